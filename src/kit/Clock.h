@@ -1,0 +1,42 @@
+#pragma once
+// Wall-clock time, replaceable in tests. Everything that stores or compares "now" (cache lifetimes,
+// statistics times, token expiry) reads it here.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+
+namespace kit {
+
+class Clock {
+public:
+    using TimePoint = std::chrono::system_clock::time_point;
+
+    virtual ~Clock() = default;
+    virtual TimePoint now() const;
+
+    // The clock in effect (the system clock unless a test clock is installed).
+    static Clock& current();
+    // Installs a clock (nullptr: back to the system clock). The caller keeps it alive.
+    static void install(Clock* clock);
+};
+
+// A clock that stands still until told to move.
+class TestClock : public Clock {
+public:
+    explicit TestClock(TimePoint start = std::chrono::system_clock::now());
+    TimePoint now() const override;
+    void set(TimePoint time);
+    void setSecondsSince1970(double seconds);
+    void advance(std::chrono::milliseconds by);
+
+private:
+    std::atomic<std::int64_t> nanos_;  // since 1970; read from any thread
+};
+
+// Shorthands over the current clock.
+Clock::TimePoint now();
+double secondsSince1970();           // with fractions
+std::int64_t wholeSecondsSince1970();
+
+}  // namespace kit

@@ -1,0 +1,162 @@
+#include "kit/Files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+namespace kit::files {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::unexpected<Error> ioError(const std::string& what, const fs::path& path, const std::error_code& ec) {
+    return fail(ErrorCode::Io, what + " " + path.string() + ": " + ec.message());
+}
+
+std::unexpected<Error> errnoError(const std::string& what, const fs::path& path) {
+    return fail(ErrorCode::Io, what + " " + path.string() + ": " + std::strerror(errno));
+}
+
+Result<void> writeAllTo(int fd, std::string_view bytes, const fs::path& path) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errnoError("cannot write", path);
+        }
+        done += static_cast<size_t>(n);
+    }
+    return {};
+}
+
+}  // namespace
+
+bool exists(const fs::path& path) {
+    std::error_code ec;
+    return fs::exists(path, ec);
+}
+
+bool isDirectory(const fs::path& path) {
+    std::error_code ec;
+    return fs::is_directory(path, ec);
+}
+
+Result<std::string> readAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (!files::exists(path)) return fail(ErrorCode::NotFound, "no file " + path.string());
+        return fail(ErrorCode::Io, "cannot open " + path.string());
+    }
+    std::ostringstream out;
+    out << in.rdbuf();
+    if (in.bad()) return fail(ErrorCode::Io, "cannot read " + path.string());
+    return out.str();
+}
+
+Result<void> writeAtomically(const fs::path& path, std::string_view bytes, unsigned mode) {
+    if (path.has_parent_path()) {
+        if (auto made = createDirectories(path.parent_path()); !made) return made;
+    }
+    // A name no other writer of the same file (another thread or process) picks at the same time.
+    static std::atomic<unsigned> counter{0};
+    const fs::path temp = path.string() + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    if (fd < 0) return errnoError("cannot create", temp);
+    ::fchmod(fd, mode);  // the umask may have narrowed it; never widened beyond what was asked
+    auto written = writeAllTo(fd, bytes, temp);
+    if (written && ::fsync(fd) != 0) written = errnoError("cannot flush", temp);
+    if (::close(fd) != 0 && written) written = errnoError("cannot close", temp);
+    if (written && ::rename(temp.c_str(), path.c_str()) != 0) written = errnoError("cannot rename onto", path);
+    if (!written) ::unlink(temp.c_str());
+    return written;
+}
+
+Result<void> append(const fs::path& path, std::string_view bytes) {
+    if (path.has_parent_path()) {
+        if (auto made = createDirectories(path.parent_path()); !made) return made;
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) return errnoError("cannot open", path);
+    auto written = writeAllTo(fd, bytes, path);
+    ::close(fd);
+    return written;
+}
+
+Result<void> createDirectories(const fs::path& path) {
+    std::error_code ec;
+    fs::create_directories(path, ec);
+    if (ec && !isDirectory(path)) return ioError("cannot create folder", path, ec);
+    return {};
+}
+
+Result<std::vector<std::string>> list(const fs::path& folder) {
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) {
+        if (!files::exists(folder)) return fail(ErrorCode::NotFound, "no folder " + folder.string());
+        return ioError("cannot list", folder, ec);
+    }
+    std::vector<std::string> names;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec) return ioError("cannot list", folder, ec);
+        names.push_back(it->path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+Result<void> copy(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    if (to.has_parent_path()) {
+        if (auto made = createDirectories(to.parent_path()); !made) return made;
+    }
+    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+    if (ec) return ioError("cannot copy " + from.string() + " to", to, ec);
+    return {};
+}
+
+Result<void> move(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    if (to.has_parent_path()) {
+        if (auto made = createDirectories(to.parent_path()); !made) return made;
+    }
+    fs::rename(from, to, ec);
+    if (ec) return ioError("cannot move " + from.string() + " to", to, ec);
+    return {};
+}
+
+Result<void> remove(const fs::path& path) {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+    if (ec) return ioError("cannot remove", path, ec);
+    return {};
+}
+
+Result<std::uint64_t> size(const fs::path& path) {
+    std::error_code ec;
+    const auto status = fs::status(path, ec);
+    if (ec || !fs::exists(status)) return fail(ErrorCode::NotFound, "no file " + path.string());
+    if (!fs::is_directory(status)) {
+        const auto bytes = fs::file_size(path, ec);
+        if (ec) return ioError("cannot size", path, ec);
+        return static_cast<std::uint64_t>(bytes);
+    }
+    std::uint64_t total = 0;
+    for (fs::recursive_directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code entryError;
+        if (it->is_regular_file(entryError)) total += it->file_size(entryError);
+    }
+    if (ec) return ioError("cannot size", path, ec);
+    return total;
+}
+
+}  // namespace kit::files

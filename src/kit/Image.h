@@ -1,0 +1,46 @@
+#pragma once
+// Decoded pictures: PNG, JPEG and GIF in; size; JPEG and PNG out. Usable on any thread.
+// Copies share the pixels.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "kit/Result.h"
+
+namespace kit {
+
+class Image {
+public:
+    Image();
+    ~Image();
+    Image(const Image&);
+    Image& operator=(const Image&);
+
+    static Result<Image> decode(std::string_view bytes);
+    static Result<Image> load(const std::filesystem::path& path);
+    // A picture of the app package (Paths::resources() / name).
+    static Result<Image> named(const std::string& name);
+
+    bool isNull() const;
+    int width() const;
+    int height() const;
+
+    // quality 0..100
+    Result<std::string> encodeJpeg(int quality = 80) const;
+    Result<std::string> encodePng() const;
+
+    // Simple geometry; a null image stays null.
+    Image scaled(int width, int height) const;          // exactly this size
+    Image cropped(int x, int y, int width, int height) const;
+
+    struct Impl;
+    const Impl* impl() const { return impl_.get(); }
+    explicit Image(std::shared_ptr<const Impl> impl);
+
+private:
+    std::shared_ptr<const Impl> impl_;
+};
+
+}  // namespace kit

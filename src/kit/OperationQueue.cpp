@@ -1,0 +1,111 @@
+#include "kit/OperationQueue.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace kit {
+
+// Workers are started on demand, one per running operation, up to the limit; a worker that finds
+// nothing to do ends. The state is shared with the workers so that it outlives a queue that is
+// being destroyed until the last worker has left.
+struct OperationQueue::Impl {
+    struct Item {
+        Operation operation;
+        CancelFlag flag;
+        std::uint64_t id = 0;
+    };
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Item> waiting;
+    std::map<std::uint64_t, CancelFlag> runningFlags;
+    std::uint64_t nextId = 1;
+    int maxConcurrent = 1;
+    int workers = 0;
+    int running = 0;
+
+    void startWorkersLocked(const std::shared_ptr<Impl>& self) {
+        while (workers < maxConcurrent && workers < static_cast<int>(waiting.size()) + running) {
+            ++workers;
+            std::thread([self] { self->work(); }).detach();
+        }
+    }
+
+    void work() {
+        std::unique_lock lock(mutex);
+        while (!waiting.empty() && running < maxConcurrent) {
+            Item item = std::move(waiting.front());
+            waiting.pop_front();
+            ++running;
+            runningFlags.emplace(item.id, item.flag);
+            lock.unlock();
+            if (!item.flag.isCancelled()) item.operation(item.flag);
+            item.operation = nullptr;  // release what it captured outside the lock
+            lock.lock();
+            --running;
+            runningFlags.erase(item.id);
+            changed.notify_all();
+        }
+        --workers;
+        changed.notify_all();
+    }
+};
+
+OperationQueue::OperationQueue(int maxConcurrent) : impl_(std::make_shared<Impl>()) {
+    impl_->maxConcurrent = std::max(1, maxConcurrent);
+}
+
+OperationQueue::~OperationQueue() {
+    cancelAll();
+    std::unique_lock lock(impl_->mutex);
+    impl_->changed.wait(lock, [this] { return impl_->workers == 0; });
+}
+
+void OperationQueue::setMaxConcurrent(int maxConcurrent) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->maxConcurrent = std::max(1, maxConcurrent);
+    impl_->startWorkersLocked(impl_);
+}
+
+int OperationQueue::maxConcurrent() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->maxConcurrent;
+}
+
+CancelFlag OperationQueue::add(Operation operation) {
+    CancelFlag flag;
+    std::lock_guard lock(impl_->mutex);
+    impl_->waiting.push_back(Impl::Item{std::move(operation), flag, impl_->nextId++});
+    impl_->startWorkersLocked(impl_);
+    return flag;
+}
+
+void OperationQueue::cancelAll() {
+    std::deque<Impl::Item> dropped;
+    {
+        std::lock_guard lock(impl_->mutex);
+        dropped.swap(impl_->waiting);
+        for (const auto& [id, flag] : impl_->runningFlags) flag.cancel();
+        impl_->changed.notify_all();
+    }
+    for (Impl::Item& item : dropped) item.flag.cancel();
+    // The dropped operations (and what they captured) are released here, outside the lock.
+}
+
+void OperationQueue::waitUntilAllDone() {
+    std::unique_lock lock(impl_->mutex);
+    impl_->changed.wait(lock, [this] { return impl_->waiting.empty() && impl_->running == 0; });
+}
+
+std::size_t OperationQueue::operationCount() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->waiting.size() + static_cast<std::size_t>(impl_->running);
+}
+
+}  // namespace kit

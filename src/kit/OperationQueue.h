@@ -1,0 +1,39 @@
+#pragma once
+// A bounded pool of workers running queued operations in order of adding, at most
+// maxConcurrent at a time. Operations check their cancel flag; cancelAll cancels the running ones
+// and drops those not yet started. Destroying the queue cancels everything and waits for the
+// running operations to return.
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+
+#include "kit/Background.h"
+
+namespace kit {
+
+class OperationQueue {
+public:
+    using Operation = std::function<void(const CancelFlag&)>;
+
+    explicit OperationQueue(int maxConcurrent = 1);
+    ~OperationQueue();
+    OperationQueue(const OperationQueue&) = delete;
+    OperationQueue& operator=(const OperationQueue&) = delete;
+
+    void setMaxConcurrent(int maxConcurrent);
+    int maxConcurrent() const;
+
+    // Returns the operation's own flag, so one operation can be cancelled alone.
+    CancelFlag add(Operation operation);
+    void cancelAll();
+    // Blocks until nothing is queued or running (not on the main thread of a GUI, by design).
+    void waitUntilAllDone();
+    std::size_t operationCount() const;  // queued + running
+
+private:
+    struct Impl;
+    std::shared_ptr<Impl> impl_;
+};
+
+}  // namespace kit

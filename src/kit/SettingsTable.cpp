@@ -1,0 +1,21 @@
+// The one table of deployment settings. Adding a setting is one line here.
+// Hosts are "host:port"; request URLs are "http://" + host + "/rireze/mtmpfile/" + path.
+
+#include "kit/Settings.h"
+
+namespace kit::Settings {
+
+const std::vector<SettingDef>& table() {
+    static const std::vector<SettingDef> kTable = {
+        // key                     type                  default             secret  meaning
+        {"recipe.host_wifi",       SettingType::String,  "127.0.0.1:8780",   false, "recipe-service host used on Wi-Fi"},
+        {"recipe.host_wwan",       SettingType::String,  "127.0.0.1:8781",   false, "recipe-service host used on mobile data"},
+        {"network.kind",           SettingType::String,  "auto",             false, "auto, wifi, wwan or none"},
+        {"network.poll_ms",        SettingType::Integer, "2000",             false, "how often the notifier looks at the network"},
+        {"log.level",              SettingType::String,  "info",             false, "debug, info, warning or error"},
+        {"keychain.backend",       SettingType::String,  "auto",             false, "auto, secret-service or file"},
+    };
+    return kTable;
+}
+
+}  // namespace kit::Settings

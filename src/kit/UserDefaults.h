@@ -1,0 +1,56 @@
+#pragma once
+// Typed user preferences kept in Library/Preferences. Reads and writes are in memory and thread-safe;
+// synchronize() writes the whole set to its file atomically, so a crash never leaves half a file.
+// Values set and synchronised survive a restart.
+
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "kit/Result.h"
+#include "kit/Value.h"
+
+namespace kit {
+
+class UserDefaults {
+public:
+    // The one set of the current home (Paths::preferences()).
+    static UserDefaults& standard();
+    // Forgets the in-memory set and reads it again from the file of the current home, as a restart
+    // does. Tests call it after changing LUMORA_HOME; values not synchronised are lost.
+    static void reloadStandard();
+
+    explicit UserDefaults(std::filesystem::path file);
+
+    bool hasValue(const std::string& key) const;
+    std::optional<Value> value(const std::string& key) const;
+
+    // Missing keys (and values of another type) read as "", false, 0, 0.0, nothing, {}.
+    std::string stringForKey(const std::string& key) const;
+    bool boolForKey(const std::string& key) const;
+    std::int64_t integerForKey(const std::string& key) const;
+    double doubleForKey(const std::string& key) const;
+    std::optional<Date> dateForKey(const std::string& key) const;
+    Dictionary dictionaryForKey(const std::string& key) const;
+    Array arrayForKey(const std::string& key) const;
+
+    void set(const std::string& key, Value value);
+    void remove(const std::string& key);
+
+    // Writes the set atomically when it changed since the last write.
+    Result<void> synchronize();
+
+    const std::filesystem::path& file() const { return file_; }
+
+private:
+    void load();
+
+    std::filesystem::path file_;
+    mutable std::mutex mutex_;
+    Dictionary values_;
+    bool dirty_ = false;
+};
+
+}  // namespace kit

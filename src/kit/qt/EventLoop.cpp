@@ -1,0 +1,181 @@
+// The main-thread queue over Qt's event loop. Every runOnMain call, from any thread, goes into one
+// FIFO; the first call into an empty queue posts one event to the dispatcher object, which lives on
+// the main thread and drains the queue when Qt delivers that event.
+
+#include "kit/EventLoop.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QObject>
+#include <QThread>
+#include <QTimer>
+
+#include <deque>
+#include <future>
+#include <mutex>
+
+#include "kit/Log.h"
+#include "kit/qt/MainDispatcher.h"
+
+namespace kit {
+namespace {
+
+int gArgc = 1;
+char gArg0[] = "lumora";
+char* gArgv[] = {gArg0, nullptr};
+
+constexpr QEvent::Type kDrainEvent = static_cast<QEvent::Type>(QEvent::User + 417);
+
+class Dispatcher final : public QObject {
+public:
+    void enqueue(std::function<void()> fn) {
+        bool wake;
+        {
+            std::lock_guard lock(mutex_);
+            wake = queue_.empty() && !wakePending_;
+            queue_.push_back(std::move(fn));
+            if (wake) wakePending_ = true;
+        }
+        if (wake) wakeUp();
+    }
+
+    // After the application appears, calls queued before it need their wake-up.
+    void wakeIfPending() {
+        std::lock_guard lock(mutex_);
+        if (!queue_.empty()) {
+            wakePending_ = true;
+            QCoreApplication::postEvent(this, new QEvent(kDrainEvent));
+        }
+    }
+
+protected:
+    bool event(QEvent* e) override {
+        if (e->type() != kDrainEvent) return QObject::event(e);
+        std::deque<std::function<void()>> batch;
+        {
+            std::lock_guard lock(mutex_);
+            batch.swap(queue_);
+            wakePending_ = false;
+        }
+        for (auto& fn : batch) {
+            if (fn) fn();
+            fn = nullptr;  // release captures in order, before the next call runs
+        }
+        return true;
+    }
+
+private:
+    void wakeUp() {
+        if (!QCoreApplication::instance()) {
+            static std::once_flag warned;
+            std::call_once(warned, [] { logText(LogLevel::Error, "runOnMain before the event loop exists"); });
+            std::lock_guard lock(mutex_);
+            wakePending_ = false;
+            return;
+        }
+        QCoreApplication::postEvent(this, new QEvent(kDrainEvent));
+    }
+
+    std::mutex mutex_;
+    std::deque<std::function<void()>> queue_;
+    bool wakePending_ = false;
+};
+
+std::mutex gDispatcherMutex;
+Dispatcher* gDispatcher = nullptr;
+
+// Made on first use and moved to the main thread; never destroyed (calls may arrive until exit).
+Dispatcher* dispatcher() {
+    std::lock_guard lock(gDispatcherMutex);
+    if (!gDispatcher) {
+        gDispatcher = new Dispatcher;
+        if (QCoreApplication::instance()) gDispatcher->moveToThread(QCoreApplication::instance()->thread());
+    }
+    return gDispatcher;
+}
+
+}  // namespace
+
+QObject* mainDispatcherObject() { return dispatcher(); }
+
+void ensureEventLoop() {
+    if (!QCoreApplication::instance()) {
+        // Kept until the process ends: the app and its objects may be used by static destructors.
+        new QCoreApplication(gArgc, gArgv);
+    }
+    Dispatcher* d = dispatcher();
+    if (d->thread() != QCoreApplication::instance()->thread() && d->thread() == QThread::currentThread())
+        d->moveToThread(QCoreApplication::instance()->thread());
+    d->wakeIfPending();
+}
+
+bool hasEventLoop() { return QCoreApplication::instance() != nullptr; }
+
+bool isMainThread() {
+    auto* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+void runOnMain(std::function<void()> fn) { dispatcher()->enqueue(std::move(fn)); }
+
+void runOnMain(const LifeToken& owner, std::function<void()> fn) {
+    dispatcher()->enqueue([owner, fn = std::move(fn)] {
+        if (owner.alive()) fn();
+    });
+}
+
+void runOnMain(const LifeGuard& owner, std::function<void()> fn) { runOnMain(owner.token(), std::move(fn)); }
+
+void runOnMainAndWait(const std::function<void()>& fn) {
+    if (isMainThread() || !hasEventLoop()) {
+        fn();
+        return;
+    }
+    std::promise<void> done;
+    auto finished = done.get_future();
+    dispatcher()->enqueue([&fn, &done] {
+        fn();
+        done.set_value();
+    });
+    finished.wait();
+}
+
+int runEventLoop() {
+    ensureEventLoop();
+    return QCoreApplication::exec();
+}
+
+void quitEventLoop(int code) { QCoreApplication::exit(code); }
+
+void processEventsOnce(std::chrono::milliseconds maxWait) {
+    if (!hasEventLoop()) return;
+    QCoreApplication::sendPostedEvents();
+    QAbstractEventDispatcher* events = QThread::currentThread()->eventDispatcher();
+    if (!events) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        return;
+    }
+    // A timer bounds the wait: processEvents with WaitForMoreEvents returns once any event came.
+    QTimer bound;
+    bound.setSingleShot(true);
+    bound.start(static_cast<int>(std::max<long long>(0, maxWait.count())));
+    events->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    QCoreApplication::sendPostedEvents();
+}
+
+void processEvents(std::chrono::milliseconds budget) {
+    if (!hasEventLoop()) return;
+    if (budget.count() <= 0) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        return;
+    }
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (elapsed.elapsed() < budget.count())
+        processEventsOnce(std::chrono::milliseconds(budget.count() - elapsed.elapsed()));
+}
+
+}  // namespace kit

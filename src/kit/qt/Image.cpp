@@ -1,0 +1,95 @@
+#include "kit/Image.h"
+
+#include <QBuffer>
+#include <QImageReader>
+
+#include "kit/Files.h"
+#include "kit/Paths.h"
+#include "kit/qt/Convert.h"
+#include "kit/qt/ImageImpl.h"
+
+namespace kit {
+
+Image::Image() = default;
+Image::~Image() = default;
+Image::Image(const Image&) = default;
+Image& Image::operator=(const Image&) = default;
+Image::Image(std::shared_ptr<const Impl> impl) : impl_(std::move(impl)) {}
+
+Result<Image> Image::decode(std::string_view bytes) {
+    if (bytes.empty()) return fail(ErrorCode::Parse, "no picture data");
+    QByteArray data = toQByteArray(bytes);
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    const QByteArray format = reader.format();
+    if (format != "png" && format != "jpeg" && format != "jpg" && format != "gif")
+        return fail(ErrorCode::Parse, "not a PNG, JPEG or GIF picture");
+    QImage image = reader.read();
+    if (image.isNull()) return fail(ErrorCode::Parse, "picture does not decode: " + fromQString(reader.errorString()));
+    return fromQImage(std::move(image));
+}
+
+Result<Image> Image::load(const std::filesystem::path& path) {
+    auto bytes = files::readAll(path);
+    if (!bytes) return std::unexpected(bytes.error());
+    auto image = decode(*bytes);
+    if (!image) return fail(image.error().code, path.string() + ": " + image.error().message);
+    return image;
+}
+
+Result<Image> Image::named(const std::string& name) { return load(Paths::resource(name)); }
+
+bool Image::isNull() const { return !impl_ || impl_->image.isNull(); }
+int Image::width() const { return impl_ ? impl_->image.width() : 0; }
+int Image::height() const { return impl_ ? impl_->image.height() : 0; }
+
+namespace {
+
+Result<std::string> encode(const QImage& image, const char* format, int quality) {
+    if (image.isNull()) return fail(ErrorCode::InvalidArgument, "cannot encode an empty picture");
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, format, quality)) return fail(ErrorCode::Unsupported, std::string("cannot encode ") + format);
+    return fromQByteArray(out);
+}
+
+}  // namespace
+
+Result<std::string> Image::encodeJpeg(int quality) const {
+    // JPEG has no alpha: flatten onto white rather than let transparent areas turn black.
+    QImage source = toQImage(*this);
+    if (!source.isNull() && source.hasAlphaChannel()) {
+        QImage flat(source.size(), QImage::Format_RGB32);
+        flat.fill(Qt::white);
+        QImage rgb = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < rgb.height(); ++y) {
+            const QRgb* in = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+            QRgb* o = reinterpret_cast<QRgb*>(flat.scanLine(y));
+            for (int x = 0; x < rgb.width(); ++x) {
+                const int a = qAlpha(in[x]);
+                o[x] = qRgb(qRed(in[x]) + 255 - a, qGreen(in[x]) + 255 - a, qBlue(in[x]) + 255 - a);
+            }
+        }
+        source = flat;
+    }
+    return encode(source, "JPEG", std::clamp(quality, 0, 100));
+}
+
+Result<std::string> Image::encodePng() const { return encode(toQImage(*this), "PNG", -1); }
+
+Image Image::scaled(int width, int height) const {
+    if (isNull() || width <= 0 || height <= 0) return Image();
+    return fromQImage(impl_->image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+}
+
+Image Image::cropped(int x, int y, int width, int height) const {
+    if (isNull()) return Image();
+    const QRect area = QRect(x, y, width, height).intersected(impl_->image.rect());
+    if (area.isEmpty()) return Image();
+    return fromQImage(impl_->image.copy(area));
+}
+
+}  // namespace kit

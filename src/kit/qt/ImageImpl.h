@@ -1,0 +1,12 @@
+#pragma once
+// The pixels behind a kit::Image (Qt side only).
+
+#include <QImage>
+
+#include "kit/Image.h"
+
+namespace kit {
+struct Image::Impl {
+    QImage image;
+};
+}  // namespace kit

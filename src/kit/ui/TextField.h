@@ -1,0 +1,125 @@
+#pragma once
+// One-line text entry: typed text and input-method text (with its marked, not yet committed part),
+// caret, placeholder, clear button, return key, and the delegate calls around editing. Becoming
+// first responder brings up the keyboard (see Keyboard).
+
+#include <cstddef>
+#include <string>
+
+#include "kit/ui/Control.h"
+#include "kit/ui/Font.h"
+#include "kit/ui/Guarded.h"
+
+namespace kit {
+
+class TextField;
+
+// A range of characters (Unicode code points) of the text.
+struct TextRange {
+  std::size_t location = 0;
+  std::size_t length = 0;
+};
+
+class TextFieldDelegate {
+ public:
+  virtual ~TextFieldDelegate() = default;
+  virtual bool textFieldShouldBeginEditing(TextField&) { return true; }
+  virtual void textFieldDidBeginEditing(TextField&) {}
+  virtual bool textFieldShouldEndEditing(TextField&) { return true; }
+  virtual void textFieldDidEndEditing(TextField&) {}
+  virtual bool shouldChangeCharacters(TextField&, TextRange, const std::string& /*replacement*/) { return true; }
+  virtual bool textFieldShouldClear(TextField&) { return true; }
+  virtual bool textFieldShouldReturn(TextField&) { return true; }
+};
+
+enum class TextBorderStyle { None, Line, Bezel, RoundedRect };
+enum class TextFieldViewMode { Never, WhileEditing, UnlessEditing, Always };
+enum class KeyboardType { Default, AsciiCapable, NumbersAndPunctuation, Url, NumberPad, PhonePad, NamePhonePad,
+                          EmailAddress };
+enum class ReturnKeyType { Default, Go, Google, Join, Next, Route, Search, Send, Yahoo, Done, EmergencyCall };
+
+// Anything that takes typed text from the keyboard: the window routes keys to the first responder.
+class TextInput {
+ public:
+  virtual ~TextInput() = default;
+  virtual void insertText(const std::string& text) = 0;  // a typed or committed string ("\n" = return)
+  virtual void deleteBackward() = 0;
+  virtual void setMarkedText(const std::string& preedit) = 0;  // input-method text still being composed
+  virtual void moveCaret(int delta) = 0;                      // left/right arrow keys
+  virtual Rect caretRect() const = 0;                          // in window coordinates
+};
+
+class TextField : public Control, public TextInput {
+ public:
+  explicit TextField(const Rect& frame = {});
+  ~TextField() override;
+
+  Guarded<TextFieldDelegate> delegate() const { return delegate_; }
+  void setDelegate(Guarded<TextFieldDelegate> d) { delegate_ = d; }
+
+  const std::string& text() const { return text_; }
+  void setText(std::string text);  // no delegate call, no event (a program's change)
+  const std::string& markedText() const { return marked_; }
+  const std::string& placeholder() const { return placeholder_; }
+  void setPlaceholder(std::string p);
+  Font font() const { return font_; }
+  void setFont(const Font& f);
+  void setTextColor(const Color& c);
+  void setTextAlignment(TextAlignment a);
+  void setBorderStyle(TextBorderStyle s);
+  void setClearButtonMode(TextFieldViewMode m) { clearMode_ = m; setNeedsDisplay(); }
+  void setSecureTextEntry(bool on);
+  bool isSecureTextEntry() const { return secure_; }
+  void setKeyboardType(KeyboardType k) { keyboard_ = k; }
+  KeyboardType keyboardType() const { return keyboard_; }
+  void setReturnKeyType(ReturnKeyType r) { returnKey_ = r; }
+  ReturnKeyType returnKeyType() const { return returnKey_; }
+  void setClearsOnBeginEditing(bool on) { clearsOnBegin_ = on; }
+  bool isEditing() const { return editing_; }
+  std::size_t caret() const { return caret_; }
+  // Presses the clear button (as a tap on it does).
+  void clear();
+
+  bool canBecomeFirstResponder() const override { return isEnabled(); }
+  bool canResignFirstResponder() const override;
+
+  // TextInput
+  void insertText(const std::string& text) override;
+  void deleteBackward() override;
+  void setMarkedText(const std::string& preedit) override;
+  void moveCaret(int delta) override;
+  Rect caretRect() const override;
+
+  void touchesEnded(const Touch& t) override;
+  void draw(Painter& painter, const Rect& dirty) override;
+  void describe(std::string& out) const override;
+
+ protected:
+  void didBecomeFirstResponder() override;
+  void didResignFirstResponder() override;
+  // Area of the text inside the bounds (past the border and the clear button).
+  Rect textRect() const;
+
+ private:
+  bool replace(TextRange range, const std::string& replacement);
+  Rect clearButtonRect() const;
+  bool showsClearButton() const;
+
+  Guarded<TextFieldDelegate> delegate_;
+  std::string text_;
+  std::string marked_;
+  std::string placeholder_;
+  Font font_ = Font::system(17);
+  Color textColor_ = Color::black();
+  TextAlignment alignment_ = TextAlignment::Left;
+  TextBorderStyle border_ = TextBorderStyle::None;
+  TextFieldViewMode clearMode_ = TextFieldViewMode::Never;
+  bool secure_ = false;
+  bool clearsOnBegin_ = false;
+  bool editing_ = false;
+  KeyboardType keyboard_ = KeyboardType::Default;
+  ReturnKeyType returnKey_ = ReturnKeyType::Default;
+  std::size_t caret_ = 0;  // in code points
+};
+
+}  // namespace kit

@@ -1,0 +1,178 @@
+#pragma once
+// kit::View: a rectangle in a tree of views. Views are plain C++ objects drawn by the kit itself
+// (no platform widget per view), so thousands of them stay cheap. A view is shared: its superview
+// holds it, and so may the controller that made it.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/LifeGuard.h"
+#include "kit/ui/Geometry.h"
+#include "kit/ui/Painter.h"
+#include "kit/ui/Responder.h"
+
+namespace kit {
+
+class Image;
+class GestureRecognizer;
+class ViewController;
+class Window;
+
+enum class AnimationCurve { EaseInOut, EaseIn, EaseOut, Linear };
+
+class View : public Responder, public std::enable_shared_from_this<View> {
+ public:
+  explicit View(const Rect& frame = {});
+  ~View() override;
+
+  // Geometry. The frame is in the superview's coordinates and ignores the transform; the bounds'
+  // origin is the scroll offset of the content.
+  Rect frame() const { return frame_; }
+  void setFrame(const Rect& frame);
+  Rect bounds() const { return {boundsOrigin_, frame_.size}; }
+  void setBounds(const Rect& bounds);
+  Point center() const { return frame_.center(); }
+  void setCenter(Point c);
+
+  // The tree.
+  View* superview() const { return superview_; }
+  const std::vector<std::shared_ptr<View>>& subviews() const { return subviews_; }
+  void addSubview(std::shared_ptr<View> view);
+  void insertSubview(std::shared_ptr<View> view, std::size_t index);
+  void insertSubviewAbove(std::shared_ptr<View> view, const View* sibling);
+  void insertSubviewBelow(std::shared_ptr<View> view, const View* sibling);
+  void removeFromSuperview();
+  void bringSubviewToFront(const View* view);
+  void sendSubviewToBack(const View* view);
+  bool isDescendantOf(const View* view) const;
+  Window* window() const;
+
+  int tag() const { return tag_; }
+  void setTag(int tag) { tag_ = tag; }
+  // This view or the first descendant (depth first, in subview order) with the tag.
+  View* viewWithTag(int tag) const;
+
+  // Appearance.
+  bool isHidden() const { return hidden_; }
+  void setHidden(bool hidden);
+  double alpha() const { return alpha_; }
+  void setAlpha(double alpha);
+  Color backgroundColor() const { return background_; }
+  void setBackgroundColor(const Color& c);
+  // A picture repeated over the whole view behind its content (a pattern colour).
+  void setBackgroundPattern(const Image& picture);
+  void clearBackgroundPattern();
+  bool clipsToBounds() const { return clips_; }
+  void setClipsToBounds(bool clips);
+  bool isUserInteractionEnabled() const { return interactive_; }
+  void setUserInteractionEnabled(bool on) { interactive_ = on; }
+  AffineTransform transform() const { return transform_; }
+  void setTransform(const AffineTransform& t);  // applied about the view's centre
+  double cornerRadius() const { return cornerRadius_; }
+  void setCornerRadius(double r);
+  double borderWidth() const { return borderWidth_; }
+  void setBorderWidth(double w);
+  Color borderColor() const { return borderColor_; }
+  void setBorderColor(const Color& c);
+  // Only the parts where the picture (stretched over the bounds) is opaque are shown.
+  void setMask(const Image& picture);
+  void clearMask();
+
+  // Layout and drawing.
+  void setNeedsLayout();
+  void layoutIfNeeded();
+  virtual void layoutSubviews() {}
+  void setNeedsDisplay();
+  virtual void draw(Painter& painter, const Rect& dirty);
+  virtual Size sizeThatFits(Size /*available*/) const { return frame_.size; }
+  void sizeToFit();
+
+  // Coordinates.
+  Point convertPointTo(Point p, const View* to) const;    // to == nullptr: window coordinates
+  Point convertPointFrom(Point p, const View* from) const;
+  Rect convertRectTo(const Rect& r, const View* to) const;
+  Rect convertRectFrom(const Rect& r, const View* from) const;
+
+  // Events.
+  virtual bool pointInside(Point p) const;
+  // The deepest visible, interactive view under `p` (in this view's coordinates), or nullptr.
+  virtual View* hitTest(Point p);
+  void addGestureRecognizer(std::shared_ptr<GestureRecognizer> g);
+  void removeGestureRecognizer(const GestureRecognizer* g);
+  std::vector<std::shared_ptr<GestureRecognizer>> gestureRecognizers() const;
+  Responder* nextResponder() const override;
+
+  // Animations of frame, alpha and transform changed inside `changes`. The model values change at
+  // once; what is drawn moves there over `seconds`. Under tests (offscreen) animations are instant and
+  // `completion` runs before animate() returns.
+  static void animate(double seconds, const std::function<void()>& changes,
+                      std::function<void(bool finished)> completion = {});
+  static void animate(double seconds, double delay, AnimationCurve curve, const std::function<void()>& changes,
+                      std::function<void(bool finished)> completion = {});
+  static bool animationsInstant();
+  static void setAnimationsInstant(bool instant);
+  // A presentation-only shake of the view's position (the model stays put): moves by `offset` and
+  // back over 2 x `seconds`, `repeats` times.
+  void addBounceAnimation(const std::string& key, Point offset, double seconds, int repeats = 1);
+  void removeAllAnimations();
+  std::vector<std::string> animationKeys() const;
+
+  // Tests and people.
+  // One line per view: class, frame, tag, text, picture name, hidden, selected; two spaces of
+  // indent per level.
+  std::string dumpTree() const;
+  // Renders the view and its subviews to a PNG at the screen's scale. False when it cannot be written.
+  bool snapshot(const std::string& path) const;
+
+  // The controller whose root view this is, if any.
+  ViewController* viewController() const { return controller_; }
+  const LifeGuard& lifeGuard() const { return lifeGuard_; }
+
+  // Internal: everything that only the kit's own drawing and animation code needs.
+  struct Extras;
+  Extras* extras() const { return extras_.get(); }
+  Extras& ensureExtras();
+  void setViewController(ViewController* vc) { controller_ = vc; }
+  // Name of the class for dumps ("Label", "MainCookView").
+  std::string className() const;
+  // Appends " key=value" details for dumpTree (text, picture name, selected ...).
+  virtual void describe(std::string& out) const;
+
+ protected:
+  virtual void didMoveToWindow() {}
+  virtual void didMoveToSuperview() {}
+  virtual void willRemoveSubview(View*) {}
+  virtual void didAddSubview(View*) {}
+
+ private:
+  void attach(std::shared_ptr<View> view, std::size_t index);
+  void detachFromSuperview();
+  void notifyWindowChanged();
+  void dumpInto(std::string& out, int depth) const;
+
+  Rect frame_;
+  Point boundsOrigin_;
+  View* superview_ = nullptr;
+  std::vector<std::shared_ptr<View>> subviews_;
+  ViewController* controller_ = nullptr;
+  int tag_ = 0;
+  bool hidden_ = false;
+  bool clips_ = false;
+  bool interactive_ = true;
+  bool needsLayout_ = true;
+  double alpha_ = 1;
+  Color background_ = Color::clear();
+  AffineTransform transform_;
+  double cornerRadius_ = 0;
+  double borderWidth_ = 0;
+  Color borderColor_ = Color::black();
+  std::unique_ptr<Extras> extras_;
+  LifeGuard lifeGuard_;
+};
+
+// Formats a number the way dumps show it: integers without decimals, others with up to 2.
+std::string formatPoints(double v);
+
+}  // namespace kit
