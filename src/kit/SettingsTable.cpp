@@ -14,6 +14,7 @@ const std::vector<SettingDef>& table() {
         {"network.poll_ms",        SettingType::Integer, "2000",             false, "how often the notifier looks at the network"},
         {"log.level",              SettingType::String,  "info",             false, "debug, info, warning or error"},
         {"keychain.backend",       SettingType::String,  "auto",             false, "auto, secret-service or file"},
+        {"vanu.token_salt",        SettingType::String,  "7d20c9e4f1b8a36e5c0d92f7a4e18b3c6f5d0a2e9", true, "salt appended to Vanu request tokens"},
     };
     return kTable;
 }
