@@ -1,0 +1,50 @@
+#pragma once
+// The Vanu community login state, cached profiles and request tokens.
+//
+// The login lives in the user defaults under "vanu_uid", "vanu_password" (MD5 of the password, which
+// the service relies on), "vanu_name" and "vanu_type". The password as typed is a secret: it goes to
+// the keychain (service kPasswordService, account "vanu_psw"), never to the defaults.
+//
+// Request tokens are MD5 over the fields joined with nothing between them, then the salt of the
+// setting "vanu.token_salt".
+
+#include "model/UserInfo.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+class VanuUtils {
+public:
+    static constexpr const char* kPasswordService = "lumora.vanu";
+    static constexpr const char* kPasswordAccount = "vanu_psw";
+
+    static bool isLogin();
+    // Stores the login and synchronises the defaults; false when the defaults or the keychain
+    // could not be written.
+    static bool saveUserId(const std::string& userId, const std::string& password, const std::string& userName,
+                           const std::string& loginType);
+    // Logs out: the five keys become "" and the stored password is removed.
+    static void clearUserLoginData();
+    static std::string loginId();
+    static std::string userid() { return loginId(); }
+    static std::string username();
+    // The password as typed at the last login; "" when none is stored.
+    static std::string password();
+
+    // The profile cached in Documents/user/<id>.db; nullopt when the file is missing, does not open,
+    // holds no row for the user, or the id cannot name a file.
+    static std::optional<UserInfo> loginUserInfo(const std::string& userId);
+    // Writes the profile into the user's existing database; false when it is missing or fails.
+    static bool saveUserInfoToDb(const UserInfo& user);
+
+    // The first cached reply among the URLs, looked up by MD5 of each URL in the disk cache.
+    static std::optional<std::string> getCachedData(const std::vector<std::string>& urls);
+
+    static std::string tokenOfDeleteMessage(const std::string& messageId, const std::string& uid);
+    static std::string tokenOfPostStatus(const std::string& uid, const std::string& cid, const std::string& content);
+    static std::string tokenOfComment(const std::string& uid, const std::string& sid, const std::string& content);
+    static std::string tokenOfDeleteStatus(const std::string& first, const std::string& bid);
+    static std::string tokenOfCancelPush(const std::string& first, const std::string& cid);
+    static std::string tokenOfRegister(const std::string& account, const std::string& password);
+};

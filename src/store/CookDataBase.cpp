@@ -1,0 +1,95 @@
+#include "store/CookDataBase.h"
+
+#include "kit/Files.h"
+#include "kit/Log.h"
+#include "store/SqliteFile.h"
+
+#include <SQLiteCpp/Exception.h>
+#include <SQLiteCpp/Statement.h>
+
+
+namespace {
+
+constexpr const char* kCreateTable =
+    "create table if not exists cook_collect(cbId text primary key, cbName text, imageUrl text, "
+    "addTime timestamp default (datetime('now', 'localtime')))";
+
+}  // namespace
+
+std::filesystem::path CookDataBase::dataFilePath() { return store::documentsFile("cook_collect.db"); }
+
+void CookDataBase::create_cook_db()
+{
+    if (kit::files::exists(dataFilePath())) return;
+    auto db = store::openDatabase(dataFilePath());
+    if (!db) {
+        kit::logText(kit::LogLevel::Error, "cook_collect.db did not open!");
+        return;
+    }
+    try {
+        db->exec(kCreateTable);
+    } catch (const SQLite::Exception& error) {
+        kit::log(kit::LogLevel::Error, "%s", error.what());
+    }
+}
+
+bool CookDataBase::insert_collect(const CookItem& item)
+{
+    if (item.cbId.empty() || item.cbName.empty()) return false;
+    return store::writeInTransaction(CookDataBase::dataFilePath(), "insert_collect", true, [&](SQLite::Database& db) {
+        SQLite::Statement insert(db, "replace into cook_collect(cbId, cbName, imageUrl) values(?, ?, ?)");
+        insert.bind(1, item.cbId);
+        insert.bind(2, item.cbName);
+        insert.bind(3, item.cbSmallPic);
+        insert.exec();
+    });
+}
+
+bool CookDataBase::delete_collect(const std::string& cbId)
+{
+    return store::writeInTransaction(CookDataBase::dataFilePath(), "delete_collect", true, [&](SQLite::Database& db) {
+        SQLite::Statement remove(db, "delete from cook_collect where cbId = ?");
+        remove.bind(1, cbId);
+        remove.exec();
+    });
+}
+
+bool CookDataBase::delete_collect_all()
+{
+    return store::writeInTransaction(CookDataBase::dataFilePath(), "delete_collect_all", true, [](SQLite::Database& db) { db.exec("delete from cook_collect"); });
+}
+
+bool CookDataBase::has_collect(const std::string& cbId)
+{
+    auto db = store::openForOperation(CookDataBase::dataFilePath(), "has_collect");
+    if (!db) return false;
+    try {
+        SQLite::Statement query(*db, "select cbId from cook_collect where cbId = ?");
+        query.bind(1, cbId);
+        return query.executeStep();
+    } catch (const SQLite::Exception& error) {
+        kit::log(kit::LogLevel::Error, "%s", error.what());
+        return false;
+    }
+}
+
+std::optional<std::vector<CookItem>> CookDataBase::query_collect_all()
+{
+    auto db = store::openForOperation(CookDataBase::dataFilePath(), "query_collect_all");
+    if (!db) return std::nullopt;
+    std::vector<CookItem> items;
+    try {
+        // rowid breaks ties between favourites stored within the same second: the later one first.
+        SQLite::Statement query(*db, "select cbId, cbName, imageUrl from cook_collect order by addTime desc, rowid desc");
+        while (query.executeStep()) {
+            CookItem item;
+            item.cbId = query.getColumn(0).getString();
+            item.cbName = query.getColumn(1).getString();
+            item.cbSmallPic = query.getColumn(2).getString();
+            items.push_back(std::move(item));
+        }
+    } catch (const SQLite::Exception& error) {
+        kit::log(kit::LogLevel::Error, "%s", error.what());
+    }
+    return items;
+}

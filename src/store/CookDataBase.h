@@ -1,0 +1,29 @@
+#pragma once
+// The favourites store: one row per favourite recipe (id, name, small-picture URL, time marked) in
+// Documents/"cook_collect.db". Every operation opens its own connection and closes it before it
+// returns; every value is bound as a parameter. Failures end in false / nullopt with a log line
+// naming the operation. The recipe's archive file is the caller's business (CookItemArchive).
+
+#include "model/CookItem.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+class CookDataBase {
+public:
+    static std::filesystem::path dataFilePath();
+    // Creates the file and its table once; an existing file is left as it is.
+    static void create_cook_db();
+    // Refuses a record with an empty cbId or cbName without touching the file. Storing a recipe again
+    // replaces its row, so it gets a fresh time and comes first.
+    static bool insert_collect(const CookItem& item);
+    // True also when no row had that id.
+    static bool delete_collect(const std::string& cbId);
+    static bool delete_collect_all();
+    static bool has_collect(const std::string& cbId);
+    // Newest first; each record carries cbId, cbName and cbSmallPic only. nullopt when the file does
+    // not open.
+    static std::optional<std::vector<CookItem>> query_collect_all();
+};

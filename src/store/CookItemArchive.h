@@ -1,0 +1,50 @@
+#pragma once
+// Recipe records kept as keyed archive files, one per recipe id, under Documents/"favorite"
+// (favourites) and Documents/"list" (the shopping list). The root key is "cookItemKey" and the
+// fields are stored under their own names, so files stay readable as the record grows.
+//
+// A recipe id becomes a file name, so only a plain name is accepted (see PlainFileName.h): any other
+// id is refused like an empty one.
+
+#include "kit/Result.h"
+#include "kit/Value.h"
+#include "model/CookItem.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace CookItemArchive {
+
+inline constexpr const char* kRootKey = "cookItemKey";
+inline constexpr const char* kFavoriteFolder = "favorite";
+inline constexpr const char* kListFolder = "list";
+
+// The record as a keyed value and back. Decoding fails (Parse) when a field has the wrong kind.
+kit::Value encodeCookItem(const CookItem& item);
+kit::Result<CookItem> decodeCookItem(const kit::Value& value);
+
+// Documents/folder/id, creating Documents/folder when missing; nullopt for an id that is not a
+// plain file name.
+std::optional<std::filesystem::path> writablePathFrom(const std::string& folder, const std::string& cookbookId);
+
+// Writes atomically; a failed write leaves the earlier file. Logs "write to <path> error !" on failure.
+bool encodeCookItemToPath(const CookItem& item, const std::filesystem::path& path);
+// nullopt when the file is missing (printed as "<path>\nfile not exist \n") or not a recipe archive.
+std::optional<CookItem> decodeCookItemFromPath(const std::filesystem::path& path);
+
+// Favourites: store refuses a record without a usable cbId ("not a cookitem"); restore and delete
+// refuse such an id with "bad cbID"; delete of a missing file logs "<id> file Not found to delete".
+bool storeCookItemToFavoriteWithCookItem(const CookItem& item);
+bool deleteCookItemFromFavoriteWithCookID(const std::string& cookId);
+std::optional<CookItem> restoreCookItemFromFavoriteWithCookID(const std::string& cookId);
+
+// The same on the shopping list.
+bool storeCookItemToListWithCookItem(const CookItem& item);
+std::optional<CookItem> restoreCookItemFromListWithCookID(const std::string& cookId);
+bool deleteCookItemFromListWithCookID(const std::string& cookId);
+
+// Removes every file in Documents/"list"; the result of the last removal, false when there was none.
+bool deleteAllCookItemFromList();
+
+}  // namespace CookItemArchive

@@ -1,0 +1,52 @@
+#include "store/SqliteFile.h"
+
+#include "kit/Log.h"
+#include "kit/Paths.h"
+
+#include <SQLiteCpp/Exception.h>
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+
+namespace store {
+
+std::unique_ptr<SQLite::Database> openDatabase(const std::filesystem::path& path, bool create)
+{
+    try {
+        const int flags = SQLite::OPEN_READWRITE | (create ? SQLite::OPEN_CREATE : 0);
+        auto db = std::make_unique<SQLite::Database>(path.string(), flags, kBusyTimeoutMs);
+        // SQLite reads the header lazily; a file that is no database fails here, not later.
+        SQLite::Statement probe(*db, "SELECT count(*) FROM sqlite_master");
+        probe.executeStep();
+        return db;
+    } catch (const SQLite::Exception& error) {
+        kit::log(kit::LogLevel::Debug, "cannot open %s: %s", path.filename().c_str(), error.what());
+        return nullptr;
+    }
+}
+
+std::unique_ptr<SQLite::Database> openForOperation(const std::filesystem::path& path, const char* operation)
+{
+    auto db = openDatabase(path);
+    if (!db) kit::log(kit::LogLevel::Error, "%s db did not open!", operation);
+    return db;
+}
+
+bool writeInTransaction(const std::filesystem::path& path, const char* operation, bool logFailure,
+                        const std::function<void(SQLite::Database&)>& write)
+{
+    auto db = openForOperation(path, operation);
+    if (!db) return false;
+    try {
+        SQLite::Transaction transaction(*db);
+        write(*db);
+        transaction.commit();
+        return true;
+    } catch (const SQLite::Exception& error) {
+        if (logFailure) kit::log(kit::LogLevel::Error, "%s", error.what());
+        return false;
+    }
+}
+
+std::filesystem::path documentsFile(const char* name) { return kit::Paths::documents() / name; }
+
+}  // namespace store
