@@ -1,0 +1,162 @@
+#include "common/HttpStandin.h"
+
+#include <httplib.h>
+
+#include <thread>
+
+#include "common/Multipart.h"
+
+namespace standins {
+namespace {
+
+// httplib refuses multipart bodies without the closing boundary before any route sees them, so the
+// pre-routing step hides the multipart type under a header of ours and the stand-in reads the parts
+// itself (Multipart.h).
+constexpr const char* kHiddenTypeHeader = "X-Standin-Original-Content-Type";
+
+// A hanging request gives up after this long even when nobody releases it, so that a forgotten
+// switch cannot keep a test process alive.
+constexpr std::chrono::seconds kHangLimit{60};
+
+RecordedRequest record(const std::string& service, int port, const httplib::Request& req) {
+    RecordedRequest r;
+    r.service = service;
+    r.port = port;
+    r.method = req.method;
+    r.path = req.path;
+    const auto q = req.target.find('?');
+    if (q != std::string::npos) r.query = req.target.substr(q + 1);
+    for (const auto& [key, value] : req.params) r.params.emplace_back(key, value);
+    for (const auto& [key, file] : req.files)
+        if (file.filename.empty()) r.params.emplace_back(key, file.content);
+    const bool hidden = req.has_header(kHiddenTypeHeader);
+    for (const auto& [key, value] : req.headers) {
+        if (httplib::detail::ci()(key, kHiddenTypeHeader) == false && httplib::detail::ci()(kHiddenTypeHeader, key) == false)
+            continue;
+        const bool isType = !httplib::detail::ci()(key, "Content-Type") && !httplib::detail::ci()("Content-Type", key);
+        r.headers.emplace_back(key, hidden && isType ? req.get_header_value(kHiddenTypeHeader) : value);
+    }
+    r.body = req.body;
+    const std::string boundary = multipartBoundary(req.get_header_value(kHiddenTypeHeader));
+    if (!boundary.empty()) {
+        r.parts = parseMultipart(req.body, boundary);
+        for (const FormPart& part : r.parts)
+            if (part.fileName.empty()) r.params.emplace_back(part.name, part.content);
+    }
+    return r;
+}
+
+}  // namespace
+
+struct HttpStandin::Impl {
+    std::string name;
+    RequestLog& log;
+    Misbehaviours& misbehaviours;
+    httplib::Server server;
+    std::thread thread;
+    int port = -1;
+
+    Impl(std::string n, RequestLog& l, Misbehaviours& m) : name(std::move(n)), log(l), misbehaviours(m) {}
+
+    httplib::Server::Handler wrap(RouteHandler handler) {
+        return [this, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
+            serve(req, res, handler);
+        };
+    }
+
+    void serve(const httplib::Request& req, httplib::Response& res, const RouteHandler& handler) {
+        RecordedRequest recorded = record(name, port, req);
+        std::vector<FormPart> parts = recorded.parts;
+        log.add(std::move(recorded));
+        const Misbehaviour m = misbehaviours.take(req.path);
+        RouteContext context{m.fault, req.get_header_value("Host"), name, std::move(parts)};
+        if (context.host.empty()) context.host = "127.0.0.1:" + std::to_string(port);
+        switch (m.fault) {
+            case Fault::Delay: std::this_thread::sleep_for(m.delay); break;
+            case Fault::Hang:
+                misbehaviours.hang(kHangLimit);
+                res.status = 503;
+                res.set_content("released", "text/plain");
+                return;
+            case Fault::NotXml:
+                res.set_content("<html><body>Service temporarily unavailable", "text/html");
+                return;
+            case Fault::ServerError:
+                res.status = 500;
+                res.set_content("internal error", "text/plain");
+                return;
+            default: break;
+        }
+        handler(req, res, context);
+        if (m.fault == Fault::CloseEarly) cutShort(res);
+    }
+
+    // Announces the whole body but sends only its first half, then the connection is dropped.
+    static void cutShort(httplib::Response& res) {
+        auto body = std::make_shared<std::string>(res.body);
+        const std::string type = res.get_header_value("Content-Type");
+        res.body.clear();
+        const size_t full = std::max<size_t>(body->size(), 2);
+        res.set_content_provider(full, type.empty() ? "text/plain" : type,
+                                 [body](size_t offset, size_t, httplib::DataSink& sink) {
+                                     if (offset == 0 && body->size() >= 2) sink.write(body->data(), body->size() / 2);
+                                     return false;  // abort: httplib closes the connection
+                                 });
+    }
+};
+
+HttpStandin::HttpStandin(std::string serviceName, RequestLog& log, Misbehaviours& misbehaviours)
+    : impl_(std::make_unique<Impl>(std::move(serviceName), log, misbehaviours)) {}
+
+HttpStandin::~HttpStandin() { stop(); }
+
+void HttpStandin::get(const std::string& pattern, RouteHandler handler) {
+    impl_->server.Get(pattern, impl_->wrap(std::move(handler)));
+}
+
+void HttpStandin::post(const std::string& pattern, RouteHandler handler) {
+    impl_->server.Post(pattern, impl_->wrap(std::move(handler)));
+}
+
+int HttpStandin::start(int port) {
+    auto notFound = [](const httplib::Request&, httplib::Response& res, const RouteContext&) {
+        res.status = 404;
+        res.set_content("not found", "text/plain");
+    };
+    // Unknown paths are recorded too (registered last, so the real routes win).
+    impl_->server.Get(".*", impl_->wrap(notFound));
+    impl_->server.Post(".*", impl_->wrap(notFound));
+    impl_->server.set_keep_alive_timeout(5);
+    impl_->server.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+        const std::string type = req.get_header_value("Content-Type");
+        if (!multipartBoundary(type).empty()) {
+            // The request object is the server's own, mutable one; only this view of it is const.
+            auto& editable = const_cast<httplib::Request&>(req);
+            editable.set_header(kHiddenTypeHeader, type);
+            auto [first, last] = editable.headers.equal_range("Content-Type");  // the map ignores case
+            for (auto it = first; it != last; ++it) it->second = "application/octet-stream";
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    if (port == 0) {
+        impl_->port = impl_->server.bind_to_any_port("127.0.0.1");
+    } else {
+        impl_->port = impl_->server.bind_to_port("127.0.0.1", port) ? port : -1;
+    }
+    if (impl_->port < 0) return -1;
+    impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
+    return impl_->port;
+}
+
+void HttpStandin::stop() {
+    if (!impl_->thread.joinable()) return;
+    impl_->misbehaviours.releaseAll();
+    impl_->server.stop();
+    impl_->thread.join();
+}
+
+int HttpStandin::port() const { return impl_->port; }
+
+const std::string& HttpStandin::serviceName() const { return impl_->name; }
+
+}  // namespace standins

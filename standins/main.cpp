@@ -1,0 +1,122 @@
+// lumora-standin: the local stand-ins for the services Lumora talks to, in one program.
+//   lumora-standin --port N --wwan-port M [--data DIR]
+// --port and --wwan-port serve the recipe service (the hosts used on Wi-Fi and on mobile data);
+// 0 picks a free port. Each served port is announced as "listening on http://127.0.0.1:PORT".
+// Further stand-ins join with flags of their own (see Options below). Runs until SIGINT or SIGTERM.
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "recipe/RecipeService.h"
+
+#ifndef LUMORA_STANDIN_DATA_DIR
+#define LUMORA_STANDIN_DATA_DIR "."
+#endif
+
+namespace {
+
+struct Options {
+    std::optional<int> recipeWifiPort;
+    std::optional<int> recipeWwanPort;
+    std::filesystem::path dataDir = LUMORA_STANDIN_DATA_DIR;
+};
+
+void usage(FILE* out) {
+    std::fprintf(out,
+                 "usage: lumora-standin --port N --wwan-port M [--data DIR]\n"
+                 "  --port N        recipe service, the host used on Wi-Fi (0: any free port)\n"
+                 "  --wwan-port M   recipe service, the host used on mobile data (0: any free port)\n"
+                 "  --data DIR      sample data folder (pictures in DIR/pics)\n");
+}
+
+bool parsePort(const char* text, int& port) {
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (!*text || *end || value < 0 || value > 65535) return false;
+    port = static_cast<int>(value);
+    return true;
+}
+
+// Returns nothing (after printing why) when the command line is wrong.
+std::optional<Options> parse(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string flag = argv[i];
+        if (flag == "--help" || flag == "-h") {
+            usage(stdout);
+            std::exit(0);
+        }
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "lumora-standin: %s needs a value\n", flag.c_str());
+            return std::nullopt;
+        }
+        const char* value = argv[++i];
+        int port = 0;
+        if (flag == "--port" && parsePort(value, port)) {
+            options.recipeWifiPort = port;
+        } else if (flag == "--wwan-port" && parsePort(value, port)) {
+            options.recipeWwanPort = port;
+        } else if (flag == "--data") {
+            options.dataDir = value;
+        } else {
+            std::fprintf(stderr, "lumora-standin: bad option %s %s\n", flag.c_str(), value);
+            return std::nullopt;
+        }
+    }
+    if (options.recipeWifiPort.has_value() != options.recipeWwanPort.has_value()) {
+        std::fprintf(stderr, "lumora-standin: --port and --wwan-port go together\n");
+        return std::nullopt;
+    }
+    if (!options.recipeWifiPort) {
+        std::fprintf(stderr, "lumora-standin: no service to serve\n");
+        return std::nullopt;
+    }
+    return options;
+}
+
+void announce(int port) {
+    std::printf("listening on http://127.0.0.1:%d\n", port);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    auto options = parse(argc, argv);
+    if (!options) {
+        usage(stderr);
+        return 2;
+    }
+
+    // Block the stop signals before any server thread starts, then wait for one here.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    std::unique_ptr<standins::recipe::RecipeService> recipe;
+    if (options->recipeWifiPort) {
+        if (!std::filesystem::is_directory(options->dataDir / "pics"))
+            std::fprintf(stderr, "lumora-standin: warning: no pictures in %s/pics\n", options->dataDir.c_str());
+        recipe = std::make_unique<standins::recipe::RecipeService>(options->dataDir);
+        if (!recipe->start(*options->recipeWifiPort, *options->recipeWwanPort)) {
+            std::fprintf(stderr, "lumora-standin: cannot listen on the recipe ports %d and %d\n",
+                         *options->recipeWifiPort, *options->recipeWwanPort);
+            return 1;
+        }
+        announce(recipe->wifiPort());
+        announce(recipe->wwanPort());
+    }
+
+    int received = 0;
+    sigwait(&stopSignals, &received);
+    if (recipe) recipe->stop();
+    return 0;
+}

@@ -1,0 +1,19 @@
+#pragma once
+// Route registration, one function per service area (one file each).
+
+namespace standins {
+class HttpStandin;
+}
+
+namespace standins::recipe {
+
+class RecipeService;
+
+void addListRoutes(HttpStandin& server, RecipeService& service);        // recipe lists, categories
+void addSearchRoutes(HttpStandin& server, RecipeService& service);      // tips, hot keywords, topics
+void addUserRoutes(HttpStandin& server, RecipeService& service);        // author records
+void addUpdateRoutes(HttpStandin& server, RecipeService& service);      // update check, push token
+void addStatisticsRoutes(HttpStandin& server, RecipeService& service);  // statistics uploads
+void addPictureRoutes(HttpStandin& server, RecipeService& service);     // pictures the replies name
+
+}  // namespace standins::recipe
