@@ -1,0 +1,50 @@
+#pragma once
+// The share-account store over table share_info of the user database Documents/sqlite/"shared.sqlite".
+// The app opens that database once at launch (openUserDb) and keeps it open; stores made afterwards
+// use it and never open or close it themselves. One row per provider: writing a provider again
+// replaces its row, which gets a new, higher id.
+//
+// Thread-safe: the connection is SQLite's serialized kind, and the token-expiry check writes from a
+// worker thread while screens read.
+
+#include "share/ShareInfo.h"
+
+#include <SQLiteCpp/Database.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class ShareInfoDao {
+public:
+    // The order in which autoLoadAllShareInfoItems returns the networks; callers index by it.
+    static const std::vector<std::string>& providers();
+
+    // Opens Documents/sqlite/"shared.sqlite" (making the folder) and creates table share_info; logs
+    // "Could not open db." and returns null when it does not open.
+    static std::shared_ptr<SQLite::Database> openUserDb();
+    static std::filesystem::path userDbPath();
+    // The user database the app opened at launch, used by stores made with the default constructor.
+    static void setUserDb(std::shared_ptr<SQLite::Database> db);
+    static std::shared_ptr<SQLite::Database> userDb();
+
+    ShareInfoDao();
+    explicit ShareInfoDao(std::shared_ptr<SQLite::Database> db);
+
+    // Writes the record with bound values; false when there is no database or the write fails.
+    bool insert(const ShareInfo& info);
+    // The provider's row, or nullopt when it has none (or there is no database).
+    std::optional<ShareInfo> loadShareInfo(const std::string& provider);
+    // The provider's row, or an unbound record of that provider (not stored).
+    ShareInfo autoLoadShareInfo(const std::string& provider);
+    // Five records in the order of providers().
+    std::vector<ShareInfo> autoLoadAllShareInfoItems();
+
+    const std::shared_ptr<SQLite::Database>& db() const { return db_; }
+    void setDb(std::shared_ptr<SQLite::Database> db) { db_ = std::move(db); }
+
+private:
+    std::shared_ptr<SQLite::Database> db_;
+};

@@ -1,0 +1,239 @@
+// The favourites, shopping-list and keyword stores on real SQLite files in a temporary home.
+
+#include "store/CookDataBase.h"
+#include "store/CookItemArchive.h"
+#include "store/CookbookDBTools.h"
+#include "store/KeywordDataBase.h"
+
+#include "LogCapture.h"
+#include "TempHome.h"
+#include "kit/Files.h"
+#include "kit/Paths.h"
+
+#include <SQLiteCpp/Database.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+CookItem recipe(const std::string& id, const std::string& name)
+{
+    CookItem item;
+    item.cbId = id;
+    item.cbName = name;
+    item.cbSmallPic = "http://pics/" + id + "s.jpg";
+    item.preparesList = {"盐:少许"};
+    return item;
+}
+
+std::vector<std::string> idsOf(const std::vector<CookItem>& items)
+{
+    std::vector<std::string> ids;
+    for (const auto& item : items) ids.push_back(item.cbId);
+    return ids;
+}
+
+void writeNotADatabase(const std::filesystem::path& path)
+{
+    ASSERT_TRUE(kit::files::writeAtomically(path, std::string(4096, 'x')));
+}
+
+class FavouritesStore : public TempHomeTest {};
+class ShoppingListStore : public TempHomeTest {};
+class KeywordStore : public TempHomeTest {};
+
+}  // namespace
+
+// --- Favourites ---
+
+TEST_F(FavouritesStore, storesListsAndRemovesFavourites)
+{
+    CookDataBase::create_cook_db();
+    ASSERT_TRUE(CookDataBase::query_collect_all());
+    EXPECT_TRUE(CookDataBase::query_collect_all()->empty());
+
+    ASSERT_TRUE(CookDataBase::insert_collect(recipe("1", "one")));
+    ASSERT_TRUE(CookDataBase::insert_collect(recipe("2", "two")));
+    ASSERT_TRUE(CookDataBase::insert_collect(recipe("1", "one again")));  // moves to the head
+    const auto all = *CookDataBase::query_collect_all();
+    EXPECT_EQ(idsOf(all), (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(all[0].cbName, "one again");
+    EXPECT_EQ(all[0].cbSmallPic, "http://pics/1s.jpg");
+    EXPECT_TRUE(all[0].preparesList.empty()) << "only id, name and picture are kept";
+
+    EXPECT_TRUE(CookDataBase::has_collect("2"));
+    EXPECT_TRUE(CookDataBase::delete_collect("2"));
+    EXPECT_FALSE(CookDataBase::has_collect("2"));
+    EXPECT_TRUE(CookDataBase::delete_collect("never stored"));
+    EXPECT_TRUE(CookDataBase::delete_collect_all());
+    EXPECT_TRUE(CookDataBase::query_collect_all()->empty());
+}
+
+TEST_F(FavouritesStore, quotesAndSqlInValuesAreStoredAsGiven)
+{
+    CookDataBase::create_cook_db();
+    const CookItem tricky = recipe("it's'; drop table cook_collect; --", "Grandma's \"best\"");
+    ASSERT_TRUE(CookDataBase::insert_collect(tricky));
+    EXPECT_TRUE(CookDataBase::has_collect(tricky.cbId));
+    EXPECT_FALSE(CookDataBase::has_collect("it"));
+    EXPECT_EQ(CookDataBase::query_collect_all()->at(0).cbName, "Grandma's \"best\"");
+    EXPECT_TRUE(CookDataBase::delete_collect(tricky.cbId));
+    EXPECT_FALSE(CookDataBase::has_collect(tricky.cbId));
+}
+
+TEST_F(FavouritesStore, recordWithoutIdOrNameIsRefusedWithoutOpeningTheFile)
+{
+    EXPECT_FALSE(CookDataBase::insert_collect(recipe("", "name")));
+    EXPECT_FALSE(CookDataBase::insert_collect(recipe("1", "")));
+    EXPECT_FALSE(kit::files::exists(CookDataBase::dataFilePath()));
+}
+
+TEST_F(FavouritesStore, existingFileIsLeftAsItIs)
+{
+    { SQLite::Database db(CookDataBase::dataFilePath().string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE); }
+    CookDataBase::create_cook_db();
+    LogCapture log;
+    EXPECT_FALSE(CookDataBase::insert_collect(recipe("1", "one")));
+    EXPECT_TRUE(log.contains("no such table"));
+    EXPECT_FALSE(CookDataBase::has_collect("1"));
+}
+
+TEST_F(FavouritesStore, fileThatIsNotADatabase)
+{
+    writeNotADatabase(CookDataBase::dataFilePath());
+    LogCapture log;
+    CookDataBase::create_cook_db();
+    EXPECT_FALSE(CookDataBase::insert_collect(recipe("1", "one")));
+    EXPECT_FALSE(CookDataBase::delete_collect("1"));
+    EXPECT_FALSE(CookDataBase::delete_collect_all());
+    EXPECT_FALSE(CookDataBase::has_collect("1"));
+    EXPECT_FALSE(CookDataBase::query_collect_all());
+    for (const char* line : {"insert_collect db did not open!", "delete_collect db did not open!",
+                             "delete_collect_all db did not open!", "has_collect db did not open!",
+                             "query_collect_all db did not open!"}) {
+        EXPECT_TRUE(log.contains(line)) << line;
+    }
+}
+
+// --- Shopping list ---
+
+TEST_F(ShoppingListStore, createsItsFileOnFirstUse)
+{
+    testing::internal::CaptureStdout();
+    const auto path = CookbookDBTools::dbPath();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "创建成功 \n");
+    EXPECT_TRUE(kit::files::exists(path));
+    EXPECT_TRUE(CookbookDBTools::restoreAllCookbookID().empty());
+}
+
+TEST_F(ShoppingListStore, rowsAndArchivesGoTogether)
+{
+    for (const char* id : {"1", "2", "3"}) ASSERT_TRUE(CookbookDBTools::addCookItemToListDB(recipe(id, "r'" + std::string(id))));
+    EXPECT_EQ(CookbookDBTools::restoreAllCookbookID(), (std::vector<std::string>{"3", "2", "1"}));
+    EXPECT_TRUE(CookbookDBTools::checkIfInListDB(recipe("2", "")));
+    EXPECT_EQ(CookItemArchive::restoreCookItemFromListWithCookID("2")->cbName, "r'2");
+
+    // Adding again gives a second row; one delete removes both and the archive.
+    ASSERT_TRUE(CookbookDBTools::addCookItemToListDB(recipe("2", "r'2")));
+    EXPECT_EQ(CookbookDBTools::restoreAllCookbookID(), (std::vector<std::string>{"2", "3", "2", "1"}));
+    EXPECT_TRUE(CookbookDBTools::deleteCookItemFromListDB(recipe("2", "")));
+    EXPECT_EQ(CookbookDBTools::restoreAllCookbookID(), (std::vector<std::string>{"3", "1"}));
+    EXPECT_FALSE(CookItemArchive::restoreCookItemFromListWithCookID("2"));
+    EXPECT_FALSE(CookbookDBTools::checkIfInListDB(recipe("2", "")));
+
+    EXPECT_TRUE(CookbookDBTools::deleteAllCookItemFromListDB());
+    EXPECT_TRUE(CookbookDBTools::restoreAllCookbookID().empty());
+    EXPECT_TRUE(kit::files::list(kit::Paths::documents() / "list")->empty());
+    EXPECT_FALSE(CookbookDBTools::deleteAllCookItemFromListDB()) << "nothing left to delete";
+}
+
+TEST_F(ShoppingListStore, recordsWithoutAUsableIdAreRefused)
+{
+    for (const std::string& id : {std::string(), std::string("../cookbook.db"), std::string("..")}) {
+        EXPECT_FALSE(CookbookDBTools::addCookItemToListDB(recipe(id, "x"))) << id;
+        EXPECT_FALSE(CookbookDBTools::checkIfInListDB(recipe(id, "x"))) << id;
+    }
+    EXPECT_FALSE(CookbookDBTools::deleteCookItemFromListDB(recipe("", "x")));
+    EXPECT_TRUE(CookbookDBTools::restoreAllCookbookID().empty());
+    SQLite::Database db(CookbookDBTools::dbPath().string());
+    EXPECT_EQ(db.execAndGet("select count(*) from cook").getInt(), 0);
+}
+
+TEST_F(ShoppingListStore, addFailsWhenTheArchiveCannotBeWrittenAndLeavesNoRow)
+{
+    ASSERT_TRUE(CookbookDBTools::addCookItemToListDB(recipe("1", "one")));
+    // A file where the "list" folder should be: no archive can be written.
+    ASSERT_TRUE(kit::files::remove(kit::Paths::documents() / "list"));
+    ASSERT_TRUE(kit::files::writeAtomically(kit::Paths::documents() / "list", "in the way"));
+    EXPECT_FALSE(CookbookDBTools::addCookItemToListDB(recipe("1", "one")));
+    EXPECT_FALSE(CookbookDBTools::addCookItemToListDB(recipe("2", "two")));
+    EXPECT_EQ(CookbookDBTools::restoreAllCookbookID(), (std::vector<std::string>{"1"}));
+}
+
+TEST_F(ShoppingListStore, addFailsWhenTheRowCannotBeWritten)
+{
+    writeNotADatabase(CookbookDBTools::dbPath());
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(CookbookDBTools::addCookItemToListDB(recipe("1", "one")));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "插入失败 one \n");
+    EXPECT_FALSE(CookItemArchive::restoreCookItemFromListWithCookID("1")) << "no archive without its row";
+    EXPECT_FALSE(CookbookDBTools::checkIfInListDB(recipe("1", "one")));
+    EXPECT_TRUE(CookbookDBTools::restoreAllCookbookID().empty());
+    EXPECT_FALSE(CookbookDBTools::deleteAllCookItemFromListDB());
+}
+
+// --- Keywords ---
+
+TEST_F(KeywordStore, seedsTheSpokenKeywordsOnce)
+{
+    KeywordDataBase::create_keyword_db();
+    auto words = KeywordDataBase::all_yuyin_keyword();
+    ASSERT_TRUE(words);
+    std::sort(words->begin(), words->end());
+    auto seed = KeywordDataBase::seedKeywords();
+    ASSERT_EQ(seed.size(), 54u);
+    std::sort(seed.begin(), seed.end());
+    EXPECT_EQ(*words, seed);
+    KeywordDataBase::create_keyword_db();
+    EXPECT_EQ(KeywordDataBase::all_yuyin_keyword()->size(), 54u);
+}
+
+TEST_F(KeywordStore, reseedsAnEmptyTable)
+{
+    KeywordDataBase::create_keyword_db();
+    {
+        SQLite::Database db(KeywordDataBase::dataFilePath().string(), SQLite::OPEN_READWRITE);
+        db.exec("delete from cook_yuyin_keyword");
+    }
+    KeywordDataBase::create_keyword_db();
+    EXPECT_EQ(KeywordDataBase::all_yuyin_keyword()->size(), 54u);
+}
+
+TEST_F(KeywordStore, typedKeywordsNewestFirstOneRowEach)
+{
+    KeywordDataBase::create_keyword_db();
+    EXPECT_TRUE(KeywordDataBase::all_history_keyword()->empty());
+    ASSERT_TRUE(KeywordDataBase::insert_history_keyword("鱼"));
+    ASSERT_TRUE(KeywordDataBase::insert_history_keyword("chef's kiss"));
+    ASSERT_TRUE(KeywordDataBase::insert_history_keyword("鱼"));
+    const auto items = *KeywordDataBase::all_history_keyword();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].name, "鱼");
+    EXPECT_EQ(items[1].name, "chef's kiss");
+    EXPECT_EQ(items[0].time.size(), 19u) << "yyyy-MM-dd HH:mm:ss";
+    EXPECT_TRUE(KeywordDataBase::delete_all_history_keyword());
+    EXPECT_TRUE(KeywordDataBase::all_history_keyword()->empty());
+}
+
+TEST_F(KeywordStore, fileThatIsNotADatabase)
+{
+    writeNotADatabase(KeywordDataBase::dataFilePath());
+    LogCapture log;
+    KeywordDataBase::create_keyword_db();
+    EXPECT_TRUE(log.contains("cook_keyword.db did not open!"));
+    EXPECT_FALSE(KeywordDataBase::all_yuyin_keyword());
+    EXPECT_FALSE(KeywordDataBase::insert_history_keyword("x"));
+    EXPECT_FALSE(KeywordDataBase::all_history_keyword());
+    EXPECT_FALSE(KeywordDataBase::delete_all_history_keyword());
+    EXPECT_TRUE(log.contains("all_history_keyword db did not open!"));
+}
