@@ -1,0 +1,15 @@
+#pragma once
+// Waiting in tests: every asynchronous wait has a time limit, so a bug fails a test instead of
+// hanging it.
+
+#include <chrono>
+#include <functional>
+
+namespace testsupport {
+
+// Runs the event loop until pred() holds (true) or the timeout passes (false).
+bool spinUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+// Runs the event loop for the given time (for checking that something does NOT happen).
+void spinFor(std::chrono::milliseconds duration);
+
+}  // namespace testsupport
