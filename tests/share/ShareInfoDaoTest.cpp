@@ -1,6 +1,6 @@
 #include "share/ShareInfoDao.h"
 
-#include "../store/TempHome.h"
+#include "support/TempHome.h"
 #include "kit/Files.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -9,11 +9,11 @@
 
 namespace {
 
-class ShareInfoDaoTest : public TempHomeTest {
+class ShareInfoDaoTest : public testsupport::KitTest {
 protected:
     void SetUp() override
     {
-        TempHomeTest::SetUp();
+        testsupport::KitTest::SetUp();
         db_ = ShareInfoDao::openUserDb();
         ASSERT_TRUE(db_);
         ShareInfoDao::setUserDb(db_);
@@ -22,7 +22,7 @@ protected:
     {
         ShareInfoDao::setUserDb(nullptr);
         db_.reset();
-        TempHomeTest::TearDown();
+        testsupport::KitTest::TearDown();
     }
 
     long long idOf(const std::string& provider)

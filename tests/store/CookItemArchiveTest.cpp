@@ -1,7 +1,7 @@
 #include "store/CookItemArchive.h"
 
-#include "LogCapture.h"
-#include "TempHome.h"
+#include "store/LogCapture.h"
+#include "support/TempHome.h"
 #include "kit/Files.h"
 #include "kit/KeyedArchive.h"
 #include "kit/Paths.h"
@@ -45,7 +45,7 @@ std::vector<std::string> documentsTree()
     return entries;
 }
 
-class CookItemArchiveTest : public TempHomeTest {};
+class CookItemArchiveTest : public testsupport::KitTest {};
 
 }  // namespace
 

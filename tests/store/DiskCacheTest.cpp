@@ -1,6 +1,6 @@
 #include "store/DiskCache.h"
 
-#include "TempHome.h"
+#include "support/TempHome.h"
 #include "kit/Clock.h"
 #include "kit/Files.h"
 #include "kit/Paths.h"
@@ -13,18 +13,18 @@
 
 namespace {
 
-class DiskCacheTest : public TempHomeTest {
+class DiskCacheTest : public testsupport::KitTest {
 protected:
     void SetUp() override
     {
-        TempHomeTest::SetUp();
+        testsupport::KitTest::SetUp();
         clock_.setSecondsSince1970(1710475200);
         kit::Clock::install(&clock_);
     }
     void TearDown() override
     {
         kit::Clock::install(nullptr);
-        TempHomeTest::TearDown();
+        testsupport::KitTest::TearDown();
     }
 
     kit::TestClock clock_;
@@ -56,7 +56,7 @@ TEST_F(DiskCacheTest, entriesLiveTheirLifetime)
 
 TEST_F(DiskCacheTest, binaryDataRemovalClearingAndSize)
 {
-    DiskCache cache(home_ / "cache");
+    DiskCache cache(home().path() / "cache");
     EXPECT_EQ(cache.sizeInBytes(), 0u);
     const std::string picture("\x89PNG\r\n\x1a\n\0\0\0", 11);
     ASSERT_TRUE(cache.setData("pic", picture, DiskCache::kCategoryListLifetime));
@@ -74,14 +74,14 @@ TEST_F(DiskCacheTest, binaryDataRemovalClearingAndSize)
 
 TEST_F(DiskCacheTest, keysMustBePlainFileNamesAndDamagedEntriesAreMissing)
 {
-    DiskCache cache(home_ / "cache");
+    DiskCache cache(home().path() / "cache");
     for (const std::string& key : {std::string(), std::string(".."), std::string("../escape"), std::string("a/b")}) {
         EXPECT_FALSE(cache.setData(key, "x")) << key;
         EXPECT_FALSE(cache.dataForKey(key)) << key;
     }
-    EXPECT_FALSE(kit::files::exists(home_ / "escape"));
-    ASSERT_TRUE(kit::files::writeAtomically(home_ / "cache" / "short", "abc"));
-    ASSERT_TRUE(kit::files::writeAtomically(home_ / "cache" / "foreign", std::string(64, 'z')));
+    EXPECT_FALSE(kit::files::exists(home().path() / "escape"));
+    ASSERT_TRUE(kit::files::writeAtomically(home().path() / "cache" / "short", "abc"));
+    ASSERT_TRUE(kit::files::writeAtomically(home().path() / "cache" / "foreign", std::string(64, 'z')));
     EXPECT_FALSE(cache.dataForKey("short"));
     EXPECT_FALSE(cache.dataForKey("foreign"));
     EXPECT_FALSE(cache.hasCacheForKey("foreign"));
@@ -89,7 +89,7 @@ TEST_F(DiskCacheTest, keysMustBePlainFileNamesAndDamagedEntriesAreMissing)
 
 TEST_F(DiskCacheTest, readersSeeWholeEntriesWhileWritersReplaceThem)
 {
-    DiskCache cache(home_ / "cache");
+    DiskCache cache(home().path() / "cache");
     const std::string a(50 * 1024, 'a');
     const std::string b(70 * 1024, 'b');
     ASSERT_TRUE(cache.setData("k", a));

@@ -1,6 +1,6 @@
 #include "store/ShopRecordDao.h"
 
-#include "TempHome.h"
+#include "support/TempHome.h"
 #include "kit/Files.h"
 #include "kit/Paths.h"
 
@@ -12,7 +12,7 @@ namespace {
 
 std::filesystem::path historyFile() { return kit::Paths::documents() / "foodSearchRecord.sqlite"; }
 
-class ShopRecordDaoTest : public TempHomeTest {};
+class ShopRecordDaoTest : public testsupport::KitTest {};
 
 }  // namespace
 

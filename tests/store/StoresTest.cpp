@@ -5,8 +5,8 @@
 #include "store/CookbookDBTools.h"
 #include "store/KeywordDataBase.h"
 
-#include "LogCapture.h"
-#include "TempHome.h"
+#include "store/LogCapture.h"
+#include "support/TempHome.h"
 #include "kit/Files.h"
 #include "kit/Paths.h"
 
@@ -38,9 +38,9 @@ void writeNotADatabase(const std::filesystem::path& path)
     ASSERT_TRUE(kit::files::writeAtomically(path, std::string(4096, 'x')));
 }
 
-class FavouritesStore : public TempHomeTest {};
-class ShoppingListStore : public TempHomeTest {};
-class KeywordStore : public TempHomeTest {};
+class FavouritesStore : public testsupport::KitTest {};
+class ShoppingListStore : public testsupport::KitTest {};
+class KeywordStore : public testsupport::KitTest {};
 
 }  // namespace
 
