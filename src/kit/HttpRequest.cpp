@@ -1,24 +1,24 @@
-// Placeholder until the network engine lands: every request fails at once.
 #include "kit/HttpRequest.h"
 
 #include <algorithm>
 #include <cctype>
 
 #include "kit/EventLoop.h"
+#include "kit/HttpTransfer.h"
+#include "kit/Log.h"
 
 namespace kit {
-
-struct HttpRequest::Transfer {};
-
-void HttpHeaders::add(std::string name, std::string value) { fields_.emplace_back(std::move(name), std::move(value)); }
-
 namespace {
+
 bool sameName(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
            });
 }
+
 }  // namespace
+
+void HttpHeaders::add(std::string name, std::string value) { fields_.emplace_back(std::move(name), std::move(value)); }
 
 bool HttpHeaders::has(std::string_view name) const {
     return std::any_of(fields_.begin(), fields_.end(), [&](const auto& f) { return sameName(f.first, name); });
@@ -33,27 +33,130 @@ std::string HttpHeaders::get(std::string_view name) const {
 std::shared_ptr<HttpRequest> HttpRequest::create(std::string url) {
     return std::shared_ptr<HttpRequest>(new HttpRequest(std::move(url)));
 }
+
 HttpRequest::HttpRequest(std::string url) : url_(std::move(url)) {}
+
 HttpRequest::~HttpRequest() = default;
-std::string HttpRequest::method() const { return method_.empty() ? "GET" : method_; }
-void HttpRequest::setTimeoutSeconds(double seconds) { timeout_ = std::chrono::milliseconds(static_cast<long long>(seconds * 1000)); }
-void HttpRequest::addHeader(std::string name, std::string value) { headers_.emplace_back(std::move(name), std::move(value)); }
-void HttpRequest::setPostValue(std::string key, std::string value) { postValues_.emplace_back(std::move(key), std::move(value)); }
+
+std::string HttpRequest::method() const {
+    if (!method_.empty()) return method_;
+    return (rawBody_ || !postValues_.empty() || !files_.empty()) ? "POST" : "GET";
+}
+
+void HttpRequest::setTimeoutSeconds(double seconds) {
+    timeout_ = std::chrono::milliseconds(static_cast<long long>(seconds * 1000.0));
+}
+
+void HttpRequest::addHeader(std::string name, std::string value) {
+    headers_.emplace_back(std::move(name), std::move(value));
+}
+
+void HttpRequest::setPostValue(std::string key, std::string value) {
+    for (auto& [k, v] : postValues_) {
+        if (k == key) {  // setting a field again replaces it
+            v = std::move(value);
+            return;
+        }
+    }
+    postValues_.emplace_back(std::move(key), std::move(value));
+}
+
 void HttpRequest::addPostData(std::string key, std::string bytes, std::string fileName, std::string contentType) {
     files_.push_back(FilePart{std::move(key), std::move(bytes), std::move(fileName), std::move(contentType)});
 }
-void HttpRequest::setPostBody(std::string bytes, std::string contentType) { rawBody_ = std::move(bytes); rawContentType_ = std::move(contentType); }
+
+void HttpRequest::setPostBody(std::string bytes, std::string contentType) {
+    rawBody_ = std::move(bytes);
+    rawContentType_ = std::move(contentType);
+}
+
 void HttpRequest::start(const LifeGuard& owner) { start(owner.token()); }
+
 void HttpRequest::start(const LifeToken& owner) {
-    auto self = shared_from_this();
-    runOnMain(owner, [self] {
-        self->error_ = Error{ErrorCode::Unsupported, "network engine not built yet"};
-        if (self->onFailed) self->onFailed(*self);
+    auto transfer = std::make_shared<Transfer>(*this);
+    transfer->owner = owner;
+    transfer->hasOwner = true;
+    startWith(std::move(transfer));
+}
+
+void HttpRequest::startDetached() { startWith(std::make_shared<Transfer>(*this)); }
+
+void HttpRequest::startWith(std::shared_ptr<Transfer> transfer) {
+    {
+        std::lock_guard lock(transferMutex_);
+        if (started_) {
+            logText(LogLevel::Error, "an HTTP request was started twice; the second start is ignored");
+            return;
+        }
+        started_ = true;
+        if (cancelRequested_) transfer->cancelled = true;
+        transfer_ = transfer;
+    }
+    ensureEventLoop();
+    transfer->keepAlive = shared_from_this();
+    runOnNetworkThread(std::move(transfer));
+}
+
+void deliverOnMain(std::shared_ptr<HttpRequest::Transfer> transfer) {
+    // The request is released on the main thread too, so the callbacks' captures die there.
+    runOnMain([transfer]() mutable {
+        std::shared_ptr<HttpRequest> request = std::move(transfer->keepAlive);
+        if (request) request->complete(transfer);
     });
 }
-void HttpRequest::startDetached() {}
-Result<HttpResponse> HttpRequest::startSynchronous() { return fail(ErrorCode::Unsupported, "network engine not built yet"); }
-void HttpRequest::cancel() {}
-bool HttpRequest::isCancelled() const { return false; }
+
+void HttpRequest::complete(const std::shared_ptr<Transfer>& transfer) {
+    if (transfer->shouldStop()) return;  // cancelled, or its owner is gone: nobody hears of it
+    response_ = std::move(transfer->outcome.response);
+    error_ = std::move(transfer->outcome.error);
+    attempts_ = transfer->outcome.attempts;
+    finished_ = true;
+    // Taken out before the call: a callback that captures its own request must not keep it alive.
+    auto finishedCallback = std::move(onFinished);
+    auto failedCallback = std::move(onFailed);
+    onFinished = nullptr;
+    onFailed = nullptr;
+    if (error_) {
+        if (failedCallback) failedCallback(*this);
+    } else if (finishedCallback) {
+        finishedCallback(*this);
+    }
+}
+
+Result<HttpResponse> HttpRequest::startSynchronous() {
+    auto transfer = std::make_shared<Transfer>(*this);
+    {
+        std::lock_guard lock(transferMutex_);
+        if (started_) return fail(ErrorCode::InvalidArgument, "request already started");
+        started_ = true;
+        if (cancelRequested_) transfer->cancelled = true;
+        transfer_ = transfer;
+    }
+    HttpOutcome outcome = runBlocking(*transfer);
+    response_ = outcome.response;
+    error_ = outcome.error;
+    attempts_ = outcome.attempts;
+    finished_ = true;
+    if (error_) return std::unexpected(*error_);
+    return response_;
+}
+
+void HttpRequest::cancel() {
+    std::shared_ptr<Transfer> transfer;
+    {
+        std::lock_guard lock(transferMutex_);
+        cancelRequested_ = true;
+        transfer = transfer_;
+    }
+    if (transfer) {
+        transfer->cancelled = true;
+        wakeNetworkThread();
+    }
+}
+
+bool HttpRequest::isCancelled() const {
+    std::lock_guard lock(transferMutex_);
+    return cancelRequested_;
+}
 
 }  // namespace kit

@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -138,6 +139,12 @@ private:
     HttpResponse response_;
     std::optional<Error> error_;
     std::shared_ptr<Transfer> transfer_;
+    mutable std::mutex transferMutex_;  // cancel() may come from any thread
+    bool cancelRequested_ = false;
+
+    void startWith(std::shared_ptr<Transfer> transfer);
+    void complete(const std::shared_ptr<Transfer>& transfer);
+    friend void deliverOnMain(std::shared_ptr<Transfer> transfer);
 };
 
 }  // namespace kit

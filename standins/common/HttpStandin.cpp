@@ -56,7 +56,9 @@ struct HttpStandin::Impl {
     std::thread thread;
     int port = -1;
 
-    Impl(std::string n, RequestLog& l, Misbehaviours& m) : name(std::move(n)), log(l), misbehaviours(m) {}
+    Impl(std::string n, RequestLog& l, Misbehaviours& m) : name(std::move(n)), log(l), misbehaviours(m) {
+        server.set_keep_alive_timeout(5);
+    }
 
     httplib::Server::Handler wrap(RouteHandler handler) {
         return [this, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
@@ -118,6 +120,8 @@ void HttpStandin::post(const std::string& pattern, RouteHandler handler) {
     impl_->server.Post(pattern, impl_->wrap(std::move(handler)));
 }
 
+void HttpStandin::setKeepAliveSeconds(int seconds) { impl_->server.set_keep_alive_timeout(seconds); }
+
 int HttpStandin::start(int port) {
     auto notFound = [](const httplib::Request&, httplib::Response& res, const RouteContext&) {
         res.status = 404;
@@ -126,7 +130,6 @@ int HttpStandin::start(int port) {
     // Unknown paths are recorded too (registered last, so the real routes win).
     impl_->server.Get(".*", impl_->wrap(notFound));
     impl_->server.Post(".*", impl_->wrap(notFound));
-    impl_->server.set_keep_alive_timeout(5);
     impl_->server.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
         const std::string type = req.get_header_value("Content-Type");
         if (!multipartBoundary(type).empty()) {

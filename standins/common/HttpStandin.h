@@ -39,6 +39,10 @@ public:
     void get(const std::string& pattern, RouteHandler handler);
     void post(const std::string& pattern, RouteHandler handler);
 
+    // How long an idle connection is kept open for the client's next request (5 s by default).
+    // Stopping waits for idle connections to time out, so in-process tests use 0.
+    void setKeepAliveSeconds(int seconds);
+
     // Binds 127.0.0.1:port (0 picks a free port) and serves on a thread of its own.
     // Returns the bound port, or -1 when binding failed.
     int start(int port);

@@ -52,6 +52,7 @@ class Button : public Control {
   Size sizeThatFits(Size available) const override;
   void draw(Painter& painter, const Rect& dirty) override;
   void describe(std::string& out) const override;
+  bool dumpsSubview(const View* v) const override { return v != titleLabel_.get() && v != imageView_.get(); }
 
  protected:
   void stateChanged() override;

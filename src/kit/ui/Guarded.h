@@ -22,6 +22,7 @@ class Guarded {
   T* get() const { return ptr_ && token_.alive() ? ptr_ : nullptr; }
   T* operator->() const { return get(); }
   explicit operator bool() const { return get() != nullptr; }
+  const LifeToken& token() const { return token_; }
 
  private:
   T* ptr_ = nullptr;

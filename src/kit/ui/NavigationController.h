@@ -42,7 +42,7 @@ class NavigationBar : public View {
   Image background_;
   bool hasBackground_ = false;
   Color tint_ = Color::rgb(120, 140, 170);
-  std::vector<std::shared_ptr<View>> shown_;
+  std::shared_ptr<View> left_, right_, title_;
 };
 
 class NavigationController : public ViewController {

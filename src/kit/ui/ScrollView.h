@@ -77,7 +77,7 @@ class ScrollView : public View {
   void dragEnded(const Touch& t);
 
   void draw(Painter& painter, const Rect& dirty) override;
-  void drawIndicators(Painter& painter);
+  void drawAfterSubviews(Painter& painter) override;
 
   Point minOffset() const;
   Point maxOffset() const;

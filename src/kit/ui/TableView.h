@@ -4,6 +4,7 @@
 // row reloads, and table header and footer views.
 
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,6 +73,8 @@ class TableView : public ScrollView {
   void setSectionFooterHeight(double h) { sectionFooterHeight_ = h; }
   void setSeparatorColor(const Color& c) { separatorColor_ = c; setNeedsDisplay(); }
   void setSeparatorStyleNone(bool none) { separatorNone_ = none; setNeedsDisplay(); }
+  bool showsSeparators() const { return !separatorNone_ && !separatorColor_.isClear(); }
+  Color separatorColor() const { return separatorColor_; }
   void setAllowsSelection(bool on) { allowsSelection_ = on; }
   void setAllowsSelectionDuringEditing(bool on) { allowsSelectionEditing_ = on; }
 

@@ -57,6 +57,8 @@ class TableViewCell : public View {
   void layoutSubviews() override;
   void draw(Painter& painter, const Rect& dirty) override;
   void describe(std::string& out) const override;
+  bool dumpsSubview(const View* v) const override { return v != editControl_.get(); }
+  bool flattensSubviewInDump(const View* v) const override { return v == content_.get(); }
 
  private:
   friend class TableView;

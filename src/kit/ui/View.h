@@ -85,7 +85,10 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   void layoutIfNeeded();
   virtual void layoutSubviews() {}
   void setNeedsDisplay();
+  // Custom drawing, in bounds coordinates, before the subviews are drawn over it.
   virtual void draw(Painter& painter, const Rect& dirty);
+  // Drawing over the subviews (scroll indicators), in bounds coordinates.
+  virtual void drawAfterSubviews(Painter&) {}
   virtual Size sizeThatFits(Size /*available*/) const { return frame_.size; }
   void sizeToFit();
 
@@ -139,6 +142,10 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   std::string className() const;
   // Appends " key=value" details for dumpTree (text, picture name, selected ...).
   virtual void describe(std::string& out) const;
+  // Whether dumpTree lists this subview (views hide their own internal parts).
+  virtual bool dumpsSubview(const View*) const { return true; }
+  // Whether dumpTree lists this subview's subviews in its place (a cell's content view).
+  virtual bool flattensSubviewInDump(const View*) const { return false; }
 
  protected:
   virtual void didMoveToWindow() {}
@@ -151,6 +158,7 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   void detachFromSuperview();
   void notifyWindowChanged();
   void dumpInto(std::string& out, int depth) const;
+  void markAncestorsForLayout();
 
   Rect frame_;
   Point boundsOrigin_;
@@ -162,6 +170,7 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   bool clips_ = false;
   bool interactive_ = true;
   bool needsLayout_ = true;
+  bool childNeedsLayout_ = false;
   double alpha_ = 1;
   Color background_ = Color::clear();
   AffineTransform transform_;

@@ -1,0 +1,80 @@
+#pragma once
+// Internal to the kit: one HTTP exchange over libcurl, shared by the asynchronous engine (a network
+// thread with a multi handle) and the synchronous form (the caller's thread). A Transfer is built on
+// the thread that starts the request; afterwards only the thread running it touches the curl state,
+// and its outcome crosses back to the main thread by value.
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "kit/HttpRequest.h"
+
+namespace kit {
+
+struct HttpOutcome {
+    HttpResponse response;
+    std::optional<Error> error;
+    int attempts = 0;
+};
+
+struct HttpRequest::Transfer {
+    // A snapshot of the request's set-up, so the running exchange never reads the request object.
+    std::string url;
+    std::string method;
+    std::chrono::milliseconds timeout{0};
+    int retriesOnTimeout = 0;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::vector<std::pair<std::string, std::string>> postValues;
+    std::vector<HttpRequest::FilePart> files;
+    std::optional<std::string> rawBody;
+    std::string rawContentType;
+    bool acceptsGzip = true;
+    std::filesystem::path downloadPath;
+
+    // Who may still hear of it.
+    std::atomic<bool> cancelled{false};
+    LifeToken owner;
+    bool hasOwner = false;
+    std::shared_ptr<HttpRequest> keepAlive;  // set while an asynchronous run is under way
+
+    // The attempt under way (owned by the running thread).
+    CURL* easy = nullptr;
+    curl_slist* headerList = nullptr;
+    curl_mime* mime = nullptr;
+    std::string formBody;
+    FILE* downloadFile = nullptr;
+    std::filesystem::path downloadTemp;
+    bool downloadFailed = false;
+    bool timedOut = false;
+    curl_off_t lastProgress = -1;
+    std::chrono::steady_clock::time_point lastActivity;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    HttpOutcome outcome;
+
+    explicit Transfer(const HttpRequest& request);
+    ~Transfer();
+
+    bool shouldStop() const { return cancelled.load() || (hasOwner && !owner.alive()); }
+
+    // Makes the easy handle for the next attempt. False (with outcome.error set) when it cannot.
+    bool beginAttempt();
+    // Ends the attempt with curl's code. True when another attempt should follow (time-out retry).
+    bool endAttempt(CURLcode code);
+    void releaseAttempt();
+};
+
+// Runs a transfer to its end on this thread (the synchronous form).
+HttpOutcome runBlocking(HttpRequest::Transfer& transfer);
+
+// The network thread: runs the transfer and hands its outcome to the main thread.
+void runOnNetworkThread(std::shared_ptr<HttpRequest::Transfer> transfer);
+void wakeNetworkThread();
+
+}  // namespace kit

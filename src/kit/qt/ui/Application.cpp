@@ -1,0 +1,308 @@
+#include "kit/ui/Application.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QUrl>
+
+#include <algorithm>
+#include <memory>
+
+#include "kit/EventLoop.h"
+#include "kit/Log.h"
+#include "kit/NotificationCenter.h"
+#include "kit/qt/Convert.h"
+#include "kit/qt/ui/ScreenHost.h"
+#include "kit/qt/ui/TextEngine.h"
+#include "kit/ui/Internal.h"
+#include "kit/ui/Window.h"
+
+namespace kit {
+namespace {
+
+Application* gApp = nullptr;
+
+struct DeviceState {
+  Idiom idiom = Idiom::Phone;
+  bool tall = false;
+  Orientation orientation = Orientation::Portrait;
+  Orientation interface = Orientation::Portrait;
+  bool generating = false;
+};
+
+DeviceState& device() {
+  static DeviceState state;
+  return state;
+}
+
+LifeGuard& appGuard() {
+  static LifeGuard* guard = new LifeGuard();
+  return *guard;
+}
+
+constexpr double kStatusBarHeight = 20;
+
+// The screen chain of the key window's root, top-down: where rotation calls go.
+std::vector<ViewController*> rotationChain() {
+  std::vector<ViewController*> chain;
+  Window* w = Window::keyWindow();
+  ViewController* vc = w ? w->rootViewController() : nullptr;
+  while (vc) {
+    chain.push_back(vc);
+    ViewController* next = nullptr;
+    for (auto& child : vc->childViewControllers()) {
+      if (child->isViewLoaded() && child->view().window()) {
+        // The visible child: the one whose view is on screen and topmost.
+        next = child.get();
+      }
+    }
+    vc = next;
+  }
+  return chain;
+}
+
+}  // namespace
+
+struct Application::Impl {
+  std::unique_ptr<QApplication> qtApp;
+  std::unique_ptr<ui::ScreenHost> host;
+};
+
+Application::Application(int& argc, char** argv, ApplicationOptions options)
+    : options_(std::move(options)), impl_(std::make_unique<Impl>()) {
+  if (!QCoreApplication::instance()) {
+    impl_->qtApp = std::make_unique<QApplication>(argc, argv);
+  } else if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    kit::log(LogLevel::Error, "kit::Application made after a non-GUI application: views will not draw");
+  }
+  ensureEventLoop();
+  gApp = this;
+  DeviceState& d = device();
+  d.idiom = options_.idiom;
+  d.tall = options_.tall && options_.idiom == Idiom::Phone;
+  d.orientation = d.idiom == Idiom::Tablet ? Orientation::LandscapeLeft : Orientation::Portrait;
+  d.interface = d.orientation;
+}
+
+Application::~Application() {
+  impl_->host.reset();
+  if (gApp == this) gApp = nullptr;
+}
+
+Application* Application::shared() { return gApp; }
+
+Result<ApplicationOptions> Application::parseArguments(const std::vector<std::string>& args) {
+  ApplicationOptions out;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--tablet") out.idiom = Idiom::Tablet;
+    else if (a == "--tall") out.tall = true;
+    else if (!a.empty() && a[0] == '-') return fail(ErrorCode::InvalidArgument, "unknown option: " + a);
+    else if (out.url.empty()) out.url = a;
+    else return fail(ErrorCode::InvalidArgument, "more than one URL: " + a);
+  }
+  return out;
+}
+
+bool Application::launch(std::shared_ptr<ApplicationDelegate> delegate) {
+  delegate_ = std::move(delegate);
+  if (!ui::platformIsOffscreen() && !impl_->host) {
+    impl_->host = std::make_unique<ui::ScreenHost>();
+    impl_->host->show();
+  }
+  LaunchOptions launch;
+  launch.url = options_.url;
+  launch.remoteNotification = options_.pushPayload;
+  const bool ok = delegate_ ? delegate_->didFinishLaunching(*this, launch) : true;
+  if (ok && !options_.url.empty()) handleIncomingUrl(options_.url);
+  becomeActive();
+  return ok;
+}
+
+int Application::run(std::shared_ptr<ApplicationDelegate> delegate) {
+  launch(std::move(delegate));
+  return runEventLoop();
+}
+
+void Application::resignActive() {
+  if (state_ != ApplicationState::Active) return;
+  state_ = ApplicationState::Inactive;
+  if (delegate_) delegate_->willResignActive(*this);
+}
+
+void Application::becomeActive() {
+  if (state_ == ApplicationState::Active) return;
+  if (state_ == ApplicationState::Background) {
+    enterForeground();
+    return;
+  }
+  state_ = ApplicationState::Active;
+  if (delegate_) delegate_->didBecomeActive(*this);
+}
+
+void Application::enterBackground() {
+  if (state_ == ApplicationState::Background) return;
+  resignActive();
+  state_ = ApplicationState::Background;
+  if (delegate_) delegate_->didEnterBackground(*this);
+}
+
+void Application::enterForeground() {
+  if (state_ != ApplicationState::Background) return;
+  state_ = ApplicationState::Inactive;
+  if (delegate_) delegate_->willEnterForeground(*this);
+  becomeActive();
+}
+
+void Application::terminate(int code) {
+  if (delegate_) delegate_->willTerminate(*this);
+  quitEventLoop(code);
+}
+
+bool Application::handleIncomingUrl(const std::string& url, const std::string& sourceApplication) {
+  return delegate_ ? delegate_->openUrl(*this, url, sourceApplication) : false;
+}
+
+namespace {
+std::string schemeOf(const std::string& url) {
+  const auto colon = url.find(':');
+  std::string s = colon == std::string::npos ? std::string() : url.substr(0, colon);
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+}  // namespace
+
+bool Application::canOpenUrl(const std::string& url) const {
+  const std::string scheme = schemeOf(url);
+  if (schemes_.count(scheme)) return true;
+  return scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "tel";
+}
+
+bool Application::openUrl(const std::string& url) {
+  openedUrls_.push_back(url);
+  const std::string scheme = schemeOf(url);
+  if (auto it = schemes_.find(scheme); it != schemes_.end()) return it->second(url);
+  if (!canOpenUrl(url)) return false;
+  if (ui::platformIsOffscreen()) return true;  // recorded only
+  return QDesktopServices::openUrl(QUrl(toQString(url)));
+}
+
+void Application::registerUrlScheme(const std::string& scheme, std::function<bool(const std::string&)> handler) {
+  schemes_[schemeOf(scheme + ":")] = std::move(handler);
+}
+
+void Application::unregisterUrlScheme(const std::string& scheme) { schemes_.erase(schemeOf(scheme + ":")); }
+
+void Application::setStatusBarHidden(bool hidden, bool) {
+  if (hidden == statusBarHidden_) return;
+  statusBarHidden_ = hidden;
+  for (Window* w : Window::windows()) w->layoutRoot();
+  ui::requestRedraw();
+}
+
+Rect Application::statusBarFrame() const {
+  if (statusBarHidden_) return {};
+  return {0, 0, Screen::bounds().width(), kStatusBarHeight};
+}
+
+Rect Application::applicationFrame() const {
+  const Rect screen = Screen::bounds();
+  if (statusBarHidden_) return screen;
+  return {0, kStatusBarHeight, screen.width(), screen.height() - kStatusBarHeight};
+}
+
+void Application::registerForRemoteNotifications(unsigned types) {
+  pushTypes_ = types;
+  runOnMain(appGuard(), [] {
+    if (gApp) PushService::shared().answerRegistration(*gApp);
+  });
+}
+
+void Application::shake() {
+  Responder* r = Responder::firstResponder();
+  if (!r) {
+    // With no first responder the key window's visible screen hears it, as the platform does.
+    auto chain = rotationChain();
+    if (!chain.empty()) r = chain.back();
+  }
+  if (!r) return;
+  r->motionBegan(Motion::Shake);
+  r->motionEnded(Motion::Shake);
+}
+
+unsigned Application::supportedOrientations(Window& w) {
+  if (delegate_)
+    if (unsigned mask = delegate_->supportedInterfaceOrientations(*this, w)) return mask;
+  ViewController* root = w.rootViewController();
+  return root ? root->supportedInterfaceOrientations() : OrientationMask::Portrait;
+}
+
+Window* Application::keyWindow() const { return Window::keyWindow(); }
+
+Orientation Application::statusBarOrientation() const { return device().interface; }
+
+// ---- the push service stand-in ------------------------------------------------------------------
+
+PushService& PushService::shared() {
+  static PushService service;
+  return service;
+}
+
+void PushService::answerRegistration(Application& app) {
+  if (!app.delegate()) return;
+  if (!failure_.empty()) app.delegate()->didFailToRegisterForRemoteNotifications(app, failure_);
+  else app.delegate()->didRegisterForRemoteNotifications(app, token_);
+}
+
+void PushService::deliver(const std::string& payloadJson) {
+  if (gApp && gApp->delegate()) gApp->delegate()->didReceiveRemoteNotification(*gApp, payloadJson);
+}
+
+// ---- screen and device --------------------------------------------------------------------------
+
+namespace Screen {
+Rect bounds() {
+  const DeviceState& d = device();
+  if (d.idiom == Idiom::Tablet) return {0, 0, 1024, 768};
+  return {0, 0, 320, d.tall ? 568.0 : 480.0};
+}
+double scale() { return device().idiom == Idiom::Tablet ? 1.0 : 2.0; }
+Size pixelSize() {
+  const Rect b = bounds();
+  return {b.width() * scale(), b.height() * scale()};
+}
+}  // namespace Screen
+
+namespace Device {
+Idiom idiom() { return device().idiom; }
+Orientation orientation() { return device().orientation; }
+
+void setOrientation(Orientation o) {
+  DeviceState& d = device();
+  if (d.orientation == o) return;
+  d.orientation = o;
+  if (d.generating) NotificationCenter::defaultCenter().post("UIDeviceOrientationDidChangeNotification");
+  // The interface follows when the screens on show allow it.
+  if (!isPortrait(o) && !isLandscape(o)) return;
+  if (o == d.interface) return;
+  Window* w = Window::keyWindow();
+  if (!w || !w->rootViewController() || !gApp) return;
+  const auto chain = rotationChain();
+  ViewController* root = chain.front();
+  if (!(gApp->supportedOrientations(*w) & orientationMask(o))) return;
+  if (!root->shouldAutorotate() || !root->shouldAutorotateToInterfaceOrientation(o)) return;
+  const Orientation from = d.interface;
+  constexpr double kRotateSeconds = 0.3;
+  for (ViewController* vc : chain) vc->willRotateToInterfaceOrientation(o, kRotateSeconds);
+  d.interface = o;
+  for (ViewController* vc : chain) vc->willAnimateRotationToInterfaceOrientation(o, kRotateSeconds);
+  for (ViewController* vc : chain) vc->didRotateFromInterfaceOrientation(from);
+}
+
+void beginGeneratingOrientationNotifications() { device().generating = true; }
+void endGeneratingOrientationNotifications() { device().generating = false; }
+bool isGeneratingOrientationNotifications() { return device().generating; }
+std::string systemVersion() { return "6.1"; }
+std::string model() { return device().idiom == Idiom::Tablet ? "iPad" : "iPhone"; }
+}  // namespace Device
+
+}  // namespace kit

@@ -1,0 +1,158 @@
+#include <QTransform>
+
+#include <cmath>
+#include <numbers>
+
+#include "kit/Image.h"
+#include "kit/qt/ImageImpl.h"
+#include "kit/qt/Convert.h"
+#include "kit/qt/ui/PainterImpl.h"
+#include "kit/qt/ui/TextEngine.h"
+
+namespace kit {
+namespace ui {
+
+QColor qtColor(const Color& c) { return QColor::fromRgbF(c.r, c.g, c.b, c.a); }
+QRectF qtRect(const Rect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+// The tangent arc of "arc to point": from the current point toward p1, turning toward p2.
+void arcToPoint(QPainterPath& path, QPointF p1, QPointF p2, double radius) {
+  const QPointF p0 = path.currentPosition();
+  const QPointF v1 = p0 - p1, v2 = p2 - p1;
+  const double l1 = std::hypot(v1.x(), v1.y()), l2 = std::hypot(v2.x(), v2.y());
+  if (l1 == 0 || l2 == 0 || radius <= 0) {
+    path.lineTo(p1);
+    return;
+  }
+  const double cosA = (v1.x() * v2.x() + v1.y() * v2.y()) / (l1 * l2);
+  const double angle = std::acos(std::clamp(cosA, -1.0, 1.0));
+  if (angle < 1e-9 || std::abs(angle - kPi) < 1e-9) {
+    path.lineTo(p1);
+    return;
+  }
+  const double tangent = radius / std::tan(angle / 2);
+  const QPointF t1 = p1 + v1 * (tangent / l1), t2 = p1 + v2 * (tangent / l2);
+  const QPointF bisector = v1 / l1 + v2 / l2;
+  const double bl = std::hypot(bisector.x(), bisector.y());
+  const double centreDist = radius / std::sin(angle / 2);
+  const QPointF centre = p1 + bisector * (centreDist / bl);
+  path.lineTo(t1);
+  const double a1 = std::atan2(t1.y() - centre.y(), t1.x() - centre.x());
+  const double a2 = std::atan2(t2.y() - centre.y(), t2.x() - centre.x());
+  double sweep = a2 - a1;
+  while (sweep > kPi) sweep -= 2 * kPi;
+  while (sweep < -kPi) sweep += 2 * kPi;
+  const QRectF box(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
+  // Qt's angles are in degrees and grow counter-clockwise (toward -y).
+  path.arcTo(box, -a1 * 180 / kPi, -sweep * 180 / kPi);
+}
+
+}  // namespace
+
+QPainterPath qtPath(const Path& path) {
+  QPainterPath out;
+  for (const Path::Element& e : path.elements()) {
+    const double* v = e.v;
+    switch (e.op) {
+      case Path::Op::Move: out.moveTo(v[0], v[1]); break;
+      case Path::Op::Line: out.lineTo(v[0], v[1]); break;
+      case Path::Op::ArcTo: arcToPoint(out, {v[0], v[1]}, {v[2], v[3]}, v[4]); break;
+      case Path::Op::Arc: {
+        const double r = v[2];
+        double sweep = v[4] - v[3];
+        const bool clockwise = v[5] != 0;
+        // Clockwise on screen (y down) means decreasing angle in these coordinates.
+        if (clockwise && sweep > 0) sweep -= 2 * kPi * std::ceil(sweep / (2 * kPi));
+        if (!clockwise && sweep < 0) sweep += 2 * kPi * std::ceil(-sweep / (2 * kPi));
+        const QRectF box(v[0] - r, v[1] - r, 2 * r, 2 * r);
+        const QPointF start(v[0] + r * std::cos(v[3]), v[1] + r * std::sin(v[3]));
+        if (out.elementCount() == 0) out.moveTo(start); else out.lineTo(start);
+        out.arcTo(box, -v[3] * 180 / kPi, -sweep * 180 / kPi);
+        break;
+      }
+      case Path::Op::Rect: out.addRect(v[0], v[1], v[2], v[3]); break;
+      case Path::Op::RoundedRect: out.addRoundedRect(v[0], v[1], v[2], v[3], v[4], v[4]); break;
+      case Path::Op::Ellipse: out.addEllipse(v[0], v[1], v[2], v[3]); break;
+      case Path::Op::Close: out.closeSubpath(); break;
+    }
+  }
+  return out;
+}
+
+}  // namespace ui
+
+void Painter::save() { impl_->painter->save(); }
+void Painter::restore() { impl_->painter->restore(); }
+void Painter::translate(double dx, double dy) { impl_->painter->translate(dx, dy); }
+void Painter::scale(double sx, double sy) { impl_->painter->scale(sx, sy); }
+void Painter::rotate(double radians) { impl_->painter->rotate(radians * 180 / std::numbers::pi); }
+void Painter::concat(const AffineTransform& t) {
+  impl_->painter->setTransform(QTransform(t.a, t.b, t.c, t.d, t.tx, t.ty), true);
+}
+void Painter::setAlpha(double alpha) { impl_->painter->setOpacity(impl_->painter->opacity() * alpha); }
+void Painter::setFillColor(const Color& c) { impl_->fill = ui::qtColor(c); }
+void Painter::setStrokeColor(const Color& c) { impl_->stroke = ui::qtColor(c); }
+void Painter::setLineWidth(double w) { impl_->lineWidth = w; }
+
+void Painter::fillRect(const Rect& r) { impl_->painter->fillRect(ui::qtRect(r), impl_->fill); }
+
+void Painter::strokeRect(const Rect& r) {
+  QPainter& p = *impl_->painter;
+  p.save();
+  p.setPen(QPen(impl_->stroke, impl_->lineWidth));
+  p.setBrush(Qt::NoBrush);
+  p.drawRect(ui::qtRect(r));
+  p.restore();
+}
+
+void Painter::fillEllipse(const Rect& r) {
+  QPainter& p = *impl_->painter;
+  p.save();
+  p.setPen(Qt::NoPen);
+  p.setBrush(impl_->fill);
+  p.drawEllipse(ui::qtRect(r));
+  p.restore();
+}
+
+void Painter::drawLine(Point from, Point to) {
+  QPainter& p = *impl_->painter;
+  p.save();
+  p.setPen(QPen(impl_->stroke, impl_->lineWidth));
+  p.drawLine(QPointF(from.x, from.y), QPointF(to.x, to.y));
+  p.restore();
+}
+
+void Painter::fillPath(const Path& path) { impl_->painter->fillPath(ui::qtPath(path), impl_->fill); }
+
+void Painter::strokePath(const Path& path) {
+  impl_->painter->strokePath(ui::qtPath(path), QPen(impl_->stroke, impl_->lineWidth));
+}
+
+void Painter::clipToRect(const Rect& r) { impl_->painter->setClipRect(ui::qtRect(r), Qt::IntersectClip); }
+void Painter::clipToPath(const Path& path) { impl_->painter->setClipPath(ui::qtPath(path), Qt::IntersectClip); }
+
+void Painter::drawImage(const Image& image, const Rect& into) {
+  if (image.isNull() || into.isEmpty()) return;
+  impl_->painter->drawImage(ui::qtRect(into), image.impl()->image);
+}
+
+void Painter::drawImageTiled(const Image& image, const Rect& area) {
+  if (image.isNull() || area.isEmpty()) return;
+  impl_->painter->drawTiledPixmap(ui::qtRect(area), QPixmap::fromImage(image.impl()->image));
+}
+
+void Painter::drawText(std::string_view text, const Rect& rect, const Font& font, TextAlignment align,
+                       LineBreakMode mode, int maxLines) {
+  const ui::TextLines lines = ui::layoutText(toQString(text), font, rect.width(), rect.height(), mode, maxLines);
+  QPainter& p = *impl_->painter;
+  p.save();
+  p.setPen(impl_->fill);
+  ui::drawTextLines(p, lines, font, rect.x(), rect.y() + (rect.height() - lines.height()) / 2, rect.width(), align);
+  p.restore();
+}
+
+}  // namespace kit

@@ -1,0 +1,175 @@
+#include "kit/qt/ui/Render.h"
+
+#include <QDateTime>
+
+#include <cmath>
+#include <QPainterPath>
+
+#include "kit/Log.h"
+#include "kit/qt/ImageImpl.h"
+#include "kit/qt/ui/PainterImpl.h"
+#include "kit/qt/ui/TextEngine.h"
+#include "kit/ui/Animator.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/Internal.h"
+#include "kit/ui/Window.h"
+
+namespace kit::ui {
+namespace {
+
+QPainterPath outline(const QRectF& r, double radius) {
+  QPainterPath path;
+  if (radius > 0) path.addRoundedRect(r, radius, radius);
+  else path.addRect(r);
+  return path;
+}
+
+// The view's own content, subviews and border, in its own coordinates.
+void renderContent(QPainter& p, const View& v, const QRectF& local) {
+  const double radius = v.cornerRadius();
+  if (!v.backgroundColor().isClear()) {
+    if (radius > 0) p.fillPath(outline(local, radius), qtColor(v.backgroundColor()));
+    else p.fillRect(local, qtColor(v.backgroundColor()));
+  }
+  const View::Extras* x = v.extras();
+  if (x && x->hasPattern && !x->pattern.isNull()) {
+    p.save();
+    if (radius > 0) p.setClipPath(outline(local, radius), Qt::IntersectClip);
+    p.drawTiledPixmap(local, QPixmap::fromImage(x->pattern.impl()->image));
+    p.restore();
+  }
+  p.save();
+  if (v.clipsToBounds()) {
+    if (radius > 0) p.setClipPath(outline(local, radius), Qt::IntersectClip);
+    else p.setClipRect(local, Qt::IntersectClip);
+  }
+  const Rect b = v.bounds();
+  p.translate(-b.x(), -b.y());
+  Painter::Impl impl;
+  impl.painter = &p;
+  Painter painter(&impl);
+  p.save();
+  const_cast<View&>(v).draw(painter, b);
+  p.restore();
+  for (const auto& child : v.subviews()) {
+    // Subviews outside a clipping view's visible area cannot show: skip them cheaply.
+    if (v.clipsToBounds() && child->transform().isIdentity() && !Animator::shared().animating(*child) &&
+        !child->frame().intersects(b))
+      continue;
+    renderView(p, *child);
+  }
+  p.save();
+  const_cast<View&>(v).drawAfterSubviews(painter);
+  p.restore();
+  p.restore();
+  if (v.borderWidth() > 0) {
+    const double w = v.borderWidth();
+    p.setPen(QPen(qtColor(v.borderColor()), w));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(outline(local.adjusted(w / 2, w / 2, -w / 2, -w / 2), std::max(0.0, radius - w / 2)));
+  }
+}
+
+// A masked view is drawn into a layer first; the mask's opaque parts keep it.
+void renderMasked(QPainter& p, const View& v, const QRectF& local) {
+  const double scale = std::max(1.0, p.worldTransform().m11());
+  QImage layer = makeCanvas(v.frame().size, scale);
+  {
+    QPainter lp(&layer);
+    lp.setRenderHint(QPainter::Antialiasing);
+    lp.scale(scale, scale);
+    renderContent(lp, v, local);
+    lp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    if (!v.extras()->mask.isNull()) lp.drawImage(local, v.extras()->mask.impl()->image);
+  }
+  p.drawImage(local, layer);
+}
+
+}  // namespace
+
+QImage makeCanvas(Size size, double scale) {
+  QImage image(std::max(1, static_cast<int>(std::ceil(size.width * scale))),
+               std::max(1, static_cast<int>(std::ceil(size.height * scale))), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  return image;
+}
+
+void renderView(QPainter& p, const View& v) {
+  if (v.isHidden()) return;
+  Animator& animator = Animator::shared();
+  const bool animating = animator.animating(v);
+  const Rect f = animating ? animator.presentationFrame(v) : v.frame();
+  const double alpha = animating ? animator.presentationAlpha(v) : v.alpha();
+  if (alpha <= 0.004) return;
+  const AffineTransform t = animating ? animator.presentationTransform(v) : v.transform();
+  const Point bounce = animating ? animator.bounceOffset(v) : Point{};
+  p.save();
+  p.translate(f.x() + bounce.x, f.y() + bounce.y);
+  if (!t.isIdentity()) {
+    p.translate(f.width() / 2, f.height() / 2);
+    p.setTransform(QTransform(t.a, t.b, t.c, t.d, t.tx, t.ty), true);
+    p.translate(-f.width() / 2, -f.height() / 2);
+  }
+  p.setOpacity(p.opacity() * alpha);
+  const QRectF local(0, 0, f.width(), f.height());
+  if (v.extras() && v.extras()->hasMask) renderMasked(p, v, local);
+  else renderContent(p, v, local);
+  p.restore();
+}
+
+void renderScreen(QPainter& p) {
+  layoutAllWindows();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  const Rect screen = Screen::bounds();
+  p.fillRect(QRectF(0, 0, screen.width(), screen.height()), Qt::black);
+  Application* app = Application::shared();
+  const bool statusBar = app && !app->isStatusBarHidden();
+  bool statusDrawn = false;
+  auto drawStatusBar = [&] {
+    if (!statusBar || statusDrawn) return;
+    statusDrawn = true;
+    const Rect r = app->statusBarFrame();
+    p.fillRect(QRectF(r.x(), r.y(), r.width(), r.height()), Qt::black);
+    p.setPen(Qt::white);
+    const QString clock = platformIsOffscreen() ? QStringLiteral("12:00")
+                                                : QDateTime::currentDateTime().toString(QStringLiteral("HH:mm"));
+    const Font font = Font::boldSystem(12);
+    TextLines line = layoutText(clock, font, r.width(), 0, LineBreakMode::Clip, 1);
+    drawTextLines(p, line, font, r.x(), r.y() + (r.height() - line.height()) / 2, r.width(), TextAlignment::Center);
+    TextLines carrier = layoutText(QStringLiteral("Lumora"), Font::system(12), 0, 0, LineBreakMode::Clip, 1);
+    drawTextLines(p, carrier, Font::system(12), r.x() + 6, r.y() + (r.height() - carrier.height()) / 2, 0,
+                  TextAlignment::Left);
+  };
+  for (Window* w : Window::windows()) {
+    if (w->windowLevel() >= WindowLevel::StatusBar) drawStatusBar();
+    renderView(p, *w);
+  }
+  drawStatusBar();
+}
+
+}  // namespace kit::ui
+
+namespace kit {
+
+bool View::snapshot(const std::string& path) const {
+  ui::ensureGuiApplication();
+  const_cast<View*>(this)->layoutIfNeeded();
+  const double scale = Screen::scale();
+  QImage image = ui::makeCanvas(frame().size, scale);
+  {
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.scale(scale, scale);
+    p.translate(-frame().x(), -frame().y());
+    ui::renderView(p, *this);
+  }
+  if (!image.save(QString::fromStdString(path), "PNG")) {
+    kit::log(LogLevel::Warning, "snapshot: cannot write %s", path.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace kit

@@ -1,0 +1,18 @@
+#pragma once
+// Drawing view trees with Qt: the on-screen host, snapshots and benchmarks all go through here.
+
+#include <QImage>
+#include <QPainter>
+
+#include "kit/ui/View.h"
+
+namespace kit::ui {
+
+// Draws `view` and its subviews; the painter's origin is the view's superview's origin.
+void renderView(QPainter& painter, const View& view);
+// Draws every visible window and the status bar, in screen points.
+void renderScreen(QPainter& painter);
+// A transparent ARGB image of `size` points at `scale` pixels per point, ready to paint on.
+QImage makeCanvas(Size size, double scale);
+
+}  // namespace kit::ui

@@ -1,0 +1,201 @@
+#include "kit/qt/ui/ScreenHost.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <chrono>
+
+#include "kit/EventLoop.h"
+#include "kit/qt/Convert.h"
+#include "kit/qt/ui/Render.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/Internal.h"
+#include "kit/ui/Keyboard.h"
+#include "kit/ui/ScrollView.h"
+#include "kit/ui/TextField.h"
+#include "kit/ui/Window.h"
+
+namespace kit::ui {
+namespace {
+
+ScreenHost* gHost = nullptr;
+bool gLayoutQueued = false;
+
+LifeGuard& passGuard() {
+  static LifeGuard* guard = new LifeGuard();
+  return *guard;
+}
+
+double seconds(const QInputEvent* e) { return static_cast<double>(e->timestamp()) / 1000.0; }
+
+TextInput* focusedInput() { return dynamic_cast<TextInput*>(Responder::firstResponder()); }
+
+// The scroll view a tap on the status bar scrolls to the top: the only one that asks for it.
+ScrollView* scrollToTopTarget(View& v, int& count) {
+  ScrollView* found = nullptr;
+  if (v.isHidden()) return nullptr;
+  if (auto* sv = dynamic_cast<ScrollView*>(&v); sv && sv->scrollsToTop()) {
+    found = sv;
+    ++count;
+  }
+  for (auto& child : v.subviews())
+    if (ScrollView* inner = scrollToTopTarget(*child, count)) found = inner;
+  return found;
+}
+
+}  // namespace
+
+// ---- hooks the views call ---------------------------------------------------------------------
+
+void requestRedraw() {
+  if (gHost) gHost->update();
+}
+
+void layoutAllWindows() {
+  for (Window* w : Window::windows()) w->layoutIfNeeded();
+}
+
+void scheduleLayoutPass() {
+  if (gLayoutQueued || !hasEventLoop()) return;
+  gLayoutQueued = true;
+  runOnMain(passGuard(), [] {
+    gLayoutQueued = false;
+    layoutAllWindows();
+    requestRedraw();
+  });
+}
+
+double now() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool platformIsOffscreen() {
+  static const bool offscreen = [] {
+    const auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (app) return QGuiApplication::platformName() == QStringLiteral("offscreen");
+    return qgetenv("QT_QPA_PLATFORM") == "offscreen";
+  }();
+  return offscreen;
+}
+
+void textInputFocusChanged(bool focused) {
+  Keyboard::update(focused);
+  if (gHost) {
+    gHost->setAttribute(Qt::WA_InputMethodEnabled, focused);
+    if (focused) gHost->setFocus();
+    QGuiApplication::inputMethod()->update(Qt::ImEnabled | Qt::ImCursorRectangle);
+  }
+}
+
+// ---- the desktop window ------------------------------------------------------------------------
+
+ScreenHost::ScreenHost() {
+  gHost = this;
+  const Rect screen = Screen::bounds();
+  setFixedSize(static_cast<int>(screen.width()), static_cast<int>(screen.height()));
+  setWindowTitle(QStringLiteral("Lumora"));
+  setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+ScreenHost::~ScreenHost() {
+  if (gHost == this) gHost = nullptr;
+}
+
+ScreenHost* ScreenHost::instance() { return gHost; }
+
+void ScreenHost::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  renderScreen(p);
+}
+
+void ScreenHost::mousePressEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton) return;
+  const QPointF at = e->position();
+  Application* app = Application::shared();
+  if (app && !app->isStatusBarHidden() && app->statusBarFrame().contains({at.x(), at.y()})) {
+    // The status bar: scroll the one scroll view that wants it back to the top.
+    if (Window* key = Window::keyWindow()) {
+      int count = 0;
+      ScrollView* target = scrollToTopTarget(*key, count);
+      if (target && count == 1) target->scrollToTop();
+    }
+  }
+  Window::dispatchScreenTouch(TouchPhase::Began, {at.x(), at.y()}, seconds(e));
+}
+
+void ScreenHost::mouseMoveEvent(QMouseEvent* e) {
+  if (!(e->buttons() & Qt::LeftButton)) return;
+  Window::dispatchScreenTouch(TouchPhase::Moved, {e->position().x(), e->position().y()}, seconds(e));
+}
+
+void ScreenHost::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton) return;
+  Window::dispatchScreenTouch(TouchPhase::Ended, {e->position().x(), e->position().y()}, seconds(e));
+}
+
+void ScreenHost::keyPressEvent(QKeyEvent* e) {
+  TextInput* input = focusedInput();
+  if (!input) {
+    QWidget::keyPressEvent(e);
+    return;
+  }
+  switch (e->key()) {
+    case Qt::Key_Backspace: input->deleteBackward(); return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: input->insertText("\n"); return;
+    case Qt::Key_Left: input->moveCaret(-1); return;
+    case Qt::Key_Right: input->moveCaret(1); return;
+    default: break;
+  }
+  const QString text = e->text();
+  if (!text.isEmpty() && text.at(0).isPrint()) input->insertText(fromQString(text));
+}
+
+void ScreenHost::inputMethodEvent(QInputMethodEvent* e) {
+  TextInput* input = focusedInput();
+  if (!input) return;
+  if (!e->commitString().isEmpty()) input->insertText(fromQString(e->commitString()));
+  input->setMarkedText(fromQString(e->preeditString()));
+}
+
+QVariant ScreenHost::inputMethodQuery(Qt::InputMethodQuery query) const {
+  TextInput* input = focusedInput();
+  switch (query) {
+    case Qt::ImEnabled: return input != nullptr;
+    case Qt::ImCursorRectangle:
+      if (input) {
+        const Rect r = input->caretRect();
+        return QRectF(r.x(), r.y(), r.width(), r.height()).toRect();
+      }
+      return QRect();
+    default: return QWidget::inputMethodQuery(query);
+  }
+}
+
+void ScreenHost::changeEvent(QEvent* e) {
+  Application* app = Application::shared();
+  if (app && e->type() == QEvent::WindowStateChange) {
+    // Minimising the desktop window sends the app to the background, restoring brings it back.
+    if (isMinimized()) app->enterBackground();
+    else if (app->state() == ApplicationState::Background) app->enterForeground();
+  } else if (app && e->type() == QEvent::ActivationChange) {
+    if (isActiveWindow() && app->state() == ApplicationState::Inactive) app->becomeActive();
+    else if (!isActiveWindow() && app->state() == ApplicationState::Active) app->resignActive();
+  }
+  QWidget::changeEvent(e);
+}
+
+void ScreenHost::closeEvent(QCloseEvent* e) {
+  e->accept();
+  if (Application* app = Application::shared()) app->terminate(0);
+}
+
+bool ScreenHost::event(QEvent* e) { return QWidget::event(e); }
+
+}  // namespace kit::ui

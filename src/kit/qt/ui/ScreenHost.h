@@ -1,0 +1,28 @@
+#pragma once
+// The desktop window that shows the app: it paints every kit window at phone (or tablet) size,
+// turns the mouse into a finger and sends keys and input-method text to the first responder.
+
+#include <QWidget>
+
+namespace kit::ui {
+
+class ScreenHost : public QWidget {
+ public:
+  ScreenHost();
+  ~ScreenHost() override;
+  static ScreenHost* instance();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+  void changeEvent(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool event(QEvent* event) override;
+};
+
+}  // namespace kit::ui

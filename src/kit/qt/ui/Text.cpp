@@ -1,0 +1,183 @@
+// Text layout on the bundled WenQuanYi Micro Hei face. Hinting is off so that advances are the
+// font's own (fractional) metrics: the same numbers offscreen and on any desktop.
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QTextLayout>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "kit/Log.h"
+#include "kit/qt/Convert.h"
+#include "kit/qt/ui/TextEngine.h"
+
+namespace kit::ui {
+namespace {
+
+constexpr const char* kFontFile = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+constexpr const char* kFamily = "WenQuanYi Micro Hei";
+
+const QString& family() {
+  static const QString name = [] {
+    ensureGuiApplication();
+    const int id = QFontDatabase::addApplicationFont(QString::fromUtf8(kFontFile));
+    if (id < 0) {
+      kit::log(LogLevel::Warning, "font %s not found: text falls back to the system font (install fonts-wqy-microhei)",
+               kFontFile);
+      return QString::fromUtf8(kFamily);
+    }
+    const QStringList families = QFontDatabase::applicationFontFamilies(id);
+    return families.contains(QString::fromUtf8(kFamily)) ? QString::fromUtf8(kFamily) : families.value(0);
+  }();
+  return name;
+}
+
+Qt::TextElideMode elideFor(LineBreakMode mode) {
+  switch (mode) {
+    case LineBreakMode::HeadTruncation: return Qt::ElideLeft;
+    case LineBreakMode::MiddleTruncation: return Qt::ElideMiddle;
+    case LineBreakMode::TailTruncation: return Qt::ElideRight;
+    default: return Qt::ElideNone;
+  }
+}
+
+bool wraps(LineBreakMode mode) { return mode == LineBreakMode::WordWrap || mode == LineBreakMode::CharacterWrap; }
+
+// Lines of one paragraph wrapped to `width`; each entry is (start, length) into the paragraph.
+std::vector<std::pair<int, int>> wrapParagraph(const QString& para, const QFont& font, double width, bool anywhere) {
+  std::vector<std::pair<int, int>> out;
+  if (para.isEmpty()) {
+    out.emplace_back(0, 0);
+    return out;
+  }
+  QTextLayout layout(para, font);
+  QTextOption option;
+  option.setWrapMode(anywhere ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  layout.setCacheEnabled(false);
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(width);
+    out.emplace_back(line.textStart(), line.textLength());
+  }
+  layout.endLayout();
+  return out;
+}
+
+}  // namespace
+
+void ensureGuiApplication() {
+  if (QCoreApplication::instance()) {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+      kit::log(LogLevel::Error, "views need the GUI application: make kit::Application before the core starts");
+    return;
+  }
+  static int argc = 1;
+  static char name[] = "lumora";
+  static char* argv[] = {name, nullptr};
+  new QApplication(argc, argv);
+}
+
+QFont qtFont(const Font& font) {
+  QFont f(family());
+  if (font.size == std::floor(font.size) && font.size > 0)
+    f.setPixelSize(static_cast<int>(font.size));
+  else
+    f.setPointSizeF(font.size > 0 ? font.size : 1);  // only on 72-dpi surfaces (ours)
+  f.setBold(font.bold);
+  f.setHintingPreference(QFont::PreferNoHinting);
+  f.setStyleStrategy(QFont::PreferAntialias);
+  return f;
+}
+
+TextLines layoutText(const QString& text, const Font& font, double width, double maxHeight, LineBreakMode mode,
+                     int maxLines) {
+  const QFont qf = qtFont(font);
+  const QFontMetricsF fm(qf);
+  TextLines out;
+  out.lineHeight = std::ceil(fm.height());
+  out.ascent = fm.ascent();
+
+  int allowed = maxLines > 0 ? maxLines : 1 << 20;
+  if (maxHeight > 0) allowed = std::min(allowed, std::max(1, static_cast<int>(std::floor(maxHeight / out.lineHeight))));
+
+  const bool wrapping = width > 0 && (maxLines != 1 || wraps(mode));
+  const QStringList paragraphs = text.split(QChar('\n'));
+  bool truncated = false;
+  for (int pi = 0; pi < paragraphs.size() && !truncated; ++pi) {
+    const QString& para = paragraphs[pi];
+    if (!wrapping) {
+      // One line per paragraph; a single-line label shows only the first.
+      if (static_cast<int>(out.lines.size()) >= allowed) { truncated = true; break; }
+      out.lines << (maxLines == 1 ? QString(text).replace(QChar('\n'), QChar(' ')) : para);
+      if (maxLines == 1) break;
+      continue;
+    }
+    for (auto [start, length] : wrapParagraph(para, qf, width, mode == LineBreakMode::CharacterWrap)) {
+      if (static_cast<int>(out.lines.size()) >= allowed) { truncated = true; break; }
+      const bool last = static_cast<int>(out.lines.size()) == allowed - 1;
+      if (last && (start + length < para.size() || pi + 1 < paragraphs.size()) && elideFor(mode) != Qt::ElideNone) {
+        // The last line that fits takes the rest of the text, truncated.
+        QString rest = para.mid(start);
+        for (int k = pi + 1; k < paragraphs.size(); ++k) rest += QChar(' ') + paragraphs[k];
+        out.lines << fm.elidedText(rest, elideFor(mode), width);
+        truncated = true;
+        break;
+      }
+      out.lines << para.mid(start, length).remove(QRegularExpression(QStringLiteral("\\s+$")));
+    }
+  }
+  if (!wrapping && width > 0 && elideFor(mode) != Qt::ElideNone) {
+    for (QString& line : out.lines) line = fm.elidedText(line, elideFor(mode), width);
+  }
+  for (const QString& line : out.lines) out.width = std::max(out.width, fm.horizontalAdvance(line));
+  return out;
+}
+
+void drawTextLines(QPainter& p, const TextLines& lines, const Font& font, double x, double y, double width,
+                   TextAlignment align) {
+  const QFont qf = qtFont(font);
+  const QFontMetricsF fm(qf);
+  p.setFont(qf);
+  double top = y;
+  for (const QString& line : lines.lines) {
+    double lx = x;
+    if (align != TextAlignment::Left) {
+      const double w = fm.horizontalAdvance(line);
+      lx = align == TextAlignment::Center ? x + (width - w) / 2 : x + width - w;
+    }
+    p.drawText(QPointF(lx, top + lines.ascent), line);
+    top += lines.lineHeight;
+  }
+}
+
+}  // namespace kit::ui
+
+namespace kit {
+
+double Font::lineHeight() const {
+  return std::ceil(QFontMetricsF(ui::qtFont(*this)).height());
+}
+
+double Font::ascender() const { return QFontMetricsF(ui::qtFont(*this)).ascent(); }
+
+Size measureText(std::string_view text, const Font& font) {
+  QString s = toQString(text);
+  s.replace(QChar('\n'), QChar(' '));
+  const QFontMetricsF fm(ui::qtFont(font));
+  if (s.isEmpty()) return {0, 0};
+  return {std::ceil(fm.horizontalAdvance(s)), std::ceil(fm.height())};
+}
+
+Size measureText(std::string_view text, const Font& font, Size constraint, LineBreakMode mode, int maxLines) {
+  if (text.empty()) return {0, 0};
+  const ui::TextLines lines = ui::layoutText(toQString(text), font, constraint.width, constraint.height,
+                                             mode == LineBreakMode::Clip ? LineBreakMode::WordWrap : mode, maxLines);
+  return {std::ceil(lines.width), std::ceil(lines.height())};
+}
+
+}  // namespace kit

@@ -1,0 +1,38 @@
+#pragma once
+// Qt side of fonts and text: the bundled face, line breaking and truncation the way labels do it,
+// and drawing the lines. Shared by measurement, labels, buttons and the painter.
+
+#include <QFont>
+#include <QString>
+#include <QStringList>
+
+#include "kit/ui/Font.h"
+
+class QPainter;
+
+namespace kit::ui {
+
+// Makes the Qt GUI application when the process has none (views need fonts and pictures).
+void ensureGuiApplication();
+
+QFont qtFont(const Font& font);
+
+struct TextLines {
+  QStringList lines;
+  double lineHeight = 0;
+  double ascent = 0;
+  double width = 0;  // widest line
+  double height() const { return lineHeight * lines.size(); }
+};
+
+// Breaks `text` into the lines a label shows: wrapped to `width` (0 = no wrapping), at most
+// `maxLines` (0 = any) and at most as many as fit in `maxHeight` (0 = any), the last one truncated
+// as `mode` says when text is left over.
+TextLines layoutText(const QString& text, const Font& font, double width, double maxHeight, LineBreakMode mode,
+                     int maxLines);
+
+// Draws laid-out lines from the top of `rect`, each aligned inside the rect's width.
+void drawTextLines(QPainter& p, const TextLines& lines, const Font& font, double x, double y, double width,
+                   TextAlignment align);
+
+}  // namespace kit::ui

@@ -1,0 +1,149 @@
+#include "kit/ui/ActionSheet.h"
+
+#include <deque>
+
+#include "kit/EventLoop.h"
+#include "kit/ui/Button.h"
+#include "kit/ui/Dump.h"
+#include "kit/ui/Overlay.h"
+
+namespace kit {
+namespace {
+constexpr double kButtonHeight = 44;
+constexpr double kGap = 8;
+constexpr double kMargin = 20;
+
+std::deque<int>& answers() {
+  static std::deque<int> queue;
+  return queue;
+}
+
+std::vector<ActionSheet::Record>& log() {
+  static std::vector<ActionSheet::Record> records;
+  return records;
+}
+
+std::vector<std::shared_ptr<ActionSheet>>& shown() {
+  static std::vector<std::shared_ptr<ActionSheet>> sheets;
+  return sheets;
+}
+}  // namespace
+
+ActionSheet::ActionSheet(std::string title, Guarded<ActionSheetDelegate> delegate, std::string cancel,
+                         std::string destructive, std::vector<std::string> others)
+    : title_(std::move(title)), delegate_(delegate) {
+  if (!destructive.empty()) {
+    destructiveIndex_ = 0;
+    buttons_.push_back(std::move(destructive));
+  }
+  if (!others.empty()) firstOther_ = static_cast<int>(buttons_.size());
+  for (auto& o : others) buttons_.push_back(std::move(o));
+  if (!cancel.empty()) {
+    cancelIndex_ = static_cast<int>(buttons_.size());
+    buttons_.push_back(std::move(cancel));
+  }
+  setBackgroundColor(Color::black().withAlpha(0.4));
+}
+
+ActionSheet::~ActionSheet() = default;
+
+std::shared_ptr<ActionSheet> ActionSheet::make(std::string title, Guarded<ActionSheetDelegate> delegate,
+                                               std::string cancel, std::string destructive,
+                                               std::vector<std::string> others) {
+  return std::make_shared<ActionSheet>(std::move(title), delegate, std::move(cancel), std::move(destructive),
+                                       std::move(others));
+}
+
+std::string ActionSheet::buttonTitle(int index) const {
+  return index >= 0 && index < numberOfButtons() ? buttons_[static_cast<std::size_t>(index)] : std::string();
+}
+
+void ActionSheet::showInView(View*) { present(); }
+void ActionSheet::showFromBarButtonItem(BarButtonItem*, bool) { present(); }
+void ActionSheet::showFromToolbar(View*) { present(); }
+
+void ActionSheet::present() {
+  if (visible_) return;
+  visible_ = true;
+  log().push_back({title_, buttons_, tag()});
+  auto self = std::static_pointer_cast<ActionSheet>(shared_from_this());
+  shown().push_back(self);
+  setFrame(ui::overlayWindow().bounds());
+  for (auto& v : std::vector(subviews())) v->removeFromSuperview();
+  for (int i = 0; i < numberOfButtons(); ++i) {
+    auto b = std::make_shared<Button>();
+    b->setTitle(buttonTitle(i));
+    b->titleLabel().setFont(Font::boldSystem(19));
+    const bool destructive = i == destructiveIndex_, cancel = i == cancelIndex_;
+    b->setBackgroundColor(destructive ? Color::rgb(196, 36, 36) : cancel ? Color::rgb(40, 40, 40) : Color::white());
+    b->setTitleColor(destructive || cancel ? Color::white() : Color::black());
+    b->setCornerRadius(8);
+    b->setTag(i + 1);
+    b->addAction(ControlEvent::TouchUpInside, lifeGuard(), [this, i](Control&) { dismissWithClickedButtonIndex(i); });
+    addSubview(b);
+  }
+  setNeedsLayout();
+  ui::overlayWindow().addSubview(self);
+  ui::overlayChanged();
+  if (!answers().empty()) {
+    const int index = answers().front();
+    answers().pop_front();
+    runOnMain(lifeGuard(), [this, index] { dismissWithClickedButtonIndex(index); });
+  }
+}
+
+void ActionSheet::dismissWithClickedButtonIndex(int index, bool) {
+  if (!visible_) return;
+  auto keep = shared_from_this();
+  if (auto* d = delegate_.get()) d->actionSheetClickedButton(*this, index);
+  if (onClick) onClick(*this, index);
+  if (auto* d = delegate_.get()) d->actionSheetWillDismiss(*this, index);
+  visible_ = false;
+  std::erase_if(shown(), [this](auto& s) { return s.get() == this; });
+  removeFromSuperview();
+  ui::overlayChanged();
+  if (auto* d = delegate_.get()) d->actionSheetDidDismiss(*this, index);
+}
+
+void ActionSheet::queueAnswer(int buttonIndex) { answers().push_back(buttonIndex); }
+void ActionSheet::clearAnswers() { answers().clear(); }
+const std::vector<ActionSheet::Record>& ActionSheet::shownLog() { return log(); }
+void ActionSheet::clearShownLog() { log().clear(); }
+
+std::vector<ActionSheet*> ActionSheet::visibleSheets() {
+  std::vector<ActionSheet*> out;
+  for (auto& s : shown()) out.push_back(s.get());
+  return out;
+}
+
+void ActionSheet::layoutSubviews() {
+  const Rect b = bounds();
+  const double width = b.width() - 2 * kMargin;
+  const double titleHeight = title_.empty() ? 0 : measureText(title_, Font::system(13), {width, 0}).height + 2 * kGap;
+  const double height = titleHeight + numberOfButtons() * (kButtonHeight + kGap) + kGap * 2;
+  panel_ = {0, b.maxY() - height, b.width(), height};
+  double y = panel_.y() + kGap + titleHeight;
+  for (auto& v : subviews()) {
+    if (v->tag() == cancelIndex_ + 1 && cancelIndex_ >= 0) y += kGap;  // the cancel button stands apart
+    v->setFrame({kMargin, y, width, kButtonHeight});
+    y += kButtonHeight + kGap;
+  }
+}
+
+void ActionSheet::draw(Painter& p, const Rect&) {
+  p.setFillColor(Color::rgb(30, 40, 60, 0.92));
+  p.fillRect(panel_);
+  if (!title_.empty()) {
+    const double width = bounds().width() - 2 * kMargin;
+    const double h = measureText(title_, Font::system(13), {width, 0}).height;
+    p.setFillColor(Color::white());
+    p.drawText(title_, {kMargin, panel_.y() + kGap * 1.5, width, h}, Font::system(13), TextAlignment::Center,
+               LineBreakMode::WordWrap, 0);
+  }
+}
+
+void ActionSheet::describe(std::string& out) const {
+  if (!title_.empty()) ui::dumpText(out, "title", title_);
+}
+
+}  // namespace kit

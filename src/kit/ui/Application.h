@@ -1,0 +1,187 @@
+#pragma once
+// The application: launch, activation and backgrounding, incoming and outgoing URLs, the device
+// (idiom, screen, orientation, shake), the status bar, system sounds and a stand-in push service.
+//
+// A GUI program makes its kit::Application first (before anything else of the kit): it makes the
+// Qt application the rest of the kit runs on. Under QT_QPA_PLATFORM=offscreen (tests) nothing opens
+// on the desktop: outside URLs are only recorded, sounds only logged, animations are instant.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kit/Result.h"
+#include "kit/ui/Geometry.h"
+#include "kit/ui/Orientation.h"
+
+namespace kit {
+
+class Application;
+class Window;
+
+enum class Idiom { Phone, Tablet };
+enum class ApplicationState { Active, Inactive, Background };
+
+struct ApplicationOptions {
+  Idiom idiom = Idiom::Phone;
+  bool tall = false;  // 320 x 568 phone
+  std::string url;    // opened at launch
+  std::optional<std::string> pushPayload;  // JSON payload of a push that started the app
+};
+
+// What started the app (handed to didFinishLaunching).
+struct LaunchOptions {
+  std::string url;
+  std::string sourceApplication;
+  std::optional<std::string> remoteNotification;  // JSON payload
+};
+
+class ApplicationDelegate {
+ public:
+  virtual ~ApplicationDelegate() = default;
+  virtual bool didFinishLaunching(Application&, const LaunchOptions&) { return true; }
+  virtual void didBecomeActive(Application&) {}
+  virtual void willResignActive(Application&) {}
+  virtual void didEnterBackground(Application&) {}
+  virtual void willEnterForeground(Application&) {}
+  virtual void willTerminate(Application&) {}
+  virtual bool openUrl(Application&, const std::string& /*url*/, const std::string& /*sourceApplication*/) {
+    return false;
+  }
+  // `deviceToken` is raw bytes.
+  virtual void didRegisterForRemoteNotifications(Application&, const std::string& /*deviceToken*/) {}
+  virtual void didFailToRegisterForRemoteNotifications(Application&, const std::string& /*error*/) {}
+  virtual void didReceiveRemoteNotification(Application&, const std::string& /*payloadJson*/) {}
+  // 0: let the root screen decide.
+  virtual unsigned supportedInterfaceOrientations(Application&, Window&) { return 0; }
+};
+
+namespace RemoteNotificationType {
+inline constexpr unsigned Badge = 1, Sound = 2, Alert = 4;
+}
+
+class Application {
+ public:
+  // Makes the Qt application (GUI) and sets the device up from `options`.
+  Application(int& argc, char** argv, ApplicationOptions options = {});
+  ~Application();
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+  static Application* shared();
+
+  // The kit's own options: --tablet, --tall and one URL; anything else starting with "-" is an error.
+  static Result<ApplicationOptions> parseArguments(const std::vector<std::string>& args);
+
+  // Launches (didFinishLaunching, then didBecomeActive) and runs the loop until terminate().
+  int run(std::shared_ptr<ApplicationDelegate> delegate);
+  // Only the launch part of run(), for tests that spin the loop themselves.
+  bool launch(std::shared_ptr<ApplicationDelegate> delegate);
+  ApplicationDelegate* delegate() const { return delegate_.get(); }
+  const ApplicationOptions& options() const { return options_; }
+
+  ApplicationState state() const { return state_; }
+  // Activation changes, from the desktop (focus, minimising) or injected by tests.
+  void resignActive();
+  void becomeActive();
+  void enterBackground();   // resigns first when active
+  void enterForeground();   // then becomes active
+  // willTerminate, then the loop ends with `code`.
+  void terminate(int code = 0);
+
+  // A URL from outside (another app, the command line): handed to the delegate.
+  bool handleIncomingUrl(const std::string& url, const std::string& sourceApplication = {});
+  // Opens a URL outside the app: a registered stand-in app for its scheme, else the desktop's
+  // opener (only recorded offscreen). Every URL is recorded in openedUrls().
+  bool openUrl(const std::string& url);
+  bool canOpenUrl(const std::string& url) const;
+  // A stand-in for another app: URLs of `scheme` go to `handler`.
+  void registerUrlScheme(const std::string& scheme, std::function<bool(const std::string&)> handler);
+  void unregisterUrlScheme(const std::string& scheme);
+  const std::vector<std::string>& openedUrls() const { return openedUrls_; }
+
+  bool isStatusBarHidden() const { return statusBarHidden_; }
+  void setStatusBarHidden(bool hidden, bool animated = false);
+  Rect statusBarFrame() const;
+  // The screen less the status bar.
+  Rect applicationFrame() const;
+  int iconBadgeNumber() const { return badge_; }
+  void setIconBadgeNumber(int n) { badge_ = n; }
+
+  // Push notifications (served by PushService).
+  void registerForRemoteNotifications(unsigned types);
+  unsigned registeredNotificationTypes() const { return pushTypes_; }
+
+  // A shake of the device: motion began and ended at the first responder.
+  void shake();
+  // Supported orientations of a window: the delegate's answer, else its root screen's.
+  unsigned supportedOrientations(Window& w);
+
+  Window* keyWindow() const;
+  // The interface's orientation (where the status bar is).
+  Orientation statusBarOrientation() const;
+
+ private:
+  friend class PushService;
+  friend struct ApplicationAccess;
+  ApplicationOptions options_;
+  std::shared_ptr<ApplicationDelegate> delegate_;
+  ApplicationState state_ = ApplicationState::Inactive;
+  bool statusBarHidden_ = false;
+  int badge_ = 0;
+  unsigned pushTypes_ = 0;
+  std::vector<std::string> openedUrls_;
+  std::map<std::string, std::function<bool(const std::string&)>> schemes_;
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+namespace Screen {
+Rect bounds();        // points; tablet in landscape
+double scale();       // pixels per point
+Size pixelSize();     // the screen mode
+}  // namespace Screen
+
+namespace Device {
+Idiom idiom();
+Orientation orientation();
+// Injects a turn of the device: posts "UIDeviceOrientationDidChangeNotification" (while generating)
+// and rotates the interface when the key window's screens allow the new orientation.
+void setOrientation(Orientation o);
+void beginGeneratingOrientationNotifications();
+void endGeneratingOrientationNotifications();
+bool isGeneratingOrientationNotifications();
+std::string systemVersion();
+std::string model();
+}  // namespace Device
+
+// Stand-in for the platform's push service. Registration answers on the next turn of the loop with
+// the configured device token (or the configured failure).
+class PushService {
+ public:
+  static PushService& shared();
+  void setDeviceToken(std::string rawBytes) { token_ = std::move(rawBytes); failure_.clear(); }
+  void setRegistrationFailure(std::string error) { failure_ = std::move(error); }
+  // A push arriving while the app runs (any state): the delegate's didReceiveRemoteNotification.
+  void deliver(const std::string& payloadJson);
+  // Internal.
+  void answerRegistration(Application& app);
+
+ private:
+  std::string token_ = std::string("\x1f\x2e\x3d\x4c\x5b\x6a\x79\x88", 8);
+  std::string failure_;
+};
+
+// Short sounds played without a player (the shake sound). Offscreen nothing is played; every play
+// is logged for tests.
+namespace SystemSound {
+unsigned create(const std::string& path);  // 0 when the file does not exist
+void play(unsigned id);
+void dispose(unsigned id);
+const std::vector<std::string>& playedLog();  // paths, in play order
+void clearPlayedLog();
+}  // namespace SystemSound
+
+}  // namespace kit

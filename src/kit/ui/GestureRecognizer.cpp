@@ -1,0 +1,99 @@
+#include "kit/ui/GestureRecognizer.h"
+
+#include <cmath>
+
+#include "kit/ui/View.h"
+
+namespace kit {
+namespace {
+constexpr double kTapSlop = 10;  // a tap may wander this far
+constexpr double kPanStart = 10;  // a pan begins after this much movement
+}  // namespace
+
+GestureRecognizer::GestureRecognizer(Action action) {
+  if (action) actions_.push_back(std::move(action));
+}
+
+Point GestureRecognizer::locationIn(const View* v) const { return last_.locationIn(v); }
+
+void GestureRecognizer::touchCancelled(const Touch& t) {
+  last_ = t;
+  if (state_ == GestureState::Began || state_ == GestureState::Changed) setState(GestureState::Cancelled);
+  else state_ = GestureState::Failed;
+}
+
+void GestureRecognizer::reset() { state_ = GestureState::Possible; }
+
+void GestureRecognizer::setState(GestureState s) {
+  state_ = s;
+  if (s == GestureState::Began || s == GestureState::Changed || s == GestureState::Ended ||
+      s == GestureState::Cancelled) {
+    const auto copy = actions_;
+    for (const Action& a : copy) a(*this);
+  }
+}
+
+// ---- tap --------------------------------------------------------------------------------------
+
+void TapGestureRecognizer::touchBegan(const Touch& t) {
+  last_ = t;
+  start_ = t.windowLocation;
+}
+
+void TapGestureRecognizer::touchMoved(const Touch& t) {
+  last_ = t;
+  if (std::hypot(t.windowLocation.x - start_.x, t.windowLocation.y - start_.y) > kTapSlop)
+    if (state() == GestureState::Possible) touchCancelled(t);
+}
+
+void TapGestureRecognizer::touchEnded(const Touch& t) {
+  last_ = t;
+  if (state() != GestureState::Possible) return;
+  if (t.tapCount == taps_) setState(GestureState::Ended);
+}
+
+// ---- pan --------------------------------------------------------------------------------------
+
+void PanGestureRecognizer::touchBegan(const Touch& t) {
+  last_ = t;
+  start_ = t.windowLocation;
+  previous_ = t.windowLocation;
+  previousTime_ = t.timestamp;
+  velocity_ = {};
+}
+
+void PanGestureRecognizer::touchMoved(const Touch& t) {
+  last_ = t;
+  const double dt = t.timestamp - previousTime_;
+  if (dt > 0) velocity_ = {(t.windowLocation.x - previous_.x) / dt, (t.windowLocation.y - previous_.y) / dt};
+  previous_ = t.windowLocation;
+  previousTime_ = t.timestamp;
+  if (state() == GestureState::Possible) {
+    if (std::hypot(t.windowLocation.x - start_.x, t.windowLocation.y - start_.y) >= kPanStart)
+      setState(GestureState::Began);
+  } else if (state() == GestureState::Began || state() == GestureState::Changed) {
+    setState(GestureState::Changed);
+  }
+}
+
+void PanGestureRecognizer::touchEnded(const Touch& t) {
+  last_ = t;
+  if (state() == GestureState::Began || state() == GestureState::Changed) setState(GestureState::Ended);
+  else touchCancelled(t);
+}
+
+Point PanGestureRecognizer::translationIn(const View* v) const {
+  const Point a = v ? v->convertPointFrom(start_, nullptr) : start_;
+  const Point b = v ? v->convertPointFrom(last_.windowLocation, nullptr) : last_.windowLocation;
+  return {b.x - a.x, b.y - a.y};
+}
+
+void PanGestureRecognizer::setTranslation(Point p, const View* v) {
+  const Point now = v ? v->convertPointFrom(last_.windowLocation, nullptr) : last_.windowLocation;
+  const Point start{now.x - p.x, now.y - p.y};
+  start_ = v ? v->convertPointTo(start, nullptr) : start;
+}
+
+Point PanGestureRecognizer::velocityIn(const View*) const { return velocity_; }
+
+}  // namespace kit

@@ -1,0 +1,249 @@
+#include "kit/ui/ScrollView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "kit/ui/Internal.h"
+
+namespace kit {
+namespace {
+constexpr double kDragSlop = 10;        // points a finger moves before a drag starts
+constexpr double kPageFlickSpeed = 300;  // points per second that turn a short drag into a page turn
+constexpr double kGlideSeconds = 0.35;
+}  // namespace
+
+ScrollView::ScrollView(const Rect& frame) : View(frame) { setClipsToBounds(true); }
+
+ScrollView::~ScrollView() = default;
+
+void ScrollView::setContentSize(Size s) {
+  if (s == contentSize_) return;
+  contentSize_ = s;
+  setNeedsDisplay();
+}
+
+void ScrollView::setContentInset(const EdgeInsets& e) {
+  inset_ = e;
+  setNeedsLayout();
+}
+
+Point ScrollView::minOffset() const { return {-inset_.left, -inset_.top}; }
+
+Point ScrollView::maxOffset() const {
+  const Point lo = minOffset();
+  return {std::max(lo.x, contentSize_.width + inset_.right - frame().width()),
+          std::max(lo.y, contentSize_.height + inset_.bottom - frame().height())};
+}
+
+Point ScrollView::clampedOffset(Point p) const {
+  const Point lo = minOffset(), hi = maxOffset();
+  return {std::clamp(p.x, lo.x, hi.x), std::clamp(p.y, lo.y, hi.y)};
+}
+
+bool ScrollView::canScrollX() const {
+  return scrollEnabled_ && (contentSize_.width + inset_.left + inset_.right > frame().width() || alwaysBounceH_);
+}
+
+bool ScrollView::canScrollY() const {
+  return scrollEnabled_ && (contentSize_.height + inset_.top + inset_.bottom > frame().height() || alwaysBounceV_);
+}
+
+void ScrollView::applyOffset(Point p) {
+  if (p == contentOffset()) return;
+  setBounds({p, frame().size});
+  offsetChanged();
+  if (auto* d = delegate_.get()) d->scrollViewDidScroll(*this);
+}
+
+void ScrollView::setContentOffset(Point p, bool animated) {
+  glideTimer_.stop();
+  decelerating_ = false;
+  if (!animated) {
+    animatingScroll_ = false;
+    applyOffset(p);
+    return;
+  }
+  animatingScroll_ = true;
+  startGlide(p, false);
+}
+
+void ScrollView::scrollRectToVisible(const Rect& r, bool animated) {
+  Point o = contentOffset();
+  const Size s = frame().size;
+  if (r.maxX() > o.x + s.width) o.x = r.maxX() - s.width;
+  if (r.minX() < o.x) o.x = r.minX();
+  if (r.maxY() > o.y + s.height) o.y = r.maxY() - s.height;
+  if (r.minY() < o.y) o.y = r.minY();
+  setContentOffset(clampedOffset(o), animated);
+}
+
+void ScrollView::scrollToTop() {
+  if (!scrollsToTop_) return;
+  if (auto* d = delegate_.get(); d && !d->scrollViewShouldScrollToTop(*this)) return;
+  setContentOffset({contentOffset().x, -inset_.top}, true);
+  if (auto* d = delegate_.get()) d->scrollViewDidScrollToTop(*this);
+}
+
+// ---- dragging ---------------------------------------------------------------------------------
+
+bool ScrollView::canCaptureDrag(Point delta) const {
+  const double ax = std::abs(delta.x), ay = std::abs(delta.y);
+  if (ax >= kDragSlop && ax >= ay && canScrollX()) return true;
+  if (ay >= kDragSlop && ay > ax && canScrollY()) return true;
+  return false;
+}
+
+void ScrollView::touchDown(const Touch& t) {
+  tracking_ = true;
+  lastTouch_ = t.windowLocation;
+  lastTouchTime_ = t.timestamp;
+  if (decelerating_ || animatingScroll_) {
+    // A finger on a gliding view stops it where it is.
+    glideTimer_.stop();
+    decelerating_ = false;
+    animatingScroll_ = false;
+  }
+}
+
+void ScrollView::dragBegan(const Touch& t) {
+  glideTimer_.stop();
+  decelerating_ = false;
+  dragging_ = true;
+  tracking_ = true;
+  touchStart_ = t.windowLocation;
+  offsetAtTouch_ = contentOffset();
+  lastTouch_ = t.windowLocation;
+  lastTouchTime_ = t.timestamp;
+  velocity_ = {};
+  indicatorAlpha_ = 1;
+  if (auto* d = delegate_.get()) d->scrollViewWillBeginDragging(*this);
+}
+
+void ScrollView::dragMoved(const Touch& t) {
+  if (!dragging_) return;
+  const double dt = t.timestamp - lastTouchTime_;
+  if (dt > 0) {
+    velocity_ = {(t.windowLocation.x - lastTouch_.x) / dt, (t.windowLocation.y - lastTouch_.y) / dt};
+  }
+  lastTouch_ = t.windowLocation;
+  lastTouchTime_ = t.timestamp;
+  Point o = offsetAtTouch_;
+  if (canScrollX()) o.x -= t.windowLocation.x - touchStart_.x;
+  if (canScrollY()) o.y -= t.windowLocation.y - touchStart_.y;
+  const Point c = clampedOffset(o);
+  // Past the edge the content follows the finger at half speed (or not at all without bounces).
+  if (bounces_) o = {c.x + (o.x - c.x) / 2, c.y + (o.y - c.y) / 2};
+  else o = c;
+  applyOffset(o);
+}
+
+Point ScrollView::pagedTarget(Point release, Point velocity) const {
+  const Size page = frame().size;
+  Point target = release;
+  auto axis = [](double offset, double start, double v, double size, double lo, double hi) {
+    if (size <= 0) return offset;
+    double p = std::round(offset / size);
+    if (std::abs(v) > kPageFlickSpeed) {
+      const double startPage = std::round(start / size);
+      p = startPage + (v < 0 ? 1 : -1);  // the finger moves against the offset
+    }
+    return std::clamp(p * size, lo, hi);
+  };
+  const Point lo = minOffset(), hi = maxOffset();
+  if (canScrollX()) target.x = axis(release.x, offsetAtTouch_.x, velocity.x, page.width, lo.x, hi.x);
+  if (canScrollY()) target.y = axis(release.y, offsetAtTouch_.y, velocity.y, page.height, lo.y, hi.y);
+  return target;
+}
+
+void ScrollView::dragEnded(const Touch& t) {
+  if (!dragging_) return;
+  dragMoved(t);
+  dragging_ = false;
+  tracking_ = false;
+  const Point here = contentOffset();
+  Point target;
+  if (paging_) {
+    target = pagedTarget(here, velocity_);
+  } else {
+    // Coasting distance of the platform's normal deceleration: v * rate / (1 - rate) per ms.
+    const double k = decelerationRate_ / (1 - decelerationRate_) / 1000;
+    target = clampedOffset({here.x - velocity_.x * k, here.y - velocity_.y * k});
+    if (!canScrollX()) target.x = here.x;
+    if (!canScrollY()) target.y = here.y;
+  }
+  const bool willDecelerate = target != here;
+  if (auto* d = delegate_.get()) d->scrollViewDidEndDragging(*this, willDecelerate);
+  if (!willDecelerate) {
+    indicatorAlpha_ = 0;
+    setNeedsDisplay();
+    return;
+  }
+  decelerating_ = true;
+  if (auto* d = delegate_.get()) d->scrollViewWillBeginDecelerating(*this);
+  startGlide(target, true);
+}
+
+void ScrollView::startGlide(Point target, bool decelerate) {
+  decelerating_ = decelerate;
+  if (View::animationsInstant()) {
+    applyOffset(target);
+    finishGlide();
+    return;
+  }
+  glideFrom_ = contentOffset();
+  glideTo_ = target;
+  glideStart_ = ui::now();
+  glideSeconds_ = decelerate ? kGlideSeconds * 1.5 : kGlideSeconds;
+  indicatorAlpha_ = 1;
+  glideTimer_.start(std::chrono::milliseconds(16), true, [this] { glideStep(); });
+}
+
+void ScrollView::glideStep() {
+  const double x = std::clamp((ui::now() - glideStart_) / glideSeconds_, 0.0, 1.0);
+  const double p = 1 - (1 - x) * (1 - x) * (1 - x);  // ease out
+  applyOffset({glideFrom_.x + (glideTo_.x - glideFrom_.x) * p, glideFrom_.y + (glideTo_.y - glideFrom_.y) * p});
+  if (x >= 1) {
+    glideTimer_.stop();
+    finishGlide();
+  }
+}
+
+void ScrollView::finishGlide() {
+  indicatorAlpha_ = 0;
+  setNeedsDisplay();
+  if (decelerating_) {
+    decelerating_ = false;
+    if (auto* d = delegate_.get()) d->scrollViewDidEndDecelerating(*this);
+  } else if (animatingScroll_) {
+    animatingScroll_ = false;
+    if (auto* d = delegate_.get()) d->scrollViewDidEndScrollingAnimation(*this);
+  }
+}
+
+// ---- drawing ----------------------------------------------------------------------------------
+
+void ScrollView::draw(Painter&, const Rect&) {}
+
+void ScrollView::drawAfterSubviews(Painter& painter) {
+  if (indicatorAlpha_ <= 0 && !dragging_) return;
+  const Rect b = bounds();
+  painter.setFillColor(Color::black().withAlpha(0.45));
+  if (showsV_ && canScrollY() && contentSize_.height > 0) {
+    const double h = std::max(20.0, b.height() * b.height() / std::max(contentSize_.height, b.height()));
+    const double range = std::max(1.0, contentSize_.height - b.height());
+    const double y = b.y() + (b.height() - h) * std::clamp(b.y() / range, 0.0, 1.0);
+    Path p;
+    p.addRoundedRect({b.maxX() - 5, y + 1, 3, h - 2}, 1.5);
+    painter.fillPath(p);
+  }
+  if (showsH_ && canScrollX() && contentSize_.width > 0) {
+    const double w = std::max(20.0, b.width() * b.width() / std::max(contentSize_.width, b.width()));
+    const double range = std::max(1.0, contentSize_.width - b.width());
+    const double x = b.x() + (b.width() - w) * std::clamp(b.x() / range, 0.0, 1.0);
+    Path p;
+    p.addRoundedRect({x + 1, b.maxY() - 5, w - 2, 3}, 1.5);
+    painter.fillPath(p);
+  }
+}
+
+}  // namespace kit

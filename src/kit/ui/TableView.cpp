@@ -1,0 +1,588 @@
+#include "kit/ui/TableView.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "kit/Log.h"
+
+namespace kit {
+namespace {
+constexpr double kSwipeDistance = 30;  // a sideways move this long shows the delete button
+constexpr double kUpdateSeconds = 0.3;
+}  // namespace
+
+TableView::TableView(const Rect& frame, TableViewStyle style) : ScrollView(frame), style_(style) {
+  setBackgroundColor(style == TableViewStyle::Plain ? Color::white() : Color::rgb(215, 217, 223));
+  setAlwaysBounceVertical(true);
+}
+
+TableView::~TableView() = default;
+
+void TableView::setDelegate(Guarded<TableViewDelegate> d) {
+  tableDelegate_ = d;
+  if (auto* p = d.get()) ScrollView::setDelegate(Guarded<ScrollViewDelegate>(p, tableDelegate_.token()));
+  else ScrollView::setDelegate(nullptr);
+  reloadData();
+}
+
+void TableView::setRowHeight(double h) {
+  rowHeight_ = h;
+  reloadData();
+}
+
+void TableView::setTableHeaderView(std::shared_ptr<View> v) {
+  if (tableHeader_) tableHeader_->removeFromSuperview();
+  tableHeader_ = std::move(v);
+  if (tableHeader_) addSubview(tableHeader_);
+  rebuildGeometry();
+  setNeedsLayout();
+}
+
+void TableView::setTableFooterView(std::shared_ptr<View> v) {
+  if (tableFooter_) tableFooter_->removeFromSuperview();
+  tableFooter_ = std::move(v);
+  if (tableFooter_) addSubview(tableFooter_);
+  rebuildGeometry();
+  setNeedsLayout();
+}
+
+// ---- geometry ---------------------------------------------------------------------------------
+
+double TableView::headerHeightFor(int section) {
+  auto* d = tableDelegate_.get();
+  double h = d ? d->heightForHeader(*this, section) : -1;
+  std::shared_ptr<View> view = d ? d->viewForHeader(*this, section) : nullptr;
+  if (h < 0) h = view ? sectionHeaderHeight_ : 0;
+  if (view && h > 0) {
+    view->setFrame({0, 0, frame().width(), h});
+    sections_[static_cast<std::size_t>(section)].header = std::move(view);
+  }
+  return h;
+}
+
+double TableView::footerHeightFor(int section) {
+  auto* d = tableDelegate_.get();
+  double h = d ? d->heightForFooter(*this, section) : -1;
+  std::shared_ptr<View> view = d ? d->viewForFooter(*this, section) : nullptr;
+  if (h < 0) h = view ? sectionFooterHeight_ : 0;
+  if (view && h > 0) {
+    view->setFrame({0, 0, frame().width(), h});
+    sections_[static_cast<std::size_t>(section)].footer = std::move(view);
+  }
+  return h;
+}
+
+void TableView::rebuildGeometry() {
+  for (auto& v : headerViews_) v->removeFromSuperview();
+  headerViews_.clear();
+  sections_.clear();
+  auto* ds = dataSource_.get();
+  auto* d = tableDelegate_.get();
+  const int count = ds ? std::max(0, ds->numberOfSections(*this)) : 0;
+  sections_.resize(static_cast<std::size_t>(count));
+  double y = tableHeader_ ? tableHeader_->frame().height() : 0;
+  for (int s = 0; s < count; ++s) {
+    Section& sec = sections_[static_cast<std::size_t>(s)];
+    sec.top = y;
+    sec.headerTop = y;
+    sec.headerHeight = headerHeightFor(s);
+    y += sec.headerHeight;
+    const int rows = std::max(0, ds->numberOfRows(*this, s));
+    sec.rowTops.resize(static_cast<std::size_t>(rows));
+    sec.rowHeights.resize(static_cast<std::size_t>(rows));
+    for (int r = 0; r < rows; ++r) {
+      double h = d ? d->heightForRow(*this, {s, r}) : -1;
+      if (h < 0) h = rowHeight_;
+      sec.rowTops[static_cast<std::size_t>(r)] = y;
+      sec.rowHeights[static_cast<std::size_t>(r)] = h;
+      y += h;
+    }
+    sec.footerHeight = footerHeightFor(s);
+    y += sec.footerHeight;
+    sec.bottom = y;
+  }
+  if (tableFooter_) {
+    const Rect f = tableFooter_->frame();
+    tableFooter_->setFrame({f.x(), y, f.width(), f.height()});
+    y += f.height();
+  }
+  if (tableHeader_) {
+    const Rect f = tableHeader_->frame();
+    tableHeader_->setFrame({f.x(), 0, f.width(), f.height()});
+  }
+  contentHeight_ = y;
+  setContentSize({frame().width(), y});
+  for (auto& sec : sections_) {
+    if (sec.header) headerViews_.push_back(sec.header);
+    if (sec.footer) headerViews_.push_back(sec.footer);
+  }
+}
+
+int TableView::numberOfRows(int section) const {
+  if (section < 0 || section >= numberOfSections()) return 0;
+  return static_cast<int>(sections_[static_cast<std::size_t>(section)].rowTops.size());
+}
+
+Rect TableView::rectForRow(IndexPath ip) const {
+  if (ip.section < 0 || ip.section >= numberOfSections()) return {};
+  const Section& sec = sections_[static_cast<std::size_t>(ip.section)];
+  if (ip.row < 0 || ip.row >= static_cast<int>(sec.rowTops.size())) return {};
+  return {0, sec.rowTops[static_cast<std::size_t>(ip.row)], frame().width(), sec.rowHeights[static_cast<std::size_t>(ip.row)]};
+}
+
+Rect TableView::rectForHeader(int section) const {
+  if (section < 0 || section >= numberOfSections()) return {};
+  const Section& sec = sections_[static_cast<std::size_t>(section)];
+  return {0, sec.headerTop, frame().width(), sec.headerHeight};
+}
+
+std::optional<IndexPath> TableView::indexPathForRowAt(Point p) const {
+  // Sections and rows are sorted by their top: binary searches keep this cheap for long tables.
+  auto sec = std::upper_bound(sections_.begin(), sections_.end(), p.y, [](double y, const Section& s) { return y < s.bottom; });
+  if (sec == sections_.end()) return std::nullopt;
+  auto row = std::upper_bound(sec->rowTops.begin(), sec->rowTops.end(), p.y);
+  if (row == sec->rowTops.begin()) return std::nullopt;
+  const auto r = static_cast<std::size_t>(row - sec->rowTops.begin() - 1);
+  if (p.y >= sec->rowTops[r] + sec->rowHeights[r]) return std::nullopt;
+  return IndexPath{static_cast<int>(sec - sections_.begin()), static_cast<int>(r)};
+}
+
+std::optional<IndexPath> TableView::indexPathForCell(const TableViewCell& cell) const {
+  for (const VisibleCell& v : visible_)
+    if (v.cell.get() == &cell) return v.ip;
+  return std::nullopt;
+}
+
+TableViewCell* TableView::cellForRow(IndexPath ip) const {
+  const_cast<TableView*>(this)->layoutIfNeeded();
+  for (const VisibleCell& v : visible_)
+    if (v.ip == ip) return v.cell.get();
+  return nullptr;
+}
+
+std::vector<TableViewCell*> TableView::visibleCells() const {
+  const_cast<TableView*>(this)->layoutIfNeeded();
+  std::vector<TableViewCell*> out;
+  for (const VisibleCell& v : visible_) out.push_back(v.cell.get());
+  return out;
+}
+
+std::vector<IndexPath> TableView::indexPathsForVisibleRows() const {
+  const_cast<TableView*>(this)->layoutIfNeeded();
+  std::vector<IndexPath> out;
+  for (const VisibleCell& v : visible_) out.push_back(v.ip);
+  return out;
+}
+
+// ---- cells ------------------------------------------------------------------------------------
+
+std::shared_ptr<TableViewCell> TableView::dequeueReusableCell(const std::string& identifier) {
+  auto it = reusePool_.find(identifier);
+  if (it == reusePool_.end() || it->second.empty()) return nullptr;
+  auto cell = std::move(it->second.back());
+  it->second.pop_back();
+  cell->prepareForReuse();
+  return cell;
+}
+
+void TableView::recycle(std::shared_ptr<TableViewCell> cell) {
+  cell->removeFromSuperview();
+  cell->setDeleteConfirmation(false, {});
+  if (!cell->reuseIdentifier().empty()) reusePool_[cell->reuseIdentifier()].push_back(std::move(cell));
+}
+
+std::shared_ptr<TableViewCell> TableView::makeCell(IndexPath ip) {
+  auto* ds = dataSource_.get();
+  if (!ds) return nullptr;
+  auto cell = ds->cellForRow(*this, ip);
+  if (!cell) {
+    kit::log(LogLevel::Error, "table data source gave no cell for row %d of section %d", ip.row, ip.section);
+    cell = std::make_shared<TableViewCell>();
+  }
+  if (cell->table_ != this) ++cellsCreated_;
+  cell->table_ = this;
+  cell->setFrame(rectForRow(ip));
+  cell->setEditing(editing_ && rowCanDelete(ip), false);
+  cell->setSelected(selected_ == ip, false);
+  return cell;
+}
+
+void TableView::placeCells() {
+  const Rect visible = bounds();
+  std::vector<VisibleCell> keep;
+  std::set<IndexPath> have;
+  for (VisibleCell& v : visible_) {
+    const Rect r = rectForRow(v.ip);
+    if (!r.isEmpty() && r.intersects(visible)) {
+      keep.push_back(v);
+      have.insert(v.ip);
+    } else {
+      recycle(v.cell);
+    }
+  }
+  visible_ = std::move(keep);
+
+  // The rows that intersect the visible rectangle, found by binary search.
+  auto firstSec = std::upper_bound(sections_.begin(), sections_.end(), visible.minY(),
+                                   [](double y, const Section& s) { return y < s.bottom; });
+  for (auto sec = firstSec; sec != sections_.end() && sec->top < visible.maxY(); ++sec) {
+    const int s = static_cast<int>(sec - sections_.begin());
+    auto row = std::upper_bound(sec->rowTops.begin(), sec->rowTops.end(), visible.minY());
+    std::size_t r = row == sec->rowTops.begin() ? 0 : static_cast<std::size_t>(row - sec->rowTops.begin() - 1);
+    for (; r < sec->rowTops.size() && sec->rowTops[r] < visible.maxY(); ++r) {
+      const IndexPath ip{s, static_cast<int>(r)};
+      if (sec->rowTops[r] + sec->rowHeights[r] <= visible.minY() || sec->rowHeights[r] <= 0) continue;
+      if (have.count(ip)) continue;
+      auto cell = makeCell(ip);
+      if (!cell) continue;
+      // Cells lie below the section headers, which float over them.
+      insertSubview(cell, 0);
+      visible_.push_back({ip, cell});
+      if (auto* d = tableDelegate_.get()) d->willDisplayCell(*this, *cell, ip);
+    }
+  }
+  for (VisibleCell& v : visible_) {
+    const Rect r = rectForRow(v.ip);
+    v.cell->setFrame(r);
+  }
+  placeHeaders();
+}
+
+void TableView::placeHeaders() {
+  const Rect visible = bounds();
+  const double pinTop = visible.minY() + contentInset().top;
+  for (std::size_t s = 0; s < sections_.size(); ++s) {
+    Section& sec = sections_[s];
+    for (auto* view : {sec.header.get(), sec.footer.get()}) {
+      if (!view) continue;
+      const bool header = view == sec.header.get();
+      const double h = header ? sec.headerHeight : sec.footerHeight;
+      double y = header ? sec.headerTop : sec.bottom - sec.footerHeight;
+      // Plain tables keep the header of the section at the top in view while its rows scroll by.
+      if (header && style_ == TableViewStyle::Plain) y = std::clamp(pinTop, sec.headerTop, std::max(sec.headerTop, sec.bottom - h));
+      const Rect r{0, y, frame().width(), h};
+      const bool shown = r.intersects(visible);
+      if (shown && view->superview() != this) addSubview(std::static_pointer_cast<View>(header ? sec.header : sec.footer));
+      if (!shown && view->superview() == this) view->removeFromSuperview();
+      view->setFrame(r);
+      if (shown) bringSubviewToFront(view);
+    }
+  }
+}
+
+void TableView::layoutSubviews() {
+  for (auto& sec : sections_) {
+    if (sec.header) sec.header->setFrame({0, sec.header->frame().y(), frame().width(), sec.headerHeight});
+  }
+  if (contentSize().width != frame().width()) setContentSize({frame().width(), contentHeight_});
+  placeCells();
+}
+
+void TableView::offsetChanged() { placeCells(); }
+
+void TableView::reloadData() {
+  for (VisibleCell& v : visible_) recycle(v.cell);
+  visible_.clear();
+  selected_.reset();
+  highlighted_.reset();
+  confirming_.reset();
+  rebuildGeometry();
+  // Keep the offset inside the new content.
+  const Point o = contentOffset();
+  const Point hi = maxOffset(), lo = minOffset();
+  const Point c{std::clamp(o.x, lo.x, hi.x), std::clamp(o.y, lo.y, hi.y)};
+  if (c != o) setContentOffset(c, false);
+  setNeedsLayout();
+}
+
+// ---- updates ----------------------------------------------------------------------------------
+
+void TableView::beginUpdates() { ++updateDepth_; }
+
+void TableView::endUpdates() {
+  if (updateDepth_ > 0) --updateDepth_;
+  if (updateDepth_ > 0) return;
+  // Heights may have changed: lay the rows out again, moving the cells smoothly.
+  rebuildGeometry();
+  View::animate(kUpdateSeconds, [this] { placeCells(); });
+}
+
+namespace {
+// Where the rows and sections that survive a deletion land.
+struct Removal {
+  std::set<int> sections;
+  std::set<IndexPath> rows;
+
+  std::optional<IndexPath> map(IndexPath ip) const {
+    if (sections.count(ip.section) || rows.count(ip)) return std::nullopt;
+    IndexPath out = ip;
+    for (int s : sections)
+      if (s < ip.section) --out.section;
+    for (const IndexPath& r : rows)
+      if (r.section == ip.section && r.row < ip.row) --out.row;
+    return out;
+  }
+};
+
+Rect exitFrame(const Rect& r, TableViewRowAnimation animation) {
+  switch (animation) {
+    case TableViewRowAnimation::Top: return r.offsetBy(0, -r.height());
+    case TableViewRowAnimation::Bottom: return r.offsetBy(0, r.height());
+    case TableViewRowAnimation::Left: return r.offsetBy(-r.width(), 0);
+    case TableViewRowAnimation::Right: return r.offsetBy(r.width(), 0);
+    default: return r;
+  }
+}
+}  // namespace
+
+void TableView::deleteRows(const std::vector<IndexPath>& rows, TableViewRowAnimation animation) {
+  Removal removal;
+  removal.rows.insert(rows.begin(), rows.end());
+  std::vector<int> expected;
+  for (int s = 0; s < numberOfSections(); ++s) {
+    int n = numberOfRows(s);
+    for (const IndexPath& ip : removal.rows)
+      if (ip.section == s) --n;
+    expected.push_back(n);
+  }
+
+  std::vector<VisibleCell> leaving, staying;
+  for (VisibleCell& v : visible_) {
+    if (auto to = removal.map(v.ip)) staying.push_back({*to, v.cell});
+    else leaving.push_back(v);
+  }
+  if (selected_) selected_ = removal.map(*selected_);
+  confirming_.reset();
+  rebuildGeometry();
+  bool consistent = numberOfSections() == static_cast<int>(expected.size());
+  for (int s = 0; consistent && s < numberOfSections(); ++s) consistent = numberOfRows(s) == expected[static_cast<std::size_t>(s)];
+  if (!consistent) {
+    // The data source did not change as the update says: show what it has now.
+    kit::log(LogLevel::Error, "table rows deleted but the data source's counts do not match; reloading");
+    visible_ = std::move(staying);
+    for (VisibleCell& v : leaving) recycle(v.cell);
+    reloadData();
+    return;
+  }
+  visible_ = std::move(staying);
+  for (VisibleCell& v : leaving) v.cell->setDeleteConfirmation(false, {});
+  auto keep = std::static_pointer_cast<TableView>(shared_from_this());
+  View::animate(
+      animation == TableViewRowAnimation::None ? 0 : kUpdateSeconds,
+      [&] {
+        placeCells();
+        for (VisibleCell& v : leaving) {
+          v.cell->setFrame(exitFrame(v.cell->frame(), animation));
+          if (animation != TableViewRowAnimation::None) v.cell->setAlpha(0);
+        }
+      },
+      [this, leaving](bool) {
+        for (const VisibleCell& v : leaving) recycle(v.cell);
+      });
+}
+
+void TableView::deleteSections(const std::vector<int>& sections, TableViewRowAnimation animation) {
+  Removal removal;
+  removal.sections.insert(sections.begin(), sections.end());
+  const int expected = numberOfSections() - static_cast<int>(removal.sections.size());
+  std::vector<VisibleCell> leaving, staying;
+  for (VisibleCell& v : visible_) {
+    if (auto to = removal.map(v.ip)) staying.push_back({*to, v.cell});
+    else leaving.push_back(v);
+  }
+  if (selected_) selected_ = removal.map(*selected_);
+  confirming_.reset();
+  rebuildGeometry();
+  if (numberOfSections() != expected) {
+    kit::log(LogLevel::Error, "table sections deleted but the data source's count does not match; reloading");
+    visible_ = std::move(staying);
+    for (VisibleCell& v : leaving) recycle(v.cell);
+    reloadData();
+    return;
+  }
+  visible_ = std::move(staying);
+  View::animate(
+      animation == TableViewRowAnimation::None ? 0 : kUpdateSeconds,
+      [&] {
+        placeCells();
+        for (VisibleCell& v : leaving) {
+          v.cell->setFrame(exitFrame(v.cell->frame(), animation));
+          if (animation != TableViewRowAnimation::None) v.cell->setAlpha(0);
+        }
+      },
+      [this, leaving](bool) {
+        for (const VisibleCell& v : leaving) recycle(v.cell);
+      });
+}
+
+void TableView::insertRows(const std::vector<IndexPath>& rows, TableViewRowAnimation) {
+  std::set<IndexPath> added(rows.begin(), rows.end());
+  for (VisibleCell& v : visible_) {
+    for (const IndexPath& a : added)
+      if (a.section == v.ip.section && a.row <= v.ip.row) ++v.ip.row;
+  }
+  rebuildGeometry();
+  View::animate(kUpdateSeconds, [this] { placeCells(); });
+}
+
+void TableView::reloadRows(const std::vector<IndexPath>& rows, TableViewRowAnimation) {
+  std::set<IndexPath> wanted(rows.begin(), rows.end());
+  for (VisibleCell& v : visible_) {
+    if (!wanted.count(v.ip)) continue;
+    auto old = v.cell;
+    auto fresh = makeCell(v.ip);
+    if (!fresh) continue;
+    if (fresh != old) {
+      recycle(old);
+      insertSubview(fresh, 0);
+    }
+    v.cell = fresh;
+    if (auto* d = tableDelegate_.get()) d->willDisplayCell(*this, *fresh, v.ip);
+  }
+}
+
+// ---- selection and editing ---------------------------------------------------------------------
+
+void TableView::selectRow(IndexPath ip, bool animated, TableViewScrollPosition position) {
+  if (selected_ && *selected_ != ip) deselectRow(*selected_, animated);
+  selected_ = ip;
+  if (auto* cell = cellForRow(ip)) cell->setSelected(true, animated);
+  if (position != TableViewScrollPosition::None) scrollToRow(ip, position, animated);
+}
+
+void TableView::deselectRow(IndexPath ip, bool animated) {
+  if (auto* cell = cellForRow(ip)) cell->setSelected(false, animated);
+  if (selected_ == ip) selected_.reset();
+}
+
+void TableView::scrollToRow(IndexPath ip, TableViewScrollPosition position, bool animated) {
+  const Rect r = rectForRow(ip);
+  if (r.isEmpty()) return;
+  const double h = frame().height();
+  Point o = contentOffset();
+  switch (position) {
+    case TableViewScrollPosition::Top: o.y = r.minY(); break;
+    case TableViewScrollPosition::Middle: o.y = r.midY() - h / 2; break;
+    case TableViewScrollPosition::Bottom: o.y = r.maxY() - h; break;
+    case TableViewScrollPosition::None: scrollRectToVisible(r, animated); return;
+  }
+  const Point lo = minOffset(), hi = maxOffset();
+  setContentOffset({o.x, std::clamp(o.y, lo.y, hi.y)}, animated);
+}
+
+bool TableView::rowCanDelete(IndexPath ip) {
+  auto* ds = dataSource_.get();
+  if (!ds || !ds->supportsEditing(*this) || !ds->canEditRow(*this, ip)) return false;
+  auto* d = tableDelegate_.get();
+  return !d || d->editingStyleForRow(*this, ip) == TableViewCellEditingStyle::Delete;
+}
+
+void TableView::setEditing(bool editing, bool animated) {
+  if (editing_ == editing) return;
+  editing_ = editing;
+  hideDeleteConfirmation();
+  View::animate(animated ? kUpdateSeconds : 0, [&] {
+    for (VisibleCell& v : visible_) {
+      v.cell->setEditing(editing && rowCanDelete(v.ip), animated);
+      v.cell->layoutIfNeeded();
+    }
+  });
+}
+
+void TableView::showDeleteConfirmation(IndexPath ip) {
+  if (!rowCanDelete(ip)) return;
+  hideDeleteConfirmation();
+  auto* cell = cellForRow(ip);
+  if (!cell) return;
+  auto* d = tableDelegate_.get();
+  if (d) d->willBeginEditingRow(*this, ip);
+  confirming_ = ip;
+  cell->setDeleteConfirmation(true, d ? d->titleForDeleteConfirmation(*this, ip) : "删除");
+}
+
+void TableView::hideDeleteConfirmation() {
+  if (!confirming_) return;
+  const IndexPath ip = *confirming_;
+  confirming_.reset();
+  if (auto* cell = cellForRow(ip)) cell->setDeleteConfirmation(false, {});
+  if (auto* d = tableDelegate_.get()) d->didEndEditingRow(*this, ip);
+}
+
+void TableView::commitDelete(IndexPath ip) {
+  auto* ds = dataSource_.get();
+  if (!ds || !rowCanDelete(ip)) return;
+  confirming_.reset();
+  ds->commitEditing(*this, TableViewCellEditingStyle::Delete, ip);
+}
+
+// ---- touches ----------------------------------------------------------------------------------
+
+TableViewCell* TableView::cellAt(Point p, IndexPath* ip) {
+  auto found = indexPathForRowAt(p);
+  if (!found) return nullptr;
+  if (ip) *ip = *found;
+  return cellForRow(*found);
+}
+
+void TableView::touchesBegan(const Touch& t) {
+  const Point p = t.locationIn(this);
+  touchStart_ = p;
+  swiping_ = false;
+  highlighted_.reset();
+  if (confirming_) return;  // this touch only takes the delete button away
+  IndexPath ip;
+  auto* cell = cellAt(p, &ip);
+  if (!cell || !allowsSelection_ || (editing_ && !allowsSelectionEditing_)) return;
+  auto* d = tableDelegate_.get();
+  if (d && !d->shouldHighlightRow(*this, ip)) return;
+  if (cell->selectionStyle() == TableViewCellSelectionStyle::None) {
+    highlighted_ = ip;  // still selectable, just not drawn
+    return;
+  }
+  highlighted_ = ip;
+  cell->setHighlighted(true, false);
+}
+
+void TableView::touchesMoved(const Touch& t) {
+  const Point p = t.locationIn(this);
+  const double dx = p.x - touchStart_.x, dy = p.y - touchStart_.y;
+  if (!swiping_ && !editing_ && std::abs(dx) > kSwipeDistance && std::abs(dx) > 2 * std::abs(dy)) {
+    swiping_ = true;
+    if (highlighted_) {
+      if (auto* cell = cellForRow(*highlighted_)) cell->setHighlighted(false, false);
+    }
+    if (auto ip = indexPathForRowAt(touchStart_)) showDeleteConfirmation(*ip);
+    highlighted_.reset();
+  }
+}
+
+void TableView::touchesEnded(const Touch& t) {
+  if (swiping_) return;
+  if (confirming_) {
+    hideDeleteConfirmation();
+    return;
+  }
+  if (!highlighted_) return;
+  const IndexPath ip = *highlighted_;
+  highlighted_.reset();
+  auto* cell = cellForRow(ip);
+  if (cell) cell->setHighlighted(false, false);
+  if (indexPathForRowAt(t.locationIn(this)) != ip) return;
+  if (selected_ && *selected_ != ip) deselectRow(*selected_, false);
+  selected_ = ip;
+  if (cell) cell->setSelected(true, false);
+  if (auto* d = tableDelegate_.get()) d->didSelectRow(*this, ip);
+}
+
+void TableView::touchesCancelled(const Touch&) {
+  if (highlighted_) {
+    if (auto* cell = cellForRow(*highlighted_)) cell->setHighlighted(false, false);
+  }
+  highlighted_.reset();
+  swiping_ = false;
+}
+
+void TableView::draw(Painter&, const Rect&) {}
+
+}  // namespace kit

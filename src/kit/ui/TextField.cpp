@@ -1,0 +1,245 @@
+#include "kit/ui/TextField.h"
+
+#include <algorithm>
+
+#include "kit/ui/Dump.h"
+#include "kit/ui/Internal.h"
+#include "kit/ui/Utf8.h"
+
+namespace kit {
+namespace {
+constexpr double kClearButtonSize = 19;
+constexpr double kPadding = 7;
+}  // namespace
+
+TextField::TextField(const Rect& frame) : Control(frame) {}
+
+TextField::~TextField() = default;
+
+void TextField::setText(std::string text) {
+  text_ = std::move(text);
+  marked_.clear();
+  caret_ = ui::utf8Length(text_);
+  setNeedsDisplay();
+}
+
+void TextField::setPlaceholder(std::string p) {
+  placeholder_ = std::move(p);
+  setNeedsDisplay();
+}
+
+void TextField::setFont(const Font& f) {
+  font_ = f;
+  setNeedsDisplay();
+}
+
+void TextField::setTextColor(const Color& c) {
+  textColor_ = c;
+  setNeedsDisplay();
+}
+
+void TextField::setTextAlignment(TextAlignment a) {
+  alignment_ = a;
+  setNeedsDisplay();
+}
+
+void TextField::setBorderStyle(TextBorderStyle s) {
+  border_ = s;
+  if (s == TextBorderStyle::RoundedRect && backgroundColor().isClear()) setBackgroundColor(Color::white());
+  setNeedsDisplay();
+}
+
+void TextField::setSecureTextEntry(bool on) {
+  secure_ = on;
+  setNeedsDisplay();
+}
+
+// ---- focus ------------------------------------------------------------------------------------
+
+bool TextField::canResignFirstResponder() const {
+  auto* d = delegate_.get();
+  return !d || d->textFieldShouldEndEditing(const_cast<TextField&>(*this));
+}
+
+void TextField::didBecomeFirstResponder() {
+  editing_ = true;
+  if (clearsOnBegin_) setText({});
+  caret_ = ui::utf8Length(text_);
+  if (auto* d = delegate_.get()) d->textFieldDidBeginEditing(*this);
+  sendActions(ControlEvent::EditingDidBegin);
+  setNeedsDisplay();
+}
+
+void TextField::didResignFirstResponder() {
+  editing_ = false;
+  if (!marked_.empty()) {
+    // Text still being composed is taken as typed when the field lets go.
+    const std::string pending = std::move(marked_);
+    marked_.clear();
+    replace({caret_, 0}, pending);
+  }
+  if (auto* d = delegate_.get()) d->textFieldDidEndEditing(*this);
+  sendActions(ControlEvent::EditingDidEnd);
+  setNeedsDisplay();
+}
+
+void TextField::touchesEnded(const Touch& t) {
+  Control::touchesEnded(t);
+  if (!isEnabled()) return;
+  const Point p = t.locationIn(this);
+  if (editing_ && showsClearButton() && clearButtonRect().insetBy(-8, -8).contains(p)) {
+    clear();
+    return;
+  }
+  if (!editing_) {
+    auto* d = delegate_.get();
+    if (d && !d->textFieldShouldBeginEditing(*this)) return;
+    becomeFirstResponder();
+  }
+}
+
+void TextField::clear() {
+  if (auto* d = delegate_.get(); d && !d->textFieldShouldClear(*this)) return;
+  if (text_.empty()) return;
+  text_.clear();
+  caret_ = 0;
+  sendActions(ControlEvent::EditingChanged);
+  setNeedsDisplay();
+}
+
+// ---- typing -----------------------------------------------------------------------------------
+
+bool TextField::replace(TextRange range, const std::string& replacement) {
+  auto* d = delegate_.get();
+  if (d && !d->shouldChangeCharacters(*this, range, replacement)) return false;
+  const std::size_t from = ui::utf8Offset(text_, range.location);
+  const std::size_t to = ui::utf8Offset(text_, range.location + range.length);
+  text_.replace(from, to - from, replacement);
+  caret_ = range.location + ui::utf8Length(replacement);
+  sendActions(ControlEvent::EditingChanged);
+  setNeedsDisplay();
+  return true;
+}
+
+void TextField::insertText(const std::string& text) {
+  if (!editing_) return;
+  marked_.clear();
+  if (text == "\n" || text == "\r") {
+    auto* d = delegate_.get();
+    if (!d || d->textFieldShouldReturn(*this)) sendActions(ControlEvent::EditingDidEndOnExit);
+    return;
+  }
+  // A one-line field keeps one line.
+  std::string clean = text;
+  std::replace(clean.begin(), clean.end(), '\n', ' ');
+  replace({caret_, 0}, clean);
+}
+
+void TextField::deleteBackward() {
+  if (!editing_) return;
+  if (!marked_.empty()) {
+    setMarkedText(marked_.substr(0, ui::utf8Offset(marked_, ui::utf8Length(marked_) - 1)));
+    return;
+  }
+  if (caret_ == 0) return;
+  replace({caret_ - 1, 1}, {});
+}
+
+void TextField::setMarkedText(const std::string& preedit) {
+  if (!editing_) return;
+  marked_ = preedit;
+  setNeedsDisplay();
+}
+
+void TextField::moveCaret(int delta) {
+  const long long next = static_cast<long long>(caret_) + delta;
+  caret_ = static_cast<std::size_t>(std::clamp<long long>(next, 0, static_cast<long long>(ui::utf8Length(text_))));
+  setNeedsDisplay();
+}
+
+// ---- drawing ----------------------------------------------------------------------------------
+
+bool TextField::showsClearButton() const {
+  switch (clearMode_) {
+    case TextFieldViewMode::Never: return false;
+    case TextFieldViewMode::Always: return !text_.empty();
+    case TextFieldViewMode::WhileEditing: return editing_ && !text_.empty();
+    case TextFieldViewMode::UnlessEditing: return !editing_ && !text_.empty();
+  }
+  return false;
+}
+
+Rect TextField::clearButtonRect() const {
+  const Rect b = bounds();
+  return {b.maxX() - kPadding - kClearButtonSize, b.midY() - kClearButtonSize / 2, kClearButtonSize, kClearButtonSize};
+}
+
+Rect TextField::textRect() const {
+  Rect r = bounds();
+  const double pad = border_ == TextBorderStyle::None ? 0 : kPadding;
+  r = r.insetBy(pad, 0);
+  if (showsClearButton()) r.size.width -= kClearButtonSize + kPadding;
+  return r;
+}
+
+Rect TextField::caretRect() const {
+  const Rect r = textRect();
+  const std::string shown = secure_ ? std::string(ui::utf8Length(text_), '*') : text_;
+  const std::string before = shown.substr(0, ui::utf8Offset(shown, caret_)) + marked_;
+  const double x = r.x() + measureText(before, font_).width;
+  const double h = font_.lineHeight();
+  return convertRectTo({x, r.midY() - h / 2, 2, h}, nullptr);
+}
+
+void TextField::draw(Painter& p, const Rect&) {
+  const Rect b = bounds();
+  if (border_ == TextBorderStyle::RoundedRect || border_ == TextBorderStyle::Bezel || border_ == TextBorderStyle::Line) {
+    Path frame;
+    frame.addRoundedRect(b.insetBy(0.5, 0.5), border_ == TextBorderStyle::RoundedRect ? 6 : 0);
+    p.setStrokeColor(Color::grey(0.6));
+    p.setLineWidth(1);
+    p.strokePath(frame);
+  }
+  const Rect r = textRect();
+  std::string shown = secure_ ? std::string(ui::utf8Length(text_), '*') : text_;
+  if (shown.empty() && marked_.empty()) {
+    if (!placeholder_.empty()) {
+      p.setFillColor(Color::grey(0.7));
+      p.drawText(placeholder_, r, font_, alignment_, LineBreakMode::TailTruncation, 1);
+    }
+  } else {
+    const std::size_t at = ui::utf8Offset(shown, caret_);
+    shown.insert(at, marked_);
+    p.setFillColor(textColor_);
+    p.drawText(shown, r, font_, alignment_, LineBreakMode::Clip, 1);
+    if (!marked_.empty()) {
+      // The composing text is underlined until it is committed.
+      const double x0 = r.x() + measureText(shown.substr(0, at), font_).width;
+      const double w = measureText(marked_, font_).width;
+      p.fillRect({x0, r.midY() + font_.lineHeight() / 2 - 1, w, 1});
+    }
+  }
+  if (editing_) {
+    const Rect c = convertRectFrom(caretRect(), nullptr);
+    p.setFillColor(Color::rgb(66, 107, 242));
+    p.fillRect(c);
+  }
+  if (showsClearButton()) {
+    const Rect c = clearButtonRect();
+    p.setFillColor(Color::grey(0.7));
+    p.fillEllipse(c);
+    p.setStrokeColor(Color::white());
+    p.setLineWidth(1.5);
+    p.drawLine({c.x() + 6, c.y() + 6}, {c.maxX() - 6, c.maxY() - 6});
+    p.drawLine({c.maxX() - 6, c.y() + 6}, {c.x() + 6, c.maxY() - 6});
+  }
+}
+
+void TextField::describe(std::string& out) const {
+  if (!text_.empty()) ui::dumpText(out, "text", secure_ ? std::string(ui::utf8Length(text_), '*') : text_);
+  else if (!placeholder_.empty()) ui::dumpText(out, "placeholder", placeholder_);
+  if (editing_) out += " editing";
+  Control::describe(out);
+}
+
+}  // namespace kit

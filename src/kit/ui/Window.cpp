@@ -1,0 +1,251 @@
+#include "kit/ui/Window.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "kit/ui/Application.h"
+#include "kit/ui/GestureRecognizer.h"
+#include "kit/ui/Internal.h"
+#include "kit/ui/ScrollView.h"
+
+namespace kit {
+namespace {
+constexpr double kMultiTapSeconds = 0.35;
+constexpr double kMultiTapDistance = 20;
+
+std::vector<Window*>& registry() {
+  static std::vector<Window*> windows;
+  return windows;
+}
+
+Window* gKey = nullptr;
+Window* gTouchWindow = nullptr;  // the window that took the current touch
+
+struct LastTap {
+  Point where;
+  double when = -1;
+  int count = 0;
+} gLastTap;
+}  // namespace
+
+struct Window::TouchState {
+  Touch touch;
+  std::shared_ptr<View> view;  // where the touch began
+  std::vector<std::shared_ptr<GestureRecognizer>> recognizers;
+  std::vector<std::shared_ptr<ScrollView>> scrollers;  // innermost first
+  std::shared_ptr<ScrollView> captured;
+  bool viewCancelled = false;
+  Point start;
+};
+
+Window::Window() : Window(Screen::bounds()) {}
+
+Window::Window(const Rect& frame) : View(frame) {
+  setHidden(true);
+  registry().push_back(this);
+}
+
+Window::~Window() {
+  std::erase(registry(), this);
+  if (gKey == this) gKey = nullptr;
+  if (gTouchWindow == this) gTouchWindow = nullptr;
+  if (root_ && root_->isViewLoaded()) root_->view().setViewController(root_.get());
+}
+
+std::vector<Window*> Window::windows() {
+  std::vector<Window*> out;
+  for (Window* w : registry())
+    if (!w->isHidden()) out.push_back(w);
+  std::stable_sort(out.begin(), out.end(), [](Window* a, Window* b) { return a->windowLevel() < b->windowLevel(); });
+  return out;
+}
+
+void Window::setWindowLevel(double level) {
+  level_ = level;
+  ui::requestRedraw();
+}
+
+void Window::makeKeyWindow() { gKey = this; }
+
+void Window::makeKeyAndVisible() {
+  gKey = this;
+  const bool wasHidden = isHidden();
+  setHidden(false);
+  if (wasHidden && root_) {
+    root_->beginAppearanceTransition(true, false);
+    root_->endAppearanceTransition();
+  }
+  ui::requestRedraw();
+}
+
+bool Window::isKeyWindow() const { return gKey == this; }
+Window* Window::keyWindow() { return gKey; }
+
+void Window::setRootViewController(std::shared_ptr<ViewController> vc) {
+  if (vc == root_) return;
+  auto old = root_;
+  const bool visible = !isHidden();
+  if (old && visible) old->beginAppearanceTransition(false, false);
+  if (vc && visible) vc->beginAppearanceTransition(true, false);
+  if (old && old->isViewLoaded()) old->view().removeFromSuperview();
+  root_ = std::move(vc);
+  if (root_) {
+    auto v = root_->viewPtr();
+    insertSubview(v, 0);
+    layoutRoot();
+  }
+  if (old && visible) old->endAppearanceTransition();
+  if (root_ && visible) root_->endAppearanceTransition();
+}
+
+void Window::layoutRoot() {
+  if (!root_ || !root_->isViewLoaded()) return;
+  Rect frame = Application::shared() ? Application::shared()->applicationFrame() : bounds();
+  root_->view().setFrame(frame);
+  for (auto& sub : subviews()) {
+    // Modal screens follow the same frame.
+    auto* vc = sub->viewController();
+    if (vc && vc != root_.get() && vc->presentingViewController()) sub->setFrame(frame);
+  }
+}
+
+void Window::addPresentedView(std::shared_ptr<View> v) { addSubview(std::move(v)); }
+
+// ---- touches ----------------------------------------------------------------------------------
+
+void Window::dispatchScreenTouch(TouchPhase phase, Point screen, double timestamp) {
+  if (phase == TouchPhase::Began) {
+    gTouchWindow = nullptr;
+    ui::layoutAllWindows();
+    auto all = windows();
+    for (auto it = all.rbegin(); it != all.rend(); ++it) {
+      Window* w = *it;
+      const Point local{screen.x - w->frame().x(), screen.y - w->frame().y()};
+      if (w->hitTest(local)) {
+        gTouchWindow = w;
+        break;
+      }
+    }
+  }
+  Window* w = gTouchWindow;
+  if (!w) return;
+  w->sendTouch(phase, {screen.x - w->frame().x(), screen.y - w->frame().y()}, timestamp);
+  if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) gTouchWindow = nullptr;
+}
+
+void Window::sendTouch(TouchPhase phase, Point location, double timestamp) {
+  if (phase == TouchPhase::Began) {
+    Touch t;
+    t.phase = phase;
+    t.windowLocation = location;
+    t.previousWindowLocation = location;
+    t.timestamp = timestamp;
+    t.window = this;
+    const bool again = timestamp - gLastTap.when < kMultiTapSeconds &&
+                       std::hypot(location.x - gLastTap.where.x, location.y - gLastTap.where.y) < kMultiTapDistance;
+    t.tapCount = again ? gLastTap.count + 1 : 1;
+    beginTouch(t);
+    return;
+  }
+  if (!touch_) return;
+  Touch& t = touch_->touch;
+  t.previousWindowLocation = t.windowLocation;
+  t.windowLocation = location;
+  t.timestamp = timestamp;
+  t.phase = phase;
+  if (phase == TouchPhase::Moved) {
+    moveTouch(t);
+  } else if (phase == TouchPhase::Ended) {
+    endTouch(t);
+  } else {
+    auto state = std::move(touch_);
+    for (auto& g : state->recognizers) {
+      g->touchCancelled(t);
+      g->reset();
+    }
+    if (state->captured) state->captured->dragEnded(t);
+    else if (state->view && !state->viewCancelled) state->view->touchesCancelled(t);
+  }
+}
+
+void Window::beginTouch(const Touch& first) {
+  layoutIfNeeded();
+  auto state = std::make_unique<TouchState>();
+  state->touch = first;
+  state->start = first.windowLocation;
+  View* hit = hitTest(first.windowLocation);
+  if (!hit) return;
+  state->view = hit->shared_from_this();
+  state->touch.view = hit;
+  for (View* v = hit; v; v = v->superview()) {
+    for (auto& g : v->gestureRecognizers()) {
+      if (!g->isEnabled()) continue;
+      if (g->shouldReceiveTouch && !g->shouldReceiveTouch(state->touch)) continue;
+      state->recognizers.push_back(g);
+    }
+    if (auto* sv = dynamic_cast<ScrollView*>(v))
+      state->scrollers.push_back(std::static_pointer_cast<ScrollView>(sv->shared_from_this()));
+  }
+  touch_ = std::move(state);
+  Touch& t = touch_->touch;
+  for (auto& sv : std::vector(touch_->scrollers)) sv->touchDown(t);
+  for (auto& g : std::vector(touch_->recognizers)) g->touchBegan(t);
+  if (touch_) touch_->view->touchesBegan(t);
+}
+
+void Window::cancelViewTouch(const Touch& t) {
+  if (!touch_ || touch_->viewCancelled) return;
+  touch_->viewCancelled = true;
+  auto view = touch_->view;
+  view->touchesCancelled(t);
+}
+
+void Window::moveTouch(Touch& t) {
+  auto& state = *touch_;
+  if (state.captured) {
+    state.captured->dragMoved(t);
+    return;
+  }
+  for (auto& g : std::vector(state.recognizers)) {
+    g->touchMoved(t);
+    if (g->hasRecognized() && g->cancelsTouchesInView()) cancelViewTouch(t);
+  }
+  if (!touch_) return;
+  // A scroll view that can move this way takes the touch over (innermost first).
+  const Point delta{t.windowLocation.x - state.start.x, t.windowLocation.y - state.start.y};
+  for (auto& sv : state.scrollers) {
+    if (!sv->canCaptureDrag(delta)) continue;
+    bool panning = false;
+    for (auto& g : state.recognizers) panning = panning || g->hasRecognized();
+    if (panning) break;  // a pan recogniser already has it
+    state.captured = sv;
+    for (auto& g : std::vector(state.recognizers)) g->touchCancelled(t);
+    cancelViewTouch(t);
+    Touch begin = t;
+    begin.windowLocation = state.start;
+    sv->dragBegan(begin);
+    sv->dragMoved(t);
+    return;
+  }
+  if (!state.viewCancelled) state.view->touchesMoved(t);
+}
+
+void Window::endTouch(Touch& t) {
+  auto state = std::move(touch_);
+  bool recognized = false;
+  for (auto& g : std::vector(state->recognizers)) {
+    if (state->captured) break;
+    g->touchEnded(t);
+    recognized = recognized || (g->hasRecognized() && g->cancelsTouchesInView());
+  }
+  if (state->captured) {
+    state->captured->dragEnded(t);
+  } else if (!state->viewCancelled) {
+    if (recognized) state->view->touchesCancelled(t);
+    else state->view->touchesEnded(t);
+  }
+  for (auto& g : state->recognizers) g->reset();
+  gLastTap = {t.windowLocation, t.timestamp, t.tapCount};
+}
+
+}  // namespace kit

@@ -1,0 +1,66 @@
+#pragma once
+// A window: the top of a view tree, with a root screen, a level (normal, above the status bar,
+// alert) and the touch dispatch for its views. The app has one main window; others (a notice over
+// the status bar, alerts) lie above it.
+
+#include <memory>
+#include <vector>
+
+#include "kit/ui/View.h"
+#include "kit/ui/ViewController.h"
+
+namespace kit {
+
+class GestureRecognizer;
+class ScrollView;
+
+namespace WindowLevel {
+inline constexpr double Normal = 0;
+inline constexpr double StatusBar = 1000;
+inline constexpr double Alert = 2000;
+}  // namespace WindowLevel
+
+class Window : public View {
+ public:
+  // A window covering the whole screen.
+  Window();
+  explicit Window(const Rect& frame);
+  ~Window() override;
+
+  // Swapping the root takes the old root's view out and puts the new one in, sized to the
+  // application frame, with the appearance calls to both.
+  void setRootViewController(std::shared_ptr<ViewController> vc);
+  ViewController* rootViewController() const { return root_.get(); }
+  void makeKeyAndVisible();
+  void makeKeyWindow();
+  bool isKeyWindow() const;
+  static Window* keyWindow();
+  double windowLevel() const { return level_; }
+  void setWindowLevel(double level);
+  // Visible windows, lowest level first.
+  static std::vector<Window*> windows();
+
+  // One finger: the desktop mouse and the tests' injected touches come in here (window points).
+  void sendTouch(TouchPhase phase, Point location, double timestamp);
+  // The screen-level entry: the touch goes to the topmost visible window that has a view there.
+  static void dispatchScreenTouch(TouchPhase phase, Point screenLocation, double timestamp);
+
+  // Internal: the root view follows the application frame (status bar shown or hidden, rotation).
+  void layoutRoot();
+  // Internal: modal screens lie on top of the root, in presentation order.
+  void addPresentedView(std::shared_ptr<View> v);
+
+ private:
+  struct TouchState;
+  void beginTouch(const Touch& t);
+  void moveTouch(Touch& t);
+  void endTouch(Touch& t);
+  void deliverToRecognizers(const Touch& t);
+  void cancelViewTouch(const Touch& t);
+
+  std::shared_ptr<ViewController> root_;
+  double level_ = WindowLevel::Normal;
+  std::unique_ptr<TouchState> touch_;
+};
+
+}  // namespace kit

@@ -1,0 +1,195 @@
+// The main-thread queue, timers, delayed calls, background work and the clock, through a real
+// Qt event loop.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "kit/Background.h"
+#include "kit/Clock.h"
+#include "kit/EventLoop.h"
+#include "kit/OperationQueue.h"
+#include "kit/Timer.h"
+#include "support/Spin.h"
+#include "support/TempHome.h"
+
+using namespace std::chrono_literals;
+using testsupport::spinFor;
+using testsupport::spinUntil;
+
+namespace {
+
+class EventLoopTest : public testsupport::KitTest {};
+
+// An object that receives deferred calls, as a screen does.
+struct Receiver {
+    kit::LifeGuard guard;
+    int calls = 0;
+};
+
+TEST_F(EventLoopTest, CallsFromAnyThreadRunOnTheMainThreadInOrder) {
+    std::vector<int> order;
+    std::vector<bool> onMain;
+    std::thread worker([&] {
+        for (int i = 0; i < 100; ++i)
+            kit::runOnMain([&, i] {
+                order.push_back(i);
+                onMain.push_back(kit::isMainThread());
+            });
+    });
+    worker.join();
+    ASSERT_TRUE(spinUntil([&] { return order.size() == 100; }));
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(order[static_cast<size_t>(i)], i);
+    EXPECT_EQ(std::count(onMain.begin(), onMain.end(), true), 100);
+}
+
+TEST_F(EventLoopTest, RunOnMainAndWaitReturnsAfterTheCallRan) {
+    std::atomic<bool> ran{false};
+    std::atomic<bool> sawRan{false};
+    std::thread worker([&] {
+        kit::runOnMainAndWait([&] { ran = kit::isMainThread(); });
+        sawRan = ran.load();
+    });
+    ASSERT_TRUE(spinUntil([&] { return sawRan.load(); }));
+    worker.join();
+    // On the main thread itself it runs at once.
+    bool direct = false;
+    kit::runOnMainAndWait([&] { direct = true; });
+    EXPECT_TRUE(direct);
+}
+
+TEST_F(EventLoopTest, DeferredCallsOfADeadOwnerAreDropped) {
+    int delivered = 0;
+    auto receiver = std::make_unique<Receiver>();
+    kit::runOnMain(receiver->guard, [&] { ++delivered; });
+    kit::callAfter(receiver->guard, 10ms, [&] { ++delivered; });
+    kit::LifeToken token = receiver->guard.token();
+    std::thread([token, &delivered] { kit::runOnMain(token, [&delivered] { ++delivered; }); }).join();
+    receiver.reset();  // the owner dies before the loop runs
+    spinFor(60ms);
+    EXPECT_EQ(delivered, 0);
+    EXPECT_FALSE(token.alive());
+}
+
+TEST_F(EventLoopTest, CancelledDelayedCallsDoNotRunButLaterOnesDo) {
+    Receiver receiver;
+    kit::callAfter(receiver.guard, 20ms, [&] { receiver.calls += 1; });
+    receiver.guard.cancelDelayedCalls();
+    kit::callAfter(receiver.guard, 20ms, [&] { receiver.calls += 10; });
+    ASSERT_TRUE(spinUntil([&] { return receiver.calls != 0; }, 2s));
+    spinFor(40ms);
+    EXPECT_EQ(receiver.calls, 10);
+}
+
+TEST_F(EventLoopTest, TimersFireOnceOrRepeatAndStopWithTheirOwner) {
+    Receiver receiver;
+    kit::Timer once;
+    once.start(5ms, false, [&] { receiver.calls += 100; });
+    auto repeating = std::make_unique<kit::Timer>();
+    int ticks = 0;
+    repeating->start(5ms, true, [&] { ++ticks; });
+    ASSERT_TRUE(spinUntil([&] { return ticks >= 3; }, 2s));
+    EXPECT_EQ(receiver.calls, 100);
+    EXPECT_FALSE(once.isActive());
+    repeating.reset();  // destroying the timer stops it
+    const int before = ticks;
+    spinFor(30ms);
+    EXPECT_EQ(ticks, before);
+}
+
+TEST_F(EventLoopTest, ATimerMayDestroyItselfFromItsCallback) {
+    auto timer = std::make_unique<kit::Timer>();
+    bool fired = false;
+    timer->start(1ms, true, [&] {
+        fired = true;
+        timer.reset();
+    });
+    ASSERT_TRUE(spinUntil([&] { return fired; }));
+    spinFor(20ms);  // the QTimer is released later without firing again
+    EXPECT_EQ(timer, nullptr);
+}
+
+TEST_F(EventLoopTest, BackgroundWorkReportsOnTheMainThreadOnlyToALiveOwner) {
+    auto receiver = std::make_unique<Receiver>();
+    int result = 0;
+    bool resultOnMain = false;
+    kit::runInBackground<int>(
+        receiver->guard, [](const kit::CancelFlag&) { return kit::isMainThread() ? -1 : 42; },
+        [&](int value) {
+            result = value;
+            resultOnMain = kit::isMainThread();
+        });
+    ASSERT_TRUE(spinUntil([&] { return result != 0; }));
+    EXPECT_EQ(result, 42);
+    EXPECT_TRUE(resultOnMain);
+
+    // The owner dies while the work runs: the work sees the cancel flag and nobody hears back.
+    std::atomic<bool> started{false}, sawCancel{false};
+    bool called = false;
+    kit::runInBackground(
+        receiver->guard,
+        [&](const kit::CancelFlag& flag) {
+            started = true;
+            const auto until = std::chrono::steady_clock::now() + 2s;
+            while (!flag.isCancelled() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
+            sawCancel = flag.isCancelled();
+        },
+        [&] { called = true; });
+    ASSERT_TRUE(spinUntil([&] { return started.load(); }));
+    receiver.reset();
+    ASSERT_TRUE(spinUntil([&] { return sawCancel.load(); }));
+    spinFor(20ms);
+    EXPECT_FALSE(called);
+}
+
+TEST_F(EventLoopTest, OperationQueueKeepsToItsLimitAndCancelsAll) {
+    kit::OperationQueue queue(2);
+    std::atomic<int> running{0}, most{0}, done{0};
+    for (int i = 0; i < 8; ++i) {
+        queue.add([&](const kit::CancelFlag&) {
+            const int now = ++running;
+            int seen = most.load();
+            while (now > seen && !most.compare_exchange_weak(seen, now)) {}
+            std::this_thread::sleep_for(5ms);
+            --running;
+            ++done;
+        });
+    }
+    queue.waitUntilAllDone();
+    EXPECT_EQ(done.load(), 8);
+    EXPECT_EQ(most.load(), 2);
+
+    // cancelAll: the running operation sees its flag, the waiting ones never start.
+    std::atomic<bool> firstStarted{false}, firstSawCancel{false};
+    std::atomic<int> laterStarted{0};
+    queue.setMaxConcurrent(1);
+    queue.add([&](const kit::CancelFlag& flag) {
+        firstStarted = true;
+        const auto until = std::chrono::steady_clock::now() + 2s;
+        while (!flag.isCancelled() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
+        firstSawCancel = flag.isCancelled();
+    });
+    for (int i = 0; i < 3; ++i) queue.add([&](const kit::CancelFlag&) { ++laterStarted; });
+    while (!firstStarted) std::this_thread::sleep_for(1ms);
+    queue.cancelAll();
+    queue.waitUntilAllDone();
+    EXPECT_TRUE(firstSawCancel.load());
+    EXPECT_EQ(laterStarted.load(), 0);
+    EXPECT_EQ(queue.operationCount(), 0u);
+}
+
+TEST_F(EventLoopTest, TestClockStandsStillUntilMoved) {
+    kit::TestClock clock;
+    clock.setSecondsSince1970(1'000'000.5);
+    kit::Clock::install(&clock);
+    EXPECT_EQ(kit::wholeSecondsSince1970(), 1'000'000);
+    clock.advance(2500ms);
+    EXPECT_DOUBLE_EQ(kit::secondsSince1970(), 1'000'003.0);
+    kit::Clock::install(nullptr);
+    EXPECT_GT(kit::wholeSecondsSince1970(), 1'600'000'000);
+}
+
+}  // namespace

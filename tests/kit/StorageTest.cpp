@@ -1,0 +1,159 @@
+// User defaults, file helpers, keyed archives, the keychain and settings, on real files under a
+// temporary home.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "kit/Files.h"
+#include "kit/KeyedArchive.h"
+#include "kit/Keychain.h"
+#include "kit/Paths.h"
+#include "kit/Settings.h"
+#include "kit/UserDefaults.h"
+#include "support/TempHome.h"
+
+namespace {
+
+class StorageTest : public testsupport::KitTest {};
+
+TEST_F(StorageTest, PathsLiveUnderTheHome) {
+    const auto root = home().path();
+    EXPECT_EQ(kit::Paths::documents(), root / "Documents");
+    EXPECT_EQ(kit::Paths::caches(), root / "Library" / "Caches");
+    EXPECT_EQ(kit::Paths::preferences(), root / "Library" / "Preferences");
+    EXPECT_EQ(kit::Paths::tmp(), root / "tmp");
+    EXPECT_TRUE(kit::files::isDirectory(kit::Paths::documents()));
+}
+
+TEST_F(StorageTest, TypedDefaultsSurviveARestart) {
+    auto& defaults = kit::UserDefaults::standard();
+    kit::Dictionary auth{{"AccessTokenKey", "t0k"}, {"ExpirationDateKey", kit::Date{1370000000.25}}};
+    defaults.set("vanu_uid", "1001");
+    defaults.set("apns-open", true);
+    defaults.set("app-used-times", 41);
+    defaults.set("ratio", 0.75);
+    defaults.set("sina-weibo-oauth-expireTime", kit::Date{1370003600.5});
+    defaults.set("SinaWeiboAuthData", auth);
+    defaults.set("history", kit::Array{"红烧肉", 3, false});
+    defaults.set("gone-soon", "x");
+    defaults.remove("gone-soon");
+    ASSERT_TRUE(defaults.synchronize());
+
+    home().restart();
+    auto& again = kit::UserDefaults::standard();
+    EXPECT_EQ(again.stringForKey("vanu_uid"), "1001");
+    EXPECT_TRUE(again.boolForKey("apns-open"));
+    EXPECT_EQ(again.integerForKey("app-used-times"), 41);
+    EXPECT_DOUBLE_EQ(again.doubleForKey("ratio"), 0.75);
+    ASSERT_TRUE(again.dateForKey("sina-weibo-oauth-expireTime").has_value());
+    EXPECT_DOUBLE_EQ(again.dateForKey("sina-weibo-oauth-expireTime")->secondsSince1970, 1370003600.5);
+    EXPECT_EQ(again.dictionaryForKey("SinaWeiboAuthData"), auth);
+    EXPECT_EQ(again.arrayForKey("history"), (kit::Array{"红烧肉", 3, false}));
+    EXPECT_FALSE(again.hasValue("gone-soon"));
+    // Missing keys read as empty values.
+    EXPECT_EQ(again.stringForKey("nothing"), "");
+    EXPECT_FALSE(again.boolForKey("nothing"));
+    EXPECT_EQ(again.integerForKey("nothing"), 0);
+}
+
+TEST_F(StorageTest, ValuesNotSynchronisedAreLostAndADamagedFileStartsEmpty) {
+    auto& defaults = kit::UserDefaults::standard();
+    defaults.set("kept", 1);
+    ASSERT_TRUE(defaults.synchronize());
+    defaults.set("unsaved", 2);
+    home().restart();
+    EXPECT_TRUE(kit::UserDefaults::standard().hasValue("kept"));
+    EXPECT_FALSE(kit::UserDefaults::standard().hasValue("unsaved"));
+
+    const auto file = kit::UserDefaults::standard().file();
+    ASSERT_TRUE(kit::files::writeAtomically(file, "{\"kept\": 1, broken"));
+    home().restart();
+    EXPECT_FALSE(kit::UserDefaults::standard().hasValue("kept"));
+    kit::UserDefaults::standard().set("fresh", "yes");
+    EXPECT_TRUE(kit::UserDefaults::standard().synchronize());
+}
+
+TEST_F(StorageTest, AtomicWritesLeaveNoTemporaryFilesAndHelpersReportErrors) {
+    const auto folder = kit::Paths::documents() / "a" / "b";
+    ASSERT_TRUE(kit::files::writeAtomically(folder / "one.txt", "first"));
+    ASSERT_TRUE(kit::files::writeAtomically(folder / "one.txt", "second"));
+    ASSERT_TRUE(kit::files::append(folder / "two.txt", "ab"));
+    ASSERT_TRUE(kit::files::append(folder / "two.txt", "cd"));
+    EXPECT_EQ(*kit::files::readAll(folder / "one.txt"), "second");
+    EXPECT_EQ(*kit::files::list(folder), (std::vector<std::string>{"one.txt", "two.txt"}));
+    EXPECT_EQ(*kit::files::size(folder / "two.txt"), 4u);
+    EXPECT_EQ(*kit::files::size(kit::Paths::documents() / "a"), 10u);
+    ASSERT_TRUE(kit::files::copy(folder, kit::Paths::tmp() / "copy"));
+    EXPECT_EQ(*kit::files::readAll(kit::Paths::tmp() / "copy" / "two.txt"), "abcd");
+    ASSERT_TRUE(kit::files::remove(kit::Paths::documents() / "a"));
+    EXPECT_FALSE(kit::files::exists(folder));
+    EXPECT_TRUE(kit::files::remove(folder));  // already gone is fine
+
+    EXPECT_EQ(kit::files::readAll(folder / "none").error().code, kit::ErrorCode::NotFound);
+    EXPECT_EQ(kit::files::list(folder).error().code, kit::ErrorCode::NotFound);
+    EXPECT_FALSE(kit::files::size(folder / "none"));
+    // A file where a folder must go.
+    ASSERT_TRUE(kit::files::writeAtomically(kit::Paths::tmp() / "plain", "x"));
+    EXPECT_FALSE(kit::files::writeAtomically(kit::Paths::tmp() / "plain" / "inside", "y"));
+}
+
+TEST_F(StorageTest, KeyedArchivesRoundTripAndRejectForeignFiles) {
+    const auto path = kit::Paths::documents() / "cookbook.archive";
+    kit::Value root(kit::Dictionary{{"cbId", "cb10001"},
+                                    {"stepList", kit::Array{kit::Dictionary{{"makingOrder", "1"}}}},
+                                    {"picture", kit::Bytes{std::string("\x89PNG\0\x01", 6)}},
+                                    {"added", kit::Date{1.5}}});
+    ASSERT_TRUE(kit::archiveToFile(path, root, "cookbook"));
+    auto back = kit::unarchiveFromFile(path, "cookbook");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, root);
+
+    EXPECT_EQ(kit::unarchiveFromFile(path, "other").error().code, kit::ErrorCode::Parse);
+    EXPECT_EQ(kit::unarchiveFromFile(path.string() + ".missing").error().code, kit::ErrorCode::NotFound);
+    for (const char* bad : {"", "not json", "[1,2]", "{\"$archiver\":\"x\",\"$version\":1,\"$top\":{}}",
+                            "{\"$archiver\":\"kit.KeyedArchive\",\"$version\":99,\"$top\":{\"root\":1}}",
+                            "{\"$archiver\":\"kit.KeyedArchive\",\"$version\":1,\"$top\":{\"root\":{\"$bytes\":\"*\"}}}"}) {
+        EXPECT_FALSE(kit::unarchiveFromBytes(bad)) << bad;
+    }
+}
+
+TEST_F(StorageTest, KeychainFileIsPrivateToTheUser) {
+    ASSERT_EQ(kit::Keychain::backendName(), "file");
+    EXPECT_EQ(kit::Keychain::secret("sina", "token").error().code, kit::ErrorCode::NotFound);
+    ASSERT_TRUE(kit::Keychain::setSecret("sina", "token", "s3cret"));
+    ASSERT_TRUE(kit::Keychain::setSecret("qq", "token", "other"));
+    EXPECT_EQ(*kit::Keychain::secret("sina", "token"), "s3cret");
+    struct stat info {};
+    ASSERT_EQ(::stat((kit::Paths::preferences() / "keychain.json").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    // Secrets stay out of the user defaults.
+    EXPECT_EQ(kit::files::readAll(kit::UserDefaults::standard().file()).value_or("").find("s3cret"), std::string::npos);
+    ASSERT_TRUE(kit::Keychain::removeSecret("sina", "token"));
+    EXPECT_FALSE(kit::Keychain::secret("sina", "token"));
+    EXPECT_EQ(*kit::Keychain::secret("qq", "token"), "other");
+}
+
+TEST_F(StorageTest, SettingsComeFromOverrideEnvironmentConfFileOrDefault) {
+    const std::string key = "recipe.host_wwan";
+    EXPECT_EQ(kit::Settings::environmentName(key), "LUMORA_RECIPE_HOST_WWAN");
+    EXPECT_EQ(kit::Settings::string(key), "127.0.0.1:8781");
+    ASSERT_TRUE(kit::files::writeAtomically(kit::Paths::config() / "lumora.conf",
+                                            "# hosts\nrecipe.host_wwan = conf.example:80\nbroken line\n"
+                                            "network.poll_ms = fast\n"));
+    kit::Settings::reload();
+    EXPECT_EQ(kit::Settings::string(key), "conf.example:80");
+    EXPECT_EQ(kit::Settings::integer("network.poll_ms"), 2000);  // not a number: the default
+    ::setenv("LUMORA_RECIPE_HOST_WWAN", "env.example:81", 1);
+    EXPECT_EQ(kit::Settings::string(key), "env.example:81");
+    kit::Settings::setOverride(key, "override:82");
+    EXPECT_EQ(kit::Settings::string(key), "override:82");
+    ::unsetenv("LUMORA_RECIPE_HOST_WWAN");
+    kit::Settings::clearOverride(key);
+    EXPECT_EQ(kit::Settings::string(key), "conf.example:80");
+    EXPECT_EQ(kit::Settings::string("no.such.key"), "");
+}
+
+}  // namespace
