@@ -6,6 +6,16 @@
 #include "kit/ui/Pictures.h"
 
 namespace kit {
+namespace {
+// A navigation stack without a tab item of its own shows its first screen's.
+TabBarItem* tabItemOf(ViewController& vc) {
+  auto* nav = dynamic_cast<NavigationController*>(&vc);
+  TabBarItem& own = vc.tabBarItem();
+  if (nav && own.title.empty() && own.image.isNull() && imageName(own.image).empty() && !nav->viewControllers().empty())
+    return &nav->viewControllers().front()->tabBarItem();
+  return &own;
+}
+}  // namespace
 
 // ---- the bar ----------------------------------------------------------------------------------
 
@@ -33,6 +43,10 @@ void TabBar::setItems(std::vector<TabBarItem*> items, int selected) {
     buttons_.push_back(b);
   }
   setNeedsLayout();
+}
+
+void TabBar::setSelectedIndex(int selected) {
+  for (std::size_t i = 0; i < buttons_.size(); ++i) buttons_[i]->setSelected(static_cast<int>(i) == selected);
 }
 
 void TabBar::setBackgroundImage(const Image& image) {
@@ -105,7 +119,7 @@ void TabBarController::setViewControllers(std::vector<std::shared_ptr<ViewContro
   const int previous = -1;
   selected_ = tabs_.empty() ? -1 : 0;
   std::vector<TabBarItem*> items;
-  for (auto& vc : tabs_) items.push_back(&vc->tabBarItem());
+  for (auto& vc : tabs_) items.push_back(tabItemOf(*vc));
   bar_->setItems(std::move(items), selected_);
   if (isViewLoaded()) showSelected(previous);
 }
@@ -119,9 +133,7 @@ void TabBarController::setSelectedIndex(int index) {
   if (index < 0 || index >= static_cast<int>(tabs_.size()) || index == selected_) return;
   const int previous = selected_;
   selected_ = index;
-  std::vector<TabBarItem*> items;
-  for (auto& vc : tabs_) items.push_back(&vc->tabBarItem());
-  bar_->setItems(std::move(items), selected_);
+  bar_->setSelectedIndex(selected_);
   if (isViewLoaded()) showSelected(previous);
 }
 

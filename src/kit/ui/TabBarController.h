@@ -25,6 +25,7 @@ class TabBar : public View {
   static constexpr double kHeight = 49;
   explicit TabBar(const Rect& frame = {});
   void setItems(std::vector<TabBarItem*> items, int selected);
+  void setSelectedIndex(int selected);
   void setBackgroundImage(const Image& image);
   std::function<void(int index)> onSelect;
 

@@ -236,8 +236,11 @@ void TableView::placeCells() {
       if (have.count(ip)) continue;
       auto cell = makeCell(ip);
       if (!cell) continue;
-      // Cells lie below the section headers, which float over them.
-      insertSubview(cell, 0);
+      // Cells lie below the section headers, which float over them, in row order.
+      std::size_t at = 0;
+      for (const VisibleCell& v : visible_)
+        if (v.ip < ip && v.cell->superview() == this) ++at;
+      insertSubview(cell, at);
       visible_.push_back({ip, cell});
       if (auto* d = tableDelegate_.get()) d->willDisplayCell(*this, *cell, ip);
     }

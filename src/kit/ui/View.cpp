@@ -35,7 +35,10 @@ void View::setFrame(const Rect& frame) {
   const Rect old = frame_;
   frame_ = frame;
   ui::Animator::shared().frameChanged(*this, old, frame);
-  if (old.size != frame.size) setNeedsLayout();
+  if (old.size != frame.size) {
+    resizeSubviews(old.size);
+    setNeedsLayout();
+  }
   ui::requestRedraw();
 }
 
@@ -53,6 +56,33 @@ void View::setBounds(const Rect& bounds) {
 }
 
 void View::setCenter(Point c) { setFrame({c.x - frame_.width() / 2, c.y - frame_.height() / 2, frame_.width(), frame_.height()}); }
+
+namespace {
+// One axis of autoresizing: the flexible parts share the change in proportion to their sizes.
+void resizeAxis(double& pos, double& len, double oldSuper, double newSuper, bool flexLow, bool flexLen, bool flexHigh) {
+  const double delta = newSuper - oldSuper;
+  if (delta == 0 || (!flexLow && !flexLen && !flexHigh)) return;
+  const double high = oldSuper - pos - len;
+  double total = (flexLow ? pos : 0) + (flexLen ? len : 0) + (flexHigh ? high : 0);
+  const int parts = (flexLow ? 1 : 0) + (flexLen ? 1 : 0) + (flexHigh ? 1 : 0);
+  auto share = [&](double part) { return total > 0 ? delta * part / total : delta / parts; };
+  if (flexLow) pos += share(pos);
+  if (flexLen) len += share(len);
+}
+}  // namespace
+
+void View::resizeSubviews(Size old) {
+  for (auto& child : subviews_) {
+    const unsigned m = child->autoresizing_;
+    if (m == Autoresizing::None) continue;
+    Rect f = child->frame_;
+    resizeAxis(f.origin.x, f.size.width, old.width, frame_.width(), m & Autoresizing::FlexibleLeftMargin,
+               m & Autoresizing::FlexibleWidth, m & Autoresizing::FlexibleRightMargin);
+    resizeAxis(f.origin.y, f.size.height, old.height, frame_.height(), m & Autoresizing::FlexibleTopMargin,
+               m & Autoresizing::FlexibleHeight, m & Autoresizing::FlexibleBottomMargin);
+    child->setFrame(f);
+  }
+}
 
 // ---- the tree ---------------------------------------------------------------------------------
 
@@ -93,7 +123,10 @@ void View::attach(std::shared_ptr<View> view, std::size_t index) {
   if (raw->window() != oldWindow) raw->notifyWindowChanged();
   didAddSubview(raw);
   setNeedsLayout();
-  if (raw->needsLayout_ || raw->childNeedsLayout_) markAncestorsForLayout();
+  if (raw->needsLayout_ || raw->childNeedsLayout_) {
+    childNeedsLayout_ = true;
+    markAncestorsForLayout();
+  }
   ui::requestRedraw();
 }
 
@@ -450,7 +483,8 @@ void View::dumpInto(std::string& out, int depth) const {
 }
 
 std::string View::dumpTree() const {
-  const_cast<View*>(this)->layoutIfNeeded();
+  // Layout can ask for more layout (a view that sizes its children): settle first.
+  for (int pass = 0; pass < 8 && (needsLayout_ || childNeedsLayout_); ++pass) const_cast<View*>(this)->layoutIfNeeded();
   std::string out;
   dumpInto(out, 0);
   return out;

@@ -22,6 +22,17 @@ class Window;
 
 enum class AnimationCurve { EaseInOut, EaseIn, EaseOut, Linear };
 
+namespace Autoresizing {
+inline constexpr unsigned None = 0;
+inline constexpr unsigned FlexibleLeftMargin = 1u << 0;
+inline constexpr unsigned FlexibleWidth = 1u << 1;
+inline constexpr unsigned FlexibleRightMargin = 1u << 2;
+inline constexpr unsigned FlexibleTopMargin = 1u << 3;
+inline constexpr unsigned FlexibleHeight = 1u << 4;
+inline constexpr unsigned FlexibleBottomMargin = 1u << 5;
+inline constexpr unsigned FlexibleSize = FlexibleWidth | FlexibleHeight;
+}  // namespace Autoresizing
+
 class View : public Responder, public std::enable_shared_from_this<View> {
  public:
   explicit View(const Rect& frame = {});
@@ -80,9 +91,14 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   void setMask(const Image& picture);
   void clearMask();
 
+  // How the view follows its superview's size changes (flexible margins, width, height).
+  void setAutoresizingMask(unsigned mask) { autoresizing_ = mask; }
+  unsigned autoresizingMask() const { return autoresizing_; }
+
   // Layout and drawing.
   void setNeedsLayout();
   void layoutIfNeeded();
+  bool needsLayoutPass() const { return needsLayout_ || childNeedsLayout_; }
   virtual void layoutSubviews() {}
   void setNeedsDisplay();
   // Custom drawing, in bounds coordinates, before the subviews are drawn over it.
@@ -159,6 +175,7 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   void notifyWindowChanged();
   void dumpInto(std::string& out, int depth) const;
   void markAncestorsForLayout();
+  void resizeSubviews(Size old);
 
   Rect frame_;
   Point boundsOrigin_;
@@ -166,6 +183,7 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   std::vector<std::shared_ptr<View>> subviews_;
   ViewController* controller_ = nullptr;
   int tag_ = 0;
+  unsigned autoresizing_ = 0;
   bool hidden_ = false;
   bool clips_ = false;
   bool interactive_ = true;

@@ -42,6 +42,7 @@ void ViewController::loadView() {
   Rect frame = Application::shared() ? Application::shared()->applicationFrame() : Screen::bounds();
   auto v = std::make_shared<View>(Rect{0, 0, frame.width(), frame.height()});
   v->setBackgroundColor(Color::white());
+  v->setAutoresizingMask(Autoresizing::FlexibleSize);
   setView(std::move(v));
 }
 

@@ -63,6 +63,7 @@ class RecipeListScreen : public ViewController, public TableViewDataSource, publ
 
   void viewDidLoad() override {
     table_ = std::make_shared<TableView>(view().bounds());
+    table_->setAutoresizingMask(Autoresizing::FlexibleSize);
     table_->setDataSource(this);
     table_->setDelegate(this);
     view().addSubview(table_);

@@ -56,7 +56,15 @@ void requestRedraw() {
 }
 
 void layoutAllWindows() {
-  for (Window* w : Window::windows()) w->layoutIfNeeded();
+  // Layout can ask for more layout (a view that sizes its children): settle, within a bound.
+  for (int pass = 0; pass < 8; ++pass) {
+    bool again = false;
+    for (Window* w : Window::windows()) {
+      w->layoutIfNeeded();
+      again = again || w->needsLayoutPass();
+    }
+    if (!again) break;
+  }
 }
 
 void scheduleLayoutPass() {
