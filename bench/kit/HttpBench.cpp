@@ -1,0 +1,105 @@
+// A GET round trip to the recipe stand-in through kit::HttpRequest (asynchronous, as screens use it,
+// and the synchronous form), beside the same request made with plain libcurl in the same run.
+// At the end it prints how much slower each kit form is than plain libcurl (aim: within 1.5x).
+
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "kit/EventLoop.h"
+#include "kit/HttpRequest.h"
+#include "recipe/RecipeService.h"
+
+namespace {
+
+const std::string& url() {
+    static std::unique_ptr<standins::recipe::RecipeService> service = [] {
+        auto s = std::make_unique<standins::recipe::RecipeService>();
+        if (!s->start(0, 0)) std::fprintf(stderr, "cannot start the stand-in\n");
+        return s;
+    }();
+    static const std::string address = "http://127.0.0.1:" + std::to_string(service->wifiPort()) +
+                                       "/rireze/mtmpfile/API/vanu_cookbook/get_recommend_cookbook.php?s=0&l=10";
+    return address;
+}
+
+void BM_KitHttpRequestAsync(benchmark::State& state) {
+    kit::ensureEventLoop();
+    kit::LifeGuard owner;
+    for (auto _ : state) {
+        auto request = kit::HttpRequest::create(url());
+        bool done = false;
+        request->onFinished = [&](kit::HttpRequest&) { done = true; };
+        request->onFailed = [&](kit::HttpRequest&) { done = true; };
+        request->start(owner);
+        while (!done) kit::processEventsOnce(std::chrono::milliseconds(100));
+        if (request->responseStatusCode() != 200) state.SkipWithError("request failed");
+        benchmark::DoNotOptimize(request->responseData().size());
+    }
+}
+
+void BM_KitHttpRequestSync(benchmark::State& state) {
+    for (auto _ : state) {
+        auto reply = kit::HttpRequest::create(url())->startSynchronous();
+        if (!reply || reply->status != 200) state.SkipWithError("request failed");
+        benchmark::DoNotOptimize(reply);
+    }
+}
+
+size_t collect(char* data, size_t size, size_t count, void* user) {
+    static_cast<std::string*>(user)->append(data, size * count);
+    return size * count;
+}
+
+void BM_PlainCurl(benchmark::State& state) {
+    CURL* easy = curl_easy_init();
+    std::string body;
+    curl_easy_setopt(easy, CURLOPT_URL, url().c_str());
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, collect);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+    for (auto _ : state) {
+        body.clear();
+        if (curl_easy_perform(easy) != CURLE_OK) state.SkipWithError("request failed");
+        benchmark::DoNotOptimize(body.size());
+    }
+    curl_easy_cleanup(easy);
+}
+
+BENCHMARK(BM_PlainCurl)->UseRealTime();
+BENCHMARK(BM_KitHttpRequestAsync)->UseRealTime();
+BENCHMARK(BM_KitHttpRequestSync)->UseRealTime();
+
+// Keeps each benchmark's time per round trip, to print the ratios after the usual table.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (!run.error_occurred && run.iterations > 0) perRequest[run.benchmark_name()] = run.GetAdjustedRealTime();
+    }
+    std::map<std::string, double> perRequest;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto curl = reporter.perRequest.find("BM_PlainCurl/real_time");
+    if (curl != reporter.perRequest.end() && curl->second > 0) {
+        for (const char* name : {"BM_KitHttpRequestAsync/real_time", "BM_KitHttpRequestSync/real_time"}) {
+            auto it = reporter.perRequest.find(name);
+            if (it != reporter.perRequest.end())
+                std::printf("%s / plain libcurl = %.2fx (aim: within 1.5x)\n", name, it->second / curl->second);
+        }
+    }
+    benchmark::Shutdown();
+    return 0;
+}
