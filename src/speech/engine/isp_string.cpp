@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 size_t isp_strlen(const char *s) {
   size_t n = 0;
@@ -221,30 +222,13 @@ char *isp_strlwr(char *s) {
   return s;
 }
 
-void *isp_memset(void *p, int byte, size_t n) {
-  auto *bytes = static_cast<unsigned char *>(p);
-  for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<unsigned char>(byte);
-  return p;
-}
+void *isp_memset(void *p, int byte, size_t n) { return n == 0 ? p : memset(p, byte, n); }
 
-void *isp_memcpy(void *dst, const void *src, size_t n) {
-  auto *to = static_cast<unsigned char *>(dst);
-  const auto *from = static_cast<const unsigned char *>(src);
-  for (size_t i = 0; i < n; ++i) to[i] = from[i];
-  return dst;
-}
+void *isp_memcpy(void *dst, const void *src, size_t n) { return n == 0 ? dst : memcpy(dst, src, n); }
 
 void *isp_memmove(void *dst, const void *src, long n) {
   if (dst == nullptr || src == nullptr || n <= 0) return dst;
-  auto *to = static_cast<unsigned char *>(dst);
-  const auto *from = static_cast<const unsigned char *>(src);
-  auto count = static_cast<size_t>(n);
-  if (to > from && to < from + count) {
-    for (size_t i = count; i > 0; --i) to[i - 1] = from[i - 1];
-  } else {
-    for (size_t i = 0; i < count; ++i) to[i] = from[i];
-  }
-  return dst;
+  return memmove(dst, src, static_cast<size_t>(n));
 }
 
 int isp_memcmp(const void *a, const void *b, size_t n) {
@@ -256,10 +240,4 @@ int isp_memcmp(const void *a, const void *b, size_t n) {
   return 0;
 }
 
-void *isp_memchr(const void *p, int byte, size_t n) {
-  const auto *bytes = static_cast<const unsigned char *>(p);
-  for (size_t i = 0; i < n; ++i) {
-    if (bytes[i] == static_cast<unsigned char>(byte)) return const_cast<unsigned char *>(bytes + i);
-  }
-  return nullptr;
-}
+void *isp_memchr(const void *p, int byte, size_t n) { return n == 0 ? nullptr : const_cast<void *>(memchr(p, byte, n)); }
