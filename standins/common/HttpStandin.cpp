@@ -58,6 +58,7 @@ struct HttpStandin::Impl {
 
     Impl(std::string n, RequestLog& l, Misbehaviours& m) : name(std::move(n)), log(l), misbehaviours(m) {
         server.set_keep_alive_timeout(5);
+        server.set_tcp_nodelay(true);  // headers and body go out in separate writes
     }
 
     httplib::Server::Handler wrap(RouteHandler handler) {
