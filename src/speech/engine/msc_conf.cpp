@@ -11,6 +11,7 @@
 #include "speech/engine/msc_net_type.h"
 #include "speech/engine/msc_wire.h"
 
+#include <atomic>
 #include <cstdio>
 #include <new>
 #include <pthread.h>
@@ -18,7 +19,7 @@
 namespace {
 
 pthread_mutex_t g_manager_mutex = PTHREAD_MUTEX_INITIALIZER;
-bool g_manager_ready = false;
+std::atomic<bool> g_manager_ready{false};
 conf_mgr *g_second_store = nullptr;
 
 constexpr const char *k_audio_codings[] = {"raw", "amr", "amr-fx", "amr-wb", "amr-wb-fx", "speex", "speex-wb", "feature"};

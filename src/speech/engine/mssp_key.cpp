@@ -17,11 +17,11 @@ constexpr uint32_t k_tea_delta = 0x9E3779B9u;
 constexpr uint32_t k_tea_decipher_sum = 0xC6EF3720u;
 constexpr size_t k_prefix_length = 7;  // "&key=" and two flag digits
 
-struct field_spec {
+struct field_layout {
   uint16_t bit;
   size_t width;  // 0: the free text field
 };
-constexpr field_spec k_fields[] = {
+constexpr field_layout k_fields[] = {
     {MSSP_KEY_SESSION, 32}, {MSSP_KEY_FIELD2, 32}, {MSSP_KEY_SYNC, 8}, {MSSP_KEY_APPID, 8}, {MSSP_KEY_TEXT, 0}};
 
 char *fixed_field(mssp_key_info *key, uint16_t bit) {
@@ -93,7 +93,7 @@ int hex_digit(char ch) {
 // Plain text of the present fields in flag-bit order, padded with zero bytes to 8.
 size_t plain_length(const mssp_key_info *key) {
   size_t length = 0;
-  for (const field_spec &field : k_fields) {
+  for (const field_layout &field : k_fields) {
     if (!(key->flags & field.bit)) continue;
     length += field.width != 0 ? field.width : (key->text == nullptr ? 0 : isp_strlen(key->text));
   }
@@ -103,7 +103,7 @@ size_t plain_length(const mssp_key_info *key) {
 void write_plain(const mssp_key_info *key, unsigned char *plain, size_t length) {
   isp_memset(plain, 0, length);
   size_t at = 0;
-  for (const field_spec &field : k_fields) {
+  for (const field_layout &field : k_fields) {
     if (!(key->flags & field.bit)) continue;
     if (field.width == 0) {
       size_t text_length = key->text == nullptr ? 0 : isp_strlen(key->text);
@@ -121,7 +121,7 @@ void write_plain(const mssp_key_info *key, unsigned char *plain, size_t length) 
 
 void read_fields(mssp_key_info *key, uint16_t flags, const unsigned char *plain, size_t length) {
   size_t at = 0;
-  for (const field_spec &field : k_fields) {
+  for (const field_layout &field : k_fields) {
     if (!(flags & field.bit)) continue;
     if (field.width == 0) {
       size_t end = at;

@@ -127,6 +127,32 @@ TEST_F(ConfStore, EntriesAddedLaterJoinTheirSectionAndReplaceWhenAsked) {
   EXPECT_EQ(conf_mgr_add_entry(nullptr, &entry, 0), MSC_ERR_INVALID_ARG);
 }
 
+TEST(ConfReader, TextFedInPiecesGivesTheSameEntries) {
+  const std::string text = "; head\n[local]\ntimeout = 5\r\n[asr]\n" + std::string(450, 'x') + " = 1\n\xA1\xA1key = v\xA1\xA1\nlast=1";
+  conf_mgr whole{};
+  ASSERT_EQ(conf_mgr_read_string(&whole, text.data(), text.size()), MSC_OK);
+  auto dump = [](conf_mgr *store) {
+    std::string out;
+    for (isp_list_node *node = isp_list_first(store->entries); node != nullptr; node = isp_list_next(store->entries, node)) {
+      auto *entry = reinterpret_cast<conf_entry *>(node->item);
+      out += std::string(entry->section) + "|" + entry->key + "|" + entry->value + "\n";
+    }
+    return out;
+  };
+  // The long line comes in two pieces: the first has no "=", the rest makes a key of 51 "x".
+  EXPECT_EQ(dump(&whole), "||; head\nlocal|timeout|5\nasr|" + std::string(51, 'x') + "|1\nasr|key|v\nasr|last|1\n");
+  for (unsigned seed = 0; seed < 50; ++seed) {
+    conf_mgr pieces{};
+    conf_reader reader;
+    conf_reader_begin(&reader, &pieces);
+    engine_test::feed_in_pieces(text, seed, 7, [&](std::string_view piece) { conf_reader_feed(&reader, piece.data(), piece.size()); });
+    conf_reader_end(&reader);
+    EXPECT_EQ(dump(&pieces), dump(&whole)) << seed;
+    conf_mgr_close(&pieces, 0);
+  }
+  conf_mgr_close(&whole, 0);
+}
+
 class ConfFile : public engine_test::TempDirTest {};
 
 TEST_F(ConfFile, FilesLoadAndWriteBackOnlyWhenModified) {
