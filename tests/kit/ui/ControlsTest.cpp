@@ -1,1 +1,367 @@
+// Controls and small widgets driven by injected touches and keys: buttons, page control, text and
+// search fields with their delegates and the keyboard, gesture recognisers, sheets, overlays.
+
 #include <gtest/gtest.h>
+
+#include <any>
+
+#include "UiFixture.h"
+#include "kit/NotificationCenter.h"
+#include "kit/ui/ActionSheet.h"
+#include "kit/ui/ActivityIndicator.h"
+#include "kit/ui/GestureRecognizer.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/Keyboard.h"
+#include "kit/ui/Overlay.h"
+#include "kit/ui/PageControl.h"
+#include "kit/ui/Pictures.h"
+#include "kit/ui/ProgressHud.h"
+#include "kit/ui/SearchBar.h"
+#include "kit/ui/Simulate.h"
+#include "kit/ui/TextField.h"
+#include "kit/ui/Toast.h"
+#include "support/Spin.h"
+
+namespace {
+
+using namespace kit;
+
+class ControlsTest : public uitest::UiTest {};
+
+TEST_F(ControlsTest, ButtonPicksTheTitleOfItsState) {
+  Button b({0, 0, 80, 40});
+  b.setTitle("普通");
+  b.setTitle("按下", ControlState::Highlighted);
+  b.setTitle("选中", ControlState::Selected);
+  struct Case {
+    bool highlighted, selected, enabled;
+    const char* title;
+  } cases[] = {
+      {false, false, true, "普通"}, {true, false, true, "按下"}, {false, true, true, "选中"},
+      {true, true, true, "按下"},   {false, false, false, "普通"},
+  };
+  for (const Case& c : cases) {
+    b.setHighlighted(c.highlighted);
+    b.setSelected(c.selected);
+    b.setEnabled(c.enabled);
+    EXPECT_EQ(b.currentTitle(), c.title) << c.highlighted << c.selected << c.enabled;
+  }
+  b.setTitle("选中按下", ControlState::Selected | ControlState::Highlighted);
+  b.setEnabled(true);
+  b.setSelected(true);
+  b.setHighlighted(true);
+  EXPECT_EQ(b.currentTitle(), "选中按下");
+  // Pictures follow the same rules; the dump names them.
+  b.setHighlighted(false);
+  b.setImage(imageNamed("tabbar_main.png"));
+  b.setImage(imageNamed("tabbar_main_over.png"), ControlState::Selected);
+  std::string dump;
+  b.describe(dump);
+  EXPECT_EQ(dump, " title=\"选中\" image=\"tabbar_main_over.png\" selected");
+}
+
+TEST_F(ControlsTest, TouchUpInsideFiresOnlyForAReleaseOnTheButton) {
+  auto button = std::make_shared<Button>(Rect{100, 100, 80, 40});
+  window().addSubview(button);
+  int inside = 0, outside = 0;
+  button->addAction(ControlEvent::TouchUpInside, [&](Control&) { ++inside; });
+  button->addAction(ControlEvent::TouchUpOutside, [&](Control&) { ++outside; });
+  ASSERT_TRUE(simulate::tap(*button));
+  EXPECT_EQ(inside, 1);
+  EXPECT_FALSE(button->isHighlighted());
+  simulate::drag({140, 120}, {140, 400});  // dragged far away before letting go
+  EXPECT_EQ(inside, 1);
+  EXPECT_EQ(outside, 1);
+  // An action bound to an owner that is gone is not run.
+  {
+    LifeGuard owner;
+    button->addAction(ControlEvent::TouchUpInside, owner, [&](Control&) { inside += 100; });
+  }
+  simulate::tap(*button);
+  EXPECT_EQ(inside, 2);
+}
+
+class TouchLog : public View {
+ public:
+  using View::View;
+  std::vector<std::string> events;
+  void touchesBegan(const Touch&) override { events.push_back("began"); }
+  void touchesEnded(const Touch&) override { events.push_back("ended"); }
+  void touchesCancelled(const Touch&) override { events.push_back("cancelled"); }
+};
+
+TEST_F(ControlsTest, DisabledButtonPassesTouchesUpTheChain) {
+  auto cover = std::make_shared<TouchLog>(Rect{0, 100, 320, 200});
+  auto arrow = std::make_shared<Button>(Rect{140, 14, 40, 20});
+  arrow->setEnabled(false);
+  int taps = 0;
+  arrow->addAction(ControlEvent::TouchUpInside, [&](Control&) { ++taps; });
+  cover->addSubview(arrow);
+  window().addSubview(cover);
+  ASSERT_TRUE(simulate::tap(*arrow));
+  EXPECT_EQ(taps, 0);
+  EXPECT_EQ(cover->events, (std::vector<std::string>{"began", "ended"}));
+}
+
+TEST_F(ControlsTest, PageControlStepsTowardTheTapAndReportsOnlyUserChanges) {
+  auto pages = std::make_shared<PageControl>(Rect{65, 300, 190, 25});
+  pages->setNumberOfPages(3);
+  window().addSubview(pages);
+  int changes = 0;
+  pages->addAction(ControlEvent::ValueChanged, [&](Control&) { ++changes; });
+  pages->setCurrentPage(2);
+  EXPECT_EQ(changes, 0);
+  simulate::tapAt(*pages, {180, 12});  // right of the last dot: nowhere to go
+  EXPECT_EQ(changes, 0);
+  simulate::tapAt(*pages, {5, 12});
+  EXPECT_EQ(pages->currentPage(), 1);
+  EXPECT_EQ(changes, 1);
+  pages->setNumberOfPages(1);
+  EXPECT_EQ(pages->currentPage(), 0);
+}
+
+class FieldDelegate : public TextFieldDelegate {
+ public:
+  const LifeGuard& lifeGuard() const { return guard_; }
+  std::vector<std::string> calls;
+  bool allowEnd = true;
+  bool textFieldShouldBeginEditing(TextField&) override { calls.push_back("shouldBegin"); return true; }
+  void textFieldDidBeginEditing(TextField&) override { calls.push_back("didBegin"); }
+  bool textFieldShouldEndEditing(TextField&) override { calls.push_back("shouldEnd"); return allowEnd; }
+  void textFieldDidEndEditing(TextField&) override { calls.push_back("didEnd"); }
+  bool shouldChangeCharacters(TextField&, TextRange, const std::string& s) override {
+    return s.find_first_of("0123456789") == std::string::npos;  // no digits
+  }
+  bool textFieldShouldReturn(TextField& f) override {
+    calls.push_back("return");
+    f.resignFirstResponder();
+    return true;
+  }
+
+ private:
+  LifeGuard guard_;
+};
+
+TEST_F(ControlsTest, TextFieldTakesKeysAndInputMethodTextThroughItsDelegate) {
+  auto field = std::make_shared<TextField>(Rect{10, 100, 300, 31});
+  field->setPlaceholder("输入菜名、食材找菜谱");
+  FieldDelegate d;
+  field->setDelegate(&d);
+  window().addSubview(field);
+  int changes = 0;
+  field->addAction(ControlEvent::EditingChanged, [&](Control&) { ++changes; });
+  std::vector<std::string> keyboard;
+  NotificationCenter::defaultCenter().addObserver(d.lifeGuard(), "UIKeyboardWillShowNotification",
+                                                  [&](const Notification& n) {
+                                                    keyboard.push_back("show");
+                                                    EXPECT_EQ(*n.info<Rect>("UIKeyboardFrameEndUserInfoKey"),
+                                                              (Rect{0, 264, 320, 216}));
+                                                  });
+  NotificationCenter::defaultCenter().addObserver(d.lifeGuard(), "UIKeyboardWillHideNotification",
+                                                  [&](const Notification&) { keyboard.push_back("hide"); });
+
+  ASSERT_TRUE(simulate::tap(*field));
+  EXPECT_TRUE(field->isFirstResponder());
+  EXPECT_TRUE(Keyboard::isVisible());
+  simulate::typeText("番茄2蛋");  // the delegate refuses the digit
+  EXPECT_EQ(field->text(), "番茄蛋");
+  EXPECT_EQ(changes, 3);
+  simulate::pressBackspace();
+  EXPECT_EQ(field->text(), "番茄");
+  // An input method composes first (nothing changes yet), then commits.
+  simulate::composeText("jidan");
+  EXPECT_EQ(field->text(), "番茄");
+  EXPECT_EQ(field->markedText(), "jidan");
+  simulate::commitText("鸡蛋");
+  EXPECT_EQ(field->text(), "番茄鸡蛋");
+  EXPECT_TRUE(field->markedText().empty());
+
+  d.allowEnd = false;
+  EXPECT_FALSE(field->resignFirstResponder());
+  d.allowEnd = true;
+  simulate::pressReturn();
+  EXPECT_FALSE(field->isFirstResponder());
+  EXPECT_FALSE(Keyboard::isVisible());
+  EXPECT_EQ(d.calls, (std::vector<std::string>{"shouldBegin", "didBegin", "shouldEnd", "return", "shouldEnd", "didEnd"}));
+  EXPECT_EQ(keyboard, (std::vector<std::string>{"show", "hide"}));
+
+  field->setSecureTextEntry(true);
+  std::string dump;
+  field->describe(dump);
+  EXPECT_EQ(dump, " text=\"****\"");
+}
+
+TEST_F(ControlsTest, FocusMovingBetweenFieldsKeepsTheKeyboardUp) {
+  auto a = std::make_shared<TextField>(Rect{10, 100, 300, 31});
+  auto b = std::make_shared<TextField>(Rect{10, 150, 300, 31});
+  window().addSubview(a);
+  window().addSubview(b);
+  int hides = 0;
+  LifeGuard owner;
+  NotificationCenter::defaultCenter().addObserver(owner, "UIKeyboardWillHideNotification",
+                                                  [&](const Notification&) { ++hides; });
+  simulate::tap(*a);
+  simulate::tap(*b);
+  EXPECT_TRUE(b->isFirstResponder());
+  EXPECT_EQ(hides, 0);
+  // A field taken off screen lets go of the keyboard.
+  b->removeFromSuperview();
+  EXPECT_FALSE(Keyboard::isVisible());
+  EXPECT_EQ(hides, 1);
+}
+
+class SearchLog : public SearchBarDelegate {
+ public:
+  const LifeGuard& lifeGuard() const { return guard_; }
+  std::vector<std::string> calls;
+  void searchBarTextDidBeginEditing(SearchBar&) override { calls.push_back("begin"); }
+  void searchBarTextDidChange(SearchBar&, const std::string& t) override { calls.push_back("change:" + t); }
+  void searchBarSearchButtonClicked(SearchBar& bar) override {
+    calls.push_back("search:" + bar.text());
+    bar.textField().resignFirstResponder();
+  }
+  void searchBarTextDidEndEditing(SearchBar&) override { calls.push_back("end"); }
+
+ private:
+  LifeGuard guard_;
+};
+
+TEST_F(ControlsTest, SearchBarReportsEditingChangesAndTheSearchKey) {
+  auto bar = std::make_shared<SearchBar>(Rect{0, 20, 268, 44});
+  SearchLog log;
+  bar->setDelegate(&log);
+  window().addSubview(bar);
+  ASSERT_TRUE(simulate::tap(bar->textField()));
+  simulate::typeText("鱼");
+  simulate::pressReturn();
+  EXPECT_EQ(log.calls, (std::vector<std::string>{"begin", "change:鱼", "search:鱼", "end"}));
+}
+
+TEST_F(ControlsTest, TapRecognizerTakesTheTouchFromItsView) {
+  auto view = std::make_shared<TouchLog>(Rect{0, 100, 320, 100});
+  int taps = 0, doubles = 0;
+  auto single = std::make_shared<TapGestureRecognizer>([&](GestureRecognizer& g) {
+    if (g.state() == GestureState::Ended) ++taps;
+  });
+  auto twice = std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) { ++doubles; });
+  twice->setNumberOfTapsRequired(2);
+  view->addGestureRecognizer(single);
+  view->addGestureRecognizer(twice);
+  window().addSubview(view);
+  simulate::tap(*view);
+  EXPECT_EQ(taps, 1);
+  EXPECT_EQ(view->events, (std::vector<std::string>{"began", "cancelled"}));
+  // Two quick touches at one place make a double tap.
+  const Point at{160, 150};
+  Window::dispatchScreenTouch(TouchPhase::Began, at, 5000.0);
+  Window::dispatchScreenTouch(TouchPhase::Ended, at, 5000.05);
+  Window::dispatchScreenTouch(TouchPhase::Began, at, 5000.2);
+  Window::dispatchScreenTouch(TouchPhase::Ended, at, 5000.25);
+  EXPECT_EQ(doubles, 1);
+  // A recogniser refused by its delegate leaves the touch to the view.
+  single->shouldReceiveTouch = [](const Touch&) { return false; };
+  view->events.clear();
+  simulate::tapAt(*view, {10, 10});
+  EXPECT_EQ(view->events, (std::vector<std::string>{"began", "ended"}));
+}
+
+TEST_F(ControlsTest, PanRecognizerTracksTranslation) {
+  auto view = std::make_shared<View>(Rect{0, 100, 320, 300});
+  window().addSubview(view);
+  std::vector<GestureState> states;
+  Point moved;
+  auto pan = std::make_shared<PanGestureRecognizer>([&](GestureRecognizer& g) {
+    states.push_back(g.state());
+    moved = static_cast<PanGestureRecognizer&>(g).translationIn(view.get());
+  });
+  view->addGestureRecognizer(pan);
+  simulate::drag({100, 200}, {100, 280}, 4);
+  ASSERT_GE(states.size(), 3u);
+  EXPECT_EQ(states.front(), GestureState::Began);
+  EXPECT_EQ(states.back(), GestureState::Ended);
+  EXPECT_EQ(moved, (Point{0, 80}));
+}
+
+TEST_F(ControlsTest, ActionSheetIndexesAndAnswersAheadOfTime) {
+  auto sheet = ActionSheet::make("确定删除 番茄炒蛋 ?", nullptr, "取消", "", {"确定"});
+  EXPECT_EQ(sheet->firstOtherButtonIndex(), 0);
+  EXPECT_EQ(sheet->cancelButtonIndex(), 1);
+  EXPECT_EQ(sheet->destructiveButtonIndex(), -1);
+  auto login = ActionSheet::make("请登录或注册", nullptr, "取消", "删除", {"登录", "注册"});
+  EXPECT_EQ(login->buttonTitle(0), "删除");
+  EXPECT_EQ(login->buttonTitle(2), "注册");
+  EXPECT_EQ(login->cancelButtonIndex(), 3);
+
+  int clicked = -1;
+  sheet->onClick = [&](ActionSheet&, int i) { clicked = i; };
+  sheet->setTag(1234);
+  ActionSheet::queueAnswer(0);
+  sheet->showInView(&window());
+  EXPECT_TRUE(sheet->isVisible());
+  ASSERT_TRUE(testsupport::spinUntil([&] { return clicked == 0; }));
+  EXPECT_FALSE(sheet->isVisible());
+  EXPECT_EQ(ActionSheet::shownLog().back().tag, 1234);
+  // Without an answer queued, the sheet waits for a tap on one of its buttons.
+  auto again = ActionSheet::make("再来", nullptr, "取消", "", {"好"});
+  again->onClick = [&](ActionSheet&, int i) { clicked = i; };
+  again->showInView(&window());
+  ASSERT_TRUE(simulate::tap(*uitest::findButton(*again, "取消")));
+  EXPECT_EQ(clicked, 1);
+  EXPECT_TRUE(ui::overlayWindow().isHidden());
+}
+
+TEST_F(ControlsTest, ProgressHudShowsAndDismissesWithAText) {
+  ProgressHud::show();
+  EXPECT_TRUE(ProgressHud::isVisible());
+  // The HUD does not block the screen under it.
+  auto button = std::make_shared<Button>(Rect{100, 200, 120, 80});
+  int taps = 0;
+  button->addAction(ControlEvent::TouchUpInside, [&](Control&) { ++taps; });
+  window().addSubview(button);
+  simulate::tap(*button);
+  EXPECT_EQ(taps, 1);
+  ProgressHud::dismissWithError("网络错误,请重试!", 0.1);
+  EXPECT_EQ(ProgressHud::currentStatus(), "网络错误,请重试!");
+  ASSERT_TRUE(testsupport::spinUntil([] { return !ProgressHud::isVisible(); }));
+  // A new show cancels a pending dismissal.
+  ProgressHud::dismissWithSuccess("好", 0.05);
+  ProgressHud::show("载入中");
+  testsupport::spinFor(std::chrono::milliseconds(150));
+  EXPECT_TRUE(ProgressHud::isVisible());
+  ProgressHud::dismiss();
+  EXPECT_FALSE(ProgressHud::isVisible());
+
+  auto panel = ProgressPanel::showIn(&window(), false);
+  panel->setLabelText("加载中");
+  EXPECT_TRUE(ProgressPanel::hideIn(&window(), false));
+  EXPECT_EQ(panel->superview(), nullptr);
+}
+
+TEST_F(ControlsTest, ToastShowsAPictureAndGoes) {
+  showPictureToast(&window(), imageNamed("collect_tips.png"), {88, 88}, 0.05);
+  auto* toast = uitest::findView<ImageView>(ui::overlayWindow());
+  ASSERT_NE(toast, nullptr);
+  EXPECT_EQ(toast->frame(), (Rect{116, 196, 88, 88}));
+  ASSERT_TRUE(testsupport::spinUntil([] { return ui::overlayWindow().subviews().empty(); }));
+}
+
+TEST_F(ControlsTest, FrameAnimationCyclesAndStopsAfterItsRepeats) {
+  ImageView loading({0, 0, 30, 30});
+  std::vector<Image> frames;
+  for (int i = 0; i < 8; ++i) frames.push_back(imageNamed("loading_img_" + std::to_string(i) + ".png"));
+  loading.setAnimationImages(frames);
+  loading.setAnimationDuration(0.08);
+  loading.setAnimationRepeatCount(2);
+  loading.startAnimating();
+  EXPECT_EQ(loading.currentFrameIndex(), 0);
+  ASSERT_TRUE(testsupport::spinUntil([&] { return loading.currentFrameIndex() > 0; }));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return !loading.isAnimating(); }));
+
+  ActivityIndicator spinner(ActivityIndicatorStyle::Gray);
+  spinner.startAnimating();
+  EXPECT_FALSE(spinner.isHidden());
+  spinner.stopAnimating();
+  EXPECT_TRUE(spinner.isHidden());
+}
+
+}  // namespace

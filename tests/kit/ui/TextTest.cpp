@@ -1,1 +1,100 @@
+// Text measurement: pinned sizes (the bundled face gives the same numbers on every machine), line
+// limits, wrapping, truncation, and labels that place their text themselves.
+
 #include <gtest/gtest.h>
+
+#include "UiFixture.h"
+#include "kit/ui/Font.h"
+#include "kit/ui/Label.h"
+
+namespace {
+
+using namespace kit;
+
+class TextTest : public uitest::UiTest {};
+
+TEST_F(TextTest, OneLineSizesArePinnedToTheBundledFace) {
+  struct Case {
+    const char* text;
+    Font font;
+    Size expected;
+  } cases[] = {
+      {"您的网络好像出问题了!请检查网络!", Font::system(16), {249, 19}},
+      {"Lumora", Font::system(17), {60, 20}},
+      {"加载失败，点击刷新", Font::boldSystem(14), {126, 17}},
+      {"dadu: 小厨", Font::system(10), {49, 12}},
+      {"", Font::system(16), {0, 0}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(measureText(c.text, c.font), c.expected) << c.text;
+  EXPECT_EQ(Font::system(16).lineHeight(), 19);
+}
+
+TEST_F(TextTest, WrappingLimitsAndTruncation) {
+  const std::string brief = "先把鸡蛋打散，加少许盐，再下锅翻炒至金黄，盛出备用；番茄切块炒出汁水后倒回鸡蛋。";
+  const Font font = Font::system(14);
+  const double line = font.lineHeight();
+  // Wrapped to 100 points: several lines, none wider than the limit.
+  const Size free = measureText(brief, font, {100, 0});
+  EXPECT_LE(free.width, 100);
+  EXPECT_GT(free.height, 3 * line);
+  // A line limit and a height limit both cut it, to whole lines.
+  EXPECT_EQ(measureText(brief, font, {100, 0}, LineBreakMode::TailTruncation, 2).height, 2 * line);
+  EXPECT_EQ(measureText(brief, font, {100, 2.5 * line}, LineBreakMode::WordWrap).height, 2 * line);
+  // A height smaller than a line still shows one line.
+  EXPECT_EQ(measureText(brief, font, {100, 5}).height, line);
+  // Explicit line breaks count.
+  EXPECT_EQ(measureText("一\n二\n三", font, {300, 0}).height, 3 * line);
+  // Latin text breaks between words, not inside them.
+  const Size words = measureText("recipe recipe recipe", font, {measureText("recipe recipe", font).width + 1, 0});
+  EXPECT_EQ(words.height, 2 * line);
+}
+
+TEST_F(TextTest, LabelFitsItsTextAndCentresItVertically) {
+  Label label({0, 0, 200, 100});
+  label.setFont(Font::system(16));
+  label.setText("爱心时间: 20分钟");
+  label.sizeToFit();
+  EXPECT_EQ(label.frame().size, measureText("爱心时间: 20分钟", Font::system(16)));
+
+  label.setFrame({0, 0, 120, 100});
+  label.setNumberOfLines(0);
+  label.setText("爱情功效: 滋阴润燥,养颜美容,清热解毒");
+  const Rect text = label.textRectForBounds(label.bounds(), 0);
+  EXPECT_EQ(text.height(), 3 * Font::system(16).lineHeight());
+  label.setNumberOfLines(1);
+  EXPECT_EQ(label.textRectForBounds(label.bounds(), 1).height(), Font::system(16).lineHeight());
+}
+
+// A label that puts its text at the top, middle or bottom by moving only the text rectangle.
+class VerticalLabel : public Label {
+ public:
+  int alignment = 1;
+  Rect textRectForBounds(const Rect& bounds, int lines) const override {
+    Rect r = Label::textRectForBounds(bounds, lines);
+    if (alignment == 0) r.origin.y = bounds.y();
+    else if (alignment == 2) r.origin.y = bounds.maxY() - r.height();
+    else r.origin.y = bounds.y() + (bounds.height() - r.height()) / 2;
+    return r;
+  }
+};
+
+
+TEST_F(TextTest, OverriddenTextRectMovesOnlyTheTextHeight) {
+  VerticalLabel label;
+  label.setFrame({0, 0, 100, 60});
+  label.setFont(Font::system(16));
+  label.setText("番茄");
+  const double h = Font::system(16).lineHeight();
+  for (auto [alignment, y] : std::vector<std::pair<int, double>>{{0, 0}, {1, (60 - h) / 2}, {2, 60 - h}, {5, (60 - h) / 2}}) {
+    label.alignment = alignment;
+    const Rect r = label.textRectForBounds(label.bounds(), 1);
+    EXPECT_EQ(r.y(), y) << alignment;
+    EXPECT_EQ(r.height(), h);
+  }
+  // Text taller than the bounds overflows upward in the middle and bottom placements.
+  label.setFrame({0, 0, 100, 10});
+  label.alignment = 2;
+  EXPECT_LT(label.textRectForBounds(label.bounds(), 1).y(), 0);
+}
+
+}  // namespace

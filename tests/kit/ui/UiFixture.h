@@ -53,3 +53,14 @@ inline kit::Button* findButton(kit::View& root, const std::string& title) {
 }
 
 }  // namespace uitest
+
+#include <ostream>
+
+namespace kit {
+// Readable gtest output for geometry.
+inline void PrintTo(const Size& s, std::ostream* os) { *os << "{" << s.width << " x " << s.height << "}"; }
+inline void PrintTo(const Point& p, std::ostream* os) { *os << "(" << p.x << ", " << p.y << ")"; }
+inline void PrintTo(const Rect& r, std::ostream* os) {
+  *os << "(" << r.x() << ", " << r.y() << " " << r.width() << " x " << r.height() << ")";
+}
+}  // namespace kit

@@ -1,1 +1,242 @@
+// The view tree: order, tags, hit testing through transforms and hidden views, coordinates, layout
+// passes, autoresizing, animations (instant and real), dumps and drawn pixels.
+
 #include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+
+#include <numbers>
+
+#include "UiFixture.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/Pictures.h"
+#include "kit/ui/Simulate.h"
+#include "support/Spin.h"
+
+namespace {
+
+using namespace kit;
+
+class ViewTest : public uitest::UiTest {};
+
+std::vector<const View*> order(const View& v) {
+  std::vector<const View*> out;
+  for (auto& s : v.subviews()) out.push_back(s.get());
+  return out;
+}
+
+TEST_F(ViewTest, SubviewOrderTagsAndMoves) {
+  auto root = std::make_shared<View>(Rect{0, 0, 100, 100});
+  auto a = std::make_shared<View>(), b = std::make_shared<View>(), c = std::make_shared<View>();
+  root->addSubview(a);
+  root->addSubview(b);
+  root->insertSubviewBelow(c, a.get());
+  EXPECT_EQ(order(*root), (std::vector<const View*>{c.get(), a.get(), b.get()}));
+  root->bringSubviewToFront(c.get());
+  root->sendSubviewToBack(b.get());
+  EXPECT_EQ(order(*root), (std::vector<const View*>{b.get(), a.get(), c.get()}));
+  root->insertSubviewAbove(b, a.get());  // a move within the same parent
+  EXPECT_EQ(order(*root), (std::vector<const View*>{a.get(), b.get(), c.get()}));
+
+  // A view has one superview: adding it elsewhere takes it out of the first.
+  auto other = std::make_shared<View>();
+  other->addSubview(b);
+  EXPECT_EQ(b->superview(), other.get());
+  EXPECT_EQ(order(*root), (std::vector<const View*>{a.get(), c.get()}));
+
+  // Tags: the view itself first, then depth first in subview order.
+  c->setTag(5);
+  auto inner = std::make_shared<View>();
+  inner->setTag(5);
+  a->addSubview(inner);
+  EXPECT_EQ(root->viewWithTag(5), inner.get());
+  EXPECT_EQ(c->viewWithTag(5), c.get());
+  EXPECT_EQ(root->viewWithTag(9), nullptr);
+  EXPECT_TRUE(inner->isDescendantOf(root.get()));
+
+  // A removed view lives on while someone holds it.
+  std::weak_ptr<View> weak = c;
+  c.reset();
+  root->viewWithTag(5);
+  root->subviews().back()->removeFromSuperview();
+  EXPECT_TRUE(weak.expired());
+}
+
+TEST_F(ViewTest, HitTestSkipsHiddenInertAndTransparentViewsAndFollowsTransforms) {
+  auto root = std::make_shared<View>(Rect{0, 0, 200, 200});
+  auto box = std::make_shared<View>(Rect{50, 50, 100, 40});
+  root->addSubview(box);
+  EXPECT_EQ(root->hitTest({60, 60}), box.get());
+  EXPECT_EQ(root->hitTest({60, 100}), root.get());
+  EXPECT_EQ(root->hitTest({300, 10}), nullptr);
+  for (int variant = 0; variant < 3; ++variant) {
+    box->setHidden(variant == 0);
+    box->setUserInteractionEnabled(variant != 1);
+    box->setAlpha(variant == 2 ? 0 : 1);
+    EXPECT_EQ(root->hitTest({60, 60}), root.get()) << variant;
+  }
+  box->setAlpha(1);
+  // Turned a quarter about its centre (100, 70), the box now covers x 80..120, y 20..120.
+  box->setTransform(AffineTransform::rotation(std::numbers::pi / 2));
+  EXPECT_EQ(root->hitTest({100, 110}), box.get());
+  EXPECT_EQ(root->hitTest({60, 70}), root.get());
+  const Point p = box->convertPointFrom({100, 110}, root.get());
+  EXPECT_NEAR(p.x, 90, 1e-9);
+  EXPECT_NEAR(p.y, 20, 1e-9);
+}
+
+TEST_F(ViewTest, CoordinatesFollowFramesAndScrollOffsets) {
+  auto root = std::make_shared<View>(Rect{0, 0, 320, 480});
+  auto scroller = std::make_shared<View>(Rect{10, 20, 100, 100});
+  scroller->setBounds({{0, 200}, {100, 100}});  // scrolled down by 200
+  auto child = std::make_shared<View>(Rect{5, 210, 10, 10});
+  root->addSubview(scroller);
+  scroller->addSubview(child);
+  EXPECT_EQ(child->convertPointTo({0, 0}, root.get()), (Point{15, 30}));
+  EXPECT_EQ(root->convertPointTo({15, 30}, child.get()), (Point{0, 0}));
+  EXPECT_EQ(child->convertRectTo(child->bounds(), nullptr), (Rect{15, 30, 10, 10}));
+}
+
+class CountingView : public View {
+ public:
+  using View::View;
+  int layouts = 0;
+  void layoutSubviews() override { ++layouts; }
+};
+
+TEST_F(ViewTest, LayoutRunsOncePerPassAndFollowsSizeChanges) {
+  auto v = std::make_shared<CountingView>(Rect{0, 0, 100, 100});
+  window().addSubview(v);
+  simulate::layoutAll();
+  const int first = v->layouts;
+  EXPECT_EQ(first, 1);
+  v->setNeedsLayout();
+  v->setNeedsLayout();
+  simulate::layoutAll();
+  EXPECT_EQ(v->layouts, 2);
+  v->setFrame({10, 10, 100, 100});  // a move alone needs no layout
+  simulate::layoutAll();
+  EXPECT_EQ(v->layouts, 2);
+  v->setFrame({10, 10, 120, 100});
+  simulate::layoutAll();
+  EXPECT_EQ(v->layouts, 3);
+  // The pass also runs by itself on the next turn of the loop.
+  v->setNeedsLayout();
+  ASSERT_TRUE(testsupport::spinUntil([&] { return v->layouts == 4; }));
+}
+
+TEST_F(ViewTest, AutoresizingSharesTheChangeAmongFlexibleParts) {
+  struct Case {
+    unsigned mask;
+    Rect expected;
+  } cases[] = {
+      {Autoresizing::None, {10, 10, 80, 30}},
+      {Autoresizing::FlexibleWidth, {10, 10, 180, 30}},
+      {Autoresizing::FlexibleLeftMargin, {110, 10, 80, 30}},
+      {Autoresizing::FlexibleSize, {10, 10, 180, 130}},
+      {Autoresizing::FlexibleTopMargin | Autoresizing::FlexibleBottomMargin, {10, 60, 80, 30}},
+  };
+  for (const Case& c : cases) {
+    auto parent = std::make_shared<View>(Rect{0, 0, 100, 50});
+    auto child = std::make_shared<View>(Rect{10, 10, 80, 30});
+    child->setAutoresizingMask(c.mask);
+    parent->addSubview(child);
+    parent->setFrame({0, 0, 200, 150});
+    EXPECT_EQ(child->frame(), c.expected) << c.mask;
+  }
+}
+
+TEST_F(ViewTest, InstantAnimationsApplyAndCompleteAtOnce) {
+  auto v = std::make_shared<View>(Rect{0, 0, 10, 10});
+  bool done = false, finished = false;
+  View::animate(0.5, [&] { v->setFrame({100, 0, 10, 10}); v->setAlpha(0.5); },
+                [&](bool f) { done = true; finished = f; });
+  EXPECT_TRUE(done);
+  EXPECT_TRUE(finished);
+  EXPECT_EQ(v->frame().x(), 100);
+  EXPECT_EQ(v->alpha(), 0.5);
+}
+
+TEST_F(ViewTest, RealAnimationsMoveWhatIsDrawnAndCompleteLater) {
+  View::setAnimationsInstant(false);
+  auto v = std::make_shared<View>(Rect{0, 0, 20, 20});
+  v->setBackgroundColor(Color::red());
+  window().addSubview(v);
+  bool done = false;
+  View::animate(0.3, 0, AnimationCurve::Linear, [&] { v->setFrame({200, 0, 20, 20}); }, [&](bool f) { done = f; });
+  EXPECT_EQ(v->frame().x(), 200);  // the model value changes at once
+  EXPECT_FALSE(done);
+  ASSERT_TRUE(testsupport::spinUntil([&] { return done; }, std::chrono::seconds(3)));
+  // A delayed animation with nothing to animate still completes after its time.
+  bool empty = false;
+  View::animate(0.05, [] {}, [&](bool) { empty = true; });
+  EXPECT_FALSE(empty);
+  ASSERT_TRUE(testsupport::spinUntil([&] { return empty; }));
+  View::setAnimationsInstant(true);
+}
+
+TEST_F(ViewTest, DumpShowsClassFrameTagTextPictureAndHidden) {
+  auto root = std::make_shared<View>(Rect{0, 0, 320, 100});
+  auto label = std::make_shared<Label>(Rect{10, 8.5, 260, 30});
+  label->setText("爱心时间: \"20\"分钟");
+  label->setTag(1001);
+  auto picture = std::make_shared<ImageView>(Rect{0, 0, 16, 16});
+  picture->setImage(imageNamed("arrow_right.png"));  // not shipped: still named in the dump
+  picture->setHidden(true);
+  root->addSubview(label);
+  root->addSubview(picture);
+  EXPECT_EQ(root->dumpTree(),
+            "View (0,0 320x100)\n"
+            "  Label (10,8.5 260x30) tag=1001 text=\"爱心时间: \\\"20\\\"分钟\"\n"
+            "  ImageView (0,0 16x16) image=\"arrow_right.png\" hidden\n");
+}
+
+QColor pixel(const std::string& path, int x, int y) { return QImage(QString::fromStdString(path)).pixelColor(x, y); }
+
+TEST_F(ViewTest, SnapshotDrawsCornersClipsAlphaAndCustomPaths) {
+  auto root = std::make_shared<View>(Rect{0, 0, 100, 100});
+  root->setBackgroundColor(Color::red());
+  root->setCornerRadius(20);
+  root->setClipsToBounds(true);
+  auto half = std::make_shared<View>(Rect{50, 50, 100, 100});  // clipped at the root's edge
+  half->setBackgroundColor(Color::rgb(0, 0, 255));
+  half->setAlpha(0.5);
+  root->addSubview(half);
+  const std::string path = outputPath("view_corners.png");
+  ASSERT_TRUE(root->snapshot(path));
+  // 2x scale: 200 x 200 pixels.
+  EXPECT_EQ(QImage(QString::fromStdString(path)).size(), QSize(200, 200));
+  EXPECT_EQ(pixel(path, 1, 1).alpha(), 0);          // cut off by the round corner
+  EXPECT_EQ(pixel(path, 40, 100), QColor(Qt::red));  // plain background
+  const QColor mixed = pixel(path, 150, 150);        // half blue over red
+  EXPECT_NEAR(mixed.red(), 128, 2);
+  EXPECT_NEAR(mixed.blue(), 127, 2);
+}
+
+class RoundPanel : public View {
+ public:
+  using View::View;
+  void draw(Painter& p, const Rect& r) override {
+    Path path;
+    path.moveTo({r.minX(), r.midY()})
+        .arcTo({r.minX(), r.minY()}, {r.midX(), r.minY()}, 4)
+        .arcTo({r.maxX(), r.minY()}, {r.maxX(), r.midY()}, 4)
+        .arcTo({r.maxX(), r.maxY()}, {r.midX(), r.maxY()}, 4)
+        .arcTo({r.minX(), r.maxY()}, {r.minX(), r.midY()}, 4)
+        .close();
+    p.setFillColor(Color::white());
+    p.fillPath(path);
+  }
+};
+
+TEST_F(ViewTest, CustomDrawingWithArcsToPoints) {
+  auto panel = std::make_shared<RoundPanel>(Rect{0, 0, 40, 40});
+  const std::string path = outputPath("round_panel.png");
+  ASSERT_TRUE(panel->snapshot(path));
+  EXPECT_EQ(pixel(path, 0, 0).alpha(), 0);      // the corner is rounded away
+  EXPECT_EQ(pixel(path, 40, 40), QColor(Qt::white));
+  EXPECT_EQ(pixel(path, 40, 1).alpha(), 255);   // the straight edge is filled to the border
+}
+
+}  // namespace

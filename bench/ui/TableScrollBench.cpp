@@ -1,0 +1,121 @@
+// Time per frame of scrolling a 10,000-row table: each frame moves the list 7 points and draws the
+// visible part into an image, once with the kit's TableView and once with a bare QListView showing
+// the same rows at the same height and font. Both run offscreen in the same process.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QListView>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStringListModel>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "kit/qt/ui/Render.h"
+#include "kit/qt/ui/TextEngine.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/TableView.h"
+#include "kit/ui/Window.h"
+
+namespace {
+
+constexpr int kRows = 10000;
+constexpr int kRowHeight = 44;
+constexpr int kWidth = 320;
+constexpr int kHeight = 416;  // the phone screen less status, navigation and nothing else
+constexpr int kStep = 7;      // points per frame
+
+std::string rowText(int i) { return "菜谱 第 " + std::to_string(i) + " 道：番茄炒蛋"; }
+
+class Rows : public kit::TableViewDataSource {
+ public:
+  const kit::LifeGuard& lifeGuard() const { return guard_; }
+  int numberOfRows(kit::TableView&, int) override { return kRows; }
+  std::shared_ptr<kit::TableViewCell> cellForRow(kit::TableView& t, kit::IndexPath ip) override {
+    auto cell = t.dequeueReusableCell("row");
+    if (!cell) {
+      cell = std::make_shared<kit::TableViewCell>(kit::TableViewCellStyle::Default, "row");
+      cell->textLabel().setFont(kit::Font::system(16));
+    }
+    cell->textLabel().setText(rowText(ip.row));
+    return cell;
+  }
+
+ private:
+  kit::LifeGuard guard_;
+};
+
+void BM_KitTableScroll(benchmark::State& state) {
+  Rows rows;
+  auto window = std::make_shared<kit::Window>(kit::Rect{0, 0, kWidth, kHeight});
+  auto table = std::make_shared<kit::TableView>(kit::Rect{0, 0, kWidth, kHeight});
+  table->setDataSource(&rows);
+  window->addSubview(table);
+  window->makeKeyAndVisible();
+  window->layoutIfNeeded();
+  QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+  const double maxOffset = static_cast<double>(kRows) * kRowHeight - kHeight;
+  double offset = 0;
+  for (auto _ : state) {
+    offset = offset + kStep > maxOffset ? 0 : offset + kStep;
+    table->setContentOffset({0, offset});
+    window->layoutIfNeeded();
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    kit::ui::renderView(p, *window);
+    p.end();
+    benchmark::DoNotOptimize(image.constBits());
+  }
+  state.counters["cells_made"] = static_cast<double>(table->cellsCreated());
+  window->setHidden(true);
+}
+BENCHMARK(BM_KitTableScroll)->Unit(benchmark::kMicrosecond);
+
+class RowModel : public QStringListModel {
+ public:
+  using QStringListModel::QStringListModel;
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role == Qt::SizeHintRole) return QSize(kWidth, kRowHeight);
+    return QStringListModel::data(index, role);
+  }
+};
+
+void BM_QListViewScroll(benchmark::State& state) {
+  QStringList texts;
+  texts.reserve(kRows);
+  for (int i = 0; i < kRows; ++i) texts << QString::fromStdString(rowText(i));
+  RowModel model(texts);
+  QListView list;
+  list.setModel(&model);
+  list.setUniformItemSizes(true);
+  list.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  list.setFont(kit::ui::qtFont(kit::Font::system(16)));
+  list.setFrameShape(QFrame::NoFrame);
+  list.resize(kWidth, kHeight);
+  list.show();
+  QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+  QScrollBar* bar = list.verticalScrollBar();
+  int offset = 0;
+  for (auto _ : state) {
+    offset = offset + kStep > bar->maximum() ? 0 : offset + kStep;
+    bar->setValue(offset);
+    list.render(&image);
+    benchmark::DoNotOptimize(image.constBits());
+  }
+}
+BENCHMARK(BM_QListViewScroll)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  kit::Application app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
