@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kit/Result.h"
@@ -29,7 +30,6 @@ struct ApplicationOptions {
   Idiom idiom = Idiom::Phone;
   bool tall = false;  // 320 x 568 phone
   std::string url;    // opened at launch
-  std::optional<std::string> pushPayload;  // JSON payload of a push that started the app
 };
 
 // What started the app (handed to didFinishLaunching).
@@ -164,6 +164,9 @@ class PushService {
   static PushService& shared();
   void setDeviceToken(std::string rawBytes) { token_ = std::move(rawBytes); failure_.clear(); }
   void setRegistrationFailure(std::string error) { failure_ = std::move(error); }
+  // A push that starts the app: handed to didFinishLaunching in LaunchOptions (once).
+  void setLaunchPayload(std::string payloadJson) { launchPayload_ = std::move(payloadJson); }
+  std::optional<std::string> takeLaunchPayload() { return std::exchange(launchPayload_, std::nullopt); }
   // A push arriving while the app runs (any state): the delegate's didReceiveRemoteNotification.
   void deliver(const std::string& payloadJson);
   // Internal.
@@ -172,6 +175,7 @@ class PushService {
  private:
   std::string token_ = std::string("\x1f\x2e\x3d\x4c\x5b\x6a\x79\x88", 8);
   std::string failure_;
+  std::optional<std::string> launchPayload_;
 };
 
 // Short sounds played without a player (the shake sound). Offscreen nothing is played; every play

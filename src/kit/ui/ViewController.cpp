@@ -162,7 +162,16 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
     presenting_->dismissViewController(animated, std::move(completion));
     return;
   }
-  if (!presented_) return;
+  if (!presented_) {
+    // A screen inside a presented stack dismisses the stack.
+    for (ViewController* p = parent_; p; p = p->parent_) {
+      if (p->presented_ || p->presenting_) {
+        p->dismissViewController(animated, std::move(completion));
+        return;
+      }
+    }
+    return;
+  }
   auto vc = presented_;
   if (vc->presented_) vc->dismissViewController(false);
   auto v = vc->viewPtr();

@@ -1,1 +1,290 @@
+// Scroll views and tables: dragging, paging, deceleration callbacks, nested scrolling, and tables
+// that make cells only for visible rows, pin section headers, select, delete and reload rows.
+
 #include <gtest/gtest.h>
+
+#include <set>
+
+#include "UiFixture.h"
+#include "kit/ui/Simulate.h"
+#include "kit/ui/TableView.h"
+
+namespace {
+
+using namespace kit;
+
+class ScrollTableTest : public uitest::UiTest {};
+
+class ScrollLog : public ScrollViewDelegate {
+ public:
+  const LifeGuard& lifeGuard() const { return guard_; }
+  std::vector<std::string> calls;
+  bool allowTop = true;
+  void scrollViewWillBeginDragging(ScrollView&) override { calls.push_back("willBeginDragging"); }
+  void scrollViewDidEndDragging(ScrollView&, bool d) override { calls.push_back(d ? "endDragging+" : "endDragging"); }
+  void scrollViewWillBeginDecelerating(ScrollView&) override { calls.push_back("willDecelerate"); }
+  void scrollViewDidEndDecelerating(ScrollView&) override { calls.push_back("didDecelerate"); }
+  void scrollViewDidEndScrollingAnimation(ScrollView&) override { calls.push_back("didEndAnimation"); }
+  bool scrollViewShouldScrollToTop(ScrollView&) override { return allowTop; }
+  void scrollViewDidScrollToTop(ScrollView&) override { calls.push_back("didScrollToTop"); }
+  void scrollViewDidScroll(ScrollView&) override {
+    if (calls.empty() || calls.back() != "scroll") calls.push_back("scroll");
+  }
+
+ private:
+  LifeGuard guard_;
+};
+
+std::shared_ptr<ScrollView> pager(Window& w, ScrollLog& log) {
+  auto pages = std::make_shared<ScrollView>(Rect{0, 20, 320, 365});
+  pages->setContentSize({960, 365});
+  pages->setPagingEnabled(true);
+  pages->setDelegate(&log);
+  w.addSubview(pages);
+  return pages;
+}
+
+TEST_F(ScrollTableTest, PagingSettlesOnTheNearestPageWithTheCallbacksInOrder) {
+  ScrollLog log;
+  auto pages = pager(window(), log);
+  simulate::drag({300, 200}, {100, 200});  // 200 points left, held still before letting go
+  EXPECT_EQ(pages->contentOffset(), (Point{320, 0}));
+  EXPECT_EQ(log.calls, (std::vector<std::string>{"willBeginDragging", "scroll", "endDragging+", "willDecelerate",
+                                                 "scroll", "didDecelerate"}));
+  simulate::drag({100, 200}, {180, 200});  // too short: back to the same page
+  EXPECT_EQ(pages->contentOffset(), (Point{320, 0}));
+  // A quick flick turns the page even when short.
+  const double t = 9000;
+  Window::dispatchScreenTouch(TouchPhase::Began, {200, 200}, t);
+  Window::dispatchScreenTouch(TouchPhase::Moved, {185, 200}, t + 0.01);
+  Window::dispatchScreenTouch(TouchPhase::Moved, {170, 200}, t + 0.02);
+  Window::dispatchScreenTouch(TouchPhase::Ended, {160, 200}, t + 0.03);
+  EXPECT_EQ(pages->contentOffset(), (Point{640, 0}));
+  // Past the last page there is nowhere to go.
+  simulate::drag({300, 200}, {20, 200});
+  EXPECT_EQ(pages->contentOffset(), (Point{640, 0}));
+}
+
+TEST_F(ScrollTableTest, ProgrammaticScrollsAndScrollToTop) {
+  ScrollLog log;
+  auto pages = pager(window(), log);
+  pages->setContentOffset({320, 0}, true);
+  EXPECT_EQ(log.calls, (std::vector<std::string>{"scroll", "didEndAnimation"}));
+  log.calls.clear();
+  pages->setContentOffset({320, 0});  // no change: no callback
+  EXPECT_TRUE(log.calls.empty());
+
+  auto list = std::make_shared<ScrollView>(Rect{0, 20, 320, 400});
+  list->setContentSize({320, 2000});
+  list->setDelegate(&log);
+  window().addSubview(list);
+  list->setContentOffset({0, 700});
+  log.allowTop = false;
+  list->scrollToTop();
+  EXPECT_EQ(list->contentOffset().y, 700);
+  log.allowTop = true;
+  list->scrollToTop();
+  EXPECT_EQ(list->contentOffset().y, 0);
+  EXPECT_EQ(log.calls.back(), "didScrollToTop");
+  // Dragging far beyond the end stops at the end.
+  simulate::drag({160, 400}, {160, 30}, 10);
+  simulate::drag({160, 400}, {160, 30}, 10);
+  simulate::drag({160, 400}, {160, 30}, 10);
+  simulate::drag({160, 400}, {160, 30}, 10);
+  simulate::drag({160, 400}, {160, 30}, 10);
+  EXPECT_EQ(list->contentOffset().y, 1600);
+}
+
+class Rows : public TableViewDataSource, public TableViewDelegate {
+ public:
+  const LifeGuard& lifeGuard() const { return guard_; }
+  std::vector<int> counts{10000};
+  std::function<double(IndexPath)> height;
+  double headerHeight = 0;
+  std::vector<IndexPath> asked;
+  std::vector<IndexPath> selected;
+  bool editable = true;
+  bool consistentDeletes = true;
+
+  int numberOfSections(TableView&) override { return static_cast<int>(counts.size()); }
+  int numberOfRows(TableView&, int s) override { return counts[static_cast<std::size_t>(s)]; }
+  std::shared_ptr<TableViewCell> cellForRow(TableView& t, IndexPath ip) override {
+    asked.push_back(ip);
+    auto cell = t.dequeueReusableCell("row");
+    if (!cell) cell = std::make_shared<TableViewCell>(TableViewCellStyle::Default, "row");
+    cell->textLabel().setText(std::to_string(ip.section) + ":" + std::to_string(ip.row));
+    return cell;
+  }
+  double heightForRow(TableView&, IndexPath ip) override { return height ? height(ip) : -1; }
+  double heightForHeader(TableView&, int) override { return headerHeight; }
+  std::shared_ptr<View> viewForHeader(TableView&, int s) override {
+    if (headerHeight <= 0) return nullptr;
+    auto label = std::make_shared<Label>();
+    label->setText("第" + std::to_string(s) + "组");
+    return label;
+  }
+  void didSelectRow(TableView&, IndexPath ip) override { selected.push_back(ip); }
+  bool supportsEditing(TableView&) override { return editable; }
+  void commitEditing(TableView& t, TableViewCellEditingStyle, IndexPath ip) override {
+    if (consistentDeletes) --counts[static_cast<std::size_t>(ip.section)];
+    t.deleteRows({ip}, TableViewRowAnimation::Top);
+  }
+
+ private:
+  LifeGuard guard_;
+};
+
+std::shared_ptr<TableView> table(Window& w, Rows& rows, Rect frame = {0, 64, 320, 416}) {
+  auto t = std::make_shared<TableView>(frame);
+  t->setDataSource(&rows);
+  t->setDelegate(&rows);
+  w.addSubview(t);
+  simulate::layoutAll();
+  return t;
+}
+
+std::string text(TableView& t, IndexPath ip) {
+  TableViewCell* c = t.cellForRow(ip);
+  return c ? c->textLabel().text() : "<none>";
+}
+
+TEST_F(ScrollTableTest, TenThousandRowsMakeCellsOnlyForVisibleRows) {
+  Rows rows;
+  auto t = table(window(), rows);
+  // 416 points of 44-point rows: rows 0..9 show.
+  EXPECT_EQ(t->visibleCells().size(), 10u);
+  EXPECT_EQ(t->cellsCreated(), 10u);
+  EXPECT_EQ(t->contentSize().height, 440000);
+  // Scrolling a long way reuses the same few cells.
+  for (int y = 0; y < 44 * 200; y += 30) t->setContentOffset({0, static_cast<double>(y)});
+  t->setContentOffset({0, 44 * 200});
+  EXPECT_LE(t->cellsCreated(), 12u);
+  EXPECT_EQ(text(*t, {0, 200}), "0:200");
+  EXPECT_EQ(text(*t, {0, 199}), "<none>");
+  // A drag with the finger scrolls too.
+  simulate::drag({160, 400}, {160, 180});
+  EXPECT_EQ(t->contentOffset().y, 44 * 200 + 220);
+  EXPECT_LE(t->cellsCreated(), 12u);
+  for (TableViewCell* c : t->visibleCells()) {
+    const auto ip = t->indexPathForCell(*c);
+    ASSERT_TRUE(ip);
+    EXPECT_EQ(c->textLabel().text(), "0:" + std::to_string(ip->row));
+    EXPECT_EQ(c->frame(), t->rectForRow(*ip));
+  }
+}
+
+TEST_F(ScrollTableTest, RowHeightsAndLookups) {
+  Rows rows;
+  rows.counts = {3, 2};
+  rows.height = [](IndexPath ip) { return ip.section == 0 && ip.row == 2 ? 118.0 : 44.0; };
+  auto header = std::make_shared<View>(Rect{0, 0, 320, 90});
+  auto t = table(window(), rows);
+  t->setTableHeaderView(header);
+  EXPECT_EQ(t->rectForRow({0, 2}), (Rect{0, 178, 320, 118}));
+  EXPECT_EQ(t->rectForRow({1, 0}), (Rect{0, 296, 320, 44}));
+  EXPECT_EQ(t->indexPathForRowAt({10, 300}), (IndexPath{1, 0}));
+  EXPECT_EQ(t->indexPathForRowAt({10, 50}), std::nullopt);  // the header view
+  EXPECT_EQ(t->contentSize().height, 90 + 44 * 4 + 118);
+  auto footer = std::make_shared<View>(Rect{0, 0, 320, 30});
+  t->setTableFooterView(footer);
+  EXPECT_EQ(footer->frame().y(), 90 + 44 * 4 + 118);
+}
+
+TEST_F(ScrollTableTest, PlainSectionHeadersStayOnTopUntilPushedAway) {
+  Rows rows;
+  rows.counts = {20, 20};
+  rows.headerHeight = 22;
+  auto t = table(window(), rows);
+  auto* first = uitest::findLabel(*t, "第0组");
+  ASSERT_NE(first, nullptr);
+  t->setContentOffset({0, 300});
+  simulate::layoutAll();
+  EXPECT_EQ(first->frame().y(), 300);  // pinned to the top of what shows
+  // Section 1 starts at 22 + 880: its header pushes section 0's up.
+  t->setContentOffset({0, 22 + 880 - 10});
+  simulate::layoutAll();
+  EXPECT_EQ(first->frame().y(), 22 + 880 - 22);
+  EXPECT_EQ(uitest::findLabel(*t, "第1组")->frame().y(), 902);
+}
+
+TEST_F(ScrollTableTest, TapSelectsAndATapWhileDeletingOnlyHidesTheButton) {
+  Rows rows;
+  rows.counts = {30};
+  auto t = table(window(), rows);
+  simulate::tap(*t->cellForRow({0, 3}));
+  EXPECT_EQ(rows.selected, (std::vector<IndexPath>{{0, 3}}));
+  EXPECT_TRUE(t->cellForRow({0, 3})->isSelected());
+  t->deselectRow({0, 3}, true);
+  EXPECT_FALSE(t->cellForRow({0, 3})->isSelected());
+
+  // A sideways swipe shows the delete button; the next tap only takes it away.
+  TableViewCell* cell = t->cellForRow({0, 5});
+  simulate::dragView(*cell, -120, 0);
+  EXPECT_TRUE(cell->showsDeleteConfirmation());
+  EXPECT_EQ(rows.selected.size(), 1u);
+  simulate::tap(*t->cellForRow({0, 1}));
+  EXPECT_FALSE(cell->showsDeleteConfirmation());
+  EXPECT_EQ(rows.selected.size(), 1u);
+  // Swipe again and press the button.
+  simulate::dragView(*cell, -120, 0);
+  ASSERT_TRUE(simulate::tap(*uitest::findButton(*cell, "删除")));
+  EXPECT_EQ(t->numberOfRows(0), 29);
+  EXPECT_EQ(text(*t, {0, 5}), "0:6");
+  // A data source that does not edit offers no deletion.
+  rows.editable = false;
+  simulate::dragView(*t->cellForRow({0, 2}), -120, 0);
+  EXPECT_FALSE(t->cellForRow({0, 2})->showsDeleteConfirmation());
+}
+
+TEST_F(ScrollTableTest, DeletingSectionsAndRowsKeepsCellsInStep) {
+  Rows rows;
+  rows.counts = {2, 3, 2};
+  auto t = table(window(), rows);
+  rows.counts.erase(rows.counts.begin());
+  t->deleteSections({0}, TableViewRowAnimation::Top);
+  EXPECT_EQ(t->numberOfSections(), 2);
+  // The cells that stayed now answer for their new places, without being asked for again.
+  EXPECT_EQ(text(*t, {0, 0}), "1:0");
+  EXPECT_EQ(t->rectForRow({0, 0}).y(), 0);
+  // A delete the data source does not match reloads everything instead of showing stale rows.
+  rows.consistentDeletes = false;
+  rows.asked.clear();
+  t->commitDelete({0, 1});
+  EXPECT_EQ(t->numberOfRows(0), 3);
+  EXPECT_EQ(text(*t, {0, 0}), "0:0");
+  EXPECT_FALSE(rows.asked.empty());
+}
+
+TEST_F(ScrollTableTest, ReloadingARowAsksOnlyForThatRow) {
+  Rows rows;
+  rows.counts = {30};
+  auto t = table(window(), rows);
+  t->selectRow({0, 4}, false);
+  rows.asked.clear();
+  t->reloadRows({{0, 4}}, TableViewRowAnimation::None);
+  EXPECT_EQ(rows.asked, (std::vector<IndexPath>{{0, 4}}));
+  EXPECT_TRUE(t->cellForRow({0, 4})->isSelected());
+  // Reloading everything drops the selection and asks again.
+  t->reloadData();
+  EXPECT_FALSE(t->indexPathForSelectedRow());
+  EXPECT_EQ(t->visibleCells().size(), 10u);
+}
+
+TEST_F(ScrollTableTest, NestedScrollingGoesToTheViewThatCanMoveThatWay) {
+  ScrollLog log;
+  auto pages = pager(window(), log);
+  Rows rows;
+  rows.counts = {100};
+  auto t = std::make_shared<TableView>(Rect{320, 0, 320, 365});
+  t->setDataSource(&rows);
+  pages->addSubview(t);
+  pages->setContentOffset({320, 0});
+  simulate::drag({160, 300}, {160, 100});  // vertical: the table scrolls
+  EXPECT_EQ(t->contentOffset().y, 200);
+  EXPECT_EQ(pages->contentOffset().x, 320);
+  simulate::drag({300, 200}, {40, 200});  // sideways: the pager turns
+  EXPECT_EQ(pages->contentOffset().x, 640);
+  EXPECT_TRUE(rows.selected.empty());
+}
+
+}  // namespace

@@ -111,7 +111,7 @@ bool Application::launch(std::shared_ptr<ApplicationDelegate> delegate) {
   }
   LaunchOptions launch;
   launch.url = options_.url;
-  launch.remoteNotification = options_.pushPayload;
+  launch.remoteNotification = PushService::shared().takeLaunchPayload();
   const bool ok = delegate_ ? delegate_->didFinishLaunching(*this, launch) : true;
   if (ok && !options_.url.empty()) handleIncomingUrl(options_.url);
   becomeActive();
