@@ -17,8 +17,9 @@
 namespace {
 
 const std::string& url() {
-    static std::unique_ptr<standins::recipe::RecipeService> service = [] {
-        auto s = std::make_unique<standins::recipe::RecipeService>();
+    // Never stopped: stopping waits for the client's idle keep-alive connection to time out.
+    static standins::recipe::RecipeService* service = [] {
+        auto* s = new standins::recipe::RecipeService;
         if (!s->start(0, 0)) std::fprintf(stderr, "cannot start the stand-in\n");
         return s;
     }();

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "kit/EventLoop.h"
 #include "kit/Files.h"
 #include "kit/Log.h"
 #include "kit/Paths.h"
@@ -132,20 +133,43 @@ Array UserDefaults::arrayForKey(const std::string& key) const {
 }
 
 void UserDefaults::set(const std::string& key, Value value) {
-    std::lock_guard lock(mutex_);
     if (value.isNull()) {  // setting nothing removes, as the platform does
-        dirty_ |= values_.erase(key) > 0;
+        remove(key);
         return;
     }
-    auto it = values_.find(key);
-    if (it != values_.end() && it->second == value) return;
-    values_[key] = std::move(value);
-    dirty_ = true;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = values_.find(key);
+        if (it != values_.end() && it->second == value) return;
+        values_[key] = std::move(value);
+        dirty_ = true;
+    }
+    scheduleSave();
 }
 
 void UserDefaults::remove(const std::string& key) {
-    std::lock_guard lock(mutex_);
-    dirty_ |= values_.erase(key) > 0;
+    {
+        std::lock_guard lock(mutex_);
+        if (values_.erase(key) == 0) return;
+        dirty_ = true;
+    }
+    scheduleSave();
+}
+
+void UserDefaults::scheduleSave() {
+    if (!hasEventLoop()) return;
+    {
+        std::lock_guard lock(mutex_);
+        if (saveScheduled_) return;
+        saveScheduled_ = true;
+    }
+    runOnMain(guard_, [this] {
+        {
+            std::lock_guard lock(mutex_);
+            saveScheduled_ = false;
+        }
+        (void)synchronize();
+    });
 }
 
 Result<void> UserDefaults::synchronize() {

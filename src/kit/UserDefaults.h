@@ -1,7 +1,8 @@
 #pragma once
 // Typed user preferences kept in Library/Preferences. Reads and writes are in memory and thread-safe;
 // synchronize() writes the whole set to its file atomically, so a crash never leaves half a file.
-// Values set and synchronised survive a restart.
+// Values set and synchronised survive a restart. As on the platform, a change is also written on its
+// own at the next turn of the main loop, so a value the code forgot to synchronise is not lost.
 
 #include <cstdint>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "kit/LifeGuard.h"
 #include "kit/Result.h"
 #include "kit/Value.h"
 
@@ -46,11 +48,14 @@ public:
 
 private:
     void load();
+    void scheduleSave();
 
     std::filesystem::path file_;
     mutable std::mutex mutex_;
     Dictionary values_;
     bool dirty_ = false;
+    bool saveScheduled_ = false;
+    LifeGuard guard_;  // the scheduled save is dropped with the object
 };
 
 }  // namespace kit

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "kit/EventLoop.h"
 #include "kit/Files.h"
 #include "kit/KeyedArchive.h"
 #include "kit/Keychain.h"
@@ -59,21 +60,22 @@ TEST_F(StorageTest, TypedDefaultsSurviveARestart) {
     EXPECT_EQ(again.integerForKey("nothing"), 0);
 }
 
-TEST_F(StorageTest, ValuesNotSynchronisedAreLostAndADamagedFileStartsEmpty) {
+TEST_F(StorageTest, ChangesAreSavedAtTheNextTurnOfTheLoopAndADamagedFileStartsEmpty) {
     auto& defaults = kit::UserDefaults::standard();
-    defaults.set("kept", 1);
-    ASSERT_TRUE(defaults.synchronize());
-    defaults.set("unsaved", 2);
+    defaults.set("start-page", 3);
+    defaults.set("showGuideView", false);
+    kit::processEvents();  // no synchronize: the loop saves it
     home().restart();
-    EXPECT_TRUE(kit::UserDefaults::standard().hasValue("kept"));
-    EXPECT_FALSE(kit::UserDefaults::standard().hasValue("unsaved"));
+    EXPECT_EQ(kit::UserDefaults::standard().integerForKey("start-page"), 3);
+    EXPECT_TRUE(kit::UserDefaults::standard().hasValue("showGuideView"));
 
     const auto file = kit::UserDefaults::standard().file();
-    ASSERT_TRUE(kit::files::writeAtomically(file, "{\"kept\": 1, broken"));
+    ASSERT_TRUE(kit::files::writeAtomically(file, "{\"start-page\": 1, broken"));
     home().restart();
-    EXPECT_FALSE(kit::UserDefaults::standard().hasValue("kept"));
+    EXPECT_FALSE(kit::UserDefaults::standard().hasValue("start-page"));
     kit::UserDefaults::standard().set("fresh", "yes");
     EXPECT_TRUE(kit::UserDefaults::standard().synchronize());
+    EXPECT_TRUE(kit::files::exists(file.string() + ".damaged"));
 }
 
 TEST_F(StorageTest, AtomicWritesLeaveNoTemporaryFilesAndHelpersReportErrors) {
