@@ -1,11 +1,8 @@
 #include "kit/ui/ActionSheet.h"
 
-#include <deque>
-
-#include "kit/EventLoop.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/Dump.h"
-#include "kit/ui/Overlay.h"
+#include "kit/ui/ChoiceRegistry.h"
 
 namespace kit {
 namespace {
@@ -13,19 +10,9 @@ constexpr double kButtonHeight = 44;
 constexpr double kGap = 8;
 constexpr double kMargin = 20;
 
-std::deque<int>& answers() {
-  static std::deque<int> queue;
-  return queue;
-}
-
-std::vector<ActionSheet::Record>& log() {
-  static std::vector<ActionSheet::Record> records;
-  return records;
-}
-
-std::vector<std::shared_ptr<ActionSheet>>& shown() {
-  static std::vector<std::shared_ptr<ActionSheet>> sheets;
-  return sheets;
+ui::ChoiceRegistry<ActionSheet, ActionSheet::Record>& registry() {
+  static auto* r = new ui::ChoiceRegistry<ActionSheet, ActionSheet::Record>();  // process lifetime, like the overlay window
+  return *r;
 }
 }  // namespace
 
@@ -65,10 +52,6 @@ void ActionSheet::showFromToolbar(View*) { present(); }
 void ActionSheet::present() {
   if (visible_) return;
   visible_ = true;
-  log().push_back({title_, buttons_, tag()});
-  auto self = std::static_pointer_cast<ActionSheet>(shared_from_this());
-  shown().push_back(self);
-  setFrame(ui::overlayWindow().bounds());
   for (auto& v : std::vector(subviews())) v->removeFromSuperview();
   for (int i = 0; i < numberOfButtons(); ++i) {
     auto b = std::make_shared<Button>();
@@ -83,13 +66,7 @@ void ActionSheet::present() {
     addSubview(b);
   }
   setNeedsLayout();
-  ui::overlayWindow().addSubview(self);
-  ui::overlayChanged();
-  if (!answers().empty()) {
-    const int index = answers().front();
-    answers().pop_front();
-    runOnMain(lifeGuard(), [this, index] { dismissWithClickedButtonIndex(index); });
-  }
+  registry().present(*this, {title_, buttons_, tag()});
 }
 
 void ActionSheet::dismissWithClickedButtonIndex(int index, bool) {
@@ -99,22 +76,15 @@ void ActionSheet::dismissWithClickedButtonIndex(int index, bool) {
   if (onClick) onClick(*this, index);
   if (auto* d = delegate_.get()) d->actionSheetWillDismiss(*this, index);
   visible_ = false;
-  std::erase_if(shown(), [this](auto& s) { return s.get() == this; });
-  removeFromSuperview();
-  ui::overlayChanged();
+  registry().remove(*this);
   if (auto* d = delegate_.get()) d->actionSheetDidDismiss(*this, index);
 }
 
-void ActionSheet::queueAnswer(int buttonIndex) { answers().push_back(buttonIndex); }
-void ActionSheet::clearAnswers() { answers().clear(); }
-const std::vector<ActionSheet::Record>& ActionSheet::shownLog() { return log(); }
-void ActionSheet::clearShownLog() { log().clear(); }
-
-std::vector<ActionSheet*> ActionSheet::visibleSheets() {
-  std::vector<ActionSheet*> out;
-  for (auto& s : shown()) out.push_back(s.get());
-  return out;
-}
+void ActionSheet::queueAnswer(int buttonIndex) { registry().answers.push_back(buttonIndex); }
+void ActionSheet::clearAnswers() { registry().answers.clear(); }
+const std::vector<ActionSheet::Record>& ActionSheet::shownLog() { return registry().log; }
+void ActionSheet::clearShownLog() { registry().log.clear(); }
+std::vector<ActionSheet*> ActionSheet::visibleSheets() { return registry().visible(); }
 
 void ActionSheet::layoutSubviews() {
   const Rect b = bounds();

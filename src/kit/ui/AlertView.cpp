@@ -1,11 +1,8 @@
 #include "kit/ui/AlertView.h"
 
-#include <deque>
-
-#include "kit/EventLoop.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/Dump.h"
-#include "kit/ui/Overlay.h"
+#include "kit/ui/ChoiceRegistry.h"
 
 namespace kit {
 namespace {
@@ -13,19 +10,9 @@ constexpr double kBoxWidth = 284;
 constexpr double kButtonHeight = 43;
 constexpr double kMargin = 12;
 
-std::deque<int>& answers() {
-  static std::deque<int> queue;
-  return queue;
-}
-
-std::vector<AlertView::Record>& log() {
-  static std::vector<AlertView::Record> records;
-  return records;
-}
-
-std::vector<std::shared_ptr<AlertView>>& shown() {
-  static std::vector<std::shared_ptr<AlertView>> alerts;
-  return alerts;
+ui::ChoiceRegistry<AlertView, AlertView::Record>& registry() {
+  static auto* r = new ui::ChoiceRegistry<AlertView, AlertView::Record>();  // process lifetime, like the overlay window
+  return *r;
 }
 }  // namespace
 
@@ -65,18 +52,8 @@ int AlertView::addButton(std::string title) {
 void AlertView::show() {
   if (visible_) return;
   visible_ = true;
-  log().push_back({title_, message_, buttons_, tag()});
-  auto self = std::static_pointer_cast<AlertView>(shared_from_this());
-  shown().push_back(self);
-  setFrame(ui::overlayWindow().bounds());
   buildButtons();
-  ui::overlayWindow().addSubview(self);
-  ui::overlayChanged();
-  if (!answers().empty()) {
-    const int index = answers().front();
-    answers().pop_front();
-    runOnMain(lifeGuard(), [this, index] { dismissWithClickedButtonIndex(index); });
-  }
+  registry().present(*this, {title_, message_, buttons_, tag()});
 }
 
 void AlertView::dismissWithClickedButtonIndex(int index, bool) {
@@ -86,22 +63,15 @@ void AlertView::dismissWithClickedButtonIndex(int index, bool) {
   if (onClick) onClick(*this, index);
   if (auto* d = delegate_.get()) d->alertViewWillDismiss(*this, index);
   visible_ = false;
-  std::erase_if(shown(), [this](auto& a) { return a.get() == this; });
-  removeFromSuperview();
-  ui::overlayChanged();
+  registry().remove(*this);
   if (auto* d = delegate_.get()) d->alertViewDidDismiss(*this, index);
 }
 
-void AlertView::queueAnswer(int buttonIndex) { answers().push_back(buttonIndex); }
-void AlertView::clearAnswers() { answers().clear(); }
-const std::vector<AlertView::Record>& AlertView::shownLog() { return log(); }
-void AlertView::clearShownLog() { log().clear(); }
-
-std::vector<AlertView*> AlertView::visibleAlerts() {
-  std::vector<AlertView*> out;
-  for (auto& a : shown()) out.push_back(a.get());
-  return out;
-}
+void AlertView::queueAnswer(int buttonIndex) { registry().answers.push_back(buttonIndex); }
+void AlertView::clearAnswers() { registry().answers.clear(); }
+const std::vector<AlertView::Record>& AlertView::shownLog() { return registry().log; }
+void AlertView::clearShownLog() { registry().log.clear(); }
+std::vector<AlertView*> AlertView::visibleAlerts() { return registry().visible(); }
 
 double AlertView::boxHeight() const {
   const double textWidth = kBoxWidth - 2 * kMargin;

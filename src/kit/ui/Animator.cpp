@@ -83,53 +83,48 @@ void Animator::add(View& v, Anim a) {
   requestRedraw();
 }
 
+std::optional<Animator::Anim> Animator::captured(Prop prop) const {
+  if (captures_.empty()) return std::nullopt;
+  const Capture& c = captures_.back();
+  Anim a;
+  a.prop = prop;
+  a.start = now() + c.delay;
+  a.seconds = c.seconds;
+  a.curve = c.curve;
+  a.group = c.group;
+  return a;
+}
+
 void Animator::frameChanged(View& v, const Rect& from, const Rect& to) {
-  if (captures_.empty()) {
+  auto a = captured(Prop::Frame);
+  if (!a) {
+    // A change outside an animation block ends a running frame animation where the model now is.
     if (animating(v)) {
       auto& list = byView_[&v];
-      std::erase_if(list, [](const Anim& a) { return a.prop == Prop::Frame; });
+      std::erase_if(list, [](const Anim& x) { return x.prop == Prop::Frame; });
       if (list.empty()) byView_.erase(&v);
     }
     return;
   }
-  const Capture& c = captures_.back();
-  Anim a;
-  a.prop = Prop::Frame;
-  a.fromFrame = animating(v) && find(v, Prop::Frame) ? presentationFrame(v) : from;
-  a.toFrame = to;
-  a.start = now() + c.delay;
-  a.seconds = c.seconds;
-  a.curve = c.curve;
-  a.group = c.group;
-  add(v, std::move(a));
+  a->fromFrame = find(v, Prop::Frame) ? presentationFrame(v) : from;
+  a->toFrame = to;
+  add(v, std::move(*a));
 }
 
 void Animator::alphaChanged(View& v, double from, double to) {
-  if (captures_.empty()) return;
-  const Capture& c = captures_.back();
-  Anim a;
-  a.prop = Prop::Alpha;
-  a.fromAlpha = find(v, Prop::Alpha) ? presentationAlpha(v) : from;
-  a.toAlpha = to;
-  a.start = now() + c.delay;
-  a.seconds = c.seconds;
-  a.curve = c.curve;
-  a.group = c.group;
-  add(v, std::move(a));
+  auto a = captured(Prop::Alpha);
+  if (!a) return;
+  a->fromAlpha = find(v, Prop::Alpha) ? presentationAlpha(v) : from;
+  a->toAlpha = to;
+  add(v, std::move(*a));
 }
 
 void Animator::transformChanged(View& v, const AffineTransform& from, const AffineTransform& to) {
-  if (captures_.empty()) return;
-  const Capture& c = captures_.back();
-  Anim a;
-  a.prop = Prop::Transform;
-  a.fromT = find(v, Prop::Transform) ? presentationTransform(v) : from;
-  a.toT = to;
-  a.start = now() + c.delay;
-  a.seconds = c.seconds;
-  a.curve = c.curve;
-  a.group = c.group;
-  add(v, std::move(a));
+  auto a = captured(Prop::Transform);
+  if (!a) return;
+  a->fromT = find(v, Prop::Transform) ? presentationTransform(v) : from;
+  a->toT = to;
+  add(v, std::move(*a));
 }
 
 void Animator::addBounce(View& v, const std::string& key, Point offset, double seconds, int repeats) {

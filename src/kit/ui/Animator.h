@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -66,6 +67,8 @@ class Animator {
     std::shared_ptr<Group> group;
   };
 
+  // A new animation of `prop` from the innermost animate() block, if one is open.
+  std::optional<Anim> captured(Prop prop) const;
   double progress(const Anim& a, double t) const;
   const Anim* find(const View& v, Prop p) const;
   void add(View& v, Anim a);

@@ -301,27 +301,4 @@ void NavigationController::setNavigationBarHidden(bool hidden, bool animated) {
   View::animate(animated ? 0.2 : 0, [this] { layoutChildren(); });
 }
 
-void NavigationController::viewWillAppear(bool animated) {
-  if (auto* top = topViewController()) top->beginAppearanceTransition(true, animated);
-}
-void NavigationController::viewDidAppear(bool) {
-  if (auto* top = topViewController()) top->endAppearanceTransition();
-}
-void NavigationController::viewWillDisappear(bool animated) {
-  if (auto* top = topViewController()) top->beginAppearanceTransition(false, animated);
-}
-void NavigationController::viewDidDisappear(bool) {
-  if (auto* top = topViewController()) top->endAppearanceTransition();
-}
-
-bool NavigationController::shouldAutorotateToInterfaceOrientation(Orientation o) {
-  auto* top = topViewController();
-  return top ? top->shouldAutorotateToInterfaceOrientation(o) : ViewController::shouldAutorotateToInterfaceOrientation(o);
-}
-
-unsigned NavigationController::supportedInterfaceOrientations() {
-  auto* top = topViewController();
-  return top ? top->supportedInterfaceOrientations() : ViewController::supportedInterfaceOrientations();
-}
-
 }  // namespace kit

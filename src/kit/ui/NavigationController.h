@@ -66,12 +66,6 @@ class NavigationController : public ViewController {
   void setDelegate(Guarded<NavigationControllerDelegate> d) { delegate_ = d; }
 
   void loadView() override;
-  void viewWillAppear(bool animated) override;
-  void viewDidAppear(bool animated) override;
-  void viewWillDisappear(bool animated) override;
-  void viewDidDisappear(bool animated) override;
-  bool shouldAutorotateToInterfaceOrientation(Orientation o) override;
-  unsigned supportedInterfaceOrientations() override;
 
  protected:
   ViewController* childForAppearance() const override { return topViewController(); }

@@ -187,27 +187,4 @@ void TabBarController::setTabBarHidden(bool hidden) {
   if (isViewLoaded()) view().setNeedsLayout();
 }
 
-void TabBarController::viewWillAppear(bool animated) {
-  if (auto* vc = selectedViewController()) vc->beginAppearanceTransition(true, animated);
-}
-void TabBarController::viewDidAppear(bool) {
-  if (auto* vc = selectedViewController()) vc->endAppearanceTransition();
-}
-void TabBarController::viewWillDisappear(bool animated) {
-  if (auto* vc = selectedViewController()) vc->beginAppearanceTransition(false, animated);
-}
-void TabBarController::viewDidDisappear(bool) {
-  if (auto* vc = selectedViewController()) vc->endAppearanceTransition();
-}
-
-bool TabBarController::shouldAutorotateToInterfaceOrientation(Orientation o) {
-  auto* vc = selectedViewController();
-  return vc ? vc->shouldAutorotateToInterfaceOrientation(o) : ViewController::shouldAutorotateToInterfaceOrientation(o);
-}
-
-unsigned TabBarController::supportedInterfaceOrientations() {
-  auto* vc = selectedViewController();
-  return vc ? vc->supportedInterfaceOrientations() : ViewController::supportedInterfaceOrientations();
-}
-
 }  // namespace kit

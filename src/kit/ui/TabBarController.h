@@ -60,12 +60,6 @@ class TabBarController : public ViewController {
   bool isTabBarHidden() const { return barHidden_; }
 
   void loadView() override;
-  void viewWillAppear(bool animated) override;
-  void viewDidAppear(bool animated) override;
-  void viewWillDisappear(bool animated) override;
-  void viewDidDisappear(bool animated) override;
-  bool shouldAutorotateToInterfaceOrientation(Orientation o) override;
-  unsigned supportedInterfaceOrientations() override;
 
  protected:
   ViewController* childForAppearance() const override { return selectedViewController(); }

@@ -311,9 +311,8 @@ void TableView::endUpdates() {
   View::animate(kUpdateSeconds, [this] { placeCells(); });
 }
 
-namespace {
 // Where the rows and sections that survive a deletion land.
-struct Removal {
+struct TableView::Removal {
   std::set<int> sections;
   std::set<IndexPath> rows;
 
@@ -328,6 +327,7 @@ struct Removal {
   }
 };
 
+namespace {
 Rect exitFrame(const Rect& r, TableViewRowAnimation animation) {
   switch (animation) {
     case TableViewRowAnimation::Top: return r.offsetBy(0, -r.height());
@@ -342,14 +342,25 @@ Rect exitFrame(const Rect& r, TableViewRowAnimation animation) {
 void TableView::deleteRows(const std::vector<IndexPath>& rows, TableViewRowAnimation animation) {
   Removal removal;
   removal.rows.insert(rows.begin(), rows.end());
+  remove(removal, animation);
+}
+
+void TableView::deleteSections(const std::vector<int>& sections, TableViewRowAnimation animation) {
+  Removal removal;
+  removal.sections.insert(sections.begin(), sections.end());
+  remove(removal, animation);
+}
+
+void TableView::remove(const Removal& removal, TableViewRowAnimation animation) {
+  // What the data source must say afterwards: the surviving sections with their surviving rows.
   std::vector<int> expected;
   for (int s = 0; s < numberOfSections(); ++s) {
+    if (removal.sections.count(s)) continue;
     int n = numberOfRows(s);
     for (const IndexPath& ip : removal.rows)
       if (ip.section == s) --n;
     expected.push_back(n);
   }
-
   std::vector<VisibleCell> leaving, staying;
   for (VisibleCell& v : visible_) {
     if (auto to = removal.map(v.ip)) staying.push_back({*to, v.cell});
@@ -360,17 +371,15 @@ void TableView::deleteRows(const std::vector<IndexPath>& rows, TableViewRowAnima
   rebuildGeometry();
   bool consistent = numberOfSections() == static_cast<int>(expected.size());
   for (int s = 0; consistent && s < numberOfSections(); ++s) consistent = numberOfRows(s) == expected[static_cast<std::size_t>(s)];
+  visible_ = std::move(staying);
   if (!consistent) {
     // The data source did not change as the update says: show what it has now.
-    kit::log(LogLevel::Error, "table rows deleted but the data source's counts do not match; reloading");
-    visible_ = std::move(staying);
+    kit::log(LogLevel::Error, "table rows or sections deleted but the data source's counts do not match; reloading");
     for (VisibleCell& v : leaving) recycle(v.cell);
     reloadData();
     return;
   }
-  visible_ = std::move(staying);
   for (VisibleCell& v : leaving) v.cell->setDeleteConfirmation(false, {});
-  auto keep = std::static_pointer_cast<TableView>(shared_from_this());
   View::animate(
       animation == TableViewRowAnimation::None ? 0 : kUpdateSeconds,
       [&] {
@@ -380,42 +389,11 @@ void TableView::deleteRows(const std::vector<IndexPath>& rows, TableViewRowAnima
           if (animation != TableViewRowAnimation::None) v.cell->setAlpha(0);
         }
       },
-      [this, leaving](bool) {
-        for (const VisibleCell& v : leaving) recycle(v.cell);
-      });
-}
-
-void TableView::deleteSections(const std::vector<int>& sections, TableViewRowAnimation animation) {
-  Removal removal;
-  removal.sections.insert(sections.begin(), sections.end());
-  const int expected = numberOfSections() - static_cast<int>(removal.sections.size());
-  std::vector<VisibleCell> leaving, staying;
-  for (VisibleCell& v : visible_) {
-    if (auto to = removal.map(v.ip)) staying.push_back({*to, v.cell});
-    else leaving.push_back(v);
-  }
-  if (selected_) selected_ = removal.map(*selected_);
-  confirming_.reset();
-  rebuildGeometry();
-  if (numberOfSections() != expected) {
-    kit::log(LogLevel::Error, "table sections deleted but the data source's count does not match; reloading");
-    visible_ = std::move(staying);
-    for (VisibleCell& v : leaving) recycle(v.cell);
-    reloadData();
-    return;
-  }
-  visible_ = std::move(staying);
-  View::animate(
-      animation == TableViewRowAnimation::None ? 0 : kUpdateSeconds,
-      [&] {
-        placeCells();
-        for (VisibleCell& v : leaving) {
-          v.cell->setFrame(exitFrame(v.cell->frame(), animation));
-          if (animation != TableViewRowAnimation::None) v.cell->setAlpha(0);
-        }
-      },
-      [this, leaving](bool) {
-        for (const VisibleCell& v : leaving) recycle(v.cell);
+      [weak = weak_from_this(), leaving](bool) {
+        // The table may be gone by the time a real animation ends.
+        auto self = std::static_pointer_cast<TableView>(weak.lock());
+        if (!self) return;
+        for (const VisibleCell& v : leaving) self->recycle(v.cell);
       });
 }
 

@@ -147,6 +147,8 @@ class TableView : public ScrollView {
     IndexPath ip;
     std::shared_ptr<TableViewCell> cell;
   };
+  struct Removal;
+  void remove(const Removal& removal, TableViewRowAnimation animation);
   void rebuildGeometry();
   void placeCells();
   void placeHeaders();

@@ -363,16 +363,22 @@ Point View::convertPointFrom(Point p, const View* from) const {
   return p;
 }
 
-Rect View::convertRectTo(const Rect& r, const View* to) const {
-  const Point a = convertPointTo(r.origin, to);
-  const Point b = convertPointTo({r.maxX(), r.maxY()}, to);
+namespace {
+// The bounding box of a rectangle's corners mapped by `map`.
+template <class Map>
+Rect mapRect(const Rect& r, Map map) {
+  const Point a = map(r.origin);
+  const Point b = map(Point{r.maxX(), r.maxY()});
   return {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
+}
+}  // namespace
+
+Rect View::convertRectTo(const Rect& r, const View* to) const {
+  return mapRect(r, [&](Point p) { return convertPointTo(p, to); });
 }
 
 Rect View::convertRectFrom(const Rect& r, const View* from) const {
-  const Point a = convertPointFrom(r.origin, from);
-  const Point b = convertPointFrom({r.maxX(), r.maxY()}, from);
-  return {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
+  return mapRect(r, [&](Point p) { return convertPointFrom(p, from); });
 }
 
 // ---- events -----------------------------------------------------------------------------------

@@ -47,10 +47,13 @@ void ViewController::loadView() {
 }
 
 bool ViewController::shouldAutorotateToInterfaceOrientation(Orientation o) {
+  // A container asks the screen it shows.
+  if (ViewController* child = childForAppearance()) return child->shouldAutorotateToInterfaceOrientation(o);
   return Device::idiom() == Idiom::Tablet ? o != Orientation::Unknown : o == Orientation::Portrait;
 }
 
 unsigned ViewController::supportedInterfaceOrientations() {
+  if (ViewController* child = childForAppearance()) return child->supportedInterfaceOrientations();
   return Device::idiom() == Idiom::Tablet ? OrientationMask::All : OrientationMask::Portrait;
 }
 
@@ -112,6 +115,8 @@ void ViewController::beginAppearanceTransition(bool appearing, bool animated) {
   } else {
     viewWillDisappear(animated);
   }
+  // Containers pass it on to the child on show.
+  if (ViewController* child = childForAppearance()) child->beginAppearanceTransition(appearing, animated);
 }
 
 void ViewController::endAppearanceTransition() {
@@ -121,7 +126,10 @@ void ViewController::endAppearanceTransition() {
   } else if (appearance_ == Appearance::Disappearing) {
     appearance_ = Appearance::Disappeared;
     viewDidDisappear(appearingAnimated_);
+  } else {
+    return;
   }
+  if (ViewController* child = childForAppearance()) child->endAppearanceTransition();
 }
 
 // ---- modal presentation -------------------------------------------------------------------------

@@ -1,0 +1,48 @@
+#pragma once
+// What alerts and action sheets share: showing on the overlay window, answers that tests queue
+// ahead of time, the log of what was shown, and the list of those on screen.
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "kit/EventLoop.h"
+#include "kit/ui/Overlay.h"
+
+namespace kit::ui {
+
+template <class T, class Record>
+struct ChoiceRegistry {
+  std::deque<int> answers;
+  std::vector<Record> log;
+  std::vector<std::shared_ptr<T>> shown;
+
+  // Puts `view` over everything; a queued answer presses its button on the next turn of the loop.
+  void present(T& view, Record record) {
+    log.push_back(std::move(record));
+    auto self = std::static_pointer_cast<T>(view.shared_from_this());
+    shown.push_back(self);
+    view.setFrame(overlayWindow().bounds());
+    overlayWindow().addSubview(self);
+    overlayChanged();
+    if (answers.empty()) return;
+    const int index = answers.front();
+    answers.pop_front();
+    T* raw = &view;
+    runOnMain(view.lifeGuard(), [raw, index] { raw->dismissWithClickedButtonIndex(index); });
+  }
+
+  void remove(T& view) {
+    std::erase_if(shown, [&](auto& s) { return s.get() == &view; });
+    view.removeFromSuperview();
+    overlayChanged();
+  }
+
+  std::vector<T*> visible() const {
+    std::vector<T*> out;
+    for (auto& s : shown) out.push_back(s.get());
+    return out;
+  }
+};
+
+}  // namespace kit::ui
