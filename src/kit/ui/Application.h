@@ -142,6 +142,8 @@ namespace Screen {
 Rect bounds();        // points; tablet in landscape
 double scale();       // pixels per point
 Size pixelSize();     // the screen mode
+// Renders every visible window and the status bar to a PNG at the screen's scale.
+bool snapshot(const std::string& path);
 }  // namespace Screen
 
 namespace Device {

@@ -6,6 +6,7 @@
 #include "kit/ui/Button.h"
 #include "kit/ui/ContainerView.h"
 #include "kit/ui/Label.h"
+#include "kit/ui/Internal.h"
 #include "kit/ui/Pictures.h"
 #include "kit/ui/TabBarController.h"
 
@@ -41,6 +42,18 @@ class BackButton : public Button {
 // ---- the bar ----------------------------------------------------------------------------------
 
 NavigationBar::NavigationBar(const Rect& frame) : View(frame) {}
+
+namespace {
+Image& defaultBackground() {
+  static Image* image = new Image();  // process lifetime: bars are drawn until the very end
+  return *image;
+}
+}  // namespace
+
+void NavigationBar::setDefaultBackgroundImage(const Image& image) {
+  defaultBackground() = image;
+  ui::requestRedraw();
+}
 
 void NavigationBar::setBackgroundImage(const Image& image) {
   background_ = image;
@@ -127,8 +140,9 @@ void NavigationBar::layoutSubviews() {
 
 void NavigationBar::draw(Painter& p, const Rect&) {
   const Rect b = bounds();
-  if (hasBackground_ && !background_.isNull()) {
-    p.drawImage(background_, b);
+  const Image& picture = hasBackground_ ? background_ : defaultBackground();
+  if (!picture.isNull()) {
+    p.drawImage(picture, b);
     return;
   }
   p.setFillColor(tint_);

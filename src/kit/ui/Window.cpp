@@ -21,6 +21,24 @@ std::vector<Window*>& registry() {
 Window* gKey = nullptr;
 Window* gTouchWindow = nullptr;  // the window that took the current touch
 
+// The scroll view a tap on the status bar scrolls to the top: the only one on screen that asks.
+ScrollView* scrollToTopTarget(View& v, int& count) {
+  if (v.isHidden()) return nullptr;
+  ScrollView* found = nullptr;
+  if (auto* sv = dynamic_cast<ScrollView*>(&v); sv && sv->scrollsToTop()) {
+    found = sv;
+    ++count;
+  }
+  for (auto& child : v.subviews())
+    if (ScrollView* inner = scrollToTopTarget(*child, count)) found = inner;
+  return found;
+}
+
+bool onStatusBar(Point screen) {
+  Application* app = Application::shared();
+  return app && !app->isStatusBarHidden() && app->statusBarFrame().contains(screen);
+}
+
 struct LastTap {
   Point where;
   double when = -1;
@@ -120,6 +138,13 @@ void Window::dispatchScreenTouch(TouchPhase phase, Point screen, double timestam
     auto all = windows();
     for (auto it = all.rbegin(); it != all.rend(); ++it) {
       Window* w = *it;
+      // The status bar lies between the normal windows and those above it.
+      if (w->windowLevel() < WindowLevel::StatusBar && onStatusBar(screen)) {
+        int count = 0;
+        ScrollView* target = keyWindow() ? scrollToTopTarget(*keyWindow(), count) : nullptr;
+        if (target && count == 1) target->scrollToTop();
+        return;
+      }
       const Point local{screen.x - w->frame().x(), screen.y - w->frame().y()};
       if (w->hitTest(local)) {
         gTouchWindow = w;

@@ -7,6 +7,7 @@
 
 #include "UiFixture.h"
 #include "kit/ui/AlertView.h"
+#include "kit/ui/Application.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/TabBarController.h"
 #include "kit/ui/TableView.h"
@@ -158,6 +159,7 @@ TEST_F(AppFlowTest, TapPushesBackPopsEditDeletesAlertAnswers) {
   ASSERT_NE(minus, nullptr);
   ASSERT_TRUE(simulate::tap(*minus));
   ASSERT_TRUE(first->showsDeleteConfirmation());
+  ASSERT_TRUE(Screen::snapshot(outputPath("app_flow_editing.png")));
   ASSERT_TRUE(simulate::tap(*uitest::findButton(*first, "删除")));
   EXPECT_EQ(table.numberOfRows(0), 299);
   EXPECT_EQ(table.cellForRow({0, 0})->textLabel().text(), "菜谱 #1");
@@ -187,6 +189,8 @@ TEST_F(AppFlowTest, SnapshotRendersChineseText) {
   ASSERT_TRUE(window().snapshot(path));
   // 320 x 480 points at the phone's 2x scale.
   EXPECT_GT(std::filesystem::file_size(path), 2000u);
+  // The whole screen, status bar included, for people to look at.
+  ASSERT_TRUE(Screen::snapshot(outputPath("app_flow_screen.png")));
 }
 
 }  // namespace

@@ -83,7 +83,10 @@ TEST_F(ScrollTableTest, ProgrammaticScrollsAndScrollToTop) {
   list->scrollToTop();
   EXPECT_EQ(list->contentOffset().y, 700);
   log.allowTop = true;
-  list->scrollToTop();
+  simulate::tapScreen({160, 10});  // the status bar: two views ask for it, so neither gets it
+  EXPECT_EQ(list->contentOffset().y, 700);
+  pages->setScrollsToTop(false);
+  simulate::tapScreen({160, 10});
   EXPECT_EQ(list->contentOffset().y, 0);
   EXPECT_EQ(log.calls.back(), "didScrollToTop");
   // Dragging far beyond the end stops at the end.

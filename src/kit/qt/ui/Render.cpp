@@ -173,3 +173,23 @@ bool View::snapshot(const std::string& path) const {
 }
 
 }  // namespace kit
+
+namespace kit::Screen {
+
+bool snapshot(const std::string& path) {
+  ui::ensureGuiApplication();
+  const double s = scale();
+  QImage image = ui::makeCanvas(bounds().size, s);
+  {
+    QPainter p(&image);
+    p.scale(s, s);
+    ui::renderScreen(p);
+  }
+  if (!image.save(QString::fromStdString(path), "PNG")) {
+    kit::log(LogLevel::Warning, "screen snapshot: cannot write %s", path.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace kit::Screen

@@ -15,7 +15,6 @@
 #include "kit/ui/Application.h"
 #include "kit/ui/Internal.h"
 #include "kit/ui/Keyboard.h"
-#include "kit/ui/ScrollView.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/Window.h"
 
@@ -33,19 +32,6 @@ LifeGuard& passGuard() {
 double seconds(const QInputEvent* e) { return static_cast<double>(e->timestamp()) / 1000.0; }
 
 TextInput* focusedInput() { return dynamic_cast<TextInput*>(Responder::firstResponder()); }
-
-// The scroll view a tap on the status bar scrolls to the top: the only one that asks for it.
-ScrollView* scrollToTopTarget(View& v, int& count) {
-  ScrollView* found = nullptr;
-  if (v.isHidden()) return nullptr;
-  if (auto* sv = dynamic_cast<ScrollView*>(&v); sv && sv->scrollsToTop()) {
-    found = sv;
-    ++count;
-  }
-  for (auto& child : v.subviews())
-    if (ScrollView* inner = scrollToTopTarget(*child, count)) found = inner;
-  return found;
-}
 
 }  // namespace
 
@@ -125,15 +111,6 @@ void ScreenHost::paintEvent(QPaintEvent*) {
 void ScreenHost::mousePressEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton) return;
   const QPointF at = e->position();
-  Application* app = Application::shared();
-  if (app && !app->isStatusBarHidden() && app->statusBarFrame().contains({at.x(), at.y()})) {
-    // The status bar: scroll the one scroll view that wants it back to the top.
-    if (Window* key = Window::keyWindow()) {
-      int count = 0;
-      ScrollView* target = scrollToTopTarget(*key, count);
-      if (target && count == 1) target->scrollToTop();
-    }
-  }
   Window::dispatchScreenTouch(TouchPhase::Began, {at.x(), at.y()}, seconds(e));
 }
 
