@@ -182,6 +182,22 @@ TEST_F(AppFlowTest, SwitchingTabsShowsTheOtherStack) {
   EXPECT_TRUE(second->isSelected());
 }
 
+TEST_F(AppFlowTest, AnAlertWaitsForATapOnItsButtons) {
+  ASSERT_TRUE(simulate::tap(*list_->table_->cellForRow({0, 1})));
+  auto* detail = dynamic_cast<DetailScreen*>(listNav_->topViewController());
+  ASSERT_TRUE(simulate::tap(*uitest::findButton(detail->view(), "删除")));
+  ASSERT_EQ(AlertView::visibleAlerts().size(), 1u);
+  AlertView& alert = *AlertView::visibleAlerts().front();
+  EXPECT_EQ(alert.buttonTitle(alert.cancelButtonIndex()), "取消");
+  ASSERT_TRUE(Screen::snapshot(outputPath("app_flow_alert.png")));
+  // The screen under the alert takes no touches while it shows: no second alert.
+  simulate::tap(*uitest::findButton(detail->view(), "删除"));
+  EXPECT_EQ(AlertView::shownLog().size(), 1u);
+  ASSERT_TRUE(simulate::tap(*uitest::findButton(alert, "确定")));
+  EXPECT_EQ(detail->status_->text(), "已删除");
+  EXPECT_TRUE(AlertView::visibleAlerts().empty());
+}
+
 TEST_F(AppFlowTest, SnapshotRendersChineseText) {
   ASSERT_TRUE(simulate::tap(*list_->table_->cellForRow({0, 3})));
   const std::string path = outputPath("app_flow_detail.png");

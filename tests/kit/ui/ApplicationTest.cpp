@@ -72,6 +72,23 @@ TEST_F(ApplicationTest, LaunchActivationAndBackgroundEventsComeInOrderOnce) {
   EXPECT_FALSE(delegate->launchPush.has_value());
 }
 
+TEST_F(ApplicationTest, CommandLineOptions) {
+  auto parse = [](std::vector<std::string> args) {
+    args.insert(args.begin(), "lumora");
+    return Application::parseArguments(args);
+  };
+  auto tablet = parse({"--tablet", "wb702318645://auth"});
+  ASSERT_TRUE(tablet);
+  EXPECT_EQ(tablet->idiom, Idiom::Tablet);
+  EXPECT_EQ(tablet->url, "wb702318645://auth");
+  auto tall = parse({"--tall"});
+  ASSERT_TRUE(tall);
+  EXPECT_TRUE(tall->tall);
+  EXPECT_EQ(tall->idiom, Idiom::Phone);
+  EXPECT_FALSE(parse({"--fast"}));
+  EXPECT_FALSE(parse({"a://1", "b://2"}));
+}
+
 TEST_F(ApplicationTest, UrlsInAndOut) {
   auto delegate = std::make_shared<LogDelegate>();
   app().launch(delegate);
