@@ -26,19 +26,25 @@
 namespace {
 
 // A list reply of `count` recipes shaped like the service's, with five ingredients and four steps each.
-std::string listReply(int count)
-{
+std::string listReply(int count) {
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><xml><result>0000</result><total>500</total>";
     for (int i = 0; i < count; ++i) {
         const std::string id = std::to_string(1000 + i);
-        xml += "<cookbook><user-id>7</user-id><user-name>吴师傅</user-name><user-icon>http://pics/u7.png</user-icon>"
-               "<is-chef>1</is-chef><add-time>2012-05-01 10:00:00</add-time><cb-id>" + id + "</cb-id>"
-               "<cb-name>红烧肉" + id + "</cb-name><cb-brief>慢火炖煮的家常菜，肥而不腻。</cb-brief>"
-               "<cb-middle-pic>http://pics/" + id + "m.jpg</cb-middle-pic><cb-small-pic>http://pics/" + id +
-               "s.jpg</cb-small-pic><make-time>90</make-time><prepares-list>";
+        xml +=
+            "<cookbook><user-id>7</user-id><user-name>吴师傅</user-name><user-icon>http://pics/u7.png</user-icon>"
+            "<is-chef>1</is-chef><add-time>2012-05-01 10:00:00</add-time><cb-id>" +
+            id +
+            "</cb-id>"
+            "<cb-name>红烧肉" +
+            id +
+            "</cb-name><cb-brief>慢火炖煮的家常菜，肥而不腻。</cb-brief>"
+            "<cb-middle-pic>http://pics/" +
+            id + "m.jpg</cb-middle-pic><cb-small-pic>http://pics/" + id +
+            "s.jpg</cb-small-pic><make-time>90</make-time><prepares-list>";
         for (int p = 0; p < 5; ++p) xml += "<prepare>食材" + std::to_string(p) + ":100g</prepare>";
-        xml += "</prepares-list><tips-list><tips>小火</tips></tips-list><effect-list><effect>暖胃</effect></effect-list>"
-               "<step-list>";
+        xml +=
+            "</prepares-list><tips-list><tips>小火</tips></tips-list><effect-list><effect>暖胃</effect></effect-list>"
+            "<step-list>";
         for (int s = 1; s <= 4; ++s) {
             xml += "<step><making_order>" + std::to_string(s) + "</making_order><making_detail>第" + std::to_string(s) +
                    "步的做法说明</making_detail><making_images>http://pics/" + id + "-" + std::to_string(s) +
@@ -49,14 +55,12 @@ std::string listReply(int count)
     return xml + "</xml>";
 }
 
-const std::string& hundredRecipes()
-{
+const std::string& hundredRecipes() {
     static const std::string reply = listReply(100);
     return reply;
 }
 
-void ListReply_records(benchmark::State& state)
-{
+void ListReply_records(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<CookItem> items;
         int total = 0;
@@ -66,8 +70,7 @@ void ListReply_records(benchmark::State& state)
 }
 
 // Reads every text of every recipe with libxml2 alone: the same work without building records.
-std::size_t walkTexts(xmlNode* node)
-{
+std::size_t walkTexts(xmlNode* node) {
     std::size_t bytes = 0;
     for (xmlNode* child = node->children; child; child = child->next) {
         if (child->type != XML_ELEMENT_NODE) continue;
@@ -82,8 +85,7 @@ std::size_t walkTexts(xmlNode* node)
     return bytes;
 }
 
-void ListReply_bareLibxml2(benchmark::State& state)
-{
+void ListReply_bareLibxml2(benchmark::State& state) {
     const std::string& reply = hundredRecipes();
     for (auto _ : state) {
         xmlDocPtr doc = xmlReadMemory(reply.data(), static_cast<int>(reply.size()), nullptr, nullptr, XML_PARSE_NONET);
@@ -102,8 +104,7 @@ void ListReply_bareLibxml2(benchmark::State& state)
 
 constexpr int kFavourites = 1000;
 
-void Favourites_store(benchmark::State& state)
-{
+void Favourites_store(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         (void)kit::files::remove(CookDataBase::dataFilePath());
@@ -122,8 +123,7 @@ void Favourites_store(benchmark::State& state)
 }
 
 // The same statements through the sqlite3 interface: a connection and a transaction per insert.
-void Favourites_bareSqlite(benchmark::State& state)
-{
+void Favourites_bareSqlite(benchmark::State& state) {
     const std::string path = (kit::Paths::documents() / "bare_collect.db").string();
     for (auto _ : state) {
         state.PauseTiming();
@@ -142,7 +142,8 @@ void Favourites_bareSqlite(benchmark::State& state)
             sqlite3_open(path.c_str(), &db);
             sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
             sqlite3_stmt* insert = nullptr;
-            sqlite3_prepare_v2(db, "replace into cook_collect(cbId, cbName, imageUrl) values(?, ?, ?)", -1, &insert, nullptr);
+            sqlite3_prepare_v2(db, "replace into cook_collect(cbId, cbName, imageUrl) values(?, ?, ?)", -1, &insert,
+                               nullptr);
             sqlite3_bind_text(insert, 1, id.c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_text(insert, 2, name.c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_text(insert, 3, "http://pics/s.jpg", -1, SQLITE_STATIC);
@@ -156,7 +157,8 @@ void Favourites_bareSqlite(benchmark::State& state)
         sqlite3_prepare_v2(db, "select cbId, cbName, imageUrl from cook_collect order by addTime desc, rowid desc", -1,
                            &query, nullptr);
         std::vector<std::string> ids;
-        while (sqlite3_step(query) == SQLITE_ROW) ids.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(query, 0)));
+        while (sqlite3_step(query) == SQLITE_ROW)
+            ids.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(query, 0)));
         sqlite3_finalize(query);
         sqlite3_close(db);
         if (ids.size() != kFavourites) state.SkipWithError("rows lost");
@@ -165,8 +167,7 @@ void Favourites_bareSqlite(benchmark::State& state)
 
 const std::string kEntry(50 * 1024, 'c');
 
-void CacheRead_cache(benchmark::State& state)
-{
+void CacheRead_cache(benchmark::State& state) {
     DiskCache& cache = DiskCache::sharedCache();
     cache.setData("bench-entry", kEntry);
     for (auto _ : state) {
@@ -176,8 +177,7 @@ void CacheRead_cache(benchmark::State& state)
     }
 }
 
-void CacheRead_plainFile(benchmark::State& state)
-{
+void CacheRead_plainFile(benchmark::State& state) {
     const std::string path = (kit::Paths::caches() / "plain-entry").string();
     (void)kit::files::writeAtomically(path, kEntry);
     for (auto _ : state) {
@@ -200,8 +200,7 @@ BENCHMARK(CacheRead_plainFile);
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     std::string home = (std::filesystem::temp_directory_path() / "lumora-bench-XXXXXX").string();
     if (!::mkdtemp(home.data())) return 1;
     ::setenv("LUMORA_HOME", home.c_str(), 1);

@@ -4,22 +4,19 @@
 
 #include <string>
 
-markingStep toMarkingStep(const CookItemStep& step)
-{
+markingStep toMarkingStep(const CookItemStep& step) {
     return markingStep{.markingOrder = longValue(step.makingOrder),
                        .markingDetail = step.makingDetail,
                        .markingImage = step.makingImages};
 }
 
-CookItemStep toCookItemStep(const markingStep& step)
-{
+CookItemStep toCookItemStep(const markingStep& step) {
     return CookItemStep{.makingOrder = std::to_string(step.markingOrder),
                         .makingDetail = step.markingDetail,
                         .makingImages = step.markingImage};
 }
 
-CookbookDetail toCookbookDetail(const CookItem& item)
-{
+CookbookDetail toCookbookDetail(const CookItem& item) {
     CookbookDetail detail;
     detail.cookbookID = item.cbId;
     detail.userID = item.userId;
@@ -39,8 +36,7 @@ CookbookDetail toCookbookDetail(const CookItem& item)
     return detail;
 }
 
-CookItem toCookItem(const CookbookDetail& detail)
-{
+CookItem toCookItem(const CookbookDetail& detail) {
     CookItem item;
     item.cbId = detail.cookbookID;
     item.userId = detail.userID;

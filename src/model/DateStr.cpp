@@ -15,8 +15,7 @@ namespace DateStr {
 namespace {
 
 // Fixed-format dates are parsed and written the same way whatever the user's language.
-std::unique_ptr<icu::SimpleDateFormat> makeFormat(std::string_view pattern, const char* zone)
-{
+std::unique_ptr<icu::SimpleDateFormat> makeFormat(std::string_view pattern, const char* zone) {
     UErrorCode status = U_ZERO_ERROR;
     auto format = std::make_unique<icu::SimpleDateFormat>(
         icu::UnicodeString::fromUTF8(icu::StringPiece(pattern.data(), static_cast<int32_t>(pattern.size()))),
@@ -27,10 +26,11 @@ std::unique_ptr<icu::SimpleDateFormat> makeFormat(std::string_view pattern, cons
     return format;
 }
 
-UDate nowMillis() { return kit::secondsSince1970() * 1000.0; }
+UDate nowMillis() {
+    return kit::secondsSince1970() * 1000.0;
+}
 
-std::string format(std::string_view pattern, const char* zone, UDate when)
-{
+std::string format(std::string_view pattern, const char* zone, UDate when) {
     auto formatter = makeFormat(pattern, zone);
     if (!formatter) return {};
     icu::UnicodeString text;
@@ -40,8 +40,7 @@ std::string format(std::string_view pattern, const char* zone, UDate when)
     return out;
 }
 
-std::optional<UDate> parse(std::string_view text, std::string_view pattern, const char* zone)
-{
+std::optional<UDate> parse(std::string_view text, std::string_view pattern, const char* zone) {
     auto formatter = makeFormat(pattern, zone);
     if (!formatter) return std::nullopt;
     UErrorCode status = U_ZERO_ERROR;
@@ -51,40 +50,41 @@ std::optional<UDate> parse(std::string_view text, std::string_view pattern, cons
     return when;
 }
 
-std::optional<long long> serviceSeconds(std::string_view serviceTime)
-{
+std::optional<long long> serviceSeconds(std::string_view serviceTime) {
     auto when = parse(serviceTime, kServiceTimeFormat, kServiceTimeZone);
     if (!when) return std::nullopt;
     return static_cast<long long>(*when / 1000.0);
 }
 
-std::string_view charactersBetween(std::string_view text, std::size_t from, std::size_t to)
-{
+std::string_view charactersBetween(std::string_view text, std::size_t from, std::size_t to) {
     if (from >= text.size()) return {};
     return text.substr(from, to - from);
 }
 
-std::string withoutOneLeadingZero(std::string_view part)
-{
+std::string withoutOneLeadingZero(std::string_view part) {
     if (part.size() > 1 && part.front() == '0') part.remove_prefix(1);
     return std::string(part);
 }
 
 }  // namespace
 
-std::string dateTimeNow(std::string_view pattern) { return format(pattern, nullptr, nowMillis()); }
+std::string dateTimeNow(std::string_view pattern) {
+    return format(pattern, nullptr, nowMillis());
+}
 
-std::string getTimeOfNow() { return dateTimeNow(kServiceTimeFormat); }
+std::string getTimeOfNow() {
+    return dateTimeNow(kServiceTimeFormat);
+}
 
-std::string serviceTimeNow() { return format(kServiceTimeFormat, kServiceTimeZone, nowMillis()); }
+std::string serviceTimeNow() {
+    return format(kServiceTimeFormat, kServiceTimeZone, nowMillis());
+}
 
-std::string getTimeStamp(std::string_view serviceTime)
-{
+std::string getTimeStamp(std::string_view serviceTime) {
     return std::to_string(serviceSeconds(serviceTime).value_or(0));
 }
 
-std::string getTimeSinceNow(std::string_view serviceTime)
-{
+std::string getTimeSinceNow(std::string_view serviceTime) {
     const long long then = serviceSeconds(serviceTime).value_or(0);
     const long long d = kit::wholeSecondsSince1970() - then;
     char text[32];
@@ -106,8 +106,7 @@ std::string getTimeSinceNow(std::string_view serviceTime)
     return std::string(serviceTime.substr(0, serviceTime.find(' ')));
 }
 
-std::string getTimeInBlog(std::string_view serviceTime)
-{
+std::string getTimeInBlog(std::string_view serviceTime) {
     const std::string today = format("yyyy-MM-dd", kServiceTimeZone, nowMillis());
     const auto year = serviceTime.substr(0, 4);
     const auto month = charactersBetween(serviceTime, 5, 7);
@@ -119,15 +118,13 @@ std::string getTimeInBlog(std::string_view serviceTime)
     return std::string(charactersBetween(serviceTime, 5, 16));
 }
 
-std::string getDateStr(int year, int month, int day)
-{
+std::string getDateStr(int year, int month, int day) {
     char text[48];
     std::snprintf(text, sizeof text, "%d-%02d-%02d", year, month, day);
     return text;
 }
 
-std::string getMonthAndDayStr(std::string_view date)
-{
+std::string getMonthAndDayStr(std::string_view date) {
     const auto firstDash = date.find('-');
     const auto secondDash = firstDash == std::string_view::npos ? firstDash : date.find('-', firstDash + 1);
     if (secondDash == std::string_view::npos) return {};
@@ -136,8 +133,7 @@ std::string getMonthAndDayStr(std::string_view date)
     return withoutOneLeadingZero(month) + "月" + withoutOneLeadingZero(day) + "日";
 }
 
-int weekday(std::string_view date)
-{
+int weekday(std::string_view date) {
     auto when = parse(date, "yyyy-MM-dd", nullptr);
     if (!when) return 0;
     UErrorCode status = U_ZERO_ERROR;
@@ -147,20 +143,22 @@ int weekday(std::string_view date)
     return U_FAILURE(status) ? 0 : day;
 }
 
-std::string englishWeekday(int day)
-{
+std::string englishWeekday(int day) {
     static const char* const kNames[] = {"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"};
     return day >= 1 && day <= 7 ? kNames[day - 1] : "";
 }
 
-std::string chineseWeekday(int day)
-{
+std::string chineseWeekday(int day) {
     static const char* const kNames[] = {"周日", "周一", "周二", "周三", "周四", "周五", "周六"};
     return day >= 1 && day <= 7 ? kNames[day - 1] : "";
 }
 
-bool isToday(std::string_view date) { return date == format("yyyy-MM-dd", kServiceTimeZone, nowMillis()); }
+bool isToday(std::string_view date) {
+    return date == format("yyyy-MM-dd", kServiceTimeZone, nowMillis());
+}
 
-bool isFuture(std::string_view date) { return date > format("yyyy-MM-dd", kServiceTimeZone, nowMillis()); }
+bool isFuture(std::string_view date) {
+    return date > format("yyyy-MM-dd", kServiceTimeZone, nowMillis());
+}
 
 }  // namespace DateStr

@@ -19,8 +19,7 @@ namespace {
 constexpr char kLowerHex[] = "0123456789abcdef";
 constexpr char kUpperHex[] = "0123456789ABCDEF";
 
-std::string hexOf(const unsigned char* bytes, std::size_t count, const char* digits)
-{
+std::string hexOf(const unsigned char* bytes, std::size_t count, const char* digits) {
     std::string out;
     out.reserve(count * 2);
     for (std::size_t i = 0; i < count; ++i) {
@@ -30,25 +29,24 @@ std::string hexOf(const unsigned char* bytes, std::size_t count, const char* dig
     return out;
 }
 
-int hexDigitValue(char c)
-{
+int hexDigitValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
 
-bool isUnreserved(unsigned char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '.' || c == '_' || c == '~';
+bool isUnreserved(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+           c == '_' || c == '~';
 }
 
-bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+bool isContinuationByte(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
 
 // Byte offsets of the start of every character, plus the end offset.
-std::vector<std::size_t> characterOffsets(std::string_view text)
-{
+std::vector<std::size_t> characterOffsets(std::string_view text) {
     std::vector<std::size_t> offsets;
     offsets.reserve(text.size() + 1);
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -58,17 +56,16 @@ std::vector<std::size_t> characterOffsets(std::string_view text)
     return offsets;
 }
 
-std::u16string foldedCase(std::string_view text)
-{
+std::u16string foldedCase(std::string_view text) {
     auto folded = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     folded.foldCase();
-    return std::u16string(reinterpret_cast<const char16_t*>(folded.getBuffer()), static_cast<std::size_t>(folded.length()));
+    return std::u16string(reinterpret_cast<const char16_t*>(folded.getBuffer()),
+                          static_cast<std::size_t>(folded.length()));
 }
 
 }  // namespace
 
-std::string md5(std::string_view text)
-{
+std::string md5(std::string_view text) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     if (EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr) != 1) {
@@ -77,18 +74,15 @@ std::string md5(std::string_view text)
     return hexOf(digest, length, kLowerHex);
 }
 
-std::string stringWithHexBytes(std::span<const std::uint8_t> bytes)
-{
+std::string stringWithHexBytes(std::span<const std::uint8_t> bytes) {
     return hexOf(bytes.data(), bytes.size(), kUpperHex);
 }
 
-std::string stringWithHexBytes(std::string_view bytes)
-{
+std::string stringWithHexBytes(std::string_view bytes) {
     return hexOf(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), kUpperHex);
 }
 
-std::string URLEncodedString(std::string_view text)
-{
+std::string URLEncodedString(std::string_view text) {
     std::string out;
     out.reserve(text.size() * 3);
     for (char c : text) {
@@ -104,8 +98,7 @@ std::string URLEncodedString(std::string_view text)
     return out;
 }
 
-std::string URLDecodedString(std::string_view text)
-{
+std::string URLDecodedString(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -123,8 +116,7 @@ std::string URLDecodedString(std::string_view text)
     return out;
 }
 
-long long longLongValue(std::string_view text)
-{
+long long longLongValue(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
     bool negative = false;
@@ -148,15 +140,15 @@ long long longLongValue(std::string_view text)
     return static_cast<long long>(magnitude);
 }
 
-int longValue(std::string_view text)
-{
+int longValue(std::string_view text) {
     return static_cast<int>(static_cast<std::uint32_t>(static_cast<unsigned long long>(longLongValue(text))));
 }
 
-int digitValue(char c) { return (c >= '0' && c <= '9') ? c - '0' : 10; }
+int digitValue(char c) {
+    return (c >= '0' && c <= '9') ? c - '0' : 10;
+}
 
-unsigned long long unsignedLongLongValue(std::string_view text)
-{
+unsigned long long unsignedLongLongValue(std::string_view text) {
     unsigned long long value = 0;
     for (char c : text) {
         const int digit = digitValue(c);
@@ -165,8 +157,7 @@ unsigned long long unsignedLongLongValue(std::string_view text)
     return value;
 }
 
-std::string stringWithFormattedUnsignedInteger(unsigned long long number)
-{
+std::string stringWithFormattedUnsignedInteger(unsigned long long number) {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::NumberFormat> format(icu::NumberFormat::createInstance(status));
     if (U_FAILURE(status) || !format) return std::to_string(number);
@@ -177,30 +168,25 @@ std::string stringWithFormattedUnsignedInteger(unsigned long long number)
     return out;
 }
 
-bool containsString(std::string_view text, std::string_view part)
-{
+bool containsString(std::string_view text, std::string_view part) {
     return containsString(text, part, CompareOptions::caseInsensitive);
 }
 
-bool containsString(std::string_view text, std::string_view part, CompareOptions options)
-{
+bool containsString(std::string_view text, std::string_view part, CompareOptions options) {
     if (options == CompareOptions::caseSensitive) return text.find(part) != std::string_view::npos;
     return foldedCase(text).find(foldedCase(part)) != std::u16string::npos;
 }
 
-std::string stringByTruncatingToLength(std::string_view text, std::size_t length)
-{
+std::string stringByTruncatingToLength(std::string_view text, std::size_t length) {
     return stringByTruncatingToLength(text, length, TruncationDirection::end);
 }
 
-std::string stringByTruncatingToLength(std::string_view text, std::size_t length, TruncationDirection direction)
-{
+std::string stringByTruncatingToLength(std::string_view text, std::size_t length, TruncationDirection direction) {
     return stringByTruncatingToLength(text, length, direction, "...");
 }
 
 std::string stringByTruncatingToLength(std::string_view text, std::size_t length, TruncationDirection direction,
-                                       std::string_view ellipsis)
-{
+                                       std::string_view ellipsis) {
     const auto offsets = characterOffsets(text);
     const std::size_t count = offsets.size() - 1;
     if (count <= length) return std::string(text);
@@ -210,31 +196,28 @@ std::string stringByTruncatingToLength(std::string_view text, std::size_t length
     auto keep = [&](std::size_t n) { return n > ellipsisLength ? n - ellipsisLength : 0; };
     std::string out;
     switch (direction) {
-    case TruncationDirection::start:
-        out.append(ellipsis).append(lastChars(keep(length)));
-        break;
-    case TruncationDirection::middle:
-        out.append(firstChars(keep(length / 2 + 1))).append(ellipsis).append(lastChars(length / 2));
-        break;
-    default:
-        out.append(firstChars(keep(length))).append(ellipsis);
-        break;
+        case TruncationDirection::start:
+            out.append(ellipsis).append(lastChars(keep(length)));
+            break;
+        case TruncationDirection::middle:
+            out.append(firstChars(keep(length / 2 + 1))).append(ellipsis).append(lastChars(length / 2));
+            break;
+        default:
+            out.append(firstChars(keep(length))).append(ellipsis);
+            break;
     }
     return out;
 }
 
-std::string createUUID()
-{
-    const auto micros =
-        std::chrono::duration_cast<std::chrono::microseconds>(kit::now().time_since_epoch()).count();
+std::string createUUID() {
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(kit::now().time_since_epoch()).count();
     std::int32_t random = 0;
     RAND_bytes(reinterpret_cast<unsigned char*>(&random), sizeof random);
     const long long magnitude = random < 0 ? -static_cast<long long>(random) : random;
     return std::to_string(micros) + std::to_string(magnitude);
 }
 
-std::string generateNonce()
-{
+std::string generateNonce() {
     unsigned char bytes[16];
     RAND_bytes(bytes, sizeof bytes);
     bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0f) | 0x40);  // version 4

@@ -41,10 +41,9 @@ enum class TruncationDirection { start = 0, middle = 1, end = 2 };
 // A text of at most `length` characters comes back unchanged; otherwise it is cut to `length`
 // characters with the ellipsis at the start, in the middle or at the end.
 std::string stringByTruncatingToLength(std::string_view text, std::size_t length);
-std::string stringByTruncatingToLength(std::string_view text, std::size_t length,
-                                       TruncationDirection direction);
-std::string stringByTruncatingToLength(std::string_view text, std::size_t length,
-                                       TruncationDirection direction, std::string_view ellipsis);
+std::string stringByTruncatingToLength(std::string_view text, std::size_t length, TruncationDirection direction);
+std::string stringByTruncatingToLength(std::string_view text, std::size_t length, TruncationDirection direction,
+                                       std::string_view ellipsis);
 
 // Microseconds since 1970 followed by the absolute value of a random 32-bit number.
 std::string createUUID();

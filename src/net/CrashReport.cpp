@@ -36,28 +36,24 @@ Prepared gSlots[2];
 std::atomic<Prepared*> gArmed{nullptr};
 std::terminate_handler gPrevious = nullptr;
 
-std::string head(const Fields& fields)
-{
+std::string head(const Fields& fields) {
     return "addException&=" + URLEncodedString(fields.appKey) + "&=" + URLEncodedString(fields.bundleVersion) +
            "&=" + URLEncodedString(fields.uniqueIdentifier);
 }
 
-std::string tail(const Fields& fields)
-{
+std::string tail(const Fields& fields) {
     return "&=" + URLEncodedString(fields.currentLocale) + "&=" + URLEncodedString(fields.currentSystemName) +
            "&=" + URLEncodedString(fields.currentSystemVersion) + "&=" + URLEncodedString(fields.currentModel) +
            "&=" + std::to_string(fields.currentOrientation) + "\n";
 }
 
-void copyInto(char* out, std::size_t capacity, const std::string& text)
-{
+void copyInto(char* out, std::size_t capacity, const std::string& text) {
     const std::size_t count = std::min(text.size(), capacity - 1);
     std::memcpy(out, text.data(), count);
     out[count] = '\0';
 }
 
-void writeAll(int fd, const char* bytes, std::size_t count)
-{
+void writeAll(int fd, const char* bytes, std::size_t count) {
     while (count > 0) {
         const ssize_t written = ::write(fd, bytes, count);
         if (written < 0 && errno == EINTR) continue;
@@ -67,11 +63,12 @@ void writeAll(int fd, const char* bytes, std::size_t count)
     }
 }
 
-void writeText(int fd, const char* text) { writeAll(fd, text, std::strlen(text)); }
+void writeText(int fd, const char* text) {
+    writeAll(fd, text, std::strlen(text));
+}
 
 // Percent-escapes without allocating: the same escaping as URLEncodedString.
-void writeEscaped(int fd, const char* text, std::size_t limit)
-{
+void writeEscaped(int fd, const char* text, std::size_t limit) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     char buffer[256];
     std::size_t used = 0;
@@ -95,8 +92,7 @@ void writeEscaped(int fd, const char* text, std::size_t limit)
 }
 
 // The reason of the exception in flight, or a fixed text when it is no std::exception.
-const char* currentReason()
-{
+const char* currentReason() {
     if (auto current = std::current_exception()) {
         try {
             std::rethrow_exception(current);
@@ -108,8 +104,7 @@ const char* currentReason()
     return "uncaught exception";
 }
 
-void onTerminate()
-{
+void onTerminate() {
     if (const Prepared* prepared = gArmed.load()) {
         const int fd = ::open(prepared->path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (fd >= 0) {
@@ -131,8 +126,7 @@ void onTerminate()
 
 }  // namespace
 
-void install(const std::filesystem::path& reportFile, const Fields& fields)
-{
+void install(const std::filesystem::path& reportFile, const Fields& fields) {
     Prepared* current = gArmed.load();
     Prepared* next = current == &gSlots[0] ? &gSlots[1] : &gSlots[0];
     copyInto(next->path, sizeof next->path, reportFile.string());
@@ -147,15 +141,13 @@ void install(const std::filesystem::path& reportFile, const Fields& fields)
 }
 
 bool write(const std::filesystem::path& reportFile, const Fields& fields, const std::string& name,
-           const std::string& reason, const std::string& stackTrace)
-{
-    const std::string text = head(fields) + "&=" + URLEncodedString(name) + "&=" + URLEncodedString(reason) +
-                             tail(fields) + stackTrace;
+           const std::string& reason, const std::string& stackTrace) {
+    const std::string text =
+        head(fields) + "&=" + URLEncodedString(name) + "&=" + URLEncodedString(reason) + tail(fields) + stackTrace;
     return kit::files::writeAtomically(reportFile, text).has_value();
 }
 
-std::optional<Report> read(const std::filesystem::path& reportFile)
-{
+std::optional<Report> read(const std::filesystem::path& reportFile) {
     auto text = kit::files::readAll(reportFile);
     if (!text || text->empty()) return std::nullopt;
     const auto lineEnd = text->find('\n');

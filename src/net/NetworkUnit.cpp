@@ -7,26 +7,27 @@
 
 #include <chrono>
 
-NetworkUnit& NetworkUnit::sharedInstance()
-{
+NetworkUnit& NetworkUnit::sharedInstance() {
     // Never destroyed: screens and workers may ask until the very end of the process.
     static NetworkUnit* const instance = new NetworkUnit();
     return *instance;
 }
 
-NetworkUnit::NetworkUnit()
-{
+NetworkUnit::NetworkUnit() {
     kit::NotificationCenter::defaultCenter().addObserver(guard_, kit::kReachabilityChangedNotification,
                                                          [this](const kit::Notification&) { reachabilityChanged(); });
     kit::callAfter(guard_, std::chrono::milliseconds(1000), [this] { startNotifier(); });
 }
 
-void NetworkUnit::startNotifier() { kit::Reachability::shared().startNotifier(); }
+void NetworkUnit::startNotifier() {
+    kit::Reachability::shared().startNotifier();
+}
 
-int NetworkUnit::networkStatus() const { return kit::Reachability::shared().currentStatus(); }
+int NetworkUnit::networkStatus() const {
+    return kit::Reachability::shared().currentStatus();
+}
 
-void NetworkUnit::reachabilityChanged()
-{
+void NetworkUnit::reachabilityChanged() {
     kit::logText(kit::LogLevel::Debug, "reachabilityChanged");
     kit::logText(kit::LogLevel::Debug, "network status is chang");
 }

@@ -5,8 +5,7 @@
 
 namespace {
 
-std::string urlOnHost(const std::string& host, std::string_view path)
-{
+std::string urlOnHost(const std::string& host, std::string_view path) {
     std::string url = "http://";
     url.append(host).append(NetworkUtils::kPathPrefix).append(path);
     return url;
@@ -14,24 +13,21 @@ std::string urlOnHost(const std::string& host, std::string_view path)
 
 }  // namespace
 
-std::optional<std::string> NetworkUtils::creatRequestUrl(std::string_view path)
-{
+std::optional<std::string> NetworkUtils::creatRequestUrl(std::string_view path) {
     switch (NetworkUnit::sharedInstance().networkStatus()) {
-    case NetworkUnit::kWiFi:
-        return creatRequestWIFI(path);
-    case NetworkUnit::kMobileData:
-        return creatRequestWWAN(path);
-    default:
-        return std::nullopt;
+        case NetworkUnit::kWiFi:
+            return creatRequestWIFI(path);
+        case NetworkUnit::kMobileData:
+            return creatRequestWWAN(path);
+        default:
+            return std::nullopt;
     }
 }
 
-std::string NetworkUtils::creatRequestWIFI(std::string_view path)
-{
+std::string NetworkUtils::creatRequestWIFI(std::string_view path) {
     return urlOnHost(kit::Settings::string("recipe.host_wifi"), path);
 }
 
-std::string NetworkUtils::creatRequestWWAN(std::string_view path)
-{
+std::string NetworkUtils::creatRequestWWAN(std::string_view path) {
     return urlOnHost(kit::Settings::string("recipe.host_wwan"), path);
 }

@@ -8,22 +8,19 @@
 
 namespace {
 
-void readText(const XmlElement& node, std::string_view name, std::string& field)
-{
+void readText(const XmlElement& node, std::string_view name, std::string& field) {
     if (auto text = node.childText(name)) field = std::move(*text);
 }
 
 // "list/item" relative to the node: every item child of every list child, in document order.
 void readTexts(const XmlElement& node, std::string_view listName, std::string_view itemName,
-               std::vector<std::string>& out)
-{
+               std::vector<std::string>& out) {
     node.forEachElement(listName, [&](const XmlElement& list) {
         list.forEachElement(itemName, [&](const XmlElement& item) { out.push_back(item.stringValue()); });
     });
 }
 
-CookItem cookItemFrom(const XmlElement& node)
-{
+CookItem cookItemFrom(const XmlElement& node) {
     CookItem item;
     readText(node, "user-id", item.userId);
     readText(node, "user-name", item.userName);
@@ -58,8 +55,7 @@ struct ParsedReply {
 };
 
 // Everything is parsed before anything is appended, so a failure leaves the caller's array as it was.
-ParsedReply parseReply(std::string_view reply, bool keepEmptyIds)
-{
+ParsedReply parseReply(std::string_view reply, bool keepEmptyIds) {
     ParsedReply parsed;
     auto document = XmlDocument::parse(reply);
     if (!document) return parsed;
@@ -80,8 +76,7 @@ ParsedReply parseReply(std::string_view reply, bool keepEmptyIds)
     return parsed;
 }
 
-void append(std::vector<CookItem>& array, std::vector<CookItem>&& items)
-{
+void append(std::vector<CookItem>& array, std::vector<CookItem>&& items) {
     array.insert(array.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
 }
 
@@ -89,8 +84,7 @@ void append(std::vector<CookItem>& array, std::vector<CookItem>&& items)
 
 namespace RecipeListReply {
 
-int parseResourceXml(std::string_view reply, std::vector<CookItem>& array, int& total)
-{
+int parseResourceXml(std::string_view reply, std::vector<CookItem>& array, int& total) {
     ParsedReply parsed = parseReply(reply, /*keepEmptyIds=*/false);
     if (parsed.code != kSuccess) return parsed.code;
     append(array, std::move(parsed.items));
@@ -98,8 +92,7 @@ int parseResourceXml(std::string_view reply, std::vector<CookItem>& array, int& 
     return kSuccess;
 }
 
-int parseBlogList(std::string_view reply, std::vector<CookItem>& array, int& total)
-{
+int parseBlogList(std::string_view reply, std::vector<CookItem>& array, int& total) {
     if (reply.empty()) return kEmptyReply;
     ParsedReply parsed = parseReply(reply, /*keepEmptyIds=*/true);
     if (parsed.code != kSuccess) return parsed.code;

@@ -35,8 +35,7 @@ constexpr const char* kCrashBoundary = "----16c17a9ea1d7b327e7489190e394d411----
 class Query {
 public:
     explicit Query(std::string start = {}) : text_(std::move(start)) {}
-    Query& add(std::string_view key, std::string_view value)
-    {
+    Query& add(std::string_view key, std::string_view value) {
         if (!text_.empty()) text_.push_back('&');
         text_.append(key).append("=").append(URLEncodedString(value));
         return *this;
@@ -49,17 +48,16 @@ private:
 };
 
 // "reporting-12" -> 12 for that prefix; nothing for any other name.
-std::optional<long long> fileNumber(const std::string& name, std::string_view prefix)
-{
-    if (!name.starts_with(prefix) || name.size() == prefix.size() || name.size() > prefix.size() + 18) return std::nullopt;
+std::optional<long long> fileNumber(const std::string& name, std::string_view prefix) {
+    if (!name.starts_with(prefix) || name.size() == prefix.size() || name.size() > prefix.size() + 18)
+        return std::nullopt;
     const std::string_view digits = std::string_view(name).substr(prefix.size());
     if (digits.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
     return longLongValue(digits);
 }
 
 std::vector<std::pair<long long, std::string>> numberedFiles(const std::vector<std::string>& names,
-                                                             std::string_view prefix)
-{
+                                                             std::string_view prefix) {
     std::vector<std::pair<long long, std::string>> files;
     for (const auto& name : names) {
         if (auto number = fileNumber(name, prefix)) files.emplace_back(*number, name);
@@ -68,16 +66,14 @@ std::vector<std::pair<long long, std::string>> numberedFiles(const std::vector<s
     return files;
 }
 
-std::string uuidText()
-{
+std::string uuidText() {
     const std::string hex = generateNonce();
     return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" + hex.substr(16, 4) + "-" +
            hex.substr(20);
 }
 
 // A stable, anonymous id of this machine: MD5 of its machine id, or of a random id kept in the defaults.
-std::string deviceIdentifier()
-{
+std::string deviceIdentifier() {
     for (const char* file : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
         if (auto id = kit::files::readAll(file); id && !id->empty()) return md5(*id + "lumora");
     }
@@ -89,8 +85,7 @@ std::string deviceIdentifier()
     return defaults.stringForKey(kDeviceIdKey);
 }
 
-std::string sixDecimals(double value)
-{
+std::string sixDecimals(double value) {
     char text[64];
     std::snprintf(text, sizeof text, "%f", value);
     return text;
@@ -98,8 +93,7 @@ std::string sixDecimals(double value)
 
 }  // namespace
 
-Reporting& Reporting::sharedInstance()
-{
+Reporting& Reporting::sharedInstance() {
     // Never destroyed: upload completions may arrive until the process ends.
     static Reporting* const instance = new Reporting();
     return *instance;
@@ -107,8 +101,7 @@ Reporting& Reporting::sharedInstance()
 
 // --- Registration and device facts ---
 
-void Reporting::registerApp(const std::string& appKey, const std::string& tjVer)
-{
+void Reporting::registerApp(const std::string& appKey, const std::string& tjVer) {
     {
         std::lock_guard lock(factsMutex_);
         facts_.appKey = appKey;
@@ -122,8 +115,7 @@ void Reporting::registerApp(const std::string& appKey, const std::string& tjVer)
     (void)defaults.synchronize();
 }
 
-void Reporting::initDevice()
-{
+void Reporting::initDevice() {
     struct utsname system {};
     ::uname(&system);
     Facts gathered;
@@ -140,48 +132,62 @@ void Reporting::initDevice()
     armCrashHandler(gathered);
 }
 
-void Reporting::armCrashHandler(const Facts& facts)
-{
+void Reporting::armCrashHandler(const Facts& facts) {
     CrashReport::install(crashReportFile(),
                          CrashReport::Fields{facts.appKey, facts.bundleVersion, facts.uniqueIdentifier,
-                                             facts.currentLocale, facts.currentSystemName,
-                                             facts.currentSystemVersion, facts.currentModel,
-                                             facts.currentOrientation});
+                                             facts.currentLocale, facts.currentSystemName, facts.currentSystemVersion,
+                                             facts.currentModel, facts.currentOrientation});
 }
 
-Reporting::Facts Reporting::facts() const
-{
+Reporting::Facts Reporting::facts() const {
     std::lock_guard lock(factsMutex_);
     return facts_;
 }
 
-std::string Reporting::appKey() const { return facts().appKey; }
-std::string Reporting::tjVer() const { return facts().tjVer; }
-std::string Reporting::bundleVersion() const { return facts().bundleVersion; }
-std::string Reporting::uniqueIdentifier() const { return facts().uniqueIdentifier; }
-std::string Reporting::currentLocale() const { return facts().currentLocale; }
-std::string Reporting::currentSystemName() const { return facts().currentSystemName; }
-std::string Reporting::currentSystemVersion() const { return facts().currentSystemVersion; }
-std::string Reporting::currentModel() const { return facts().currentModel; }
-std::string Reporting::currentScreen() const { return facts().currentScreen; }
-int Reporting::currentOrientation() const { return facts().currentOrientation; }
+std::string Reporting::appKey() const {
+    return facts().appKey;
+}
+std::string Reporting::tjVer() const {
+    return facts().tjVer;
+}
+std::string Reporting::bundleVersion() const {
+    return facts().bundleVersion;
+}
+std::string Reporting::uniqueIdentifier() const {
+    return facts().uniqueIdentifier;
+}
+std::string Reporting::currentLocale() const {
+    return facts().currentLocale;
+}
+std::string Reporting::currentSystemName() const {
+    return facts().currentSystemName;
+}
+std::string Reporting::currentSystemVersion() const {
+    return facts().currentSystemVersion;
+}
+std::string Reporting::currentModel() const {
+    return facts().currentModel;
+}
+std::string Reporting::currentScreen() const {
+    return facts().currentScreen;
+}
+int Reporting::currentOrientation() const {
+    return facts().currentOrientation;
+}
 
-void Reporting::setScreenSize(int width, int height)
-{
+void Reporting::setScreenSize(int width, int height) {
     std::lock_guard lock(factsMutex_);
     facts_.currentScreen = std::to_string(width) + "*" + std::to_string(height);
 }
 
-void Reporting::setOrientation(int orientation)
-{
+void Reporting::setOrientation(int orientation) {
     std::lock_guard lock(factsMutex_);
     facts_.currentOrientation = orientation;
 }
 
 // --- Reports sent as GET queries ---
 
-void Reporting::pushData(const std::string& query, bool synchronous)
-{
+void Reporting::pushData(const std::string& query, bool synchronous) {
     const std::string url = NetworkUtils::creatRequestWWAN("phone_tj.php") + "?" + query;
     kit::log(kit::LogLevel::Debug, "_pushData %s", url.c_str());
     auto request = kit::HttpRequest::create(url);
@@ -192,8 +198,7 @@ void Reporting::pushData(const std::string& query, bool synchronous)
     }
 }
 
-void Reporting::startSession()
-{
+void Reporting::startSession() {
     const Facts f = facts();
     pushData(Query()
                  .add("type", "startSession")
@@ -208,15 +213,14 @@ void Reporting::startSession()
                  .text());
 }
 
-void Reporting::endSession()
-{
+void Reporting::endSession() {
     const Facts f = facts();
-    pushData(Query().add("type", "endSession").add("appKey", f.appKey).add("uniqueIdentifier", f.uniqueIdentifier).text(),
-             /*synchronous=*/true);
+    pushData(
+        Query().add("type", "endSession").add("appKey", f.appKey).add("uniqueIdentifier", f.uniqueIdentifier).text(),
+        /*synchronous=*/true);
 }
 
-void Reporting::reportMemoryWarning()
-{
+void Reporting::reportMemoryWarning() {
     // The service reads these values by position: their keys are empty.
     const Facts f = facts();
     pushData(Query()
@@ -232,8 +236,7 @@ void Reporting::reportMemoryWarning()
                  .text());
 }
 
-void Reporting::reportTag(const std::string& tag)
-{
+void Reporting::reportTag(const std::string& tag) {
     const Facts f = facts();
     pushData(Query()
                  .add("type", "addTag")
@@ -244,8 +247,7 @@ void Reporting::reportTag(const std::string& tag)
                  .text());
 }
 
-void Reporting::reportUserInput(const std::string& input)
-{
+void Reporting::reportUserInput(const std::string& input) {
     const Facts f = facts();
     pushData(Query()
                  .add("type", "addUserInput")
@@ -256,8 +258,7 @@ void Reporting::reportUserInput(const std::string& input)
                  .text());
 }
 
-void Reporting::reportDeviceOrientation()
-{
+void Reporting::reportDeviceOrientation() {
     const Facts f = facts();
     pushData(Query()
                  .add("type", "addDeviceOrientation")
@@ -268,14 +269,13 @@ void Reporting::reportDeviceOrientation()
                  .text());
 }
 
-void Reporting::openURL(const std::string& url)
-{
+void Reporting::openURL(const std::string& url) {
     const Facts f = facts();
-    pushData(Query("addURL").add("", f.appKey).add("", f.bundleVersion).add("", f.uniqueIdentifier).add("", url).text());
+    pushData(
+        Query("addURL").add("", f.appKey).add("", f.bundleVersion).add("", f.uniqueIdentifier).add("", url).text());
 }
 
-void Reporting::reportStartInfo()
-{
+void Reporting::reportStartInfo() {
     const Facts f = facts();
     const auto& defaults = kit::UserDefaults::standard();
     pushData(Query()
@@ -294,20 +294,20 @@ void Reporting::reportStartInfo()
 
 // --- Crash reports ---
 
-std::filesystem::path Reporting::crashReportFile() const { return reportingFolder() / "crash-report"; }
-
-void Reporting::reportException(const std::string& name, const std::string& reason, const std::string& stackTrace)
-{
-    const Facts f = facts();
-    CrashReport::write(crashReportFile(),
-                       CrashReport::Fields{f.appKey, f.bundleVersion, f.uniqueIdentifier, f.currentLocale,
-                                           f.currentSystemName, f.currentSystemVersion, f.currentModel,
-                                           f.currentOrientation},
-                       name, reason, stackTrace);
+std::filesystem::path Reporting::crashReportFile() const {
+    return reportingFolder() / "crash-report";
 }
 
-void Reporting::sendPendingCrashReport()
-{
+void Reporting::reportException(const std::string& name, const std::string& reason, const std::string& stackTrace) {
+    const Facts f = facts();
+    CrashReport::write(
+        crashReportFile(),
+        CrashReport::Fields{f.appKey, f.bundleVersion, f.uniqueIdentifier, f.currentLocale, f.currentSystemName,
+                            f.currentSystemVersion, f.currentModel, f.currentOrientation},
+        name, reason, stackTrace);
+}
+
+void Reporting::sendPendingCrashReport() {
     const auto file = crashReportFile();
     if (!kit::files::exists(file)) return;
     {
@@ -336,18 +336,20 @@ void Reporting::sendPendingCrashReport()
 
 // --- The event queue ---
 
-std::filesystem::path Reporting::reportingFolder() const { return kit::Paths::documents() / "reporting"; }
+std::filesystem::path Reporting::reportingFolder() const {
+    return kit::Paths::documents() / "reporting";
+}
 
-std::uint64_t Reporting::getFilesizeAtItemPath(const std::filesystem::path& path)
-{
+std::uint64_t Reporting::getFilesizeAtItemPath(const std::filesystem::path& path) {
     auto size = kit::files::size(path);
     return size ? *size : 0;
 }
 
-void Reporting::removeEventFileAtItemPath(const std::filesystem::path& path) { (void)kit::files::remove(path); }
+void Reporting::removeEventFileAtItemPath(const std::filesystem::path& path) {
+    (void)kit::files::remove(path);
+}
 
-std::filesystem::path Reporting::getWritableFilename() const
-{
+std::filesystem::path Reporting::getWritableFilename() const {
     const auto folder = reportingFolder();
     for (long long number = 0;; ++number) {
         auto path = folder / (kEventFilePrefix + std::to_string(number));
@@ -355,8 +357,7 @@ std::filesystem::path Reporting::getWritableFilename() const
     }
 }
 
-std::vector<std::filesystem::path> Reporting::getReportingFiles() const
-{
+std::vector<std::filesystem::path> Reporting::getReportingFiles() const {
     const auto folder = reportingFolder();
     kit::log(kit::LogLevel::Debug, "getReportingFiles %s", folder.c_str());
     std::vector<std::filesystem::path> files;
@@ -368,40 +369,35 @@ std::vector<std::filesystem::path> Reporting::getReportingFiles() const
     return files;
 }
 
-void Reporting::appendEventLine(const std::string& line)
-{
+void Reporting::appendEventLine(const std::string& line) {
     std::lock_guard lock(filesMutex_);
     if (auto written = kit::files::append(getWritableFilename(), line); !written) {
         kit::log(kit::LogLevel::Warning, "event not queued: %s", written.error().describe().c_str());
     }
 }
 
-void Reporting::pushEvent(int eventId, std::string_view paraString)
-{
-    std::string line = "event_id=" + std::to_string(eventId) + "&event_time=" +
-                       std::to_string(kit::wholeSecondsSince1970()) + "&";
+void Reporting::pushEvent(int eventId, std::string_view paraString) {
+    std::string line =
+        "event_id=" + std::to_string(eventId) + "&event_time=" + std::to_string(kit::wholeSecondsSince1970()) + "&";
     line.append(paraString).append("\r\n");
     appendEventLine(line);
 }
 
-void Reporting::pushEvent(int eventId, const std::vector<std::pair<std::string, std::string>>& paraDictionary)
-{
+void Reporting::pushEvent(int eventId, const std::vector<std::pair<std::string, std::string>>& paraDictionary) {
     Query query;
     query.add("event_id", eventId).add("event_time", kit::wholeSecondsSince1970());
     for (const auto& [key, value] : paraDictionary) query.add(URLEncodedString(key), value);
     appendEventLine(query.text() + "\r\n");
 }
 
-std::size_t Reporting::uploadsInFlight() const
-{
+std::size_t Reporting::uploadsInFlight() const {
     std::lock_guard lock(filesMutex_);
     return inFlight_.size();
 }
 
 // A queue file is moved aside under a new "pending-N" name before it is read, so that events queued
 // meanwhile start a new file. Empty when the file is already being uploaded or cannot be moved.
-std::filesystem::path Reporting::claimForUpload(const std::filesystem::path& file)
-{
+std::filesystem::path Reporting::claimForUpload(const std::filesystem::path& file) {
     std::lock_guard lock(filesMutex_);
     if (file.filename().string().starts_with(kPendingFilePrefix)) {
         return inFlight_.insert(file).second ? file : std::filesystem::path();
@@ -418,8 +414,7 @@ std::filesystem::path Reporting::claimForUpload(const std::filesystem::path& fil
     return target;
 }
 
-void Reporting::reportEvents()
-{
+void Reporting::reportEvents() {
     kit::logText(kit::LogLevel::Debug, "reportEvents");
     const auto files = getReportingFiles();
     if (files.empty()) return;
@@ -434,8 +429,7 @@ void Reporting::reportEvents()
     }
 }
 
-void Reporting::uploadEventFile(const std::filesystem::path& pending)
-{
+void Reporting::uploadEventFile(const std::filesystem::path& pending) {
     auto events = kit::files::readAll(pending);
     if (!events) {
         eventUploadEnded(pending, false);
@@ -450,7 +444,8 @@ void Reporting::uploadEventFile(const std::filesystem::path& pending)
                                    .add("uid", f.uniqueIdentifier)
                                    .text() +
                                "\r\n";
-    const std::string uploadName = "events-" + URLEncodedString(f.appKey) + "-" + sixDecimals(kit::secondsSince1970()) + ".txt";
+    const std::string uploadName =
+        "events-" + URLEncodedString(f.appKey) + "-" + sixDecimals(kit::secondsSince1970()) + ".txt";
     kit::log(kit::LogLevel::Debug, "postFilename %s", uploadName.c_str());
     kit::log(kit::LogLevel::Debug, "_reportEventsThread %s", f.uniqueIdentifier.c_str());
 
@@ -471,8 +466,7 @@ void Reporting::uploadEventFile(const std::filesystem::path& pending)
     request->startDetached();
 }
 
-void Reporting::eventUploadEnded(const std::filesystem::path& pending, bool succeeded)
-{
+void Reporting::eventUploadEnded(const std::filesystem::path& pending, bool succeeded) {
     if (succeeded) {
         auto& defaults = kit::UserDefaults::standard();
         defaults.set(kLastReportKey, static_cast<long long>(kit::wholeSecondsSince1970()));
@@ -482,8 +476,7 @@ void Reporting::eventUploadEnded(const std::filesystem::path& pending, bool succ
     releaseUpload(pending);
 }
 
-void Reporting::releaseUpload(const std::filesystem::path& path)
-{
+void Reporting::releaseUpload(const std::filesystem::path& path) {
     std::lock_guard lock(filesMutex_);
     inFlight_.erase(path);
 }

@@ -24,16 +24,14 @@ constexpr const char* kPasswordKey = "vanu_password";
 constexpr const char* kNameKey = "vanu_name";
 constexpr const char* kTypeKey = "vanu_type";
 
-std::string tokenOf(std::initializer_list<std::string_view> fields)
-{
+std::string tokenOf(std::initializer_list<std::string_view> fields) {
     std::string text;
     for (auto field : fields) text.append(field);
     text.append(kit::Settings::string("vanu.token_salt"));
     return md5(text);
 }
 
-std::optional<std::filesystem::path> userDatabasePath(const std::string& userId)
-{
+std::optional<std::filesystem::path> userDatabasePath(const std::string& userId) {
     if (!isPlainFileName(userId + ".db")) return std::nullopt;
     auto path = kit::Paths::documents() / "user" / (userId + ".db");
     if (!kit::files::exists(path)) return std::nullopt;
@@ -42,10 +40,9 @@ std::optional<std::filesystem::path> userDatabasePath(const std::string& userId)
 
 // Ids are numbers: bound as an integer when they are one, so a match works whether the column holds
 // integers or texts.
-void bindUserId(SQLite::Statement& statement, const std::string& userId)
-{
-    const bool allDigits = !userId.empty() && userId.size() < 19 &&
-                           userId.find_first_not_of("0123456789") == std::string::npos;
+void bindUserId(SQLite::Statement& statement, const std::string& userId) {
+    const bool allDigits =
+        !userId.empty() && userId.size() < 19 && userId.find_first_not_of("0123456789") == std::string::npos;
     if (allDigits) {
         statement.bind(1, static_cast<std::int64_t>(std::stoll(userId)));
     } else {
@@ -55,11 +52,12 @@ void bindUserId(SQLite::Statement& statement, const std::string& userId)
 
 }  // namespace
 
-bool VanuUtils::isLogin() { return !loginId().empty(); }
+bool VanuUtils::isLogin() {
+    return !loginId().empty();
+}
 
 bool VanuUtils::saveUserId(const std::string& userId, const std::string& password, const std::string& userName,
-                           const std::string& loginType)
-{
+                           const std::string& loginType) {
     auto& defaults = kit::UserDefaults::standard();
     defaults.set(kUidKey, userId);
     defaults.set(kPswKey, std::string());  // the password itself lives in the keychain
@@ -71,26 +69,27 @@ bool VanuUtils::saveUserId(const std::string& userId, const std::string& passwor
     return defaults.synchronize().has_value() && stored.has_value();
 }
 
-void VanuUtils::clearUserLoginData()
-{
+void VanuUtils::clearUserLoginData() {
     auto& defaults = kit::UserDefaults::standard();
     for (const char* key : {kUidKey, kPswKey, kPasswordKey, kNameKey, kTypeKey}) defaults.set(key, std::string());
     (void)kit::Keychain::removeSecret(kPasswordService, kPasswordAccount);
     (void)defaults.synchronize();
 }
 
-std::string VanuUtils::loginId() { return kit::UserDefaults::standard().stringForKey(kUidKey); }
+std::string VanuUtils::loginId() {
+    return kit::UserDefaults::standard().stringForKey(kUidKey);
+}
 
-std::string VanuUtils::username() { return kit::UserDefaults::standard().stringForKey(kNameKey); }
+std::string VanuUtils::username() {
+    return kit::UserDefaults::standard().stringForKey(kNameKey);
+}
 
-std::string VanuUtils::password()
-{
+std::string VanuUtils::password() {
     auto secret = kit::Keychain::secret(kPasswordService, kPasswordAccount);
     return secret ? *secret : std::string();
 }
 
-std::optional<UserInfo> VanuUtils::loginUserInfo(const std::string& userId)
-{
+std::optional<UserInfo> VanuUtils::loginUserInfo(const std::string& userId) {
     auto path = userDatabasePath(userId);
     if (!path) return std::nullopt;
     auto db = store::openDatabase(*path, /*create=*/false);
@@ -102,10 +101,10 @@ std::optional<UserInfo> VanuUtils::loginUserInfo(const std::string& userId)
         bindUserId(query, userId);
         if (!query.executeStep()) return std::nullopt;
         UserInfo user;
-        std::string* fields[] = {&user.userId,    &user.userName,   &user.userName2,   &user.userIcon,
-                                 &user.sex,       &user.age,        &user.city,        &user.signature,
-                                 &user.blogCnt,   &user.articleCnt, &user.followCnt,   &user.followedCnt,
-                                 &user.rt_num,    &user.locationId, &user.credit};
+        std::string* fields[] = {&user.userId,  &user.userName,   &user.userName2, &user.userIcon,
+                                 &user.sex,     &user.age,        &user.city,      &user.signature,
+                                 &user.blogCnt, &user.articleCnt, &user.followCnt, &user.followedCnt,
+                                 &user.rt_num,  &user.locationId, &user.credit};
         for (int i = 0; i < static_cast<int>(std::size(fields)); ++i) *fields[i] = query.getColumn(i).getString();
         return user;
     } catch (const SQLite::Exception& error) {
@@ -114,8 +113,7 @@ std::optional<UserInfo> VanuUtils::loginUserInfo(const std::string& userId)
     }
 }
 
-bool VanuUtils::saveUserInfoToDb(const UserInfo& user)
-{
+bool VanuUtils::saveUserInfoToDb(const UserInfo& user) {
     auto path = userDatabasePath(user.userId);
     if (!path) return false;
     auto db = store::openDatabase(*path, /*create=*/false);
@@ -125,10 +123,10 @@ bool VanuUtils::saveUserInfoToDb(const UserInfo& user)
                                   "replace into user (userId,userName,nickName,userIcon,sex,age,city,signature,"
                                   "statusCnt,blogCnt,followCnt,followedCnt,rtCnt,lid,credit) "
                                   "values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
-        const std::string* values[] = {&user.userId,     &user.userName2,  &user.userName,  &user.userIcon,
-                                       &user.sex,        &user.age,        &user.city,      &user.signature,
-                                       &user.blogCnt,    &user.articleCnt, &user.followCnt, &user.followedCnt,
-                                       &user.rt_num,     &user.locationId, &user.credit};
+        const std::string* values[] = {&user.userId,  &user.userName2,  &user.userName,  &user.userIcon,
+                                       &user.sex,     &user.age,        &user.city,      &user.signature,
+                                       &user.blogCnt, &user.articleCnt, &user.followCnt, &user.followedCnt,
+                                       &user.rt_num,  &user.locationId, &user.credit};
         for (int i = 0; i < static_cast<int>(std::size(values)); ++i) replace.bind(i + 1, *values[i]);
         replace.exec();
         return true;
@@ -138,40 +136,33 @@ bool VanuUtils::saveUserInfoToDb(const UserInfo& user)
     }
 }
 
-std::optional<std::string> VanuUtils::getCachedData(const std::vector<std::string>& urls)
-{
+std::optional<std::string> VanuUtils::getCachedData(const std::vector<std::string>& urls) {
     for (const auto& url : urls) {
         if (auto data = DiskCache::sharedCache().dataForKey(md5(url))) return data;
     }
     return std::nullopt;
 }
 
-std::string VanuUtils::tokenOfDeleteMessage(const std::string& messageId, const std::string& uid)
-{
+std::string VanuUtils::tokenOfDeleteMessage(const std::string& messageId, const std::string& uid) {
     return tokenOf({uid, messageId});
 }
 
-std::string VanuUtils::tokenOfPostStatus(const std::string& uid, const std::string& cid, const std::string& content)
-{
+std::string VanuUtils::tokenOfPostStatus(const std::string& uid, const std::string& cid, const std::string& content) {
     return tokenOf({uid, cid, content});
 }
 
-std::string VanuUtils::tokenOfComment(const std::string& uid, const std::string& sid, const std::string& content)
-{
+std::string VanuUtils::tokenOfComment(const std::string& uid, const std::string& sid, const std::string& content) {
     return tokenOf({uid, sid, content});
 }
 
-std::string VanuUtils::tokenOfDeleteStatus(const std::string& first, const std::string& bid)
-{
+std::string VanuUtils::tokenOfDeleteStatus(const std::string& first, const std::string& bid) {
     return tokenOf({first, bid});
 }
 
-std::string VanuUtils::tokenOfCancelPush(const std::string& first, const std::string& cid)
-{
+std::string VanuUtils::tokenOfCancelPush(const std::string& first, const std::string& cid) {
     return tokenOf({first, cid});
 }
 
-std::string VanuUtils::tokenOfRegister(const std::string& account, const std::string& password)
-{
+std::string VanuUtils::tokenOfRegister(const std::string& account, const std::string& password) {
     return tokenOf({account, password});
 }

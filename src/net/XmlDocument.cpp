@@ -10,8 +10,7 @@
 
 namespace {
 
-void initialiseLibxmlOnce()
-{
+void initialiseLibxmlOnce() {
     static std::once_flag once;
     std::call_once(once, [] { xmlInitParser(); });
 }
@@ -19,14 +18,12 @@ void initialiseLibxmlOnce()
 // XPath errors would otherwise go to libxml2's generic handler (standard error).
 void ignoreXmlError(void*, xmlErrorPtr) {}
 
-bool isElementNamed(const xmlNode* node, std::string_view name)
-{
+bool isElementNamed(const xmlNode* node, std::string_view name) {
     return node->type == XML_ELEMENT_NODE && node->name &&
            std::string_view(reinterpret_cast<const char*>(node->name)) == name;
 }
 
-std::string takeXmlString(xmlChar* text)
-{
+std::string takeXmlString(xmlChar* text) {
     if (!text) return {};
     std::string out(reinterpret_cast<const char*>(text));
     xmlFree(text);
@@ -35,10 +32,11 @@ std::string takeXmlString(xmlChar* text)
 
 }  // namespace
 
-void XmlDocument::Free::operator()(_xmlDoc* doc) const { xmlFreeDoc(doc); }
+void XmlDocument::Free::operator()(_xmlDoc* doc) const {
+    xmlFreeDoc(doc);
+}
 
-kit::Result<XmlDocument> XmlDocument::parse(std::string_view text, std::size_t maxBytes)
-{
+kit::Result<XmlDocument> XmlDocument::parse(std::string_view text, std::size_t maxBytes) {
     if (text.size() > maxBytes || text.size() > static_cast<std::size_t>(INT_MAX)) {
         return kit::fail(kit::ErrorCode::InvalidArgument, "XML reply larger than the limit");
     }
@@ -54,17 +52,16 @@ kit::Result<XmlDocument> XmlDocument::parse(std::string_view text, std::size_t m
     return document;
 }
 
-XmlElement XmlDocument::rootElement() const { return XmlElement(xmlDocGetRootElement(doc_.get())); }
+XmlElement XmlDocument::rootElement() const {
+    return XmlElement(xmlDocGetRootElement(doc_.get()));
+}
 
-kit::Result<std::vector<XmlElement>> XmlDocument::nodesForXPath(const std::string& xpath) const
-{
+kit::Result<std::vector<XmlElement>> XmlDocument::nodesForXPath(const std::string& xpath) const {
     return evaluate(doc_.get(), xpath, nullptr);
 }
 
-kit::Result<std::vector<XmlElement>> XmlDocument::evaluate(_xmlDoc* doc, const std::string& xpath, _xmlNode* context)
-{
-    std::unique_ptr<xmlXPathContext, decltype(&xmlXPathFreeContext)> ctx(xmlXPathNewContext(doc),
-                                                                           &xmlXPathFreeContext);
+kit::Result<std::vector<XmlElement>> XmlDocument::evaluate(_xmlDoc* doc, const std::string& xpath, _xmlNode* context) {
+    std::unique_ptr<xmlXPathContext, decltype(&xmlXPathFreeContext)> ctx(xmlXPathNewContext(doc), &xmlXPathFreeContext);
     if (!ctx) return kit::fail(kit::ErrorCode::Other, "cannot make an XPath context");
     ctx->error = &ignoreXmlError;
     if (context) ctx->node = context;
@@ -82,51 +79,48 @@ kit::Result<std::vector<XmlElement>> XmlDocument::evaluate(_xmlDoc* doc, const s
     return elements;
 }
 
-std::string XmlElement::name() const { return reinterpret_cast<const char*>(node_->name); }
+std::string XmlElement::name() const {
+    return reinterpret_cast<const char*>(node_->name);
+}
 
-std::string XmlElement::stringValue() const { return takeXmlString(xmlNodeGetContent(node_)); }
+std::string XmlElement::stringValue() const {
+    return takeXmlString(xmlNodeGetContent(node_));
+}
 
-std::string XmlElement::attribute(const char* attributeName) const
-{
+std::string XmlElement::attribute(const char* attributeName) const {
     return takeXmlString(xmlGetProp(node_, reinterpret_cast<const xmlChar*>(attributeName)));
 }
 
-xmlNode* XmlElement::nextElementNamed(xmlNode* after, std::string_view childName)
-{
+xmlNode* XmlElement::nextElementNamed(xmlNode* after, std::string_view childName) {
     for (xmlNode* node = after ? after->next : nullptr; node; node = node->next) {
         if (isElementNamed(node, childName)) return node;
     }
     return nullptr;
 }
 
-xmlNode* XmlElement::firstChildNamed(std::string_view childName) const
-{
+xmlNode* XmlElement::firstChildNamed(std::string_view childName) const {
     for (xmlNode* node = node_->children; node; node = node->next) {
         if (isElementNamed(node, childName)) return node;
     }
     return nullptr;
 }
 
-std::vector<XmlElement> XmlElement::elementsForName(std::string_view childName) const
-{
+std::vector<XmlElement> XmlElement::elementsForName(std::string_view childName) const {
     std::vector<XmlElement> elements;
     forEachElement(childName, [&](XmlElement element) { elements.push_back(element); });
     return elements;
 }
 
-std::optional<XmlElement> XmlElement::firstElement(std::string_view childName) const
-{
+std::optional<XmlElement> XmlElement::firstElement(std::string_view childName) const {
     if (xmlNode* node = firstChildNamed(childName)) return XmlElement(node);
     return std::nullopt;
 }
 
-std::optional<std::string> XmlElement::childText(std::string_view childName) const
-{
+std::optional<std::string> XmlElement::childText(std::string_view childName) const {
     if (xmlNode* node = firstChildNamed(childName)) return XmlElement(node).stringValue();
     return std::nullopt;
 }
 
-kit::Result<std::vector<XmlElement>> XmlElement::nodesForXPath(const std::string& xpath) const
-{
+kit::Result<std::vector<XmlElement>> XmlElement::nodesForXPath(const std::string& xpath) const {
     return XmlDocument::evaluate(node_->doc, xpath, node_);
 }

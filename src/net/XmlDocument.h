@@ -72,8 +72,7 @@ private:
 };
 
 template <typename Fn>
-void XmlElement::forEachElement(std::string_view childName, Fn&& fn) const
-{
+void XmlElement::forEachElement(std::string_view childName, Fn&& fn) const {
     for (_xmlNode* child = firstChildNamed(childName); child; child = nextElementNamed(child, childName)) {
         fn(XmlElement(child));
     }

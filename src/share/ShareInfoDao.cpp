@@ -20,20 +20,22 @@ constexpr const char* kCreateTable =
 std::mutex gUserDbMutex;
 std::shared_ptr<SQLite::Database> gUserDb;
 
-const char* flag(bool value) { return value ? "1" : "0"; }
+const char* flag(bool value) {
+    return value ? "1" : "0";
+}
 
 }  // namespace
 
-const std::vector<std::string>& ShareInfoDao::providers()
-{
+const std::vector<std::string>& ShareInfoDao::providers() {
     static const std::vector<std::string> kProviders = {"sina", "qq", "qzone", "vanu", "weixin"};
     return kProviders;
 }
 
-std::filesystem::path ShareInfoDao::userDbPath() { return kit::Paths::documents() / "sqlite" / "shared.sqlite"; }
+std::filesystem::path ShareInfoDao::userDbPath() {
+    return kit::Paths::documents() / "sqlite" / "shared.sqlite";
+}
 
-std::shared_ptr<SQLite::Database> ShareInfoDao::openUserDb()
-{
+std::shared_ptr<SQLite::Database> ShareInfoDao::openUserDb() {
     (void)kit::files::createDirectories(userDbPath().parent_path());
     std::shared_ptr<SQLite::Database> db = store::openDatabase(userDbPath());
     if (!db) {
@@ -48,14 +50,12 @@ std::shared_ptr<SQLite::Database> ShareInfoDao::openUserDb()
     return db;
 }
 
-void ShareInfoDao::setUserDb(std::shared_ptr<SQLite::Database> db)
-{
+void ShareInfoDao::setUserDb(std::shared_ptr<SQLite::Database> db) {
     std::lock_guard lock(gUserDbMutex);
     gUserDb = std::move(db);
 }
 
-std::shared_ptr<SQLite::Database> ShareInfoDao::userDb()
-{
+std::shared_ptr<SQLite::Database> ShareInfoDao::userDb() {
     std::lock_guard lock(gUserDbMutex);
     return gUserDb;
 }
@@ -64,8 +64,7 @@ ShareInfoDao::ShareInfoDao() : db_(userDb()) {}
 
 ShareInfoDao::ShareInfoDao(std::shared_ptr<SQLite::Database> db) : db_(std::move(db)) {}
 
-bool ShareInfoDao::insert(const ShareInfo& info)
-{
+bool ShareInfoDao::insert(const ShareInfo& info) {
     if (!db_) return false;
     try {
         SQLite::Statement replace(*db_,
@@ -86,8 +85,7 @@ bool ShareInfoDao::insert(const ShareInfo& info)
     }
 }
 
-std::optional<ShareInfo> ShareInfoDao::loadShareInfo(const std::string& provider)
-{
+std::optional<ShareInfo> ShareInfoDao::loadShareInfo(const std::string& provider) {
     if (!db_) return std::nullopt;
     try {
         SQLite::Statement query(*db_,
@@ -96,9 +94,9 @@ std::optional<ShareInfo> ShareInfoDao::loadShareInfo(const std::string& provider
         query.bind(1, provider);
         if (!query.executeStep()) return std::nullopt;
         // NULL reads as "", and anything but "1" counts as off.
-        return ShareInfo{query.getColumn(0).getString(), query.getColumn(1).getString(),
-                         query.getColumn(2).getString(), query.getColumn(3).getString(),
-                         query.getColumn(4).getString(), query.getColumn(5).getString() == "1",
+        return ShareInfo{query.getColumn(0).getString(),       query.getColumn(1).getString(),
+                         query.getColumn(2).getString(),       query.getColumn(3).getString(),
+                         query.getColumn(4).getString(),       query.getColumn(5).getString() == "1",
                          query.getColumn(6).getString() == "1"};
     } catch (const SQLite::Exception& error) {
         kit::log(kit::LogLevel::Error, "share_info: %s", error.what());
@@ -106,16 +104,14 @@ std::optional<ShareInfo> ShareInfoDao::loadShareInfo(const std::string& provider
     }
 }
 
-ShareInfo ShareInfoDao::autoLoadShareInfo(const std::string& provider)
-{
+ShareInfo ShareInfoDao::autoLoadShareInfo(const std::string& provider) {
     if (auto info = loadShareInfo(provider)) return *info;
     ShareInfo unbound;
     unbound.provider = provider;
     return unbound;
 }
 
-std::vector<ShareInfo> ShareInfoDao::autoLoadAllShareInfoItems()
-{
+std::vector<ShareInfo> ShareInfoDao::autoLoadAllShareInfoItems() {
     std::vector<ShareInfo> items;
     for (const auto& provider : providers()) items.push_back(autoLoadShareInfo(provider));
     return items;

@@ -7,7 +7,6 @@
 #include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
 
-
 namespace {
 
 constexpr const char* kCreateTable =
@@ -16,10 +15,11 @@ constexpr const char* kCreateTable =
 
 }  // namespace
 
-std::filesystem::path CookDataBase::dataFilePath() { return store::documentsFile("cook_collect.db"); }
+std::filesystem::path CookDataBase::dataFilePath() {
+    return store::documentsFile("cook_collect.db");
+}
 
-void CookDataBase::create_cook_db()
-{
+void CookDataBase::create_cook_db() {
     if (kit::files::exists(dataFilePath())) return;
     auto db = store::openDatabase(dataFilePath());
     if (!db) {
@@ -33,8 +33,7 @@ void CookDataBase::create_cook_db()
     }
 }
 
-bool CookDataBase::insert_collect(const CookItem& item)
-{
+bool CookDataBase::insert_collect(const CookItem& item) {
     if (item.cbId.empty() || item.cbName.empty()) return false;
     return store::writeInTransaction(CookDataBase::dataFilePath(), "insert_collect", true, [&](SQLite::Database& db) {
         SQLite::Statement insert(db, "replace into cook_collect(cbId, cbName, imageUrl) values(?, ?, ?)");
@@ -45,8 +44,7 @@ bool CookDataBase::insert_collect(const CookItem& item)
     });
 }
 
-bool CookDataBase::delete_collect(const std::string& cbId)
-{
+bool CookDataBase::delete_collect(const std::string& cbId) {
     return store::writeInTransaction(CookDataBase::dataFilePath(), "delete_collect", true, [&](SQLite::Database& db) {
         SQLite::Statement remove(db, "delete from cook_collect where cbId = ?");
         remove.bind(1, cbId);
@@ -54,13 +52,12 @@ bool CookDataBase::delete_collect(const std::string& cbId)
     });
 }
 
-bool CookDataBase::delete_collect_all()
-{
-    return store::writeInTransaction(CookDataBase::dataFilePath(), "delete_collect_all", true, [](SQLite::Database& db) { db.exec("delete from cook_collect"); });
+bool CookDataBase::delete_collect_all() {
+    return store::writeInTransaction(CookDataBase::dataFilePath(), "delete_collect_all", true,
+                                     [](SQLite::Database& db) { db.exec("delete from cook_collect"); });
 }
 
-bool CookDataBase::has_collect(const std::string& cbId)
-{
+bool CookDataBase::has_collect(const std::string& cbId) {
     auto db = store::openForOperation(CookDataBase::dataFilePath(), "has_collect");
     if (!db) return false;
     try {
@@ -73,14 +70,14 @@ bool CookDataBase::has_collect(const std::string& cbId)
     }
 }
 
-std::optional<std::vector<CookItem>> CookDataBase::query_collect_all()
-{
+std::optional<std::vector<CookItem>> CookDataBase::query_collect_all() {
     auto db = store::openForOperation(CookDataBase::dataFilePath(), "query_collect_all");
     if (!db) return std::nullopt;
     std::vector<CookItem> items;
     try {
         // rowid breaks ties between favourites stored within the same second: the later one first.
-        SQLite::Statement query(*db, "select cbId, cbName, imageUrl from cook_collect order by addTime desc, rowid desc");
+        SQLite::Statement query(*db,
+                                "select cbId, cbName, imageUrl from cook_collect order by addTime desc, rowid desc");
         while (query.executeStep()) {
             CookItem item;
             item.cbId = query.getColumn(0).getString();

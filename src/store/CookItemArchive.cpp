@@ -13,21 +13,17 @@ namespace {
 
 using kit::Value;
 
-kit::Array stringArray(const std::vector<std::string>& strings)
-{
+kit::Array stringArray(const std::vector<std::string>& strings) {
     return kit::Array(strings.begin(), strings.end());
 }
 
-Value encodeStep(const CookItemStep& step)
-{
-    return kit::Dictionary{{"makingOrder", step.makingOrder},
-                           {"makingImages", step.makingImages},
-                           {"makingDetail", step.makingDetail}};
+Value encodeStep(const CookItemStep& step) {
+    return kit::Dictionary{
+        {"makingOrder", step.makingOrder}, {"makingImages", step.makingImages}, {"makingDetail", step.makingDetail}};
 }
 
 // A missing key leaves the field empty; a key of another kind makes the archive unreadable.
-kit::Result<void> readString(const kit::Dictionary& fields, const char* key, std::string& out)
-{
+kit::Result<void> readString(const kit::Dictionary& fields, const char* key, std::string& out) {
     auto it = fields.find(key);
     if (it == fields.end() || it->second.isNull()) return {};
     const std::string* text = it->second.asString();
@@ -36,8 +32,7 @@ kit::Result<void> readString(const kit::Dictionary& fields, const char* key, std
     return {};
 }
 
-kit::Result<void> readStrings(const kit::Dictionary& fields, const char* key, std::vector<std::string>& out)
-{
+kit::Result<void> readStrings(const kit::Dictionary& fields, const char* key, std::vector<std::string>& out) {
     auto it = fields.find(key);
     if (it == fields.end() || it->second.isNull()) return {};
     const kit::Array* array = it->second.asArray();
@@ -52,8 +47,7 @@ kit::Result<void> readStrings(const kit::Dictionary& fields, const char* key, st
     return {};
 }
 
-kit::Result<void> readSteps(const kit::Dictionary& fields, std::vector<CookItemStep>& out)
-{
+kit::Result<void> readSteps(const kit::Dictionary& fields, std::vector<CookItemStep>& out) {
     auto it = fields.find("stepList");
     if (it == fields.end() || it->second.isNull()) return {};
     const kit::Array* array = it->second.asArray();
@@ -62,9 +56,9 @@ kit::Result<void> readSteps(const kit::Dictionary& fields, std::vector<CookItemS
         const kit::Dictionary* stepFields = element.asDictionary();
         if (!stepFields) return kit::fail(kit::ErrorCode::Parse, "a step is not a record");
         CookItemStep step;
-        for (auto [key, field] : {std::pair{"makingOrder", &step.makingOrder},
-                                  std::pair{"makingImages", &step.makingImages},
-                                  std::pair{"makingDetail", &step.makingDetail}}) {
+        for (auto [key, field] :
+             {std::pair{"makingOrder", &step.makingOrder}, std::pair{"makingImages", &step.makingImages},
+              std::pair{"makingDetail", &step.makingDetail}}) {
             if (auto read = readString(*stepFields, key, *field); !read) return read;
         }
         out.push_back(std::move(step));
@@ -72,8 +66,7 @@ kit::Result<void> readSteps(const kit::Dictionary& fields, std::vector<CookItemS
     return {};
 }
 
-bool storeTo(const char* folder, const CookItem& item)
-{
+bool storeTo(const char* folder, const CookItem& item) {
     if (!isPlainFileName(item.cbId)) {
         kit::logText(kit::LogLevel::Warning, "not a cookitem");
         return false;
@@ -82,8 +75,7 @@ bool storeTo(const char* folder, const CookItem& item)
     return path && encodeCookItemToPath(item, *path);
 }
 
-std::optional<CookItem> restoreFrom(const char* folder, const std::string& cookId)
-{
+std::optional<CookItem> restoreFrom(const char* folder, const std::string& cookId) {
     if (!isPlainFileName(cookId)) {
         kit::logText(kit::LogLevel::Warning, "bad cbID");
         return std::nullopt;
@@ -93,8 +85,7 @@ std::optional<CookItem> restoreFrom(const char* folder, const std::string& cookI
     return decodeCookItemFromPath(*path);
 }
 
-bool deleteFrom(const char* folder, const std::string& cookId)
-{
+bool deleteFrom(const char* folder, const std::string& cookId) {
     if (!isPlainFileName(cookId)) {
         kit::logText(kit::LogLevel::Warning, "bad cbID");
         return false;
@@ -109,8 +100,7 @@ bool deleteFrom(const char* folder, const std::string& cookId)
 
 }  // namespace
 
-kit::Value encodeCookItem(const CookItem& item)
-{
+kit::Value encodeCookItem(const CookItem& item) {
     kit::Array steps;
     steps.reserve(item.stepList.size());
     for (const auto& step : item.stepList) steps.push_back(encodeStep(step));
@@ -134,23 +124,24 @@ kit::Value encodeCookItem(const CookItem& item)
     };
 }
 
-kit::Result<CookItem> decodeCookItem(const kit::Value& value)
-{
+kit::Result<CookItem> decodeCookItem(const kit::Value& value) {
     const kit::Dictionary* fields = value.asDictionary();
     if (!fields) return kit::fail(kit::ErrorCode::Parse, "the archive holds no recipe record");
     CookItem item;
     const std::pair<const char*, std::string*> texts[] = {
-        {"userId", &item.userId},       {"userName", &item.userName},     {"userIcon", &item.userIcon},
-        {"addTime", &item.addTime},     {"isChef", &item.isChef},         {"cbId", &item.cbId},
-        {"cbName", &item.cbName},       {"cbBrief", &item.cbBrief},       {"cbMiddlePic", &item.cbMiddlePic},
+        {"userId", &item.userId},         {"userName", &item.userName}, {"userIcon", &item.userIcon},
+        {"addTime", &item.addTime},       {"isChef", &item.isChef},     {"cbId", &item.cbId},
+        {"cbName", &item.cbName},         {"cbBrief", &item.cbBrief},   {"cbMiddlePic", &item.cbMiddlePic},
         {"cbSmallPic", &item.cbSmallPic}, {"makeTime", &item.makeTime},
     };
     for (auto [key, field] : texts) {
         if (auto read = readString(*fields, key, *field); !read) return std::unexpected(read.error());
     }
     const std::pair<const char*, std::vector<std::string>*> lists[] = {
-        {"preparesList", &item.preparesList}, {"tipsList", &item.tipsList},
-        {"doneList", &item.doneList},         {"effectList", &item.effectList},
+        {"preparesList", &item.preparesList},
+        {"tipsList", &item.tipsList},
+        {"doneList", &item.doneList},
+        {"effectList", &item.effectList},
     };
     for (auto [key, field] : lists) {
         if (auto read = readStrings(*fields, key, *field); !read) return std::unexpected(read.error());
@@ -159,8 +150,7 @@ kit::Result<CookItem> decodeCookItem(const kit::Value& value)
     return item;
 }
 
-std::optional<std::filesystem::path> writablePathFrom(const std::string& folder, const std::string& cookbookId)
-{
+std::optional<std::filesystem::path> writablePathFrom(const std::string& folder, const std::string& cookbookId) {
     if (!isPlainFileName(cookbookId)) return std::nullopt;
     const auto directory = kit::Paths::documents() / folder;
     if (auto made = kit::files::createDirectories(directory); !made) {
@@ -169,8 +159,7 @@ std::optional<std::filesystem::path> writablePathFrom(const std::string& folder,
     return directory / cookbookId;
 }
 
-bool encodeCookItemToPath(const CookItem& item, const std::filesystem::path& path)
-{
+bool encodeCookItemToPath(const CookItem& item, const std::filesystem::path& path) {
     if (auto written = kit::archiveToFile(path, encodeCookItem(item), kRootKey); !written) {
         kit::log(kit::LogLevel::Error, "write to %s error !", path.c_str());
         return false;
@@ -178,8 +167,7 @@ bool encodeCookItemToPath(const CookItem& item, const std::filesystem::path& pat
     return true;
 }
 
-std::optional<CookItem> decodeCookItemFromPath(const std::filesystem::path& path)
-{
+std::optional<CookItem> decodeCookItemFromPath(const std::filesystem::path& path) {
     if (!kit::files::exists(path)) {
         std::printf("%s\nfile not exist \n", path.c_str());
         return std::nullopt;
@@ -199,26 +187,31 @@ std::optional<CookItem> decodeCookItemFromPath(const std::filesystem::path& path
     return std::move(*item);
 }
 
-bool storeCookItemToFavoriteWithCookItem(const CookItem& item) { return storeTo(kFavoriteFolder, item); }
+bool storeCookItemToFavoriteWithCookItem(const CookItem& item) {
+    return storeTo(kFavoriteFolder, item);
+}
 
-bool deleteCookItemFromFavoriteWithCookID(const std::string& cookId) { return deleteFrom(kFavoriteFolder, cookId); }
+bool deleteCookItemFromFavoriteWithCookID(const std::string& cookId) {
+    return deleteFrom(kFavoriteFolder, cookId);
+}
 
-std::optional<CookItem> restoreCookItemFromFavoriteWithCookID(const std::string& cookId)
-{
+std::optional<CookItem> restoreCookItemFromFavoriteWithCookID(const std::string& cookId) {
     return restoreFrom(kFavoriteFolder, cookId);
 }
 
-bool storeCookItemToListWithCookItem(const CookItem& item) { return storeTo(kListFolder, item); }
+bool storeCookItemToListWithCookItem(const CookItem& item) {
+    return storeTo(kListFolder, item);
+}
 
-std::optional<CookItem> restoreCookItemFromListWithCookID(const std::string& cookId)
-{
+std::optional<CookItem> restoreCookItemFromListWithCookID(const std::string& cookId) {
     return restoreFrom(kListFolder, cookId);
 }
 
-bool deleteCookItemFromListWithCookID(const std::string& cookId) { return deleteFrom(kListFolder, cookId); }
+bool deleteCookItemFromListWithCookID(const std::string& cookId) {
+    return deleteFrom(kListFolder, cookId);
+}
 
-bool deleteAllCookItemFromList()
-{
+bool deleteAllCookItemFromList() {
     const auto folder = kit::Paths::documents() / kListFolder;
     auto names = kit::files::list(folder);
     if (!names) return false;

@@ -15,8 +15,7 @@
 namespace {
 
 // Runs one statement with the recipe id bound; false when the file does not open or it fails.
-bool runWithId(const char* sql, const std::string& id, const std::string* name = nullptr)
-{
+bool runWithId(const char* sql, const std::string& id, const std::string* name = nullptr) {
     auto db = store::openDatabase(CookbookDBTools::dbPath());
     if (!db) return false;
     try {
@@ -33,8 +32,7 @@ bool runWithId(const char* sql, const std::string& id, const std::string* name =
 
 }  // namespace
 
-std::filesystem::path CookbookDBTools::dbPath()
-{
+std::filesystem::path CookbookDBTools::dbPath() {
     const auto path = store::documentsFile("cookbook.db");
     if (kit::files::exists(path)) return path;
     if (auto db = store::openDatabase(path)) {
@@ -48,8 +46,7 @@ std::filesystem::path CookbookDBTools::dbPath()
     return path;
 }
 
-bool CookbookDBTools::addCookItemToListDB(const CookItem& item)
-{
+bool CookbookDBTools::addCookItemToListDB(const CookItem& item) {
     if (!isPlainFileName(item.cbId)) {
         kit::logText(kit::LogLevel::Warning, "not a cookitem");
         return false;
@@ -66,8 +63,7 @@ bool CookbookDBTools::addCookItemToListDB(const CookItem& item)
     return true;
 }
 
-bool CookbookDBTools::deleteCookItemFromListDB(const CookItem& item)
-{
+bool CookbookDBTools::deleteCookItemFromListDB(const CookItem& item) {
     if (item.cbId.empty()) return false;
     const bool rowsDeleted = runWithId("DELETE FROM cook WHERE cookid = ?", item.cbId);
     // The archive goes even when the rows could not be deleted, as the list screens expect.
@@ -75,8 +71,7 @@ bool CookbookDBTools::deleteCookItemFromListDB(const CookItem& item)
     return rowsDeleted && archiveDeleted;
 }
 
-std::vector<std::string> CookbookDBTools::restoreAllCookbookID()
-{
+std::vector<std::string> CookbookDBTools::restoreAllCookbookID() {
     std::vector<std::string> ids;
     auto db = store::openDatabase(dbPath());
     if (!db) return ids;
@@ -92,8 +87,7 @@ std::vector<std::string> CookbookDBTools::restoreAllCookbookID()
     return ids;
 }
 
-bool CookbookDBTools::checkIfInListDB(const CookItem& item)
-{
+bool CookbookDBTools::checkIfInListDB(const CookItem& item) {
     if (item.cbId.empty()) return false;
     auto db = store::openDatabase(dbPath());
     if (!db) return false;
@@ -107,8 +101,7 @@ bool CookbookDBTools::checkIfInListDB(const CookItem& item)
     }
 }
 
-bool CookbookDBTools::deleteAllCookItemFromListDB()
-{
+bool CookbookDBTools::deleteAllCookItemFromListDB() {
     auto db = store::openDatabase(dbPath());
     if (!db) return false;
     try {

@@ -28,8 +28,7 @@ static_assert(sizeof(EntryHeader) == 16);
 class FileDescriptor {
 public:
     explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor()
-    {
+    ~FileDescriptor() {
         if (fd_ >= 0) ::close(fd_);
     }
     FileDescriptor(const FileDescriptor&) = delete;
@@ -40,8 +39,7 @@ private:
     int fd_;
 };
 
-bool readFully(int fd, char* out, std::size_t count)
-{
+bool readFully(int fd, char* out, std::size_t count) {
     while (count > 0) {
         const ssize_t got = ::read(fd, out, count);
         if (got < 0 && errno == EINTR) continue;
@@ -52,12 +50,13 @@ bool readFully(int fd, char* out, std::size_t count)
     return true;
 }
 
-bool isExpired(const EntryHeader& header) { return header.expiresAt <= kit::wholeSecondsSince1970(); }
+bool isExpired(const EntryHeader& header) {
+    return header.expiresAt <= kit::wholeSecondsSince1970();
+}
 
 }  // namespace
 
-DiskCache& DiskCache::sharedCache()
-{
+DiskCache& DiskCache::sharedCache() {
     // One cache per folder, so that tests which move LUMORA_HOME get a cache of their own home.
     static std::mutex mutex;
     static std::map<std::filesystem::path, std::unique_ptr<DiskCache>> caches;
@@ -70,13 +69,11 @@ DiskCache& DiskCache::sharedCache()
 
 DiskCache::DiskCache(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
-std::filesystem::path DiskCache::entryPath(std::string_view key) const
-{
+std::filesystem::path DiskCache::entryPath(std::string_view key) const {
     return isPlainFileName(key) ? folder_ / std::string(key) : std::filesystem::path();
 }
 
-bool DiskCache::hasCacheForKey(std::string_view key) const
-{
+bool DiskCache::hasCacheForKey(std::string_view key) const {
     const auto path = entryPath(key);
     if (path.empty()) return false;
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -85,8 +82,7 @@ bool DiskCache::hasCacheForKey(std::string_view key) const
            std::memcmp(header.magic, kMagic, sizeof kMagic) == 0 && !isExpired(header);
 }
 
-std::optional<std::string> DiskCache::dataForKey(std::string_view key) const
-{
+std::optional<std::string> DiskCache::dataForKey(std::string_view key) const {
     const auto path = entryPath(key);
     if (path.empty()) return std::nullopt;
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -104,8 +100,7 @@ std::optional<std::string> DiskCache::dataForKey(std::string_view key) const
     return data;
 }
 
-bool DiskCache::setData(std::string_view key, std::string_view data, std::chrono::seconds lifetime)
-{
+bool DiskCache::setData(std::string_view key, std::string_view data, std::chrono::seconds lifetime) {
     const auto path = entryPath(key);
     if (path.empty()) {
         kit::log(kit::LogLevel::Warning, "cache key refused: not a plain file name");
@@ -124,14 +119,12 @@ bool DiskCache::setData(std::string_view key, std::string_view data, std::chrono
     return true;
 }
 
-void DiskCache::removeCacheForKey(std::string_view key)
-{
+void DiskCache::removeCacheForKey(std::string_view key) {
     const auto path = entryPath(key);
     if (!path.empty()) (void)kit::files::remove(path);
 }
 
-bool DiskCache::clearCache()
-{
+bool DiskCache::clearCache() {
     auto names = kit::files::list(folder_);
     if (!names) return !kit::files::exists(folder_);
     bool allRemoved = true;
@@ -141,8 +134,7 @@ bool DiskCache::clearCache()
     return allRemoved;
 }
 
-std::uint64_t DiskCache::sizeInBytes() const
-{
+std::uint64_t DiskCache::sizeInBytes() const {
     auto size = kit::files::size(folder_);
     return size ? *size : 0;
 }

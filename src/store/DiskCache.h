@@ -32,8 +32,7 @@ public:
     bool setData(std::string_view key, std::string_view data, std::chrono::seconds lifetime = kDefaultLifetime);
 
     std::optional<std::string> stringForKey(std::string_view key) const { return dataForKey(key); }
-    bool setString(std::string_view key, std::string_view text, std::chrono::seconds lifetime = kDefaultLifetime)
-    {
+    bool setString(std::string_view key, std::string_view text, std::chrono::seconds lifetime = kDefaultLifetime) {
         return setData(key, text, lifetime);
     }
 

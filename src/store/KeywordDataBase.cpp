@@ -6,7 +6,6 @@
 #include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
 
-
 namespace {
 
 constexpr const char* kCreateHistoryTable =
@@ -16,30 +15,30 @@ constexpr const char* kCreateYuyinTable =
     "create table if not exists cook_yuyin_keyword(row_id integer primary key autoincrement, "
     "yuyin_keyword text not null unique, add_time timestamp default (datetime('now', 'localtime')))";
 
-bool yuyinTableIsEmpty(SQLite::Database& db)
-{
+bool yuyinTableIsEmpty(SQLite::Database& db) {
     SQLite::Statement count(db, "select count(*) from cook_yuyin_keyword");
     return count.executeStep() && count.getColumn(0).getInt64() == 0;
 }
 
 }  // namespace
 
-const std::vector<std::string>& KeywordDataBase::seedKeywords()
-{
+const std::vector<std::string>& KeywordDataBase::seedKeywords() {
     static const std::vector<std::string> kSeed = {
-        "羊肉", "牛肉", "猪肉", "鱼", "鸡", "鸭", "鹅", "鸡蛋", "土豆", "茄子", "萝卜", "番茄", "豆腐", "排骨",
-        "牛腩", "乌鸡", "鸡翅", "芝士", "咖喱", "意粉", "糯米", "燕麦", "宫保鸡丁", "辣子鸡丁", "水煮牛肉",
-        "酸菜鱼", "夫妻肺片", "鱼香茄子煲", "酸辣粉", "卤肉饭", "三杯鸡", "剁椒鱼头", "红烧肉", "白切鸡",
-        "盐焗鸡", "手撕包菜", "客家豆腐", "煎酿三宝", "双皮奶", "布丁蛋糕", "面包", "曲奇", "提拉米苏",
-        "西米露", "汤丸", "食疗", "养生", "瘦身", "养颜", "汤", "甜品", "粤菜", "川菜", "湘菜",
+        "羊肉",       "牛肉",     "猪肉",   "鱼",       "鸡",       "鸭",       "鹅",       "鸡蛋",   "土豆",
+        "茄子",       "萝卜",     "番茄",   "豆腐",     "排骨",     "牛腩",     "乌鸡",     "鸡翅",   "芝士",
+        "咖喱",       "意粉",     "糯米",   "燕麦",     "宫保鸡丁", "辣子鸡丁", "水煮牛肉", "酸菜鱼", "夫妻肺片",
+        "鱼香茄子煲", "酸辣粉",   "卤肉饭", "三杯鸡",   "剁椒鱼头", "红烧肉",   "白切鸡",   "盐焗鸡", "手撕包菜",
+        "客家豆腐",   "煎酿三宝", "双皮奶", "布丁蛋糕", "面包",     "曲奇",     "提拉米苏", "西米露", "汤丸",
+        "食疗",       "养生",     "瘦身",   "养颜",     "汤",       "甜品",     "粤菜",     "川菜",   "湘菜",
     };
     return kSeed;
 }
 
-std::filesystem::path KeywordDataBase::dataFilePath() { return store::documentsFile("cook_keyword.db"); }
+std::filesystem::path KeywordDataBase::dataFilePath() {
+    return store::documentsFile("cook_keyword.db");
+}
 
-void KeywordDataBase::create_keyword_db()
-{
+void KeywordDataBase::create_keyword_db() {
     bool needsSeed = false;
     {
         auto db = store::openDatabase(dataFilePath());
@@ -59,20 +58,19 @@ void KeywordDataBase::create_keyword_db()
     if (needsSeed) insert_yuyin_keyword();
 }
 
-bool KeywordDataBase::insert_yuyin_keyword()
-{
-    return store::writeInTransaction(KeywordDataBase::dataFilePath(), "insert_yuyin_keyword", /*logFailure=*/false, [](SQLite::Database& db) {
-        SQLite::Statement insert(db, "replace into cook_yuyin_keyword(yuyin_keyword) values(?)");
-        for (const auto& word : seedKeywords()) {
-            insert.bind(1, word);
-            insert.exec();
-            insert.reset();
-        }
-    });
+bool KeywordDataBase::insert_yuyin_keyword() {
+    return store::writeInTransaction(
+        KeywordDataBase::dataFilePath(), "insert_yuyin_keyword", /*logFailure=*/false, [](SQLite::Database& db) {
+            SQLite::Statement insert(db, "replace into cook_yuyin_keyword(yuyin_keyword) values(?)");
+            for (const auto& word : seedKeywords()) {
+                insert.bind(1, word);
+                insert.exec();
+                insert.reset();
+            }
+        });
 }
 
-std::optional<std::vector<std::string>> KeywordDataBase::all_yuyin_keyword()
-{
+std::optional<std::vector<std::string>> KeywordDataBase::all_yuyin_keyword() {
     auto db = store::openForOperation(KeywordDataBase::dataFilePath(), "all_yuyin_keyword");
     if (!db) return std::nullopt;
     std::vector<std::string> words;
@@ -85,17 +83,16 @@ std::optional<std::vector<std::string>> KeywordDataBase::all_yuyin_keyword()
     return words;
 }
 
-bool KeywordDataBase::insert_history_keyword(const std::string& keyword)
-{
-    return store::writeInTransaction(KeywordDataBase::dataFilePath(), "insert_history_keyword", /*logFailure=*/true, [&](SQLite::Database& db) {
-        SQLite::Statement insert(db, "replace into cook_history_keyword(history_keyword) values(?)");
-        insert.bind(1, keyword);
-        insert.exec();
-    });
+bool KeywordDataBase::insert_history_keyword(const std::string& keyword) {
+    return store::writeInTransaction(
+        KeywordDataBase::dataFilePath(), "insert_history_keyword", /*logFailure=*/true, [&](SQLite::Database& db) {
+            SQLite::Statement insert(db, "replace into cook_history_keyword(history_keyword) values(?)");
+            insert.bind(1, keyword);
+            insert.exec();
+        });
 }
 
-std::optional<std::vector<SearchItem>> KeywordDataBase::all_history_keyword()
-{
+std::optional<std::vector<SearchItem>> KeywordDataBase::all_history_keyword() {
     auto db = store::openForOperation(KeywordDataBase::dataFilePath(), "all_history_keyword");
     if (!db) return std::nullopt;
     std::vector<SearchItem> items;
@@ -111,8 +108,7 @@ std::optional<std::vector<SearchItem>> KeywordDataBase::all_history_keyword()
     return items;
 }
 
-bool KeywordDataBase::delete_all_history_keyword()
-{
+bool KeywordDataBase::delete_all_history_keyword() {
     return store::writeInTransaction(KeywordDataBase::dataFilePath(), "delete_all_history_keyword", /*logFailure=*/true,
-                              [](SQLite::Database& db) { db.exec("delete from cook_history_keyword"); });
+                                     [](SQLite::Database& db) { db.exec("delete from cook_history_keyword"); });
 }

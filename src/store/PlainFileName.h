@@ -5,8 +5,7 @@
 
 #include <string_view>
 
-inline bool isPlainFileName(std::string_view name)
-{
+inline bool isPlainFileName(std::string_view name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
            name.find('\0') == std::string_view::npos;
 }

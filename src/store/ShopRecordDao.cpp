@@ -12,8 +12,7 @@ constexpr const char* kCreateTable =
     "create table if not exists searchRecord (id INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL UNIQUE,"
     "shopName text UNIQUE,update_time VARCHAR);";
 
-bool hasColumn(SQLite::Database& db, const char* table, const std::string& column)
-{
+bool hasColumn(SQLite::Database& db, const char* table, const std::string& column) {
     SQLite::Statement info(db, std::string("PRAGMA table_info(") + table + ")");
     while (info.executeStep()) {
         if (info.getColumn(1).getString() == column) return true;
@@ -23,8 +22,7 @@ bool hasColumn(SQLite::Database& db, const char* table, const std::string& colum
 
 }  // namespace
 
-bool ShopRecordDao::createDatabase()
-{
+bool ShopRecordDao::createDatabase() {
     if (database_) return true;
     database_ = store::openDatabase(store::documentsFile("foodSearchRecord.sqlite"));
     if (!database_) return false;
@@ -35,8 +33,7 @@ bool ShopRecordDao::createDatabase()
     return true;
 }
 
-bool ShopRecordDao::ensureTable()
-{
+bool ShopRecordDao::ensureTable() {
     try {
         database_->exec(kCreateTable);
         if (!hasColumn(*database_, "searchRecord", "update_time")) {
@@ -49,10 +46,11 @@ bool ShopRecordDao::ensureTable()
     }
 }
 
-void ShopRecordDao::closeDatabase() { database_.reset(); }
+void ShopRecordDao::closeDatabase() {
+    database_.reset();
+}
 
-void ShopRecordDao::selectSearchRecord(std::vector<SearchRecord>& recordArr) const
-{
+void ShopRecordDao::selectSearchRecord(std::vector<SearchRecord>& recordArr) const {
     if (!database_) return;
     try {
         SQLite::Statement query(*database_, "select shopName,update_time from searchRecord order by id desc");
@@ -65,15 +63,13 @@ void ShopRecordDao::selectSearchRecord(std::vector<SearchRecord>& recordArr) con
     }
 }
 
-std::vector<SearchRecord> ShopRecordDao::selectSearchRecord() const
-{
+std::vector<SearchRecord> ShopRecordDao::selectSearchRecord() const {
     std::vector<SearchRecord> records;
     selectSearchRecord(records);
     return records;
 }
 
-bool ShopRecordDao::addSearchRecord(const std::string& keyword, const std::string& day)
-{
+bool ShopRecordDao::addSearchRecord(const std::string& keyword, const std::string& day) {
     if (!database_) return false;
     try {
         SQLite::Statement insert(*database_, "insert into searchRecord (shopName,update_time) values(?,?)");
@@ -86,8 +82,7 @@ bool ShopRecordDao::addSearchRecord(const std::string& keyword, const std::strin
     }
 }
 
-bool ShopRecordDao::deleteSearchRecord()
-{
+bool ShopRecordDao::deleteSearchRecord() {
     if (!database_) return false;
     try {
         database_->exec("delete from searchRecord");

@@ -9,8 +9,7 @@
 
 namespace store {
 
-std::unique_ptr<SQLite::Database> openDatabase(const std::filesystem::path& path, bool create)
-{
+std::unique_ptr<SQLite::Database> openDatabase(const std::filesystem::path& path, bool create) {
     try {
         const int flags = SQLite::OPEN_READWRITE | (create ? SQLite::OPEN_CREATE : 0);
         auto db = std::make_unique<SQLite::Database>(path.string(), flags, kBusyTimeoutMs);
@@ -24,16 +23,14 @@ std::unique_ptr<SQLite::Database> openDatabase(const std::filesystem::path& path
     }
 }
 
-std::unique_ptr<SQLite::Database> openForOperation(const std::filesystem::path& path, const char* operation)
-{
+std::unique_ptr<SQLite::Database> openForOperation(const std::filesystem::path& path, const char* operation) {
     auto db = openDatabase(path);
     if (!db) kit::log(kit::LogLevel::Error, "%s db did not open!", operation);
     return db;
 }
 
 bool writeInTransaction(const std::filesystem::path& path, const char* operation, bool logFailure,
-                        const std::function<void(SQLite::Database&)>& write)
-{
+                        const std::function<void(SQLite::Database&)>& write) {
     auto db = openForOperation(path, operation);
     if (!db) return false;
     try {
@@ -47,6 +44,8 @@ bool writeInTransaction(const std::filesystem::path& path, const char* operation
     }
 }
 
-std::filesystem::path documentsFile(const char* name) { return kit::Paths::documents() / name; }
+std::filesystem::path documentsFile(const char* name) {
+    return kit::Paths::documents() / name;
+}
 
 }  // namespace store

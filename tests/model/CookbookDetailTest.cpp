@@ -5,8 +5,7 @@
 
 namespace {
 
-CookItem sampleItem()
-{
+CookItem sampleItem() {
     CookItem item;
     item.userId = "7";
     item.userName = "Chef Wu";
@@ -29,8 +28,7 @@ CookItem sampleItem()
 
 }  // namespace
 
-TEST(CookbookDetail, roundTripKeepsSharedFieldsAndLosesTheRest)
-{
+TEST(CookbookDetail, roundTripKeepsSharedFieldsAndLosesTheRest) {
     const CookItem item = sampleItem();
     const CookbookDetail detail = toCookbookDetail(item);
     EXPECT_EQ(detail.cookbookID, "1024");
@@ -60,8 +58,7 @@ TEST(CookbookDetail, roundTripKeepsSharedFieldsAndLosesTheRest)
     EXPECT_TRUE(back.isChef.empty());
 }
 
-TEST(UserInfo, newChefHasEveryFieldEmpty)
-{
+TEST(UserInfo, newChefHasEveryFieldEmpty) {
     const ChefInfo chef;
     const UserInfo& asUser = chef;
     EXPECT_EQ(asUser, UserInfo{});

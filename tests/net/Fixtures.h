@@ -5,8 +5,7 @@
 #include <sstream>
 #include <string>
 
-inline std::string netFixture(const std::string& name)
-{
+inline std::string netFixture(const std::string& name) {
     std::ifstream in(std::string(LUMORA_NET_FIXTURES) + "/" + name, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();

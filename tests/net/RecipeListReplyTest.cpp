@@ -8,8 +8,7 @@ using namespace RecipeListReply;
 
 namespace {
 
-CookItem existingItem()
-{
+CookItem existingItem() {
     CookItem item;
     item.cbId = "earlier";
     return item;
@@ -17,8 +16,7 @@ CookItem existingItem()
 
 }  // namespace
 
-TEST(RecipeListReply, homeFormSkipsEmptyIdsAndCountsTheArray)
-{
+TEST(RecipeListReply, homeFormSkipsEmptyIdsAndCountsTheArray) {
     std::vector<CookItem> items = {existingItem()};
     int total = -1;
     ASSERT_EQ(parseResourceXml(netFixture("list_ok.xml"), items, total), kSuccess);
@@ -52,8 +50,7 @@ TEST(RecipeListReply, homeFormSkipsEmptyIdsAndCountsTheArray)
     EXPECT_TRUE(fish.userId.empty());
 }
 
-TEST(RecipeListReply, listFormKeepsEmptyIdsAndReadsTotal)
-{
+TEST(RecipeListReply, listFormKeepsEmptyIdsAndReadsTotal) {
     std::vector<CookItem> items;
     int total = -1;
     ASSERT_EQ(parseBlogList(netFixture("list_ok.xml"), items, total), kSuccess);
@@ -63,8 +60,7 @@ TEST(RecipeListReply, listFormKeepsEmptyIdsAndReadsTotal)
     EXPECT_EQ(total, 57);
 }
 
-TEST(RecipeListReply, replyWithoutRecipes)
-{
+TEST(RecipeListReply, replyWithoutRecipes) {
     std::vector<CookItem> items = {existingItem()};
     int total = -1;
     EXPECT_EQ(parseResourceXml(netFixture("list_no_recipes.xml"), items, total), kSuccess);
@@ -75,11 +71,10 @@ TEST(RecipeListReply, replyWithoutRecipes)
     EXPECT_EQ(total, 0);
 }
 
-TEST(RecipeListReply, totalIsTakenOnlyWhenItIsZeroOrMore)
-{
+TEST(RecipeListReply, totalIsTakenOnlyWhenItIsZeroOrMore) {
     for (const char* totalElement : {"<total>-5</total>", ""}) {
-        const std::string reply = std::string("<xml><result>0000</result>") + totalElement +
-                                  "<cookbook><cb-id>9</cb-id></cookbook></xml>";
+        const std::string reply =
+            std::string("<xml><result>0000</result>") + totalElement + "<cookbook><cb-id>9</cb-id></cookbook></xml>";
         std::vector<CookItem> items;
         int total = 12;
         EXPECT_EQ(parseBlogList(reply, items, total), kSuccess);
@@ -88,8 +83,7 @@ TEST(RecipeListReply, totalIsTakenOnlyWhenItIsZeroOrMore)
     }
 }
 
-TEST(RecipeListReply, failuresLeaveArrayAndTotalAlone)
-{
+TEST(RecipeListReply, failuresLeaveArrayAndTotalAlone) {
     const std::string ok = netFixture("list_ok.xml");
     struct Case {
         const char* name;
@@ -117,8 +111,7 @@ TEST(RecipeListReply, failuresLeaveArrayAndTotalAlone)
     }
 }
 
-TEST(RecipeListReply, recipesOnlyUnderAnXmlRoot)
-{
+TEST(RecipeListReply, recipesOnlyUnderAnXmlRoot) {
     std::vector<CookItem> items;
     int total = 0;
     EXPECT_EQ(parseBlogList("<reply><result>0000</result><cookbook><cb-id>1</cb-id></cookbook></reply>", items, total),

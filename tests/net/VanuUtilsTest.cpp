@@ -19,22 +19,21 @@ constexpr const char* kSalt = "7d20c9e4f1b8a36e5c0d92f7a4e18b3c6f5d0a2e9";
 class VanuUtilsTest : public testsupport::KitTest {
 protected:
     // A per-user database as the service's client leaves it.
-    std::filesystem::path makeUserDb(const std::string& fileStem)
-    {
+    std::filesystem::path makeUserDb(const std::string& fileStem) {
         const auto path = kit::Paths::documents() / "user" / (fileStem + ".db");
         EXPECT_TRUE(kit::files::createDirectories(path.parent_path()));
         SQLite::Database db(path.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-        db.exec("create table user (userId integer primary key, userName text, nickName text, userIcon text, "
-                "sex text, age text, city text, signature text, statusCnt text, blogCnt text, followCnt text, "
-                "followedCnt text, rtCnt text, lid text, credit text)");
+        db.exec(
+            "create table user (userId integer primary key, userName text, nickName text, userIcon text, "
+            "sex text, age text, city text, signature text, statusCnt text, blogCnt text, followCnt text, "
+            "followedCnt text, rtCnt text, lid text, credit text)");
         return path;
     }
 };
 
 }  // namespace
 
-TEST_F(VanuUtilsTest, loginStateLivesInTheDefaultsAndThePasswordInTheKeychain)
-{
+TEST_F(VanuUtilsTest, loginStateLivesInTheDefaultsAndThePasswordInTheKeychain) {
     EXPECT_FALSE(VanuUtils::isLogin());
     ASSERT_TRUE(VanuUtils::saveUserId("42", "s3cret pass", "小厨", "vanu"));
     EXPECT_TRUE(VanuUtils::isLogin());
@@ -64,8 +63,7 @@ TEST_F(VanuUtilsTest, loginStateLivesInTheDefaultsAndThePasswordInTheKeychain)
     }
 }
 
-TEST_F(VanuUtilsTest, tokensDigestTheFieldsThenTheSalt)
-{
+TEST_F(VanuUtilsTest, tokensDigestTheFieldsThenTheSalt) {
     EXPECT_EQ(VanuUtils::tokenOfDeleteMessage("5", "7"), md5(std::string("75") + kSalt));
     EXPECT_EQ(VanuUtils::tokenOfPostStatus("u", "c", "内容"), md5(std::string("uc内容") + kSalt));
     EXPECT_EQ(VanuUtils::tokenOfComment("u", "s", "x"), md5(std::string("usx") + kSalt));
@@ -76,13 +74,13 @@ TEST_F(VanuUtilsTest, tokensDigestTheFieldsThenTheSalt)
     EXPECT_EQ(VanuUtils::tokenOfRegister("me@x", "pw"), md5("me@xpwother"));
 }
 
-TEST_F(VanuUtilsTest, cachedProfileReadAndWritten)
-{
+TEST_F(VanuUtilsTest, cachedProfileReadAndWritten) {
     const auto path = makeUserDb("42");
     {
         SQLite::Database db(path.string(), SQLite::OPEN_READWRITE);
-        db.exec("insert into user values (42, 'login name', 'nick', 'http://icon', 'f', '30', '广州', "
-                "'it''s me', '12', '3', '4', '5', '6', '440100', '99')");
+        db.exec(
+            "insert into user values (42, 'login name', 'nick', 'http://icon', 'f', '30', '广州', "
+            "'it''s me', '12', '3', '4', '5', '6', '440100', '99')");
     }
     auto user = VanuUtils::loginUserInfo("42");
     ASSERT_TRUE(user);
@@ -102,13 +100,13 @@ TEST_F(VanuUtilsTest, cachedProfileReadAndWritten)
     EXPECT_EQ(VanuUtils::loginUserInfo("42"), user);
 }
 
-TEST_F(VanuUtilsTest, missingOrHostileProfilesReadAsNothing)
-{
+TEST_F(VanuUtilsTest, missingOrHostileProfilesReadAsNothing) {
     makeUserDb("42");
     EXPECT_FALSE(VanuUtils::loginUserInfo("42")) << "no row";
     EXPECT_FALSE(VanuUtils::loginUserInfo("7")) << "no file";
     EXPECT_FALSE(kit::files::exists(kit::Paths::documents() / "user" / "7.db")) << "reading creates nothing";
-    for (const char* id : {"../user/42", "42 or 1=1", "", "/etc/passwd\0"}) EXPECT_FALSE(VanuUtils::loginUserInfo(id)) << id;
+    for (const char* id : {"../user/42", "42 or 1=1", "", "/etc/passwd\0"})
+        EXPECT_FALSE(VanuUtils::loginUserInfo(id)) << id;
     UserInfo stranger;
     stranger.userId = "7";
     EXPECT_FALSE(VanuUtils::saveUserInfoToDb(stranger));
@@ -118,8 +116,7 @@ TEST_F(VanuUtilsTest, missingOrHostileProfilesReadAsNothing)
     EXPECT_FALSE(VanuUtils::loginUserInfo("9"));
 }
 
-TEST_F(VanuUtilsTest, firstCachedReplyAmongUrls)
-{
+TEST_F(VanuUtilsTest, firstCachedReplyAmongUrls) {
     const std::string wifi = "http://wifi.host/rireze/mtmpfile/API/list.php";
     const std::string wwan = "http://wwan.host/rireze/mtmpfile/API/list.php";
     EXPECT_FALSE(VanuUtils::getCachedData({}));

@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(XmlDocument, elementAccessAndXPath)
-{
+TEST(XmlDocument, elementAccessAndXPath) {
     auto doc = XmlDocument::parse(
         R"(<xml><result>0000</result><info version="2.1"><a>1</a><b/><a>2<i>x</i></a></info></xml>)");
     ASSERT_TRUE(doc);
@@ -33,8 +32,7 @@ TEST(XmlDocument, elementAccessAndXPath)
     EXPECT_TRUE(texts->empty());
 }
 
-TEST(XmlDocument, refusesBadInput)
-{
+TEST(XmlDocument, refusesBadInput) {
     EXPECT_EQ(XmlDocument::parse("<a><b></a>").error().code, kit::ErrorCode::Parse);
     EXPECT_EQ(XmlDocument::parse("").error().code, kit::ErrorCode::Parse);
     EXPECT_EQ(XmlDocument::parse("<!DOCTYPE a SYSTEM \"http://127.0.0.1:1/x.dtd\"><a/>").error().code,

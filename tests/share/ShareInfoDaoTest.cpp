@@ -1,7 +1,7 @@
 #include "share/ShareInfoDao.h"
 
-#include "support/TempHome.h"
 #include "kit/Files.h"
+#include "support/TempHome.h"
 
 #include <SQLiteCpp/Statement.h>
 
@@ -11,22 +11,19 @@ namespace {
 
 class ShareInfoDaoTest : public testsupport::KitTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         testsupport::KitTest::SetUp();
         db_ = ShareInfoDao::openUserDb();
         ASSERT_TRUE(db_);
         ShareInfoDao::setUserDb(db_);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         ShareInfoDao::setUserDb(nullptr);
         db_.reset();
         testsupport::KitTest::TearDown();
     }
 
-    long long idOf(const std::string& provider)
-    {
+    long long idOf(const std::string& provider) {
         SQLite::Statement query(*db_, "select id from share_info where provider = ?");
         query.bind(1, provider);
         return query.executeStep() ? query.getColumn(0).getInt64() : -1;
@@ -37,8 +34,7 @@ protected:
 
 }  // namespace
 
-TEST_F(ShareInfoDaoTest, freshDatabaseGivesFiveUnboundRecords)
-{
+TEST_F(ShareInfoDaoTest, freshDatabaseGivesFiveUnboundRecords) {
     EXPECT_TRUE(kit::files::exists(ShareInfoDao::userDbPath()));
     ShareInfoDao dao;
     const auto items = dao.autoLoadAllShareInfoItems();
@@ -52,8 +48,7 @@ TEST_F(ShareInfoDaoTest, freshDatabaseGivesFiveUnboundRecords)
     EXPECT_FALSE(dao.loadShareInfo("sina"));
 }
 
-TEST_F(ShareInfoDaoTest, rewritingAProviderKeepsOneNewerRow)
-{
+TEST_F(ShareInfoDaoTest, rewritingAProviderKeepsOneNewerRow) {
     ShareInfoDao dao;
     ASSERT_TRUE(dao.insert(ShareInfo{"sina", "tok", "tok", "oauth", "42", true, true}));
     const long long firstId = idOf("sina");
@@ -64,8 +59,7 @@ TEST_F(ShareInfoDaoTest, rewritingAProviderKeepsOneNewerRow)
     EXPECT_EQ(db_->execAndGet("select count(*) from share_info").getInt(), 1);
 }
 
-TEST_F(ShareInfoDaoTest, valuesAreStoredAsGivenAndFlagsReadOnlyFromOne)
-{
+TEST_F(ShareInfoDaoTest, valuesAreStoredAsGivenAndFlagsReadOnlyFromOne) {
     ShareInfoDao dao;
     const ShareInfo vanu{"vanu", "it's'; drop table share_info; --", "7", "xauth", "7", true, false};
     ASSERT_TRUE(dao.insert(vanu));
@@ -85,8 +79,7 @@ TEST_F(ShareInfoDaoTest, valuesAreStoredAsGivenAndFlagsReadOnlyFromOne)
     EXPECT_FALSE(dao.loadShareInfo("qzone")->on);
 }
 
-TEST_F(ShareInfoDaoTest, withoutAnOpenDatabaseNothingIsStored)
-{
+TEST_F(ShareInfoDaoTest, withoutAnOpenDatabaseNothingIsStored) {
     ShareInfoDao dao(nullptr);
     EXPECT_FALSE(dao.insert(ShareInfo{"sina", "t", "t", "oauth", "1", true, true}));
     EXPECT_EQ(dao.autoLoadShareInfo("sina").provider, "sina");

@@ -1,10 +1,10 @@
 #include "store/CookItemArchive.h"
 
-#include "store/LogCapture.h"
-#include "support/TempHome.h"
 #include "kit/Files.h"
 #include "kit/KeyedArchive.h"
 #include "kit/Paths.h"
+#include "store/LogCapture.h"
+#include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,7 @@ using namespace CookItemArchive;
 
 namespace {
 
-CookItem fullItem(const std::string& id)
-{
+CookItem fullItem(const std::string& id) {
     CookItem item;
     item.userId = "7";
     item.userName = "吴师傅";
@@ -35,8 +34,7 @@ CookItem fullItem(const std::string& id)
 }
 
 // Every path below Documents, relative to it.
-std::vector<std::string> documentsTree()
-{
+std::vector<std::string> documentsTree() {
     std::vector<std::string> entries;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(kit::Paths::documents())) {
         entries.push_back(std::filesystem::relative(entry.path(), kit::Paths::documents()).string());
@@ -49,8 +47,7 @@ class CookItemArchiveTest : public testsupport::KitTest {};
 
 }  // namespace
 
-TEST_F(CookItemArchiveTest, recordsRoundTripThroughBothFolders)
-{
+TEST_F(CookItemArchiveTest, recordsRoundTripThroughBothFolders) {
     const CookItem item = fullItem("1024");
     ASSERT_TRUE(storeCookItemToFavoriteWithCookItem(item));
     ASSERT_TRUE(storeCookItemToListWithCookItem(item));
@@ -64,8 +61,7 @@ TEST_F(CookItemArchiveTest, recordsRoundTripThroughBothFolders)
     EXPECT_EQ(*value->find("cbName")->asString(), "红烧肉");
 }
 
-TEST_F(CookItemArchiveTest, storingAgainOverwrites)
-{
+TEST_F(CookItemArchiveTest, storingAgainOverwrites) {
     CookItem item = fullItem("1024");
     ASSERT_TRUE(storeCookItemToListWithCookItem(item));
     item.doneList.push_back("五花肉:500g");
@@ -73,8 +69,7 @@ TEST_F(CookItemArchiveTest, storingAgainOverwrites)
     EXPECT_EQ(restoreCookItemFromListWithCookID("1024")->doneList.size(), 2u);
 }
 
-TEST_F(CookItemArchiveTest, missingFilesAndDeletes)
-{
+TEST_F(CookItemArchiveTest, missingFilesAndDeletes) {
     LogCapture log;
     EXPECT_FALSE(restoreCookItemFromFavoriteWithCookID("404"));
     EXPECT_FALSE(deleteCookItemFromListWithCookID("404"));
@@ -84,8 +79,7 @@ TEST_F(CookItemArchiveTest, missingFilesAndDeletes)
     EXPECT_FALSE(restoreCookItemFromFavoriteWithCookID("1"));
 }
 
-TEST_F(CookItemArchiveTest, idsThatAreNotPlainFileNamesAreRefused)
-{
+TEST_F(CookItemArchiveTest, idsThatAreNotPlainFileNamesAreRefused) {
     // A file outside the folders that a hostile id would reach.
     ASSERT_TRUE(kit::files::writeAtomically(kit::Paths::documents() / "cook_collect.db", "keep me"));
     ASSERT_TRUE(storeCookItemToListWithCookItem(fullItem("kept")));
@@ -107,11 +101,11 @@ TEST_F(CookItemArchiveTest, idsThatAreNotPlainFileNamesAreRefused)
     EXPECT_EQ(*kit::files::readAll(kit::Paths::documents() / "cook_collect.db"), "keep me");
 }
 
-TEST_F(CookItemArchiveTest, corruptedArchivesReadAsMissing)
-{
+TEST_F(CookItemArchiveTest, corruptedArchivesReadAsMissing) {
     const auto folder = kit::Paths::documents() / "favorite";
     ASSERT_TRUE(kit::files::writeAtomically(folder / "garbage", "\x01\x02not an archive"));
-    ASSERT_TRUE(kit::files::writeAtomically(folder / "truncated", kit::archiveToBytes(encodeCookItem(fullItem("t")), kRootKey).substr(0, 40)));
+    ASSERT_TRUE(kit::files::writeAtomically(
+        folder / "truncated", kit::archiveToBytes(encodeCookItem(fullItem("t")), kRootKey).substr(0, 40)));
     ASSERT_TRUE(kit::archiveToFile(folder / "wrongkey", encodeCookItem(fullItem("w")), "otherKey"));
     kit::Value wrongKind = encodeCookItem(fullItem("k"));
     (*wrongKind.asDictionary())["stepList"] = kit::Value("not a list");
@@ -121,8 +115,7 @@ TEST_F(CookItemArchiveTest, corruptedArchivesReadAsMissing)
     }
 }
 
-TEST_F(CookItemArchiveTest, deleteAllOfTheList)
-{
+TEST_F(CookItemArchiveTest, deleteAllOfTheList) {
     const auto folder = kit::Paths::documents() / "list";
     EXPECT_FALSE(deleteAllCookItemFromList()) << "no folder";
     EXPECT_FALSE(kit::files::exists(folder));

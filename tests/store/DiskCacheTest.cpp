@@ -1,10 +1,10 @@
 #include "store/DiskCache.h"
 
-#include "support/TempHome.h"
 #include "kit/Clock.h"
 #include "kit/Files.h"
 #include "kit/Paths.h"
 #include "model/StringHelper.h"
+#include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +15,12 @@ namespace {
 
 class DiskCacheTest : public testsupport::KitTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         testsupport::KitTest::SetUp();
         clock_.setSecondsSince1970(1710475200);
         kit::Clock::install(&clock_);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         kit::Clock::install(nullptr);
         testsupport::KitTest::TearDown();
     }
@@ -32,8 +30,7 @@ protected:
 
 }  // namespace
 
-TEST_F(DiskCacheTest, entriesLiveTheirLifetime)
-{
+TEST_F(DiskCacheTest, entriesLiveTheirLifetime) {
     DiskCache& cache = DiskCache::sharedCache();
     EXPECT_EQ(cache.folder(), kit::Paths::caches() / "DiskCache");
     const std::string listKey = md5("http://127.0.0.1:8780/rireze/mtmpfile/API/list.php?s=0&l=10");
@@ -54,8 +51,7 @@ TEST_F(DiskCacheTest, entriesLiveTheirLifetime)
     EXPECT_FALSE(cache.dataForKey("never stored"));
 }
 
-TEST_F(DiskCacheTest, binaryDataRemovalClearingAndSize)
-{
+TEST_F(DiskCacheTest, binaryDataRemovalClearingAndSize) {
     DiskCache cache(home().path() / "cache");
     EXPECT_EQ(cache.sizeInBytes(), 0u);
     const std::string picture("\x89PNG\r\n\x1a\n\0\0\0", 11);
@@ -72,8 +68,7 @@ TEST_F(DiskCacheTest, binaryDataRemovalClearingAndSize)
     EXPECT_EQ(cache.sizeInBytes(), 0u);
 }
 
-TEST_F(DiskCacheTest, keysMustBePlainFileNamesAndDamagedEntriesAreMissing)
-{
+TEST_F(DiskCacheTest, keysMustBePlainFileNamesAndDamagedEntriesAreMissing) {
     DiskCache cache(home().path() / "cache");
     for (const std::string& key : {std::string(), std::string(".."), std::string("../escape"), std::string("a/b")}) {
         EXPECT_FALSE(cache.setData(key, "x")) << key;
@@ -87,8 +82,7 @@ TEST_F(DiskCacheTest, keysMustBePlainFileNamesAndDamagedEntriesAreMissing)
     EXPECT_FALSE(cache.hasCacheForKey("foreign"));
 }
 
-TEST_F(DiskCacheTest, readersSeeWholeEntriesWhileWritersReplaceThem)
-{
+TEST_F(DiskCacheTest, readersSeeWholeEntriesWhileWritersReplaceThem) {
     DiskCache cache(home().path() / "cache");
     const std::string a(50 * 1024, 'a');
     const std::string b(70 * 1024, 'b');

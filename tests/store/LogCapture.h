@@ -10,8 +10,7 @@
 
 class LogCapture {
 public:
-    LogCapture()
-    {
+    LogCapture() {
         kit::setLogSink([this](kit::LogLevel, std::string_view line) {
             std::lock_guard lock(mutex_);
             lines_.emplace_back(line);
@@ -19,8 +18,7 @@ public:
     }
     ~LogCapture() { kit::setLogSink({}); }
 
-    bool contains(const std::string& text) const
-    {
+    bool contains(const std::string& text) const {
         std::lock_guard lock(mutex_);
         return std::any_of(lines_.begin(), lines_.end(),
                            [&](const std::string& line) { return line.find(text) != std::string::npos; });

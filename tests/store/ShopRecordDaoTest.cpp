@@ -1,8 +1,8 @@
 #include "store/ShopRecordDao.h"
 
-#include "support/TempHome.h"
 #include "kit/Files.h"
 #include "kit/Paths.h"
+#include "support/TempHome.h"
 
 #include <SQLiteCpp/Database.h>
 
@@ -10,14 +10,15 @@
 
 namespace {
 
-std::filesystem::path historyFile() { return kit::Paths::documents() / "foodSearchRecord.sqlite"; }
+std::filesystem::path historyFile() {
+    return kit::Paths::documents() / "foodSearchRecord.sqlite";
+}
 
 class ShopRecordDaoTest : public testsupport::KitTest {};
 
 }  // namespace
 
-TEST_F(ShopRecordDaoTest, screensShareTheHistoryNewestFirst)
-{
+TEST_F(ShopRecordDaoTest, screensShareTheHistoryNewestFirst) {
     ShopRecordDao searchScreen;
     ShopRecordDao voiceScreen;
     ASSERT_TRUE(searchScreen.createDatabase());
@@ -39,8 +40,7 @@ TEST_F(ShopRecordDaoTest, screensShareTheHistoryNewestFirst)
     EXPECT_TRUE(voiceScreen.selectSearchRecord().empty());
 }
 
-TEST_F(ShopRecordDaoTest, keywordsAreStoredExactlyAsTyped)
-{
+TEST_F(ShopRecordDaoTest, keywordsAreStoredExactlyAsTyped) {
     ShopRecordDao dao;
     ASSERT_TRUE(dao.createDatabase());
     const std::string hostile = "x', '1'); delete from searchRecord; --";
@@ -52,11 +52,11 @@ TEST_F(ShopRecordDaoTest, keywordsAreStoredExactlyAsTyped)
     EXPECT_EQ(records[1].shopName, "it's");
 }
 
-TEST_F(ShopRecordDaoTest, fileMadeWithoutTheDayColumnGetsIt)
-{
+TEST_F(ShopRecordDaoTest, fileMadeWithoutTheDayColumnGetsIt) {
     {
         SQLite::Database db(historyFile().string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-        db.exec("create table searchRecord (id INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL UNIQUE,shopName text UNIQUE)");
+        db.exec(
+            "create table searchRecord (id INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL UNIQUE,shopName text UNIQUE)");
         db.exec("insert into searchRecord (shopName) values('老关键词')");
     }
     ShopRecordDao dao;
@@ -65,8 +65,7 @@ TEST_F(ShopRecordDaoTest, fileMadeWithoutTheDayColumnGetsIt)
     EXPECT_EQ(dao.selectSearchRecord(), (std::vector<SearchRecord>{{"新", "2024-03-15"}, {"老关键词", ""}}));
 }
 
-TEST_F(ShopRecordDaoTest, closedOrBrokenStoreChangesNothing)
-{
+TEST_F(ShopRecordDaoTest, closedOrBrokenStoreChangesNothing) {
     ShopRecordDao neverOpened;
     EXPECT_FALSE(neverOpened.addSearchRecord("a", "b"));
     EXPECT_FALSE(neverOpened.deleteSearchRecord());
@@ -82,8 +81,7 @@ TEST_F(ShopRecordDaoTest, closedOrBrokenStoreChangesNothing)
     EXPECT_EQ(records.size(), 1u);
 }
 
-TEST_F(ShopRecordDaoTest, closingTwiceIsHarmless)
-{
+TEST_F(ShopRecordDaoTest, closingTwiceIsHarmless) {
     ShopRecordDao dao;
     ASSERT_TRUE(dao.createDatabase());
     dao.closeDatabase();

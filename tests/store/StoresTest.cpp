@@ -5,10 +5,10 @@
 #include "store/CookbookDBTools.h"
 #include "store/KeywordDataBase.h"
 
-#include "store/LogCapture.h"
-#include "support/TempHome.h"
 #include "kit/Files.h"
 #include "kit/Paths.h"
+#include "store/LogCapture.h"
+#include "support/TempHome.h"
 
 #include <SQLiteCpp/Database.h>
 
@@ -16,8 +16,7 @@
 
 namespace {
 
-CookItem recipe(const std::string& id, const std::string& name)
-{
+CookItem recipe(const std::string& id, const std::string& name) {
     CookItem item;
     item.cbId = id;
     item.cbName = name;
@@ -26,15 +25,13 @@ CookItem recipe(const std::string& id, const std::string& name)
     return item;
 }
 
-std::vector<std::string> idsOf(const std::vector<CookItem>& items)
-{
+std::vector<std::string> idsOf(const std::vector<CookItem>& items) {
     std::vector<std::string> ids;
     for (const auto& item : items) ids.push_back(item.cbId);
     return ids;
 }
 
-void writeNotADatabase(const std::filesystem::path& path)
-{
+void writeNotADatabase(const std::filesystem::path& path) {
     ASSERT_TRUE(kit::files::writeAtomically(path, std::string(4096, 'x')));
 }
 
@@ -46,8 +43,7 @@ class KeywordStore : public testsupport::KitTest {};
 
 // --- Favourites ---
 
-TEST_F(FavouritesStore, storesListsAndRemovesFavourites)
-{
+TEST_F(FavouritesStore, storesListsAndRemovesFavourites) {
     CookDataBase::create_cook_db();
     ASSERT_TRUE(CookDataBase::query_collect_all());
     EXPECT_TRUE(CookDataBase::query_collect_all()->empty());
@@ -69,8 +65,7 @@ TEST_F(FavouritesStore, storesListsAndRemovesFavourites)
     EXPECT_TRUE(CookDataBase::query_collect_all()->empty());
 }
 
-TEST_F(FavouritesStore, quotesAndSqlInValuesAreStoredAsGiven)
-{
+TEST_F(FavouritesStore, quotesAndSqlInValuesAreStoredAsGiven) {
     CookDataBase::create_cook_db();
     const CookItem tricky = recipe("it's'; drop table cook_collect; --", "Grandma's \"best\"");
     ASSERT_TRUE(CookDataBase::insert_collect(tricky));
@@ -81,15 +76,13 @@ TEST_F(FavouritesStore, quotesAndSqlInValuesAreStoredAsGiven)
     EXPECT_FALSE(CookDataBase::has_collect(tricky.cbId));
 }
 
-TEST_F(FavouritesStore, recordWithoutIdOrNameIsRefusedWithoutOpeningTheFile)
-{
+TEST_F(FavouritesStore, recordWithoutIdOrNameIsRefusedWithoutOpeningTheFile) {
     EXPECT_FALSE(CookDataBase::insert_collect(recipe("", "name")));
     EXPECT_FALSE(CookDataBase::insert_collect(recipe("1", "")));
     EXPECT_FALSE(kit::files::exists(CookDataBase::dataFilePath()));
 }
 
-TEST_F(FavouritesStore, existingFileIsLeftAsItIs)
-{
+TEST_F(FavouritesStore, existingFileIsLeftAsItIs) {
     { SQLite::Database db(CookDataBase::dataFilePath().string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE); }
     CookDataBase::create_cook_db();
     LogCapture log;
@@ -98,8 +91,7 @@ TEST_F(FavouritesStore, existingFileIsLeftAsItIs)
     EXPECT_FALSE(CookDataBase::has_collect("1"));
 }
 
-TEST_F(FavouritesStore, fileThatIsNotADatabase)
-{
+TEST_F(FavouritesStore, fileThatIsNotADatabase) {
     writeNotADatabase(CookDataBase::dataFilePath());
     LogCapture log;
     CookDataBase::create_cook_db();
@@ -108,17 +100,16 @@ TEST_F(FavouritesStore, fileThatIsNotADatabase)
     EXPECT_FALSE(CookDataBase::delete_collect_all());
     EXPECT_FALSE(CookDataBase::has_collect("1"));
     EXPECT_FALSE(CookDataBase::query_collect_all());
-    for (const char* line : {"insert_collect db did not open!", "delete_collect db did not open!",
-                             "delete_collect_all db did not open!", "has_collect db did not open!",
-                             "query_collect_all db did not open!"}) {
+    for (const char* line :
+         {"insert_collect db did not open!", "delete_collect db did not open!", "delete_collect_all db did not open!",
+          "has_collect db did not open!", "query_collect_all db did not open!"}) {
         EXPECT_TRUE(log.contains(line)) << line;
     }
 }
 
 // --- Shopping list ---
 
-TEST_F(ShoppingListStore, createsItsFileOnFirstUse)
-{
+TEST_F(ShoppingListStore, createsItsFileOnFirstUse) {
     testing::internal::CaptureStdout();
     const auto path = CookbookDBTools::dbPath();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "创建成功 \n");
@@ -126,9 +117,9 @@ TEST_F(ShoppingListStore, createsItsFileOnFirstUse)
     EXPECT_TRUE(CookbookDBTools::restoreAllCookbookID().empty());
 }
 
-TEST_F(ShoppingListStore, rowsAndArchivesGoTogether)
-{
-    for (const char* id : {"1", "2", "3"}) ASSERT_TRUE(CookbookDBTools::addCookItemToListDB(recipe(id, "r'" + std::string(id))));
+TEST_F(ShoppingListStore, rowsAndArchivesGoTogether) {
+    for (const char* id : {"1", "2", "3"})
+        ASSERT_TRUE(CookbookDBTools::addCookItemToListDB(recipe(id, "r'" + std::string(id))));
     EXPECT_EQ(CookbookDBTools::restoreAllCookbookID(), (std::vector<std::string>{"3", "2", "1"}));
     EXPECT_TRUE(CookbookDBTools::checkIfInListDB(recipe("2", "")));
     EXPECT_EQ(CookItemArchive::restoreCookItemFromListWithCookID("2")->cbName, "r'2");
@@ -147,8 +138,7 @@ TEST_F(ShoppingListStore, rowsAndArchivesGoTogether)
     EXPECT_FALSE(CookbookDBTools::deleteAllCookItemFromListDB()) << "nothing left to delete";
 }
 
-TEST_F(ShoppingListStore, recordsWithoutAUsableIdAreRefused)
-{
+TEST_F(ShoppingListStore, recordsWithoutAUsableIdAreRefused) {
     for (const std::string& id : {std::string(), std::string("../cookbook.db"), std::string("..")}) {
         EXPECT_FALSE(CookbookDBTools::addCookItemToListDB(recipe(id, "x"))) << id;
         EXPECT_FALSE(CookbookDBTools::checkIfInListDB(recipe(id, "x"))) << id;
@@ -159,8 +149,7 @@ TEST_F(ShoppingListStore, recordsWithoutAUsableIdAreRefused)
     EXPECT_EQ(db.execAndGet("select count(*) from cook").getInt(), 0);
 }
 
-TEST_F(ShoppingListStore, addFailsWhenTheArchiveCannotBeWrittenAndLeavesNoRow)
-{
+TEST_F(ShoppingListStore, addFailsWhenTheArchiveCannotBeWrittenAndLeavesNoRow) {
     ASSERT_TRUE(CookbookDBTools::addCookItemToListDB(recipe("1", "one")));
     // A file where the "list" folder should be: no archive can be written.
     ASSERT_TRUE(kit::files::remove(kit::Paths::documents() / "list"));
@@ -170,8 +159,7 @@ TEST_F(ShoppingListStore, addFailsWhenTheArchiveCannotBeWrittenAndLeavesNoRow)
     EXPECT_EQ(CookbookDBTools::restoreAllCookbookID(), (std::vector<std::string>{"1"}));
 }
 
-TEST_F(ShoppingListStore, addFailsWhenTheRowCannotBeWritten)
-{
+TEST_F(ShoppingListStore, addFailsWhenTheRowCannotBeWritten) {
     writeNotADatabase(CookbookDBTools::dbPath());
     testing::internal::CaptureStdout();
     EXPECT_FALSE(CookbookDBTools::addCookItemToListDB(recipe("1", "one")));
@@ -184,8 +172,7 @@ TEST_F(ShoppingListStore, addFailsWhenTheRowCannotBeWritten)
 
 // --- Keywords ---
 
-TEST_F(KeywordStore, seedsTheSpokenKeywordsOnce)
-{
+TEST_F(KeywordStore, seedsTheSpokenKeywordsOnce) {
     KeywordDataBase::create_keyword_db();
     auto words = KeywordDataBase::all_yuyin_keyword();
     ASSERT_TRUE(words);
@@ -198,8 +185,7 @@ TEST_F(KeywordStore, seedsTheSpokenKeywordsOnce)
     EXPECT_EQ(KeywordDataBase::all_yuyin_keyword()->size(), 54u);
 }
 
-TEST_F(KeywordStore, reseedsAnEmptyTable)
-{
+TEST_F(KeywordStore, reseedsAnEmptyTable) {
     KeywordDataBase::create_keyword_db();
     {
         SQLite::Database db(KeywordDataBase::dataFilePath().string(), SQLite::OPEN_READWRITE);
@@ -209,8 +195,7 @@ TEST_F(KeywordStore, reseedsAnEmptyTable)
     EXPECT_EQ(KeywordDataBase::all_yuyin_keyword()->size(), 54u);
 }
 
-TEST_F(KeywordStore, typedKeywordsNewestFirstOneRowEach)
-{
+TEST_F(KeywordStore, typedKeywordsNewestFirstOneRowEach) {
     KeywordDataBase::create_keyword_db();
     EXPECT_TRUE(KeywordDataBase::all_history_keyword()->empty());
     ASSERT_TRUE(KeywordDataBase::insert_history_keyword("鱼"));
@@ -225,8 +210,7 @@ TEST_F(KeywordStore, typedKeywordsNewestFirstOneRowEach)
     EXPECT_TRUE(KeywordDataBase::all_history_keyword()->empty());
 }
 
-TEST_F(KeywordStore, fileThatIsNotADatabase)
-{
+TEST_F(KeywordStore, fileThatIsNotADatabase) {
     writeNotADatabase(KeywordDataBase::dataFilePath());
     LogCapture log;
     KeywordDataBase::create_keyword_db();

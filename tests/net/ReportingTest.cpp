@@ -1,0 +1,293 @@
+// The statistics reporter against the recipe-service stand-in, which checks every upload for
+// well-formed multipart and counts event lines that arrive twice.
+
+#include "net/CrashReport.h"
+#include "net/Reporting.h"
+
+#include "kit/Clock.h"
+#include "kit/Files.h"
+#include "kit/HttpRequest.h"
+#include "kit/Paths.h"
+#include "kit/UserDefaults.h"
+#include "model/StringHelper.h"
+#include "support/RecipeStandin.h"
+#include "support/Spin.h"
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// What the stand-in's statistics port accepted.
+struct Tally {
+    int malformed = -1;
+    int duplicates = -1;
+    std::vector<std::string> events;
+};
+
+class ReportingTest : public testsupport::KitTest {
+protected:
+    void SetUp() override {
+        testsupport::KitTest::SetUp();
+        standin_.emplace();
+        reporting().registerApp("305_2", "2");
+    }
+    void TearDown() override {
+        EXPECT_TRUE(testsupport::spinUntil([] { return Reporting::sharedInstance().uploadsInFlight() == 0; }, 10s));
+        kit::Clock::install(nullptr);
+        standin_.reset();
+        testsupport::KitTest::TearDown();
+    }
+
+    static Reporting& reporting() { return Reporting::sharedInstance(); }
+
+    Tally tally() {
+        auto reply = kit::HttpRequest::create(standin_->url("standin_statistics.txt", true))->startSynchronous();
+        Tally result;
+        if (!reply) return result;
+        std::istringstream text(reply->body);
+        std::string word;
+        text >> word >> result.malformed >> word >> result.duplicates;
+        text.ignore();
+        for (std::string line; std::getline(text, line);) result.events.push_back(line);
+        return result;
+    }
+
+    std::size_t uploads() { return standin_->requests().withPathEnding("phone_tj_post.php").size(); }
+
+    // Uploads the queue and waits until every upload has ended.
+    void uploadAndWait() {
+        reporting().reportEvents();
+        ASSERT_TRUE(testsupport::spinUntil([] { return reporting().uploadsInFlight() == 0; }, 10s));
+    }
+
+    std::vector<std::string> queuedFiles() {
+        std::vector<std::string> names;
+        for (const auto& path : reporting().getReportingFiles()) names.push_back(path.filename().string());
+        return names;
+    }
+
+    std::optional<testsupport::RecipeStandin> standin_;
+};
+
+// Event lines "event_id=<id>&event_time=<t>&seq=<n>" for n in [from, to).
+std::vector<std::string> pushSequence(int eventId, int from, int to) {
+    std::vector<std::string> suffixes;
+    for (int n = from; n < to; ++n) {
+        Reporting::sharedInstance().pushEvent(eventId, "seq=" + std::to_string(n));
+        suffixes.push_back("&seq=" + std::to_string(n));
+    }
+    return suffixes;
+}
+
+std::vector<std::string> seqSuffixes(const std::vector<std::string>& lines) {
+    std::vector<std::string> suffixes;
+    for (const auto& line : lines) suffixes.push_back(line.substr(line.rfind('&')));
+    return suffixes;
+}
+
+}  // namespace
+
+TEST_F(ReportingTest, queuedEventsGoUpOnceAsWellFormedMultipart) {
+    const auto pushed = pushSequence(112004, 0, 3);
+    EXPECT_EQ(queuedFiles(), (std::vector<std::string>{"reporting-0"}));
+    const auto firstLine = kit::files::readAll(reporting().reportingFolder() / "reporting-0")->substr(0, 40);
+    EXPECT_TRUE(firstLine.starts_with("event_id=112004&event_time=")) << firstLine;
+
+    uploadAndWait();
+    EXPECT_TRUE(queuedFiles().empty()) << "an uploaded file is deleted";
+    const Tally accepted = tally();
+    EXPECT_EQ(accepted.malformed, 0);
+    EXPECT_EQ(accepted.duplicates, 0);
+    EXPECT_EQ(seqSuffixes(accepted.events), pushed);
+    EXPECT_EQ(kit::UserDefaults::standard().integerForKey("last-report-time"), kit::wholeSecondsSince1970());
+
+    const auto request = standin_->requests().withPathEnding("phone_tj_post.php").at(0);
+    EXPECT_EQ(request.service, "recipe-wwan") << "statistics always go to the mobile-data host";
+    const standins::FormPart* part = request.part("tongji");
+    ASSERT_NE(part, nullptr);
+    EXPECT_TRUE(part->fileName.starts_with("events-305_2-")) << part->fileName;
+    EXPECT_TRUE(part->fileName.ends_with(".txt"));
+    EXPECT_TRUE(part->content.starts_with("tj_ver=2&sub_type=use&client_ver=" + reporting().bundleVersion() +
+                                          "&client_id=305_2&uid=" + reporting().uniqueIdentifier() + "\r\n"))
+        << part->content;
+}
+
+TEST_F(ReportingTest, fullFileRollsOverAndEveryFileIsSent) {
+    // A first file at the 2 MiB limit, of distinct lines.
+    std::string full;
+    for (int n = 0; full.size() < Reporting::kMaxEventFileBytes; ++n)
+        full += "event_id=1&event_time=0&fill=" + std::to_string(n) + "\r\n";
+    const auto folder = reporting().reportingFolder();
+    ASSERT_TRUE(kit::files::writeAtomically(folder / "reporting-0", full));
+    pushSequence(112005, 0, 1);
+    EXPECT_EQ(queuedFiles(), (std::vector<std::string>{"reporting-0", "reporting-1"}));
+
+    uploadAndWait();
+    EXPECT_EQ(uploads(), 2u);
+    EXPECT_TRUE(queuedFiles().empty());
+    const Tally accepted = tally();
+    EXPECT_EQ(accepted.duplicates, 0);
+    EXPECT_EQ(accepted.malformed, 0);
+    EXPECT_EQ(static_cast<long>(accepted.events.size()), std::count(full.begin(), full.end(), '\n') + 1);
+    // New events start a new reporting-0.
+    pushSequence(112005, 1, 2);
+    EXPECT_EQ(queuedFiles(), (std::vector<std::string>{"reporting-0"}));
+}
+
+TEST_F(ReportingTest, filesAfterAGapAreStillFound) {
+    const auto folder = reporting().reportingFolder();
+    ASSERT_TRUE(kit::files::writeAtomically(folder / "reporting-3", "event_id=1&event_time=5&left=behind\r\n"));
+    EXPECT_EQ(queuedFiles(), (std::vector<std::string>{"reporting-3"}));
+    pushSequence(112006, 0, 1);
+    EXPECT_EQ(queuedFiles(), (std::vector<std::string>{"reporting-0", "reporting-3"}));
+    uploadAndWait();
+    EXPECT_TRUE(queuedFiles().empty());
+    EXPECT_EQ(tally().events.size(), 2u);
+}
+
+TEST_F(ReportingTest, dictionaryParametersAreEscapedIntoOneLine) {
+    kit::TestClock clock;
+    clock.setSecondsSince1970(1710475200);
+    kit::Clock::install(&clock);
+    reporting().pushEvent(1123006, {{"net work", "vanu&sina"}, {"text", "line\r\nbreak"}});
+    EXPECT_EQ(*kit::files::readAll(reporting().getWritableFilename()),
+              "event_id=1123006&event_time=1710475200&net%20work=vanu%26sina&text=line%0D%0Abreak\r\n");
+}
+
+TEST_F(ReportingTest, eventsQueuedDuringAnUploadAreKeptAndSentOnce) {
+    kit::TestClock clock;
+    kit::Clock::install(&clock);
+    standin_->misbehaviour().add({standins::Fault::Delay, 400ms, "phone_tj_post", 1});
+    auto expected = pushSequence(112004, 0, 2);
+    reporting().reportEvents();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return uploads() == 1; }));
+    // A second upload of the same file while the first runs must not start.
+    reporting().reportEvents();
+    const auto late = pushSequence(112004, 2, 4);
+    expected.insert(expected.end(), late.begin(), late.end());
+    ASSERT_TRUE(testsupport::spinUntil([] { return reporting().uploadsInFlight() == 0; }, 10s));
+    EXPECT_EQ(uploads(), 1u);
+    EXPECT_EQ(queuedFiles(), (std::vector<std::string>{"reporting-0"})) << "the late events stay queued";
+
+    clock.advance(1s);  // a small queue waits for the next second after an upload
+    uploadAndWait();
+    EXPECT_TRUE(queuedFiles().empty());
+    const Tally accepted = tally();
+    EXPECT_EQ(accepted.duplicates, 0);
+    EXPECT_EQ(seqSuffixes(accepted.events), expected);
+}
+
+TEST_F(ReportingTest, failedUploadKeepsItsFileForTheNextOne) {
+    standin_->misbehaviour().add({standins::Fault::ServerError, 0ms, "phone_tj_post", 1});
+    const auto pushed = pushSequence(112004, 0, 2);
+    uploadAndWait();
+    EXPECT_EQ(queuedFiles(), (std::vector<std::string>{"pending-0"}));
+    EXPECT_TRUE(tally().events.empty());
+    EXPECT_EQ(kit::UserDefaults::standard().integerForKey("last-report-time"), 0);
+
+    const auto more = pushSequence(112004, 2, 3);
+    EXPECT_EQ(queuedFiles(), (std::vector<std::string>{"pending-0", "reporting-0"}));
+    uploadAndWait();
+    EXPECT_TRUE(queuedFiles().empty());
+    const Tally accepted = tally();
+    EXPECT_EQ(accepted.duplicates, 0);
+    EXPECT_EQ(seqSuffixes(accepted.events), (std::vector<std::string>{"&seq=0", "&seq=1", "&seq=2"}));
+}
+
+TEST_F(ReportingTest, smallQueueIsNotSentAgainWithinTheSameSecond) {
+    kit::TestClock clock;
+    kit::Clock::install(&clock);
+    pushSequence(112004, 0, 1);
+    uploadAndWait();
+    ASSERT_EQ(uploads(), 1u);
+
+    pushSequence(112004, 1, 2);
+    reporting().reportEvents();
+    testsupport::spinFor(200ms);
+    EXPECT_EQ(uploads(), 1u);
+    EXPECT_EQ(reporting().uploadsInFlight(), 0u);
+
+    // A large first file goes even within the same second.
+    const std::string big(Reporting::kResendThresholdBytes, 'x');
+    reporting().pushEvent(112004, "seq=2&pad=" + big);
+    uploadAndWait();
+    EXPECT_EQ(uploads(), 2u);
+
+    pushSequence(112004, 3, 4);
+    reporting().reportEvents();
+    testsupport::spinFor(200ms);
+    EXPECT_EQ(uploads(), 2u);
+    clock.advance(1s);
+    uploadAndWait();
+    EXPECT_EQ(uploads(), 3u);
+}
+
+TEST_F(ReportingTest, reportsEscapeEachValueOnItsOwn) {
+    kit::TestClock clock;
+    kit::Clock::install(&clock);
+    reporting().registerApp("305_2", "2");
+    const auto runs = kit::UserDefaults::standard().integerForKey("app-used-times");
+    EXPECT_EQ(runs, 2) << "one registration in SetUp, one here";
+    clock.advance(30s);
+    reporting().reportStartInfo();
+    reporting().reportTag("a&b=c d");
+    ASSERT_TRUE(
+        testsupport::spinUntil([&] { return standin_->requests().withPathEnding("phone_tj.php").size() == 2; }));
+
+    const auto requests = standin_->requests().withPathEnding("phone_tj.php");
+    const auto& env = requests[0].param("sub_type") == "env" ? requests[0] : requests[1];
+    const auto& tag = requests[0].param("sub_type") == "env" ? requests[1] : requests[0];
+    EXPECT_EQ(env.service, "recipe-wwan");
+    EXPECT_EQ(env.param("tj_ver"), "2");
+    EXPECT_EQ(env.param("client_id"), "305_2");
+    EXPECT_EQ(env.param("screen"), "320*480");
+    EXPECT_EQ(env.param("run_interval"), "30");
+    EXPECT_EQ(env.param("run_num"), "2");
+    EXPECT_EQ(tag.param("tag"), "a&b=c d");
+    EXPECT_NE(tag.query.find("tag=a%26b%3Dc%20d"), std::string::npos) << tag.query;
+    EXPECT_FALSE(tag.hasParam("b"));
+}
+
+TEST_F(ReportingTest, crashIsWrittenByTheHandlerAndSentAtTheNextStart) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The dying child runs this test again in a home of its own: it must write where the parent looks.
+    if (!std::getenv("LUMORA_TEST_CRASH_FILE")) {
+        ::setenv("LUMORA_TEST_CRASH_FILE", reporting().crashReportFile().c_str(), 1);
+    }
+    const std::filesystem::path crashFile = std::getenv("LUMORA_TEST_CRASH_FILE");
+    EXPECT_DEATH(
+        {
+            CrashReport::install(crashFile,
+                                 CrashReport::Fields{"305_2", "2.0.0", "device", "zh_CN", "Linux", "6.1", "x86_64", 1});
+            std::thread([] { throw std::runtime_error("boom & bust"); }).join();
+        },
+        "boom & bust");
+    ::unsetenv("LUMORA_TEST_CRASH_FILE");
+
+    auto report = CrashReport::read(crashFile);
+    ASSERT_TRUE(report) << "the handler wrote the report";
+    EXPECT_TRUE(report->query.starts_with("addException&=305_2&=2.0.0&=device&=")) << report->query;
+    EXPECT_NE(report->query.find("runtime_error"), std::string::npos);
+    EXPECT_NE(report->query.find("&=boom%20%26%20bust&=zh_CN&=Linux&=6.1&=x86_64&=1"), std::string::npos);
+    EXPECT_FALSE(report->stackTrace.empty());
+    EXPECT_TRUE(standin_->requests().all().empty()) << "nothing is sent while dying";
+
+    reporting().registerApp("305_2", "2");
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !kit::files::exists(crashFile); }, 10s));
+    const auto sent = standin_->requests().withPathEnding("phone_tj.php").at(0);
+    EXPECT_EQ(sent.method, "POST");
+    EXPECT_EQ(sent.query, report->query);
+    EXPECT_EQ(sent.param("boom & bust"), "") << "the reason is one value, not a field";
+    const standins::FormPart* stack = sent.part("stacktrace");
+    ASSERT_NE(stack, nullptr);
+    EXPECT_EQ(stack->content, report->stackTrace);
+    EXPECT_EQ(tally().malformed, 0);
+}
