@@ -47,6 +47,22 @@ private:
     std::string text_;
 };
 
+// "type=<type>&appKey=<id>&bundleVersion=<version>&uniqueIdentifier=<device>": how most reports open.
+Query identifiedReport(const char* type, const std::string& appKey, const std::string& bundleVersion,
+                       const std::string& uniqueIdentifier) {
+    return std::move(Query()
+                         .add("type", type)
+                         .add("appKey", appKey)
+                         .add("bundleVersion", bundleVersion)
+                         .add("uniqueIdentifier", uniqueIdentifier));
+}
+
+// Reports whose values the service reads by position open with "<start>&=<id>&=<version>&=<device>".
+Query positionalReport(std::string start, const std::string& appKey, const std::string& bundleVersion,
+                       const std::string& uniqueIdentifier) {
+    return std::move(Query(std::move(start)).add("", appKey).add("", bundleVersion).add("", uniqueIdentifier));
+}
+
 // "reporting-12" -> 12 for that prefix; nothing for any other name.
 std::optional<long long> fileNumber(const std::string& name, std::string_view prefix) {
     if (!name.starts_with(prefix) || name.size() == prefix.size() || name.size() > prefix.size() + 18)
@@ -200,11 +216,7 @@ void Reporting::pushData(const std::string& query, bool synchronous) {
 
 void Reporting::startSession() {
     const Facts f = facts();
-    pushData(Query()
-                 .add("type", "startSession")
-                 .add("appKey", f.appKey)
-                 .add("bundleVersion", f.bundleVersion)
-                 .add("uniqueIdentifier", f.uniqueIdentifier)
+    pushData(identifiedReport("startSession", f.appKey, f.bundleVersion, f.uniqueIdentifier)
                  .add("currentLocale", f.currentLocale)
                  .add("currentSystemName", f.currentSystemName)
                  .add("currentSystemVersion", f.currentSystemVersion)
@@ -221,13 +233,8 @@ void Reporting::endSession() {
 }
 
 void Reporting::reportMemoryWarning() {
-    // The service reads these values by position: their keys are empty.
     const Facts f = facts();
-    pushData(Query()
-                 .add("type", "addMemoryWarning")
-                 .add("", f.appKey)
-                 .add("", f.bundleVersion)
-                 .add("", f.uniqueIdentifier)
+    pushData(positionalReport("type=addMemoryWarning", f.appKey, f.bundleVersion, f.uniqueIdentifier)
                  .add("", f.currentLocale)
                  .add("", f.currentSystemName)
                  .add("", f.currentSystemVersion)
@@ -238,41 +245,25 @@ void Reporting::reportMemoryWarning() {
 
 void Reporting::reportTag(const std::string& tag) {
     const Facts f = facts();
-    pushData(Query()
-                 .add("type", "addTag")
-                 .add("appKey", f.appKey)
-                 .add("bundleVersion", f.bundleVersion)
-                 .add("uniqueIdentifier", f.uniqueIdentifier)
-                 .add("tag", tag)
-                 .text());
+    pushData(identifiedReport("addTag", f.appKey, f.bundleVersion, f.uniqueIdentifier).add("tag", tag).text());
 }
 
 void Reporting::reportUserInput(const std::string& input) {
     const Facts f = facts();
-    pushData(Query()
-                 .add("type", "addUserInput")
-                 .add("appKey", f.appKey)
-                 .add("bundleVersion", f.bundleVersion)
-                 .add("uniqueIdentifier", f.uniqueIdentifier)
-                 .add("input", input)
-                 .text());
+    pushData(
+        identifiedReport("addUserInput", f.appKey, f.bundleVersion, f.uniqueIdentifier).add("input", input).text());
 }
 
 void Reporting::reportDeviceOrientation() {
     const Facts f = facts();
-    pushData(Query()
-                 .add("type", "addDeviceOrientation")
-                 .add("appKey", f.appKey)
-                 .add("bundleVersion", f.bundleVersion)
-                 .add("uniqueIdentifier", f.uniqueIdentifier)
+    pushData(identifiedReport("addDeviceOrientation", f.appKey, f.bundleVersion, f.uniqueIdentifier)
                  .add("currentOrientation", f.currentOrientation)
                  .text());
 }
 
 void Reporting::openURL(const std::string& url) {
     const Facts f = facts();
-    pushData(
-        Query("addURL").add("", f.appKey).add("", f.bundleVersion).add("", f.uniqueIdentifier).add("", url).text());
+    pushData(positionalReport("addURL", f.appKey, f.bundleVersion, f.uniqueIdentifier).add("", url).text());
 }
 
 void Reporting::reportStartInfo() {
