@@ -1,0 +1,34 @@
+#include "model/ImageUtil.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A picture of the given size, made from one decoded pixel.
+kit::Image pictureOf(int width, int height) {
+    const kit::Image blank = ImageUtil::fillSize(kit::Image(), 1, 1);
+    return blank.scaled(width, height);
+}
+
+}  // namespace
+
+TEST(ImageUtil, fillsTheFrameExactly) {
+    struct Case {
+        int sourceWidth, sourceHeight, width, height;
+    };
+    for (const Case& c :
+         {Case{200, 100, 50, 50}, Case{100, 300, 80, 40}, Case{10, 10, 300, 200}, Case{64, 48, 64, 48}}) {
+        const kit::Image filled = ImageUtil::fillSize(pictureOf(c.sourceWidth, c.sourceHeight), c.width, c.height);
+        ASSERT_FALSE(filled.isNull());
+        EXPECT_EQ(filled.width(), c.width);
+        EXPECT_EQ(filled.height(), c.height);
+    }
+}
+
+TEST(ImageUtil, missingPictureGivesABlankOfTheSize) {
+    const kit::Image filled = ImageUtil::fillSize(kit::Image(), 120, 90);
+    ASSERT_FALSE(filled.isNull());
+    EXPECT_EQ(filled.width(), 120);
+    EXPECT_EQ(filled.height(), 90);
+    EXPECT_TRUE(ImageUtil::fillSize(kit::Image(), 0, 10).isNull());
+}
