@@ -193,8 +193,8 @@ void CacheRead_plainFile(benchmark::State& state) {
 
 BENCHMARK(ListReply_records);
 BENCHMARK(ListReply_bareLibxml2);
-BENCHMARK(Favourites_store)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(Favourites_bareSqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Favourites_store)->Unit(benchmark::kMillisecond);
+BENCHMARK(Favourites_bareSqlite)->Unit(benchmark::kMillisecond);
 BENCHMARK(CacheRead_cache);
 BENCHMARK(CacheRead_plainFile);
 
