@@ -45,7 +45,7 @@ std::shared_ptr<View> BarButtonItem::barView() {
                                  : imageSize(image_);
   button->setFrame({0, 0, s.width, s.height});
   button->setEnabled(enabled_);
-  button->addAction(ControlEvent::TouchUpInside, [this](Control&) {
+  button->addAction(ControlEvent::TouchUpInside, guard_, [this](Control&) {
     if (action_) action_();
   });
   madeView_ = button;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "kit/Image.h"
+#include "kit/LifeGuard.h"
 #include "kit/ui/View.h"
 
 namespace kit {
@@ -50,6 +51,7 @@ class BarButtonItem {
   std::shared_ptr<View> madeView_;
   bool enabled_ = true;
   int tag_ = 0;
+  LifeGuard guard_;  // the made button's action dies with the item
 };
 
 class NavigationItem {

@@ -56,8 +56,13 @@ class ScrollView : public View {
   bool showsVerticalScrollIndicator() const { return showsV_; }
   bool scrollsToTop() const { return scrollsToTop_; }
   void setScrollsToTop(bool on) { scrollsToTop_ = on; }
+  // With delayed content touches (the default) a touch that starts moving within a short while is a
+  // drag before the content ever saw it; after that only a view that may cancel content touches
+  // takes it over.
   void setDelaysContentTouches(bool on) { delaysTouches_ = on; }
   void setCanCancelContentTouches(bool on) { canCancelTouches_ = on; }
+  bool delaysContentTouches() const { return delaysTouches_; }
+  bool canCancelContentTouches() const { return canCancelTouches_; }
   void setDecelerationRate(double rate) { decelerationRate_ = rate; }
 
   bool isDragging() const { return dragging_; }

@@ -517,12 +517,8 @@ void TableView::touchesBegan(const Touch& t) {
   if (!cell || !allowsSelection_ || (editing_ && !allowsSelectionEditing_)) return;
   auto* d = tableDelegate_.get();
   if (d && !d->shouldHighlightRow(*this, ip)) return;
-  if (cell->selectionStyle() == TableViewCellSelectionStyle::None) {
-    highlighted_ = ip;  // still selectable, just not drawn
-    return;
-  }
   highlighted_ = ip;
-  cell->setHighlighted(true, false);
+  cell->setHighlighted(true, false);  // a cell without a selection style draws nothing for it
 }
 
 void TableView::touchesMoved(const Touch& t) {

@@ -109,7 +109,7 @@ class TextField : public Control, public TextInput {
   std::string text_;
   std::string marked_;
   std::string placeholder_;
-  Font font_ = Font::system(17);
+  Font font_ = Font::system(12);  // the platform's default for fields
   Color textColor_ = Color::black();
   TextAlignment alignment_ = TextAlignment::Left;
   TextBorderStyle border_ = TextBorderStyle::None;

@@ -70,7 +70,6 @@ void ViewController::setTitle(std::string title) {
 NavigationController* ViewController::navigationController() const {
   for (ViewController* p = parent_; p; p = p->parent_)
     if (auto* nav = dynamic_cast<NavigationController*>(p)) return nav;
-  if (presenting_) return nullptr;
   return nullptr;
 }
 

@@ -12,6 +12,7 @@ namespace kit {
 namespace {
 constexpr double kMultiTapSeconds = 0.35;
 constexpr double kMultiTapDistance = 20;
+constexpr double kContentTouchDelay = 0.15;  // how long a scroll view holds a touch back from its content
 
 std::vector<Window*>& registry() {
   static std::vector<Window*> windows;
@@ -54,6 +55,7 @@ struct Window::TouchState {
   std::shared_ptr<ScrollView> captured;
   bool viewCancelled = false;
   Point start;
+  double began = 0;
 };
 
 Window::Window() : Window(Screen::bounds()) {}
@@ -67,7 +69,6 @@ Window::~Window() {
   std::erase(registry(), this);
   if (gKey == this) gKey = nullptr;
   if (gTouchWindow == this) gTouchWindow = nullptr;
-  if (root_ && root_->isViewLoaded()) root_->view().setViewController(root_.get());
 }
 
 std::vector<Window*> Window::windows() {
@@ -198,6 +199,7 @@ void Window::beginTouch(const Touch& first) {
   auto state = std::make_unique<TouchState>();
   state->touch = first;
   state->start = first.windowLocation;
+  state->began = first.timestamp;
   View* hit = hitTest(first.windowLocation);
   if (!hit) return;
   state->view = hit->shared_from_this();
@@ -240,6 +242,8 @@ void Window::moveTouch(Touch& t) {
   const Point delta{t.windowLocation.x - state.start.x, t.windowLocation.y - state.start.y};
   for (auto& sv : state.scrollers) {
     if (!sv->canCaptureDrag(delta)) continue;
+    const bool contentHasIt = !sv->delaysContentTouches() || t.timestamp - state.began >= kContentTouchDelay;
+    if (contentHasIt && !sv->canCancelContentTouches() && state.view.get() != sv.get()) continue;
     bool panning = false;
     for (auto& g : state.recognizers) panning = panning || g->hasRecognized();
     if (panning) break;  // a pan recogniser already has it

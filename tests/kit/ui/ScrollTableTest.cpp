@@ -65,6 +65,24 @@ TEST_F(ScrollTableTest, PagingSettlesOnTheNearestPageWithTheCallbacksInOrder) {
   EXPECT_EQ(pages->contentOffset(), (Point{640, 0}));
 }
 
+TEST_F(ScrollTableTest, ContentTouchesThatMayNotBeCancelledStayWithTheContentOnceHeld) {
+  ScrollLog log;
+  auto pages = pager(window(), log);
+  pages->setCanCancelContentTouches(false);
+  auto page = std::make_shared<View>(Rect{0, 0, 320, 365});
+  pages->addSubview(page);
+  // A drag that starts moving at once is the pager's.
+  simulate::drag({300, 200}, {100, 200});
+  EXPECT_EQ(pages->contentOffset().x, 320);
+  // A finger held still first belongs to the content: the pager stays.
+  pages->setContentOffset({0, 0});
+  const double t = 7000;
+  Window::dispatchScreenTouch(TouchPhase::Began, {300, 200}, t);
+  Window::dispatchScreenTouch(TouchPhase::Moved, {150, 200}, t + 0.4);
+  Window::dispatchScreenTouch(TouchPhase::Ended, {100, 200}, t + 0.5);
+  EXPECT_EQ(pages->contentOffset().x, 0);
+}
+
 TEST_F(ScrollTableTest, ProgrammaticScrollsAndScrollToTop) {
   ScrollLog log;
   auto pages = pager(window(), log);

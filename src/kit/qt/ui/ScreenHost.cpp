@@ -181,6 +181,4 @@ void ScreenHost::closeEvent(QCloseEvent* e) {
   if (Application* app = Application::shared()) app->terminate(0);
 }
 
-bool ScreenHost::event(QEvent* e) { return QWidget::event(e); }
-
 }  // namespace kit::ui

@@ -22,7 +22,6 @@ class ScreenHost : public QWidget {
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
   void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
-  bool event(QEvent* event) override;
 };
 
 }  // namespace kit::ui
