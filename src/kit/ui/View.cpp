@@ -8,6 +8,7 @@
 #include <typeinfo>
 
 #include "kit/ui/Animator.h"
+#include "kit/ui/Dump.h"
 #include "kit/ui/GestureRecognizer.h"
 #include "kit/ui/Internal.h"
 #include "kit/ui/Pictures.h"
@@ -476,6 +477,8 @@ void View::dumpInto(std::string& out, int depth) const {
          formatPoints(frame_.height()) + ")";
   if (tag_ != 0) out += " tag=" + std::to_string(tag_);
   describe(out);
+  if (extras_ && extras_->hasPattern) ui::dumpPicture(out, "pattern", extras_->pattern);
+  if (alpha_ != 1) out += " alpha=" + formatPoints(alpha_);
   if (hidden_) out += " hidden";
   out += '\n';
   for (auto& child : subviews_) {

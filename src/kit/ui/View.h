@@ -1,7 +1,7 @@
 #pragma once
 // kit::View: a rectangle in a tree of views. Views are plain C++ objects drawn by the kit itself
 // (no platform widget per view), so thousands of them stay cheap. A view is shared: its superview
-// holds it, and so may the controller that made it.
+// holds it, and so may the controller that made it. Views belong to the main thread.
 
 #include <functional>
 #include <memory>
@@ -139,8 +139,8 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   std::vector<std::string> animationKeys() const;
 
   // Tests and people.
-  // One line per view: class, frame, tag, text, picture name, hidden, selected; two spaces of
-  // indent per level.
+  // One line per view: class, frame, tag, text, picture names, alpha (when not 1), hidden,
+  // selected; two spaces of indent per level. Lays the tree out first.
   std::string dumpTree() const;
   // Renders the view and its subviews to a PNG at the screen's scale. False when it cannot be written.
   bool snapshot(const std::string& path) const;

@@ -184,12 +184,17 @@ TEST_F(ViewTest, DumpShowsClassFrameTagTextPictureAndHidden) {
   auto picture = std::make_shared<ImageView>(Rect{0, 0, 16, 16});
   picture->setImage(imageNamed("arrow_right.png"));  // not shipped: still named in the dump
   picture->setHidden(true);
+  auto band = std::make_shared<View>(Rect{0, 61, 320, 39});
+  band->setBackgroundPattern(imageNamed("list_name_bg.jpg"));
+  band->setAlpha(0.25);
   root->addSubview(label);
   root->addSubview(picture);
+  root->addSubview(band);
   EXPECT_EQ(root->dumpTree(),
             "View (0,0 320x100)\n"
             "  Label (10,8.5 260x30) tag=1001 text=\"爱心时间: \\\"20\\\"分钟\"\n"
-            "  ImageView (0,0 16x16) image=\"arrow_right.png\" hidden\n");
+            "  ImageView (0,0 16x16) image=\"arrow_right.png\" hidden\n"
+            "  View (0,61 320x39) pattern=\"list_name_bg.jpg\" alpha=0.25\n");
 }
 
 QColor pixel(const std::string& path, int x, int y) { return QImage(QString::fromStdString(path)).pixelColor(x, y); }
