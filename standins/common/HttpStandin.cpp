@@ -149,6 +149,11 @@ int HttpStandin::start(int port) {
     }
     if (impl_->port < 0) return -1;
     impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
+    // httplib's stop() does nothing until the server runs, so a stop right after start would leave
+    // the thread in accept() for ever: return only once it runs.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!impl_->server.is_running() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return impl_->port;
 }
 
