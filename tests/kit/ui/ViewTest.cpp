@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QBuffer>
 #include <QImage>
 
 #include <numbers>
@@ -217,6 +218,60 @@ TEST_F(ViewTest, SnapshotDrawsCornersClipsAlphaAndCustomPaths) {
   const QColor mixed = pixel(path, 150, 150);        // half blue over red
   EXPECT_NEAR(mixed.red(), 128, 2);
   EXPECT_NEAR(mixed.blue(), 127, 2);
+}
+
+TEST_F(ViewTest, ContentModesPlacePictures) {
+  const Rect box{0, 0, 100, 50};
+  struct Case {
+    ContentMode mode;
+    Rect expected;
+  } cases[] = {
+      {ContentMode::ScaleToFill, {0, 0, 100, 50}},      {ContentMode::ScaleAspectFit, {25, 0, 50, 50}},
+      {ContentMode::ScaleAspectFill, {0, -25, 100, 100}}, {ContentMode::Center, {40, 15, 20, 20}},
+      {ContentMode::TopLeft, {0, 0, 20, 20}},           {ContentMode::BottomRight, {80, 30, 20, 20}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(contentRect(c.mode, {20, 20}, box), c.expected) << static_cast<int>(c.mode);
+}
+
+// A picture made here (the app's pictures are not needed for the kit's own tests).
+Image square(int side, QColor colour, bool leftHalfClear = false) {
+  QImage image(side, side, QImage::Format_ARGB32);
+  image.fill(colour);
+  if (leftHalfClear)
+    for (int y = 0; y < side; ++y)
+      for (int x = 0; x < side / 2; ++x) image.setPixelColor(x, y, Qt::transparent);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return *Image::decode(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
+TEST_F(ViewTest, MaskKeepsOnlyItsOpaqueParts) {
+  auto v = std::make_shared<View>(Rect{0, 0, 40, 40});
+  v->setBackgroundColor(Color::rgb(0, 128, 0));
+  v->setMask(square(10, Qt::black, true));
+  const std::string path = outputPath("masked.png");
+  ASSERT_TRUE(v->snapshot(path));
+  EXPECT_EQ(pixel(path, 10, 40).alpha(), 0);
+  EXPECT_EQ(pixel(path, 70, 40), QColor(0, 128, 0));
+}
+
+TEST_F(ViewTest, ButtonCentresPictureAndTitleTogether) {
+  Button b({0, 0, 200, 40});
+  b.setImage(square(20, Qt::red));
+  b.setTitle("收藏");
+  b.titleLabel().setFont(Font::system(16));
+  b.layoutIfNeeded();
+  const double titleWidth = measureText("收藏", Font::system(16)).width;
+  const double left = (200 - 20 - titleWidth) / 2;
+  EXPECT_EQ(b.imageView().frame(), (Rect{left, 10, 20, 20}));
+  EXPECT_EQ(b.titleLabel().frame().x(), left + 20);
+  // A label laid onto the button by a screen shows in dumps; the button's own parts do not.
+  auto extra = std::make_shared<Label>(Rect{0, 0, 200, 40});
+  extra->setText("更多");
+  b.addSubview(extra);
+  EXPECT_EQ(b.dumpTree(), "Button (0,0 200x40) title=\"收藏\"\n  Label (0,0 200x40) text=\"更多\"\n");
 }
 
 class RoundPanel : public View {
