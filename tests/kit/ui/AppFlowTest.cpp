@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "UiFixture.h"
+#include "kit/ui/UiFixture.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/NavigationController.h"
@@ -168,7 +168,7 @@ TEST_F(AppFlowTest, TapPushesBackPopsEditDeletesAlertAnswers) {
   ASSERT_TRUE(simulate::tap(*uitest::findButton(listNav_->navigationBar(), "管理")));
   EXPECT_FALSE(table.isEditing());
 
-  const std::string diff = simulate::compareWithFile(window().dumpTree(), expectedPath("app_flow.txt"));
+  const std::string diff = simulate::compareWithFile(window().dumpTree(), expectedPath("kit/ui/expected/app_flow.txt"));
   EXPECT_TRUE(diff.empty()) << diff;
 }
 

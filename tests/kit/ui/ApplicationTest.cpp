@@ -6,7 +6,7 @@
 
 #include <fstream>
 
-#include "UiFixture.h"
+#include "kit/ui/UiFixture.h"
 #include "kit/NotificationCenter.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/NavigationController.h"

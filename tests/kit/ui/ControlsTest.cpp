@@ -5,7 +5,7 @@
 
 #include <any>
 
-#include "UiFixture.h"
+#include "kit/ui/UiFixture.h"
 #include "kit/NotificationCenter.h"
 #include "kit/ui/ActionSheet.h"
 #include "kit/ui/ActivityIndicator.h"

@@ -5,7 +5,7 @@
 
 #include <set>
 
-#include "UiFixture.h"
+#include "kit/ui/UiFixture.h"
 #include "kit/ui/Simulate.h"
 #include "kit/ui/TableView.h"
 

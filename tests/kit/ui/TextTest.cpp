@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "UiFixture.h"
+#include "kit/ui/UiFixture.h"
 #include "kit/ui/Font.h"
 #include "kit/ui/Label.h"
 

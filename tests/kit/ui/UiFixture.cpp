@@ -1,4 +1,4 @@
-#include "UiFixture.h"
+#include "kit/ui/UiFixture.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -36,9 +36,9 @@ void UiTest::TearDown() {
   KitTest::TearDown();
 }
 
-std::string UiTest::expectedPath(const std::string& name) {
+std::string UiTest::expectedPath(const std::string& relative) {
   const char* source = std::getenv("LUMORA_SOURCE_DIR");
-  return std::string(source ? source : ".") + "/tests/kit/ui/expected/" + name;
+  return std::string(source ? source : ".") + "/tests/" + relative;
 }
 
 std::string UiTest::outputPath(const std::string& name) {

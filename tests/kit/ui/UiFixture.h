@@ -17,8 +17,8 @@ class UiTest : public testsupport::KitTest {
   void TearDown() override;
 
   kit::Window& window() { return *window_; }
-  // tests/kit/ui/expected/<name>
-  static std::string expectedPath(const std::string& name);
+  // An expected file under tests/: expectedPath("kit/ui/expected/app_flow.txt").
+  static std::string expectedPath(const std::string& relative);
   // A file in the build tree for pictures people look at.
   static std::string outputPath(const std::string& name);
 

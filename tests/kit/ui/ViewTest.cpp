@@ -9,7 +9,7 @@
 
 #include <numbers>
 
-#include "UiFixture.h"
+#include "kit/ui/UiFixture.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Pictures.h"
 #include "kit/ui/Simulate.h"
