@@ -30,6 +30,8 @@ struct ApplicationOptions {
   Idiom idiom = Idiom::Phone;
   bool tall = false;  // 320 x 568 phone
   std::string url;    // opened at launch
+  bool help = false;     // --help: the program prints its usage and stops
+  bool version = false;  // --version
 };
 
 // What started the app (handed to didFinishLaunching).
@@ -65,15 +67,19 @@ inline constexpr unsigned Badge = 1, Sound = 2, Alert = 4;
 
 class Application {
  public:
-  // Makes the Qt application (GUI) and sets the device up from `options`.
+  // Makes the Qt application (GUI), which takes its own options out of argv, and sets the device up
+  // from `options`.
   Application(int& argc, char** argv, ApplicationOptions options = {});
   ~Application();
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
   static Application* shared();
 
-  // The kit's own options: --tablet, --tall and one URL; anything else starting with "-" is an error.
+  // The program's options (args[0] is the program): --help, --version, --tablet, --tall and one URL;
+  // anything else starting with "-" is an error. Parse what is left after the constructor.
   static Result<ApplicationOptions> parseArguments(const std::vector<std::string>& args);
+  // Sets the device up from parsed options; before launch and before any window is made.
+  void setOptions(ApplicationOptions options);
 
   // Launches (didFinishLaunching, then didBecomeActive) and runs the loop until terminate().
   int run(std::shared_ptr<ApplicationDelegate> delegate);

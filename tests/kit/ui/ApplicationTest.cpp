@@ -85,6 +85,8 @@ TEST_F(ApplicationTest, CommandLineOptions) {
   ASSERT_TRUE(tall);
   EXPECT_TRUE(tall->tall);
   EXPECT_EQ(tall->idiom, Idiom::Phone);
+  EXPECT_TRUE(parse({"--help"})->help);
+  EXPECT_TRUE(parse({"--version"})->version);
   EXPECT_FALSE(parse({"--fast"}));
   EXPECT_FALSE(parse({"a://1", "b://2"}));
 }

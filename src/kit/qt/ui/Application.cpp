@@ -76,6 +76,11 @@ Application::Application(int& argc, char** argv, ApplicationOptions options)
   }
   ensureEventLoop();
   gApp = this;
+  setOptions(options_);
+}
+
+void Application::setOptions(ApplicationOptions options) {
+  options_ = std::move(options);
   DeviceState& d = device();
   d.idiom = options_.idiom;
   d.tall = options_.tall && options_.idiom == Idiom::Phone;
@@ -94,7 +99,9 @@ Result<ApplicationOptions> Application::parseArguments(const std::vector<std::st
   ApplicationOptions out;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--tablet") out.idiom = Idiom::Tablet;
+    if (a == "--help") out.help = true;
+    else if (a == "--version") out.version = true;
+    else if (a == "--tablet") out.idiom = Idiom::Tablet;
     else if (a == "--tall") out.tall = true;
     else if (!a.empty() && a[0] == '-') return fail(ErrorCode::InvalidArgument, "unknown option: " + a);
     else if (out.url.empty()) out.url = a;
