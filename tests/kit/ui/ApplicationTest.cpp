@@ -91,6 +91,31 @@ TEST_F(ApplicationTest, CommandLineOptions) {
   EXPECT_FALSE(parse({"a://1", "b://2"}));
 }
 
+TEST_F(ApplicationTest, IdiomsSetTheScreen) {
+  struct Case {
+    ApplicationOptions options;
+    Rect screen;
+    double scale;
+  } cases[] = {
+      {{}, {0, 0, 320, 480}, 2},
+      {{Idiom::Phone, true}, {0, 0, 320, 568}, 2},
+      {{Idiom::Tablet}, {0, 0, 1024, 768}, 1},
+  };
+  for (const Case& c : cases) {
+    app().setOptions(c.options);
+    EXPECT_EQ(Screen::bounds(), c.screen);
+    EXPECT_EQ(Screen::scale(), c.scale);
+    Window w;
+    auto screen = std::make_shared<ViewController>();
+    w.setRootViewController(screen);
+    EXPECT_EQ(screen->view().frame(), (Rect{0, 20, c.screen.width(), c.screen.height() - 20}));
+    EXPECT_EQ(screen->interfaceOrientation(),
+              c.options.idiom == Idiom::Tablet ? Orientation::LandscapeLeft : Orientation::Portrait);
+    w.setRootViewController(nullptr);
+  }
+  app().setOptions({});
+}
+
 TEST_F(ApplicationTest, UrlsInAndOut) {
   auto delegate = std::make_shared<LogDelegate>();
   app().launch(delegate);
