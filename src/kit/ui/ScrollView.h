@@ -77,6 +77,7 @@ class ScrollView : public View {
   // view the touch began in then gets touchesCancelled.
   bool canCaptureDrag(Point delta) const;
   void touchDown(const Touch& t);  // every touch that begins inside: stops a glide
+  void touchUp() { tracking_ = false; }
   void dragBegan(const Touch& t);
   void dragMoved(const Touch& t);
   void dragEnded(const Touch& t);

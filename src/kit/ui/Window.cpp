@@ -191,6 +191,7 @@ void Window::sendTouch(TouchPhase phase, Point location, double timestamp) {
     }
     if (state->captured) state->captured->dragEnded(t);
     else if (state->view && !state->viewCancelled) state->view->touchesCancelled(t);
+    for (auto& sv : state->scrollers) sv->touchUp();
   }
 }
 
@@ -274,6 +275,7 @@ void Window::endTouch(Touch& t) {
     else state->view->touchesEnded(t);
   }
   for (auto& g : state->recognizers) g->reset();
+  for (auto& sv : state->scrollers) sv->touchUp();
   gLastTap = {t.windowLocation, t.timestamp, t.tapCount};
 }
 
