@@ -1,5 +1,5 @@
 // lumora-standin: the local stand-ins for the services Lumora talks to, in one program.
-//   lumora-standin --port N --wwan-port M [--data DIR]
+//   lumora-standin --port N --wwan-port M [--data DIR] [--speech-port S]
 // --port and --wwan-port serve the recipe service (the hosts used on Wi-Fi and on mobile data);
 // 0 picks a free port. Each served port is announced as "listening on http://127.0.0.1:PORT".
 // Further stand-ins join with flags of their own (see Options below). Runs until SIGINT or SIGTERM.
@@ -14,6 +14,7 @@
 #include <string>
 
 #include "recipe/RecipeService.h"
+#include "speech/SpeechService.h"
 
 #ifndef LUMORA_STANDIN_DATA_DIR
 #define LUMORA_STANDIN_DATA_DIR "."
@@ -25,14 +26,16 @@ struct Options {
     std::optional<int> recipeWifiPort;
     std::optional<int> recipeWwanPort;
     std::filesystem::path dataDir = LUMORA_STANDIN_DATA_DIR;
+    std::optional<int> speechPort;
 };
 
 void usage(FILE* out) {
     std::fprintf(out,
-                 "usage: lumora-standin --port N --wwan-port M [--data DIR]\n"
+                 "usage: lumora-standin --port N --wwan-port M [--data DIR] [--speech-port S]\n"
                  "  --port N        recipe service, the host used on Wi-Fi (0: any free port)\n"
                  "  --wwan-port M   recipe service, the host used on mobile data (0: any free port)\n"
-                 "  --data DIR      sample data folder (pictures in DIR/pics)\n");
+                 "  --data DIR      sample data folder (pictures in DIR/pics)\n"
+                 "  --speech-port S speech service (0: any free port)\n");
 }
 
 bool parsePort(const char* text, int& port) {
@@ -62,6 +65,8 @@ std::optional<Options> parse(int argc, char** argv) {
             options.recipeWifiPort = port;
         } else if (flag == "--wwan-port" && parsePort(value, port)) {
             options.recipeWwanPort = port;
+        } else if (flag == "--speech-port" && parsePort(value, port)) {
+            options.speechPort = port;
         } else if (flag == "--data") {
             options.dataDir = value;
         } else {
@@ -73,7 +78,7 @@ std::optional<Options> parse(int argc, char** argv) {
         std::fprintf(stderr, "lumora-standin: --port and --wwan-port go together\n");
         return std::nullopt;
     }
-    if (!options.recipeWifiPort) {
+    if (!options.recipeWifiPort && !options.speechPort) {
         std::fprintf(stderr, "lumora-standin: no service to serve\n");
         return std::nullopt;
     }
@@ -115,8 +120,19 @@ int main(int argc, char** argv) {
         announce(recipe->wwanPort());
     }
 
+    std::unique_ptr<standins::speech::SpeechService> speech;
+    if (options->speechPort) {
+        speech = std::make_unique<standins::speech::SpeechService>();
+        if (speech->start(*options->speechPort) < 0) {
+            std::fprintf(stderr, "lumora-standin: cannot listen on the speech port %d\n", *options->speechPort);
+            return 1;
+        }
+        announce(speech->port());
+    }
+
     int received = 0;
     sigwait(&stopSignals, &received);
+    if (speech) speech->stop();
     if (recipe) recipe->stop();
     return 0;
 }

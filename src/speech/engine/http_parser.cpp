@@ -288,6 +288,15 @@ const char *http_parser_header(const http_parser *parser, const char *name) {
   return nullptr;
 }
 
+int http_parser_header_count(const http_parser *parser) { return parser == nullptr ? 0 : parser->header_count; }
+
+bool http_parser_header_at(const http_parser *parser, int index, const char **name, const char **value) {
+  if (parser == nullptr || index < 0 || index >= parser->header_count) return false;
+  if (name != nullptr) *name = parser->pool + parser->headers[index].name;
+  if (value != nullptr) *value = parser->pool + parser->headers[index].value;
+  return true;
+}
+
 bool http_parser_has_length(const http_parser *parser) { return parser != nullptr && parser->has_length; }
 
 uint32_t http_parser_content_length(const http_parser *parser) { return parser == nullptr ? 0 : parser->content_length; }

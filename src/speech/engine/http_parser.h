@@ -39,6 +39,9 @@ const char *http_parser_method(const http_parser *parser);   // requests
 const char *http_parser_target(const http_parser *parser);   // requests
 // The first header of this name (any case), terminated; null when absent.
 const char *http_parser_header(const http_parser *parser, const char *name);
+int http_parser_header_count(const http_parser *parser);
+// Name and value of the index-th header in the order received; false outside the range.
+bool http_parser_header_at(const http_parser *parser, int index, const char **name, const char **value);
 bool http_parser_has_length(const http_parser *parser);
 uint32_t http_parser_content_length(const http_parser *parser);
 uint32_t http_parser_head_size(const http_parser *parser);  // bytes up to and with the blank line

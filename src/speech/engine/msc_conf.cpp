@@ -168,6 +168,9 @@ int take_common(common_conf *record, const msc_param_item *item) {
   } else if (named(item, "coding_libs")) {
     return take_text(record->coding_libs, sizeof record->coding_libs, value,
                      "parse_common_conf| leave.the coding libs are too long to copy!");
+  } else if (named(item, "http_port")) {
+    int port = isp_atoi(value);
+    if (port >= 1 && port <= 65535) record->http_port = port;
   } else if (named(item, "svc_mode")) {
     int mode = isp_atoi(value);
     if (mode >= 0 && mode <= 2) record->svc_mode = mode;
@@ -309,6 +312,7 @@ int init_common_conf(common_conf *record) {
   isp_strcpy(record->coding_libs, sizeof record->coding_libs, "libspeex.so");
   record->upload_info = 1;
   record->server_port = 1028;
+  record->http_port = MSC_DEFAULT_HTTP_PORT;
   isp_strcpy(record->server_path, sizeof record->server_path, "index.htm");
   isp_strcpy(record->server_host, sizeof record->server_host, MSC_DEFAULT_SERVER_URL);
   record->svc_mode = 0;
@@ -414,6 +418,7 @@ int read_common_conf(conf_mgr *store, common_conf *record) {
   read_text(r, "coding_libs", record->coding_libs, MSC_URL_SIZE);
   read_flag(r, "upload_info", &record->upload_info);
   read_int(r, "svc_mode", &record->svc_mode, 0, 2);
+  read_int(r, "http_port", &record->http_port, 1, 65535);
   return MSC_OK;
 }
 

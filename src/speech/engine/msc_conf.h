@@ -22,6 +22,8 @@ constexpr size_t MSC_URL_SIZE = 128;        // server_url: at most 127 character
 constexpr size_t MSC_TEXT_SIZE = 256;       // the other text fields: at most 255 characters
 constexpr size_t MSC_CODING_SIZE = 16;      // audio_coding: at most 15 characters
 constexpr size_t MSC_NET_TYPE_NAME_SIZE = 17;
+// The service's plain HTTP port: the server list, the speed probes and the login go there.
+constexpr int MSC_DEFAULT_HTTP_PORT = 80;
 
 enum msc_conf_kind { MSC_KIND_SYNTH = 0, MSC_KIND_RECOG = 1, MSC_KIND_HCR = 2, MSC_KIND_VERIFY = 3, MSC_KIND_COMMON = 4 };
 
@@ -33,6 +35,7 @@ struct common_conf {
   int upload_info;
   char server_addr[MSC_TEXT_SIZE];  // IPv4 text once resolved
   int server_port;
+  int http_port;  // "http_port": where the server list, probes and login go (80)
   char server_path[MSC_TEXT_SIZE];
   char server_host[MSC_TEXT_SIZE];
   char best_addr[32];

@@ -1,0 +1,332 @@
+// Transport: connecting (staggered attempts, or one polled attempt), disconnecting, sending and
+// receiving one reply in slices.
+// Threads: the callers'. Locking: link->lock around connect, connect checks and disconnect.
+#include "speech/engine/msc_transport.h"
+
+#include "speech/engine/http_parser.h"
+#include "speech/engine/isp_socket.h"
+#include "speech/engine/isp_string.h"
+#include "speech/engine/msc_errors.h"
+#include "speech/engine/msc_log.h"
+
+#include <cerrno>
+#include <new>
+
+namespace {
+
+class transport_lock {
+ public:
+  explicit transport_lock(transport *link) : link_(link), held_(ispmutex_acquire(link->lock, ISP_LOCK_TIMEOUT_MS) == MSC_OK) {}
+  ~transport_lock() {
+    if (held_) ispmutex_release(link_->lock);
+  }
+  transport_lock(const transport_lock &) = delete;
+  transport_lock &operator=(const transport_lock &) = delete;
+  bool held() const { return held_; }
+
+ private:
+  transport *link_;
+  bool held_;
+};
+
+// Socket-layer results that mean the server closed the connection. EPIPE is what this platform
+// reports for a send after the peer closed.
+bool connection_closed(int result) {
+  return result == ENETRESET || result == ECONNRESET || result == ENOTCONN || result == ESHUTDOWN || result == EPIPE;
+}
+
+void forget_reply(transport *link) {
+  link->expecting_head = 1;
+  link->content_left = 0;
+}
+
+// Closes the socket; the caller holds the lock.
+void disconnect_locked(transport *link) {
+  if (link->socket != TRANSPORT_NO_SOCKET) {
+    _isp_sock_close(link->socket, link->timeout);
+    link->socket = TRANSPORT_NO_SOCKET;
+  }
+  link->connected = 0;
+  forget_reply(link);
+}
+
+void take_winner(transport *link, int handle) {
+  isp_sock_linger_reset(handle);
+  link->socket = handle;
+  link->connected = 1;
+}
+
+struct attempt {
+  int handle;
+  bool failed;
+};
+
+// Opens a socket and starts its connect. 0, 10201 or 10202.
+int start_attempt(const char *ipv4, int port, int *handle) {
+  *handle = isp_sock_open(ISP_SOCK_STREAM);
+  if (*handle < 0) return MSC_ERR_NET_SOCKET;
+  int started = _isp_socket_connect(*handle, ipv4, port, ISP_WAIT_FOREVER);
+  if (started != MSC_OK) {
+    isp_sock_close(*handle);
+    *handle = TRANSPORT_NO_SOCKET;
+    return MSC_ERR_NET_CONNECT;
+  }
+  return MSC_OK;
+}
+
+// Waits briefly on every attempt still in progress, in the order they were started. The index
+// of the first that connected, else -1; in_progress tells whether any is still connecting.
+int check_attempts(attempt *attempts, int opened, bool *in_progress) {
+  *in_progress = false;
+  for (int i = 0; i < opened; ++i) {
+    if (attempts[i].failed) continue;
+    int result = isp_sock_wait(attempts[i].handle, ISP_SOCK_WAIT_CONNECT, 10);
+    if (result == MSC_OK) return i;
+    if (result == MSC_ERR_TIMEOUT) {
+      *in_progress = true;
+    } else {
+      log_debug("connect_server| attempt %d failed, err = %d.", i + 1, result);
+      attempts[i].failed = true;
+    }
+  }
+  return -1;
+}
+
+int connect_locked(transport *link, const char *ipv4, int port) {
+  uint32_t start = isp_tick_ms();
+  uint32_t last_start = start - link->connect_spacing;  // so the first attempt starts at once
+  attempt attempts[TRANSPORT_CONNECT_ATTEMPTS] = {};
+  int opened = 0;
+  int winner = -1;
+  int result = MSC_OK;
+  for (;;) {
+    if (link->stop.load() != 0) {
+      result = MSC_ERR_TIMEOUT;
+      break;
+    }
+    bool in_progress = false;
+    winner = check_attempts(attempts, opened, &in_progress);
+    if (winner >= 0) {
+      take_winner(link, attempts[winner].handle);
+      break;
+    }
+    if (isp_tick_ms() - start >= link->timeout) break;
+    if (isp_tick_ms() - last_start < link->connect_spacing) {
+      if (!in_progress) isp_sleep_ms(10);  // nothing was waited on: do not spin
+      continue;
+    }
+    if (opened < TRANSPORT_CONNECT_ATTEMPTS) {
+      result = start_attempt(ipv4, port, &attempts[opened].handle);
+      if (result != MSC_OK) break;
+      last_start = isp_tick_ms();
+      ++opened;
+      log_debug("connect_server| attempt %d to %s:%d started after %u ms.", opened, ipv4, port, last_start - start);
+    } else if (!in_progress) {
+      result = MSC_ERR_NET_CONNECT;
+      break;
+    }
+  }
+  if (winner < 0 && result == MSC_OK) result = MSC_ERR_TIMEOUT;
+  for (int i = 0; i < opened; ++i) {
+    if (i != winner) isp_sock_close(attempts[i].handle);
+  }
+  return result;
+}
+
+// Reads the length header of the head that ends at `end`; 0, 10109, or 10117 for a length
+// beyond 32 bits.
+int take_head(transport *link, const char *buffer, uint32_t end) {
+  http_parser *parser = http_parser_new(HTTP_KIND_RESPONSE, UINT32_MAX, 0);
+  if (parser == nullptr) return MSC_ERR_NO_BUFFER;
+  int result = http_parser_feed(parser, buffer, end, nullptr);
+  if (result == MSC_ERR_NO_BUFFER) {
+    log_error("recv_message| leave, the reply announces a body larger than any buffer.");
+  } else if (!http_parser_head_done(parser) || !http_parser_has_length(parser)) {
+    log_error("recv_message| leave, the front part of the message received does not contain the \"Content-Length\" "
+              "head:\n%s!",
+              buffer);
+    result = MSC_ERR_INVALID_DATA;
+  } else {
+    link->content_left = http_parser_content_length(parser);
+    link->expecting_head = 0;
+  }
+  http_parser_release(parser);
+  return result;
+}
+
+bool head_complete(const char *buffer, uint32_t end) {
+  return end >= 4 && isp_memcmp(buffer + end - 4, "\r\n\r\n", 4) == 0;
+}
+
+uint32_t slice_left(uint32_t start) {
+  uint32_t elapsed = isp_tick_ms() - start;
+  return elapsed >= TRANSPORT_RECEIVE_SLICE_MS ? 0 : TRANSPORT_RECEIVE_SLICE_MS - elapsed;
+}
+
+// A failure that leaves the stream unusable ends the connection, so that no later exchange
+// reads the rest of this reply as its own.
+int fail_receive(transport *link, int code) {
+  disconnect_server(link);
+  return code;
+}
+
+int read_failure(transport *link, int result) {
+  if (result == MSC_ERR_TIMEOUT) return MSC_ERR_TIMEOUT;
+  if (connection_closed(result)) return fail_receive(link, MSC_ERR_NET_CLOSED);
+  log_error("recv_message| leave, receive failed with error %d.", result);
+  return fail_receive(link, MSC_ERR_NET_SEND);
+}
+
+// Reads the head one byte at a time, so nothing of the body (or of a following reply) is taken.
+int receive_head(transport *link, char *buffer, uint32_t *at, uint32_t limit, uint32_t start) {
+  while (link->expecting_head) {
+    if (link->stop.load() != 0) return MSC_ERR_TIMEOUT;
+    if (*at >= limit) {
+      log_error("recv_message| leave, the head of the reply does not fit the buffer of %u bytes.", limit);
+      return fail_receive(link, MSC_ERR_NO_BUFFER);
+    }
+    uint32_t got = 0;
+    int result = isp_sock_recv(link->socket, buffer + *at, 1, slice_left(start), &got);
+    if (got > 1) return fail_receive(link, MSC_ERR_NET_RECV);
+    *at += got;
+    if (got == 1 && head_complete(buffer, *at)) {
+      buffer[*at] = '\0';
+      int taken = take_head(link, buffer, *at);
+      if (taken != MSC_OK) return fail_receive(link, taken);
+    }
+    if (result != MSC_OK && (link->expecting_head || link->content_left > 0)) return read_failure(link, result);
+  }
+  return MSC_OK;
+}
+
+int receive_body(transport *link, char *buffer, uint32_t *at, uint32_t limit, uint32_t start) {
+  if (limit - *at < link->content_left) {
+    log_error("recv_message| leave, the reply body of %u bytes does not fit the %u bytes left.", link->content_left,
+              limit - *at);
+    return fail_receive(link, MSC_ERR_NO_BUFFER);
+  }
+  while (link->content_left > 0) {
+    if (link->stop.load() != 0) return MSC_ERR_TIMEOUT;
+    uint32_t got = 0;
+    int result = isp_sock_recv(link->socket, buffer + *at, link->content_left, slice_left(start), &got);
+    if (got > link->content_left) return fail_receive(link, MSC_ERR_NET_RECV);
+    *at += got;
+    link->content_left -= got;
+    if (result != MSC_OK && link->content_left > 0) return read_failure(link, result);
+  }
+  return MSC_OK;
+}
+
+}  // namespace
+
+transport *new_transport(uint32_t timeout_ms) {
+  auto *link = new (std::nothrow) transport{};
+  if (link == nullptr) return nullptr;
+  link->lock = ispmutex_create();
+  if (link->lock == nullptr) {
+    delete link;
+    return nullptr;
+  }
+  link->socket = TRANSPORT_NO_SOCKET;
+  link->timeout = timeout_ms;
+  link->expecting_head = 1;
+  link->connect_spacing = TRANSPORT_CONNECT_SPACING_MS;
+  return link;
+}
+
+void release_transport(transport *link) {
+  if (link == nullptr) return;
+  ispmutex_destroy(link->lock);
+  delete link;
+}
+
+int connect_server(transport *link, const char *ipv4, int port) {
+  if (link == nullptr) return MSC_ERR_INVALID_HANDLE;
+  transport_lock lock(link);
+  if (!lock.held()) return MSC_ERR_THREAD;
+  if (link->connected) return MSC_OK;
+  if (link->socket != TRANSPORT_NO_SOCKET) disconnect_locked(link);  // a polled attempt left behind
+  int result = connect_locked(link, ipv4, port);
+  if (result != MSC_OK) log_error("connect_server| leave, connecting to %s:%d failed, code is %d.", ipv4, port, result);
+  return result;
+}
+
+int connect_server_async(transport *link, const char *ipv4, int port) {
+  if (link == nullptr) return MSC_ERR_INVALID_HANDLE;
+  transport_lock lock(link);
+  if (!lock.held()) return MSC_ERR_THREAD;
+  if (link->connected) return MSC_OK;
+  if (link->socket != TRANSPORT_NO_SOCKET) disconnect_locked(link);
+  int handle = isp_sock_open(ISP_SOCK_STREAM);
+  if (handle < 0) return MSC_ERR_NET_SOCKET;
+  if (_isp_socket_connect(handle, ipv4, port, link->timeout) != MSC_OK) {
+    isp_sock_close(handle);
+    return MSC_ERR_NET_CONNECT;
+  }
+  link->socket = handle;
+  link->connect_started = isp_tick_ms();
+  int result = isp_sock_wait(handle, ISP_SOCK_WAIT_CONNECT, 0);
+  if (result == MSC_OK) {
+    take_winner(link, handle);
+    return MSC_OK;
+  }
+  if (result == MSC_ERR_TIMEOUT) return MSC_ERR_TIMEOUT;
+  disconnect_locked(link);
+  return MSC_ERR_NET_CONNECT;
+}
+
+int connect_server_check(transport *link, uint32_t wait_ms) {
+  if (link == nullptr) return MSC_ERR_INVALID_HANDLE;
+  transport_lock lock(link);
+  if (!lock.held()) return MSC_ERR_THREAD;
+  if (link->connected) return MSC_OK;
+  if (link->socket == TRANSPORT_NO_SOCKET) return MSC_ERR_INVALID_HANDLE;
+  int result = isp_sock_wait(link->socket, ISP_SOCK_WAIT_CONNECT, wait_ms);
+  if (result == MSC_OK) take_winner(link, link->socket);
+  return result;
+}
+
+void disconnect_server(transport *link) {
+  if (link == nullptr) return;
+  transport_lock lock(link);
+  if (!lock.held()) {
+    log_error("disconnect_server| leave, the transport lock cannot be had.");
+    return;
+  }
+  disconnect_locked(link);
+}
+
+int send_message(transport *link, const void *bytes, uint32_t length) {
+  if (link == nullptr || link->socket == TRANSPORT_NO_SOCKET) return MSC_ERR_INVALID_HANDLE;
+  uint32_t sent = 0;
+  int result = isp_sock_send(link->socket, bytes, length, link->timeout, &sent);
+  if (connection_closed(result)) {
+    disconnect_server(link);
+    return MSC_ERR_NET_CLOSED;
+  }
+  if (result == MSC_ERR_TIMEOUT) return MSC_ERR_TIMEOUT;
+  if (result != MSC_OK || sent != length) {
+    log_error("send_message| leave, only %d of %d bytes data has been sent!", static_cast<int>(sent),
+              static_cast<int>(length));
+    return MSC_ERR_NET_SEND;
+  }
+  return MSC_OK;
+}
+
+int recv_message(transport *link, char *buffer, uint32_t offset, uint32_t limit, uint32_t *received) {
+  if (received != nullptr) *received = 0;
+  if (link == nullptr || link->socket == TRANSPORT_NO_SOCKET || buffer == nullptr) return MSC_ERR_INVALID_HANDLE;
+  if (!link->connected) return MSC_ERR_NET_CLOSED;
+  // A stop ends the call as a slice that ran out: the reply is not whole, and the caller's loop
+  // sees the stop itself.
+  if (link->stop.load() != 0) return MSC_ERR_TIMEOUT;
+  uint32_t start = isp_tick_ms();
+  uint32_t at = offset;
+  int result = receive_head(link, buffer, &at, limit, start);
+  if (result == MSC_OK) result = receive_body(link, buffer, &at, limit, start);
+  if (received != nullptr) *received = at - offset;
+  if (result != MSC_OK) return result;
+  buffer[at] = '\0';
+  forget_reply(link);
+  return MSC_OK;
+}

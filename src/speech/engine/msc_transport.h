@@ -1,0 +1,61 @@
+// Transport: the engine's connection to one server over a socket of the socket layer, with its
+// time-out, its connect state and the state of a partly received reply. Connecting races up to
+// three staggered attempts; a reply is received in slices of at most 200 ms, its head byte by
+// byte and its body by its length header, so pipelined replies stay apart on a kept-alive
+// connection.
+// Threads: none of its own. Connect, connect checks and disconnect may come from a session's
+// worker threads and the caller's thread; sending and receiving run on one thread at a time.
+// The stop flag is written by the thread that ends a session and read by the loops here.
+// Locking: the transport lock (waits of 15000 ms) serialises connect, connect checks and
+// disconnect; sending and receiving take no lock.
+#pragma once
+
+#include "speech/engine/isp_platform.h"
+
+#include <atomic>
+#include <cstdint>
+
+constexpr int TRANSPORT_NO_SOCKET = -1;
+constexpr int TRANSPORT_CONNECT_ATTEMPTS = 3;
+constexpr uint32_t TRANSPORT_CONNECT_SPACING_MS = 3000;  // between two staggered attempts
+constexpr uint32_t TRANSPORT_RECEIVE_SLICE_MS = 200;     // longest wait of one recv_message
+
+struct transport {
+  int socket;  // socket-layer handle, TRANSPORT_NO_SOCKET when none
+  uint32_t timeout;  // ms: connecting, and one exchange
+  int connected;
+  int expecting_head;     // 1 while the next bytes belong to a reply head
+  uint32_t content_left;  // bytes of the current reply body still to come
+  std::atomic<int> stop;  // set by another thread: connect and receive give up
+  uint32_t connect_started;
+  ispmutex lock;
+  uint32_t connect_spacing;  // TRANSPORT_CONNECT_SPACING_MS; shorter only in tests
+};
+
+transport *new_transport(uint32_t timeout_ms);  // disconnected; null without memory
+void release_transport(transport *link);        // the socket must be closed already
+
+// Staggered connect: an attempt at once and another every connect_spacing ms while none has
+// connected (at most 3); the first to connect wins and the others are closed. 0; 10201 no
+// socket; 10202 refused (every attempt failed); 10114 time-out or stopped; 10112; -1 no lock.
+int connect_server(transport *link, const char *ipv4, int port);
+// One non-blocking connect for callers that poll: 0 connected, 10114 in progress, 10201,
+// 10202, 10112, -1. 0 at once when already connected.
+int connect_server_async(transport *link, const char *ipv4, int port);
+// Waits up to wait_ms for the connect that connect_server_async started: 0 connected, 10114
+// not yet, another socket-layer code on failure, 10112 no transport or no connect started.
+int connect_server_check(transport *link, uint32_t wait_ms);
+// Closes the socket and forgets any partly received reply. Nothing for a null transport.
+void disconnect_server(transport *link);
+
+// Queues all bytes on the socket. 0; 10112 no transport or socket; 10114; 10212 the server
+// closed the connection (the transport is then disconnected); 10204 any other failure.
+int send_message(transport *link, const void *bytes, uint32_t length);
+// Receives into buffer from offset, never at or beyond limit (callers pass capacity - 1, and the
+// text is terminated at the end of what arrived). received gets the bytes of this call.
+// 0 a whole reply is in the buffer; 10114 the slice ended or a stop was asked (the next call
+// continues the same reply); 10212 connection closed; 10204 read failure; 10205 more bytes than
+// asked for; 10109 a head without a length header or malformed; 10117 the reply does not fit;
+// 10112 no transport or socket. Every failure but 10114 leaves the transport disconnected, so
+// the next exchange starts on a fresh connection instead of inside an unread reply.
+int recv_message(transport *link, char *buffer, uint32_t offset, uint32_t limit, uint32_t *received);

@@ -1,0 +1,210 @@
+// Transport: staggered and polled connects, receiving replies in slices (pipelined, split, too
+// large), and a send larger than the ring; against the speech stand-in or a raw loopback peer.
+#include "LoopbackPeer.h"
+#include "StandinFixture.h"
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+using namespace engine_test;
+using namespace std::chrono_literals;
+using standins::speech::SpeechRequest;
+
+constexpr const char *k_loopback = "127.0.0.1";
+
+using TransportConnect = StandinTest;
+
+TEST_F(TransportConnect, ALateListenerIsReachedByTheSecondAttemptAfterTheSpacing) {
+  log_everything();
+  service_.acceptLate(3500ms);
+  link_->timeout = 8000;
+  auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(connect_server(link_, k_loopback, port_), MSC_OK);
+  uint32_t took = ms_since(start);
+  EXPECT_GE(took, 3400u);
+  EXPECT_LT(took, 6500u);
+  EXPECT_EQ(link_->connected, 1);
+
+  std::string log = log_text();
+  EXPECT_EQ(attempt_started_after(log, 1), 0);
+  int second = attempt_started_after(log, 2);
+  EXPECT_GE(second, 3000);
+  EXPECT_LT(second, 3400);
+  EXPECT_EQ(attempt_started_after(log, 3), -1) << log;
+
+  config_.timeout = 3000;
+  std::string echo;
+  EXPECT_EQ(round_trip("sse", &echo), MSC_OK) << "the winning connection carries the exchange";
+  EXPECT_EQ(echo, "sse");
+}
+
+TEST_F(TransportConnect, ConnectsThatStayInProgressEndWithTheTimeOutAfterThreeAttempts) {
+  log_everything();
+  service_.acceptLate(-1ms);
+  link_->connect_spacing = 300;
+  link_->timeout = 1000;
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(connect_server(link_, k_loopback, port_), MSC_ERR_TIMEOUT);
+  uint32_t took = ms_since(start);
+  EXPECT_GE(took, 1000u);
+  EXPECT_LT(took, 1600u);
+  EXPECT_EQ(link_->connected, 0);
+  EXPECT_EQ(link_->socket, TRANSPORT_NO_SOCKET);
+
+  std::string log = log_text();
+  EXPECT_EQ(attempt_started_after(log, 1), 0);
+  EXPECT_GE(attempt_started_after(log, 2), 300);
+  EXPECT_GE(attempt_started_after(log, 3), 600);
+  EXPECT_EQ(attempt_started_after(log, 4), -1);
+}
+
+TEST_F(TransportConnect, ARefusingServerFailsOnceEveryAttemptFailed) {
+  link_->connect_spacing = 100;
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(connect_server(link_, k_loopback, closed_port()), MSC_ERR_NET_CONNECT);
+  EXPECT_LT(ms_since(start), 1500u);
+  EXPECT_EQ(connect_server(link_, "no address", port_), MSC_ERR_NET_CONNECT);
+}
+
+TEST_F(TransportConnect, PolledConnectsReportProgressAndFailure) {
+  int result = connect_server_async(link_, k_loopback, port_);
+  ASSERT_TRUE(result == MSC_OK || result == MSC_ERR_TIMEOUT) << result;
+  ASSERT_TRUE(wait_until([&] { return connect_server_check(link_, 100) == MSC_OK; }));
+  EXPECT_EQ(link_->connected, 1);
+  EXPECT_EQ(connect_server_async(link_, k_loopback, port_), MSC_OK) << "already connected";
+  EXPECT_EQ(round_trip("ssb"), MSC_OK);
+
+  disconnect_server(link_);
+  EXPECT_EQ(connect_server_check(link_, 0), MSC_ERR_INVALID_HANDLE) << "no connect started";
+  result = connect_server_async(link_, k_loopback, closed_port());
+  if (result == MSC_ERR_TIMEOUT) result = connect_server_check(link_, 3000);
+  EXPECT_TRUE(result == ECONNREFUSED || result == MSC_ERR_NET_CONNECT) << result;
+  EXPECT_EQ(link_->connected, 0);
+}
+
+using TransportReceive = StandinTest;
+
+TEST_F(TransportReceive, PipelinedRepliesComeApartInOrderOnOneConnection) {
+  constexpr int k_requests = 20;
+  ASSERT_EQ(connect_server(link_, k_loopback, port_), MSC_OK);
+  for (int i = 0; i < k_requests; ++i) {
+    request_ptr request = make_request({{"cmd", "grs"}, {"seq", std::to_string(i)}});
+    ASSERT_EQ(send_message(link_, request->front, request->front_length), MSC_OK);
+    ASSERT_EQ(send_message(link_, request->body, request->body_length), MSC_OK);
+  }
+  response_ptr response = make_response();
+  for (int i = 0; i < k_requests; ++i) {
+    http_reset_response_message(response.get());
+    ASSERT_EQ(receive_whole(response.get()), MSC_OK) << i;
+    mssp_message *message = nullptr;
+    ASSERT_EQ(parse_http_response_msg(response.get(), &message, link_), MSC_OK);
+    EXPECT_EQ(param(message, "seq"), std::to_string(i));
+    mssp_release_message(message);
+  }
+  std::vector<SpeechRequest> seen = service_.requests();
+  ASSERT_EQ(seen.size(), static_cast<size_t>(k_requests));
+  for (const SpeechRequest &request : seen) EXPECT_EQ(request.connection, 1);
+}
+
+TEST_F(TransportReceive, AReplyLargerThanTheBufferFailsWithoutBeingRead) {
+  response_ptr small = make_response(64);
+  request_ptr request = make_request({{"cmd", "sse"}, {"padding", std::string(200, 'p')}});
+  EXPECT_EQ(exchange(request.get(), small.get()), MSC_ERR_NO_BUFFER);
+  EXPECT_EQ(link_->connected, 0) << "the unread rest must not pass for the next reply";
+  std::string echo;
+  EXPECT_EQ(round_trip("auw", &echo), MSC_OK);
+  EXPECT_EQ(echo, "auw");
+}
+
+TEST_F(TransportReceive, ASendLargerThanTheRingFails) {
+  ASSERT_EQ(connect_server(link_, k_loopback, port_), MSC_OK);
+  std::string big(ISP_SOCK_RING_SIZE + 1, 'b');
+  EXPECT_EQ(send_message(link_, big.data(), static_cast<uint32_t>(big.size())), MSC_ERR_NET_SEND);
+  EXPECT_EQ(round_trip("sse"), MSC_OK) << "nothing was queued";
+}
+
+TEST_F(TransportReceive, ReceivingWithoutAConnectionIsRefused) {
+  char buffer[16];
+  uint32_t got = 7;
+  EXPECT_EQ(recv_message(link_, buffer, 0, 15, &got), MSC_ERR_INVALID_HANDLE);
+  EXPECT_EQ(got, 0u);
+  EXPECT_EQ(recv_message(nullptr, buffer, 0, 15, &got), MSC_ERR_INVALID_HANDLE);
+  EXPECT_EQ(send_message(link_, "x", 1), MSC_ERR_INVALID_HANDLE);
+}
+
+// Replies written by hand, piece by piece.
+class TransportRawPeer : public StandinTest {
+ protected:
+  int connect_peer() {
+    EXPECT_EQ(connect_server(link_, k_loopback, peer_.port()), MSC_OK);
+    const char *probe = "GET /Ping.txt HTTP/1.1\r\nHost:127.0.0.1\r\n\r\n";
+    EXPECT_EQ(send_message(link_, probe, static_cast<uint32_t>(strlen(probe))), MSC_OK);
+    int fd = peer_.accept();
+    EXPECT_FALSE(read_head(fd, 3s).empty());
+    return fd;
+  }
+  LoopbackPeer peer_;
+};
+
+TEST_F(TransportRawPeer, AHeadSplitAcrossSlicesIsContinuedByTheNextCall) {
+  int fd = connect_peer();
+  char buffer[256];
+  uint32_t got = 0;
+  write_all(fd, "HTTP/1.1 200 OK\r\nCont");
+  EXPECT_EQ(recv_message(link_, buffer, 0, sizeof buffer - 1, &got), MSC_ERR_TIMEOUT);
+  EXPECT_EQ(got, 21u);
+  write_all(fd, "ent-Length:2\r\n\r\nok");
+  uint32_t more = 0;
+  EXPECT_EQ(recv_message(link_, buffer, got, sizeof buffer - 1, &more), MSC_OK);
+  EXPECT_EQ(std::string(buffer, got + more), "HTTP/1.1 200 OK\r\nContent-Length:2\r\n\r\nok");
+  EXPECT_EQ(buffer[got + more], '\0');
+}
+
+TEST_F(TransportRawPeer, HeadsWithoutUsableLengthEndTheConnection) {
+  struct head_case {
+    const char *head;
+    int code;
+  };
+  const head_case cases[] = {
+      {"HTTP/1.1 200 OK\r\nContent-Type:text/plain\r\n\r\n", MSC_ERR_INVALID_DATA},
+      {"HTTP/1.1 200 OK\r\nCL:12x\r\n\r\n", MSC_ERR_INVALID_DATA},
+      {"HTTP/1.1 200 OK\r\nCL:5\r\nContent-Length:6\r\n\r\n", MSC_ERR_INVALID_DATA},
+      {"HTTP/1.1 200 OK\r\nCL:99999999999\r\n\r\n", MSC_ERR_NO_BUFFER},
+      {"HTTP/1.1 200 OK\r\nCL:300\r\n\r\n", MSC_ERR_NO_BUFFER},
+  };
+  for (const head_case &c : cases) {
+    int fd = connect_peer();
+    write_all(fd, c.head);
+    char buffer[256];
+    uint32_t got = 0;
+    int result = MSC_ERR_TIMEOUT;
+    for (int slices = 0; slices < 20 && result == MSC_ERR_TIMEOUT; ++slices) {
+      uint32_t more = 0;
+      result = recv_message(link_, buffer, got, sizeof buffer - 1, &more);
+      got += more;
+    }
+    EXPECT_EQ(result, c.code) << c.head;
+    EXPECT_EQ(link_->connected, 0) << c.head;
+  }
+}
+
+TEST_F(TransportRawPeer, APeerThatClosesMidReplyIsAClosedConnection) {
+  int fd = connect_peer();
+  write_all(fd, "HTTP/1.1 200 OK\r\nContent-Length:10\r\n\r\nabc");
+  shutdown(fd, SHUT_WR);
+  char buffer[256];
+  uint32_t got = 0;
+  int result = MSC_ERR_TIMEOUT;
+  for (int slices = 0; slices < 20 && result == MSC_ERR_TIMEOUT; ++slices) {
+    uint32_t more = 0;
+    result = recv_message(link_, buffer, got, sizeof buffer - 1, &more);
+    got += more;
+  }
+  EXPECT_EQ(result, MSC_ERR_NET_CLOSED);
+  EXPECT_EQ(link_->connected, 0);
+}
+
+}  // namespace
