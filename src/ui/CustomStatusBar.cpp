@@ -1,0 +1,65 @@
+#include "ui/CustomStatusBar.h"
+
+#include "kit/EventLoop.h"
+#include "kit/ui/Application.h"
+
+namespace {
+
+kit::Rect statusBarFrame() {
+  kit::Application* app = kit::Application::shared();
+  return app ? app->statusBarFrame() : kit::Rect{0, 0, kit::Screen::bounds().width(), 20};
+}
+
+}  // namespace
+
+CustomStatusBar& CustomStatusBar::sharedInstance() {
+  // Never destroyed: the notice may be asked for until the very end of the process.
+  static CustomStatusBar* const instance =
+      [] {
+        std::shared_ptr<CustomStatusBar> made;
+        kit::runOnMainAndWait([&made] { made = std::make_shared<CustomStatusBar>(); });
+        return new std::shared_ptr<CustomStatusBar>(std::move(made));
+      }()
+          ->get();
+  return *instance;
+}
+
+CustomStatusBar::CustomStatusBar(const kit::Rect&) : kit::Window(statusBarFrame()) {
+  setWindowLevel(kit::WindowLevel::StatusBar + 1.0);
+  setBackgroundColor(kit::Color::black());
+  statusMsgLabel_ = std::make_shared<kit::Label>(kit::Rect{10, 0, frame().width() - 20, 20});
+  statusMsgLabel_->setTextColor(kit::Color::white());
+  statusMsgLabel_->setFont(kit::Font::system(10));
+  statusMsgLabel_->setTextAlignment(kit::TextAlignment::Left);
+  addSubview(statusMsgLabel_);
+}
+
+void CustomStatusBar::showStatusMessage(const std::string& message) {
+  const std::uint64_t shown = ++generation_;
+  removeAllAnimations();  // an opening or a fade still running ends here, and its end changes nothing
+  setHidden(false);
+  setAlpha(1.0);
+  statusMsgLabel_->setText("");
+  const kit::Rect full = frame();
+  setFrame({full.origin, {0, full.height()}});
+  kit::LifeToken alive = lifeGuard().token();
+  kit::View::animate(
+      kOpenSeconds, [this, full] { setFrame(full); },
+      [this, alive, shown, message](bool) {
+        if (alive.alive() && shown == generation_) statusMsgLabel_->setText(message);
+      });
+}
+
+void CustomStatusBar::hide() {
+  const std::uint64_t hidden = ++generation_;
+  removeAllAnimations();
+  setAlpha(1.0);
+  kit::LifeToken alive = lifeGuard().token();
+  kit::View::animate(
+      kFadeSeconds, [this] { setAlpha(0.0); },
+      [this, alive, hidden](bool) {
+        if (!alive.alive() || hidden != generation_) return;
+        statusMsgLabel_->setText("");
+        setHidden(true);
+      });
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The load-more row at the end of a recipe list: "加载更多菜谱", or "正在载入" with a spinning mark
+// while the next page loads.
+
+#include <memory>
+#include <string>
+
+#include "kit/ui/ImageView.h"
+#include "kit/ui/Label.h"
+#include "kit/ui/TableViewCell.h"
+
+class MoreTableCell : public kit::TableViewCell {
+ public:
+  static constexpr const char* kLoadingTitle = "正在载入";
+  static constexpr const char* kMoreTitle = "加载更多菜谱";
+
+  explicit MoreTableCell(kit::TableViewCellStyle style = kit::TableViewCellStyle::Default,
+                         std::string reuseIdentifier = {});
+
+  void setLoadingMore(bool loading);
+
+  kit::ImageView& spinner() { return *spinner_; }
+  kit::Label& title() { return *title_; }
+
+  void layoutSubviews() override;
+
+ private:
+  std::shared_ptr<kit::ImageView> spinner_;
+  std::shared_ptr<kit::Label> title_;
+};

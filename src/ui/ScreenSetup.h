@@ -1,0 +1,24 @@
+#pragma once
+// What a screen hands to the screens it opens by name through kit::ScreenFactory. A screen that
+// is opened with a record implements the matching interface.
+//
+// Names the phone screens are asked for: "CookbookDetailViewController" (a recipe, CookItemScreen),
+// "ChefUserViewController" (an author's page made from the list screens' "CookbookListViewController"
+// interface file, UidScreen), "ChefCookbookViewController", "MoreViewController",
+// "ShakeViewController", "ListViewController", "MyCollectViewController" and "SearchViewController".
+
+#include <string>
+
+#include "model/CookItem.h"
+
+class CookItemScreen {
+ public:
+  virtual ~CookItemScreen() = default;
+  virtual void setupViewWithCookItem(const CookItem& item) = 0;
+};
+
+class UidScreen {
+ public:
+  virtual ~UidScreen() = default;
+  virtual void setupWithUid(const std::string& uid) = 0;
+};

@@ -1,0 +1,338 @@
+// The home screen against the recipe stand-in: fresh recipes, the disk cache, offline starts,
+// failures, reloads and paging, through real requests in an offscreen window.
+
+#include <gtest/gtest.h>
+
+#include "HomeFixture.h"
+#include "kit/Clock.h"
+#include "kit/NotificationCenter.h"
+#include "kit/Settings.h"
+#include "kit/ui/AlertView.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/ProgressHud.h"
+#include "kit/ui/ScreenFactory.h"
+#include "kit/ui/Simulate.h"
+#include "store/DiskCache.h"
+#include "support/Spin.h"
+#include "ui/PTTabBarController.h"
+#include "ui/ScreenSetup.h"
+
+namespace hometest {
+namespace {
+
+using testsupport::spinFor;
+using testsupport::spinUntil;
+
+const std::string kNoNetwork = RequestUIViewController::kNoNetworkTitle;
+const std::string kFailed = RequestUIViewController::kRequestFailedTitle;
+
+// Fresh recipes on Wi-Fi and on mobile data: shown, cached under the address fetched, and shown
+// again from the cache by a new screen while offline (which asks nothing and says it is offline).
+TEST_F(HomeTest, ShowsFreshRecipesCachesThemAndShowsThemAgainOffline) {
+  for (const std::string kind : {"wifi", "wwan"}) {
+    SCOPED_TRACE(kind);
+    DiskCache::sharedCache().clearCache();
+    standin().requests().clear();
+    kit::AlertView::clearShownLog();
+    setNetwork(kind);
+
+    MainViewController& home = showHome();
+    ASSERT_TRUE(waitForRecipes());
+    const auto expected = recommended();
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(home.cookItems()[i].cbId, expected[i]->id);
+    EXPECT_EQ(home.subjectViews()[0]->sTitle().text(), expected[0]->name);
+    EXPECT_EQ(home.pageControl().numberOfPages(), 10);
+    EXPECT_TRUE(home.retryView().isHidden());
+    const auto asked = standin().requests().withPathEnding("get_recommend_cookbook.php");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].service, kind == "wifi" ? "recipe-wifi" : "recipe-wwan");
+    EXPECT_EQ(asked[0].query, "s=0&l=10");
+
+    const std::string written = kind == "wifi" ? wifiKey() : wwanKey();
+    ASSERT_TRUE(spinUntil([&] { return DiskCache::sharedCache().hasCacheForKey(written); }));
+    EXPECT_FALSE(DiskCache::sharedCache().hasCacheForKey(kind == "wifi" ? wwanKey() : wifiKey()));
+
+    closeHome();
+    setNetwork("none");
+    MainViewController& offline = showHome();
+    ASSERT_TRUE(waitForRecipes());
+    EXPECT_EQ(offline.cookItems()[0].cbId, expected[0]->id);
+    EXPECT_TRUE(offline.retryView().isHidden());
+    EXPECT_EQ(homeRequests(), 1u);
+    EXPECT_EQ(alertsTitled(kNoNetwork), 1);
+    closeHome();
+  }
+}
+
+// First start offline: the retry view and one alert, however often it tries; a tap on the retry
+// view once online loads the recipes.
+TEST_F(HomeTest, OfflineWithoutCacheShowsRetryViewAndOneAlert) {
+  setNetwork("none");
+  MainViewController& home = showHome();
+  ASSERT_TRUE(spinUntil([&] { return !home.retryView().isHidden(); }));
+  dismissAlerts();  // they cover the screen
+  home.initResourceXml();
+  spinFor(std::chrono::milliseconds(100));
+  ASSERT_TRUE(kit::simulate::tap(home.retryView()));
+  spinFor(std::chrono::milliseconds(100));
+  EXPECT_EQ(alertsTitled(kNoNetwork), 1);
+  EXPECT_EQ(home.numberShown(), 0);
+  EXPECT_EQ(homeRequests(), 0u);
+
+  setNetwork("wifi");
+  ASSERT_TRUE(kit::simulate::tap(home.retryView()));
+  ASSERT_TRUE(waitForRecipes());
+  EXPECT_TRUE(home.retryView().isHidden());
+  EXPECT_EQ(alertsTitled(kNoNetwork), 1);
+}
+
+// A request that gets no reply: the retry view and "网络请求失败!" once per screen; the next change
+// of connectivity reloads once.
+TEST_F(HomeTest, FailedRequestAlertsOncePerScreenAndReloadsOnConnectivityChange) {
+  kit::Settings::setOverride("recipe.host_wifi", "127.0.0.1:1");  // nothing listens there
+  MainViewController& home = showHome();
+  ASSERT_TRUE(spinUntil([&] { return alertsTitled(kFailed) == 1; }, std::chrono::seconds(10)));
+  EXPECT_FALSE(home.retryView().isHidden());
+  EXPECT_FALSE(kit::ProgressHud::isVisible());
+  const auto first = home.resourceRequest();
+  home.initResourceXml();
+  ASSERT_TRUE(spinUntil([&] { return home.resourceRequest() != first && home.resourceRequest()->isFinished(); },
+                        std::chrono::seconds(10)));
+  spinFor(std::chrono::milliseconds(50));
+  EXPECT_EQ(alertsTitled(kFailed), 1);
+
+  // Mobile data reaches the stand-in: the change reloads, the next one does not.
+  setNetwork("wwan");
+  ASSERT_TRUE(waitForRecipes());
+  EXPECT_TRUE(home.retryView().isHidden());
+  setNetwork("wifi");
+  spinFor(std::chrono::milliseconds(200));
+  EXPECT_EQ(homeRequests(), 1u);
+
+  // Another screen alerts again.
+  closeHome();
+  MainViewController& second = showHome();
+  ASSERT_TRUE(spinUntil([&] { return alertsTitled(kFailed) == 2; }, std::chrono::seconds(10)));
+  EXPECT_EQ(second.numberShown(), 10);  // from the cache the reload wrote
+}
+
+// "UpdateWhenEnterForeground" reloads without the progress overlay.
+TEST_F(HomeTest, ReturnFromBackgroundReloadsWithoutOverlay) {
+  standin().misbehaviour().add({standins::Fault::Delay, std::chrono::milliseconds(300), "get_recommend", -1});
+  MainViewController& home = showHome();
+  ASSERT_TRUE(spinUntil([] { return kit::ProgressHud::isVisible(); }));
+  ASSERT_TRUE(waitForRecipes());
+  EXPECT_FALSE(kit::ProgressHud::isVisible());
+
+  kit::NotificationCenter::defaultCenter().post("UpdateWhenEnterForeground");
+  ASSERT_TRUE(spinUntil([&] { return homeRequests() == 2; }));
+  EXPECT_TRUE(home.backFromBackground());
+  EXPECT_FALSE(kit::ProgressHud::isVisible());
+  ASSERT_TRUE(spinUntil([&] { return home.resourceRequest()->isFinished(); }));
+}
+
+// A fresh list replaces the cached one only when its first recipe differs; after a return from the
+// background, not while the clock stands before the time the app went there.
+TEST_F(HomeTest, FreshListReplacesShownOnlyWhenItsFirstRecipeDiffers) {
+  const auto fresh = recommended();
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> cached;
+    bool backFromBackground;
+    double lastBackgroundDelta;  // seconds from now
+    bool replaced;
+  };
+  const std::vector<Case> cases = {
+      {"same first recipe",
+       {{fresh[0]->id, "旧的第一道"}, {"cbX", "旧的第二道"}, {"cbY", "旧的第三道"}},
+       false,
+       0,
+       false},
+      {"other first recipe", {{"cbX", "旧菜"}, {"cbY", "旧菜二"}, {"cbZ", "旧菜三"}}, false, 0, true},
+      {"back, clock after", {{"cbX", "旧菜"}, {"cbY", "旧菜二"}, {"cbZ", "旧菜三"}}, true, -60, true},
+      {"back, clock before", {{"cbX", "旧菜"}, {"cbY", "旧菜二"}, {"cbZ", "旧菜三"}}, true, 3600, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    standin().requests().clear();
+    DiskCache::sharedCache().setString(wifiKey(), replyWith(c.cached), DiskCache::kRecipeListLifetime);
+    // The fresh reply comes late enough for the cached pages to be shown and paged first.
+    standin().misbehaviour().add({standins::Fault::Delay, std::chrono::milliseconds(300), "get_recommend", 1});
+    setNetwork(c.backFromBackground ? "none" : "wifi");
+    MainViewController& home = showHome();
+    home.mainViewLastTime = [delta = c.lastBackgroundDelta] { return kit::secondsSince1970() + delta; };
+    ASSERT_TRUE(waitForRecipes(3));
+    home.moveToViewAtIndex(2, false);
+    const MainCookView* shownPage = home.subjectViews()[2].get();
+    if (c.backFromBackground) {
+      setNetwork("wifi");
+      kit::NotificationCenter::defaultCenter().post("UpdateWhenEnterForeground");
+    }
+    ASSERT_TRUE(spinUntil(
+        [&] { return homeRequests() == 1 && home.resourceRequest() && home.resourceRequest()->isFinished(); }));
+    if (c.replaced) {
+      EXPECT_EQ(home.numberShown(), 10);
+      EXPECT_EQ(home.cookItems()[0].cbId, fresh[0]->id);
+      EXPECT_EQ(home.currentPage(), 0);
+    } else {
+      EXPECT_EQ(home.numberShown(), 3);
+      EXPECT_EQ(home.cookItems()[0].cbId, c.cached[0].first);
+      // (A reload from the background lays the cached pages out again from the first.)
+      if (!c.backFromBackground) {
+        EXPECT_EQ(home.currentPage(), 2);
+        EXPECT_EQ(home.subjectViews()[2].get(), shownPage);
+      }
+    }
+    // The fresh reply is cached either way.
+    ASSERT_TRUE(spinUntil([&] {
+      auto text = DiskCache::sharedCache().stringForKey(wifiKey());
+      return text && text->find(fresh[1]->id) != std::string::npos;
+    }));
+    closeHome();
+    standin().misbehaviour().clear();
+  }
+}
+
+// Cached replies read offline: one recipe turns paging off; one that does not parse is deleted
+// under both keys and leaves the retry view.
+TEST_F(HomeTest, CachedRepliesReadOffline) {
+  setNetwork("none");
+  DiskCache& cache = DiskCache::sharedCache();
+  cache.setString(wwanKey(), replyWith({{"cb1", "清炒时蔬"}}), DiskCache::kRecipeListLifetime);
+  MainViewController& home = showHome();
+  ASSERT_TRUE(waitForRecipes(1));
+  EXPECT_FALSE(home.scrollView().isPagingEnabled());
+  EXPECT_EQ(home.pageControl().numberOfPages(), 1);
+  EXPECT_EQ(home.subjectViews()[0]->sTitle().text(), "清炒时蔬");
+  closeHome();
+
+  for (const char* broken : {"<xml><result>0000</result><cookbook>", "<xml><result>0001</result></xml>"}) {
+    cache.setString(wifiKey(), broken, DiskCache::kRecipeListLifetime);
+    cache.setString(wwanKey(), replyWith({{"cb1", "清炒时蔬"}}), DiskCache::kRecipeListLifetime);
+    MainViewController& again = showHome();
+    ASSERT_TRUE(spinUntil([&] { return !again.retryView().isHidden(); }));
+    EXPECT_EQ(again.numberShown(), 0);
+    EXPECT_FALSE(cache.hasCacheForKey(wifiKey()));
+    EXPECT_FALSE(cache.hasCacheForKey(wwanKey()));
+    closeHome();
+  }
+}
+
+// Paging keeps the shown page and its neighbours in the paging view, recycles the rest, and
+// follows drags and the page control.
+TEST_F(HomeTest, PagesAreRecycledAndFollowDragsAndThePageControl) {
+  MainViewController& home = showHome();
+  ASSERT_TRUE(waitForRecipes());
+  auto pagesOnScreen = [&] {
+    std::vector<int> indexes;
+    for (auto& v : home.scrollView().subviews())
+      if (auto* page = dynamic_cast<MainCookView*>(v.get())) indexes.push_back(page->itemIndex());
+    std::sort(indexes.begin(), indexes.end());
+    return indexes;
+  };
+  EXPECT_EQ(pagesOnScreen(), (std::vector<int>{0, 1}));
+
+  home.moveToViewAtIndex(5, false);
+  EXPECT_EQ(pagesOnScreen(), (std::vector<int>{4, 5, 6}));
+  EXPECT_EQ(home.pageControl().currentPage(), 5);
+  int made = 0;
+  for (auto& page : home.subjectViews()) made += page != nullptr;
+  EXPECT_LE(made, 4);
+  for (auto& page : home.subjectViews()) {
+    if (page && page->superview()) {
+      EXPECT_EQ(page->frame().x(), 320.0 * page->itemIndex());
+      EXPECT_EQ(page->item().cbId, home.cookItems()[static_cast<std::size_t>(page->itemIndex())].cbId);
+    }
+  }
+
+  ASSERT_TRUE(kit::simulate::dragView(home.scrollView(), -200, 0));
+  ASSERT_TRUE(spinUntil([&] { return !home.scrollView().isDecelerating() && home.currentPage() == 6; }));
+  EXPECT_EQ(home.scrollView().contentOffset().x, 320.0 * 6);
+  EXPECT_EQ(pagesOnScreen(), (std::vector<int>{5, 6, 7}));
+
+  home.pageControl().setCurrentPage(9);
+  home.pageControl().sendActions(kit::ControlEvent::ValueChanged);
+  EXPECT_EQ(home.currentPage(), 9);
+  EXPECT_EQ(pagesOnScreen(), (std::vector<int>{8, 9}));
+  home.moveForward();
+  EXPECT_EQ(home.currentPage(), 9);
+  home.moveBack();
+  ASSERT_TRUE(spinUntil([&] { return home.scrollView().contentOffset().x == 320.0 * 8; }));
+  EXPECT_EQ(home.currentPage(), 8);
+}
+
+// Screens the taps open stand in for the recipe screens.
+class FakeDetail : public kit::ViewController, public CookItemScreen {
+ public:
+  explicit FakeDetail(const std::string& nib) : kit::ViewController(nib) {}
+  void setupViewWithCookItem(const CookItem& item) override { shown = item; }
+  CookItem shown;
+};
+
+class FakeAuthor : public kit::ViewController, public UidScreen {
+ public:
+  explicit FakeAuthor(const std::string& nib) : kit::ViewController(nib) {}
+  void setupWithUid(const std::string& id) override { uid = id; }
+  std::string uid;
+};
+
+// Taps on a page and on its author open their screens with the recipe; the detail screen hides the
+// tab shell's bar, which shows again when the home screen comes back.
+TEST_F(HomeTest, TapsOpenTheRecipeAndItsAuthor) {
+  kit::ScreenFactory::add("CookbookDetailViewController",
+                          [](const std::string& nib) { return std::make_shared<FakeDetail>(nib); });
+  kit::ScreenFactory::add("ChefUserViewController", [](const std::string&) {
+    return std::make_shared<FakeAuthor>("CookbookListViewController");
+  });
+  auto home = std::make_shared<MainViewController>();
+  auto tabs = std::make_shared<PTTabBarController>();
+  tabs->setViewControllers({std::make_shared<kit::NavigationController>(home), std::make_shared<kit::ViewController>(),
+                            std::make_shared<kit::ViewController>(), std::make_shared<kit::ViewController>()});
+  window().setRootViewController(tabs);
+  ASSERT_TRUE(spinUntil([&] { return home->numberShown() == 10; }));
+  kit::NavigationController& stack = *home->navigationController();
+  // A picture for people to look at, once the first page has its pictures.
+  EXPECT_TRUE(spinUntil([&] { return !home->subjectViews()[0]->sImageView().image().isNull(); }));
+  kit::Screen::snapshot(outputPath("home.png"));
+
+  home->moveToViewAtIndex(3, false);
+  MainCookView& page = *home->subjectViews()[3];
+  ASSERT_TRUE(kit::simulate::tapAt(page, {160, 300}));
+  ASSERT_TRUE(spinUntil([&] { return stack.viewControllers().size() == 2; }));
+  auto* detail = dynamic_cast<FakeDetail*>(stack.topViewController());
+  ASSERT_NE(detail, nullptr);
+  EXPECT_EQ(detail->shown.cbId, home->cookItems()[3].cbId);
+  EXPECT_TRUE(tabs->isOwnBarHidden());
+  stack.popViewController(false);
+  EXPECT_FALSE(tabs->isOwnBarHidden());
+  EXPECT_EQ(home->currentPage(), 3);
+
+  ASSERT_TRUE(kit::simulate::tap(home->subjectViews()[3]->uBtn()));
+  ASSERT_TRUE(spinUntil([&] { return stack.viewControllers().size() == 2; }));
+  auto* author = dynamic_cast<FakeAuthor*>(stack.topViewController());
+  ASSERT_NE(author, nullptr);
+  EXPECT_EQ(author->uid, home->cookItems()[3].userId);
+  EXPECT_EQ(author->nibName(), "CookbookListViewController");
+  stack.popViewController(false);
+
+  // A screen nobody registered opens nothing.
+  home->rightItemGop();
+  EXPECT_EQ(stack.viewControllers().size(), 1u);
+  window().setRootViewController(nullptr);
+}
+
+// The screen's tree with a cached reply, offline (no pictures come).
+TEST_F(HomeTest, TreeWithCachedRecipes) {
+  setNetwork("none");
+  DiskCache::sharedCache().setString(wifiKey(),
+                                     replyWith({{"cb1", "番茄炒蛋"}, {"cb2", "红烧排骨"}, {"cb3", "清蒸鲈鱼"}}),
+                                     DiskCache::kRecipeListLifetime);
+  showHome();
+  ASSERT_TRUE(waitForRecipes(3));
+  const std::string diff =
+      kit::simulate::compareWithFile(window().dumpTree(), expectedPath("ui/expected/home_cached.txt"));
+  EXPECT_EQ(diff, "");
+}
+
+}  // namespace
+}  // namespace hometest
