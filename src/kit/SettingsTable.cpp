@@ -14,6 +14,10 @@ const std::vector<SettingDef>& table() {
         {"network.poll_ms",        SettingType::Integer, "2000",             false, "how often the notifier looks at the network"},
         {"log.level",              SettingType::String,  "info",             false, "debug, info, warning or error"},
         {"keychain.backend",       SettingType::String,  "auto",             false, "auto, secret-service or file"},
+        {"app.store_page",         SettingType::String,  "https://lumora.example.com/app", false, "the product's store page, opened to update"},
+        {"maker.web_site",         SettingType::String,  "https://www.lumora.example.com/", false, "the maker's web site"},
+        {"maker.mobile_web_site",  SettingType::String,  "https://m.lumora.example.com/", false, "the maker's mobile web site"},
+        {"app.launch_hold_ms",     SettingType::Integer, "1500",             false, "how long the launch picture stays up (0: not at all)"},
         {"vanu.token_salt",        SettingType::String,  "7d20c9e4f1b8a36e5c0d92f7a4e18b3c6f5d0a2e9", true, "salt appended to Vanu request tokens"},
     };
     return kTable;

@@ -1,0 +1,209 @@
+#include "app/AppDelegate.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/AppInfo.h"
+#include "app/DeviceTokenUpload.h"
+#include "app/LaunchDefaults.h"
+#include "app/PushPayload.h"
+#include "app/TabPlaceholderScreen.h"
+#include "app/TokenExpiryCheck.h"
+#include "app/UserDatabase.h"
+#include "kit/Clock.h"
+#include "kit/EventLoop.h"
+#include "kit/Log.h"
+#include "kit/NotificationCenter.h"
+#include "kit/UserDefaults.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/Pictures.h"
+#include "model/StringHelper.h"
+#include "net/Reporting.h"
+#include "store/CookDataBase.h"
+#include "store/KeywordDataBase.h"
+#include "ui/PTTabBarController.h"
+
+namespace app {
+namespace {
+
+constexpr const char* kShowGuideKey = "showGuideView";
+constexpr double kRootCornerRadius = 4.0;
+
+// The process ends at once, as the platform's exit does; the defaults are written first so that
+// the launch's settings are not lost.
+void exitNow(int status) {
+    (void)kit::UserDefaults::standard().synchronize();
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
+// The guide's two pictures for this screen.
+std::vector<kit::Image> guidePictures() {
+    const kit::Size pixels = kit::Screen::pixelSize();
+    const char* suffix = "";
+    if (pixels.width == 640 && pixels.height == 1136) suffix = "_ip5";
+    else if (kit::Device::idiom() == kit::Idiom::Tablet) suffix = "_ipad";
+    return {kit::imageNamed(std::string("guide1") + suffix + ".jpg"),
+            kit::imageNamed(std::string("guide2") + suffix + ".jpg")};
+}
+
+std::shared_ptr<kit::ViewController> inNavigation(std::shared_ptr<kit::ViewController> root) {
+    return std::make_shared<kit::NavigationController>(std::move(root));
+}
+
+}  // namespace
+
+AppDelegate::AppDelegate() : exitHandler_(exitNow) {}
+
+AppDelegate::~AppDelegate() {
+    if (window_) window_->setHidden(true);
+}
+
+bool AppDelegate::didFinishLaunching(kit::Application& app, const kit::LaunchOptions& options) {
+    launchScreen_ = std::make_unique<LaunchScreen>();
+    window_ = std::make_shared<kit::Window>();
+    const kit::Rect screen = kit::Screen::bounds();
+    Reporting::sharedInstance().setScreenSize(static_cast<int>(screen.width()), static_cast<int>(screen.height()));
+    customNavigationBar();
+    initializeUserDefaults(kit::UserDefaults::standard());
+    userDb_ = initUserDb();
+    CookDataBase::create_cook_db();
+    KeywordDataBase::create_keyword_db();
+    app.setStatusBarHidden(false);
+    // This platform always answers the multitasking query, so statistics registration happens on
+    // activation (didBecomeActive), never here.
+    handlePushPost(app);
+    if (!handlePush(app, options)) return false;
+    if (kit::UserDefaults::standard().boolForKey(kShowGuideKey)) showGuide();
+    else setupMainView();
+    launchScreen_->hold(LaunchScreen::configuredHold());
+    window_->makeKeyAndVisible();
+    launchScreen_.reset();
+    updateManager_ = std::make_unique<AppUpdateManager>();
+    updateManager_->checkUpdate();
+    return true;
+}
+
+void AppDelegate::customNavigationBar() {
+    kit::NavigationBar::setDefaultBackgroundImage(kit::imageNamed("navigationBg.png"));
+}
+
+void AppDelegate::handlePushPost(kit::Application& app) {
+    if (!kit::UserDefaults::standard().boolForKey("apns-open")) return;
+    using namespace kit::RemoteNotificationType;
+    app.registerForRemoteNotifications(Badge | Sound | Alert);
+}
+
+bool AppDelegate::handlePush(kit::Application& app, const kit::LaunchOptions& options) {
+    app.setIconBadgeNumber(0);
+    if (!options.remoteNotification) return true;
+    if (!PushPayload::parse(*options.remoteNotification).isUpdate()) return true;
+    app.openUrl(storePageUrl());
+    endProcess(0);
+    return false;
+}
+
+void AppDelegate::endProcess(int status) {
+    ended_ = true;
+    exitHandler_(status);
+}
+
+void AppDelegate::showGuide() {
+    auto guide = std::make_shared<GuideViewController>();
+    guide->setMyDelegate(this);
+    guide->setImageArray(guidePictures());
+    window_->setRootViewController(guide);
+}
+
+void AppDelegate::hideViewController(GuideViewController& guide) {
+    // The guide's own button is still running this call: the guide goes once it has returned.
+    std::shared_ptr<kit::ViewController> keepUntilReturned = guide.shared_from_this();
+    setupMainView();
+    kit::runOnMain([keepUntilReturned] {});
+    kit::UserDefaults& defaults = kit::UserDefaults::standard();
+    defaults.set(kShowGuideKey, false);
+    (void)defaults.synchronize();
+}
+
+void AppDelegate::setupMainView() {
+    if (auto* app = kit::Application::shared()) app->setStatusBarHidden(false);
+    // The tablet's own root comes with the tablet screens; until then a tablet shows the phone's tabs.
+    setupIPhoneView();
+}
+
+void AppDelegate::setupIPhoneView() {
+    auto tabs = std::make_shared<PTTabBarController>();
+    tabs->setViewControllers({
+        inNavigation(std::make_shared<TabPlaceholderScreen>("Lumora")),
+        inNavigation(std::make_shared<TabPlaceholderScreen>("搜索")),
+        inNavigation(std::make_shared<TabPlaceholderScreen>("我的收藏")),
+        inNavigation(std::make_shared<TabPlaceholderScreen>("做菜购买清单")),
+    });
+    tabs->setSelectedIndex(0);
+    tabs->view().setCornerRadius(kRootCornerRadius);
+    tabs->view().setClipsToBounds(true);
+    window_->setRootViewController(tabs);
+}
+
+void AppDelegate::didBecomeActive(kit::Application&) {
+    if (ended_) return;
+    Reporting& reporting = Reporting::sharedInstance();
+    reporting.registerApp(kStatisticsAppId, "2");
+    reporting.reportEvents();
+    startTokenExpiryCheck(guard_, [this] { ++tokenChecksFinished_; });
+}
+
+void AppDelegate::didEnterBackground(kit::Application&) {
+    Reporting::sharedInstance().reportStartInfo();
+    mainViewLastTime_.store(kit::secondsSince1970());
+}
+
+void AppDelegate::willEnterForeground(kit::Application&) {
+    kit::NotificationCenter::defaultCenter().post(kForegroundNotification);
+}
+
+void AppDelegate::willTerminate(kit::Application&) { Reporting::sharedInstance().reportStartInfo(); }
+
+bool AppDelegate::openUrl(kit::Application&, const std::string& url, const std::string&) {
+    // The QQ Connect call-back that ends in "?#" carries nothing to handle: it is answered at once.
+    // (The kit has one entry for opened URLs, the one that names the source application.)
+    if (url.starts_with("te") && url.ends_with("?#")) return true;
+    // The partner clients that take the other URLs come with the sharing work.
+    return false;
+}
+
+void AppDelegate::didRegisterForRemoteNotifications(kit::Application&, const std::string& deviceToken) {
+    const std::string hex = stringWithHexBytes(std::string_view(deviceToken));
+    kit::log(kit::LogLevel::Info, "deviceToken is: %s", hex.c_str());
+    if (bundleVersion() == kit::UserDefaults::standard().stringForKey("apns-version")) return;
+    kit::LifeToken token = guard_.token();
+    sendTokenOfSoftUpdate(hex, bundleVersion(), [this, token] {
+        kit::runOnMain(token, [this] { ++tokenUploadsFinished_; });
+    });
+}
+
+void AppDelegate::didFailToRegisterForRemoteNotifications(kit::Application&, const std::string& error) {
+    kit::log(kit::LogLevel::Warning, "Fail to register for remote notifications: %s", error.c_str());
+}
+
+void AppDelegate::didReceiveRemoteNotification(kit::Application& app, const std::string& payloadJson) {
+    kit::logText(kit::LogLevel::Info, "remote notification received");
+    app.setIconBadgeNumber(0);
+    if (app.state() == kit::ApplicationState::Background) return;
+    const PushPayload payload = PushPayload::parse(payloadJson);
+    if (!payload.isUpdate()) return;
+    auto alert = kit::AlertView::make("Lumora", payload.alert, this, "取消", {"马上升级"});
+    alert->setTag(kPushUpdateAlertTag);
+    alert->show();
+}
+
+void AppDelegate::alertViewClickedButton(kit::AlertView& alert, int buttonIndex) {
+    if (alert.tag() != kPushUpdateAlertTag || buttonIndex != alert.firstOtherButtonIndex()) return;
+    if (auto* app = kit::Application::shared()) app->openUrl(storePageUrl());
+}
+
+unsigned AppDelegate::supportedInterfaceOrientations(kit::Application&, kit::Window&) {
+    return kit::Device::idiom() == kit::Idiom::Tablet ? kit::OrientationMask::Landscape : kit::OrientationMask::Portrait;
+}
+
+}  // namespace app

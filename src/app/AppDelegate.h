@@ -1,0 +1,89 @@
+#pragma once
+// The application delegate: sets the process up at launch (defaults, databases, push registration,
+// the first-run guide or the phone's tabs, the launch picture, the update check), reacts to
+// activation and backgrounding, handles push notifications and incoming URLs.
+//
+// It owns the window (which owns the root screen), the open user database and the update manager,
+// all for the life of the process.
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <SQLiteCpp/Database.h>
+
+#include "app/AppUpdateManager.h"
+#include "app/LaunchScreen.h"
+#include "kit/LifeGuard.h"
+#include "kit/ui/AlertView.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/Window.h"
+#include "ui/GuideViewController.h"
+
+namespace app {
+
+class AppDelegate : public kit::ApplicationDelegate, public kit::AlertViewDelegate, public GuideViewDelegate {
+public:
+    static constexpr const char* kStatisticsAppId = "305_2";
+    static constexpr const char* kForegroundNotification = "UpdateWhenEnterForeground";
+    static constexpr int kPushUpdateAlertTag = 1000;
+
+    AppDelegate();
+    ~AppDelegate() override;
+
+    bool didFinishLaunching(kit::Application& app, const kit::LaunchOptions& options) override;
+    void didBecomeActive(kit::Application& app) override;
+    void didEnterBackground(kit::Application& app) override;
+    void willEnterForeground(kit::Application& app) override;
+    void willTerminate(kit::Application& app) override;
+    bool openUrl(kit::Application& app, const std::string& url, const std::string& sourceApplication) override;
+    void didRegisterForRemoteNotifications(kit::Application& app, const std::string& deviceToken) override;
+    void didFailToRegisterForRemoteNotifications(kit::Application& app, const std::string& error) override;
+    void didReceiveRemoteNotification(kit::Application& app, const std::string& payloadJson) override;
+    unsigned supportedInterfaceOrientations(kit::Application& app, kit::Window& window) override;
+
+    // The guide has been paged through: the main screens replace it for good.
+    void hideViewController(GuideViewController& guide) override;
+    void alertViewClickedButton(kit::AlertView& alert, int buttonIndex) override;
+
+    // The root of the main screens in place of whatever the window shows.
+    void setupMainView();
+    void setupIPhoneView();
+
+    kit::Window* window() const { return window_.get(); }
+    const std::shared_ptr<SQLite::Database>& userDb() const { return userDb_; }
+    AppUpdateManager* updateManager() const { return updateManager_.get(); }
+    // When the app last went to the background, in seconds since 1970 (0 before that).
+    double mainViewLastTime() const { return mainViewLastTime_.load(); }
+
+    // How the process ends when an "update" push started it (default: at once, status 0). Tests put
+    // a recorder here.
+    void setExitHandler(std::function<void(int)> handler) { exitHandler_ = std::move(handler); }
+    // Background work the tests wait for: finished token-expiry checks and device-token uploads.
+    int tokenChecksFinished() const { return tokenChecksFinished_; }
+    int tokenUploadsFinished() const { return tokenUploadsFinished_; }
+
+    const kit::LifeGuard& lifeGuard() const { return guard_; }
+
+private:
+    void customNavigationBar();
+    void handlePushPost(kit::Application& app);
+    // False when the payload ended the process.
+    bool handlePush(kit::Application& app, const kit::LaunchOptions& options);
+    void showGuide();
+    void endProcess(int status);
+
+    std::unique_ptr<LaunchScreen> launchScreen_;
+    std::shared_ptr<kit::Window> window_;
+    std::shared_ptr<SQLite::Database> userDb_;
+    std::unique_ptr<AppUpdateManager> updateManager_;
+    std::atomic<double> mainViewLastTime_{0};
+    std::function<void(int)> exitHandler_;
+    bool ended_ = false;
+    int tokenChecksFinished_ = 0;
+    int tokenUploadsFinished_ = 0;
+    kit::LifeGuard guard_;
+};
+
+}  // namespace app

@@ -1,0 +1,17 @@
+#pragma once
+// Tells the recipe service the device's push token and the app version (sendTokenOfSoftUpdate), on
+// a thread of its own. The reply's result is only logged.
+
+#include <functional>
+#include <string>
+
+namespace app {
+
+// "MobileAPI/ApplePush/version_save.php?cid=cook_iphone&token=<hex>&version=<version>" on the
+// mobile-data host.
+std::string deviceTokenUploadUrl(const std::string& hexToken, const std::string& version);
+// Runs the upload on a detached thread; onFinished (tests) runs there once it is over.
+void sendTokenOfSoftUpdate(const std::string& hexToken, const std::string& version,
+                           std::function<void()> onFinished = {});
+
+}  // namespace app

@@ -1,0 +1,45 @@
+#pragma once
+// The partner-token expiry check run at each activation: an account whose token expires within three
+// hours, or whose expiry time is not known, is switched off in the share-account store (not bound,
+// not shared to) and its expiry key leaves the user defaults, so the user binds it again.
+//
+// The store work runs on a worker thread with a database connection of its own (the launch's open
+// connection stays on the main thread); the defaults are read before and written after, on the main
+// thread.
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kit/LifeGuard.h"
+#include "kit/UserDefaults.h"
+
+class ShareInfoDao;
+
+namespace app {
+
+inline constexpr double kTokenExpiryMarginSeconds = 10800;  // 3 hours
+
+struct TokenExpiryKey {
+    const char* provider;
+    const char* key;
+    bool isDate;  // a date value; otherwise a number of seconds since 1970
+};
+// "qq", "qzone", "sina", in the order they are checked.
+const std::vector<TokenExpiryKey>& tokenExpiryKeys();
+
+// provider -> expiry in seconds since 1970; nothing when the key has no value or holds no time.
+using TokenExpiries = std::map<std::string, std::optional<double>>;
+TokenExpiries readTokenExpiries(const kit::UserDefaults& defaults);
+
+// Switches off each expiring account the store holds; returns the expiry keys to remove.
+std::vector<std::string> switchOffExpiringAccounts(ShareInfoDao& store, const TokenExpiries& expiries, double now);
+
+// The whole check (sinaWeiboOauthExpireTimeCheck): reads the defaults now, does the store work on a
+// worker with its own connection to the user database, then removes the keys and synchronises the
+// defaults on the main thread and calls onDone, unless `owner` is gone by then.
+void startTokenExpiryCheck(const kit::LifeGuard& owner, std::function<void()> onDone = {});
+
+}  // namespace app

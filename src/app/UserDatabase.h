@@ -1,0 +1,22 @@
+#pragma once
+// The user database the app opens at launch: the seed friend cache copied into Documents when it
+// is missing, and Documents/sqlite/"shared.sqlite" with table share_info, kept open for the life of
+// the process and handed to the share-account store.
+
+#include <filesystem>
+#include <memory>
+
+#include <SQLiteCpp/Database.h>
+
+namespace app {
+
+// Documents/"weibo_friends.sqlite3".
+std::filesystem::path friendDatabasePath();
+// Copies the package's seed friend database into Documents when it is not there yet. A failed
+// copy is logged and start-up goes on.
+void seedFriendDatabase();
+// seedFriendDatabase, then opens the user database (null, logged, when it does not open) and makes
+// it the one the share-account stores use (initUserDb).
+std::shared_ptr<SQLite::Database> initUserDb();
+
+}  // namespace app

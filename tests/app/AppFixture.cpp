@@ -1,0 +1,79 @@
+#include "AppFixture.h"
+
+#include "app/AppInfo.h"
+#include "kit/EventLoop.h"
+#include "kit/Settings.h"
+#include "kit/UserDefaults.h"
+#include "kit/ui/ActionSheet.h"
+#include "kit/ui/AlertView.h"
+#include "kit/ui/ProgressHud.h"
+#include "net/Reporting.h"
+#include "support/Spin.h"
+
+namespace apptest {
+
+void AppTest::SetUp() {
+  KitTest::SetUp();
+  kit::View::setAnimationsInstant(true);
+  kit::AlertView::clearAnswers();
+  kit::AlertView::clearShownLog();
+  kit::ActionSheet::clearAnswers();
+  standin_.emplace();
+  // No update is offered unless a test asks for one, so that no alert covers the screens.
+  standins::recipe::UpdateOffer none;
+  none.available = false;
+  standin_->service().setUpdateOffer(none);
+  kit::Settings::setOverride("app.launch_hold_ms", "0");
+  application().setOptions({});
+}
+
+void AppTest::TearDown() {
+  endDelegate();
+  for (auto* a : kit::AlertView::visibleAlerts()) a->dismissWithClickedButtonIndex(a->cancelButtonIndex());
+  kit::ProgressHud::dismiss();
+  // Statistics uploads run on threads of their own: let them end while the stand-in still serves.
+  testsupport::spinUntil([] { return Reporting::sharedInstance().uploadsInFlight() == 0; });
+  kit::PushService::shared().takeLaunchPayload();
+  standin_.reset();
+  application().setOptions({});
+  KitTest::TearDown();
+}
+
+std::shared_ptr<app::AppDelegate> AppTest::launch(bool waitForStartupWork) {
+  endDelegate();
+  delegate = std::make_shared<app::AppDelegate>();
+  delegate->setExitHandler([this](int status) { exits.push_back(status); });
+  // A fresh process is inactive until its launch is over.
+  application().resignActive();
+  application().launch(delegate);
+  if (waitForStartupWork) settle(*delegate);
+  return delegate;
+}
+
+std::shared_ptr<app::AppDelegate> AppTest::relaunch() {
+  endDelegate();
+  home().restart();
+  return launch();
+}
+
+void AppTest::settle(app::AppDelegate& d) {
+  // A push registration uploads the device token while the stored version differs from ours.
+  const kit::UserDefaults& defaults = kit::UserDefaults::standard();
+  const bool uploads = defaults.boolForKey("apns-open") && defaults.stringForKey("apns-version") != app::bundleVersion();
+  EXPECT_TRUE(testsupport::spinUntil([&] {
+    const bool updateDone = !d.updateManager() || d.updateManager()->checksFinished() > 0;
+    return updateDone && d.tokenChecksFinished() > 0 && (!uploads || d.tokenUploadsFinished() > 0);
+  })) << "the start-up work did not end";
+}
+
+void AppTest::endDelegate() {
+  if (!delegate) return;
+  (void)kit::UserDefaults::standard().synchronize();
+  // The application lets go of its delegate only when another one launches.
+  application().resignActive();
+  application().launch(std::make_shared<kit::ApplicationDelegate>());
+  delegate.reset();
+  kit::processEvents();
+}
+
+}  // namespace apptest

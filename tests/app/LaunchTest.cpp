@@ -1,0 +1,166 @@
+// Start-up: defaults, databases, the guide or the tabs, push registration, the launch pause,
+// activation and backgrounding, incoming URLs.
+
+#include <gtest/gtest.h>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <chrono>
+
+#include "AppFixture.h"
+#include "app/AppInfo.h"
+#include "app/LaunchDefaults.h"
+#include "app/UserDatabase.h"
+#include "kit/Clock.h"
+#include "kit/Files.h"
+#include "kit/NotificationCenter.h"
+#include "kit/Paths.h"
+#include "kit/Settings.h"
+#include "kit/Timer.h"
+#include <cmath>
+#include "kit/UserDefaults.h"
+#include "kit/ui/Pictures.h"
+#include "share/ShareInfoDao.h"
+#include "store/CookDataBase.h"
+#include "store/KeywordDataBase.h"
+#include "support/Spin.h"
+#include "ui/GuideViewController.h"
+#include "ui/PTTabBarController.h"
+
+namespace apptest {
+namespace {
+
+using kit::UserDefaults;
+
+bool hasTable(const std::filesystem::path& file, const std::string& table) {
+  SQLite::Database db(file.string(), SQLite::OPEN_READONLY);
+  SQLite::Statement q(db, "SELECT count(*) FROM sqlite_master WHERE type='table' AND name=?");
+  q.bind(1, table);
+  return q.executeStep() && q.getColumn(0).getInt() == 1;
+}
+
+class LaunchTest : public AppTest {};
+
+TEST_F(LaunchTest, FirstLaunchWritesDefaultsOpensDatabasesAndShowsTheGuide) {
+  launch();
+  const UserDefaults& defaults = UserDefaults::standard();
+  for (const auto& d : app::launchDefaults()) EXPECT_EQ(defaults.value(d.key), d.value) << d.key;
+  EXPECT_EQ(defaults.stringForKey("vanu_psw"), "");
+
+  const auto documents = kit::Paths::documents();
+  ASSERT_TRUE(std::filesystem::exists(app::friendDatabasePath()));
+  EXPECT_TRUE(hasTable(app::friendDatabasePath(), "friend_tbl"));
+  EXPECT_TRUE(hasTable(documents / "sqlite" / "shared.sqlite", "share_info"));
+  ASSERT_TRUE(delegate->userDb());
+  EXPECT_EQ(ShareInfoDao::userDb(), delegate->userDb());
+  EXPECT_TRUE(std::filesystem::exists(CookDataBase::dataFilePath()));
+  EXPECT_TRUE(std::filesystem::exists(KeywordDataBase::dataFilePath()));
+
+  auto* guide = rootAs<GuideViewController>(*delegate);
+  ASSERT_NE(guide, nullptr);
+  ASSERT_EQ(guide->imageArray().size(), 2u);
+  EXPECT_EQ(kit::imageName(guide->imageArray()[0]), "guide1.jpg");
+  EXPECT_EQ(kit::imageName(guide->imageArray()[1]), "guide2.jpg");
+  EXPECT_TRUE(application().isStatusBarHidden());
+  EXPECT_TRUE(delegate->window()->isKeyWindow());
+  EXPECT_EQ(application().state(), kit::ApplicationState::Active);
+
+  // Push registration with every type; the device token goes up with our version.
+  using namespace kit::RemoteNotificationType;
+  EXPECT_EQ(application().registeredNotificationTypes(), Badge | Sound | Alert);
+  const auto uploads = standin().requests().withPathEnding("ApplePush/version_save.php");
+  ASSERT_EQ(uploads.size(), 1u);
+  EXPECT_EQ(uploads[0].service, "recipe-wwan");
+  EXPECT_EQ(uploads[0].param("cid"), "cook_iphone");
+  EXPECT_EQ(uploads[0].param("token"), "1F2E3D4C5B6A7988");
+  EXPECT_EQ(uploads[0].param("version"), app::bundleVersion());
+}
+
+TEST_F(LaunchTest, SecondLaunchKeepsEveryChangedDefaultAndGoesStraightToTheTabs) {
+  launch();
+  UserDefaults& defaults = UserDefaults::standard();
+  const std::vector<app::DefaultSetting> changed = {
+      {"vanu_uid", "1024"},           {"vanu_psw", ""},           {"vanu_password", "5f4dcc3b5aa765d61d8327deb882cf99"},
+      {"vanu_name", "小厨"},           {"vanu_type", "vanu"},      {"version_not_remind", "2.1"},
+      {"apns-version", app::bundleVersion()}, {"download-image-wwan", true}, {"apns-open", false},
+      {"showGuideView", false},
+  };
+  for (const auto& c : changed) defaults.set(c.key, c.value);
+  ASSERT_TRUE(defaults.synchronize());
+  standin().requests().clear();
+
+  relaunch();
+  for (const auto& c : changed) EXPECT_EQ(UserDefaults::standard().value(c.key), c.value) << c.key;
+  auto* tabs = rootAs<PTTabBarController>(*delegate);
+  ASSERT_NE(tabs, nullptr);
+  EXPECT_EQ(tabs->selectedIndex(), 0);
+  EXPECT_EQ(tabs->viewControllers().size(), 4u);
+  EXPECT_FALSE(application().isStatusBarHidden());
+  // "apns-open" off: no registration, so no token upload.
+  EXPECT_TRUE(standin().requests().withPathEnding("version_save.php").empty());
+}
+
+TEST_F(LaunchTest, ASeedFriendDatabaseAlreadyInDocumentsIsKept) {
+  const auto target = app::friendDatabasePath();
+  ASSERT_TRUE(kit::files::writeAtomically(target, "mine"));
+  launch();
+  EXPECT_EQ(*kit::files::readAll(target), "mine");
+}
+
+TEST_F(LaunchTest, TheLaunchPictureStaysUpWithoutFreezingTheEventLoop) {
+  kit::Settings::setOverride("app.launch_hold_ms", "300");
+  bool timerRan = false;
+  bool mainWindowShownThen = true;
+  kit::LifeGuard owner;
+  kit::callAfter(owner, std::chrono::milliseconds(50), [&] {
+    timerRan = true;
+    // Only the launch picture is on screen during the pause.
+    auto windows = kit::Window::windows();
+    mainWindowShownThen = delegate && delegate->window() && !delegate->window()->isHidden();
+    EXPECT_EQ(windows.size(), 1u);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  launch();
+  const auto held = std::chrono::steady_clock::now() - start;
+  EXPECT_TRUE(timerRan);
+  EXPECT_FALSE(mainWindowShownThen);
+  EXPECT_GE(held, std::chrono::milliseconds(300));
+  ASSERT_EQ(kit::Window::windows().size(), 1u);
+  EXPECT_EQ(kit::Window::windows()[0], delegate->window());
+}
+
+TEST_F(LaunchTest, EnteringTheForegroundPostsUpdateWhenEnterForeground) {
+  launch();
+  int posted = 0;
+  kit::LifeGuard observer;
+  kit::NotificationCenter::defaultCenter().addObserver(observer, "UpdateWhenEnterForeground",
+                                                       [&](const kit::Notification&) { ++posted; });
+  const double before = kit::secondsSince1970();
+  application().enterBackground();
+  EXPECT_GE(delegate->mainViewLastTime(), std::floor(before));
+  EXPECT_EQ(posted, 0);
+  application().enterForeground();
+  EXPECT_EQ(posted, 1);
+  // Each activation checks the partner tokens again.
+  EXPECT_TRUE(testsupport::spinUntil([&] { return delegate->tokenChecksFinished() == 2; }));
+}
+
+TEST_F(LaunchTest, IncomingUrls) {
+  launch();
+  EXPECT_TRUE(application().handleIncomingUrl("tencent100424468://qzapp/mqzone/0?#", "com.tencent.mqq"));
+  EXPECT_FALSE(application().handleIncomingUrl("tencent100424468://qzapp/mqzone/0?#x", "com.tencent.mqq"));
+  EXPECT_FALSE(application().handleIncomingUrl("wx3e9d07b1c54a28f6://oauth?code=1", "com.tencent.xin"));
+}
+
+TEST_F(LaunchTest, TheTabletGetsItsGuidePicturesAndLandscape) {
+  application().setOptions({kit::Idiom::Tablet});
+  launch();
+  auto* guide = rootAs<GuideViewController>(*delegate);
+  ASSERT_NE(guide, nullptr);
+  EXPECT_EQ(kit::imageName(guide->imageArray()[0]), "guide1_ipad.jpg");
+  EXPECT_EQ(application().supportedOrientations(*delegate->window()), kit::OrientationMask::Landscape);
+}
+
+}  // namespace
+}  // namespace apptest

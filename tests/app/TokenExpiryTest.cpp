@@ -1,0 +1,123 @@
+// The partner-token expiry check: which accounts are switched off and which expiry keys go, as a
+// table over a real share-account database, then once through a launch.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "AppFixture.h"
+#include "app/TokenExpiryCheck.h"
+#include "kit/Clock.h"
+#include "kit/UserDefaults.h"
+#include "share/ShareInfoDao.h"
+
+namespace apptest {
+namespace {
+
+using kit::UserDefaults;
+
+enum class Row { None, On, Off };
+
+struct Case {
+  const char* name;
+  const char* provider;
+  std::optional<kit::Value> value;  // stored under the provider's key (nothing: no value)
+  Row row;
+  std::optional<bool> onAfter;  // the row afterwards (nothing: no row)
+  bool rowWritten;
+  bool keyRemoved;
+};
+
+constexpr double kNow = 1700000000;
+kit::Value seconds(double s) { return kit::Value(s); }
+kit::Value date(double s) { return kit::Value(kit::Date{s}); }
+
+const char* keyOf(const std::string& provider) {
+  for (const auto& k : app::tokenExpiryKeys())
+    if (provider == k.provider) return k.key;
+  return "";
+}
+
+class TokenExpiryTest : public AppTest {};
+
+TEST_F(TokenExpiryTest, WhichAccountsAreSwitchedOffAndWhichKeysGo) {
+  const Case cases[] = {
+      {"no value, account on", "qq", std::nullopt, Row::On, false, true, true},
+      {"no value, account already off", "qq", std::nullopt, Row::Off, false, true, true},
+      {"no value, no account", "qq", std::nullopt, Row::None, std::nullopt, false, true},
+      {"on, one second short of three hours", "qq", seconds(kNow + 10799), Row::On, false, true, true},
+      {"on, exactly three hours", "qq", seconds(kNow + 10800), Row::On, true, false, false},
+      {"on, already expired", "qzone", date(kNow - 100), Row::On, false, true, true},
+      {"off, expiring", "qzone", date(kNow + 60), Row::Off, false, false, false},
+      {"expiring, no account", "qzone", date(kNow + 60), Row::None, std::nullopt, false, false},
+      {"on, a day left", "sina", date(kNow + 86400), Row::On, true, false, false},
+      {"on, expiring", "sina", date(kNow + 3600), Row::On, false, true, true},
+      {"qq as a whole number", "qq", kit::Value(static_cast<long long>(kNow) + 60), Row::On, false, true, true},
+      {"a value that is no time", "sina", kit::Value("tomorrow"), Row::On, false, true, true},
+      {"a number where a date belongs", "qzone", seconds(kNow + 86400), Row::On, false, true, true},
+  };
+  auto db = ShareInfoDao::openUserDb();
+  ASSERT_TRUE(db);
+  ShareInfoDao store(db);
+  UserDefaults& defaults = UserDefaults::standard();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    db->exec("DELETE FROM share_info");
+    for (const auto& k : app::tokenExpiryKeys())  // the others have a day left
+      defaults.set(k.key, k.isDate ? date(kNow + 86400) : seconds(kNow + 86400));
+    for (const auto& k : app::tokenExpiryKeys()) store.insert({k.provider, "t", "", "oauth", "u", true, true});
+    db->exec(std::string("DELETE FROM share_info WHERE provider='") + c.provider + "'");
+    if (c.row != Row::None) store.insert({c.provider, "tok", "", "oauth", "42", c.row == Row::On, true});
+    const int idBefore = db->execAndGet(std::string("SELECT ifnull(max(id),0) FROM share_info")).getInt();
+    if (c.value) defaults.set(keyOf(c.provider), *c.value);
+    else defaults.remove(keyOf(c.provider));
+
+    const auto removed = app::switchOffExpiringAccounts(store, app::readTokenExpiries(defaults), kNow);
+
+    EXPECT_EQ(removed, c.keyRemoved ? std::vector<std::string>{keyOf(c.provider)} : std::vector<std::string>{});
+    const auto row = store.loadShareInfo(c.provider);
+    ASSERT_EQ(row.has_value(), c.onAfter.has_value());
+    if (row) {
+      EXPECT_EQ(row->on, *c.onAfter);
+      if (!*c.onAfter && c.rowWritten) {
+        EXPECT_FALSE(row->sharing);
+      }
+      EXPECT_EQ(row->token, "tok");
+    }
+    const int idAfter = db->execAndGet(std::string("SELECT ifnull(max(id),0) FROM share_info")).getInt();
+    EXPECT_EQ(idAfter != idBefore, c.rowWritten);  // a write replaces the row, giving it a new id
+    // The other providers, whose tokens have a day left, are untouched.
+    for (const auto& k : app::tokenExpiryKeys()) {
+      if (std::string(k.provider) != c.provider) {
+        EXPECT_TRUE(store.loadShareInfo(k.provider)->on) << k.provider;
+      }
+    }
+  }
+}
+
+TEST_F(TokenExpiryTest, EachActivationChecksWithItsOwnConnection) {
+  {
+    ShareInfoDao store(ShareInfoDao::openUserDb());
+    store.insert({"sina", "tok", "", "oauth", "1", true, true});
+    store.insert({"qq", "tok", "", "oauth", "2", true, true});
+    store.insert({"qzone", "tok", "", "oauth", "3", true, true});
+  }
+  UserDefaults& defaults = UserDefaults::standard();
+  const double now = kit::secondsSince1970();
+  defaults.set("sina-weibo-oauth-expireTime", kit::Date{now + 600});
+  defaults.set("qzone-expiration_date", kit::Date{now + 7 * 86400});
+  defaults.set("qq-expireTime", now + 7 * 86400);
+  ASSERT_TRUE(defaults.synchronize());
+  launch();
+  ShareInfoDao store;  // the launch's open user database
+  EXPECT_FALSE(store.loadShareInfo("sina")->on);
+  EXPECT_TRUE(store.loadShareInfo("qq")->on);
+  EXPECT_TRUE(store.loadShareInfo("qzone")->on);
+  home().restart();  // what was written survives
+  EXPECT_FALSE(UserDefaults::standard().hasValue("sina-weibo-oauth-expireTime"));
+  EXPECT_TRUE(UserDefaults::standard().hasValue("qzone-expiration_date"));
+  EXPECT_TRUE(UserDefaults::standard().hasValue("qq-expireTime"));
+}
+
+}  // namespace
+}  // namespace apptest

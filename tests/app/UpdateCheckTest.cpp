@@ -1,0 +1,154 @@
+// The update check against the stand-in: the offer alert, "不再提醒" remembered across launches,
+// "马上升级" opening only web addresses (or the store page), and replies that offer nothing.
+
+#include <gtest/gtest.h>
+
+#include "AppFixture.h"
+#include "app/AppInfo.h"
+#include "app/AppUpdateManager.h"
+#include "kit/Settings.h"
+#include "kit/UserDefaults.h"
+#include "kit/ui/AlertView.h"
+#include "support/Spin.h"
+
+namespace apptest {
+namespace {
+
+using kit::AlertView;
+
+class UpdateCheckTest : public AppTest {
+ protected:
+  void offer(const std::string& version, const std::string& appUrl = "http://127.0.0.1/lumora/download") {
+    standins::recipe::UpdateOffer o;
+    o.version = version;
+    o.appUrl = appUrl;
+    o.detail = "新版本：更多菜谱";
+    standin().service().setUpdateOffer(o);
+  }
+  std::vector<AlertView::Record> offerAlerts() const {
+    std::vector<AlertView::Record> out;
+    for (const auto& r : AlertView::shownLog())
+      if (r.title.starts_with("新版本(")) out.push_back(r);
+    return out;
+  }
+  std::size_t openedCount() { return application().openedUrls().size(); }
+};
+
+TEST_F(UpdateCheckTest, TheOfferAlertAndNotRemindIsRemembered) {
+  offer("2.1");
+  AlertView::queueAnswer(2);  // "不再提醒"
+  launch();
+  auto shown = offerAlerts();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].title, "新版本(2.1)下载");
+  EXPECT_EQ(shown[0].message, "新版本：更多菜谱");
+  EXPECT_EQ(shown[0].buttons, (std::vector<std::string>{"取消", "马上升级", "不再提醒"}));
+  const auto checks = standin().requests().withPathEnding("Other/update_check.php");
+  ASSERT_EQ(checks.size(), 1u);
+  EXPECT_EQ(checks[0].service, "recipe-wwan");
+  EXPECT_EQ(checks[0].param("cid"), "cook_iphone");
+  EXPECT_EQ(checks[0].param("vid"), app::bundleVersion());
+  testsupport::spinUntil([] { return AlertView::visibleAlerts().empty(); });
+  EXPECT_EQ(kit::UserDefaults::standard().stringForKey("version_not_remind"), "2.1");
+
+  // The same version again: nothing. Another one: offered, and "取消" keeps the remembered one.
+  AlertView::clearShownLog();
+  relaunch();
+  EXPECT_TRUE(offerAlerts().empty());
+  offer("2.2");
+  AlertView::queueAnswer(0);
+  relaunch();
+  ASSERT_EQ(offerAlerts().size(), 1u);
+  EXPECT_EQ(offerAlerts()[0].title, "新版本(2.2)下载");
+  testsupport::spinUntil([] { return AlertView::visibleAlerts().empty(); });
+  EXPECT_EQ(kit::UserDefaults::standard().stringForKey("version_not_remind"), "2.1");
+}
+
+TEST_F(UpdateCheckTest, UpdateNowOpensOnlyAWebAddressOrTheStorePage) {
+  kit::Settings::setOverride("app.store_page", "itms-apps://store.example/lumora");
+  struct Case {
+    std::string appUrl;
+    bool offered;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1/lumora/download", true},
+      {"HTTPS://downloads.example/lumora.tar", true},
+      {"itms-apps://store.example/lumora", true},  // the configured store page
+      {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"lumora-evil://run", false},
+      {"http:///no-host", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.appUrl);
+    AlertView::clearShownLog();
+    offer("3.0", c.appUrl);
+    if (c.offered) AlertView::queueAnswer(1);  // "马上升级"
+    const std::size_t before = openedCount();
+    launch();
+    ASSERT_EQ(offerAlerts().size(), c.offered ? 1u : 0u);
+    if (c.offered) {
+      ASSERT_TRUE(testsupport::spinUntil([&] { return openedCount() == before + 1; }));
+      EXPECT_EQ(application().openedUrls().back(), c.appUrl);
+    }
+    EXPECT_TRUE(testsupport::spinUntil([] { return AlertView::visibleAlerts().empty(); }));
+    EXPECT_EQ(openedCount(), before + (c.offered ? 1u : 0u));
+  }
+}
+
+TEST_F(UpdateCheckTest, RepliesThatOfferNothing) {
+  using app::AppUpdateManager;
+  auto reply = [](const std::string& inner, const std::string& result = "0000") {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xml><result>" + result + "</result>" + inner + "</xml>";
+  };
+  const std::string fullInfo =
+      "<info><update>1</update><version>2.1</version><app_url>http://h/x</app_url><detail>d</detail></info>";
+  ASSERT_TRUE(AppUpdateManager::parseReply(reply(fullInfo)));
+  EXPECT_EQ(AppUpdateManager::parseReply(reply(fullInfo))->version, "2.1");
+  EXPECT_FALSE(AppUpdateManager::parseReply(reply(fullInfo, "0001")));
+  EXPECT_FALSE(AppUpdateManager::parseReply(reply("")));
+  EXPECT_FALSE(AppUpdateManager::parseReply(
+      reply("<info><update>1</update><version>2.1</version><app_url>http://h/x</app_url></info>")));
+  EXPECT_FALSE(AppUpdateManager::parseReply("<xml><result>0000</result><info>"));
+  EXPECT_FALSE(AppUpdateManager::parseReply("not xml at all"));
+
+  // No update, or a failing service: the start-up check shows nothing.
+  standins::recipe::UpdateOffer none;
+  none.available = false;
+  standin().service().setUpdateOffer(none);
+  launch();
+  EXPECT_TRUE(offerAlerts().empty());
+  offer("2.1");
+  for (standins::Fault fault : {standins::Fault::NotXml, standins::Fault::ResultFail, standins::Fault::ServerError,
+                                standins::Fault::CloseEarly}) {
+    standin().misbehaviour().add({fault, {}, "update_check.php", 1});
+    relaunch();
+    EXPECT_TRUE(offerAlerts().empty()) << static_cast<int>(fault);
+  }
+}
+
+TEST_F(UpdateCheckTest, AnAskedForCheckAlsoSaysWhenNothingIsNew) {
+  standins::recipe::UpdateOffer none;
+  none.available = false;
+  standin().service().setUpdateOffer(none);
+  app::AppUpdateManager manager;
+  manager.setMode(1);
+  manager.checkUpdate();
+  ASSERT_TRUE(testsupport::spinUntil([&] { return manager.checksFinished() == 1; }));
+  ASSERT_FALSE(AlertView::shownLog().empty());
+  EXPECT_EQ(AlertView::shownLog().back().title, "没有发现新版本");
+  EXPECT_EQ(AlertView::shownLog().back().message, "太好了，已经是最新版");
+  EXPECT_EQ(AlertView::shownLog().back().buttons, (std::vector<std::string>{"确定"}));
+
+  // An offer in this mode ignores "不再提醒" and offers no such button.
+  kit::UserDefaults::standard().set("version_not_remind", "2.1");
+  offer("2.1");
+  manager.checkUpdate();
+  ASSERT_TRUE(testsupport::spinUntil([&] { return manager.checksFinished() == 2; }));
+  EXPECT_EQ(AlertView::shownLog().back().title, "新版本(2.1)下载");
+  EXPECT_EQ(AlertView::shownLog().back().buttons, (std::vector<std::string>{"取消", "马上升级"}));
+}
+
+}  // namespace
+}  // namespace apptest
