@@ -21,6 +21,7 @@
 #include "net/Reporting.h"
 #include "store/CookDataBase.h"
 #include "store/KeywordDataBase.h"
+#include "ui/MainViewController.h"
 #include "ui/PTTabBarController.h"
 
 namespace app {
@@ -132,9 +133,11 @@ void AppDelegate::setupMainView() {
 }
 
 void AppDelegate::setupIPhoneView() {
+    auto home = std::make_shared<MainViewController>();
+    home->mainViewLastTime = [token = guard_.token(), this] { return token.alive() ? mainViewLastTime() : 0.0; };
     auto tabs = std::make_shared<PTTabBarController>();
     tabs->setViewControllers({
-        inNavigation(std::make_shared<TabPlaceholderScreen>("Lumora")),
+        inNavigation(std::move(home)),
         inNavigation(std::make_shared<TabPlaceholderScreen>("搜索")),
         inNavigation(std::make_shared<TabPlaceholderScreen>("我的收藏")),
         inNavigation(std::make_shared<TabPlaceholderScreen>("做菜购买清单")),

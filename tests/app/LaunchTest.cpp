@@ -6,6 +6,7 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "AppFixture.h"
@@ -20,12 +21,15 @@
 #include "kit/Timer.h"
 #include <cmath>
 #include "kit/UserDefaults.h"
+#include "kit/ui/NavigationController.h"
 #include "kit/ui/Pictures.h"
+#include "kit/ui/Simulate.h"
 #include "share/ShareInfoDao.h"
 #include "store/CookDataBase.h"
 #include "store/KeywordDataBase.h"
 #include "support/Spin.h"
 #include "ui/GuideViewController.h"
+#include "ui/MainViewController.h"
 #include "ui/PTTabBarController.h"
 
 namespace apptest {
@@ -160,6 +164,37 @@ TEST_F(LaunchTest, TheTabletGetsItsGuidePicturesAndLandscape) {
   ASSERT_NE(guide, nullptr);
   EXPECT_EQ(kit::imageName(guide->imageArray()[0]), "guide1_ipad.jpg");
   EXPECT_EQ(application().supportedOrientations(*delegate->window()), kit::OrientationMask::Landscape);
+}
+
+}  // namespace
+}  // namespace apptest
+
+namespace apptest {
+namespace {
+
+// From a fresh start through the guide to the home screen, which shows the stand-in's recipes.
+TEST_F(LaunchTest, FromTheGuideToTheHomeScreenWithTheStandinsRecipes) {
+  launch();
+  auto* guide = rootAs<GuideViewController>(*delegate);
+  ASSERT_NE(guide, nullptr);
+  guide->scrollView().setContentOffset({320, 0});
+  ASSERT_TRUE(kit::simulate::tap(*guide->endButton()));
+  auto* tabs = rootAs<PTTabBarController>(*delegate);
+  ASSERT_NE(tabs, nullptr);
+  auto* nav = dynamic_cast<kit::NavigationController*>(tabs->selectedViewController());
+  ASSERT_NE(nav, nullptr);
+  auto* home = dynamic_cast<MainViewController*>(nav->topViewController());
+  ASSERT_NE(home, nullptr);
+  ASSERT_TRUE(testsupport::spinUntil([&] { return home->numberShown() > 0; }));
+  const auto& sample = standin().service().data();
+  ASSERT_FALSE(home->cookItems().empty());
+  EXPECT_EQ(home->cookItems().size(), 10u);
+  const auto recommended = std::find_if(sample.recipes.begin(), sample.recipes.end(), [](const auto& r) { return r.recommended; });
+  ASSERT_NE(recommended, sample.recipes.end());
+  EXPECT_EQ(home->cookItems().front().cbId, recommended->id);
+  EXPECT_EQ(home->cookItems().front().cbName, recommended->name);
+  EXPECT_TRUE(home->isVisible());
+  EXPECT_FALSE(tabs->newTabBarView().isHidden());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "kit/ui/Pictures.h"
 #include "kit/ui/Simulate.h"
 #include "support/Spin.h"
+#include "ui/MainViewController.h"
 #include "ui/PTTabBarController.h"
 
 namespace apptest {
@@ -56,14 +57,15 @@ TEST_F(TabShellTest, OwnBarOfFourPictureButtonsInPlaceOfThePlatformBar) {
 }
 
 TEST_F(TabShellTest, TappingAButtonSelectsItsTabAndTappingItAgainKeepsIt) {
-  const std::vector<std::string> titles = {"Lumora", "搜索", "我的收藏", "做菜购买清单"};
+  const std::vector<std::string> titles = {"", "搜索", "我的收藏", "做菜购买清单"};
   for (int i : {2, 2, 1, 3, 0}) {
     ASSERT_TRUE(kit::simulate::tap(tabs->tabButton(i)));
     EXPECT_EQ(tabs->selectedIndex(), i);
     for (int j = 0; j < 4; ++j) EXPECT_EQ(tabs->tabButton(j).isSelected(), j == i) << "after tapping " << i;
     auto* nav = dynamic_cast<kit::NavigationController*>(tabs->selectedViewController());
     ASSERT_NE(nav, nullptr);
-    EXPECT_EQ(nav->topViewController()->title(), titles[static_cast<std::size_t>(i)]);
+    if (i == 0) EXPECT_NE(dynamic_cast<MainViewController*>(nav->topViewController()), nullptr);
+    else EXPECT_EQ(nav->topViewController()->title(), titles[static_cast<std::size_t>(i)]);
   }
 }
 
