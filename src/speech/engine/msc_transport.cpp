@@ -116,9 +116,9 @@ int connect_locked(transport *link, const char *ipv4, int port) {
       continue;
     }
     if (opened < TRANSPORT_CONNECT_ATTEMPTS) {
+      last_start = isp_tick_ms();
       result = start_attempt(ipv4, port, &attempts[opened].handle);
       if (result != MSC_OK) break;
-      last_start = isp_tick_ms();
       ++opened;
       log_debug("connect_server| attempt %d to %s:%d started after %u ms.", opened, ipv4, port, last_start - start);
     } else if (!in_progress) {

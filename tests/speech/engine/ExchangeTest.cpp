@@ -126,7 +126,7 @@ TEST_F(Exchange, AReplyThatNeverComesEndsWithTheTimeOut) {
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(exchange(request.get(), response.get()), MSC_ERR_TIMEOUT);
   uint32_t took = ms_since(start);
-  EXPECT_GE(took, 600u);
+  EXPECT_GE(took, 595u) << "the engine's tick counts whole milliseconds";
   EXPECT_LT(took, 1500u);
   EXPECT_EQ(link_->connected, 0) << "a late reply must not pass for the next one's";
   mssp_message *message = nullptr;

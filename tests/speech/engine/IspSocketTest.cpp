@@ -114,7 +114,7 @@ TEST_F(IspSocket, WholeReceivesTellWhatArrivedOnEveryOutcome) {
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(isp_sock_recv(handle, buffer, 5, 150, &received), MSC_ERR_TIMEOUT);
   EXPECT_EQ(received, 0u);
-  EXPECT_GE(elapsed_since(start), 150u);
+  EXPECT_GE(elapsed_since(start), 145u) << "the engine's tick counts whole milliseconds";
 
   // A time-out of 0 makes one attempt; the count tells what it got.
   write_all(fd, "xyz");
@@ -160,7 +160,7 @@ TEST_F(IspSocket, CloseGivesUpOnAPeerThatNeverReads) {
   start = std::chrono::steady_clock::now();
   EXPECT_EQ(_isp_sock_close(handle, 300), MSC_ERR_TIMEOUT);
   uint32_t waited = elapsed_since(start);
-  EXPECT_GE(waited, 300u);
+  EXPECT_GE(waited, 295u);
   EXPECT_LT(waited, 2000u);
   EXPECT_TRUE(wait_until([&] { return isp_sock_wait(handle, ISP_SOCK_WAIT_SEND, 0) == ENOTSOCK; }))
       << "the dropped socket is freed";

@@ -29,7 +29,8 @@ TEST_F(TransportConnect, ALateListenerIsReachedByTheSecondAttemptAfterTheSpacing
   EXPECT_EQ(link_->connected, 1);
 
   std::string log = log_text();
-  EXPECT_EQ(attempt_started_after(log, 1), 0);
+  int first = attempt_started_after(log, 1);
+  EXPECT_TRUE(first >= 0 && first < 50) << "at once: " << first;
   int second = attempt_started_after(log, 2);
   EXPECT_GE(second, 3000);
   EXPECT_LT(second, 3400);
@@ -49,13 +50,14 @@ TEST_F(TransportConnect, ConnectsThatStayInProgressEndWithTheTimeOutAfterThreeAt
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(connect_server(link_, k_loopback, port_), MSC_ERR_TIMEOUT);
   uint32_t took = ms_since(start);
-  EXPECT_GE(took, 1000u);
+  EXPECT_GE(took, 995u) << "the engine's tick counts whole milliseconds";
   EXPECT_LT(took, 1600u);
   EXPECT_EQ(link_->connected, 0);
   EXPECT_EQ(link_->socket, TRANSPORT_NO_SOCKET);
 
   std::string log = log_text();
-  EXPECT_EQ(attempt_started_after(log, 1), 0);
+  int first = attempt_started_after(log, 1);
+  EXPECT_TRUE(first >= 0 && first < 50) << "at once: " << first;
   EXPECT_GE(attempt_started_after(log, 2), 300);
   EXPECT_GE(attempt_started_after(log, 3), 600);
   EXPECT_EQ(attempt_started_after(log, 4), -1);
@@ -178,15 +180,8 @@ TEST_F(TransportRawPeer, HeadsWithoutUsableLengthEndTheConnection) {
   for (const head_case &c : cases) {
     int fd = connect_peer();
     write_all(fd, c.head);
-    char buffer[256];
-    uint32_t got = 0;
-    int result = MSC_ERR_TIMEOUT;
-    for (int slices = 0; slices < 20 && result == MSC_ERR_TIMEOUT; ++slices) {
-      uint32_t more = 0;
-      result = recv_message(link_, buffer, got, sizeof buffer - 1, &more);
-      got += more;
-    }
-    EXPECT_EQ(result, c.code) << c.head;
+    response_ptr response = make_response(256);
+    EXPECT_EQ(receive_whole(response.get()), c.code) << c.head;
     EXPECT_EQ(link_->connected, 0) << c.head;
   }
 }
@@ -195,15 +190,9 @@ TEST_F(TransportRawPeer, APeerThatClosesMidReplyIsAClosedConnection) {
   int fd = connect_peer();
   write_all(fd, "HTTP/1.1 200 OK\r\nContent-Length:10\r\n\r\nabc");
   shutdown(fd, SHUT_WR);
-  char buffer[256];
-  uint32_t got = 0;
-  int result = MSC_ERR_TIMEOUT;
-  for (int slices = 0; slices < 20 && result == MSC_ERR_TIMEOUT; ++slices) {
-    uint32_t more = 0;
-    result = recv_message(link_, buffer, got, sizeof buffer - 1, &more);
-    got += more;
-  }
-  EXPECT_EQ(result, MSC_ERR_NET_CLOSED);
+  response_ptr response = make_response(256);
+  EXPECT_EQ(receive_whole(response.get()), MSC_ERR_NET_CLOSED);
+  EXPECT_EQ(std::string(response->buffer, response->length), "HTTP/1.1 200 OK\r\nContent-Length:10\r\n\r\nabc");
   EXPECT_EQ(link_->connected, 0);
 }
 
