@@ -1,13 +1,23 @@
 #!/usr/bin/env bash
-# Builds an optimised Lumora in build/release and starts the recipe-service stand-in with its
-# sample data on loopback (the ports the default settings name), then serves until Ctrl-C.
-# Safe to run again: a stand-in already serving those ports is reused.
+# Builds an optimised Lumora in build/release, starts the recipe-service stand-in with its sample data
+# on loopback (the ports the default settings name) and opens the app in a window.
+# With no display, or with --headless, the app runs offscreen instead and a tour of its screens is
+# written as PNG files to out/ (guide.png, update-alert.png, home.png, ...).
+# Other arguments go to the app (--tall, --tablet). Safe to run again: a stand-in already serving
+# those ports is reused, and one started here stops when the app or the tour ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 WIFI_PORT=${LUMORA_STANDIN_PORT:-8780}
 WWAN_PORT=${LUMORA_STANDIN_WWAN_PORT:-8781}
 RECOMMENDED="/rireze/mtmpfile/API/vanu_cookbook/get_recommend_cookbook.php?s=0&l=10"
+
+headless=0
+app_args=()
+for arg in "$@"; do
+  if [ "$arg" = "--headless" ]; then headless=1; else app_args+=("$arg"); fi
+done
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then headless=1; fi
 
 scripts/deps.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -20,24 +30,39 @@ answers() {  # whether a recipe stand-in answers the recommended list on this po
     cat <&3' "$RECOMMENDED" "$1" 2>/dev/null | grep -q '<result>0000</result>'
 }
 
+standin=""
+tour_home=""
+cleanup() {
+  if [ -n "$standin" ]; then kill "$standin" 2>/dev/null || true; wait "$standin" 2>/dev/null || true; fi
+  if [ -n "$tour_home" ]; then rm -rf "$tour_home"; fi
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
 if answers "$WIFI_PORT"; then
   echo "recipe stand-in already serving on http://127.0.0.1:$WIFI_PORT (mobile data: $WWAN_PORT)"
-  echo "The Lumora app itself arrives with the start-up work; until then only the stand-in runs."
-  exit 0
+else
+  build/release/standins/lumora-standin --port "$WIFI_PORT" --wwan-port "$WWAN_PORT" &
+  standin=$!
+  for _ in $(seq 1 50); do
+    answers "$WIFI_PORT" && break
+    kill -0 "$standin" 2>/dev/null || { echo "the stand-in did not start" >&2; exit 1; }
+    sleep 0.2
+  done
+  answers "$WIFI_PORT" || { echo "the stand-in does not answer" >&2; exit 1; }
+  echo "recipe stand-in: http://127.0.0.1:$WIFI_PORT (Wi-Fi host), http://127.0.0.1:$WWAN_PORT (mobile-data host)"
 fi
 
-build/release/standins/lumora-standin --port "$WIFI_PORT" --wwan-port "$WWAN_PORT" &
-standin=$!
-trap 'kill "$standin" 2>/dev/null || true; wait "$standin" 2>/dev/null || true' INT TERM EXIT
+export LUMORA_RECIPE_HOST_WIFI="127.0.0.1:$WIFI_PORT"
+export LUMORA_RECIPE_HOST_WWAN="127.0.0.1:$WWAN_PORT"
 
-for _ in $(seq 1 50); do
-  answers "$WIFI_PORT" && break
-  kill -0 "$standin" 2>/dev/null || { echo "the stand-in did not start" >&2; exit 1; }
-  sleep 0.2
-done
-answers "$WIFI_PORT" || { echo "the stand-in does not answer" >&2; exit 1; }
-
-echo "recipe stand-in: http://127.0.0.1:$WIFI_PORT (Wi-Fi host), http://127.0.0.1:$WWAN_PORT (mobile-data host)"
-echo "recommended list: http://127.0.0.1:$WIFI_PORT$RECOMMENDED (result 0000)"
-echo "The Lumora app itself arrives with the start-up work; until then only the stand-in runs. Ctrl-C stops it."
-wait "$standin"
+if [ "$headless" = 1 ]; then
+  # A fresh home, so that the tour starts as a first launch does; no launch pause.
+  tour_home=$(mktemp -d)
+  mkdir -p out
+  echo "no display: touring the app offscreen, screenshots in out/"
+  LUMORA_HOME="$tour_home" QT_QPA_PLATFORM=offscreen LUMORA_APP_LAUNCH_HOLD_MS=0 \
+    build/release/src/app/lumora-tour out
+else
+  build/release/src/app/lumora "${app_args[@]}"
+fi

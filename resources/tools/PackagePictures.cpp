@@ -248,6 +248,7 @@ void drawPlate(QPainter& p, QPointF c, double r, const QColor& tone1, const QCol
     p.drawLine(c + QPointF(r * 1.28, -r * 0.82), c + QPointF(r * 1.43, r * 0.86));
     // Steam.
     p.setPen(QPen(steamColour, std::max(1.0, r * 0.035), Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
     for (int i = -1; i <= 1; ++i) {
         QPainterPath steam;
         const double x = c.x() + i * r * 0.25;
