@@ -18,6 +18,7 @@ const std::vector<SettingDef>& table() {
         {"maker.web_site",         SettingType::String,  "https://www.lumora.example.com/", false, "the maker's web site"},
         {"maker.mobile_web_site",  SettingType::String,  "https://m.lumora.example.com/", false, "the maker's mobile web site"},
         {"app.launch_hold_ms",     SettingType::Integer, "1500",             false, "how long the launch picture stays up (0: not at all)"},
+        {"update.version_check_folder", SettingType::String, "MobileAPI/Version", false, "client folder of the text version check"},
         {"vanu.token_salt",        SettingType::String,  "7d20c9e4f1b8a36e5c0d92f7a4e18b3c6f5d0a2e9", true, "salt appended to Vanu request tokens"},
     };
     return kTable;

@@ -20,6 +20,15 @@ void addUpdateRoutes(HttpStandin& server, RecipeService& service) {
                    sendXml(res, xmlDocument(context, inner));
                });
 
+    // The older text form of the check, under the client folder "MobileAPI/Version":
+    // "<result>|<1 when newer>|<offered version>".
+    server.get(std::string(kPathPrefix) + "MobileAPI/Version/update_check\\.php",
+               [&service](const httplib::Request& req, httplib::Response& res, const RouteContext&) {
+                   const UpdateOffer offer = service.updateOffer();
+                   const bool newer = offer.available && textParam(req, "vid") != offer.version;
+                   res.set_content(std::string("0000|") + (newer ? "1" : "0") + "|" + offer.version, "text/plain");
+               });
+
     server.get(std::string(kPathPrefix) + "MobileAPI/ApplePush/version_save\\.php",
                [](const httplib::Request& req, httplib::Response& res, const RouteContext& context) {
                    if (textParam(req, "token").empty()) {
