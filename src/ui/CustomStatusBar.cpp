@@ -14,14 +14,12 @@ kit::Rect statusBarFrame() {
 
 CustomStatusBar& CustomStatusBar::sharedInstance() {
   // Never destroyed: the notice may be asked for until the very end of the process.
-  static CustomStatusBar* const instance =
-      [] {
-        std::shared_ptr<CustomStatusBar> made;
-        kit::runOnMainAndWait([&made] { made = std::make_shared<CustomStatusBar>(); });
-        return new std::shared_ptr<CustomStatusBar>(std::move(made));
-      }()
-          ->get();
-  return *instance;
+  static std::shared_ptr<CustomStatusBar>* const instance = [] {
+    auto made = new std::shared_ptr<CustomStatusBar>();
+    kit::runOnMainAndWait([made] { *made = std::make_shared<CustomStatusBar>(); });
+    return made;
+  }();
+  return **instance;
 }
 
 CustomStatusBar::CustomStatusBar(const kit::Rect&) : kit::Window(statusBarFrame()) {
