@@ -365,20 +365,18 @@ void MainViewController::setScrollRectToVisible(const kit::Rect& rect, bool anim
 void MainViewController::moveToIndex(int index) {
   currentPage_ = index;
   pageControl_->setCurrentPage(index);
-  enqueuePhotoViewAtIndex(index);
-  loadScrollViewWithPage(index - 1);
-  loadScrollViewWithPage(index);
-  loadScrollViewWithPage(index + 1);
+  showPagesAround(index);
 }
 
 void MainViewController::spacePageControl() { moveToViewAtIndex(pageControl_->currentPage(), false); }
 
-void MainViewController::layoutScrollViewSubviews() {
-  const int centre = centerViewIndex();
-  enqueuePhotoViewAtIndex(centre);
-  loadScrollViewWithPage(centre - 1);
-  loadScrollViewWithPage(centre);
-  loadScrollViewWithPage(centre + 1);
+void MainViewController::layoutScrollViewSubviews() { showPagesAround(centerViewIndex()); }
+
+void MainViewController::showPagesAround(int index) {
+  enqueuePhotoViewAtIndex(index);
+  loadScrollViewWithPage(index - 1);
+  loadScrollViewWithPage(index);
+  loadScrollViewWithPage(index + 1);
 }
 
 void MainViewController::enqueuePhotoViewAtIndex(int index) {

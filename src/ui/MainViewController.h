@@ -99,6 +99,8 @@ class MainViewController : public RequestUIViewController, public kit::ScrollVie
 
   void setScrollRectToVisible(const kit::Rect& rect, bool animated);
   void layoutScrollViewSubviews();
+  // Puts the page of `index` and its neighbours in the paging view and returns the others to the pool.
+  void showPagesAround(int index);
   void setupScrollViewContentSize();
   void enqueuePhotoViewAtIndex(int index);
   std::shared_ptr<MainCookView> dequeuePhotoView();
