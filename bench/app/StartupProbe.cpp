@@ -13,9 +13,7 @@
 #include "app/AppDelegate.h"
 #include "kit/EventLoop.h"
 #include "kit/ui/Application.h"
-#include "kit/ui/NavigationController.h"
 #include "ui/MainViewController.h"
-#include "ui/PTTabBarController.h"
 
 namespace {
 
@@ -25,10 +23,8 @@ long long monotonicNanos() {
     return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
 }
 
-int shownRecipes(app::AppDelegate& delegate) {
-    auto* tabs = delegate.window() ? dynamic_cast<PTTabBarController*>(delegate.window()->rootViewController()) : nullptr;
-    auto* nav = tabs ? dynamic_cast<kit::NavigationController*>(tabs->selectedViewController()) : nullptr;
-    auto* home = nav ? dynamic_cast<MainViewController*>(nav->topViewController()) : nullptr;
+int shownRecipes(const app::AppDelegate& delegate) {
+    const MainViewController* home = delegate.homeScreen();
     return home ? home->numberShown() : 0;
 }
 

@@ -61,7 +61,8 @@ AppDelegate::~AppDelegate() {
 }
 
 bool AppDelegate::didFinishLaunching(kit::Application& app, const kit::LaunchOptions& options) {
-    launchScreen_ = std::make_unique<LaunchScreen>();
+    const auto hold = LaunchScreen::configuredHold();
+    if (hold.count() > 0) launchScreen_ = std::make_unique<LaunchScreen>();
     window_ = std::make_shared<kit::Window>();
     const kit::Rect screen = kit::Screen::bounds();
     Reporting::sharedInstance().setScreenSize(static_cast<int>(screen.width()), static_cast<int>(screen.height()));
@@ -77,7 +78,7 @@ bool AppDelegate::didFinishLaunching(kit::Application& app, const kit::LaunchOpt
     if (!handlePush(app, options)) return false;
     if (kit::UserDefaults::standard().boolForKey(kShowGuideKey)) showGuide();
     else setupMainView();
-    launchScreen_->hold(LaunchScreen::configuredHold());
+    if (launchScreen_) launchScreen_->hold(hold);
     window_->makeKeyAndVisible();
     launchScreen_.reset();
     updateManager_ = std::make_unique<AppUpdateManager>();
@@ -146,6 +147,14 @@ void AppDelegate::setupIPhoneView() {
     tabs->view().setCornerRadius(kRootCornerRadius);
     tabs->view().setClipsToBounds(true);
     window_->setRootViewController(tabs);
+}
+
+MainViewController* AppDelegate::homeScreen() const {
+    auto* tabs = window_ ? dynamic_cast<PTTabBarController*>(window_->rootViewController()) : nullptr;
+    if (!tabs || tabs->viewControllers().empty()) return nullptr;
+    auto* nav = dynamic_cast<kit::NavigationController*>(tabs->viewControllers().front().get());
+    return nav && !nav->viewControllers().empty() ? dynamic_cast<MainViewController*>(nav->viewControllers().front().get())
+                                                  : nullptr;
 }
 
 void AppDelegate::didBecomeActive(kit::Application&) {

@@ -21,6 +21,8 @@
 #include "kit/ui/Window.h"
 #include "ui/GuideViewController.h"
 
+class MainViewController;
+
 namespace app {
 
 class AppDelegate : public kit::ApplicationDelegate, public kit::AlertViewDelegate, public GuideViewDelegate {
@@ -52,6 +54,8 @@ public:
     void setupIPhoneView();
 
     kit::Window* window() const { return window_.get(); }
+    // The first tab's home screen once the tabs are up, else nullptr.
+    MainViewController* homeScreen() const;
     const std::shared_ptr<SQLite::Database>& userDb() const { return userDb_; }
     AppUpdateManager* updateManager() const { return updateManager_.get(); }
     // When the app last went to the background, in seconds since 1970 (0 before that).

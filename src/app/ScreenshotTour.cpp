@@ -15,11 +15,9 @@
 #include "kit/EventLoop.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Application.h"
-#include "kit/ui/NavigationController.h"
 #include "kit/ui/Simulate.h"
 #include "ui/GuideViewController.h"
 #include "ui/MainViewController.h"
-#include "ui/PTTabBarController.h"
 
 namespace {
 
@@ -58,12 +56,6 @@ private:
     int failures_ = 0;
 };
 
-MainViewController* homeScreen(app::AppDelegate& delegate) {
-    auto* tabs = delegate.window() ? dynamic_cast<PTTabBarController*>(delegate.window()->rootViewController()) : nullptr;
-    auto* nav = tabs ? dynamic_cast<kit::NavigationController*>(tabs->selectedViewController()) : nullptr;
-    return nav ? dynamic_cast<MainViewController*>(nav->topViewController()) : nullptr;
-}
-
 // The first start: the update offer over the guide, the guide, then the home screen.
 void firstStart(app::AppDelegate& delegate, Tour& tour) {
     if (waitFor([] { return !kit::AlertView::visibleAlerts().empty(); }, 10s)) {
@@ -82,7 +74,7 @@ void firstStart(app::AppDelegate& delegate, Tour& tour) {
     waitFor([&] { return guide->allPageViewed() && !guide->scrollView().isDecelerating(); }, 3s);
     if (guide->endButton()) kit::simulate::tap(*guide->endButton());
     MainViewController* home = nullptr;
-    if (!waitFor([&] { return (home = homeScreen(delegate)) && home->numberShown() > 0; }, 15s)) {
+    if (!waitFor([&] { return (home = delegate.homeScreen()) && home->numberShown() > 0; }, 15s)) {
         tour.missed("the home screen shows no recipes");
         return;
     }

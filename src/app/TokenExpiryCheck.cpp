@@ -39,7 +39,7 @@ std::vector<std::string> switchOffExpiringAccounts(ShareInfoDao& store, const To
     std::vector<std::string> keysToRemove;
     for (const TokenExpiryKey& k : tokenExpiryKeys()) {
         const auto found = expiries.find(k.provider);
-        const std::optional<double> expiry = found == expiries.end() ? std::nullopt : found->second;
+        const double* expiry = found != expiries.end() && found->second ? &*found->second : nullptr;
         std::optional<ShareInfo> account = store.loadShareInfo(k.provider);
         const bool expiring = !expiry || (account && account->on && *expiry - now < kTokenExpiryMarginSeconds);
         if (!expiring) continue;

@@ -181,9 +181,7 @@ TEST_F(LaunchTest, FromTheGuideToTheHomeScreenWithTheStandinsRecipes) {
   ASSERT_TRUE(kit::simulate::tap(*guide->endButton()));
   auto* tabs = rootAs<PTTabBarController>(*delegate);
   ASSERT_NE(tabs, nullptr);
-  auto* nav = dynamic_cast<kit::NavigationController*>(tabs->selectedViewController());
-  ASSERT_NE(nav, nullptr);
-  auto* home = dynamic_cast<MainViewController*>(nav->topViewController());
+  MainViewController* home = delegate->homeScreen();
   ASSERT_NE(home, nullptr);
   ASSERT_TRUE(testsupport::spinUntil([&] { return home->numberShown() > 0; }));
   const auto& sample = standin().service().data();
