@@ -1,5 +1,6 @@
 // lumora-package-pictures: draws the pictures of the app package from manifest files, so that no
-// picture has to be committed. Usage: lumora-package-pictures OUTPUT_DIR MANIFEST...
+// picture has to be committed. Usage: lumora-package-pictures [--1x] OUTPUT_DIR MANIFEST...
+// With --1x every picture is drawn once at its own size (pictures served by the stand-ins).
 //
 // One picture per line, fields separated by white space:
 //   file width height kind colour1 [colour2] [label...]
@@ -36,6 +37,7 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <string_view>
 
 namespace {
 
@@ -318,7 +320,8 @@ QImage draw(const Picture& pic, double scale, bool jpeg) {
 }
 
 // The files one manifest line makes: (name, scale).
-QList<QPair<QString, double>> outputsOf(const QString& file) {
+QList<QPair<QString, double>> outputsOf(const QString& file, bool singleScale) {
+    if (singleScale) return {{file, 1.0}};
     if (file.contains(QStringLiteral("@2x"))) return {{file, 2.0}};
     if (file.contains(QStringLiteral("_ipad"), Qt::CaseInsensitive) || file.contains(QStringLiteral("~ipad")))
         return {{file, 1.0}};
@@ -327,8 +330,8 @@ QList<QPair<QString, double>> outputsOf(const QString& file) {
     return {{file, 1.0}, {doubled, 2.0}};
 }
 
-bool writePicture(const QDir& out, const Picture& pic) {
-    for (const auto& [name, scale] : outputsOf(pic.file)) {
+bool writePicture(const QDir& out, const Picture& pic, bool singleScale) {
+    for (const auto& [name, scale] : outputsOf(pic.file, singleScale)) {
         const bool jpeg = !name.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive);
         const QString path = out.filePath(name);
         if (!draw(pic, scale, jpeg).save(path, jpeg ? "JPEG" : "PNG", jpeg ? 90 : -1)) {
@@ -340,7 +343,7 @@ bool writePicture(const QDir& out, const Picture& pic) {
 }
 
 // Draws every picture of one manifest; false (after saying why) on the first bad line.
-bool runManifest(const QString& manifestPath, const QDir& out, int& count) {
+bool runManifest(const QString& manifestPath, const QDir& out, bool singleScale, int& count) {
     QFile manifest(manifestPath);
     if (!manifest.open(QIODevice::ReadOnly | QIODevice::Text)) {
         std::fprintf(stderr, "lumora-package-pictures: cannot read %s\n", qPrintable(manifestPath));
@@ -356,7 +359,7 @@ bool runManifest(const QString& manifestPath, const QDir& out, int& count) {
             std::fprintf(stderr, "%s:%d: %s\n", qPrintable(manifestPath), number, qPrintable(error));
             return false;
         }
-        if (!writePicture(out, pic)) return false;
+        if (!writePicture(out, pic, singleScale)) return false;
         ++count;
     }
     return true;
@@ -365,20 +368,22 @@ bool runManifest(const QString& manifestPath, const QDir& out, int& count) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: lumora-package-pictures OUTPUT_DIR MANIFEST...\n");
+    const bool singleScale = argc > 1 && std::string_view(argv[1]) == "--1x";
+    const int first = singleScale ? 2 : 1;  // index of OUTPUT_DIR
+    if (argc < first + 2) {
+        std::fprintf(stderr, "usage: lumora-package-pictures [--1x] OUTPUT_DIR MANIFEST...\n");
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    QDir out(QString::fromLocal8Bit(argv[1]));
+    QDir out(QString::fromLocal8Bit(argv[first]));
     if (!out.mkpath(QStringLiteral("."))) {
-        std::fprintf(stderr, "lumora-package-pictures: cannot create %s\n", argv[1]);
+        std::fprintf(stderr, "lumora-package-pictures: cannot create %s\n", argv[first]);
         return 1;
     }
     int count = 0;
-    for (int i = 2; i < argc; ++i)
-        if (!runManifest(QString::fromLocal8Bit(argv[i]), out, count)) return 1;
-    std::printf("lumora-package-pictures: %d pictures in %s\n", count, argv[1]);
+    for (int i = first + 1; i < argc; ++i)
+        if (!runManifest(QString::fromLocal8Bit(argv[i]), out, singleScale, count)) return 1;
+    std::printf("lumora-package-pictures: %d pictures in %s\n", count, argv[first]);
     return 0;
 }
