@@ -70,9 +70,9 @@ void Animator::add(View& v, Anim a) {
   // A new animation of the same property replaces the running one (from where it was drawn).
   for (auto it = list.begin(); it != list.end(); ++it) {
     if (it->prop == a.prop && a.prop != Prop::Bounce) {
-      Anim old = *it;
+      Anim old = std::move(*it);
       list.erase(it);
-      finish(old, false);
+      finishLater(old);
       break;
     }
   }
@@ -99,11 +99,16 @@ void Animator::frameChanged(View& v, const Rect& from, const Rect& to) {
   auto a = captured(Prop::Frame);
   if (!a) {
     // A change outside an animation block ends a running frame animation where the model now is.
-    if (animating(v)) {
-      auto& list = byView_[&v];
-      std::erase_if(list, [](const Anim& x) { return x.prop == Prop::Frame; });
-      if (list.empty()) byView_.erase(&v);
-    }
+    // Its completion still runs (not finished), as for any interrupted animation.
+    auto it = byView_.find(&v);
+    if (it == byView_.end()) return;
+    auto& list = it->second;
+    auto frame = std::find_if(list.begin(), list.end(), [](const Anim& x) { return x.prop == Prop::Frame; });
+    if (frame == list.end()) return;
+    Anim old = std::move(*frame);
+    list.erase(frame);
+    if (list.empty()) byView_.erase(it);
+    finishLater(old);
     return;
   }
   a->fromFrame = find(v, Prop::Frame) ? presentationFrame(v) : from;
@@ -154,12 +159,7 @@ void Animator::forget(const View& v) {
   if (it == byView_.end()) return;
   std::vector<Anim> list = std::move(it->second);
   byView_.erase(it);
-  for (Anim& a : list) {
-    if (!a.group) continue;
-    auto group = std::move(a.group);
-    if (--group->pending == 0 && group->completion)
-      runOnMain(completionGuard(), [done = std::move(group->completion)] { done(false); });
-  }
+  for (Anim& a : list) finishLater(a);
 }
 
 std::vector<std::string> Animator::keys(const View& v) const {
@@ -223,6 +223,14 @@ void Animator::finish(Anim& a, bool finished) {
     auto done = std::move(group->completion);
     done(group->finished);
   }
+}
+
+void Animator::finishLater(Anim& a) {
+  if (!a.group) return;
+  auto group = std::move(a.group);
+  group->finished = false;
+  if (--group->pending == 0 && group->completion)
+    runOnMain(completionGuard(), [done = std::move(group->completion)] { done(false); });
 }
 
 void Animator::tick() {

@@ -74,6 +74,10 @@ class Animator {
   void add(View& v, Anim a);
   void tick();
   void finish(Anim& a, bool finished);
+  // An animation cut short (replaced, overridden by a plain change, or its view gone): its group's
+  // completion runs on the next turn of the loop, never inside the animate() block that cut it, whose
+  // capture would otherwise take the completion's own changes.
+  void finishLater(Anim& a);
 
   int instantOverride_ = -1;
   std::vector<Capture> captures_;

@@ -7,9 +7,12 @@
 #include <QBuffer>
 #include <QImage>
 
+#include <functional>
 #include <numbers>
+#include <optional>
 
 #include "kit/ui/UiFixture.h"
+#include "kit/ui/Animator.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Pictures.h"
 #include "kit/ui/Simulate.h"
@@ -174,6 +177,35 @@ TEST_F(ViewTest, RealAnimationsMoveWhatIsDrawnAndCompleteLater) {
   View::animate(0.05, [] {}, [&](bool) { empty = true; });
   EXPECT_FALSE(empty);
   ASSERT_TRUE(testsupport::spinUntil([&] { return empty; }));
+  View::setAnimationsInstant(true);
+}
+
+TEST_F(ViewTest, CutShortAnimationsStillCompleteOnTheNextTurn) {
+  View::setAnimationsInstant(false);
+  auto v = std::make_shared<View>(Rect{0, 0, 20, 20});
+  window().addSubview(v);
+  struct Case {
+    const char* name;
+    std::function<void()> cut;
+  };
+  const std::vector<Case> cases = {
+      {"a plain frame change", [&] { v->setFrame({50, 0, 20, 20}); }},
+      {"a new animation of the frame", [&] { View::animate(0.3, [&] { v->setFrame({60, 0, 20, 20}); }); }},
+  };
+  for (const Case& c : cases) {
+    std::optional<bool> finished;
+    View::animate(10, [&] { v->setFrame({200, 0, 20, 20}); }, [&](bool f) {
+      finished = f;
+      v->setAlpha(0.5);  // a change of its own, outside any animation
+    });
+    c.cut();
+    EXPECT_FALSE(finished) << c.name << ": ran inside the call that cut it";
+    ASSERT_TRUE(testsupport::spinUntil([&] { return finished.has_value(); }, std::chrono::seconds(3))) << c.name;
+    EXPECT_FALSE(*finished) << c.name;
+    EXPECT_EQ(ui::Animator::shared().presentationAlpha(*v), 0.5) << c.name << ": the completion's change was animated";
+    v->removeAllAnimations();
+    v->setAlpha(1);
+  }
   View::setAnimationsInstant(true);
 }
 
