@@ -398,11 +398,16 @@ void TableView::remove(const Removal& removal, TableViewRowAnimation animation) 
 }
 
 void TableView::insertRows(const std::vector<IndexPath>& rows, TableViewRowAnimation) {
-  std::set<IndexPath> added(rows.begin(), rows.end());
-  for (VisibleCell& v : visible_) {
+  const std::set<IndexPath> added(rows.begin(), rows.end());
+  // Where a row that was there before lands (the new rows' paths are their final places).
+  auto moved = [&](IndexPath ip) {
     for (const IndexPath& a : added)
-      if (a.section == v.ip.section && a.row <= v.ip.row) ++v.ip.row;
-  }
+      if (a.section == ip.section && a.row <= ip.row) ++ip.row;
+    return ip;
+  };
+  for (VisibleCell& v : visible_) v.ip = moved(v.ip);
+  if (selected_) selected_ = moved(*selected_);
+  confirming_.reset();
   rebuildGeometry();
   View::animate(kUpdateSeconds, [this] { placeCells(); });
 }

@@ -291,6 +291,19 @@ TEST_F(ScrollTableTest, ReloadingARowAsksOnlyForThatRow) {
   EXPECT_EQ(t->visibleCells().size(), 10u);
 }
 
+TEST_F(ScrollTableTest, InsertedRowsMoveTheSelectionAndCellsBelowThem) {
+  Rows rows;
+  rows.counts = {30};
+  auto t = table(window(), rows);
+  t->selectRow({0, 4}, false);
+  rows.counts[0] += 2;
+  t->insertRows({{0, 1}, {0, 3}}, TableViewRowAnimation::None);
+  EXPECT_EQ(t->indexPathForSelectedRow(), (IndexPath{0, 6}));
+  EXPECT_TRUE(t->cellForRow({0, 6})->isSelected());
+  EXPECT_EQ(text(*t, {0, 6}), "0:4");  // the row that was there, not asked for again
+  EXPECT_FALSE(t->cellForRow({0, 4})->isSelected());
+}
+
 TEST_F(ScrollTableTest, NestedScrollingGoesToTheViewThatCanMoveThatWay) {
   ScrollLog log;
   auto pages = pager(window(), log);
