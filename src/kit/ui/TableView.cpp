@@ -156,6 +156,10 @@ std::optional<IndexPath> TableView::indexPathForCell(const TableViewCell& cell) 
 
 TableViewCell* TableView::cellForRow(IndexPath ip) const {
   const_cast<TableView*>(this)->layoutIfNeeded();
+  return shownCell(ip);
+}
+
+TableViewCell* TableView::shownCell(IndexPath ip) const {
   for (const VisibleCell& v : visible_)
     if (v.ip == ip) return v.cell.get();
   return nullptr;
@@ -352,6 +356,7 @@ void TableView::deleteSections(const std::vector<int>& sections, TableViewRowAni
 }
 
 void TableView::remove(const Removal& removal, TableViewRowAnimation animation) {
+  hideDeleteConfirmation();
   // What the data source must say afterwards: the surviving sections with their surviving rows.
   std::vector<int> expected;
   for (int s = 0; s < numberOfSections(); ++s) {
@@ -367,7 +372,6 @@ void TableView::remove(const Removal& removal, TableViewRowAnimation animation) 
     else leaving.push_back(v);
   }
   if (selected_) selected_ = removal.map(*selected_);
-  confirming_.reset();
   rebuildGeometry();
   bool consistent = numberOfSections() == static_cast<int>(expected.size());
   for (int s = 0; consistent && s < numberOfSections(); ++s) consistent = numberOfRows(s) == expected[static_cast<std::size_t>(s)];
@@ -398,6 +402,7 @@ void TableView::remove(const Removal& removal, TableViewRowAnimation animation) 
 }
 
 void TableView::insertRows(const std::vector<IndexPath>& rows, TableViewRowAnimation) {
+  hideDeleteConfirmation();
   const std::set<IndexPath> added(rows.begin(), rows.end());
   // Where a row that was there before lands (the new rows' paths are their final places).
   auto moved = [&](IndexPath ip) {
@@ -407,7 +412,6 @@ void TableView::insertRows(const std::vector<IndexPath>& rows, TableViewRowAnima
   };
   for (VisibleCell& v : visible_) v.ip = moved(v.ip);
   if (selected_) selected_ = moved(*selected_);
-  confirming_.reset();
   rebuildGeometry();
   View::animate(kUpdateSeconds, [this] { placeCells(); });
 }
@@ -491,7 +495,9 @@ void TableView::hideDeleteConfirmation() {
   if (!confirming_) return;
   const IndexPath ip = *confirming_;
   confirming_.reset();
-  if (auto* cell = cellForRow(ip)) cell->setDeleteConfirmation(false, {});
+  // No layout first: the data source may already have changed under an update. A row that is not
+  // shown has no cell, and recycling took its button away.
+  if (auto* cell = shownCell(ip)) cell->setDeleteConfirmation(false, {});
   if (auto* d = tableDelegate_.get()) d->didEndEditingRow(*this, ip);
 }
 

@@ -160,6 +160,8 @@ class TableView : public ScrollView {
   void handleTap(Point contentPoint);
   void animateUpdate(const std::map<TableViewCell*, Rect>& oldFrames, TableViewRowAnimation animation);
   TableViewCell* cellAt(Point contentPoint, IndexPath* ip);
+  // The cell of a row in the visible list as it stands, without laying out first.
+  TableViewCell* shownCell(IndexPath ip) const;
 
   TableViewStyle style_;
   Guarded<TableViewDataSource> dataSource_;

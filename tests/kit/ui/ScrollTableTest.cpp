@@ -296,12 +296,17 @@ TEST_F(ScrollTableTest, InsertedRowsMoveTheSelectionAndCellsBelowThem) {
   rows.counts = {30};
   auto t = table(window(), rows);
   t->selectRow({0, 4}, false);
+  t->showDeleteConfirmation({0, 7});
   rows.counts[0] += 2;
   t->insertRows({{0, 1}, {0, 3}}, TableViewRowAnimation::None);
   EXPECT_EQ(t->indexPathForSelectedRow(), (IndexPath{0, 6}));
   EXPECT_TRUE(t->cellForRow({0, 6})->isSelected());
   EXPECT_EQ(text(*t, {0, 6}), "0:4");  // the row that was there, not asked for again
   EXPECT_FALSE(t->cellForRow({0, 4})->isSelected());
+  // An update takes a shown delete button away, from the cell as well as the table.
+  EXPECT_FALSE(t->cellForRow({0, 9})->showsDeleteConfirmation());
+  simulate::tap(*t->cellForRow({0, 2}));
+  EXPECT_EQ(rows.selected, (std::vector<IndexPath>{{0, 2}}));
 }
 
 TEST_F(ScrollTableTest, NestedScrollingGoesToTheViewThatCanMoveThatWay) {
