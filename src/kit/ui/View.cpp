@@ -113,7 +113,8 @@ void View::insertSubviewBelow(std::shared_ptr<View> view, const View* sibling) {
 }
 
 void View::attach(std::shared_ptr<View> view, std::size_t index) {
-  if (!view || view.get() == this) return;
+  // A view inside its own subtree would make a loop the tree walks never leave.
+  if (!view || isDescendantOf(view.get())) return;
   Window* oldWindow = view->window();
   if (view->superview_) view->detachFromSuperview();
   index = std::min(index, subviews_.size());
@@ -445,11 +446,10 @@ std::vector<std::string> View::animationKeys() const { return ui::Animator::shar
 // ---- dumps ------------------------------------------------------------------------------------
 
 std::string formatPoints(double v) {
-  char buf[32];
-  if (v == static_cast<long long>(v))
-    std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(v));
-  else
-    std::snprintf(buf, sizeof buf, "%.2f", v);
+  // Two decimals with the trailing zeros cut: no conversion to an integer, which a NaN, an infinity
+  // or a huge value would make undefined.
+  char buf[400];
+  std::snprintf(buf, sizeof buf, "%.2f", v);
   std::string s = buf;
   if (s.find('.') != std::string::npos) {
     while (s.back() == '0') s.pop_back();

@@ -8,6 +8,7 @@
 #include <QImage>
 
 #include <functional>
+#include <limits>
 #include <numbers>
 #include <optional>
 
@@ -48,6 +49,11 @@ TEST_F(ViewTest, SubviewOrderTagsAndMoves) {
   other->addSubview(b);
   EXPECT_EQ(b->superview(), other.get());
   EXPECT_EQ(order(*root), (std::vector<const View*>{a.get(), c.get()}));
+  // A view cannot go inside its own subtree.
+  b->addSubview(other);
+  a->addSubview(a);
+  EXPECT_EQ(other->superview(), nullptr);
+  EXPECT_TRUE(a->subviews().empty());
 
   // Tags: the view itself first, then depth first in subview order.
   c->setTag(5);
@@ -207,6 +213,14 @@ TEST_F(ViewTest, CutShortAnimationsStillCompleteOnTheNextTurn) {
     v->setAlpha(1);
   }
   View::setAnimationsInstant(true);
+}
+
+TEST(FormatPoints, WholeNumbersBareOthersToTwoDecimalsAnyValueSafe) {
+  const std::vector<std::pair<double, std::string>> cases = {
+      {100, "100"}, {8.5, "8.5"}, {-3.25, "-3.25"}, {2.0 / 3, "0.67"}, {-0.001, "0"}, {-0.0, "0"},
+      {1e20, "100000000000000000000"}, {std::numeric_limits<double>::infinity(), "inf"},
+      {std::numeric_limits<double>::quiet_NaN(), "nan"}};
+  for (const auto& [value, text] : cases) EXPECT_EQ(formatPoints(value), text) << value;
 }
 
 TEST_F(ViewTest, DumpShowsClassFrameTagTextPictureAndHidden) {
