@@ -7,6 +7,7 @@
 #include "kit/ui/Application.h"
 #include "kit/ui/Internal.h"
 #include "kit/ui/TextField.h"
+#include "kit/ui/Utf8.h"
 #include "kit/ui/View.h"
 #include "kit/ui/Window.h"
 
@@ -91,7 +92,7 @@ void typeText(const std::string& text) {
     }
     // One character (UTF-8 sequence) at a time, as keys arrive.
     std::size_t n = 1;
-    while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80) ++n;
+    while (i + n < text.size() && ui::isContinuation(text[i + n])) ++n;
     input->insertText(text.substr(i, n));
     i += n;
   }
