@@ -111,6 +111,47 @@ TEST_F(TransportReceive, PipelinedRepliesComeApartInOrderOnOneConnection) {
   for (const SpeechRequest &request : seen) EXPECT_EQ(request.connection, 1);
 }
 
+// Several sessions exchange at once, each on its own transport: the one socket thread serves
+// them all, and every reply reaches the thread that asked for it.
+TEST_F(TransportReceive, SessionsOnSeveralThreadsGetTheirOwnReplies) {
+  constexpr int k_sessions = 4;
+  constexpr int k_exchanges = 15;
+  std::vector<std::vector<request_ptr>> requests(k_sessions);
+  for (int s = 0; s < k_sessions; ++s) {
+    for (int i = 0; i < k_exchanges; ++i) {
+      requests[s].push_back(make_request({{"cmd", "grs"}, {"seq", std::to_string(s * 100 + i)}}));
+    }
+  }
+  std::vector<std::vector<std::string>> echoes(k_sessions);
+  std::vector<int> failures(k_sessions, MSC_OK);
+  std::vector<std::thread> sessions;
+  for (int s = 0; s < k_sessions; ++s) {
+    sessions.emplace_back([&, s] {
+      transport *link = new_transport(3000);
+      response_ptr response = make_response();
+      for (const request_ptr &request : requests[s]) {
+        int result = send_recv_http_message(request.get(), response.get(), link, &config_, traffic_counters{}, nullptr);
+        mssp_message *message = nullptr;
+        if (result == MSC_OK) result = parse_http_response_msg(response.get(), &message, link);
+        if (result != MSC_OK) {
+          failures[s] = result;
+          break;
+        }
+        echoes[s].push_back(param(message, "seq"));
+        mssp_release_message(message);
+      }
+      disconnect_server(link);
+      release_transport(link);
+    });
+  }
+  for (std::thread &session : sessions) session.join();
+  for (int s = 0; s < k_sessions; ++s) {
+    EXPECT_EQ(failures[s], MSC_OK) << "session " << s;
+    ASSERT_EQ(echoes[s].size(), static_cast<size_t>(k_exchanges)) << "session " << s;
+    for (int i = 0; i < k_exchanges; ++i) EXPECT_EQ(echoes[s][i], std::to_string(s * 100 + i));
+  }
+}
+
 TEST_F(TransportReceive, AReplyLargerThanTheBufferFailsWithoutBeingRead) {
   response_ptr small = make_response(64);
   request_ptr request = make_request({{"cmd", "sse"}, {"padding", std::string(200, 'p')}});
