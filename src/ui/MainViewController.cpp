@@ -106,8 +106,11 @@ void MainViewController::loadView() {
   retryLabel->setTextColor(kit::Color::grey(0.5));
   retryLabel->setTextAlignment(kit::TextAlignment::Center);
   retryView_->addSubview(retryLabel);
-  retryView_->addGestureRecognizer(
-      std::make_shared<kit::TapGestureRecognizer>([this](kit::GestureRecognizer&) { initResourceXml(); }));
+  // The view may outlive the screen (the kit lets a superview keep it): a late tap must reach nobody.
+  retryView_->addGestureRecognizer(std::make_shared<kit::TapGestureRecognizer>(
+      [this, alive = lifeGuard().token()](kit::GestureRecognizer&) {
+        if (alive.alive()) initResourceXml();
+      }));
   root->addSubview(retryView_);
 
   activityIndicator_ = std::make_shared<kit::ActivityIndicator>(kit::ActivityIndicatorStyle::Gray);

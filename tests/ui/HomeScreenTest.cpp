@@ -86,6 +86,22 @@ TEST_F(HomeTest, OfflineWithoutCacheShowsRetryViewAndOneAlert) {
   EXPECT_EQ(alertsTitled(kNoNetwork), 1);
 }
 
+// The kit lets a view outlive its screen: a tap on the retry view of a home screen that is gone
+// reaches nobody.
+TEST_F(HomeTest, RetryTapAfterTheScreenIsGoneReachesNobody) {
+  setNetwork("none");
+  MainViewController& home = showHome();
+  ASSERT_TRUE(spinUntil([&] { return !home.retryView().isHidden(); }));
+  dismissAlerts();
+  const std::shared_ptr<kit::View> root = home.viewPtr();
+  const kit::View* retry = &home.retryView();  // kept alive by the root
+  closeHome();
+  window().addSubview(root);
+  EXPECT_TRUE(kit::simulate::tap(*retry));
+  spinFor(std::chrono::milliseconds(100));
+  root->removeFromSuperview();
+}
+
 // A request that gets no reply: the retry view and "网络请求失败!" once per screen; the next change
 // of connectivity reloads once.
 TEST_F(HomeTest, FailedRequestAlertsOncePerScreenAndReloadsOnConnectivityChange) {
