@@ -58,11 +58,12 @@ bool isExpired(const EntryHeader& header) {
 
 DiskCache& DiskCache::sharedCache() {
     // One cache per folder, so that tests which move LUMORA_HOME get a cache of their own home.
+    // Never destroyed: detached workers may still write an entry while the process ends.
     static std::mutex mutex;
-    static std::map<std::filesystem::path, std::unique_ptr<DiskCache>> caches;
+    static auto* const caches = new std::map<std::filesystem::path, std::unique_ptr<DiskCache>>();
     const auto folder = kit::Paths::caches() / "DiskCache";
     std::lock_guard lock(mutex);
-    auto& cache = caches[folder];
+    auto& cache = (*caches)[folder];
     if (!cache) cache = std::make_unique<DiskCache>(folder);
     return *cache;
 }
