@@ -173,6 +173,7 @@ void UserDefaults::scheduleSave() {
 }
 
 Result<void> UserDefaults::synchronize() {
+    std::lock_guard writing(writeMutex_);
     std::string text;
     std::filesystem::path file;
     {

@@ -52,6 +52,9 @@ private:
 
     std::filesystem::path file_;
     mutable std::mutex mutex_;
+    // Held from taking the set to renaming its file, so that writes reach the disk in the order their
+    // sets were taken: an older set never lands over a newer one.
+    std::mutex writeMutex_;
     Dictionary values_;
     bool dirty_ = false;
     bool saveScheduled_ = false;
