@@ -152,8 +152,11 @@ Result<std::uint64_t> size(const fs::path& path) {
     }
     std::uint64_t total = 0;
     for (fs::recursive_directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
+        // A file that vanishes meanwhile counts as nothing (its failed size reads as the largest number).
         std::error_code entryError;
-        if (it->is_regular_file(entryError)) total += it->file_size(entryError);
+        if (!it->is_regular_file(entryError)) continue;
+        const auto bytes = it->file_size(entryError);
+        if (!entryError) total += bytes;
     }
     if (ec) return ioError("cannot size", path, ec);
     return total;
