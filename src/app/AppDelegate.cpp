@@ -23,6 +23,7 @@
 #include "store/KeywordDataBase.h"
 #include "ui/MainViewController.h"
 #include "ui/PTTabBarController.h"
+#include "ui/ScreenModes.h"
 
 namespace app {
 namespace {
@@ -40,9 +41,8 @@ void exitNow(int status) {
 
 // The guide's two pictures for this screen.
 std::vector<kit::Image> guidePictures() {
-    const kit::Size pixels = kit::Screen::pixelSize();
     const char* suffix = "";
-    if (pixels.width == 640 && pixels.height == 1136) suffix = "_ip5";
+    if (ScreenModes::isTallPhone()) suffix = "_ip5";
     else if (kit::Device::idiom() == kit::Idiom::Tablet) suffix = "_ipad";
     return {kit::imageNamed(std::string("guide1") + suffix + ".jpg"),
             kit::imageNamed(std::string("guide2") + suffix + ".jpg")};

@@ -4,6 +4,7 @@
 
 #include "kit/ui/Application.h"
 #include "kit/ui/Pictures.h"
+#include "ui/ScreenModes.h"
 
 namespace {
 
@@ -18,8 +19,7 @@ struct EndButtonLook {
 
 // Where the end button goes: lower on a tall phone, larger on a tablet.
 EndButtonLook endButtonLook() {
-  const kit::Size pixels = kit::Screen::pixelSize();
-  if (pixels.width == 640 && pixels.height == 1136) return {{62, 466, 195, 40}, "guidebtn.png"};
+  if (ScreenModes::isTallPhone()) return {{62, 466, 195, 40}, "guidebtn.png"};
   if (kit::Device::idiom() == kit::Idiom::Tablet) return {{343, 624, 334, 70}, "guidebtn_ipad.png"};
   return {{62, 400, 195, 40}, "guidebtn.png"};
 }

@@ -6,6 +6,7 @@
 #include "kit/ui/Font.h"
 #include "kit/ui/Pictures.h"
 #include "ui/LoadingAnimation.h"
+#include "ui/ScreenModes.h"
 
 namespace {
 
@@ -96,8 +97,7 @@ double MainCookView::getSizeOfText(const std::string& text, const kit::Font& fon
 }
 
 kit::Size MainCookView::pictureSize() {
-  const kit::Size mode = kit::Screen::pixelSize();
-  const bool highDensity = mode.width == 640 && (mode.height == 960 || mode.height == 1136);
+  const bool highDensity = ScreenModes::isSmallHighDensityPhone() || ScreenModes::isTallPhone();
   return highDensity ? kit::Size{640, 450} : kit::Size{320, 225};
 }
 

@@ -21,6 +21,7 @@
 #include "store/DiskCache.h"
 #include "ui/MyBarButtonItem.h"
 #include "ui/PTTabBarController.h"
+#include "ui/ScreenModes.h"
 #include "ui/ScreenSetup.h"
 
 namespace {
@@ -46,11 +47,6 @@ kit::Rect applicationFrame() {
   kit::Application* app = kit::Application::shared();
   const kit::Rect frame = app ? app->applicationFrame() : kit::Screen::bounds();
   return {0, 0, frame.width(), frame.height()};
-}
-
-bool isTallScreen() {
-  const kit::Size mode = kit::Screen::pixelSize();
-  return mode.width == 640 && mode.height == 1136;
 }
 
 }  // namespace
@@ -82,7 +78,7 @@ void MainViewController::loadView() {
   auto root = std::make_shared<kit::View>(frame);
   root->setBackgroundColor(kBackground);
 
-  const kit::Rect pages{0, 0, frame.width(), isTallScreen() ? kTallPageHeight : kPageHeight};
+  const kit::Rect pages{0, 0, frame.width(), ScreenModes::isTallPhone() ? kTallPageHeight : kPageHeight};
   scrollView_ = std::make_shared<kit::ScrollView>(pages);
   scrollView_->setPagingEnabled(true);
   scrollView_->setShowsHorizontalScrollIndicator(false);

@@ -3,6 +3,7 @@
 #include "kit/ui/Application.h"
 #include "kit/ui/Font.h"
 #include "kit/ui/Pictures.h"
+#include "ui/ScreenModes.h"
 
 namespace {
 
@@ -15,10 +16,7 @@ bool isTablet() { return kit::Device::idiom() == kit::Idiom::Tablet; }
 
 // The screen mode of the small high-density phone gets half a point of shadow, every other one a
 // whole point.
-kit::Size titleShadowOffset() {
-  const kit::Size mode = kit::Screen::pixelSize();
-  return {0, mode.width == 640 && mode.height == 960 ? 0.5 : 1.0};
-}
+kit::Size titleShadowOffset() { return {0, ScreenModes::isSmallHighDensityPhone() ? 0.5 : 1.0}; }
 
 void addTarget(kit::Button& button, const kit::LifeGuard& target, MyBarButtonItem::Action action) {
   button.addAction(kit::ControlEvent::TouchUpInside, target, [action = std::move(action)](kit::Control&) {
