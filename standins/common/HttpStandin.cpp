@@ -18,6 +18,16 @@ constexpr const char* kHiddenTypeHeader = "X-Standin-Original-Content-Type";
 // switch cannot keep a test process alive.
 constexpr std::chrono::seconds kHangLimit{60};
 
+bool sameName(const std::string& a, const std::string& b) {
+    return !httplib::detail::ci()(a, b) && !httplib::detail::ci()(b, a);
+}
+
+// The Content-Type as the client sent it, from under the hidden header when the pre-routing step moved it.
+std::string clientContentType(const httplib::Request& req) {
+    return req.has_header(kHiddenTypeHeader) ? req.get_header_value(kHiddenTypeHeader)
+                                             : req.get_header_value("Content-Type");
+}
+
 RecordedRequest record(const std::string& service, int port, const httplib::Request& req) {
     RecordedRequest r;
     r.service = service;
@@ -29,15 +39,13 @@ RecordedRequest record(const std::string& service, int port, const httplib::Requ
     for (const auto& [key, value] : req.params) r.params.emplace_back(key, value);
     for (const auto& [key, file] : req.files)
         if (file.filename.empty()) r.params.emplace_back(key, file.content);
-    const bool hidden = req.has_header(kHiddenTypeHeader);
+    const std::string contentType = clientContentType(req);
     for (const auto& [key, value] : req.headers) {
-        if (httplib::detail::ci()(key, kHiddenTypeHeader) == false && httplib::detail::ci()(kHiddenTypeHeader, key) == false)
-            continue;
-        const bool isType = !httplib::detail::ci()(key, "Content-Type") && !httplib::detail::ci()("Content-Type", key);
-        r.headers.emplace_back(key, hidden && isType ? req.get_header_value(kHiddenTypeHeader) : value);
+        if (sameName(key, kHiddenTypeHeader)) continue;  // ours, not the client's
+        r.headers.emplace_back(key, sameName(key, "Content-Type") ? contentType : value);
     }
     r.body = req.body;
-    const std::string boundary = multipartBoundary(req.get_header_value(kHiddenTypeHeader));
+    const std::string boundary = multipartBoundary(contentType);
     if (!boundary.empty()) {
         r.parts = parseMultipart(req.body, boundary);
         for (const FormPart& part : r.parts)
@@ -72,7 +80,7 @@ struct HttpStandin::Impl {
         std::vector<FormPart> parts = recorded.parts;
         log.add(std::move(recorded));
         const Misbehaviour m = misbehaviours.take(req.path);
-        RouteContext context{m.fault, req.get_header_value("Host"), name, std::move(parts)};
+        RouteContext context{m.fault, req.get_header_value("Host"), name, clientContentType(req), std::move(parts)};
         if (context.host.empty()) context.host = "127.0.0.1:" + std::to_string(port);
         switch (m.fault) {
             case Fault::Delay: std::this_thread::sleep_for(m.delay); break;

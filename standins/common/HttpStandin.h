@@ -22,6 +22,7 @@ struct RouteContext {
     Fault fault = Fault::None;
     std::string host;       // "127.0.0.1:PORT" as the client sent it in Host (else the listening address)
     std::string service;
+    std::string contentType;      // the Content-Type the client sent (multipart ones included)
     std::vector<FormPart> parts;  // the parts of a multipart body
 };
 

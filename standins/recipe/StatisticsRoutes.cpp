@@ -32,16 +32,10 @@ struct Tally {
     std::set<std::string> seen;
 };
 
-// The pre-routing step hides a multipart type under a header of its own (HttpStandin.cpp).
-std::string contentType(const httplib::Request& req) {
-    const std::string hidden = req.get_header_value("X-Standin-Original-Content-Type");
-    return hidden.empty() ? req.get_header_value("Content-Type") : hidden;
-}
-
 // The first delimiter opens the body (after an optional CR LF), the closing one ends it (before an
 // optional CR LF), and every part has a name.
 bool wellFormedMultipart(const httplib::Request& req, const RouteContext& context) {
-    const std::string boundary = multipartBoundary(contentType(req));
+    const std::string boundary = multipartBoundary(context.contentType);
     if (boundary.empty() || context.parts.empty()) return false;
     std::string_view body = req.body;
     if (body.starts_with("\r\n")) body.remove_prefix(2);
@@ -75,7 +69,7 @@ void addStatisticsRoutes(HttpStandin& server, RecipeService&) {
 
     const std::string report = std::string(kPathPrefix) + "phone_tj\\.php";
     auto acknowledge = [tally](const httplib::Request& req, httplib::Response& res, const RouteContext& context) {
-        if (!multipartBoundary(contentType(req)).empty() && !wellFormedMultipart(req, context)) {
+        if (!multipartBoundary(context.contentType).empty() && !wellFormedMultipart(req, context)) {
             std::lock_guard lock(tally->mutex);
             ++tally->malformed;
             return refuse(res, "malformed multipart");
