@@ -32,8 +32,10 @@ void addPictureRoutes(HttpStandin& server, RecipeService& service) {
     server.get(std::string(kPathPrefix) + "pics/([^/]+)",
                [&service](const httplib::Request& req, httplib::Response& res, const RouteContext&) {
                    const std::string name = req.matches.size() > 1 ? std::string(req.matches[1]) : std::string();
-                   std::ifstream in(service.dataDir() / "pics" / name, std::ios::binary);
-                   if (!safeName(name) || !in) {
+                   // The name is checked before it becomes part of a path.
+                   std::ifstream in;
+                   if (safeName(name)) in.open(service.dataDir() / "pics" / name, std::ios::binary);
+                   if (!in.is_open()) {
                        res.status = 404;
                        res.set_content("no such picture", "text/plain");
                        return;
