@@ -16,16 +16,12 @@
 #include "recipe/RecipeService.h"
 #include "speech/SpeechService.h"
 
-#ifndef LUMORA_STANDIN_DATA_DIR
-#define LUMORA_STANDIN_DATA_DIR "."
-#endif
-
 namespace {
 
 struct Options {
     std::optional<int> recipeWifiPort;
     std::optional<int> recipeWwanPort;
-    std::filesystem::path dataDir = LUMORA_STANDIN_DATA_DIR;
+    std::filesystem::path dataDir = standins::recipe::defaultDataDir();
     std::optional<int> speechPort;
 };
 
