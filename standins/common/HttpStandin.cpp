@@ -18,10 +18,6 @@ constexpr const char* kHiddenTypeHeader = "X-Standin-Original-Content-Type";
 // switch cannot keep a test process alive.
 constexpr std::chrono::seconds kHangLimit{60};
 
-bool sameName(const std::string& a, const std::string& b) {
-    return !httplib::detail::ci()(a, b) && !httplib::detail::ci()(b, a);
-}
-
 // The Content-Type as the client sent it, from under the hidden header when the pre-routing step moved it.
 std::string clientContentType(const httplib::Request& req) {
     return req.has_header(kHiddenTypeHeader) ? req.get_header_value(kHiddenTypeHeader)
@@ -41,8 +37,8 @@ RecordedRequest record(const std::string& service, int port, const httplib::Requ
         if (file.filename.empty()) r.params.emplace_back(key, file.content);
     const std::string contentType = clientContentType(req);
     for (const auto& [key, value] : req.headers) {
-        if (sameName(key, kHiddenTypeHeader)) continue;  // ours, not the client's
-        r.headers.emplace_back(key, sameName(key, "Content-Type") ? contentType : value);
+        if (sameHeaderName(key, kHiddenTypeHeader)) continue;  // ours, not the client's
+        r.headers.emplace_back(key, sameHeaderName(key, "Content-Type") ? contentType : value);
     }
     r.body = req.body;
     const std::string boundary = multipartBoundary(contentType);

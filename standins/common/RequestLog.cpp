@@ -4,19 +4,15 @@
 #include <cctype>
 
 namespace standins {
-namespace {
-
-bool sameName(const std::string& a, const std::string& b) {
+bool sameHeaderName(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
            });
 }
 
-}  // namespace
-
 std::string RecordedRequest::header(const std::string& name) const {
     for (const auto& [key, value] : headers)
-        if (sameName(key, name)) return value;
+        if (sameHeaderName(key, name)) return value;
     return {};
 }
 

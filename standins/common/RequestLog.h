@@ -5,10 +5,14 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace standins {
+
+// Header names compare without regard to case.
+bool sameHeaderName(std::string_view a, std::string_view b);
 
 // One part of a multipart body, as the stand-in read it (leniently: a body without the closing
 // "--" boundary still yields its parts).
