@@ -22,13 +22,6 @@ void free_entry(conf_entry *entry) {
   free(entry);
 }
 
-char *copy_text(const char *text) {
-  size_t size = isp_strlen(text) + 1;
-  auto *copy = static_cast<char *>(malloc(size));
-  if (copy != nullptr) isp_memcpy(copy, text, size);
-  return copy;
-}
-
 bool is_space(char ch) { return ch == ' '; }
 
 // Trims blanks from both ends of [begin, end) in place; returns the new begin and sets *end.
@@ -189,7 +182,7 @@ int conf_mgr_add_entry(conf_mgr *store, const conf_entry *entry, int replace) {
     conf_entry *existing = conf_mgr_find(store, entry->section, entry->key);
     if (existing != nullptr) {
       if (!replace) return MSC_ERR_EXISTS;
-      char *copy = copy_text(value);
+      char *copy = isp_strdup(value);
       if (copy == nullptr) return MSC_ERR_NO_BUFFER;
       free(existing->value);
       existing->value = copy;
@@ -197,7 +190,7 @@ int conf_mgr_add_entry(conf_mgr *store, const conf_entry *entry, int replace) {
     }
   }
   auto *made = static_cast<conf_entry *>(malloc(sizeof(conf_entry)));
-  char *copy = copy_text(value);
+  char *copy = isp_strdup(value);
   if (made == nullptr || copy == nullptr) {
     free(made);
     free(copy);

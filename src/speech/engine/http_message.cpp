@@ -161,10 +161,8 @@ int rebuild_http_front(http_request_message *request, const common_conf *config,
   if (request == nullptr || config == nullptr || request->front == nullptr) return MSC_ERR_INVALID_HANDLE;
   const char *kept = isp_strstr(request->front, k_length_header);
   if (kept == nullptr) return MSC_ERR_INVALID_DATA;
-  size_t kept_length = isp_strlen(kept);
-  char *tail = static_cast<char *>(malloc(kept_length + 1));
+  char *tail = isp_strdup(kept);
   if (tail == nullptr) return MSC_ERR_NO_BUFFER;
-  isp_memcpy(tail, kept, kept_length + 1);
   uint32_t body_length = request->body_length;
   int result = build_http_front(request, config->server_url, content_type,
                                 standard ? MSC_NET_TYPE_STANDARD : MSC_NET_TYPE_NONE);

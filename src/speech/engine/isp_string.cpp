@@ -50,6 +50,16 @@ char *isp_strncat(char *dst, const char *src, size_t n) {
   return dst;
 }
 
+char *isp_strndup(const char *text, size_t length) {
+  auto *copy = static_cast<char *>(malloc(length + 1));
+  if (copy == nullptr) return nullptr;
+  isp_memcpy(copy, text, length);
+  copy[length] = '\0';
+  return copy;
+}
+
+char *isp_strdup(const char *text) { return isp_strndup(text, isp_strlen(text)); }
+
 int isp_strcmp(const char *a, const char *b) {
   while (*a != '\0' && *a == *b) {
     ++a;

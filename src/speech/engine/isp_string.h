@@ -19,6 +19,11 @@ char *isp_strncat(char *dst, const char *src, size_t n);
 
 int isp_strcmp(const char *a, const char *b);            // signed-character difference
 int isp_stricmp(const char *a, const char *b);           // ASCII-folded, unsigned bytes
+// A malloc'd copy of the first length bytes of text, terminated (free with free()); null
+// without memory. isp_strdup copies the whole text.
+char *isp_strndup(const char *text, size_t length);
+char *isp_strdup(const char *text);
+
 int isp_strncmp(const char *a, const char *b, size_t n); // difference as an 8-bit signed value
 int isp_strnicmp(const char *a, const char *b, size_t n);
 

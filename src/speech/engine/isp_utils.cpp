@@ -157,10 +157,8 @@ int isp_split(const char *text, char **pieces, int *count, const char *separator
     work[length] = '\0';
     if (trim) isp_trim(work, ' ');
     if (*count < capacity && pieces != nullptr) {
-      size_t size = isp_strlen(work) + 1;
-      pieces[*count] = static_cast<char *>(malloc(size));
+      pieces[*count] = isp_strdup(work);
       if (pieces[*count] == nullptr) return MSC_ERR_NO_BUFFER;
-      isp_memcpy(pieces[*count], work, size);
     } else {
       result = MSC_ERR_NO_BUFFER;
     }

@@ -14,13 +14,11 @@ msc_param_item *msc_param_item_new(const char *name, const char *value) {
   if (name == nullptr || value == nullptr) return nullptr;
   auto *item = new (std::nothrow) msc_param_item{};
   if (item == nullptr) return nullptr;
-  size_t size = isp_strlen(value) + 1;
-  item->value = static_cast<char *>(malloc(size));
+  item->value = isp_strdup(value);
   if (item->value == nullptr || isp_strcpy(item->name, sizeof item->name, name) != MSC_OK) {
     msc_param_item_release(item);
     return nullptr;
   }
-  isp_memcpy(item->value, value, size);
   return item;
 }
 

@@ -126,10 +126,8 @@ void read_fields(mssp_key_info *key, uint16_t flags, const unsigned char *plain,
     if (field.width == 0) {
       size_t end = at;
       while (end < length && plain[end] != 0) ++end;
-      char *text = static_cast<char *>(malloc(end - at + 1));
+      char *text = isp_strndup(reinterpret_cast<const char *>(plain + at), end - at);
       if (text == nullptr) return;
-      isp_memcpy(text, plain + at, end - at);
-      text[end - at] = '\0';
       free(key->text);
       key->text = text;
       key->flags |= field.bit;
@@ -166,10 +164,8 @@ int mssp_set_key_field(mssp_key_info *key, uint16_t bit, const char *value) {
   if (key == nullptr) return -1;
   if (value == nullptr) return MSC_ERR_INVALID_ARG;
   if (bit == MSSP_KEY_TEXT) {
-    size_t size = isp_strlen(value) + 1;
-    char *text = static_cast<char *>(malloc(size));
+    char *text = isp_strdup(value);
     if (text == nullptr) return MSC_ERR_NO_BUFFER;
-    isp_memcpy(text, value, size);
     free(key->text);
     key->text = text;
   } else {
@@ -199,10 +195,8 @@ int mssp_copy_key_info(mssp_key_info *target, const mssp_key_info *source) {
   if (target == source) return MSC_OK;
   char *text = nullptr;
   if (source->text != nullptr) {
-    size_t size = isp_strlen(source->text) + 1;
-    text = static_cast<char *>(malloc(size));
+    text = isp_strdup(source->text);
     if (text == nullptr) return MSC_ERR_NO_BUFFER;
-    isp_memcpy(text, source->text, size);
   }
   bool keep_sync = (target->flags & MSSP_KEY_SYNC) != 0;
   char sync[sizeof target->field4];

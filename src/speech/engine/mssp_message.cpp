@@ -60,14 +60,6 @@ bool ensure_params(mssp_content *part) {
   return part->params != nullptr;
 }
 
-char *copy_text(const char *text, size_t length) {
-  auto *copy = static_cast<char *>(malloc(length + 1));
-  if (copy == nullptr) return nullptr;
-  isp_memcpy(copy, text, length);
-  copy[length] = '\0';
-  return copy;
-}
-
 int set_message_level(mssp_message *message, const char *name, const char *value, uint32_t value_length) {
   char plain[MSSP_VALUE_CAPACITY];
   size_t take = value_length < sizeof plain ? value_length : sizeof plain - 1;
@@ -83,7 +75,7 @@ int set_message_level(mssp_message *message, const char *name, const char *value
     if (mssp_url_encode(value, value_length, encoded, sizeof encoded, &encoded_length) != MSC_OK) {
       return MSC_ERR_NO_BUFFER;
     }
-    char *rsn = copy_text(encoded, encoded_length);
+    char *rsn = isp_strndup(encoded, encoded_length);
     if (rsn == nullptr) return MSC_ERR_NO_MEMORY;
     free(message->rsn);
     message->rsn = rsn;

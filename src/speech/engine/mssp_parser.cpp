@@ -163,10 +163,8 @@ int classify(mssp_parser *parser) {
     if (rsn != nullptr && pair_named(list, rsn, "rsn")) {
       size_t length = 0;
       const char *text = mssp_param_value(list, rsn, &length);
-      message->rsn = static_cast<char *>(malloc(length + 1));
+      message->rsn = isp_strndup(text, length);
       if (message->rsn == nullptr) return fail(parser, MSC_ERR_NO_BUFFER, "mssp_packet_parse| leave, no memory.");
-      isp_memcpy(message->rsn, text, length);
-      message->rsn[length] = '\0';
       index = 2;
     }
   } else {
