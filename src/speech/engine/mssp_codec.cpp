@@ -15,13 +15,6 @@ bool is_alnum(unsigned char ch) {
   return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
 }
 
-int hex_value(char ch) {
-  if (ch >= '0' && ch <= '9') return ch - '0';
-  if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
-  if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
-  return -1;
-}
-
 int alphabet_value(char ch) {
   for (int i = 0; i < 64; ++i) {
     if (k_alphabet[i] == ch) return i;
@@ -34,6 +27,13 @@ void set_length(size_t *out_length, size_t value) {
 }
 
 }  // namespace
+
+int mssp_hex_value(char ch) {
+  if (ch >= '0' && ch <= '9') return ch - '0';
+  if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+  if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+  return -1;
+}
 
 int mssp_url_encode(const char *src, size_t length, char *dst, size_t capacity, size_t *out_length) {
   if (dst == nullptr || capacity == 0 || (src == nullptr && length > 0)) return MSC_ERR_NO_BUFFER;
@@ -66,8 +66,8 @@ int mssp_url_decode(const char *src, size_t length, char *dst, size_t capacity, 
   for (size_t i = 0; i < length;) {
     char out;
     if (src[i] == '%' && i + 2 < length) {  // two characters follow
-      int high = hex_value(src[i + 1]);
-      int low = hex_value(src[i + 2]);
+      int high = mssp_hex_value(src[i + 1]);
+      int low = mssp_hex_value(src[i + 2]);
       i += 3;
       if (high < 0 || low < 0) continue;
       out = static_cast<char>(high * 16 + low);

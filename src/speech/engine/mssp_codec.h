@@ -5,6 +5,9 @@
 
 #include <cstddef>
 
+// The value of a hex digit (either case), or -1.
+int mssp_hex_value(char ch);
+
 // Letters and digits stay, a blank becomes "+", every other byte "%XX" (upper-case hex).
 // The output and its terminator must fit capacity: 0, or 10117 with no usable output.
 // out_length (may be null) gets the encoded length.

@@ -83,13 +83,6 @@ void tea_decipher(unsigned char *block, const uint32_t k[4]) {
   write_le32(block + 4, v1);
 }
 
-int hex_digit(char ch) {
-  if (ch >= '0' && ch <= '9') return ch - '0';
-  if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
-  if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
-  return -1;
-}
-
 // Plain text of the present fields in flag-bit order, padded with zero bytes to 8.
 size_t plain_length(const mssp_key_info *key) {
   size_t length = 0;
@@ -234,8 +227,8 @@ int mssp_build_key_section(const mssp_key_info *key, char *out, size_t out_size,
 int mssp_read_key_section(const char *value, size_t length, mssp_key_info *key) {
   if (key == nullptr || (value == nullptr && length > 0)) return MSC_ERR_INVALID_HANDLE;
   if (length < 2) return MSC_OK;
-  int high = hex_digit(value[0]);
-  int low = hex_digit(value[1]);
+  int high = mssp_hex_value(value[0]);
+  int low = mssp_hex_value(value[1]);
   if (high < 0 || low < 0) return MSC_ERR_INVALID_DATA;
   auto flags = static_cast<uint16_t>((high << 4 | low) & 0x1F);
   size_t decoded_capacity = (length - 2) / 4 * 3 + 3;
