@@ -115,8 +115,6 @@ public:
 
 private:
     explicit HttpRequest(std::string url);
-    friend struct Transfer;
-    friend class HttpEngine;
 
     std::string url_;
     std::string method_;

@@ -40,7 +40,6 @@ public:
     LifeGuard& operator=(const LifeGuard&);
 
     LifeToken token() const;
-    bool alive() const { return true; }
 
     // Drops every delayed call (kit::callAfter) bound to this guard that has not yet run;
     // the counterpart of cancelling previous perform requests. Main thread only.
