@@ -33,13 +33,21 @@ bool useSecretService() {
 
 std::filesystem::path keychainFile() { return Paths::preferences() / kFileName; }
 
-Dictionary readFile() {
-    auto text = files::readAll(keychainFile());
-    if (!text) return {};
+// The stored entries. A missing file is an empty keychain; a file that cannot be read is an error, so
+// that a write never replaces secrets it could not see; a damaged file is set aside for inspection
+// (still private to the user) and the keychain starts empty.
+Result<Dictionary> readFile() {
+    const auto path = keychainFile();
+    auto text = files::readAll(path);
+    if (!text) {
+        if (text.error().code == ErrorCode::NotFound) return Dictionary{};
+        return std::unexpected(text.error());
+    }
     auto parsed = Value::fromJson(*text);
     if (!parsed || !parsed->asDictionary()) {
-        logText(LogLevel::Error, "keychain file is damaged; starting empty");
-        return {};
+        logText(LogLevel::Error, "keychain file is damaged; set aside, starting empty");
+        if (auto moved = files::move(path, path.string() + ".damaged"); !moved) return std::unexpected(moved.error());
+        return Dictionary{};
     }
     return *parsed->asDictionary();
 }
@@ -59,26 +67,29 @@ std::string backendName() { return useSecretService() ? "secret-service" : "file
 Result<void> setSecret(const std::string& service, const std::string& account, const std::string& secret) {
     if (useSecretService()) return secretService::write(service, account, secret);
     std::lock_guard lock(fileMutex());
-    Dictionary entries = readFile();
-    entries[entryKey(service, account)] = Value(secret);
-    return writeFile(entries);
+    auto entries = readFile();
+    if (!entries) return std::unexpected(entries.error());
+    (*entries)[entryKey(service, account)] = Value(secret);
+    return writeFile(*entries);
 }
 
 Result<std::string> secret(const std::string& service, const std::string& account) {
     if (useSecretService()) return secretService::read(service, account);
     std::lock_guard lock(fileMutex());
-    const Dictionary entries = readFile();
-    auto it = entries.find(entryKey(service, account));
-    if (it == entries.end() || !it->second.asString()) return fail(ErrorCode::NotFound, "no secret stored");
+    const auto entries = readFile();
+    if (!entries) return std::unexpected(entries.error());
+    auto it = entries->find(entryKey(service, account));
+    if (it == entries->end() || !it->second.asString()) return fail(ErrorCode::NotFound, "no secret stored");
     return *it->second.asString();
 }
 
 Result<void> removeSecret(const std::string& service, const std::string& account) {
     if (useSecretService()) return secretService::remove(service, account);
     std::lock_guard lock(fileMutex());
-    Dictionary entries = readFile();
-    if (entries.erase(entryKey(service, account)) == 0) return {};
-    return writeFile(entries);
+    auto entries = readFile();
+    if (!entries) return std::unexpected(entries.error());
+    if (entries->erase(entryKey(service, account)) == 0) return {};
+    return writeFile(*entries);
 }
 
 }  // namespace kit::Keychain

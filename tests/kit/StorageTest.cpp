@@ -138,6 +138,17 @@ TEST_F(StorageTest, KeychainFileIsPrivateToTheUser) {
     EXPECT_EQ(*kit::Keychain::secret("qq", "token"), "other");
 }
 
+TEST_F(StorageTest, DamagedKeychainFileIsSetAsideNotOverwritten) {
+    ASSERT_EQ(kit::Keychain::backendName(), "file");
+    const auto file = kit::Paths::preferences() / "keychain.json";
+    ASSERT_TRUE(kit::files::writeAtomically(file, "{\"sina\ntoken\": \"s3cr", 0600));
+    EXPECT_EQ(kit::Keychain::secret("sina", "token").error().code, kit::ErrorCode::NotFound);
+    ASSERT_TRUE(kit::Keychain::setSecret("qq", "token", "other"));
+    EXPECT_EQ(*kit::Keychain::secret("qq", "token"), "other");
+    // The bytes that could not be read are kept for inspection, not lost under the new secret.
+    EXPECT_EQ(kit::files::readAll(file.string() + ".damaged").value_or(""), "{\"sina\ntoken\": \"s3cr");
+}
+
 TEST_F(StorageTest, SettingsComeFromOverrideEnvironmentConfFileOrDefault) {
     const std::string key = "recipe.host_wwan";
     EXPECT_EQ(kit::Settings::environmentName(key), "LUMORA_RECIPE_HOST_WWAN");
