@@ -14,7 +14,9 @@ cmake --build build/test -j "$jobs"
 
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
-export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
+# use_tls=0: GCC 12's leak checker crashes ("Tracer caught signal 11") while scanning the dynamic
+# thread-local storage of a process that has loaded many shared libraries (Qt plugins, libcurl's).
+export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0:use_tls=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 ctest --test-dir build/test --output-on-failure -j "$jobs" -LE fuzz
 

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <stdexcept>
@@ -199,7 +200,10 @@ TEST_F(ReportingTest, failedUploadKeepsItsFileForTheNextOne) {
     EXPECT_TRUE(queuedFiles().empty());
     const Tally accepted = tally();
     EXPECT_EQ(accepted.duplicates, 0);
-    EXPECT_EQ(seqSuffixes(accepted.events), (std::vector<std::string>{"&seq=0", "&seq=1", "&seq=2"}));
+    // The kept file and the new one go up on threads of their own, so they may arrive in either order.
+    auto arrived = seqSuffixes(accepted.events);
+    std::sort(arrived.begin(), arrived.end());
+    EXPECT_EQ(arrived, (std::vector<std::string>{"&seq=0", "&seq=1", "&seq=2"}));
 }
 
 TEST_F(ReportingTest, smallQueueIsNotSentAgainWithinTheSameSecond) {
