@@ -7,7 +7,7 @@ root=$(pwd)
 scripts/deps.sh
 scripts/checks.sh
 
-jobs=$(nproc)
+jobs=${LUMORA_JOBS:-$(nproc)}
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DLUMORA_SANITIZE=ON -DLUMORA_WERROR=ON -DLUMORA_BENCH=ON >/dev/null
 cmake --build build/test -j "$jobs"
