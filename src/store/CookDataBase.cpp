@@ -1,6 +1,5 @@
 #include "store/CookDataBase.h"
 
-#include "kit/Files.h"
 #include "kit/Log.h"
 #include "store/SqliteFile.h"
 
@@ -20,7 +19,8 @@ std::filesystem::path CookDataBase::dataFilePath() {
 }
 
 void CookDataBase::create_cook_db() {
-    if (kit::files::exists(dataFilePath())) return;
+    // Also for a file that exists: a kill between creating the file and its table leaves an empty
+    // file, which would otherwise fail every later call.
     auto db = store::openDatabase(dataFilePath());
     if (!db) {
         kit::logText(kit::LogLevel::Error, "cook_collect.db did not open!");

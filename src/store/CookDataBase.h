@@ -14,7 +14,7 @@
 class CookDataBase {
 public:
     static std::filesystem::path dataFilePath();
-    // Creates the file and its table once; an existing file is left as it is.
+    // Creates the file and its table when either is missing; rows already stored are kept.
     static void create_cook_db();
     // Refuses a record with an empty cbId or cbName without touching the file. Storing a recipe again
     // replaces its row, so it gets a fresh time and comes first.

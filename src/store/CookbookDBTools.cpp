@@ -1,6 +1,5 @@
 #include "store/CookbookDBTools.h"
 
-#include "kit/Files.h"
 #include "kit/Log.h"
 #include "store/CookItemArchive.h"
 #include "store/PlainFileName.h"
@@ -34,14 +33,17 @@ bool runWithId(const char* sql, const std::string& id, const std::string* name =
 
 std::filesystem::path CookbookDBTools::dbPath() {
     const auto path = store::documentsFile("cookbook.db");
-    if (kit::files::exists(path)) return path;
-    if (auto db = store::openDatabase(path)) {
-        try {
-            db->exec("CREATE TABLE cook (cookid text, cookname text)");
-            std::fputs("创建成功 \n", stdout);
-        } catch (const SQLite::Exception&) {
-            std::fputs("创建失败 \n", stdout);
-        }
+    // The table is checked, not only the file: a kill between creating the file and its table
+    // leaves an empty file, which would otherwise fail every later call. A file that is no database
+    // is left for the operations to fail on.
+    auto db = store::openDatabase(path);
+    if (!db) return path;
+    try {
+        if (db->tableExists("cook")) return path;
+        db->exec("CREATE TABLE cook (cookid text, cookname text)");
+        std::fputs("创建成功 \n", stdout);
+    } catch (const SQLite::Exception&) {
+        std::fputs("创建失败 \n", stdout);
     }
     return path;
 }
@@ -65,10 +67,10 @@ bool CookbookDBTools::addCookItemToListDB(const CookItem& item) {
 
 bool CookbookDBTools::deleteCookItemFromListDB(const CookItem& item) {
     if (item.cbId.empty()) return false;
-    const bool rowsDeleted = runWithId("DELETE FROM cook WHERE cookid = ?", item.cbId);
-    // The archive goes even when the rows could not be deleted, as the list screens expect.
-    const bool archiveDeleted = CookItemArchive::deleteCookItemFromListWithCookID(item.cbId);
-    return rowsDeleted && archiveDeleted;
+    // The row goes first: when it cannot be deleted the recipe stays on the list with its archive,
+    // instead of a row whose record is gone.
+    if (!runWithId("DELETE FROM cook WHERE cookid = ?", item.cbId)) return false;
+    return CookItemArchive::deleteCookItemFromListWithCookID(item.cbId);
 }
 
 std::vector<std::string> CookbookDBTools::restoreAllCookbookID() {

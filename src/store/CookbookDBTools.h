@@ -11,14 +11,15 @@
 
 class CookbookDBTools {
 public:
-    // Documents/"cookbook.db", created with its table first when the file is missing (printing
-    // "创建成功 " or "创建失败 ").
+    // Documents/"cookbook.db", with its table made first when the file or the table is missing
+    // (printing "创建成功 " or "创建失败 ").
     static std::filesystem::path dbPath();
     // True when both the row and the archive were written. A record whose id cannot name an archive
     // is refused before anything is written; when the archive cannot be written the row is taken
     // back, so the two never disagree.
     static bool addCookItemToListDB(const CookItem& item);
-    // Removes every row of the recipe and its archive; true when both went.
+    // Removes every row of the recipe, then its archive; true when both went. When the rows cannot
+    // be deleted the archive is kept.
     static bool deleteCookItemFromListDB(const CookItem& item);
     // Ids on the list, the last added first; empty ids are skipped.
     static std::vector<std::string> restoreAllCookbookID();

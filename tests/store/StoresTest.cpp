@@ -82,13 +82,15 @@ TEST_F(FavouritesStore, recordWithoutIdOrNameIsRefusedWithoutOpeningTheFile) {
     EXPECT_FALSE(kit::files::exists(CookDataBase::dataFilePath()));
 }
 
-TEST_F(FavouritesStore, existingFileIsLeftAsItIs) {
-    { SQLite::Database db(CookDataBase::dataFilePath().string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE); }
+// A kill between creating the file and its table leaves an empty file: the next start makes the
+// table; a file that has it keeps its rows.
+TEST_F(FavouritesStore, fileWithoutItsTableIsRepairedAndRowsAreKept) {
+    ASSERT_TRUE(kit::files::writeAtomically(CookDataBase::dataFilePath(), ""));
     CookDataBase::create_cook_db();
-    LogCapture log;
-    EXPECT_FALSE(CookDataBase::insert_collect(recipe("1", "one")));
-    EXPECT_TRUE(log.contains("no such table"));
-    EXPECT_FALSE(CookDataBase::has_collect("1"));
+    ASSERT_TRUE(CookDataBase::insert_collect(recipe("1", "one")));
+    CookDataBase::create_cook_db();
+    EXPECT_TRUE(CookDataBase::has_collect("1"));
+    EXPECT_EQ(idsOf(*CookDataBase::query_collect_all()), (std::vector<std::string>{"1"}));
 }
 
 TEST_F(FavouritesStore, fileThatIsNotADatabase) {
@@ -136,6 +138,27 @@ TEST_F(ShoppingListStore, rowsAndArchivesGoTogether) {
     EXPECT_TRUE(CookbookDBTools::restoreAllCookbookID().empty());
     EXPECT_TRUE(kit::files::list(kit::Paths::documents() / "list")->empty());
     EXPECT_FALSE(CookbookDBTools::deleteAllCookItemFromListDB()) << "nothing left to delete";
+}
+
+TEST_F(ShoppingListStore, fileWithoutItsTableIsRepaired) {
+    ASSERT_TRUE(kit::files::writeAtomically(kit::Paths::documents() / "cookbook.db", ""));
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(CookbookDBTools::addCookItemToListDB(recipe("1", "one")));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "创建成功 \n");
+    EXPECT_EQ(CookbookDBTools::restoreAllCookbookID(), (std::vector<std::string>{"1"}));
+}
+
+// A row that cannot be deleted keeps its archive: the list never holds a recipe without its record.
+TEST_F(ShoppingListStore, failedRowDeleteKeepsTheArchive) {
+    ASSERT_TRUE(CookbookDBTools::addCookItemToListDB(recipe("1", "one")));
+    {
+        SQLite::Database db(CookbookDBTools::dbPath().string(), SQLite::OPEN_READWRITE);
+        db.exec("CREATE TRIGGER keep BEFORE DELETE ON cook BEGIN SELECT RAISE(ABORT, 'kept'); END");
+    }
+    EXPECT_FALSE(CookbookDBTools::deleteCookItemFromListDB(recipe("1", "")));
+    EXPECT_TRUE(CookbookDBTools::checkIfInListDB(recipe("1", "")));
+    ASSERT_TRUE(CookItemArchive::restoreCookItemFromListWithCookID("1"));
+    EXPECT_EQ(CookItemArchive::restoreCookItemFromListWithCookID("1")->cbName, "one");
 }
 
 TEST_F(ShoppingListStore, recordsWithoutAUsableIdAreRefused) {
