@@ -211,14 +211,17 @@ void MainViewController::resRequestDidFinish(kit::HttpRequest& request) {
     if (numberShown_ == 0) showRetryView();
     return;
   }
-  retryView_->setHidden(true);
   std::vector<CookItem> items;
   int total = 0;
   const int code = RecipeListReply::parseResourceXml(request.responseString(), items, total);
   if (code != RecipeListReply::kSuccess) {
+    // A reply that is no list, or one the service marks as failed, leaves the user the same way
+    // out as a failed request.
     kit::logText(kit::LogLevel::Warning, "parse err");
+    if (numberShown_ == 0) showRetryView();
     return;
   }
+  retryView_->setHidden(true);
   if (items.empty()) {
     if (numberShown_ == 0 && total == 0) showRetryView();
     return;

@@ -86,6 +86,29 @@ TEST_F(HomeTest, OfflineWithoutCacheShowsRetryViewAndOneAlert) {
   EXPECT_EQ(alertsTitled(kNoNetwork), 1);
 }
 
+// A first reply that is no usable list (not XML, or a result other than "0000") leaves the retry
+// view, as a failed request does; a tap once the service answers properly loads the recipes.
+TEST_F(HomeTest, BadFirstReplyShowsTheRetryView) {
+  for (const standins::Fault fault : {standins::Fault::NotXml, standins::Fault::ResultFail}) {
+    SCOPED_TRACE(static_cast<int>(fault));
+    standin().misbehaviour().add({fault, std::chrono::milliseconds(0), "get_recommend", 1});
+    MainViewController& home = showHome();
+    ASSERT_TRUE(spinUntil([&] { return home.resourceRequest() && home.resourceRequest()->isFinished(); },
+                          std::chrono::seconds(10)));
+    ASSERT_TRUE(spinUntil([&] { return !home.retryView().isHidden(); }));
+    EXPECT_EQ(home.numberShown(), 0);
+    EXPECT_FALSE(kit::ProgressHud::isVisible());
+
+    ASSERT_TRUE(kit::simulate::tap(home.retryView()));
+    ASSERT_TRUE(waitForRecipes());
+    EXPECT_TRUE(home.retryView().isHidden());
+    closeHome();
+    // The next round starts without the list this one cached (written on a worker).
+    ASSERT_TRUE(spinUntil([&] { return DiskCache::sharedCache().hasCacheForKey(wifiKey()); }));
+    ASSERT_TRUE(DiskCache::sharedCache().clearCache());
+  }
+}
+
 // The kit lets a view outlive its screen: a tap on the retry view of a home screen that is gone
 // reaches nobody.
 TEST_F(HomeTest, RetryTapAfterTheScreenIsGoneReachesNobody) {
