@@ -7,7 +7,8 @@
 // A request started for an owner is cancelled when the owner is gone and then calls nobody.
 // cancel() also calls nobody: a caller that cancels already knows.
 // Any HTTP status counts as finished (onFinished); onFailed is for requests that got no reply
-// (refused, reset, time-out, bad URL, a download file that cannot be written).
+// (refused, reset, time-out, bad URL, a download file that cannot be written) and for a reply body
+// kept in memory that would pass the setting "http.max_body_bytes" once unpacked (ErrorCode::Http).
 
 #include <chrono>
 #include <filesystem>

@@ -2,10 +2,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <mutex>
 
 #include "kit/Files.h"
 #include "kit/Log.h"
+#include "kit/Settings.h"
 
 namespace kit {
 namespace {
@@ -24,6 +26,11 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
             return 0;  // makes curl stop with a write error
         }
     } else {
+        // Counted after gzip is undone: a small packed reply must not unpack into all the memory.
+        if (t->outcome.response.body.size() + bytes > t->maxBodyBytes) {
+            t->bodyTooLarge = true;
+            return 0;  // makes curl stop with a write error
+        }
         t->outcome.response.body.append(data, bytes);
     }
     return bytes;
@@ -82,6 +89,9 @@ std::string encodeForm(CURL* easy, const std::vector<std::pair<std::string, std:
 Error errorFor(CURLcode code, const HttpRequest::Transfer& t) {
     if (t.timedOut || code == CURLE_OPERATION_TIMEDOUT) return Error{ErrorCode::Timeout, "the request timed out"};
     if (t.downloadFailed) return Error{ErrorCode::Io, "cannot write the download file"};
+    if (t.bodyTooLarge) {
+        return Error{ErrorCode::Http, "the reply is larger than " + std::to_string(t.maxBodyBytes) + " bytes"};
+    }
     if (t.cancelled.load() || code == CURLE_ABORTED_BY_CALLBACK) return Error{ErrorCode::Cancelled, "cancelled"};
     const std::string detail = t.errorBuffer[0] ? t.errorBuffer : curl_easy_strerror(code);
     switch (code) {
@@ -104,7 +114,8 @@ HttpRequest::Transfer::Transfer(const HttpRequest& r)
       rawBody(r.rawBody_),
       rawContentType(r.rawContentType_),
       acceptsGzip(r.acceptsGzip_),
-      downloadPath(r.downloadPath_) {
+      downloadPath(r.downloadPath_),
+      maxBodyBytes(static_cast<std::uint64_t>(std::max<std::int64_t>(0, Settings::integer("http.max_body_bytes")))) {
     initCurlOnce();
 }
 
@@ -130,6 +141,7 @@ bool HttpRequest::Transfer::beginAttempt() {
     outcome.error.reset();
     timedOut = false;
     downloadFailed = false;
+    bodyTooLarge = false;
     lastProgress = -1;
     lastActivity = std::chrono::steady_clock::now();
     errorBuffer[0] = '\0';

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -37,6 +38,8 @@ struct HttpRequest::Transfer {
     std::string rawContentType;
     bool acceptsGzip = true;
     std::filesystem::path downloadPath;
+    // The most a reply body kept in memory may hold once unpacked ("http.max_body_bytes").
+    std::uint64_t maxBodyBytes = 0;
 
     // Who may still hear of it.
     std::atomic<bool> cancelled{false};
@@ -52,6 +55,7 @@ struct HttpRequest::Transfer {
     FILE* downloadFile = nullptr;
     std::filesystem::path downloadTemp;
     bool downloadFailed = false;
+    bool bodyTooLarge = false;
     bool timedOut = false;
     curl_off_t lastProgress = -1;
     std::chrono::steady_clock::time_point lastActivity;

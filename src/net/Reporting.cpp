@@ -5,6 +5,7 @@
 #include "kit/HttpRequest.h"
 #include "kit/Log.h"
 #include "kit/Paths.h"
+#include "kit/Settings.h"
 #include "kit/UserDefaults.h"
 #include "model/StringHelper.h"
 #include "net/CrashReport.h"
@@ -29,6 +30,7 @@ constexpr const char* kLastReportKey = "last-report-time";
 constexpr const char* kDeviceIdKey = "reporting-device-id";
 constexpr const char* kEventFilePrefix = "reporting-";
 constexpr const char* kPendingFilePrefix = "pending-";
+constexpr const char* kMaxFilesSetting = "statistics.max_queued_files";
 constexpr const char* kCrashBoundary = "----16c17a9ea1d7b327e7489190e394d411----";
 
 // A query text whose values are each percent-escaped on their own, so no value can add a field.
@@ -362,8 +364,27 @@ std::vector<std::filesystem::path> Reporting::getReportingFiles() const {
 
 void Reporting::appendEventLine(const std::string& line) {
     std::lock_guard lock(filesMutex_);
-    if (auto written = kit::files::append(getWritableFilename(), line); !written) {
+    const auto file = getWritableFilename();
+    const bool newFile = !kit::files::exists(file);
+    if (auto written = kit::files::append(file, line); !written) {
         kit::log(kit::LogLevel::Warning, "event not queued: %s", written.error().describe().c_str());
+        return;
+    }
+    if (newFile) dropOldestFilesOverLimit();
+}
+
+// Only a new file makes the queue longer. While uploads keep failing (offline for months) the
+// oldest files go, so the queue never grows past the setting.
+void Reporting::dropOldestFilesOverLimit() {
+    const auto limit = static_cast<std::size_t>(std::max<std::int64_t>(1, kit::Settings::integer(kMaxFilesSetting)));
+    const auto files = getReportingFiles();
+    std::size_t queued = files.size();
+    for (const auto& file : files) {
+        if (queued <= limit) break;
+        if (inFlight_.count(file)) continue;  // its upload decides its fate
+        kit::log(kit::LogLevel::Warning, "statistics queue full: dropping %s", file.filename().c_str());
+        removeEventFileAtItemPath(file);
+        --queued;
     }
 }
 

@@ -10,8 +10,9 @@
 //
 // An upload first moves its file aside (to "pending-N"), so that events queued while it runs go to a
 // fresh file and are never deleted with it; a file that failed to go up stays pending and goes with
-// the next upload; one file is never uploaded twice at once. Crash reports are written by a terminate
-// handler (CrashReport.h) and sent at the next registration.
+// the next upload; one file is never uploaded twice at once. While uploads keep failing the queue
+// keeps at most "statistics.max_queued_files" files: the oldest go first. Crash reports are written
+// by a terminate handler (CrashReport.h) and sent at the next registration.
 //
 // Main thread, except the device facts, which any thread may read.
 
@@ -103,6 +104,7 @@ private:
     void sendPendingCrashReport();
     void pushData(const std::string& query, bool synchronous = false);
     void appendEventLine(const std::string& line);
+    void dropOldestFilesOverLimit();
     std::filesystem::path claimForUpload(const std::filesystem::path& file);
     void uploadEventFile(const std::filesystem::path& pending);
     void eventUploadEnded(const std::filesystem::path& pending, bool succeeded);

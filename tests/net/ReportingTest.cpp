@@ -8,6 +8,7 @@
 #include "kit/Files.h"
 #include "kit/HttpRequest.h"
 #include "kit/Paths.h"
+#include "kit/Settings.h"
 #include "kit/UserDefaults.h"
 #include "model/StringHelper.h"
 #include "support/RecipeStandin.h"
@@ -204,6 +205,25 @@ TEST_F(ReportingTest, failedUploadKeepsItsFileForTheNextOne) {
     auto arrived = seqSuffixes(accepted.events);
     std::sort(arrived.begin(), arrived.end());
     EXPECT_EQ(arrived, (std::vector<std::string>{"&seq=0", "&seq=1", "&seq=2"}));
+}
+
+// Offline for long: every failed upload leaves a file, but the queue keeps only the newest few.
+TEST_F(ReportingTest, failingUploadsKeepOnlyTheNewestFiles) {
+    kit::Settings::setOverride("statistics.max_queued_files", "3");
+    standin_->misbehaviour().add({standins::Fault::ServerError, 0ms, "phone_tj_post", -1});
+    for (int round = 0; round < 5; ++round) {
+        pushSequence(112004, round, round + 1);
+        uploadAndWait();
+    }
+    pushSequence(112004, 5, 6);
+    EXPECT_EQ(queuedFiles(), (std::vector<std::string>{"pending-3", "pending-4", "reporting-0"}));
+
+    standin_->misbehaviour().clear();
+    uploadAndWait();
+    EXPECT_TRUE(queuedFiles().empty());
+    auto arrived = seqSuffixes(tally().events);
+    std::sort(arrived.begin(), arrived.end());
+    EXPECT_EQ(arrived, (std::vector<std::string>{"&seq=3", "&seq=4", "&seq=5"}));
 }
 
 TEST_F(ReportingTest, smallQueueIsNotSentAgainWithinTheSameSecond) {
