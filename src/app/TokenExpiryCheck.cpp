@@ -5,7 +5,6 @@
 #include "kit/Background.h"
 #include "kit/Clock.h"
 #include "share/ShareInfoDao.h"
-#include "store/SqliteFile.h"
 
 namespace app {
 
@@ -43,11 +42,7 @@ std::vector<std::string> switchOffExpiringAccounts(ShareInfoDao& store, const To
         std::optional<ShareInfo> account = store.loadShareInfo(k.provider);
         const bool expiring = !expiry || (account && account->on && *expiry - now < kTokenExpiryMarginSeconds);
         if (!expiring) continue;
-        if (account) {
-            account->on = false;
-            account->sharing = false;
-            store.insert(*account);
-        }
+        if (account) store.switchOff(k.provider);
         keysToRemove.push_back(k.key);
     }
     return keysToRemove;
@@ -56,12 +51,10 @@ std::vector<std::string> switchOffExpiringAccounts(ShareInfoDao& store, const To
 void startTokenExpiryCheck(const kit::LifeGuard& owner, std::function<void()> onDone) {
     const TokenExpiries expiries = readTokenExpiries(kit::UserDefaults::standard());
     const double now = kit::secondsSince1970();
-    const std::filesystem::path dbPath = ShareInfoDao::userDbPath();
     kit::runInBackground<std::vector<std::string>>(
         owner,
-        [expiries, now, dbPath](const kit::CancelFlag&) {
-            std::shared_ptr<SQLite::Database> own = store::openDatabase(dbPath, false);
-            ShareInfoDao store(own);
+        [expiries, now](const kit::CancelFlag&) {
+            ShareInfoDao store = ShareInfoDao::withOwnConnection();
             return switchOffExpiringAccounts(store, expiries, now);
         },
         [onDone = std::move(onDone)](std::vector<std::string> keys) {

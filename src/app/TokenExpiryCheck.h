@@ -1,7 +1,8 @@
 #pragma once
 // The partner-token expiry check run at each activation: an account whose token expires within three
 // hours, or whose expiry time is not known, is switched off in the share-account store (not bound,
-// not shared to) and its expiry key leaves the user defaults, so the user binds it again.
+// not shared to, its tokens removed) and its expiry key leaves the user defaults, so the user binds
+// it again.
 //
 // The store work runs on a worker thread with a database connection of its own (the launch's open
 // connection stays on the main thread); the defaults are read before and written after, on the main

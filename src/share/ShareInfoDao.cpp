@@ -1,6 +1,7 @@
 #include "share/ShareInfoDao.h"
 
 #include "kit/Files.h"
+#include "kit/Keychain.h"
 #include "kit/Log.h"
 #include "kit/Paths.h"
 #include "store/SqliteFile.h"
@@ -17,11 +18,57 @@ constexpr const char* kCreateTable =
     "VARCHAR NOT NULL UNIQUE,token VARCHAR, tokenSec VARCHAR, authType VARCHAR, uid VARCHAR, shareOn "
     "VARCHAR,sharing VARCHAR )";
 
+// The tokens live in the keychain, one entry per provider and kind; the row's token columns
+// hold nothing secret.
+constexpr const char* kTokenService = "lumora.share_info.token";
+constexpr const char* kTokenSecService = "lumora.share_info.tokenSec";
+
 std::mutex gUserDbMutex;
 std::shared_ptr<SQLite::Database> gUserDb;
 
 const char* flag(bool value) {
     return value ? "1" : "0";
+}
+
+// Keeps the secret, or forgets it when empty.
+kit::Result<void> keepSecret(const char* service, const std::string& provider, const std::string& secret) {
+    if (secret.empty()) return kit::Keychain::removeSecret(service, provider);
+    return kit::Keychain::setSecret(service, provider, secret);
+}
+
+kit::Result<void> keepTokens(const std::string& provider, const std::string& token, const std::string& tokenSec) {
+    if (auto kept = keepSecret(kTokenService, provider, token); !kept) return kept;
+    return keepSecret(kTokenSecService, provider, tokenSec);
+}
+
+// A token a row kept in clear (written before the keychain held them) wins until it is moved.
+std::string storedToken(const char* service, const std::string& provider, const std::string& inRow) {
+    if (!inRow.empty()) return inRow;
+    auto secret = kit::Keychain::secret(service, provider);
+    if (secret) return *secret;
+    if (secret.error().code != kit::ErrorCode::NotFound) {
+        kit::log(kit::LogLevel::Error, "share_info: %s", secret.error().describe().c_str());
+    }
+    return {};
+}
+
+// Rows written before the tokens moved to the keychain: their tokens go there and the columns are
+// emptied. A row whose tokens the keychain does not take keeps them, and is tried at the next start.
+void moveTokensToKeychain(SQLite::Database& db) {
+    SQLite::Statement query(db,
+                            "select provider, ifnull(token,''), ifnull(tokenSec,'') from share_info "
+                            "where ifnull(token,'') <> '' or ifnull(tokenSec,'') <> ''");
+    while (query.executeStep()) {
+        const std::string provider = query.getColumn(0).getString();
+        if (auto kept = keepTokens(provider, query.getColumn(1).getString(), query.getColumn(2).getString()); !kept) {
+            kit::log(kit::LogLevel::Error, "share_info: tokens of %s not moved: %s", provider.c_str(),
+                     kept.error().describe().c_str());
+            continue;
+        }
+        SQLite::Statement clear(db, "update share_info set token='', tokenSec='' where provider=?");
+        clear.bind(1, provider);
+        clear.exec();
+    }
 }
 
 }  // namespace
@@ -44,10 +91,15 @@ std::shared_ptr<SQLite::Database> ShareInfoDao::openUserDb() {
     }
     try {
         db->exec(kCreateTable);
+        moveTokensToKeychain(*db);
     } catch (const SQLite::Exception& error) {
         kit::log(kit::LogLevel::Error, "share_info: %s", error.what());
     }
     return db;
+}
+
+ShareInfoDao ShareInfoDao::withOwnConnection() {
+    return ShareInfoDao(store::openDatabase(userDbPath(), false));
 }
 
 void ShareInfoDao::setUserDb(std::shared_ptr<SQLite::Database> db) {
@@ -66,13 +118,18 @@ ShareInfoDao::ShareInfoDao(std::shared_ptr<SQLite::Database> db) : db_(std::move
 
 bool ShareInfoDao::insert(const ShareInfo& info) {
     if (!db_) return false;
+    // Tokens the keychain does not take are not written anywhere, least of all in clear.
+    if (auto kept = keepTokens(info.provider, info.token, info.tokenSec); !kept) {
+        kit::log(kit::LogLevel::Error, "share_info: %s", kept.error().describe().c_str());
+        return false;
+    }
     try {
         SQLite::Statement replace(*db_,
                                   "replace into share_info (provider,token,tokenSec,authType,uid,shareOn,sharing) "
                                   "\t\t\tvalues(?,?,?,?,?,?,?)");
         replace.bind(1, info.provider);
-        replace.bind(2, info.token);
-        replace.bind(3, info.tokenSec);
+        replace.bind(2, "");
+        replace.bind(3, "");
         replace.bind(4, info.authType);
         replace.bind(5, info.uid);
         replace.bind(6, flag(info.on));
@@ -94,14 +151,27 @@ std::optional<ShareInfo> ShareInfoDao::loadShareInfo(const std::string& provider
         query.bind(1, provider);
         if (!query.executeStep()) return std::nullopt;
         // NULL reads as "", and anything but "1" counts as off.
-        return ShareInfo{query.getColumn(0).getString(),       query.getColumn(1).getString(),
-                         query.getColumn(2).getString(),       query.getColumn(3).getString(),
-                         query.getColumn(4).getString(),       query.getColumn(5).getString() == "1",
+        return ShareInfo{provider,
+                         storedToken(kTokenService, provider, query.getColumn(1).getString()),
+                         storedToken(kTokenSecService, provider, query.getColumn(2).getString()),
+                         query.getColumn(3).getString(),
+                         query.getColumn(4).getString(),
+                         query.getColumn(5).getString() == "1",
                          query.getColumn(6).getString() == "1"};
     } catch (const SQLite::Exception& error) {
         kit::log(kit::LogLevel::Error, "share_info: %s", error.what());
         return std::nullopt;
     }
+}
+
+bool ShareInfoDao::switchOff(const std::string& provider) {
+    std::optional<ShareInfo> account = loadShareInfo(provider);
+    if (!account) return false;
+    account->on = false;
+    account->sharing = false;
+    account->token.clear();
+    account->tokenSec.clear();
+    return insert(*account);
 }
 
 ShareInfo ShareInfoDao::autoLoadShareInfo(const std::string& provider) {

@@ -4,6 +4,10 @@
 // use it and never open or close it themselves. One row per provider: writing a provider again
 // replaces its row, which gets a new, higher id.
 //
+// The tokens (token, tokenSec) are kept in the kit's keychain, never in the row: its token columns
+// are left empty, and rows an older version wrote with tokens in clear have them moved when the
+// database is opened (openUserDb).
+//
 // Thread-safe: the connection is SQLite's serialized kind, and the token-expiry check writes from a
 // worker thread while screens read.
 
@@ -29,12 +33,19 @@ public:
     // The user database the app opened at launch, used by stores made with the default constructor.
     static void setUserDb(std::shared_ptr<SQLite::Database> db);
     static std::shared_ptr<SQLite::Database> userDb();
+    // A store with a connection of its own to the user database (for a worker thread); it never
+    // creates the file. Its db() is null when the file does not open.
+    static ShareInfoDao withOwnConnection();
 
     ShareInfoDao();
     explicit ShareInfoDao(std::shared_ptr<SQLite::Database> db);
 
-    // Writes the record with bound values; false when there is no database or the write fails.
+    // Writes the record with bound values, its tokens to the keychain (empty ones are removed there);
+    // false when there is no database or a write fails.
     bool insert(const ShareInfo& info);
+    // Unbinds the provider's account: not on, not shared to, its tokens removed. False when it has no
+    // row or the write fails.
+    bool switchOff(const std::string& provider);
     // The provider's row, or nullopt when it has none (or there is no database).
     std::optional<ShareInfo> loadShareInfo(const std::string& provider);
     // The provider's row, or an unbound record of that provider (not stored).

@@ -82,7 +82,8 @@ TEST_F(TokenExpiryTest, WhichAccountsAreSwitchedOffAndWhichKeysGo) {
       if (!*c.onAfter && c.rowWritten) {
         EXPECT_FALSE(row->sharing);
       }
-      EXPECT_EQ(row->token, "tok");
+      // A switched-off account loses its tokens; the others keep them.
+      EXPECT_EQ(row->token, c.rowWritten ? "" : "tok");
     }
     const int idAfter = db->execAndGet(std::string("SELECT ifnull(max(id),0) FROM share_info")).getInt();
     EXPECT_EQ(idAfter != idBefore, c.rowWritten);  // a write replaces the row, giving it a new id

@@ -1,6 +1,7 @@
 #include "share/ShareInfoDao.h"
 
 #include "kit/Files.h"
+#include "kit/Paths.h"
 #include "support/TempHome.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -88,4 +89,65 @@ TEST_F(ShareInfoDaoTest, withoutAnOpenDatabaseNothingIsStored) {
     ASSERT_TRUE(kit::files::remove(ShareInfoDao::userDbPath()));
     ASSERT_TRUE(kit::files::writeAtomically(ShareInfoDao::userDbPath(), std::string(4096, 'x')));
     EXPECT_FALSE(ShareInfoDao::openUserDb());
+}
+
+// The tokens are kept in the keychain: the row (and the database file) holds nothing secret.
+TEST_F(ShareInfoDaoTest, tokensLiveInTheKeychainNotInTheRow) {
+    ShareInfoDao dao;
+    const ShareInfo sina{"sina", "token-8f3a", "secret-77c1", "oauth", "42", true, true};
+    ASSERT_TRUE(dao.insert(sina));
+    EXPECT_EQ(dao.loadShareInfo("sina"), sina);
+    {
+        SQLite::Statement row(*db_, "select token, tokenSec, uid, shareOn from share_info where provider='sina'");
+        ASSERT_TRUE(row.executeStep());
+        EXPECT_EQ(row.getColumn(0).getString(), "");
+        EXPECT_EQ(row.getColumn(1).getString(), "");
+        EXPECT_EQ(row.getColumn(2).getString(), "42");
+        EXPECT_EQ(row.getColumn(3).getString(), "1");
+    }
+    const std::string file = kit::files::readAll(ShareInfoDao::userDbPath()).value_or("");
+    EXPECT_EQ(file.find("token-8f3a"), std::string::npos);
+    EXPECT_EQ(file.find("secret-77c1"), std::string::npos);
+
+    // Another connection (a worker's) sees the same tokens.
+    ShareInfoDao own = ShareInfoDao::withOwnConnection();
+    ASSERT_TRUE(own.db());
+    EXPECT_EQ(own.loadShareInfo("sina"), sina);
+}
+
+// Switching an account off removes its tokens; the other accounts keep theirs.
+TEST_F(ShareInfoDaoTest, switchingOffRemovesTheTokens) {
+    ShareInfoDao dao;
+    ASSERT_TRUE(dao.insert(ShareInfo{"sina", "token-8f3a", "secret-77c1", "oauth", "42", true, true}));
+    ASSERT_TRUE(dao.insert(ShareInfo{"qq", "qq-token", "", "oauth", "7", true, true}));
+    ASSERT_TRUE(dao.switchOff("sina"));
+    EXPECT_EQ(dao.loadShareInfo("sina"), (ShareInfo{"sina", "", "", "oauth", "42", false, false}));
+    EXPECT_EQ(dao.loadShareInfo("qq")->token, "qq-token");
+    const std::string keychain = kit::files::readAll(kit::Paths::preferences() / "keychain.json").value_or("");
+    EXPECT_EQ(keychain.find("token-8f3a"), std::string::npos);
+    EXPECT_EQ(keychain.find("secret-77c1"), std::string::npos);
+    EXPECT_FALSE(dao.switchOff("weixin")) << "no row";
+}
+
+// Rows an older version wrote with tokens in clear have them moved when the database opens.
+TEST_F(ShareInfoDaoTest, tokensInClearAreMovedToTheKeychainWhenTheDatabaseOpens) {
+    db_->exec("insert into share_info (provider, token, tokenSec, authType, uid, shareOn, sharing) "
+              "values ('qzone', 'old-token', 'old-secret', 'oauth', '9', '1', '0')");
+    ShareInfoDao::setUserDb(nullptr);
+    db_ = ShareInfoDao::openUserDb();
+    ASSERT_TRUE(db_);
+    ShareInfoDao dao(db_);
+    EXPECT_EQ(dao.loadShareInfo("qzone"), (ShareInfo{"qzone", "old-token", "old-secret", "oauth", "9", true, false}));
+    EXPECT_EQ(db_->execAndGet("select token || tokenSec from share_info where provider='qzone'").getString(), "");
+}
+
+// When the keychain cannot take the tokens nothing is written, least of all the tokens in clear.
+TEST_F(ShareInfoDaoTest, aKeychainThatFailsStoresNothing) {
+    ShareInfoDao dao;
+    ASSERT_TRUE(dao.insert(ShareInfo{"sina", "", "", "oauth", "", false, false}));
+    // A folder where the keychain file belongs: it cannot be read, so it takes no writes.
+    ASSERT_TRUE(kit::files::createDirectories(kit::Paths::preferences() / "keychain.json"));
+    EXPECT_FALSE(dao.insert(ShareInfo{"sina", "token-8f3a", "secret-77c1", "oauth", "42", true, true}));
+    EXPECT_FALSE(dao.loadShareInfo("sina")->on);
+    EXPECT_EQ(db_->execAndGet("select count(*) from share_info where token <> '' or tokenSec <> ''").getInt(), 0);
 }
