@@ -186,7 +186,7 @@ bool AppDelegate::openUrl(kit::Application&, const std::string& url, const std::
 
 void AppDelegate::didRegisterForRemoteNotifications(kit::Application&, const std::string& deviceToken) {
     const std::string hex = stringWithHexBytes(std::string_view(deviceToken));
-    kit::log(kit::LogLevel::Info, "deviceToken is: %s", hex.c_str());
+    kit::log(kit::LogLevel::Info, "deviceToken is: %s", deviceTokenForLog(hex).c_str());
     if (bundleVersion() == kit::UserDefaults::standard().stringForKey("apns-version")) return;
     kit::LifeToken token = guard_.token();
     sendTokenOfSoftUpdate(hex, bundleVersion(), [this, token] {

@@ -25,6 +25,11 @@ std::string deviceTokenUploadUrl(const std::string& hexToken, const std::string&
                                           URLEncodedString(hexToken) + "&version=" + URLEncodedString(version));
 }
 
+std::string deviceTokenForLog(const std::string& hexToken) {
+    if (hexToken.size() <= 8) return "...";
+    return hexToken.substr(0, 4) + "..." + hexToken.substr(hexToken.size() - 4);
+}
+
 void sendTokenOfSoftUpdate(const std::string& hexToken, const std::string& version, std::function<void()> onFinished) {
     const std::string url = deviceTokenUploadUrl(hexToken, version);
     kit::runDetached([url, onFinished = std::move(onFinished)] {

@@ -4,16 +4,36 @@
 #include "kit/Log.h"
 #include "kit/Paths.h"
 #include "share/ShareInfoDao.h"
+#include "store/SqliteFile.h"
 
 namespace app {
+
+namespace {
+// The table the seed holds: a copy without it is no friend database.
+constexpr const char* kFriendTable = "friend_tbl";
+}  // namespace
 
 std::filesystem::path friendDatabasePath() { return kit::Paths::documents() / "weibo_friends.sqlite3"; }
 
 void seedFriendDatabase() {
     const std::filesystem::path target = friendDatabasePath();
-    if (kit::files::exists(target)) return;
-    if (auto copied = kit::files::copy(kit::Paths::resource("weibo_friends.sqlite3"), target); !copied)
-        kit::log(kit::LogLevel::Error, "%s", copied.error().describe().c_str());
+    const bool present = kit::files::exists(target);
+    if (present && store::isSoundDatabase(target, kFriendTable)) return;
+    if (present) kit::logText(kit::LogLevel::Error, "weibo_friends.sqlite3 is damaged; copying the seed again");
+    // Whole or not at all: the copy is written beside the target and renamed into place, so a kill
+    // midway never leaves half a database.
+    auto seed = kit::files::readAll(kit::Paths::resource("weibo_friends.sqlite3"));
+    if (!seed) {
+        kit::log(kit::LogLevel::Error, "%s", seed.error().describe().c_str());
+        return;
+    }
+    if (auto written = kit::files::writeAtomically(target, *seed); !written) {
+        kit::log(kit::LogLevel::Error, "%s", written.error().describe().c_str());
+        return;
+    }
+    if (!store::isSoundDatabase(target, kFriendTable)) {
+        kit::logText(kit::LogLevel::Error, "weibo_friends.sqlite3: the package's seed is damaged");
+    }
 }
 
 std::shared_ptr<SQLite::Database> initUserDb() {

@@ -12,8 +12,8 @@ namespace app {
 
 // Documents/"weibo_friends.sqlite3".
 std::filesystem::path friendDatabasePath();
-// Copies the package's seed friend database into Documents when it is not there yet. A failed
-// copy is logged and start-up goes on.
+// Copies the package's seed friend database into Documents, atomically, when it is not there yet
+// or the copy there is not a sound database (logged). A failed copy is logged and start-up goes on.
 void seedFriendDatabase();
 // seedFriendDatabase, then opens the user database (null, logged, when it does not open) and makes
 // it the one the share-account stores use (initUserDb).

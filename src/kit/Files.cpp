@@ -8,8 +8,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 namespace kit::files {
@@ -51,15 +49,27 @@ bool isDirectory(const fs::path& path) {
 }
 
 Result<std::string> readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (!files::exists(path)) return fail(ErrorCode::NotFound, "no file " + path.string());
-        return fail(ErrorCode::Io, "cannot open " + path.string());
+    // POSIX reads, so that an error while reading (a folder, EIO) fails instead of reading as empty.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return fail(ErrorCode::NotFound, "no file " + path.string());
+        return errnoError("cannot open", path);
     }
-    std::ostringstream out;
-    out << in.rdbuf();
-    if (in.bad()) return fail(ErrorCode::Io, "cannot read " + path.string());
-    return out.str();
+    std::string out;
+    char buffer[65536];
+    while (true) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            auto failed = errnoError("cannot read", path);
+            ::close(fd);
+            return failed;
+        }
+        out.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return out;
 }
 
 Result<void> writeAtomically(const fs::path& path, std::string_view bytes, unsigned mode) {
@@ -84,7 +94,7 @@ Result<void> append(const fs::path& path, std::string_view bytes) {
     if (path.has_parent_path()) {
         if (auto made = createDirectories(path.parent_path()); !made) return made;
     }
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0) return errnoError("cannot open", path);
     auto written = writeAllTo(fd, bytes, path);
     ::close(fd);
@@ -92,9 +102,24 @@ Result<void> append(const fs::path& path, std::string_view bytes) {
 }
 
 Result<void> createDirectories(const fs::path& path) {
-    std::error_code ec;
-    fs::create_directories(path, ec);
-    if (ec && !isDirectory(path)) return ioError("cannot create folder", path, ec);
+    if (path.empty() || isDirectory(path)) return {};
+    // Parents first; each folder made here is the user's alone (0700). Folders that exist keep their mode.
+    if (path.has_parent_path() && path.parent_path() != path) {
+        if (auto made = createDirectories(path.parent_path()); !made) return made;
+    }
+    if (::mkdir(path.c_str(), 0700) != 0 && !(errno == EEXIST && isDirectory(path))) {
+        return errnoError("cannot create folder", path);
+    }
+    return {};
+}
+
+Result<void> createPrivateFile(const fs::path& path) {
+    if (path.has_parent_path()) {
+        if (auto made = createDirectories(path.parent_path()); !made) return made;
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return errnoError("cannot create", path);
+    ::close(fd);
     return {};
 }
 

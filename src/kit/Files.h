@@ -17,13 +17,18 @@ bool isDirectory(const std::filesystem::path& path);
 Result<std::string> readAll(const std::filesystem::path& path);
 // Writes to a temporary file beside the target, flushes it and renames it over the target, so
 // readers see the old or the new content, never a mix. Makes missing parent folders.
-// `mode` is the new file's permission bits (0600 for secrets: never readable by others, not even
-// for a moment).
-Result<void> writeAtomically(const std::filesystem::path& path, std::string_view bytes, unsigned mode = 0644);
+// `mode` is the new file's permission bits: the user's alone by default (the app's files hold the
+// user's data), never readable by others, not even for a moment.
+Result<void> writeAtomically(const std::filesystem::path& path, std::string_view bytes, unsigned mode = 0600);
+// Appends, creating the file (0600) when missing.
 Result<void> append(const std::filesystem::path& path, std::string_view bytes);
 
-// Creates the folder with every missing intermediate folder; an existing folder is fine.
+// Creates the folder with every missing intermediate folder, each made 0700; an existing folder is
+// fine and keeps its mode.
 Result<void> createDirectories(const std::filesystem::path& path);
+// Creates an empty file of mode 0600 (and its folders) when it is missing; an existing file is left
+// as it is. For files another library creates with wider modes (SQLite databases).
+Result<void> createPrivateFile(const std::filesystem::path& path);
 // Names (not paths) of the entries of a folder, sorted.
 Result<std::vector<std::string>> list(const std::filesystem::path& folder);
 Result<void> copy(const std::filesystem::path& from, const std::filesystem::path& to);

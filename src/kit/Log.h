@@ -9,7 +9,7 @@ namespace kit {
 
 enum class LogLevel { Debug = 0, Info = 1, Warning = 2, Error = 3 };
 
-// printf-style: kit::log(LogLevel::Info, "deviceToken is: %s", token.c_str());
+// printf-style: kit::log(LogLevel::Info, "opened %s", name.c_str());
 void log(LogLevel level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // A ready-made line, written as given (no format interpretation).

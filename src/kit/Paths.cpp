@@ -1,5 +1,7 @@
 #include "kit/Paths.h"
 
+#include "kit/Files.h"
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -34,8 +36,7 @@ fs::path xdg(const char* var, const char* fallback) {
 }
 
 fs::path made(fs::path path) {
-    std::error_code ec;
-    fs::create_directories(path, ec);  // a folder that cannot be made shows up at first use
+    (void)files::createDirectories(path);  // 0700; a folder that cannot be made shows up at first use
     return path;
 }
 

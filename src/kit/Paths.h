@@ -5,7 +5,8 @@
 // Library/Preferences/, tmp/), as tests and the demo use it. Otherwise the XDG base directories:
 // Documents under $XDG_DATA_HOME/lumora, caches under $XDG_CACHE_HOME/lumora, preferences and
 // lumora.conf under $XDG_CONFIG_HOME/lumora, logs under $XDG_STATE_HOME/lumora, tmp under
-// $TMPDIR/lumora-<uid>. Each call reads the environment afresh. Folders are made on first use.
+// $TMPDIR/lumora-<uid>. Each call reads the environment afresh. Folders are made on first use,
+// the user's alone (0700).
 
 #include <filesystem>
 

@@ -54,8 +54,17 @@ UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) 
 }
 
 void UserDefaults::load() {
+    fileUnreadable_ = false;
     auto text = files::readAll(file_);
-    if (!text) return;  // first run: empty
+    if (!text) {
+        if (text.error().code == ErrorCode::NotFound) return;  // first run: empty
+        // It may hold a stored log-in and every choice the user made: run on defaults in memory
+        // and leave the file as it is, so a passing fault (permissions, an I/O error) loses nothing.
+        fileUnreadable_ = true;
+        log(LogLevel::Error, "user defaults file cannot be read (%s); running on defaults in memory, not saving",
+            text.error().message.c_str());
+        return;
+    }
     auto parsed = Value::fromJson(*text);
     if (!parsed || !parsed->asDictionary()) {
         // A damaged file must not stop the app: start empty and keep the bad file for inspection.
@@ -178,6 +187,7 @@ Result<void> UserDefaults::synchronize() {
     std::filesystem::path file;
     {
         std::lock_guard lock(mutex_);
+        if (fileUnreadable_) return fail(ErrorCode::Io, "user defaults not saved: their file could not be read");
         if (!dirty_ && files::exists(file_)) return {};
         text = Value(values_).toJson(true);
         file = file_;

@@ -3,6 +3,8 @@
 // synchronize() writes the whole set to its file atomically, so a crash never leaves half a file.
 // Values set and synchronised survive a restart. As on the platform, a change is also written on its
 // own at the next turn of the main loop, so a value the code forgot to synchronise is not lost.
+// A file that reads as damaged is set aside and the set starts empty; a file that exists but cannot
+// be read (permissions, an I/O error) is left alone: the set lives in memory and is not saved.
 
 #include <cstdint>
 #include <filesystem>
@@ -41,7 +43,8 @@ public:
     void set(const std::string& key, Value value);
     void remove(const std::string& key);
 
-    // Writes the set atomically when it changed since the last write.
+    // Writes the set atomically when it changed since the last write; fails without writing when
+    // the file could not be read.
     Result<void> synchronize();
 
     const std::filesystem::path& file() const { return file_; }
@@ -58,6 +61,8 @@ private:
     Dictionary values_;
     bool dirty_ = false;
     bool saveScheduled_ = false;
+    // The file exists but could not be read: it is never written over (only a damaged one is set aside).
+    bool fileUnreadable_ = false;
     LifeGuard guard_;  // the scheduled save is dropped with the object
 };
 

@@ -113,6 +113,9 @@ bool DiskCache::setData(std::string_view key, std::string_view data, std::chrono
     std::string bytes;
     bytes.reserve(sizeof header + data.size());
     bytes.append(reinterpret_cast<const char*>(&header), sizeof header).append(data);
+    // A folder in the entry's place (a file cannot be renamed over it) would fail this and every
+    // later write: it goes.
+    if (kit::files::isDirectory(path)) (void)kit::files::remove(path);
     if (auto written = kit::files::writeAtomically(path, bytes); !written) {
         kit::log(kit::LogLevel::Warning, "cache write failed: %s", written.error().describe().c_str());
         return false;

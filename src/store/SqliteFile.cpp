@@ -1,5 +1,6 @@
 #include "store/SqliteFile.h"
 
+#include "kit/Files.h"
 #include "kit/Log.h"
 #include "kit/Paths.h"
 
@@ -10,6 +11,13 @@
 namespace store {
 
 std::unique_ptr<SQLite::Database> openDatabase(const std::filesystem::path& path, bool create) {
+    // SQLite would make a new file readable by everyone (0644): it gets an empty file of the user's
+    // alone instead, whose mode its journal files take too.
+    if (create) {
+        if (auto made = kit::files::createPrivateFile(path); !made) {
+            kit::log(kit::LogLevel::Debug, "cannot create %s: %s", path.filename().c_str(), made.error().message.c_str());
+        }
+    }
     try {
         const int flags = SQLite::OPEN_READWRITE | (create ? SQLite::OPEN_CREATE : 0);
         auto db = std::make_unique<SQLite::Database>(path.string(), flags, kBusyTimeoutMs);
@@ -20,6 +28,17 @@ std::unique_ptr<SQLite::Database> openDatabase(const std::filesystem::path& path
     } catch (const SQLite::Exception& error) {
         kit::log(kit::LogLevel::Debug, "cannot open %s: %s", path.filename().c_str(), error.what());
         return nullptr;
+    }
+}
+
+bool isSoundDatabase(const std::filesystem::path& path, const char* requiredTable) {
+    try {
+        SQLite::Database db(path.string(), SQLite::OPEN_READONLY);
+        SQLite::Statement check(db, "PRAGMA quick_check");
+        return check.executeStep() && check.getColumn(0).getString() == "ok" && db.tableExists(requiredTable);
+    } catch (const SQLite::Exception& error) {
+        kit::log(kit::LogLevel::Debug, "cannot check %s: %s", path.filename().c_str(), error.what());
+        return false;
     }
 }
 

@@ -13,9 +13,13 @@ namespace store {
 // How long a statement waits for another connection's lock before it fails.
 constexpr int kBusyTimeoutMs = 2000;
 
-// Opens (creating it when missing and `create` is set) the file and checks that it is an SQLite
-// database. Null when it does not open or is not a database.
+// Opens (creating it, mode 0600, when missing and `create` is set) the file and checks that it is
+// an SQLite database. Null when it does not open or is not a database.
 std::unique_ptr<SQLite::Database> openDatabase(const std::filesystem::path& path, bool create = true);
+
+// True when the file opens as an SQLite database, passes SQLite's quick integrity check and has the
+// table (an empty file is a sound empty database to SQLite).
+bool isSoundDatabase(const std::filesystem::path& path, const char* requiredTable);
 
 // openDatabase, logging "<operation> db did not open!" when it fails.
 std::unique_ptr<SQLite::Database> openForOperation(const std::filesystem::path& path, const char* operation);

@@ -27,6 +27,7 @@
 #include "share/ShareInfoDao.h"
 #include "store/CookDataBase.h"
 #include "store/KeywordDataBase.h"
+#include "store/LogCapture.h"
 #include "support/Spin.h"
 #include "ui/GuideViewController.h"
 #include "ui/MainViewController.h"
@@ -47,6 +48,7 @@ bool hasTable(const std::filesystem::path& file, const std::string& table) {
 class LaunchTest : public AppTest {};
 
 TEST_F(LaunchTest, FirstLaunchWritesDefaultsOpensDatabasesAndShowsTheGuide) {
+  LogCapture log;
   launch();
   const UserDefaults& defaults = UserDefaults::standard();
   for (const auto& d : app::launchDefaults()) EXPECT_EQ(defaults.value(d.key), d.value) << d.key;
@@ -56,6 +58,15 @@ TEST_F(LaunchTest, FirstLaunchWritesDefaultsOpensDatabasesAndShowsTheGuide) {
   ASSERT_TRUE(std::filesystem::exists(app::friendDatabasePath()));
   EXPECT_TRUE(hasTable(app::friendDatabasePath(), "friend_tbl"));
   EXPECT_TRUE(hasTable(documents / "sqlite" / "shared.sqlite", "share_info"));
+  // The user's data is the user's alone.
+  for (const auto& file : {documents / "sqlite" / "shared.sqlite", app::friendDatabasePath(),
+                           CookDataBase::dataFilePath(), defaults.file()}) {
+    EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+        << file;
+  }
+  EXPECT_EQ(std::filesystem::status(documents / "sqlite").permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
   ASSERT_TRUE(delegate->userDb());
   EXPECT_EQ(ShareInfoDao::userDb(), delegate->userDb());
   EXPECT_TRUE(std::filesystem::exists(CookDataBase::dataFilePath()));
@@ -78,6 +89,9 @@ TEST_F(LaunchTest, FirstLaunchWritesDefaultsOpensDatabasesAndShowsTheGuide) {
   EXPECT_EQ(uploads[0].service, "recipe-wwan");
   EXPECT_EQ(uploads[0].param("cid"), "cook_iphone");
   EXPECT_EQ(uploads[0].param("token"), "1F2E3D4C5B6A7988");
+  // The log tells tokens apart without holding one whole.
+  EXPECT_TRUE(log.contains("deviceToken is: 1F2E...7988"));
+  EXPECT_FALSE(log.contains("1F2E3D4C5B6A7988"));
   EXPECT_EQ(uploads[0].param("version"), app::bundleVersion());
 }
 
@@ -107,9 +121,28 @@ TEST_F(LaunchTest, SecondLaunchKeepsEveryChangedDefaultAndGoesStraightToTheTabs)
 
 TEST_F(LaunchTest, ASeedFriendDatabaseAlreadyInDocumentsIsKept) {
   const auto target = app::friendDatabasePath();
-  ASSERT_TRUE(kit::files::writeAtomically(target, "mine"));
+  {
+    SQLite::Database mine(target.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    mine.exec("CREATE TABLE friend_tbl (x); CREATE TABLE mine (x)");
+  }
   launch();
-  EXPECT_EQ(*kit::files::readAll(target), "mine");
+  EXPECT_TRUE(hasTable(target, "mine"));
+}
+
+// A copy that is not a sound database (an empty file, text, a copy cut short) is replaced from the
+// package, and the log says so.
+TEST_F(LaunchTest, ADamagedFriendDatabaseIsReplacedFromTheSeed) {
+  const auto seed = kit::files::readAll(kit::Paths::resource("weibo_friends.sqlite3"));
+  ASSERT_TRUE(seed);
+  ASSERT_GT(seed->size(), 2048u);
+  for (const std::string& damaged : {std::string(), std::string("mine"), seed->substr(0, seed->size() / 2)}) {
+    SCOPED_TRACE(damaged.size());
+    ASSERT_TRUE(kit::files::writeAtomically(app::friendDatabasePath(), damaged));
+    LogCapture log;
+    app::seedFriendDatabase();
+    EXPECT_TRUE(log.contains("weibo_friends.sqlite3 is damaged"));
+    EXPECT_EQ(kit::files::readAll(app::friendDatabasePath()).value_or(""), *seed);
+  }
 }
 
 TEST_F(LaunchTest, TheLaunchPictureStaysUpWithoutFreezingTheEventLoop) {

@@ -14,6 +14,7 @@
 #include "kit/Paths.h"
 #include "kit/Settings.h"
 #include "kit/UserDefaults.h"
+#include "store/LogCapture.h"
 #include "support/TempHome.h"
 
 namespace {
@@ -100,6 +101,51 @@ TEST_F(StorageTest, AtomicWritesLeaveNoTemporaryFilesAndHelpersReportErrors) {
     // A file where a folder must go.
     ASSERT_TRUE(kit::files::writeAtomically(kit::Paths::tmp() / "plain", "x"));
     EXPECT_FALSE(kit::files::writeAtomically(kit::Paths::tmp() / "plain" / "inside", "y"));
+}
+
+// The user's data and credentials are the user's alone: files 0600, the folders made for them 0700.
+TEST_F(StorageTest, FilesAndFoldersTheAppMakesArePrivate) {
+    auto& defaults = kit::UserDefaults::standard();
+    defaults.set("vanu_uid", "1001");
+    ASSERT_TRUE(defaults.synchronize());
+    const auto archive = kit::Paths::documents() / "list" / "1";
+    ASSERT_TRUE(kit::archiveToFile(archive, kit::Value("x"), "cookbook"));
+    ASSERT_TRUE(kit::Keychain::setSecret("sina", "token", "s3cret"));
+    const auto appended = kit::Paths::documents() / "reporting" / "reporting-0";
+    ASSERT_TRUE(kit::files::append(appended, "line"));
+    const auto database = kit::Paths::documents() / "sqlite" / "shared.sqlite";
+    ASSERT_TRUE(kit::files::createPrivateFile(database));
+    ASSERT_TRUE(kit::files::writeAtomically(database, "kept", 0600));
+    ASSERT_TRUE(kit::files::createPrivateFile(database));
+    EXPECT_EQ(*kit::files::readAll(database), "kept") << "an existing file is left as it is";
+
+    auto mode = [](const std::filesystem::path& path) {
+        struct stat info {};
+        EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+        return info.st_mode & 0777;
+    };
+    for (const auto& file : {defaults.file(), archive, kit::Paths::preferences() / "keychain.json", appended, database})
+        EXPECT_EQ(mode(file), 0600u) << file;
+    for (const auto& folder : {kit::Paths::documents(), kit::Paths::preferences(), archive.parent_path(),
+                               appended.parent_path(), database.parent_path()})
+        EXPECT_EQ(mode(folder), 0700u) << folder;
+}
+
+// A defaults file that exists but cannot be read (here a folder in its place, which even root
+// cannot read) is never replaced: the app runs on defaults in memory and says why.
+TEST_F(StorageTest, UnreadableDefaultsFileIsLeftAloneAndTheSetLivesInMemory) {
+    const auto file = kit::UserDefaults::standard().file();
+    ASSERT_TRUE(kit::files::writeAtomically(file / "stored-log-in", "keep me"));
+    LogCapture log;
+    home().restart();
+    auto& defaults = kit::UserDefaults::standard();
+    EXPECT_TRUE(log.contains("user defaults file cannot be read"));
+    defaults.set("showGuideView", false);
+    EXPECT_TRUE(defaults.hasValue("showGuideView"));
+    kit::processEvents();  // the save the change schedules
+    EXPECT_FALSE(defaults.synchronize());
+    EXPECT_EQ(*kit::files::readAll(file / "stored-log-in"), "keep me");
+    EXPECT_FALSE(kit::files::exists(file.string() + ".damaged"));
 }
 
 TEST_F(StorageTest, KeyedArchivesRoundTripAndRejectForeignFiles) {

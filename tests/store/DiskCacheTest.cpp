@@ -82,6 +82,15 @@ TEST_F(DiskCacheTest, keysMustBePlainFileNamesAndDamagedEntriesAreMissing) {
     EXPECT_FALSE(cache.hasCacheForKey("foreign"));
 }
 
+// A folder where an entry belongs (with something in it) is not left to fail every write.
+TEST_F(DiskCacheTest, folderInAnEntrysPlaceIsReplacedByTheEntry) {
+    DiskCache cache(home().path() / "cache");
+    ASSERT_TRUE(kit::files::writeAtomically(home().path() / "cache" / "key" / "inside", "x"));
+    EXPECT_FALSE(cache.dataForKey("key"));
+    ASSERT_TRUE(cache.setData("key", "fresh"));
+    EXPECT_EQ(cache.dataForKey("key"), "fresh");
+}
+
 TEST_F(DiskCacheTest, readersSeeWholeEntriesWhileWritersReplaceThem) {
     DiskCache cache(home().path() / "cache");
     const std::string a(50 * 1024, 'a');
