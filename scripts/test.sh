@@ -20,10 +20,11 @@ export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0:u
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 ctest --test-dir build/test --output-on-failure -j "$jobs" -LE fuzz
 
-# The fuzz targets need clang's libFuzzer: their own tree, each run for a fixed time.
+# The fuzz targets need clang's libFuzzer: their own tree, each run for a fixed time. Clang 16: the
+# app side's readers use std::expected, which clang 14 cannot compile with libstdc++ 12.
 if [ -f fuzz/CMakeLists.txt ]; then
-  CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  CC=clang-16 CXX=clang++-16 cmake -S . -B build/fuzz-clang16 -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DLUMORA_FUZZ=ON -DBUILD_TESTING=ON >/dev/null
-  cmake --build build/fuzz -j "$jobs"
-  ctest --test-dir build/fuzz --output-on-failure -j "$jobs" -L fuzz
+  cmake --build build/fuzz-clang16 -j "$jobs"
+  ctest --test-dir build/fuzz-clang16 --output-on-failure -j "$jobs" -L fuzz
 fi

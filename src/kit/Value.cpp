@@ -86,7 +86,12 @@ Result<Value> fromJsonValue(const Json& json, int depth) {
         case Json::value_t::boolean: return Value(json.get<bool>());
         case Json::value_t::number_integer: return Value(json.get<long long>());
         case Json::value_t::number_unsigned: return Value(static_cast<long long>(json.get<std::uint64_t>()));
-        case Json::value_t::number_float: return Value(json.get<double>());
+        case Json::value_t::number_float: {
+            // A number too large for a double reads as infinity, which JSON cannot write back.
+            const double number = json.get<double>();
+            if (!std::isfinite(number)) return fail(ErrorCode::Parse, "number out of range");
+            return Value(number);
+        }
         case Json::value_t::string: return Value(json.get<std::string>());
         case Json::value_t::array: {
             Array array;

@@ -166,6 +166,8 @@ TEST_F(StorageTest, KeyedArchivesRoundTripAndRejectForeignFiles) {
                             "{\"$archiver\":\"kit.KeyedArchive\",\"$version\":1,\"$top\":{\"root\":{\"$bytes\":\"*\"}}}"}) {
         EXPECT_FALSE(kit::unarchiveFromBytes(bad)) << bad;
     }
+    // A number no double holds would be written back as null: it is refused, not read as infinity.
+    EXPECT_FALSE(kit::unarchiveFromBytes("{\"$archiver\":\"kit.KeyedArchive\",\"$version\":1,\"$top\":{\"root\":1e400}}"));
 }
 
 TEST_F(StorageTest, KeychainFileIsPrivateToTheUser) {
