@@ -13,11 +13,11 @@ namespace {
 using Parser = int (*)(std::string_view, std::vector<CookItem>&, int&);
 
 void parseKeepingWhatWasThere(Parser parse, std::string_view text) {
-    std::vector<CookItem> items(1);
-    items[0].cbId = "kept";
-    int total = -7;
-    const int code = parse(text, items, total);
-    if (code != RecipeListReply::kSuccess && (items.size() != 1 || items[0].cbId != "kept")) __builtin_trap();
+  std::vector<CookItem> items(1);
+  items[0].cbId = "kept";
+  int total = -7;
+  const int code = parse(text, items, total);
+  if (code != RecipeListReply::kSuccess && (items.size() != 1 || items[0].cbId != "kept")) __builtin_trap();
 }
 
 }  // namespace

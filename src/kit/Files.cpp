@@ -113,12 +113,17 @@ Result<void> createDirectories(const fs::path& path) {
     return {};
 }
 
-Result<void> createPrivateFile(const fs::path& path) {
+Result<void> ensurePrivateFile(const fs::path& path) {
     if (path.has_parent_path()) {
         if (auto made = createDirectories(path.parent_path()); !made) return made;
     }
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return errnoError("cannot create", path);
+    // A file an earlier version made readable by others is narrowed to the user alone.
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 077) != 0) {
+        ::fchmod(fd, info.st_mode & 0700);
+    }
     ::close(fd);
     return {};
 }

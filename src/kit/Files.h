@@ -26,9 +26,10 @@ Result<void> append(const std::filesystem::path& path, std::string_view bytes);
 // Creates the folder with every missing intermediate folder, each made 0700; an existing folder is
 // fine and keeps its mode.
 Result<void> createDirectories(const std::filesystem::path& path);
-// Creates an empty file of mode 0600 (and its folders) when it is missing; an existing file is left
-// as it is. For files another library creates with wider modes (SQLite databases).
-Result<void> createPrivateFile(const std::filesystem::path& path);
+// Makes the file the user's alone: creates it empty (0600, with its folders) when missing, else
+// takes away what others may do with it; its content is left as it is. For files another library
+// would create with wider modes (SQLite databases).
+Result<void> ensurePrivateFile(const std::filesystem::path& path);
 // Names (not paths) of the entries of a folder, sorted.
 Result<std::vector<std::string>> list(const std::filesystem::path& folder);
 Result<void> copy(const std::filesystem::path& from, const std::filesystem::path& to);

@@ -12,9 +12,9 @@ namespace store {
 
 std::unique_ptr<SQLite::Database> openDatabase(const std::filesystem::path& path, bool create) {
     // SQLite would make a new file readable by everyone (0644): it gets an empty file of the user's
-    // alone instead, whose mode its journal files take too.
+    // alone instead (and an older file is narrowed), whose mode its journal files take too.
     if (create) {
-        if (auto made = kit::files::createPrivateFile(path); !made) {
+        if (auto made = kit::files::ensurePrivateFile(path); !made) {
             kit::log(kit::LogLevel::Debug, "cannot create %s: %s", path.filename().c_str(), made.error().message.c_str());
         }
     }

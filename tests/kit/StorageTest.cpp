@@ -114,10 +114,11 @@ TEST_F(StorageTest, FilesAndFoldersTheAppMakesArePrivate) {
     const auto appended = kit::Paths::documents() / "reporting" / "reporting-0";
     ASSERT_TRUE(kit::files::append(appended, "line"));
     const auto database = kit::Paths::documents() / "sqlite" / "shared.sqlite";
-    ASSERT_TRUE(kit::files::createPrivateFile(database));
-    ASSERT_TRUE(kit::files::writeAtomically(database, "kept", 0600));
-    ASSERT_TRUE(kit::files::createPrivateFile(database));
-    EXPECT_EQ(*kit::files::readAll(database), "kept") << "an existing file is left as it is";
+    ASSERT_TRUE(kit::files::ensurePrivateFile(database));
+    // A file an earlier version left readable by others keeps its content and loses the others' access.
+    ASSERT_TRUE(kit::files::writeAtomically(database, "kept", 0644));
+    ASSERT_TRUE(kit::files::ensurePrivateFile(database));
+    EXPECT_EQ(*kit::files::readAll(database), "kept");
 
     auto mode = [](const std::filesystem::path& path) {
         struct stat info {};
