@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -44,6 +45,11 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   // The kit's settings and logs look under the home: keep them in the scratch folder, and quiet.
   ::setenv("LUMORA_HOME", folder().c_str(), 1);
   kit::setLogSink([](kit::LogLevel, std::string_view) {});
+  // Registered once the folder's name exists, so it runs before that name is destroyed.
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder(), ignored);
+  });
   return 0;
 }
 
