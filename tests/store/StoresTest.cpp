@@ -143,8 +143,9 @@ TEST_F(ShoppingListStore, rowsAndArchivesGoTogether) {
 TEST_F(ShoppingListStore, fileWithoutItsTableIsRepaired) {
     ASSERT_TRUE(kit::files::writeAtomically(kit::Paths::documents() / "cookbook.db", ""));
     testing::internal::CaptureStdout();
-    ASSERT_TRUE(CookbookDBTools::addCookItemToListDB(recipe("1", "one")));
+    const bool added = CookbookDBTools::addCookItemToListDB(recipe("1", "one"));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "创建成功 \n");
+    ASSERT_TRUE(added);
     EXPECT_EQ(CookbookDBTools::restoreAllCookbookID(), (std::vector<std::string>{"1"}));
 }
 
