@@ -55,18 +55,24 @@ std::string storedToken(const char* service, const std::string& provider, const 
 // Rows written before the tokens moved to the keychain: their tokens go there and the columns are
 // emptied. A row whose tokens the keychain does not take keeps them, and is tried at the next start.
 void moveTokensToKeychain(SQLite::Database& db) {
+    struct InClear {
+        std::string provider, token, tokenSec;
+    };
+    std::vector<InClear> rows;
     SQLite::Statement query(db,
                             "select provider, ifnull(token,''), ifnull(tokenSec,'') from share_info "
                             "where ifnull(token,'') <> '' or ifnull(tokenSec,'') <> ''");
     while (query.executeStep()) {
-        const std::string provider = query.getColumn(0).getString();
-        if (auto kept = keepTokens(provider, query.getColumn(1).getString(), query.getColumn(2).getString()); !kept) {
-            kit::log(kit::LogLevel::Error, "share_info: tokens of %s not moved: %s", provider.c_str(),
+        rows.push_back({query.getColumn(0).getString(), query.getColumn(1).getString(), query.getColumn(2).getString()});
+    }
+    for (const InClear& row : rows) {
+        if (auto kept = keepTokens(row.provider, row.token, row.tokenSec); !kept) {
+            kit::log(kit::LogLevel::Error, "share_info: tokens of %s not moved: %s", row.provider.c_str(),
                      kept.error().describe().c_str());
             continue;
         }
         SQLite::Statement clear(db, "update share_info set token='', tokenSec='' where provider=?");
-        clear.bind(1, provider);
+        clear.bind(1, row.provider);
         clear.exec();
     }
 }
