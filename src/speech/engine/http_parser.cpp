@@ -188,6 +188,11 @@ int take_line(http_parser *parser) {
 
 int feed_line_byte(http_parser *parser, char byte) {
   if (byte == '\n') return take_line(parser);
+  // A NUL would cut the line short for every text function that reads it later (a length
+  // "2\0 7" read as 2 leaves stray bytes on a kept-alive connection), and a CR belongs only
+  // before the line feed: either makes the message malformed.
+  if (byte == '\0') return fail(parser, MSC_ERR_INVALID_DATA);
+  if (parser->line_length > 0 && parser->line[parser->line_length - 1] == '\r') return fail(parser, MSC_ERR_INVALID_DATA);
   size_t limit = (parser->state == START_LINE ? HTTP_MAX_START_LINE : HTTP_MAX_HEADER_LINE) + 1;  // + a CR
   if (parser->line_length >= limit) return fail(parser, MSC_ERR_INVALID_DATA);
   parser->line[parser->line_length++] = byte;

@@ -7,6 +7,7 @@
 #include "speech/engine/msc_errors.h"
 #include "speech/engine/msc_log.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -47,12 +48,27 @@ uint32_t isp_time_sec() {
   return static_cast<uint32_t>(now.tv_sec);
 }
 
-uint32_t isp_tick_ms() {
+namespace {
+
+std::atomic<isp_tick_source> g_tick_source{nullptr};
+
+uint32_t monotonic_tick_ms() {
   // A monotonic source: elapsed times stay right when the wall clock is changed.
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   uint64_t ms = static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
   return static_cast<uint32_t>(ms);
+}
+
+}  // namespace
+
+uint32_t isp_tick_ms() {
+  isp_tick_source source = g_tick_source.load(std::memory_order_acquire);
+  return source != nullptr ? source() : monotonic_tick_ms();
+}
+
+isp_tick_source isp_set_tick_source(isp_tick_source source) {
+  return g_tick_source.exchange(source, std::memory_order_acq_rel);
 }
 
 void isp_sleep_ms(uint32_t ms) {

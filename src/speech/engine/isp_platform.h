@@ -25,6 +25,10 @@ int isp_unlink(const char *path);                            // always 0
 // ---- clocks ----
 uint32_t isp_time_sec();  // whole seconds since 1970
 uint32_t isp_tick_ms();   // wrapping 32-bit millisecond tick; subtract two ticks for elapsed time
+// Where isp_tick_ms reads its time: tests put a clock they step in place of the monotonic one.
+// Null puts the monotonic clock back. Returns the source that was in use (null: monotonic).
+using isp_tick_source = uint32_t (*)();
+isp_tick_source isp_set_tick_source(isp_tick_source source);
 void isp_sleep_ms(uint32_t ms);
 
 // Broken-down local time as the C library gives it (year from 1900, month from 0, weekday 0 =

@@ -1,6 +1,12 @@
 // Socket layer: units, rings, events and the socket thread.
 // Threads: socket_thread (one per process) and the callers' threads. Locking: g_layer.mutex
-// guards the unit list; see isp_socket.h for what is shared without it.
+// guards the unit list, the handle counter and every unit's user count; g_layer.wake_mutex
+// guards the socket thread's record and the wake descriptor against isp_sock_fini; see
+// isp_socket.h for what is shared without a lock.
+// Lifetime: a unit counts its users. The list holds one use; every call holds one from its
+// lookup to its return (waits included). The socket thread unlinks a closed unit and wakes its
+// waiters; whoever lets go last closes the descriptor and frees the unit, so a thread that still
+// waits on a unit another thread closed wakes on a live event and then finds no socket.
 #include "speech/engine/isp_socket.h"
 
 #include "speech/engine/isp_string.h"
@@ -10,6 +16,7 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -27,7 +34,10 @@ namespace {
 constexpr int k_poll_interval_ms = 10;
 
 struct sock_unit {
-  int handle;
+  int handle;  // what callers hold: unique while the unit lives, never a descriptor number
+  int fd;
+  int users;   // under g_layer.mutex
+  std::atomic<bool> removed;  // unlinked: every wait answers ENOTSOCK
   std::atomic<int> state;
   std::atomic<int> error;
   unsigned char *ring;
@@ -56,6 +66,10 @@ struct layer_state {
   std::atomic<bool> stop{false};
   std::atomic<bool> finished{false};
   std::atomic<sock_unit *> head{nullptr};
+  int last_handle = 0;  // under mutex
+  // Held while the thread record or the wake descriptor is used from another thread, so that
+  // isp_sock_fini cannot destroy them under a waker.
+  pthread_mutex_t wake_mutex = PTHREAD_MUTEX_INITIALIZER;
   // Counts resumes, so a resume that comes while the thread decides to sleep is not lost.
   std::atomic<unsigned> wake_count{0};
   // Written to interrupt the thread's poll when a caller needs it to look again at once.
@@ -74,24 +88,69 @@ class layer_lock {
 
 unsigned hex_of(int handle) { return static_cast<unsigned>(handle); }
 
-sock_unit *find_unit(int handle) {
-  layer_lock lock;
-  for (sock_unit *unit = g_layer.head.load(std::memory_order_acquire); unit != nullptr; unit = unit->next) {
-    if (unit->handle == handle) return unit;
+void free_unit(sock_unit *unit);
+
+// One use of a unit, from the handle's lookup to the end of the call.
+class unit_ref {
+ public:
+  explicit unit_ref(int handle) {
+    layer_lock lock;
+    for (sock_unit *at = g_layer.head.load(std::memory_order_acquire); at != nullptr; at = at->next) {
+      if (at->handle == handle) {
+        ++at->users;
+        unit_ = at;
+        break;
+      }
+    }
   }
-  return nullptr;
+  ~unit_ref() {
+    if (unit_ != nullptr) let_go(unit_);
+  }
+  unit_ref(const unit_ref &) = delete;
+  unit_ref &operator=(const unit_ref &) = delete;
+  sock_unit *operator->() const { return unit_; }
+  sock_unit *get() const { return unit_; }
+  explicit operator bool() const { return unit_ != nullptr; }
+
+  // Drops one use; the last one frees the unit.
+  static void let_go(sock_unit *unit) {
+    bool last = false;
+    {
+      layer_lock lock;
+      last = --unit->users == 0;
+    }
+    if (last) free_unit(unit);
+  }
+
+ private:
+  sock_unit *unit_ = nullptr;
+};
+
+// A handle no unit in the list has; the list lock is held.
+int next_handle_locked() {
+  for (;;) {
+    g_layer.last_handle = g_layer.last_handle == INT_MAX ? 1 : g_layer.last_handle + 1;
+    bool taken = false;
+    for (sock_unit *at = g_layer.head.load(std::memory_order_acquire); at != nullptr && !taken; at = at->next) {
+      taken = at->handle == g_layer.last_handle;
+    }
+    if (!taken) return g_layer.last_handle;
+  }
 }
 
 // Wakes the socket thread: opens its gate and interrupts its poll.
 void wake_thread() {
   g_layer.wake_count.fetch_add(1, std::memory_order_seq_cst);
-  isp_thread_resume(g_layer.thread.load(std::memory_order_acquire));
+  pthread_mutex_lock(&g_layer.wake_mutex);
+  isp_thread *thread = g_layer.thread.load(std::memory_order_acquire);
+  if (thread != nullptr) isp_thread_resume(thread);
   int fd = g_layer.wake_fd.load(std::memory_order_acquire);
   if (fd >= 0) {
     uint64_t one = 1;
     ssize_t ignored = write(fd, &one, sizeof one);
     (void)ignored;
   }
+  pthread_mutex_unlock(&g_layer.wake_mutex);
 }
 
 void notify(sock_unit *unit, int kind) {
@@ -116,6 +175,7 @@ void call(isp_sock_callback callback, const sock_unit *unit) {
 }
 
 void free_unit(sock_unit *unit) {
+  if (unit->fd >= 0) close(unit->fd);
   if (unit->has_events) {
     ispevent_destroy(unit->connect_event);
     ispevent_destroy(unit->send_event);
@@ -132,9 +192,9 @@ void log_units() {
   }
 }
 
-// Unlinks, wakes whoever might still wait on the unit, closes the descriptor and frees it.
-// Runs on the socket thread under the layer mutex, so a new socket cannot reuse the descriptor
-// number while the old unit is still listed.
+// Unlinks, wakes whoever might still wait on the unit and drops the list's use: the descriptor
+// is closed and the unit freed now, or by the last caller still inside a call on it. Runs under
+// the layer mutex.
 void remove_unit_locked(sock_unit *unit) {
   sock_unit *first = g_layer.head.load(std::memory_order_acquire);
   if (first == unit) {
@@ -147,13 +207,13 @@ void remove_unit_locked(sock_unit *unit) {
       }
     }
   }
+  unit->removed.store(true);
   if (unit->has_events) {
     ispevent_set(unit->connect_event);
     ispevent_set(unit->send_event);
     ispevent_set(unit->receive_event);
   }
-  close(unit->handle);
-  free_unit(unit);
+  if (--unit->users == 0) free_unit(unit);
 }
 
 void remove_unit(sock_unit *unit) {
@@ -179,7 +239,7 @@ bool flush_ring(sock_unit *unit) {
     if (pending < 1) return false;
     uint32_t to_end = ISP_SOCK_RING_SIZE - unit->read_index;
     uint32_t piece = pending < to_end ? pending : to_end;
-    ssize_t sent = send(unit->handle, unit->ring + unit->read_index, piece, MSG_NOSIGNAL | MSG_DONTWAIT);
+    ssize_t sent = send(unit->fd, unit->ring + unit->read_index, piece, MSG_NOSIGNAL | MSG_DONTWAIT);
     log_debug("socket_thread| hd 0x%x send out %d bytes.", hex_of(unit->handle), static_cast<int>(piece));
     if (sent < 0) {
       int failure = errno;
@@ -233,7 +293,7 @@ int prepare_pass(std::vector<pollfd> &fds, std::vector<sock_unit *> &units) {
     // A socket with nothing to watch stays out of the poll: its hang-up would be reported
     // again and again while the reader has not drained it.
     if (events != 0) {
-      fds.push_back(pollfd{unit->handle, events, 0});
+      fds.push_back(pollfd{unit->fd, events, 0});
       units.push_back(unit);
     }
     unit = next;
@@ -268,7 +328,7 @@ void act_on_connecting(sock_unit *unit, short revents) {
     log_debug("conn got");
     // A refused or failed connect shows as readable with a pending error; a connection that
     // is up may already be readable too when the peer spoke first, so the error decides.
-    int failure = pending_socket_error(unit->handle);
+    int failure = pending_socket_error(unit->fd);
     if (failure != 0) {
       finish_connect(unit, failure);
     } else if ((revents & POLLOUT) != 0) {
@@ -380,7 +440,9 @@ int isp_sock_init() {
     g_layer.wake_fd.store(-1);
     return MSC_ERR_THREAD;
   }
+  pthread_mutex_lock(&g_layer.wake_mutex);
   g_layer.thread.store(thread);
+  pthread_mutex_unlock(&g_layer.wake_mutex);
   return MSC_OK;
 }
 
@@ -395,9 +457,11 @@ int isp_sock_fini() {
     wake_thread();
   }
   layer_lock lock;
+  pthread_mutex_lock(&g_layer.wake_mutex);
   isp_thread_destroy(thread);
   g_layer.thread.store(nullptr);
   close(g_layer.wake_fd.exchange(-1));
+  pthread_mutex_unlock(&g_layer.wake_mutex);
   return MSC_OK;
 }
 
@@ -415,6 +479,7 @@ int _isp_socket_open(int type, isp_sock_callback on_connect, isp_sock_callback o
     return -1;
   }
   unit->ring = ring;
+  unit->fd = -1;
   unit->connect_timeout = ISP_WAIT_FOREVER;
   unit->on_connect = on_connect;
   unit->on_readable = on_readable;
@@ -428,31 +493,32 @@ int _isp_socket_open(int type, isp_sock_callback on_connect, isp_sock_callback o
     unit->receive_event = ispevent_create();
   }
   log_debug("_isp_socket_open | call socket");
-  int handle = socket(AF_INET, type | SOCK_CLOEXEC, 0);
+  unit->fd = socket(AF_INET, type | SOCK_CLOEXEC, 0);
   bool events_ok = !unit->has_events ||
                    (unit->connect_event != nullptr && unit->send_event != nullptr && unit->receive_event != nullptr);
-  if (handle < 0 || !events_ok) {
-    log_error("isp_socket_open | leave, socket() failed, err = %d.", handle < 0 ? errno : ENOMEM);
-    if (handle >= 0) close(handle);
+  if (unit->fd < 0 || !events_ok) {
+    log_error("isp_socket_open | leave, socket() failed, err = %d.", unit->fd < 0 ? errno : ENOMEM);
     free_unit(unit);
     return -1;
   }
-  unit->handle = handle;
   unit->state.store(ISP_SOCK_OPEN);
-  log_debug("_isp_socket_open | hd = %d", handle);
   int size = ISP_SOCK_SEND_BUFFER;
-  setsockopt(handle, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+  setsockopt(unit->fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
   socklen_t length = sizeof size;
-  getsockopt(handle, SOL_SOCKET, SO_SNDBUF, &size, &length);
+  getsockopt(unit->fd, SOL_SOCKET, SO_SNDBUF, &size, &length);
   log_debug("_isp_socket_open | get sendbuf size = %d.", size);
   int on = 1;
-  ioctl(handle, FIONBIO, &on);
+  ioctl(unit->fd, FIONBIO, &on);
+  int handle = 0;
   {
     layer_lock lock;
+    handle = next_handle_locked();
+    unit->handle = handle;
+    unit->users = 1;  // the list's
     unit->next = g_layer.head.load(std::memory_order_acquire);
     g_layer.head.store(unit, std::memory_order_release);
   }
-  log_debug("_isp_socket_open | leave ok.");
+  log_debug("_isp_socket_open | leave ok, hd = %d.", handle);
   return handle;
 }
 
@@ -460,8 +526,8 @@ int isp_sock_open(int type) { return _isp_socket_open(type, nullptr, nullptr, nu
 
 int _isp_socket_connect(int handle, const char *ipv4, int port, uint32_t connect_timeout_ms) {
   log_debug("_isp_socket_connect| enter.");
-  sock_unit *unit = find_unit(handle);
-  if (unit == nullptr) {
+  unit_ref unit(handle);
+  if (!unit) {
     log_error("_isp_socket_connect| leave, invalid sock handle 0x%x.", hex_of(handle));
     return ENOTSOCK;
   }
@@ -471,7 +537,7 @@ int _isp_socket_connect(int handle, const char *ipv4, int port, uint32_t connect
   int failure = 0;
   if (ipv4 == nullptr || port <= 0 || port > 65535 || inet_pton(AF_INET, ipv4, &address.sin_addr) != 1) {
     failure = EINVAL;
-  } else if (connect(handle, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 && errno != EINPROGRESS &&
+  } else if (connect(unit->fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 && errno != EINPROGRESS &&
              errno != EAGAIN) {
     failure = errno;
   }
@@ -493,14 +559,15 @@ int _isp_socket_connect(int handle, const char *ipv4, int port, uint32_t connect
 }
 
 int isp_sock_linger_reset(int handle) {
-  if (find_unit(handle) == nullptr) return ENOTSOCK;
+  unit_ref unit(handle);
+  if (!unit) return ENOTSOCK;
   linger option{1, 0};
-  return setsockopt(handle, SOL_SOCKET, SO_LINGER, &option, sizeof option) == 0 ? MSC_OK : errno;
+  return setsockopt(unit->fd, SOL_SOCKET, SO_LINGER, &option, sizeof option) == 0 ? MSC_OK : errno;
 }
 
 int isp_sock_connect(int handle, const char *ipv4, int port, uint32_t timeout_ms) {
-  sock_unit *unit = find_unit(handle);
-  if (unit == nullptr) {
+  unit_ref unit(handle);
+  if (!unit) {
     log_error("isp_sock_connect| leave, invalid sock handle 0x%x.", hex_of(handle));
     return ENOTSOCK;
   }
@@ -518,8 +585,8 @@ int isp_sock_connect(int handle, const char *ipv4, int port, uint32_t timeout_ms
 }
 
 int isp_sock_wait(int handle, int kind, uint32_t timeout_ms) {
-  sock_unit *unit = find_unit(handle);
-  if (unit == nullptr) return ENOTSOCK;
+  unit_ref unit(handle);
+  if (!unit || unit->removed.load()) return ENOTSOCK;
   if (kind < ISP_SOCK_WAIT_CONNECT || kind > ISP_SOCK_WAIT_RECV || !unit->has_events) return -1;
   if (kind == ISP_SOCK_WAIT_CONNECT) {
     int state = unit->state.load();
@@ -531,8 +598,10 @@ int isp_sock_wait(int handle, int kind, uint32_t timeout_ms) {
                    : kind == ISP_SOCK_WAIT_SEND  ? unit->send_event
                                                  : unit->receive_event;
   int waited = ispevent_wait(event, timeout_ms);
+  // Closed meanwhile, perhaps by another thread: the unit lives until this call lets go of it.
+  if (unit->removed.load()) return ENOTSOCK;
   if (waited != MSC_OK) {
-    if (kind == ISP_SOCK_WAIT_RECV) clear_read_pending(unit);
+    if (kind == ISP_SOCK_WAIT_RECV) clear_read_pending(unit.get());
     return waited;
   }
   return unit->error.load();
@@ -543,8 +612,8 @@ int isp_sock_wait(int handle, int kind, uint32_t timeout_ms) {
 int _isp_sock_send(int handle, const void *data, uint32_t length, uint32_t, uint32_t *sent) {
   if (sent != nullptr) *sent = 0;
   log_debug("_isp_sock_send| enter.");
-  sock_unit *unit = find_unit(handle);
-  if (unit == nullptr) {
+  unit_ref unit(handle);
+  if (!unit) {
     log_error("_isp_sock_send| leave, invalid sock handle 0x%x.", hex_of(handle));
     return ENOTSOCK;
   }
@@ -579,13 +648,14 @@ int isp_sock_send(int handle, const void *data, uint32_t length, uint32_t timeou
 
 int _isp_sock_recv(int handle, void *buffer, uint32_t length, uint32_t, uint32_t *received) {
   if (received != nullptr) *received = 0;
-  sock_unit *unit = find_unit(handle);
-  if (unit == nullptr) {
+  unit_ref unit(handle);
+  if (!unit) {
     log_error("_isp_sock_recv| leave, invalid sock handle 0x%x.", hex_of(handle));
     return ENOTSOCK;
   }
+  if (unit->removed.load()) return ENOTSOCK;  // closed by another thread during this caller's receive
   if (length == 0) return MSC_OK;  // a zero-byte receive would look like a closed peer
-  ssize_t got = recv(handle, buffer, length, MSG_DONTWAIT);
+  ssize_t got = recv(unit->fd, buffer, length, MSG_DONTWAIT);
   if (got == 0) {
     int expected = ISP_SOCK_CONNECTED;
     unit->state.compare_exchange_strong(expected, ISP_SOCK_FAILED);
@@ -596,9 +666,9 @@ int _isp_sock_recv(int handle, void *buffer, uint32_t length, uint32_t, uint32_t
   if (got > 0) {
     // A full read may leave more waiting: report the socket readable again at once.
     if (static_cast<uint32_t>(got) == length) {
-      notify(unit, ISP_SOCK_WAIT_RECV);
+      notify(unit.get(), ISP_SOCK_WAIT_RECV);
     } else {
-      clear_read_pending(unit);
+      clear_read_pending(unit.get());
     }
     if (received != nullptr) *received = static_cast<uint32_t>(got);
     return MSC_OK;
@@ -606,7 +676,7 @@ int _isp_sock_recv(int handle, void *buffer, uint32_t length, uint32_t, uint32_t
   int failure = errno;
   if (failure == EINTR || failure == EAGAIN || failure == EWOULDBLOCK || failure == ENOBUFS) {
     log_debug("_isp_sock_recv| leave with block, ret = %d.", failure);
-    clear_read_pending(unit);
+    clear_read_pending(unit.get());
     return MSC_OK;
   }
   unit->error.store(failure);
@@ -643,8 +713,8 @@ int isp_sock_recv(int handle, void *buffer, uint32_t length, uint32_t timeout_ms
 
 int _isp_sock_close(int handle, uint32_t limit_ms) {
   log_debug("isp_sock_close| enter.");
-  sock_unit *unit = find_unit(handle);
-  if (unit == nullptr) {
+  unit_ref unit(handle);
+  if (!unit) {
     log_error("isp_sock_close| leave, invalid sock handle 0x%x.", hex_of(handle));
     return ENOTSOCK;
   }

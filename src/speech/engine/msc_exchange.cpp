@@ -103,7 +103,7 @@ int send_recv_http_message(const http_request_message *request, http_response_me
   }
   if (result == MSC_ERR_TIMEOUT) {
     // The reply may still come; on this connection it would be taken for the next request's.
-    log_error("send_recv_http_message| leave, no whole reply within %u ms.", link->timeout);
+    log_error("send_recv_http_message| leave, no whole reply within %u ms.", link->timeout.load());
     disconnect_server(link);
   }
   if (result != MSC_OK) return result;

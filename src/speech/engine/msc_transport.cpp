@@ -1,6 +1,7 @@
 // Transport: connecting (staggered attempts, or one polled attempt), disconnecting, sending and
 // receiving one reply in slices.
-// Threads: the callers'. Locking: link->lock around connect, connect checks and disconnect.
+// Threads: the callers'. Locking: link->lock around every read and write of the fields but stop;
+// no socket I/O or drain is done under it except the connects, which it serialises.
 #include "speech/engine/msc_transport.h"
 
 #include "speech/engine/http_parser.h"
@@ -31,8 +32,10 @@ class transport_lock {
 
 // Socket-layer results that mean the server closed the connection. EPIPE is what this platform
 // reports for a send after the peer closed.
+// ENOTSOCK: another thread disconnected the transport and its socket is gone.
 bool connection_closed(int result) {
-  return result == ENETRESET || result == ECONNRESET || result == ENOTCONN || result == ESHUTDOWN || result == EPIPE;
+  return result == ENETRESET || result == ECONNRESET || result == ENOTCONN || result == ESHUTDOWN || result == EPIPE ||
+         result == ENOTSOCK;
 }
 
 void forget_reply(transport *link) {
@@ -40,15 +43,46 @@ void forget_reply(transport *link) {
   link->content_left = 0;
 }
 
-// Closes the socket; the caller holds the lock.
-void disconnect_locked(transport *link) {
-  if (link->socket != TRANSPORT_NO_SOCKET) {
-    _isp_sock_close(link->socket, link->timeout);
-    link->socket = TRANSPORT_NO_SOCKET;
-  }
+// Takes the socket out of the transport and forgets any partly received reply; the caller holds
+// the lock, and closes the handle returned once it has let go of the lock.
+int detach_locked(transport *link) {
+  int handle = link->socket;
+  link->socket = TRANSPORT_NO_SOCKET;
   link->connected = 0;
   forget_reply(link);
+  ++link->connection;
+  return handle;
 }
+
+// Sends what is still queued (up to limit_ms) and closes.
+void close_detached(int handle, uint32_t limit_ms) {
+  if (handle != TRANSPORT_NO_SOCKET) _isp_sock_close(handle, limit_ms);
+}
+
+// A connect replaces a polled attempt that did not finish: nothing of it is worth waiting for.
+void drop_leftover_locked(transport *link) { close_detached(detach_locked(link), 0); }
+
+// Disconnects only while the transport still holds the connection that was counted, so a late
+// failure on an ended connection cannot end the next one.
+void disconnect_if_current(transport *link, uint32_t connection) {
+  int handle = TRANSPORT_NO_SOCKET;
+  uint32_t limit = 0;
+  {
+    transport_lock lock(link);
+    if (!lock.held() || link->connection != connection) return;
+    handle = detach_locked(link);
+    limit = link->timeout;
+  }
+  close_detached(handle, limit);
+}
+
+// What a receive works on, read under the lock at its start.
+struct receive_state {
+  int socket;
+  uint32_t connection;
+  int expecting_head;
+  uint32_t content_left;
+};
 
 void take_winner(transport *link, int handle) {
   isp_sock_linger_reset(handle);
@@ -135,7 +169,7 @@ int connect_locked(transport *link, const char *ipv4, int port) {
 
 // Reads the length header of the head that ends at `end`; 0, 10109, or 10117 for a length
 // beyond 32 bits.
-int take_head(transport *link, const char *buffer, uint32_t end) {
+int take_head(receive_state *state, const char *buffer, uint32_t end) {
   http_parser *parser = http_parser_new(HTTP_KIND_RESPONSE, UINT32_MAX, 0);
   if (parser == nullptr) return MSC_ERR_NO_BUFFER;
   int result = http_parser_feed(parser, buffer, end, nullptr);
@@ -147,8 +181,8 @@ int take_head(transport *link, const char *buffer, uint32_t end) {
               buffer);
     result = MSC_ERR_INVALID_DATA;
   } else {
-    link->content_left = http_parser_content_length(parser);
-    link->expecting_head = 0;
+    state->content_left = http_parser_content_length(parser);
+    state->expecting_head = 0;
   }
   http_parser_release(parser);
   return result;
@@ -165,56 +199,74 @@ uint32_t slice_left(uint32_t start) {
 
 // A failure that leaves the stream unusable ends the connection, so that no later exchange
 // reads the rest of this reply as its own.
-int fail_receive(transport *link, int code) {
-  disconnect_server(link);
+int fail_receive(transport *link, const receive_state &state, int code) {
+  disconnect_if_current(link, state.connection);
   return code;
 }
 
-int read_failure(transport *link, int result) {
+int read_failure(transport *link, const receive_state &state, int result) {
   if (result == MSC_ERR_TIMEOUT) return MSC_ERR_TIMEOUT;
-  if (connection_closed(result)) return fail_receive(link, MSC_ERR_NET_CLOSED);
+  if (connection_closed(result)) return fail_receive(link, state, MSC_ERR_NET_CLOSED);
   log_error("recv_message| leave, receive failed with error %d.", result);
-  return fail_receive(link, MSC_ERR_NET_SEND);
+  return fail_receive(link, state, MSC_ERR_NET_SEND);
 }
 
 // Reads the head one byte at a time, so nothing of the body (or of a following reply) is taken.
-int receive_head(transport *link, char *buffer, uint32_t *at, uint32_t limit, uint32_t start) {
-  while (link->expecting_head) {
+int receive_head(transport *link, receive_state *state, char *buffer, uint32_t *at, uint32_t limit, uint32_t start) {
+  while (state->expecting_head) {
     if (link->stop.load() != 0) return MSC_ERR_TIMEOUT;
     if (*at >= limit) {
       log_error("recv_message| leave, the head of the reply does not fit the buffer of %u bytes.", limit);
-      return fail_receive(link, MSC_ERR_NO_BUFFER);
+      return fail_receive(link, *state, MSC_ERR_NO_BUFFER);
     }
     uint32_t got = 0;
-    int result = isp_sock_recv(link->socket, buffer + *at, 1, slice_left(start), &got);
-    if (got > 1) return fail_receive(link, MSC_ERR_NET_RECV);
+    int result = isp_sock_recv(state->socket, buffer + *at, 1, slice_left(start), &got);
+    if (got > 1) return fail_receive(link, *state, MSC_ERR_NET_RECV);
     *at += got;
     if (got == 1 && head_complete(buffer, *at)) {
       buffer[*at] = '\0';
-      int taken = take_head(link, buffer, *at);
-      if (taken != MSC_OK) return fail_receive(link, taken);
+      int taken = take_head(state, buffer, *at);
+      if (taken != MSC_OK) return fail_receive(link, *state, taken);
     }
-    if (result != MSC_OK && (link->expecting_head || link->content_left > 0)) return read_failure(link, result);
+    if (result != MSC_OK && (state->expecting_head || state->content_left > 0)) return read_failure(link, *state, result);
   }
   return MSC_OK;
 }
 
-int receive_body(transport *link, char *buffer, uint32_t *at, uint32_t limit, uint32_t start) {
-  if (limit - *at < link->content_left) {
-    log_error("recv_message| leave, the reply body of %u bytes does not fit the %u bytes left.", link->content_left,
+int receive_body(transport *link, receive_state *state, char *buffer, uint32_t *at, uint32_t limit, uint32_t start) {
+  if (limit - *at < state->content_left) {
+    log_error("recv_message| leave, the reply body of %u bytes does not fit the %u bytes left.", state->content_left,
               limit - *at);
-    return fail_receive(link, MSC_ERR_NO_BUFFER);
+    return fail_receive(link, *state, MSC_ERR_NO_BUFFER);
   }
-  while (link->content_left > 0) {
+  while (state->content_left > 0) {
     if (link->stop.load() != 0) return MSC_ERR_TIMEOUT;
     uint32_t got = 0;
-    int result = isp_sock_recv(link->socket, buffer + *at, link->content_left, slice_left(start), &got);
-    if (got > link->content_left) return fail_receive(link, MSC_ERR_NET_RECV);
+    int result = isp_sock_recv(state->socket, buffer + *at, state->content_left, slice_left(start), &got);
+    if (got > state->content_left) return fail_receive(link, *state, MSC_ERR_NET_RECV);
     *at += got;
-    link->content_left -= got;
-    if (result != MSC_OK && link->content_left > 0) return read_failure(link, result);
+    state->content_left -= got;
+    if (result != MSC_OK && state->content_left > 0) return read_failure(link, *state, result);
   }
   return MSC_OK;
+}
+
+// Reads what a receive works on. 0, 10112 no socket, 10212 not connected, -1 no lock.
+int begin_receive(transport *link, receive_state *state) {
+  transport_lock lock(link);
+  if (!lock.held()) return MSC_ERR_THREAD;
+  if (link->socket == TRANSPORT_NO_SOCKET) return MSC_ERR_INVALID_HANDLE;
+  if (!link->connected) return MSC_ERR_NET_CLOSED;
+  *state = receive_state{link->socket, link->connection, link->expecting_head, link->content_left};
+  return MSC_OK;
+}
+
+// Keeps the reply state for the next call, unless the connection was ended meanwhile.
+void end_receive(transport *link, const receive_state &state) {
+  transport_lock lock(link);
+  if (!lock.held() || link->connection != state.connection) return;
+  link->expecting_head = state.expecting_head;
+  link->content_left = state.content_left;
 }
 
 }  // namespace
@@ -245,7 +297,7 @@ int connect_server(transport *link, const char *ipv4, int port) {
   transport_lock lock(link);
   if (!lock.held()) return MSC_ERR_THREAD;
   if (link->connected) return MSC_OK;
-  if (link->socket != TRANSPORT_NO_SOCKET) disconnect_locked(link);  // a polled attempt left behind
+  if (link->socket != TRANSPORT_NO_SOCKET) drop_leftover_locked(link);  // a polled attempt left behind
   int result = connect_locked(link, ipv4, port);
   if (result != MSC_OK) log_error("connect_server| leave, connecting to %s:%d failed, code is %d.", ipv4, port, result);
   return result;
@@ -256,7 +308,7 @@ int connect_server_async(transport *link, const char *ipv4, int port) {
   transport_lock lock(link);
   if (!lock.held()) return MSC_ERR_THREAD;
   if (link->connected) return MSC_OK;
-  if (link->socket != TRANSPORT_NO_SOCKET) disconnect_locked(link);
+  if (link->socket != TRANSPORT_NO_SOCKET) drop_leftover_locked(link);
   int handle = isp_sock_open(ISP_SOCK_STREAM);
   if (handle < 0) return MSC_ERR_NET_SOCKET;
   if (_isp_socket_connect(handle, ipv4, port, link->timeout) != MSC_OK) {
@@ -271,7 +323,7 @@ int connect_server_async(transport *link, const char *ipv4, int port) {
     return MSC_OK;
   }
   if (result == MSC_ERR_TIMEOUT) return MSC_ERR_TIMEOUT;
-  disconnect_locked(link);
+  drop_leftover_locked(link);
   return MSC_ERR_NET_CONNECT;
 }
 
@@ -288,20 +340,35 @@ int connect_server_check(transport *link, uint32_t wait_ms) {
 
 void disconnect_server(transport *link) {
   if (link == nullptr) return;
-  transport_lock lock(link);
-  if (!lock.held()) {
-    log_error("disconnect_server| leave, the transport lock cannot be had.");
-    return;
+  int handle = TRANSPORT_NO_SOCKET;
+  uint32_t limit = 0;
+  {
+    transport_lock lock(link);
+    if (!lock.held()) {
+      log_error("disconnect_server| leave, the transport lock cannot be had.");
+      return;
+    }
+    handle = detach_locked(link);
+    limit = link->timeout;
   }
-  disconnect_locked(link);
+  close_detached(handle, limit);
 }
 
 int send_message(transport *link, const void *bytes, uint32_t length) {
-  if (link == nullptr || link->socket == TRANSPORT_NO_SOCKET) return MSC_ERR_INVALID_HANDLE;
+  if (link == nullptr) return MSC_ERR_INVALID_HANDLE;
+  int handle = TRANSPORT_NO_SOCKET;
+  uint32_t connection = 0;
+  {
+    transport_lock lock(link);
+    if (!lock.held()) return MSC_ERR_THREAD;
+    handle = link->socket;
+    connection = link->connection;
+  }
+  if (handle == TRANSPORT_NO_SOCKET) return MSC_ERR_INVALID_HANDLE;
   uint32_t sent = 0;
-  int result = isp_sock_send(link->socket, bytes, length, link->timeout, &sent);
+  int result = isp_sock_send(handle, bytes, length, 0, &sent);
   if (connection_closed(result)) {
-    disconnect_server(link);
+    disconnect_if_current(link, connection);
     return MSC_ERR_NET_CLOSED;
   }
   if (result == MSC_ERR_TIMEOUT) return MSC_ERR_TIMEOUT;
@@ -315,18 +382,23 @@ int send_message(transport *link, const void *bytes, uint32_t length) {
 
 int recv_message(transport *link, char *buffer, uint32_t offset, uint32_t limit, uint32_t *received) {
   if (received != nullptr) *received = 0;
-  if (link == nullptr || link->socket == TRANSPORT_NO_SOCKET || buffer == nullptr) return MSC_ERR_INVALID_HANDLE;
-  if (!link->connected) return MSC_ERR_NET_CLOSED;
+  if (link == nullptr || buffer == nullptr) return MSC_ERR_INVALID_HANDLE;
+  receive_state state{};
+  int result = begin_receive(link, &state);
+  if (result != MSC_OK) return result;
   // A stop ends the call as a slice that ran out: the reply is not whole, and the caller's loop
   // sees the stop itself.
   if (link->stop.load() != 0) return MSC_ERR_TIMEOUT;
   uint32_t start = isp_tick_ms();
   uint32_t at = offset;
-  int result = receive_head(link, buffer, &at, limit, start);
-  if (result == MSC_OK) result = receive_body(link, buffer, &at, limit, start);
+  result = receive_head(link, &state, buffer, &at, limit, start);
+  if (result == MSC_OK) result = receive_body(link, &state, buffer, &at, limit, start);
   if (received != nullptr) *received = at - offset;
-  if (result != MSC_OK) return result;
-  buffer[at] = '\0';
-  forget_reply(link);
-  return MSC_OK;
+  if (result == MSC_OK) {
+    buffer[at] = '\0';
+    state.expecting_head = 1;  // the next reply starts with its head
+    state.content_left = 0;
+  }
+  end_receive(link, state);
+  return result;
 }
