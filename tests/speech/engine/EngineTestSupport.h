@@ -1,9 +1,12 @@
 // Small fixtures for the speech engine tests: a temporary working folder, reading files,
-// feeding a byte parser in random pieces and waiting with a time limit.
+// feeding a byte parser in random pieces, waiting with a time limit and a tick the test steps.
 #pragma once
+
+#include "speech/engine/isp_platform.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -73,5 +76,37 @@ inline bool wait_until(const std::function<bool()> &done, std::chrono::milliseco
   }
   return true;
 }
+
+// Puts a clock the test steps in place of the engine's millisecond tick while it lives, so
+// time-outs and spacings are tested by stepping time, not by measuring it. It counts how often
+// the engine reads it: once a loop has read it again after a step, the loop has seen the step.
+class StepTick {
+ public:
+  explicit StepTick(uint32_t start = 100000) {
+    now_.store(start);
+    previous_ = isp_set_tick_source(&read);
+  }
+  ~StepTick() { isp_set_tick_source(previous_); }
+  StepTick(const StepTick &) = delete;
+  StepTick &operator=(const StepTick &) = delete;
+
+  void step(uint32_t ms) { now_.fetch_add(ms); }
+  uint64_t reads() const { return reads_.load(); }
+  // Waits until the tick has been read `count` more times (true), or `limit` passed (false).
+  [[nodiscard]] bool wait_for_reads(uint64_t count = 20,
+                                    std::chrono::milliseconds limit = std::chrono::seconds(5)) const {
+    uint64_t target = reads_.load() + count;
+    return wait_until([&] { return reads_.load() >= target; }, limit);
+  }
+
+ private:
+  static uint32_t read() {
+    reads_.fetch_add(1);
+    return now_.load();
+  }
+  static inline std::atomic<uint32_t> now_{0};
+  static inline std::atomic<uint64_t> reads_{0};
+  isp_tick_source previous_ = nullptr;
+};
 
 }  // namespace engine_test

@@ -3,6 +3,7 @@
 // reset, a stop from another thread, the server list and the speed probe, and reply checks.
 #include "StandinFixture.h"
 
+#include <atomic>
 #include <cstring>
 #include <thread>
 
@@ -142,16 +143,19 @@ TEST_F(Exchange, AReplyThatNeverComesEndsWithTheTimeOut) {
 TEST_F(Exchange, AStopFromAnotherThreadEndsTheWaitForAReply) {
   config_.timeout = 10000;
   service_.misbehave({SpeechFault::Hang});
-  std::thread stopper([this] {
-    std::this_thread::sleep_for(150ms);
+  std::atomic<bool> request_seen{false};
+  std::thread stopper([this, &request_seen] {
+    // The request has reached the stand-in, so the exchange is waiting for the reply.
+    request_seen.store(service_.waitForRequests(1, 5s));
     link_->stop.store(1);
   });
   request_ptr request = make_request({{"cmd", "grs"}});
   response_ptr response = make_response();
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(exchange(request.get(), response.get()), MSC_ERR_TIMEOUT);
-  EXPECT_LT(ms_since(start), 2000u);
+  EXPECT_LT(ms_since(start), 8000u) << "the stop, not the time-out of 10 s, ended the wait";
   stopper.join();
+  EXPECT_TRUE(request_seen.load());
   EXPECT_EQ(send_http_message(request.get(), link_, &config_, {}), MSC_ERR_TIMEOUT) << "stopped: nothing is sent";
   link_->stop.store(0);
 }

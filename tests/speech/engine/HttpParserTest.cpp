@@ -144,6 +144,12 @@ TEST(HttpParser, HostileHeadsFailOnceAndForAll) {
       {"HTTP/1.1 200 OK\r\nA:1\r\n folded\r\n\r\n", MSC_ERR_INVALID_DATA},
       {"HTTP/1.1 200 OK\r\nA:" + std::string(2000, 'a') + "\r\n\r\n", MSC_ERR_INVALID_DATA},
       {"HTTP/1.1 200 OK\r\nCL:5\r\nContent-Length:6\r\n\r\n", MSC_ERR_INVALID_DATA},
+      // A NUL or a CR that does not end the line, in the status line or a header line.
+      {std::string("HTTP/1.1 200 OK\r\nContent-Length: 2\0 7\r\n\r\n", 41), MSC_ERR_INVALID_DATA},
+      {std::string("HTTP/1.1 200\0OK\r\nCL:0\r\n\r\n", 25), MSC_ERR_INVALID_DATA},
+      {"HTTP/1.1 200 OK\r\nContent-Length: 2\r 7\r\n\r\n", MSC_ERR_INVALID_DATA},
+      {"HTTP/1.1 200\rOK\r\nCL:0\r\n\r\n", MSC_ERR_INVALID_DATA},
+      {"HTTP/1.1 200 OK\r\nCL:0\r\r\n\r\n", MSC_ERR_INVALID_DATA},
   };
   for (const auto &[bytes, code] : cases) {
     http_parser *parser = http_parser_new(HTTP_KIND_RESPONSE, HTTP_MAX_BODY_SIZE, 1);
@@ -173,9 +179,46 @@ TEST(HttpParser, HostileHeadsFailOnceAndForAll) {
   http_parser_release(get);
 }
 
-TEST(HttpParser, RandomBytesNeverCrashTheReplyParsers) {
+// What a byte parser made of its input, to compare two ways of feeding it.
+struct parse_outcome {
+  int error = 0;
+  bool done = false;
+  size_t consumed = 0;
+  int status = 0;
+  bool has_length = false;
+  uint32_t content_length = 0;
+  std::string body;
+  bool operator==(const parse_outcome &) const = default;
+};
+
+parse_outcome parse_reply_in_steps(const std::string &bytes, const std::vector<size_t> &steps) {
+  http_parser *parser = http_parser_new(HTTP_KIND_RESPONSE, HTTP_MAX_BODY_SIZE, 1);
+  parse_outcome outcome;
+  size_t at = 0;
+  for (size_t i = 0; at < bytes.size() && outcome.error == 0 && !http_parser_done(parser); ++i) {
+    size_t n = std::min(steps[i % steps.size()], bytes.size() - at);
+    size_t used = 0;
+    outcome.error = http_parser_feed(parser, bytes.data() + at, n, &used);
+    outcome.consumed += used;
+    at += n;
+  }
+  outcome.done = http_parser_done(parser);
+  outcome.status = http_parser_status(parser);
+  outcome.has_length = http_parser_has_length(parser);
+  outcome.content_length = http_parser_content_length(parser);
+  uint32_t length = 0;
+  const unsigned char *body = http_parser_body(parser, &length);
+  if (body != nullptr) outcome.body.assign(reinterpret_cast<const char *>(body), length);
+  http_parser_release(parser);
+  return outcome;
+}
+
+// Damaged replies: the byte parser gives the same outcome fed whole and in pieces, and the
+// reply functions agree with it on the status.
+TEST(HttpParser, DamagedRepliesParseTheSameWholeAndInPieces) {
   std::mt19937 random(99);
   const std::string good = ok_reply("LC:http://x/\r\nConnection:close\r\n");
+  int done = 0;
   for (int round = 0; round < 3000; ++round) {
     std::string damaged = good;
     for (int e = 0; e < 3; ++e) {
@@ -187,12 +230,24 @@ TEST(HttpParser, RandomBytesNeverCrashTheReplyParsers) {
         if (damaged.empty()) damaged = "H";
       }
     }
+    parse_outcome whole = parse_reply_in_steps(damaged, {damaged.size()});
+    parse_outcome pieces = parse_reply_in_steps(damaged, {1 + random() % 5, 1 + random() % 40});
+    ASSERT_EQ(pieces, whole) << round;
+    if (whole.done) ++done;
+
     response_ptr response = reply(damaged);
-    http_parse_response_front(response.get());
-    mssp_release_message(http_parse_mssp_part(response.get()));
+    int front = http_parse_response_front(response.get());
+    if (whole.status != 0 && front == MSC_OK) {
+      EXPECT_EQ(response->status, whole.status) << round;
+    }
+    message_ptr message(http_parse_mssp_part(response.get()));
+    if (message != nullptr) {
+      EXPECT_TRUE(whole.done) << "an MSSP body only from a whole reply: " << round;
+    }
     char out[HTTP_LOCATION_SIZE];
     http_parse_location(response.get(), out, sizeof out);
   }
+  EXPECT_GT(done, 100) << "the damage must leave some replies whole";
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include "speech/engine/isp_socket.h"
 #include "speech/engine/msc_errors.h"
 
+#include <atomic>
 #include <cerrno>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -170,6 +172,8 @@ TEST_F(IspSocket, RemovedHandlesNameNoSocket) {
   int handle = isp_sock_open(ISP_SOCK_STREAM);
   ASSERT_EQ(isp_sock_close(handle), MSC_OK);
   ASSERT_TRUE(wait_until([&] { return isp_sock_wait(handle, ISP_SOCK_WAIT_SEND, 0) == ENOTSOCK; }));
+  int next = isp_sock_open(ISP_SOCK_STREAM);
+  EXPECT_NE(next, handle) << "a new socket never takes a handle a late caller may still hold";
   char buffer[4];
   uint32_t count = 0;
   for (int stale : {handle, 1 << 20}) {
@@ -180,6 +184,34 @@ TEST_F(IspSocket, RemovedHandlesNameNoSocket) {
     EXPECT_EQ(isp_sock_wait(stale, ISP_SOCK_WAIT_RECV, 0), ENOTSOCK);
     EXPECT_EQ(isp_sock_linger_reset(stale), ENOTSOCK);
     EXPECT_EQ(isp_sock_close(stale), ENOTSOCK);
+  }
+  EXPECT_EQ(isp_sock_close(next), MSC_OK);
+}
+
+// A receiver waits on a silent peer while another thread closes the socket: the receiver wakes
+// on an event that is still alive and finds no socket, whenever in its call the close comes.
+TEST_F(IspSocket, ACloseFromAnotherThreadEndsAReceiveInProgress) {
+  LoopbackPeer peer;
+  std::mt19937 random(7);
+  for (int round = 0; round < 200; ++round) {
+    int fd = -1;
+    int handle = connect_to(peer, &fd);
+    std::atomic<bool> receiving{false};
+    std::atomic<int> result{-999};
+    std::thread receiver([&] {
+      char buffer[8];
+      uint32_t got = 0;
+      receiving.store(true);
+      result.store(isp_sock_recv(handle, buffer, sizeof buffer, 10000, &got));
+    });
+    ASSERT_TRUE(wait_until([&] { return receiving.load(); }));
+    for (unsigned spin = random() % 3000; spin > 0; --spin) std::this_thread::yield();  // vary where the close lands
+    EXPECT_EQ(isp_sock_close(handle), MSC_OK);
+    bool ended = wait_until([&] { return result.load() != -999; });
+    EXPECT_TRUE(ended) << "round " << round;
+    if (!ended) write_all(fd, "unblock the receiver");
+    receiver.join();
+    EXPECT_EQ(result.load(), ENOTSOCK) << "round " << round;
   }
 }
 

@@ -145,10 +145,12 @@ TEST(MsspParser, AFailureIsFinalAndAFinishedParserHandsOutOneMessage) {
   EXPECT_EQ(mssp_parser_new(long_boundary.c_str()), nullptr);
 }
 
-TEST(MsspParser, RandomDamageNeverCrashes) {
+// Damaged messages parse to the same result whole and in pieces (or fail both ways).
+TEST(MsspParser, RandomDamageParsesTheSameWholeAndInPieces) {
   const std::string good = sample_multipart(true);
   std::mt19937 random(1234);
-  for (int round = 0; round < 3000; ++round) {
+  int parsed = 0;
+  for (unsigned round = 0; round < 3000; ++round) {
     std::string damaged = good;
     int edits = 1 + static_cast<int>(random() % 4);
     for (int e = 0; e < edits; ++e) {
@@ -160,9 +162,15 @@ TEST(MsspParser, RandomDamageNeverCrashes) {
       }
       if (damaged.empty()) damaged = "x";
     }
-    message_ptr message = parse(damaged, round % 2 == 0 ? "--" : nullptr);
-    if (message != nullptr) mssp_packet_size(message.get());  // whatever parsed can be used
+    const char *boundary = round % 2 == 0 ? "--" : nullptr;
+    message_ptr whole = parse(damaged, boundary);
+    message_ptr pieces = parse_in_pieces(damaged, boundary, round, 1 + round % 13);
+    ASSERT_EQ(whole == nullptr, pieces == nullptr) << round;
+    if (whole == nullptr) continue;
+    ++parsed;
+    EXPECT_EQ(build(pieces.get()), build(whole.get())) << round;
   }
+  EXPECT_GT(parsed, 100) << "the damage must leave some messages readable";
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include "StandinFixture.h"
 
 #include <cerrno>
+#include <atomic>
 #include <cstring>
+#include <random>
 #include <thread>
 
 namespace {
@@ -15,63 +17,101 @@ using standins::speech::SpeechRequest;
 
 constexpr const char *k_loopback = "127.0.0.1";
 
-using TransportConnect = StandinTest;
+// Staggered connects on a stepped tick: the connect runs on a thread of its own while the test
+// moves time on and waits until the connect loop has looked at the tick again.
+class TransportConnect : public StandinTest {
+ protected:
+  static constexpr int k_running = -999;
 
-TEST_F(TransportConnect, ALateListenerIsReachedByTheSecondAttemptAfterTheSpacing) {
+  void start_connect(int port) {
+    connector_ = std::thread([this, port] { result_.store(connect_server(link_, k_loopback, port)); });
+  }
+  // Moves the tick on and waits until the connect loop has seen it (or has ended).
+  void step(uint32_t ms) {
+    uint64_t target = tick_.reads() + 20;
+    tick_.step(ms);
+    ASSERT_TRUE(wait_until([&] { return tick_.reads() >= target || result_.load() != k_running; }));
+  }
+  int finish(std::chrono::milliseconds limit = 10s) {
+    EXPECT_TRUE(wait_until([&] { return result_.load() != k_running; }, limit));
+    if (connector_.joinable()) connector_.join();
+    return result_.load();
+  }
+  void TearDown() override {
+    service_.clearMisbehaviours();  // also accepts the held-back connections
+    link_->stop.store(1);
+    if (connector_.joinable()) connector_.join();
+    link_->stop.store(0);
+    isp_set_tick_source(nullptr);  // closing measures its drain on the real tick
+    StandinTest::TearDown();
+  }
+
+  StepTick tick_;
+  std::thread connector_;
+  std::atomic<int> result_{k_running};
+};
+
+TEST_F(TransportConnect, AttemptsStartThreeSecondsApartUntilOneConnects) {
   log_everything();
-  service_.acceptLate(3500ms);
+  service_.acceptLate(-1ms);
   link_->timeout = 8000;
-  auto start = std::chrono::steady_clock::now();
-  ASSERT_EQ(connect_server(link_, k_loopback, port_), MSC_OK);
-  uint32_t took = ms_since(start);
-  EXPECT_GE(took, 3400u);
-  EXPECT_LT(took, 6500u);
+  start_connect(port_);
+  ASSERT_TRUE(tick_.wait_for_reads());
+  step(2999);
+  step(1);
+  step(3000);
+  step(1999);
+  EXPECT_EQ(result_.load(), k_running) << "no attempt has connected yet";
+  service_.clearMisbehaviours();  // also accepts the held-back connections
+  ASSERT_EQ(finish(), MSC_OK);
   EXPECT_EQ(link_->connected, 1);
 
   std::string log = log_text();
-  int first = attempt_started_after(log, 1);
-  EXPECT_TRUE(first >= 0 && first < 50) << "at once: " << first;
-  int second = attempt_started_after(log, 2);
-  EXPECT_GE(second, 3000);
-  EXPECT_LT(second, 3400);
-  EXPECT_EQ(attempt_started_after(log, 3), -1) << log;
+  EXPECT_EQ(attempt_started_after(log, 1), 0) << log;
+  EXPECT_EQ(attempt_started_after(log, 2), 3000) << "not at 2999";
+  EXPECT_EQ(attempt_started_after(log, 3), 6000);
+  EXPECT_EQ(attempt_started_after(log, 4), -1);
 
-  config_.timeout = 3000;
+  isp_set_tick_source(nullptr);  // the exchange measures its own time
   std::string echo;
   EXPECT_EQ(round_trip("sse", &echo), MSC_OK) << "the winning connection carries the exchange";
   EXPECT_EQ(echo, "sse");
 }
 
-TEST_F(TransportConnect, ConnectsThatStayInProgressEndWithTheTimeOutAfterThreeAttempts) {
+TEST_F(TransportConnect, ConnectsThatStayInProgressEndWithTheTimeOut) {
   log_everything();
   service_.acceptLate(-1ms);
-  link_->connect_spacing = 300;
-  link_->timeout = 1000;
-  auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(connect_server(link_, k_loopback, port_), MSC_ERR_TIMEOUT);
-  uint32_t took = ms_since(start);
-  EXPECT_GE(took, 995u) << "the engine's tick counts whole milliseconds";
-  EXPECT_LT(took, 1600u);
+  link_->timeout = 8000;
+  start_connect(port_);
+  ASSERT_TRUE(tick_.wait_for_reads());
+  step(3000);
+  step(3000);
+  step(1999);
+  EXPECT_EQ(result_.load(), k_running) << "one millisecond before the time-out";
+  tick_.step(1);
+  EXPECT_EQ(finish(), MSC_ERR_TIMEOUT);
   EXPECT_EQ(link_->connected, 0);
   EXPECT_EQ(link_->socket, TRANSPORT_NO_SOCKET);
 
   std::string log = log_text();
-  int first = attempt_started_after(log, 1);
-  EXPECT_TRUE(first >= 0 && first < 50) << "at once: " << first;
-  EXPECT_GE(attempt_started_after(log, 2), 300);
-  EXPECT_GE(attempt_started_after(log, 3), 600);
-  EXPECT_EQ(attempt_started_after(log, 4), -1);
+  EXPECT_EQ(attempt_started_after(log, 2), 3000);
+  EXPECT_EQ(attempt_started_after(log, 3), 6000);
+  EXPECT_EQ(attempt_started_after(log, 4), -1) << "three attempts at most";
 }
 
 TEST_F(TransportConnect, ARefusingServerFailsOnceEveryAttemptFailed) {
-  link_->connect_spacing = 100;
-  auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(connect_server(link_, k_loopback, closed_port()), MSC_ERR_NET_CONNECT);
-  EXPECT_LT(ms_since(start), 1500u);
+  log_everything();
+  link_->timeout = 10000;
+  start_connect(closed_port());
+  for (int i = 0; i < 4 && result_.load() == k_running; ++i) step(3000);
+  EXPECT_EQ(finish(), MSC_ERR_NET_CONNECT);
+  EXPECT_EQ(attempt_started_after(log_text(), 3), 6000) << "every attempt was made";
   EXPECT_EQ(connect_server(link_, "no address", port_), MSC_ERR_NET_CONNECT);
 }
 
-TEST_F(TransportConnect, PolledConnectsReportProgressAndFailure) {
+using TransportPolledConnect = StandinTest;
+
+TEST_F(TransportPolledConnect, ReportsProgressAndFailure) {
   int result = connect_server_async(link_, k_loopback, port_);
   ASSERT_TRUE(result == MSC_OK || result == MSC_ERR_TIMEOUT) << result;
   ASSERT_TRUE(wait_until([&] { return connect_server_check(link_, 100) == MSC_OK; }));
@@ -152,6 +192,37 @@ TEST_F(TransportReceive, SessionsOnSeveralThreadsGetTheirOwnReplies) {
   }
 }
 
+// The recognition session's pattern: the caller's thread sends while a worker receives the
+// replies, on one transport.
+TEST_F(TransportReceive, OneThreadSendsWhileAnotherReceives) {
+  constexpr int k_requests = 20;
+  ASSERT_EQ(connect_server(link_, k_loopback, port_), MSC_OK);
+  std::vector<request_ptr> requests;
+  for (int i = 0; i < k_requests; ++i) requests.push_back(make_request({{"cmd", "auw"}, {"seq", std::to_string(i)}}));
+  std::atomic<int> send_failure{MSC_OK};
+  std::thread sender([&] {
+    for (const request_ptr &request : requests) {
+      int result = send_message(link_, request->front, request->front_length);
+      if (result == MSC_OK) result = send_message(link_, request->body, request->body_length);
+      if (result != MSC_OK) {
+        send_failure.store(result);
+        break;
+      }
+    }
+  });
+  response_ptr response = make_response();
+  for (int i = 0; i < k_requests; ++i) {
+    http_reset_response_message(response.get());
+    ASSERT_EQ(receive_whole(response.get(), 10000), MSC_OK) << i;
+    mssp_message *message = nullptr;
+    ASSERT_EQ(parse_http_response_msg(response.get(), &message, link_), MSC_OK);
+    EXPECT_EQ(param(message, "seq"), std::to_string(i));
+    mssp_release_message(message);
+  }
+  sender.join();
+  EXPECT_EQ(send_failure.load(), MSC_OK);
+}
+
 TEST_F(TransportReceive, AReplyLargerThanTheBufferFailsWithoutBeingRead) {
   response_ptr small = make_response(64);
   request_ptr request = make_request({{"cmd", "sse"}, {"padding", std::string(200, 'p')}});
@@ -208,7 +279,7 @@ TEST_F(TransportRawPeer, AHeadSplitAcrossSlicesIsContinuedByTheNextCall) {
 
 TEST_F(TransportRawPeer, HeadsWithoutUsableLengthEndTheConnection) {
   struct head_case {
-    const char *head;
+    std::string head;
     int code;
   };
   const head_case cases[] = {
@@ -217,6 +288,9 @@ TEST_F(TransportRawPeer, HeadsWithoutUsableLengthEndTheConnection) {
       {"HTTP/1.1 200 OK\r\nCL:5\r\nContent-Length:6\r\n\r\n", MSC_ERR_INVALID_DATA},
       {"HTTP/1.1 200 OK\r\nCL:99999999999\r\n\r\n", MSC_ERR_NO_BUFFER},
       {"HTTP/1.1 200 OK\r\nCL:300\r\n\r\n", MSC_ERR_NO_BUFFER},
+      // Read as a length of 2, these would leave " 7" and more for the next exchange.
+      {std::string("HTTP/1.1 200 OK\r\nContent-Length: 2\0 7\r\n\r\nok 7 bytes", 51), MSC_ERR_INVALID_DATA},
+      {"HTTP/1.1 200 OK\r\nContent-Length: 2\r 7\r\n\r\nok 7 bytes", MSC_ERR_INVALID_DATA},
   };
   for (const head_case &c : cases) {
     int fd = connect_peer();
@@ -224,6 +298,34 @@ TEST_F(TransportRawPeer, HeadsWithoutUsableLengthEndTheConnection) {
     response_ptr response = make_response(256);
     EXPECT_EQ(receive_whole(response.get()), c.code) << c.head;
     EXPECT_EQ(link_->connected, 0) << c.head;
+  }
+}
+
+// A worker waits for a reply from a silent peer while another thread disconnects: the worker
+// ends with a closed connection, round after round, and the transport connects again.
+TEST_F(TransportRawPeer, ADisconnectFromAnotherThreadEndsAReceiveInProgress) {
+  std::mt19937 random(11);
+  for (int round = 0; round < 50; ++round) {
+    int fd = connect_peer();
+    std::atomic<bool> receiving{false};
+    std::atomic<int> result{-999};
+    std::thread worker([&] {
+      response_ptr response = make_response(256);
+      receiving.store(true);
+      result.store(receive_whole(response.get(), 10000));
+    });
+    ASSERT_TRUE(wait_until([&] { return receiving.load(); }));
+    for (unsigned spin = random() % 3000; spin > 0; --spin) std::this_thread::yield();  // vary where it lands
+    disconnect_server(link_);
+    bool ended = wait_until([&] { return result.load() != -999; });
+    EXPECT_TRUE(ended) << "round " << round;
+    if (!ended) write_all(fd, "HTTP/1.1 200 OK\r\nCL:0\r\n\r\n");
+    worker.join();
+    // Closed under the worker, or before its first call found a socket.
+    EXPECT_TRUE(result.load() == MSC_ERR_NET_CLOSED || result.load() == MSC_ERR_INVALID_HANDLE)
+        << "round " << round << ": " << result.load();
+    EXPECT_EQ(link_->connected, 0);
+    EXPECT_EQ(link_->socket, TRANSPORT_NO_SOCKET);
   }
 }
 
