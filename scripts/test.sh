@@ -20,6 +20,13 @@ export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0:u
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 ctest --test-dir build/test --output-on-failure -j "$jobs" -LE fuzz
 
+# The speech engine's threads under ThreadSanitizer: only the engine and its tests, in a tree of
+# their own (the sanitizer cannot share a build with AddressSanitizer).
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMORA_TSAN=ON -DLUMORA_WERROR=ON \
+  -DLUMORA_BENCH=OFF >/dev/null
+cmake --build build/tsan -j "$jobs"
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" ctest --test-dir build/tsan --output-on-failure -j "$jobs"
+
 # The fuzz targets need clang's libFuzzer: their own tree, each run for a fixed time. Clang 16: the
 # app side's readers use std::expected, which clang 14 cannot compile with libstdc++ 12.
 if [ -f fuzz/CMakeLists.txt ]; then
