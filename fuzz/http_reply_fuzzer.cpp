@@ -1,7 +1,9 @@
-// Fuzzes the HTTP reply handling: the reply functions over a receive buffer, and the byte-fed
-// parser (requests and replies, chosen by bit 0 of the first byte) whole and in pieces.
+// Fuzzes the HTTP reply handling: the reply functions and the exchange's reply check (status,
+// length, MSSP body, "ret") over a receive buffer, and the byte-fed parser (requests and replies,
+// chosen by bit 0 of the first byte) whole and in pieces.
 #include "speech/engine/http_message.h"
 #include "speech/engine/http_parser.h"
+#include "speech/engine/msc_exchange.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -51,6 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   mssp_release_message(http_parse_mssp_part(response));
   char location[HTTP_LOCATION_SIZE];
   http_parse_location(response, location, sizeof location);
+  mssp_message *message = nullptr;
+  int checked = parse_http_response_msg(response, &message, nullptr);
+  if ((checked == 0) != (message != nullptr)) __builtin_trap();  // a message exactly when the reply passed
+  mssp_release_message(message);
   http_release_response_message(response);
 
   outcome whole = feed(kind, data, size, size == 0 ? 1 : size);
