@@ -4,10 +4,12 @@
 // Threads: isp_sock_init starts the one socket thread; it flushes every ring, watches every
 // socket with poll (at least every 10 ms while a socket is open, asleep at its gate while none
 // is connecting or connected), sets the events and runs the optional callbacks. Callers open,
-// connect, queue, receive and close from their own threads; one caller uses a socket at a time
-// and gives the handle up at isp_sock_close.
-// Locking: a layer mutex guards the list of sockets (linking, unlinking, handle lookups); the
-// socket thread alone unlinks and frees. A ring has one producer (the caller's send) and one
+// connect, queue, receive and close from their own threads: one thread may send while another
+// receives, and any thread may close a socket others still wait on (they wake and get ENOTSOCK).
+// Handles are numbers of their own, never reused while any caller may still hold them.
+// Locking: a layer mutex guards the list of sockets (linking, unlinking, handle lookups) and
+// each socket's count of users; the socket thread alone unlinks, and the last user of an
+// unlinked socket closes and frees it. A ring has one producer (the caller's send) and one
 // consumer (the socket thread): the write index belongs to the first, the read index to the
 // second, and the pending count is changed by both with atomic additions and subtractions.
 // State, error and the read-pending flag are atomics shared between the thread and the caller.

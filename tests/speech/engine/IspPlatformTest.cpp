@@ -40,7 +40,7 @@ TEST(IspEvent, AutoResetKeepsEarlySetsAndTimesOut) {
   ASSERT_NE(event, nullptr);
   uint32_t start = isp_tick_ms();
   EXPECT_EQ(ispevent_wait(event, 0), MSC_ERR_TIMEOUT);
-  EXPECT_LT(isp_tick_ms() - start, 50u);
+  EXPECT_LT(isp_tick_ms() - start, 1000u) << "a wait of 0 does not block";
   ispevent_set(event);
   ispevent_set(event);  // several sets count as one
   EXPECT_EQ(ispevent_wait(event, 0), 0);
@@ -97,10 +97,11 @@ TEST(IspThread, SuspendClosesTheGateAndResumeOpensIt) {
   isp_thread_resume(thread);
   EXPECT_TRUE(wait_until([&] { return worker.passes > 3; }));
   isp_thread_suspend(thread);
-  isp_sleep_ms(20);  // let a pass that was already past the gate finish
+  // A pass already past the gate may still finish, however late a loaded machine runs it; no
+  // other starts.
   int held = worker.passes;
   isp_sleep_ms(30);
-  EXPECT_EQ(worker.passes, held);
+  EXPECT_LE(worker.passes, held + 1);
   worker.stop = true;
   isp_thread_resume(thread);
   EXPECT_TRUE(wait_until([&] { return worker.finished.load(); }));

@@ -17,6 +17,7 @@ namespace {
 using engine_test::closed_port;
 using engine_test::LoopbackPeer;
 using engine_test::read_up_to;
+using engine_test::StepTick;
 using engine_test::wait_until;
 using engine_test::write_all;
 using namespace std::chrono_literals;
@@ -159,11 +160,20 @@ TEST_F(IspSocket, CloseGivesUpOnAPeerThatNeverReads) {
     }
   }
   ASSERT_EQ(refusals, 3);
-  start = std::chrono::steady_clock::now();
-  EXPECT_EQ(_isp_sock_close(handle, 300), MSC_ERR_TIMEOUT);
-  uint32_t waited = elapsed_since(start);
-  EXPECT_GE(waited, 295u);
-  EXPECT_LT(waited, 2000u);
+  // The limit is measured on the engine's tick, which the test steps.
+  std::atomic<int> result{-999};
+  {
+    StepTick tick;
+    std::thread closer([&] { result.store(_isp_sock_close(handle, 300)); });
+    EXPECT_TRUE(tick.wait_for_reads(2));
+    tick.step(299);
+    EXPECT_TRUE(tick.wait_for_reads(2));
+    EXPECT_EQ(result.load(), -999) << "still within its limit";
+    tick.step(1);
+    EXPECT_TRUE(wait_until([&] { return result.load() != -999; }));
+    closer.join();
+  }
+  EXPECT_EQ(result.load(), MSC_ERR_TIMEOUT);
   EXPECT_TRUE(wait_until([&] { return isp_sock_wait(handle, ISP_SOCK_WAIT_SEND, 0) == ENOTSOCK; }))
       << "the dropped socket is freed";
 }
