@@ -4,6 +4,41 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 status=0
 
+# Includes run one way: a file of src/ includes only the folders cmake/layers.txt allows its folder.
+# A file belongs to the longest listed folder that holds it; so does an included "folder/File.h".
+if wrong=$(grep -rnE --include='*.h' --include='*.hpp' --include='*.cpp' --include='*.c' \
+      '^\s*#\s*include\s*"' src | awk -v rules=cmake/layers.txt '
+    function layer(folder,   best, l) {
+      best = ""
+      for (l in uses) if ((folder == l || index(folder, l "/") == 1) && length(l) > length(best)) best = l
+      return best
+    }
+    function dirname(path) { sub(/\/[^\/]*$/, "", path); return path }
+    BEGIN {
+      while ((getline line < rules) > 0) {
+        sub(/#.*/, "", line); gsub(/^[ \t]+|[ \t]+$/, "", line)
+        if (line == "") continue
+        n = split(line, word, /[ \t]+/)
+        uses[word[1]] = " "
+        for (i = 2; i <= n; ++i) uses[word[1]] = uses[word[1]] word[i] " "
+        split(word[1], part, "/"); top[part[1]] = 1
+      }
+    }
+    {
+      colon = index($0, ":"); file = substr($0, 1, colon - 1)
+      folder = dirname(substr(file, 5))
+      from = layer(folder)
+      if (from == "") { if (!(folder in told)) print file ": src/" folder " has no line in cmake/layers.txt"; told[folder] = 1; next }
+      included = $0; sub(/^[^"]*"/, "", included); sub(/".*$/, "", included)
+      if (index(included, "/") == 0) next  # a file beside it
+      split(included, part, "/")
+      if (!(part[1] in top)) next  # not one of our folders
+      to = layer(dirname(included))
+      if (to == from || index(uses[from], " * ") || index(uses[from], " " to " ")) next
+      print $0 "   (" from " may not include " (to == "" ? dirname(included) : to) ")"
+    }'); [ -n "$wrong" ]; then
+  echo "include running the wrong way (see cmake/layers.txt):"; echo "$wrong"; status=1
+fi
 # Kit headers outside src/kit/qt must not include Qt: app code never sees Qt types.
 if leaks=$(grep -rnE '^\s*#\s*include\s*[<"](Q[A-Za-z]+|qt[a-z]*/)' src/kit --include='*.h' --include='*.hpp' \
       | grep -v '^src/kit/qt/'); then

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# ChecksScriptTest: scripts/checks.sh passes on the tree as it is and fails, naming the file, on an
+# include planted in a copy of the tree that runs the wrong way.
+set -uo pipefail
+source_dir=${1:?usage: checks_script_test.sh SOURCE_DIR}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/scripts" "$work/cmake"
+cp -r "$source_dir/src" "$work/"
+cp "$source_dir/scripts/checks.sh" "$work/scripts/"
+cp "$source_dir/cmake/layers.txt" "$work/cmake/"
+
+failures=0
+if ! out=$("$work/scripts/checks.sh" 2>&1); then
+  echo "FAIL: checks.sh fails on the tree as it is:"; echo "$out"; failures=1
+fi
+
+# folder that gets the planted file | the line planted | must the check fail?
+cases=(
+  'kit|#include "ui/MainViewController.h"|fail'
+  'kit|#include "kit/ui/View.h"|fail'
+  'kit/ui|#include "net/NetworkUtils.h"|fail'
+  'model|#include "store/DiskCache.h"|fail'
+  'model|#include "net/NetworkUtils.h"|fail'
+  'model|#include "ui/MainViewController.h"|fail'
+  'store|#include "net/NetworkUtils.h"|fail'
+  'store|#include "ui/MainViewController.h"|fail'
+  'store|#include "kit/ui/View.h"|fail'
+  'net|#include "ui/MainViewController.h"|fail'
+  'net|#include "share/ShareInfoDao.h"|fail'
+  'ui|#include "screens/RecipeScreen.h"|fail'
+  'ui|#include "app/AppDelegate.h"|fail'
+  'screens|#include "app/AppDelegate.h"|fail'
+  'share|#include "ui/MainViewController.h"|fail'
+  'speech/engine|#include "kit/Log.h"|fail'
+  'speech/engine|#include "speech/frontend/Recognizer.h"|fail'
+  'speech/frontend|#include "screens/SearchScreen.h"|fail'
+  'ui|#include <QString>|fail'
+  'community|#include "kit/Log.h"|fail'
+  'screens|#include "ui/MainViewController.h"|pass'
+  'partners/sina|#include "share/ShareInfoDao.h"|pass'
+  'speech/frontend|#include "speech/engine/msc_api.h"|pass'
+  'app|#include "screens/RecipeScreen.h"|pass'
+)
+for entry in "${cases[@]}"; do
+  IFS='|' read -r folder line expect <<<"$entry"
+  planted="$work/src/$folder/Planted.h"
+  existed=0; [ -d "$work/src/$folder" ] && existed=1
+  mkdir -p "$work/src/$folder"
+  printf '#pragma once\n%s\n' "$line" >"$planted"
+  out=$("$work/scripts/checks.sh" 2>&1); rc=$?
+  rm -f "$planted"
+  [ $existed = 1 ] || rmdir "$work/src/$folder"
+  if [ "$expect" = fail ] && { [ $rc = 0 ] || ! grep -q "src/$folder/Planted.h" <<<"$out"; }; then
+    echo "FAIL: src/$folder: '$line' was not reported (exit $rc):"; echo "$out"; failures=1
+  elif [ "$expect" = pass ] && [ $rc != 0 ]; then
+    echo "FAIL: src/$folder: '$line' was refused:"; echo "$out"; failures=1
+  fi
+done
+[ $failures = 0 ] && echo "checks.sh: ${#cases[@]} planted includes judged as expected"
+exit $failures
