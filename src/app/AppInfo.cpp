@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "kit/Settings.h"
+#include "net/NetSettings.h"
 
 #ifndef LUMORA_BUNDLE_VERSION
 #define LUMORA_BUNDLE_VERSION "0"
@@ -13,7 +13,7 @@ namespace app {
 
 std::string bundleVersion() { return LUMORA_BUNDLE_VERSION; }
 
-std::string storePageUrl() { return kit::Settings::string("app.store_page"); }
+std::string storePageUrl() { return net::settings::storePage.string(); }
 
 bool isOpenableUpdateUrl(const std::string& url) {
     if (url.empty()) return false;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "app/AppSettings.h"
 #include "kit/EventLoop.h"
-#include "kit/Settings.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Pictures.h"
@@ -24,7 +24,7 @@ LaunchScreen::LaunchScreen() : window_(std::make_shared<kit::Window>()) {
 LaunchScreen::~LaunchScreen() { window_->setHidden(true); }
 
 std::chrono::milliseconds LaunchScreen::configuredHold() {
-    return std::chrono::milliseconds(std::max<std::int64_t>(0, kit::Settings::integer("app.launch_hold_ms")));
+    return std::chrono::milliseconds(std::max<std::int64_t>(0, app::settings::launchHoldMs.integer()));
 }
 
 void LaunchScreen::hold(std::chrono::milliseconds duration) {

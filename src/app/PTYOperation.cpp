@@ -3,9 +3,9 @@
 #include <memory>
 #include <vector>
 
+#include "app/AppSettings.h"
 #include "kit/EventLoop.h"
 #include "kit/HttpRequest.h"
-#include "kit/Settings.h"
 #include "kit/UserDefaults.h"
 #include "model/StringHelper.h"
 #include "net/NetworkUtils.h"
@@ -38,7 +38,7 @@ kit::CancelFlag PTYOperation::addTo(kit::OperationQueue& queue) {
 }
 
 std::string PTYCheckVersionOperation::checkUrl(const std::string& version) {
-    return NetworkUtils::creatRequestWWAN(kit::Settings::string("update.version_check_folder") +
+    return NetworkUtils::creatRequestWWAN(app::settings::versionCheckFolder.string() +
                                           "/update_check.php?cid=cook_iphone&vid=" + URLEncodedString(version));
 }
 

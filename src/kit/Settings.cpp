@@ -59,13 +59,49 @@ std::map<std::string, std::string> readConf(std::vector<std::string>& warnings) 
     return values;
 }
 
+// The definitions, seeded with the kit's own; layers add theirs while the program starts.
+struct Registry {
+    std::mutex mutex;
+    std::map<std::string, SettingDef> byKey;
+
+    Registry() {
+        for (const SettingDef& def : kitTable()) byKey.emplace(def.key, def);
+    }
+};
+
+Registry& registry() {
+    static Registry r;
+    return r;
+}
+
+// Definitions are never removed, so the pointer stays good.
 const SettingDef* definition(const std::string& key) {
-    for (const SettingDef& def : table())
-        if (key == def.key) return &def;
-    return nullptr;
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    auto it = r.byKey.find(key);
+    return it == r.byKey.end() ? nullptr : &it->second;
 }
 
 }  // namespace
+
+void define(const SettingDef& def) {
+    bool added;
+    {
+        Registry& r = registry();
+        std::lock_guard lock(r.mutex);
+        added = r.byKey.emplace(def.key, def).second;
+    }
+    // Logged outside the lock: logging reads a setting.
+    if (!added) log(LogLevel::Error, "setting %s is defined twice; the first definition stays", def.key);
+}
+
+std::vector<SettingDef> table() {
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    std::vector<SettingDef> all;
+    for (const auto& [key, def] : r.byKey) all.push_back(def);
+    return all;
+}
 
 std::string environmentName(const std::string& key) {
     std::string name = "LUMORA_";
@@ -155,3 +191,12 @@ void reload() {
 }
 
 }  // namespace kit::Settings
+
+namespace kit {
+
+Setting::Setting(const char* key, SettingType type, const char* defaultValue, bool secret, const char* meaning)
+    : key_(key) {
+    Settings::define(SettingDef{key, type, defaultValue, secret, meaning});
+}
+
+}  // namespace kit

@@ -1,5 +1,7 @@
 #pragma once
-// Deployment settings: one table (SettingsTable.cpp) of key, type and default. Each value comes from,
+// Deployment settings: keys with a type and a default. The kit's own are in its table
+// (SettingsTable.cpp); each layer above the kit defines its own as kit::Setting objects in a settings
+// file of its own (net/NetSettings.cpp, app/AppSettings.cpp). Each value comes from,
 // in this order: a test override, the environment variable LUMORA_<KEY> (upper case, dots and
 // dashes as underscores: "recipe.host_wifi" -> LUMORA_RECIPE_HOST_WIFI), the file lumora.conf
 // (lines "key = value", "#" comments) in Paths::config() or at $LUMORA_CONF, and the default.
@@ -23,6 +25,9 @@ struct SettingDef {
 
 namespace Settings {
 
+// Adds a definition to the table. A key defined twice keeps its first definition (logged).
+void define(const SettingDef& def);
+
 std::string string(const std::string& key);
 std::int64_t integer(const std::string& key);
 double number(const std::string& key);
@@ -35,8 +40,28 @@ void clearOverrides();
 // Reads lumora.conf again (it is read once, on first use).
 void reload();
 
-const std::vector<SettingDef>& table();
+// Every definition: the kit's own and those the layers linked into this program registered.
+std::vector<SettingDef> table();
+// The kit's own definitions (SettingsTable.cpp).
+const std::vector<SettingDef>& kitTable();
 std::string environmentName(const std::string& key);
 
 }  // namespace Settings
+
+// A setting of a layer above the kit. Defined at namespace scope in the layer's settings file, it is
+// registered before main runs; reading through the object is what links that file into a program,
+// so a setting is always defined before it is read.
+class Setting {
+public:
+    Setting(const char* key, SettingType type, const char* defaultValue, bool secret, const char* meaning);
+
+    const char* key() const { return key_; }
+    std::string string() const { return Settings::string(key_); }
+    std::int64_t integer() const { return Settings::integer(key_); }
+    double number() const { return Settings::number(key_); }
+    bool boolean() const { return Settings::boolean(key_); }
+
+private:
+    const char* key_;
+};
 }  // namespace kit

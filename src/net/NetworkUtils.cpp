@@ -1,6 +1,6 @@
 #include "net/NetworkUtils.h"
 
-#include "kit/Settings.h"
+#include "net/NetSettings.h"
 #include "net/NetworkUnit.h"
 
 namespace {
@@ -25,9 +25,9 @@ std::optional<std::string> NetworkUtils::creatRequestUrl(std::string_view path) 
 }
 
 std::string NetworkUtils::creatRequestWIFI(std::string_view path) {
-    return urlOnHost(kit::Settings::string("recipe.host_wifi"), path);
+    return urlOnHost(net::settings::recipeHostWifi.string(), path);
 }
 
 std::string NetworkUtils::creatRequestWWAN(std::string_view path) {
-    return urlOnHost(kit::Settings::string("recipe.host_wwan"), path);
+    return urlOnHost(net::settings::recipeHostWwan.string(), path);
 }

@@ -5,10 +5,10 @@
 #include "kit/HttpRequest.h"
 #include "kit/Log.h"
 #include "kit/Paths.h"
-#include "kit/Settings.h"
 #include "kit/UserDefaults.h"
 #include "model/StringHelper.h"
 #include "net/CrashReport.h"
+#include "net/NetSettings.h"
 #include "net/NetworkUtils.h"
 
 #include <sys/utsname.h>
@@ -30,7 +30,6 @@ constexpr const char* kLastReportKey = "last-report-time";
 constexpr const char* kDeviceIdKey = "reporting-device-id";
 constexpr const char* kEventFilePrefix = "reporting-";
 constexpr const char* kPendingFilePrefix = "pending-";
-constexpr const char* kMaxFilesSetting = "statistics.max_queued_files";
 constexpr const char* kCrashBoundary = "----16c17a9ea1d7b327e7489190e394d411----";
 
 // A query text whose values are each percent-escaped on their own, so no value can add a field.
@@ -376,7 +375,8 @@ void Reporting::appendEventLine(const std::string& line) {
 // Only a new file makes the queue longer. While uploads keep failing (offline for months) the
 // oldest files go, so the queue never grows past the setting.
 void Reporting::dropOldestFilesOverLimit() {
-    const auto limit = static_cast<std::size_t>(std::max<std::int64_t>(1, kit::Settings::integer(kMaxFilesSetting)));
+    const auto limit =
+        static_cast<std::size_t>(std::max<std::int64_t>(1, net::settings::statisticsMaxQueuedFiles.integer()));
     const auto files = getReportingFiles();
     std::size_t queued = files.size();
     for (const auto& file : files) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -198,24 +199,43 @@ TEST_F(StorageTest, DamagedKeychainFileIsSetAsideNotOverwritten) {
     EXPECT_EQ(kit::files::readAll(file.string() + ".damaged").value_or(""), "{\"sina\ntoken\": \"s3cr");
 }
 
+// A setting of a layer above the kit, defined the way those layers define theirs.
+const kit::Setting kStorageTestHost{"storage_test.host", kit::SettingType::String, "127.0.0.1:8781", false,
+                                    "a host of this test"};
+
 TEST_F(StorageTest, SettingsComeFromOverrideEnvironmentConfFileOrDefault) {
-    const std::string key = "recipe.host_wwan";
-    EXPECT_EQ(kit::Settings::environmentName(key), "LUMORA_RECIPE_HOST_WWAN");
-    EXPECT_EQ(kit::Settings::string(key), "127.0.0.1:8781");
+    const std::string key = kStorageTestHost.key();
+    EXPECT_EQ(kit::Settings::environmentName(key), "LUMORA_STORAGE_TEST_HOST");
+    EXPECT_EQ(kStorageTestHost.string(), "127.0.0.1:8781");
     ASSERT_TRUE(kit::files::writeAtomically(kit::Paths::config() / "lumora.conf",
-                                            "# hosts\nrecipe.host_wwan = conf.example:80\nbroken line\n"
+                                            "# hosts\nstorage_test.host = conf.example:80\nbroken line\n"
                                             "network.poll_ms = fast\n"));
     kit::Settings::reload();
-    EXPECT_EQ(kit::Settings::string(key), "conf.example:80");
+    EXPECT_EQ(kStorageTestHost.string(), "conf.example:80");
     EXPECT_EQ(kit::Settings::integer("network.poll_ms"), 2000);  // not a number: the default
-    ::setenv("LUMORA_RECIPE_HOST_WWAN", "env.example:81", 1);
-    EXPECT_EQ(kit::Settings::string(key), "env.example:81");
+    ::setenv("LUMORA_STORAGE_TEST_HOST", "env.example:81", 1);
+    EXPECT_EQ(kStorageTestHost.string(), "env.example:81");
     kit::Settings::setOverride(key, "override:82");
-    EXPECT_EQ(kit::Settings::string(key), "override:82");
-    ::unsetenv("LUMORA_RECIPE_HOST_WWAN");
+    EXPECT_EQ(kStorageTestHost.string(), "override:82");
+    ::unsetenv("LUMORA_STORAGE_TEST_HOST");
     kit::Settings::clearOverride(key);
-    EXPECT_EQ(kit::Settings::string(key), "conf.example:80");
+    EXPECT_EQ(kStorageTestHost.string(), "conf.example:80");
     EXPECT_EQ(kit::Settings::string("no.such.key"), "");
+}
+
+TEST_F(StorageTest, KitTableHoldsOnlyTheKitsOwnSettingsAndLayersAddTheirs) {
+    // This program links no layer above the kit: the app's hosts are nobody's setting here.
+    EXPECT_EQ(kit::Settings::string("recipe.host_wifi"), "");
+    auto keys = kit::Settings::table();
+    const auto has = [&](const std::string& key) {
+        return std::any_of(keys.begin(), keys.end(), [&](const kit::SettingDef& d) { return key == d.key; });
+    };
+    EXPECT_TRUE(has("log.level"));
+    EXPECT_TRUE(has("storage_test.host"));
+    EXPECT_EQ(keys.size(), kit::Settings::kitTable().size() + 1);
+    // A second definition of a key does not replace the first.
+    kit::Settings::define({"storage_test.host", kit::SettingType::String, "elsewhere:1", false, "again"});
+    EXPECT_EQ(kStorageTestHost.string(), "127.0.0.1:8781");
 }
 
 }  // namespace

@@ -1,0 +1,24 @@
+#include "net/NetSettings.h"
+
+namespace net::settings {
+
+using kit::SettingType;
+
+// clang-format off
+const kit::Setting recipeHostWifi{"recipe.host_wifi", SettingType::String, "127.0.0.1:8780", false,
+                                  "recipe-service host used on Wi-Fi"};
+const kit::Setting recipeHostWwan{"recipe.host_wwan", SettingType::String, "127.0.0.1:8781", false,
+                                  "recipe-service host used on mobile data"};
+const kit::Setting vanuTokenSalt{"vanu.token_salt", SettingType::String, "7d20c9e4f1b8a36e5c0d92f7a4e18b3c6f5d0a2e9",
+                                 true, "salt appended to Vanu request tokens"};
+const kit::Setting storePage{"app.store_page", SettingType::String, "https://lumora.example.com/app", false,
+                             "the product's store page, opened to update"};
+const kit::Setting makerWebSite{"maker.web_site", SettingType::String, "https://www.lumora.example.com/", false,
+                                "the maker's web site"};
+const kit::Setting makerMobileWebSite{"maker.mobile_web_site", SettingType::String, "https://m.lumora.example.com/",
+                                      false, "the maker's mobile web site"};
+const kit::Setting statisticsMaxQueuedFiles{"statistics.max_queued_files", SettingType::Integer, "20", false,
+                                            "most statistics files kept while uploads fail; the oldest go first"};
+// clang-format on
+
+}  // namespace net::settings
