@@ -9,7 +9,6 @@
 #include "app/PushPayload.h"
 #include "app/TabPlaceholderScreen.h"
 #include "app/TokenExpiryCheck.h"
-#include "app/UserDatabase.h"
 #include "kit/Clock.h"
 #include "kit/EventLoop.h"
 #include "kit/Log.h"
@@ -19,6 +18,7 @@
 #include "kit/ui/Pictures.h"
 #include "model/StringHelper.h"
 #include "net/Reporting.h"
+#include "share/UserDatabase.h"
 #include "store/CookDataBase.h"
 #include "store/KeywordDataBase.h"
 #include "ui/MainViewController.h"
@@ -68,7 +68,7 @@ bool AppDelegate::didFinishLaunching(kit::Application& app, const kit::LaunchOpt
     Reporting::sharedInstance().setScreenSize(static_cast<int>(screen.width()), static_cast<int>(screen.height()));
     customNavigationBar();
     initializeUserDefaults(kit::UserDefaults::standard());
-    userDb_ = initUserDb();
+    share::initUserDb();
     CookDataBase::create_cook_db();
     KeywordDataBase::create_keyword_db();
     app.setStatusBarHidden(false);

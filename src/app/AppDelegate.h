@@ -3,15 +3,13 @@
 // the first-run guide or the phone's tabs, the launch picture, the update check), reacts to
 // activation and backgrounding, handles push notifications and incoming URLs.
 //
-// It owns the window (which owns the root screen), the open user database and the update manager,
-// all for the life of the process.
+// It owns the window (which owns the root screen) and the update manager for the life of the
+// process; the user database it opens at launch stays open in the share-account store.
 
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
-
-#include <SQLiteCpp/Database.h>
 
 #include "app/AppUpdateManager.h"
 #include "app/LaunchScreen.h"
@@ -56,7 +54,6 @@ public:
     kit::Window* window() const { return window_.get(); }
     // The first tab's home screen once the tabs are up, else nullptr.
     MainViewController* homeScreen() const;
-    const std::shared_ptr<SQLite::Database>& userDb() const { return userDb_; }
     AppUpdateManager* updateManager() const { return updateManager_.get(); }
     // When the app last went to the background, in seconds since 1970 (0 before that).
     double mainViewLastTime() const { return mainViewLastTime_.load(); }
@@ -80,7 +77,6 @@ private:
 
     std::unique_ptr<LaunchScreen> launchScreen_;
     std::shared_ptr<kit::Window> window_;
-    std::shared_ptr<SQLite::Database> userDb_;
     std::unique_ptr<AppUpdateManager> updateManager_;
     std::atomic<double> mainViewLastTime_{0};
     std::function<void(int)> exitHandler_;

@@ -1,18 +1,12 @@
 #include "net/VanuUtils.h"
 
-#include "kit/Files.h"
 #include "kit/Keychain.h"
 #include "kit/Log.h"
-#include "kit/Paths.h"
-#include "kit/Settings.h"
 #include "kit/UserDefaults.h"
 #include "model/StringHelper.h"
+#include "net/NetSettings.h"
 #include "store/DiskCache.h"
-#include "store/PlainFileName.h"
-#include "store/SqliteFile.h"
-
-#include <SQLiteCpp/Exception.h>
-#include <SQLiteCpp/Statement.h>
+#include "store/UserProfileStore.h"
 
 #include <initializer_list>
 
@@ -27,27 +21,13 @@ constexpr const char* kTypeKey = "vanu_type";
 std::string tokenOf(std::initializer_list<std::string_view> fields) {
     std::string text;
     for (auto field : fields) text.append(field);
-    text.append(kit::Settings::string("vanu.token_salt"));
+    text.append(net::settings::vanuTokenSalt.string());
     return md5(text);
 }
 
-std::optional<std::filesystem::path> userDatabasePath(const std::string& userId) {
-    if (!isPlainFileName(userId + ".db")) return std::nullopt;
-    auto path = kit::Paths::documents() / "user" / (userId + ".db");
-    if (!kit::files::exists(path)) return std::nullopt;
-    return path;
-}
-
-// Ids are numbers: bound as an integer when they are one, so a match works whether the column holds
-// integers or texts.
-void bindUserId(SQLite::Statement& statement, const std::string& userId) {
-    const bool allDigits =
-        !userId.empty() && userId.size() < 19 && userId.find_first_not_of("0123456789") == std::string::npos;
-    if (allDigits) {
-        statement.bind(1, static_cast<std::int64_t>(std::stoll(userId)));
-    } else {
-        statement.bind(1, userId);
-    }
+// A missing profile or an id that names no file is an ordinary answer; a file that fails is logged.
+void logProfileFailure(const kit::Error& error) {
+    if (error.code == kit::ErrorCode::Io) kit::log(kit::LogLevel::Warning, "%s", error.describe().c_str());
 }
 
 }  // namespace
@@ -90,50 +70,18 @@ std::string VanuUtils::password() {
 }
 
 std::optional<UserInfo> VanuUtils::loginUserInfo(const std::string& userId) {
-    auto path = userDatabasePath(userId);
-    if (!path) return std::nullopt;
-    auto db = store::openDatabase(*path, /*create=*/false);
-    if (!db) return std::nullopt;
-    try {
-        SQLite::Statement query(*db,
-                                "select userId, nickName, userName, userIcon, sex, age, city, signature, statusCnt, "
-                                "blogCnt, followCnt, followedCnt, rtCnt, lid, credit from user where userId = ?");
-        bindUserId(query, userId);
-        if (!query.executeStep()) return std::nullopt;
-        UserInfo user;
-        std::string* fields[] = {&user.userId,  &user.userName,   &user.userName2, &user.userIcon,
-                                 &user.sex,     &user.age,        &user.city,      &user.signature,
-                                 &user.blogCnt, &user.articleCnt, &user.followCnt, &user.followedCnt,
-                                 &user.rt_num,  &user.locationId, &user.credit};
-        for (int i = 0; i < static_cast<int>(std::size(fields)); ++i) *fields[i] = query.getColumn(i).getString();
-        return user;
-    } catch (const SQLite::Exception& error) {
-        kit::log(kit::LogLevel::Warning, "user database: %s", error.what());
+    auto user = store::loadUserProfile(userId);
+    if (!user) {
+        logProfileFailure(user.error());
         return std::nullopt;
     }
+    return *user;
 }
 
 bool VanuUtils::saveUserInfoToDb(const UserInfo& user) {
-    auto path = userDatabasePath(user.userId);
-    if (!path) return false;
-    auto db = store::openDatabase(*path, /*create=*/false);
-    if (!db) return false;
-    try {
-        SQLite::Statement replace(*db,
-                                  "replace into user (userId,userName,nickName,userIcon,sex,age,city,signature,"
-                                  "statusCnt,blogCnt,followCnt,followedCnt,rtCnt,lid,credit) "
-                                  "values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
-        const std::string* values[] = {&user.userId,  &user.userName2,  &user.userName,  &user.userIcon,
-                                       &user.sex,     &user.age,        &user.city,      &user.signature,
-                                       &user.blogCnt, &user.articleCnt, &user.followCnt, &user.followedCnt,
-                                       &user.rt_num,  &user.locationId, &user.credit};
-        for (int i = 0; i < static_cast<int>(std::size(values)); ++i) replace.bind(i + 1, *values[i]);
-        replace.exec();
-        return true;
-    } catch (const SQLite::Exception& error) {
-        kit::log(kit::LogLevel::Warning, "user database: %s", error.what());
-        return false;
-    }
+    auto saved = store::saveUserProfile(user);
+    if (!saved) logProfileFailure(saved.error());
+    return saved.has_value();
 }
 
 std::optional<std::string> VanuUtils::getCachedData(const std::vector<std::string>& urls) {

@@ -48,19 +48,30 @@ std::unique_ptr<SQLite::Database> openForOperation(const std::filesystem::path& 
     return db;
 }
 
+kit::Result<std::unique_ptr<SQLite::Database>> tryOpen(const std::filesystem::path& path, bool create) {
+    auto db = openDatabase(path, create);
+    if (!db) return kit::fail(kit::ErrorCode::Io, path.filename().string() + " does not open as a database");
+    return db;
+}
+
+kit::Result<void> inTransaction(SQLite::Database& db, const std::function<void(SQLite::Database&)>& write) {
+    try {
+        SQLite::Transaction transaction(db);
+        write(db);
+        transaction.commit();
+        return {};
+    } catch (const SQLite::Exception& error) {
+        return kit::fail(kit::ErrorCode::Io, error.what());
+    }
+}
+
 bool writeInTransaction(const std::filesystem::path& path, const char* operation, bool logFailure,
                         const std::function<void(SQLite::Database&)>& write) {
     auto db = openForOperation(path, operation);
     if (!db) return false;
-    try {
-        SQLite::Transaction transaction(*db);
-        write(*db);
-        transaction.commit();
-        return true;
-    } catch (const SQLite::Exception& error) {
-        if (logFailure) kit::log(kit::LogLevel::Error, "%s", error.what());
-        return false;
-    }
+    auto written = inTransaction(*db, write);
+    if (!written && logFailure) kit::logText(kit::LogLevel::Error, written.error().message);
+    return written.has_value();
 }
 
 std::filesystem::path documentsFile(const char* name) {

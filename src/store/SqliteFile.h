@@ -2,11 +2,15 @@
 // Opening SQLite files for the stores. Every store catches SQLiteCpp's exceptions at its own
 // boundary; these helpers never throw.
 
+#include "kit/Result.h"
+
 #include <SQLiteCpp/Database.h>
 
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace store {
 
@@ -24,6 +28,15 @@ bool isSoundDatabase(const std::filesystem::path& path, const char* requiredTabl
 // openDatabase, logging "<operation> db did not open!" when it fails.
 std::unique_ptr<SQLite::Database> openForOperation(const std::filesystem::path& path, const char* operation);
 
+// The helpers the stores build on report what went wrong as a kit::Result; only a store's outer
+// functions turn an error into the value their callers expect (false, nullopt, an empty list).
+//
+// openDatabase as a result: Io when the file does not open or is not a database.
+kit::Result<std::unique_ptr<SQLite::Database>> tryOpen(const std::filesystem::path& path, bool create = true);
+// Runs `write` in a transaction on `db`: all of it or, when a statement fails, none of it (the error
+// carries the database's message alone).
+kit::Result<void> inTransaction(SQLite::Database& db, const std::function<void(SQLite::Database&)>& write);
+
 // Opens the file for one write and runs it in a transaction. A failing statement rolls everything
 // back and, with logFailure, logs the database's message alone. False when it did not open or failed.
 bool writeInTransaction(const std::filesystem::path& path, const char* operation, bool logFailure,
@@ -31,5 +44,20 @@ bool writeInTransaction(const std::filesystem::path& path, const char* operation
 
 // Documents/name: where the app's databases live.
 std::filesystem::path documentsFile(const char* name);
+
+}  // namespace store
+
+namespace store {
+
+// Runs `work` (which returns a kit::Result) and turns an exception of SQLiteCpp into an Io error
+// that names `what`: the one place where a store's helpers leave exceptions behind.
+template <class Work>
+auto attempt(const char* what, Work&& work) -> decltype(work()) {
+    try {
+        return work();
+    } catch (const std::exception& error) {
+        return kit::fail(kit::ErrorCode::Io, std::string(what) + ": " + error.what());
+    }
+}
 
 }  // namespace store

@@ -12,7 +12,6 @@
 #include "AppFixture.h"
 #include "app/AppInfo.h"
 #include "app/LaunchDefaults.h"
-#include "app/UserDatabase.h"
 #include "kit/Clock.h"
 #include "kit/Files.h"
 #include "kit/NotificationCenter.h"
@@ -25,6 +24,7 @@
 #include "kit/ui/Pictures.h"
 #include "kit/ui/Simulate.h"
 #include "share/ShareInfoDao.h"
+#include "share/UserDatabase.h"
 #include "store/CookDataBase.h"
 #include "store/KeywordDataBase.h"
 #include "store/LogCapture.h"
@@ -55,11 +55,11 @@ TEST_F(LaunchTest, FirstLaunchWritesDefaultsOpensDatabasesAndShowsTheGuide) {
   EXPECT_EQ(defaults.stringForKey("vanu_psw"), "");
 
   const auto documents = kit::Paths::documents();
-  ASSERT_TRUE(std::filesystem::exists(app::friendDatabasePath()));
-  EXPECT_TRUE(hasTable(app::friendDatabasePath(), "friend_tbl"));
+  ASSERT_TRUE(std::filesystem::exists(share::friendDatabasePath()));
+  EXPECT_TRUE(hasTable(share::friendDatabasePath(), "friend_tbl"));
   EXPECT_TRUE(hasTable(documents / "sqlite" / "shared.sqlite", "share_info"));
   // The user's data is the user's alone.
-  for (const auto& file : {documents / "sqlite" / "shared.sqlite", app::friendDatabasePath(),
+  for (const auto& file : {documents / "sqlite" / "shared.sqlite", share::friendDatabasePath(),
                            CookDataBase::dataFilePath(), defaults.file()}) {
     EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
@@ -67,8 +67,7 @@ TEST_F(LaunchTest, FirstLaunchWritesDefaultsOpensDatabasesAndShowsTheGuide) {
   }
   EXPECT_EQ(std::filesystem::status(documents / "sqlite").permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_all);
-  ASSERT_TRUE(delegate->userDb());
-  EXPECT_EQ(ShareInfoDao::userDb(), delegate->userDb());
+  EXPECT_TRUE(ShareInfoDao::userDb()) << "the user database is open for the share-account stores";
   EXPECT_TRUE(std::filesystem::exists(CookDataBase::dataFilePath()));
   EXPECT_TRUE(std::filesystem::exists(KeywordDataBase::dataFilePath()));
 
@@ -120,7 +119,7 @@ TEST_F(LaunchTest, SecondLaunchKeepsEveryChangedDefaultAndGoesStraightToTheTabs)
 }
 
 TEST_F(LaunchTest, ASeedFriendDatabaseAlreadyInDocumentsIsKept) {
-  const auto target = app::friendDatabasePath();
+  const auto target = share::friendDatabasePath();
   {
     SQLite::Database mine(target.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
     mine.exec("CREATE TABLE friend_tbl (x); CREATE TABLE mine (x)");
@@ -137,11 +136,11 @@ TEST_F(LaunchTest, ADamagedFriendDatabaseIsReplacedFromTheSeed) {
   ASSERT_GT(seed->size(), 2048u);
   for (const std::string& damaged : {std::string(), std::string("mine"), seed->substr(0, seed->size() / 2)}) {
     SCOPED_TRACE(damaged.size());
-    ASSERT_TRUE(kit::files::writeAtomically(app::friendDatabasePath(), damaged));
+    ASSERT_TRUE(kit::files::writeAtomically(share::friendDatabasePath(), damaged));
     LogCapture log;
-    app::seedFriendDatabase();
+    share::seedFriendDatabase();
     EXPECT_TRUE(log.contains("weibo_friends.sqlite3 is damaged"));
-    EXPECT_EQ(kit::files::readAll(app::friendDatabasePath()).value_or(""), *seed);
+    EXPECT_EQ(kit::files::readAll(share::friendDatabasePath()).value_or(""), *seed);
   }
 }
 

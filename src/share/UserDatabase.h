@@ -4,19 +4,16 @@
 // the process and handed to the share-account store.
 
 #include <filesystem>
-#include <memory>
 
-#include <SQLiteCpp/Database.h>
-
-namespace app {
+namespace share {
 
 // Documents/"weibo_friends.sqlite3".
 std::filesystem::path friendDatabasePath();
 // Copies the package's seed friend database into Documents, atomically, when it is not there yet
 // or the copy there is not a sound database (logged). A failed copy is logged and start-up goes on.
 void seedFriendDatabase();
-// seedFriendDatabase, then opens the user database (null, logged, when it does not open) and makes
-// it the one the share-account stores use (initUserDb).
-std::shared_ptr<SQLite::Database> initUserDb();
+// seedFriendDatabase, then opens the user database and makes it the one the share-account stores
+// use for the rest of the process (initUserDb). False, logged, when it does not open.
+bool initUserDb();
 
-}  // namespace app
+}  // namespace share

@@ -1,4 +1,4 @@
-#include "app/UserDatabase.h"
+#include "share/UserDatabase.h"
 
 #include "kit/Files.h"
 #include "kit/Log.h"
@@ -6,7 +6,7 @@
 #include "share/ShareInfoDao.h"
 #include "store/SqliteFile.h"
 
-namespace app {
+namespace share {
 
 namespace {
 // The table the seed holds: a copy without it is no friend database.
@@ -36,11 +36,11 @@ void seedFriendDatabase() {
     }
 }
 
-std::shared_ptr<SQLite::Database> initUserDb() {
+bool initUserDb() {
     seedFriendDatabase();
     std::shared_ptr<SQLite::Database> db = ShareInfoDao::openUserDb();
     ShareInfoDao::setUserDb(db);
-    return db;
+    return db != nullptr;
 }
 
-}  // namespace app
+}  // namespace share
