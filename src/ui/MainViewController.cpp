@@ -104,9 +104,7 @@ void MainViewController::loadView() {
   retryView_->addSubview(retryLabel);
   // The view may outlive the screen (the kit lets a superview keep it): a late tap must reach nobody.
   retryView_->addGestureRecognizer(std::make_shared<kit::TapGestureRecognizer>(
-      [this, alive = lifeGuard().token()](kit::GestureRecognizer&) {
-        if (alive.alive()) initResourceXml();
-      }));
+      lifeGuard(), [this](kit::GestureRecognizer&) { initResourceXml(); }));
   root->addSubview(retryView_);
 
   activityIndicator_ = std::make_shared<kit::ActivityIndicator>(kit::ActivityIndicatorStyle::Gray);

@@ -14,6 +14,14 @@ GestureRecognizer::GestureRecognizer(Action action) {
   if (action) actions_.push_back(std::move(action));
 }
 
+GestureRecognizer::GestureRecognizer(const LifeGuard& owner, Action action) { addAction(owner, std::move(action)); }
+
+void GestureRecognizer::addAction(const LifeGuard& owner, Action a) {
+  actions_.push_back([alive = owner.token(), a = std::move(a)](GestureRecognizer& g) {
+    if (alive.alive()) a(g);
+  });
+}
+
 Point GestureRecognizer::locationIn(const View* v) const { return last_.locationIn(v); }
 
 void GestureRecognizer::touchCancelled(const Touch& t) {

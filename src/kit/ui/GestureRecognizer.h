@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "kit/LifeGuard.h"
 #include "kit/ui/Geometry.h"
 #include "kit/ui/Responder.h"
 
@@ -20,9 +21,13 @@ class GestureRecognizer {
   using Action = std::function<void(GestureRecognizer&)>;
 
   explicit GestureRecognizer(Action action = {});
+  // Its action is dropped once `owner` is gone (the view may outlive the screen that set it up).
+  GestureRecognizer(const LifeGuard& owner, Action action);
   virtual ~GestureRecognizer() = default;
 
   void addAction(Action a) { actions_.push_back(std::move(a)); }
+  // The same, dropped once `owner` is gone.
+  void addAction(const LifeGuard& owner, Action a);
   GestureState state() const { return state_; }
   View* view() const { return view_; }
   bool isEnabled() const { return enabled_; }

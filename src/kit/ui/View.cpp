@@ -432,6 +432,22 @@ void View::animate(double seconds, double delay, AnimationCurve curve, const std
   ui::Animator::shared().run(seconds, delay, curve, changes, std::move(completion));
 }
 
+void View::animate(const LifeGuard& owner, double seconds, const std::function<void()>& changes,
+                   std::function<void(bool)> completion) {
+  animate(owner, seconds, 0, AnimationCurve::EaseInOut, changes, std::move(completion));
+}
+
+void View::animate(const LifeGuard& owner, double seconds, double delay, AnimationCurve curve,
+                   const std::function<void()>& changes, std::function<void(bool)> completion) {
+  std::function<void(bool)> bound;
+  if (completion) {
+    bound = [alive = owner.token(), completion = std::move(completion)](bool finished) {
+      if (alive.alive()) completion(finished);
+    };
+  }
+  animate(seconds, delay, curve, changes, std::move(bound));
+}
+
 bool View::animationsInstant() { return ui::Animator::shared().instant(); }
 void View::setAnimationsInstant(bool instant) { ui::Animator::shared().setInstant(instant); }
 

@@ -130,6 +130,11 @@ class View : public Responder, public std::enable_shared_from_this<View> {
                       std::function<void(bool finished)> completion = {});
   static void animate(double seconds, double delay, AnimationCurve curve, const std::function<void()>& changes,
                       std::function<void(bool finished)> completion = {});
+  // The same, with the completion dropped once `owner` is gone.
+  static void animate(const LifeGuard& owner, double seconds, const std::function<void()>& changes,
+                      std::function<void(bool finished)> completion);
+  static void animate(const LifeGuard& owner, double seconds, double delay, AnimationCurve curve,
+                      const std::function<void()>& changes, std::function<void(bool finished)> completion);
   static bool animationsInstant();
   static void setAnimationsInstant(bool instant);
   // A presentation-only shake of the view's position (the model stays put): moves by `offset` and

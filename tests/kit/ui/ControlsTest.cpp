@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <any>
+#include <optional>
 
 #include "kit/ui/UiFixture.h"
 #include "kit/NotificationCenter.h"
@@ -263,6 +264,22 @@ TEST_F(ControlsTest, TapRecognizerTakesTheTouchFromItsView) {
   view->events.clear();
   simulate::tapAt(*view, {10, 10});
   EXPECT_EQ(view->events, (std::vector<std::string>{"began", "ended"}));
+}
+
+TEST_F(ControlsTest, OwnedRecognizerActionsStopWithTheirOwner) {
+  auto view = std::make_shared<View>(Rect{0, 100, 320, 100});
+  auto owner = std::make_optional<LifeGuard>();
+  int byConstructor = 0, byAddAction = 0, unowned = 0;
+  auto tap = std::make_shared<TapGestureRecognizer>(*owner, [&](GestureRecognizer&) { ++byConstructor; });
+  tap->addAction(*owner, [&](GestureRecognizer&) { ++byAddAction; });
+  tap->addAction([&](GestureRecognizer&) { ++unowned; });
+  view->addGestureRecognizer(tap);
+  window().addSubview(view);
+  simulate::tap(*view);
+  EXPECT_EQ((std::vector<int>{byConstructor, byAddAction, unowned}), (std::vector<int>{1, 1, 1}));
+  owner.reset();  // the screen that set the actions up is gone; its view is still on the window
+  simulate::tap(*view);
+  EXPECT_EQ((std::vector<int>{byConstructor, byAddAction, unowned}), (std::vector<int>{1, 1, 2}));
 }
 
 TEST_F(ControlsTest, PanRecognizerTracksTranslation) {

@@ -186,6 +186,23 @@ TEST_F(ViewTest, RealAnimationsMoveWhatIsDrawnAndCompleteLater) {
   View::setAnimationsInstant(true);
 }
 
+TEST_F(ViewTest, OwnedAnimationCompletionsAreDroppedOnceTheOwnerIsGone) {
+  View::setAnimationsInstant(false);
+  auto v = std::make_shared<View>(Rect{0, 0, 20, 20});
+  window().addSubview(v);
+  auto owner = std::make_optional<LifeGuard>();
+  bool ownedRan = false, unownedRan = false, keptRan = false;
+  LifeGuard keeps;
+  View::animate(*owner, 0.1, [&] { v->setFrame({100, 0, 20, 20}); }, [&](bool) { ownedRan = true; });
+  View::animate(keeps, 0.1, 0, AnimationCurve::Linear, [&] { v->setAlpha(0.5); }, [&](bool) { keptRan = true; });
+  View::animate(0.1, [] {}, [&](bool) { unownedRan = true; });
+  owner.reset();
+  // The owned animation started first with the same time, so it has ended once the kept one has.
+  ASSERT_TRUE(testsupport::spinUntil([&] { return unownedRan && keptRan; }, std::chrono::seconds(3)));
+  EXPECT_FALSE(ownedRan);
+  View::setAnimationsInstant(true);
+}
+
 TEST_F(ViewTest, CutShortAnimationsStillCompleteOnTheNextTurn) {
   View::setAnimationsInstant(false);
   auto v = std::make_shared<View>(Rect{0, 0, 20, 20});
