@@ -41,7 +41,6 @@ class PTTabBarController : public kit::TabBarController {
   std::shared_ptr<kit::Button> addCenterButtonWithImage(const kit::Image& image, const kit::Image& highlightImage);
   // Marks the button of the selected tab as selected and the others not.
   void switchButton();
-  void willAppearIn() {}
 
   void hideTabBarAnimation(bool animated);
   void showTabBarAnimation(bool animated);

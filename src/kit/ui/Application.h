@@ -131,7 +131,6 @@ class Application {
 
  private:
   friend class PushService;
-  friend struct ApplicationAccess;
   ApplicationOptions options_;
   std::shared_ptr<ApplicationDelegate> delegate_;
   ApplicationState state_ = ApplicationState::Inactive;

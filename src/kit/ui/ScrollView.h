@@ -93,7 +93,6 @@ class ScrollView : public View {
   virtual void offsetChanged() {}
 
  private:
-  friend class ScrollDriver;
   void applyOffset(Point p);
   Point clampedOffset(Point p) const;
   Point pagedTarget(Point release, Point velocity) const;

@@ -157,8 +157,6 @@ class TableView : public ScrollView {
   double headerHeightFor(int section);
   double footerHeightFor(int section);
   bool rowCanDelete(IndexPath ip);
-  void handleTap(Point contentPoint);
-  void animateUpdate(const std::map<TableViewCell*, Rect>& oldFrames, TableViewRowAnimation animation);
   TableViewCell* cellAt(Point contentPoint, IndexPath* ip);
   // The cell of a row in the visible list as it stands, without laying out first.
   TableViewCell* shownCell(IndexPath ip) const;

@@ -55,7 +55,6 @@ class Window : public View {
   void beginTouch(const Touch& t);
   void moveTouch(Touch& t);
   void endTouch(Touch& t);
-  void deliverToRecognizers(const Touch& t);
   void cancelViewTouch(const Touch& t);
 
   std::shared_ptr<ViewController> root_;
