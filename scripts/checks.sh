@@ -39,6 +39,12 @@ if wrong=$(grep -rnE --include='*.h' --include='*.hpp' --include='*.cpp' --inclu
     }'); [ -n "$wrong" ]; then
   echo "include running the wrong way (see cmake/layers.txt):"; echo "$wrong"; status=1
 fi
+# SQL lives in store modules: src/store and a subsystem's store files (named ...Dao, ...Database or
+# ...Store, as src/share/ShareInfoDao). Nothing else reaches the database library.
+if leaks=$(grep -rnE --include='*.h' --include='*.cpp' '^\s*#\s*include\s*[<"]SQLiteCpp/' src \
+      | grep -vE '^src/store/|^src/[^:]*(Dao|Database|Store)\.(h|cpp):'); then
+  echo "database library used outside a store module:"; echo "$leaks"; status=1
+fi
 # Kit headers outside src/kit/qt must not include Qt: app code never sees Qt types.
 if leaks=$(grep -rnE '^\s*#\s*include\s*[<"](Q[A-Za-z]+|qt[a-z]*/)' src/kit --include='*.h' --include='*.hpp' \
       | grep -v '^src/kit/qt/'); then

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # ChecksScriptTest: scripts/checks.sh passes on the tree as it is and fails, naming the file, on an
-# include planted in a copy of the tree that runs the wrong way.
+# include planted in a copy of the tree that runs the wrong way (or reaches Qt or the database
+# library where it may not).
 set -uo pipefail
 source_dir=${1:?usage: checks_script_test.sh SOURCE_DIR}
 work=$(mktemp -d)
@@ -36,6 +37,8 @@ cases=(
   'speech/engine|#include "speech/frontend/Recognizer.h"|fail'
   'speech/frontend|#include "screens/SearchScreen.h"|fail'
   'ui|#include <QString>|fail'
+  'net|#include <SQLiteCpp/Statement.h>|fail'
+  'app|#include <SQLiteCpp/Database.h>|fail'
   'community|#include "kit/Log.h"|fail'
   'screens|#include "ui/MainViewController.h"|pass'
   'partners/sina|#include "share/ShareInfoDao.h"|pass'
