@@ -13,20 +13,23 @@
 
 namespace {
 
-// Runs one statement with the recipe id bound; false when the file does not open or it fails.
-bool runWithId(const char* sql, const std::string& id, const std::string* name = nullptr) {
-    auto db = store::openDatabase(CookbookDBTools::dbPath());
-    if (!db) return false;
-    try {
-        SQLite::Statement statement(*db, sql);
+// Runs one statement with the recipe id bound.
+kit::Result<void> runWithId(const char* sql, const std::string& id, const std::string* name = nullptr) {
+    auto db = store::tryOpen(CookbookDBTools::dbPath());
+    if (!db) return std::unexpected(db.error());
+    return store::attempt("cookbook.db", [&]() -> kit::Result<void> {
+        SQLite::Statement statement(**db, sql);
         statement.bind(1, id);
         if (name) statement.bind(2, *name);
         statement.exec();
-        return true;
-    } catch (const SQLite::Exception& error) {
-        kit::log(kit::LogLevel::Error, "cookbook.db: %s", error.what());
-        return false;
-    }
+        return {};
+    });
+}
+
+// The outer functions' view of a statement: whether it ran, the reason logged when it did not.
+bool ran(const kit::Result<void>& result) {
+    if (!result) kit::logText(kit::LogLevel::Error, result.error().message);
+    return result.has_value();
 }
 
 }  // namespace
@@ -53,13 +56,13 @@ bool CookbookDBTools::addCookItemToListDB(const CookItem& item) {
         kit::logText(kit::LogLevel::Warning, "not a cookitem");
         return false;
     }
-    if (!runWithId("INSERT INTO cook (cookid, cookname) VALUES(?,?)", item.cbId, &item.cbName)) {
+    if (!ran(runWithId("INSERT INTO cook (cookid, cookname) VALUES(?,?)", item.cbId, &item.cbName))) {
         std::printf("插入失败 %s \n", item.cbName.c_str());
         return false;
     }
     if (!CookItemArchive::storeCookItemToListWithCookItem(item)) {
         // Take back the row just added, keeping any row the recipe had before.
-        runWithId("DELETE FROM cook WHERE rowid = (SELECT max(rowid) FROM cook WHERE cookid = ?)", item.cbId);
+        ran(runWithId("DELETE FROM cook WHERE rowid = (SELECT max(rowid) FROM cook WHERE cookid = ?)", item.cbId));
         return false;
     }
     return true;
@@ -69,7 +72,7 @@ bool CookbookDBTools::deleteCookItemFromListDB(const CookItem& item) {
     if (item.cbId.empty()) return false;
     // The row goes first: when it cannot be deleted the recipe stays on the list with its archive,
     // instead of a row whose record is gone.
-    if (!runWithId("DELETE FROM cook WHERE cookid = ?", item.cbId)) return false;
+    if (!ran(runWithId("DELETE FROM cook WHERE cookid = ?", item.cbId))) return false;
     return CookItemArchive::deleteCookItemFromListWithCookID(item.cbId);
 }
 
