@@ -36,12 +36,12 @@ TEST_F(UserProfileStoreTest, EachFailureHasItsOwnErrorAndNothingIsCreated) {
         std::string userId;
         kit::ErrorCode expected;
     } cases[] = {
-        {"1", kit::ErrorCode::NotFound},          // the file is there, the row is not
-        {"2", kit::ErrorCode::Io},                // no user table
-        {"3", kit::ErrorCode::Io},                // not a database
-        {"4", kit::ErrorCode::NotFound},          // no file
-        {"..", kit::ErrorCode::InvalidArgument},  // would name a file outside the folder
-        {"a/b", kit::ErrorCode::InvalidArgument},
+        {"1", kit::ErrorCode::NotFound},                           // the file is there, the row is not
+        {"2", kit::ErrorCode::Io},                                 // no user table
+        {"3", kit::ErrorCode::Io},                                 // not a database
+        {"4", kit::ErrorCode::NotFound},                           // no file
+        {"../4", kit::ErrorCode::InvalidArgument},                 // would name a file outside the folder
+        {std::string("1\0", 2), kit::ErrorCode::InvalidArgument},  // a NUL would cut the name short
     };
     for (const auto& c : cases) {
         auto loaded = store::loadUserProfile(c.userId);
