@@ -10,8 +10,8 @@
 #include <string>
 
 #include "kit/Background.h"
+#include "kit/Guarded.h"
 #include "kit/OperationQueue.h"
-#include "kit/ui/Guarded.h"
 
 namespace app {
 

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "kit/ui/Guarded.h"
+#include "kit/Guarded.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/ViewController.h"
 

@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
+#include "kit/Guarded.h"
 #include "kit/Image.h"
 #include "kit/ui/Button.h"
-#include "kit/ui/Guarded.h"
 #include "kit/ui/PageControl.h"
 #include "kit/ui/ScrollView.h"
 #include "kit/ui/ViewController.h"

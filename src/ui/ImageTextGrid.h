@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "kit/ui/Guarded.h"
+#include "kit/Guarded.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/View.h"

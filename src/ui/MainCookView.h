@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
+#include "kit/Guarded.h"
 #include "kit/Timer.h"
 #include "kit/ui/Button.h"
-#include "kit/ui/Guarded.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/View.h"

@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "kit/Guarded.h"
 #include "kit/ui/Button.h"
-#include "kit/ui/Guarded.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/NavigationItem.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/ui/Guarded.h"
+#include "kit/Guarded.h"
 #include "kit/ui/View.h"
 
 namespace kit {

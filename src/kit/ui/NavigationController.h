@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "kit/Guarded.h"
 #include "kit/Image.h"
-#include "kit/ui/Guarded.h"
 #include "kit/ui/ViewController.h"
 
 namespace kit {

@@ -4,8 +4,8 @@
 
 #include <memory>
 
+#include "kit/Guarded.h"
 #include "kit/Timer.h"
-#include "kit/ui/Guarded.h"
 #include "kit/ui/View.h"
 
 namespace kit {

@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "kit/Guarded.h"
 #include "kit/ui/Button.h"
-#include "kit/ui/Guarded.h"
 #include "kit/ui/ViewController.h"
 
 namespace kit {

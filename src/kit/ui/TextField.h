@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <string>
 
+#include "kit/Guarded.h"
 #include "kit/ui/Control.h"
 #include "kit/ui/Font.h"
-#include "kit/ui/Guarded.h"
 
 namespace kit {
 
