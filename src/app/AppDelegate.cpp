@@ -18,6 +18,7 @@
 #include "kit/ui/Pictures.h"
 #include "model/StringHelper.h"
 #include "net/Reporting.h"
+#include "screens/PhoneScreens.h"
 #include "share/UserDatabase.h"
 #include "store/CookDataBase.h"
 #include "store/KeywordDataBase.h"
@@ -61,6 +62,7 @@ AppDelegate::~AppDelegate() {
 }
 
 bool AppDelegate::didFinishLaunching(kit::Application& app, const kit::LaunchOptions& options) {
+    registerPhoneScreens();
     const auto hold = LaunchScreen::configuredHold();
     if (hold.count() > 0) launchScreen_ = std::make_unique<LaunchScreen>();
     window_ = std::make_shared<kit::Window>();

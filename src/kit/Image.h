@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <cstdint>
+#include <vector>
 
 #include "kit/Result.h"
 
@@ -34,6 +36,18 @@ public:
     // Simple geometry; a null image stays null.
     Image scaled(int width, int height) const;          // exactly this size
     Image cropped(int x, int y, int width, int height) const;
+
+    // How the pixels are meant to be shown, with the platform's codes: 0 up, 1 down, 2 left, 3 right,
+    // 4..7 the same mirrored. The pixels themselves are never turned; drawing code reads the flag.
+    int orientation() const;
+    Image withOrientation(int orientation) const;  // the same pixels, flagged
+    // Pixels per point (2 for a double-density picture).
+    double scale() const;
+    Image withScale(double scale) const;
+
+    // The pixels as premultiplied ARGB words (0xAARRGGBB), row by row, and back.
+    std::vector<std::uint32_t> premultipliedPixels() const;
+    static Image fromPremultipliedPixels(int width, int height, const std::vector<std::uint32_t>& pixels);
 
     struct Impl;
     const Impl* impl() const { return impl_.get(); }

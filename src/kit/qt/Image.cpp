@@ -92,4 +92,44 @@ Image Image::cropped(int x, int y, int width, int height) const {
     return fromQImage(impl_->image.copy(area));
 }
 
+int Image::orientation() const { return impl_ ? impl_->orientation : 0; }
+
+Image Image::withOrientation(int orientation) const {
+    if (!impl_) return Image();
+    auto copy = std::make_shared<Impl>(*impl_);
+    copy->orientation = orientation;
+    return Image(std::move(copy));
+}
+
+double Image::scale() const { return impl_ ? impl_->scale : 1; }
+
+Image Image::withScale(double scale) const {
+    if (!impl_ || scale <= 0) return *this;
+    auto copy = std::make_shared<Impl>(*impl_);
+    copy->scale = scale;
+    return Image(std::move(copy));
+}
+
+std::vector<std::uint32_t> Image::premultipliedPixels() const {
+    if (isNull()) return {};
+    const QImage argb = impl_->image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    std::vector<std::uint32_t> out;
+    out.reserve(static_cast<std::size_t>(argb.width()) * static_cast<std::size_t>(argb.height()));
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        out.insert(out.end(), row, row + argb.width());
+    }
+    return out;
+}
+
+Image Image::fromPremultipliedPixels(int width, int height, const std::vector<std::uint32_t>& pixels) {
+    if (width <= 0 || height <= 0 || pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
+        return Image();
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < height; ++y)
+        std::copy_n(pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width), width,
+                    reinterpret_cast<QRgb*>(image.scanLine(y)));
+    return fromQImage(std::move(image));
+}
+
 }  // namespace kit

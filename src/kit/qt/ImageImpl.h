@@ -8,5 +8,7 @@
 namespace kit {
 struct Image::Impl {
     QImage image;
+    int orientation = 0;
+    double scale = 1;
 };
 }  // namespace kit

@@ -70,6 +70,15 @@ class Painter {
 
   void drawImage(const Image& image, const Rect& into);
   void drawImageTiled(const Image& image, const Rect& area);
+  // The picture with a shadow of its shape under it, moved by `offset` and blurred by `blur` points.
+  void drawImageWithShadow(const Image& image, const Rect& into, Size offset, double blur, const Color& shadow);
+  // Fills everything inside the clip with a linear gradient from `start` at `from` to `end` at `to`,
+  // extended beyond both ends.
+  void fillLinearGradient(Point from, Point to, const Color& start, const Color& end);
+  // Fills `rect` with the colour where `mask` (stretched over the rect) is opaque, in proportion to its alpha.
+  void fillMask(const Image& mask, const Rect& rect, const Color& color);
+  // The same with a vertical gradient, `bottom` at the rect's bottom edge and `top` at its top.
+  void fillMaskWithGradient(const Image& mask, const Rect& rect, const Color& bottom, const Color& top);
   // Draws text laid out in `rect` the way a label does; the fill colour is the text colour.
   void drawText(std::string_view text, const Rect& rect, const Font& font, TextAlignment align = TextAlignment::Left,
                 LineBreakMode mode = LineBreakMode::TailTruncation, int maxLines = 1);

@@ -41,13 +41,14 @@ LifeGuard& appGuard() {
 
 constexpr double kStatusBarHeight = 20;
 
-// The screen chain of the key window's root, top-down: where rotation calls go.
-std::vector<ViewController*> rotationChain() {
-  std::vector<ViewController*> chain;
+// The screen chain of the key window's root, top-down: where rotation calls go. The chain holds its
+// screens, so that one which closes itself on hearing of the rotation stays alive until the calls end.
+std::vector<std::shared_ptr<ViewController>> rotationChain() {
+  std::vector<std::shared_ptr<ViewController>> chain;
   Window* w = Window::keyWindow();
   ViewController* vc = w ? w->rootViewController() : nullptr;
   while (vc) {
-    chain.push_back(vc);
+    chain.push_back(vc->shared_from_this());
     ViewController* next = nullptr;
     for (auto& child : vc->childViewControllers()) {
       if (child->isViewLoaded() && child->view().window()) {
@@ -70,6 +71,8 @@ struct Application::Impl {
 Application::Application(int& argc, char** argv, ApplicationOptions options)
     : options_(std::move(options)), impl_(std::make_unique<Impl>()) {
   if (!QCoreApplication::instance()) {
+    // Web pages (kit::WebView) need contexts shared from the start.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     impl_->qtApp = std::make_unique<QApplication>(argc, argv);
   } else if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
     kit::log(LogLevel::Error, "kit::Application made after a non-GUI application: views will not draw");
@@ -226,10 +229,11 @@ void Application::registerForRemoteNotifications(unsigned types) {
 
 void Application::shake() {
   Responder* r = Responder::firstResponder();
+  std::vector<std::shared_ptr<ViewController>> chain;
   if (!r) {
     // With no first responder the key window's visible screen hears it, as the platform does.
-    auto chain = rotationChain();
-    if (!chain.empty()) r = chain.back();
+    chain = rotationChain();
+    if (!chain.empty()) r = chain.back().get();
   }
   if (!r) return;
   r->motionBegan(Motion::Shake);
@@ -294,15 +298,15 @@ void setOrientation(Orientation o) {
   Window* w = Window::keyWindow();
   if (!w || !w->rootViewController() || !gApp) return;
   const auto chain = rotationChain();
-  ViewController* root = chain.front();
+  ViewController* root = chain.front().get();
   if (!(gApp->supportedOrientations(*w) & orientationMask(o))) return;
   if (!root->shouldAutorotate() || !root->shouldAutorotateToInterfaceOrientation(o)) return;
   const Orientation from = d.interface;
   constexpr double kRotateSeconds = 0.3;
-  for (ViewController* vc : chain) vc->willRotateToInterfaceOrientation(o, kRotateSeconds);
+  for (const auto& vc : chain) vc->willRotateToInterfaceOrientation(o, kRotateSeconds);
   d.interface = o;
-  for (ViewController* vc : chain) vc->willAnimateRotationToInterfaceOrientation(o, kRotateSeconds);
-  for (ViewController* vc : chain) vc->didRotateFromInterfaceOrientation(from);
+  for (const auto& vc : chain) vc->willAnimateRotationToInterfaceOrientation(o, kRotateSeconds);
+  for (const auto& vc : chain) vc->didRotateFromInterfaceOrientation(from);
 }
 
 void beginGeneratingOrientationNotifications() { device().generating = true; }

@@ -1,6 +1,10 @@
+#include <QImage>
+#include <QLinearGradient>
 #include <QTransform>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 #include <numbers>
 
 #include "kit/Image.h"
@@ -143,6 +147,99 @@ void Painter::drawImage(const Image& image, const Rect& into) {
 void Painter::drawImageTiled(const Image& image, const Rect& area) {
   if (image.isNull() || area.isEmpty()) return;
   impl_->painter->drawTiledPixmap(ui::qtRect(area), QPixmap::fromImage(image.impl()->image));
+}
+
+namespace {
+
+// A separable box blur run three times: close enough to a Gaussian for shadows.
+void blurAlpha(QImage& image, int radius) {
+  if (radius <= 0) return;
+  const int w = image.width(), h = image.height();
+  std::vector<int> line(static_cast<std::size_t>(std::max(w, h)));
+  auto pass = [&](bool horizontal) {
+    const int outer = horizontal ? h : w, inner = horizontal ? w : h;
+    for (int o = 0; o < outer; ++o) {
+      auto at = [&](int i) -> QRgb& {
+        return reinterpret_cast<QRgb*>(image.scanLine(horizontal ? o : i))[horizontal ? i : o];
+      };
+      for (int i = 0; i < inner; ++i) line[static_cast<std::size_t>(i)] = qAlpha(at(i));
+      int sum = 0;
+      for (int i = -radius; i <= radius; ++i) sum += line[static_cast<std::size_t>(std::clamp(i, 0, inner - 1))];
+      for (int i = 0; i < inner; ++i) {
+        const int a = sum / (2 * radius + 1);
+        const QRgb c = at(i);
+        // Premultiplied: the colour shrinks with the alpha.
+        const int old = std::max(1, qAlpha(c));
+        at(i) = qRgba(qRed(c) * a / old, qGreen(c) * a / old, qBlue(c) * a / old, a);
+        sum += line[static_cast<std::size_t>(std::clamp(i + radius + 1, 0, inner - 1))] -
+               line[static_cast<std::size_t>(std::clamp(i - radius, 0, inner - 1))];
+      }
+    }
+  };
+  for (int k = 0; k < 3; ++k) {
+    pass(true);
+    pass(false);
+  }
+}
+
+// A transparent canvas in device pixels for `rect` (points, in the painter's space).
+QImage scratchFor(const QPainter& p, const Rect& rect) {
+  const QRectF device = p.worldTransform().mapRect(ui::qtRect(rect));
+  QImage out(std::max(1, static_cast<int>(std::ceil(device.width()))),
+             std::max(1, static_cast<int>(std::ceil(device.height()))), QImage::Format_ARGB32_Premultiplied);
+  out.fill(Qt::transparent);
+  return out;
+}
+
+}  // namespace
+
+void Painter::drawImageWithShadow(const Image& image, const Rect& into, Size offset, double blur, const Color& shadow) {
+  if (image.isNull() || into.isEmpty()) return;
+  QPainter& p = *impl_->painter;
+  const double scale = std::abs(p.worldTransform().m11()) > 0 ? std::abs(p.worldTransform().m11()) : 1;
+  const Rect area = into.insetBy(-blur, -blur);
+  QImage shade = scratchFor(p, area);
+  {
+    QPainter s(&shade);
+    s.setRenderHint(QPainter::SmoothPixmapTransform);
+    s.drawImage(QRectF(blur * scale, blur * scale, into.width() * scale, into.height() * scale), image.impl()->image);
+    s.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    s.fillRect(shade.rect(), ui::qtColor(shadow));
+  }
+  blurAlpha(shade, static_cast<int>(std::lround(blur * scale)));
+  p.drawImage(ui::qtRect(area.offsetBy(offset.width, offset.height)), shade);
+  p.drawImage(ui::qtRect(into), image.impl()->image);
+}
+
+void Painter::fillLinearGradient(Point from, Point to, const Color& start, const Color& end) {
+  QPainter& p = *impl_->painter;
+  QLinearGradient gradient(QPointF(from.x, from.y), QPointF(to.x, to.y));
+  gradient.setColorAt(0, ui::qtColor(start));
+  gradient.setColorAt(1, ui::qtColor(end));
+  gradient.setSpread(QGradient::PadSpread);
+  const QRectF everything = p.worldTransform().inverted().mapRect(QRectF(0, 0, p.device()->width(), p.device()->height()));
+  p.fillRect(everything, gradient);
+}
+
+void Painter::fillMask(const Image& mask, const Rect& rect, const Color& color) {
+  fillMaskWithGradient(mask, rect, color, color);
+}
+
+void Painter::fillMaskWithGradient(const Image& mask, const Rect& rect, const Color& bottom, const Color& top) {
+  if (mask.isNull() || rect.isEmpty()) return;
+  QPainter& p = *impl_->painter;
+  QImage fill = scratchFor(p, rect);
+  {
+    QPainter f(&fill);
+    QLinearGradient gradient(QPointF(0, fill.height()), QPointF(0, 0));
+    gradient.setColorAt(0, ui::qtColor(bottom));
+    gradient.setColorAt(1, ui::qtColor(top));
+    f.fillRect(fill.rect(), gradient);
+    f.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    f.setRenderHint(QPainter::SmoothPixmapTransform);
+    f.drawImage(QRectF(fill.rect()), mask.impl()->image);
+  }
+  p.drawImage(ui::qtRect(rect), fill);
 }
 
 void Painter::drawText(std::string_view text, const Rect& rect, const Font& font, TextAlignment align,

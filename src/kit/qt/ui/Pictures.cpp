@@ -79,7 +79,7 @@ std::string imageName(const Image& image) {
 
 Size imageSize(const Image& image) {
   if (image.isNull()) return {0, 0};
-  double scale = 1;
+  double scale = image.scale();
   {
     Cache& c = cache();
     std::lock_guard lock(c.mutex);

@@ -1,0 +1,250 @@
+// kit::WebView on Qt WebEngine. One private (in-memory) profile serves every web view of the process
+// and lives as long as it does, so no page ever outlives its profile.
+
+#include "kit/ui/WebView.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPointer>
+#include <QUrl>
+#include <QWebEngineCookieStore>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+#include <QWidget>
+
+#include <unistd.h>
+
+#include <map>
+#include <set>
+#include <tuple>
+
+#include "kit/Log.h"
+#include "kit/qt/Convert.h"
+#include "kit/qt/ui/PainterImpl.h"
+#include "kit/ui/Dump.h"
+
+namespace kit {
+namespace {
+
+using CookieKey = std::tuple<std::string, std::string, std::string>;
+
+struct CookieJar {
+  std::map<CookieKey, WebCookie> cookies;
+  std::vector<std::function<void()>> whenEmpty;
+};
+
+CookieJar& jar() {
+  static CookieJar j;
+  return j;
+}
+
+WebCookie toCookie(const QNetworkCookie& c) {
+  return {fromQByteArray(c.name()), fromQByteArray(c.value()), fromQString(c.domain()), fromQString(c.path())};
+}
+
+void cookieRemoved(const QNetworkCookie& c) {
+  const WebCookie cookie = toCookie(c);
+  jar().cookies.erase({cookie.name, cookie.domain, cookie.path});
+  if (!jar().cookies.empty()) return;
+  auto waiting = std::move(jar().whenEmpty);
+  jar().whenEmpty.clear();
+  for (auto& fn : waiting)
+    if (fn) fn();
+}
+
+QWebEngineProfile* sharedProfile() {
+  static QWebEngineProfile* profile = [] {
+    // The engine's sandbox cannot run for the superuser: it refuses to start unless told to go
+    // without. Only then is it told, and the log says so.
+    if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) {
+      qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+      kit::log(LogLevel::Warning, "web pages run without the engine's sandbox (the process runs as root)");
+    }
+    // No name: in memory only. No parent either: it outlives every page, to the end of the process.
+    auto* p = new QWebEngineProfile();
+    QWebEngineCookieStore* store = p->cookieStore();
+    QObject::connect(store, &QWebEngineCookieStore::cookieAdded, [](const QNetworkCookie& c) {
+      const WebCookie cookie = toCookie(c);
+      jar().cookies[{cookie.name, cookie.domain, cookie.path}] = cookie;
+    });
+    QObject::connect(store, &QWebEngineCookieStore::cookieRemoved, &cookieRemoved);
+    return p;
+  }();
+  return profile;
+}
+
+// How deep the engine's own calls into web views are nested: a page may not be deleted from inside
+// one of its calls.
+int engineCallDepth = 0;
+
+struct InEngineCall {
+  InEngineCall() { ++engineCallDepth; }
+  ~InEngineCall() { --engineCallDepth; }
+};
+
+WebNavigationType toNavigationType(QWebEnginePage::NavigationType type) {
+  switch (type) {
+    case QWebEnginePage::NavigationTypeLinkClicked: return WebNavigationType::LinkClicked;
+    case QWebEnginePage::NavigationTypeFormSubmitted: return WebNavigationType::FormSubmitted;
+    case QWebEnginePage::NavigationTypeBackForward: return WebNavigationType::BackForward;
+    case QWebEnginePage::NavigationTypeReload: return WebNavigationType::Reload;
+    default: return WebNavigationType::Other;
+  }
+}
+
+// The page asks its web view before each main-frame navigation; a page whose view is gone loads
+// nothing more.
+class Page : public QWebEnginePage {
+ public:
+  Page(WebView* owner, QWebEngineProfile* profile) : QWebEnginePage(profile), owner_(owner) {}
+  void detach() { owner_ = nullptr; }
+
+ protected:
+  bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
+    if (!isMainFrame) return true;
+    InEngineCall call;
+    return owner_ && owner_->decideNavigation(fromQString(url.toString()), toNavigationType(type));
+  }
+  // A link or script asking for a new window opens nothing.
+  QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+
+ private:
+  WebView* owner_;
+};
+
+}  // namespace
+
+struct WebView::Impl {
+  Page* page = nullptr;
+  // Navigations the app refused whose start the engine has not announced yet, and those announced
+  // whose end is still to come.
+  std::multiset<std::string> refused;
+  std::multiset<std::string> swallowed;
+  QPointer<QWebEngineView> widget;  // on screen only
+};
+
+WebView::WebView(const Rect& frame) : View(frame), impl_(std::make_unique<Impl>()) {
+  setBackgroundColor(Color::white());
+  impl_->page = new Page(this, sharedProfile());
+  QObject::connect(impl_->page, &QWebEnginePage::loadingChanged,
+                   [token = lifeGuard().token(), this](const QWebEngineLoadingInfo& info) {
+                     if (!token.alive()) return;
+                     InEngineCall call;
+                     const std::string url = fromQString(info.url().toString());
+                     switch (info.status()) {
+                       case QWebEngineLoadingInfo::LoadStartedStatus: loadStarted(url); break;
+                       case QWebEngineLoadingInfo::LoadSucceededStatus: loadEnded(url, true); break;
+                       default: loadEnded(url, false); break;
+                     }
+                   });
+}
+
+WebView::~WebView() {
+  impl_->page->detach();
+  impl_->page->disconnect();
+  if (engineCallDepth > 0) {
+    if (impl_->widget) impl_->widget->deleteLater();
+    impl_->page->deleteLater();
+    return;
+  }
+  delete impl_->widget.data();
+  delete impl_->page;
+}
+
+void WebView::loadRequest(const std::string& url) { impl_->page->load(QUrl(toQString(url))); }
+
+void WebView::loadHtmlString(const std::string& html, const std::string& baseUrl) {
+  impl_->page->setHtml(toQString(html), QUrl(toQString(baseUrl)));
+}
+
+void WebView::stopLoading() { impl_->page->triggerAction(QWebEnginePage::Stop); }
+void WebView::reload() { impl_->page->triggerAction(QWebEnginePage::Reload); }
+void WebView::goBack() { impl_->page->triggerAction(QWebEnginePage::Back); }
+bool WebView::canGoBack() const { return impl_->page->action(QWebEnginePage::Back)->isEnabled(); }
+std::string WebView::currentUrl() const { return fromQString(impl_->page->url().toString()); }
+std::string WebView::title() const { return fromQString(impl_->page->title()); }
+
+void WebView::evaluateJavaScript(const std::string& script, std::function<void(const std::string&)> done) {
+  impl_->page->runJavaScript(toQString(script), [token = lifeGuard().token(), done = std::move(done)](const QVariant& v) {
+    if (!token.alive() || !done) return;
+    InEngineCall call;
+    const bool text = v.typeId() == QMetaType::QString || v.typeId() == QMetaType::Bool || v.canConvert<double>();
+    done(text && v.isValid() ? fromQString(v.toString()) : std::string());
+  });
+}
+
+bool WebView::decideNavigation(const std::string& url, WebNavigationType type) {
+  WebViewDelegate* d = delegate_.get();
+  const bool allowed = !d || d->shouldStartLoad(*this, url, type);
+  if (!allowed) impl_->refused.insert(url);
+  return allowed;
+}
+
+void WebView::loadStarted(const std::string& url) {
+  // The engine announces a navigation before it asks whether it may go on; one the app refused is
+  // not a load at all, for the app.
+  if (auto it = impl_->refused.find(url); it != impl_->refused.end()) {
+    impl_->refused.erase(it);
+    impl_->swallowed.insert(url);
+    return;
+  }
+  loading_ = true;
+  if (WebViewDelegate* d = delegate_.get()) d->webViewDidStartLoad(*this);
+}
+
+void WebView::loadEnded(const std::string& url, bool ok) {
+  if (auto it = impl_->swallowed.find(url); it != impl_->swallowed.end()) {
+    impl_->swallowed.erase(it);
+    return;
+  }
+  if (!loading_) return;
+  loading_ = false;
+  WebViewDelegate* d = delegate_.get();
+  if (!d) return;
+  if (ok) d->webViewDidFinishLoad(*this);
+  else d->didFailLoadWithError(*this, Error{ErrorCode::Network, "the page did not load: " + url});
+}
+
+std::vector<WebCookie> WebView::cookies() {
+  sharedProfile();
+  std::vector<WebCookie> out;
+  for (const auto& [key, cookie] : jar().cookies) out.push_back(cookie);
+  return out;
+}
+
+void WebView::deleteAllCookies(std::function<void()> done) {
+  QWebEngineProfile* profile = sharedProfile();
+  if (jar().cookies.empty()) {
+    if (done) done();
+  } else if (done) {
+    jar().whenEmpty.push_back(std::move(done));
+  }
+  profile->cookieStore()->deleteAllCookies();
+}
+
+void WebView::draw(Painter& painter, const Rect& dirty) {
+  View::draw(painter, dirty);
+  QPainter* qp = painter.impl()->painter;
+  auto* host = dynamic_cast<QWidget*>(qp->device());
+  // Offscreen, and in snapshots, the page is not drawn: only a real window shows the native page.
+  if (!host || QGuiApplication::platformName() == QStringLiteral("offscreen")) return;
+  if (!impl_->widget) {
+    impl_->widget = new QWebEngineView(host);
+    impl_->widget->setPage(impl_->page);
+  }
+  impl_->widget->setGeometry(qp->transform().mapRect(ui::qtRect(bounds())).toAlignedRect());
+  impl_->widget->show();
+}
+
+void WebView::didMoveToWindow() {
+  if (!window() && impl_->widget) impl_->widget->hide();
+}
+
+void WebView::describe(std::string& out) const {
+  View::describe(out);
+  ui::dumpText(out, "url", currentUrl());
+}
+
+}  // namespace kit

@@ -1,0 +1,285 @@
+#include "screens/CookbookDetailViewController.h"
+
+#include <chrono>
+#include <numbers>
+
+#include "kit/Log.h"
+#include "kit/Timer.h"
+#include "kit/UserDefaults.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/Pictures.h"
+#include "kit/ui/Toast.h"
+#include "net/Reporting.h"
+#include "screens/StepShowViewController.h"
+#include "store/CookDataBase.h"
+#include "store/CookItemArchive.h"
+#include "store/CookbookDBTools.h"
+#include "ui/MyBarButtonItem.h"
+#include "ui/MyWebViewController.h"
+#include "ui/PTTabBarController.h"
+
+namespace {
+
+constexpr const char* kOrientationNotification = "UIDeviceOrientationDidChangeNotification";
+constexpr auto kOrientationObservationDelay = std::chrono::milliseconds(500);
+constexpr double kToastSide = 88;
+constexpr double kToastSeconds = 1.0;
+
+// The navigation bar's hidden state found when a detail screen loads, shared by all of them (a
+// detail screen may open another), restored when one goes back.
+bool& navigationBarWasHidden() {
+  static bool hidden = false;
+  return hidden;
+}
+
+void toast(kit::View& over, const char* picture) {
+  kit::showPictureToast(&over, kit::imageNamed(picture), {kToastSide, kToastSide}, kToastSeconds);
+}
+
+// Whether a record of the shopping-list screen's notification names this recipe.
+bool namesRecipe(const std::any& value, const std::string& cbId) {
+  if (auto* item = std::any_cast<CookItem>(&value)) return item->cbId == cbId;
+  if (auto* shared = std::any_cast<std::shared_ptr<CookItem>>(&value)) return *shared && (*shared)->cbId == cbId;
+  return false;
+}
+
+bool listNamesRecipe(const std::any& value, const std::string& cbId) {
+  if (auto* items = std::any_cast<std::vector<CookItem>>(&value))
+    return std::any_of(items->begin(), items->end(), [&](const CookItem& i) { return i.cbId == cbId; });
+  if (auto* shared = std::any_cast<std::vector<std::shared_ptr<CookItem>>>(&value))
+    return std::any_of(shared->begin(), shared->end(), [&](const auto& i) { return i && i->cbId == cbId; });
+  return false;
+}
+
+}  // namespace
+
+CookbookDetailViewController::CookbookDetailViewController(std::string nibName)
+    : kit::ViewController(std::move(nibName)), queue_(std::make_unique<kit::NetworkQueue>(1)) {
+  // One failed picture must not cancel the others.
+  queue_->setCancelsAllOnFailure(false);
+  auto& defaults = kit::UserDefaults::standard();
+  defaults.set(kStartPageKey, 0);
+  (void)defaults.synchronize();
+  kit::NotificationCenter::defaultCenter().addObserver(lifeGuard(), kPopToFinalPage,
+                                                       [this](const kit::Notification&) { popToMe(); });
+}
+
+CookbookDetailViewController::~CookbookDetailViewController() {
+  kit::NotificationCenter::defaultCenter().removeObservers(lifeGuard());
+  cancelDownloads();
+}
+
+void CookbookDetailViewController::setupViewWith(const std::optional<CookbookDetail>& detail) {
+  if (!detail) return;
+  cb_ = *detail;
+  cookItem_ = toCookItem(cb_);
+}
+
+void CookbookDetailViewController::setupViewWithCookItem(const CookItem& item) {
+  cookItem_ = item;
+  cb_ = toCookbookDetail(cookItem_);
+}
+
+// ---- life cycle -----------------------------------------------------------------------------------
+
+void CookbookDetailViewController::loadView() {
+  kit::ViewController::loadView();
+  const kit::Rect bounds = view().bounds();
+  scrollView_ = std::make_shared<kit::ScrollView>(bounds);
+  scrollView_->setAutoresizingMask(kit::Autoresizing::FlexibleSize);
+  view().addSubview(scrollView_);
+
+  dock_ = std::make_shared<kit::View>(kit::Rect{0, bounds.height() - kDockHeight, bounds.width(), kDockHeight});
+  dock_->setAutoresizingMask(kit::Autoresizing::FlexibleTopMargin | kit::Autoresizing::FlexibleWidth);
+  dock_->setBackgroundColor(kit::Color::rgb(60, 52, 48, 0.92));
+  view().addSubview(dock_);
+  // Four slots of the dock; the fourth (sharing) stays empty until sharing exists.
+  const double slot = bounds.width() / 4;
+  auto makeButton = [&](int tag, const char* picture, int index) {
+    auto button = std::make_shared<kit::Button>(kit::Rect{slot * index, 0, slot, kDockHeight});
+    button->setTag(tag);
+    button->setImage(kit::imageNamed(picture));
+    button->addAction(kit::ControlEvent::TouchUpInside, lifeGuard(), [this](kit::Control& sender) { dockButtonPressed(sender); });
+    dock_->addSubview(button);
+    return button;
+  };
+  favoriteButton_ = makeButton(kFavoriteTag, "favorite.png", 0);
+  alarmButton_ = makeButton(kAlarmTag, "alarm.png", 1);
+  addButton_ = makeButton(kAddTag, "add_to_list.png", 2);
+}
+
+void CookbookDetailViewController::viewDidLoad() {
+  kit::ViewController::viewDidLoad();
+  if (kit::NavigationController* nav = navigationController()) {
+    navigationBarWasHidden() = nav->isNavigationBarHidden();
+    nav->setNavigationBarHidden(false, false);
+  }
+  auto& center = kit::NotificationCenter::defaultCenter();
+  center.addObserver(lifeGuard(), kListChangeFromList, [this](const kit::Notification& n) { listChangeFromList(n); });
+  // The favourites screen deletes favourites too; a detail screen further down a stack follows it.
+  center.addObserver(lifeGuard(), kMyCollectChange, [this](const kit::Notification&) { refreshFavoriteButton(); });
+  navigationItem().setLeftBarButtonItem(MyBarButtonItem::navLeftBarButtonItem(lifeGuard(), [this] { goBack(); }));
+  Reporting::sharedInstance().pushEvent(kEventShown, "");
+
+  scrollView_->setBackgroundColor(kit::Color::rgb(250, 250, 250));
+  scrollView_->setClipsToBounds(true);
+  loadCookbookView(cb_);
+  refreshAddButton();
+  refreshFavoriteButton();
+}
+
+void CookbookDetailViewController::viewWillAppear(bool animated) {
+  kit::ViewController::viewWillAppear(animated);
+  if (auto* tabs = PTTabBarController::of(*this)) tabs->setHidesBottomBarWhenPushed(true);
+  // Later than the appearance, so that the turn which closed the step viewer does not reopen it.
+  kit::callAfter(lifeGuard(), kOrientationObservationDelay, [this] {
+    stopOrientationObservation();
+    orientationObserver_ = kit::NotificationCenter::defaultCenter().addObserver(
+        lifeGuard(), kOrientationNotification, [this](const kit::Notification&) { changeOrientation(); });
+    kit::Device::beginGeneratingOrientationNotifications();
+  });
+}
+
+void CookbookDetailViewController::viewWillDisappear(bool animated) {
+  kit::ViewController::viewWillDisappear(animated);
+  stopOrientationObservation();
+}
+
+void CookbookDetailViewController::stopOrientationObservation() {
+  if (orientationObserver_ == 0) return;
+  kit::NotificationCenter::defaultCenter().removeObserver(orientationObserver_);
+  orientationObserver_ = 0;
+}
+
+void CookbookDetailViewController::didReceiveMemoryWarning() { cancelDownloads(); }
+
+void CookbookDetailViewController::goBack() {
+  kit::NavigationController* nav = navigationController();
+  if (!nav) return;
+  nav->setNavigationBarHidden(navigationBarWasHidden(), true);
+  nav->popViewController(true);
+}
+
+void CookbookDetailViewController::popToMe() {
+  if (kit::NavigationController* nav = navigationController()) nav->popToViewController(this, false);
+}
+
+// ---- dock ------------------------------------------------------------------------------------------
+
+void CookbookDetailViewController::dockButtonPressed(kit::Control& sender) {
+  switch (sender.tag()) {
+    case kFavoriteTag:
+      kit::log(kit::LogLevel::Info, "favorite");
+      if (toggleFavorite()) kit::NotificationCenter::defaultCenter().post(kMyCollectChange);
+      break;
+    case kAlarmTag:
+      kit::log(kit::LogLevel::Info, "alarm");
+      break;
+    case kAddTag:
+      kit::log(kit::LogLevel::Info, "add");
+      handleAddButtonEvents();
+      break;
+    default:
+      break;
+  }
+}
+
+// True when the favourite changed. A store step that fails takes back the steps before it, so the
+// row, the archive and the button never disagree.
+bool CookbookDetailViewController::toggleFavorite() {
+  const std::string& id = cookItem_.cbId;
+  if (CookDataBase::has_collect(id)) {
+    if (!CookDataBase::delete_collect(id)) return false;
+    if (!CookItemArchive::deleteCookItemFromFavoriteWithCookID(id) &&
+        CookItemArchive::restoreCookItemFromFavoriteWithCookID(id)) {
+      CookDataBase::insert_collect(cookItem_);  // the archive is still there: so is the favourite
+      return false;
+    }
+    toast(view(), "cancel_collect_tips.png");
+    favoriteButton_->setImage(kit::imageNamed("favorite.png"));
+    return true;
+  }
+  if (!CookDataBase::insert_collect(cookItem_)) return false;
+  if (!CookItemArchive::storeCookItemToFavoriteWithCookItem(cookItem_)) {
+    CookDataBase::delete_collect(id);
+    return false;
+  }
+  toast(view(), "collect_tips.png");
+  favoriteButton_->setImage(kit::imageNamed("favorite_done.png"));
+  return true;
+}
+
+void CookbookDetailViewController::handleAddButtonEvents() {
+  // The store writes or removes the row and the archive together, or neither.
+  if (CookbookDBTools::checkIfInListDB(cookItem_)) {
+    if (!CookbookDBTools::deleteCookItemFromListDB(cookItem_)) return;
+    toast(view(), "cancel_addtolist_tips.png");
+    addButton_->setImage(kit::imageNamed("add_to_list.png"));
+  } else {
+    if (!CookbookDBTools::addCookItemToListDB(cookItem_)) return;
+    toast(view(), "addtolist_tips.png");
+    addButton_->setImage(kit::imageNamed("add_to_list_done.png"));
+  }
+  kit::NotificationCenter::defaultCenter().post(kListChangeFromDetail, cookItem_);
+}
+
+void CookbookDetailViewController::refreshFavoriteButton() {
+  if (!favoriteButton_) return;
+  favoriteButton_->setImage(
+      kit::imageNamed(CookDataBase::has_collect(cookItem_.cbId) ? "favorite_done.png" : "favorite.png"));
+}
+
+void CookbookDetailViewController::refreshAddButton() {
+  addButton_->setImage(
+      kit::imageNamed(CookbookDBTools::checkIfInListDB(cookItem_) ? "add_to_list_done.png" : "add_to_list.png"));
+}
+
+void CookbookDetailViewController::listChangeFromList(const kit::Notification& note) {
+  const auto items = note.userInfo.find("items");
+  if (namesRecipe(note.object, cookItem_.cbId) ||
+      (items != note.userInfo.end() && listNamesRecipe(items->second, cookItem_.cbId))) {
+    if (addButton_) addButton_->setImage(kit::imageNamed("add_to_list.png"));
+  }
+}
+
+// ---- brief, steps, links ---------------------------------------------------------------------------
+
+void CookbookDetailViewController::clickOnbriefView() { layoutScrollView(); }
+
+void CookbookDetailViewController::tapOnStepListFromStepView(const kit::View& stepView) {
+  auto& defaults = kit::UserDefaults::standard();
+  defaults.set(kStartPageKey, stepView.tag());
+  (void)defaults.synchronize();
+  tapOnStepList();
+}
+
+void CookbookDetailViewController::tapOnStepList() {
+  const bool right = kit::Device::orientation() == kit::Orientation::LandscapeRight;
+  pushStepViewer(right ? -std::numbers::pi / 2 : std::numbers::pi / 2);
+}
+
+void CookbookDetailViewController::changeOrientation() {
+  kit::NavigationController* nav = navigationController();
+  if (!nav || nav->topViewController() != this) return;
+  const kit::Orientation o = kit::Device::orientation();
+  if (o == kit::Orientation::LandscapeLeft) pushStepViewer(std::numbers::pi / 2);
+  else if (o == kit::Orientation::LandscapeRight) pushStepViewer(-std::numbers::pi / 2);
+}
+
+void CookbookDetailViewController::pushStepViewer(double rotation) {
+  kit::NavigationController* nav = navigationController();
+  if (!nav) return;
+  auto viewer = std::make_shared<StepShowViewController>();
+  viewer->setStepShowData(cb_);
+  nav->pushViewController(viewer, true);
+  viewer->view().setTransform(kit::AffineTransform::rotation(rotation));
+}
+
+void CookbookDetailViewController::urlWasClicked(DSURLView&, const std::string& urlString) {
+  kit::NavigationController* nav = navigationController();
+  if (!nav) return;
+  auto page = std::make_shared<MyWebViewController>();
+  page->setUrlString(urlString);
+  nav->pushViewController(page, true);
+}

@@ -1,0 +1,168 @@
+#pragma once
+// The recipe detail screen: main picture, making time, effects, brief, ingredients, numbered steps
+// with pictures and tips with tappable links, over a dock of buttons (favourite, reminder, shopping
+// list). Opened by name ("CookbookDetailViewController", see ui/ScreenSetup.h) from every screen
+// that lists recipes.
+//
+// Pictures come through the screen's own download queue (one at a time) and the disk cache; they
+// are decoded and fitted on workers, never on the main thread. Step pictures and the main picture
+// are downloaded only on Wi-Fi or with "download-image-wwan" on; otherwise a tap on the main
+// picture loads it. The favourite and shopping-list buttons keep the stores and their archives in
+// step and tell the other screens ("MyCollectChange", "ListChangeFromDetail"); the screen follows
+// "ListChangeFromList" and "MyCollectChange" from them in turn. A tapped step, the step header's
+// button or turning the phone to landscape opens the step viewer.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kit/Image.h"
+#include "kit/NetworkQueue.h"
+#include "kit/NotificationCenter.h"
+#include "kit/ui/Button.h"
+#include "kit/ui/GestureRecognizer.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/Label.h"
+#include "kit/ui/ScrollView.h"
+#include "kit/ui/ViewController.h"
+#include "model/CookbookDetail.h"
+#include "screens/CookbookDetailViews.h"
+#include "ui/BriefView.h"
+#include "ui/DSURLView.h"
+#include "ui/ScreenSetup.h"
+
+class CookbookDetailViewController : public kit::ViewController, public CookItemScreen, public DSURLViewDelegate {
+ public:
+  static constexpr const char* kNibName = "CookbookDetailViewController";
+  static constexpr const char* kStartPageKey = "start-page";
+  static constexpr const char* kDownloadOnMobileKey = "download-image-wwan";
+  static constexpr const char* kStepImageDownloaded = "StepImageDownloaded";
+  static constexpr const char* kMyCollectChange = "MyCollectChange";
+  static constexpr const char* kListChangeFromDetail = "ListChangeFromDetail";
+  static constexpr const char* kListChangeFromList = "ListChangeFromList";
+  static constexpr const char* kPopToFinalPage = "pop_to_final_page";
+  static constexpr const char* kRetryText = "加载失败，点击刷新";
+  static constexpr int kEventShown = 112006;
+  enum DockTag : int { kFavoriteTag = 1000, kAlarmTag = 1001, kAddTag = 1002, kShareTag = 1003 };
+  static constexpr int kRetryLabelTag = 100;
+  static constexpr int kLoadingTag = 1005;
+  static constexpr double kWidth = 320;
+  static constexpr double kMainPictureHeight = 225;
+  static constexpr double kDockHeight = 49;
+
+  explicit CookbookDetailViewController(std::string nibName = kNibName);
+  ~CookbookDetailViewController() override;
+
+  // Entries: the shake screen hands a detail record, every other screen a list record.
+  void setupViewWith(const std::optional<CookbookDetail>& detail);
+  void setupViewWithCookItem(const CookItem& item) override;
+  const CookbookDetail& cb() const { return cb_; }
+  const CookItem& cookItem() const { return cookItem_; }
+
+  void loadView() override;
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
+  void didReceiveMemoryWarning() override;
+  bool shouldAutorotateToInterfaceOrientation(kit::Orientation) override { return false; }
+  unsigned supportedInterfaceOrientations() override { return 0; }
+
+  // Picture fitting, shared with the step viewer: the centred crop of `image` with the aspect of
+  // `size`, scaled to it (to twice it on a double-density phone; see the .cpp).
+  static kit::Image fitImageToSize(const kit::Image& image, kit::Size size);
+  static kit::Rect calculateNewSizeFitTo(const kit::Image& image, kit::Size size);
+  // Whether pictures may be downloaded now: Wi-Fi, or mobile data with "download-image-wwan" on.
+  static bool downloadGateOpen();
+
+  // Layout (CookbookDetailLayout.cpp).
+  void loadCookbookView(const CookbookDetail& detail);
+  void layoutScrollView();
+  static kit::Size getSizeOfText(const std::string& text, const kit::Font& font, double width, int lines);
+
+  // Actions.
+  void goBack();
+  void dockButtonPressed(kit::Control& sender);
+  void handleAddButtonEvents();
+  void clickOnbriefView();
+  void tapOnStepList();
+  void tapOnStepListFromStepView(const kit::View& stepView);
+  void changeOrientation();
+  void popToMe();
+  void urlWasClicked(DSURLView& view, const std::string& urlString) override;
+
+  // Main picture (CookbookDetailPictures.cpp).
+  void clickOnMainImage();
+  void downloadMainImage();
+  void addMainImgviewTap();
+  void removeMainImgviewtap();
+  void addLoadingAnimation();
+  void removeLoadingAnimation();
+
+  // What the screen shows (tests read these).
+  kit::ScrollView& scrollView() { return *scrollView_; }
+  kit::View& dock() { return *dock_; }
+  kit::Button& favoriteButton() { return *favoriteButton_; }
+  kit::Button& alarmButton() { return *alarmButton_; }
+  kit::Button& addButton() { return *addButton_; }
+  kit::ImageView* cookbookImageView() const { return cookbookImageView_.get(); }
+  const std::vector<std::shared_ptr<CookbookDetailPrepareView>>& prepareArray() const { return prepareArray_; }
+  const std::vector<std::shared_ptr<CookbookDetailStepView>>& stepArray() const { return stepArray_; }
+  CookbookDetailHeaderView* stepHeader() const { return stepHeader_.get(); }
+  DSURLView* tipsLabel() const { return tipsLabel_.get(); }
+  BriefView* briefView() const { return briefView_.get(); }
+  bool toggles() const { return toggles_; }
+  // Downloads queued or running.
+  std::size_t queuedDownloads() const { return queue_ ? queue_->requestsCount() : 0; }
+
+ private:
+  // Layout steps.
+  double addMainPicture(double y);
+  double addInfoRow(double y, const std::string& icon, const std::string& text);
+  double addBrief(double y);
+  double addIngredients(double y);
+  double addSteps(double y);
+  double addTips(double y);
+  void finishContentSize(double y);
+  std::shared_ptr<CookbookDetailHeaderView> addHeader(double y, const std::string& icon, const std::string& title);
+  void addSeparator(kit::View& to, const kit::Rect& frame);
+  void showStepPicture(CookbookDetailStepView& view, const std::string& url);
+
+  // Pictures.
+  enum class PictureKind { Step, Main };
+  void addImageUrlToQueue(const std::string& url, PictureKind kind, std::weak_ptr<kit::ImageView> target,
+                          std::weak_ptr<kit::View> entrance);
+  void requestFinished(kit::HttpRequest& request, PictureKind kind, std::weak_ptr<kit::ImageView> target,
+                       std::weak_ptr<kit::View> entrance);
+  void requestFailed(kit::HttpRequest& request, PictureKind kind);
+  void showCachedPicture(const std::shared_ptr<kit::ImageView>& target, const std::string& url, kit::Size fit,
+                         const kit::Image& placeholder);
+  void cancelDownloads();
+
+  // Buttons and notifications.
+  void refreshFavoriteButton();
+  void refreshAddButton();
+  bool toggleFavorite();
+  void listChangeFromList(const kit::Notification& note);
+  void pushStepViewer(double rotation);
+  void stopOrientationObservation();
+
+  CookbookDetail cb_;
+  CookItem cookItem_;
+  std::unique_ptr<kit::NetworkQueue> queue_;
+
+  std::shared_ptr<kit::ScrollView> scrollView_;
+  std::shared_ptr<kit::View> dock_;
+  std::shared_ptr<kit::Button> favoriteButton_, alarmButton_, addButton_;
+  std::shared_ptr<kit::ImageView> cookbookImageView_;
+  std::shared_ptr<kit::Label> makeTimeView_, effectListView_;
+  std::shared_ptr<BriefView> briefView_;
+  std::shared_ptr<CookbookDetailHeaderView> prepareHeader_, stepHeader_, tipsHeader_;
+  std::vector<std::shared_ptr<CookbookDetailPrepareView>> prepareArray_;
+  std::vector<std::shared_ptr<CookbookDetailStepView>> stepArray_;
+  std::shared_ptr<DSURLView> tipsLabel_;
+  std::shared_ptr<kit::TapGestureRecognizer> mainImgviewTap_;
+  bool toggles_ = false;
+  kit::NotificationCenter::ObserverId orientationObserver_ = 0;
+};

@@ -1,0 +1,46 @@
+#include "ui/MyWebViewController.h"
+
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/ProgressHud.h"
+#include "kit/ui/TabBarController.h"
+#include "ui/MyBarButtonItem.h"
+
+MyWebViewController::MyWebViewController(std::string nibName) : kit::ViewController(std::move(nibName)) {}
+
+MyWebViewController::~MyWebViewController() = default;
+
+void MyWebViewController::loadView() {
+  kit::ViewController::loadView();
+  webview_ = std::make_shared<kit::WebView>(view().bounds());
+  webview_->setAutoresizingMask(kit::Autoresizing::FlexibleSize);
+  view().addSubview(webview_);
+}
+
+void MyWebViewController::viewDidLoad() {
+  kit::ViewController::viewDidLoad();
+  webview_->setDelegate(this);
+  navigationItem().setLeftBarButtonItem(MyBarButtonItem::navLeftBarButtonItem(lifeGuard(), [this] { goBack(); }));
+  kit::ProgressPanel::showIn(&view(), true);
+  webview_->loadRequest(urlString_);
+}
+
+void MyWebViewController::goBack() {
+  webview_->stopLoading();
+  if (kit::NavigationController* nav = navigationController()) nav->popViewController(true);
+}
+
+void MyWebViewController::webViewDidFinishLoad(kit::WebView& webView) {
+  webView.evaluateJavaScript(kFinishScript, [this, token = lifeGuard().token()](const std::string& title) {
+    if (token.alive()) showTitle(title);
+  });
+}
+
+void MyWebViewController::showTitle(const std::string& title) {
+  setTitle(title);
+  navigationItem().setTitle(title);
+  kit::ProgressPanel::hideIn(&view(), true);
+  // A page shown inside a tab shell titles the shell's item.
+  kit::ViewController* parent = parentViewController();
+  kit::NavigationItem& item = dynamic_cast<kit::TabBarController*>(parent) ? parent->navigationItem() : navigationItem();
+  item.setTitleView(MyBarButtonItem::titleView(title));
+}

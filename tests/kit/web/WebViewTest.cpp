@@ -1,0 +1,118 @@
+// kit::WebView against the recipe stand-in's pages: the app's decision before each load, the load
+// events, script results as text, and the shared cookies.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "kit/ui/UiFixture.h"
+#include "kit/ui/WebView.h"
+#include "support/RecipeStandin.h"
+#include "support/Spin.h"
+
+// The engine's own library (not built with the sanitizers) frees some objects through a base type;
+// the check would stop every test that loads a page.
+extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
+
+namespace {
+
+using testsupport::spinUntil;
+constexpr auto kPageWait = std::chrono::seconds(30);
+
+class Recorder : public kit::WebViewDelegate {
+ public:
+  const kit::LifeGuard& lifeGuard() const { return guard_; }
+  bool shouldStartLoad(kit::WebView&, const std::string& url, kit::WebNavigationType) override {
+    asked.push_back(url);
+    return url.find(refuse.empty() ? "\x01" : refuse) == std::string::npos;
+  }
+  void webViewDidStartLoad(kit::WebView&) override { ++started; }
+  void webViewDidFinishLoad(kit::WebView&) override { ++finished; }
+  void didFailLoadWithError(kit::WebView&, const kit::Error&) override { ++failed; }
+
+  std::vector<std::string> asked;
+  std::string refuse;
+  int started = 0, finished = 0, failed = 0;
+
+ private:
+  kit::LifeGuard guard_;
+};
+
+class WebViewTest : public uitest::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    standin_.emplace();
+    web_ = std::make_shared<kit::WebView>(kit::Rect{0, 0, 320, 400});
+    web_->setDelegate(&recorder_);
+  }
+  void TearDown() override {
+    web_.reset();
+    standin_.reset();
+    UiTest::TearDown();
+  }
+  std::string page(const std::string& id) { return "http://" + standin_->wifiHost() + "/book/" + id + ".html"; }
+  std::string evaluate(const std::string& script) {
+    std::optional<std::string> result;
+    web_->evaluateJavaScript(script, [&](const std::string& r) { result = r; });
+    EXPECT_TRUE(spinUntil([&] { return result.has_value(); }, kPageWait));
+    return result.value_or("<none>");
+  }
+
+  std::optional<testsupport::RecipeStandin> standin_;
+  std::shared_ptr<kit::WebView> web_;
+  Recorder recorder_;
+};
+
+TEST_F(WebViewTest, LoadsAPageAndEvaluatesScripts) {
+  const auto& recipes = standin_->service().data().recipes;
+  web_->loadRequest(page(recipes[0].id));
+  ASSERT_TRUE(spinUntil([&] { return recorder_.finished == 1; }, kPageWait));
+  EXPECT_EQ(recorder_.started, 1);
+  EXPECT_EQ(recorder_.asked, std::vector<std::string>{page(recipes[0].id)});
+  EXPECT_EQ(web_->title(), recipes[0].name);
+  EXPECT_FALSE(web_->isLoading());
+  EXPECT_EQ(evaluate("document.title"), recipes[0].name);
+  EXPECT_EQ(evaluate("6 * 7"), "42");
+  EXPECT_EQ(evaluate("undefined"), "");
+}
+
+// A navigation the app refuses loads nothing: the page stays, and no load starts or fails.
+TEST_F(WebViewTest, ARefusedNavigationLoadsNothing) {
+  const auto& recipes = standin_->service().data().recipes;
+  web_->loadRequest(page(recipes[0].id));
+  ASSERT_TRUE(spinUntil([&] { return recorder_.finished == 1; }, kPageWait));
+  recorder_.refuse = recipes[1].id;
+  evaluate("document.getElementById('next').removeAttribute('target'); document.getElementById('next').click(); 'ok'");
+  ASSERT_TRUE(spinUntil([&] { return recorder_.asked.size() == 2; }, kPageWait));
+  EXPECT_EQ(recorder_.asked[1], page(recipes[1].id));
+  // The refused page was never asked for; the page shown is still the first one.
+  EXPECT_EQ(evaluate("document.title"), recipes[0].name);
+  EXPECT_TRUE(standin_->requests().withPathEnding(recipes[1].id + ".html").empty());
+  EXPECT_EQ(recorder_.started, 1);
+  EXPECT_EQ(recorder_.failed, 0);
+}
+
+// A page that cannot be reached reports a failure.
+TEST_F(WebViewTest, AnUnreachablePageFails) {
+  web_->loadRequest("http://127.0.0.1:1/nothing.html");
+  ASSERT_TRUE(spinUntil([&] { return recorder_.failed == 1; }, kPageWait));
+  EXPECT_EQ(recorder_.finished, 0);
+}
+
+// Cookies a page sets are seen by the app and can all be cleared.
+TEST_F(WebViewTest, CookiesCanBeCleared) {
+  web_->loadRequest(page(standin_->service().data().recipes[0].id));
+  ASSERT_TRUE(spinUntil([&] { return recorder_.finished == 1; }, kPageWait));
+  evaluate("document.cookie = 'session=abc; path=/'; 'ok'");
+  ASSERT_TRUE(spinUntil([] { return !kit::WebView::cookies().empty(); }, kPageWait));
+  EXPECT_EQ(kit::WebView::cookies()[0].name, "session");
+  EXPECT_EQ(kit::WebView::cookies()[0].value, "abc");
+  bool cleared = false;
+  kit::WebView::deleteAllCookies([&] { cleared = true; });
+  ASSERT_TRUE(spinUntil([&] { return cleared; }, kPageWait));
+  EXPECT_TRUE(kit::WebView::cookies().empty());
+  EXPECT_EQ(evaluate("document.cookie"), "");
+}
+
+}  // namespace

@@ -1,0 +1,235 @@
+// The recipe detail screen end to end: opened from the home screen, its pictures over HTTP and the
+// disk cache, the download gate on mobile data, and the favourite and shopping-list buttons with
+// their stores, archives and notifications.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "DetailFixture.h"
+#include "kit/Paths.h"
+#include "kit/UserDefaults.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/Pictures.h"
+#include "kit/ui/ScreenFactory.h"
+#include "kit/ui/Simulate.h"
+#include "model/StringHelper.h"
+#include "store/CookDataBase.h"
+#include "store/CookItemArchive.h"
+#include "store/CookbookDBTools.h"
+#include "store/DiskCache.h"
+#include "support/Spin.h"
+#include "ui/MainViewController.h"
+#include "ui/PTTabBarController.h"
+
+namespace screentest {
+namespace {
+
+using uitest::findLabel;
+
+using testsupport::spinFor;
+using testsupport::spinUntil;
+using Detail = CookbookDetailViewController;
+
+std::string pictureName(const kit::Button& b) { return kit::imageName(b.currentImage()); }
+
+class CookbookDetailViewControllerTest : public DetailTest {};
+
+// A tapped recipe on the home screen opens the detail screen, laid out section by section; its
+// pictures arrive and go into the disk cache.
+TEST_F(CookbookDetailViewControllerTest, OpensFromTheHomeScreenWithEverySection) {
+  auto home = std::make_shared<MainViewController>();
+  auto tabs = std::make_shared<PTTabBarController>();
+  tabs->setViewControllers({std::make_shared<kit::NavigationController>(home), std::make_shared<kit::ViewController>(),
+                            std::make_shared<kit::ViewController>(), std::make_shared<kit::ViewController>()});
+  window().setRootViewController(tabs);
+  ASSERT_TRUE(spinUntil([&] { return home->numberShown() == 10; }));
+  ASSERT_TRUE(kit::simulate::tapAt(*home->subjectViews()[0], {160, 300}));
+  kit::NavigationController& stack = *home->navigationController();
+  ASSERT_TRUE(spinUntil([&] { return stack.viewControllers().size() == 2; }));
+  auto* detail = dynamic_cast<Detail*>(stack.topViewController());
+  ASSERT_NE(detail, nullptr);
+  EXPECT_EQ(detail->cookItem().cbId, home->cookItems()[0].cbId);
+
+  ASSERT_TRUE(spinUntil([&] { return picturesShown(*detail); }));
+  EXPECT_EQ(kit::simulate::compareWithFile(detail->view().dumpTree(), expectedPath("screens/expected/detail_home.txt")), "");
+  kit::Screen::snapshot(outputPath("detail.png"));
+
+  DiskCache& cache = DiskCache::sharedCache();
+  EXPECT_TRUE(cache.hasCacheForKey(md5(detail->cb().cookbookMiddlePic)));
+  for (const auto& step : detail->cb().stepList) EXPECT_TRUE(cache.hasCacheForKey(md5(step.markingImage)));
+  tabs.reset();
+  window().setRootViewController(nullptr);
+}
+
+// Cached pictures are not fetched again: a second screen of the same recipe shows them from the
+// disk cache alone.
+TEST_F(CookbookDetailViewControllerTest, PicturesComeFromTheCacheTheSecondTime) {
+  const CookItem item = recipe(recipeWithSteps(4));
+  PostCounter announced(Detail::kStepImageDownloaded);
+  Detail& first = openDetail(item);
+  ASSERT_TRUE(spinUntil([&] { return picturesShown(first); }));
+  EXPECT_EQ(pictureRequests(), 5u);
+  ASSERT_TRUE(spinUntil([&] { return announced.count == 4; }));
+  closeStack();
+
+  Detail& second = openDetail(item);
+  ASSERT_TRUE(spinUntil([&] { return picturesShown(second); }));
+  EXPECT_EQ(pictureRequests(), 5u);
+  EXPECT_EQ(second.queuedDownloads(), 0u);
+}
+
+// On mobile data without "download-image-wwan" nothing is downloaded: placeholders show, and a tap
+// on the main picture loads it (with the loading mark meanwhile). With the setting on, everything
+// loads as on Wi-Fi.
+TEST_F(CookbookDetailViewControllerTest, MobileDataWaitsForATapUnlessTheSettingAllows) {
+  setNetwork("wwan");
+  const CookItem item = recipe(recipeWithSteps(3));
+  Detail& detail = openDetail(item);
+  spinFor(std::chrono::milliseconds(300));
+  EXPECT_EQ(pictureRequests(), 0u);
+  ASSERT_NE(detail.cookbookImageView(), nullptr);
+  EXPECT_EQ(kit::imageName(detail.cookbookImageView()->image()), "detail_big.png");
+  for (const auto& step : detail.stepArray()) EXPECT_EQ(kit::imageName(step->imageView().image()), "step_small.png");
+
+  ASSERT_TRUE(kit::simulate::tap(*detail.cookbookImageView()));
+  EXPECT_NE(detail.cookbookImageView()->viewWithTag(Detail::kLoadingTag), nullptr);
+  ASSERT_TRUE(spinUntil([&] { return kit::imageName(detail.cookbookImageView()->image()).empty(); }));
+  EXPECT_EQ(detail.cookbookImageView()->viewWithTag(Detail::kLoadingTag), nullptr);
+  EXPECT_EQ(pictureRequests(), 1u);
+  for (const auto& step : detail.stepArray()) EXPECT_EQ(kit::imageName(step->imageView().image()), "step_small.png");
+  closeStack();
+
+  kit::UserDefaults::standard().set(Detail::kDownloadOnMobileKey, true);
+  Detail& allowed = openDetail(recipe(recipeWithSteps(5)));
+  ASSERT_TRUE(spinUntil([&] { return picturesShown(allowed); }));
+}
+
+// A main picture that fails to download offers a retry; the tap that retries loads it.
+TEST_F(CookbookDetailViewControllerTest, AFailedMainPictureOffersARetry) {
+  CookItem item = recipe(recipeWithSteps(3));
+  item.stepList.clear();
+  standin().misbehaviour().add({standins::Fault::CloseEarly, {}, "_m.jpg", 1});
+  Detail& detail = openDetail(item);
+  ASSERT_TRUE(spinUntil([&] { return detail.cookbookImageView()->viewWithTag(Detail::kRetryLabelTag) != nullptr; }));
+  auto* retry = dynamic_cast<kit::Label*>(detail.cookbookImageView()->viewWithTag(Detail::kRetryLabelTag));
+  ASSERT_NE(retry, nullptr);
+  EXPECT_EQ(retry->text(), Detail::kRetryText);
+  ASSERT_TRUE(kit::simulate::tap(*detail.cookbookImageView()));
+  ASSERT_TRUE(spinUntil([&] { return picturesShown(detail); }));
+  EXPECT_EQ(detail.cookbookImageView()->viewWithTag(Detail::kRetryLabelTag), nullptr);
+}
+
+// The main thread never waits for a picture: with eight slow step pictures the screen is complete
+// before the first of them arrives.
+TEST_F(CookbookDetailViewControllerTest, TheScreenShowsBeforeSlowPicturesArrive) {
+  const CookItem item = recipe(recipeWithSteps(8));
+  standin().misbehaviour().add({standins::Fault::Delay, std::chrono::milliseconds(400), "_step", -1});
+  Detail& detail = openDetail(item);
+  ASSERT_EQ(detail.stepArray().size(), 8u);
+  EXPECT_NE(findLabel(detail.view(), item.stepList[7].makingDetail), nullptr);
+  for (const auto& step : detail.stepArray()) EXPECT_EQ(kit::imageName(step->imageView().image()), "step_small.png");
+  ASSERT_TRUE(spinUntil([&] { return picturesShown(detail); }, std::chrono::seconds(20)));
+}
+
+// The favourite button writes and removes the row and the archive together and tells the other
+// screens each time.
+TEST_F(CookbookDetailViewControllerTest, FavouriteButtonTogglesTheStoreAndTheArchive) {
+  const CookItem item = recipe(recipeWithSteps(3));
+  PostCounter changes(Detail::kMyCollectChange);
+  Detail& detail = openDetail(item);
+  EXPECT_EQ(pictureName(detail.favoriteButton()), "favorite.png");
+
+  ASSERT_TRUE(kit::simulate::tap(detail.favoriteButton()));
+  EXPECT_TRUE(CookDataBase::has_collect(item.cbId));
+  EXPECT_TRUE(CookItemArchive::restoreCookItemFromFavoriteWithCookID(item.cbId).has_value());
+  EXPECT_EQ(pictureName(detail.favoriteButton()), "favorite_done.png");
+  EXPECT_EQ(changes.count, 1);
+
+  ASSERT_TRUE(kit::simulate::tap(detail.favoriteButton()));
+  EXPECT_FALSE(CookDataBase::has_collect(item.cbId));
+  EXPECT_FALSE(CookItemArchive::restoreCookItemFromFavoriteWithCookID(item.cbId).has_value());
+  EXPECT_EQ(pictureName(detail.favoriteButton()), "favorite.png");
+  EXPECT_EQ(changes.count, 2);
+
+  // A favourite the favourites screen adds shows on the button when it says so.
+  CookDataBase::insert_collect(item);
+  kit::NotificationCenter::defaultCenter().post(Detail::kMyCollectChange);
+  EXPECT_EQ(pictureName(detail.favoriteButton()), "favorite_done.png");
+}
+
+// The add button puts the recipe on the shopping list and takes it off, posting the recipe each time.
+TEST_F(CookbookDetailViewControllerTest, AddButtonTogglesTheShoppingList) {
+  const CookItem item = recipe(recipeWithSteps(3));
+  PostCounter changes(Detail::kListChangeFromDetail);
+  Detail& detail = openDetail(item);
+  ASSERT_TRUE(kit::simulate::tap(detail.addButton()));
+  EXPECT_TRUE(CookbookDBTools::checkIfInListDB(item));
+  EXPECT_TRUE(CookItemArchive::restoreCookItemFromListWithCookID(item.cbId).has_value());
+  EXPECT_EQ(pictureName(detail.addButton()), "add_to_list_done.png");
+  ASSERT_EQ(changes.count, 1);
+  ASSERT_NE(std::any_cast<CookItem>(&changes.lastObject), nullptr);
+  EXPECT_EQ(std::any_cast<CookItem>(changes.lastObject).cbId, item.cbId);
+
+  ASSERT_TRUE(kit::simulate::tap(detail.addButton()));
+  EXPECT_FALSE(CookbookDBTools::checkIfInListDB(item));
+  EXPECT_FALSE(CookItemArchive::restoreCookItemFromListWithCookID(item.cbId).has_value());
+  EXPECT_EQ(pictureName(detail.addButton()), "add_to_list.png");
+  EXPECT_EQ(changes.count, 2);
+}
+
+// A store that cannot write (its archive folder is a file) leaves the button, the rows and the
+// archives as they were, and nobody is told.
+TEST_F(CookbookDetailViewControllerTest, AFailingStoreChangesNothing) {
+  const CookItem item = recipe(recipeWithSteps(3));
+  for (const char* folder : {CookItemArchive::kFavoriteFolder, CookItemArchive::kListFolder}) {
+    std::filesystem::create_directories(kit::Paths::documents());
+    std::ofstream(kit::Paths::documents() / folder) << "not a folder";
+  }
+  PostCounter favourites(Detail::kMyCollectChange);
+  PostCounter list(Detail::kListChangeFromDetail);
+  Detail& detail = openDetail(item);
+  ASSERT_TRUE(kit::simulate::tap(detail.favoriteButton()));
+  ASSERT_TRUE(kit::simulate::tap(detail.addButton()));
+  EXPECT_FALSE(CookDataBase::has_collect(item.cbId));
+  EXPECT_FALSE(CookbookDBTools::checkIfInListDB(item));
+  EXPECT_EQ(pictureName(detail.favoriteButton()), "favorite.png");
+  EXPECT_EQ(pictureName(detail.addButton()), "add_to_list.png");
+  EXPECT_EQ(favourites.count, 0);
+  EXPECT_EQ(list.count, 0);
+}
+
+// A deletion on the shopping-list screen that includes this recipe (alone, or in a clearing of the
+// whole list) resets the add button; one of another recipe does not.
+TEST_F(CookbookDetailViewControllerTest, ShoppingListDeletionsResetTheAddButton) {
+  const CookItem item = recipe(recipeWithSteps(3));
+  CookItem other = item;
+  other.cbId = "another";
+  Detail& detail = openDetail(item);
+  auto& center = kit::NotificationCenter::defaultCenter();
+  struct Case {
+    std::any object;
+    std::map<std::string, std::any> info;
+    bool resets;
+  };
+  const Case cases[] = {
+      {other, {}, false},
+      {item, {}, true},
+      {std::make_shared<CookItem>(item), {}, true},
+      {{}, {{"items", std::vector<CookItem>{other, item}}}, true},
+      {{}, {{"items", std::vector<CookItem>{other}}}, false},
+  };
+  for (const Case& c : cases) {
+    if (CookbookDBTools::checkIfInListDB(item)) {
+      ASSERT_TRUE(CookbookDBTools::deleteCookItemFromListDB(item));
+    }
+    ASSERT_TRUE(kit::simulate::tap(detail.addButton()));
+    ASSERT_EQ(pictureName(detail.addButton()), "add_to_list_done.png");
+    center.post(Detail::kListChangeFromList, c.object, c.info);
+    EXPECT_EQ(pictureName(detail.addButton()), c.resets ? "add_to_list.png" : "add_to_list_done.png");
+  }
+}
+
+}  // namespace
+}  // namespace screentest

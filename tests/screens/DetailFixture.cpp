@@ -1,0 +1,117 @@
+#include "DetailFixture.h"
+
+#include "kit/EventLoop.h"
+#include "kit/Reachability.h"
+#include "kit/ui/ScreenFactory.h"
+#include "kit/Settings.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/Pictures.h"
+#include "kit/ui/ProgressHud.h"
+#include "screens/PhoneScreens.h"
+#include "store/CookDataBase.h"
+#include "support/Spin.h"
+
+namespace screentest {
+
+void DetailTest::SetUp() {
+  UiTest::SetUp();
+  registerPhoneScreens();
+  CookDataBase::create_cook_db();  // as the app does at launch
+  standin_.emplace();
+  setNetwork("wifi");
+}
+
+void DetailTest::TearDown() {
+  resetOrientation();
+  closeStack();
+  kit::ProgressHud::dismiss();
+  UiTest::TearDown();
+  standin_.reset();
+  setNetwork("wifi");
+}
+
+void DetailTest::setNetwork(const std::string& kind) {
+  kit::Settings::setOverride("network.kind", kind);
+  kit::Reachability::shared().refresh();
+}
+
+CookItem DetailTest::recipe(const std::string& id) {
+  for (const auto& r : standin().service().data().recipes) {
+    if (r.id != id) continue;
+    const std::string pics = standin().url("pics/");
+    CookItem item;
+    item.cbId = r.id;
+    item.cbName = r.name;
+    item.cbBrief = r.brief;
+    item.userId = r.authorId;
+    item.cbMiddlePic = pics + r.middlePicture;
+    item.cbSmallPic = pics + r.smallPicture;
+    item.preparesList = r.ingredients;
+    item.tipsList = r.tips;
+    item.makeTime = r.makeTime;
+    item.effectList = r.effects;
+    for (const auto& s : r.steps) item.stepList.push_back({std::to_string(s.order), s.detail, pics + s.picture});
+    return item;
+  }
+  ADD_FAILURE() << "no sample recipe " << id;
+  return {};
+}
+
+std::string DetailTest::recipeWithSteps(std::size_t steps) {
+  for (const auto& r : standin().service().data().recipes)
+    if (r.steps.size() == steps) return r.id;
+  ADD_FAILURE() << "no sample recipe with " << steps << " steps";
+  return {};
+}
+
+CookbookDetailViewController& DetailTest::openDetail(const CookItem& item) {
+  auto root = std::make_shared<kit::ViewController>();
+  nav_ = std::make_shared<kit::NavigationController>(root);
+  window().setRootViewController(nav_);
+  auto screen = kit::ScreenFactory::make(CookbookDetailViewController::kNibName);
+  auto* detail = dynamic_cast<CookbookDetailViewController*>(screen.get());
+  EXPECT_NE(detail, nullptr);
+  detail->setupViewWithCookItem(item);
+  nav_->pushViewController(screen, false);
+  return *detail;
+}
+
+void DetailTest::resetOrientation() {
+  // Under a screen that allows portrait, so that the interface turns back too.
+  window().setRootViewController(std::make_shared<kit::ViewController>());
+  kit::Device::setOrientation(kit::Orientation::FaceUp);
+  kit::Device::setOrientation(kit::Orientation::Portrait);
+  nav_.reset();
+}
+
+void DetailTest::closeStack() {
+  window().setRootViewController(nullptr);
+  nav_.reset();
+  kit::processEvents();
+}
+
+std::size_t DetailTest::pictureRequests() {
+  std::size_t n = 0;
+  for (const auto& r : standin().requests().all())
+    if (r.path.find("/pics/") != std::string::npos) ++n;
+  return n;
+}
+
+bool DetailTest::picturesShown(CookbookDetailViewController& detail) {
+  auto downloaded = [](const kit::ImageView& v) { return !v.image().isNull() && kit::imageName(v.image()).empty(); };
+  if (detail.cookbookImageView() && !downloaded(*detail.cookbookImageView())) return false;
+  for (const auto& step : detail.stepArray())
+    if (step->hasPicture() && !downloaded(step->imageView())) return false;
+  return true;
+}
+
+DetailTest::PostCounter::PostCounter(const std::string& name) {
+  kit::NotificationCenter::defaultCenter().addObserver(guard, name, [this](const kit::Notification& n) {
+    ++count;
+    lastObject = n.object;
+  });
+}
+
+DetailTest::PostCounter::~PostCounter() = default;
+
+}  // namespace screentest

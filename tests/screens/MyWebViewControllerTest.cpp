@@ -1,0 +1,62 @@
+// A link in a recipe's tips opens the in-app web page, which loads the stand-in's recipe page,
+// takes the page's title and opens the page's new-window links in itself.
+
+#include <gtest/gtest.h>
+
+#include "DetailFixture.h"
+#include "kit/ui/ProgressHud.h"
+#include "kit/ui/Simulate.h"
+#include "support/Spin.h"
+#include "ui/MyWebViewController.h"
+
+// The engine's own library (not built with the sanitizers) frees some objects through a base type;
+// the check would stop every test that loads a page.
+extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
+
+namespace screentest {
+namespace {
+
+using testsupport::spinUntil;
+
+class MyWebViewControllerTest : public DetailTest {
+ protected:
+  std::string evaluate(kit::WebView& web, const std::string& script) {
+    std::optional<std::string> result;
+    web.evaluateJavaScript(script, [&](const std::string& r) { result = r; });
+    EXPECT_TRUE(spinUntil([&] { return result.has_value(); }, std::chrono::seconds(20)));
+    return result.value_or("<none>");
+  }
+};
+
+TEST_F(MyWebViewControllerTest, ATipsLinkOpensThePageWhoseLinksStayInside) {
+  const auto& recipes = standin().service().data().recipes;
+  const std::string page = "http://" + standin().wifiHost() + "/book/" + recipes[0].id + ".html";
+  CookItem item = recipe(recipes[0].id);
+  item.tipsList = {"做法详见 " + page + " 网站"};
+  CookbookDetailViewController& detail = openDetail(item);
+  std::vector<DSURLLabel*> links;
+  for (const auto& v : detail.tipsLabel()->subviews())
+    if (auto* l = dynamic_cast<DSURLLabel*>(v.get())) links.push_back(l);
+  ASSERT_FALSE(links.empty());
+  detail.scrollView().scrollRectToVisible(detail.tipsLabel()->frame(), false);
+  ASSERT_TRUE(kit::simulate::tap(*links[0]));
+
+  auto* web = dynamic_cast<MyWebViewController*>(nav().topViewController());
+  ASSERT_NE(web, nullptr);
+  EXPECT_EQ(web->urlString(), page);
+  ASSERT_TRUE(spinUntil([&] { return web->title() == recipes[0].name; }, std::chrono::seconds(30)));
+  EXPECT_EQ(web->navigationItem().title(), recipes[0].name);
+  EXPECT_FALSE(kit::ProgressPanel::hideIn(&web->view(), false));  // the overlay is gone already
+  EXPECT_EQ(evaluate(web->webview(), "document.getElementById('next').getAttribute('target')"), "");
+
+  // The page's new-window link now opens here, and the title follows.
+  evaluate(web->webview(), "document.getElementById('next').click(); 'ok'");
+  ASSERT_TRUE(spinUntil([&] { return web->title() == recipes[1].name; }, std::chrono::seconds(30)));
+  EXPECT_EQ(standin().requests().withPathEnding(recipes[1].id + ".html").size(), 1u);
+
+  web->goBack();
+  EXPECT_EQ(nav().topViewController(), &detail);
+}
+
+}  // namespace
+}  // namespace screentest

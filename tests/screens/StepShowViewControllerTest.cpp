@@ -1,0 +1,162 @@
+// The step viewer opened from the detail screen: its start page, the page saved on every change,
+// pictures of the page shown only, closing on rotation, and the ingredient and tips viewers above it.
+
+#include <gtest/gtest.h>
+
+#include "DetailFixture.h"
+#include "kit/UserDefaults.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/Pictures.h"
+#include "kit/ui/Simulate.h"
+#include "screens/PrepareShowViewController.h"
+#include "screens/StepShowViewController.h"
+#include "screens/TipsShowViewController.h"
+#include "support/Spin.h"
+
+namespace screentest {
+namespace {
+
+using uitest::findLabel;
+
+using testsupport::spinUntil;
+using Detail = CookbookDetailViewController;
+constexpr const char* kTurn = "UIDeviceOrientationDidChangeNotification";
+
+class StepShowViewControllerTest : public DetailTest {
+ protected:
+  std::int64_t startPage() { return kit::UserDefaults::standard().integerForKey(Detail::kStartPageKey); }
+  StepShowViewController* viewer() { return dynamic_cast<StepShowViewController*>(nav().topViewController()); }
+  static bool showsDownloaded(kit::ImageView& v) { return !v.image().isNull() && kit::imageName(v.image()).empty(); }
+  // The screens listen for turns a moment after they appear; wait until `count` of them do.
+  static bool listening(std::size_t count) {
+    return spinUntil([&] { return kit::NotificationCenter::defaultCenter().observerCount(kTurn) >= count; });
+  }
+};
+
+TEST_F(StepShowViewControllerTest, OpensAtTheTappedStepAndSavesEveryPageChange) {
+  Detail& detail = openDetail(recipe(recipeWithSteps(5)));
+  ASSERT_TRUE(spinUntil([&] { return picturesShown(detail); }));
+  detail.scrollView().setContentOffset({0, detail.stepArray()[2]->frame().y() - 40});
+  ASSERT_TRUE(kit::simulate::tap(*detail.stepArray()[2]));
+  StepShowViewController* steps = viewer();
+  ASSERT_NE(steps, nullptr);
+  EXPECT_EQ(startPage(), 2);
+  EXPECT_EQ(StepShowViewController::currentPage(), 2);
+  EXPECT_EQ(steps->scrollView().contentOffset().x, 2 * steps->pageWidth());
+  EXPECT_EQ(steps->pages()[2]->stepOrderLabel().text(), "3/");
+  EXPECT_EQ(steps->pages()[2]->stepTotalLabel().text(), "5");
+  EXPECT_TRUE(kit::Application::shared()->isStatusBarHidden());
+  EXPECT_TRUE(nav().isNavigationBarHidden());
+  ASSERT_TRUE(spinUntil([&] { return showsDownloaded(steps->pages()[2]->imageView()); }));
+  kit::Screen::snapshot(outputPath("steps.png"));
+
+  steps->scrollView().setContentOffset({3 * steps->pageWidth(), 0});
+  steps->scrollViewDidEndDecelerating(steps->scrollView());
+  EXPECT_EQ(startPage(), 3);
+  EXPECT_EQ(StepShowViewController::currentPage(), 3);
+  ASSERT_TRUE(spinUntil([&] { return showsDownloaded(steps->pages()[3]->imageView()); }));
+  // Only the page shown keeps its picture.
+  EXPECT_EQ(kit::imageName(steps->pages()[2]->imageView().image()), "detail_big.png");
+
+  steps->pages()[3]->closeButton().sendActions(kit::ControlEvent::TouchUpInside);
+  ASSERT_TRUE(spinUntil([&] { return nav().topViewController() == &detail; }));
+  EXPECT_FALSE(kit::Application::shared()->isStatusBarHidden());
+  EXPECT_FALSE(nav().isNavigationBarHidden());
+}
+
+TEST_F(StepShowViewControllerTest, ASavedPageBeyondTheStepsOpensTheFirstAndOneStepCannotSwipe) {
+  kit::UserDefaults::standard().set(Detail::kStartPageKey, 7);
+  CookItem item = recipe(recipeWithSteps(3));
+  item.stepList.resize(1);
+  Detail& detail = openDetail(item);
+  kit::UserDefaults::standard().set(Detail::kStartPageKey, 7);  // left by a longer recipe
+  detail.tapOnStepList();
+  StepShowViewController* steps = viewer();
+  ASSERT_NE(steps, nullptr);
+  EXPECT_EQ(steps->scrollView().contentOffset().x, 0);
+  EXPECT_EQ(StepShowViewController::currentPage(), 0);
+  EXPECT_EQ(steps->pages()[0]->stepOrderLabel().text(), "1/");
+  EXPECT_EQ(steps->pages()[0]->stepTotalLabel().text(), "1");
+  EXPECT_EQ(steps->scrollView().contentSize().width, steps->pageWidth());
+}
+
+// A picture that arrives for the page shown appears at once; one for another page waits until that
+// page is shown.
+TEST_F(StepShowViewControllerTest, DownloadedPicturesReachThePageShown) {
+  standin().misbehaviour().add({standins::Fault::Delay, std::chrono::milliseconds(300), "_step", -1});
+  Detail& detail = openDetail(recipe(recipeWithSteps(3)));
+  detail.tapOnStepList();  // start page 0
+  StepShowViewController* steps = viewer();
+  ASSERT_NE(steps, nullptr);
+  EXPECT_EQ(kit::imageName(steps->pages()[0]->imageView().image()), "detail_big.png");
+  ASSERT_TRUE(spinUntil([&] { return showsDownloaded(steps->pages()[0]->imageView()); }));
+  ASSERT_TRUE(spinUntil([&] { return detail.queuedDownloads() == 0 && picturesShown(detail); }));
+  EXPECT_EQ(kit::imageName(steps->pages()[1]->imageView().image()), "detail_big.png");
+  steps->scrollView().setContentOffset({steps->pageWidth(), 0});
+  steps->scrollViewDidEndDecelerating(steps->scrollView());
+  ASSERT_TRUE(spinUntil([&] { return showsDownloaded(steps->pages()[1]->imageView()); }));
+}
+
+// Turning the phone to landscape on the detail screen opens the viewer once; turning it back to
+// portrait closes it and brings the bars back.
+TEST_F(StepShowViewControllerTest, RotationOpensAndClosesTheViewer) {
+  Detail& detail = openDetail(recipe(recipeWithSteps(3)));
+  ASSERT_TRUE(listening(1));
+  kit::Device::setOrientation(kit::Orientation::LandscapeLeft);
+  ASSERT_NE(viewer(), nullptr);
+  EXPECT_EQ(nav().viewControllers().size(), 3u);
+  kit::Device::setOrientation(kit::Orientation::LandscapeRight);
+  EXPECT_EQ(nav().viewControllers().size(), 3u);
+  ASSERT_TRUE(listening(1));
+  kit::Device::setOrientation(kit::Orientation::Portrait);
+  ASSERT_TRUE(spinUntil([&] { return nav().topViewController() == &detail; }));
+  EXPECT_FALSE(kit::Application::shared()->isStatusBarHidden());
+  EXPECT_FALSE(nav().isNavigationBarHidden());
+}
+
+// Rotating on the ingredient or the tips viewer returns to the detail screen with its bars.
+TEST_F(StepShowViewControllerTest, RotatingAnIngredientOrTipsViewerReturnsToTheDetail) {
+  for (bool tips : {false, true}) {
+    SCOPED_TRACE(tips ? "tips" : "ingredients");
+    Detail& detail = openDetail(recipe(recipeWithSteps(3)));
+    detail.tapOnStepList();
+    StepShowViewController* steps = viewer();
+    ASSERT_NE(steps, nullptr);
+    if (tips) {
+      steps->loadTipseViewController();
+      auto* page = dynamic_cast<TipsShowViewController*>(nav().topViewController());
+      ASSERT_NE(page, nullptr);
+      EXPECT_NE(findLabel(page->view(), "小贴士"), nullptr);
+    } else {
+      steps->loadPrepareViewControllor();
+      auto* page = dynamic_cast<PrepareShowViewController*>(nav().topViewController());
+      ASSERT_NE(page, nullptr);
+      EXPECT_NE(findLabel(page->view(), "材料"), nullptr);
+    }
+    kit::Device::setOrientation(kit::Orientation::LandscapeLeft);
+    EXPECT_EQ(nav().topViewController(), &detail);
+    EXPECT_FALSE(kit::Application::shared()->isStatusBarHidden());
+    EXPECT_FALSE(nav().isNavigationBarHidden());
+    resetOrientation();
+  }
+}
+
+// Ingredients go two to a row; an odd one leaves the last row's right half empty.
+TEST_F(StepShowViewControllerTest, IngredientRowsHoldTwoEach) {
+  auto page = std::make_shared<PrepareShowViewController>();
+  auto stack = std::make_shared<kit::NavigationController>(page);
+  window().setRootViewController(stack);
+  page->showPrepareToView({"盐:1勺", "糖:2勺", "醋:3勺"});
+  std::vector<CookbookDetailPrepareView*> rows;
+  for (const auto& v : page->scrollView().subviews())
+    if (auto* row = dynamic_cast<CookbookDetailPrepareView*>(v.get())) rows.push_back(row);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0]->frame().y(), 44);
+  EXPECT_EQ(rows[1]->frame().y(), 44 + 39);
+  EXPECT_EQ(rows[1]->key1().text(), "醋：3勺");
+  EXPECT_EQ(rows[1]->key2().text(), "");
+  window().setRootViewController(nullptr);
+}
+
+}  // namespace
+}  // namespace screentest
