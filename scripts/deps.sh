@@ -4,7 +4,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config clang-16 libclang-rt-16-dev
-  qt6-base-dev qt6-multimedia-dev qtkeychain-qt6-dev libgl-dev
+  qt6-base-dev qt6-multimedia-dev qt6-webengine-dev qtkeychain-qt6-dev libgl-dev
   libsqlite3-dev libsqlitecpp-dev libxml2-dev nlohmann-json3-dev libicu-dev zlib1g-dev libssl-dev
   libspeex-dev libspeexdsp-dev libcpp-httplib-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev

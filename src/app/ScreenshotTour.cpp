@@ -1,5 +1,6 @@
 // lumora-tour: walks the app through its main screens offscreen and writes a PNG of each, for people
-// to look at (scripts/run.sh runs it where there is no display).
+// to look at (scripts/run.sh runs it where there is no display): the guide, the update offer, home,
+// a recipe's detail and its step viewer.
 // Usage: lumora-tour OUTPUT_DIR
 // It expects a fresh LUMORA_HOME (so that the first-run guide shows) and a recipe stand-in on the
 // hosts the settings name. Steps that cannot be reached in time are reported and the tour goes on.
@@ -16,6 +17,10 @@
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Simulate.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/Pictures.h"
+#include "screens/CookbookDetailViewController.h"
+#include "screens/StepShowViewController.h"
 #include "ui/GuideViewController.h"
 #include "ui/MainViewController.h"
 
@@ -56,6 +61,8 @@ private:
     int failures_ = 0;
 };
 
+void recipe(MainViewController& home, Tour& tour);
+
 // The first start: the update offer over the guide, the guide, then the home screen.
 void firstStart(app::AppDelegate& delegate, Tour& tour) {
     if (waitFor([] { return !kit::AlertView::visibleAlerts().empty(); }, 10s)) {
@@ -81,6 +88,35 @@ void firstStart(app::AppDelegate& delegate, Tour& tour) {
     // Give the first page's pictures a moment to arrive.
     kit::processEvents(1500ms);
     tour.shoot("home.png");
+    recipe(*home, tour);
+}
+
+bool picturesArrived(CookbookDetailViewController& detail) {
+    for (const auto& step : detail.stepArray())
+        if (step->hasPicture() && kit::imageName(step->imageView().image()) == "step_small.png") return false;
+    return true;
+}
+
+// The first recipe: its detail scrolled to the ingredients and first steps, then its step viewer.
+void recipe(MainViewController& home, Tour& tour) {
+    if (home.subjectViews().empty() || !home.subjectViews()[0]) return tour.missed("the home screen has no page");
+    kit::simulate::tapAt(*home.subjectViews()[0], {160, 300});
+    kit::NavigationController* stack = home.navigationController();
+    CookbookDetailViewController* detail = nullptr;
+    if (!stack || !waitFor([&] {
+            return (detail = dynamic_cast<CookbookDetailViewController*>(stack->topViewController())) != nullptr;
+        }, 5s)) {
+        return tour.missed("a tapped recipe opened no detail screen");
+    }
+    waitFor([&] { return picturesArrived(*detail); }, 10s);
+    if (!detail->prepareArray().empty())
+        detail->scrollView().setContentOffset({0, detail->prepareArray().front()->frame().y() - 80});
+    tour.shoot("detail.png");
+    detail->tapOnStepList();
+    auto* steps = dynamic_cast<StepShowViewController*>(stack->topViewController());
+    if (!steps) return tour.missed("the step viewer did not open");
+    kit::processEvents(1000ms);  // its first page's picture, decoded from the disk cache
+    tour.shoot("steps.png");
 }
 
 }  // namespace
