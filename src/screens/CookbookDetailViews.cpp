@@ -59,9 +59,10 @@ void CookbookDetailHeaderView::layoutSubviews() {
   const double h = frame().height();
   hImgView_->setFrame({kHeaderMargin, (h - kHeaderIconSide) / 2, kHeaderIconSide, kHeaderIconSide});
   titleLabel_->setFrame({hImgView_->frame().maxX() + 3, 0, kHeaderTitleWidth, h});
-  // The picture is drawn for double density: it takes half its pixel size in points.
+  // The package states picture sizes in points (the double-density file has twice the pixels), so
+  // the button takes the picture's point size.
   const kit::Size picture = kit::imageSize(rotateButton_->imageForState(kit::ControlState::Normal));
-  const double w = picture.width / 2, ph = picture.height / 2;
+  const double w = picture.width, ph = picture.height;
   rotateButton_->setFrame({frame().width() - kHeaderMargin - w, (h - ph) / 2, w, ph});
 }
 

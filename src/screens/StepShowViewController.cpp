@@ -56,8 +56,8 @@ StepShowView::StepShowView(const kit::Rect& frame) : kit::View(frame) {
   const kit::Image close = kit::imageNamed("close_rotate.png");
   closeButton_->setImage(close);
   closeButton_->setImage(kit::imageNamed("close_rotate_over.png"), kit::ControlState::Highlighted);
-  // Drawn for double density: shown at half its size.
-  closeButton_->setFrame({5, 5, kit::imageSize(close).width / 2, kit::imageSize(close).height / 2});
+  // The package states picture sizes in points: the button takes the picture's point size.
+  closeButton_->setFrame({5, 5, kit::imageSize(close).width, kit::imageSize(close).height});
   addSubview(closeButton_);
 
   imageView_ = std::make_shared<kit::ImageView>(
