@@ -60,12 +60,12 @@ void CookbookDetailViewController::loadCookbookView(const CookbookDetail& detail
   double y = 0;
   y = addMainPicture(y);
   if (!detail.makeTime.empty()) {
-    y = addInfoRow(y, "loveimg_2.png", "爱心时间: " + detail.makeTime);
-    makeTimeView_ = std::dynamic_pointer_cast<kit::Label>(scrollView_->subviews().back()->subviews().back());
+    makeTimeView_ = addInfoRow(y, "loveimg_2.png", "爱心时间: " + detail.makeTime);
+    y += kRowHeight;
   }
   if (!detail.effectList.empty()) {
-    y = addInfoRow(y, "loveimg_1.png", "爱情功效: " + joinEffects(detail.effectList));
-    effectListView_ = std::dynamic_pointer_cast<kit::Label>(scrollView_->subviews().back()->subviews().back());
+    effectListView_ = addInfoRow(y, "loveimg_1.png", "爱情功效: " + joinEffects(detail.effectList));
+    y += kRowHeight;
   }
   y = addBrief(y);
   y = addIngredients(y);
@@ -96,7 +96,8 @@ double CookbookDetailViewController::addMainPicture(double y) {
   return y + kMainPictureHeight;
 }
 
-double CookbookDetailViewController::addInfoRow(double y, const std::string& icon, const std::string& text) {
+std::shared_ptr<kit::Label> CookbookDetailViewController::addInfoRow(double y, const std::string& icon,
+                                                                     const std::string& text) {
   auto row = std::make_shared<kit::View>(kit::Rect{0, y, kWidth, kRowHeight});
   row->setBackgroundColor(kRowBackground);
   auto strip = std::make_shared<kit::View>(kit::Rect{0, 0, kWidth, 10});
@@ -113,7 +114,7 @@ double CookbookDetailViewController::addInfoRow(double y, const std::string& ico
   label->setText(text);
   row->addSubview(label);
   scrollView_->addSubview(row);
-  return y + kRowHeight;
+  return label;
 }
 
 double CookbookDetailViewController::addBrief(double y) {

@@ -11,6 +11,10 @@
 // step and tell the other screens ("MyCollectChange", "ListChangeFromDetail"); the screen follows
 // "ListChangeFromList" and "MyCollectChange" from them in turn. A tapped step, the step header's
 // button or turning the phone to landscape opens the step viewer.
+//
+// What the notifications carry: "ListChangeFromDetail" has the CookItem as object. Of
+// "ListChangeFromList" the screen reads the object (a CookItem or std::shared_ptr<CookItem>) and
+// userInfo "items" (std::vector of either); "MyCollectChange" needs nothing.
 
 #include <functional>
 #include <memory>
@@ -119,7 +123,8 @@ class CookbookDetailViewController : public kit::ViewController, public CookItem
  private:
   // Layout steps.
   double addMainPicture(double y);
-  double addInfoRow(double y, const std::string& icon, const std::string& text);
+  // A grey row with an icon and a text (making time, effects); returns its label.
+  std::shared_ptr<kit::Label> addInfoRow(double y, const std::string& icon, const std::string& text);
   double addBrief(double y);
   double addIngredients(double y);
   double addSteps(double y);
