@@ -2,11 +2,11 @@
 // Decoded pictures: PNG, JPEG and GIF in; size; JPEG and PNG out. Usable on any thread.
 // Copies share the pixels.
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <cstdint>
 #include <vector>
 
 #include "kit/Result.h"

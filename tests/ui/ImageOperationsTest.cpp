@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/ui/Application.h"
+#include "kit/ui/ImageContext.h"
 #include "kit/ui/UiFixture.h"
 #include "ui/ImageHelper.h"
 #include "ui/ImageScale.h"
@@ -137,6 +138,37 @@ TEST_F(ImageOperationsTest, RotationsTurnTheBox) {
   const kit::Image flagged = ImageScale::imageRotated(marked(4, 2).withScale(2), 12);
   EXPECT_EQ(flagged.orientation(), 3);
   EXPECT_EQ(flagged.scale(), 1);
+}
+
+// The framed thumbnail: border, rounded corners cut, and a shadow that makes the picture larger;
+// tints fill only where the mask is opaque.
+TEST_F(ImageOperationsTest, FramedThumbnailsAndTints) {
+  const double scale = kit::Screen::scale();
+  const kit::Color green{0, 1, 0, 1};
+  const kit::Image framed = ImageHelper::aspectScaleToMaxSize(marked(200, 100), 50, 2, green, 0, {}, 0, std::nullopt);
+  EXPECT_EQ(framed.width(), static_cast<int>(54 * scale));
+  EXPECT_EQ(framed.height(), static_cast<int>(29 * scale));
+  EXPECT_EQ(at(framed, 2.0 / 54, 0.5), 0xFF00FF00u);  // the border
+  EXPECT_EQ(at(framed, 10.0 / 54, 8.0 / 29), kRed);    // the picture inside it
+
+  const kit::Image rounded = ImageHelper::aspectScaleToMaxSize(marked(200, 100), 50, 2, green, 10, {}, 0, std::nullopt);
+  EXPECT_EQ(at(rounded, 3.0 / 54, 3.0 / 29), kClear);  // cut away by the corner
+
+  const kit::Image shadowed = ImageHelper::aspectScaleToMaxSize(marked(200, 100), 50, {0, 3}, 4, std::nullopt);
+  EXPECT_EQ(shadowed.width(), static_cast<int>(58 * scale));
+  EXPECT_EQ(shadowed.height(), static_cast<int>(33 * scale));
+  EXPECT_GT(at(shadowed, 0.5, 31.0 / 33) >> 24, 0u);  // shadow below the picture
+  EXPECT_EQ(at(shadowed, 0.5, 0.5), kBlue);
+
+  std::vector<std::uint32_t> half(100, kClear);
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 5; ++x) half[static_cast<std::size_t>(y * 10 + x)] = 0xFF000000;
+  kit::ImageContext context({10, 10});
+  ImageHelper::drawInRectWithAlphaMaskColor(context.painter(), kit::Image::fromPremultipliedPixels(10, 10, half),
+                                            {0, 0, 10, 10}, green);
+  const kit::Image tinted = context.image();
+  EXPECT_EQ(at(tinted, 0.2, 0.5), 0xFF00FF00u);
+  EXPECT_EQ(at(tinted, 0.8, 0.5), kClear);
 }
 
 }  // namespace
