@@ -103,13 +103,17 @@ TEST_F(ReportingTest, queuedEventsGoUpOnceAsWellFormedMultipart) {
     const auto firstLine = kit::files::readAll(reporting().reportingFolder() / "reporting-0")->substr(0, 40);
     EXPECT_TRUE(firstLine.starts_with("event_id=112004&event_time=")) << firstLine;
 
+    const auto beforeUpload = kit::wholeSecondsSince1970();
     uploadAndWait();
     EXPECT_TRUE(queuedFiles().empty()) << "an uploaded file is deleted";
     const Tally accepted = tally();
     EXPECT_EQ(accepted.malformed, 0);
     EXPECT_EQ(accepted.duplicates, 0);
     EXPECT_EQ(seqSuffixes(accepted.events), pushed);
-    EXPECT_EQ(kit::UserDefaults::standard().integerForKey("last-report-time"), kit::wholeSecondsSince1970());
+    // The upload may cross a second boundary on a loaded machine.
+    const auto reported = kit::UserDefaults::standard().integerForKey("last-report-time");
+    EXPECT_GE(reported, beforeUpload);
+    EXPECT_LE(reported, kit::wholeSecondsSince1970());
 
     const auto request = standin_->requests().withPathEnding("phone_tj_post.php").at(0);
     EXPECT_EQ(request.service, "recipe-wwan") << "statistics always go to the mobile-data host";
