@@ -9,6 +9,8 @@
 #include "speech/engine/msc_params.h"
 #include "speech/engine/mssp_key.h"
 
+#include <cstdint>
+
 constexpr size_t MSC_RESOURCE_TEXT_SIZE = 256;
 constexpr int MSC_RESOURCE_MAX_ITEMS = 256;
 
@@ -28,3 +30,12 @@ struct msc_resource {
   msc_param_item *items[MSC_RESOURCE_MAX_ITEMS];  // event items (name, value), owned
   int item_count;
 };
+
+constexpr uint32_t MSC_RESOURCE_TIMEOUT_MS = 30000;
+constexpr const char *MSC_SESSION_ID_PREFIX = "msc-resource";
+
+// A zeroed resource with a transport of 30000 ms, session id "msc-resource" and an empty key
+// record; null without memory (logged).
+msc_resource *new_resource();
+// Frees the items, the key record, the transport (disconnected first) and the mutex.
+void release_resource(msc_resource *resource);
