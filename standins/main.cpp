@@ -14,6 +14,7 @@
 #include <string>
 
 #include "recipe/RecipeService.h"
+#include "speech/SpeechAccounts.h"
 #include "speech/SpeechService.h"
 
 namespace {
@@ -117,8 +118,10 @@ int main(int argc, char** argv) {
     }
 
     std::unique_ptr<standins::speech::SpeechService> speech;
+    std::unique_ptr<standins::speech::SpeechAccounts> speechAccounts;  // anonymous logins and user data
     if (options->speechPort) {
         speech = std::make_unique<standins::speech::SpeechService>();
+        speechAccounts = std::make_unique<standins::speech::SpeechAccounts>(*speech);
         if (speech->start(*options->speechPort) < 0) {
             std::fprintf(stderr, "lumora-standin: cannot listen on the speech port %d\n", *options->speechPort);
             return 1;

@@ -2,7 +2,9 @@
 // parameter queries of the recognition and synthesis families. The session calls of both
 // families (begin, audio, results, end) answer as an engine whose sessions are not built yet:
 // 10111 and null pointers.
-// Every entry point logs one line on entry and one on leaving; a password is never logged.
+// Every entry point logs one line on entry and one on leaving; a password is never logged. The
+// log lives from the engine's start-up to its shutdown, so the inits start the engine before
+// their entry line and the teardowns write their leaving line before they shut it down.
 // Threads: see msc_api.h. Locking: none of its own (the engine state locks itself).
 #include "speech/engine/msc_api.h"
 
@@ -39,18 +41,31 @@ sess_mngr *sessions() { return &msc_engine()->sessions; }
 
 com_inst *common_instance() { return static_cast<com_inst *>(sess_of_kind(sessions(), MSC_KIND_COMMON)); }
 
-// Undoes a half-made common family so that the next MSPLogin starts afresh.
-void undo_login() {
+// Undoes a half-made common family so that the next MSPLogin starts afresh. The leaving line is
+// written first: shutting the engine down closes the log.
+int undo_login(const char *function, int code) {
+  leave(function, code);
   release_sess(sessions(), MSC_KIND_COMMON);
   release_conf_inst(MSC_KIND_COMMON);
   msc_fini();
+  return code;
 }
 
-// Init of the recognition (kind 1) or synthesis (kind 0) family.
+// Releases a family's record and shuts the engine down, after the leaving line.
+int undo_family(const char *function, int kind, int code) {
+  leave(function, code);
+  release_conf_inst(kind);
+  msc_fini();
+  return code;
+}
+
+// Init of the recognition (kind 1) or synthesis (kind 0) family. The engine is set up first, so
+// that the entry line reaches the log it opens. Logs the leaving line itself.
 int family_init(const char *function, int kind, const char *configs) {
-  if (msc_conf_of(kind) != nullptr) return MSC_OK;
-  int result = msc_init();
-  if (result != MSC_OK) return result;
+  const bool made = msc_conf_of(kind) == nullptr;
+  int result = made ? msc_init() : MSC_OK;
+  log_info("%s| enter, configs=%s", function, text_or_null(configs));
+  if (!made || result != MSC_OK) return leave(function, result);
   result = create_conf_inst(configs, kind);
   const bool tolerated = result >= MSC_ERR_LOGIN_TOLERATED_FIRST && result <= MSC_ERR_LOGIN_TOLERATED_LAST;
   if (result != MSC_OK) {
@@ -58,27 +73,20 @@ int family_init(const char *function, int kind, const char *configs) {
     prepare_info_inst(info, kind);
     add_err_info(info, kind, function, result);
   }
-  if (result != MSC_OK && !tolerated) {
-    // A record made before the failure is released too, so a later init starts afresh.
-    release_conf_inst(kind);
-    msc_fini();
-    return result;
-  }
+  // A record made before the failure is released too, so a later init starts afresh.
+  if (result != MSC_OK && !tolerated) return undo_family(function, kind, result);
   common_conf *record = msc_conf_of(kind);
   if (record != nullptr && record->svc_mode != 0) {
     int local = kind == MSC_KIND_RECOG ? local_recog_init(configs) : local_synth_init();
-    if (local != MSC_OK) {
-      release_conf_inst(kind);
-      msc_fini();
-      return local;
-    }
+    if (local != MSC_OK) return undo_family(function, kind, local);
   }
-  return kind == MSC_KIND_SYNTH ? result : MSC_OK;
+  return leave(function, kind == MSC_KIND_SYNTH ? result : MSC_OK);
 }
 
+// Logs the leaving line itself, before the engine (and its log) shuts down.
 int family_fini(const char *function, int kind) {
   common_conf *record = msc_conf_of(kind);
-  if (record == nullptr) return MSC_OK;
+  if (record == nullptr) return leave(function, MSC_OK);
   if (sess_of_kind(sessions(), kind) != nullptr) {
     if (kind == MSC_KIND_RECOG) {
       log_warning("QISRFini|the recognizer session is still active, the user must forgot to call the function of QISRSessionEnd");
@@ -87,10 +95,8 @@ int family_fini(const char *function, int kind) {
     }
     release_sess(sessions(), kind);
   }
-  const int svc_mode = record->svc_mode;
-  if (kind == MSC_KIND_RECOG && svc_mode != 0) local_recog_fini();
-  release_conf_inst(kind);
-  msc_fini();
+  if (kind == MSC_KIND_RECOG && record->svc_mode != 0) local_recog_fini();
+  undo_family(function, kind, MSC_OK);
   if (kind == MSC_KIND_SYNTH) local_synth_fini();
   return MSC_OK;
 }
@@ -108,25 +114,19 @@ int family_get_param(int kind, const char *sessionID, const char *paramName, cha
 // ---------------------------------------------------------------- common family
 
 int MSPLogin(const char *userName, const char *password, const char *params) {
-  (void)password;  // never logged
-  log_info("MSPLogin| enter, userName=%s, params=%s", text_or_null(userName), text_or_null(params));
-  if (msc_conf_of(MSC_KIND_COMMON) != nullptr) return leave("MSPLogin", MSC_OK);
-  int result = msc_init();
-  if (result != MSC_OK) return leave("MSPLogin", result);
+  const bool made = msc_conf_of(MSC_KIND_COMMON) == nullptr;
+  int result = made ? msc_init() : MSC_OK;  // first, so that the entry line reaches the log
+  log_info("MSPLogin| enter, userName=%s, params=%s", text_or_null(userName), text_or_null(params));  // no password
+  if (!made || result != MSC_OK) return leave("MSPLogin", result);
   result = create_conf_inst(params, MSC_KIND_COMMON);
-  if (result != MSC_OK) {
-    undo_login();
-    return leave("MSPLogin", result);
-  }
+  if (result != MSC_OK) return undo_login("MSPLogin", result);
   auto *instance = static_cast<com_inst *>(new_sess(sessions(), MSC_KIND_COMMON));
   if (instance == nullptr) {
     log_error("MSPLogin| create msp common instance failed");
-    undo_login();
-    return leave("MSPLogin", MSC_ERR_CREATE_INSTANCE);
+    return undo_login("MSPLogin", MSC_ERR_CREATE_INSTANCE);
   }
   result = com_login(instance, userName, password);
-  if (result != MSC_OK) undo_login();
-  return leave("MSPLogin", result);
+  return result == MSC_OK ? leave("MSPLogin", MSC_OK) : undo_login("MSPLogin", result);
 }
 
 const char *MSPUploadData(const char *dataName, void *data, unsigned int dataLen, const char *params, int *errorCode) {
@@ -163,16 +163,12 @@ int MSPLogout() {
   log_info("MSPLogout| enter");
   if (msc_conf_of(MSC_KIND_COMMON) == nullptr) return leave("MSPLogout", MSC_OK);
   if (com_inst *instance = common_instance(); instance != nullptr) usr_logout(instance);
-  undo_login();
-  return leave("MSPLogout", MSC_OK);
+  return undo_login("MSPLogout", MSC_OK);
 }
 
 // ---------------------------------------------------------------- recognition family
 
-int QISRInit(const char *configs) {
-  log_info("QISRInit| enter, configs=%s", text_or_null(configs));
-  return leave("QISRInit", family_init("QISRInit", MSC_KIND_RECOG, configs));
-}
+int QISRInit(const char *configs) { return family_init("QISRInit", MSC_KIND_RECOG, configs); }
 
 const char *QISRSessionBegin(const char *grammarList, const char *params, int *errorCode) {
   log_info("QISRSessionBegin| enter, grammarList=%s, params=%s", text_or_null(grammarList), text_or_null(params));
@@ -208,7 +204,7 @@ int QISRSessionEnd(const char *sessionID, const char *hints) {
 
 int QISRFini() {
   log_info("QISRFini| enter");
-  return leave("QISRFini", family_fini("QISRFini", MSC_KIND_RECOG));
+  return family_fini("QISRFini", MSC_KIND_RECOG);
 }
 
 int QISRGetParam(const char *sessionID, const char *paramName, char *paramValue, unsigned int *valueLen) {
@@ -218,10 +214,7 @@ int QISRGetParam(const char *sessionID, const char *paramName, char *paramValue,
 
 // ---------------------------------------------------------------- synthesis family
 
-int QTTSInit(const char *configs) {
-  log_info("QTTSInit| enter, configs=%s", text_or_null(configs));
-  return leave("QTTSInit", family_init("QTTSInit", MSC_KIND_SYNTH, configs));
-}
+int QTTSInit(const char *configs) { return family_init("QTTSInit", MSC_KIND_SYNTH, configs); }
 
 const char *QTTSSessionBegin(const char *params, int *errorCode) {
   log_info("QTTSSessionBegin| enter, params=%s", text_or_null(params));
@@ -255,7 +248,7 @@ int QTTSSessionEnd(const char *sessionID, const char *hints) {
 
 int QTTSFini() {
   log_info("QTTSFini| enter");
-  return leave("QTTSFini", family_fini("QTTSFini", MSC_KIND_SYNTH));
+  return family_fini("QTTSFini", MSC_KIND_SYNTH);
 }
 
 int QTTSGetParam(const char *sessionID, const char *paramName, char *paramValue, unsigned int *valueLen) {
