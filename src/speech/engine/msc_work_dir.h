@@ -1,6 +1,7 @@
 // The engine's working folder: where "usr.dat", the per-app folders (named by the app-id
-// digest) and the session record files live. A setting: the front end hands in its value, and
-// without one the engine takes $LUMORA_SPEECH_WORK_DIR, else the app's state folder (under
+// digest) and the session record files live. A setting: the layer above the engine (which defines
+// it as "speech.work_dir") hands its value in, and without one the engine reads the environment
+// variable of that key, $LUMORA_SPEECH_WORK_DIR, else takes the app's state folder (under
 // $LUMORA_HOME "Library/Logs", else $XDG_STATE_HOME/lumora, else ~/.local/state/lumora), never
 // the process's current folder.
 // Threads: any. Locking: a mutex of its own around the stored value.
