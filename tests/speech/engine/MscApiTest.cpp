@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -80,6 +81,23 @@ TEST_F(MscApiTest, InitAndFiniTwiceInARow) {
     EXPECT_EQ(QISRFini(), MSC_OK);
     EXPECT_EQ(QTTSFini(), MSC_OK);
     EXPECT_FALSE(msc_initialised());
+  }
+}
+
+TEST_F(MscApiTest, TwoFamiliesStartingAtOnceShareOneEngine) {
+  for (int round = 0; round < 20; ++round) {
+    int recog = -1;
+    int synth = -1;
+    std::thread a([&] { recog = QISRInit("upload_info=0"); });
+    std::thread b([&] { synth = QTTSInit("upload_info=0,server_url=http://127.0.0.1:9/x"); });
+    a.join();
+    b.join();
+    ASSERT_EQ(recog, MSC_OK);
+    ASSERT_EQ(synth, MSC_OK);
+    EXPECT_EQ(msc_engine()->instance_count, 2);
+    QISRFini();
+    QTTSFini();
+    ASSERT_FALSE(msc_initialised());
   }
 }
 

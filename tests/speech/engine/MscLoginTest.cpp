@@ -91,6 +91,7 @@ TEST_F(MscLoginTest, LoginSendsCredentialsAndKeepsTheUserIdForTheNextLogin) {
     log_close();
     return read_file("msc.log");
   }();
+  EXPECT_NE(log.find("MSPLogin| enter, userName=cook"), std::string::npos);
   EXPECT_EQ(log.find(k_password_digest), std::string::npos);
   EXPECT_EQ(log.find("s3cret"), std::string::npos);
 }
@@ -180,6 +181,29 @@ TEST_F(MscLoginTest, UserDataRoundTripsThroughTheService) {
   EXPECT_EQ(code, MSC_ERR_NO_RESULT);
   EXPECT_EQ(MSPUploadData("contact", data.data(), 4, "dtt=", &code), nullptr);
   EXPECT_EQ(code, MSC_ERR_INVALID_ARG);
+}
+
+TEST_F(MscLoginTest, AnOverlongUploadIdIsRefused) {
+  service_.setHandler("com", "uup", [](const SpeechRequest &, standins::speech::MsspReply &reply) {
+    reply.set("eid", std::string(130, 'e'));
+  });
+  ASSERT_EQ(MSPLogin("cook", "s3cret", params().c_str()), MSC_OK);
+  int code = 0;
+  EXPECT_EQ(MSPUploadData("contact", const_cast<char *>("kw"), 2, "dtt=keylist", &code), nullptr);
+  EXPECT_EQ(code, MSC_ERR_INVALID_DATA);
+}
+
+TEST_F(MscLoginTest, AConfigurationThatAsksForALoginSendsOnlyTheCredentialsItHas) {
+  ASSERT_EQ(QTTSInit((params() + ",auth=1,upload_info=0").c_str()), MSC_OK);
+  std::vector<SpeechRequest> logins = sent("lgi");
+  ASSERT_EQ(logins.size(), 1u);
+  EXPECT_FALSE(logins[0].hasParam("usr"));
+  EXPECT_FALSE(logins[0].hasParam("pwd"));
+  EXPECT_EQ(logins[0].appId, "abc123");
+  EXPECT_EQ(msc_conf_of(0)->logged_in, 1);
+  EXPECT_EQ(QTTSFini(), MSC_OK);
+  ASSERT_TRUE(service_.waitForRequests(2, std::chrono::seconds(5)));
+  EXPECT_EQ(sent("lgo").size(), 1u);
 }
 
 TEST_F(MscLoginTest, ANullUserNameLogsInWithoutARequest) {
