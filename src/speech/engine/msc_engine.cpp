@@ -167,13 +167,28 @@ bool msc_initialised() {
 
 common_conf *msc_conf_of(int kind) { return common_of(kind); }
 
+// The parts of the state that start afresh with the engine. The record pointers are left alone:
+// they are all null whenever the engine is down (it goes down only with no instance left), and
+// other threads read their own kind's pointer without the engine lock.
+namespace {
+
+void reset_state() {
+  init_sess_mngr(&g_state.sessions);
+  g_state.instance_count = 0;
+  g_state.upflow = 0;
+  g_state.downflow = 0;
+  g_state.net_rate = 0;
+  g_state.info = nullptr;
+}
+
+}  // namespace
+
 int msc_init() {
   std::lock_guard lock(g_engine_lock);
   if (g_initialised) return MSC_OK;
-  g_state = msc_engine_state{};
+  reset_state();
   g_state.id_mutex = ispmutex_create();
   g_state.traffic_mutex = ispmutex_create();
-  init_sess_mngr(&g_state.sessions);
   int result = g_state.id_mutex == nullptr || g_state.traffic_mutex == nullptr ? MSC_ERR_THREAD : conf_init();
   if (result == MSC_OK) {
     result = isp_sock_init();
@@ -182,7 +197,8 @@ int msc_init() {
   if (result != MSC_OK) {
     ispmutex_destroy(g_state.id_mutex);
     ispmutex_destroy(g_state.traffic_mutex);
-    g_state = msc_engine_state{};
+    g_state.id_mutex = nullptr;
+    g_state.traffic_mutex = nullptr;
     return result;
   }
   g_initialised = true;
@@ -332,7 +348,7 @@ int generate_sessionId(msc_resource *resource, const char *suffix) {
   g_session_counter = g_session_counter < 9999 ? g_session_counter + 1 : 0;
   const int counter = g_session_counter;
   ispmutex_release(g_state.id_mutex);
-  char digits[8];
+  char digits[ISP_ITOA_SIZE];
   snprintf(digits, sizeof digits, "%04d", counter);
   isp_strcat(resource->session_id, sizeof resource->session_id, digits);
   if (suffix != nullptr) isp_strcat(resource->session_id, sizeof resource->session_id, suffix);
