@@ -8,6 +8,7 @@
 #include "app/LaunchDefaults.h"
 #include "app/PushPayload.h"
 #include "app/TabPlaceholderScreen.h"
+#include "screens/SearchViewController.h"
 #include "app/TokenExpiryCheck.h"
 #include "kit/Clock.h"
 #include "kit/EventLoop.h"
@@ -141,7 +142,7 @@ void AppDelegate::setupIPhoneView() {
     auto tabs = std::make_shared<PTTabBarController>();
     tabs->setViewControllers({
         inNavigation(std::move(home)),
-        inNavigation(std::make_shared<TabPlaceholderScreen>("搜索")),
+        inNavigation(std::make_shared<SearchViewController>()),
         inNavigation(std::make_shared<TabPlaceholderScreen>("我的收藏")),
         inNavigation(std::make_shared<TabPlaceholderScreen>("做菜购买清单")),
     });

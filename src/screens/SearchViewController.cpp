@@ -1,0 +1,598 @@
+#include "screens/SearchViewController.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include "kit/ui/Application.h"
+#include "kit/ui/Font.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/Pictures.h"
+#include "kit/ui/ScreenFactory.h"
+#include "model/DateStr.h"
+#include "model/StringHelper.h"
+#include "net/NetworkUnit.h"
+#include "net/NetworkUtils.h"
+#include "net/SearchReplies.h"
+#include "screens/SearchCookListViewController.h"
+#include "screens/SearchListCells.h"
+#include "store/DiskCache.h"
+#include "ui/PTTabBarController.h"
+
+namespace {
+
+constexpr double kBarHeight = 44;
+constexpr double kVoiceRoom = 52;  // right of the field: where the voice button sits
+constexpr double kEditSeconds = 0.2;
+constexpr double kIndicatorSeconds = 0.3;
+constexpr double kTabButtonX[2] = {60, 160};
+const kit::Color kBackground = kit::Color::grey(250.0 / 255.0);
+const kit::Color kLineGrey = kit::Color::grey(177.0 / 255.0);
+const kit::Color kAccent = kit::Color::rgb(220, 104, 118);
+const kit::Color kTabGrey = kit::Color::grey(0.4);
+
+// Hot keyword buttons: 90 x 28, three to a row from (20, 10), rows 38 points apart.
+constexpr double kKeywordLeft = 20, kKeywordTop = 10, kKeywordStep = 100, kKeywordRowStep = 38;
+constexpr double kKeywordWidth = 90, kKeywordHeight = 28, kKeywordRightLimit = 300;
+
+std::string trimmed(const std::string& text) {
+  const auto isSpace = [](unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+  std::size_t begin = 0, end = text.size();
+  while (begin < end && isSpace(static_cast<unsigned char>(text[begin]))) ++begin;
+  while (end > begin && isSpace(static_cast<unsigned char>(text[end - 1]))) --end;
+  return text.substr(begin, end - begin);
+}
+
+// The screen less the status bar.
+kit::Rect applicationFrame() {
+  if (auto* app = kit::Application::shared()) return app->applicationFrame();
+  return {0, 20, 320, 460};
+}
+
+bool isOffline() { return NetworkUnit::sharedInstance().networkStatus() == NetworkUnit::kNone; }
+
+void dropRequest(std::shared_ptr<kit::HttpRequest>& request) {
+  if (!request) return;
+  request->onFinished = nullptr;
+  request->onFailed = nullptr;
+  request->cancel();
+  request.reset();
+}
+
+// The home screen opens this screen by name.
+const bool kRegistered = [] {
+  kit::ScreenFactory::add("SearchViewController", [](const std::string&) { return std::make_shared<SearchViewController>(); });
+  return true;
+}();
+
+}  // namespace
+
+SearchViewController::SearchViewController() {
+  // An empty custom view on the left: no back button when the home screen pushes this screen.
+  auto empty = std::make_shared<kit::BarButtonItem>();
+  empty->setCustomView(std::make_shared<kit::View>());
+  navigationItem().setLeftBarButtonItem(empty);
+}
+
+SearchViewController::~SearchViewController() {
+  dropRequest(kwRequest_);
+  dropRequest(searchRequest_);
+  if (keywordTipsTableView_) {
+    keywordTipsTableView_->setDataSource(nullptr);
+    keywordTipsTableView_->setDelegate(nullptr);
+  }
+}
+
+// ---- views --------------------------------------------------------------------------------------
+
+void SearchViewController::loadView() {
+  const kit::Rect frame = applicationFrame();
+  auto root = std::make_shared<kit::View>(kit::Rect{0, 0, frame.width(), frame.height()});
+  root->setBackgroundColor(kBackground);
+  setView(root);
+  const double width = frame.width();
+
+  topBar_ = std::make_shared<kit::View>(kit::Rect{0, 0, width, kBarHeight});
+  topBar_->setBackgroundPattern(kit::imageNamed("navigationBg.png"));
+  root->addSubview(topBar_);
+  searchBar_ = std::make_shared<kit::SearchBar>(kit::Rect{0, 0, width - kVoiceRoom, kBarHeight});
+  searchBar_->setPlaceholder(kPlaceholder);
+  searchBar_->setBackgroundHidden(true);
+  searchBar_->setDelegate(this);
+  topBar_->addSubview(searchBar_);
+
+  setupMenuView();
+  setupViews();
+
+  spinner_ = std::make_shared<kit::ActivityIndicator>(kit::ActivityIndicatorStyle::Gray);
+  spinner_->setCenter({width / 2, frame.height() / 2 - 5});
+  root->addSubview(spinner_);
+}
+
+void SearchViewController::setupMenuView() {
+  const double width = view().bounds().width();
+  tagView_ = std::make_shared<kit::View>(kit::Rect{0, kBarHeight, width, kBarHeight});
+  view().addSubview(tagView_);
+  const char* titles[2] = {kHotTitle, kHistoryTitle};
+  for (int i = 0; i < 2; ++i) {
+    auto button = std::make_shared<kit::Button>(kit::Rect{kTabButtonX[i], 6, 100, 38});
+    button->setTag(i + 1);
+    button->setTitle(titles[i]);
+    button->titleLabel().setFont(kit::Font::system(14));
+    button->addAction(kit::ControlEvent::TouchUpInside, lifeGuard(), [this](kit::Control& b) { loadViewData(b); });
+    tagView_->addSubview(button);
+    tabButtons_[i] = button;
+  }
+  auto bottomLine = std::make_shared<kit::View>(kit::Rect{0, kBarHeight - 1, width, 1});
+  bottomLine->setBackgroundColor(kLineGrey);
+  tagView_->addSubview(bottomLine);
+  auto tabLine = std::make_shared<kit::View>(kit::Rect{60, kBarHeight - 2, 200, 2});
+  tabLine->setBackgroundColor(kLineGrey);
+  tagView_->addSubview(tabLine);
+  auto indicator = std::make_shared<kit::View>(kit::Rect{kTabButtonX[0], kBarHeight - 2, 100, 2});
+  indicator->setTag(kIndicatorTag);
+  indicator->setBackgroundColor(kAccent);
+  tagView_->addSubview(indicator);
+  setButtonTitleColor(currentPageIndex_);
+}
+
+void SearchViewController::setButtonTitleColor(int index) {
+  for (int i = 0; i < 2; ++i) tabButtons_[i]->setTitleColor(i == index ? kAccent : kTabGrey);
+}
+
+void SearchViewController::slideLineViewToIndex(int index) {
+  kit::View* indicator = tagView_->viewWithTag(kIndicatorTag);
+  if (!indicator) return;
+  kit::View::animate(kIndicatorSeconds, 0, kit::AnimationCurve::EaseOut, [indicator, index] {
+    kit::Rect f = indicator->frame();
+    f.origin.x = kTabButtonX[index];
+    indicator->setFrame(f);
+  });
+  setButtonTitleColor(index);
+}
+
+kit::Button& SearchViewController::tabButton(int page) {
+  view();
+  return *tabButtons_[page];
+}
+
+void SearchViewController::setupViews() {
+  const kit::Rect frame = applicationFrame();
+  scrollView_ = std::make_shared<kit::ScrollView>(kit::Rect{0, 2 * kBarHeight, frame.width(), frame.height() - 137});
+  scrollView_->setTag(kPagerTag);
+  scrollView_->setPagingEnabled(true);
+  scrollView_->setShowsHorizontalScrollIndicator(false);
+  scrollView_->setShowsVerticalScrollIndicator(false);
+  scrollView_->setDelegate(this);
+  view().addSubview(scrollView_);
+  const kit::Size page = scrollView_->frame().size;
+  scrollView_->setContentSize({page.width * 2, page.height});
+  setupHotKeywordView();
+  setupKeywordTipsView();
+  oldscrollViewFrame_ = scrollView_->frame();
+  oldKeywordTipsTableViewFrame_ = keywordTipsTableView_->frame();
+}
+
+void SearchViewController::setupHotKeywordView() {
+  const kit::Size page = scrollView_->frame().size;
+  hotKeywordsView_ = std::make_shared<kit::ScrollView>(kit::Rect{0, 0, page.width, page.height});
+  hotKeywordsView_->setTag(kHotKeywordsTag);
+  hotKeywordsView_->setShowsHorizontalScrollIndicator(false);
+  hotKeywordsView_->setDelegate(this);
+  scrollView_->addSubview(hotKeywordsView_);
+}
+
+void SearchViewController::setupKeywordTipsView() {
+  const kit::Size page = scrollView_->frame().size;
+  keywordTipsTableView_ = std::make_shared<kit::TableView>(kit::Rect{page.width, 0, page.width, page.height});
+  keywordTipsTableView_->setSeparatorStyleNone(true);
+  keywordTipsTableView_->setBackgroundColor(kit::Color::clear());
+  scrollView_->addSubview(keywordTipsTableView_);
+}
+
+void SearchViewController::viewDidLoad() {
+  shopRecord_ = std::make_unique<ShopRecordDao>();
+  shopRecord_->createDatabase();  // a store that does not open leaves the history empty
+  keywordTipsTableView_->setDelegate(this);
+  keywordTipsTableView_->setDataSource(this);
+  // Selecting the page loads its data; the other page's data is loaded here.
+  moveToViewAtIndex(currentPageIndex_, false);
+  if (currentPageIndex_ == 0) {
+    loadHistoryKeywords();
+  } else {
+    loadhotKeywords();
+  }
+}
+
+void SearchViewController::viewWillAppear(bool) {
+  if (auto* tabs = PTTabBarController::of(*this)) tabs->setHidesBottomBarWhenPushed(false);
+  if (auto* nav = navigationController()) nav->setNavigationBarHidden(true, false);
+}
+
+void SearchViewController::viewWillDisappear(bool) {
+  if (auto* nav = navigationController()) nav->setNavigationBarHidden(false, false);
+}
+
+// ---- pages --------------------------------------------------------------------------------------
+
+void SearchViewController::loadViewData(kit::Control& button) {
+  const int index = button.tag() - 1;
+  if (index == currentPageIndex_ || index < 0 || index > 1) return;
+  moveToViewAtIndex(index, true);
+  oldPageIndex_ = index;
+}
+
+void SearchViewController::moveToViewAtIndex(int index, bool animated) {
+  currentPageIndex_ = index;
+  slideLineViewToIndex(index);
+  if (index == 0) {
+    loadhotKeywords();
+  } else {
+    loadHistoryKeywords();
+  }
+  const kit::Size page = scrollView_->frame().size;
+  scrollView_->scrollRectToVisible({page.width * index, 0, page.width, page.height}, animated);
+}
+
+int SearchViewController::centerViewIndex() const {
+  const double width = scrollView_->frame().width() - 20;
+  return static_cast<int>(std::floor((scrollView_->contentOffset().x - width / 2) / width)) + 1;
+}
+
+void SearchViewController::scrollViewDidScroll(kit::ScrollView& scrollView) {
+  if (scrollView.tag() != kPagerTag) return;
+  const int index = centerViewIndex();
+  if (index < 2 && index >= 0 && index != currentPageIndex_) {
+    currentPageIndex_ = index;
+    slideLineViewToIndex(index);
+  }
+}
+
+void SearchViewController::scrollViewDidEndDecelerating(kit::ScrollView& scrollView) {
+  if (scrollView.tag() != kPagerTag) return;
+  const int index = centerViewIndex();
+  oldPageIndex_ = index;
+  if (index < 2 && index >= 0) moveToViewAtIndex(index, true);
+}
+
+void SearchViewController::scrollViewWillBeginDecelerating(kit::ScrollView&) {
+  searchBar_->textField().resignFirstResponder();
+}
+
+// ---- hot keywords -------------------------------------------------------------------------------
+
+void SearchViewController::loadhotKeywords() {
+  dropRequest(kwRequest_);
+  hotKeywords_.clear();
+  for (const auto& child : std::vector<std::shared_ptr<kit::View>>(hotKeywordsView_->subviews())) {
+    if (dynamic_cast<kit::Button*>(child.get())) child->removeFromSuperview();
+  }
+  get_topic_list();
+}
+
+void SearchViewController::get_topic_list() {
+  DiskCache& cache = DiskCache::sharedCache();
+  const std::string wifiKey = md5(NetworkUtils::creatRequestWIFI(kHotKeywordsPath));
+  const std::string wwanKey = md5(NetworkUtils::creatRequestWWAN(kHotKeywordsPath));
+  auto cached = cache.stringForKey(wifiKey);
+  if (!cached) cached = cache.stringForKey(wwanKey);
+  if (cached) {
+    std::vector<std::string> keywords;
+    if (SearchReplies::parseHotKeywords(*cached, keywords) == SearchReplies::kSuccess) {
+      hotKeywords_ = std::move(keywords);
+      addHotkeywordsToView();
+    } else {
+      // A bad entry would come back on every visit: drop it, and the next load fetches.
+      cache.removeCacheForKey(wifiKey);
+      cache.removeCacheForKey(wwanKey);
+    }
+    return;
+  }
+  auto url = NetworkUtils::creatRequestUrl(kHotKeywordsPath);
+  if (!url || isOffline()) {
+    showAlertWithNoNetwork();
+    return;
+  }
+  kwRequest_ = kit::HttpRequest::create(*url);
+  kwRequest_->setTimeoutSeconds(kHotRequestTimeoutSeconds);
+  kwRequest_->onFinished = [this](kit::HttpRequest& r) { requestFinished(r); };
+  kwRequest_->onFailed = [](kit::HttpRequest&) {};  // page 0 stays empty
+  kwRequest_->start(lifeGuard());
+}
+
+void SearchViewController::requestFinished(kit::HttpRequest& request) {
+  if (request.responseStatusCode() != 200 || request.error()) return;
+  std::vector<std::string> keywords;
+  if (SearchReplies::parseHotKeywords(request.responseString(), keywords) != SearchReplies::kSuccess) return;
+  hotKeywords_ = std::move(keywords);
+  addHotkeywordsToView();
+  DiskCache::sharedCache().setString(md5(request.url()), request.responseString(), DiskCache::kDefaultLifetime);
+}
+
+void SearchViewController::addHotkeywordsToView() {
+  double x = kKeywordLeft, y = kKeywordTop;
+  for (std::size_t i = 0; i < hotKeywords_.size(); ++i) {
+    if (i > 0) {
+      x += kKeywordStep;
+      if (x + 80 > kKeywordRightLimit) {
+        x = kKeywordLeft;
+        y += kKeywordRowStep;
+      }
+    }
+    auto button = std::make_shared<kit::Button>(kit::Rect{x, y, kKeywordWidth, kKeywordHeight});
+    button->setTag(static_cast<int>(i));
+    button->setTitle(hotKeywords_[i]);
+    button->setTitleColor(kit::Color::grey(0.6));
+    button->titleLabel().setFont(kit::Font::system(14));
+    button->titleLabel().setLineBreakMode(kit::LineBreakMode::TailTruncation);
+    button->setContentHorizontalAlignment(kit::ContentHorizontalAlignment::Left);
+    button->setTitleEdgeInsets({0, 5, 0, 5});
+    button->addAction(kit::ControlEvent::TouchUpInside, lifeGuard(), [this](kit::Control& b) { hotKeywordAction(b); });
+    hotKeywordsView_->addSubview(button);
+  }
+  const double page = scrollView_->frame().height();
+  const double bottom = hotKeywords_.empty() ? 0 : y + kKeywordHeight + 10;
+  hotKeywordsView_->setContentSize({hotKeywordsView_->frame().width(), std::max(bottom, page)});
+}
+
+void SearchViewController::hotKeywordAction(kit::Control& button) {
+  const int index = button.tag();
+  if (index < 0 || index >= static_cast<int>(hotKeywords_.size())) return;
+  cookSearchByKeyword(hotKeywords_[static_cast<std::size_t>(index)]);
+}
+
+void SearchViewController::showAlertWithNoNetwork() {
+  if (showDone_) return;
+  kit::AlertView::make(kNoNetworkTitle, "", nullptr, "确定")->show();
+  showDone_ = true;
+}
+
+// ---- history ------------------------------------------------------------------------------------
+
+void SearchViewController::loadHistoryKeywords() {
+  historyKeywords_.clear();
+  historyDate_.clear();
+  if (shopRecord_) {
+    for (auto& record : shopRecord_->selectSearchRecord()) {
+      historyKeywords_.push_back(std::move(record.shopName));
+      historyDate_.push_back(std::move(record.updateTime));
+    }
+  }
+  resetHistoryKeywordsView();
+}
+
+void SearchViewController::addHistoryKeyword(const std::string& keyword) {
+  // A keyword already listed is refused by the store and keeps its place and first date.
+  if (!shopRecord_ || !shopRecord_->addSearchRecord(keyword, DateStr::dateTimeNow("yyyy-MM-dd"))) return;
+  historyKeywords_.insert(historyKeywords_.begin(), keyword);
+  historyDate_.insert(historyDate_.begin(), DateStr::dateTimeNow("yyyy-MM-dd"));
+  if (searchMode_ == kModeHistory) keywordTipsTableView_->reloadData();
+}
+
+void SearchViewController::resetHistoryKeywordsView() {
+  searchMode_ = kModeHistory;
+  scrollView_->setFrame(oldscrollViewFrame_);
+  keywordTipsTableView_->setFrame(oldKeywordTipsTableViewFrame_);
+  keywordTipsTableView_->setContentOffset({0, 0}, false);
+  keywordTipsTableView_->reloadData();
+  scrollView_->setBackgroundColor(kit::Color::clear());
+}
+
+// ---- tips ---------------------------------------------------------------------------------------
+
+void SearchViewController::resetKeywordTipsView() {
+  searchMode_ = kModeTips;
+  kit::Rect list = oldKeywordTipsTableViewFrame_;
+  list.origin.x = 0;
+  list.size.height += kBarHeight;
+  keywordTipsTableView_->setFrame(list);
+  keywordTipsTableView_->reloadData();
+  keywordTipsTableView_->setContentOffset({0, 0}, false);
+  kit::Rect pager = oldscrollViewFrame_;
+  pager.origin.y = kBarHeight;
+  pager.size.height += kBarHeight;
+  scrollView_->setFrame(pager);
+  scrollView_->setBackgroundColor(kBackground);
+  scrollView_->setContentOffset({0, 0}, false);
+  scrollView_->setScrollEnabled(false);
+  if (custScroll_) custScroll_->setHidden(true);
+}
+
+void SearchViewController::keywordSearch(const std::string& text) {
+  keywordTips_.clear();
+  keywordTipsTotal_ = 0;
+  spinner_->startAnimating();
+  view().bringSubviewToFront(spinner_.get());
+  keywordSearch(trimmed(text), 0);
+  resetKeywordTipsView();
+}
+
+std::string SearchViewController::tipsPath(const std::string& keyword, int start) {
+  std::string path = "API/vanu_cookbook/get_cookbook_tips.php?keyword=" + URLEncodedString(trimmed(keyword));
+  // Further tips start after those shown, so that the service sends the next ones.
+  if (start > 0) path += "&s=" + std::to_string(start);
+  return path + "&l=" + std::to_string(kTipsPageSize);
+}
+
+void SearchViewController::keywordSearch(const std::string& text, int start) {
+  auto url = NetworkUtils::creatRequestUrl(tipsPath(text, start));
+  if (!url || isOffline()) {
+    kit::AlertView::make(kNoNetworkTitle, "", nullptr, "确定")->show();
+    return;
+  }
+  dropRequest(searchRequest_);
+  searchRequest_ = kit::HttpRequest::create(*url);
+  searchRequest_->onFinished = [this](kit::HttpRequest& r) { requestKeywordDone(r); };
+  searchRequest_->onFailed = [this](kit::HttpRequest& r) { requestKeywordError(r); };
+  searchRequest_->start(lifeGuard());
+}
+
+void SearchViewController::requestKeywordDone(kit::HttpRequest& request) {
+  std::vector<std::string> tips;
+  int total = keywordTipsTotal_;
+  if (SearchReplies::parseKeywordTips(request.responseString(), tips, total) == SearchReplies::kSuccess) {
+    keywordTipsTotal_ = total;
+    // A service that ignores the start would send the same tips again: each is listed once.
+    std::unordered_set<std::string> listed(keywordTips_.begin(), keywordTips_.end());
+    for (auto& tip : tips) {
+      if (listed.insert(tip).second) keywordTips_.push_back(std::move(tip));
+    }
+  }
+  isLoadingMore_ = false;
+  spinner_->stopAnimating();
+  if (keywordTips_.empty() && custScroll_) custScroll_->setHidden(false);
+  keywordTipsTableView_->reloadData();
+}
+
+void SearchViewController::requestKeywordError(kit::HttpRequest&) {
+  spinner_->stopAnimating();
+  // The load-more row goes back to offering more instead of loading for ever.
+  if (isLoadingMore_) {
+    isLoadingMore_ = false;
+    keywordTipsTableView_->reloadData();
+  }
+}
+
+void SearchViewController::cancelTipsRequest() { dropRequest(searchRequest_); }
+
+// ---- results ------------------------------------------------------------------------------------
+
+void SearchViewController::cookSearchByKeyword(const std::string& keyword) {
+  auto results = std::make_shared<SearchCookListViewController>("CookbookListViewController");
+  results->setupWithKeyword(keyword);
+  if (auto* tabs = PTTabBarController::of(*this)) tabs->setHidesBottomBarWhenPushed(true);
+  if (auto* nav = navigationController()) nav->pushViewController(results, true);
+  addHistoryKeyword(keyword);
+}
+
+// ---- editing ------------------------------------------------------------------------------------
+
+void SearchViewController::searchBarTextDidBeginEditing(kit::SearchBar&) {
+  spinner_->stopAnimating();
+  cancelTipsRequest();
+  const double width = view().bounds().width();
+  kit::View::animate(kEditSeconds, 0, kit::AnimationCurve::EaseOut, [this, width] {
+    searchBar_->setFrame({0, 0, width, kBarHeight});
+  });
+  addCustScrollView();
+}
+
+void SearchViewController::addCustScrollView() {
+  removeCustScrollFromSuperview();
+  const kit::Rect b = view().bounds();
+  custScroll_ = std::make_shared<CustScrollView>(kit::Rect{0, kBarHeight, b.width(), b.height() - kBarHeight});
+  custScroll_->setBackgroundColor(kit::Color::black());
+  custScroll_->setAlpha(0.5);
+  custScroll_->setDelegate(this);
+  view().addSubview(custScroll_);
+}
+
+void SearchViewController::removeCustScrollFromSuperview() {
+  if (custScroll_) custScroll_->removeFromSuperview();
+  custScroll_.reset();
+}
+
+void SearchViewController::searchBarTextDidChange(kit::SearchBar&, const std::string& text) {
+  if (text.empty()) {
+    addCustScrollView();
+  } else {
+    keywordSearch(text);
+  }
+}
+
+void SearchViewController::searchBarSearchButtonClicked(kit::SearchBar& bar) {
+  const std::string keyword = bar.text();
+  // Nothing to search for: the field keeps the keyboard.
+  if (trimmed(keyword).empty()) return;
+  searchBar_->textField().resignFirstResponder();
+  cookSearchByKeyword(keyword);
+  endEditing();
+}
+
+void SearchViewController::custScrollViewDismissSearchBar() { endEditing(); }
+
+void SearchViewController::endEditing() {
+  cancelTipsRequest();
+  spinner_->stopAnimating();
+  const double width = view().bounds().width();
+  kit::View::animate(kEditSeconds, 0, kit::AnimationCurve::EaseOut, [this, width] {
+    searchBar_->setFrame({0, 0, width - kVoiceRoom, kBarHeight});
+  });
+  searchBar_->textField().resignFirstResponder();
+  scrollView_->setScrollEnabled(true);
+  if (oldPageIndex_ != 0) scrollView_->setContentOffset({scrollView_->frame().width(), 0}, false);
+  resetHistoryKeywordsView();
+  removeCustScrollFromSuperview();
+}
+
+// ---- list ---------------------------------------------------------------------------------------
+
+bool SearchViewController::hasMoreTipsRow() const {
+  return keywordTipsTotal_ >= 11 && keywordTipsTotal_ > static_cast<int>(keywordTips_.size());
+}
+
+int SearchViewController::tipsRowCount() const {
+  const int shown = std::max(1, static_cast<int>(keywordTips_.size()));
+  return shown + (hasMoreTipsRow() ? 1 : 0);
+}
+
+int SearchViewController::numberOfRows(kit::TableView&, int) {
+  if (searchMode_ == kModeHistory) return static_cast<int>(historyKeywords_.size()) + 1;
+  if (searchMode_ == kModeTips) return tipsRowCount();
+  return 0;
+}
+
+double SearchViewController::heightForRow(kit::TableView& table, kit::IndexPath) {
+  if (searchMode_ == kModeHistory && historyKeywords_.empty()) return table.frame().height();
+  return 44;
+}
+
+std::shared_ptr<kit::TableViewCell> SearchViewController::cellForRow(kit::TableView& table, kit::IndexPath ip) {
+  const int row = ip.row;
+  const std::string number = std::to_string(row);
+  if (searchMode_ == kModeHistory) {
+    if (historyKeywords_.empty()) return SearchListCells::cellForDataStatus(table, kNoHistoryText, table.frame().height());
+    if (row >= static_cast<int>(historyKeywords_.size())) {
+      return SearchListCells::searchModeTableViewCell(table, "SearchModeClearHistoryCell_" + number, kClearHistoryText,
+                                                      "", true);
+    }
+    return SearchListCells::searchModeTableViewCell(table, "SearchModeHistoryCell_" + number,
+                                                    historyKeywords_[static_cast<std::size_t>(row)],
+                                                    historyDate_[static_cast<std::size_t>(row)]);
+  }
+  if (hasMoreTipsRow() && row == tipsRowCount() - 1) return SearchListCells::cellForMore(table, isLoadingMore_, kShowMoreTitle);
+  if (row >= static_cast<int>(keywordTips_.size())) return SearchListCells::cellForDataStatus(table, "", 44);
+  return SearchListCells::searchModeTableViewCell(table, "SearchModeNormalCell_" + number,
+                                                  keywordTips_[static_cast<std::size_t>(row)], "");
+}
+
+void SearchViewController::didSelectRow(kit::TableView& table, kit::IndexPath ip) {
+  table.deselectRow(ip, true);
+  const int row = ip.row;
+  if (searchMode_ == kModeHistory) {
+    if (historyKeywords_.empty()) return;
+    if (row >= static_cast<int>(historyKeywords_.size())) {
+      kit::AlertView::make("", kClearQuestion, this, "取消", {"确定"})->show();
+      return;
+    }
+    cookSearchByKeyword(historyKeywords_[static_cast<std::size_t>(row)]);
+    return;
+  }
+  if (searchMode_ != kModeTips) return;
+  if (hasMoreTipsRow() && row == tipsRowCount() - 1) {
+    if (isLoadingMore_) return;  // the next tips are on their way
+    isLoadingMore_ = true;
+    table.reloadData();
+    keywordSearch(searchBar_->text(), static_cast<int>(keywordTips_.size()));
+    return;
+  }
+  if (row < static_cast<int>(keywordTips_.size())) cookSearchByKeyword(keywordTips_[static_cast<std::size_t>(row)]);
+}
+
+void SearchViewController::alertViewClickedButton(kit::AlertView& alert, int buttonIndex) {
+  if (alert.message() != kClearQuestion || buttonIndex != alert.firstOtherButtonIndex()) return;
+  if (shopRecord_) shopRecord_->deleteSearchRecord();
+  historyKeywords_.clear();
+  historyDate_.clear();
+  keywordTipsTableView_->reloadData();
+}

@@ -1,0 +1,164 @@
+#pragma once
+// The phone's search tab: a search field in a top bar, two pages under a two-button tab row (the
+// service's hot keywords, and the user's search history), and, while the user types, keyword tips
+// from the service in place of the history. Picking a hot keyword, a history row or a tip, or the
+// search key, opens the keyword results and records the keyword in the history.
+//
+// Hot keywords are cached for a day (no request while the cache holds a good reply). Each
+// keystroke cancels the tips request before it. Main thread only.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/HttpRequest.h"
+#include "kit/ui/ActivityIndicator.h"
+#include "kit/ui/AlertView.h"
+#include "kit/ui/Button.h"
+#include "kit/ui/SearchBar.h"
+#include "kit/ui/TableView.h"
+#include "kit/ui/ViewController.h"
+#include "screens/CustScrollView.h"
+#include "store/ShopRecordDao.h"
+
+class SearchViewController : public kit::ViewController,
+                             public kit::TableViewDataSource,
+                             public kit::TableViewDelegate,
+                             public kit::SearchBarDelegate,
+                             public kit::AlertViewDelegate,
+                             public CustScrollViewDelegate {
+ public:
+  static constexpr const char* kHotKeywordsPath = "API/vanu_cookbook/get_cookbook_hotkey.php?s=1&l=10";
+  static constexpr const char* kPlaceholder = "输入菜名、食材找菜谱";
+  static constexpr const char* kHotTitle = "最爱搜索";
+  static constexpr const char* kHistoryTitle = "历史搜索";
+  static constexpr const char* kNoHistoryText = "暂无记录";
+  static constexpr const char* kClearHistoryText = "清空所有";
+  static constexpr const char* kClearQuestion = "清除所有记录?";
+  static constexpr const char* kShowMoreTitle = "显示更多";
+  static constexpr const char* kNoNetworkTitle = "您的网络好像出问题了!请检查网络!";
+  static constexpr int kPagerTag = 1001;
+  static constexpr int kHotKeywordsTag = 301;
+  static constexpr int kIndicatorTag = 101;
+  static constexpr double kHotRequestTimeoutSeconds = 90;
+  static constexpr int kTipsPageSize = 10;
+
+  enum SearchMode : int { kModeNone = 0, kModeHistory = 1, kModeTips = 2 };
+
+  SearchViewController();
+  ~SearchViewController() override;
+
+  void loadView() override;
+  void viewDidLoad() override;
+  // Shows the tab shell's bar and hides the navigation bar.
+  void viewWillAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
+
+  // ---- pages ----
+  // A tab button: its tag less one is the page.
+  void loadViewData(kit::Control& button);
+  void moveToViewAtIndex(int index, bool animated);
+  int centerViewIndex() const;
+
+  // ---- hot keywords ----
+  void loadhotKeywords();
+  void get_topic_list();
+  void requestFinished(kit::HttpRequest& request);
+  void addHotkeywordsToView();
+  void hotKeywordAction(kit::Control& button);
+
+  // ---- history ----
+  void loadHistoryKeywords();
+  void addHistoryKeyword(const std::string& keyword);
+  void resetHistoryKeywordsView();
+
+  // ---- tips ----
+  void resetKeywordTipsView();
+  void keywordSearch(const std::string& text);
+  void keywordSearch(const std::string& text, int start);
+  void requestKeywordDone(kit::HttpRequest& request);
+  void requestKeywordError(kit::HttpRequest& request);
+  // The tips path: the keyword trimmed and escaped; a further page asks from `start` on.
+  static std::string tipsPath(const std::string& keyword, int start);
+
+  // Opens the results for a keyword and records it in the history.
+  void cookSearchByKeyword(const std::string& keyword);
+
+  // ---- editing ----
+  bool searchBarShouldBeginEditing(kit::SearchBar&) override { return true; }
+  void searchBarTextDidBeginEditing(kit::SearchBar& bar) override;
+  void searchBarTextDidChange(kit::SearchBar& bar, const std::string& text) override;
+  void searchBarSearchButtonClicked(kit::SearchBar& bar) override;
+  void addCustScrollView();
+  void custScrollViewDismissSearchBar() override;
+  void removeCustScrollFromSuperview();
+
+  // ---- list ----
+  int numberOfRows(kit::TableView&, int section) override;
+  std::shared_ptr<kit::TableViewCell> cellForRow(kit::TableView& table, kit::IndexPath ip) override;
+  double heightForRow(kit::TableView& table, kit::IndexPath ip) override;
+  void didSelectRow(kit::TableView& table, kit::IndexPath ip) override;
+  void scrollViewDidScroll(kit::ScrollView& scrollView) override;
+  void scrollViewDidEndDecelerating(kit::ScrollView& scrollView) override;
+  void scrollViewWillBeginDecelerating(kit::ScrollView& scrollView) override;
+  void alertViewClickedButton(kit::AlertView& alert, int buttonIndex) override;
+
+  // "您的网络好像出问题了!请检查网络!" at most once per screen (the hot keywords' alert).
+  void showAlertWithNoNetwork();
+
+  // ---- state, for the shell and tests ----
+  int searchMode() const { return searchMode_; }
+  int currentPageIndex() const { return currentPageIndex_; }
+  int oldPageIndex() const { return oldPageIndex_; }
+  const std::vector<std::string>& hotKeywords() const { return hotKeywords_; }
+  const std::vector<std::string>& historyKeywords() const { return historyKeywords_; }
+  const std::vector<std::string>& historyDate() const { return historyDate_; }
+  const std::vector<std::string>& keywordTips() const { return keywordTips_; }
+  int keywordTipsTotal() const { return keywordTipsTotal_; }
+  bool isLoadingMore() const { return isLoadingMore_; }
+  kit::SearchBar& searchBar() { return *searchBar_; }
+  kit::ScrollView& scrollView() { return *scrollView_; }
+  kit::ScrollView& hotKeywordsView() { return *hotKeywordsView_; }
+  kit::TableView& keywordTipsTableView() { return *keywordTipsTableView_; }
+  kit::ActivityIndicator& spinner() { return *spinner_; }
+  CustScrollView* custScroll() const { return custScroll_.get(); }
+  kit::Button& tabButton(int page);
+
+ private:
+  void setupMenuView();
+  void setButtonTitleColor(int index);
+  void slideLineViewToIndex(int index);
+  void setupViews();
+  void setupHotKeywordView();
+  void setupKeywordTipsView();
+  void endEditing();
+  void cancelTipsRequest();
+  bool hasMoreTipsRow() const;
+  int tipsRowCount() const;
+
+  int searchMode_ = kModeNone;
+  int currentPageIndex_ = 0;
+  int oldPageIndex_ = 0;
+  std::vector<std::string> hotKeywords_;
+  std::vector<std::string> historyKeywords_;
+  std::vector<std::string> historyDate_;
+  std::vector<std::string> keywordTips_;
+  int keywordTipsTotal_ = 0;
+  bool isLoadingMore_ = false;
+  bool showDone_ = false;
+  std::shared_ptr<kit::HttpRequest> kwRequest_;
+  std::shared_ptr<kit::HttpRequest> searchRequest_;
+  std::unique_ptr<ShopRecordDao> shopRecord_;
+
+  std::shared_ptr<kit::ActivityIndicator> spinner_;
+  std::shared_ptr<kit::ScrollView> scrollView_;
+  std::shared_ptr<kit::ScrollView> hotKeywordsView_;
+  std::shared_ptr<kit::TableView> keywordTipsTableView_;
+  std::shared_ptr<kit::View> topBar_;
+  std::shared_ptr<kit::SearchBar> searchBar_;
+  std::shared_ptr<kit::View> tagView_;
+  std::shared_ptr<kit::Button> tabButtons_[2];
+  std::shared_ptr<CustScrollView> custScroll_;
+  kit::Rect oldscrollViewFrame_;
+  kit::Rect oldKeywordTipsTableViewFrame_;
+};
