@@ -15,6 +15,7 @@
 #include "net/NetworkUtils.h"
 #include "net/SearchReplies.h"
 #include "screens/SearchCookListViewController.h"
+#include "screens/SearchKeyword.h"
 #include "screens/SearchListCells.h"
 #include "store/DiskCache.h"
 #include "ui/PTTabBarController.h"
@@ -34,14 +35,6 @@ const kit::Color kTabGrey = kit::Color::grey(0.4);
 // Hot keyword buttons: 90 x 28, three to a row from (20, 10), rows 38 points apart.
 constexpr double kKeywordLeft = 20, kKeywordTop = 10, kKeywordStep = 100, kKeywordRowStep = 38;
 constexpr double kKeywordWidth = 90, kKeywordHeight = 28, kKeywordRightLimit = 300;
-
-std::string trimmed(const std::string& text) {
-  const auto isSpace = [](unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-  std::size_t begin = 0, end = text.size();
-  while (begin < end && isSpace(static_cast<unsigned char>(text[begin]))) ++begin;
-  while (end > begin && isSpace(static_cast<unsigned char>(text[end - 1]))) --end;
-  return text.substr(begin, end - begin);
-}
 
 // The screen less the status bar.
 kit::Rect applicationFrame() {
@@ -403,19 +396,12 @@ void SearchViewController::keywordSearch(const std::string& text) {
   keywordTipsTotal_ = 0;
   spinner_->startAnimating();
   view().bringSubviewToFront(spinner_.get());
-  keywordSearch(trimmed(text), 0);
+  keywordSearch(SearchKeyword::trimmed(text), 0);
   resetKeywordTipsView();
 }
 
-std::string SearchViewController::tipsPath(const std::string& keyword, int start) {
-  std::string path = "API/vanu_cookbook/get_cookbook_tips.php?keyword=" + URLEncodedString(trimmed(keyword));
-  // Further tips start after those shown, so that the service sends the next ones.
-  if (start > 0) path += "&s=" + std::to_string(start);
-  return path + "&l=" + std::to_string(kTipsPageSize);
-}
-
 void SearchViewController::keywordSearch(const std::string& text, int start) {
-  auto url = NetworkUtils::creatRequestUrl(tipsPath(text, start));
+  auto url = NetworkUtils::creatRequestUrl(SearchKeyword::tipsPath(text, start));
   if (!url || isOffline()) {
     kit::AlertView::make(kNoNetworkTitle, "", nullptr, "确定")->show();
     return;
@@ -503,7 +489,7 @@ void SearchViewController::searchBarTextDidChange(kit::SearchBar&, const std::st
 void SearchViewController::searchBarSearchButtonClicked(kit::SearchBar& bar) {
   const std::string keyword = bar.text();
   // Nothing to search for: the field keeps the keyboard.
-  if (trimmed(keyword).empty()) return;
+  if (SearchKeyword::trimmed(keyword).empty()) return;
   searchBar_->textField().resignFirstResponder();
   cookSearchByKeyword(keyword);
   endEditing();

@@ -41,7 +41,6 @@ class SearchViewController : public kit::ViewController,
   static constexpr int kHotKeywordsTag = 301;
   static constexpr int kIndicatorTag = 101;
   static constexpr double kHotRequestTimeoutSeconds = 90;
-  static constexpr int kTipsPageSize = 10;
 
   enum SearchMode : int { kModeNone = 0, kModeHistory = 1, kModeTips = 2 };
 
@@ -78,8 +77,6 @@ class SearchViewController : public kit::ViewController,
   void keywordSearch(const std::string& text, int start);
   void requestKeywordDone(kit::HttpRequest& request);
   void requestKeywordError(kit::HttpRequest& request);
-  // The tips path: the keyword trimmed and escaped; a further page asks from `start` on.
-  static std::string tipsPath(const std::string& keyword, int start);
 
   // Opens the results for a keyword and records it in the history.
   void cookSearchByKeyword(const std::string& keyword);

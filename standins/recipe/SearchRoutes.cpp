@@ -14,10 +14,12 @@ void addSearchRoutes(HttpStandin& server, RecipeService& service) {
     const SampleData& data = service.data();
     const std::string base = std::string(kPathPrefix) + "API/vanu_cookbook/";
 
-    // Recipe names, then ingredient names, that contain the keyword; `total` counts them all.
+    // Recipe names, then ingredient names, that contain the keyword; `total` counts them all. `s`
+    // (0-based, 0 by default) is where the tips of this reply start.
     server.get(base + "get_cookbook_tips\\.php", [&data](const httplib::Request& req, httplib::Response& res,
                                                          const RouteContext& context) {
         const std::string keyword = textParam(req, "keyword");
+        const int start = intParam(req, "s", 0, 0, 1 << 20);
         const int limit = intParam(req, "l", 10, 0, 100);
         std::vector<std::string> tips;
         std::set<std::string> seen;
@@ -29,7 +31,8 @@ void addSearchRoutes(HttpStandin& server, RecipeService& service) {
         for (const Recipe& r : data.recipes)
             for (const std::string& ingredient : r.ingredients) offer(ingredient.substr(0, ingredient.find(':')));
         std::string inner = element("total", std::to_string(tips.size())) + "<tips_list>";
-        for (size_t i = 0; i < tips.size() && i < static_cast<size_t>(limit); ++i) inner += element("tips", tips[i]);
+        const size_t end = static_cast<size_t>(start) + static_cast<size_t>(limit);
+        for (size_t i = static_cast<size_t>(start); i < tips.size() && i < end; ++i) inner += element("tips", tips[i]);
         inner += "</tips_list>";
         sendXml(res, xmlDocument(context, inner));
     });
