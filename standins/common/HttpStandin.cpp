@@ -96,6 +96,26 @@ struct HttpStandin::Impl {
         }
         handler(req, res, context);
         if (m.fault == Fault::CloseEarly) cutShort(res);
+        if (m.fault == Fault::Delay) watchDelivery(res);
+    }
+
+    // Sends the body in two halves with a pause between them: a client that gave up while the
+    // answer was delayed has closed its connection, so its reset arrives in the pause and the
+    // second half fails. The log counts which answers reached a waiting client.
+    void watchDelivery(httplib::Response& res) {
+        auto body = std::make_shared<std::string>(res.body);
+        const std::string type = res.get_header_value("Content-Type");
+        res.body.clear();
+        res.set_content_provider(body->size(), type.empty() ? "text/plain" : type,
+                                 [body, this](size_t offset, size_t, httplib::DataSink& sink) {
+                                     if (offset != 0) return true;
+                                     const size_t half = body->size() / 2;
+                                     bool ok = sink.write(body->data(), half);
+                                     std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                                     ok = ok && sink.write(body->data() + half, body->size() - half);
+                                     log.noteDelayedAnswer(ok);
+                                     return ok;
+                                 });
     }
 
     // Announces the whole body but sends only its first half, then the connection is dropped.

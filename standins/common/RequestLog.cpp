@@ -67,4 +67,19 @@ void RequestLog::clear() {
     requests_.clear();
 }
 
+void RequestLog::noteDelayedAnswer(bool delivered) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++(delivered ? delivered_ : abandoned_);
+}
+
+std::size_t RequestLog::delayedAnswersDelivered() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return delivered_;
+}
+
+std::size_t RequestLog::delayedAnswersAbandoned() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return abandoned_;
+}
+
 }  // namespace standins

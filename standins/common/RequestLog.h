@@ -51,9 +51,17 @@ public:
     std::optional<RecordedRequest> last() const;
     void clear();
 
+    // Delayed answers (Fault::Delay): how many reached a client that was still waiting, and how
+    // many found that the client had given up (cancelled) and closed the connection.
+    void noteDelayedAnswer(bool delivered);
+    std::size_t delayedAnswersDelivered() const;
+    std::size_t delayedAnswersAbandoned() const;
+
 private:
     mutable std::mutex mutex_;
     std::vector<RecordedRequest> requests_;
+    std::size_t delivered_ = 0;
+    std::size_t abandoned_ = 0;
 };
 
 }  // namespace standins
