@@ -406,14 +406,16 @@ void SearchViewController::keywordSearch(const std::string& text, int start) {
     kit::AlertView::make(kNoNetworkTitle, "", nullptr, "确定")->show();
     return;
   }
-  dropRequest(searchRequest_);
+  cancelTipsRequest();
   searchRequest_ = kit::HttpRequest::create(*url);
   searchRequest_->onFinished = [this](kit::HttpRequest& r) { requestKeywordDone(r); };
   searchRequest_->onFailed = [this](kit::HttpRequest& r) { requestKeywordError(r); };
   searchRequest_->start(lifeGuard());
+  tipsPending_ = true;
 }
 
 void SearchViewController::requestKeywordDone(kit::HttpRequest& request) {
+  tipsPending_ = false;
   std::vector<std::string> tips;
   int total = keywordTipsTotal_;
   if (SearchReplies::parseKeywordTips(request.responseString(), tips, total) == SearchReplies::kSuccess) {
@@ -431,6 +433,7 @@ void SearchViewController::requestKeywordDone(kit::HttpRequest& request) {
 }
 
 void SearchViewController::requestKeywordError(kit::HttpRequest&) {
+  tipsPending_ = false;
   spinner_->stopAnimating();
   // The load-more row goes back to offering more instead of loading for ever.
   if (isLoadingMore_) {
@@ -439,7 +442,10 @@ void SearchViewController::requestKeywordError(kit::HttpRequest&) {
   }
 }
 
-void SearchViewController::cancelTipsRequest() { dropRequest(searchRequest_); }
+void SearchViewController::cancelTipsRequest() {
+  dropRequest(searchRequest_);
+  tipsPending_ = false;
+}
 
 // ---- results ------------------------------------------------------------------------------------
 

@@ -113,6 +113,8 @@ class SearchViewController : public kit::ViewController,
   const std::vector<std::string>& keywordTips() const { return keywordTips_; }
   int keywordTipsTotal() const { return keywordTipsTotal_; }
   bool isLoadingMore() const { return isLoadingMore_; }
+  // A tips request was sent and has not ended (nor been cancelled).
+  bool searchRequestPending() const { return tipsPending_; }
   kit::SearchBar& searchBar() { return *searchBar_; }
   kit::ScrollView& scrollView() { return *scrollView_; }
   kit::ScrollView& hotKeywordsView() { return *hotKeywordsView_; }
@@ -142,6 +144,7 @@ class SearchViewController : public kit::ViewController,
   std::vector<std::string> keywordTips_;
   int keywordTipsTotal_ = 0;
   bool isLoadingMore_ = false;
+  bool tipsPending_ = false;
   bool showDone_ = false;
   std::shared_ptr<kit::HttpRequest> kwRequest_;
   std::shared_ptr<kit::HttpRequest> searchRequest_;

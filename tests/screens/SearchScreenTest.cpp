@@ -1,0 +1,337 @@
+// The search tab: hot keywords (laid out, cached a day, bad replies dropped, offline alert once),
+// tips while typing (each keystroke cancelling the last request, further tips paged), the history
+// (dates, duplicates, quotes, clearing after the confirmation), the search key and the overlay.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "SearchScreensFixture.h"
+#include "kit/Clock.h"
+#include "kit/EventLoop.h"
+#include "kit/ui/AlertView.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/Button.h"
+#include "kit/ui/Label.h"
+#include "kit/ui/Simulate.h"
+#include "model/DateStr.h"
+#include "model/StringHelper.h"
+#include "net/NetworkUtils.h"
+#include "screens/SearchCookListViewController.h"
+#include "screens/SearchViewController.h"
+#include "store/DiskCache.h"
+#include "store/ShopRecordDao.h"
+#include "support/Spin.h"
+
+namespace searchtest {
+namespace {
+
+using testsupport::spinFor;
+using testsupport::spinUntil;
+
+constexpr const char* kHotPath = "get_cookbook_hotkey.php";
+constexpr const char* kTipsPath = "get_cookbook_tips.php";
+
+class SearchScreenTest : public SearchScreensTest {
+ protected:
+  SearchViewController& open() {
+    screen_ = std::make_shared<SearchViewController>();
+    showInSearchTab(screen_);
+    return *screen_;
+  }
+  std::vector<kit::Button*> keywordButtons() {
+    std::vector<kit::Button*> out;
+    for (auto& child : screen_->hotKeywordsView().subviews())
+      if (auto* button = dynamic_cast<kit::Button*>(child.get())) out.push_back(button);
+    return out;
+  }
+  // The label texts of the list's visible rows, top to bottom.
+  std::vector<std::string> rowTexts() {
+    kit::simulate::layoutAll();
+    std::vector<std::string> out;
+    kit::TableView& list = screen_->keywordTipsTableView();
+    for (int row = 0; row < list.numberOfRows(0); ++row) {
+      list.scrollToRow({0, row}, kit::TableViewScrollPosition::None, false);
+      kit::simulate::layoutAll();
+      auto* cell = list.cellForRow({0, row});
+      auto* label = cell ? uitest::findView<kit::Label>(*cell) : nullptr;
+      out.push_back(label ? label->text() : "?");
+    }
+    return out;
+  }
+  void type(const std::string& text) {
+    ASSERT_TRUE(screen_->searchBar().becomeFirstResponderOfField());
+    kit::simulate::typeText(text);
+  }
+  std::string hotKey() { return md5(NetworkUtils::creatRequestWIFI(SearchViewController::kHotKeywordsPath)); }
+  void TearDown() override {
+    closeShell();
+    screen_.reset();
+    kit::Clock::install(nullptr);
+    SearchScreensTest::TearDown();
+  }
+
+  std::shared_ptr<SearchViewController> screen_;
+};
+
+// Ten hot keywords, three to a row at x 20, 120, 220 and y 10, 48, 86, 124; one request a day.
+TEST_F(SearchScreenTest, HotKeywordsAreLaidOutAndFetchedOnceADay) {
+  kit::TestClock clock;
+  kit::Clock::install(&clock);
+  SearchViewController& screen = open();
+  ASSERT_TRUE(spinUntil([&] { return keywordButtons().size() == 10; }));
+  EXPECT_EQ(requestsEnding(kHotPath), 1u);
+  EXPECT_EQ(standin().requests().withPathEnding(kHotPath).front().query, "s=1&l=10");
+  const auto buttons = keywordButtons();
+  const double xs[] = {20, 120, 220};
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(buttons[i]->frame(), (kit::Rect{xs[i % 3], 10 + 38.0 * static_cast<double>(i / 3), 90, 28}));
+    EXPECT_EQ(buttons[i]->currentTitle(), screen.hotKeywords()[i]);
+  }
+  EXPECT_EQ(screen.searchMode(), SearchViewController::kModeHistory);
+  kit::Screen::snapshot(outputPath("search.png"));
+
+  // Another visit within the day, online: from the cache, no request.
+  clock.advance(std::chrono::hours(23));
+  SearchViewController& again = open();
+  EXPECT_EQ(again.hotKeywords().size(), 10u);
+  spinFor(std::chrono::milliseconds(100));
+  EXPECT_EQ(requestsEnding(kHotPath), 1u);
+
+  clock.advance(std::chrono::hours(2));
+  open();
+  ASSERT_TRUE(spinUntil([&] { return requestsEnding(kHotPath) == 2; }));
+}
+
+// A bad reply leaves page 0 empty and is not cached; a bad cached reply is dropped without a request
+// (the next visit fetches). Nothing alerts.
+TEST_F(SearchScreenTest, BadHotKeywordRepliesShowAndKeepNothing) {
+  for (auto fault : {standins::Fault::ResultFail, standins::Fault::NotXml, standins::Fault::ServerError,
+                     standins::Fault::CloseEarly}) {
+    standin().misbehaviour().add({fault, {}, kHotPath, 1});
+    const std::size_t before = requestsEnding(kHotPath);
+    SearchViewController& screen = open();
+    ASSERT_TRUE(spinUntil([&] { return requestsEnding(kHotPath) == before + 1; }));
+    spinFor(std::chrono::milliseconds(100));
+    EXPECT_TRUE(screen.hotKeywords().empty());
+    EXPECT_TRUE(keywordButtons().empty());
+    EXPECT_FALSE(DiskCache::sharedCache().hasCacheForKey(hotKey()));
+  }
+  const std::string badReplies[] = {"<html>", "<xml><result>0000</result></xml>",
+                                    "<xml><result>0001</result><keyword>鱼</keyword></xml>"};
+  for (const std::string& reply : badReplies) {
+    SCOPED_TRACE(reply);
+    DiskCache::sharedCache().setString(hotKey(), reply);
+    const std::size_t before = requestsEnding(kHotPath);
+    SearchViewController& screen = open();
+    spinFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(requestsEnding(kHotPath), before);
+    EXPECT_TRUE(screen.hotKeywords().empty());
+    EXPECT_FALSE(DiskCache::sharedCache().hasCacheForKey(hotKey()));
+  }
+  EXPECT_TRUE(kit::AlertView::shownLog().empty());
+  open();
+  ASSERT_TRUE(spinUntil([&] { return keywordButtons().size() == 10; }));
+}
+
+// Offline: the cached keywords without alert; with none cached, the alert once per screen.
+TEST_F(SearchScreenTest, OfflineUsesTheCacheOrAlertsOnce) {
+  open();
+  ASSERT_TRUE(spinUntil([&] { return keywordButtons().size() == 10; }));
+  setNetwork("none");
+  SearchViewController& cached = open();
+  EXPECT_EQ(cached.hotKeywords().size(), 10u);
+  EXPECT_TRUE(kit::AlertView::shownLog().empty());
+
+  DiskCache::sharedCache().removeCacheForKey(hotKey());
+  SearchViewController& screen = open();
+  screen.loadhotKeywords();
+  screen.moveToViewAtIndex(0, false);
+  EXPECT_EQ(alertsTitled(SearchViewController::kNoNetworkTitle), 1);
+  EXPECT_TRUE(screen.hotKeywords().empty());
+}
+
+// Typing asks for tips of the text; a total above ten offers "显示更多", which asks for the next
+// tips (s = the tips shown) and appends only new ones; a tip opens its results.
+TEST_F(SearchScreenTest, TipsWhileTypingAndTheirNextPage) {
+  SearchViewController& screen = open();
+  type("鸡");
+  EXPECT_EQ(screen.searchMode(), SearchViewController::kModeTips);
+  ASSERT_TRUE(spinUntil([&] { return !screen.keywordTips().empty(); }));
+  auto asked = standin().requests().withPathEnding(kTipsPath).back();
+  EXPECT_EQ(asked.query, "keyword=%E9%B8%A1&l=10");
+  ASSERT_EQ(screen.keywordTips().size(), 10u);
+  ASSERT_GT(screen.keywordTipsTotal(), 10) << "the sample data needs more than ten tips for 鸡";
+  auto rows = rowTexts();
+  ASSERT_EQ(rows.size(), 11u);
+  EXPECT_EQ(rows.front(), screen.keywordTips().front());
+  EXPECT_EQ(rows.back(), SearchViewController::kShowMoreTitle);
+
+  const std::vector<std::string> first = screen.keywordTips();
+  screen.didSelectRow(screen.keywordTipsTableView(), {0, 10});
+  EXPECT_TRUE(screen.isLoadingMore());
+  EXPECT_EQ(rowTexts().back(), "正在载入");
+  ASSERT_TRUE(spinUntil([&] { return !screen.isLoadingMore(); }));
+  asked = standin().requests().withPathEnding(kTipsPath).back();
+  EXPECT_EQ(asked.param("s"), "10");
+  ASSERT_GT(screen.keywordTips().size(), 10u);
+  EXPECT_TRUE(std::equal(first.begin(), first.end(), screen.keywordTips().begin()));
+  const std::set<std::string> unique(screen.keywordTips().begin(), screen.keywordTips().end());
+  EXPECT_EQ(unique.size(), screen.keywordTips().size());
+
+  const std::string tip = screen.keywordTips()[1];
+  screen.didSelectRow(screen.keywordTipsTableView(), {0, 1});
+  ASSERT_TRUE(spinUntil([&] { return nav().viewControllers().size() == 2; }));
+  auto* results = dynamic_cast<SearchCookListViewController*>(nav().topViewController());
+  ASSERT_NE(results, nullptr);
+  EXPECT_EQ(results->keyword(), tip);
+  EXPECT_EQ(screen.historyKeywords().front(), tip);
+  EXPECT_EQ(screen.searchMode(), SearchViewController::kModeTips);  // kept while results show
+}
+
+// A total of ten or less never offers more; a failed or bad tips reply keeps the list and stops
+// the spinner.
+TEST_F(SearchScreenTest, FewTipsAndBadTipsReplies) {
+  SearchViewController& screen = open();
+  type("红烧肉");
+  ASSERT_TRUE(spinUntil([&] { return !screen.spinner().isAnimating() && !screen.keywordTips().empty(); }));
+  ASSERT_LE(screen.keywordTipsTotal(), 10);
+  EXPECT_EQ(static_cast<int>(rowTexts().size()), static_cast<int>(screen.keywordTips().size()));
+
+  const auto shown = screen.keywordTips();
+  for (auto fault : {standins::Fault::NotXml, standins::Fault::ResultFail, standins::Fault::CloseEarly}) {
+    standin().misbehaviour().add({fault, {}, kTipsPath, 1});
+    const std::size_t before = requestsEnding(kTipsPath);
+    screen.keywordSearch("红烧肉", 0);
+    ASSERT_TRUE(spinUntil([&] { return requestsEnding(kTipsPath) > before && !screen.searchRequestPending(); }));
+    EXPECT_FALSE(screen.spinner().isAnimating());
+    EXPECT_EQ(screen.keywordTips(), shown);
+  }
+  EXPECT_TRUE(kit::AlertView::shownLog().empty());
+
+  setNetwork("none");
+  screen.keywordSearch("红烧肉", 0);
+  screen.keywordSearch("红烧肉", 0);
+  EXPECT_EQ(alertsTitled(SearchViewController::kNoNetworkTitle), 2);  // each time, for tips
+}
+
+// Twenty characters typed quickly: every request but the last is cancelled, so at most one answer
+// reaches the screen (the stand-in counts the answers that found the client still waiting).
+TEST_F(SearchScreenTest, QuickTypingLeavesOneTipsRequestStanding) {
+  SearchViewController& screen = open();
+  standin().misbehaviour().add({standins::Fault::Delay, std::chrono::milliseconds(300), kTipsPath, -1});
+  ASSERT_TRUE(screen.searchBar().becomeFirstResponderOfField());
+  const std::string text = "鸡蛋豆腐排骨南瓜土豆茄子面条蛋糕红烧肉鱼汤";
+  std::size_t offset = 0;
+  for (int i = 0; i < 20; ++i) {
+    const std::size_t next = offset + 3;  // each of these characters is three bytes in UTF-8
+    kit::simulate::typeText(text.substr(offset, 3));
+    offset = next;
+    kit::processEvents();
+  }
+  EXPECT_EQ(screen.searchBar().text(), text.substr(0, 60));
+  ASSERT_TRUE(spinUntil([&] { return !screen.spinner().isAnimating(); }, std::chrono::seconds(10)));
+  spinFor(std::chrono::milliseconds(400));
+  auto& log = standin().requests();
+  EXPECT_EQ(log.delayedAnswersDelivered(), 1u);  // the last one; every other was cancelled
+  EXPECT_EQ(log.delayedAnswersDelivered() + log.delayedAnswersAbandoned(), requestsEnding(kTipsPath));
+  EXPECT_EQ(standin().requests().withPathEnding(kTipsPath).back().param("keyword"), text.substr(0, 60));
+}
+
+// The history lists keywords newest first with their first day; a keyword searched again keeps its
+// row; quotes and SQL are kept as typed; clearing asks first and "取消" keeps everything.
+TEST_F(SearchScreenTest, HistoryRowsDatesAndClearing) {
+  SearchViewController& screen = open();
+  screen.moveToViewAtIndex(1, false);
+  EXPECT_EQ(rowTexts(), (std::vector<std::string>{SearchViewController::kNoHistoryText}));
+  EXPECT_EQ(screen.keywordTipsTableView().rectForRow({0, 0}).height(), screen.keywordTipsTableView().frame().height());
+
+  const std::string tricky = "妈妈's 菜'); delete from searchRecord; --";
+  for (const std::string& keyword : {std::string("鱼"), tricky, std::string("鱼")}) {
+    screen.cookSearchByKeyword(keyword);
+    nav().popToRootViewController(false);
+  }
+  const std::string today = DateStr::dateTimeNow("yyyy-MM-dd");
+  EXPECT_EQ(screen.historyKeywords(), (std::vector<std::string>{tricky, "鱼"}));
+  EXPECT_EQ(screen.historyDate(), (std::vector<std::string>{today, today}));
+  ShopRecordDao store;
+  ASSERT_TRUE(store.createDatabase());
+  EXPECT_EQ(store.selectSearchRecord().front().shopName, tricky);
+
+  screen.loadHistoryKeywords();
+  EXPECT_EQ(rowTexts(), (std::vector<std::string>{tricky, "鱼", SearchViewController::kClearHistoryText}));
+  auto* dateLabel = uitest::findLabel(*screen.keywordTipsTableView().cellForRow({0, 0}), today);
+  ASSERT_NE(dateLabel, nullptr);
+  EXPECT_EQ(dateLabel->frame().x(), 250);
+
+  kit::AlertView::queueAnswer(0);
+  screen.didSelectRow(screen.keywordTipsTableView(), {0, 2});
+  ASSERT_TRUE(spinUntil([] { return kit::AlertView::visibleAlerts().empty(); }));
+  EXPECT_EQ(kit::AlertView::shownLog().back().message, SearchViewController::kClearQuestion);
+  EXPECT_EQ(kit::AlertView::shownLog().back().buttons, (std::vector<std::string>{"取消", "确定"}));
+  EXPECT_EQ(screen.historyKeywords().size(), 2u);
+
+  kit::AlertView::queueAnswer(1);
+  screen.didSelectRow(screen.keywordTipsTableView(), {0, 2});
+  ASSERT_TRUE(spinUntil([&] { return screen.historyKeywords().empty(); }));
+  EXPECT_TRUE(store.selectSearchRecord().empty());
+  EXPECT_EQ(rowTexts(), (std::vector<std::string>{SearchViewController::kNoHistoryText}));
+}
+
+// The search key searches the text typed, but not an empty one; the overlay dims the list while the
+// field is empty and a touch on it ends the editing, back to the history.
+TEST_F(SearchScreenTest, SearchKeyAndOverlay) {
+  SearchViewController& screen = open();
+  ASSERT_TRUE(screen.searchBar().becomeFirstResponderOfField());
+  ASSERT_NE(screen.custScroll(), nullptr);
+  EXPECT_EQ(screen.custScroll()->frame().y(), 44);
+  EXPECT_EQ(screen.searchBar().frame().width(), 320);
+
+  kit::simulate::typeText("   ");
+  kit::simulate::pressReturn();
+  spinFor(std::chrono::milliseconds(50));
+  EXPECT_EQ(nav().viewControllers().size(), 1u);
+  EXPECT_TRUE(screen.historyKeywords().empty());
+
+  kit::simulate::pressBackspace();
+  kit::simulate::pressBackspace();
+  kit::simulate::pressBackspace();
+  ASSERT_NE(screen.custScroll(), nullptr);
+  EXPECT_FALSE(screen.custScroll()->isHidden());
+  ASSERT_TRUE(kit::simulate::tap(*screen.custScroll()));
+  EXPECT_EQ(screen.custScroll(), nullptr);
+  EXPECT_EQ(screen.searchMode(), SearchViewController::kModeHistory);
+  EXPECT_EQ(screen.searchBar().frame().width(), 320 - 52);
+
+  ASSERT_TRUE(screen.searchBar().becomeFirstResponderOfField());
+  kit::simulate::typeText("排骨");
+  kit::simulate::pressReturn();
+  ASSERT_TRUE(spinUntil([&] { return nav().viewControllers().size() == 2; }));
+  auto* results = dynamic_cast<SearchCookListViewController*>(nav().topViewController());
+  ASSERT_NE(results, nullptr);
+  EXPECT_EQ(results->keyword(), "排骨");
+  EXPECT_TRUE(tabs().isOwnBarHidden());
+  EXPECT_EQ(screen.historyKeywords(), (std::vector<std::string>{"排骨"}));
+  ASSERT_TRUE(spinUntil([&] { return !results->items().empty(); }));
+  kit::simulate::layoutAll();
+  kit::Screen::snapshot(outputPath("results.png"));
+  nav().popViewController(false);
+  EXPECT_FALSE(tabs().isOwnBarHidden());
+}
+
+// The tab buttons move between the hot keywords and the history.
+TEST_F(SearchScreenTest, TabButtonsSwitchPages) {
+  SearchViewController& screen = open();
+  ASSERT_TRUE(kit::simulate::tap(screen.tabButton(1)));
+  EXPECT_EQ(screen.currentPageIndex(), 1);
+  EXPECT_EQ(screen.oldPageIndex(), 1);
+  EXPECT_EQ(screen.scrollView().contentOffset().x, screen.scrollView().frame().width());
+  ASSERT_TRUE(kit::simulate::tap(screen.tabButton(0)));
+  EXPECT_EQ(screen.currentPageIndex(), 0);
+  EXPECT_EQ(screen.scrollView().contentOffset().x, 0);
+}
+
+}  // namespace
+}  // namespace searchtest
