@@ -1,5 +1,6 @@
 #include "ui/CookbookListViewController.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -257,21 +258,32 @@ void CookbookListViewController::appendRecords(std::vector<CookItem> records) {
 }
 
 void CookbookListViewController::showPage(std::vector<CookItem> records, int total) {
+  // An appended page changes the table from the last grid row on (its free place may fill); the
+  // rows above stay as they are.
+  const int changedFrom = isLoadingNew_ ? 0 : std::max(0, gridRowCount() - 1);
   if (isLoadingNew_) {
     replaceRecords(std::move(records));
   } else {
     appendRecords(std::move(records));
   }
   total_ = total;
-  endLoading();
+  finishPage(changedFrom);
   downloadIcons();
 }
 
-void CookbookListViewController::endLoading() {
+void CookbookListViewController::endLoading() { finishPage(0); }
+
+void CookbookListViewController::finishPage(int changedFromRow) {
   isLoadingNew_ = false;
   isLoadingMore_ = false;
   if (spinner_) spinner_->stopAnimating();
-  if (tableView_) tableView_->reloadData();
+  if (tableView_) {
+    if (changedFromRow == 0) {
+      tableView_->reloadData();
+    } else {
+      tableView_->reloadRowsFrom(changedFromRow);
+    }
+  }
   hiddenRefreshHeader(true);
 }
 

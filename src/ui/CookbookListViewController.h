@@ -155,6 +155,9 @@ class CookbookListViewController : public RequestUIViewController,
   std::shared_ptr<kit::TableViewCell> moreCell(kit::TableView& table);
   std::shared_ptr<kit::TableViewCell> emptyCell(kit::TableView& table);
   void showGrid(ImageTextGrid& grid, int index);
+  // Ends a page: flags cleared, spinner stopped, header hidden, table rows from `changedFromRow` on
+  // made again (all of them for 0).
+  void finishPage(int changedFromRow);
   void appendRecords(std::vector<CookItem> records);
   void replaceRecords(std::vector<CookItem> records);
   void cacheReply(const kit::HttpRequest& request);

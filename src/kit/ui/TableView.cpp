@@ -303,6 +303,55 @@ void TableView::reloadData() {
   setNeedsLayout();
 }
 
+void TableView::reloadRowsFrom(int firstRow) {
+  auto* ds = dataSource_.get();
+  if (!ds || sections_.empty() || ds->numberOfSections(*this) != numberOfSections() || sections_.back().footer ||
+      updateDepth_ > 0) {
+    reloadData();
+    return;
+  }
+  const int s = numberOfSections() - 1;
+  Section& sec = sections_.back();
+  const int oldRows = static_cast<int>(sec.rowTops.size());
+  firstRow = std::clamp(firstRow, 0, oldRows);
+  // The cells of changed rows go back to the pool; the others stay where they are.
+  std::erase_if(visible_, [&](VisibleCell& v) {
+    if (v.ip.section != s || v.ip.row < firstRow) return false;
+    recycle(v.cell);
+    return true;
+  });
+  if (selected_ && selected_->section == s && selected_->row >= firstRow) selected_.reset();
+  highlighted_.reset();
+  confirming_.reset();
+
+  auto* d = tableDelegate_.get();
+  double y = firstRow < oldRows ? sec.rowTops[static_cast<std::size_t>(firstRow)] : sec.bottom - sec.footerHeight;
+  const int rows = std::max(0, ds->numberOfRows(*this, s));
+  sec.rowTops.resize(static_cast<std::size_t>(rows));
+  sec.rowHeights.resize(static_cast<std::size_t>(rows));
+  for (int r = firstRow; r < rows; ++r) {
+    double h = d ? d->heightForRow(*this, {s, r}) : -1;
+    if (h < 0) h = rowHeight_;
+    sec.rowTops[static_cast<std::size_t>(r)] = y;
+    sec.rowHeights[static_cast<std::size_t>(r)] = h;
+    y += h;
+  }
+  y += sec.footerHeight;
+  sec.bottom = y;
+  if (tableFooter_) {
+    const Rect f = tableFooter_->frame();
+    tableFooter_->setFrame({f.x(), y, f.width(), f.height()});
+    y += f.height();
+  }
+  contentHeight_ = y;
+  setContentSize({frame().width(), y});
+  const Point o = contentOffset();
+  const Point hi = maxOffset(), lo = minOffset();
+  const Point c{std::clamp(o.x, lo.x, hi.x), std::clamp(o.y, lo.y, hi.y)};
+  if (c != o) setContentOffset(c, false);
+  setNeedsLayout();
+}
+
 // ---- updates ----------------------------------------------------------------------------------
 
 void TableView::beginUpdates() { ++updateDepth_; }

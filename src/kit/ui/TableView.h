@@ -87,6 +87,11 @@ class TableView : public ScrollView {
   std::shared_ptr<TableViewCell> dequeueReusableCell(const std::string& identifier);
 
   void reloadData();
+  // The rows of the last section from `firstRow` on changed (rows appended at the end, a last row
+  // that turned into another kind); the rows before it did not. Only the changed rows are measured
+  // and given cells again, so appending to a long list costs in proportion to what changed. Any
+  // other change (sections, a section footer view) reloads everything.
+  void reloadRowsFrom(int firstRow);
   void reloadRows(const std::vector<IndexPath>& rows, TableViewRowAnimation animation);
   void deleteRows(const std::vector<IndexPath>& rows, TableViewRowAnimation animation);
   void deleteSections(const std::vector<int>& sections, TableViewRowAnimation animation);

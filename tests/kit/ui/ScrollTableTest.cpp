@@ -291,6 +291,32 @@ TEST_F(ScrollTableTest, ReloadingARowAsksOnlyForThatRow) {
   EXPECT_EQ(t->visibleCells().size(), 10u);
 }
 
+// Rows changed from one row on are measured and asked for again; the rows above keep their cells,
+// and the geometry is what a full reload gives.
+TEST_F(ScrollTableTest, ReloadingRowsFromOneRowOnKeepsTheRowsAbove) {
+  Rows rows;
+  rows.counts = {1, 6};
+  double lastHeight = 44;
+  rows.height = [&](IndexPath ip) { return ip.section == 1 && ip.row == rows.counts[1] - 1 ? lastHeight : 60.0; };
+  auto t = table(window(), rows);
+  TableViewCell* kept = t->cellForRow({1, 2});
+  ASSERT_NE(kept, nullptr);
+  rows.counts[1] = 9;
+  lastHeight = 100;
+  rows.asked.clear();
+  t->reloadRowsFrom(5);
+  simulate::layoutAll();
+  EXPECT_EQ(t->cellForRow({1, 2}), kept);
+  for (const IndexPath& ip : rows.asked) EXPECT_GE(ip.row, 5);
+  const double height = t->contentSize().height;
+  const Rect last = t->rectForRow({1, 8});
+  t->reloadData();
+  EXPECT_EQ(t->contentSize().height, height);
+  EXPECT_EQ(t->rectForRow({1, 8}), last);
+  EXPECT_EQ(last.height(), 100);
+  EXPECT_EQ(t->rectForRow({1, 5}).height(), 60);
+}
+
 TEST_F(ScrollTableTest, InsertedRowsMoveTheSelectionAndCellsBelowThem) {
   Rows rows;
   rows.counts = {30};
