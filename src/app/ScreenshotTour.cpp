@@ -21,8 +21,11 @@
 #include "kit/ui/Pictures.h"
 #include "screens/CookbookDetailViewController.h"
 #include "screens/StepShowViewController.h"
+#include "screens/SearchCookListViewController.h"
+#include "screens/SearchViewController.h"
 #include "ui/GuideViewController.h"
 #include "ui/MainViewController.h"
+#include "ui/PTTabBarController.h"
 
 namespace {
 
@@ -119,6 +122,31 @@ void recipe(MainViewController& home, Tour& tour) {
     tour.shoot("steps.png");
 }
 
+// The search tab with its hot keywords, then the results of the first keyword.
+void searchTab(app::AppDelegate& delegate, Tour& tour) {
+    auto* tabs = dynamic_cast<PTTabBarController*>(delegate.window()->rootViewController());
+    if (!tabs) {
+        tour.missed("the tab shell is not shown");
+        return;
+    }
+    kit::simulate::tap(tabs->tabButton(1));
+    auto* nav = dynamic_cast<kit::NavigationController*>(tabs->selectedViewController());
+    auto* search = nav ? dynamic_cast<SearchViewController*>(nav->topViewController()) : nullptr;
+    if (!search || !waitFor([&] { return !search->hotKeywords().empty(); }, 10s)) {
+        tour.missed("the search tab shows no hot keywords");
+        return;
+    }
+    tour.shoot("search.png");
+    search->cookSearchByKeyword(search->hotKeywords().front());
+    auto* results = dynamic_cast<SearchCookListViewController*>(nav->topViewController());
+    if (!results || !waitFor([&] { return !results->items().empty(); }, 10s)) {
+        tour.missed("the keyword results show no recipes");
+        return;
+    }
+    kit::processEvents(1500ms);  // the pictures
+    tour.shoot("results.png");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -135,5 +163,6 @@ int main(int argc, char** argv) {
     application.launch(delegate);
     Tour tour(out);
     firstStart(*delegate, tour);
+    searchTab(*delegate, tour);
     return tour.failures() == 0 ? 0 : 1;
 }

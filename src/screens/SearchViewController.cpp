@@ -319,7 +319,7 @@ void SearchViewController::addHotkeywordsToView() {
     button->titleLabel().setFont(kit::Font::system(14));
     button->titleLabel().setLineBreakMode(kit::LineBreakMode::TailTruncation);
     button->setContentHorizontalAlignment(kit::ContentHorizontalAlignment::Left);
-    button->setTitleEdgeInsets({0, 5, 0, 5});
+    button->setContentEdgeInsets({0, 5, 0, 5});  // the title within (5, 0, 80, 28)
     button->addAction(kit::ControlEvent::TouchUpInside, lifeGuard(), [this](kit::Control& b) { hotKeywordAction(b); });
     hotKeywordsView_->addSubview(button);
   }
