@@ -8,6 +8,7 @@
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Pictures.h"
 #include "kit/ui/Simulate.h"
+#include "screens/SearchViewController.h"
 #include "support/Spin.h"
 #include "ui/MainViewController.h"
 #include "ui/PTTabBarController.h"
@@ -57,7 +58,7 @@ TEST_F(TabShellTest, OwnBarOfFourPictureButtonsInPlaceOfThePlatformBar) {
 }
 
 TEST_F(TabShellTest, TappingAButtonSelectsItsTabAndTappingItAgainKeepsIt) {
-  const std::vector<std::string> titles = {"", "搜索", "我的收藏", "做菜购买清单"};
+  const std::vector<std::string> titles = {"", "", "我的收藏", "做菜购买清单"};
   for (int i : {2, 2, 1, 3, 0}) {
     ASSERT_TRUE(kit::simulate::tap(tabs->tabButton(i)));
     EXPECT_EQ(tabs->selectedIndex(), i);
@@ -65,6 +66,7 @@ TEST_F(TabShellTest, TappingAButtonSelectsItsTabAndTappingItAgainKeepsIt) {
     auto* nav = dynamic_cast<kit::NavigationController*>(tabs->selectedViewController());
     ASSERT_NE(nav, nullptr);
     if (i == 0) EXPECT_NE(dynamic_cast<MainViewController*>(nav->topViewController()), nullptr);
+    else if (i == 1) EXPECT_NE(dynamic_cast<SearchViewController*>(nav->topViewController()), nullptr);
     else EXPECT_EQ(nav->topViewController()->title(), titles[static_cast<std::size_t>(i)]);
   }
 }
