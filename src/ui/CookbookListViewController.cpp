@@ -326,7 +326,8 @@ void CookbookListViewController::blogRequestFinished(kit::HttpRequest& request) 
   cacheReply(request);
 }
 
-void CookbookListViewController::blogRequestFailed(kit::HttpRequest&) {
+void CookbookListViewController::blogRequestFailed(kit::HttpRequest& request) {
+  if (request.error()) kit::log(kit::LogLevel::Warning, "list request failed: %s", request.error()->describe().c_str());
   showAlertWhenFail();
   endLoading();
 }

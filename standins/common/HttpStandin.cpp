@@ -145,7 +145,18 @@ void HttpStandin::post(const std::string& pattern, RouteHandler handler) {
     impl_->server.Post(pattern, impl_->wrap(std::move(handler)));
 }
 
-void HttpStandin::setKeepAliveSeconds(int seconds) { impl_->server.set_keep_alive_timeout(seconds); }
+void HttpStandin::setKeepAliveSeconds(int seconds) {
+    if (seconds > 0) {
+        impl_->server.set_keep_alive_timeout(seconds);
+        impl_->server.set_keep_alive_max_count(5);
+        return;
+    }
+    // No keep-alive: each connection serves one request and says so ("Connection: close"). The
+    // wait for that first request must not be zero too, or a request whose bytes arrive a moment
+    // after the connection is accepted (a loaded machine) is dropped unanswered.
+    impl_->server.set_keep_alive_timeout(2);
+    impl_->server.set_keep_alive_max_count(1);
+}
 
 int HttpStandin::start(int port) {
     auto notFound = [](const httplib::Request&, httplib::Response& res, const RouteContext&) {

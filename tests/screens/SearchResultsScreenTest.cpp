@@ -134,6 +134,7 @@ TEST_F(SearchResultsScreenTest, KeywordIsEscapedInTheRequestAndShownAsTyped) {
   const std::string keyword = "红烧 肉&s=5";
   SearchCookListViewController& list = search(keyword);
   ASSERT_TRUE(waitForPage());
+  ASSERT_EQ(listRequests().size(), 1u);
   const auto asked = listRequests().back();
   EXPECT_EQ(asked.query, "keyword=%E7%BA%A2%E7%83%A7%20%E8%82%89%26s%3D5&s=0&l=10");
   EXPECT_EQ(asked.param("keyword"), keyword);
