@@ -66,18 +66,19 @@ class SearchScreenTest : public SearchScreensTest {
   }
   std::string hotKey() { return md5(NetworkUtils::creatRequestWIFI(SearchViewController::kHotKeywordsPath)); }
   void TearDown() override {
+    kit::Clock::install(nullptr);  // before the last events run: nothing may read a clock that is gone
     closeShell();
     screen_.reset();
-    kit::Clock::install(nullptr);
     SearchScreensTest::TearDown();
   }
 
   std::shared_ptr<SearchViewController> screen_;
+  kit::TestClock clock_;
 };
 
 // Ten hot keywords, three to a row at x 20, 120, 220 and y 10, 48, 86, 124; one request a day.
 TEST_F(SearchScreenTest, HotKeywordsAreLaidOutAndFetchedOnceADay) {
-  kit::TestClock clock;
+  kit::TestClock& clock = clock_;
   kit::Clock::install(&clock);
   SearchViewController& screen = open();
   ASSERT_TRUE(spinUntil([&] { return keywordButtons().size() == 10; }));
