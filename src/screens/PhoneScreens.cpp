@@ -2,9 +2,15 @@
 
 #include "kit/ui/ScreenFactory.h"
 #include "screens/CookbookDetailViewController.h"
+#include "screens/SearchCookStoreViewController.h"
+#include "screens/SearchViewController.h"
 
 void registerPhoneScreens() {
   kit::ScreenFactory::add(CookbookDetailViewController::kNibName, [](const std::string& nibName) {
     return std::make_shared<CookbookDetailViewController>(nibName);
   });
+  // The home screen's search button; the older search screen is opened by name only.
+  kit::ScreenFactory::add("SearchViewController", [](const std::string&) { return std::make_shared<SearchViewController>(); });
+  kit::ScreenFactory::add("SearchCookStoreViewController",
+                          [](const std::string&) { return std::make_shared<SearchCookStoreViewController>(); });
 }

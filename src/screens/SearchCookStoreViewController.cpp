@@ -27,11 +27,6 @@ const kit::Rect kEditingTableFrame{0, 44, 320, 436};
 const kit::Rect kOverlayFrame{0, 44, 320, 436};
 constexpr const char* kNoNetworkTitle = "您的网络好像出问题了!请检查网络!";
 
-const bool kRegistered = [] {
-  kit::ScreenFactory::add("SearchCookStoreViewController",
-                          [](const std::string&) { return std::make_shared<SearchCookStoreViewController>(); });
-  return true;
-}();
 
 void dropRequest(std::shared_ptr<kit::HttpRequest>& request) {
   if (!request) return;

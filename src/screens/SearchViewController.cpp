@@ -52,11 +52,6 @@ void dropRequest(std::shared_ptr<kit::HttpRequest>& request) {
   request.reset();
 }
 
-// The home screen opens this screen by name.
-const bool kRegistered = [] {
-  kit::ScreenFactory::add("SearchViewController", [](const std::string&) { return std::make_shared<SearchViewController>(); });
-  return true;
-}();
 
 }  // namespace
 
