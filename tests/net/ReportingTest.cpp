@@ -192,7 +192,7 @@ TEST_F(ReportingTest, eventsQueuedDuringAnUploadAreKeptAndSentOnce) {
 }
 
 TEST_F(ReportingTest, failedUploadKeepsItsFileForTheNextOne) {
-    standin_->misbehaviour().add({standins::Fault::ServerError, 0ms, "phone_tj_post", 1});
+    standin_->misbehaviour().add({standins::Fault::Status, 0ms, "phone_tj_post", 1});
     const auto pushed = pushSequence(112004, 0, 2);
     uploadAndWait();
     EXPECT_EQ(queuedFiles(), (std::vector<std::string>{"pending-0"}));
