@@ -119,9 +119,15 @@ TEST_F(HomeTest, RetryTapAfterTheScreenIsGoneReachesNobody) {
   const std::shared_ptr<kit::View> root = home.viewPtr();
   const kit::View* retry = &home.retryView();  // kept alive by the root
   closeHome();
+  kit::AlertView::clearShownLog();
+  setNetwork("wifi");  // a live screen would load now
   window().addSubview(root);
   EXPECT_TRUE(kit::simulate::tap(*retry));
   spinFor(std::chrono::milliseconds(100));
+  EXPECT_EQ(standin().requests().count(), 0u);
+  EXPECT_TRUE(kit::AlertView::shownLog().empty());
+  EXPECT_FALSE(kit::ProgressHud::isVisible());
+  EXPECT_FALSE(retry->isHidden()) << "nobody hid it";
   root->removeFromSuperview();
 }
 
