@@ -38,8 +38,10 @@ class UiTest : public UiStateTest {
   kit::Window& window() { return *window_; }
   // An expected file under tests/: expectedPath("kit/ui/expected/app_flow.txt").
   static std::string expectedPath(const std::string& relative);
-  // A file in the build tree for pictures people look at.
+  // A file in the build tree for pictures people look at (several runs at once may write it).
   static std::string outputPath(const std::string& name);
+  // A file of this test's own for pictures the test reads back.
+  std::string scratchPath(const std::string& name) { return (home().path() / name).string(); }
 
  private:
   std::shared_ptr<kit::Window> window_;
