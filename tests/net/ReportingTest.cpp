@@ -215,7 +215,7 @@ TEST_F(ReportingTest, failedUploadKeepsItsFileForTheNextOne) {
 // Offline for long: every failed upload leaves a file, but the queue keeps only the newest few.
 TEST_F(ReportingTest, failingUploadsKeepOnlyTheNewestFiles) {
     kit::Settings::setOverride("statistics.max_queued_files", "3");
-    standin_->misbehaviour().add({standins::Fault::ServerError, 0ms, "phone_tj_post", -1});
+    standin_->misbehaviour().add({standins::Fault::Status, 0ms, "phone_tj_post", -1});
     for (int round = 0; round < 5; ++round) {
         pushSequence(112004, round, round + 1);
         uploadAndWait();
