@@ -154,7 +154,8 @@ TEST_F(HomeTest, FailedRequestAlertsOncePerScreenAndReloadsOnConnectivityChange)
   spinFor(std::chrono::milliseconds(200));
   EXPECT_EQ(homeRequests(), 1u);
 
-  // Another screen alerts again.
+  // Another screen alerts again, and shows what the reload cached (written in the background).
+  ASSERT_TRUE(spinUntil([&] { return DiskCache::sharedCache().hasCacheForKey(wwanKey()); }));
   closeHome();
   MainViewController& second = showHome();
   ASSERT_TRUE(spinUntil([&] { return alertsTitled(kFailed) == 2; }, std::chrono::seconds(10)));
