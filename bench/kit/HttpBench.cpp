@@ -17,7 +17,7 @@
 namespace {
 
 const std::string& url() {
-    // Never stopped: stopping waits for the client's idle keep-alive connection to time out.
+    // Serves until the process ends.
     static standins::recipe::RecipeService* service = [] {
         auto* s = new standins::recipe::RecipeService;
         if (!s->start(0, 0)) std::fprintf(stderr, "cannot start the stand-in\n");

@@ -103,6 +103,11 @@ void OperationQueue::waitUntilAllDone() {
     impl_->changed.wait(lock, [this] { return impl_->waiting.empty() && impl_->running == 0; });
 }
 
+bool OperationQueue::waitUntilAllDone(std::chrono::milliseconds limit) {
+    std::unique_lock lock(impl_->mutex);
+    return impl_->changed.wait_for(lock, limit, [this] { return impl_->waiting.empty() && impl_->running == 0; });
+}
+
 std::size_t OperationQueue::operationCount() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->waiting.size() + static_cast<std::size_t>(impl_->running);

@@ -4,6 +4,7 @@
 // and drops those not yet started. Destroying the queue cancels everything and waits for the
 // running operations to return.
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -29,6 +30,8 @@ public:
     void cancelAll();
     // Blocks until nothing is queued or running (not on the main thread of a GUI, by design).
     void waitUntilAllDone();
+    // The same, giving up after `limit`: true when all is done.
+    [[nodiscard]] bool waitUntilAllDone(std::chrono::milliseconds limit);
     std::size_t operationCount() const;  // queued + running
 
 private:

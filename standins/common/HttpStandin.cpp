@@ -1,10 +1,10 @@
 #include "common/HttpStandin.h"
 
-#include <httplib.h>
-
+#include <atomic>
 #include <thread>
 
 #include "common/Multipart.h"
+#include "common/StandinServer.h"
 
 namespace standins {
 namespace {
@@ -56,14 +56,12 @@ struct HttpStandin::Impl {
     std::string name;
     RequestLog& log;
     Misbehaviours& misbehaviours;
-    httplib::Server server;
+    StandinServer server;
     std::thread thread;
     int port = -1;
+    std::atomic<bool> stopping{false};
 
-    Impl(std::string n, RequestLog& l, Misbehaviours& m) : name(std::move(n)), log(l), misbehaviours(m) {
-        server.set_keep_alive_timeout(5);
-        server.set_tcp_nodelay(true);  // headers and body go out in separate writes
-    }
+    Impl(std::string n, RequestLog& l, Misbehaviours& m) : name(std::move(n)), log(l), misbehaviours(m) {}
 
     httplib::Server::Handler wrap(RouteHandler handler) {
         return [this, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
@@ -81,16 +79,17 @@ struct HttpStandin::Impl {
         switch (m.fault) {
             case Fault::Delay: std::this_thread::sleep_for(m.delay); break;
             case Fault::Hang:
-                misbehaviours.hang(kHangLimit);
+                misbehaviours.hang(kHangLimit, stopping);
                 res.status = 503;
                 res.set_content("released", "text/plain");
                 return;
+            case Fault::Drop: StandinServer::dropCurrentConnection(); return;
             case Fault::NotXml:
                 res.set_content("<html><body>Service temporarily unavailable", "text/html");
                 return;
-            case Fault::ServerError:
-                res.status = 500;
-                res.set_content("internal error", "text/plain");
+            case Fault::Status:
+                res.status = m.status;
+                res.set_content("status " + std::to_string(m.status), "text/plain");
                 return;
             default: break;
         }
@@ -145,18 +144,7 @@ void HttpStandin::post(const std::string& pattern, RouteHandler handler) {
     impl_->server.Post(pattern, impl_->wrap(std::move(handler)));
 }
 
-void HttpStandin::setKeepAliveSeconds(int seconds) {
-    if (seconds > 0) {
-        impl_->server.set_keep_alive_timeout(seconds);
-        impl_->server.set_keep_alive_max_count(5);
-        return;
-    }
-    // No keep-alive: each connection serves one request and says so ("Connection: close"). The
-    // wait for that first request must not be zero too, or a request whose bytes arrive a moment
-    // after the connection is accepted (a loaded machine) is dropped unanswered.
-    impl_->server.set_keep_alive_timeout(2);
-    impl_->server.set_keep_alive_max_count(1);
-}
+void HttpStandin::setKeepAlive(std::chrono::milliseconds keepAlive) { impl_->server.setKeepAlive(keepAlive); }
 
 int HttpStandin::start(int port) {
     auto notFound = [](const httplib::Request&, httplib::Response& res, const RouteContext&) {
@@ -194,7 +182,9 @@ int HttpStandin::start(int port) {
 
 void HttpStandin::stop() {
     if (!impl_->thread.joinable()) return;
+    impl_->stopping = true;
     impl_->misbehaviours.releaseAll();
+    impl_->server.closeConnections();
     impl_->server.stop();
     impl_->thread.join();
 }

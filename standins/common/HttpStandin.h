@@ -1,10 +1,12 @@
 #pragma once
-// One stand-in HTTP server on one loopback port (cpp-httplib), with every request recorded and the
-// misbehaviour switches applied before its routes run. Routes are added before start().
+// One stand-in HTTP server on one loopback port (cpp-httplib, see StandinServer.h), with every request
+// recorded and the misbehaviour switches applied before its routes run. Routes are added before start().
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/Misbehaviour.h"
 #include "common/RequestLog.h"
@@ -40,9 +42,9 @@ public:
     void get(const std::string& pattern, RouteHandler handler);
     void post(const std::string& pattern, RouteHandler handler);
 
-    // How long an idle connection is kept open for the client's next request (5 s by default).
-    // Stopping waits for idle connections to time out, so in-process tests use 0.
-    void setKeepAliveSeconds(int seconds);
+    // How long an idle connection is kept open for the client's next request (5 s by default;
+    // stopping closes idle connections at once).
+    void setKeepAlive(std::chrono::milliseconds keepAlive);
 
     // Binds 127.0.0.1:port (0 picks a free port) and serves on a thread of its own.
     // Returns the bound port, or -1 when binding failed.

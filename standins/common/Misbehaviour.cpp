@@ -1,6 +1,13 @@
 #include "common/Misbehaviour.h"
 
 namespace standins {
+namespace {
+
+bool matches(const Misbehaviour& m, std::string_view path, std::string_view command) {
+    return m.match.empty() || path.find(m.match) != std::string_view::npos || (!command.empty() && command == m.match);
+}
+
+}  // namespace
 
 void Misbehaviours::add(Misbehaviour m) {
     std::lock_guard lock(mutex_);
@@ -15,10 +22,10 @@ void Misbehaviours::clear() {
     releaseAll();
 }
 
-Misbehaviour Misbehaviours::take(const std::string& path) {
+Misbehaviour Misbehaviours::take(std::string_view path, std::string_view command) {
     std::lock_guard lock(mutex_);
     for (auto it = active_.begin(); it != active_.end(); ++it) {
-        if (!it->pathContains.empty() && path.find(it->pathContains) == std::string::npos) continue;
+        if (!matches(*it, path, command)) continue;
         Misbehaviour chosen = *it;
         if (it->times > 0 && --it->times == 0) active_.erase(it);
         return chosen;
@@ -26,10 +33,10 @@ Misbehaviour Misbehaviours::take(const std::string& path) {
     return {};
 }
 
-void Misbehaviours::hang(std::chrono::milliseconds limit) {
+void Misbehaviours::hang(std::chrono::milliseconds limit, const std::atomic<bool>& stopping) {
     std::unique_lock lock(mutex_);
     const unsigned long generation = releaseGeneration_;
-    released_.wait_for(lock, limit, [&] { return releaseGeneration_ != generation; });
+    released_.wait_for(lock, limit, [&] { return releaseGeneration_ != generation || stopping.load(); });
 }
 
 void Misbehaviours::releaseAll() {

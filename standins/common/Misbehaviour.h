@@ -1,32 +1,42 @@
 #pragma once
-// Ways a stand-in can be told to misbehave, for tests of failure handling. A switch applies to
-// requests whose path contains `pathContains` (all when empty), for the next `times` such requests
-// (every one when negative), and then turns itself off.
+// The misbehaviour switchboard every stand-in shares, for tests of failure handling. A switch
+// applies to the requests it matches, for the next `times` of them (every one when negative), and
+// then turns itself off. Each stand-in honours the faults that make sense for its protocol (listed
+// with each fault) and answers normally to the others.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace standins {
 
 enum class Fault {
     None,
-    Delay,        // answer normally after `delay`
-    Hang,         // answer nothing until the switch is cleared or the server stops
-    CloseEarly,   // send the headers and part of the body, then close the connection
-    NotXml,       // answer 200 with text that is not XML
-    ResultFail,   // answer the normal reply but with result "0001"
-    ServerError,  // answer status 500
+    Delay,       // answer normally after `delay` (HTTP stand-ins)
+    Hang,        // answer nothing until the switches are cleared or the server stops (all)
+    CloseEarly,  // send the head and half the body, then close the connection (HTTP stand-ins)
+    Drop,        // close the connection without answering, as a server whose keep-alive ran out (HTTP stand-ins)
+    Reset,       // send `partBytes` of the reply (half when negative), then reset the connection (speech)
+    NotXml,      // answer 200 with text that is not XML (HTTP stand-ins)
+    ResultFail,  // answer the normal reply but with result "0001" (recipe)
+    Status,      // answer `status` with a short text body instead of the reply (all)
+    NoLength,    // answer without the length header, then close the connection (speech)
+    Close,       // answer normally with "Connection: close", then close the connection (speech)
 };
 
 struct Misbehaviour {
     Fault fault = Fault::None;
     std::chrono::milliseconds delay{0};
-    std::string pathContains;
-    int times = -1;
+    // Requests whose path contains it, or whose command (a stand-in's own notion, such as the speech
+    // service's "cmd") equals it; every request when empty.
+    std::string match;
+    int times = 1;
+    int status = 500;
+    long partBytes = -1;
 };
 
 class Misbehaviours {
@@ -34,10 +44,11 @@ public:
     void add(Misbehaviour m);
     // Turns every switch off and releases hanging requests.
     void clear();
-    // The switch for this request, counting it as used (None when no switch applies).
-    Misbehaviour take(const std::string& path);
-    // Blocks a hanging request until clear() or release(); returns at most after `limit`.
-    void hang(std::chrono::milliseconds limit);
+    // The switch for this request, counting it as used (fault None when no switch applies).
+    Misbehaviour take(std::string_view path, std::string_view command = {});
+    // Blocks a hanging request until clear() or releaseAll(), until `limit` has passed, or at once
+    // when `stopping` is set (a server sets it before it calls releaseAll(), so no release is missed).
+    void hang(std::chrono::milliseconds limit, const std::atomic<bool>& stopping);
     void releaseAll();
 
 private:

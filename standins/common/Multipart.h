@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/RequestLog.h"
+#include "common/RecordedRequest.h"
 
 namespace standins {
 

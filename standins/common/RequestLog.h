@@ -1,67 +1,93 @@
 #pragma once
-// Every request a stand-in receives, kept for tests to read back (thread-safe).
+// The request log every stand-in keeps: each request it received, in the order they arrived, for
+// tests to read back and to wait for (thread-safe). A stand-in records its own kind of request
+// (`Request` needs a `path`): HTTP stand-ins a RecordedRequest, the speech stand-in its decoded
+// MSSP requests.
 
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <string_view>
-#include <utility>
 #include <vector>
+
+#include "common/RecordedRequest.h"
 
 namespace standins {
 
-// Header names compare without regard to case.
-bool sameHeaderName(std::string_view a, std::string_view b);
-
-// One part of a multipart body, as the stand-in read it (leniently: a body without the closing
-// "--" boundary still yields its parts).
-struct FormPart {
-    std::string name;
-    std::string fileName;     // empty for a plain field
-    std::string contentType;
-    std::string content;
-};
-
-struct RecordedRequest {
-    std::string service;   // which stand-in server received it ("recipe-wifi", "recipe-wwan", ...)
-    int port = 0;
-    std::string method;
-    std::string path;      // without the query
-    std::string query;     // the raw query text after '?', as sent
-    std::vector<std::pair<std::string, std::string>> params;   // decoded query (and form) fields
-    std::vector<std::pair<std::string, std::string>> headers;
-    std::string body;      // the raw body bytes
-    std::vector<FormPart> parts;  // multipart bodies only
-
-    const FormPart* part(const std::string& name) const;  // nullptr when absent
-
-    std::string header(const std::string& name) const;  // "" when absent; case-insensitive
-    std::string param(const std::string& name) const;   // "" when absent
-    bool hasParam(const std::string& name) const;
-};
-
-class RequestLog {
+template <class Request>
+class BasicRequestLog {
 public:
-    void add(RecordedRequest request);
-    std::vector<RecordedRequest> all() const;
-    std::size_t count() const;
+    void add(Request request) {
+        {
+            std::lock_guard lock(mutex_);
+            requests_.push_back(std::move(request));
+        }
+        added_.notify_all();
+    }
+
+    std::vector<Request> all() const {
+        std::lock_guard lock(mutex_);
+        return requests_;
+    }
+
+    std::size_t count() const {
+        std::lock_guard lock(mutex_);
+        return requests_.size();
+    }
+
     // Requests whose path ends with `suffix` (e.g. "get_recommend_cookbook.php").
-    std::vector<RecordedRequest> withPathEnding(const std::string& suffix) const;
-    std::optional<RecordedRequest> last() const;
-    void clear();
+    std::vector<Request> withPathEnding(const std::string& suffix) const {
+        std::lock_guard lock(mutex_);
+        std::vector<Request> matching;
+        for (const Request& r : requests_)
+            if (r.path.size() >= suffix.size() && r.path.compare(r.path.size() - suffix.size(), suffix.size(), suffix) == 0)
+                matching.push_back(r);
+        return matching;
+    }
+
+    std::optional<Request> last() const {
+        std::lock_guard lock(mutex_);
+        if (requests_.empty()) return std::nullopt;
+        return requests_.back();
+    }
+
+    void clear() {
+        std::lock_guard lock(mutex_);
+        requests_.clear();
+    }
+
+    // Blocks until at least `count` requests are in (true) or `limit` has passed (false). For
+    // threads that need no event loop; a test's main thread spins its loop on count() instead.
+    [[nodiscard]] bool waitFor(std::size_t count, std::chrono::milliseconds limit) const {
+        std::unique_lock lock(mutex_);
+        return added_.wait_for(lock, limit, [&] { return requests_.size() >= count; });
+    }
 
     // Delayed answers (Fault::Delay): how many reached a client that was still waiting, and how
     // many found that the client had given up (cancelled) and closed the connection.
-    void noteDelayedAnswer(bool delivered);
-    std::size_t delayedAnswersDelivered() const;
-    std::size_t delayedAnswersAbandoned() const;
+    void noteDelayedAnswer(bool delivered) {
+        std::lock_guard lock(mutex_);
+        ++(delivered ? delivered_ : abandoned_);
+    }
+    std::size_t delayedAnswersDelivered() const {
+        std::lock_guard lock(mutex_);
+        return delivered_;
+    }
+    std::size_t delayedAnswersAbandoned() const {
+        std::lock_guard lock(mutex_);
+        return abandoned_;
+    }
 
 private:
     mutable std::mutex mutex_;
-    std::vector<RecordedRequest> requests_;
+    mutable std::condition_variable added_;
+    std::vector<Request> requests_;
     std::size_t delivered_ = 0;
     std::size_t abandoned_ = 0;
 };
+
+using RequestLog = BasicRequestLog<RecordedRequest>;
 
 }  // namespace standins

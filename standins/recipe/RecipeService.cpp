@@ -24,11 +24,6 @@ void RecipeService::addRoutes(HttpStandin& server) {
     addPageRoutes(server, *this);
 }
 
-void RecipeService::setKeepAliveSeconds(int seconds) {
-    wifi_->setKeepAliveSeconds(seconds);
-    wwan_->setKeepAliveSeconds(seconds);
-}
-
 bool RecipeService::start(int wifiPort, int wwanPort) {
     if (wifi_->start(wifiPort) < 0) return false;
     if (wwan_->start(wwanPort) < 0) {

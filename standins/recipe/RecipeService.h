@@ -35,9 +35,6 @@ public:
     explicit RecipeService(std::filesystem::path dataDir = defaultDataDir());
     ~RecipeService();
 
-    // See HttpStandin::setKeepAliveSeconds; call before start().
-    void setKeepAliveSeconds(int seconds);
-
     // Starts both servers (0 picks free ports). False when a port cannot be bound.
     bool start(int wifiPort, int wwanPort);
     void stop();

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/RequestLog.h"
+
 struct http_parser;
 struct mssp_message;
 
@@ -41,6 +43,9 @@ struct SpeechRequest {
     std::string param(const std::string& name) const;   // "" when absent
     bool hasParam(const std::string& name) const;
 };
+
+// Every request the stand-in received, in the order they arrived.
+using SpeechLog = BasicRequestLog<SpeechRequest>;
 
 // The request a parser (made with keep_body) has taken in completely.
 SpeechRequest readRequest(const http_parser* parser, int connection);

@@ -22,6 +22,9 @@ namespace {
 
 constexpr int kBacklog = 64;
 constexpr size_t kReadSize = 65536;
+// A hanging request gives up after this long even when nobody releases it, so that a forgotten
+// switch cannot keep a test process alive.
+constexpr std::chrono::seconds kHangLimit{60};
 
 int localPort(int fd) {
     sockaddr_in address{};
@@ -65,11 +68,11 @@ struct Connection {
 }  // namespace
 
 struct SpeechServer::Impl {
-    Impl(Responder r, SpeechLog& l, SpeechFaults& f) : responder(std::move(r)), log(l), faults(f) {}
+    Impl(Responder r, SpeechLog& l, Misbehaviours& f) : responder(std::move(r)), log(l), faults(f) {}
 
     Responder responder;
     SpeechLog& log;
-    SpeechFaults& faults;
+    Misbehaviours& faults;
     int listenFd = -1;
     int port = -1;
     int wakePipe[2] = {-1, -1};
@@ -194,24 +197,24 @@ SpeechReply SpeechServer::Impl::respond(const SpeechRequest& request) {
 // Answers one request; false when the connection ends after it.
 bool SpeechServer::Impl::answer(Connection& connection, const SpeechRequest& request) {
     log.add(request);
-    SpeechMisbehaviour m = faults.take(request);
-    if (m.fault == SpeechFault::Hang) {
-        faults.hang(stopping);
+    const Misbehaviour m = faults.take(request.path, request.cmd);
+    if (m.fault == Fault::Hang) {
+        faults.hang(kHangLimit, stopping);
         return false;
     }
-    SpeechReply reply = m.fault == SpeechFault::Status
+    SpeechReply reply = m.fault == Fault::Status
                             ? textReply(m.status, "Error", "status " + std::to_string(m.status))
                             : respond(request);
-    if (m.fault == SpeechFault::Close) reply.close = true;
-    const std::string bytes = serialize(reply, request.thin, m.fault == SpeechFault::NoLength);
-    if (m.fault == SpeechFault::Reset) {
-        size_t first = m.resetAfter < 0 ? bytes.size() / 2 : std::min(bytes.size(), static_cast<size_t>(m.resetAfter));
+    if (m.fault == Fault::Close) reply.close = true;
+    const std::string bytes = serialize(reply, request.thin, m.fault == Fault::NoLength);
+    if (m.fault == Fault::Reset) {
+        size_t first = m.partBytes < 0 ? bytes.size() / 2 : std::min(bytes.size(), static_cast<size_t>(m.partBytes));
         sendAll(connection.fd, bytes.data(), first);
         connection.reset = true;
         return false;
     }
     if (!sendAll(connection.fd, bytes.data(), bytes.size())) return false;
-    return !reply.close && m.fault != SpeechFault::NoLength;
+    return !reply.close && m.fault != Fault::NoLength;
 }
 
 void SpeechServer::Impl::serve(Connection& connection) {
@@ -248,7 +251,7 @@ void SpeechServer::Impl::serve(Connection& connection) {
     connection.done.store(true);
 }
 
-SpeechServer::SpeechServer(Responder responder, SpeechLog& log, SpeechFaults& faults)
+SpeechServer::SpeechServer(Responder responder, SpeechLog& log, Misbehaviours& faults)
     : impl_(std::make_unique<Impl>(std::move(responder), log, faults)) {}
 
 SpeechServer::~SpeechServer() { stop(); }

@@ -10,9 +10,9 @@
 #include <functional>
 #include <memory>
 
-#include "speech/SpeechFaults.h"
-#include "speech/SpeechLog.h"
+#include "common/Misbehaviour.h"
 #include "speech/SpeechReply.h"
+#include "speech/SpeechRequest.h"
 
 namespace standins::speech {
 
@@ -20,7 +20,7 @@ using Responder = std::function<SpeechReply(const SpeechRequest&)>;
 
 class SpeechServer {
 public:
-    SpeechServer(Responder responder, SpeechLog& log, SpeechFaults& faults);
+    SpeechServer(Responder responder, SpeechLog& log, Misbehaviours& faults);
     ~SpeechServer();
     SpeechServer(const SpeechServer&) = delete;
     SpeechServer& operator=(const SpeechServer&) = delete;

@@ -42,7 +42,7 @@ void SpeechService::clearRequests() { log_.clear(); }
 
 int SpeechService::connectionCount() const { return server_->connectionCount(); }
 
-void SpeechService::misbehave(SpeechMisbehaviour misbehaviour) { faults_.add(std::move(misbehaviour)); }
+void SpeechService::misbehave(Misbehaviour misbehaviour) { faults_.add(std::move(misbehaviour)); }
 
 void SpeechService::clearMisbehaviours() {
     faults_.clear();

@@ -20,8 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "speech/SpeechFaults.h"
-#include "speech/SpeechLog.h"
+#include "common/Misbehaviour.h"
 #include "speech/SpeechReply.h"
 #include "speech/SpeechRequest.h"
 
@@ -47,12 +46,12 @@ public:
     // What it received.
     std::vector<SpeechRequest> requests() const;
     std::size_t requestCount() const;
-    bool waitForRequests(std::size_t count, std::chrono::milliseconds limit) const;
+    [[nodiscard]] bool waitForRequests(std::size_t count, std::chrono::milliseconds limit) const;
     void clearRequests();
     int connectionCount() const;
 
     // Misbehaviour.
-    void misbehave(SpeechMisbehaviour misbehaviour);
+    void misbehave(Misbehaviour misbehaviour);
     void clearMisbehaviours();  // also accepts held-back connections again
     void acceptLate(std::chrono::milliseconds delay);
 
@@ -66,7 +65,7 @@ private:
     MsspHandler handlerFor(const SpeechRequest& request);
 
     SpeechLog log_;
-    SpeechFaults faults_;
+    Misbehaviours faults_;
     mutable std::mutex mutex_;  // guards the server list and the handlers
     std::string serverList_;    // empty: the default list naming this stand-in
     std::map<std::string, MsspHandler> handlers_;  // by sub + "/" + cmd

@@ -4,20 +4,13 @@
 #include "kit/EventLoop.h"
 #include "kit/Settings.h"
 #include "kit/UserDefaults.h"
-#include "kit/ui/ActionSheet.h"
-#include "kit/ui/AlertView.h"
-#include "kit/ui/ProgressHud.h"
 #include "net/Reporting.h"
 #include "support/Spin.h"
 
 namespace apptest {
 
 void AppTest::SetUp() {
-  KitTest::SetUp();
-  kit::View::setAnimationsInstant(true);
-  kit::AlertView::clearAnswers();
-  kit::AlertView::clearShownLog();
-  kit::ActionSheet::clearAnswers();
+  UiStateTest::SetUp();
   standin_.emplace();
   // No update is offered unless a test asks for one, so that no alert covers the screens.
   standins::recipe::UpdateOffer none;
@@ -29,14 +22,14 @@ void AppTest::SetUp() {
 
 void AppTest::TearDown() {
   endDelegate();
-  for (auto* a : kit::AlertView::visibleAlerts()) a->dismissWithClickedButtonIndex(a->cancelButtonIndex());
-  kit::ProgressHud::dismiss();
+  dismissOverlays();
   // Statistics uploads run on threads of their own: let them end while the stand-in still serves.
-  testsupport::spinUntil([] { return Reporting::sharedInstance().uploadsInFlight() == 0; });
+  EXPECT_TRUE(testsupport::spinUntil([] { return Reporting::sharedInstance().uploadsInFlight() == 0; }))
+      << "statistics uploads did not end";
   kit::PushService::shared().takeLaunchPayload();
   standin_.reset();
   application().setOptions({});
-  KitTest::TearDown();
+  UiStateTest::TearDown();
 }
 
 std::shared_ptr<app::AppDelegate> AppTest::launch(bool waitForStartupWork) {

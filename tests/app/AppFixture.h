@@ -1,6 +1,6 @@
 #pragma once
-// The fixture of the app's tests: a fresh home, the recipe stand-in, no launch pause, instant
-// animations and clean alert logs. launch() starts a new AppDelegate on the test program's one
+// The fixture of the app's tests: the kit's UI state reset (uitest::UiStateTest), the recipe
+// stand-in and no launch pause. launch() starts a new AppDelegate on the test program's one
 // kit::Application, as a fresh process start would; restart() first drops the in-memory defaults.
 
 #include <memory>
@@ -16,7 +16,7 @@
 
 namespace apptest {
 
-class AppTest : public testsupport::KitTest {
+class AppTest : public uitest::UiStateTest {
  protected:
   void SetUp() override;
   void TearDown() override;

@@ -30,7 +30,8 @@ class GuideTest : public AppTest {
   // Pages with the finger, as a person does, and waits for the page to settle.
   void swipe(double dx) {
     ASSERT_TRUE(kit::simulate::dragView(guide().scrollView(), dx, 0, 10, 0.1));
-    testsupport::spinUntil([&] { return !guide().scrollView().isDecelerating() && !guide().scrollView().isDragging(); });
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] { return !guide().scrollView().isDecelerating() && !guide().scrollView().isDragging(); }));
   }
 };
 

@@ -69,7 +69,7 @@ TEST_F(PushTest, AnUpdatePushWhileRunningOffersTheUpdateUnlessInTheBackground) {
 
   AlertView::queueAnswer(0);  // "取消" opens nothing
   kit::PushService::shared().deliver(update);
-  testsupport::spinUntil([] { return AlertView::visibleAlerts().empty(); });
+  ASSERT_TRUE(testsupport::spinUntil([] { return AlertView::visibleAlerts().empty(); }));
   EXPECT_EQ(application().openedUrls().size(), before + 1);
 }
 

@@ -48,7 +48,7 @@ TEST_F(UpdateCheckTest, TheOfferAlertAndNotRemindIsRemembered) {
   EXPECT_EQ(checks[0].service, "recipe-wwan");
   EXPECT_EQ(checks[0].param("cid"), "cook_iphone");
   EXPECT_EQ(checks[0].param("vid"), app::bundleVersion());
-  testsupport::spinUntil([] { return AlertView::visibleAlerts().empty(); });
+  ASSERT_TRUE(testsupport::spinUntil([] { return AlertView::visibleAlerts().empty(); }));
   EXPECT_EQ(kit::UserDefaults::standard().stringForKey("version_not_remind"), "2.1");
 
   // The same version again: nothing. Another one: offered, and "取消" keeps the remembered one.
@@ -60,7 +60,7 @@ TEST_F(UpdateCheckTest, TheOfferAlertAndNotRemindIsRemembered) {
   relaunch();
   ASSERT_EQ(offerAlerts().size(), 1u);
   EXPECT_EQ(offerAlerts()[0].title, "新版本(2.2)下载");
-  testsupport::spinUntil([] { return AlertView::visibleAlerts().empty(); });
+  ASSERT_TRUE(testsupport::spinUntil([] { return AlertView::visibleAlerts().empty(); }));
   EXPECT_EQ(kit::UserDefaults::standard().stringForKey("version_not_remind"), "2.1");
 }
 
@@ -120,7 +120,7 @@ TEST_F(UpdateCheckTest, RepliesThatOfferNothing) {
   launch();
   EXPECT_TRUE(offerAlerts().empty());
   offer("2.1");
-  for (standins::Fault fault : {standins::Fault::NotXml, standins::Fault::ResultFail, standins::Fault::ServerError,
+  for (standins::Fault fault : {standins::Fault::NotXml, standins::Fault::ResultFail, standins::Fault::Status,
                                 standins::Fault::CloseEarly}) {
     standin().misbehaviour().add({fault, {}, "update_check.php", 1});
     relaunch();

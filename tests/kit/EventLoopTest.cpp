@@ -69,7 +69,11 @@ TEST_F(EventLoopTest, DeferredCallsOfADeadOwnerAreDropped) {
     kit::LifeToken token = receiver->guard.token();
     std::thread([token, &delivered] { kit::runOnMain(token, [&delivered] { ++delivered; }); }).join();
     receiver.reset();  // the owner dies before the loop runs
-    spinFor(60ms);
+    // Calls of a live owner queued after them: once these ran, the dropped ones were due too.
+    Receiver witness;
+    kit::runOnMain(witness.guard, [&] { ++witness.calls; });
+    kit::callAfter(witness.guard, 10ms, [&] { ++witness.calls; });
+    ASSERT_TRUE(spinUntil([&] { return witness.calls == 2; }));
     EXPECT_EQ(delivered, 0);
     EXPECT_FALSE(token.alive());
 }
@@ -153,12 +157,15 @@ TEST_F(EventLoopTest, OperationQueueKeepsToItsLimitAndCancelsAll) {
             const int now = ++running;
             int seen = most.load();
             while (now > seen && !most.compare_exchange_weak(seen, now)) {}
-            std::this_thread::sleep_for(5ms);
+            // Each one stays until a second one runs beside it (or a while has passed), so the
+            // limit is reached however slowly the workers start.
+            const auto until = std::chrono::steady_clock::now() + 5s;
+            while (most.load() < 2 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
             --running;
             ++done;
         });
     }
-    queue.waitUntilAllDone();
+    ASSERT_TRUE(queue.waitUntilAllDone(10s));
     EXPECT_EQ(done.load(), 8);
     EXPECT_EQ(most.load(), 2);
 
@@ -173,9 +180,9 @@ TEST_F(EventLoopTest, OperationQueueKeepsToItsLimitAndCancelsAll) {
         firstSawCancel = flag.isCancelled();
     });
     for (int i = 0; i < 3; ++i) queue.add([&](const kit::CancelFlag&) { ++laterStarted; });
-    while (!firstStarted) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(spinUntil([&] { return firstStarted.load(); }));
     queue.cancelAll();
-    queue.waitUntilAllDone();
+    ASSERT_TRUE(queue.waitUntilAllDone(10s));
     EXPECT_TRUE(firstSawCancel.load());
     EXPECT_EQ(laterStarted.load(), 0);
     EXPECT_EQ(queue.operationCount(), 0u);

@@ -38,7 +38,6 @@ protected:
     void SetUp() override {
         testsupport::KitTest::SetUp();
         kit::Settings::setOverride("http.max_body_bytes", std::to_string(kLimit));
-        server_.setKeepAliveSeconds(0);
         // /plain/N answers N bytes; /gzip/N answers N bytes packed with gzip.
         server_.get(R"(/plain/(\d+))", [](const httplib::Request& req, httplib::Response& res,
                                            const standins::RouteContext&) {

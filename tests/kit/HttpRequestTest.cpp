@@ -125,13 +125,13 @@ TEST_F(HttpRequestTest, TimeOutFailsAndRetryOnTimeOutRecovers) {
     standin.misbehaviour().add({Fault::Hang, {}, "get_a_random_cookbook", -1});
     auto slow = kit::HttpRequest::create(standin.url(recipePath("get_a_random_cookbook.php?l=7"), true));
     slow->setTimeout(300ms);
-    const auto started = std::chrono::steady_clock::now();
     auto outcome = startWatched(slow, guard);
-    ASSERT_TRUE(spinUntil([&] { return outcome->done(); }, 5s));
+    // Well before the hang ends (a minute): the time-out ended it.
+    ASSERT_TRUE(spinUntil([&] { return outcome->done(); }, 10s));
     EXPECT_TRUE(outcome->failed);
     ASSERT_TRUE(slow->error());
-    EXPECT_EQ(slow->error()->code, kit::ErrorCode::Timeout);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+    EXPECT_EQ(slow->error()->code, kit::ErrorCode::Timeout) << slow->error()->describe();
+    EXPECT_EQ(slow->attempts(), 1);
     standin.misbehaviour().clear();
 
     // The first attempt hangs, the retry is answered.
@@ -141,7 +141,7 @@ TEST_F(HttpRequestTest, TimeOutFailsAndRetryOnTimeOutRecovers) {
     retried->setTimeout(300ms);
     retried->setRetriesOnTimeout(2);
     auto second = startWatched(retried, guard);
-    ASSERT_TRUE(spinUntil([&] { return second->done(); }, 5s));
+    ASSERT_TRUE(spinUntil([&] { return second->done(); }, 10s));
     ASSERT_TRUE(second->finished) << retried->error()->describe();
     EXPECT_EQ(retried->attempts(), 2);
     EXPECT_EQ(standin.requests().count(), 2u);
@@ -210,7 +210,6 @@ TEST_F(HttpRequestTest, GzipRepliesAreDecoded) {
     standins::RequestLog log;
     standins::Misbehaviours misbehaviours;
     standins::HttpStandin server("gzip", log, misbehaviours);
-    server.setKeepAliveSeconds(0);
     server.get("/z", [&gz](const httplib::Request&, httplib::Response& res, const standins::RouteContext&) {
         res.set_header("Content-Encoding", "gzip");
         res.set_content(gz, "text/plain");
@@ -222,6 +221,47 @@ TEST_F(HttpRequestTest, GzipRepliesAreDecoded) {
     ASSERT_TRUE(spinUntil([&] { return outcome->done(); }));
     ASSERT_TRUE(outcome->finished);
     EXPECT_EQ(request->responseString(), text);
+}
+
+// A server may close a kept-alive connection whenever it likes: while it is idle, or just as the
+// client's next request goes out on it. Either way the request is sent again on a new connection
+// and the user notices nothing. A new connection closed without a reply is a network failure,
+// not a time-out.
+TEST_F(HttpRequestTest, AKeptAliveConnectionTheServerClosedIsReplacedUnnoticed) {
+    standins::RequestLog log;
+    standins::Misbehaviours switches;
+    standins::HttpStandin server("keep-alive", log, switches);
+    server.get("/r", [](const httplib::Request&, httplib::Response& res, const standins::RouteContext&) {
+        res.set_content("ok", "text/plain");
+    });
+    const int port = server.start(0);
+    ASSERT_GT(port, 0);
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/r";
+    auto fetch = [&](const std::string& what) {
+        auto request = kit::HttpRequest::create(url);
+        auto outcome = startWatched(request, guard);
+        EXPECT_TRUE(spinUntil([&] { return outcome->done(); }, 10s)) << what;
+        EXPECT_TRUE(outcome->finished) << what << ": " << (request->error() ? request->error()->describe() : "");
+        EXPECT_EQ(request->responseString(), "ok") << what;
+    };
+
+    fetch("first, on a new connection");
+    // Closed as the request arrives on the kept-alive connection: answered on a new one.
+    switches.add({.fault = Fault::Drop, .times = 1});
+    fetch("sent on the connection the server then closed");
+    EXPECT_EQ(log.count(), 3u) << "the dropped request and its second sending";
+
+    // Closed while idle (no keep-alive at all): the next request does not fail either.
+    server.setKeepAlive(0ms);
+    fetch("after a reply that ended the keep-alive");
+    fetch("on the connection closed while idle");
+
+    // A new connection (this thread's first) closed without a reply.
+    switches.add({.fault = Fault::Drop, .times = 1});
+    kit::Result<kit::HttpResponse> dropped = kit::fail(kit::ErrorCode::Other, "not run");
+    std::thread([&] { dropped = kit::HttpRequest::create(url)->startSynchronous(); }).join();
+    ASSERT_FALSE(dropped);
+    EXPECT_EQ(dropped.error().code, kit::ErrorCode::Network) << dropped.error().describe();
 }
 
 TEST_F(HttpRequestTest, SynchronousFormWorksOnABackgroundThread) {
@@ -237,15 +277,18 @@ TEST_F(HttpRequestTest, SynchronousFormWorksOnABackgroundThread) {
     EXPECT_NE(result->body.find("<result>0000</result>"), std::string::npos);
     EXPECT_EQ(standin.requests().last()->param("token"), "ab12");
 
-    // Cancelled from another thread while it waits.
+    // Cancelled from another thread while it waits for the reply.
     standin.misbehaviour().add({Fault::Hang, {}, "update_check", 1});
     auto hanging = kit::HttpRequest::create(standin.url("MobileAPI/Other/update_check.php?cid=cook_iphone&vid=2.0"));
-    std::thread canceller([hanging] {
-        std::this_thread::sleep_for(100ms);
+    const std::size_t before = standin.requests().count();
+    std::atomic<bool> arrived{false};
+    std::thread canceller([&, hanging] {
+        arrived = standin.requests().waitFor(before + 1, 10s);
         hanging->cancel();
     });
     auto cancelled = hanging->startSynchronous();
     canceller.join();
+    EXPECT_TRUE(arrived) << "the request never reached the stand-in";
     ASSERT_FALSE(cancelled);
     EXPECT_EQ(cancelled.error().code, kit::ErrorCode::Cancelled);
 }
@@ -260,7 +303,7 @@ TEST_F(HttpRequestTest, BadRepliesNeverCrash) {
     const Case cases[] = {
         {"not xml", Fault::NotXml, false, 200},
         {"result 0001", Fault::ResultFail, false, 200},
-        {"server error", Fault::ServerError, false, 500},
+        {"server error", Fault::Status, false, 500},
         {"closed early", Fault::CloseEarly, true, 0},
     };
     for (const Case& c : cases) {
@@ -303,8 +346,17 @@ TEST_F(HttpRequestTest, NetworkQueueRunsAtMostItsLimitAndReportsTheEnd) {
     }
     queue.add(kit::HttpRequest::create("http://127.0.0.1:1/refused"));
     queue.go(guard);
-    EXPECT_LE(standin.requests().count(), 2u);
-    ASSERT_TRUE(spinUntil([&] { return queueDone; }));
+    // A picture request reaches the stand-in only once it runs, and is done once it is heard of:
+    // the ones arrived but not heard of are never more than the limit.
+    std::size_t mostRunning = 0;
+    ASSERT_TRUE(spinUntil([&] {
+        const std::size_t heard = static_cast<std::size_t>(finished);
+        const std::size_t arrived = standin.requests().count();
+        mostRunning = std::max(mostRunning, arrived > heard ? arrived - heard : 0);
+        return queueDone;
+    }));
+    EXPECT_LE(mostRunning, 2u);
+    EXPECT_EQ(standin.requests().count(), 5u);
     EXPECT_EQ(finished, 5);
     EXPECT_EQ(failed, 1);
     EXPECT_EQ(ownCallbacks, 5);

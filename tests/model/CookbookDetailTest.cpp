@@ -1,35 +1,13 @@
 #include "model/CookbookDetail.h"
 #include "model/UserInfo.h"
+#include "support/SampleRecipe.h"
 
 #include <gtest/gtest.h>
 
-namespace {
-
-CookItem sampleItem() {
-    CookItem item;
-    item.userId = "7";
-    item.userName = "Chef Wu";
-    item.userIcon = "http://pics/7.png";
-    item.addTime = "2012-05-01 10:00:00";
-    item.isChef = "1";
-    item.cbId = "1024";
-    item.cbName = "红烧肉";
-    item.cbBrief = "slow braised";
-    item.cbMiddlePic = "http://pics/m.jpg";
-    item.cbSmallPic = "http://pics/s.jpg";
-    item.preparesList = {"pork:500g", "sugar:30g"};
-    item.doneList = {"pork:500g"};
-    item.stepList = {{"3", "third", "http://pics/3.jpg"}, {"one", "first", ""}};
-    item.tipsList = {"low heat"};
-    item.makeTime = "90";
-    item.effectList = {"warming"};
-    return item;
-}
-
-}  // namespace
-
 TEST(CookbookDetail, roundTripKeepsSharedFieldsAndLosesTheRest) {
-    const CookItem item = sampleItem();
+    CookItem item = testsupport::sampleRecipe("1024");
+    // A step number that is not a number becomes 0.
+    item.stepList = {{"3", "third", "http://pics/3.jpg"}, {"one", "first", ""}};
     const CookbookDetail detail = toCookbookDetail(item);
     EXPECT_EQ(detail.cookbookID, "1024");
     EXPECT_EQ(detail.userID, "7");

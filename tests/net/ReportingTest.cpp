@@ -77,6 +77,8 @@ protected:
     }
 
     std::optional<testsupport::RecipeStandin> standin_;
+    // For the tests that install it: it outlives TearDown, which waits for uploads that may read it.
+    kit::TestClock clock;
 };
 
 // Event lines "event_id=<id>&event_time=<t>&seq=<n>" for n in [from, to).
@@ -98,6 +100,7 @@ std::vector<std::string> seqSuffixes(const std::vector<std::string>& lines) {
 }  // namespace
 
 TEST_F(ReportingTest, queuedEventsGoUpOnceAsWellFormedMultipart) {
+    kit::Clock::install(&clock);  // so that the second cannot change between the upload and the check
     const auto pushed = pushSequence(112004, 0, 3);
     EXPECT_EQ(queuedFiles(), (std::vector<std::string>{"reporting-0"}));
     const auto firstLine = kit::files::readAll(reporting().reportingFolder() / "reporting-0")->substr(0, 40);
@@ -160,7 +163,6 @@ TEST_F(ReportingTest, filesAfterAGapAreStillFound) {
 }
 
 TEST_F(ReportingTest, dictionaryParametersAreEscapedIntoOneLine) {
-    kit::TestClock clock;
     clock.setSecondsSince1970(1710475200);
     kit::Clock::install(&clock);
     reporting().pushEvent(1123006, {{"net work", "vanu&sina"}, {"text", "line\r\nbreak"}});
@@ -169,7 +171,6 @@ TEST_F(ReportingTest, dictionaryParametersAreEscapedIntoOneLine) {
 }
 
 TEST_F(ReportingTest, eventsQueuedDuringAnUploadAreKeptAndSentOnce) {
-    kit::TestClock clock;
     kit::Clock::install(&clock);
     standin_->misbehaviour().add({standins::Fault::Delay, 400ms, "phone_tj_post", 1});
     auto expected = pushSequence(112004, 0, 2);
@@ -192,7 +193,7 @@ TEST_F(ReportingTest, eventsQueuedDuringAnUploadAreKeptAndSentOnce) {
 }
 
 TEST_F(ReportingTest, failedUploadKeepsItsFileForTheNextOne) {
-    standin_->misbehaviour().add({standins::Fault::ServerError, 0ms, "phone_tj_post", 1});
+    standin_->misbehaviour().add({standins::Fault::Status, 0ms, "phone_tj_post", 1});
     const auto pushed = pushSequence(112004, 0, 2);
     uploadAndWait();
     EXPECT_EQ(queuedFiles(), (std::vector<std::string>{"pending-0"}));
@@ -214,7 +215,7 @@ TEST_F(ReportingTest, failedUploadKeepsItsFileForTheNextOne) {
 // Offline for long: every failed upload leaves a file, but the queue keeps only the newest few.
 TEST_F(ReportingTest, failingUploadsKeepOnlyTheNewestFiles) {
     kit::Settings::setOverride("statistics.max_queued_files", "3");
-    standin_->misbehaviour().add({standins::Fault::ServerError, 0ms, "phone_tj_post", -1});
+    standin_->misbehaviour().add({standins::Fault::Status, 0ms, "phone_tj_post", -1});
     for (int round = 0; round < 5; ++round) {
         pushSequence(112004, round, round + 1);
         uploadAndWait();
@@ -231,7 +232,6 @@ TEST_F(ReportingTest, failingUploadsKeepOnlyTheNewestFiles) {
 }
 
 TEST_F(ReportingTest, smallQueueIsNotSentAgainWithinTheSameSecond) {
-    kit::TestClock clock;
     kit::Clock::install(&clock);
     pushSequence(112004, 0, 1);
     uploadAndWait();
@@ -259,7 +259,6 @@ TEST_F(ReportingTest, smallQueueIsNotSentAgainWithinTheSameSecond) {
 }
 
 TEST_F(ReportingTest, reportsEscapeEachValueOnItsOwn) {
-    kit::TestClock clock;
     kit::Clock::install(&clock);
     reporting().registerApp("305_2", "2");
     const auto runs = kit::UserDefaults::standard().integerForKey("app-used-times");

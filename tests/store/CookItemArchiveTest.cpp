@@ -4,6 +4,7 @@
 #include "kit/KeyedArchive.h"
 #include "kit/Paths.h"
 #include "store/LogCapture.h"
+#include "support/SampleRecipe.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -12,26 +13,7 @@ using namespace CookItemArchive;
 
 namespace {
 
-CookItem fullItem(const std::string& id) {
-    CookItem item;
-    item.userId = "7";
-    item.userName = "吴师傅";
-    item.userIcon = "http://pics/u7.png";
-    item.addTime = "2012-05-01 10:00:00";
-    item.isChef = "1";
-    item.cbId = id;
-    item.cbName = "红烧肉";
-    item.cbBrief = "it's \"slow\"";
-    item.cbMiddlePic = "http://pics/m.jpg";
-    item.cbSmallPic = "http://pics/s.jpg";
-    item.preparesList = {"五花肉:500g", "冰糖:30g"};
-    item.doneList = {"冰糖:30g"};
-    item.stepList = {{"1", "焯水", "http://pics/1.jpg"}, {"2", "收汁", ""}};
-    item.tipsList = {"小火"};
-    item.makeTime = "90";
-    item.effectList = {"暖胃"};
-    return item;
-}
+using testsupport::sampleRecipe;
 
 // Every path below Documents, relative to it.
 std::vector<std::string> documentsTree() {
@@ -48,7 +30,7 @@ class CookItemArchiveTest : public testsupport::KitTest {};
 }  // namespace
 
 TEST_F(CookItemArchiveTest, recordsRoundTripThroughBothFolders) {
-    const CookItem item = fullItem("1024");
+    const CookItem item = sampleRecipe("1024");
     ASSERT_TRUE(storeCookItemToFavoriteWithCookItem(item));
     ASSERT_TRUE(storeCookItemToListWithCookItem(item));
     EXPECT_TRUE(kit::files::exists(kit::Paths::documents() / "favorite" / "1024"));
@@ -62,7 +44,7 @@ TEST_F(CookItemArchiveTest, recordsRoundTripThroughBothFolders) {
 }
 
 TEST_F(CookItemArchiveTest, storingAgainOverwrites) {
-    CookItem item = fullItem("1024");
+    CookItem item = sampleRecipe("1024");
     ASSERT_TRUE(storeCookItemToListWithCookItem(item));
     item.doneList.push_back("五花肉:500g");
     ASSERT_TRUE(storeCookItemToListWithCookItem(item));
@@ -74,7 +56,7 @@ TEST_F(CookItemArchiveTest, missingFilesAndDeletes) {
     EXPECT_FALSE(restoreCookItemFromFavoriteWithCookID("404"));
     EXPECT_FALSE(deleteCookItemFromListWithCookID("404"));
     EXPECT_TRUE(log.contains("404 file Not found to delete"));
-    ASSERT_TRUE(storeCookItemToFavoriteWithCookItem(fullItem("1")));
+    ASSERT_TRUE(storeCookItemToFavoriteWithCookItem(sampleRecipe("1")));
     EXPECT_TRUE(deleteCookItemFromFavoriteWithCookID("1"));
     EXPECT_FALSE(restoreCookItemFromFavoriteWithCookID("1"));
 }
@@ -82,13 +64,13 @@ TEST_F(CookItemArchiveTest, missingFilesAndDeletes) {
 TEST_F(CookItemArchiveTest, idsThatAreNotPlainFileNamesAreRefused) {
     // A file outside the folders that a hostile id would reach.
     ASSERT_TRUE(kit::files::writeAtomically(kit::Paths::documents() / "cook_collect.db", "keep me"));
-    ASSERT_TRUE(storeCookItemToListWithCookItem(fullItem("kept")));
+    ASSERT_TRUE(storeCookItemToListWithCookItem(sampleRecipe("kept")));
     const auto before = documentsTree();
     for (const std::string& id : {std::string(), std::string("."), std::string(".."), std::string("../cook_collect.db"),
                                   std::string("a/b"), std::string("/etc/passwd"), std::string("a\0b", 3)}) {
         LogCapture log;
-        EXPECT_FALSE(storeCookItemToFavoriteWithCookItem(fullItem(id)));
-        EXPECT_FALSE(storeCookItemToListWithCookItem(fullItem(id)));
+        EXPECT_FALSE(storeCookItemToFavoriteWithCookItem(sampleRecipe(id)));
+        EXPECT_FALSE(storeCookItemToListWithCookItem(sampleRecipe(id)));
         EXPECT_TRUE(log.contains("not a cookitem"));
         EXPECT_FALSE(restoreCookItemFromFavoriteWithCookID(id));
         EXPECT_FALSE(restoreCookItemFromListWithCookID(id));
@@ -105,9 +87,9 @@ TEST_F(CookItemArchiveTest, corruptedArchivesReadAsMissing) {
     const auto folder = kit::Paths::documents() / "favorite";
     ASSERT_TRUE(kit::files::writeAtomically(folder / "garbage", "\x01\x02not an archive"));
     ASSERT_TRUE(kit::files::writeAtomically(
-        folder / "truncated", kit::archiveToBytes(encodeCookItem(fullItem("t")), kRootKey).substr(0, 40)));
-    ASSERT_TRUE(kit::archiveToFile(folder / "wrongkey", encodeCookItem(fullItem("w")), "otherKey"));
-    kit::Value wrongKind = encodeCookItem(fullItem("k"));
+        folder / "truncated", kit::archiveToBytes(encodeCookItem(sampleRecipe("t")), kRootKey).substr(0, 40)));
+    ASSERT_TRUE(kit::archiveToFile(folder / "wrongkey", encodeCookItem(sampleRecipe("w")), "otherKey"));
+    kit::Value wrongKind = encodeCookItem(sampleRecipe("k"));
     (*wrongKind.asDictionary())["stepList"] = kit::Value("not a list");
     ASSERT_TRUE(kit::archiveToFile(folder / "wrongkind", wrongKind, kRootKey));
     for (const char* id : {"garbage", "truncated", "wrongkey", "wrongkind"}) {
@@ -122,8 +104,8 @@ TEST_F(CookItemArchiveTest, deleteAllOfTheList) {
     ASSERT_TRUE(kit::files::createDirectories(folder));
     EXPECT_FALSE(deleteAllCookItemFromList()) << "empty folder";
     EXPECT_TRUE(kit::files::isDirectory(folder));
-    ASSERT_TRUE(storeCookItemToListWithCookItem(fullItem("1")));
-    ASSERT_TRUE(storeCookItemToListWithCookItem(fullItem("2")));
+    ASSERT_TRUE(storeCookItemToListWithCookItem(sampleRecipe("1")));
+    ASSERT_TRUE(storeCookItemToListWithCookItem(sampleRecipe("2")));
     EXPECT_TRUE(deleteAllCookItemFromList());
     EXPECT_TRUE(kit::files::list(folder)->empty());
 }

@@ -8,6 +8,7 @@
 #include "kit/Files.h"
 #include "kit/Paths.h"
 #include "store/LogCapture.h"
+#include "support/SampleRecipe.h"
 #include "support/TempHome.h"
 
 #include <SQLiteCpp/Database.h>
@@ -17,11 +18,8 @@
 namespace {
 
 CookItem recipe(const std::string& id, const std::string& name) {
-    CookItem item;
-    item.cbId = id;
+    CookItem item = testsupport::sampleRecipe(id);
     item.cbName = name;
-    item.cbSmallPic = "http://pics/" + id + "s.jpg";
-    item.preparesList = {"盐:少许"};
     return item;
 }
 

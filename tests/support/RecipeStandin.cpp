@@ -7,7 +7,6 @@
 namespace testsupport {
 
 RecipeStandin::RecipeStandin() : service_(std::make_unique<standins::recipe::RecipeService>()) {
-    service_->setKeepAliveSeconds(0);  // so that stopping at the end of a test does not wait
     if (!service_->start(0, 0)) {
         ADD_FAILURE() << "the recipe stand-in could not bind loopback ports";
         return;

@@ -8,7 +8,7 @@
 namespace testsupport {
 
 // Runs the event loop until pred() holds (true) or the timeout passes (false).
-bool spinUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+[[nodiscard]] bool spinUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout = std::chrono::seconds(5));
 // Runs the event loop for the given time (for checking that something does NOT happen).
 void spinFor(std::chrono::milliseconds duration);
 

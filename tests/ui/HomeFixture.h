@@ -31,7 +31,7 @@ class HomeTest : public uitest::UiTest {
   kit::NavigationController& nav() { return *nav_; }
   // Drops the screen (and its stack) as a restart would.
   void closeHome();
-  bool waitForRecipes(int count = 10);
+  [[nodiscard]] bool waitForRecipes(int count = 10);
 
   // The stand-in's recommended recipes, in reply order.
   std::vector<const standins::recipe::Recipe*> recommended();

@@ -184,7 +184,7 @@ TEST_F(HomePageTest, TapsReachTheDelegate) {
   view->prepareCookItem(recipe(0), 7);
   ASSERT_TRUE(kit::simulate::tapAt(*view, {160, 300}));
   ASSERT_TRUE(kit::simulate::tap(view->uBtn()));
-  spinFor(std::chrono::milliseconds(50));
+  ASSERT_TRUE(spinUntil([&] { return tapped.size() >= 2; }));
   EXPECT_EQ(tapped, (std::vector<std::string>{"page 7", "author 7"}));
 
   view->setDelegate(nullptr);

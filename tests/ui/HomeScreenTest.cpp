@@ -119,9 +119,15 @@ TEST_F(HomeTest, RetryTapAfterTheScreenIsGoneReachesNobody) {
   const std::shared_ptr<kit::View> root = home.viewPtr();
   const kit::View* retry = &home.retryView();  // kept alive by the root
   closeHome();
+  kit::AlertView::clearShownLog();
+  setNetwork("wifi");  // a live screen would load now
   window().addSubview(root);
   EXPECT_TRUE(kit::simulate::tap(*retry));
   spinFor(std::chrono::milliseconds(100));
+  EXPECT_EQ(standin().requests().count(), 0u);
+  EXPECT_TRUE(kit::AlertView::shownLog().empty());
+  EXPECT_FALSE(kit::ProgressHud::isVisible());
+  EXPECT_FALSE(retry->isHidden()) << "nobody hid it";
   root->removeFromSuperview();
 }
 
@@ -148,7 +154,8 @@ TEST_F(HomeTest, FailedRequestAlertsOncePerScreenAndReloadsOnConnectivityChange)
   spinFor(std::chrono::milliseconds(200));
   EXPECT_EQ(homeRequests(), 1u);
 
-  // Another screen alerts again.
+  // Another screen alerts again, and shows what the reload cached (written in the background).
+  ASSERT_TRUE(spinUntil([&] { return DiskCache::sharedCache().hasCacheForKey(wwanKey()); }));
   closeHome();
   MainViewController& second = showHome();
   ASSERT_TRUE(spinUntil([&] { return alertsTitled(kFailed) == 2; }, std::chrono::seconds(10)));

@@ -15,9 +15,14 @@ std::map<std::string, Maker>& makers() {
 
 void add(const std::string& nibName, Maker maker) { makers()[nibName] = std::move(maker); }
 
+void remove(const std::string& nibName) { makers().erase(nibName); }
+
 bool has(const std::string& nibName) { return makers().count(nibName) != 0; }
 
-void remove(const std::string& nibName) { makers().erase(nibName); }
+Maker maker(const std::string& nibName) {
+  auto it = makers().find(nibName);
+  return it == makers().end() ? Maker() : it->second;
+}
 
 std::shared_ptr<ViewController> make(const std::string& nibName) {
   auto it = makers().find(nibName);

@@ -14,9 +14,10 @@ class ViewController;
 namespace ScreenFactory {
 using Maker = std::function<std::shared_ptr<ViewController>(const std::string& nibName)>;
 void add(const std::string& nibName, Maker maker);
-bool has(const std::string& nibName);
-// Forgets the maker of `nibName` (tests put their own screens in and take them out again).
 void remove(const std::string& nibName);
+bool has(const std::string& nibName);
+// The maker registered for `nibName` (empty when none).
+Maker maker(const std::string& nibName);
 // A new screen made for `nibName`, or nullptr (logged) for a name nobody registered.
 std::shared_ptr<ViewController> make(const std::string& nibName);
 std::vector<std::string> names();

@@ -200,8 +200,7 @@ TEST_F(AppFlowTest, AnAlertWaitsForATapOnItsButtons) {
 
 TEST_F(AppFlowTest, SnapshotRendersChineseText) {
   ASSERT_TRUE(simulate::tap(*list_->table_->cellForRow({0, 3})));
-  const std::string path = outputPath("app_flow_detail.png");
-  std::filesystem::remove(path);
+  const std::string path = scratchPath("app_flow_detail.png");
   ASSERT_TRUE(window().snapshot(path));
   // 320 x 480 points at the phone's 2x scale.
   EXPECT_GT(std::filesystem::file_size(path), 2000u);

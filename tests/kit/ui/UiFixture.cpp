@@ -11,8 +11,23 @@
 #include "kit/ui/Responder.h"
 
 namespace uitest {
+namespace {
 
-void UiTest::SetUp() {
+// Undoes what a test registered: its own names go, and the makers it replaced come back.
+void restoreScreens(const std::map<std::string, kit::ScreenFactory::Maker>& before) {
+  for (const std::string& name : kit::ScreenFactory::names())
+    if (!before.contains(name)) kit::ScreenFactory::remove(name);
+  for (const auto& [name, maker] : before) kit::ScreenFactory::add(name, maker);
+}
+
+template <class Overlay>
+int cancelIndexOf(const Overlay& overlay) {
+  return overlay.cancelButtonIndex() >= 0 ? overlay.cancelButtonIndex() : 0;
+}
+
+}  // namespace
+
+void UiStateTest::SetUp() {
   KitTest::SetUp();
   kit::View::setAnimationsInstant(true);
   kit::AlertView::clearAnswers();
@@ -20,6 +35,26 @@ void UiTest::SetUp() {
   kit::ActionSheet::clearAnswers();
   kit::ActionSheet::clearShownLog();
   kit::Application::shared()->setStatusBarHidden(false);
+  screensBefore_.clear();
+  for (const std::string& name : kit::ScreenFactory::names()) screensBefore_[name] = kit::ScreenFactory::maker(name);
+}
+
+void UiStateTest::TearDown() {
+  if (auto* r = kit::Responder::firstResponder()) r->resignFirstResponder();
+  dismissOverlays();
+  kit::processEvents();
+  restoreScreens(screensBefore_);
+  KitTest::TearDown();
+}
+
+void UiStateTest::dismissOverlays() {
+  for (auto* a : kit::AlertView::visibleAlerts()) a->dismissWithClickedButtonIndex(cancelIndexOf(*a));
+  for (auto* s : kit::ActionSheet::visibleSheets()) s->dismissWithClickedButtonIndex(cancelIndexOf(*s));
+  kit::ProgressHud::dismiss();
+}
+
+void UiTest::SetUp() {
+  UiStateTest::SetUp();
   window_ = std::make_shared<kit::Window>();
   window_->setBackgroundColor(kit::Color::white());
   window_->makeKeyAndVisible();
@@ -27,13 +62,10 @@ void UiTest::SetUp() {
 
 void UiTest::TearDown() {
   if (auto* r = kit::Responder::firstResponder()) r->resignFirstResponder();
-  for (auto* a : kit::AlertView::visibleAlerts()) a->dismissWithClickedButtonIndex(0);
-  for (auto* s : kit::ActionSheet::visibleSheets()) s->dismissWithClickedButtonIndex(s->cancelButtonIndex());
-  kit::ProgressHud::dismiss();
+  dismissOverlays();
   window_->setRootViewController(nullptr);
   window_.reset();
-  kit::processEvents();
-  KitTest::TearDown();
+  UiStateTest::TearDown();
 }
 
 std::string UiTest::expectedPath(const std::string& relative) {

@@ -1,17 +1,36 @@
 #pragma once
-// The fixture of the view tests: the one kit::Application of the test program (made in main before
-// anything else of the kit), a fresh home, a fresh key window, instant animations, and clean alert
-// and sheet logs.
+// The fixtures of every test that shows screens, on the one kit::Application of the test program
+// (made in main before anything else of the kit).
+//   UiStateTest: a fresh home and the kit's UI state reset around each test: instant animations,
+//     no queued alert or sheet answers, empty shown-logs, the status bar shown; afterwards no first
+//     responder, no alert, sheet or progress overlay left on screen, and the screen registrations
+//     the test made (kit::ScreenFactory) removed again. Tests whose screens make their own window
+//     (the app's) derive from it.
+//   UiTest: the same with a fresh key window of the test's own.
 
+#include <map>
 #include <memory>
 #include <string>
 
+#include "kit/ui/ScreenFactory.h"
 #include "kit/ui/Window.h"
 #include "support/TempHome.h"
 
 namespace uitest {
 
-class UiTest : public testsupport::KitTest {
+class UiStateTest : public testsupport::KitTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Answers whatever alert, sheet or progress overlay is still shown (with its cancel button).
+  static void dismissOverlays();
+
+ private:
+  std::map<std::string, kit::ScreenFactory::Maker> screensBefore_;
+};
+
+class UiTest : public UiStateTest {
  protected:
   void SetUp() override;
   void TearDown() override;
@@ -19,8 +38,10 @@ class UiTest : public testsupport::KitTest {
   kit::Window& window() { return *window_; }
   // An expected file under tests/: expectedPath("kit/ui/expected/app_flow.txt").
   static std::string expectedPath(const std::string& relative);
-  // A file in the build tree for pictures people look at.
+  // A file in the build tree for pictures people look at (several runs at once may write it).
   static std::string outputPath(const std::string& name);
+  // A file of this test's own for pictures the test reads back.
+  std::string scratchPath(const std::string& name) { return (home().path() / name).string(); }
 
  private:
   std::shared_ptr<kit::Window> window_;

@@ -272,7 +272,7 @@ TEST_F(ViewTest, SnapshotDrawsCornersClipsAlphaAndCustomPaths) {
   half->setBackgroundColor(Color::rgb(0, 0, 255));
   half->setAlpha(0.5);
   root->addSubview(half);
-  const std::string path = outputPath("view_corners.png");
+  const std::string path = scratchPath("view_corners.png");
   ASSERT_TRUE(root->snapshot(path));
   // 2x scale: 200 x 200 pixels.
   EXPECT_EQ(QImage(QString::fromStdString(path)).size(), QSize(200, 200));
@@ -314,7 +314,7 @@ TEST_F(ViewTest, MaskKeepsOnlyItsOpaqueParts) {
   auto v = std::make_shared<View>(Rect{0, 0, 40, 40});
   v->setBackgroundColor(Color::rgb(0, 128, 0));
   v->setMask(square(10, Qt::black, true));
-  const std::string path = outputPath("masked.png");
+  const std::string path = scratchPath("masked.png");
   ASSERT_TRUE(v->snapshot(path));
   EXPECT_EQ(pixel(path, 10, 40).alpha(), 0);
   EXPECT_EQ(pixel(path, 70, 40), QColor(0, 128, 0));
@@ -355,7 +355,7 @@ class RoundPanel : public View {
 
 TEST_F(ViewTest, CustomDrawingWithArcsToPoints) {
   auto panel = std::make_shared<RoundPanel>(Rect{0, 0, 40, 40});
-  const std::string path = outputPath("round_panel.png");
+  const std::string path = scratchPath("round_panel.png");
   ASSERT_TRUE(panel->snapshot(path));
   EXPECT_EQ(pixel(path, 0, 0).alpha(), 0);      // the corner is rounded away
   EXPECT_EQ(pixel(path, 40, 40), QColor(Qt::white));

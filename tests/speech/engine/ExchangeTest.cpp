@@ -11,8 +11,8 @@ namespace {
 
 using namespace engine_test;
 using namespace std::chrono_literals;
-using standins::speech::SpeechFault;
-using standins::speech::SpeechMisbehaviour;
+using standins::Fault;
+using standins::Misbehaviour;
 using standins::speech::SpeechRequest;
 
 using Exchange = StandinTest;
@@ -55,7 +55,7 @@ TEST_F(Exchange, MsspRequestAndReplyRoundTripInBothHeaderForms) {
 }
 
 TEST_F(Exchange, ConnectionCloseMakesTheNextRequestReconnect) {
-  service_.misbehave({SpeechFault::Close});
+  service_.misbehave({Fault::Close});
   std::string echo;
   EXPECT_EQ(round_trip("ssb", &echo), MSC_OK);
   EXPECT_EQ(echo, "ssb") << "a closing reply still counts";
@@ -72,7 +72,7 @@ TEST_F(Exchange, ConnectionCloseMakesTheNextRequestReconnect) {
 
 TEST_F(Exchange, AStatusOtherThan200BecomesItsCode) {
   for (int status : {500, 404, 503}) {
-    service_.misbehave({SpeechFault::Status, status});
+    service_.misbehave({.fault = Fault::Status, .status = status});
     request_ptr request = make_request({{"cmd", "ssb"}});
     response_ptr response = make_response();
     ASSERT_EQ(exchange(request.get(), response.get()), MSC_OK);
@@ -86,7 +86,7 @@ TEST_F(Exchange, AStatusOtherThan200BecomesItsCode) {
 }
 
 TEST_F(Exchange, AReplyWithoutLengthHeaderIsUnreadable) {
-  service_.misbehave({SpeechFault::NoLength});
+  service_.misbehave({Fault::NoLength});
   EXPECT_EQ(round_trip("ssb"), MSC_ERR_INVALID_DATA);
   EXPECT_EQ(link_->connected, 0);
   std::string echo;
@@ -97,8 +97,7 @@ TEST_F(Exchange, AReplyWithoutLengthHeaderIsUnreadable) {
 TEST_F(Exchange, AResetMidReplyIsRepairedBySendingAgain) {
   for (long reset_after : {-1L, 0L, 20L}) {
     service_.clearRequests();
-    SpeechMisbehaviour reset{SpeechFault::Reset};
-    reset.resetAfter = reset_after;
+    Misbehaviour reset{.fault = Fault::Reset, .partBytes = reset_after};
     service_.misbehave(reset);
     std::string echo;
     EXPECT_EQ(round_trip("grs", &echo), MSC_OK) << reset_after;
@@ -111,8 +110,7 @@ TEST_F(Exchange, AResetMidReplyIsRepairedBySendingAgain) {
 }
 
 TEST_F(Exchange, AResetOnEveryTryEndsAsAClosedConnection) {
-  SpeechMisbehaviour reset{SpeechFault::Reset};
-  reset.times = 3;
+  Misbehaviour reset{.fault = Fault::Reset, .times = 3};
   service_.misbehave(reset);
   EXPECT_EQ(round_trip("grs"), MSC_ERR_NET_CLOSED);
   EXPECT_EQ(service_.requestCount(), 3u);
@@ -121,7 +119,7 @@ TEST_F(Exchange, AResetOnEveryTryEndsAsAClosedConnection) {
 
 TEST_F(Exchange, AReplyThatNeverComesEndsWithTheTimeOut) {
   config_.timeout = 600;
-  service_.misbehave({SpeechFault::Hang});
+  service_.misbehave({Fault::Hang});
   request_ptr request = make_request({{"cmd", "grs"}});
   response_ptr response = make_response();
   auto start = std::chrono::steady_clock::now();
@@ -142,7 +140,7 @@ TEST_F(Exchange, AReplyThatNeverComesEndsWithTheTimeOut) {
 
 TEST_F(Exchange, AStopFromAnotherThreadEndsTheWaitForAReply) {
   config_.timeout = 10000;
-  service_.misbehave({SpeechFault::Hang});
+  service_.misbehave({Fault::Hang});
   std::atomic<bool> request_seen{false};
   std::thread stopper([this, &request_seen] {
     // The request has reached the stand-in, so the exchange is waiting for the reply.

@@ -43,7 +43,7 @@ inline int closed_port() {
   return port;
 }
 
-inline bool wait_readable(int fd, std::chrono::milliseconds limit) {
+[[nodiscard]] inline bool wait_readable(int fd, std::chrono::milliseconds limit) {
   pollfd entry{fd, POLLIN, 0};
   return poll(&entry, 1, static_cast<int>(limit.count())) > 0;
 }
