@@ -19,6 +19,8 @@
 #include "kit/ui/Pictures.h"
 #include "model/StringHelper.h"
 #include "net/Reporting.h"
+#include "screens/ListViewController.h"
+#include "screens/MyCollectViewController.h"
 #include "screens/PhoneScreens.h"
 #include "share/UserDatabase.h"
 #include "store/CookDataBase.h"
@@ -143,8 +145,8 @@ void AppDelegate::setupIPhoneView() {
     tabs->setViewControllers({
         inNavigation(std::move(home)),
         inNavigation(std::make_shared<SearchViewController>()),
-        inNavigation(std::make_shared<TabPlaceholderScreen>("我的收藏")),
-        inNavigation(std::make_shared<TabPlaceholderScreen>("做菜购买清单")),
+        inNavigation(std::make_shared<MyCollectViewController>()),
+        inNavigation(std::make_shared<ListViewController>()),
     });
     tabs->setSelectedIndex(0);
     tabs->view().setCornerRadius(kRootCornerRadius);

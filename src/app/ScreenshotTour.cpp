@@ -1,6 +1,7 @@
 // lumora-tour: walks the app through its main screens offscreen and writes a PNG of each, for people
 // to look at (scripts/run.sh runs it where there is no display): the guide, the update offer, home,
-// a recipe's detail and its step viewer.
+// a recipe's detail and its step viewer, then that recipe kept as a favourite and put on the shopping
+// list, and the favourites and shopping-list tabs.
 // Usage: lumora-tour OUTPUT_DIR
 // It expects a fresh LUMORA_HOME (so that the first-run guide shows) and a recipe stand-in on the
 // hosts the settings name. Steps that cannot be reached in time are reported and the tour goes on.
@@ -20,6 +21,8 @@
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Pictures.h"
 #include "screens/CookbookDetailViewController.h"
+#include "screens/ListViewController.h"
+#include "screens/MyCollectViewController.h"
 #include "screens/StepShowViewController.h"
 #include "screens/SearchCookListViewController.h"
 #include "screens/SearchViewController.h"
@@ -65,6 +68,7 @@ private:
 };
 
 void recipe(MainViewController& home, Tour& tour);
+void lists(CookbookDetailViewController& detail, Tour& tour);
 
 // The first start: the update offer over the guide, the guide, then the home screen.
 void firstStart(app::AppDelegate& delegate, Tour& tour) {
@@ -120,6 +124,40 @@ void recipe(MainViewController& home, Tour& tour) {
     if (!steps) return tour.missed("the step viewer did not open");
     kit::processEvents(1000ms);  // its first page's picture, decoded from the disk cache
     tour.shoot("steps.png");
+    stack->popViewController(false);
+    lists(*detail, tour);
+}
+
+// The recipe kept with the detail screen's favourite and shopping-list buttons, then the two tabs
+// that list them (the shopping list with its first ingredient ticked off).
+void lists(CookbookDetailViewController& detail, Tour& tour) {
+    kit::simulate::layoutAll();
+    if (!kit::simulate::tap(detail.favoriteButton()) || !kit::simulate::tap(detail.addButton()))
+        return tour.missed("the detail screen's buttons could not be tapped");
+    kit::NavigationController* stack = detail.navigationController();
+    auto* tabs = stack ? PTTabBarController::of(*stack) : nullptr;
+    if (!tabs) return tour.missed("the detail screen is not in the tab shell");
+    stack->popToRootViewController(false);
+    kit::simulate::layoutAll();
+    kit::processEvents(1500ms);  // the detail screen's toasts go
+
+    auto shown = [&](int tab) -> kit::ViewController* {
+        if (!kit::simulate::tap(tabs->tabButton(tab))) return nullptr;
+        auto* nav = dynamic_cast<kit::NavigationController*>(tabs->selectedViewController());
+        kit::simulate::layoutAll();
+        return nav ? nav->topViewController() : nullptr;
+    };
+    auto* favourites = dynamic_cast<MyCollectViewController*>(shown(2));
+    if (!favourites || favourites->items().empty()) tour.missed("the favourites tab does not list the recipe");
+    else tour.shoot("favourites.png");
+
+    auto* list = dynamic_cast<ListViewController*>(shown(3));
+    if (!list || list->items().empty()) return tour.missed("the shopping-list tab does not list the recipe");
+    if (list->tableView().numberOfRows(0) > 2) {
+        list->tableView().selectRow({0, 1}, false);
+        list->didSelectRow(list->tableView(), {0, 1});
+    }
+    tour.shoot("shopping-list.png");
 }
 
 // The search tab with its hot keywords, then the results of the first keyword.

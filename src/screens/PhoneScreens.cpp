@@ -4,6 +4,8 @@
 #include "screens/CookbookDetailViewController.h"
 #include "screens/SearchCookStoreViewController.h"
 #include "screens/SearchViewController.h"
+#include "screens/ListViewController.h"
+#include "screens/MyCollectViewController.h"
 
 void registerPhoneScreens() {
   kit::ScreenFactory::add(CookbookDetailViewController::kNibName, [](const std::string& nibName) {
@@ -13,4 +15,10 @@ void registerPhoneScreens() {
   kit::ScreenFactory::add("SearchViewController", [](const std::string&) { return std::make_shared<SearchViewController>(); });
   kit::ScreenFactory::add("SearchCookStoreViewController",
                           [](const std::string&) { return std::make_shared<SearchCookStoreViewController>(); });
+  kit::ScreenFactory::add(MyCollectViewController::kNibName, [](const std::string& nibName) {
+    return std::make_shared<MyCollectViewController>(nibName);
+  });
+  kit::ScreenFactory::add(ListViewController::kNibName, [](const std::string& nibName) {
+    return std::make_shared<ListViewController>(nibName);
+  });
 }

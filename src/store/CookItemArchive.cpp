@@ -6,12 +6,15 @@
 #include "kit/Paths.h"
 #include "store/PlainFileName.h"
 
+#include <atomic>
 #include <cstdio>
 
 namespace CookItemArchive {
 namespace {
 
 using kit::Value;
+
+std::atomic<std::size_t> archivesRead{0};
 
 kit::Array stringArray(const std::vector<std::string>& strings) {
     return kit::Array(strings.begin(), strings.end());
@@ -172,6 +175,7 @@ std::optional<CookItem> decodeCookItemFromPath(const std::filesystem::path& path
         std::printf("%s\nfile not exist \n", path.c_str());
         return std::nullopt;
     }
+    archivesRead.fetch_add(1, std::memory_order_relaxed);
     auto value = kit::unarchiveFromFile(path, kRootKey);
     if (!value) {
         kit::log(kit::LogLevel::Warning, "unreadable recipe archive %s: %s", path.c_str(),
@@ -209,6 +213,14 @@ std::optional<CookItem> restoreCookItemFromListWithCookID(const std::string& coo
 
 bool deleteCookItemFromListWithCookID(const std::string& cookId) {
     return deleteFrom(kListFolder, cookId);
+}
+
+bool hasListArchiveWithCookID(const std::string& cookId) {
+    return isPlainFileName(cookId) && kit::files::exists(kit::Paths::documents() / kListFolder / cookId);
+}
+
+std::size_t archiveReadCount() {
+    return archivesRead.load(std::memory_order_relaxed);
 }
 
 bool deleteAllCookItemFromList() {

@@ -10,6 +10,7 @@
 #include "kit/Value.h"
 #include "model/CookItem.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -43,6 +44,13 @@ std::optional<CookItem> restoreCookItemFromFavoriteWithCookID(const std::string&
 bool storeCookItemToListWithCookItem(const CookItem& item);
 std::optional<CookItem> restoreCookItemFromListWithCookID(const std::string& cookId);
 bool deleteCookItemFromListWithCookID(const std::string& cookId);
+// Whether the list holds an archive file for this id (false for an id that cannot name one), so that
+// a caller can tell a record that is gone from one it could not read.
+bool hasListArchiveWithCookID(const std::string& cookId);
+
+// Archive files read so far in this process (successfully or not). Benchmarks and tests use it to
+// show that a screen reads each archive once.
+std::size_t archiveReadCount();
 
 // Removes every file in Documents/"list"; the result of the last removal, false when there was none.
 bool deleteAllCookItemFromList();

@@ -1,0 +1,465 @@
+#include "screens/ListViewController.h"
+
+#include <algorithm>
+#include <chrono>
+#include <unordered_set>
+
+#include "kit/Timer.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/Button.h"
+#include "kit/ui/Font.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/Label.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/Pictures.h"
+#include "kit/ui/ScreenFactory.h"
+#include "model/StringHelper.h"
+#include "screens/CookbookDetailViewController.h"
+#include "store/CookItemArchive.h"
+#include "store/CookbookDBTools.h"
+#include "store/DiskCache.h"
+#include "ui/ExActionSheet.h"
+#include "ui/ExButton.h"
+#include "ui/MyBarButtonItem.h"
+#include "ui/PTTabBarController.h"
+#include "ui/ScreenSetup.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr double kHeadHeight = 45;
+constexpr double kIngredientHeight = 45;
+constexpr double kClosingHeight = 10;
+constexpr double kEmptyRowShare = 0.6;
+// The recipes' boxes are 300 points wide in 320-point rows; the table sits 10 points in, so that
+// the boxes stand in the middle of the screen.
+constexpr double kTableInset = 10;
+constexpr double kBoxWidth = 300;
+const kit::Color kHeadText = kit::Color::grey(133.0 / 255);
+const kit::Color kTickedText = kit::Color::grey(0.6);
+const kit::Color kOpenText = kit::Color::grey(0.4);
+
+constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
+
+kit::Rect screenFrame() {
+  return kit::Application::shared() ? kit::Application::shared()->applicationFrame() : kit::Screen::bounds();
+}
+
+void hideShellBar(const kit::ViewController& screen, bool hide) {
+  if (auto* tabs = PTTabBarController::of(screen)) tabs->setHidesBottomBarWhenPushed(hide);
+}
+
+std::shared_ptr<kit::ImageView> picture(const char* name, const kit::Rect& frame, int tag = 0) {
+  auto view = std::make_shared<kit::ImageView>(kit::imageNamed(name));
+  view->setFrame(frame);
+  view->setTag(tag);
+  return view;
+}
+
+std::shared_ptr<kit::Label> label(const kit::Rect& frame, double fontSize, kit::TextAlignment alignment, int tag = 0) {
+  auto view = std::make_shared<kit::Label>(frame);
+  view->setFont(kit::Font::system(fontSize));
+  view->setTextAlignment(alignment);
+  view->setBackgroundColor(kit::Color::clear());
+  view->setTag(tag);
+  return view;
+}
+
+template <class T>
+T& part(kit::TableViewCell& cell, int tag) {
+  return dynamic_cast<T&>(*cell.contentView().viewWithTag(tag));
+}
+
+// The recipe a "ListChangeFromDetail" carries.
+const CookItem* recipeOf(const kit::Notification& note) {
+  if (const auto* item = note.objectAs<CookItem>()) return item;
+  if (const auto* shared = note.objectAs<std::shared_ptr<CookItem>>()) return shared->get();
+  return nullptr;
+}
+
+}  // namespace
+
+ListViewController::ListViewController(std::string nibName) : kit::ViewController(std::move(nibName)) {
+  setTitle(kTitle);
+}
+
+ListViewController::~ListViewController() { kit::NotificationCenter::defaultCenter().removeObservers(lifeGuard()); }
+
+void ListViewController::loadView() {
+  const kit::Rect frame = screenFrame();
+  auto root = std::make_shared<kit::View>(kit::Rect{0, 0, frame.width(), frame.height()});
+  root->setAutoresizingMask(kit::Autoresizing::FlexibleSize);
+  root->setBackgroundColor(kit::Color::grey(250.0 / 255));
+  tableView_ = std::make_shared<kit::TableView>(kit::Rect{kTableInset, 0, frame.width(), frame.height()});
+  tableView_->setAutoresizingMask(kit::Autoresizing::FlexibleHeight);
+  root->addSubview(tableView_);
+  setView(root);
+}
+
+void ListViewController::viewDidLoad() {
+  kit::ViewController::viewDidLoad();
+  kit::NotificationCenter::defaultCenter().addObserver(lifeGuard(), CookbookDetailViewController::kListChangeFromDetail,
+                                                       [this](const kit::Notification& note) { listChange(note); });
+  navigationItem().setTitleView(MyBarButtonItem::titleView(std::string(kTitle)));
+  tableView_->setBackgroundColor(kit::Color::grey(250.0 / 255));
+  tableView_->setSeparatorStyleNone(true);
+  tableView_->setSeparatorColor(kit::Color::clear());
+  tableView_->setDelegate(this);
+  tableView_->setDataSource(this);
+  restoreAllList();
+}
+
+void ListViewController::viewWillAppear(bool animated) {
+  kit::ViewController::viewWillAppear(animated);
+  hideShellBar(*this, false);
+}
+
+bool ListViewController::shouldAutorotateToInterfaceOrientation(kit::Orientation o) {
+  return o == kit::Orientation::Portrait;
+}
+
+void ListViewController::goBack() {
+  if (kit::NavigationController* nav = navigationController()) nav->popViewController(true);
+}
+
+// ---- the list ---------------------------------------------------------------------------------------
+
+int ListViewController::restoreAllList() {
+  items_.clear();
+  onArray_.clear();
+  // A recipe added twice has two rows: it is shown (and its archive read) once.
+  std::unordered_set<std::string> seen;
+  for (const std::string& id : CookbookDBTools::restoreAllCookbookID()) {
+    if (!seen.insert(id).second) continue;
+    auto record = CookItemArchive::restoreCookItemFromListWithCookID(id);
+    if (!record) {
+      // A row whose archive is gone stands for nothing: it goes. An archive that is there but could
+      // not be read is left alone (it may read again later).
+      if (!CookItemArchive::hasListArchiveWithCookID(id)) {
+        CookItem gone;
+        gone.cbId = id;
+        (void)CookbookDBTools::deleteCookItemFromListDB(gone);
+      }
+      continue;
+    }
+    items_.push_back(std::move(*record));
+    onArray_.push_back(false);
+  }
+  showListControls();
+  tableView_->reloadData();
+  return static_cast<int>(items_.size());
+}
+
+void ListViewController::showListControls() {
+  if (items_.empty()) {
+    navigationItem().setRightBarButtonItem(nullptr);
+    tableView_->setTableFooterView(nullptr);
+    return;
+  }
+  navigationItem().setRightBarButtonItem(
+      MyBarButtonItem::navRightBarButtonItemWithTitle(kClearTitle, lifeGuard(), [this] { deleteAll(); }));
+  tableView_->setTableFooterView(footerView());
+}
+
+std::size_t ListViewController::indexOf(const std::string& cbId) const {
+  for (std::size_t i = 0; i < items_.size(); ++i)
+    if (items_[i].cbId == cbId) return i;
+  return kNotFound;
+}
+
+std::pair<std::string, std::string> ListViewController::splitIngredient(const std::string& line) {
+  const auto colon = line.find(':');
+  if (colon == std::string::npos) return {line, ""};
+  return {line.substr(0, colon), line.substr(colon + 1)};
+}
+
+// ---- table ------------------------------------------------------------------------------------------
+
+int ListViewController::numberOfSections(kit::TableView&) {
+  return items_.empty() ? 1 : static_cast<int>(items_.size());
+}
+
+int ListViewController::numberOfRows(kit::TableView&, int section) {
+  if (items_.empty()) return 1;
+  return static_cast<int>(items_[static_cast<std::size_t>(section)].preparesList.size()) + 2;
+}
+
+ListViewController::RowKind ListViewController::kindOf(kit::IndexPath ip) const {
+  if (items_.empty() || ip.section >= static_cast<int>(items_.size())) return RowKind::Empty;
+  if (ip.row == 0) return RowKind::Head;
+  const int ingredients = static_cast<int>(items_[static_cast<std::size_t>(ip.section)].preparesList.size());
+  return ip.row <= ingredients ? RowKind::Ingredient : RowKind::Closing;
+}
+
+std::shared_ptr<kit::TableViewCell> ListViewController::cellForRow(kit::TableView&, kit::IndexPath ip) {
+  switch (kindOf(ip)) {
+    case RowKind::Head: return headCell(ip);
+    case RowKind::Ingredient: return ingredientCell(ip);
+    case RowKind::Closing: return closingCell();
+    case RowKind::Empty: return emptyCell();
+  }
+  return emptyCell();
+}
+
+std::shared_ptr<kit::TableViewCell> ListViewController::headCell(kit::IndexPath ip) {
+  auto cell = tableView_->dequeueReusableCell(kHeadRow);
+  if (!cell) {
+    cell = std::make_shared<kit::TableViewCell>(kit::TableViewCellStyle::Default, kHeadRow);
+    kit::View& content = cell->contentView();
+    content.addSubview(picture("shop_list_top.png", {0, 0, kBoxWidth, kHeadHeight}));
+    auto name = label({10, 8, 260, 30}, 16, kit::TextAlignment::Left, kNameTag);
+    name->setTextColor(kHeadText);
+    content.addSubview(name);
+    content.addSubview(picture("arrow_right.png", {0, 15, 16, 16}, kArrowTag));
+    auto remove = std::make_shared<ExButton>(kit::Rect{255, 0, 45, 45});
+    remove->setTag(kDeleteButtonTag);
+    remove->setImage(kit::imageNamed("shop_delete.png"));
+    remove->setImage(kit::imageNamed("shop_delete_over.png"), kit::ControlState::Highlighted);
+    remove->addAction(kit::ControlEvent::TouchUpInside, lifeGuard(), [this](kit::Control& b) { deleteCookItem(b); });
+    content.addSubview(remove);
+  }
+  const CookItem& item = items_[static_cast<std::size_t>(ip.section)];
+  auto& name = part<kit::Label>(*cell, kNameTag);
+  name.setText(item.cbName);
+  const double textWidth = std::min(name.sizeThatFits({name.frame().width(), name.frame().height()}).width,
+                                    name.frame().width());
+  auto& arrow = part<kit::ImageView>(*cell, kArrowTag);
+  arrow.setFrame({name.frame().x() + textWidth + 5, 15, 16, 16});
+  part<ExButton>(*cell, kDeleteButtonTag).setInfo({{kIndexKey, ip}, {kIdKey, item.cbId}});
+  return cell;
+}
+
+std::shared_ptr<kit::TableViewCell> ListViewController::ingredientCell(kit::IndexPath ip) {
+  auto cell = tableView_->dequeueReusableCell(kIngredientRow);
+  if (!cell) {
+    cell = std::make_shared<kit::TableViewCell>(kit::TableViewCellStyle::Default, kIngredientRow);
+    cell->setBackgroundColor(kit::Color::clear());
+    const double width = tableView_->frame().width();
+    kit::View& content = cell->contentView();
+    content.addSubview(picture("shop_list_dash.png", {10, 0, 280, 1}, kDashTag));
+    add2linesToCell(*cell);
+    content.addSubview(label({10, 0, width - 30, kIngredientHeight}, 14, kit::TextAlignment::Left, kNameTag));
+    content.addSubview(label({15, 0, width - 45, kIngredientHeight}, 14, kit::TextAlignment::Right, kAmountTag));
+    auto strike = std::make_shared<kit::View>(kit::Rect{8, 22, 284, 1});
+    strike->setBackgroundColor(kit::Color::grey(149.0 / 255));
+    strike->setTag(kStrikeTag);
+    content.addSubview(strike);
+  }
+  const CookItem& item = items_[static_cast<std::size_t>(ip.section)];
+  const std::string& line = item.preparesList[static_cast<std::size_t>(ip.row - 1)];
+  const bool ticked = std::find(item.doneList.begin(), item.doneList.end(), line) != item.doneList.end();
+  const auto [nameText, amountText] = splitIngredient(line);
+  for (auto [tag, text] : {std::pair{kNameTag, &nameText}, std::pair{kAmountTag, &amountText}}) {
+    auto& text_label = part<kit::Label>(*cell, tag);
+    text_label.setText(*text);
+    text_label.setTextColor(ticked ? kTickedText : kOpenText);
+  }
+  cell->contentView().viewWithTag(kStrikeTag)->setHidden(!ticked);
+  cell->contentView().viewWithTag(kDashTag)->setHidden(ip.row == 1);
+  return cell;
+}
+
+void ListViewController::add2linesToCell(kit::TableViewCell& cell) {
+  const double width = tableView_->frame().width();
+  cell.contentView().addSubview(picture("shop_list_left.png", {0, 0, 2, kIngredientHeight}));
+  cell.contentView().addSubview(picture("shop_list_right.png", {width - 22, 0, 2, kIngredientHeight}));
+}
+
+std::shared_ptr<kit::TableViewCell> ListViewController::closingCell() {
+  if (auto reused = tableView_->dequeueReusableCell(kClosingRow)) return reused;
+  auto cell = std::make_shared<kit::TableViewCell>(kit::TableViewCellStyle::Default, kClosingRow);
+  cell->setSelectionStyle(kit::TableViewCellSelectionStyle::None);
+  cell->contentView().addSubview(picture("shop_list_bottom.png", {0, 0, kBoxWidth, kClosingHeight}));
+  return cell;
+}
+
+std::shared_ptr<kit::TableViewCell> ListViewController::emptyCell() {
+  if (auto reused = tableView_->dequeueReusableCell(kEmptyRow)) return reused;
+  auto cell = std::make_shared<kit::TableViewCell>(kit::TableViewCellStyle::Default, kEmptyRow);
+  cell->setSelectionStyle(kit::TableViewCellSelectionStyle::None);
+  auto text = label({0, 0, kBoxWidth, screenFrame().height() * kEmptyRowShare}, 14, kit::TextAlignment::Center);
+  text->setTextColor(kHeadText);
+  text->setText(kEmptyText);
+  cell->contentView().addSubview(text);
+  return cell;
+}
+
+double ListViewController::heightForRow(kit::TableView&, kit::IndexPath ip) {
+  switch (kindOf(ip)) {
+    case RowKind::Head: return kHeadHeight;
+    case RowKind::Ingredient: return kIngredientHeight;
+    case RowKind::Closing: return kClosingHeight;
+    case RowKind::Empty: break;
+  }
+  return screenFrame().height() * kEmptyRowShare;
+}
+
+double ListViewController::heightForHeader(kit::TableView&, int) { return 0; }
+
+std::shared_ptr<kit::View> ListViewController::viewForHeader(kit::TableView&, int) {
+  return std::make_shared<kit::View>(kit::Rect{0, 0, tableView_->frame().width(), 0});
+}
+
+bool ListViewController::shouldHighlightRow(kit::TableView&, kit::IndexPath ip) {
+  const RowKind kind = kindOf(ip);
+  return kind == RowKind::Head || kind == RowKind::Ingredient;
+}
+
+void ListViewController::didSelectRow(kit::TableView& table, kit::IndexPath ip) {
+  switch (kindOf(ip)) {
+    case RowKind::Ingredient:
+      table.deselectRow(ip, false);
+      toggleIngredient(ip);
+      break;
+    case RowKind::Head:
+      table.deselectRow(ip, true);
+      openDetail(items_[static_cast<std::size_t>(ip.section)]);
+      break;
+    case RowKind::Closing:
+    case RowKind::Empty:
+      break;
+  }
+}
+
+// The tick is written to the recipe's archive at once; when it cannot be written the row stays as
+// it was, so what the screen shows is what a restart will show.
+void ListViewController::toggleIngredient(kit::IndexPath ip) {
+  CookItem& item = items_[static_cast<std::size_t>(ip.section)];
+  const std::string line = item.preparesList[static_cast<std::size_t>(ip.row - 1)];
+  const std::vector<std::string> before = item.doneList;
+  auto ticked = std::find(item.doneList.begin(), item.doneList.end(), line);
+  if (ticked != item.doneList.end()) item.doneList.erase(ticked);
+  else item.doneList.push_back(line);
+  if (!CookItemArchive::storeCookItemToListWithCookItem(item)) item.doneList = before;
+  tableView_->reloadRows({ip}, kit::TableViewRowAnimation::None);
+}
+
+void ListViewController::openDetail(const CookItem& item) {
+  kit::NavigationController* nav = navigationController();
+  auto screen = kit::ScreenFactory::make(CookbookDetailViewController::kNibName);
+  auto* detail = dynamic_cast<CookItemScreen*>(screen.get());
+  if (!nav || !detail) return;
+  hideShellBar(*this, true);
+  detail->setupViewWithCookItem(item);
+  nav->pushViewController(screen, true);
+}
+
+// ---- deleting ---------------------------------------------------------------------------------------
+
+void ListViewController::deleteCookItem(kit::Control& sender) {
+  auto* button = dynamic_cast<ExButton*>(&sender);
+  const auto* id = button ? exInfoValue<std::string>(button->info(), kIdKey) : nullptr;
+  const std::size_t at = id ? indexOf(*id) : kNotFound;
+  if (at == kNotFound) return;
+  auto sheet = ExActionSheet::make("确定删除 " + items_[at].cbName + " ?", this, "取消", "", {"确定"});
+  sheet->setInfo({{kIdKey, *id}});
+  sheet->showFromBarButtonItem(navigationItem().rightBarButtonItem(), true);
+}
+
+void ListViewController::actionSheetClickedButton(kit::ActionSheet& sheet, int buttonIndex) {
+  auto* asked = dynamic_cast<ExActionSheet*>(&sheet);
+  if (!asked || buttonIndex != sheet.firstOtherButtonIndex()) return;
+  if (const auto* id = exInfoValue<std::string>(asked->info(), kIdKey)) deleteRecipe(*id);
+}
+
+// Others hear of the deletion once the store has made it: a recipe that could not be deleted is
+// still on the list everywhere.
+void ListViewController::deleteRecipe(const std::string& cbId) {
+  const std::size_t at = indexOf(cbId);
+  if (at == kNotFound) return;  // already gone (the detail screen took it off first)
+  const CookItem item = items_[at];
+  if (!CookbookDBTools::deleteCookItemFromListDB(item)) return tellFailure(kDeleteFailed);
+  kit::NotificationCenter::defaultCenter().post(CookbookDetailViewController::kListChangeFromList, item);
+  items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(at));
+  onArray_.erase(onArray_.begin() + static_cast<std::ptrdiff_t>(at));
+  if (items_.empty()) {
+    kit::callAfter(lifeGuard(), 100ms, [this] { delayToReloadData(); });
+    return;
+  }
+  tableView_->beginUpdates();
+  tableView_->deleteSections({static_cast<int>(at)}, kit::TableViewRowAnimation::Top);
+  tableView_->endUpdates();
+  kit::callAfter(lifeGuard(), 500ms, [this] { delayToReloadData(); });
+}
+
+void ListViewController::delayToReloadData() {
+  tableView_->reloadData();
+  showListControls();
+}
+
+void ListViewController::deleteAll() {
+  kit::AlertView::make("", kDeleteAllQuestion, this, "取消", {"确定"})->show();
+}
+
+void ListViewController::alertViewClickedButton(kit::AlertView& alert, int buttonIndex) {
+  if (buttonIndex == alert.firstOtherButtonIndex()) clearList();
+}
+
+void ListViewController::clearList() {
+  if (!CookbookDBTools::deleteAllCookItemFromListDB()) return tellFailure(kClearFailed);
+  kit::NotificationCenter::defaultCenter().post(CookbookDetailViewController::kListChangeFromList, {},
+                                                {{"items", items_}});
+  items_.clear();
+  onArray_.clear();
+  showListControls();
+  tableView_->reloadData();
+}
+
+void ListViewController::CookItemRemoveFromList(const std::string& cbId) {
+  const std::size_t at = indexOf(cbId);
+  if (at == kNotFound) return;
+  items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(at));
+  onArray_.erase(onArray_.begin() + static_cast<std::ptrdiff_t>(at));
+  tableView_->reloadData();
+  showListControls();
+}
+
+// Every tick was written to its archive when it was made, so the shown recipes need not be written
+// again before the list is read anew.
+void ListViewController::listChange(const kit::Notification& note) {
+  const CookItem* item = recipeOf(note);
+  if (item && !CookbookDBTools::checkIfInListDB(*item)) {
+    CookItemRemoveFromList(item->cbId);
+    return;
+  }
+  restoreAllList();
+}
+
+void ListViewController::tellFailure(const char* message) { kit::AlertView::make("", message, {}, "确定")->show(); }
+
+// ---- footer and sharing -----------------------------------------------------------------------------
+
+std::shared_ptr<kit::View> ListViewController::footerView() {
+  auto footer = std::make_shared<kit::View>(kit::Rect{0, 0, 320, 90});
+  footer->setBackgroundColor(kit::Color::clear());
+  auto text = label({0, 0, 0, 30}, 10, kit::TextAlignment::Left);
+  text->setTextColor(kit::Color::grey(205.0 / 255));
+  text->setText(kFooterText);
+  const double textWidth = text->sizeThatFits({320, 30}).width;
+  const double left = (footer->frame().width() - (11 + 5 + textWidth)) / 2;
+  footer->addSubview(picture("shop_love_tips.png", {left, 11, 11, 9}));
+  text->setFrame({left + 16, 0, textWidth, 30});
+  footer->addSubview(text);
+  auto button = std::make_shared<kit::Button>(kit::Rect{105, 30, 110, 30});
+  button->setImage(kit::imageNamed("shop_love_notice.png"));
+  button->setImage(kit::imageNamed("shop_love_notice_over.png"), kit::ControlState::Highlighted);
+  button->addAction(kit::ControlEvent::TouchUpInside, lifeGuard(), [this](kit::Control&) { onLoveNotice(); });
+  footer->addSubview(button);
+  return footer;
+}
+
+// The share screen comes with the sharing work; until then the footer's button opens nothing.
+void ListViewController::onLoveNotice() {}
+
+kit::Image ListViewController::getShareToWeixinImage() const {
+  if (items_.empty()) return {};
+  auto bytes = DiskCache::sharedCache().dataForKey(md5(items_.front().cbMiddlePic));
+  if (!bytes) return {};
+  auto image = kit::Image::decode(*bytes);
+  return image ? *image : kit::Image{};
+}
+
+std::string ListViewController::getShareToWeixinUrl() const {
+  return items_.empty() ? std::string{} : items_.front().cbMiddlePic;
+}

@@ -1,0 +1,124 @@
+#pragma once
+// The shopping-list screen: every recipe put on the list from the detail screen, newest first, one
+// table section per recipe: a head row (name, arrow to the detail, delete button), a row per
+// ingredient ("name:amount") that a tap ticks off or back (kept in the recipe's list archive at
+// once), and a closing row. "清空" clears the list; a footer invites the user to share it. The root
+// of the fourth phone tab and also pushed from the home screen ("ListViewController").
+//
+// Keeping in step with the detail screen: it follows "ListChangeFromDetail" (object: the CookItem
+// added or removed) and posts "ListChangeFromList" once it has deleted a recipe (object: the
+// CookItem) or cleared the list (userInfo "items": the std::vector<CookItem> shown before).
+//
+// The list is read once per change: each archive once, in the order the store gives the ids, each
+// id once. An id whose archive is gone is dropped from the store; a recipe leaves the screen only
+// once the store has let it go, otherwise the user is told. Deletions name recipes by id.
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kit/Image.h"
+#include "kit/NotificationCenter.h"
+#include "kit/ui/ActionSheet.h"
+#include "kit/ui/AlertView.h"
+#include "kit/ui/Control.h"
+#include "kit/ui/TableView.h"
+#include "kit/ui/ViewController.h"
+#include "model/CookItem.h"
+
+class ListViewController : public kit::ViewController,
+                           public kit::TableViewDataSource,
+                           public kit::TableViewDelegate,
+                           public kit::AlertViewDelegate,
+                           public kit::ActionSheetDelegate {
+ public:
+  static constexpr const char* kNibName = "ListViewController";
+  static constexpr const char* kTitle = "做菜购买清单";
+  static constexpr const char* kClearTitle = "清空";
+  static constexpr const char* kEmptyText = "您还没有添加购物清单";
+  static constexpr const char* kDeleteAllQuestion = "删除所有清单?";
+  static constexpr const char* kFooterText = "食材准备完毕，快叫最爱的人回家吃饭吧！";
+  static constexpr const char* kDeleteFailed = "删除失败，请稍后再试";
+  static constexpr const char* kClearFailed = "清空失败，请稍后再试";
+  static constexpr const char* kIdKey = "cbId";
+  static constexpr const char* kIndexKey = "index";
+  // Reuse identifiers of the rows.
+  static constexpr const char* kHeadRow = "first";
+  static constexpr const char* kIngredientRow = "third";
+  static constexpr const char* kClosingRow = "second";
+  static constexpr const char* kEmptyRow = "empty";
+  // Tags of the row parts.
+  static constexpr int kDeleteButtonTag = 1000;
+  static constexpr int kDashTag = 1000;
+  static constexpr int kNameTag = 1001;
+  static constexpr int kAmountTag = 1002;
+  static constexpr int kStrikeTag = 1003;
+  static constexpr int kArrowTag = 1004;
+
+  explicit ListViewController(std::string nibName = kNibName);
+  ~ListViewController() override;
+
+  void loadView() override;
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  bool shouldAutorotateToInterfaceOrientation(kit::Orientation o) override;
+  bool shouldAutorotate() override { return true; }
+
+  // Reads the list from the store again; returns the number of recipes shown.
+  int restoreAllList();
+  const std::vector<CookItem>& items() const { return items_; }
+  kit::TableView& tableView() { return *tableView_; }
+
+  // An ingredient line split at its first ":" into name and amount; a line without ":" is all name.
+  static std::pair<std::string, std::string> splitIngredient(const std::string& line);
+
+  // Actions.
+  void goBack();
+  void deleteCookItem(kit::Control& sender);
+  void deleteAll();
+  void onLoveNotice();
+  void CookItemRemoveFromList(const std::string& cbId);
+  void listChange(const kit::Notification& note);
+  void delayToReloadData();
+  std::shared_ptr<kit::View> footerView();
+  void add2linesToCell(kit::TableViewCell& cell);
+
+  // What the share screen is given: the newest recipe's middle picture from the disk cache (null when
+  // it was never cached or there is no recipe), and its URL.
+  kit::Image getShareToWeixinImage() const;
+  std::string getShareToWeixinUrl() const;
+
+  // Table.
+  int numberOfSections(kit::TableView&) override;
+  int numberOfRows(kit::TableView&, int section) override;
+  std::shared_ptr<kit::TableViewCell> cellForRow(kit::TableView&, kit::IndexPath ip) override;
+  double heightForRow(kit::TableView&, kit::IndexPath ip) override;
+  double heightForHeader(kit::TableView&, int section) override;
+  std::shared_ptr<kit::View> viewForHeader(kit::TableView&, int section) override;
+  bool shouldHighlightRow(kit::TableView&, kit::IndexPath ip) override;
+  void didSelectRow(kit::TableView&, kit::IndexPath ip) override;
+
+  void alertViewClickedButton(kit::AlertView& alert, int buttonIndex) override;
+  void actionSheetClickedButton(kit::ActionSheet& sheet, int buttonIndex) override;
+
+ private:
+  enum class RowKind { Head, Ingredient, Closing, Empty };
+  RowKind kindOf(kit::IndexPath ip) const;
+  std::shared_ptr<kit::TableViewCell> headCell(kit::IndexPath ip);
+  std::shared_ptr<kit::TableViewCell> ingredientCell(kit::IndexPath ip);
+  std::shared_ptr<kit::TableViewCell> closingCell();
+  std::shared_ptr<kit::TableViewCell> emptyCell();
+  void toggleIngredient(kit::IndexPath ip);
+  void openDetail(const CookItem& item);
+  void deleteRecipe(const std::string& cbId);
+  void clearList();
+  // "清空" and the footer are there exactly while the list has recipes.
+  void showListControls();
+  std::size_t indexOf(const std::string& cbId) const;
+  static void tellFailure(const char* message);
+
+  std::vector<CookItem> items_;
+  std::vector<bool> onArray_;
+  std::shared_ptr<kit::TableView> tableView_;
+};

@@ -1,0 +1,327 @@
+#include "screens/MyCollectViewController.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "kit/NotificationCenter.h"
+#include "kit/Timer.h"
+#include "kit/ui/ActionSheet.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/Font.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/Pictures.h"
+#include "kit/ui/ScreenFactory.h"
+#include "screens/CookbookDetailViewController.h"
+#include "store/CookDataBase.h"
+#include "store/CookItemArchive.h"
+#include "ui/ExActionSheet.h"
+#include "ui/MyBarButtonItem.h"
+#include "ui/PTTabBarController.h"
+#include "ui/ScreenSetup.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kNormalIdentifier = "myCell";
+constexpr const char* kClearIdentifier = "clearCell";
+constexpr const char* kNoneIdentifier = "noneCell";
+constexpr const char* kChefCookbookScreen = "ChefCookbookViewController";
+constexpr double kEmptyRowInset = 88;
+const kit::Color kTextGrey = kit::Color::grey(0.2);
+
+kit::Rect screenFrame() {
+  return kit::Application::shared() ? kit::Application::shared()->applicationFrame() : kit::Screen::bounds();
+}
+
+void hideShellBar(const kit::ViewController& screen, bool hide) {
+  if (auto* tabs = PTTabBarController::of(screen)) tabs->setHidesBottomBarWhenPushed(hide);
+}
+
+}  // namespace
+
+// ---- cell -------------------------------------------------------------------------------------------
+
+MyCollectCell::MyCollectCell(kit::TableViewCellStyle style, std::string reuseIdentifier)
+    : kit::TableViewCell(style, std::move(reuseIdentifier)) {
+  auto selected = std::make_shared<kit::View>(kit::Rect{0, 0, 320, 43});
+  selected->setBackgroundColor(kit::Color::grey(240.0 / 255));
+  setSelectedBackgroundView(selected);
+  auto separator = std::make_shared<kit::ImageView>(kit::imageNamed("list_bottom.png"));
+  separator->setFrame({11, 43, 298, 1});
+  contentView().addSubview(separator);
+
+  const bool deleteRow = this->reuseIdentifier() == kDeleteIdentifier;
+  cbName_ = std::make_shared<kit::Label>(deleteRow ? kit::Rect{56, 7, 290, 30} : kit::Rect{10, 7, 290, 30});
+  cbName_->setTextAlignment(kit::TextAlignment::Left);
+  cbName_->setFont(kit::Font::system(16));
+  cbName_->setTextColor(kTextGrey);
+  cbName_->setBackgroundColor(kit::Color::clear());
+  contentView().addSubview(cbName_);
+  if (deleteRow) {
+    deleteIcon_ = std::make_shared<ExButton>(kit::Rect{13, 7, 30, 30});
+    deleteIcon_->setImage(kit::imageNamed("list_delete.png"));
+    contentView().addSubview(deleteIcon_);
+  } else {
+    rightIcon_ = std::make_shared<kit::ImageView>(kit::imageNamed("arrow_right.png"));
+    rightIcon_->setFrame({294, 15, 16, 16});
+    contentView().addSubview(rightIcon_);
+  }
+}
+
+// ---- screen -----------------------------------------------------------------------------------------
+
+MyCollectViewController::MyCollectViewController(std::string nibName)
+    : RequestUIViewController(std::move(nibName)) {
+  setTitle(kTitle);
+  kit::NotificationCenter::defaultCenter().addObserver(
+      lifeGuard(), CookbookDetailViewController::kMyCollectChange,
+      [this](const kit::Notification&) { MyCollectDidChange(); });
+}
+
+MyCollectViewController::~MyCollectViewController() {
+  kit::NotificationCenter::defaultCenter().removeObservers(lifeGuard());
+}
+
+void MyCollectViewController::loadView() {
+  const kit::Rect frame = screenFrame();
+  auto root = std::make_shared<kit::View>(kit::Rect{0, 0, frame.width(), frame.height()});
+  root->setAutoresizingMask(kit::Autoresizing::FlexibleSize);
+  tableView_ = std::make_shared<kit::TableView>(root->bounds());
+  tableView_->setAutoresizingMask(kit::Autoresizing::FlexibleSize);
+  root->addSubview(tableView_);
+  setView(root);
+}
+
+void MyCollectViewController::viewDidLoad() {
+  RequestUIViewController::viewDidLoad();
+  navigationItem().setTitleView(MyBarButtonItem::titleView(std::string(kTitle)));
+  tableView_->setBackgroundColor(kit::Color::grey(250.0 / 255));
+  tableView_->setDelegate(this);
+  if (items_.empty()) items_ = CookDataBase::query_collect_all().value_or(std::vector<CookItem>{});
+  tableView_->setDataSource(this);
+  if (!items_.empty()) showManageButton();
+}
+
+void MyCollectViewController::viewWillAppear(bool animated) {
+  RequestUIViewController::viewWillAppear(animated);
+  hideShellBar(*this, false);
+}
+
+// The empty-list row is as tall as the table less 88 points: once the containers have sized the
+// screen, the rows are measured again.
+void MyCollectViewController::viewWillLayoutSubviews() {
+  if (!tableView_ || tableView_->frame().height() == laidOutTableHeight_) return;
+  laidOutTableHeight_ = tableView_->frame().height();
+  if (items_.empty()) tableView_->reloadData();
+}
+
+void MyCollectViewController::goBack() {
+  if (kit::NavigationController* nav = navigationController()) nav->popViewController(true);
+}
+
+void MyCollectViewController::showManageButton() {
+  navigationItem().setRightBarButtonItem(
+      MyBarButtonItem::navRightBarButtonItemWithTitle(kManageTitle, lifeGuard(), [this] { manage(); }));
+}
+
+void MyCollectViewController::removeRightButton() { navigationItem().setRightBarButtonItem(nullptr); }
+
+void MyCollectViewController::manage() {
+  isEditableMode_ = true;
+  tableView_->reloadData();
+  navigationItem().setRightBarButtonItem(
+      MyBarButtonItem::navRightBarButtonItemWithTitle(kDoneTitle, lifeGuard(), [this] { manageDone(); }));
+}
+
+void MyCollectViewController::manageDone() {
+  isEditableMode_ = false;
+  tableView_->reloadData();
+  showManageButton();
+}
+
+void MyCollectViewController::MyCollectDidChange() {
+  items_ = CookDataBase::query_collect_all().value_or(std::vector<CookItem>{});
+  if (!tableView_) return;  // the view loads later and shows the list then
+  tableView_->reloadData();
+  if (!items_.empty()) showManageButton();
+}
+
+void MyCollectViewController::onViewChefCookBook() {
+  auto screen = kit::ScreenFactory::make(kChefCookbookScreen);
+  kit::NavigationController* nav = navigationController();
+  if (!screen || !nav) return;  // the category screen is not part of this build yet
+  hideShellBar(*this, true);
+  nav->pushViewController(screen, true);
+}
+
+// ---- table ------------------------------------------------------------------------------------------
+
+int MyCollectViewController::numberOfRows(kit::TableView&, int) {
+  const int count = static_cast<int>(items_.size());
+  if (isEditableMode_) return count == 0 ? 0 : count + 1;
+  return count == 0 ? 1 : count;
+}
+
+std::shared_ptr<kit::TableViewCell> MyCollectViewController::cellForRow(kit::TableView&, kit::IndexPath ip) {
+  return isEditableMode_ ? editableCell(ip) : unEditableCell(ip);
+}
+
+std::shared_ptr<kit::TableViewCell> MyCollectViewController::editableCell(kit::IndexPath ip) {
+  const int count = static_cast<int>(items_.size());
+  if (ip.row < count) {
+    auto reused = std::dynamic_pointer_cast<MyCollectCell>(tableView_->dequeueReusableCell(MyCollectCell::kDeleteIdentifier));
+    if (!reused) {
+      reused = std::make_shared<MyCollectCell>(kit::TableViewCellStyle::Default, MyCollectCell::kDeleteIdentifier);
+      reused->deleteIcon()->addAction(kit::ControlEvent::TouchUpInside, lifeGuard(),
+                                      [this](kit::Control& sender) { deleteTapped(sender); });
+    }
+    const CookItem& item = items_[static_cast<std::size_t>(ip.row)];
+    reused->cbName().setText(item.cbName);
+    reused->deleteIcon()->setTag(ip.row);
+    reused->deleteIcon()->setInfo({{kIdKey, item.cbId}});
+    return reused;
+  }
+  if (ip.row != count) return nullptr;
+  auto cell = tableView_->dequeueReusableCell(kClearIdentifier);
+  if (!cell) cell = std::make_shared<kit::TableViewCell>(kit::TableViewCellStyle::Default, kClearIdentifier);
+  cell->setSelectionStyle(kit::TableViewCellSelectionStyle::None);
+  cell->textLabel().setTextAlignment(kit::TextAlignment::Center);
+  cell->textLabel().setFont(kit::Font::system(16));
+  cell->textLabel().setTextColor(kTextGrey);
+  cell->textLabel().setText(kClearAllText);
+  return cell;
+}
+
+std::shared_ptr<kit::TableViewCell> MyCollectViewController::unEditableCell(kit::IndexPath ip) {
+  if (items_.empty()) return emptyListCell();
+  if (ip.row >= static_cast<int>(items_.size())) return nullptr;
+  auto cell = std::dynamic_pointer_cast<MyCollectCell>(tableView_->dequeueReusableCell(kNormalIdentifier));
+  if (!cell) cell = std::make_shared<MyCollectCell>(kit::TableViewCellStyle::Default, kNormalIdentifier);
+  cell->cbName().setText(items_[static_cast<std::size_t>(ip.row)].cbName);
+  return cell;
+}
+
+std::shared_ptr<kit::TableViewCell> MyCollectViewController::emptyListCell() {
+  if (auto reused = tableView_->dequeueReusableCell(kNoneIdentifier)) return reused;
+  auto cell = std::make_shared<kit::TableViewCell>(kit::TableViewCellStyle::Default, kNoneIdentifier);
+  cell->setSelectionStyle(kit::TableViewCellSelectionStyle::None);
+  cell->contentView().setBackgroundColor(kit::Color::clear());
+  const kit::Point centre{tableView_->frame().width() / 2, tableView_->frame().height() / 2};
+
+  auto button = std::make_shared<kit::Button>(kit::Rect{0, 0, 149, 35});
+  button->setBackgroundImage(kit::imageNamed("view_chef_cookbook_bg.png"));
+  button->setBackgroundImage(kit::imageNamed("view_chef_cookbook_bg_over.png"), kit::ControlState::Highlighted);
+  button->setTitle(kViewChefCookbookTitle);
+  button->setTitle(kViewChefCookbookTitle, kit::ControlState::Highlighted);
+  button->addAction(kit::ControlEvent::TouchUpInside, lifeGuard(), [this](kit::Control&) { onViewChefCookBook(); });
+  button->setCenter(centre);
+
+  auto picture = std::make_shared<kit::ImageView>(kit::imageNamed("collect_none.png"));
+  picture->setFrame({0, 0, 230, 65});
+  picture->setCenter({centre.x, centre.y - 58});
+  cell->contentView().addSubview(picture);
+  cell->contentView().addSubview(button);
+  return cell;
+}
+
+double MyCollectViewController::heightForRow(kit::TableView& table, kit::IndexPath) {
+  if (isEditableMode_ || !items_.empty()) return kRowHeight;
+  return table.frame().height() - kEmptyRowInset;
+}
+
+bool MyCollectViewController::shouldHighlightRow(kit::TableView&, kit::IndexPath) {
+  return isEditableMode_ || !items_.empty();
+}
+
+void MyCollectViewController::didSelectRow(kit::TableView& table, kit::IndexPath ip) {
+  table.deselectRow(ip, true);
+  if (isEditableMode_) editableDidSelect(ip);
+  else unEditableDidSelect(ip);
+}
+
+void MyCollectViewController::editableDidSelect(kit::IndexPath ip) {
+  const int count = static_cast<int>(items_.size());
+  if (count == 0) return;
+  if (ip.row == count) {
+    kit::AlertView::make("", kClearAllQuestion, this, "取消",
+                         {"确定"})
+        ->show();
+  } else if (ip.row < count) {
+    askToDelete(items_[static_cast<std::size_t>(ip.row)].cbId);
+  }
+}
+
+void MyCollectViewController::unEditableDidSelect(kit::IndexPath ip) {
+  if (ip.row >= static_cast<int>(items_.size())) return;
+  auto record = CookItemArchive::restoreCookItemFromFavoriteWithCookID(items_[static_cast<std::size_t>(ip.row)].cbId);
+  kit::NavigationController* nav = navigationController();
+  if (!record || !nav) return;  // an archive that is gone or unreadable opens nothing
+  auto screen = kit::ScreenFactory::make(CookbookDetailViewController::kNibName);
+  auto* detail = dynamic_cast<CookItemScreen*>(screen.get());
+  if (!detail) return;
+  detail->setupViewWithCookItem(*record);
+  hideShellBar(*this, true);
+  nav->pushViewController(screen, true);
+}
+
+void MyCollectViewController::deleteTapped(kit::Control& sender) {
+  auto* button = dynamic_cast<ExButton*>(&sender);
+  if (const auto* id = button ? exInfoValue<std::string>(button->info(), kIdKey) : nullptr) askToDelete(*id);
+}
+
+// The sheet names the recipe by id: rows shift while a deletion animates, an index would not stay true.
+void MyCollectViewController::askToDelete(const std::string& cbId) {
+  auto sheet = ExActionSheet::make(kDeleteQuestion, this, "取消",
+                                   "", {"确定"});
+  sheet->setInfo({{kIdKey, cbId}});
+  sheet->showFromBarButtonItem(navigationItem().rightBarButtonItem(), true);
+}
+
+void MyCollectViewController::actionSheetClickedButton(kit::ActionSheet& sheet, int buttonIndex) {
+  auto* asked = dynamic_cast<ExActionSheet*>(&sheet);
+  if (!asked) return RequestUIViewController::actionSheetClickedButton(sheet, buttonIndex);
+  if (buttonIndex != sheet.firstOtherButtonIndex()) return;
+  if (const auto* id = exInfoValue<std::string>(asked->info(), kIdKey)) deleteFavourite(*id);
+}
+
+void MyCollectViewController::deleteFavourite(const std::string& cbId) {
+  auto it = std::find_if(items_.begin(), items_.end(), [&](const CookItem& item) { return item.cbId == cbId; });
+  if (it == items_.end()) return;  // already gone (a change from the detail screen came first)
+  // The archive stays, as it always has: only the row goes.
+  if (!CookDataBase::delete_collect(cbId)) return tellFailure(kDeleteFailed);
+  const int row = static_cast<int>(it - items_.begin());
+  items_.erase(it);
+  if (items_.empty()) {
+    kit::callAfter(lifeGuard(), 100ms, [this] { delayToReloadData(); });
+    return;
+  }
+  tableView_->beginUpdates();
+  tableView_->deleteRows({{0, row}}, kit::TableViewRowAnimation::Top);
+  tableView_->endUpdates();
+  kit::callAfter(lifeGuard(), 500ms, [this] { delayToReloadData(); });
+}
+
+void MyCollectViewController::delayToReloadData() {
+  if (items_.empty()) {
+    removeRightButton();
+    isEditableMode_ = false;
+  }
+  tableView_->reloadData();
+}
+
+void MyCollectViewController::alertViewClickedButton(kit::AlertView& alert, int buttonIndex) {
+  if (buttonIndex == alert.firstOtherButtonIndex()) clearAll();
+}
+
+void MyCollectViewController::clearAll() {
+  if (!CookDataBase::delete_collect_all()) return tellFailure(kClearFailed);
+  items_.clear();
+  isEditableMode_ = false;
+  tableView_->reloadData();
+  removeRightButton();
+}
+
+void MyCollectViewController::tellFailure(const char* message) {
+  kit::AlertView::make("", message, {}, "确定")->show();
+}

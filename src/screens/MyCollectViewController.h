@@ -1,0 +1,115 @@
+#pragma once
+// The favourites screen: the recipes kept with the detail screen's favourite button, newest first.
+// A tap opens the recipe's detail from its favourites archive; "管理" switches to a management mode
+// whose rows carry delete buttons, followed by a clear-all row. The root of the third phone tab and
+// also pushed from the home screen ("MyCollectViewController").
+//
+// The list follows the store through "MyCollectChange" (posted by the detail screen), also while
+// another tab is shown. The screen's own deletions change the store and its own list only, and a
+// row leaves the list only once the store has let it go; otherwise the user is told. A deletion
+// names its recipe by id, so a row that moved in the meantime cannot take another recipe with it.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/ui/AlertView.h"
+#include "kit/ui/Button.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/Label.h"
+#include "kit/ui/TableView.h"
+#include "model/CookItem.h"
+#include "ui/ExButton.h"
+#include "ui/RequestUIViewController.h"
+
+// One row: the recipe name with an arrow (reuse identifier "myCell"), or with a delete button in
+// front ("deleteCell").
+class MyCollectCell : public kit::TableViewCell {
+ public:
+  static constexpr const char* kDeleteIdentifier = "deleteCell";
+
+  MyCollectCell(kit::TableViewCellStyle style, std::string reuseIdentifier);
+
+  kit::Label& cbName() { return *cbName_; }
+  // The delete button of a management row (nullptr on a normal row); it carries the recipe's id.
+  ExButton* deleteIcon() const { return deleteIcon_.get(); }
+  kit::ImageView* rightIcon() const { return rightIcon_.get(); }
+  bool canDelete() const { return canDelete_; }
+  void setCanDelete(bool on) { canDelete_ = on; }
+
+ private:
+  std::shared_ptr<kit::Label> cbName_;
+  std::shared_ptr<kit::ImageView> rightIcon_;
+  std::shared_ptr<ExButton> deleteIcon_;
+  bool canDelete_ = false;
+};
+
+class MyCollectViewController : public RequestUIViewController,
+                                public kit::TableViewDataSource,
+                                public kit::TableViewDelegate,
+                                public kit::AlertViewDelegate {
+ public:
+  static constexpr const char* kNibName = "MyCollectViewController";
+  static constexpr const char* kTitle = "我的收藏";
+  static constexpr const char* kManageTitle = "管理";
+  static constexpr const char* kDoneTitle = "确定";
+  static constexpr const char* kClearAllText = "清空所有";
+  static constexpr const char* kClearAllQuestion = "是否清空全部收藏?";
+  static constexpr const char* kDeleteQuestion = "确定删除?";
+  static constexpr const char* kViewChefCookbookTitle = "查看爱心菜谱";
+  static constexpr const char* kDeleteFailed = "删除失败，请稍后再试";
+  static constexpr const char* kClearFailed = "清空失败，请稍后再试";
+  static constexpr const char* kIdKey = "cbId";
+  static constexpr double kRowHeight = 44;
+
+  explicit MyCollectViewController(std::string nibName = kNibName);
+  ~MyCollectViewController() override;
+
+  void loadView() override;
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewWillLayoutSubviews() override;
+
+  const std::vector<CookItem>& items() const { return items_; }
+  bool isEditableMode() const { return isEditableMode_; }
+  kit::TableView& tableView() { return *tableView_; }
+
+  // Actions.
+  void goBack();
+  void manage();
+  void manageDone();
+  void onViewChefCookBook();
+  void onClear() {}
+  // The delete button of a management row: asks before deleting its recipe.
+  void deleteTapped(kit::Control& sender);
+  void MyCollectDidChange();
+  void delayToReloadData();
+
+  // Table.
+  int numberOfRows(kit::TableView&, int section) override;
+  std::shared_ptr<kit::TableViewCell> cellForRow(kit::TableView&, kit::IndexPath ip) override;
+  double heightForRow(kit::TableView&, kit::IndexPath ip) override;
+  bool shouldHighlightRow(kit::TableView&, kit::IndexPath ip) override;
+  void didSelectRow(kit::TableView&, kit::IndexPath ip) override;
+
+  void alertViewClickedButton(kit::AlertView& alert, int buttonIndex) override;
+  void actionSheetClickedButton(kit::ActionSheet& sheet, int buttonIndex) override;
+
+ private:
+  std::shared_ptr<kit::TableViewCell> editableCell(kit::IndexPath ip);
+  std::shared_ptr<kit::TableViewCell> unEditableCell(kit::IndexPath ip);
+  std::shared_ptr<kit::TableViewCell> emptyListCell();
+  void editableDidSelect(kit::IndexPath ip);
+  void unEditableDidSelect(kit::IndexPath ip);
+  void askToDelete(const std::string& cbId);
+  void deleteFavourite(const std::string& cbId);
+  void clearAll();
+  void showManageButton();
+  void removeRightButton();
+  static void tellFailure(const char* message);
+
+  std::vector<CookItem> items_;
+  std::shared_ptr<kit::TableView> tableView_;
+  bool isEditableMode_ = false;
+  double laidOutTableHeight_ = 0;
+};

@@ -1,0 +1,276 @@
+// The shopping-list screen in its tab, through the real list store and archives: each recipe's
+// ingredients, ticks that survive a restart, ids whose archive is gone, deleting a recipe (and what
+// the detail screen hears of it), clearing the list only when the store did, and following the
+// detail screen.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "ListsFixture.h"
+#include "kit/Paths.h"
+#include "kit/ui/ActionSheet.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/AlertView.h"
+#include "kit/ui/Pictures.h"
+#include "kit/ui/ScreenFactory.h"
+#include "kit/ui/Simulate.h"
+#include "model/StringHelper.h"
+#include "store/CookItemArchive.h"
+#include "store/CookbookDBTools.h"
+#include "store/DiskCache.h"
+#include "support/Spin.h"
+#include "ui/ExButton.h"
+#include "ui/MyBarButtonItem.h"
+
+namespace screentest {
+namespace {
+
+using testsupport::spinUntil;
+using Screen = ListViewController;
+using Strings = std::vector<std::string>;
+
+class ListViewControllerTest : public ListsTest {
+ protected:
+  // Oldest first on the list: an empty recipe, one with a line without ":", one with two lines.
+  void putThree() {
+    putOnList(dish("plain", "白粥"));
+    putOnList(dish("soup", "番茄蛋汤", {"番茄:2个", "鸡蛋:1个", "葱花少许"}));
+    putOnList(dish("fish", "清蒸鱼", {"鲈鱼:1条", "姜:3片"}));
+  }
+  kit::TableViewCell& cellAt(kit::IndexPath ip) {
+    kit::TableView& table = shoppingList().tableView();
+    kit::simulate::layoutAll();
+    if (!table.cellForRow(ip)) table.scrollToRow(ip, kit::TableViewScrollPosition::Middle, false);
+    kit::simulate::layoutAll();
+    kit::TableViewCell* cell = table.cellForRow(ip);
+    EXPECT_NE(cell, nullptr) << ip.section << "/" << ip.row;
+    return *cell;
+  }
+  bool struck(kit::IndexPath ip) { return !cellAt(ip).contentView().viewWithTag(Screen::kStrikeTag)->isHidden(); }
+  ExButton& deleteButton(int section) {
+    return dynamic_cast<ExButton&>(*cellAt({section, 0}).contentView().viewWithTag(Screen::kDeleteButtonTag));
+  }
+  std::string rightTitle() {
+    auto* item = dynamic_cast<MyBarButtonItem*>(shoppingList().navigationItem().rightBarButtonItem());
+    return item && item->lab() ? item->lab()->text() : "";
+  }
+  bool idle() { return kit::ActionSheet::visibleSheets().empty() && kit::AlertView::visibleAlerts().empty(); }
+  bool shownEmpty() {
+    Screen& s = shoppingList();
+    return s.items().empty() && s.tableView().numberOfSections() == 1 && s.tableView().numberOfRows(0) == 1 &&
+           !s.navigationItem().rightBarButtonItem() && !s.tableView().tableFooterView();
+  }
+};
+
+TEST_F(ListViewControllerTest, EachRecipeShowsItsIngredientsNewestFirst) {
+  putThree();
+  openTabs(3);
+  Screen& screen = shoppingList();
+  kit::TableView& table = screen.tableView();
+  ASSERT_EQ(table.numberOfSections(), 3);
+  EXPECT_EQ(table.numberOfRows(0), 4);
+  EXPECT_EQ(table.numberOfRows(1), 5);
+  EXPECT_EQ(table.numberOfRows(2), 2);  // no ingredients: head and closing rows only
+  EXPECT_EQ(rowTexts(table), (Strings{"清蒸鱼", "鲈鱼|1条", "姜|3片", "", "番茄蛋汤", "番茄|2个", "鸡蛋|1个", "葱花少许", "",
+                                      "白粥"}));  // its closing row lies below the screen
+  EXPECT_EQ(rightTitle(), Screen::kClearTitle);
+  ASSERT_NE(table.tableFooterView(), nullptr);
+  EXPECT_NE(uitest::findLabel(*table.tableFooterView(), Screen::kFooterText), nullptr);
+  EXPECT_EQ(kit::simulate::compareWithFile(screen.view().dumpTree(), expectedPath("screens/expected/shopping_list.txt")),
+            "");
+  kit::Screen::snapshot(outputPath("shopping-list.png"));
+
+  // The head row opens the recipe's detail, without the tab bar.
+  ASSERT_TRUE(kit::simulate::tap(cellAt({1, 0})));
+  auto* detail = dynamic_cast<CookbookDetailViewController*>(stack(3).topViewController());
+  ASSERT_NE(detail, nullptr);
+  EXPECT_EQ(detail->cookItem().cbId, "soup");
+  EXPECT_TRUE(tabs().isOwnBarHidden());
+}
+
+TEST_F(ListViewControllerTest, SplittingAnIngredientLine) {
+  const std::pair<std::string, std::pair<std::string, std::string>> cases[] = {
+      {"番茄:2个", {"番茄", "2个"}}, {"葱花少许", {"葱花少许", ""}}, {"盐:", {"盐", ""}},
+      {":5克", {"", "5克"}},        {"酱油:1:2", {"酱油", "1:2"}}, {"", {"", ""}},
+  };
+  for (const auto& [line, parts] : cases) EXPECT_EQ(Screen::splitIngredient(line), parts) << line;
+}
+
+TEST_F(ListViewControllerTest, TicksAreKeptInTheArchiveAndSurviveARestart) {
+  putThree();
+  openTabs(3);
+  const kit::IndexPath ginger{0, 2}, fish{0, 1};
+  for (int taps = 0; taps < 3; ++taps) ASSERT_TRUE(kit::simulate::tap(cellAt(ginger)));
+  ASSERT_TRUE(kit::simulate::tap(cellAt(fish)));
+  ASSERT_TRUE(kit::simulate::tap(cellAt(fish)));
+  EXPECT_TRUE(struck(ginger));
+  EXPECT_FALSE(struck(fish));
+  EXPECT_EQ(CookItemArchive::restoreCookItemFromListWithCookID("fish")->doneList, Strings{"姜:3片"});
+
+  // A new screen (as after a restart) reads the tick back; a tap on the closing row does nothing.
+  window().setRootViewController(nullptr);
+  home().restart();
+  openTabs(3);
+  EXPECT_TRUE(struck(ginger));
+  EXPECT_FALSE(struck(fish));
+  ASSERT_TRUE(kit::simulate::tap(cellAt({0, 3})));
+  EXPECT_EQ(stack(3).viewControllers().size(), 1u);
+}
+
+// Each id is read once, also when the recipe was put on the list twice; an id whose archive is gone
+// is dropped from the store, one whose archive cannot be read is skipped and kept.
+TEST_F(ListViewControllerTest, ArchivesAreReadOnceAndMissingOnesAreDropped) {
+  putThree();
+  putOnList(dish("soup", "番茄蛋汤", {"番茄:2个"}));  // a second row of the same recipe
+  putOnList(dish("gone", "没了"));
+  putOnList(dish("torn", "坏了"));
+  const auto folder = kit::Paths::documents() / CookItemArchive::kListFolder;
+  std::filesystem::remove(folder / "gone");
+  std::ofstream(folder / "torn", std::ios::trunc) << "{ not an archive";
+  const std::size_t readsBefore = CookItemArchive::archiveReadCount();
+  openTabs(3);
+  Screen& screen = shoppingList();
+  EXPECT_EQ(CookItemArchive::archiveReadCount() - readsBefore, 4u);  // soup, fish, plain, torn
+  ASSERT_EQ(screen.items().size(), 3u);
+  EXPECT_EQ(screen.items()[0].cbId, "soup");
+  EXPECT_EQ(screen.items()[0].preparesList.size(), 1u);
+  const Strings ids = CookbookDBTools::restoreAllCookbookID();
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), "gone"), 0);
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), "torn"), 1);
+
+  // Scrolling the list through reads nothing more.
+  for (int s = 0; s < 3; ++s) (void)cellAt({s, 0});
+  EXPECT_EQ(CookItemArchive::archiveReadCount() - readsBefore, 4u);
+}
+
+// Deleting a recipe tells the detail screen (whose add button resets) once the store has let it go.
+TEST_F(ListViewControllerTest, DeletingARecipePostsItAndResetsTheDetailButton) {
+  putThree();
+  const CookItem item = recipe(recipeWithSteps(3));
+  openTabs(0);
+  (void)shoppingList().view();
+  auto screen = kit::ScreenFactory::make(CookbookDetailViewController::kNibName);
+  auto& detail = dynamic_cast<CookbookDetailViewController&>(*screen);
+  detail.setupViewWithCookItem(item);
+  stack(0).pushViewController(screen, false);
+  kit::simulate::layoutAll();
+  ASSERT_TRUE(kit::simulate::tap(detail.addButton()));
+  ASSERT_EQ(shoppingList().items().size(), 4u);  // heard at once, on another tab
+  EXPECT_EQ(shoppingList().items()[0].cbId, item.cbId);
+
+  stack(0).popViewController(false);  // the detail screen lives on (held here), as under a pushed screen
+  tabs().setSelectedIndex(3);
+  kit::simulate::layoutAll();
+  PostCounter posts(CookbookDetailViewController::kListChangeFromList);
+  kit::ActionSheet::queueAnswer(0);
+  ASSERT_TRUE(kit::simulate::tap(deleteButton(0)));
+  ASSERT_TRUE(spinUntil([&] { return idle(); }));
+  EXPECT_EQ(kit::ActionSheet::shownLog().back().title, "确定删除 " + item.cbName + " ?");
+  EXPECT_FALSE(CookbookDBTools::checkIfInListDB(item));
+  ASSERT_EQ(posts.count, 1);
+  ASSERT_NE(std::any_cast<CookItem>(&posts.lastObject), nullptr);
+  EXPECT_EQ(std::any_cast<CookItem>(posts.lastObject).cbId, item.cbId);
+  EXPECT_EQ(kit::imageName(detail.addButton().currentImage()), "add_to_list.png");
+  ASSERT_TRUE(spinUntil([&] { return shoppingList().tableView().numberOfSections() == 3; }));
+}
+
+// The sheet names its recipe: a head row still sliding up (its button not yet refilled by the
+// reload) deletes its own recipe. The last recipe leaves the empty-list row, without "清空" and footer.
+TEST_F(ListViewControllerTest, DeletionsGoByRecipeUntilTheListIsEmpty) {
+  putThree();  // sections: fish, soup, plain
+  openTabs(3);
+  PostCounter posts(CookbookDetailViewController::kListChangeFromList);
+  ExButton& soupHead = deleteButton(1);
+  kit::ActionSheet::queueAnswer(0);
+  ASSERT_TRUE(kit::simulate::tap(deleteButton(0)));
+  ASSERT_TRUE(spinUntil([&] { return idle(); }));
+  kit::ActionSheet::queueAnswer(0);
+  ASSERT_TRUE(kit::simulate::tap(soupHead));
+  ASSERT_TRUE(spinUntil([&] { return idle(); }));
+  for (const char* id : {"fish", "soup"}) EXPECT_FALSE(CookbookDBTools::checkIfInListDB(dish(id, ""))) << id;
+  EXPECT_TRUE(CookbookDBTools::checkIfInListDB(dish("plain", "")));
+  ASSERT_EQ(shoppingList().items().size(), 1u);
+  ASSERT_TRUE(spinUntil([&] { return shoppingList().tableView().numberOfSections() == 1; }));
+
+  kit::ActionSheet::queueAnswer(0);
+  ASSERT_TRUE(kit::simulate::tap(deleteButton(0)));
+  ASSERT_TRUE(spinUntil([&] { return shownEmpty(); }));
+  EXPECT_NE(uitest::findLabel(cellAt({0, 0}), Screen::kEmptyText), nullptr);
+  EXPECT_EQ(posts.count, 3);
+}
+
+// "清空" empties the list only when the store did, and tells the detail screen which recipes went.
+TEST_F(ListViewControllerTest, ClearingHappensOnlyWhenTheStoreSucceeded) {
+  putThree();
+  openTabs(3);
+  Screen& screen = shoppingList();
+  PostCounter posts(CookbookDetailViewController::kListChangeFromList);
+  std::vector<CookItem> heard;
+  kit::LifeGuard guard;
+  kit::NotificationCenter::defaultCenter().addObserver(guard, CookbookDetailViewController::kListChangeFromList,
+                                                       [&](const kit::Notification& n) {
+                                                         if (auto* items = n.info<std::vector<CookItem>>("items"))
+                                                           heard = *items;
+                                                       });
+  auto pressClear = [&](std::initializer_list<int> answers) {
+    for (int answer : answers) kit::AlertView::queueAnswer(answer);
+    auto* item = dynamic_cast<MyBarButtonItem*>(screen.navigationItem().rightBarButtonItem());
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(kit::simulate::tap(*item->button()));
+    ASSERT_TRUE(spinUntil([&] { return idle(); }));
+  };
+
+  pressClear({0});  // "取消"
+  EXPECT_EQ(kit::AlertView::shownLog().back().message, Screen::kDeleteAllQuestion);
+  EXPECT_EQ(screen.items().size(), 3u);
+
+  breakFile("cookbook.db");
+  pressClear({1, 0});  // "确定", then the failure message's "确定"
+  EXPECT_EQ(kit::AlertView::shownLog().back().message, Screen::kClearFailed);
+  EXPECT_EQ(screen.items().size(), 3u);
+  EXPECT_EQ(posts.count, 0);
+  restoreFile("cookbook.db");
+
+  pressClear({1});
+  EXPECT_TRUE(shownEmpty());
+  EXPECT_TRUE(CookbookDBTools::restoreAllCookbookID().empty());
+  ASSERT_EQ(posts.count, 1);
+  ASSERT_EQ(heard.size(), 3u);
+  EXPECT_EQ(heard[0].cbId, "fish");
+}
+
+TEST_F(ListViewControllerTest, AFailedDeleteKeepsTheRecipeAndSaysSo) {
+  putThree();
+  openTabs(3);
+  PostCounter posts(CookbookDetailViewController::kListChangeFromList);
+  breakFile("cookbook.db");
+  kit::ActionSheet::queueAnswer(0);
+  kit::AlertView::queueAnswer(0);
+  ASSERT_TRUE(kit::simulate::tap(deleteButton(0)));
+  ASSERT_TRUE(spinUntil([&] { return idle() && !kit::AlertView::shownLog().empty(); }));
+  EXPECT_EQ(kit::AlertView::shownLog().back().message, Screen::kDeleteFailed);
+  EXPECT_EQ(shoppingList().items().size(), 3u);
+  EXPECT_EQ(posts.count, 0);
+  restoreFile("cookbook.db");
+  EXPECT_TRUE(CookItemArchive::restoreCookItemFromListWithCookID("fish").has_value());
+}
+
+// The share footer's picture is the newest recipe's cached middle picture, or none.
+TEST_F(ListViewControllerTest, TheSharePictureIsTheNewestRecipesCachedPicture) {
+  openTabs(3);
+  EXPECT_TRUE(shoppingList().getShareToWeixinImage().isNull());
+  EXPECT_EQ(shoppingList().getShareToWeixinUrl(), "");
+  putThree();
+  shoppingList().restoreAllList();
+  const std::string url = dish("fish", "").cbMiddlePic;
+  EXPECT_EQ(shoppingList().getShareToWeixinUrl(), url);
+  EXPECT_TRUE(shoppingList().getShareToWeixinImage().isNull());
+  const kit::Image plate = kit::imageNamed("detail_big.png");
+  ASSERT_TRUE(DiskCache::sharedCache().setData(md5(url), plate.encodePng().value()));
+  EXPECT_EQ(shoppingList().getShareToWeixinImage().width(), plate.width());
+}
+
+}  // namespace
+}  // namespace screentest

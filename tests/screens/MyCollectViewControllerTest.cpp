@@ -1,0 +1,207 @@
+// The favourites screen in its tab, through the real favourites store and archives: the list newest
+// first, opening a recipe, the empty state, management mode's deletions and clear-all, a store that
+// fails under the screen, and favourites kept on the detail screen appearing at once.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "ListsFixture.h"
+#include "kit/Paths.h"
+#include "kit/ui/ActionSheet.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/AlertView.h"
+#include "kit/ui/Pictures.h"
+#include "kit/ui/ScreenFactory.h"
+#include "kit/ui/Simulate.h"
+#include "store/CookDataBase.h"
+#include "store/CookItemArchive.h"
+#include "support/Spin.h"
+#include "ui/MyBarButtonItem.h"
+
+namespace screentest {
+namespace {
+
+using testsupport::spinUntil;
+using Screen = MyCollectViewController;
+using Strings = std::vector<std::string>;
+
+class MyCollectViewControllerTest : public ListsTest {
+ protected:
+  // Three favourites kept one after another: "c" is the newest.
+  void keepThree() {
+    for (const char* id : {"a", "b", "c"}) keepFavourite(dish(id, std::string("菜") + id));
+  }
+  std::string rightTitle() {
+    auto* item = dynamic_cast<MyBarButtonItem*>(favourites().navigationItem().rightBarButtonItem());
+    return item && item->lab() ? item->lab()->text() : "";
+  }
+  MyCollectCell& row(int r) {
+    kit::simulate::layoutAll();
+    auto* cell = dynamic_cast<MyCollectCell*>(favourites().tableView().cellForRow({0, r}));
+    EXPECT_NE(cell, nullptr) << "row " << r;
+    return *cell;
+  }
+  bool idle() { return kit::ActionSheet::visibleSheets().empty() && kit::AlertView::visibleAlerts().empty(); }
+  // A tap on a row's delete button, answered with "确定".
+  void deleteAt(int r) {
+    kit::ActionSheet::queueAnswer(0);
+    ASSERT_TRUE(kit::simulate::tap(*row(r).deleteIcon()));
+    ASSERT_TRUE(spinUntil([&] { return idle(); }));
+  }
+};
+
+TEST_F(MyCollectViewControllerTest, ListsNewestFirstAndOpensARecipeFromItsArchive) {
+  keepThree();
+  keepFavourite(dish("a", "菜a"));  // kept again: it moves to the top
+  openTabs(2);
+  EXPECT_EQ(rowTexts(favourites().tableView()), (Strings{"菜a", "菜c", "菜b"}));
+  EXPECT_EQ(rightTitle(), Screen::kManageTitle);
+  EXPECT_EQ(kit::simulate::compareWithFile(favourites().view().dumpTree(),
+                                           expectedPath("screens/expected/favourites.txt")), "");
+  kit::Screen::snapshot(outputPath("favourites.png"));
+
+  // A favourite whose archive is gone opens nothing; the others open their detail, without the bar.
+  std::filesystem::remove(kit::Paths::documents() / CookItemArchive::kFavoriteFolder / "c");
+  ASSERT_TRUE(kit::simulate::tap(row(1)));
+  EXPECT_EQ(stack(2).viewControllers().size(), 1u);
+  ASSERT_TRUE(kit::simulate::tap(row(2)));
+  ASSERT_EQ(stack(2).viewControllers().size(), 2u);
+  auto* detail = dynamic_cast<CookbookDetailViewController*>(stack(2).topViewController());
+  ASSERT_NE(detail, nullptr);
+  EXPECT_EQ(detail->cookItem(), dish("b", "菜b"));
+  EXPECT_TRUE(tabs().isOwnBarHidden());
+}
+
+TEST_F(MyCollectViewControllerTest, WithoutFavouritesOneTallRowOffersTheCategoryScreen) {
+  openTabs(2);
+  Screen& screen = favourites();
+  kit::TableView& table = screen.tableView();
+  ASSERT_EQ(table.numberOfRows(0), 1);
+  EXPECT_EQ(table.rectForRow({0, 0}).height(), table.frame().height() - 88);
+  kit::simulate::layoutAll();
+  kit::TableViewCell* cell = table.cellForRow({0, 0});
+  ASSERT_NE(cell, nullptr);
+  EXPECT_NE(uitest::findView<kit::ImageView>(*cell, [](kit::ImageView& v) {
+              return kit::imageName(v.image()) == "collect_none.png";
+            }), nullptr);
+  kit::Button* offer = uitest::findButton(*cell, Screen::kViewChefCookbookTitle);
+  ASSERT_NE(offer, nullptr);
+  EXPECT_EQ(screen.navigationItem().rightBarButtonItem(), nullptr);
+  EXPECT_FALSE(screen.shouldHighlightRow(table, {0, 0}));
+
+  // The button opens the category screen, where this build has one.
+  ASSERT_TRUE(kit::simulate::tap(*offer));
+  const bool hasCategories = kit::ScreenFactory::has("ChefCookbookViewController");
+  EXPECT_EQ(stack(2).viewControllers().size(), hasCategories ? 2u : 1u);
+  if (hasCategories) {
+    EXPECT_EQ(stack(2).topViewController()->nibName(), "ChefCookbookViewController");
+  }
+
+  // Management mode with nothing to manage shows no rows at all.
+  screen.manage();
+  EXPECT_EQ(table.numberOfRows(0), 0);
+}
+
+// Deleting names the recipe: a delete button tapped while the rows still slide (before the reload
+// gives the buttons their new rows) deletes its own recipe. The archive files stay.
+TEST_F(MyCollectViewControllerTest, ManagementModeDeletesOneByOneThenEndsWithTheLast) {
+  keepThree();  // rows: c, b, a
+  openTabs(2);
+  Screen& screen = favourites();
+  screen.manage();
+  EXPECT_EQ(rightTitle(), Screen::kDoneTitle);
+  EXPECT_EQ(rowTexts(screen.tableView()), (Strings{"菜c", "菜b", "菜a", Screen::kClearAllText}));
+  MyCollectCell& lastRow = row(2);
+  ASSERT_EQ(lastRow.deleteIcon()->tag(), 2);
+
+  deleteAt(0);
+  EXPECT_FALSE(CookDataBase::has_collect("c"));
+  EXPECT_TRUE(CookItemArchive::restoreCookItemFromFavoriteWithCookID("c").has_value());
+  // "菜a" now shows in row 1, its button still tagged 2 until the reload.
+  kit::ActionSheet::queueAnswer(0);
+  ASSERT_TRUE(kit::simulate::tap(*lastRow.deleteIcon()));
+  ASSERT_TRUE(spinUntil([&] { return idle(); }));
+  EXPECT_FALSE(CookDataBase::has_collect("a"));
+  EXPECT_TRUE(CookDataBase::has_collect("b"));
+  ASSERT_TRUE(spinUntil([&] { return row(0).deleteIcon()->tag() == 0 && screen.items().size() == 1; }));
+  EXPECT_EQ(rowTexts(screen.tableView()), (Strings{"菜b", Screen::kClearAllText}));
+
+  // "取消" keeps it; the last one ends management mode and takes the right button away.
+  kit::ActionSheet::queueAnswer(1);
+  ASSERT_TRUE(kit::simulate::tap(*row(0).deleteIcon()));
+  ASSERT_TRUE(spinUntil([&] { return idle(); }));
+  EXPECT_TRUE(CookDataBase::has_collect("b"));
+  deleteAt(0);
+  ASSERT_TRUE(spinUntil([&] { return !screen.isEditableMode(); }));
+  EXPECT_EQ(screen.navigationItem().rightBarButtonItem(), nullptr);
+  EXPECT_EQ(screen.tableView().numberOfRows(0), 1);
+  EXPECT_EQ(kit::ActionSheet::shownLog().back().title, Screen::kDeleteQuestion);
+}
+
+TEST_F(MyCollectViewControllerTest, ClearAllEmptiesTheStoreAfterAsking) {
+  keepThree();
+  openTabs(2);
+  Screen& screen = favourites();
+  screen.manage();
+  kit::simulate::layoutAll();
+  kit::AlertView::queueAnswer(0);  // "取消"
+  ASSERT_TRUE(kit::simulate::tap(*screen.tableView().cellForRow({0, 3})));
+  ASSERT_TRUE(spinUntil([&] { return idle(); }));
+  EXPECT_EQ(screen.items().size(), 3u);
+  EXPECT_EQ(kit::AlertView::shownLog().back().message, Screen::kClearAllQuestion);
+
+  kit::AlertView::queueAnswer(1);
+  ASSERT_TRUE(kit::simulate::tap(*screen.tableView().cellForRow({0, 3})));
+  ASSERT_TRUE(spinUntil([&] { return idle(); }));
+  EXPECT_TRUE(CookDataBase::query_collect_all()->empty());
+  EXPECT_TRUE(screen.items().empty());
+  EXPECT_FALSE(screen.isEditableMode());
+  EXPECT_EQ(screen.navigationItem().rightBarButtonItem(), nullptr);
+  EXPECT_EQ(screen.tableView().numberOfRows(0), 1);
+}
+
+// A store that cannot delete leaves the rows where they are and says so.
+TEST_F(MyCollectViewControllerTest, AStoreThatFailsKeepsTheRowsAndTellsTheUser) {
+  keepThree();
+  openTabs(2);
+  Screen& screen = favourites();
+  screen.manage();
+  breakFile("cook_collect.db");
+  kit::AlertView::queueAnswer(0);  // the failure message's "确定"
+  deleteAt(1);
+  EXPECT_EQ(screen.items().size(), 3u);
+  EXPECT_EQ(kit::AlertView::shownLog().back().message, Screen::kDeleteFailed);
+
+  kit::AlertView::queueAnswer(1);
+  kit::AlertView::queueAnswer(0);
+  ASSERT_TRUE(kit::simulate::tap(*screen.tableView().cellForRow({0, 3})));
+  ASSERT_TRUE(spinUntil([&] { return kit::AlertView::shownLog().back().message == Screen::kClearFailed && idle(); }));
+  EXPECT_EQ(screen.items().size(), 3u);
+  EXPECT_TRUE(screen.isEditableMode());
+  restoreFile("cook_collect.db");
+  EXPECT_EQ(CookDataBase::query_collect_all()->size(), 3u);
+}
+
+// A favourite kept on a detail screen in another tab is at the top of the list at once.
+TEST_F(MyCollectViewControllerTest, AFavouriteKeptOnTheDetailScreenAppearsAtOnce) {
+  keepFavourite(dish("old", "旧菜"));
+  openTabs(0);
+  (void)favourites().view();  // the tab was shown before
+  const CookItem item = recipe(recipeWithSteps(3));
+  auto detail = kit::ScreenFactory::make(CookbookDetailViewController::kNibName);
+  dynamic_cast<CookItemScreen&>(*detail).setupViewWithCookItem(item);
+  stack(0).pushViewController(detail, false);
+  kit::simulate::layoutAll();
+  ASSERT_TRUE(kit::simulate::tap(dynamic_cast<CookbookDetailViewController&>(*detail).favoriteButton()));
+
+  ASSERT_EQ(favourites().items().size(), 2u);
+  EXPECT_EQ(favourites().items()[0].cbId, item.cbId);
+  EXPECT_EQ(favourites().tableView().numberOfRows(0), 2);
+  showTab(2);
+  EXPECT_EQ(rowTexts(favourites().tableView()), (Strings{item.cbName, "旧菜"}));
+  EXPECT_EQ(rightTitle(), Screen::kManageTitle);
+}
+
+}  // namespace
+}  // namespace screentest
