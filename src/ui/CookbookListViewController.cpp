@@ -1,0 +1,439 @@
+#include "ui/CookbookListViewController.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <utility>
+
+#include "kit/Background.h"
+#include "kit/Log.h"
+#include "kit/Paths.h"
+#include "kit/ui/Font.h"
+#include "kit/ui/Label.h"
+#include "kit/ui/Pictures.h"
+#include "model/StringHelper.h"
+#include "net/RecipeListReply.h"
+#include "store/DiskCache.h"
+#include "ui/MoreTableCell.h"
+
+namespace {
+
+const kit::Color kTableBackground = kit::Color::rgb(250, 250, 250);
+const kit::Color kEmptyTextColour = kit::Color::rgb(154, 152, 155);
+
+bool isPictureType(const std::string& contentType) {
+  return contentType == "image/jpeg" || contentType == "image/png";
+}
+
+// The download's file in tmp/: named by the decimal absolute value of a random 32-bit number.
+std::filesystem::path downloadFile() {
+  static std::mt19937 random{std::random_device{}()};
+  const auto value = static_cast<std::int32_t>(random());
+  const long long magnitude = value < 0 ? -static_cast<long long>(value) : value;
+  return kit::Paths::tmp() / std::to_string(magnitude);
+}
+
+std::string readAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+CookbookListViewController::CookbookListViewController(std::string nibName)
+    : RequestUIViewController(std::move(nibName)) {}
+
+CookbookListViewController::~CookbookListViewController() {
+  // The table outlives nothing of ours: it must not ask a half-destroyed screen for rows.
+  if (tableView_) {
+    tableView_->setDataSource(nullptr);
+    tableView_->setDelegate(nullptr);
+  }
+}
+
+void CookbookListViewController::loadView() {
+  auto root = std::make_shared<kit::View>(kit::Rect{0, 0, 320, 460});
+  root->setBackgroundColor(kTableBackground);
+  tableView_ = std::make_shared<kit::TableView>(root->bounds());
+  tableView_->setAutoresizingMask(kit::Autoresizing::FlexibleSize);
+  tableView_->setSeparatorStyleNone(true);
+  root->addSubview(tableView_);
+
+  spinner_ = std::make_shared<kit::ActivityIndicator>(kit::ActivityIndicatorStyle::Gray);
+  spinner_->setCenter(root->bounds().center());
+  spinner_->setAutoresizingMask(kit::Autoresizing::FlexibleLeftMargin | kit::Autoresizing::FlexibleRightMargin |
+                                kit::Autoresizing::FlexibleTopMargin | kit::Autoresizing::FlexibleBottomMargin);
+  root->addSubview(spinner_);
+  setView(root);
+}
+
+void CookbookListViewController::viewDidLoad() {
+  RequestUIViewController::viewDidLoad();
+  kit::TableView& table = tableView();
+  if (hasRefreshHeader_ && !refreshHeader_) {
+    const kit::Rect b = table.bounds();
+    refreshHeader_ = std::make_shared<kit::RefreshTableHeaderView>(kit::Rect{0, -b.height(), b.width(), b.height()});
+    table.addSubview(refreshHeader_);
+    refreshHeader_->refreshLastUpdatedDate();
+  }
+  if (hasSpinner_ && items_.empty()) spinner().startAnimating();
+  table.setBackgroundColor(kTableBackground);
+  auto spacer = std::make_shared<kit::View>(kit::Rect{0, 0, table.bounds().width(), kHeaderSpacerHeight});
+  spacer->setBackgroundColor(kit::Color::clear());
+  table.setTableHeaderView(spacer);
+  table.setDelegate(this);
+  table.setDataSource(this);
+}
+
+kit::TableView& CookbookListViewController::tableView() {
+  if (!tableView_) view();
+  return *tableView_;
+}
+
+kit::ActivityIndicator& CookbookListViewController::spinner() {
+  if (!spinner_) view();
+  return *spinner_;
+}
+
+// ---- rows ---------------------------------------------------------------------------------------
+
+int CookbookListViewController::gridRowCount() const {
+  const int n = static_cast<int>(items_.size());
+  return (n + kRecipesPerRow - 1) / kRecipesPerRow;
+}
+
+bool CookbookListViewController::canLoadMore() const {
+  return !isLoadingMore_ && !items_.empty() && total_ > static_cast<int>(items_.size());
+}
+
+int CookbookListViewController::numberOfRows(kit::TableView&, int) {
+  const int n = static_cast<int>(items_.size());
+  // A short list never offers more, whatever the service's total says.
+  if (total_ > n && n >= kPageSize) return gridRowCount() + 1;
+  if (total_ == 0 && !isLoadingNew_) return 1;
+  return gridRowCount();
+}
+
+std::shared_ptr<kit::TableViewCell> CookbookListViewController::cellForRow(kit::TableView& table, kit::IndexPath ip) {
+  if (ip.row < gridRowCount() && !items_.empty()) return gridCell(table, ip.row);
+  if (ip.row != 0) return moreCell(table);
+  return emptyCell(table);
+}
+
+double CookbookListViewController::heightForRow(kit::TableView& table, kit::IndexPath ip) {
+  if (ip.row < gridRowCount() && !items_.empty()) return kGridRowHeight;
+  if (ip.row != 0) return kMoreRowHeight;
+  return table.frame().height();
+}
+
+void CookbookListViewController::didSelectRow(kit::TableView&, kit::IndexPath ip) {
+  if (ip.row == gridRowCount()) pullUpToRefresh();
+}
+
+std::shared_ptr<kit::TableViewCell> CookbookListViewController::gridCell(kit::TableView& table, int row) {
+  auto cell = table.dequeueReusableCell(kGridCellId);
+  if (!cell) {
+    cell = std::make_shared<kit::TableViewCell>(kit::TableViewCellStyle::Default, kGridCellId);
+    cell->setSelectionStyle(kit::TableViewCellSelectionStyle::None);
+    cell->setBackgroundColor(kit::Color::clear());
+    for (int i = 0; i < kRecipesPerRow; ++i) {
+      auto grid = std::make_shared<ImageTextGrid>(kit::Rect{kGridX[i], kGridY, kGridSize, kGridSize});
+      grid->setTag(kFirstGridTag + i);
+      grid->setDelegate(this);
+      cell->contentView().addSubview(grid);
+    }
+  }
+  const int n = static_cast<int>(items_.size());
+  for (int i = 0; i < kRecipesPerRow; ++i) {
+    auto* grid = dynamic_cast<ImageTextGrid*>(cell->contentView().viewWithTag(kFirstGridTag + i));
+    if (!grid) continue;
+    const int index = row * kRecipesPerRow + i;
+    grid->setHidden(index >= n);
+    if (index < n) showGrid(*grid, index);
+  }
+  return cell;
+}
+
+void CookbookListViewController::showGrid(ImageTextGrid& grid, int index) {
+  const CookItem& item = items_[static_cast<std::size_t>(index)];
+  const kit::Image picture = getImageByUrl(item.cbSmallPic);
+  if (picture.isNull()) {
+    grid.imageView().setImage(kit::imageNamed(kPlaceholderPicture));
+    grid.activityView().startAnimating();
+  } else {
+    grid.imageView().setImage(picture);
+    grid.activityView().stopAnimating();
+  }
+  grid.label().setText(item.cbName);
+  grid.setIndex(index);
+  grid.setNeedsLayout();
+}
+
+std::shared_ptr<kit::TableViewCell> CookbookListViewController::moreCell(kit::TableView& table) {
+  auto cell = std::dynamic_pointer_cast<MoreTableCell>(table.dequeueReusableCell(kMoreCellId));
+  if (!cell) {
+    cell = std::make_shared<MoreTableCell>(kit::TableViewCellStyle::Default, kMoreCellId);
+    cell->setBackgroundColor(kit::Color::clear());
+  }
+  cell->setLoadingMore(isLoadingMore_);
+  return cell;
+}
+
+std::shared_ptr<kit::TableViewCell> CookbookListViewController::emptyCell(kit::TableView& table) {
+  auto cell = table.dequeueReusableCell(kEmptyCellId);
+  if (!cell) {
+    cell = std::make_shared<kit::TableViewCell>(kit::TableViewCellStyle::Default, kEmptyCellId);
+    cell->setSelectionStyle(kit::TableViewCellSelectionStyle::None);
+    cell->setBackgroundColor(kit::Color::clear());
+    auto label = std::make_shared<kit::Label>(kit::Rect{{0, 0}, table.frame().size});
+    label->setText(kEmptyResultText);
+    label->setFont(kit::Font::system(16));
+    label->setTextColor(kEmptyTextColour);
+    label->setTextAlignment(kit::TextAlignment::Center);
+    label->setBackgroundColor(kit::Color::clear());
+    cell->contentView().addSubview(label);
+  }
+  return cell;
+}
+
+// ---- pull gestures ------------------------------------------------------------------------------
+
+void CookbookListViewController::scrollViewDidScroll(kit::ScrollView& scrollView) {
+  if (refreshHeader_) refreshHeader_->followDrag(scrollView.contentOffset().y);
+}
+
+void CookbookListViewController::scrollViewDidEndDragging(kit::ScrollView& scrollView, bool) {
+  const double y = scrollView.contentOffset().y;
+  if (refreshHeader_ && kit::RefreshTableHeaderView::shouldRefresh(y)) {
+    refreshHeader_->beginLoading(scrollView);
+    pullDownToRefresh();
+  } else if (y > scrollView.contentSize().height - scrollView.frame().height()) {
+    pullUpToRefresh();
+  }
+}
+
+void CookbookListViewController::hiddenRefreshHeader(bool hide) {
+  if (!refreshHeader_) return;
+  if (hide) {
+    refreshHeader_->endLoading(tableView());
+  } else {
+    refreshHeader_->beginLoading(tableView());
+  }
+}
+
+// ---- replies ------------------------------------------------------------------------------------
+
+int CookbookListViewController::parseBlogList(std::string_view reply, std::vector<CookItem>& array, int& total) {
+  return RecipeListReply::parseBlogList(reply, array, total);
+}
+
+std::vector<CookItem> CookbookListViewController::removeDuplicate(std::vector<CookItem> records) const {
+  std::unordered_set<std::string> seen;
+  std::erase_if(records, [&](const CookItem& item) {
+    return listedIds_.contains(item.cbId) || !seen.insert(item.cbId).second;
+  });
+  return records;
+}
+
+void CookbookListViewController::clearItems() {
+  items_.clear();
+  listedIds_.clear();
+  iconsScanned_ = 0;
+  total_ = 0;
+}
+
+void CookbookListViewController::replaceRecords(std::vector<CookItem> records) {
+  clearItems();
+  appendRecords(std::move(records));
+}
+
+void CookbookListViewController::appendRecords(std::vector<CookItem> records) {
+  for (auto& item : removeDuplicate(std::move(records))) {
+    listedIds_.insert(item.cbId);
+    items_.push_back(std::move(item));
+  }
+}
+
+void CookbookListViewController::showPage(std::vector<CookItem> records, int total) {
+  if (isLoadingNew_) {
+    replaceRecords(std::move(records));
+  } else {
+    appendRecords(std::move(records));
+  }
+  total_ = total;
+  endLoading();
+  downloadIcons();
+}
+
+void CookbookListViewController::endLoading() {
+  isLoadingNew_ = false;
+  isLoadingMore_ = false;
+  if (spinner_) spinner_->stopAnimating();
+  if (tableView_) tableView_->reloadData();
+  hiddenRefreshHeader(true);
+}
+
+void CookbookListViewController::cacheReply(const kit::HttpRequest& request) {
+  auto key = request.userInfo().find("blogUrl");
+  if (key == request.userInfo().end() || key->second.empty()) return;
+  const auto lifetime = std::chrono::seconds(static_cast<long long>(xmlDefaultTimeoutInterval_));
+  DiskCache::sharedCache().setString(key->second, request.responseString(), lifetime);
+}
+
+// ---- requests -----------------------------------------------------------------------------------
+
+void CookbookListViewController::requestCookBook(const std::string& url, bool indicator) {
+  auto request = createRequest(
+      url, [this](kit::HttpRequest& r) { blogRequestFinished(r); }, [this](kit::HttpRequest& r) { blogRequestFailed(r); },
+      kRequestTimeoutSeconds, {{"blogUrl", md5(url)}});
+  kit::logText(kit::LogLevel::Info, url);
+  request->start(lifeGuard());
+  if (indicator) spinner().startAnimating();
+}
+
+void CookbookListViewController::requestAndCacheInbackground(const std::string& url) {
+  auto request = createRequest(
+      url, [this](kit::HttpRequest& r) { blogRequestInbackgroundFinished(r); },
+      [this](kit::HttpRequest& r) { blogRequestInbackgroundFailed(r); }, kRequestTimeoutSeconds,
+      {{"blogUrl", md5(url)}});
+  kit::log(kit::LogLevel::Info, "requestAndCacheInbackground %s", url.c_str());
+  request->start(lifeGuard());
+}
+
+void CookbookListViewController::blogRequestFinished(kit::HttpRequest& request) {
+  if (request.responseStatusCode() != 200 || request.error()) return endLoading();
+  std::vector<CookItem> records;
+  int total = 0;
+  if (parseBlogList(request.responseString(), records, total) != RecipeListReply::kSuccess) {
+    kit::logText(kit::LogLevel::Warning, "parse err");
+    return endLoading();
+  }
+  showPage(std::move(records), total);
+  cacheReply(request);
+}
+
+void CookbookListViewController::blogRequestFailed(kit::HttpRequest&) {
+  showAlertWhenFail();
+  endLoading();
+}
+
+void CookbookListViewController::blogRequestInbackgroundFinished(kit::HttpRequest& request) {
+  if (request.responseStatusCode() != 200 || request.error()) return;
+  std::vector<CookItem> records;
+  int total = 0;
+  if (parseBlogList(request.responseString(), records, total) != RecipeListReply::kSuccess) {
+    kit::logText(kit::LogLevel::Warning, "parse err");
+    return;
+  }
+  cacheReply(request);
+  // Only a list whose first recipe changed is worth disturbing the user for.
+  if (items_.empty() || records.empty() || records.front().cbId == items_.front().cbId || isLoadingNew_ ||
+      isLoadingMore_) {
+    return;
+  }
+  kit::logText(kit::LogLevel::Info, "后台获取数据并刷新了界面");
+  replaceRecords(std::move(records));
+  total_ = total;
+  tableView().reloadData();
+  downloadIcons();
+}
+
+// ---- pictures -----------------------------------------------------------------------------------
+
+kit::Image CookbookListViewController::getImageByUrl(const std::string& url) {
+  if (url.empty()) return {};
+  const std::string key = md5(url);
+  if (auto found = icons_.find(key); found != icons_.end()) return found->second;
+  if (!picturesAsked_.contains(key) && DiskCache::sharedCache().hasCacheForKey(key)) decodeCachedPicture(key);
+  return {};
+}
+
+void CookbookListViewController::decodeCachedPicture(const std::string& key) {
+  picturesAsked_.insert(key);
+  DiskCache* cache = &DiskCache::sharedCache();  // the home of now, not of when the worker runs
+  kit::runInBackground<kit::Image>(
+      lifeGuard(),
+      [cache, key](const kit::CancelFlag&) {
+        auto bytes = cache->dataForKey(key);
+        if (!bytes) return kit::Image();
+        auto picture = kit::Image::decode(*bytes);
+        return picture ? *picture : kit::Image();
+      },
+      [this, key](kit::Image picture) {
+        keepPicture(key, std::move(picture));
+        if (tableView_) tableView_->reloadData();
+      });
+}
+
+void CookbookListViewController::keepPicture(const std::string& key, kit::Image picture) {
+  if (!picture.isNull()) icons_[key] = std::move(picture);
+}
+
+void CookbookListViewController::downloadIcons() {
+  // Records before iconsScanned_ were looked at when they arrived; each picture is asked for once.
+  DiskCache& cache = DiskCache::sharedCache();
+  for (; iconsScanned_ < items_.size(); ++iconsScanned_) {
+    const std::string& url = items_[iconsScanned_].cbSmallPic;
+    if (url.empty()) continue;
+    const std::string key = md5(url);
+    if (icons_.contains(key) || picturesAsked_.contains(key) || cache.hasCacheForKey(key)) continue;
+    downloadImage(url, key);
+  }
+}
+
+void CookbookListViewController::downloadImage(const std::string& url, const std::string& identify) {
+  picturesAsked_.insert(identify);
+  std::shared_ptr<kit::NetworkQueue> queue;
+  if (!queueArray().empty()) {
+    queue = queueArray().front();
+  } else {
+    queue = createRequestQueue();
+    queue->setCancelsAllOnFailure(false);  // one missing picture must not stop the others
+  }
+  auto request = createRequestForQueue(url, kRequestTimeoutSeconds, {{"url", url}, {"identify", identify}});
+  request->setRetriesOnTimeout(1);
+  request->setDownloadDestination(downloadFile());
+  request->onFinished = [this](kit::HttpRequest& r) { downloadImageFinish(r); };
+  request->onFailed = [this](kit::HttpRequest& r) { downloadImageFail(r); };
+  queue->add(request);
+  queue->go(lifeGuard());
+}
+
+void CookbookListViewController::downloadImageFinish(kit::HttpRequest& request) {
+  const std::filesystem::path file = request.downloadDestination();
+  const bool usable = request.responseStatusCode() == 200 && !request.error() &&
+                      isPictureType(request.responseHeaders().get("Content-Type"));
+  if (!usable) {
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+    tableView().reloadData();
+    return;
+  }
+  const std::string identify = request.userInfo().at("identify");
+  const std::string cacheKey = md5(request.userInfo().at("url"));
+  DiskCache* cache = &DiskCache::sharedCache();
+  // Reading and decoding the file is no work for the main thread.
+  kit::runInBackground<kit::Image>(
+      lifeGuard(),
+      [cache, file, cacheKey](const kit::CancelFlag&) {
+        const std::string bytes = readAll(file);
+        std::error_code ignored;
+        std::filesystem::remove(file, ignored);
+        auto picture = kit::Image::decode(bytes);
+        if (!picture || picture->isNull()) return kit::Image();
+        cache->setData(cacheKey, bytes);
+        return *picture;
+      },
+      [this, identify](kit::Image picture) {
+        keepPicture(identify, std::move(picture));
+        tableView().reloadData();
+      });
+}
+
+void CookbookListViewController::downloadImageFail(kit::HttpRequest& request) {
+  kit::logText(kit::LogLevel::Warning, "downloadImageFail");
+  std::error_code ignored;
+  std::filesystem::remove(request.downloadDestination(), ignored);
+}

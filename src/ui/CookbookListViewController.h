@@ -1,0 +1,181 @@
+#pragma once
+// The base of the screens that show recipes as a paged grid of pictures with titles (keyword
+// results, a category page, an author's page). It owns the list state, the table (two recipes a row,
+// a load-more row, an empty-result row), the request of one page, the merge of a reply into the
+// list, the disk-cache write of good replies, the pictures and the pull-to-refresh header.
+//
+// Subclasses build the request URLs, decide between cache and network, and start pages from the
+// hooks pullDownToRefresh() and pullUpToRefresh(). Before a page starts they set isLoadingNew (the
+// reply replaces the list) or isLoadingMore (it is appended); the base clears both when the page
+// ends. A first page asks s = 0 and l = pageSize(); a further page asks s = items().size() and may
+// start only when canLoadMore().
+//
+// Appending a page costs in proportion to the page, not to the list already shown: listed ids are
+// kept in a set, and pictures are only looked for on records not seen before.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "kit/Image.h"
+#include "kit/ui/ActivityIndicator.h"
+#include "kit/ui/RefreshTableHeaderView.h"
+#include "kit/ui/TableView.h"
+#include "model/CookItem.h"
+#include "ui/ImageTextGrid.h"
+#include "ui/RequestUIViewController.h"
+
+class CookbookListViewController : public RequestUIViewController,
+                                   public kit::TableViewDataSource,
+                                   public kit::TableViewDelegate,
+                                   public ImageTextGridDelegate {
+ public:
+  static constexpr const char* kNibName = "CookbookListViewController";
+  static constexpr const char* kEmptyResultText = "搜索结果为空";
+  static constexpr const char* kPlaceholderPicture = "list_default.png";
+  static constexpr const char* kGridCellId = "Cell";
+  static constexpr const char* kMoreCellId = "more";
+  static constexpr const char* kEmptyCellId = "none";
+  static constexpr double kRequestTimeoutSeconds = 60;
+
+  // Phone layout.
+  static constexpr int kRecipesPerRow = 2;
+  static constexpr int kPageSize = 10;
+  static constexpr double kGridRowHeight = 154;
+  static constexpr double kMoreRowHeight = 44;
+  static constexpr double kGridSize = 150;
+  static constexpr double kGridX[kRecipesPerRow] = {8, 162};
+  static constexpr double kGridY = 4;
+  static constexpr int kFirstGridTag = 1001;
+  static constexpr double kHeaderSpacerHeight = 4;
+
+  explicit CookbookListViewController(std::string nibName = kNibName);
+  ~CookbookListViewController() override;
+
+  // The table filling the view and the grey spinner centred in it (what the interface file holds).
+  void loadView() override;
+  // The refresh header when hasRefreshHeader, the spinner when hasSpinner and the list is empty,
+  // the table's background and its 4-point spacer header.
+  void viewDidLoad() override;
+
+  // ---- table ----
+  int numberOfSections(kit::TableView&) override { return 1; }
+  int numberOfRows(kit::TableView&, int section) override;
+  std::shared_ptr<kit::TableViewCell> cellForRow(kit::TableView&, kit::IndexPath ip) override;
+  double heightForRow(kit::TableView&, kit::IndexPath ip) override;
+  // The row after the last grid row (the load-more row, or the empty row) asks for more.
+  void didSelectRow(kit::TableView&, kit::IndexPath ip) override;
+
+  // ---- pull gestures ----
+  void scrollViewDidScroll(kit::ScrollView& scrollView) override;
+  void scrollViewDidEndDragging(kit::ScrollView& scrollView, bool willDecelerate) override;
+
+  // ---- hooks for subclasses (nothing here) ----
+  void scrollViewDidEndDecelerating(kit::ScrollView&) override {}
+  // `grid.index()` is the recipe's index in items().
+  void imageTextGridClicked(ImageTextGrid& /*grid*/) override {}
+  virtual void pullDownToRefresh() {}
+  virtual void pullUpToRefresh() {}
+
+  // ---- replies ----
+  // A recipe list reply: 0, or -3 empty text, -2 not XML, -1 result not "0000". `total` is taken
+  // from the reply when it holds a value of 0 or more.
+  static int parseBlogList(std::string_view reply, std::vector<CookItem>& array, int& total);
+  // Shows a page the subclass read (from the cache) or the base received: replaces the list when
+  // isLoadingNew, else appends the records not listed yet; takes `total`; ends the loading state;
+  // looks for the new records' pictures.
+  void showPage(std::vector<CookItem> records, int total);
+  // Ends a page without changing the list: both flags cleared, spinner stopped, header hidden,
+  // table reloaded.
+  void endLoading();
+  // Drops every listed record (and forgets their ids); `total` 0. The table is not reloaded.
+  void clearItems();
+  // `records` without those whose cbId is listed already (or repeated earlier in `records`).
+  std::vector<CookItem> removeDuplicate(std::vector<CookItem> records) const;
+
+  // YES: the header back to normal, the table closed up, the refresh time stamped. NO: the header
+  // loading and the table held open. Nothing without a header.
+  void hiddenRefreshHeader(bool hide);
+
+  // ---- requests ----
+  // Fetches a page for display (60 s); a good reply is cached under the MD5 of the URL.
+  void requestCookBook(const std::string& url, bool indicator);
+  // Fetches a page for the cache; it replaces the list only when its first recipe is new and no
+  // page is loading. Never alerts.
+  void requestAndCacheInbackground(const std::string& url);
+  void blogRequestFinished(kit::HttpRequest& request);
+  void blogRequestFailed(kit::HttpRequest& request);
+  void blogRequestInbackgroundFinished(kit::HttpRequest& request);
+  void blogRequestInbackgroundFailed(kit::HttpRequest&) {}
+
+  // ---- pictures ----
+  // The picture of `url` when this screen holds it decoded; a null picture otherwise. A picture
+  // found in the disk cache is decoded on a worker and the table reloads when it is ready.
+  kit::Image getImageByUrl(const std::string& url);
+  // Downloads the small pictures of the records not looked at before that are in neither cache.
+  void downloadIcons();
+  void downloadImage(const std::string& url, const std::string& identify);
+  // Keeps the picture only for status 200 and a Content-Type of exactly image/jpeg or image/png.
+  void downloadImageFinish(kit::HttpRequest& request);
+  void downloadImageFail(kit::HttpRequest& request);
+
+  // ---- state ----
+  kit::TableView& tableView();
+  kit::ActivityIndicator& spinner();
+  kit::RefreshTableHeaderView* refreshHeader() const { return refreshHeader_.get(); }
+  const std::vector<CookItem>& items() const { return items_; }
+  const std::unordered_map<std::string, kit::Image>& icons() const { return icons_; }
+  void clearIcons() { icons_.clear(); }
+  int total() const { return total_; }
+  void setTotal(int total) { total_ = total; }
+  bool isLoadingNew() const { return isLoadingNew_; }
+  void setIsLoadingNew(bool on) { isLoadingNew_ = on; }
+  bool isLoadingMore() const { return isLoadingMore_; }
+  void setIsLoadingMore(bool on) { isLoadingMore_ = on; }
+  // Set before the view loads.
+  bool hasSpinner() const { return hasSpinner_; }
+  void setHasSpinner(bool on) { hasSpinner_ = on; }
+  bool hasRefreshHeader() const { return hasRefreshHeader_; }
+  void setHasRefreshHeader(bool on) { hasRefreshHeader_ = on; }
+  // Lifetime of a cached list reply, in seconds (7 days unless the subclass sets another).
+  double xmlDefaultTimeoutInterval() const { return xmlDefaultTimeoutInterval_; }
+  void setXmlDefaultTimeoutInterval(double seconds) { xmlDefaultTimeoutInterval_ = seconds; }
+
+  int pageSize() const { return kPageSize; }
+  // A further page may start: none is loading, the list is not empty and the service has more.
+  bool canLoadMore() const;
+  // Rows with recipes: ceil(n / recipes per row).
+  int gridRowCount() const;
+
+ private:
+  std::shared_ptr<kit::TableViewCell> gridCell(kit::TableView& table, int row);
+  std::shared_ptr<kit::TableViewCell> moreCell(kit::TableView& table);
+  std::shared_ptr<kit::TableViewCell> emptyCell(kit::TableView& table);
+  void showGrid(ImageTextGrid& grid, int index);
+  void appendRecords(std::vector<CookItem> records);
+  void replaceRecords(std::vector<CookItem> records);
+  void cacheReply(const kit::HttpRequest& request);
+  void decodeCachedPicture(const std::string& key);
+  void keepPicture(const std::string& key, kit::Image picture);
+
+  std::shared_ptr<kit::TableView> tableView_;
+  std::shared_ptr<kit::ActivityIndicator> spinner_;
+  std::shared_ptr<kit::RefreshTableHeaderView> refreshHeader_;
+
+  std::vector<CookItem> items_;
+  std::unordered_set<std::string> listedIds_;
+  std::unordered_map<std::string, kit::Image> icons_;
+  // Picture keys being decoded from the disk cache or downloaded, or that failed: each is tried once.
+  std::unordered_set<std::string> picturesAsked_;
+  // items_[0, iconsScanned_) have had their pictures looked for.
+  std::size_t iconsScanned_ = 0;
+  int total_ = 0;
+  bool isLoadingNew_ = false;
+  bool isLoadingMore_ = false;
+  bool hasSpinner_ = false;
+  bool hasRefreshHeader_ = false;
+  double xmlDefaultTimeoutInterval_ = 604800;
+};
