@@ -21,6 +21,7 @@ void RecipeService::addRoutes(HttpStandin& server) {
     addUpdateRoutes(server, *this);
     addStatisticsRoutes(server, *this);
     addPictureRoutes(server, *this);
+    addStoreRoutes(server, *this);
 }
 
 void RecipeService::setKeepAliveSeconds(int seconds) {

@@ -15,5 +15,6 @@ void addUserRoutes(HttpStandin& server, RecipeService& service);        // autho
 void addUpdateRoutes(HttpStandin& server, RecipeService& service);      // update check, push token
 void addStatisticsRoutes(HttpStandin& server, RecipeService& service);  // statistics uploads
 void addPictureRoutes(HttpStandin& server, RecipeService& service);     // pictures the replies name
+void addStoreRoutes(HttpStandin& server, RecipeService& service);       // the store's review page
 
 }  // namespace standins::recipe

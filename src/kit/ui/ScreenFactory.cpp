@@ -17,6 +17,8 @@ void add(const std::string& nibName, Maker maker) { makers()[nibName] = std::mov
 
 bool has(const std::string& nibName) { return makers().count(nibName) != 0; }
 
+void remove(const std::string& nibName) { makers().erase(nibName); }
+
 std::shared_ptr<ViewController> make(const std::string& nibName) {
   auto it = makers().find(nibName);
   if (it == makers().end()) {

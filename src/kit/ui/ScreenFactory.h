@@ -15,6 +15,8 @@ namespace ScreenFactory {
 using Maker = std::function<std::shared_ptr<ViewController>(const std::string& nibName)>;
 void add(const std::string& nibName, Maker maker);
 bool has(const std::string& nibName);
+// Forgets the maker of `nibName` (tests that stand a screen of their own in for a real one).
+void remove(const std::string& nibName);
 // A new screen made for `nibName`, or nullptr (logged) for a name nobody registered.
 std::shared_ptr<ViewController> make(const std::string& nibName);
 std::vector<std::string> names();
