@@ -3,15 +3,23 @@
 // window, the recipe stand-in, Wi-Fi), a navigation stack to show a screen in, and a small screen
 // standing in for the recipe detail screen that records the recipe it was opened with.
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "../ui/HomeFixture.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/ViewController.h"
+#include "support/Spin.h"
 #include "ui/ScreenSetup.h"
 
 namespace browsetest {
+
+// Waits for what the screens fetch from the stand-in: generous, for a loaded machine.
+inline bool waitUntil(const std::function<bool()>& pred) {
+  return testsupport::spinUntil(pred, std::chrono::seconds(20));
+}
 
 class RecordedDetail : public kit::ViewController, public CookItemScreen {
  public:

@@ -24,7 +24,6 @@
 namespace browsetest {
 namespace {
 
-using testsupport::spinUntil;
 
 class MoreScreenTest : public BrowseTest {
  protected:
@@ -68,7 +67,7 @@ TEST_F(MoreScreenTest, ClearingTheCacheAsksFirstAndReportsSuccess) {
 
   kit::AlertView::queueAnswer(0);  // 取消
   ASSERT_TRUE(kit::simulate::tap(row(more, "清理缓存")));
-  ASSERT_TRUE(spinUntil([] { return kit::AlertView::visibleAlerts().empty() && !kit::AlertView::shownLog().empty(); }));
+  ASSERT_TRUE(waitUntil([] { return kit::AlertView::visibleAlerts().empty() && !kit::AlertView::shownLog().empty(); }));
   EXPECT_EQ(kit::AlertView::shownLog().back().title, "确定清除浏览缓存?");
   EXPECT_EQ(kit::AlertView::shownLog().back().buttons, (std::vector<std::string>{"取消", "确定"}));
   EXPECT_TRUE(cache.hasCacheForKey("some_reply"));
@@ -76,7 +75,7 @@ TEST_F(MoreScreenTest, ClearingTheCacheAsksFirstAndReportsSuccess) {
 
   kit::AlertView::queueAnswer(1);  // 确定
   ASSERT_TRUE(kit::simulate::tap(row(more, "清理缓存")));
-  ASSERT_TRUE(spinUntil([] { return kit::ProgressHud::currentStatus() == "成功清除缓存"; }));
+  ASSERT_TRUE(waitUntil([] { return kit::ProgressHud::currentStatus() == "成功清除缓存"; }));
   EXPECT_FALSE(cache.hasCacheForKey("some_reply"));
 }
 
@@ -102,7 +101,7 @@ TEST_F(MoreScreenTest, RatingOpensTheStorePageWhichTheStandinServes) {
 TEST_F(MoreScreenTest, AboutShowsTheVersionAndOpensTheSite) {
   MoreViewController& more = showMore();
   ASSERT_TRUE(kit::simulate::tap(row(more, "关于")));
-  ASSERT_TRUE(spinUntil([&] { return stack().viewControllers().size() == 2; }));
+  ASSERT_TRUE(waitUntil([&] { return stack().viewControllers().size() == 2; }));
   auto* about = dynamic_cast<IntroductionViewController*>(stack().topViewController());
   ASSERT_NE(about, nullptr);
   EXPECT_EQ(about->verLabel().text(), std::string("v") + LUMORA_TEST_BUNDLE_VERSION + " ");

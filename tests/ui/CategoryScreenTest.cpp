@@ -21,7 +21,6 @@ namespace browsetest {
 namespace {
 
 using namespace std::chrono_literals;
-using testsupport::spinUntil;
 
 class CategoryScreenTest : public BrowseTest {
  protected:
@@ -52,8 +51,6 @@ class CategoryScreenTest : public BrowseTest {
 };
 
 TEST_F(CategoryScreenTest, OpeningMakesTheFirstTwoPagesWithOneRequestEachAndCachesThemForThreeDays) {
-  kit::TestClock clock;
-  kit::Clock::install(&clock);
   ChefCookbookViewController& screen = openCategories();
   EXPECT_EQ(madePages(screen), (std::vector<int>{0, 1}));
   const std::vector<int> events = postedEvents();
@@ -63,7 +60,7 @@ TEST_F(CategoryScreenTest, OpeningMakesTheFirstTwoPagesWithOneRequestEachAndCach
 
   auto& all = *screen.viewControllers()[0];
   auto& soups = *screen.viewControllers()[1];
-  ASSERT_TRUE(spinUntil([&] { return all.items().size() == 10 && !soups.items().empty(); }));
+  ASSERT_TRUE(waitUntil([&] { return all.items().size() == 10 && !soups.items().empty(); }));
   EXPECT_EQ(askedCategories(), (std::vector<std::string>{"", "煲汤类"}));
   for (const CookItem& item : soups.items()) {
     const auto* recipe = [&]() -> const standins::recipe::Recipe* {
@@ -75,11 +72,16 @@ TEST_F(CategoryScreenTest, OpeningMakesTheFirstTwoPagesWithOneRequestEachAndCach
     EXPECT_EQ(recipe->category, "煲汤类");
   }
   ASSERT_TRUE(DiskCache::sharedCache().hasCacheForKey(pageKey("煲汤类")));
+  // Days later, on a test clock (installed only now: the requests above ran on real time).
+  kit::TestClock clock;
+  kit::Clock::install(&clock);
+  struct Uninstall {
+    ~Uninstall() { kit::Clock::install(nullptr); }
+  } uninstall;
   clock.advance(std::chrono::hours(71));
   EXPECT_TRUE(DiskCache::sharedCache().hasCacheForKey(pageKey("煲汤类")));
   clock.advance(std::chrono::hours(2));
   EXPECT_FALSE(DiskCache::sharedCache().hasCacheForKey(pageKey("煲汤类"))) << "three days, not seven";
-  kit::Clock::install(nullptr);
 }
 
 TEST_F(CategoryScreenTest, MenuAndPagesFollowEachOther) {
@@ -88,7 +90,7 @@ TEST_F(CategoryScreenTest, MenuAndPagesFollowEachOther) {
   EXPECT_EQ(madePages(screen), (std::vector<int>{0, 1, 3, 4, 5}));
   kit::ScrollView& pages = screen.scrollPageView().scrollView();
   EXPECT_DOUBLE_EQ(pages.contentOffset().x, 4 * pages.bounds().width());
-  ASSERT_TRUE(spinUntil([&] { return askedCategories().size() == 5; }));
+  ASSERT_TRUE(waitUntil([&] { return askedCategories().size() == 5; })) << testing::PrintToString(askedCategories());
   testsupport::spinFor(200ms);
   EXPECT_EQ(askedCategories().size(), 5u) << "each page asked once";
   const std::vector<int> events = postedEvents();
@@ -96,7 +98,7 @@ TEST_F(CategoryScreenTest, MenuAndPagesFollowEachOther) {
 
   // A swipe to the next page ends with the menu on its title.
   ASSERT_TRUE(kit::simulate::dragView(screen.scrollPageView(), -200, 0, 10, 0.2));
-  ASSERT_TRUE(spinUntil([&] { return !pages.isDecelerating() && screen.menuBar().selectedIndex() == 5; }));
+  ASSERT_TRUE(waitUntil([&] { return !pages.isDecelerating() && screen.menuBar().selectedIndex() == 5; }));
   EXPECT_DOUBLE_EQ(pages.contentOffset().x, 5 * pages.bounds().width());
   EXPECT_TRUE(screen.viewControllers()[6] != nullptr);
 }
@@ -109,7 +111,7 @@ TEST_F(CategoryScreenTest, CachedPagesShowFirstAndOnlyTheAllPageRefreshesBehind)
   auto& all = *screen.viewControllers()[0];
   auto& soups = *screen.viewControllers()[1];
   EXPECT_EQ(soups.items().size(), 1u) << "shown from the cache at once";
-  ASSERT_TRUE(spinUntil([&] { return !all.items().empty() && all.items().front().cbId != "x1"; }))
+  ASSERT_TRUE(waitUntil([&] { return !all.items().empty() && all.items().front().cbId != "x1"; }))
       << "the silent refresh brought a different first recipe";
   testsupport::spinFor(200ms);
   EXPECT_EQ(askedCategories(), (std::vector<std::string>{""}));
@@ -117,7 +119,7 @@ TEST_F(CategoryScreenTest, CachedPagesShowFirstAndOnlyTheAllPageRefreshesBehind)
 
   // Pulling down asks the network.
   soups.pullDownToRefresh();
-  ASSERT_TRUE(spinUntil([&] { return soups.items().size() > 1; }));
+  ASSERT_TRUE(waitUntil([&] { return soups.items().size() > 1; }));
   EXPECT_EQ(askedCategories(), (std::vector<std::string>{"", "煲汤类"}));
 }
 
@@ -140,10 +142,10 @@ TEST_F(CategoryScreenTest, OfflineShowsCachedPagesAndAlertsOnlyWhenAskedForMore)
 TEST_F(CategoryScreenTest, MoreAsksTheNextPageOnlyWhileTheServiceHasMore) {
   ChefCookbookViewController& screen = openCategories();
   auto& all = *screen.viewControllers()[0];
-  ASSERT_TRUE(spinUntil([&] { return all.items().size() == 10; }));
+  ASSERT_TRUE(waitUntil([&] { return all.items().size() == 10; }));
   ASSERT_GT(all.total(), 10);
   all.pullUpToRefresh();
-  ASSERT_TRUE(spinUntil([&] { return all.items().size() == 20; }, 15s));
+  ASSERT_TRUE(waitUntil([&] { return all.items().size() == 20; }));
   const auto pages = standin().requests().withPathEnding("get_cookbook_by_chef.php");
   EXPECT_EQ(pages.back().param("s"), "10");
 
@@ -155,7 +157,7 @@ TEST_F(CategoryScreenTest, MoreAsksTheNextPageOnlyWhileTheServiceHasMore) {
   ASSERT_NE(screen.viewControllers()[5], nullptr);
   auto& sweets = *screen.viewControllers()[5];
   ASSERT_EQ(sweets.items().size(), 10u);
-  ASSERT_TRUE(spinUntil([&] { return askedCategories().size() == 5; })) << "the neighbours 4 and 6 asked theirs";
+  ASSERT_TRUE(waitUntil([&] { return askedCategories().size() == 5; })) << "the neighbours 4 and 6 asked theirs";
   const std::size_t before = askedCategories().size();
   sweets.pullUpToRefresh();
   EXPECT_FALSE(sweets.isLoadingMore());
@@ -166,17 +168,17 @@ TEST_F(CategoryScreenTest, MoreAsksTheNextPageOnlyWhileTheServiceHasMore) {
 TEST_F(CategoryScreenTest, TappedRecipeOpensTheDetailAndForegroundReloadsTheAllPage) {
   ChefCookbookViewController& screen = openCategories();
   auto& all = *screen.viewControllers()[0];
-  ASSERT_TRUE(spinUntil([&] { return all.items().size() == 10; }));
+  ASSERT_TRUE(waitUntil([&] { return all.items().size() == 10; }));
   kit::simulate::layoutAll();
   auto* grid = dynamic_cast<ImageTextGrid*>(all.tableView().cellForRow({0, 1})->contentView().viewWithTag(1002));
   ASSERT_NE(grid, nullptr);
   ASSERT_TRUE(kit::simulate::tap(*grid));
-  ASSERT_TRUE(spinUntil([&] { return openedDetail() != nullptr; }));
+  ASSERT_TRUE(waitUntil([&] { return openedDetail() != nullptr; }));
   EXPECT_EQ(openedDetail()->shown.cbId, all.items()[3].cbId);
 
   const std::size_t before = askedCategories().size();
   kit::NotificationCenter::defaultCenter().post("UpdateWhenEnterForeground");
-  ASSERT_TRUE(spinUntil([&] { return askedCategories().size() == before + 1; }));
+  ASSERT_TRUE(waitUntil([&] { return askedCategories().size() == before + 1; }));
   EXPECT_EQ(askedCategories().back(), "") << "only the all page reloads";
 }
 

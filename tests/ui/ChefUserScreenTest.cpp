@@ -16,7 +16,6 @@ namespace browsetest {
 namespace {
 
 using namespace std::chrono_literals;
-using testsupport::spinUntil;
 
 const char* const kAuthor = "1001";
 
@@ -40,7 +39,7 @@ class ChefUserScreenTest : public BrowseTest {
 TEST_F(ChefUserScreenTest, HeaderAndFirstPageLoadUnderTheOverlay) {
   ChefUserViewController& page = openAuthor();
   EXPECT_TRUE(kit::ProgressHud::isVisible());
-  ASSERT_TRUE(spinUntil([&] { return page.infoRequestFinish() && !page.items().empty(); }));
+  ASSERT_TRUE(waitUntil([&] { return page.infoRequestFinish() && !page.items().empty(); }));
   EXPECT_FALSE(kit::ProgressHud::isVisible());
   UserHeaderView* header = page.headerView();
   ASSERT_NE(header, nullptr);
@@ -52,12 +51,13 @@ TEST_F(ChefUserScreenTest, HeaderAndFirstPageLoadUnderTheOverlay) {
   for (const CookItem& item : page.items()) EXPECT_EQ(item.userId, kAuthor);
   EXPECT_EQ(standin().requests().withPathEnding("get_chef_info_by_uid.php").front().param("uid"), kAuthor);
   // The author's picture arrives and replaces the placeholder.
-  ASSERT_TRUE(spinUntil([&] { return kit::imageName(header->iconImageView().image()).empty(); }));
+  ASSERT_TRUE(waitUntil([&] { return kit::imageName(header->iconImageView().image()).empty(); }));
 }
 
 TEST_F(ChefUserScreenTest, DescriptionOpensToItsHeightAndClosesTo195) {
   ChefUserViewController& page = openAuthor();
-  ASSERT_TRUE(spinUntil([&] { return page.infoRequestFinish(); }));
+  // Both replies in, so that nothing reloads the table between the taps.
+  ASSERT_TRUE(waitUntil([&] { return page.infoRequestFinish() && !page.items().empty(); }));
   UserHeaderView& header = *page.headerView();
   kit::simulate::layoutAll();
   ASSERT_TRUE(kit::simulate::tapAt(header, {160, 40}));  // the top band
@@ -77,24 +77,24 @@ TEST_F(ChefUserScreenTest, DescriptionOpensToItsHeightAndClosesTo195) {
 TEST_F(ChefUserScreenTest, MoreRecipesLoadPastTheEndAndTapsOpenTheDetail) {
   ASSERT_GT(authorRecipes(), 10) << "the sample author needs more than a page";
   ChefUserViewController& page = openAuthor();
-  ASSERT_TRUE(spinUntil([&] { return page.items().size() == 10; }));
+  ASSERT_TRUE(waitUntil([&] { return page.items().size() == 10; }));
   EXPECT_EQ(page.total(), authorRecipes());
   page.pullUpToRefresh();
-  ASSERT_TRUE(spinUntil([&] { return page.items().size() == std::min<std::size_t>(20, authorRecipes()); }));
+  ASSERT_TRUE(waitUntil([&] { return page.items().size() == std::min<std::size_t>(20, authorRecipes()); }));
   EXPECT_EQ(standin().requests().withPathEnding("get_cookbook_by_uid.php").back().param("s"), "10");
 
   kit::simulate::layoutAll();
   auto* grid = dynamic_cast<ImageTextGrid*>(page.tableView().cellForRow({0, 0})->contentView().viewWithTag(1001));
   ASSERT_NE(grid, nullptr);
   ASSERT_TRUE(kit::simulate::tap(*grid));
-  ASSERT_TRUE(spinUntil([&] { return openedDetail() != nullptr; }));
+  ASSERT_TRUE(waitUntil([&] { return openedDetail() != nullptr; }));
   EXPECT_EQ(openedDetail()->shown.cbId, page.items()[0].cbId);
 }
 
 TEST_F(ChefUserScreenTest, SecondVisitWithinThreeDaysAsksNothing) {
   {
     ChefUserViewController& page = openAuthor();
-    ASSERT_TRUE(spinUntil([&] { return page.infoRequestFinish() && !page.items().empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return page.infoRequestFinish() && !page.items().empty(); }));
   }
   ASSERT_EQ(infoRequests(), 1u);
   ASSERT_EQ(pageRequests(), 1u);
@@ -123,7 +123,7 @@ TEST_F(ChefUserScreenTest, FailuresHideTheOverlayAndDamagedCacheIsDropped) {
   standin().misbehaviour().add({standins::Fault::ServerError, {}, "get_chef_info_by_uid", 1});
   ChefUserViewController& page = openAuthor();
   EXPECT_FALSE(DiskCache::sharedCache().hasCacheForKey(infoKey)) << "a cached reply that does not parse goes";
-  ASSERT_TRUE(spinUntil([&] { return page.infoRequestFinish(); }));
+  ASSERT_TRUE(waitUntil([&] { return page.infoRequestFinish(); }));
   EXPECT_FALSE(kit::ProgressHud::isVisible());
 
   standin().misbehaviour().add({standins::Fault::Hang, {}, "get_chef_info_by_uid", 1});
@@ -140,8 +140,8 @@ TEST_F(ChefUserScreenTest, FailuresHideTheOverlayAndDamagedCacheIsDropped) {
 TEST_F(ChefUserScreenTest, AuthorPictureServedAsTextIsNeitherShownNorCached) {
   standin().misbehaviour().add({standins::Fault::NotXml, {}, "user_1001", -1});
   ChefUserViewController& page = openAuthor();
-  ASSERT_TRUE(spinUntil([&] { return page.infoRequestFinish(); }));
-  ASSERT_TRUE(spinUntil([&] { return requestsEnding("user_1001.jpg") == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return page.infoRequestFinish(); }));
+  ASSERT_TRUE(waitUntil([&] { return requestsEnding("user_1001.jpg") == 1; }));
   testsupport::spinFor(300ms);
   EXPECT_EQ(kit::imageName(page.headerView()->iconImageView().image()), "chef_default_icon.png");
   EXPECT_FALSE(DiskCache::sharedCache().hasCacheForKey(md5(page.userInfo().userIcon)));
