@@ -7,7 +7,10 @@
 namespace testsupport {
 
 RecipeStandin::RecipeStandin() : service_(std::make_unique<standins::recipe::RecipeService>()) {
-    service_->setKeepAliveSeconds(0);  // so that stopping at the end of a test does not wait
+    // One second: short, so that stopping at the end of a test hardly waits, but not zero: with zero
+    // the server drops every connection whose request has not arrived at the very moment it looks,
+    // and a loaded machine then sees "Empty reply from server" for requests that were on their way.
+    service_->setKeepAliveSeconds(1);
     if (!service_->start(0, 0)) {
         ADD_FAILURE() << "the recipe stand-in could not bind loopback ports";
         return;

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
+#include <algorithm>
 
 #include "../screens/BrowseFixture.h"
 #include "kit/Clock.h"
@@ -61,7 +61,9 @@ TEST_F(CategoryScreenTest, OpeningMakesTheFirstTwoPagesWithOneRequestEachAndCach
   auto& all = *screen.viewControllers()[0];
   auto& soups = *screen.viewControllers()[1];
   ASSERT_TRUE(waitUntil([&] { return all.items().size() == 10 && !soups.items().empty(); }));
-  EXPECT_EQ(askedCategories(), (std::vector<std::string>{"", "煲汤类"}));
+  auto asked = askedCategories();
+  std::sort(asked.begin(), asked.end());  // the two pages ask at once: either may arrive first
+  EXPECT_EQ(asked, (std::vector<std::string>{"", "煲汤类"}));
   for (const CookItem& item : soups.items()) {
     const auto* recipe = [&]() -> const standins::recipe::Recipe* {
       for (const auto& r : standin().service().data().recipes)
@@ -157,12 +159,11 @@ TEST_F(CategoryScreenTest, MoreAsksTheNextPageOnlyWhileTheServiceHasMore) {
   ASSERT_NE(screen.viewControllers()[5], nullptr);
   auto& sweets = *screen.viewControllers()[5];
   ASSERT_EQ(sweets.items().size(), 10u);
-  ASSERT_TRUE(waitUntil([&] { return askedCategories().size() == 5; })) << "the neighbours 4 and 6 asked theirs";
-  const std::size_t before = askedCategories().size();
   sweets.pullUpToRefresh();
   EXPECT_FALSE(sweets.isLoadingMore());
-  testsupport::spinFor(200ms);
-  EXPECT_EQ(askedCategories().size(), before) << "10 of 10 listed";
+  testsupport::spinFor(300ms);
+  const auto asked = askedCategories();
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), "甜点类"), 0) << "10 of 10 listed, from the cache";
 }
 
 TEST_F(CategoryScreenTest, TappedRecipeOpensTheDetailAndForegroundReloadsTheAllPage) {

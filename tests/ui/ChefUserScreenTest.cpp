@@ -77,7 +77,8 @@ TEST_F(ChefUserScreenTest, DescriptionOpensToItsHeightAndClosesTo195) {
 TEST_F(ChefUserScreenTest, MoreRecipesLoadPastTheEndAndTapsOpenTheDetail) {
   ASSERT_GT(authorRecipes(), 10) << "the sample author needs more than a page";
   ChefUserViewController& page = openAuthor();
-  ASSERT_TRUE(waitUntil([&] { return page.items().size() == 10; }));
+  ASSERT_TRUE(waitUntil([&] { return page.items().size() == 10; }))
+      << "served: " << pageRequests() << " loading " << page.isLoadingNew() << " total " << page.total();
   EXPECT_EQ(page.total(), authorRecipes());
   page.pullUpToRefresh();
   ASSERT_TRUE(waitUntil([&] { return page.items().size() == std::min<std::size_t>(20, authorRecipes()); }));
