@@ -317,9 +317,9 @@ void ShakeViewController::requestFinished(kit::HttpRequest& request) {
     return;
   }
   if (coverView_ && coverView_->frame().y() != 0) coverMoveAnimation(kCoverUp);
-  kit::runDetached([&cache = DiskCache::sharedCache(), body = request.responseString()] {
-    cache.setString(kCacheKey, body);
-  });
+  // Written here, in reply order (a few kilobytes): writes from workers could land out of order and
+  // leave an older batch in the cache.
+  DiskCache::sharedCache().setString(kCacheKey, request.responseString());
   takeBatch(std::move(batch));
 }
 
