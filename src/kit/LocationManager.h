@@ -10,7 +10,7 @@
 
 #include "kit/Clock.h"
 #include "kit/LifeGuard.h"
-#include "kit/ui/Guarded.h"
+#include "kit/Guarded.h"
 
 namespace kit {
 

@@ -14,7 +14,7 @@
 
 #include "kit/LocationManager.h"
 #include "kit/Timer.h"
-#include "kit/ui/Guarded.h"
+#include "kit/Guarded.h"
 
 class LocationManager;
 

@@ -1,6 +1,6 @@
 #include "screens/IntroductionViewController.h"
 
-#include "kit/Settings.h"
+#include "net/NetSettings.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Pictures.h"
@@ -54,7 +54,7 @@ void IntroductionViewController::loadView() {
   centerLabel_ = label({30, 184, 260, 80}, "每天为你推荐好菜谱，\n摇一摇换一批，\n收藏菜谱，一键生成购物单。", 14,
                        kit::Color::black());
   cookLink_ = std::make_shared<kit::Button>(kit::Rect{60, 276, 200, 30});
-  cookLink_->setTitle(shownAddress(kit::Settings::string("maker.web_site")));
+  cookLink_->setTitle(shownAddress(net::settings::makerWebSite.string()));
   cookLink_->setTitleColor(kit::Color::rgb(214, 101, 118));
   cookLink_->titleLabel().setFont(kit::Font::system(15));
   cookLink_->addAction(kit::ControlEvent::TouchUpInside, lifeGuard(), [this](kit::Control&) { visitVanuAction(); });
@@ -85,7 +85,7 @@ void IntroductionViewController::viewDidLoad() {
 }
 
 void IntroductionViewController::visitVanuAction() {
-  if (auto* app = kit::Application::shared()) app->openUrl(kit::Settings::string("maker.web_site"));
+  if (auto* app = kit::Application::shared()) app->openUrl(net::settings::makerWebSite.string());
 }
 
 void IntroductionViewController::goBack() {

@@ -13,6 +13,7 @@
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Pictures.h"
 #include "kit/ui/ProgressHud.h"
+#include "net/NetSettings.h"
 #include "net/VanuUtils.h"
 #include "screens/IntroductionViewController.h"
 #include "store/DiskCache.h"
@@ -89,9 +90,8 @@ void MoreViewController::goBack() {
 }
 
 std::string MoreViewController::reviewUrl() {
-  return kit::Settings::string("app.review_site") +
-         "/WebObjects/MZStore.woa/wa/viewContentsUserReviews?type=Purple+Software&id=" +
-         kit::Settings::string("app.store_id");
+  return net::settings::reviewSite.string() +
+         "/WebObjects/MZStore.woa/wa/viewContentsUserReviews?type=Purple+Software&id=" + net::settings::storeId.string();
 }
 
 // ---- table ------------------------------------------------------------------------------------------
