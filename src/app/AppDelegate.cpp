@@ -22,6 +22,7 @@
 #include "screens/ListViewController.h"
 #include "screens/MyCollectViewController.h"
 #include "screens/PhoneScreens.h"
+#include "screens/BrowsingScreens.h"
 #include "share/UserDatabase.h"
 #include "store/CookDataBase.h"
 #include "store/KeywordDataBase.h"
@@ -69,6 +70,7 @@ bool AppDelegate::didFinishLaunching(kit::Application& app, const kit::LaunchOpt
     const auto hold = LaunchScreen::configuredHold();
     if (hold.count() > 0) launchScreen_ = std::make_unique<LaunchScreen>();
     window_ = std::make_shared<kit::Window>();
+    registerBrowsingScreens();
     const kit::Rect screen = kit::Screen::bounds();
     Reporting::sharedInstance().setScreenSize(static_cast<int>(screen.width()), static_cast<int>(screen.height()));
     customNavigationBar();

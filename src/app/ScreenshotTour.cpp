@@ -26,6 +26,10 @@
 #include "screens/StepShowViewController.h"
 #include "screens/SearchCookListViewController.h"
 #include "screens/SearchViewController.h"
+#include "screens/MoreViewController.h"
+#include "screens/ShakeViewController.h"
+#include "ui/ChefCookbookViewController.h"
+#include "ui/ChefUserViewController.h"
 #include "ui/GuideViewController.h"
 #include "ui/MainViewController.h"
 #include "ui/PTTabBarController.h"
@@ -185,6 +189,44 @@ void searchTab(app::AppDelegate& delegate, Tour& tour) {
     tour.shoot("results.png");
 }
 
+// Opens a screen from the home screen, waits until it shows what `ready` asks for, shoots it and goes
+// back home.
+template <class Screen>
+void visit(MainViewController& home, Tour& tour, const char* file, const std::function<void()>& open,
+           const std::function<bool(Screen&)>& ready) {
+    kit::NavigationController* nav = home.navigationController();
+    if (!nav) return tour.missed("the home screen has no navigation stack");
+    open();
+    auto* screen = dynamic_cast<Screen*>(nav->topViewController());
+    if (!screen || !waitFor([&] { return ready(*screen); }, 15s)) {
+        tour.missed((std::string(file) + ": the screen did not open or fill in time").c_str());
+    } else {
+        kit::processEvents(1500ms);  // pictures
+        tour.shoot(file);
+    }
+    nav->popToRootViewController(false);
+    kit::processEvents();
+}
+
+// Categories, an author, shake and More, each opened from the home screen as a user would.
+void browse(app::AppDelegate& delegate, Tour& tour) {
+    MainViewController* home = delegate.homeScreen();
+    if (!home || home->numberShown() == 0) return;
+    visit<ChefCookbookViewController>(*home, tour, "category.png", [&] { home->leftItemGo(); },
+                                      [](ChefCookbookViewController& s) {
+                                          const auto& all = s.viewControllers().front();
+                                          return all && all->items().size() >= 4;
+                                      });
+    visit<ChefUserViewController>(*home, tour, "author.png", [&] { home->mainCookViewUser(home->currentPage()); },
+                                  [](ChefUserViewController& s) { return s.infoRequestFinish() && !s.items().empty(); });
+    visit<ShakeViewController>(*home, tour, "shake.png", [&] { home->iButtonPressed(); },
+                               [](ShakeViewController& s) {
+                                   return !s.cookbookArray().empty() && s.coverView() && s.coverView()->frame().y() == 0;
+                               });
+    visit<MoreViewController>(*home, tour, "more.png", [&] { home->rightItemGop(); },
+                              [](MoreViewController& s) { return s.isViewLoaded(); });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -201,6 +243,10 @@ int main(int argc, char** argv) {
     application.launch(delegate);
     Tour tour(out);
     firstStart(*delegate, tour);
+    // Back to the home tab (the lists left the shopping-list tab showing) for the screens it opens.
+    if (auto* tabs = dynamic_cast<PTTabBarController*>(delegate->window()->rootViewController()))
+        kit::simulate::tap(tabs->tabButton(0));
+    browse(*delegate, tour);
     searchTab(*delegate, tour);
     return tour.failures() == 0 ? 0 : 1;
 }

@@ -13,6 +13,7 @@ const std::vector<SettingDef>& kitTable() {
         {"http.max_body_bytes",    SettingType::Integer, "16777216",         false, "largest reply body kept in memory, unpacked; a larger one fails"},
         {"log.level",              SettingType::String,  "info",             false, "debug, info, warning or error"},
         {"keychain.backend",       SettingType::String,  "auto",             false, "auto, secret-service or file"},
+        {"location.fix",           SettingType::String,  "",                 false, "the device's position as \"latitude,longitude,accuracy in metres\" (empty: no fix)"},
     };
     return kTable;
 }

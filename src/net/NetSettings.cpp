@@ -13,6 +13,9 @@ const kit::Setting vanuTokenSalt{"vanu.token_salt", SettingType::String, "7d20c9
                                  true, "salt appended to Vanu request tokens"};
 const kit::Setting storePage{"app.store_page", SettingType::String, "https://lumora.example.com/app", false,
                              "the product's store page, opened to update"};
+const kit::Setting reviewSite{"app.review_site", SettingType::String, "itms-apps://store.lumora.example.com", false,
+                              "scheme and host of the store page where the app is rated"};
+const kit::Setting storeId{"app.store_id", SettingType::String, "0", false, "the app's identifier on its store"};
 const kit::Setting makerWebSite{"maker.web_site", SettingType::String, "https://www.lumora.example.com/", false,
                                 "the maker's web site"};
 const kit::Setting makerMobileWebSite{"maker.mobile_web_site", SettingType::String, "https://m.lumora.example.com/",

@@ -10,6 +10,8 @@ extern const kit::Setting recipeHostWifi;       // "recipe.host_wifi"
 extern const kit::Setting recipeHostWwan;       // "recipe.host_wwan"
 extern const kit::Setting vanuTokenSalt;        // "vanu.token_salt" (secret)
 extern const kit::Setting storePage;            // "app.store_page"
+extern const kit::Setting reviewSite;           // "app.review_site"
+extern const kit::Setting storeId;              // "app.store_id"
 extern const kit::Setting makerWebSite;         // "maker.web_site"
 extern const kit::Setting makerMobileWebSite;   // "maker.mobile_web_site"
 extern const kit::Setting statisticsMaxQueuedFiles;  // "statistics.max_queued_files"

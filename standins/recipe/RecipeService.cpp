@@ -22,6 +22,7 @@ void RecipeService::addRoutes(HttpStandin& server) {
     addStatisticsRoutes(server, *this);
     addPictureRoutes(server, *this);
     addPageRoutes(server, *this);
+    addStoreRoutes(server, *this);
 }
 
 bool RecipeService::start(int wifiPort, int wwanPort) {

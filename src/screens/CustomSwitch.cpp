@@ -1,0 +1,154 @@
+#include "screens/CustomSwitch.h"
+
+#include <cmath>
+
+#include "kit/ui/Pictures.h"
+
+CustomSwitch::CustomSwitch(const kit::Rect& frame) : kit::Control(frame) {
+  // A tap on the pill where neither picture lies toggles it as well.
+  addAction(kit::ControlEvent::TouchUpInside, [this, alive = lifeGuard().token()](kit::Control&) {
+    if (alive.alive()) switchBtnClicked();
+  });
+}
+
+std::shared_ptr<CustomSwitch> CustomSwitch::initWithOnImage(const kit::Image& onImage, const kit::Image& offImage,
+                                                            unsigned arrange) {
+  const kit::Size size = kit::imageSize(onImage);
+  auto sw = std::make_shared<CustomSwitch>(kit::Rect{0, 0, size.width, size.height});
+  sw->onImage_ = onImage;
+  sw->offImage_ = offImage;
+  sw->arrange_ = arrange;
+  sw->pill_ = std::make_shared<kit::View>(kit::Rect{0, 0, size.width, size.height});
+  sw->pill_->setBackgroundColor(kit::Color::red());
+  sw->onButton_ = std::make_shared<kit::Button>();
+  sw->onButton_->setTag(kOnButtonTag);
+  sw->offButton_ = std::make_shared<kit::Button>();
+  sw->offButton_->setTag(kOffButtonTag);
+  sw->pill_->addSubview(sw->onButton_);
+  sw->pill_->addSubview(sw->offButton_);
+  sw->addSubview(sw->pill_);
+  return sw;
+}
+
+void CustomSwitch::awakeFromNib() {
+  if (pill_) return;
+  pill_ = std::make_shared<kit::View>(bounds());
+  onButton_ = std::make_shared<kit::Button>();
+  onButton_->setTag(kOnButtonTag);
+  offButton_ = std::make_shared<kit::Button>();
+  offButton_->setTag(kOffButtonTag);
+  pill_->addSubview(onButton_);
+  pill_->addSubview(offButton_);
+  addSubview(pill_);
+}
+
+void CustomSwitch::layoutSubviews() {
+  if (first_ || !pill_) return;
+  first_ = true;
+  pill_->setBackgroundColor(kit::Color::clear());
+  pill_->setClipsToBounds(true);
+  pill_->setCornerRadius(pill_->bounds().height() / 2);
+
+  const kit::Size picture = kit::imageSize(onImage_);
+  leftRect_ = {0, 0, picture.width, picture.height};
+  middleRect_ = {picture.width, 0, picture.width, picture.height};
+  minusTranslate_ = picture.width - picture.height;  // the travel of a round knob as high as the picture
+  currentTranslationX_ = 0;
+  onButton_->setImage(onImage_);
+  offButton_->setImage(offImage_);
+
+  auto onPan = std::make_shared<kit::PanGestureRecognizer>();
+  auto offPan = std::make_shared<kit::PanGestureRecognizer>();
+  bindButton(onButton_, onPan);
+  bindButton(offButton_, offPan);
+  placeButtons();
+}
+
+void CustomSwitch::bindButton(const std::shared_ptr<kit::Button>& button,
+                              const std::shared_ptr<kit::PanGestureRecognizer>& pan) {
+  button->setTitle("");
+  button->addAction(kit::ControlEvent::TouchUpInside, lifeGuard(), [this](kit::Control&) { switchBtnClicked(); });
+  pan->addAction([this, alive = lifeGuard().token()](kit::GestureRecognizer& g) {
+    if (alive.alive()) switchBtnDragged(static_cast<kit::PanGestureRecognizer&>(g));
+  });
+  button->addGestureRecognizer(pan);
+}
+
+void CustomSwitch::placeButtons() {
+  const bool onAtLeft = arrange_ == 1;
+  onButton_->setFrame(onAtLeft ? leftRect_ : middleRect_);
+  offButton_->setFrame(onAtLeft ? middleRect_ : leftRect_);
+  if (status_ == kOn) {
+    moveButtonTranslation(onAtLeft ? minusTranslate_ : 0);
+    exchangeButtons();
+  } else {
+    moveButtonTranslation(onAtLeft ? 0 : minusTranslate_);
+  }
+}
+
+bool CustomSwitch::onTheRightMoves() const {
+  return (arrange_ == 1 && status_ == kOff) || (arrange_ != 1 && status_ == kOn);
+}
+
+void CustomSwitch::setTranslation(double x) {
+  onButton_->setTransform(kit::AffineTransform::translation(x, 0));
+  offButton_->setTransform(kit::AffineTransform::translation(x, 0));
+}
+
+void CustomSwitch::moveButtonTranslation(double x) {
+  if (!onButton_) return;
+  kit::View::animate(kSlideSeconds, [this, x] { setTranslation(x); });
+}
+
+void CustomSwitch::exchangeButtons() {
+  if (!pill_) return;
+  // The button drawn last is the one in front.
+  const auto& subviews = pill_->subviews();
+  if (subviews.empty()) return;
+  pill_->sendSubviewToBack(subviews.back().get());
+}
+
+void CustomSwitch::setStatus(unsigned status) {
+  if (status != status_) moveButtonTranslation(onTheRightMoves() ? minusTranslate_ : 0);
+  exchangeButtons();
+  status_ = status;
+  if (auto* d = delegate_.get()) d->customSwitchSetStatus(status_);
+}
+
+void CustomSwitch::switchBtnClicked() { setStatus(status_ == kOn ? kOff : kOn); }
+
+void CustomSwitch::switchBtnDragged(kit::PanGestureRecognizer& pan) {
+  const double d = pan.translationIn(pill_.get()).x;
+  const double x = currentTranslationX_ + d;
+  const bool rightward = d > 0 && onTheRightMoves();
+  const bool leftward = d < 0 && !onTheRightMoves();
+  if (!rightward && !leftward) return;
+
+  const kit::GestureState state = pan.state();
+  if (state == kit::GestureState::Began || state == kit::GestureState::Changed) {
+    if (rightward)
+      setTranslation(std::fabs(x) > minusTranslate_ ? minusTranslate_ : x);
+    else
+      setTranslation(0);
+    return;
+  }
+  if (state != kit::GestureState::Ended) return;
+
+  auto* dragged = dynamic_cast<kit::Button*>(pan.view());
+  if (dragged) currentTranslationX_ = dragged->transform().tx;
+  if (leftward) {
+    if (std::fabs(x) < minusTranslate_ / 3) {
+      moveButtonTranslation(minusTranslate_);
+    } else {
+      moveButtonTranslation(0);
+      setStatus(arrange_ == 1 ? kOff : kOn);
+    }
+  } else {
+    if (std::fabs(x) < minusTranslate_ / 2) {
+      moveButtonTranslation(0);
+    } else {
+      moveButtonTranslation(minusTranslate_);
+      setStatus(arrange_ == 1 ? kOn : kOff);
+    }
+  }
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The About screen ("关于"): the app's version and a link to the recipe web site.
+
+#include <memory>
+#include <string>
+
+#include "kit/ui/Button.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/Label.h"
+#include "kit/ui/ScrollView.h"
+#include "kit/ui/ViewController.h"
+
+class IntroductionViewController : public kit::ViewController {
+ public:
+  explicit IntroductionViewController(std::string nibName = "IntroductionViewController");
+
+  void loadView() override;
+  void viewDidLoad() override;
+  // Opens the recipe web site's home page (setting "maker.web_site") in the desktop's browser.
+  void visitVanuAction();
+  void goBack();
+
+  // The version text: "v" and the bundle version, then a space.
+  static std::string versionText();
+
+  kit::Label& verLabel() { return *verLabel_; }
+  kit::Label& centerLabel() { return *centerLabel_; }
+  kit::Button& cookLink() { return *cookLink_; }
+  kit::ScrollView& scrollView() { return *scrollView_; }
+
+ private:
+  std::shared_ptr<kit::Label> verLabel_, centerLabel_, bottomLabel_, bottomLabel2_;
+  std::shared_ptr<kit::Button> cookLink_;
+  std::shared_ptr<kit::ImageView> bottomImageView_;
+  std::shared_ptr<kit::ScrollView> scrollView_;
+};

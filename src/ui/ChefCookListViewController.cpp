@@ -1,0 +1,108 @@
+#include "ui/ChefCookListViewController.h"
+
+#include <cstdio>
+
+#include "kit/Log.h"
+#include "kit/ui/Application.h"
+#include "model/StringHelper.h"
+#include "net/NetworkUnit.h"
+#include "net/NetworkUtils.h"
+#include "net/RecipeListReply.h"
+#include "net/VanuUtils.h"
+
+ChefCookListViewController::ChefCookListViewController(std::string nibName)
+    : CookbookListViewController(std::move(nibName)) {
+  setHasSpinner(true);
+  setHasRefreshHeader(true);
+  setFailshowDone(true);  // a failed page ends silently on these pages
+  setXmlDefaultTimeoutInterval(kCacheLifetimeSeconds);
+}
+
+bool ChefCookListViewController::shouldAutorotateToInterfaceOrientation(kit::Orientation o) {
+  return o == kit::Orientation::Portrait;
+}
+
+bool ChefCookListViewController::shouldAutorotate() {
+  kit::logText(kit::LogLevel::Debug, "shouldAutorotate");
+  return false;
+}
+
+unsigned ChefCookListViewController::supportedInterfaceOrientations() {
+  kit::logText(kit::LogLevel::Debug, "supportedInterfaceOrientations");
+  return kit::orientationMask(kit::Orientation::Portrait);
+}
+
+std::string ChefCookListViewController::servicePath(const std::string& chefType, int pageFrom, int pageSize) {
+  return "API/vanu_cookbook/get_cookbook_by_chef.php?chef=" + URLEncodedString(chefType) +
+         "&s=" + std::to_string(pageFrom) + "&l=" + std::to_string(pageSize);
+}
+
+void ChefCookListViewController::pullDownToRefresh() {
+  setIsLoadingNew(true);
+  setupWithChefType(chefType_, 0, pageSize(), kFromNetwork);
+  spinner().stopAnimating();
+}
+
+void ChefCookListViewController::pullUpToRefresh() {
+  if (!canLoadMore()) return;
+  setIsLoadingMore(true);
+  tableView().reloadData();  // the load-more row turns to its loading state
+  setupWithChefType(chefType_, static_cast<int>(items().size()), pageSize(), kFromNetwork);
+  spinner().stopAnimating();
+}
+
+void ChefCookListViewController::imageTextGridClicked(ImageTextGrid& grid) {
+  const int index = grid.index();
+  if (index < 0 || index >= static_cast<int>(items().size())) return;
+  if (auto* d = delegate_.get()) d->didSelelctCookbook(items()[static_cast<std::size_t>(index)]);
+}
+
+void ChefCookListViewController::cleanDataSource() {
+  clearItems();
+  clearIcons();
+  tableView().reloadData();
+}
+
+void ChefCookListViewController::setupWithChefType(const std::string& chefType) {
+  setIsLoadingNew(true);
+  chefType_ = chefType;
+  setupWithChefType(chefType_, 0, pageSize(), kCacheFirst);
+}
+
+bool ChefCookListViewController::showCachedPage(const std::string& wifiUrl, const std::string& wwanUrl) {
+  const auto cached = VanuUtils::getCachedData({wifiUrl, wwanUrl});
+  std::vector<CookItem> records;
+  int total = 0;
+  if (!cached || parseBlogList(*cached, records, total) != RecipeListReply::kSuccess) {
+    kit::logText(kit::LogLevel::Info, "parse err or no cache data");
+    return false;
+  }
+  showPage(std::move(records), total);
+  return true;
+}
+
+void ChefCookListViewController::setupWithChefType(const std::string& chefType, int pageFrom, int size,
+                                                   int cachePolicy) {
+  const std::string path = servicePath(chefType, pageFrom, size);
+  const std::optional<std::string> url = NetworkUtils::creatRequestUrl(path);
+  const std::string wifiUrl = NetworkUtils::creatRequestWIFI(path);
+  const std::string wwanUrl = NetworkUtils::creatRequestWWAN(path);
+
+  if (!url || NetworkUnit::sharedInstance().networkStatus() == NetworkUnit::kNone) {
+    if (isLoadingMore() || (isLoadingNew() && !items().empty())) showAlertWithNoNetwork();
+    if (!showCachedPage(wifiUrl, wwanUrl)) endLoading();
+    return;
+  }
+  if (cachePolicy == kCacheFirst) {
+    if (showCachedPage(wifiUrl, wwanUrl)) {
+      // Only the all-recipes page looks for a newer list; a category keeps its page until the cache
+      // entry expires or the user pulls.
+      if (chefType.empty()) requestAndCacheInbackground(*url);
+    } else {
+      requestCookBook(*url, true);
+    }
+    kit::log(kit::LogLevel::Debug, "chefType url %s", url->c_str());
+  } else if (cachePolicy == kFromNetwork) {
+    requestCookBook(*url, true);
+  }
+}

@@ -1,0 +1,128 @@
+#include "ui/ChefCookbookViewController.h"
+
+#include "kit/Log.h"
+#include "kit/NotificationCenter.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/Pictures.h"
+#include "kit/ui/ScreenFactory.h"
+#include "net/Reporting.h"
+#include "ui/MyBarButtonItem.h"
+#include "ui/ScreenSetup.h"
+
+namespace {
+
+struct Category {
+  const char* title;
+  int event;
+};
+
+constexpr Category kCategories[] = {
+    {"全部", 112017},   {"煲汤类", 112018}, {"家禽类", 112019}, {"肉类", 112020},
+    {"海鲜类", 112021}, {"甜点类", 112022}, {"主食类", 112023}, {"蔬菜瓜果类", 112024},
+};
+
+}  // namespace
+
+ChefCookbookViewController::ChefCookbookViewController(std::string nibName) : kit::ViewController(std::move(nibName)) {
+  for (const Category& c : kCategories) items_.emplace_back(c.title);
+  setupViewControllers();
+  kit::NotificationCenter::defaultCenter().addObserver(
+      lifeGuard(), "UpdateWhenEnterForeground", [this](const kit::Notification&) { updateWhenEnterForeground(); });
+}
+
+ChefCookbookViewController::~ChefCookbookViewController() = default;
+
+void ChefCookbookViewController::setupViewControllers() { viewControllers_.assign(items_.size(), nullptr); }
+
+void ChefCookbookViewController::loadView() {
+  auto root = std::make_shared<kit::View>(kit::Rect{0, 0, 320, 416});
+  root->setAutoresizingMask(kit::Autoresizing::FlexibleSize);
+  menuBar_ = std::make_shared<HorizMenu>(kit::Rect{0, 0, 320, kMenuHeight});
+  menuBar_->setDataSource(this);
+  menuBar_->setItemDelegate(this);
+  root->addSubview(menuBar_);
+  scrollPageView_ = std::make_shared<PagePhotosView>(kit::Rect{0, kMenuHeight, 320, 416 - kMenuHeight});
+  scrollPageView_->setDataSource(this);
+  scrollPageView_->setDelegate(this);
+  root->addSubview(scrollPageView_);
+  setView(root);
+  menuBar_->reloadData();
+  scrollPageView_->awakeFromNib();
+}
+
+void ChefCookbookViewController::viewDidLoad() {
+  navigationItem().setTitleView(MyBarButtonItem::titleView(std::string("Lumora.分类")));
+  navigationItem().setLeftBarButtonItem(MyBarButtonItem::navLeftBarButtonItem(lifeGuard(), [this] { goBack(); }));
+  menuBar_->setSelectedIndex(0, true);
+  scrollPageView_->setBackgroundColor(kit::Color::clear());
+  Reporting::sharedInstance().pushEvent(kEventShown, "");
+}
+
+bool ChefCookbookViewController::shouldAutorotateToInterfaceOrientation(kit::Orientation o) {
+  kit::logText(kit::LogLevel::Debug, "shouldAutorotateToInterfaceOrientation");
+  return o == kit::Orientation::Portrait;
+}
+
+unsigned ChefCookbookViewController::supportedInterfaceOrientations() {
+  kit::logText(kit::LogLevel::Debug, "supportedInterfaceOrientations");
+  return kit::orientationMask(kit::Orientation::Portrait);
+}
+
+void ChefCookbookViewController::goBack() {
+  if (auto* nav = navigationController()) nav->popViewController(true);
+}
+
+kit::Image ChefCookbookViewController::selectedItemImageForMenu(HorizMenu&) {
+  return kit::imageNamed("ButtonSelected.png");
+}
+
+kit::Image ChefCookbookViewController::backgroundImageForMenu(HorizMenu&) { return kit::imageNamed("MenuBar.png"); }
+
+std::string ChefCookbookViewController::titleForItemAtIndex(HorizMenu&, int index) {
+  return items_[static_cast<std::size_t>(index)];
+}
+
+void ChefCookbookViewController::itemSelectedAtIndex(HorizMenu&, int index) { scrollPageView_->selectPage(index); }
+
+std::shared_ptr<kit::View> ChefCookbookViewController::pageViewAtIndex(int index) {
+  if (index < 0 || index >= static_cast<int>(items_.size())) return nullptr;
+  auto& page = viewControllers_[static_cast<std::size_t>(index)];
+  if (page) return page->viewPtr();
+  // Made once, when first needed: its event and its first page go with the making, not with each
+  // time the paging view asks for it again.
+  page = std::make_shared<ChefCookListViewController>("CookbookListViewController");
+  page->setDelegate(this);
+  addChildViewController(page);
+  const std::string& title = items_[static_cast<std::size_t>(index)];
+  kit::log(kit::LogLevel::Debug, "%s", title.c_str());
+  tongji(title);
+  std::shared_ptr<kit::View> pageView = page->viewPtr();
+  page->setupWithChefType(index == 0 ? std::string() : title);
+  return pageView;
+}
+
+void ChefCookbookViewController::pageViewDidChanged(int page, kit::ScrollView&) {
+  menuBar_->setSelectedIndex(page, true);
+}
+
+void ChefCookbookViewController::didSelelctCookbook(const CookItem& item) {
+  auto screen = kit::ScreenFactory::make("CookbookDetailViewController");
+  auto* detail = dynamic_cast<CookItemScreen*>(screen.get());
+  kit::NavigationController* nav = navigationController();
+  if (!detail || !nav) return;
+  detail->setupViewWithCookItem(item);
+  nav->pushViewController(screen, true);
+}
+
+void ChefCookbookViewController::updateWhenEnterForeground() {
+  if (const auto& all = viewControllers_.front()) all->setupWithChefType("");
+}
+
+void ChefCookbookViewController::tongji(const std::string& title) {
+  for (const Category& c : kCategories) {
+    if (title == c.title) {
+      Reporting::sharedInstance().pushEvent(c.event, "");
+      return;
+    }
+  }
+}

@@ -1,0 +1,68 @@
+#pragma once
+// An author's page ("大厨介绍"): the author's header (UserHeaderView) over the author's recipes as a
+// paged grid; more recipes load when the user drags past the end. The author record and the first
+// page come from the disk cache when held there (three days), else from the recipe service. A
+// progress overlay shows while the author record loads and goes on every outcome.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "model/UserInfo.h"
+#include "ui/CookbookListViewController.h"
+#include "ui/ScreenSetup.h"
+#include "ui/UserHeaderView.h"
+
+class ChefUserViewController : public CookbookListViewController, public UidScreen, public UserHeaderDelegate {
+ public:
+  static constexpr double kCacheLifetimeSeconds = 259200;
+  static constexpr double kHeaderHeight = 185;
+  enum CachePolicy : int { kFromNetwork = 1, kCacheFirst = 2 };
+
+  explicit ChefUserViewController(std::string nibName = kNibName);
+  ~ChefUserViewController() override;
+
+  void viewDidLoad() override;
+  void goBack();
+
+  void scrollViewDidScroll(kit::ScrollView&) override {}
+  void scrollViewDidEndDecelerating(kit::ScrollView&) override {}
+  void scrollViewDidEndDragging(kit::ScrollView& scrollView, bool willDecelerate) override;
+  void headerHeightDidChanged(UserHeaderView& header) override;
+  void imageTextGridClicked(ImageTextGrid& grid) override;
+  void pullUpToRefresh() override;
+
+  // Shows the overlay, then loads the author record and the first page of the author's recipes.
+  void setupWithUid(const std::string& uid) override;
+  void setupUserInfo(const std::string& uid);
+  void setupCookBook(const std::string& uid);
+  void getCookListWithUid(const std::string& uid, int pageFrom, int pageSize, int cachePolicy);
+  void updateHeaderView(const ChefInfo& info);
+  void infoRequestFinished(kit::HttpRequest& request);
+  void infoRequestFailed(kit::HttpRequest& request);
+  void downloadUserIcon();
+  void iconRequestFinished(kit::HttpRequest& request);
+
+  // 0, or -3 for empty data, -1 for text that is not XML or holds no user, -2 for a result other
+  // than "0000".
+  static int parseUserInfo(ChefInfo& info, std::string_view xmlData);
+  static std::string userInfoPath(const std::string& uid);
+  static std::string cookbookPath(const std::string& uid, int pageFrom, int pageSize);
+
+  const std::string& uid() const { return uid_; }
+  const ChefInfo& userInfo() const { return userInfo_; }
+  bool infoRequestFinish() const { return infoRequestFinish_; }
+  UserHeaderView* headerView() const { return headerView_.get(); }
+
+ private:
+  void hideOverlay();
+  // The cached body under the Wi-Fi or else the mobile-data key, with the key it was found under.
+  static std::optional<std::pair<std::string, std::string>> cachedBody(const std::string& path);
+  void showIcon(const kit::Image& picture);
+
+  std::string uid_;
+  ChefInfo userInfo_;
+  bool infoRequestFinish_ = false;
+  bool overlayShown_ = false;
+  std::shared_ptr<UserHeaderView> headerView_;
+};

@@ -1,0 +1,100 @@
+#include "ui/PagePhotosView.h"
+
+#include <cmath>
+
+#include "kit/Log.h"
+#include "kit/ui/Application.h"
+
+namespace {
+constexpr double kPhoneChrome = 99;  // status bar, navigation bar and the category menu
+constexpr double kTabletChrome = 147;
+}  // namespace
+
+PagePhotosView::PagePhotosView(const kit::Rect& frame) : kit::View(frame) {}
+
+PagePhotosView::PagePhotosView(const kit::Rect& frame, kit::Guarded<PagePhotosDataSource> dataSource)
+    : kit::View(frame), dataSource_(dataSource) {
+  build(frame.height() - 20, 20);
+}
+
+void PagePhotosView::awakeFromNib() {
+  const kit::Rect screen = kit::Screen::bounds();
+  const double height = kit::Device::idiom() == kit::Idiom::Tablet ? screen.width() - kTabletChrome
+                                                                    : screen.height() - kPhoneChrome;
+  kit::log(kit::LogLevel::Debug, "awakeFromNib frame {{%g, %g}, {%g, %g}}", frame().x(), frame().y(),
+           frame().width(), height);
+  build(height, 0);
+  pageControl_->addAction(kit::ControlEvent::ValueChanged, lifeGuard(), [this](kit::Control&) { onPageChanged(); });
+}
+
+void PagePhotosView::build(double pagesHeight, double controlHeight) {
+  const double width = bounds().width();
+  scrollView_ = std::make_shared<kit::ScrollView>(kit::Rect{0, 0, width, pagesHeight});
+  scrollView_->setPagingEnabled(true);
+  scrollView_->setShowsHorizontalScrollIndicator(false);
+  scrollView_->setShowsVerticalScrollIndicator(false);
+  scrollView_->setScrollsToTop(false);
+  scrollView_->setDelegate(this);
+  addSubview(scrollView_);
+  // The page control keeps the current page; it is never shown.
+  pageControl_ = std::make_shared<kit::PageControl>(kit::Rect{0, pagesHeight, width, controlHeight});
+  pageControl_->setBackgroundColor(kit::Color::black());
+  const int count = pageCount();
+  pageControl_->setNumberOfPages(count);
+  pageControl_->setCurrentPage(0);
+  scrollView_->setContentSize({count * width, pagesHeight});
+  loadScrollViewWithPage(0);
+  loadScrollViewWithPage(1);
+}
+
+int PagePhotosView::pageCount() {
+  auto* source = dataSource_.get();
+  return source ? source->numberOfPages() : 0;
+}
+
+void PagePhotosView::loadScrollViewWithPage(int page) {
+  auto* source = dataSource_.get();
+  if (!source || page < 0 || page >= source->numberOfPages()) return;
+  std::shared_ptr<kit::View> pageView = source->pageViewAtIndex(page);
+  if (!pageView || pageView->superview()) return;
+  const kit::Size size = scrollView_->bounds().size;
+  pageView->setFrame({page * size.width, 0, size.width, size.height});
+  scrollView_->addSubview(pageView);
+}
+
+void PagePhotosView::showPage(int page) {
+  loadScrollViewWithPage(page - 1);
+  loadScrollViewWithPage(page);
+  loadScrollViewWithPage(page + 1);
+}
+
+void PagePhotosView::scrollViewDidScroll(kit::ScrollView& scrollView) {
+  if (pageControlUsed_) return;  // the program's own move
+  const double width = scrollView.bounds().width();
+  if (width <= 0) return;
+  const int page = static_cast<int>(std::floor((scrollView.contentOffset().x - width / 2) / width)) + 1;
+  pageControl_->setCurrentPage(page);
+  showPage(page);
+}
+
+void PagePhotosView::scrollViewWillBeginDragging(kit::ScrollView&) { pageControlUsed_ = false; }
+
+void PagePhotosView::scrollViewDidEndDecelerating(kit::ScrollView& scrollView) {
+  pageControlUsed_ = false;
+  if (auto* d = delegate_.get()) d->pageViewDidChanged(pageControl_->currentPage(), scrollView);
+}
+
+void PagePhotosView::changePage() { selectPage(pageControl_->currentPage()); }
+
+void PagePhotosView::selectPage(int page) {
+  pageControl_->setCurrentPage(page);
+  showPage(page);
+  const kit::Size size = scrollView_->bounds().size;
+  // Set before scrolling: the scroll events of this move must not change the current page.
+  pageControlUsed_ = true;
+  scrollView_->scrollRectToVisible({page * size.width, 0, size.width, size.height}, true);
+}
+
+void PagePhotosView::onPageChanged() {
+  if (auto* d = delegate_.get()) d->pageViewDidChanged(pageControl_->currentPage());
+}

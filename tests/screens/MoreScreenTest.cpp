@@ -1,0 +1,140 @@
+// The More screen and the settings area behind it: the picture-download switch, clearing the cache,
+// the rating page, About with the version, and the system settings screen.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "BrowseFixture.h"
+#include "kit/HttpRequest.h"
+#include "kit/Settings.h"
+#include "kit/UserDefaults.h"
+#include "kit/ui/AlertView.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/Pictures.h"
+#include "kit/ui/ProgressHud.h"
+#include "kit/ui/Simulate.h"
+#include "screens/IntroductionViewController.h"
+#include "screens/MoreViewController.h"
+#include "screens/SetViewController.h"
+#include "store/DiskCache.h"
+#include "support/Spin.h"
+
+namespace browsetest {
+namespace {
+
+
+class MoreScreenTest : public BrowseTest {
+ protected:
+  MoreViewController& showMore() { return show(std::make_shared<MoreViewController>()); }
+  static kit::TableViewCell& row(MoreViewController& more, const std::string& text) {
+    for (int r = 0; r < static_cast<int>(more.items().size()); ++r) {
+      if (more.items()[static_cast<std::size_t>(r)] != text) continue;
+      kit::TableViewCell* cell = more.tableView().cellForRow({0, r});
+      if (cell) return *cell;
+    }
+    ADD_FAILURE() << "no row " << text;
+    static kit::TableViewCell none;
+    return none;
+  }
+  static CustomSwitch& downloadSwitch(MoreViewController& more) {
+    kit::simulate::layoutAll();
+    auto* sw = dynamic_cast<CustomSwitch*>(more.tableView().cellForRow({0, 0})->contentView().viewWithTag(101));
+    EXPECT_NE(sw, nullptr);
+    return *sw;
+  }
+};
+
+TEST_F(MoreScreenTest, DownloadSwitchIsStoredAtOnceAndShownOnReopening) {
+  MoreViewController& more = showMore();
+  EXPECT_EQ(more.items(), (std::vector<std::string>{"打开2G/3G自动下载图片", "清理缓存", "评分", "关于"}));
+  CustomSwitch& sw = downloadSwitch(more);
+  EXPECT_EQ(sw.status(), CustomSwitch::kOff);
+  ASSERT_TRUE(kit::simulate::tapAt(*sw.customSwitch(), {10, 14}));  // where no picture lies, too
+  EXPECT_TRUE(kit::UserDefaults::standard().boolForKey("download-image-wwan"));
+  testsupport::KitTest::home().restart();  // synchronised: it survives a restart
+  EXPECT_TRUE(kit::UserDefaults::standard().boolForKey("download-image-wwan"));
+
+  MoreViewController& again = showMore();
+  EXPECT_EQ(downloadSwitch(again).status(), CustomSwitch::kOn);
+}
+
+TEST_F(MoreScreenTest, ClearingTheCacheAsksFirstAndReportsSuccess) {
+  DiskCache& cache = DiskCache::sharedCache();
+  ASSERT_TRUE(cache.setString("some_reply", "<xml/>"));
+  MoreViewController& more = showMore();
+
+  kit::AlertView::queueAnswer(0);  // 取消
+  ASSERT_TRUE(kit::simulate::tap(row(more, "清理缓存")));
+  ASSERT_TRUE(waitUntil([] { return kit::AlertView::visibleAlerts().empty() && !kit::AlertView::shownLog().empty(); }));
+  EXPECT_EQ(kit::AlertView::shownLog().back().title, "确定清除浏览缓存?");
+  EXPECT_EQ(kit::AlertView::shownLog().back().buttons, (std::vector<std::string>{"取消", "确定"}));
+  EXPECT_TRUE(cache.hasCacheForKey("some_reply"));
+  EXPECT_FALSE(kit::ProgressHud::isVisible());
+
+  kit::AlertView::queueAnswer(1);  // 确定
+  ASSERT_TRUE(kit::simulate::tap(row(more, "清理缓存")));
+  ASSERT_TRUE(waitUntil([] { return kit::ProgressHud::currentStatus() == "成功清除缓存"; }));
+  EXPECT_FALSE(cache.hasCacheForKey("some_reply"));
+}
+
+TEST_F(MoreScreenTest, RatingOpensTheStorePageWhichTheStandinServes) {
+  kit::Settings::setOverride("app.review_site", "http://" + standin().wifiHost());
+  kit::Settings::setOverride("app.store_id", "123456");
+  MoreViewController& more = showMore();
+  ASSERT_TRUE(kit::simulate::tap(row(more, "评分")));
+  const auto& opened = kit::Application::shared()->openedUrls();
+  ASSERT_FALSE(opened.empty());
+  const std::string expected = "http://" + standin().wifiHost() +
+                               "/WebObjects/MZStore.woa/wa/viewContentsUserReviews?type=Purple+Software&id=123456";
+  EXPECT_EQ(opened.back(), expected);
+  auto page = kit::HttpRequest::create(expected)->startSynchronous();
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  EXPECT_NE(page->body.find("123456"), std::string::npos);
+
+  kit::Settings::clearOverride("app.review_site");
+  EXPECT_TRUE(MoreViewController::reviewUrl().starts_with("itms-apps://"));
+}
+
+TEST_F(MoreScreenTest, AboutShowsTheVersionAndOpensTheSite) {
+  MoreViewController& more = showMore();
+  ASSERT_TRUE(kit::simulate::tap(row(more, "关于")));
+  ASSERT_TRUE(waitUntil([&] { return stack().viewControllers().size() == 2; }));
+  auto* about = dynamic_cast<IntroductionViewController*>(stack().topViewController());
+  ASSERT_NE(about, nullptr);
+  EXPECT_EQ(about->verLabel().text(), std::string("v") + LUMORA_TEST_BUNDLE_VERSION + " ");
+  ASSERT_TRUE(kit::simulate::tap(about->cookLink()));
+  EXPECT_EQ(kit::Application::shared()->openedUrls().back(), kit::Settings::string("maker.web_site"));
+}
+
+TEST_F(MoreScreenTest, SettingsMarkTheStoredQualityAndSizeTheCache) {
+  SetViewController& settings = show(std::make_shared<SetViewController>());
+  kit::simulate::layoutAll();
+  const auto markOf = [&](int section) {
+    auto* mark = dynamic_cast<kit::ImageView*>(
+        settings.tableView().cellForRow({section, 0})->contentView().viewWithTag(SetViewController::kMarkTag));
+    return mark ? kit::imageName(mark->image()) : std::string();
+  };
+  EXPECT_EQ(markOf(0), "xuanzhong.png") << "with nothing stored the low quality is marked";
+  EXPECT_EQ(markOf(2), "buxuanzhong.png");
+  ASSERT_TRUE(kit::simulate::tap(*settings.tableView().cellForRow({2, 0})));
+  EXPECT_EQ(kit::UserDefaults::standard().stringForKey("imageQuality"), "2");
+  EXPECT_EQ(markOf(2), "xuanzhong.png");
+  EXPECT_EQ(markOf(0), "buxuanzhong.png");
+
+  EXPECT_EQ(SetViewController::imageCacheStr(1048575), "共1023K (点此清除缓存)");
+  EXPECT_EQ(SetViewController::imageCacheStr(1048576), "共1M (点此清除缓存)");
+  EXPECT_EQ(SetViewController::imageCacheStr(0), "共0K (点此清除缓存)");
+
+  const std::filesystem::path folder = testsupport::KitTest::home().path() / "sized";
+  std::filesystem::create_directories(folder / "inner");
+  std::ofstream(folder / "a") << std::string(1000, 'a');
+  std::ofstream(folder / "inner" / "b") << std::string(500, 'b');
+  EXPECT_EQ(SetViewController::folderSize(folder), 1000u) << "only the files directly inside";
+  EXPECT_EQ(SetViewController::folderSize(folder / "missing"), 0u);
+}
+
+}  // namespace
+}  // namespace browsetest

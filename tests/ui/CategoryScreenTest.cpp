@@ -1,0 +1,187 @@
+// The category screen and its list pages against the recipe stand-in: pages made lazily with one
+// request each and a three-day cache, the menu and the paging view in step, cache-first pages,
+// offline behaviour, and a tapped recipe opening the detail screen.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "../screens/BrowseFixture.h"
+#include "kit/Clock.h"
+#include "kit/Files.h"
+#include "kit/NotificationCenter.h"
+#include "kit/ui/Simulate.h"
+#include "model/StringHelper.h"
+#include "net/Reporting.h"
+#include "store/DiskCache.h"
+#include "support/Spin.h"
+#include "ui/ChefCookbookViewController.h"
+
+namespace browsetest {
+namespace {
+
+using namespace std::chrono_literals;
+
+class CategoryScreenTest : public BrowseTest {
+ protected:
+  ChefCookbookViewController& openCategories() { return show(std::make_shared<ChefCookbookViewController>()); }
+  // Event ids posted in this test, in order.
+  static std::vector<int> postedEvents() {
+    std::vector<int> ids;
+    const auto text = kit::files::readAll(Reporting::sharedInstance().getWritableFilename());
+    if (!text) return ids;
+    for (std::size_t at = 0; (at = text->find("event_id=", at)) != std::string::npos; at += 9)
+      ids.push_back(static_cast<int>(longValue(std::string_view(*text).substr(at + 9))));
+    return ids;
+  }
+  std::vector<std::string> askedCategories() {
+    std::vector<std::string> asked;
+    for (const auto& r : standin().requests().withPathEnding("get_cookbook_by_chef.php")) asked.push_back(r.param("chef"));
+    return asked;
+  }
+  std::string pageKey(const std::string& chef) {
+    return md5(standin().url(ChefCookListViewController::servicePath(chef, 0, 10)));
+  }
+  static std::vector<int> madePages(ChefCookbookViewController& screen) {
+    std::vector<int> made;
+    for (int i = 0; i < static_cast<int>(screen.viewControllers().size()); ++i)
+      if (screen.viewControllers()[static_cast<std::size_t>(i)]) made.push_back(i);
+    return made;
+  }
+};
+
+TEST_F(CategoryScreenTest, OpeningMakesTheFirstTwoPagesWithOneRequestEachAndCachesThemForThreeDays) {
+  ChefCookbookViewController& screen = openCategories();
+  EXPECT_EQ(madePages(screen), (std::vector<int>{0, 1}));
+  const std::vector<int> events = postedEvents();
+  for (int id : {112016, 112017, 112018})
+    EXPECT_EQ(std::count(events.begin(), events.end(), id), 1) << id;
+  EXPECT_EQ(screen.menuBar().selectedIndex(), 0);
+
+  auto& all = *screen.viewControllers()[0];
+  auto& soups = *screen.viewControllers()[1];
+  ASSERT_TRUE(waitUntil([&] { return all.items().size() == 10 && !soups.items().empty(); }));
+  auto asked = askedCategories();
+  std::sort(asked.begin(), asked.end());  // the two pages ask at once: either may arrive first
+  EXPECT_EQ(asked, (std::vector<std::string>{"", "煲汤类"}));
+  for (const CookItem& item : soups.items()) {
+    const auto* recipe = [&]() -> const standins::recipe::Recipe* {
+      for (const auto& r : standin().service().data().recipes)
+        if (r.id == item.cbId) return &r;
+      return nullptr;
+    }();
+    ASSERT_NE(recipe, nullptr);
+    EXPECT_EQ(recipe->category, "煲汤类");
+  }
+  ASSERT_TRUE(DiskCache::sharedCache().hasCacheForKey(pageKey("煲汤类")));
+  // Days later, on a test clock (installed only now: the requests above ran on real time).
+  kit::TestClock clock;
+  kit::Clock::install(&clock);
+  struct Uninstall {
+    ~Uninstall() { kit::Clock::install(nullptr); }
+  } uninstall;
+  clock.advance(std::chrono::hours(71));
+  EXPECT_TRUE(DiskCache::sharedCache().hasCacheForKey(pageKey("煲汤类")));
+  clock.advance(std::chrono::hours(2));
+  EXPECT_FALSE(DiskCache::sharedCache().hasCacheForKey(pageKey("煲汤类"))) << "three days, not seven";
+}
+
+TEST_F(CategoryScreenTest, MenuAndPagesFollowEachOther) {
+  ChefCookbookViewController& screen = openCategories();
+  ASSERT_TRUE(kit::simulate::tap(*screen.menuBar().items()[4]));
+  EXPECT_EQ(madePages(screen), (std::vector<int>{0, 1, 3, 4, 5}));
+  kit::ScrollView& pages = screen.scrollPageView().scrollView();
+  EXPECT_DOUBLE_EQ(pages.contentOffset().x, 4 * pages.bounds().width());
+  ASSERT_TRUE(waitUntil([&] { return askedCategories().size() == 5; })) << testing::PrintToString(askedCategories());
+  testsupport::spinFor(200ms);
+  EXPECT_EQ(askedCategories().size(), 5u) << "each page asked once";
+  const std::vector<int> events = postedEvents();
+  for (int id : {112020, 112021, 112022}) EXPECT_EQ(std::count(events.begin(), events.end(), id), 1) << id;
+
+  // A swipe to the next page ends with the menu on its title.
+  ASSERT_TRUE(kit::simulate::dragView(screen.scrollPageView(), -200, 0, 10, 0.2));
+  ASSERT_TRUE(waitUntil([&] { return !pages.isDecelerating() && screen.menuBar().selectedIndex() == 5; }));
+  EXPECT_DOUBLE_EQ(pages.contentOffset().x, 5 * pages.bounds().width());
+  EXPECT_TRUE(screen.viewControllers()[6] != nullptr);
+}
+
+TEST_F(CategoryScreenTest, CachedPagesShowFirstAndOnlyTheAllPageRefreshesBehind) {
+  DiskCache& cache = DiskCache::sharedCache();
+  cache.setString(pageKey(""), replyWith({{"x1", "旧菜一"}, {"x2", "旧菜二"}}));
+  cache.setString(pageKey("煲汤类"), replyWith({{"s1", "旧汤"}}));
+  ChefCookbookViewController& screen = openCategories();
+  auto& all = *screen.viewControllers()[0];
+  auto& soups = *screen.viewControllers()[1];
+  EXPECT_EQ(soups.items().size(), 1u) << "shown from the cache at once";
+  ASSERT_TRUE(waitUntil([&] { return !all.items().empty() && all.items().front().cbId != "x1"; }))
+      << "the silent refresh brought a different first recipe";
+  testsupport::spinFor(200ms);
+  EXPECT_EQ(askedCategories(), (std::vector<std::string>{""}));
+  EXPECT_EQ(soups.items().front().cbId, "s1");
+
+  // Pulling down asks the network.
+  soups.pullDownToRefresh();
+  ASSERT_TRUE(waitUntil([&] { return soups.items().size() > 1; }));
+  EXPECT_EQ(askedCategories(), (std::vector<std::string>{"", "煲汤类"}));
+}
+
+TEST_F(CategoryScreenTest, OfflineShowsCachedPagesAndAlertsOnlyWhenAskedForMore) {
+  DiskCache::sharedCache().setString(pageKey("煲汤类"), replyWith({{"s1", "旧汤"}, {"s2", "老汤"}}));
+  setNetwork("none");
+  ChefCookbookViewController& screen = openCategories();
+  auto& soups = *screen.viewControllers()[1];
+  auto& all = *screen.viewControllers()[0];
+  EXPECT_EQ(soups.items().size(), 2u);
+  EXPECT_TRUE(all.items().empty());
+  EXPECT_FALSE(all.isLoadingNew()) << "a page with nothing cached leaves its loading state";
+  EXPECT_EQ(alertsTitled(RequestUIViewController::kNoNetworkTitle), 0);
+  soups.pullDownToRefresh();
+  soups.pullDownToRefresh();
+  EXPECT_EQ(alertsTitled(RequestUIViewController::kNoNetworkTitle), 1);
+  EXPECT_EQ(standin().requests().count(), 0u);
+}
+
+TEST_F(CategoryScreenTest, MoreAsksTheNextPageOnlyWhileTheServiceHasMore) {
+  ChefCookbookViewController& screen = openCategories();
+  auto& all = *screen.viewControllers()[0];
+  ASSERT_TRUE(waitUntil([&] { return all.items().size() == 10; }));
+  ASSERT_GT(all.total(), 10);
+  all.pullUpToRefresh();
+  ASSERT_TRUE(waitUntil([&] { return all.items().size() == 20; }));
+  const auto pages = standin().requests().withPathEnding("get_cookbook_by_chef.php");
+  EXPECT_EQ(pages.back().param("s"), "10");
+
+  // A list of 10 with nothing more asks nothing.
+  DiskCache::sharedCache().setString(pageKey("甜点类"), replyWith({{"d1", "a"}, {"d2", "b"}, {"d3", "c"}, {"d4", "d"},
+                                                                   {"d5", "e"}, {"d6", "f"}, {"d7", "g"}, {"d8", "h"},
+                                                                   {"d9", "i"}, {"d10", "j"}}));
+  screen.menuBar().setSelectedIndex(5, false);
+  ASSERT_NE(screen.viewControllers()[5], nullptr);
+  auto& sweets = *screen.viewControllers()[5];
+  ASSERT_EQ(sweets.items().size(), 10u);
+  sweets.pullUpToRefresh();
+  EXPECT_FALSE(sweets.isLoadingMore());
+  testsupport::spinFor(300ms);
+  const auto asked = askedCategories();
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), "甜点类"), 0) << "10 of 10 listed, from the cache";
+}
+
+TEST_F(CategoryScreenTest, TappedRecipeOpensTheDetailAndForegroundReloadsTheAllPage) {
+  ChefCookbookViewController& screen = openCategories();
+  auto& all = *screen.viewControllers()[0];
+  ASSERT_TRUE(waitUntil([&] { return all.items().size() == 10; }));
+  kit::simulate::layoutAll();
+  auto* grid = dynamic_cast<ImageTextGrid*>(all.tableView().cellForRow({0, 1})->contentView().viewWithTag(1002));
+  ASSERT_NE(grid, nullptr);
+  ASSERT_TRUE(kit::simulate::tap(*grid));
+  ASSERT_TRUE(waitUntil([&] { return openedDetail() != nullptr; }));
+  EXPECT_EQ(openedDetail()->shown.cbId, all.items()[3].cbId);
+
+  const std::size_t before = askedCategories().size();
+  kit::NotificationCenter::defaultCenter().post("UpdateWhenEnterForeground");
+  ASSERT_TRUE(waitUntil([&] { return askedCategories().size() == before + 1; }));
+  EXPECT_EQ(askedCategories().back(), "") << "only the all page reloads";
+}
+
+}  // namespace
+}  // namespace browsetest
