@@ -174,7 +174,7 @@ TEST_F(SearchResultsScreenTest, TappedRecipeOpensTheDetailScreen) {
 // Garbage, a "0001" reply or a server error end the page without alert or crash; a screen that goes
 // while its request hangs hears nothing more of it.
 TEST_F(SearchResultsScreenTest, MisbehavingServiceEndsThePageQuietly) {
-  for (auto fault : {standins::Fault::NotXml, standins::Fault::ResultFail, standins::Fault::ServerError}) {
+  for (auto fault : {standins::Fault::NotXml, standins::Fault::ResultFail, standins::Fault::Status}) {
     standin().misbehaviour().add({fault, {}, kListPath, 1});
     SearchCookListViewController& list = search("鸡");
     ASSERT_TRUE(waitForPage());

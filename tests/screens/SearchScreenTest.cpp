@@ -109,7 +109,7 @@ TEST_F(SearchScreenTest, HotKeywordsAreLaidOutAndFetchedOnceADay) {
 // A bad reply leaves page 0 empty and is not cached; a bad cached reply is dropped without a request
 // (the next visit fetches). Nothing alerts.
 TEST_F(SearchScreenTest, BadHotKeywordRepliesShowAndKeepNothing) {
-  for (auto fault : {standins::Fault::ResultFail, standins::Fault::NotXml, standins::Fault::ServerError,
+  for (auto fault : {standins::Fault::ResultFail, standins::Fault::NotXml, standins::Fault::Status,
                      standins::Fault::CloseEarly}) {
     standin().misbehaviour().add({fault, {}, kHotPath, 1});
     const std::size_t before = requestsEnding(kHotPath);

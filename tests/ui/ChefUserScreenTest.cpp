@@ -121,7 +121,7 @@ TEST_F(ChefUserScreenTest, OfflineWithNothingCachedEndsTheOverlayAndAlertsOnce) 
 TEST_F(ChefUserScreenTest, FailuresHideTheOverlayAndDamagedCacheIsDropped) {
   const std::string infoKey = md5(standin().url(ChefUserViewController::userInfoPath(kAuthor)));
   DiskCache::sharedCache().setString(infoKey, "<xml><result>00");
-  standin().misbehaviour().add({standins::Fault::ServerError, {}, "get_chef_info_by_uid", 1});
+  standin().misbehaviour().add({standins::Fault::Status, {}, "get_chef_info_by_uid", 1});
   ChefUserViewController& page = openAuthor();
   EXPECT_FALSE(DiskCache::sharedCache().hasCacheForKey(infoKey)) << "a cached reply that does not parse goes";
   ASSERT_TRUE(waitUntil([&] { return page.infoRequestFinish(); }));

@@ -151,7 +151,7 @@ TEST_F(CookbookListScreenTest, GoodPagesAreCachedBadOnesChangeNothing) {
   EXPECT_TRUE(DiskCache::sharedCache().hasCacheForKey(md5(keywordUrl("鸡", 0))));
   const auto shown = list.items();
 
-  for (auto fault : {standins::Fault::ResultFail, standins::Fault::NotXml, standins::Fault::ServerError}) {
+  for (auto fault : {standins::Fault::ResultFail, standins::Fault::NotXml, standins::Fault::Status}) {
     standin().misbehaviour().add({fault, {}, "by_keyword", 1});
     list.setIsLoadingMore(true);
     const std::size_t before = standin().requests().count();

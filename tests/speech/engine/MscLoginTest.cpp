@@ -136,7 +136,7 @@ TEST_F(MscLoginTest, AFailedLoginLeavesNothingBehind) {
 }
 
 TEST_F(MscLoginTest, AServerThatFailsTheLoginGivesItsStatus) {
-  service_.misbehave({standins::speech::SpeechFault::Status, 503, -1, "lgi", 1});
+  service_.misbehave({.fault = standins::Fault::Status, .match = "lgi", .status = 503});
   EXPECT_EQ(MSPLogin("cook", "s3cret", params().c_str()), MSC_ERR_HTTP_BASE + 503);
   EXPECT_FALSE(msc_initialised());
   EXPECT_EQ(MSPLogin("cook", "s3cret", params().c_str()), MSC_OK);
