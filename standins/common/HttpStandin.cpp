@@ -88,6 +88,10 @@ struct HttpStandin::Impl {
             case Fault::NotXml:
                 res.set_content("<html><body>Service temporarily unavailable", "text/html");
                 return;
+            case Fault::EmptyBody:
+                res.status = 200;
+                res.set_content("", "text/xml");
+                return;
             case Fault::ServerError:
                 res.status = 500;
                 res.set_content("internal error", "text/plain");

@@ -20,6 +20,7 @@ enum class Fault {
     NotXml,       // answer 200 with text that is not XML
     ResultFail,   // answer the normal reply but with result "0001"
     ServerError,  // answer status 500
+    EmptyBody,    // answer 200 with no body at all
 };
 
 struct Misbehaviour {

@@ -22,6 +22,7 @@ void RecipeService::addRoutes(HttpStandin& server) {
     addStatisticsRoutes(server, *this);
     addPictureRoutes(server, *this);
     addPageRoutes(server, *this);
+    addCommunityRoutes(server, *this);
 }
 
 void RecipeService::setKeepAliveSeconds(int seconds) {

@@ -16,5 +16,6 @@ void addUpdateRoutes(HttpStandin& server, RecipeService& service);      // updat
 void addStatisticsRoutes(HttpStandin& server, RecipeService& service);  // statistics uploads
 void addPictureRoutes(HttpStandin& server, RecipeService& service);     // pictures the replies name
 void addPageRoutes(HttpStandin& server, RecipeService& service);        // the recipe web site's pages
+void addCommunityRoutes(HttpStandin& server, RecipeService& service);   // community sign-up, microblog
 
 }  // namespace standins::recipe
