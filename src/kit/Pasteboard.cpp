@@ -51,11 +51,26 @@ struct BoardPaths {
   std::filesystem::path board, lock;
 };
 
+// The file name of a board. A name too long for a file name with its suffix is stored under a hash
+// with a leading "." (no plain name starts with one); the board file also records its name, so that
+// two long names with one hash can never read each other's board.
+std::string fileStem(const std::string& name) {
+  constexpr std::size_t kLongestStem = 200;
+  if (name.size() <= kLongestStem) return name;
+  std::uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : name) h = (h ^ c) * 1099511628211ull;
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out = ".long-";
+  for (int i = 60; i >= 0; i -= 4) out.push_back(kHex[(h >> i) & 0xf]);
+  return out;
+}
+
 Result<BoardPaths> pathsOf(const std::string& name) {
   if (!Pasteboard::isValidName(name)) return fail(ErrorCode::InvalidArgument, "not a plain pasteboard name");
   auto folder = SharedFolder::path();
   if (!folder) return std::unexpected(folder.error());
-  return BoardPaths{*folder / (name + ".board"), *folder / (name + ".lock")};
+  const std::string stem = fileStem(name);
+  return BoardPaths{*folder / (stem + ".board"), *folder / (stem + ".lock")};
 }
 
 void putU32(std::string& out, std::uint32_t v) {
@@ -65,8 +80,8 @@ void putU64(std::string& out, std::uint64_t v) {
   for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
 }
 
-std::string encode(const std::vector<Pasteboard::Item>& items) {
-  std::size_t total = kMagic.size() + kEnd.size() + 4;
+std::string encode(const std::string& name, const std::vector<Pasteboard::Item>& items) {
+  std::size_t total = kMagic.size() + kEnd.size() + 8 + name.size();
   for (const auto& item : items) {
     total += 4;
     for (const auto& [type, data] : item) total += 12 + type.size() + data.size();
@@ -74,6 +89,8 @@ std::string encode(const std::vector<Pasteboard::Item>& items) {
   std::string out;
   out.reserve(total);
   out.append(kMagic);
+  putU32(out, static_cast<std::uint32_t>(name.size()));
+  out.append(name);
   putU32(out, static_cast<std::uint32_t>(items.size()));
   for (const auto& item : items) {
     putU32(out, static_cast<std::uint32_t>(item.size()));
@@ -115,9 +132,13 @@ class Reader {
   std::string_view rest_;
 };
 
-std::optional<std::vector<Pasteboard::Item>> decode(std::string_view bytes) {
+std::optional<std::vector<Pasteboard::Item>> decode(const std::string& name, std::string_view bytes) {
   Reader in(bytes);
   if (!in.take(kMagic)) return std::nullopt;
+  auto nameLength = in.number(4);
+  if (!nameLength) return std::nullopt;
+  auto stored = in.bytes(*nameLength);
+  if (!stored || *stored != name) return std::nullopt;
   auto count = in.number(4);
   // An item takes at least four bytes: a count beyond what is left is damage.
   if (!count || *count > in.left() / 4) return std::nullopt;
@@ -169,7 +190,7 @@ Result<std::shared_ptr<Pasteboard>> Pasteboard::withName(const std::string& name
   BoardLock lock(paths->lock, LOCK_EX);
   if (!lock.held()) return fail(ErrorCode::Io, "cannot lock pasteboard " + name);
   if (!files::exists(paths->board)) {
-    if (auto made = files::writeAtomically(paths->board, encode({})); !made) return std::unexpected(made.error());
+    if (auto made = files::writeAtomically(paths->board, encode(name, {})); !made) return std::unexpected(made.error());
   }
   return std::shared_ptr<Pasteboard>(new Pasteboard(name));
 }
@@ -183,7 +204,7 @@ Result<std::shared_ptr<Pasteboard>> Pasteboard::withUniqueName() {
     // O_EXCL claims the name even against another program choosing the same one at once.
     const int fd = ::open(board.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) continue;
-    const std::string empty = encode({});
+    const std::string empty = encode(name, {});
     const bool written = ::write(fd, empty.data(), empty.size()) == static_cast<ssize_t>(empty.size());
     ::close(fd);
     if (!written) return fail(ErrorCode::Io, "cannot write pasteboard " + name);
@@ -218,7 +239,7 @@ std::vector<Pasteboard::Item> Pasteboard::items() const {
     if (!read) return {};
     bytes = std::move(*read);
   }
-  auto items = decode(*bytes);
+  auto items = decode(name_, *bytes);
   if (!items) {
     kit::log(LogLevel::Warning, "pasteboard %s is damaged: read as empty", name_.c_str());
     return {};
@@ -246,7 +267,7 @@ std::optional<std::string> Pasteboard::string() const { return dataForType(kPlai
 Result<void> Pasteboard::setItems(const std::vector<Item>& items) {
   auto paths = pathsOf(name_);
   if (!paths) return std::unexpected(paths.error());
-  const std::string bytes = encode(items);
+  const std::string bytes = encode(name_, items);
   BoardLock lock(paths->lock, LOCK_EX);
   if (!lock.held()) return fail(ErrorCode::Io, "cannot lock pasteboard " + name_);
   return files::writeAtomically(paths->board, bytes);
