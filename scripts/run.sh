@@ -2,7 +2,7 @@
 # Builds an optimised Lumora in build/release, starts the recipe-service stand-in with its sample data
 # on loopback (the ports the default settings name) and opens the app in a window.
 # With no display, or with --headless, the app runs offscreen instead and a tour of its screens is
-# written as PNG files to out/ (guide.png, update-alert.png, home.png, detail.png, steps.png).
+# written as PNG files to out/ (guide.png, update-alert.png, home.png, detail.png, steps.png, signup.png).
 # Other arguments go to the app (--tall, --tablet). Safe to run again: a stand-in already serving
 # those ports is reused, and one started here stops when the app or the tour ends.
 set -euo pipefail
@@ -55,6 +55,9 @@ fi
 
 export LUMORA_RECIPE_HOST_WIFI="127.0.0.1:$WIFI_PORT"
 export LUMORA_RECIPE_HOST_WWAN="127.0.0.1:$WWAN_PORT"
+# The community's hosts are served by the same stand-in.
+export LUMORA_VANU_API_HOST="127.0.0.1:$WIFI_PORT"
+export LUMORA_VANU_BLOG_HOST="127.0.0.1:$WIFI_PORT"
 
 if [ "$headless" = 1 ]; then
   # A fresh home, so that the tour starts as a first launch does; no launch pause.
