@@ -3,7 +3,8 @@
 # on loopback (the ports the default settings name) and opens the app in a window.
 # With no display, or with --headless, the app runs offscreen instead and a tour of its screens is
 # written as PNG files to out/ (guide.png, update-alert.png, home.png, detail.png, steps.png,
-# favourites.png, shopping-list.png, category.png, author.png, shake.png, more.png, search.png, results.png).
+# favourites.png, shopping-list.png, category.png, author.png, shake.png, more.png, search.png, results.png,
+# signup.png).
 # Other arguments go to the app (--tall, --tablet). Safe to run again: a stand-in already serving
 # those ports is reused, and one started here stops when the app or the tour ends.
 set -euo pipefail
@@ -58,6 +59,9 @@ export LUMORA_RECIPE_HOST_WIFI="127.0.0.1:$WIFI_PORT"
 export LUMORA_RECIPE_HOST_WWAN="127.0.0.1:$WWAN_PORT"
 # The More screen's rating row opens the stand-in's store page.
 export LUMORA_APP_REVIEW_SITE="${LUMORA_APP_REVIEW_SITE:-http://127.0.0.1:$WIFI_PORT}"
+# The community's hosts are served by the same stand-in.
+export LUMORA_VANU_API_HOST="127.0.0.1:$WIFI_PORT"
+export LUMORA_VANU_BLOG_HOST="127.0.0.1:$WIFI_PORT"
 
 if [ "$headless" = 1 ]; then
   # A fresh home, so that the tour starts as a first launch does; no launch pause.

@@ -18,6 +18,8 @@
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Pictures.h"
 #include "model/StringHelper.h"
+#include "share/AccountHooks.h"
+#include "share/RegViewController.h"
 #include "net/Reporting.h"
 #include "screens/ListViewController.h"
 #include "screens/MyCollectViewController.h"
@@ -76,6 +78,7 @@ bool AppDelegate::didFinishLaunching(kit::Application& app, const kit::LaunchOpt
     customNavigationBar();
     initializeUserDefaults(kit::UserDefaults::standard());
     share::initUserDb();
+    registerAccountHooks();
     CookDataBase::create_cook_db();
     KeywordDataBase::create_keyword_db();
     app.setStatusBarHidden(false);
@@ -91,6 +94,22 @@ bool AppDelegate::didFinishLaunching(kit::Application& app, const kit::LaunchOpt
     updateManager_ = std::make_unique<AppUpdateManager>();
     updateManager_->checkUpdate();
     return true;
+}
+
+void AppDelegate::registerAccountHooks() {
+    RegViewController::registerScreen();
+    auto& hooks = AccountHooks::shared();
+    hooks.initUserDb = [] { share::initUserDb(); };
+    hooks.updateUserInfo = [this](const std::string& userId) { updateUserInfo(userId); };
+    hooks.tabDDMenu = [this] { tabDDMenu(); };
+}
+
+void AppDelegate::updateUserInfo(const std::string&) {
+    // The profile of a new user is fetched by the screens that show it; nothing to do here yet.
+}
+
+void AppDelegate::tabDDMenu() {
+    // No drop-down menu in the phone's tabs to refresh.
 }
 
 void AppDelegate::customNavigationBar() {

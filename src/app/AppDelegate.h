@@ -67,7 +67,13 @@ public:
 
     const kit::LifeGuard& lifeGuard() const { return guard_; }
 
+    // Sent after a sign-up made without a delegate (the sign-up screen reaches them through
+    // AccountHooks): the new user's id, then the tab menu.
+    void updateUserInfo(const std::string& userId);
+    void tabDDMenu();
+
 private:
+    void registerAccountHooks();
     void customNavigationBar();
     void handlePushPost(kit::Application& app);
     // False when the payload ended the process.

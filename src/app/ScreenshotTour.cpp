@@ -17,8 +17,9 @@
 #include "kit/EventLoop.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Application.h"
-#include "kit/ui/Simulate.h"
+#include "kit/ui/ActionSheet.h"
 #include "kit/ui/NavigationController.h"
+#include "kit/ui/Simulate.h"
 #include "kit/ui/Pictures.h"
 #include "screens/CookbookDetailViewController.h"
 #include "screens/ListViewController.h"
@@ -30,6 +31,8 @@
 #include "screens/ShakeViewController.h"
 #include "ui/ChefCookbookViewController.h"
 #include "ui/ChefUserViewController.h"
+#include "kit/ui/TextField.h"
+#include "share/RegViewController.h"
 #include "ui/GuideViewController.h"
 #include "ui/MainViewController.h"
 #include "ui/PTTabBarController.h"
@@ -227,6 +230,29 @@ void browse(app::AppDelegate& delegate, Tour& tour) {
                               [](MoreViewController& s) { return s.isViewLoaded(); });
 }
 
+// The sign-up screen, opened by "注册" on the log-in sheet of the home screen, with a filled form.
+void signUp(app::AppDelegate& delegate, Tour& tour) {
+    MainViewController* home = delegate.homeScreen();
+    if (!home) return;
+    if (home->navigationController()) home->navigationController()->popToRootViewController(false);
+    kit::ActionSheet::queueAnswer(1);
+    if (!home->showActionSheetWhenNotLogin()) return;
+    auto* presenter = home->navigationController() ? static_cast<kit::ViewController*>(home->navigationController())
+                                                   : static_cast<kit::ViewController*>(home);
+    if (!waitFor([&] { return presenter->presentedViewController() != nullptr; }, 3s)) {
+        tour.missed("the sign-up screen did not open");
+        return;
+    }
+    auto* nav = dynamic_cast<kit::NavigationController*>(presenter->presentedViewController());
+    if (auto* screen = nav ? dynamic_cast<RegViewController*>(nav->topViewController()) : nullptr) {
+        screen->email()->setText("cook@example.com");
+        screen->nickName()->setText("小厨");
+        screen->passWord()->setText("secret");
+    }
+    tour.shoot("signup.png");
+    presenter->dismissViewController(false);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -247,6 +273,7 @@ int main(int argc, char** argv) {
     if (auto* tabs = dynamic_cast<PTTabBarController*>(delegate->window()->rootViewController()))
         kit::simulate::tap(tabs->tabButton(0));
     browse(*delegate, tour);
+    signUp(*delegate, tour);
     searchTab(*delegate, tour);
     return tour.failures() == 0 ? 0 : 1;
 }

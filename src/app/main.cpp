@@ -1,15 +1,18 @@
 // lumora: the recipe app. Usage: lumora [--tablet] [--tall] [URL]
 //   --tablet   the tablet layout (1024 x 768, landscape)
 //   --tall     the tall phone screen (320 x 568)
-//   URL        opened at launch, as when another app hands one over
+//   URL        handed to the app already running for this home, else opened at launch
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/AppDelegate.h"
 #include "app/AppInfo.h"
+#include "app/AppPackage.h"
+#include "kit/UrlHandover.h"
 #include "kit/ui/Application.h"
 
 namespace {
@@ -43,6 +46,18 @@ int main(int argc, char** argv) {
         std::printf("lumora %s\n", app::bundleVersion().c_str());
         return 0;
     }
+    if (!options->url.empty()) {
+        // An app already running for this home takes the URL; this program then ends at once.
+        auto handed = kit::UrlHandover::send(options->url);
+        if (handed) return 0;
+        if (handed.error().code != kit::ErrorCode::NotFound) {
+            std::fprintf(stderr, "lumora: %s\n", handed.error().message.c_str());
+            return 1;
+        }
+    }
     application.setOptions(*options);
+    // This program takes the URLs of the schemes the app package declares.
+    std::error_code ec;
+    if (auto self = std::filesystem::read_symlink("/proc/self/exe", ec); !ec) app::registerUrlSchemes(self);
     return application.run(std::make_shared<app::AppDelegate>());
 }

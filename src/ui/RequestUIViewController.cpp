@@ -4,6 +4,8 @@
 
 #include "kit/UserDefaults.h"
 #include "kit/ui/AlertView.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/ScreenFactory.h"
 
 RequestUIViewController::RequestUIViewController(std::string nibName) : kit::ViewController(std::move(nibName)) {}
 
@@ -100,9 +102,18 @@ void RequestUIViewController::showAlertWhenFail() {
 
 bool RequestUIViewController::showActionSheetWhenNotLogin() {
   if (!kit::UserDefaults::standard().stringForKey("vanu_uid").empty()) return false;
-  // "注册" leads to the sign-up screen once the accounts screens exist; "登录" is the subclass's.
+  // "注册" leads to the sign-up screen; "登录" is the subclass's.
   auto sheet = kit::ActionSheet::make("请登录或注册", this, "取消", "", {"登录", "注册"});
   sheet->setTag(kLoginSheetTag);
   sheet->showInView(&view());
   return true;
+}
+
+void RequestUIViewController::actionSheetClickedButton(kit::ActionSheet&, int buttonIndex) {
+  if (buttonIndex != 1) return;
+  auto signUp = kit::ScreenFactory::make("RegViewController");
+  if (!signUp) return;
+  auto nav = std::make_shared<kit::NavigationController>(signUp);
+  auto* presenter = navigationController() ? static_cast<kit::ViewController*>(navigationController()) : this;
+  presenter->presentViewController(nav, true);
 }

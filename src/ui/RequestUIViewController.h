@@ -58,6 +58,10 @@ class RequestUIViewController : public kit::ViewController, public kit::ActionSh
   void showAlertWhenFail();
   // Without a logged-in user ("vanu_uid" empty) shows the "请登录或注册" sheet and returns true.
   bool showActionSheetWhenNotLogin();
+  // The sheet's "注册" (index 1) presents the sign-up screen ("RegViewController", made through the
+  // kit's screen factory) in a navigation controller of its own, modally. A subclass that handles
+  // "登录" calls this for the other buttons.
+  void actionSheetClickedButton(kit::ActionSheet& sheet, int buttonIndex) override;
 
   const std::vector<std::shared_ptr<kit::HttpRequest>>& requestArray() const { return requestArray_; }
   const std::vector<std::shared_ptr<kit::NetworkQueue>>& queueArray() const { return queueArray_; }

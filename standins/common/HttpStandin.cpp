@@ -87,6 +87,10 @@ struct HttpStandin::Impl {
             case Fault::NotXml:
                 res.set_content("<html><body>Service temporarily unavailable", "text/html");
                 return;
+            case Fault::EmptyBody:
+                res.status = 200;
+                res.set_content("", "text/xml");
+                return;
             case Fault::Status:
                 res.status = m.status;
                 res.set_content("status " + std::to_string(m.status), "text/plain");

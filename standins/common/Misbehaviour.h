@@ -26,6 +26,7 @@ enum class Fault {
     Status,      // answer `status` with a short text body instead of the reply (all)
     NoLength,    // answer without the length header, then close the connection (speech)
     Close,       // answer normally with "Connection: close", then close the connection (speech)
+    EmptyBody,   // answer 200 with no body at all (HTTP stand-ins)
 };
 
 struct Misbehaviour {

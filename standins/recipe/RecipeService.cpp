@@ -23,6 +23,7 @@ void RecipeService::addRoutes(HttpStandin& server) {
     addPictureRoutes(server, *this);
     addPageRoutes(server, *this);
     addStoreRoutes(server, *this);
+    addCommunityRoutes(server, *this);
 }
 
 bool RecipeService::start(int wifiPort, int wwanPort) {

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "recipe/Community.h"
 #include "common/HttpStandin.h"
 #include "common/Misbehaviour.h"
 #include "common/RequestLog.h"
@@ -46,6 +47,8 @@ public:
     const SampleData& data() const { return sampleData(); }
     const std::filesystem::path& dataDir() const { return dataDir_; }
 
+    Community& community() { return community_; }
+
     UpdateOffer updateOffer() const;
     void setUpdateOffer(UpdateOffer offer);
 
@@ -59,6 +62,7 @@ private:
     std::unique_ptr<HttpStandin> wwan_;
     mutable std::mutex offerMutex_;
     UpdateOffer offer_;
+    Community community_;
 };
 
 }  // namespace standins::recipe

@@ -17,5 +17,6 @@ void addStatisticsRoutes(HttpStandin& server, RecipeService& service);  // stati
 void addPictureRoutes(HttpStandin& server, RecipeService& service);     // pictures the replies name
 void addPageRoutes(HttpStandin& server, RecipeService& service);        // the recipe web site's pages
 void addStoreRoutes(HttpStandin& server, RecipeService& service);       // the store's review page
+void addCommunityRoutes(HttpStandin& server, RecipeService& service);   // community sign-up, microblog
 
 }  // namespace standins::recipe

@@ -13,12 +13,17 @@ RecipeStandin::RecipeStandin() : service_(std::make_unique<standins::recipe::Rec
     }
     kit::Settings::setOverride("recipe.host_wifi", wifiHost());
     kit::Settings::setOverride("recipe.host_wwan", wwanHost());
+    // The community's hosts are served by the same stand-in.
+    kit::Settings::setOverride("vanu.api_host", wifiHost());
+    kit::Settings::setOverride("vanu.blog_host", wifiHost());
 }
 
 RecipeStandin::~RecipeStandin() {
     service_->stop();
     kit::Settings::clearOverride("recipe.host_wifi");
     kit::Settings::clearOverride("recipe.host_wwan");
+    kit::Settings::clearOverride("vanu.api_host");
+    kit::Settings::clearOverride("vanu.blog_host");
 }
 
 std::string RecipeStandin::wifiHost() const { return "127.0.0.1:" + std::to_string(service_->wifiPort()); }

@@ -99,10 +99,16 @@ class Application {
 
   // A URL from outside (another app, the command line): handed to the delegate.
   bool handleIncomingUrl(const std::string& url, const std::string& sourceApplication = {});
-  // Opens a URL outside the app: a registered stand-in app for its scheme, else the desktop's
-  // opener (only recorded offscreen). Every URL is recorded in openedUrls().
+  // Opens a URL outside the app: an in-process stand-in for its scheme, else the program the
+  // user's scheme registry names (kit/UrlSchemes.h; the app goes to the background and is active
+  // again when that program ends), else the desktop's opener (only recorded offscreen). Every URL
+  // is recorded in openedUrls().
   bool openUrl(const std::string& url);
   bool canOpenUrl(const std::string& url) const;
+  // Takes URLs that `lumora URL` hands to the running app (kit/UrlHandover.h) until the app ends.
+  // run() starts it; tests that launch by hand call it themselves.
+  void startUrlHandover();
+  void stopUrlHandover();
   // A stand-in for another app: URLs of `scheme` go to `handler`.
   void registerUrlScheme(const std::string& scheme, std::function<bool(const std::string&)> handler);
   void unregisterUrlScheme(const std::string& scheme);
@@ -130,6 +136,8 @@ class Application {
   Orientation statusBarOrientation() const;
 
  private:
+  bool switchToProgramFor(const std::string& url);
+
   friend class PushService;
   ApplicationOptions options_;
   std::shared_ptr<ApplicationDelegate> delegate_;

@@ -4,12 +4,18 @@
 #include <QDesktopServices>
 #include <QUrl>
 
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <memory>
+#include <thread>
 
 #include "kit/EventLoop.h"
 #include "kit/Log.h"
 #include "kit/NotificationCenter.h"
+#include "kit/UrlHandover.h"
+#include "kit/UrlSchemes.h"
 #include "kit/qt/Convert.h"
 #include "kit/qt/ui/ScreenHost.h"
 #include "kit/qt/ui/TextEngine.h"
@@ -66,6 +72,7 @@ std::vector<std::shared_ptr<ViewController>> rotationChain() {
 struct Application::Impl {
   std::unique_ptr<QApplication> qtApp;
   std::unique_ptr<ui::ScreenHost> host;
+  std::unique_ptr<UrlHandover> handover;
 };
 
 Application::Application(int& argc, char** argv, ApplicationOptions options)
@@ -92,6 +99,7 @@ void Application::setOptions(ApplicationOptions options) {
 }
 
 Application::~Application() {
+  impl_->handover.reset();
   impl_->host.reset();
   if (gApp == this) gApp = nullptr;
 }
@@ -130,6 +138,7 @@ bool Application::launch(std::shared_ptr<ApplicationDelegate> delegate) {
 
 int Application::run(std::shared_ptr<ApplicationDelegate> delegate) {
   launch(std::move(delegate));
+  startUrlHandover();
   return runEventLoop();
 }
 
@@ -184,6 +193,7 @@ std::string schemeOf(const std::string& url) {
 bool Application::canOpenUrl(const std::string& url) const {
   const std::string scheme = schemeOf(url);
   if (schemes_.count(scheme)) return true;
+  if (UrlSchemes::handlerFor(url)) return true;
   return scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "tel";
 }
 
@@ -191,10 +201,44 @@ bool Application::openUrl(const std::string& url) {
   openedUrls_.push_back(url);
   const std::string scheme = schemeOf(url);
   if (auto it = schemes_.find(scheme); it != schemes_.end()) return it->second(url);
+  if (UrlSchemes::handlerFor(url)) return switchToProgramFor(url);
   if (!canOpenUrl(url)) return false;
   if (ui::platformIsOffscreen()) return true;  // recorded only
   return QDesktopServices::openUrl(QUrl(toQString(url)));
 }
+
+bool Application::switchToProgramFor(const std::string& url) {
+  auto pid = UrlSchemes::launch(url);
+  if (!pid) {
+    kit::log(LogLevel::Warning, "cannot open URL: %s", pid.error().message.c_str());
+    return false;
+  }
+  // The other program is in front now; this app is active again once it ends. A URL it hands
+  // back through `lumora URL` is handled before that program can end (the hand-over waits for the
+  // app's answer), so the app sees the answer first and then becomes active.
+  enterBackground();
+  std::thread([pid = *pid] {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    runOnMain(appGuard(), [] {
+      if (gApp) gApp->becomeActive();
+    });
+  }).detach();
+  return true;
+}
+
+void Application::startUrlHandover() {
+  if (impl_->handover) return;
+  auto server = UrlHandover::listen([this](const std::string& url) { handleIncomingUrl(url); });
+  if (!server) {
+    kit::log(LogLevel::Warning, "URLs from other programs will not reach this app: %s", server.error().message.c_str());
+    return;
+  }
+  impl_->handover = std::move(*server);
+}
+
+void Application::stopUrlHandover() { impl_->handover.reset(); }
 
 void Application::registerUrlScheme(const std::string& scheme, std::function<bool(const std::string&)> handler) {
   schemes_[schemeOf(scheme + ":")] = std::move(handler);

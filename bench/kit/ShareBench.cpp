@@ -1,0 +1,148 @@
+// Exchanges between programs: a 10 MB pasteboard item written here and read by another process,
+// beside a plain file written and read the same way in the same run (aim: within 2x); and a
+// `lumora URL` hand-over to this process beside starting a bare program that exits (reported).
+
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "kit/EventLoop.h"
+#include "kit/Files.h"
+#include "kit/Pasteboard.h"
+#include "kit/SharedFolder.h"
+#include "kit/UrlHandover.h"
+
+extern char** environ;
+
+namespace {
+
+const std::string& payload() {
+    static const std::string bytes = [] {
+        std::string b(10 * 1024 * 1024, '\0');
+        for (std::size_t i = 0; i < b.size(); ++i) b[i] = static_cast<char>((i * 2654435761u) >> 13);
+        return b;
+    }();
+    return bytes;
+}
+
+// A scratch home for the run, so that boards and the hand-over socket meet only this benchmark.
+void useScratchHome() {
+    static const std::filesystem::path home = [] {
+        char pattern[] = "/tmp/lumora-bench-XXXXXX";
+        const char* made = ::mkdtemp(pattern);
+        return std::filesystem::path(made ? made : "/tmp");
+    }();
+    ::setenv("LUMORA_HOME", home.c_str(), 1);
+}
+
+// Runs `read` in a child process (the other program) and waits for it.
+template <class Read>
+bool inOtherProcess(Read read) {
+    const pid_t pid = ::fork();
+    if (pid == 0) _exit(read() ? 0 : 1);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::map<std::string, double>& seconds() {
+    static std::map<std::string, double> s;
+    return s;
+}
+
+void BM_PasteboardTenMegabytesToAnotherProgram(benchmark::State& state) {
+    useScratchHome();
+    auto board = kit::Pasteboard::withName("bench", true);
+    if (!board) return state.SkipWithError("no board");
+    for (auto _ : state) {
+        if (!(*board)->setData("content", payload())) state.SkipWithError("write failed");
+        const bool ok = inOtherProcess([] {
+            auto other = kit::Pasteboard::withName("bench", false);
+            return other && (*other)->dataForType("content").value_or("").size() == payload().size();
+        });
+        if (!ok) state.SkipWithError("the other program read something else");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(payload().size()));
+}
+
+void BM_PlainFileTenMegabytesToAnotherProgram(benchmark::State& state) {
+    useScratchHome();
+    const auto file = *kit::SharedFolder::path() / "plain.bin";
+    for (auto _ : state) {
+        if (!kit::files::writeAtomically(file, payload())) state.SkipWithError("write failed");
+        const bool ok = inOtherProcess([&] { return kit::files::readAll(file).value_or("").size() == payload().size(); });
+        if (!ok) state.SkipWithError("the other program read something else");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(payload().size()));
+}
+
+int spawnAndWait(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    int status = 0;
+    // The loop runs meanwhile: the hand-over's handler runs on this (main) thread.
+    while (::waitpid(pid, &status, WNOHANG) == 0) kit::processEventsOnce(std::chrono::milliseconds(1));
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void BM_LumoraUrlHandover(benchmark::State& state) {
+    useScratchHome();
+    kit::ensureEventLoop();
+    int received = 0;
+    auto server = kit::UrlHandover::listen([&](const std::string&) { ++received; });
+    if (!server) return state.SkipWithError("cannot listen");
+    const std::string lumora = std::string(LUMORA_BUILD_DIR) + "/src/app/lumora";
+    for (auto _ : state) {
+        if (spawnAndWait({lumora, "lumora://bench"}) != 0) state.SkipWithError("lumora failed");
+    }
+    if (received != static_cast<int>(state.iterations())) state.SkipWithError("URLs lost");
+}
+
+void BM_BareProgramThatExits(benchmark::State& state) {
+    for (auto _ : state) {
+        if (spawnAndWait({"/bin/true"}) != 0) state.SkipWithError("/bin/true failed");
+    }
+}
+
+BENCHMARK(BM_PasteboardTenMegabytesToAnotherProgram)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainFileTenMegabytesToAnotherProgram)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LumoraUrlHandover)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BareProgramThatExits)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+class Ratios : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& run : runs) seconds()[run.run_name.function_name] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+void printRatio(const char* what, const std::string& mine, const std::string& plain, const char* aim) {
+    if (!seconds().count(mine) || !seconds().count(plain) || seconds()[plain] <= 0) return;
+    std::printf("%s: %.2fx %s\n", what, seconds()[mine] / seconds()[plain], aim);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    (void)payload();  // made before timing starts
+    Ratios reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    printRatio("pasteboard vs plain file, 10 MB to another program", "BM_PasteboardTenMegabytesToAnotherProgram",
+               "BM_PlainFileTenMegabytesToAnotherProgram", "(aim: within 2x)");
+    printRatio("lumora URL hand-over vs a bare program", "BM_LumoraUrlHandover", "BM_BareProgramThatExits",
+               "(reported)");
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,280 @@
+#include "kit/Pasteboard.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+
+#include "kit/Files.h"
+#include "kit/Log.h"
+#include "kit/SharedFolder.h"
+
+namespace kit {
+
+namespace {
+
+constexpr std::string_view kMagic = "LPB1";
+constexpr std::string_view kEnd = "LPBE";
+// Every count and length read from a board file is checked against what is left of the file, so a
+// damaged length cannot make the reader allocate more than the file holds.
+
+// Holds flock() on a board's lock file for its lifetime. The board file itself is replaced by
+// rename on every write, so the lock lives on a file of its own that is never replaced.
+class BoardLock {
+ public:
+  BoardLock(const std::filesystem::path& lockPath, int operation) {
+    fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd_ < 0) return;
+    while (::flock(fd_, operation) != 0) {
+      if (errno != EINTR) {
+        ::close(fd_);
+        fd_ = -1;
+        return;
+      }
+    }
+  }
+  ~BoardLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing lets go of the lock
+  }
+  BoardLock(const BoardLock&) = delete;
+  BoardLock& operator=(const BoardLock&) = delete;
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+struct BoardPaths {
+  std::filesystem::path board, lock;
+};
+
+// The file name of a board. A name too long for a file name with its suffix is stored under a hash
+// with a leading "." (no plain name starts with one); the board file also records its name, so that
+// two long names with one hash can never read each other's board.
+std::string fileStem(const std::string& name) {
+  constexpr std::size_t kLongestStem = 200;
+  if (name.size() <= kLongestStem) return name;
+  std::uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : name) h = (h ^ c) * 1099511628211ull;
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out = ".long-";
+  for (int i = 60; i >= 0; i -= 4) out.push_back(kHex[(h >> i) & 0xf]);
+  return out;
+}
+
+Result<BoardPaths> pathsOf(const std::string& name) {
+  if (!Pasteboard::isValidName(name)) return fail(ErrorCode::InvalidArgument, "not a plain pasteboard name");
+  auto folder = SharedFolder::path();
+  if (!folder) return std::unexpected(folder.error());
+  const std::string stem = fileStem(name);
+  return BoardPaths{*folder / (stem + ".board"), *folder / (stem + ".lock")};
+}
+
+void putU32(std::string& out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+}
+void putU64(std::string& out, std::uint64_t v) {
+  for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+}
+
+std::string encode(const std::string& name, const std::vector<Pasteboard::Item>& items) {
+  std::size_t total = kMagic.size() + kEnd.size() + 8 + name.size();
+  for (const auto& item : items) {
+    total += 4;
+    for (const auto& [type, data] : item) total += 12 + type.size() + data.size();
+  }
+  std::string out;
+  out.reserve(total);
+  out.append(kMagic);
+  putU32(out, static_cast<std::uint32_t>(name.size()));
+  out.append(name);
+  putU32(out, static_cast<std::uint32_t>(items.size()));
+  for (const auto& item : items) {
+    putU32(out, static_cast<std::uint32_t>(item.size()));
+    for (const auto& [type, data] : item) {
+      putU32(out, static_cast<std::uint32_t>(type.size()));
+      out.append(type);
+      putU64(out, data.size());
+      out.append(data);
+    }
+  }
+  out.append(kEnd);
+  return out;
+}
+
+class Reader {
+ public:
+  explicit Reader(std::string_view bytes) : rest_(bytes) {}
+  bool take(std::string_view expected) {
+    if (rest_.substr(0, expected.size()) != expected) return false;
+    rest_.remove_prefix(expected.size());
+    return true;
+  }
+  std::optional<std::uint64_t> number(int width) {
+    if (rest_.size() < static_cast<std::size_t>(width)) return std::nullopt;
+    std::uint64_t v = 0;
+    for (int i = 0; i < width; ++i) v |= std::uint64_t(static_cast<unsigned char>(rest_[i])) << (8 * i);
+    rest_.remove_prefix(width);
+    return v;
+  }
+  std::optional<std::string> bytes(std::uint64_t length) {
+    if (length > rest_.size()) return std::nullopt;
+    std::string out(rest_.substr(0, length));
+    rest_.remove_prefix(length);
+    return out;
+  }
+  std::size_t left() const { return rest_.size(); }
+
+ private:
+  std::string_view rest_;
+};
+
+std::optional<std::vector<Pasteboard::Item>> decode(const std::string& name, std::string_view bytes) {
+  Reader in(bytes);
+  if (!in.take(kMagic)) return std::nullopt;
+  auto nameLength = in.number(4);
+  if (!nameLength) return std::nullopt;
+  auto stored = in.bytes(*nameLength);
+  if (!stored || *stored != name) return std::nullopt;
+  auto count = in.number(4);
+  // An item takes at least four bytes: a count beyond what is left is damage.
+  if (!count || *count > in.left() / 4) return std::nullopt;
+  std::vector<Pasteboard::Item> items;
+  items.reserve(*count);
+  for (std::uint64_t i = 0; i < *count; ++i) {
+    auto types = in.number(4);
+    if (!types || *types > in.left() / 12) return std::nullopt;
+    Pasteboard::Item item;
+    for (std::uint64_t t = 0; t < *types; ++t) {
+      auto typeLength = in.number(4);
+      if (!typeLength) return std::nullopt;
+      auto type = in.bytes(*typeLength);
+      if (!type) return std::nullopt;
+      auto dataLength = in.number(8);
+      if (!dataLength) return std::nullopt;
+      auto data = in.bytes(*dataLength);
+      if (!data) return std::nullopt;
+      item[std::move(*type)] = std::move(*data);
+    }
+    items.push_back(std::move(item));
+  }
+  if (!in.take(kEnd) || in.left() != 0) return std::nullopt;
+  return items;
+}
+
+std::string randomSuffix() {
+  static thread_local std::mt19937_64 rng(std::random_device{}());
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  auto v = rng();
+  for (int i = 0; i < 16; ++i, v >>= 4) out.push_back(kHex[v & 0xf]);
+  return out;
+}
+
+}  // namespace
+
+bool Pasteboard::isValidName(std::string_view name) {
+  if (name.empty() || name.size() > kMaxNameBytes) return false;
+  if (name.front() == '.') return false;  // ".", "..", and names that would hide beside the lock files
+  return name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
+}
+
+Result<std::shared_ptr<Pasteboard>> Pasteboard::withName(const std::string& name, bool create) {
+  auto paths = pathsOf(name);
+  if (!paths) return std::unexpected(paths.error());
+  if (files::exists(paths->board)) return std::shared_ptr<Pasteboard>(new Pasteboard(name));
+  if (!create) return fail(ErrorCode::NotFound, "no pasteboard named " + name);
+  BoardLock lock(paths->lock, LOCK_EX);
+  if (!lock.held()) return fail(ErrorCode::Io, "cannot lock pasteboard " + name);
+  if (!files::exists(paths->board)) {
+    if (auto made = files::writeAtomically(paths->board, encode(name, {})); !made) return std::unexpected(made.error());
+  }
+  return std::shared_ptr<Pasteboard>(new Pasteboard(name));
+}
+
+Result<std::shared_ptr<Pasteboard>> Pasteboard::withUniqueName() {
+  auto folder = SharedFolder::path();
+  if (!folder) return std::unexpected(folder.error());
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    const std::string name = "lumora-" + randomSuffix();
+    const auto board = *folder / (name + ".board");
+    // O_EXCL claims the name even against another program choosing the same one at once.
+    const int fd = ::open(board.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) continue;
+    const std::string empty = encode(name, {});
+    const bool written = ::write(fd, empty.data(), empty.size()) == static_cast<ssize_t>(empty.size());
+    ::close(fd);
+    if (!written) return fail(ErrorCode::Io, "cannot write pasteboard " + name);
+    return std::shared_ptr<Pasteboard>(new Pasteboard(name));
+  }
+  return fail(ErrorCode::Io, "no unique pasteboard name found");
+}
+
+Result<void> Pasteboard::remove(const std::string& name) {
+  auto paths = pathsOf(name);
+  if (!paths) return std::unexpected(paths.error());
+  {
+    BoardLock lock(paths->lock, LOCK_EX);
+    if (auto removed = files::remove(paths->board); !removed) return removed;
+  }
+  return files::remove(paths->lock);
+}
+
+bool Pasteboard::exists(const std::string& name) {
+  auto paths = pathsOf(name);
+  return paths && files::exists(paths->board);
+}
+
+std::vector<Pasteboard::Item> Pasteboard::items() const {
+  auto paths = pathsOf(name_);
+  if (!paths) return {};
+  std::optional<std::string> bytes;
+  {
+    BoardLock lock(paths->lock, LOCK_SH);
+    if (!lock.held()) return {};
+    auto read = files::readAll(paths->board);
+    if (!read) return {};
+    bytes = std::move(*read);
+  }
+  auto items = decode(name_, *bytes);
+  if (!items) {
+    kit::log(LogLevel::Warning, "pasteboard %s is damaged: read as empty", name_.c_str());
+    return {};
+  }
+  return std::move(*items);
+}
+
+std::optional<std::string> Pasteboard::dataForType(const std::string& type) const {
+  for (auto& item : items()) {
+    if (auto it = item.find(type); it != item.end()) return std::move(it->second);
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> Pasteboard::strings() const {
+  std::vector<std::string> out;
+  for (auto& item : items()) {
+    if (auto it = item.find(kPlainTextType); it != item.end()) out.push_back(std::move(it->second));
+  }
+  return out;
+}
+
+std::optional<std::string> Pasteboard::string() const { return dataForType(kPlainTextType); }
+
+Result<void> Pasteboard::setItems(const std::vector<Item>& items) {
+  auto paths = pathsOf(name_);
+  if (!paths) return std::unexpected(paths.error());
+  const std::string bytes = encode(name_, items);
+  BoardLock lock(paths->lock, LOCK_EX);
+  if (!lock.held()) return fail(ErrorCode::Io, "cannot lock pasteboard " + name_);
+  return files::writeAtomically(paths->board, bytes);
+}
+
+Result<void> Pasteboard::setData(const std::string& type, std::string data) {
+  return setItems({Item{{type, std::move(data)}}});
+}
+
+}  // namespace kit

@@ -1,0 +1,190 @@
+#include "kit/UrlHandover.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "kit/EventLoop.h"
+#include "kit/Log.h"
+#include "kit/SharedFolder.h"
+
+namespace kit {
+
+namespace {
+
+constexpr const char* kSocketName = "app.sock";
+constexpr std::chrono::milliseconds kPeerReadLimit{5000};
+
+Result<sockaddr_un> socketAddress() {
+  auto folder = SharedFolder::path();
+  if (!folder) return std::unexpected(folder.error());
+  const std::string path = (*folder / kSocketName).string();
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (path.size() >= sizeof(addr.sun_path)) return fail(ErrorCode::Unsupported, "socket path too long: " + path);
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  return addr;
+}
+
+// Closes a descriptor once, whichever side lets go last (the accept thread or the main thread).
+struct Descriptor {
+  explicit Descriptor(int f) : fd(f) {}
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int fd;
+};
+
+bool waitFor(int fd, short events, std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd p{fd, events, 0};
+    const int rc = ::poll(&p, 1, static_cast<int>(left.count()));
+    if (rc > 0) return true;
+    if (rc < 0 && errno != EINTR) return false;
+  }
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// Reads up to "\n" (not included) within the deadline; nullopt on a close, a time-out or a line
+// longer than `limit`.
+std::optional<std::string> readLine(int fd, std::size_t limit, std::chrono::steady_clock::time_point deadline) {
+  std::string line;
+  char buffer[4096];
+  while (true) {
+    if (!waitFor(fd, POLLIN, deadline)) return std::nullopt;
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return std::nullopt;
+    line.append(buffer, static_cast<std::size_t>(n));
+    if (auto end = line.find('\n'); end != std::string::npos) {
+      line.resize(end);
+      return line;
+    }
+    if (line.size() > limit) return std::nullopt;
+  }
+}
+
+}  // namespace
+
+struct UrlHandover::State {
+  std::function<void(const std::string&)> handler;
+  int listenFd = -1;
+  int wakePipe[2] = {-1, -1};
+  std::thread thread;
+  std::string path;
+  // Cleared when the server goes: URLs still queued for the main thread are then dropped.
+  std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
+};
+
+Result<void> UrlHandover::send(const std::string& url, std::chrono::milliseconds timeout) {
+  if (url.size() > kMaxUrlBytes || url.find('\n') != std::string::npos) {
+    return fail(ErrorCode::InvalidArgument, "URL too long or with a line break");
+  }
+  auto addr = socketAddress();
+  if (!addr) return std::unexpected(addr.error());
+  Descriptor sock(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (sock.fd < 0) return fail(ErrorCode::Io, "no socket");
+  if (::connect(sock.fd, reinterpret_cast<sockaddr*>(&*addr), sizeof *addr) != 0) {
+    return fail(ErrorCode::NotFound, "no running app");
+  }
+  if (!writeAll(sock.fd, url + "\n")) return fail(ErrorCode::Network, "the running app closed the connection");
+  auto answer = readLine(sock.fd, 16, std::chrono::steady_clock::now() + timeout);
+  if (!answer) return fail(ErrorCode::Timeout, "the running app did not take the URL");
+  if (*answer != "ok") return fail(ErrorCode::Other, "the running app refused the URL");
+  return {};
+}
+
+Result<std::unique_ptr<UrlHandover>> UrlHandover::listen(std::function<void(const std::string&)> handler) {
+  auto addr = socketAddress();
+  if (!addr) return std::unexpected(addr.error());
+  // A socket file nobody answers on is left from an app that ended without removing it.
+  if (auto probe = send("", std::chrono::milliseconds(1000)); probe || probe.error().code != ErrorCode::NotFound) {
+    return fail(ErrorCode::Other, "another app already listens for this home");
+  }
+  ::unlink(addr->sun_path);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return fail(ErrorCode::Io, "no socket");
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&*addr), sizeof *addr) != 0 || ::listen(fd, 16) != 0) {
+    ::close(fd);
+    return fail(ErrorCode::Io, std::string("cannot listen: ") + std::strerror(errno));
+  }
+  std::unique_ptr<UrlHandover> server(new UrlHandover());
+  server->state_ = std::make_shared<State>();
+  auto& state = *server->state_;
+  state.handler = std::move(handler);
+  state.listenFd = fd;
+  state.path = addr->sun_path;
+  if (::pipe2(state.wakePipe, O_CLOEXEC) != 0) return fail(ErrorCode::Io, "no pipe");
+  state.thread = std::thread([raw = server.get()] { raw->acceptLoop(); });
+  return server;
+}
+
+UrlHandover::~UrlHandover() {
+  if (!state_) return;
+  state_->alive->store(false);
+  if (state_->wakePipe[1] >= 0) {
+    const char c = 0;
+    (void)!::write(state_->wakePipe[1], &c, 1);
+  }
+  if (state_->thread.joinable()) state_->thread.join();
+  ::unlink(state_->path.c_str());
+  ::close(state_->listenFd);
+  ::close(state_->wakePipe[0]);
+  ::close(state_->wakePipe[1]);
+}
+
+void UrlHandover::acceptLoop() {
+  while (true) {
+    pollfd fds[2] = {{state_->listenFd, POLLIN, 0}, {state_->wakePipe[0], POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (fds[1].revents) return;
+    if (!(fds[0].revents & POLLIN)) continue;
+    const int client = ::accept4(state_->listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (client >= 0) serve(client);
+  }
+}
+
+void UrlHandover::serve(int fd) {
+  auto client = std::make_shared<Descriptor>(fd);
+  ucred peer{};
+  socklen_t length = sizeof peer;
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != ::getuid()) {
+    kit::log(LogLevel::Warning, "URL hand-over refused: the caller is another user");
+    return;
+  }
+  auto url = readLine(fd, kMaxUrlBytes, std::chrono::steady_clock::now() + kPeerReadLimit);
+  if (!url) return;
+  if (url->empty()) return;  // a probe: is anybody listening?
+  // The answer goes out only after the handler ran on the main thread.
+  runOnMain([alive = state_->alive, handler = state_->handler, client, url = std::move(*url)] {
+    if (!alive->load()) return;
+    handler(url);
+    writeAll(client->fd, "ok\n");
+  });
+}
+
+}  // namespace kit

@@ -1,0 +1,43 @@
+#pragma once
+// Hands a URL to the app already running for the same home: `lumora URL` connects to the running
+// app's private local socket (in the shared folder, which is the user's alone; the server also
+// checks that the peer runs as the same user), sends the URL and waits until the app has handled
+// it, so that whoever started `lumora URL` knows the app has the URL once that program ends.
+//
+// Wire: the client sends the URL and a "\n" (at most kMaxUrlBytes); the server answers "ok\n"
+// after its handler ran, or closes without an answer.
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "kit/Result.h"
+
+namespace kit {
+
+class UrlHandover {
+ public:
+  static constexpr std::size_t kMaxUrlBytes = 64 * 1024;
+
+  // NotFound when no app is listening; Timeout when it did not answer within `timeout`.
+  static Result<void> send(const std::string& url,
+                           std::chrono::milliseconds timeout = std::chrono::milliseconds(30000));
+
+  // Listens until destroyed. `handler` runs on the main thread, once per URL received.
+  // Fails when another app already listens for this home.
+  static Result<std::unique_ptr<UrlHandover>> listen(std::function<void(const std::string&)> handler);
+  ~UrlHandover();
+  UrlHandover(const UrlHandover&) = delete;
+  UrlHandover& operator=(const UrlHandover&) = delete;
+
+ private:
+  UrlHandover() = default;
+  void acceptLoop();
+  void serve(int fd);
+
+  struct State;
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace kit

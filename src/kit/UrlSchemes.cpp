@@ -1,0 +1,157 @@
+#include "kit/UrlSchemes.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+
+#include <nlohmann/json.hpp>
+
+#include "kit/Files.h"
+#include "kit/Log.h"
+#include "kit/SharedFolder.h"
+
+extern char** environ;
+
+namespace kit::UrlSchemes {
+
+namespace {
+
+using Registry = std::map<std::string, std::vector<std::string>>;
+
+struct RegistryPaths {
+  std::filesystem::path file, lock;
+};
+
+Result<RegistryPaths> registryPaths() {
+  auto folder = SharedFolder::path();
+  if (!folder) return std::unexpected(folder.error());
+  return RegistryPaths{*folder / "url-schemes.json", *folder / "url-schemes.lock"};
+}
+
+// flock on the registry's lock file for the life of the object (the registry file is replaced by
+// rename on every write, so it cannot carry the lock itself).
+class RegistryLock {
+ public:
+  RegistryLock(const std::filesystem::path& path, int operation) {
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd_ >= 0) {
+      while (::flock(fd_, operation) != 0 && errno == EINTR) {
+      }
+    }
+  }
+  ~RegistryLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  RegistryLock(const RegistryLock&) = delete;
+  RegistryLock& operator=(const RegistryLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+Registry parse(const std::string& text) {
+  Registry out;
+  auto json = nlohmann::json::parse(text, nullptr, false);
+  if (!json.is_object()) return out;
+  for (auto& [scheme, argv] : json.items()) {
+    if (!isValidScheme(scheme) || !argv.is_array() || argv.empty()) continue;
+    std::vector<std::string> args;
+    for (auto& a : argv) {
+      if (!a.is_string()) {
+        args.clear();
+        break;
+      }
+      args.push_back(a.get<std::string>());
+    }
+    if (!args.empty()) out[scheme] = std::move(args);
+  }
+  return out;
+}
+
+Registry readRegistry(const RegistryPaths& paths) {
+  auto text = files::readAll(paths.file);
+  return text ? parse(*text) : Registry{};
+}
+
+Result<void> writeRegistry(const RegistryPaths& paths, const Registry& registry) {
+  nlohmann::json json = nlohmann::json::object();
+  for (auto& [scheme, argv] : registry) json[scheme] = argv;
+  return files::writeAtomically(paths.file, json.dump(2) + "\n");
+}
+
+template <class Change>
+Result<void> update(Change change) {
+  auto paths = registryPaths();
+  if (!paths) return std::unexpected(paths.error());
+  RegistryLock lock(paths->lock, LOCK_EX);
+  Registry registry = readRegistry(*paths);
+  change(registry);
+  return writeRegistry(*paths, registry);
+}
+
+}  // namespace
+
+bool isValidScheme(std::string_view scheme) {
+  if (scheme.empty() || !std::isalpha(static_cast<unsigned char>(scheme.front()))) return false;
+  return std::all_of(scheme.begin(), scheme.end(), [](unsigned char c) {
+    return std::isalnum(c) || c == '+' || c == '-' || c == '.';
+  });
+}
+
+std::string schemeOf(std::string_view url) {
+  const auto colon = url.find(':');
+  if (colon == std::string_view::npos) return {};
+  std::string scheme(url.substr(0, colon));
+  if (!isValidScheme(scheme)) return {};
+  std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return scheme;
+}
+
+Result<void> registerHandler(const std::string& scheme, const std::vector<std::string>& argv) {
+  if (!isValidScheme(scheme)) return fail(ErrorCode::InvalidArgument, "not a URL scheme: " + scheme);
+  if (argv.empty() || !std::filesystem::path(argv.front()).is_absolute()) {
+    return fail(ErrorCode::InvalidArgument, "a handler needs the program's absolute path");
+  }
+  const std::string key = schemeOf(scheme + ":");
+  return update([&](Registry& registry) { registry[key] = argv; });
+}
+
+Result<void> unregisterHandler(const std::string& scheme) {
+  const std::string key = schemeOf(scheme + ":");
+  return update([&](Registry& registry) { registry.erase(key); });
+}
+
+std::optional<std::vector<std::string>> handlerFor(std::string_view url) {
+  const std::string scheme = schemeOf(url);
+  if (scheme.empty()) return std::nullopt;
+  auto paths = registryPaths();
+  if (!paths) return std::nullopt;
+  RegistryLock lock(paths->lock, LOCK_SH);
+  Registry registry = readRegistry(*paths);
+  auto it = registry.find(scheme);
+  if (it == registry.end()) return std::nullopt;
+  return it->second;
+}
+
+Result<int> launch(const std::string& url) {
+  auto handler = handlerFor(url);
+  if (!handler) return fail(ErrorCode::NotFound, "no program takes URLs of scheme " + schemeOf(url));
+  std::vector<std::string> args = *handler;
+  args.push_back(url);
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  // posix_spawn, not a shell: the URL is one argument whatever it holds.
+  const int rc = ::posix_spawn(&pid, argv.front(), nullptr, nullptr, argv.data(), environ);
+  if (rc != 0) return fail(ErrorCode::Io, "cannot start " + args.front() + ": " + std::strerror(rc));
+  kit::log(LogLevel::Info, "opened a URL of scheme %s in %s", schemeOf(url).c_str(), args.front().c_str());
+  return static_cast<int>(pid);
+}
+
+}  // namespace kit::UrlSchemes

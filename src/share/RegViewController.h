@@ -1,0 +1,119 @@
+#pragma once
+// The community sign-up screen ("注册"): e-mail, nickname and password, checked here, then sent to
+// "MobileAPI/User/registe_v2.php" with a token (MD5 of e-mail, password and the request-signing
+// salt). On success the new user is signed in (or handed to the delegate) and "注册成功!" shows a
+// second later. The screen is loaded as "RegViewController" through the kit's screen factory and
+// shown modally inside a navigation controller of its own.
+//
+// The captcha path fetches an id and its picture on a worker thread and hands both to the main
+// thread; the captcha variant of the request posts to "MobileAPI/User/registe.php".
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "kit/HttpRequest.h"
+#include "kit/Image.h"
+#include "kit/ui/AlertView.h"
+#include "kit/ui/TableView.h"
+#include "kit/ui/TextField.h"
+#include "kit/ui/ViewController.h"
+
+class RegViewDelegate {
+public:
+    virtual ~RegViewDelegate() = default;
+    virtual void registerOk(const std::string& /*userId*/, const std::string& /*userName*/,
+                            const std::string& /*password*/) {}
+};
+
+class RegViewController : public kit::ViewController,
+                          public kit::TableViewDataSource,
+                          public kit::TableViewDelegate,
+                          public kit::TextFieldDelegate,
+                          public kit::AlertViewDelegate {
+public:
+    static constexpr const char* kNibName = "RegViewController";
+    static constexpr int kEmailTag = 444, kNickNameTag = 666, kPassWordTag = 555;
+    static constexpr const char* kRequestFailed = "请求失败，请重试";
+    static constexpr const char* kSucceeded = "注册成功!";
+    static constexpr std::chrono::milliseconds kSuccessAlertDelay{1000};
+
+    explicit RegViewController(std::string nibName = kNibName);
+    ~RegViewController() override;
+
+    // Makes the screen factory know this screen by its interface-file name.
+    static void registerScreen();
+
+    static std::string tokenOfRegister(const std::string& email, const std::string& password);
+    static bool checkEmail(const std::string& text);
+    static bool checkPwd(const std::string& text);
+    static bool checkUserName(const std::string& text);
+    // The text after its first 16 characters, or "" for 16 or fewer.
+    static std::string realInput(const std::string& text);
+
+    void viewDidLoad() override;
+
+    void goBack();
+    void submit();
+    void hideKeyboard();
+    bool isInputValide();
+    void newAccount(const std::string& email, const std::string& password, const std::string& nickname);
+    void newAccount(const std::string& email, const std::string& password, const std::string& verifyId,
+                    const std::string& verifyCode);
+    void createProgressionAlert(const std::string& message, bool withActivity);
+    void dismissProgressionAlert();
+
+    // Captcha: fetched on a worker; didGetCodeImage runs on the main thread with the results.
+    void onClickLabel();
+    void didGetCodeImage(const std::string& codeId, const kit::Image& codeImage);
+
+    // Keyboard aids: the view moves up by what the keyboard covers below y 226, and back.
+    void resetTextViewFrame(double keyboardHeight);
+    void resetHideTextViewFrame();
+
+    kit::Guarded<RegViewDelegate> delegate() const { return delegate_; }
+    void setDelegate(kit::Guarded<RegViewDelegate> d) { delegate_ = d; }
+    kit::TableView* table() const { return table_.get(); }
+    kit::TextField* email() const { return email_.get(); }
+    kit::TextField* nickName() const { return nickName_.get(); }
+    kit::TextField* passWord() const { return passWord_.get(); }
+    kit::TextField* passWord2() const { return passWord2_.get(); }
+    const std::string& codeId() const { return codeId_; }
+    const kit::Image& codeImage() const { return codeImage_; }
+    const kit::HttpRequest* request() const { return request_.get(); }
+    bool isCaptchaLoading() const { return captchaLoading_->load(); }
+    kit::AlertView* progressAlert() const { return progressAlert_.get(); }
+    // Time-out of the sign-up requests (60 s; tests shorten it).
+    void setTimeoutSeconds(double seconds) { timeoutSeconds_ = seconds; }
+
+    // Table: one section without rows; the form is the header view.
+    int numberOfRows(kit::TableView&, int section) override;
+    std::shared_ptr<kit::TableViewCell> cellForRow(kit::TableView& table, kit::IndexPath path) override;
+    double heightForRow(kit::TableView&, kit::IndexPath path) override;
+    double heightForHeader(kit::TableView&, int) override { return 0; }
+    bool textFieldShouldReturn(kit::TextField& field) override;
+
+private:
+    void buildForm();
+    std::shared_ptr<kit::TextField> addInputRow(kit::View& header, double y, const std::string& placeholder, int tag,
+                                                kit::KeyboardType keyboard, kit::ReturnKeyType returnKey);
+    void addButtons(kit::View& header);
+    void startRequest(const std::string& path, std::vector<std::pair<std::string, std::string>> fields);
+    void requestFinished(kit::HttpRequest& request);
+    void requestFailed(kit::HttpRequest& request);
+    void signUpSucceeded(const std::string& userId);
+    void showAlert(const std::string& title);
+
+    std::shared_ptr<kit::TableView> table_;
+    std::shared_ptr<kit::TextField> email_, nickName_, passWord_, passWord2_;
+    std::shared_ptr<kit::AlertView> progressAlert_;
+    std::shared_ptr<kit::HttpRequest> request_;
+    std::string tempEmail_, tempPwd_;
+    std::string codeId_;
+    kit::Image codeImage_;
+    std::shared_ptr<std::atomic<bool>> captchaLoading_ = std::make_shared<std::atomic<bool>>(false);
+    kit::Guarded<RegViewDelegate> delegate_;
+    double timeoutSeconds_ = 60;
+};

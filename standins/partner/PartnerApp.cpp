@@ -1,0 +1,192 @@
+// lumora-partner-app: a stand-in for a partner app on the same machine, for the app's URL-and-
+// pasteboard exchanges.
+//
+//   lumora-partner-app install SCHEME     the partner app is present: it takes URLs of SCHEME
+//   lumora-partner-app uninstall SCHEME   absent again
+//   lumora-partner-app --scheme SCHEME URL
+//       (how the app's URL reaches it): logs "url URL" to partner-SCHEME.log in the shared folder,
+//       plays partner-SCHEME.script from that folder when there is one, then logs "done".
+//
+// A script has one step a line ("#" starts a comment; "{url}" stands for the URL received):
+//   read BOARD                      log "board BOARD N" and one "item I TYPE HEX" line per value
+//                                   (over 4 KB: "item I TYPE len=N fnv=HASH", FNV-1a 64)
+//   clear BOARD                     empty the board
+//   write BOARD TYPE=TEXT ...       add one item with these types (TEXT with \n, \\ and \xHH escapes)
+//   remove BOARD                    remove the board
+//   open URL                        open a URL through the scheme registry and wait for its program
+//   wait MS                         wait that many milliseconds
+// "Answer twice" is two open lines, "answer garbage" an open line with any text, "never answer" a
+// script without one.
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kit/Files.h"
+#include "kit/Pasteboard.h"
+#include "kit/SharedFolder.h"
+#include "kit/UrlSchemes.h"
+
+namespace {
+
+std::filesystem::path sharedFile(const std::string& name) {
+    auto folder = kit::SharedFolder::path();
+    return folder ? *folder / name : std::filesystem::path();
+}
+
+std::filesystem::path logPath(const std::string& scheme) { return sharedFile("partner-" + scheme + ".log"); }
+
+void logLine(const std::string& scheme, const std::string& line) {
+    (void)kit::files::append(logPath(scheme), line + "\n");
+}
+
+std::string hex(const std::string& bytes) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out.push_back(kHex[c >> 4]);
+        out.push_back(kHex[c & 0xf]);
+    }
+    return out;
+}
+
+// Values up to 4 KB are logged in hex; longer ones by length and FNV-1a hash.
+std::string describe(const std::string& data) {
+    if (data.size() <= 4096) return hex(data);
+    std::uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : data) h = (h ^ c) * 1099511628211ull;
+    char out[64];
+    std::snprintf(out, sizeof out, "len=%zu fnv=%016llx", data.size(), static_cast<unsigned long long>(h));
+    return out;
+}
+
+std::string unescape(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            out.push_back(text[i]);
+            continue;
+        }
+        const char next = text[++i];
+        if (next == 'n') out.push_back('\n');
+        else if (next == 'x' && i + 2 < text.size()) {
+            unsigned value = 0;
+            std::from_chars(text.data() + i + 1, text.data() + i + 3, value, 16);
+            out.push_back(static_cast<char>(value));
+            i += 2;
+        } else out.push_back(next);
+    }
+    return out;
+}
+
+std::string replaceUrl(std::string line, const std::string& url) {
+    for (auto at = line.find("{url}"); at != std::string::npos; at = line.find("{url}", at + url.size())) {
+        line.replace(at, 5, url);
+    }
+    return line;
+}
+
+int openAndWait(const std::string& url) {
+    auto pid = kit::UrlSchemes::launch(url);
+    if (!pid) return -1;
+    int status = 0;
+    while (::waitpid(*pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void step(const std::string& scheme, const std::string& line) {
+    std::istringstream in(line);
+    std::string verb, board;
+    in >> verb;
+    if (verb == "open") {
+        std::string url = line.substr(line.find("open") + 5);
+        logLine(scheme, "open " + std::to_string(openAndWait(url)));
+        return;
+    }
+    if (verb == "wait") {
+        int ms = 0;
+        in >> ms;
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        return;
+    }
+    in >> board;
+    if (verb == "remove") {
+        (void)kit::Pasteboard::remove(board);
+        return;
+    }
+    auto pasteboard = kit::Pasteboard::withName(board, verb != "read");
+    if (!pasteboard) {
+        logLine(scheme, "board " + board + " missing");
+        return;
+    }
+    if (verb == "read") {
+        const auto items = (*pasteboard)->items();
+        logLine(scheme, "board " + board + " " + std::to_string(items.size()));
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            for (const auto& [type, data] : items[i]) {
+                logLine(scheme, "item " + std::to_string(i) + " " + type + " " + describe(data));
+            }
+        }
+    } else if (verb == "clear") {
+        (void)(*pasteboard)->clear();
+    } else if (verb == "write") {
+        kit::Pasteboard::Item item;
+        std::string pair;
+        while (in >> pair) {
+            const auto eq = pair.find('=');
+            if (eq != std::string::npos) item[pair.substr(0, eq)] = unescape(pair.substr(eq + 1));
+        }
+        auto items = (*pasteboard)->items();
+        items.push_back(std::move(item));
+        (void)(*pasteboard)->setItems(items);
+    }
+}
+
+int handleUrl(const std::string& scheme, const std::string& url) {
+    logLine(scheme, "url " + url);
+    if (auto script = kit::files::readAll(sharedFile("partner-" + scheme + ".script"))) {
+        std::istringstream lines(*script);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.empty() || line[0] == '#') continue;
+            step(scheme, replaceUrl(line, url));
+        }
+    }
+    logLine(scheme, "done");
+    return 0;
+}
+
+std::string selfPath() {
+    std::error_code ec;
+    return std::filesystem::read_symlink("/proc/self/exe", ec).string();
+}
+
+int usage() {
+    std::fprintf(stderr, "usage: lumora-partner-app install|uninstall SCHEME | --scheme SCHEME URL\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 2 && args[0] == "install") {
+        auto done = kit::UrlSchemes::registerHandler(args[1], {selfPath(), "--scheme", args[1]});
+        if (!done) std::fprintf(stderr, "lumora-partner-app: %s\n", done.error().message.c_str());
+        return done ? 0 : 1;
+    }
+    if (args.size() == 2 && args[0] == "uninstall") return kit::UrlSchemes::unregisterHandler(args[1]) ? 0 : 1;
+    if (args.size() == 3 && args[0] == "--scheme" && kit::UrlSchemes::isValidScheme(args[1])) {
+        return handleUrl(args[1], args[2]);
+    }
+    return usage();
+}

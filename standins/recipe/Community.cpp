@@ -1,0 +1,90 @@
+#include "recipe/Community.h"
+
+#include <openssl/evp.h>
+
+#include <utility>
+
+namespace standins::recipe {
+
+std::string md5Hex(const std::string& text) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned i = 0; i < length; ++i) {
+        out.push_back(kHex[digest[i] >> 4]);
+        out.push_back(kHex[digest[i] & 0xf]);
+    }
+    return out;
+}
+
+Community::Community() {
+    // A known author of the sample data may post without signing up.
+    accounts_["chef@lumora.test"] = {"1001", "chef@lumora.test", "小厨", md5Hex("chefpass")};
+}
+
+std::optional<CommunityAccount> Community::createAccount(const std::string& email, const std::string& pass,
+                                                         const std::string& nick, std::string& refusal) {
+    std::lock_guard lock(mutex_);
+    if (accounts_.count(email)) {
+        refusal = "该Email已被注册";
+        return std::nullopt;
+    }
+    std::string id = nextIdOverride_.empty() ? std::to_string(nextUser_++) : std::exchange(nextIdOverride_, {});
+    CommunityAccount account{std::move(id), email, nick, md5Hex(pass)};
+    accounts_[email] = account;
+    return account;
+}
+
+std::optional<CommunityAccount> Community::account(const std::string& email) const {
+    std::lock_guard lock(mutex_);
+    auto it = accounts_.find(email);
+    if (it == accounts_.end()) return std::nullopt;
+    return it->second;
+}
+
+bool Community::knowsUser(const std::string& uid) const {
+    std::lock_guard lock(mutex_);
+    for (const auto& [email, account] : accounts_) {
+        if (account.vanuId == uid) return true;
+    }
+    return false;
+}
+
+std::string Community::newCaptcha() {
+    std::lock_guard lock(mutex_);
+    const std::string id = "v" + std::to_string(nextCaptcha_++);
+    codeSeed_ = codeSeed_ * 1103515245u + 12345u;
+    captchas_[id] = std::to_string(1000 + (codeSeed_ >> 8) % 9000);
+    return id;
+}
+
+std::optional<std::string> Community::captchaCode(const std::string& id) const {
+    std::lock_guard lock(mutex_);
+    auto it = captchas_.find(id);
+    if (it == captchas_.end()) return std::nullopt;
+    return it->second;
+}
+
+bool Community::checkCaptcha(const std::string& id, const std::string& code) {
+    std::lock_guard lock(mutex_);
+    auto it = captchas_.find(id);
+    if (it == captchas_.end() || it->second != code) return false;
+    captchas_.erase(it);
+    return true;
+}
+
+std::string Community::newBlogId() {
+    std::lock_guard lock(mutex_);
+    return std::to_string(nextBlog_++);
+}
+
+}  // namespace standins::recipe
+
+namespace standins::recipe {
+void Community::setNextVanuId(std::string id) {
+    std::lock_guard lock(mutex_);
+    nextIdOverride_ = std::move(id);
+}
+}  // namespace standins::recipe

@@ -1,0 +1,59 @@
+#include "support/ChildProcess.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+#include "support/Spin.h"
+
+extern char** environ;
+
+namespace testsupport {
+
+std::filesystem::path buildProgram(const std::string& relative) {
+    const char* build = std::getenv("LUMORA_BUILD_DIR");
+    return std::filesystem::path(build ? build : ".") / relative;
+}
+
+ChildProcess::ChildProcess(const std::vector<std::string>& argv) {
+    std::vector<std::string> args = argv;
+    std::vector<char*> raw;
+    for (auto& a : args) raw.push_back(a.data());
+    raw.push_back(nullptr);
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, raw.front(), nullptr, nullptr, raw.data(), environ) == 0) pid_ = pid;
+}
+
+ChildProcess::~ChildProcess() {
+    if (pid_ > 0 && !status_) {
+        ::kill(pid_, SIGKILL);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+    }
+}
+
+bool ChildProcess::running() {
+    if (pid_ <= 0 || status_) return false;
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return false;
+    }
+    return true;
+}
+
+std::optional<int> ChildProcess::waitForExit(std::chrono::milliseconds timeout) {
+    // The loop keeps running meanwhile: the child may be handing something to this process.
+    spinUntil([this] { return !running(); }, timeout);
+    return status_;
+}
+
+std::optional<int> runProgram(const std::vector<std::string>& argv, std::chrono::milliseconds timeout) {
+    ChildProcess child(argv);
+    if (!child.started()) return std::nullopt;
+    return child.waitForExit(timeout);
+}
+
+}  // namespace testsupport

@@ -1,0 +1,40 @@
+#pragma once
+// Other programs in tests: the app, stand-in partner apps. Started with an argument list (no
+// shell), waited for with a time limit while the test's event loop keeps running, and killed at the
+// end of the test if still running.
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// A program of the build tree: buildProgram("standins/lumora-partner-app").
+std::filesystem::path buildProgram(const std::string& relative);
+
+class ChildProcess {
+public:
+    // Starts `argv` (argv[0] a path) with the test's environment (its LUMORA_HOME included).
+    explicit ChildProcess(const std::vector<std::string>& argv);
+    ~ChildProcess();  // kills (SIGKILL) and reaps a child still running
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    int pid() const { return pid_; }
+    // The exit status once the child ended within `timeout`; nullopt if it still runs.
+    std::optional<int> waitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    bool running();
+
+private:
+    int pid_ = -1;
+    std::optional<int> status_;
+};
+
+// Runs a program to its end (at most `timeout`) and gives its exit status; nullopt on a time-out.
+std::optional<int> runProgram(const std::vector<std::string>& argv,
+                              std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+}  // namespace testsupport
