@@ -46,7 +46,7 @@ bool ChildProcess::running() {
 
 std::optional<int> ChildProcess::waitForExit(std::chrono::milliseconds timeout) {
     // The loop keeps running meanwhile: the child may be handing something to this process.
-    spinUntil([this] { return !running(); }, timeout);
+    if (!spinUntil([this] { return !running(); }, timeout)) return std::nullopt;  // still running
     return status_;
 }
 
