@@ -71,7 +71,9 @@ void grantToken(RenrenService& service, const httplib::Request& req, httplib::Re
     });
     if (account == accounts.end()) return oauthError(res, "invalid_grant", "用户名或密码错误");
     const Session session = service.issueSession(account->uid);
-    reply(res, {{"access_token", session.accessToken},
+    const std::string token =
+        service.grantsUnknownTokens() ? "unknown-" + std::to_string(account->uid) : session.accessToken;
+    reply(res, {{"access_token", token},
                 {"expires_in", service.expiresIn()},
                 {"scope", field(fields, "scope")},
                 {"user", {{"id", account->uid}, {"name", account->name}}}});

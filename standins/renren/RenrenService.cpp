@@ -102,6 +102,16 @@ MethodAnswer RenrenService::methodAnswer(const std::string& method) const {
     return it == answers_.end() ? MethodAnswer::Normal : it->second;
 }
 
+void RenrenService::setGrantsUnknownTokens(bool unknown) {
+    std::lock_guard lock(mutex_);
+    grantsUnknownTokens_ = unknown;
+}
+
+bool RenrenService::grantsUnknownTokens() const {
+    std::lock_guard lock(mutex_);
+    return grantsUnknownTokens_;
+}
+
 Session RenrenService::issueSession(long long uid) {
     std::lock_guard lock(mutex_);
     ++issued_;

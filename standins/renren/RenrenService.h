@@ -78,6 +78,9 @@ public:
     void setExpiresIn(long long seconds);
     void setMethodAnswer(const std::string& method, MethodAnswer answer);
     void clearMethodAnswers();
+    // Grants hand out tokens the session-key exchange does not know.
+    void setGrantsUnknownTokens(bool unknown);
+    bool grantsUnknownTokens() const;
 
     // A session as a grant would make it, without the HTTP round trip (for tests that start logged in).
     Session issueSession(long long uid);
@@ -97,6 +100,7 @@ private:
     mutable std::mutex mutex_;
     std::string apiKey_ = kDefaultApiKey;
     long long expiresIn_ = 86400;
+    bool grantsUnknownTokens_ = false;
     std::map<std::string, MethodAnswer> answers_;
     std::vector<Session> sessions_;
     unsigned long long issued_ = 0;

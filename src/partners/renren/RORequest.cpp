@@ -3,28 +3,19 @@
 #include <sys/utsname.h>
 
 #include <chrono>
-#include <regex>
 
 #include "kit/Log.h"
 #include "model/StringHelper.h"
+#include "partners/renren/ROReplyParser.h"
 #include "partners/renren/ROUtility.h"
 #include "partners/renren/RenrenSettings.h"
 
 namespace {
 
-constexpr const char* kOperationFailed = "This operation cann't be completed!";
-
 std::string userAgent() {
     utsname system{};
     if (uname(&system) != 0) return "Renren iOS SDK v3.0";
     return std::string("Renren iOS SDK v3.0 (") + system.machine + "; " + system.sysname + " " + system.release + ")";
-}
-
-// The body as the log may show it: tokens, keys and secrets blanked out.
-std::string withoutSecrets(const std::string& body) {
-    static const std::regex secretField(
-        R"re("(access_token|refresh_token|session_key|session_secret|secret)"\s*:\s*"[^"]*")re");
-    return std::regex_replace(body, secretField, "\"$1\":\"<hidden>\"");
 }
 
 // The address without its query, for log lines (a query may carry a token).
@@ -89,9 +80,7 @@ std::optional<kit::Value> RORequest::getRequestSessionKeyWithParams(const std::s
     return std::move(*parsed);
 }
 
-ROError RORequest::formError(int code, kit::Dictionary userInfo) {
-    return ROError(kRenrenErrorDomain, code, std::move(userInfo));
-}
+ROError RORequest::formError(int code, kit::Dictionary userInfo) { return roFormError(code, std::move(userInfo)); }
 
 std::string RORequest::methodName() const {
     return paramObject_ && paramObject_->method ? *paramObject_->method : std::string();
@@ -189,32 +178,9 @@ void RORequest::handleResponseData(const std::string& body) {
 }
 
 RORequest::Parsed RORequest::parseJsonResponse(const std::string& body) {
-    if (kit::logLevel() <= kit::LogLevel::Debug)
-        kit::logText(kit::LogLevel::Debug, "Here's the response string: " + withoutSecrets(body));
-    if (body == "true") return {kit::Value(kit::Dictionary{{"result", "true"}}), std::nullopt};
-    if (body == "false") return {std::nullopt, formError(kRenrenParserErrorCode, {{"error_msg", kOperationFailed}})};
-
-    auto parsed = kit::Value::fromJson(body);
-    std::optional<kit::Value> value;
-    if (parsed && (parsed->asDictionary() || parsed->asArray())) value = std::move(*parsed);
-    if (paramObject_) {
-        responseObject_ = paramObject_->requestResultToResponse(value);
-        responseObject_->setParam(paramObject_);
-    }
-    // Text that is no JSON object or array (an error page, a cut-off body) is a failure: taken as a
-    // result it would read as an empty answer.
-    if (!value) return {std::nullopt, formError(kRenrenParserErrorCode, {{"error_msg", "The reply is not JSON."}})};
-    if (value->asArray()) return {std::move(value), std::nullopt};
-
-    const kit::Dictionary& d = *value->asDictionary();
-    if (d.contains("error")) return {std::nullopt, formError(kRenrenParserErrorCode, d)};
-    if (auto it = d.find("error_code"); it != d.end())
-        return {std::nullopt, formError(static_cast<int>(roIntegerValue(it->second)), d)};
-    if (auto it = d.find("error_response"); it != d.end() && it->second.asDictionary())
-        return {std::nullopt, ROError::errorWithRestInfo(d)};
-    if (d.contains("error_msg") || d.contains("error_reason"))
-        return {std::nullopt, formError(kRenrenParserErrorCode, d)};
-    return {std::move(value), std::nullopt};
+    ROParsedReply reply = roParseReply(body, paramObject_);
+    if (reply.response) responseObject_ = std::move(reply.response);
+    return {std::move(reply.result), std::move(reply.error)};
 }
 
 void RORequest::failWithError(const ROError& error) {

@@ -7,8 +7,6 @@
 
 #include "kit/Clock.h"
 #include "model/StringHelper.h"
-#include "partners/renren/RORequest.h"
-#include "partners/renren/RenrenSettings.h"
 
 namespace ROUtility {
 namespace {
@@ -32,17 +30,6 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
         if (end == std::string_view::npos) return pieces;
         start = end + 1;
     }
-}
-
-std::optional<std::string> renrenTokenField(const std::string& accessToken, const char* field) {
-    const std::string url =
-        RORequest::serializeURL(renren::settings::graphBaseUrl.string() + "/renren_api/session_key",
-                                {{"oauth_token", accessToken}});
-    const auto answer = RORequest::getRequestSessionKeyWithParams(url);
-    if (!answer || !answer->asDictionary()) return std::nullopt;
-    const kit::Value* token = answer->find("renren_token");
-    const kit::Value* value = token ? token->find(field) : nullptr;
-    return value ? roTextValue(*value) : std::nullopt;
 }
 
 }  // namespace
@@ -132,14 +119,6 @@ std::optional<kit::Date> getDateFromString(const std::optional<kit::Value>& valu
     const long long seconds = roIntegerValue(*value);
     if (seconds == 0) return distantFuture();
     return kit::Date{kit::secondsSince1970() + static_cast<double>(seconds)};
-}
-
-std::optional<std::string> getSecretKeyByToken(const std::string& accessToken) {
-    return renrenTokenField(accessToken, "session_secret");
-}
-
-std::optional<std::string> getSessionKeyByToken(const std::string& accessToken) {
-    return renrenTokenField(accessToken, "session_key");
 }
 
 }  // namespace ROUtility
