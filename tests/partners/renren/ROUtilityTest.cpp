@@ -100,7 +100,9 @@ TEST(ROUtilityTest, ExpiryFromExpiresIn) {
     for (const auto& [value, expected] : cases) {
         const auto date = ROUtility::getDateFromString(value);
         ASSERT_EQ(date.has_value(), expected.has_value());
-        if (date) EXPECT_DOUBLE_EQ(date->secondsSince1970, *expected);
+        if (date) {
+            EXPECT_DOUBLE_EQ(date->secondsSince1970, *expected);
+        }
     }
     EXPECT_EQ(ROUtility::generateCallId(), "1700000000");
     kit::Clock::install(nullptr);
