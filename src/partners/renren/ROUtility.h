@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "kit/Image.h"
 #include "kit/Value.h"
 #include "partners/renren/RORequestParam.h"
 
@@ -36,6 +37,9 @@ std::optional<std::string> getValueStringFromUrl(std::string_view url, std::stri
 std::optional<kit::Date> getDateFromString(const std::optional<kit::Value>& value);
 // The date that stands for "never".
 kit::Date distantFuture();
+
+// The picture with the Renren web domain written in its bottom right corner, same size.
+kit::Image getImageWithWatermark(const kit::Image& image);
 
 // The session-key exchange: each call fetches the endpoint once, synchronously.
 std::optional<std::string> getSecretKeyByToken(const std::string& accessToken);

@@ -16,6 +16,7 @@
 #include "kit/Settings.h"
 #include "kit/UserDefaults.h"
 #include "kit/ui/AlertView.h"
+#include "kit/ui/ImageView.h"
 #include "kit/ui/UiFixture.h"
 #include "partners/renren/Renren.h"
 #include "partners/renren/ROUtility.h"
@@ -380,3 +381,18 @@ TEST_F(RenrenTest, LogoutClearsTheSessionAndBothHostsCookies) {
 }
 
 }  // namespace
+
+TEST_F(RenrenTest, WatermarkWritesTheDomainInTheBottomRightCorner) {
+    static const unsigned char kTinyGif[] = {'G', 'I', 'F', '8', '9', 'a', 2, 0, 1, 0, 0x80, 0, 0, 0xFF, 0, 0, 0, 0,
+                                             0xFF, 0x2C, 0, 0, 0, 0, 2, 0, 1, 0, 0, 2, 2, 0x44, 0x0A, 0, 0x3B};
+    auto gif = kit::Image::decode(std::string_view(reinterpret_cast<const char*>(kTinyGif), sizeof kTinyGif));
+    ASSERT_TRUE(gif);
+    const kit::Image photo = gif->scaled(240, 120);
+    const kit::Image stamped = ROUtility::getImageWithWatermark(photo);
+    ASSERT_EQ(stamped.width(), 240);
+    ASSERT_EQ(stamped.height(), 120);
+    const kit::Image bare = kit::ImageView(photo).renderImage();
+    auto png = [](const kit::Image& i, int x, int y, int w, int h) { return *i.cropped(x, y, w, h).encodePng(); };
+    EXPECT_NE(png(stamped, 130, 80, 100, 30), png(bare, 130, 80, 100, 30)) << "the label's corner";
+    EXPECT_EQ(png(stamped, 0, 0, 240, 60), png(bare, 0, 0, 240, 60)) << "the rest is the photo";
+}
