@@ -1,5 +1,5 @@
 // lumora-standin: the local stand-ins for the services Lumora talks to, in one program.
-//   lumora-standin --port N --wwan-port M [--data DIR] [--speech-port S]
+//   lumora-standin --port N --wwan-port M [--data DIR] [--speech-port S] [--renren-port R]
 // --port and --wwan-port serve the recipe service (the hosts used on Wi-Fi and on mobile data);
 // 0 picks a free port. Each served port is announced as "listening on http://127.0.0.1:PORT".
 // Further stand-ins join with flags of their own (see Options below). Runs until SIGINT or SIGTERM.
@@ -14,6 +14,7 @@
 #include <string>
 
 #include "recipe/RecipeService.h"
+#include "renren/RenrenService.h"
 #include "speech/SpeechAccounts.h"
 #include "speech/SpeechService.h"
 
@@ -24,15 +25,22 @@ struct Options {
     std::optional<int> recipeWwanPort;
     std::filesystem::path dataDir = standins::recipe::defaultDataDir();
     std::optional<int> speechPort;
+    std::optional<int> renrenPort;
 };
 
 void usage(FILE* out) {
     std::fprintf(out,
-                 "usage: lumora-standin --port N --wwan-port M [--data DIR] [--speech-port S]\n"
+                 "usage: lumora-standin --port N --wwan-port M [--data DIR] [--speech-port S] [--renren-port R]\n"
                  "  --port N        recipe service, the host used on Wi-Fi (0: any free port)\n"
                  "  --wwan-port M   recipe service, the host used on mobile data (0: any free port)\n"
                  "  --data DIR      sample data folder (pictures in DIR/pics)\n"
-                 "  --speech-port S speech service (0: any free port)\n");
+                 "  --speech-port S speech service (0: any free port)\n"
+                 "  --renren-port R every Renren host, plain HTTP (0: any free port)\n"
+                 "                  API key %s; sample accounts:\n",
+                 standins::renren::kDefaultApiKey);
+    for (const auto& account : standins::renren::sampleAccounts())
+        std::fprintf(out, "                    %s / %s (user %lld)\n", account.userName.c_str(),
+                     account.password.c_str(), account.uid);
 }
 
 bool parsePort(const char* text, int& port) {
@@ -64,6 +72,8 @@ std::optional<Options> parse(int argc, char** argv) {
             options.recipeWwanPort = port;
         } else if (flag == "--speech-port" && parsePort(value, port)) {
             options.speechPort = port;
+        } else if (flag == "--renren-port" && parsePort(value, port)) {
+            options.renrenPort = port;
         } else if (flag == "--data") {
             options.dataDir = value;
         } else {
@@ -75,7 +85,7 @@ std::optional<Options> parse(int argc, char** argv) {
         std::fprintf(stderr, "lumora-standin: --port and --wwan-port go together\n");
         return std::nullopt;
     }
-    if (!options.recipeWifiPort && !options.speechPort) {
+    if (!options.recipeWifiPort && !options.speechPort && !options.renrenPort) {
         std::fprintf(stderr, "lumora-standin: no service to serve\n");
         return std::nullopt;
     }
@@ -129,8 +139,19 @@ int main(int argc, char** argv) {
         announce(speech->port());
     }
 
+    std::unique_ptr<standins::renren::RenrenService> renren;
+    if (options->renrenPort) {
+        renren = std::make_unique<standins::renren::RenrenService>();
+        if (!renren->start(*options->renrenPort)) {
+            std::fprintf(stderr, "lumora-standin: cannot listen on the Renren port %d\n", *options->renrenPort);
+            return 1;
+        }
+        announce(renren->port());
+    }
+
     int received = 0;
     sigwait(&stopSignals, &received);
+    if (renren) renren->stop();
     if (speech) speech->stop();
     if (recipe) recipe->stop();
     return 0;

@@ -149,6 +149,8 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   std::string dumpTree() const;
   // Renders the view and its subviews to a PNG at the screen's scale. False when it cannot be written.
   bool snapshot(const std::string& path) const;
+  // Renders the view and its subviews into a new picture of the view's size (one pixel a point).
+  Image renderImage() const;
 
   // The controller whose root view this is, if any.
   ViewController* viewController() const { return controller_; }

@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "kit/CookieStore.h"
 #include "kit/ui/UiFixture.h"
 #include "kit/ui/WebView.h"
 #include "support/RecipeStandin.h"
@@ -113,6 +114,26 @@ TEST_F(WebViewTest, CookiesCanBeCleared) {
   ASSERT_TRUE(spinUntil([&] { return cleared; }, kPageWait));
   EXPECT_TRUE(kit::WebView::cookies().empty());
   EXPECT_EQ(evaluate("document.cookie"), "");
+}
+
+// kit::CookieStore works on the web views' cookies: a page's cookie is listed for its URL only,
+// deleting the URL's cookies takes it from the page, and a cookie set through the store reaches it.
+TEST_F(WebViewTest, CookieStoreWorksOnThePagesCookies) {
+  const std::string url = page(standin_->service().data().recipes[0].id);
+  web_->loadRequest(url);
+  ASSERT_TRUE(spinUntil([&] { return recorder_.finished == 1; }, kPageWait));
+  evaluate("document.cookie = 'who=page; path=/'; 'ok'");
+  ASSERT_TRUE(spinUntil([&] { return !kit::CookieStore::cookiesForUrl(url).empty(); }, kPageWait));
+  EXPECT_EQ(kit::CookieStore::cookiesForUrl(url)[0].value, "page");
+  EXPECT_TRUE(kit::CookieStore::cookiesForUrl("http://localhost:1/").empty());
+
+  kit::CookieStore::deleteCookiesForUrl(url);
+  EXPECT_TRUE(kit::CookieStore::cookiesForUrl(url).empty());
+  ASSERT_TRUE(spinUntil([&] { return evaluate("document.cookie").empty(); }, kPageWait));
+
+  kit::CookieStore::setCookie(url, {.name = "who", .value = "app"});
+  ASSERT_TRUE(spinUntil([&] { return evaluate("document.cookie") == "who=app"; }, kPageWait));
+  kit::CookieStore::deleteCookiesForUrl(url);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QPainterPath>
 
 #include "kit/Log.h"
+#include "kit/qt/Convert.h"
 #include "kit/qt/ImageImpl.h"
 #include "kit/qt/ui/PainterImpl.h"
 #include "kit/qt/ui/TextEngine.h"
@@ -170,6 +171,20 @@ bool View::snapshot(const std::string& path) const {
     return false;
   }
   return true;
+}
+
+Image View::renderImage() const {
+  ui::ensureGuiApplication();
+  const_cast<View*>(this)->layoutIfNeeded();
+  QImage image = ui::makeCanvas(frame().size, 1.0);
+  {
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.translate(-frame().x(), -frame().y());
+    ui::renderView(p, *this);
+  }
+  return fromQImage(std::move(image));
 }
 
 }  // namespace kit

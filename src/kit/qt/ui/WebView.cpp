@@ -20,6 +20,7 @@
 #include <set>
 #include <tuple>
 
+#include "kit/CookieStore.h"
 #include "kit/Log.h"
 #include "kit/qt/Convert.h"
 #include "kit/qt/ui/PainterImpl.h"
@@ -31,7 +32,7 @@ namespace {
 using CookieKey = std::tuple<std::string, std::string, std::string>;
 
 struct CookieJar {
-  std::map<CookieKey, WebCookie> cookies;
+  std::map<CookieKey, Cookie> cookies;
   std::vector<std::function<void()>> whenEmpty;
 };
 
@@ -40,12 +41,32 @@ CookieJar& jar() {
   return j;
 }
 
-WebCookie toCookie(const QNetworkCookie& c) {
-  return {fromQByteArray(c.name()), fromQByteArray(c.value()), fromQString(c.domain()), fromQString(c.path())};
+Cookie toCookie(const QNetworkCookie& c) {
+  Cookie cookie{fromQByteArray(c.name()), fromQByteArray(c.value()), fromQString(c.domain()), fromQString(c.path())};
+  if (c.expirationDate().isValid()) cookie.expires = Date{c.expirationDate().toMSecsSinceEpoch() / 1000.0};
+  cookie.secure = c.isSecure();
+  cookie.httpOnly = c.isHttpOnly();
+  return cookie;
+}
+
+QNetworkCookie toQCookie(const Cookie& cookie) {
+  QNetworkCookie c(toQByteArray(cookie.name), toQByteArray(cookie.value));
+  c.setDomain(toQString(cookie.domain));
+  c.setPath(toQString(cookie.path));
+  if (cookie.expires)
+    c.setExpirationDate(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(cookie.expires->secondsSince1970 * 1000)));
+  c.setSecure(cookie.secure);
+  c.setHttpOnly(cookie.httpOnly);
+  return c;
+}
+
+void cookieAdded(const QNetworkCookie& c) {
+  const Cookie cookie = toCookie(c);
+  jar().cookies[{cookie.name, cookie.domain, cookie.path}] = cookie;
 }
 
 void cookieRemoved(const QNetworkCookie& c) {
-  const WebCookie cookie = toCookie(c);
+  const Cookie cookie = toCookie(c);
   jar().cookies.erase({cookie.name, cookie.domain, cookie.path});
   if (!jar().cookies.empty()) return;
   auto waiting = std::move(jar().whenEmpty);
@@ -54,8 +75,11 @@ void cookieRemoved(const QNetworkCookie& c) {
     if (fn) fn();
 }
 
+bool profileMade = false;
+
 QWebEngineProfile* sharedProfile() {
   static QWebEngineProfile* profile = [] {
+    profileMade = true;
     // The engine's sandbox cannot run for the superuser: it refuses to start unless told to go
     // without. Only then is it told, and the log says so.
     if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) {
@@ -65,15 +89,40 @@ QWebEngineProfile* sharedProfile() {
     // No name: in memory only. No parent either: it outlives every page, to the end of the process.
     auto* p = new QWebEngineProfile();
     QWebEngineCookieStore* store = p->cookieStore();
-    QObject::connect(store, &QWebEngineCookieStore::cookieAdded, [](const QNetworkCookie& c) {
-      const WebCookie cookie = toCookie(c);
-      jar().cookies[{cookie.name, cookie.domain, cookie.path}] = cookie;
-    });
+    QObject::connect(store, &QWebEngineCookieStore::cookieAdded, &cookieAdded);
     QObject::connect(store, &QWebEngineCookieStore::cookieRemoved, &cookieRemoved);
     return p;
   }();
   return profile;
 }
+
+// kit::CookieStore over the web views' cookies: the jar mirrors the engine's store and changes at
+// once, while the engine applies each change on its own thread. Until a web view or a cookie set
+// here needs the engine, there are no web cookies and the engine is not started for listing or
+// deleting them.
+class WebCookieBackend : public CookieStore::Backend {
+ public:
+  std::vector<Cookie> allCookies() const override {
+    std::vector<Cookie> out;
+    for (const auto& [key, cookie] : jar().cookies) out.push_back(cookie);
+    return out;
+  }
+  void setCookie(const Cookie& cookie) override {
+    jar().cookies[{cookie.name, cookie.domain, cookie.path}] = cookie;
+    sharedProfile()->cookieStore()->setCookie(toQCookie(cookie));
+  }
+  void deleteCookie(const Cookie& cookie) override {
+    jar().cookies.erase({cookie.name, cookie.domain, cookie.path});
+    if (profileMade) sharedProfile()->cookieStore()->deleteCookie(toQCookie(cookie));
+  }
+};
+
+// Linked into every program that shows web pages: from then on kit::CookieStore is the web views'.
+const bool webCookiesInstalled = [] {
+  static WebCookieBackend backend;
+  CookieStore::installBackend(&backend);
+  return true;
+}();
 
 // How deep the engine's own calls into web views are nested: a page may not be deleted from inside
 // one of its calls.
@@ -210,7 +259,7 @@ void WebView::loadEnded(const std::string& url, bool ok) {
 std::vector<WebCookie> WebView::cookies() {
   sharedProfile();
   std::vector<WebCookie> out;
-  for (const auto& [key, cookie] : jar().cookies) out.push_back(cookie);
+  for (const auto& [key, c] : jar().cookies) out.push_back({c.name, c.value, c.domain, c.path});
   return out;
 }
 

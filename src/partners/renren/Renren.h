@@ -1,0 +1,107 @@
+#pragma once
+// The Renren client's one entry point: the app's credentials, the user's session (token, session
+// key and secret in the keychain; expiry and user id in the user defaults), the password log-in
+// with its token-to-session exchange, logout, and signed REST calls whose outcome goes to the
+// delegate. Main thread only.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kit/Guarded.h"
+#include "kit/Value.h"
+#include "partners/renren/RORequest.h"
+#include "partners/renren/RORequestDelegate.h"
+#include "partners/renren/RORequestParam.h"
+#include "partners/renren/RenrenDelegate.h"
+
+inline constexpr const char* kRenrenUserIdKey = "rr-session_UserId";
+inline constexpr const char* kRenrenExpirationDateKey = "rr-expiration_Date";
+inline constexpr const char* kNotificationDidGetLoggedInUserId = "kNotificationDidGetLoggedInUserId";
+
+class Renren : public RORequestDelegate {
+public:
+    // The one shared instance, made on first use with the stored session loaded.
+    static Renren& sharedRenren();
+    // A fresh instance, set up the same way, owned by the caller.
+    static std::unique_ptr<Renren> newRenRen();
+    Renren();
+
+    // Reloads the stored session (it wins over the fields), then: token, expiry and session key
+    // present and the expiry strictly after now.
+    bool isSessionValid();
+    void saveUserSessionInfo();
+    void delUserSessionInfo();
+    // Asks for the logged-in user's id unless one is stored.
+    void getLoggedInUserId();
+
+    void sendRequestWithUrl(const std::string& url, std::shared_ptr<RORequestParam> param, const std::string& httpMethod,
+                            kit::Guarded<RORequestDelegate> delegate);
+    std::shared_ptr<RORequest> openUrl(const std::string& url, ROParams params, const std::string& httpMethod,
+                                       kit::Guarded<RORequestDelegate> delegate);
+    // A signed REST call; refused (a log line, nobody told) without a method or a signable session.
+    void requestWithParam(std::shared_ptr<RORequestParam> param, kit::Guarded<RORequestDelegate> delegate);
+    // Session key, API key, call id, "xn_ss", format and version, then the signature.
+    void setGeneralRequestArgs(RORequestParam& param);
+    std::optional<std::string> getSecretKeyByToken(const std::string& accessToken);
+    std::optional<std::string> getSessionKeyByToken(const std::string& accessToken);
+
+    void passwordFlowAuthorizationWithParam(std::shared_ptr<ROPasswordFlowRequestParam> param,
+                                            kit::Guarded<RenrenDelegate> delegate);
+    void logout(kit::Guarded<RenrenDelegate> delegate);
+    // A signed REST call from a dictionary; nullptr when refused.
+    std::shared_ptr<RORequest> requestWithParams(ROParams params, kit::Guarded<RenrenDelegate> delegate);
+
+    // Typed calls: refused with "API Method Error!" when the object's method is not theirs.
+    void createAlbum(std::shared_ptr<ROCreateAlbumRequestParam> param, kit::Guarded<RenrenDelegate> delegate);
+    void getAlbums(std::shared_ptr<ROAlbumsInfoRequestParam> param, kit::Guarded<RenrenDelegate> delegate);
+    void getUsersInfo(std::shared_ptr<ROUserInfoRequestParam> param, kit::Guarded<RenrenDelegate> delegate);
+    void publishPhoto(std::shared_ptr<ROPublishPhotoRequestParam> param, kit::Guarded<RenrenDelegate> delegate);
+    void getFriends(std::shared_ptr<ROGetFriendsRequestParam> param, kit::Guarded<RenrenDelegate> delegate);
+    void getFriendsInfo(std::shared_ptr<ROGetFriendsInfoRequestParam> param, kit::Guarded<RenrenDelegate> delegate);
+
+    // RORequestDelegate: the facade hears its own requests.
+    bool answers(Message message) const override;
+    void requestDidFailWithError(RORequest& request, const ROError& error) override;
+    void requestDidFailWithROError(RORequest& request, const ROError& error) override;
+    void requestDidLoad(RORequest& request, const kit::Value& result) override;
+
+    const std::string& accessToken() const { return accessToken_; }
+    void setAccessToken(std::string token) { accessToken_ = std::move(token); }
+    const std::optional<kit::Date>& expirationDate() const { return expirationDate_; }
+    void setExpirationDate(std::optional<kit::Date> date) { expirationDate_ = date; }
+    const std::string& secret() const { return secret_; }
+    void setSecret(std::string secret) { secret_ = std::move(secret); }
+    const std::string& sessionKey() const { return sessionKey_; }
+    void setSessionKey(std::string key) { sessionKey_ = std::move(key); }
+    const std::string& appKey() const { return appKey_; }
+    void setAppKey(std::string key) { appKey_ = std::move(key); }
+    const std::string& appId() const { return appId_; }
+    void setAppId(std::string id) { appId_ = std::move(id); }
+    RenrenDelegate* renrenDelegate() const { return renrenDelegate_.get(); }
+    void setRenrenDelegate(kit::Guarded<RenrenDelegate> delegate) { renrenDelegate_ = delegate; }
+    const std::vector<std::string>& permissions() const { return permissions_; }
+    void setPermissions(std::vector<std::string> permissions) { permissions_ = std::move(permissions); }
+    const std::shared_ptr<RORequest>& request() const { return request_; }
+
+private:
+    void loadStoredSession();
+    bool canSign();
+    template <class Param>
+    bool typedCallAccepted(const Param& param, const char* method);
+    void didLogIn(const kit::Value& result);
+    void didGetLoggedInUser(const kit::Value& result);
+    // Sends the message when the delegate answers it; false when nobody heard it.
+    bool tellDelegate(RenrenDelegate::Message message, const std::function<void(RenrenDelegate&)>& send);
+
+    std::string accessToken_;
+    std::string secret_;
+    std::string sessionKey_;
+    std::optional<kit::Date> expirationDate_;
+    std::shared_ptr<RORequest> request_;
+    std::string appId_;
+    std::string appKey_;
+    std::vector<std::string> permissions_;
+    kit::Guarded<RenrenDelegate> renrenDelegate_;
+};

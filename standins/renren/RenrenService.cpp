@@ -1,0 +1,138 @@
+#include "renren/RenrenService.h"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <random>
+#include <utility>
+
+namespace standins::renren {
+namespace {
+
+std::string randomHex(std::size_t length) {
+    static std::mutex mutex;
+    static std::mt19937_64 generator{std::random_device{}()};
+    std::lock_guard lock(mutex);
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text(length, '0');
+    for (char& c : text) c = kDigits[generator() % 16];
+    return text;
+}
+
+std::string lowerCase(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+}  // namespace
+
+std::string restSignature(const std::map<std::string, std::string>& fields, const std::string& secret) {
+    // Sorted by (lower-case key, key) so that the order is total.
+    std::vector<std::pair<std::string, const std::pair<const std::string, std::string>*>> order;
+    for (const auto& field : fields)
+        if (field.first != "sig") order.emplace_back(lowerCase(field.first), &field);
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : a.second->first < b.second->first;
+    });
+    std::string text;
+    for (const auto& [lower, field] : order) text += field->first + "=" + field->second;
+    text += secret;
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
+    std::string hex;
+    char pair[3];
+    for (unsigned int i = 0; i < length; ++i) {
+        std::snprintf(pair, sizeof pair, "%02x", digest[i]);
+        hex += pair;
+    }
+    return hex;
+}
+
+RenrenService::RenrenService() : server_(std::make_unique<HttpStandin>("renren", log_, misbehaviours_)) {
+    addRoutes(*server_);
+}
+
+RenrenService::~RenrenService() { stop(); }
+
+void RenrenService::setKeepAliveSeconds(int seconds) { server_->setKeepAliveSeconds(seconds); }
+
+bool RenrenService::start(int port) { return server_->start(port) > 0; }
+
+void RenrenService::stop() { server_->stop(); }
+
+int RenrenService::port() const { return server_->port(); }
+
+void RenrenService::setApiKey(std::string key) {
+    std::lock_guard lock(mutex_);
+    apiKey_ = std::move(key);
+}
+
+std::string RenrenService::apiKey() const {
+    std::lock_guard lock(mutex_);
+    return apiKey_;
+}
+
+void RenrenService::setExpiresIn(long long seconds) {
+    std::lock_guard lock(mutex_);
+    expiresIn_ = seconds;
+}
+
+long long RenrenService::expiresIn() const {
+    std::lock_guard lock(mutex_);
+    return expiresIn_;
+}
+
+void RenrenService::setMethodAnswer(const std::string& method, MethodAnswer answer) {
+    std::lock_guard lock(mutex_);
+    if (answer == MethodAnswer::Normal) answers_.erase(method);
+    else answers_[method] = answer;
+}
+
+void RenrenService::clearMethodAnswers() {
+    std::lock_guard lock(mutex_);
+    answers_.clear();
+}
+
+MethodAnswer RenrenService::methodAnswer(const std::string& method) const {
+    std::lock_guard lock(mutex_);
+    auto it = answers_.find(method);
+    return it == answers_.end() ? MethodAnswer::Normal : it->second;
+}
+
+void RenrenService::setGrantsUnknownTokens(bool unknown) {
+    std::lock_guard lock(mutex_);
+    grantsUnknownTokens_ = unknown;
+}
+
+bool RenrenService::grantsUnknownTokens() const {
+    std::lock_guard lock(mutex_);
+    return grantsUnknownTokens_;
+}
+
+Session RenrenService::issueSession(long long uid) {
+    std::lock_guard lock(mutex_);
+    ++issued_;
+    Session session{randomHex(24) + "-" + std::to_string(uid), "sk" + std::to_string(issued_) + "-" + randomHex(16),
+                    randomHex(32), uid};
+    sessions_.push_back(session);
+    return session;
+}
+
+std::optional<Session> RenrenService::sessionForToken(const std::string& token) const {
+    std::lock_guard lock(mutex_);
+    for (const Session& s : sessions_)
+        if (s.accessToken == token) return s;
+    return std::nullopt;
+}
+
+std::optional<Session> RenrenService::sessionForKey(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    for (const Session& s : sessions_)
+        if (s.sessionKey == key) return s;
+    return std::nullopt;
+}
+
+}  // namespace standins::renren
