@@ -280,7 +280,7 @@ TEST_F(RenrenTest, EachFailureReachesTheDelegateOnceOrTheAlert) {
     const Case cases[] = {
         {"time-out", fault(Fault::Hang), false, -1001},
         {"early close", fault(Fault::CloseEarly), false, -1004},
-        {"server error", fault(Fault::ServerError), false, 10000},
+        {"server error", fault(Fault::Status), false, 10000},
         {"garbage", fault(Fault::NotXml), false, 10000},
         {"refused signature", {}, true, 104},
         {"error_code", answer(standins::renren::MethodAnswer::ErrorCode), false, 10001},
