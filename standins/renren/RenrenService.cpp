@@ -57,7 +57,6 @@ RenrenService::RenrenService() : server_(std::make_unique<HttpStandin>("renren",
 
 RenrenService::~RenrenService() { stop(); }
 
-void RenrenService::setKeepAliveSeconds(int seconds) { server_->setKeepAliveSeconds(seconds); }
 
 bool RenrenService::start(int port) { return server_->start(port) > 0; }
 

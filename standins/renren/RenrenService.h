@@ -63,7 +63,6 @@ public:
     RenrenService();
     ~RenrenService();
 
-    void setKeepAliveSeconds(int seconds);
     // 0 picks a free port; false when it cannot be bound.
     bool start(int port);
     void stop();

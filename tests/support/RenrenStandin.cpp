@@ -11,7 +11,6 @@ constexpr const char* kLoopbackUrlSettings[] = {"renren.api_base_url", "renren.o
 }
 
 RenrenStandin::RenrenStandin() : service_(std::make_unique<standins::renren::RenrenService>()) {
-    service_->setKeepAliveSeconds(0);  // so that stopping at the end of a test does not wait
     if (!service_->start(0)) {
         ADD_FAILURE() << "the Renren stand-in could not bind a loopback port";
         return;
