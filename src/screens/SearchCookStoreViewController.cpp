@@ -16,8 +16,12 @@
 #include "screens/SearchCookStoreCell.h"
 #include "screens/SearchKeyword.h"
 #include "screens/SearchListCells.h"
+#include "screens/SearchRequests.h"
 #include "ui/MyBarButtonItem.h"
 #include "ui/PTTabBarController.h"
+
+using search_requests::dropRequest;
+using search_requests::isOffline;
 
 namespace {
 
@@ -26,17 +30,6 @@ const kit::Rect kTableFrame{0, 77, 320, 359};
 const kit::Rect kEditingTableFrame{0, 44, 320, 436};
 const kit::Rect kOverlayFrame{0, 44, 320, 436};
 constexpr const char* kNoNetworkTitle = "您的网络好像出问题了!请检查网络!";
-
-
-void dropRequest(std::shared_ptr<kit::HttpRequest>& request) {
-  if (!request) return;
-  request->onFinished = nullptr;
-  request->onFailed = nullptr;
-  request->cancel();
-  request.reset();
-}
-
-bool isOffline() { return NetworkUnit::sharedInstance().networkStatus() == NetworkUnit::kNone; }
 
 std::shared_ptr<kit::TableViewCell> noResultCell(kit::TableView& table) {
   auto cell = table.dequeueReusableCell("NoResCell");

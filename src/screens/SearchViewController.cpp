@@ -17,8 +17,12 @@
 #include "screens/SearchCookListViewController.h"
 #include "screens/SearchKeyword.h"
 #include "screens/SearchListCells.h"
+#include "screens/SearchRequests.h"
 #include "store/DiskCache.h"
 #include "ui/PTTabBarController.h"
+
+using search_requests::dropRequest;
+using search_requests::isOffline;
 
 namespace {
 
@@ -41,17 +45,6 @@ kit::Rect applicationFrame() {
   if (auto* app = kit::Application::shared()) return app->applicationFrame();
   return {0, 20, 320, 460};
 }
-
-bool isOffline() { return NetworkUnit::sharedInstance().networkStatus() == NetworkUnit::kNone; }
-
-void dropRequest(std::shared_ptr<kit::HttpRequest>& request) {
-  if (!request) return;
-  request->onFinished = nullptr;
-  request->onFailed = nullptr;
-  request->cancel();
-  request.reset();
-}
-
 
 }  // namespace
 
