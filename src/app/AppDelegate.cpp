@@ -25,6 +25,8 @@
 #include "screens/MyCollectViewController.h"
 #include "screens/PhoneScreens.h"
 #include "screens/BrowsingScreens.h"
+#include "tablet/TabletScreens.h"
+#include "tablet/shell/LeveyTabBarController.h"
 #include "share/UserDatabase.h"
 #include "store/CookDataBase.h"
 #include "store/KeywordDataBase.h"
@@ -73,6 +75,7 @@ bool AppDelegate::didFinishLaunching(kit::Application& app, const kit::LaunchOpt
     if (hold.count() > 0) launchScreen_ = std::make_unique<LaunchScreen>();
     window_ = std::make_shared<kit::Window>();
     registerBrowsingScreens();
+    registerTabletScreens();
     const kit::Rect screen = kit::Screen::bounds();
     Reporting::sharedInstance().setScreenSize(static_cast<int>(screen.width()), static_cast<int>(screen.height()));
     customNavigationBar();
@@ -155,8 +158,16 @@ void AppDelegate::hideViewController(GuideViewController& guide) {
 
 void AppDelegate::setupMainView() {
     if (auto* app = kit::Application::shared()) app->setStatusBarHidden(false);
-    // The tablet's own root comes with the tablet screens; until then a tablet shows the phone's tabs.
-    setupIPhoneView();
+    if (kit::Device::idiom() == kit::Idiom::Tablet) setupIPadView();
+    else setupIPhoneView();
+}
+
+void AppDelegate::setupIPadView() {
+    // The kit's navigation controllers already tell their screens when they appear, so the stacks
+    // need no delegate of ours to forward it.
+    leveyTabBarController_ = makeTabletRoot(
+        [token = guard_.token(), this] { return token.alive() ? mainViewLastTime() : 0.0; });
+    window_->setRootViewController(leveyTabBarController_);
 }
 
 void AppDelegate::setupIPhoneView() {

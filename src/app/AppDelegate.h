@@ -19,6 +19,7 @@
 #include "kit/ui/Window.h"
 #include "ui/GuideViewController.h"
 
+class LeveyTabBarController;
 class MainViewController;
 
 namespace app {
@@ -50,6 +51,9 @@ public:
     // The root of the main screens in place of whatever the window shows.
     void setupMainView();
     void setupIPhoneView();
+    // The tablet's five-tab shell as the window's root.
+    void setupIPadView();
+    LeveyTabBarController* leveyTabBarController() const { return leveyTabBarController_.get(); }
 
     kit::Window* window() const { return window_.get(); }
     // The first tab's home screen once the tabs are up, else nullptr.
@@ -83,6 +87,7 @@ private:
 
     std::unique_ptr<LaunchScreen> launchScreen_;
     std::shared_ptr<kit::Window> window_;
+    std::shared_ptr<LeveyTabBarController> leveyTabBarController_;
     std::unique_ptr<AppUpdateManager> updateManager_;
     std::atomic<double> mainViewLastTime_{0};
     std::function<void(int)> exitHandler_;

@@ -17,7 +17,10 @@
 #include "store/CookbookDBTools.h"
 #include "ui/MyBarButtonItem.h"
 #include "ui/MyWebViewController.h"
+#include "ui/LeveyTabBarSupport.h"
 #include "ui/PTTabBarController.h"
+#include "ui/ScreenSetup.h"
+#include "kit/ui/ScreenFactory.h"
 
 namespace {
 
@@ -132,6 +135,8 @@ void CookbookDetailViewController::viewDidLoad() {
 void CookbookDetailViewController::viewWillAppear(bool animated) {
   kit::ViewController::viewWillAppear(animated);
   if (auto* tabs = PTTabBarController::of(*this)) tabs->setHidesBottomBarWhenPushed(true);
+  tabletShellHidesTabBar(true, true);
+  if (kit::Device::idiom() == kit::Idiom::Tablet) return;  // turning opens no step viewer there
   // Later than the appearance, so that the turn which closed the step viewer does not reopen it.
   kit::callAfter(lifeGuard(), kOrientationObservationDelay, [this] {
     stopOrientationObservation();
@@ -255,8 +260,18 @@ void CookbookDetailViewController::tapOnStepListFromStepView(const kit::View& st
 }
 
 void CookbookDetailViewController::tapOnStepList() {
+  if (kit::Device::idiom() == kit::Idiom::Tablet) return pushTabletStepList();
   const bool right = kit::Device::orientation() == kit::Orientation::LandscapeRight;
   pushStepViewer(right ? -std::numbers::pi / 2 : std::numbers::pi / 2);
+}
+
+void CookbookDetailViewController::pushTabletStepList() {
+  kit::NavigationController* nav = navigationController();
+  auto list = kit::ScreenFactory::make("StepShowViewController_iPad");
+  auto* steps = dynamic_cast<StepListScreen*>(list.get());
+  if (!nav || !steps) return;
+  steps->setStepListData(cookItem_.stepList);
+  nav->pushViewController(list, true);
 }
 
 void CookbookDetailViewController::changeOrientation() {

@@ -151,6 +151,8 @@ class CookbookDetailViewController : public kit::ViewController, public CookItem
   bool toggleFavorite();
   void listChangeFromList(const kit::Notification& note);
   void pushStepViewer(double rotation);
+  // The tablet's step list ("StepShowViewController_iPad") in place of the paged viewer.
+  void pushTabletStepList();
   void stopOrientationObservation();
 
   CookbookDetail cb_;

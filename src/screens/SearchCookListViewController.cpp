@@ -8,6 +8,8 @@
 #include "net/NetworkUnit.h"
 #include "net/NetworkUtils.h"
 #include "ui/MyBarButtonItem.h"
+#include "kit/ui/Application.h"
+#include "ui/LeveyTabBarSupport.h"
 #include "ui/PTTabBarController.h"
 #include "ui/ScreenSetup.h"
 
@@ -27,9 +29,11 @@ void SearchCookListViewController::viewWillAppear(bool animated) {
   CookbookListViewController::viewWillAppear(animated);
   navigationItem().setTitleView(MyBarButtonItem::titleView(keyword_));
   if (auto* tabs = PTTabBarController::of(*this)) tabs->setHidesBottomBarWhenPushed(true);
+  tabletShellHidesTabBar(true, true);
 }
 
 bool SearchCookListViewController::shouldAutorotateToInterfaceOrientation(kit::Orientation o) {
+  if (kit::Device::idiom() == kit::Idiom::Tablet) return kit::isLandscape(o);
   return o == kit::Orientation::Portrait;
 }
 

@@ -2,6 +2,7 @@
 
 #include "kit/Log.h"
 #include "kit/NotificationCenter.h"
+#include "kit/ui/Application.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Pictures.h"
 #include "kit/ui/ScreenFactory.h"
@@ -21,6 +22,8 @@ constexpr Category kCategories[] = {
     {"海鲜类", 112021}, {"甜点类", 112022}, {"主食类", 112023}, {"蔬菜瓜果类", 112024},
 };
 
+bool isTablet() { return kit::Device::idiom() == kit::Idiom::Tablet; }
+
 }  // namespace
 
 ChefCookbookViewController::ChefCookbookViewController(std::string nibName) : kit::ViewController(std::move(nibName)) {
@@ -35,13 +38,16 @@ ChefCookbookViewController::~ChefCookbookViewController() = default;
 void ChefCookbookViewController::setupViewControllers() { viewControllers_.assign(items_.size(), nullptr); }
 
 void ChefCookbookViewController::loadView() {
-  auto root = std::make_shared<kit::View>(kit::Rect{0, 0, 320, 416});
+  // The tab's area under the navigation bar: above the tab bar on the phone, above the tablet's
+  // 60-point bar in landscape.
+  const kit::Size size = isTablet() ? kit::Size{1024, 644} : kit::Size{320, 416};
+  auto root = std::make_shared<kit::View>(kit::Rect{{0, 0}, size});
   root->setAutoresizingMask(kit::Autoresizing::FlexibleSize);
-  menuBar_ = std::make_shared<HorizMenu>(kit::Rect{0, 0, 320, kMenuHeight});
+  menuBar_ = std::make_shared<HorizMenu>(kit::Rect{0, 0, size.width, kMenuHeight});
   menuBar_->setDataSource(this);
   menuBar_->setItemDelegate(this);
   root->addSubview(menuBar_);
-  scrollPageView_ = std::make_shared<PagePhotosView>(kit::Rect{0, kMenuHeight, 320, 416 - kMenuHeight});
+  scrollPageView_ = std::make_shared<PagePhotosView>(kit::Rect{0, kMenuHeight, size.width, size.height - kMenuHeight});
   scrollPageView_->setDataSource(this);
   scrollPageView_->setDelegate(this);
   root->addSubview(scrollPageView_);
@@ -73,10 +79,12 @@ void ChefCookbookViewController::goBack() {
 }
 
 kit::Image ChefCookbookViewController::selectedItemImageForMenu(HorizMenu&) {
-  return kit::imageNamed("ButtonSelected.png");
+  return kit::imageNamed(isTablet() ? "ButtonSelected_ipad.png" : "ButtonSelected.png");
 }
 
-kit::Image ChefCookbookViewController::backgroundImageForMenu(HorizMenu&) { return kit::imageNamed("MenuBar.png"); }
+kit::Image ChefCookbookViewController::backgroundImageForMenu(HorizMenu&) {
+  return kit::imageNamed(isTablet() ? "MenuBar_ipad.png" : "MenuBar.png");
+}
 
 std::string ChefCookbookViewController::titleForItemAtIndex(HorizMenu&, int index) {
   return items_[static_cast<std::size_t>(index)];
@@ -90,7 +98,8 @@ std::shared_ptr<kit::View> ChefCookbookViewController::pageViewAtIndex(int index
   if (page) return page->viewPtr();
   // Made once, when first needed: its event and its first page go with the making, not with each
   // time the paging view asks for it again.
-  page = std::make_shared<ChefCookListViewController>("CookbookListViewController");
+  page = std::make_shared<ChefCookListViewController>(isTablet() ? "CookbookListViewController_ipad"
+                                                                  : "CookbookListViewController");
   page->setDelegate(this);
   addChildViewController(page);
   const std::string& title = items_[static_cast<std::size_t>(index)];

@@ -11,6 +11,7 @@
 #include "kit/Background.h"
 #include "kit/Log.h"
 #include "kit/Paths.h"
+#include "kit/ui/Application.h"
 #include "kit/ui/Font.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/Pictures.h"
@@ -54,8 +55,15 @@ CookbookListViewController::~CookbookListViewController() {
   }
 }
 
+const CookbookListViewController::GridLayout& CookbookListViewController::gridLayout() {
+  static const GridLayout phone{kRecipesPerRow, kPageSize, kGridRowHeight, kMoreRowHeight, kGridSize,
+                                {kGridX[0], kGridX[1]}, kGridY, kHeaderSpacerHeight, {320, 460}};
+  static const GridLayout tablet{4, 12, 244, 100, 220, {36, 280, 524, 768}, 24, 12, {1024, 644}};
+  return kit::Device::idiom() == kit::Idiom::Tablet ? tablet : phone;
+}
+
 void CookbookListViewController::loadView() {
-  auto root = std::make_shared<kit::View>(kit::Rect{0, 0, 320, 460});
+  auto root = std::make_shared<kit::View>(kit::Rect{{0, 0}, gridLayout().viewSize});
   root->setBackgroundColor(kTableBackground);
   tableView_ = std::make_shared<kit::TableView>(root->bounds());
   tableView_->setAutoresizingMask(kit::Autoresizing::FlexibleSize);
@@ -81,7 +89,7 @@ void CookbookListViewController::viewDidLoad() {
   }
   if (hasSpinner_ && items_.empty()) spinner().startAnimating();
   table.setBackgroundColor(kTableBackground);
-  auto spacer = std::make_shared<kit::View>(kit::Rect{0, 0, table.bounds().width(), kHeaderSpacerHeight});
+  auto spacer = std::make_shared<kit::View>(kit::Rect{0, 0, table.bounds().width(), gridLayout().headerSpacerHeight});
   spacer->setBackgroundColor(kit::Color::clear());
   table.setTableHeaderView(spacer);
   table.setDelegate(this);
@@ -102,7 +110,8 @@ kit::ActivityIndicator& CookbookListViewController::spinner() {
 
 int CookbookListViewController::gridRowCount() const {
   const int n = static_cast<int>(items_.size());
-  return (n + kRecipesPerRow - 1) / kRecipesPerRow;
+  const int perRow = gridLayout().recipesPerRow;
+  return (n + perRow - 1) / perRow;
 }
 
 bool CookbookListViewController::canLoadMore() const {
@@ -112,7 +121,7 @@ bool CookbookListViewController::canLoadMore() const {
 int CookbookListViewController::numberOfRows(kit::TableView&, int) {
   const int n = static_cast<int>(items_.size());
   // A short list never offers more, whatever the service's total says.
-  if (total_ > n && n >= kPageSize) return gridRowCount() + 1;
+  if (total_ > n && n >= gridLayout().pageSize) return gridRowCount() + 1;
   if (total_ == 0 && !isLoadingNew_) return 1;
   return gridRowCount();
 }
@@ -124,8 +133,8 @@ std::shared_ptr<kit::TableViewCell> CookbookListViewController::cellForRow(kit::
 }
 
 double CookbookListViewController::heightForRow(kit::TableView& table, kit::IndexPath ip) {
-  if (ip.row < gridRowCount() && !items_.empty()) return kGridRowHeight;
-  if (ip.row != 0) return kMoreRowHeight;
+  if (ip.row < gridRowCount() && !items_.empty()) return gridLayout().rowHeight;
+  if (ip.row != 0) return gridLayout().moreRowHeight;
   return table.frame().height();
 }
 
@@ -139,18 +148,21 @@ std::shared_ptr<kit::TableViewCell> CookbookListViewController::gridCell(kit::Ta
     cell = std::make_shared<kit::TableViewCell>(kit::TableViewCellStyle::Default, kGridCellId);
     cell->setSelectionStyle(kit::TableViewCellSelectionStyle::None);
     cell->setBackgroundColor(kit::Color::clear());
-    for (int i = 0; i < kRecipesPerRow; ++i) {
-      auto grid = std::make_shared<ImageTextGrid>(kit::Rect{kGridX[i], kGridY, kGridSize, kGridSize});
+    const GridLayout& layout = gridLayout();
+    for (int i = 0; i < layout.recipesPerRow; ++i) {
+      const double x = layout.gridX[static_cast<std::size_t>(i)];
+      auto grid = std::make_shared<ImageTextGrid>(kit::Rect{x, layout.gridY, layout.gridSize, layout.gridSize});
       grid->setTag(kFirstGridTag + i);
       grid->setDelegate(this);
       cell->contentView().addSubview(grid);
     }
   }
   const int n = static_cast<int>(items_.size());
-  for (int i = 0; i < kRecipesPerRow; ++i) {
+  const int perRow = gridLayout().recipesPerRow;
+  for (int i = 0; i < perRow; ++i) {
     auto* grid = dynamic_cast<ImageTextGrid*>(cell->contentView().viewWithTag(kFirstGridTag + i));
     if (!grid) continue;
-    const int index = row * kRecipesPerRow + i;
+    const int index = row * perRow + i;
     grid->setHidden(index >= n);
     if (index < n) showGrid(*grid, index);
   }

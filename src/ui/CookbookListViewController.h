@@ -52,6 +52,21 @@ class CookbookListViewController : public RequestUIViewController,
   static constexpr int kFirstGridTag = 1001;
   static constexpr double kHeaderSpacerHeight = 4;
 
+  // The grid of one idiom: the phone's constants above, or the tablet's (four 220-point pictures a
+  // row, 12 recipes a page).
+  struct GridLayout {
+    int recipesPerRow;
+    int pageSize;
+    double rowHeight;
+    double moreRowHeight;
+    double gridSize;
+    std::vector<double> gridX;
+    double gridY;
+    double headerSpacerHeight;
+    kit::Size viewSize;
+  };
+  static const GridLayout& gridLayout();
+
   explicit CookbookListViewController(std::string nibName = kNibName);
   ~CookbookListViewController() override;
 
@@ -144,7 +159,7 @@ class CookbookListViewController : public RequestUIViewController,
   double xmlDefaultTimeoutInterval() const { return xmlDefaultTimeoutInterval_; }
   void setXmlDefaultTimeoutInterval(double seconds) { xmlDefaultTimeoutInterval_ = seconds; }
 
-  int pageSize() const { return kPageSize; }
+  int pageSize() const { return gridLayout().pageSize; }
   // A further page may start: none is loading, the list is not empty and the service has more.
   bool canLoadMore() const;
   // Rows with recipes: ceil(n / recipes per row).

@@ -314,7 +314,8 @@ void MainViewController::mainCookView(int itemIndex) {
 void MainViewController::mainCookViewUser(int itemIndex) {
   if (itemIndex < 0 || itemIndex >= pageCount()) return;
   pushEvent(kEventAuthor);
-  auto screen = kit::ScreenFactory::make("ChefUserViewController");
+  const bool tablet = kit::Device::idiom() == kit::Idiom::Tablet;
+  auto screen = kit::ScreenFactory::make(tablet ? "ChefUserViewController_ipad" : "ChefUserViewController");
   pushScreen(screen, false);
   if (auto* author = dynamic_cast<UidScreen*>(screen.get())) author->setupWithUid(cookItems_[itemIndex].userId);
 }

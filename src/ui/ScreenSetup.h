@@ -8,6 +8,7 @@
 // "ShakeViewController", "ListViewController", "MyCollectViewController" and "SearchViewController".
 
 #include <string>
+#include <vector>
 
 #include "model/CookItem.h"
 
@@ -21,4 +22,11 @@ class UidScreen {
  public:
   virtual ~UidScreen() = default;
   virtual void setupWithUid(const std::string& uid) = 0;
+};
+
+// The tablet's step list ("StepShowViewController_iPad"), opened by the detail screen.
+class StepListScreen {
+ public:
+  virtual ~StepListScreen() = default;
+  virtual void setStepListData(const std::vector<CookItemStep>& steps) = 0;
 };

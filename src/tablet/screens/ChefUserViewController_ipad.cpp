@@ -1,0 +1,391 @@
+#include "tablet/screens/ChefUserViewController_ipad.h"
+
+#include <algorithm>
+
+#include "kit/Background.h"
+#include "kit/Log.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/Pictures.h"
+#include "kit/ui/ProgressHud.h"
+#include "kit/ui/ScreenFactory.h"
+#include "model/StringHelper.h"
+#include "net/NetworkUnit.h"
+#include "net/NetworkUtils.h"
+#include "net/RecipeListReply.h"
+#include "net/VanuUtils.h"
+#include "net/XmlDocument.h"
+#include "store/DiskCache.h"
+#include "ui/ChefUserViewController.h"
+#include "ui/ImageScale.h"
+#include "ui/LeveyTabBarSupport.h"
+#include "ui/MoreTableCell.h"
+#include "ui/MyBarButtonItem.h"
+
+namespace {
+
+constexpr const char* kTileCellId = "Cell";
+constexpr const char* kMoreCellId = "more";
+constexpr double kTileX[ChefUserViewController_ipad::kTilesPerRow] = {24, 268, 512};
+constexpr double kTileY = 24;
+const kit::Color kProfileText = kit::Color::rgb(51, 51, 51);
+
+bool online() { return NetworkUnit::sharedInstance().networkStatus() != NetworkUnit::kNone; }
+
+std::optional<std::pair<std::string, std::string>> cachedBody(const std::string& path) {
+  DiskCache& cache = DiskCache::sharedCache();
+  for (const std::string& url : {NetworkUtils::creatRequestWIFI(path), NetworkUtils::creatRequestWWAN(path)}) {
+    const std::string key = md5(url);
+    if (auto body = cache.stringForKey(key)) return std::make_pair(key, std::move(*body));
+  }
+  return std::nullopt;
+}
+
+std::shared_ptr<kit::Label> profileLabel(const kit::Rect& frame, const kit::Font& font) {
+  auto label = std::make_shared<kit::Label>(frame);
+  label->setFont(font);
+  label->setTextColor(kProfileText);
+  label->setBackgroundColor(kit::Color::clear());
+  return label;
+}
+
+}  // namespace
+
+ChefUserViewController_ipad::ChefUserViewController_ipad(std::string nibName)
+    : CookbookListViewController(std::move(nibName)) {
+  setHasRefreshHeader(true);
+  setXmlDefaultTimeoutInterval(259200);
+}
+
+ChefUserViewController_ipad::~ChefUserViewController_ipad() { hideOverlay(); }
+
+// ---- views ------------------------------------------------------------------------------------------
+
+void ChefUserViewController_ipad::loadView() {
+  CookbookListViewController::loadView();
+  kit::View& root = view();
+  const double height = root.bounds().height();
+  tableView().setFrame({kProfileWidth + 1, 0, root.bounds().width() - kProfileWidth - 1, height});
+  leftBgView_ = std::make_shared<kit::View>(kit::Rect{0, 0, kProfileWidth, height});
+  root.addSubview(leftBgView_);
+  userIcon_ = std::make_shared<kit::ImageView>(kit::Rect{94, 30, 80, 80});
+  root.addSubview(userIcon_);
+  userIconV_ = std::make_shared<kit::ImageView>(kit::Rect{156, 92, 18, 18});
+  userIconV_->setImage(kit::imageNamed("v_icon.png"));
+  userIconV_->setHidden(true);
+  root.addSubview(userIconV_);
+  nameLabel_ = profileLabel({20, 125, kProfileWidth - 40, 25}, kit::Font::boldSystem(18));
+  cityLabel_ = profileLabel({20, 155, kProfileWidth - 40, 20}, kit::Font::system(14));
+  jobLabel_ = profileLabel({20, 180, kProfileWidth - 40, 20}, kit::Font::system(14));
+  descLabel_ = std::make_shared<VerticallyAlignedLabel>(kit::Rect{20, 210, kProfileWidth - 40, height - 230});
+  descLabel_->setFont(kit::Font::system(14));
+  descLabel_->setTextColor(kProfileText);
+  descLabel_->setNumberOfLines(0);
+  descLabel_->setBackgroundColor(kit::Color::clear());
+  for (auto& v : std::initializer_list<std::shared_ptr<kit::View>>{nameLabel_, cityLabel_, jobLabel_, descLabel_})
+    root.addSubview(v);
+  sepV_ = std::make_shared<kit::View>(kit::Rect{kProfileWidth, 0, 1, height});
+  root.addSubview(sepV_);
+}
+
+void ChefUserViewController_ipad::viewDidLoad() {
+  CookbookListViewController::viewDidLoad();
+  navigationItem().setTitleView(MyBarButtonItem::titleView(std::string("大厨介绍")));
+  navigationItem().setLeftBarButtonItem(MyBarButtonItem::navLeftBarButtonItem(lifeGuard(), [this] { goBack(); }));
+  descLabel_->setVerticalAlignment(VerticallyAlignedLabel::kTop);
+  descLabel_->setTextAlignment(kit::TextAlignment::Left);
+  userIcon_->setClipsToBounds(true);
+  userIcon_->setCornerRadius(40);
+  userIcon_->setBorderWidth(3);
+  userIcon_->setBorderColor(kit::Color::rgb(214, 101, 120));
+  leftBgView_->setBackgroundColor(kit::Color::rgb(234, 234, 234));
+  sepV_->setBackgroundColor(kit::Color::rgb(208, 208, 208));
+  auto header = std::make_shared<kit::View>(kit::Rect{0, 0, 1024, 0});
+  header->setBackgroundColor(kit::Color::clear());
+  tableView().setTableHeaderView(header);
+}
+
+void ChefUserViewController_ipad::viewWillAppear(bool animated) {
+  CookbookListViewController::viewWillAppear(animated);
+  tabletShellHidesTabBar(true, true);
+}
+
+void ChefUserViewController_ipad::goBack() {
+  if (auto* nav = navigationController()) nav->popViewController(true);
+}
+
+// ---- table ------------------------------------------------------------------------------------------
+
+int ChefUserViewController_ipad::tileRowCount() const {
+  const int n = static_cast<int>(items().size());
+  return (n + kTilesPerRow - 1) / kTilesPerRow;
+}
+
+int ChefUserViewController_ipad::numberOfRows(kit::TableView&, int) {
+  const int n = static_cast<int>(items().size());
+  return total() > n && n >= pageSize() ? tileRowCount() + 1 : tileRowCount();
+}
+
+double ChefUserViewController_ipad::heightForRow(kit::TableView&, kit::IndexPath ip) {
+  return ip.row == tileRowCount() ? kMoreRowHeight : kTileRowHeight;
+}
+
+std::shared_ptr<kit::TableViewCell> ChefUserViewController_ipad::cellForRow(kit::TableView& table, kit::IndexPath ip) {
+  if (ip.row < tileRowCount()) return tileCell(table, ip.row);
+  auto cell = std::dynamic_pointer_cast<MoreTableCell>(table.dequeueReusableCell(kMoreCellId));
+  if (!cell) {
+    cell = std::make_shared<MoreTableCell>(kit::TableViewCellStyle::Default, kMoreCellId);
+    cell->setBackgroundColor(kit::Color::clear());
+  }
+  cell->setLoadingMore(isLoadingMore());
+  return cell;
+}
+
+std::shared_ptr<kit::TableViewCell> ChefUserViewController_ipad::tileCell(kit::TableView& table, int row) {
+  auto cell = table.dequeueReusableCell(kTileCellId);
+  if (!cell) {
+    cell = std::make_shared<kit::TableViewCell>(kit::TableViewCellStyle::Default, kTileCellId);
+    cell->setSelectionStyle(kit::TableViewCellSelectionStyle::None);
+    cell->setBackgroundColor(kit::Color::clear());
+    for (int k = 0; k < kTilesPerRow; ++k) {
+      auto tile = std::make_shared<ImageTextGrid>(kit::Rect{kTileX[k], kTileY, kTileSize, kTileSize});
+      tile->setTag(kFirstTileTag + k);
+      tile->setDelegate(this);
+      cell->contentView().addSubview(tile);
+    }
+  }
+  const int n = static_cast<int>(items().size());
+  for (int k = 0; k < kTilesPerRow; ++k) {
+    auto* tile = dynamic_cast<ImageTextGrid*>(cell->contentView().viewWithTag(kFirstTileTag + k));
+    if (!tile) continue;
+    const int index = row * kTilesPerRow + k;
+    tile->setHidden(index >= n);
+    if (index >= n) continue;
+    const CookItem& item = items()[static_cast<std::size_t>(index)];
+    const kit::Image picture = getImageByUrl(item.cbSmallPic);
+    if (picture.isNull()) {
+      tile->imageView().setImage(kit::imageNamed("list_default.png"));
+      tile->activityView().startAnimating();
+    } else {
+      tile->imageView().setImage(picture);
+      tile->activityView().stopAnimating();
+    }
+    tile->label().setText(item.cbName);
+    if (item.isChef == "1") {
+      auto badge = std::make_shared<kit::ImageView>(kit::imageNamed("v_icon.png"));
+      tile->setChefIcon(badge);
+    } else {
+      tile->setChefIcon(nullptr);
+    }
+    tile->setIndex(index);
+    tile->setNeedsLayout();
+  }
+  return cell;
+}
+
+void ChefUserViewController_ipad::didSelectRow(kit::TableView&, kit::IndexPath ip) {
+  if (ip.row == tileRowCount()) pullUpToRefresh();
+}
+
+void ChefUserViewController_ipad::imageTextGridClicked(ImageTextGrid& grid) {
+  const int index = grid.index();
+  if (index < 0 || index >= static_cast<int>(items().size())) return;
+  auto screen = kit::ScreenFactory::make("CookbookDetailViewController");
+  auto* detail = dynamic_cast<CookItemScreen*>(screen.get());
+  kit::NavigationController* nav = navigationController();
+  if (!detail || !nav) return;
+  detail->setupViewWithCookItem(items()[static_cast<std::size_t>(index)]);
+  nav->pushViewController(screen, true);
+}
+
+// ---- loading ----------------------------------------------------------------------------------------
+
+void ChefUserViewController_ipad::setupWithUid(const std::string& uid) {
+  kit::ProgressHud::showInView(&view());
+  overlayShown_ = true;
+  uid_ = uid;
+  setupUserInfo(uid);
+  setupCookBook(uid);
+}
+
+void ChefUserViewController_ipad::hideOverlay() {
+  if (!overlayShown_) return;
+  overlayShown_ = false;
+  kit::ProgressHud::dismiss();
+}
+
+void ChefUserViewController_ipad::setupUserInfo(const std::string& uid) {
+  const std::string path = ChefUserViewController::userInfoPath(uid);
+  if (!online()) showAlertWithNoNetwork();
+  if (auto cached = cachedBody(path)) {
+    ChefInfo info;
+    if (parseUserInfo(info, cached->second) == 0) {
+      userInfo_ = info;
+      updateHeaderView(userInfo_);
+      hideOverlay();
+      return;
+    }
+    kit::logText(kit::LogLevel::Warning, "parse err");
+    DiskCache::sharedCache().removeCacheForKey(cached->first);
+  }
+  const auto url = NetworkUtils::creatRequestUrl(path);
+  if (!url) {
+    hideOverlay();  // nothing will answer: the overlay must not stay up
+    return;
+  }
+  auto request = createRequest(
+      *url, [this](kit::HttpRequest& r) { infoRequestFinished(r); }, [this](kit::HttpRequest& r) { infoRequestFailed(r); },
+      kRequestTimeoutSeconds, {{"userinfo", md5(*url)}});
+  kit::logText(kit::LogLevel::Info, *url);
+  request->start(lifeGuard());
+}
+
+void ChefUserViewController_ipad::infoRequestFinished(kit::HttpRequest& request) {
+  hideOverlay();
+  infoRequestFinish_ = true;
+  if (request.responseStatusCode() != 200 || request.error()) return;
+  ChefInfo info;
+  if (parseUserInfo(info, request.responseString()) != 0) return;
+  // The profile reply is not cached, as it never has been: the next visit asks again.
+  userInfo_ = info;
+  updateHeaderView(userInfo_);
+}
+
+void ChefUserViewController_ipad::infoRequestFailed(kit::HttpRequest&) {
+  hideOverlay();
+  infoRequestFinish_ = true;
+  showAlertWhenFail();
+}
+
+int ChefUserViewController_ipad::parseUserInfo(ChefInfo& info, std::string_view xmlData) {
+  if (xmlData.empty()) return -3;
+  auto doc = XmlDocument::parse(xmlData);
+  if (!doc) return -1;
+  const auto result = doc->rootElement().childText("result");
+  if (!result || *result != "0000") return -2;
+  auto users = doc->nodesForXPath("//xml/user");
+  if (!users) return -1;
+  info = ChefInfo{};
+  if (users->empty()) return 0;
+  const XmlElement& user = users->front();
+  const auto text = [&user](const char* name) { return user.childText(name).value_or(""); };
+  info.userId = text("id");
+  info.userName = text("nickname");
+  info.userIcon = text("user-icon");
+  info.city = text("city");
+  info.isChef = text("is-chef");
+  info.expert = text("expert");
+  info.job = text("job");
+  info.desc = text("descript");
+  return 0;
+}
+
+void ChefUserViewController_ipad::setupCookBook(const std::string& uid) {
+  setIsLoadingNew(true);
+  const std::string path = ChefUserViewController::cookbookPath(uid, 0, pageSize());
+  if (!online()) showAlertWithNoNetwork();
+  if (auto cached = cachedBody(path)) {
+    std::vector<CookItem> records;
+    int total = 0;
+    if (parseBlogList(cached->second, records, total) == RecipeListReply::kSuccess) {
+      showPage(std::move(records), total);
+      updateHeaderView(userInfo_);
+      hideOverlay();
+      return;
+    }
+    kit::logText(kit::LogLevel::Warning, "parse err");
+    DiskCache::sharedCache().removeCacheForKey(cached->first);
+  }
+  const auto url = NetworkUtils::creatRequestUrl(path);
+  if (!url) {
+    endLoading();
+    return;
+  }
+  kit::logText(kit::LogLevel::Info, *url);
+  requestCookBook(*url, false);
+}
+
+void ChefUserViewController_ipad::getCookListWithUid(const std::string& uid, int pageFrom, int size, int cachePolicy) {
+  const std::string path = ChefUserViewController::cookbookPath(uid, pageFrom, size);
+  const auto url = NetworkUtils::creatRequestUrl(path);
+  const auto showCached = [&] {
+    const auto cached =
+        VanuUtils::getCachedData({NetworkUtils::creatRequestWIFI(path), NetworkUtils::creatRequestWWAN(path)});
+    std::vector<CookItem> records;
+    int total = 0;
+    if (!cached || parseBlogList(*cached, records, total) != RecipeListReply::kSuccess) {
+      kit::logText(kit::LogLevel::Info, "parse err or no cache data");
+      return false;
+    }
+    showPage(std::move(records), total);
+    return true;
+  };
+  if (!url) {
+    showAlertWithNoNetwork();
+    if (!showCached()) endLoading();
+    return;
+  }
+  if (cachePolicy == kCacheFirst) {
+    if (!showCached()) requestCookBook(*url, false);
+  } else if (cachePolicy == kFromNetwork) {
+    requestCookBook(*url, false);
+  }
+}
+
+void ChefUserViewController_ipad::pullDownToRefresh() {
+  if (isLoadingNew()) return;
+  setIsLoadingNew(true);
+  getCookListWithUid(uid_, 0, pageSize(), kFromNetwork);
+}
+
+void ChefUserViewController_ipad::pullUpToRefresh() {
+  if (!canLoadMore()) return;
+  setIsLoadingMore(true);
+  tableView().reloadData();
+  getCookListWithUid(uid_, static_cast<int>(items().size()), pageSize(), kFromNetwork);
+}
+
+// ---- the profile ------------------------------------------------------------------------------------
+
+std::string ChefUserViewController_ipad::cityLine(const std::string& city, const std::string& expert) {
+  std::string trimmed = city;
+  std::erase(trimmed, ' ');
+  return trimmed + "   " + expert;
+}
+
+void ChefUserViewController_ipad::updateHeaderView(const ChefInfo& info) {
+  nameLabel_->setText(info.userName);
+  cityLabel_->setText(cityLine(info.city, info.expert));
+  jobLabel_->setText(info.job);
+  descLabel_->setText(info.desc);
+  userIconV_->setHidden(info.isChef != "1");
+  if (userInfo_.userIcon.empty()) return;
+  const std::string key = md5(userInfo_.userIcon);
+  if (auto bytes = DiskCache::sharedCache().dataForKey(key)) {
+    if (auto picture = kit::Image::decode(*bytes)) return showIcon(*picture);
+  }
+  downloadUserIcon();
+}
+
+void ChefUserViewController_ipad::downloadUserIcon() {
+  if (userInfo_.userIcon.empty()) return;
+  kit::log(kit::LogLevel::Debug, " userIcon %s", userInfo_.userIcon.c_str());
+  auto request = createRequest(
+      userInfo_.userIcon, [this](kit::HttpRequest& r) { iconRequestFinished(r); }, [](kit::HttpRequest&) {},
+      kRequestTimeoutSeconds, {{"userinfo", md5(userInfo_.userIcon)}});
+  request->start(lifeGuard());
+}
+
+void ChefUserViewController_ipad::iconRequestFinished(kit::HttpRequest& request) {
+  const std::string type = request.responseHeaders().get("Content-Type");
+  if (type != "image/jpeg" && type != "image/png") return;
+  auto picture = kit::Image::decode(request.responseData());
+  if (!picture || picture->isNull()) return;
+  const auto found = request.userInfo().find("userinfo");
+  const std::string key = found != request.userInfo().end() ? found->second : md5(request.url());
+  DiskCache::sharedCache().setData(key, request.responseData());
+  showIcon(*picture);
+}
+
+void ChefUserViewController_ipad::showIcon(const kit::Image& picture) {
+  if (!picture.isNull()) userIcon_->setImage(ImageScale::cropCenterOfImage(picture));
+}

@@ -1,0 +1,101 @@
+#pragma once
+// The root of the tablet's first tab: the recommended recipes as a horizontal row of 370 x 600
+// cards (MainCookView_iPad), 383 points apart.
+//
+// It shows the cached reply first, then asks the service for a fresh list, and keeps the shown
+// row unless the fresh list starts with another recipe. A card opens the recipe's detail screen,
+// its author the tablet chef page; "更多" opens the settings panel in a popover. The screen reloads
+// when the app returns to the foreground. Each layout pass places at most four cards (pages
+// pageIndex - 1 to pageIndex + 2); a card is made when its page is first needed and then stays.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/ui/ActivityIndicator.h"
+#include "kit/ui/Popover.h"
+#include "kit/ui/ScrollView.h"
+#include "model/CookItem.h"
+#include "tablet/screens/MainCookView_iPad.h"
+#include "tablet/screens/MoreViewDelegate.h"
+#include "ui/MainCookView.h"
+#include "ui/RequestUIViewController.h"
+
+class MainViewController_iPad : public RequestUIViewController,
+                                public kit::ScrollViewDelegate,
+                                public MainCookViewDelegate,
+                                public MoreViewDelegate,
+                                public kit::PopoverDelegate {
+ public:
+  static constexpr const char* kServicePath = "API/vanu_cookbook/get_recommend_cookbook.php?s=0&l=10";
+  static constexpr const char* kRetryText = "内容加载失败，点击页面重试!";
+  static constexpr double kRequestTimeoutSeconds = 15;
+  static constexpr double kCardWidth = 370;
+  static constexpr double kCardHeight = 600;
+  static constexpr double kStride = 383;
+  static constexpr double kMargin = 13;
+  static constexpr double kPopoverWidth = 540;
+  static constexpr double kPopoverHeight = 550;
+
+  MainViewController_iPad();
+  ~MainViewController_iPad() override;
+
+  // When the app last went to the background, in seconds since 1970 (the app delegate's).
+  std::function<double()> mainViewLastTime;
+
+  void loadView() override;
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  bool shouldAutorotateToInterfaceOrientation(kit::Orientation o) override { return kit::isLandscape(o); }
+
+  void rightItemGop();
+  void dismissPopoverView() override;
+  bool popoverControllerShouldDismissPopover(kit::Popover&) override { return true; }
+
+  void reloadResourceXml();
+  void initResourceXml();
+  void resRequestDidFinish(kit::HttpRequest& request);
+  void resRequestDidFail(kit::HttpRequest& request);
+  void updateWhenEnterForegroundNotification();
+
+  void setupViews();
+  int centerViewIndex() const;
+  void moveToViewAtIndex(int index, bool animated);
+  void mainCookView(int itemIndex) override;
+  void mainCookViewUser(int itemIndex) override;
+  void scrollViewDidScroll(kit::ScrollView& scrollView) override;
+  void scrollViewDidEndDecelerating(kit::ScrollView& scrollView) override;
+
+  const std::vector<CookItem>& cookItems() const { return cookItems_; }
+  int numberOfCookItems() const { return numberOfCookItems_; }
+  int pageIndex() const { return pageIndex_; }
+  bool backFromBackground() const { return backFromBackground_; }
+  kit::ScrollView& scrollView() { return *scrollView_; }
+  kit::View& retryView() { return *retryView_; }
+  const std::vector<std::shared_ptr<MainCookView_iPad>>& subjectViews() const { return subjectViews_; }
+  kit::Popover* popoverController() const { return popoverController_.get(); }
+
+ private:
+  void showRetryView() { retryView_->setHidden(false); }
+  void takeRecipes(std::vector<CookItem> items);
+  bool mayReplaceShownRow() const;
+  void layoutScrollViewSubviews();
+  void setupScrollViewContentSize();
+  std::shared_ptr<MainCookView_iPad> dequeuePhotoView();
+  void loadScrollViewWithPage(int page);
+  int count() const { return static_cast<int>(cookItems_.size()); }
+  void pushScreen(const std::shared_ptr<kit::ViewController>& screen);
+
+  std::vector<CookItem> cookItems_;
+  int numberOfCookItems_ = 0;
+  int pageIndex_ = 0;
+  bool backFromBackground_ = false;
+  // A slot per recipe: its card, or null until the page is first needed.
+  std::vector<std::shared_ptr<MainCookView_iPad>> subjectViews_;
+  std::shared_ptr<kit::HttpRequest> request_;
+  std::unique_ptr<kit::Popover> popoverController_;
+  std::shared_ptr<kit::ScrollView> scrollView_;
+  std::shared_ptr<kit::View> retryView_;
+  std::shared_ptr<kit::ActivityIndicator> activityView_;
+};
