@@ -8,10 +8,11 @@
 #include "kit/ui/ScreenFactory.h"
 #include "screens/ListViewController.h"
 #include "screens/MyCollectViewController.h"
-#include "screens/SearchViewController.h"
 #include "tablet/screens/ChefCookbookViewController_ipad.h"
 #include "tablet/screens/ChefUserViewController_ipad.h"
 #include "tablet/screens/MainViewController_iPad.h"
+#include "tablet/screens/MoreViewController_iPad.h"
+#include "tablet/screens/SearchViewController_ipad.h"
 #include "tablet/screens/StepShowViewController_iPad.h"
 #include "tablet/shell/LeveyTabBarController.h"
 
@@ -40,6 +41,10 @@ void registerTabletScreens() {
   kit::ScreenFactory::add("StepShowViewController_iPad", [](const std::string& nibName) {
     return std::make_shared<StepShowViewController_iPad>(nibName);
   });
+  kit::ScreenFactory::add("MoreViewController_iPad",
+                          [](const std::string&) { return std::make_shared<MoreViewController_iPad>(); });
+  kit::ScreenFactory::add("SearchViewController_ipad",
+                          [](const std::string&) { return std::make_shared<SearchViewController_ipad>(); });
   kit::ScreenFactory::add(ChefUserViewController_ipad::kNibName, [](const std::string& nibName) {
     return std::make_shared<ChefUserViewController_ipad>(nibName);
   });
@@ -51,7 +56,7 @@ std::shared_ptr<LeveyTabBarController> makeTabletRoot(std::function<double()> ma
   std::vector<std::shared_ptr<kit::ViewController>> roots{
       home,
       std::make_shared<ChefCookbookViewController_ipad>(),
-      tabletOr("SearchViewController_ipad", std::make_shared<SearchViewController>()),
+      std::make_shared<SearchViewController_ipad>(),
       tabletOr("MyCollectViewController_ipad", std::make_shared<MyCollectViewController>()),
       tabletOr("ListViewController_iPad", std::make_shared<ListViewController>()),
   };

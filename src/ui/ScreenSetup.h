@@ -7,6 +7,7 @@
 // interface file, UidScreen), "ChefCookbookViewController", "MoreViewController",
 // "ShakeViewController", "ListViewController", "MyCollectViewController" and "SearchViewController".
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,4 +30,13 @@ class StepListScreen {
  public:
   virtual ~StepListScreen() = default;
   virtual void setStepListData(const std::vector<CookItemStep>& steps) = 0;
+};
+
+// The quick composer ("BlogQuickSendViewController") as the tablet settings panel opens it: the
+// community log-in only (send type 4). `removeBlogQuickSendView` is called once the composer is done
+// (logged in, or closed); the panel then takes the composer's view away.
+class QuickLoginScreen {
+ public:
+  virtual ~QuickLoginScreen() = default;
+  virtual void showLoginOnly(std::function<void()> removeBlogQuickSendView) = 0;
 };

@@ -1,0 +1,376 @@
+#include "tablet/screens/MoreViewController_iPad.h"
+
+#include "kit/Background.h"
+#include "kit/Keychain.h"
+#include "kit/Log.h"
+#include "kit/UserDefaults.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/Label.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/Pictures.h"
+#include "kit/ui/ProgressHud.h"
+#include "kit/ui/ScreenFactory.h"
+#include "net/NetworkUnit.h"
+#include "net/VanuUtils.h"
+#include "screens/IntroductionViewController.h"
+#include "screens/MoreViewController.h"
+#include "share/ShareInfoDao.h"
+#include "store/DiskCache.h"
+#include "ui/MyBarButtonItem.h"
+#include "ui/ScreenSetup.h"
+
+namespace {
+
+constexpr const char* kShareCellId = "CellForShare";
+constexpr const char* kOtherCellId = "CellForOther";
+constexpr double kWidth = 540, kHeight = 550;
+const kit::Color kPanelGrey = kit::Color::grey(250 / 255.0);
+
+struct ShareRow {
+  const char* name;
+  const char* boundIcon;
+  const char* unboundIcon;
+};
+constexpr ShareRow kShareRows[4] = {{"Vanu", "vanu_yes_ipad.png", "vanu_no_ipad.png"},
+                                    {"新浪微博", "sharesina_yes_ipad.png", "sharesina_no_ipad.png"},
+                                    {"腾讯微博", "qq_yes_ipad.png", "qq_no_ipad.png"},
+                                    {"QQ空间", "qzone_yes_ipad.png", "qzone_no_ipad.png"}};
+
+bool offline() { return NetworkUnit::sharedInstance().isNetworkDisable(); }
+
+ShareInfo offRecord(const std::string& provider) { return {provider, "", "", "", "", false, false}; }
+
+// A JSON string literal of `text`.
+std::string quoted(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    if (static_cast<unsigned char>(c) < 0x20) continue;  // tokens and ids carry no control characters
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::shared_ptr<kit::Label> rowLabel(const kit::Rect& frame, int tag) {
+  auto label = std::make_shared<kit::Label>(frame);
+  label->setTag(tag);
+  label->setFont(kit::Font::system(16));
+  label->setTextAlignment(kit::TextAlignment::Left);
+  label->setNumberOfLines(1);
+  label->setBackgroundColor(kit::Color::clear());
+  label->setLineBreakMode(kit::LineBreakMode::WordWrap);
+  return label;
+}
+
+}  // namespace
+
+MoreViewController_iPad::MoreViewController_iPad() {
+  setTitle("更多");
+  setTitleView("分享设置");
+  items_ = {"Vanu微博", "新浪微博", "腾讯微博", "QQ空间", "清理缓存", "评分", "关于"};
+  shareInfo_ = ShareInfoDao().autoLoadAllShareInfoItems();
+  navigationItem().setRightBarButtonItem(MyBarButtonItem::create(
+      kit::imageNamed("pop_close.png"), kit::imageNamed("pop_close_over.png"), "", {44, 44}, lifeGuard(),
+      [this] { close(); }, MyBarButtonItem::kRightButton));
+}
+
+MoreViewController_iPad::~MoreViewController_iPad() {
+  if (tableView_) {
+    tableView_->setDataSource(nullptr);
+    tableView_->setDelegate(nullptr);
+  }
+}
+
+void MoreViewController_iPad::setTitleView(const std::string& title) {
+  navigationItem().setTitleView(MyBarButtonItem::titleView(title));
+}
+
+void MoreViewController_iPad::close() {
+  if (auto* d = delegate_.get()) d->dismissPopoverView();
+}
+
+void MoreViewController_iPad::loadView() {
+  auto root = std::make_shared<kit::View>(kit::Rect{0, 0, kWidth, kHeight});
+  root->setBackgroundColor(kPanelGrey);
+  tableView_ = std::make_shared<kit::TableView>(root->bounds());
+  tableView_->setBackgroundColor(kit::Color::clear());
+  tableView_->setSeparatorStyleNone(true);
+  auto header = std::make_shared<kit::View>(kit::Rect{0, 0, kWidth, 50});
+  header->setBackgroundColor(kPanelGrey);
+  auto title = std::make_shared<kit::Label>(kit::Rect{14, 15, kWidth, 30});
+  title->setText("分享设置");
+  title->setTextAlignment(kit::TextAlignment::Left);
+  title->setNumberOfLines(1);
+  title->setBackgroundColor(kPanelGrey);
+  header->addSubview(title);
+  tableView_->setTableHeaderView(header);
+  tableView_->setDelegate(this);
+  tableView_->setDataSource(this);
+  root->addSubview(tableView_);
+  setView(root);
+}
+
+// ---- rows -------------------------------------------------------------------------------------------
+
+bool MoreViewController_iPad::rowIsBound(int row) const {
+  // The community row reads the log-in each time; the others their stored record.
+  if (row == 0) return !kit::UserDefaults::standard().stringForKey("vanu_uid").empty();
+  const std::size_t index = static_cast<std::size_t>(row - 1);
+  return index < shareInfo_.size() && shareInfo_[index].on;
+}
+
+std::shared_ptr<kit::TableViewCell> MoreViewController_iPad::cellForRow(kit::TableView& table, kit::IndexPath ip) {
+  const bool share = ip.row < 4;
+  const std::string id = share ? kShareCellId : kOtherCellId;
+  auto cell = table.dequeueReusableCell(id);
+  const double w = table.frame().width();
+  if (!cell) {
+    cell = std::make_shared<kit::TableViewCell>(kit::TableViewCellStyle::Default, id);
+    cell->setBackgroundColor(kit::Color::clear());
+    auto separator = std::make_shared<kit::ImageView>(kit::Rect{14, 49, w - 24, 1});
+    separator->setImage(kit::imageNamed("list_bottom.png"));
+    cell->contentView().addSubview(separator);
+    if (share) {
+      auto background = std::make_shared<kit::View>(kit::Rect{0, 0, w, 43});
+      background->setBackgroundColor(kit::Color::grey(237 / 255.0));
+      cell->setBackgroundView(background);
+      auto icon = std::make_shared<kit::ImageView>(kit::Rect{14, 11, 28, 28});
+      icon->setTag(1);
+      cell->contentView().addSubview(icon);
+    }
+    auto selected = std::make_shared<kit::View>(kit::Rect{0, 0, w, 49});
+    selected->setBackgroundColor(kit::Color::grey(240 / 255.0));
+    cell->setSelectedBackgroundView(selected);
+    auto name = rowLabel({share ? 51.0 : 14.0, 12.5, 150, 25}, 2);
+    name->setTextColor(kit::Color::grey(0.2));
+    cell->contentView().addSubview(name);
+    cell->contentView().addSubview(rowLabel({w - 97, 12.5, 77, 25}, 3));
+    auto arrow = std::make_shared<kit::ImageView>(kit::Rect{w - 34, 15, 20, 20});
+    arrow->setTag(4);
+    arrow->setImage(kit::imageNamed("arrow_right.png"));
+    cell->contentView().addSubview(arrow);
+  }
+  auto* name = dynamic_cast<kit::Label*>(cell->contentView().viewWithTag(2));
+  auto* state = dynamic_cast<kit::Label*>(cell->contentView().viewWithTag(3));
+  auto* arrow = dynamic_cast<kit::ImageView*>(cell->contentView().viewWithTag(4));
+  if (!share) {
+    if (name) name->setText(items_[static_cast<std::size_t>(ip.row)]);
+    return cell;
+  }
+  const ShareRow& row = kShareRows[ip.row];
+  const bool bound = rowIsBound(ip.row);
+  if (name) name->setText(row.name);
+  if (auto* icon = dynamic_cast<kit::ImageView*>(cell->contentView().viewWithTag(1)))
+    icon->setImage(kit::imageNamed(bound ? row.boundIcon : row.unboundIcon));
+  if (state) {
+    state->setText(bound ? "已绑定" : "未绑定");
+    state->setTextColor(bound ? kit::Color::grey(85 / 255.0) : kit::Color::grey(0.6));
+  }
+  if (arrow) arrow->setImage(kit::imageNamed(bound ? "bing_yes.png" : "arrow_right.png"));
+  return cell;
+}
+
+// ---- selection --------------------------------------------------------------------------------------
+
+void MoreViewController_iPad::showNetworkAlert() {
+  kit::AlertView::make(kNoNetworkTitle, "", nullptr, "确定")->show();
+}
+
+void MoreViewController_iPad::askToUnbind(int tag) {
+  auto alert = kit::AlertView::make(kUnbindQuestion, "", this, "取消", {"确定"});
+  alert->setTag(tag);
+  alert->show();
+}
+
+void MoreViewController_iPad::didSelectRow(kit::TableView& table, kit::IndexPath ip) {
+  table.deselectRow(ip, true);
+  const int row = ip.row;
+  if (row >= 0 && row < 4) {
+    static constexpr int kTags[4] = {kVanuTag, kSinaTag, kTencentTag, kQZoneTag};
+    if (rowIsBound(row)) return askToUnbind(kTags[row]);
+    if (offline()) return showNetworkAlert();
+    if (row == 0) {
+      auto composer = kit::ScreenFactory::has("BlogQuickSendViewController")
+                          ? kit::ScreenFactory::make("BlogQuickSendViewController")
+                          : nullptr;
+      auto* login = dynamic_cast<QuickLoginScreen*>(composer.get());
+      if (!login) return kit::logText(kit::LogLevel::Warning, "no quick composer for the community log-in");
+      setTitleView("登录Vanu");
+      composer_ = composer;
+      login->showLoginOnly([token = lifeGuard().token(), this] {
+        if (token.alive()) removeBlogQuickSendView();
+      });
+      addChildViewController(composer_);
+      view().addSubview(composer_->viewPtr());
+      return;
+    }
+    if (row == 1) return sinaLogin();
+    if (row == 2) return qqLogin();
+    return qzoneLogin();
+  }
+  if (row == 4) {
+    auto alert = kit::AlertView::make(kClearQuestion, "", this, "取消", {"确定"});
+    alert->setTag(kCacheTag);
+    alert->show();
+  } else if (row == 5) {
+    if (auto* app = kit::Application::shared()) app->openUrl(MoreViewController::reviewUrl());
+  } else if (row == 6) {
+    if (auto* nav = navigationController())
+      nav->pushViewController(std::make_shared<IntroductionViewController>("IntroductionViewController_iPad"), true);
+  }
+}
+
+void MoreViewController_iPad::removeBlogQuickSendView() {
+  setTitleView("分享设置");
+  if (composer_) {
+    if (composer_->isViewLoaded()) composer_->view().removeFromSuperview();
+    composer_->removeFromParentViewController();
+    composer_.reset();
+  }
+  // A community log-in the composer made is stored with its record; the row reads it anew.
+  shareInfo_ = ShareInfoDao().autoLoadAllShareInfoItems();
+  tableView_->reloadData();
+}
+
+// ---- logging in -------------------------------------------------------------------------------------
+
+void MoreViewController_iPad::storeRecord(int index, ShareInfo record) {
+  if (index < 0 || index >= static_cast<int>(shareInfo_.size())) return;
+  ShareInfoDao().insert(record);
+  shareInfo_[static_cast<std::size_t>(index)] = std::move(record);
+  if (tableView_) tableView_->reloadData();
+}
+
+void MoreViewController_iPad::sinaLogin() {
+  auto binding = PartnerAccounts::binding(PartnerAccount::Sina);
+  if (!binding) return kit::logText(kit::LogLevel::Warning, "no Sina Weibo client to log in with");
+  const kit::LifeToken token = lifeGuard().token();
+  binding->logOut();
+  binding->logIn(
+      *this, [token, this](const PartnerSession& s) { if (token.alive()) sinaweiboDidLogIn(s); }, [] {},
+      [token, this] {
+        if (token.alive()) sinaweiboAccessTokenInvalidOrExpired();
+      });
+}
+
+void MoreViewController_iPad::sinaweiboDidLogIn(const PartnerSession& session) {
+  // The token data goes to the keychain; only its expiry, which is no secret, to the defaults.
+  const std::string authData = "{\"AccessTokenKey\":" + quoted(session.accessToken) +
+                               ",\"ExpirationDateKey\":" + std::to_string(session.expirationDate) +
+                               ",\"UserIDKey\":" + quoted(session.userId) +
+                               ",\"refresh_token\":" + quoted(session.refreshToken) + "}";
+  if (auto stored = kit::Keychain::setSecret(kSinaKeychainService, kSinaAuthData, authData); !stored)
+    kit::logText(kit::LogLevel::Warning, "the Sina Weibo log-in could not be stored");
+  auto& defaults = kit::UserDefaults::standard();
+  defaults.set("sina-weibo-oauth-expireTime", kit::Date{session.expirationDate});
+  (void)defaults.synchronize();
+  storeRecord(kSina, {"sina", session.accessToken, "", "oauth", session.userId, true, true});
+}
+
+void MoreViewController_iPad::sinaweiboAccessTokenInvalidOrExpired() {
+  auto& defaults = kit::UserDefaults::standard();
+  defaults.remove("sina-weibo-oauth-expireTime");
+  (void)defaults.synchronize();
+  storeRecord(kSina, {"sina", "", "", "oauth", "", false, false});
+}
+
+void MoreViewController_iPad::qqLogin() {
+  auto binding = PartnerAccounts::binding(PartnerAccount::TencentWeibo);
+  if (!binding) return kit::logText(kit::LogLevel::Warning, "no Tencent Weibo client to log in with");
+  const kit::LifeToken token = lifeGuard().token();
+  binding->logIn(
+      *this, [token, this](const PartnerSession& s) { if (token.alive()) successLogin(s); }, [] {}, [] {});
+}
+
+void MoreViewController_iPad::successLogin(const PartnerSession& session) {
+  auto& defaults = kit::UserDefaults::standard();
+  if (session.expirationDate != 0) defaults.set("qq-expireTime", session.expirationDate);
+  (void)defaults.synchronize();
+  // The tokens themselves live in the Tencent Weibo client's own store.
+  storeRecord(kTencent, {"qq", "qq", "qq", "oauth", session.openId, true, true});
+}
+
+void MoreViewController_iPad::qzoneLogin() {
+  auto binding = PartnerAccounts::binding(PartnerAccount::QZone);
+  if (!binding) return kit::logText(kit::LogLevel::Warning, "no QQ Connect client to log in with");
+  const kit::LifeToken token = lifeGuard().token();
+  binding->logIn(
+      *this, [token, this](const PartnerSession& s) { if (token.alive()) tencentDidLogin(s); }, [] {}, [] {});
+}
+
+void MoreViewController_iPad::tencentDidLogin(const PartnerSession& session) {
+  auto& defaults = kit::UserDefaults::standard();
+  if (!session.accessToken.empty())
+    (void)kit::Keychain::setSecret(kQZoneKeychainService, kQZoneAccessToken, session.accessToken);
+  if (session.expirationDate != 0) defaults.set("qzone-expiration_date", kit::Date{session.expirationDate});
+  if (!session.openId.empty()) defaults.set("qzone-openid", session.openId);
+  if (!session.localAppId.empty()) defaults.set("qzone-local_appid", session.localAppId);
+  (void)defaults.synchronize();
+  storeRecord(kQZone, {"qzone", session.accessToken, session.openId, "oauth", session.openId, true, true});
+}
+
+// ---- unbinding --------------------------------------------------------------------------------------
+
+void MoreViewController_iPad::alertViewClickedButton(kit::AlertView& alert, int buttonIndex) {
+  if (buttonIndex != alert.firstOtherButtonIndex()) return;
+  switch (alert.tag()) {
+    case kVanuTag: return unbindVanu();
+    case kSinaTag: return unbindSina();
+    case kTencentTag: return unbindTencent();
+    case kQZoneTag: return unbindQZone();
+    case kCacheTag:
+      kit::ProgressHud::showInView(&view());
+      return clearCache();
+    default: return;
+  }
+}
+
+void MoreViewController_iPad::unbindVanu() {
+  // The log-in goes whole: the id, the password as typed and its digest.
+  auto& defaults = kit::UserDefaults::standard();
+  for (const char* key : {"vanu_uid", "vanu_psw", "vanu_password"}) defaults.set(key, std::string());
+  (void)kit::Keychain::removeSecret(VanuUtils::kPasswordService, VanuUtils::kPasswordAccount);
+  (void)defaults.synchronize();
+  storeRecord(kVanu, offRecord("vanu"));
+}
+
+void MoreViewController_iPad::unbindSina() {
+  if (auto binding = PartnerAccounts::binding(PartnerAccount::Sina)) binding->logOut();
+  (void)kit::Keychain::removeSecret(kSinaKeychainService, kSinaAuthData);
+  auto& defaults = kit::UserDefaults::standard();
+  defaults.remove("sina-weibo-oauth-expireTime");
+  (void)defaults.synchronize();
+  storeRecord(kSina, offRecord("sina"));
+}
+
+void MoreViewController_iPad::unbindTencent() {
+  auto binding = PartnerAccounts::binding(PartnerAccount::TencentWeibo);
+  if (binding && !binding->logOut()) return;  // the client kept its token: still bound
+  auto& defaults = kit::UserDefaults::standard();
+  defaults.remove("qq-expireTime");
+  (void)defaults.synchronize();
+  storeRecord(kTencent, offRecord("qq"));
+}
+
+void MoreViewController_iPad::unbindQZone() {
+  if (auto binding = PartnerAccounts::binding(PartnerAccount::QZone)) binding->logOut();
+  // Every credential of the account goes, not only its expiry.
+  (void)kit::Keychain::removeSecret(kQZoneKeychainService, kQZoneAccessToken);
+  auto& defaults = kit::UserDefaults::standard();
+  for (const char* key : {"qzone-access_token", "qzone-expiration_date", "qzone-openid", "qzone-local_appid"})
+    defaults.remove(key);
+  (void)defaults.synchronize();
+  storeRecord(kQZone, offRecord("qzone"));
+}
+
+// ---- the cache --------------------------------------------------------------------------------------
+
+void MoreViewController_iPad::clearCache() {
+  DiskCache* cache = &DiskCache::sharedCache();
+  kit::runInBackground(
+      lifeGuard(), [cache](const kit::CancelFlag&) { cache->clearCache(); },
+      [this] { successTimer_.start(kSuccessDelay, false, [this] { delayToShowSuccess(); }); });
+}
+
+void MoreViewController_iPad::delayToShowSuccess() { kit::ProgressHud::dismissWithSuccess(kClearedText); }

@@ -1,0 +1,41 @@
+#pragma once
+// The seam between the tablet settings panel and the partner-network clients: each partner account
+// (Sina Weibo, Tencent Weibo, QQ Zone) logs in and out through a binding that the app installs once
+// its client exists. Without one the panel's row can show its state but cannot bind.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace kit {
+class ViewController;
+}
+
+// What a log-in hands back (fields a network does not have stay empty).
+struct PartnerSession {
+  std::string accessToken;
+  std::string refreshToken;
+  std::string userId;
+  std::string openId;
+  std::string localAppId;
+  double expirationDate = 0;  // seconds since 1970, 0 for none
+};
+
+class PartnerAccountBinding {
+ public:
+  virtual ~PartnerAccountBinding() = default;
+  // Starts the log-in (the partner's app or its page, over `presenter`); exactly one of the
+  // callbacks follows. `expired` is for a token the service refused as invalid or expired.
+  virtual void logIn(kit::ViewController& presenter, std::function<void(const PartnerSession&)> succeeded,
+                     std::function<void()> failed, std::function<void()> expired) = 0;
+  // Forgets the client's own session; false when it could not (the account then stays bound).
+  virtual bool logOut() = 0;
+};
+
+enum class PartnerAccount { Sina, TencentWeibo, QZone };
+
+namespace PartnerAccounts {
+void setBinding(PartnerAccount account, std::shared_ptr<PartnerAccountBinding> binding);
+// The installed binding, or nullptr.
+std::shared_ptr<PartnerAccountBinding> binding(PartnerAccount account);
+}  // namespace PartnerAccounts
