@@ -1,0 +1,147 @@
+// The tablet author page: the profile and the first page under the overlay, the rows of three with
+// the more row, later pages without repeats, the pulls that do nothing, offline, and the profile
+// reply's edge cases.
+
+#include <gtest/gtest.h>
+
+#include "TabletFixture.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/ProgressHud.h"
+#include "support/Spin.h"
+#include "tablet/screens/ChefUserViewController_ipad.h"
+
+namespace tablettest {
+namespace {
+
+using testsupport::spinUntil;
+
+const char* const kAuthor = "1001";
+
+CookItem recipeNumbered(int n) {
+  CookItem item;
+  item.cbId = "r" + std::to_string(n);
+  item.cbName = "菜" + std::to_string(n);
+  return item;
+}
+
+std::vector<CookItem> recipes(int from, int to) {
+  std::vector<CookItem> out;
+  for (int n = from; n < to; ++n) out.push_back(recipeNumbered(n));
+  return out;
+}
+
+class ChefUserViewController_ipadTest : public TabletTest {
+ protected:
+  ChefUserViewController_ipad& open(const std::string& uid = kAuthor) {
+    page_ = std::make_shared<ChefUserViewController_ipad>();
+    nav_ = std::make_shared<kit::NavigationController>(page_);
+    window().setRootViewController(nav_);
+    page_->setupWithUid(uid);
+    return *page_;
+  }
+  std::size_t pageRequests() { return requestsEnding("get_cookbook_by_uid.php"); }
+  void TearDown() override {
+    window().setRootViewController(nullptr);
+    nav_.reset();
+    page_.reset();
+    TabletTest::TearDown();
+  }
+  std::shared_ptr<ChefUserViewController_ipad> page_;
+  std::shared_ptr<kit::NavigationController> nav_;
+};
+
+TEST_F(ChefUserViewController_ipadTest, ProfileAndFirstPageLoadUnderTheOverlayTheProfileIsNotCached) {
+  ChefUserViewController_ipad& page = open();
+  EXPECT_TRUE(kit::ProgressHud::isVisible());
+  ASSERT_TRUE(spinUntil([&] { return page.infoRequestFinish() && !page.items().empty(); }));
+  EXPECT_FALSE(kit::ProgressHud::isVisible());
+  EXPECT_EQ(page.nameLabel().text(), "王大厨");
+  EXPECT_EQ(page.cityLabel().text(), "广州   粤菜");
+  EXPECT_EQ(page.jobLabel().text(), "酒店行政总厨");
+  EXPECT_FALSE(page.userIconV().isHidden());
+  EXPECT_EQ(standin().requests().withPathEnding("get_cookbook_by_uid.php").front().query,
+            "uid=1001&s=0&l=12");
+  ASSERT_TRUE(spinUntil([&] { return !page.userIcon().image().isNull(); }));
+
+  open();
+  ASSERT_TRUE(spinUntil([&] { return requestsEnding("get_chef_info_by_uid.php") == 2; }));
+  EXPECT_EQ(pageRequests(), 1u);  // the first page came from the cache
+}
+
+TEST_F(ChefUserViewController_ipadTest, RowsOfThreeWithAMoreRowOnlyAfterAFullPage) {
+  struct Case {
+    int shown, total, rows;
+  } cases[] = {{13, 20, 6}, {11, 20, 4}, {12, 12, 4}, {0, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    ChefUserViewController_ipad page;
+    page.view();
+    page.setIsLoadingNew(true);
+    page.showPage(recipes(0, c.shown), c.total);
+    EXPECT_EQ(page.numberOfRows(page.tableView(), 0), c.rows);
+    if (c.rows > 0) EXPECT_EQ(page.heightForRow(page.tableView(), {0, 0}), 244);
+    if (c.rows == 6) EXPECT_EQ(page.heightForRow(page.tableView(), {0, 5}), 44);
+  }
+}
+
+TEST_F(ChefUserViewController_ipadTest, ALaterPageDropsRepeatsAndPullsThatCannotLoadDoNothing) {
+  ChefUserViewController_ipad& page = open();
+  ASSERT_TRUE(spinUntil([&] { return page.infoRequestFinish() && !page.items().empty() && !page.isLoadingNew(); }));
+  const std::size_t shown = page.items().size();
+  // The service sends the same recipes again: nothing is listed twice.
+  page.setIsLoadingMore(true);
+  page.getCookListWithUid(kAuthor, 0, 12, ChefUserViewController_ipad::kFromNetwork);
+  ASSERT_TRUE(spinUntil([&] { return !page.isLoadingMore(); }));
+  EXPECT_EQ(page.items().size(), shown);
+
+  const std::size_t before = pageRequests();
+  page.pullUpToRefresh();  // everything is shown already
+  page.setIsLoadingNew(true);
+  page.pullDownToRefresh();  // a first page is loading
+  testsupport::spinFor(std::chrono::milliseconds(100));
+  EXPECT_EQ(pageRequests(), before);
+}
+
+TEST_F(ChefUserViewController_ipadTest, OfflineWithNothingCachedTheOverlayStillGoes) {
+  setNetwork("none");
+  ChefUserViewController_ipad& page = open();
+  EXPECT_FALSE(kit::ProgressHud::isVisible());
+  EXPECT_FALSE(page.isOverlayShown());
+  EXPECT_EQ(alertsTitled("您的网络好像出问题了!请检查网络!"), 1);
+  EXPECT_TRUE(page.items().empty());
+}
+
+TEST_F(ChefUserViewController_ipadTest, ProfileRepliesAndTheHeaderRules) {
+  struct Case {
+    std::string reply;
+    int code;
+    std::string name;
+  } cases[] = {
+      {"<xml><result>0000</result><user><id>9</id><nickname>小王</nickname></user></xml>", 0, "小王"},
+      {"<xml><result>0000</result></xml>", 0, ""},
+      {"<xml><result>0001</result><user><nickname>x</nickname></user></xml>", -2, "keep"},
+      {"not xml", -1, "keep"},
+      {"", -3, "keep"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reply);
+    ChefInfo info;
+    info.userName = "keep";
+    EXPECT_EQ(ChefUserViewController_ipad::parseUserInfo(info, c.reply), c.code);
+    EXPECT_EQ(info.userName, c.name);
+    EXPECT_TRUE(info.city.empty());
+  }
+  EXPECT_EQ(ChefUserViewController_ipad::cityLine(" 广 州 ", "粤菜"), "广州   粤菜");
+  ChefUserViewController_ipad page;
+  page.view();
+  ChefInfo info;
+  info.isChef = "0";
+  page.updateHeaderView(info);
+  EXPECT_TRUE(page.userIconV().isHidden());
+  info.isChef = "1";
+  page.updateHeaderView(info);
+  EXPECT_FALSE(page.userIconV().isHidden());
+}
+
+}  // namespace
+}  // namespace tablettest

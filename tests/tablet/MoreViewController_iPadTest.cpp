@@ -1,0 +1,239 @@
+// The tablet settings panel: rows from the share-account store, each account bound and unbound
+// with its records, defaults and keychain entries, "取消" changing nothing, clearing the cache, the
+// review link and the About page.
+
+#include <gtest/gtest.h>
+
+#include "TabletFixture.h"
+#include "kit/Keychain.h"
+#include "kit/UserDefaults.h"
+#include "kit/ui/AlertView.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/Label.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/Pictures.h"
+#include "kit/ui/ProgressHud.h"
+#include "kit/ui/ScreenFactory.h"
+#include "net/VanuUtils.h"
+#include "screens/IntroductionViewController.h"
+#include "screens/MoreViewController.h"
+#include "share/ShareInfoDao.h"
+#include "share/UserDatabase.h"
+#include "store/DiskCache.h"
+#include "support/Spin.h"
+#include "tablet/screens/MoreViewController_iPad.h"
+#include "ui/ScreenSetup.h"
+
+namespace tablettest {
+namespace {
+
+using testsupport::spinUntil;
+using Panel = MoreViewController_iPad;
+
+// A partner client that answers its log-in at once, as told.
+class FakeBinding : public PartnerAccountBinding {
+ public:
+  void logIn(kit::ViewController&, std::function<void(const PartnerSession&)> succeeded, std::function<void()> failed,
+             std::function<void()>) override {
+    ++logIns;
+    if (succeed) succeeded(session);
+    else failed();
+  }
+  bool logOut() override {
+    ++logOuts;
+    return logOutAnswer;
+  }
+  PartnerSession session{"token-1", "refresh-1", "uid-1", "open-1", "app-1", 1900000000};
+  bool succeed = true;
+  bool logOutAnswer = true;
+  int logIns = 0, logOuts = 0;
+};
+
+// The quick composer: it logs the user in and closes.
+class FakeComposer : public kit::ViewController, public QuickLoginScreen {
+ public:
+  void showLoginOnly(std::function<void()> remove) override { remove_ = std::move(remove); }
+  void logIn() {
+    (void)VanuUtils::saveUserId("u77", "secret", "小明", "vanu");
+    ShareInfoDao().insert({"vanu", "u77", "u77", "xauth", "u77", true, true});
+    remove_();
+  }
+  std::function<void()> remove_;
+};
+
+class MoreViewController_iPadTest : public TabletTest {
+ protected:
+  void SetUp() override {
+    TabletTest::SetUp();
+    ASSERT_TRUE(share::initUserDb());
+    for (auto account : {PartnerAccount::Sina, PartnerAccount::TencentWeibo, PartnerAccount::QZone}) {
+      auto binding = std::make_shared<FakeBinding>();
+      fakes_[account] = binding;
+      PartnerAccounts::setBinding(account, binding);
+    }
+  }
+  void TearDown() override {
+    for (auto account : {PartnerAccount::Sina, PartnerAccount::TencentWeibo, PartnerAccount::QZone})
+      PartnerAccounts::setBinding(account, nullptr);
+    window().setRootViewController(nullptr);
+    nav_.reset();
+    panel_.reset();
+    TabletTest::TearDown();
+  }
+  Panel& open() {
+    panel_ = std::make_shared<Panel>();
+    nav_ = std::make_shared<kit::NavigationController>(panel_);
+    window().setRootViewController(nav_);
+    panel_->view().layoutIfNeeded();
+    return *panel_;
+  }
+  // The row's state text and its mark.
+  std::pair<std::string, std::string> row(int r) {
+    auto cell = panel_->cellForRow(panel_->tableView(), {0, r});
+    auto* state = dynamic_cast<kit::Label*>(cell->contentView().viewWithTag(3));
+    auto* icon = dynamic_cast<kit::ImageView*>(cell->contentView().viewWithTag(1));
+    return {state ? state->text() : "", icon ? kit::imageName(icon->image()) : ""};
+  }
+  void select(int r, int answer) {
+    kit::AlertView::queueAnswer(answer);
+    panel_->didSelectRow(panel_->tableView(), {0, r});
+  }
+  static kit::UserDefaults& defaults() { return kit::UserDefaults::standard(); }
+  FakeBinding& fake(PartnerAccount a) { return *fakes_[a]; }
+
+  std::shared_ptr<Panel> panel_;
+  std::shared_ptr<kit::NavigationController> nav_;
+  std::map<PartnerAccount, std::shared_ptr<FakeBinding>> fakes_;
+};
+
+TEST_F(MoreViewController_iPadTest, RowsShowTheStoredAccounts) {
+  ShareInfoDao store;
+  ASSERT_TRUE(store.insert({"sina", "t", "", "oauth", "9", true, true}));
+  ASSERT_TRUE(store.insert({"qzone", "t", "o", "oauth", "o", false, false}));
+  Panel& panel = open();
+  EXPECT_EQ(panel.numberOfRows(panel.tableView(), 0), 7);
+  EXPECT_EQ(row(0), (std::pair<std::string, std::string>{"未绑定", "vanu_no_ipad.png"}));
+  EXPECT_EQ(row(1), (std::pair<std::string, std::string>{"已绑定", "sharesina_yes_ipad.png"}));
+  EXPECT_EQ(row(2), (std::pair<std::string, std::string>{"未绑定", "qq_no_ipad.png"}));
+  EXPECT_EQ(row(3), (std::pair<std::string, std::string>{"未绑定", "qzone_no_ipad.png"}));
+  auto cell = panel.cellForRow(panel.tableView(), {0, 5});
+  EXPECT_EQ(dynamic_cast<kit::Label*>(cell->contentView().viewWithTag(2))->text(), "评分");
+}
+
+TEST_F(MoreViewController_iPadTest, SinaBindsIntoTheKeychainAndUnbindsWhole) {
+  Panel& panel = open();
+  select(1, 0);
+  EXPECT_EQ(fake(PartnerAccount::Sina).logIns, 1);
+  EXPECT_EQ(row(1).first, "已绑定");
+  EXPECT_EQ(ShareInfoDao().autoLoadShareInfo("sina"), (ShareInfo{"sina", "token-1", "", "oauth", "uid-1", true, true}));
+  auto stored = kit::Keychain::secret(Panel::kSinaKeychainService, Panel::kSinaAuthData);
+  ASSERT_TRUE(stored);
+  EXPECT_NE(stored->find("\"AccessTokenKey\":\"token-1\""), std::string::npos);
+  EXPECT_FALSE(defaults().hasValue("SinaWeiboAuthData"));
+  EXPECT_TRUE(defaults().hasValue("sina-weibo-oauth-expireTime"));
+
+  select(1, 0);  // "取消"
+  EXPECT_EQ(row(1).first, "已绑定");
+  select(1, 1);
+  EXPECT_EQ(row(1).first, "未绑定");
+  EXPECT_FALSE(kit::Keychain::secret(Panel::kSinaKeychainService, Panel::kSinaAuthData));
+  EXPECT_FALSE(defaults().hasValue("sina-weibo-oauth-expireTime"));
+  EXPECT_EQ(ShareInfoDao().autoLoadShareInfo("sina"), (ShareInfo{"sina", "", "", "", "", false, false}));
+  EXPECT_EQ(panel.shareInfo()[Panel::kSina].on, false);
+}
+
+TEST_F(MoreViewController_iPadTest, TencentWeiboStaysBoundWhenItsClientCannotLogOut) {
+  open();
+  select(2, 0);
+  EXPECT_EQ(ShareInfoDao().autoLoadShareInfo("qq"), (ShareInfo{"qq", "qq", "qq", "oauth", "open-1", true, true}));
+  EXPECT_EQ(defaults().doubleForKey("qq-expireTime"), 1900000000);
+  fake(PartnerAccount::TencentWeibo).logOutAnswer = false;
+  select(2, 1);
+  EXPECT_EQ(row(2).first, "已绑定");
+  EXPECT_TRUE(defaults().hasValue("qq-expireTime"));
+  fake(PartnerAccount::TencentWeibo).logOutAnswer = true;
+  select(2, 1);
+  EXPECT_EQ(row(2).first, "未绑定");
+  EXPECT_FALSE(defaults().hasValue("qq-expireTime"));
+  // A failed log-in changes nothing.
+  fake(PartnerAccount::TencentWeibo).succeed = false;
+  select(2, 0);
+  EXPECT_EQ(row(2).first, "未绑定");
+}
+
+TEST_F(MoreViewController_iPadTest, QZoneUnbindingRemovesAllFourCredentials) {
+  open();
+  defaults().set("qzone-local_appid", std::string("old-app"));
+  fake(PartnerAccount::QZone).session.localAppId.clear();
+  select(3, 0);
+  EXPECT_EQ(ShareInfoDao().autoLoadShareInfo("qzone"),
+            (ShareInfo{"qzone", "token-1", "open-1", "oauth", "open-1", true, true}));
+  EXPECT_EQ(*kit::Keychain::secret(Panel::kQZoneKeychainService, Panel::kQZoneAccessToken), "token-1");
+  EXPECT_FALSE(defaults().hasValue("qzone-access_token"));
+  EXPECT_EQ(defaults().stringForKey("qzone-openid"), "open-1");
+  EXPECT_EQ(defaults().stringForKey("qzone-local_appid"), "old-app");  // none came back: kept
+
+  select(3, 1);
+  EXPECT_EQ(row(3).first, "未绑定");
+  EXPECT_FALSE(kit::Keychain::secret(Panel::kQZoneKeychainService, Panel::kQZoneAccessToken));
+  for (const char* key : {"qzone-access_token", "qzone-expiration_date", "qzone-openid", "qzone-local_appid"})
+    EXPECT_FALSE(defaults().hasValue(key)) << key;
+}
+
+TEST_F(MoreViewController_iPadTest, TheCommunityAccountBindsThroughTheComposerAndUnbindsItsPassword) {
+  std::shared_ptr<FakeComposer> composer;
+  kit::ScreenFactory::add("BlogQuickSendViewController", [&](const std::string&) {
+    composer = std::make_shared<FakeComposer>();
+    return composer;
+  });
+  Panel& panel = open();
+  select(0, 0);
+  ASSERT_TRUE(composer);
+  EXPECT_TRUE(panel.showsQuickComposer());
+  EXPECT_EQ(dynamic_cast<kit::Label*>(panel.navigationItem().titleView())->text(), "登录Vanu");
+  composer->logIn();
+  EXPECT_FALSE(panel.showsQuickComposer());
+  EXPECT_EQ(dynamic_cast<kit::Label*>(panel.navigationItem().titleView())->text(), "分享设置");
+  EXPECT_EQ(row(0), (std::pair<std::string, std::string>{"已绑定", "vanu_yes_ipad.png"}));
+
+  select(0, 1);
+  EXPECT_EQ(row(0).first, "未绑定");
+  for (const char* key : {"vanu_uid", "vanu_psw", "vanu_password"}) EXPECT_EQ(defaults().stringForKey(key), "") << key;
+  EXPECT_EQ(defaults().stringForKey("vanu_name"), "小明");
+  EXPECT_EQ(VanuUtils::password(), "");
+  EXPECT_EQ(ShareInfoDao().autoLoadShareInfo("vanu"), (ShareInfo{"vanu", "", "", "", "", false, false}));
+}
+
+TEST_F(MoreViewController_iPadTest, OfflineALogInOnlyAlerts) {
+  open();
+  setNetwork("none");
+  select(1, 0);
+  EXPECT_EQ(fake(PartnerAccount::Sina).logIns, 0);
+  EXPECT_EQ(alertsTitled(Panel::kNoNetworkTitle), 1);
+}
+
+TEST_F(MoreViewController_iPadTest, ClearingTheCacheReviewAndAbout) {
+  DiskCache& cache = DiskCache::sharedCache();
+  ASSERT_TRUE(cache.setString("k", "v"));
+  open();
+  select(4, 0);
+  EXPECT_TRUE(cache.hasCacheForKey("k"));
+  select(4, 1);
+  EXPECT_TRUE(kit::ProgressHud::isVisible());
+  ASSERT_TRUE(spinUntil([&] { return !cache.hasCacheForKey("k"); }));
+  ASSERT_TRUE(spinUntil([&] { return kit::ProgressHud::currentStatus() == Panel::kClearedText; }));
+
+  select(5, 0);
+  const auto& opened = kit::Application::shared()->openedUrls();
+  ASSERT_FALSE(opened.empty());
+  EXPECT_EQ(opened.back(), MoreViewController::reviewUrl());
+
+  select(6, 0);
+  auto* about = dynamic_cast<IntroductionViewController*>(nav_->topViewController());
+  ASSERT_NE(about, nullptr);
+  EXPECT_EQ(about->nibName(), "IntroductionViewController_iPad");
+}
+
+}  // namespace
+}  // namespace tablettest

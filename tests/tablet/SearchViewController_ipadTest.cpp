@@ -1,0 +1,195 @@
+// The tablet search tab: hot keywords in rows of five from the cache or the stand-in, the history
+// with its clearing, tips while typing with the "显示更多" rule, the search button and return key,
+// and the voice panel's opening, turning and closing.
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "TabletFixture.h"
+#include "kit/NotificationCenter.h"
+#include "kit/ui/AlertView.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/ScreenFactory.h"
+#include "kit/ui/Simulate.h"
+#include "model/StringHelper.h"
+#include "screens/SearchCookListViewController.h"
+#include "store/DiskCache.h"
+#include "support/Spin.h"
+#include "tablet/screens/SearchViewController_ipad.h"
+
+namespace tablettest {
+namespace {
+
+using testsupport::spinUntil;
+
+constexpr const char* kHotPath = "get_cookbook_hotkey.php";
+constexpr const char* kTipsPath = "get_cookbook_tips.php";
+
+class SearchViewController_ipadTest : public TabletTest {
+ protected:
+  SearchViewController_ipad& open() {
+    screen_ = std::make_shared<SearchViewController_ipad>();
+    nav_ = std::make_shared<kit::NavigationController>(screen_);
+    window().setRootViewController(nav_);
+    screen_->view().layoutIfNeeded();
+    return *screen_;
+  }
+  std::vector<kit::Button*> keywordButtons() {
+    std::vector<kit::Button*> out;
+    for (const auto& container : screen_->hotKeywordsView().subviews())
+      for (const auto& b : container->subviews())
+        if (auto* button = dynamic_cast<kit::Button*>(b.get())) out.push_back(button);
+    return out;
+  }
+  std::string hotKey(bool wwan = false) {
+    return md5(standin().url(SearchViewController_ipad::kHotKeywordsPath, wwan));
+  }
+  void type(const std::string& text) {
+    ASSERT_TRUE(screen_->searchBar().becomeFirstResponder());
+    kit::simulate::typeText(text);
+  }
+  void TearDown() override {
+    window().setRootViewController(nullptr);
+    nav_.reset();
+    screen_.reset();
+    TabletTest::TearDown();
+  }
+  std::shared_ptr<SearchViewController_ipad> screen_;
+  std::shared_ptr<kit::NavigationController> nav_;
+};
+
+TEST_F(SearchViewController_ipadTest, TenHotKeywordsMakeTwoRowsOfFiveAndAReloadNeverStacksThem) {
+  SearchViewController_ipad& screen = open();
+  ASSERT_TRUE(spinUntil([&] { return keywordButtons().size() == 10; }));
+  EXPECT_EQ(standin().requests().withPathEnding(kHotPath).front().query, "s=1&l=10");
+  const auto buttons = keywordButtons();
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(buttons[i]->frame(), (kit::Rect{60 + 100.0 * static_cast<double>(i % 5), 10 + 38.0 * (i / 5), 90, 28}));
+    EXPECT_EQ(buttons[i]->currentTitle(), screen.hotKeywords()[i]);
+  }
+  EXPECT_EQ(buttons[0]->superview()->frame().y(), 15);
+  kit::Screen::snapshot(outputPath("tablet-search-test.png"));
+
+  // Page 0 again: from the cache, one set of buttons, no second request.
+  screen.loadhotKeywords();
+  EXPECT_EQ(keywordButtons().size(), 10u);
+  EXPECT_EQ(requestsEnding(kHotPath), 1u);
+}
+
+TEST_F(SearchViewController_ipadTest, ACorruptCachedListIsDroppedUnderBothKeys) {
+  DiskCache& cache = DiskCache::sharedCache();
+  ASSERT_TRUE(cache.setString(hotKey(), "<xml><result>0000</result></xml>"));
+  ASSERT_TRUE(cache.setString(hotKey(true), "garbage"));
+  SearchViewController_ipad& screen = open();
+  EXPECT_TRUE(screen.hotKeywords().empty());
+  EXPECT_FALSE(cache.hasCacheForKey(hotKey()));
+  EXPECT_FALSE(cache.hasCacheForKey(hotKey(true)));
+  EXPECT_EQ(requestsEnding(kHotPath), 0u);
+}
+
+TEST_F(SearchViewController_ipadTest, HistoryIsNewestFirstKeepsQuotesAndClearsAfterTheQuestion) {
+  SearchViewController_ipad& screen = open();
+  kit::TableView& list = screen.keywordTipsTableView();
+  EXPECT_EQ(screen.numberOfRows(list, 0), 1);  // "暂无历史记录"
+  EXPECT_EQ(screen.heightForRow(list, {0, 0}), list.frame().height());
+  screen.cookSearchByKeyword("鸡");
+  screen.cookSearchByKeyword("it's 鱼");
+  screen.cookSearchByKeyword("鸡");  // already there: keeps its place
+  nav_->popToRootViewController(false);
+  screen.loadHistoryKeywords();
+  EXPECT_EQ(screen.historyKeywords(), (std::vector<std::string>{"it's 鱼", "鸡"}));
+  EXPECT_EQ(screen.historyDate().size(), 2u);
+  EXPECT_EQ(screen.numberOfRows(list, 0), 3);
+
+  kit::AlertView::queueAnswer(0);  // "取消"
+  screen.didSelectRow(list, {0, 2});
+  EXPECT_EQ(screen.historyKeywords().size(), 2u);
+  kit::AlertView::queueAnswer(1);  // "确定"
+  screen.didSelectRow(list, {0, 2});
+  EXPECT_TRUE(screen.historyKeywords().empty());
+  EXPECT_TRUE(screen.historyDate().empty());
+  screen.loadHistoryKeywords();
+  EXPECT_TRUE(screen.historyKeywords().empty());
+}
+
+TEST_F(SearchViewController_ipadTest, TipsWhileTypingOfferMoreOnlyAboveTenAndAskForTheNextOnes) {
+  SearchViewController_ipad& screen = open();
+  type("鸡");
+  EXPECT_EQ(screen.searchMode(), SearchViewController_ipad::kModeTips);
+  ASSERT_TRUE(spinUntil([&] { return screen.keywordTips().size() == 10; }));
+  kit::TableView& list = screen.keywordTipsTableView();
+  EXPECT_EQ(screen.numberOfRows(list, 0), 11);
+  const std::size_t asked = requestsEnding(kTipsPath);
+  screen.didSelectRow(list, {0, 10});
+  EXPECT_TRUE(screen.isLoadingMore());
+  screen.didSelectRow(list, {0, 10});  // "正在载入": not asked twice
+  ASSERT_TRUE(spinUntil([&] { return !screen.isLoadingMore(); }));
+  EXPECT_EQ(requestsEnding(kTipsPath), asked + 1);
+  EXPECT_GT(screen.keywordTips().size(), 10u);
+  const std::set<std::string> unique(screen.keywordTips().begin(), screen.keywordTips().end());
+  EXPECT_EQ(unique.size(), screen.keywordTips().size());
+
+  // Ending the edit goes back to the history.
+  screen.searchBarCancelButtonClicked();
+  EXPECT_EQ(screen.searchMode(), SearchViewController_ipad::kModeHistory);
+}
+
+TEST_F(SearchViewController_ipadTest, OfflineTypingAlertsOnceAnEmptyFieldCannotBeSearched) {
+  SearchViewController_ipad& screen = open();
+  setNetwork("none");
+  type("鸡蛋");
+  EXPECT_EQ(alertsTitled(SearchViewController_ipad::kNoNetworkTitle), 1);
+  setNetwork("wifi");
+
+  screen.searchBar().setText("   ");
+  screen.searchBtn();
+  EXPECT_EQ(alertsTitled("搜索关键字不能为空"), 1);
+  EXPECT_FALSE(screen.textFieldShouldReturn(screen.searchBar()));
+  EXPECT_EQ(alertsTitled("搜索关键字不能为空"), 2);
+  EXPECT_EQ(nav_->viewControllers().size(), 1u);
+
+  screen.searchBar().setText("  豆腐 ");
+  screen.searchBtn();
+  ASSERT_EQ(nav_->viewControllers().size(), 2u);
+  EXPECT_EQ(screen.historyKeywords().front(), "豆腐");
+}
+
+// A stand-in voice screen: the real one posts "getVoiceResult" with the chosen phrase.
+class VoicePanel : public kit::ViewController {};
+
+TEST_F(SearchViewController_ipadTest, TheVoicePanelOpensTurnsAndClosesThreeWays) {
+  SearchViewController_ipad& screen = open();
+  ASSERT_TRUE(kit::simulate::tap(screen.voiceButton()));
+  EXPECT_EQ(screen.voiceScreen(), nullptr);  // no voice screen registered: nothing opens
+
+  kit::ScreenFactory::add("VoiceViewController", [](const std::string&) { return std::make_shared<VoicePanel>(); });
+  auto& centre = kit::NotificationCenter::defaultCenter();
+  ASSERT_TRUE(kit::simulate::tap(screen.voiceButton()));
+  ASSERT_NE(screen.voiceScreen(), nullptr);
+  EXPECT_EQ(screen.voiceScreen()->view().frame(), (kit::Rect{242, 114, 540, 540}));
+  ASSERT_TRUE(spinUntil([&] { return screen.voiceCover()->alpha() == 0.5; }));
+  centre.post("willRotateToInterfaceOrientation", {}, {{"toInterfaceOrientation", 4}, {"duration", 0.3}});
+  EXPECT_EQ(screen.voicePanelOrientation(), 4);
+  ASSERT_TRUE(kit::simulate::tap(*screen.voiceCloseButton()));
+  EXPECT_EQ(screen.voiceScreen(), nullptr);
+  EXPECT_EQ(window().dumpTree().find("VoicePanel"), std::string::npos);
+
+  ASSERT_TRUE(kit::simulate::tap(screen.voiceButton()));
+  kit::simulate::tapScreen({10, 760});
+  EXPECT_EQ(screen.voiceScreen(), nullptr);
+
+  ASSERT_TRUE(kit::simulate::tap(screen.voiceButton()));
+  centre.post("getVoiceResult", std::string("红烧肉"));
+  EXPECT_EQ(screen.voiceScreen(), nullptr);
+  EXPECT_NE(dynamic_cast<SearchCookListViewController*>(nav_->topViewController()), nullptr);
+  EXPECT_EQ(screen.historyKeywords().front(), "红烧肉");
+  // Closed: the panel no longer hears either notification.
+  centre.post("getVoiceResult", std::string("鱼"));
+  EXPECT_EQ(nav_->viewControllers().size(), 2u);
+}
+
+}  // namespace
+}  // namespace tablettest
