@@ -70,6 +70,10 @@ if [ "$headless" = 1 ]; then
   echo "no display: touring the app offscreen, screenshots in out/"
   LUMORA_HOME="$tour_home" QT_QPA_PLATFORM=offscreen LUMORA_APP_LAUNCH_HOLD_MS=0 \
     build/release/src/app/lumora-tour out
+  # The tablet, landscape, on a fresh home of its own.
+  rm -rf "$tour_home" && tour_home=$(mktemp -d)
+  LUMORA_HOME="$tour_home" QT_QPA_PLATFORM=offscreen LUMORA_APP_LAUNCH_HOLD_MS=0 \
+    build/release/src/app/lumora-tour --tablet out
 else
   build/release/src/app/lumora "${app_args[@]}"
 fi

@@ -2,7 +2,9 @@
 // to look at (scripts/run.sh runs it where there is no display): the guide, the update offer, home,
 // a recipe's detail and its step viewer, then that recipe kept as a favourite and put on the shopping
 // list, and the favourites and shopping-list tabs.
-// Usage: lumora-tour OUTPUT_DIR
+// With --tablet it tours the tablet instead (landscape, the guide skipped): home, a recipe's detail
+// and its step list, an author's page, the settings panel over the home, and the search tab.
+// Usage: lumora-tour [--tablet] OUTPUT_DIR
 // It expects a fresh LUMORA_HOME (so that the first-run guide shows) and a recipe stand-in on the
 // hosts the settings name. Steps that cannot be reached in time are reported and the tour goes on.
 
@@ -36,6 +38,13 @@
 #include "ui/GuideViewController.h"
 #include "ui/MainViewController.h"
 #include "ui/PTTabBarController.h"
+#include "kit/UserDefaults.h"
+#include "kit/ui/Popover.h"
+#include "tablet/screens/ChefUserViewController_ipad.h"
+#include "tablet/screens/MainViewController_iPad.h"
+#include "tablet/screens/SearchViewController_ipad.h"
+#include "tablet/screens/StepShowViewController_iPad.h"
+#include "tablet/shell/LeveyTabBarController.h"
 
 namespace {
 
@@ -195,7 +204,7 @@ void searchTab(app::AppDelegate& delegate, Tour& tour) {
 // Opens a screen from the home screen, waits until it shows what `ready` asks for, shoots it and goes
 // back home.
 template <class Screen>
-void visit(MainViewController& home, Tour& tour, const char* file, const std::function<void()>& open,
+void visitScreen(MainViewController& home, Tour& tour, const char* file, const std::function<void()>& open,
            const std::function<bool(Screen&)>& ready) {
     kit::NavigationController* nav = home.navigationController();
     if (!nav) return tour.missed("the home screen has no navigation stack");
@@ -215,18 +224,18 @@ void visit(MainViewController& home, Tour& tour, const char* file, const std::fu
 void browse(app::AppDelegate& delegate, Tour& tour) {
     MainViewController* home = delegate.homeScreen();
     if (!home || home->numberShown() == 0) return;
-    visit<ChefCookbookViewController>(*home, tour, "category.png", [&] { home->leftItemGo(); },
+    visitScreen<ChefCookbookViewController>(*home, tour, "category.png", [&] { home->leftItemGo(); },
                                       [](ChefCookbookViewController& s) {
                                           const auto& all = s.viewControllers().front();
                                           return all && all->items().size() >= 4;
                                       });
-    visit<ChefUserViewController>(*home, tour, "author.png", [&] { home->mainCookViewUser(home->currentPage()); },
+    visitScreen<ChefUserViewController>(*home, tour, "author.png", [&] { home->mainCookViewUser(home->currentPage()); },
                                   [](ChefUserViewController& s) { return s.infoRequestFinish() && !s.items().empty(); });
-    visit<ShakeViewController>(*home, tour, "shake.png", [&] { home->iButtonPressed(); },
+    visitScreen<ShakeViewController>(*home, tour, "shake.png", [&] { home->iButtonPressed(); },
                                [](ShakeViewController& s) {
                                    return !s.cookbookArray().empty() && s.coverView() && s.coverView()->frame().y() == 0;
                                });
-    visit<MoreViewController>(*home, tour, "more.png", [&] { home->rightItemGop(); },
+    visitScreen<MoreViewController>(*home, tour, "more.png", [&] { home->rightItemGop(); },
                               [](MoreViewController& s) { return s.isViewLoaded(); });
 }
 
@@ -253,21 +262,81 @@ void signUp(app::AppDelegate& delegate, Tour& tour) {
     presenter->dismissViewController(false);
 }
 
+// The tablet: the home's card row, a recipe and its step list, an author, the settings panel over the
+// home, and the search tab with its hot keywords.
+void tabletTour(app::AppDelegate& delegate, Tour& tour) {
+    if (waitFor([] { return !kit::AlertView::visibleAlerts().empty(); }, 5s))
+        for (auto* alert : kit::AlertView::visibleAlerts()) alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex());
+    LeveyTabBarController* shell = delegate.leveyTabBarController();
+    auto* stack = shell ? dynamic_cast<kit::NavigationController*>(shell->viewControllers().front().get()) : nullptr;
+    auto* home = stack ? dynamic_cast<MainViewController_iPad*>(stack->viewControllers().front().get()) : nullptr;
+    if (!home || !waitFor([&] { return home->numberOfCookItems() > 0; }, 15s))
+        return tour.missed("the tablet home shows no recipes");
+    kit::processEvents(1500ms);  // the cards' pictures
+    tour.shoot("tablet-home.png");
+
+    home->mainCookView(0);
+    auto* detail = dynamic_cast<CookbookDetailViewController*>(stack->topViewController());
+    if (!detail) return tour.missed("a card opened no detail screen");
+    waitFor([&] { return picturesArrived(*detail); }, 10s);
+    tour.shoot("tablet-detail.png");
+    detail->tapOnStepList();
+    if (!dynamic_cast<StepShowViewController_iPad*>(stack->topViewController())) return tour.missed("no step list");
+    kit::processEvents(500ms);
+    tour.shoot("tablet-steps.png");
+    stack->popToRootViewController(false);
+
+    home->mainCookViewUser(0);
+    auto* chef = dynamic_cast<ChefUserViewController_ipad*>(stack->topViewController());
+    if (!chef || !waitFor([&] { return chef->infoRequestFinish() && !chef->items().empty(); }, 15s)) {
+        tour.missed("the author page did not fill in time");
+    } else {
+        kit::processEvents(1500ms);
+        tour.shoot("tablet-chef.png");
+    }
+    stack->popToRootViewController(false);
+    kit::processEvents();
+
+    home->rightItemGop();
+    if (!home->popoverController() || !home->popoverController()->isPopoverVisible()) {
+        tour.missed("the settings panel did not open");
+    } else {
+        tour.shoot("tablet-settings.png");
+        home->dismissPopoverView();
+    }
+
+    shell->setSelectedIndex(2);
+    auto* searchStack = dynamic_cast<kit::NavigationController*>(shell->viewControllers()[2].get());
+    auto* search = searchStack ? dynamic_cast<SearchViewController_ipad*>(searchStack->topViewController()) : nullptr;
+    if (!search || !waitFor([&] { return !search->hotKeywords().empty(); }, 10s))
+        return tour.missed("the tablet search tab shows no hot keywords");
+    tour.shoot("tablet-search.png");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     kit::Application application(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: lumora-tour OUTPUT_DIR\n");
+    const bool tablet = argc == 3 && std::string(argv[1]) == "--tablet";
+    if (argc != 2 && !tablet) {
+        std::fprintf(stderr, "usage: lumora-tour [--tablet] OUTPUT_DIR\n");
         return 2;
     }
-    const std::filesystem::path out = argv[1];
+    const std::filesystem::path out = argv[argc - 1];
     std::error_code ec;
     std::filesystem::create_directories(out, ec);
     kit::View::setAnimationsInstant(true);
+    if (tablet) {
+        application.setOptions({.idiom = kit::Idiom::Tablet});
+        kit::UserDefaults::standard().set("showGuideView", false);
+    }
     auto delegate = std::make_shared<app::AppDelegate>();
     application.launch(delegate);
     Tour tour(out);
+    if (tablet) {
+        tabletTour(*delegate, tour);
+        return tour.failures() == 0 ? 0 : 1;
+    }
     firstStart(*delegate, tour);
     // Back to the home tab (the lists left the shopping-list tab showing) for the screens it opens.
     if (auto* tabs = dynamic_cast<PTTabBarController*>(delegate->window()->rootViewController()))
