@@ -74,13 +74,18 @@ TEST_F(ChefUserViewController_ipadTest, RowsOfThreeWithAMoreRowOnlyAfterAFullPag
   } cases[] = {{13, 20, 6}, {11, 20, 4}, {12, 12, 4}, {0, 0, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shown);
-    ChefUserViewController_ipad page;
+    auto shown = std::make_shared<ChefUserViewController_ipad>();
+    ChefUserViewController_ipad& page = *shown;
     page.view();
     page.setIsLoadingNew(true);
     page.showPage(recipes(0, c.shown), c.total);
     EXPECT_EQ(page.numberOfRows(page.tableView(), 0), c.rows);
-    if (c.rows > 0) EXPECT_EQ(page.heightForRow(page.tableView(), {0, 0}), 244);
-    if (c.rows == 6) EXPECT_EQ(page.heightForRow(page.tableView(), {0, 5}), 44);
+    if (c.rows > 0) {
+      EXPECT_EQ(page.heightForRow(page.tableView(), {0, 0}), 244);
+    }
+    if (c.rows == 6) {
+      EXPECT_EQ(page.heightForRow(page.tableView(), {0, 5}), 44);
+    }
   }
 }
 
@@ -132,7 +137,8 @@ TEST_F(ChefUserViewController_ipadTest, ProfileRepliesAndTheHeaderRules) {
     EXPECT_TRUE(info.city.empty());
   }
   EXPECT_EQ(ChefUserViewController_ipad::cityLine(" 广 州 ", "粤菜"), "广州   粤菜");
-  ChefUserViewController_ipad page;
+  auto shown = std::make_shared<ChefUserViewController_ipad>();
+  ChefUserViewController_ipad& page = *shown;
   page.view();
   ChefInfo info;
   info.isChef = "0";

@@ -95,8 +95,9 @@ class MoreViewController_iPadTest : public TabletTest {
     auto* icon = dynamic_cast<kit::ImageView*>(cell->contentView().viewWithTag(1));
     return {state ? state->text() : "", icon ? kit::imageName(icon->image()) : ""};
   }
-  void select(int r, int answer) {
-    kit::AlertView::queueAnswer(answer);
+  // Selects a row; `answer` is the button pressed on the alert it raises (none expected: -1).
+  void select(int r, int answer = -1) {
+    if (answer >= 0) kit::AlertView::queueAnswer(answer);
     panel_->didSelectRow(panel_->tableView(), {0, r});
   }
   static kit::UserDefaults& defaults() { return kit::UserDefaults::standard(); }
@@ -123,7 +124,7 @@ TEST_F(MoreViewController_iPadTest, RowsShowTheStoredAccounts) {
 
 TEST_F(MoreViewController_iPadTest, SinaBindsIntoTheKeychainAndUnbindsWhole) {
   Panel& panel = open();
-  select(1, 0);
+  select(1);
   EXPECT_EQ(fake(PartnerAccount::Sina).logIns, 1);
   EXPECT_EQ(row(1).first, "已绑定");
   EXPECT_EQ(ShareInfoDao().autoLoadShareInfo("sina"), (ShareInfo{"sina", "token-1", "", "oauth", "uid-1", true, true}));
@@ -145,7 +146,7 @@ TEST_F(MoreViewController_iPadTest, SinaBindsIntoTheKeychainAndUnbindsWhole) {
 
 TEST_F(MoreViewController_iPadTest, TencentWeiboStaysBoundWhenItsClientCannotLogOut) {
   open();
-  select(2, 0);
+  select(2);
   EXPECT_EQ(ShareInfoDao().autoLoadShareInfo("qq"), (ShareInfo{"qq", "qq", "qq", "oauth", "open-1", true, true}));
   EXPECT_EQ(defaults().doubleForKey("qq-expireTime"), 1900000000);
   fake(PartnerAccount::TencentWeibo).logOutAnswer = false;
@@ -158,7 +159,7 @@ TEST_F(MoreViewController_iPadTest, TencentWeiboStaysBoundWhenItsClientCannotLog
   EXPECT_FALSE(defaults().hasValue("qq-expireTime"));
   // A failed log-in changes nothing.
   fake(PartnerAccount::TencentWeibo).succeed = false;
-  select(2, 0);
+  select(2);
   EXPECT_EQ(row(2).first, "未绑定");
 }
 
@@ -166,7 +167,7 @@ TEST_F(MoreViewController_iPadTest, QZoneUnbindingRemovesAllFourCredentials) {
   open();
   defaults().set("qzone-local_appid", std::string("old-app"));
   fake(PartnerAccount::QZone).session.localAppId.clear();
-  select(3, 0);
+  select(3);
   EXPECT_EQ(ShareInfoDao().autoLoadShareInfo("qzone"),
             (ShareInfo{"qzone", "token-1", "open-1", "oauth", "open-1", true, true}));
   EXPECT_EQ(*kit::Keychain::secret(Panel::kQZoneKeychainService, Panel::kQZoneAccessToken), "token-1");
@@ -188,7 +189,7 @@ TEST_F(MoreViewController_iPadTest, TheCommunityAccountBindsThroughTheComposerAn
     return composer;
   });
   Panel& panel = open();
-  select(0, 0);
+  select(0);
   ASSERT_TRUE(composer);
   EXPECT_TRUE(panel.showsQuickComposer());
   EXPECT_EQ(dynamic_cast<kit::Label*>(panel.navigationItem().titleView())->text(), "登录Vanu");
@@ -208,7 +209,7 @@ TEST_F(MoreViewController_iPadTest, TheCommunityAccountBindsThroughTheComposerAn
 TEST_F(MoreViewController_iPadTest, OfflineALogInOnlyAlerts) {
   open();
   setNetwork("none");
-  select(1, 0);
+  select(1);
   EXPECT_EQ(fake(PartnerAccount::Sina).logIns, 0);
   EXPECT_EQ(alertsTitled(Panel::kNoNetworkTitle), 1);
 }
@@ -224,12 +225,12 @@ TEST_F(MoreViewController_iPadTest, ClearingTheCacheReviewAndAbout) {
   ASSERT_TRUE(spinUntil([&] { return !cache.hasCacheForKey("k"); }));
   ASSERT_TRUE(spinUntil([&] { return kit::ProgressHud::currentStatus() == Panel::kClearedText; }));
 
-  select(5, 0);
+  select(5);
   const auto& opened = kit::Application::shared()->openedUrls();
   ASSERT_FALSE(opened.empty());
   EXPECT_EQ(opened.back(), MoreViewController::reviewUrl());
 
-  select(6, 0);
+  select(6);
   auto* about = dynamic_cast<IntroductionViewController*>(nav_->topViewController());
   ASSERT_NE(about, nullptr);
   EXPECT_EQ(about->nibName(), "IntroductionViewController_iPad");

@@ -18,7 +18,12 @@ namespace {
 
 using testsupport::spinUntil;
 
-const std::string kLongText(400, 'a');  // far taller than 300 points at 520 wide
+// Far taller than 300 points at 520 wide.
+const std::string kLongText = [] {
+  std::string text;
+  for (int i = 0; i < 30; ++i) text += "红烧肉切成小块，冷水下锅焯去血沫。";
+  return text;
+}();
 
 class StepShowViewController_iPadTest : public TabletTest {
  protected:

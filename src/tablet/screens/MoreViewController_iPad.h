@@ -48,7 +48,7 @@ class MoreViewController_iPad : public kit::ViewController,
   void close();
   void loadView() override;
 
-  int numberOfRows(kit::TableView&, int section) override { return static_cast<int>(items_.size()); }
+  int numberOfRows(kit::TableView&, int) override { return static_cast<int>(items_.size()); }
   std::shared_ptr<kit::TableViewCell> cellForRow(kit::TableView& table, kit::IndexPath ip) override;
   double heightForRow(kit::TableView&, kit::IndexPath) override { return 50; }
   void didSelectRow(kit::TableView& table, kit::IndexPath ip) override;
