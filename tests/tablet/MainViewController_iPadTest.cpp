@@ -79,12 +79,17 @@ TEST_F(MainViewController_iPadTest, TenRecipesMakeA3843PointRowLaidOutFourCardsA
   EXPECT_EQ(madeCards(), (std::vector<int>{0, 1, 2}));
   EXPECT_EQ(home.subjectViews()[2]->frame(), (kit::Rect{779, 0, 370, 600}));
 
-  row.setContentOffset({185, 0});
-  EXPECT_EQ(home.centerViewIndex(), 1);
+  // One pass places the pages from one before the centre to two after it.
   row.setContentOffset({383 * 5, 0});
   EXPECT_EQ(home.pageIndex(), 5);
   EXPECT_EQ(madeCards(), (std::vector<int>{0, 1, 2, 4, 5, 6, 7}));
-  for (int j : {4, 5, 6, 7}) EXPECT_EQ(home.subjectViews()[static_cast<std::size_t>(j)]->frame().x(), 383 * j + 13);
+  for (int j : {4, 5, 6, 7}) {
+    EXPECT_EQ(home.subjectViews()[static_cast<std::size_t>(j)]->frame().x(), 383 * j + 13);
+  }
+  row.setContentOffset({185, 0});
+  EXPECT_EQ(home.centerViewIndex(), 1);
+  row.setContentOffset({0, 0});
+  EXPECT_EQ(home.centerViewIndex(), 0);
   kit::Screen::snapshot(outputPath("tablet-home-test.png"));
 }
 
@@ -114,6 +119,7 @@ TEST_F(MainViewController_iPadTest, OfflineWithNothingCachedShowsTheRetryPanelAn
   EXPECT_EQ(requestsEnding(kHomePath), 0u);
 
   // Back online, a tap on the panel loads the row.
+  dismissOverlays();
   setNetwork("wifi");
   ASSERT_TRUE(kit::simulate::tap(home.retryView()));
   ASSERT_TRUE(waitForRecipes(10));

@@ -99,6 +99,10 @@ class MoreViewController_iPadTest : public TabletTest {
   void select(int r, int answer = -1) {
     if (answer >= 0) kit::AlertView::queueAnswer(answer);
     panel_->didSelectRow(panel_->tableView(), {0, r});
+    // Queued answers press their button on the next turn of the loop.
+    if (answer >= 0) {
+      EXPECT_TRUE(spinUntil([] { return kit::AlertView::visibleAlerts().empty(); }));
+    }
   }
   static kit::UserDefaults& defaults() { return kit::UserDefaults::standard(); }
   FakeBinding& fake(PartnerAccount a) { return *fakes_[a]; }
@@ -221,8 +225,8 @@ TEST_F(MoreViewController_iPadTest, ClearingTheCacheReviewAndAbout) {
   select(4, 0);
   EXPECT_TRUE(cache.hasCacheForKey("k"));
   select(4, 1);
-  EXPECT_TRUE(kit::ProgressHud::isVisible());
   ASSERT_TRUE(spinUntil([&] { return !cache.hasCacheForKey("k"); }));
+  EXPECT_TRUE(kit::ProgressHud::isVisible());
   ASSERT_TRUE(spinUntil([&] { return kit::ProgressHud::currentStatus() == Panel::kClearedText; }));
 
   select(5);

@@ -106,10 +106,12 @@ TEST_F(SearchViewController_ipadTest, HistoryIsNewestFirstKeepsQuotesAndClearsAf
 
   kit::AlertView::queueAnswer(0);  // "取消"
   screen.didSelectRow(list, {0, 2});
+  ASSERT_TRUE(spinUntil([] { return kit::AlertView::visibleAlerts().empty(); }));
+  EXPECT_EQ(kit::AlertView::shownLog().back().message, SearchViewController_ipad::kClearQuestion);
   EXPECT_EQ(screen.historyKeywords().size(), 2u);
   kit::AlertView::queueAnswer(1);  // "确定"
   screen.didSelectRow(list, {0, 2});
-  EXPECT_TRUE(screen.historyKeywords().empty());
+  ASSERT_TRUE(spinUntil([&] { return screen.historyKeywords().empty(); }));
   EXPECT_TRUE(screen.historyDate().empty());
   screen.loadHistoryKeywords();
   EXPECT_TRUE(screen.historyKeywords().empty());
@@ -178,6 +180,7 @@ TEST_F(SearchViewController_ipadTest, TheVoicePanelOpensTurnsAndClosesThreeWays)
   EXPECT_EQ(window().dumpTree().find("VoicePanel"), std::string::npos);
 
   ASSERT_TRUE(kit::simulate::tap(screen.voiceButton()));
+  ASSERT_TRUE(spinUntil([&] { return screen.voiceCover() && screen.voiceCover()->alpha() == 0.5; }));
   kit::simulate::tapScreen({10, 760});
   EXPECT_EQ(screen.voiceScreen(), nullptr);
 
