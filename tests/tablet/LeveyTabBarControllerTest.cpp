@@ -61,6 +61,7 @@ TEST_F(LeveyTabBarControllerTest, HidingTwiceMovesTheBarOnceAndShowingBringsItBa
   EXPECT_TRUE(shell.tabBarHidden());
   EXPECT_EQ(shell.tabBar().frame().y(), 748);
   EXPECT_EQ(shell.transitionView().frame().height(), 748);
+  EXPECT_EQ(stack(0).view().frame().height(), 748);  // the shown stack grows with it
   shell.hidesTabBar(false, false);
   EXPECT_EQ(shell.tabBar().frame().y(), 688);
   EXPECT_EQ(shell.transitionView().frame().height(), 688);

@@ -143,6 +143,8 @@ void LeveyTabBarController::displayViewAtIndex(unsigned index) {
   while (!transitionView_->subviews().empty()) transitionView_->subviews().back()->removeFromSuperview();
   auto shown = vc.viewPtr();
   shown->setFrame(transitionView_->bounds());
+  // The shown stack follows the transition view as the bar hides and shows.
+  shown->setAutoresizingMask(kit::Autoresizing::FlexibleSize);
   transitionView_->addSubview(shown);
   if (onScreen) {
     if (before) before->endAppearanceTransition();
