@@ -8,9 +8,11 @@
 #include <QPointer>
 #include <QUrl>
 #include <QWebEngineCookieStore>
+#include <QWebEngineHttpRequest>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <QWidget>
 
@@ -88,6 +90,9 @@ QWebEngineProfile* sharedProfile() {
     }
     // No name: in memory only. No parent either: it outlives every page, to the end of the process.
     auto* p = new QWebEngineProfile();
+    // Addresses of unknown schemes are the app's to handle (its delegate sees them first); the
+    // engine hands none of them to the desktop.
+    p->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
     QWebEngineCookieStore* store = p->cookieStore();
     QObject::connect(store, &QWebEngineCookieStore::cookieAdded, &cookieAdded);
     QObject::connect(store, &QWebEngineCookieStore::cookieRemoved, &cookieRemoved);
@@ -153,6 +158,9 @@ class Page : public QWebEnginePage {
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
     if (!isMainFrame) return true;
+    // A redirect answers the navigation before it: it is of that one's kind.
+    if (type == NavigationTypeRedirect) type = lastType_;
+    else lastType_ = type;
     InEngineCall call;
     return owner_ && owner_->decideNavigation(fromQString(url.toString()), toNavigationType(type));
   }
@@ -161,7 +169,19 @@ class Page : public QWebEnginePage {
 
  private:
   WebView* owner_;
+  NavigationType lastType_ = NavigationTypeOther;
 };
+
+const char* domainName(QWebEngineLoadingInfo::ErrorDomain domain) {
+  switch (domain) {
+    case QWebEngineLoadingInfo::ConnectionErrorDomain:
+    case QWebEngineLoadingInfo::InternalErrorDomain: return "network";
+    case QWebEngineLoadingInfo::HttpErrorDomain:
+    case QWebEngineLoadingInfo::HttpStatusCodeDomain: return "http";
+    case QWebEngineLoadingInfo::CertificateErrorDomain: return "certificate";
+    default: return "other";
+  }
+}
 
 }  // namespace
 
@@ -184,8 +204,13 @@ WebView::WebView(const Rect& frame) : View(frame), impl_(std::make_unique<Impl>(
                      const std::string url = fromQString(info.url().toString());
                      switch (info.status()) {
                        case QWebEngineLoadingInfo::LoadStartedStatus: loadStarted(url); break;
-                       case QWebEngineLoadingInfo::LoadSucceededStatus: loadEnded(url, true); break;
-                       default: loadEnded(url, false); break;
+                       case QWebEngineLoadingInfo::LoadSucceededStatus: loadEnded(url, nullptr); break;
+                       default: {
+                         const WebLoadFailure failure{info.errorCode(), domainName(info.errorDomain()),
+                                                      fromQString(info.errorString()), url};
+                         loadEnded(url, &failure);
+                         break;
+                       }
                      }
                    });
 }
@@ -203,6 +228,10 @@ WebView::~WebView() {
 }
 
 void WebView::loadRequest(const std::string& url) { impl_->page->load(QUrl(toQString(url))); }
+
+void WebView::loadPostRequest(const std::string& url) {
+  impl_->page->load(QWebEngineHttpRequest(QUrl(toQString(url)), QWebEngineHttpRequest::Post));
+}
 
 void WebView::loadHtmlString(const std::string& html, const std::string& baseUrl) {
   impl_->page->setHtml(toQString(html), QUrl(toQString(baseUrl)));
@@ -243,7 +272,7 @@ void WebView::loadStarted(const std::string& url) {
   if (WebViewDelegate* d = delegate_.get()) d->webViewDidStartLoad(*this);
 }
 
-void WebView::loadEnded(const std::string& url, bool ok) {
+void WebView::loadEnded(const std::string& url, const WebLoadFailure* failure) {
   if (auto it = impl_->swallowed.find(url); it != impl_->swallowed.end()) {
     impl_->swallowed.erase(it);
     return;
@@ -252,8 +281,8 @@ void WebView::loadEnded(const std::string& url, bool ok) {
   loading_ = false;
   WebViewDelegate* d = delegate_.get();
   if (!d) return;
-  if (ok) d->webViewDidFinishLoad(*this);
-  else d->didFailLoadWithError(*this, Error{ErrorCode::Network, "the page did not load: " + url});
+  if (!failure) d->webViewDidFinishLoad(*this);
+  else d->didFailLoad(*this, *failure);
 }
 
 std::vector<WebCookie> WebView::cookies() {
