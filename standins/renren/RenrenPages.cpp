@@ -83,12 +83,14 @@ void grant(RenrenService& service, const httplib::Request& req, httplib::Respons
     redirectTo(res, location);
 }
 
-// A widget dialog: "outcome" "success" ends with flag=success, anything else without a flag.
+// A widget dialog: "outcome" "success" ends with flag=success, anything else without a flag (and
+// with the session's token when the dialog was opened with one).
 void widgetPage(const httplib::Request& req, httplib::Response& res) {
     const std::string name = req.matches.size() > 1 ? req.matches[1].str() : std::string();
     page(res, "人人网 " + htmlEscaped(name),
          "<form id=\"widget\" method=\"post\" action=\"/dialog/" + htmlEscaped(name) + "/submit\">" +
              hidden("redirect_uri", req.get_param_value("redirect_uri")) +
+             hidden("access_token", req.get_param_value("access_token")) +
              "<input id=\"outcome\" name=\"outcome\" value=\"success\"><input type=\"submit\" value=\"发布\"></form>",
          "rr_widget=seen");
 }
@@ -96,7 +98,10 @@ void widgetPage(const httplib::Request& req, httplib::Response& res) {
 void widgetSubmit(const httplib::Request& req, httplib::Response& res) {
     std::string redirect = req.get_param_value("redirect_uri");
     if (redirect.empty()) redirect = "/callback.html";
-    redirectTo(res, redirect + (req.get_param_value("outcome") == "success" ? "#flag=success&post_id=9001" : "#post_id=9001"));
+    if (req.get_param_value("outcome") == "success") return redirectTo(res, redirect + "#flag=success&post_id=9001");
+    // Without a flag; a dialog opened with a session gets its token back.
+    const std::string token = req.get_param_value("access_token");
+    redirectTo(res, redirect + "#post_id=9001" + (token.empty() ? "" : "&access_token=" + urlEscaped(token)));
 }
 
 // A 2 x 2 PNG (grey), the head picture of every user.

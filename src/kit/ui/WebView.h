@@ -83,6 +83,12 @@ class WebView : public View {
   // is no string, number or boolean), unless this view is gone by then.
   void evaluateJavaScript(const std::string& script, std::function<void(const std::string&)> done);
 
+  // Makes addresses of `scheme` ("rrpay") navigations like any page's, so that the delegate decides
+  // on them (the engine drops a redirect to a scheme it does not know without asking). Only takes
+  // effect before the kit::Application is made: call it from a static initialiser of the code that
+  // watches such addresses.
+  static void registerPageScheme(const std::string& scheme);
+
   // The cookies every web view shares, as the engine last reported them.
   static std::vector<WebCookie> cookies();
   // Deletes every cookie; `done` runs once the engine reports none left (or at once when none).

@@ -30,7 +30,6 @@ kit::Rect applicationFrame() {
 ROBaseDialogViewController::ROBaseDialogViewController() = default;
 
 ROBaseDialogViewController::~ROBaseDialogViewController() {
-    kit::NotificationCenter::defaultCenter().removeObservers(lifeGuard());
     if (backgroundView_) backgroundView_->removeFromSuperview();
 }
 

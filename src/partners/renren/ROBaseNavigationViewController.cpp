@@ -25,9 +25,7 @@ kit::Rect applicationFrame() {
 
 ROBaseNavigationViewController::ROBaseNavigationViewController() = default;
 
-ROBaseNavigationViewController::~ROBaseNavigationViewController() {
-    kit::NotificationCenter::defaultCenter().removeObservers(lifeGuard());
-}
+ROBaseNavigationViewController::~ROBaseNavigationViewController() = default;
 
 void ROBaseNavigationViewController::loadView() {
     auto root = std::make_shared<kit::View>(calcFrameBefore());

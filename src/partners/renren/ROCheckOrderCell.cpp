@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr double kRowWidth = 300;
+constexpr double kRowWidth = 280;  // the order list's width on a phone; layoutSubviews follows the cell's
 
 // "yyyy-MM-dd HH:mm:ss" in local time from whole seconds since 1970 (empty for anything else).
 std::string localTimeText(const std::optional<std::string>& seconds) {
@@ -50,6 +50,18 @@ std::shared_ptr<kit::Label> ROCheckOrderCell::addField(const char* caption, doub
     value->setFont(kit::Font::system(14));
     contentView().addSubview(value);
     return value;
+}
+
+void ROCheckOrderCell::layoutSubviews() {
+    kit::TableViewCell::layoutSubviews();
+    const double width = bounds().width();
+    for (kit::Label* value : {orderNum_.get(), tradingVolume_.get(), orderTime_.get(), orderStatus_.get(), serialNum_.get(),
+                              description_.get()}) {
+        kit::Rect frame = value->frame();
+        frame.size.width = width - 90;
+        value->setFrame(frame);
+    }
+    repair_->setFrame({width - 100, 200, 90, 36});
 }
 
 void ROCheckOrderCell::fill(const ROPayOrderInfo& order) {

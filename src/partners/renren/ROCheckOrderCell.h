@@ -18,6 +18,7 @@ public:
     // The cell as the interface file "ROCheckOrderCell" lays it out.
     static std::shared_ptr<ROCheckOrderCell> loadFromInterfaceFile();
     void fill(const ROPayOrderInfo& order);
+    void layoutSubviews() override;
     // The repair button's action: the first order list up the responder chain hears it.
     void repairOrder();
 

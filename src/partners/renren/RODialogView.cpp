@@ -37,7 +37,6 @@ RODialogView::RODialogView() {
 }
 
 RODialogView::~RODialogView() {
-    kit::NotificationCenter::defaultCenter().removeObservers(lifeGuard());
     if (dialogBackgroundView_) dialogBackgroundView_->removeFromSuperview();
 }
 

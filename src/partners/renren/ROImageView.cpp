@@ -26,6 +26,8 @@ kit::ActivityIndicator& ROImageView::activityIndcator() {
 }
 
 void ROImageView::setImageUrl(const std::string& url) {
+    // The same address again (the user's details arrive once per request) changes nothing.
+    if (url == imageUrl_) return;
     if (imageConnection_) imageConnection_->cancel();
     ++generation_;
     imageUrl_ = url;

@@ -1,7 +1,8 @@
 #pragma once
 // A picture that loads itself from a URL, with a spinner meanwhile. A load that fails or brings no
 // picture is tried again a second later while no picture is shown, three tries in all; setting a
-// new URL cancels the running load, so an earlier answer never shows.
+// new URL cancels the running load, so an earlier answer never shows; the same URL again changes
+// nothing.
 
 #include <chrono>
 #include <memory>

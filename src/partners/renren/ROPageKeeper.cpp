@@ -8,9 +8,11 @@
 namespace ROPageKeeper {
 namespace {
 
+// Never destroyed: a page still open when the process ends is not torn down after the kit's own
+// singletons are gone.
 std::vector<std::shared_ptr<kit::ViewController>>& kept() {
-    static std::vector<std::shared_ptr<kit::ViewController>> pages;
-    return pages;
+    static auto* pages = new std::vector<std::shared_ptr<kit::ViewController>>();
+    return *pages;
 }
 
 }  // namespace

@@ -11,6 +11,9 @@
 
 namespace {
 
+// The pay pages end at "rrpay://" addresses, which the engine must put to the page's decision.
+const bool rrpaySchemeRegistered = (kit::WebView::registerPageScheme("rrpay"), true);
+
 std::optional<std::string> valueOf(const std::map<std::string, std::string>& params, const char* key) {
     const auto it = params.find(key);
     if (it == params.end()) return std::nullopt;

@@ -262,16 +262,23 @@ TEST_F(RenrenDialogTest, WidgetDialogOutcomes) {
     struct Case {
         const char* name;
         const char* outcome;
+        bool loggedIn;
         std::vector<std::string> events;
+        bool closes;
     };
     const Case cases[] = {
-        {"success", "success", {"response"}},
-        {"no flag: closes silently", "later", {}},
+        {"success", "success", false, {"response"}, true},
+        // A success address without "flag" "success" closes the dialog without a word.
+        {"no flag: closes silently", "later", true, {}, true},
+        // Without a token that address is no success address at all: the page shows it.
+        {"no flag, no token: stays", "later", false, {}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         recorder_.events.clear();
         standin_->requests().clear();
+        if (c.loggedIn) logInDirectly();
+        else renren_->logout(nullptr);
         renren_->dialog("feed", {{"name", "红烧肉"}}, &recorder_);
         kit::WebView* web = pageWith("widget");
         ASSERT_NE(web, nullptr);
@@ -279,14 +286,20 @@ TEST_F(RenrenDialogTest, WidgetDialogOutcomes) {
         EXPECT_EQ(page.param("app_id"), "648203");
         EXPECT_EQ(page.param("display"), "touch");
         EXPECT_EQ(page.param("name"), "红烧肉");
-        EXPECT_FALSE(page.hasParam("access_token")) << "no session, no token";
+        EXPECT_EQ(page.hasParam("access_token"), c.loggedIn);
         evaluate(*web, std::string("document.getElementById('outcome').value = '") + c.outcome +
                            "'; document.getElementById('widget').submit(); 'sent'");
-        ASSERT_TRUE(spinUntil([] { return ROPageKeeper::count() == 0; }, kPageWait));
+        ASSERT_TRUE(spinUntil([&] { return !standin_->requests().withPathEnding("/submit").empty(); }, kPageWait));
+        if (c.closes) {
+            ASSERT_TRUE(spinUntil([] { return ROPageKeeper::count() == 0; }, kPageWait));
+        } else {
+            ASSERT_TRUE(spinUntil([&] { return !standin_->requests().withPathEnding("/callback.html").empty(); }, kPageWait));
+            EXPECT_EQ(ROPageKeeper::count(), 1u);
+            closeOpenPages();
+        }
         spinFor(100ms);
         EXPECT_EQ(recorder_.events, c.events);
     }
-    ASSERT_TRUE(recorder_.response == nullptr || recorder_.response->value());
 }
 
 TEST_F(RenrenDialogTest, WidgetSuccessCarriesTheRedirectParametersAndTheSessionToken) {

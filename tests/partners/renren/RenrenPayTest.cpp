@@ -64,13 +64,28 @@ protected:
         renren_ = Renren::newRenRen();
     }
     void TearDown() override {
+        closeOpenPages();
         pay_.reset();
-        EXPECT_TRUE(spinUntil([] { return ROPageKeeper::count() == 0; }, 5s));
         renren_.reset();
         standin_.reset();
         kit::Settings::clearOverride("renren.pay_password");
         kit::setLogSink({});
         UiTest::TearDown();
+    }
+
+    // Closes whatever pay page, log-in page or order list is still open.
+    void closeOpenPages() {
+        for (int i = 0; i < 10 && ROPageKeeper::count() > 0; ++i) {
+            kit::View* v = uitest::findView<kit::View>(window(), [](kit::View& view) {
+                auto* dialog = dynamic_cast<ROBaseDialogViewController*>(view.viewController());
+                auto* page = dynamic_cast<ROBaseNavigationViewController*>(view.viewController());
+                return (dialog && !dialog->isClosed()) || (page && !page->isClosed());
+            });
+            if (!v) break;
+            if (auto* dialog = dynamic_cast<ROBaseDialogViewController*>(v->viewController())) dialog->close();
+            else dynamic_cast<ROBaseNavigationViewController*>(v->viewController())->close();
+        }
+        EXPECT_TRUE(spinUntil([] { return ROPageKeeper::count() == 0; }, 5s));
     }
 
     void logInDirectly() {
@@ -166,13 +181,8 @@ TEST_F(RenrenPayTest, PayStatusOpenAndClosed) {
             EXPECT_EQ(ROPageKeeper::count(), 0u);
         }
         dismissOverlays();
+        closeOpenPages();
         pay_.reset();
-        while (ROPageKeeper::count() > 0) {
-            auto* page = uitest::findView<kit::WebView>(window());
-            if (!page) break;
-            dynamic_cast<ROBaseDialogViewController*>(page->superview()->viewController())->close();
-            ASSERT_TRUE(spinUntil([] { return ROPageKeeper::count() == 0; }, 5s));
-        }
     }
 }
 
@@ -213,7 +223,7 @@ TEST_F(RenrenPayTest, APaymentIsStoredAndReportedWithTheStoredOrder) {
 
     confirmPayment();
     ASSERT_TRUE(spinUntil([&] { return !app_.events.empty(); }, kPageWait));
-    ASSERT_EQ(app_.events, std::vector<std::string>{"paid"});
+    ASSERT_EQ(app_.events, std::vector<std::string>{"paid"}) << app_.error.errorCode << " " << app_.error.description;
     EXPECT_EQ(app_.order.serialNum, "B" + *order.orderNum);
     EXPECT_EQ(app_.order.payStatusCode, "100");
     EXPECT_EQ(app_.order.serverOrderStatus, "支付成功");

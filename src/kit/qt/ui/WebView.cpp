@@ -13,6 +13,9 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 #include <QWidget>
 
@@ -79,6 +82,19 @@ void cookieRemoved(const QNetworkCookie& c) {
 
 bool profileMade = false;
 
+// The schemes registered as page schemes, and what answers their loads: nothing is there, so an
+// address of theirs that the delegate lets load fails as an unknown address would.
+std::vector<QByteArray>& pageSchemes() {
+  static std::vector<QByteArray> schemes;
+  return schemes;
+}
+
+class NoPageHandler : public QWebEngineUrlSchemeHandler {
+ public:
+  explicit NoPageHandler(QObject* parent) : QWebEngineUrlSchemeHandler(parent) {}
+  void requestStarted(QWebEngineUrlRequestJob* job) override { job->fail(QWebEngineUrlRequestJob::UrlNotFound); }
+};
+
 QWebEngineProfile* sharedProfile() {
   static QWebEngineProfile* profile = [] {
     profileMade = true;
@@ -93,6 +109,9 @@ QWebEngineProfile* sharedProfile() {
     // Addresses of unknown schemes are the app's to handle (its delegate sees them first); the
     // engine hands none of them to the desktop.
     p->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
+    // The profile's child: it lives as long as the profile, to the end of the process.
+    auto* noPage = new NoPageHandler(p);
+    for (const QByteArray& scheme : pageSchemes()) p->installUrlSchemeHandler(scheme, noPage);
     QWebEngineCookieStore* store = p->cookieStore();
     QObject::connect(store, &QWebEngineCookieStore::cookieAdded, &cookieAdded);
     QObject::connect(store, &QWebEngineCookieStore::cookieRemoved, &cookieRemoved);
@@ -283,6 +302,13 @@ void WebView::loadEnded(const std::string& url, const WebLoadFailure* failure) {
   if (!d) return;
   if (!failure) d->webViewDidFinishLoad(*this);
   else d->didFailLoad(*this, *failure);
+}
+
+void WebView::registerPageScheme(const std::string& scheme) {
+  QWebEngineUrlScheme pageScheme(toQByteArray(scheme));
+  pageScheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+  QWebEngineUrlScheme::registerScheme(pageScheme);
+  pageSchemes().push_back(toQByteArray(scheme));
 }
 
 std::vector<WebCookie> WebView::cookies() {
