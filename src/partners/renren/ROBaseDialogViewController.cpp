@@ -113,18 +113,20 @@ void ROBaseDialogViewController::viewAnimationShow() {
 void ROBaseDialogViewController::close() {
     if (closed_) return;
     closed_ = true;
-    viewAnimationHide();
     removeObservers();
-    ROPageKeeper::release(this);
+    viewAnimationHide();
 }
 
+// Fades out, takes the views out of the window, then lets go of the dialog (not before: its
+// views would stay behind).
 void ROBaseDialogViewController::viewAnimationHide() {
-    if (!isViewLoaded()) return;
+    if (!isViewLoaded()) return ROPageKeeper::release(this);
     kit::View& root = view();
     kit::View::animate(lifeGuard(), 0.3, 0, kit::AnimationCurve::Linear, [&root] { root.setAlpha(0); },
                        [this](bool) {
                            view().removeFromSuperview();
                            if (backgroundView_) backgroundView_->removeFromSuperview();
+                           ROPageKeeper::release(this);
                        });
 }
 

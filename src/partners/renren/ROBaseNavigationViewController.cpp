@@ -76,13 +76,15 @@ void ROBaseNavigationViewController::close() {
     closed_ = true;
     orientation_ = currentStatusBarOrientation();
     kit::NotificationCenter::defaultCenter().removeObservers(lifeGuard());
-    if (isViewLoaded()) {
-        kit::View& root = view();
-        const kit::Rect before = calcFrameBefore();
-        kit::View::animate(lifeGuard(), 0.4, 0, kit::AnimationCurve::Linear, [&root, before] { root.setFrame(before); },
-                           [this](bool) { view().removeFromSuperview(); });
-    }
-    ROPageKeeper::release(this);
+    if (!isViewLoaded()) return ROPageKeeper::release(this);
+    // Slides away, leaves the window, then lets go of the page.
+    kit::View& root = view();
+    const kit::Rect before = calcFrameBefore();
+    kit::View::animate(lifeGuard(), 0.4, 0, kit::AnimationCurve::Linear, [&root, before] { root.setFrame(before); },
+                       [this](bool) {
+                           view().removeFromSuperview();
+                           ROPageKeeper::release(this);
+                       });
 }
 
 void ROBaseNavigationViewController::deviceOrientationDidChange() {

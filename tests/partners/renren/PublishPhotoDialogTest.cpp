@@ -142,6 +142,12 @@ TEST_F(PublishPhotoDialogTest, TheCaptionLimitCountsUtf16Units) {
     logInDirectly();
     ROPublishPhotoInternal* internal = openWithUser();
     ASSERT_NE(internal, nullptr);
+    // Typing counts as it goes; an emoji is two units.
+    ASSERT_TRUE(internal->captionTextView().becomeFirstResponder());
+    kit::simulate::typeText("汤\xF0\x9F\x8D\xB2");
+    EXPECT_EQ(internal->captionTextView().text(), "家常豆腐汤\xF0\x9F\x8D\xB2");
+    EXPECT_EQ(internal->captionLimitLabel().text(), "7/140");
+    EXPECT_TRUE(internal->captionTextView().resignFirstResponder());
     struct Case {
         const char* name;
         std::string caption;

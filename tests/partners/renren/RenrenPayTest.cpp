@@ -335,6 +335,44 @@ TEST_F(RenrenPayTest, SubmittingWithoutASessionLogsInFirst) {
     EXPECT_EQ(app_.events, std::vector<std::string>{"paid"});
 }
 
+TEST_F(RenrenPayTest, TheFullScreenFormLogsInThenSwapsThePayPageIn) {
+    makePay();
+    const ROPayOrderInfo order = newOrder();
+    pay_->submitPayOrderInNavigationWithOrder(order, {}, &app_);
+    kit::WebView* login = pageWith("login");
+    ASSERT_NE(login, nullptr);
+    ASSERT_NE(dynamic_cast<ROBaseNavigationViewController*>(login->superview()->viewController()), nullptr);
+    evaluate(*login, "document.getElementById('username').value = 'demo';"
+                     "document.getElementById('password').value = 'demo123';"
+                     "document.getElementById('login').submit(); 'sent'");
+    kit::WebView* payPage = pageWith("pay");
+    ASSERT_NE(payPage, nullptr);
+    EXPECT_NE(dynamic_cast<ROBaseNavigationViewController*>(payPage->superview()->viewController()), nullptr);
+    confirmPayment();
+    ASSERT_TRUE(spinUntil([&] { return !app_.events.empty(); }, kPageWait));
+    EXPECT_EQ(app_.events, std::vector<std::string>{"paid"});
+    EXPECT_EQ(app_.order.orderNum, order.orderNum);
+}
+
+TEST_F(RenrenPayTest, ALogInWithoutASessionKeyFailsThePayment) {
+    makePay();
+    standin_->service().setGrantsUnknownTokens(true);
+    const ROPayOrderInfo order = newOrder();
+    pay_->submitPayOrderWithOrder(order, {}, &app_);
+    kit::WebView* login = pageWith("login");
+    ASSERT_NE(login, nullptr);
+    evaluate(*login, "document.getElementById('username').value = 'demo';"
+                     "document.getElementById('password').value = 'demo123';"
+                     "document.getElementById('login').submit(); 'sent'");
+    ASSERT_TRUE(spinUntil([&] { return !app_.events.empty(); }, kPageWait));
+    EXPECT_EQ(app_.events, std::vector<std::string>{"payFail"});
+    EXPECT_EQ(app_.error.errorCode, "302");
+    EXPECT_EQ(app_.error.description, "用户登录失败");
+    EXPECT_FALSE(renren_->isSessionValid());
+    EXPECT_FALSE(pay_->payDao()->getOrderWithOrderNum(*order.orderNum)) << "nothing stored";
+    EXPECT_TRUE(standin_->requests().withPathEnding("/submitOrder").empty());
+}
+
 // Three stored orders of the user, the second repaired.
 std::vector<ROPayOrderInfo> storeThreeOrders(RenrenPay& pay) {
     std::vector<ROPayOrderInfo> orders;
