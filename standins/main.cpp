@@ -26,6 +26,8 @@ struct Options {
     std::filesystem::path dataDir = standins::recipe::defaultDataDir();
     std::optional<int> speechPort;
     std::optional<int> renrenPort;
+    std::optional<std::string> renrenPaySecret;
+    std::optional<std::string> renrenPayPassword;
 };
 
 void usage(FILE* out) {
@@ -36,6 +38,7 @@ void usage(FILE* out) {
                  "  --data DIR      sample data folder (pictures in DIR/pics)\n"
                  "  --speech-port S speech service (0: any free port)\n"
                  "  --renren-port R every Renren host, plain HTTP (0: any free port)\n"
+                 "  --renren-pay-secret S, --renren-pay-password P  the app's Renren pay secret and password\n"
                  "                  API key %s; sample accounts:\n",
                  standins::renren::kDefaultApiKey);
     for (const auto& account : standins::renren::sampleAccounts())
@@ -74,6 +77,10 @@ std::optional<Options> parse(int argc, char** argv) {
             options.speechPort = port;
         } else if (flag == "--renren-port" && parsePort(value, port)) {
             options.renrenPort = port;
+        } else if (flag == "--renren-pay-secret") {
+            options.renrenPaySecret = value;
+        } else if (flag == "--renren-pay-password") {
+            options.renrenPayPassword = value;
         } else if (flag == "--data") {
             options.dataDir = value;
         } else {
@@ -142,6 +149,8 @@ int main(int argc, char** argv) {
     std::unique_ptr<standins::renren::RenrenService> renren;
     if (options->renrenPort) {
         renren = std::make_unique<standins::renren::RenrenService>();
+        if (options->renrenPaySecret) renren->setPaySecret(*options->renrenPaySecret);
+        if (options->renrenPayPassword) renren->setPayPassword(*options->renrenPayPassword);
         if (!renren->start(*options->renrenPort)) {
             std::fprintf(stderr, "lumora-standin: cannot listen on the Renren port %d\n", *options->renrenPort);
             return 1;

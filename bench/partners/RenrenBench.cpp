@@ -1,10 +1,17 @@
 // The Renren client's costs next to the bare work under them, in one run, with the ratios printed:
 //   Sign/friendsCall      vs Sign/bareMd5        (aim: within 3x)
 //   FriendReply/items     vs FriendReply/bareJson (aim: within 2x)
+//   PayOrders/store       vs PayOrders/bareSqlite (aim: within 2x): 1,000 orders of one user
+//                         inserted and listed through the order store, and the same statements
+//                         on plain sqlite3
 
 #include <benchmark/benchmark.h>
 
+#include <sqlite3.h>
+#include <stdlib.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -12,6 +19,8 @@
 
 #include "kit/Log.h"
 #include "model/StringHelper.h"
+#include "kit/Paths.h"
+#include "partners/renren/ROPayOrderDao.h"
 #include "partners/renren/ROReplyParser.h"
 #include "partners/renren/ROUtility.h"
 
@@ -66,10 +75,92 @@ void bareJsonParse(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(nlohmann::json::parse(friendReply()));
 }
 
+constexpr int kOrders = 1000;
+
+ROPayOrderInfo benchOrder(int i) {
+    ROPayOrderInfo order;
+    order.appID = "648203";
+    order.tradingVolume = std::to_string(10 + i % 90);
+    order.orderNum = "16482" + std::to_string(1212000000000 + i);
+    order.orderTime = "1700000000";
+    order.userID = "200000001";
+    order.localOrderStatus = "订单失败";
+    order.description = "红烧肉 " + std::to_string(i);
+    order.payment = "人人豆";
+    order.orderCheckCode = "0123456789abcdef0123456789abcdef";
+    order.isTestOrder = "false";
+    return order;
+}
+
+std::filesystem::path payRecordFile() { return kit::Paths::documents() / "RenrenPayRecord.db"; }
+
+void storeOrders(benchmark::State& state) {
+    for (auto _ : state) {
+        std::filesystem::remove(payRecordFile());
+        ROPayOrderDao dao;
+        for (int i = 0; i < kOrders; ++i) dao.insertWithPayRecord(benchOrder(i));
+        benchmark::DoNotOptimize(dao.queryOrderWithUserID("200000001"));
+    }
+}
+
+// The same table and statements through the C interface: one prepared statement per call, as the
+// store makes, with every value bound and every column read back as text.
+void bareSqliteOrders(benchmark::State& state) {
+    static const char* kCreate =
+        "CREATE TABLE IF NOT EXISTS ORDERS (ORDERNUM TEXT PRIMARY KEY,APPID TEXT,TRADINGVOLUME TEXT,ORDERTIME TEXT,"
+        "SERIALNUM TEXT,USERID TEXT,LOCALORDERSTATUS TEXT,SERVERORDERSTATUS TEXT,PAYENCODE TEXT,DESCRIPTION TEXT,"
+        "CHECKCODE TEXT,ISTESTORDER TEXT,PAYSTATUSCODE TEXT,PAYMENT TEXT);";
+    static const char* kInsert =
+        "INSERT INTO ORDERS (APPID, TRADINGVOLUME, ORDERNUM, ORDERTIME, SERIALNUM, USERID, LOCALORDERSTATUS, "
+        "SERVERORDERSTATUS, PAYENCODE, DESCRIPTION, ISTESTORDER, CHECKCODE, PAYMENT) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?) "
+        "ON CONFLICT(ORDERNUM) DO UPDATE SET APPID=excluded.APPID, TRADINGVOLUME=excluded.TRADINGVOLUME, "
+        "ORDERTIME=excluded.ORDERTIME, SERIALNUM=excluded.SERIALNUM, USERID=excluded.USERID, "
+        "LOCALORDERSTATUS=excluded.LOCALORDERSTATUS, SERVERORDERSTATUS=excluded.SERVERORDERSTATUS, "
+        "PAYENCODE=excluded.PAYENCODE, DESCRIPTION=excluded.DESCRIPTION, ISTESTORDER=excluded.ISTESTORDER, "
+        "CHECKCODE=excluded.CHECKCODE, PAYMENT=excluded.PAYMENT";
+    for (auto _ : state) {
+        std::filesystem::remove(payRecordFile());
+        std::filesystem::create_directories(payRecordFile().parent_path());
+        sqlite3* db = nullptr;
+        sqlite3_open(payRecordFile().c_str(), &db);
+        sqlite3_exec(db, kCreate, nullptr, nullptr, nullptr);
+        for (int i = 0; i < kOrders; ++i) {
+            const ROPayOrderInfo o = benchOrder(i);
+            sqlite3_stmt* insert = nullptr;
+            sqlite3_prepare_v2(db, kInsert, -1, &insert, nullptr);
+            int n = 0;
+            for (const auto* field : {&o.appID, &o.tradingVolume, &o.orderNum, &o.orderTime, &o.serialNum, &o.userID,
+                                      &o.localOrderStatus, &o.serverOrderStatus, &o.payEncode, &o.description,
+                                      &o.isTestOrder, &o.orderCheckCode, &o.payment}) {
+                if (*field) sqlite3_bind_text(insert, ++n, (*field)->c_str(), -1, SQLITE_TRANSIENT);
+                else sqlite3_bind_null(insert, ++n);
+            }
+            sqlite3_step(insert);
+            sqlite3_finalize(insert);
+        }
+        sqlite3_stmt* query = nullptr;
+        sqlite3_prepare_v2(db, "SELECT * FROM ORDERS WHERE USERID=?", -1, &query, nullptr);
+        sqlite3_bind_text(query, 1, "200000001", -1, SQLITE_STATIC);
+        std::vector<std::vector<std::string>> rows;
+        while (sqlite3_step(query) == SQLITE_ROW) {
+            std::vector<std::string>& row = rows.emplace_back();
+            for (int c = 0; c < sqlite3_column_count(query); ++c) {
+                const unsigned char* text = sqlite3_column_text(query, c);
+                row.emplace_back(text ? reinterpret_cast<const char*>(text) : "");
+            }
+        }
+        sqlite3_finalize(query);
+        sqlite3_close(db);
+        benchmark::DoNotOptimize(rows);
+    }
+}
+
 BENCHMARK(signFriendsCall)->Name("Sign/friendsCall");
 BENCHMARK(bareMd5)->Name("Sign/bareMd5");
 BENCHMARK(replyIntoItems)->Name("FriendReply/items")->Unit(benchmark::kMillisecond);
 BENCHMARK(bareJsonParse)->Name("FriendReply/bareJson")->Unit(benchmark::kMillisecond);
+BENCHMARK(storeOrders)->Name("PayOrders/store")->Unit(benchmark::kMillisecond);
+BENCHMARK(bareSqliteOrders)->Name("PayOrders/bareSqlite")->Unit(benchmark::kMillisecond);
 
 // Keeps each benchmark's time per iteration so that the ratios can be printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -93,11 +184,17 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The order file goes to a home of the run's own.
+    char home[] = "/tmp/lumora-bench-XXXXXX";
+    if (!mkdtemp(home)) return 1;
+    setenv("LUMORA_HOME", home, 1);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio("Sign/friendsCall", "Sign/bareMd5", 3);
     reporter.printRatio("FriendReply/items", "FriendReply/bareJson", 2);
+    reporter.printRatio("PayOrders/store", "PayOrders/bareSqlite", 2);
     benchmark::Shutdown();
+    std::filesystem::remove_all(home);
     return 0;
 }

@@ -113,6 +113,7 @@ std::string accountName(long long uid) {
 // A REST method's normal answer, or nothing for an unknown method.
 std::optional<json> methodReply(const std::string& method, const Fields& fields, const Session& session,
                                 const RouteContext& context) {
+    const std::string headBase = "http://" + context.host + "/head/";
     if (method == "users.getLoggedInUser") return json{{"uid", session.uid}};
     if (method == "friends.getFriends") {
         const auto [first, last] = pageOf(fields);
@@ -136,7 +137,7 @@ std::optional<json> methodReply(const std::string& method, const Fields& fields,
             const long long uid = number(uids.substr(start, end - start), 0);
             if (const std::string name = accountName(uid); !name.empty())
                 list.push_back({{"uid", uid}, {"name", name}, {"sex", 1}, {"star", 0}, {"zidou", 0}, {"vip", 1},
-                                {"tinyurl", "http://hdn.xnimg.cn/photos/" + std::to_string(uid) + "/tiny.jpg"},
+                                {"tinyurl", headBase + std::to_string(uid) + ".png"},
                                 {"headurl", "http://hdn.xnimg.cn/photos/" + std::to_string(uid) + "/head.jpg"}});
             start = end + 1;
         }
@@ -184,6 +185,8 @@ void restCall(RenrenService& service, const httplib::Request& req, httplib::Resp
     const std::string method = field(fields, "method");
     if (const MethodAnswer answer = service.methodAnswer(method); answer != MethodAnswer::Normal)
         return answerOtherwise(res, answer, fields);
+    if (const auto [code, message] = service.methodErrorCode(method); code != 0)
+        return reply(res, restError(code, message, fields));
     auto answer = methodReply(method, fields, *session, context);
     if (!answer) return reply(res, restError(3, "Unknown method", fields));
     reply(res, *answer);
@@ -192,6 +195,8 @@ void restCall(RenrenService& service, const httplib::Request& req, httplib::Resp
 }  // namespace
 
 void RenrenService::addRoutes(HttpStandin& server) {
+    addPageRoutes(server);
+    addPayRoutes(server);
     server.post("/oauth/token", [this](const httplib::Request& req, httplib::Response& res, const RouteContext& c) {
         grantToken(*this, req, res, c);
     });

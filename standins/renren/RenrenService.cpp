@@ -134,4 +134,39 @@ std::optional<Session> RenrenService::sessionForKey(const std::string& key) cons
     return std::nullopt;
 }
 
+void RenrenService::setMethodErrorCode(const std::string& method, int code, std::string message) {
+    std::lock_guard lock(mutex_);
+    if (code == 0) errorCodes_.erase(method);
+    else errorCodes_[method] = {code, std::move(message)};
+}
+
+std::pair<int, std::string> RenrenService::methodErrorCode(const std::string& method) const {
+    std::lock_guard lock(mutex_);
+    auto it = errorCodes_.find(method);
+    return it == errorCodes_.end() ? std::pair<int, std::string>{0, {}} : it->second;
+}
+
+std::optional<long long> RenrenService::accountUid(const std::string& userName, const std::string& password) const {
+    for (const Account& a : sampleAccounts())
+        if (a.userName == userName && a.password == password) return a.uid;
+    return std::nullopt;
+}
+
+#define STANDIN_FIELD(Type, setter, getter, member) \
+    void RenrenService::setter(Type value) {       \
+        std::lock_guard lock(mutex_);              \
+        member = std::move(value);                 \
+    }                                              \
+    Type RenrenService::getter() const {           \
+        std::lock_guard lock(mutex_);              \
+        return member;                             \
+    }
+STANDIN_FIELD(bool, setDeadHeadPictures, deadHeadPictures, deadHeadPictures_)
+STANDIN_FIELD(std::string, setPaySecret, paySecret, paySecret_)
+STANDIN_FIELD(std::string, setPayPassword, payPassword, payPassword_)
+STANDIN_FIELD(int, setPayStatusCode, payStatusCode, payStatusCode_)
+STANDIN_FIELD(std::string, setPayTestFlag, payTestFlag, payTestFlag_)
+STANDIN_FIELD(PayOutcome, setPayOutcome, payOutcome, payOutcome_)
+#undef STANDIN_FIELD
+
 }  // namespace standins::renren

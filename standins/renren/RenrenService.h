@@ -47,6 +47,19 @@ enum class MethodAnswer {
     False,          // the body "false"
 };
 
+// How the pay page ends (the stand-in's misbehaviour for pay results).
+enum class PayOutcome {
+    Success,           // "rrpay://success" (or "repairsuccess") with a sound "payResultEncode"
+    WrongEncode,       // the same with a "payResultEncode" that does not check out
+    OtherOrder,        // a sound result, but for another order's number
+    ErrorWithCode,     // "rrpay://error#code=4001&description=..."
+    ErrorWithoutCode,  // "rrpay://error#description=..."
+};
+
+// Text made safe inside HTML (attribute values included), and inside a URL's query or fragment.
+std::string htmlEscaped(const std::string& text);
+std::string urlEscaped(const std::string& text);
+
 struct Session {
     std::string accessToken;
     std::string sessionKey;
@@ -76,6 +89,27 @@ public:
     // The "expires_in" of granted tokens (0: never expires). 86400 by default.
     void setExpiresIn(long long seconds);
     void setMethodAnswer(const std::string& method, MethodAnswer answer);
+    // The method answers {"error_code": code, "error_msg": message} instead (0: answers normally).
+    void setMethodErrorCode(const std::string& method, int code, std::string message);
+    std::pair<int, std::string> methodErrorCode(const std::string& method) const;
+    // Head pictures ("/head/<uid>.png") answer 404.
+    void setDeadHeadPictures(bool dead);
+    bool deadHeadPictures() const;
+    // The uid of a sample account, when the user name and password match one.
+    std::optional<long long> accountUid(const std::string& userName, const std::string& password) const;
+
+    // Pay: the app's pay secret and pay password, the first status code "/spay/appStatus" answers
+    // (200 open, 201-205 closed), the test flag the results are signed with, and how results end.
+    void setPaySecret(std::string secret);
+    std::string paySecret() const;
+    void setPayPassword(std::string password);
+    std::string payPassword() const;
+    void setPayStatusCode(int code);
+    int payStatusCode() const;
+    void setPayTestFlag(std::string flag);
+    std::string payTestFlag() const;
+    void setPayOutcome(PayOutcome outcome);
+    PayOutcome payOutcome() const;
     void clearMethodAnswers();
     // Grants hand out tokens the session-key exchange does not know.
     void setGrantsUnknownTokens(bool unknown);
@@ -92,6 +126,8 @@ public:
 
 private:
     void addRoutes(HttpStandin& server);
+    void addPageRoutes(HttpStandin& server);
+    void addPayRoutes(HttpStandin& server);
 
     RequestLog log_;
     Misbehaviours misbehaviours_;
@@ -101,6 +137,13 @@ private:
     long long expiresIn_ = 86400;
     bool grantsUnknownTokens_ = false;
     std::map<std::string, MethodAnswer> answers_;
+    std::map<std::string, std::pair<int, std::string>> errorCodes_;
+    bool deadHeadPictures_ = false;
+    std::string paySecret_ = "renren-pay-secret";
+    std::string payPassword_ = "renren-pay-password";
+    int payStatusCode_ = 200;
+    std::string payTestFlag_ = "false";
+    PayOutcome payOutcome_ = PayOutcome::Success;
     std::vector<Session> sessions_;
     unsigned long long issued_ = 0;
 };

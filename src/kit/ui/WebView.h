@@ -3,6 +3,10 @@
 // every load of the page itself and may refuse, events when a load starts, finishes or fails,
 // script evaluation returning text, and the cookies all web views share, which can be cleared.
 //
+// Every navigation of the page itself is put to the delegate first, addresses of schemes the engine
+// does not know ("rrpay:") included; a server's redirect keeps the type of the navigation it
+// answers. A load the delegate refused ends in no failure.
+//
 // Links that ask for a new window open nothing (the app rewrites such links if it wants them).
 // Every web view of the process shares one private, in-memory profile. On screen the page is a
 // native widget placed where the view is drawn; offscreen it loads and runs without drawing.
@@ -23,6 +27,15 @@ class WebView;
 
 enum class WebNavigationType { LinkClicked, FormSubmitted, BackForward, Reload, Other };
 
+// Why a page did not load: the engine's code (a negative network code, or the HTTP status) and
+// what it said.
+struct WebLoadFailure {
+  int code = 0;
+  std::string domain;  // "network", "http", "certificate", "other"
+  std::string description;
+  std::string url;
+};
+
 class WebViewDelegate {
  public:
   virtual ~WebViewDelegate() = default;
@@ -31,6 +44,10 @@ class WebViewDelegate {
   virtual void webViewDidStartLoad(WebView&) {}
   virtual void webViewDidFinishLoad(WebView&) {}
   virtual void didFailLoadWithError(WebView&, const Error&) {}
+  // The failure with its code; by default handed on as didFailLoadWithError.
+  virtual void didFailLoad(WebView& view, const WebLoadFailure& failure) {
+    didFailLoadWithError(view, Error{ErrorCode::Network, "the page did not load: " + failure.url});
+  }
 };
 
 struct WebCookie {
@@ -50,6 +67,8 @@ class WebView : public View {
   void setDelegate(Guarded<WebViewDelegate> d) { delegate_ = d; }
 
   void loadRequest(const std::string& url);
+  // The same address asked for by POST with an empty body (whatever it carries is in its query).
+  void loadPostRequest(const std::string& url);
   void loadHtmlString(const std::string& html, const std::string& baseUrl);
   void stopLoading();
   void reload();
@@ -64,6 +83,12 @@ class WebView : public View {
   // is no string, number or boolean), unless this view is gone by then.
   void evaluateJavaScript(const std::string& script, std::function<void(const std::string&)> done);
 
+  // Makes addresses of `scheme` ("rrpay") navigations like any page's, so that the delegate decides
+  // on them (the engine drops a redirect to a scheme it does not know without asking). Only takes
+  // effect before the kit::Application is made: call it from a static initialiser of the code that
+  // watches such addresses.
+  static void registerPageScheme(const std::string& scheme);
+
   // The cookies every web view shares, as the engine last reported them.
   static std::vector<WebCookie> cookies();
   // Deletes every cookie; `done` runs once the engine reports none left (or at once when none).
@@ -76,7 +101,7 @@ class WebView : public View {
   // Internal: the engine's callbacks.
   bool decideNavigation(const std::string& url, WebNavigationType type);
   void loadStarted(const std::string& url);
-  void loadEnded(const std::string& url, bool ok);
+  void loadEnded(const std::string& url, const WebLoadFailure* failure);
 
  protected:
   void didMoveToWindow() override;

@@ -305,8 +305,15 @@ void Renren::requestDidLoad(RORequest& request, const kit::Value& result) {
 void Renren::didLogIn(const kit::Value& result) {
     const kit::Value* token = result.find("access_token");
     const kit::Value* expiresIn = result.find("expires_in");
-    accessToken_ = token ? roTextValue(*token).value_or("") : "";
-    expirationDate_ = ROUtility::getDateFromString(expiresIn ? std::optional<kit::Value>(*expiresIn) : std::nullopt);
+    completeLogIn(token ? roTextValue(*token).value_or("") : "",
+                  ROUtility::getDateFromString(expiresIn ? std::optional<kit::Value>(*expiresIn) : std::nullopt));
+}
+
+bool Renren::storeSessionForToken(const std::string& token, std::optional<kit::Date> expiry) {
+    accessToken_ = token;
+    expirationDate_ = expiry;
+    secret_.clear();
+    sessionKey_.clear();
     if (!accessToken_.empty()) {
         secret_ = getSecretKeyByToken(accessToken_).value_or("");
         sessionKey_ = getSessionKeyByToken(accessToken_).value_or("");
@@ -318,12 +325,19 @@ void Renren::didLogIn(const kit::Value& result) {
         secret_.clear();
         sessionKey_.clear();
         kit::logText(kit::LogLevel::Warning, "Renren log-in: no session key for the access token");
+        return false;
+    }
+    saveUserSessionInfo();
+    return true;
+}
+
+void Renren::completeLogIn(const std::string& token, std::optional<kit::Date> expiry) {
+    if (!storeSessionForToken(token, expiry)) {
         const ROError error = ROError::errorWithCode(kRenrenParserErrorCode, "Renren did not grant a session");
         tellDelegate(RenrenDelegate::Message::LoginFailWithError,
                      [&](RenrenDelegate& d) { d.renrenLoginFailWithError(*this, error); });
         return;
     }
-    saveUserSessionInfo();
     getLoggedInUserId();
     tellDelegate(RenrenDelegate::Message::DidLogin, [this](RenrenDelegate& d) { d.renrenDidLogin(*this); });
 }

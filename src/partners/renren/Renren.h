@@ -4,6 +4,7 @@
 // with its token-to-session exchange, logout, and signed REST calls whose outcome goes to the
 // delegate. Main thread only.
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +12,8 @@
 
 #include "kit/Guarded.h"
 #include "kit/Value.h"
+#include "kit/Image.h"
+#include "partners/renren/RODialogDelegate.h"
 #include "partners/renren/RORequest.h"
 #include "partners/renren/RORequestDelegate.h"
 #include "partners/renren/RORequestParam.h"
@@ -20,7 +23,12 @@ inline constexpr const char* kRenrenUserIdKey = "rr-session_UserId";
 inline constexpr const char* kRenrenExpirationDateKey = "rr-expiration_Date";
 inline constexpr const char* kNotificationDidGetLoggedInUserId = "kNotificationDidGetLoggedInUserId";
 
-class Renren : public RORequestDelegate {
+class RenrenPay;
+
+// String parameters of a web dialog's page, by name.
+using RODialogParams = std::map<std::string, std::string>;
+
+class Renren : public RORequestDelegate, public RODialogDelegate {
 public:
     // The one shared instance, made on first use with the stored session loaded.
     static Renren& sharedRenren();
@@ -52,6 +60,28 @@ public:
     void logout(kit::Guarded<RenrenDelegate> delegate);
     // A signed REST call from a dictionary; nullptr when refused.
     std::shared_ptr<RORequest> requestWithParams(ROParams params, kit::Guarded<RenrenDelegate> delegate);
+
+    // Web log-in in a dialog (or a full-screen page). The two hosts' cookies go first; with a valid
+    // session nothing else happens.
+    void authorizationWithPermisson(std::vector<std::string> permissions, kit::Guarded<RenrenDelegate> delegate);
+    void authorizationInNavigationWithPermisson(std::vector<std::string> permissions,
+                                                kit::Guarded<RenrenDelegate> delegate);
+    // The log-in dialog at once, with the current permissions (the flags are not used).
+    void authorizeWithRRAppAuth(bool rrAppAuth, bool safariAuth);
+    // A widget dialog ("/dialog/<name>") with the caller's parameters.
+    void dialog(const std::string& name, RODialogParams params, kit::Guarded<RenrenDelegate> delegate);
+    void dialogInNavigation(const std::string& name, RODialogParams params, kit::Guarded<RenrenDelegate> delegate);
+    // RODialogDelegate: how the log-in and widget dialogs ended.
+    void authDialog(ROWebDialog& dialog, unsigned operateType) override;
+    void widgetDialog(ROWebDialog& dialog, unsigned operateType) override;
+    // The publish-photo dialog, after a log-in when there is no valid session.
+    void publishPhotoSimplyWithImage(const kit::Image& image, const std::string& caption);
+    // A pay module on this facade (not kept by the facade).
+    std::shared_ptr<RenrenPay> getRenrenPayWithSecret(const std::string& secret, bool localMem);
+    kit::Guarded<RODialogDelegate> asDialogDelegate() { return {this, dialogLifeGuard().token()}; }
+    // Stores a session from a web log-in's token and expiry after the token exchange; a token the
+    // exchange gives no key or secret for stores nothing. False then.
+    bool storeSessionForToken(const std::string& token, std::optional<kit::Date> expiry);
 
     // Typed calls: refused with "API Method Error!" when the object's method is not theirs.
     void createAlbum(std::shared_ptr<ROCreateAlbumRequestParam> param, kit::Guarded<RenrenDelegate> delegate);
@@ -91,6 +121,8 @@ private:
     template <class Param>
     bool typedCallAccepted(const Param& param, const char* method);
     void didLogIn(const kit::Value& result);
+    void completeLogIn(const std::string& token, std::optional<kit::Date> expiry);
+    RODialogParams authorizationParams() const;
     void didGetLoggedInUser(const kit::Value& result);
     // Sends the message when the delegate answers it; false when nobody heard it.
     bool tellDelegate(RenrenDelegate::Message message, const std::function<void(RenrenDelegate&)>& send);

@@ -13,5 +13,7 @@ extern const kit::Setting oauthBaseUrl;    // "renren.oauth_base_url": password 
 extern const kit::Setting widgetBaseUrl;   // "renren.widget_base_url": widget dialogs, the redirect target
 extern const kit::Setting graphBaseUrl;    // "renren.graph_base_url": the session-key exchange
 extern const kit::Setting requestTimeoutSeconds;  // "renren.request_timeout_seconds"
+extern const kit::Setting ua;              // "renren.ua": the client token every web dialog sends
+extern const kit::Setting payPassword;     // "renren.pay_password" (secret, no default): checks pay results
 
 }  // namespace renren::settings

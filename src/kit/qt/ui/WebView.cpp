@@ -8,9 +8,14 @@
 #include <QPointer>
 #include <QUrl>
 #include <QWebEngineCookieStore>
+#include <QWebEngineHttpRequest>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 #include <QWidget>
 
@@ -77,6 +82,19 @@ void cookieRemoved(const QNetworkCookie& c) {
 
 bool profileMade = false;
 
+// The schemes registered as page schemes, and what answers their loads: nothing is there, so an
+// address of theirs that the delegate lets load fails as an unknown address would.
+std::vector<QByteArray>& pageSchemes() {
+  static std::vector<QByteArray> schemes;
+  return schemes;
+}
+
+class NoPageHandler : public QWebEngineUrlSchemeHandler {
+ public:
+  explicit NoPageHandler(QObject* parent) : QWebEngineUrlSchemeHandler(parent) {}
+  void requestStarted(QWebEngineUrlRequestJob* job) override { job->fail(QWebEngineUrlRequestJob::UrlNotFound); }
+};
+
 QWebEngineProfile* sharedProfile() {
   static QWebEngineProfile* profile = [] {
     profileMade = true;
@@ -88,6 +106,12 @@ QWebEngineProfile* sharedProfile() {
     }
     // No name: in memory only. No parent either: it outlives every page, to the end of the process.
     auto* p = new QWebEngineProfile();
+    // Addresses of unknown schemes are the app's to handle (its delegate sees them first); the
+    // engine hands none of them to the desktop.
+    p->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
+    // The profile's child: it lives as long as the profile, to the end of the process.
+    auto* noPage = new NoPageHandler(p);
+    for (const QByteArray& scheme : pageSchemes()) p->installUrlSchemeHandler(scheme, noPage);
     QWebEngineCookieStore* store = p->cookieStore();
     QObject::connect(store, &QWebEngineCookieStore::cookieAdded, &cookieAdded);
     QObject::connect(store, &QWebEngineCookieStore::cookieRemoved, &cookieRemoved);
@@ -153,6 +177,9 @@ class Page : public QWebEnginePage {
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
     if (!isMainFrame) return true;
+    // A redirect answers the navigation before it: it is of that one's kind.
+    if (type == NavigationTypeRedirect) type = lastType_;
+    else lastType_ = type;
     InEngineCall call;
     return owner_ && owner_->decideNavigation(fromQString(url.toString()), toNavigationType(type));
   }
@@ -161,7 +188,19 @@ class Page : public QWebEnginePage {
 
  private:
   WebView* owner_;
+  NavigationType lastType_ = NavigationTypeOther;
 };
+
+const char* domainName(QWebEngineLoadingInfo::ErrorDomain domain) {
+  switch (domain) {
+    case QWebEngineLoadingInfo::ConnectionErrorDomain:
+    case QWebEngineLoadingInfo::InternalErrorDomain: return "network";
+    case QWebEngineLoadingInfo::HttpErrorDomain:
+    case QWebEngineLoadingInfo::HttpStatusCodeDomain: return "http";
+    case QWebEngineLoadingInfo::CertificateErrorDomain: return "certificate";
+    default: return "other";
+  }
+}
 
 }  // namespace
 
@@ -184,8 +223,13 @@ WebView::WebView(const Rect& frame) : View(frame), impl_(std::make_unique<Impl>(
                      const std::string url = fromQString(info.url().toString());
                      switch (info.status()) {
                        case QWebEngineLoadingInfo::LoadStartedStatus: loadStarted(url); break;
-                       case QWebEngineLoadingInfo::LoadSucceededStatus: loadEnded(url, true); break;
-                       default: loadEnded(url, false); break;
+                       case QWebEngineLoadingInfo::LoadSucceededStatus: loadEnded(url, nullptr); break;
+                       default: {
+                         const WebLoadFailure failure{info.errorCode(), domainName(info.errorDomain()),
+                                                      fromQString(info.errorString()), url};
+                         loadEnded(url, &failure);
+                         break;
+                       }
                      }
                    });
 }
@@ -203,6 +247,10 @@ WebView::~WebView() {
 }
 
 void WebView::loadRequest(const std::string& url) { impl_->page->load(QUrl(toQString(url))); }
+
+void WebView::loadPostRequest(const std::string& url) {
+  impl_->page->load(QWebEngineHttpRequest(QUrl(toQString(url)), QWebEngineHttpRequest::Post));
+}
 
 void WebView::loadHtmlString(const std::string& html, const std::string& baseUrl) {
   impl_->page->setHtml(toQString(html), QUrl(toQString(baseUrl)));
@@ -243,7 +291,7 @@ void WebView::loadStarted(const std::string& url) {
   if (WebViewDelegate* d = delegate_.get()) d->webViewDidStartLoad(*this);
 }
 
-void WebView::loadEnded(const std::string& url, bool ok) {
+void WebView::loadEnded(const std::string& url, const WebLoadFailure* failure) {
   if (auto it = impl_->swallowed.find(url); it != impl_->swallowed.end()) {
     impl_->swallowed.erase(it);
     return;
@@ -252,8 +300,15 @@ void WebView::loadEnded(const std::string& url, bool ok) {
   loading_ = false;
   WebViewDelegate* d = delegate_.get();
   if (!d) return;
-  if (ok) d->webViewDidFinishLoad(*this);
-  else d->didFailLoadWithError(*this, Error{ErrorCode::Network, "the page did not load: " + url});
+  if (!failure) d->webViewDidFinishLoad(*this);
+  else d->didFailLoad(*this, *failure);
+}
+
+void WebView::registerPageScheme(const std::string& scheme) {
+  QWebEngineUrlScheme pageScheme(toQByteArray(scheme));
+  pageScheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+  QWebEngineUrlScheme::registerScheme(pageScheme);
+  pageSchemes().push_back(toQByteArray(scheme));
 }
 
 std::vector<WebCookie> WebView::cookies() {

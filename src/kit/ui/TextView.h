@@ -1,0 +1,84 @@
+#pragma once
+// Multi-line text entry: typed and input-method text, a caret, wrapped lines, and the delegate
+// calls around editing and after each change. Becoming first responder brings up the keyboard
+// (see Keyboard). The content size and offset are kept for callers that scroll it.
+
+#include <cstddef>
+#include <string>
+
+#include "kit/Guarded.h"
+#include "kit/ui/Font.h"
+#include "kit/ui/TextField.h"
+#include "kit/ui/View.h"
+
+namespace kit {
+
+class TextView;
+
+class TextViewDelegate {
+ public:
+  virtual ~TextViewDelegate() = default;
+  virtual bool textViewShouldBeginEditing(TextView&) { return true; }
+  virtual void textViewDidBeginEditing(TextView&) {}
+  virtual bool textViewShouldEndEditing(TextView&) { return true; }
+  virtual void textViewDidEndEditing(TextView&) {}
+  virtual void textViewDidChange(TextView&) {}
+};
+
+class TextView : public View, public TextInput {
+ public:
+  explicit TextView(const Rect& frame = {});
+  ~TextView() override;
+
+  Guarded<TextViewDelegate> delegate() const { return delegate_; }
+  void setDelegate(Guarded<TextViewDelegate> d) { delegate_ = d; }
+
+  const std::string& text() const { return text_; }
+  void setText(std::string text);  // no delegate call (a program's change)
+  // The text's length in UTF-16 code units, as the platform counts it (an emoji counts 2).
+  std::size_t utf16Length() const;
+  Font font() const { return font_; }
+  void setFont(const Font& f);
+  void setTextColor(const Color& c);
+  bool isEditable() const { return editable_; }
+  void setEditable(bool on) { editable_ = on; }
+  bool isEditing() const { return editing_; }
+  Size contentSize() const { return contentSize_; }
+  void setContentSize(Size s) { contentSize_ = s; }
+  Point contentOffset() const { return contentOffset_; }
+  void setContentOffset(Point p) { contentOffset_ = p; setNeedsDisplay(); }
+
+  bool canBecomeFirstResponder() const override { return editable_; }
+  bool canResignFirstResponder() const override;
+
+  // TextInput
+  void insertText(const std::string& text) override;
+  void deleteBackward() override;
+  void setMarkedText(const std::string& preedit) override;
+  void moveCaret(int delta) override;
+  Rect caretRect() const override;
+
+  void touchesEnded(const Touch& t) override;
+  void draw(Painter& painter, const Rect& dirty) override;
+  void describe(std::string& out) const override;
+
+ protected:
+  void didBecomeFirstResponder() override;
+  void didResignFirstResponder() override;
+
+ private:
+  void replaceAtCaret(std::size_t removeBefore, const std::string& replacement);
+
+  Guarded<TextViewDelegate> delegate_;
+  std::string text_;
+  std::string marked_;
+  Font font_ = Font::system(12);
+  Color textColor_ = Color::black();
+  bool editable_ = true;
+  bool editing_ = false;
+  std::size_t caret_ = 0;  // in code points
+  Size contentSize_;
+  Point contentOffset_;
+};
+
+}  // namespace kit

@@ -1,0 +1,46 @@
+#include "partners/renren/ROPayDialogViewController.h"
+
+#include "kit/ui/Application.h"
+
+void ROPayDialogViewController::viewDidLoad() { buildWebView(view(), fitOrientationFrame()); }
+
+void ROPayDialogViewController::show() {
+    view();
+    ROBaseDialogViewController::show();
+    startLoading();
+}
+
+void ROPayDialogViewController::close() {
+    stopWebView();
+    ROBaseDialogViewController::close();
+}
+
+void ROPayDialogViewController::updateSubviewOrientation() {
+    kit::Application* app = kit::Application::shared();
+    if (!webView() || !app) return;
+    webView()->evaluateJavaScript(kit::isLandscape(app->statusBarOrientation())
+                                      ? "document.body.setAttribute('orientation', 90);"
+                                      : "document.body.removeAttribute('orientation');",
+                                  {});
+}
+
+void ROPayNavigationViewController::viewDidLoad() {
+    const kit::Rect frame = view().frame();
+    buildWebView(view(), {0, 44, frame.width(), frame.height() - 44});
+}
+
+void ROPayNavigationViewController::show() {
+    view();
+    ROBaseNavigationViewController::show();
+    startLoading();
+}
+
+void ROPayNavigationViewController::close() {
+    stopWebView();
+    ROBaseNavigationViewController::close();
+}
+
+void ROPayNavigationViewController::otherChangeOption(ROBaseNavigationViewController&) {
+    view();
+    startLoading();
+}

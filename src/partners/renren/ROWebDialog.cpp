@@ -1,0 +1,168 @@
+#include "partners/renren/ROWebDialog.h"
+
+#include "kit/EventLoop.h"
+#include "kit/Log.h"
+#include "kit/ui/Application.h"
+#include "partners/renren/ROUtility.h"
+#include "partners/renren/RenrenSettings.h"
+
+namespace {
+
+std::string fragmentOrQuery(const std::string& url) {
+    if (const auto hash = url.find('#'); hash != std::string::npos) return url.substr(hash + 1);
+    const auto question = url.find('?');
+    return question == std::string::npos ? std::string() : url.substr(question + 1);
+}
+
+void openInBrowser(const std::string& url) {
+    if (kit::Application* app = kit::Application::shared()) app->openUrl(url);
+}
+
+}  // namespace
+
+std::map<std::string, std::string> roUrlParameters(const std::string& url) {
+    return ROUtility::parseURLParams(fragmentOrQuery(url));
+}
+
+std::string roUrlForLog(const std::string& url) {
+    static const std::string kName = "access_token=";
+    std::string out = url;
+    for (auto at = out.find(kName); at != std::string::npos; at = out.find(kName, at + 1)) {
+        const auto start = at + kName.size();
+        const auto end = out.find_first_of("&#", start);
+        out.replace(start, (end == std::string::npos ? out.size() : end) - start, "(hidden)");
+    }
+    return out;
+}
+
+std::string roAuthorizeUrl() { return renren::settings::oauthBaseUrl.string() + "/oauth/authorize"; }
+std::string roRedirectUrl() { return renren::settings::widgetBaseUrl.string() + "/callback.html"; }
+std::string roWidgetDialogUrl(const std::string& name) {
+    return renren::settings::widgetBaseUrl.string() + "/dialog/" + name;
+}
+
+ROLoadVerdict classifyDialogLoad(const std::string& url, kit::WebNavigationType type, bool navigationPage,
+                                 const std::string& serverURL) {
+    using Action = ROLoadVerdict::Action;
+    const auto params = roUrlParameters(url);
+    if (params.contains("error")) return {false, Action::Cancel};
+    if (type == kit::WebNavigationType::FormSubmitted) {
+        const auto flag = params.find("flag");
+        const bool success = (flag != params.end() && flag->second == "success") || params.contains("access_token");
+        return {true, success ? Action::Succeed : Action::None};
+    }
+    if (type == kit::WebNavigationType::LinkClicked) {
+        if (navigationPage && url.starts_with(serverURL)) return {false, Action::None};
+        return {false, Action::OpenInBrowser};
+    }
+    return {true, Action::None};
+}
+
+ROWebDialog::~ROWebDialog() {
+    if (webView_) webView_->setDelegate(nullptr);
+}
+
+void ROWebDialog::buildWebView(kit::View& parent, const kit::Rect& frame) {
+    webView_ = std::make_shared<kit::WebView>(frame);
+    webView_->setAutoresizingMask(kit::Autoresizing::FlexibleSize);
+    parent.addSubview(webView_);
+    indicatorView_ = std::make_shared<kit::ActivityIndicator>(kit::ActivityIndicatorStyle::WhiteLarge);
+    indicatorView_->setHidesWhenStopped(true);
+    indicatorView_->setCenter(webView_->center());
+    parent.insertSubviewAbove(indicatorView_, webView_.get());
+}
+
+std::string ROWebDialog::pageUrl() {
+    if (params_) (*params_)["ua"] = renren::settings::ua.string();
+    return ROUtility::generateURL(serverURL_, params_);
+}
+
+void ROWebDialog::startLoading() {
+    const std::string url = pageUrl();
+    kit::log(kit::LogLevel::Info, "start load URL: %s", roUrlForLog(url).c_str());
+    webView_->setDelegate(kit::Guarded<kit::WebViewDelegate>(this, webLifeGuard_.token()));
+    webView_->loadPostRequest(url);
+    indicatorView_->startAnimating();
+}
+
+void ROWebDialog::stopWebView() {
+    if (!webView_) return;
+    webView_->setDelegate(nullptr);
+    indicatorView_->stopAnimating();
+    // Stopped on the next turn: this may run inside the engine's question about a navigation.
+    kit::runOnMain([page = webView_] { page->stopLoading(); });
+}
+
+bool ROWebDialog::shouldStartLoad(kit::WebView&, const std::string& url, kit::WebNavigationType type) {
+    if (ended_) return false;
+    const ROLoadVerdict verdict = classifyDialogLoad(url, type, isNavigationPage(), serverURL_);
+    switch (verdict.action) {
+        case ROLoadVerdict::Action::Cancel: dialogDidCancel(); break;
+        case ROLoadVerdict::Action::Succeed: dialogDidSucceed(url); break;
+        case ROLoadVerdict::Action::OpenInBrowser: openInBrowser(url); break;
+        case ROLoadVerdict::Action::None: break;
+    }
+    return verdict.allow;
+}
+
+void ROWebDialog::webViewDidFinishLoad(kit::WebView&) {
+    indicatorView_->stopAnimating();
+    didFinishPage();
+}
+
+void ROWebDialog::didFailLoad(kit::WebView&, const kit::WebLoadFailure& failure) {
+    indicatorView_->stopAnimating();
+    kit::Dictionary info{{"error_msg", failure.description}, {"url", roUrlForLog(failure.url)}};
+    dismissWithError(ROError(failure.domain, failure.code, std::move(info), failure.description));
+}
+
+void ROWebDialog::dialogDidSucceed(const std::string& url) {
+    if (ended_) return;
+    if (!isAuthDialog()) {
+        const auto flag = ROUtility::getValueStringFromUrl(url, "flag");
+        if (flag != "success") {
+            ended_ = true;
+            closeDialog();
+            return;
+        }
+        kit::Dictionary root;
+        for (const auto& [key, value] : roUrlParameters(url)) root[key] = value;
+        response_ = ROResponse::responseWithRootObject(kit::Value(std::move(root)));
+        report(kRODialogSucceeded);
+        return;
+    }
+    const auto token = ROUtility::getValueStringFromUrl(url, "access_token");
+    const auto expiresIn = ROUtility::getValueStringFromUrl(url, "expires_in");
+    const auto expiry = ROUtility::getDateFromString(expiresIn ? std::optional<kit::Value>(*expiresIn) : std::nullopt);
+    kit::Dictionary root;
+    if (token) root["token"] = *token;
+    if (expiry) root["expirationDate"] = *expiry;
+    response_ = ROResponse::responseWithRootObject(kit::Value(std::move(root)));
+    if (!token || token->empty()) {
+        dialogDidCancel();
+        return;
+    }
+    report(kRODialogSucceeded);
+}
+
+void ROWebDialog::dialogDidCancel() {
+    if (ended_) return;
+    report(kRODialogCancelled);
+}
+
+void ROWebDialog::dismissWithError(const ROError& error) {
+    if (ended_) return;
+    response_ = ROResponse::responseWithError(ROError::errorWithNSError(error));
+    report(kRODialogFailed);
+}
+
+void ROWebDialog::report(unsigned operateType) {
+    ended_ = true;
+    stopWebView();
+    const auto message = isAuthDialog() ? RODialogDelegate::DialogMessage::AuthDialog : RODialogDelegate::DialogMessage::WidgetDialog;
+    if (RODialogDelegate* d = delegate_.get(); d && d->answersDialog(message)) {
+        if (isAuthDialog()) d->authDialog(*this, operateType);
+        else d->widgetDialog(*this, operateType);
+    }
+    closeDialog();
+}
