@@ -66,7 +66,8 @@ void TCWBAuthorizeViewController::webViewDidFinishLoad(kit::WebView&) { indicato
 
 void TCWBAuthorizeViewController::didFailLoadWithError(kit::WebView&, const kit::Error& error) {
     indicatorView_->stopAnimating();
-    err_ = error;
+    // Once the service has redirected, the page is done: the refused load of the redirect is no error.
+    if (!redirected_) err_ = error;
 }
 
 void TCWBAuthorizeViewController::onButtonCancel() { dismiss(); }
