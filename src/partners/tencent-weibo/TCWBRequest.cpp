@@ -5,7 +5,7 @@
 #include "kit/Log.h"
 #include "kit/NotificationCenter.h"
 #include "model/StringHelper.h"
-#include "partners/tencent-weibo/TCWBText.h"
+#include "partners/tencent-weibo/TCWBReply.h"
 #include "partners/tencent-weibo/TencentWeiboSettings.h"
 
 namespace {
@@ -25,13 +25,6 @@ std::string extensionFor(const std::string& contentType) {
     if (contentType == "image/jpeg") return ".jpg";
     if (contentType == "image/gif") return ".gif";
     return ".bin";
-}
-
-// The integer an "errorcode" member holds, as a number or as decimal text.
-long long errorCodeValue(const kit::Value& value) {
-    if (auto number = value.asInteger()) return *number;
-    if (const auto* text = value.asString()) return longLongValue(*text);
-    return 0;
 }
 
 }  // namespace
@@ -174,13 +167,5 @@ void TCWBRequest::handleResponseData(const std::string& body) {
 }
 
 std::expected<kit::Value, TCWBError> TCWBRequest::parseJSONData(const std::string& body) {
-    auto text = tcwb::replyText(body);
-    if (!text) return std::unexpected(TCWBError::sdkWithCodeKey(101, "200"));
-    auto value = kit::Value::fromJson(*text);
-    if (!value) return std::unexpected(TCWBError::sdkWithCodeKey(101, "200"));
-    if (const auto* dictionary = value->asDictionary()) {
-        const kit::Value* code = value->find("errorcode");
-        if (code && errorCodeValue(*code) != 0) return std::unexpected(TCWBError::sdk(100, *dictionary));
-    }
-    return std::move(*value);
+    return tcwb::parseReply(body);
 }
