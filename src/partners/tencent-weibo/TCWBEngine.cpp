@@ -258,7 +258,10 @@ void TCWBEngine::startRefresh() {
         tencentweibo::settings::openHost.string() + "/cgi-bin/oauth2/access_token", params, "GET");
     refresh_ = kit::HttpRequest::create(url);
     refresh_->setTimeout(std::chrono::seconds(tencentweibo::settings::requestTimeoutSeconds.integer()));
-    refresh_->onFinished = [this](kit::HttpRequest& http) { refreshEnded(http.responseData()); };
+    // A server error page is no token text: it counts as no reply.
+    refresh_->onFinished = [this](kit::HttpRequest& http) {
+        refreshEnded(http.responseStatusCode() < 400 ? std::optional<std::string>(http.responseData()) : std::nullopt);
+    };
     refresh_->onFailed = [this](kit::HttpRequest&) { refreshEnded(std::nullopt); };
     kit::logText(kit::LogLevel::Info, "Tencent Weibo: refreshing the access token");
     refresh_->start(guard_);
