@@ -1,5 +1,5 @@
 // lumora-standin: the local stand-ins for the services Lumora talks to, in one program.
-//   lumora-standin --port N --wwan-port M [--data DIR] [--speech-port S] [--renren-port R]
+//   lumora-standin --port N --wwan-port M [--data DIR] [--speech-port S] [--renren-port R] [--tencent-port T]
 // --port and --wwan-port serve the recipe service (the hosts used on Wi-Fi and on mobile data);
 // 0 picks a free port. Each served port is announced as "listening on http://127.0.0.1:PORT".
 // Further stand-ins join with flags of their own (see Options below). Runs until SIGINT or SIGTERM.
@@ -17,6 +17,7 @@
 #include "renren/RenrenService.h"
 #include "speech/SpeechAccounts.h"
 #include "speech/SpeechService.h"
+#include "tencent/TencentService.h"
 
 namespace {
 
@@ -28,11 +29,13 @@ struct Options {
     std::optional<int> renrenPort;
     std::optional<std::string> renrenPaySecret;
     std::optional<std::string> renrenPayPassword;
+    std::optional<int> tencentPort;
 };
 
 void usage(FILE* out) {
     std::fprintf(out,
                  "usage: lumora-standin --port N --wwan-port M [--data DIR] [--speech-port S] [--renren-port R]\n"
+                 "                      [--tencent-port T]\n"
                  "  --port N        recipe service, the host used on Wi-Fi (0: any free port)\n"
                  "  --wwan-port M   recipe service, the host used on mobile data (0: any free port)\n"
                  "  --data DIR      sample data folder (pictures in DIR/pics)\n"
@@ -44,6 +47,10 @@ void usage(FILE* out) {
     for (const auto& account : standins::renren::sampleAccounts())
         std::fprintf(out, "                    %s / %s (user %lld)\n", account.userName.c_str(),
                      account.password.c_str(), account.uid);
+    std::fprintf(out,
+                 "  --tencent-port T the Tencent Weibo open platform, plain HTTP (0: any free port)\n"
+                 "                  app key %s; sample account %s / %s\n",
+                 standins::tencent::kDefaultAppKey, standins::tencent::kAccount, standins::tencent::kPassword);
 }
 
 bool parsePort(const char* text, int& port) {
@@ -81,6 +88,8 @@ std::optional<Options> parse(int argc, char** argv) {
             options.renrenPaySecret = value;
         } else if (flag == "--renren-pay-password") {
             options.renrenPayPassword = value;
+        } else if (flag == "--tencent-port" && parsePort(value, port)) {
+            options.tencentPort = port;
         } else if (flag == "--data") {
             options.dataDir = value;
         } else {
@@ -92,7 +101,7 @@ std::optional<Options> parse(int argc, char** argv) {
         std::fprintf(stderr, "lumora-standin: --port and --wwan-port go together\n");
         return std::nullopt;
     }
-    if (!options.recipeWifiPort && !options.speechPort && !options.renrenPort) {
+    if (!options.recipeWifiPort && !options.speechPort && !options.renrenPort && !options.tencentPort) {
         std::fprintf(stderr, "lumora-standin: no service to serve\n");
         return std::nullopt;
     }
@@ -158,8 +167,19 @@ int main(int argc, char** argv) {
         announce(renren->port());
     }
 
+    std::unique_ptr<standins::tencent::TencentService> tencent;
+    if (options->tencentPort) {
+        tencent = std::make_unique<standins::tencent::TencentService>();
+        if (!tencent->start(*options->tencentPort)) {
+            std::fprintf(stderr, "lumora-standin: cannot listen on the Tencent Weibo port %d\n", *options->tencentPort);
+            return 1;
+        }
+        announce(tencent->port());
+    }
+
     int received = 0;
     sigwait(&stopSignals, &received);
+    if (tencent) tencent->stop();
     if (renren) renren->stop();
     if (speech) speech->stop();
     if (recipe) recipe->stop();

@@ -1,6 +1,7 @@
 #include "app/AppPackage.h"
 
 #include "app/AppInfo.h"
+#include "app/TencentWeiboRoute.h"
 #include "kit/Log.h"
 #include "kit/UrlSchemes.h"
 
@@ -14,7 +15,7 @@ const AppPackage& appPackage() {
         .version = bundleVersion(),
         .icons = {"Icon.png", "Icon@2x.png"},
         // The app's own scheme; the partner clients add theirs here as they come.
-        .schemes = {"lumora"},
+        .schemes = {"lumora", tencentWeiboReplyScheme()},
     };
     return package;
 }

@@ -15,6 +15,8 @@
 //   remove BOARD                    remove the board
 //   open URL                        open a URL through the scheme registry and wait for its program
 //   wait MS                         wait that many milliseconds
+//   wblogin BOARD MODE              play the Tencent Weibo app: read the log-in request on BOARD and
+//                                   answer it (see partner/TencentWeiboApp.h for the modes)
 // "Answer twice" is two open lines, "answer garbage" an open line with any text, "never answer" a
 // script without one.
 
@@ -35,6 +37,7 @@
 #include "kit/Pasteboard.h"
 #include "kit/SharedFolder.h"
 #include "kit/UrlSchemes.h"
+#include "partner/TencentWeiboApp.h"
 
 namespace {
 
@@ -120,6 +123,13 @@ void step(const std::string& scheme, const std::string& line) {
         return;
     }
     in >> board;
+    if (verb == "wblogin") {
+        std::string mode;
+        in >> mode;
+        partner::answerTencentWeiboLogin(
+            board, mode, [&](const std::string& text) { logLine(scheme, text); }, openAndWait);
+        return;
+    }
     if (verb == "remove") {
         (void)kit::Pasteboard::remove(board);
         return;

@@ -1,0 +1,99 @@
+#include "partners/tencent-weibo/TCWBAuthorizeViewController.h"
+
+#include <chrono>
+
+#include "kit/Timer.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/NavigationController.h"
+
+namespace {
+
+std::string withoutQueryOrFragment(const std::string& url) { return url.substr(0, url.find_first_of("?#")); }
+
+}  // namespace
+
+TCWBAuthorizeViewController::TCWBAuthorizeViewController(std::string requestURLString, std::string redirectURI,
+                                                         kit::Guarded<TCWBAuthorizeViewControllerDelegate> delegate)
+    : requestURLString_(std::move(requestURLString)), redirectURI_(std::move(redirectURI)), delegate_(delegate) {}
+
+TCWBAuthorizeViewController::~TCWBAuthorizeViewController() = default;
+
+std::optional<std::string> TCWBAuthorizeViewController::redirectFragment(const std::string& url,
+                                                                         const std::string& redirectURI) {
+    if (redirectURI.empty() || withoutQueryOrFragment(url) != withoutQueryOrFragment(redirectURI)) return std::nullopt;
+    const auto hash = url.find('#');
+    if (hash == std::string::npos) return std::string();
+    return url.substr(hash + 1);
+}
+
+void TCWBAuthorizeViewController::loadView() {
+    kit::ViewController::loadView();
+    view().setBackgroundColor(kit::Color::white());
+    const kit::Rect bounds = view().bounds();
+    webView_ = std::make_shared<kit::WebView>(kit::Rect{0, 0, bounds.width(), bounds.height() - 44});
+    webView_->setAutoresizingMask(kit::Autoresizing::FlexibleSize);
+    view().addSubview(webView_);
+    indicatorView_ = std::make_shared<kit::ActivityIndicator>(kit::ActivityIndicatorStyle::Gray);
+    indicatorView_->setCenter({bounds.width() / 2, 200});
+    indicatorView_->setHidesWhenStopped(true);
+    view().addSubview(indicatorView_);
+}
+
+void TCWBAuthorizeViewController::viewDidLoad() {
+    kit::ViewController::viewDidLoad();
+    navigationItem().setLeftBarButtonItem(std::make_shared<kit::BarButtonItem>(
+        "Cancel", kit::BarButtonItemStyle::Bordered, [this, token = lifeGuard().token()] {
+            if (token.alive()) onButtonCancel();
+        }));
+    webView_->setDelegate(this);
+    webView_->loadRequest(requestURLString_);
+}
+
+bool TCWBAuthorizeViewController::shouldStartLoad(kit::WebView&, const std::string& url, kit::WebNavigationType) {
+    auto fragment = redirectFragment(url, redirectURI_);
+    if (!fragment) return true;
+    // The service is done: our redirect URI is never loaded; its fragment is the result.
+    if (redirected_) return false;
+    redirected_ = true;
+    if (fragment->find("access_token=") != std::string::npos) returnCode_ = *fragment;
+    kit::callAfter(lifeGuard(), std::chrono::milliseconds(300), [this] { dismiss(); });
+    return false;
+}
+
+void TCWBAuthorizeViewController::webViewDidStartLoad(kit::WebView&) { indicatorView_->startAnimating(); }
+
+void TCWBAuthorizeViewController::webViewDidFinishLoad(kit::WebView&) { indicatorView_->stopAnimating(); }
+
+void TCWBAuthorizeViewController::didFailLoadWithError(kit::WebView&, const kit::Error& error) {
+    indicatorView_->stopAnimating();
+    // Once the service has redirected, the page is done: the refused load of the redirect is no error.
+    if (!redirected_) err_ = error;
+}
+
+void TCWBAuthorizeViewController::onButtonCancel() { dismiss(); }
+
+void TCWBAuthorizeViewController::dismiss() {
+    webView_->stopLoading();
+    kit::ViewController* shown = navigationController() ? static_cast<kit::ViewController*>(navigationController()) : this;
+    if (shown->presentingViewController()) shown->dismissViewController(true);
+    else viewDidDisappear(false);
+}
+
+void TCWBAuthorizeViewController::viewDidDisappear(bool animated) {
+    kit::ViewController::viewDidDisappear(animated);
+    if (reported_) return;
+    reported_ = true;
+    auto* delegate = delegate_.get();
+    if (!delegate) return;
+    if (returnCode_) delegate->authorizeDidSucceedWithAccessToken(*this, *returnCode_);
+    else if (err_) delegate->authorizeDidFailuredWithError(*this, TCWBError::fromTransport(*err_));
+    else delegate->authorizeDidFailuredWithError(*this, TCWBError::sdkWithCodeKey(101, "203"));
+}
+
+unsigned TCWBAuthorizeViewController::supportedInterfaceOrientations() {
+    return kit::Device::idiom() == kit::Idiom::Tablet ? kit::OrientationMask::Landscape : kit::OrientationMask::Portrait;
+}
+
+bool TCWBAuthorizeViewController::shouldAutorotate() {
+    return kit::Device::idiom() == kit::Idiom::Tablet;
+}
