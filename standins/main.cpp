@@ -1,5 +1,5 @@
 // lumora-standin: the local stand-ins for the services Lumora talks to, in one program.
-//   lumora-standin --port N --wwan-port M [--data DIR] [--speech-port S] [--renren-port R]
+//   lumora-standin --port N --wwan-port M [--data DIR] [--speech-port S] [--renren-port R] [--sina-port W]
 // --port and --wwan-port serve the recipe service (the hosts used on Wi-Fi and on mobile data);
 // 0 picks a free port. Each served port is announced as "listening on http://127.0.0.1:PORT".
 // Further stand-ins join with flags of their own (see Options below). Runs until SIGINT or SIGTERM.
@@ -15,6 +15,7 @@
 
 #include "recipe/RecipeService.h"
 #include "renren/RenrenService.h"
+#include "sina/SinaService.h"
 #include "speech/SpeechAccounts.h"
 #include "speech/SpeechService.h"
 
@@ -26,11 +27,13 @@ struct Options {
     std::filesystem::path dataDir = standins::recipe::defaultDataDir();
     std::optional<int> speechPort;
     std::optional<int> renrenPort;
+    std::optional<int> sinaPort;
 };
 
 void usage(FILE* out) {
     std::fprintf(out,
                  "usage: lumora-standin --port N --wwan-port M [--data DIR] [--speech-port S] [--renren-port R]\n"
+                 "                      [--sina-port W]\n"
                  "  --port N        recipe service, the host used on Wi-Fi (0: any free port)\n"
                  "  --wwan-port M   recipe service, the host used on mobile data (0: any free port)\n"
                  "  --data DIR      sample data folder (pictures in DIR/pics)\n"
@@ -41,6 +44,10 @@ void usage(FILE* out) {
     for (const auto& account : standins::renren::sampleAccounts())
         std::fprintf(out, "                    %s / %s (user %lld)\n", account.userName.c_str(),
                      account.password.c_str(), account.uid);
+    std::fprintf(out,
+                 "  --sina-port W   the Sina Weibo open platform's /2/, plain HTTP (0: any free port)\n"
+                 "                  app key %s; test account %s / %s\n",
+                 standins::sina::kDefaultAppKey, standins::sina::kTestAccount, standins::sina::kTestPassword);
 }
 
 bool parsePort(const char* text, int& port) {
@@ -74,6 +81,8 @@ std::optional<Options> parse(int argc, char** argv) {
             options.speechPort = port;
         } else if (flag == "--renren-port" && parsePort(value, port)) {
             options.renrenPort = port;
+        } else if (flag == "--sina-port" && parsePort(value, port)) {
+            options.sinaPort = port;
         } else if (flag == "--data") {
             options.dataDir = value;
         } else {
@@ -85,7 +94,7 @@ std::optional<Options> parse(int argc, char** argv) {
         std::fprintf(stderr, "lumora-standin: --port and --wwan-port go together\n");
         return std::nullopt;
     }
-    if (!options.recipeWifiPort && !options.speechPort && !options.renrenPort) {
+    if (!options.recipeWifiPort && !options.speechPort && !options.renrenPort && !options.sinaPort) {
         std::fprintf(stderr, "lumora-standin: no service to serve\n");
         return std::nullopt;
     }
@@ -149,8 +158,19 @@ int main(int argc, char** argv) {
         announce(renren->port());
     }
 
+    std::unique_ptr<standins::sina::SinaService> sina;
+    if (options->sinaPort) {
+        sina = std::make_unique<standins::sina::SinaService>();
+        if (!sina->start(*options->sinaPort)) {
+            std::fprintf(stderr, "lumora-standin: cannot listen on the Sina Weibo port %d\n", *options->sinaPort);
+            return 1;
+        }
+        announce(sina->port());
+    }
+
     int received = 0;
     sigwait(&stopSignals, &received);
+    if (sina) sina->stop();
     if (renren) renren->stop();
     if (speech) speech->stop();
     if (recipe) recipe->stop();

@@ -22,6 +22,7 @@
 #include <QColor>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -334,6 +335,11 @@ bool writePicture(const QDir& out, const Picture& pic, bool singleScale) {
     for (const auto& [name, scale] : outputsOf(pic.file, singleScale)) {
         const bool jpeg = !name.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive);
         const QString path = out.filePath(name);
+        // A name may hold folders ("SinaWeibo.bundle/images/close.png").
+        if (!QFileInfo(path).absoluteDir().mkpath(QStringLiteral("."))) {
+            std::fprintf(stderr, "lumora-package-pictures: cannot make the folder of %s\n", qPrintable(path));
+            return false;
+        }
         if (!draw(pic, scale, jpeg).save(path, jpeg ? "JPEG" : "PNG", jpeg ? 90 : -1)) {
             std::fprintf(stderr, "lumora-package-pictures: cannot write %s\n", qPrintable(path));
             return false;

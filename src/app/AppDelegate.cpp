@@ -88,6 +88,7 @@ bool AppDelegate::didFinishLaunching(kit::Application& app, const kit::LaunchOpt
     if (!handlePush(app, options)) return false;
     if (kit::UserDefaults::standard().boolForKey(kShowGuideKey)) showGuide();
     else setupMainView();
+    partners_.startUp();
     if (launchScreen_) launchScreen_->hold(hold);
     window_->makeKeyAndVisible();
     launchScreen_.reset();
@@ -189,6 +190,7 @@ void AppDelegate::didBecomeActive(kit::Application&) {
     reporting.registerApp(kStatisticsAppId, "2");
     reporting.reportEvents();
     startTokenExpiryCheck(guard_, [this] { ++tokenChecksFinished_; });
+    partners_.didBecomeActive();
 }
 
 void AppDelegate::didEnterBackground(kit::Application&) {
@@ -206,8 +208,7 @@ bool AppDelegate::openUrl(kit::Application&, const std::string& url, const std::
     // The QQ Connect call-back that ends in "?#" carries nothing to handle: it is answered at once.
     // (The kit has one entry for opened URLs, the one that names the source application.)
     if (url.starts_with("te") && url.ends_with("?#")) return true;
-    // The partner clients that take the other URLs come with the sharing work.
-    return false;
+    return partners_.handleOpenURL(url);
 }
 
 void AppDelegate::didRegisterForRemoteNotifications(kit::Application&, const std::string& deviceToken) {

@@ -13,6 +13,7 @@
 
 #include "app/AppUpdateManager.h"
 #include "app/LaunchScreen.h"
+#include "app/PartnerClients.h"
 #include "kit/LifeGuard.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Application.h"
@@ -55,6 +56,9 @@ public:
     // The first tab's home screen once the tabs are up, else nullptr.
     MainViewController* homeScreen() const;
     AppUpdateManager* updateManager() const { return updateManager_.get(); }
+    // The partner clients: the one Sina Weibo client, WeChat's delegate, the URL routing.
+    PartnerClients& partners() { return partners_; }
+    SinaWeibo* sinaweibo() const { return partners_.sinaweibo(); }
     // When the app last went to the background, in seconds since 1970 (0 before that).
     double mainViewLastTime() const { return mainViewLastTime_.load(); }
 
@@ -84,6 +88,7 @@ private:
     std::unique_ptr<LaunchScreen> launchScreen_;
     std::shared_ptr<kit::Window> window_;
     std::unique_ptr<AppUpdateManager> updateManager_;
+    PartnerClients partners_;
     std::atomic<double> mainViewLastTime_{0};
     std::function<void(int)> exitHandler_;
     bool ended_ = false;
