@@ -94,7 +94,9 @@ QString parsePicture(const QStringList& f, Picture& out) {
     out.height = f[2].toInt(&okH);
     if (!okW || !okH || out.width <= 0 || out.height <= 0 || out.width > kMaxPoints || out.height > kMaxPoints)
         return QStringLiteral("bad size");
-    if (out.file.contains(u'/') || out.file.startsWith(u'.')) return QStringLiteral("the file must be a plain name");
+    // A name may sit in folders of the package ("SinaWeibo.bundle/images/close.png"), never outside it.
+    for (const QString& part : out.file.split(u'/'))
+        if (part.isEmpty() || part.startsWith(u'.')) return QStringLiteral("the file must be a relative path of plain names");
     out.kind = f[3].toLower();
     static const QStringList kinds = {QStringLiteral("solid"), QStringLiteral("gradient"), QStringLiteral("icon"),
                                       QStringLiteral("button"), QStringLiteral("photo")};

@@ -73,7 +73,9 @@ TEST_F(PartnerStartupTest, WeChatIsRegisteredAndSinaRestoredOnlyWithAllThreeStor
     if (c.expiry) stored["ExpirationDateKey"] = kit::Date{kit::secondsSince1970() + 3600};
     if (c.uid) stored["UserIDKey"] = "1902547361";
     kit::UserDefaults::standard().set("SinaWeiboAuthData", stored);
-    if (c.token) ASSERT_TRUE(kit::Keychain::setSecret("SinaWeiboAuthData", "AccessTokenKey", "2.00stored"));
+    if (c.token) {
+      ASSERT_TRUE(kit::Keychain::setSecret("SinaWeiboAuthData", "AccessTokenKey", "2.00stored"));
+    }
     launch();
     ASSERT_TRUE(delegate->sinaweibo());
     const bool all = c.token && c.expiry && c.uid;

@@ -60,7 +60,7 @@ SinaWeiboAuthorizeView::SinaWeiboAuthorizeView(std::map<std::string, std::string
   addSubview(webView_);
   closeButton_ = std::make_shared<kit::Button>(kit::Rect(2, 2, 29, 29));
   closeButton_->setImage(kit::imageNamed(kCloseImage));
-  closeButton_->addAction(kit::ControlEvent::TouchUpInside, lifeGuard(), [this] { cancel(); });
+  closeButton_->addAction(kit::ControlEvent::TouchUpInside, lifeGuard(), [this](kit::Control&) { cancel(); });
   addSubview(closeButton_);
   indicatorView_ = std::make_shared<kit::ActivityIndicator>(kit::ActivityIndicatorStyle::Gray);
   addSubview(indicatorView_);

@@ -177,8 +177,9 @@ TEST_F(SinaWeiboRequestTest, FailuresOfTheServiceAndTheTransport) {
     } else {
       EXPECT_EQ(recorder_.events[0], c.event);
     }
-    if (!c.errorCode.empty())
+    if (!c.errorCode.empty()) {
       EXPECT_EQ(recorder_.result->find("error_code")->asInteger(), std::stoll(c.errorCode)) << recorder_.rawBody;
+    }
     EXPECT_EQ(client_->requestsInFlight(), 0u);
   }
 }

@@ -144,7 +144,8 @@ TEST_F(SinaWeiboTest, AnUnknownAppKeyFailsWithTheServicesCode) {
 }
 
 TEST_F(SinaWeiboTest, RedirectsAreRefusedAndOnlyCodesOrErrorsEndTheDialog) {
-  auto shown = SinaWeiboAuthorizeView::create({{"redirect_uri", "https://cb.example/"}, {"client_id", "k"}}, client_.get());
+  auto shown = SinaWeiboAuthorizeView::create(
+      {{"redirect_uri", "https://cb.example/"}, {"client_id", sina::settings::appKey.string()}}, client_.get());
   shown->show();
   const std::string platform = standin_->baseUrl() + "/2/oauth2/";
   struct Case {
@@ -164,15 +165,24 @@ TEST_F(SinaWeiboTest, RedirectsAreRefusedAndOnlyCodesOrErrorsEndTheDialog) {
     EXPECT_EQ(shown->shouldStartLoad(shown->webView(), c.url, kit::WebNavigationType::Other), c.allowed) << c.url;
     if (c.event == "code") {
       // The client trades the code at once.
-      ASSERT_TRUE(spinUntil([&] { return !standin_->requests().all().empty(); }, 10s));
-      EXPECT_EQ(standin_->requests().all().back().part("code")->content, "abc");
+      const standins::RecordedRequest* exchange = nullptr;
+      std::vector<standins::RecordedRequest> all;
+      ASSERT_TRUE(spinUntil([&] {
+        all = standin_->requests().all();
+        for (const auto& r : all)
+          if (r.path == "/2/oauth2/access_token") exchange = &r;
+        return exchange != nullptr;
+      }, 10s));
+      ASSERT_NE(exchange->part("code"), nullptr);
+      EXPECT_EQ(exchange->part("code")->content, "abc");
+      ASSERT_TRUE(spinUntil([&] { return client_->requestsInFlight() == 0; }, 10s));
     } else {
       EXPECT_EQ(recorder_.events, c.event.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.event});
     }
     EXPECT_EQ(shown->isShown(), c.event.empty()) << c.url;
     if (!shown->isShown()) {
+      testsupport::spinFor(50ms);  // the hidden dialog leaves the window first
       shown->show();
-      testsupport::spinFor(10ms);
     }
   }
 }

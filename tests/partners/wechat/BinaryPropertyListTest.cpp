@@ -108,7 +108,9 @@ TEST(BinaryPropertyListTest, HostileListsAreErrors) {
   for (const auto& c : cases) {
     auto read = plist::read(c.bytes);
     EXPECT_FALSE(read) << c.name;
-    if (!read) EXPECT_EQ(read.error().code, kit::ErrorCode::Parse) << c.name;
+    if (!read) {
+      EXPECT_EQ(read.error().code, kit::ErrorCode::Parse) << c.name;
+    }
   }
   // Shared references that do not unfold too far are fine.
   EXPECT_TRUE(plist::read(listOf({"\xA2\x01\x01"s, "\x51x"s})));

@@ -6,6 +6,7 @@
 #include "kit/Files.h"
 #include "kit/Image.h"
 #include "kit/Pasteboard.h"
+#include "kit/Paths.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/ImageContext.h"
 #include "kit/ui/UiFixture.h"
@@ -333,6 +334,7 @@ TEST_F(WXApiTest, AnAuthorizationAnswerCountsOnlyWithThePendingState) {
   request->scope = "snsapi_userinfo";
   request->state = "s1";
   ASSERT_TRUE(WXApi::sendReq(request));
+  AppCommunicate::propertyListForAllApp();  // WeChat takes the request off the board
   EXPECT_FALSE(WXApi::handleOpenURL(app + "allow?access_token=t&state=forged", &recorder));
   EXPECT_TRUE(recorder.responses.empty());
   EXPECT_TRUE(WXApi::handleOpenURL(app + "allow?access_token=tok&username=u&state=s1", &recorder));
