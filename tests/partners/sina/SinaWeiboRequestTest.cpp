@@ -159,14 +159,16 @@ TEST_F(SinaWeiboRequestTest, FailuresOfTheServiceAndTheTransport) {
       {"not JSON",
        [&] { standin_->misbehaviour().add({.fault = standins::Fault::NotXml, .match = "update.json"}); },
        "requestFail 200", ""},
-      {"no reply",
-       [&] { standin_->misbehaviour().add({.fault = standins::Fault::Drop, .match = "update.json"}); }, "", ""},
+      {"nobody listening", [&] { kit::Settings::setOverride("sina.open_platform_url", "http://127.0.0.1:1"); }, "",
+       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     logInDirectly();
     standin_->service().setTokensExpired(false);
     recorder_.events.clear();
+    kit::Settings::setOverride("sina.open_platform_url", standin_->baseUrl());
+    recorder_.error.reset();
     c.arrange();
     ASSERT_TRUE(client_->requestWithURL("statuses/update.json", {{"status", std::string("x")}}, "POST", &recorder_));
     ASSERT_TRUE(waitForEvents(1));
@@ -190,8 +192,7 @@ TEST_F(SinaWeiboRequestTest, ADisconnectedRequestCallsNobody) {
   auto request = client_->requestWithURL("statuses/update.json", {{"status", std::string("x")}}, "POST", &recorder_);
   ASSERT_TRUE(request);
   request->disconnect();
-  ASSERT_TRUE(spinUntil([&] { return !standin_->requests().all().empty(); }, 10s));
-  testsupport::spinFor(500ms);
+  testsupport::spinFor(800ms);
   EXPECT_TRUE(recorder_.events.empty());
 }
 

@@ -61,7 +61,8 @@ class SinaWeiboTest : public SinaFixture {
     client_->logIn();
     SinaWeiboAuthorizeView* shown = dialog();
     if (!shown) return nullptr;
-    const bool loaded = spinUntil([&] { return shown->webView().title() == "授权"; }, kPageWait);
+    const bool loaded =
+        spinUntil([&] { return shown->webView().title() == "授权" && !shown->webView().isLoading(); }, kPageWait);
     EXPECT_TRUE(loaded) << shown->webView().currentUrl();
     return loaded ? shown : nullptr;
   }
