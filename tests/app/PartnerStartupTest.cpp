@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "AppFixture.h"
+#include "kit/Clock.h"
 #include "kit/Files.h"
 #include "kit/Keychain.h"
 #include "kit/NotificationCenter.h"
@@ -159,7 +160,7 @@ TEST_F(PartnerStartupTest, AMessageReadByWeChatComesBackAsItsAnswer) {
 
   const std::string log =
       kit::files::readAll(*kit::SharedFolder::path() / "partner-weixin.log").value_or("");
-  for (const std::string line :
+  for (const std::string& line :
        {std::string("url weixin://app/") + kAppId + "/", std::string("wechat ") + kAppId + " title 红烧肉",
         std::string("wechat ") + kAppId + " mediaUrl http://lumora.example.com/book/12.html",
         std::string("wechat ") + kAppId + " command 1010", std::string("wechat ") + kAppId + " scene 1",
