@@ -188,6 +188,47 @@ TEST_F(SinaWeiboTest, RedirectsAreRefusedAndOnlyCodesOrErrorsEndTheDialog) {
   }
 }
 
+// The code-for-token exchange against each way the stand-in states the expiry, and its failures.
+TEST_F(SinaWeiboTest, TheTokenReplyDecidesTheExpiry) {
+  using standins::sina::RemindIn;
+  const std::string redirect = sina::settings::redirectUri.string();
+  const struct {
+    RemindIn mode;
+    std::string event;
+    std::optional<kit::Date> expiry;
+  } cases[] = {
+      {RemindIn::Seconds, "didLogIn", kit::Date{kNow + 86400}},
+      {RemindIn::Zero, "didLogIn", kit::Date{SinaWeibo::kDistantFuture}},
+      {RemindIn::Absent, "fail 201", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    recorder_.events.clear();
+    client_->logOut();
+    recorder_.events.clear();
+    standin_->service().setRemindIn(c.mode);
+    client_->requestAccessTokenWithAuthorizationCode(standin_->service().issueCode(redirect, standins::sina::kTestUid));
+    ASSERT_TRUE(waitForEvents(1));
+    EXPECT_EQ(recorder_.events, std::vector<std::string>{c.event});
+    EXPECT_EQ(client_->expirationDate(), c.expiry);
+    EXPECT_EQ(client_->isLoggedIn(), c.expiry.has_value());
+  }
+  // A code used twice, or bound to another redirect address, is refused: the reply has no token,
+  // so nothing is sent at all.
+  const std::string code = standin_->service().issueCode("https://elsewhere.example/", standins::sina::kTestUid);
+  recorder_.events.clear();
+  client_->requestAccessTokenWithAuthorizationCode(code);
+  client_->requestAccessTokenWithAuthorizationCode(code);
+  ASSERT_TRUE(spinUntil([&] { return standin_->requests().all().size() >= 5; }, 10s));
+  testsupport::spinFor(200ms);
+  EXPECT_TRUE(recorder_.events.empty());
+  // A transport failure of the exchange fails the log-in.
+  kit::Settings::setOverride("sina.open_platform_url", "http://127.0.0.1:1");
+  client_->requestAccessTokenWithAuthorizationCode("any");
+  ASSERT_TRUE(waitForEvents(1));
+  EXPECT_EQ(recorder_.events, std::vector<std::string>{"fail " + std::to_string(static_cast<int>(kit::ErrorCode::Network))});
+  EXPECT_EQ(recorder_.error->domain, kSinaWeiboTransportErrorDomain);
+}
+
 // The Sina Weibo app played in-process: the client's request URL and each answer it maps.
 TEST_F(SinaWeiboTest, EveryAnswerOfTheAppMaps) {
   std::vector<std::string> opened;

@@ -258,12 +258,15 @@ TEST_F(WXApiTest, AnswersFromWeChat) {
   ASSERT_TRUE(WXApi::registerApp(kAppId));
   const std::string app = std::string(kAppId) + "://";
   // A send-message answer with a conversation account, which the next record carries back.
-  weChatWrites(kAppId, {{"command", "2020"}, {"result", "-2"}, {"account", "chat-42"}});
+  auto both = wechat::plist::write(kit::Dictionary{
+      {kAppId, kit::Dictionary{{"command", "2020"}, {"result", "-2"}, {"account", "chat-42"}}},
+      {kOtherId, kit::Dictionary{{"command", "2020"}}}});
+  ASSERT_TRUE((*kit::Pasteboard::withName("wechat_data", true))->setData("content", *both));
   EXPECT_TRUE(WXApi::handleOpenURL(app + "platformId=wechat", &recorder));
   ASSERT_EQ(recorder.responses.size(), 1u);
   EXPECT_TRUE(dynamic_cast<SendMessageToWXResp*>(recorder.responses[0].get()));
   EXPECT_EQ(recorder.responses[0]->errCode, -2);
-  EXPECT_EQ(boardContent("wechat_data"), "") << "read once, gone";
+  EXPECT_EQ(boardContent("wechat_data"), "") << "read once, gone: the other app's record too";
   EXPECT_EQ(WXApi::conversationAccount(), "chat-42");
   ASSERT_TRUE(WXApi::sendReq(std::make_shared<GetMessageFromWXReq>()));
   EXPECT_FALSE(WXApi::conversationAccount()) << "opening WeChat forgets it";
