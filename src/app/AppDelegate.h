@@ -13,7 +13,6 @@
 
 #include "app/AppUpdateManager.h"
 #include "app/LaunchScreen.h"
-#include "app/PartnerClients.h"
 #include "kit/LifeGuard.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Application.h"
@@ -21,8 +20,11 @@
 #include "ui/GuideViewController.h"
 
 class MainViewController;
+class SinaWeibo;
 
 namespace app {
+
+class PartnerClients;
 
 class AppDelegate : public kit::ApplicationDelegate, public kit::AlertViewDelegate, public GuideViewDelegate {
 public:
@@ -57,8 +59,8 @@ public:
     MainViewController* homeScreen() const;
     AppUpdateManager* updateManager() const { return updateManager_.get(); }
     // The partner clients: the one Sina Weibo client, WeChat's delegate, the URL routing.
-    PartnerClients& partners() { return partners_; }
-    SinaWeibo* sinaweibo() const { return partners_.sinaweibo(); }
+    PartnerClients& partners() { return *partners_; }
+    SinaWeibo* sinaweibo() const;
     // When the app last went to the background, in seconds since 1970 (0 before that).
     double mainViewLastTime() const { return mainViewLastTime_.load(); }
 
@@ -88,7 +90,7 @@ private:
     std::unique_ptr<LaunchScreen> launchScreen_;
     std::shared_ptr<kit::Window> window_;
     std::unique_ptr<AppUpdateManager> updateManager_;
-    PartnerClients partners_;
+    std::unique_ptr<PartnerClients> partners_;
     std::atomic<double> mainViewLastTime_{0};
     std::function<void(int)> exitHandler_;
     bool ended_ = false;

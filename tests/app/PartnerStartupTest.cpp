@@ -13,6 +13,7 @@
 #include "kit/SharedFolder.h"
 #include "kit/UrlSchemes.h"
 #include "kit/UserDefaults.h"
+#include "partners/sina/SinaWeibo.h"
 #include "partners/sina/SinaWeiboAuthStore.h"
 #include "partners/wechat/BinaryPropertyList.h"
 #include "partners/wechat/WXApi.h"
