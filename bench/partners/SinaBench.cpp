@@ -70,6 +70,27 @@ void post(benchmark::State& state, const SinaWeiboParam& pic) {
 void BM_SinaWeiboRequestBytes(benchmark::State& state) { post(state, kit::Bytes{stage().png}); }
 void BM_SinaWeiboRequestPicture(benchmark::State& state) { post(state, stage().picture); }
 
+// The same body through kit::HttpRequest alone: what the kit's transfer costs under the request.
+void BM_KitHttpPost(benchmark::State& state) {
+  kit::ensureEventLoop();
+  Stage& s = stage();
+  auto sina = SinaWeiboRequest::requestWithAccessToken(
+      s.token, s.url, "POST", {{"status", std::string("今晚的红烧肉")}, {"pic", kit::Bytes{s.png}}}, nullptr);
+  bool hasRawData = false;
+  const std::string body = sina->postBody(hasRawData);
+  kit::LifeGuard owner;
+  for (auto _ : state) {
+    auto request = kit::HttpRequest::create(s.url);
+    request->setPostBody(body, std::string("multipart/form-data; boundary=") + SinaWeiboRequest::kBoundary);
+    bool done = false;
+    request->onFinished = [&](kit::HttpRequest&) { done = true; };
+    request->onFailed = [&](kit::HttpRequest&) { done = true; };
+    request->start(owner);
+    while (!done) kit::processEventsOnce(std::chrono::milliseconds(100));
+    if (request->responseData().find("\"id\"") == std::string::npos) state.SkipWithError("post failed");
+  }
+}
+
 size_t collect(char* data, size_t size, size_t count, void* user) {
   static_cast<std::string*>(user)->append(data, size * count);
   return size * count;
@@ -103,6 +124,7 @@ void BM_PlainCurl(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PlainCurl)->UseRealTime();
+BENCHMARK(BM_KitHttpPost)->UseRealTime();
 BENCHMARK(BM_SinaWeiboRequestBytes)->UseRealTime();
 BENCHMARK(BM_SinaWeiboRequestPicture)->UseRealTime();
 
@@ -126,7 +148,8 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const auto curl = reporter.perPost.find("BM_PlainCurl/real_time");
   if (curl != reporter.perPost.end() && curl->second > 0) {
-    for (const char* name : {"BM_SinaWeiboRequestBytes/real_time", "BM_SinaWeiboRequestPicture/real_time"}) {
+    for (const char* name : {"BM_KitHttpPost/real_time", "BM_SinaWeiboRequestBytes/real_time",
+                             "BM_SinaWeiboRequestPicture/real_time"}) {
       auto it = reporter.perPost.find(name);
       if (it != reporter.perPost.end())
         std::printf("%s / plain libcurl = %.2fx (aim: within 1.5x for the request itself)\n", name,

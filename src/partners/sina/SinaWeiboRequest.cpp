@@ -12,13 +12,21 @@ namespace {
 // The address without its query, for log lines (a GET's query carries the token).
 std::string withoutQuery(const std::string& url) { return url.substr(0, url.find('?')); }
 
-std::string textPart(const std::string& name, const std::string& value) {
-  return "Content-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value;
+// Parts are appended in place: a picture part is large, so it is copied once, into the body.
+void appendTextPart(std::string& body, const std::string& name, const std::string& value) {
+  body += "Content-Disposition: form-data; name=\"";
+  body += name;
+  body += "\"\r\n\r\n";
+  body += value;
 }
 
-std::string dataPart(const std::string& name, const std::string& contentType, const std::string& bytes) {
-  return "Content-Disposition: form-data; name=\"" + name + "\"; filename=\"file\"\r\nContent-Type: " + contentType +
-         "\r\nContent-Transfer-Encoding: binary\r\n\r\n" + bytes;
+void appendDataPart(std::string& body, const std::string& name, const char* contentType, std::string_view bytes) {
+  body += "Content-Disposition: form-data; name=\"";
+  body += name;
+  body += "\"; filename=\"file\"\r\nContent-Type: ";
+  body += contentType;
+  body += "\r\nContent-Transfer-Encoding: binary\r\n\r\n";
+  body += bytes;
 }
 
 }  // namespace
@@ -68,21 +76,32 @@ std::string SinaWeiboRequest::postBody(bool& hasRawData) const {
   std::string body;
   hasRawData = false;
   for (const auto& [name, value] : params_) {
-    if (const auto* text = std::get_if<std::string>(&value)) body += delimiter + textPart(name, *text) + "\r\n";
+    if (const auto* text = std::get_if<std::string>(&value)) {
+      body += delimiter;
+      appendTextPart(body, name, *text);
+      body += "\r\n";
+    }
   }
   for (const auto& [name, value] : params_) {
     if (const auto* picture = std::get_if<kit::Image>(&value)) {
       auto png = picture->encodePng();
       if (!png) kit::log(kit::LogLevel::Warning, "Sina Weibo upload: the picture cannot be encoded: %s",
                          png.error().describe().c_str());
-      body += delimiter + dataPart(name, "image/png", png.value_or(std::string())) + "\r\n";
+      body += delimiter;
+      appendDataPart(body, name, "image/png", png ? std::string_view(*png) : std::string_view());
+      body += "\r\n";
       hasRawData = true;
     } else if (const auto* bytes = std::get_if<kit::Bytes>(&value)) {
-      body += delimiter + dataPart(name, "content/unknown", bytes->data) + "\r\n";
+      body += delimiter;
+      appendDataPart(body, name, "content/unknown", bytes->data);
+      body += "\r\n";
       hasRawData = true;
     }
   }
-  return body + "--" + kBoundary + "--\r\n";
+  body += "--";
+  body += kBoundary;
+  body += "--\r\n";
+  return body;
 }
 
 std::string SinaWeiboRequest::requestUrl() const {
