@@ -64,7 +64,6 @@ SinaWeiboAuthorizeView::SinaWeiboAuthorizeView(std::map<std::string, std::string
   addSubview(closeButton_);
   indicatorView_ = std::make_shared<kit::ActivityIndicator>(kit::ActivityIndicatorStyle::Gray);
   addSubview(indicatorView_);
-  modalBackgroundView_ = std::make_shared<kit::View>();
 }
 
 SinaWeiboAuthorizeView::~SinaWeiboAuthorizeView() {
@@ -89,9 +88,10 @@ void SinaWeiboAuthorizeView::show() {
   sizeToFitOrientation(app ? app->statusBarOrientation() : kit::Orientation::Portrait);
   closeButton_->setFrame({2, 2, 29, 29});
   webView_->setFrame({11, 11, frame().width() - 22, frame().height() - 21});
-  modalBackgroundView_->setFrame(window->bounds());
-  window->addSubview(modalBackgroundView_);
-  modalBackgroundView_->addSubview(shared_from_this());
+  auto background = std::make_shared<kit::View>(window->bounds());
+  window->addSubview(background);
+  background->addSubview(shared_from_this());
+  modalBackgroundView_ = background;
   setTransform(kit::AffineTransform::rotation(rotationFor(previousOrientation_)));
   indicatorView_->setCenter(webView_->center());
   indicatorView_->startAnimating();
@@ -108,8 +108,9 @@ void SinaWeiboAuthorizeView::hide() {
   // The dialog may be running one of its own calls (a navigation decision, the close button): it
   // leaves the window once that has returned.
   kit::runOnMain([self = std::static_pointer_cast<SinaWeiboAuthorizeView>(shared_from_this())] {
+    auto background = self->modalBackgroundView_.lock();
     self->removeFromSuperview();
-    self->modalBackgroundView_->removeFromSuperview();
+    if (background) background->removeFromSuperview();
   });
 }
 

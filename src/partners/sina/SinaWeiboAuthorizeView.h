@@ -70,7 +70,8 @@ class SinaWeiboAuthorizeView : public kit::View, public kit::WebViewDelegate {
 
   std::shared_ptr<kit::WebView> webView_;
   std::shared_ptr<kit::Button> closeButton_;
-  std::shared_ptr<kit::View> modalBackgroundView_;
+  // The window owns the background and the background the dialog: the dialog only looks at it.
+  std::weak_ptr<kit::View> modalBackgroundView_;
   std::shared_ptr<kit::ActivityIndicator> indicatorView_;
   kit::Orientation previousOrientation_ = kit::Orientation::Unknown;
   kit::Guarded<SinaWeiboAuthorizeViewDelegate> delegate_;

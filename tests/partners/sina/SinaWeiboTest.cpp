@@ -216,10 +216,12 @@ TEST_F(SinaWeiboTest, TheTokenReplyDecidesTheExpiry) {
   // so nothing is sent at all.
   const std::string code = standin_->service().issueCode("https://elsewhere.example/", standins::sina::kTestUid);
   recorder_.events.clear();
-  client_->requestAccessTokenWithAuthorizationCode(code);
-  client_->requestAccessTokenWithAuthorizationCode(code);
-  ASSERT_TRUE(spinUntil([&] { return standin_->requests().all().size() >= 5; }, 10s));
-  testsupport::spinFor(200ms);
+  for (std::size_t exchanges : {4u, 5u}) {
+    // A new exchange drops the pending one: each waits until the stand-in has answered the last.
+    client_->requestAccessTokenWithAuthorizationCode(code);
+    ASSERT_TRUE(spinUntil([&] { return standin_->requests().all().size() >= exchanges; }, 10s));
+    testsupport::spinFor(200ms);
+  }
   EXPECT_TRUE(recorder_.events.empty());
   // A transport failure of the exchange fails the log-in.
   kit::Settings::setOverride("sina.open_platform_url", "http://127.0.0.1:1");
