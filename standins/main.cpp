@@ -1,5 +1,6 @@
 // lumora-standin: the local stand-ins for the services Lumora talks to, in one program.
 //   lumora-standin --port N --wwan-port M [--data DIR] [--speech-port S] [--renren-port R] [--tencent-port T]
+//                  [--sina-port W]
 // --port and --wwan-port serve the recipe service (the hosts used on Wi-Fi and on mobile data);
 // 0 picks a free port. Each served port is announced as "listening on http://127.0.0.1:PORT".
 // Further stand-ins join with flags of their own (see Options below). Runs until SIGINT or SIGTERM.
@@ -15,6 +16,7 @@
 
 #include "recipe/RecipeService.h"
 #include "renren/RenrenService.h"
+#include "sina/SinaService.h"
 #include "speech/SpeechAccounts.h"
 #include "speech/SpeechService.h"
 #include "tencent/TencentService.h"
@@ -30,12 +32,13 @@ struct Options {
     std::optional<std::string> renrenPaySecret;
     std::optional<std::string> renrenPayPassword;
     std::optional<int> tencentPort;
+    std::optional<int> sinaPort;
 };
 
 void usage(FILE* out) {
     std::fprintf(out,
                  "usage: lumora-standin --port N --wwan-port M [--data DIR] [--speech-port S] [--renren-port R]\n"
-                 "                      [--tencent-port T]\n"
+                 "                      [--tencent-port T] [--sina-port W]\n"
                  "  --port N        recipe service, the host used on Wi-Fi (0: any free port)\n"
                  "  --wwan-port M   recipe service, the host used on mobile data (0: any free port)\n"
                  "  --data DIR      sample data folder (pictures in DIR/pics)\n"
@@ -51,6 +54,10 @@ void usage(FILE* out) {
                  "  --tencent-port T the Tencent Weibo open platform, plain HTTP (0: any free port)\n"
                  "                  app key %s; sample account %s / %s\n",
                  standins::tencent::kDefaultAppKey, standins::tencent::kAccount, standins::tencent::kPassword);
+    std::fprintf(out,
+                 "  --sina-port W   the Sina Weibo open platform's /2/, plain HTTP (0: any free port)\n"
+                 "                  app key %s; test account %s / %s\n",
+                 standins::sina::kDefaultAppKey, standins::sina::kTestAccount, standins::sina::kTestPassword);
 }
 
 bool parsePort(const char* text, int& port) {
@@ -90,6 +97,8 @@ std::optional<Options> parse(int argc, char** argv) {
             options.renrenPayPassword = value;
         } else if (flag == "--tencent-port" && parsePort(value, port)) {
             options.tencentPort = port;
+        } else if (flag == "--sina-port" && parsePort(value, port)) {
+            options.sinaPort = port;
         } else if (flag == "--data") {
             options.dataDir = value;
         } else {
@@ -101,7 +110,8 @@ std::optional<Options> parse(int argc, char** argv) {
         std::fprintf(stderr, "lumora-standin: --port and --wwan-port go together\n");
         return std::nullopt;
     }
-    if (!options.recipeWifiPort && !options.speechPort && !options.renrenPort && !options.tencentPort) {
+    if (!options.recipeWifiPort && !options.speechPort && !options.renrenPort && !options.tencentPort &&
+        !options.sinaPort) {
         std::fprintf(stderr, "lumora-standin: no service to serve\n");
         return std::nullopt;
     }
@@ -176,10 +186,20 @@ int main(int argc, char** argv) {
         }
         announce(tencent->port());
     }
+    std::unique_ptr<standins::sina::SinaService> sina;
+    if (options->sinaPort) {
+        sina = std::make_unique<standins::sina::SinaService>();
+        if (!sina->start(*options->sinaPort)) {
+            std::fprintf(stderr, "lumora-standin: cannot listen on the Sina Weibo port %d\n", *options->sinaPort);
+            return 1;
+        }
+        announce(sina->port());
+    }
 
     int received = 0;
     sigwait(&stopSignals, &received);
     if (tencent) tencent->stop();
+    if (sina) sina->stop();
     if (renren) renren->stop();
     if (speech) speech->stop();
     if (recipe) recipe->stop();

@@ -22,6 +22,7 @@
 #include <QColor>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -93,7 +94,9 @@ QString parsePicture(const QStringList& f, Picture& out) {
     out.height = f[2].toInt(&okH);
     if (!okW || !okH || out.width <= 0 || out.height <= 0 || out.width > kMaxPoints || out.height > kMaxPoints)
         return QStringLiteral("bad size");
-    if (out.file.contains(u'/') || out.file.startsWith(u'.')) return QStringLiteral("the file must be a plain name");
+    // A name may sit in folders of the package ("SinaWeibo.bundle/images/close.png"), never outside it.
+    for (const QString& part : out.file.split(u'/'))
+        if (part.isEmpty() || part.startsWith(u'.')) return QStringLiteral("the file must be a relative path of plain names");
     out.kind = f[3].toLower();
     static const QStringList kinds = {QStringLiteral("solid"), QStringLiteral("gradient"), QStringLiteral("icon"),
                                       QStringLiteral("button"), QStringLiteral("photo")};
@@ -334,6 +337,11 @@ bool writePicture(const QDir& out, const Picture& pic, bool singleScale) {
     for (const auto& [name, scale] : outputsOf(pic.file, singleScale)) {
         const bool jpeg = !name.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive);
         const QString path = out.filePath(name);
+        // A name may hold folders ("SinaWeibo.bundle/images/close.png").
+        if (!QFileInfo(path).absoluteDir().mkpath(QStringLiteral("."))) {
+            std::fprintf(stderr, "lumora-package-pictures: cannot make the folder of %s\n", qPrintable(path));
+            return false;
+        }
         if (!draw(pic, scale, jpeg).save(path, jpeg ? "JPEG" : "PNG", jpeg ? 90 : -1)) {
             std::fprintf(stderr, "lumora-package-pictures: cannot write %s\n", qPrintable(path));
             return false;

@@ -6,6 +6,7 @@
 #include "app/AppInfo.h"
 #include "app/DeviceTokenUpload.h"
 #include "app/LaunchDefaults.h"
+#include "app/PartnerClients.h"
 #include "app/PushPayload.h"
 #include "app/TabPlaceholderScreen.h"
 #include "screens/SearchViewController.h"
@@ -63,7 +64,7 @@ std::shared_ptr<kit::ViewController> inNavigation(std::shared_ptr<kit::ViewContr
 
 }  // namespace
 
-AppDelegate::AppDelegate() : exitHandler_(exitNow) {}
+AppDelegate::AppDelegate() : partners_(std::make_unique<PartnerClients>()), exitHandler_(exitNow) {}
 
 AppDelegate::~AppDelegate() {
     if (window_) window_->setHidden(true);
@@ -91,6 +92,7 @@ bool AppDelegate::didFinishLaunching(kit::Application& app, const kit::LaunchOpt
     if (!handlePush(app, options)) return false;
     if (kit::UserDefaults::standard().boolForKey(kShowGuideKey)) showGuide();
     else setupMainView();
+    partners_->startUp();
     if (launchScreen_) launchScreen_->hold(hold);
     window_->makeKeyAndVisible();
     launchScreen_.reset();
@@ -186,6 +188,8 @@ void AppDelegate::setupIPhoneView() {
     window_->setRootViewController(tabs);
 }
 
+SinaWeibo* AppDelegate::sinaweibo() const { return partners_->sinaweibo(); }
+
 MainViewController* AppDelegate::homeScreen() const {
     auto* tabs = window_ ? dynamic_cast<PTTabBarController*>(window_->rootViewController()) : nullptr;
     if (!tabs || tabs->viewControllers().empty()) return nullptr;
@@ -200,6 +204,7 @@ void AppDelegate::didBecomeActive(kit::Application&) {
     reporting.registerApp(kStatisticsAppId, "2");
     reporting.reportEvents();
     startTokenExpiryCheck(guard_, [this] { ++tokenChecksFinished_; });
+    partners_->didBecomeActive();
 }
 
 void AppDelegate::didEnterBackground(kit::Application&) {
@@ -217,8 +222,7 @@ bool AppDelegate::openUrl(kit::Application&, const std::string& url, const std::
     // The QQ Connect call-back that ends in "?#" carries nothing to handle: it is answered at once.
     // (The kit has one entry for opened URLs, the one that names the source application.)
     if (url.starts_with("te") && url.ends_with("?#")) return true;
-    // The partner clients that take the other URLs come with the sharing work.
-    return false;
+    return partners_->handleOpenURL(url);
 }
 
 void AppDelegate::didRegisterForRemoteNotifications(kit::Application&, const std::string& deviceToken) {

@@ -21,8 +21,11 @@
 
 class LeveyTabBarController;
 class MainViewController;
+class SinaWeibo;
 
 namespace app {
+
+class PartnerClients;
 
 class AppDelegate : public kit::ApplicationDelegate, public kit::AlertViewDelegate, public GuideViewDelegate {
 public:
@@ -59,6 +62,9 @@ public:
     // The first tab's home screen once the tabs are up, else nullptr.
     MainViewController* homeScreen() const;
     AppUpdateManager* updateManager() const { return updateManager_.get(); }
+    // The partner clients: the one Sina Weibo client, WeChat's delegate, the URL routing.
+    PartnerClients& partners() { return *partners_; }
+    SinaWeibo* sinaweibo() const;
     // When the app last went to the background, in seconds since 1970 (0 before that).
     double mainViewLastTime() const { return mainViewLastTime_.load(); }
 
@@ -89,6 +95,7 @@ private:
     std::shared_ptr<kit::Window> window_;
     std::shared_ptr<LeveyTabBarController> leveyTabBarController_;
     std::unique_ptr<AppUpdateManager> updateManager_;
+    std::unique_ptr<PartnerClients> partners_;
     std::atomic<double> mainViewLastTime_{0};
     std::function<void(int)> exitHandler_;
     bool ended_ = false;

@@ -2,6 +2,7 @@
 
 #include "app/AppInfo.h"
 #include "app/TencentWeiboRoute.h"
+#include "app/PartnerClients.h"
 #include "kit/Log.h"
 #include "kit/UrlSchemes.h"
 
@@ -14,10 +15,15 @@ const AppPackage& appPackage() {
         .displayName = "Lumora recipes",
         .version = bundleVersion(),
         .icons = {"Icon.png", "Icon@2x.png"},
-        // The app's own scheme; the partner clients add theirs here as they come.
+        // The app's own scheme and the Tencent Weibo reply scheme; the other partner clients add theirs below.
         .schemes = {"lumora", tencentWeiboReplyScheme()},
     };
-    return package;
+    static const AppPackage withPartners = [] {
+        AppPackage p = package;
+        for (auto& scheme : partnerUrlSchemes()) p.schemes.push_back(scheme);
+        return p;
+    }();
+    return withPartners;
 }
 
 void registerUrlSchemes(const std::filesystem::path& program) {

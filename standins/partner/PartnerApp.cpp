@@ -7,7 +7,8 @@
 //       (how the app's URL reaches it): logs "url URL" to partner-SCHEME.log in the shared folder,
 //       plays partner-SCHEME.script from that folder when there is one, then logs "done".
 //
-// A script has one step a line ("#" starts a comment; "{url}" stands for the URL received):
+// A script has one step a line ("#" starts a comment; "{url}" stands for the URL received and
+// "{param:NAME}" for the decoded value of NAME in its query, as a partner app reads its request):
 //   read BOARD                      log "board BOARD N" and one "item I TYPE HEX" line per value
 //                                   (over 4 KB: "item I TYPE len=N fnv=HASH", FNV-1a 64)
 //   clear BOARD                     empty the board
@@ -17,6 +18,13 @@
 //   wait MS                         wait that many milliseconds
 //   wblogin BOARD MODE              play the Tencent Weibo app: read the log-in request on BOARD and
 //                                   answer it (see partner/TencentWeiboApp.h for the modes)
+// and, playing WeChat (its boards hold binary property lists under the type "content"):
+//   wechat-read                     log every app's record on "wechat_data" ("wechat APPID KEY VALUE",
+//                                   bytes as "bytes=N"; "wechat_data none|garbage"), the file board's
+//                                   size ("wechat_file N"), then empty both as WeChat does
+//   wechat-registered               log each entry of "wechat_register" ("register APPID KEY VALUE")
+//   wechat-write APPID KEY=TEXT ... put a record for APPID on "wechat_data" (TEXT escaped as above)
+//   wechat-info VERSION             publish the API version on "wechat_sdk_infomation"
 // "Answer twice" is two open lines, "answer garbage" an open line with any text, "never answer" a
 // script without one.
 
@@ -28,6 +36,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -38,6 +47,7 @@
 #include "kit/SharedFolder.h"
 #include "kit/UrlSchemes.h"
 #include "partner/TencentWeiboApp.h"
+#include "partners/wechat/BinaryPropertyList.h"
 
 namespace {
 
@@ -91,9 +101,43 @@ std::string unescape(const std::string& text) {
     return out;
 }
 
+std::string percentDecoded(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        unsigned value = 0;
+        if (text[i] == '%' && i + 2 < text.size() &&
+            std::from_chars(text.data() + i + 1, text.data() + i + 3, value, 16).ptr == text.data() + i + 3) {
+            out.push_back(static_cast<char>(value));
+            i += 2;
+        } else {
+            out.push_back(text[i] == '+' ? ' ' : text[i]);
+        }
+    }
+    return out;
+}
+
+// The decoded value of `name` in the URL's query ("" when absent).
+std::string queryParam(const std::string& url, const std::string& name) {
+    const auto query = url.find('?');
+    if (query == std::string::npos) return {};
+    std::istringstream pairs(url.substr(query + 1));
+    for (std::string pair; std::getline(pairs, pair, '&');) {
+        const auto eq = pair.find('=');
+        if (pair.substr(0, eq) == name) return eq == std::string::npos ? std::string() : percentDecoded(pair.substr(eq + 1));
+    }
+    return {};
+}
+
 std::string replaceUrl(std::string line, const std::string& url) {
     for (auto at = line.find("{url}"); at != std::string::npos; at = line.find("{url}", at + url.size())) {
         line.replace(at, 5, url);
+    }
+    for (auto at = line.find("{param:"); at != std::string::npos; at = line.find("{param:", at)) {
+        const auto end = line.find('}', at);
+        if (end == std::string::npos) break;
+        const std::string value = queryParam(url, line.substr(at + 7, end - at - 7));
+        line.replace(at, end + 1 - at, value);
+        at += value.size();
     }
     return line;
 }
@@ -107,10 +151,87 @@ int openAndWait(const std::string& url) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+std::string describeValue(const kit::Value& value) {
+    if (const auto* text = value.asString()) return *text;
+    if (const auto* bytes = value.asBytes()) return "bytes=" + std::to_string(bytes->data.size());
+    return value.toJson();
+}
+
+// Logs "<prefix> APPID KEY VALUE" for every entry of a board holding app id -> dictionary.
+void logAppRecords(const std::string& scheme, const std::string& prefix, const kit::Dictionary& all) {
+    for (const auto& [appId, record] : all) {
+        if (!record.asDictionary()) {
+            logLine(scheme, prefix + " " + appId + " " + describeValue(record));
+            continue;
+        }
+        for (const auto& [key, value] : *record.asDictionary())
+            logLine(scheme, prefix + " " + appId + " " + key + " " + describeValue(value));
+    }
+}
+
+std::optional<kit::Dictionary> boardList(const std::string& board, std::string& why) {
+    auto pasteboard = kit::Pasteboard::withName(board, false);
+    auto data = pasteboard ? (*pasteboard)->dataForType("content") : std::nullopt;
+    if (!data || data->empty()) {
+        why = "none";
+        return std::nullopt;
+    }
+    auto list = wechat::plist::read(*data);
+    if (!list || !list->asDictionary()) {
+        why = "garbage";
+        return std::nullopt;
+    }
+    return *list->asDictionary();
+}
+
+void setBoardList(const std::string& board, const kit::Dictionary& list) {
+    auto pasteboard = kit::Pasteboard::withName(board, true);
+    auto bytes = wechat::plist::write(list);
+    if (pasteboard && bytes) (void)(*pasteboard)->setData("content", *bytes);
+}
+
+bool wechatStep(const std::string& scheme, const std::string& verb, std::istringstream& in) {
+    std::string why;
+    if (verb == "wechat-read") {
+        if (auto all = boardList("wechat_data", why)) logAppRecords(scheme, "wechat", *all);
+        else logLine(scheme, "wechat_data " + why);
+        auto file = kit::Pasteboard::withName("wechat_file", false);
+        auto bytes = file ? (*file)->dataForType("content") : std::nullopt;
+        logLine(scheme, "wechat_file " + std::to_string(bytes ? bytes->size() : 0));
+        for (const char* board : {"wechat_data", "wechat_file"})
+            if (auto pasteboard = kit::Pasteboard::withName(board, true)) (void)(*pasteboard)->setData("content", "");
+        return true;
+    }
+    if (verb == "wechat-registered") {
+        if (auto all = boardList("wechat_register", why)) logAppRecords(scheme, "register", *all);
+        else logLine(scheme, "wechat_register " + why);
+        return true;
+    }
+    if (verb == "wechat-write") {
+        std::string appId, pair;
+        in >> appId;
+        kit::Dictionary record;
+        while (in >> pair) {
+            const auto eq = pair.find('=');
+            if (eq != std::string::npos) record[pair.substr(0, eq)] = unescape(pair.substr(eq + 1));
+        }
+        setBoardList("wechat_data", {{appId, record}});
+        return true;
+    }
+    if (verb == "wechat-info") {
+        std::string version;
+        in >> version;
+        setBoardList("wechat_sdk_infomation", {{"version", version}});
+        return true;
+    }
+    return false;
+}
+
 void step(const std::string& scheme, const std::string& line) {
     std::istringstream in(line);
     std::string verb, board;
     in >> verb;
+    if (wechatStep(scheme, verb, in)) return;
     if (verb == "open") {
         std::string url = line.substr(line.find("open") + 5);
         logLine(scheme, "open " + std::to_string(openAndWait(url)));

@@ -1,0 +1,161 @@
+// A status with a 200 KB picture posted to the Sina Weibo stand-in through SinaWeiboRequest (the
+// picture as bytes, and as a picture the request encodes), beside the same multipart POST made with
+// plain libcurl, in one run. At the end it prints the ratios (aim: the request within 1.5x).
+
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+
+#include "kit/EventLoop.h"
+#include "kit/Image.h"
+#include "kit/Log.h"
+#include "partners/sina/SinaWeiboRequest.h"
+#include "sina/SinaService.h"
+
+namespace {
+
+struct Stage {
+  standins::sina::SinaService service;
+  std::string url;
+  std::string token;
+  kit::Image picture;
+  std::string png;
+};
+
+Stage& stage() {
+  static Stage* s = [] {
+    auto* st = new Stage;  // serves until the process ends
+    if (!st->service.start(0)) std::fprintf(stderr, "cannot start the stand-in\n");
+    st->url = "http://127.0.0.1:" + std::to_string(st->service.port()) + "/2/statuses/upload.json";
+    st->token = st->service.issueToken(standins::sina::kTestUid);
+    // Noise does not compress: 256 x 256 opaque pixels make a PNG of about 200 KB.
+    std::mt19937 random(7);
+    std::vector<std::uint32_t> pixels(256 * 256);
+    for (auto& p : pixels) p = 0xFF000000u | (random() & 0xFFFFFFu);
+    st->picture = kit::Image::fromPremultipliedPixels(256, 256, pixels);
+    st->png = st->picture.encodePng().value_or("");
+    return st;
+  }();
+  return *s;
+}
+
+class Waiter : public SinaWeiboRequestDelegate {
+ public:
+  bool done = false;
+  bool ok = false;
+  void requestDidFinishLoadingWithResult(SinaWeiboRequest&, const kit::Value& result) override {
+    done = true;
+    ok = result.find("id") != nullptr;
+  }
+  void requestDidFailWithError(SinaWeiboRequest*, const SinaWeiboError&) override { done = true; }
+};
+
+void post(benchmark::State& state, const SinaWeiboParam& pic) {
+  kit::ensureEventLoop();
+  Stage& s = stage();
+  for (auto _ : state) {
+    Waiter waiter;
+    auto request = SinaWeiboRequest::requestWithAccessToken(
+        s.token, s.url, "POST", {{"status", std::string("今晚的红烧肉")}, {"pic", pic}}, &waiter);
+    request->connect();
+    while (!waiter.done) kit::processEventsOnce(std::chrono::milliseconds(100));
+    if (!waiter.ok) state.SkipWithError("post failed");
+  }
+}
+
+void BM_SinaWeiboRequestBytes(benchmark::State& state) { post(state, kit::Bytes{stage().png}); }
+void BM_SinaWeiboRequestPicture(benchmark::State& state) { post(state, stage().picture); }
+
+// The same body through kit::HttpRequest alone: what the kit's transfer costs under the request.
+void BM_KitHttpPost(benchmark::State& state) {
+  kit::ensureEventLoop();
+  Stage& s = stage();
+  auto sina = SinaWeiboRequest::requestWithAccessToken(
+      s.token, s.url, "POST", {{"status", std::string("今晚的红烧肉")}, {"pic", kit::Bytes{s.png}}}, nullptr);
+  bool hasRawData = false;
+  const std::string body = sina->postBody(hasRawData);
+  kit::LifeGuard owner;
+  for (auto _ : state) {
+    auto request = kit::HttpRequest::create(s.url);
+    request->setPostBody(body, std::string("multipart/form-data; boundary=") + SinaWeiboRequest::kBoundary);
+    bool done = false;
+    request->onFinished = [&](kit::HttpRequest&) { done = true; };
+    request->onFailed = [&](kit::HttpRequest&) { done = true; };
+    request->start(owner);
+    while (!done) kit::processEventsOnce(std::chrono::milliseconds(100));
+    if (request->responseData().find("\"id\"") == std::string::npos) state.SkipWithError("post failed");
+  }
+}
+
+size_t collect(char* data, size_t size, size_t count, void* user) {
+  static_cast<std::string*>(user)->append(data, size * count);
+  return size * count;
+}
+
+void BM_PlainCurl(benchmark::State& state) {
+  Stage& s = stage();
+  // The very body the request sends.
+  auto request = SinaWeiboRequest::requestWithAccessToken(
+      s.token, s.url, "POST", {{"status", std::string("今晚的红烧肉")}, {"pic", kit::Bytes{s.png}}}, nullptr);
+  bool hasRawData = false;
+  const std::string body = request->postBody(hasRawData);
+  CURL* easy = curl_easy_init();
+  curl_slist* headers = curl_slist_append(
+      nullptr, (std::string("Content-Type: multipart/form-data; boundary=") + SinaWeiboRequest::kBoundary).c_str());
+  headers = curl_slist_append(headers, "Expect:");
+  std::string reply;
+  curl_easy_setopt(easy, CURLOPT_URL, s.url.c_str());
+  curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.data());
+  curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, collect);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &reply);
+  for (auto _ : state) {
+    reply.clear();
+    if (curl_easy_perform(easy) != CURLE_OK || reply.find("\"id\"") == std::string::npos)
+      state.SkipWithError("post failed");
+  }
+  curl_slist_free_all(headers);
+  curl_easy_cleanup(easy);
+}
+
+BENCHMARK(BM_PlainCurl)->UseRealTime();
+BENCHMARK(BM_KitHttpPost)->UseRealTime();
+BENCHMARK(BM_SinaWeiboRequestBytes)->UseRealTime();
+BENCHMARK(BM_SinaWeiboRequestPicture)->UseRealTime();
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs)
+      if (!run.error_occurred && run.iterations > 0) perPost[run.benchmark_name()] = run.GetAdjustedRealTime();
+  }
+  std::map<std::string, double> perPost;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  kit::setLogLevel(kit::LogLevel::Warning);
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const auto curl = reporter.perPost.find("BM_PlainCurl/real_time");
+  if (curl != reporter.perPost.end() && curl->second > 0) {
+    for (const char* name : {"BM_KitHttpPost/real_time", "BM_SinaWeiboRequestBytes/real_time",
+                             "BM_SinaWeiboRequestPicture/real_time"}) {
+      auto it = reporter.perPost.find(name);
+      if (it != reporter.perPost.end())
+        std::printf("%s / plain libcurl = %.2fx (aim: within 1.5x for the request itself)\n", name,
+                    it->second / curl->second);
+    }
+  }
+  benchmark::Shutdown();
+  return 0;
+}

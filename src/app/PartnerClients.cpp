@@ -1,0 +1,49 @@
+#include "app/PartnerClients.h"
+
+#include "app/AppPackage.h"
+#include "app/TencentWeiboRoute.h"
+#include "kit/NotificationCenter.h"
+#include "kit/Paths.h"
+#include "partners/sina/SinaSettings.h"
+#include "partners/sina/SinaWeiboAuthStore.h"
+#include "partners/wechat/MMApiRegister.h"
+#include "partners/wechat/WeChatSettings.h"
+
+namespace app {
+namespace {
+
+WXAppBundleInfo bundleInfoOf(const AppPackage& package) {
+  return {kit::Paths::resources().string(), package.identifier, package.displayName, package.name, package.icons, {}};
+}
+
+}  // namespace
+
+std::vector<std::string> partnerUrlSchemes() {
+  return {SinaWeibo::callbackSchemeForKey(sina::settings::appKey.string()), wechat::settings::appId.string()};
+}
+
+void PartnerClients::startUp() {
+  MMApiRegister::setBundleInfo(bundleInfoOf(appPackage()));
+  (void)WXApi::registerApp(wechat::settings::appId.string());
+  sinaweibo_ = std::make_unique<SinaWeibo>(sina::settings::appKey.string(), sina::settings::appSecret.string(),
+                                           sina::settings::redirectUri.string());
+  (void)SinaWeiboAuthStore::restore(*sinaweibo_);
+}
+
+void PartnerClients::didBecomeActive() {
+  if (sinaweibo_) sinaweibo_->applicationDidBecomeActive();
+}
+
+bool PartnerClients::handleOpenURL(const std::string& url) {
+  const std::string prefix = url.substr(0, 2);
+  if (prefix == "wx") return WXApi::handleOpenURL(url, this);
+  if (prefix == "wb") return routeTencentWeiboUrl(url).value_or(false);
+  if (prefix == "te") return false;
+  return sinaweibo_ ? sinaweibo_->handleOpenURL(url) : false;
+}
+
+void PartnerClients::onResp(const std::shared_ptr<BaseResp>& response) {
+  kit::NotificationCenter::defaultCenter().post(kOnRespNotification, response);
+}
+
+}  // namespace app

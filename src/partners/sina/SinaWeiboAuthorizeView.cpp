@@ -1,0 +1,188 @@
+#include "partners/sina/SinaWeiboAuthorizeView.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "kit/CookieStore.h"
+#include "kit/EventLoop.h"
+#include "kit/Log.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/Painter.h"
+#include "kit/ui/Pictures.h"
+#include "kit/ui/Window.h"
+#include "partners/sina/SinaSettings.h"
+#include "partners/sina/SinaWeiboRequest.h"
+
+namespace {
+
+constexpr const char* kOrientationNotification = "UIDeviceOrientationDidChangeNotification";
+constexpr const char* kFailureKeys[] = {"error", "error_uri", "error_code", "error_description"};
+
+const kit::Color kDialogFill = kit::Color::grey(0.3, 0.8);
+const kit::Color kDialogOutline = kit::Color::grey(0.3, 1.0);
+
+// The address without its query: a redirect's query holds the authorization code.
+std::string withoutQuery(const std::string& url) { return url.substr(0, url.find('?')); }
+
+double rotationFor(kit::Orientation orientation) {
+  switch (orientation) {
+    case kit::Orientation::PortraitUpsideDown: return -std::numbers::pi;
+    case kit::Orientation::LandscapeLeft: return std::numbers::pi / 2;
+    case kit::Orientation::LandscapeRight: return 3 * std::numbers::pi / 2;
+    default: return 0;
+  }
+}
+
+bool isInterfaceOrientation(kit::Orientation o) { return kit::isPortrait(o) || kit::isLandscape(o); }
+
+kit::Window* hostWindow() {
+  if (auto* key = kit::Window::keyWindow()) return key;
+  auto windows = kit::Window::windows();
+  return windows.empty() ? nullptr : windows.front();
+}
+
+}  // namespace
+
+std::shared_ptr<SinaWeiboAuthorizeView> SinaWeiboAuthorizeView::create(
+    std::map<std::string, std::string> authParams, kit::Guarded<SinaWeiboAuthorizeViewDelegate> delegate) {
+  return std::make_shared<SinaWeiboAuthorizeView>(std::move(authParams), delegate);
+}
+
+SinaWeiboAuthorizeView::SinaWeiboAuthorizeView(std::map<std::string, std::string> authParams,
+                                               kit::Guarded<SinaWeiboAuthorizeViewDelegate> delegate)
+    : delegate_(delegate), authParams_(std::move(authParams)) {
+  // Only the open platform's cookies go: other sites' log-ins stay.
+  kit::CookieStore::deleteCookiesForUrl(sina::settings::openPlatformUrl.string() + "/");
+  if (auto it = authParams_.find("redirect_uri"); it != authParams_.end()) appRedirectURI_ = it->second;
+  setBackgroundColor(kit::Color::clear());
+  webView_ = std::make_shared<kit::WebView>();
+  webView_->setDelegate(this);
+  addSubview(webView_);
+  closeButton_ = std::make_shared<kit::Button>(kit::Rect(2, 2, 29, 29));
+  closeButton_->setImage(kit::imageNamed(kCloseImage));
+  closeButton_->addAction(kit::ControlEvent::TouchUpInside, lifeGuard(), [this](kit::Control&) { cancel(); });
+  addSubview(closeButton_);
+  indicatorView_ = std::make_shared<kit::ActivityIndicator>(kit::ActivityIndicatorStyle::Gray);
+  addSubview(indicatorView_);
+}
+
+SinaWeiboAuthorizeView::~SinaWeiboAuthorizeView() {
+  kit::NotificationCenter::defaultCenter().removeObservers(lifeGuard());
+}
+
+std::string SinaWeiboAuthorizeView::authorizeUrl() const {
+  SinaWeiboParams params(authParams_.begin(), authParams_.end());
+  return SinaWeiboRequest::serializeURL(sina::settings::openPlatformUrl.string() + "/2/oauth2/authorize", params,
+                                        "GET");
+}
+
+void SinaWeiboAuthorizeView::show() {
+  kit::Window* window = hostWindow();
+  if (!window) {
+    kit::logText(kit::LogLevel::Warning, "Sina Weibo log-in dialog: no window to show it in");
+    return;
+  }
+  shown_ = true;
+  webView_->loadRequest(authorizeUrl());
+  auto* app = kit::Application::shared();
+  sizeToFitOrientation(app ? app->statusBarOrientation() : kit::Orientation::Portrait);
+  closeButton_->setFrame({2, 2, 29, 29});
+  webView_->setFrame({11, 11, frame().width() - 22, frame().height() - 21});
+  auto background = std::make_shared<kit::View>(window->bounds());
+  window->addSubview(background);
+  background->addSubview(shared_from_this());
+  modalBackgroundView_ = background;
+  setTransform(kit::AffineTransform::rotation(rotationFor(previousOrientation_)));
+  indicatorView_->setCenter(webView_->center());
+  indicatorView_->startAnimating();
+  kit::Device::beginGeneratingOrientationNotifications();
+  kit::NotificationCenter::defaultCenter().addObserver(lifeGuard(), kOrientationNotification,
+                                                       [this](const kit::Notification&) { deviceOrientationDidChange(); });
+}
+
+void SinaWeiboAuthorizeView::hide() {
+  if (!shown_) return;
+  shown_ = false;
+  kit::NotificationCenter::defaultCenter().removeObservers(lifeGuard(), kOrientationNotification);
+  webView_->stopLoading();
+  // The dialog may be running one of its own calls (a navigation decision, the close button): it
+  // leaves the window once that has returned.
+  kit::runOnMain([self = std::static_pointer_cast<SinaWeiboAuthorizeView>(shared_from_this())] {
+    auto background = self->modalBackgroundView_.lock();
+    self->removeFromSuperview();
+    if (background) background->removeFromSuperview();
+  });
+}
+
+void SinaWeiboAuthorizeView::cancel() {
+  hide();
+  if (auto* d = delegate_.get()) d->authorizeViewDidCancel(*this);
+}
+
+bool SinaWeiboAuthorizeView::isRedirect(const std::string& url) const {
+  if (appRedirectURI_.empty()) return false;
+  if (url.starts_with(appRedirectURI_)) return true;
+  return url.starts_with(sina::settings::openPlatformUrl.string() + "/2/oauth2/" + appRedirectURI_);
+}
+
+bool SinaWeiboAuthorizeView::shouldStartLoad(kit::WebView&, const std::string& url, kit::WebNavigationType) {
+  kit::log(kit::LogLevel::Debug, "url = %s", withoutQuery(url).c_str());
+  if (!isRedirect(url)) return true;
+  if (SinaWeiboRequest::getParamValueFromUrl(url, "error_code")) {
+    std::map<std::string, std::string> info;
+    for (const char* key : kFailureKeys)
+      if (auto value = SinaWeiboRequest::getParamValueFromUrl(url, key)) info[key] = *value;
+    hide();
+    if (auto* d = delegate_.get()) d->authorizeViewDidFailWithErrorInfo(*this, info);
+  } else if (auto code = SinaWeiboRequest::getParamValueFromUrl(url, "code")) {
+    hide();
+    if (auto* d = delegate_.get()) d->authorizeViewDidRecieveAuthorizationCode(*this, *code);
+  }
+  return false;
+}
+
+void SinaWeiboAuthorizeView::webViewDidFinishLoad(kit::WebView&) {
+  indicatorView_->stopAnimating();
+  updateWebOrientation();
+}
+
+void SinaWeiboAuthorizeView::didFailLoadWithError(kit::WebView&, const kit::Error&) { indicatorView_->stopAnimating(); }
+
+void SinaWeiboAuthorizeView::sizeToFitOrientation(kit::Orientation orientation) {
+  auto* app = kit::Application::shared();
+  const kit::Rect appFrame = app ? app->applicationFrame() : kit::Rect(0, 20, 320, 460);
+  const double scale = kit::Device::idiom() == kit::Idiom::Tablet ? 0.9 : 1.0;
+  double width = std::floor(appFrame.width() * scale);
+  double height = std::floor(appFrame.height() * scale);
+  if (kit::isLandscape(orientation)) std::swap(width, height);
+  const kit::Point centre{std::ceil(appFrame.x() + appFrame.width() / 2),
+                          std::ceil(appFrame.y() + appFrame.height() / 2)};
+  setFrame({centre.x - width / 2, centre.y - height / 2, width, height});
+  previousOrientation_ = orientation;
+}
+
+void SinaWeiboAuthorizeView::deviceOrientationDidChange() {
+  const kit::Orientation orientation = kit::Device::orientation();
+  if (orientation == previousOrientation_ || !isInterfaceOrientation(orientation)) return;
+  kit::View::animate(lifeGuard(), 0.3, [this, orientation] {
+    sizeToFitOrientation(orientation);
+    setTransform(kit::AffineTransform::rotation(rotationFor(orientation)));
+    webView_->setFrame({11, 11, frame().width() - 22, frame().height() - 21});
+  }, [](bool) {});
+  updateWebOrientation();
+}
+
+void SinaWeiboAuthorizeView::updateWebOrientation() {
+  const char* script = kit::isLandscape(previousOrientation_) ? "document.body.setAttribute('orientation', 90);"
+                                                               : "document.body.removeAttribute('orientation');";
+  webView_->evaluateJavaScript(script, [](const std::string&) {});
+}
+
+void SinaWeiboAuthorizeView::draw(kit::Painter& painter, const kit::Rect&) {
+  // A plain grey panel with a one-point outline around the page.
+  painter.setFillColor(kDialogFill);
+  painter.fillRect(bounds());
+  painter.setStrokeColor(kDialogOutline);
+  painter.setLineWidth(1);
+  painter.strokeRect({10, 11, bounds().width() - 20, bounds().height() - 21});
+}
