@@ -5,6 +5,8 @@
 #include "speech/engine/vad_fixed.h"
 #include "speech/engine/vad_pool.h"
 
+#include "SpeechClips.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -225,6 +227,26 @@ TEST(VadTest, DetectionOffPassesTheAppendedSamplesThrough) {
   auto audio = noise(1000, 3000);
   FeedOutcome run = feed(d.vad, audio, 1000, false);
   EXPECT_EQ(run.delivered, audio);
+}
+
+TEST(VadTest, SampleClipsBeginBeforeTheWordsAndEndAfterThem) {
+  const auto clips = engine_test::speech_clips();
+  ASSERT_EQ(clips.size(), 4u);
+  for (const auto &clip : clips) {
+    Detector d;
+    // One second of room noise, the words, then three seconds of room noise.
+    auto audio = noise(1000, 150);
+    audio.insert(audio.end(), clip.samples.begin(), clip.samples.end());
+    const auto tail = noise(3000, 150, 11);
+    audio.insert(audio.end(), tail.begin(), tail.end());
+    const int words_ms = static_cast<int>(clip.samples.size() * 1000 / kRate);
+    FeedOutcome run = feed(d.vad, audio);
+    EXPECT_GE(run.begin_at_ms, 1000) << clip.file;
+    EXPECT_LE(run.begin_at_ms, 1000 + words_ms) << clip.file;
+    EXPECT_GE(run.end_at_ms, 1000 + words_ms) << clip.file;
+    // Everything the words hold is delivered, from up to 300 ms before them.
+    EXPECT_GE(run.delivered_samples, clip.samples.size() / 2) << clip.file;
+  }
 }
 
 TEST(VadFixedTest, LogarithmTableAndValues) {
