@@ -16,10 +16,10 @@ namespace standins {
 
 enum class Fault {
     None,
-    Delay,       // answer normally after `delay` (HTTP stand-ins)
+    Delay,       // answer normally after `delay` (all)
     Hang,        // answer nothing until the switches are cleared or the server stops (all)
     CloseEarly,  // send the head and half the body, then close the connection (HTTP stand-ins)
-    Drop,        // close the connection without answering, as a server whose keep-alive ran out (HTTP stand-ins)
+    Drop,        // close the connection without answering, as a server whose keep-alive ran out (all)
     Reset,       // send `partBytes` of the reply (half when negative), then reset the connection (speech)
     NotXml,      // answer 200 with text that is not XML (HTTP stand-ins)
     ResultFail,  // answer the normal reply but with result "0001" (recipe)

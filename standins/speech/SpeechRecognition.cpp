@@ -105,9 +105,11 @@ SpeechRecognition::SpeechRecognition(SpeechService& service, const std::string& 
                 }
                 ++session.blocks;
             }
-            if (request.param("aus") == "4") session.complete = true;
-            const bool endPoint = session.complete || (state->endPointBlocks >= 0 && session.blocks >= state->endPointBlocks);
-            reply.set("eps", endPoint ? "3" : "0");
+            const std::string aus = request.param("aus");
+            if (aus == "4" || aus == "5") session.complete = true;
+            // The service's own end point: the input is over as if the last block had come.
+            if (state->endPointBlocks >= 0 && session.blocks >= state->endPointBlocks) session.complete = true;
+            reply.set("eps", session.complete ? "3" : "0");
         });
         service.setHandler(sub, "grs", [weak](const SpeechRequest& request, MsspReply& reply) {
             auto state = weak.lock();
@@ -127,6 +129,20 @@ SpeechRecognition::SpeechRecognition(SpeechService& service, const std::string& 
             std::lock_guard lock(state->mutex);
             if (int ret = state->switchedRet("sse")) return reply.setRet(ret);
             state->sessions.erase(request.sessionId);
+        });
+        // One-shot mode: a request without a command carries all the audio and gets the words.
+        service.setHandler(sub, "", [weak](const SpeechRequest& request, MsspReply& reply) {
+            auto state = weak.lock();
+            if (!state) return reply.setRet(kBusy);
+            if (!request.cmd.empty()) return;
+            Session session;
+            const std::string aue = request.param("aue");
+            if (!aue.empty()) session.coding = aue.substr(0, aue.find(';'));
+            for (const SpeechPart& part : request.parts) {
+                if (startsWith(part.type, "audio/") && !session.take(part.data)) return reply.setRet(kBadAudio);
+            }
+            reply.set("rss", "5");
+            reply.addPart("binary/recresult", "", state->matcher.match(session.audio));
         });
         service.setHandler(sub, "lge", [](const SpeechRequest&, MsspReply&) {});
         service.setHandler(sub, "uup", [weak](const SpeechRequest&, MsspReply& reply) {

@@ -4,10 +4,12 @@
 //   "ssb"  opens a session: a new session id in key field 1 (busy switch: answers 10110).
 //   "auw"  decodes the audio parts with the coder the session began with ("aue", Speex wideband
 //          by default; "raw" is taken as it is), so a bad stream is answered with 10109; answers
-//          "eps" 0, or 3 once "aus" says the last block came (or after the end-point switch).
+//          "eps" 0, or 3 once "aus" says the last block came (or after the end-point switch, which
+//          then takes the input as complete).
 //   "grs"  once the audio is complete: the text of the sample clip the audio matches (or
 //          "no match") in a "binary/recresult" part with "rss" 5; before that a reply with
 //          "rss" 0 and no part.
+//   (none) one-shot mode: the audio of the one request is decoded and answered as "grs" would.
 //   "sse"  closes the session.  "lge"  acknowledges events.  "uup"  answers an "eid".
 // Threads: handlers run on the service's connection threads; the sessions are guarded by one
 // mutex.

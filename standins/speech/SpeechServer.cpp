@@ -202,6 +202,8 @@ bool SpeechServer::Impl::answer(Connection& connection, const SpeechRequest& req
         faults.hang(kHangLimit, stopping);
         return false;
     }
+    if (m.fault == Fault::Drop) return false;  // the connection closes unanswered
+    if (m.fault == Fault::Delay) std::this_thread::sleep_for(m.delay);
     SpeechReply reply = m.fault == Fault::Status
                             ? textReply(m.status, "Error", "status " + std::to_string(m.status))
                             : respond(request);

@@ -4,6 +4,8 @@
 // traffic mutex around the engine counters; a record's mutex around its best server.
 #include "speech/engine/msc_engine.h"
 
+#include "speech/engine/msc_assist.h"
+
 #include "speech/engine/audio_coding.h"
 #include "speech/engine/isp_socket.h"
 #include "speech/engine/isp_string.h"
@@ -315,9 +317,14 @@ int get_best_server(common_conf *record, int keep_current) {
   ispmutex_acquire(record->mutex, ISP_LOCK_TIMEOUT_MS);
   int result = MSC_OK;
   if (!record->best_pending) {
-    if (keep_current != 1) {
-      // The best-server worker that offers the next usable server comes with the server
-      // selection; until then no further server is known.
+    char address[sizeof record->best_addr];
+    int port = record->server_port;
+    if (keep_current == 1) {
+      // the current server stays
+    } else if (mast_get_next_best_svc(address, sizeof address, &port) == 1) {
+      isp_strcpy(record->server_addr, sizeof record->server_addr, address);
+      record->server_port = port;
+    } else {
       log_error("get_best_server| best server is unavailable for the moment.");
       result = MSC_ERR_NOT_FOUND;
     }
@@ -361,4 +368,17 @@ void msc_add_traffic(int sent, int received) {
   add_clamped(&g_state.upflow, sent);
   add_clamped(&g_state.downflow, received);
   ispmutex_release(g_state.traffic_mutex);
+}
+
+void msc_set_net_rate(float rate) {
+  if (ispmutex_acquire(g_state.traffic_mutex, ISP_LOCK_TIMEOUT_MS) != MSC_OK) return;
+  g_state.net_rate = rate;
+  ispmutex_release(g_state.traffic_mutex);
+}
+
+float msc_net_rate() {
+  if (ispmutex_acquire(g_state.traffic_mutex, ISP_LOCK_TIMEOUT_MS) != MSC_OK) return 0;
+  float rate = g_state.net_rate;
+  ispmutex_release(g_state.traffic_mutex);
+  return rate;
 }

@@ -30,15 +30,6 @@ struct locked {
   locked &operator=(const locked &) = delete;
 };
 
-int key_sync_id(mssp_message *reply) {
-  const char *digits = nullptr;
-  mssp_key_info *key = mssp_get_key_info(reply);
-  if (key == nullptr || mssp_get_key_field(key, MSSP_KEY_SYNC, &digits) != 0 || digits == nullptr) return 0;
-  // Field 4 holds at most 8 characters: the value fits an int; anything but digits reads as 0.
-  int id = 0;
-  for (const char *p = digits; *p >= '0' && *p <= '9'; ++p) id = id * 10 + (*p - '0');
-  return id;
-}
 
 const mssp_content *result_part(mssp_message *reply) {
   for (mssp_content *part = mssp_next_content(reply, nullptr); part != nullptr; part = mssp_next_content(reply, part)) {
@@ -107,7 +98,7 @@ int recog_parse_isr_rslt(mssp_message *reply, int *completion_status, isr_result
 
   auto *made = static_cast<isr_result *>(std::calloc(1, sizeof(isr_result)));
   if (made == nullptr) return MSC_ERR_NO_BUFFER;
-  made->sync_id = key_sync_id(reply);
+  made->sync_id = recog_reply_sync_id(reply);
   made->status = status;
   if (text != nullptr) {
     made->text = static_cast<char *>(std::malloc(static_cast<size_t>(text_length) + 2));
@@ -206,4 +197,14 @@ isr_result *recog_results_take(recog_results *results, bool wait_for_gaps, uint3
   // "every id from 1 up to its own": the record's own id counts as seen once it is filed.
   results->holding = false;
   return reinterpret_cast<isr_result *>(isp_list_pop_front(results->list));
+}
+
+int recog_reply_sync_id(mssp_message *reply) {
+  const char *digits = nullptr;
+  mssp_key_info *key = mssp_get_key_info(reply);
+  if (key == nullptr || mssp_get_key_field(key, MSSP_KEY_SYNC, &digits) != 0 || digits == nullptr) return 0;
+  // Field 4 holds at most 8 characters: the value fits an int; anything but digits reads as 0.
+  int id = 0;
+  for (const char *p = digits; *p >= '0' && *p <= '9'; ++p) id = id * 10 + (*p - '0');
+  return id;
 }

@@ -19,6 +19,9 @@ struct isr_result {
 
 void release_isr_result(isr_result *record);
 
+// The sync id in field 4 of a reply's key record; 0 when absent or not a number.
+int recog_reply_sync_id(mssp_message *reply);
+
 // Parses the result of one reply. *record is null when the reply carries none ("rss" absent, no
 // result part and not complete). completion_status (may be null) gets an integer "rcs".
 // 0, or 10117 without memory.
