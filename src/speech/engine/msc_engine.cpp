@@ -145,8 +145,12 @@ int finish_conf_inst(common_conf *record, int kind) {
     }
     result = loaded;
   }
-  // The recognizer's best-server worker starts with the server selection; the other kinds log
-  // in here when their configuration asked for it.
+  // The recognizer's best-server worker logs it in and looks for the best server; the other
+  // kinds log in here when their configuration asked for it.
+  if (kind == MSC_KIND_RECOG && msc_assist_start(notify_best_server, record, record->leftover.items,
+                                                 record->leftover.count) != 0) {
+    log_error("create_conf_inst| start the best-server worker failed.");
+  }
   if (kind != MSC_KIND_RECOG && kind != MSC_KIND_COMMON && record->login_wanted) {
     result = usr_login(record, record->leftover.items, record->leftover.count, nullptr);
     if (result != MSC_OK) log_error("create_conf_inst| login failed, code is %d.", result);
@@ -250,6 +254,7 @@ void release_conf_inst(int kind) {
   std::lock_guard lock(g_engine_lock);
   common_conf *record = common_of(kind);
   if (record == nullptr) return;
+  if (kind == MSC_KIND_RECOG) msc_assist_stop();
   if (record->coding_libs[0] != '\0' && AudioCodingUnloadLibs() != MSC_OK) {
     log_error("release_conf_inst| unload coding libraries failed.");
   }
@@ -303,8 +308,8 @@ int get_ip_from_url(common_conf *record) {
 int set_best_server(common_conf *record, const char *address, int port) {
   if (record == nullptr) return MSC_ERR_INVALID_HANDLE;
   log_info("set_best_server| best server: %s:%d.", address == nullptr ? "" : address, port);
-  record->server_resolved = 1;
   ispmutex_acquire(record->mutex, ISP_LOCK_TIMEOUT_MS);
+  record->server_resolved = 1;
   if (address != nullptr) isp_strncpy(record->best_addr, address, sizeof record->best_addr - 1);
   record->best_port = port;
   record->best_pending = 1;

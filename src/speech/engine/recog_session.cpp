@@ -441,7 +441,7 @@ void queue_session_end(recognizer *object) {
   }
   object->state = RECOG_STATE_ENDING;
   const uint32_t limit = static_cast<uint32_t>(record_of(object)->timeout);
-  if (!wait_for([object] { return isp_list_empty(object->send_list) && blocks_empty(object); }, limit)) {
+  if (!wait_for([object] { return recog_send_list_empty(object) && blocks_empty(object); }, limit)) {
     log_warning("recog_session_end| the queued messages were not sent within %u ms.", limit);
   }
   object->state = RECOG_STATE_END_QUEUED;
@@ -473,8 +473,10 @@ int recog_session_begin(recognizer *object, const char *grammarList, const char 
   object->coding_level = object->config->coding_level;
   object->vad_begin_timeout = RECOG_VAD_BEGIN_TIMEOUT_MS;
   object->vad_speech_tail = RECOG_VAD_SPEECH_TAIL_MS;
+  ispmutex_acquire(record->mutex, ISP_LOCK_TIMEOUT_MS);  // the best-server worker writes these
   object->net_type_id = record->net_type_id;
   object->net_enabled = record->server_resolved;
+  ispmutex_release(record->mutex);
   object->resource->link->timeout = static_cast<uint32_t>(record->timeout);
   if (record->search_best_url) mast_wakeup();
   log_info("resume assist thread...");

@@ -341,11 +341,11 @@ struct sender {
     return result;
   }
 
-  // Port 80 speaks the full form, the engine's own port the thin one.
+  // The plain HTTP port ("http_port", 80) speaks the full form, the engine's own port the thin one.
   void fit_front(http_request_message *begin) {
     const common_conf config = recog_net_config(object);
     const char *type = object->begin_multipart ? "multipart/mixed" : "text/plain";
-    if (config.server_port == 80 && object->net_type_id == MSC_NET_TYPE_NONE) {
+    if (config.server_port == config.http_port && object->net_type_id == MSC_NET_TYPE_NONE) {
       object->net_type_id = MSC_NET_TYPE_STANDARD;
       rebuild_http_front(begin, &config, type, 1);
     } else if (config.server_port == 1028 && object->net_type_id == MSC_NET_TYPE_STANDARD) {
@@ -485,7 +485,7 @@ struct sender {
 
   // Step c: one queued message.
   void send_next() {
-    if (isp_list_empty(object->send_list) || (object->net_type_id == 2 && !reply_arrived)) return;
+    if (recog_send_list_empty(object) || (object->net_type_id == 2 && !reply_arrived)) return;
     auto *message = reinterpret_cast<http_request_message *>(isp_list_pop_front(object->send_list));
     if (message == nullptr) return;
     int result = recog_send(object, message);
@@ -603,7 +603,7 @@ struct sender {
     }
     if (object->last_block_sent.load() == 0 || object->send_stop.load() != 0) return;
     const bool gap = since(grs_clock) > RECOG_RESULT_REQUEST_GAP_MS;
-    const bool lost = closed && isp_list_empty(object->send_list);
+    const bool lost = closed && recog_send_list_empty(object);
     if (object->outstanding.load() != 0 && !gap && !lost) return;
     msc_param_item cmd{"cmd", const_cast<char *>("grs")};
     msc_param_item wtt{"wtt", const_cast<char *>("5000")};
@@ -640,7 +640,7 @@ struct sender {
 
   void run() {
     if (!begin_session()) return;
-    while (object->send_stop.load() == 0 || !isp_list_empty(object->send_list)) {
+    while (object->send_stop.load() == 0 || !recog_send_list_empty(object)) {
       queue_audio();
       drop_unsent();
       send_next();
@@ -655,6 +655,8 @@ struct sender {
 };
 
 }  // namespace
+
+bool recog_send_list_empty(recognizer *object) { return isp_list_peek_front(object->send_list) == 0; }
 
 int recog_send(recognizer *object, const http_request_message *request) {
   const common_conf config = recog_net_config(object);

@@ -35,5 +35,8 @@ void *recog_msg_send_recv_worker(void *object);
 // the configuration's time-out. *retryable is 0 for a failure another server will not mend.
 int recog_try_connect(recognizer *object, http_request_message *begin, int attempts, int *retryable);
 
+// The send list's emptiness under the list's own lock (its count is not read without it).
+bool recog_send_list_empty(recognizer *object);
+
 // Sends one request on the session's transport under the send lock, counting its bytes.
 int recog_send(recognizer *object, const http_request_message *request);
