@@ -75,7 +75,7 @@ struct recognizer {
   recog_grammar grammars[RECOG_MAX_GRAMMARS];
   int grammar_count;
   int begin_multipart;   // the session-begin message carries parts
-  int net_type_id;       // of this session (a copy: the configuration's stays as it is)
+  std::atomic<int> net_type_id;  // of this session (the configuration's stays); the worker may switch it
   int net_enabled;
   uint32_t vad_begin_timeout;
   uint32_t vad_speech_tail;

@@ -342,4 +342,69 @@ TEST_F(RecognitionSessionTest, FetchBeforeAnyAudioIsNoData) {
   EXPECT_EQ(QISRSessionEnd(id.c_str(), nullptr), MSC_OK);
 }
 
+TEST_F(RecognitionSessionTest, SilenceRunsIntoTheBeginTimeout) {
+  init();
+  const std::string id = begin(std::string(k_session_params) + ",vad_timeout=1000");
+  const std::vector<int16_t> silence(k_block_bytes / 2, 0);
+  int ep = -1;
+  int rec = -1;
+  int code = MSC_OK;
+  int writes = 0;
+  while (code == MSC_OK && writes < 40) {
+    code = QISRAudioWrite(id.c_str(), silence.data(), k_block_bytes, 2, &ep, &rec);
+    ++writes;
+    if (code == MSC_OK) {
+      ASSERT_EQ(ep, 0) << "write " << writes;
+    }
+  }
+  EXPECT_EQ(code, MSC_ERR_NO_DATA);
+  EXPECT_EQ(ep, 3);
+  EXPECT_GE(writes, 5);  // not before a second of audio
+  EXPECT_LE(writes, 10);
+  EXPECT_EQ(QISRAudioWrite(id.c_str(), silence.data(), k_block_bytes, 2, &ep, &rec), MSC_OK);
+  EXPECT_EQ(ep, 3);
+  EXPECT_TRUE(sent("auw").empty());  // nothing was speech
+  EXPECT_EQ(QISRSessionEnd(id.c_str(), nullptr), MSC_OK);
+}
+
+TEST_F(RecognitionSessionTest, SessionBeginKeepsItsOwnParametersFromTheServer) {
+  struct Case {
+    const char *configs;
+    bool vad_items_sent;
+  };
+  for (const Case &c : {Case{"", false}, Case{",vad_enable=0", true}}) {
+    SCOPED_TRACE(c.configs);
+    init(c.configs);
+    service_.clearRequests();
+    const std::string id = begin("aue=bogus;3,vad_timeout=1000,vad_speech_tail=500,sub=asr,rst=plain,ptt=0");
+    ASSERT_TRUE(wait_until([&] { return !sent("ssb").empty(); }));
+    const SpeechRequest ssb = sent("ssb")[0];
+    EXPECT_EQ(ssb.sub, "asr");
+    EXPECT_EQ(ssb.param("aue"), "speex-wb");  // an unknown coding keeps the configured one
+    EXPECT_EQ(ssb.param("rst"), "plain");
+    EXPECT_EQ(ssb.param("ptt"), "0");
+    EXPECT_EQ(ssb.hasParam("vad_timeout"), c.vad_items_sent);
+    EXPECT_EQ(ssb.hasParam("vad_speech_tail"), c.vad_items_sent);
+    EXPECT_EQ(QISRSessionEnd(id.c_str(), nullptr), MSC_OK);
+    QISRFini();
+  }
+}
+
+TEST_F(RecognitionSessionTest, AudioWriteChecksItsArguments) {
+  int ep = -1;
+  int rec = -1;
+  const std::string bytes(262145, '\0');
+  EXPECT_EQ(QISRAudioWrite("msc-resource0001@recognizer", bytes.data(), 2, 2, &ep, &rec), MSC_ERR_NOT_INIT);
+  init(",vad_enable=0");
+  const std::string id = begin();
+  EXPECT_EQ(QISRAudioWrite("msc-resource9999@recognizer", bytes.data(), 2, 2, &ep, &rec), MSC_ERR_INVALID_SESSION);
+  EXPECT_EQ(QISRAudioWrite(id.c_str(), bytes.data(), 2, 2, nullptr, &rec), MSC_ERR_INVALID_ARG);
+  EXPECT_EQ(QISRAudioWrite(id.c_str(), bytes.data(), 262145, 2, &ep, &rec), MSC_ERR_INVALID_VALUE);
+  EXPECT_EQ(QISRAudioWrite(id.c_str(), bytes.data(), 262144, 2, &ep, &rec), MSC_OK);  // max_audio_size
+  // The buffers are full now: more audio ends the input with the buffer's code.
+  EXPECT_EQ(QISRAudioWrite(id.c_str(), bytes.data(), 6400, 2, &ep, &rec), MSC_ERR_NO_BUFFER);
+  EXPECT_EQ(ep, 3);
+  EXPECT_EQ(QISRSessionEnd(id.c_str(), nullptr), MSC_OK);
+}
+
 }  // namespace
