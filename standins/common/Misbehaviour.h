@@ -27,6 +27,8 @@ enum class Fault {
     NoLength,    // answer without the length header, then close the connection (speech)
     Close,       // answer normally with "Connection: close", then close the connection (speech)
     EmptyBody,   // answer 200 with no body at all (HTTP stand-ins)
+    Reorder,     // hold the reply back and send it after the reply to the connection's next request,
+                 // or after 300 ms without one (speech)
 };
 
 struct Misbehaviour {

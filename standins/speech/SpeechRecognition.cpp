@@ -59,6 +59,7 @@ struct SpeechRecognition::State {
     int busyTimes = 0;
     std::map<std::string, std::pair<int, int>> retSwitches;  // cmd -> (ret, times)
     int endPointBlocks = -1;
+    bool partialResults = false;
 
     // A switched "ret" for this command, counting it as used; 0 when none.
     int switchedRet(const std::string& cmd) {
@@ -110,6 +111,10 @@ SpeechRecognition::SpeechRecognition(SpeechService& service, const std::string& 
             // The service's own end point: the input is over as if the last block had come.
             if (state->endPointBlocks >= 0 && session.blocks >= state->endPointBlocks) session.complete = true;
             reply.set("eps", session.complete ? "3" : "0");
+            if (state->partialResults) {
+                reply.set("rss", "0");
+                reply.addPart("binary/recresult", "", "part " + request.syncId);
+            }
         });
         service.setHandler(sub, "grs", [weak](const SpeechRequest& request, MsspReply& reply) {
             auto state = weak.lock();
@@ -168,6 +173,11 @@ void SpeechRecognition::answerRet(const std::string& cmd, int ret, int times) {
 void SpeechRecognition::endPointAfter(int blocks) {
     std::lock_guard lock(state_->mutex);
     state_->endPointBlocks = blocks;
+}
+
+void SpeechRecognition::answerPartialResults(bool on) {
+    std::lock_guard lock(state_->mutex);
+    state_->partialResults = on;
 }
 
 int SpeechRecognition::sessionsOpen() const {

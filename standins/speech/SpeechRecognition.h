@@ -33,6 +33,8 @@ public:
     void answerBusy(int times);            // the next `times` "ssb" answer 10110
     void answerRet(const std::string& cmd, int ret, int times);  // the next `times` of cmd answer ret
     void endPointAfter(int blocks);        // "eps" 3 once a session has taken that many audio blocks
+    // Each "auw" reply also carries a result "part <sync id>" with "rss" 0.
+    void answerPartialResults(bool on);
     int sessionsOpen() const;
 
 private:

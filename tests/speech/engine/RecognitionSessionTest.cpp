@@ -407,4 +407,35 @@ TEST_F(RecognitionSessionTest, AudioWriteChecksItsArguments) {
   EXPECT_EQ(QISRSessionEnd(id.c_str(), nullptr), MSC_OK);
 }
 
+TEST_F(RecognitionSessionTest, ResultsThatArriveOutOfOrderAreHandedOutInSyncIdOrder) {
+  // On the plain HTTP port the session speaks the full form, whose results wait for the gaps.
+  init(",vad_enable=0,http_port=" + std::to_string(port_));
+  recognition_.answerPartialResults(true);
+  service_.misbehave({.fault = Fault::Reorder, .match = "auw"});  // the first reply follows the second
+  const std::string id = begin();
+  const std::string bytes = as_bytes(clips_[0].samples);
+  int ep = -1;
+  int rec = -1;
+  ASSERT_EQ(QISRAudioWrite(id.c_str(), bytes.data(), 20480, 2, &ep, &rec), MSC_OK);
+  ASSERT_TRUE(wait_until([&] { return sent("auw").size() == 1; }));
+  ASSERT_EQ(QISRAudioWrite(id.c_str(), bytes.data() + 20480, 20480, 2, &ep, &rec), MSC_OK);
+  ASSERT_TRUE(wait_until([&] { return sent("auw").size() == 2; }));
+  ASSERT_EQ(QISRAudioWrite(id.c_str(), bytes.data(), 1, 4, &ep, &rec), MSC_OK);
+
+  std::vector<std::string> texts;
+  int status = -1;
+  int error = MSC_OK;
+  ASSERT_TRUE(wait_until([&] {
+    const char *text = QISRGetResult(id.c_str(), &status, 100, &error);
+    if (text != nullptr) texts.emplace_back(text);
+    return error != MSC_OK || status == 5;
+  }));
+  EXPECT_EQ(error, MSC_OK);
+  const std::vector<SpeechRequest> audio = sent("auw");
+  ASSERT_GE(texts.size(), audio.size() + 1);
+  for (size_t i = 0; i < audio.size(); ++i) EXPECT_EQ(texts[i], "part " + audio[i].syncId);
+  EXPECT_EQ(texts.back(), clips_[0].text);
+  EXPECT_EQ(QISRSessionEnd(id.c_str(), nullptr), MSC_OK);
+}
+
 }  // namespace
