@@ -98,6 +98,12 @@ SpeechRecognition::SpeechRecognition(SpeechService& service, const std::string& 
             auto found = state->sessions.find(request.sessionId);
             if (found == state->sessions.end()) return reply.setRet(kBadAudio);
             Session& session = *found->second;
+            const std::string aus = request.param("aus");
+            if (aus == "1" || aus == "5") {  // a new utterance of the same session
+                session.audio.clear();
+                session.blocks = 0;
+                session.complete = false;
+            }
             for (const SpeechPart& part : request.parts) {
                 if (!startsWith(part.type, "audio/")) continue;
                 if (!session.take(part.data)) {
@@ -106,7 +112,6 @@ SpeechRecognition::SpeechRecognition(SpeechService& service, const std::string& 
                 }
                 ++session.blocks;
             }
-            const std::string aus = request.param("aus");
             if (aus == "4" || aus == "5") session.complete = true;
             // The service's own end point: the input is over as if the last block had come.
             if (state->endPointBlocks >= 0 && session.blocks >= state->endPointBlocks) session.complete = true;

@@ -28,15 +28,7 @@ using standins::speech::SpeechRecognition;
 using standins::speech::SpeechRequest;
 using standins::speech::SpeechService;
 
-template <typename Pred>
-[[nodiscard]] bool wait_until(Pred pred, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
+constexpr std::chrono::seconds k_limit{20};  // a whole session on a loaded machine
 
 size_t count(const SpeechService &service, const std::string &what) {
   size_t n = 0;
@@ -97,7 +89,7 @@ class MscAssistTest : public TempDirTest {
       const char *text = QISRGetResult(session.c_str(), &status, 100, &error);
       if (text != nullptr) words += text;
       return error != MSC_OK || status == 5;
-    }));
+    }, k_limit));
     EXPECT_EQ(error, MSC_OK);
     EXPECT_EQ(QISRSessionEnd(session.c_str(), nullptr), MSC_OK);
     return words;
@@ -116,7 +108,7 @@ TEST_F(MscAssistTest, TheWorkerFindsTheBestServerAndTheNextSessionUsesIt) {
   // The first session wakes the worker and still goes to the configured server.
   EXPECT_EQ(recognise(clips_[0]), clips_[0].text);
   EXPECT_EQ(count(list_, "ssb"), 1u);
-  ASSERT_TRUE(wait_until([&] { return handed_out_port() == best_port_; }));
+  ASSERT_TRUE(wait_until([&] { return handed_out_port() == best_port_; }, k_limit));
   EXPECT_EQ(count(list_, "/ServerList.txt"), 1u);
   EXPECT_EQ(count(list_, "/Ping.txt"), 4u);  // one candidate, four timed probes
   EXPECT_EQ(count(best_, "sse"), 1u);          // the thin check on the list's extend-port
@@ -128,7 +120,7 @@ TEST_F(MscAssistTest, TheWorkerFindsTheBestServerAndTheNextSessionUsesIt) {
 
 TEST_F(MscAssistTest, ABusyBestServerSendsTheSessionToThePlainPort) {
   EXPECT_EQ(recognise(clips_[0]), clips_[0].text);
-  ASSERT_TRUE(wait_until([&] { return handed_out_port() == best_port_; }));
+  ASSERT_TRUE(wait_until([&] { return handed_out_port() == best_port_; }, k_limit));
   best_recognition_.answerBusy(3);  // every attempt of the first contact
   EXPECT_EQ(recognise(clips_[2]), clips_[2].text);
   EXPECT_EQ(count(best_, "ssb"), 3u);

@@ -31,16 +31,11 @@ using standins::speech::SpeechService;
 constexpr const char *k_session_params = "aue=speex-wb;7,ssm=1,auf=audio/L16;rate=16000,rst=plain,sub=iat";
 constexpr size_t k_block_bytes = 6400;  // 200 ms of 16 kHz audio, as a recorder hands it over
 
-// Polls pred every 20 ms for at most limit; the result says whether it came true.
-template <typename Pred>
-[[nodiscard]] bool wait_until(Pred pred, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
+constexpr std::chrono::seconds k_limit{20};  // a whole session on a loaded machine
+
+// Writes that repeat until the engine reacts come at a recorder's pace, not as fast as the
+// buffers fill.
+void pace_like_a_recorder() { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }
 
 struct Written {
   int code = MSC_OK;
@@ -143,7 +138,7 @@ TEST_F(RecognitionSessionTest, EachSampleClipComesBackAsItsWords) {
     EXPECT_EQ(QISRSessionEnd(id.c_str(), nullptr), MSC_OK);
   }
   ASSERT_TRUE(service_.waitForRequests(service_.requestCount(), std::chrono::seconds(1)));
-  ASSERT_TRUE(wait_until([&] { return recognition_.sessionsOpen() == 0; }));
+  ASSERT_TRUE(wait_until([&] { return recognition_.sessionsOpen() == 0; }, k_limit));
   EXPECT_EQ(sent("sse").size(), clips_.size());
 }
 
@@ -155,7 +150,7 @@ TEST_F(RecognitionSessionTest, BlockFlagsMarkTheFirstAndTheLastAudioMessage) {
   int rec = -1;
   // Two writes far enough apart that the first goes out alone, then the last byte.
   ASSERT_EQ(QISRAudioWrite(id.c_str(), bytes.data(), 20480, 2, &ep, &rec), MSC_OK);
-  ASSERT_TRUE(wait_until([&] { return !sent("auw").empty(); }));
+  ASSERT_TRUE(wait_until([&] { return !sent("auw").empty(); }, k_limit));
   ASSERT_EQ(QISRAudioWrite(id.c_str(), bytes.data() + 20480, 20480, 2, &ep, &rec), MSC_OK);
   ASSERT_EQ(QISRAudioWrite(id.c_str(), bytes.data(), 1, 4, &ep, &rec), MSC_OK);
   EXPECT_EQ(fetch_last(id).status, 5);
@@ -189,9 +184,10 @@ TEST_F(RecognitionSessionTest, ServerEndPointStopsTheAudio) {
   int rec = -1;
   ASSERT_EQ(QISRAudioWrite(id.c_str(), bytes.data(), k_block_bytes, 2, &ep, &rec), MSC_OK);
   ASSERT_TRUE(wait_until([&] {
+    pace_like_a_recorder();
     EXPECT_EQ(QISRAudioWrite(id.c_str(), bytes.data(), k_block_bytes, 2, &ep, &rec), MSC_OK);
     return ep == 3;
-  }));
+  }, k_limit));
   const size_t audio_messages = sent("auw").size();
   ASSERT_EQ(QISRAudioWrite(id.c_str(), bytes.data(), k_block_bytes, 2, &ep, &rec), MSC_OK);
   EXPECT_EQ(ep, 3);
@@ -278,15 +274,16 @@ TEST_F(RecognitionSessionTest, FailedSessionBeginIsReportedOnceThen10112) {
   recognition_.answerRet("ssb", 10555, 3);
   const std::string id = begin();
   ASSERT_FALSE(id.empty());
-  ASSERT_TRUE(wait_until([&] { return sent("ssb").size() == 1; }));
+  ASSERT_TRUE(wait_until([&] { return sent("ssb").size() == 1; }, k_limit));
   const std::string bytes = as_bytes(clips_[0].samples);
   int ep = -1;
   int rec = -1;
   int code = MSC_OK;
   ASSERT_TRUE(wait_until([&] {
+    pace_like_a_recorder();
     code = QISRAudioWrite(id.c_str(), bytes.data(), k_block_bytes, 2, &ep, &rec);
     return code != MSC_OK;
-  }));
+  }, k_limit));
   EXPECT_EQ(code, 10555);
   EXPECT_EQ(QISRAudioWrite(id.c_str(), bytes.data(), k_block_bytes, 2, &ep, &rec), MSC_ERR_INVALID_HANDLE);
   int status = -1;
@@ -377,7 +374,7 @@ TEST_F(RecognitionSessionTest, SessionBeginKeepsItsOwnParametersFromTheServer) {
     init(c.configs);
     service_.clearRequests();
     const std::string id = begin("aue=bogus;3,vad_timeout=1000,vad_speech_tail=500,sub=asr,rst=plain,ptt=0");
-    ASSERT_TRUE(wait_until([&] { return !sent("ssb").empty(); }));
+    ASSERT_TRUE(wait_until([&] { return !sent("ssb").empty(); }, k_limit));
     const SpeechRequest ssb = sent("ssb")[0];
     EXPECT_EQ(ssb.sub, "asr");
     EXPECT_EQ(ssb.param("aue"), "speex-wb");  // an unknown coding keeps the configured one
@@ -417,9 +414,9 @@ TEST_F(RecognitionSessionTest, ResultsThatArriveOutOfOrderAreHandedOutInSyncIdOr
   int ep = -1;
   int rec = -1;
   ASSERT_EQ(QISRAudioWrite(id.c_str(), bytes.data(), 20480, 2, &ep, &rec), MSC_OK);
-  ASSERT_TRUE(wait_until([&] { return sent("auw").size() == 1; }));
+  ASSERT_TRUE(wait_until([&] { return sent("auw").size() == 1; }, k_limit));
   ASSERT_EQ(QISRAudioWrite(id.c_str(), bytes.data() + 20480, 20480, 2, &ep, &rec), MSC_OK);
-  ASSERT_TRUE(wait_until([&] { return sent("auw").size() == 2; }));
+  ASSERT_TRUE(wait_until([&] { return sent("auw").size() == 2; }, k_limit));
   ASSERT_EQ(QISRAudioWrite(id.c_str(), bytes.data(), 1, 4, &ep, &rec), MSC_OK);
 
   std::vector<std::string> texts;
@@ -429,12 +426,53 @@ TEST_F(RecognitionSessionTest, ResultsThatArriveOutOfOrderAreHandedOutInSyncIdOr
     const char *text = QISRGetResult(id.c_str(), &status, 100, &error);
     if (text != nullptr) texts.emplace_back(text);
     return error != MSC_OK || status == 5;
-  }));
+  }, k_limit));
   EXPECT_EQ(error, MSC_OK);
   const std::vector<SpeechRequest> audio = sent("auw");
   ASSERT_GE(texts.size(), audio.size() + 1);
   for (size_t i = 0; i < audio.size(); ++i) EXPECT_EQ(texts[i], "part " + audio[i].syncId);
   EXPECT_EQ(texts.back(), clips_[0].text);
+  EXPECT_EQ(QISRSessionEnd(id.c_str(), nullptr), MSC_OK);
+}
+
+TEST_F(RecognitionSessionTest, AWriteAfterTheLastResultBeginsTheNextUtterance) {
+  init();
+  const std::string id = begin();
+  for (const SpeechClip *clip : {&clips_[1], &clips_[3]}) {
+    SCOPED_TRACE(clip->file);
+    const size_t audio_before = sent("auw").size();
+    ASSERT_EQ(write_clip(id, clip->samples).code, MSC_OK);
+    const Fetched f = fetch_last(id);
+    EXPECT_EQ(f.code, MSC_OK);
+    EXPECT_EQ(f.text, clip->text);
+    const std::vector<SpeechRequest> audio = sent("auw");
+    ASSERT_GT(audio.size(), audio_before);
+    const std::string first = audio[audio_before].param("aus");
+    EXPECT_TRUE(first == "1" || first == "5") << first;  // the utterance's first block again
+  }
+  EXPECT_EQ(sent("ssb").size(), 1u);
+  EXPECT_EQ(QISRSessionEnd(id.c_str(), nullptr), MSC_OK);
+}
+
+TEST_F(RecognitionSessionTest, AServerThatStopsAnsweringIsATimeOut) {
+  StepTick tick;
+  init(",vad_enable=0");
+  service_.misbehave({.fault = Fault::Hang, .match = "grs"});
+  const std::string id = begin();
+  ASSERT_EQ(write_clip(id, clips_[0].samples).code, MSC_OK);
+  ASSERT_TRUE(wait_until([&] { return sent("grs").size() == 1; }, k_limit));
+  int status = -1;
+  int error = -1;
+  EXPECT_EQ(QISRGetResult(id.c_str(), &status, 100, &error), nullptr);
+  EXPECT_EQ(error, MSC_OK);
+  EXPECT_EQ(status, 2);
+  tick.step(10001);  // the configured time-out passes without a reply
+  ASSERT_TRUE(wait_until([&] {
+    QISRGetResult(id.c_str(), &status, 100, &error);
+    return error != MSC_OK;
+  }, k_limit));
+  EXPECT_EQ(error, MSC_ERR_TIMEOUT);
+  service_.clearMisbehaviours();
   EXPECT_EQ(QISRSessionEnd(id.c_str(), nullptr), MSC_OK);
 }
 
