@@ -256,10 +256,8 @@ struct first_contact {
     const common_conf config = recog_net_config(object);
     const destination to = destination_of(config);
     int connected = connect_server_async(a.link, to.address, to.port);
-    if (connected == MSC_OK) {
-      a.connecting = true;  // the check sends the request
-    } else if (connected == MSC_ERR_TIMEOUT) {
-      a.connecting = true;
+    if (connected == MSC_OK || connected == MSC_ERR_TIMEOUT) {
+      a.connecting = true;  // the next check (at once when connected already) sends the request
     } else {
       result = connected;
       fail(a);

@@ -476,4 +476,28 @@ TEST_F(RecognitionSessionTest, AServerThatStopsAnsweringIsATimeOut) {
   EXPECT_EQ(QISRSessionEnd(id.c_str(), nullptr), MSC_OK);
 }
 
+TEST_F(RecognitionSessionTest, AServerErrorOnAResultRequestReachesTheCaller) {
+  init(",vad_enable=0");
+  recognition_.answerRet("grs", 10555, 1);
+  const std::string id = begin();
+  ASSERT_EQ(write_clip(id, clips_[2].samples).code, MSC_OK);
+  EXPECT_EQ(fetch_last(id).code, 10555);
+  EXPECT_EQ(QISRSessionEnd(id.c_str(), nullptr), MSC_OK);
+}
+
+TEST_F(RecognitionSessionTest, FiniWithASessionStillStreamingFreesIt) {
+  init();
+  const std::string id = begin();
+  const std::string bytes = as_bytes(clips_[0].samples);
+  int ep = -1;
+  int rec = -1;
+  ASSERT_EQ(QISRAudioWrite(id.c_str(), bytes.data(), static_cast<unsigned>(bytes.size() / 2), 2, &ep, &rec), MSC_OK);
+  EXPECT_EQ(QISRFini(), MSC_OK);
+  EXPECT_EQ(QISRAudioWrite(id.c_str(), bytes.data(), 2, 2, &ep, &rec), MSC_ERR_NOT_INIT);
+  init();  // a fresh start works
+  const std::string next = begin();
+  EXPECT_FALSE(next.empty());
+  EXPECT_EQ(QISRSessionEnd(next.c_str(), nullptr), MSC_OK);
+}
+
 }  // namespace
