@@ -84,6 +84,7 @@ struct recognizer {
   std::atomic<int> server_eps;
   std::atomic<int> completion_status;
   std::atomic<int> outstanding;  // result requests without a result yet
+  std::atomic<int> result_bytes;  // of the result texts received
   std::atomic<int> state;
 
   isr_result *current;     // handed to the caller; freed at the next fetch

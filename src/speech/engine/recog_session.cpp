@@ -384,6 +384,7 @@ int fetch_once(recognizer *object, const char **text, int *status) {
   mssp_release_message(message);
   http_release_response_message(reply);
   if (record == nullptr) return result;
+  object->result_bytes += static_cast<int>(record->text_length);
   object->current = record;
   *status = record->status;
   *text = record->text;
@@ -666,7 +667,7 @@ int recog_session_end(recognizer *object) {
   msc_resource *resource = object->resource;
   log_info("recog_session_end| size of data uploaded by user: %d(bytes), downloaded by user: %d(bytes), effective data "
            "uploaded by user: %d(bytes), effective data downloaded by user: %d(bytes).",
-           resource->bytes_sent, resource->bytes_received, resource->audio_bytes, 0);
+           resource->bytes_sent, resource->bytes_received, resource->audio_bytes, object->result_bytes.load());
   msc_add_traffic(resource->bytes_sent, resource->bytes_received);
   speech_buf_free(object->raw_block);
   speech_buf_free(object->coded_block);

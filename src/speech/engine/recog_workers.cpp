@@ -512,6 +512,7 @@ struct sender {
     int outstanding = object->outstanding.load();
     object->outstanding = outstanding > 0 ? outstanding - 1 : 0;
     if (record->text != nullptr) reply_clock = isp_tick_ms();
+    object->result_bytes += static_cast<int>(record->text_length);
     const int status = record->status;
     if (recog_results_file(object->results, record) != MSC_OK) return;
     if (results_got++ == 0) {
