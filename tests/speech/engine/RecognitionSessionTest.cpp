@@ -500,4 +500,26 @@ TEST_F(RecognitionSessionTest, FiniWithASessionStillStreamingFreesIt) {
   EXPECT_EQ(QISRSessionEnd(next.c_str(), nullptr), MSC_OK);
 }
 
+TEST_F(RecognitionSessionTest, AGrammarListTravelsWithTheSessionBegin) {
+  struct Case {
+    const char *params;
+    const char *type;
+  };
+  init();
+  for (const Case &c : {Case{k_session_params, "binary/grammar+uri-list"},
+                        Case{"sub=asr,grt=abnf", "binary/grammar+abnf"}}) {
+    SCOPED_TRACE(c.params);
+    service_.clearRequests();
+    const std::string id = begin(c.params, "builtin:grammar/recipes");
+    ASSERT_TRUE(wait_until([&] { return !sent("ssb").empty(); }, k_limit));
+    const SpeechRequest ssb = sent("ssb")[0];
+    std::vector<std::string> grammars;  // the session records of earlier sessions may come along
+    for (const auto &part : ssb.parts) {
+      if (part.type.rfind("binary/grammar", 0) == 0) grammars.push_back(part.type + " " + part.data);
+    }
+    EXPECT_EQ(grammars, std::vector<std::string>{std::string(c.type) + " builtin:grammar/recipes"});
+    EXPECT_EQ(QISRSessionEnd(id.c_str(), nullptr), MSC_OK);
+  }
+}
+
 }  // namespace
