@@ -416,6 +416,7 @@ struct sender {
       return false;
     }
     if (object->net_type_id == 2) disconnect_server(link());
+    reply_clock = grs_clock = isp_tick_ms();
     leave_begun(RECOG_STATE_OPEN);
     return true;
   }
@@ -460,7 +461,7 @@ struct sender {
     object->first_block = 0;
     isp_list_push_back(object->send_list, reinterpret_cast<isp_list_item>(message));
     if (first) {
-      first_block_at = isp_tick_ms();
+      first_block_at = reply_clock = isp_tick_ms();  // results are awaited from here on
       append_info_descr(records(), SESS_KIND_RECOG, "aus %d.", block_flags(first, last));
     }
     if (last) {
@@ -649,8 +650,6 @@ struct sender {
       queue_audio();
       drop_unsent();
       send_next();
-      // The session end's last message is out: no reply is waited for any more.
-      if (object->send_stop.load() != 0 && recog_send_list_empty(object)) break;
       receive();
     }
   }
