@@ -1,5 +1,5 @@
 // lumora-standin: the local stand-ins for the services Lumora talks to, in one program.
-//   lumora-standin --port N --wwan-port M [--data DIR] [--speech-port S] [--renren-port R]
+//   lumora-standin --port N --wwan-port M [--data DIR] [--speech-port S] [--renren-port R] [--qq-port Q]
 // --port and --wwan-port serve the recipe service (the hosts used on Wi-Fi and on mobile data);
 // 0 picks a free port. Each served port is announced as "listening on http://127.0.0.1:PORT".
 // Further stand-ins join with flags of their own (see Options below). Runs until SIGINT or SIGTERM.
@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "qq-connect/QQConnectService.h"
 #include "recipe/RecipeService.h"
 #include "renren/RenrenService.h"
 #include "speech/SpeechAccounts.h"
@@ -26,17 +27,20 @@ struct Options {
     std::filesystem::path dataDir = standins::recipe::defaultDataDir();
     std::optional<int> speechPort;
     std::optional<int> renrenPort;
+    std::optional<int> qqPort;
 };
 
 void usage(FILE* out) {
     std::fprintf(out,
-                 "usage: lumora-standin --port N --wwan-port M [--data DIR] [--speech-port S] [--renren-port R]\n"
+                 "usage: lumora-standin --port N --wwan-port M [--data DIR] [--speech-port S] [--renren-port R]"
+                 " [--qq-port Q]\n"
                  "  --port N        recipe service, the host used on Wi-Fi (0: any free port)\n"
                  "  --wwan-port M   recipe service, the host used on mobile data (0: any free port)\n"
                  "  --data DIR      sample data folder (pictures in DIR/pics)\n"
                  "  --speech-port S speech service (0: any free port)\n"
                  "  --renren-port R every Renren host, plain HTTP (0: any free port)\n"
-                 "                  API key %s; sample accounts:\n",
+                 "  --qq-port Q     the QQ Connect hosts: Open API echo, statistics (0: any free port)\n"
+                 "                  Renren API key %s; sample accounts:\n",
                  standins::renren::kDefaultApiKey);
     for (const auto& account : standins::renren::sampleAccounts())
         std::fprintf(out, "                    %s / %s (user %lld)\n", account.userName.c_str(),
@@ -74,6 +78,8 @@ std::optional<Options> parse(int argc, char** argv) {
             options.speechPort = port;
         } else if (flag == "--renren-port" && parsePort(value, port)) {
             options.renrenPort = port;
+        } else if (flag == "--qq-port" && parsePort(value, port)) {
+            options.qqPort = port;
         } else if (flag == "--data") {
             options.dataDir = value;
         } else {
@@ -85,7 +91,7 @@ std::optional<Options> parse(int argc, char** argv) {
         std::fprintf(stderr, "lumora-standin: --port and --wwan-port go together\n");
         return std::nullopt;
     }
-    if (!options.recipeWifiPort && !options.speechPort && !options.renrenPort) {
+    if (!options.recipeWifiPort && !options.speechPort && !options.renrenPort && !options.qqPort) {
         std::fprintf(stderr, "lumora-standin: no service to serve\n");
         return std::nullopt;
     }
@@ -149,8 +155,19 @@ int main(int argc, char** argv) {
         announce(renren->port());
     }
 
+    std::unique_ptr<standins::qqconnect::QQConnectService> qq;
+    if (options->qqPort) {
+        qq = std::make_unique<standins::qqconnect::QQConnectService>();
+        if (!qq->start(*options->qqPort)) {
+            std::fprintf(stderr, "lumora-standin: cannot listen on the QQ Connect port %d\n", *options->qqPort);
+            return 1;
+        }
+        announce(qq->port());
+    }
+
     int received = 0;
     sigwait(&stopSignals, &received);
+    if (qq) qq->stop();
     if (renren) renren->stop();
     if (speech) speech->stop();
     if (recipe) recipe->stop();
