@@ -11,6 +11,10 @@ QQConnectStandin::QQConnectStandin() : service_(std::make_unique<standins::qqcon
         ADD_FAILURE() << "the QQ Connect stand-in could not bind a loopback port";
         return;
     }
+    pointSettingsHere();
+}
+
+void QQConnectStandin::pointSettingsHere() {
     kit::Settings::setOverride("qqconnect.open_api_base_url", baseUrl() + "/echo/");
     kit::Settings::setOverride("qqconnect.statistics_host", baseUrl());
 }

@@ -20,6 +20,9 @@ public:
     standins::RequestLog& requests() { return service_->requests(); }
     standins::Misbehaviours& misbehaviour() { return service_->misbehaviour(); }
 
+    // Points the settings at the stand-in again (after a fixture cleared the overrides).
+    void pointSettingsHere();
+
     std::string baseUrl() const;     // "http://127.0.0.1:PORT"
     std::string echoUrl(const std::string& path) const;  // baseUrl() + "/echo/" + path
 
