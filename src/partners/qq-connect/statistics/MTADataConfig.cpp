@@ -1,23 +1,14 @@
 #include "partners/qq-connect/statistics/MTADataConfig.h"
 
-#include <memory>
+#include <algorithm>
+#include <cstdlib>
 #include <sstream>
 #include <vector>
 
 #include "kit/Log.h"
-#include "partners/qq-connect/statistics/MTAConfig.h"
 #include "partners/qq-connect/statistics/MTALog.h"
-#include "partners/qq-connect/statistics/MTAStore.h"
 
-namespace {
-
-std::mutex holderMutex;
-std::unique_ptr<MTADataConfigHolder>& holderSlot() {
-    static std::unique_ptr<MTADataConfigHolder> holder;
-    return holder;
-}
-
-const char* kindName(const kit::Value& value) {
+const char* mtaKindName(const kit::Value& value) {
     switch (value.type()) {
         case kit::Value::Type::Null: return "null";
         case kit::Value::Type::Bool: return "bool";
@@ -29,6 +20,8 @@ const char* kindName(const kit::Value& value) {
         default: return "value";
     }
 }
+
+namespace {
 
 std::vector<long long> versionNumbers(const std::string& text) {
     std::vector<long long> numbers;
@@ -59,16 +52,16 @@ bool MTADataConfig::decode(const kit::Dictionary& reply) {
     auto m = reply.find("m");
     if (c == reply.end() || v == reply.end() || m == reply.end()) return false;
     if (!c->second.asDictionary()) {
-        MTA_LOG("Not NSDictionary for decoded config content:%s", kindName(c->second));
+        MTA_LOG("Not NSDictionary for decoded config content:%s", mtaKindName(c->second));
         return false;
     }
     const auto type = v->second.type();
     if (type != kit::Value::Type::Integer && type != kit::Value::Type::Double) {
-        MTA_LOG("Not NSDictionary for decoded config version:%s", kindName(c->second));
+        MTA_LOG("Not NSDictionary for decoded config version:%s", mtaKindName(c->second));
         return false;
     }
     if (!m->second.asString()) {
-        MTA_LOG("Not NSDictionary for decoded config md5:%s", kindName(c->second));
+        MTA_LOG("Not NSDictionary for decoded config md5:%s", mtaKindName(c->second));
         return false;
     }
     md5 = *m->second.asString();
@@ -77,100 +70,15 @@ bool MTADataConfig::decode(const kit::Dictionary& reply) {
     return true;
 }
 
-void MTADataConfigHolder::initSingleton(const std::function<void()>& completion) {
-    {
-        std::lock_guard lock(holderMutex);
-        if (holderSlot()) return;
-        holderSlot() = std::make_unique<MTADataConfigHolder>();
-    }
-    MTADataConfigHolder* holder = getInstance();
-    MTAStore::getInstance().loadConfig([holder](const MTADataConfig& config) { holder->setConfig(config); });
-    if (completion) completion();
-}
-
-MTADataConfigHolder* MTADataConfigHolder::getInstance() {
-    std::lock_guard lock(holderMutex);
-    return holderSlot().get();
-}
-
-void MTADataConfigHolder::reset() {
-    std::lock_guard lock(holderMutex);
-    holderSlot().reset();
-}
-
-std::optional<kit::Value> MTADataConfigHolder::getAppProperty(const std::string& key) const {
-    std::lock_guard lock(mutex_);
-    auto it = appProperties_.find(key);
-    if (it == appProperties_.end()) return std::nullopt;
-    return it->second;
-}
-
-void MTADataConfigHolder::setConfig(const MTADataConfig& config) {
+std::optional<kit::Dictionary> decodeConfigContent(const MTADataConfig& config) {
     auto decoded = kit::Value::fromJson(config.content);
     if (!decoded) {
         MTA_LOG("Decode response config JSON error :%s", decoded.error().describe().c_str());
-        return;
+        return std::nullopt;
     }
-    const kit::Dictionary* map = decoded->asDictionary();
-    if (!map) {
-        MTA_LOG("Not NSDictionary for decoded response config object:%s", kindName(*decoded));
-        return;
+    if (!decoded->asDictionary()) {
+        MTA_LOG("Not NSDictionary for decoded response config object:%s", mtaKindName(*decoded));
+        return std::nullopt;
     }
-    MTAConfig& settings = MTAConfig::getInstance();
-    if (config.type == 1) {
-        {
-            std::lock_guard lock(mutex_);
-            sdkCfg_ = config;
-        }
-        if (const kit::Value* rs = decoded->find("rs"); rs && rs->asInteger() && *rs->asInteger() >= 1)
-            settings.reportStrategy = static_cast<std::int32_t>(*rs->asInteger());
-        if (const kit::Value* hibernate = decoded->find("__HIBERNATE__")) {
-            const std::string text = hibernate->asString() ? *hibernate->asString() : hibernate->toJson();
-            if (compareVersions(text, kMTASdkVersion) >= 0) settings.statEnable = false;
-        }
-    } else if (config.type == 2) {
-        std::lock_guard lock(mutex_);
-        appCfg_ = config;
-        appProperties_ = *map;
-    }
-}
-
-kit::Dictionary MTADataConfigHolder::encode() const {
-    std::lock_guard lock(mutex_);
-    kit::Dictionary sdk, app;
-    if (sdkCfg_) sdkCfg_->encodeWithNoContent(sdk);
-    if (appCfg_) appCfg_->encodeWithNoContent(app);
-    return {{"1", sdk}, {"2", app}};
-}
-
-std::optional<MTADataConfig> MTADataConfigHolder::getConfig(std::uint32_t type) const {
-    std::lock_guard lock(mutex_);
-    if (type == 1) return sdkCfg_;
-    if (type == 2) return appCfg_;
-    return std::nullopt;
-}
-
-void MTADataConfigHolder::updateConfig(const kit::Dictionary& remote, std::uint32_t type) {
-    MTA_DEBUG("Start update configuration from MTA's reponse content");
-    MTADataConfig config;
-    if (!config.decode(remote)) {
-        MTA_LOG("[ERROR]Failed to decode config for %u", type);
-        return;
-    }
-    config.type = type;
-    const auto held = getConfig(type);
-    const std::uint32_t local = held ? held->version : 0;
-    if (local < config.version) {
-        setConfig(config);
-        MTAStore::getInstance().storeConfig(config);
-    } else {
-        MTA_DEBUG("[WARN]Local has version:%u for config:%u, while remote has version:%u", local, type, config.version);
-    }
-}
-
-void MTADataConfigHolder::updateOnlineConfig(const kit::Value& reply) {
-    const kit::Value* cfg = reply.find("cfg");
-    if (!cfg || !cfg->asDictionary()) return;
-    if (const kit::Value* sdk = cfg->find("1"); sdk && sdk->asDictionary()) updateConfig(*sdk->asDictionary(), 1);
-    if (const kit::Value* app = cfg->find("2"); app && app->asDictionary()) updateConfig(*app->asDictionary(), 2);
+    return *decoded->asDictionary();
 }

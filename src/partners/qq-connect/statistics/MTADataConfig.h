@@ -23,6 +23,11 @@ struct MTADataConfig {
     bool decode(const kit::Dictionary& reply);
 };
 
+// The configuration's content as a map; nothing (logged) when it is no JSON map.
+std::optional<kit::Dictionary> decodeConfigContent(const MTADataConfig& config);
+// A value's kind for log lines ("map", "text", ...).
+const char* mtaKindName(const kit::Value& value);
+
 // -1, 0 or 1 as version text a compares with b, number by number ("0.5.10" > "0.5.2").
 int compareVersions(const std::string& a, const std::string& b);
 
