@@ -17,10 +17,8 @@
 #include "kit/Pasteboard.h"
 #include "kit/Value.h"
 #include "partners/qq-connect/OpenApiDelegates.h"
+#include "partners/qq-connect/QZoneBoard.h"
 
-inline constexpr const char* kQZoneDataType = "qzappDataType";
-inline constexpr std::size_t kQZoneBoardItemMaxBytes = 1 << 20;
-inline constexpr int kQZoneBoardItemMaxDepth = 16;
 inline constexpr double kQZoneDefaultExpirySeconds = 2592000;  // 30 days
 
 class OpenApi {
@@ -52,15 +50,3 @@ public:
     // Forgets everything registered and pending (tests).
     static void reset();
 };
-
-// A board item's bytes as a map: a keyed archive of plain values within the caps above.
-std::optional<kit::Dictionary> decodeQZoneBoardItem(std::string_view bytes);
-
-// The parts of a URL the bridge reads: scheme, host and the path's segments after the leading "/".
-struct QZoneUrl {
-    std::string scheme;
-    std::string host;
-    std::vector<std::string> segments;
-    bool rootPath = false;  // the path begins with "/"
-};
-std::optional<QZoneUrl> parseQZoneUrl(const std::string& url);
