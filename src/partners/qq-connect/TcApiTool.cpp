@@ -3,11 +3,15 @@
 #include <openssl/rand.h>
 #include <sys/utsname.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
 #include "kit/ui/Application.h"
+#include "kit/ui/View.h"
+#include "kit/ui/ViewController.h"
+#include "kit/ui/Window.h"
 #include "model/StringHelper.h"
 
 namespace TcApiTool {
@@ -111,6 +115,39 @@ std::optional<std::string> decodeAccessToken(const std::string& token, const std
         out += static_cast<char>(*byte ^ static_cast<std::uint8_t>(key[k % key.size()]));
     }
     return out;
+}
+
+namespace {
+
+void slideWindows(const std::vector<kit::Window*>& keep, bool animated, double by) {
+    for (kit::Window* window : kit::Window::windows()) {
+        if (std::find(keep.begin(), keep.end(), window) != keep.end()) continue;
+        kit::Rect frame = window->frame();
+        frame.origin.x += by;
+        if (animated) MoveWindowAnimation(*window, 0, frame, 0.3);
+        else window->setFrame(frame);
+    }
+}
+
+}  // namespace
+
+void MoveAllWindowOutOfScreen(const std::vector<kit::Window*>& keep, bool animated) {
+    slideWindows(keep, animated, kit::Screen::bounds().size.width);
+}
+
+void MoveAllWindowIntoScreen(const std::vector<kit::Window*>& keep, bool animated) {
+    slideWindows(keep, animated, -kit::Screen::bounds().size.width);
+}
+
+void MoveWindowAnimation(kit::Window& window, int animationId, const kit::Rect& rect, double seconds) {
+    kit::View::animate(seconds, [&] {
+        if (animationId == 0) window.setFrame(rect);
+    });
+}
+
+kit::ViewController* topViewController(kit::ViewController* controller) {
+    while (controller && controller->presentedViewController()) controller = controller->presentedViewController();
+    return controller;
 }
 
 std::string random16Str() {

@@ -11,8 +11,15 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "kit/Value.h"
+#include "kit/ui/Geometry.h"
+
+namespace kit {
+class ViewController;
+class Window;
+}  // namespace kit
 
 namespace TcApiTool {
 
@@ -36,6 +43,15 @@ std::optional<std::string> encryAccessToken(const std::string& token, const std:
 std::optional<std::string> decodeAccessToken(const std::string& token, const std::string& key);
 // The byte of exactly two hex digits; nothing otherwise.
 std::optional<std::uint8_t> NSString16toNSNumber(const std::string& text);
+// Slides every window of the app but `keep` one screen width to the right (out) or back (into);
+// animated over 0.3 s.
+void MoveAllWindowOutOfScreen(const std::vector<kit::Window*>& keep, bool animated);
+void MoveAllWindowIntoScreen(const std::vector<kit::Window*>& keep, bool animated);
+// Animation id 0 moves the window to `rect` over `seconds`; any other id does nothing.
+void MoveWindowAnimation(kit::Window& window, int animationId, const kit::Rect& rect, double seconds);
+// The controller shown on top of the chain of controllers presented from `controller`.
+kit::ViewController* topViewController(kit::ViewController* controller);
+
 // A new per-login key: an even number (2 to 16) of lower-case hex digits from a cryptographic source.
 std::string random16Str();
 // The next value of the process-wide counter as decimal text ("1" first).

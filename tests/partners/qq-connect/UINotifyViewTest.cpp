@@ -1,9 +1,14 @@
-// The QQ Connect notice: its layout (picture and text as one centred group) and its sequence
-// (fade in, stay, fade out, the completion once).
+// The QQ Connect client's views: the notice's layout (picture and text as one centred group) and
+// sequence (fade in, stay, fade out, the completion once), window sliding, the web bar picture.
 
 #include <gtest/gtest.h>
 
+#include "kit/Paths.h"
+#include "kit/ui/Application.h"
 #include "kit/ui/UiFixture.h"
+#include "kit/ui/Window.h"
+#include "partners/qq-connect/TCWebNavigationController.h"
+#include "partners/qq-connect/TcApiTool.h"
 #include "partners/qq-connect/UINotifyView.h"
 #include "support/Spin.h"
 
@@ -59,6 +64,41 @@ TEST_F(UINotifyViewTest, ANoticeThatIsGoneCallsNobody) {
     }
     spinFor(300ms);
     EXPECT_EQ(completions, 0);
+}
+
+}  // namespace
+
+namespace {
+
+class TcWindowToolTest : public uitest::UiTest {};
+
+TEST_F(TcWindowToolTest, WindowsSlideOutAndBackButTheKeptOne) {
+    kit::Window other({0, 0, 320, 480});
+    other.makeKeyAndVisible();
+    kit::Window kept({0, 0, 100, 100});
+    kept.makeKeyAndVisible();
+    const double width = kit::Screen::bounds().size.width;
+    TcApiTool::MoveAllWindowOutOfScreen({&kept}, true);
+    EXPECT_EQ(other.frame().origin.x, width);
+    EXPECT_EQ(kept.frame().origin.x, 0);
+    TcApiTool::MoveAllWindowIntoScreen({&kept}, false);
+    EXPECT_EQ(other.frame().origin.x, 0);
+    TcApiTool::MoveWindowAnimation(other, 1, {5, 5, 10, 10}, 0.3);
+    EXPECT_EQ(other.frame().origin.x, 0) << "only animation 0 moves";
+}
+
+TEST_F(TcWindowToolTest, NavigationBarPictureComesFromThePackageOrIsDrawn) {
+    TcApiTool::setAppInfo({});
+    EXPECT_EQ(TCWebNavigationController::navigationBarPicturePath(),
+              kit::Paths::resources() / "TencentOpenApi_IOS_Bundle.bundle/tencentSDKNavigationBar.png");
+    TcApiTool::setAppInfo({{"tencentSDKResource", kit::Dictionary{{"NavigationBar", "My.bundle/bar.png"}}}});
+    EXPECT_EQ(TCWebNavigationController::navigationBarPicturePath(), kit::Paths::resources() / "My.bundle/bar.png");
+    TcApiTool::setAppInfo({{"tencentSDKResource", kit::Dictionary{{"NavigationBar", 3}}}});
+    EXPECT_FALSE(TCWebNavigationController::navigationBarPicturePath());
+    TcApiTool::setAppInfo({});
+    const kit::Image drawn = TCWebNavigationController::defaultNavigationBarPicture();
+    EXPECT_EQ(drawn.width(), 640);
+    EXPECT_EQ(drawn.height(), 88);
 }
 
 }  // namespace
