@@ -1,6 +1,6 @@
 // lumora-standin: the local stand-ins for the services Lumora talks to, in one program.
 //   lumora-standin --port N --wwan-port M [--data DIR] [--speech-port S] [--renren-port R] [--tencent-port T]
-//                  [--sina-port W]
+//                  [--sina-port W] [--qq-port Q]
 // --port and --wwan-port serve the recipe service (the hosts used on Wi-Fi and on mobile data);
 // 0 picks a free port. Each served port is announced as "listening on http://127.0.0.1:PORT".
 // Further stand-ins join with flags of their own (see Options below). Runs until SIGINT or SIGTERM.
@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "qq-connect/QQConnectService.h"
 #include "recipe/RecipeService.h"
 #include "renren/RenrenService.h"
 #include "sina/SinaService.h"
@@ -34,19 +35,21 @@ struct Options {
     std::optional<std::string> renrenPayPassword;
     std::optional<int> tencentPort;
     std::optional<int> sinaPort;
+    std::optional<int> qqPort;
 };
 
 void usage(FILE* out) {
     std::fprintf(out,
                  "usage: lumora-standin --port N --wwan-port M [--data DIR] [--speech-port S] [--renren-port R]\n"
-                 "                      [--tencent-port T] [--sina-port W]\n"
+                 "                      [--tencent-port T] [--sina-port W] [--qq-port Q]\n"
                  "  --port N        recipe service, the host used on Wi-Fi (0: any free port)\n"
                  "  --wwan-port M   recipe service, the host used on mobile data (0: any free port)\n"
                  "  --data DIR      sample data folder (pictures in DIR/pics)\n"
                  "  --speech-port S speech service (0: any free port)\n"
                  "  --renren-port R every Renren host, plain HTTP (0: any free port)\n"
+                 "  --qq-port Q     the QQ Connect hosts: Open API echo, statistics (0: any free port)\n"
                  "  --renren-pay-secret S, --renren-pay-password P  the app's Renren pay secret and password\n"
-                 "                  API key %s; sample accounts:\n",
+                 "                  Renren API key %s; sample accounts:\n",
                  standins::renren::kDefaultApiKey);
     for (const auto& account : standins::renren::sampleAccounts())
         std::fprintf(out, "                    %s / %s (user %lld)\n", account.userName.c_str(),
@@ -100,6 +103,8 @@ std::optional<Options> parse(int argc, char** argv) {
             options.tencentPort = port;
         } else if (flag == "--sina-port" && parsePort(value, port)) {
             options.sinaPort = port;
+        } else if (flag == "--qq-port" && parsePort(value, port)) {
+            options.qqPort = port;
         } else if (flag == "--data") {
             options.dataDir = value;
         } else {
@@ -112,7 +117,7 @@ std::optional<Options> parse(int argc, char** argv) {
         return std::nullopt;
     }
     if (!options.recipeWifiPort && !options.speechPort && !options.renrenPort && !options.tencentPort &&
-        !options.sinaPort) {
+        !options.sinaPort && !options.qqPort) {
         std::fprintf(stderr, "lumora-standin: no service to serve\n");
         return std::nullopt;
     }
@@ -198,11 +203,21 @@ int main(int argc, char** argv) {
         }
         announce(sina->port());
     }
+    std::unique_ptr<standins::qqconnect::QQConnectService> qq;
+    if (options->qqPort) {
+        qq = std::make_unique<standins::qqconnect::QQConnectService>();
+        if (!qq->start(*options->qqPort)) {
+            std::fprintf(stderr, "lumora-standin: cannot listen on the QQ Connect port %d\n", *options->qqPort);
+            return 1;
+        }
+        announce(qq->port());
+    }
 
     int received = 0;
     sigwait(&stopSignals, &received);
     if (tencent) tencent->stop();
     if (sina) sina->stop();
+    if (qq) qq->stop();
     if (renren) renren->stop();
     if (speech) speech->stop();
     if (recipe) recipe->stop();

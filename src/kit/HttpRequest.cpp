@@ -154,6 +154,16 @@ void HttpRequest::cancel() {
     }
 }
 
+std::int64_t HttpRequest::bytesSent() const {
+    std::lock_guard lock(transferMutex_);
+    return transfer_ ? transfer_->bytesSent.load() : 0;
+}
+
+std::int64_t HttpRequest::bytesToSend() const {
+    std::lock_guard lock(transferMutex_);
+    return transfer_ ? transfer_->bytesToSend.load() : 0;
+}
+
 bool HttpRequest::isCancelled() const {
     std::lock_guard lock(transferMutex_);
     return cancelRequested_;

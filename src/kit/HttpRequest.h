@@ -11,6 +11,7 @@
 // kept in memory that would pass the setting "http.max_body_bytes" once unpacked (ErrorCode::Http).
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -103,6 +104,10 @@ public:
     // --- Outcome (after onFinished / onFailed, or startSynchronous) ---
     bool isFinished() const { return finished_; }
     bool isCancelled() const;
+    // Upload progress of the body (any thread, also while running): bytes sent so far and bytes to
+    // send in all (0 until the transfer knows; a retried attempt starts again from 0).
+    std::int64_t bytesSent() const;
+    std::int64_t bytesToSend() const;
     int responseStatusCode() const { return response_.status; }
     const HttpHeaders& responseHeaders() const { return response_.headers; }
     const std::string& responseData() const { return response_.body; }

@@ -56,9 +56,11 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
 
 // Also the time-out clock: the time-out counts from the last byte that moved either way, as the
 // platform's HTTP library does, so a long download that keeps flowing is not cut off.
-int onProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
+int onProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t uploadTotal, curl_off_t uploaded) {
     auto* t = static_cast<HttpRequest::Transfer*>(user);
     if (t->shouldStop()) return 1;
+    if (uploadTotal > 0) t->bytesToSend = static_cast<std::int64_t>(uploadTotal);
+    t->bytesSent = static_cast<std::int64_t>(uploaded);
     const auto now = std::chrono::steady_clock::now();
     const curl_off_t moved = downloaded + uploaded;
     if (moved != t->lastProgress) {

@@ -58,6 +58,9 @@ struct HttpRequest::Transfer {
     bool bodyTooLarge = false;
     bool timedOut = false;
     curl_off_t lastProgress = -1;
+    // Body bytes sent so far and to send in all, read by the request from any thread.
+    std::atomic<std::int64_t> bytesSent{0};
+    std::atomic<std::int64_t> bytesToSend{0};
     std::chrono::steady_clock::time_point lastActivity;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     HttpOutcome outcome;

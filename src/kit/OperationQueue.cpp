@@ -10,6 +10,10 @@
 #include <vector>
 
 namespace kit {
+namespace {
+// The queue whose operation this thread runs, if any.
+thread_local const void* currentQueue = nullptr;
+}  // namespace
 
 // Workers are started on demand, one per running operation, up to the limit; a worker that finds
 // nothing to do ends. The state is shared with the workers so that it outlives a queue that is
@@ -45,7 +49,9 @@ struct OperationQueue::Impl {
             ++running;
             runningFlags.emplace(item.id, item.flag);
             lock.unlock();
+            currentQueue = this;
             if (!item.flag.isCancelled()) item.operation(item.flag);
+            currentQueue = nullptr;
             item.operation = nullptr;  // release what it captured outside the lock
             lock.lock();
             --running;
@@ -112,5 +118,7 @@ std::size_t OperationQueue::operationCount() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->waiting.size() + static_cast<std::size_t>(impl_->running);
 }
+
+bool OperationQueue::isCurrent() const { return currentQueue == impl_.get(); }
 
 }  // namespace kit

@@ -33,6 +33,9 @@ public:
     // The same, giving up after `limit`: true when all is done.
     [[nodiscard]] bool waitUntilAllDone(std::chrono::milliseconds limit);
     std::size_t operationCount() const;  // queued + running
+    // True when called from an operation of this queue (a serial queue's code uses it to run a
+    // step at once instead of queueing it behind itself and waiting for it).
+    bool isCurrent() const;
 
 private:
     struct Impl;

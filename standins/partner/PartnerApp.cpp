@@ -4,6 +4,7 @@
 //   lumora-partner-app install SCHEME     the partner app is present: it takes URLs of SCHEME
 //   lumora-partner-app uninstall SCHEME   absent again
 //   lumora-partner-app --scheme SCHEME URL
+//       (for "mqzoneopensdkapi" without a script: plays the QQ Zone app, see QZoneApp.cpp)
 //       (how the app's URL reaches it): logs "url URL" to partner-SCHEME.log in the shared folder,
 //       plays partner-SCHEME.script from that folder when there is one, then logs "done".
 //
@@ -46,6 +47,7 @@
 #include "kit/Pasteboard.h"
 #include "kit/SharedFolder.h"
 #include "kit/UrlSchemes.h"
+#include "partner/QZoneApp.h"
 #include "partner/TencentWeiboApp.h"
 #include "partners/wechat/BinaryPropertyList.h"
 
@@ -285,6 +287,14 @@ void step(const std::string& scheme, const std::string& line) {
 
 int handleUrl(const std::string& scheme, const std::string& url) {
     logLine(scheme, "url " + url);
+    // Without a script of its own, the QQ Zone app's scheme plays that app.
+    if (scheme == "mqzoneopensdkapi" && !kit::files::readAll(sharedFile("partner-" + scheme + ".script"))) {
+        static std::string logScheme;
+        logScheme = scheme;
+        const int result = standins::partner::playQZone(url, [](const std::string& line) { logLine(logScheme, line); });
+        logLine(scheme, "done");
+        return result;
+    }
     if (auto script = kit::files::readAll(sharedFile("partner-" + scheme + ".script"))) {
         std::istringstream lines(*script);
         for (std::string line; std::getline(lines, line);) {

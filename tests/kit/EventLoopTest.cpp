@@ -149,6 +149,19 @@ TEST_F(EventLoopTest, BackgroundWorkReportsOnTheMainThreadOnlyToALiveOwner) {
     EXPECT_FALSE(called);
 }
 
+TEST_F(EventLoopTest, OperationQueueTellsItsOwnOperationsApart) {
+    kit::OperationQueue queue(1), other(1);
+    EXPECT_FALSE(queue.isCurrent());
+    std::atomic<bool> onQueue{false}, onOther{true};
+    queue.add([&](const kit::CancelFlag&) {
+        onQueue = queue.isCurrent();
+        onOther = other.isCurrent();
+    });
+    ASSERT_TRUE(queue.waitUntilAllDone(10s));
+    EXPECT_TRUE(onQueue.load());
+    EXPECT_FALSE(onOther.load());
+}
+
 TEST_F(EventLoopTest, OperationQueueKeepsToItsLimitAndCancelsAll) {
     kit::OperationQueue queue(2);
     std::atomic<int> running{0}, most{0}, done{0};

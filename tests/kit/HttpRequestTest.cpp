@@ -121,6 +121,24 @@ TEST_F(HttpRequestTest, MultipartAndRawBodyPostsArriveIntact) {
     EXPECT_EQ(recorded->part("tongji")->content, "event_id=1\r\n");
 }
 
+TEST_F(HttpRequestTest, ReportsTheBodyBytesSent) {
+    auto request = kit::HttpRequest::create(standin.url("phone_tj_post.php", true));
+    EXPECT_EQ(request->bytesSent(), 0);
+    const std::string body(200 * 1024, 'x');
+    request->setPostBody(body, "application/octet-stream");
+    auto outcome = startWatched(request, guard);
+    ASSERT_TRUE(spinUntil([&] { return outcome->done(); }));
+    ASSERT_TRUE(outcome->finished);
+    EXPECT_EQ(request->bytesSent(), static_cast<std::int64_t>(body.size()));
+    EXPECT_EQ(request->bytesToSend(), static_cast<std::int64_t>(body.size()));
+
+    // A GET sends no body.
+    auto get = kit::HttpRequest::create(standin.url(recipePath("get_recommend_cookbook.php?s=0&l=1"), true));
+    auto second = startWatched(get, guard);
+    ASSERT_TRUE(spinUntil([&] { return second->done(); }));
+    EXPECT_EQ(get->bytesSent(), 0);
+}
+
 TEST_F(HttpRequestTest, TimeOutFailsAndRetryOnTimeOutRecovers) {
     standin.misbehaviour().add({Fault::Hang, {}, "get_a_random_cookbook", -1});
     auto slow = kit::HttpRequest::create(standin.url(recipePath("get_a_random_cookbook.php?l=7"), true));

@@ -26,6 +26,15 @@ class Window;
 enum class Idiom { Phone, Tablet };
 enum class ApplicationState { Active, Inactive, Background };
 
+// Posted by the application (after its delegate heard of the change), for observers other than the
+// delegate.
+inline constexpr const char* kApplicationWillResignActiveNotification = "UIApplicationWillResignActiveNotification";
+inline constexpr const char* kApplicationDidEnterBackgroundNotification = "UIApplicationDidEnterBackgroundNotification";
+inline constexpr const char* kApplicationDidBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
+inline constexpr const char* kApplicationWillEnterForegroundNotification =
+    "UIApplicationWillEnterForegroundNotification";
+inline constexpr const char* kApplicationWillTerminateNotification = "UIApplicationWillTerminateNotification";
+
 struct ApplicationOptions {
   Idiom idiom = Idiom::Phone;
   bool tall = false;  // 320 x 568 phone

@@ -58,6 +58,13 @@ TEST_F(ApplicationTest, LaunchActivationAndBackgroundEventsComeInOrderOnce) {
   app().launch(delegate);
   EXPECT_EQ(delegate->launchPush, R"({"server":{"type":"update"}})");
   delegate->calls.clear();
+  // The same changes are posted by name for other observers.
+  LifeGuard observer;
+  std::vector<std::string> posted;
+  for (const char* name : {kApplicationWillResignActiveNotification, kApplicationDidEnterBackgroundNotification,
+                           kApplicationWillEnterForegroundNotification, kApplicationDidBecomeActiveNotification})
+    NotificationCenter::defaultCenter().addObserver(observer, name,
+                                                    [&](const Notification& n) { posted.push_back(n.name); });
   app().becomeActive();
   app().enterBackground();
   app().enterBackground();
@@ -66,6 +73,10 @@ TEST_F(ApplicationTest, LaunchActivationAndBackgroundEventsComeInOrderOnce) {
   app().becomeActive();
   EXPECT_EQ(delegate->calls, (std::vector<std::string>{"resign", "background", "foreground", "active", "resign",
                                                        "active"}));
+  EXPECT_EQ(posted, (std::vector<std::string>{
+                        "UIApplicationWillResignActiveNotification", "UIApplicationDidEnterBackgroundNotification",
+                        "UIApplicationWillEnterForegroundNotification", "UIApplicationDidBecomeActiveNotification",
+                        "UIApplicationWillResignActiveNotification", "UIApplicationDidBecomeActiveNotification"}));
   EXPECT_EQ(app().state(), ApplicationState::Active);
   // The payload is handed over once.
   app().launch(delegate);

@@ -146,6 +146,7 @@ void Application::resignActive() {
   if (state_ != ApplicationState::Active) return;
   state_ = ApplicationState::Inactive;
   if (delegate_) delegate_->willResignActive(*this);
+  NotificationCenter::defaultCenter().post(kApplicationWillResignActiveNotification);
 }
 
 void Application::becomeActive() {
@@ -156,6 +157,7 @@ void Application::becomeActive() {
   }
   state_ = ApplicationState::Active;
   if (delegate_) delegate_->didBecomeActive(*this);
+  NotificationCenter::defaultCenter().post(kApplicationDidBecomeActiveNotification);
 }
 
 void Application::enterBackground() {
@@ -163,17 +165,20 @@ void Application::enterBackground() {
   resignActive();
   state_ = ApplicationState::Background;
   if (delegate_) delegate_->didEnterBackground(*this);
+  NotificationCenter::defaultCenter().post(kApplicationDidEnterBackgroundNotification);
 }
 
 void Application::enterForeground() {
   if (state_ != ApplicationState::Background) return;
   state_ = ApplicationState::Inactive;
   if (delegate_) delegate_->willEnterForeground(*this);
+  NotificationCenter::defaultCenter().post(kApplicationWillEnterForegroundNotification);
   becomeActive();
 }
 
 void Application::terminate(int code) {
   if (delegate_) delegate_->willTerminate(*this);
+  NotificationCenter::defaultCenter().post(kApplicationWillTerminateNotification);
   quitEventLoop(code);
 }
 

@@ -1,0 +1,100 @@
+#include "qq-connect/QQConnectService.h"
+
+#include <openssl/evp.h>
+
+#include <cstdio>
+#include <utility>
+
+namespace standins::qqconnect {
+namespace {
+
+std::string md5Hex(const std::string& text) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
+    std::string hex;
+    char pair[3];
+    for (unsigned int i = 0; i < length; ++i) {
+        std::snprintf(pair, sizeof pair, "%02x", digest[i]);
+        hex += pair;
+    }
+    return hex;
+}
+
+}  // namespace
+
+void rc4(std::string& bytes, const std::string& key) {
+    if (key.empty()) return;
+    unsigned char s[256];
+    for (int i = 0; i < 256; ++i) s[i] = static_cast<unsigned char>(i);
+    for (int i = 0, j = 0; i < 256; ++i) {
+        j = (j + s[i] + static_cast<unsigned char>(key[static_cast<std::size_t>(i) % key.size()])) & 0xFF;
+        std::swap(s[i], s[j]);
+    }
+    int i = 0, j = 0;
+    for (char& c : bytes) {
+        i = (i + 1) & 0xFF;
+        j = (j + s[i]) & 0xFF;
+        std::swap(s[i], s[j]);
+        c = static_cast<char>(static_cast<unsigned char>(c) ^ s[(s[i] + s[j]) & 0xFF]);
+    }
+}
+
+QQConnectService::QQConnectService()
+    : server_(std::make_unique<HttpStandin>("qq-connect", log_, misbehaviours_)),
+      config_("{\"1\": {\"c\": {}, \"v\": 1, \"m\": \"" + md5Hex("{}") + "\"}}") {
+    addRoutes(*server_);
+}
+
+QQConnectService::~QQConnectService() { stop(); }
+
+bool QQConnectService::start(int port) { return server_->start(port) > 0; }
+void QQConnectService::stop() { server_->stop(); }
+int QQConnectService::port() const { return server_->port(); }
+
+void QQConnectService::setConfig(const std::string& cfgJson) {
+    std::lock_guard lock(mutex_);
+    config_ = cfgJson;
+}
+
+std::string QQConnectService::config() const {
+    std::lock_guard lock(mutex_);
+    return config_;
+}
+
+void QQConnectService::setStatisticsReply(StatisticsReply reply) {
+    std::lock_guard lock(mutex_);
+    reply_ = reply;
+}
+
+StatisticsReply QQConnectService::statisticsReply() const {
+    std::lock_guard lock(mutex_);
+    return reply_;
+}
+
+void QQConnectService::setStatisticsKey(std::string key) {
+    std::lock_guard lock(mutex_);
+    key_ = std::move(key);
+}
+
+std::string QQConnectService::statisticsKey() const {
+    std::lock_guard lock(mutex_);
+    return key_;
+}
+
+std::vector<std::string> QQConnectService::events() const {
+    std::lock_guard lock(mutex_);
+    return events_;
+}
+
+void QQConnectService::keepEvents(const std::vector<std::string>& events) {
+    std::lock_guard lock(mutex_);
+    events_.insert(events_.end(), events.begin(), events.end());
+}
+
+void QQConnectService::clearEvents() {
+    std::lock_guard lock(mutex_);
+    events_.clear();
+}
+
+}  // namespace standins::qqconnect

@@ -1,0 +1,32 @@
+#include "support/QQConnectStandin.h"
+
+#include <gtest/gtest.h>
+
+#include "kit/Settings.h"
+
+namespace testsupport {
+
+QQConnectStandin::QQConnectStandin() : service_(std::make_unique<standins::qqconnect::QQConnectService>()) {
+    if (!service_->start(0)) {
+        ADD_FAILURE() << "the QQ Connect stand-in could not bind a loopback port";
+        return;
+    }
+    pointSettingsHere();
+}
+
+void QQConnectStandin::pointSettingsHere() {
+    kit::Settings::setOverride("qqconnect.open_api_base_url", baseUrl() + "/echo/");
+    kit::Settings::setOverride("qqconnect.statistics_host", baseUrl());
+}
+
+QQConnectStandin::~QQConnectStandin() {
+    service_->stop();
+    kit::Settings::clearOverride("qqconnect.open_api_base_url");
+    kit::Settings::clearOverride("qqconnect.statistics_host");
+}
+
+std::string QQConnectStandin::baseUrl() const { return "http://127.0.0.1:" + std::to_string(service_->port()); }
+
+std::string QQConnectStandin::echoUrl(const std::string& path) const { return baseUrl() + "/echo/" + path; }
+
+}  // namespace testsupport
