@@ -14,7 +14,7 @@
 
 namespace {
 
-using engine_test::closed_port;
+using engine_test::ClosedPort;
 using engine_test::LoopbackPeer;
 using engine_test::read_up_to;
 using engine_test::StepTick;
@@ -83,8 +83,9 @@ TEST_F(IspSocket, RingHoldsBytesQueuedWhileConnectingUpToItsSize) {
 }
 
 TEST_F(IspSocket, FailedConnectsReportTheirError) {
+  ClosedPort refusing;
   int handle = isp_sock_open(ISP_SOCK_STREAM);
-  EXPECT_EQ(isp_sock_connect(handle, k_loopback, closed_port(), 3000), ECONNREFUSED);
+  EXPECT_EQ(isp_sock_connect(handle, k_loopback, refusing.port(), 3000), ECONNREFUSED);
   EXPECT_EQ(isp_sock_wait(handle, ISP_SOCK_WAIT_CONNECT, 1000), ECONNREFUSED) << "and again on the next wait";
   uint32_t sent = 0;
   EXPECT_EQ(isp_sock_send(handle, "x", 1, 0, &sent), ENOTCONN);
