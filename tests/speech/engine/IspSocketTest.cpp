@@ -216,7 +216,9 @@ TEST_F(IspSocket, ACloseFromAnotherThreadEndsAReceiveInProgress) {
       result.store(isp_sock_recv(handle, buffer, sizeof buffer, 10000, &got));
     });
     ASSERT_TRUE(wait_until([&] { return receiving.load(); }));
-    for (unsigned spin = random() % 3000; spin > 0; --spin) std::this_thread::yield();  // vary where the close lands
+    // Vary where the close lands by a short busy wait: a yield would give the processor away, and on
+    // a loaded machine 3000 of them can take seconds each round.
+    for (unsigned spin = random() % 3000; spin > 0; --spin) std::atomic_signal_fence(std::memory_order_seq_cst);
     EXPECT_EQ(isp_sock_close(handle), MSC_OK);
     bool ended = wait_until([&] { return result.load() != -999; });
     EXPECT_TRUE(ended) << "round " << round;

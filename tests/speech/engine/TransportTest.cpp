@@ -324,7 +324,9 @@ TEST_F(TransportRawPeer, ADisconnectFromAnotherThreadEndsAReceiveInProgress) {
       result.store(receive_whole(response.get(), 10000));
     });
     ASSERT_TRUE(wait_until([&] { return receiving.load(); }));
-    for (unsigned spin = random() % 3000; spin > 0; --spin) std::this_thread::yield();  // vary where it lands
+    // Vary where it lands by a short busy wait (yields would give the processor away for long on a
+    // loaded machine).
+    for (unsigned spin = random() % 3000; spin > 0; --spin) std::atomic_signal_fence(std::memory_order_seq_cst);
     disconnect_server(link_);
     bool ended = wait_until([&] { return result.load() != -999; });
     EXPECT_TRUE(ended) << "round " << round;
