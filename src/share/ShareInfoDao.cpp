@@ -6,7 +6,6 @@
 #include "kit/Paths.h"
 #include "store/SqliteFile.h"
 
-#include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
 
 #include <mutex>
@@ -77,6 +76,53 @@ void moveTokensToKeychain(SQLite::Database& db) {
     }
 }
 
+constexpr const char* kWhat = "share_info";
+
+kit::Result<void> prepareTable(SQLite::Database& db) {
+    return store::attempt(kWhat, [&]() -> kit::Result<void> {
+        db.exec(kCreateTable);
+        moveTokensToKeychain(db);
+        return {};
+    });
+}
+
+// The row of an account, its token columns left empty (the tokens are in the keychain).
+kit::Result<void> writeRow(SQLite::Database& db, const ShareInfo& info) {
+    return store::attempt(kWhat, [&]() -> kit::Result<void> {
+        SQLite::Statement replace(db,
+                                  "replace into share_info (provider,token,tokenSec,authType,uid,shareOn,sharing) "
+                                  "\t\t\tvalues(?,?,?,?,?,?,?)");
+        replace.bind(1, info.provider);
+        replace.bind(2, "");
+        replace.bind(3, "");
+        replace.bind(4, info.authType);
+        replace.bind(5, info.uid);
+        replace.bind(6, flag(info.on));
+        replace.bind(7, flag(info.sharing));
+        replace.exec();
+        return {};
+    });
+}
+
+// NotFound when the provider has no row.
+kit::Result<ShareInfo> readRow(SQLite::Database& db, const std::string& provider) {
+    return store::attempt(kWhat, [&]() -> kit::Result<ShareInfo> {
+        SQLite::Statement query(db,
+                                "select provider, token, tokenSec, authType, uid, shareOn, sharing from share_info "
+                                "where provider=? order by id desc limit 1");
+        query.bind(1, provider);
+        if (!query.executeStep()) return kit::fail(kit::ErrorCode::NotFound, "no share_info row for " + provider);
+        // NULL reads as "", and anything but "1" counts as off.
+        return ShareInfo{provider,
+                         storedToken(kTokenService, provider, query.getColumn(1).getString()),
+                         storedToken(kTokenSecService, provider, query.getColumn(2).getString()),
+                         query.getColumn(3).getString(),
+                         query.getColumn(4).getString(),
+                         query.getColumn(5).getString() == "1",
+                         query.getColumn(6).getString() == "1"};
+    });
+}
+
 }  // namespace
 
 const std::vector<std::string>& ShareInfoDao::providers() {
@@ -95,12 +141,7 @@ std::shared_ptr<SQLite::Database> ShareInfoDao::openUserDb() {
         kit::logText(kit::LogLevel::Error, "Could not open db.");
         return nullptr;
     }
-    try {
-        db->exec(kCreateTable);
-        moveTokensToKeychain(*db);
-    } catch (const SQLite::Exception& error) {
-        kit::log(kit::LogLevel::Error, "share_info: %s", error.what());
-    }
+    store::succeeded(prepareTable(*db));
     return db;
 }
 
@@ -129,45 +170,14 @@ bool ShareInfoDao::insert(const ShareInfo& info) {
         kit::log(kit::LogLevel::Error, "share_info: %s", kept.error().describe().c_str());
         return false;
     }
-    try {
-        SQLite::Statement replace(*db_,
-                                  "replace into share_info (provider,token,tokenSec,authType,uid,shareOn,sharing) "
-                                  "\t\t\tvalues(?,?,?,?,?,?,?)");
-        replace.bind(1, info.provider);
-        replace.bind(2, "");
-        replace.bind(3, "");
-        replace.bind(4, info.authType);
-        replace.bind(5, info.uid);
-        replace.bind(6, flag(info.on));
-        replace.bind(7, flag(info.sharing));
-        replace.exec();
-        return true;
-    } catch (const SQLite::Exception& error) {
-        kit::log(kit::LogLevel::Error, "share_info: %s", error.what());
-        return false;
-    }
+    return store::succeeded(writeRow(*db_, info));
 }
 
 std::optional<ShareInfo> ShareInfoDao::loadShareInfo(const std::string& provider) {
     if (!db_) return std::nullopt;
-    try {
-        SQLite::Statement query(*db_,
-                                "select provider, token, tokenSec, authType, uid, shareOn, sharing from share_info "
-                                "where provider=? order by id desc limit 1");
-        query.bind(1, provider);
-        if (!query.executeStep()) return std::nullopt;
-        // NULL reads as "", and anything but "1" counts as off.
-        return ShareInfo{provider,
-                         storedToken(kTokenService, provider, query.getColumn(1).getString()),
-                         storedToken(kTokenSecService, provider, query.getColumn(2).getString()),
-                         query.getColumn(3).getString(),
-                         query.getColumn(4).getString(),
-                         query.getColumn(5).getString() == "1",
-                         query.getColumn(6).getString() == "1"};
-    } catch (const SQLite::Exception& error) {
-        kit::log(kit::LogLevel::Error, "share_info: %s", error.what());
-        return std::nullopt;
-    }
+    auto row = readRow(*db_, provider);
+    if (!row && row.error().code == kit::ErrorCode::NotFound) return std::nullopt;  // an answer, not a fault
+    return store::valueOf(std::move(row));
 }
 
 bool ShareInfoDao::switchOff(const std::string& provider) {

@@ -3,14 +3,38 @@
 #include "kit/Log.h"
 #include "store/SqliteFile.h"
 
-#include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
 
 namespace {
 
+constexpr const char* kFile = "cook_collect.db";
 constexpr const char* kCreateTable =
     "create table if not exists cook_collect(cbId text primary key, cbName text, imageUrl text, "
     "addTime timestamp default (datetime('now', 'localtime')))";
+
+kit::Result<bool> hasRow(SQLite::Database& db, const std::string& cbId) {
+    return store::attempt(kFile, [&]() -> kit::Result<bool> {
+        SQLite::Statement query(db, "select cbId from cook_collect where cbId = ?");
+        query.bind(1, cbId);
+        return query.executeStep();
+    });
+}
+
+kit::Result<std::vector<CookItem>> allRows(SQLite::Database& db) {
+    return store::attempt(kFile, [&]() -> kit::Result<std::vector<CookItem>> {
+        // rowid breaks ties between favourites stored within the same second: the later one first.
+        SQLite::Statement query(db, "select cbId, cbName, imageUrl from cook_collect order by addTime desc, rowid desc");
+        std::vector<CookItem> items;
+        while (query.executeStep()) {
+            CookItem item;
+            item.cbId = query.getColumn(0).getString();
+            item.cbName = query.getColumn(1).getString();
+            item.cbSmallPic = query.getColumn(2).getString();
+            items.push_back(std::move(item));
+        }
+        return items;
+    });
+}
 
 }  // namespace
 
@@ -26,11 +50,7 @@ void CookDataBase::create_cook_db() {
         kit::logText(kit::LogLevel::Error, "cook_collect.db did not open!");
         return;
     }
-    try {
-        db->exec(kCreateTable);
-    } catch (const SQLite::Exception& error) {
-        kit::log(kit::LogLevel::Error, "%s", error.what());
-    }
+    store::succeeded(store::execute(*db, kFile, kCreateTable));
 }
 
 bool CookDataBase::insert_collect(const CookItem& item) {
@@ -60,33 +80,11 @@ bool CookDataBase::delete_collect_all() {
 bool CookDataBase::has_collect(const std::string& cbId) {
     auto db = store::openForOperation(CookDataBase::dataFilePath(), "has_collect");
     if (!db) return false;
-    try {
-        SQLite::Statement query(*db, "select cbId from cook_collect where cbId = ?");
-        query.bind(1, cbId);
-        return query.executeStep();
-    } catch (const SQLite::Exception& error) {
-        kit::log(kit::LogLevel::Error, "%s", error.what());
-        return false;
-    }
+    return store::valueOf(hasRow(*db, cbId)).value_or(false);
 }
 
 std::optional<std::vector<CookItem>> CookDataBase::query_collect_all() {
     auto db = store::openForOperation(CookDataBase::dataFilePath(), "query_collect_all");
     if (!db) return std::nullopt;
-    std::vector<CookItem> items;
-    try {
-        // rowid breaks ties between favourites stored within the same second: the later one first.
-        SQLite::Statement query(*db,
-                                "select cbId, cbName, imageUrl from cook_collect order by addTime desc, rowid desc");
-        while (query.executeStep()) {
-            CookItem item;
-            item.cbId = query.getColumn(0).getString();
-            item.cbName = query.getColumn(1).getString();
-            item.cbSmallPic = query.getColumn(2).getString();
-            items.push_back(std::move(item));
-        }
-    } catch (const SQLite::Exception& error) {
-        kit::log(kit::LogLevel::Error, "%s", error.what());
-    }
-    return items;
+    return store::valueOf(allRows(*db));
 }

@@ -24,6 +24,6 @@ public:
     static bool delete_collect_all();
     static bool has_collect(const std::string& cbId);
     // Newest first; each record carries cbId, cbName and cbSmallPic only. nullopt when the file does
-    // not open.
+    // not open or its rows cannot be read.
     static std::optional<std::vector<CookItem>> query_collect_all();
 };

@@ -3,7 +3,6 @@
 #include "kit/Log.h"
 #include "store/SqliteFile.h"
 
-#include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
 
 namespace {
@@ -15,9 +14,37 @@ constexpr const char* kCreateYuyinTable =
     "create table if not exists cook_yuyin_keyword(row_id integer primary key autoincrement, "
     "yuyin_keyword text not null unique, add_time timestamp default (datetime('now', 'localtime')))";
 
-bool yuyinTableIsEmpty(SQLite::Database& db) {
-    SQLite::Statement count(db, "select count(*) from cook_yuyin_keyword");
-    return count.executeStep() && count.getColumn(0).getInt64() == 0;
+constexpr const char* kFile = "cook_keyword.db";
+
+// Makes both tables when missing: whether the spoken keywords still need their seed.
+kit::Result<bool> ensureTables(SQLite::Database& db) {
+    return store::attempt(kFile, [&]() -> kit::Result<bool> {
+        db.exec(kCreateHistoryTable);
+        db.exec(kCreateYuyinTable);
+        SQLite::Statement count(db, "select count(*) from cook_yuyin_keyword");
+        return count.executeStep() && count.getColumn(0).getInt64() == 0;
+    });
+}
+
+kit::Result<std::vector<std::string>> spokenKeywords(SQLite::Database& db) {
+    return store::attempt(kFile, [&]() -> kit::Result<std::vector<std::string>> {
+        SQLite::Statement query(db, "select yuyin_keyword from cook_yuyin_keyword order by add_time desc");
+        std::vector<std::string> words;
+        while (query.executeStep()) words.push_back(query.getColumn(0).getString());
+        return words;
+    });
+}
+
+kit::Result<std::vector<SearchItem>> typedKeywords(SQLite::Database& db) {
+    return store::attempt(kFile, [&]() -> kit::Result<std::vector<SearchItem>> {
+        SQLite::Statement query(
+            db, "select history_keyword, add_time from cook_history_keyword order by add_time desc, row_id desc");
+        std::vector<SearchItem> items;
+        while (query.executeStep()) {
+            items.push_back(SearchItem{query.getColumn(0).getString(), query.getColumn(1).getString()});
+        }
+        return items;
+    });
 }
 
 }  // namespace
@@ -39,23 +66,16 @@ std::filesystem::path KeywordDataBase::dataFilePath() {
 }
 
 void KeywordDataBase::create_keyword_db() {
-    bool needsSeed = false;
+    std::optional<bool> needsSeed;
     {
         auto db = store::openDatabase(dataFilePath());
         if (!db) {
             kit::logText(kit::LogLevel::Error, "cook_keyword.db did not open!");
             return;
         }
-        try {
-            db->exec(kCreateHistoryTable);
-            db->exec(kCreateYuyinTable);
-            needsSeed = yuyinTableIsEmpty(*db);
-        } catch (const SQLite::Exception& error) {
-            kit::log(kit::LogLevel::Error, "%s", error.what());
-            return;
-        }
+        needsSeed = store::valueOf(ensureTables(*db));
     }
-    if (needsSeed) insert_yuyin_keyword();
+    if (needsSeed.value_or(false)) insert_yuyin_keyword();
 }
 
 bool KeywordDataBase::insert_yuyin_keyword() {
@@ -73,14 +93,7 @@ bool KeywordDataBase::insert_yuyin_keyword() {
 std::optional<std::vector<std::string>> KeywordDataBase::all_yuyin_keyword() {
     auto db = store::openForOperation(KeywordDataBase::dataFilePath(), "all_yuyin_keyword");
     if (!db) return std::nullopt;
-    std::vector<std::string> words;
-    try {
-        SQLite::Statement query(*db, "select yuyin_keyword from cook_yuyin_keyword order by add_time desc");
-        while (query.executeStep()) words.push_back(query.getColumn(0).getString());
-    } catch (const SQLite::Exception& error) {
-        kit::log(kit::LogLevel::Error, "%s", error.what());
-    }
-    return words;
+    return store::valueOf(spokenKeywords(*db));
 }
 
 bool KeywordDataBase::insert_history_keyword(const std::string& keyword) {
@@ -95,17 +108,7 @@ bool KeywordDataBase::insert_history_keyword(const std::string& keyword) {
 std::optional<std::vector<SearchItem>> KeywordDataBase::all_history_keyword() {
     auto db = store::openForOperation(KeywordDataBase::dataFilePath(), "all_history_keyword");
     if (!db) return std::nullopt;
-    std::vector<SearchItem> items;
-    try {
-        SQLite::Statement query(
-            *db, "select history_keyword, add_time from cook_history_keyword order by add_time desc, row_id desc");
-        while (query.executeStep()) {
-            items.push_back(SearchItem{query.getColumn(0).getString(), query.getColumn(1).getString()});
-        }
-    } catch (const SQLite::Exception& error) {
-        kit::log(kit::LogLevel::Error, "%s", error.what());
-    }
-    return items;
+    return store::valueOf(typedKeywords(*db));
 }
 
 bool KeywordDataBase::delete_all_history_keyword() {

@@ -26,7 +26,7 @@ public:
     static void create_keyword_db();
     // Writes all seed words in one transaction; false (and nothing written) when any fails.
     static bool insert_yuyin_keyword();
-    // Newest first; nullopt when the file does not open.
+    // Newest first; nullopt when the file does not open or its rows cannot be read.
     static std::optional<std::vector<std::string>> all_yuyin_keyword();
     // Writing a keyword again replaces its row with a fresh time.
     static bool insert_history_keyword(const std::string& keyword);

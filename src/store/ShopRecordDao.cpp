@@ -3,8 +3,9 @@
 #include "kit/Log.h"
 #include "store/SqliteFile.h"
 
-#include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
+
+#include <iterator>
 
 namespace {
 
@@ -12,12 +13,44 @@ constexpr const char* kCreateTable =
     "create table if not exists searchRecord (id INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL UNIQUE,"
     "shopName text UNIQUE,update_time VARCHAR);";
 
+constexpr const char* kFile = "foodSearchRecord.sqlite";
+
 bool hasColumn(SQLite::Database& db, const char* table, const std::string& column) {
     SQLite::Statement info(db, std::string("PRAGMA table_info(") + table + ")");
     while (info.executeStep()) {
         if (info.getColumn(1).getString() == column) return true;
     }
     return false;
+}
+
+kit::Result<void> makeTable(SQLite::Database& db) {
+    return store::attempt(kFile, [&]() -> kit::Result<void> {
+        db.exec(kCreateTable);
+        if (!hasColumn(db, "searchRecord", "update_time")) db.exec("ALTER TABLE searchRecord ADD COLUMN update_time VARCHAR");
+        return {};
+    });
+}
+
+kit::Result<std::vector<SearchRecord>> allRecords(SQLite::Database& db) {
+    return store::attempt(kFile, [&]() -> kit::Result<std::vector<SearchRecord>> {
+        SQLite::Statement query(db, "select shopName,update_time from searchRecord order by id desc");
+        std::vector<SearchRecord> records;
+        while (query.executeStep()) {
+            // NULL reads as "".
+            records.push_back(SearchRecord{query.getColumn(0).getString(), query.getColumn(1).getString()});
+        }
+        return records;
+    });
+}
+
+kit::Result<void> insertRecord(SQLite::Database& db, const std::string& keyword, const std::string& day) {
+    return store::attempt(kFile, [&]() -> kit::Result<void> {
+        SQLite::Statement insert(db, "insert into searchRecord (shopName,update_time) values(?,?)");
+        insert.bind(1, keyword);
+        insert.bind(2, day);
+        insert.exec();
+        return {};
+    });
 }
 
 }  // namespace
@@ -34,16 +67,7 @@ bool ShopRecordDao::createDatabase() {
 }
 
 bool ShopRecordDao::ensureTable() {
-    try {
-        database_->exec(kCreateTable);
-        if (!hasColumn(*database_, "searchRecord", "update_time")) {
-            database_->exec("ALTER TABLE searchRecord ADD COLUMN update_time VARCHAR");
-        }
-        return true;
-    } catch (const SQLite::Exception& error) {
-        kit::log(kit::LogLevel::Debug, "foodSearchRecord.sqlite: %s", error.what());
-        return false;
-    }
+    return store::succeeded(makeTable(*database_), kit::LogLevel::Debug);
 }
 
 void ShopRecordDao::closeDatabase() {
@@ -52,15 +76,9 @@ void ShopRecordDao::closeDatabase() {
 
 void ShopRecordDao::selectSearchRecord(std::vector<SearchRecord>& recordArr) const {
     if (!database_) return;
-    try {
-        SQLite::Statement query(*database_, "select shopName,update_time from searchRecord order by id desc");
-        while (query.executeStep()) {
-            // NULL reads as "".
-            recordArr.push_back(SearchRecord{query.getColumn(0).getString(), query.getColumn(1).getString()});
-        }
-    } catch (const SQLite::Exception& error) {
-        kit::log(kit::LogLevel::Debug, "foodSearchRecord.sqlite: %s", error.what());
-    }
+    auto records = store::valueOf(allRecords(*database_), kit::LogLevel::Debug);
+    if (!records) return;
+    recordArr.insert(recordArr.end(), std::make_move_iterator(records->begin()), std::make_move_iterator(records->end()));
 }
 
 std::vector<SearchRecord> ShopRecordDao::selectSearchRecord() const {
@@ -71,23 +89,11 @@ std::vector<SearchRecord> ShopRecordDao::selectSearchRecord() const {
 
 bool ShopRecordDao::addSearchRecord(const std::string& keyword, const std::string& day) {
     if (!database_) return false;
-    try {
-        SQLite::Statement insert(*database_, "insert into searchRecord (shopName,update_time) values(?,?)");
-        insert.bind(1, keyword);
-        insert.bind(2, day);
-        insert.exec();
-        return true;
-    } catch (const SQLite::Exception&) {
-        return false;  // mostly a keyword already in the history
-    }
+    // Mostly a keyword already in the history, which is no fault worth a log line.
+    return insertRecord(*database_, keyword, day).has_value();
 }
 
 bool ShopRecordDao::deleteSearchRecord() {
     if (!database_) return false;
-    try {
-        database_->exec("delete from searchRecord");
-        return true;
-    } catch (const SQLite::Exception&) {
-        return false;
-    }
+    return store::succeeded(store::execute(*database_, kFile, "delete from searchRecord"), kit::LogLevel::Debug);
 }

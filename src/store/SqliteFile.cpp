@@ -74,6 +74,18 @@ bool writeInTransaction(const std::filesystem::path& path, const char* operation
     return written.has_value();
 }
 
+kit::Result<void> execute(SQLite::Database& db, const char* what, const char* sql) {
+    return attempt(what, [&]() -> kit::Result<void> {
+        db.exec(sql);
+        return {};
+    });
+}
+
+bool succeeded(const kit::Result<void>& result, kit::LogLevel level) {
+    if (!result) kit::logText(level, result.error().message);
+    return result.has_value();
+}
+
 std::filesystem::path documentsFile(const char* name) {
     return kit::Paths::documents() / name;
 }

@@ -1,7 +1,8 @@
 #pragma once
-// Opening SQLite files for the stores. Every store catches SQLiteCpp's exceptions at its own
-// boundary; these helpers never throw.
+// Opening SQLite files for the stores, and the pieces their helpers are built from. Nothing here
+// throws: SQLiteCpp's exceptions end in `attempt` (or the open and transaction helpers) as errors.
 
+#include "kit/Log.h"
 #include "kit/Result.h"
 
 #include <SQLiteCpp/Database.h>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace store {
@@ -42,6 +44,13 @@ kit::Result<void> inTransaction(SQLite::Database& db, const std::function<void(S
 bool writeInTransaction(const std::filesystem::path& path, const char* operation, bool logFailure,
                         const std::function<void(SQLite::Database&)>& write);
 
+// Runs SQL that binds no values; Io naming `what` when it fails.
+kit::Result<void> execute(SQLite::Database& db, const char* what, const char* sql);
+
+// An outer function's view of a helper's result: whether it succeeded, with the reason logged at
+// `level` when it did not.
+bool succeeded(const kit::Result<void>& result, kit::LogLevel level = kit::LogLevel::Error);
+
 // Documents/name: where the app's databases live.
 std::filesystem::path documentsFile(const char* name);
 
@@ -58,6 +67,14 @@ auto attempt(const char* what, Work&& work) -> decltype(work()) {
     } catch (const std::exception& error) {
         return kit::fail(kit::ErrorCode::Io, std::string(what) + ": " + error.what());
     }
+}
+
+// succeeded() for a helper that gives a value: the value, or nullopt with the reason logged.
+template <class T>
+std::optional<T> valueOf(kit::Result<T> result, kit::LogLevel level = kit::LogLevel::Error) {
+    if (result) return std::move(*result);
+    kit::logText(level, result.error().message);
+    return std::nullopt;
 }
 
 }  // namespace store

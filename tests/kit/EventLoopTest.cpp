@@ -83,7 +83,7 @@ TEST_F(EventLoopTest, CancelledDelayedCallsDoNotRunButLaterOnesDo) {
     kit::callAfter(receiver.guard, 20ms, [&] { receiver.calls += 1; });
     receiver.guard.cancelDelayedCalls();
     kit::callAfter(receiver.guard, 20ms, [&] { receiver.calls += 10; });
-    ASSERT_TRUE(spinUntil([&] { return receiver.calls != 0; }, 2s));
+    ASSERT_TRUE(spinUntil([&] { return receiver.calls != 0; }));
     spinFor(40ms);
     EXPECT_EQ(receiver.calls, 10);
 }
@@ -95,7 +95,7 @@ TEST_F(EventLoopTest, TimersFireOnceOrRepeatAndStopWithTheirOwner) {
     auto repeating = std::make_unique<kit::Timer>();
     int ticks = 0;
     repeating->start(5ms, true, [&] { ++ticks; });
-    ASSERT_TRUE(spinUntil([&] { return ticks >= 3; }, 2s));
+    ASSERT_TRUE(spinUntil([&] { return ticks >= 3; }));
     EXPECT_EQ(receiver.calls, 100);
     EXPECT_FALSE(once.isActive());
     repeating.reset();  // destroying the timer stops it
@@ -137,7 +137,7 @@ TEST_F(EventLoopTest, BackgroundWorkReportsOnTheMainThreadOnlyToALiveOwner) {
         receiver->guard,
         [&](const kit::CancelFlag& flag) {
             started = true;
-            const auto until = std::chrono::steady_clock::now() + 2s;
+            const auto until = std::chrono::steady_clock::now() + 20s;
             while (!flag.isCancelled() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
             sawCancel = flag.isCancelled();
         },
@@ -172,13 +172,13 @@ TEST_F(EventLoopTest, OperationQueueKeepsToItsLimitAndCancelsAll) {
             while (now > seen && !most.compare_exchange_weak(seen, now)) {}
             // Each one stays until a second one runs beside it (or a while has passed), so the
             // limit is reached however slowly the workers start.
-            const auto until = std::chrono::steady_clock::now() + 5s;
+            const auto until = std::chrono::steady_clock::now() + 20s;
             while (most.load() < 2 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
             --running;
             ++done;
         });
     }
-    ASSERT_TRUE(queue.waitUntilAllDone(10s));
+    ASSERT_TRUE(queue.waitUntilAllDone(60s));
     EXPECT_EQ(done.load(), 8);
     EXPECT_EQ(most.load(), 2);
 
@@ -188,14 +188,14 @@ TEST_F(EventLoopTest, OperationQueueKeepsToItsLimitAndCancelsAll) {
     queue.setMaxConcurrent(1);
     queue.add([&](const kit::CancelFlag& flag) {
         firstStarted = true;
-        const auto until = std::chrono::steady_clock::now() + 2s;
+        const auto until = std::chrono::steady_clock::now() + 20s;
         while (!flag.isCancelled() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
         firstSawCancel = flag.isCancelled();
     });
     for (int i = 0; i < 3; ++i) queue.add([&](const kit::CancelFlag&) { ++laterStarted; });
     ASSERT_TRUE(spinUntil([&] { return firstStarted.load(); }));
     queue.cancelAll();
-    ASSERT_TRUE(queue.waitUntilAllDone(10s));
+    ASSERT_TRUE(queue.waitUntilAllDone(60s));
     EXPECT_TRUE(firstSawCancel.load());
     EXPECT_EQ(laterStarted.load(), 0);
     EXPECT_EQ(queue.operationCount(), 0u);

@@ -152,17 +152,18 @@ TEST_F(HttpRequestTest, TimeOutFailsAndRetryOnTimeOutRecovers) {
     EXPECT_EQ(slow->attempts(), 1);
     standin.misbehaviour().clear();
 
-    // The first attempt hangs, the retry is answered.
-    standin.requests().clear();
-    standin.misbehaviour().add({Fault::Hang, {}, "get_a_random_cookbook", 1});
-    auto retried = kit::HttpRequest::create(standin.url(recipePath("get_a_random_cookbook.php?l=7"), true));
-    retried->setTimeout(300ms);
+    // The first attempt hangs, the retry is answered. The time-out is also the time the retry has to
+    // be answered in, which a starved machine can take seconds for. Another path: the request that
+    // timed out may reach the stand-in only now, and must not take this hang for itself.
+    standin.misbehaviour().add({Fault::Hang, {}, "get_recommend_cookbook", 1});
+    auto retried = kit::HttpRequest::create(standin.url(recipePath("get_recommend_cookbook.php?s=0&l=10"), true));
+    retried->setTimeout(10s);
     retried->setRetriesOnTimeout(2);
     auto second = startWatched(retried, guard);
-    ASSERT_TRUE(spinUntil([&] { return second->done(); }, 10s));
+    ASSERT_TRUE(spinUntil([&] { return second->done(); }, 60s));
     ASSERT_TRUE(second->finished) << retried->error()->describe();
     EXPECT_EQ(retried->attempts(), 2);
-    EXPECT_EQ(standin.requests().count(), 2u);
+    EXPECT_EQ(standin.requests().withPathEnding("get_recommend_cookbook.php").size(), 2u);
     EXPECT_NE(retried->responseString().find("<result>0000</result>"), std::string::npos);
 }
 

@@ -233,12 +233,16 @@ TEST_F(SearchScreenTest, QuickTypingLeavesOneTipsRequestStanding) {
     kit::processEvents();
   }
   EXPECT_EQ(screen.searchBar().text(), text.substr(0, 60));
-  ASSERT_TRUE(spinUntil([&] { return !screen.spinner().isAnimating(); }, std::chrono::seconds(10)));
-  spinFor(std::chrono::milliseconds(400));
+  ASSERT_TRUE(spinUntil([&] { return !screen.spinner().isAnimating(); }));
+  // Cancelled requests may still reach the stand-in, in any order and after the last one: wait until
+  // every request it got has had its delayed answer delivered or abandoned.
   auto& log = standin().requests();
+  ASSERT_TRUE(spinUntil([&] {
+    return log.delayedAnswersDelivered() + log.delayedAnswersAbandoned() == requestsEnding(kTipsPath);
+  }));
   EXPECT_EQ(log.delayedAnswersDelivered(), 1u);  // the last one; every other was cancelled
-  EXPECT_EQ(log.delayedAnswersDelivered() + log.delayedAnswersAbandoned(), requestsEnding(kTipsPath));
-  EXPECT_EQ(standin().requests().withPathEnding(kTipsPath).back().param("keyword"), text.substr(0, 60));
+  const auto sent = log.withPathEnding(kTipsPath);
+  EXPECT_TRUE(std::any_of(sent.begin(), sent.end(), [&](const auto& r) { return r.param("keyword") == text.substr(0, 60); }));
 }
 
 // The history lists keywords newest first with their first day; a keyword searched again keeps its

@@ -107,6 +107,21 @@ TEST_F(FavouritesStore, fileThatIsNotADatabase) {
     }
 }
 
+// A file whose table was made with other columns opens, but cannot be read: the lists report a
+// failure (with the database's reason) rather than an empty list.
+TEST_F(FavouritesStore, tableWithOtherColumnsReadsAsAFailureNotAsEmpty) {
+    {
+        SQLite::Database db(CookDataBase::dataFilePath().string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        db.exec("create table cook_collect(cbId text primary key)");
+        db.exec("insert into cook_collect values('1')");
+    }
+    LogCapture log;
+    CookDataBase::create_cook_db();
+    EXPECT_FALSE(CookDataBase::query_collect_all());
+    EXPECT_TRUE(log.contains("cook_collect.db: no such column"));
+    EXPECT_TRUE(CookDataBase::has_collect("1"));
+}
+
 // --- Shopping list ---
 
 TEST_F(ShoppingListStore, createsItsFileOnFirstUse) {
@@ -230,6 +245,20 @@ TEST_F(KeywordStore, typedKeywordsNewestFirstOneRowEach) {
     EXPECT_EQ(items[0].time.size(), 19u) << "yyyy-MM-dd HH:mm:ss";
     EXPECT_TRUE(KeywordDataBase::delete_all_history_keyword());
     EXPECT_TRUE(KeywordDataBase::all_history_keyword()->empty());
+}
+
+TEST_F(KeywordStore, tablesWithOtherColumnsReadAsAFailureNotAsEmpty) {
+    {
+        SQLite::Database db(KeywordDataBase::dataFilePath().string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        db.exec("create table cook_history_keyword(history_keyword text)");
+        db.exec("create table cook_yuyin_keyword(yuyin_keyword text)");
+        db.exec("insert into cook_history_keyword values('鱼')");
+    }
+    LogCapture log;
+    KeywordDataBase::create_keyword_db();
+    EXPECT_FALSE(KeywordDataBase::all_history_keyword());
+    EXPECT_FALSE(KeywordDataBase::all_yuyin_keyword());
+    EXPECT_TRUE(log.contains("cook_keyword.db: no such column"));
 }
 
 TEST_F(KeywordStore, fileThatIsNotADatabase) {

@@ -1,7 +1,8 @@
 #include "support/ChildProcess.h"
 
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -22,8 +23,18 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv) {
     std::vector<char*> raw;
     for (auto& a : args) raw.push_back(a.data());
     raw.push_back(nullptr);
-    pid_t pid = 0;
-    if (::posix_spawn(&pid, raw.front(), nullptr, nullptr, raw.data(), environ) == 0) pid_ = pid;
+    // The child dies with this process: a test program killed for running too long must not leave
+    // its programs running (a `lumora URL` that finds no app becomes the app and never ends).
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // Only async-signal-safe calls between fork and exec: the test program has threads.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(127);
+        ::execve(raw.front(), raw.data(), environ);
+        ::_exit(127);
+    }
+    if (pid > 0) pid_ = pid;
 }
 
 ChildProcess::~ChildProcess() {

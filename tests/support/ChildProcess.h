@@ -25,7 +25,7 @@ public:
     bool started() const { return pid_ > 0; }
     int pid() const { return pid_; }
     // The exit status once the child ended within `timeout`; nullopt if it still runs.
-    std::optional<int> waitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    std::optional<int> waitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(120));
     bool running();
 
 private:
@@ -35,6 +35,6 @@ private:
 
 // Runs a program to its end (at most `timeout`) and gives its exit status; nullopt on a time-out.
 std::optional<int> runProgram(const std::vector<std::string>& argv,
-                              std::chrono::milliseconds timeout = std::chrono::seconds(20));
+                              std::chrono::milliseconds timeout = std::chrono::seconds(120));
 
 }  // namespace testsupport

@@ -8,11 +8,40 @@
 #include "kit/UserDefaults.h"
 
 namespace testsupport {
+namespace {
+
+std::filesystem::path makeTemporaryFolder(const char* prefix) {
+    std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary home");
+    return pattern;
+}
+
+// The home between tests. Work a test started may still write once its TempHome is gone (a picture
+// cached on a worker after its screen closed); without a home of its own the kit would take the
+// user's real folders, shared with the developer's app and with every other copy of the suite.
+class ProcessHome {
+public:
+    ProcessHome() : path_(makeTemporaryFolder("lumora-test-process")) {}
+    ~ProcessHome() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+std::string homeBetweenTests() {
+    static const ProcessHome home;
+    return home.path().string();
+}
+
+}  // namespace
 
 TempHome::TempHome() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lumora-test-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary home");
-    path_ = pattern;
+    path_ = makeTemporaryFolder("lumora-test");
+    previousHome_ = homeBetweenTests();
     if (const char* old = std::getenv("LUMORA_HOME")) previousHome_ = old;
     ::setenv("LUMORA_HOME", path_.c_str(), 1);
     ::unsetenv("LUMORA_CONF");

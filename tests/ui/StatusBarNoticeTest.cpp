@@ -1,8 +1,10 @@
-// The status-bar notice in real time: the strip opens from width 0 over 0.1 s and only then shows
-// its text; hiding fades it out over 0.5 s; a newer show or hide always wins over an older one.
+// The status-bar notice on a stepped animation clock: the strip opens from width 0 over 0.1 s and
+// only then shows its text; hiding fades it out over 0.5 s; a newer show or hide always wins over an
+// older one.
 
 #include <gtest/gtest.h>
 
+#include "kit/ui/AnimationClock.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/UiFixture.h"
 #include "support/Spin.h"
@@ -19,16 +21,29 @@ class StatusBarNoticeTest : public uitest::UiTest {
   void SetUp() override {
     uitest::UiTest::SetUp();
     kit::View::setAnimationsInstant(false);
+    kit::setAnimationClock(&clock_);
   }
   void TearDown() override {
     CustomStatusBar& bar = CustomStatusBar::sharedInstance();
     bar.removeAllAnimations();
     bar.setHidden(true);
+    kit::setAnimationClock(nullptr);
     kit::View::setAnimationsInstant(true);
     uitest::UiTest::TearDown();
   }
   static std::string text() { return CustomStatusBar::sharedInstance().statusMsgLabel().text(); }
+
+  // Moves animation time on, then gives the animator's frame timer a few turns to see it. Only
+  // "not yet" checks rely on those turns; what must happen is waited for.
+  void step(milliseconds by) {
+    clock_.advance(by);
+    spinFor(milliseconds(50));
+  }
+
+  kit::TestClock clock_;
 };
+
+constexpr milliseconds kWait{5000};
 
 TEST_F(StatusBarNoticeTest, OneWindowOverTheStatusBar) {
   CustomStatusBar& bar = CustomStatusBar::sharedInstance();
@@ -44,45 +59,55 @@ TEST_F(StatusBarNoticeTest, TextComesOnlyOnceTheStripIsOpen) {
   const double width = bar.frame().width();
   for (const char* message : {"正在发送…", "发送成功"}) {  // the second starts over
     SCOPED_TRACE(message);
-    const auto shown = std::chrono::steady_clock::now();
     bar.showStatusMessage(message);
     EXPECT_FALSE(bar.isHidden());
     EXPECT_EQ(text(), "");
     EXPECT_EQ(bar.frame().width(), width);  // the model is open at once; the picture catches up
-    ASSERT_TRUE(spinUntil([] { return !text().empty(); }, milliseconds(1000)));
+    step(milliseconds(98));
+    EXPECT_EQ(text(), "") << "before the strip is open";
+    clock_.advance(milliseconds(3));
+    ASSERT_TRUE(spinUntil([] { return !text().empty(); }, kWait));
     EXPECT_EQ(text(), message);
-    EXPECT_GE(std::chrono::steady_clock::now() - shown, milliseconds(90));
   }
 }
 
 TEST_F(StatusBarNoticeTest, ShowOvertakingAnOpeningKeepsOnlyTheNewText) {
   CustomStatusBar& bar = CustomStatusBar::sharedInstance();
   bar.showStatusMessage("第一条");
-  spinFor(milliseconds(30));
+  step(milliseconds(30));
   bar.showStatusMessage("第二条");
-  ASSERT_TRUE(spinUntil([] { return !text().empty(); }, milliseconds(1000)));
+  clock_.advance(milliseconds(101));
+  ASSERT_TRUE(spinUntil([] { return !text().empty(); }, kWait));
+  EXPECT_EQ(text(), "第二条");
+  step(milliseconds(200));
   EXPECT_EQ(text(), "第二条");
 }
 
 TEST_F(StatusBarNoticeTest, HideFadesOutAndLeavesItClean) {
   CustomStatusBar& bar = CustomStatusBar::sharedInstance();
   bar.showStatusMessage("发送成功");
-  ASSERT_TRUE(spinUntil([] { return text() == "发送成功"; }, milliseconds(1000)));
-  const auto hidden = std::chrono::steady_clock::now();
+  clock_.advance(milliseconds(101));
+  ASSERT_TRUE(spinUntil([] { return text() == "发送成功"; }, kWait));
   bar.hide();
   EXPECT_FALSE(bar.isHidden());
   EXPECT_EQ(text(), "发送成功");
-  ASSERT_TRUE(spinUntil([&] { return bar.isHidden(); }, milliseconds(1500)));
-  EXPECT_GE(std::chrono::steady_clock::now() - hidden, milliseconds(450));
+  step(milliseconds(498));
+  EXPECT_FALSE(bar.isHidden()) << "before the fade ended";
+  EXPECT_EQ(text(), "发送成功");
+  clock_.advance(milliseconds(3));
+  ASSERT_TRUE(spinUntil([&] { return bar.isHidden(); }, kWait));
   EXPECT_EQ(text(), "");
 
-  // A message shown while the notice fades out stays.
+  // A message shown while the notice fades out stays, past the time the fade would have ended.
   bar.showStatusMessage("第一条");
-  ASSERT_TRUE(spinUntil([] { return text() == "第一条"; }, milliseconds(1000)));
+  clock_.advance(milliseconds(101));
+  ASSERT_TRUE(spinUntil([] { return text() == "第一条"; }, kWait));
   bar.hide();
-  spinFor(milliseconds(100));
+  step(milliseconds(100));
   bar.showStatusMessage("第二条");
-  spinFor(milliseconds(800));
+  clock_.advance(milliseconds(800));
+  ASSERT_TRUE(spinUntil([] { return text() == "第二条"; }, kWait));
+  step(milliseconds(100));
   EXPECT_FALSE(bar.isHidden());
   EXPECT_EQ(bar.alpha(), 1.0);
   EXPECT_EQ(text(), "第二条");

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "kit/EventLoop.h"
+#include "kit/ui/AnimationClock.h"
 #include "kit/ui/Internal.h"
 
 namespace kit::ui {
@@ -255,3 +256,13 @@ void Animator::tick() {
 }
 
 }  // namespace kit::ui
+
+namespace kit {
+namespace {
+const Clock* gAnimationClock = nullptr;
+}  // namespace
+
+void setAnimationClock(const Clock* clock) { gAnimationClock = clock; }
+const Clock* animationClock() { return gAnimationClock; }
+
+}  // namespace kit

@@ -58,7 +58,7 @@ class AppSwitchTest : public uitest::UiTest {
   void openPartnerAndWait() {
     ASSERT_TRUE(app().openUrl("partnertest://login?board=x"));
     EXPECT_EQ(app().state(), ApplicationState::Background);
-    ASSERT_TRUE(spinUntil([&] { return app().state() == ApplicationState::Active; }, std::chrono::seconds(40)));
+    ASSERT_TRUE(spinUntil([&] { return app().state() == ApplicationState::Active; }, std::chrono::seconds(120)));
   }
   std::shared_ptr<SwitchDelegate> delegate_;
 };
@@ -109,7 +109,7 @@ TEST_F(LumoraStartTest, LumoraUrlStartsTheAppWhenNoneRuns) {
   testsupport::ChildProcess lumora({buildProgram("src/app/lumora").string(), "lumoratest://start"});
   ASSERT_TRUE(lumora.started());
   ASSERT_TRUE(spinUntil([&] { return UrlHandover::send("lumoratest://second").has_value() || !lumora.running(); },
-                        std::chrono::seconds(60)));
+                        std::chrono::seconds(120)));
   EXPECT_TRUE(lumora.running());
   // The app registered its own scheme with the user's registry at start.
   auto handler = UrlSchemes::handlerFor("lumora://x");

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "kit/ui/UiFixture.h"
+#include "kit/ui/AnimationClock.h"
 #include "kit/ui/Animator.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Pictures.h"
@@ -177,13 +178,38 @@ TEST_F(ViewTest, RealAnimationsMoveWhatIsDrawnAndCompleteLater) {
   View::animate(0.3, 0, AnimationCurve::Linear, [&] { v->setFrame({200, 0, 20, 20}); }, [&](bool f) { done = f; });
   EXPECT_EQ(v->frame().x(), 200);  // the model value changes at once
   EXPECT_FALSE(done);
-  ASSERT_TRUE(testsupport::spinUntil([&] { return done; }, std::chrono::seconds(3)));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return done; }));
   // A delayed animation with nothing to animate still completes after its time.
   bool empty = false;
   View::animate(0.05, [] {}, [&](bool) { empty = true; });
   EXPECT_FALSE(empty);
   ASSERT_TRUE(testsupport::spinUntil([&] { return empty; }));
   View::setAnimationsInstant(true);
+}
+
+TEST_F(ViewTest, AnimationsRunOnAnInstalledClock) {
+  View::setAnimationsInstant(false);
+  TestClock clock;
+  setAnimationClock(&clock);
+  struct Restore {
+    ~Restore() {
+      setAnimationClock(nullptr);
+      View::setAnimationsInstant(true);
+    }
+  } restore;
+  auto v = std::make_shared<View>(Rect{0, 0, 20, 20});
+  window().addSubview(v);
+  bool done = false;
+  View::animate(0.4, 0, AnimationCurve::Linear, [&] { v->setFrame({200, 0, 20, 20}); }, [&](bool f) { done = f; });
+  testsupport::spinFor(std::chrono::milliseconds(50));
+  EXPECT_NEAR(ui::Animator::shared().presentationFrame(*v).x(), 0, 0.01) << "real time does not move it";
+  clock.advance(std::chrono::milliseconds(200));
+  EXPECT_NEAR(ui::Animator::shared().presentationFrame(*v).x(), 100, 0.01);
+  testsupport::spinFor(std::chrono::milliseconds(50));
+  EXPECT_FALSE(done);
+  clock.advance(std::chrono::milliseconds(201));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return done; }));
+  EXPECT_FALSE(ui::Animator::shared().animating(*v));
 }
 
 TEST_F(ViewTest, OwnedAnimationCompletionsAreDroppedOnceTheOwnerIsGone) {
@@ -198,7 +224,7 @@ TEST_F(ViewTest, OwnedAnimationCompletionsAreDroppedOnceTheOwnerIsGone) {
   View::animate(0.1, [] {}, [&](bool) { unownedRan = true; });
   owner.reset();
   // The owned animation started first with the same time, so it has ended once the kept one has.
-  ASSERT_TRUE(testsupport::spinUntil([&] { return unownedRan && keptRan; }, std::chrono::seconds(3)));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return unownedRan && keptRan; }));
   EXPECT_FALSE(ownedRan);
   View::setAnimationsInstant(true);
 }
@@ -223,7 +249,7 @@ TEST_F(ViewTest, CutShortAnimationsStillCompleteOnTheNextTurn) {
     });
     c.cut();
     EXPECT_FALSE(finished) << c.name << ": ran inside the call that cut it";
-    ASSERT_TRUE(testsupport::spinUntil([&] { return finished.has_value(); }, std::chrono::seconds(3))) << c.name;
+    ASSERT_TRUE(testsupport::spinUntil([&] { return finished.has_value(); })) << c.name;
     EXPECT_FALSE(*finished) << c.name;
     EXPECT_EQ(ui::Animator::shared().presentationAlpha(*v), 0.5) << c.name << ": the completion's change was animated";
     v->removeAllAnimations();

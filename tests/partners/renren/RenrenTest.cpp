@@ -81,7 +81,7 @@ protected:
         return log_;
     }
     bool logged(const std::string& line) {
-        return spinUntil([&] { return logText().find(line) != std::string::npos; }, 2s);
+        return spinUntil([&] { return logText().find(line) != std::string::npos; });
     }
 
     // A stored session the stand-in knows, as a log-in leaves it.

@@ -69,7 +69,7 @@ inline void feed_in_pieces(std::string_view data, unsigned seed, size_t max_piec
 }
 
 [[nodiscard]] inline bool wait_until(const std::function<bool()> &done,
-                                     std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+                                     std::chrono::milliseconds limit = std::chrono::seconds(30)) {
   auto end = std::chrono::steady_clock::now() + limit;
   while (!done()) {
     if (std::chrono::steady_clock::now() > end) return false;

@@ -117,7 +117,8 @@ TEST(IspList, AProducerAndAConsumerShareAListWithoutLoss) {
       ++consumed;
     }
   });
-  EXPECT_TRUE(engine_test::wait_until([&] { return consumed.load() == k_items; }, std::chrono::seconds(20)));
+  // Hand-offs through 16 places take thousands of thread switches, which a starved machine makes slow.
+  EXPECT_TRUE(engine_test::wait_until([&] { return consumed.load() == k_items; }, std::chrono::seconds(120)));
   give_up = true;
   producer.join();
   consumer.join();

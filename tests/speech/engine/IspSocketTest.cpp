@@ -14,7 +14,7 @@
 
 namespace {
 
-using engine_test::closed_port;
+using engine_test::ClosedPort;
 using engine_test::LoopbackPeer;
 using engine_test::read_up_to;
 using engine_test::StepTick;
@@ -83,8 +83,9 @@ TEST_F(IspSocket, RingHoldsBytesQueuedWhileConnectingUpToItsSize) {
 }
 
 TEST_F(IspSocket, FailedConnectsReportTheirError) {
+  ClosedPort refusing;
   int handle = isp_sock_open(ISP_SOCK_STREAM);
-  EXPECT_EQ(isp_sock_connect(handle, k_loopback, closed_port(), 3000), ECONNREFUSED);
+  EXPECT_EQ(isp_sock_connect(handle, k_loopback, refusing.port(), 3000), ECONNREFUSED);
   EXPECT_EQ(isp_sock_wait(handle, ISP_SOCK_WAIT_CONNECT, 1000), ECONNREFUSED) << "and again on the next wait";
   uint32_t sent = 0;
   EXPECT_EQ(isp_sock_send(handle, "x", 1, 0, &sent), ENOTCONN);
@@ -215,7 +216,9 @@ TEST_F(IspSocket, ACloseFromAnotherThreadEndsAReceiveInProgress) {
       result.store(isp_sock_recv(handle, buffer, sizeof buffer, 10000, &got));
     });
     ASSERT_TRUE(wait_until([&] { return receiving.load(); }));
-    for (unsigned spin = random() % 3000; spin > 0; --spin) std::this_thread::yield();  // vary where the close lands
+    // Vary where the close lands by a short busy wait: a yield would give the processor away, and on
+    // a loaded machine 3000 of them can take seconds each round.
+    for (unsigned spin = random() % 3000; spin > 0; --spin) std::atomic_signal_fence(std::memory_order_seq_cst);
     EXPECT_EQ(isp_sock_close(handle), MSC_OK);
     bool ended = wait_until([&] { return result.load() != -999; });
     EXPECT_TRUE(ended) << "round " << round;

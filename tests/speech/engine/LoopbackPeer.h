@@ -33,15 +33,27 @@ inline int local_port(int fd) {
   return ntohs(address.sin_port);
 }
 
-// A port on which nothing listens.
-inline int closed_port() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address = loopback_address(0);
-  bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
-  int port = local_port(fd);
-  close(fd);
-  return port;
-}
+// A port on which nothing listens, for as long as this lives: the socket stays bound without
+// listening, so a connect is refused and no other process (another copy of the suite running at the
+// same time) can be given the port meanwhile.
+class ClosedPort {
+ public:
+  ClosedPort() {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = loopback_address(0);
+    EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    port_ = local_port(fd_);
+  }
+  ~ClosedPort() { close(fd_); }
+  ClosedPort(const ClosedPort &) = delete;
+  ClosedPort &operator=(const ClosedPort &) = delete;
+
+  int port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
 
 [[nodiscard]] inline bool wait_readable(int fd, std::chrono::milliseconds limit) {
   pollfd entry{fd, POLLIN, 0};

@@ -102,7 +102,8 @@ TEST_F(TransportConnect, ConnectsThatStayInProgressEndWithTheTimeOut) {
 TEST_F(TransportConnect, ARefusingServerFailsOnceEveryAttemptFailed) {
   log_everything();
   link_->timeout = 10000;
-  start_connect(closed_port());
+  ClosedPort refusing;
+  start_connect(refusing.port());
   for (int i = 0; i < 4 && result_.load() == k_running; ++i) step(3000);
   EXPECT_EQ(finish(), MSC_ERR_NET_CONNECT);
   std::string log = log_text();
@@ -128,7 +129,8 @@ TEST_F(TransportPolledConnect, ReportsProgressAndFailure) {
 
   disconnect_server(link_);
   EXPECT_EQ(connect_server_check(link_, 0), MSC_ERR_INVALID_HANDLE) << "no connect started";
-  result = connect_server_async(link_, k_loopback, closed_port());
+  ClosedPort refusing;
+  result = connect_server_async(link_, k_loopback, refusing.port());
   if (result == MSC_ERR_TIMEOUT) result = connect_server_check(link_, 3000);
   EXPECT_TRUE(result == ECONNREFUSED || result == MSC_ERR_NET_CONNECT) << result;
   EXPECT_EQ(link_->connected, 0);
@@ -322,7 +324,9 @@ TEST_F(TransportRawPeer, ADisconnectFromAnotherThreadEndsAReceiveInProgress) {
       result.store(receive_whole(response.get(), 10000));
     });
     ASSERT_TRUE(wait_until([&] { return receiving.load(); }));
-    for (unsigned spin = random() % 3000; spin > 0; --spin) std::this_thread::yield();  // vary where it lands
+    // Vary where it lands by a short busy wait (yields would give the processor away for long on a
+    // loaded machine).
+    for (unsigned spin = random() % 3000; spin > 0; --spin) std::atomic_signal_fence(std::memory_order_seq_cst);
     disconnect_server(link_);
     bool ended = wait_until([&] { return result.load() != -999; });
     EXPECT_TRUE(ended) << "round " << round;

@@ -12,6 +12,7 @@
 #include "kit/EventLoop.h"
 #include "kit/qt/Convert.h"
 #include "kit/qt/ui/Render.h"
+#include "kit/ui/AnimationClock.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Internal.h"
 #include "kit/ui/Keyboard.h"
@@ -65,6 +66,7 @@ void scheduleLayoutPass() {
 
 double now() {
   using namespace std::chrono;
+  if (const Clock* clock = animationClock()) return duration<double>(clock->now().time_since_epoch()).count();
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
