@@ -1,6 +1,8 @@
 #include "kit/Clock.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 namespace kit {
 namespace {
@@ -12,6 +14,16 @@ std::atomic<Clock*>& installed() {
 
 std::int64_t toNanos(Clock::TimePoint t) {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+}
+
+struct Sleepers {
+    std::mutex mutex;
+    std::condition_variable changed;
+};
+
+Sleepers& sleepers() {
+    static Sleepers instance;
+    return instance;
 }
 
 }  // namespace
@@ -32,12 +44,43 @@ Clock::TimePoint TestClock::now() const {
     return TimePoint(std::chrono::duration_cast<TimePoint::duration>(std::chrono::nanoseconds(nanos_.load())));
 }
 
-void TestClock::set(TimePoint time) { nanos_.store(toNanos(time)); }
+void TestClock::set(TimePoint time) {
+    nanos_.store(toNanos(time));
+    wakeSleepers();
+}
 
-void TestClock::setSecondsSince1970(double seconds) { nanos_.store(static_cast<std::int64_t>(seconds * 1e9)); }
+void TestClock::setSecondsSince1970(double seconds) {
+    nanos_.store(static_cast<std::int64_t>(seconds * 1e9));
+    wakeSleepers();
+}
 
 void TestClock::advance(std::chrono::milliseconds by) {
     nanos_.fetch_add(std::chrono::duration_cast<std::chrono::nanoseconds>(by).count());
+    wakeSleepers();
+}
+
+bool sleepUntil(Clock::TimePoint deadline, const std::atomic<bool>* cancel) {
+    // Waits in slices: a test clock moves only by advance() (which wakes us), the system clock by
+    // itself, and the slice bounds how late a clock installed meanwhile is noticed.
+    constexpr auto kSlice = std::chrono::milliseconds(50);
+    Sleepers& s = sleepers();
+    std::unique_lock lock(s.mutex);
+    while (true) {
+        if (cancel && cancel->load()) return false;
+        const auto left = deadline - now();
+        if (left <= Clock::TimePoint::duration::zero()) return true;
+        s.changed.wait_for(lock, std::min<Clock::TimePoint::duration>(left, kSlice));
+    }
+}
+
+bool sleepFor(std::chrono::milliseconds duration, const std::atomic<bool>* cancel) {
+    return sleepUntil(now() + duration, cancel);
+}
+
+void wakeSleepers() {
+    Sleepers& s = sleepers();
+    { std::lock_guard lock(s.mutex); }
+    s.changed.notify_all();
 }
 
 Clock::TimePoint now() { return Clock::current().now(); }
