@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "kit/EventLoop.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Dump.h"
@@ -263,7 +264,7 @@ void VoiceRecognizeControlFinishMoreState::hide() {
 }
 
 void VoiceRecognizeControlFinishMoreState::alert() {
-    auto alert = std::make_shared<kit::AlertView>("提示", "该功能尚未开发", "确定");
+    auto alert = kit::AlertView::make("提示", "该功能尚未开发", nullptr, "确定");
     alert->show();
 }
 
