@@ -21,9 +21,10 @@ struct Sleepers {
     std::condition_variable changed;
 };
 
+// Never destroyed: a detached worker may still sleep while the process exits.
 Sleepers& sleepers() {
-    static Sleepers instance;
-    return instance;
+    static Sleepers* instance = new Sleepers;
+    return *instance;
 }
 
 }  // namespace
@@ -31,9 +32,9 @@ Sleepers& sleepers() {
 Clock::TimePoint Clock::now() const { return std::chrono::system_clock::now(); }
 
 Clock& Clock::current() {
-    static Clock systemClock;
+    static Clock* systemClock = new Clock;  // never destroyed: workers may read it during exit
     Clock* clock = installed().load();
-    return clock ? *clock : systemClock;
+    return clock ? *clock : *systemClock;
 }
 
 void Clock::install(Clock* clock) { installed().store(clock); }

@@ -101,10 +101,11 @@ const char* Engine::sessionBegin(const char* grammar, const char* params, int* c
   return sessionId_.c_str();
 }
 
-int Engine::audioWrite(const void* data, unsigned length, int status, int* ep, int* recog) {
+int Engine::audioWrite(const char* id, const void* data, unsigned length, int status, int* ep, int* recog) {
   std::lock_guard lock(mutex_);
+  // A session of an earlier attempt (or of an earlier test) is unknown here.
+  if (!open_ || sessionId_ != id) return 10108;
   writes_.push_back({length, status, std::string(static_cast<const char*>(data), length)});
-  if (!open_) return 10108;
   WriteAnswer answer;
   if (!writeScript_.empty() && status == 2) {
     answer = writeScript_.front();
@@ -115,8 +116,13 @@ int Engine::audioWrite(const void* data, unsigned length, int status, int* ep, i
   return answer.code;
 }
 
-const char* Engine::getResult(int* status, int* code) {
+const char* Engine::getResult(const char* id, int* status, int* code) {
   std::unique_lock lock(mutex_);
+  if (!open_ || sessionId_ != id) {
+    *status = 0;
+    *code = 10108;
+    return nullptr;
+  }
   ++polls_;
   if (holding_) {
     ++held_;
@@ -143,10 +149,10 @@ const char* Engine::upload(const char* name, const void* data, int length, const
   return uploadReturn_.c_str();
 }
 
-int Engine::sessionEnd() {
+int Engine::sessionEnd(const char* id) {
   std::lock_guard lock(mutex_);
+  if (!open_ || sessionId_ != id) return 10108;
   ++sessionEnds_;
-  if (!open_) return 10108;
   open_ = false;
   return 0;
 }
@@ -202,18 +208,18 @@ int QISRInit(const char* configs) { return Engine::get().init(configs); }
 const char* QISRSessionBegin(const char* grammarList, const char* params, int* errorCode) {
   return Engine::get().sessionBegin(grammarList, params, errorCode);
 }
-int QISRAudioWrite(const char*, const void* waveData, unsigned int waveLen, int audioStatus, int* epStatus,
+int QISRAudioWrite(const char* sessionID, const void* waveData, unsigned int waveLen, int audioStatus, int* epStatus,
                    int* recStatus) {
-  return Engine::get().audioWrite(waveData, waveLen, audioStatus, epStatus, recStatus);
+  return Engine::get().audioWrite(sessionID, waveData, waveLen, audioStatus, epStatus, recStatus);
 }
-const char* QISRGetResult(const char*, int* rsltStatus, int, int* errorCode) {
-  return Engine::get().getResult(rsltStatus, errorCode);
+const char* QISRGetResult(const char* sessionID, int* rsltStatus, int, int* errorCode) {
+  return Engine::get().getResult(sessionID, rsltStatus, errorCode);
 }
 const char* QISRUploadData(const char*, const char* dataName, void* data, int dataLen, const char* params,
                            int* errorCode) {
   return Engine::get().upload(dataName, data, dataLen, params, errorCode);
 }
-int QISRSessionEnd(const char*, const char*) { return Engine::get().sessionEnd(); }
+int QISRSessionEnd(const char* sessionID, const char*) { return Engine::get().sessionEnd(sessionID); }
 int QISRFini() { return Engine::get().fini(); }
 int QISRGetParam(const char*, const char* paramName, char* paramValue, unsigned int* valueLen) {
   const std::string value = std::string(paramName) == "upflow" ? "1234" : "56";

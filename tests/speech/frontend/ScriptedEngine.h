@@ -67,10 +67,10 @@ class Engine {
   // The calls (used by the entry points).
   int init(const char* configs);
   const char* sessionBegin(const char* grammar, const char* params, int* code);
-  int audioWrite(const void* data, unsigned length, int status, int* ep, int* recog);
-  const char* getResult(int* status, int* code);
+  int audioWrite(const char* id, const void* data, unsigned length, int status, int* ep, int* recog);
+  const char* getResult(const char* id, int* status, int* code);
   const char* upload(const char* name, const void* data, int length, const char* params, int* code);
-  int sessionEnd();
+  int sessionEnd(const char* id);
   int fini();
   int login(const char* user, const char* password, const char* params);
   const char* mspUpload(const char* name, const void* data, unsigned length, const char* params, int* code);

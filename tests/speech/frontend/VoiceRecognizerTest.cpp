@@ -61,6 +61,15 @@ class VoiceRecognizerTest : public testsupport::KitTest {
   void stepBuffers(int count) {
     for (int i = 0; i < count; ++i) clock_.advance(150ms);
   }
+  // Moves the clock a buffer at a time (the submit thread naps half a second of it when idle) until
+  // pred holds; false after 40 steps.
+  bool pumpUntil(const std::function<bool()>& pred) {
+    for (int i = 0; i < 40; ++i) {
+      if (spinUntil(pred, 100ms)) return true;
+      clock_.advance(150ms);
+    }
+    return pred();
+  }
 
   kit::TestClock clock_;
   std::shared_ptr<Listener> listener_ = std::make_shared<Listener>();
@@ -144,8 +153,7 @@ TEST_F(VoiceRecognizerTest, ResultsArrivingAfterACancelAreDropped) {
   Engine::get().holdPolls(true);
   Engine::get().queuePoll({0, R"({"ws":[{"cw":[{"w":"迟到","sc":9}]}]})"});
   startRecording();
-  stepBuffers(1);
-  ASSERT_TRUE(spinUntil([] { return Engine::get().heldPolls() == 1; }));
+  ASSERT_TRUE(pumpUntil([] { return Engine::get().heldPolls() == 1; }));
   recognizer_->cancel();
   ASSERT_TRUE(waitFor("end 0"));
   Engine::get().holdPolls(false);

@@ -68,8 +68,14 @@ std::string VoiceRecognizerImp::engineType() const {
     return engineType_;
 }
 
-void VoiceRecognizerImp::setVRState(int state) {
+void VoiceRecognizerImp::storeState(int state) {
     state_.store(state);
+    stateMoved_.store(true);
+    kit::wakeSleepers();
+}
+
+void VoiceRecognizerImp::setVRState(int state) {
+    storeState(state);
     auto d = delegate();
     switch (state) {
     case kVREnd:
@@ -187,7 +193,8 @@ void VoiceRecognizerImp::submitDataThread() {
                 mscEngine_->stop();
                 break;
             }
-            kit::sleepFor(kSubmitIdleSleep);
+            stateMoved_.store(false);
+            if (state_.load() == state) kit::sleepFor(kSubmitIdleSleep, &stateMoved_);
             continue;
         }
         if (!mscEngine_->putAudioData(data->buffer().data(), data->size())) break;
@@ -336,7 +343,7 @@ void VoiceRecognizerImp::onCancel(ISRMSCEngine&, int endCode) {
         stopRecord();
         dataQueue_.clear();
     }
-    state_.store(kVRCancel);  // silently: the end state follows from the completion
+    storeState(kVRCancel);  // silently: the end state follows from the completion
 }
 
 void VoiceRecognizerImp::onISRComplete(ISRMSCEngine&) { setVRState(kVREnd); }

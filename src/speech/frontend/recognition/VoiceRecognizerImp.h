@@ -101,6 +101,7 @@ private:
     void onUploadSuccess(ISRMSCEngine&) override;
 
     void setVRState(int state);
+    void storeState(int state);
     bool isConnected();
     void initMSCEngineThread();
     void startISR();
@@ -120,6 +121,7 @@ private:
     std::vector<std::shared_ptr<PCMData>> recorderDataArray_;
     ISRLogManager logManager_;
     std::atomic<int> state_{kVRNone};
+    std::atomic<bool> stateMoved_{false};  // wakes the submit thread's nap when the state changes
     std::atomic<int> endCode_{0};
     std::string engineType_;
     std::string engineParam_;
