@@ -146,7 +146,15 @@ bool VoiceRecognizeControlImp::start() {
 }
 
 void VoiceRecognizeControlImp::rePlay() { voiceRecognizer_->playPrevRecord(); }
-void VoiceRecognizeControlImp::cancel() { voiceRecognizer_->cancel(); }
+void VoiceRecognizeControlImp::cancel() {
+    // An error view waiting for the user would keep the dialog busy for good once its screen is
+    // gone: a cancel ends that attempt as the view's own cancel button does.
+    if (curState_ && (curState_ == finishState_.get() || curState_ == finishMoreState_.get())) {
+        finish();
+        return;
+    }
+    voiceRecognizer_->cancel();
+}
 int VoiceRecognizeControlImp::getUpflow() { return voiceRecognizer_->getUpflow(); }
 int VoiceRecognizeControlImp::getDownflow() { return voiceRecognizer_->getDownflow(); }
 
