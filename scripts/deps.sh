@@ -10,7 +10,7 @@ PACKAGES=(
   libsqlite3-dev libsqlitecpp-dev libxml2-dev nlohmann-json3-dev libicu-dev zlib1g-dev libssl-dev
   libspeex-dev libspeexdsp-dev libcpp-httplib-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-wqy-microhei
+  fonts-wqy-microhei espeak-ng
 )
 
 missing=()

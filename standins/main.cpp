@@ -16,6 +16,7 @@
 #include "recipe/RecipeService.h"
 #include "renren/RenrenService.h"
 #include "speech/SpeechAccounts.h"
+#include "speech/SpeechRecognition.h"
 #include "speech/SpeechService.h"
 
 namespace {
@@ -129,9 +130,11 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<standins::speech::SpeechService> speech;
     std::unique_ptr<standins::speech::SpeechAccounts> speechAccounts;  // anonymous logins and user data
+    std::unique_ptr<standins::speech::SpeechRecognition> speechRecognition;  // the build's sample clips
     if (options->speechPort) {
         speech = std::make_unique<standins::speech::SpeechService>();
         speechAccounts = std::make_unique<standins::speech::SpeechAccounts>(*speech);
+        speechRecognition = std::make_unique<standins::speech::SpeechRecognition>(*speech, LUMORA_SPEECH_CLIPS_DIR);
         if (speech->start(*options->speechPort) < 0) {
             std::fprintf(stderr, "lumora-standin: cannot listen on the speech port %d\n", *options->speechPort);
             return 1;

@@ -16,10 +16,10 @@ namespace standins {
 
 enum class Fault {
     None,
-    Delay,       // answer normally after `delay` (HTTP stand-ins)
+    Delay,       // answer normally after `delay` (all)
     Hang,        // answer nothing until the switches are cleared or the server stops (all)
     CloseEarly,  // send the head and half the body, then close the connection (HTTP stand-ins)
-    Drop,        // close the connection without answering, as a server whose keep-alive ran out (HTTP stand-ins)
+    Drop,        // close the connection without answering, as a server whose keep-alive ran out (all)
     Reset,       // send `partBytes` of the reply (half when negative), then reset the connection (speech)
     NotXml,      // answer 200 with text that is not XML (HTTP stand-ins)
     ResultFail,  // answer the normal reply but with result "0001" (recipe)
@@ -27,6 +27,8 @@ enum class Fault {
     NoLength,    // answer without the length header, then close the connection (speech)
     Close,       // answer normally with "Connection: close", then close the connection (speech)
     EmptyBody,   // answer 200 with no body at all (HTTP stand-ins)
+    Reorder,     // hold the reply back and send it after the reply to the connection's next request,
+                 // or after 300 ms without one (speech)
 };
 
 struct Misbehaviour {

@@ -25,6 +25,7 @@ constexpr size_t kReadSize = 65536;
 // A hanging request gives up after this long even when nobody releases it, so that a forgotten
 // switch cannot keep a test process alive.
 constexpr std::chrono::seconds kHangLimit{60};
+constexpr int kHeldReplyMs = 300;  // how long a reordered reply waits for the next request
 
 int localPort(int fd) {
     sockaddr_in address{};
@@ -61,6 +62,7 @@ struct Connection {
     int number = 0;
     int fd = -1;
     bool reset = false;  // close with a reset instead of an orderly end
+    std::string held;    // a reply held back to follow the next one (Fault::Reorder)
     std::thread thread;
     std::atomic<bool> done{false};
 };
@@ -100,6 +102,8 @@ struct SpeechServer::Impl {
     void reapLocked();
     void serve(Connection& connection);
     bool answer(Connection& connection, const SpeechRequest& request);
+    bool sendHeld(Connection& connection);
+    bool releaseHeldWhenIdle(Connection& connection);
     SpeechReply respond(const SpeechRequest& request);
 };
 
@@ -202,6 +206,8 @@ bool SpeechServer::Impl::answer(Connection& connection, const SpeechRequest& req
         faults.hang(kHangLimit, stopping);
         return false;
     }
+    if (m.fault == Fault::Drop) return false;  // the connection closes unanswered
+    if (m.fault == Fault::Delay) std::this_thread::sleep_for(m.delay);
     SpeechReply reply = m.fault == Fault::Status
                             ? textReply(m.status, "Error", "status " + std::to_string(m.status))
                             : respond(request);
@@ -213,8 +219,28 @@ bool SpeechServer::Impl::answer(Connection& connection, const SpeechRequest& req
         connection.reset = true;
         return false;
     }
+    if (m.fault == Fault::Reorder && connection.held.empty()) {
+        connection.held = bytes;
+        return true;
+    }
     if (!sendAll(connection.fd, bytes.data(), bytes.size())) return false;
+    if (!sendHeld(connection)) return false;
     return !reply.close && m.fault != Fault::NoLength;
+}
+
+bool SpeechServer::Impl::sendHeld(Connection& connection) {
+    if (connection.held.empty()) return true;
+    const std::string bytes = std::move(connection.held);
+    connection.held.clear();
+    return sendAll(connection.fd, bytes.data(), bytes.size());
+}
+
+// A held reply goes out on its own once no further request came for a while.
+bool SpeechServer::Impl::releaseHeldWhenIdle(Connection& connection) {
+    if (connection.held.empty()) return true;
+    pollfd readable{connection.fd, POLLIN, 0};
+    if (poll(&readable, 1, kHeldReplyMs) != 0) return true;
+    return sendHeld(connection);
 }
 
 void SpeechServer::Impl::serve(Connection& connection) {
@@ -222,6 +248,7 @@ void SpeechServer::Impl::serve(Connection& connection) {
     std::vector<char> buffer(kReadSize);
     bool open = parser != nullptr;
     while (open && !stopping.load()) {
+        if (!releaseHeldWhenIdle(connection)) break;
         ssize_t got = recv(connection.fd, buffer.data(), buffer.size(), 0);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;

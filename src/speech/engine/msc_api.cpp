@@ -1,7 +1,7 @@
 // Entry points of the speech engine: the common family (login, user data), the init, fini and
-// parameter queries of the recognition and synthesis families. The session calls of both
-// families (begin, audio, results, end) answer as an engine whose sessions are not built yet:
-// 10111 and null pointers.
+// parameter queries of the recognition and synthesis families, and the recognition sessions
+// (recog_session.h does their work). The synthesis session calls answer as an engine whose
+// synthesis is not built yet: 10111 and null pointers.
 // Every entry point logs one line on entry and one on leaving; a password is never logged. The
 // log lives from the engine's start-up to its shutdown, so the inits start the engine before
 // their entry line and the teardowns write their leaving line before they shut it down.
@@ -14,6 +14,9 @@
 #include "speech/engine/msc_local.h"
 #include "speech/engine/msc_log.h"
 #include "speech/engine/msc_param_query.h"
+#include "speech/engine/msc_recognizer.h"
+#include "speech/engine/msc_resource.h"
+#include "speech/engine/recog_session.h"
 #include "speech/engine/sess_info.h"
 #include "speech/engine/sess_mngr.h"
 
@@ -38,6 +41,21 @@ T *leave_with(const char *function, int code, int *errorCode, T *result = nullpt
 }
 
 sess_mngr *sessions() { return &msc_engine()->sessions; }
+
+recognizer *recognizer_of(const char *sessionID) {
+  return static_cast<recognizer *>(session_id_to_sess(sessions(), sessionID, MSC_KIND_RECOG));
+}
+
+// svc_mode 2, or 1 when the session's network flag is clear: the local engine serves it.
+bool recog_is_local(const recognizer *object) {
+  const common_conf *record = msc_conf_of(MSC_KIND_RECOG);
+  return record->svc_mode == 2 || (record->svc_mode == 1 && !object->net_enabled);
+}
+
+const char *net_type_name() {
+  const common_conf *record = msc_conf_of(MSC_KIND_RECOG);
+  return record == nullptr ? "" : record->net_type_name;
+}
 
 com_inst *common_instance() { return static_cast<com_inst *>(sess_of_kind(sessions(), MSC_KIND_COMMON)); }
 
@@ -172,34 +190,129 @@ int QISRInit(const char *configs) { return family_init("QISRInit", MSC_KIND_RECO
 
 const char *QISRSessionBegin(const char *grammarList, const char *params, int *errorCode) {
   log_info("QISRSessionBegin| enter, grammarList=%s, params=%s", text_or_null(grammarList), text_or_null(params));
-  return leave_with<const char>("QISRSessionBegin", MSC_ERR_NOT_INIT, errorCode);
+  common_conf *record = msc_conf_of(MSC_KIND_RECOG);
+  if (record == nullptr) return leave_with<const char>("QISRSessionBegin", MSC_ERR_NOT_INIT, errorCode);
+  auto *object = static_cast<recognizer *>(new_sess(sessions(), MSC_KIND_RECOG));
+  if (object == nullptr) {
+    log_error("QISRSessionBegin| create recognizer instance failed");
+    return leave_with<const char>("QISRSessionBegin", MSC_ERR_CREATE_INSTANCE, errorCode);
+  }
+  sess_info_store *info = msc_engine()->info;
+  prepare_info_inst(info, SESS_KIND_RECOG);
+  int result = recog_session_begin(object, grammarList, params);
+  if (result != MSC_OK) {
+    add_err_info(info, SESS_KIND_RECOG, "recog_session_begin", result);
+    release_sess(sessions(), MSC_KIND_RECOG);
+    return leave_with<const char>("QISRSessionBegin", result, errorCode);
+  }
+  if (!recog_is_local(object)) {
+    generate_sessionId(object->resource, "@recognizer");
+    return leave_with<const char>("QISRSessionBegin", MSC_OK, errorCode, object->resource->session_id);
+  }
+  int local_error = MSC_OK;
+  object->local = local_recog_session_begin(grammarList, params, &local_error);
+  if (object->local == nullptr) {
+    release_sess(sessions(), MSC_KIND_RECOG);
+    log_error("QISRSessionBegin| leave, the local engine gave no session.");
+    if (errorCode != nullptr) *errorCode = local_error;
+    return nullptr;
+  }
+  generate_sessionId(object->resource, "@recognizer");
+  return leave_with<const char>("QISRSessionBegin", MSC_OK, errorCode, object->resource->session_id);
 }
 
 int QISRAudioWrite(const char *sessionID, const void *waveData, unsigned int waveLen, int audioStatus, int *epStatus,
                    int *recStatus) {
-  (void)waveData, (void)epStatus, (void)recStatus;
   log_info("QISRAudioWrite| enter, sessionID=%s, waveLen=%u, audioStatus=%d", text_or_null(sessionID), waveLen,
            audioStatus);
-  return leave("QISRAudioWrite", MSC_ERR_NOT_INIT);
+  recog_conf *config = msc_engine()->recog;
+  if (msc_conf_of(MSC_KIND_RECOG) == nullptr || config == nullptr) return leave("QISRAudioWrite", MSC_ERR_NOT_INIT);
+  recognizer *object = recognizer_of(sessionID);
+  if (object == nullptr) {
+    log_error("QISRAudioWrite| invalid session id.");
+    return leave("QISRAudioWrite", MSC_ERR_INVALID_SESSION);
+  }
+  if (epStatus == nullptr || recStatus == nullptr) {
+    log_error("QISRAudioWrite| null param(s)");
+    return leave("QISRAudioWrite", MSC_ERR_INVALID_ARG);
+  }
+  if (waveLen > static_cast<unsigned int>(config->max_audio_size)) {
+    log_error("QISRAudioWrite| leave, wave length=%d out of [0, %d].", static_cast<int>(waveLen), config->max_audio_size);
+    return leave("QISRAudioWrite", MSC_ERR_INVALID_VALUE);
+  }
+  if (recog_is_local(object)) {
+    log_info("QISRAudioWrite| write audio into local asr engine.");
+    return leave("QISRAudioWrite", local_audio_write(object->local, waveData, waveLen, audioStatus, epStatus, recStatus));
+  }
+  int result = recog_audio_write(object, waveData, waveLen, audioStatus, epStatus, recStatus);
+  if (result != MSC_OK) add_err_info(msc_engine()->info, SESS_KIND_RECOG, "recog_audio_write", result);
+  return leave("QISRAudioWrite", result);
 }
 
 const char *QISRGetResult(const char *sessionID, int *rsltStatus, int waitTime, int *errorCode) {
-  (void)rsltStatus;
   log_info("QISRGetResult| enter, sessionID=%s, waitTime=%d", text_or_null(sessionID), waitTime);
-  return leave_with<const char>("QISRGetResult", MSC_ERR_NOT_INIT, errorCode);
+  if (msc_conf_of(MSC_KIND_RECOG) == nullptr) return leave_with<const char>("QISRGetResult", MSC_ERR_NOT_INIT, errorCode);
+  recognizer *object = recognizer_of(sessionID);
+  if (object == nullptr) {
+    log_error("QISRGetResult| invalid session id.");
+    return leave_with<const char>("QISRGetResult", MSC_ERR_INVALID_SESSION, errorCode);
+  }
+  if (rsltStatus == nullptr) return leave_with<const char>("QISRGetResult", MSC_ERR_INVALID_ARG, errorCode);
+  if (recog_is_local(object)) {
+    log_info("QISRGetResult| get result from local asr engine.");
+    int local_error = MSC_OK;
+    const char *text = local_get_result(object->local, rsltStatus, waitTime, &local_error);
+    return leave_with<const char>("QISRGetResult", local_error, errorCode, text);
+  }
+  const char *text = nullptr;
+  int result = recog_get_result(object, static_cast<uint32_t>(waitTime), &text, rsltStatus);
+  if (result != MSC_OK) add_err_info(msc_engine()->info, SESS_KIND_RECOG, "recog_get_result", result);
+  return leave_with<const char>("QISRGetResult", result, errorCode, text);
 }
 
 const char *QISRUploadData(const char *sessionID, const char *dataName, void *data, int dataLen, const char *params,
                            int *errorCode) {
-  (void)data;
   log_info("QISRUploadData| enter, sessionID=%s, dataName=%s, dataLen=%d, params=%s", text_or_null(sessionID),
            text_or_null(dataName), dataLen, text_or_null(params));
-  return leave_with<const char>("QISRUploadData", MSC_ERR_NOT_INIT, errorCode);
+  if (msc_conf_of(MSC_KIND_RECOG) == nullptr) return leave_with<const char>("QISRUploadData", MSC_ERR_NOT_INIT, errorCode);
+  if (dataName == nullptr || data == nullptr || params == nullptr || dataLen <= 0) {
+    log_error("QISRUploadData| null or invalid param(s)");
+    return leave_with<const char>("QISRUploadData", MSC_ERR_INVALID_ARG, errorCode);
+  }
+  recognizer *object = recognizer_of(sessionID);
+  if (object == nullptr) {
+    log_error("QISRUploadData| invalid session id.");
+    return leave_with<const char>("QISRUploadData", MSC_ERR_INVALID_SESSION, errorCode);
+  }
+  const char *id = nullptr;
+  int result = recog_upload_data(object, dataName, data, static_cast<uint32_t>(dataLen), params, &id);
+  if (result != MSC_OK) add_err_info(msc_engine()->info, SESS_KIND_RECOG, "recog_upload_data", result);
+  return leave_with<const char>("QISRUploadData", result, errorCode, result == MSC_OK ? id : nullptr);
 }
 
 int QISRSessionEnd(const char *sessionID, const char *hints) {
   log_info("QISRSessionEnd| enter, sessionID=%s, hints=%s", text_or_null(sessionID), text_or_null(hints));
-  return leave("QISRSessionEnd", MSC_ERR_NOT_INIT);
+  if (msc_conf_of(MSC_KIND_RECOG) == nullptr) return leave("QISRSessionEnd", MSC_ERR_NOT_INIT);
+  sess_info_store *info = msc_engine()->info;
+  recognizer *object = recognizer_of(sessionID);
+  if (object == nullptr) {
+    log_error("QISRSessionEnd| invalid session id.");
+    pushback_current_info_inst(info, SESS_KIND_RECOG, SESS_INFO_ERR, net_type_name());
+    return leave("QISRSessionEnd", MSC_ERR_INVALID_SESSION);
+  }
+  if (recog_is_local(object)) local_recog_session_end(object->local, hints);
+  const int result = recog_session_end(object);
+  release_sess(sessions(), MSC_KIND_RECOG);
+  if (hints != nullptr) append_info_descr(info, SESS_KIND_RECOG, "hints=%s", hints);
+  if (result != MSC_OK) add_err_info(info, SESS_KIND_RECOG, "recog_session_end", result);
+  pushback_current_info_inst(info, SESS_KIND_RECOG, SESS_INFO_ERR, net_type_name());
+  pushback_current_info_inst(info, SESS_KIND_RECOG, SESS_INFO_PERF, net_type_name());
+  if (hints != nullptr) {
+    log_info("QISRSessionEnd| leave, reason: %s.", hints);
+  } else {
+    log_info("QISRSessionEnd| leave ok, ret = %d.", result);
+  }
+  return result;
 }
 
 int QISRFini() {

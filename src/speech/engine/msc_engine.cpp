@@ -4,6 +4,8 @@
 // traffic mutex around the engine counters; a record's mutex around its best server.
 #include "speech/engine/msc_engine.h"
 
+#include "speech/engine/msc_assist.h"
+
 #include "speech/engine/audio_coding.h"
 #include "speech/engine/isp_socket.h"
 #include "speech/engine/isp_string.h"
@@ -143,8 +145,12 @@ int finish_conf_inst(common_conf *record, int kind) {
     }
     result = loaded;
   }
-  // The recognizer's best-server worker starts with the server selection; the other kinds log
-  // in here when their configuration asked for it.
+  // The recognizer's best-server worker logs it in and looks for the best server; the other
+  // kinds log in here when their configuration asked for it.
+  if (kind == MSC_KIND_RECOG && msc_assist_start(notify_best_server, record, record->leftover.items,
+                                                 record->leftover.count) != 0) {
+    log_error("create_conf_inst| start the best-server worker failed.");
+  }
   if (kind != MSC_KIND_RECOG && kind != MSC_KIND_COMMON && record->login_wanted) {
     result = usr_login(record, record->leftover.items, record->leftover.count, nullptr);
     if (result != MSC_OK) log_error("create_conf_inst| login failed, code is %d.", result);
@@ -248,6 +254,7 @@ void release_conf_inst(int kind) {
   std::lock_guard lock(g_engine_lock);
   common_conf *record = common_of(kind);
   if (record == nullptr) return;
+  if (kind == MSC_KIND_RECOG) msc_assist_stop();
   if (record->coding_libs[0] != '\0' && AudioCodingUnloadLibs() != MSC_OK) {
     log_error("release_conf_inst| unload coding libraries failed.");
   }
@@ -301,8 +308,8 @@ int get_ip_from_url(common_conf *record) {
 int set_best_server(common_conf *record, const char *address, int port) {
   if (record == nullptr) return MSC_ERR_INVALID_HANDLE;
   log_info("set_best_server| best server: %s:%d.", address == nullptr ? "" : address, port);
-  record->server_resolved = 1;
   ispmutex_acquire(record->mutex, ISP_LOCK_TIMEOUT_MS);
+  record->server_resolved = 1;
   if (address != nullptr) isp_strncpy(record->best_addr, address, sizeof record->best_addr - 1);
   record->best_port = port;
   record->best_pending = 1;
@@ -315,9 +322,14 @@ int get_best_server(common_conf *record, int keep_current) {
   ispmutex_acquire(record->mutex, ISP_LOCK_TIMEOUT_MS);
   int result = MSC_OK;
   if (!record->best_pending) {
-    if (keep_current != 1) {
-      // The best-server worker that offers the next usable server comes with the server
-      // selection; until then no further server is known.
+    char address[sizeof record->best_addr];
+    int port = record->server_port;
+    if (keep_current == 1) {
+      // the current server stays
+    } else if (mast_get_next_best_svc(address, sizeof address, &port) == 1) {
+      isp_strcpy(record->server_addr, sizeof record->server_addr, address);
+      record->server_port = port;
+    } else {
       log_error("get_best_server| best server is unavailable for the moment.");
       result = MSC_ERR_NOT_FOUND;
     }
@@ -361,4 +373,17 @@ void msc_add_traffic(int sent, int received) {
   add_clamped(&g_state.upflow, sent);
   add_clamped(&g_state.downflow, received);
   ispmutex_release(g_state.traffic_mutex);
+}
+
+void msc_set_net_rate(float rate) {
+  if (ispmutex_acquire(g_state.traffic_mutex, ISP_LOCK_TIMEOUT_MS) != MSC_OK) return;
+  g_state.net_rate = rate;
+  ispmutex_release(g_state.traffic_mutex);
+}
+
+float msc_net_rate() {
+  if (ispmutex_acquire(g_state.traffic_mutex, ISP_LOCK_TIMEOUT_MS) != MSC_OK) return 0;
+  float rate = g_state.net_rate;
+  ispmutex_release(g_state.traffic_mutex);
+  return rate;
 }

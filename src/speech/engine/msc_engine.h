@@ -60,3 +60,6 @@ int generate_sessionId(msc_resource *resource, const char *suffix);
 
 // Adds bytes to the engine counters under the traffic mutex.
 void msc_add_traffic(int sent, int received);
+// The net rate a session measured at its begin, under the traffic mutex (session workers set it).
+void msc_set_net_rate(float rate);
+float msc_net_rate();

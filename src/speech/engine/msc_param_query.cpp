@@ -34,12 +34,18 @@ void answer(const msc_resource *resource, const char *name, char *item, size_t s
   item[0] = '\0';
   int value = 0;
   if (resource != nullptr) {
+    // A session's workers count into these under the resource's mutex while the caller asks.
+    if (resource->mutex != nullptr) ispmutex_acquire(resource->mutex, ISP_LOCK_TIMEOUT_MS);
+    const int sent = resource->bytes_sent;
+    const int received = resource->bytes_received;
+    const int volume = resource->volume;
+    if (resource->mutex != nullptr) ispmutex_release(resource->mutex);
     if (isp_stricmp(name, "upflow") == 0) {
-      value = resource->bytes_sent;
+      value = sent;
     } else if (isp_stricmp(name, "downflow") == 0) {
-      value = resource->bytes_received;
+      value = received;
     } else if (isp_stricmp(name, "volume") == 0) {
-      value = resource->volume;
+      value = volume;
     } else {
       return;
     }
@@ -52,7 +58,7 @@ void answer(const msc_resource *resource, const char *name, char *item, size_t s
     engine_counters(&sent, &received);
     isp_itoa(isp_stricmp(name, "upflow") == 0 ? sent : received, item, size, 10);
   } else if (isp_stricmp(name, "netstate") == 0) {
-    item[0] = netstate_digit(msc_engine()->net_rate);
+    item[0] = netstate_digit(msc_net_rate());
     item[1] = '\0';
   }
 }

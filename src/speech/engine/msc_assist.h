@@ -1,0 +1,32 @@
+// Server selection: one background worker per engine that fetches the speech service's server
+// list, measures each candidate with timed probes, ranks them by speed, checks whether the best
+// one speaks the thin protocol on the service's own port, re-checks servers that sessions
+// reported as bad, and hands each new choice to a callback. Sessions ask it for the next best
+// server and report the ones that failed.
+// Threads: the worker runs on a thread of its own, suspended between rounds and woken by each
+// recognition session begin; sessions' send/receive workers call the queries.
+// Locking: the state's mutex (15000 ms) guards the candidates, the ranking and the current
+// server; the run, stop and request flags are atomics.
+#pragma once
+
+#include "speech/engine/msc_params.h"
+
+#include <cstddef>
+
+struct common_conf;
+
+using mast_set_best_server = int (*)(const char *address, int port);
+
+// Starts the worker for the configuration (which must outlive it). 0, or -1 (logged).
+int msc_assist_start(mast_set_best_server callback, common_conf *config, msc_param_item *const *login_params,
+                     int count);
+// Stops the worker and waits for it; nothing when none runs.
+void msc_assist_stop();
+// Asks the worker for a new round and lets it run.
+void mast_wakeup();
+void mast_resume();
+// 1 with the next best server's address (and *port) when one is known, else 0.
+int mast_get_next_best_svc(char *address, size_t address_size, int *port);
+void mast_report_invalid_svc(const char *address, int port);
+// 1 when the worker is not running or the configuration has no server address yet.
+int mast_server_unresolved(common_conf *config);

@@ -1,0 +1,141 @@
+// Server selection against two speech stand-ins: the list server (A, also the plain HTTP port)
+// names the thin port of a second one (B). The best-server worker fetches the list, probes the
+// candidates, checks the thin protocol and hands B to the configuration; a busy B sends the
+// session back to the list server's plain port.
+#include "EngineTestSupport.h"
+#include "SpeechClips.h"
+
+#include "speech/SpeechRecognition.h"
+#include "speech/SpeechService.h"
+#include "speech/engine/isp_platform.h"
+#include "speech/engine/msc_api.h"
+#include "speech/engine/msc_conf.h"
+#include "speech/engine/msc_engine.h"
+#include "speech/engine/msc_errors.h"
+#include "speech/engine/msc_work_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace engine_test;
+using standins::speech::SpeechRecognition;
+using standins::speech::SpeechRequest;
+using standins::speech::SpeechService;
+
+constexpr std::chrono::seconds k_limit{20};  // a whole session on a loaded machine
+
+size_t count(const SpeechService &service, const std::string &what) {
+  size_t n = 0;
+  for (const SpeechRequest &r : service.requests()) {
+    if (r.path == what || (r.mssp && r.cmd == what)) ++n;
+  }
+  return n;
+}
+
+class MscAssistTest : public TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    msc_set_work_dir((dir_ / "work").c_str());
+    list_port_ = list_.start(0);
+    best_port_ = best_.start(0);
+    ASSERT_GT(list_port_, 0);
+    ASSERT_GT(best_port_, 0);
+    clips_ = speech_clips();
+    ASSERT_FALSE(clips_.empty());
+    // Names that are not dotted IPv4 text never become candidates.
+    list_.setServerList("server-list:any-127.0.0.1,speech.example|hf-999.1.1.1;extend-port:" + std::to_string(best_port_));
+    const std::string configs = "server_url=http://127.0.0.1:" + std::to_string(list_port_) +
+                                "/index.htm,timeout=10000,search_best_url=1,http_port=" + std::to_string(list_port_);
+    ASSERT_EQ(QISRInit(configs.c_str()), MSC_OK);
+  }
+  void TearDown() override {
+    QISRFini();
+    list_.stop();
+    best_.stop();
+    msc_set_work_dir(nullptr);
+    TempDirTest::TearDown();
+  }
+
+  static int handed_out_port() {
+    common_conf *record = msc_conf_of(MSC_KIND_RECOG);
+    ispmutex_acquire(record->mutex, ISP_LOCK_TIMEOUT_MS);
+    const int port = record->best_pending ? record->best_port : record->server_port;
+    ispmutex_release(record->mutex);
+    return port;
+  }
+
+  // A session that speaks the clip and returns the words it got back.
+  std::string recognise(const SpeechClip &clip) {
+    int error = -1;
+    const char *id = QISRSessionBegin(nullptr, "aue=speex-wb;7,auf=audio/L16;rate=16000,sub=iat", &error);
+    EXPECT_EQ(error, MSC_OK);
+    if (id == nullptr) return {};
+    const std::string session = id;
+    const std::string bytes(reinterpret_cast<const char *>(clip.samples.data()), clip.samples.size() * 2);
+    int ep = -1;
+    int rec = -1;
+    EXPECT_EQ(QISRAudioWrite(session.c_str(), bytes.data(), static_cast<unsigned>(bytes.size()), 2, &ep, &rec), MSC_OK);
+    EXPECT_EQ(QISRAudioWrite(session.c_str(), bytes.data(), 1, 4, &ep, &rec), MSC_OK);
+    std::string words;
+    int status = -1;
+    EXPECT_TRUE(wait_until([&] {
+      const char *text = QISRGetResult(session.c_str(), &status, 100, &error);
+      if (text != nullptr) words += text;
+      return error != MSC_OK || status == 5;
+    }, k_limit));
+    EXPECT_EQ(error, MSC_OK);
+    EXPECT_EQ(QISRSessionEnd(session.c_str(), nullptr), MSC_OK);
+    return words;
+  }
+
+  SpeechService list_;
+  SpeechService best_;
+  SpeechRecognition list_recognition_{list_, LUMORA_SPEECH_CLIPS_DIR};
+  SpeechRecognition best_recognition_{best_, LUMORA_SPEECH_CLIPS_DIR};
+  std::vector<SpeechClip> clips_;
+  int list_port_ = 0;
+  int best_port_ = 0;
+};
+
+TEST_F(MscAssistTest, TheWorkerFindsTheBestServerAndTheNextSessionUsesIt) {
+  // The first session wakes the worker and still goes to the configured server.
+  EXPECT_EQ(recognise(clips_[0]), clips_[0].text);
+  EXPECT_EQ(count(list_, "ssb"), 1u);
+  ASSERT_TRUE(wait_until([&] { return handed_out_port() == best_port_; }, k_limit));
+  EXPECT_EQ(count(list_, "/ServerList.txt"), 1u);
+  EXPECT_EQ(count(list_, "/Ping.txt"), 4u);  // one candidate, four timed probes
+  EXPECT_EQ(count(best_, "sse"), 1u);          // the thin check on the list's extend-port
+
+  EXPECT_EQ(recognise(clips_[1]), clips_[1].text);
+  EXPECT_EQ(count(best_, "ssb"), 1u);
+  EXPECT_EQ(count(list_, "ssb"), 1u);
+}
+
+TEST_F(MscAssistTest, ABusyBestServerSendsTheSessionToThePlainPort) {
+  EXPECT_EQ(recognise(clips_[0]), clips_[0].text);
+  ASSERT_TRUE(wait_until([&] { return handed_out_port() == best_port_; }, k_limit));
+  best_recognition_.answerBusy(3);  // every attempt of the first contact
+  EXPECT_EQ(recognise(clips_[2]), clips_[2].text);
+  EXPECT_EQ(count(best_, "ssb"), 3u);
+  EXPECT_EQ(count(list_, "ssb"), 2u);
+  // The plain port hears the full header form, the thin port the thin one.
+  for (const SpeechRequest &r : list_.requests()) {
+    if (r.mssp && r.cmd == "ssb") {
+      EXPECT_FALSE(r.thin);
+    }
+  }
+  for (const SpeechRequest &r : best_.requests()) {
+    if (r.mssp && r.cmd == "ssb") {
+      EXPECT_TRUE(r.thin);
+    }
+  }
+}
+
+}  // namespace
