@@ -31,6 +31,10 @@
 #include "screens/SearchViewController.h"
 #include "screens/MoreViewController.h"
 #include "screens/ShakeViewController.h"
+#include "screens/VoiceRecognize.h"
+#include "screens/VoiceResultViewController.h"
+#include "screens/VoiceViewController.h"
+#include "kit/Settings.h"
 #include "ui/ChefCookbookViewController.h"
 #include "ui/ChefUserViewController.h"
 #include "kit/ui/TextField.h"
@@ -201,6 +205,29 @@ void searchTab(app::AppDelegate& delegate, Tour& tour) {
     tour.shoot("results.png");
 }
 
+// The search tab's microphone: the dialog listening over the suggestions, then the phrase list a
+// result opens. The tour has no sound card: the wav input plays silence.
+void voiceSearch(app::AppDelegate& delegate, Tour& tour) {
+    auto* tabs = dynamic_cast<PTTabBarController*>(delegate.window()->rootViewController());
+    auto* nav = tabs ? dynamic_cast<kit::NavigationController*>(tabs->selectedViewController()) : nullptr;
+    if (!nav) return tour.missed("the search tab is not shown");
+    nav->popToRootViewController(false);
+    auto* search = dynamic_cast<SearchViewController*>(nav->topViewController());
+    if (!search) return tour.missed("the search tab has no search screen");
+    kit::Settings::setOverride("audio.input", "wav");
+    search->voice();
+    auto* voice = dynamic_cast<VoiceViewController*>(nav->topViewController());
+    auto dialog = VoiceRecognize::sharedRecognize();
+    if (!voice || !waitFor([&] { return dialog->imp().currentState() == dialog->imp().recordingState(); }, 5s))
+        return tour.missed("the voice dialog did not start recording");
+    tour.shoot("voice-dialog.png");
+    voice->onResult(*dialog, {{"红烧肉。", "100"}});
+    if (!dynamic_cast<VoiceResultViewController*>(nav->topViewController())) return tour.missed("no phrase list");
+    dialog->cancel();
+    waitFor([&] { return dialog->isHidden(); }, 5s);
+    tour.shoot("voice-results.png");
+}
+
 // Opens a screen from the home screen, waits until it shows what `ready` asks for, shoots it and goes
 // back home.
 template <class Screen>
@@ -344,5 +371,6 @@ int main(int argc, char** argv) {
     browse(*delegate, tour);
     signUp(*delegate, tour);
     searchTab(*delegate, tour);
+    voiceSearch(*delegate, tour);
     return tour.failures() == 0 ? 0 : 1;
 }

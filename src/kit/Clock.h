@@ -34,6 +34,14 @@ private:
     std::atomic<std::int64_t> nanos_;  // since 1970; read from any thread
 };
 
+// Waiting on the current clock, from any thread but the main one. With the system clock this is a
+// plain sleep; with a test clock the sleeper wakes when the test moves the clock past the deadline.
+// A sleep ends early once *cancel reads true (wakeSleepers() makes sleepers look at it at once).
+// Returns true when the deadline was reached, false when cancelled.
+bool sleepUntil(Clock::TimePoint deadline, const std::atomic<bool>* cancel = nullptr);
+bool sleepFor(std::chrono::milliseconds duration, const std::atomic<bool>* cancel = nullptr);
+void wakeSleepers();
+
 // Shorthands over the current clock.
 Clock::TimePoint now();
 double secondsSince1970();           // with fractions

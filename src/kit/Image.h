@@ -21,6 +21,12 @@ public:
     Image& operator=(const Image&);
 
     static Result<Image> decode(std::string_view bytes);
+    // Every frame of an animated picture (a GIF) with its delay in seconds; one frame for a still one.
+    struct Animation {
+        std::vector<Image> frames;
+        double duration = 0;  // the frames' delays together
+    };
+    static Result<Animation> decodeAnimation(std::string_view bytes);
     static Result<Image> load(const std::filesystem::path& path);
     // A picture of the app package (Paths::resources() / name).
     static Result<Image> named(const std::string& name);

@@ -13,6 +13,8 @@ const std::vector<SettingDef>& kitTable() {
         {"http.max_body_bytes",    SettingType::Integer, "16777216",         false, "largest reply body kept in memory, unpacked; a larger one fails"},
         {"log.level",              SettingType::String,  "info",             false, "debug, info, warning or error"},
         {"keychain.backend",       SettingType::String,  "auto",             false, "auto, secret-service or file"},
+        {"audio.input",            SettingType::String,  "device",           false, "where recordings come from: device (the default input) or wav (the files of audio.input_wavs)"},
+        {"audio.input_wavs",       SettingType::String,  "",                 false, "WAV files the wav input plays, separated by \";\", one per recording in turn"},
         {"location.fix",           SettingType::String,  "",                 false, "the device's position as \"latitude,longitude,accuracy in metres\" (empty: no fix)"},
     };
     return kTable;

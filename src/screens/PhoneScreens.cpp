@@ -6,6 +6,8 @@
 #include "screens/SearchViewController.h"
 #include "screens/ListViewController.h"
 #include "screens/MyCollectViewController.h"
+#include "screens/VoiceResultViewController.h"
+#include "screens/VoiceViewController.h"
 
 void registerPhoneScreens() {
   kit::ScreenFactory::add(CookbookDetailViewController::kNibName, [](const std::string& nibName) {
@@ -20,5 +22,12 @@ void registerPhoneScreens() {
   });
   kit::ScreenFactory::add(ListViewController::kNibName, [](const std::string& nibName) {
     return std::make_shared<ListViewController>(nibName);
+  });
+  // The search tab's microphone.
+  kit::ScreenFactory::add(VoiceViewController::kNibName, [](const std::string& nibName) {
+    return std::make_shared<VoiceViewController>(nibName);
+  });
+  kit::ScreenFactory::add(VoiceResultViewController::kNibName, [](const std::string& nibName) {
+    return std::make_shared<VoiceResultViewController>(nibName);
   });
 }

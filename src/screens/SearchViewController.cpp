@@ -81,6 +81,11 @@ void SearchViewController::loadView() {
   searchBar_->setBackgroundHidden(true);
   searchBar_->setDelegate(this);
   topBar_->addSubview(searchBar_);
+  voiceBtn_ = std::make_shared<kit::Button>(kit::Rect{width - 49, 7, 40, 30});
+  voiceBtn_->setImage(kit::imageNamed("voice.png"), kit::ControlState::Normal);
+  voiceBtn_->setImage(kit::imageNamed("voice_over.png"), kit::ControlState::Highlighted);
+  voiceBtn_->addAction(kit::ControlEvent::TouchUpInside, lifeGuard(), [this](kit::Control&) { voice(); });
+  topBar_->addSubview(voiceBtn_);
 
   setupMenuView();
   setupViews();
@@ -436,6 +441,13 @@ void SearchViewController::cancelTipsRequest() {
 }
 
 // ---- results ------------------------------------------------------------------------------------
+
+void SearchViewController::voice() {
+  auto screen = kit::ScreenFactory::make("VoiceViewController");
+  if (!screen) return;
+  if (auto* tabs = PTTabBarController::of(*this)) tabs->setHidesBottomBarWhenPushed(true);
+  if (auto* nav = navigationController()) nav->pushViewController(screen, true);
+}
 
 void SearchViewController::cookSearchByKeyword(const std::string& keyword) {
   auto results = std::make_shared<SearchCookListViewController>("CookbookListViewController");

@@ -116,6 +116,9 @@ class SearchViewController : public kit::ViewController,
   // A tips request was sent and has not ended (nor been cancelled).
   bool searchRequestPending() const { return tipsPending_; }
   kit::SearchBar& searchBar() { return *searchBar_; }
+  kit::Button& voiceButton() { return *voiceBtn_; }
+  // The microphone: the voice search screen, over a hidden tab bar.
+  void voice();
   kit::ScrollView& scrollView() { return *scrollView_; }
   kit::ScrollView& hotKeywordsView() { return *hotKeywordsView_; }
   kit::TableView& keywordTipsTableView() { return *keywordTipsTableView_; }
@@ -156,6 +159,7 @@ class SearchViewController : public kit::ViewController,
   std::shared_ptr<kit::TableView> keywordTipsTableView_;
   std::shared_ptr<kit::View> topBar_;
   std::shared_ptr<kit::SearchBar> searchBar_;
+  std::shared_ptr<kit::Button> voiceBtn_;
   std::shared_ptr<kit::View> tagView_;
   std::shared_ptr<kit::Button> tabButtons_[2];
   std::shared_ptr<CustScrollView> custScroll_;

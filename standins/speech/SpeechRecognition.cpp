@@ -21,6 +21,7 @@ struct Session {
     int blocks = 0;
     bool complete = false;
     bool failed = false;
+    std::string entity;  // "ent" of the session's parameters
 
     Session() = default;
     Session(const Session&) = delete;
@@ -70,6 +71,14 @@ struct SpeechRecognition::State {
     }
 };
 
+// The short-message engine ("ent=sms16k", "sms8k") answers a JSON word lattice: the clip's words,
+// then the full stop the sentence ends with; no match is a lattice without words.
+static std::string resultText(const std::string& entity, const std::string& words) {
+    if (!startsWith(entity, "sms")) return words;
+    if (words == ClipMatcher::kNoMatch) return R"({"sn":1,"ls":true,"ws":[]})";
+    return R"({"sn":1,"ls":true,"ws":[{"bg":0,"cw":[{"w":")" + words + R"(","sc":90}]},{"bg":0,"cw":[{"w":"。","sc":0}]}]})";
+}
+
 SpeechRecognition::SpeechRecognition(SpeechService& service, const std::string& clips_folder)
     : state_(std::make_shared<State>(clips_folder)) {
     std::weak_ptr<State> weak = state_;
@@ -86,6 +95,7 @@ SpeechRecognition::SpeechRecognition(SpeechService& service, const std::string& 
             auto session = std::make_unique<Session>();
             const std::string aue = request.param("aue");
             if (!aue.empty()) session->coding = aue.substr(0, aue.find(';'));
+            session->entity = request.param("ent");
             const std::string id = "rec-" + std::to_string(++state->nextSession);
             state->sessions[id] = std::move(session);
             reply.setSessionId(id);
@@ -131,7 +141,7 @@ SpeechRecognition::SpeechRecognition(SpeechService& service, const std::string& 
             Session& session = *found->second;
             if (!session.complete) return reply.set("rss", "0");
             reply.set("rss", "5");
-            reply.addPart("binary/recresult", "", state->matcher.match(session.audio));
+            reply.addPart("binary/recresult", "", resultText(session.entity, state->matcher.match(session.audio)));
         });
         service.setHandler(sub, "sse", [weak](const SpeechRequest& request, MsspReply& reply) {
             auto state = weak.lock();

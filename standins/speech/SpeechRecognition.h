@@ -7,7 +7,8 @@
 //          "eps" 0, or 3 once "aus" says the last block came (or after the end-point switch, which
 //          then takes the input as complete).
 //   "grs"  once the audio is complete: the text of the sample clip the audio matches (or
-//          "no match") in a "binary/recresult" part with "rss" 5; before that a reply with
+//          "no match") in a "binary/recresult" part with "rss" 5 (for "ent=sms..." sessions a JSON
+//          word lattice of those words and a closing "。"); before that a reply with
 //          "rss" 0 and no part.
 //   (none) one-shot mode: the audio of the one request is decoded and answered as "grs" would.
 //   "sse"  closes the session.  "lge"  acknowledges events.  "uup"  answers an "eid".

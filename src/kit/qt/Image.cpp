@@ -1,6 +1,7 @@
 #include "kit/Image.h"
 
 #include <QBuffer>
+#include <algorithm>
 #include <QImageReader>
 
 #include "kit/Files.h"
@@ -29,6 +30,30 @@ Result<Image> Image::decode(std::string_view bytes) {
     QImage image = reader.read();
     if (image.isNull()) return fail(ErrorCode::Parse, "picture does not decode: " + fromQString(reader.errorString()));
     return fromQImage(std::move(image));
+}
+
+Result<Image::Animation> Image::decodeAnimation(std::string_view bytes) {
+    if (bytes.empty()) return fail(ErrorCode::Parse, "no picture data");
+    QByteArray data = toQByteArray(bytes);
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    const QByteArray format = reader.format();
+    if (format != "png" && format != "jpeg" && format != "jpg" && format != "gif")
+        return fail(ErrorCode::Parse, "not a PNG, JPEG or GIF picture");
+    constexpr int kMaxFrames = 1000;  // a bound on what one picture may make us hold
+    Animation animation;
+    while (static_cast<int>(animation.frames.size()) < kMaxFrames) {
+        QImage frame = reader.read();
+        if (frame.isNull()) break;
+        animation.duration += std::max(0, reader.nextImageDelay()) / 1000.0;
+        animation.frames.push_back(fromQImage(std::move(frame)));
+        if (!reader.supportsAnimation() || !reader.canRead()) break;
+    }
+    if (animation.frames.empty())
+        return fail(ErrorCode::Parse, "picture does not decode: " + fromQString(reader.errorString()));
+    return animation;
 }
 
 Result<Image> Image::load(const std::filesystem::path& path) {

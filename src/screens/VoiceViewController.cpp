@@ -1,0 +1,184 @@
+#include "screens/VoiceViewController.h"
+
+#include <cstdio>
+#include <random>
+
+#include "kit/ui/Font.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/Pictures.h"
+#include "model/DateStr.h"
+#include "screens/SearchCookListViewController.h"
+#include "screens/VoiceRecognize.h"
+#include "screens/VoiceResultViewController.h"
+#include "store/KeywordDataBase.h"
+#include "ui/MyBarButtonItem.h"
+#include "ui/PTTabBarController.h"
+
+namespace {
+
+// Suggestion cloud, phone.
+constexpr double kStartX = 20, kStartY = 45, kGap = 10, kLineStep = 28, kRightLimit = 280;
+constexpr double kFontSize = 14;
+const kit::Rect kSpeakButtonFrame{110, 300, 100, 100};
+
+void alignButtonArrayToCenter(const std::vector<std::shared_ptr<kit::Button>>& line) {
+  if (line.empty()) return;
+  const double left = line.front()->frame().origin.x;
+  const kit::Rect last = line.back()->frame();
+  const double offset = std::trunc((kRightLimit - (last.origin.x + last.size.width - left)) / 2);
+  for (const auto& button : line) {
+    kit::Rect f = button->frame();
+    f.origin.x += offset;
+    button->setFrame(f);
+  }
+}
+
+}  // namespace
+
+void openVoiceKeyword(kit::ViewController& from, ShopRecordDao* history, const std::string& keyword) {
+  auto results = std::make_shared<SearchCookListViewController>("CookbookListViewController");
+  results->setupWithKeyword(keyword);
+  if (auto* tabs = PTTabBarController::of(from)) tabs->setHidesBottomBarWhenPushed(true);
+  if (auto* nav = from.navigationController()) nav->pushViewController(results, true);
+  // The store binds the keyword, so quotes in it are stored as they are; a keyword already in the
+  // history is refused by the store and changes nothing.
+  if (history) history->addSearchRecord(keyword, DateStr::dateTimeNow("yyyy-MM-dd"));
+}
+
+VoiceViewController::VoiceViewController(std::string nibName) : kit::ViewController(std::move(nibName)) {
+  const auto words = KeywordDataBase::all_yuyin_keyword().value_or(std::vector<std::string>{});
+  static std::mt19937 random{std::random_device{}()};
+  hotKeywords_ = pickSuggestions(words, kMaxSuggestions, [] { return static_cast<unsigned>(random()); });
+}
+
+VoiceViewController::~VoiceViewController() {
+  if (recognize_ && recognize_->delegate().get() == this) recognize_->setDelegate(nullptr);
+}
+
+std::vector<std::string> VoiceViewController::pickSuggestions(const std::vector<std::string>& words, int draws,
+                                                              const std::function<unsigned()>& random) {
+  std::vector<std::string> picked;
+  if (words.empty()) return picked;
+  for (int i = 0; i < draws; ++i) {
+    const std::string& word = words[random() % words.size()];
+    if (std::find(picked.begin(), picked.end(), word) == picked.end()) picked.push_back(word);
+  }
+  return picked;
+}
+
+void VoiceViewController::loadView() {
+  auto root = std::make_shared<kit::View>(kit::Rect{0, 0, 320, 416});
+  root->setAutoresizingMask(kit::Autoresizing::FlexibleSize);
+  button_ = std::make_shared<kit::Button>(kSpeakButtonFrame);
+  button_->addAction(kit::ControlEvent::TouchUpInside, lifeGuard(), [this](kit::Control&) { start(); });
+  root->addSubview(button_);
+  setView(root);
+}
+
+void VoiceViewController::viewWillAppear(bool animated) {
+  kit::ViewController::viewWillAppear(animated);
+  if (auto* tabs = PTTabBarController::of(*this)) tabs->setHidesBottomBarWhenPushed(true);
+}
+
+void VoiceViewController::viewDidLoad() {
+  view().setBackgroundColor(kit::Color::grey(250 / 255.0));
+  initShopRecordDao();
+  navigationItem().setTitleView(MyBarButtonItem::titleView(std::string("语音搜索")));
+  navigationItem().setLeftBarButtonItem(MyBarButtonItem::navLeftBarButtonItem(lifeGuard(), [this] { goBack(); }));
+  button_->setImage(kit::imageNamed("start_voice.png"), kit::ControlState::Normal);
+  button_->setImage(kit::imageNamed("start_voice_over.png"), kit::ControlState::Highlighted);
+  recognize_ = VoiceRecognize::sharedRecognize();
+  recognize_->setDelegate(kit::Guarded<VoiceRecognizeControlDelegate>(this));
+  view().addSubview(recognize_);
+  recognize_->start();
+  addHotkeywordsToView();
+}
+
+void VoiceViewController::viewDidAppear(bool animated) {
+  kit::ViewController::viewDidAppear(animated);
+  if (!recognize_) return;
+  view().addSubview(recognize_);
+  recognize_->setDelegate(kit::Guarded<VoiceRecognizeControlDelegate>(this));
+}
+
+void VoiceViewController::viewDidDisappear(bool animated) {
+  kit::ViewController::viewDidDisappear(animated);
+  if (!recognize_) return;
+  // A screen that is gone hears nothing more: the attempt is cancelled and the dialog let go.
+  recognize_->cancel();
+  if (recognize_->superview() == &view()) recognize_->removeFromSuperview();
+  if (recognize_->delegate().get() == this) recognize_->setDelegate(nullptr);
+}
+
+void VoiceViewController::goBack() {
+  if (auto* nav = navigationController()) nav->popViewController(true);
+}
+
+void VoiceViewController::start() {
+  if (recognize_) recognize_->start();
+}
+
+void VoiceViewController::initShopRecordDao() {
+  shopRecord_ = std::make_unique<ShopRecordDao>();
+  shopRecord_->createDatabase();  // a store that does not open leaves the history alone
+}
+
+void VoiceViewController::onResult(VoiceRecognizeControl&, const RecognitionResultList& result) {
+  auto list = std::make_shared<VoiceResultViewController>();
+  list->setResultArray(VoiceRecognize::phrasesOf(result));
+  if (auto* nav = navigationController()) nav->pushViewController(list, true);
+}
+
+void VoiceViewController::onRecognizeEnd(VoiceRecognizeControl&, int) { std::puts("识别结束"); }
+
+void VoiceViewController::hotKeywordAction(int index) {
+  if (index < 0 || index >= static_cast<int>(hotKeywords_.size())) return;
+  cookSearchByKeyword(hotKeywords_[static_cast<std::size_t>(index)]);
+}
+
+void VoiceViewController::cookSearchByKeyword(const std::string& keyword) {
+  openVoiceKeyword(*this, shopRecord_.get(), keyword);
+}
+
+void VoiceViewController::layoutSuggestions(std::vector<std::shared_ptr<kit::Button>>& buttons) {
+  const kit::Font font = kit::Font::system(kFontSize);
+  double x = kStartX, y = kStartY;
+  std::vector<std::shared_ptr<kit::Button>> line;
+  for (auto& button : buttons) {
+    const double w = kit::measureText(button->titleForState(kit::ControlState::Normal), font).width;
+    const bool newLine = x + w > kRightLimit;
+    if (newLine) {
+      y += kGap + kLineStep;
+      x = kStartX;
+    }
+    button->setFrame({x, y, w + 10, 28});
+    button->titleLabel().setFrame({5, 0, w, 28});
+    if (newLine) {
+      alignButtonArrayToCenter(line);
+      line.clear();
+    }
+    line.push_back(button);
+    x += w + 2 * kGap;
+  }
+  alignButtonArrayToCenter(line);
+}
+
+void VoiceViewController::addHotkeywordsToView() {
+  if (hotKeywords_.empty()) return;
+  std::vector<std::shared_ptr<kit::Button>> buttons;
+  for (std::size_t i = 0; i < hotKeywords_.size(); ++i) {
+    auto button = std::make_shared<kit::Button>(kit::Rect{});
+    button->setTag(static_cast<int>(i));
+    button->setTitle(hotKeywords_[i]);
+    button->titleLabel().setFont(kit::Font::system(kFontSize));
+    button->titleLabel().setLineBreakMode(kit::LineBreakMode::TailTruncation);
+    button->setTitleColor(kit::Color::grey(0.6));
+    button->addAction(kit::ControlEvent::TouchUpInside, lifeGuard(),
+                      [this](kit::Control& sender) { hotKeywordAction(sender.tag()); });
+    buttons.push_back(button);
+  }
+  layoutSuggestions(buttons);
+  for (auto& button : buttons) view().addSubview(button);
+  // The dialog stays above the suggestions.
+  if (recognize_ && recognize_->superview() == &view()) view().bringSubviewToFront(recognize_.get());
+}

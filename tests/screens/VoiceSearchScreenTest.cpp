@@ -1,0 +1,140 @@
+// The voice search: the search tab's microphone, the voice screen with its dialog and suggestions,
+// the phrase list, and the keyword results and history a phrase or a suggestion leads to.
+#include <gtest/gtest.h>
+
+#include "SearchScreensFixture.h"
+#include "kit/Settings.h"
+#include "kit/ui/ScreenFactory.h"
+#include "kit/ui/Simulate.h"
+#include "screens/PhoneScreens.h"
+#include "screens/SearchCookListViewController.h"
+#include "screens/SearchViewController.h"
+#include "screens/VoiceRecognize.h"
+#include "screens/VoiceResultViewController.h"
+#include "screens/VoiceViewController.h"
+#include "store/KeywordDataBase.h"
+#include "store/ShopRecordDao.h"
+#include "support/Spin.h"
+
+namespace searchtest {
+namespace {
+
+using testsupport::spinUntil;
+
+class VoiceSearchScreenTest : public SearchScreensTest {
+ protected:
+  void SetUp() override {
+    SearchScreensTest::SetUp();
+    registerPhoneScreens();
+    kit::Settings::setOverride("audio.input", "wav");
+    KeywordDataBase::create_keyword_db();
+  }
+  void TearDown() override {
+    closeShell();
+    SearchScreensTest::TearDown();
+  }
+
+  // The search tab with the voice screen pushed by its microphone.
+  VoiceViewController& openVoice() {
+    search_ = std::make_shared<SearchViewController>();
+    showInSearchTab(search_);
+    search_->voiceButton().sendActions(kit::ControlEvent::TouchUpInside);
+    EXPECT_TRUE(spinUntil([&] { return dynamic_cast<VoiceViewController*>(nav().topViewController()) != nullptr; }));
+    return *dynamic_cast<VoiceViewController*>(nav().topViewController());
+  }
+  static std::vector<std::string> history() {
+    ShopRecordDao store;
+    store.createDatabase();
+    std::vector<std::string> names;
+    for (const auto& record : store.selectSearchRecord()) names.push_back(record.shopName);
+    return names;
+  }
+
+  std::shared_ptr<SearchViewController> search_;
+};
+
+TEST_F(VoiceSearchScreenTest, TheMicrophoneOpensTheVoiceScreenWhichListensAtOnce) {
+  setNetwork("none");
+  VoiceViewController& voice = openVoice();
+  auto dialog = VoiceRecognize::sharedRecognize();
+  EXPECT_EQ(dialog->superview(), &voice.view());
+  EXPECT_EQ(dialog->frame(), (kit::Rect{20, 70, 282, 210}));
+  // Listening at once: without a network the dialog shows its error straight away.
+  ASSERT_TRUE(spinUntil([&] { return dialog->imp().finishState() && !dialog->isHidden(); }));
+  EXPECT_EQ(dialog->imp().finishState()->message1(), "错误码:101");
+
+  const auto& words = voice.hotKeywords();
+  EXPECT_FALSE(words.empty());
+  EXPECT_LE(words.size(), 20u);
+  for (const auto& word : words) {
+    const auto& seed = KeywordDataBase::seedKeywords();
+    EXPECT_NE(std::find(seed.begin(), seed.end(), word), seed.end()) << word;
+  }
+
+  nav().popViewController(false);
+  ASSERT_TRUE(spinUntil([&] { return dialog->superview() == nullptr; }));
+  EXPECT_EQ(dialog->delegate().get(), nullptr) << "a screen that is gone hears nothing";
+  EXPECT_EQ(dialog->imp().currentState(), nullptr) << "leaving ends the waiting error: the dialog is free";
+}
+
+TEST_F(VoiceSearchScreenTest, APickedPhraseOpensItsRecipesAndEntersTheHistory) {
+  setNetwork("none");
+  VoiceViewController& voice = openVoice();
+  setNetwork("wifi");
+  auto dialog = VoiceRecognize::sharedRecognize();
+  voice.onResult(*dialog, {{"红烧肉。", "100"}, {"鱼", "100"}, {"糖醋排骨。", "100"}});
+  ASSERT_TRUE(spinUntil([&] { return dynamic_cast<VoiceResultViewController*>(nav().topViewController()) != nullptr; }));
+  auto& list = *dynamic_cast<VoiceResultViewController*>(nav().topViewController());
+  EXPECT_EQ(list.resultArray(), (std::vector<std::string>{"红烧肉", "糖醋排骨"}));
+  EXPECT_EQ(dialog->superview(), &list.tableView()) << "the list hosts the dialog now";
+
+  list.onResult(*dialog, {});
+  EXPECT_EQ(list.resultArray().size(), 2u) << "an empty result keeps the phrases";
+  list.didSelectRow(list.tableView(), {0, 0});
+  ASSERT_TRUE(spinUntil([&] { return dynamic_cast<SearchCookListViewController*>(nav().topViewController()) != nullptr; }));
+  EXPECT_EQ(dynamic_cast<SearchCookListViewController*>(nav().topViewController())->keyword(), "红烧肉");
+  EXPECT_EQ(history(), (std::vector<std::string>{"红烧肉"}));
+}
+
+TEST_F(VoiceSearchScreenTest, ASuggestionOpensItsRecipesAndItsKeywordIsStoredAsItIs) {
+  setNetwork("none");
+  VoiceViewController& voice = openVoice();
+  setNetwork("wifi");
+  ASSERT_FALSE(voice.hotKeywords().empty());
+  const std::string word = voice.hotKeywords().front();
+  voice.hotKeywordAction(0);
+  ASSERT_TRUE(spinUntil([&] { return dynamic_cast<SearchCookListViewController*>(nav().topViewController()) != nullptr; }));
+  nav().popViewController(false);
+  voice.cookSearchByKeyword("妈妈's 红烧肉");
+  EXPECT_EQ(history(), (std::vector<std::string>{"妈妈's 红烧肉", word})) << "newest first";
+}
+
+TEST(VoiceSuggestionsTest, DistinctWordsInTheOrderFirstDrawn) {
+  unsigned next = 0;
+  const std::vector<unsigned> draws{2, 0, 2, 1, 0};
+  auto random = [&] { return draws[next++ % draws.size()]; };
+  EXPECT_EQ(VoiceViewController::pickSuggestions({"a", "b", "c"}, 5, random), (std::vector<std::string>{"c", "a", "b"}));
+  EXPECT_EQ(VoiceViewController::pickSuggestions({"only"}, 20, random), (std::vector<std::string>{"only"}));
+  EXPECT_TRUE(VoiceViewController::pickSuggestions({}, 20, random).empty());
+}
+
+TEST_F(VoiceSearchScreenTest, AKeywordTooWideForALineGetsOneOfItsOwnAndTheLineBeforeIsCentred) {
+  std::vector<std::shared_ptr<kit::Button>> buttons;
+  for (const char* title : {"鱼", "汤", "一个很长很长很长很长很长很长很长的菜名"}) {
+    auto b = std::make_shared<kit::Button>(kit::Rect{});
+    b->setTitle(title);
+    buttons.push_back(b);
+  }
+  VoiceViewController::layoutSuggestions(buttons);
+  EXPECT_EQ(buttons[0]->frame().origin.y, 45);
+  EXPECT_EQ(buttons[1]->frame().origin.y, 45);
+  EXPECT_EQ(buttons[2]->frame().origin.y, 83);
+  // The first line is centred in the 280-point row: equal room left of its first button (from 20) and
+  // right of its last one, to the point.
+  const double left = buttons[0]->frame().origin.x - 20;
+  const double line = buttons[1]->frame().origin.x + buttons[1]->frame().size.width - buttons[0]->frame().origin.x;
+  EXPECT_NEAR(left, std::trunc((280 - line) / 2), 0.001);
+}
+
+}  // namespace
+}  // namespace searchtest

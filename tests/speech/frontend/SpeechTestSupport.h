@@ -1,0 +1,78 @@
+// Shared pieces of the speech front end's tests: WAV files, the wav input's settings, and a
+// thread-safe record of reports.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "kit/Settings.h"
+
+namespace speechtest {
+
+// A mono 16-bit 16 kHz WAV file of `seconds` of a square wave at `amplitude` (0..1).
+inline std::string writeWav(const std::filesystem::path& path, double seconds, double amplitude) {
+  const auto frames = static_cast<std::uint32_t>(seconds * 16000);
+  std::string data;
+  for (std::uint32_t i = 0; i < frames; ++i) {
+    const auto s = static_cast<std::int16_t>(std::lround((i / 20 % 2 ? 1 : -1) * amplitude * 32767));
+    data.push_back(static_cast<char>(s & 0xff));
+    data.push_back(static_cast<char>((s >> 8) & 0xff));
+  }
+  auto le = [](std::uint32_t v, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+    return out;
+  };
+  std::ofstream out(path, std::ios::binary);
+  out << "RIFF" << le(36 + static_cast<std::uint32_t>(data.size()), 4) << "WAVE" << "fmt " << le(16, 4) << le(1, 2)
+      << le(1, 2) << le(16000, 4) << le(32000, 4) << le(2, 2) << le(16, 2) << "data"
+      << le(static_cast<std::uint32_t>(data.size()), 4) << data;
+  return path.string();
+}
+
+// A 2 x 2 GIF of two frames (red and blue squares swapping), 0.1 s each.
+inline const std::string kTwoFrameGif(
+    "\x47\x49\x46\x38\x39\x61\x02\x00\x02\x00\x80\x00\x00\xff\x00\x00\x00\x00\xff\x21\xff\x0b\x4e\x45\x54\x53"
+    "\x43\x41\x50\x45\x32\x2e\x30\x03\x01\x00\x00\x00\x21\xf9\x04\x00\x0a\x00\x00\x00\x2c\x00\x00\x00\x00"
+    "\x02\x00\x02\x00\x00\x02\x04\x04\xc3\x10\x2c\x00\x21\xf9\x04\x00\x0a\x00\x00\x00\x2c\x00\x00\x00\x00"
+    "\x02\x00\x02\x00\x00\x02\x04\x0c\x41\x30\x2c\x00\x3b",
+    89);
+
+// Recording through the wav input, from the given files.
+inline void useWavInput(const std::string& files) {
+  kit::Settings::setOverride("audio.input", "wav");
+  kit::Settings::setOverride("audio.input_wavs", files);
+}
+
+// Reports from any thread, in arrival order.
+class Events {
+ public:
+  void add(std::string e) {
+    std::lock_guard lock(mutex_);
+    events_.push_back(std::move(e));
+  }
+  std::vector<std::string> all() const {
+    std::lock_guard lock(mutex_);
+    return events_;
+  }
+  bool has(const std::string& e) const {
+    const auto v = all();
+    return std::find(v.begin(), v.end(), e) != v.end();
+  }
+  void clear() {
+    std::lock_guard lock(mutex_);
+    events_.clear();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> events_;
+};
+
+}  // namespace speechtest

@@ -1,0 +1,191 @@
+// The recognizer's state machine over the wav input and a scripted engine, with time on a test
+// clock: states and end codes in order, the record-time limits, cancels, and every failure path.
+#include "speech/frontend/recognition/VoiceRecognizer.h"
+
+#include <gtest/gtest.h>
+
+#include "kit/AudioQueue.h"
+#include "kit/Clock.h"
+#include "kit/EventLoop.h"
+#include "speech/frontend/ScriptedEngine.h"
+#include "speech/frontend/SpeechTestSupport.h"
+#include "support/Spin.h"
+#include "support/TempHome.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using scripted::Engine;
+using testsupport::spinUntil;
+
+class Listener : public VoiceRecognizerDelegate {
+ public:
+  void onVoiceRecognizerState(int state) override { events.add("state " + std::to_string(state)); }
+  void onVoiceRecognizerISREndState(int code) override { events.add("end " + std::to_string(code)); }
+  void onVoiceRecognizerResult(const RecognitionResultList& list) override {
+    events.add("result " + (list.empty() ? std::string() : list.front().name));
+  }
+  speechtest::Events events;
+};
+
+class VoiceRecognizerTest : public testsupport::KitTest {
+ protected:
+  void SetUp() override {
+    KitTest::SetUp();
+    Engine::get().reset();
+    kit::Clock::install(&clock_);
+    speechtest::useWavInput(speechtest::writeWav(home().path() / "speech.wav", 2.0, 0.5));
+    recognizer_ = VoiceRecognizer::create("server_url=http://127.0.0.1:1/index.htm,appid=6c2e91d7");
+    recognizer_->setEngine("sms", "", "");
+    recognizer_->setSampleRate(16000);
+    recognizer_->setDelegate(listener_);
+  }
+  void TearDown() override {
+    Engine::get().holdPolls(false);
+    Engine::get().holdInit(false);
+    recognizer_->cancel();
+    EXPECT_TRUE(spinUntil([] { return !Engine::get().sessionOpen(); }));
+    recognizer_.reset();
+    kit::AudioQueue::simulateRefusedStarts(0);
+    kit::Clock::install(nullptr);
+    KitTest::TearDown();
+  }
+
+  std::vector<std::string> events() const { return listener_->events.all(); }
+  bool waitFor(const std::string& e) { return spinUntil([&] { return listener_->events.has(e); }); }
+  // Starts and waits until the session is open and the submit thread runs.
+  void startRecording() {
+    ASSERT_TRUE(recognizer_->start());
+    ASSERT_TRUE(spinUntil([] { return Engine::get().sessionOpen(); }));
+  }
+  void stepBuffers(int count) {
+    for (int i = 0; i < count; ++i) clock_.advance(150ms);
+  }
+  // Moves the clock a buffer at a time (the submit thread naps half a second of it when idle) until
+  // pred holds; false after 40 steps.
+  bool pumpUntil(const std::function<bool()>& pred) {
+    for (int i = 0; i < 40; ++i) {
+      if (spinUntil(pred, 100ms)) return true;
+      clock_.advance(150ms);
+    }
+    return pred();
+  }
+
+  kit::TestClock clock_;
+  std::shared_ptr<Listener> listener_ = std::make_shared<Listener>();
+  std::shared_ptr<VoiceRecognizer> recognizer_;
+};
+
+TEST_F(VoiceRecognizerTest, AnAttemptRecordsWaitsAndEndsWithItsResults) {
+  startRecording();
+  stepBuffers(3);
+  // The submit thread naps half a second of clock time when the queue runs dry.
+  for (int i = 0; i < 4 && Engine::get().writes().size() < 3; ++i) {
+    clock_.advance(500ms);
+    (void)spinUntil([] { return Engine::get().writes().size() >= 3; }, 200ms);
+  }
+  ASSERT_GE(Engine::get().writes().size(), 3u);
+  EXPECT_EQ(Engine::get().writes().front().length, 4800u);
+  EXPECT_GT(recognizer_->getPower(), 0.4f);
+
+  Engine::get().queuePoll({0, R"({"ws":[{"cw":[{"w":"红烧肉","sc":9}]}]})"});
+  Engine::get().queuePoll({5, ""});
+  recognizer_->stop();
+  clock_.advance(500ms);
+  ASSERT_TRUE(waitFor("end 0"));
+  EXPECT_EQ(events(), (std::vector<std::string>{"state 3", "state 3", "state 4", "result 红烧肉", "end 0"}));
+  EXPECT_EQ(Engine::get().writes().back().status, 4);
+  EXPECT_EQ(Engine::get().sessionParams().at(0), "ssm=1,aue=speex-wb;7,sub=iat,ent=sms16k");
+  EXPECT_EQ(recognizer_->getPower(), 0.0f);
+  EXPECT_TRUE(recognizer_->start()) << "the end state allows the next start";
+}
+
+TEST_F(VoiceRecognizerTest, StartsThatCannotRunEndAtOnce) {
+  kit::Settings::setOverride("network.kind", "none");
+  EXPECT_TRUE(recognizer_->start());
+  EXPECT_EQ(events(), (std::vector<std::string>{"end 101"})) << "no network ends inside start";
+  EXPECT_TRUE(Engine::get().initConfigs().empty());
+
+  kit::Settings::setOverride("network.kind", "wifi");
+  listener_->events.clear();
+  kit::AudioQueue::simulateRefusedStarts(1);
+  EXPECT_TRUE(recognizer_->start());
+  EXPECT_EQ(events(), (std::vector<std::string>{"end 100"}));
+}
+
+TEST_F(VoiceRecognizerTest, ASecondStartIsRefusedWhileASessionIsOpen) {
+  startRecording();
+  EXPECT_FALSE(recognizer_->start());
+  EXPECT_EQ(Engine::get().sessionParams().size(), 1u);
+}
+
+TEST_F(VoiceRecognizerTest, RecordingStopsByItselfAfterTheLimitOfItsEngine) {
+  for (const auto& [type, limit] : {std::pair{"sms", 40s}, std::pair{"iat", 10s}}) {
+    SCOPED_TRACE(type);
+    recognizer_->setEngine(type, "", "");
+    listener_->events.clear();
+    startRecording();
+    clock_.advance(limit - 100ms);
+    testsupport::spinFor(100ms);
+    EXPECT_FALSE(listener_->events.has("state 4"));
+    clock_.advance(100ms);
+    ASSERT_TRUE(waitFor("state 4"));
+    Engine::get().queuePoll({5, ""});
+    clock_.advance(1s);
+    ASSERT_TRUE(waitFor("end 103"));
+  }
+}
+
+TEST_F(VoiceRecognizerTest, ACancelDuringEngineStartEndsWithZeroWhenInitialisationReturns) {
+  Engine::get().holdInit(true);
+  ASSERT_TRUE(recognizer_->start());
+  ASSERT_TRUE(spinUntil([] { return Engine::get().initWaiting(); }));
+  recognizer_->cancel();
+  EXPECT_TRUE(waitFor("state 2"));
+  Engine::get().holdInit(false);
+  ASSERT_TRUE(waitFor("end 0"));
+  EXPECT_EQ(events(), (std::vector<std::string>{"state 3", "state 2", "end 0"}));
+  EXPECT_TRUE(Engine::get().sessionParams().empty()) << "no session after the cancel";
+}
+
+TEST_F(VoiceRecognizerTest, ResultsArrivingAfterACancelAreDropped) {
+  Engine::get().queueWrite({0, 0, 0});  // a result may wait: the writer polls once
+  Engine::get().holdPolls(true);
+  Engine::get().queuePoll({0, R"({"ws":[{"cw":[{"w":"迟到","sc":9}]}]})"});
+  startRecording();
+  ASSERT_TRUE(pumpUntil([] { return Engine::get().heldPolls() == 1; }));
+  recognizer_->cancel();
+  ASSERT_TRUE(waitFor("end 0"));
+  Engine::get().holdPolls(false);
+  testsupport::spinFor(100ms);
+  EXPECT_EQ(events(), (std::vector<std::string>{"state 3", "state 3", "state 2", "end 0"}));
+}
+
+TEST_F(VoiceRecognizerTest, ALostDeviceEndsTheAttempt) {
+  startRecording();
+  stepBuffers(1);
+  kit::AudioQueue::simulateDeviceLoss();
+  ASSERT_TRUE(waitFor("end 100"));
+  EXPECT_FALSE(Engine::get().sessionOpen());
+}
+
+TEST_F(VoiceRecognizerTest, EngineFailuresEndWithTheEngineCode) {
+  Engine::get().setInitCode(10100);
+  EXPECT_TRUE(recognizer_->start());
+  ASSERT_TRUE(waitFor("end 10100"));
+
+  Engine::get().setInitCode(0);
+  Engine::get().setSessionBeginCode(10129);
+  listener_->events.clear();
+  EXPECT_TRUE(recognizer_->start());
+  ASSERT_TRUE(waitFor("end 10129"));
+}
+
+TEST_F(VoiceRecognizerTest, UnknownSampleRatesBecomeSixteenKilohertz) {
+  recognizer_->setSampleRate(44100);
+  EXPECT_EQ(recognizer_->imp().sampleRate(), 16000);
+  recognizer_->setSampleRate(8000);
+  EXPECT_EQ(recognizer_->imp().sampleRate(), 8000);
+}
+
+}  // namespace
