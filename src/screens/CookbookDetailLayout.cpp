@@ -20,7 +20,9 @@ constexpr double kTipsWidth = 300;
 constexpr double kTipsAfter = 20;
 const kit::Color kRowBackground = kit::Color::rgb(234, 234, 234);
 
-std::string joinEffects(const std::vector<std::string>& effects) {
+}  // namespace
+
+std::string CookbookDetailViewController::joinEffects(const std::vector<std::string>& effects) {
   std::string out;
   for (const std::string& effect : effects) {
     out += effect;
@@ -30,32 +32,35 @@ std::string joinEffects(const std::vector<std::string>& effects) {
   return out;
 }
 
-std::string joinTips(const std::vector<std::string>& tips) {
+std::string CookbookDetailViewController::joinTips(const std::vector<std::string>& tips) {
   std::string out;
   for (const std::string& tip : tips) out += tip + (tip.ends_with("\n") ? " \n" : " \n\n");
   return out;
 }
-
-}  // namespace
 
 kit::Size CookbookDetailViewController::getSizeOfText(const std::string& text, const kit::Font& font, double width,
                                                       int lines) {
   return kit::measureText(text, font, {width, 20000}, kit::LineBreakMode::TailTruncation, lines);
 }
 
-void CookbookDetailViewController::loadCookbookView(const CookbookDetail& detail) {
-  navigationItem().setTitleView(MyBarButtonItem::titleView(detail.cookbookName));
+// Both layouts start from an empty scroll view at the top, with nothing downloading.
+void CookbookDetailViewController::clearContent() {
   cancelDownloads();
   while (!scrollView_->subviews().empty()) scrollView_->subviews().back()->removeFromSuperview();
   prepareArray_.clear();
   stepArray_.clear();
-  cookbookImageView_.reset();
   makeTimeView_.reset();
   effectListView_.reset();
   briefView_.reset();
   tipsHeader_.reset();
   tipsLabel_.reset();
   scrollView_->setContentOffset({0, 0});
+}
+
+void CookbookDetailViewController::loadCookbookView(const CookbookDetail& detail) {
+  navigationItem().setTitleView(MyBarButtonItem::titleView(detail.cookbookName));
+  clearContent();
+  cookbookImageView_.reset();
 
   double y = 0;
   y = addMainPicture(y);
@@ -80,8 +85,14 @@ double CookbookDetailViewController::addMainPicture(double y) {
   cookbookImageView_ = std::make_shared<kit::ImageView>(kit::Rect{0, y, kWidth, kMainPictureHeight});
   cookbookImageView_->setBackgroundColor(kRowBackground);
   scrollView_->addSubview(cookbookImageView_);
+  showMainPicture();
+  return y + kMainPictureHeight;
+}
+
+void CookbookDetailViewController::showMainPicture() {
+  const std::string& url = cb_.cookbookMiddlePic;
   if (DiskCache::sharedCache().hasCacheForKey(md5(url))) {
-    showCachedPicture(cookbookImageView_, url, {kWidth, kMainPictureHeight}, kit::imageNamed("detail_big.png"));
+    showCachedPicture(cookbookImageView_, url, cookbookImageView_->frame().size, kit::imageNamed("detail_big.png"));
   } else if (downloadGateOpen()) {
     clickOnMainImage();
   } else {
@@ -93,7 +104,6 @@ double CookbookDetailViewController::addMainPicture(double y) {
         });
     cookbookImageView_->addGestureRecognizer(mainImgviewTap_);
   }
-  return y + kMainPictureHeight;
 }
 
 std::shared_ptr<kit::Label> CookbookDetailViewController::addInfoRow(double y, const std::string& icon,
@@ -173,23 +183,31 @@ double CookbookDetailViewController::addSteps(double y) {
     const markingStep& step = steps[i];
     const double height =
         std::max(kStepMinHeight, getSizeOfText(step.markingDetail, font, kStepTextWidth, 0).height + 20);
-    auto view = std::make_shared<CookbookDetailStepView>(kit::Rect{0, y, kWidth, height});
-    view->orderLabel().setText(std::to_string(i + 1));
-    view->detailLabel().setText(step.markingDetail);
-    view->setHasPicture(!step.markingImage.empty());
-    if (!step.markingImage.empty()) showStepPicture(*view, step.markingImage);
-    view->layoutIfNeeded();
+    auto view = makeStepView(i, {0, y, kWidth, height});
     if (i + 1 < steps.size()) addSeparator(*view, {10, view->frame().height() - 1, 300, 1});
-    view->setTag(static_cast<int>(i));
-    view->addGestureRecognizer(std::make_shared<kit::TapGestureRecognizer>(
-        [token = lifeGuard().token(), this, target = view.get()](kit::GestureRecognizer&) {
-          if (token.alive()) tapOnStepListFromStepView(*target);
-        }));
-    scrollView_->addSubview(view);
-    stepArray_.push_back(view);
     y += view->frame().height();
   }
   return y;
+}
+
+std::shared_ptr<CookbookDetailStepView> CookbookDetailViewController::makeStepView(std::size_t index,
+                                                                                   const kit::Rect& frame) {
+  const markingStep& step = cb_.stepList[index];
+  auto view = std::make_shared<CookbookDetailStepView>(frame);
+  view->orderLabel().setText(std::to_string(index + 1));
+  view->detailLabel().setText(step.markingDetail);
+  view->setHasPicture(!step.markingImage.empty());
+  // Laid out before its picture is fitted: the picture frame has its final size then.
+  view->layoutIfNeeded();
+  if (!step.markingImage.empty()) showStepPicture(*view, step.markingImage);
+  view->setTag(static_cast<int>(index));
+  view->addGestureRecognizer(std::make_shared<kit::TapGestureRecognizer>(
+      [token = lifeGuard().token(), this, target = view.get()](kit::GestureRecognizer&) {
+        if (token.alive()) tapOnStepListFromStepView(*target);
+      }));
+  scrollView_->addSubview(view);
+  stepArray_.push_back(view);
+  return view;
 }
 
 double CookbookDetailViewController::addTips(double y) {

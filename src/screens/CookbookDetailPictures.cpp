@@ -105,8 +105,7 @@ void CookbookDetailViewController::showCachedPicture(const std::shared_ptr<kit::
 void CookbookDetailViewController::showStepPicture(CookbookDetailStepView& view, const std::string& url) {
   const kit::Image placeholder = kit::imageNamed("step_small.png");
   if (DiskCache::sharedCache().hasCacheForKey(md5(url))) {
-    showCachedPicture(view.imageViewPtr(), url, {CookbookDetailStepView::kImageSide, CookbookDetailStepView::kImageSide},
-                      placeholder);
+    showCachedPicture(view.imageViewPtr(), url, view.imageView().frame().size, placeholder);
     return;
   }
   view.imageView().setImage(placeholder);
@@ -135,9 +134,8 @@ void CookbookDetailViewController::requestFinished(kit::HttpRequest& request, Pi
   if (kind == PictureKind::Main) removeLoadingAnimation();
   auto view = target.lock();
   if (!view) return;
-  const kit::Size fit = kind == PictureKind::Main ? kit::Size{kWidth, kMainPictureHeight}
-                                                  : kit::Size{CookbookDetailStepView::kImageSide,
-                                                              CookbookDetailStepView::kImageSide};
+  // Fitted to the frame it is shown in: the main picture's and a step's differ by idiom.
+  const kit::Size fit = view->frame().size;
   const kit::LifeToken viewToken = view->lifeGuard().token();
   const kit::LifeToken screenToken = lifeGuard().token();
   kit::runDetached([file = request.downloadDestination(), url = request.userInfo().at("url"),

@@ -47,6 +47,8 @@ bool namesRecipe(const std::any& value, const std::string& cbId) {
   return false;
 }
 
+bool onTablet() { return kit::Device::idiom() == kit::Idiom::Tablet; }
+
 bool listNamesRecipe(const std::any& value, const std::string& cbId) {
   if (auto* items = std::any_cast<std::vector<CookItem>>(&value))
     return std::any_of(items->begin(), items->end(), [&](const CookItem& i) { return i.cbId == cbId; });
@@ -58,9 +60,11 @@ bool listNamesRecipe(const std::any& value, const std::string& cbId) {
 }  // namespace
 
 CookbookDetailViewController::CookbookDetailViewController(std::string nibName)
-    : kit::ViewController(std::move(nibName)), queue_(std::make_unique<kit::NetworkQueue>(1)) {
+    : kit::ViewController(onTablet() ? std::string(kTabletNibName) : std::move(nibName)),
+      queue_(std::make_unique<kit::NetworkQueue>(1)) {
   // One failed picture must not cancel the others.
   queue_->setCancelsAllOnFailure(false);
+  if (onTablet()) setHidesBottomBarWhenPushed(true);
   auto& defaults = kit::UserDefaults::standard();
   defaults.set(kStartPageKey, 0);
   (void)defaults.synchronize();
@@ -88,6 +92,7 @@ void CookbookDetailViewController::setupViewWithCookItem(const CookItem& item) {
 
 void CookbookDetailViewController::loadView() {
   kit::ViewController::loadView();
+  if (onTablet()) return loadTabletView();
   const kit::Rect bounds = view().bounds();
   scrollView_ = std::make_shared<kit::ScrollView>(bounds);
   scrollView_->setAutoresizingMask(kit::Autoresizing::FlexibleSize);
@@ -102,14 +107,14 @@ void CookbookDetailViewController::loadView() {
   auto makeButton = [&](int tag, const char* picture, int index) {
     auto button = std::make_shared<kit::Button>(kit::Rect{slot * index, 0, slot, kDockHeight});
     button->setTag(tag);
-    button->setImage(kit::imageNamed(picture));
+    button->setImage(dockPicture(picture));
     button->addAction(kit::ControlEvent::TouchUpInside, lifeGuard(), [this](kit::Control& sender) { dockButtonPressed(sender); });
     dock_->addSubview(button);
     return button;
   };
-  favoriteButton_ = makeButton(kFavoriteTag, "favorite.png", 0);
-  alarmButton_ = makeButton(kAlarmTag, "alarm.png", 1);
-  addButton_ = makeButton(kAddTag, "add_to_list.png", 2);
+  favoriteButton_ = makeButton(kFavoriteTag, "favorite", 0);
+  alarmButton_ = makeButton(kAlarmTag, "alarm", 1);
+  addButton_ = makeButton(kAddTag, "add_to_list", 2);
 }
 
 void CookbookDetailViewController::viewDidLoad() {
@@ -127,7 +132,8 @@ void CookbookDetailViewController::viewDidLoad() {
 
   scrollView_->setBackgroundColor(kit::Color::rgb(250, 250, 250));
   scrollView_->setClipsToBounds(true);
-  loadCookbookView(cb_);
+  if (onTablet()) loadCookbookViewForiPad(cb_);
+  else loadCookbookView(cb_);
   refreshAddButton();
   refreshFavoriteButton();
 }
@@ -136,7 +142,7 @@ void CookbookDetailViewController::viewWillAppear(bool animated) {
   kit::ViewController::viewWillAppear(animated);
   if (auto* tabs = PTTabBarController::of(*this)) tabs->setHidesBottomBarWhenPushed(true);
   tabletShellHidesTabBar(true, true);
-  if (kit::Device::idiom() == kit::Idiom::Tablet) return;  // turning opens no step viewer there
+  if (onTablet()) return;  // turning opens no step viewer there
   // Later than the appearance, so that the turn which closed the step viewer does not reopen it.
   kit::callAfter(lifeGuard(), kOrientationObservationDelay, [this] {
     stopOrientationObservation();
@@ -158,6 +164,10 @@ void CookbookDetailViewController::stopOrientationObservation() {
 }
 
 void CookbookDetailViewController::didReceiveMemoryWarning() { cancelDownloads(); }
+
+bool CookbookDetailViewController::shouldAutorotateToInterfaceOrientation(kit::Orientation orientation) {
+  return onTablet() && (orientation == kit::Orientation::LandscapeLeft || orientation == kit::Orientation::LandscapeRight);
+}
 
 void CookbookDetailViewController::goBack() {
   kit::NavigationController* nav = navigationController();
@@ -202,7 +212,7 @@ bool CookbookDetailViewController::toggleFavorite() {
       return false;
     }
     toast(view(), "cancel_collect_tips.png");
-    favoriteButton_->setImage(kit::imageNamed("favorite.png"));
+    favoriteButton_->setImage(dockPicture("favorite"));
     return true;
   }
   if (!CookDataBase::insert_collect(cookItem_)) return false;
@@ -211,7 +221,7 @@ bool CookbookDetailViewController::toggleFavorite() {
     return false;
   }
   toast(view(), "collect_tips.png");
-  favoriteButton_->setImage(kit::imageNamed("favorite_done.png"));
+  favoriteButton_->setImage(dockPicture("favorite_done"));
   return true;
 }
 
@@ -220,31 +230,33 @@ void CookbookDetailViewController::handleAddButtonEvents() {
   if (CookbookDBTools::checkIfInListDB(cookItem_)) {
     if (!CookbookDBTools::deleteCookItemFromListDB(cookItem_)) return;
     toast(view(), "cancel_addtolist_tips.png");
-    addButton_->setImage(kit::imageNamed("add_to_list.png"));
+    addButton_->setImage(dockPicture("add_to_list"));
   } else {
     if (!CookbookDBTools::addCookItemToListDB(cookItem_)) return;
     toast(view(), "addtolist_tips.png");
-    addButton_->setImage(kit::imageNamed("add_to_list_done.png"));
+    addButton_->setImage(dockPicture("add_to_list_done"));
   }
   kit::NotificationCenter::defaultCenter().post(kListChangeFromDetail, cookItem_);
 }
 
+kit::Image CookbookDetailViewController::dockPicture(const std::string& name) {
+  return kit::imageNamed(name + (onTablet() ? "_ipad.png" : ".png"));
+}
+
 void CookbookDetailViewController::refreshFavoriteButton() {
   if (!favoriteButton_) return;
-  favoriteButton_->setImage(
-      kit::imageNamed(CookDataBase::has_collect(cookItem_.cbId) ? "favorite_done.png" : "favorite.png"));
+  favoriteButton_->setImage(dockPicture(CookDataBase::has_collect(cookItem_.cbId) ? "favorite_done" : "favorite"));
 }
 
 void CookbookDetailViewController::refreshAddButton() {
-  addButton_->setImage(
-      kit::imageNamed(CookbookDBTools::checkIfInListDB(cookItem_) ? "add_to_list_done.png" : "add_to_list.png"));
+  addButton_->setImage(dockPicture(CookbookDBTools::checkIfInListDB(cookItem_) ? "add_to_list_done" : "add_to_list"));
 }
 
 void CookbookDetailViewController::listChangeFromList(const kit::Notification& note) {
   const auto items = note.userInfo.find("items");
   if (namesRecipe(note.object, cookItem_.cbId) ||
       (items != note.userInfo.end() && listNamesRecipe(items->second, cookItem_.cbId))) {
-    if (addButton_) addButton_->setImage(kit::imageNamed("add_to_list.png"));
+    if (addButton_) addButton_->setImage(dockPicture("add_to_list"));
   }
 }
 
@@ -260,7 +272,7 @@ void CookbookDetailViewController::tapOnStepListFromStepView(const kit::View& st
 }
 
 void CookbookDetailViewController::tapOnStepList() {
-  if (kit::Device::idiom() == kit::Idiom::Tablet) return pushTabletStepList();
+  if (onTablet()) return pushTabletStepList();
   const bool right = kit::Device::orientation() == kit::Orientation::LandscapeRight;
   pushStepViewer(right ? -std::numbers::pi / 2 : std::numbers::pi / 2);
 }

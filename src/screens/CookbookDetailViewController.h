@@ -12,6 +12,10 @@
 // "ListChangeFromList" and "MyCollectChange" from them in turn. A tapped step, the step header's
 // button or turning the phone to landscape opens the step viewer.
 //
+// On the tablet the screen has its own layout (CookbookDetailTabletLayout.cpp): the main picture and
+// the dock in a column at the left, the brief, the shared time and effects row, ingredients, steps
+// and tips in a scroll view beside them; the tablet's step list stands in for the step viewer.
+//
 // What the notifications carry: "ListChangeFromDetail" has the CookItem as object. Of
 // "ListChangeFromList" the screen reads the object (a CookItem or std::shared_ptr<CookItem>) and
 // userInfo "items" (std::vector of either); "MyCollectChange" needs nothing.
@@ -40,6 +44,8 @@
 class CookbookDetailViewController : public kit::ViewController, public CookItemScreen, public DSURLViewDelegate {
  public:
   static constexpr const char* kNibName = "CookbookDetailViewController";
+  // The tablet's layout, whatever name the screen was asked for.
+  static constexpr const char* kTabletNibName = "CookbookDetailViewController_ipad";
   static constexpr const char* kStartPageKey = "start-page";
   static constexpr const char* kDownloadOnMobileKey = "download-image-wwan";
   static constexpr const char* kStepImageDownloaded = "StepImageDownloaded";
@@ -55,6 +61,11 @@ class CookbookDetailViewController : public kit::ViewController, public CookItem
   static constexpr double kWidth = 320;
   static constexpr double kMainPictureHeight = 225;
   static constexpr double kDockHeight = 49;
+  // The tablet's column at the left: the main picture over the dock.
+  static constexpr double kTabletColumnWidth = 432;
+  static constexpr double kTabletPictureWidth = 420;
+  static constexpr double kTabletPictureHeight = 316;
+  static constexpr double kTabletDockHeight = 60;
 
   explicit CookbookDetailViewController(std::string nibName = kNibName);
   ~CookbookDetailViewController() override;
@@ -70,7 +81,11 @@ class CookbookDetailViewController : public kit::ViewController, public CookItem
   void viewWillAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
   void didReceiveMemoryWarning() override;
-  bool shouldAutorotateToInterfaceOrientation(kit::Orientation) override { return false; }
+  // The tablet's content height follows the scroll view's height (known only once the screen is in
+  // its stack).
+  void viewWillLayoutSubviews() override;
+  // The phone stays upright (turning it opens the step viewer); the tablet turns between landscapes.
+  bool shouldAutorotateToInterfaceOrientation(kit::Orientation orientation) override;
   unsigned supportedInterfaceOrientations() override { return 0; }
 
   // Picture fitting, shared with the step viewer: the centred crop of `image` with the aspect of
@@ -83,6 +98,7 @@ class CookbookDetailViewController : public kit::ViewController, public CookItem
   // Layout (CookbookDetailLayout.cpp).
   void loadCookbookView(const CookbookDetail& detail);
   void layoutScrollView();
+  void loadCookbookViewForiPad(const CookbookDetail& detail);
   static kit::Size getSizeOfText(const std::string& text, const kit::Font& font, double width, int lines);
 
   // Actions.
@@ -123,6 +139,23 @@ class CookbookDetailViewController : public kit::ViewController, public CookItem
  private:
   // Layout steps.
   double addMainPicture(double y);
+  // The main picture view shows the cached picture, starts its download, or waits for a tap.
+  void showMainPicture();
+  // A step view with its number, text, picture and tap; the layout sizes and places it.
+  std::shared_ptr<CookbookDetailStepView> makeStepView(std::size_t index, const kit::Rect& frame);
+  static std::string joinEffects(const std::vector<std::string>& effects);
+  static std::string joinTips(const std::vector<std::string>& tips);
+  void clearContent();
+
+  // Tablet layout steps (CookbookDetailTabletLayout.cpp).
+  void loadTabletView();
+  double addTabletBrief(double y);
+  double addTabletInfoRow(double y);
+  std::shared_ptr<CookbookDetailHeaderView> addTabletHeader(double y, const std::string& icon, const std::string& title);
+  double addTabletIngredients(double y);
+  double addTabletSteps(double y);
+  double addTabletTips(double y);
+  void finishTabletContentSize(double y);
   // A grey row with an icon and a text (making time, effects); returns its label.
   std::shared_ptr<kit::Label> addInfoRow(double y, const std::string& icon, const std::string& text);
   double addBrief(double y);
@@ -146,6 +179,8 @@ class CookbookDetailViewController : public kit::ViewController, public CookItem
   void cancelDownloads();
 
   // Buttons and notifications.
+  // A dock picture by its phone name ("favorite"): the tablet has its own.
+  static kit::Image dockPicture(const std::string& name);
   void refreshFavoriteButton();
   void refreshAddButton();
   bool toggleFavorite();
@@ -171,5 +206,7 @@ class CookbookDetailViewController : public kit::ViewController, public CookItem
   std::shared_ptr<DSURLView> tipsLabel_;
   std::shared_ptr<kit::TapGestureRecognizer> mainImgviewTap_;
   bool toggles_ = false;
+  // Where the tablet's content ends (below the tips), once laid out.
+  std::optional<double> tabletContentEnd_;
   kit::NotificationCenter::ObserverId orientationObserver_ = 0;
 };

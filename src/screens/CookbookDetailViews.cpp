@@ -1,18 +1,27 @@
 #include "screens/CookbookDetailViews.h"
 
+#include "kit/ui/Application.h"
 #include "kit/ui/Font.h"
 #include "kit/ui/Pictures.h"
 
 namespace {
 
-constexpr double kHeaderMargin = 10;
-constexpr double kHeaderIconSide = 19;
 constexpr double kHeaderTitleWidth = 200;
 constexpr double kOrderSide = 20;
 constexpr double kStepTextTop = 10;
 // The step text's width beside a picture (the layout measures step heights at this width).
 constexpr double kStepTextWidthWithPicture = 183;
 constexpr double kTallStepText = 75;
+
+// The tablet's step: a larger disc and picture, the text in a wide column between them.
+constexpr double kTabletInset = 20;
+constexpr double kTabletOrderSide = 30;
+constexpr double kTabletTextGap = 10;
+constexpr double kTabletTextWidthWithPicture = 380;
+constexpr double kTabletTextWidthAlone = 525;
+constexpr double kTabletPictureGap = 23;
+
+bool onTablet() { return kit::Device::idiom() == kit::Idiom::Tablet; }
 
 std::shared_ptr<kit::Label> greyLabel(const kit::Font& font) {
   auto label = std::make_shared<kit::Label>();
@@ -37,7 +46,7 @@ std::string withWideColons(const std::string& text) {
 
 CookbookDetailHeaderView::CookbookDetailHeaderView(const kit::Rect& frame, const std::string& iconName,
                                                    const std::string& title)
-    : kit::View(frame) {
+    : kit::View(frame), tablet_(onTablet()) {
   setBackgroundColor(bandColor());
   hImgView_ = std::make_shared<kit::ImageView>();
   hImgView_->setImage(kit::imageNamed(iconName));
@@ -45,10 +54,10 @@ CookbookDetailHeaderView::CookbookDetailHeaderView(const kit::Rect& frame, const
   titleLabel_ = std::make_shared<kit::Label>();
   titleLabel_->setText(title);
   titleLabel_->setTextColor(kit::Color::white());
-  titleLabel_->setFont(kit::Font::system(16));
+  titleLabel_->setFont(kit::Font::system(tablet_ ? 18 : 16));
   addSubview(titleLabel_);
   rotateButton_ = std::make_shared<kit::Button>();
-  const kit::Image rotate = kit::imageNamed("rotate_view.png");
+  const kit::Image rotate = kit::imageNamed(tablet_ ? "rotate_view_ipad.png" : "rotate_view.png");
   rotateButton_->setImage(rotate);
   rotateButton_->setImage(rotate, kit::ControlState::Highlighted);
   rotateButton_->setHidden(true);
@@ -57,18 +66,19 @@ CookbookDetailHeaderView::CookbookDetailHeaderView(const kit::Rect& frame, const
 
 void CookbookDetailHeaderView::layoutSubviews() {
   const double h = frame().height();
-  hImgView_->setFrame({kHeaderMargin, (h - kHeaderIconSide) / 2, kHeaderIconSide, kHeaderIconSide});
+  const double margin = tablet_ ? 16 : 10, icon = tablet_ ? 24 : 19;
+  hImgView_->setFrame({margin, (h - icon) / 2, icon, icon});
   titleLabel_->setFrame({hImgView_->frame().maxX() + 3, 0, kHeaderTitleWidth, h});
   // The package states picture sizes in points (the double-density file has twice the pixels), so
   // the button takes the picture's point size.
   const kit::Size picture = kit::imageSize(rotateButton_->imageForState(kit::ControlState::Normal));
   const double w = picture.width, ph = picture.height;
-  rotateButton_->setFrame({frame().width() - kHeaderMargin - w, (h - ph) / 2, w, ph});
+  rotateButton_->setFrame({frame().width() - margin - w, (h - ph) / 2, w, ph});
 }
 
 // ---- step -----------------------------------------------------------------------------------------
 
-CookbookDetailStepView::CookbookDetailStepView(const kit::Rect& frame) : kit::View(frame) {
+CookbookDetailStepView::CookbookDetailStepView(const kit::Rect& frame) : kit::View(frame), tablet_(onTablet()) {
   orderLabel_ = std::make_shared<kit::Label>(kit::Rect{marginWidth_, kStepTextTop, kOrderSide, kOrderSide});
   orderLabel_->setTextColor(kit::Color::white());
   orderLabel_->setBackgroundColor(CookbookDetailHeaderView::bandColor());
@@ -89,6 +99,7 @@ CookbookDetailStepView::CookbookDetailStepView(const kit::Rect& frame) : kit::Vi
 }
 
 void CookbookDetailStepView::layoutSubviews() {
+  if (tablet_) return layoutForTablet();
   kit::Label& text = *detailLabel_;
   if (text.text().empty()) return;
   orderLabel_->setCornerRadius(10);
@@ -100,6 +111,25 @@ void CookbookDetailStepView::layoutSubviews() {
   if (height >= kTallStepText) {
     kit::Rect f = frame();
     f.size.height = height + 20;
+    setFrame(f);
+  }
+}
+
+// The picture stands beside the text; a text taller than the picture makes the step taller, never
+// shorter than the layout made it.
+void CookbookDetailStepView::layoutForTablet() {
+  orderLabel_->setFrame({kTabletInset, kTabletInset, kTabletOrderSide, kTabletOrderSide});
+  orderLabel_->setCornerRadius(kTabletOrderSide / 2);
+  orderLabel_->setFont(kit::Font::system(16));
+  kit::Label& text = *detailLabel_;
+  const double width = hasPicture() ? kTabletTextWidthWithPicture : kTabletTextWidthAlone;
+  const double height =
+      kit::measureText(text.text(), text.font(), {width, 0}, kit::LineBreakMode::CharacterWrap).height;
+  text.setFrame({orderLabel_->frame().maxX() + kTabletTextGap, kTabletInset, width, height});
+  imageView_->setFrame({text.frame().maxX() + kTabletPictureGap, kTabletInset, kTabletImageSide, kTabletImageSide});
+  if (height >= kTabletImageSide) {
+    kit::Rect f = frame();
+    f.size.height = height + 2 * kTabletInset;
     setFrame(f);
   }
 }

@@ -11,6 +11,7 @@
 #include "kit/ui/View.h"
 
 // Pink band with an icon and a white title; the rotate button is hidden unless a layout shows it.
+// Made on the tablet, it takes the tablet's margin, icon, font and button picture.
 class CookbookDetailHeaderView : public kit::View {
  public:
   static kit::Color bandColor() { return kit::Color::rgb(239, 94, 111); }
@@ -27,12 +28,15 @@ class CookbookDetailHeaderView : public kit::View {
   std::shared_ptr<kit::ImageView> hImgView_;
   std::shared_ptr<kit::Label> titleLabel_;
   std::shared_ptr<kit::Button> rotateButton_;
+  bool tablet_;
 };
 
-// One making step: the number on a pink disc, the text, and a 75 x 75 picture at the right.
+// One making step: the number on a pink disc, the text, and a 75 x 75 picture at the right (on the
+// tablet a 120 x 120 picture right after the text).
 class CookbookDetailStepView : public kit::View {
  public:
   static constexpr double kImageSide = 75;
+  static constexpr double kTabletImageSide = 120;
 
   explicit CookbookDetailStepView(const kit::Rect& frame);
 
@@ -48,10 +52,13 @@ class CookbookDetailStepView : public kit::View {
   void layoutSubviews() override;
 
  private:
+  void layoutForTablet();
+
   std::shared_ptr<kit::Label> orderLabel_;
   std::shared_ptr<kit::Label> detailLabel_;
   std::shared_ptr<kit::ImageView> imageView_;
   double marginWidth_ = 10;
+  bool tablet_;
 };
 
 // A row of two ingredients "name：amount"; each half is half the width less two margins.

@@ -65,6 +65,11 @@ std::string TabletTest::outputPath(const std::string& name) {
   return (dir / name).string();
 }
 
+std::string TabletTest::expectedPath(const std::string& relative) {
+  const char* source = std::getenv("LUMORA_SOURCE_DIR");
+  return std::string(source ? source : ".") + "/tests/" + relative;
+}
+
 int TabletTest::alertsTitled(const std::string& title) {
   int count = 0;
   for (const auto& shown : kit::AlertView::shownLog())

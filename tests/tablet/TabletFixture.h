@@ -27,6 +27,8 @@ class TabletTest : public uitest::UiStateTest {
   static int alertsTitled(const std::string& title);
   // A file under the build tree's out/ui for pictures people look at.
   static std::string outputPath(const std::string& name);
+  // An expected file under tests/: expectedPath("tablet/expected/detail_tablet.txt").
+  static std::string expectedPath(const std::string& relative);
 
  private:
   std::shared_ptr<kit::Window> window_;
