@@ -41,9 +41,21 @@ int32_t high_pass_energy(vad_decision *dec, const int16_t *x) {
   return sum;
 }
 
+int32_t suppressed_energy(vad_decision *dec, const int16_t *x) {
+  int32_t energy = 0;
+  vad_noise_energy(dec->noise, x, VAD_WINDOW_COPY, &energy, VAD_WINDOW_COPY);
+  return energy;
+}
+
 int32_t frame_energy(vad_decision *dec, const int16_t *x) {
-  // Method 1 (noise-suppressed) is measured as method 0 until the suppressor is built.
-  return dec->params[4] == 2 ? high_pass_energy(dec, x) : plain_energy(x);
+  switch (dec->params[4]) {
+    case 1:
+      return suppressed_energy(dec, x);
+    case 2:
+      return high_pass_energy(dec, x);
+    default:
+      return plain_energy(x);
+  }
 }
 
 void keep_back(vad_decision *dec, int from) { dec->base = std::max(from - kKeepBack, dec->base); }
@@ -271,11 +283,16 @@ int vad_decision_init(vad_decision *dec, vad_pool *pool, const uint32_t *params)
   dec->window_copy = static_cast<int16_t *>(vad_pool_alloc_bytes(pool, VAD_WINDOW_COPY * sizeof(int16_t)));
   dec->energy = static_cast<int32_t *>(vad_pool_alloc_bytes(pool, VAD_RING_FRAMES * sizeof(int32_t)));
   if (dec->window_copy == nullptr || dec->energy == nullptr) return 10;
+  size_t noise_size = 0;
+  vad_noise_size(nullptr, &noise_size);
+  dec->noise = static_cast<vad_noise_state *>(vad_pool_alloc_bytes(pool, noise_size));
+  if (dec->noise == nullptr || vad_noise_size(dec->noise, &noise_size) != 0) return 10;
   vad_decision_reset(dec);
   return 0;
 }
 
 void vad_decision_release(vad_decision *dec, vad_pool *pool) {
+  vad_pool_free(pool, dec->noise);
   vad_pool_free(pool, dec->energy);
   vad_pool_free(pool, dec->window_copy);
 }
@@ -291,6 +308,7 @@ void vad_decision_reset(vad_decision *dec) {
   dec->cls.pending_begin = dec->cls.pending_end = -1;
   dec->cls.state = 1;
   dec->last_energy = 0;
+  vad_noise_reset(dec->noise);
 }
 
 int vad_decision_frame(vad_decision *dec, const int16_t *window, int count) {

@@ -3,6 +3,7 @@
 // Threads: owned by one detector; no locks.
 #pragma once
 
+#include "speech/engine/vad_noise.h"
 #include "speech/engine/vad_pool.h"
 
 #include <cstdint>
@@ -48,6 +49,7 @@ struct vad_decision {
   int32_t *energy;         // VAD_RING_FRAMES log energies (Q11 dB)
   int base, written, next;
   int16_t *window_copy;
+  vad_noise_state *noise;  // energy method 1
   int frames_seen, quiet_frames, frames_without_speech;
   uint32_t frames_since_speech;
   int speech_seen;
@@ -57,7 +59,7 @@ struct vad_decision {
   int32_t last_energy;
 };
 
-// Allocates the energy ring and window copy from the pool: 0, or 10 when it is exhausted.
+// Allocates the energy ring, window copy and noise suppressor from the pool: 0, or 10 when it is exhausted.
 int vad_decision_init(vad_decision *dec, vad_pool *pool, const uint32_t *params);
 void vad_decision_release(vad_decision *dec, vad_pool *pool);
 void vad_decision_reset(vad_decision *dec);

@@ -215,8 +215,10 @@ TEST(VadTest, BeginLiesUpToThreeHundredMillisecondsBeforeTheBurst) {
 TEST(VadTest, ShortBurstsAloneNeverStartSpeech) {
   Detector d;
   auto audio = noise(5000, 300);
+  // Speech needs 15 loud frames; the noise suppressor's release keeps up to three frames loud
+  // after a burst ends, so these stay well short of that.
   add_tone(audio, 1500, 80, 12000);  // 8 frames
-  add_tone(audio, 3000, 120, 12000);
+  add_tone(audio, 3000, 100, 12000);
   FeedOutcome run = feed(d.vad, audio);
   EXPECT_EQ(run.begin_at_ms, -1);
 }
@@ -234,12 +236,14 @@ TEST(VadTest, SampleClipsBeginBeforeTheWordsAndEndAfterThem) {
   ASSERT_EQ(clips.size(), 4u);
   for (const auto &clip : clips) {
     Detector d;
-    // One second of room noise, the words, then three seconds of room noise.
-    auto audio = noise(1000, 150);
-    audio.insert(audio.end(), clip.samples.begin(), clip.samples.end());
-    const auto tail = noise(3000, 150, 11);
-    audio.insert(audio.end(), tail.begin(), tail.end());
+    // Room noise throughout: one second of it, the words spoken over it, then three more seconds.
+    // (The clips' own pauses are digital silence, which no room has.)
     const int words_ms = static_cast<int>(clip.samples.size() * 1000 / kRate);
+    auto audio = noise(1000 + words_ms + 3000, 150);
+    const size_t words_at = static_cast<size_t>(kRate);
+    for (size_t i = 0; i < clip.samples.size(); ++i) {
+      audio[words_at + i] = static_cast<int16_t>(std::clamp(audio[words_at + i] + clip.samples[i], -32768, 32767));
+    }
     FeedOutcome run = feed(d.vad, audio);
     EXPECT_GE(run.begin_at_ms, 1000) << clip.file;
     EXPECT_LE(run.begin_at_ms, 1000 + words_ms) << clip.file;
