@@ -10,6 +10,7 @@
 #include "speech/engine/msc_resource.h"
 #include "speech/engine/msc_transport.h"
 #include "speech/engine/recog_result.h"
+#include "speech/engine/recog_workers.h"
 #include "speech/engine/speech_buf.h"
 #include "speech/engine/vad.h"
 
@@ -76,7 +77,7 @@ void release_recognizer(recognizer *object) {
   if (object == nullptr) return;
   object->encode_stop = 1;
   object->send_stop = 1;
-  if (object->resource != nullptr && object->resource->link != nullptr) object->resource->link->stop = 1;
+  if (object->resource != nullptr && object->resource->mutex != nullptr) recog_abort_transport(object);
   wait_until_gone(object->encode_running, &object->encode_thread);
   wait_until_gone(object->send_running, &object->send_thread);
   if (object->coder != nullptr) AudioCodingFini(object->coder);

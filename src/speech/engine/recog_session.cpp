@@ -424,7 +424,7 @@ void wait_for_sender(recognizer *object) {
   object->send_stop = 1;
   const uint32_t limit = static_cast<uint32_t>(record_of(object)->timeout);
   if (!wait_for([object] { return object->send_running.load() == 0; }, limit)) {
-    if (object->resource->link != nullptr) object->resource->link->stop = 1;
+    recog_abort_transport(object);
     while (object->send_running.load() != 0) isp_sleep_ms(RECOG_POLL_MS);
   }
   isp_thread_destroy(object->send_thread);

@@ -297,11 +297,15 @@ struct first_contact {
     for (int i = 0; i < started; ++i) {
       attempt &a = slots[i];
       if (i == winner) {
+        // Under the resource's mutex: a session end or release may be telling the transport to stop.
         msc_resource *resource = object->resource;
+        ispmutex_acquire(resource->mutex, ISP_LOCK_TIMEOUT_MS);
         transport *old = resource->link;
         resource->link = a.link;
+        a.link->stop = old->stop.load();
         disconnect_server(old);
         release_transport(old);
+        ispmutex_release(resource->mutex);
       } else if (a.link != nullptr) {
         disconnect_server(a.link);
         release_transport(a.link);
@@ -412,6 +416,7 @@ struct sender {
       return false;
     }
     if (object->net_type_id == 2) disconnect_server(link());
+    reply_clock = grs_clock = isp_tick_ms();
     leave_begun(RECOG_STATE_OPEN);
     return true;
   }
@@ -456,7 +461,7 @@ struct sender {
     object->first_block = 0;
     isp_list_push_back(object->send_list, reinterpret_cast<isp_list_item>(message));
     if (first) {
-      first_block_at = isp_tick_ms();
+      first_block_at = reply_clock = isp_tick_ms();  // results are awaited from here on
       append_info_descr(records(), SESS_KIND_RECOG, "aus %d.", block_flags(first, last));
     }
     if (last) {
@@ -554,7 +559,6 @@ struct sender {
     ispmutex_release(object->resource->mutex);
     if (updated != MSC_OK) log_error("recog_msg_send_recv_worker| update session key failed, code is %d!", updated);
     const int sync_id = recog_reply_sync_id(message);
-    recog_results_mark_seen(object->results, sync_id);
     log_verbose("recog_msg_send_recv_worker|  got response sync id %d.", sync_id);
     take_upload_id(message);
     int eps = 0;
@@ -562,7 +566,10 @@ struct sender {
       object->server_eps = eps;
       if (eps >= 3 && eps <= 6) end_input_by_server();
     }
+    // Filed before its id counts as seen: a caller fetching in between would otherwise find the
+    // gap closed and hand out a later record ahead of this one.
     if (sync_id != 0) file_result(message);
+    recog_results_mark_seen(object->results, sync_id);
     mssp_release_message(message);
   }
 
@@ -654,6 +661,13 @@ struct sender {
 };
 
 }  // namespace
+
+void recog_abort_transport(recognizer *object) {
+  msc_resource *resource = object->resource;
+  ispmutex_acquire(resource->mutex, ISP_LOCK_TIMEOUT_MS);
+  if (resource->link != nullptr) resource->link->stop = 1;
+  ispmutex_release(resource->mutex);
+}
 
 bool recog_send_list_empty(recognizer *object) { return isp_list_peek_front(object->send_list) == 0; }
 

@@ -35,6 +35,10 @@ void *recog_msg_send_recv_worker(void *object);
 // the configuration's time-out. *retryable is 0 for a failure another server will not mend.
 int recog_try_connect(recognizer *object, http_request_message *begin, int attempts, int *retryable);
 
+// Tells the session's transport to give up what it waits for (the first contact may be
+// replacing it at that moment).
+void recog_abort_transport(recognizer *object);
+
 // The send list's emptiness under the list's own lock (its count is not read without it).
 bool recog_send_list_empty(recognizer *object);
 
