@@ -6,11 +6,9 @@
 #include <fstream>
 
 #include "kit/ui/UiFixture.h"
-
 #include "speech/SpeechAccounts.h"
 #include "speech/SpeechService.h"
 #include "speech/engine/msc_work_dir.h"
-#include "speech/frontend/support/CommonUtility.h"
 #include "speech/frontend/user/DataUploader.h"
 #include "speech/frontend/user/SpeechUser.h"
 
@@ -34,7 +32,7 @@ class SpeechUserServiceTest : public uitest::UiTest {
     std::filesystem::current_path(home().path());
   }
   void TearDown() override {
-    std::filesystem::current_path(previousFolder_);
+    if (!previousFolder_.empty()) std::filesystem::current_path(previousFolder_);
     service_.stop();
     msc_set_work_dir(nullptr);
     UiTest::TearDown();
