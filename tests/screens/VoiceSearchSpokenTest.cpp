@@ -1,0 +1,136 @@
+// The voice search end to end with the real engine: each sample clip plays through the WAV input
+// from the search tab's microphone, the speech stand-in recognises it, its words are listed, and
+// picking them shows the recipe stand-in's recipes and enters the history. A program of its own:
+// the one shared dialog keeps the service address it was made with, so the speech stand-in serves
+// the whole program from before the dialog is first made.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "SearchScreensFixture.h"
+#include "kit/Settings.h"
+#include "kit/ui/Simulate.h"
+#include "screens/PhoneScreens.h"
+#include "screens/SearchCookListViewController.h"
+#include "screens/SearchViewController.h"
+#include "screens/VoiceRecognize.h"
+#include "screens/VoiceResultViewController.h"
+#include "screens/VoiceViewController.h"
+#include "speech/SpeechRecognition.h"
+#include "speech/SpeechService.h"
+#include "recipe/SampleData.h"
+#include "store/KeywordDataBase.h"
+#include "store/ShopRecordDao.h"
+#include "support/Spin.h"
+
+namespace searchtest {
+namespace {
+
+using testsupport::spinUntil;
+
+// A sample clip rendered at build time and the words it speaks.
+struct Clip {
+  std::string file;
+  std::string text;
+};
+
+std::vector<Clip> sampleClips() {
+  std::vector<Clip> clips;
+  std::ifstream manifest(std::string(LUMORA_SPEECH_CLIPS_DIR) + "/clips.txt");
+  std::string line;
+  while (std::getline(manifest, line)) {
+    const std::size_t tab = line.find('\t');
+    if (tab != std::string::npos) clips.push_back({line.substr(0, tab), line.substr(tab + 1)});
+  }
+  return clips;
+}
+
+// The whole voice search with the real engine: the clip plays through the WAV input, the speech
+// stand-in recognises it, the recipe stand-in answers the keyword search. One speech service serves
+// the suite, since the engine keeps the address it was first initialised with.
+class VoiceSearchSpokenTest : public SearchScreensTest, public testing::WithParamInterface<Clip> {
+ protected:
+  static void SetUpTestSuite() {
+    speech_ = new standins::speech::SpeechService();
+    ASSERT_GT(speech_->start(0), 0);
+    recognition_ = new standins::speech::SpeechRecognition(*speech_, LUMORA_SPEECH_CLIPS_DIR);
+  }
+  static void TearDownTestSuite() {
+    speech_->stop();
+    delete recognition_;
+    delete speech_;
+  }
+  void SetUp() override {
+    SearchScreensTest::SetUp();
+    registerPhoneScreens();
+    KeywordDataBase::create_keyword_db();
+    kit::Settings::setOverride("audio.input", "wav");
+    kit::Settings::setOverride("speech.service_url",
+                               "http://127.0.0.1:" + std::to_string(speech_->port()) + "/index.htm");
+    kit::Settings::setOverride("audio.input_wavs", std::string(LUMORA_SPEECH_CLIPS_DIR) + "/" + GetParam().file);
+  }
+
+  void TearDown() override {
+    // The one shared dialog refuses a start while an attempt is still ending: the next clip waits.
+    EXPECT_TRUE(spinUntil([] { return VoiceRecognize::sharedRecognize()->imp().currentState() == nullptr; },
+                          std::chrono::seconds(40)));
+    closeShell();
+    SearchScreensTest::TearDown();
+  }
+
+  // The search tab with the voice screen its microphone pushes; the screen listens at once.
+  void openVoice() {
+    search_ = std::make_shared<SearchViewController>();
+    showInSearchTab(search_);
+    search_->voiceButton().sendActions(kit::ControlEvent::TouchUpInside);
+    ASSERT_TRUE(spinUntil([&] { return dynamic_cast<VoiceViewController*>(nav().topViewController()) != nullptr; }));
+  }
+  static std::vector<std::string> history() {
+    ShopRecordDao store;
+    store.createDatabase();
+    std::vector<std::string> names;
+    for (const auto& record : store.selectSearchRecord()) names.push_back(record.shopName);
+    return names;
+  }
+
+  std::shared_ptr<SearchViewController> search_;
+  static inline standins::speech::SpeechService* speech_ = nullptr;
+  static inline standins::speech::SpeechRecognition* recognition_ = nullptr;
+};
+
+TEST_P(VoiceSearchSpokenTest, TheSpokenWordsAreListedAndPickingThemShowsTheirRecipes) {
+  const Clip& clip = GetParam();
+  ASSERT_NO_FATAL_FAILURE(openVoice());
+  auto dialog = VoiceRecognize::sharedRecognize();
+  ASSERT_TRUE(spinUntil([&] { return dynamic_cast<VoiceResultViewController*>(nav().topViewController()) != nullptr; },
+                        std::chrono::seconds(40)))
+      << "error view: " << (dialog->imp().finishState() ? dialog->imp().finishState()->message1() : "none");
+  auto& list = *dynamic_cast<VoiceResultViewController*>(nav().topViewController());
+  EXPECT_EQ(list.resultArray(), (std::vector<std::string>{clip.text})) << "the sentence's full stop is cut";
+
+  list.didSelectRow(list.tableView(), {0, 0});
+  ASSERT_TRUE(spinUntil([&] { return dynamic_cast<SearchCookListViewController*>(nav().topViewController()) != nullptr; }));
+  auto& recipes = *dynamic_cast<SearchCookListViewController*>(nav().topViewController());
+  EXPECT_EQ(recipes.keyword(), clip.text);
+  ASSERT_TRUE(spinUntil([&] { return !recipes.isLoadingNew(); }));
+  // The list shows what the recipe stand-in finds for the words (its sample data has no dish of
+  // some clips: their list is empty).
+  std::vector<std::string> found, shown;
+  for (const auto& recipe : standins::recipe::sampleData().recipes)
+    if (recipe.name == clip.text) found.push_back(recipe.name);
+  for (const auto& item : recipes.items())
+    if (item.cbName == clip.text) shown.push_back(item.cbName);
+  EXPECT_EQ(shown, found);
+  const auto asked = standin().requests().withPathEnding("get_cookbook_list_by_keyword.php");
+  ASSERT_FALSE(asked.empty());
+  EXPECT_EQ(asked.back().param("keyword"), clip.text);
+  EXPECT_EQ(history(), (std::vector<std::string>{clip.text}));
+}
+
+INSTANTIATE_TEST_SUITE_P(SampleClips, VoiceSearchSpokenTest, testing::ValuesIn(sampleClips()),
+                         [](const testing::TestParamInfo<Clip>& named) {
+                           return named.param.file.substr(0, named.param.file.find('.'));
+                         });
+
+}  // namespace
+}  // namespace searchtest
