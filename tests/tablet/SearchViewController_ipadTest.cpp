@@ -164,6 +164,7 @@ class VoicePanel : public kit::ViewController {};
 
 TEST_F(SearchViewController_ipadTest, TheVoicePanelOpensTurnsAndClosesThreeWays) {
   SearchViewController_ipad& screen = open();
+  kit::ScreenFactory::remove("VoiceViewController");  // the app's own; set-up registers it again
   ASSERT_TRUE(kit::simulate::tap(screen.voiceButton()));
   EXPECT_EQ(screen.voiceScreen(), nullptr);  // no voice screen registered: nothing opens
 

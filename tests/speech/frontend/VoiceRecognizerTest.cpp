@@ -88,9 +88,12 @@ TEST_F(VoiceRecognizerTest, AnAttemptRecordsWaitsAndEndsWithItsResults) {
   EXPECT_EQ(Engine::get().writes().front().length, 4800u);
   EXPECT_GT(recognizer_->getPower(), 0.4f);
 
+  // The results are queued once the stop has switched to waiting: a poll still running from the
+  // recording could otherwise hand them over first.
+  recognizer_->stop();
+  ASSERT_TRUE(waitFor("state 4"));
   Engine::get().queuePoll({0, R"({"ws":[{"cw":[{"w":"红烧肉","sc":9}]}]})"});
   Engine::get().queuePoll({5, ""});
-  recognizer_->stop();
   clock_.advance(500ms);
   ASSERT_TRUE(waitFor("end 0"));
   EXPECT_EQ(events(), (std::vector<std::string>{"state 3", "state 3", "state 4", "result 红烧肉", "end 0"}));
