@@ -1,7 +1,6 @@
 #include "app/AppPackage.h"
 
 #include "app/AppInfo.h"
-#include "app/TencentWeiboRoute.h"
 #include "app/PartnerClients.h"
 #include "kit/Log.h"
 #include "kit/UrlSchemes.h"
@@ -15,8 +14,8 @@ const AppPackage& appPackage() {
         .displayName = "Lumora recipes",
         .version = bundleVersion(),
         .icons = {"Icon.png", "Icon@2x.png"},
-        // The app's own scheme and the Tencent Weibo reply scheme; the other partner clients add theirs below.
-        .schemes = {"lumora", tencentWeiboReplyScheme()},
+        // The app's own scheme; the partner clients add theirs below.
+        .schemes = {"lumora"},
     };
     static const AppPackage withPartners = [] {
         AppPackage p = package;

@@ -19,7 +19,8 @@ WXAppBundleInfo bundleInfoOf(const AppPackage& package) {
 }  // namespace
 
 std::vector<std::string> partnerUrlSchemes() {
-  return {SinaWeibo::callbackSchemeForKey(sina::settings::appKey.string()), wechat::settings::appId.string()};
+  return {SinaWeibo::callbackSchemeForKey(sina::settings::appKey.string()), wechat::settings::appId.string(),
+          tencentWeiboReplyScheme()};
 }
 
 void PartnerClients::startUp() {
