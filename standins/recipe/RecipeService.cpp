@@ -24,6 +24,7 @@ void RecipeService::addRoutes(HttpStandin& server) {
     addPageRoutes(server, *this);
     addStoreRoutes(server, *this);
     addCommunityRoutes(server, *this);
+    addSpeechPageRoutes(server, *this);
 }
 
 bool RecipeService::start(int wifiPort, int wwanPort) {
