@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <random>
 
+#include "kit/NotificationCenter.h"
+#include "kit/ui/Application.h"
 #include "kit/ui/Font.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Pictures.h"
@@ -20,6 +22,12 @@ namespace {
 constexpr double kStartX = 20, kStartY = 45, kGap = 10, kLineStep = 28, kRightLimit = 280;
 constexpr double kFontSize = 14;
 const kit::Rect kSpeakButtonFrame{110, 300, 100, 100};
+// Tablet panel: the dialog centred in it, the speak button under the dialog.
+constexpr double kTabletSide = 540;
+const kit::Point kTabletDialogCentre{270, 270};
+const kit::Rect kTabletSpeakButtonFrame{220, 400, 100, 100};
+
+bool onTablet() { return kit::Device::idiom() == kit::Idiom::Tablet; }
 
 void alignButtonArrayToCenter(const std::vector<std::shared_ptr<kit::Button>>& line) {
   if (line.empty()) return;
@@ -48,7 +56,8 @@ void openVoiceKeyword(kit::ViewController& from, ShopRecordDao* history, const s
 VoiceViewController::VoiceViewController(std::string nibName) : kit::ViewController(std::move(nibName)) {
   const auto words = KeywordDataBase::all_yuyin_keyword().value_or(std::vector<std::string>{});
   static std::mt19937 random{std::random_device{}()};
-  hotKeywords_ = pickSuggestions(words, kMaxSuggestions, [] { return static_cast<unsigned>(random()); });
+  hotKeywords_ = pickSuggestions(words, onTablet() ? kMaxSuggestionsTablet : kMaxSuggestions,
+                                 [] { return static_cast<unsigned>(random()); });
 }
 
 VoiceViewController::~VoiceViewController() {
@@ -67,9 +76,10 @@ std::vector<std::string> VoiceViewController::pickSuggestions(const std::vector<
 }
 
 void VoiceViewController::loadView() {
-  auto root = std::make_shared<kit::View>(kit::Rect{0, 0, 320, 416});
+  const bool tablet = onTablet();
+  auto root = std::make_shared<kit::View>(tablet ? kit::Rect{0, 0, kTabletSide, kTabletSide} : kit::Rect{0, 0, 320, 416});
   root->setAutoresizingMask(kit::Autoresizing::FlexibleSize);
-  button_ = std::make_shared<kit::Button>(kSpeakButtonFrame);
+  button_ = std::make_shared<kit::Button>(tablet ? kTabletSpeakButtonFrame : kSpeakButtonFrame);
   button_->addAction(kit::ControlEvent::TouchUpInside, lifeGuard(), [this](kit::Control&) { start(); });
   root->addSubview(button_);
   setView(root);
@@ -85,13 +95,30 @@ void VoiceViewController::viewDidLoad() {
   initShopRecordDao();
   navigationItem().setTitleView(MyBarButtonItem::titleView(std::string("语音搜索")));
   navigationItem().setLeftBarButtonItem(MyBarButtonItem::navLeftBarButtonItem(lifeGuard(), [this] { goBack(); }));
-  button_->setImage(kit::imageNamed("start_voice.png"), kit::ControlState::Normal);
-  button_->setImage(kit::imageNamed("start_voice_over.png"), kit::ControlState::Highlighted);
+  const bool tablet = onTablet();
+  if (tablet) buildTabletPanel();
+  button_->setImage(kit::imageNamed(tablet ? "start_voice_ipad.png" : "start_voice.png"), kit::ControlState::Normal);
+  button_->setImage(kit::imageNamed(tablet ? "start_voice_ipad_over.png" : "start_voice_over.png"),
+                    kit::ControlState::Highlighted);
   recognize_ = VoiceRecognize::sharedRecognize();
   recognize_->setDelegate(kit::Guarded<VoiceRecognizeControlDelegate>(this));
   view().addSubview(recognize_);
-  recognize_->start();
+  // The phone listens at once; the tablet panel waits for its speak button.
+  if (tablet) recognize_->setCenter(kTabletDialogCentre);
+  else recognize_->start();
   addHotkeywordsToView();
+}
+
+void VoiceViewController::buildTabletPanel() {
+  // The panel may be held after this screen is gone: its buttons reach the screen only while it lives.
+  const kit::LifeToken token = lifeGuard().token();
+  resultPanel_ = std::make_shared<VoiceTabletPanel>(
+      [this, token] {
+        if (token.alive()) speakMoreTime();
+      },
+      [this, token] {
+        if (token.alive()) cancelToSpeak();
+      });
 }
 
 void VoiceViewController::viewDidAppear(bool animated) {
@@ -106,7 +133,8 @@ void VoiceViewController::viewDidDisappear(bool animated) {
   if (!recognize_) return;
   // A screen that is gone hears nothing more: the attempt is cancelled and the dialog let go.
   recognize_->cancel();
-  if (recognize_->superview() == &view()) recognize_->removeFromSuperview();
+  if (recognize_->superview() == &view() || (resultPanel_ && recognize_->superview() == resultPanel_.get()))
+    recognize_->removeFromSuperview();
   if (recognize_->delegate().get() == this) recognize_->setDelegate(nullptr);
 }
 
@@ -115,7 +143,23 @@ void VoiceViewController::goBack() {
 }
 
 void VoiceViewController::start() {
-  if (recognize_) recognize_->start();
+  if (!recognize_) return;
+  if (resultPanel_ && recognize_->superview() != &view()) {
+    view().addSubview(recognize_);
+    recognize_->setCenter(kTabletDialogCentre);
+  }
+  recognize_->start();
+}
+
+void VoiceViewController::speakMoreTime() {
+  if (!recognize_ || !resultPanel_) return;
+  if (recognize_->superview() != resultPanel_.get()) resultPanel_->addSubview(recognize_);
+  recognize_->start();
+}
+
+void VoiceViewController::cancelToSpeak() {
+  if (resultPanel_) resultPanel_->removeFromSuperview();
+  if (recognize_) recognize_->cancel();
 }
 
 void VoiceViewController::initShopRecordDao() {
@@ -124,6 +168,11 @@ void VoiceViewController::initShopRecordDao() {
 }
 
 void VoiceViewController::onResult(VoiceRecognizeControl&, const RecognitionResultList& result) {
+  if (resultPanel_) {
+    resultPanel_->setPhrases(VoiceRecognize::phrasesOf(result));
+    view().addSubview(resultPanel_);
+    return;
+  }
   auto list = std::make_shared<VoiceResultViewController>();
   list->setResultArray(VoiceRecognize::phrasesOf(result));
   if (auto* nav = navigationController()) nav->pushViewController(list, true);
@@ -133,7 +182,10 @@ void VoiceViewController::onRecognizeEnd(VoiceRecognizeControl&, int) { std::put
 
 void VoiceViewController::hotKeywordAction(int index) {
   if (index < 0 || index >= static_cast<int>(hotKeywords_.size())) return;
-  cookSearchByKeyword(hotKeywords_[static_cast<std::size_t>(index)]);
+  const std::string& keyword = hotKeywords_[static_cast<std::size_t>(index)];
+  // On the tablet the search screen that hosts this panel searches, and closes the panel.
+  if (resultPanel_) kit::NotificationCenter::defaultCenter().post(VoiceTabletPanel::kVoiceResultNotification, keyword);
+  else cookSearchByKeyword(keyword);
 }
 
 void VoiceViewController::cookSearchByKeyword(const std::string& keyword) {

@@ -2,13 +2,16 @@
 // The voice search screen: the shared recognition dialog listens as soon as the screen loads, and
 // a cloud of spoken-keyword suggestions from the keyword store lies under it. Recognised phrases
 // open the result list (VoiceResultViewController); a suggestion opens the keyword results and
-// enters the search history. Main thread.
+// enters the search history. On the tablet the screen is the search screen's 540 x 540 panel: the
+// dialog waits for the speak button, phrases are listed in a panel of their own (VoiceTabletPanel),
+// and a chosen phrase or suggestion is posted as "getVoiceResult" for the search screen. Main thread.
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "kit/ui/Button.h"
 #include "kit/ui/ViewController.h"
+#include "screens/VoiceTabletPanel.h"
 #include "speech/frontend/dialog/VoiceRecognizeControl.h"
 #include "store/ShopRecordDao.h"
 
@@ -16,6 +19,7 @@ class VoiceViewController : public kit::ViewController, public VoiceRecognizeCon
  public:
   static constexpr const char* kNibName = "VoiceViewController";
   static constexpr int kMaxSuggestions = 20;
+  static constexpr int kMaxSuggestionsTablet = 15;
 
   explicit VoiceViewController(std::string nibName = kNibName);
   ~VoiceViewController() override;
@@ -36,6 +40,10 @@ class VoiceViewController : public kit::ViewController, public VoiceRecognizeCon
 
   const std::vector<std::string>& hotKeywords() const { return hotKeywords_; }
   kit::Button& speakButton() { return *button_; }
+  // Tablet: the phrase panel (shown while it has a superview); null on the phone.
+  VoiceTabletPanel* resultPanel() { return resultPanel_.get(); }
+  void speakMoreTime();
+  void cancelToSpeak();
   // Picks up to `count` distinct words in the order first drawn (20 draws; for tests).
   static std::vector<std::string> pickSuggestions(const std::vector<std::string>& words, int draws,
                                                   const std::function<unsigned()>& random);
@@ -45,11 +53,13 @@ class VoiceViewController : public kit::ViewController, public VoiceRecognizeCon
  private:
   void addHotkeywordsToView();
   void initShopRecordDao();
+  void buildTabletPanel();
 
   std::shared_ptr<kit::Button> button_;
   std::shared_ptr<VoiceRecognizeControl> recognize_;
   std::vector<std::string> hotKeywords_;
   std::unique_ptr<ShopRecordDao> shopRecord_;
+  std::shared_ptr<VoiceTabletPanel> resultPanel_;
 };
 
 // Records a keyword in the search history (today's date) and opens its results.

@@ -1,6 +1,6 @@
 // The tablet search tab: hot keywords in rows of five from the cache or the stand-in, the history
 // with its clearing, tips while typing with the "显示更多" rule, the search button and return key,
-// and the voice panel's opening, turning and closing.
+// and the voice panel's opening, turning and closing, and the voice screen in it posting its phrases.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,9 @@
 #include "kit/ui/Simulate.h"
 #include "model/StringHelper.h"
 #include "screens/SearchCookListViewController.h"
+#include "screens/VoiceRecognize.h"
+#include "screens/VoiceViewController.h"
+#include "store/KeywordDataBase.h"
 #include "store/DiskCache.h"
 #include "support/Spin.h"
 #include "tablet/screens/SearchViewController_ipad.h"
@@ -193,6 +196,49 @@ TEST_F(SearchViewController_ipadTest, TheVoicePanelOpensTurnsAndClosesThreeWays)
   // Closed: the panel no longer hears either notification.
   centre.post("getVoiceResult", std::string("鱼"));
   EXPECT_EQ(nav_->viewControllers().size(), 2u);
+}
+
+TEST_F(SearchViewController_ipadTest, TheVoiceScreenInThePanelWaitsThenPostsAPhraseOrASuggestionToSearch) {
+  KeywordDataBase::create_keyword_db();
+  SearchViewController_ipad& screen = open();
+  ASSERT_TRUE(kit::simulate::tap(screen.voiceButton()));
+  auto* voice = dynamic_cast<VoiceViewController*>(screen.voiceScreen());
+  ASSERT_NE(voice, nullptr);
+  auto dialog = VoiceRecognize::sharedRecognize();
+  EXPECT_EQ(dialog->superview(), &voice->view());
+  EXPECT_EQ(dialog->center(), (kit::Point{270, 270}));
+  EXPECT_EQ(dialog->imp().currentState(), nullptr) << "the panel waits for its speak button";
+  EXPECT_LE(voice->hotKeywords().size(), 15u);
+  ASSERT_NE(voice->resultPanel(), nullptr);
+  EXPECT_EQ(voice->resultPanel()->superview(), nullptr);
+
+  // Phrases are listed in the panel (one-character phrases dropped, the last character cut);
+  // "取消" takes the list away again.
+  voice->onResult(*dialog, {{"红烧肉。", "100"}, {"鱼", "90"}});
+  VoiceTabletPanel& panel = *voice->resultPanel();
+  EXPECT_EQ(panel.superview(), &voice->view());
+  EXPECT_EQ(panel.phrases(), std::vector<std::string>{"红烧肉"});
+  panel.cancelButton().sendActions(kit::ControlEvent::TouchUpInside);
+  EXPECT_EQ(panel.superview(), nullptr);
+
+  // A chosen phrase goes to the search screen, which closes the panel and searches it.
+  voice->onResult(*dialog, {{"红烧肉。", "100"}});
+  panel.didSelectRow(panel.tableView(), {0, 0});
+  EXPECT_EQ(screen.voiceScreen(), nullptr);
+  EXPECT_NE(dynamic_cast<SearchCookListViewController*>(nav_->topViewController()), nullptr);
+  EXPECT_EQ(screen.historyKeywords().front(), "红烧肉");
+  EXPECT_EQ(dialog->delegate().get(), nullptr) << "the closed voice screen hears nothing more";
+
+  // So does a suggestion.
+  nav_->popToRootViewController(false);
+  ASSERT_TRUE(kit::simulate::tap(screen.voiceButton()));
+  voice = dynamic_cast<VoiceViewController*>(screen.voiceScreen());
+  ASSERT_NE(voice, nullptr);
+  ASSERT_FALSE(voice->hotKeywords().empty());
+  const std::string word = voice->hotKeywords().front();
+  voice->hotKeywordAction(0);
+  EXPECT_EQ(screen.voiceScreen(), nullptr);
+  EXPECT_EQ(screen.historyKeywords().front(), word);
 }
 
 }  // namespace
