@@ -4,6 +4,7 @@
 
 #include "SearchScreensFixture.h"
 #include "kit/Settings.h"
+#include "kit/ui/AlertView.h"
 #include "kit/ui/ScreenFactory.h"
 #include "kit/ui/Simulate.h"
 #include "screens/PhoneScreens.h"
@@ -38,7 +39,15 @@ class VoiceSearchScreenTest : public SearchScreensTest {
   VoiceViewController& openVoice() {
     search_ = std::make_shared<SearchViewController>();
     showInSearchTab(search_);
-    search_->voiceButton().sendActions(kit::ControlEvent::TouchUpInside);
+    // Offline, the search tab's alert covers the screen: it is answered before the microphone can be
+    // touched, as on a device.
+    for (kit::AlertView* alert : kit::AlertView::visibleAlerts()) {
+      const auto views = alert->subviews();
+      const auto button = std::find_if(views.begin(), views.end(),
+                                       [](const auto& v) { return dynamic_cast<kit::Button*>(v.get()) != nullptr; });
+      EXPECT_TRUE(button != views.end() && kit::simulate::tap(**button));
+    }
+    EXPECT_TRUE(kit::simulate::tap(search_->voiceButton()));
     EXPECT_TRUE(spinUntil([&] { return dynamic_cast<VoiceViewController*>(nav().topViewController()) != nullptr; }));
     return *dynamic_cast<VoiceViewController*>(nav().topViewController());
   }

@@ -82,7 +82,7 @@ class VoiceSearchSpokenTest : public SearchScreensTest, public testing::WithPara
   void openVoice() {
     search_ = std::make_shared<SearchViewController>();
     showInSearchTab(search_);
-    search_->voiceButton().sendActions(kit::ControlEvent::TouchUpInside);
+    ASSERT_TRUE(kit::simulate::tap(search_->voiceButton()));
     ASSERT_TRUE(spinUntil([&] { return dynamic_cast<VoiceViewController*>(nav().topViewController()) != nullptr; }));
   }
   static std::vector<std::string> history() {
