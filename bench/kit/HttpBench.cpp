@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "../ScratchHome.h"
 #include "kit/EventLoop.h"
 #include "kit/HttpRequest.h"
 #include "recipe/RecipeService.h"
@@ -89,6 +90,7 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bench::ScratchHome home;  // the requests read the settings file from the home
     curl_global_init(CURL_GLOBAL_DEFAULT);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../ScratchHome.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Window.h"
 #include "ui/CookbookListViewController.h"
@@ -85,6 +86,7 @@ BENCHMARK(BM_VectorAppendPage)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosec
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bench::ScratchHome home;  // the list screen looks its icons up in the home's disk cache
   kit::Application app(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

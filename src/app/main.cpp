@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,9 +27,24 @@ void usage(FILE* out) {
                  "  URL         a URL handed to the app at launch\n");
 }
 
+// `lumora URL` while the app runs: the URL goes to it before Qt starts, since handing it over needs
+// no window system (and starting one costs a second or more). Returns the exit code, or nothing when
+// this program is to become the app, or when its command line holds options only Qt reads (they are
+// taken out of it once Qt has started).
+std::optional<int> handOverBeforeQt(int argc, char** argv) {
+    const auto options = kit::Application::parseArguments(std::vector<std::string>(argv, argv + argc));
+    if (!options || options->help || options->version || options->url.empty()) return std::nullopt;
+    const auto handed = kit::UrlHandover::send(options->url);
+    if (handed) return 0;
+    if (handed.error().code == kit::ErrorCode::NotFound) return std::nullopt;
+    std::fprintf(stderr, "lumora: %s\n", handed.error().message.c_str());
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const auto code = handOverBeforeQt(argc, argv)) return *code;
     kit::Application application(argc, argv);
     // Qt has taken its own options out of argv by now.
     const std::vector<std::string> args(argv, argv + argc);

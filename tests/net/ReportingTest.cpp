@@ -42,7 +42,7 @@ protected:
         reporting().registerApp("305_2", "2");
     }
     void TearDown() override {
-        EXPECT_TRUE(testsupport::spinUntil([] { return Reporting::sharedInstance().uploadsInFlight() == 0; }, 10s));
+        EXPECT_TRUE(testsupport::spinUntil([] { return Reporting::sharedInstance().uploadsInFlight() == 0; }));
         kit::Clock::install(nullptr);
         standin_.reset();
         testsupport::KitTest::TearDown();
@@ -67,7 +67,7 @@ protected:
     // Uploads the queue and waits until every upload has ended.
     void uploadAndWait() {
         reporting().reportEvents();
-        ASSERT_TRUE(testsupport::spinUntil([] { return reporting().uploadsInFlight() == 0; }, 10s));
+        ASSERT_TRUE(testsupport::spinUntil([] { return reporting().uploadsInFlight() == 0; }));
     }
 
     std::vector<std::string> queuedFiles() {
@@ -130,10 +130,13 @@ TEST_F(ReportingTest, queuedEventsGoUpOnceAsWellFormedMultipart) {
 }
 
 TEST_F(ReportingTest, fullFileRollsOverAndEveryFileIsSent) {
-    // A first file at the 2 MiB limit, of distinct lines.
+    // A first file at the 2 MiB limit, of distinct lines. Long lines keep their count low: each line
+    // is checked and counted on its own (by the stand-in and here), which for 50,000 short ones takes
+    // many seconds on a loaded machine.
+    const std::string pad(1000, 'p');
     std::string full;
     for (int n = 0; full.size() < Reporting::kMaxEventFileBytes; ++n)
-        full += "event_id=1&event_time=0&fill=" + std::to_string(n) + "\r\n";
+        full += "event_id=1&event_time=0&fill=" + std::to_string(n) + "&pad=" + pad + "\r\n";
     const auto folder = reporting().reportingFolder();
     ASSERT_TRUE(kit::files::writeAtomically(folder / "reporting-0", full));
     pushSequence(112005, 0, 1);
@@ -180,7 +183,7 @@ TEST_F(ReportingTest, eventsQueuedDuringAnUploadAreKeptAndSentOnce) {
     reporting().reportEvents();
     const auto late = pushSequence(112004, 2, 4);
     expected.insert(expected.end(), late.begin(), late.end());
-    ASSERT_TRUE(testsupport::spinUntil([] { return reporting().uploadsInFlight() == 0; }, 10s));
+    ASSERT_TRUE(testsupport::spinUntil([] { return reporting().uploadsInFlight() == 0; }));
     EXPECT_EQ(uploads(), 1u);
     EXPECT_EQ(queuedFiles(), (std::vector<std::string>{"reporting-0"})) << "the late events stay queued";
 
@@ -308,7 +311,7 @@ TEST_F(ReportingTest, crashIsWrittenByTheHandlerAndSentAtTheNextStart) {
     EXPECT_TRUE(standin_->requests().all().empty()) << "nothing is sent while dying";
 
     reporting().registerApp("305_2", "2");
-    ASSERT_TRUE(testsupport::spinUntil([&] { return !kit::files::exists(crashFile); }, 10s));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !kit::files::exists(crashFile); }));
     const auto sent = standin_->requests().withPathEnding("phone_tj.php").at(0);
     EXPECT_EQ(sent.method, "POST");
     EXPECT_EQ(sent.query, report->query);

@@ -73,11 +73,17 @@ TEST_F(ShakeScreenTest, SoundSettingIsStoredAndTheButtonFollowsIt) {
   EXPECT_TRUE(kit::UserDefaults::standard().boolForKey("sound_enable"));
   ASSERT_NE(shake.soundButton(), nullptr);
   EXPECT_EQ(kit::imageName(shake.soundButton()->currentImage()), "shake_ring.jpg");
+  // The button is in the bar, which the raised cover hides: once the first batch is in (the cover up,
+  // nothing left to raise it), a tap on the arrow lowers the cover and brings the bar back.
+  ASSERT_TRUE(waitUntil([&] { return shake.cookbookArray().size() == 7; }));
+  ASSERT_TRUE(stack().isNavigationBarHidden());
+  ASSERT_TRUE(kit::simulate::tap(*shake.arrow()));
+  ASSERT_FALSE(stack().isNavigationBarHidden());
   ASSERT_TRUE(kit::simulate::tap(*shake.soundButton()));
   EXPECT_FALSE(kit::UserDefaults::standard().boolForKey("sound_enable"));
   EXPECT_EQ(kit::imageName(shake.soundButton()->currentImage()), "shake_mute.jpg");
 
-  ASSERT_TRUE(waitUntil([&] { return randomRequests() == 1; }));
+  ASSERT_EQ(randomRequests(), 1u);
   kit::SystemSound::clearPlayedLog();
   kit::simulate::shake();
   ASSERT_TRUE(waitUntil([&] { return randomRequests() == 2; }));

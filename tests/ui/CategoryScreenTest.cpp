@@ -169,7 +169,9 @@ TEST_F(CategoryScreenTest, MoreAsksTheNextPageOnlyWhileTheServiceHasMore) {
 TEST_F(CategoryScreenTest, TappedRecipeOpensTheDetailAndForegroundReloadsTheAllPage) {
   ChefCookbookViewController& screen = openCategories();
   auto& all = *screen.viewControllers()[0];
-  ASSERT_TRUE(waitUntil([&] { return all.items().size() == 10; }));
+  auto& soups = *screen.viewControllers()[1];
+  // Both first pages answered: a late request of the second page would pass for the reload below.
+  ASSERT_TRUE(waitUntil([&] { return all.items().size() == 10 && !soups.items().empty(); }));
   kit::simulate::layoutAll();
   auto* grid = dynamic_cast<ImageTextGrid*>(all.tableView().cellForRow({0, 1})->contentView().viewWithTag(1002));
   ASSERT_NE(grid, nullptr);
