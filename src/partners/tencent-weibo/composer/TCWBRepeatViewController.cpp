@@ -149,7 +149,8 @@ void TCWBRepeatViewController::getViedoMiniPicSuccess(const kit::Value& reply) {
     const kit::Value* data = reply.find("data");
     if (!data || data->isNull()) return;
     const kit::Value* minipic = data->find("minipic");
-    const std::string* link = minipic ? minipic->asString() : nullptr;
+    if (!minipic || minipic->isNull()) return;  // the video has no preview frame
+    const std::string* link = minipic->asString();
     if (!link || link->empty()) {
         kit::callAfter(lifeGuard(), std::chrono::milliseconds(1500), [this] { showNoteView(kNetworkError); });
         return;
