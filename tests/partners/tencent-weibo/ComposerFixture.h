@@ -106,11 +106,12 @@ protected:
     static std::string tree(kit::View& view) {
         return std::regex_replace(view.dumpTree(), std::regex("127\\.0\\.0\\.1:[0-9]+"), "127.0.0.1:PORT");
     }
-    // Waits until the composer's three lists are fetched to their ends and written.
+    // Waits until the composer's three lists are fetched to their ends (every reply handled, so every
+    // merge queued) and written.
     bool listsCached() {
         const bool fetched = testsupport::spinUntil(
             [&] { return calls("friends/mutual_list").size() >= 4 && calls("ht/recent_used").size() >= 2 &&
-                         !calls("friends/get_intimate_friends").empty(); },
+                         !calls("friends/get_intimate_friends").empty() && engine_->runningRequestCount() == 0; },
             kWait);
         return fetched && tcwb::TCWBListCache::waitUntilIdle(kWait);
     }
