@@ -1,7 +1,7 @@
 // lumora-tour: walks the app through its main screens offscreen and writes a PNG of each, for people
 // to look at (scripts/run.sh runs it where there is no display): the guide, the update offer, home,
 // a recipe's detail and its step viewer, then that recipe kept as a favourite and put on the shopping
-// list, and the favourites and shopping-list tabs.
+// list, the favourites and shopping-list tabs, and the Tencent Weibo post composer.
 // With --tablet it tours the tablet instead (landscape, the guide skipped): home, a recipe's detail
 // and its step list, an author's page, the settings panel over the home, and the search tab.
 // Usage: lumora-tour [--tablet] OUTPUT_DIR
@@ -43,6 +43,10 @@
 #include "ui/MainViewController.h"
 #include "ui/PTTabBarController.h"
 #include "kit/UserDefaults.h"
+#include "kit/Keychain.h"
+#include "partners/tencent-weibo/TCWBEngine.h"
+#include "partners/tencent-weibo/TencentWeiboSettings.h"
+#include "partners/tencent-weibo/composer/TCWBRebroadcastMsgViewController.h"
 #include "kit/ui/Popover.h"
 #include "tablet/screens/ChefUserViewController_ipad.h"
 #include "tablet/screens/MainViewController_iPad.h"
@@ -289,6 +293,34 @@ void signUp(app::AppDelegate& delegate, Tour& tour) {
     presenter->dismissViewController(false);
 }
 
+// The Tencent Weibo post composer with a text and a picture. A stored token stands in for the
+// log-in; without a stand-in its list requests fail, which the composer only logs.
+void tencentComposer(app::AppDelegate& delegate, Tour& tour) {
+    kit::ViewController* root = delegate.window()->rootViewController();
+    if (!root) return;
+    const std::string key = tencentweibo::settings::appKey.string();
+    const std::string secret = tencentweibo::settings::appSecret.string();
+    const std::string redirect = tencentweibo::settings::redirectUri.string();
+    {
+        TCWBEngine first(key, secret, redirect);
+        first.logInWithAccessToken("tour-token", "3600", "tour-openid", "tour-refresh", {});
+        (void)kit::Keychain::setSecret(first.serviceName(), TCWBEngine::kNameItem, "lumora");
+    }
+    TCWBEngine engine(key, secret, redirect);
+    engine.setRootViewController(root);
+    const auto photo = kit::Image::named("Icon@2x.png");
+    engine.UIBroadCastMsgWithContent("今天做了#红烧肉#，@小厨 的方子真好用！", photo ? std::optional(*photo) : std::nullopt,
+                                     {}, {});
+    auto* nav = dynamic_cast<kit::NavigationController*>(root->presentedViewController());
+    if (!nav || !dynamic_cast<TCWBRebroadcastMsgViewController*>(nav->topViewController())) {
+        tour.missed("the Tencent Weibo composer did not open");
+        return;
+    }
+    tour.shoot("tencent-composer.png");
+    root->dismissViewController(false);
+    engine.logOut();
+}
+
 // The tablet: the home's card row, a recipe and its step list, an author, the settings panel over the
 // home, and the search tab with its hot keywords.
 void tabletTour(app::AppDelegate& delegate, Tour& tour) {
@@ -372,5 +404,6 @@ int main(int argc, char** argv) {
     signUp(*delegate, tour);
     searchTab(*delegate, tour);
     voiceSearch(*delegate, tour);
+    tencentComposer(*delegate, tour);
     return tour.failures() == 0 ? 0 : 1;
 }

@@ -168,20 +168,21 @@ json answer(int ret, int errcode, const std::string& msg, json data = nullptr) {
     return {{"ret", ret}, {"errcode", errcode}, {"msg", msg}, {"data", std::move(data)}};
 }
 
-json friendJson(const Friend& f, bool headAsHeadUrl) {
+// A head path of the sample is served by the stand-in itself, so avatar downloads stay on loopback.
+json friendJson(const Friend& f, bool headAsHeadUrl, const std::string& host) {
     json item = {{"name", f.name}, {"nick", f.nick}, {"openid", f.openId}};
-    item[headAsHeadUrl ? "headurl" : "head"] = f.headUrl;
+    item[headAsHeadUrl ? "headurl" : "head"] = f.headUrl.starts_with("/") ? "http://" + host + f.headUrl : f.headUrl;
     return item;
 }
 
 // Entries [start, start + count) of the friends; "hasnext" 0 while more follow (the service's way).
-json friendPage(long long start, long long count, bool headAsHeadUrl) {
+json friendPage(long long start, long long count, bool headAsHeadUrl, const std::string& host) {
     const auto& friends = sampleFriends();
     json info = json::array();
     const long long total = static_cast<long long>(friends.size());
     start = std::clamp<long long>(start, 0, total);
     const long long end = std::clamp<long long>(start + std::max<long long>(count, 0), start, total);
-    for (long long i = start; i < end; ++i) info.push_back(friendJson(friends[static_cast<std::size_t>(i)], headAsHeadUrl));
+    for (long long i = start; i < end; ++i) info.push_back(friendJson(friends[static_cast<std::size_t>(i)], headAsHeadUrl, host));
     return {{"info", info}, {"hasnext", end < total ? 0 : 1}, {"nextstartpos", end}, {"timestamp", 0}};
 }
 
@@ -225,13 +226,14 @@ void api(TencentService& service, const httplib::Request& req, httplib::Response
     if (method == "friends/idollist")
         return jsonReply(service, res,
                          answer(0, 0, "ok", friendPage(number(field(fields, "startindex"), 0),
-                                                       number(field(fields, "reqnum"), 30), false)));
+                                                       number(field(fields, "reqnum"), 30), false, context.host)));
     if (method == "friends/mutual_list")
         return jsonReply(service, res,
                          answer(0, 0, "ok", friendPage(number(field(fields, "startindex"), 0),
-                                                       number(field(fields, "reqnum"), 10), true)));
+                                                       number(field(fields, "reqnum"), 10), true, context.host)));
     if (method == "friends/get_intimate_friends")
-        return jsonReply(service, res, answer(0, 0, "ok", friendPage(0, number(field(fields, "reqnum"), 20), false)));
+        return jsonReply(service, res,
+                         answer(0, 0, "ok", friendPage(0, number(field(fields, "reqnum"), 20), false, context.host)));
     if (method == "ht/recent_used")
         return jsonReply(service, res, answer(0, 0, "ok", topicPage(number(field(fields, "page"), 1),
                                                                    number(field(fields, "reqnum"), 15))));
@@ -264,6 +266,10 @@ void TencentService::addRoutes(HttpStandin& server) {
     server.get("/api/(.+)", apiRoute);
     server.post("/api/(.+)", apiRoute);
     server.get(kMiniPicPath, [](const httplib::Request&, httplib::Response& res, const RouteContext&) {
+        res.set_content(decodeBase64(kMiniPicBase64), "image/png");
+    });
+    // Friends' avatars ("head" + "/100").
+    server.get("/head/(.+)", [](const httplib::Request&, httplib::Response& res, const RouteContext&) {
         res.set_content(decodeBase64(kMiniPicBase64), "image/png");
     });
 }

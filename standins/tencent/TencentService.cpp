@@ -29,11 +29,11 @@ const std::vector<Friend>& sampleFriends() {
         int index = 0;
         for (const char* nick : kNicks) {
             const std::string id = std::to_string(100 + index);
-            list.push_back({"friend" + id, nick, "openid" + id, "http://app.example.com/head/" + id});
+            list.push_back({"friend" + id, nick, "openid" + id, "/head/" + id});
             ++index;
         }
         // Edge cases the client must survive: no nick, a head URL that names no file.
-        list.push_back({"nonick", "", "openid-nonick", "http://app.example.com/head/nonick"});
+        list.push_back({"nonick", "", "openid-nonick", "/head/nonick"});
         list.push_back({"slashless", "无斜线", "openid-slashless", "headless"});
         return list;
     }();

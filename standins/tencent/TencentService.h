@@ -38,7 +38,7 @@ struct Friend {
     std::string name;
     std::string nick;     // empty for one of them
     std::string openId;
-    std::string headUrl;  // without "/" for one of them
+    std::string headUrl;  // a path the stand-in serves ("/head/<id>"), or a text without "/" for one of them
 };
 // The sample account's mutual followers (also its idols and, the first few, its intimate friends).
 const std::vector<Friend>& sampleFriends();

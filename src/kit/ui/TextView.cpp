@@ -31,6 +31,16 @@ std::size_t TextView::utf16Length() const {
   return units;
 }
 
+void TextView::setSelectedLocation(std::size_t location) {
+  caret_ = std::min(location, ui::utf8Length(text_));
+  setNeedsDisplay();
+}
+
+bool TextView::allowsChange(std::size_t removeBefore, const std::string& replacement) {
+  auto* d = delegate_.get();
+  return !d || d->textViewShouldChangeText(*this, caret_ - removeBefore, removeBefore, replacement);
+}
+
 void TextView::setFont(const Font& f) {
   font_ = f;
   setNeedsDisplay();
@@ -84,7 +94,9 @@ void TextView::replaceAtCaret(std::size_t removeBefore, const std::string& repla
 void TextView::insertText(const std::string& text) {
   if (!editing_) return;
   marked_.clear();
-  replaceAtCaret(0, text == "\r" ? std::string("\n") : text);
+  const std::string typed = text == "\r" ? std::string("\n") : text;
+  if (!allowsChange(0, typed)) return;
+  replaceAtCaret(0, typed);
 }
 
 void TextView::deleteBackward() {
@@ -93,7 +105,7 @@ void TextView::deleteBackward() {
     setMarkedText(marked_.substr(0, ui::utf8Offset(marked_, ui::utf8Length(marked_) - 1)));
     return;
   }
-  if (caret_ > 0) replaceAtCaret(1, {});
+  if (caret_ > 0 && allowsChange(1, {})) replaceAtCaret(1, {});
 }
 
 void TextView::setMarkedText(const std::string& preedit) {

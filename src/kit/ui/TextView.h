@@ -23,6 +23,12 @@ class TextViewDelegate {
   virtual bool textViewShouldEndEditing(TextView&) { return true; }
   virtual void textViewDidEndEditing(TextView&) {}
   virtual void textViewDidChange(TextView&) {}
+  // Asked before typing changes the text: `length` code points from `location` would become
+  // `replacement` (a deletion has an empty replacement, an insertion a zero length).
+  virtual bool textViewShouldChangeText(TextView&, std::size_t /*location*/, std::size_t /*length*/,
+                                        const std::string& /*replacement*/) {
+    return true;
+  }
 };
 
 class TextView : public View, public TextInput {
@@ -37,6 +43,9 @@ class TextView : public View, public TextInput {
   void setText(std::string text);  // no delegate call (a program's change)
   // The text's length in UTF-16 code units, as the platform counts it (an emoji counts 2).
   std::size_t utf16Length() const;
+  // The caret, in code points from the start (becoming first responder puts it at the end).
+  std::size_t selectedLocation() const { return caret_; }
+  void setSelectedLocation(std::size_t location);
   Font font() const { return font_; }
   void setFont(const Font& f);
   void setTextColor(const Color& c);
@@ -67,6 +76,7 @@ class TextView : public View, public TextInput {
   void didResignFirstResponder() override;
 
  private:
+  bool allowsChange(std::size_t removeBefore, const std::string& replacement);
   void replaceAtCaret(std::size_t removeBefore, const std::string& replacement);
 
   Guarded<TextViewDelegate> delegate_;

@@ -17,6 +17,7 @@
 
 #include "kit/Guarded.h"
 #include "kit/HttpRequest.h"
+#include "kit/Image.h"
 #include "kit/LifeGuard.h"
 #include "kit/Value.h"
 #include "kit/ui/ViewController.h"
@@ -41,6 +42,17 @@ struct TCWBCallbacks {
     }
     void succeed(const kit::Value& result) const;
     void fail(const TCWBError* error) const;
+};
+
+// A caller of the engine's composers: the post's start, then its outcome straight from the engine
+// (the composer never sees it).
+struct TCWBPostCallbacks {
+    TCWBCallbacks post;
+    std::function<void()> onPostStart;
+
+    void postStarted() const {
+        if (onPostStart && post.owner.alive()) onPostStart();
+    }
 };
 
 using TCWBText = std::optional<std::string>;  // an argument that may be left out
@@ -85,6 +97,14 @@ public:
     bool logOut();
     // A reply URL from the Tencent Weibo app; `delegate` hears the app log-in's outcome too.
     bool handleOpenURL(const std::string& url, WBApiDelegate* delegate);
+
+    // --- The client's own composers ---
+    // Logs the user in first when needed (returning at once), then presents the composer over the
+    // root screen; nothing is shown when the log-in fails.
+    void UIBroadCastMsgWithContent(std::string content, std::optional<kit::Image> image, TCWBParams parReserved,
+                                   TCWBPostCallbacks callbacks);
+    void UICreatRebroadWithContent(std::string content, std::string imageRefURL, std::string videoImageRefURL,
+                                   TCWBParams parReserved, TCWBPostCallbacks callbacks);
 
     // --- API calls (format "json" in the application) ---
     void postTextTweet(const std::string& format, TCWBText content, TCWBText clientIP, TCWBText longitude,
@@ -186,6 +206,9 @@ private:
     };
 
     void presentWebLogin(const std::string& redirectURI);
+    // Runs `present` once the user is logged in (at once when already so).
+    void afterLogIn(std::function<void()> present);
+    void presentComposer(std::shared_ptr<kit::ViewController> composer);
     void saveAccessTokenInfo(const std::string& text);
     void storeToKeychain();
     void startRefresh();

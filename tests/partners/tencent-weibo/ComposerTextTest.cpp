@@ -78,6 +78,9 @@ TEST(ImageRotationTest, EachOrientationTurnsThePixelsUpright) {
 
 #include "kit/ui/UiFixture.h"
 #include "partners/tencent-weibo/composer/AttachedPictureCtrlView.h"
+#include "partners/tencent-weibo/composer/AttachedPictureView.h"
+#include "partners/tencent-weibo/composer/UINoteView.h"
+#include "partners/tencent-weibo/composer/UIWaitingView.h"
 #include "partners/tencent-weibo/composer/WordsLeftView.h"
 
 namespace {
@@ -114,6 +117,44 @@ TEST_F(ComposerWidgetsTest, WordsLeftShowsTheNumberInGrayAtTheRight) {
         EXPECT_EQ(view.labelWord().frame().maxX(), 100 - (words == 140 ? 5 : 12));
         EXPECT_EQ(view.labelWord().textColor(), kit::Color::rgb(136, 136, 136));
     }
+}
+
+TEST_F(ComposerWidgetsTest, TheNoteKeepsItsTextForAnEmptyOneAndHidesAfterItsFade) {
+    UINoteView note;
+    EXPECT_TRUE(note.isHidden());
+    const kit::Size size = note.setNoteText("网络错误");
+    EXPECT_GT(size.width, 0);
+    EXPECT_EQ(note.label().frame().y(), 105);
+    EXPECT_EQ(note.label().frame().midX(), 80);
+    const kit::Size none = note.setNoteText("");
+    EXPECT_EQ(none.width, 0);
+    EXPECT_EQ(note.label().text(), "网络错误");
+    note.showNoteView();  // animations are instant under test: the fade has ended
+    EXPECT_TRUE(note.isHidden());
+}
+
+TEST_F(ComposerWidgetsTest, TheThumbnailAndTheWaitingPanel) {
+    AttachedPictureView thumbnail({0, 0, 56, 34});
+    int clicks = 0;
+    thumbnail.onClicked = [&] { ++clicks; };
+    thumbnail.setAttachedImage(kit::Image::fromPremultipliedPixels(8, 8, std::vector<std::uint32_t>(64, 0xFF00FF00)));
+    thumbnail.setAttachedImage(kit::Image::fromPremultipliedPixels(4, 4, std::vector<std::uint32_t>(16, 0xFF00FF00)));
+    EXPECT_EQ(thumbnail.subviews().size(), 2u) << "the old picture and frame are gone";
+    auto* frame = uitest::findView<kit::Button>(thumbnail);
+    ASSERT_NE(frame, nullptr);
+    frame->sendActions(kit::ControlEvent::TouchUpInside);
+    EXPECT_EQ(clicks, 1);
+
+    UIWaitingView waiting({0, 0, 120, 120});
+    EXPECT_TRUE(waiting.isHidden());
+    waiting.setTitle("发送中");
+    waiting.startActivityLoading();
+    EXPECT_FALSE(waiting.isHidden());
+    EXPECT_TRUE(waiting.indicator().isAnimating());
+    EXPECT_EQ(waiting.titleLabel().text(), "发送中");
+    waiting.endActivityLoading();
+    EXPECT_TRUE(waiting.isHidden());
+    EXPECT_FALSE(waiting.indicator().isAnimating());
 }
 
 }  // namespace

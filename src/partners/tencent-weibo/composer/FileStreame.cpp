@@ -1,0 +1,107 @@
+#include "partners/tencent-weibo/composer/FileStreame.h"
+
+#include <system_error>
+
+#include "kit/Files.h"
+#include "kit/Paths.h"
+#include "partners/tencent-weibo/TCWBEngine.h"
+
+namespace FileStreame {
+namespace {
+
+constexpr const char* kRoot = "TecentMicroBlogSdk";
+
+std::optional<Path> fileInUserDirectory(const std::string& userName, const char* fileName) {
+    auto folder = getUserDirectory(userName);
+    if (!folder) return std::nullopt;
+    return createFile(*folder / fileName);
+}
+
+}  // namespace
+
+std::optional<Path> getUserDirectory(const std::string& userName) {
+    if (userName.empty()) return std::nullopt;
+    return createDirectory(kit::Paths::documents() / kRoot / tcwbSafeFileName(userName));
+}
+
+std::optional<Path> createFile(const Path& path) {
+    if (path.empty()) return std::nullopt;
+    if (!kit::files::exists(path) && !writeArray(path, {})) return std::nullopt;
+    return path;
+}
+
+std::optional<Path> createDirectory(const Path& path) {
+    if (path.empty() || !createDirectoryWithPath(path)) return std::nullopt;
+    return path;
+}
+
+bool createDirectoryWithPath(const Path& path) {
+    return !path.empty() && kit::files::createDirectories(path).has_value();
+}
+
+bool deleteDirectory(const Path& path) {
+    if (path.empty() || !kit::files::exists(path)) return false;
+    std::error_code error;
+    std::filesystem::remove_all(path, error);
+    return !error;
+}
+
+std::optional<Path> getHeadDirectory(const std::string& userName) {
+    auto folder = getUserDirectory(userName);
+    if (!folder) return std::nullopt;
+    return createDirectory(*folder / "head");
+}
+
+Path getHeadDirectory() { return kit::Paths::documents() / kRoot / "Head"; }
+
+std::string getHeadName(const std::string& url) {
+    const auto slash = url.rfind('/');
+    if (slash == std::string::npos || slash + 1 == url.size()) return {};
+    return tcwbSafeFileName(url.substr(slash + 1));
+}
+
+std::optional<Path> getHeadPath(const std::string& userName, const std::string& headURL) {
+    const std::string name = getHeadName(headURL);
+    if (userName.empty() || name.empty()) return std::nullopt;
+    auto folder = getHeadDirectory(userName);
+    if (!folder) return std::nullopt;
+    return *folder / name;
+}
+
+bool saveHeadToFile(const kit::Image& image, const Path& path) {
+    if (image.isNull() || path.empty()) return false;
+    (void)kit::files::remove(path);
+    const Path scratchFolder = getHeadDirectory() / "cache";
+    if (!createDirectoryWithPath(scratchFolder)) return false;
+    const Path scratch = scratchFolder / "temp.jpg";
+    (void)kit::files::remove(scratch);
+    auto bytes = path.extension() == ".png" ? image.encodePng() : image.encodeJpeg(0);
+    if (!bytes || bytes->empty()) return false;
+    if (!kit::files::writeAtomically(scratch, *bytes, 0644) || !kit::files::move(scratch, path)) {
+        (void)kit::files::remove(scratch);
+        return false;
+    }
+    return true;
+}
+
+std::optional<Path> getMutualFriendPath(const std::string& userName) {
+    return fileInUserDirectory(userName, "mutualFriend.plist");
+}
+std::optional<Path> getIntimateFriendPath(const std::string& userName) {
+    return fileInUserDirectory(userName, "intimateFriend.plist");
+}
+std::optional<Path> getTopicPath(const std::string& userName) { return fileInUserDirectory(userName, "topic.plist"); }
+
+kit::Array readArray(const Path& path) {
+    auto bytes = kit::files::readAll(path);
+    if (!bytes) return {};
+    auto value = kit::Value::fromJson(*bytes);
+    if (!value || !value->asArray()) return {};
+    return *value->asArray();
+}
+
+bool writeArray(const Path& path, const kit::Array& items) {
+    return kit::files::writeAtomically(path, kit::Value(items).toJson(), 0600).has_value();
+}
+
+}  // namespace FileStreame
