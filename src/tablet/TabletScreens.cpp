@@ -10,6 +10,7 @@
 #include "screens/MyCollectViewController.h"
 #include "tablet/screens/ChefCookbookViewController_ipad.h"
 #include "tablet/screens/ChefUserViewController_ipad.h"
+#include "tablet/screens/ListViewController_iPad.h"
 #include "tablet/screens/MainViewController_iPad.h"
 #include "tablet/screens/MoreViewController_iPad.h"
 #include "tablet/screens/MyCollectViewController_ipad.h"
@@ -48,6 +49,9 @@ void registerTabletScreens() {
                           [](const std::string&) { return std::make_shared<MoreViewController_iPad>(); });
   kit::ScreenFactory::add("SearchViewController_ipad",
                           [](const std::string&) { return std::make_shared<SearchViewController_ipad>(); });
+  kit::ScreenFactory::add(ListViewController_iPad::kNibName, [](const std::string& nibName) {
+    return std::make_shared<ListViewController_iPad>(nibName);
+  });
   kit::ScreenFactory::add(MyCollectViewController_ipad::kNibName, [](const std::string& nibName) {
     return std::make_shared<MyCollectViewController_ipad>(nibName);
   });
