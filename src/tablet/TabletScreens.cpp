@@ -14,6 +14,7 @@
 #include "tablet/screens/MainViewController_iPad.h"
 #include "tablet/screens/MoreViewController_iPad.h"
 #include "tablet/screens/MyCollectViewController_ipad.h"
+#include "tablet/screens/RegViewController_iPad.h"
 #include "tablet/screens/SearchViewController_ipad.h"
 #include "tablet/screens/SinaAccountBinding.h"
 #include "tablet/screens/StepShowViewController_iPad.h"
@@ -49,6 +50,9 @@ void registerTabletScreens() {
                           [](const std::string&) { return std::make_shared<MoreViewController_iPad>(); });
   kit::ScreenFactory::add("SearchViewController_ipad",
                           [](const std::string&) { return std::make_shared<SearchViewController_ipad>(); });
+  kit::ScreenFactory::add(RegViewController_iPad::kNibName, [](const std::string& nibName) {
+    return std::make_shared<RegViewController_iPad>(nibName);
+  });
   kit::ScreenFactory::add(ListViewController_iPad::kNibName, [](const std::string& nibName) {
     return std::make_shared<ListViewController_iPad>(nibName);
   });
