@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "TabletFixture.h"
 #include "kit/ui/Pictures.h"
 #include "kit/ui/Simulate.h"

@@ -1,5 +1,7 @@
 #include "tablet/screens/SinaAccountBinding.h"
 
+#include <utility>
+
 #include "kit/Log.h"
 #include "partners/sina/SinaWeiboAuthStore.h"
 
