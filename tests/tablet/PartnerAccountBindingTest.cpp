@@ -190,7 +190,8 @@ TEST_F(PartnerAccountBindingTest, TencentWeiboBindsThroughItsPageAndUnbindsWhole
   TCWBAuthorizeViewController* page = tencentPage();
   ASSERT_TRUE(page);
   submit(*page->webView(), "cancel");
-  ASSERT_TRUE(spinUntil([&] { return panel_->presentedViewController() == nullptr; }, kPageWait));
+  ASSERT_TRUE(spinUntil([&] { return !panel_->presentedViewController() && !nav_->presentedViewController(); },
+                        kPageWait));
   EXPECT_EQ(rowState(2), "未绑定");
   EXPECT_EQ(tencentKeychain(TCWBEngine::kAccessTokenItem), "<none>");
 
