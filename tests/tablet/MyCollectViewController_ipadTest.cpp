@@ -106,7 +106,7 @@ TEST_F(MyCollectViewController_ipadTest, WithoutFavouritesOneTallRowLeadsToTheCa
   EXPECT_EQ(favourites.navigationItem().rightBarButtonItem(), nullptr);
   EXPECT_EQ(table.tableHeaderView()->frame(), (kit::Rect{0, 0, 1024, 12}));
   kit::Button* offer = uitest::findView<kit::Button>(*cell(0), [](kit::Button& b) {
-    return b.frame().size() == kit::Size{280, 48};
+    return b.frame().size == kit::Size{280, 48};
   });
   ASSERT_NE(offer, nullptr);
   ASSERT_TRUE(kit::simulate::tap(*offer));

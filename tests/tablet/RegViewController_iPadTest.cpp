@@ -95,7 +95,9 @@ TEST_F(RegViewController_iPadTest, TheChecksInOrderWithTheWholeAddress) {
     kit::AlertView::clearShownLog();
     fill(c.email, c.nick, c.pass);
     EXPECT_EQ(screen_->isInputValide(), c.alert.empty()) << c.email << " / " << c.pass;
-    if (!c.alert.empty()) EXPECT_EQ(alertsTitled(c.alert), 1) << c.email;
+    if (!c.alert.empty()) {
+      EXPECT_EQ(alertsTitled(c.alert), 1) << c.email;
+    }
   }
   fill("", "", "");
   screen_->submit();
