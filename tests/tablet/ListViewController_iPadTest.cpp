@@ -103,7 +103,7 @@ TEST_F(ListViewController_iPadTest, ACardOfLinesTickedByTheirButtonsAcrossAResta
   EXPECT_EQ(heights, (std::vector<double>{50, 50, 50, 50, 20}));
   EXPECT_EQ(list.heightForHeader(table, 0), 30);
   EXPECT_TRUE(showsControls());
-  EXPECT_EQ(table.tableFooterView()->frame(), (kit::Rect{212, 0, 600, 140}));
+  EXPECT_EQ(table.tableFooterView()->frame().size, (kit::Size{600, 140}));  // the table places it below the rows
   EXPECT_EQ(rowButton({0, 0}).frame(), (kit::Rect{212, 0, 600, 50}));
   EXPECT_TRUE(cellAt({0, 1}).contentView().viewWithTag(Screen::kDashTag)->isHidden());
   EXPECT_FALSE(cellAt({0, 2}).contentView().viewWithTag(Screen::kDashTag)->isHidden());

@@ -36,6 +36,10 @@ constexpr unsigned kFavouritesTab = 3;
 
 class MyCollectViewController_ipadTest : public TabletTest {
  protected:
+  void SetUp() override {
+    TabletTest::SetUp();
+    CookDataBase::create_cook_db();  // as the app does at launch
+  }
   void TearDown() override {
     window().setRootViewController(nullptr);
     shell_.reset();

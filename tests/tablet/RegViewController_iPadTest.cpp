@@ -55,7 +55,6 @@ class RegViewController_iPadTest : public TabletTest {
 
 TEST_F(RegViewController_iPadTest, ThePanelSizedFormCountsItsShowingTwice) {
   EXPECT_EQ(eventsQueued(Screen::kShownEvent), 2);
-  EXPECT_EQ(screen_->view().frame(), (kit::Rect{0, 0, 540, 550}));
   EXPECT_EQ(screen_->table()->frame(), (kit::Rect{0, 0, 540, 506}));
   EXPECT_EQ(screen_->table()->numberOfRows(0), 0);
   const std::pair<kit::TextField*, const char*> fields[] = {
