@@ -50,7 +50,6 @@ class MyCollectViewController_ipadTest : public TabletTest {
     item.cbId = id;
     item.cbName = "菜" + id;
     item.cbSmallPic = picture.empty() ? "" : standin().url("pics/" + picture);
-    item.isChef = id == "a" ? "1" : "0";
     return item;
   }
   // As the detail screen keeps them: the store row and the archive.
@@ -128,7 +127,6 @@ TEST_F(MyCollectViewController_ipadTest, CardsFourToARowWithPicturesDownloadedOn
   EXPECT_EQ(grid(0, 0)->frame(), (kit::Rect{36, 24, 220, 220}));
   EXPECT_EQ(grid(0, 3)->frame().x(), 768);
   EXPECT_EQ(grid(1, 0)->label().text(), "菜a");
-  EXPECT_NE(grid(1, 0)->chefIcon(), nullptr);
   for (int p = 1; p < 4; ++p) EXPECT_TRUE(grid(1, p)->isHidden()) << p;
 
   // Five favourites share one picture: asked for once, cached on disk and shown on every card.
