@@ -43,6 +43,7 @@ class MyCollectViewController_ipadTest : public TabletTest {
   void TearDown() override {
     window().setRootViewController(nullptr);
     shell_.reset();
+    alone_.reset();
     TabletTest::TearDown();
   }
   CookItem dish(const std::string& id, const std::string& picture = "user_1001.jpg") {
@@ -66,7 +67,15 @@ class MyCollectViewController_ipadTest : public TabletTest {
     EXPECT_NE(screen, nullptr);
     return *screen;
   }
+  // The screen in a stack of its own, without the shell (whose home asks the stand-in for pictures).
+  Screen& openAlone() {
+    alone_ = std::make_shared<kit::NavigationController>(std::make_shared<Screen>());
+    window().setRootViewController(alone_);
+    kit::simulate::layoutAll();
+    return screen();
+  }
   kit::NavigationController& stack() {
+    if (alone_) return *alone_;
     return dynamic_cast<kit::NavigationController&>(*shell_->viewControllers()[kFavouritesTab]);
   }
   Screen& screen() { return dynamic_cast<Screen&>(*stack().viewControllers().front()); }
@@ -99,6 +108,7 @@ class MyCollectViewController_ipadTest : public TabletTest {
   }
 
   std::shared_ptr<LeveyTabBarController> shell_;
+  std::shared_ptr<kit::NavigationController> alone_;
 };
 
 TEST_F(MyCollectViewController_ipadTest, WithoutFavouritesOneTallRowLeadsToTheCategoryTab) {
@@ -119,7 +129,7 @@ TEST_F(MyCollectViewController_ipadTest, WithoutFavouritesOneTallRowLeadsToTheCa
 TEST_F(MyCollectViewController_ipadTest, CardsFourToARowWithPicturesDownloadedOnce) {
   const std::size_t tmpBefore = filesIn(kit::Paths::tmp());
   for (const char* id : {"a", "b", "c", "d", "e"}) keep(dish(id));
-  Screen& favourites = open();
+  Screen& favourites = openAlone();
   EXPECT_EQ(rowHeights(), (std::vector<double>{264, 264}));
   // Newest first: "e" leads; the second row shows one card and hides three grids.
   ASSERT_NE(grid(0, 0), nullptr);
@@ -149,7 +159,7 @@ TEST_F(MyCollectViewController_ipadTest, AnHtmlReplyKeepsThePlaceholderAndIsNotC
   standin().misbehaviour().add({standins::Fault::NotXml, {}, "user_1003", 1});
   keep(dish("h", "user_1003.jpg"));
   const std::size_t tmpBefore = filesIn(kit::Paths::tmp());
-  open();
+  openAlone();
   ASSERT_TRUE(spinUntil([&] { return standin().requests().withPathEnding("user_1003.jpg").size() == 1; }));
   // The reply reloads the table: wait for that turn, then look.
   ASSERT_TRUE(spinUntil([&] { return filesIn(kit::Paths::tmp()) == tmpBefore; }));
