@@ -93,6 +93,7 @@ bool AppDelegate::didFinishLaunching(kit::Application& app, const kit::LaunchOpt
     if (kit::UserDefaults::standard().boolForKey(kShowGuideKey)) showGuide();
     else setupMainView();
     partners_->startUp();
+    installTabletPartnerBindings(partners_->sinaweibo());
     if (launchScreen_) launchScreen_->hold(hold);
     window_->makeKeyAndVisible();
     launchScreen_.reset();

@@ -49,7 +49,9 @@
 #include "partners/tencent-weibo/composer/TCWBRebroadcastMsgViewController.h"
 #include "kit/ui/Popover.h"
 #include "tablet/screens/ChefUserViewController_ipad.h"
+#include "tablet/screens/ListViewController_iPad.h"
 #include "tablet/screens/MainViewController_iPad.h"
+#include "tablet/screens/MyCollectViewController_ipad.h"
 #include "tablet/screens/SearchViewController_ipad.h"
 #include "tablet/screens/StepShowViewController_iPad.h"
 #include "tablet/shell/LeveyTabBarController.h"
@@ -319,6 +321,43 @@ void tencentComposer(app::AppDelegate& delegate, Tour& tour) {
     tour.shoot("tencent-composer.png");
     root->dismissViewController(false);
     engine.logOut();
+// A recipe kept as a favourite and put on the shopping list with the tablet detail's dock buttons.
+void keepOnTablet(CookbookDetailViewController& detail) {
+    kit::simulate::layoutAll();
+    (void)kit::simulate::tap(detail.favoriteButton());
+    (void)kit::simulate::tap(detail.addButton());
+}
+
+// The tablet's favourites and shopping list with two recipes (the second opened from the home's
+// next card), the list with its first ingredient ticked off.
+void tabletLists(LeveyTabBarController& shell, MainViewController_iPad& home, Tour& tour) {
+    auto* homeStack = dynamic_cast<kit::NavigationController*>(shell.viewControllers().front().get());
+    shell.setSelectedIndex(0);
+    home.mainCookView(1);
+    if (auto* second = homeStack ? dynamic_cast<CookbookDetailViewController*>(homeStack->topViewController()) : nullptr)
+        keepOnTablet(*second);
+    if (homeStack) homeStack->popToRootViewController(false);
+    auto root = [&](unsigned tab) -> kit::ViewController* {
+        shell.setSelectedIndex(tab);
+        kit::simulate::layoutAll();
+        auto* nav = dynamic_cast<kit::NavigationController*>(shell.viewControllers()[tab].get());
+        return nav ? nav->topViewController() : nullptr;
+    };
+    auto* favourites = dynamic_cast<MyCollectViewController_ipad*>(root(3));
+    if (!favourites || favourites->items().empty()) {
+        tour.missed("the tablet favourites tab does not list the recipes");
+    } else {
+        waitFor([&] { return favourites->iconsInMemory() > 0; }, 10s);
+        favourites->tableView().reloadData();
+        kit::processEvents(500ms);
+        tour.shoot("tablet-favourites.png");
+    }
+    auto* list = dynamic_cast<ListViewController_iPad*>(root(4));
+    if (!list || list->items().empty()) return tour.missed("the tablet shopping list does not list the recipes");
+    if (auto* line = list->tableView().numberOfRows(0) > 2 ? list->tableView().cellForRow({0, 1}) : nullptr)
+        if (auto* button = dynamic_cast<kit::Button*>(line->contentView().viewWithTag(ListViewController_iPad::kBackgroundTag)))
+            (void)kit::simulate::tap(*button);
+    tour.shoot("tablet-shopping-list.png");
 }
 
 // The tablet: the home's card row, a recipe and its step list, an author, the settings panel over the
@@ -339,6 +378,7 @@ void tabletTour(app::AppDelegate& delegate, Tour& tour) {
     if (!detail) return tour.missed("a card opened no detail screen");
     waitFor([&] { return picturesArrived(*detail); }, 10s);
     tour.shoot("tablet-detail.png");
+    keepOnTablet(*detail);
     detail->tapOnStepList();
     if (!dynamic_cast<StepShowViewController_iPad*>(stack->topViewController())) return tour.missed("no step list");
     kit::processEvents(500ms);
@@ -370,6 +410,7 @@ void tabletTour(app::AppDelegate& delegate, Tour& tour) {
     if (!search || !waitFor([&] { return !search->hotKeywords().empty(); }, 10s))
         return tour.missed("the tablet search tab shows no hot keywords");
     tour.shoot("tablet-search.png");
+    tabletLists(*shell, *home, tour);
 }
 
 }  // namespace

@@ -75,13 +75,13 @@ class ListViewController : public kit::ViewController,
 
   // Actions.
   void goBack();
-  void deleteCookItem(kit::Control& sender);
+  virtual void deleteCookItem(kit::Control& sender);
   void deleteAll();
   void onLoveNotice();
   void CookItemRemoveFromList(const std::string& cbId);
   void listChange(const kit::Notification& note);
   void delayToReloadData();
-  std::shared_ptr<kit::View> footerView();
+  virtual std::shared_ptr<kit::View> footerView();
   void add2linesToCell(kit::TableViewCell& cell);
 
   // What the share screen is given: the newest recipe's middle picture from the disk cache (null when
@@ -102,19 +102,22 @@ class ListViewController : public kit::ViewController,
   void alertViewClickedButton(kit::AlertView& alert, int buttonIndex) override;
   void actionSheetClickedButton(kit::ActionSheet& sheet, int buttonIndex) override;
 
- private:
+ protected:
+  // What the tablet's shopping list shares: the rows, ticking, opening, deleting by id, clearing.
   enum class RowKind { Head, Ingredient, Closing, Empty };
   RowKind kindOf(kit::IndexPath ip) const;
-  std::shared_ptr<kit::TableViewCell> headCell(kit::IndexPath ip);
-  std::shared_ptr<kit::TableViewCell> ingredientCell(kit::IndexPath ip);
-  std::shared_ptr<kit::TableViewCell> closingCell();
-  std::shared_ptr<kit::TableViewCell> emptyCell();
   void toggleIngredient(kit::IndexPath ip);
   void openDetail(const CookItem& item);
   void deleteRecipe(const std::string& cbId);
   void clearList();
   // "清空" and the footer are there exactly while the list has recipes.
   void showListControls();
+
+ private:
+  std::shared_ptr<kit::TableViewCell> headCell(kit::IndexPath ip);
+  std::shared_ptr<kit::TableViewCell> ingredientCell(kit::IndexPath ip);
+  std::shared_ptr<kit::TableViewCell> closingCell();
+  std::shared_ptr<kit::TableViewCell> emptyCell();
   std::size_t indexOf(const std::string& cbId) const;
   static void tellFailure(const char* message);
 

@@ -254,7 +254,11 @@ void MyCollectViewController::editableDidSelect(kit::IndexPath ip) {
 
 void MyCollectViewController::unEditableDidSelect(kit::IndexPath ip) {
   if (ip.row >= static_cast<int>(items_.size())) return;
-  auto record = CookItemArchive::restoreCookItemFromFavoriteWithCookID(items_[static_cast<std::size_t>(ip.row)].cbId);
+  openFavourite(items_[static_cast<std::size_t>(ip.row)].cbId);
+}
+
+void MyCollectViewController::openFavourite(const std::string& cbId) {
+  auto record = CookItemArchive::restoreCookItemFromFavoriteWithCookID(cbId);
   kit::NavigationController* nav = navigationController();
   if (!record || !nav) return;  // an archive that is gone or unreadable opens nothing
   auto screen = kit::ScreenFactory::make(CookbookDetailViewController::kNibName);
@@ -285,13 +289,23 @@ void MyCollectViewController::actionSheetClickedButton(kit::ActionSheet& sheet, 
   if (const auto* id = exInfoValue<std::string>(asked->info(), kIdKey)) deleteFavourite(*id);
 }
 
+bool MyCollectViewController::removeFavourite(const std::string& cbId) {
+  auto it = std::find_if(items_.begin(), items_.end(), [&](const CookItem& item) { return item.cbId == cbId; });
+  if (it == items_.end()) return false;  // already gone (a change from the detail screen came first)
+  // The archive stays, as it always has: only the row goes.
+  if (!CookDataBase::delete_collect(cbId)) {
+    tellFailure(kDeleteFailed);
+    return false;
+  }
+  items_.erase(it);
+  return true;
+}
+
 void MyCollectViewController::deleteFavourite(const std::string& cbId) {
   auto it = std::find_if(items_.begin(), items_.end(), [&](const CookItem& item) { return item.cbId == cbId; });
-  if (it == items_.end()) return;  // already gone (a change from the detail screen came first)
-  // The archive stays, as it always has: only the row goes.
-  if (!CookDataBase::delete_collect(cbId)) return tellFailure(kDeleteFailed);
+  if (it == items_.end()) return;
   const int row = static_cast<int>(it - items_.begin());
-  items_.erase(it);
+  if (!removeFavourite(cbId)) return;
   if (items_.empty()) {
     kit::callAfter(lifeGuard(), 100ms, [this] { delayToReloadData(); });
     return;

@@ -78,11 +78,12 @@ class MyCollectViewController : public RequestUIViewController,
   void goBack();
   void manage();
   void manageDone();
-  void onViewChefCookBook();
+  virtual void onViewChefCookBook();
   void onClear() {}
   // The delete button of a management row: asks before deleting its recipe.
   void deleteTapped(kit::Control& sender);
-  void MyCollectDidChange();
+  // "MyCollectChange": the list is read again.
+  virtual void MyCollectDidChange();
   void delayToReloadData();
 
   // Table.
@@ -95,6 +96,17 @@ class MyCollectViewController : public RequestUIViewController,
   void alertViewClickedButton(kit::AlertView& alert, int buttonIndex) override;
   void actionSheetClickedButton(kit::ActionSheet& sheet, int buttonIndex) override;
 
+ protected:
+  // What the tablet favourites share: the list, the table, the mode and the store deletion.
+  std::vector<CookItem>& mutableItems() { return items_; }
+  void setEditableMode(bool on) { isEditableMode_ = on; }
+  // Deletes the favourite from the store and then from the list; false (the user told) when the
+  // store kept it or the list no longer holds it.
+  bool removeFavourite(const std::string& cbId);
+  // Pushes the favourite's archived recipe; nothing when its archive is gone or unreadable.
+  void openFavourite(const std::string& cbId);
+  void removeRightButton();
+
  private:
   std::shared_ptr<kit::TableViewCell> editableCell(kit::IndexPath ip);
   std::shared_ptr<kit::TableViewCell> unEditableCell(kit::IndexPath ip);
@@ -105,7 +117,6 @@ class MyCollectViewController : public RequestUIViewController,
   void deleteFavourite(const std::string& cbId);
   void clearAll();
   void showManageButton();
-  void removeRightButton();
   static void tellFailure(const char* message);
 
   std::vector<CookItem> items_;

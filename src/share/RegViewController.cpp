@@ -202,7 +202,7 @@ bool RegViewController::isInputValide() {
     const std::string password = passWord_ ? passWord_->text() : std::string();
     const char* problem = nullptr;
     if (email.empty()) problem = "请输入Email";
-    else if (!checkEmail(email)) problem = "Email不合法";
+    else if (!emailAccepted(email)) problem = "Email不合法";
     else if (nickname.empty()) problem = "请输入昵称";
     else if (password.empty()) problem = "请输入密码";
     else if (!checkPwd(password)) problem = "密码不合法,长度需为3-32个字符";

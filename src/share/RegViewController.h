@@ -95,8 +95,17 @@ public:
     double heightForHeader(kit::TableView&, int) override { return 0; }
     bool textFieldShouldReturn(kit::TextField& field) override;
 
+protected:
+    // The form in the table's header: the three fields and the submit button. The tablet's sign-up
+    // lays it out at its own size.
+    virtual void buildForm();
+    // Whether the address passes the e-mail check of isInputValide.
+    virtual bool emailAccepted(const std::string& text) const { return checkEmail(text); }
+
+    std::shared_ptr<kit::TableView> table_;
+    std::shared_ptr<kit::TextField> email_, nickName_, passWord_, passWord2_;
+
 private:
-    void buildForm();
     std::shared_ptr<kit::TextField> addInputRow(kit::View& header, double y, const std::string& placeholder, int tag,
                                                 kit::KeyboardType keyboard, kit::ReturnKeyType returnKey);
     void addButtons(kit::View& header);
@@ -106,8 +115,6 @@ private:
     void signUpSucceeded(const std::string& userId);
     void showAlert(const std::string& title);
 
-    std::shared_ptr<kit::TableView> table_;
-    std::shared_ptr<kit::TextField> email_, nickName_, passWord_, passWord2_;
     std::shared_ptr<kit::AlertView> progressAlert_;
     std::shared_ptr<kit::HttpRequest> request_;
     std::string tempEmail_, tempPwd_;

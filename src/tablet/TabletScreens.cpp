@@ -10,10 +10,15 @@
 #include "screens/MyCollectViewController.h"
 #include "tablet/screens/ChefCookbookViewController_ipad.h"
 #include "tablet/screens/ChefUserViewController_ipad.h"
+#include "tablet/screens/ListViewController_iPad.h"
 #include "tablet/screens/MainViewController_iPad.h"
 #include "tablet/screens/MoreViewController_iPad.h"
+#include "tablet/screens/MyCollectViewController_ipad.h"
+#include "tablet/screens/RegViewController_iPad.h"
 #include "tablet/screens/SearchViewController_ipad.h"
+#include "tablet/screens/SinaAccountBinding.h"
 #include "tablet/screens/StepShowViewController_iPad.h"
+#include "tablet/screens/TencentWeiboAccountBinding.h"
 #include "tablet/shell/LeveyTabBarController.h"
 
 namespace {
@@ -45,6 +50,15 @@ void registerTabletScreens() {
                           [](const std::string&) { return std::make_shared<MoreViewController_iPad>(); });
   kit::ScreenFactory::add("SearchViewController_ipad",
                           [](const std::string&) { return std::make_shared<SearchViewController_ipad>(); });
+  kit::ScreenFactory::add(RegViewController_iPad::kNibName, [](const std::string& nibName) {
+    return std::make_shared<RegViewController_iPad>(nibName);
+  });
+  kit::ScreenFactory::add(ListViewController_iPad::kNibName, [](const std::string& nibName) {
+    return std::make_shared<ListViewController_iPad>(nibName);
+  });
+  kit::ScreenFactory::add(MyCollectViewController_ipad::kNibName, [](const std::string& nibName) {
+    return std::make_shared<MyCollectViewController_ipad>(nibName);
+  });
   kit::ScreenFactory::add(ChefUserViewController_ipad::kNibName, [](const std::string& nibName) {
     return std::make_shared<ChefUserViewController_ipad>(nibName);
   });
@@ -69,4 +83,9 @@ std::shared_ptr<LeveyTabBarController> makeTabletRoot(std::function<double()> ma
   shell->tabBar().setBackgroundImage(kit::imageNamed("tabbarbg_ipad.png"));
   shell->setTabBarTransparent(false);
   return shell;
+}
+
+void installTabletPartnerBindings(SinaWeibo* sinaweibo) {
+  if (sinaweibo) PartnerAccounts::setBinding(PartnerAccount::Sina, std::make_shared<SinaAccountBinding>(sinaweibo));
+  PartnerAccounts::setBinding(PartnerAccount::TencentWeibo, std::make_shared<TencentWeiboAccountBinding>());
 }

@@ -3,14 +3,10 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
 #include <utility>
 
 #include "kit/Background.h"
 #include "kit/Log.h"
-#include "kit/Paths.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Font.h"
 #include "kit/ui/Label.h"
@@ -19,28 +15,12 @@
 #include "net/RecipeListReply.h"
 #include "store/DiskCache.h"
 #include "ui/MoreTableCell.h"
+#include "ui/PictureDownload.h"
 
 namespace {
 
 const kit::Color kTableBackground = kit::Color::rgb(250, 250, 250);
 const kit::Color kEmptyTextColour = kit::Color::rgb(154, 152, 155);
-
-bool isPictureType(const std::string& contentType) {
-  return contentType == "image/jpeg" || contentType == "image/png";
-}
-
-// The download's file in tmp/: named by the decimal absolute value of a random 32-bit number.
-std::filesystem::path downloadFile() {
-  static std::mt19937 random{std::random_device{}()};
-  const auto value = static_cast<std::int32_t>(random());
-  const long long magnitude = value < 0 ? -static_cast<long long>(value) : value;
-  return kit::Paths::tmp() / std::to_string(magnitude);
-}
-
-std::string readAll(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 }  // namespace
 
@@ -419,7 +399,7 @@ void CookbookListViewController::downloadImage(const std::string& url, const std
   }
   auto request = createRequestForQueue(url, kRequestTimeoutSeconds, {{"url", url}, {"identify", identify}});
   request->setRetriesOnTimeout(1);
-  request->setDownloadDestination(downloadFile());
+  request->setDownloadDestination(picturedownload::newDownloadFile());
   request->onFinished = [this](kit::HttpRequest& r) { downloadImageFinish(r); };
   request->onFailed = [this](kit::HttpRequest& r) { downloadImageFail(r); };
   queue->add(request);
@@ -427,38 +407,21 @@ void CookbookListViewController::downloadImage(const std::string& url, const std
 }
 
 void CookbookListViewController::downloadImageFinish(kit::HttpRequest& request) {
-  const std::filesystem::path file = request.downloadDestination();
-  const bool usable = request.responseStatusCode() == 200 && !request.error() &&
-                      isPictureType(request.responseHeaders().get("Content-Type"));
-  if (!usable) {
-    std::error_code ignored;
-    std::filesystem::remove(file, ignored);
+  if (!picturedownload::isPictureReply(request)) {
+    picturedownload::discardDownload(request.downloadDestination());
     tableView().reloadData();
     return;
   }
   const std::string identify = request.userInfo().at("identify");
-  const std::string cacheKey = md5(request.userInfo().at("url"));
-  DiskCache* cache = &DiskCache::sharedCache();
   // Reading and decoding the file is no work for the main thread.
-  kit::runInBackground<kit::Image>(
-      lifeGuard(),
-      [cache, file, cacheKey](const kit::CancelFlag&) {
-        const std::string bytes = readAll(file);
-        std::error_code ignored;
-        std::filesystem::remove(file, ignored);
-        auto picture = kit::Image::decode(bytes);
-        if (!picture || picture->isNull()) return kit::Image();
-        cache->setData(cacheKey, bytes);
-        return *picture;
-      },
-      [this, identify](kit::Image picture) {
-        keepPicture(identify, std::move(picture));
-        tableView().reloadData();
-      });
+  picturedownload::readDownloadedPicture(lifeGuard(), request.downloadDestination(), md5(request.userInfo().at("url")),
+                                         [this, identify](kit::Image picture) {
+                                           keepPicture(identify, std::move(picture));
+                                           tableView().reloadData();
+                                         });
 }
 
 void CookbookListViewController::downloadImageFail(kit::HttpRequest& request) {
   kit::logText(kit::LogLevel::Warning, "downloadImageFail");
-  std::error_code ignored;
-  std::filesystem::remove(request.downloadDestination(), ignored);
+  picturedownload::discardDownload(request.downloadDestination());
 }

@@ -126,23 +126,18 @@ TEST_F(MoreViewController_iPadTest, RowsShowTheStoredAccounts) {
   EXPECT_EQ(dynamic_cast<kit::Label*>(cell->contentView().viewWithTag(2))->text(), "评分");
 }
 
-TEST_F(MoreViewController_iPadTest, SinaBindsIntoTheKeychainAndUnbindsWhole) {
+TEST_F(MoreViewController_iPadTest, SinaBindsAndUnbindsWhole) {
   Panel& panel = open();
   select(1);
   EXPECT_EQ(fake(PartnerAccount::Sina).logIns, 1);
   EXPECT_EQ(row(1).first, "已绑定");
   EXPECT_EQ(ShareInfoDao().autoLoadShareInfo("sina"), (ShareInfo{"sina", "token-1", "", "oauth", "uid-1", true, true}));
-  auto stored = kit::Keychain::secret(Panel::kSinaKeychainService, Panel::kSinaAuthData);
-  ASSERT_TRUE(stored);
-  EXPECT_NE(stored->find("\"AccessTokenKey\":\"token-1\""), std::string::npos);
-  EXPECT_FALSE(defaults().hasValue("SinaWeiboAuthData"));
   EXPECT_TRUE(defaults().hasValue("sina-weibo-oauth-expireTime"));
 
   select(1, 0);  // "取消"
   EXPECT_EQ(row(1).first, "已绑定");
   select(1, 1);
   EXPECT_EQ(row(1).first, "未绑定");
-  EXPECT_FALSE(kit::Keychain::secret(Panel::kSinaKeychainService, Panel::kSinaAuthData));
   EXPECT_FALSE(defaults().hasValue("sina-weibo-oauth-expireTime"));
   EXPECT_EQ(ShareInfoDao().autoLoadShareInfo("sina"), (ShareInfo{"sina", "", "", "", "", false, false}));
   EXPECT_EQ(panel.shareInfo()[Panel::kSina].on, false);

@@ -13,6 +13,7 @@
 #include "kit/ui/ScreenFactory.h"
 #include "net/NetworkUnit.h"
 #include "net/VanuUtils.h"
+#include "partners/sina/SinaWeiboAuthStore.h"
 #include "screens/IntroductionViewController.h"
 #include "screens/MoreViewController.h"
 #include "share/ShareInfoDao.h"
@@ -40,17 +41,6 @@ constexpr ShareRow kShareRows[4] = {{"Vanu", "vanu_yes_ipad.png", "vanu_no_ipad.
 bool offline() { return NetworkUnit::sharedInstance().isNetworkDisable(); }
 
 ShareInfo offRecord(const std::string& provider) { return {provider, "", "", "", "", false, false}; }
-
-// A JSON string literal of `text`.
-std::string quoted(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    if (static_cast<unsigned char>(c) < 0x20) continue;  // tokens and ids carry no control characters
-    out += c;
-  }
-  return out + "\"";
-}
 
 std::shared_ptr<kit::Label> rowLabel(const kit::Rect& frame, int tag) {
   auto label = std::make_shared<kit::Label>(frame);
@@ -255,13 +245,8 @@ void MoreViewController_iPad::sinaLogin() {
 }
 
 void MoreViewController_iPad::sinaweiboDidLogIn(const PartnerSession& session) {
-  // The token data goes to the keychain; only its expiry, which is no secret, to the defaults.
-  const std::string authData = "{\"AccessTokenKey\":" + quoted(session.accessToken) +
-                               ",\"ExpirationDateKey\":" + std::to_string(session.expirationDate) +
-                               ",\"UserIDKey\":" + quoted(session.userId) +
-                               ",\"refresh_token\":" + quoted(session.refreshToken) + "}";
-  if (auto stored = kit::Keychain::setSecret(kSinaKeychainService, kSinaAuthData, authData); !stored)
-    kit::logText(kit::LogLevel::Warning, "the Sina Weibo log-in could not be stored");
+  // The binding has stored the authorization through the client's own store (tokens in the
+  // keychain); the expiry, which is no secret, also goes where the start-up check reads it.
   auto& defaults = kit::UserDefaults::standard();
   defaults.set("sina-weibo-oauth-expireTime", kit::Date{session.expirationDate});
   (void)defaults.synchronize();
@@ -337,7 +322,7 @@ void MoreViewController_iPad::unbindVanu() {
 
 void MoreViewController_iPad::unbindSina() {
   if (auto binding = PartnerAccounts::binding(PartnerAccount::Sina)) binding->logOut();
-  (void)kit::Keychain::removeSecret(kSinaKeychainService, kSinaAuthData);
+  SinaWeiboAuthStore::clear();
   auto& defaults = kit::UserDefaults::standard();
   defaults.remove("sina-weibo-oauth-expireTime");
   (void)defaults.synchronize();

@@ -1,0 +1,66 @@
+#pragma once
+// The tablet's favourites, the root of its fourth tab: the phone favourites screen with the
+// recipes as picture cards, four to a row. In management mode every card has a delete badge and a
+// last row clears them all; with none, an empty-state picture and a button to the category tab.
+// The list, the "管理"/"确定" switch, clearing all and following "MyCollectChange" are the phone
+// screen's; this screen adds the layout, its own delete question and the card pictures, looked up
+// in memory, then on disk, else downloaded once on the screen's request queue.
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "kit/Image.h"
+#include "screens/MyCollectViewController.h"
+#include "ui/ImageTextGrid.h"
+
+class MyCollectViewController_ipad : public MyCollectViewController, public ImageTextGridDelegate {
+ public:
+  static constexpr const char* kNibName = "MyCollectViewController_ipad";
+  static constexpr int kPerRow = 4;
+  static constexpr double kCardRowHeight = 264;
+  static constexpr double kClearRowHeight = 100;
+  static constexpr double kRequestTimeoutSeconds = 60;
+  static constexpr int kFirstGridTag = 1001;  // position p has grid tag 1001 + p and badge tag 1 + p
+
+  explicit MyCollectViewController_ipad(std::string nibName = kNibName);
+
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  bool shouldAutorotateToInterfaceOrientation(kit::Orientation orientation) override;
+  bool shouldAutorotate() override { return true; }
+  unsigned supportedInterfaceOrientations() override;
+
+  int numberOfRows(kit::TableView&, int section) override;
+  std::shared_ptr<kit::TableViewCell> cellForRow(kit::TableView&, kit::IndexPath ip) override;
+  double heightForRow(kit::TableView& table, kit::IndexPath ip) override;
+  bool shouldHighlightRow(kit::TableView&, kit::IndexPath) override { return false; }
+  void didSelectRow(kit::TableView& table, kit::IndexPath ip) override;
+
+  void imageTextGridClicked(ImageTextGrid& grid) override;
+  void onDelete(kit::Control& badge);
+  void onClearAll();
+  void onViewChefCookBook() override;
+  void actionSheetClickedButton(kit::ActionSheet& sheet, int buttonIndex) override;
+  void MyCollectDidChange() override;
+
+  // The card picture of `url`: memory, then the disk cache; null when neither has it.
+  kit::Image getImageByUrl(const std::string& url);
+  // Asks for every favourite's picture that is neither in memory nor on disk, each once.
+  void downloadIcons();
+  std::size_t iconsInMemory() const { return icons_.size(); }
+
+ private:
+  std::shared_ptr<kit::TableViewCell> cardCell(kit::TableView& table, int row);
+  std::shared_ptr<kit::TableViewCell> clearAllCell(kit::TableView& table);
+  std::shared_ptr<kit::TableViewCell> emptyCell(kit::TableView& table);
+  void fillGrid(ImageTextGrid& grid, int index);
+  void downloadImage(const std::string& url, const std::string& identify);
+  void downloadImageFinish(kit::HttpRequest& request);
+  void downloadImageFail(kit::HttpRequest& request);
+  int cardRows() const;
+
+  std::map<std::string, kit::Image> icons_;  // by the MD5 of the picture's URL
+  std::set<std::string> asked_;              // digests downloaded or being downloaded
+};

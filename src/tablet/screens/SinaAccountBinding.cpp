@@ -1,0 +1,52 @@
+#include "tablet/screens/SinaAccountBinding.h"
+
+#include <utility>
+
+#include "kit/Log.h"
+#include "partners/sina/SinaWeiboAuthStore.h"
+
+SinaAccountBinding::SinaAccountBinding(kit::Guarded<SinaWeibo> client) : client_(client) {}
+
+void SinaAccountBinding::logIn(kit::ViewController&, std::function<void(const PartnerSession&)> succeeded,
+                               std::function<void()> failed, std::function<void()> expired) {
+  SinaWeibo* client = client_.get();
+  if (!client) {
+    if (failed) failed();
+    return;
+  }
+  // A log-in still waiting for its answer is dropped: only the newest caller hears one.
+  pending_ = {std::move(succeeded), std::move(failed), std::move(expired)};
+  client->setDelegate(this);
+  // The client shows its dialog on the key window (or opens the partner's app), not over a screen.
+  client->logIn();
+}
+
+bool SinaAccountBinding::logOut() {
+  if (SinaWeibo* client = client_.get()) client->logOut();
+  SinaWeiboAuthStore::clear();
+  return true;
+}
+
+SinaAccountBinding::Pending SinaAccountBinding::takePending() { return std::exchange(pending_, {}); }
+
+void SinaAccountBinding::sinaweiboDidLogIn(SinaWeibo& client) {
+  if (!SinaWeiboAuthStore::save(client))
+    kit::logText(kit::LogLevel::Warning, "the Sina Weibo log-in could not be stored");
+  const PartnerSession session{.accessToken = client.accessToken(),
+                               .refreshToken = client.refreshToken(),
+                               .userId = client.userID(),
+                               .expirationDate = client.expirationDate().value_or(kit::Date{}).secondsSince1970};
+  if (auto succeeded = takePending().succeeded) succeeded(session);
+}
+
+void SinaAccountBinding::sinaweiboLogInDidCancel(SinaWeibo&) {
+  if (auto failed = takePending().failed) failed();
+}
+
+void SinaAccountBinding::sinaweiboLogInDidFailWithError(SinaWeibo&, const SinaWeiboError&) {
+  if (auto failed = takePending().failed) failed();
+}
+
+void SinaAccountBinding::sinaweiboAccessTokenInvalidOrExpired(SinaWeibo&, const SinaWeiboError&) {
+  if (auto expired = takePending().expired) expired();
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The settings panel's Sina Weibo account on the app's one Sina Weibo client: a log-in takes the
+// client's delegate for its duration, stores the authorization through SinaWeiboAuthStore (tokens
+// in the keychain) and hands the session to the panel; a log-out forgets both the client's session
+// and the stored one.
+
+#include <functional>
+
+#include "kit/Guarded.h"
+#include "kit/LifeGuard.h"
+#include "partners/sina/SinaWeibo.h"
+#include "tablet/screens/PartnerAccountBinding.h"
+
+class SinaAccountBinding : public PartnerAccountBinding, public SinaWeiboDelegate {
+ public:
+  explicit SinaAccountBinding(kit::Guarded<SinaWeibo> client);
+
+  void logIn(kit::ViewController& presenter, std::function<void(const PartnerSession&)> succeeded,
+             std::function<void()> failed, std::function<void()> expired) override;
+  bool logOut() override;
+
+  void sinaweiboDidLogIn(SinaWeibo& client) override;
+  void sinaweiboLogInDidCancel(SinaWeibo&) override;
+  void sinaweiboLogInDidFailWithError(SinaWeibo&, const SinaWeiboError&) override;
+  void sinaweiboAccessTokenInvalidOrExpired(SinaWeibo&, const SinaWeiboError&) override;
+
+ private:
+  // The callbacks of the log-in in progress; each is taken once, so a late message of the client
+  // reaches nobody.
+  struct Pending {
+    std::function<void(const PartnerSession&)> succeeded;
+    std::function<void()> failed;
+    std::function<void()> expired;
+  };
+  Pending takePending();
+
+  kit::Guarded<SinaWeibo> client_;
+  Pending pending_;
+};

@@ -1,0 +1,31 @@
+#pragma once
+// The settings panel's Tencent Weibo account: each log-in makes an engine with the app's keys and
+// shows the platform's page over the panel (or asks the Tencent Weibo app); the engine keeps the
+// token in its keychain, where every later engine finds it, and the panel gets the open id and the
+// expiry. A log-out goes through a fresh engine, whose answer says whether the token is gone.
+
+#include <functional>
+#include <memory>
+
+#include "kit/LifeGuard.h"
+#include "tablet/screens/PartnerAccountBinding.h"
+
+class TCWBEngine;
+
+class TencentWeiboAccountBinding : public PartnerAccountBinding {
+ public:
+  TencentWeiboAccountBinding();
+  ~TencentWeiboAccountBinding() override;
+
+  void logIn(kit::ViewController& presenter, std::function<void(const PartnerSession&)> succeeded,
+             std::function<void()> failed, std::function<void()> expired) override;
+  bool logOut() override;
+
+  const kit::LifeGuard& lifeGuard() const { return guard_; }
+
+ private:
+  static std::unique_ptr<TCWBEngine> makeEngine();
+
+  std::unique_ptr<TCWBEngine> engine_;  // the last log-in's engine, kept until the next
+  kit::LifeGuard guard_;
+};

@@ -1,0 +1,61 @@
+#include "ui/PictureDownload.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <random>
+
+#include "kit/Background.h"
+#include "kit/Files.h"
+#include "kit/Paths.h"
+#include "store/DiskCache.h"
+
+namespace picturedownload {
+
+std::filesystem::path newDownloadFile() {
+  static std::mt19937 random{std::random_device{}()};
+  std::error_code ignored;
+  std::filesystem::create_directories(kit::Paths::tmp(), ignored);
+  for (;;) {
+    const auto value = static_cast<std::int32_t>(random());
+    const long long magnitude = value < 0 ? -static_cast<long long>(value) : value;
+    const std::filesystem::path file = kit::Paths::tmp() / std::to_string(magnitude);
+    // O_EXCL: a name another download holds is never handed out twice.
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      ::close(fd);
+      return file;
+    }
+    if (errno != EEXIST) return file;  // tmp/ not writable: the request reports the failure
+  }
+}
+
+bool isPictureReply(const kit::HttpRequest& request) {
+  if (request.responseStatusCode() != 200 || request.error()) return false;
+  const std::string type = request.responseHeaders().get("Content-Type");
+  return type == "image/jpeg" || type == "image/png";
+}
+
+void readDownloadedPicture(const kit::LifeGuard& owner, const std::filesystem::path& file, std::string cacheKey,
+                           std::function<void(kit::Image)> done) {
+  DiskCache* cache = &DiskCache::sharedCache();
+  kit::runInBackground<kit::Image>(
+      owner,
+      [cache, file, cacheKey = std::move(cacheKey)](const kit::CancelFlag&) {
+        const std::string bytes = kit::files::readAll(file).value_or("");
+        discardDownload(file);
+        auto picture = kit::Image::decode(bytes);
+        if (!picture || picture->isNull()) return kit::Image();
+        (void)cache->setData(cacheKey, bytes);
+        return *picture;
+      },
+      std::move(done));
+}
+
+void discardDownload(const std::filesystem::path& file) {
+  std::error_code ignored;
+  std::filesystem::remove(file, ignored);
+}
+
+}  // namespace picturedownload

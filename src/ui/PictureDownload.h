@@ -1,0 +1,32 @@
+#pragma once
+// What the screens that download recipe pictures to files share: a download file of its own in
+// tmp/, the test of a usable picture reply, and reading the file once it has arrived (off the main
+// thread: read, removed, decoded, cached on disk only when it is a picture).
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "kit/HttpRequest.h"
+#include "kit/Image.h"
+#include "kit/LifeGuard.h"
+
+namespace picturedownload {
+
+// A new file in tmp/ named by the decimal absolute value of a random 32-bit number, created empty
+// so that no other download takes the same name while this one runs.
+std::filesystem::path newDownloadFile();
+
+// Status 200, no error and a "Content-Type" of "image/jpeg" or "image/png".
+bool isPictureReply(const kit::HttpRequest& request);
+
+// Reads and removes the download file in the background; a body that decodes as a picture goes to
+// the shared disk cache under `cacheKey`. `done` gets the picture (null when there was none) on the
+// main thread, unless `owner` is gone.
+void readDownloadedPicture(const kit::LifeGuard& owner, const std::filesystem::path& file, std::string cacheKey,
+                           std::function<void(kit::Image)> done);
+
+// Removes a download file that will not be read (a failed or unusable reply).
+void discardDownload(const std::filesystem::path& file);
+
+}  // namespace picturedownload

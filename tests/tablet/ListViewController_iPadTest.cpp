@@ -1,0 +1,194 @@
+// The tablet shopping list in the shell's fifth tab, through the real list store and archives: the
+// empty state, a recipe's card of rows, ticking by the line's button (kept across a restart), the
+// delete question carrying its recipe, clearing, and changes from the detail screen.
+
+#include <gtest/gtest.h>
+
+#include "TabletFixture.h"
+#include "kit/NotificationCenter.h"
+#include "kit/ui/AlertView.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/Label.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/Simulate.h"
+#include "screens/CookbookDetailViewController.h"
+#include "store/CookItemArchive.h"
+#include "store/CookbookDBTools.h"
+#include "support/Spin.h"
+#include "tablet/TabletScreens.h"
+#include "tablet/screens/ExAlertView.h"
+#include "tablet/screens/ListViewController_iPad.h"
+#include "tablet/shell/LeveyTabBarController.h"
+#include "ui/ExButton.h"
+
+namespace tablettest {
+namespace {
+
+using testsupport::spinUntil;
+using Screen = ListViewController_iPad;
+constexpr unsigned kListTab = 4;
+
+class ListViewController_iPadTest : public TabletTest {
+ protected:
+  void TearDown() override {
+    window().setRootViewController(nullptr);
+    shell_.reset();
+    TabletTest::TearDown();
+  }
+  static CookItem dish(const std::string& id, std::vector<std::string> prepares) {
+    CookItem item;
+    item.cbId = id;
+    item.cbName = "菜" + id;
+    item.preparesList = std::move(prepares);
+    return item;
+  }
+  static void putOnList(const CookItem& item) {
+    ASSERT_TRUE(CookbookDBTools::addCookItemToListDB(item));
+    ASSERT_TRUE(CookItemArchive::storeCookItemToListWithCookItem(item));
+  }
+  Screen& open() {
+    shell_ = makeTabletRoot([] { return 0.0; });
+    window().setRootViewController(shell_);
+    shell_->setSelectedIndex(kListTab);
+    kit::simulate::layoutAll();
+    return screen();
+  }
+  Screen& screen() {
+    auto& stack = dynamic_cast<kit::NavigationController&>(*shell_->viewControllers()[kListTab]);
+    return dynamic_cast<Screen&>(*stack.viewControllers().front());
+  }
+  kit::TableViewCell& cellAt(kit::IndexPath ip) {
+    kit::simulate::layoutAll();
+    kit::TableViewCell* cell = screen().tableView().cellForRow(ip);
+    EXPECT_NE(cell, nullptr) << ip.section << "/" << ip.row;
+    static kit::TableViewCell none(kit::TableViewCellStyle::Default, "none");
+    return cell ? *cell : none;
+  }
+  ExButton& rowButton(kit::IndexPath ip) {
+    return dynamic_cast<ExButton&>(*cellAt(ip).contentView().viewWithTag(Screen::kBackgroundTag));
+  }
+  ExButton& deleteButton(int section) {
+    return dynamic_cast<ExButton&>(*rowButton({section, 0}).viewWithTag(Screen::kDeleteButtonTag));
+  }
+  std::string lineName(kit::IndexPath ip) {
+    return dynamic_cast<kit::Label&>(*rowButton(ip).viewWithTag(Screen::kNameTag)).text();
+  }
+  bool lineTicked(kit::IndexPath ip) { return !rowButton(ip).viewWithTag(Screen::kStrikeTag)->isHidden(); }
+  bool showsControls() {
+    return screen().navigationItem().rightBarButtonItem() != nullptr &&
+           screen().tableView().tableFooterView() != nullptr;
+  }
+  bool idle() { return kit::AlertView::visibleAlerts().empty(); }
+
+  std::shared_ptr<LeveyTabBarController> shell_;
+};
+
+TEST_F(ListViewController_iPadTest, AnEmptyListShowsOneRowWithoutClearOrFooter) {
+  Screen& list = open();
+  ASSERT_EQ(list.tableView().numberOfSections(), 1);
+  ASSERT_EQ(list.tableView().numberOfRows(0), 1);
+  EXPECT_EQ(cellAt({0, 0}).textLabel().text(), Screen::kEmptyText);
+  EXPECT_FALSE(showsControls());
+  EXPECT_EQ(list.navigationItem().rightBarButtonItem(), nullptr);
+  EXPECT_EQ(list.tableView().tableFooterView(), nullptr);
+}
+
+TEST_F(ListViewController_iPadTest, ACardOfLinesTickedByTheirButtonsAcrossARestart) {
+  putOnList(dish("a", {"五花肉:500克", "冰糖:30克", "葱姜"}));
+  Screen& list = open();
+  kit::TableView& table = list.tableView();
+  ASSERT_EQ(table.numberOfRows(0), 5);
+  std::vector<double> heights;
+  for (int r = 0; r < 5; ++r) heights.push_back(table.rectForRow({0, r}).height());
+  EXPECT_EQ(heights, (std::vector<double>{50, 50, 50, 50, 20}));
+  EXPECT_EQ(list.heightForHeader(table, 0), 30);
+  EXPECT_TRUE(showsControls());
+  EXPECT_EQ(table.tableFooterView()->frame().size, (kit::Size{600, 140}));  // the table places it below the rows
+  EXPECT_EQ(rowButton({0, 0}).frame(), (kit::Rect{212, 0, 600, 50}));
+  EXPECT_TRUE(cellAt({0, 1}).contentView().viewWithTag(Screen::kDashTag)->isHidden());
+  EXPECT_FALSE(cellAt({0, 2}).contentView().viewWithTag(Screen::kDashTag)->isHidden());
+  EXPECT_EQ(lineName({0, 1}), "五花肉");
+  EXPECT_EQ(lineName({0, 3}), "葱姜") << "a line without \":\" is all name";
+
+  ASSERT_TRUE(kit::simulate::tap(rowButton({0, 2})));
+  EXPECT_TRUE(lineTicked({0, 2}));
+  EXPECT_EQ(CookItemArchive::restoreCookItemFromListWithCookID("a")->doneList, (std::vector<std::string>{"冰糖:30克"}));
+  list.restoreAllList();
+  EXPECT_TRUE(lineTicked({0, 2}));
+  // A new screen (a restart) reads the tick from the archive; a second tap unticks.
+  window().setRootViewController(nullptr);
+  shell_.reset();
+  open();
+  EXPECT_TRUE(lineTicked({0, 2}));
+  EXPECT_FALSE(lineTicked({0, 1}));
+  ASSERT_TRUE(kit::simulate::tap(rowButton({0, 2})));
+  EXPECT_FALSE(lineTicked({0, 2}));
+}
+
+TEST_F(ListViewController_iPadTest, TheDeleteQuestionCarriesItsRecipeUntilTheListIsEmpty) {
+  for (const char* id : {"a", "b"}) putOnList(dish(id, {"盐:少许"}));
+  Screen& list = open();  // newest first: b, a
+  std::vector<std::string> posted;
+  kit::LifeGuard guard;
+  kit::NotificationCenter::defaultCenter().addObserver(
+      guard, CookbookDetailViewController::kListChangeFromList,
+      [&](const kit::Notification& n) { posted.push_back(n.objectAs<CookItem>() ? n.objectAs<CookItem>()->cbId : "-"); });
+
+  kit::AlertView::queueAnswer(0);  // "取消"
+  ASSERT_TRUE(kit::simulate::tap(deleteButton(0)));
+  ASSERT_TRUE(spinUntil([&] { return idle(); }));
+  EXPECT_EQ(kit::AlertView::shownLog().back().message, "确定删除 菜b ?");
+  EXPECT_EQ(list.items().size(), 2u);
+
+  kit::AlertView::queueAnswer(1);
+  ASSERT_TRUE(kit::simulate::tap(deleteButton(0)));
+  ASSERT_TRUE(spinUntil([&] { return idle(); }));
+  EXPECT_EQ(posted, std::vector<std::string>{"b"});
+  EXPECT_FALSE(CookbookDBTools::checkIfInListDB(dish("b", {})));
+  ASSERT_EQ(list.items().size(), 1u);
+  EXPECT_EQ(list.tableView().numberOfSections(), 1);
+
+  // The last one: the list empties, and "清空" and the footer go with the delayed reload.
+  kit::AlertView::queueAnswer(1);
+  ASSERT_TRUE(kit::simulate::tap(deleteButton(0)));
+  ASSERT_TRUE(spinUntil([&] { return idle(); }));
+  EXPECT_TRUE(list.items().empty());
+  ASSERT_TRUE(spinUntil([&] { return !showsControls(); }));
+  EXPECT_EQ(cellAt({0, 0}).textLabel().text(), Screen::kEmptyText);
+  EXPECT_EQ(posted, (std::vector<std::string>{"b", "a"}));
+}
+
+TEST_F(ListViewController_iPadTest, ClearingAllAndChangesFromTheDetailScreen) {
+  Screen& list = open();
+  // The detail screen adds a recipe, then takes it off again.
+  const CookItem added = dish("d", {"鸡蛋:2个"});
+  putOnList(added);
+  kit::NotificationCenter::defaultCenter().post(CookbookDetailViewController::kListChangeFromDetail, added);
+  ASSERT_EQ(list.items().size(), 1u);
+  EXPECT_TRUE(showsControls());
+  ASSERT_TRUE(CookbookDBTools::deleteCookItemFromListDB(added));
+  kit::NotificationCenter::defaultCenter().post(CookbookDetailViewController::kListChangeFromDetail, added);
+  EXPECT_TRUE(list.items().empty());
+  EXPECT_FALSE(showsControls());
+
+  for (const char* id : {"x", "y"}) putOnList(dish(id, {"油:适量"}));
+  list.restoreAllList();
+  std::vector<CookItem> cleared;
+  kit::LifeGuard guard;
+  kit::NotificationCenter::defaultCenter().addObserver(guard, CookbookDetailViewController::kListChangeFromList,
+                                                       [&](const kit::Notification& n) {
+                                                         if (auto* items = n.info<std::vector<CookItem>>("items"))
+                                                           cleared = *items;
+                                                       });
+  kit::AlertView::queueAnswer(1);
+  list.deleteAll();
+  ASSERT_TRUE(spinUntil([&] { return idle(); }));
+  EXPECT_EQ(kit::AlertView::shownLog().back().message, Screen::kDeleteAllQuestion);
+  EXPECT_TRUE(list.items().empty());
+  EXPECT_TRUE(CookbookDBTools::restoreAllCookbookID().empty());
+  ASSERT_EQ(cleared.size(), 2u) << "the items as they were";
+  EXPECT_FALSE(showsControls());
+}
+
+}  // namespace
+}  // namespace tablettest

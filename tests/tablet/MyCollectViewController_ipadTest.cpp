@@ -1,0 +1,230 @@
+// The tablet favourites in the shell's fourth tab, through the real favourites store and archives
+// and the recipe stand-in's pictures: the empty state leading to the category tab, cards four to a
+// row, management mode's badges and clear-all row, deleting and clearing, opening archived recipes,
+// and card pictures downloaded once to files that do not stay behind.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "TabletFixture.h"
+#include "kit/EventLoop.h"
+#include "kit/NotificationCenter.h"
+#include "kit/Paths.h"
+#include "kit/ui/ActionSheet.h"
+#include "kit/ui/AlertView.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/Pictures.h"
+#include "kit/ui/Simulate.h"
+#include "model/StringHelper.h"
+#include "screens/CookbookDetailViewController.h"
+#include "store/CookDataBase.h"
+#include "store/CookItemArchive.h"
+#include "store/DiskCache.h"
+#include "support/Spin.h"
+#include "tablet/TabletScreens.h"
+#include "tablet/screens/MyCollectViewController_ipad.h"
+#include "tablet/shell/LeveyTabBarController.h"
+#include "ui/ExButton.h"
+
+namespace tablettest {
+namespace {
+
+using testsupport::spinUntil;
+using Screen = MyCollectViewController_ipad;
+constexpr unsigned kFavouritesTab = 3;
+
+class MyCollectViewController_ipadTest : public TabletTest {
+ protected:
+  void SetUp() override {
+    TabletTest::SetUp();
+    CookDataBase::create_cook_db();  // as the app does at launch
+  }
+  void TearDown() override {
+    window().setRootViewController(nullptr);
+    shell_.reset();
+    alone_.reset();
+    TabletTest::TearDown();
+  }
+  CookItem dish(const std::string& id, const std::string& picture = "user_1001.jpg") {
+    CookItem item;
+    item.cbId = id;
+    item.cbName = "菜" + id;
+    item.cbSmallPic = picture.empty() ? "" : standin().url("pics/" + picture);
+    return item;
+  }
+  // As the detail screen keeps them: the store row and the archive.
+  static void keep(const CookItem& item) {
+    ASSERT_TRUE(CookDataBase::insert_collect(item));
+    ASSERT_TRUE(CookItemArchive::storeCookItemToFavoriteWithCookItem(item));
+  }
+  Screen& open() {
+    shell_ = makeTabletRoot([] { return 0.0; });
+    window().setRootViewController(shell_);
+    shell_->setSelectedIndex(kFavouritesTab);
+    kit::simulate::layoutAll();
+    auto* screen = dynamic_cast<Screen*>(stack().viewControllers().front().get());
+    EXPECT_NE(screen, nullptr);
+    return *screen;
+  }
+  // The screen in a stack of its own, without the shell (whose home asks the stand-in for pictures).
+  Screen& openAlone() {
+    alone_ = std::make_shared<kit::NavigationController>(std::make_shared<Screen>());
+    window().setRootViewController(alone_);
+    kit::simulate::layoutAll();
+    return screen();
+  }
+  kit::NavigationController& stack() {
+    if (alone_) return *alone_;
+    return dynamic_cast<kit::NavigationController&>(*shell_->viewControllers()[kFavouritesTab]);
+  }
+  Screen& screen() { return dynamic_cast<Screen&>(*stack().viewControllers().front()); }
+  kit::TableViewCell* cell(int row) {
+    kit::simulate::layoutAll();
+    return screen().tableView().cellForRow({0, row});
+  }
+  ImageTextGrid* grid(int row, int position) {
+    kit::TableViewCell* c = cell(row);
+    return c ? dynamic_cast<ImageTextGrid*>(c->contentView().viewWithTag(Screen::kFirstGridTag + position)) : nullptr;
+  }
+  ExButton* badge(int row, int position) {
+    kit::TableViewCell* c = cell(row);
+    return c ? dynamic_cast<ExButton*>(c->contentView().viewWithTag(1 + position)) : nullptr;
+  }
+  std::vector<double> rowHeights() {
+    std::vector<double> heights;
+    kit::TableView& table = screen().tableView();
+    for (int r = 0; r < table.numberOfRows(0); ++r) heights.push_back(table.rectForRow({0, r}).height());
+    return heights;
+  }
+  bool picturesShown(std::size_t count) {
+    return spinUntil([&] { return screen().iconsInMemory() >= count; });
+  }
+  static std::size_t filesIn(const std::filesystem::path& folder) {
+    std::error_code ignored;
+    if (!std::filesystem::exists(folder, ignored)) return 0;
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder),
+                                                  std::filesystem::directory_iterator()));
+  }
+
+  std::shared_ptr<LeveyTabBarController> shell_;
+  std::shared_ptr<kit::NavigationController> alone_;
+};
+
+TEST_F(MyCollectViewController_ipadTest, WithoutFavouritesOneTallRowLeadsToTheCategoryTab) {
+  Screen& favourites = open();
+  kit::TableView& table = favourites.tableView();
+  ASSERT_EQ(table.numberOfRows(0), 1);
+  EXPECT_EQ(table.rectForRow({0, 0}).height(), table.frame().height() - 88);
+  EXPECT_EQ(favourites.navigationItem().rightBarButtonItem(), nullptr);
+  EXPECT_EQ(table.tableHeaderView()->frame(), (kit::Rect{0, 0, 1024, 12}));
+  kit::Button* offer = uitest::findView<kit::Button>(*cell(0), [](kit::Button& b) {
+    return b.frame().size == kit::Size{280, 48};
+  });
+  ASSERT_NE(offer, nullptr);
+  ASSERT_TRUE(kit::simulate::tap(*offer));
+  EXPECT_EQ(shell_->selectedIndex(), 1u);
+}
+
+TEST_F(MyCollectViewController_ipadTest, CardsFourToARowWithPicturesDownloadedOnce) {
+  const std::size_t tmpBefore = filesIn(kit::Paths::tmp());
+  for (const char* id : {"a", "b", "c", "d", "e"}) keep(dish(id));
+  Screen& favourites = openAlone();
+  EXPECT_EQ(rowHeights(), (std::vector<double>{264, 264}));
+  // Newest first: "e" leads; the second row shows one card and hides three grids.
+  ASSERT_NE(grid(0, 0), nullptr);
+  EXPECT_EQ(grid(0, 0)->label().text(), "菜e");
+  EXPECT_EQ(grid(0, 0)->frame(), (kit::Rect{36, 24, 220, 220}));
+  EXPECT_EQ(grid(0, 3)->frame().x(), 768);
+  EXPECT_EQ(grid(1, 0)->label().text(), "菜a");
+  for (int p = 1; p < 4; ++p) EXPECT_TRUE(grid(1, p)->isHidden()) << p;
+
+  // Five favourites share one picture: asked for once, cached on disk and shown on every card.
+  ASSERT_TRUE(picturesShown(1));
+  ASSERT_TRUE(spinUntil([&] { return !kit::imageName(grid(0, 0)->imageView().image()).starts_with("list_default"); }));
+  EXPECT_EQ(standin().requests().withPathEnding("user_1001.jpg").size(), 1u);
+  EXPECT_TRUE(DiskCache::sharedCache().hasCacheForKey(md5(dish("a").cbSmallPic)));
+  EXPECT_EQ(filesIn(kit::Paths::tmp()), tmpBefore) << "no download file stays behind";
+
+  // A favourite kept on the detail screen while this one lives gets its picture as well.
+  keep(dish("f", "user_1002.jpg"));
+  kit::NotificationCenter::defaultCenter().post(CookbookDetailViewController::kMyCollectChange);
+  ASSERT_TRUE(picturesShown(2));
+  EXPECT_EQ(standin().requests().withPathEnding("user_1002.jpg").size(), 1u);
+  EXPECT_EQ(grid(0, 0)->label().text(), "菜f");
+  EXPECT_EQ(favourites.items().size(), 6u);
+}
+
+TEST_F(MyCollectViewController_ipadTest, AnHtmlReplyKeepsThePlaceholderAndIsNotCached) {
+  standin().misbehaviour().add({standins::Fault::NotXml, {}, "user_1003", 1});
+  keep(dish("h", "user_1003.jpg"));
+  const std::size_t tmpBefore = filesIn(kit::Paths::tmp());
+  openAlone();
+  ASSERT_TRUE(spinUntil([&] { return standin().requests().withPathEnding("user_1003.jpg").size() == 1; }));
+  // The reply reloads the table: wait for that turn, then look.
+  ASSERT_TRUE(spinUntil([&] { return filesIn(kit::Paths::tmp()) == tmpBefore; }));
+  kit::processEvents();
+  EXPECT_EQ(kit::imageName(grid(0, 0)->imageView().image()), "list_default.png");
+  EXPECT_FALSE(DiskCache::sharedCache().hasCacheForKey(md5(dish("h", "user_1003.jpg").cbSmallPic)));
+  EXPECT_EQ(screen().iconsInMemory(), 0u);
+}
+
+TEST_F(MyCollectViewController_ipadTest, ManagementModeDeletesByBadgeClearsAllAndStillOpensRecipes) {
+  for (const char* id : {"a", "b", "c", "d", "e"}) keep(dish(id, ""));
+  Screen& favourites = open();
+  favourites.manage();
+  EXPECT_EQ(rowHeights(), (std::vector<double>{264, 264, 100}));
+  ASSERT_NE(badge(1, 0), nullptr);
+  EXPECT_EQ(badge(1, 0)->frame(), (kit::Rect{221, 209, 54, 54}));
+  EXPECT_FALSE(badge(1, 0)->isHidden());
+  EXPECT_TRUE(badge(1, 1)->isHidden());
+  EXPECT_NE(uitest::findButton(*cell(2), Screen::kClearAllText), nullptr);
+
+  // "取消" (the second other button) keeps the card; "确定" deletes "a", the card of row 1.
+  kit::ActionSheet::queueAnswer(1);
+  ASSERT_TRUE(kit::simulate::tap(*badge(1, 0)));
+  ASSERT_TRUE(spinUntil([] { return kit::ActionSheet::visibleSheets().empty(); }));
+  EXPECT_EQ(favourites.items().size(), 5u);
+  kit::ActionSheet::queueAnswer(0);
+  ASSERT_TRUE(kit::simulate::tap(*badge(1, 0)));
+  ASSERT_TRUE(spinUntil([] { return kit::ActionSheet::visibleSheets().empty(); }));
+  EXPECT_EQ(favourites.items().size(), 4u);
+  EXPECT_EQ(CookDataBase::query_collect_all()->size(), 4u);
+  EXPECT_EQ(rowHeights(), (std::vector<double>{264, 100}));
+
+  // A card opens its archived recipe in management mode too; one whose archive is gone opens nothing.
+  std::filesystem::remove(kit::Paths::documents() / CookItemArchive::kFavoriteFolder / "e");
+  grid(0, 0)->click();
+  EXPECT_EQ(stack().viewControllers().size(), 1u);
+  grid(0, 1)->click();
+  ASSERT_EQ(stack().viewControllers().size(), 2u);
+  auto* detail = dynamic_cast<CookbookDetailViewController*>(stack().topViewController());
+  ASSERT_NE(detail, nullptr);
+  EXPECT_EQ(detail->cookItem().cbId, "d");
+  stack().popViewController(false);
+
+  // Clear-all asks first; "确定" empties the store and leaves management mode.
+  kit::AlertView::queueAnswer(1);
+  ASSERT_TRUE(kit::simulate::tap(*uitest::findButton(*cell(1), Screen::kClearAllText)));
+  ASSERT_TRUE(spinUntil([] { return kit::AlertView::visibleAlerts().empty(); }));
+  EXPECT_TRUE(favourites.items().empty());
+  EXPECT_FALSE(favourites.isEditableMode());
+  EXPECT_TRUE(CookDataBase::query_collect_all()->empty());
+  EXPECT_EQ(favourites.tableView().numberOfRows(0), 1);
+}
+
+TEST_F(MyCollectViewController_ipadTest, DeletingTheLastFavouriteLeavesManagementMode) {
+  keep(dish("z", ""));
+  Screen& favourites = open();
+  favourites.manage();
+  kit::ActionSheet::queueAnswer(0);
+  ASSERT_TRUE(kit::simulate::tap(*badge(0, 0)));
+  ASSERT_TRUE(spinUntil([] { return kit::ActionSheet::visibleSheets().empty(); }));
+  EXPECT_FALSE(favourites.isEditableMode());
+  EXPECT_EQ(favourites.navigationItem().rightBarButtonItem(), nullptr);
+  EXPECT_EQ(favourites.tableView().numberOfRows(0), 1);
+  EXPECT_EQ(favourites.tableView().rectForRow({0, 0}).height(), favourites.tableView().frame().height() - 88);
+}
+
+}  // namespace
+}  // namespace tablettest

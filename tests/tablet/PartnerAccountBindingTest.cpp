@@ -1,0 +1,220 @@
+// The settings panel's Sina Weibo and Tencent Weibo rows on the real clients against their
+// stand-ins: the partner's page filled by script, the session stored where the clients keep it
+// (tokens in the keychain, never in the defaults), a cancelled page changing nothing, and unbinding
+// taking every stored credential.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "TabletFixture.h"
+#include "kit/Clock.h"
+#include "kit/Files.h"
+#include "kit/Keychain.h"
+#include "kit/Settings.h"
+#include "kit/UserDefaults.h"
+#include "kit/ui/AlertView.h"
+#include "kit/ui/Label.h"
+#include "kit/ui/NavigationController.h"
+#include "partners/sina/SinaSettings.h"
+#include "partners/sina/SinaWeibo.h"
+#include "partners/sina/SinaWeiboAuthStore.h"
+#include "partners/tencent-weibo/TCWBEngine.h"
+#include "partners/tencent-weibo/TencentWeiboSettings.h"
+#include "partners/tencent-weibo/WBDataManager.h"
+#include "share/ShareInfoDao.h"
+#include "share/UserDatabase.h"
+#include "support/SinaStandin.h"
+#include "support/Spin.h"
+#include "support/TencentStandin.h"
+#include "tablet/TabletScreens.h"
+#include "tablet/screens/MoreViewController_iPad.h"
+
+// The web engine's own library (not built with the sanitizers) frees some objects through a base
+// type; the check would stop every test that loads a page.
+extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
+
+namespace tablettest {
+namespace {
+
+using namespace std::chrono_literals;
+using testsupport::spinUntil;
+using Panel = MoreViewController_iPad;
+
+constexpr auto kPageWait = 30s;
+
+std::string evaluate(kit::WebView& web, const std::string& script) {
+  std::optional<std::string> result;
+  web.evaluateJavaScript(script, [&](const std::string& r) { result = r; });
+  EXPECT_TRUE(spinUntil([&] { return result.has_value(); }, kPageWait));
+  return result.value_or("<none>");
+}
+
+// Fills the partner page's form and presses `choice` ("allow" or "cancel").
+void submit(kit::WebView& web, const std::string& choice) {
+  evaluate(web, "document.getElementById('account').value='lumora-test';"
+                "document.getElementById('password').value='lumora-pass';"
+                "document.getElementById('" + choice + "').click();'sent'");
+}
+
+class PartnerAccountBindingTest : public TabletTest {
+ protected:
+  void SetUp() override {
+    TabletTest::SetUp();
+    ASSERT_TRUE(share::initUserDb());
+    kit::Settings::setOverride("sina.multitasking", "false");  // the page, not the partner's app
+    kit::Settings::setOverride("tencentweibo.redirect_uri", "http://lumora.invalid/tcwb/redirect");
+    WBDataManager::resetLoginState();
+    sinaStandin_.emplace();
+    tencentStandin_.emplace();
+    sina_ = std::make_unique<SinaWeibo>(sina::settings::appKey.string(), sina::settings::appSecret.string(),
+                                        sina::settings::redirectUri.string());
+    installTabletPartnerBindings(sina_.get());
+  }
+  void TearDown() override {
+    for (auto account : {PartnerAccount::Sina, PartnerAccount::TencentWeibo})
+      PartnerAccounts::setBinding(account, nullptr);
+    window().setRootViewController(nullptr);
+    nav_.reset();
+    panel_.reset();
+    sina_.reset();
+    tencentStandin_.reset();
+    sinaStandin_.reset();
+    WBDataManager::resetLoginState();
+    TabletTest::TearDown();
+  }
+  Panel& open() {
+    panel_ = std::make_shared<Panel>();
+    nav_ = std::make_shared<kit::NavigationController>(panel_);
+    window().setRootViewController(nav_);
+    panel_->view().layoutIfNeeded();
+    return *panel_;
+  }
+  std::string rowState(int r) {
+    auto cell = panel_->cellForRow(panel_->tableView(), {0, r});
+    auto* state = dynamic_cast<kit::Label*>(cell->contentView().viewWithTag(3));
+    return state ? state->text() : "";
+  }
+  void select(int r) { panel_->didSelectRow(panel_->tableView(), {0, r}); }
+  // Answers the unbinding question with "确定".
+  void unbind(int r) {
+    kit::AlertView::queueAnswer(1);
+    select(r);
+    ASSERT_TRUE(spinUntil([] { return kit::AlertView::visibleAlerts().empty(); }));
+  }
+  static std::string defaultsFile() {
+    return kit::files::readAll(kit::UserDefaults::standard().file()).value_or("");
+  }
+
+  // The Sina Weibo dialog once its page has loaded.
+  SinaWeiboAuthorizeView* sinaPage() {
+    SinaWeiboAuthorizeView* shown = nullptr;
+    const bool loaded = spinUntil(
+        [&] {
+          shown = uitest::findView<SinaWeiboAuthorizeView>(window());
+          return shown && shown->webView().title() == "授权" && !shown->webView().isLoading();
+        },
+        kPageWait);
+    return loaded ? shown : nullptr;
+  }
+  // The Tencent Weibo page presented over the panel once its form shows.
+  TCWBAuthorizeViewController* tencentPage() {
+    TCWBAuthorizeViewController* page = nullptr;
+    const bool loaded = spinUntil(
+        [&] {
+          auto* presented = panel_->presentedViewController();
+          if (!presented) presented = nav_->presentedViewController();
+          auto* pageNav = dynamic_cast<kit::NavigationController*>(presented);
+          page = pageNav ? dynamic_cast<TCWBAuthorizeViewController*>(pageNav->topViewController()) : nullptr;
+          return page && page->webView() && !page->webView()->isLoading() &&
+                 page->webView()->currentUrl().find("/cgi-bin/oauth2/authorize/ios") != std::string::npos;
+        },
+        kPageWait);
+    return loaded ? page : nullptr;
+  }
+  std::string tencentKeychain(const char* account) {
+    TCWBEngine engine(tencentweibo::settings::appKey.string(), tencentweibo::settings::appSecret.string(),
+                      tencentweibo::settings::redirectUri.string());
+    return kit::Keychain::secret(engine.serviceName(), account).value_or("<none>");
+  }
+
+  std::optional<testsupport::SinaStandin> sinaStandin_;
+  std::optional<testsupport::TencentStandin> tencentStandin_;
+  std::unique_ptr<SinaWeibo> sina_;
+  std::shared_ptr<Panel> panel_;
+  std::shared_ptr<kit::NavigationController> nav_;
+};
+
+TEST_F(PartnerAccountBindingTest, SinaWeiboBindsThroughItsPageAndUnbindsWhole) {
+  open();
+  // A cancelled page leaves the row as it was.
+  select(1);
+  SinaWeiboAuthorizeView* page = sinaPage();
+  ASSERT_TRUE(page);
+  submit(page->webView(), "cancel");
+  ASSERT_TRUE(spinUntil([&] { return uitest::findView<SinaWeiboAuthorizeView>(window()) == nullptr; }, kPageWait));
+  EXPECT_EQ(rowState(1), "未绑定");
+  EXPECT_FALSE(ShareInfoDao().autoLoadShareInfo("sina").on);
+
+  select(1);
+  page = sinaPage();
+  ASSERT_TRUE(page);
+  submit(page->webView(), "allow");
+  ASSERT_TRUE(spinUntil([&] { return rowState(1) == "已绑定"; }, kPageWait));
+  const std::string token = sina_->accessToken();
+  const std::string uid = std::to_string(standins::sina::kTestUid);
+  EXPECT_EQ(sinaStandin_->service().tokenState(token), standins::sina::SinaService::TokenState::Valid);
+  EXPECT_EQ(ShareInfoDao().autoLoadShareInfo("sina"), (ShareInfo{"sina", token, "", "oauth", uid, true, true}));
+  // Stored as the client's own store keeps it: a fresh client restores the log-in; the token only
+  // in the keychain.
+  SinaWeibo restored("k", "s", "r");
+  ASSERT_TRUE(SinaWeiboAuthStore::restore(restored));
+  EXPECT_EQ(restored.accessToken(), token);
+  EXPECT_EQ(restored.userID(), uid);
+  EXPECT_EQ(kit::UserDefaults::standard().dateForKey("sina-weibo-oauth-expireTime"), sina_->expirationDate());
+  EXPECT_EQ(defaultsFile().find(token), std::string::npos);
+
+  unbind(1);
+  EXPECT_EQ(rowState(1), "未绑定");
+  EXPECT_FALSE(sina_->isLoggedIn());
+  SinaWeibo afterwards("k", "s", "r");
+  EXPECT_FALSE(SinaWeiboAuthStore::restore(afterwards));
+  EXPECT_FALSE(kit::Keychain::secret(SinaWeiboAuthStore::kKeychainService, SinaWeiboAuthStore::kAccessTokenKey));
+  EXPECT_FALSE(kit::UserDefaults::standard().hasValue("SinaWeiboAuthData"));
+  EXPECT_FALSE(kit::UserDefaults::standard().hasValue("sina-weibo-oauth-expireTime"));
+}
+
+TEST_F(PartnerAccountBindingTest, TencentWeiboBindsThroughItsPageAndUnbindsWhole) {
+  open();
+  select(2);
+  TCWBAuthorizeViewController* page = tencentPage();
+  ASSERT_TRUE(page);
+  submit(*page->webView(), "cancel");
+  ASSERT_TRUE(spinUntil([&] { return !panel_->presentedViewController() && !nav_->presentedViewController(); },
+                        kPageWait));
+  EXPECT_EQ(rowState(2), "未绑定");
+  EXPECT_EQ(tencentKeychain(TCWBEngine::kAccessTokenItem), "<none>");
+
+  select(2);
+  page = tencentPage();
+  ASSERT_TRUE(page);
+  submit(*page->webView(), "allow");
+  ASSERT_TRUE(spinUntil([&] { return rowState(2) == "已绑定"; }, kPageWait));
+  EXPECT_EQ(ShareInfoDao().autoLoadShareInfo("qq"),
+            (ShareInfo{"qq", "qq", "qq", "oauth", standins::tencent::kOpenId, true, true}));
+  // The token stays in the engine's keychain, where every later engine finds it.
+  const std::string token = tencentKeychain(TCWBEngine::kAccessTokenItem);
+  ASSERT_TRUE(tencentStandin_->service().grantForToken(token));
+  EXPECT_GT(kit::UserDefaults::standard().doubleForKey("qq-expireTime"), kit::secondsSince1970());
+  EXPECT_EQ(defaultsFile().find(token), std::string::npos);
+
+  unbind(2);
+  EXPECT_EQ(rowState(2), "未绑定");
+  EXPECT_EQ(tencentKeychain(TCWBEngine::kAccessTokenItem), "<none>");
+  EXPECT_EQ(tencentKeychain(TCWBEngine::kRefreshTokenItem), "<none>");
+  EXPECT_FALSE(kit::UserDefaults::standard().hasValue("qq-expireTime"));
+  EXPECT_EQ(ShareInfoDao().autoLoadShareInfo("qq"), (ShareInfo{"qq", "", "", "", "", false, false}));
+}
+
+}  // namespace
+}  // namespace tablettest
