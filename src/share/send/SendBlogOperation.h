@@ -14,7 +14,7 @@
 
 #include "kit/HttpRequest.h"
 #include "partners/sina/SinaWeiboRequest.h"
-#include "share/send/SendBlogInfo.h"
+#include "share/SendBlogInfo.h"
 
 class SendBlogOperation;
 class TCWBEngine;
