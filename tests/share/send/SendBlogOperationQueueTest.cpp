@@ -16,6 +16,7 @@
 #include "kit/ui/AlertView.h"
 #include "kit/ui/UiFixture.h"
 #include "model/StringHelper.h"
+#include "partners/sina/SinaSettings.h"
 #include "partners/sina/SinaWeibo.h"
 #include "partners/sina/SinaWeiboAuthStore.h"
 #include "partners/tencent-weibo/TCWBEngine.h"
@@ -78,7 +79,8 @@ protected:
     static SendBlogOperationQueue& queue() { return SendBlogOperationQueue::sharedInstance(); }
 
     void logInToSina() {
-        sinaClient_ = std::make_unique<SinaWeibo>("4172958306", "5f1c8e2a93d04b7e6a0c2d9f18b3e754", "http://lumora.invalid/sina");
+        sinaClient_ = std::make_unique<SinaWeibo>(sina::settings::appKey.string(), sina::settings::appSecret.string(),
+                                                  sina::settings::redirectUri.string());
         sinaClient_->setAccessToken(sina_->service().issueToken(standins::sina::kTestUid));
         sinaClient_->setUserID(std::to_string(standins::sina::kTestUid));
         const auto now = std::chrono::system_clock::now().time_since_epoch();
