@@ -11,7 +11,11 @@
 #include "kit/UserDefaults.h"
 #include "kit/ui/AlertView.h"
 #include "model/DateStr.h"
+#include "net/NetSettings.h"
 #include "net/XmlDocument.h"
+#include "partners/qq-connect/QQConnectSettings.h"
+#include "partners/qq-connect/TencentOAuth.h"
+#include "partners/qq-connect/TencentOAuthStore.h"
 #include "partners/sina/SinaWeibo.h"
 #include "partners/tencent-weibo/TCWBEngine.h"
 #include "partners/tencent-weibo/TencentWeiboSettings.h"
@@ -44,6 +48,13 @@ long long integerOf(const kit::Value& reply, const char* key) {
         }
     }
     return 0;
+}
+
+// A page of the maker's phone site (the setting may end in "/").
+std::string phoneSitePage(const std::string& path) {
+    std::string site = net::settings::makerMobileWebSite.string();
+    while (!site.empty() && site.back() == '/') site.pop_back();
+    return site + path;
 }
 
 std::string stringOf(const kit::Value& reply, const char* key) {
@@ -233,7 +244,30 @@ void SendBlogOperation::vanuReplied(kit::HttpRequest& request) {
 
 // ---- QQ Zone ----
 
-void SendBlogOperation::sendToQQZone(const std::string&) {
-    // The QQ Connect share is not available in this build.
-    sendResultMessage("qzone", false);
+void SendBlogOperation::sendToQQZone(const std::string& content) {
+    // A new facade per post, given the stored session.
+    qzone_ = std::make_unique<TencentOAuth>(qqconnect::settings::appId.string(),
+                                            kit::Guarded<TencentSessionDelegate>(this, lifeGuard().token()));
+    TencentOAuthStore::restore(*qzone_);
+    TCAddShareDic share = TCAddShareDic::dictionary();
+    share.setParamTitle(std::string(kQZoneTitle));
+    share.setParamSummary(content);
+    share.setParamUrl(phoneSitePage("/app/cook"));
+    if (!qzone_->addShareWithParams(share)) {
+        alert(kApiFailed, "可能授权已过期，请重新获取", "OK");
+        sendResultMessage("qzone", false);
+    }
+}
+
+void SendBlogOperation::addShareResponse(const APIResponse& response) {
+    if (response.retCode == 1) {
+        kit::logText(kit::LogLevel::Info, "网络异常，或服务器返回的数据格式不正确导致无法解析");
+        return sendResultMessage("qzone", false);
+    }
+    const long long ret = integerOf(response.jsonResponse, "ret");
+    if (share::expiry::isQZoneExpiry(ret)) {
+        alert(kApiFailed, "未授权或授权已过期，请重新授权！");
+        share::expiry::unbindQZone();
+    }
+    sendResultMessage("qzone", ret == 0);
 }

@@ -13,11 +13,13 @@
 #include <string>
 
 #include "kit/HttpRequest.h"
+#include "partners/qq-connect/OpenApiDelegates.h"
 #include "partners/sina/SinaWeiboRequest.h"
 #include "share/SendBlogInfo.h"
 
 class SendBlogOperation;
 class TCWBEngine;
+class TencentOAuth;
 
 class SendBlogOperationDelegate {
 public:
@@ -26,7 +28,9 @@ public:
     virtual void operationDidFailed(SendBlogOperation&) {}
 };
 
-class SendBlogOperation : public std::enable_shared_from_this<SendBlogOperation>, public SinaWeiboRequestDelegate {
+class SendBlogOperation : public std::enable_shared_from_this<SendBlogOperation>,
+                          public SinaWeiboRequestDelegate,
+                          public TencentSessionDelegate {
 public:
     static constexpr const char* kVanuPostPath = "/rireze/mtmpfile/MobileAPI/TinyBlog/weibo_post.php";
     static constexpr const char* kQZoneTitle = "Lumora，只为最懂心意的人";
@@ -48,9 +52,14 @@ public:
     bool isFinished() const { return finished_; }
     void setDelegate(SendBlogOperationDelegate* delegate) { delegate_ = delegate; }
 
+    // One guard for every delegate role: the partners hold us weakly through it.
+    const kit::LifeGuard& lifeGuard() const { return SinaWeiboRequestDelegate::lifeGuard(); }
+
     // Sina Weibo request replies.
     void requestDidFailWithError(SinaWeiboRequest* request, const SinaWeiboError& error) override;
     void requestDidFinishLoadingWithResult(SinaWeiboRequest& request, const kit::Value& result) override;
+    // The QQ Zone share's reply.
+    void addShareResponse(const APIResponse& response) override;
 
 private:
     void sendToQq(const std::string& text);
@@ -71,5 +80,6 @@ private:
     bool finished_ = false;
     std::string sendResultNote_;
     std::unique_ptr<TCWBEngine> tencentEngine_;
+    std::unique_ptr<TencentOAuth> qzone_;
     std::shared_ptr<kit::HttpRequest> vanuRequest_;
 };

@@ -2,6 +2,7 @@
 
 #include "kit/UserDefaults.h"
 #include "net/VanuUtils.h"
+#include "partners/qq-connect/TencentOAuthStore.h"
 #include "partners/sina/SinaWeibo.h"
 #include "partners/sina/SinaWeiboAuthStore.h"
 #include "partners/tencent-weibo/TCWBEngine.h"
@@ -51,7 +52,7 @@ void unbindTencent(TCWBEngine& engine) {
 }
 
 void unbindQZone() {
-    removeDefaults({"qzone-expiration_date", "qzone-access_token", "qzone-openid"});
+    TencentOAuthStore::clear();  // token, expiry, open id and local app id
     resetRow("qzone");
 }
 

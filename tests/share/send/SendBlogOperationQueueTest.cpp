@@ -1,4 +1,5 @@
-// The send queue and its operation against the community, Sina Weibo and Tencent Weibo stand-ins:
+// The send queue and its operation against the community, Sina Weibo, Tencent Weibo and QQ Connect
+// stand-ins:
 // posts in order with their cuts, the result note, expiry replies that unbind, resends, the bound
 // on failed jobs and results that arrive inside send().
 
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "kit/Clock.h"
 #include "kit/Keychain.h"
 #include "kit/NotificationCenter.h"
 #include "kit/Settings.h"
@@ -16,6 +18,12 @@
 #include "kit/ui/AlertView.h"
 #include "kit/ui/UiFixture.h"
 #include "model/StringHelper.h"
+#include "partners/qq-connect/ConfigManager.h"
+#include "partners/qq-connect/OpenApi.h"
+#include "partners/qq-connect/QQConnectSettings.h"
+#include "partners/qq-connect/TencentOAuth.h"
+#include "partners/qq-connect/TencentOAuthStore.h"
+#include "partners/qq-connect/statistics/MTA.h"
 #include "partners/sina/SinaSettings.h"
 #include "partners/sina/SinaWeibo.h"
 #include "partners/sina/SinaWeiboAuthStore.h"
@@ -24,6 +32,7 @@
 #include "recipe/Community.h"
 #include "share/ShareInfoDao.h"
 #include "share/send/ShareClients.h"
+#include "support/QQConnectStandin.h"
 #include "support/RecipeStandin.h"
 #include "support/SinaStandin.h"
 #include "support/Spin.h"
@@ -54,9 +63,15 @@ protected:
         recipe_.emplace();
         sina_.emplace();
         tencent_.emplace();
+        qq_.emplace();
+        qq_->pointOpenApiHere();
+        OpenApi::reset();
+        ConfigManager::reset();
+        MTA::reset();
         logInToSina();
         logInToTencent();
         logInToVanu();
+        logInToQZone();
         kit::NotificationCenter::defaultCenter().addObserver(
             guard_, SendBlogOperationQueue::kResultNotification, [this](const kit::Notification& n) {
                 if (const auto* r = n.objectAs<SendBlogQueueResult>()) results_.push_back(*r);
@@ -68,6 +83,10 @@ protected:
         queue().reset();
         ShareClients::shared().sinaweibo = nullptr;
         sinaClient_.reset();
+        MTA::reset();
+        ConfigManager::reset();
+        OpenApi::reset();
+        qq_.reset();
         tencent_.reset();
         sina_.reset();
         recipe_.reset();
@@ -108,6 +127,19 @@ protected:
         defaults.set("vanu_uid", kit::Value(std::string(standins::recipe::kSampleVanuId)));
         defaults.set("vanu_password", kit::Value(md5(standins::recipe::kSamplePassword)));
     }
+    void logInToQZone() {
+        constexpr const char* kOpenId = "0A1B2C3D4E5F60718293A4B5C6D7E8F9";
+        TencentOAuth oauth(qqconnect::settings::appId.string(), nullptr);
+        oauth.setAccessToken(qq_->service().issueToken(kOpenId));
+        oauth.setExpirationDate(kit::Date{kit::secondsSince1970() + 3600});
+        oauth.setOpenId(std::string(kOpenId));
+        ASSERT_TRUE(TencentOAuthStore::save(oauth));
+        ShareInfoDao().insert({"qzone", "token", "", "oauth", kOpenId, true, true});
+    }
+    static bool qzoneSessionStored() {
+        TencentOAuth oauth(qqconnect::settings::appId.string(), nullptr);
+        return TencentOAuthStore::restore(oauth);
+    }
     static std::unique_ptr<TCWBEngine> makeEngine() {
         namespace tc = tencentweibo::settings;
         return std::make_unique<TCWBEngine>(tc::appKey.string(), tc::appSecret.string(), tc::redirectUri.string());
@@ -144,6 +176,7 @@ protected:
     std::size_t sinaPosts() {
         return posts(sina_->requests(), "statuses/update.json") + posts(sina_->requests(), "statuses/upload.json");
     }
+    std::size_t qzonePosts() { return posts(qq_->requests(), "share/add_share"); }
     std::size_t tencentPosts() { return posts(tencent_->requests(), "t/add") + posts(tencent_->requests(), "t/add_pic"); }
     std::vector<std::string> alertMessages() {
         std::vector<std::string> out;
@@ -154,6 +187,7 @@ protected:
     std::optional<testsupport::RecipeStandin> recipe_;
     std::optional<testsupport::SinaStandin> sina_;
     std::optional<testsupport::TencentStandin> tencent_;
+    std::optional<testsupport::QQConnectStandin> qq_;
     std::unique_ptr<SinaWeibo> sinaClient_;
     std::vector<SendBlogQueueResult> results_;
     kit::LifeGuard guard_;
@@ -161,7 +195,7 @@ protected:
 
 TEST_F(SendBlogOperationQueueTest, OneJobWithAPictureReachesEveryNetworkCutToItsLimit) {
     const std::string text = repeat("菜", 141);
-    auto info = job("job-1", {"tencent", "sina", "vanu"}, text, true);
+    auto info = job("job-1", {"tencent", "sina", "vanu", "qzone"}, text, true);
     add(info);
     EXPECT_EQ(queue().operationCount(), 1);
     EXPECT_EQ(queue().sendBlogInfos().count("job-1"), 1u);
@@ -169,7 +203,7 @@ TEST_F(SendBlogOperationQueueTest, OneJobWithAPictureReachesEveryNetworkCutToIts
 
     ASSERT_EQ(results_.size(), 1u);
     EXPECT_TRUE(results_[0].result);
-    EXPECT_EQ(results_[0].note, "VANU微博发送成功.\n新浪微博发送成功.\n腾讯微博发送成功.\n");
+    EXPECT_EQ(results_[0].note, "VANU微博发送成功.\n新浪微博发送成功.\n腾讯微博发送成功.\nQQ空间发送成功.\n");
     EXPECT_EQ(queue().operationCount(), 0);
     EXPECT_EQ(queue().operationsHeld(), 0u);
     EXPECT_TRUE(queue().sendBlogInfos().empty());
@@ -191,6 +225,12 @@ TEST_F(SendBlogOperationQueueTest, OneJobWithAPictureReachesEveryNetworkCutToIts
     EXPECT_EQ(blog[0].param("ctype"), "25");
     EXPECT_TRUE(blog[0].hasParam("gps"));
     EXPECT_EQ(blog[0].part("picture"), nullptr) << "the community post carries text only";
+    const auto shares = qq_->requests().withPathEnding("share/add_share");
+    ASSERT_EQ(shares.size(), 1u);
+    EXPECT_EQ(shares[0].param("summary"), text) << "QQ Zone gets the whole text";
+    EXPECT_EQ(shares[0].param("title"), "Lumora，只为最懂心意的人");
+    EXPECT_EQ(shares[0].param("url").ends_with("/app/cook"), true);
+    EXPECT_FALSE(shares[0].hasParam("images"));
 }
 
 TEST_F(SendBlogOperationQueueTest, ExpiryRepliesUnbindTheirNetworkAndAResendReachesOnlyIt) {
@@ -212,7 +252,7 @@ TEST_F(SendBlogOperationQueueTest, ExpiryRepliesUnbindTheirNetworkAndAResendReac
              EXPECT_FALSE(kit::UserDefaults::standard().hasValue(SinaWeiboAuthStore::kDefaultsKey));
              EXPECT_FALSE(sinaClient_->isLoggedIn());
          },
-         [&] { return sinaPosts(); }, "VANU微博发送成功.\n新浪微博发送失败.\n腾讯微博发送成功.\n",
+         [&] { return sinaPosts(); }, "VANU微博发送成功.\n新浪微博发送失败.\n腾讯微博发送成功.\nQQ空间发送成功.\n",
          "API调用失败|授权已过期，请重新授权！"},
         {"tencent", [&] { tencent_->service().setTokensRejected(true); },
          [&] { tencent_->service().setTokensRejected(false); logInToTencent(); },
@@ -221,7 +261,7 @@ TEST_F(SendBlogOperationQueueTest, ExpiryRepliesUnbindTheirNetworkAndAResendReac
              EXPECT_FALSE(kit::UserDefaults::standard().hasValue("qq-expireTime"));
              EXPECT_FALSE(makeEngine()->isLoggedIn()) << "the keychain items are gone";
          },
-         [&] { return tencentPosts(); }, "VANU微博发送成功.\n新浪微博发送成功.\n腾讯微博发送失败.\n",
+         [&] { return tencentPosts(); }, "VANU微博发送成功.\n新浪微博发送成功.\n腾讯微博发送失败.\nQQ空间发送成功.\n",
          "API调用失败|未授权或授权已过期，请重新授权！"},
         {"vanu", [&] { kit::UserDefaults::standard().set("vanu_password", kit::Value(md5("wrong"))); },
          [&] { logInToVanu(); },
@@ -229,8 +269,17 @@ TEST_F(SendBlogOperationQueueTest, ExpiryRepliesUnbindTheirNetworkAndAResendReac
              EXPECT_EQ(kit::UserDefaults::standard().stringForKey("vanu_uid"), "");
              EXPECT_EQ(kit::UserDefaults::standard().stringForKey("vanu_password"), "");
          },
-         [&] { return vanuPosts(); }, "VANU微博发送失败.\n新浪微博发送成功.\n腾讯微博发送成功.\n",
+         [&] { return vanuPosts(); }, "VANU微博发送失败.\n新浪微博发送成功.\n腾讯微博发送成功.\nQQ空间发送成功.\n",
          "API调用失败|授权已过期，请重新授权！"},
+        {"qzone", [&] { qq_->service().expireTokens(); },
+         [&] { qq_->service().expireTokens(0); logInToQZone(); },
+         [&] {
+             EXPECT_FALSE(ShareInfoDao().autoLoadShareInfo("qzone").on);
+             EXPECT_FALSE(qzoneSessionStored());
+             EXPECT_FALSE(kit::UserDefaults::standard().hasValue("qzone-expiration_date"));
+         },
+         [&] { return qzonePosts(); }, "VANU微博发送成功.\n新浪微博发送成功.\n腾讯微博发送成功.\nQQ空间发送失败.\n",
+         "API调用失败|未授权或授权已过期，请重新授权！"},
     };
     int n = 0;
     for (const auto& expiry : expiries) {
@@ -238,7 +287,7 @@ TEST_F(SendBlogOperationQueueTest, ExpiryRepliesUnbindTheirNetworkAndAResendReac
         results_.clear();
         kit::AlertView::clearShownLog();
         const std::string uuid = "expiry-" + std::to_string(++n);
-        auto info = job(uuid, {"tencent", "sina", "vanu"}, "今天的红烧肉", true);
+        auto info = job(uuid, {"tencent", "sina", "vanu", "qzone"}, "今天的红烧肉", true);
         expiry.expire();
         add(info);
         ASSERT_TRUE(waitForResults(1));
@@ -252,12 +301,13 @@ TEST_F(SendBlogOperationQueueTest, ExpiryRepliesUnbindTheirNetworkAndAResendReac
 
         // Bound again, the same job is resent: only the network that failed is asked.
         expiry.renew();
-        const std::size_t vanu = vanuPosts(), sina = sinaPosts(), tencent = tencentPosts(), own = expiry.postsSeen();
+        const std::size_t vanu = vanuPosts(), sina = sinaPosts(), tencent = tencentPosts(), qzone = qzonePosts(),
+                          own = expiry.postsSeen();
         add(info);
         ASSERT_TRUE(waitForResults(2));
         EXPECT_TRUE(results_[1].result);
-        EXPECT_EQ(results_[1].note, "VANU微博发送成功.\n新浪微博发送成功.\n腾讯微博发送成功.\n");
-        EXPECT_EQ(vanuPosts() + sinaPosts() + tencentPosts(), vanu + sina + tencent + 1);
+        EXPECT_EQ(results_[1].note, "VANU微博发送成功.\n新浪微博发送成功.\n腾讯微博发送成功.\nQQ空间发送成功.\n");
+        EXPECT_EQ(vanuPosts() + sinaPosts() + tencentPosts() + qzonePosts(), vanu + sina + tencent + qzone + 1);
         EXPECT_EQ(expiry.postsSeen(), own + 1);
         EXPECT_EQ(queue().sendBlogInfos().count(uuid), 0u);
         EXPECT_FALSE(std::filesystem::exists(info->imagePath));
@@ -309,6 +359,28 @@ TEST_F(SendBlogOperationQueueTest, AResultInsideSendEndsTheOperationOnceAfterEve
     EXPECT_EQ(results_[0].note, "新浪微博发送失败.\n");
     EXPECT_EQ(queue().operationCount(), 0);
     EXPECT_EQ(queue().operationsHeld(), 0u);
+}
+
+TEST_F(SendBlogOperationQueueTest, AQZoneCallRefusedInsideSendFailsWithItsAlert) {
+    TencentOAuthStore::clear();  // no stored session: the facade refuses the call at once
+    add(job("refused", {"sina", "qzone"}, "红烧肉"));
+    EXPECT_TRUE(results_.empty()) << "Sina Weibo is still running";
+    EXPECT_EQ(alertMessages(), std::vector<std::string>{"API调用失败|可能授权已过期，请重新获取"});
+    EXPECT_EQ(kit::AlertView::shownLog().back().buttons, std::vector<std::string>{"OK"});
+    ASSERT_TRUE(waitForResults(1));
+    EXPECT_EQ(results_[0].note, "新浪微博发送成功.\nQQ空间发送失败.\n");
+    EXPECT_EQ(qzonePosts(), 0u);
+
+    // A reply other than 0 that is no expiry fails quietly and keeps the binding.
+    logInToQZone();
+    results_.clear();
+    kit::AlertView::clearShownLog();
+    qq_->service().setAnswer("share/add_share", R"({"ret":100,"msg":"busy"})");
+    add(job("other-ret", {"qzone"}, "红烧肉"));
+    ASSERT_TRUE(waitForResults(1));
+    EXPECT_EQ(results_[0].note, "QQ空间发送失败.\n");
+    EXPECT_TRUE(alertMessages().empty());
+    EXPECT_TRUE(ShareInfoDao().autoLoadShareInfo("qzone").on);
 }
 
 TEST_F(SendBlogOperationQueueTest, AJobWithNothingLeftToSendEndsAtOnce) {
