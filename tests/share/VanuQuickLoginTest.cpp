@@ -92,7 +92,9 @@ TEST_F(VanuQuickLoginTest, AnswersOfTheService) {
         {"other result",
          [&] { standin_->misbehaviour().add({.fault = standins::Fault::ResultFail, .match = "login_md5"}); },
          standins::recipe::kSampleName, standins::recipe::kSamplePassword, "fail 2"},
-        {"connection dropped", [&] { standin_->misbehaviour().add({.fault = standins::Fault::Drop, .match = "login_md5"}); },
+        {"connection cut", [&] {
+             standin_->misbehaviour().add({.fault = standins::Fault::CloseEarly, .match = "login_md5", .times = 3});
+         },
          standins::recipe::kSampleName, standins::recipe::kSamplePassword, "fail 3"},
     };
     for (const auto& c : cases) {

@@ -59,7 +59,7 @@ void SendBlogOperationQueue::reset() {
     delegate_ = nullptr;
 }
 
-void SendBlogOperationQueue::removeJob(const std::string& uuid, const std::string& keepPicture) {
+void SendBlogOperationQueue::removeJob(std::string uuid, const std::string& keepPicture) {
     std::erase(failedOrder_, uuid);
     auto it = sendBlogInfos_.find(uuid);
     if (it == sendBlogInfos_.end()) return;

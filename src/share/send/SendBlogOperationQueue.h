@@ -61,7 +61,7 @@ public:
     void reset();
 
 private:
-    void removeJob(const std::string& uuid, const std::string& keepPicture = {});
+    void removeJob(std::string uuid, const std::string& keepPicture = {});  // by value: callers pass our own entries
     void keepFailedWithinBound(const std::string& uuid);
     void release(SendBlogOperation& operation);
 

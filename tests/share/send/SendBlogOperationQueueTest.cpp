@@ -118,7 +118,7 @@ protected:
                                      TCWBCallbacks::of(&caller, [&](const kit::Value&) { done = true; },
                                                        [&](const TCWBError*) { done = true; }));
         ASSERT_TRUE(done);
-        ASSERT_TRUE(engine->isLoggedIn());
+        ASSERT_TRUE(tencentTokenStored());
         kit::UserDefaults::standard().set("qq-expireTime", kit::Value(std::int64_t{3600}));
         ShareInfoDao().insert({"qq", "token", "secret", "oauth", grant.openId, true, true});
     }
@@ -139,6 +139,9 @@ protected:
     static bool qzoneSessionStored() {
         TencentOAuth oauth(qqconnect::settings::appId.string(), nullptr);
         return TencentOAuthStore::restore(oauth);
+    }
+    static bool tencentTokenStored() {
+        return kit::Keychain::secret(makeEngine()->serviceName(), TCWBEngine::kAccessTokenItem).has_value();
     }
     static std::unique_ptr<TCWBEngine> makeEngine() {
         namespace tc = tencentweibo::settings;
@@ -259,7 +262,7 @@ TEST_F(SendBlogOperationQueueTest, ExpiryRepliesUnbindTheirNetworkAndAResendReac
          [&] {
              EXPECT_FALSE(ShareInfoDao().autoLoadShareInfo("qq").on);
              EXPECT_FALSE(kit::UserDefaults::standard().hasValue("qq-expireTime"));
-             EXPECT_FALSE(makeEngine()->isLoggedIn()) << "the keychain items are gone";
+             EXPECT_FALSE(tencentTokenStored()) << "the keychain items are gone";
          },
          [&] { return tencentPosts(); }, "VANU微博发送成功.\n新浪微博发送成功.\n腾讯微博发送失败.\nQQ空间发送成功.\n",
          "API调用失败|未授权或授权已过期，请重新授权！"},
@@ -337,7 +340,7 @@ TEST_F(SendBlogOperationQueueTest, PartnerErrorsShowTheirCodeWithoutUnbinding) {
     EXPECT_EQ(results_[0].note, "腾讯微博发送失败.\n");
     EXPECT_EQ(alertMessages(), std::vector<std::string>{"API调用失败|错误码:40 \n信息:too often"});
     EXPECT_TRUE(ShareInfoDao().autoLoadShareInfo("qq").on);
-    EXPECT_TRUE(makeEngine()->isLoggedIn());
+    EXPECT_TRUE(tencentTokenStored());
 }
 
 TEST_F(SendBlogOperationQueueTest, AResultInsideSendEndsTheOperationOnceAfterEveryNetworkStarted) {
