@@ -15,6 +15,7 @@
 #include <string>
 
 #include "qq-connect/QQConnectService.h"
+#include "recipe/Community.h"
 #include "recipe/RecipeService.h"
 #include "renren/RenrenService.h"
 #include "sina/SinaService.h"
@@ -46,11 +47,13 @@ void usage(FILE* out) {
                  "  --port N        recipe service, the host used on Wi-Fi (0: any free port)\n"
                  "  --wwan-port M   recipe service, the host used on mobile data (0: any free port)\n"
                  "  --data DIR      sample data folder (pictures in DIR/pics)\n"
+                 "                  community sample account %s / %s (VANU id %s)\n"
                  "  --speech-port S speech service (0: any free port)\n"
                  "  --renren-port R every Renren host, plain HTTP (0: any free port)\n"
                  "  --qq-port Q     the QQ Connect hosts: Open API echo, statistics (0: any free port)\n"
                  "  --renren-pay-secret S, --renren-pay-password P  the app's Renren pay secret and password\n"
                  "                  Renren API key %s; sample accounts:\n",
+                 standins::recipe::kSampleName, standins::recipe::kSamplePassword, standins::recipe::kSampleVanuId,
                  standins::renren::kDefaultApiKey);
     for (const auto& account : standins::renren::sampleAccounts())
         std::fprintf(out, "                    %s / %s (user %lld)\n", account.userName.c_str(),

@@ -20,6 +20,7 @@
 #include "kit/ui/Pictures.h"
 #include "model/StringHelper.h"
 #include "share/AccountHooks.h"
+#include "share/send/ShareClients.h"
 #include "share/RegViewController.h"
 #include "net/Reporting.h"
 #include "screens/ListViewController.h"
@@ -68,6 +69,7 @@ AppDelegate::AppDelegate() : partners_(std::make_unique<PartnerClients>()), exit
 
 AppDelegate::~AppDelegate() {
     if (window_) window_->setHidden(true);
+    ShareClients::shared().sinaweibo = nullptr;  // the client goes with us
 }
 
 bool AppDelegate::didFinishLaunching(kit::Application& app, const kit::LaunchOptions& options) {
@@ -108,6 +110,7 @@ void AppDelegate::registerAccountHooks() {
     hooks.initUserDb = [] { share::initUserDb(); };
     hooks.updateUserInfo = [this](const std::string& userId) { updateUserInfo(userId); };
     hooks.tabDDMenu = [this] { tabDDMenu(); };
+    ShareClients::shared().sinaweibo = [this] { return sinaweibo(); };
 }
 
 void AppDelegate::updateUserInfo(const std::string&) {

@@ -20,7 +20,7 @@ class PartnerClients : public WXApiDelegate {
   // Launch steps: WeChat's registration, then the Sina Weibo client.
   void startUp();
   void didBecomeActive();
-  // "wx" to WeChat; "te" and "wb" (QQ Connect, Tencent Weibo) are not taken yet; the rest to Sina Weibo.
+  // "wx" to WeChat, "te" to QQ Connect, "wb" to Tencent Weibo, the rest to Sina Weibo.
   bool handleOpenURL(const std::string& url);
 
   // The app's one Sina Weibo client (made by startUp).

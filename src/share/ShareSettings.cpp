@@ -8,5 +8,9 @@ const kit::Setting vanuApiHost{"vanu.api_host", SettingType::String, "127.0.0.1:
                                "community API host (send_blog.php)"};
 const kit::Setting vanuBlogHost{"vanu.blog_host", SettingType::String, "127.0.0.1:8780", false,
                                 "community microblog host (weibo_post.php)"};
+const kit::Setting recipeSite{"share.recipe_site", SettingType::String, "https://www.lumora.example.com", false,
+                              "recipe site that shares link to (/book/<id>.html)"};
+const kit::Setting maxFailedJobs{"share.max_failed_jobs", SettingType::Integer, "20", false,
+                                 "failed share jobs the send queue keeps for a resend"};
 
 }  // namespace share::settings

@@ -1,6 +1,6 @@
 #pragma once
-// The community's hosts for the microblog post ("host:port"; see kit/Settings.h for where values
-// come from).
+// The community's hosts for the microblog post ("host:port"), the recipe site that share texts link
+// to and the send queue's bound (see kit/Settings.h for where values come from).
 
 #include "kit/Settings.h"
 
@@ -8,5 +8,7 @@ namespace share::settings {
 
 extern const kit::Setting vanuApiHost;   // "vanu.api_host": send_blog.php
 extern const kit::Setting vanuBlogHost;  // "vanu.blog_host": weibo_post.php
+extern const kit::Setting recipeSite;    // "share.recipe_site": recipe pages "/book/<id>.html", no trailing slash
+extern const kit::Setting maxFailedJobs; // "share.max_failed_jobs": failed jobs the send queue keeps
 
 }  // namespace share::settings

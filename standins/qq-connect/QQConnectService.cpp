@@ -44,6 +44,8 @@ QQConnectService::QQConnectService()
     : server_(std::make_unique<HttpStandin>("qq-connect", log_, misbehaviours_)),
       config_("{\"1\": {\"c\": {}, \"v\": 1, \"m\": \"" + md5Hex("{}") + "\"}}") {
     addRoutes(*server_);
+    addApiRoutes(*server_);
+    addOAuthRoutes(*server_);
 }
 
 QQConnectService::~QQConnectService() { stop(); }
@@ -95,6 +97,98 @@ void QQConnectService::keepEvents(const std::vector<std::string>& events) {
 void QQConnectService::clearEvents() {
     std::lock_guard lock(mutex_);
     events_.clear();
+}
+
+}  // namespace standins::qqconnect
+
+namespace standins::qqconnect {
+
+std::string QQConnectService::issueToken(const std::string& openId, std::vector<std::string> scopes) {
+    std::lock_guard lock(mutex_);
+    char token[40];
+    std::snprintf(token, sizeof token, "STANDIN%08uTOKEN", ++tokenSerial_);
+    tokens_.push_back({token, openId, std::move(scopes)});
+    return token;
+}
+
+std::optional<IssuedToken> QQConnectService::tokenRecord(const std::string& token) const {
+    std::lock_guard lock(mutex_);
+    for (const IssuedToken& issued : tokens_)
+        if (issued.token == token) return issued;
+    return std::nullopt;
+}
+
+void QQConnectService::expireTokens(int ret) {
+    std::lock_guard lock(mutex_);
+    expiredRet_ = ret;
+}
+
+int QQConnectService::expiredRet() const {
+    std::lock_guard lock(mutex_);
+    return expiredRet_;
+}
+
+std::vector<std::string> QQConnectService::shares() const {
+    std::lock_guard lock(mutex_);
+    return shares_;
+}
+
+void QQConnectService::keepShare(std::string share) {
+    std::lock_guard lock(mutex_);
+    shares_.push_back(std::move(share));
+}
+
+void QQConnectService::setAnswer(const std::string& path, std::optional<std::string> body) {
+    std::lock_guard lock(mutex_);
+    if (body) answers_[path] = std::move(*body);
+    else answers_.erase(path);
+}
+
+std::optional<std::string> QQConnectService::answer(const std::string& path) const {
+    std::lock_guard lock(mutex_);
+    auto it = answers_.find(path);
+    if (it == answers_.end()) return std::nullopt;
+    return it->second;
+}
+
+void QQConnectService::setAuthorizeSwitches(AuthorizeSwitches switches) {
+    std::lock_guard lock(mutex_);
+    authorize_ = std::move(switches);
+}
+
+QQConnectService::AuthorizeSwitches QQConnectService::authorizeSwitches() const {
+    std::lock_guard lock(mutex_);
+    return authorize_;
+}
+
+void QQConnectService::setNickname(std::string nickname) {
+    std::lock_guard lock(mutex_);
+    nickname_ = std::move(nickname);
+}
+
+std::string QQConnectService::nickname() const {
+    std::lock_guard lock(mutex_);
+    return nickname_;
+}
+
+void QQConnectService::setPolicy(std::string json) {
+    std::lock_guard lock(mutex_);
+    policy_ = std::move(json);
+}
+
+std::string QQConnectService::policy() const {
+    std::lock_guard lock(mutex_);
+    return policy_;
+}
+
+std::vector<std::string> QQConnectService::reportedActions() const {
+    std::lock_guard lock(mutex_);
+    return reports_;
+}
+
+void QQConnectService::recordReport(std::string action) {
+    std::lock_guard lock(mutex_);
+    reports_.push_back(std::move(action));
 }
 
 }  // namespace standins::qqconnect

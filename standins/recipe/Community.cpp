@@ -22,6 +22,7 @@ std::string md5Hex(const std::string& text) {
 Community::Community() {
     // A known author of the sample data may post without signing up.
     accounts_["chef@lumora.test"] = {"1001", "chef@lumora.test", "小厨", md5Hex("chefpass")};
+    accounts_[kSampleName] = {kSampleVanuId, kSampleName, kSampleName, md5Hex(kSamplePassword)};
 }
 
 std::optional<CommunityAccount> Community::createAccount(const std::string& email, const std::string& pass,
@@ -87,4 +88,34 @@ void Community::setNextVanuId(std::string id) {
     std::lock_guard lock(mutex_);
     nextIdOverride_ = std::move(id);
 }
+}  // namespace standins::recipe
+
+namespace standins::recipe {
+
+std::optional<CommunityAccount> Community::logIn(const std::string& name, const std::string& uid,
+                                                 const std::string& digest) const {
+    std::lock_guard lock(mutex_);
+    for (const auto& [email, account] : accounts_) {
+        const bool named = name.empty() ? account.vanuId == uid : (account.email == name || account.nick == name);
+        if (!named || account.passwordDigest != digest) continue;
+        CommunityAccount answered = account;
+        if (!nextLoginIdOverride_.empty()) answered.vanuId = std::exchange(nextLoginIdOverride_, {});
+        return answered;
+    }
+    return std::nullopt;
+}
+
+bool Community::checkDigest(const std::string& uid, const std::string& digest) const {
+    std::lock_guard lock(mutex_);
+    for (const auto& [email, account] : accounts_) {
+        if (account.vanuId == uid) return account.passwordDigest == digest;
+    }
+    return false;
+}
+
+void Community::setNextLoginId(std::string id) {
+    std::lock_guard lock(mutex_);
+    nextLoginIdOverride_ = std::move(id);
+}
+
 }  // namespace standins::recipe

@@ -15,6 +15,12 @@ inline constexpr const char* kCommunitySalt = "7d20c9e4f1b8a36e5c0d92f7a4e18b3c6
 
 std::string md5Hex(const std::string& text);
 
+// The sample account of the inline log-in (tests and the demo); its password's digest is what the
+// app sends.
+inline constexpr const char* kSampleName = "lumora-test";
+inline constexpr const char* kSamplePassword = "lumora-pass";
+inline constexpr const char* kSampleVanuId = "3001";
+
 struct CommunityAccount {
     std::string vanuId, email, nick, passwordDigest;
 };
@@ -27,6 +33,14 @@ public:
                                                   const std::string& nick, std::string& refusal);
     std::optional<CommunityAccount> account(const std::string& email) const;
     bool knowsUser(const std::string& uid) const;
+    // The account whose e-mail or nick is `name` (or whose id is `uid`, when `name` is empty) and
+    // whose password digest is `digest`; nullopt otherwise.
+    std::optional<CommunityAccount> logIn(const std::string& name, const std::string& uid,
+                                          const std::string& digest) const;
+    // Whether `digest` is the password digest of user `uid`.
+    bool checkDigest(const std::string& uid, const std::string& digest) const;
+    // Tests: the id the next log-in answers instead of the account's, once (a too short id).
+    void setNextLoginId(std::string id);
 
     std::string newCaptcha();                             // its id
     std::optional<std::string> captchaCode(const std::string& id) const;
@@ -43,6 +57,7 @@ private:
     std::map<std::string, std::string> captchas_;       // id -> code
     int nextUser_ = 2001;
     std::string nextIdOverride_;
+    mutable std::string nextLoginIdOverride_;
     int nextCaptcha_ = 1;
     int nextBlog_ = 90001;
     unsigned codeSeed_ = 4711;

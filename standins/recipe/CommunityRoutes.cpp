@@ -62,6 +62,10 @@ void post(Community& community, const httplib::Request& req, httplib::Response& 
           bool withResource) {
     const std::string uid = field(req, context, "uid");
     if (!community.knowsUser(uid)) return refuse(res, "0005", "用户不存在");
+    // A post that carries the password digest must carry the right one; posts without it pass.
+    if (const std::string pass = field(req, context, "pass"); !pass.empty() && !community.checkDigest(uid, pass)) {
+        return refuse(res, "4000", "密码错误");
+    }
     if (field(req, context, "content").empty()) return refuse(res, "0004", "内容不能为空");
     if (withResource && field(req, context, "location_name").size() && field(req, context, "gps").empty()) {
         return refuse(res, "0004", "location_name without gps");
@@ -69,6 +73,16 @@ void post(Community& community, const httplib::Request& req, httplib::Response& 
     if (!hasPicturePart(context)) return refuse(res, "0004", "picture must be a JPEG file part");
     if (context.fault == Fault::ResultFail) return refuse(res, "0001", "发送失败");
     sendXml(res, xmlDocument(context, element("blog-id", community.newBlogId())));
+}
+
+// The inline log-in: by `name` (e-mail or nick) or by `uid`, with the unsalted digest as `pass`.
+void logIn(Community& community, const httplib::Request& req, httplib::Response& res, const RouteContext& context) {
+    const std::string name = textParam(req, "name"), uid = textParam(req, "uid"), pass = textParam(req, "pass");
+    if ((name.empty() && uid.empty()) || pass.empty()) return refuse(res, "4000", "用户名或密码错误");
+    auto account = community.logIn(name, uid, pass);
+    if (!account) return refuse(res, "4000", "用户名或密码错误");
+    if (context.fault == Fault::ResultFail) return refuse(res, "0001", "登录失败");
+    sendXml(res, xmlDocument(context, element("vanu-id", account->vanuId)));
 }
 
 }  // namespace
@@ -97,6 +111,13 @@ void addCommunityRoutes(HttpStandin& server, RecipeService& service) {
                     }
                     signUp(community, res, context, email, pass, email);
                 });
+    // The app builds the log-in path with a doubled slash after "mtmpfile"; both forms are served.
+    for (const std::string& prefix : {base, std::string(kPathPrefix) + "/MobileAPI/"}) {
+        server.get(prefix + "User/login_md5\\.php",
+                   [&community](const httplib::Request& req, httplib::Response& res, const RouteContext& context) {
+                       logIn(community, req, res, context);
+                   });
+    }
     server.get(base + "User/get_code_id\\.php",
                [&community](const httplib::Request&, httplib::Response& res, const RouteContext&) {
                    res.set_content(community.newCaptcha(), "text/plain");

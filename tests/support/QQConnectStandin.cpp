@@ -17,12 +17,17 @@ QQConnectStandin::QQConnectStandin() : service_(std::make_unique<standins::qqcon
 void QQConnectStandin::pointSettingsHere() {
     kit::Settings::setOverride("qqconnect.open_api_base_url", baseUrl() + "/echo/");
     kit::Settings::setOverride("qqconnect.statistics_host", baseUrl());
+    kit::Settings::setOverride("qqconnect.report_host", baseUrl());
+    kit::Settings::setOverride("qqconnect.policy_host", baseUrl());
 }
+
+void QQConnectStandin::pointOpenApiHere() { kit::Settings::setOverride("qqconnect.open_api_base_url", baseUrl() + "/"); }
 
 QQConnectStandin::~QQConnectStandin() {
     service_->stop();
     kit::Settings::clearOverride("qqconnect.open_api_base_url");
-    kit::Settings::clearOverride("qqconnect.statistics_host");
+    for (const char* key : {"qqconnect.statistics_host", "qqconnect.report_host", "qqconnect.policy_host"})
+        kit::Settings::clearOverride(key);
 }
 
 std::string QQConnectStandin::baseUrl() const { return "http://127.0.0.1:" + std::to_string(service_->port()); }

@@ -1,6 +1,7 @@
 #pragma once
 // The QQ Connect stand-in run in-process on an ephemeral loopback port, with the Open API base URL
-// ("http://127.0.0.1:PORT/echo/") and the statistics host pointing at it for the harness's lifetime.
+// ("http://127.0.0.1:PORT/echo/"), the statistics, report and policy hosts pointing at it for the
+// harness's lifetime.
 
 #include <memory>
 #include <string>
@@ -22,6 +23,8 @@ public:
 
     // Points the settings at the stand-in again (after a fixture cleared the overrides).
     void pointSettingsHere();
+    // The Open API base at the stand-in's own API routes instead of its echo.
+    void pointOpenApiHere();
 
     std::string baseUrl() const;     // "http://127.0.0.1:PORT"
     std::string echoUrl(const std::string& path) const;  // baseUrl() + "/echo/" + path

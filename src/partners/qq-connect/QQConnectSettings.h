@@ -9,6 +9,18 @@ namespace qqconnect::settings {
 extern const kit::Setting openApiBaseUrl;
 // The statistics host (scheme and host, no path); uploads go to "/qqconnectutil/sdk" there.
 extern const kit::Setting statisticsHost;
+// The app's QQ Connect app id; the app declares the URL scheme "tencent" + this id.
+extern const kit::Setting appId;
+// The OAuth base URL (ends in "/"): log-in pages under it ("oauth2.0/m_authorize").
+extern const kit::Setting oauthBaseUrl;
+// The bare host name of the web log-in's redirect, also the host the network watch probes.
+extern const kit::Setting redirectHost;
+// The host of the browser log-in's replies in "tencent<app id>://<host>/...".
+extern const kit::Setting replyHost;
+// The usage-report host (scheme and host); reports go to "/report/report" there.
+extern const kit::Setting reportHost;
+// The connect host (scheme and host) of the remote policy ("/qqconnectopen/openapi/policy_conf").
+extern const kit::Setting policyHost;
 // The RC4 key of the statistics uploads and their replies (secret).
 extern const kit::Setting statisticsRc4Key;
 

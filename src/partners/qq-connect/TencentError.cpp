@@ -13,3 +13,12 @@ TencentError TencentError::fromTransport(const kit::Error& error) {
     }
     return TencentError{kTencentUrlErrorDomain, code, kit::Dictionary{{"error_msg", error.message}}};
 }
+
+std::string localizedDescription(const TencentError& error) {
+    for (const char* key : {"error_msg", "msg", "error"}) {
+        auto it = error.userInfo.find(key);
+        if (it == error.userInfo.end()) continue;
+        if (const std::string* text = it->second.asString(); text && !text->empty()) return *text;
+    }
+    return "The operation couldn’t be completed. (" + error.domain + " error " + std::to_string(error.code) + ".)";
+}

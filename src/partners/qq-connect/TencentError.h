@@ -32,3 +32,7 @@ inline constexpr int kBadServerResponse = -1011;
 inline constexpr int kCannotWriteFile = -3003;
 inline constexpr int kUnknown = -1;
 }  // namespace TencentUrlError
+
+// The text a failure response carries: the service's or the transport's message when the error has
+// one ("error_msg", "msg", "error"), else the platform's generic sentence with domain and code.
+std::string localizedDescription(const TencentError& error);

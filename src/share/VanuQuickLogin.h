@@ -1,0 +1,40 @@
+#pragma once
+// The community log-in of the quick share composer: a GET of "login_md5.php" with the name (or the
+// user id, when the name is digits only) and the unsalted MD5 of the password, as the service
+// speaks it. Each value is escaped on its own, so no character of a name can change the query; the
+// URL, holding the digest, is never logged. A success is result "0000" with a `vanu-id` of at least
+// 3 characters: the log-in is then stored (the password in the keychain through VanuUtils) together
+// with the "vanu" share account. Main thread.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "kit/HttpRequest.h"
+#include "kit/LifeGuard.h"
+
+class VanuQuickLogin {
+public:
+    // Why a log-in failed (nothing visible depends on it).
+    enum class Failure { Refused = 1, OtherResult = 2, Transport = 3, BadXml = 4 };
+
+    std::function<void(const std::string& vanuId)> onSuccess;
+    std::function<void(Failure)> onFailure;
+
+    // True for a name of decimal digits only: it logs in by user id.
+    static bool logsInById(const std::string& name);
+    // The path under the service root, values escaped ("/MobileAPI/User/login_md5.php?name=...").
+    static std::string loginPath(const std::string& name, const std::string& passwordDigest);
+
+    // Starts the log-in; a running one is cancelled and reports nothing.
+    void login(const std::string& name, const std::string& password);
+    bool isRunning() const { return request_ != nullptr; }
+
+private:
+    void finished(kit::HttpRequest& request);
+    void fail(Failure failure);
+
+    std::string name_, password_;
+    std::shared_ptr<kit::HttpRequest> request_;
+    kit::LifeGuard guard_;
+};

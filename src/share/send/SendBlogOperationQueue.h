@@ -1,0 +1,74 @@
+#pragma once
+// The one send queue of the share screen. It starts each operation at once and owns it until the
+// result is posted; it keeps the job under its uuid while it runs and, when it fails, for a resend.
+// The outcome goes to the whole app as the notification "SendBlogOperationQueueResult", whose object
+// is a SendBlogQueueResult.
+//
+// A job's picture file is removed when the job leaves the queue. Failed jobs are kept up to the
+// setting "share.max_failed_jobs"; beyond it the oldest failed job is dropped with its picture.
+// Main thread only.
+
+#include <cstddef>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/LifeGuard.h"
+#include "share/send/SendBlogOperation.h"
+
+// The notification's object.
+struct SendBlogQueueResult {
+    bool result = false;  // every network of the operation succeeded
+    std::string note;     // the operation's result note
+};
+
+class SendBlogOperationQueue;
+
+class SendBlogQueueDelegate {
+public:
+    virtual ~SendBlogQueueDelegate() = default;
+    virtual void operationDidFinish(SendBlogOperationQueue&) {}
+    virtual void operationDidFail(SendBlogOperationQueue&) {}
+    const kit::LifeGuard& lifeGuard() const { return guard_; }
+
+private:
+    kit::LifeGuard guard_;
+};
+
+class SendBlogOperationQueue : public SendBlogOperationDelegate {
+public:
+    static constexpr const char* kResultNotification = "SendBlogOperationQueueResult";
+
+    static SendBlogOperationQueue& sharedInstance();
+
+    // Starts the operation at once, on the caller's thread; a job of the same uuid is replaced.
+    void addOperation(std::shared_ptr<SendBlogOperation> operation);
+
+    void operationDidFinished(SendBlogOperation& operation) override;
+    void operationDidFailed(SendBlogOperation& operation) override;
+
+    // Shows the text in the status-bar notice and hides it 2 s later.
+    void setCustomStatusBar(const std::string& message);
+
+    const std::map<std::string, std::shared_ptr<SendBlogInfo>>& sendBlogInfos() const { return sendBlogInfos_; }
+    int operationCount() const { return operationCount_; }
+    std::size_t operationsHeld() const { return operations_.size(); }
+    void setDelegate(kit::Guarded<SendBlogQueueDelegate> delegate) { delegate_ = delegate; }
+
+    // Tests: forgets every job and operation (pictures stay).
+    void reset();
+
+private:
+    void removeJob(std::string uuid, const std::string& keepPicture = {});  // by value: callers pass our own entries
+    void keepFailedWithinBound(const std::string& uuid);
+    void release(SendBlogOperation& operation);
+
+    kit::Guarded<SendBlogQueueDelegate> delegate_;
+    std::map<std::string, std::shared_ptr<SendBlogInfo>> sendBlogInfos_;
+    std::deque<std::string> failedOrder_;  // uuids of failed jobs, oldest first
+    std::vector<std::shared_ptr<SendBlogOperation>> operations_;
+    int operationCount_ = 0;
+    kit::LifeGuard guard_;
+};

@@ -1,0 +1,61 @@
+#include "share/send/ShareExpiry.h"
+
+#include "kit/UserDefaults.h"
+#include "net/VanuUtils.h"
+#include "partners/qq-connect/TencentOAuthStore.h"
+#include "partners/sina/SinaWeibo.h"
+#include "partners/sina/SinaWeiboAuthStore.h"
+#include "partners/tencent-weibo/TCWBEngine.h"
+#include "share/ShareInfoDao.h"
+
+namespace share::expiry {
+
+namespace {
+
+// The reset row: not bound, not shared to, no tokens (insert removes them from the keychain too).
+void resetRow(const char* provider, const char* authType = "") {
+    ShareInfo info;
+    info.provider = provider;
+    info.authType = authType;
+    ShareInfoDao().insert(info);
+}
+
+void removeDefaults(std::initializer_list<const char*> keys) {
+    auto& defaults = kit::UserDefaults::standard();
+    for (const char* key : keys) defaults.remove(key);
+    (void)defaults.synchronize();
+}
+
+}  // namespace
+
+bool isSinaExpiry(long long code) {
+    return (code >= 21314 && code <= 21317) || code == 21327 || code == 21332;
+}
+
+bool isTencentExpiry(long long ret, long long errcode) {
+    return ret == 3 && ((errcode >= 32 && errcode <= 38) || (errcode >= 10037 && errcode <= 10039));
+}
+
+bool isQZoneExpiry(long long ret) { return (ret >= 9016 && ret <= 9019) || ret == -23; }
+
+void unbindSina(SinaWeibo* client) {
+    removeDefaults({"sina-weibo-oauth-expireTime"});
+    SinaWeiboAuthStore::clear();
+    if (client) client->removeAuthData();
+    resetRow("sina", "oauth");
+}
+
+void unbindTencent(TCWBEngine& engine) {
+    removeDefaults({"qq-expireTime"});
+    engine.deleteAuthorizeDataInKeychain();
+    resetRow("qq");
+}
+
+void unbindQZone() {
+    TencentOAuthStore::clear();  // token, expiry, open id and local app id
+    resetRow("qzone");
+}
+
+void endVanuLogin() { VanuUtils::clearUserLoginData(); }
+
+}  // namespace share::expiry

@@ -1,0 +1,130 @@
+// From the share screen's text and selection to one job: refusals in order, trimming, the counter
+// of the bare "Lumora", the recipe link, the mention rule and where the picture goes.
+
+#include "share/ShareJobBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "kit/Paths.h"
+#include "kit/Settings.h"
+#include "share/ShareText.h"
+#include "support/TempHome.h"
+
+namespace {
+
+std::string repeat(const std::string& piece, std::size_t times) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
+ShareJobInput allNetworks(std::string text) {
+    ShareJobInput input;
+    input.text = std::move(text);
+    input.tencent = input.sina = input.vanu = input.qzone = true;
+    return input;
+}
+
+class ShareJobBuilderTest : public testsupport::KitTest {};
+
+TEST_F(ShareJobBuilderTest, RefusalsComeInOrderAndLeaveNothingBehind) {
+    struct Case {
+        const char* name;
+        ShareJobInput input;
+        const char* refusal;
+    };
+    auto offline = allNetworks("");
+    offline.online = false;
+    auto noneSelected = allNetworks("红烧肉");
+    noneSelected.tencent = noneSelected.sina = noneSelected.vanu = noneSelected.qzone = false;
+    noneSelected.jpeg = "jpeg bytes";
+    const Case cases[] = {
+        {"offline, whatever the text", offline, "您的网络好像出问题了!请检查网络!"},
+        {"empty", allNetworks(""), "文字不能为空!"},
+        {"blanks only", allNetworks("   "), "文字不能全为空格!"},
+        {"141 after trimming", allNetworks(repeat("菜", 141) + "  "), "发送文字不能多于140字!"},
+        {"141 with an emoji", allNetworks(repeat("a", 139) + "\xF0\x9F\x8D\xB2"), "发送文字不能多于140字!"},
+        {"none selected", noneSelected, "未选定分享选项!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto outcome = ShareJobBuilder::build(c.input);
+        EXPECT_EQ(outcome.refusal, c.refusal);
+        EXPECT_EQ(outcome.job, nullptr);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(kit::Paths::tmp())) << "no picture written for a refusal";
+}
+
+TEST_F(ShareJobBuilderTest, AJobForTheSelectedNetworksWithTheRecipeLinkAndThePicture) {
+    kit::Settings::setOverride("share.recipe_site", "https://recipes.test");
+    auto input = allNetworks(repeat("菜", 140) + "   ");
+    input.sina = false;
+    input.recipeId = "8848";
+    input.jpeg = "jpeg bytes";
+    const auto outcome = ShareJobBuilder::build(input);
+    kit::Settings::clearOverride("share.recipe_site");
+    ASSERT_TRUE(outcome.refusal.empty());
+    ASSERT_NE(outcome.job, nullptr);
+    const SendBlogInfo& job = *outcome.job;
+    EXPECT_EQ(outcome.sendCounts, 3);
+    EXPECT_TRUE(std::regex_match(job.uuid, std::regex("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}")));
+    EXPECT_TRUE(job.sendToTencent && job.sendToVanu && job.sendToQQZone);
+    EXPECT_FALSE(job.sendToSina);
+    EXPECT_EQ(job.toSendItems, (std::map<std::string, bool>{{"tencent", false}, {"vanu", false}, {"qzone", false}}));
+    const std::string text = repeat("菜", 140) + " https://recipes.test/book/8848.html";
+    EXPECT_EQ(job.contents.at("qzone"), text);
+    EXPECT_EQ(job.contents.at("vanu"), text);
+    EXPECT_EQ(job.imagePath, (kit::Paths::tmp() / job.uuid).string());
+    EXPECT_TRUE(std::filesystem::exists(job.imagePath));
+    EXPECT_NE(ShareJobBuilder::build(input).job->uuid, job.uuid);
+}
+
+TEST_F(ShareJobBuilderTest, TheBareNameCountsItsBlanksAcrossSixShares) {
+    const char* expected[] = {"Lumora 。", "Lumora  。", "Lumora   。", "Lumora    。", "Lumora     。", "Lumora。",
+                              "Lumora 。"};
+    for (const char* text : expected) {
+        auto input = allNetworks("Lumora");
+        input.tencent = input.sina = input.vanu = false;
+        const auto outcome = ShareJobBuilder::build(input);
+        ASSERT_NE(outcome.job, nullptr);
+        EXPECT_EQ(outcome.job->contents.at("qzone"), text);
+    }
+    auto other = allNetworks("Lumora!");
+    EXPECT_EQ(ShareJobBuilder::build(other).job->contents.at("qzone"), "Lumora!");
+}
+
+TEST_F(ShareJobBuilderTest, MentionsStayWithin140) {
+    const std::string text139 = repeat("菜", 139);
+    auto input = allNetworks(text139);
+    input.vanuMentions = {"a", "b"};
+    const auto job = ShareJobBuilder::build(input).job;
+    ASSERT_NE(job, nullptr);
+    EXPECT_EQ(job->contents.at("vanu"), repeat("菜", 136) + "@a@b");
+    EXPECT_EQ(job->contents.at("qzone"), text139);
+    EXPECT_EQ(job->contents.at("sina"), text139);
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> friends;
+        std::string text, result;
+    };
+    const std::string long70 = repeat("x", 69);  // "@" + 69 = 70 units
+    const Case cases[] = {
+        {"room for both", {"a"}, "hi", "hi@a"},
+        {"exactly 140", {"a"}, repeat("t", 138), repeat("t", 138) + "@a"},
+        {"mentions of 140 alone lose the last one", {long70, long70}, "hi", "hi@" + long70},
+        {"one mention over 140 goes", {repeat("y", 150)}, "hi", "hi"},
+        {"an emoji is never split", {"ab"}, repeat("a", 136) + "\xF0\x9F\x8D\xB2" + "zz", repeat("a", 136) + "@ab"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string result = ShareJobBuilder::addAtFriends(c.friends, c.text);
+        EXPECT_EQ(result, c.result);
+        EXPECT_LE(share::utf16Length(result), 140u);
+    }
+}
+
+}  // namespace

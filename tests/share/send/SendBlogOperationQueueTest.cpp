@@ -1,0 +1,435 @@
+// The send queue and its operation against the community, Sina Weibo, Tencent Weibo and QQ Connect
+// stand-ins:
+// posts in order with their cuts, the result note, expiry replies that unbind, resends, the bound
+// on failed jobs and results that arrive inside send().
+
+#include "share/send/SendBlogOperationQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "kit/Clock.h"
+#include "kit/Keychain.h"
+#include "kit/NotificationCenter.h"
+#include "kit/Settings.h"
+#include "kit/UserDefaults.h"
+#include "kit/ui/AlertView.h"
+#include "kit/ui/UiFixture.h"
+#include "model/StringHelper.h"
+#include "partners/qq-connect/ConfigManager.h"
+#include "partners/qq-connect/OpenApi.h"
+#include "partners/qq-connect/QQConnectSettings.h"
+#include "partners/qq-connect/TencentOAuth.h"
+#include "partners/qq-connect/TencentOAuthStore.h"
+#include "partners/qq-connect/statistics/MTA.h"
+#include "partners/sina/SinaSettings.h"
+#include "partners/sina/SinaWeibo.h"
+#include "partners/sina/SinaWeiboAuthStore.h"
+#include "partners/tencent-weibo/TCWBEngine.h"
+#include "partners/tencent-weibo/TencentWeiboSettings.h"
+#include "recipe/Community.h"
+#include "share/ShareInfoDao.h"
+#include "share/send/ShareClients.h"
+#include "support/QQConnectStandin.h"
+#include "support/RecipeStandin.h"
+#include "support/SinaStandin.h"
+#include "support/Spin.h"
+#include "support/TencentStandin.h"
+
+namespace {
+
+using testsupport::spinUntil;
+constexpr auto kWait = std::chrono::seconds(30);
+
+std::string repeat(const std::string& piece, std::size_t times) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
+// A caller for the engine's log-in with a given token.
+struct Caller {
+    const kit::LifeGuard& lifeGuard() const { return guard; }
+    kit::LifeGuard guard;
+};
+
+class SendBlogOperationQueueTest : public uitest::UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        ShareInfoDao::setUserDb(ShareInfoDao::openUserDb());
+        recipe_.emplace();
+        sina_.emplace();
+        tencent_.emplace();
+        qq_.emplace();
+        qq_->pointOpenApiHere();
+        OpenApi::reset();
+        ConfigManager::reset();
+        MTA::reset();
+        logInToSina();
+        logInToTencent();
+        logInToVanu();
+        logInToQZone();
+        kit::NotificationCenter::defaultCenter().addObserver(
+            guard_, SendBlogOperationQueue::kResultNotification, [this](const kit::Notification& n) {
+                if (const auto* r = n.objectAs<SendBlogQueueResult>()) results_.push_back(*r);
+            });
+        kit::AlertView::clearShownLog();
+    }
+    void TearDown() override {
+        kit::NotificationCenter::defaultCenter().removeObservers(guard_);
+        queue().reset();
+        ShareClients::shared().sinaweibo = nullptr;
+        sinaClient_.reset();
+        MTA::reset();
+        ConfigManager::reset();
+        OpenApi::reset();
+        qq_.reset();
+        tencent_.reset();
+        sina_.reset();
+        recipe_.reset();
+        kit::Settings::clearOverride("share.max_failed_jobs");
+        ShareInfoDao::setUserDb(nullptr);
+        UiTest::TearDown();
+    }
+
+    static SendBlogOperationQueue& queue() { return SendBlogOperationQueue::sharedInstance(); }
+
+    void logInToSina() {
+        sinaClient_ = std::make_unique<SinaWeibo>(sina::settings::appKey.string(), sina::settings::appSecret.string(),
+                                                  sina::settings::redirectUri.string());
+        sinaClient_->setAccessToken(sina_->service().issueToken(standins::sina::kTestUid));
+        sinaClient_->setUserID(std::to_string(standins::sina::kTestUid));
+        const auto now = std::chrono::system_clock::now().time_since_epoch();
+        sinaClient_->setExpirationDate(kit::Date{std::chrono::duration<double>(now).count() + 86400});
+        ASSERT_TRUE(SinaWeiboAuthStore::save(*sinaClient_));
+        ShareClients::shared().sinaweibo = [this] { return sinaClient_.get(); };
+        kit::UserDefaults::standard().set("sina-weibo-oauth-expireTime", kit::Value(std::string("later")));
+        ShareInfoDao().insert({"sina", "token", "", "oauth", "uid", true, true});
+    }
+    void logInToTencent() {
+        auto engine = makeEngine();
+        const auto grant = tencent_->service().issueGrant();
+        Caller caller;
+        bool done = false;
+        engine->logInWithAccessToken(grant.accessToken, "3600", grant.openId, grant.refreshToken,
+                                     TCWBCallbacks::of(&caller, [&](const kit::Value&) { done = true; },
+                                                       [&](const TCWBError*) { done = true; }));
+        ASSERT_TRUE(done);
+        ASSERT_TRUE(tencentTokenStored());
+        kit::UserDefaults::standard().set("qq-expireTime", kit::Value(std::int64_t{3600}));
+        ShareInfoDao().insert({"qq", "token", "secret", "oauth", grant.openId, true, true});
+    }
+    void logInToVanu() {
+        auto& defaults = kit::UserDefaults::standard();
+        defaults.set("vanu_uid", kit::Value(std::string(standins::recipe::kSampleVanuId)));
+        defaults.set("vanu_password", kit::Value(md5(standins::recipe::kSamplePassword)));
+    }
+    void logInToQZone() {
+        constexpr const char* kOpenId = "0A1B2C3D4E5F60718293A4B5C6D7E8F9";
+        TencentOAuth oauth(qqconnect::settings::appId.string(), nullptr);
+        oauth.setAccessToken(qq_->service().issueToken(kOpenId));
+        oauth.setExpirationDate(kit::Date{kit::secondsSince1970() + 3600});
+        oauth.setOpenId(std::string(kOpenId));
+        ASSERT_TRUE(TencentOAuthStore::save(oauth));
+        ShareInfoDao().insert({"qzone", "token", "", "oauth", kOpenId, true, true});
+    }
+    static bool qzoneSessionStored() {
+        TencentOAuth oauth(qqconnect::settings::appId.string(), nullptr);
+        return TencentOAuthStore::restore(oauth);
+    }
+    static bool tencentTokenStored() {
+        return kit::Keychain::secret(makeEngine()->serviceName(), TCWBEngine::kAccessTokenItem).has_value();
+    }
+    static std::unique_ptr<TCWBEngine> makeEngine() {
+        namespace tc = tencentweibo::settings;
+        return std::make_unique<TCWBEngine>(tc::appKey.string(), tc::appSecret.string(), tc::redirectUri.string());
+    }
+
+    // A job for the given networks, every one with `text`, with a picture file when asked.
+    std::shared_ptr<SendBlogInfo> job(const std::string& uuid, std::initializer_list<const char*> keys,
+                                      const std::string& text, bool picture = false) {
+        auto info = std::make_shared<SendBlogInfo>();
+        info->uuid = uuid;
+        for (const std::string key : keys) {
+            info->contents[key] = text;
+            info->toSendItems[key] = false;
+            if (key == "vanu") info->sendToVanu = true;
+            if (key == "sina") info->sendToSina = true;
+            if (key == "tencent") info->sendToTencent = true;
+            if (key == "qzone") info->sendToQQZone = true;
+        }
+        if (picture) {
+            info->imagePath = scratchPath(uuid + ".jpg");
+            auto jpeg = kit::Image::fromPremultipliedPixels(8, 6, std::vector<std::uint32_t>(48, 0xFF3366CCu)).encodeJpeg(90);
+            std::ofstream(info->imagePath, std::ios::binary) << *jpeg;
+        }
+        return info;
+    }
+    void add(const std::shared_ptr<SendBlogInfo>& info) {
+        queue().addOperation(std::make_shared<SendBlogOperation>(info->uuid, info));
+    }
+    bool waitForResults(std::size_t count) {
+        return spinUntil([&] { return results_.size() >= count; }, kWait);
+    }
+    std::size_t posts(standins::RequestLog& log, const std::string& suffix) { return log.withPathEnding(suffix).size(); }
+    std::size_t vanuPosts() { return posts(recipe_->requests(), "weibo_post.php"); }
+    std::size_t sinaPosts() {
+        return posts(sina_->requests(), "statuses/update.json") + posts(sina_->requests(), "statuses/upload.json");
+    }
+    std::size_t qzonePosts() { return posts(qq_->requests(), "share/add_share"); }
+    std::size_t tencentPosts() { return posts(tencent_->requests(), "t/add") + posts(tencent_->requests(), "t/add_pic"); }
+    std::vector<std::string> alertMessages() {
+        std::vector<std::string> out;
+        for (const auto& shown : kit::AlertView::shownLog()) out.push_back(shown.title + "|" + shown.message);
+        return out;
+    }
+
+    std::optional<testsupport::RecipeStandin> recipe_;
+    std::optional<testsupport::SinaStandin> sina_;
+    std::optional<testsupport::TencentStandin> tencent_;
+    std::optional<testsupport::QQConnectStandin> qq_;
+    std::unique_ptr<SinaWeibo> sinaClient_;
+    std::vector<SendBlogQueueResult> results_;
+    kit::LifeGuard guard_;
+};
+
+TEST_F(SendBlogOperationQueueTest, OneJobWithAPictureReachesEveryNetworkCutToItsLimit) {
+    const std::string text = repeat("菜", 141);
+    auto info = job("job-1", {"tencent", "sina", "vanu", "qzone"}, text, true);
+    add(info);
+    EXPECT_EQ(queue().operationCount(), 1);
+    EXPECT_EQ(queue().sendBlogInfos().count("job-1"), 1u);
+    ASSERT_TRUE(waitForResults(1));
+
+    ASSERT_EQ(results_.size(), 1u);
+    EXPECT_TRUE(results_[0].result);
+    EXPECT_EQ(results_[0].note, "VANU微博发送成功.\n新浪微博发送成功.\n腾讯微博发送成功.\nQQ空间发送成功.\n");
+    EXPECT_EQ(queue().operationCount(), 0);
+    EXPECT_EQ(queue().operationsHeld(), 0u);
+    EXPECT_TRUE(queue().sendBlogInfos().empty());
+    EXPECT_FALSE(std::filesystem::exists(info->imagePath)) << "the picture leaves with the job";
+    EXPECT_TRUE(alertMessages().empty());
+
+    const auto tweets = tencent_->requests().withPathEnding("t/add_pic");
+    ASSERT_EQ(tweets.size(), 1u);
+    EXPECT_EQ(tweets[0].param("content"), repeat("菜", 114) + "...");
+    ASSERT_NE(tweets[0].part("pic"), nullptr);
+    const auto statuses = sina_->service().statuses();
+    ASSERT_EQ(statuses.size(), 1u);
+    EXPECT_EQ(statuses[0].text, repeat("菜", 114) + "...");
+    EXPECT_FALSE(statuses[0].picture.empty());
+    const auto blog = recipe_->requests().withPathEnding("weibo_post.php");
+    ASSERT_EQ(blog.size(), 1u);
+    EXPECT_EQ(blog[0].param("content"), repeat("菜", 137) + "...");
+    EXPECT_EQ(blog[0].param("uid"), standins::recipe::kSampleVanuId);
+    EXPECT_EQ(blog[0].param("ctype"), "25");
+    EXPECT_TRUE(blog[0].hasParam("gps"));
+    EXPECT_EQ(blog[0].part("picture"), nullptr) << "the community post carries text only";
+    const auto shares = qq_->requests().withPathEnding("share/add_share");
+    ASSERT_EQ(shares.size(), 1u);
+    EXPECT_EQ(shares[0].param("summary"), text) << "QQ Zone gets the whole text";
+    EXPECT_EQ(shares[0].param("title"), "Lumora，只为最懂心意的人");
+    EXPECT_EQ(shares[0].param("url").ends_with("/app/cook"), true);
+    EXPECT_FALSE(shares[0].hasParam("images"));
+}
+
+TEST_F(SendBlogOperationQueueTest, ExpiryRepliesUnbindTheirNetworkAndAResendReachesOnlyIt) {
+    struct Expiry {
+        const char* network;
+        std::function<void()> expire, renew;
+        std::function<void()> expectUnbound;
+        std::function<std::size_t()> postsSeen;
+        const char* note;
+        const char* alert;
+    };
+    const Expiry expiries[] = {
+        {"sina", [&] { sina_->service().setTokensExpired(true); },
+         [&] { sina_->service().setTokensExpired(false); logInToSina(); },
+         [&] {
+             EXPECT_FALSE(ShareInfoDao().autoLoadShareInfo("sina").on);
+             EXPECT_EQ(ShareInfoDao().autoLoadShareInfo("sina").authType, "oauth");
+             EXPECT_FALSE(kit::UserDefaults::standard().hasValue("sina-weibo-oauth-expireTime"));
+             EXPECT_FALSE(kit::UserDefaults::standard().hasValue(SinaWeiboAuthStore::kDefaultsKey));
+             EXPECT_FALSE(sinaClient_->isLoggedIn());
+         },
+         [&] { return sinaPosts(); }, "VANU微博发送成功.\n新浪微博发送失败.\n腾讯微博发送成功.\nQQ空间发送成功.\n",
+         "API调用失败|授权已过期，请重新授权！"},
+        {"tencent", [&] { tencent_->service().setTokensRejected(true); },
+         [&] { tencent_->service().setTokensRejected(false); logInToTencent(); },
+         [&] {
+             EXPECT_FALSE(ShareInfoDao().autoLoadShareInfo("qq").on);
+             EXPECT_FALSE(kit::UserDefaults::standard().hasValue("qq-expireTime"));
+             EXPECT_FALSE(tencentTokenStored()) << "the keychain items are gone";
+         },
+         [&] { return tencentPosts(); }, "VANU微博发送成功.\n新浪微博发送成功.\n腾讯微博发送失败.\nQQ空间发送成功.\n",
+         "API调用失败|未授权或授权已过期，请重新授权！"},
+        {"vanu", [&] { kit::UserDefaults::standard().set("vanu_password", kit::Value(md5("wrong"))); },
+         [&] { logInToVanu(); },
+         [&] {
+             EXPECT_EQ(kit::UserDefaults::standard().stringForKey("vanu_uid"), "");
+             EXPECT_EQ(kit::UserDefaults::standard().stringForKey("vanu_password"), "");
+         },
+         [&] { return vanuPosts(); }, "VANU微博发送失败.\n新浪微博发送成功.\n腾讯微博发送成功.\nQQ空间发送成功.\n",
+         "API调用失败|授权已过期，请重新授权！"},
+        {"qzone", [&] { qq_->service().expireTokens(); },
+         [&] { qq_->service().expireTokens(0); logInToQZone(); },
+         [&] {
+             EXPECT_FALSE(ShareInfoDao().autoLoadShareInfo("qzone").on);
+             EXPECT_FALSE(qzoneSessionStored());
+             EXPECT_FALSE(kit::UserDefaults::standard().hasValue("qzone-expiration_date"));
+         },
+         [&] { return qzonePosts(); }, "VANU微博发送成功.\n新浪微博发送成功.\n腾讯微博发送成功.\nQQ空间发送失败.\n",
+         "API调用失败|未授权或授权已过期，请重新授权！"},
+    };
+    int n = 0;
+    for (const auto& expiry : expiries) {
+        SCOPED_TRACE(expiry.network);
+        results_.clear();
+        kit::AlertView::clearShownLog();
+        const std::string uuid = "expiry-" + std::to_string(++n);
+        auto info = job(uuid, {"tencent", "sina", "vanu", "qzone"}, "今天的红烧肉", true);
+        expiry.expire();
+        add(info);
+        ASSERT_TRUE(waitForResults(1));
+        EXPECT_FALSE(results_[0].result);
+        EXPECT_EQ(results_[0].note, expiry.note);
+        EXPECT_EQ(alertMessages(), std::vector<std::string>{expiry.alert});
+        expiry.expectUnbound();
+        ASSERT_EQ(queue().sendBlogInfos().count(uuid), 1u) << "a failed job stays for a resend";
+        EXPECT_TRUE(info->sendFailed);
+        EXPECT_TRUE(std::filesystem::exists(info->imagePath));
+
+        // Bound again, the same job is resent: only the network that failed is asked.
+        expiry.renew();
+        const std::size_t vanu = vanuPosts(), sina = sinaPosts(), tencent = tencentPosts(), qzone = qzonePosts(),
+                          own = expiry.postsSeen();
+        add(info);
+        ASSERT_TRUE(waitForResults(2));
+        EXPECT_TRUE(results_[1].result);
+        EXPECT_EQ(results_[1].note, "VANU微博发送成功.\n新浪微博发送成功.\n腾讯微博发送成功.\nQQ空间发送成功.\n");
+        EXPECT_EQ(vanuPosts() + sinaPosts() + tencentPosts() + qzonePosts(), vanu + sina + tencent + qzone + 1);
+        EXPECT_EQ(expiry.postsSeen(), own + 1);
+        EXPECT_EQ(queue().sendBlogInfos().count(uuid), 0u);
+        EXPECT_FALSE(std::filesystem::exists(info->imagePath));
+    }
+}
+
+TEST_F(SendBlogOperationQueueTest, ABrokenCommunityReplyFailsButKeepsTheLogIn) {
+    const standins::Fault faults[] = {standins::Fault::Status, standins::Fault::EmptyBody, standins::Fault::NotXml,
+                                      standins::Fault::ResultFail};
+    for (auto fault : faults) {
+        SCOPED_TRACE(static_cast<int>(fault));
+        results_.clear();
+        recipe_->misbehaviour().add({.fault = fault, .match = "weibo_post.php"});
+        add(job("broken-" + std::to_string(static_cast<int>(fault)), {"vanu"}, "红烧肉"));
+        ASSERT_TRUE(waitForResults(1));
+        EXPECT_FALSE(results_[0].result);
+        EXPECT_EQ(results_[0].note, "VANU微博发送失败.\n");
+        EXPECT_EQ(kit::UserDefaults::standard().stringForKey("vanu_uid"), standins::recipe::kSampleVanuId);
+    }
+    EXPECT_TRUE(alertMessages().empty());
+}
+
+TEST_F(SendBlogOperationQueueTest, PartnerErrorsShowTheirCodeWithoutUnbinding) {
+    tencent_->service().setRawAnswer("t/add", R"({"ret":3,"errcode":40,"msg":"too often"})");
+    add(job("plain-error", {"tencent"}, "红烧肉"));
+    ASSERT_TRUE(waitForResults(1));
+    EXPECT_EQ(results_[0].note, "腾讯微博发送失败.\n");
+    EXPECT_EQ(alertMessages(), std::vector<std::string>{"API调用失败|错误码:40 \n信息:too often"});
+    EXPECT_TRUE(ShareInfoDao().autoLoadShareInfo("qq").on);
+    EXPECT_TRUE(tencentTokenStored());
+}
+
+TEST_F(SendBlogOperationQueueTest, AResultInsideSendEndsTheOperationOnceAfterEveryNetworkStarted) {
+    // Without a Sina client the Sina step fails at once, before the community post has started.
+    ShareClients::shared().sinaweibo = nullptr;
+    add(job("inside", {"sina", "vanu"}, "红烧肉"));
+    EXPECT_TRUE(results_.empty()) << "the community post is still running";
+    EXPECT_EQ(queue().operationsHeld(), 1u);
+    ASSERT_TRUE(waitForResults(1));
+    EXPECT_EQ(results_.size(), 1u);
+    EXPECT_EQ(results_[0].note, "VANU微博发送成功.\n新浪微博发送失败.\n");
+    EXPECT_EQ(vanuPosts(), 1u);
+    EXPECT_EQ(queue().operationsHeld(), 0u);
+
+    // Only networks answering inside send(): it ends right there, once.
+    results_.clear();
+    add(job("inside-only", {"sina"}, "红烧肉"));
+    ASSERT_EQ(results_.size(), 1u);
+    EXPECT_EQ(results_[0].note, "新浪微博发送失败.\n");
+    EXPECT_EQ(queue().operationCount(), 0);
+    EXPECT_EQ(queue().operationsHeld(), 0u);
+}
+
+TEST_F(SendBlogOperationQueueTest, AQZoneCallRefusedInsideSendFailsWithItsAlert) {
+    TencentOAuthStore::clear();  // no stored session: the facade refuses the call at once
+    add(job("refused", {"sina", "qzone"}, "红烧肉"));
+    EXPECT_TRUE(results_.empty()) << "Sina Weibo is still running";
+    EXPECT_EQ(alertMessages(), std::vector<std::string>{"API调用失败|可能授权已过期，请重新获取"});
+    EXPECT_EQ(kit::AlertView::shownLog().back().buttons, std::vector<std::string>{"OK"});
+    ASSERT_TRUE(waitForResults(1));
+    EXPECT_EQ(results_[0].note, "新浪微博发送成功.\nQQ空间发送失败.\n");
+    EXPECT_EQ(qzonePosts(), 0u);
+
+    // A reply other than 0 that is no expiry fails quietly and keeps the binding.
+    logInToQZone();
+    results_.clear();
+    kit::AlertView::clearShownLog();
+    qq_->service().setAnswer("share/add_share", R"({"ret":100,"msg":"busy"})");
+    add(job("other-ret", {"qzone"}, "红烧肉"));
+    ASSERT_TRUE(waitForResults(1));
+    EXPECT_EQ(results_[0].note, "QQ空间发送失败.\n");
+    EXPECT_TRUE(alertMessages().empty());
+    EXPECT_TRUE(ShareInfoDao().autoLoadShareInfo("qzone").on);
+}
+
+TEST_F(SendBlogOperationQueueTest, AJobWithNothingLeftToSendEndsAtOnce) {
+    auto info = job("done", {"sina"}, "红烧肉");
+    info->toSendItems["sina"] = true;
+    add(info);
+    ASSERT_EQ(results_.size(), 1u);
+    EXPECT_TRUE(results_[0].result);
+    EXPECT_EQ(results_[0].note, "新浪微博发送成功.\n");
+    EXPECT_EQ(sinaPosts(), 0u);
+    EXPECT_TRUE(queue().sendBlogInfos().empty());
+}
+
+TEST_F(SendBlogOperationQueueTest, FailedJobsAreKeptUpToTheBoundOldestDroppedWithItsPicture) {
+    kit::Settings::setOverride("share.max_failed_jobs", "2");
+    ShareClients::shared().sinaweibo = nullptr;  // every Sina post fails at once
+    std::vector<std::shared_ptr<SendBlogInfo>> jobs;
+    for (int i = 0; i < 3; ++i) {
+        jobs.push_back(job("failed-" + std::to_string(i), {"sina"}, "红烧肉", true));
+        add(jobs.back());
+    }
+    ASSERT_EQ(results_.size(), 3u);
+    EXPECT_EQ(queue().sendBlogInfos().count("failed-0"), 0u);
+    EXPECT_FALSE(std::filesystem::exists(jobs[0]->imagePath));
+    for (int i : {1, 2}) {
+        EXPECT_EQ(queue().sendBlogInfos().count(jobs[i]->uuid), 1u);
+        EXPECT_TRUE(std::filesystem::exists(jobs[i]->imagePath));
+    }
+    // A resend of a kept job counts it as the newest.
+    add(jobs[1]);
+    add(jobs.emplace_back(job("failed-3", {"sina"}, "红烧肉", true)));
+    EXPECT_EQ(queue().sendBlogInfos().count("failed-2"), 0u);
+    EXPECT_EQ(queue().sendBlogInfos().count("failed-1"), 1u);
+    EXPECT_EQ(queue().sendBlogInfos().count("failed-3"), 1u);
+}
+
+TEST_F(SendBlogOperationQueueTest, TwoOperationsOfOneShareKeepOneEntryAndCountTwo) {
+    recipe_->misbehaviour().add({.fault = standins::Fault::Delay, .delay = std::chrono::milliseconds(300),
+                                 .match = "weibo_post.php", .times = 2});
+    auto info = job("twice", {"vanu"}, "红烧肉");
+    add(info);
+    add(info);
+    EXPECT_EQ(queue().operationCount(), 2);
+    EXPECT_EQ(queue().sendBlogInfos().size(), 1u);
+    ASSERT_TRUE(waitForResults(2));
+    EXPECT_EQ(queue().operationCount(), 0);
+}
+
+}  // namespace
