@@ -321,6 +321,8 @@ void tencentComposer(app::AppDelegate& delegate, Tour& tour) {
     tour.shoot("tencent-composer.png");
     root->dismissViewController(false);
     engine.logOut();
+}
+
 // A recipe kept as a favourite and put on the shopping list with the tablet detail's dock buttons.
 void keepOnTablet(CookbookDetailViewController& detail) {
     kit::simulate::layoutAll();
