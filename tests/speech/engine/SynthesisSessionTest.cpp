@@ -297,4 +297,29 @@ TEST_F(SynthesisSessionTest, FailingFetchesReportTheirCodes) {
   EXPECT_TRUE(wait_until([&] { return synthesis_.sessionsOpen() == 0; }, std::chrono::seconds(10)));
 }
 
+// A low bit rate packs a 20 ms frame into fewer bytes than the per-byte decode factor allows for:
+// here one-byte silence frames. The audio block holds a whole frame per packet, so none is lost.
+TEST_F(SynthesisSessionTest, LowBitRateAudioComesOutWhole) {
+  constexpr int k_packets = 50;
+  std::string packets;
+  for (int i = 0; i < k_packets; ++i) packets += std::string("\x01\x00", 2);
+  service_.setHandler("tts", "fch", [&](const SpeechRequest &, standins::speech::MsspReply &reply) {
+    reply.set("ofg", "2");
+    reply.set("ced", "5");
+    reply.addPart("binary/audio", "speex-wb", packets);
+  });
+  init();
+  int error = -1;
+  const std::string id = begin(k_session_params, &error);
+  ASSERT_EQ(error, MSC_OK);
+  ASSERT_EQ(QTTSTextPut(id.c_str(), "hello", 5, nullptr), MSC_OK);
+  unsigned int length = 0;
+  int status = 0;
+  EXPECT_NE(QTTSAudioGet(id.c_str(), &length, &status, &error), nullptr);
+  EXPECT_EQ(error, MSC_OK);
+  EXPECT_EQ(status, 2);
+  EXPECT_EQ(length, k_packets * 640u);
+  EXPECT_EQ(QTTSSessionEnd(id.c_str(), nullptr), MSC_OK);
+}
+
 }  // namespace
