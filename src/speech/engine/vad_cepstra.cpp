@@ -141,8 +141,12 @@ void filter_energies(vad_cepstra *s, const int16_t *window, int32_t *log_energy,
   const int scale = 2 * shift - 8;
   for (int k = 0; k <= t->points / 2; ++k) {
     uint64_t p = static_cast<uint64_t>(power[k]);
-    if (scale < 0) p >>= -scale;
-    else p = std::min<uint64_t>(p << std::min(scale, 20), uint64_t{1} << 62);
+    if (scale < 0) {
+      p >>= -scale;
+    } else {
+      const int up = std::min(scale, 20);
+      p = p > ((uint64_t{1} << 62) >> up) ? uint64_t{1} << 62 : p << up;
+    }
     const uint64_t low = (p >> 15) * static_cast<uint64_t>(t->weight[k]);
     bank[t->filter[k]] += (p >> 15) * 32767 - low;
     if (t->filter[k] > 0) bank[t->filter[k] - 1] += low;

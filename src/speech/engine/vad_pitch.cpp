@@ -150,7 +150,7 @@ int32_t voicing_of(const int32_t *x, int length, int lag) {
   const uint64_t energy = static_cast<uint64_t>(xx) * static_cast<uint64_t>(yy) + 256000000u;
   const uint32_t root = vad_isqrt64(energy);
   if (root == 0) return 0;
-  const int64_t v = (xy << 28) / root;
+  const int64_t v = xy * (int64_t{1} << 28) / root;
   return static_cast<int32_t>(std::clamp<int64_t>(v, -(int64_t{1} << 30), int64_t{1} << 30));
 }
 
