@@ -322,4 +322,58 @@ TEST_F(SynthesisSessionTest, LowBitRateAudioComesOutWhole) {
   EXPECT_EQ(QTTSSessionEnd(id.c_str(), nullptr), MSC_OK);
 }
 
+// Fetch answers as the service may shape them, scripted one by one: what each gives the caller.
+TEST_F(SynthesisSessionTest, FetchAnswersAreReadByTheirFlagsAndParts) {
+  struct Answer {
+    const char *name;
+    const char *ofg;  // null: none
+    const char *encoding;
+    std::string audio;  // empty: no audio part
+    std::string marks;  // empty: no mark information part
+    int code;
+    int status;
+    unsigned int length;
+    const char *info;
+  };
+  const std::string raw = "\x01\x02\x03\x04";
+  const std::vector<Answer> script = {
+      {"more audio, raw, with marks", "1", "raw", raw, std::string("mark=1\0tail", 11), MSC_OK, 1, 4, "mark=1"},
+      {"no flag", nullptr, "raw", raw, "", MSC_ERR_INVALID_DATA, 0, 0, nullptr},
+      {"more promised, no audio", "1", "raw", "", "", MSC_ERR_NO_RESULT, 0, 0, nullptr},
+      {"audio without its encoding", "1", "", raw, "", MSC_ERR_INVALID_DATA, 0, 0, nullptr},
+      {"done, no audio", "2", "raw", "", "", MSC_OK, 2, 0, ""},
+  };
+  size_t next = 0;
+  service_.setHandler("tts", "fch", [&](const SpeechRequest &, standins::speech::MsspReply &reply) {
+    const Answer &a = script.at(next++);
+    if (a.ofg != nullptr) reply.set("ofg", a.ofg);
+    reply.set("ced", "3");
+    if (!a.audio.empty()) reply.addPart("binary/audio", a.encoding, a.audio);
+    if (!a.marks.empty()) reply.addPart("binary/markinfo", "", a.marks);
+  });
+  init();
+  int error = -1;
+  const std::string id = begin(k_session_params, &error);
+  ASSERT_EQ(error, MSC_OK);
+  ASSERT_EQ(QTTSTextPut(id.c_str(), "hello", 5, nullptr), MSC_OK);
+  for (const Answer &a : script) {
+    SCOPED_TRACE(a.name);
+    unsigned int length = 99;
+    int status = 0;
+    const void *audio = QTTSAudioGet(id.c_str(), &length, &status, &error);
+    EXPECT_EQ(error, a.code);
+    EXPECT_EQ(length, a.length);
+    if (a.code == MSC_OK) {
+      EXPECT_EQ(status, a.status);
+    }
+    if (a.length > 0 && audio != nullptr) {
+      EXPECT_EQ(std::string(static_cast<const char *>(audio), length), a.audio);
+    }
+    if (a.info != nullptr) {
+      EXPECT_STREQ(QTTSAudioInfo(id.c_str()), a.info);
+    }
+  }
+  EXPECT_EQ(QTTSSessionEnd(id.c_str(), nullptr), MSC_OK);
+}
+
 }  // namespace
