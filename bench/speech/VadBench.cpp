@@ -1,6 +1,8 @@
 // The end-point detector over 60 s of 16 kHz audio (noise with speech-like bursts), written in
-// 100 ms blocks with a process call after each, as the recognition session drives it. The
-// counter "x_real_time" is how many times faster than real time it runs; the aim is 100x.
+// 100 ms blocks with a process call after each, as the recognition session drives it: in audio
+// mode, and in feature mode 2 (cepstral and pitch front ends, 16-byte records). The counter
+// "x_real_time" is how many times faster than real time it runs; the aim is 100x for the audio
+// mode and 50x for the feature stream.
 #include "speech/engine/vad.h"
 
 #include <benchmark/benchmark.h>
@@ -34,7 +36,9 @@ const std::vector<int16_t> &one_minute() {
   return samples;
 }
 
+// Audio mode (0) or feature mode 2, as the benchmark's argument says.
 void DetectOneMinute(benchmark::State &state) {
+  const int mode = static_cast<int>(state.range(0));
   const std::vector<int16_t> &audio = one_minute();
   std::vector<unsigned char> memory(VAD_BLOCK_SIZE);
   vad_block block{memory.data(), memory.size()};
@@ -55,7 +59,7 @@ void DetectOneMinute(benchmark::State &state) {
       const void *data = nullptr;
       int length = 0;
       int status = -1;
-      vad_process(vad, 0, &data, &length, &status);
+      vad_process(vad, mode, &data, &length, &status);
       delivered += length;
     }
   }
@@ -67,5 +71,5 @@ void DetectOneMinute(benchmark::State &state) {
 
 }  // namespace
 
-BENCHMARK(DetectOneMinute)->Unit(benchmark::kMillisecond);
+BENCHMARK(DetectOneMinute)->Arg(0)->Arg(2)->ArgName("mode")->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -32,6 +32,7 @@ struct Session {
 
     // Appends the decoded samples of one audio part; false when the stream does not decode.
     bool take(const std::string& data) {
+        if (coding == "feature") return takeFeatures(data);
         if (coding == "raw") {
             const size_t count = data.size() / 2;
             const size_t at = audio.size();
@@ -46,6 +47,20 @@ struct Session {
         if (AudioCodingDecode(decoder, data.data(), static_cast<uint32_t>(data.size()), out.data(), &length) != 0) return false;
         audio.insert(audio.end(), out.begin(), out.begin() + length / 2);
         return true;
+    }
+
+    // Feature records: 16 bytes a frame; a part of any other size is refused.
+    static constexpr size_t kFeatureRecordBytes = 16;
+    size_t featureFrames = 0;
+    bool takeFeatures(const std::string& data) {
+        if (data.empty() || data.size() % kFeatureRecordBytes != 0) return false;
+        featureFrames += data.size() / kFeatureRecordBytes;
+        return true;
+    }
+    // What the recogniser answers: the clip's words, or for features the frame count it took.
+    std::string words(const ClipMatcher& matcher) const {
+        if (coding == "feature") return std::to_string(featureFrames) + " feature frames";
+        return matcher.match(audio);
     }
 };
 
@@ -111,6 +126,7 @@ SpeechRecognition::SpeechRecognition(SpeechService& service, const std::string& 
             const std::string aus = request.param("aus");
             if (aus == "1" || aus == "5") {  // a new utterance of the same session
                 session.audio.clear();
+                session.featureFrames = 0;
                 session.blocks = 0;
                 session.complete = false;
             }
@@ -141,7 +157,7 @@ SpeechRecognition::SpeechRecognition(SpeechService& service, const std::string& 
             Session& session = *found->second;
             if (!session.complete) return reply.set("rss", "0");
             reply.set("rss", "5");
-            reply.addPart("binary/recresult", "", resultText(session.entity, state->matcher.match(session.audio)));
+            reply.addPart("binary/recresult", "", resultText(session.entity, session.words(state->matcher)));
         });
         service.setHandler(sub, "sse", [weak](const SpeechRequest& request, MsspReply& reply) {
             auto state = weak.lock();

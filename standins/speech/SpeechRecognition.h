@@ -9,7 +9,8 @@
 //   "grs"  once the audio is complete: the text of the sample clip the audio matches (or
 //          "no match") in a "binary/recresult" part with "rss" 5 (for "ent=sms..." sessions a JSON
 //          word lattice of those words and a closing "。"); before that a reply with
-//          "rss" 0 and no part.
+//          "rss" 0 and no part. Feature records ("aue=feature", 16 bytes a frame) are counted and
+//          answered as "<n> feature frames"; a part that is not whole records is answered 10109.
 //   (none) one-shot mode: the audio of the one request is decoded and answered as "grs" would.
 //   "sse"  closes the session.  "lge"  acknowledges events.  "uup"  answers an "eid".
 // Threads: handlers run on the service's connection threads; the sessions are guarded by one

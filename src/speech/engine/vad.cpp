@@ -3,8 +3,11 @@
 // absolute sample counts so that it never hands out audio it already delivered.
 #include "speech/engine/vad.h"
 
+#include "speech/engine/vad_cepstra.h"
 #include "speech/engine/vad_decision.h"
 #include "speech/engine/vad_fixed.h"
+#include "speech/engine/vad_model.h"
+#include "speech/engine/vad_pitch.h"
 #include "speech/engine/vad_pool.h"
 
 #include <algorithm>
@@ -21,6 +24,9 @@ enum { kSpeechOutBytes = 65536, kFeatureOutBytes = 32768, kParamCount = 7 };
 struct vad_detector {
   vad_pool pool;
   vad_decision decision;
+  vad_cepstra *cepstra;  // feature modes
+  vad_pitch *pitch;      // feature modes
+  vad_model *model;      // parameter 6
   uint32_t params[kParamCount];
   int16_t *ring;
   int read_pos, write_pos;
@@ -94,6 +100,34 @@ void deliver_audio(vad_detector *vad, const void **data, int *length) {
   vad->output_total = std::max(vad->output_total, write_abs);
 }
 
+// The records of the frames whose cepstra are normalised and whose pitch is known: 64 bytes each
+// (mode 1) or 16 (mode 2). 0 with data, 7 with none, 4 when the output is full.
+int deliver_features(vad_detector *vad, int mode, const void **data, int *length) {
+  const int record_bytes = mode == 1 ? VAD_RECORD_WORDS * 4 : VAD_RECORD_WORDS;
+  int32_t words[VAD_RECORD_WORDS];
+  while (vad_cepstra_record(vad->cepstra, vad->features_delivered, words) == 0) {
+    if (vad->feature_length + record_bytes > kFeatureOutBytes) return 4;
+    vad_pitch_value pitch{};
+    if (vad_pitch_next(vad->pitch, vad->input_closed ? 1 : 0, &pitch) != 0) break;
+    for (int d = 0; d < 12; ++d) words[d] >>= 7;
+    words[12] >>= 5;
+    words[13] = pitch.pitch;
+    words[14] = pitch.voicing;
+    unsigned char *out = vad->feature_out + vad->feature_length;
+    if (mode == 1) {
+      std::memcpy(out, words, sizeof words);
+    } else {
+      vad_record_quantise(words, reinterpret_cast<int8_t *>(out));
+    }
+    vad->feature_length += record_bytes;
+    ++vad->features_delivered;
+  }
+  if (vad->feature_length == 0) return 7;
+  *data = vad->feature_out;
+  *length = vad->feature_length;
+  return 0;
+}
+
 void act_on_frame(vad_detector *vad, int result, int *status, bool *leave) {
   const vad_result_record &res = vad->decision.result;
   switch (result) {
@@ -153,6 +187,11 @@ int vad_create(vad_detector **out, const vad_block *block, int sample_rate) {
   vad->params[VAD_PARAM_MAX_SPEECH] = UINT32_MAX;
   vad->params[VAD_PARAM_MODEL_CHECK] = 1;
   if (vad_decision_init(&vad->decision, &vad->pool, vad->params) != 0) return 10;
+  if (vad_cepstra_create(&vad->cepstra, &vad->pool, sample_rate) != 0 ||
+      vad_pitch_create(&vad->pitch, &vad->pool, sample_rate) != 0 || vad_model_create(&vad->model, &vad->pool) != 0) {
+    return 10;
+  }
+  vad->decision.model = vad->model;
   vad->ring = static_cast<int16_t *>(vad_pool_alloc_bytes(&vad->pool, VAD_RING_SAMPLES * sizeof(int16_t)));
   vad->speech_out = static_cast<int16_t *>(vad_pool_alloc_bytes(&vad->pool, kSpeechOutBytes));
   vad->window = static_cast<int16_t *>(vad_pool_alloc_bytes(&vad->pool, vad->window_length * sizeof(int16_t)));
@@ -181,6 +220,9 @@ int vad_reset(vad_detector *vad) {
   vad->last_append = 0;
   vad->feature_length = 0;
   vad_decision_reset(&vad->decision);
+  if (vad->params[VAD_PARAM_MODEL_CHECK] != 0) vad_model_reset(vad->model);
+  vad_cepstra_reset(vad->cepstra);
+  vad_pitch_reset(vad->pitch);
   return 0;
 }
 
@@ -227,14 +269,26 @@ int vad_process(vad_detector *vad, int mode, const void **data, int *length, int
   while (!leave && buffered(vad) >= vad->window_length) {
     copy_from_ring(vad, vad->read_pos, vad->window_length, vad->window);
     vad->read_pos = (vad->read_pos + vad->frame_shift) % VAD_RING_SAMPLES;
-    if (detect) act_on_frame(vad, vad_decision_frame(&vad->decision, vad->window, vad->window_length), status, &leave);
+    int32_t log_energy = 0;
+    if (mode != 0) {
+      vad_cepstra_analyse(vad->cepstra, vad->window, &log_energy);
+      vad_pitch_analyse(vad->pitch, vad->window);
+    }
+    if (detect) {
+      vad->decision.features = mode != 0 ? vad_cepstra_newest(vad->cepstra) : nullptr;
+      act_on_frame(vad, vad_decision_frame(&vad->decision, vad->window, vad->window_length), status, &leave);
+    }
+    if (mode != 0) vad_cepstra_set_word15(vad->cepstra, vad_cepstra_frames(vad->cepstra) - 1, log_energy);
     ++vad->frames_analysed;
   }
-  if (vad->input_closed && detect) {
-    vad_decision_flush(&vad->decision);
-    if (vad->decision.result.end_frame != 0) vad->end_frame = vad->decision.result.end_frame;
+  if (vad->input_closed) {
+    if (mode != 0) vad_cepstra_close(vad->cepstra);
+    if (detect) {
+      vad_decision_flush(&vad->decision);
+      if (vad->decision.result.end_frame != 0) vad->end_frame = vad->decision.result.end_frame;
+    }
   }
-  if (mode != 0) return 7;  // the feature front ends are not built: no feature data
+  if (mode != 0) return deliver_features(vad, mode, data, length);
   deliver_audio(vad, data, length);
   return 0;
 }
@@ -245,6 +299,9 @@ int vad_destroy(vad_detector *vad) {
   vad_pool_free(&vad->pool, vad->window);
   vad_pool_free(&vad->pool, vad->speech_out);
   vad_pool_free(&vad->pool, vad->ring);
+  vad_model_destroy(vad->model, &vad->pool);
+  vad_pitch_destroy(vad->pitch, &vad->pool);
+  vad_cepstra_destroy(vad->cepstra, &vad->pool);
   vad_decision_release(&vad->decision, &vad->pool);
   const int result = vad->pool.top == nullptr ? 0 : 2;
   vad->~vad_detector();

@@ -4,6 +4,7 @@
 #include "speech/engine/vad_decision.h"
 
 #include "speech/engine/vad_fixed.h"
+#include "speech/engine/vad_model.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -175,6 +176,14 @@ void drop_stale_candidate(vad_decision *dec, int f) {
   if (cls->pending && (cls->pending_begin < dec->base || f - cls->pending_end >= 40)) cls->pending = 0;
 }
 
+// The speech-model check of the burst from `start` to f (parameter 6): off, every burst passes;
+// on, a burst must be ten frames long and loud, and sound like speech.
+bool burst_accepted(vad_decision *dec, int f, int start) {
+  if (dec->params[6] == 0 || dec->model == nullptr) return true;
+  if (f - start < 10 || !dec->cls.loud) return false;
+  return vad_model_accepts(dec->model, dec->cls.burst_start, f - dec->cls.burst_start + 1);
+}
+
 // Returns true when the frame ended speech (the classifier then restarts from the new base).
 bool act(vad_decision *dec, int code, int f) {
   vad_classifier *cls = &dec->cls;
@@ -205,7 +214,14 @@ bool act(vad_decision *dec, int code, int f) {
         dec->result.reached_frame = f;
         return false;
       }
-      // The model check is off: every burst is accepted.
+      if (!burst_accepted(dec, f, cls->pending ? cls->pending_begin : cls->burst_start)) {
+        if (f - cls->burst_start > 40) {
+          cls->state = 1;
+          cls->loud = 0;
+        }
+        drop_stale_candidate(dec, f);
+        return false;
+      }
       if (!cls->pending) {
         if (f - cls->burst_start >= 15 && cls->loud) {
           begin_at(dec, cls->burst_start);
@@ -233,7 +249,7 @@ bool act(vad_decision *dec, int code, int f) {
         return false;
       }
       const int length = cls->burst_end - cls->burst_start;
-      if (length < 10) {
+      if (length < 10 || !burst_accepted(dec, f, cls->burst_start)) {
         keep_back(dec, f);
       } else if (length < 15 || !cls->loud) {
         cls->pending = 1;
@@ -313,12 +329,15 @@ void vad_decision_reset(vad_decision *dec) {
 
 int vad_decision_frame(vad_decision *dec, const int16_t *window, int count) {
   if (count < VAD_WINDOW_COPY) return VAD_FRAME_SHORT;
+  const bool model_check = dec->params[6] != 0 && dec->model != nullptr;
+  if (model_check && dec->features == nullptr) return VAD_FRAME_SHORT;
   if (dec->frames_without_speech > static_cast<int>(dec->params[1] / 10)) return VAD_FRAME_NO_SPEECH;
 
   int32_t sum = 0;
   for (int i = 0; i < VAD_WINDOW_COPY; ++i) sum += window[i];
   const int32_t dc = sum / VAD_WINDOW_COPY;
   for (int i = 0; i < VAD_WINDOW_COPY; ++i) dec->window_copy[i] = static_cast<int16_t>(window[i] - dc);
+  if (model_check) vad_model_add(dec->model, dec->written, dec->features);
 
   int32_t energy = frame_energy(dec, dec->window_copy);
   const int level = energy < 40000 ? 0 : std::min(9, ln_q22(static_cast<uint32_t>(energy / 160), 6) >> 22);

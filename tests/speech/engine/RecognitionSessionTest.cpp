@@ -521,3 +521,31 @@ TEST_F(RecognitionSessionTest, AGrammarListTravelsWithTheSessionBegin) {
 }
 
 }  // namespace
+
+// The "feature" coding: the detector's 16-byte records travel instead of audio, and every frame of
+// the utterance reaches the service once the last block closes the detector's input.
+TEST_F(RecognitionSessionTest, FeatureCodingSendsOneRecordPerFrame) {
+  init();
+  const std::string id = begin("aue=feature,ssm=1,auf=audio/L16;rate=16000,rst=plain,sub=iat,vad_speech_tail=5000");
+  ASSERT_FALSE(id.empty());
+  const std::vector<int16_t> &samples = clips_[0].samples;
+  const std::string bytes = as_bytes(samples);
+  Written w;
+  for (size_t at = 0; at < bytes.size() && w.code == MSC_OK; at += k_block_bytes) {
+    const size_t n = std::min(k_block_bytes, bytes.size() - at);
+    const int status = at + n >= bytes.size() ? 4 : 2;
+    w.code = QISRAudioWrite(id.c_str(), bytes.data() + at, static_cast<unsigned>(n), status, &w.ep, &w.rec);
+  }
+  ASSERT_EQ(w.code, MSC_OK);
+  const Fetched f = fetch_last(id);
+  EXPECT_EQ(f.code, MSC_OK);
+  const size_t frames = (samples.size() - 800) / 160 + 1;  // 50 ms windows every 10 ms
+  EXPECT_EQ(f.text, std::to_string(frames) + " feature frames");
+  const auto audio = sent("auw");
+  ASSERT_FALSE(audio.empty());
+  for (const SpeechRequest &r : audio) {
+    for (const auto &part : r.parts) EXPECT_EQ(part.encoding, "feature");
+  }
+  EXPECT_EQ(sent("ssb").at(0).param("aue").rfind("feature", 0), 0u);
+  EXPECT_EQ(QISRSessionEnd(id.c_str(), nullptr), MSC_OK);
+}
