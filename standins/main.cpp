@@ -20,6 +20,7 @@
 #include "sina/SinaService.h"
 #include "speech/SpeechAccounts.h"
 #include "speech/SpeechRecognition.h"
+#include "speech/SpeechSynthesis.h"
 #include "speech/SpeechService.h"
 #include "tencent/TencentService.h"
 
@@ -162,10 +163,12 @@ int main(int argc, char** argv) {
     std::unique_ptr<standins::speech::SpeechService> speech;
     std::unique_ptr<standins::speech::SpeechAccounts> speechAccounts;  // anonymous logins and user data
     std::unique_ptr<standins::speech::SpeechRecognition> speechRecognition;  // the build's sample clips
+    std::unique_ptr<standins::speech::SpeechSynthesis> speechSynthesis;
     if (options->speechPort) {
         speech = std::make_unique<standins::speech::SpeechService>();
         speechAccounts = std::make_unique<standins::speech::SpeechAccounts>(*speech);
         speechRecognition = std::make_unique<standins::speech::SpeechRecognition>(*speech, LUMORA_SPEECH_CLIPS_DIR);
+        speechSynthesis = std::make_unique<standins::speech::SpeechSynthesis>(*speech);
         if (speech->start(*options->speechPort) < 0) {
             std::fprintf(stderr, "lumora-standin: cannot listen on the speech port %d\n", *options->speechPort);
             return 1;

@@ -78,6 +78,8 @@ SpeechReply MsspReply::toHttp() const {
         reply.contentType = thin_ ? "mp;b=" + boundary : "multipart/mixed;boundary=" + boundary;
     }
     reply.close = close_;
+    reply.status = status_;
+    reply.reason = reason_;
     reply.headers = headers_;
     return reply;
 }

@@ -45,6 +45,11 @@ public:
     // When set, the HTTP reply says "Connection: close" and the connection ends after it.
     void closeAfter() { close_ = true; }
     void addHeader(const std::string& name, const std::string& value) { headers_.emplace_back(name, value); }
+    // An HTTP status other than 200 (a relocation, say); the MSSP body still goes with it.
+    void setStatus(int status, std::string reason) {
+        status_ = status;
+        reason_ = std::move(reason);
+    }
 
     // The HTTP reply carrying the message (short part headers for a thin request).
     SpeechReply toHttp() const;
@@ -53,6 +58,8 @@ private:
     mssp_message* message_;
     bool thin_;
     bool close_ = false;
+    int status_ = 200;
+    std::string reason_ = "OK";
     std::vector<std::pair<std::string, std::string>> headers_;
 };
 

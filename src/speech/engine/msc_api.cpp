@@ -1,7 +1,6 @@
 // Entry points of the speech engine: the common family (login, user data), the init, fini and
-// parameter queries of the recognition and synthesis families, and the recognition sessions
-// (recog_session.h does their work). The synthesis session calls answer as an engine whose
-// synthesis is not built yet: 10111 and null pointers.
+// parameter queries of the recognition and synthesis families, and the recognition and
+// synthesis sessions (recog_session.h and synth_session.h do their work).
 // Every entry point logs one line on entry and one on leaving; a password is never logged. The
 // log lives from the engine's start-up to its shutdown, so the inits start the engine before
 // their entry line and the teardowns write their leaving line before they shut it down.
@@ -16,9 +15,11 @@
 #include "speech/engine/msc_param_query.h"
 #include "speech/engine/msc_recognizer.h"
 #include "speech/engine/msc_resource.h"
+#include "speech/engine/msc_synthesizer.h"
 #include "speech/engine/recog_session.h"
 #include "speech/engine/sess_info.h"
 #include "speech/engine/sess_mngr.h"
+#include "speech/engine/synth_session.h"
 
 namespace {
 
@@ -44,6 +45,10 @@ sess_mngr *sessions() { return &msc_engine()->sessions; }
 
 recognizer *recognizer_of(const char *sessionID) {
   return static_cast<recognizer *>(session_id_to_sess(sessions(), sessionID, MSC_KIND_RECOG));
+}
+
+synthesizer *synthesizer_of(const char *sessionID) {
+  return static_cast<synthesizer *>(session_id_to_sess(sessions(), sessionID, MSC_KIND_SYNTH));
 }
 
 // svc_mode 2, or 1 when the session's network flag is clear: the local engine serves it.
@@ -331,32 +336,92 @@ int QTTSInit(const char *configs) { return family_init("QTTSInit", MSC_KIND_SYNT
 
 const char *QTTSSessionBegin(const char *params, int *errorCode) {
   log_info("QTTSSessionBegin| enter, params=%s", text_or_null(params));
-  return leave_with<const char>("QTTSSessionBegin", MSC_ERR_NOT_INIT, errorCode);
+  if (msc_conf_of(MSC_KIND_SYNTH) == nullptr) return leave_with<const char>("QTTSSessionBegin", MSC_ERR_NOT_INIT, errorCode);
+  auto *object = static_cast<synthesizer *>(new_sess(sessions(), MSC_KIND_SYNTH));
+  if (object == nullptr) {
+    log_error("QTTSSessionBegin| create synthesizer instance failed");
+    return leave_with<const char>("QTTSSessionBegin", MSC_ERR_CREATE_INSTANCE, errorCode);
+  }
+  sess_info_store *info = msc_engine()->info;
+  prepare_info_inst(info, SESS_KIND_SYNTH);
+  int result = synth_session_begin(object, params);
+  if (result != MSC_OK) {
+    add_err_info(info, SESS_KIND_SYNTH, "synth_session_begin", result);
+    release_sess(sessions(), MSC_KIND_SYNTH);
+    return leave_with<const char>("QTTSSessionBegin", result, errorCode);
+  }
+  generate_sessionId(object->resource, "@synthesizer");
+  return leave_with<const char>("QTTSSessionBegin", MSC_OK, errorCode, object->resource->session_id);
 }
 
 int QTTSTextPut(const char *sessionID, const char *textString, int textLen, const char *params) {
-  (void)textString;
   log_info("QTTSTextPut| enter, sessionID=%s, textLen=%d, params=%s", text_or_null(sessionID), textLen,
            text_or_null(params));
-  return leave("QTTSTextPut", MSC_ERR_NOT_INIT);
+  if (msc_conf_of(MSC_KIND_SYNTH) == nullptr) return leave("QTTSTextPut", MSC_ERR_NOT_INIT);
+  synthesizer *object = synthesizer_of(sessionID);
+  if (object == nullptr) {
+    log_error("QTTSTextPut| invalid session id.");
+    return leave("QTTSTextPut", MSC_ERR_INVALID_SESSION);
+  }
+  if (textString == nullptr) {
+    log_error("QTTSTextPut| textString: null string.");
+    return leave("QTTSTextPut", MSC_ERR_INVALID_ARG);
+  }
+  if (textLen < 0) return leave("QTTSTextPut", MSC_ERR_INVALID_VALUE);
+  int result = synth_text_put(object, textString, static_cast<uint32_t>(textLen), params);
+  if (result != MSC_OK) add_err_info(msc_engine()->info, SESS_KIND_SYNTH, "synth_text_put", result);
+  return leave("QTTSTextPut", result);
 }
 
 const void *QTTSAudioGet(const char *sessionID, unsigned int *audioLen, int *synthStatus, int *errorCode) {
-  (void)synthStatus;
   log_info("QTTSAudioGet| enter, sessionID=%s", text_or_null(sessionID));
   if (audioLen != nullptr) *audioLen = 0;
-  return leave_with<const void>("QTTSAudioGet", MSC_ERR_NOT_INIT, errorCode);
+  if (msc_conf_of(MSC_KIND_SYNTH) == nullptr) return leave_with<const void>("QTTSAudioGet", MSC_ERR_NOT_INIT, errorCode);
+  synthesizer *object = synthesizer_of(sessionID);
+  if (object == nullptr) {
+    log_error("QTTSAudioGet| invalid session id.");
+    return leave_with<const void>("QTTSAudioGet", MSC_ERR_INVALID_SESSION, errorCode);
+  }
+  if (audioLen == nullptr || synthStatus == nullptr) {
+    log_error("QTTSAudioGet| null param(s).");
+    return leave_with<const void>("QTTSAudioGet", MSC_ERR_INVALID_ARG, errorCode);
+  }
+  const void *audio = nullptr;
+  uint32_t length = 0;
+  int result = synth_audio_get(object, &audio, &length, synthStatus);
+  if (result != MSC_OK) add_err_info(msc_engine()->info, SESS_KIND_SYNTH, "synth_audio_get", result);
+  *audioLen = result == MSC_OK ? length : 0;
+  return leave_with<const void>("QTTSAudioGet", result, errorCode, result == MSC_OK ? audio : nullptr);
 }
 
 const char *QTTSAudioInfo(const char *sessionID) {
   log_info("QTTSAudioInfo| enter, sessionID=%s", text_or_null(sessionID));
-  log_error("QTTSAudioInfo| leave, invalid session id.");
-  return nullptr;
+  synthesizer *object = msc_conf_of(MSC_KIND_SYNTH) == nullptr ? nullptr : synthesizer_of(sessionID);
+  if (object == nullptr) {
+    log_error("QTTSAudioInfo| invalid session id.");
+    return nullptr;
+  }
+  return synth_audio_info(object);
 }
 
 int QTTSSessionEnd(const char *sessionID, const char *hints) {
   log_info("QTTSSessionEnd| enter, sessionID=%s, hints=%s", text_or_null(sessionID), text_or_null(hints));
-  return leave("QTTSSessionEnd", MSC_ERR_NOT_INIT);
+  if (msc_conf_of(MSC_KIND_SYNTH) == nullptr) return leave("QTTSSessionEnd", MSC_ERR_NOT_INIT);
+  sess_info_store *info = msc_engine()->info;
+  const char *net_type = msc_conf_of(MSC_KIND_SYNTH)->net_type_name;
+  synthesizer *object = synthesizer_of(sessionID);
+  if (object == nullptr) {
+    log_error("QTTSSessionEnd| invalid session id.");
+    pushback_current_info_inst(info, SESS_KIND_SYNTH, SESS_INFO_ERR, net_type);
+    return leave("QTTSSessionEnd", MSC_ERR_INVALID_SESSION);
+  }
+  const int result = synth_session_end(object);
+  release_sess(sessions(), MSC_KIND_SYNTH);
+  if (result != MSC_OK) add_err_info(info, SESS_KIND_SYNTH, "synth_session_end", result);
+  pushback_current_info_inst(info, SESS_KIND_SYNTH, SESS_INFO_ERR, net_type);
+  pushback_current_info_inst(info, SESS_KIND_SYNTH, SESS_INFO_PERF, net_type);
+  if (hints != nullptr) log_info("QTTSSessionEnd| reason: %s.", hints);
+  return leave("QTTSSessionEnd", result);
 }
 
 int QTTSFini() {

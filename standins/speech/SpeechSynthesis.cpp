@@ -1,0 +1,153 @@
+#include "speech/SpeechSynthesis.h"
+
+#include "speech/SpeechRenderer.h"
+#include "speech/SpeechService.h"
+
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace standins::speech {
+namespace {
+
+constexpr size_t kPacketsPerPart = 50;  // about one second of 20 ms frames
+constexpr int kNoSession = 10108;
+constexpr int kNoText = 10118;
+
+bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+// The text a request carries in its synthesis part.
+std::string textOf(const SpeechRequest& request) {
+    for (const SpeechPart& part : request.parts)
+        if (startsWith(part.type, "binary/synth+")) return part.data;
+    return {};
+}
+
+// Cuts a packet stream into parts of whole packets.
+std::vector<std::string> cutIntoParts(const std::string& coded) {
+    std::vector<std::string> parts;
+    size_t at = 0;
+    while (at < coded.size()) {
+        size_t end = at;
+        for (size_t packets = 0; packets < kPacketsPerPart && end < coded.size(); ++packets)
+            end += 1 + static_cast<unsigned char>(coded[end]);
+        end = std::min(end, coded.size());
+        parts.push_back(coded.substr(at, end - at));
+        at = end;
+    }
+    return parts;
+}
+
+struct Session {
+    std::vector<std::string> parts;
+    size_t next = 0;
+    size_t textLength = 0;
+};
+
+}  // namespace
+
+struct SpeechSynthesis::State {
+    mutable std::mutex mutex;
+    std::map<std::string, Session> sessions;
+    int nextSession = 0;
+    std::string location;
+    int relocations = 0;
+    int truncations = 0;
+    std::string lastText;
+
+    std::string audioPart(const std::string& part) {
+        if (truncations == 0) return part;
+        --truncations;
+        return part.substr(0, part.size() / 2 + 1);
+    }
+};
+
+SpeechSynthesis::SpeechSynthesis(SpeechService& service) : state_(std::make_shared<State>()) {
+    std::weak_ptr<State> weak = state_;
+    service.setHandler("tts", "ssb", [weak](const SpeechRequest&, MsspReply& reply) {
+        auto state = weak.lock();
+        if (!state) return reply.setRet(kNoSession);
+        std::lock_guard lock(state->mutex);
+        if (state->relocations > 0) {
+            --state->relocations;
+            reply.setStatus(301, "Moved Permanently");
+            reply.addHeader("Location", state->location);
+            return;
+        }
+        const std::string id = "tts-" + std::to_string(++state->nextSession);
+        state->sessions[id] = Session{};
+        reply.setSessionId(id);
+    });
+    service.setHandler("tts", "syn", [weak](const SpeechRequest& request, MsspReply& reply) {
+        auto state = weak.lock();
+        if (!state) return reply.setRet(kNoSession);
+        const std::string text = textOf(request);
+        if (text.empty()) return reply.setRet(kNoText);
+        // Rendering takes a while: outside the lock, so other sessions go on.
+        std::vector<std::string> parts = cutIntoParts(encodeWideband(renderSpeech(text)));
+        std::lock_guard lock(state->mutex);
+        state->lastText = text;
+        auto found = state->sessions.find(request.sessionId);
+        if (found == state->sessions.end()) return reply.setRet(kNoSession);
+        found->second = Session{std::move(parts), 0, text.size()};
+    });
+    service.setHandler("tts", "fch", [weak](const SpeechRequest& request, MsspReply& reply) {
+        auto state = weak.lock();
+        if (!state) return reply.setRet(kNoSession);
+        std::lock_guard lock(state->mutex);
+        auto found = state->sessions.find(request.sessionId);
+        if (found == state->sessions.end()) return reply.setRet(kNoSession);
+        Session& session = found->second;
+        if (session.next >= session.parts.size()) {
+            reply.set("ofg", "2");
+            reply.set("ced", std::to_string(session.textLength));
+            return;
+        }
+        const std::string& part = session.parts[session.next++];
+        const bool last = session.next == session.parts.size();
+        reply.set("ofg", last ? "2" : "1");
+        reply.set("ced", std::to_string(session.textLength * session.next / session.parts.size()));
+        reply.addPart("binary/audio", "speex-wb", state->audioPart(part));
+    });
+    service.setHandler("tts", "sse", [weak](const SpeechRequest& request, MsspReply&) {
+        auto state = weak.lock();
+        if (!state) return;
+        std::lock_guard lock(state->mutex);
+        state->sessions.erase(request.sessionId);
+    });
+    service.setHandler("tts", "", [weak](const SpeechRequest& request, MsspReply& reply) {
+        auto state = weak.lock();
+        if (!state) return reply.setRet(kNoSession);
+        if (!request.cmd.empty()) return;
+        const std::string text = textOf(request);
+        if (text.empty()) return reply.setRet(kNoText);
+        const std::string coded = encodeWideband(renderSpeech(text));
+        std::lock_guard lock(state->mutex);
+        state->lastText = text;
+        reply.set("ced", std::to_string(text.size()));
+        reply.addPart("binary/audio", "speex-wb", state->audioPart(coded));
+    });
+}
+
+void SpeechSynthesis::relocate(const std::string& location, int times) {
+    std::lock_guard lock(state_->mutex);
+    state_->location = location;
+    state_->relocations = times;
+}
+
+void SpeechSynthesis::truncateAudio(int times) {
+    std::lock_guard lock(state_->mutex);
+    state_->truncations = times;
+}
+
+int SpeechSynthesis::sessionsOpen() const {
+    std::lock_guard lock(state_->mutex);
+    return static_cast<int>(state_->sessions.size());
+}
+
+std::string SpeechSynthesis::lastText() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->lastText;
+}
+
+}  // namespace standins::speech
