@@ -31,9 +31,9 @@ struct AudioOutputQueue::Shared {
     std::uint64_t framesPlayed = 0;
     float volume = 1.0f;
 
-    // Next buffer to play, waiting while paused or empty; nullopt when playing is to end (the
-    // buffer stays queued until done() or the end hands it back).
-    bool waitForBuffer(Buffer& out);
+    // The next buffer to play (it stays queued until played() or the end hands it back), waiting
+    // while paused or empty; *waited tells whether it had to. false when playing is to end.
+    bool waitForBuffer(Buffer& out, bool* waited);
     // The front buffer was played: count it, hand it back.
     void played(const std::shared_ptr<Shared>& self, std::size_t frames);
     // Playing ended: hand back the rest, report not running.

@@ -97,7 +97,8 @@ private:
     static void run(std::shared_ptr<AudioOutputQueue::Shared> shared, std::unique_ptr<AudioSpeaker> speaker,
                     std::shared_ptr<std::atomic<bool>> cancel, Clock::TimePoint next) {
         AudioOutputQueue::Shared::Buffer buffer;
-        while (shared->waitForBuffer(buffer)) {
+        bool waited = false;
+        while (shared->waitForBuffer(buffer, &waited)) {
             const std::size_t frames = buffer.pcm.size() / 2;
             float volume;
             {
@@ -107,8 +108,10 @@ private:
             const std::string heard = scaled(buffer.pcm.substr(0, frames * 2), volume);
             const auto length = std::chrono::duration_cast<Clock::TimePoint::duration>(
                 std::chrono::duration<double>(static_cast<double>(frames) / shared->sampleRate));
-            // After a pause or an underrun the speaker starts again from now.
-            next = std::max(next, now()) + length;
+            // After a pause or an underrun the speaker starts again from now; a buffer that was
+            // ready plays right after the one before it.
+            if (waited) next = std::max(next, now());
+            next += length;
             speaker->starting(heard);
             if (!sleepUntil(next, cancel.get())) break;
             speaker->played(heard);
@@ -126,9 +129,11 @@ private:
 
 }  // namespace
 
-bool AudioOutputQueue::Shared::waitForBuffer(Buffer& out) {
+bool AudioOutputQueue::Shared::waitForBuffer(Buffer& out, bool* waited) {
     std::unique_lock lock(mutex);
-    changed.wait(lock, [this] { return stopNow || (!paused && !queued.empty()) || (draining && queued.empty()); });
+    auto ready = [this] { return stopNow || (!paused && !queued.empty()) || (draining && queued.empty()); };
+    *waited = !ready();
+    changed.wait(lock, ready);
     if (stopNow || queued.empty()) return false;
     out = queued.front();
     return true;

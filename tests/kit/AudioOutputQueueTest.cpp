@@ -116,8 +116,11 @@ TEST_F(AudioOutputQueueTest, PauseHoldsTheQueueUntilStartedAgain) {
   EXPECT_LE(done_.size(), 1u);
   EXPECT_GE(queue_->queuedBuffers(), 3u);
   ASSERT_TRUE(queue_->start());
-  clock_.advance(1s);
-  ASSERT_TRUE(spinUntil([&] { return done_.size() == 4; }));
+  // The resumed speaker starts from whenever its thread looks: keep time moving until it is done.
+  ASSERT_TRUE(spinUntil([&] {
+    clock_.advance(100ms);
+    return done_.size() == 4;
+  }));
 }
 
 TEST_F(AudioOutputQueueTest, VolumeScalesWhatIsHeardAndRatesOtherThan16kOr8kFail) {

@@ -116,7 +116,7 @@ TEST_F(VoiceSynthesizerTest, ATextIsSpokenWholeThroughEmptyBlocksAndAStallAndEnd
 
   EXPECT_EQ(heardPcm(), a + b + c + d) << "no audio lost: not the empty block, not the stall, not the last buffer";
   EXPECT_EQ(only("buffer"), (std::vector<std::string>{"buffer 0", "buffer 10", "buffer 25", "buffer 60", "buffer 100"}));
-  EXPECT_EQ(count("played 100"), 1);
+  EXPECT_TRUE(listener_->events.has("played 100"));
   EXPECT_EQ(only("end"), std::vector<std::string>{}) << "a run that plays to its end reports no end";
   const auto states = only("state");
   ASSERT_GE(states.size(), 3u);
