@@ -118,6 +118,7 @@ SpeechSynthesis::SpeechSynthesis(SpeechService& service) : state_(std::make_shar
             --state->emptyParts;
             reply.set("ofg", "1");
             reply.set("ced", coveredText());
+            reply.addPart("binary/audio", "speex-wb", "");  // an audio part with no audio in it
             return;
         }
         if (session.next >= session.parts.size()) {

@@ -30,7 +30,8 @@ public:
     void relocate(const std::string& location, int times);
     // The next `times` audio parts lose their second half.
     void truncateAudio(int times);
-    // After a stream's first part: the next `times` fetches carry no audio (more follows)...
+    // After a stream's first part: the next `times` fetches carry an empty audio part (more
+    // follows)...
     void emptyPartsMidStream(int times);
     // ... the next fetch answers only after `pause`...
     void stallMidStream(std::chrono::milliseconds pause);
