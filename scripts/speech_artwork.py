@@ -161,6 +161,13 @@ def list_background():
     return c
 
 
+def progress_bar(fill):
+    """The synthesis dialog's progress bar layers: the empty track, the buffered and the played part."""
+    c = Canvas(294, 23)
+    c.fill(rounded(0, 0, 294, 23, 11), fill)
+    return c
+
+
 PICTURES = [
     ("dialog_background", background),
     ("left_button", lambda: button(271, 83, *NORMAL)),
@@ -182,6 +189,9 @@ PICTURES = [
 ] + [("volume_level_%d" % k, (lambda k=k: level(k))) for k in range(6)] + [
     ("pencil", pencil),
     ("list_separator", separator),
+    ("bar_empty", lambda: progress_bar((255, 255, 255, 60))),
+    ("bar_buffered", lambda: progress_bar((150, 156, 170, 255))),
+    ("bar_played", lambda: progress_bar((40, 150, 230, 255))),
 ]
 
 

@@ -34,6 +34,7 @@
 #include "screens/VoiceRecognize.h"
 #include "screens/VoiceResultViewController.h"
 #include "screens/VoiceViewController.h"
+#include "speech/frontend/synthesis/VoiceSynthesizerControl.h"
 #include "kit/Settings.h"
 #include "ui/ChefCookbookViewController.h"
 #include "ui/ChefUserViewController.h"
@@ -232,6 +233,24 @@ void voiceSearch(app::AppDelegate& delegate, Tour& tour) {
     dialog->cancel();
     waitFor([&] { return dialog->isHidden(); }, 5s);
     tour.shoot("voice-results.png");
+}
+
+// The synthesis dialog over the search tab, playing with its progress bar part-way. Nothing in the
+// app starts a synthesis and the tour has no speech service: the dialog is given the reports a run
+// would give it.
+void synthesisDialog(app::AppDelegate& delegate, Tour& tour) {
+    kit::View* root = delegate.window();
+    if (!root) return tour.missed("no window for the synthesis dialog");
+    auto dialog = std::make_shared<VoiceSynthesizerControl>(kit::Point{19, 120}, "appid=tour");
+    root->addSubview(dialog);
+    dialog->setHidden(false);
+    dialog->imp().setHidden(false);
+    dialog->imp().onVoiceSynthesizerState(kTTSPlaying);
+    dialog->imp().onVoiceSynthesizerBufferProgress(80);
+    dialog->imp().onVoiceSynthesizerPlayProgress(45);
+    kit::processEvents(300ms);
+    tour.shoot("synthesis-dialog.png");
+    dialog->removeFromSuperview();
 }
 
 // Opens a screen from the home screen, waits until it shows what `ready` asks for, shoots it and goes
@@ -448,5 +467,6 @@ int main(int argc, char** argv) {
     searchTab(*delegate, tour);
     voiceSearch(*delegate, tour);
     tencentComposer(*delegate, tour);
+    synthesisDialog(*delegate, tour);
     return tour.failures() == 0 ? 0 : 1;
 }

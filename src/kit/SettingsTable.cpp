@@ -15,6 +15,8 @@ const std::vector<SettingDef>& kitTable() {
         {"keychain.backend",       SettingType::String,  "auto",             false, "auto, secret-service or file"},
         {"audio.input",            SettingType::String,  "device",           false, "where recordings come from: device (the default input) or wav (the files of audio.input_wavs)"},
         {"audio.input_wavs",       SettingType::String,  "",                 false, "WAV files the wav input plays, separated by \";\", one per recording in turn"},
+        {"audio.output",           SettingType::String,  "device",           false, "where played audio goes: device (the default output) or wav (the file audio.output_wav)"},
+        {"audio.output_wav",       SettingType::String,  "",                 false, "WAV file the wav output writes what would have been heard to, afresh at each start (empty: none)"},
         {"location.fix",           SettingType::String,  "",                 false, "the device's position as \"latitude,longitude,accuracy in metres\" (empty: no fix)"},
     };
     return kTable;

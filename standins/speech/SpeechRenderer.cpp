@@ -4,6 +4,7 @@
 
 #include <speex/speex_resampler.h>
 
+#include <iconv.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -100,7 +101,41 @@ std::string makeTemp(const char* suffix) {
 
 }  // namespace
 
-std::vector<int16_t> renderSpeech(const std::string& text) {
+namespace {
+
+// The text as UTF-8 for espeak-ng: UTF-8 stays as it is; anything else is read as GB 18030, the
+// encoding the speech client sends (bytes that are neither are passed on unchanged).
+std::string utf8Text(const std::string& text) {
+    auto validUtf8 = [](const std::string& s) {
+        for (size_t i = 0; i < s.size();) {
+            const auto c = static_cast<unsigned char>(s[i]);
+            const size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+            if (n == 0 || i + n > s.size()) return false;
+            for (size_t k = 1; k < n; ++k)
+                if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+            i += n;
+        }
+        return true;
+    };
+    if (validUtf8(text)) return text;
+    iconv_t cd = iconv_open("UTF-8", "GB18030");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return text;
+    std::string in = text;
+    std::string out(text.size() * 2 + 4, '\0');
+    char* from = in.data();
+    char* to = out.data();
+    size_t left = in.size(), room = out.size();
+    const bool ok = iconv(cd, &from, &left, &to, &room) != static_cast<size_t>(-1);
+    iconv_close(cd);
+    if (!ok) return text;
+    out.resize(out.size() - room);
+    return out;
+}
+
+}  // namespace
+
+std::vector<int16_t> renderSpeech(const std::string& given) {
+    const std::string text = utf8Text(given);
     const std::string textFile = makeTemp(".txt");
     const std::string wavFile = makeTemp(".wav");
     std::vector<int16_t> samples;

@@ -5,6 +5,8 @@
 
 #include <map>
 #include <mutex>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace standins::speech {
@@ -53,6 +55,9 @@ struct SpeechSynthesis::State {
     std::string location;
     int relocations = 0;
     int truncations = 0;
+    int emptyParts = 0;
+    std::chrono::milliseconds stall{0};
+    int failCode = 0;
     std::string lastText;
 
     std::string audioPart(const std::string& part) {
@@ -94,10 +99,28 @@ SpeechSynthesis::SpeechSynthesis(SpeechService& service) : state_(std::make_shar
     service.setHandler("tts", "fch", [weak](const SpeechRequest& request, MsspReply& reply) {
         auto state = weak.lock();
         if (!state) return reply.setRet(kNoSession);
-        std::lock_guard lock(state->mutex);
+        std::unique_lock lock(state->mutex);
         auto found = state->sessions.find(request.sessionId);
         if (found == state->sessions.end()) return reply.setRet(kNoSession);
+        const bool midStream = found->second.next >= 1 && found->second.next < found->second.parts.size();
+        if (midStream && state->stall.count() > 0) {
+            const auto pause = std::exchange(state->stall, std::chrono::milliseconds(0));
+            lock.unlock();
+            std::this_thread::sleep_for(pause);
+            lock.lock();
+            found = state->sessions.find(request.sessionId);
+            if (found == state->sessions.end()) return reply.setRet(kNoSession);
+        }
         Session& session = found->second;
+        auto coveredText = [&] { return std::to_string(session.textLength * session.next / session.parts.size()); };
+        if (midStream && state->failCode != 0) return reply.setRet(std::exchange(state->failCode, 0));
+        if (midStream && state->emptyParts > 0) {
+            --state->emptyParts;
+            reply.set("ofg", "1");
+            reply.set("ced", coveredText());
+            reply.addPart("binary/audio", "speex-wb", "");  // an audio part with no audio in it
+            return;
+        }
         if (session.next >= session.parts.size()) {
             reply.set("ofg", "2");
             reply.set("ced", std::to_string(session.textLength));
@@ -106,7 +129,7 @@ SpeechSynthesis::SpeechSynthesis(SpeechService& service) : state_(std::make_shar
         const std::string& part = session.parts[session.next++];
         const bool last = session.next == session.parts.size();
         reply.set("ofg", last ? "2" : "1");
-        reply.set("ced", std::to_string(session.textLength * session.next / session.parts.size()));
+        reply.set("ced", coveredText());
         reply.addPart("binary/audio", "speex-wb", state->audioPart(part));
     });
     service.setHandler("tts", "sse", [weak](const SpeechRequest& request, MsspReply&) {
@@ -138,6 +161,21 @@ void SpeechSynthesis::relocate(const std::string& location, int times) {
 void SpeechSynthesis::truncateAudio(int times) {
     std::lock_guard lock(state_->mutex);
     state_->truncations = times;
+}
+
+void SpeechSynthesis::emptyPartsMidStream(int times) {
+    std::lock_guard lock(state_->mutex);
+    state_->emptyParts = times;
+}
+
+void SpeechSynthesis::stallMidStream(std::chrono::milliseconds pause) {
+    std::lock_guard lock(state_->mutex);
+    state_->stall = pause;
+}
+
+void SpeechSynthesis::failMidStream(int code) {
+    std::lock_guard lock(state_->mutex);
+    state_->failCode = code;
 }
 
 int SpeechSynthesis::sessionsOpen() const {

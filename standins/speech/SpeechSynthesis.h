@@ -9,10 +9,12 @@
 //          with "ced" equal to the length of the text the request carried.
 //   "sse"  closes the session.
 // Misbehaviour of its own: session begins answered with a 301 relocation, a relocation to a
-// host that is not this service, and audio parts cut short. A fetch that never ends is the
-// switchboard's Hang on "fch".
+// host that is not this service, and audio parts cut short; once a stream's first part has gone
+// out: fetches answered without audio, a fetch held back for a while, a fetch answered with an
+// error. A fetch that never ends is the switchboard's Hang on "fch".
 // Threads: handlers run on the service's connection threads; the state is guarded by one mutex.
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -28,6 +30,13 @@ public:
     void relocate(const std::string& location, int times);
     // The next `times` audio parts lose their second half.
     void truncateAudio(int times);
+    // After a stream's first part: the next `times` fetches carry an empty audio part (more
+    // follows)...
+    void emptyPartsMidStream(int times);
+    // ... the next fetch answers only after `pause`...
+    void stallMidStream(std::chrono::milliseconds pause);
+    // ... the next fetch fails with `code`.
+    void failMidStream(int code);
     int sessionsOpen() const;
     std::string lastText() const;  // the text of the latest "syn" or one-shot request
 

@@ -1,0 +1,97 @@
+// Synthesis on loopback: from the synthesizer's start to the first audio buffer reaching the sink
+// (handed to the output queue) through the engine and the speech stand-in, beside the stand-in's
+// own time to its first audio part (speaking the text with espeak-ng and coding it). The
+// difference is the front end's and the engine's share; the aim is under 50 ms.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "kit/EventLoop.h"
+#include "kit/Settings.h"
+#include "kit/ui/Application.h"
+#include "speech/SpeechRenderer.h"
+#include "speech/SpeechService.h"
+#include "speech/SpeechSynthesis.h"
+#include "speech/engine/msc_work_dir.h"
+#include "speech/frontend/audio/StreamAudioPlayer.h"
+#include "speech/frontend/synthesis/VoiceSynthesizer.h"
+
+namespace {
+
+constexpr const char* kSentence = "今天晚上我们做红烧肉";
+
+using Clock = std::chrono::steady_clock;
+
+// Runs the main loop until `done` holds or 30 s pass.
+bool spin(const std::function<bool()>& done) {
+  const auto limit = Clock::now() + std::chrono::seconds(30);
+  while (!done()) {
+    if (Clock::now() > limit) return false;
+    kit::processEventsOnce(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+void BM_StartToFirstBufferAtTheSink(benchmark::State& state) {
+  standins::speech::SpeechService service;
+  standins::speech::SpeechSynthesis synthesis(service);
+  const int port = service.start(0);
+  if (port <= 0) return state.SkipWithError("the speech stand-in did not start");
+  auto synthesizer = VoiceSynthesizer::create("appid=bench,server_url=http://127.0.0.1:" + std::to_string(port) +
+                                              "/index.htm,timeout=10000");
+  synthesizer->setText(kSentence, "");
+  auto& imp = synthesizer->imp();
+  auto player = imp.player().streamPlayer();
+  auto settled = [&] {
+    return !imp.engine().isWorking() && imp.player().getStatus() == kPlayStopped && !imp.player().getPlayerThreadStatus();
+  };
+  // A first run initialises the engine.
+  synthesizer->start();
+  spin([&] { return imp.state() == kTTSPlayFinished || imp.state() == kTTSEnd; });
+  synthesizer->cancel();
+  spin(settled);
+  for (auto _ : state) {
+    const auto began = Clock::now();
+    synthesizer->start();
+    if (!spin([&] { return player->bytesQueued() > 0; })) return state.SkipWithError("no audio reached the sink");
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - began).count());
+    synthesizer->cancel();
+    spin(settled);
+  }
+  service.stop();
+}
+BENCHMARK(BM_StartToFirstBufferAtTheSink)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_StandinFirstAudioPart(benchmark::State& state) {
+  for (auto _ : state) {
+    // The stand-in renders the whole text before its first part can go out.
+    benchmark::DoNotOptimize(standins::speech::encodeWideband(standins::speech::renderSpeech(kSentence)));
+  }
+}
+BENCHMARK(BM_StandinFirstAudioPart)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  const auto home = std::filesystem::temp_directory_path() / ("lumora-bench-synthesis-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(home);
+  setenv("LUMORA_HOME", home.c_str(), 1);
+  kit::Application app(argc, argv);
+  kit::Settings::setOverride("network.kind", "wifi");
+  kit::Settings::setOverride("audio.output", "wav");
+  kit::Settings::setOverride("audio.output_wav", (home / "heard.wav").string());
+  msc_set_work_dir(home.c_str());
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  msc_set_work_dir(nullptr);
+  std::error_code ec;
+  std::filesystem::remove_all(home, ec);
+  return 0;
+}

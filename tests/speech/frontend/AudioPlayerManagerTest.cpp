@@ -1,0 +1,170 @@
+// The synthesis player over the WAV-file sink (real time): the kept utterance's layout, the audio
+// heard (all of it, the last partial buffer included), pause, resume and replay, refusals, the
+// stop of an idle player, progress, volume and file types.
+#include "speech/frontend/audio/AudioPlayerManager.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "kit/Settings.h"
+#include "speech/frontend/SpeechTestSupport.h"
+#include "speech/frontend/audio/StreamAudioPlayer.h"
+#include "speech/frontend/audio/WavFormat.h"
+#include "support/Spin.h"
+#include "support/TempHome.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testsupport::spinFor;
+using testsupport::spinUntil;
+
+// Distinct 16-bit samples, so a lost or repeated buffer shows.
+std::string rampPcm(std::size_t bytes) {
+  std::string pcm;
+  for (std::size_t i = 0; pcm.size() < bytes; ++i) {
+    const auto s = static_cast<std::int16_t>((i * 37) % 20000 - 10000);
+    pcm.push_back(static_cast<char>(s & 0xff));
+    pcm.push_back(static_cast<char>((s >> 8) & 0xff));
+  }
+  pcm.resize(bytes);
+  return pcm;
+}
+
+class Recorder : public AudioPlayerDelegate {
+ public:
+  void onBuffering(BaseAudioPlayer&) override { events.add("buffering"); }
+  void onProgress(BaseAudioPlayer&, float progress) override {
+    std::lock_guard lock(mutex);
+    maxProgress = std::max(maxProgress, progress);
+  }
+  void onPlaying(BaseAudioPlayer&) override { events.add("playing"); }
+  void onPlayError(BaseAudioPlayer&, int code) override { events.add("error " + std::to_string(code)); }
+  void onPaused(BaseAudioPlayer&) override { events.add("paused"); }
+  void onFinished(BaseAudioPlayer&) override { events.add("finished"); }
+  float progress() {
+    std::lock_guard lock(mutex);
+    return maxProgress;
+  }
+  speechtest::Events events;
+  std::mutex mutex;
+  float maxProgress = 0;
+};
+
+class AudioPlayerManagerTest : public testsupport::KitTest {
+ protected:
+  void SetUp() override {
+    KitTest::SetUp();
+    heardPath_ = (home().path() / "heard.wav").string();
+    kit::Settings::setOverride("audio.output", "wav");
+    kit::Settings::setOverride("audio.output_wav", heardPath_);
+    manager_ = AudioPlayerManager::create();
+    manager_->setDelegate(recorder_);
+  }
+  void TearDown() override {
+    manager_->stop();
+    EXPECT_TRUE(spinUntil([&] { return idle(); }));
+    manager_.reset();
+    KitTest::TearDown();
+  }
+  bool idle() const { return manager_->getStatus() == kPlayStopped && !manager_->getPlayerThreadStatus(); }
+  std::string heardPcm() const {
+    std::ifstream in(heardPath_, std::ios::binary);
+    const std::string file(std::istreambuf_iterator<char>(in), {});
+    return file.size() >= kWavHeaderBytes ? file.substr(kWavHeaderBytes) : std::string();
+  }
+  void speak(const std::string& pcm) {
+    for (std::size_t at = 0; at < pcm.size(); at += 3000) manager_->appendData(pcm.data() + at, static_cast<unsigned>(std::min<std::size_t>(3000, pcm.size() - at)));
+    manager_->appendData(nullptr, 0);
+  }
+  int count(const std::string& e) const {
+    const auto all = recorder_->events.all();
+    return static_cast<int>(std::count(all.begin(), all.end(), e));
+  }
+
+  std::string heardPath_;
+  std::shared_ptr<AudioPlayerManager> manager_;
+  std::shared_ptr<Recorder> recorder_ = std::make_shared<Recorder>();
+};
+
+TEST_F(AudioPlayerManagerTest, AnUtteranceIsKeptInPiecesAndHeardWholeToItsLastSample) {
+  ASSERT_TRUE(manager_->play());
+  const std::string pcm = rampPcm(5000);
+  manager_->appendData(pcm.data(), 5000);
+  manager_->appendData(nullptr, 0);
+
+  std::vector<std::size_t> sizes;
+  for (const PlayBuffer& piece : manager_->audioQueueArray()) sizes.push_back(piece.bytes.size());
+  EXPECT_EQ(sizes, (std::vector<std::size_t>{44, 2048, 2048, 904, 0}));
+  EXPECT_EQ(manager_->hasBufferSize(), 5044u);
+  const auto header = parseWavHeader(manager_->audioQueueArray().front().bytes);
+  ASSERT_TRUE(header);
+  EXPECT_EQ(header->sampleRate, 16000u);
+  EXPECT_EQ(header->dataBytes, kWavUnknownLength);
+
+  ASSERT_TRUE(spinUntil([&] { return recorder_->events.has("finished") && idle(); }));
+  EXPECT_EQ(heardPcm(), pcm) << "every sample is heard, the last partial buffer included";
+  EXPECT_FLOAT_EQ(recorder_->progress(), 1.0f);
+  EXPECT_EQ(count("finished"), 1);
+  EXPECT_TRUE(recorder_->events.has("playing"));
+}
+
+TEST_F(AudioPlayerManagerTest, PauseHoldsTheAudioResumeGoesOnAndReplayPlaysItAgain) {
+  const std::string pcm = rampPcm(32000);  // one second
+  ASSERT_TRUE(manager_->play());
+  speak(pcm);
+  ASSERT_TRUE(spinUntil([&] { return recorder_->events.has("playing"); }));
+  manager_->pause();
+  ASSERT_TRUE(spinUntil([&] { return recorder_->events.has("paused"); }));
+  EXPECT_EQ(manager_->getStatus(), kPlayPaused);
+  spinFor(100ms);  // what was already on its way out
+  const std::size_t heldAt = heardPcm().size();
+  spinFor(300ms);
+  EXPECT_EQ(heardPcm().size(), heldAt) << "nothing is heard while paused";
+  EXPECT_FALSE(manager_->play()) << "no new utterance while one is paused";
+  EXPECT_EQ(manager_->hasBufferSize(), 32044u) << "the refused play kept the utterance";
+
+  manager_->resume();
+  ASSERT_TRUE(spinUntil([&] { return recorder_->events.has("finished") && idle(); }));
+  EXPECT_EQ(heardPcm(), pcm);
+
+  recorder_->events.clear();
+  ASSERT_TRUE(manager_->rePlay());
+  ASSERT_TRUE(spinUntil([&] { return recorder_->events.has("finished") && idle(); }));
+  EXPECT_EQ(heardPcm(), pcm) << "the replay is the kept utterance, whole";
+}
+
+TEST_F(AudioPlayerManagerTest, AStopWhileIdleLeavesThePlayerReadyAndAStopWhilePlayingFinishesOnce) {
+  manager_->stop();
+  EXPECT_EQ(manager_->getStatus(), kPlayStopped);
+  ASSERT_TRUE(manager_->play()) << "a stop of an idle player does not block the next play";
+  speak(rampPcm(64000));
+  ASSERT_TRUE(spinUntil([&] { return recorder_->events.has("playing"); }));
+  manager_->stop();
+  ASSERT_TRUE(spinUntil([&] { return recorder_->events.has("finished") && idle(); }));
+  spinFor(100ms);
+  EXPECT_EQ(count("finished"), 1);
+  EXPECT_LT(heardPcm().size(), 64000u);
+}
+
+TEST_F(AudioPlayerManagerTest, VolumeIsClampedAndFileTypesMapToTheirCodes) {
+  auto player = manager_->streamPlayer();
+  EXPECT_EQ(manager_->setVolume(5), 0);
+  EXPECT_EQ(player->volume(), 0.0f);
+  EXPECT_EQ(manager_->setVolume(150), 0);
+  EXPECT_EQ(player->volume(), 1.0f);
+  EXPECT_EQ(manager_->setVolume(50), 0);
+  EXPECT_EQ(player->volume(), 0.5f);
+
+  const std::pair<const char*, const char*> types[] = {{"mp3", "MPG3"}, {"wav", "WAVE"}, {"aifc", "AIFC"},
+                                                       {"aiff", "AIFF"}, {"m4a", "m4af"}, {"mp4", "mp4f"},
+                                                       {"caf", "caff"},  {"aac", "adts"}, {"ogg", "MPG3"}};
+  for (const auto& [name, code] : types) {
+    player->setAudioFileType(name);
+    EXPECT_EQ(player->fileType(), code) << name;
+  }
+}
+
+}  // namespace
