@@ -247,14 +247,16 @@ void ChefUserViewController::infoRequestFinished(kit::HttpRequest& request) {
   updateHeaderView(userInfo_);
 }
 
-int ChefUserViewController::parseUserInfo(ChefInfo& info, std::string_view xmlData) {
+int ChefUserViewController::parseUserInfo(ChefInfo& info, std::string_view xmlData, MissingUser missing) {
   if (xmlData.empty()) return -3;
   auto doc = XmlDocument::parse(xmlData);
   if (!doc) return -1;
   const auto result = doc->rootElement().childText("result");
   if (!result || *result != "0000") return -2;
   auto users = doc->nodesForXPath("//xml/user");
-  if (!users || users->empty()) return -1;
+  if (!users) return -1;
+  if (missing == MissingUser::LeavesFieldsEmpty) info = ChefInfo{};
+  if (users->empty()) return missing == MissingUser::Fails ? -1 : 0;
   const XmlElement& user = users->front();
   const auto text = [&user](const char* name) { return user.childText(name).value_or(""); };
   info.userId = text("id");

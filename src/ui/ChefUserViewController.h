@@ -43,9 +43,12 @@ class ChefUserViewController : public CookbookListViewController, public UidScre
   void downloadUserIcon();
   void iconRequestFinished(kit::HttpRequest& request);
 
-  // 0, or -3 for empty data, -1 for text that is not XML or holds no user, -2 for a result other
-  // than "0000".
-  static int parseUserInfo(ChefInfo& info, std::string_view xmlData);
+  // What a reply without a user means: the phone page refuses it; the tablet page shows the fields
+  // empty.
+  enum class MissingUser { Fails, LeavesFieldsEmpty };
+  // 0, or -3 for empty data, -1 for text that is not XML (or holds no user, when that fails), -2 for
+  // a result other than "0000".
+  static int parseUserInfo(ChefInfo& info, std::string_view xmlData, MissingUser missing = MissingUser::Fails);
   static std::string userInfoPath(const std::string& uid);
   static std::string cookbookPath(const std::string& uid, int pageFrom, int pageSize);
 

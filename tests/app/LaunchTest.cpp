@@ -27,7 +27,7 @@
 #include "share/UserDatabase.h"
 #include "store/CookDataBase.h"
 #include "store/KeywordDataBase.h"
-#include "store/LogCapture.h"
+#include "support/LogCapture.h"
 #include "support/Spin.h"
 #include "ui/GuideViewController.h"
 #include "ui/MainViewController.h"
@@ -48,7 +48,7 @@ bool hasTable(const std::filesystem::path& file, const std::string& table) {
 class LaunchTest : public AppTest {};
 
 TEST_F(LaunchTest, FirstLaunchWritesDefaultsOpensDatabasesAndShowsTheGuide) {
-  LogCapture log;
+  testsupport::LogCapture log;
   launch();
   const UserDefaults& defaults = UserDefaults::standard();
   for (const auto& d : app::launchDefaults()) EXPECT_EQ(defaults.value(d.key), d.value) << d.key;
@@ -137,7 +137,7 @@ TEST_F(LaunchTest, ADamagedFriendDatabaseIsReplacedFromTheSeed) {
   for (const std::string& damaged : {std::string(), std::string("mine"), seed->substr(0, seed->size() / 2)}) {
     SCOPED_TRACE(damaged.size());
     ASSERT_TRUE(kit::files::writeAtomically(share::friendDatabasePath(), damaged));
-    LogCapture log;
+    testsupport::LogCapture log;
     share::seedFriendDatabase();
     EXPECT_TRUE(log.contains("weibo_friends.sqlite3 is damaged"));
     EXPECT_EQ(kit::files::readAll(share::friendDatabasePath()).value_or(""), *seed);

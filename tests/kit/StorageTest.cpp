@@ -15,7 +15,7 @@
 #include "kit/Paths.h"
 #include "kit/Settings.h"
 #include "kit/UserDefaults.h"
-#include "store/LogCapture.h"
+#include "support/LogCapture.h"
 #include "support/TempHome.h"
 
 namespace {
@@ -138,7 +138,7 @@ TEST_F(StorageTest, FilesAndFoldersTheAppMakesArePrivate) {
 TEST_F(StorageTest, UnreadableDefaultsFileIsLeftAloneAndTheSetLivesInMemory) {
     const auto file = kit::UserDefaults::standard().file();
     ASSERT_TRUE(kit::files::writeAtomically(file / "stored-log-in", "keep me"));
-    LogCapture log;
+    testsupport::LogCapture log;
     home().restart();
     auto& defaults = kit::UserDefaults::standard();
     EXPECT_TRUE(log.contains("user defaults file cannot be read"));

@@ -19,6 +19,7 @@
 #include "net/VanuUtils.h"
 #include "recipe/Community.h"
 #include "share/AccountHooks.h"
+#include "support/LogCapture.h"
 #include "support/RecipeStandin.h"
 #include "support/Spin.h"
 #include "ui/RequestUIViewController.h"
@@ -37,16 +38,13 @@ class RegViewControllerTest : public uitest::UiTest {
     RegViewController::registerScreen();
     AccountHooks::shared() = {};
     AccountHooks::shared().initUserDb = [this] { ++userDbOpened_; };
-    kit::setLogSink([this](kit::LogLevel, std::string_view line) {
-      std::lock_guard lock(logMutex_);
-      log_ += std::string(line) + "\n";
-    });
+    log_.emplace();
     root_ = std::make_shared<RootScreen>();
     window().setRootViewController(std::make_shared<kit::NavigationController>(root_));
     openFromLoginSheet();
   }
   void TearDown() override {
-    kit::setLogSink({});
+    log_.reset();
     AccountHooks::shared() = {};
     window().setRootViewController(nullptr);
     standin_.reset();
@@ -85,17 +83,13 @@ class RegViewControllerTest : public uitest::UiTest {
     // (The screen itself may be gone: a sign-up dismisses it.)
     for (auto* alert : kit::AlertView::visibleAlerts()) EXPECT_NE(alert->title(), "正在注册账号");
   }
-  std::string log() {
-    std::lock_guard lock(logMutex_);
-    return log_;
-  }
+  std::string log() const { return log_->text(); }
 
   std::optional<testsupport::RecipeStandin> standin_;
   std::shared_ptr<RootScreen> root_;
   RegViewController* screen_ = nullptr;
   int userDbOpened_ = 0;
-  std::mutex logMutex_;
-  std::string log_;
+  std::optional<testsupport::LogCapture> log_;
 };
 
 TEST_F(RegViewControllerTest, TheFormChecksItsFieldsInOrderAndSendsNothingWhenWrong) {

@@ -3,7 +3,7 @@
 #include "kit/Files.h"
 #include "kit/KeyedArchive.h"
 #include "kit/Paths.h"
-#include "store/LogCapture.h"
+#include "support/LogCapture.h"
 #include "support/SampleRecipe.h"
 #include "support/TempHome.h"
 
@@ -52,7 +52,7 @@ TEST_F(CookItemArchiveTest, storingAgainOverwrites) {
 }
 
 TEST_F(CookItemArchiveTest, missingFilesAndDeletes) {
-    LogCapture log;
+    testsupport::LogCapture log;
     EXPECT_FALSE(restoreCookItemFromFavoriteWithCookID("404"));
     EXPECT_FALSE(deleteCookItemFromListWithCookID("404"));
     EXPECT_TRUE(log.contains("404 file Not found to delete"));
@@ -68,7 +68,7 @@ TEST_F(CookItemArchiveTest, idsThatAreNotPlainFileNamesAreRefused) {
     const auto before = documentsTree();
     for (const std::string& id : {std::string(), std::string("."), std::string(".."), std::string("../cook_collect.db"),
                                   std::string("a/b"), std::string("/etc/passwd"), std::string("a\0b", 3)}) {
-        LogCapture log;
+        testsupport::LogCapture log;
         EXPECT_FALSE(storeCookItemToFavoriteWithCookItem(sampleRecipe(id)));
         EXPECT_FALSE(storeCookItemToListWithCookItem(sampleRecipe(id)));
         EXPECT_TRUE(log.contains("not a cookitem"));

@@ -7,7 +7,7 @@
 
 #include "kit/Files.h"
 #include "kit/Paths.h"
-#include "store/LogCapture.h"
+#include "support/LogCapture.h"
 #include "support/SampleRecipe.h"
 #include "support/TempHome.h"
 
@@ -93,7 +93,7 @@ TEST_F(FavouritesStore, fileWithoutItsTableIsRepairedAndRowsAreKept) {
 
 TEST_F(FavouritesStore, fileThatIsNotADatabase) {
     writeNotADatabase(CookDataBase::dataFilePath());
-    LogCapture log;
+    testsupport::LogCapture log;
     CookDataBase::create_cook_db();
     EXPECT_FALSE(CookDataBase::insert_collect(recipe("1", "one")));
     EXPECT_FALSE(CookDataBase::delete_collect("1"));
@@ -115,7 +115,7 @@ TEST_F(FavouritesStore, tableWithOtherColumnsReadsAsAFailureNotAsEmpty) {
         db.exec("create table cook_collect(cbId text primary key)");
         db.exec("insert into cook_collect values('1')");
     }
-    LogCapture log;
+    testsupport::LogCapture log;
     CookDataBase::create_cook_db();
     EXPECT_FALSE(CookDataBase::query_collect_all());
     EXPECT_TRUE(log.contains("cook_collect.db: no such column"));
@@ -254,7 +254,7 @@ TEST_F(KeywordStore, tablesWithOtherColumnsReadAsAFailureNotAsEmpty) {
         db.exec("create table cook_yuyin_keyword(yuyin_keyword text)");
         db.exec("insert into cook_history_keyword values('鱼')");
     }
-    LogCapture log;
+    testsupport::LogCapture log;
     KeywordDataBase::create_keyword_db();
     EXPECT_FALSE(KeywordDataBase::all_history_keyword());
     EXPECT_FALSE(KeywordDataBase::all_yuyin_keyword());
@@ -263,7 +263,7 @@ TEST_F(KeywordStore, tablesWithOtherColumnsReadAsAFailureNotAsEmpty) {
 
 TEST_F(KeywordStore, fileThatIsNotADatabase) {
     writeNotADatabase(KeywordDataBase::dataFilePath());
-    LogCapture log;
+    testsupport::LogCapture log;
     KeywordDataBase::create_keyword_db();
     EXPECT_TRUE(log.contains("cook_keyword.db did not open!"));
     EXPECT_FALSE(KeywordDataBase::all_yuyin_keyword());

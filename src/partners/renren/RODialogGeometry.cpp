@@ -1,5 +1,8 @@
 #include "partners/renren/RODialogGeometry.h"
 
+#include "kit/ui/Application.h"
+#include "kit/ui/WebView.h"
+
 #include <cmath>
 #include <numbers>
 
@@ -53,6 +56,15 @@ kit::Rect nativeDialogFrame(kit::Orientation orientation) {
 
 kit::Point nativeDialogCenter(const kit::Rect& app) {
     return {app.x() + app.width() * 0.5, app.y() + app.height() * 0.5};
+}
+
+void matchPageToOrientation(kit::WebView* page) {
+    kit::Application* app = kit::Application::shared();
+    if (!page || !app) return;
+    page->evaluateJavaScript(kit::isLandscape(app->statusBarOrientation())
+                                 ? "document.body.setAttribute('orientation', 90);"
+                                 : "document.body.removeAttribute('orientation');",
+                             {});
 }
 
 }  // namespace RODialogGeometry

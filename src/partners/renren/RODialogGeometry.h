@@ -1,10 +1,14 @@
 #pragma once
 // Where the Renren client's own dialogs and pages sit for an application frame and an interface
 // orientation: pure functions, so that every device and orientation can be checked without turning
-// a screen.
+// a screen; and the one call that tells a shown page its orientation.
 
 #include "kit/ui/Geometry.h"
 #include "kit/ui/Orientation.h"
+
+namespace kit {
+class WebView;
+}
 
 namespace RODialogGeometry {
 
@@ -31,5 +35,8 @@ kit::Rect navigationFrameBefore(const kit::Rect& applicationFrame, kit::Orientat
 // The native dialog frame (the publish-photo dialog): a fixed size on every device, centred.
 kit::Rect nativeDialogFrame(kit::Orientation orientation);
 kit::Point nativeDialogCenter(const kit::Rect& applicationFrame);
+
+// Tells a dialog page whether the status bar lies in landscape (the page's style sheet turns on it).
+void matchPageToOrientation(kit::WebView* page);
 
 }  // namespace RODialogGeometry

@@ -1,6 +1,6 @@
 #include "partners/renren/ROPayDialogViewController.h"
 
-#include "kit/ui/Application.h"
+#include "partners/renren/RODialogGeometry.h"
 
 void ROPayDialogViewController::viewDidLoad() { buildWebView(view(), fitOrientationFrame()); }
 
@@ -15,14 +15,7 @@ void ROPayDialogViewController::close() {
     ROBaseDialogViewController::close();
 }
 
-void ROPayDialogViewController::updateSubviewOrientation() {
-    kit::Application* app = kit::Application::shared();
-    if (!webView() || !app) return;
-    webView()->evaluateJavaScript(kit::isLandscape(app->statusBarOrientation())
-                                      ? "document.body.setAttribute('orientation', 90);"
-                                      : "document.body.removeAttribute('orientation');",
-                                  {});
-}
+void ROPayDialogViewController::updateSubviewOrientation() { RODialogGeometry::matchPageToOrientation(webView()); }
 
 void ROPayNavigationViewController::viewDidLoad() {
     const kit::Rect frame = view().frame();

@@ -57,34 +57,15 @@ ROPayOrderInfo orderFromPayResult(const std::map<std::string, std::string>& para
     return order;
 }
 
-ROPayPage::~ROPayPage() {
-    if (webView_) webView_->setDelegate(nullptr);
-}
+ROPayPage::~ROPayPage() = default;
 
-void ROPayPage::buildWebView(kit::View& parent, const kit::Rect& frame) {
-    webView_ = std::make_shared<kit::WebView>(frame);
-    webView_->setAutoresizingMask(kit::Autoresizing::FlexibleSize);
-    parent.addSubview(webView_);
-    indicatorView_ = std::make_shared<kit::ActivityIndicator>(kit::ActivityIndicatorStyle::WhiteLarge);
-    indicatorView_->setHidesWhenStopped(true);
-    indicatorView_->setCenter(webView_->center());
-    parent.insertSubviewAbove(indicatorView_, webView_.get());
-}
+void ROPayPage::buildWebView(kit::View& parent, const kit::Rect& frame) { page_.build(parent, frame); }
 
 void ROPayPage::startLoading() {
-    const std::string address = ROUtility::generateURL(url_, params_);
-    kit::log(kit::LogLevel::Info, "start load URL: %s", roUrlForLog(address).c_str());
-    webView_->setDelegate(kit::Guarded<kit::WebViewDelegate>(this, pageLifeGuard_.token()));
-    webView_->loadPostRequest(address);
-    indicatorView_->startAnimating();
+    page_.load(ROUtility::generateURL(url_, params_), kit::Guarded<kit::WebViewDelegate>(this, pageLifeGuard_.token()));
 }
 
-void ROPayPage::stopWebView() {
-    if (!webView_) return;
-    webView_->setDelegate(nullptr);
-    indicatorView_->stopAnimating();
-    kit::runOnMain([page = webView_] { page->stopLoading(); });
-}
+void ROPayPage::stopWebView() { page_.stop(); }
 
 bool ROPayPage::shouldStartLoad(kit::WebView&, const std::string& url, kit::WebNavigationType type) {
     if (finished_) return false;
@@ -116,12 +97,12 @@ void ROPayPage::finishWith(ROPayLoad outcome, const std::string& url) {
 }
 
 void ROPayPage::webViewDidFinishLoad(kit::WebView&) {
-    indicatorView_->stopAnimating();
+    page_.stopSpinner();
     didFinishPage();
 }
 
 void ROPayPage::didFailLoad(kit::WebView&, const kit::WebLoadFailure& failure) {
-    indicatorView_->stopAnimating();
+    page_.stopSpinner();
     kit::log(kit::LogLevel::Warning, "pay page did not load: %s (%d)", roUrlForLog(failure.url).c_str(), failure.code);
     const ROPayError error{std::to_string(failure.code), "页面加载失败，请检查网络连接后重试"};
     // A repair page's failure is a repair error: the application hears it where it waits for one.

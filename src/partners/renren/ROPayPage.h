@@ -13,6 +13,7 @@
 #include "kit/Guarded.h"
 #include "kit/ui/ActivityIndicator.h"
 #include "kit/ui/WebView.h"
+#include "partners/renren/ROWebPage.h"
 #include "partners/renren/RenrenPayDelegates.h"
 
 inline constexpr const char* kRenrenDepositPath = "/pay/main/ui/entry/deposit/payment.do";
@@ -27,7 +28,7 @@ class ROPayPage : public kit::WebViewDelegate {
 public:
     ~ROPayPage() override;
 
-    kit::WebView* webView() const { return webView_.get(); }
+    kit::WebView* webView() const { return page_.webView(); }
     const std::string& url() const { return url_; }
     void setUrl(std::string url) { url_ = std::move(url); }
     const std::map<std::string, std::string>& params() const { return params_; }
@@ -57,8 +58,7 @@ protected:
 private:
     void finishWith(ROPayLoad outcome, const std::string& url);
 
-    std::shared_ptr<kit::WebView> webView_;
-    std::shared_ptr<kit::ActivityIndicator> indicatorView_;
+    ROWebPage page_;
     std::string url_;
     std::map<std::string, std::string> params_;
     std::optional<ROPayOrderInfo> order_;

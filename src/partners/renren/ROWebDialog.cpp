@@ -58,19 +58,9 @@ ROLoadVerdict classifyDialogLoad(const std::string& url, kit::WebNavigationType 
     return {true, Action::None};
 }
 
-ROWebDialog::~ROWebDialog() {
-    if (webView_) webView_->setDelegate(nullptr);
-}
+ROWebDialog::~ROWebDialog() = default;
 
-void ROWebDialog::buildWebView(kit::View& parent, const kit::Rect& frame) {
-    webView_ = std::make_shared<kit::WebView>(frame);
-    webView_->setAutoresizingMask(kit::Autoresizing::FlexibleSize);
-    parent.addSubview(webView_);
-    indicatorView_ = std::make_shared<kit::ActivityIndicator>(kit::ActivityIndicatorStyle::WhiteLarge);
-    indicatorView_->setHidesWhenStopped(true);
-    indicatorView_->setCenter(webView_->center());
-    parent.insertSubviewAbove(indicatorView_, webView_.get());
-}
+void ROWebDialog::buildWebView(kit::View& parent, const kit::Rect& frame) { page_.build(parent, frame); }
 
 std::string ROWebDialog::pageUrl() {
     if (params_) (*params_)["ua"] = renren::settings::ua.string();
@@ -78,20 +68,10 @@ std::string ROWebDialog::pageUrl() {
 }
 
 void ROWebDialog::startLoading() {
-    const std::string url = pageUrl();
-    kit::log(kit::LogLevel::Info, "start load URL: %s", roUrlForLog(url).c_str());
-    webView_->setDelegate(kit::Guarded<kit::WebViewDelegate>(this, webLifeGuard_.token()));
-    webView_->loadPostRequest(url);
-    indicatorView_->startAnimating();
+    page_.load(pageUrl(), kit::Guarded<kit::WebViewDelegate>(this, webLifeGuard_.token()));
 }
 
-void ROWebDialog::stopWebView() {
-    if (!webView_) return;
-    webView_->setDelegate(nullptr);
-    indicatorView_->stopAnimating();
-    // Stopped on the next turn: this may run inside the engine's question about a navigation.
-    kit::runOnMain([page = webView_] { page->stopLoading(); });
-}
+void ROWebDialog::stopWebView() { page_.stop(); }
 
 bool ROWebDialog::shouldStartLoad(kit::WebView&, const std::string& url, kit::WebNavigationType type) {
     if (ended_) return false;
@@ -106,12 +86,12 @@ bool ROWebDialog::shouldStartLoad(kit::WebView&, const std::string& url, kit::We
 }
 
 void ROWebDialog::webViewDidFinishLoad(kit::WebView&) {
-    indicatorView_->stopAnimating();
+    page_.stopSpinner();
     didFinishPage();
 }
 
 void ROWebDialog::didFailLoad(kit::WebView&, const kit::WebLoadFailure& failure) {
-    indicatorView_->stopAnimating();
+    page_.stopSpinner();
     kit::Dictionary info{{"error_msg", failure.description}, {"url", roUrlForLog(failure.url)}};
     dismissWithError(ROError(failure.domain, failure.code, std::move(info), failure.description));
 }

@@ -13,6 +13,7 @@
 #include "kit/Guarded.h"
 #include "kit/ui/ActivityIndicator.h"
 #include "kit/ui/WebView.h"
+#include "partners/renren/ROWebPage.h"
 #include "partners/renren/RODialogDelegate.h"
 #include "partners/renren/ROResponse.h"
 
@@ -42,8 +43,8 @@ class ROWebDialog : public kit::WebViewDelegate {
 public:
     ~ROWebDialog() override;
 
-    kit::WebView* webView() const { return webView_.get(); }
-    kit::ActivityIndicator* indicatorView() const { return indicatorView_.get(); }
+    kit::WebView* webView() const { return page_.webView(); }
+    kit::ActivityIndicator* indicatorView() const { return page_.indicatorView(); }
     const std::string& serverURL() const { return serverURL_; }
     void setServerURL(std::string url) { serverURL_ = std::move(url); }
     const std::shared_ptr<ROResponse>& response() const { return response_; }
@@ -81,8 +82,7 @@ protected:
 private:
     void report(unsigned operateType);
 
-    std::shared_ptr<kit::WebView> webView_;
-    std::shared_ptr<kit::ActivityIndicator> indicatorView_;
+    ROWebPage page_;
     std::string serverURL_;
     std::shared_ptr<ROResponse> response_;
     std::optional<std::map<std::string, std::string>> params_;

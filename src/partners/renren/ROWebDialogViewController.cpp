@@ -1,19 +1,6 @@
 #include "partners/renren/ROWebDialogViewController.h"
 
-#include "kit/ui/Application.h"
-
-namespace {
-
-void setPageOrientation(kit::WebView* page) {
-    kit::Application* app = kit::Application::shared();
-    if (!page || !app) return;
-    page->evaluateJavaScript(kit::isLandscape(app->statusBarOrientation())
-                                 ? "document.body.setAttribute('orientation', 90);"
-                                 : "document.body.removeAttribute('orientation');",
-                             {});
-}
-
-}  // namespace
+#include "partners/renren/RODialogGeometry.h"
 
 ROWebDialogViewController::ROWebDialogViewController() = default;
 
@@ -30,4 +17,4 @@ void ROWebDialogViewController::close() {
     ROBaseDialogViewController::close();
 }
 
-void ROWebDialogViewController::updateSubviewOrientation() { setPageOrientation(webView()); }
+void ROWebDialogViewController::updateSubviewOrientation() { RODialogGeometry::matchPageToOrientation(webView()); }

@@ -1,19 +1,6 @@
 #include "partners/renren/ROWebNavigationViewController.h"
 
-#include "kit/ui/Application.h"
-
-namespace {
-
-void setPageOrientation(kit::WebView* page) {
-    kit::Application* app = kit::Application::shared();
-    if (!page || !app) return;
-    page->evaluateJavaScript(kit::isLandscape(app->statusBarOrientation())
-                                 ? "document.body.setAttribute('orientation', 90);"
-                                 : "document.body.removeAttribute('orientation');",
-                             {});
-}
-
-}  // namespace
+#include "partners/renren/RODialogGeometry.h"
 
 ROWebNavigationViewController::ROWebNavigationViewController() = default;
 
@@ -33,7 +20,7 @@ void ROWebNavigationViewController::close() {
     ROBaseNavigationViewController::close();
 }
 
-void ROWebNavigationViewController::updateSubviewOrientation() { setPageOrientation(webView()); }
+void ROWebNavigationViewController::updateSubviewOrientation() { RODialogGeometry::matchPageToOrientation(webView()); }
 
 void ROWebNavigationViewController::selfChangeOption(ROBaseNavigationViewController& next) {
     next.otherChangeOption(*this);

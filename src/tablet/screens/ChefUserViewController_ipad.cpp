@@ -257,26 +257,7 @@ void ChefUserViewController_ipad::infoRequestFailed(kit::HttpRequest&) {
 }
 
 int ChefUserViewController_ipad::parseUserInfo(ChefInfo& info, std::string_view xmlData) {
-  if (xmlData.empty()) return -3;
-  auto doc = XmlDocument::parse(xmlData);
-  if (!doc) return -1;
-  const auto result = doc->rootElement().childText("result");
-  if (!result || *result != "0000") return -2;
-  auto users = doc->nodesForXPath("//xml/user");
-  if (!users) return -1;
-  info = ChefInfo{};
-  if (users->empty()) return 0;
-  const XmlElement& user = users->front();
-  const auto text = [&user](const char* name) { return user.childText(name).value_or(""); };
-  info.userId = text("id");
-  info.userName = text("nickname");
-  info.userIcon = text("user-icon");
-  info.city = text("city");
-  info.isChef = text("is-chef");
-  info.expert = text("expert");
-  info.job = text("job");
-  info.desc = text("descript");
-  return 0;
+  return ChefUserViewController::parseUserInfo(info, xmlData, ChefUserViewController::MissingUser::LeavesFieldsEmpty);
 }
 
 void ChefUserViewController_ipad::setupCookBook(const std::string& uid) {

@@ -16,7 +16,7 @@
 #include "partners/renren/ROPublishPhotoDialogModel.h"
 #include "partners/renren/ROWebDialogViewController.h"
 #include "partners/renren/Renren.h"
-#include "support/RenrenStandin.h"
+#include "RenrenFixture.h"
 #include "support/Spin.h"
 
 namespace {
@@ -43,28 +43,15 @@ public:
     bool shouldAutorotateToInterfaceOrientation(kit::Orientation) override { return true; }
 };
 
-class PublishPhotoDialogTest : public uitest::UiTest {
+class PublishPhotoDialogTest : public RenrenFixture {
 protected:
     void SetUp() override {
-        UiTest::SetUp();
-        standin_.emplace();
-        renren_ = Renren::newRenRen();
+        RenrenFixture::SetUp();
     }
     void TearDown() override {
         if (RODialogView* dialog = shownDialog()) dialog->dismiss(false);
         ASSERT_TRUE(spinUntil([] { return ROPageKeeper::count() == 0; }, 5s));
-        renren_.reset();
-        standin_.reset();
-        UiTest::TearDown();
-    }
-
-    void logInDirectly() {
-        auto session = standin_->service().issueSession(200000001);
-        renren_->setAccessToken(session.accessToken);
-        renren_->setSessionKey(session.sessionKey);
-        renren_->setSecret(session.secret);
-        renren_->setExpirationDate(kit::Date{kit::secondsSince1970() + 3600});
-        renren_->saveUserSessionInfo();
+        RenrenFixture::TearDown();
     }
 
     RODialogView* shownDialog() { return uitest::findView<RODialogView>(window()); }
@@ -91,8 +78,6 @@ protected:
         return n;
     }
 
-    std::optional<testsupport::RenrenStandin> standin_;
-    std::unique_ptr<Renren> renren_;
 };
 
 TEST_F(PublishPhotoDialogTest, LogsInFirstThenShowsTheUser) {

@@ -21,7 +21,7 @@
 #include "partners/renren/ROWebDialog.h"
 #include "partners/renren/ROWebDialogViewController.h"
 #include "partners/renren/Renren.h"
-#include "support/RenrenStandin.h"
+#include "RenrenFixture.h"
 #include "support/Spin.h"
 
 // The engine's own library (not built with the sanitizers) frees some objects through a base type.
@@ -36,45 +36,14 @@ using kit::Orientation;
 using kit::WebNavigationType;
 constexpr auto kPageWait = 30s;
 
-class Recorder : public RenrenDelegate {
-public:
-    void renrenRequestDidReturnResponse(Renren&, const std::shared_ptr<ROResponse>& r) override {
-        events.push_back("response");
-        response = r;
-    }
-    void renrenRequestFailWithError(Renren&, const ROError& e) override {
-        events.push_back("requestFail");
-        error = e;
-    }
-    void renrenDialogDidCancel(Renren&) override { events.push_back("cancel"); }
-    void renrenDidLogin(Renren&) override { events.push_back("didLogin"); }
-    void renrenDidLogout(Renren&) override { events.push_back("didLogout"); }
-    void renrenLoginFailWithError(Renren&, const ROError& e) override {
-        events.push_back("loginFail");
-        error = e;
-    }
-    std::vector<std::string> events;
-    std::shared_ptr<ROResponse> response;
-    std::optional<ROError> error;
-};
-
-class RenrenDialogTest : public uitest::UiTest {
+class RenrenDialogTest : public RenrenFixture {
 protected:
     void SetUp() override {
-        UiTest::SetUp();
-        kit::setLogSink([this](kit::LogLevel, std::string_view line) {
-            std::lock_guard lock(logMutex_);
-            log_ += std::string(line) + "\n";
-        });
-        standin_.emplace();
-        renren_ = Renren::newRenRen();
+        RenrenFixture::SetUp();
     }
     void TearDown() override {
         closeOpenPages();
-        renren_.reset();
-        standin_.reset();
-        kit::setLogSink({});
-        UiTest::TearDown();
+        RenrenFixture::TearDown();
     }
     void closeOpenPages() {
         while (auto* dialog = openDialog()) dialog->close();
@@ -117,26 +86,6 @@ protected:
                            "'; document.getElementById('login').submit(); 'sent'");
     }
 
-    standins::renren::Session logInDirectly() {
-        auto session = standin_->service().issueSession(200000001);
-        renren_->setAccessToken(session.accessToken);
-        renren_->setSessionKey(session.sessionKey);
-        renren_->setSecret(session.secret);
-        renren_->setExpirationDate(kit::Date{kit::secondsSince1970() + 3600});
-        renren_->saveUserSessionInfo();
-        return session;
-    }
-
-    std::string logText() {
-        std::lock_guard lock(logMutex_);
-        return log_;
-    }
-
-    std::optional<testsupport::RenrenStandin> standin_;
-    std::unique_ptr<Renren> renren_;
-    Recorder recorder_;
-    std::mutex logMutex_;
-    std::string log_;
 };
 
 bool hasCookie(const std::string& url, const std::string& name) {

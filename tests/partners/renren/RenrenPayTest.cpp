@@ -22,7 +22,7 @@
 #include "partners/renren/ROPayPage.h"
 #include "partners/renren/Renren.h"
 #include "partners/renren/RenrenPay.h"
-#include "support/RenrenStandin.h"
+#include "RenrenFixture.h"
 #include "support/Spin.h"
 
 extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
@@ -48,29 +48,20 @@ public:
     ROPayError error;
 };
 
-class RenrenPayTest : public uitest::UiTest {
+class RenrenPayTest : public RenrenFixture {
 protected:
     void SetUp() override {
-        UiTest::SetUp();
-        kit::setLogSink([this](kit::LogLevel, std::string_view line) {
-            std::lock_guard lock(logMutex_);
-            log_ += std::string(line) + "\n";
-        });
-        standin_.emplace();
+        RenrenFixture::SetUp();
         standin_->service().setPaySecret(kPaySecret);
         standin_->service().setPayPassword(kPayPassword);
         kit::Settings::setOverride("renren.pay_password", kPayPassword);
         RenrenPay::setPayStatus(0);
-        renren_ = Renren::newRenRen();
     }
     void TearDown() override {
         closeOpenPages();
         pay_.reset();
-        renren_.reset();
-        standin_.reset();
         kit::Settings::clearOverride("renren.pay_password");
-        kit::setLogSink({});
-        UiTest::TearDown();
+        RenrenFixture::TearDown();
     }
 
     // Closes whatever pay page, log-in page or order list is still open.
@@ -88,13 +79,9 @@ protected:
         EXPECT_TRUE(spinUntil([] { return ROPageKeeper::count() == 0; }, 5s));
     }
 
-    void logInDirectly() {
-        auto session = standin_->service().issueSession(200000001);
-        renren_->setAccessToken(session.accessToken);
-        renren_->setSessionKey(session.sessionKey);
-        renren_->setSecret(session.secret);
-        renren_->setExpirationDate(kit::Date{kit::secondsSince1970() + 3600});
-        renren_->saveUserSessionInfo();
+    // A stored session and the user id the log-in learns.
+    void logInWithUserId() {
+        logInDirectly();
         kit::UserDefaults::standard().set(kRenrenUserIdKey, std::string("200000001"));
     }
 
@@ -134,21 +121,12 @@ protected:
         evaluate(*page, "document.getElementById('pay').submit(); 'sent'");
     }
 
-    std::string logText() {
-        std::lock_guard lock(logMutex_);
-        return log_;
-    }
-
-    std::optional<testsupport::RenrenStandin> standin_;
-    std::unique_ptr<Renren> renren_;
     std::shared_ptr<RenrenPay> pay_;
     App app_;
-    std::mutex logMutex_;
-    std::string log_;
 };
 
 TEST_F(RenrenPayTest, PayStatusOpenAndClosed) {
-    logInDirectly();
+    logInWithUserId();
     struct Case {
         int code;
         int status;
@@ -187,7 +165,7 @@ TEST_F(RenrenPayTest, PayStatusOpenAndClosed) {
 }
 
 TEST_F(RenrenPayTest, AFailedStatusRequestDoesNotStopPayment) {
-    logInDirectly();
+    logInWithUserId();
     standin_->service().setPaySecret("another-secret");
     pay_ = renren_->getRenrenPayWithSecret(kPaySecret, true);
     ASSERT_TRUE(spinUntil([] { return !kit::AlertView::shownLog().empty(); }, kPageWait));
@@ -200,7 +178,7 @@ TEST_F(RenrenPayTest, AFailedStatusRequestDoesNotStopPayment) {
 }
 
 TEST_F(RenrenPayTest, APaymentIsStoredAndReportedWithTheStoredOrder) {
-    logInDirectly();
+    logInWithUserId();
     makePay();
     const ROPayOrderInfo order = newOrder();
     ASSERT_EQ(order.orderNum->size(), 19u);
@@ -234,7 +212,7 @@ TEST_F(RenrenPayTest, APaymentIsStoredAndReportedWithTheStoredOrder) {
 }
 
 TEST_F(RenrenPayTest, ResultsThatDoNotCheckOutAreRefused) {
-    logInDirectly();
+    logInWithUserId();
     makePay();
     struct Case {
         const char* name;
@@ -266,7 +244,7 @@ TEST_F(RenrenPayTest, ResultsThatDoNotCheckOutAreRefused) {
 }
 
 TEST_F(RenrenPayTest, PayPageErrors) {
-    logInDirectly();
+    logInWithUserId();
     makePay();
     standin_->service().setPayOutcome(PayOutcome::ErrorWithCode);
     pay_->submitPayOrderWithOrder(newOrder(), {}, &app_);
@@ -298,7 +276,7 @@ TEST_F(RenrenPayTest, PayPageErrors) {
 }
 
 TEST_F(RenrenPayTest, TheDepositLinkOpensInTheBrowser) {
-    logInDirectly();
+    logInWithUserId();
     makePay();
     pay_->submitPayOrderWithOrder(newOrder(), {}, &app_);
     kit::WebView* page = pageWith("pay");
@@ -400,7 +378,7 @@ std::vector<ROPayOrderInfo> storeThreeOrders(RenrenPay& pay) {
 }
 
 TEST_F(RenrenPayTest, TheOrderListShowsRepairButtonsOnUnrepairedOrders) {
-    logInDirectly();
+    logInWithUserId();
     makePay();
     storeThreeOrders(*pay_);
     pay_->queryOrderListWithDelegate(&app_);
@@ -426,7 +404,7 @@ TEST_F(RenrenPayTest, TheOrderListShowsRepairButtonsOnUnrepairedOrders) {
 }
 
 TEST_F(RenrenPayTest, RepairingATamperedOrderIsRefusedAndASoundOneIsRepaired) {
-    logInDirectly();
+    logInWithUserId();
     makePay();
     auto orders = storeThreeOrders(*pay_);
     ROPayOrderInfo tampered = orders[0];
@@ -461,7 +439,7 @@ TEST_F(RenrenPayTest, RepairingATamperedOrderIsRefusedAndASoundOneIsRepaired) {
 }
 
 TEST_F(RenrenPayTest, ARepairPageThatDoesNotLoadIsARepairError) {
-    logInDirectly();
+    logInWithUserId();
     makePay();
     auto orders = storeThreeOrders(*pay_);
     standin_->misbehaviour().add({.fault = standins::Fault::Drop, .match = "/fixOrder", .times = 5});
@@ -476,7 +454,7 @@ TEST_F(RenrenPayTest, ARepairPageThatDoesNotLoadIsARepairError) {
 }
 
 TEST_F(RenrenPayTest, WithoutLocalMemoryNothingIsStoredAndTheListOnlyLogs) {
-    logInDirectly();
+    logInWithUserId();
     makePay(false);
     EXPECT_EQ(pay_->payDao(), nullptr);
     pay_->submitPayOrderWithOrder(newOrder(), {}, &app_);
@@ -497,7 +475,7 @@ TEST_F(RenrenPayTest, WithoutLocalMemoryNothingIsStoredAndTheListOnlyLogs) {
 }
 
 TEST_F(RenrenPayTest, OrderNumbersAndRefusedOrders) {
-    logInDirectly();
+    logInWithUserId();
     makePay();
     const std::string a = pay_->getOrderNumber();
     EXPECT_EQ(a.size(), 19u);

@@ -21,7 +21,7 @@
 #include "partners/renren/Renren.h"
 #include "partners/renren/ROUtility.h"
 #include "partners/renren/RenrenSettings.h"
-#include "support/RenrenStandin.h"
+#include "RenrenFixture.h"
 #include "support/Spin.h"
 
 // The client links the web engine, which holds the cookies; its own library (not built with the
@@ -34,65 +34,20 @@ using namespace std::chrono_literals;
 using testsupport::spinFor;
 using testsupport::spinUntil;
 
-class Recorder : public RenrenDelegate {
-public:
-    void renrenRequestDidReturnResponse(Renren&, const std::shared_ptr<ROResponse>& r) override {
-        events.push_back("response");
-        response = r;
-    }
-    void renrenRequestFailWithError(Renren&, const ROError& e) override {
-        events.push_back("requestFail");
-        error = e;
-    }
-    void renrenDidLogin(Renren&) override { events.push_back("didLogin"); }
-    void renrenDidLogout(Renren&) override { events.push_back("didLogout"); }
-    void renrenLoginFailWithError(Renren&, const ROError& e) override {
-        events.push_back("loginFail");
-        error = e;
-    }
-    std::vector<std::string> events;
-    std::shared_ptr<ROResponse> response;
-    std::optional<ROError> error;
-};
-
-class RenrenTest : public uitest::UiTest {
+class RenrenTest : public RenrenFixture {
 protected:
     void SetUp() override {
-        UiTest::SetUp();
-        kit::setLogSink([this](kit::LogLevel, std::string_view line) {
-            std::lock_guard lock(logMutex_);
-            log_ += std::string(line) + "\n";
-        });
+        RenrenFixture::SetUp();
         kit::setLogLevel(kit::LogLevel::Debug);  // the reply lines too
         kit::AlertView::clearShownLog();
-        standin_.emplace();
-        renren_ = Renren::newRenRen();
     }
     void TearDown() override {
-        renren_.reset();
-        standin_.reset();
         kit::setLogLevel(kit::LogLevel::Info);
-        kit::setLogSink({});
-        UiTest::TearDown();
+        RenrenFixture::TearDown();
     }
 
-    std::string logText() {
-        std::lock_guard lock(logMutex_);
-        return log_;
-    }
     bool logged(const std::string& line) {
         return spinUntil([&] { return logText().find(line) != std::string::npos; });
-    }
-
-    // A stored session the stand-in knows, as a log-in leaves it.
-    standins::renren::Session logInDirectly(const std::string& secret = {}) {
-        auto session = standin_->service().issueSession(200000001);
-        renren_->setAccessToken(session.accessToken);
-        renren_->setSessionKey(session.sessionKey);
-        renren_->setSecret(secret.empty() ? session.secret : secret);
-        renren_->setExpirationDate(kit::Date{kit::secondsSince1970() + 3600});
-        renren_->saveUserSessionInfo();
-        return session;
     }
 
     std::shared_ptr<ROGetFriendsInfoRequestParam> pickerCall() {
@@ -105,11 +60,6 @@ protected:
 
     std::size_t restCalls() { return standin_->requests().withPathEnding("/restserver.do").size(); }
 
-    std::optional<testsupport::RenrenStandin> standin_;
-    std::unique_ptr<Renren> renren_;
-    Recorder recorder_;
-    std::mutex logMutex_;
-    std::string log_;
 };
 
 std::string fileText(const std::filesystem::path& path) {

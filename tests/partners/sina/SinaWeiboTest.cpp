@@ -18,6 +18,7 @@
 #include "partners/sina/SinaTestSupport.h"
 #include "partners/sina/SinaWeiboAuthStore.h"
 #include "support/ChildProcess.h"
+#include "support/LogCapture.h"
 
 // The engine's own library (not built with the sanitizers) frees some objects through a base type.
 extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
@@ -34,12 +35,12 @@ class SinaWeiboTest : public SinaFixture {
  protected:
   void SetUp() override {
     SinaFixture::SetUp();
-    kit::setLogSink([this](kit::LogLevel, std::string_view line) { log_ += std::string(line) + "\n"; });
+    log_.emplace();
     kit::setLogLevel(kit::LogLevel::Debug);
   }
   void TearDown() override {
     kit::setLogLevel(kit::LogLevel::Info);
-    kit::setLogSink({});
+    log_.reset();
     if (auto* app = kit::Application::shared()) {
       app->unregisterUrlScheme("sinaweibosso");
       app->unregisterUrlScheme("sinaweibohdsso");
@@ -72,7 +73,7 @@ class SinaWeiboTest : public SinaFixture {
                                   "document.getElementById('" + choice + "').click();'sent'");
   }
 
-  std::string log_;
+  std::optional<testsupport::LogCapture> log_;
 };
 
 TEST_F(SinaWeiboTest, WebLogInRefusesTheRedirectAndExchangesTheCode) {
@@ -106,10 +107,10 @@ TEST_F(SinaWeiboTest, WebLogInRefusesTheRedirectAndExchangesTheCode) {
   EXPECT_EQ(exchange.part("client_secret")->content, sina::settings::appSecret.string());
   EXPECT_EQ(exchange.part("redirect_uri")->content, sina::settings::redirectUri.string());
   // Nothing secret in the log.
-  EXPECT_EQ(log_.find(client_->accessToken()), std::string::npos) << log_;
-  EXPECT_EQ(log_.find(exchange.part("code")->content), std::string::npos) << log_;
-  EXPECT_EQ(log_.find(sina::settings::appSecret.string()), std::string::npos) << log_;
-  EXPECT_NE(log_.find("access token result = "), std::string::npos);
+  EXPECT_EQ(log_->text().find(client_->accessToken()), std::string::npos) << log_->text();
+  EXPECT_EQ(log_->text().find(exchange.part("code")->content), std::string::npos) << log_->text();
+  EXPECT_EQ(log_->text().find(sina::settings::appSecret.string()), std::string::npos) << log_->text();
+  EXPECT_NE(log_->text().find("access token result = "), std::string::npos);
 }
 
 TEST_F(SinaWeiboTest, WebLogInCancelledOrRefusedOrClosed) {

@@ -1,5 +1,5 @@
 #pragma once
-// Collects the lines logged while it lives.
+// Collects the lines logged while it lives (the kit has one log sink, so one capture at a time).
 
 #include "kit/Log.h"
 
@@ -7,6 +7,8 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+namespace testsupport {
 
 class LogCapture {
 public:
@@ -17,6 +19,8 @@ public:
         });
     }
     ~LogCapture() { kit::setLogSink({}); }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
 
     bool contains(const std::string& text) const {
         std::lock_guard lock(mutex_);
@@ -24,7 +28,17 @@ public:
                            [&](const std::string& line) { return line.find(text) != std::string::npos; });
     }
 
+    // Every line so far, each ending in a line break.
+    std::string text() const {
+        std::lock_guard lock(mutex_);
+        std::string all;
+        for (const auto& line : lines_) all += line + "\n";
+        return all;
+    }
+
 private:
     mutable std::mutex mutex_;
     std::vector<std::string> lines_;
 };
+
+}  // namespace testsupport
