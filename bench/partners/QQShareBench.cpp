@@ -17,6 +17,7 @@
 #include "kit/Settings.h"
 #include "partners/qq-connect/TcApiTool.h"
 #include "partners/qq-connect/TencentOAuth.h"
+#include "partners/qq-connect/statistics/MTA.h"
 #include "qq-connect/QQConnectService.h"
 
 namespace {
@@ -90,7 +91,8 @@ size_t collect(char* data, size_t size, size_t count, void* user) {
 void BM_PlainCurl(benchmark::State& state) {
     Stage& s = stage();
     // The very body the facade sends (the same parameters, common ones included).
-    TencentParams params = recipeShare().dictionary();
+    const TCAddShareDic share = recipeShare();
+    TencentParams params = static_cast<const TCMutableDictionary&>(share).dictionary();
     for (const auto& [key, value] : TcApiTool::SDKInfo()) params[key] = value;
     params["format"] = std::string("json");
     params["oauth_consumer_key"] = std::string("108527364");
@@ -147,6 +149,8 @@ int main(int argc, char** argv) {
     if (curl != reporter.perShare.end() && facade != reporter.perShare.end() && curl->second > 0)
         std::printf("BM_TencentOAuthShare / plain libcurl = %.2fx (aim: within 1.5x)\n", facade->second / curl->second);
     benchmark::Shutdown();
+    // The statistics module's queues end before the process does.
+    MTA::reset();
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
     return 0;
