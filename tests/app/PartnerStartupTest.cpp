@@ -13,6 +13,7 @@
 #include "kit/SharedFolder.h"
 #include "kit/UrlSchemes.h"
 #include "kit/UserDefaults.h"
+#include "partners/qq-connect/OpenApi.h"
 #include "partners/sina/SinaWeibo.h"
 #include "partners/sina/SinaWeiboAuthStore.h"
 #include "partners/wechat/BinaryPropertyList.h"
@@ -108,10 +109,31 @@ TEST_F(PartnerStartupTest, EachPrefixIsRouted) {
   EXPECT_TRUE(dynamic_cast<SendMessageToWXResp*>(responses[0].get()));
   EXPECT_EQ(responses[0]->errCode, 0);
 
-  // "te" is not taken yet (the QQ Connect call-back ending in "?#" is answered at once); a "wb" reply
-  // with no Tencent Weibo log-in pending is refused by its engine.
-  EXPECT_FALSE(application().handleIncomingUrl("tencent100424468://qzapp/mqzone/0?x"));
-  EXPECT_TRUE(application().handleIncomingUrl("tencent100424468://qzapp/mqzone/0?#"));
+  // "te" goes to the QQ Connect client: a QQ Zone app answer with no request pending is refused, a
+  // browser reply reaches the registered facade (the call-back ending in "?#" is answered at once); a
+  // "wb" reply with no Tencent Weibo log-in pending is refused by its engine.
+  EXPECT_FALSE(application().handleIncomingUrl("tencent108527364://qzapp/mqzone/0?x"));
+  EXPECT_TRUE(application().handleIncomingUrl("tencent108527364://qzapp/mqzone/0?#"));
+  {
+    struct Facade : OpenApiFacade {
+      std::string appId() const override { return "108527364"; }
+      std::optional<std::string> openId() const override { return std::nullopt; }
+      std::optional<std::string> accessToken() const override { return std::nullopt; }
+      std::optional<kit::Date> expirationDate() const override { return std::nullopt; }
+      void setOpenId(std::optional<std::string>) override {}
+      void setAccessToken(std::optional<std::string>) override {}
+      void setExpirationDate(std::optional<kit::Date>) override {}
+      bool handleOpenURL(const std::string& url) override {
+        handed.push_back(url);
+        return true;
+      }
+      std::vector<std::string> handed;
+    } facade;
+    OpenApi::registerApp("108527364", nullptr, &facade);
+    EXPECT_TRUE(application().handleIncomingUrl("tencent108527364://tauth.qq-connect.example/#serial=1"));
+    EXPECT_EQ(facade.handed, std::vector<std::string>{"tencent108527364://tauth.qq-connect.example/#serial=1"});
+    OpenApi::reset();
+  }
   EXPECT_FALSE(application().handleIncomingUrl("wb702318645://sso?access_token=x"));
 
   // Everything else goes to the Sina Weibo client, which answers YES.

@@ -9,6 +9,7 @@
 #include "kit/ui/Application.h"
 #include "partners/qq-connect/QQConnectSettings.h"
 #include "partners/qq-connect/TcApiTool.h"
+#include "partners/qq-connect/TencentLoginReply.h"
 #include "partners/qq-connect/URLTools.h"
 
 namespace {
@@ -17,7 +18,8 @@ constexpr const char* kAuthScheme = "auth://";
 constexpr const char* kBrowserRequest = "auth://browser";
 
 // The page's redirects and the cancel address use schemes the web engine does not know: it must
-// ask about them instead of dropping them.
+// ask about them instead of dropping them. The app's own scheme is known before the settings are
+// read, so the one of the app id it ships with is registered.
 const bool pageSchemesRegistered = (kit::WebView::registerPageScheme("auth"),
                                     kit::WebView::registerPageScheme("tencent108527364"), true);
 
@@ -27,20 +29,6 @@ std::string textOf(const std::map<std::string, std::string>& map, const std::str
 }
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-// The parameters after "#", else after "?".
-std::map<std::string, std::string> replyParams(const std::string& url) {
-    const std::size_t hash = url.find('#');
-    if (hash != std::string::npos) {
-        auto params = TCLoginViewKit::parseURLParams(url.substr(hash + 1));
-        if (!params.empty()) return params;
-    }
-    const std::size_t query = url.find('?');
-    if (query == std::string::npos) return {};
-    std::string text = url.substr(query + 1);
-    if (const std::size_t end = text.find('#'); end != std::string::npos) text.resize(end);
-    return TCLoginViewKit::parseURLParams(text);
-}
 
 // A fresh value no page can guess: 32 hex digits.
 std::string freshState() {
@@ -87,14 +75,7 @@ std::map<std::string, std::string> TCLoginViewKit::parseURLParams(const std::str
     return URLTools::parseURLParams(text);
 }
 
-bool TCLoginViewKit::isPlainScriptName(const std::string& name) {
-    if (name.empty() || name.size() > 128) return false;
-    for (char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (!(byte < 0x80 && (std::isalnum(byte) || c == '_' || c == '$' || c == '.'))) return false;
-    }
-    return true;
-}
+bool TCLoginViewKit::isPlainScriptName(const std::string& name) { return tencentIsPlainScriptName(name); }
 
 TencentParams TCLoginViewKit::requestParams(const TencentParams& extraParams) const {
     TencentParams params{{"response_type", std::string("token")},
@@ -181,7 +162,8 @@ bool TCLoginViewKit::webViewKitShouldStartLoad(TCWebViewKit&, const std::string&
         loginCount_ = 0;
         return false;
     }
-    if (url == "tencent" + appId_ + "://cancel") {
+    // The engine may hand the bare address back with a "/" after its host.
+    if (const std::string cancel = "tencent" + appId_ + "://cancel"; url == cancel || url == cancel + "/") {
         isUseSafari_ = false;
         isUserCancel_ = true;
         loginCount_ = 0;
@@ -195,7 +177,7 @@ bool TCLoginViewKit::webViewKitShouldStartLoad(TCWebViewKit&, const std::string&
 
 void TCLoginViewKit::redirectCaught(const std::string& url) {
     if (contains(url, "access_token")) {
-        const auto params = replyParams(url);
+        const auto params = tencentReplyParams(url);
         // A token counts only with the state this log-in sent.
         if (textOf(params, "state") == state_ && !state_.empty()) {
             accessToken_ = textOf(params, "access_token");
@@ -212,7 +194,7 @@ void TCLoginViewKit::redirectCaught(const std::string& url) {
 }
 
 void TCLoginViewKit::browserAsked(const std::string& url) {
-    const auto params = replyParams(url);
+    const auto params = tencentReplyParams(url);
     if (contains(url, "redir")) errorUrl_ = textOf(params, "redir");
     if (openWithSafariAndExtraParams(extraParams_)) {
         loginCount_ = 0;
@@ -270,7 +252,7 @@ bool TCLoginViewKit::handleOpenURL(const std::string& url) {
     const std::string replyBase = "tencent" + appId_ + "://" + qqconnect::settings::replyHost.string();
     if (!url.starts_with(replyBase) && !url.starts_with(getOwnBaseUrl())) return false;
     if (loginDict_.empty()) return false;
-    const auto params = replyParams(url);
+    const auto params = tencentReplyParams(url);
     if (params.empty()) return false;
     const std::string serial = textOf(params, "serial");
     auto entry = loginDict_.find(serial);

@@ -16,6 +16,7 @@
 #include "partners/qq-connect/TencentReplyParser.h"
 #include "partners/qq-connect/TXAppidConvert.h"
 #include "partners/qq-connect/TencentIncrAuthLogic.h"
+#include "partners/qq-connect/TencentLoginReply.h"
 #include "partners/qq-connect/URLTools.h"
 
 namespace {
@@ -265,14 +266,6 @@ void TencentOAuth::tencentDidNotNetWork() {
 
 // ---- the open id ------------------------------------------------------------------------------------
 
-std::optional<std::string> tencentUnwrapCallback(const std::string& text) {
-    if (text.size() < 8) return text;
-    if (text.compare(0, 8, "callback") != 0) return text;
-    // "callback( " before the object and " );" after it.
-    if (text.size() < 13) return std::nullopt;
-    return text.substr(10, text.size() - 13);
-}
-
 bool TencentOAuth::getOpenId(const std::string& serial) {
     if (!isSessionValid() || std::atoll(serial.c_str()) == 0) return false;
     kit::Guarded<TencentOAuth> self(this);
@@ -324,13 +317,10 @@ void TencentOAuth::tencentDialogLogin(const std::string& token, kit::Date expira
 }
 
 void TencentOAuth::openIdLookupFinished(const std::string& body) {
-    const auto inner = tencentUnwrapCallback(tencentReplyText(body).value_or(std::string()));
-    const auto reply = inner ? JSONValue(*inner) : std::nullopt;
-    const kit::Dictionary* map = reply ? reply->asDictionary() : nullptr;
+    const auto openId = tencentOpenIdOfReply(body);
     TencentSessionDelegate* delegate = sessionDelegate_.get();
-    const kit::Value* openId = reply ? reply->find("openid") : nullptr;
-    if (map && !map->empty() && openId && openId->asString()) {
-        openId_ = *openId->asString();
+    if (openId) {
+        openId_ = *openId;
         if (delegate) delegate->tencentDidLogin();
     } else if (delegate) {
         delegate->tencentDidNotLogin(false);

@@ -194,7 +194,3 @@ private:
     std::unique_ptr<kit::Timer> timer_;
     bool outageShown_ = false;
 };
-
-// The text inside a "callback( ... );" wrapper of the open-id reply; a text shorter than 8
-// characters as it is; none for a wrapper too short to hold anything.
-std::optional<std::string> tencentUnwrapCallback(const std::string& text);

@@ -17,6 +17,8 @@
 #include "partners/qq-connect/ConfigManager.h"
 #include "partners/qq-connect/OpenApi.h"
 #include "partners/qq-connect/TencentOAuth.h"
+#include "partners/qq-connect/TencentIncrAuthLogic.h"
+#include "partners/qq-connect/TencentLoginReply.h"
 #include "partners/qq-connect/TencentOAuthStore.h"
 #include "partners/qq-connect/statistics/MTAConfig.h"
 #include "partners/qq-connect/statistics/MTAStore.h"
@@ -348,6 +350,81 @@ TEST_F(TencentOAuthTest, RefusedAppIdLeavesTheFacadeUnset) {
     TencentOAuth good("108527364", &session);
     EXPECT_TRUE(good.valid());
     EXPECT_EQ(good.getOwnBaseUrl(), "tencent108527364://auth.qq-connect.example");
+}
+
+// Records the update callbacks of incremental authorisation.
+class UpdateSession : public TencentSessionDelegate {
+public:
+    void tencentDidUpdate(TencentOAuth*) override { updates.push_back(0); }
+    void tencentFailedUpdate(int reason) override { updates.push_back(reason); }
+    std::vector<int> updates;
+};
+
+TEST_F(TencentOAuthTest, IncrementalAuthorisationOutcomes) {
+    UpdateSession updates;
+    TencentOAuth oauth("108527364", &updates);
+    EXPECT_FALSE(oauth.incrAuthWithPermissions({"add_share"}));  // no token
+    oauth.setAccessToken(std::string("T"));
+    EXPECT_FALSE(oauth.incrAuthWithPermissions({}));
+    struct Case {
+        std::function<void(TencentIncrAuthLogic&)> outcome;
+        int update;
+    };
+    const std::vector<Case> cases = {
+        {[](TencentIncrAuthLogic& l) { l.tencentDidLogin(); }, 0},
+        {[](TencentIncrAuthLogic& l) { l.tencentDidNotLogin(false); }, 1},
+        {[](TencentIncrAuthLogic& l) { l.tencentDidNotLogin(true); }, 2},
+        {[](TencentIncrAuthLogic& l) { l.tencentDidNotNetWork(); }, 3},
+    };
+    for (const Case& c : cases) {
+        updates.updates.clear();
+        TencentIncrAuthLogic logic(&oauth);
+        logic.setReportAction(std::string("10788"));
+        c.outcome(logic);
+        EXPECT_EQ(updates.updates, std::vector<int>{c.update});
+    }
+    // Only a completed one reports its action.
+    ASSERT_TRUE(spinUntil([&] { return !standin.service().reportedActions().empty(); }));
+    testsupport::spinFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(standin.service().reportedActions(), std::vector<std::string>{"10788"});
+    // A logic whose facade is gone tells nobody.
+    auto orphan = std::make_unique<TencentOAuth>("108527364", &updates);
+    TencentIncrAuthLogic late(orphan.get());
+    orphan.reset();
+    updates.updates.clear();
+    late.tencentDidLogin();
+    EXPECT_TRUE(updates.updates.empty());
+}
+
+TEST_F(TencentOAuthTest, OpenIdReplies) {
+    const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+        {"callback( {\"client_id\":\"108527364\",\"openid\":\"ABC\"} );", "ABC"},
+        {"{\"openid\":\"XYZ\"}", "XYZ"},
+        {"callback( {\"error\":100016} );", std::nullopt},
+        {"callback", std::nullopt},
+        {"callback(", std::nullopt},
+        {"callback( {\"openid\":\"\"} );", std::nullopt},
+        {"short", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [body, openId] : cases) EXPECT_EQ(tencentOpenIdOfReply(body), openId) << body;
+}
+
+TEST_F(TencentOAuthTest, DialogLogInLooksTheOpenIdUp) {
+    struct LoginSession : TencentSessionDelegate {
+        void tencentDidLogin() override { calls.push_back("login"); }
+        void tencentDidNotLogin(bool) override { calls.push_back("failed"); }
+        std::vector<std::string> calls;
+    } login;
+    for (bool issued : {true, false}) {
+        login.calls.clear();
+        TencentOAuth oauth("108527364", &login);
+        const std::string token = issued ? standin.service().issueToken(kOpenId) : std::string("NEVER-ISSUED");
+        oauth.tencentDialogLogin(token, kit::Date{kit::secondsSince1970() + 3600});
+        ASSERT_TRUE(spinUntil([&] { return !login.calls.empty(); }));
+        EXPECT_EQ(login.calls, std::vector<std::string>{issued ? "login" : "failed"});
+        EXPECT_EQ(oauth.openId(), issued ? std::optional<std::string>(kOpenId) : std::nullopt);
+    }
 }
 
 TEST(TCParamDictionariesTest, SettersFollowTheSetterRule) {

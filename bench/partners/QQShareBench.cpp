@@ -1,0 +1,157 @@
+// A QQ Zone share through the facade (TencentOAuth::addShareWithParams, as the app makes it: common
+// parameters, the usage report and the statistics event included) beside the same form POST made
+// with plain libcurl, against the in-process QQ Connect stand-in, in one run. At the end it prints
+// the ratio (aim: within 1.5x).
+
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "kit/EventLoop.h"
+#include "kit/Log.h"
+#include "kit/Settings.h"
+#include "partners/qq-connect/TcApiTool.h"
+#include "partners/qq-connect/TencentOAuth.h"
+#include "partners/qq-connect/statistics/MTA.h"
+#include "qq-connect/QQConnectService.h"
+
+namespace {
+
+constexpr const char* kOpenId = "0A1B2C3D4E5F60718293A4B5C6D7E8F9";
+
+struct Stage {
+    standins::qqconnect::QQConnectService service;
+    std::string base;
+    std::string token;
+};
+
+Stage& stage() {
+    static Stage* s = [] {
+        auto* st = new Stage;  // serves until the process ends
+        if (!st->service.start(0)) std::fprintf(stderr, "cannot start the stand-in\n");
+        st->base = "http://127.0.0.1:" + std::to_string(st->service.port());
+        st->token = st->service.issueToken(kOpenId);
+        // A policy that stays fresh: the shares fetch it once.
+        st->service.setPolicy(R"({"ret": 0, "Common_frequency": 24})");
+        for (const char* key : {"qqconnect.statistics_host", "qqconnect.report_host", "qqconnect.policy_host"})
+            kit::Settings::setOverride(key, st->base);
+        kit::Settings::setOverride("qqconnect.open_api_base_url", st->base + "/");
+        return st;
+    }();
+    return *s;
+}
+
+TCAddShareDic recipeShare() {
+    TCAddShareDic share = TCAddShareDic::dictionary();
+    share.setParamTitle(std::string("红烧肉"));
+    share.setParamSummary(std::string("肥而不腻，入口即化"));
+    share.setParamUrl(std::string("http://m.lumora.example/recipe/42"));
+    share.setParamImages(std::string("http://img.lumora.example/42_m.jpg"));
+    return share;
+}
+
+class Waiter : public TencentSessionDelegate {
+public:
+    void addShareResponse(const APIResponse& response) override {
+        done = true;
+        ok = response.retCode == 0 && response.jsonResponse.find("ret") &&
+             response.jsonResponse.find("ret")->asInteger() == 0;
+    }
+    bool done = false;
+    bool ok = false;
+};
+
+void BM_TencentOAuthShare(benchmark::State& state) {
+    kit::ensureEventLoop();
+    Stage& s = stage();
+    Waiter waiter;
+    TencentOAuth oauth("108527364", &waiter);
+    oauth.setAccessToken(s.token);
+    oauth.setExpirationDate(kit::Date{4102444800.0});
+    oauth.setOpenId(std::string(kOpenId));
+    const TCAddShareDic share = recipeShare();
+    for (auto _ : state) {
+        waiter.done = false;
+        if (!oauth.addShareWithParams(share)) state.SkipWithError("not sent");
+        while (!waiter.done) kit::processEventsOnce(std::chrono::milliseconds(100));
+        if (!waiter.ok) state.SkipWithError("share failed");
+    }
+}
+
+size_t collect(char* data, size_t size, size_t count, void* user) {
+    static_cast<std::string*>(user)->append(data, size * count);
+    return size * count;
+}
+
+void BM_PlainCurl(benchmark::State& state) {
+    Stage& s = stage();
+    // The very body the facade sends (the same parameters, common ones included).
+    const TCAddShareDic share = recipeShare();
+    TencentParams params = static_cast<const TCMutableDictionary&>(share).dictionary();
+    for (const auto& [key, value] : TcApiTool::SDKInfo()) params[key] = value;
+    params["format"] = std::string("json");
+    params["oauth_consumer_key"] = std::string("108527364");
+    params["access_token"] = s.token;
+    params["openid"] = std::string(kOpenId);
+    const std::string body = TencentRequest::getRequestWithParams(params, "POST", nullptr, s.base)->generateOtherPostBody();
+    const std::string url = s.base + "/share/add_share";
+    CURL* easy = curl_easy_init();
+    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded");
+    headers = curl_slist_append(headers, "Expect:");
+    std::string reply;
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.data());
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, collect);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &reply);
+    for (auto _ : state) {
+        reply.clear();
+        if (curl_easy_perform(easy) != CURLE_OK || reply.find("\"ret\":0") == std::string::npos)
+            state.SkipWithError("post failed");
+    }
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(easy);
+}
+
+BENCHMARK(BM_PlainCurl)->UseRealTime();
+BENCHMARK(BM_TencentOAuthShare)->UseRealTime();
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (!run.error_occurred && run.iterations > 0) perShare[run.benchmark_name()] = run.GetAdjustedRealTime();
+    }
+    std::map<std::string, double> perShare;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A home of its own: the policy file, the statistics database and the defaults go there.
+    char folder[] = "/tmp/lumora-qqshare-bench-XXXXXX";
+    if (!mkdtemp(folder)) return 1;
+    setenv("LUMORA_HOME", folder, 1);
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    kit::setLogLevel(kit::LogLevel::Warning);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto curl = reporter.perShare.find("BM_PlainCurl/real_time");
+    const auto facade = reporter.perShare.find("BM_TencentOAuthShare/real_time");
+    if (curl != reporter.perShare.end() && facade != reporter.perShare.end() && curl->second > 0)
+        std::printf("BM_TencentOAuthShare / plain libcurl = %.2fx (aim: within 1.5x)\n", facade->second / curl->second);
+    benchmark::Shutdown();
+    // The statistics module's queues end before the process does.
+    MTA::reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    return 0;
+}
