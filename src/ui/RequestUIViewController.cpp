@@ -6,6 +6,7 @@
 #include "kit/ui/AlertView.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/ScreenFactory.h"
+#include "ui/PictureDownload.h"
 
 RequestUIViewController::RequestUIViewController(std::string nibName) : kit::ViewController(std::move(nibName)) {}
 
@@ -63,6 +64,25 @@ std::shared_ptr<kit::NetworkQueue> RequestUIViewController::createRequestQueue()
   auto queue = std::make_shared<kit::NetworkQueue>();
   queueArray_.push_back(queue);
   return queue;
+}
+
+void RequestUIViewController::queuePictureDownload(const std::string& url, const std::string& identify,
+                                                   double timeoutSeconds, RequestHandler onFinished,
+                                                   RequestHandler onFailed) {
+  std::shared_ptr<kit::NetworkQueue> queue;
+  if (!queueArray_.empty()) {
+    queue = queueArray_.front();
+  } else {
+    queue = createRequestQueue();
+    queue->setCancelsAllOnFailure(false);
+  }
+  auto request = createRequestForQueue(url, timeoutSeconds, {{"url", url}, {"identify", identify}});
+  request->setRetriesOnTimeout(1);
+  request->setDownloadDestination(picturedownload::newDownloadFile());
+  request->onFinished = std::move(onFinished);
+  request->onFailed = std::move(onFailed);
+  queue->add(request);
+  queue->go(lifeGuard());
 }
 
 std::shared_ptr<kit::NetworkQueue> RequestUIViewController::createRequestQueueWithMaxConcurrentOperationCount(

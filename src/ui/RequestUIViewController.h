@@ -49,6 +49,11 @@ class RequestUIViewController : public kit::ViewController, public kit::ActionSh
   std::shared_ptr<kit::NetworkQueue> createRequestQueueWithMaxConcurrentOperationCount(int maxConcurrent,
                                                                                        RequestHandler onFinished,
                                                                                        RequestHandler onFailed);
+  // A recipe picture downloaded to a file of its own (see PictureDownload.h) on this screen's first
+  // queue, made on first use so that one missing picture does not stop the others; retried once on
+  // a time-out. The user info holds "url" and "identify".
+  void queuePictureDownload(const std::string& url, const std::string& identify, double timeoutSeconds,
+                            RequestHandler onFinished, RequestHandler onFailed);
   // Cancels every kept request and queue; none of them calls back afterwards.
   void clearQueueAndRequest();
 

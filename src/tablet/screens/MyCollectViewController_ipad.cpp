@@ -242,20 +242,9 @@ void MyCollectViewController_ipad::downloadIcons() {
 
 void MyCollectViewController_ipad::downloadImage(const std::string& url, const std::string& identify) {
   asked_.insert(identify);
-  std::shared_ptr<kit::NetworkQueue> queue;
-  if (!queueArray().empty()) {
-    queue = queueArray().front();
-  } else {
-    queue = createRequestQueue();
-    queue->setCancelsAllOnFailure(false);  // one missing picture must not stop the others
-  }
-  auto request = createRequestForQueue(url, kRequestTimeoutSeconds, {{"url", url}, {"identify", identify}});
-  request->setRetriesOnTimeout(1);
-  request->setDownloadDestination(picturedownload::newDownloadFile());
-  request->onFinished = [this](kit::HttpRequest& r) { downloadImageFinish(r); };
-  request->onFailed = [this](kit::HttpRequest& r) { downloadImageFail(r); };
-  queue->add(request);
-  queue->go(lifeGuard());
+  queuePictureDownload(
+      url, identify, kRequestTimeoutSeconds, [this](kit::HttpRequest& r) { downloadImageFinish(r); },
+      [this](kit::HttpRequest& r) { downloadImageFail(r); });
 }
 
 void MyCollectViewController_ipad::downloadImageFinish(kit::HttpRequest& request) {
