@@ -6,6 +6,7 @@
 #include "kit/Clock.h"
 #include "speech/engine/msc_api.h"
 #include "speech/frontend/support/CommonUtility.h"
+#include "speech/frontend/support/EngineTraffic.h"
 #include "speech/frontend/support/LogManager.h"
 #include "speech/frontend/support/SpeechErrors.h"
 
@@ -381,25 +382,7 @@ void ISRMSCEngine::uploadKeywordThread(std::string keywords) {
     }
 }
 
-int ISRMSCEngine::getFlow(const char* name) {
-    const std::string id = sessionId();
-    char value[33] = {};
-    unsigned int length = 32;
-    const int code = QISRGetParam(id.c_str(), name, value, &length);
-    const bool up = std::string_view(name) == "upflow";
-    if (code != 0) {
-        LogManager::showLog(up ? "QISRGetParam get upload value failed:errorCode is %d!"
-                               : "QISRGetParam get downflow value failed:errorCode is %d!",
-                            code);
-        return -1;
-    }
-    LogManager::showLog(up ? "QISRGetParam's upload paramValue is \"%s\", length is %d!"
-                           : "QISRGetParam's downflow paramValue is \"%s\", length is %d!",
-                        value, static_cast<int>(length));
-    long long parsed = 0;
-    for (const char* p = value; *p >= '0' && *p <= '9'; ++p) parsed = std::min(parsed * 10 + (*p - '0'), 0x7fffffffLL);
-    return static_cast<int>(parsed);
-}
+int ISRMSCEngine::getFlow(const char* name) { return readEngineTraffic(QISRGetParam, "QISRGetParam", sessionId(), name); }
 
 int ISRMSCEngine::getUpflow() { return getFlow("upflow"); }
 int ISRMSCEngine::getDownflow() { return getFlow("downflow"); }

@@ -13,6 +13,7 @@
 #include "speech/engine/msc_api.h"
 #include "speech/frontend/recognition/RecognitionResult.h"
 #include "speech/frontend/support/CommonUtility.h"
+#include "speech/frontend/support/EngineTraffic.h"
 
 namespace {
 
@@ -272,25 +273,7 @@ void TTSEngine::completeThread() {
     LogManager::showLog("completeThread[END]");
 }
 
-int TTSEngine::getFlow(const char* name) {
-    const std::string id = sessionId();
-    char value[33] = {};
-    unsigned int length = 32;
-    const int code = QTTSGetParam(id.c_str(), name, value, &length);
-    const bool up = std::string_view(name) == "upflow";
-    if (code != 0) {
-        LogManager::showLog(up ? "QTTSGetParam get upload value failed:errorCode is %d!"
-                               : "QTTSGetParam get downflow value failed:errorCode is %d!",
-                            code);
-        return -1;
-    }
-    LogManager::showLog(up ? "QTTSGetParam's upload paramValue is \"%s\", length is %d!"
-                           : "QTTSGetParam's downflow paramValue is \"%s\", length is %d!",
-                        value, static_cast<int>(length));
-    long long parsed = 0;
-    for (const char* p = value; *p >= '0' && *p <= '9'; ++p) parsed = std::min(parsed * 10 + (*p - '0'), 0x7fffffffLL);
-    return static_cast<int>(parsed);
-}
+int TTSEngine::getFlow(const char* name) { return readEngineTraffic(QTTSGetParam, "QTTSGetParam", sessionId(), name); }
 
 int TTSEngine::getUpflow() { return getFlow("upflow"); }
 int TTSEngine::getDownflow() { return getFlow("downflow"); }
