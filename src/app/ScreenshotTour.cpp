@@ -358,6 +358,7 @@ void tabletLists(LeveyTabBarController& shell, MainViewController_iPad& home, To
     if (auto* second = homeStack ? dynamic_cast<CookbookDetailViewController*>(homeStack->topViewController()) : nullptr)
         keepOnTablet(*second);
     if (homeStack) homeStack->popToRootViewController(false);
+    kit::processEvents(1500ms);  // the detail screen's toasts go
     auto root = [&](unsigned tab) -> kit::ViewController* {
         shell.setSelectedIndex(tab);
         kit::simulate::layoutAll();
