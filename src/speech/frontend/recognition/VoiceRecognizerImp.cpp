@@ -9,19 +9,6 @@
 #include "speech/frontend/support/SpeechErrors.h"
 #include "speech/frontend/support/XFNetwork.h"
 
-namespace {
-
-// The recognizer's own status numbering: 0 none, 1 Wi-Fi, 2 mobile network.
-int hostStatusOf(kit::NetworkStatus status) {
-    switch (status) {
-    case kit::ReachableViaWiFi: return 1;
-    case kit::ReachableViaWWAN: return 2;
-    default: return 0;
-    }
-}
-
-}  // namespace
-
 std::shared_ptr<VoiceRecognizerImp> VoiceRecognizerImp::create(const std::string& initParam) {
     std::shared_ptr<VoiceRecognizerImp> imp(new VoiceRecognizerImp(initParam));
     imp->recorder_->setRecorderDelegate(imp);
@@ -94,22 +81,7 @@ void VoiceRecognizerImp::setVRState(int state) {
     }
 }
 
-bool VoiceRecognizerImp::isConnected() {
-    kit::Reachability& reachability = kit::Reachability::shared();
-    if (!observingNetwork_) {
-        // One observer for the recognizer's whole life, dropped with it.
-        observingNetwork_ = true;
-        kit::NotificationCenter::defaultCenter().addObserver(
-            guard_, kit::kReachabilityChangedNotification, [this](const kit::Notification&) {
-                remoteHostStatus_.store(hostStatusOf(kit::Reachability::shared().currentStatus()));
-            });
-    }
-    remoteHostStatus_.store(hostStatusOf(reachability.currentStatus()));
-    const int status = remoteHostStatus_.load();
-    if (status == 1) LogManager::showLog("wifi");
-    if (status == 2) LogManager::showLog("cell");
-    return XFNetwork::isConnectedToNetwork() && status != 0;
-}
+bool VoiceRecognizerImp::isConnected() { return remoteHost_.isConnected(); }
 
 bool VoiceRecognizerImp::start() {
     const int state = state_.load();

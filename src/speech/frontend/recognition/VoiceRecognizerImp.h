@@ -23,6 +23,7 @@
 #include "speech/frontend/recognition/PCMData.h"
 #include "speech/frontend/support/ClockTimer.h"
 #include "speech/frontend/support/LogManager.h"
+#include "speech/frontend/support/XFNetwork.h"
 
 enum VoiceRecognizerState : int {
     kVRNone = 0,
@@ -131,7 +132,6 @@ private:
     std::string appID_;
     ClockTimer recordMonitorTimer_;
     std::weak_ptr<VoiceRecognizerImpDelegate> delegate_;
-    std::atomic<int> remoteHostStatus_{0};
-    bool observingNetwork_ = false;
+    RemoteHostWatch remoteHost_;
     kit::LifeGuard guard_;
 };

@@ -2,7 +2,9 @@
 
 #include "kit/HttpRequest.h"
 #include "kit/Log.h"
+#include "kit/NotificationCenter.h"
 #include "kit/Reachability.h"
+#include "speech/frontend/support/LogManager.h"
 #include "speech/frontend/support/SpeechSettings.h"
 
 bool XFNetwork::isConnectedToNetwork() {
@@ -18,4 +20,32 @@ std::shared_ptr<kit::HttpRequest> XFNetwork::startNetworkStatusTest(const std::s
     request->onFailed = [onDone](kit::HttpRequest&) { if (onDone) onDone(false); };
     request->start(owner);
     return request;
+}
+
+namespace {
+
+int hostStatusOf(kit::NetworkStatus status) {
+    switch (status) {
+    case kit::ReachableViaWiFi: return 1;
+    case kit::ReachableViaWWAN: return 2;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+bool RemoteHostWatch::isConnected() {
+    if (!observing_) {
+        // One observer for the watch's whole life, dropped with it.
+        observing_ = true;
+        kit::NotificationCenter::defaultCenter().addObserver(
+            guard_, kit::kReachabilityChangedNotification, [this](const kit::Notification&) {
+                status_.store(hostStatusOf(kit::Reachability::shared().currentStatus()));
+            });
+    }
+    status_.store(hostStatusOf(kit::Reachability::shared().currentStatus()));
+    const int status = status_.load();
+    if (status == 1) LogManager::showLog("wifi");
+    if (status == 2) LogManager::showLog("cell");
+    return XFNetwork::isConnectedToNetwork() && status != 0;
 }

@@ -10,18 +10,6 @@
 #include "speech/frontend/support/SpeechErrors.h"
 #include "speech/frontend/support/XFNetwork.h"
 
-namespace {
-
-int hostStatusOf(kit::NetworkStatus status) {
-    switch (status) {
-    case kit::ReachableViaWiFi: return 1;
-    case kit::ReachableViaWWAN: return 2;
-    default: return 0;
-    }
-}
-
-}  // namespace
-
 std::shared_ptr<VoiceSynthesizerImp> VoiceSynthesizerImp::create(const std::string& initParam) {
     std::shared_ptr<VoiceSynthesizerImp> imp(new VoiceSynthesizerImp(initParam));
     imp->audioPlayer_->setDelegate(imp);
@@ -107,21 +95,7 @@ void VoiceSynthesizerImp::setTTSState(int state) {
     }
 }
 
-bool VoiceSynthesizerImp::isConnected() {
-    if (!observingNetwork_) {
-        // One observer for the synthesizer's whole life, dropped with it.
-        observingNetwork_ = true;
-        kit::NotificationCenter::defaultCenter().addObserver(
-            guard_, kit::kReachabilityChangedNotification, [this](const kit::Notification&) {
-                remoteHostStatus_.store(hostStatusOf(kit::Reachability::shared().currentStatus()));
-            });
-    }
-    remoteHostStatus_.store(hostStatusOf(kit::Reachability::shared().currentStatus()));
-    const int status = remoteHostStatus_.load();
-    if (status == 1) LogManager::showLog("wifi");
-    if (status == 2) LogManager::showLog("cell");
-    return XFNetwork::isConnectedToNetwork() && status != 0;
-}
+bool VoiceSynthesizerImp::isConnected() { return remoteHost_.isConnected(); }
 
 bool VoiceSynthesizerImp::start() {
     const int state = state_.load();

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "kit/LifeGuard.h"
 #include "speech/frontend/audio/AudioPlayerManager.h"
 #include "speech/frontend/synthesis/TTSEngine.h"
+#include "speech/frontend/support/XFNetwork.h"
 
 class VoiceSynthesizerImpDelegate {
 public:
@@ -122,9 +122,7 @@ private:
     int willPlayBufferProgress_ = 0;
 
     std::recursive_mutex endMutex_;
-    bool observingNetwork_ = false;
-    std::atomic<int> remoteHostStatus_{0};
-    kit::LifeGuard guard_;
+    RemoteHostWatch remoteHost_;
 
     mutable std::mutex delegateMutex_;
     std::weak_ptr<VoiceSynthesizerImpDelegate> delegate_;
