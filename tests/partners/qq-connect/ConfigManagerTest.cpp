@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kit/Clock.h"
@@ -162,9 +163,12 @@ TEST_F(TCDataReportTest, ReportsCarryTheirAction) {
     EXPECT_TRUE(TCDataReport::reportData(false, std::string("10786"), "108527364"));
     EXPECT_TRUE(TCDataReport::reportDataWithTime(false, std::string("10656"), "108527364", 12.9));
     ASSERT_TRUE(spinUntil([&] { return standin.service().reportedActions().size() == 2; }));
-    const auto sent = standin.requests().withPathEnding("/report/report");
+    // The two reports travel at once, so they may arrive in either order.
+    auto sent = standin.requests().withPathEnding("/report/report");
     ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(standin.service().reportedActions(), (std::vector<std::string>{"10786", "10656"}));
+    if (sent[0].param("nValue") != "10786") std::swap(sent[0], sent[1]);
+    EXPECT_EQ(sent[0].param("nValue"), "10786");
+    EXPECT_EQ(sent[1].param("nValue"), "10656");
     EXPECT_EQ(sent[0].param("qver"), "ios.SDK.1.5");
     EXPECT_EQ(sent[0].param("tag"), "0");
     EXPECT_EQ(sent[0].param("strValue"), "108527364");
