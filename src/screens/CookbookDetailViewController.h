@@ -130,6 +130,8 @@ class CookbookDetailViewController : public kit::ViewController,
   static std::string shareText(const CookItem& item);
   static std::string recipeLink(const CookItem& item);
   BlogQuickSendViewController* quickSend() const { return quickSend_.get(); }
+  // The log-ins started for a share, once there was one.
+  RecipeShareSignIn* shareSignInStarted() const { return shareSignIn_.get(); }
   void removeBlogQuickSendView(BlogQuickSendViewController& composer) override;
   void sinaOAuthSignInView(BlogQuickSendViewController& composer) override;
   void tencentSignInView(BlogQuickSendViewController& composer) override;

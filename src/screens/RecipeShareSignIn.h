@@ -37,6 +37,9 @@ class RecipeShareSignIn : public SinaWeiboDelegate, public TencentSessionDelegat
   // thumbnail; without a WeChat that takes it, the alert that says so.
   static void shareToWeixin(const CookItem& item, const std::string& text, const std::string& link);
 
+  // The QQ log-in in progress or done, if any (tests reach its page through it).
+  TencentOAuth* qzoneLogIn() const { return tencentOAuth_.get(); }
+
   // One guard for every delegate role.
   const kit::LifeGuard& lifeGuard() const { return SinaWeiboDelegate::lifeGuard(); }
 

@@ -19,6 +19,15 @@
 #include "kit/ui/Simulate.h"
 #include "model/StringHelper.h"
 #include "net/Reporting.h"
+#include "partners/qq-connect/ConfigManager.h"
+#include "partners/qq-connect/OpenApi.h"
+#include "partners/qq-connect/QQConnectSettings.h"
+#include "partners/qq-connect/TCWebViewController.h"
+#include "partners/qq-connect/TCLoginViewKit.h"
+#include "partners/qq-connect/TcApiTool.h"
+#include "partners/qq-connect/TencentOAuth.h"
+#include "partners/qq-connect/TencentOAuthStore.h"
+#include "partners/qq-connect/statistics/MTA.h"
 #include "partners/sina/SinaSettings.h"
 #include "partners/sina/SinaWeibo.h"
 #include "partners/tencent-weibo/TCWBEngine.h"
@@ -29,6 +38,8 @@
 #include "share/ShareInfoDao.h"
 #include "share/send/ShareClients.h"
 #include "store/DiskCache.h"
+#include "kit/UrlSchemes.h"
+#include "support/QQConnectStandin.h"
 #include "support/SinaStandin.h"
 #include "support/Spin.h"
 #include "support/TencentStandin.h"
@@ -112,9 +123,11 @@ class CookbookDetailShareTest : public DetailTest {
   Composer* openChooser(Detail& detail) {
     if (!kit::simulate::tap(*detail.shareButton())) return nullptr;
     Composer* composer = detail.quickSend();
-    if (!composer) return nullptr;
-    step(milliseconds(110));
-    return composer;
+    if (!composer || !composer->selectedView()) return nullptr;
+    clock_.advance(milliseconds(110));
+    const double up = composer->view().bounds().height() - Composer::kChooserHeight;
+    const bool slid = spinUntil([&] { return composer->selectedView()->frame().y() == up; });
+    return slid ? composer : nullptr;
   }
   void choose(Composer& composer, int tag) {
     ASSERT_NE(composer.selectedView(), nullptr);
@@ -251,6 +264,69 @@ TEST_F(CookbookDetailShareTest, ATencentWeiboLogInEndsInATencentWeiboShare) {
   ASSERT_TRUE(spinUntil([&] { return !tencent_->requests().withPathEnding("t/add_pic_url").empty(); }, kPageWait));
   EXPECT_EQ(tencent_->requests().withPathEnding("t/add_pic_url")[0].param("pic_url"), item_.cbMiddlePic);
   expectNoticeThenRemoval(detail);
+}
+
+// QQ Zone unbound: the QQ web log-in; its session stored (the token in the keychain), the account
+// bound, and 0.5 s later the composer again for QQ Zone, which shares the recipe.
+TEST_F(CookbookDetailShareTest, AQQLogInEndsInAQZoneShare) {
+  testsupport::QQConnectStandin qq;
+  qq.pointSettingsHere();
+  OpenApi::reset();
+  ConfigManager::reset();
+  MTA::reset();
+  qq.pointOpenApiHere();
+  kit::Settings::setOverride("qqconnect.oauth_base_url", qq.baseUrl() + "/oauth2.0/");
+  for (const char* scheme : {"mqzoneopensdkapi", "mqzoneopensdk"}) (void)kit::UrlSchemes::unregisterHandler(scheme);
+  TcApiTool::setAppInfo({{"CFBundleDisplayName", "菜谱"},
+                         {"CFBundleURLTypes",
+                          kit::Array{kit::Dictionary{{"CFBundleURLSchemes", kit::Array{"tencent108527364"}}}}}});
+
+  Detail& detail = openRecipe();
+  Composer* composer = openChooser(detail);
+  ASSERT_NE(composer, nullptr);
+  choose(*composer, Composer::kItemQZone);
+  step(milliseconds(210));
+  ASSERT_TRUE(spinUntil([&] { return detail.quickSend() == nullptr; }));
+  ASSERT_NE(detail.shareSignInStarted(), nullptr);
+  TencentOAuth* oauth = detail.shareSignInStarted()->qzoneLogIn();
+  ASSERT_NE(oauth, nullptr);
+  kit::WebView* web = nullptr;
+  ASSERT_TRUE(spinUntil(
+      [&] {
+        TCWebViewController* page = oauth->loginViewKit() ? oauth->loginViewKit()->webViewController() : nullptr;
+        web = page ? page->webview() : nullptr;
+        return web && !web->isLoading() && web->title() == "QQ登录";
+      },
+      kPageWait));
+  evaluate(*web, "document.getElementById('account').value='" +
+                     std::string(standins::qqconnect::QQConnectService::kTestAccount) +
+                     "';document.getElementById('password').value='" +
+                     standins::qqconnect::QQConnectService::kTestPassword +
+                     "';document.getElementById('choice').value='allow';"
+                     "document.getElementById('login').submit();'ok'");
+  ASSERT_TRUE(spinUntil([] { return ShareInfoDao().autoLoadShareInfo("qzone").on; }, kPageWait));
+  TencentOAuth stored(qqconnect::settings::appId.string(), nullptr);
+  EXPECT_TRUE(TencentOAuthStore::restore(stored));
+  EXPECT_FALSE(kit::UserDefaults::standard().hasValue(TencentOAuthStore::kAccessTokenKey))
+      << "the token stays out of the defaults";
+  step(milliseconds(450));
+  EXPECT_EQ(detail.quickSend(), nullptr) << "half a second after the log-in";
+  clock_.advance(milliseconds(60));
+  ASSERT_TRUE(reopenedFor(detail, Composer::kQZone));
+  ASSERT_TRUE(spinUntil([&] { return !qq.requests().withPathEnding("share/add_share").empty(); }, kPageWait));
+  const auto share = qq.requests().withPathEnding("share/add_share")[0];
+  EXPECT_EQ(share.param("title"), item_.cbName);
+  EXPECT_EQ(share.param("summary"), Detail::shareText(item_));
+  EXPECT_EQ(share.param("url"), Detail::recipeLink(item_));
+  expectNoticeThenRemoval(detail);
+
+  detail.shareSignInStarted()->onSignedIn = nullptr;
+  kit::Application::shared()->unregisterUrlScheme("http");
+  TcApiTool::setAppInfo({});
+  kit::Settings::clearOverride("qqconnect.oauth_base_url");
+  MTA::reset();
+  ConfigManager::reset();
+  OpenApi::reset();
 }
 
 // WeChat present: the composer goes, WeChat gets the recipe as a web page, the event is counted.

@@ -13,6 +13,7 @@
 #include "kit/UserDefaults.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/NavigationController.h"
+#include "kit/ui/Overlay.h"
 #include "kit/ui/Popover.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/ProgressHud.h"
@@ -316,7 +317,10 @@ TEST_F(BlogQuickSendViewControllerTest, EachNetworkFromTheChooserPostsItsWay) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tag);
     Composer& composer = openForRecipe(Composer::kChooser, text, picture, link);
-    step(milliseconds(110));
+    clock_.advance(milliseconds(110));
+    ASSERT_TRUE(spinUntil([&] {
+      return composer.selectedView()->frame().y() == composer.view().bounds().height() - Composer::kChooserHeight;
+    }));
     ASSERT_TRUE(kit::simulate::tap(*composer.selectedView()->viewWithTag(c.tag)));
     EXPECT_EQ(composer.selectedView(), nullptr) << "the chooser goes at once";
     ASSERT_TRUE(spinUntil([&] { return c.posts() == 1; }));
@@ -388,6 +392,10 @@ TEST_F(BlogQuickSendViewControllerTest, TheCommunityWithoutALogInPostsRightAfter
   EXPECT_EQ(composer.vanuSignInView(), nullptr);
   EXPECT_EQ(opener_.calls, std::vector<std::string>{std::string("logged in ") + standins::recipe::kSampleVanuId});
   EXPECT_EQ(recipe_->requests().withPathEnding("weibo_post.php").back().param("content"), "红烧肉");
+  ASSERT_TRUE(spinUntil([&] { return kit::ProgressHud::currentStatus() == Composer::kSucceeded; }));
+  EXPECT_EQ(kit::simulate::compareWithFile(kit::ui::overlayWindow().dumpTree(),
+                                           expectedPath("share/send/expected/quick_notice.txt")),
+            "");
   expectResultThenRemoval(Composer::kSucceeded);
 }
 
