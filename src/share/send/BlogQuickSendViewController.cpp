@@ -52,7 +52,10 @@ BlogQuickSendViewController::BlogQuickSendViewController(int sendType, std::stri
   vanuLogin_.onFailure = [this](VanuQuickLogin::Failure failure) { vanuLoginFail(failure); };
 }
 
-BlogQuickSendViewController::~BlogQuickSendViewController() = default;
+BlogQuickSendViewController::~BlogQuickSendViewController() {
+  // Let go of while a post runs (its opener went): the app-wide notice must not spin on.
+  if (sending_) kit::ProgressHud::dismiss();
+}
 
 void BlogQuickSendViewController::initShareInfo() { shareInfo_ = ShareInfoDao().autoLoadAllShareInfoItems(); }
 

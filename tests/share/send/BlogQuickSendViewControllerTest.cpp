@@ -445,6 +445,21 @@ TEST_F(BlogQuickSendViewControllerTest, AFailedPostEndsInTheFailureNotice) {
   }
 }
 
+// An opener that lets go of the composer while its post runs takes the progress notice with it; the
+// post's late reply reaches nobody.
+TEST_F(BlogQuickSendViewControllerTest, LettingGoWhileSendingEndsTheNotice) {
+  recipe_->misbehaviour().add({.fault = standins::Fault::Delay, .delay = milliseconds(300), .match = "weibo_post.php"});
+  open(Composer::kVanu, "红烧肉");
+  EXPECT_TRUE(opener_.held->isSending());
+  EXPECT_TRUE(kit::ProgressHud::isVisible());
+  opener_.held.reset();
+  EXPECT_FALSE(kit::ProgressHud::isVisible());
+  ASSERT_TRUE(spinUntil([&] { return vanuPosts() == 1; }));
+  spinFor(milliseconds(400));
+  EXPECT_FALSE(kit::ProgressHud::isVisible());
+  EXPECT_TRUE(opener_.calls.empty());
+}
+
 TEST_F(BlogQuickSendViewControllerTest, AQZoneShareWithoutAStoredSessionIsRefusedAtOnce) {
   TencentOAuthStore::clear();
   open(Composer::kQZone, "红烧肉");
