@@ -147,13 +147,13 @@ void recipe(MainViewController& home, Tour& tour) {
     if (!detail->prepareArray().empty())
         detail->scrollView().setContentOffset({0, detail->prepareArray().front()->frame().y() - 80});
     tour.shoot("detail.png");
+    shareChooser(*detail, tour);
     detail->tapOnStepList();
     auto* steps = dynamic_cast<StepShowViewController*>(stack->topViewController());
     if (!steps) return tour.missed("the step viewer did not open");
     kit::processEvents(1000ms);  // its first page's picture, decoded from the disk cache
     tour.shoot("steps.png");
     stack->popViewController(false);
-    shareChooser(*detail, tour);
     lists(*detail, tour);
 }
 

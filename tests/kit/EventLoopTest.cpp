@@ -14,6 +14,7 @@
 #include "kit/EventLoop.h"
 #include "kit/OperationQueue.h"
 #include "kit/Timer.h"
+#include "support/InstalledTestClock.h"
 #include "support/Spin.h"
 #include "support/TempHome.h"
 
@@ -92,8 +93,7 @@ TEST_F(EventLoopTest, CancelledDelayedCallsDoNotRunButLaterOnesDo) {
 // Delayed calls on the kit clock wait for a test clock to move, in order of their deadlines; those
 // of an owner that is gone, or that cancelled them, never run.
 TEST_F(EventLoopTest, ClockCallsRunWhenTheClockHasMoved) {
-    kit::TestClock clock;
-    kit::Clock::install(&clock);
+    testsupport::InstalledTestClock clock;
     Receiver receiver, cancelled;
     auto gone = std::make_unique<Receiver>();
     std::vector<int> order;
@@ -113,7 +113,6 @@ TEST_F(EventLoopTest, ClockCallsRunWhenTheClockHasMoved) {
     clock.advance(1ms);
     ASSERT_TRUE(spinUntil([&] { return order.size() == 2; }));
     EXPECT_EQ(order, (std::vector<int>{200, 500}));
-    kit::Clock::install(nullptr);
 }
 
 TEST_F(EventLoopTest, TimersFireOnceOrRepeatAndStopWithTheirOwner) {
