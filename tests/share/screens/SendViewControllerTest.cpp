@@ -225,11 +225,11 @@ TEST_F(SendViewControllerTest, TheFooterPresentsTheScreenWithTheNewestRecipesWei
   EXPECT_FALSE(screen.weixinImage().isNull());
   EXPECT_EQ(screen.weixinUrl(), "http://127.0.0.1:9/pics/12_m.jpg");
   EXPECT_EQ(screen.textView().text(), Screen::kDefaultText);
-  EXPECT_EQ(kit::simulate::compareWithFile(nav_->presentedViewController()->view().dumpTree(),
+  EXPECT_EQ(kit::simulate::compareWithFile(list_->presentedViewController()->view().dumpTree(),
                                            expectedPath("share/screens/expected/share_screen_phone.txt")),
             "");
   // The close button takes the screen away.
-  ASSERT_TRUE(nav_->presentedViewController());
+  ASSERT_TRUE(list_->presentedViewController());
   screen.popToRootView();
   ASSERT_TRUE(spinUntil([&] { return !list_->presentedViewController(); }));
 }
@@ -378,7 +378,7 @@ TEST_F(SendViewControllerTest, WeixinIsHandedItsMessageFirstThenTheOtherNetworks
 
 TEST_F(SendViewControllerTest, AFailedShareShowsTheNoteAndKeepsTheScreen) {
   logInToVanu();
-  kit::UserDefaults::standard().set("vanu_password", kit::Value(md5("wrong")));
+  recipe_->misbehaviour().add({.fault = standins::Fault::Status, .match = "weibo_post.php"});
   openShareScreen();
   type("今晚吃红烧肉");
   tapSend();
@@ -387,7 +387,7 @@ TEST_F(SendViewControllerTest, AFailedShareShowsTheNoteAndKeepsTheScreen) {
   ASSERT_TRUE(spinUntil([&] { return !alertTitles().empty(); }));
   ASSERT_EQ(kit::AlertView::shownLog().size(), 1u);
   EXPECT_EQ(kit::AlertView::shownLog()[0].title, Screen::kFailedTitle);
-  EXPECT_NE(kit::AlertView::shownLog()[0].message.find("VANU微博"), std::string::npos);
+  EXPECT_EQ(kit::AlertView::shownLog()[0].message, "VANU微博发送失败.\n");
   EXPECT_TRUE(list_->presentedViewController());
   EXPECT_TRUE(screen_->navigationItem().leftBarButtonItem()->isEnabled());
 }
