@@ -1,12 +1,14 @@
 #include "share/screens/ShareViewController.h"
 
 #include "kit/Log.h"
+#include "kit/EventLoop.h"
 #include "kit/UserDefaults.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Pictures.h"
+#include "kit/ui/Window.h"
 #include "net/NetworkUnit.h"
 #include "share/ShareInfoDao.h"
 #include "share/send/ShareAccountChanges.h"
@@ -160,6 +162,7 @@ void ShareViewController::didSelectRow(kit::TableView& table, kit::IndexPath ip)
     return cancelQQZone();
   }
   if (offline()) return kit::AlertView::make(kNoNetworkTitle, "", nullptr, "确定")->show();
+  if (row == kVanuRow) return vanuLogin();
   if (row == kSinaRow) return sinaLogin();
   if (row == kTencentRow) return qqLogin();
   if (row == kQZoneRow) return qzoneLogin();
@@ -182,6 +185,22 @@ void ShareViewController::storeRecord(int index, ShareInfo record) {
 }
 
 // ---- log-ins -----------------------------------------------------------------------------------------
+
+void ShareViewController::vanuLogin() {
+  kit::Window* window = view().window();
+  if (!window) window = kit::Window::keyWindow();
+  if (!window) return;
+  composer_ = BlogQuickSendViewController::create(BlogQuickSendViewController::kVanuLogIn, "", this);
+  composer_->showOver(*window);
+}
+
+void ShareViewController::removeBlogQuickSendView(BlogQuickSendViewController& composer) {
+  composer.setDelegate(nullptr);
+  composer.removeView();
+  // Let go on the next turn of the loop: the composer is still running the call that asked.
+  if (&composer == composer_.get()) kit::runOnMain(lifeGuard(), [held = std::move(composer_)] {});
+  if (tableView_) tableView_->reloadData();
+}
 
 void ShareViewController::sinaLogin() {
   auto binding = PartnerAccounts::binding(PartnerAccount::Sina);

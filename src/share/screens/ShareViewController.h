@@ -14,12 +14,14 @@
 #include "kit/ui/TableView.h"
 #include "kit/ui/ViewController.h"
 #include "share/ShareInfo.h"
+#include "share/send/BlogQuickSendViewController.h"
 #include "share/send/PartnerAccountBinding.h"
 
 class ShareViewController : public kit::ViewController,
                             public kit::TableViewDataSource,
                             public kit::TableViewDelegate,
-                            public kit::AlertViewDelegate {
+                            public kit::AlertViewDelegate,
+                            public BlogQuickSendViewDelegate {
  public:
   static constexpr const char* kNibName = "ShareViewController";
   static constexpr const char* kUnbindQuestion = "确定取消绑定?";
@@ -43,7 +45,10 @@ class ShareViewController : public kit::ViewController,
   void didSelectRow(kit::TableView& table, kit::IndexPath ip) override;
   void alertViewClickedButton(kit::AlertView& alert, int buttonIndex) override;
 
-  // Log-ins and their outcomes.
+  // Log-ins and their outcomes. The community logs in through the quick composer (log-in only),
+  // laid over the application window; once it is done the row reads the stored log-in again.
+  void vanuLogin();
+  void removeBlogQuickSendView(BlogQuickSendViewController& composer) override;
   void sinaLogin();
   void sinaweiboDidLogIn(const PartnerSession& session);
   void sinaweiboLogInDidFail();
@@ -59,6 +64,7 @@ class ShareViewController : public kit::ViewController,
   void cancelQQZone();
 
   const std::vector<std::string>& items() const { return items_; }
+  BlogQuickSendViewController* quickComposer() const { return composer_.get(); }
   const std::vector<ShareInfo>& shareInfo() const { return shareInfo_; }
   kit::TableView& tableView() { return *tableView_; }
   // Whether the row's account is bound: the community by its log-in, the others by their record.
@@ -72,4 +78,5 @@ class ShareViewController : public kit::ViewController,
   std::vector<std::string> items_;
   std::vector<ShareInfo> shareInfo_;
   std::shared_ptr<kit::TableView> tableView_;
+  std::shared_ptr<BlogQuickSendViewController> composer_;
 };

@@ -14,6 +14,7 @@
 #include "kit/NotificationCenter.h"
 #include "kit/Pasteboard.h"
 #include "kit/Paths.h"
+#include "kit/Reachability.h"
 #include "kit/Settings.h"
 #include "kit/UserDefaults.h"
 #include "kit/ui/AlertView.h"
@@ -101,9 +102,14 @@ class SendViewControllerTest : public uitest::UiTest {
       OpenApi::reset();
     }
     recipe_.reset();
-    kit::Settings::clearOverride("network.kind");
+    setNetwork("wifi");
     ShareInfoDao::setUserDb(nullptr);
     UiTest::TearDown();
+  }
+  // "wifi" or "none", as the connectivity monitor sees it at once.
+  static void setNetwork(const std::string& kind) {
+    kit::Settings::setOverride("network.kind", kind);
+    kit::Reachability::shared().refresh();
   }
   static kit::Application& app() { return *kit::Application::shared(); }
 
@@ -250,7 +256,7 @@ TEST_F(SendViewControllerTest, RefusalsComeInTheirOrderAndLeaveTheScreenAsItWas)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.refusal);
-    kit::Settings::setOverride("network.kind", c.network);
+    setNetwork(c.network);
     if (std::string(c.refusal) == "未选定分享选项!") {
       ASSERT_TRUE(kit::simulate::tap(screen_->networkButton(Screen::kVanu)));
     }

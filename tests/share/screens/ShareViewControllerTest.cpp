@@ -1,7 +1,7 @@
-// Share settings pushed from More, offscreen, on the real partner clients against their stand-ins:
-// each partner row bound through its page (filled by script) and unbound by its alert with every
-// credential gone, the community row unbound whole, a cancelled question changing nothing, and the
-// offline alert.
+// Share settings pushed from More, offscreen, on the real clients against their stand-ins: each
+// partner row bound through its page (filled by script) and unbound by its alert with every
+// credential gone, the community row bound through the quick composer's log-in, a cancelled
+// question changing nothing, and the offline alert.
 
 #include "share/screens/ShareViewController.h"
 
@@ -12,6 +12,7 @@
 #include "kit/Clock.h"
 #include "kit/Files.h"
 #include "kit/Keychain.h"
+#include "kit/Reachability.h"
 #include "kit/Settings.h"
 #include "kit/UrlSchemes.h"
 #include "kit/UserDefaults.h"
@@ -44,7 +45,9 @@
 #include "screens/MoreViewController.h"
 #include "share/ShareInfoDao.h"
 #include "share/screens/ShareScreens.h"
+#include "recipe/Community.h"
 #include "support/QQConnectStandin.h"
+#include "support/RecipeStandin.h"
 #include "support/SinaStandin.h"
 #include "support/Spin.h"
 #include "support/TencentStandin.h"
@@ -80,7 +83,7 @@ class ShareViewControllerTest : public uitest::UiTest {
     UiTest::SetUp();
     registerShareScreens();
     ShareInfoDao::setUserDb(ShareInfoDao::openUserDb());
-    kit::Settings::setOverride("network.kind", "wifi");
+    setNetwork("wifi");
     kit::Settings::setOverride("sina.multitasking", "false");  // the page, not the partner's app
     kit::Settings::setOverride("tencentweibo.redirect_uri", "http://lumora.invalid/tcwb/redirect");
     WBDataManager::resetLoginState();
@@ -107,13 +110,20 @@ class ShareViewControllerTest : public uitest::UiTest {
     }
     tencentStandin_.reset();
     sinaStandin_.reset();
+    recipe_.reset();
     WBDataManager::resetLoginState();
-    for (const char* key : {"network.kind", "sina.multitasking", "tencentweibo.redirect_uri"})
+    setNetwork("wifi");
+    for (const char* key : {"sina.multitasking", "tencentweibo.redirect_uri"})
       kit::Settings::clearOverride(key);
     ShareInfoDao::setUserDb(nullptr);
     UiTest::TearDown();
   }
 
+  // "wifi" or "none", as the connectivity monitor sees it at once.
+  static void setNetwork(const std::string& kind) {
+    kit::Settings::setOverride("network.kind", kind);
+    kit::Reachability::shared().refresh();
+  }
   // More in a navigation stack; its second row pushes share settings.
   Screen& open() {
     nav_ = std::make_shared<kit::NavigationController>(std::make_shared<MoreViewController>());
@@ -174,6 +184,7 @@ class ShareViewControllerTest : public uitest::UiTest {
                             kit::Array{kit::Dictionary{{"CFBundleURLSchemes", kit::Array{"tencent108527364"}}}}}});
   }
 
+  std::optional<testsupport::RecipeStandin> recipe_;
   std::optional<testsupport::SinaStandin> sinaStandin_;
   std::optional<testsupport::TencentStandin> tencentStandin_;
   std::optional<testsupport::QQConnectStandin> qq_;
@@ -196,7 +207,7 @@ TEST_F(ShareViewControllerTest, MoreOpensTheFourAccountsWithTheirState) {
 }
 
 TEST_F(ShareViewControllerTest, OfflineAnUnboundRowOnlySaysSo) {
-  kit::Settings::setOverride("network.kind", "none");
+  setNetwork("none");
   open();
   kit::AlertView::clearShownLog();
   for (int row = 0; row < 4; ++row) {
@@ -211,20 +222,30 @@ TEST_F(ShareViewControllerTest, OfflineAnUnboundRowOnlySaysSo) {
   EXPECT_EQ(nav_->presentedViewController(), nullptr);
 }
 
-TEST_F(ShareViewControllerTest, TheCommunityRowUnbindsTheWholeLogInAndCancelKeepsIt) {
-  ASSERT_TRUE(VanuUtils::saveUserId("3001", "lumora-pass", "lumora-test", "ByUserName"));
-  ASSERT_TRUE(ShareInfoDao().insert({"vanu", "3001", "3001", "xauth", "3001", true, true}));
+TEST_F(ShareViewControllerTest, TheCommunityRowLogsInThroughTheQuickComposerAndUnbindsWhole) {
+  recipe_.emplace();
   open();
-  EXPECT_EQ(rowState(Screen::kVanuRow), "已绑定");
+  select(Screen::kVanuRow);
+  BlogQuickSendViewController* composer = screen_->quickComposer();
+  ASSERT_TRUE(composer);
+  EXPECT_EQ(composer->sendType(), BlogQuickSendViewController::kVanuLogIn);
+  EXPECT_EQ(composer->view().window(), &window()) << "laid over the application window";
+  composer->nameField()->setText(standins::recipe::kSampleName);
+  composer->passwordField()->setText(standins::recipe::kSamplePassword);
+  kit::View* button = composer->vanuSignInView()->viewWithTag(BlogQuickSendViewController::kLoginButtonTag);
+  ASSERT_TRUE(button && kit::simulate::tap(*button));
+  ASSERT_TRUE(spinUntil([&] { return !screen_->quickComposer(); }));
+  EXPECT_EQ(rowState(Screen::kVanuRow), "已绑定") << "the row reads the stored log-in as the composer goes";
+  EXPECT_EQ(VanuUtils::loginId(), standins::recipe::kSampleVanuId);
+  EXPECT_TRUE(ShareInfoDao().autoLoadShareInfo("vanu").on);
+
   answer(Screen::kVanuRow, 0);
   EXPECT_EQ(rowState(Screen::kVanuRow), "已绑定") << "cancel changes nothing";
-  EXPECT_EQ(VanuUtils::loginId(), "3001");
-
   answer(Screen::kVanuRow, 1);
   EXPECT_EQ(rowState(Screen::kVanuRow), "未绑定");
-  EXPECT_EQ(VanuUtils::loginId(), "");
-  EXPECT_EQ(VanuUtils::password(), "");
-  EXPECT_EQ(kit::UserDefaults::standard().stringForKey("vanu_password"), "");
+  for (const char* key : {"vanu_uid", "vanu_psw", "vanu_password"})
+    EXPECT_EQ(kit::UserDefaults::standard().stringForKey(key), "") << key;
+  EXPECT_EQ(VanuUtils::password(), "") << "the password leaves the keychain";
   EXPECT_EQ(ShareInfoDao().autoLoadShareInfo("vanu"), (ShareInfo{"vanu", "", "", "", "", false, false}));
 }
 
