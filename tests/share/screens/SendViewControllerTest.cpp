@@ -411,4 +411,24 @@ TEST_F(SendViewControllerTest, TypingPastTheLimitIsCutAndTheReturnKeyEndsEditing
   EXPECT_EQ(WeiboShared::sharedData().content(), repeat("字", 139));
 }
 
+// The tablet's popover panel: its layout, and its close button asking the opener to close it.
+TEST_F(SendViewControllerTest, OnTheTabletItIsAPanelItsOpenerCloses) {
+  struct Opener : SendViewDelegate {
+    void sendViewClose() override { ++closes; }
+    const kit::LifeGuard& lifeGuard() const { return guard; }
+    int closes = 0;
+    kit::LifeGuard guard;
+  } opener;
+  app().setOptions({.idiom = kit::Idiom::Tablet});
+  auto screen = std::make_shared<Screen>();
+  screen->setDelegate(&opener);
+  EXPECT_EQ(kit::simulate::compareWithFile(screen->view().dumpTree(),
+                                           expectedPath("share/screens/expected/share_screen_tablet.txt")),
+            "");
+  EXPECT_EQ(kit::imageName(screen->networkButton(Screen::kVanu).imageForState(kit::ControlState::Normal)),
+            "icon-vanu_b_ipad.png");
+  screen->popToRootView();
+  EXPECT_EQ(opener.closes, 1);
+}
+
 }  // namespace
