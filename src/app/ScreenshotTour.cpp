@@ -1,7 +1,8 @@
 // lumora-tour: walks the app through its main screens offscreen and writes a PNG of each, for people
 // to look at (scripts/run.sh runs it where there is no display): the guide, the update offer, home,
 // a recipe's detail and its step viewer, then that recipe kept as a favourite and put on the shopping
-// list, the favourites and shopping-list tabs, and the Tencent Weibo post composer.
+// list, the favourites and shopping-list tabs, the share screen from the list, share settings from
+// More, and the Tencent Weibo post composer.
 // With --tablet it tours the tablet instead (landscape, the guide skipped): home, a recipe's detail
 // and its step list, an author's page, the settings panel over the home, and the search tab.
 // Usage: lumora-tour [--tablet] OUTPUT_DIR
