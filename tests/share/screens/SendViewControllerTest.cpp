@@ -411,6 +411,20 @@ TEST_F(SendViewControllerTest, TypingPastTheLimitIsCutAndTheReturnKeyEndsEditing
   EXPECT_EQ(WeiboShared::sharedData().content(), repeat("字", 139));
 }
 
+// An opener that knows only a picture's address: the download becomes the shared picture and is
+// cached, so the next screen takes it from the cache without a request.
+TEST_F(SendViewControllerTest, APictureByAddressIsDownloadedOnceThenTakenFromTheCache) {
+  const std::string url = recipe_->url("pics/cb10001_m.jpg");
+  for (int screenNumber = 0; screenNumber < 2; ++screenNumber) {
+    auto screen = std::make_shared<Screen>();
+    screen->view().layoutIfNeeded();
+    screen->setDefaultImage(url);
+    ASSERT_TRUE(spinUntil([&] { return !screen->originalImage().isNull(); }));
+  }
+  EXPECT_EQ(recipe_->requests().withPathEnding("cb10001_m.jpg").size(), 1u);
+  EXPECT_TRUE(DiskCache::sharedCache().dataForKey(md5(url)));
+}
+
 // The tablet's popover panel: its layout, and its close button asking the opener to close it.
 TEST_F(SendViewControllerTest, OnTheTabletItIsAPanelItsOpenerCloses) {
   struct Opener : SendViewDelegate {
