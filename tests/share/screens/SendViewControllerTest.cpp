@@ -104,6 +104,7 @@ class SendViewControllerTest : public uitest::UiTest {
     recipe_.reset();
     setNetwork("wifi");
     ShareInfoDao::setUserDb(nullptr);
+    app().setOptions({});  // a tablet test leaves the phone behind it
     UiTest::TearDown();
   }
   // "wifi" or "none", as the connectivity monitor sees it at once.
