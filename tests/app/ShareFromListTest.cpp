@@ -1,0 +1,95 @@
+// The share screen from the running app's shopping list, with WeChat played by lumora-partner-app
+// as another program: the message it reads off the boards, its answer handed back through the real
+// `lumora`, and the community post that follows the answer.
+
+#include <gtest/gtest.h>
+
+#include "AppFixture.h"
+#include "kit/Files.h"
+#include "kit/SharedFolder.h"
+#include "kit/UrlSchemes.h"
+#include "kit/UserDefaults.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/Simulate.h"
+#include "model/StringHelper.h"
+#include "partners/wechat/WXApi.h"
+#include "recipe/Community.h"
+#include "screens/ListViewController.h"
+#include "share/ShareInfoDao.h"
+#include "share/screens/SendViewController.h"
+#include "store/CookbookDBTools.h"
+#include "support/ChildProcess.h"
+#include "support/Spin.h"
+#include "ui/PTTabBarController.h"
+
+namespace apptest {
+namespace {
+
+using namespace std::chrono_literals;
+constexpr const char* kAppId = "wx3e9d07b1c54a28f6";
+
+class ShareFromListTest : public AppTest {
+ protected:
+  void TearDown() override {
+    application().stopUrlHandover();
+    for (const char* scheme : {"weixin", "wechat"}) (void)kit::UrlSchemes::unregisterHandler(scheme);
+    WXApi::reset();
+    AppTest::TearDown();
+  }
+};
+
+TEST_F(ShareFromListTest, WeixinAnswersThroughTheAppAndTheCommunityPostFollows) {
+  kit::UserDefaults::standard().set("showGuideView", false);
+  CookItem item;
+  item.cbId = "12";
+  item.cbName = "红烧肉";
+  item.cbMiddlePic = "http://127.0.0.1:9/pics/12_m.jpg";
+  item.preparesList = {"五花肉:500克"};
+  ASSERT_TRUE(CookbookDBTools::addCookItemToListDB(item));
+  auto& defaults = kit::UserDefaults::standard();
+  defaults.set("vanu_uid", kit::Value(std::string(standins::recipe::kSampleVanuId)));
+  defaults.set("vanu_password", kit::Value(md5(standins::recipe::kSamplePassword)));
+  launch();
+  ASSERT_TRUE(ShareInfoDao().insert({"vanu", "", "", "xauth", standins::recipe::kSampleVanuId, true, true}));
+  ASSERT_TRUE(ShareInfoDao().insert({"weixin", "", "", "", "", false, true}));
+
+  application().startUrlHandover();
+  const std::string partner = testsupport::buildProgram("standins/lumora-partner-app").string();
+  for (const char* scheme : {"weixin", "wechat"}) ASSERT_EQ(testsupport::runProgram({partner, "install", scheme}), 0);
+  ASSERT_TRUE(kit::UrlSchemes::registerHandler(kAppId, {testsupport::buildProgram("src/app/lumora").string()}));
+  ASSERT_TRUE(kit::files::writeAtomically(
+      *kit::SharedFolder::path() / "partner-weixin.script",
+      std::string("wechat-read\nwechat-registered\nwechat-write ") + kAppId +
+          " command=2020 result=0 returnFromApp=0 sdkver=1.2\nopen " + kAppId + "://platformId=wechat\n"));
+
+  auto* tabs = rootAs<PTTabBarController>(*delegate);
+  ASSERT_TRUE(tabs);
+  ASSERT_TRUE(kit::simulate::tap(tabs->tabButton(3)));
+  kit::simulate::layoutAll();
+  auto* nav = dynamic_cast<kit::NavigationController*>(tabs->selectedViewController());
+  auto* list = nav ? dynamic_cast<ListViewController*>(nav->topViewController()) : nullptr;
+  ASSERT_TRUE(list && list->tableView().tableFooterView());
+  kit::Button* footerButton = uitest::findView<kit::Button>(*list->tableView().tableFooterView());
+  ASSERT_TRUE(footerButton && kit::simulate::tap(*footerButton));
+  auto* shown = dynamic_cast<kit::NavigationController*>(list->presentedViewController());
+  auto* screen = shown ? dynamic_cast<SendViewController*>(shown->topViewController()) : nullptr;
+  ASSERT_TRUE(screen);
+  screen->textView().setText("今晚吃红烧肉");
+  ASSERT_TRUE(kit::simulate::tap(screen->sendButton()));
+
+  // WeChat runs, answers through `lumora URL`, and the app is active again with the answer taken.
+  ASSERT_TRUE(testsupport::spinUntil([&] { return application().state() == kit::ApplicationState::Active; }, 60s));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return !list->presentedViewController(); }, 60s))
+      << "the community post follows WeChat's answer and the screen closes";
+  const auto posts = standin().requests().withPathEnding("weibo_post.php");
+  ASSERT_EQ(posts.size(), 1u);
+  EXPECT_EQ(posts[0].param("content"), "今晚吃红烧肉");
+  const std::string log = kit::files::readAll(*kit::SharedFolder::path() / "partner-weixin.log").value_or("");
+  for (const std::string& line : {std::string("wechat ") + kAppId + " title Lumora，只为最懂心意的人",
+                                  std::string("wechat ") + kAppId + " description 今晚吃红烧肉",
+                                  std::string("wechat ") + kAppId + " mediaUrl " + item.cbMiddlePic})
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+}
+
+}  // namespace
+}  // namespace apptest
