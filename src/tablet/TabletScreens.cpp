@@ -14,6 +14,7 @@
 #include "tablet/screens/MainViewController_iPad.h"
 #include "tablet/screens/MoreViewController_iPad.h"
 #include "tablet/screens/MyCollectViewController_ipad.h"
+#include "tablet/screens/QZoneAccountBinding.h"
 #include "tablet/screens/RegViewController_iPad.h"
 #include "tablet/screens/SearchViewController_ipad.h"
 #include "tablet/screens/SinaAccountBinding.h"
@@ -88,4 +89,5 @@ std::shared_ptr<LeveyTabBarController> makeTabletRoot(std::function<double()> ma
 void installTabletPartnerBindings(SinaWeibo* sinaweibo) {
   if (sinaweibo) PartnerAccounts::setBinding(PartnerAccount::Sina, std::make_shared<SinaAccountBinding>(sinaweibo));
   PartnerAccounts::setBinding(PartnerAccount::TencentWeibo, std::make_shared<TencentWeiboAccountBinding>());
+  PartnerAccounts::setBinding(PartnerAccount::QZone, std::make_shared<QZoneAccountBinding>());
 }

@@ -18,5 +18,5 @@ void registerTabletScreens();
 std::shared_ptr<LeveyTabBarController> makeTabletRoot(std::function<double()> mainViewLastTime);
 
 // Gives the settings panel its Sina Weibo account on the app's client (which must outlive the
-// bindings' use) and its Tencent Weibo account. QQ Zone keeps no binding yet.
+// bindings' use), its Tencent Weibo account and its QQ Zone account.
 void installTabletPartnerBindings(SinaWeibo* sinaweibo);

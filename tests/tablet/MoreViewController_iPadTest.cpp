@@ -16,6 +16,7 @@
 #include "kit/ui/ProgressHud.h"
 #include "kit/ui/ScreenFactory.h"
 #include "net/VanuUtils.h"
+#include "partners/qq-connect/TencentOAuthStore.h"
 #include "screens/IntroductionViewController.h"
 #include "screens/MoreViewController.h"
 #include "share/ShareInfoDao.h"
@@ -164,21 +165,25 @@ TEST_F(MoreViewController_iPadTest, TencentWeiboStaysBoundWhenItsClientCannotLog
 
 TEST_F(MoreViewController_iPadTest, QZoneUnbindingRemovesAllFourCredentials) {
   open();
-  defaults().set("qzone-local_appid", std::string("old-app"));
-  fake(PartnerAccount::QZone).session.localAppId.clear();
   select(3);
   EXPECT_EQ(ShareInfoDao().autoLoadShareInfo("qzone"),
             (ShareInfo{"qzone", "token-1", "open-1", "oauth", "open-1", true, true}));
-  EXPECT_EQ(*kit::Keychain::secret(Panel::kQZoneKeychainService, Panel::kQZoneAccessToken), "token-1");
-  EXPECT_FALSE(defaults().hasValue("qzone-access_token"));
-  EXPECT_EQ(defaults().stringForKey("qzone-openid"), "open-1");
-  EXPECT_EQ(defaults().stringForKey("qzone-local_appid"), "old-app");  // none came back: kept
+  // What a log-in leaves, and a token an older version wrote to the defaults.
+  ASSERT_TRUE(kit::Keychain::setSecret(TencentOAuthStore::kKeychainService, TencentOAuthStore::kAccessTokenKey, "token-1"));
+  const std::vector<const char*> keys{"qzone-access_token", "qzone-expiration_date", "qzone-openid", "qzone-local_appid"};
+  for (const char* key : keys) defaults().set(key, std::string("v"));
+
+  select(3, 0);  // "取消"
+  EXPECT_EQ(row(3).first, "已绑定");
+  EXPECT_TRUE(kit::Keychain::secret(TencentOAuthStore::kKeychainService, TencentOAuthStore::kAccessTokenKey));
+  EXPECT_EQ(fake(PartnerAccount::QZone).logOuts, 0);
 
   select(3, 1);
+  EXPECT_EQ(fake(PartnerAccount::QZone).logOuts, 1);
   EXPECT_EQ(row(3).first, "未绑定");
-  EXPECT_FALSE(kit::Keychain::secret(Panel::kQZoneKeychainService, Panel::kQZoneAccessToken));
-  for (const char* key : {"qzone-access_token", "qzone-expiration_date", "qzone-openid", "qzone-local_appid"})
-    EXPECT_FALSE(defaults().hasValue(key)) << key;
+  EXPECT_FALSE(kit::Keychain::secret(TencentOAuthStore::kKeychainService, TencentOAuthStore::kAccessTokenKey));
+  for (const char* key : keys) EXPECT_FALSE(defaults().hasValue(key)) << key;
+  EXPECT_EQ(ShareInfoDao().autoLoadShareInfo("qzone"), (ShareInfo{"qzone", "", "", "", "", false, false}));
 }
 
 TEST_F(MoreViewController_iPadTest, TheCommunityAccountBindsThroughTheComposerAndUnbindsItsPassword) {

@@ -17,6 +17,7 @@
 #include "screens/IntroductionViewController.h"
 #include "screens/MoreViewController.h"
 #include "share/ShareInfoDao.h"
+#include "share/send/ShareExpiry.h"
 #include "store/DiskCache.h"
 #include "ui/MyBarButtonItem.h"
 #include "ui/ScreenSetup.h"
@@ -232,6 +233,13 @@ void MoreViewController_iPad::storeRecord(int index, ShareInfo record) {
   if (tableView_) tableView_->reloadData();
 }
 
+void MoreViewController_iPad::reloadRecord(int index) {
+  if (index < 0 || index >= static_cast<int>(shareInfo_.size())) return;
+  auto& record = shareInfo_[static_cast<std::size_t>(index)];
+  record = ShareInfoDao().autoLoadShareInfo(record.provider);
+  if (tableView_) tableView_->reloadData();
+}
+
 void MoreViewController_iPad::sinaLogin() {
   auto binding = PartnerAccounts::binding(PartnerAccount::Sina);
   if (!binding) return kit::logText(kit::LogLevel::Warning, "no Sina Weibo client to log in with");
@@ -285,13 +293,8 @@ void MoreViewController_iPad::qzoneLogin() {
 }
 
 void MoreViewController_iPad::tencentDidLogin(const PartnerSession& session) {
-  auto& defaults = kit::UserDefaults::standard();
-  if (!session.accessToken.empty())
-    (void)kit::Keychain::setSecret(kQZoneKeychainService, kQZoneAccessToken, session.accessToken);
-  if (session.expirationDate != 0) defaults.set("qzone-expiration_date", kit::Date{session.expirationDate});
-  if (!session.openId.empty()) defaults.set("qzone-openid", session.openId);
-  if (!session.localAppId.empty()) defaults.set("qzone-local_appid", session.localAppId);
-  (void)defaults.synchronize();
+  // The binding has stored the session through the QQ Connect client's store: the token in the
+  // keychain, the expiry, open id and local app id (each that came back) in the defaults.
   storeRecord(kQZone, {"qzone", session.accessToken, session.openId, "oauth", session.openId, true, true});
 }
 
@@ -340,13 +343,9 @@ void MoreViewController_iPad::unbindTencent() {
 
 void MoreViewController_iPad::unbindQZone() {
   if (auto binding = PartnerAccounts::binding(PartnerAccount::QZone)) binding->logOut();
-  // Every credential of the account goes, not only its expiry.
-  (void)kit::Keychain::removeSecret(kQZoneKeychainService, kQZoneAccessToken);
-  auto& defaults = kit::UserDefaults::standard();
-  for (const char* key : {"qzone-access_token", "qzone-expiration_date", "qzone-openid", "qzone-local_appid"})
-    defaults.remove(key);
-  (void)defaults.synchronize();
-  storeRecord(kQZone, offRecord("qzone"));
+  // Every credential of the account goes (token, expiry, open id, local app id), not only its expiry.
+  share::expiry::unbindQZone();
+  reloadRecord(kQZone);
 }
 
 // ---- the cache --------------------------------------------------------------------------------------

@@ -32,8 +32,6 @@ class MoreViewController_iPad : public kit::ViewController,
   static constexpr const char* kClearQuestion = "确定清除浏览缓存?";
   static constexpr const char* kClearedText = "成功清除缓存";
   static constexpr const char* kNoNetworkTitle = "您的网络好像出问题了!请检查网络!";
-  static constexpr const char* kQZoneKeychainService = "lumora.qzone";
-  static constexpr const char* kQZoneAccessToken = "qzone-access_token";
   enum AlertTag : int { kSinaTag = 1000, kTencentTag = 1001, kQZoneTag = 1003, kCacheTag = 1004, kVanuTag = 1009 };
   // Indexes of shareInfo(): the store's order.
   enum ShareIndex : int { kSina = 0, kTencent = 1, kQZone = 2, kVanu = 3 };
@@ -71,6 +69,8 @@ class MoreViewController_iPad : public kit::ViewController,
   void setTitleView(const std::string& title);
   bool rowIsBound(int row) const;
   void storeRecord(int index, ShareInfo record);
+  // The account's record as another store function left it, shown.
+  void reloadRecord(int index);
   void askToUnbind(int tag);
   void showNetworkAlert();
   void unbindVanu();
