@@ -14,12 +14,9 @@
 #include "tablet/screens/MainViewController_iPad.h"
 #include "tablet/screens/MoreViewController_iPad.h"
 #include "tablet/screens/MyCollectViewController_ipad.h"
-#include "tablet/screens/QZoneAccountBinding.h"
 #include "tablet/screens/RegViewController_iPad.h"
 #include "tablet/screens/SearchViewController_ipad.h"
-#include "tablet/screens/SinaAccountBinding.h"
 #include "tablet/screens/StepShowViewController_iPad.h"
-#include "tablet/screens/TencentWeiboAccountBinding.h"
 #include "tablet/shell/LeveyTabBarController.h"
 
 namespace {
@@ -84,10 +81,4 @@ std::shared_ptr<LeveyTabBarController> makeTabletRoot(std::function<double()> ma
   shell->tabBar().setBackgroundImage(kit::imageNamed("tabbarbg_ipad.png"));
   shell->setTabBarTransparent(false);
   return shell;
-}
-
-void installTabletPartnerBindings(SinaWeibo* sinaweibo) {
-  if (sinaweibo) PartnerAccounts::setBinding(PartnerAccount::Sina, std::make_shared<SinaAccountBinding>(sinaweibo));
-  PartnerAccounts::setBinding(PartnerAccount::TencentWeibo, std::make_shared<TencentWeiboAccountBinding>());
-  PartnerAccounts::setBinding(PartnerAccount::QZone, std::make_shared<QZoneAccountBinding>());
 }

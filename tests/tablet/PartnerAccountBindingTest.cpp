@@ -37,7 +37,7 @@
 #include "support/TencentStandin.h"
 #include "tablet/TabletScreens.h"
 #include "tablet/screens/MoreViewController_iPad.h"
-#include "tablet/screens/QZoneAccountBinding.h"
+#include "share/send/QZoneAccountBinding.h"
 
 // The web engine's own library (not built with the sanitizers) frees some objects through a base
 // type; the check would stop every test that loads a page.
@@ -79,7 +79,7 @@ class PartnerAccountBindingTest : public TabletTest {
     tencentStandin_.emplace();
     sina_ = std::make_unique<SinaWeibo>(sina::settings::appKey.string(), sina::settings::appSecret.string(),
                                         sina::settings::redirectUri.string());
-    installTabletPartnerBindings(sina_.get());
+    PartnerAccounts::installPartnerBindings(sina_.get());
   }
   void TearDown() override {
     for (auto account : {PartnerAccount::Sina, PartnerAccount::TencentWeibo, PartnerAccount::QZone})
@@ -173,7 +173,7 @@ class PartnerAccountBindingTest : public TabletTest {
     const bool loaded = spinUntil(
         [&] {
           auto binding = std::dynamic_pointer_cast<QZoneAccountBinding>(PartnerAccounts::binding(PartnerAccount::QZone));
-          kit = binding && binding->facade() ? binding->facade()->loginViewKit() : nullptr;
+          kit = binding && binding->oauth() ? binding->oauth()->loginViewKit() : nullptr;
           TCWebViewController* page = kit ? kit->webViewController() : nullptr;
           return page && page->webview() && !page->webview()->isLoading() && page->webview()->title() == "QQ登录";
         },

@@ -1,15 +1,15 @@
 #pragma once
-// The settings panel's QQ Zone account on the QQ Connect facade: each log-in makes a facade with the
-// app's QQ Connect app id (restored from TencentOAuthStore, so it is the one the QQ Zone app's reply
-// reaches), asks for "add_share" through the QQ Zone app or the in-app page, stores the session
-// through TencentOAuthStore (the token in the keychain) and hands it to the panel. A log-out empties
-// the facade's session and forgets the stored one.
+// A settings screen's QQ Zone account: each log-in makes a QQ Connect object with the app's id and
+// asks for the "add_share" permission (through the QQ Zone app or the client's own log-in page); on
+// success the screen gets the token, expiry, open id and local app id, which it stores where every
+// later share finds them (share::accounts::boundQZone). A log-out ends the object's session and
+// forgets the stored one.
 
 #include <functional>
 #include <memory>
 
 #include "partners/qq-connect/OpenApiDelegates.h"
-#include "tablet/screens/PartnerAccountBinding.h"
+#include "share/send/PartnerAccountBinding.h"
 
 class TencentOAuth;
 
@@ -26,17 +26,17 @@ class QZoneAccountBinding : public PartnerAccountBinding, public TencentSessionD
   void tencentDidNotLogin(bool cancelled) override;
   void tencentDidNotNetWork() override;
 
-  // The facade of the last log-in (null before the first).
-  TencentOAuth* facade() const { return facade_.get(); }
+  // The object of the last log-in (null before the first).
+  TencentOAuth* oauth() const { return oauth_.get(); }
 
  private:
-  // The callbacks of the log-in in progress; each is taken once, so a late answer reaches nobody.
+  // The callbacks of the log-in in progress, each taken once.
   struct Pending {
     std::function<void(const PartnerSession&)> succeeded;
     std::function<void()> failed;
   };
   void fail();
 
-  std::unique_ptr<TencentOAuth> facade_;
+  std::unique_ptr<TencentOAuth> oauth_;  // the last log-in's object, kept until the next
   Pending pending_;
 };
