@@ -13,6 +13,7 @@
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Orientation.h"
 #include "kit/ui/Pictures.h"
+#include "kit/ui/Popover.h"
 #include "kit/ui/ScreenFactory.h"
 #include "model/StringHelper.h"
 #include "screens/CookbookDetailViewController.h"
@@ -30,6 +31,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr double kEmptyRowShare = 0.6;
+constexpr double kSharePopoverWidth = 540, kSharePopoverHeight = 550;
 
 // The sizes of the list on each idiom. The recipes' boxes are 300 points wide in 320-point rows on
 // the phone, 600 points wide on the tablet; the table stands so that the boxes are in the middle of
@@ -46,6 +48,8 @@ constexpr ListSizes kTabletSizes{50, 65, 20, 40, 600,
                                  {50, 10, 300, 30}, {549, 0, 50, 50}, {0, 0, 600, 1}, {0, 31, 600, 4}, {-1, 0, 602, 20},
                                  16};
 const kit::Color kTabletBorder = kit::Color::rgb(227, 224, 219);
+// The phone's table sits 10 points in, so that its 300-point boxes stand in the 320-point screen's middle.
+constexpr double kPhoneTableInset = 10;
 
 bool onTablet() { return kit::Device::idiom() == kit::Idiom::Tablet; }
 const ListSizes& sizes() { return onTablet() ? kTabletSizes : kPhoneSizes; }
@@ -113,7 +117,7 @@ void ListViewController::loadView() {
     tableView_->setAutoresizingMask(kit::Autoresizing::FlexibleHeight | kit::Autoresizing::FlexibleLeftMargin |
                                     kit::Autoresizing::FlexibleRightMargin);
   } else {
-    tableView_ = std::make_shared<kit::TableView>(kit::Rect{10, 0, frame.width(), frame.height()});
+    tableView_ = std::make_shared<kit::TableView>(kit::Rect{kPhoneTableInset, 0, frame.width(), frame.height()});
     tableView_->setAutoresizingMask(kit::Autoresizing::FlexibleHeight);
   }
   root->addSubview(tableView_);
@@ -497,7 +501,28 @@ void ListViewController::onLoveNotice() {
   if (!share) return;
   share->setWeixinImage(getShareToWeixinImage());
   share->setWeixinUrl(getShareToWeixinUrl());
-  presentViewController(std::make_shared<kit::NavigationController>(screen), true);
+  auto nav = std::make_shared<kit::NavigationController>(screen);
+  if (!onTablet()) return presentViewController(nav, true);
+  share->setCloseAction([self = kit::Guarded<ListViewController>(this)] {
+    if (auto* list = self.get()) list->sendViewClose();
+  });
+  nav->view().setClipsToBounds(true);
+  nav->view().setCornerRadius(10);
+  // A popover still up from an earlier tap goes with its screen.
+  popoverController_ = std::make_unique<kit::Popover>(nav);
+  popoverController_->setPopoverContentSize({kSharePopoverWidth, kSharePopoverHeight});
+  // A strip along the top of the screen, as the home's settings popover hangs from.
+  const kit::Rect a = screenFrame();
+  const kit::Rect anchor{0, 0, a.width(), (a.height() - kSharePopoverHeight) / 4 - 7};
+  popoverController_->presentPopoverFromRect(anchor, view(), kit::PopoverArrowDirection::Any, true);
+}
+
+kit::Popover* ListViewController::sharePopover() const {
+  return popoverController_ && popoverController_->isPopoverVisible() ? popoverController_.get() : nullptr;
+}
+
+void ListViewController::sendViewClose() {
+  if (popoverController_) popoverController_->dismissPopoverAnimated(false);
 }
 
 kit::Image ListViewController::getShareToWeixinImage() const {

@@ -14,7 +14,8 @@
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Pictures.h"
 #include "kit/ui/ProgressHud.h"
-#include "kit/ui/ScreenFactory.h"
+#include "kit/ui/Simulate.h"
+#include "recipe/Community.h"
 #include "net/VanuUtils.h"
 #include "partners/qq-connect/TencentOAuthStore.h"
 #include "screens/IntroductionViewController.h"
@@ -24,7 +25,6 @@
 #include "store/DiskCache.h"
 #include "support/Spin.h"
 #include "tablet/screens/MoreViewController_iPad.h"
-#include "ui/ScreenSetup.h"
 
 namespace tablettest {
 namespace {
@@ -49,18 +49,6 @@ class FakeBinding : public PartnerAccountBinding {
   bool succeed = true;
   bool logOutAnswer = true;
   int logIns = 0, logOuts = 0;
-};
-
-// The quick composer: it logs the user in and closes.
-class FakeComposer : public kit::ViewController, public QuickLoginScreen {
- public:
-  void showLoginOnly(std::function<void()> remove) override { remove_ = std::move(remove); }
-  void logIn() {
-    (void)VanuUtils::saveUserId("u77", "secret", "小明", "vanu");
-    ShareInfoDao().insert({"vanu", "u77", "u77", "xauth", "u77", true, true});
-    remove_();
-  }
-  std::function<void()> remove_;
 };
 
 class MoreViewController_iPadTest : public TabletTest {
@@ -186,26 +174,28 @@ TEST_F(MoreViewController_iPadTest, QZoneUnbindingRemovesAllFourCredentials) {
   EXPECT_EQ(ShareInfoDao().autoLoadShareInfo("qzone"), (ShareInfo{"qzone", "", "", "", "", false, false}));
 }
 
+// The composer's log-in against the community routes of the recipe stand-in.
 TEST_F(MoreViewController_iPadTest, TheCommunityAccountBindsThroughTheComposerAndUnbindsItsPassword) {
-  std::shared_ptr<FakeComposer> composer;
-  kit::ScreenFactory::add("BlogQuickSendViewController", [&](const std::string&) {
-    composer = std::make_shared<FakeComposer>();
-    return composer;
-  });
   Panel& panel = open();
   select(0);
-  ASSERT_TRUE(composer);
-  EXPECT_TRUE(panel.showsQuickComposer());
+  BlogQuickSendViewController* composer = panel.quickComposer();
+  ASSERT_NE(composer, nullptr);
+  EXPECT_EQ(composer->view().superview(), &panel.view());  // over the list
   EXPECT_EQ(dynamic_cast<kit::Label*>(panel.navigationItem().titleView())->text(), "登录Vanu");
-  composer->logIn();
-  EXPECT_FALSE(panel.showsQuickComposer());
+  composer->nameField()->setText(standins::recipe::kSampleName);
+  composer->passwordField()->setText(standins::recipe::kSamplePassword);
+  ASSERT_TRUE(kit::simulate::tap(*composer->vanuSignInView()->viewWithTag(BlogQuickSendViewController::kLoginButtonTag)));
+  ASSERT_TRUE(spinUntil([&] { return panel.quickComposer() == nullptr; }));
+  EXPECT_EQ(panel.view().subviews().size(), 1u);  // the list alone
   EXPECT_EQ(dynamic_cast<kit::Label*>(panel.navigationItem().titleView())->text(), "分享设置");
   EXPECT_EQ(row(0), (std::pair<std::string, std::string>{"已绑定", "vanu_yes_ipad.png"}));
+  EXPECT_EQ(defaults().stringForKey("vanu_uid"), standins::recipe::kSampleVanuId);
+  const std::string name = defaults().stringForKey("vanu_name");
 
   select(0, 1);
   EXPECT_EQ(row(0).first, "未绑定");
   for (const char* key : {"vanu_uid", "vanu_psw", "vanu_password"}) EXPECT_EQ(defaults().stringForKey(key), "") << key;
-  EXPECT_EQ(defaults().stringForKey("vanu_name"), "小明");
+  EXPECT_EQ(defaults().stringForKey("vanu_name"), name);
   EXPECT_EQ(VanuUtils::password(), "");
   EXPECT_EQ(ShareInfoDao().autoLoadShareInfo("vanu"), (ShareInfo{"vanu", "", "", "", "", false, false}));
 }

@@ -19,6 +19,7 @@
 #include "kit/ui/TableView.h"
 #include "kit/ui/ViewController.h"
 #include "share/ShareInfo.h"
+#include "share/send/BlogQuickSendViewController.h"
 #include "tablet/screens/MoreViewDelegate.h"
 #include "share/send/PartnerAccountBinding.h"
 
@@ -26,7 +27,8 @@ class MoreViewController_iPad : public kit::ViewController,
                                 public MoreViewHost,
                                 public kit::TableViewDataSource,
                                 public kit::TableViewDelegate,
-                                public kit::AlertViewDelegate {
+                                public kit::AlertViewDelegate,
+                                public BlogQuickSendViewDelegate {
  public:
   static constexpr const char* kUnbindQuestion = "确定取消绑定?";
   static constexpr const char* kClearQuestion = "确定清除浏览缓存?";
@@ -50,7 +52,8 @@ class MoreViewController_iPad : public kit::ViewController,
   void didSelectRow(kit::TableView& table, kit::IndexPath ip) override;
   void alertViewClickedButton(kit::AlertView& alert, int buttonIndex) override;
 
-  void removeBlogQuickSendView();
+  // The community log-in's composer is done (logged in or closed).
+  void removeBlogQuickSendView(BlogQuickSendViewController& composer) override;
   void sinaLogin();
   void sinaweiboDidLogIn(const PartnerSession& session);
   void sinaweiboAccessTokenInvalidOrExpired();
@@ -62,8 +65,8 @@ class MoreViewController_iPad : public kit::ViewController,
 
   const std::vector<ShareInfo>& shareInfo() const { return shareInfo_; }
   kit::TableView& tableView() { return *tableView_; }
-  // Whether the quick composer covers the list.
-  bool showsQuickComposer() const { return composer_ != nullptr; }
+  // The quick composer of the community log-in while it covers the list, else null.
+  BlogQuickSendViewController* quickComposer() const { return composer_.get(); }
 
  private:
   void setTitleView(const std::string& title);
@@ -83,6 +86,6 @@ class MoreViewController_iPad : public kit::ViewController,
   std::vector<std::string> items_;
   std::vector<ShareInfo> shareInfo_;
   std::shared_ptr<kit::TableView> tableView_;
-  std::shared_ptr<kit::ViewController> composer_;
+  std::shared_ptr<BlogQuickSendViewController> composer_;
   kit::Timer successTimer_;
 };
