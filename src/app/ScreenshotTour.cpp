@@ -392,7 +392,7 @@ void keepOnTablet(CookbookDetailViewController& detail) {
 }
 
 // The tablet's favourites and shopping list with two recipes (the second opened from the home's
-// next card), the list with its first ingredient ticked off.
+// next card), the list with its first ingredient ticked off, then its share popover.
 void tabletLists(LeveyTabBarController& shell, MainViewController_iPad& home, Tour& tour) {
     auto* homeStack = dynamic_cast<kit::NavigationController*>(shell.viewControllers().front().get());
     shell.setSelectedIndex(0);
@@ -422,6 +422,11 @@ void tabletLists(LeveyTabBarController& shell, MainViewController_iPad& home, To
         if (auto* button = dynamic_cast<kit::Button*>(line->contentView().viewWithTag(ListViewController_iPad::kBackgroundTag)))
             (void)kit::simulate::tap(*button);
     tour.shoot("tablet-shopping-list.png");
+    list->onLoveNotice();
+    if (!list->sharePopover()) return tour.missed("the tablet shopping list's share popover did not open");
+    kit::processEvents(500ms);  // the popover fades in
+    tour.shoot("tablet-share.png");
+    list->sendViewClose();
 }
 
 // The tablet: the home's card row, a recipe and its step list, an author, the settings panel over the

@@ -11,7 +11,9 @@
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/NavigationController.h"
+#include "kit/ui/Orientation.h"
 #include "kit/ui/Pictures.h"
+#include "kit/ui/Popover.h"
 #include "kit/ui/ScreenFactory.h"
 #include "model/StringHelper.h"
 #include "screens/CookbookDetailViewController.h"
@@ -28,14 +30,29 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr double kHeadHeight = 45;
-constexpr double kIngredientHeight = 45;
-constexpr double kClosingHeight = 10;
 constexpr double kEmptyRowShare = 0.6;
-// The recipes' boxes are 300 points wide in 320-point rows; the table sits 10 points in, so that
-// the boxes stand in the middle of the screen.
-constexpr double kTableInset = 10;
-constexpr double kBoxWidth = 300;
+constexpr double kSharePopoverWidth = 540, kSharePopoverHeight = 550;
+
+// The sizes of the list on each idiom. The recipes' boxes are 300 points wide in 320-point rows on
+// the phone, 600 points wide on the tablet; the table stands so that the boxes are in the middle of
+// the screen.
+struct ListSizes {
+  double headHeight, ingredientHeight, closingHeight, sectionHeaderHeight, boxWidth;
+  kit::Rect headName, deleteButton, dash, strike, closingPicture;
+  double ingredientFont;
+};
+constexpr ListSizes kPhoneSizes{45, 45, 10, 0, 300,
+                                {10, 8, 260, 30}, {255, 0, 45, 45}, {10, 0, 280, 1}, {8, 22, 284, 1}, {0, 0, 300, 10},
+                                14};
+constexpr ListSizes kTabletSizes{50, 65, 20, 40, 600,
+                                 {50, 10, 300, 30}, {549, 0, 50, 50}, {0, 0, 600, 1}, {0, 31, 600, 4}, {-1, 0, 602, 20},
+                                 16};
+const kit::Color kTabletBorder = kit::Color::rgb(227, 224, 219);
+// The phone's table sits 10 points in, so that its 300-point boxes stand in the 320-point screen's middle.
+constexpr double kPhoneTableInset = 10;
+
+bool onTablet() { return kit::Device::idiom() == kit::Idiom::Tablet; }
+const ListSizes& sizes() { return onTablet() ? kTabletSizes : kPhoneSizes; }
 const kit::Color kHeadText = kit::Color::grey(133.0 / 255);
 const kit::Color kTickedText = kit::Color::grey(0.6);
 const kit::Color kOpenText = kit::Color::grey(0.4);
@@ -80,7 +97,9 @@ const CookItem* recipeOf(const kit::Notification& note) {
 
 }  // namespace
 
-ListViewController::ListViewController(std::string nibName) : kit::ViewController(std::move(nibName)) {
+// The tablet loads the same screen from its own interface file.
+ListViewController::ListViewController(std::string nibName)
+    : kit::ViewController(onTablet() && nibName == kNibName ? std::string("ListViewController_iPad") : std::move(nibName)) {
   setTitle(kTitle);
 }
 
@@ -91,8 +110,16 @@ void ListViewController::loadView() {
   auto root = std::make_shared<kit::View>(kit::Rect{0, 0, frame.width(), frame.height()});
   root->setAutoresizingMask(kit::Autoresizing::FlexibleSize);
   root->setBackgroundColor(kit::Color::grey(250.0 / 255));
-  tableView_ = std::make_shared<kit::TableView>(kit::Rect{kTableInset, 0, frame.width(), frame.height()});
-  tableView_->setAutoresizingMask(kit::Autoresizing::FlexibleHeight);
+  if (onTablet()) {
+    // The boxes' column, kept in the middle when the screen turns.
+    const double inset = (frame.width() - kTabletSizes.boxWidth) / 2;
+    tableView_ = std::make_shared<kit::TableView>(kit::Rect{inset, 0, kTabletSizes.boxWidth, frame.height()});
+    tableView_->setAutoresizingMask(kit::Autoresizing::FlexibleHeight | kit::Autoresizing::FlexibleLeftMargin |
+                                    kit::Autoresizing::FlexibleRightMargin);
+  } else {
+    tableView_ = std::make_shared<kit::TableView>(kit::Rect{kPhoneTableInset, 0, frame.width(), frame.height()});
+    tableView_->setAutoresizingMask(kit::Autoresizing::FlexibleHeight);
+  }
   root->addSubview(tableView_);
   setView(root);
 }
@@ -116,7 +143,7 @@ void ListViewController::viewWillAppear(bool animated) {
 }
 
 bool ListViewController::shouldAutorotateToInterfaceOrientation(kit::Orientation o) {
-  return o == kit::Orientation::Portrait;
+  return onTablet() ? kit::isLandscape(o) : o == kit::Orientation::Portrait;
 }
 
 void ListViewController::goBack() {
@@ -207,12 +234,13 @@ std::shared_ptr<kit::TableViewCell> ListViewController::headCell(kit::IndexPath 
   if (!cell) {
     cell = std::make_shared<kit::TableViewCell>(kit::TableViewCellStyle::Default, kHeadRow);
     kit::View& content = cell->contentView();
-    content.addSubview(picture("shop_list_top.png", {0, 0, kBoxWidth, kHeadHeight}));
-    auto name = label({10, 8, 260, 30}, 16, kit::TextAlignment::Left, kNameTag);
+    const ListSizes& size = sizes();
+    content.addSubview(picture("shop_list_top.png", {0, 0, size.boxWidth, size.headHeight}));
+    auto name = label(size.headName, 16, kit::TextAlignment::Left, kNameTag);
     name->setTextColor(kHeadText);
     content.addSubview(name);
     content.addSubview(picture("arrow_right.png", {0, 15, 16, 16}, kArrowTag));
-    auto remove = std::make_shared<ExButton>(kit::Rect{255, 0, 45, 45});
+    auto remove = std::make_shared<ExButton>(size.deleteButton);
     remove->setTag(kDeleteButtonTag);
     remove->setImage(kit::imageNamed("shop_delete.png"));
     remove->setImage(kit::imageNamed("shop_delete_over.png"), kit::ControlState::Highlighted);
@@ -236,12 +264,17 @@ std::shared_ptr<kit::TableViewCell> ListViewController::ingredientCell(kit::Inde
     cell = std::make_shared<kit::TableViewCell>(kit::TableViewCellStyle::Default, kIngredientRow);
     cell->setBackgroundColor(kit::Color::clear());
     const double width = tableView_->frame().width();
+    const ListSizes& size = sizes();
     kit::View& content = cell->contentView();
-    content.addSubview(picture("shop_list_dash.png", {10, 0, 280, 1}, kDashTag));
+    content.addSubview(picture("shop_list_dash.png", size.dash, kDashTag));
     add2linesToCell(*cell);
-    content.addSubview(label({10, 0, width - 30, kIngredientHeight}, 14, kit::TextAlignment::Left, kNameTag));
-    content.addSubview(label({15, 0, width - 45, kIngredientHeight}, 14, kit::TextAlignment::Right, kAmountTag));
-    auto strike = std::make_shared<kit::View>(kit::Rect{8, 22, 284, 1});
+    const double h = size.ingredientHeight;
+    const bool tablet = onTablet();
+    content.addSubview(label(tablet ? kit::Rect{50, 1, 500, 64} : kit::Rect{10, 0, width - 30, h}, size.ingredientFont,
+                             kit::TextAlignment::Left, kNameTag));
+    content.addSubview(label(tablet ? kit::Rect{0, 1, 538, 64} : kit::Rect{15, 0, width - 45, h}, size.ingredientFont,
+                             kit::TextAlignment::Right, kAmountTag));
+    auto strike = std::make_shared<kit::View>(size.strike);
     strike->setBackgroundColor(kit::Color::grey(149.0 / 255));
     strike->setTag(kStrikeTag);
     content.addSubview(strike);
@@ -261,16 +294,24 @@ std::shared_ptr<kit::TableViewCell> ListViewController::ingredientCell(kit::Inde
 }
 
 void ListViewController::add2linesToCell(kit::TableViewCell& cell) {
+  if (onTablet()) {
+    for (double x : {0.0, 599.0}) {
+      auto border = std::make_shared<kit::View>(kit::Rect{x, 0, 1, kTabletSizes.ingredientHeight});
+      border->setBackgroundColor(kTabletBorder);
+      cell.contentView().addSubview(border);
+    }
+    return;
+  }
   const double width = tableView_->frame().width();
-  cell.contentView().addSubview(picture("shop_list_left.png", {0, 0, 2, kIngredientHeight}));
-  cell.contentView().addSubview(picture("shop_list_right.png", {width - 22, 0, 2, kIngredientHeight}));
+  cell.contentView().addSubview(picture("shop_list_left.png", {0, 0, 2, kPhoneSizes.ingredientHeight}));
+  cell.contentView().addSubview(picture("shop_list_right.png", {width - 22, 0, 2, kPhoneSizes.ingredientHeight}));
 }
 
 std::shared_ptr<kit::TableViewCell> ListViewController::closingCell() {
   if (auto reused = tableView_->dequeueReusableCell(kClosingRow)) return reused;
   auto cell = std::make_shared<kit::TableViewCell>(kit::TableViewCellStyle::Default, kClosingRow);
   cell->setSelectionStyle(kit::TableViewCellSelectionStyle::None);
-  cell->contentView().addSubview(picture("shop_list_bottom.png", {0, 0, kBoxWidth, kClosingHeight}));
+  cell->contentView().addSubview(picture("shop_list_bottom.png", sizes().closingPicture));
   return cell;
 }
 
@@ -278,7 +319,7 @@ std::shared_ptr<kit::TableViewCell> ListViewController::emptyCell() {
   if (auto reused = tableView_->dequeueReusableCell(kEmptyRow)) return reused;
   auto cell = std::make_shared<kit::TableViewCell>(kit::TableViewCellStyle::Default, kEmptyRow);
   cell->setSelectionStyle(kit::TableViewCellSelectionStyle::None);
-  auto text = label({0, 0, kBoxWidth, screenFrame().height() * kEmptyRowShare}, 14, kit::TextAlignment::Center);
+  auto text = label({0, 0, sizes().boxWidth, screenFrame().height() * kEmptyRowShare}, 14, kit::TextAlignment::Center);
   text->setTextColor(kHeadText);
   text->setText(kEmptyText);
   cell->contentView().addSubview(text);
@@ -287,18 +328,18 @@ std::shared_ptr<kit::TableViewCell> ListViewController::emptyCell() {
 
 double ListViewController::heightForRow(kit::TableView&, kit::IndexPath ip) {
   switch (kindOf(ip)) {
-    case RowKind::Head: return kHeadHeight;
-    case RowKind::Ingredient: return kIngredientHeight;
-    case RowKind::Closing: return kClosingHeight;
+    case RowKind::Head: return sizes().headHeight;
+    case RowKind::Ingredient: return sizes().ingredientHeight;
+    case RowKind::Closing: return sizes().closingHeight;
     case RowKind::Empty: break;
   }
   return screenFrame().height() * kEmptyRowShare;
 }
 
-double ListViewController::heightForHeader(kit::TableView&, int) { return 0; }
+double ListViewController::heightForHeader(kit::TableView&, int) { return sizes().sectionHeaderHeight; }
 
 std::shared_ptr<kit::View> ListViewController::viewForHeader(kit::TableView&, int) {
-  return std::make_shared<kit::View>(kit::Rect{0, 0, tableView_->frame().width(), 0});
+  return std::make_shared<kit::View>(kit::Rect{0, 0, tableView_->frame().width(), sizes().sectionHeaderHeight});
 }
 
 bool ListViewController::shouldHighlightRow(kit::TableView&, kit::IndexPath ip) {
@@ -354,7 +395,10 @@ void ListViewController::deleteCookItem(kit::Control& sender) {
   if (at == kNotFound) return;
   auto sheet = ExActionSheet::make("确定删除 " + items_[at].cbName + " ?", this, "取消", "", {"确定"});
   sheet->setInfo({{kIdKey, *id}});
-  sheet->showFromBarButtonItem(navigationItem().rightBarButtonItem(), true);
+  if (!onTablet()) return sheet->showFromBarButtonItem(navigationItem().rightBarButtonItem(), true);
+  // The tablet points the sheet at the bottom of the navigation stack, where its toolbar would be.
+  kit::NavigationController* nav = navigationController();
+  sheet->showFromToolbar(nav ? &nav->view() : nullptr);
 }
 
 void ListViewController::actionSheetClickedButton(kit::ActionSheet& sheet, int buttonIndex) {
@@ -457,7 +501,28 @@ void ListViewController::onLoveNotice() {
   if (!share) return;
   share->setWeixinImage(getShareToWeixinImage());
   share->setWeixinUrl(getShareToWeixinUrl());
-  presentViewController(std::make_shared<kit::NavigationController>(screen), true);
+  auto nav = std::make_shared<kit::NavigationController>(screen);
+  if (!onTablet()) return presentViewController(nav, true);
+  share->setCloseAction([self = kit::Guarded<ListViewController>(this)] {
+    if (auto* list = self.get()) list->sendViewClose();
+  });
+  nav->view().setClipsToBounds(true);
+  nav->view().setCornerRadius(10);
+  // A popover still up from an earlier tap goes with its screen.
+  popoverController_ = std::make_unique<kit::Popover>(nav);
+  popoverController_->setPopoverContentSize({kSharePopoverWidth, kSharePopoverHeight});
+  // A strip along the top of the screen, as the home's settings popover hangs from.
+  const kit::Rect a = screenFrame();
+  const kit::Rect anchor{0, 0, a.width(), (a.height() - kSharePopoverHeight) / 4 - 7};
+  popoverController_->presentPopoverFromRect(anchor, view(), kit::PopoverArrowDirection::Any, true);
+}
+
+kit::Popover* ListViewController::sharePopover() const {
+  return popoverController_ && popoverController_->isPopoverVisible() ? popoverController_.get() : nullptr;
+}
+
+void ListViewController::sendViewClose() {
+  if (popoverController_) popoverController_->dismissPopoverAnimated(false);
 }
 
 kit::Image ListViewController::getShareToWeixinImage() const {

@@ -27,6 +27,10 @@
 #include "kit/ui/ViewController.h"
 #include "model/CookItem.h"
 
+namespace kit {
+class Popover;
+}
+
 class ListViewController : public kit::ViewController,
                            public kit::TableViewDataSource,
                            public kit::TableViewDelegate,
@@ -77,7 +81,12 @@ class ListViewController : public kit::ViewController,
   void goBack();
   virtual void deleteCookItem(kit::Control& sender);
   void deleteAll();
+  // The footer's button: the share screen, in a 540 x 550 popover on the tablet.
   void onLoveNotice();
+  // The share screen's close on the tablet: the popover goes, not animated.
+  void sendViewClose();
+  // The share popover while it is up (tablet), else null.
+  kit::Popover* sharePopover() const;
   void CookItemRemoveFromList(const std::string& cbId);
   void listChange(const kit::Notification& note);
   void delayToReloadData();
@@ -124,4 +133,5 @@ class ListViewController : public kit::ViewController,
   std::vector<CookItem> items_;
   std::vector<bool> onArray_;
   std::shared_ptr<kit::TableView> tableView_;
+  std::unique_ptr<kit::Popover> popoverController_;
 };

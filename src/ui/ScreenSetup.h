@@ -33,15 +33,6 @@ class StepListScreen {
   virtual void setStepListData(const std::vector<CookItemStep>& steps) = 0;
 };
 
-// The quick composer ("BlogQuickSendViewController") as the tablet settings panel opens it: the
-// community log-in only (send type 4). `removeBlogQuickSendView` is called once the composer is done
-// (logged in, or closed); the panel then takes the composer's view away.
-class QuickLoginScreen {
- public:
-  virtual ~QuickLoginScreen() = default;
-  virtual void showLoginOnly(std::function<void()> removeBlogQuickSendView) = 0;
-};
-
 // The share screen ("SendViewController") as the shopping lists open it: no recipe and no picture,
 // then the WeChat message's thumbnail and picture address (either may be empty).
 class ShareScreen {
@@ -49,4 +40,7 @@ class ShareScreen {
   virtual ~ShareScreen() = default;
   virtual void setWeixinImage(const kit::Image& image) = 0;
   virtual void setWeixinUrl(const std::string& url) = 0;
+  // On the tablet the screen lives in its opener's popover: its close button (and the end of a
+  // send) asks the opener to take the popover down.
+  virtual void setCloseAction(std::function<void()> close) = 0;
 };

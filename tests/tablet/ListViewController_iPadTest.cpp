@@ -1,19 +1,26 @@
 // The tablet shopping list in the shell's fifth tab, through the real list store and archives: the
 // empty state, a recipe's card of rows, ticking by the line's button (kept across a restart), the
-// delete question carrying its recipe, clearing, and changes from the detail screen.
+// delete question carrying its recipe, clearing, changes from the detail screen, and the share
+// screen in its popover.
 
 #include <gtest/gtest.h>
 
 #include "TabletFixture.h"
 #include "kit/NotificationCenter.h"
 #include "kit/ui/AlertView.h"
+#include "kit/ui/Button.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/NavigationController.h"
+#include "kit/ui/Popover.h"
 #include "kit/ui/Simulate.h"
+#include "model/StringHelper.h"
 #include "screens/CookbookDetailViewController.h"
+#include "share/screens/SendViewController.h"
+#include "share/screens/ShareScreens.h"
 #include "store/CookItemArchive.h"
 #include "store/CookbookDBTools.h"
+#include "store/DiskCache.h"
 #include "support/Spin.h"
 #include "tablet/TabletScreens.h"
 #include "tablet/screens/ExAlertView.h"
@@ -188,6 +195,49 @@ TEST_F(ListViewController_iPadTest, ClearingAllAndChangesFromTheDetailScreen) {
   EXPECT_TRUE(CookbookDBTools::restoreAllCookbookID().empty());
   ASSERT_EQ(cleared.size(), 2u) << "the items as they were";
   EXPECT_FALSE(showsControls());
+}
+
+// The footer's button opens the share screen in a 540 x 550 popover with the newest recipe's cached
+// picture and its address; the screen's close takes the popover down. An empty list passes neither.
+TEST_F(ListViewController_iPadTest, SharingOpensTheShareScreenInAPopoverThatItsCloseTakesDown) {
+  registerShareScreens();
+  CookItem older = dish("a", {"五花肉:500克"}), newer = dish("b", {"冰糖:30克"});
+  older.cbMiddlePic = "http://127.0.0.1:9/pics/a_m.jpg";
+  newer.cbMiddlePic = "http://127.0.0.1:9/pics/b_m.jpg";
+  putOnList(older);
+  putOnList(newer);
+  const kit::Image plate = kit::Image::fromPremultipliedPixels(8, 6, std::vector<std::uint32_t>(48, 0xFF3366CCu));
+  ASSERT_TRUE(DiskCache::sharedCache().setData(md5(newer.cbMiddlePic), plate.encodePng().value()));
+  Screen& list = open();
+  auto* shareButton = uitest::findView<kit::Button>(*list.tableView().tableFooterView());
+  ASSERT_NE(shareButton, nullptr);
+  ASSERT_TRUE(kit::simulate::tap(*shareButton));
+
+  kit::Popover* popover = list.sharePopover();
+  ASSERT_NE(popover, nullptr);
+  EXPECT_EQ(popover->popoverContentSize(), (kit::Size{540, 550}));
+  auto& nav = dynamic_cast<kit::NavigationController&>(popover->contentViewController());
+  EXPECT_EQ(nav.view().cornerRadius(), 10);
+  auto* share = dynamic_cast<SendViewController*>(nav.topViewController());
+  ASSERT_NE(share, nullptr);
+  EXPECT_FALSE(share->cookItem());
+  EXPECT_TRUE(share->originalImage().isNull());
+  EXPECT_EQ(share->weixinUrl(), newer.cbMiddlePic);
+  EXPECT_EQ(share->weixinImage().width(), plate.width());
+  share->padClose();
+  EXPECT_EQ(list.sharePopover(), nullptr);
+
+  ASSERT_TRUE(CookbookDBTools::deleteAllCookItemFromListDB());
+  list.restoreAllList();
+  list.onLoveNotice();
+  ASSERT_NE(list.sharePopover(), nullptr);
+  share = dynamic_cast<SendViewController*>(
+      dynamic_cast<kit::NavigationController&>(list.sharePopover()->contentViewController()).topViewController());
+  ASSERT_NE(share, nullptr);
+  EXPECT_EQ(share->weixinUrl(), "");
+  EXPECT_TRUE(share->weixinImage().isNull());
+  list.sendViewClose();
+  EXPECT_EQ(list.sharePopover(), nullptr);
 }
 
 }  // namespace

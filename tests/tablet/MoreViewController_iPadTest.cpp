@@ -14,8 +14,10 @@
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Pictures.h"
 #include "kit/ui/ProgressHud.h"
-#include "kit/ui/ScreenFactory.h"
+#include "kit/ui/Simulate.h"
+#include "recipe/Community.h"
 #include "net/VanuUtils.h"
+#include "partners/qq-connect/TencentOAuthStore.h"
 #include "screens/IntroductionViewController.h"
 #include "screens/MoreViewController.h"
 #include "share/ShareInfoDao.h"
@@ -23,7 +25,6 @@
 #include "store/DiskCache.h"
 #include "support/Spin.h"
 #include "tablet/screens/MoreViewController_iPad.h"
-#include "ui/ScreenSetup.h"
 
 namespace tablettest {
 namespace {
@@ -48,18 +49,6 @@ class FakeBinding : public PartnerAccountBinding {
   bool succeed = true;
   bool logOutAnswer = true;
   int logIns = 0, logOuts = 0;
-};
-
-// The quick composer: it logs the user in and closes.
-class FakeComposer : public kit::ViewController, public QuickLoginScreen {
- public:
-  void showLoginOnly(std::function<void()> remove) override { remove_ = std::move(remove); }
-  void logIn() {
-    (void)VanuUtils::saveUserId("u77", "secret", "小明", "vanu");
-    ShareInfoDao().insert({"vanu", "u77", "u77", "xauth", "u77", true, true});
-    remove_();
-  }
-  std::function<void()> remove_;
 };
 
 class MoreViewController_iPadTest : public TabletTest {
@@ -164,43 +153,49 @@ TEST_F(MoreViewController_iPadTest, TencentWeiboStaysBoundWhenItsClientCannotLog
 
 TEST_F(MoreViewController_iPadTest, QZoneUnbindingRemovesAllFourCredentials) {
   open();
-  defaults().set("qzone-local_appid", std::string("old-app"));
-  fake(PartnerAccount::QZone).session.localAppId.clear();
   select(3);
   EXPECT_EQ(ShareInfoDao().autoLoadShareInfo("qzone"),
             (ShareInfo{"qzone", "token-1", "open-1", "oauth", "open-1", true, true}));
-  EXPECT_EQ(*kit::Keychain::secret(Panel::kQZoneKeychainService, Panel::kQZoneAccessToken), "token-1");
-  EXPECT_FALSE(defaults().hasValue("qzone-access_token"));
-  EXPECT_EQ(defaults().stringForKey("qzone-openid"), "open-1");
-  EXPECT_EQ(defaults().stringForKey("qzone-local_appid"), "old-app");  // none came back: kept
+  // What a log-in leaves, and a token an older version wrote to the defaults.
+  ASSERT_TRUE(kit::Keychain::setSecret(TencentOAuthStore::kKeychainService, TencentOAuthStore::kAccessTokenKey, "token-1"));
+  const std::vector<const char*> keys{"qzone-access_token", "qzone-expiration_date", "qzone-openid", "qzone-local_appid"};
+  for (const char* key : keys) defaults().set(key, std::string("v"));
+
+  select(3, 0);  // "取消"
+  EXPECT_EQ(row(3).first, "已绑定");
+  EXPECT_TRUE(kit::Keychain::secret(TencentOAuthStore::kKeychainService, TencentOAuthStore::kAccessTokenKey));
+  EXPECT_EQ(fake(PartnerAccount::QZone).logOuts, 0);
 
   select(3, 1);
+  EXPECT_EQ(fake(PartnerAccount::QZone).logOuts, 1);
   EXPECT_EQ(row(3).first, "未绑定");
-  EXPECT_FALSE(kit::Keychain::secret(Panel::kQZoneKeychainService, Panel::kQZoneAccessToken));
-  for (const char* key : {"qzone-access_token", "qzone-expiration_date", "qzone-openid", "qzone-local_appid"})
-    EXPECT_FALSE(defaults().hasValue(key)) << key;
+  EXPECT_FALSE(kit::Keychain::secret(TencentOAuthStore::kKeychainService, TencentOAuthStore::kAccessTokenKey));
+  for (const char* key : keys) EXPECT_FALSE(defaults().hasValue(key)) << key;
+  EXPECT_EQ(ShareInfoDao().autoLoadShareInfo("qzone"), (ShareInfo{"qzone", "", "", "", "", false, false}));
 }
 
+// The composer's log-in against the community routes of the recipe stand-in.
 TEST_F(MoreViewController_iPadTest, TheCommunityAccountBindsThroughTheComposerAndUnbindsItsPassword) {
-  std::shared_ptr<FakeComposer> composer;
-  kit::ScreenFactory::add("BlogQuickSendViewController", [&](const std::string&) {
-    composer = std::make_shared<FakeComposer>();
-    return composer;
-  });
   Panel& panel = open();
   select(0);
-  ASSERT_TRUE(composer);
-  EXPECT_TRUE(panel.showsQuickComposer());
+  BlogQuickSendViewController* composer = panel.quickComposer();
+  ASSERT_NE(composer, nullptr);
+  EXPECT_EQ(composer->view().superview(), &panel.view());  // over the list
   EXPECT_EQ(dynamic_cast<kit::Label*>(panel.navigationItem().titleView())->text(), "登录Vanu");
-  composer->logIn();
-  EXPECT_FALSE(panel.showsQuickComposer());
+  composer->nameField()->setText(standins::recipe::kSampleName);
+  composer->passwordField()->setText(standins::recipe::kSamplePassword);
+  ASSERT_TRUE(kit::simulate::tap(*composer->vanuSignInView()->viewWithTag(BlogQuickSendViewController::kLoginButtonTag)));
+  ASSERT_TRUE(spinUntil([&] { return panel.quickComposer() == nullptr; }));
+  EXPECT_EQ(panel.view().subviews().size(), 1u);  // the list alone
   EXPECT_EQ(dynamic_cast<kit::Label*>(panel.navigationItem().titleView())->text(), "分享设置");
   EXPECT_EQ(row(0), (std::pair<std::string, std::string>{"已绑定", "vanu_yes_ipad.png"}));
+  EXPECT_EQ(defaults().stringForKey("vanu_uid"), standins::recipe::kSampleVanuId);
+  const std::string name = defaults().stringForKey("vanu_name");
 
   select(0, 1);
   EXPECT_EQ(row(0).first, "未绑定");
   for (const char* key : {"vanu_uid", "vanu_psw", "vanu_password"}) EXPECT_EQ(defaults().stringForKey(key), "") << key;
-  EXPECT_EQ(defaults().stringForKey("vanu_name"), "小明");
+  EXPECT_EQ(defaults().stringForKey("vanu_name"), name);
   EXPECT_EQ(VanuUtils::password(), "");
   EXPECT_EQ(ShareInfoDao().autoLoadShareInfo("vanu"), (ShareInfo{"vanu", "", "", "", "", false, false}));
 }

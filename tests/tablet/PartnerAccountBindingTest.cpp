@@ -1,4 +1,4 @@
-// The settings panel's Sina Weibo and Tencent Weibo rows on the real clients against their
+// The settings panel's Sina Weibo, Tencent Weibo and QQ Zone rows on the real clients against their
 // stand-ins: the partner's page filled by script, the session stored where the clients keep it
 // (tokens in the keychain, never in the defaults), a cancelled page changing nothing, and unbinding
 // taking every stored credential.
@@ -12,10 +12,17 @@
 #include "kit/Files.h"
 #include "kit/Keychain.h"
 #include "kit/Settings.h"
+#include "kit/UrlSchemes.h"
 #include "kit/UserDefaults.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/NavigationController.h"
+#include "partners/qq-connect/ConfigManager.h"
+#include "partners/qq-connect/OpenApi.h"
+#include "partners/qq-connect/QQConnectSettings.h"
+#include "partners/qq-connect/TcApiTool.h"
+#include "partners/qq-connect/TencentOAuth.h"
+#include "partners/qq-connect/TencentOAuthStore.h"
 #include "partners/sina/SinaSettings.h"
 #include "partners/sina/SinaWeibo.h"
 #include "partners/sina/SinaWeiboAuthStore.h"
@@ -25,10 +32,12 @@
 #include "share/ShareInfoDao.h"
 #include "share/UserDatabase.h"
 #include "support/SinaStandin.h"
+#include "support/QQConnectStandin.h"
 #include "support/Spin.h"
 #include "support/TencentStandin.h"
 #include "tablet/TabletScreens.h"
 #include "tablet/screens/MoreViewController_iPad.h"
+#include "share/send/QZoneAccountBinding.h"
 
 // The web engine's own library (not built with the sanitizers) frees some objects through a base
 // type; the check would stop every test that loads a page.
@@ -40,6 +49,7 @@ namespace {
 using namespace std::chrono_literals;
 using testsupport::spinUntil;
 using Panel = MoreViewController_iPad;
+using QQService = standins::qqconnect::QQConnectService;
 
 constexpr auto kPageWait = 30s;
 
@@ -78,6 +88,12 @@ class PartnerAccountBindingTest : public TabletTest {
     nav_.reset();
     panel_.reset();
     sina_.reset();
+    if (qqStandin_) {
+      TcApiTool::setAppInfo({});
+      ConfigManager::reset();
+      OpenApi::reset();
+      qqStandin_.reset();
+    }
     tencentStandin_.reset();
     sinaStandin_.reset();
     WBDataManager::resetLoginState();
@@ -138,6 +154,45 @@ class PartnerAccountBindingTest : public TabletTest {
     return kit::Keychain::secret(engine.serviceName(), account).value_or("<none>");
   }
 
+  // The QQ Connect stand-in with the log-in in the in-app page (no QQ Zone app).
+  void startQQConnect() {
+    qqStandin_.emplace();
+    qqStandin_->pointSettingsHere();
+    OpenApi::reset();
+    ConfigManager::reset();
+    qqStandin_->pointOpenApiHere();
+    kit::Settings::setOverride("qqconnect.oauth_base_url", qqStandin_->baseUrl() + "/oauth2.0/");
+    for (const char* scheme : {"mqzoneopensdkapi", "mqzoneopensdk"}) (void)kit::UrlSchemes::unregisterHandler(scheme);
+    const std::string scheme = "tencent" + qqconnect::settings::appId.string();
+    TcApiTool::setAppInfo({{"CFBundleDisplayName", "菜谱"},
+                           {"CFBundleURLTypes", kit::Array{kit::Dictionary{{"CFBundleURLSchemes", kit::Array{scheme}}}}}});
+  }
+  // The QQ log-in page of the binding's facade once it has loaded.
+  TCLoginViewKit* qzonePage() {
+    TCLoginViewKit* kit = nullptr;
+    const bool loaded = spinUntil(
+        [&] {
+          auto binding = std::dynamic_pointer_cast<QZoneAccountBinding>(PartnerAccounts::binding(PartnerAccount::QZone));
+          kit = binding && binding->oauth() ? binding->oauth()->loginViewKit() : nullptr;
+          TCWebViewController* page = kit ? kit->webViewController() : nullptr;
+          return page && page->webview() && !page->webview()->isLoading() && page->webview()->title() == "QQ登录";
+        },
+        kPageWait);
+    return loaded ? kit : nullptr;
+  }
+  void submitQQ(TCLoginViewKit& page, const std::string& choice) {
+    evaluate(*page.webViewController()->webview(),
+             "document.getElementById('account').value='" + std::string(QQService::kTestAccount) +
+                 "';document.getElementById('password').value='" + QQService::kTestPassword +
+                 "';document.getElementById('choice').value='" + choice +
+                 "';document.getElementById('login').submit();'sent'");
+  }
+  static std::optional<std::string> qzoneKeychainToken() {
+    auto token = kit::Keychain::secret(TencentOAuthStore::kKeychainService, TencentOAuthStore::kAccessTokenKey);
+    return token ? std::optional<std::string>(*token) : std::nullopt;
+  }
+
+  std::optional<testsupport::QQConnectStandin> qqStandin_;
   std::optional<testsupport::SinaStandin> sinaStandin_;
   std::optional<testsupport::TencentStandin> tencentStandin_;
   std::unique_ptr<SinaWeibo> sina_;
@@ -214,6 +269,50 @@ TEST_F(PartnerAccountBindingTest, TencentWeiboBindsThroughItsPageAndUnbindsWhole
   EXPECT_EQ(tencentKeychain(TCWBEngine::kRefreshTokenItem), "<none>");
   EXPECT_FALSE(kit::UserDefaults::standard().hasValue("qq-expireTime"));
   EXPECT_EQ(ShareInfoDao().autoLoadShareInfo("qq"), (ShareInfo{"qq", "", "", "", "", false, false}));
+}
+
+TEST_F(PartnerAccountBindingTest, QZoneBindsThroughItsPageAndUnbindsWhole) {
+  startQQConnect();
+  auto& defaults = kit::UserDefaults::standard();
+  defaults.set("qzone-local_appid", std::string("old-app"));
+  open();
+  select(3);
+  TCLoginViewKit* page = qzonePage();
+  ASSERT_TRUE(page);
+  submitQQ(*page, "cancel");
+  ASSERT_TRUE(spinUntil([&] { return !page->window(); }, kPageWait));
+  EXPECT_EQ(rowState(3), "未绑定");
+  EXPECT_FALSE(qzoneKeychainToken());
+  EXPECT_FALSE(ShareInfoDao().autoLoadShareInfo("qzone").on);
+
+  select(3);
+  page = qzonePage();
+  ASSERT_TRUE(page);
+  submitQQ(*page, "allow");
+  ASSERT_TRUE(spinUntil([&] { return rowState(3) == "已绑定"; }, kPageWait));
+  const std::string token = qzoneKeychainToken().value_or("<none>");
+  ASSERT_TRUE(qqStandin_->service().tokenRecord(token));
+  EXPECT_EQ(ShareInfoDao().autoLoadShareInfo("qzone"),
+            (ShareInfo{"qzone", token, QQService::kTestOpenId, "oauth", QQService::kTestOpenId, true, true}));
+  EXPECT_EQ(defaults.stringForKey("qzone-openid"), QQService::kTestOpenId);
+  EXPECT_GT(defaults.dateForKey("qzone-expiration_date").value_or(kit::Date{}).secondsSince1970, kit::secondsSince1970());
+  EXPECT_EQ(defaults.stringForKey("qzone-local_appid"), "old-app");  // none came back: kept
+  EXPECT_FALSE(defaults.hasValue("qzone-access_token"));
+  EXPECT_EQ(defaultsFile().find(token), std::string::npos);
+  // A sender finds the session where the binding stored it.
+  TencentOAuth sender(qqconnect::settings::appId.string(), nullptr);
+  ASSERT_TRUE(TencentOAuthStore::restore(sender));
+  EXPECT_EQ(sender.accessToken(), token);
+
+  unbind(3);
+  EXPECT_EQ(rowState(3), "未绑定");
+  EXPECT_FALSE(qzoneKeychainToken());
+  for (const char* key : {"qzone-access_token", "qzone-expiration_date", "qzone-openid", "qzone-local_appid"})
+    EXPECT_FALSE(defaults.hasValue(key)) << key;
+  EXPECT_EQ(ShareInfoDao().autoLoadShareInfo("qzone"), (ShareInfo{"qzone", "", "", "", "", false, false}));
+  // The next panel finds nothing to restore.
+  TencentOAuth next(qqconnect::settings::appId.string(), nullptr);
+  EXPECT_FALSE(TencentOAuthStore::restore(next));
 }
 
 }  // namespace

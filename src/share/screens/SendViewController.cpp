@@ -243,6 +243,7 @@ void SendViewController::popToRootView() {
 
 void SendViewController::padClose() {
   if (auto* d = delegate_.get()) d->sendViewClose();
+  if (closeAction_) closeAction_();
 }
 
 void SendViewController::goBack() { dismissViewController(true); }

@@ -75,6 +75,7 @@ class SendViewController : public kit::ViewController,
   const std::string& weixinUrl() const { return weixinUrl_; }
   void setWeixinImage(const kit::Image& image) override { weixinImage_ = image; }
   void setWeixinUrl(const std::string& url) override { weixinUrl_ = url; }
+  void setCloseAction(std::function<void()> close) override { closeAction_ = std::move(close); }
   const std::vector<ShareInfo>& shareInfo() const { return shareInfo_; }
   int sendCounts() const { return sendCounts_; }
 
@@ -151,6 +152,7 @@ class SendViewController : public kit::ViewController,
   void alert(const std::string& title, const std::string& message = {});
 
   kit::Guarded<SendViewDelegate> delegate_;
+  std::function<void()> closeAction_;
   std::optional<CookItem> cookItem_;
   kit::Image originalImage_;
   kit::Image weixinImage_;

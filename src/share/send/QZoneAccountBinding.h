@@ -26,6 +26,9 @@ class QZoneAccountBinding : public PartnerAccountBinding, public TencentSessionD
   void tencentDidNotLogin(bool cancelled) override;
   void tencentDidNotNetWork() override;
 
+  // The object of the last log-in (null before the first).
+  TencentOAuth* oauth() const { return oauth_.get(); }
+
  private:
   // The callbacks of the log-in in progress, each taken once.
   struct Pending {

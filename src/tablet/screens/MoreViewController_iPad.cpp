@@ -1,6 +1,7 @@
 #include "tablet/screens/MoreViewController_iPad.h"
 
 #include "kit/Background.h"
+#include "kit/EventLoop.h"
 #include "kit/Log.h"
 #include "kit/UserDefaults.h"
 #include "kit/ui/Application.h"
@@ -9,7 +10,6 @@
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Pictures.h"
 #include "kit/ui/ProgressHud.h"
-#include "kit/ui/ScreenFactory.h"
 #include "net/NetworkUnit.h"
 #include "screens/IntroductionViewController.h"
 #include "screens/MoreViewController.h"
@@ -17,7 +17,6 @@
 #include "share/send/ShareAccountChanges.h"
 #include "store/DiskCache.h"
 #include "ui/MyBarButtonItem.h"
-#include "ui/ScreenSetup.h"
 
 namespace {
 
@@ -177,16 +176,9 @@ void MoreViewController_iPad::didSelectRow(kit::TableView& table, kit::IndexPath
     if (rowIsBound(row)) return askToUnbind(kTags[row]);
     if (offline()) return showNetworkAlert();
     if (row == 0) {
-      auto composer = kit::ScreenFactory::has("BlogQuickSendViewController")
-                          ? kit::ScreenFactory::make("BlogQuickSendViewController")
-                          : nullptr;
-      auto* login = dynamic_cast<QuickLoginScreen*>(composer.get());
-      if (!login) return kit::logText(kit::LogLevel::Warning, "no quick composer for the community log-in");
+      // The composer's community log-in covers the list until it is done.
       setTitleView("登录Vanu");
-      composer_ = composer;
-      login->showLoginOnly([token = lifeGuard().token(), this] {
-        if (token.alive()) removeBlogQuickSendView();
-      });
+      composer_ = BlogQuickSendViewController::create(BlogQuickSendViewController::kVanuLogIn, "", this);
       addChildViewController(composer_);
       view().addSubview(composer_->viewPtr());
       return;
@@ -207,13 +199,13 @@ void MoreViewController_iPad::didSelectRow(kit::TableView& table, kit::IndexPath
   }
 }
 
-void MoreViewController_iPad::removeBlogQuickSendView() {
+void MoreViewController_iPad::removeBlogQuickSendView(BlogQuickSendViewController& composer) {
   setTitleView("分享设置");
-  if (composer_) {
-    if (composer_->isViewLoaded()) composer_->view().removeFromSuperview();
-    composer_->removeFromParentViewController();
-    composer_.reset();
-  }
+  composer.setDelegate(nullptr);
+  composer.removeView();
+  composer.removeFromParentViewController();
+  // The composer is still inside the call that told us: it goes once that call has returned.
+  if (composer_.get() == &composer) kit::runOnMain([done = std::move(composer_)] {});
   // A community log-in the composer made is stored with its record; the row reads it anew.
   shareInfo_ = ShareInfoDao().autoLoadAllShareInfoItems();
   tableView_->reloadData();

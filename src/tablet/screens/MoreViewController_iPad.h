@@ -19,6 +19,7 @@
 #include "kit/ui/TableView.h"
 #include "kit/ui/ViewController.h"
 #include "share/ShareInfo.h"
+#include "share/send/BlogQuickSendViewController.h"
 #include "tablet/screens/MoreViewDelegate.h"
 #include "share/send/PartnerAccountBinding.h"
 
@@ -26,14 +27,13 @@ class MoreViewController_iPad : public kit::ViewController,
                                 public MoreViewHost,
                                 public kit::TableViewDataSource,
                                 public kit::TableViewDelegate,
-                                public kit::AlertViewDelegate {
+                                public kit::AlertViewDelegate,
+                                public BlogQuickSendViewDelegate {
  public:
   static constexpr const char* kUnbindQuestion = "确定取消绑定?";
   static constexpr const char* kClearQuestion = "确定清除浏览缓存?";
   static constexpr const char* kClearedText = "成功清除缓存";
   static constexpr const char* kNoNetworkTitle = "您的网络好像出问题了!请检查网络!";
-  static constexpr const char* kQZoneKeychainService = "lumora.qzone";
-  static constexpr const char* kQZoneAccessToken = "qzone-access_token";
   enum AlertTag : int { kSinaTag = 1000, kTencentTag = 1001, kQZoneTag = 1003, kCacheTag = 1004, kVanuTag = 1009 };
   // Indexes of shareInfo(): the store's order.
   enum ShareIndex : int { kSina = 0, kTencent = 1, kQZone = 2, kVanu = 3 };
@@ -52,7 +52,8 @@ class MoreViewController_iPad : public kit::ViewController,
   void didSelectRow(kit::TableView& table, kit::IndexPath ip) override;
   void alertViewClickedButton(kit::AlertView& alert, int buttonIndex) override;
 
-  void removeBlogQuickSendView();
+  // The community log-in's composer is done (logged in or closed).
+  void removeBlogQuickSendView(BlogQuickSendViewController& composer) override;
   void sinaLogin();
   void sinaweiboDidLogIn(const PartnerSession& session);
   void sinaweiboAccessTokenInvalidOrExpired();
@@ -64,13 +65,15 @@ class MoreViewController_iPad : public kit::ViewController,
 
   const std::vector<ShareInfo>& shareInfo() const { return shareInfo_; }
   kit::TableView& tableView() { return *tableView_; }
-  // Whether the quick composer covers the list.
-  bool showsQuickComposer() const { return composer_ != nullptr; }
+  // The quick composer of the community log-in while it covers the list, else null.
+  BlogQuickSendViewController* quickComposer() const { return composer_.get(); }
 
  private:
   void setTitleView(const std::string& title);
   bool rowIsBound(int row) const;
   void storeRecord(int index, ShareInfo record);
+  // The account's record as another store function left it, shown.
+  void reloadRecord(int index);
   void askToUnbind(int tag);
   void showNetworkAlert();
   void unbindVanu();
@@ -83,6 +86,6 @@ class MoreViewController_iPad : public kit::ViewController,
   std::vector<std::string> items_;
   std::vector<ShareInfo> shareInfo_;
   std::shared_ptr<kit::TableView> tableView_;
-  std::shared_ptr<kit::ViewController> composer_;
+  std::shared_ptr<BlogQuickSendViewController> composer_;
   kit::Timer successTimer_;
 };
