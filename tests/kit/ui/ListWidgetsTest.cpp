@@ -37,7 +37,7 @@ TEST_F(SectionIndexViewTest, TitlesFollowTheDataSourceAndATouchShowsTheirSection
   Sections sections;
   auto table = std::make_shared<kit::TableView>(kit::Rect{0, 0, 320, 400});
   window().addSubview(table);
-  table->setDataSource(static_cast<kit::TableViewDataSource*>(&sections));
+  table->setDataSource(&sections);
   kit::simulate::layoutAll();
   EXPECT_EQ(kit::sectionIndexTitles(*table), (std::vector<std::string>{"A", "B", "#"}));
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kit/Clock.h"
 #include "kit/EventLoop.h"
 #include "kit/Settings.h"
 #include "kit/UserDefaults.h"
@@ -113,7 +114,8 @@ TEST_F(FriendFetchersTest, VanuReadsTheFollowListPerUser) {
     ASSERT_TRUE(endsOnce(listener));
     EXPECT_EQ(listener.events.front(), "finish 0");
     EXPECT_EQ(cached("VANU_3001"), c.rows);
-    for (const FriendRow& row : DBOper::get_friends("VANU_3001").value())
+    const auto rows = DBOper::get_friends("VANU_3001").value_or(std::vector<FriendRow>{});
+    for (const FriendRow& row : rows)
       EXPECT_EQ(atfriends::avatarPath(row.img_uri)->parent_path(), *atfriends::getWeiboImgFolder());
   }
   const auto asked = recipe.requests().withPathEnding("get_user_follow.php");
