@@ -37,3 +37,32 @@ std::array<std::string, 2> FriendWrapper::getImages() const {
   if (auto path = atfriends::avatarPath(friend_uri); path && kit::files::exists(*path)) images[1] = path->string();
   return images;
 }
+
+kit::Dictionary FriendWrapper::archived() const {
+  return {{"partner_name", partner_name}, {"friend_name", friend_name},   {"friend_uid", friend_uid},
+          {"friend_uri", friend_uri},     {"friend_url", friend_url},     {"is_selected", is_selected},
+          {"save_selected", save_selected}, {"has_image", has_image}, {"has_been_selected", has_been_selected}};
+}
+
+FriendWrapper FriendWrapper::unarchived(const kit::Dictionary& fields) {
+  auto text = [&](const char* key) {
+    auto found = fields.find(key);
+    const std::string* value = found == fields.end() ? nullptr : found->second.asString();
+    return value ? *value : std::string();
+  };
+  auto flag = [&](const char* key) {
+    auto found = fields.find(key);
+    return found != fields.end() && found->second.asBool().value_or(false);
+  };
+  FriendWrapper record;
+  record.partner_name = text("partner_name");
+  record.friend_name = text("friend_name");
+  record.friend_uid = text("friend_uid");
+  record.friend_uri = text("friend_uri");
+  record.friend_url = text("friend_url");
+  record.is_selected = flag("is_selected");
+  record.save_selected = flag("save_selected");
+  record.has_image = flag("has_image");
+  record.has_been_selected = flag("has_been_selected");
+  return record;
+}

@@ -34,6 +34,10 @@ class FriendWrapper {
   std::array<std::string, 2> getImages() const;
   std::string getText() const { return friend_name; }
 
+  // The nine fields as a dictionary of an archive, and back (absent fields stay at their defaults).
+  kit::Dictionary archived() const;
+  static FriendWrapper unarchived(const kit::Dictionary& fields);
+
   std::string partner_name;
   std::string friend_name;
   std::string friend_uid;

@@ -5,6 +5,8 @@
 
 #include "kit/Background.h"
 #include "kit/Files.h"
+#include "kit/KeyedArchive.h"
+#include "kit/Paths.h"
 #include "kit/Log.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
@@ -144,4 +146,42 @@ void WeiboFriendViewCtl::getPicFinished(kit::HttpRequest& request, const FriendR
 void WeiboFriendViewCtl::getPicFailed(const FriendRecord& record) {
   kit::log(kit::LogLevel::Debug, "getPicFailed reget:%s", record->friend_uri.c_str());
   record->has_image = false;
+}
+
+// ---- stored lists ----------------------------------------------------------------------------
+
+std::optional<std::vector<FriendRecord>> WeiboFriendViewCtl::sync_friend_selected_disk(
+    const std::vector<FriendRecord>& list, const std::string& network, bool write) {
+  // Only the picker's own network names make file names.
+  if (std::find(DBOper::networkNames().begin(), DBOper::networkNames().end(), network) == DBOper::networkNames().end())
+    return std::nullopt;
+  const std::filesystem::path file = kit::Paths::documents() / ("friend_" + network + ".rtf");
+  kit::log(kit::LogLevel::Debug, "myfilename:%s", file.filename().c_str());
+  if (write) {
+    kit::Array records;
+    for (const FriendRecord& record : list)
+      if (record) records.push_back(record->archived());
+    if (auto written = kit::archiveToFile(file, records); !written) kit::logText(kit::LogLevel::Error, written.error().message);
+  }
+  auto read = kit::unarchiveFromFile(file);
+  if (!read || !read->asArray()) return std::nullopt;
+  std::vector<FriendRecord> records;
+  for (const kit::Value& fields : *read->asArray())
+    if (const kit::Dictionary* d = fields.asDictionary()) records.push_back(std::make_shared<FriendWrapper>(FriendWrapper::unarchived(*d)));
+  return records;
+}
+
+void WeiboFriendViewCtl::tbl_data_init_select() {
+  std::map<std::string, std::vector<FriendWrapper>> found;
+  for (const std::string& network : idx_partner_name_) found[network];
+  if (!DBOper::get_selcet_friends(found)) return;
+  for (auto& [network, records] : found)
+    for (FriendWrapper& record : records) allHadSelectedFriendData_[network].push_back(std::make_shared<FriendWrapper>(std::move(record)));
+}
+
+std::optional<std::filesystem::path> WeiboFriendViewCtl::getWeiboImgFolder() {
+  kit::logText(kit::LogLevel::Debug, "getWeiboImgFolder start");
+  auto folder = atfriends::getWeiboImgFolder();
+  kit::logText(kit::LogLevel::Debug, "getWeiboImgFolder end");
+  return folder;
 }

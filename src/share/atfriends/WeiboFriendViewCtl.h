@@ -10,6 +10,7 @@
 // the table draws from changes under it. The picks' write-back into the cache runs on a worker.
 
 #include <array>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -80,6 +81,15 @@ class WeiboFriendViewCtl : public kit::ViewController,
   kit::Button* followedTab() const { return seg_ctl_allFriend_.get(); }
   // The record shown at a row of the current list.
   FriendRecord recordAt(kit::IndexPath path) const;
+
+  // The friend list kept in Documents/"friend_" + network + ".rtf": written first when `write`,
+  // then read back; nothing when there is none.
+  static std::optional<std::vector<FriendRecord>> sync_friend_selected_disk(const std::vector<FriendRecord>& list,
+                                                                            const std::string& network, bool write);
+  // The avatar folder (the cache's rule; nothing when it cannot be made).
+  static std::optional<std::filesystem::path> getWeiboImgFolder();
+  // Fills every network's recent list from the cache rows marked as mentioned.
+  void tbl_data_init_select();
 
   // Screen actions.
   void seg_ctrl_change(int tag);

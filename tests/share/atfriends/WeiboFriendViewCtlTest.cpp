@@ -287,4 +287,26 @@ TEST_F(WeiboFriendViewCtlTest, APullDropsEveryPickAndEndsItsLoadingEvenWhenTheFe
   ASSERT_TRUE(spinUntil([&] { return !picker_->freshing(); }));
 }
 
+TEST_F(WeiboFriendViewCtlTest, StoredListsAndRecentListsComeBackAsTheyWere) {
+  EXPECT_FALSE(WeiboFriendViewCtl::sync_friend_selected_disk({}, "sina", false));  // nothing stored yet
+  auto ann = std::make_shared<FriendWrapper>("1", "Ann", "sina_s_1.jpg", true);
+  ann->partner_name = "sina";
+  ann->has_been_selected = true;
+  auto read = WeiboFriendViewCtl::sync_friend_selected_disk({ann}, "sina", true);
+  ASSERT_TRUE(read);
+  ASSERT_EQ(read->size(), 1u);
+  EXPECT_EQ(read->front()->archived(), ann->archived());
+  EXPECT_FALSE(WeiboFriendViewCtl::sync_friend_selected_disk({ann}, "../sina", true));
+
+  seedFriends();
+  std::vector<FriendWrapper> mentioned{FriendWrapper("7", "Cat", "sina_s_7.jpg", false)};
+  mentioned.front().partner_name = "sina";
+  ASSERT_TRUE(DBOper::import_select_friends({{"sina", "s"}}, mentioned));
+  makePicker();
+  picker_->tbl_data_init_select();
+  ASSERT_EQ(picker_->recentFriends("sina").size(), 1u);
+  EXPECT_EQ(picker_->recentFriends("sina").front()->friend_name, "Cat");
+  EXPECT_TRUE(picker_->recentFriends("VANU").empty());
+}
+
 }  // namespace
