@@ -20,7 +20,9 @@
 #include "kit/ui/Pictures.h"
 #include "model/StringHelper.h"
 #include "share/AccountHooks.h"
+#include "share/send/PartnerAccountBinding.h"
 #include "share/send/ShareClients.h"
+#include "share/screens/ShareScreens.h"
 #include "share/RegViewController.h"
 #include "net/Reporting.h"
 #include "screens/ListViewController.h"
@@ -79,6 +81,7 @@ bool AppDelegate::didFinishLaunching(kit::Application& app, const kit::LaunchOpt
     window_ = std::make_shared<kit::Window>();
     registerBrowsingScreens();
     registerTabletScreens();
+    registerShareScreens();
     const kit::Rect screen = kit::Screen::bounds();
     Reporting::sharedInstance().setScreenSize(static_cast<int>(screen.width()), static_cast<int>(screen.height()));
     customNavigationBar();
@@ -95,7 +98,7 @@ bool AppDelegate::didFinishLaunching(kit::Application& app, const kit::LaunchOpt
     if (kit::UserDefaults::standard().boolForKey(kShowGuideKey)) showGuide();
     else setupMainView();
     partners_->startUp();
-    installTabletPartnerBindings(partners_->sinaweibo());
+    PartnerAccounts::installPartnerBindings(partners_->sinaweibo());
     if (launchScreen_) launchScreen_->hold(hold);
     window_->makeKeyAndVisible();
     launchScreen_.reset();

@@ -43,6 +43,7 @@
 #include "share/RegViewController.h"
 #include "share/atfriends/FriendAvatarFiles.h"
 #include "share/atfriends/WeiboFriendViewCtl.h"
+#include "share/screens/ShareViewController.h"
 #include "ui/GuideViewController.h"
 #include "ui/MainViewController.h"
 #include "ui/PTTabBarController.h"
@@ -51,6 +52,7 @@
 #include "partners/tencent-weibo/TCWBEngine.h"
 #include "partners/tencent-weibo/TencentWeiboSettings.h"
 #include "partners/tencent-weibo/composer/TCWBRebroadcastMsgViewController.h"
+#include "kit/ui/Button.h"
 #include "kit/ui/Popover.h"
 #include "tablet/screens/ChefUserViewController_ipad.h"
 #include "tablet/screens/ListViewController_iPad.h"
@@ -98,6 +100,7 @@ private:
 };
 
 void recipe(MainViewController& home, Tour& tour);
+void shareFromList(ListViewController& list, Tour& tour);
 void lists(CookbookDetailViewController& detail, Tour& tour);
 
 // The first start: the update offer over the guide, the guide, then the home screen.
@@ -188,6 +191,21 @@ void lists(CookbookDetailViewController& detail, Tour& tour) {
         list->didSelectRow(list->tableView(), {0, 1});
     }
     tour.shoot("shopping-list.png");
+    shareFromList(*list, tour);
+}
+
+// The share screen presented by the shopping list's footer button.
+void shareFromList(ListViewController& list, Tour& tour) {
+    kit::View* footer = list.tableView().tableFooterView();
+    kit::Button* button = nullptr;
+    if (footer)
+        for (const auto& child : footer->subviews())
+            if ((button = dynamic_cast<kit::Button*>(child.get()))) break;
+    if (!button || !kit::simulate::tap(*button) || !list.presentedViewController())
+        return tour.missed("the shopping list's footer did not open the share screen");
+    tour.shoot("share.png");
+    list.dismissViewController(false);
+    kit::processEvents();
 }
 
 // The search tab with its hot keywords, then the results of the first keyword.
@@ -292,6 +310,12 @@ void browse(app::AppDelegate& delegate, Tour& tour) {
                                });
     visitScreen<MoreViewController>(*home, tour, "more.png", [&] { home->rightItemGop(); },
                               [](MoreViewController& s) { return s.isViewLoaded(); });
+    visitScreen<ShareViewController>(*home, tour, "share-settings.png", [&] {
+        home->rightItemGop();
+        kit::NavigationController* nav = home->navigationController();
+        auto* more = nav ? dynamic_cast<MoreViewController*>(nav->topViewController()) : nullptr;
+        if (more) more->didSelectRow(more->tableView(), {0, 1});
+    }, [](ShareViewController& s) { return s.isViewLoaded(); });
 }
 
 // The sign-up screen, opened by "注册" on the log-in sheet of the home screen, with a filled form.

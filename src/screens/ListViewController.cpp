@@ -449,8 +449,16 @@ std::shared_ptr<kit::View> ListViewController::footerView() {
   return footer;
 }
 
-// The share screen comes with the sharing work; until then the footer's button opens nothing.
-void ListViewController::onLoveNotice() {}
+// The share screen, by name (this layer cannot reach the partner clients it sends through), with
+// no recipe and no picture; WeChat gets the newest recipe's picture and address.
+void ListViewController::onLoveNotice() {
+  auto screen = kit::ScreenFactory::has("SendViewController") ? kit::ScreenFactory::make("SendViewController") : nullptr;
+  auto* share = dynamic_cast<ShareScreen*>(screen.get());
+  if (!share) return;
+  share->setWeixinImage(getShareToWeixinImage());
+  share->setWeixinUrl(getShareToWeixinUrl());
+  presentViewController(std::make_shared<kit::NavigationController>(screen), true);
+}
 
 kit::Image ListViewController::getShareToWeixinImage() const {
   if (items_.empty()) return {};

@@ -13,6 +13,7 @@
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Pictures.h"
 #include "kit/ui/ProgressHud.h"
+#include "kit/ui/ScreenFactory.h"
 #include "net/NetSettings.h"
 #include "net/VanuUtils.h"
 #include "screens/IntroductionViewController.h"
@@ -53,8 +54,7 @@ std::shared_ptr<kit::Label> rowLabel(const kit::Rect& frame, int tag) {
 MoreViewController::MoreViewController(std::string nibName) : kit::ViewController(std::move(nibName)) {
   navigationItem().setTitleView(MyBarButtonItem::titleView(std::string("更多")));
   navigationItem().setLeftBarButtonItem(MyBarButtonItem::navLeftBarButtonItem(lifeGuard(), [this] { goBack(); }));
-  // The share settings row joins the list with the share accounts.
-  items_ = {kDownloadRow, kClearCacheRow, kRateRow, kAboutRow};
+  items_ = {kDownloadRow, kShareRow, kClearCacheRow, kRateRow, kAboutRow};
   auto& center = kit::NotificationCenter::defaultCenter();
   center.addObserver(lifeGuard(), "updateUserIcon", [this](const kit::Notification&) { refreshUserIcon(); });
   center.addObserver(lifeGuard(), "noticeNumChange", [this](const kit::Notification&) { refreshMsgLabelInfo(); });
@@ -149,7 +149,12 @@ std::shared_ptr<kit::TableViewCell> MoreViewController::linkCell(kit::TableView&
 void MoreViewController::didSelectRow(kit::TableView& table, kit::IndexPath ip) {
   table.deselectRow(ip, true);
   const std::string& text = items_[static_cast<std::size_t>(ip.row)];
-  if (text == kClearCacheRow) {
+  if (text == kShareRow) {
+    // Share settings bind the partner accounts, which this layer cannot reach: opened by name.
+    auto* nav = navigationController();
+    if (nav && kit::ScreenFactory::has("ShareViewController"))
+      nav->pushViewController(kit::ScreenFactory::make("ShareViewController"), true);
+  } else if (text == kClearCacheRow) {
     auto alert = kit::AlertView::make(kClearCacheQuestion, "", this, "取消", {"确定"});
     alert->setTag(kClearCacheAlertTag);
     alert->show();

@@ -1,8 +1,8 @@
 #pragma once
 // The More screen ("更多"): a list of settings and links: the switch that lets step pictures download
-// over mobile data ("download-image-wwan", read by the detail screen), clearing the disk cache,
-// rating the app on its store page, and the About screen. Main thread only, except the cache
-// clearing, which runs on a worker.
+// over mobile data ("download-image-wwan", read by the detail screen), the share settings, clearing
+// the disk cache, rating the app on its store page, and the About screen. Main thread only, except
+// the cache clearing, which runs on a worker.
 
 #include <memory>
 #include <string>
@@ -21,6 +21,7 @@ class MoreViewController : public kit::ViewController,
  public:
   static constexpr const char* kDownloadImageWwanKey = "download-image-wwan";
   static constexpr const char* kDownloadRow = "打开2G/3G自动下载图片";
+  static constexpr const char* kShareRow = "分享设置";
   static constexpr const char* kClearCacheRow = "清理缓存";
   static constexpr const char* kRateRow = "评分";
   static constexpr const char* kAboutRow = "关于";

@@ -54,11 +54,12 @@ void VanuQuickLogin::finished(kit::HttpRequest& request) {
     VanuUtils::saveUserId(id, password_, name_, "ByUserName");
     ShareInfoDao().insert({"vanu", id, id, "xauth", id, true, true});
     password_.clear();
-    if (onSuccess) onSuccess(id);
+    // A copy: whoever hears the outcome may let go of this log-in meanwhile.
+    if (auto succeeded = onSuccess) succeeded(id);
 }
 
 void VanuQuickLogin::fail(Failure failure) {
     auto keep = std::move(request_);
     password_.clear();
-    if (onFailure) onFailure(failure);
+    if (auto failed = onFailure) failed(failure);
 }

@@ -16,9 +16,7 @@
 #include "tablet/screens/MyCollectViewController_ipad.h"
 #include "tablet/screens/RegViewController_iPad.h"
 #include "tablet/screens/SearchViewController_ipad.h"
-#include "tablet/screens/SinaAccountBinding.h"
 #include "tablet/screens/StepShowViewController_iPad.h"
-#include "tablet/screens/TencentWeiboAccountBinding.h"
 #include "tablet/shell/LeveyTabBarController.h"
 
 namespace {
@@ -83,9 +81,4 @@ std::shared_ptr<LeveyTabBarController> makeTabletRoot(std::function<double()> ma
   shell->tabBar().setBackgroundImage(kit::imageNamed("tabbarbg_ipad.png"));
   shell->setTabBarTransparent(false);
   return shell;
-}
-
-void installTabletPartnerBindings(SinaWeibo* sinaweibo) {
-  if (sinaweibo) PartnerAccounts::setBinding(PartnerAccount::Sina, std::make_shared<SinaAccountBinding>(sinaweibo));
-  PartnerAccounts::setBinding(PartnerAccount::TencentWeibo, std::make_shared<TencentWeiboAccountBinding>());
 }

@@ -6,7 +6,6 @@
 #include <memory>
 
 class LeveyTabBarController;
-class SinaWeibo;
 
 // Registers "MainViewController_iPad", "ChefCookbookViewController_ipad", "StepShowViewController_iPad"
 // and the other tablet screens that exist.
@@ -16,7 +15,3 @@ void registerTabletScreens();
 // pictures, "tabbarbg_ipad.png" behind them, not transparent. `mainViewLastTime` is the app
 // delegate's last background time, handed to the home.
 std::shared_ptr<LeveyTabBarController> makeTabletRoot(std::function<double()> mainViewLastTime);
-
-// Gives the settings panel its Sina Weibo account on the app's client (which must outlive the
-// bindings' use) and its Tencent Weibo account. QQ Zone keeps no binding yet.
-void installTabletPartnerBindings(SinaWeibo* sinaweibo);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/Image.h"
 #include "model/CookItem.h"
 
 class CookItemScreen {
@@ -39,4 +40,13 @@ class QuickLoginScreen {
  public:
   virtual ~QuickLoginScreen() = default;
   virtual void showLoginOnly(std::function<void()> removeBlogQuickSendView) = 0;
+};
+
+// The share screen ("SendViewController") as the shopping lists open it: no recipe and no picture,
+// then the WeChat message's thumbnail and picture address (either may be empty).
+class ShareScreen {
+ public:
+  virtual ~ShareScreen() = default;
+  virtual void setWeixinImage(const kit::Image& image) = 0;
+  virtual void setWeixinUrl(const std::string& url) = 0;
 };

@@ -48,7 +48,7 @@ class MoreScreenTest : public BrowseTest {
 
 TEST_F(MoreScreenTest, DownloadSwitchIsStoredAtOnceAndShownOnReopening) {
   MoreViewController& more = showMore();
-  EXPECT_EQ(more.items(), (std::vector<std::string>{"打开2G/3G自动下载图片", "清理缓存", "评分", "关于"}));
+  EXPECT_EQ(more.items(), (std::vector<std::string>{"打开2G/3G自动下载图片", "分享设置", "清理缓存", "评分", "关于"}));
   CustomSwitch& sw = downloadSwitch(more);
   EXPECT_EQ(sw.status(), CustomSwitch::kOff);
   ASSERT_TRUE(kit::simulate::tapAt(*sw.customSwitch(), {10, 14}));  // where no picture lies, too

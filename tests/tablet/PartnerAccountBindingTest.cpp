@@ -69,10 +69,10 @@ class PartnerAccountBindingTest : public TabletTest {
     tencentStandin_.emplace();
     sina_ = std::make_unique<SinaWeibo>(sina::settings::appKey.string(), sina::settings::appSecret.string(),
                                         sina::settings::redirectUri.string());
-    installTabletPartnerBindings(sina_.get());
+    PartnerAccounts::installPartnerBindings(sina_.get());
   }
   void TearDown() override {
-    for (auto account : {PartnerAccount::Sina, PartnerAccount::TencentWeibo})
+    for (auto account : {PartnerAccount::Sina, PartnerAccount::TencentWeibo, PartnerAccount::QZone})
       PartnerAccounts::setBinding(account, nullptr);
     window().setRootViewController(nullptr);
     nav_.reset();

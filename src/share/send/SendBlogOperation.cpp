@@ -9,10 +9,8 @@
 #include "kit/Image.h"
 #include "kit/Log.h"
 #include "kit/UserDefaults.h"
-#include "kit/ui/AlertView.h"
 #include "model/DateStr.h"
 #include "net/NetSettings.h"
-#include "net/XmlDocument.h"
 #include "partners/qq-connect/QQConnectSettings.h"
 #include "partners/qq-connect/TencentOAuth.h"
 #include "partners/qq-connect/TencentOAuthStore.h"
@@ -22,45 +20,15 @@
 #include "share/ShareSettings.h"
 #include "share/ShareText.h"
 #include "share/send/ShareClients.h"
-#include "share/send/ShareExpiry.h"
+#include "share/send/ShareReplies.h"
 
 namespace {
-
-constexpr const char* kApiFailed = "API调用失败";
-
-void alert(const std::string& title, const std::string& message, const char* button = "确定") {
-    kit::AlertView::make(title, message, nullptr, button)->show();
-}
-
-std::string errorMessage(long long code, const std::string& message) {
-    return "错误码:" + std::to_string(code) + " \n信息:" + message;
-}
-
-long long integerOf(const kit::Value& reply, const char* key) {
-    const auto* value = reply.find(key);
-    if (!value) return 0;
-    if (auto n = value->asInteger()) return *n;
-    if (const auto* s = value->asString()) {
-        try {
-            return std::stoll(*s);
-        } catch (...) {
-            return 0;
-        }
-    }
-    return 0;
-}
 
 // A page of the maker's phone site (the setting may end in "/").
 std::string phoneSitePage(const std::string& path) {
     std::string site = net::settings::makerMobileWebSite.string();
     while (!site.empty() && site.back() == '/') site.pop_back();
     return site + path;
-}
-
-std::string stringOf(const kit::Value& reply, const char* key) {
-    const auto* value = reply.find(key);
-    const auto* s = value ? value->asString() : nullptr;
-    return s ? *s : std::string();
 }
 
 }  // namespace
@@ -162,15 +130,7 @@ void SendBlogOperation::sendToQq(const std::string& content) {
 }
 
 void SendBlogOperation::tencentReplied(const kit::Value& reply) {
-    const long long ret = integerOf(reply, "ret"), errcode = integerOf(reply, "errcode");
-    if (ret == 0 && errcode == 0) return sendResultMessage("tencent", true);
-    if (share::expiry::isTencentExpiry(ret, errcode)) {
-        alert(kApiFailed, "未授权或授权已过期，请重新授权！");
-        if (tencentEngine_) share::expiry::unbindTencent(*tencentEngine_);
-    } else {
-        alert(kApiFailed, errorMessage(errcode, stringOf(reply, "msg")));
-    }
-    sendResultMessage("tencent", false);
+    sendResultMessage("tencent", share::replies::tencentPosted(reply, tencentEngine_.get()));
 }
 
 // ---- Sina Weibo ----
@@ -195,15 +155,7 @@ void SendBlogOperation::requestDidFailWithError(SinaWeiboRequest*, const SinaWei
 }
 
 void SendBlogOperation::requestDidFinishLoadingWithResult(SinaWeiboRequest&, const kit::Value& result) {
-    const long long code = integerOf(result, "error_code");
-    if (code == 0) return sendResultMessage("sina", true);
-    if (share::expiry::isSinaExpiry(code)) {
-        alert(kApiFailed, "授权已过期，请重新授权！");
-        share::expiry::unbindSina(ShareClients::shared().sina());
-    } else {
-        alert(kApiFailed, errorMessage(code, stringOf(result, "error")));
-    }
-    sendResultMessage("sina", false);
+    sendResultMessage("sina", share::replies::sinaPosted(result));
 }
 
 // ---- The community microblog ----
@@ -229,17 +181,7 @@ void SendBlogOperation::sendToVanu(const std::string& content) {
 }
 
 void SendBlogOperation::vanuReplied(kit::HttpRequest& request) {
-    std::optional<std::string> result;
-    if (request.responseStatusCode() == 200 && !request.responseString().empty()) {
-        if (auto doc = XmlDocument::parse(request.responseString())) result = doc->rootElement().childText("result");
-    }
-    if (result == "0000") return sendResultMessage("vanu", true);
-    // Only a refusal of the stored credentials ends the log-in; a broken reply keeps it.
-    if (result == "4000") {
-        alert(kApiFailed, "授权已过期，请重新授权！");
-        share::expiry::endVanuLogin();
-    }
-    sendResultMessage("vanu", false);
+    sendResultMessage("vanu", share::replies::vanuPosted(request));
 }
 
 // ---- QQ Zone ----
@@ -254,20 +196,12 @@ void SendBlogOperation::sendToQQZone(const std::string& content) {
     share.setParamSummary(content);
     share.setParamUrl(phoneSitePage("/app/cook"));
     if (!qzone_->addShareWithParams(share)) {
-        alert(kApiFailed, "可能授权已过期，请重新获取", "OK");
+        share::replies::qzoneNotStarted();
         sendResultMessage("qzone", false);
     }
 }
 
 void SendBlogOperation::addShareResponse(const APIResponse& response) {
-    if (response.retCode == 1) {
-        kit::logText(kit::LogLevel::Info, "网络异常，或服务器返回的数据格式不正确导致无法解析");
-        return sendResultMessage("qzone", false);
-    }
-    const long long ret = integerOf(response.jsonResponse, "ret");
-    if (share::expiry::isQZoneExpiry(ret)) {
-        alert(kApiFailed, "未授权或授权已过期，请重新授权！");
-        share::expiry::unbindQZone();
-    }
-    sendResultMessage("qzone", ret == 0);
+    // Other codes than an expiry fail quietly: the result note names the network.
+    sendResultMessage("qzone", share::replies::qzoneShared(response, share::replies::OtherErrors::Quiet));
 }

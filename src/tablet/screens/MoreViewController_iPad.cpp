@@ -1,7 +1,6 @@
 #include "tablet/screens/MoreViewController_iPad.h"
 
 #include "kit/Background.h"
-#include "kit/Keychain.h"
 #include "kit/Log.h"
 #include "kit/UserDefaults.h"
 #include "kit/ui/Application.h"
@@ -12,11 +11,10 @@
 #include "kit/ui/ProgressHud.h"
 #include "kit/ui/ScreenFactory.h"
 #include "net/NetworkUnit.h"
-#include "net/VanuUtils.h"
-#include "partners/sina/SinaWeiboAuthStore.h"
 #include "screens/IntroductionViewController.h"
 #include "screens/MoreViewController.h"
 #include "share/ShareInfoDao.h"
+#include "share/send/ShareAccountChanges.h"
 #include "store/DiskCache.h"
 #include "ui/MyBarButtonItem.h"
 #include "ui/ScreenSetup.h"
@@ -39,8 +37,6 @@ constexpr ShareRow kShareRows[4] = {{"Vanu", "vanu_yes_ipad.png", "vanu_no_ipad.
                                     {"QQ空间", "qzone_yes_ipad.png", "qzone_no_ipad.png"}};
 
 bool offline() { return NetworkUnit::sharedInstance().isNetworkDisable(); }
-
-ShareInfo offRecord(const std::string& provider) { return {provider, "", "", "", "", false, false}; }
 
 std::shared_ptr<kit::Label> rowLabel(const kit::Rect& frame, int tag) {
   auto label = std::make_shared<kit::Label>(frame);
@@ -245,19 +241,11 @@ void MoreViewController_iPad::sinaLogin() {
 }
 
 void MoreViewController_iPad::sinaweiboDidLogIn(const PartnerSession& session) {
-  // The binding has stored the authorization through the client's own store (tokens in the
-  // keychain); the expiry, which is no secret, also goes where the start-up check reads it.
-  auto& defaults = kit::UserDefaults::standard();
-  defaults.set("sina-weibo-oauth-expireTime", kit::Date{session.expirationDate});
-  (void)defaults.synchronize();
-  storeRecord(kSina, {"sina", session.accessToken, "", "oauth", session.userId, true, true});
+  storeRecord(kSina, share::accounts::boundSina(session));
 }
 
 void MoreViewController_iPad::sinaweiboAccessTokenInvalidOrExpired() {
-  auto& defaults = kit::UserDefaults::standard();
-  defaults.remove("sina-weibo-oauth-expireTime");
-  (void)defaults.synchronize();
-  storeRecord(kSina, {"sina", "", "", "oauth", "", false, false});
+  storeRecord(kSina, share::accounts::sinaExpired(""));
 }
 
 void MoreViewController_iPad::qqLogin() {
@@ -269,11 +257,7 @@ void MoreViewController_iPad::qqLogin() {
 }
 
 void MoreViewController_iPad::successLogin(const PartnerSession& session) {
-  auto& defaults = kit::UserDefaults::standard();
-  if (session.expirationDate != 0) defaults.set("qq-expireTime", session.expirationDate);
-  (void)defaults.synchronize();
-  // The tokens themselves live in the Tencent Weibo client's own store.
-  storeRecord(kTencent, {"qq", "qq", "qq", "oauth", session.openId, true, true});
+  storeRecord(kTencent, share::accounts::boundTencent(session));
 }
 
 void MoreViewController_iPad::qzoneLogin() {
@@ -285,14 +269,8 @@ void MoreViewController_iPad::qzoneLogin() {
 }
 
 void MoreViewController_iPad::tencentDidLogin(const PartnerSession& session) {
-  auto& defaults = kit::UserDefaults::standard();
-  if (!session.accessToken.empty())
-    (void)kit::Keychain::setSecret(kQZoneKeychainService, kQZoneAccessToken, session.accessToken);
-  if (session.expirationDate != 0) defaults.set("qzone-expiration_date", kit::Date{session.expirationDate});
-  if (!session.openId.empty()) defaults.set("qzone-openid", session.openId);
-  if (!session.localAppId.empty()) defaults.set("qzone-local_appid", session.localAppId);
-  (void)defaults.synchronize();
-  storeRecord(kQZone, {"qzone", session.accessToken, session.openId, "oauth", session.openId, true, true});
+  // The binding stored the session where the senders restore it (the token in the keychain).
+  storeRecord(kQZone, share::accounts::boundQZone(session));
 }
 
 // ---- unbinding --------------------------------------------------------------------------------------
@@ -311,43 +289,16 @@ void MoreViewController_iPad::alertViewClickedButton(kit::AlertView& alert, int 
   }
 }
 
-void MoreViewController_iPad::unbindVanu() {
-  // The log-in goes whole: the id, the password as typed and its digest.
-  auto& defaults = kit::UserDefaults::standard();
-  for (const char* key : {"vanu_uid", "vanu_psw", "vanu_password"}) defaults.set(key, std::string());
-  (void)kit::Keychain::removeSecret(VanuUtils::kPasswordService, VanuUtils::kPasswordAccount);
-  (void)defaults.synchronize();
-  storeRecord(kVanu, offRecord("vanu"));
-}
+void MoreViewController_iPad::unbindVanu() { storeRecord(kVanu, share::accounts::unbindVanu()); }
 
-void MoreViewController_iPad::unbindSina() {
-  if (auto binding = PartnerAccounts::binding(PartnerAccount::Sina)) binding->logOut();
-  SinaWeiboAuthStore::clear();
-  auto& defaults = kit::UserDefaults::standard();
-  defaults.remove("sina-weibo-oauth-expireTime");
-  (void)defaults.synchronize();
-  storeRecord(kSina, offRecord("sina"));
-}
+void MoreViewController_iPad::unbindSina() { storeRecord(kSina, share::accounts::unbindSina()); }
 
 void MoreViewController_iPad::unbindTencent() {
-  auto binding = PartnerAccounts::binding(PartnerAccount::TencentWeibo);
-  if (binding && !binding->logOut()) return;  // the client kept its token: still bound
-  auto& defaults = kit::UserDefaults::standard();
-  defaults.remove("qq-expireTime");
-  (void)defaults.synchronize();
-  storeRecord(kTencent, offRecord("qq"));
+  // A client that kept its token leaves the row bound.
+  if (auto record = share::accounts::unbindTencent()) storeRecord(kTencent, std::move(*record));
 }
 
-void MoreViewController_iPad::unbindQZone() {
-  if (auto binding = PartnerAccounts::binding(PartnerAccount::QZone)) binding->logOut();
-  // Every credential of the account goes, not only its expiry.
-  (void)kit::Keychain::removeSecret(kQZoneKeychainService, kQZoneAccessToken);
-  auto& defaults = kit::UserDefaults::standard();
-  for (const char* key : {"qzone-access_token", "qzone-expiration_date", "qzone-openid", "qzone-local_appid"})
-    defaults.remove(key);
-  (void)defaults.synchronize();
-  storeRecord(kQZone, offRecord("qzone"));
-}
+void MoreViewController_iPad::unbindQZone() { storeRecord(kQZone, share::accounts::unbindQZone()); }
 
 // ---- the cache --------------------------------------------------------------------------------------
 

@@ -20,7 +20,7 @@
 #include "kit/ui/ViewController.h"
 #include "share/ShareInfo.h"
 #include "tablet/screens/MoreViewDelegate.h"
-#include "tablet/screens/PartnerAccountBinding.h"
+#include "share/send/PartnerAccountBinding.h"
 
 class MoreViewController_iPad : public kit::ViewController,
                                 public MoreViewHost,

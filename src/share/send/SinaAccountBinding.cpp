@@ -1,4 +1,4 @@
-#include "tablet/screens/SinaAccountBinding.h"
+#include "share/send/SinaAccountBinding.h"
 
 #include <utility>
 

@@ -1,7 +1,8 @@
 #pragma once
-// The seam between the tablet settings panel and the partner-network clients: each partner account
-// (Sina Weibo, Tencent Weibo, QQ Zone) logs in and out through a binding that the app installs once
-// its client exists. Without one the panel's row can show its state but cannot bind.
+// The seam between the share settings screens (the phone's and the tablet panel's) and the
+// partner-network clients: each partner account (Sina Weibo, Tencent Weibo, QQ Zone) logs in and out
+// through a binding that the app installs once its client exists. Without one a row can show its
+// state but cannot bind.
 
 #include <functional>
 #include <memory>
@@ -34,8 +35,13 @@ class PartnerAccountBinding {
 
 enum class PartnerAccount { Sina, TencentWeibo, QZone };
 
+class SinaWeibo;
+
 namespace PartnerAccounts {
 void setBinding(PartnerAccount account, std::shared_ptr<PartnerAccountBinding> binding);
 // The installed binding, or nullptr.
 std::shared_ptr<PartnerAccountBinding> binding(PartnerAccount account);
+// Installs the three bindings: Sina Weibo on the app's client (which must outlive their use; none
+// without it), Tencent Weibo and QQ Zone.
+void installPartnerBindings(SinaWeibo* sinaweibo);
 }  // namespace PartnerAccounts

@@ -1,7 +1,7 @@
 #pragma once
-// The settings panel's Sina Weibo account on the app's one Sina Weibo client: a log-in takes the
+// A settings screen's Sina Weibo account on the app's one Sina Weibo client: a log-in takes the
 // client's delegate for its duration, stores the authorization through SinaWeiboAuthStore (tokens
-// in the keychain) and hands the session to the panel; a log-out forgets both the client's session
+// in the keychain) and hands the session to the screen; a log-out forgets both the client's session
 // and the stored one.
 
 #include <functional>
@@ -9,7 +9,7 @@
 #include "kit/Guarded.h"
 #include "kit/LifeGuard.h"
 #include "partners/sina/SinaWeibo.h"
-#include "tablet/screens/PartnerAccountBinding.h"
+#include "share/send/PartnerAccountBinding.h"
 
 class SinaAccountBinding : public PartnerAccountBinding, public SinaWeiboDelegate {
  public:

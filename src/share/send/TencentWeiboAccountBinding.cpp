@@ -1,4 +1,4 @@
-#include "tablet/screens/TencentWeiboAccountBinding.h"
+#include "share/send/TencentWeiboAccountBinding.h"
 
 #include "kit/ui/ViewController.h"
 #include "partners/tencent-weibo/TCWBEngine.h"

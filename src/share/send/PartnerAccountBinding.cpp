@@ -1,6 +1,10 @@
-#include "tablet/screens/PartnerAccountBinding.h"
+#include "share/send/PartnerAccountBinding.h"
 
 #include <map>
+
+#include "share/send/QZoneAccountBinding.h"
+#include "share/send/SinaAccountBinding.h"
+#include "share/send/TencentWeiboAccountBinding.h"
 
 namespace {
 std::map<PartnerAccount, std::shared_ptr<PartnerAccountBinding>>& bindings() {
@@ -19,6 +23,12 @@ void setBinding(PartnerAccount account, std::shared_ptr<PartnerAccountBinding> b
 std::shared_ptr<PartnerAccountBinding> binding(PartnerAccount account) {
   auto it = bindings().find(account);
   return it == bindings().end() ? nullptr : it->second;
+}
+
+void installPartnerBindings(SinaWeibo* sinaweibo) {
+  if (sinaweibo) setBinding(PartnerAccount::Sina, std::make_shared<SinaAccountBinding>(sinaweibo));
+  setBinding(PartnerAccount::TencentWeibo, std::make_shared<TencentWeiboAccountBinding>());
+  setBinding(PartnerAccount::QZone, std::make_shared<QZoneAccountBinding>());
 }
 
 }  // namespace PartnerAccounts

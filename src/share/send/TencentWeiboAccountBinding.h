@@ -1,14 +1,14 @@
 #pragma once
-// The settings panel's Tencent Weibo account: each log-in makes an engine with the app's keys and
-// shows the platform's page over the panel (or asks the Tencent Weibo app); the engine keeps the
-// token in its keychain, where every later engine finds it, and the panel gets the open id and the
+// A settings screen's Tencent Weibo account: each log-in makes an engine with the app's keys and
+// shows the platform's page over the screen (or asks the Tencent Weibo app); the engine keeps the
+// token in its keychain, where every later engine finds it, and the screen gets the open id and the
 // expiry. A log-out goes through a fresh engine, whose answer says whether the token is gone.
 
 #include <functional>
 #include <memory>
 
 #include "kit/LifeGuard.h"
-#include "tablet/screens/PartnerAccountBinding.h"
+#include "share/send/PartnerAccountBinding.h"
 
 class TCWBEngine;
 

@@ -1,0 +1,347 @@
+#include "share/screens/SendViewController.h"
+
+#include "kit/Files.h"
+#include "kit/Log.h"
+#include "kit/NotificationCenter.h"
+#include "kit/Paths.h"
+#include "kit/Timer.h"
+#include "kit/UserDefaults.h"
+#include "kit/ui/AlertView.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/Pictures.h"
+#include "kit/ui/ProgressHud.h"
+#include "model/ImageUtil.h"
+#include "model/StringHelper.h"
+#include "net/NetworkUnit.h"
+#include "partners/wechat/WXApi.h"
+#include "partners/wechat/WXApiObject.h"
+#include "share/ShareInfoDao.h"
+#include "share/ShareJobBuilder.h"
+#include "share/ShareText.h"
+#include "share/WeiboShared.h"
+#include "share/send/SendBlogOperationQueue.h"
+#include "store/DiskCache.h"
+#include "ui/ImageHelper.h"
+#include "ui/MyBarButtonItem.h"
+
+namespace {
+
+constexpr const char* kWeixinAnswerNotification = "WXAPIDelegateOnRespNotification";
+constexpr std::size_t kTextLimit = 140;
+constexpr std::chrono::seconds kPictureTimeout{90};
+const kit::Color kEditedText = kit::Color::grey(0.2);
+
+bool onTablet() { return kit::Device::idiom() == kit::Idiom::Tablet; }
+
+// The network words of the button pictures, by ShareIndex.
+constexpr const char* kNetworkWords[5] = {"sina", "tencent", "qzone", "vanu", "weixin"};
+
+// The names a list of friends mentions: each entry a name, or a record with a "name" entry.
+std::vector<std::string> mentionNames(const std::vector<kit::Value>& friends) {
+  std::vector<std::string> names;
+  for (const kit::Value& entry : friends) {
+    if (const auto* name = entry.asString()) names.push_back(*name);
+    else if (const auto* field = entry.find("name"); field && field->asString()) names.push_back(*field->asString());
+  }
+  return names;
+}
+
+bool vanuLoggedIn() { return !kit::UserDefaults::standard().stringForKey("vanu_uid").empty(); }
+
+}  // namespace
+
+SendViewController::SendViewController(std::optional<CookItem> cookItem, kit::Image image)
+    : kit::ViewController(kNibName), cookItem_(std::move(cookItem)), originalImage_(std::move(image)) {
+  auto& center = kit::NotificationCenter::defaultCenter();
+  center.addObserver(lifeGuard(), SendBlogOperationQueue::kResultNotification,
+                     [this](const kit::Notification& n) { sendBlogOperationQueueResult(n); });
+  center.addObserver(lifeGuard(), kWeixinAnswerNotification, [this](const kit::Notification& n) { onResp(n); });
+  navigationItem().setTitleView(MyBarButtonItem::titleView(std::string("分享")));
+  if (!onTablet()) navigationItem().setLeftBarButtonItem(MyBarButtonItem::navLeftBarButtonItem(lifeGuard(), [this] { goBack(); }));
+  initShareItems();
+}
+
+SendViewController::~SendViewController() {
+  kit::NotificationCenter::defaultCenter().removeObservers(lifeGuard());
+  if (imageRequest_) imageRequest_->cancel();
+  if (textView_) textView_->setDelegate(nullptr);
+  if (strip_) strip_->setDelegate(nullptr);
+}
+
+void SendViewController::initShareItems() { shareInfo_ = ShareInfoDao().autoLoadAllShareInfoItems(); }
+
+void SendViewController::loadView() {
+  if (onTablet()) viewForPad();
+  else viewForPhone();
+}
+
+void SendViewController::viewDidLoad() {
+  setPageImage(0);
+  layoutShareItems();
+  setDefaultValue();
+}
+
+void SendViewController::setDefaultValue() {
+  textView_->setText(kDefaultText);
+  if (!originalImage_.isNull()) showDefaultImage(originalImage_);
+}
+
+kit::Button& SendViewController::networkButton(int index) { return *networkButtons_.at(static_cast<std::size_t>(index)); }
+
+void SendViewController::alert(const std::string& title, const std::string& message) {
+  kit::AlertView::make(title, message, nullptr, "确定")->show();
+}
+
+void SendViewController::setLeftButtonEnabled(bool enabled) {
+  auto* item = navigationItem().leftBarButtonItem();
+  if (!item) return;
+  item->setEnabled(enabled);
+  if (auto* custom = dynamic_cast<MyBarButtonItem*>(item)) custom->setButtonEnabled(enabled);
+}
+
+// ---- text --------------------------------------------------------------------------------------------
+
+bool SendViewController::textViewShouldChangeText(kit::TextView& textView, std::size_t, std::size_t,
+                                                  const std::string& replacement) {
+  if (replacement != "\n") return true;
+  // The return key (Done) ends editing; no line feed goes into the text.
+  textView.resignFirstResponder();
+  return false;
+}
+
+void SendViewController::textViewDidBeginEditing(kit::TextView& textView) {
+  if (textView.text() != ShareJobBuilder::kBareText) return;
+  textView.setText({});
+  textView.setTextColor(kEditedText);
+}
+
+void SendViewController::textViewDidChange(kit::TextView& textView) {
+  if (share::utf16Length(textView.text()) <= kTextLimit) return;
+  alert(kTooLongTitle);
+  textView.setText(share::utf16Prefix(textView.text(), kTextLimit));
+}
+
+void SendViewController::textViewDidEndEditing(kit::TextView& textView) {
+  setLeftButtonEnabled(true);
+  if (auto* right = navigationItem().rightBarButtonItem()) right->setEnabled(true);
+  WeiboShared::sharedData().setContent(textView.text());
+}
+
+// ---- sending -----------------------------------------------------------------------------------------
+
+bool SendViewController::selected(int index) const {
+  const ShareInfo& info = shareInfo_.at(static_cast<std::size_t>(index));
+  return info.on && info.sharing;
+}
+
+bool SendViewController::weixinReady() const { return WXApi::isWXAppInstalled() && WXApi::isWXAppSupportApi(); }
+
+void SendViewController::sendBtnAction() {
+  if (weixinReady() && shareInfo_.at(kWeixin).sharing) return shareToWeixin();
+  queueSend();
+}
+
+void SendViewController::shareToWeixin() {
+  if (!weixinReady()) return alert("", kNoWeixinMessage);
+  auto picture = WXImageObject::object();
+  picture->imageUrl = weixinUrl_;
+  auto message = WXMediaMessage::message();
+  message->title = kWeixinTitle;
+  message->description = textView_ ? textView_->text() : std::string();
+  if (!weixinImage_.isNull()) message->setThumbImage(ImageHelper::aspectScaleToSize(weixinImage_, {80, 80}));
+  message->mediaObject = picture;
+  auto request = std::make_shared<SendMessageToWXReq>();
+  request->bText = false;
+  request->message = message;
+  request->scene = 1;
+  if (WXApi::sendReq(request)) {
+    // WeChat answers through the app's URL; the other networks follow its answer.
+    awaitingWeixin_ = true;
+    return;
+  }
+  alert("", kWeixinRefusedMessage);
+  send();
+}
+
+void SendViewController::onResp(const kit::Notification&) {
+  // Only an answer to our own hand-off continues a send: WeChat's answer to another screen's message
+  // must not post this screen's text.
+  if (!awaitingWeixin_) return;
+  awaitingWeixin_ = false;
+  send();
+}
+
+void SendViewController::send() {
+  if (!selected(kTencent) && !selected(kSina) && !selected(kVanu) && !selected(kQZone)) return;
+  kit::callAfter(lifeGuard(), kQueueDelay, [this] { queueSend(); });
+}
+
+void SendViewController::queueSend() {
+  setLeftButtonEnabled(false);
+  kit::ProgressHud::showInView(&view(), kSendingStatus);
+  if (sendBackground()) return;
+  kit::ProgressHud::dismiss();
+  setLeftButtonEnabled(true);
+}
+
+std::string SendViewController::addAtFriends(const std::vector<kit::Value>& friends, const std::string& text) {
+  return ShareJobBuilder::addAtFriends(mentionNames(friends), text);
+}
+
+bool SendViewController::sendBackground() {
+  ShareJobInput input;
+  input.text = textView_ ? textView_->text() : std::string();
+  input.online = !NetworkUnit::sharedInstance().isNetworkDisable();
+  input.tencent = selected(kTencent);
+  input.sina = selected(kSina);
+  input.vanu = selected(kVanu);
+  input.qzone = selected(kQZone);
+  input.tencentMentions = mentionNames(qqFriends_);
+  input.sinaMentions = mentionNames(sinaFriends_);
+  input.vanuMentions = mentionNames(vanuFriends_);
+  if (cookItem_) input.recipeId = cookItem_->cbId;
+  if (!originalImage_.isNull()) {
+    if (auto jpeg = originalImage_.encodeJpeg(100)) input.jpeg = std::move(*jpeg);
+  }
+  sendCounts_ = 0;
+  ShareJobBuilder::Outcome outcome = ShareJobBuilder::build(input);
+  if (!outcome.job) {
+    alert(outcome.refusal);
+    return false;
+  }
+  sendCounts_ = outcome.sendCounts;
+  auto operation = std::make_shared<SendBlogOperation>(outcome.job->uuid, outcome.job);
+  SendBlogOperationQueue::sharedInstance().addOperation(std::move(operation));
+  return true;
+}
+
+void SendViewController::sendBlogOperationQueueResult(const kit::Notification& note) {
+  const auto* result = note.objectAs<SendBlogQueueResult>();
+  if (result && result->result) {
+    kit::ProgressHud::dismissWithSuccess(kSentText);
+    if (auto* d = delegate_.get()) d->sendViewDidSend(true);
+    kit::callAfter(lifeGuard(), kCloseDelay, [this] { popToRootView(); });
+  } else {
+    kit::ProgressHud::dismiss();
+    kit::AlertView::make(kFailedTitle, result ? result->note : std::string(), nullptr, "确定")->show();
+  }
+  setLeftButtonEnabled(true);
+}
+
+void SendViewController::sendStatus(bool sent) {
+  if (sent) kit::ProgressHud::dismissWithSuccess("分享成功");
+  else kit::ProgressHud::dismissWithError("分享失败,请重试!");
+}
+
+// ---- closing -----------------------------------------------------------------------------------------
+
+void SendViewController::popToRootView() {
+  if (onTablet()) return padClose();
+  dismissViewController(true);
+}
+
+void SendViewController::padClose() {
+  if (auto* d = delegate_.get()) d->sendViewClose();
+}
+
+void SendViewController::goBack() { dismissViewController(true); }
+
+// ---- the picture -------------------------------------------------------------------------------------
+
+void SendViewController::showDefaultImage(const kit::Image& image) {
+  if (!pictureView_) return;
+  // Double-density phone screens show a larger thumbnail.
+  const kit::Size pixels = kit::Screen::pixelSize();
+  const bool doubled = (pixels.width == 640 && (pixels.height == 960 || pixels.height == 1136));
+  const int side = doubled ? 120 : 60;
+  pictureView_->setImage(ImageUtil::fillSize(image, side, side));
+  pictureView_->setHidden(false);
+}
+
+void SendViewController::setDefaultImage(const std::string& url) {
+  const std::string key = md5(url);
+  if (auto bytes = DiskCache::sharedCache().dataForKey(key)) {
+    if (auto image = kit::Image::decode(*bytes)) {
+      originalImage_ = *image;
+      showDefaultImage(originalImage_);
+      return;
+    }
+  }
+  if (imageRequest_) imageRequest_->cancel();
+  imageRequest_ = kit::HttpRequest::create(url);
+  imageRequest_->setTimeout(kPictureTimeout);
+  imageRequest_->onFinished = [this, key](kit::HttpRequest& request) {
+    auto image = kit::Image::decode(request.responseData());
+    if (request.responseStatusCode() != 200 || !image) return;
+    DiskCache::sharedCache().setData(key, request.responseData());
+    originalImage_ = *image;
+    showDefaultImage(originalImage_);
+  };
+  imageRequest_->start(lifeGuard());
+}
+
+void SendViewController::ptLoging(const std::string& text) {
+  (void)kit::files::append(kit::Paths::documents() / kDiagnosticLog, text + "\n");
+}
+
+// ---- the network strip -------------------------------------------------------------------------------
+
+std::string SendViewController::buttonImageName(int index) const {
+  const ShareInfo& info = shareInfo_.at(static_cast<std::size_t>(index));
+  std::string state;
+  if (index == kWeixin) state = info.sharing && weixinReady() ? "_yb" : "_close";
+  else if (!info.on) state = "_b";
+  else state = info.sharing ? "_yb" : "_close";
+  return std::string("icon-") + kNetworkWords[index] + state + (onTablet() ? "_ipad.png" : ".png");
+}
+
+void SendViewController::layoutShareItems() {
+  for (int index = 0; index < static_cast<int>(networkButtons_.size()); ++index)
+    networkButtons_[static_cast<std::size_t>(index)]->setImage(kit::imageNamed(buttonImageName(index)));
+}
+
+void SendViewController::storeShareRecord(int index, ShareInfo record) {
+  ShareInfoDao().insert(record);
+  shareInfo_.at(static_cast<std::size_t>(index)) = std::move(record);
+  if (static_cast<std::size_t>(index) < networkButtons_.size())
+    networkButtons_[static_cast<std::size_t>(index)]->setImage(kit::imageNamed(buttonImageName(index)));
+}
+
+void SendViewController::toggleSharing(int index) {
+  ShareInfo record = shareInfo_.at(static_cast<std::size_t>(index));
+  record.sharing = !record.sharing;
+  storeShareRecord(index, std::move(record));
+}
+
+void SendViewController::sinaBtnAction() {
+  if (shareInfo_.at(kSina).on) toggleSharing(kSina);
+}
+
+void SendViewController::qqBtnAction() {
+  if (shareInfo_.at(kTencent).on) toggleSharing(kTencent);
+}
+
+void SendViewController::qqZoneBtnAction() {
+  if (shareInfo_.at(kQZone).on) toggleSharing(kQZone);
+}
+
+void SendViewController::VANUBtnAction() {
+  // The community goes by its log-in, not by the record.
+  if (vanuLoggedIn()) toggleSharing(kVanu);
+}
+
+void SendViewController::weixinBtnAction() {
+  if (!weixinReady()) return alert("", kNoWeixinMessage);
+  toggleSharing(kWeixin);
+}
+
+void SendViewController::scrollViewDidEndDecelerating(kit::ScrollView& scrollView) {
+  const double width = scrollView.frame().width();
+  if (width <= 0) return;
+  setPageImage(static_cast<int>(scrollView.contentOffset().x / width));
+}
+
+void SendViewController::setPageImage(int page) {
+  if (pageControl_) pageControl_->setCurrentPage(page);
+}

@@ -1,0 +1,170 @@
+#pragma once
+// The share screen ("分享"): the user writes a short text, picks the networks it goes to in a strip of
+// five network buttons, and sends. WeChat, when picked, is handed its message first (a picture
+// message through the WeChat app); the other picked networks (Tencent Weibo, Sina Weibo, the community
+// microblog, QQ Zone) become one job of the send queue, whose result note the screen shows. The phone
+// presents it modally in a navigation controller, the tablet in a 540 x 550 popover.
+//
+// Which networks are bound and picked lives in the share-account store; the screen keeps its five
+// records (index 0 Sina Weibo, 1 Tencent Weibo, 2 QQ Zone, 3 the community, 4 WeChat) and writes each
+// change through at once. Every instance hears every queue result. Main thread only.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kit/Guarded.h"
+#include "kit/HttpRequest.h"
+#include "kit/Image.h"
+#include "kit/Value.h"
+#include "kit/ui/Button.h"
+#include "kit/ui/PageControl.h"
+#include "kit/ui/ScrollView.h"
+#include "kit/ui/TextView.h"
+#include "kit/ui/ViewController.h"
+#include "model/CookItem.h"
+#include "share/ShareInfo.h"
+#include "ui/ScreenSetup.h"
+
+namespace kit {
+struct Notification;
+}
+
+class SendViewController;
+struct SendLayout;
+
+class SendViewDelegate {
+ public:
+  virtual ~SendViewDelegate() = default;
+  // After the queue reported a successful send.
+  virtual void sendViewDidSend(bool /*sent*/) {}
+  // The tablet's close button: the popover's owner closes it.
+  virtual void sendViewClose() {}
+};
+
+class SendViewController : public kit::ViewController,
+                           public ShareScreen,
+                           public kit::TextViewDelegate,
+                           public kit::ScrollViewDelegate {
+ public:
+  static constexpr const char* kNibName = "SendViewController";
+  static constexpr const char* kDefaultText = "食材准备好了，我开始Lumora，喊你回家吃饭啦！";
+  static constexpr const char* kWeixinTitle = "Lumora，只为最懂心意的人";
+  static constexpr const char* kSendingStatus = "发送中...";
+  static constexpr const char* kSentText = "发送成功";
+  static constexpr const char* kFailedTitle = "发送失败";
+  static constexpr const char* kTooLongTitle = "发送文字不能多于140字!";
+  static constexpr const char* kNoWeixinMessage = "还没有安装微信，需要安装后才能分享";
+  static constexpr const char* kWeixinRefusedMessage = "微信发送异常，请稍候发送";
+  static constexpr const char* kDiagnosticLog = "SinaSDK-loging";
+  // Indexes of shareInfo(): the store's order.
+  enum ShareIndex : int { kSina = 0, kTencent = 1, kQZone = 2, kVanu = 3, kWeixin = 4 };
+  static constexpr std::chrono::milliseconds kQueueDelay{300};
+  static constexpr std::chrono::milliseconds kCloseDelay{700};
+
+  // Either may be absent (an empty record, a null picture).
+  explicit SendViewController(std::optional<CookItem> cookItem = std::nullopt, kit::Image image = {});
+  ~SendViewController() override;
+
+  void setDelegate(kit::Guarded<SendViewDelegate> delegate) { delegate_ = delegate; }
+  const std::optional<CookItem>& cookItem() const { return cookItem_; }
+  const kit::Image& originalImage() const { return originalImage_; }
+  const kit::Image& weixinImage() const { return weixinImage_; }
+  const std::string& weixinUrl() const { return weixinUrl_; }
+  void setWeixinImage(const kit::Image& image) override { weixinImage_ = image; }
+  void setWeixinUrl(const std::string& url) override { weixinUrl_ = url; }
+  const std::vector<ShareInfo>& shareInfo() const { return shareInfo_; }
+  int sendCounts() const { return sendCounts_; }
+
+  void loadView() override;
+  void viewDidLoad() override;
+
+  // The send path.
+  void sendBtnAction();
+  void shareToWeixin();
+  void onResp(const kit::Notification& note);
+  void send();
+  void queueSend();
+  bool sendBackground();
+  // The text followed by "@name" for each friend (a name, or a record with a "name" entry; anything
+  // else is skipped), within 140 characters.
+  static std::string addAtFriends(const std::vector<kit::Value>& friends, const std::string& text);
+  void sendBlogOperationQueueResult(const kit::Notification& note);
+
+  void popToRootView();
+  void padClose();
+  void goBack();
+  // Makes the screen's picture from an address: the disk cache's copy, else a download (90 s).
+  void setDefaultImage(const std::string& url);
+  void sendStatus(bool sent);
+  // Appends a line to Documents/"SinaSDK-loging".
+  static void ptLoging(const std::string& text);
+
+  // The network strip: each button's picture from its record.
+  void layoutShareItems();
+  void VANUBtnAction();
+  void sinaBtnAction();
+  void qqBtnAction();
+  void qqZoneBtnAction();
+  void weixinBtnAction();
+
+  // Text view.
+  bool textViewShouldChangeText(kit::TextView&, std::size_t location, std::size_t length,
+                                const std::string& replacement) override;
+  void textViewDidBeginEditing(kit::TextView& textView) override;
+  void textViewDidChange(kit::TextView& textView) override;
+  void textViewDidEndEditing(kit::TextView& textView) override;
+  // Strip.
+  void scrollViewDidEndDecelerating(kit::ScrollView& scrollView) override;
+
+  kit::TextView& textView() { return *textView_; }
+  kit::Button& sendButton() { return *sendButton_; }
+  kit::Button& atFriendsButton() { return *atFriendsButton_; }
+  kit::ScrollView& shareStrip() { return *strip_; }
+  kit::PageControl& pageControl() { return *pageControl_; }
+  // The strip's button of a network (by its ShareIndex).
+  kit::Button& networkButton(int index);
+
+ protected:
+  // Writes a network's record to the store and to the screen's list, and shows it.
+  void storeShareRecord(int index, ShareInfo record);
+  // Flips whether new shares go to a bound network.
+  void toggleSharing(int index);
+  // The friends to mention on the community, Sina Weibo and Tencent Weibo.
+  std::vector<kit::Value> vanuFriends_, sinaFriends_, qqFriends_;
+
+ private:
+  void initShareItems();
+  void viewForPhone();
+  void viewForPad();
+  void buildView(const SendLayout& layout, std::function<void()> close);
+  void addNetworkButtons(kit::Size buttonSize, double top, const std::vector<double>& lefts);
+  void setDefaultValue();
+  void setPageImage(int page);
+  void setLeftButtonEnabled(bool enabled);
+  void showDefaultImage(const kit::Image& image);
+  bool selected(int index) const;
+  bool weixinReady() const;
+  std::string buttonImageName(int index) const;
+  void alert(const std::string& title, const std::string& message = {});
+
+  kit::Guarded<SendViewDelegate> delegate_;
+  std::optional<CookItem> cookItem_;
+  kit::Image originalImage_;
+  kit::Image weixinImage_;
+  std::string weixinUrl_;
+  std::vector<ShareInfo> shareInfo_;
+  int sendCounts_ = 0;
+  bool awaitingWeixin_ = false;
+  std::shared_ptr<kit::HttpRequest> imageRequest_;
+
+  std::shared_ptr<kit::TextView> textView_;
+  std::shared_ptr<kit::Button> atFriendsButton_;
+  std::shared_ptr<kit::Button> sendButton_;
+  std::shared_ptr<kit::ScrollView> strip_;
+  std::shared_ptr<kit::PageControl> pageControl_;
+  std::shared_ptr<kit::ImageView> pictureView_;
+  std::vector<std::shared_ptr<kit::Button>> networkButtons_;  // by ShareIndex
+};

@@ -1,0 +1,273 @@
+#include "share/screens/ShareViewController.h"
+
+#include "kit/Log.h"
+#include "kit/EventLoop.h"
+#include "kit/UserDefaults.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/Label.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/Pictures.h"
+#include "kit/ui/Window.h"
+#include "net/NetworkUnit.h"
+#include "share/ShareInfoDao.h"
+#include "share/send/ShareAccountChanges.h"
+#include "ui/MyBarButtonItem.h"
+
+namespace {
+
+bool onTablet() { return kit::Device::idiom() == kit::Idiom::Tablet; }
+
+struct AccountRow {
+  const char* name;
+  const char* boundIcon;
+  const char* unboundIcon;
+};
+constexpr AccountRow kRows[4] = {{"VANU", "vanu_yes.png", "vanu_no.png"},
+                                 {"新浪微博", "sharesina_yes.png", "sharesina_no.png"},
+                                 {"腾讯微博", "qq_yes.png", "qq_no.png"},
+                                 {"QQ空间", "qzone_yes.png", "qzone_no.png"}};
+
+// The frames of a cell's parts in a table `w` wide, phone or tablet.
+struct CellFrames {
+  kit::Rect icon, name, state, mark;
+  double font;
+};
+CellFrames cellFrames(double w) {
+  if (onTablet()) return {{10, 16, 28, 28}, {62, 17.5, 150, 25}, {w - 100, 17.5, 77, 25}, {w - 41, 16, 28, 28}, 16};
+  return {{10, 9.5, 25, 25}, {47, 9.5, 150, 25}, {w - 78, 9.5, 77, 25}, {w - 26, 14, 16, 16}, 14};
+}
+
+// The record behind each row (the community row goes by its log-in instead).
+constexpr int kRecordOfRow[4] = {ShareViewController::kVanu, ShareViewController::kSina, ShareViewController::kTencent,
+                                 ShareViewController::kQZone};
+
+bool offline() { return NetworkUnit::sharedInstance().isNetworkDisable(); }
+
+}  // namespace
+
+ShareViewController::ShareViewController(std::string nibName) : kit::ViewController(std::move(nibName)) {
+  items_ = {"VANU微博", "新浪微博", "腾讯微博", "QQ空间"};
+  shareInfo_ = ShareInfoDao().autoLoadAllShareInfoItems();
+  navigationItem().setTitleView(MyBarButtonItem::titleView(std::string("分享设置")));
+  navigationItem().setLeftBarButtonItem(MyBarButtonItem::navLeftBarButtonItem(lifeGuard(), [this] { goBack(); }));
+}
+
+ShareViewController::~ShareViewController() {
+  if (tableView_) {
+    tableView_->setDataSource(nullptr);
+    tableView_->setDelegate(nullptr);
+  }
+}
+
+void ShareViewController::loadView() {
+  auto root = std::make_shared<kit::View>(kit::Rect{0, 0, 320, 416});
+  root->setAutoresizingMask(kit::Autoresizing::FlexibleSize);
+  tableView_ = std::make_shared<kit::TableView>(root->bounds());
+  tableView_->setAutoresizingMask(kit::Autoresizing::FlexibleSize);
+  root->addSubview(tableView_);
+  setView(root);
+}
+
+void ShareViewController::viewDidLoad() {
+  const kit::Color grey = kit::Color::grey(250 / 255.0);
+  view().setBackgroundColor(grey);
+  tableView_->setBackgroundColor(grey);
+  tableView_->setSeparatorStyleNone(true);
+  tableView_->setDelegate(this);
+  tableView_->setDataSource(this);
+}
+
+void ShareViewController::goBack() {
+  if (auto* nav = navigationController()) nav->popViewController(true);
+}
+
+// ---- rows --------------------------------------------------------------------------------------------
+
+bool ShareViewController::rowIsBound(int row) const {
+  if (row == kVanuRow) return !kit::UserDefaults::standard().stringForKey("vanu_uid").empty();
+  return shareInfo_.at(static_cast<std::size_t>(kRecordOfRow[row])).on;
+}
+
+double ShareViewController::heightForRow(kit::TableView&, kit::IndexPath) { return onTablet() ? 60 : 44; }
+
+std::shared_ptr<kit::TableViewCell> ShareViewController::cellForRow(kit::TableView& table, kit::IndexPath ip) {
+  auto cell = table.dequeueReusableCell("Cell");
+  if (!cell) {
+    const double w = table.frame().width();
+    kit::log(kit::LogLevel::Debug, "table wide : %f", w);
+    cell = std::make_shared<kit::TableViewCell>(kit::TableViewCellStyle::Default, "Cell");
+    cell->setBackgroundColor(kit::Color::clear());
+    const CellFrames f = cellFrames(w);
+    auto icon = std::make_shared<kit::ImageView>(f.icon);
+    icon->setTag(1);
+    cell->contentView().addSubview(icon);
+    auto name = std::make_shared<kit::Label>(f.name);
+    name->setTag(2);
+    name->setFont(kit::Font::system(f.font));
+    name->setTextColor(kit::Color::grey(0.2));
+    name->setNumberOfLines(1);
+    name->setBackgroundColor(kit::Color::clear());
+    cell->contentView().addSubview(name);
+    auto state = std::make_shared<kit::Label>(f.state);
+    state->setTag(3);
+    state->setFont(kit::Font::system(f.font));
+    state->setBackgroundColor(kit::Color::clear());
+    cell->contentView().addSubview(state);
+    auto mark = std::make_shared<kit::ImageView>(f.mark);
+    mark->setTag(4);
+    cell->contentView().addSubview(mark);
+    if (onTablet()) {
+      auto selected = std::make_shared<kit::View>(kit::Rect{0, 0, w, 60});
+      selected->setBackgroundPattern(kit::imageNamed("item_seprate_over.png"));
+      cell->setSelectedBackgroundView(selected);
+    } else {
+      auto divider = std::make_shared<kit::ImageView>(kit::Rect{11, 43, 298, 1});
+      divider->setImage(kit::imageNamed("list_bottom.png"));
+      cell->contentView().addSubview(divider);
+      auto selected = std::make_shared<kit::View>(kit::Rect{0, 0, 320, 43});
+      selected->setBackgroundColor(kit::Color::grey(240 / 255.0));
+      cell->setSelectedBackgroundView(selected);
+    }
+  }
+  fillCell(*cell, ip.row);
+  return cell;
+}
+
+void ShareViewController::fillCell(kit::TableViewCell& cell, int row) {
+  if (row < 0 || row >= 4) return;
+  const AccountRow& account = kRows[row];
+  const bool bound = rowIsBound(row);
+  if (auto* icon = dynamic_cast<kit::ImageView*>(cell.contentView().viewWithTag(1)))
+    icon->setImage(kit::imageNamed(bound ? account.boundIcon : account.unboundIcon));
+  if (auto* name = dynamic_cast<kit::Label*>(cell.contentView().viewWithTag(2))) name->setText(account.name);
+  if (auto* state = dynamic_cast<kit::Label*>(cell.contentView().viewWithTag(3))) {
+    state->setText(bound ? "已绑定" : "未绑定");
+    state->setTextColor(kit::Color::grey((bound ? 85 : 197) / 255.0));
+  }
+  if (auto* mark = dynamic_cast<kit::ImageView*>(cell.contentView().viewWithTag(4)))
+    mark->setImage(kit::imageNamed(bound ? "bing_yes.png" : "arrow_right.png"));
+}
+
+// ---- selection ---------------------------------------------------------------------------------------
+
+void ShareViewController::didSelectRow(kit::TableView& table, kit::IndexPath ip) {
+  table.deselectRow(ip, true);
+  const int row = ip.row;
+  if (row < 0 || row >= 4) return;
+  if (rowIsBound(row)) {
+    if (row == kVanuRow) return askToUnbind(kVanuTag);
+    if (row == kSinaRow) return cancelSina();
+    if (row == kTencentRow) return cancelQq();
+    return cancelQQZone();
+  }
+  if (offline()) return kit::AlertView::make(kNoNetworkTitle, "", nullptr, "确定")->show();
+  if (row == kVanuRow) return vanuLogin();
+  if (row == kSinaRow) return sinaLogin();
+  if (row == kTencentRow) return qqLogin();
+  if (row == kQZoneRow) return qzoneLogin();
+}
+
+void ShareViewController::askToUnbind(int tag) {
+  auto alert = kit::AlertView::make(kUnbindQuestion, "", this, "取消", {"确定"});
+  alert->setTag(tag);
+  alert->show();
+}
+
+void ShareViewController::cancelSina() { askToUnbind(kSinaTag); }
+void ShareViewController::cancelQq() { askToUnbind(kTencentTag); }
+void ShareViewController::cancelQQZone() { askToUnbind(kQZoneTag); }
+
+void ShareViewController::storeRecord(int index, ShareInfo record) {
+  ShareInfoDao().insert(record);
+  shareInfo_.at(static_cast<std::size_t>(index)) = std::move(record);
+  if (tableView_) tableView_->reloadData();
+}
+
+// ---- log-ins -----------------------------------------------------------------------------------------
+
+void ShareViewController::vanuLogin() {
+  kit::Window* window = view().window();
+  if (!window) window = kit::Window::keyWindow();
+  if (!window) return;
+  composer_ = BlogQuickSendViewController::create(BlogQuickSendViewController::kVanuLogIn, "", this);
+  composer_->showOver(*window);
+}
+
+void ShareViewController::removeBlogQuickSendView(BlogQuickSendViewController& composer) {
+  composer.setDelegate(nullptr);
+  composer.removeView();
+  // Let go on the next turn of the loop: the composer is still running the call that asked.
+  if (&composer == composer_.get()) kit::runOnMain(lifeGuard(), [held = std::move(composer_)] {});
+  if (tableView_) tableView_->reloadData();
+}
+
+void ShareViewController::sinaLogin() {
+  auto binding = PartnerAccounts::binding(PartnerAccount::Sina);
+  if (!binding) return kit::logText(kit::LogLevel::Warning, "no Sina Weibo client to log in with");
+  const kit::LifeToken token = lifeGuard().token();
+  binding->logOut();
+  binding->logIn(
+      *this, [token, this](const PartnerSession& s) { if (token.alive()) sinaweiboDidLogIn(s); },
+      [token, this] { if (token.alive()) sinaweiboLogInDidFail(); },
+      [token, this] { if (token.alive()) sinaweiboAccessTokenInvalidOrExpired(); });
+}
+
+void ShareViewController::sinaweiboDidLogIn(const PartnerSession& session) {
+  // The log line names the user only: tokens never reach a log.
+  kit::log(kit::LogLevel::Info, "sinaweiboDidLogIn userID = %s", session.userId.c_str());
+  storeRecord(kSina, share::accounts::boundSina(session));
+}
+
+void ShareViewController::sinaweiboLogInDidFail() { kit::logText(kit::LogLevel::Info, "sinaweibo logInDidFailWithError"); }
+
+void ShareViewController::sinaweiboAccessTokenInvalidOrExpired() {
+  kit::logText(kit::LogLevel::Info, "sinaweiboAccessTokenInvalidOrExpired");
+  storeRecord(kSina, share::accounts::sinaExpired(shareInfo_.at(kSina).uid));
+}
+
+void ShareViewController::qqLogin() {
+  auto binding = PartnerAccounts::binding(PartnerAccount::TencentWeibo);
+  if (!binding) return kit::logText(kit::LogLevel::Warning, "no Tencent Weibo client to log in with");
+  const kit::LifeToken token = lifeGuard().token();
+  binding->logIn(
+      *this, [token, this](const PartnerSession& s) { if (token.alive()) successLogin(s); },
+      [token, this] { if (token.alive()) failureLogin(); }, [] {});
+}
+
+void ShareViewController::successLogin(const PartnerSession& session) {
+  kit::logText(kit::LogLevel::Info, "successLogin ");
+  storeRecord(kTencent, share::accounts::boundTencent(session));
+}
+
+void ShareViewController::failureLogin() { kit::logText(kit::LogLevel::Info, "failureLogin "); }
+
+void ShareViewController::qzoneLogin() {
+  auto binding = PartnerAccounts::binding(PartnerAccount::QZone);
+  if (!binding) return kit::logText(kit::LogLevel::Warning, "no QQ Connect client to log in with");
+  const kit::LifeToken token = lifeGuard().token();
+  // A cancelled or failed QQ log-in leaves the row unbound.
+  binding->logIn(
+      *this, [token, this](const PartnerSession& s) { if (token.alive()) tencentDidLogin(s); }, [] {}, [] {});
+}
+
+void ShareViewController::tencentDidLogin(const PartnerSession& session) {
+  kit::log(kit::LogLevel::Info, "received didLoad: %s， %s", session.localAppId.c_str(), session.openId.c_str());
+  storeRecord(kQZone, share::accounts::boundQZone(session));
+}
+
+// ---- unbinding ---------------------------------------------------------------------------------------
+
+void ShareViewController::alertViewClickedButton(kit::AlertView& alert, int buttonIndex) {
+  if (buttonIndex != alert.firstOtherButtonIndex()) return;
+  switch (alert.tag()) {
+    case kVanuTag: return storeRecord(kVanu, share::accounts::unbindVanu());
+    case kSinaTag: return storeRecord(kSina, share::accounts::unbindSina());
+    case kTencentTag:
+      // A client that kept its token leaves the row bound.
+      if (auto record = share::accounts::unbindTencent()) storeRecord(kTencent, std::move(*record));
+      return;
+    case kQZoneTag: return storeRecord(kQZone, share::accounts::unbindQZone());
+    default: return;
+  }
+}

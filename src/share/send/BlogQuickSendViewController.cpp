@@ -1,0 +1,265 @@
+#include "share/send/BlogQuickSendViewController.h"
+
+#include <chrono>
+#include <cmath>
+
+#include "kit/ClockCall.h"
+#include "kit/Files.h"
+#include "kit/Paths.h"
+#include "kit/Log.h"
+#include "kit/UserDefaults.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/Pictures.h"
+#include "kit/ui/ProgressHud.h"
+#include "model/StringHelper.h"
+#include "net/Reporting.h"
+#include "partners/wechat/WXApi.h"
+#include "share/ShareInfoDao.h"
+#include "share/send/QuickSendPoster.h"
+#include "store/DiskCache.h"
+#include "ui/MyBarButtonItem.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+
+// The sign-in hand-off waits for the tap that chose the network to end.
+constexpr milliseconds kSignInHandOff{200};
+constexpr milliseconds kRemovalAfterResult{500};
+
+// Indexes into the share accounts as loaded (ShareInfoDao::providers()).
+constexpr std::size_t kSinaAccount = 0, kTencentAccount = 1, kQZoneAccount = 2;
+
+}  // namespace
+
+std::shared_ptr<BlogQuickSendViewController> BlogQuickSendViewController::create(
+    int sendType, std::string content, std::optional<kit::Image> image,
+    kit::Guarded<BlogQuickSendViewDelegate> delegate) {
+  return std::make_shared<BlogQuickSendViewController>(sendType, std::move(content), std::move(image), delegate);
+}
+
+BlogQuickSendViewController::BlogQuickSendViewController(int sendType, std::string content,
+                                                         std::optional<kit::Image> image,
+                                                         kit::Guarded<BlogQuickSendViewDelegate> delegate)
+    : delegate_(delegate), sendType_(sendType), content_(std::move(content)), image_(std::move(image)) {
+  initShareInfo();
+  if (onTablet()) {
+    closeItem_ = MyBarButtonItem::create(kit::imageNamed("pop_close.png"), kit::imageNamed("pop_close_over.png"), "",
+                                         {44, 44}, lifeGuard(), [this] { close(); }, MyBarButtonItem::kRightButton);
+    navigationItem().setRightBarButtonItem(closeItem_);
+  }
+  vanuLogin_.onSuccess = [this](const std::string& id) { vanuLoginSuccess(id); };
+  vanuLogin_.onFailure = [this](VanuQuickLogin::Failure failure) { vanuLoginFail(failure); };
+}
+
+BlogQuickSendViewController::~BlogQuickSendViewController() = default;
+
+void BlogQuickSendViewController::initShareInfo() { shareInfo_ = ShareInfoDao().autoLoadAllShareInfoItems(); }
+
+bool BlogQuickSendViewController::accountOn(std::size_t index) const {
+  return index < shareInfo_.size() && shareInfo_[index].on;
+}
+
+bool BlogQuickSendViewController::vanuLoggedIn() {
+  return !kit::UserDefaults::standard().stringForKey("vanu_uid").empty();
+}
+
+bool BlogQuickSendViewController::onTablet() { return kit::Device::idiom() == kit::Idiom::Tablet; }
+
+void BlogQuickSendViewController::showOver(kit::View& host) { host.addSubview(viewPtr()); }
+
+void BlogQuickSendViewController::removeView() {
+  if (isViewLoaded()) view().removeFromSuperview();
+}
+
+// ---- opening ----------------------------------------------------------------------------------------
+
+void BlogQuickSendViewController::loadView() {
+  const kit::Rect frame = onTablet() ? kit::Rect{0, 0, kTabletWidth, kTabletHeight} : kit::Screen::bounds();
+  setView(std::make_shared<kit::View>(frame));
+  if (onTablet()) {
+    view().setBackgroundColor(kit::Color::grey(250.0 / 255));
+    return;
+  }
+  view().setBackgroundColor(kit::Color::clear());
+  // A tap beside the chooser closes it.
+  tapView_ = std::make_shared<kit::View>(view().bounds());
+  tapView_->setBackgroundColor(kit::Color::clear());
+  tapView_->setUserInteractionEnabled(true);
+  tapGesture_ = std::make_shared<kit::TapGestureRecognizer>(lifeGuard(), [this](kit::GestureRecognizer&) {
+    removeSelectedView();
+  });
+  view().addSubview(tapView_);
+  addTapRecognizer();
+}
+
+void BlogQuickSendViewController::viewDidLoad() {
+  kit::ViewController::viewDidLoad();
+  const kit::Color dimmed = kit::Color::grey(0, 0.3);
+  switch (sendType_) {
+    case kVanuLogIn:
+      setupVanuSignInView();
+      if (!onTablet()) view().setBackgroundColor(dimmed);
+      break;
+    case kChooser:
+      if (onTablet()) {
+        navigationItem().setTitleView(MyBarButtonItem::titleView("分享"));
+        setupSelectedView_iPad();
+      } else {
+        setupSelectedView();
+      }
+      break;
+    default:
+      if (!onTablet()) view().setBackgroundColor(dimmed);
+      share();
+      break;
+  }
+}
+
+void BlogQuickSendViewController::addTapRecognizer() {
+  if (tapView_ && tapGesture_ && !tapGesture_->view()) tapView_->addGestureRecognizer(tapGesture_);
+}
+
+void BlogQuickSendViewController::removeTapRecognizer() {
+  if (tapView_ && tapGesture_) tapView_->removeGestureRecognizer(tapGesture_.get());
+}
+
+// ---- posting ----------------------------------------------------------------------------------------
+
+kit::Size BlogQuickSendViewController::scaledPictureSize(int width, int height) {
+  if (width <= 0 || height <= 0) return {0, 0};
+  if (width > height) return {double(kPictureSide), std::round(double(height) * kPictureSide / width)};
+  return {std::round(double(width) * kPictureSide / height), double(kPictureSide)};
+}
+
+std::optional<std::string> BlogQuickSendViewController::pictureJpeg(const kit::Image& image) {
+  if (image.isNull()) return std::nullopt;
+  const kit::Size size = scaledPictureSize(image.width(), image.height());
+  if (size.width < 1 || size.height < 1) return std::nullopt;
+  auto jpeg = image.scaled(int(size.width), int(size.height)).encodeJpeg(100);
+  if (!jpeg) return std::nullopt;
+  return *jpeg;
+}
+
+std::string BlogQuickSendViewController::pictureFileForUrl(const std::string& url) {
+  if (url.empty()) return {};
+  auto bytes = DiskCache::sharedCache().dataForKey(md5(url));
+  if (!bytes) return {};
+  const auto path = kit::Paths::tmp() / "quick_share_picture";
+  if (!kit::files::writeAtomically(path, *bytes)) return {};
+  return path.string();
+}
+
+QuickSendPoster& BlogQuickSendViewController::poster() {
+  if (!poster_) {
+    poster_ = std::make_unique<QuickSendPoster>(kit::Guarded<kit::ViewController>(this));
+    poster_->onSent = [this](bool succeeded) { sendStatus(succeeded); };
+  }
+  return *poster_;
+}
+
+void BlogQuickSendViewController::share() {
+  if (tapView_) tapView_->setUserInteractionEnabled(false);
+  removeTapRecognizer();
+
+  // The picture is the cached file's, when there is one; without it no picture data is sent.
+  std::string jpeg;
+  if (!imagePath_.empty()) {
+    if (auto picture = kit::Image::load(imagePath_)) {
+      image_ = *picture;
+      jpeg = pictureJpeg(*picture).value_or(std::string());
+    } else {
+      image_.reset();
+    }
+  }
+  poster().setAttachments({linkString_, jpeg, itemInfo_});
+
+  Reporting& reporting = Reporting::sharedInstance();
+  switch (sendType_) {
+    case kVanu:
+      if (!vanuLoggedIn()) return setupVanuSignInView();  // the navigation button stays
+      setupSendingView();
+      poster().shareToVanu(content_);
+      reporting.pushEvent(kEventVanu, "");
+      break;
+    case kSina:
+      if (!accountOn(kSinaAccount)) {
+        kit::callAfterOnClock(lifeGuard(), kSignInHandOff, [this] { setupSinaOAuthSignInView(); });
+        break;
+      }
+      setupSendingView();
+      poster().shareToSina(content_);
+      reporting.pushEvent(kEventSina, "");
+      break;
+    case kTencent:
+      if (!accountOn(kTencentAccount)) {
+        kit::callAfterOnClock(lifeGuard(), kSignInHandOff, [this] { setupQQSignInView(); });
+        break;
+      }
+      setupSendingView();
+      poster().shareToQQ(content_);
+      reporting.pushEvent(kEventTencent, "");
+      break;
+    case kQZone:
+      if (!accountOn(kQZoneAccount)) {
+        kit::callAfterOnClock(lifeGuard(), kSignInHandOff, [this] { setupQZoneSignInView(); });
+        break;
+      }
+      setupSendingView();
+      poster().shareToQZone(content_);
+      reporting.pushEvent(kEventQZone, "");
+      break;
+    default:
+      break;
+  }
+  removeRightButton();
+}
+
+void BlogQuickSendViewController::shareVanuContent(const std::string& vanu, const std::string& sina,
+                                                   const std::string& qq) {
+  setupSendingView();
+  const std::string jpeg = image_ ? pictureJpeg(*image_).value_or(std::string()) : std::string();
+  poster().setAttachments({linkString_, jpeg, itemInfo_});
+  poster().shareToVanu(vanu);
+  poster().shareToSina(sina);
+  poster().shareToQQ(qq);
+}
+
+void BlogQuickSendViewController::removeRightButton() {
+  navigationItem().setRightBarButtonItem(nullptr);
+}
+
+void BlogQuickSendViewController::setupSinaOAuthSignInView() {
+  if (auto* d = delegate_.get()) d->sinaOAuthSignInView(*this);
+}
+
+void BlogQuickSendViewController::setupQQSignInView() {
+  if (auto* d = delegate_.get()) d->tencentSignInView(*this);
+}
+
+void BlogQuickSendViewController::setupQZoneSignInView() {
+  if (auto* d = delegate_.get()) d->qzoneSignInView(*this);
+}
+
+void BlogQuickSendViewController::shareToWeixin() {
+  if (auto* d = delegate_.get()) d->shareToWeixin(*this);
+}
+
+// ---- ending -----------------------------------------------------------------------------------------
+
+void BlogQuickSendViewController::setupSendingView() {
+  sending_ = true;
+  kit::ProgressHud::showInView(&view());
+}
+
+void BlogQuickSendViewController::sendStatus(bool succeeded) {
+  sending_ = false;
+  if (succeeded) kit::ProgressHud::dismissWithSuccess(kSucceeded);
+  else kit::ProgressHud::dismissWithError(kFailed);
+  kit::callAfterOnClock(lifeGuard(), kRemovalAfterResult, [this] { removeMe(); });
+}
+
+void BlogQuickSendViewController::removeMe() {
+  removeTapRecognizer();
+  if (auto* d = delegate_.get()) d->removeBlogQuickSendView(*this);
+}

@@ -1,0 +1,39 @@
+#pragma once
+// A settings screen's QQ Zone account: each log-in makes a QQ Connect object with the app's id and
+// asks for the "add_share" permission (through the QQ Zone app or the client's own log-in page); on
+// success the screen gets the token, expiry, open id and local app id, which it stores where every
+// later share finds them (share::accounts::boundQZone). A log-out ends the object's session and
+// forgets the stored one.
+
+#include <functional>
+#include <memory>
+
+#include "partners/qq-connect/OpenApiDelegates.h"
+#include "share/send/PartnerAccountBinding.h"
+
+class TencentOAuth;
+
+class QZoneAccountBinding : public PartnerAccountBinding, public TencentSessionDelegate {
+ public:
+  QZoneAccountBinding();
+  ~QZoneAccountBinding() override;
+
+  void logIn(kit::ViewController& presenter, std::function<void(const PartnerSession&)> succeeded,
+             std::function<void()> failed, std::function<void()> expired) override;
+  bool logOut() override;
+
+  void tencentDidLogin() override;
+  void tencentDidNotLogin(bool cancelled) override;
+  void tencentDidNotNetWork() override;
+
+ private:
+  // The callbacks of the log-in in progress, each taken once.
+  struct Pending {
+    std::function<void(const PartnerSession&)> succeeded;
+    std::function<void()> failed;
+  };
+  void fail();
+
+  std::unique_ptr<TencentOAuth> oauth_;  // the last log-in's object, kept until the next
+  Pending pending_;
+};

@@ -1,0 +1,152 @@
+#include "share/send/QuickSendPoster.h"
+
+#include <algorithm>
+
+#include "kit/Image.h"
+#include "kit/Log.h"
+#include "kit/UserDefaults.h"
+#include "model/DateStr.h"
+#include "partners/qq-connect/QQConnectSettings.h"
+#include "partners/qq-connect/TencentOAuth.h"
+#include "partners/qq-connect/TencentOAuthStore.h"
+#include "partners/sina/SinaWeibo.h"
+#include "partners/tencent-weibo/TCWBEngine.h"
+#include "partners/tencent-weibo/TencentWeiboSettings.h"
+#include "share/ShareSettings.h"
+#include "share/ShareText.h"
+#include "share/send/ShareClients.h"
+#include "share/send/ShareReplies.h"
+
+namespace {
+
+// "yyyyMMddHHmmss" of a service time "yyyy-MM-dd HH:mm:ss".
+std::string compactTime(std::string serviceTime) {
+  std::erase_if(serviceTime, [](char c) { return c == '-' || c == ' ' || c == ':'; });
+  return serviceTime;
+}
+
+}  // namespace
+
+QuickSendPoster::QuickSendPoster(kit::Guarded<kit::ViewController> presenter) : presenter_(presenter) {}
+
+QuickSendPoster::~QuickSendPoster() {
+  if (vanuRequest_) vanuRequest_->cancel();
+}
+
+std::string QuickSendPoster::recipePage(const std::string& cbId) {
+  std::string site = share::settings::recipeSite.string();
+  while (!site.empty() && site.back() == '/') site.pop_back();
+  return site + "/book/" + cbId + ".html";
+}
+
+void QuickSendPoster::sent(bool succeeded) {
+  if (onSent) onSent(succeeded);
+}
+
+// ---- the community microblog ----
+
+void QuickSendPoster::shareToVanu(const std::string& text) {
+  const auto& defaults = kit::UserDefaults::standard();
+  const std::string now = DateStr::serviceTimeNow();
+  vanuRequest_ = kit::HttpRequest::create("http://" + share::settings::vanuBlogHost.string() + kVanuPostPath);
+  vanuRequest_->setPostValue("uid", defaults.stringForKey("vanu_uid"));
+  vanuRequest_->setPostValue("pass", defaults.stringForKey("vanu_password"));
+  vanuRequest_->setPostValue("stime", now);
+  vanuRequest_->setPostValue("ttime", now);
+  vanuRequest_->setPostValue("gps", "");
+  vanuRequest_->setPostValue("ctype", "25");
+  vanuRequest_->setPostValue("content", share::cutForVanu(text));
+  vanuRequest_->setPostValue("cid", now);
+  if (!attachments_.linkString.empty()) {
+    vanuRequest_->setPostValue("file_url", attachments_.linkString);
+    vanuRequest_->setPostValue("file_name", "SI" + compactTime(now) + "-00-000000");
+  } else if (!attachments_.pictureJpeg.empty()) {
+    vanuRequest_->addPostData("picture", attachments_.pictureJpeg, "img.jpg", "image/jpeg");
+  }
+  vanuRequest_->onFinished = [this](kit::HttpRequest& request) {
+    kit::log(kit::LogLevel::Info, "vanu resRequestDidFinish %s", request.responseString().c_str());
+    sent(share::replies::vanuPosted(request));
+  };
+  vanuRequest_->onFailed = [this](kit::HttpRequest& request) {
+    kit::log(kit::LogLevel::Info, "vanu RequestDidFail %s", request.responseString().c_str());
+    sent(false);
+  };
+  vanuRequest_->start(lifeGuard());
+}
+
+// ---- Sina Weibo ----
+
+void QuickSendPoster::shareToSina(const std::string& text) {
+  SinaWeibo* client = ShareClients::shared().sina();
+  if (!client) return sent(false);
+  SinaWeiboParams params{{"status", share::cutForWeibo(text)}};
+  std::string path = "statuses/update.json";
+  if (!attachments_.pictureJpeg.empty()) {
+    if (auto picture = kit::Image::decode(attachments_.pictureJpeg)) {
+      params.emplace("pic", std::move(*picture));
+      path = "statuses/upload.json";
+    }
+  }
+  // With no valid log-in the client starts nothing and reports the failure once we have returned.
+  client->requestWithURL(path, std::move(params), "POST", this);
+}
+
+void QuickSendPoster::requestDidFailWithError(SinaWeiboRequest*, const SinaWeiboError& error) {
+  kit::log(kit::LogLevel::Info, "didFailWithError %s", error.localizedDescription.c_str());
+  sent(false);
+}
+
+void QuickSendPoster::requestDidFinishLoadingWithResult(SinaWeiboRequest&, const kit::Value& result) {
+  sent(share::replies::sinaPosted(result));
+}
+
+// ---- Tencent Weibo ----
+
+void QuickSendPoster::shareToQQ(const std::string& text) {
+  namespace tc = tencentweibo::settings;
+  tencentEngine_ = std::make_unique<TCWBEngine>(tc::appKey.string(), tc::appSecret.string(), tc::redirectUri.string());
+  tencentEngine_->setRootViewController(presenter_);
+  auto callbacks = TCWBCallbacks::of(
+      this,
+      [this](const kit::Value& reply) {
+        kit::log(kit::LogLevel::Info, "successTCCallBack: %s", reply.toJson().c_str());
+        sent(share::replies::tencentPosted(reply, tencentEngine_.get()));
+      },
+      [this](const TCWBError*) {
+        kit::logText(kit::LogLevel::Info, "failureTCCallBack");
+        sent(false);
+      });
+  const std::string cut = share::cutForWeibo(text);
+  if (!attachments_.linkString.empty()) {
+    tencentEngine_->postPictureURLTweet("json", cut, "127.0.0.1", attachments_.linkString, "0", std::nullopt,
+                                        std::nullopt, {}, std::move(callbacks));
+  } else if (!attachments_.pictureJpeg.empty()) {
+    tencentEngine_->postPictureTweet("json", cut, "127.0.0.1", TCWBData{attachments_.pictureJpeg}, "0", std::nullopt,
+                                     std::nullopt, {}, std::move(callbacks));
+  } else {
+    tencentEngine_->postTextTweet("json", cut, "127.0.0.1", std::nullopt, std::nullopt, {}, std::move(callbacks));
+  }
+}
+
+// ---- QQ Zone ----
+
+void QuickSendPoster::shareToQZone(const std::string& text) {
+  // A new facade per post, given the stored session; the picture data is not used here.
+  qzone_ = std::make_unique<TencentOAuth>(qqconnect::settings::appId.string(),
+                                          kit::Guarded<TencentSessionDelegate>(this, lifeGuard().token()));
+  TencentOAuthStore::restore(*qzone_);
+  TCAddShareDic params = TCAddShareDic::dictionary();
+  params.setParamTitle(attachments_.item.cbName);
+  params.setParamSummary(text);
+  params.setParamUrl(recipePage(attachments_.item.cbId));
+  if (!attachments_.item.cbMiddlePic.empty()) params.setParamImages(attachments_.item.cbMiddlePic);
+  if (!qzone_->addShareWithParams(params)) {
+    share::replies::qzoneNotStarted();
+    sent(false);
+  }
+}
+
+void QuickSendPoster::addShareResponse(const APIResponse& response) {
+  kit::log(kit::LogLevel::Info, "addShareResponse %s", response.jsonResponse.toJson().c_str());
+  sent(share::replies::qzoneShared(response, share::replies::OtherErrors::Alert));
+}

@@ -1,0 +1,63 @@
+#pragma once
+// The quick share composer's posts: one text (with a picture, or the picture's address) to one
+// network at a time, each through its own road: the community microblog by a form post, Sina Weibo
+// through the app's client, Tencent Weibo through a new engine per post, QQ Zone through a new
+// facade given the stored session. Each post ends in exactly one onSent call. Failures alert and
+// expiry replies unbind as on the send queue's road (ShareReplies.h). Main thread only.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "kit/Guarded.h"
+#include "kit/HttpRequest.h"
+#include "kit/ui/ViewController.h"
+#include "model/CookItem.h"
+#include "partners/qq-connect/OpenApiDelegates.h"
+#include "partners/sina/SinaWeiboRequest.h"
+
+class TCWBEngine;
+class TencentOAuth;
+
+class QuickSendPoster : public SinaWeiboRequestDelegate, public TencentSessionDelegate {
+ public:
+  static constexpr const char* kVanuPostPath = "/rireze/mtmpfile/MobileAPI/TinyBlog/weibo_post.php";
+
+  // What every post may carry besides its text: the picture's address (the community and Tencent
+  // Weibo send it in place of the data), the picture as JPEG, and the recipe (QQ Zone).
+  struct Attachments {
+    std::string linkString;
+    std::string pictureJpeg;
+    CookItem item;
+  };
+
+  explicit QuickSendPoster(kit::Guarded<kit::ViewController> presenter);
+  ~QuickSendPoster() override;
+
+  std::function<void(bool succeeded)> onSent;
+  void setAttachments(Attachments attachments) { attachments_ = std::move(attachments); }
+
+  void shareToVanu(const std::string& text);
+  void shareToSina(const std::string& text);
+  void shareToQQ(const std::string& text);
+  void shareToQZone(const std::string& text);
+
+  // The recipe's page on the recipe site ("/book/<id>.html").
+  static std::string recipePage(const std::string& cbId);
+
+  // One guard for every delegate role.
+  const kit::LifeGuard& lifeGuard() const { return SinaWeiboRequestDelegate::lifeGuard(); }
+
+  void requestDidFailWithError(SinaWeiboRequest* request, const SinaWeiboError& error) override;
+  void requestDidFinishLoadingWithResult(SinaWeiboRequest& request, const kit::Value& result) override;
+  void addShareResponse(const APIResponse& response) override;
+
+ private:
+  void sent(bool succeeded);
+
+  kit::Guarded<kit::ViewController> presenter_;
+  Attachments attachments_;
+  std::shared_ptr<kit::HttpRequest> vanuRequest_;
+  std::unique_ptr<TCWBEngine> tencentEngine_;
+  std::unique_ptr<TencentOAuth> qzone_;
+};

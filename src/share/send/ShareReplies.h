@@ -1,0 +1,43 @@
+#pragma once
+// How the share roads read a network's reply to a post. Each function shows the alert a failure
+// calls for ("API调用失败" with the network's words), unbinds the network when the reply says its
+// token expired (see ShareExpiry.h), and answers whether the post went through. The send operation
+// and the quick share composer both post through these, so a reply means the same on either road.
+
+#include <string>
+
+#include "kit/Value.h"
+
+class APIResponse;
+class TCWBEngine;
+
+namespace kit {
+class HttpRequest;
+}
+
+namespace share::replies {
+
+inline constexpr const char* kApiFailed = "API调用失败";
+
+// "错误码:<code> \n信息:<message>".
+std::string errorMessage(long long code, const std::string& message);
+// An integer member of a reply that may come as a number or as digits; 0 when absent.
+long long integerOf(const kit::Value& reply, const char* key);
+std::string stringOf(const kit::Value& reply, const char* key);
+
+// Sina Weibo: `error_code` 0 is success.
+bool sinaPosted(const kit::Value& result);
+// Tencent Weibo: `ret` and `errcode` both 0; `engine` (may be null) is the one that posted, whose
+// keychain entry an expiry removes.
+bool tencentPosted(const kit::Value& reply, TCWBEngine* engine);
+// The community microblog: status 200 and `result` "0000". Only "4000", a refusal of the stored
+// credentials, alerts and ends the log-in; a broken reply fails quietly and keeps it.
+bool vanuPosted(const kit::HttpRequest& request);
+// QQ Zone: `ret` 0. Other codes than an expiry alert only when asked (the composer shows them, the
+// send queue's note says enough).
+enum class OtherErrors { Quiet, Alert };
+bool qzoneShared(const APIResponse& response, OtherErrors others);
+// The facade would not start the share (no valid stored session).
+void qzoneNotStarted();
+
+}  // namespace share::replies

@@ -1,0 +1,414 @@
+// The share screen opened from the phone shopping list's footer, offscreen, against the community
+// and QQ Connect stand-ins: the refusals in their order, the bare "Lumora" made to differ over six
+// shares, the mention rule, the network strip, and the WeChat hand-off (answered, refused, alone)
+// with WeChat played in-process on its boards.
+
+#include "share/screens/SendViewController.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "kit/Clock.h"
+#include "kit/Files.h"
+#include "kit/NotificationCenter.h"
+#include "kit/Pasteboard.h"
+#include "kit/Paths.h"
+#include "kit/Reachability.h"
+#include "kit/Settings.h"
+#include "kit/UserDefaults.h"
+#include "kit/ui/AlertView.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/Pictures.h"
+#include "kit/ui/ProgressHud.h"
+#include "kit/ui/ScreenFactory.h"
+#include "kit/ui/Simulate.h"
+#include "kit/ui/UiFixture.h"
+#include "model/StringHelper.h"
+#include "partners/qq-connect/ConfigManager.h"
+#include "partners/qq-connect/OpenApi.h"
+#include "partners/qq-connect/QQConnectSettings.h"
+#include "partners/qq-connect/TencentOAuth.h"
+#include "partners/qq-connect/TencentOAuthStore.h"
+#include "partners/qq-connect/statistics/MTA.h"
+#include "partners/wechat/BinaryPropertyList.h"
+#include "partners/wechat/WXApi.h"
+#include "recipe/Community.h"
+#include "screens/ListViewController.h"
+#include "share/ShareInfoDao.h"
+#include "share/ShareJobBuilder.h"
+#include "share/ShareText.h"
+#include "share/WeiboShared.h"
+#include "share/screens/ShareScreens.h"
+#include "share/send/SendBlogOperationQueue.h"
+#include "store/CookbookDBTools.h"
+#include "store/DiskCache.h"
+#include "support/QQConnectStandin.h"
+#include "support/RecipeStandin.h"
+#include "support/Spin.h"
+
+namespace {
+
+using testsupport::spinUntil;
+using Screen = SendViewController;
+constexpr const char* kWeixinId = "wx3e9d07b1c54a28f6";
+
+std::string repeat(const std::string& piece, std::size_t times) {
+  std::string out;
+  for (std::size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+// WeChat as the app's delegate hands its answers on: the notification the share screen follows.
+class WeixinAnswers : public WXApiDelegate {
+ public:
+  bool answers(Message m) const override { return m == Message::OnResp; }
+  void onResp(const std::shared_ptr<BaseResp>& r) override {
+    ++count;
+    kit::NotificationCenter::defaultCenter().post("WXAPIDelegateOnRespNotification", r);
+  }
+  int count = 0;
+};
+
+// The screen with friends to mention, as the mention picker leaves them.
+class MentioningScreen : public SendViewController {
+ public:
+  void mention(std::vector<kit::Value> vanu) { vanuFriends_ = std::move(vanu); }
+};
+
+class SendViewControllerTest : public uitest::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    registerShareScreens();
+    ShareInfoDao::setUserDb(ShareInfoDao::openUserDb());
+    recipe_.emplace();
+    WXApi::reset();
+    kit::AlertView::clearShownLog();
+  }
+  void TearDown() override {
+    dismissOverlays();
+    window().setRootViewController(nullptr);
+    nav_.reset();
+    list_.reset();
+    SendBlogOperationQueue::sharedInstance().reset();
+    for (const char* scheme : {"weixin", "wechat"}) app().unregisterUrlScheme(scheme);
+    WXApi::reset();
+    if (qq_) {
+      qq_.reset();
+      MTA::reset();
+      ConfigManager::reset();
+      OpenApi::reset();
+    }
+    recipe_.reset();
+    setNetwork("wifi");
+    ShareInfoDao::setUserDb(nullptr);
+    UiTest::TearDown();
+  }
+  // "wifi" or "none", as the connectivity monitor sees it at once.
+  static void setNetwork(const std::string& kind) {
+    kit::Settings::setOverride("network.kind", kind);
+    kit::Reachability::shared().refresh();
+  }
+  static kit::Application& app() { return *kit::Application::shared(); }
+
+  // The shopping list with one recipe, its middle picture cached, as the fourth tab shows it.
+  void openList() {
+    CookItem item;
+    item.cbId = "12";
+    item.cbName = "红烧肉";
+    item.cbMiddlePic = "http://127.0.0.1:9/pics/12_m.jpg";
+    item.preparesList = {"五花肉:500克"};
+    ASSERT_TRUE(CookbookDBTools::addCookItemToListDB(item));
+    const auto picture = kit::imageNamed("Icon@2x.png").encodeJpeg(90);
+    ASSERT_TRUE(picture);
+    ASSERT_TRUE(DiskCache::sharedCache().setData(md5(item.cbMiddlePic), *picture));
+    list_ = std::make_shared<ListViewController>();
+    nav_ = std::make_shared<kit::NavigationController>(list_);
+    window().setRootViewController(nav_);
+    kit::simulate::layoutAll();
+  }
+  // Taps the footer's button; the share screen is presented in its navigation controller.
+  Screen& openShareScreen() {
+    if (!list_) openList();
+    auto* footer = list_->tableView().tableFooterView();
+    EXPECT_TRUE(footer);
+    kit::Button* button = footer ? uitest::findView<kit::Button>(*footer) : nullptr;
+    EXPECT_TRUE(button && kit::simulate::tap(*button));
+    kit::simulate::layoutAll();
+    auto* presented = dynamic_cast<kit::NavigationController*>(list_->presentedViewController());
+    EXPECT_TRUE(presented);
+    screen_ = presented ? dynamic_cast<Screen*>(presented->topViewController()) : nullptr;
+    EXPECT_TRUE(screen_);
+    screen_->view().layoutIfNeeded();
+    return *screen_;
+  }
+  void type(const std::string& text) {
+    screen_->textView().setText(text);
+  }
+  void tapSend() { ASSERT_TRUE(kit::simulate::tap(screen_->sendButton())); }
+  std::vector<std::string> alertTitles() const {
+    std::vector<std::string> out;
+    for (const auto& shown : kit::AlertView::shownLog()) out.push_back(shown.title + "|" + shown.message);
+    return out;
+  }
+  void logInToVanu() {
+    auto& defaults = kit::UserDefaults::standard();
+    defaults.set("vanu_uid", kit::Value(std::string(standins::recipe::kSampleVanuId)));
+    defaults.set("vanu_password", kit::Value(md5(standins::recipe::kSamplePassword)));
+    ASSERT_TRUE(ShareInfoDao().insert({"vanu", "", "", "xauth", standins::recipe::kSampleVanuId, true, true}));
+  }
+  std::vector<std::string> vanuPosts() {
+    std::vector<std::string> out;
+    for (const auto& r : recipe_->requests().withPathEnding("weibo_post.php")) out.push_back(r.param("content"));
+    return out;
+  }
+  // WeChat installed: its schemes answer, and this app is registered with it. `answer` plays the
+  // WeChat app when the app opens it: false refuses the hand-off.
+  void installWeixin(std::function<bool()> answer) {
+    ASSERT_TRUE(WXApi::registerApp(kWeixinId));
+    app().registerUrlScheme("wechat", [](const std::string&) { return true; });
+    app().registerUrlScheme("weixin", [this, answer = std::move(answer)](const std::string& url) {
+      weixinOpened_.push_back(url);
+      return answer();
+    });
+  }
+  // WeChat's side of a message it took: the record it leaves for us, and our app opened with it.
+  bool weixinAnswers() {
+    kit::runOnMain(guard_, [this] {
+      auto bytes = wechat::plist::write(
+          kit::Dictionary{{kWeixinId, kit::Dictionary{{"command", "2020"}, {"result", "0"}}}});
+      (void)(*kit::Pasteboard::withName("wechat_data", true))->setData("content", *bytes);
+      (void)WXApi::handleOpenURL(std::string(kWeixinId) + "://platformId=wechat", &answers_);
+    });
+    return true;
+  }
+  kit::Dictionary weixinMessage() {
+    auto board = kit::Pasteboard::withName("wechat_data", false);
+    auto list = wechat::plist::read(board ? (*board)->dataForType("content").value_or("") : "");
+    const kit::Value* record = list ? list->find(kWeixinId) : nullptr;
+    return record && record->asDictionary() ? *record->asDictionary() : kit::Dictionary{};
+  }
+  static std::string field(const kit::Dictionary& d, const std::string& key) {
+    auto it = d.find(key);
+    return it != d.end() && it->second.asString() ? *it->second.asString() : "<none>";
+  }
+
+  void logInToQZone() {
+    qq_.emplace();
+    qq_->pointOpenApiHere();
+    OpenApi::reset();
+    ConfigManager::reset();
+    MTA::reset();
+    constexpr const char* kOpenId = "0A1B2C3D4E5F60718293A4B5C6D7E8F9";
+    TencentOAuth oauth(qqconnect::settings::appId.string(), nullptr);
+    oauth.setAccessToken(qq_->service().issueToken(kOpenId));
+    oauth.setExpirationDate(kit::Date{kit::secondsSince1970() + 3600});
+    oauth.setOpenId(std::string(kOpenId));
+    ASSERT_TRUE(TencentOAuthStore::save(oauth));
+    ASSERT_TRUE(ShareInfoDao().insert({"qzone", "", "", "oauth", kOpenId, true, true}));
+  }
+  // Waits for the queue's result and for the screen to go after a success.
+  bool sentAndClosed() {
+    return spinUntil([&] { return !list_->presentedViewController(); });
+  }
+
+  std::optional<testsupport::RecipeStandin> recipe_;
+  std::optional<testsupport::QQConnectStandin> qq_;
+  std::shared_ptr<ListViewController> list_;
+  std::shared_ptr<kit::NavigationController> nav_;
+  Screen* screen_ = nullptr;
+  std::vector<std::string> weixinOpened_;
+  WeixinAnswers answers_;
+  kit::LifeGuard guard_;
+};
+
+TEST_F(SendViewControllerTest, TheFooterPresentsTheScreenWithTheNewestRecipesWeixinPictureAndAddress) {
+  Screen& screen = openShareScreen();
+  EXPECT_FALSE(screen.cookItem()) << "the list shares no recipe of its own";
+  EXPECT_TRUE(screen.originalImage().isNull());
+  EXPECT_FALSE(screen.weixinImage().isNull());
+  EXPECT_EQ(screen.weixinUrl(), "http://127.0.0.1:9/pics/12_m.jpg");
+  EXPECT_EQ(screen.textView().text(), Screen::kDefaultText);
+  EXPECT_EQ(kit::simulate::compareWithFile(list_->presentedViewController()->view().dumpTree(),
+                                           expectedPath("share/screens/expected/share_screen_phone.txt")),
+            "");
+  // The close button takes the screen away.
+  ASSERT_TRUE(list_->presentedViewController());
+  screen.popToRootView();
+  ASSERT_TRUE(spinUntil([&] { return !list_->presentedViewController(); }));
+}
+
+TEST_F(SendViewControllerTest, RefusalsComeInTheirOrderAndLeaveTheScreenAsItWas) {
+  logInToVanu();
+  openShareScreen();
+  const struct {
+    const char* network;
+    std::string text;
+    const char* refusal;
+  } cases[] = {
+      {"none", "", "您的网络好像出问题了!请检查网络!"},  // offline comes before everything
+      {"wifi", "", "文字不能为空!"},
+      {"wifi", "   ", "文字不能全为空格!"},
+      {"wifi", repeat("字", 141) + "   ", "发送文字不能多于140字!"},
+      {"wifi", repeat("字", 140) + "   ", "未选定分享选项!"},  // trailing blanks do not count
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.refusal);
+    setNetwork(c.network);
+    if (std::string(c.refusal) == "未选定分享选项!") {
+      ASSERT_TRUE(kit::simulate::tap(screen_->networkButton(Screen::kVanu)));
+    }
+    kit::AlertView::clearShownLog();
+    type(c.text);
+    tapSend();
+    EXPECT_EQ(alertTitles(), std::vector<std::string>{std::string(c.refusal) + "|"});
+    EXPECT_FALSE(kit::ProgressHud::isVisible());
+    EXPECT_TRUE(screen_->navigationItem().leftBarButtonItem()->isEnabled());
+    EXPECT_TRUE(SendBlogOperationQueue::sharedInstance().sendBlogInfos().empty());
+    dismissOverlays();
+  }
+  EXPECT_TRUE(vanuPosts().empty());
+  EXPECT_EQ(ShareInfoDao().autoLoadShareInfo("vanu").sharing, false) << "the strip's tap is stored at once";
+}
+
+
+TEST_F(SendViewControllerTest, TheBareNameDiffersFromItsLastShareOverSixShares) {
+  logInToVanu();
+  openList();
+  for (int share = 0; share < 6; ++share) {
+    openShareScreen();
+    type("Lumora");
+    tapSend();
+    EXPECT_EQ(screen_->sendCounts(), 1);
+    ASSERT_TRUE(sentAndClosed()) << share;
+  }
+  EXPECT_EQ(vanuPosts(), (std::vector<std::string>{"Lumora 。", "Lumora  。", "Lumora   。", "Lumora    。",
+                                                   "Lumora     。", "Lumora。"}));
+  EXPECT_TRUE(alertTitles().empty());
+}
+
+TEST_F(SendViewControllerTest, MentionsTakeTheirRoomFromTheTextOfTheirNetworkOnly) {
+  logInToVanu();
+  logInToQZone();
+  kit::ScreenFactory::add(Screen::kNibName, [](const std::string&) { return std::make_shared<MentioningScreen>(); });
+  auto& screen = dynamic_cast<MentioningScreen&>(openShareScreen());
+  screen.mention({kit::Value("a"), kit::Value(kit::Dictionary{{"name", kit::Value("b")}}), kit::Value(7)});
+  const std::string text = repeat("字", 139);
+  type(text);
+  tapSend();
+  EXPECT_EQ(screen.sendCounts(), 2);
+  ASSERT_TRUE(sentAndClosed());
+  EXPECT_EQ(vanuPosts(), std::vector<std::string>{repeat("字", 136) + "@a@b"});
+  const auto shares = qq_->requests().withPathEnding("share/add_share");
+  ASSERT_EQ(shares.size(), 1u);
+  EXPECT_EQ(shares[0].param("summary"), text);
+}
+
+TEST_F(SendViewControllerTest, TheStripShowsEachNetworksStateAndATapOnABoundOneFlipsIt) {
+  logInToVanu();
+  ASSERT_TRUE(ShareInfoDao().insert({"sina", "", "", "oauth", "42", true, false}));
+  Screen& screen = openShareScreen();
+  const auto shows = [&](int index) { return kit::imageName(screen.networkButton(index).imageForState(kit::ControlState::Normal)); };
+  EXPECT_EQ(shows(Screen::kVanu), "icon-vanu_yb.png");
+  EXPECT_EQ(shows(Screen::kSina), "icon-sina_close.png");
+  EXPECT_EQ(shows(Screen::kTencent), "icon-tencent_b.png");
+  EXPECT_EQ(shows(Screen::kQZone), "icon-qzone_b.png");
+  EXPECT_EQ(shows(Screen::kWeixin), "icon-weixin_close.png");
+  for (int tap = 0; tap < 2; ++tap) ASSERT_TRUE(kit::simulate::tap(screen.networkButton(Screen::kSina)));
+  EXPECT_EQ(shows(Screen::kSina), "icon-sina_close.png");
+  ASSERT_TRUE(kit::simulate::tap(screen.networkButton(Screen::kSina)));
+  EXPECT_EQ(shows(Screen::kSina), "icon-sina_yb.png");
+  EXPECT_TRUE(ShareInfoDao().autoLoadShareInfo("sina").sharing);
+  ASSERT_TRUE(kit::simulate::tap(screen.networkButton(Screen::kTencent)));
+  EXPECT_EQ(shows(Screen::kTencent), "icon-tencent_b.png") << "an unbound network is not picked";
+  // WeChat, absent, says so; the strip's second page holds it.
+  screen.shareStrip().setContentOffset({screen.shareStrip().frame().width(), 0});
+  ASSERT_TRUE(kit::simulate::tap(screen.networkButton(Screen::kWeixin)));
+  EXPECT_EQ(alertTitles(), std::vector<std::string>{"|还没有安装微信，需要安装后才能分享"});
+}
+
+TEST_F(SendViewControllerTest, WeixinIsHandedItsMessageFirstThenTheOtherNetworksGo) {
+  const struct {
+    const char* name;
+    bool vanu;         // the community picked beside WeChat
+    bool takes;        // WeChat takes the hand-off
+    std::vector<std::string> alerts;
+    std::size_t posts;
+  } cases[] = {
+      {"answered", true, true, {}, 1},
+      {"refused", true, false, {"|微信发送异常，请稍候发送"}, 1},
+      {"alone", false, true, {}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    recipe_->requests().clear();
+    kit::AlertView::clearShownLog();
+    weixinOpened_.clear();
+    answers_.count = 0;
+    if (c.vanu) logInToVanu();
+    else ASSERT_TRUE(ShareInfoDao().insert({"vanu", "", "", "", "", false, false}));
+    installWeixin([this, takes = c.takes] { return takes && weixinAnswers(); });
+    Screen& screen = openShareScreen();
+    screen.shareStrip().setContentOffset({screen.shareStrip().frame().width(), 0});
+    if (!screen.shareInfo()[Screen::kWeixin].sharing) {
+      ASSERT_TRUE(kit::simulate::tap(screen.networkButton(Screen::kWeixin)));
+    }
+    EXPECT_EQ(kit::imageName(screen.networkButton(Screen::kWeixin).imageForState(kit::ControlState::Normal)), "icon-weixin_yb.png");
+    type("今晚吃红烧肉");
+    tapSend();
+    ASSERT_EQ(weixinOpened_.size(), 1u);
+    const kit::Dictionary message = weixinMessage();
+    EXPECT_EQ(field(message, "title"), Screen::kWeixinTitle);
+    EXPECT_EQ(field(message, "description"), "今晚吃红烧肉");
+    EXPECT_EQ(field(message, "mediaUrl"), "http://127.0.0.1:9/pics/12_m.jpg");
+    if (c.posts) {
+      ASSERT_TRUE(sentAndClosed());
+      EXPECT_EQ(vanuPosts(), std::vector<std::string>{"今晚吃红烧肉"});
+    } else {
+      // WeChat's answer is all: no job, no overlay, the screen stays.
+      ASSERT_TRUE(spinUntil([&] { return answers_.count == 1; }));
+      EXPECT_EQ(screen.sendCounts(), 0);
+      EXPECT_FALSE(kit::ProgressHud::isVisible());
+      EXPECT_TRUE(list_->presentedViewController());
+      EXPECT_TRUE(vanuPosts().empty());
+    }
+    EXPECT_EQ(alertTitles(), c.alerts);
+    dismissOverlays();
+    if (list_->presentedViewController()) list_->dismissViewController(false);
+    for (const char* scheme : {"weixin", "wechat"}) app().unregisterUrlScheme(scheme);
+    WXApi::reset();
+  }
+}
+
+TEST_F(SendViewControllerTest, AFailedShareShowsTheNoteAndKeepsTheScreen) {
+  logInToVanu();
+  recipe_->misbehaviour().add({.fault = standins::Fault::Status, .match = "weibo_post.php"});
+  openShareScreen();
+  type("今晚吃红烧肉");
+  tapSend();
+  EXPECT_TRUE(kit::ProgressHud::isVisible());
+  EXPECT_FALSE(screen_->navigationItem().leftBarButtonItem()->isEnabled()) << "no closing while the job runs";
+  ASSERT_TRUE(spinUntil([&] { return !alertTitles().empty(); }));
+  ASSERT_EQ(kit::AlertView::shownLog().size(), 1u);
+  EXPECT_EQ(kit::AlertView::shownLog()[0].title, Screen::kFailedTitle);
+  EXPECT_EQ(kit::AlertView::shownLog()[0].message, "VANU微博发送失败.\n");
+  EXPECT_TRUE(list_->presentedViewController());
+  EXPECT_TRUE(screen_->navigationItem().leftBarButtonItem()->isEnabled());
+}
+
+TEST_F(SendViewControllerTest, TypingPastTheLimitIsCutAndTheReturnKeyEndsEditing) {
+  Screen& screen = openShareScreen();
+  ASSERT_TRUE(kit::simulate::tap(screen.textView()));
+  screen.textView().setText(repeat("字", 139));
+  kit::simulate::typeText("😀");
+  EXPECT_EQ(alertTitles(), std::vector<std::string>{"发送文字不能多于140字!|"});
+  EXPECT_EQ(screen.textView().text(), repeat("字", 139)) << "half an emoji is never kept";
+  kit::simulate::pressReturn();
+  EXPECT_FALSE(screen.textView().isEditing());
+  EXPECT_EQ(screen.textView().text(), repeat("字", 139));
+  EXPECT_EQ(WeiboShared::sharedData().content(), repeat("字", 139));
+}
+
+}  // namespace

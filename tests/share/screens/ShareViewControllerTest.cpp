@@ -1,0 +1,340 @@
+// Share settings pushed from More, offscreen, on the real clients against their stand-ins: each
+// partner row bound through its page (filled by script) and unbound by its alert with every
+// credential gone, the community row bound through the quick composer's log-in, a cancelled
+// question changing nothing, and the offline alert.
+
+#include "share/screens/ShareViewController.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "kit/Clock.h"
+#include "kit/Files.h"
+#include "kit/Keychain.h"
+#include "kit/Reachability.h"
+#include "kit/Settings.h"
+#include "kit/UrlSchemes.h"
+#include "kit/UserDefaults.h"
+#include "kit/ui/AlertView.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/Label.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/ScreenFactory.h"
+#include "kit/ui/Simulate.h"
+#include "kit/ui/UiFixture.h"
+#include "kit/ui/Window.h"
+#include "model/StringHelper.h"
+#include "net/VanuUtils.h"
+#include "partners/qq-connect/ConfigManager.h"
+#include "partners/qq-connect/OpenApi.h"
+#include "partners/qq-connect/QQConnectSettings.h"
+#include "partners/qq-connect/TcApiTool.h"
+#include "partners/qq-connect/TencentOAuth.h"
+#include "partners/qq-connect/TencentOAuthStore.h"
+#include "partners/qq-connect/statistics/MTA.h"
+#include "partners/sina/SinaSettings.h"
+#include "partners/sina/SinaWeibo.h"
+#include "partners/sina/SinaWeiboAuthStore.h"
+#include "partners/sina/SinaWeiboAuthorizeView.h"
+#include "partners/tencent-weibo/TCWBAuthorizeViewController.h"
+#include "partners/tencent-weibo/TCWBEngine.h"
+#include "partners/tencent-weibo/TencentWeiboSettings.h"
+#include "partners/tencent-weibo/WBDataManager.h"
+#include "qq-connect/QQConnectService.h"
+#include "screens/MoreViewController.h"
+#include "share/ShareInfoDao.h"
+#include "share/screens/ShareScreens.h"
+#include "recipe/Community.h"
+#include "support/QQConnectStandin.h"
+#include "support/RecipeStandin.h"
+#include "support/SinaStandin.h"
+#include "support/Spin.h"
+#include "support/TencentStandin.h"
+
+// The web engine's own library (not built with the sanitizers) frees some objects through a base
+// type; the check would stop every test that loads a page.
+extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
+
+namespace {
+
+using namespace std::chrono_literals;
+using testsupport::spinUntil;
+using Screen = ShareViewController;
+constexpr auto kPageWait = 60s;
+
+std::string evaluate(kit::WebView& web, const std::string& script) {
+  std::optional<std::string> result;
+  web.evaluateJavaScript(script, [&](const std::string& r) { result = r; });
+  EXPECT_TRUE(spinUntil([&] { return result.has_value(); }, kPageWait));
+  return result.value_or("<none>");
+}
+
+// Fills a partner's log-in form and presses `choice` ("allow" or "cancel").
+void submit(kit::WebView& web, const std::string& choice) {
+  evaluate(web, "document.getElementById('account').value='lumora-test';"
+                "document.getElementById('password').value='lumora-pass';"
+                "document.getElementById('" + choice + "').click();'sent'");
+}
+
+class ShareViewControllerTest : public uitest::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    registerShareScreens();
+    ShareInfoDao::setUserDb(ShareInfoDao::openUserDb());
+    setNetwork("wifi");
+    kit::Settings::setOverride("sina.multitasking", "false");  // the page, not the partner's app
+    kit::Settings::setOverride("tencentweibo.redirect_uri", "http://lumora.invalid/tcwb/redirect");
+    WBDataManager::resetLoginState();
+    sinaStandin_.emplace();
+    tencentStandin_.emplace();
+    sina_ = std::make_unique<SinaWeibo>(sina::settings::appKey.string(), sina::settings::appSecret.string(),
+                                        sina::settings::redirectUri.string());
+    PartnerAccounts::installPartnerBindings(sina_.get());
+  }
+  void TearDown() override {
+    dismissOverlays();
+    for (auto account : {PartnerAccount::Sina, PartnerAccount::TencentWeibo, PartnerAccount::QZone})
+      PartnerAccounts::setBinding(account, nullptr);
+    window().setRootViewController(nullptr);
+    nav_.reset();
+    sina_.reset();
+    if (qq_) {
+      qq_.reset();
+      TcApiTool::setAppInfo({});
+      MTA::reset();
+      ConfigManager::reset();
+      OpenApi::reset();
+      kit::Settings::clearOverride("qqconnect.oauth_base_url");
+    }
+    tencentStandin_.reset();
+    sinaStandin_.reset();
+    recipe_.reset();
+    WBDataManager::resetLoginState();
+    setNetwork("wifi");
+    for (const char* key : {"sina.multitasking", "tencentweibo.redirect_uri"})
+      kit::Settings::clearOverride(key);
+    ShareInfoDao::setUserDb(nullptr);
+    UiTest::TearDown();
+  }
+
+  // "wifi" or "none", as the connectivity monitor sees it at once.
+  static void setNetwork(const std::string& kind) {
+    kit::Settings::setOverride("network.kind", kind);
+    kit::Reachability::shared().refresh();
+  }
+  // More in a navigation stack; its second row pushes share settings.
+  Screen& open() {
+    nav_ = std::make_shared<kit::NavigationController>(std::make_shared<MoreViewController>());
+    window().setRootViewController(nav_);
+    kit::simulate::layoutAll();
+    auto& more = dynamic_cast<MoreViewController&>(*nav_->topViewController());
+    more.didSelectRow(more.tableView(), {0, 1});
+    kit::simulate::layoutAll();
+    screen_ = dynamic_cast<Screen*>(nav_->topViewController());
+    EXPECT_TRUE(screen_);
+    return *screen_;
+  }
+  std::string rowState(int row) {
+    auto cell = screen_->cellForRow(screen_->tableView(), {0, row});
+    auto* state = dynamic_cast<kit::Label*>(cell->contentView().viewWithTag(3));
+    return state ? state->text() : "";
+  }
+  void select(int row) { screen_->didSelectRow(screen_->tableView(), {0, row}); }
+  // Answers the unbinding question with `button` (1 "确定", 0 "取消").
+  void answer(int row, int button) {
+    kit::AlertView::queueAnswer(button);
+    select(row);
+    ASSERT_TRUE(spinUntil([] { return kit::AlertView::visibleAlerts().empty(); }));
+  }
+  static std::string defaultsFile() { return kit::files::readAll(kit::UserDefaults::standard().file()).value_or(""); }
+
+  // A loaded web page whose title is `title`, in any window.
+  static kit::WebView* page(const std::string& title) {
+    kit::WebView* found = nullptr;
+    const bool loaded = spinUntil(
+        [&] {
+          for (kit::Window* w : kit::Window::windows()) {
+            found = uitest::findView<kit::WebView>(
+                *w, [&](kit::WebView& web) { return web.title() == title && !web.isLoading(); });
+            if (found) return true;
+          }
+          return false;
+        },
+        kPageWait);
+    return loaded ? found : nullptr;
+  }
+  std::string tencentKeychain(const char* account) {
+    TCWBEngine engine(tencentweibo::settings::appKey.string(), tencentweibo::settings::appSecret.string(),
+                      tencentweibo::settings::redirectUri.string());
+    return kit::Keychain::secret(engine.serviceName(), account).value_or("<none>");
+  }
+  void startQQConnect() {
+    qq_.emplace();
+    qq_->pointSettingsHere();
+    OpenApi::reset();
+    ConfigManager::reset();
+    qq_->pointOpenApiHere();
+    kit::Settings::setOverride("qqconnect.oauth_base_url", qq_->baseUrl() + "/oauth2.0/");
+    // No QQ Zone app: the log-in takes the client's web page.
+    for (const char* scheme : {"mqzoneopensdkapi", "mqzoneopensdk"}) (void)kit::UrlSchemes::unregisterHandler(scheme);
+    TcApiTool::setAppInfo({{"CFBundleDisplayName", "菜谱"},
+                           {"CFBundleURLTypes",
+                            kit::Array{kit::Dictionary{{"CFBundleURLSchemes", kit::Array{"tencent108527364"}}}}}});
+  }
+
+  std::optional<testsupport::RecipeStandin> recipe_;
+  std::optional<testsupport::SinaStandin> sinaStandin_;
+  std::optional<testsupport::TencentStandin> tencentStandin_;
+  std::optional<testsupport::QQConnectStandin> qq_;
+  std::unique_ptr<SinaWeibo> sina_;
+  std::shared_ptr<kit::NavigationController> nav_;
+  Screen* screen_ = nullptr;
+};
+
+TEST_F(ShareViewControllerTest, MoreOpensTheFourAccountsWithTheirState) {
+  kit::UserDefaults::standard().set("vanu_uid", kit::Value(std::string("3001")));
+  ASSERT_TRUE(ShareInfoDao().insert({"qzone", "", "", "oauth", "x", true, true}));
+  Screen& screen = open();
+  EXPECT_EQ(screen.items(), (std::vector<std::string>{"VANU微博", "新浪微博", "腾讯微博", "QQ空间"}));
+  EXPECT_EQ(kit::simulate::compareWithFile(screen.view().dumpTree(),
+                                           expectedPath("share/screens/expected/share_settings_phone.txt")),
+            "");
+  // Back to More.
+  screen.goBack();
+  ASSERT_TRUE(spinUntil([&] { return dynamic_cast<MoreViewController*>(nav_->topViewController()); }));
+}
+
+TEST_F(ShareViewControllerTest, OfflineAnUnboundRowOnlySaysSo) {
+  setNetwork("none");
+  open();
+  kit::AlertView::clearShownLog();
+  for (int row = 0; row < 4; ++row) {
+    kit::AlertView::queueAnswer(0);
+    select(row);
+    ASSERT_TRUE(spinUntil([] { return kit::AlertView::visibleAlerts().empty(); }));
+  }
+  ASSERT_EQ(kit::AlertView::shownLog().size(), 4u);
+  for (const auto& shown : kit::AlertView::shownLog()) EXPECT_EQ(shown.title, Screen::kNoNetworkTitle);
+  EXPECT_TRUE(sinaStandin_->requests().all().empty());
+  EXPECT_TRUE(tencentStandin_->requests().all().empty());
+  EXPECT_EQ(nav_->presentedViewController(), nullptr);
+}
+
+TEST_F(ShareViewControllerTest, TheCommunityRowLogsInThroughTheQuickComposerAndUnbindsWhole) {
+  recipe_.emplace();
+  open();
+  select(Screen::kVanuRow);
+  BlogQuickSendViewController* composer = screen_->quickComposer();
+  ASSERT_TRUE(composer);
+  EXPECT_EQ(composer->sendType(), BlogQuickSendViewController::kVanuLogIn);
+  EXPECT_EQ(composer->view().window(), &window()) << "laid over the application window";
+  composer->nameField()->setText(standins::recipe::kSampleName);
+  composer->passwordField()->setText(standins::recipe::kSamplePassword);
+  kit::View* button = composer->vanuSignInView()->viewWithTag(BlogQuickSendViewController::kLoginButtonTag);
+  ASSERT_TRUE(button && kit::simulate::tap(*button));
+  ASSERT_TRUE(spinUntil([&] { return !screen_->quickComposer(); }));
+  EXPECT_EQ(rowState(Screen::kVanuRow), "已绑定") << "the row reads the stored log-in as the composer goes";
+  EXPECT_EQ(VanuUtils::loginId(), standins::recipe::kSampleVanuId);
+  EXPECT_TRUE(ShareInfoDao().autoLoadShareInfo("vanu").on);
+
+  answer(Screen::kVanuRow, 0);
+  EXPECT_EQ(rowState(Screen::kVanuRow), "已绑定") << "cancel changes nothing";
+  answer(Screen::kVanuRow, 1);
+  EXPECT_EQ(rowState(Screen::kVanuRow), "未绑定");
+  for (const char* key : {"vanu_uid", "vanu_psw", "vanu_password"})
+    EXPECT_EQ(kit::UserDefaults::standard().stringForKey(key), "") << key;
+  EXPECT_EQ(VanuUtils::password(), "") << "the password leaves the keychain";
+  EXPECT_EQ(ShareInfoDao().autoLoadShareInfo("vanu"), (ShareInfo{"vanu", "", "", "", "", false, false}));
+}
+
+TEST_F(ShareViewControllerTest, SinaWeiboBindsThroughItsPageAndUnbindsWhole) {
+  open();
+  select(Screen::kSinaRow);
+  kit::WebView* web = page("授权");
+  ASSERT_TRUE(web);
+  submit(*web, "cancel");
+  ASSERT_TRUE(spinUntil([&] { return uitest::findView<SinaWeiboAuthorizeView>(window()) == nullptr; }, kPageWait));
+  EXPECT_EQ(rowState(Screen::kSinaRow), "未绑定");
+
+  select(Screen::kSinaRow);
+  web = page("授权");
+  ASSERT_TRUE(web);
+  submit(*web, "allow");
+  ASSERT_TRUE(spinUntil([&] { return rowState(Screen::kSinaRow) == "已绑定"; }, kPageWait));
+  const std::string token = sina_->accessToken();
+  const std::string uid = std::to_string(standins::sina::kTestUid);
+  EXPECT_EQ(ShareInfoDao().autoLoadShareInfo("sina"), (ShareInfo{"sina", token, "", "oauth", uid, true, true}));
+  EXPECT_EQ(kit::UserDefaults::standard().dateForKey("sina-weibo-oauth-expireTime"), sina_->expirationDate());
+  EXPECT_EQ(defaultsFile().find(token), std::string::npos) << "the token only in the keychain";
+
+  answer(Screen::kSinaRow, 1);
+  EXPECT_EQ(rowState(Screen::kSinaRow), "未绑定");
+  EXPECT_FALSE(sina_->isLoggedIn());
+  SinaWeibo afterwards("k", "s", "r");
+  EXPECT_FALSE(SinaWeiboAuthStore::restore(afterwards));
+  EXPECT_FALSE(kit::UserDefaults::standard().hasValue("sina-weibo-oauth-expireTime"));
+  EXPECT_EQ(ShareInfoDao().autoLoadShareInfo("sina"), (ShareInfo{"sina", "", "", "", "", false, false}));
+}
+
+TEST_F(ShareViewControllerTest, TencentWeiboBindsThroughItsPageAndUnbindsWhole) {
+  open();
+  select(Screen::kTencentRow);
+  kit::WebView* web = nullptr;
+  ASSERT_TRUE(spinUntil(
+      [&] {
+        for (kit::Window* w : kit::Window::windows())
+          if ((web = uitest::findView<kit::WebView>(*w, [](kit::WebView& v) {
+                 return !v.isLoading() && v.currentUrl().find("/cgi-bin/oauth2/authorize/ios") != std::string::npos;
+               })))
+            return true;
+        return false;
+      },
+      kPageWait));
+  submit(*web, "allow");
+  ASSERT_TRUE(spinUntil([&] { return rowState(Screen::kTencentRow) == "已绑定"; }, kPageWait));
+  EXPECT_EQ(ShareInfoDao().autoLoadShareInfo("qq"),
+            (ShareInfo{"qq", "qq", "qq", "oauth", standins::tencent::kOpenId, true, true}));
+  const std::string token = tencentKeychain(TCWBEngine::kAccessTokenItem);
+  EXPECT_TRUE(tencentStandin_->service().grantForToken(token));
+  EXPECT_GT(kit::UserDefaults::standard().doubleForKey("qq-expireTime"), kit::secondsSince1970());
+
+  answer(Screen::kTencentRow, 1);
+  EXPECT_EQ(rowState(Screen::kTencentRow), "未绑定");
+  EXPECT_EQ(tencentKeychain(TCWBEngine::kAccessTokenItem), "<none>");
+  EXPECT_FALSE(kit::UserDefaults::standard().hasValue("qq-expireTime"));
+}
+
+TEST_F(ShareViewControllerTest, QZoneBindsThroughItsPageAndUnbindsWithEveryCredential) {
+  startQQConnect();
+  open();
+  select(Screen::kQZoneRow);
+  kit::WebView* web = page("QQ登录");
+  ASSERT_TRUE(web);
+  using Service = standins::qqconnect::QQConnectService;
+  evaluate(*web, std::string("document.getElementById('account').value='") + Service::kTestAccount +
+                     "';document.getElementById('password').value='" + Service::kTestPassword +
+                     "';document.getElementById('choice').value='allow';document.getElementById('login').submit();'ok'");
+  ASSERT_TRUE(spinUntil([&] { return rowState(Screen::kQZoneRow) == "已绑定"; }, kPageWait));
+  const ShareInfo bound = ShareInfoDao().autoLoadShareInfo("qzone");
+  EXPECT_EQ(bound.uid, Service::kTestOpenId);
+  EXPECT_EQ(bound.tokenSec, Service::kTestOpenId);
+  EXPECT_TRUE(bound.on && bound.sharing);
+  // A share made afterwards finds the session where the senders restore it.
+  TencentOAuth sender(qqconnect::settings::appId.string(), nullptr);
+  ASSERT_TRUE(TencentOAuthStore::restore(sender));
+  ASSERT_TRUE(sender.accessToken());
+  EXPECT_TRUE(qq_->service().tokenRecord(*sender.accessToken()));
+  EXPECT_EQ(defaultsFile().find(*sender.accessToken()), std::string::npos);
+
+  answer(Screen::kQZoneRow, 1);
+  EXPECT_EQ(rowState(Screen::kQZoneRow), "未绑定");
+  TencentOAuth afterwards(qqconnect::settings::appId.string(), nullptr);
+  EXPECT_FALSE(TencentOAuthStore::restore(afterwards));
+  for (const char* key : {"qzone-expiration_date", "qzone-openid", "qzone-local_appid"})
+    EXPECT_FALSE(kit::UserDefaults::standard().hasValue(key)) << key;
+  EXPECT_FALSE(kit::Keychain::secret(TencentOAuthStore::kKeychainService, TencentOAuthStore::kAccessTokenKey));
+}
+
+}  // namespace

@@ -1,0 +1,447 @@
+// The quick share composer on the phone and the tablet, against the community, Sina Weibo, Tencent
+// Weibo and QQ Connect stand-ins: the chooser, the inline community log-in (by id and by name, its
+// refusals), the posts per network with their pictures and cuts, the sign-in hand-offs and the
+// result notice followed by the removal, stepped on a test clock.
+
+#include "share/send/BlogQuickSendViewController.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "kit/Clock.h"
+#include "kit/UserDefaults.h"
+#include "kit/ui/AlertView.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/ProgressHud.h"
+#include "kit/ui/Simulate.h"
+#include "model/StringHelper.h"
+#include "recipe/Community.h"
+#include "partners/qq-connect/TencentOAuthStore.h"
+#include "share/ShareInfoDao.h"
+#include "support/Spin.h"
+#include "ShareNetworksFixture.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+using testsupport::spinFor;
+using testsupport::spinUntil;
+using Composer = BlogQuickSendViewController;
+
+// The opener: records what the composer asks, and lets it go when told to, as the screens do.
+struct Opener : BlogQuickSendViewDelegate {
+  void removeBlogQuickSendView(Composer& composer) override {
+    calls.push_back("remove");
+    composer.setDelegate(nullptr);
+    composer.removeView();
+    held.reset();
+  }
+  void sinaOAuthSignInView(Composer&) override { calls.push_back("sina sign-in"); }
+  void tencentSignInView(Composer&) override { calls.push_back("tencent sign-in"); }
+  void qzoneSignInView(Composer&) override { calls.push_back("qzone sign-in"); }
+  void shareToWeixin(Composer&) override { calls.push_back("weixin"); }
+  void vanuDidLogin(const std::string& id) override { calls.push_back("logged in " + id); }
+  const kit::LifeGuard& lifeGuard() const { return guard; }
+
+  std::vector<std::string> calls;
+  std::shared_ptr<Composer> held;
+  kit::LifeGuard guard;
+};
+
+class BlogQuickSendViewControllerTest : public sharetest::ShareNetworksTest {
+ protected:
+  void SetUp() override {
+    ShareNetworksTest::SetUp();
+    kit::Clock::install(&clock_);
+  }
+  void TearDown() override {
+    opener_.held.reset();
+    kit::Clock::install(nullptr);
+    ShareNetworksTest::TearDown();
+  }
+
+  // A composer shown over the test's window, as the phone's detail screen opens it.
+  Composer& open(int type, const std::string& content = "红烧肉，味道好极了") {
+    opener_.calls.clear();
+    opener_.held = Composer::create(type, content, &opener_);
+    opener_.held->showOver(window());
+    return *opener_.held;
+  }
+  // Moves the test clock on and waits until the composer's delayed step has run.
+  void step(milliseconds by) {
+    clock_.advance(by);
+    spinFor(milliseconds(60));
+  }
+  bool waitForCall(const std::string& call) {
+    return spinUntil([&] {
+      return std::find(opener_.calls.begin(), opener_.calls.end(), call) != opener_.calls.end();
+    });
+  }
+  // Types into the log-in panel and taps its button.
+  void logIn(Composer& composer, const std::string& name, const std::string& password) {
+    composer.nameField()->setText(name);
+    composer.passwordField()->setText(password);
+    kit::View* button = composer.vanuSignInView()->viewWithTag(Composer::kLoginButtonTag);
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(kit::simulate::tap(*button));
+  }
+  static void logOutOfVanu() {
+    auto& defaults = kit::UserDefaults::standard();
+    defaults.remove("vanu_uid");
+    defaults.remove("vanu_password");
+  }
+  std::size_t logInRequests() { return posts(recipe_->requests(), "login_md5.php"); }
+  // A picture file of the given size, as the picture cache would hold it.
+  std::string pictureFile(int width, int height) {
+    const std::string path = scratchPath("picture-" + std::to_string(width) + "x" + std::to_string(height) + ".jpg");
+    const std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width * height), 0xFF3366CCu);
+    std::ofstream(path, std::ios::binary) << *kit::Image::fromPremultipliedPixels(width, height, pixels).encodeJpeg(90);
+    return path;
+  }
+  static CookItem recipeItem() {
+    CookItem item;
+    item.cbId = "8123";
+    item.cbName = "红烧肉";
+    item.cbMiddlePic = "http://pictures.example/8123_m.jpg";
+    return item;
+  }
+  // A composer for a recipe, with the picture file and (when given) its address, as the detail
+  // screen opens it.
+  Composer& openForRecipe(int type, const std::string& content, const std::string& picture, const std::string& link) {
+    opener_.calls.clear();
+    opener_.held = Composer::create(type, content, &opener_);
+    opener_.held->setImagePath(picture);
+    opener_.held->setLinkString(link);
+    opener_.held->setItemInfo(recipeItem());
+    opener_.held->showOver(window());
+    return *opener_.held;
+  }
+  // The result notice, then the removal half a second later on the test clock.
+  void expectResultThenRemoval(const std::string& notice) {
+    ASSERT_TRUE(spinUntil([&] { return kit::ProgressHud::currentStatus() == notice; }));
+    step(milliseconds(450));
+    EXPECT_EQ(std::count(opener_.calls.begin(), opener_.calls.end(), "remove"), 0) << "removed before half a second";
+    clock_.advance(milliseconds(60));
+    ASSERT_TRUE(waitForCall("remove"));
+    EXPECT_EQ(opener_.held, nullptr);
+  }
+  static kit::Size pictureSize(const std::string& bytes) {
+    auto picture = kit::Image::decode(bytes);
+    return picture ? kit::Size{double(picture->width()), double(picture->height())} : kit::Size{};
+  }
+
+  kit::TestClock clock_;
+  Opener opener_;
+};
+
+TEST_F(BlogQuickSendViewControllerTest, TheLogInPanelOnThePhone) {
+  Composer& composer = open(Composer::kVanuLogIn, "");
+  EXPECT_EQ(composer.view().frame(), kit::Screen::bounds());
+  EXPECT_EQ(kit::simulate::compareWithFile(composer.view().dumpTree(),
+                                           expectedPath("share/send/expected/quick_login_phone.txt")),
+            "");
+  EXPECT_TRUE(composer.nameField()->isFirstResponder());
+  // Return in the name field moves on; in the password field it logs in (here: refused, empty).
+  kit::simulate::pressReturn();
+  EXPECT_TRUE(composer.passwordField()->isFirstResponder());
+  kit::simulate::pressReturn();
+  EXPECT_EQ(alertMessages(), std::vector<std::string>{"提示|无效用户名Email，或者VANUID!"});
+}
+
+TEST_F(BlogQuickSendViewControllerTest, EmptyFieldsAreRefusedBeforeAnyRequest) {
+  struct Case {
+    const char *name, *password, *alert;
+  };
+  const Case cases[] = {
+      {"", "lumora-pass", "提示|无效用户名Email，或者VANUID!"},
+      {"lumora-test", "", "请输入密码!|"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.alert);
+    kit::AlertView::clearShownLog();
+    Composer& composer = open(Composer::kVanuLogIn, "");
+    logIn(composer, c.name, c.password);
+    EXPECT_EQ(alertMessages(), std::vector<std::string>{c.alert});
+    EXPECT_NE(composer.vanuSignInView(), nullptr);
+    ASSERT_EQ(kit::AlertView::visibleAlerts().size(), 1u);
+    kit::AlertView::visibleAlerts().front()->dismissWithClickedButtonIndex(0, false);
+  }
+  spinFor(milliseconds(100));
+  EXPECT_EQ(logInRequests(), 0u);
+}
+
+// Digits only log in by user id; a letter, "@", "." or "&" by name (escaped: "&" cannot add a field).
+TEST_F(BlogQuickSendViewControllerTest, LogInByIdOrByNameStoresTheUserAndEndsTypeFour) {
+  auto& community = recipe_->service().community();
+  std::string refusal;
+  community.setNextVanuId("12345");
+  ASSERT_TRUE(community.createAccount("chef@lumora.example", "secret-1", "a", refusal));
+  ASSERT_TRUE(community.createAccount("cook@lumora.example", "secret-2", "cook&co", refusal));
+  struct Case {
+    const char *typed, *password, *field, *id;
+  };
+  const Case cases[] = {
+      {"12345", "secret-1", "uid", "12345"},
+      {"a", "secret-1", "name", "12345"},
+      {"chef@lumora.example", "secret-1", "name", "12345"},
+      {"cook&co", "secret-2", "name", "2001"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    logOutOfVanu();
+    Composer& composer = open(Composer::kVanuLogIn, "");
+    logIn(composer, c.typed, c.password);
+    ASSERT_TRUE(waitForCall("remove"));
+    EXPECT_EQ(opener_.calls, (std::vector<std::string>{std::string("logged in ") + c.id, "remove"}));
+    const auto request = recipe_->requests().withPathEnding("login_md5.php").back();
+    EXPECT_EQ(request.param(c.field), c.typed);
+    EXPECT_EQ(request.param("pass"), md5(c.password));
+    EXPECT_EQ(kit::UserDefaults::standard().stringForKey("vanu_uid"), c.id);
+    EXPECT_TRUE(ShareInfoDao().autoLoadShareInfo("vanu").on);
+  }
+  EXPECT_EQ(vanuPosts(), 0u) << "the log-in alone never posts";
+  EXPECT_TRUE(alertMessages().empty());
+}
+
+TEST_F(BlogQuickSendViewControllerTest, ARefusedLogInKeepsThePanelForAnotherTry) {
+  logOutOfVanu();
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    const char* password;
+  };
+  const Case cases[] = {
+      {"wrong password", [] {}, "nope"},
+      {"two-character id", [&] { recipe_->service().community().setNextLoginId("42"); },
+       standins::recipe::kSamplePassword},
+      {"status 500", [&] { recipe_->misbehaviour().add({.fault = standins::Fault::Status, .match = "login_md5"}); },
+       standins::recipe::kSamplePassword},
+  };
+  Composer& composer = open(Composer::kVanuLogIn, "");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    kit::AlertView::clearShownLog();
+    c.arrange();
+    logIn(composer, standins::recipe::kSampleName, c.password);
+    ASSERT_TRUE(spinUntil([] { return !kit::AlertView::shownLog().empty(); }));
+    EXPECT_EQ(alertMessages(), std::vector<std::string>{"登录失败|登录失败,请检查帐号密码是否正确"});
+    ASSERT_NE(composer.vanuSignInView(), nullptr);
+    for (int tag : {Composer::kLoginButtonTag, Composer::kCloseButtonTag})
+      EXPECT_TRUE(dynamic_cast<kit::Control*>(composer.vanuSignInView()->viewWithTag(tag))->isEnabled());
+    EXPECT_EQ(kit::UserDefaults::standard().stringForKey("vanu_uid"), "");
+    kit::AlertView::visibleAlerts().front()->dismissWithClickedButtonIndex(0, false);
+  }
+  EXPECT_TRUE(opener_.calls.empty());
+}
+
+TEST_F(BlogQuickSendViewControllerTest, TheCloseButtonRemovesThePanelOnTheClock) {
+  Composer& composer = open(Composer::kVanuLogIn, "");
+  ASSERT_TRUE(kit::simulate::tap(*composer.vanuSignInView()->viewWithTag(Composer::kCloseButtonTag)));
+  step(milliseconds(250));
+  EXPECT_TRUE(opener_.calls.empty()) << "the chooser's way down takes 0.3 s";
+  step(milliseconds(60));
+  EXPECT_EQ(opener_.calls, std::vector<std::string>{"remove"});
+  EXPECT_EQ(opener_.held, nullptr);
+}
+
+TEST_F(BlogQuickSendViewControllerTest, TheChooserSlidesUpAndItsCancelRemovesTheComposer) {
+  Composer& composer = open(Composer::kChooser);
+  const double height = composer.view().bounds().height();
+  ASSERT_NE(composer.selectedView(), nullptr);
+  EXPECT_EQ(composer.selectedView()->frame().y(), height);
+  step(milliseconds(110));
+  ASSERT_TRUE(spinUntil([&] { return composer.selectedView()->frame().y() == height - Composer::kChooserHeight; }));
+  EXPECT_EQ(kit::simulate::compareWithFile(composer.view().dumpTree(),
+                                           expectedPath("share/send/expected/quick_chooser_phone.txt")),
+            "");
+  // A tap beside the panel closes it like its cancel item.
+  kit::simulate::tapScreen({160, 40});
+  EXPECT_EQ(composer.selectedView()->frame().y(), height);
+  step(milliseconds(250));
+  EXPECT_TRUE(opener_.calls.empty());
+  clock_.advance(milliseconds(60));
+  ASSERT_TRUE(waitForCall("remove"));
+  EXPECT_EQ(vanuPosts() + sinaPosts() + tencentPosts() + qzonePosts(), 0u);
+}
+
+// Every network from the chooser: posted with its picture (the address where the network takes
+// one, else the data scaled to 500 pixels), its cut, its statistics event; "分享成功", then the
+// removal half a second later.
+TEST_F(BlogQuickSendViewControllerTest, EachNetworkFromTheChooserPostsItsWay) {
+  const std::string text = sharetest::repeat("菜", 141);
+  const std::string link = "http://pictures.example/8123_m.jpg";
+  struct Case {
+    int tag;
+    std::function<std::size_t()> posts;
+    std::function<void()> expectPost;
+  };
+  const Case cases[] = {
+      {Composer::kItemVanu, [&] { return vanuPosts(); },
+       [&] {
+         const auto post = recipe_->requests().withPathEnding("weibo_post.php").back();
+         EXPECT_EQ(post.param("content"), sharetest::repeat("菜", 137) + "...");
+         EXPECT_EQ(post.param("uid"), standins::recipe::kSampleVanuId);
+         EXPECT_EQ(post.param("file_url"), link) << "the address, not the data";
+         EXPECT_TRUE(post.param("file_name").starts_with("SI"));
+         EXPECT_TRUE(post.param("file_name").ends_with("-00-000000"));
+         EXPECT_EQ(post.part("picture"), nullptr);
+       }},
+      {Composer::kItemSina, [&] { return sinaPosts(); },
+       [&] {
+         const auto status = sina_->service().statuses().back();
+         EXPECT_EQ(status.text, sharetest::repeat("菜", 114) + "...");
+         EXPECT_EQ(pictureSize(status.picture), (kit::Size{500, 200})) << "Sina Weibo takes the data";
+       }},
+      {Composer::kItemTencent, [&] { return tencentPosts(); },
+       [&] {
+         const auto tweets = tencent_->requests().withPathEnding("t/add_pic_url");
+         ASSERT_EQ(tweets.size(), 1u);
+         EXPECT_EQ(tweets[0].param("pic_url"), link);
+         EXPECT_EQ(tweets[0].param("content"), sharetest::repeat("菜", 114) + "...");
+       }},
+      {Composer::kItemQZone, [&] { return qzonePosts(); },
+       [&] {
+         const auto shares = qq_->requests().withPathEnding("share/add_share");
+         ASSERT_EQ(shares.size(), 1u);
+         EXPECT_EQ(shares[0].param("title"), "红烧肉");
+         EXPECT_EQ(shares[0].param("summary"), text) << "QQ Zone gets the whole text";
+         EXPECT_TRUE(shares[0].param("url").ends_with("/book/8123.html"));
+         EXPECT_EQ(shares[0].param("images"), recipeItem().cbMiddlePic);
+       }},
+  };
+  const std::string picture = pictureFile(1000, 400);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tag);
+    Composer& composer = openForRecipe(Composer::kChooser, text, picture, link);
+    step(milliseconds(110));
+    ASSERT_TRUE(kit::simulate::tap(*composer.selectedView()->viewWithTag(c.tag)));
+    EXPECT_EQ(composer.selectedView(), nullptr) << "the chooser goes at once";
+    ASSERT_TRUE(spinUntil([&] { return c.posts() == 1; }));
+    c.expectPost();
+    expectResultThenRemoval(Composer::kSucceeded);
+  }
+  EXPECT_TRUE(alertMessages().empty());
+}
+
+// Without a picture address the community and Tencent Weibo get the data too; either way the
+// longer side becomes 500 pixels.
+TEST_F(BlogQuickSendViewControllerTest, PictureDataIsScaledToFiveHundredPixels) {
+  const struct {
+    int width, height;
+    kit::Size sent;
+  } sizes[] = {{1000, 400, {500, 200}}, {300, 300, {500, 500}}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(size.width);
+    const std::string picture = pictureFile(size.width, size.height);
+    openForRecipe(Composer::kVanu, "红烧肉", picture, "");
+    ASSERT_TRUE(spinUntil([&] { return !recipe_->requests().withPathEnding("weibo_post.php").empty(); }));
+    const auto post = recipe_->requests().withPathEnding("weibo_post.php").back();
+    ASSERT_NE(post.part("picture"), nullptr);
+    EXPECT_EQ(pictureSize(post.part("picture")->content), size.sent);
+    EXPECT_FALSE(post.hasParam("file_url"));
+    expectResultThenRemoval(Composer::kSucceeded);
+    recipe_->requests().clear();
+
+    openForRecipe(Composer::kTencent, "红烧肉", picture, "");
+    ASSERT_TRUE(spinUntil([&] { return !tencent_->requests().withPathEnding("t/add_pic").empty(); }));
+    const auto tweet = tencent_->requests().withPathEnding("t/add_pic").back();
+    ASSERT_NE(tweet.part("pic"), nullptr);
+    EXPECT_EQ(pictureSize(tweet.part("pic")->content), size.sent);
+    expectResultThenRemoval(Composer::kSucceeded);
+    tencent_->requests().clear();
+  }
+}
+
+// An unbound network is handed to the opener to log in, 0.2 s after it was chosen.
+TEST_F(BlogQuickSendViewControllerTest, AnUnboundNetworkIsHandedOffForASignIn) {
+  const struct {
+    const char* provider;
+    int type;
+    const char* call;
+  } cases[] = {{"sina", Composer::kSina, "sina sign-in"},
+               {"qq", Composer::kTencent, "tencent sign-in"},
+               {"qzone", Composer::kQZone, "qzone sign-in"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.provider);
+    ASSERT_TRUE(ShareInfoDao().switchOff(c.provider));
+    open(c.type);
+    step(milliseconds(150));
+    EXPECT_TRUE(opener_.calls.empty());
+    clock_.advance(milliseconds(60));
+    ASSERT_TRUE(waitForCall(c.call));
+    EXPECT_EQ(opener_.calls, std::vector<std::string>{c.call});
+    opener_.held.reset();
+  }
+  EXPECT_EQ(sinaPosts() + tencentPosts() + qzonePosts(), 0u);
+}
+
+TEST_F(BlogQuickSendViewControllerTest, TheCommunityWithoutALogInPostsRightAfterOne) {
+  logOutOfVanu();
+  Composer& composer = open(Composer::kVanu, "红烧肉");
+  ASSERT_NE(composer.vanuSignInView(), nullptr);
+  EXPECT_EQ(vanuPosts(), 0u);
+  logIn(composer, standins::recipe::kSampleName, standins::recipe::kSamplePassword);
+  ASSERT_TRUE(spinUntil([&] { return vanuPosts() == 1; }));
+  EXPECT_EQ(composer.vanuSignInView(), nullptr);
+  EXPECT_EQ(opener_.calls, std::vector<std::string>{std::string("logged in ") + standins::recipe::kSampleVanuId});
+  EXPECT_EQ(recipe_->requests().withPathEnding("weibo_post.php").back().param("content"), "红烧肉");
+  expectResultThenRemoval(Composer::kSucceeded);
+}
+
+// A failed post alerts as its network says, unbinds on an expiry reply, and ends in the failure
+// notice and the removal.
+TEST_F(BlogQuickSendViewControllerTest, AFailedPostEndsInTheFailureNotice) {
+  const struct {
+    const char* name;
+    int type;
+    std::function<void()> arrange;
+    std::function<bool()> unbound;
+    const char* alert;
+  } cases[] = {
+      {"community refusal", Composer::kVanu,
+       [&] { kit::UserDefaults::standard().set("vanu_password", kit::Value(md5("wrong"))); },
+       [] { return kit::UserDefaults::standard().stringForKey("vanu_uid").empty(); },
+       "API调用失败|授权已过期，请重新授权！"},
+      {"community broken reply", Composer::kVanu,
+       [&] { recipe_->misbehaviour().add({.fault = standins::Fault::NotXml, .match = "weibo_post.php"}); },
+       [] { return kit::UserDefaults::standard().stringForKey("vanu_uid").empty(); }, nullptr},
+      {"sina expiry", Composer::kSina, [&] { sina_->service().setTokensExpired(true); },
+       [] { return !ShareInfoDao().autoLoadShareInfo("sina").on; }, "API调用失败|授权已过期，请重新授权！"},
+      {"tencent expiry", Composer::kTencent, [&] { tencent_->service().setTokensRejected(true); },
+       [] { return !ShareInfoDao().autoLoadShareInfo("qq").on; }, "API调用失败|未授权或授权已过期，请重新授权！"},
+      {"qzone expiry", Composer::kQZone, [&] { qq_->service().expireTokens(); },
+       [] { return !ShareInfoDao().autoLoadShareInfo("qzone").on; }, "API调用失败|未授权或授权已过期，请重新授权！"},
+      {"qzone other code", Composer::kQZone,
+       [&] {
+         qq_->service().expireTokens(0);
+         logInToQZone();
+         qq_->service().setAnswer("share/add_share", R"({"ret":100,"msg":"busy"})");
+       },
+       [] { return !ShareInfoDao().autoLoadShareInfo("qzone").on; }, "API调用失败|错误码:100 \n信息:busy"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kit::AlertView::clearShownLog();
+    logInToVanu();
+    logInToQZone();
+    c.arrange();
+    open(c.type, "红烧肉");
+    expectResultThenRemoval(Composer::kFailed);
+    EXPECT_EQ(alertMessages(), c.alert ? std::vector<std::string>{c.alert} : std::vector<std::string>{});
+    const bool expiry = std::string(c.name).find("expiry") != std::string::npos ||
+                        std::string(c.name) == "community refusal";
+    EXPECT_EQ(c.unbound(), expiry);
+  }
+}
+
+TEST_F(BlogQuickSendViewControllerTest, AQZoneShareWithoutAStoredSessionIsRefusedAtOnce) {
+  TencentOAuthStore::clear();
+  open(Composer::kQZone, "红烧肉");
+  EXPECT_EQ(alertMessages(), std::vector<std::string>{"API调用失败|可能授权已过期，请重新获取"});
+  EXPECT_EQ(kit::AlertView::shownLog().back().buttons, std::vector<std::string>{"OK"});
+  expectResultThenRemoval(Composer::kFailed);
+  EXPECT_EQ(qzonePosts(), 0u);
+}
+
+}  // namespace
