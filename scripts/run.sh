@@ -4,7 +4,7 @@
 # With no display, or with --headless, the app runs offscreen instead and a tour of its screens is
 # written as PNG files to out/ (guide.png, update-alert.png, home.png, detail.png, steps.png,
 # favourites.png, shopping-list.png, category.png, author.png, shake.png, more.png, search.png, results.png,
-# signup.png).
+# share-chooser.png, signup.png).
 # Other arguments go to the app (--tall, --tablet). Safe to run again: a stand-in already serving
 # those ports is reused, and one started here stops when the app or the tour ends.
 set -euo pipefail

@@ -101,6 +101,7 @@ private:
 
 void recipe(MainViewController& home, Tour& tour);
 void shareFromList(ListViewController& list, Tour& tour);
+void shareChooser(CookbookDetailViewController& detail, Tour& tour);
 void lists(CookbookDetailViewController& detail, Tour& tour);
 
 // The first start: the update offer over the guide, the guide, then the home screen.
@@ -158,7 +159,23 @@ void recipe(MainViewController& home, Tour& tour) {
     kit::processEvents(1000ms);  // its first page's picture, decoded from the disk cache
     tour.shoot("steps.png");
     stack->popViewController(false);
+    shareChooser(*detail, tour);
     lists(*detail, tour);
+}
+
+// The share button's network chooser over the recipe, then cancelled.
+void shareChooser(CookbookDetailViewController& detail, Tour& tour) {
+    kit::simulate::layoutAll();
+    if (!detail.shareButton() || !kit::simulate::tap(*detail.shareButton()) || !detail.quickSend())
+        return tour.missed("the share button opened no chooser");
+    BlogQuickSendViewController& chooser = *detail.quickSend();
+    const double up = chooser.view().bounds().height() - BlogQuickSendViewController::kChooserHeight;
+    if (!waitFor([&] { return chooser.selectedView() && chooser.selectedView()->frame().y() == up; }, 5s))
+        return tour.missed("the chooser did not slide up");
+    kit::processEvents(400ms);  // the slide as drawn
+    tour.shoot("share-chooser.png");
+    chooser.selected(BlogQuickSendViewController::kItemCancel);
+    waitFor([&] { return detail.quickSend() == nullptr; }, 5s);
 }
 
 // The recipe kept with the detail screen's favourite and shopping-list buttons, then the two tabs

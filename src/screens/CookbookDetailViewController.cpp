@@ -75,6 +75,7 @@ CookbookDetailViewController::CookbookDetailViewController(std::string nibName)
 CookbookDetailViewController::~CookbookDetailViewController() {
   kit::NotificationCenter::defaultCenter().removeObservers(lifeGuard());
   cancelDownloads();
+  removeQuickSend();  // it lives in the app window, not in this screen
 }
 
 void CookbookDetailViewController::setupViewWith(const std::optional<CookbookDetail>& detail) {
@@ -102,7 +103,7 @@ void CookbookDetailViewController::loadView() {
   dock_->setAutoresizingMask(kit::Autoresizing::FlexibleTopMargin | kit::Autoresizing::FlexibleWidth);
   dock_->setBackgroundColor(kit::Color::rgb(60, 52, 48, 0.92));
   view().addSubview(dock_);
-  // Four slots of the dock; the fourth (sharing) stays empty until sharing exists.
+  // Four slots of the dock.
   const double slot = bounds.width() / 4;
   auto makeButton = [&](int tag, const char* picture, int index) {
     auto button = std::make_shared<kit::Button>(kit::Rect{slot * index, 0, slot, kDockHeight});
@@ -115,6 +116,7 @@ void CookbookDetailViewController::loadView() {
   favoriteButton_ = makeButton(kFavoriteTag, "favorite", 0);
   alarmButton_ = makeButton(kAlarmTag, "alarm", 1);
   addButton_ = makeButton(kAddTag, "add_to_list", 2);
+  shareButton_ = makeButton(kShareTag, "share", 3);
 }
 
 void CookbookDetailViewController::viewDidLoad() {
@@ -194,6 +196,11 @@ void CookbookDetailViewController::dockButtonPressed(kit::Control& sender) {
     case kAddTag:
       kit::log(kit::LogLevel::Info, "add");
       handleAddButtonEvents();
+      break;
+    case kShareTag:
+      kit::log(kit::LogLevel::Info, "share");
+      // The tablet's share popover comes with the tablet screens.
+      if (!onTablet()) sharePanel();
       break;
     default:
       break;

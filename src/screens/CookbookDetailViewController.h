@@ -12,6 +12,10 @@
 // "ListChangeFromList" and "MyCollectChange" from them in turn. A tapped step, the step header's
 // button or turning the phone to landscape opens the step viewer.
 //
+// The share button opens the quick share composer's network chooser over the app window (phone);
+// the screen is the composer's delegate: it removes it, starts the log-ins a share needs and opens
+// the composer again once one succeeded, and sends WeChat its message (CookbookDetailSharing.cpp).
+//
 // On the tablet the screen has its own layout (CookbookDetailTabletLayout.cpp): the main picture and
 // the dock in a column at the left, the brief, the shared time and effects row, ingredients, steps
 // and tips in a scroll view beside them; the tablet's step list stands in for the step viewer.
@@ -37,11 +41,16 @@
 #include "kit/ui/ViewController.h"
 #include "model/CookbookDetail.h"
 #include "screens/CookbookDetailViews.h"
+#include "screens/RecipeShareSignIn.h"
+#include "share/send/BlogQuickSendViewController.h"
 #include "ui/BriefView.h"
 #include "ui/DSURLView.h"
 #include "ui/ScreenSetup.h"
 
-class CookbookDetailViewController : public kit::ViewController, public CookItemScreen, public DSURLViewDelegate {
+class CookbookDetailViewController : public kit::ViewController,
+                                     public CookItemScreen,
+                                     public DSURLViewDelegate,
+                                     public BlogQuickSendViewDelegate {
  public:
   static constexpr const char* kNibName = "CookbookDetailViewController";
   // The tablet's layout, whatever name the screen was asked for.
@@ -54,6 +63,7 @@ class CookbookDetailViewController : public kit::ViewController, public CookItem
   static constexpr const char* kListChangeFromList = "ListChangeFromList";
   static constexpr const char* kPopToFinalPage = "pop_to_final_page";
   static constexpr const char* kRetryText = "加载失败，点击刷新";
+  static constexpr const char* kOfflineAlert = "您的网络好像出问题了!请检查网络!";
   static constexpr int kEventShown = 112006;
   enum DockTag : int { kFavoriteTag = 1000, kAlarmTag = 1001, kAddTag = 1002, kShareTag = 1003 };
   static constexpr int kRetryLabelTag = 100;
@@ -112,6 +122,20 @@ class CookbookDetailViewController : public kit::ViewController, public CookItem
   void popToMe();
   void urlWasClicked(DSURLView& view, const std::string& urlString) override;
 
+  // Sharing (CookbookDetailSharing.cpp).
+  void sharePanel();
+  // Opens the quick share composer for `sendType` over the app window; offline, the alert instead.
+  void share(int sendType);
+  // "最近学做了一道<name>，味道好极了，…<link>" and the recipe's page.
+  static std::string shareText(const CookItem& item);
+  static std::string recipeLink(const CookItem& item);
+  BlogQuickSendViewController* quickSend() const { return quickSend_.get(); }
+  void removeBlogQuickSendView(BlogQuickSendViewController& composer) override;
+  void sinaOAuthSignInView(BlogQuickSendViewController& composer) override;
+  void tencentSignInView(BlogQuickSendViewController& composer) override;
+  void qzoneSignInView(BlogQuickSendViewController& composer) override;
+  void shareToWeixin(BlogQuickSendViewController& composer) override;
+
   // Main picture (CookbookDetailPictures.cpp).
   void clickOnMainImage();
   void downloadMainImage();
@@ -126,6 +150,7 @@ class CookbookDetailViewController : public kit::ViewController, public CookItem
   kit::Button& favoriteButton() { return *favoriteButton_; }
   kit::Button& alarmButton() { return *alarmButton_; }
   kit::Button& addButton() { return *addButton_; }
+  kit::Button* shareButton() const { return shareButton_.get(); }
   kit::ImageView* cookbookImageView() const { return cookbookImageView_.get(); }
   const std::vector<std::shared_ptr<CookbookDetailPrepareView>>& prepareArray() const { return prepareArray_; }
   const std::vector<std::shared_ptr<CookbookDetailStepView>>& stepArray() const { return stepArray_; }
@@ -189,6 +214,8 @@ class CookbookDetailViewController : public kit::ViewController, public CookItem
   // The tablet's step list ("StepShowViewController_iPad") in place of the paged viewer.
   void pushTabletStepList();
   void stopOrientationObservation();
+  void removeQuickSend();
+  RecipeShareSignIn& shareSignIn();
 
   CookbookDetail cb_;
   CookItem cookItem_;
@@ -196,7 +223,7 @@ class CookbookDetailViewController : public kit::ViewController, public CookItem
 
   std::shared_ptr<kit::ScrollView> scrollView_;
   std::shared_ptr<kit::View> dock_;
-  std::shared_ptr<kit::Button> favoriteButton_, alarmButton_, addButton_;
+  std::shared_ptr<kit::Button> favoriteButton_, alarmButton_, addButton_, shareButton_;
   std::shared_ptr<kit::ImageView> cookbookImageView_;
   std::shared_ptr<kit::Label> makeTimeView_, effectListView_;
   std::shared_ptr<BriefView> briefView_;
@@ -209,4 +236,6 @@ class CookbookDetailViewController : public kit::ViewController, public CookItem
   // Where the tablet's content ends (below the tips), once laid out.
   std::optional<double> tabletContentEnd_;
   kit::NotificationCenter::ObserverId orientationObserver_ = 0;
+  std::shared_ptr<BlogQuickSendViewController> quickSend_;
+  std::unique_ptr<RecipeShareSignIn> shareSignIn_;
 };

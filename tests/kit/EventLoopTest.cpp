@@ -10,6 +10,7 @@
 
 #include "kit/Background.h"
 #include "kit/Clock.h"
+#include "kit/ClockCall.h"
 #include "kit/EventLoop.h"
 #include "kit/OperationQueue.h"
 #include "kit/Timer.h"
@@ -86,6 +87,33 @@ TEST_F(EventLoopTest, CancelledDelayedCallsDoNotRunButLaterOnesDo) {
     ASSERT_TRUE(spinUntil([&] { return receiver.calls != 0; }));
     spinFor(40ms);
     EXPECT_EQ(receiver.calls, 10);
+}
+
+// Delayed calls on the kit clock wait for a test clock to move, in order of their deadlines; those
+// of an owner that is gone, or that cancelled them, never run.
+TEST_F(EventLoopTest, ClockCallsRunWhenTheClockHasMoved) {
+    kit::TestClock clock;
+    kit::Clock::install(&clock);
+    Receiver receiver, cancelled;
+    auto gone = std::make_unique<Receiver>();
+    std::vector<int> order;
+    kit::callAfterOnClock(receiver.guard, 500ms, [&] { order.push_back(500); });
+    kit::callAfterOnClock(receiver.guard, 200ms, [&] { order.push_back(200); });
+    kit::callAfterOnClock(gone->guard, 100ms, [&] { order.push_back(-1); });
+    kit::callAfterOnClock(cancelled.guard, 100ms, [&] { order.push_back(-2); });
+    cancelled.guard.cancelDelayedCalls();
+    gone.reset();
+    spinFor(60ms);
+    EXPECT_TRUE(order.empty()) << "the clock stands still";
+    clock.advance(300ms);
+    ASSERT_TRUE(spinUntil([&] { return order.size() == 1; }));
+    clock.advance(199ms);
+    spinFor(60ms);
+    EXPECT_EQ(order, std::vector<int>{200});
+    clock.advance(1ms);
+    ASSERT_TRUE(spinUntil([&] { return order.size() == 2; }));
+    EXPECT_EQ(order, (std::vector<int>{200, 500}));
+    kit::Clock::install(nullptr);
 }
 
 TEST_F(EventLoopTest, TimersFireOnceOrRepeatAndStopWithTheirOwner) {

@@ -12,6 +12,8 @@
 #include "kit/Clock.h"
 #include "kit/UserDefaults.h"
 #include "kit/ui/AlertView.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/Popover.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/ProgressHud.h"
 #include "kit/ui/Simulate.h"
@@ -442,6 +444,42 @@ TEST_F(BlogQuickSendViewControllerTest, AQZoneShareWithoutAStoredSessionIsRefuse
   EXPECT_EQ(kit::AlertView::shownLog().back().buttons, std::vector<std::string>{"OK"});
   expectResultThenRemoval(Composer::kFailed);
   EXPECT_EQ(qzonePosts(), 0u);
+}
+
+// On the tablet: 540 x 404 in its popover's navigation controller, a close button on the right of
+// the bar, the chooser covering the view, and the log-in panel without a close button of its own.
+TEST_F(BlogQuickSendViewControllerTest, TheTabletLayouts) {
+  kit::Application::shared()->setOptions({.idiom = kit::Idiom::Tablet});
+  window().setFrame(kit::Screen::bounds());
+  struct Case {
+    int type;
+    const char *title, *expected;
+  };
+  const Case cases[] = {{Composer::kChooser, "分享", "share/send/expected/quick_chooser_tablet.txt"},
+                        {Composer::kVanuLogIn, "登录VANU", "share/send/expected/quick_login_tablet.txt"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    opener_.calls.clear();
+    opener_.held = Composer::create(c.type, "", &opener_);
+    Composer& composer = *opener_.held;
+    EXPECT_EQ(composer.view().frame(), (kit::Rect{0, 0, 540, 404}));
+    window().setRootViewController(std::make_shared<kit::ViewController>());
+    kit::Popover popover(std::make_shared<kit::NavigationController>(opener_.held));
+    popover.setPopoverContentSize({Composer::kTabletWidth, Composer::kTabletHeight});
+    popover.presentPopoverFromRect({500, 300, 10, 10}, window(), kit::PopoverArrowDirection::Any, false);
+    auto* title = dynamic_cast<kit::Label*>(composer.navigationItem().titleView());
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), c.title);
+    kit::simulate::layoutAll();
+    EXPECT_EQ(kit::simulate::compareWithFile(composer.view().dumpTree(), expectedPath(c.expected)), "");
+    auto* close = composer.navigationItem().rightBarButtonItem();
+    ASSERT_NE(close, nullptr);
+    ASSERT_TRUE(kit::simulate::tap(*close->customView()));
+    EXPECT_EQ(opener_.calls, std::vector<std::string>{"remove"});
+    popover.dismissPopoverAnimated(false);
+    window().setRootViewController(nullptr);
+  }
+  kit::Application::shared()->setOptions({});
 }
 
 }  // namespace

@@ -1,0 +1,57 @@
+#pragma once
+// The log-ins a recipe screen starts when the quick share composer finds a network unbound, and
+// the WeChat message it sends itself. Each log-in that succeeds is stored (tokens in the keychain,
+// the share account bound) and ends in onSignedIn with the composer's send type to open again:
+// Sina Weibo 1, Tencent Weibo 2, QQ Zone 3. A failed or cancelled log-in ends quietly.
+// Main thread only.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "kit/Guarded.h"
+#include "kit/ui/ViewController.h"
+#include "model/CookItem.h"
+#include "partners/qq-connect/OpenApiDelegates.h"
+#include "partners/sina/SinaWeiboDelegate.h"
+
+class TCWBEngine;
+class TencentOAuth;
+
+class RecipeShareSignIn : public SinaWeiboDelegate, public TencentSessionDelegate {
+ public:
+  static constexpr int kWeixinEvent = 1123010;
+
+  explicit RecipeShareSignIn(kit::Guarded<kit::ViewController> presenter);
+  ~RecipeShareSignIn() override;
+
+  std::function<void(int sendType)> onSignedIn;
+
+  // The app's Sina Weibo client logs out, then in, with us as its delegate.
+  void signInToSina();
+  // 0.1 s later, a new engine's log-in over the presenter.
+  void signInToTencent();
+  void signInToQZone();
+
+  // The recipe as a WeChat web-page message (scene 1) with the cached middle picture as its
+  // thumbnail; without a WeChat that takes it, the alert that says so.
+  static void shareToWeixin(const CookItem& item, const std::string& text, const std::string& link);
+
+  // One guard for every delegate role.
+  const kit::LifeGuard& lifeGuard() const { return SinaWeiboDelegate::lifeGuard(); }
+
+  void sinaweiboDidLogIn(SinaWeibo& client) override;
+  void sinaweiboLogInDidFailWithError(SinaWeibo& client, const SinaWeiboError& error) override;
+  void sinaweiboAccessTokenInvalidOrExpired(SinaWeibo& client, const SinaWeiboError& error) override;
+  void tencentDidLogin() override;
+
+ private:
+  void tencentSignIn();
+  void tencentLoggedIn();
+  void tencentSignInEnded();
+  void signedIn(int sendType);
+
+  kit::Guarded<kit::ViewController> presenter_;
+  std::unique_ptr<TCWBEngine> tcwbEngine_;
+  std::unique_ptr<TencentOAuth> tencentOAuth_;
+};

@@ -1,0 +1,295 @@
+// The recipe detail screen's share button on the phone, against the recipe, Sina Weibo, Tencent
+// Weibo and QQ Connect stand-ins: the chooser over the recipe, the offline alert, a post with the
+// recipe's text and picture, the partner log-ins the composer hands over (each ending in a share
+// to that network) and the WeChat message. Delays run on a test clock.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "DetailFixture.h"
+#include "kit/Clock.h"
+#include "kit/Files.h"
+#include "kit/Pasteboard.h"
+#include "kit/Settings.h"
+#include "kit/UserDefaults.h"
+#include "kit/ui/AlertView.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/ProgressHud.h"
+#include "kit/ui/Simulate.h"
+#include "model/StringHelper.h"
+#include "net/Reporting.h"
+#include "partners/sina/SinaSettings.h"
+#include "partners/sina/SinaWeibo.h"
+#include "partners/tencent-weibo/TCWBEngine.h"
+#include "partners/tencent-weibo/WBDataManager.h"
+#include "partners/wechat/BinaryPropertyList.h"
+#include "partners/wechat/WXApi.h"
+#include "recipe/Community.h"
+#include "share/ShareInfoDao.h"
+#include "share/send/ShareClients.h"
+#include "store/DiskCache.h"
+#include "support/SinaStandin.h"
+#include "support/Spin.h"
+#include "support/TencentStandin.h"
+
+// The web engine's own library (not built with the sanitizers) frees some objects through a base
+// type; the check would stop every test that loads a page.
+extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
+
+namespace screentest {
+namespace {
+
+using std::chrono::milliseconds;
+using testsupport::spinFor;
+using testsupport::spinUntil;
+using Composer = BlogQuickSendViewController;
+using Detail = CookbookDetailViewController;
+
+constexpr auto kPageWait = std::chrono::seconds(60);
+constexpr const char* kWeChatId = "wx3e9d07b1c54a28f6";
+
+std::string evaluate(kit::WebView& web, const std::string& script) {
+  std::optional<std::string> result;
+  web.evaluateJavaScript(script, [&](const std::string& r) { result = r; });
+  EXPECT_TRUE(spinUntil([&] { return result.has_value(); }, kPageWait));
+  return result.value_or("<none>");
+}
+
+// Fills a partner's log-in form with the stand-ins' sample account and presses "allow".
+void allow(kit::WebView& web) {
+  evaluate(web, "document.getElementById('account').value='lumora-test';"
+                "document.getElementById('password').value='lumora-pass';"
+                "document.getElementById('allow').click();'sent'");
+}
+
+int eventsQueued(int eventId) {
+  const std::string mark = "event_id=" + std::to_string(eventId) + "&";
+  int count = 0;
+  for (const auto& file : Reporting::sharedInstance().getReportingFiles()) {
+    const std::string text = kit::files::readAll(file).value_or("");
+    for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1)) ++count;
+  }
+  return count;
+}
+
+class CookbookDetailShareTest : public DetailTest {
+ protected:
+  void SetUp() override {
+    DetailTest::SetUp();
+    kit::Clock::install(&clock_);
+    ShareInfoDao::setUserDb(ShareInfoDao::openUserDb());
+    kit::Settings::setOverride("sina.multitasking", "false");  // the page, not the partner's app
+    kit::Settings::setOverride("tencentweibo.redirect_uri", "http://lumora.invalid/tcwb/redirect");
+    WBDataManager::resetLoginState();
+    sina_.emplace();
+    tencent_.emplace();
+    sinaClient_ = std::make_unique<SinaWeibo>(sina::settings::appKey.string(), sina::settings::appSecret.string(),
+                                              sina::settings::redirectUri.string());
+    ShareClients::shared().sinaweibo = [this] { return sinaClient_.get(); };
+  }
+  void TearDown() override {
+    closeStack();
+    ShareClients::shared().sinaweibo = nullptr;
+    sinaClient_.reset();
+    tencent_.reset();
+    sina_.reset();
+    WBDataManager::resetLoginState();
+    for (const char* key : {"sina.multitasking", "tencentweibo.redirect_uri"}) kit::Settings::clearOverride(key);
+    ShareInfoDao::setUserDb(nullptr);
+    kit::Clock::install(nullptr);
+    DetailTest::TearDown();
+  }
+
+  // A detail screen of a sample recipe whose middle picture is in the picture cache.
+  Detail& openRecipe() {
+    item_ = recipe(recipeWithSteps(4));
+    Detail& detail = openDetail(item_);
+    EXPECT_TRUE(spinUntil([&] { return DiskCache::sharedCache().hasCacheForKey(md5(item_.cbMiddlePic)); }));
+    return detail;
+  }
+  // The share button, then the chooser once it has slid up.
+  Composer* openChooser(Detail& detail) {
+    if (!kit::simulate::tap(*detail.shareButton())) return nullptr;
+    Composer* composer = detail.quickSend();
+    if (!composer) return nullptr;
+    step(milliseconds(110));
+    return composer;
+  }
+  void choose(Composer& composer, int tag) {
+    ASSERT_NE(composer.selectedView(), nullptr);
+    ASSERT_TRUE(kit::simulate::tap(*composer.selectedView()->viewWithTag(tag)));
+  }
+  void step(milliseconds by) {
+    clock_.advance(by);
+    spinFor(milliseconds(60));
+  }
+  // The composer opened again for `type` after a log-in, and its post.
+  bool reopenedFor(Detail& detail, int type) {
+    return spinUntil([&] { return detail.quickSend() && detail.quickSend()->sendType() == type; }, kPageWait);
+  }
+  void expectNoticeThenRemoval(Detail& detail) {
+    ASSERT_TRUE(spinUntil([] { return kit::ProgressHud::currentStatus() == Composer::kSucceeded; }));
+    step(milliseconds(510));
+    ASSERT_TRUE(spinUntil([&] { return detail.quickSend() == nullptr; }));
+  }
+
+  kit::TestClock clock_;
+  CookItem item_;
+  std::optional<testsupport::SinaStandin> sina_;
+  std::optional<testsupport::TencentStandin> tencent_;
+  std::unique_ptr<SinaWeibo> sinaClient_;
+};
+
+TEST_F(CookbookDetailShareTest, TheShareButtonOpensTheChooserOverTheRecipe) {
+  Detail& detail = openRecipe();
+  EXPECT_EQ(detail.shareButton()->tag(), Detail::kShareTag);
+  Composer* composer = openChooser(detail);
+  ASSERT_NE(composer, nullptr);
+  EXPECT_EQ(composer->view().superview(), &window()) << "over the app window, not inside the screen";
+  EXPECT_EQ(composer->sendType(), Composer::kChooser);
+  EXPECT_EQ(composer->content(), "最近学做了一道" + item_.cbName + "，味道好极了，我猜你肯定也会喜欢，看一看吧。" +
+                                     Detail::recipeLink(item_));
+  EXPECT_TRUE(Detail::recipeLink(item_).ends_with("/book/" + item_.cbId + ".html"));
+  EXPECT_EQ(composer->linkString(), item_.cbMiddlePic);
+  EXPECT_EQ(kit::files::readAll(composer->imagePath()).value_or("<none>"),
+            DiskCache::sharedCache().dataForKey(md5(item_.cbMiddlePic)).value_or("<none>"));
+  EXPECT_EQ(kit::simulate::compareWithFile(composer->view().dumpTree(),
+                                           expectedPath("screens/expected/detail_share_chooser.txt")),
+            "");
+  kit::Screen::snapshot(outputPath("share-chooser.png"));
+
+  // Cancel: the composer goes once the chooser is down.
+  choose(*composer, Composer::kItemCancel);
+  step(milliseconds(310));
+  ASSERT_TRUE(spinUntil([&] { return detail.quickSend() == nullptr; }));
+}
+
+TEST_F(CookbookDetailShareTest, OfflineTheShareButtonOnlyAlerts) {
+  Detail& detail = openRecipe();
+  setNetwork("none");
+  ASSERT_TRUE(kit::simulate::tap(*detail.shareButton()));
+  EXPECT_EQ(detail.quickSend(), nullptr);
+  ASSERT_EQ(kit::AlertView::shownLog().size(), 1u);
+  EXPECT_EQ(kit::AlertView::shownLog()[0].title, Detail::kOfflineAlert);
+  EXPECT_EQ(kit::AlertView::shownLog()[0].buttons, std::vector<std::string>{"确定"});
+}
+
+// The community without a log-in: the panel over the recipe, then the post of the recipe's text
+// with its picture's address, the notice and the removal.
+TEST_F(CookbookDetailShareTest, TheCommunityLogsInThenPostsTheRecipe) {
+  Detail& detail = openRecipe();
+  Composer* composer = openChooser(detail);
+  ASSERT_NE(composer, nullptr);
+  choose(*composer, Composer::kItemVanu);
+  ASSERT_NE(composer->vanuSignInView(), nullptr);
+  EXPECT_EQ(kit::simulate::compareWithFile(composer->view().dumpTree(),
+                                           expectedPath("screens/expected/detail_share_login.txt")),
+            "");
+  composer->nameField()->setText(standins::recipe::kSampleName);
+  composer->passwordField()->setText(standins::recipe::kSamplePassword);
+  ASSERT_TRUE(kit::simulate::tap(*composer->vanuSignInView()->viewWithTag(Composer::kLoginButtonTag)));
+  ASSERT_TRUE(spinUntil([&] { return !standin().requests().withPathEnding("weibo_post.php").empty(); }));
+  const auto post = standin().requests().withPathEnding("weibo_post.php").front();
+  EXPECT_EQ(post.param("content"), Detail::shareText(item_));
+  EXPECT_EQ(post.param("file_url"), item_.cbMiddlePic);
+  expectNoticeThenRemoval(detail);
+  EXPECT_EQ(eventsQueued(Composer::kEventVanu), 1);
+}
+
+// Sina Weibo unbound: the composer goes 0.2 s after the choice, the client's page logs in, the
+// account is stored and the composer opens again for Sina Weibo, which posts at once.
+TEST_F(CookbookDetailShareTest, ASinaLogInEndsInASinaShare) {
+  Detail& detail = openRecipe();
+  Composer* composer = openChooser(detail);
+  ASSERT_NE(composer, nullptr);
+  choose(*composer, Composer::kItemSina);
+  step(milliseconds(210));
+  ASSERT_TRUE(spinUntil([&] { return detail.quickSend() == nullptr; }));
+  SinaWeiboAuthorizeView* page = nullptr;
+  ASSERT_TRUE(spinUntil(
+      [&] {
+        page = uitest::findView<SinaWeiboAuthorizeView>(window());
+        return page && page->webView().title() == "授权" && !page->webView().isLoading();
+      },
+      kPageWait));
+  allow(page->webView());
+  ASSERT_TRUE(reopenedFor(detail, Composer::kSina));
+  const ShareInfo account = ShareInfoDao().autoLoadShareInfo("sina");
+  EXPECT_TRUE(account.on);
+  EXPECT_EQ(account.uid, std::to_string(standins::sina::kTestUid));
+  EXPECT_TRUE(kit::UserDefaults::standard().hasValue("sina-weibo-oauth-expireTime"));
+  ASSERT_TRUE(spinUntil([&] { return sina_->service().statuses().size() == 1; }, kPageWait));
+  EXPECT_FALSE(sina_->service().statuses()[0].picture.empty()) << "Sina Weibo gets the picture's data";
+  expectNoticeThenRemoval(detail);
+}
+
+// Tencent Weibo unbound: the engine's page over the screen 0.1 s after the composer went; the
+// account bound, the composer again for Tencent Weibo, the picture sent by its address.
+TEST_F(CookbookDetailShareTest, ATencentWeiboLogInEndsInATencentWeiboShare) {
+  Detail& detail = openRecipe();
+  Composer* composer = openChooser(detail);
+  ASSERT_NE(composer, nullptr);
+  choose(*composer, Composer::kItemTencent);
+  step(milliseconds(210));
+  ASSERT_TRUE(spinUntil([&] { return detail.quickSend() == nullptr; }));
+  step(milliseconds(110));
+  TCWBAuthorizeViewController* page = nullptr;
+  ASSERT_TRUE(spinUntil(
+      [&] {
+        auto* pageNav = dynamic_cast<kit::NavigationController*>(detail.presentedViewController());
+        if (!pageNav) pageNav = dynamic_cast<kit::NavigationController*>(nav().presentedViewController());
+        page = pageNav ? dynamic_cast<TCWBAuthorizeViewController*>(pageNav->topViewController()) : nullptr;
+        return page && page->webView() && !page->webView()->isLoading() &&
+               page->webView()->currentUrl().find("/cgi-bin/oauth2/authorize/ios") != std::string::npos;
+      },
+      kPageWait));
+  allow(*page->webView());
+  ASSERT_TRUE(reopenedFor(detail, Composer::kTencent));
+  EXPECT_EQ(ShareInfoDao().autoLoadShareInfo("qq"),
+            (ShareInfo{"qq", "qq", "qq", "oauth", standins::tencent::kOpenId, true, true}));
+  ASSERT_TRUE(spinUntil([&] { return !tencent_->requests().withPathEnding("t/add_pic_url").empty(); }, kPageWait));
+  EXPECT_EQ(tencent_->requests().withPathEnding("t/add_pic_url")[0].param("pic_url"), item_.cbMiddlePic);
+  expectNoticeThenRemoval(detail);
+}
+
+// WeChat present: the composer goes, WeChat gets the recipe as a web page, the event is counted.
+// Absent: the alert that says so.
+TEST_F(CookbookDetailShareTest, WeChatGetsTheRecipeAsAWebPage) {
+  auto& app = *kit::Application::shared();
+  std::vector<std::string> opened;
+  WXApi::reset();
+  ASSERT_TRUE(WXApi::registerApp(kWeChatId));
+  app.registerUrlScheme("weixin", [&](const std::string& url) {
+    opened.push_back(url);
+    return true;
+  });
+  app.registerUrlScheme("wechat", [](const std::string&) { return true; });
+  Detail& detail = openRecipe();
+  Composer* composer = openChooser(detail);
+  ASSERT_NE(composer, nullptr);
+  choose(*composer, Composer::kItemWeixin);
+  EXPECT_EQ(detail.quickSend(), nullptr);
+  EXPECT_EQ(opened, std::vector<std::string>{std::string("weixin://app/") + kWeChatId + "/"});
+  auto board = kit::Pasteboard::withName("wechat_data", false);
+  ASSERT_TRUE(board);
+  auto list = wechat::plist::read((*board)->dataForType("content").value_or(""));
+  ASSERT_TRUE(list && list->asDictionary());
+  const kit::Value& record = list->asDictionary()->at(kWeChatId);
+  EXPECT_EQ(*record.find("title")->asString(), item_.cbName);
+  EXPECT_EQ(*record.find("description")->asString(), Detail::shareText(item_));
+  EXPECT_EQ(*record.find("scene")->asString(), "1");
+  EXPECT_EQ(eventsQueued(RecipeShareSignIn::kWeixinEvent), 1);
+
+  app.unregisterUrlScheme("weixin");
+  app.unregisterUrlScheme("wechat");
+  composer = openChooser(detail);
+  ASSERT_NE(composer, nullptr);
+  choose(*composer, Composer::kItemWeixin);
+  EXPECT_EQ(kit::AlertView::shownLog().back().message, "还没有安装微信，需要安装后才能分享");
+  EXPECT_EQ(eventsQueued(RecipeShareSignIn::kWeixinEvent), 1);
+  WXApi::reset();
+}
+
+}  // namespace
+}  // namespace screentest
