@@ -10,6 +10,7 @@
 #include "kit/Files.h"
 #include "kit/UserDefaults.h"
 #include "kit/ui/AlertView.h"
+#include "kit/ui/Application.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Simulate.h"
 #include "kit/ui/UiFixture.h"
@@ -307,6 +308,25 @@ TEST_F(WeiboFriendViewCtlTest, StoredListsAndRecentListsComeBackAsTheyWere) {
   ASSERT_EQ(picker_->recentFriends("sina").size(), 1u);
   EXPECT_EQ(picker_->recentFriends("sina").front()->friend_name, "Cat");
   EXPECT_TRUE(picker_->recentFriends("VANU").empty());
+}
+
+TEST_F(WeiboFriendViewCtlTest, TheTabletLayoutHasItsOwnSizes) {
+  struct PhoneAgain {
+    ~PhoneAgain() { kit::Application::shared()->setOptions({.idiom = kit::Idiom::Phone}); }
+  } phoneAgain;
+  kit::Application::shared()->setOptions({.idiom = kit::Idiom::Tablet});
+  seedFriends();
+  kit::UserDefaults::standard().set(WeiboFriendViewCtl::kSelectedTabKey, kit::Value(0));
+  makePicker();
+  open();
+  showFollowed();
+  EXPECT_EQ(picker_->table()->frame(), (kit::Rect{0, 107, 540, 399}));
+  EXPECT_EQ(picker_->networkTab(3)->frame(), (kit::Rect{504, 20, 156, 42}));  // partly beyond the edge
+  EXPECT_EQ(picker_->followedTab()->frame(), (kit::Rect{270, 72, 270, 35}));
+  EXPECT_DOUBLE_EQ(picker_->table()->rectForRow({0, 0}).height(), 60);
+  const kit::View* marker = picker_->followedTab()->viewWithTag(2000);
+  ASSERT_NE(marker, nullptr);
+  EXPECT_EQ(marker->frame(), (kit::Rect{39, 32, 192, 1}));
 }
 
 }  // namespace
