@@ -1,10 +1,10 @@
 #pragma once
 // Who hears the mention picker's result: the ticked friends as {"uid", "name", "partner_name"},
-// one per friend, the network's name in "partner_name".
+// one per friend, the network's name in "partner_name". The picker holds it through the owner's own
+// LifeGuard (a screen's), so the interface carries none of its own.
 
 #include <vector>
 
-#include "kit/LifeGuard.h"
 #include "kit/Value.h"
 
 class WeiboFriend {
@@ -12,9 +12,4 @@ class WeiboFriend {
   virtual ~WeiboFriend() = default;
   virtual void returnFriends(const std::vector<kit::Dictionary>& /*friends*/) {}
   virtual void returnDownLoadState() {}
-
-  const kit::LifeGuard& lifeGuard() const { return lifeGuard_; }
-
- private:
-  kit::LifeGuard lifeGuard_;
 };

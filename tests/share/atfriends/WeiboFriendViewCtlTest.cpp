@@ -28,7 +28,9 @@ using testsupport::spinUntil;
 
 struct Receiver : WeiboFriend {
   void returnFriends(const std::vector<kit::Dictionary>& friends) override { received.push_back(friends); }
+  const kit::LifeGuard& lifeGuard() const { return guard; }
   std::vector<std::vector<kit::Dictionary>> received;
+  kit::LifeGuard guard;
 };
 
 std::string textOf(const kit::Dictionary& d, const char* key) {
