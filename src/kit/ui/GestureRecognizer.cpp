@@ -42,6 +42,8 @@ bool GestureRecognizer::blockedByPeer() {
   for (const auto& weak : peers_) {
     auto peer = weak.lock();
     if (!peer || peer.get() == this || !peer->hasRecognized()) continue;
+    // Without a say from either side both recognise, as the kit's recognisers always have.
+    if (!shouldRecognizeSimultaneously && !peer->shouldRecognizeSimultaneously) continue;
     const bool together = (shouldRecognizeSimultaneously && shouldRecognizeSimultaneously(*peer)) ||
                           (peer->shouldRecognizeSimultaneously && peer->shouldRecognizeSimultaneously(*this));
     if (!together) return true;

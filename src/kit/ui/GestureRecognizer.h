@@ -39,8 +39,8 @@ class GestureRecognizer {
   // The delegate's say on each touch: false keeps the touch from this recogniser.
   std::function<bool(const Touch&)> shouldReceiveTouch;
   // The delegate's say when this recogniser and another of the same touch both recognise: true
-  // from either lets both; otherwise the touch stays with the one that recognised first and the
-  // later one fails.
+  // from either lets both; false (and no true from the other) leaves the touch with the one that
+  // recognised first, and the later one fails. With no say from either, both recognise.
   std::function<bool(GestureRecognizer& other)> shouldRecognizeSimultaneously;
   // The window's side: the other recognisers of the touch now under way (cleared by reset()).
   void setPeers(std::vector<std::weak_ptr<GestureRecognizer>> peers) { peers_ = std::move(peers); }

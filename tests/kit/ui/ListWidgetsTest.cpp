@@ -125,13 +125,13 @@ TEST_F(LongPressGestureRecognizerTest, AShortPressIsATap) {
   EXPECT_EQ(taps_, 1);
 }
 
-TEST_F(LongPressGestureRecognizerTest, TwoRecognisersShareThePressOnlyWhenOneAllowsIt) {
+TEST_F(LongPressGestureRecognizerTest, TwoRecognisersShareThePressOnlyWhenTheirDelegateAllowsIt) {
   for (bool together : {false, true}) {
     SCOPED_TRACE(together);
     std::vector<kit::GestureState> inner, outer;
     auto first = press(*button_, inner);
     auto second = press(*outer_, outer);
-    if (together) first->shouldRecognizeSimultaneously = [](kit::GestureRecognizer&) { return true; };
+    first->shouldRecognizeSimultaneously = [together](kit::GestureRecognizer&) { return together; };
     ASSERT_TRUE(kit::simulate::touchDown(*button_));
     clock_.advance(std::chrono::milliseconds(1600));
     ASSERT_TRUE(spinUntil([&] { return !inner.empty() || !outer.empty(); }));
