@@ -321,7 +321,8 @@ TEST_F(WeiboFriendViewCtlTest, TheTabletLayoutHasItsOwnSizes) {
   kit::UserDefaults::standard().set(WeiboFriendViewCtl::kSelectedTabKey, kit::Value(0));
   makePicker();
   open();
-  showFollowed();
+  picker_->seg_ctrl_select_change(false);  // the phone-sized test window does not reach the tab
+  kit::simulate::layoutAll();
   EXPECT_EQ(picker_->table()->frame(), (kit::Rect{0, 107, 540, 399}));
   EXPECT_EQ(picker_->networkTab(3)->frame(), (kit::Rect{504, 20, 156, 42}));  // partly beyond the edge
   EXPECT_EQ(picker_->followedTab()->frame(), (kit::Rect{270, 72, 270, 35}));
