@@ -18,6 +18,7 @@
 
 #include "app/AppDelegate.h"
 #include "kit/EventLoop.h"
+#include "kit/Files.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/ActionSheet.h"
@@ -41,6 +42,8 @@
 #include "ui/ChefUserViewController.h"
 #include "kit/ui/TextField.h"
 #include "share/RegViewController.h"
+#include "share/atfriends/FriendAvatarFiles.h"
+#include "share/atfriends/WeiboFriendViewCtl.h"
 #include "share/screens/ShareViewController.h"
 #include "ui/GuideViewController.h"
 #include "ui/MainViewController.h"
@@ -384,6 +387,29 @@ void tencentComposer(app::AppDelegate& delegate, Tour& tour) {
     engine.logOut();
 }
 
+// The mention picker on the community tab: the sample account's follows from the stand-in, in
+// letter sections with their avatars.
+void mentions(app::AppDelegate& delegate, Tour& tour) {
+    MainViewController* home = delegate.homeScreen();
+    kit::NavigationController* nav = home ? home->navigationController() : nullptr;
+    if (!nav) return;
+    nav->popToRootViewController(false);
+    auto picker = std::make_shared<WeiboFriendViewCtl>();
+    picker->setVanuUid("3001");
+    picker->setAtEnable(0, true, true);
+    nav->pushViewController(picker, false);
+    picker->seg_ctrl_select_change(false);
+    const auto avatars = [] {
+        auto folder = atfriends::getWeiboImgFolder();
+        auto files = folder ? kit::files::list(*folder) : kit::Result<std::vector<std::string>>{};
+        return files ? files->size() : 0;
+    };
+    if (!waitFor([&] { return !picker->freshing() && avatars() >= 5; }, 10s)) tour.missed("the friends did not load");
+    picker->table()->reloadData();
+    tour.shoot("mentions.png");
+    nav->popToRootViewController(false);
+}
+
 // A recipe kept as a favourite and put on the shopping list with the tablet detail's dock buttons.
 void keepOnTablet(CookbookDetailViewController& detail) {
     kit::simulate::layoutAll();
@@ -515,6 +541,7 @@ int main(int argc, char** argv) {
     searchTab(*delegate, tour);
     voiceSearch(*delegate, tour);
     tencentComposer(*delegate, tour);
+    mentions(*delegate, tour);
     synthesisDialog(*delegate, tour);
     return tour.failures() == 0 ? 0 : 1;
 }

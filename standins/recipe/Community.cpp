@@ -105,4 +105,14 @@ void Community::setNextLoginId(std::string id) {
     nextLoginIdOverride_ = std::move(id);
 }
 
+void Community::setFollowListMode(FollowListMode mode) {
+    std::lock_guard lock(mutex_);
+    followListMode_ = mode;
+}
+
+FollowListMode Community::followListMode() const {
+    std::lock_guard lock(mutex_);
+    return followListMode_;
+}
+
 }  // namespace standins::recipe

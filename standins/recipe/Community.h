@@ -20,6 +20,9 @@ inline constexpr const char* kSampleName = "lumora-test";
 inline constexpr const char* kSamplePassword = "lumora-pass";
 inline constexpr const char* kSampleVanuId = "3001";
 
+// How the follow list answers (tests switch it; a server error comes from the switchboard).
+enum class FollowListMode { Normal, TotalBelowList, TotalAboveList, UserWithoutName, Result4000, HostileIds };
+
 struct CommunityAccount {
     std::string vanuId, email, nick, passwordDigest;
 };
@@ -47,6 +50,8 @@ public:
     bool checkCaptcha(const std::string& id, const std::string& code);
 
     std::string newBlogId();
+    void setFollowListMode(FollowListMode mode);
+    FollowListMode followListMode() const;
     // Tests: the id the next account gets, once (a service answering a too short id).
     void setNextVanuId(std::string id);
 
@@ -60,6 +65,7 @@ private:
     int nextCaptcha_ = 1;
     int nextBlog_ = 90001;
     unsigned codeSeed_ = 4711;
+    FollowListMode followListMode_ = FollowListMode::Normal;
 };
 
 }  // namespace standins::recipe

@@ -24,6 +24,7 @@ void RecipeService::addRoutes(HttpStandin& server) {
     addPageRoutes(server, *this);
     addStoreRoutes(server, *this);
     addCommunityRoutes(server, *this);
+    addFollowRoutes(server, *this);
     addSpeechPageRoutes(server, *this);
 }
 

@@ -18,6 +18,7 @@ void addPictureRoutes(HttpStandin& server, RecipeService& service);     // pictu
 void addPageRoutes(HttpStandin& server, RecipeService& service);        // the recipe web site's pages
 void addStoreRoutes(HttpStandin& server, RecipeService& service);       // the store's review page
 void addCommunityRoutes(HttpStandin& server, RecipeService& service);   // community sign-up, microblog
+void addFollowRoutes(HttpStandin& server, RecipeService& service);      // community follow list, avatars
 void addSpeechPageRoutes(HttpStandin& server, RecipeService& service);  // speech help and advert pages
 
 }  // namespace standins::recipe

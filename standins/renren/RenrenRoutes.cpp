@@ -60,9 +60,10 @@ void exchangeToken(RenrenService& service, const httplib::Request& req, httplib:
                 {"user", {{"id", session->uid}}}});
 }
 
-json friendObject(const Friend& f) {
+// A friend with a picture names the stand-in's own head picture, so avatar downloads stay on loopback.
+json friendObject(const Friend& f, const std::string& headBase) {
     json item = {{"id", f.id}, {"name", f.name}, {"headurl", f.headUrl}};
-    if (!f.tinyUrl.empty()) item["tinyurl"] = f.tinyUrl;
+    if (!f.tinyUrl.empty()) item["tinyurl"] = headBase + std::to_string(f.id) + ".png";
     return item;
 }
 
@@ -91,7 +92,7 @@ std::optional<json> methodReply(const std::string& method, const Fields& fields,
     if (method == "friends.getFriends") {
         const auto [first, last] = pageOf(fields);
         json list = json::array();
-        for (std::size_t i = first; i < last; ++i) list.push_back(friendObject(sampleFriends()[i]));
+        for (std::size_t i = first; i < last; ++i) list.push_back(friendObject(sampleFriends()[i], headBase));
         return list;
     }
     if (method == "friends.get") {

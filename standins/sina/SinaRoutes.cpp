@@ -138,8 +138,9 @@ void friends(SinaService& service, const httplib::Request& req, httplib::Respons
                      {"idstr", std::to_string(id)},
                      {"screen_name", "吃货" + std::to_string(i + 1)},
                      {"name", "吃货" + std::to_string(i + 1)},
-                     {"profile_image_url", "http://tp1.sinaimg.example/" + std::to_string(id) + "/50/1"}});
+                     {"profile_image_url", "http://" + c.host + "/head/" + std::to_string(id) + ".png"}});
   }
+  if (service.friendsWithoutCursor()) return replyJson(res, {{"users", users}, {"total_number", kFriendCount}});
   replyJson(res, {{"users", users},
               {"next_cursor", end < kFriendCount ? end : 0},
               {"previous_cursor", cursor},
@@ -160,6 +161,17 @@ void SinaService::addRoutes(HttpStandin& server) {
                                                 const RouteContext& c) { postStatus(*this, req, res, c, false); });
   server.post("/2/statuses/upload.json", [this](const httplib::Request& req, httplib::Response& res,
                                                 const RouteContext& c) { postStatus(*this, req, res, c, true); });
+  // Friends' avatars, served here so downloads stay on loopback (a 1x1 PNG).
+  server.get("/head/([0-9]+)\\.png", [](const httplib::Request&, httplib::Response& res, const RouteContext&) {
+    static const unsigned char kPixel[] = {
+        0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48,
+        0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x04, 0x00, 0x00,
+        0x00, 0xb5, 0x1c, 0x0c, 0x02, 0x00, 0x00, 0x00, 0x0b, 0x49, 0x44, 0x41, 0x54, 0x78,
+        0xda, 0x63, 0x64, 0x60, 0x00, 0x00, 0x00, 0x06, 0x00, 0x02, 0x30, 0x81, 0xd0, 0x2f,
+        0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82,
+    };
+    res.set_content(std::string(reinterpret_cast<const char*>(kPixel), sizeof kPixel), "image/png");
+  });
   server.get("/2/friendships/friends.json", [this](const httplib::Request& req, httplib::Response& res,
                                                    const RouteContext& c) { friends(*this, req, res, c); });
 }

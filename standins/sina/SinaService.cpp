@@ -80,4 +80,14 @@ long long SinaService::addStatus(std::string text, std::string picture) {
   return id;
 }
 
+void SinaService::setFriendsWithoutCursor(bool on) {
+  std::lock_guard lock(mutex_);
+  friendsWithoutCursor_ = on;
+}
+
+bool SinaService::friendsWithoutCursor() const {
+  std::lock_guard lock(mutex_);
+  return friendsWithoutCursor_;
+}
+
 }  // namespace standins::sina

@@ -55,6 +55,9 @@ class SinaService {
   // The "remind_in" and "expires_in" of issued tokens (86400 by default).
   void setTokenLifetime(long long seconds);
   std::vector<Status> statuses() const;
+  // The friends list answers without "next_cursor" while set.
+  void setFriendsWithoutCursor(bool on);
+  bool friendsWithoutCursor() const;
 
   // Used by the routes.
   struct Grant {
@@ -83,6 +86,7 @@ class SinaService {
   RemindIn remindIn_ = RemindIn::Seconds;
   long long lifetime_ = 86400;
   unsigned long long issued_ = 0;
+  bool friendsWithoutCursor_ = false;
 };
 
 }  // namespace standins::sina

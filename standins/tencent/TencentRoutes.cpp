@@ -140,8 +140,8 @@ json friendJson(const Friend& f, bool headAsHeadUrl, const std::string& host) {
 }
 
 // Entries [start, start + count) of the friends; "hasnext" 0 while more follow (the service's way).
-json friendPage(long long start, long long count, bool headAsHeadUrl, const std::string& host) {
-    const auto& friends = sampleFriends();
+json friendPage(long long start, long long count, bool headAsHeadUrl, const std::string& host,
+                const std::vector<Friend>& friends = sampleFriends()) {
     json info = json::array();
     const long long total = static_cast<long long>(friends.size());
     start = std::clamp<long long>(start, 0, total);
@@ -187,10 +187,13 @@ void api(TencentService& service, const httplib::Request& req, httplib::Response
         return jsonReply(service, res, answer(0, 0, "ok", {{"id", std::to_string(1000 + service.requests().count())},
                                                             {"time", 1355360000}}));
     }
+    if (method == "friends/idollist" && service.takeIdolPageFailure(numberOr(field(fields, "startindex"), 0)))
+        return jsonReply(service, res, answer(1, 5, "server busy"));
     if (method == "friends/idollist")
         return jsonReply(service, res,
                          answer(0, 0, "ok", friendPage(numberOr(field(fields, "startindex"), 0),
-                                                       numberOr(field(fields, "reqnum"), 30), false, context.host)));
+                                                       numberOr(field(fields, "reqnum"), 30), false, context.host,
+                                                       service.idols())));
     if (method == "friends/mutual_list")
         return jsonReply(service, res,
                          answer(0, 0, "ok", friendPage(numberOr(field(fields, "startindex"), 0),

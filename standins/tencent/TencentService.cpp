@@ -1,5 +1,7 @@
 #include "tencent/TencentService.h"
 
+#include <algorithm>
+
 #include <iconv.h>
 
 #include <random>
@@ -156,6 +158,33 @@ std::optional<std::string> TencentService::rawAnswer(const std::string& method) 
     auto it = rawAnswers_.find(method);
     if (it == rawAnswers_.end()) return std::nullopt;
     return it->second;
+}
+
+void TencentService::setExtraIdols(int count) {
+    std::lock_guard lock(mutex_);
+    extraIdols_ = std::max(0, count);
+}
+
+void TencentService::failIdolPageOnce(long long startIndex) {
+    std::lock_guard lock(mutex_);
+    failingIdolPage_ = startIndex;
+}
+
+bool TencentService::takeIdolPageFailure(long long startIndex) {
+    std::lock_guard lock(mutex_);
+    if (failingIdolPage_ < 0 || failingIdolPage_ != startIndex) return false;
+    failingIdolPage_ = -1;
+    return true;
+}
+
+std::vector<Friend> TencentService::idols() const {
+    std::vector<Friend> list = sampleFriends();
+    std::lock_guard lock(mutex_);
+    for (int i = 0; i < extraIdols_; ++i) {
+        const std::string id = std::to_string(500 + i);
+        list.push_back({"idol" + id, "关注" + id, "openid" + id, "/head/" + id});
+    }
+    return list;
 }
 
 }  // namespace standins::tencent

@@ -72,6 +72,8 @@ public:
     void setRawAnswer(const std::string& method, std::string body);  // "t/add" -> this body instead
     void clearRawAnswers();
     void setVideoPicture(bool on);                     // "t/getvideoinfo" gives a "minipic" (default on)
+    void setExtraIdols(int count);                     // "friends/idollist" lists this many more after the sample
+    void failIdolPageOnce(long long startIndex);       // that idol page answers ret 1 once
 
     // Used by the routes.
     long long expiresIn() const;
@@ -79,6 +81,10 @@ public:
     bool gb18030Replies() const;
     bool decoyPage() const;
     bool videoPicture() const;
+    // The idol list: the sample and the extra idols.
+    std::vector<Friend> idols() const;
+    // True once for the page failIdolPageOnce named.
+    bool takeIdolPageFailure(long long startIndex);
     std::optional<std::string> rawAnswer(const std::string& method) const;
     std::optional<Grant> refresh(const std::string& refreshToken);
 
@@ -96,6 +102,8 @@ private:
     bool gb18030_ = false;
     bool decoy_ = false;
     bool videoPicture_ = true;
+    int extraIdols_ = 0;
+    long long failingIdolPage_ = -1;
     std::map<std::string, std::string> rawAnswers_;
 };
 

@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "kit/Clock.h"
+#include "kit/EventLoop.h"
+#include "kit/Timer.h"
 #include "kit/ui/View.h"
 
 namespace kit {
@@ -30,9 +33,30 @@ void GestureRecognizer::touchCancelled(const Touch& t) {
   else state_ = GestureState::Failed;
 }
 
-void GestureRecognizer::reset() { state_ = GestureState::Possible; }
+void GestureRecognizer::reset() {
+  state_ = GestureState::Possible;
+  peers_.clear();
+}
+
+bool GestureRecognizer::blockedByPeer() {
+  for (const auto& weak : peers_) {
+    auto peer = weak.lock();
+    if (!peer || peer.get() == this || !peer->hasRecognized()) continue;
+    // Without a say from either side both recognise, as the kit's recognisers always have.
+    if (!shouldRecognizeSimultaneously && !peer->shouldRecognizeSimultaneously) continue;
+    const bool together = (shouldRecognizeSimultaneously && shouldRecognizeSimultaneously(*peer)) ||
+                          (peer->shouldRecognizeSimultaneously && peer->shouldRecognizeSimultaneously(*this));
+    if (!together) return true;
+  }
+  return false;
+}
 
 void GestureRecognizer::setState(GestureState s) {
+  const bool recognising = state_ == GestureState::Possible && (s == GestureState::Began || s == GestureState::Ended);
+  if (recognising && blockedByPeer()) {
+    state_ = GestureState::Failed;
+    return;
+  }
   state_ = s;
   if (s == GestureState::Began || s == GestureState::Changed || s == GestureState::Ended ||
       s == GestureState::Cancelled) {
@@ -58,6 +82,73 @@ void TapGestureRecognizer::touchEnded(const Touch& t) {
   last_ = t;
   if (state() != GestureState::Possible) return;
   if (t.tapCount == taps_) setState(GestureState::Ended);
+}
+
+// ---- long press -------------------------------------------------------------------------------
+
+// The poll that looks at the kit clock while a press is held; dropped with the press.
+struct LongPressWatch {
+  Timer timer;
+};
+
+namespace {
+constexpr auto kHeldPoll = std::chrono::milliseconds(20);
+}
+
+LongPressGestureRecognizer::~LongPressGestureRecognizer() = default;
+
+void LongPressGestureRecognizer::touchBegan(const Touch& t) {
+  last_ = t;
+  start_ = t.windowLocation;
+  pressedAt_ = kit::now();
+  watch_ = std::make_shared<LongPressWatch>();
+  watch_->timer.start(kHeldPoll, true, [this] { checkHeld(); });
+}
+
+void LongPressGestureRecognizer::checkHeld() {
+  if (state() != GestureState::Possible) return stopWatching();
+  const std::chrono::duration<double> held = kit::now() - pressedAt_;
+  if (held.count() < minimumPressDuration_) return;
+  stopWatching();
+  setState(GestureState::Began);
+}
+
+void LongPressGestureRecognizer::touchMoved(const Touch& t) {
+  last_ = t;
+  if (state() == GestureState::Began || state() == GestureState::Changed) return setState(GestureState::Changed);
+  if (state() != GestureState::Possible) return;
+  // The clock may have passed the minimum without a poll since; a press held long enough counts.
+  checkHeld();
+  if (state() != GestureState::Possible) return;
+  if (std::hypot(t.windowLocation.x - start_.x, t.windowLocation.y - start_.y) > allowableMovement_) {
+    stopWatching();
+    GestureRecognizer::touchCancelled(t);
+  }
+}
+
+void LongPressGestureRecognizer::touchEnded(const Touch& t) {
+  last_ = t;
+  if (state() == GestureState::Possible) checkHeld();
+  stopWatching();
+  if (state() == GestureState::Began || state() == GestureState::Changed) setState(GestureState::Ended);
+}
+
+void LongPressGestureRecognizer::touchCancelled(const Touch& t) {
+  stopWatching();
+  GestureRecognizer::touchCancelled(t);
+}
+
+void LongPressGestureRecognizer::reset() {
+  stopWatching();
+  GestureRecognizer::reset();
+}
+
+void LongPressGestureRecognizer::stopWatching() {
+  // The timer may be the caller: it goes on the next turn of the loop.
+  if (watch_) {
+    watch_->timer.stop();
+    kit::runOnMain([gone = std::move(watch_)] {});
+  }
 }
 
 // ---- pan --------------------------------------------------------------------------------------

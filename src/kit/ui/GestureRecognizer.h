@@ -3,7 +3,9 @@
 // subviews) next to the view itself; once it recognises, the view's touch is cancelled (unless
 // cancelsTouchesInView is off) and its actions run.
 
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "kit/LifeGuard.h"
@@ -36,6 +38,12 @@ class GestureRecognizer {
   void setCancelsTouchesInView(bool on) { cancelsTouches_ = on; }
   // The delegate's say on each touch: false keeps the touch from this recogniser.
   std::function<bool(const Touch&)> shouldReceiveTouch;
+  // The delegate's say when this recogniser and another of the same touch both recognise: true
+  // from either lets both; false (and no true from the other) leaves the touch with the one that
+  // recognised first, and the later one fails. With no say from either, both recognise.
+  std::function<bool(GestureRecognizer& other)> shouldRecognizeSimultaneously;
+  // The window's side: the other recognisers of the touch now under way (cleared by reset()).
+  void setPeers(std::vector<std::weak_ptr<GestureRecognizer>> peers) { peers_ = std::move(peers); }
   // Location of the last touch in `v`'s coordinates (window coordinates for nullptr).
   Point locationIn(const View* v) const;
 
@@ -56,7 +64,10 @@ class GestureRecognizer {
   Touch last_;
 
  private:
+  // Whether a peer that has recognised already keeps this one from recognising.
+  bool blockedByPeer();
   std::vector<Action> actions_;
+  std::vector<std::weak_ptr<GestureRecognizer>> peers_;
   GestureState state_ = GestureState::Possible;
   View* view_ = nullptr;
   bool enabled_ = true;
@@ -76,6 +87,36 @@ class TapGestureRecognizer : public GestureRecognizer {
  private:
   int taps_ = 1;
   Point start_;
+};
+
+// A press held within `allowableMovement` points for `minimumPressDuration` seconds of the kit
+// clock begins it (so tests step a TestClock instead of waiting); moving afterwards changes it and
+// lifting ends it. Lifting or moving away before that fails it.
+class LongPressGestureRecognizer : public GestureRecognizer {
+ public:
+  using GestureRecognizer::GestureRecognizer;
+  ~LongPressGestureRecognizer() override;
+
+  void setMinimumPressDuration(double seconds) { minimumPressDuration_ = seconds; }
+  double minimumPressDuration() const { return minimumPressDuration_; }
+  void setAllowableMovement(double points) { allowableMovement_ = points; }
+  double allowableMovement() const { return allowableMovement_; }
+
+  void touchBegan(const Touch& t) override;
+  void touchMoved(const Touch& t) override;
+  void touchEnded(const Touch& t) override;
+  void touchCancelled(const Touch& t) override;
+  void reset() override;
+
+ private:
+  void checkHeld();
+  void stopWatching();
+
+  double minimumPressDuration_ = 0.5;
+  double allowableMovement_ = 10;
+  Point start_;
+  std::chrono::system_clock::time_point pressedAt_;
+  std::shared_ptr<struct LongPressWatch> watch_;
 };
 
 class PanGestureRecognizer : public GestureRecognizer {

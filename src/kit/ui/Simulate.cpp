@@ -54,6 +54,20 @@ bool tapAt(const View& view, Point local) {
   return true;
 }
 
+namespace {
+Point gHeldAt;  // where touchDown left the finger
+}
+
+bool touchDown(const View& view) {
+  layoutAll();
+  if (!onScreen(view)) return false;
+  gHeldAt = screenPoint(view, view.bounds().center());
+  Window::dispatchScreenTouch(TouchPhase::Began, gHeldAt, tick(0.5));
+  return true;
+}
+
+void lift() { Window::dispatchScreenTouch(TouchPhase::Ended, gHeldAt, tick(0.05)); }
+
 void drag(Point from, Point to, int steps, double seconds) {
   layoutAll();
   steps = std::max(1, steps);

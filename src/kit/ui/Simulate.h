@@ -19,6 +19,10 @@ bool tap(const View& view);
 bool tapAt(const View& view, Point local);
 // A tap at screen coordinates (whatever lies there gets it).
 void tapScreen(Point screen);
+// A finger put down on the centre of `view` and kept there (false when the view is not on screen);
+// lift() takes it up where it is. Between the two a test steps the kit clock (a long press).
+bool touchDown(const View& view);
+void lift();
 // A finger drag in screen coordinates, moved in `steps` even steps over `seconds`.
 void drag(Point from, Point to, int steps = 10, double seconds = 0.2);
 // A drag starting at the centre of `view`, by (dx, dy) points.

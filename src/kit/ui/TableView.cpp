@@ -1,5 +1,7 @@
 #include "kit/ui/TableView.h"
 
+#include "kit/ui/SectionIndexView.h"
+
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -278,15 +280,73 @@ void TableView::placeHeaders() {
   }
 }
 
+namespace {
+
+// The table's side index: its one SectionIndexView subview, if any.
+SectionIndexView* sectionIndexOf(const TableView& table) {
+  for (const auto& sub : table.subviews())
+    if (auto* index = dynamic_cast<SectionIndexView*>(sub.get())) return index;
+  return nullptr;
+}
+
+// The index stays on the right edge of what is shown, over the rows.
+void placeSectionIndex(TableView& table) {
+  SectionIndexView* index = sectionIndexOf(table);
+  if (!index) return;
+  index->setFrame({table.frame().width() - SectionIndexView::kWidth, table.contentOffset().y, SectionIndexView::kWidth,
+                   table.frame().height()});
+  table.bringSubviewToFront(index);
+}
+
+void showSectionOfIndexTitle(TableView& table, SectionIndexDataSource& source, int index) {
+  SectionIndexView* view = sectionIndexOf(table);
+  if (!view || index < 0 || index >= static_cast<int>(view->titles().size())) return;
+  const int section = source.sectionForSectionIndexTitle(table, view->titles()[static_cast<std::size_t>(index)], index);
+  if (section < 0 || section >= table.numberOfSections()) return;
+  const double bottom = std::max(0.0, table.contentSize().height - table.frame().height());
+  table.setContentOffset({table.contentOffset().x, std::min(table.rectForHeader(section).y(), bottom)}, false);
+}
+
+void reloadSectionIndex(TableView& table, const Guarded<TableViewDataSource>& guarded) {
+  auto* source = dynamic_cast<SectionIndexDataSource*>(guarded.get());
+  std::vector<std::string> titles = source ? source->sectionIndexTitles(table) : std::vector<std::string>{};
+  SectionIndexView* index = sectionIndexOf(table);
+  if (titles.empty()) {
+    if (index) index->removeFromSuperview();
+    return;
+  }
+  if (!index) {
+    auto made = std::make_shared<SectionIndexView>();
+    index = made.get();
+    table.addSubview(made);
+  }
+  index->onSelectTitle = [&table, guarded](int i) {
+    if (auto* s = dynamic_cast<SectionIndexDataSource*>(guarded.get())) showSectionOfIndexTitle(table, *s, i);
+  };
+  index->setTitles(std::move(titles));
+  placeSectionIndex(table);
+}
+
+}  // namespace
+
 void TableView::layoutSubviews() {
   for (auto& sec : sections_) {
     if (sec.header) sec.header->setFrame({0, sec.header->frame().y(), frame().width(), sec.headerHeight});
   }
   if (contentSize().width != frame().width()) setContentSize({frame().width(), contentHeight_});
   placeCells();
+  placeSectionIndex(*this);
 }
 
-void TableView::offsetChanged() { placeCells(); }
+void TableView::offsetChanged() {
+  placeCells();
+  placeSectionIndex(*this);
+}
+
+std::vector<std::string> sectionIndexTitles(const TableView& table) {
+  const SectionIndexView* index = sectionIndexOf(table);
+  return index ? index->titles() : std::vector<std::string>{};
+}
 
 void TableView::reloadData() {
   for (VisibleCell& v : visible_) recycle(v.cell);
@@ -300,6 +360,7 @@ void TableView::reloadData() {
   const Point hi = maxOffset(), lo = minOffset();
   const Point c{std::clamp(o.x, lo.x, hi.x), std::clamp(o.y, lo.y, hi.y)};
   if (c != o) setContentOffset(c, false);
+  reloadSectionIndex(*this, dataSource_);
   setNeedsLayout();
 }
 

@@ -215,6 +215,8 @@ void Window::beginTouch(const Touch& first) {
       state->scrollers.push_back(std::static_pointer_cast<ScrollView>(sv->shared_from_this()));
   }
   touch_ = std::move(state);
+  std::vector<std::weak_ptr<GestureRecognizer>> peers(touch_->recognizers.begin(), touch_->recognizers.end());
+  for (auto& g : touch_->recognizers) g->setPeers(peers);
   Touch& t = touch_->touch;
   for (auto& sv : std::vector(touch_->scrollers)) sv->touchDown(t);
   for (auto& g : std::vector(touch_->recognizers)) g->touchBegan(t);

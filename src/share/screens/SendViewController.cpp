@@ -80,6 +80,8 @@ void SendViewController::viewDidLoad() {
   setPageImage(0);
   layoutShareItems();
   setDefaultValue();
+  atFriendsButton_->addAction(kit::ControlEvent::TouchUpInside, lifeGuard(), [this](kit::Control&) { atFriendAction(); });
+  kit::callAfter(lifeGuard(), kPickerDelay, [this] { initWeiboFriendViewCtl(); });
 }
 
 void SendViewController::setDefaultValue() {
@@ -298,8 +300,10 @@ std::string SendViewController::buttonImageName(int index) const {
 }
 
 void SendViewController::layoutShareItems() {
-  for (int index = 0; index < static_cast<int>(networkButtons_.size()); ++index)
+  for (int index = 0; index < static_cast<int>(networkButtons_.size()); ++index) {
     networkButtons_[static_cast<std::size_t>(index)]->setImage(kit::imageNamed(buttonImageName(index)));
+    if (index != kWeixin && shareInfo_.at(static_cast<std::size_t>(index)).on) addGestureRecognizer(index);
+  }
 }
 
 void SendViewController::storeShareRecord(int index, ShareInfo record) {
@@ -316,20 +320,26 @@ void SendViewController::toggleSharing(int index) {
 }
 
 void SendViewController::sinaBtnAction() {
-  if (shareInfo_.at(kSina).on) toggleSharing(kSina);
+  if (shareInfo_.at(kSina).on) return toggleSharing(kSina);
+  sinaLogin();
 }
 
 void SendViewController::qqBtnAction() {
-  if (shareInfo_.at(kTencent).on) toggleSharing(kTencent);
+  if (shareInfo_.at(kTencent).on) return toggleSharing(kTencent);
+  qqLogin();
 }
 
 void SendViewController::qqZoneBtnAction() {
-  if (shareInfo_.at(kQZone).on) toggleSharing(kQZone);
+  if (shareInfo_.at(kQZone).on) return toggleSharing(kQZone);
+  qqZoneLogin();
 }
 
 void SendViewController::VANUBtnAction() {
   // The community goes by its log-in, not by the record.
-  if (vanuLoggedIn()) toggleSharing(kVanu);
+  if (vanuLoggedIn()) return toggleSharing(kVanu);
+  navigationItem().setTitleView(MyBarButtonItem::titleView(std::string(kVanuLoginTitle)));
+  if (onTablet()) vanuLoginForPad();
+  else vanuLoginPhone();
 }
 
 void SendViewController::weixinBtnAction() {

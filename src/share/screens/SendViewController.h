@@ -19,6 +19,7 @@
 #include "kit/HttpRequest.h"
 #include "kit/Image.h"
 #include "kit/Value.h"
+#include "kit/ui/AlertView.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/PageControl.h"
 #include "kit/ui/ScrollView.h"
@@ -26,6 +27,9 @@
 #include "kit/ui/ViewController.h"
 #include "model/CookItem.h"
 #include "share/ShareInfo.h"
+#include "share/atfriends/WeiboFriend.h"
+#include "share/send/BlogQuickSendViewController.h"
+#include "share/send/PartnerAccountBinding.h"
 #include "ui/ScreenSetup.h"
 
 namespace kit {
@@ -33,6 +37,7 @@ struct Notification;
 }
 
 class SendViewController;
+class WeiboFriendViewCtl;
 struct SendLayout;
 
 class SendViewDelegate {
@@ -47,7 +52,10 @@ class SendViewDelegate {
 class SendViewController : public kit::ViewController,
                            public ShareScreen,
                            public kit::TextViewDelegate,
-                           public kit::ScrollViewDelegate {
+                           public kit::ScrollViewDelegate,
+                           public kit::AlertViewDelegate,
+                           public BlogQuickSendViewDelegate,
+                           public WeiboFriend {
  public:
   static constexpr const char* kNibName = "SendViewController";
   static constexpr const char* kDefaultText = "食材准备好了，我开始Lumora，喊你回家吃饭啦！";
@@ -63,6 +71,15 @@ class SendViewController : public kit::ViewController,
   enum ShareIndex : int { kSina = 0, kTencent = 1, kQZone = 2, kVanu = 3, kWeixin = 4 };
   static constexpr std::chrono::milliseconds kQueueDelay{300};
   static constexpr std::chrono::milliseconds kCloseDelay{700};
+  // Accounts and mentions.
+  static constexpr const char* kUnbindTitle = "确定取消绑定";
+  static constexpr const char* kVanuLoginTitle = "登录VANU";
+  static constexpr const char* kNothingBoundTitle = "还未绑定微博账号";
+  static constexpr const char* kNothingOnTitle = "还未打开微博账号";
+  enum UnbindTag : int { kUnbindSinaTag = 1000, kUnbindTencentTag = 1001, kUnbindQZoneTag = 1003, kUnbindVanuTag = 1009 };
+  static constexpr int kBadgeTag = 1;
+  static constexpr double kUnbindPressSeconds = 1.5;
+  static constexpr std::chrono::milliseconds kPickerDelay{500};
 
   // Either may be absent (an empty record, a null picture).
   explicit SendViewController(std::optional<CookItem> cookItem = std::nullopt, kit::Image image = {});
@@ -110,6 +127,36 @@ class SendViewController : public kit::ViewController,
   void qqBtnAction();
   void qqZoneBtnAction();
   void weixinBtnAction();
+
+  // Binding: an unbound network's tap logs in (the community through the quick composer's log-in).
+  void vanuLoginPhone();
+  void vanuLoginForPad();
+  void vanuDidLogin(const std::string& userId) override;
+  void removeBlogQuickSendView(BlogQuickSendViewController& composer) override;
+  void sinaLogin();
+  void sinaweiboDidLogIn(const PartnerSession& session);
+  void sinaweiboAccessTokenInvalidOrExpired();
+  void qqLogin();
+  void successLogin(const PartnerSession& session);
+  void qqZoneLogin();
+  void tencentDidLogin(const PartnerSession& session);
+  // Unbinding: a bound network's button held 1.5 s asks first.
+  void addGestureRecognizer(int index);
+  void longPressBtn(int index);
+  void alertViewClickedButton(kit::AlertView& alert, int buttonIndex) override;
+
+  // Mentions.
+  void initWeiboFriendViewCtl();
+  void getFriends(const std::string& partner, const std::string& uid);
+  void atFriendAction();
+  void returnFriends(const std::vector<kit::Dictionary>& friends) override;
+  void setAtFriendsCount(int count);
+  WeiboFriendViewCtl* weiBoFrient() const { return weiBoFrient_.get(); }
+  // The community log-in while it is shown.
+  BlogQuickSendViewController* vanuComposer() const { return composer_.get(); }
+  const std::vector<kit::Value>& vanuFriends() const { return vanuFriends_; }
+  const std::vector<kit::Value>& sinaFriends() const { return sinaFriends_; }
+  const std::vector<kit::Value>& qqFriends() const { return qqFriends_; }
 
   // Text view.
   bool textViewShouldChangeText(kit::TextView&, std::size_t location, std::size_t length,
@@ -169,4 +216,6 @@ class SendViewController : public kit::ViewController,
   std::shared_ptr<kit::PageControl> pageControl_;
   std::shared_ptr<kit::ImageView> pictureView_;
   std::vector<std::shared_ptr<kit::Button>> networkButtons_;  // by ShareIndex
+  std::shared_ptr<BlogQuickSendViewController> composer_;    // the community log-in while shown
+  std::shared_ptr<WeiboFriendViewCtl> weiBoFrient_;
 };

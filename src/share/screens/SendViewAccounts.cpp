@@ -1,0 +1,166 @@
+// The share screen's accounts: an unbound network's tap logs in through its partner binding (the
+// community through the quick composer's log-in), a bound one's button held 1.5 s offers to unbind.
+// Tokens stay with the bindings and the keychain; the records carry none.
+
+#include "kit/EventLoop.h"
+#include "kit/Log.h"
+#include "kit/UserDefaults.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/GestureRecognizer.h"
+#include "kit/ui/Window.h"
+#include "share/ShareInfoDao.h"
+#include "share/atfriends/WeiboFriendViewCtl.h"
+#include "share/screens/SendViewController.h"
+#include "share/send/ShareAccountChanges.h"
+#include "ui/MyBarButtonItem.h"
+
+namespace {
+
+// The alert tag of each network's unbinding question, by ShareIndex (WeChat has none).
+int unbindTag(int index) {
+  switch (index) {
+    case SendViewController::kSina: return SendViewController::kUnbindSinaTag;
+    case SendViewController::kTencent: return SendViewController::kUnbindTencentTag;
+    case SendViewController::kQZone: return SendViewController::kUnbindQZoneTag;
+    case SendViewController::kVanu: return SendViewController::kUnbindVanuTag;
+    default: return 0;
+  }
+}
+
+void removeLongPresses(kit::View& button) {
+  for (const auto& recogniser : button.gestureRecognizers())
+    if (dynamic_cast<kit::LongPressGestureRecognizer*>(recogniser.get())) button.removeGestureRecognizer(recogniser.get());
+}
+
+}  // namespace
+
+// ---- the community -----------------------------------------------------------------------------------
+
+void SendViewController::vanuLoginPhone() {
+  kit::Window* window = view().window();
+  if (!window) window = kit::Window::keyWindow();
+  if (!window) return;
+  composer_ = BlogQuickSendViewController::create(BlogQuickSendViewController::kVanuLogIn, "", this);
+  composer_->showOver(*window);
+}
+
+void SendViewController::vanuLoginForPad() {
+  composer_ = BlogQuickSendViewController::create(BlogQuickSendViewController::kVanuLogIn, "", this);
+  composer_->view().setFrame({0, 0, 540, 550});
+  view().addSubview(composer_->view().shared_from_this());
+}
+
+void SendViewController::vanuDidLogin(const std::string& userId) {
+  // The composer stored the log-in; the record here follows it.
+  ShareInfo record = ShareInfoDao().autoLoadShareInfo("vanu");
+  record.uid = userId;
+  record.authType = "xauth";
+  record.on = record.sharing = true;
+  storeShareRecord(kVanu, std::move(record));
+  addGestureRecognizer(kVanu);
+  if (userId.empty()) return;
+  if (weiBoFrient_) weiBoFrient_->setVanuUid(userId);
+  getFriends("VANU", userId);
+}
+
+void SendViewController::removeBlogQuickSendView(BlogQuickSendViewController& composer) {
+  composer.setDelegate(nullptr);
+  composer.removeView();
+  navigationItem().setTitleView(MyBarButtonItem::titleView(std::string("分享")));
+  // Let go on the next turn of the loop: the composer is still running the call that asked.
+  if (&composer == composer_.get()) kit::runOnMain(lifeGuard(), [held = std::move(composer_)] {});
+}
+
+// ---- the partner networks ----------------------------------------------------------------------------
+
+void SendViewController::sinaLogin() {
+  auto binding = PartnerAccounts::binding(PartnerAccount::Sina);
+  if (!binding) return kit::logText(kit::LogLevel::Warning, "no Sina Weibo client to log in with");
+  const kit::LifeToken token = lifeGuard().token();
+  binding->logOut();
+  binding->logIn(
+      *this, [token, this](const PartnerSession& s) { if (token.alive()) sinaweiboDidLogIn(s); },
+      [] { kit::logText(kit::LogLevel::Info, "sinaweibo logInDidFailWithError"); },
+      [token, this] { if (token.alive()) sinaweiboAccessTokenInvalidOrExpired(); });
+}
+
+void SendViewController::sinaweiboDidLogIn(const PartnerSession& session) {
+  storeShareRecord(kSina, share::accounts::boundSina(session));
+  addGestureRecognizer(kSina);
+  if (weiBoFrient_) weiBoFrient_->setSinaUid(session.userId);
+  getFriends("sina", session.userId);
+}
+
+void SendViewController::sinaweiboAccessTokenInvalidOrExpired() {
+  kit::AlertView::make("API调用失败", "授权已过期，请重新登录授权后，再分享！", nullptr, "确定")->show();
+  storeShareRecord(kSina, share::accounts::sinaExpired(shareInfo().at(kSina).uid));
+}
+
+void SendViewController::qqLogin() {
+  auto binding = PartnerAccounts::binding(PartnerAccount::TencentWeibo);
+  if (!binding) return kit::logText(kit::LogLevel::Warning, "no Tencent Weibo client to log in with");
+  const kit::LifeToken token = lifeGuard().token();
+  binding->logIn(
+      *this, [token, this](const PartnerSession& s) { if (token.alive()) successLogin(s); },
+      [] { kit::logText(kit::LogLevel::Info, "failureLogin "); }, [] {});
+}
+
+void SendViewController::successLogin(const PartnerSession& session) {
+  ShareInfo record = share::accounts::boundTencent(session);
+  const std::string uid = record.uid;
+  storeShareRecord(kTencent, std::move(record));
+  addGestureRecognizer(kTencent);
+  if (weiBoFrient_) weiBoFrient_->setQqUid(uid);
+  getFriends("qq", uid);
+}
+
+void SendViewController::qqZoneLogin() {
+  auto binding = PartnerAccounts::binding(PartnerAccount::QZone);
+  if (!binding) return kit::logText(kit::LogLevel::Warning, "no QQ Connect client to log in with");
+  const kit::LifeToken token = lifeGuard().token();
+  binding->logIn(
+      *this, [token, this](const PartnerSession& s) { if (token.alive()) tencentDidLogin(s); }, [] {}, [] {});
+}
+
+void SendViewController::tencentDidLogin(const PartnerSession& session) {
+  // QQ Zone has no friends to mention.
+  storeShareRecord(kQZone, share::accounts::boundQZone(session));
+  addGestureRecognizer(kQZone);
+}
+
+// ---- unbinding ---------------------------------------------------------------------------------------
+
+void SendViewController::addGestureRecognizer(int index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= networkButtons_.size() || unbindTag(index) == 0) return;
+  kit::Button& button = *networkButtons_[static_cast<std::size_t>(index)];
+  removeLongPresses(button);
+  auto press = std::make_shared<kit::LongPressGestureRecognizer>(lifeGuard(), [this, index](kit::GestureRecognizer& g) {
+    if (g.state() == kit::GestureState::Began) longPressBtn(index);
+  });
+  press->setMinimumPressDuration(kUnbindPressSeconds);
+  press->shouldRecognizeSimultaneously = [](kit::GestureRecognizer&) { return true; };
+  button.addGestureRecognizer(press);
+}
+
+void SendViewController::longPressBtn(int index) {
+  auto alert = kit::AlertView::make(kUnbindTitle, "", this, "取消", {"确定"});
+  alert->setTag(unbindTag(index));
+  alert->show();
+}
+
+void SendViewController::alertViewClickedButton(kit::AlertView& alert, int buttonIndex) {
+  if (buttonIndex != alert.firstOtherButtonIndex()) return;
+  int index = -1;
+  std::optional<ShareInfo> record;
+  switch (alert.tag()) {
+    case kUnbindVanuTag: index = kVanu, record = share::accounts::unbindVanu(); break;
+    case kUnbindSinaTag: index = kSina, record = share::accounts::unbindSina(); break;
+    // A client that kept its token leaves the account bound: nothing changes.
+    case kUnbindTencentTag: index = kTencent, record = share::accounts::unbindTencent(); break;
+    case kUnbindQZoneTag: index = kQZone, record = share::accounts::unbindQZone(); break;
+    default: return;
+  }
+  if (!record) return;
+  storeShareRecord(index, std::move(*record));
+  removeLongPresses(*networkButtons_.at(static_cast<std::size_t>(index)));
+}
