@@ -398,15 +398,16 @@ void SetHeadImageViewController::showNotify(const std::optional<kit::Image>& pic
     notify_->setCenter(view().bounds().center());
     view().addSubview(notify_);
     notify_->presentWithDuration(kNoticeStay, kNoticeFade, &view());
-    timer_.start(kNoticeTime, false, [this] { onTimerNotifyView(); });
+    noticeTimer_.start(kNoticeTime, false, [this] { onTimerNotifyView(); });
 }
 
 void SetHeadImageViewController::onTimerNotifyView() {
-    timer_.stop();
+    noticeTimer_.stop();
     removeNotifyView();
 }
 
 void SetHeadImageViewController::dropNotice() {
+    noticeTimer_.stop();
     if (!notify_) return;
     notify_->removeAllAnimations();
     notify_->removeFromSuperview();

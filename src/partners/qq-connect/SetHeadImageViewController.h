@@ -162,5 +162,6 @@ private:
     std::string appId_;
     kit::Guarded<setHeadImageDelegate> delegate_;
     std::shared_ptr<kit::ActivityIndicator> activityView_;
-    kit::Timer timer_;
+    kit::Timer timer_;        // the cut, a moment after "选取"
+    kit::Timer noticeTimer_;  // the notice's time on screen
 };
