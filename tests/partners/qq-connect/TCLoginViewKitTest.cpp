@@ -275,8 +275,7 @@ protected:
         kit::Application::shared()->launch(routing);
         kit::Application::shared()->startUrlHandover();
         ASSERT_EQ(testsupport::runProgram({partner(), "install", "http"}), 0);
-        ASSERT_TRUE(kit::UrlSchemes::registerHandler("tencent108527364",
-                                                     {testsupport::buildProgram("src/app/lumora").string()}));
+        ASSERT_TRUE(kit::UrlSchemes::registerHandler("tencent108527364", testsupport::appAsUrlHandler()));
     }
     void TearDown() override {
         (void)testsupport::runProgram({partner(), "uninstall", "http"});
