@@ -331,7 +331,9 @@ TEST_F(TCLoginViewKitPartnerBrowserTest, Replies) {
         EXPECT_NE(log.find("open 0"), std::string::npos) << log;
         // The hand-over ends only after this app has answered the URL.
         ASSERT_EQ(routing->answers, std::vector<bool>{c.opened});
-        if (!c.calls.empty()) ASSERT_TRUE(spinUntil([&] { return !session.calls.empty(); }, kWait));
+        if (!c.calls.empty()) {
+            ASSERT_TRUE(spinUntil([&] { return !session.calls.empty(); }, kWait));
+        }
         testsupport::spinFor(std::chrono::milliseconds(50));
         EXPECT_EQ(session.calls, c.calls);
         if (c.calls == std::vector<std::string>{"login"}) {
