@@ -2,7 +2,7 @@
 // to look at (scripts/run.sh runs it where there is no display): the guide, the update offer, home,
 // a recipe's detail and its step viewer, then that recipe kept as a favourite and put on the shopping
 // list, the favourites and shopping-list tabs, the share screen from the list, share settings from
-// More, and the Tencent Weibo post composer.
+// More, the Tencent Weibo post composer, the mention picker and the QQ head-picture screen.
 // With --tablet it tours the tablet instead (landscape, the guide skipped): home, a recipe's detail
 // and its step list, an author's page, the settings panel over the home, and the search tab.
 // Usage: lumora-tour [--tablet] OUTPUT_DIR
@@ -50,6 +50,8 @@
 #include "ui/PTTabBarController.h"
 #include "kit/UserDefaults.h"
 #include "kit/Keychain.h"
+#include "partners/qq-connect/QQConnectSettings.h"
+#include "partners/qq-connect/TCUiKit.h"
 #include "partners/tencent-weibo/TCWBEngine.h"
 #include "partners/tencent-weibo/TencentWeiboSettings.h"
 #include "partners/tencent-weibo/composer/TCWBRebroadcastMsgViewController.h"
@@ -410,6 +412,24 @@ void mentions(app::AppDelegate& delegate, Tour& tour) {
     nav->popToRootViewController(false);
 }
 
+// The QQ head-picture screen in the QQ Connect client's own window, with a sample picture and nick.
+void qqHeadPicture(Tour& tour) {
+    const auto photo = kit::Image::named("guide1_ipad.jpg");
+    TCUiKit ui(qqconnect::settings::appId.string());
+    if (!photo || !ui.popSetHeadImageViewWnd(nullptr, *photo, "", std::string("爱心小厨"))) {
+        tour.missed("the QQ head-picture screen did not open");
+        return;
+    }
+    SetHeadImageViewController* screen = ui.headImageScreen();
+    if (!screen || !waitFor([&] { return screen->image().has_value(); }, 5s)) {
+        tour.missed("the QQ head-picture screen got no picture");
+        ui.doClose();
+        return;
+    }
+    tour.shoot("qq-headpic.png");
+    ui.doClose();
+}
+
 // A recipe kept as a favourite and put on the shopping list with the tablet detail's dock buttons.
 void keepOnTablet(CookbookDetailViewController& detail) {
     kit::simulate::layoutAll();
@@ -542,6 +562,7 @@ int main(int argc, char** argv) {
     voiceSearch(*delegate, tour);
     tencentComposer(*delegate, tour);
     mentions(*delegate, tour);
+    qqHeadPicture(tour);
     synthesisDialog(*delegate, tour);
     return tour.failures() == 0 ? 0 : 1;
 }

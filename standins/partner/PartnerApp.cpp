@@ -19,6 +19,8 @@
 //   wait MS                         wait that many milliseconds
 //   wblogin BOARD MODE              play the Tencent Weibo app: read the log-in request on BOARD and
 //                                   answer it (see partner/TencentWeiboApp.h for the modes)
+//   qqbrowser MODE URL              play the web browser for a QQ Connect log-in at URL (give "{url}"
+//                                   when installed for "http"; see partner/QQBrowser.h for the modes)
 // and, playing WeChat (its boards hold binary property lists under the type "content"):
 //   wechat-read                     log every app's record on "wechat_data" ("wechat APPID KEY VALUE",
 //                                   bytes as "bytes=N"; "wechat_data none|garbage"), the file board's
@@ -47,6 +49,7 @@
 #include "kit/Pasteboard.h"
 #include "kit/SharedFolder.h"
 #include "kit/UrlSchemes.h"
+#include "partner/QQBrowser.h"
 #include "partner/QZoneApp.h"
 #include "partner/TencentWeiboApp.h"
 #include "partners/wechat/BinaryPropertyList.h"
@@ -243,6 +246,12 @@ void step(const std::string& scheme, const std::string& line) {
         int ms = 0;
         in >> ms;
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        return;
+    }
+    if (verb == "qqbrowser") {
+        std::string mode, url;
+        in >> mode >> url;
+        partner::playQQBrowser(url, mode, [&](const std::string& text) { logLine(scheme, text); }, openAndWait);
         return;
     }
     in >> board;

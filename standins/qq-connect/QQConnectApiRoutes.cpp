@@ -74,9 +74,12 @@ void QQConnectService::addApiRoutes(HttpStandin& server) {
                     {"figureurl_qq_1", "http://127.0.0.1/figure/40"}};
     }));
     server.post("/user/set_user_face", api("user/set_user_face", [](const auto& fields, const RouteContext& context) {
-        // The picture is the multipart part "picture" whose file name is the "filename" field.
+        // The picture is the multipart part "picture", named by the client's "filename" (which the
+        // client puts on the part; a separate field, when one comes, must agree).
+        const std::string named = field(fields, "filename");
         for (const FormPart& part : context.parts)
-            if (part.name == "picture" && !part.content.empty() && part.fileName == field(fields, "filename"))
+            if (part.name == "picture" && !part.content.empty() && !part.fileName.empty() &&
+                (named.empty() || part.fileName == named))
                 return json{{"ret", 0}, {"msg", "ok"}};
         return json{{"ret", 100000}, {"msg", "no picture"}};
     }));

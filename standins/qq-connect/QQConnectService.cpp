@@ -28,6 +28,7 @@ QQConnectService::QQConnectService()
     addRoutes(*server_);
     addApiRoutes(*server_);
     addOAuthRoutes(*server_);
+    addStoryRoutes(*server_);
 }
 
 QQConnectService::~QQConnectService() { stop(); }
@@ -118,6 +119,16 @@ std::vector<std::string> QQConnectService::shares() const {
 void QQConnectService::keepShare(std::string share) {
     std::lock_guard lock(mutex_);
     shares_.push_back(std::move(share));
+}
+
+std::vector<std::string> QQConnectService::stories() const {
+    std::lock_guard lock(mutex_);
+    return stories_;
+}
+
+void QQConnectService::keepStory(std::string story) {
+    std::lock_guard lock(mutex_);
+    stories_.push_back(std::move(story));
 }
 
 void QQConnectService::setAnswer(const std::string& path, std::optional<std::string> body) {

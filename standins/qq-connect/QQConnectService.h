@@ -11,7 +11,8 @@
 //   and open id against the tokens issued here and keeps the share; "/user/get_simple_userinfo";
 //   the other API paths answer {"ret": 0} and small samples (QQConnectApiRoutes.cpp);
 // - the remote policy ("/qqconnectopen/openapi/policy_conf", set per test) and the usage reports
-//   ("/report/report", each action recorded).
+//   ("/report/report", each action recorded);
+// - the story page, whose links end the story at the app's "tencent<app id>://.../sendStory/...".
 // RC4 and the framing are written here on their own, not shared with the app.
 
 #include <map>
@@ -110,6 +111,11 @@ public:
     static constexpr const char* kTestPassword = "lumora-pass";
     static constexpr const char* kTestOpenId = "9A8B7C6D5E4F30211203F4E5D6C7B8A9";
 
+    // ---- the story page ("/open/mobile/sendstory/sdk_sendstory_v1.3.html", QQConnectStoryRoutes.cpp)
+    // Each story the page was opened for, the JSON object of its query.
+    std::vector<std::string> stories() const;
+    void keepStory(std::string story);
+
     // ---- policy and reports ------------------------------------------------------------------
     // The JSON text the policy endpoint answers. Default: {"ret": 0}.
     void setPolicy(std::string json);
@@ -122,6 +128,7 @@ private:
     void addRoutes(HttpStandin& server);
     void addApiRoutes(HttpStandin& server);
     void addOAuthRoutes(HttpStandin& server);
+    void addStoryRoutes(HttpStandin& server);
 
     RequestLog log_;
     Misbehaviours misbehaviours_;
@@ -135,6 +142,7 @@ private:
     std::map<std::string, std::string> answers_;
     int expiredRet_ = 0;
     std::vector<std::string> shares_;
+    std::vector<std::string> stories_;
     std::string nickname_ = "小&lt;厨&gt;&quot;王&quot;&#39;s&#92;";
     std::string policy_ = R"({"ret": 0})";
     std::vector<std::string> reports_;

@@ -19,6 +19,7 @@ void QQConnectStandin::pointSettingsHere() {
     kit::Settings::setOverride("qqconnect.statistics_host", baseUrl());
     kit::Settings::setOverride("qqconnect.report_host", baseUrl());
     kit::Settings::setOverride("qqconnect.policy_host", baseUrl());
+    kit::Settings::setOverride("qqconnect.story_host", baseUrl());
 }
 
 void QQConnectStandin::pointOpenApiHere() { kit::Settings::setOverride("qqconnect.open_api_base_url", baseUrl() + "/"); }
@@ -26,7 +27,8 @@ void QQConnectStandin::pointOpenApiHere() { kit::Settings::setOverride("qqconnec
 QQConnectStandin::~QQConnectStandin() {
     service_->stop();
     kit::Settings::clearOverride("qqconnect.open_api_base_url");
-    for (const char* key : {"qqconnect.statistics_host", "qqconnect.report_host", "qqconnect.policy_host"})
+    for (const char* key : {"qqconnect.statistics_host", "qqconnect.report_host", "qqconnect.policy_host",
+                            "qqconnect.story_host"})
         kit::Settings::clearOverride(key);
 }
 

@@ -84,6 +84,41 @@ void ScrollView::scrollToTop() {
   if (auto* d = delegate_.get()) d->scrollViewDidScrollToTop(*this);
 }
 
+// ---- zooming ----------------------------------------------------------------------------------
+
+void ScrollView::setZoomScale(double scale) {
+  zoomAbout(scale, {frame().width() / 2, frame().height() / 2});
+}
+
+bool ScrollView::zoomBy(double factor, Point anchor) {
+  auto* d = delegate_.get();
+  if (!d || !d->viewForZoomingInScrollView(*this) || minZoom_ >= maxZoom_ || factor <= 0) return false;
+  zoomAbout(zoom_ * factor, anchor);
+  return true;
+}
+
+void ScrollView::zoomAbout(double scale, Point anchor) {
+  scale = std::clamp(scale, std::min(minZoom_, maxZoom_), std::max(minZoom_, maxZoom_));
+  auto* d = delegate_.get();
+  View* zooming = d ? d->viewForZoomingInScrollView(*this) : nullptr;
+  if (!zooming || scale <= 0) {
+    zoom_ = scale;
+    return;
+  }
+  const Point before = contentOffset();
+  const double old = zoom_ > 0 ? zoom_ : 1;
+  const Point pinned{(before.x + anchor.x) / old, (before.y + anchor.y) / old};
+  zoom_ = scale;
+  // The transform scales about the view's centre: the centre moves so the scaled box starts at 0.
+  const Size base = zooming->bounds().size;
+  const Size scaled{base.width * scale, base.height * scale};
+  zooming->setTransform(AffineTransform::scale(scale, scale));
+  zooming->setCenter({scaled.width / 2, scaled.height / 2});
+  setContentSize(scaled);
+  applyOffset(clampedOffset({pinned.x * scale - anchor.x, pinned.y * scale - anchor.y}));
+  d->scrollViewDidZoom(*this);
+}
+
 // ---- dragging ---------------------------------------------------------------------------------
 
 bool ScrollView::canCaptureDrag(Point delta) const {

@@ -1,6 +1,7 @@
 #pragma once
 // A view whose content is larger than itself: content size, offset and inset, paging, indicators,
-// dragging with the finger, deceleration, scroll-to-top, and the delegate calls around each of them.
+// dragging with the finger, deceleration, scroll-to-top, zooming of the delegate's zooming view, and
+// the delegate calls around each of them.
 
 #include <memory>
 
@@ -23,6 +24,9 @@ class ScrollViewDelegate {
   virtual void scrollViewDidEndScrollingAnimation(ScrollView&) {}
   virtual bool scrollViewShouldScrollToTop(ScrollView&) { return true; }
   virtual void scrollViewDidScrollToTop(ScrollView&) {}
+  // The content view that zooms; none (the default) means the scroll view does not zoom.
+  virtual View* viewForZoomingInScrollView(ScrollView&) { return nullptr; }
+  virtual void scrollViewDidZoom(ScrollView&) {}
 };
 
 class ScrollView : public View {
@@ -69,6 +73,20 @@ class ScrollView : public View {
   bool isDecelerating() const { return decelerating_; }
   bool isTracking() const { return tracking_; }
 
+  // Zooming, as the platform does it: the delegate's zooming view keeps its bounds and is scaled by
+  // a transform, its scaled frame placed at the content's origin, and the content size follows it.
+  // The scale stays within the minimum and maximum (both 1 by default: no zooming).
+  double minimumZoomScale() const { return minZoom_; }
+  void setMinimumZoomScale(double scale) { minZoom_ = scale; }
+  double maximumZoomScale() const { return maxZoom_; }
+  void setMaximumZoomScale(double scale) { maxZoom_ = scale; }
+  double zoomScale() const { return zoom_; }
+  // Keeps the content point at the middle of the view where it was.
+  void setZoomScale(double scale);
+  // A pinch (the desktop's mouse wheel): scales by `factor`, keeping the content point under
+  // `anchor` (this view's frame coordinates) in place. False when this view does not zoom.
+  bool zoomBy(double factor, Point anchor);
+
   // The status-bar tap: scrolls to the top when allowed.
   void scrollToTop();
 
@@ -94,6 +112,7 @@ class ScrollView : public View {
 
  private:
   void applyOffset(Point p);
+  void zoomAbout(double scale, Point anchor);
   Point clampedOffset(Point p) const;
   Point pagedTarget(Point release, Point velocity) const;
   void startGlide(Point target, bool decelerate);
@@ -116,6 +135,9 @@ class ScrollView : public View {
   bool delaysTouches_ = true;
   bool canCancelTouches_ = true;
   double decelerationRate_ = 0.998;
+  double minZoom_ = 1;
+  double maxZoom_ = 1;
+  double zoom_ = 1;
   bool tracking_ = false;
   bool dragging_ = false;
   bool decelerating_ = false;

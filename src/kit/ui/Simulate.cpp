@@ -90,6 +90,12 @@ bool dragView(const View& view, double dx, double dy, int steps, double seconds)
   return true;
 }
 
+bool pinch(const View& view, double factor) {
+  layoutAll();
+  if (!onScreen(view)) return false;
+  return Window::dispatchScreenZoom(screenPoint(view, view.bounds().center()), factor);
+}
+
 void typeText(const std::string& text) {
   for (std::size_t i = 0; i < text.size();) {
     TextInput* input = focusedInput();

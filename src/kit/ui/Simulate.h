@@ -28,6 +28,10 @@ void drag(Point from, Point to, int steps = 10, double seconds = 0.2);
 // A drag starting at the centre of `view`, by (dx, dy) points.
 bool dragView(const View& view, double dx, double dy, int steps = 10, double seconds = 0.2);
 
+// A pinch at the centre of `view` that scales by `factor` (the desktop's mouse wheel takes the same
+// path). False when the view is not on screen or nothing there zooms.
+bool pinch(const View& view, double factor);
+
 // Keys to the first responder, as typed on the keyboard ("\n" presses return, "\b" deletes back).
 void typeText(const std::string& text);
 void pressReturn();

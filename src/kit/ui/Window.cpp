@@ -132,6 +132,26 @@ void Window::addPresentedView(std::shared_ptr<View> v) { addSubview(std::move(v)
 
 // ---- touches ----------------------------------------------------------------------------------
 
+bool Window::dispatchScreenZoom(Point screen, double factor) {
+  ui::layoutAllWindows();
+  auto all = windows();
+  for (auto it = all.rbegin(); it != all.rend(); ++it) {
+    Window* w = *it;
+    const Point local{screen.x - w->frame().x(), screen.y - w->frame().y()};
+    View* hit = w->hitTest(local);
+    if (!hit) continue;
+    for (View* v = hit; v; v = v->superview()) {
+      auto* scroll = dynamic_cast<ScrollView*>(v);
+      if (!scroll) continue;
+      const Point inContent = scroll->convertPointFrom(local, nullptr);
+      const Point offset = scroll->contentOffset();
+      if (scroll->zoomBy(factor, {inContent.x - offset.x, inContent.y - offset.y})) return true;
+    }
+    return false;
+  }
+  return false;
+}
+
 void Window::dispatchScreenTouch(TouchPhase phase, Point screen, double timestamp) {
   if (phase == TouchPhase::Began) {
     gTouchWindow = nullptr;

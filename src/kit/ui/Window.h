@@ -44,6 +44,9 @@ class Window : public View {
   void sendTouch(TouchPhase phase, Point location, double timestamp);
   // The screen-level entry: the touch goes to the topmost visible window that has a view there.
   static void dispatchScreenTouch(TouchPhase phase, Point screenLocation, double timestamp);
+  // A pinch about a screen point (the desktop's mouse wheel): the innermost zooming scroll view
+  // under it scales by `factor`. False when nothing there zooms.
+  static bool dispatchScreenZoom(Point screenLocation, double factor);
 
   // Internal: the root view follows the application frame (status bar shown or hidden, rotation).
   void layoutRoot();

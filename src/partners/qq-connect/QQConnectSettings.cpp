@@ -26,6 +26,8 @@ const kit::Setting reportHost{"qqconnect.report_host", SettingType::String,
 const kit::Setting policyHost{"qqconnect.policy_host", SettingType::String,
                               "https://connect.qq-connect.example", false,
                               "QQ Connect policy host (/qqconnectopen/openapi/policy_conf)"};
+const kit::Setting storyHost{"qqconnect.story_host", SettingType::String, "https://qzs.qq-connect.example", false,
+                             "QQ Connect story page host (/open/mobile/sendstory/sdk_sendstory_v1.3.html)"};
 const kit::Setting statisticsRc4Key{"qqconnect.statistics_rc4_key", SettingType::String,
                                     "e5b02c7d91f4a3068d2e7c1b5f90a4d3", true,
                                     "RC4 key of the QQ Connect statistics uploads"};

@@ -21,6 +21,8 @@ extern const kit::Setting replyHost;
 extern const kit::Setting reportHost;
 // The connect host (scheme and host) of the remote policy ("/qqconnectopen/openapi/policy_conf").
 extern const kit::Setting policyHost;
+// The static web host of the story page (scheme and host): "/open/mobile/sendstory/..." there.
+extern const kit::Setting storyHost;
 // The RC4 key of the statistics uploads and their replies (secret).
 extern const kit::Setting statisticsRc4Key;
 

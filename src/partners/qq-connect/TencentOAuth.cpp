@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "kit/Clock.h"
+#include "kit/EventLoop.h"
 #include "kit/Log.h"
 #include "kit/Reachability.h"
 #include "kit/ui/AlertView.h"
@@ -42,6 +43,9 @@ private:
 
 constexpr const char* kQZoneLoginAction = "10786";
 constexpr const char* kIncrAuthAction = "10788";
+constexpr const char* kStoryToFriendsAction = "10784";
+constexpr const char* kHeadpicPath = "user/set_user_face";
+constexpr auto kCloseScreenDelay = std::chrono::milliseconds(100);
 
 }  // namespace
 
@@ -334,7 +338,11 @@ std::string TencentOAuth::openApiUrl(const std::string& path) const {
 }
 
 bool TencentOAuth::callApi(const ApiCall& call, TCMutableDictionary params) {
-    if (!isSessionValid() || !isOpenIdValid()) return false;
+    return startApi(call, std::move(params)) != -1;
+}
+
+std::int32_t TencentOAuth::startApi(const ApiCall& call, TCMutableDictionary params) {
+    if (!isSessionValid() || !isOpenIdValid()) return -1;
     kit::Guarded<TencentOAuth> self(this);
     APIBaseReply reply{[self, call](const APIResponse& response) {
                            if (TencentOAuth* facade = self.get()) facade->apiResponse(call, response);
@@ -349,7 +357,7 @@ bool TencentOAuth::callApi(const ApiCall& call, TCMutableDictionary params) {
     apiRequests_[std::to_string(api->seq())] = api;
     api->openUrl(openApiUrl(call.path), accessToken_, openId_, appId_, std::move(params));
     if (call.usageReport) TCDataReport::mtaReportApi(call.usageReport);
-    return true;
+    return api->seq();
 }
 
 void TencentOAuth::apiResponse(const ApiCall& call, const APIResponse& response) {
@@ -360,15 +368,11 @@ void TencentOAuth::apiResponse(const ApiCall& call, const APIResponse& response)
         finished = it->second;
         apiRequests_.erase(it);
     }
-    TencentSessionDelegate* delegate = sessionDelegate_.get();
-    if (!delegate) return;
-    if (call.convert == Convert::Yes && response.retCode == 0) {
-        APIResponse converted = response;
+    APIResponse converted = response;
+    if (call.convert == Convert::Yes && response.retCode == 0 && sessionDelegate_.get())
         TCOpenSDKErrorUtil::apiResponseConvert(converted);
-        (delegate->*call.callback)(converted);
-        return;
-    }
-    (delegate->*call.callback)(response);
+    if (call.toHeadImageScreen && tcUiKit_) tcUiKit_->setViewControllerResponse(&converted);
+    if (TencentSessionDelegate* delegate = sessionDelegate_.get()) (delegate->*call.callback)(converted);
 }
 
 namespace {
@@ -400,7 +404,14 @@ void TencentOAuth::getUserInfoResponse(const APIResponse& response, bool forCall
         if (const kit::Value* nick = response.jsonResponse.find("nickname"); nick && nick->asString())
             userNick_ = stringByTCOSDKReplacingHtmlEscapes(*nick->asString());
     }
-    if (!forCaller) return;  // fetched for the head-picture screen
+    if (!forCaller) {
+        // Fetched for the head-picture screen: its nick.
+        if (tcUiKit_ && userNick_) {
+            const kit::Dictionary data{{"nick", *userNick_}};
+            tcUiKit_->setViewControllerData(&data);
+        }
+        return;
+    }
     if (TencentSessionDelegate* delegate = sessionDelegate_.get()) delegate->getUserInfoResponse(response);
 }
 
@@ -448,6 +459,157 @@ bool TencentOAuth::matchNickTips(const TCMutableDictionary& params) {
 
 bool TencentOAuth::getIntimateFriends(const TCMutableDictionary& params) {
     return callApi({"friends/get_intimate_friends_weibo", "GET", &D::getIntimateFriendsResponse, Convert::Yes}, params);
+}
+
+// ---- head picture ----------------------------------------------------------------------------------
+
+TCUiKit& TencentOAuth::ensureUiKit() {
+    if (!tcUiKit_) tcUiKit_ = std::make_unique<TCUiKit>(appId_);
+    return *tcUiKit_;
+}
+
+bool TencentOAuth::setUserHeadpic(const TCMutableDictionary& params) { return openHeadImageScreen(params, nullptr); }
+
+bool TencentOAuth::setUserHeadpic(const TCMutableDictionary& params, std::shared_ptr<kit::ViewController>* viewController) {
+    return openHeadImageScreen(params, viewController);
+}
+
+bool TencentOAuth::openHeadImageScreen(const TCMutableDictionary& params,
+                                       std::shared_ptr<kit::ViewController>* viewController) {
+    if (!isSessionValid() || !isOpenIdValid()) return false;
+    std::shared_ptr<const kit::Image> picture;
+    if (const TencentParamValue* value = params.objectForKey("pic"))
+        if (const auto* image = std::get_if<std::shared_ptr<const kit::Image>>(value)) picture = *image;
+    if (!picture || picture->isNull() ||
+        static_cast<double>(picture->width()) * picture->height() > kMaxHeadpicPixels) {
+        APIResponse refused;
+        refused.retCode = 1;
+        refused.detailRetCode = 65536;
+        refused.errorMsg = kTencentHeadpicTooLarge;
+        if (tcUiKit_) tcUiKit_->setViewControllerResponse(&refused);
+        if (TencentSessionDelegate* delegate = sessionDelegate_.get()) delegate->setUserHeadpicResponse(refused);
+        return true;
+    }
+    TCUiKit& ui = ensureUiKit();
+    if (!userNick_ || userNick_->empty()) {
+        userGetUserInfo_ = false;
+        getUserInfo();
+    }
+    const std::string fileName = params.textForKey("filename").value_or(std::string());
+    const kit::Guarded<setHeadImageDelegate> self(static_cast<setHeadImageDelegate*>(this));
+    if (viewController) {
+        *viewController = ui.getHeadImageViewController(self, *picture, fileName, userNick_);
+        return true;
+    }
+    ui.popSetHeadImageViewWnd(self, *picture, fileName, userNick_);
+    return true;
+}
+
+std::int32_t TencentOAuth::didFinishedSetUserLocalPic(SetHeadImageViewController&, const kit::Image& image,
+                                                      const std::string& fileName) {
+    if (image.isNull()) return -1;
+    auto encoded = image.encodePng();
+    if (encoded && encoded->size() > kHeadpicPngLimit) encoded = image.encodeJpeg(50);
+    if (!encoded || encoded->empty()) return -1;
+    TCMutableDictionary params;
+    params.setObject(kit::Bytes{std::move(*encoded)}, "picture");
+    params.setObject(fileName.empty() ? std::string(kHeadImageDefaultFileName) : fileName, "filename");
+    ApiCall call{kHeadpicPath, "POST", &D::setUserHeadpicResponse, Convert::Yes, kHeadpicPath, true};
+    call.toHeadImageScreen = true;
+    return startApi(call, std::move(params));
+}
+
+bool TencentOAuth::didCancelled(SetHeadImageViewController& screen) {
+    const kit::Guarded<SetHeadImageViewController> shown(&screen);
+    closeTimer_.start(kCloseScreenDelay, false, [this, shown] {
+        if (TencentSessionDelegate* delegate = sessionDelegate_.get())
+            delegate->tencentOAuthDoCloseViewController(*this, shown.get());
+        if (tcUiKit_) tcUiKit_->doClose();
+    });
+    return true;
+}
+
+// ---- story ---------------------------------------------------------------------------------------------
+
+bool TencentOAuth::checkSendStoryParam(const TCMutableDictionary& params, const std::vector<std::string>&) {
+    if (!URLTools::trim(params.textForKey("title").value_or(std::string())).empty()) return true;
+    auto alert = std::make_shared<kit::AlertView>("分享失败", "标题不能为空", nullptr, kTencentAlertButton);
+    alert->show();
+    return false;
+}
+
+bool TencentOAuth::sendStory(const TCMutableDictionary& given, const std::vector<std::string>& friendList) {
+    if (!isSessionValid() || !isOpenIdValid()) return false;
+    if (!checkSendStoryParam(given, friendList)) return false;
+    if (!friendList.empty())
+        TCDataReport::reportDataWithTime(false, std::string(kStoryToFriendsAction), appId_, kit::secondsSince1970());
+    std::map<std::string, std::string> params;
+    for (const auto& [key, value] : given.dictionary())
+        if (const auto* text = std::get_if<std::string>(&value)) params[key] = *text;
+    params["source"] = "4";
+    for (const char* key : {"title", "summary", "description"})
+        if (auto it = params.find(key); it != params.end()) it->second = URLTools::trim(it->second);
+    std::string receivers;
+    for (const std::string& openId : friendList) receivers += (receivers.empty() ? "" : ",") + openId;
+
+    if (OpenApi::qzoneVersion() < 2) {
+        params["platform"] = "iosqz";
+        params["access_token"] = accessToken_.value_or(std::string());
+        params["keytype"] = "21";
+        params["openid"] = openId_.value_or(std::string());
+        params["oauth_consumer_key"] = appId_;
+        params["receiver"] = receivers;
+        const auto url = URLTools::GetURLWithParam(qqconnect::settings::storyHost.string() + kTencentStoryPagePath, params);
+        ensureUiKit().popWebViewWnd(url.value_or(std::string()), kTencentStoryTitle,
+                                    kit::Guarded<TCWebViewKitDelegate>(static_cast<TCWebViewKitDelegate*>(this)));
+    } else {
+        kit::Dictionary data;
+        for (const auto& [key, value] : params) data[key] = value;
+        data["keystr"] = accessToken_.value_or(std::string());
+        data["keytype"] = "0x80";
+        data["hopenid"] = openId_.value_or(std::string());
+        data["platform"] = "iosqz";
+        data["appid"] = appId_;
+        data["type"] = "21";
+        if (!friendList.empty()) data["receiver"] = kit::Array(friendList.begin(), friendList.end());
+        OpenApi::shareWithQZoneWithData(data);
+    }
+    TCDataReport::mtaReportApi("story");
+    return true;
+}
+
+bool TencentOAuth::isStoryDialog(const TCWebViewKit& kit) const {
+    return tcUiKit_ && tcUiKit_->webViewKit() == &kit && kit.webTitle() == kTencentStoryTitle;
+}
+
+bool TencentOAuth::webViewKitShouldStartLoad(TCWebViewKit& kit, const std::string& url, kit::WebNavigationType) {
+    if (!isStoryDialog(kit)) return true;
+    if (url.find("tencent" + appId_) == std::string::npos || url.find("sendStory") == std::string::npos) return true;
+    // Closed after the web view's navigation callback has returned: closing inside it frees the page.
+    kit::runOnMain(lifeGuard(), [this] {
+        if (tcUiKit_ && tcUiKit_->webViewKit()) tcUiKit_->webViewKit()->doClose();
+    });
+    std::optional<APIResponse> response;
+    if (url.find("success") != std::string::npos) {
+        response = TCOpenSDKErrorUtil::apiResponseFromErrorCode(0);
+        response->retCode = 0;
+        response->detailRetCode = 0;
+    }
+    if (url.find("cancel") != std::string::npos) {
+        response = TCOpenSDKErrorUtil::apiResponseFromErrorCode(2);
+        response->retCode = 1;
+    }
+    if (url.find("fail") != std::string::npos) {
+        // A failed story must not read as a success.
+        response = TCOpenSDKErrorUtil::apiResponseFromErrorCode(12);
+        response->retCode = 1;
+    }
+    if (!response) return false;
+    kit::Dictionary query;
+    for (const auto& [key, value] : URLTools::dictionaryByParseUrlFromSeparator(url, "?")) query[key] = value;
+    response->jsonResponse = std::move(query);
+    if (TencentSessionDelegate* delegate = sessionDelegate_.get()) delegate->sendStoryResponse(*response);
+    return false;
 }
 
 bool TencentOAuth::cancel(const kit::Value& userData) {

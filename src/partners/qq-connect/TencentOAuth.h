@@ -18,13 +18,21 @@
 #include "kit/Timer.h"
 #include "partners/qq-connect/TCLoginViewKit.h"
 #include "partners/qq-connect/TCParamDictionaries.h"
+#include "partners/qq-connect/TCUiKit.h"
 #include "partners/qq-connect/TencentRequest.h"
 
 inline constexpr const char* kTencentNetworkErrorTitle = "网络错误";
 inline constexpr const char* kTencentNetworkErrorMessage = "网络连接不可用。";
 inline constexpr const char* kTencentAlertButton = "我知道啦";
+inline constexpr const char* kTencentStoryTitle = "分享";
+inline constexpr const char* kTencentStoryPagePath = "/open/mobile/sendstory/sdk_sendstory_v1.3.html";
+inline constexpr const char* kTencentHeadpicTooLarge = "设置头像图片过大, 需要小于(3264 * 2448)";
 
-class TencentOAuth : public OpenApiFacade, public APIBaseDelegate, public TCLoginViewDelegate {
+class TencentOAuth : public OpenApiFacade,
+                     public APIBaseDelegate,
+                     public TCLoginViewDelegate,
+                     public setHeadImageDelegate,
+                     public TCWebViewKitDelegate {
 public:
     // Converts the app id; one the converter refuses leaves the object unset (valid() false).
     // Otherwise registers with the QQ Zone app bridge, refreshes the remote policy and starts the
@@ -112,6 +120,31 @@ public:
     bool getVipRichInfo();
     bool matchNickTips(const TCMutableDictionary& params);
     bool getIntimateFriends(const TCMutableDictionary& params);
+
+    // ---- head picture and story: false without a valid session and open id ------------------------
+    // Largest head picture taken, in pixels (3264 x 2448).
+    static constexpr double kMaxHeadpicPixels = 3264.0 * 2448.0;
+    // A PNG larger than this goes as JPEG.
+    static constexpr std::size_t kHeadpicPngLimit = 102400;
+    // The head-picture screen in the client's own window ("pic" the picture, "filename" its name); a
+    // missing or too large picture answers setUserHeadpicResponse at once.
+    bool setUserHeadpic(const TCMutableDictionary& params);
+    // The same screen handed back in `viewController` for the caller to show.
+    bool setUserHeadpic(const TCMutableDictionary& params, std::shared_ptr<kit::ViewController>* viewController);
+    // setHeadImageDelegate: uploads the cut ("user/set_user_face"); its sequence number, or -1.
+    std::int32_t didFinishedSetUserLocalPic(SetHeadImageViewController& screen, const kit::Image& image,
+                                            const std::string& fileName) override;
+    // The screen closes a moment later (tencentOAuthDoCloseViewController first).
+    bool didCancelled(SetHeadImageViewController& screen) override;
+    // A story to QQ Zone friends: through the QQ Zone app when it is recent enough, else the story
+    // page in the client's web window ("分享").
+    bool sendStory(const TCMutableDictionary& params, const std::vector<std::string>& friendList);
+    // A non-blank "title", else the "分享失败" alert and false.
+    bool checkSendStoryParam(const TCMutableDictionary& params, const std::vector<std::string>& friendList);
+    // TCWebViewKitDelegate: the story page's end ("tencent<app id>://...sendStory...") closes it.
+    bool webViewKitShouldStartLoad(TCWebViewKit& kit, const std::string& url, kit::WebNavigationType type) override;
+    TCUiKit* tcUiKit() const { return tcUiKit_.get(); }
+
     // Cancels and drops the first live call whose user data is this value.
     bool cancel(const kit::Value& userData);
     void deleteAPIRequestBySeq(const std::string& seq);
@@ -163,16 +196,22 @@ private:
         Convert convert = Convert::No;
         const char* usageReport = nullptr;
         bool reportsProgress = false;
+        bool toHeadImageScreen = false;  // the answer goes to the head-picture screen first
     };
 
     class OpenIdLookup;
     bool callApi(const ApiCall& call, TCMutableDictionary params);
+    // The call's sequence number, -1 when nothing was sent.
+    std::int32_t startApi(const ApiCall& call, TCMutableDictionary params);
     void getOpenIdResponse(const APIResponse& response);
     void openIdLookupFinished(const std::string& body);
     void onTimer();
     static void showNetworkAlert();
     void apiResponse(const ApiCall& call, const APIResponse& response);
     void getUserInfoResponse(const APIResponse& response, bool forCaller);
+    bool openHeadImageScreen(const TCMutableDictionary& params, std::shared_ptr<kit::ViewController>* viewController);
+    TCUiKit& ensureUiKit();
+    bool isStoryDialog(const TCWebViewKit& kit) const;
     std::string openApiUrl(const std::string& path) const;
 
     std::map<std::string, std::shared_ptr<APIBase>> apiRequests_;
@@ -193,4 +232,6 @@ private:
     std::unique_ptr<TCLoginViewKit> loginViewKit_;
     std::unique_ptr<kit::Timer> timer_;
     bool outageShown_ = false;
+    std::unique_ptr<TCUiKit> tcUiKit_;
+    kit::Timer closeTimer_;
 };

@@ -353,3 +353,58 @@ TEST_F(ScrollTableTest, NestedScrollingGoesToTheViewThatCanMoveThatWay) {
 }
 
 }  // namespace
+
+namespace {
+
+// Zooms a picture-sized view inside the scroll view.
+class ZoomHost : public kit::ScrollViewDelegate {
+ public:
+  const kit::LifeGuard& lifeGuard() const { return guard_; }
+  kit::View* viewForZoomingInScrollView(kit::ScrollView&) override { return content.get(); }
+  void scrollViewDidZoom(kit::ScrollView&) override { ++zooms; }
+  std::shared_ptr<kit::View> content = std::make_shared<kit::View>(kit::Rect{0, 0, 640, 480});
+  int zooms = 0;
+
+ private:
+  kit::LifeGuard guard_;
+};
+
+}  // namespace
+
+TEST_F(ScrollTableTest, ZoomingScalesTheZoomingViewWithinItsLimitsAboutThePinch) {
+  ZoomHost host;
+  auto scroller = std::make_shared<ScrollView>(Rect{0, 0, 320, 480});
+  scroller->addSubview(host.content);
+  scroller->setDelegate(&host);
+  window().addSubview(scroller);
+
+  // Without limits of its own the view does not zoom.
+  EXPECT_FALSE(simulate::pinch(*scroller, 2));
+  EXPECT_EQ(host.zooms, 0);
+
+  scroller->setMinimumZoomScale(0.5);
+  scroller->setMaximumZoomScale(1.0);
+  scroller->setZoomScale(0.5);
+  EXPECT_EQ(scroller->zoomScale(), 0.5);
+  // The view keeps its bounds; its scaled box starts at the content's origin and sets the size.
+  EXPECT_EQ(host.content->bounds().size, (Size{640, 480}));
+  EXPECT_EQ(scroller->convertRectFrom(host.content->bounds(), host.content.get()), (Rect{0, 0, 320, 240}));
+  EXPECT_EQ(scroller->contentSize(), (Size{320, 240}));
+
+  // A pinch at the middle doubles it and keeps the content point under the fingers in place.
+  scroller->setContentInset({100, 0, 100, 0});
+  scroller->setContentOffset({0, -100});
+  const Point pinned = host.content->convertPointFrom({160, 240 - 100}, scroller.get());
+  ASSERT_TRUE(simulate::pinch(*scroller, 2));
+  EXPECT_EQ(scroller->zoomScale(), 1.0);
+  EXPECT_EQ(scroller->contentSize(), (Size{640, 480}));
+  const Point offset = scroller->contentOffset();
+  EXPECT_EQ(host.content->convertPointFrom({offset.x + 160, offset.y + 240}, scroller.get()), pinned);
+
+  // Beyond the limits it stops at them.
+  ASSERT_TRUE(simulate::pinch(*scroller, 3));
+  EXPECT_EQ(scroller->zoomScale(), 1.0);
+  ASSERT_TRUE(simulate::pinch(*scroller, 0.01));
+  EXPECT_EQ(scroller->zoomScale(), 0.5);
+  EXPECT_EQ(host.zooms, 4);
+}

@@ -1,16 +1,21 @@
 // The QQ web log-in through the facade, offscreen with the kit's real web view against the
 // stand-in's log-in page: the whole path (form filled by script, redirect caught, the session and
-// its store), cancel, the load limit, and the browser path's replies as a table, forged ones
+// its store), cancel, the load limit, and the browser path: lumora-partner-app plays the browser
+// (page fetched, form posted, the reply opened through the real `lumora` program), forged replies
 // ignored.
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "kit/Clock.h"
+#include "kit/Files.h"
+#include "kit/SharedFolder.h"
 #include "kit/Keychain.h"
 #include "kit/Settings.h"
 #include "kit/UrlSchemes.h"
@@ -24,6 +29,7 @@
 #include "partners/qq-connect/TencentOAuth.h"
 #include "partners/qq-connect/TencentOAuthStore.h"
 #include "partners/qq-connect/URLTools.h"
+#include "support/ChildProcess.h"
 #include "support/QQConnectStandin.h"
 #include "support/Spin.h"
 #include "kit/ui/UiFixture.h"
@@ -238,55 +244,106 @@ TEST_F(TCLoginViewKitBrowserTest, BrowserRequestCarriesKeySerialAndOwnRedirect) 
     EXPECT_EQ(request.at("redirect_uri"), "tencent108527364://auth.qq-connect.example");
 }
 
-TEST_F(TCLoginViewKitBrowserTest, Replies) {
+TEST_F(TCLoginViewKitBrowserTest, RepliesTheBrowserCannotMake) {
+    // A reply with neither token nor error is a cancel; a second hand-in of a reply finds nothing.
+    const auto request = startBrowserLogIn();
+    ASSERT_FALSE(request.empty());
+    const std::string bare = reply("serial=" + request.at("serial") + "&state=" + request.at("state"));
+    EXPECT_TRUE(TencentOAuth::HandleOpenURL(bare));
+    ASSERT_TRUE(spinUntil([&] { return !session.calls.empty(); }, kWait));
+    EXPECT_EQ(session.calls, std::vector<std::string>{"cancelled"});
+    EXPECT_FALSE(TencentOAuth::HandleOpenURL(bare));
+}
+
+// Hands every incoming URL to the facade's class operation, as the app's start-up routing does.
+class RoutingDelegate : public kit::ApplicationDelegate {
+public:
+    bool openUrl(kit::Application&, const std::string& url, const std::string&) override {
+        answers.push_back(TencentOAuth::HandleOpenURL(url));
+        return answers.back();
+    }
+    std::vector<bool> answers;
+};
+
+// The browser is lumora-partner-app, installed for "http"; its reply reaches this test through the
+// real `lumora` program's URL hand-over.
+class TCLoginViewKitPartnerBrowserTest : public TCLoginViewKitTest {
+protected:
+    void SetUp() override {
+        TCLoginViewKitTest::SetUp();
+        routing = std::make_shared<RoutingDelegate>();
+        kit::Application::shared()->launch(routing);
+        kit::Application::shared()->startUrlHandover();
+        ASSERT_EQ(testsupport::runProgram({partner(), "install", "http"}), 0);
+        ASSERT_TRUE(kit::UrlSchemes::registerHandler("tencent108527364", testsupport::appAsUrlHandler()));
+    }
+    void TearDown() override {
+        (void)testsupport::runProgram({partner(), "uninstall", "http"});
+        (void)kit::UrlSchemes::unregisterHandler("tencent108527364");
+        kit::Application::shared()->stopUrlHandover();
+        TCLoginViewKitTest::TearDown();
+    }
+    static std::string partner() { return testsupport::buildProgram("standins/lumora-partner-app").string(); }
+    static std::filesystem::path shared(const std::string& name) { return *kit::SharedFolder::path() / name; }
+    std::string browserLog() { return kit::files::readAll(shared("partner-http.log")).value_or(""); }
+    // A browser log-in from the page, the partner browser playing `mode`; returns once it is done.
+    void logInThroughBrowser(const std::string& mode) {
+        (void)std::filesystem::remove(shared("partner-http.log"));
+        ASSERT_TRUE(kit::files::writeAtomically(shared("partner-http.script"), "qqbrowser " + mode + " {url}\n"));
+        ASSERT_TRUE(oauth->authorize({"add_share"}, false));
+        ASSERT_TRUE(spinUntil([&] { return oauth->loginViewKit() && kit().webViewController(); }, kWait));
+        EXPECT_FALSE(kit().webViewKitShouldStartLoad(kit(), "auth://browser?redir=x&fall_to_wv=1",
+                                                     kit::WebNavigationType::LinkClicked));
+        ASSERT_TRUE(spinUntil([&] { return browserLog().find("done") != std::string::npos; }, kWait)) << browserLog();
+    }
+
+    std::shared_ptr<RoutingDelegate> routing;
+};
+
+TEST_F(TCLoginViewKitPartnerBrowserTest, Replies) {
     struct Case {
-        const char* what;
-        std::function<std::string(const std::map<std::string, std::string>&)> fragment;
-        bool answer;
-        std::vector<std::string> calls;
-    };
-    auto scrambled = [](const std::map<std::string, std::string>& r) {
-        return *TcApiTool::encryAccessToken("STANDIN-TOKEN", r.at("token_key"));
-    };
-    auto base = [](const std::map<std::string, std::string>& r) {
-        return "serial=" + r.at("serial") + "&state=" + r.at("state");
+        const char* mode;
+        std::function<void(Service::AuthorizeSwitches&)> switches;
+        std::vector<std::string> calls;  // what the session hears
+        bool opened;                     // whether the reply was taken
     };
     const std::vector<Case> cases = {
-        {"token", [&](auto& r) { return "access_token=" + scrambled(r) + "&openid=OPEN&expires_in=3600&" + base(r); },
-         true, {"login"}},
-        {"token without expires_in",
-         [&](auto& r) { return "access_token=" + scrambled(r) + "&openid=OPEN&" + base(r); }, true, {"failed"}},
-        {"token with expires_in 0",
-         [&](auto& r) { return "access_token=" + scrambled(r) + "&openid=OPEN&expires_in=0&" + base(r); }, true,
-         {"failed"}},
-        {"access denied", [&](auto& r) { return "error=access_denied&" + base(r); }, true, {"cancelled"}},
-        {"nothing", [&](auto& r) { return base(r); }, true, {"cancelled"}},
-        {"error code", [&](auto& r) { return "error_code=100044&error=x&" + base(r); }, true, {"failed"}},
-        {"another state",
-         [&](auto& r) { return "access_token=" + scrambled(r) + "&expires_in=3600&serial=" + r.at("serial") + "&state=x"; },
-         false, {}},
-        {"unknown serial", [&](auto& r) { return "access_token=" + scrambled(r) + "&expires_in=3600&serial=1&state=" + r.at("state"); },
-         false, {}},
-        {"a cb that is no name",
-         [&](auto& r) { return "cb=alert(1)%3B&access_token=" + scrambled(r) + "&openid=OPEN&expires_in=3600&" + base(r); },
-         true, {"login"}},
+        {"allow", {}, {"login"}, true},
+        {"allow", [](auto& s) { s.dropExpiresIn = true; }, {"failed"}, true},
+        {"allow", [](auto& s) { s.zeroExpiresIn = true; }, {"failed"}, true},
+        {"allow", [](auto& s) { s.errorCode = "100044"; }, {"failed"}, true},
+        {"cancel", {}, {"cancelled"}, true},
+        {"forge-state", {}, {}, false},
+        {"forge-serial", {}, {}, false},
+        {"forge-cb", {}, {"login"}, true},  // the script name is refused, the log-in stands
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(c.mode);
+        Service::AuthorizeSwitches switches;
+        if (c.switches) c.switches(switches);
+        standin.service().setAuthorizeSwitches(switches);
         session.calls.clear();
-        browserUrls.clear();
+        routing->answers.clear();
         oauth = std::make_unique<TencentOAuth>("108527364", &session);
-        const auto request = startBrowserLogIn();
-        ASSERT_FALSE(request.empty());
-        EXPECT_EQ(TencentOAuth::HandleOpenURL(reply(c.fragment(request))), c.answer);
+        logInThroughBrowser(c.mode);
+        const std::string log = browserLog();
+        EXPECT_NE(log.find("page 200"), std::string::npos) << log;
+        EXPECT_NE(log.find("open 0"), std::string::npos) << log;
+        // The hand-over ends only after this app has answered the URL.
+        ASSERT_EQ(routing->answers, std::vector<bool>{c.opened});
+        if (!c.calls.empty()) {
+            ASSERT_TRUE(spinUntil([&] { return !session.calls.empty(); }, kWait));
+        }
         testsupport::spinFor(std::chrono::milliseconds(50));
         EXPECT_EQ(session.calls, c.calls);
         if (c.calls == std::vector<std::string>{"login"}) {
-            EXPECT_EQ(oauth->accessToken(), std::optional<std::string>("STANDIN-TOKEN"));
+            // The scrambled token came back whole, and the stand-in knows it.
+            ASSERT_TRUE(oauth->accessToken());
+            EXPECT_TRUE(standin.service().tokenRecord(*oauth->accessToken()));
+            EXPECT_EQ(oauth->openId(), std::optional<std::string>(Service::kTestOpenId));
         }
-        // A second hand-in of the same reply finds no request any more.
-        EXPECT_FALSE(TencentOAuth::HandleOpenURL(reply(c.fragment(request))));
     }
+    standin.service().setAuthorizeSwitches({});
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 #include <chrono>
+#include <cmath>
 
 #include "kit/EventLoop.h"
 #include "kit/qt/Convert.h"
@@ -124,6 +126,14 @@ void ScreenHost::mouseMoveEvent(QMouseEvent* e) {
 void ScreenHost::mouseReleaseEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton) return;
   Window::dispatchScreenTouch(TouchPhase::Ended, {e->position().x(), e->position().y()}, seconds(e));
+}
+
+// The desktop has no pinch: the wheel zooms what zooms under the pointer, 10 % a notch.
+void ScreenHost::wheelEvent(QWheelEvent* e) {
+  const double notches = e->angleDelta().y() / 120.0;
+  if (notches == 0) return;
+  const QPointF at = e->position();
+  if (!Window::dispatchScreenZoom({at.x(), at.y()}, std::pow(1.1, notches))) QWidget::wheelEvent(e);
 }
 
 void ScreenHost::keyPressEvent(QKeyEvent* e) {
