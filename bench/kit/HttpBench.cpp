@@ -6,10 +6,10 @@
 #include <curl/curl.h>
 
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 
+#include "../Comparison.h"
 #include "../ScratchHome.h"
 #include "kit/EventLoop.h"
 #include "kit/HttpRequest.h"
@@ -38,8 +38,7 @@ void BM_KitHttpRequestAsync(benchmark::State& state) {
         request->onFinished = [&](kit::HttpRequest&) { done = true; };
         request->onFailed = [&](kit::HttpRequest&) { done = true; };
         request->start(owner);
-        while (!done) kit::processEventsOnce(std::chrono::milliseconds(100));
-        if (request->responseStatusCode() != 200) state.SkipWithError("request failed");
+        if (!bench::waitUntilDone(done) || request->responseStatusCode() != 200) state.SkipWithError("request failed");
         benchmark::DoNotOptimize(request->responseData().size());
     }
 }
@@ -76,33 +75,13 @@ BENCHMARK(BM_PlainCurl)->UseRealTime();
 BENCHMARK(BM_KitHttpRequestAsync)->UseRealTime();
 BENCHMARK(BM_KitHttpRequestSync)->UseRealTime();
 
-// Keeps each benchmark's time per round trip, to print the ratios after the usual table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (!run.error_occurred && run.iterations > 0) perRequest[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> perRequest;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     const bench::ScratchHome home;  // the requests read the settings file from the home
     curl_global_init(CURL_GLOBAL_DEFAULT);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto curl = reporter.perRequest.find("BM_PlainCurl/real_time");
-    if (curl != reporter.perRequest.end() && curl->second > 0) {
-        for (const char* name : {"BM_KitHttpRequestAsync/real_time", "BM_KitHttpRequestSync/real_time"}) {
-            auto it = reporter.perRequest.find(name);
-            if (it != reporter.perRequest.end())
-                std::printf("%s / plain libcurl = %.2fx (aim: within 1.5x)\n", name, it->second / curl->second);
-        }
-    }
-    benchmark::Shutdown();
-    return 0;
+    return bench::runComparing(argc, argv, [](const bench::RatioReporter& reporter) {
+        for (const char* name : {"BM_KitHttpRequestAsync/real_time", "BM_KitHttpRequestSync/real_time"})
+            reporter.printRatio(name, name, "BM_PlainCurl/real_time", "plain libcurl", 1.5, "");
+    });
 }

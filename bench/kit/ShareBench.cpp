@@ -9,10 +9,10 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <map>
 #include <string>
 
+#include "../Comparison.h"
+#include "../ScratchHome.h"
 #include "kit/EventLoop.h"
 #include "kit/Files.h"
 #include "kit/Pasteboard.h"
@@ -32,16 +32,6 @@ const std::string& payload() {
     return bytes;
 }
 
-// A scratch home for the run, so that boards and the hand-over socket meet only this benchmark.
-void useScratchHome() {
-    static const std::filesystem::path home = [] {
-        char pattern[] = "/tmp/lumora-bench-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        return std::filesystem::path(made ? made : "/tmp");
-    }();
-    ::setenv("LUMORA_HOME", home.c_str(), 1);
-}
-
 // Runs `read` in a child process (the other program) and waits for it.
 template <class Read>
 bool inOtherProcess(Read read) {
@@ -52,13 +42,7 @@ bool inOtherProcess(Read read) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-std::map<std::string, double>& seconds() {
-    static std::map<std::string, double> s;
-    return s;
-}
-
 void BM_PasteboardTenMegabytesToAnotherProgram(benchmark::State& state) {
-    useScratchHome();
     auto board = kit::Pasteboard::withName("bench", true);
     if (!board) return state.SkipWithError("no board");
     for (auto _ : state) {
@@ -73,7 +57,6 @@ void BM_PasteboardTenMegabytesToAnotherProgram(benchmark::State& state) {
 }
 
 void BM_PlainFileTenMegabytesToAnotherProgram(benchmark::State& state) {
-    useScratchHome();
     const auto file = *kit::SharedFolder::path() / "plain.bin";
     for (auto _ : state) {
         if (!kit::files::writeAtomically(file, payload())) state.SkipWithError("write failed");
@@ -96,7 +79,6 @@ int spawnAndWait(std::vector<std::string> args) {
 }
 
 void BM_LumoraUrlHandover(benchmark::State& state) {
-    useScratchHome();
     kit::ensureEventLoop();
     int received = 0;
     auto server = kit::UrlHandover::listen([&](const std::string&) { ++received; });
@@ -119,30 +101,17 @@ BENCHMARK(BM_PlainFileTenMegabytesToAnotherProgram)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_LumoraUrlHandover)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareProgramThatExits)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-class Ratios : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) seconds()[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
-void printRatio(const char* what, const std::string& mine, const std::string& plain, const char* aim) {
-    if (!seconds().count(mine) || !seconds().count(plain) || seconds()[plain] <= 0) return;
-    std::printf("%s: %.2fx %s\n", what, seconds()[mine] / seconds()[plain], aim);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    // A scratch home, so that boards and the hand-over socket meet only this benchmark.
+    const bench::ScratchHome home;
     (void)payload();  // made before timing starts
-    Ratios reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    printRatio("pasteboard vs plain file, 10 MB to another program", "BM_PasteboardTenMegabytesToAnotherProgram",
-               "BM_PlainFileTenMegabytesToAnotherProgram", "(aim: within 2x)");
-    printRatio("lumora URL hand-over vs a bare program", "BM_LumoraUrlHandover", "BM_BareProgramThatExits",
-               "(reported)");
-    benchmark::Shutdown();
-    return 0;
+    return bench::runComparing(argc, argv, [](const bench::RatioReporter& reporter) {
+        if (auto times = reporter.ratio("BM_PasteboardTenMegabytesToAnotherProgram/real_time",
+                                        "BM_PlainFileTenMegabytesToAnotherProgram/real_time"))
+            std::printf("pasteboard vs plain file, 10 MB to another program: %.2fx (aim: within 2x)\n", *times);
+        if (auto times = reporter.ratio("BM_LumoraUrlHandover/real_time", "BM_BareProgramThatExits/real_time"))
+            std::printf("lumora URL hand-over vs a bare program: %.2fx (reported)\n", *times);
+    });
 }

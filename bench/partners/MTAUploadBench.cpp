@@ -6,11 +6,11 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
-#include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "../Comparison.h"
+#include "../ScratchHome.h"
 #include "kit/Log.h"
 #include "partners/qq-connect/statistics/MTADispatcher.h"
 
@@ -58,31 +58,11 @@ void bareGzip(benchmark::State& state) {
 BENCHMARK(uploadBody)->Name("MTAUpload/body30")->Unit(benchmark::kMicrosecond);
 BENCHMARK(bareGzip)->Name("MTAUpload/bareGzip")->Unit(benchmark::kMicrosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                times_[run.benchmark_name()] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void printRatio(const std::string& ours, const std::string& bare, double aim) const {
-        auto a = times_.find(ours), b = times_.find(bare);
-        if (a == times_.end() || b == times_.end() || b->second <= 0) return;
-        std::printf("%s / %s = %.2fx (aim: within %.1fx)\n", ours.c_str(), bare.c_str(), a->second / b->second, aim);
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("MTAUpload/body30", "MTAUpload/bareGzip", 1.5);
-    benchmark::Shutdown();
-    return 0;
+    const bench::ScratchHome home;  // the module's folders go there, not to the user's
+    return bench::runComparing(argc, argv, [](const bench::RatioReporter& reporter) {
+        reporter.printRatio("MTAUpload/body30", "MTAUpload/bareGzip", 1.5);
+    });
 }

@@ -7,11 +7,10 @@
 #include <curl/curl.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <map>
 #include <string>
 
+#include "../Comparison.h"
+#include "../ScratchHome.h"
 #include "kit/EventLoop.h"
 #include "kit/Log.h"
 #include "kit/Settings.h"
@@ -78,8 +77,7 @@ void BM_TencentOAuthShare(benchmark::State& state) {
     for (auto _ : state) {
         waiter.done = false;
         if (!oauth.addShareWithParams(share)) state.SkipWithError("not sent");
-        while (!waiter.done) kit::processEventsOnce(std::chrono::milliseconds(100));
-        if (!waiter.ok) state.SkipWithError("share failed");
+        if (!bench::waitUntilDone(waiter.done) || !waiter.ok) state.SkipWithError("share failed");
     }
 }
 
@@ -122,36 +120,18 @@ void BM_PlainCurl(benchmark::State& state) {
 BENCHMARK(BM_PlainCurl)->UseRealTime();
 BENCHMARK(BM_TencentOAuthShare)->UseRealTime();
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (!run.error_occurred && run.iterations > 0) perShare[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> perShare;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     // A home of its own: the policy file, the statistics database and the defaults go there.
-    char folder[] = "/tmp/lumora-qqshare-bench-XXXXXX";
-    if (!mkdtemp(folder)) return 1;
-    setenv("LUMORA_HOME", folder, 1);
+    const bench::ScratchHome home;
     curl_global_init(CURL_GLOBAL_DEFAULT);
     kit::setLogLevel(kit::LogLevel::Warning);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto curl = reporter.perShare.find("BM_PlainCurl/real_time");
-    const auto facade = reporter.perShare.find("BM_TencentOAuthShare/real_time");
-    if (curl != reporter.perShare.end() && facade != reporter.perShare.end() && curl->second > 0)
-        std::printf("BM_TencentOAuthShare / plain libcurl = %.2fx (aim: within 1.5x)\n", facade->second / curl->second);
-    benchmark::Shutdown();
+    const int status = bench::runComparing(argc, argv, [](const bench::RatioReporter& reporter) {
+        reporter.printRatio("BM_TencentOAuthShare/real_time", "BM_TencentOAuthShare", "BM_PlainCurl/real_time",
+                            "plain libcurl", 1.5, "");
+    });
     // The statistics module's queues end before the process does.
     MTA::reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-    return 0;
+    return status;
 }

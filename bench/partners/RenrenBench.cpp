@@ -8,15 +8,15 @@
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
-#include <stdlib.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "../Comparison.h"
+#include "../ScratchHome.h"
 #include "kit/Log.h"
 #include "model/StringHelper.h"
 #include "kit/Paths.h"
@@ -162,39 +162,13 @@ BENCHMARK(bareJsonParse)->Name("FriendReply/bareJson")->Unit(benchmark::kMillise
 BENCHMARK(storeOrders)->Name("PayOrders/store")->Unit(benchmark::kMillisecond);
 BENCHMARK(bareSqliteOrders)->Name("PayOrders/bareSqlite")->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's time per iteration so that the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                times_[run.benchmark_name()] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void printRatio(const std::string& ours, const std::string& bare, double aim) const {
-        auto a = times_.find(ours), b = times_.find(bare);
-        if (a == times_.end() || b == times_.end() || b->second <= 0) return;
-        std::printf("%s / %s = %.2fx (aim: within %.0fx)\n", ours.c_str(), bare.c_str(), a->second / b->second, aim);
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The order file goes to a home of the run's own.
-    char home[] = "/tmp/lumora-bench-XXXXXX";
-    if (!mkdtemp(home)) return 1;
-    setenv("LUMORA_HOME", home, 1);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("Sign/friendsCall", "Sign/bareMd5", 3);
-    reporter.printRatio("FriendReply/items", "FriendReply/bareJson", 2);
-    reporter.printRatio("PayOrders/store", "PayOrders/bareSqlite", 2);
-    benchmark::Shutdown();
-    std::filesystem::remove_all(home);
-    return 0;
+    const bench::ScratchHome home;  // the order file goes to a home of the run's own
+    return bench::runComparing(argc, argv, [](const bench::RatioReporter& reporter) {
+        reporter.printRatio("Sign/friendsCall", "Sign/bareMd5", 3);
+        reporter.printRatio("FriendReply/items", "FriendReply/bareJson", 2);
+        reporter.printRatio("PayOrders/store", "PayOrders/bareSqlite", 2);
+    });
 }

@@ -6,10 +6,11 @@
 #include <curl/curl.h>
 
 #include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 
+#include "../Comparison.h"
+#include "../ScratchHome.h"
 #include "kit/EventLoop.h"
 #include "kit/Image.h"
 #include "kit/Log.h"
@@ -62,8 +63,7 @@ void post(benchmark::State& state, const SinaWeiboParam& pic) {
     auto request = SinaWeiboRequest::requestWithAccessToken(
         s.token, s.url, "POST", {{"status", std::string("今晚的红烧肉")}, {"pic", pic}}, &waiter);
     request->connect();
-    while (!waiter.done) kit::processEventsOnce(std::chrono::milliseconds(100));
-    if (!waiter.ok) state.SkipWithError("post failed");
+    if (!bench::waitUntilDone(waiter.done) || !waiter.ok) state.SkipWithError("post failed");
   }
 }
 
@@ -86,8 +86,8 @@ void BM_KitHttpPost(benchmark::State& state) {
     request->onFinished = [&](kit::HttpRequest&) { done = true; };
     request->onFailed = [&](kit::HttpRequest&) { done = true; };
     request->start(owner);
-    while (!done) kit::processEventsOnce(std::chrono::milliseconds(100));
-    if (request->responseData().find("\"id\"") == std::string::npos) state.SkipWithError("post failed");
+    if (!bench::waitUntilDone(done) || request->responseData().find("\"id\"") == std::string::npos)
+      state.SkipWithError("post failed");
   }
 }
 
@@ -128,34 +128,15 @@ BENCHMARK(BM_KitHttpPost)->UseRealTime();
 BENCHMARK(BM_SinaWeiboRequestBytes)->UseRealTime();
 BENCHMARK(BM_SinaWeiboRequestPicture)->UseRealTime();
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs)
-      if (!run.error_occurred && run.iterations > 0) perPost[run.benchmark_name()] = run.GetAdjustedRealTime();
-  }
-  std::map<std::string, double> perPost;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bench::ScratchHome home;  // the requests read the settings file from the home
   curl_global_init(CURL_GLOBAL_DEFAULT);
   kit::setLogLevel(kit::LogLevel::Warning);
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto curl = reporter.perPost.find("BM_PlainCurl/real_time");
-  if (curl != reporter.perPost.end() && curl->second > 0) {
+  return bench::runComparing(argc, argv, [](const bench::RatioReporter& reporter) {
     for (const char* name : {"BM_KitHttpPost/real_time", "BM_SinaWeiboRequestBytes/real_time",
-                             "BM_SinaWeiboRequestPicture/real_time"}) {
-      auto it = reporter.perPost.find(name);
-      if (it != reporter.perPost.end())
-        std::printf("%s / plain libcurl = %.2fx (aim: within 1.5x for the request itself)\n", name,
-                    it->second / curl->second);
-    }
-  }
-  benchmark::Shutdown();
-  return 0;
+                             "BM_SinaWeiboRequestPicture/real_time"})
+      reporter.printRatio(name, name, "BM_PlainCurl/real_time", "plain libcurl", 1.5, " for the request itself");
+  });
 }

@@ -6,13 +6,12 @@
 #include <curl/curl.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <random>
-#include <unistd.h>
 #include <string>
 
+#include "../Comparison.h"
+#include "../ScratchHome.h"
 #include "kit/EventLoop.h"
 #include "kit/Log.h"
 #include "kit/Settings.h"
@@ -27,10 +26,7 @@ struct Fixture {
     std::string picture;
 
     Fixture() {
-        // A home of its own, so that the token goes to a file keychain there.
-        const auto home = std::filesystem::temp_directory_path() / ("lumora-bench-tcwb-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(home);
-        ::setenv("LUMORA_HOME", home.c_str(), 1);
+        // The token goes to a file keychain in the run's scratch home.
         kit::Settings::setOverride("keychain.backend", "file");
         if (!service.start(0)) std::fprintf(stderr, "cannot start the stand-in\n");
         kit::Settings::setOverride("tencentweibo.open_host", service.baseUrl());
@@ -69,8 +65,7 @@ void BM_EnginePicturePost(benchmark::State& state) {
                                         ok = reply.find("ret") && reply.find("ret")->asInteger() == 0;
                                     },
                                     [&](const TCWBError*) { done = true; }));
-        while (!done) kit::processEventsOnce(std::chrono::milliseconds(100));
-        if (!ok) state.SkipWithError("post failed");
+        if (!bench::waitUntilDone(done) || !ok) state.SkipWithError("post failed");
     }
     f.service.requests().clear();
 }
@@ -119,33 +114,11 @@ void BM_PlainCurlPicturePost(benchmark::State& state) {
 BENCHMARK(BM_PlainCurlPicturePost)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EnginePicturePost)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                times_[run.benchmark_name()] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void printRatio(const std::string& ours, const std::string& bare, double aim) const {
-        auto a = times_.find(ours), b = times_.find(bare);
-        if (a == times_.end() || b == times_.end() || b->second <= 0) return;
-        std::printf("%s / %s = %.2fx (aim: within %.1fx)\n", ours.c_str(), bare.c_str(), a->second / b->second, aim);
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("BM_EnginePicturePost/real_time", "BM_PlainCurlPicturePost/real_time", 1.5);
-    benchmark::Shutdown();
-    std::error_code ignored;
-    if (const char* home = std::getenv("LUMORA_HOME")) std::filesystem::remove_all(home, ignored);
-    return 0;
+    const bench::ScratchHome home;
+    return bench::runComparing(argc, argv, [](const bench::RatioReporter& reporter) {
+        reporter.printRatio("BM_EnginePicturePost/real_time", "BM_PlainCurlPicturePost/real_time", 1.5);
+    });
 }

@@ -1,5 +1,7 @@
 #include "kit/Clock.h"
 
+#include "kit/TimeoutClock.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -9,6 +11,11 @@ namespace {
 
 std::atomic<Clock*>& installed() {
     static std::atomic<Clock*> clock{nullptr};
+    return clock;
+}
+
+std::atomic<const TestClock*>& timeoutClock() {
+    static std::atomic<const TestClock*> clock{nullptr};
     return clock;
 }
 
@@ -85,6 +92,15 @@ void wakeSleepers() {
 }
 
 Clock::TimePoint now() { return Clock::current().now(); }
+
+std::chrono::steady_clock::time_point timeoutNow() {
+    const TestClock* clock = timeoutClock().load();
+    if (!clock) return std::chrono::steady_clock::now();
+    return std::chrono::steady_clock::time_point(
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(clock->now().time_since_epoch()));
+}
+
+void setTimeoutClock(const TestClock* clock) { timeoutClock().store(clock); }
 
 double secondsSince1970() {
     return std::chrono::duration<double>(now().time_since_epoch()).count();

@@ -8,6 +8,7 @@
 #include "kit/Files.h"
 #include "kit/Log.h"
 #include "kit/Settings.h"
+#include "kit/TimeoutClock.h"
 
 namespace kit {
 namespace {
@@ -61,7 +62,7 @@ int onProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t uploadT
     if (t->shouldStop()) return 1;
     if (uploadTotal > 0) t->bytesToSend = static_cast<std::int64_t>(uploadTotal);
     t->bytesSent = static_cast<std::int64_t>(uploaded);
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = timeoutNow();
     const curl_off_t moved = downloaded + uploaded;
     if (moved != t->lastProgress) {
         t->lastProgress = moved;
@@ -145,7 +146,7 @@ bool HttpRequest::Transfer::beginAttempt() {
     downloadFailed = false;
     bodyTooLarge = false;
     lastProgress = -1;
-    lastActivity = std::chrono::steady_clock::now();
+    lastActivity = timeoutNow();
     errorBuffer[0] = '\0';
 
     easy = curl_easy_init();

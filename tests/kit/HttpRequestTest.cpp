@@ -17,6 +17,7 @@
 #include "kit/Image.h"
 #include "kit/NetworkQueue.h"
 #include "kit/Paths.h"
+#include "kit/TimeoutClock.h"
 #include "support/RecipeStandin.h"
 #include "support/Spin.h"
 #include "support/TempHome.h"
@@ -45,6 +46,14 @@ protected:
         return outcome;
     }
     std::string recipePath(const std::string& service) { return "API/vanu_cookbook/" + service; }
+    // Time-outs measured on a test clock while it lives.
+    struct SteppedTimeouts {
+        kit::TestClock clock;
+        SteppedTimeouts() { kit::setTimeoutClock(&clock); }
+        ~SteppedTimeouts() { kit::setTimeoutClock(nullptr); }
+        SteppedTimeouts(const SteppedTimeouts&) = delete;
+        SteppedTimeouts& operator=(const SteppedTimeouts&) = delete;
+    };
 
     testsupport::RecipeStandin standin;
     kit::LifeGuard guard;
@@ -153,13 +162,17 @@ TEST_F(HttpRequestTest, TimeOutFailsAndRetryOnTimeOutRecovers) {
     standin.misbehaviour().clear();
 
     // The first attempt hangs, the retry is answered. The time-out is also the time the retry has to
-    // be answered in, which a starved machine can take seconds for. Another path: the request that
-    // timed out may reach the stand-in only now, and must not take this hang for itself.
+    // be answered in, which a starved machine can take seconds for: it runs on a test clock, moved
+    // past it once the hang has begun, and standing still while the retry is answered.
+    SteppedTimeouts timeouts;
     standin.misbehaviour().add({Fault::Hang, {}, "get_recommend_cookbook", 1});
     auto retried = kit::HttpRequest::create(standin.url(recipePath("get_recommend_cookbook.php?s=0&l=10"), true));
     retried->setTimeout(10s);
     retried->setRetriesOnTimeout(2);
     auto second = startWatched(retried, guard);
+    ASSERT_TRUE(spinUntil([&] { return !standin.requests().withPathEnding("get_recommend_cookbook.php").empty(); }));
+    EXPECT_FALSE(second->done()) << "nothing ends the hang but the time-out";
+    timeouts.clock.advance(10001ms);
     ASSERT_TRUE(spinUntil([&] { return second->done(); }, 60s));
     ASSERT_TRUE(second->finished) << retried->error()->describe();
     EXPECT_EQ(retried->attempts(), 2);

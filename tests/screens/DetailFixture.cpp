@@ -13,6 +13,43 @@
 
 namespace screentest {
 
+CookItem cookItemOf(const testsupport::RecipeStandin& standin, const standins::recipe::Recipe& r) {
+  const std::string pics = standin.url("pics/");
+  CookItem item;
+  item.cbId = r.id;
+  item.cbName = r.name;
+  item.cbBrief = r.brief;
+  item.userId = r.authorId;
+  item.cbMiddlePic = pics + r.middlePicture;
+  item.cbSmallPic = pics + r.smallPicture;
+  item.preparesList = r.ingredients;
+  item.tipsList = r.tips;
+  item.makeTime = r.makeTime;
+  item.effectList = r.effects;
+  for (const auto& s : r.steps) item.stepList.push_back({std::to_string(s.order), s.detail, pics + s.picture});
+  return item;
+}
+
+CookbookDetailViewController& pushDetail(kit::Window& window, std::shared_ptr<kit::NavigationController>& nav,
+                                         const CookItem& item) {
+  nav = std::make_shared<kit::NavigationController>(std::make_shared<kit::ViewController>());
+  window.setRootViewController(nav);
+  auto screen = kit::ScreenFactory::make(CookbookDetailViewController::kNibName);
+  auto* detail = dynamic_cast<CookbookDetailViewController*>(screen.get());
+  EXPECT_NE(detail, nullptr);
+  detail->setupViewWithCookItem(item);
+  nav->pushViewController(screen, false);
+  return *detail;
+}
+
+bool detailPicturesShown(CookbookDetailViewController& detail) {
+  auto downloaded = [](const kit::ImageView& v) { return !v.image().isNull() && kit::imageName(v.image()).empty(); };
+  if (detail.cookbookImageView() && !downloaded(*detail.cookbookImageView())) return false;
+  for (const auto& step : detail.stepArray())
+    if (step->hasPicture() && !downloaded(step->imageView())) return false;
+  return true;
+}
+
 void DetailTest::SetUp() {
   UiTest::SetUp();
   registerPhoneScreens();
@@ -36,23 +73,8 @@ void DetailTest::setNetwork(const std::string& kind) {
 }
 
 CookItem DetailTest::recipe(const std::string& id) {
-  for (const auto& r : standin().service().data().recipes) {
-    if (r.id != id) continue;
-    const std::string pics = standin().url("pics/");
-    CookItem item;
-    item.cbId = r.id;
-    item.cbName = r.name;
-    item.cbBrief = r.brief;
-    item.userId = r.authorId;
-    item.cbMiddlePic = pics + r.middlePicture;
-    item.cbSmallPic = pics + r.smallPicture;
-    item.preparesList = r.ingredients;
-    item.tipsList = r.tips;
-    item.makeTime = r.makeTime;
-    item.effectList = r.effects;
-    for (const auto& s : r.steps) item.stepList.push_back({std::to_string(s.order), s.detail, pics + s.picture});
-    return item;
-  }
+  for (const auto& r : standin().service().data().recipes)
+    if (r.id == id) return cookItemOf(standin(), r);
   ADD_FAILURE() << "no sample recipe " << id;
   return {};
 }
@@ -65,15 +87,7 @@ std::string DetailTest::recipeWithSteps(std::size_t steps) {
 }
 
 CookbookDetailViewController& DetailTest::openDetail(const CookItem& item) {
-  auto root = std::make_shared<kit::ViewController>();
-  nav_ = std::make_shared<kit::NavigationController>(root);
-  window().setRootViewController(nav_);
-  auto screen = kit::ScreenFactory::make(CookbookDetailViewController::kNibName);
-  auto* detail = dynamic_cast<CookbookDetailViewController*>(screen.get());
-  EXPECT_NE(detail, nullptr);
-  detail->setupViewWithCookItem(item);
-  nav_->pushViewController(screen, false);
-  return *detail;
+  return pushDetail(window(), nav_, item);
 }
 
 void DetailTest::resetOrientation() {
@@ -95,14 +109,6 @@ std::size_t DetailTest::pictureRequests() {
   for (const auto& r : standin().requests().all())
     if (r.path.find("/pics/") != std::string::npos) ++n;
   return n;
-}
-
-bool DetailTest::picturesShown(CookbookDetailViewController& detail) {
-  auto downloaded = [](const kit::ImageView& v) { return !v.image().isNull() && kit::imageName(v.image()).empty(); };
-  if (detail.cookbookImageView() && !downloaded(*detail.cookbookImageView())) return false;
-  for (const auto& step : detail.stepArray())
-    if (step->hasPicture() && !downloaded(step->imageView())) return false;
-  return true;
 }
 
 DetailTest::PostCounter::PostCounter(const std::string& name) {

@@ -15,6 +15,16 @@
 
 namespace screentest {
 
+// The pieces of a detail screen test that the tablet's detail tests share.
+// The stand-in's recipe `r` as the list replies give it (picture URLs on the Wi-Fi host).
+CookItem cookItemOf(const testsupport::RecipeStandin& standin, const standins::recipe::Recipe& r);
+// A detail screen for `item`, pushed without animation over a plain root screen in `window`;
+// `nav` keeps the stack.
+CookbookDetailViewController& pushDetail(kit::Window& window, std::shared_ptr<kit::NavigationController>& nav,
+                                         const CookItem& item);
+// Whether the main picture and every step with a picture URL show a downloaded picture.
+bool detailPicturesShown(CookbookDetailViewController& detail);
+
 class DetailTest : public uitest::UiTest {
  protected:
   void SetUp() override;
@@ -36,8 +46,7 @@ class DetailTest : public uitest::UiTest {
   void resetOrientation();
 
   std::size_t pictureRequests();
-  // Whether every step with a picture URL and the main picture show a downloaded picture.
-  static bool picturesShown(CookbookDetailViewController& detail);
+  static bool picturesShown(CookbookDetailViewController& detail) { return detailPicturesShown(detail); }
 
   // Counts posts of a notification name from the moment of the call.
   struct PostCounter {

@@ -105,7 +105,11 @@ TEST_F(ShakeScreenTest, ShakeLowersTheCoverAndItsRequestCancelsTheRunningOne) {
   EXPECT_EQ(shake.coverView()->frame().y(), 0) << "a good reply raises the cover";
   std::vector<std::string> shown;
   for (const auto& c : shake.cookbookArray()) shown.push_back(c.cookbookID);
-  testsupport::spinFor(2500ms);  // past the late answer of the cancelled request
+  // Past the late answer of the cancelled request: the stand-in found its client gone.
+  const auto& log = standin().requests();
+  ASSERT_TRUE(waitUntil([&] { return log.delayedAnswersDelivered() + log.delayedAnswersAbandoned() == 1; }));
+  EXPECT_EQ(log.delayedAnswersAbandoned(), 1u);
+  testsupport::spinFor(100ms);
   std::vector<std::string> after;
   for (const auto& c : shake.cookbookArray()) after.push_back(c.cookbookID);
   EXPECT_EQ(after, shown) << "the cancelled request reports nothing";

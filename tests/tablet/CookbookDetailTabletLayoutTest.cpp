@@ -5,10 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "TabletFixture.h"
+#include "screens/DetailFixture.h"
 #include "kit/ui/Application.h"
-#include "kit/ui/NavigationController.h"
 #include "kit/ui/Pictures.h"
-#include "kit/ui/ScreenFactory.h"
 #include "kit/ui/Simulate.h"
 #include "screens/CookbookDetailViewController.h"
 #include "store/CookDataBase.h"
@@ -54,44 +53,17 @@ class CookbookDetailTabletLayoutTest : public TabletTest {
     TabletTest::TearDown();
   }
   Detail& open(const CookItem& item) {
-    nav_ = std::make_shared<kit::NavigationController>(std::make_shared<kit::ViewController>());
-    window().setRootViewController(nav_);
-    auto screen = kit::ScreenFactory::make(Detail::kNibName);
-    auto* detail = dynamic_cast<Detail*>(screen.get());
-    EXPECT_NE(detail, nullptr);
-    detail->setupViewWithCookItem(item);
-    nav_->pushViewController(screen, false);
-    detail->view().layoutIfNeeded();
-    return *detail;
+    Detail& detail = screentest::pushDetail(window(), nav_, item);
+    detail.view().layoutIfNeeded();
+    return detail;
   }
   // The stand-in's first recipe with every section, its pictures on the Wi-Fi host.
   CookItem fullRecipe() {
-    for (const auto& r : standin().service().data().recipes) {
-      if (r.brief.empty() || r.tips.empty() || r.effects.empty() || r.steps.size() < 2) continue;
-      const std::string pics = standin().url("pics/");
-      CookItem item;
-      item.cbId = r.id;
-      item.cbName = r.name;
-      item.cbBrief = r.brief;
-      item.userId = r.authorId;
-      item.cbMiddlePic = pics + r.middlePicture;
-      item.cbSmallPic = pics + r.smallPicture;
-      item.preparesList = r.ingredients;
-      item.tipsList = r.tips;
-      item.makeTime = r.makeTime;
-      item.effectList = r.effects;
-      for (const auto& s : r.steps) item.stepList.push_back({std::to_string(s.order), s.detail, pics + s.picture});
-      return item;
-    }
+    for (const auto& r : standin().service().data().recipes)
+      if (!r.brief.empty() && !r.tips.empty() && !r.effects.empty() && r.steps.size() >= 2)
+        return screentest::cookItemOf(standin(), r);
     ADD_FAILURE() << "no sample recipe with every section";
     return {};
-  }
-  static bool picturesShown(Detail& detail) {
-    auto downloaded = [](const kit::ImageView& v) { return !v.image().isNull() && kit::imageName(v.image()).empty(); };
-    if (!downloaded(*detail.cookbookImageView())) return false;
-    for (const auto& step : detail.stepArray())
-      if (step->hasPicture() && !downloaded(step->imageView())) return false;
-    return true;
   }
   std::shared_ptr<kit::NavigationController> nav_;
 };
@@ -99,7 +71,7 @@ class CookbookDetailTabletLayoutTest : public TabletTest {
 TEST_F(CookbookDetailTabletLayoutTest, AFullRecipeMatchesItsTreeDump) {
   Detail& detail = open(fullRecipe());
   EXPECT_EQ(detail.nibName(), Detail::kTabletNibName);
-  ASSERT_TRUE(spinUntil([&] { return picturesShown(detail); }));
+  ASSERT_TRUE(spinUntil([&] { return screentest::detailPicturesShown(detail); }));
   EXPECT_EQ(kit::simulate::compareWithFile(detail.view().dumpTree(), expectedPath("tablet/expected/detail_tablet.txt")),
             "");
   (void)kit::Screen::snapshot(outputPath("detail-tablet.png"));

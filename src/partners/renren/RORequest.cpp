@@ -130,7 +130,7 @@ void RORequest::connect() {
     if (connection_) return;
     if (delegateAnswers(RORequestDelegate::Message::Loading)) delegate_->requestLoading(*this);
     connection_ = kit::HttpRequest::create(url_);
-    connection_->setTimeout(std::chrono::seconds(renren::settings::requestTimeoutSeconds.integer()));
+    connection_->setTimeoutSeconds(renren::settings::requestTimeoutSeconds.number());
     connection_->setMethod(httpMethod_);
     connection_->setAcceptsGzip(false);
     connection_->addHeader("User-Agent", userAgent());

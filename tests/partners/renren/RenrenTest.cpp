@@ -218,7 +218,6 @@ TEST_F(RenrenTest, RefusedCallsOnlyLog) {
 }
 
 TEST_F(RenrenTest, EachFailureReachesTheDelegateOnceOrTheAlert) {
-    kit::Settings::setOverride("renren.request_timeout_seconds", "1");
     struct Case {
         const char* name;
         std::function<void(testsupport::RenrenStandin&)> misbehave;
@@ -232,8 +231,13 @@ TEST_F(RenrenTest, EachFailureReachesTheDelegateOnceOrTheAlert) {
     auto answer = [](standins::renren::MethodAnswer a) {
         return [a](testsupport::RenrenStandin& s) { s.service().setMethodAnswer("friends.getFriends", a); };
     };
+    // Only the hanging call waits for its time-out, and that one briefly.
+    auto hang = [](testsupport::RenrenStandin& s) {
+        kit::Settings::setOverride("renren.request_timeout_seconds", "0.3");
+        s.misbehaviour().add({Fault::Hang, {}, "/restserver.do", 1});
+    };
     const Case cases[] = {
-        {"time-out", fault(Fault::Hang), false, -1001},
+        {"time-out", hang, false, -1001},
         {"early close", fault(Fault::CloseEarly), false, -1004},
         {"server error", fault(Fault::Status), false, 10000},
         {"garbage", fault(Fault::NotXml), false, 10000},
@@ -265,6 +269,7 @@ TEST_F(RenrenTest, EachFailureReachesTheDelegateOnceOrTheAlert) {
                 for (auto* alert : kit::AlertView::visibleAlerts()) alert->dismissWithClickedButtonIndex(0, false);
             }
             standin_->misbehaviour().clear();
+            kit::Settings::clearOverride("renren.request_timeout_seconds");
         }
     }
 }
