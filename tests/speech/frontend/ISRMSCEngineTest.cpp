@@ -123,8 +123,10 @@ TEST_F(ISRMSCEngineTest, TheEndOfAudioIsOneWholeSilentSampleThenPollsUntilComple
   ASSERT_TRUE(engine_->putAudioData("\x01\x02\x03\x04", 4));
   Engine::get().queuePoll({0, R"({"ws":[{"cw":[{"w":"鱼","sc":9}]}]})"});
   Engine::get().queuePoll({5, ""});
+  Engine::get().holdPolls(true);  // the first stop's polls wait, so the second meets them running
   engine_->stop();
   engine_->stop();  // a second stop while polling does nothing
+  Engine::get().holdPolls(false);
   ASSERT_TRUE(waitFor("complete"));
   const auto writes = Engine::get().writes();
   ASSERT_EQ(writes.size(), 2u);
