@@ -160,7 +160,7 @@ TEST_F(PartnerStartupTest, AMessageReadByWeChatComesBackAsItsAnswer) {
   application().startUrlHandover();
   const std::string partner = testsupport::buildProgram("standins/lumora-partner-app").string();
   ASSERT_EQ(testsupport::runProgram({partner, "install", "weixin"}), 0);
-  ASSERT_TRUE(kit::UrlSchemes::registerHandler(kAppId, {testsupport::buildProgram("src/app/lumora").string()}));
+  ASSERT_TRUE(kit::UrlSchemes::registerHandler(kAppId, testsupport::appAsUrlHandler()));
   ASSERT_TRUE(kit::files::writeAtomically(
       *kit::SharedFolder::path() / "partner-weixin.script",
       std::string("wechat-read\nwechat-registered\nwechat-write ") + kAppId +

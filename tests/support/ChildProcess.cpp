@@ -18,6 +18,10 @@ std::filesystem::path buildProgram(const std::string& relative) {
     return std::filesystem::path(build ? build : ".") / relative;
 }
 
+std::vector<std::string> appAsUrlHandler() {
+    return {"/usr/bin/timeout", "--kill-after=5", "120", std::filesystem::absolute(buildProgram("src/app/lumora")).string()};
+}
+
 ChildProcess::ChildProcess(const std::vector<std::string>& argv) {
     std::vector<std::string> args = argv;
     std::vector<char*> raw;

@@ -14,6 +14,11 @@ namespace testsupport {
 // A program of the build tree: buildProgram("standins/lumora-partner-app").
 std::filesystem::path buildProgram(const std::string& relative);
 
+// The app as a URL scheme's handler. Another program (a partner app) starts it, so it is no child of
+// the test: were the test gone by the time the URL arrives, the app would start in its place and
+// never end. Its life is bounded instead.
+std::vector<std::string> appAsUrlHandler();
+
 class ChildProcess {
 public:
     // Starts `argv` (argv[0] a path) with the test's environment (its LUMORA_HOME included).

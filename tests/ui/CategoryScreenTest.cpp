@@ -14,6 +14,7 @@
 #include "model/StringHelper.h"
 #include "net/Reporting.h"
 #include "store/DiskCache.h"
+#include "support/InstalledTestClock.h"
 #include "support/Spin.h"
 #include "ui/ChefCookbookViewController.h"
 
@@ -75,11 +76,7 @@ TEST_F(CategoryScreenTest, OpeningMakesTheFirstTwoPagesWithOneRequestEachAndCach
   }
   ASSERT_TRUE(DiskCache::sharedCache().hasCacheForKey(pageKey("煲汤类")));
   // Days later, on a test clock (installed only now: the requests above ran on real time).
-  kit::TestClock clock;
-  kit::Clock::install(&clock);
-  struct Uninstall {
-    ~Uninstall() { kit::Clock::install(nullptr); }
-  } uninstall;
+  testsupport::InstalledTestClock clock;
   clock.advance(std::chrono::hours(71));
   EXPECT_TRUE(DiskCache::sharedCache().hasCacheForKey(pageKey("煲汤类")));
   clock.advance(std::chrono::hours(2));

@@ -38,7 +38,7 @@ class AppSwitchTest : public uitest::UiTest {
     app().launch(delegate_);
     app().startUrlHandover();
     // The app's own scheme goes to the real `lumora` program, which hands it over to this process.
-    ASSERT_TRUE(UrlSchemes::registerHandler("lumoratest", {buildProgram("src/app/lumora").string()}));
+    ASSERT_TRUE(UrlSchemes::registerHandler("lumoratest", testsupport::appAsUrlHandler()));
     ASSERT_EQ(runProgram({partner(), "install", "partnertest"}), 0);
     delegate_->calls.clear();
   }

@@ -17,6 +17,7 @@
 #include "partners/qq-connect/OpenApi.h"
 #include "partners/qq-connect/TcApiTool.h"
 #include "support/ChildProcess.h"
+#include "support/InstalledTestClock.h"
 #include "support/Spin.h"
 
 namespace {
@@ -80,7 +81,7 @@ protected:
         routing = std::make_shared<RoutingDelegate>();
         app().launch(routing);
         app().startUrlHandover();
-        ASSERT_TRUE(kit::UrlSchemes::registerHandler(kOurScheme, {buildProgram("src/app/lumora").string()}));
+        ASSERT_TRUE(kit::UrlSchemes::registerHandler(kOurScheme, testsupport::appAsUrlHandler()));
         level(2);
         TcApiTool::setAppInfo({{"CFBundleDisplayName", "菜谱"},
                                {"CFBundleURLTypes", kit::Array{kit::Dictionary{
@@ -140,8 +141,7 @@ protected:
 };
 
 TEST_F(OpenApiTest, LogInRoundTripThroughTheQZoneApp) {
-    kit::TestClock clock;
-    kit::Clock::install(&clock);
+    testsupport::InstalledTestClock clock;
     auto login = std::make_shared<RecordingLogin>();
     ASSERT_TRUE(logIn(login));
     EXPECT_EQ(loggedRequest(), (nlohmann::json{{"scope", "get_user_info,add_share"},
@@ -156,7 +156,6 @@ TEST_F(OpenApiTest, LogInRoundTripThroughTheQZoneApp) {
     EXPECT_DOUBLE_EQ(facade.expiry->secondsSince1970, kit::secondsSince1970() + 7776000);
     EXPECT_TRUE(boardsLeft().empty()) << "the answer's board (with its token) is gone";
     EXPECT_EQ(routing->urls, std::vector<std::string>{std::string(kOurScheme) + "://qzapp/x/0"});
-    kit::Clock::install(nullptr);
 }
 
 TEST_F(OpenApiTest, ExpiryCancelAndMissingPieces) {
@@ -165,8 +164,7 @@ TEST_F(OpenApiTest, ExpiryCancelAndMissingPieces) {
         std::vector<std::string> calls;
         std::optional<double> expiresIn;  // seconds from now; nullopt: unchanged
     };
-    kit::TestClock clock;
-    kit::Clock::install(&clock);
+    testsupport::InstalledTestClock clock;
     const std::vector<Case> cases = {
         {"expires_in absent\n", {"login"}, 2592000},
         {"expires_in 0\n", {"login"}, 64092211200.0 - kit::secondsSince1970()},
@@ -185,7 +183,6 @@ TEST_F(OpenApiTest, ExpiryCancelAndMissingPieces) {
             EXPECT_FALSE(facade.token) << c.answer;
         }
     }
-    kit::Clock::install(nullptr);
 }
 
 TEST_F(OpenApiTest, LevelsDecideWhatOpens) {

@@ -8,6 +8,7 @@
 #include "kit/Clock.h"
 #include "partners/renren/RORequest.h"
 #include "partners/renren/ROUtility.h"
+#include "support/InstalledTestClock.h"
 
 namespace {
 
@@ -87,8 +88,7 @@ TEST(ROUtilityTest, ReadsWholeParameterNamesOnly) {
 }
 
 TEST(ROUtilityTest, ExpiryFromExpiresIn) {
-    kit::TestClock clock(std::chrono::system_clock::time_point(std::chrono::seconds(1700000000)));
-    kit::Clock::install(&clock);
+    testsupport::InstalledTestClock clock(std::chrono::system_clock::time_point(std::chrono::seconds(1700000000)));
     const std::pair<std::optional<kit::Value>, std::optional<double>> cases[] = {
         {kit::Value("3600"), 1700003600.0},
         {kit::Value(3600), 1700003600.0},
@@ -105,7 +105,6 @@ TEST(ROUtilityTest, ExpiryFromExpiresIn) {
         }
     }
     EXPECT_EQ(ROUtility::generateCallId(), "1700000000");
-    kit::Clock::install(nullptr);
 }
 
 }  // namespace

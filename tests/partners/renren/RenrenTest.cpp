@@ -22,6 +22,7 @@
 #include "partners/renren/ROUtility.h"
 #include "partners/renren/RenrenSettings.h"
 #include "RenrenFixture.h"
+#include "support/InstalledTestClock.h"
 #include "support/Spin.h"
 
 // The client links the web engine, which holds the cookies; its own library (not built with the
@@ -269,8 +270,7 @@ TEST_F(RenrenTest, EachFailureReachesTheDelegateOnceOrTheAlert) {
 }
 
 TEST_F(RenrenTest, ValidityFollowsTheStoredSessionOnATestClock) {
-    kit::TestClock clock(std::chrono::system_clock::time_point(std::chrono::seconds(1700000000)));
-    kit::Clock::install(&clock);
+    testsupport::InstalledTestClock clock(std::chrono::system_clock::time_point(std::chrono::seconds(1700000000)));
     struct Case {
         const char* name;
         std::function<void(Renren&)> edit;
@@ -298,7 +298,6 @@ TEST_F(RenrenTest, ValidityFollowsTheStoredSessionOnATestClock) {
     }
     clock.advance(61s);
     EXPECT_FALSE(renren_->isSessionValid());
-    kit::Clock::install(nullptr);
 }
 
 TEST_F(RenrenTest, SessionsStoredInTheClearMoveToTheKeychain) {

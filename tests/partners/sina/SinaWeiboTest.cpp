@@ -356,7 +356,7 @@ class SinaAppLogInTest : public SinaFixture, public kit::ApplicationDelegate {
     app.launch(self_);
     app.startUrlHandover();
     ASSERT_TRUE(kit::UrlSchemes::registerHandler(SinaWeibo::callbackSchemeForKey(client_->appKey()),
-                                                 {testsupport::buildProgram("src/app/lumora").string()}));
+                                                 testsupport::appAsUrlHandler()));
   }
   void TearDown() override {
     kit::Application::shared()->stopUrlHandover();

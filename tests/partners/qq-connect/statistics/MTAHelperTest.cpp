@@ -13,6 +13,7 @@
 #include "partners/qq-connect/statistics/MTAHelper.h"
 #include "partners/qq-connect/statistics/MTAStore.h"
 #include "statistics/MTAFixture.h"
+#include "support/InstalledTestClock.h"
 
 namespace {
 
@@ -93,8 +94,7 @@ TEST_F(MTAEventTest, JsonCarriesTheCommonFieldsAndTheKeyOnlyWhenSet) {
 }
 
 TEST_F(MTAEventTest, ANewDayMarksTheUserOnce) {
-    kit::TestClock clock;
-    kit::Clock::install(&clock);
+    testsupport::InstalledTestClock clock;
     clock.setSecondsSince1970(1700000000);
     auto first = MTAHelper::getInstance().getUser();
     ASSERT_TRUE(first);
@@ -113,7 +113,6 @@ TEST_F(MTAEventTest, ANewDayMarksTheUserOnce) {
     const auto stored = MTAStore::getInstance().loadUser();  // as the next start reads it
     EXPECT_EQ(stored->userType, 2);
     EXPECT_EQ(stored->tagTime, later->tagTime);
-    kit::Clock::install(nullptr);
 }
 
 }  // namespace
