@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/Clock.h"
+#include "support/InstalledTestClock.h"
 
 #include "speech/frontend/ScriptedSynthesis.h"
 #include "speech/frontend/SpeechTestSupport.h"
@@ -105,8 +106,7 @@ TEST_F(TTSEngineTest, ASessionHandsOverEveryBlockAndRisingProgressThenCompletes)
 
 TEST_F(TTSEngineTest, TheLoopPausesOnlyAfterALookThatBroughtNoAudio) {
   // The clock stands still: a pause between looks lasts until the test moves it.
-  kit::TestClock clock;
-  kit::Clock::install(&clock);
+  testsupport::InstalledTestClock clock;
   initialise();
   engine_->setText("abcd", "");
   Synthesis::get().queueBlock({"aa", 1, 0, 1});
@@ -116,11 +116,15 @@ TEST_F(TTSEngineTest, TheLoopPausesOnlyAfterALookThatBroughtNoAudio) {
   EXPECT_TRUE(spinUntil([] { return Synthesis::get().audioGets() == 2; })) << "the look after audio comes at once";
   spinFor(50ms);
   EXPECT_EQ(Synthesis::get().audioGets(), 2) << "the look after an empty block waits";
-  clock.advance(std::chrono::milliseconds(TTSEngine::kPollSleepMs));
+  // The loop may not be asleep yet when the clock moves: step until the third look comes.
+  EXPECT_TRUE(spinUntil([&] {
+    if (Synthesis::get().audioGets() == 3) return true;
+    clock.advance(std::chrono::milliseconds(TTSEngine::kPollSleepMs));
+    return false;
+  }));
   EXPECT_TRUE(finished()) << "the last block ends the loop without a pause";
   EXPECT_EQ(events(), (std::vector<std::string>{"audio aa", "progress 25", "audio ", "progress 50", "audio bb",
                                                 "progress 100", "complete"}));
-  kit::Clock::install(nullptr);
 }
 
 TEST_F(TTSEngineTest, FailuresReportTheirCodeAndCompleteOnlyWhenASessionWasOpen) {
