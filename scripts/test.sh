@@ -20,8 +20,8 @@ export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0:u
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 ctest --test-dir build/test --output-on-failure -j "$jobs" -LE fuzz
 
-# The speech engine's threads under ThreadSanitizer: only the engine and its tests, in a tree of
-# their own (the sanitizer cannot share a build with AddressSanitizer).
+# The speech engine's and the speech front end's threads under ThreadSanitizer: only those and their
+# tests, in a tree of their own (the sanitizer cannot share a build with AddressSanitizer).
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMORA_TSAN=ON -DLUMORA_WERROR=ON \
   -DLUMORA_BENCH=OFF >/dev/null
 cmake --build build/tsan -j "$jobs"

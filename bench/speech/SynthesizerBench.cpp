@@ -1,7 +1,8 @@
 // Synthesis on loopback: from the synthesizer's start to the first audio buffer reaching the sink
 // (handed to the output queue) through the engine and the speech stand-in, beside the stand-in's
-// own time to its first audio part (speaking the text with espeak-ng and coding it). The
-// difference is the front end's and the engine's share; the aim is under 50 ms.
+// own time to its first audio part (speaking the text with espeak-ng and coding it), measured in
+// the same run (counter standin_ms) and on its own. The difference (counter gap_ms) is the front
+// end's and the engine's share; the aim is under 50 ms.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -55,14 +56,37 @@ void BM_StartToFirstBufferAtTheSink(benchmark::State& state) {
   spin([&] { return imp.state() == kTTSPlayFinished || imp.state() == kTTSEnd; });
   synthesizer->cancel();
   spin(settled);
+  double standinMs = 0, gapMs = 0;
   for (auto _ : state) {
+    const std::size_t before = service.requestCount();
     const auto began = Clock::now();
     synthesizer->start();
-    if (!spin([&] { return player->bytesQueued() > 0; })) return state.SkipWithError("no audio reached the sink");
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - began).count());
+    // The stand-in's own share, in the same run: from the text's arrival (it renders the whole
+    // text then) to the first fetch of audio, which comes once that reply is out. Seen from this
+    // loop, so each end is late by at most one step of it.
+    Clock::time_point textArrived{}, firstFetch{};
+    const bool heard = spin([&] {
+      const std::size_t requests = service.requestCount() - before;
+      if (requests >= 2 && textArrived == Clock::time_point{}) textArrived = Clock::now();
+      if (requests >= 3 && firstFetch == Clock::time_point{}) firstFetch = Clock::now();
+      return player->bytesQueued() > 0;
+    });
+    if (!heard) return state.SkipWithError("no audio reached the sink");
+    const double total = std::chrono::duration<double>(Clock::now() - began).count();
+    state.SetIterationTime(total);
+    const auto sent = service.requests();
+    if (sent.size() < before + 3 || sent[before + 1].cmd != "syn" || sent[before + 2].cmd != "fch")
+      return state.SkipWithError("the session did not begin, put the text and fetch, in that order");
+    const double standin = std::chrono::duration<double, std::milli>(firstFetch - textArrived).count();
+    standinMs += standin;
+    gapMs += total * 1000.0 - standin;
     synthesizer->cancel();
     spin(settled);
   }
+  // Per run: the stand-in's time to its first audio part, and everything else (the front end's
+  // and the engine's share; the aim is under 50 ms).
+  state.counters["standin_ms"] = benchmark::Counter(standinMs, benchmark::Counter::kAvgIterations);
+  state.counters["gap_ms"] = benchmark::Counter(gapMs, benchmark::Counter::kAvgIterations);
   service.stop();
 }
 BENCHMARK(BM_StartToFirstBufferAtTheSink)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -164,17 +164,30 @@ void AudioOutputQueue::Shared::ended(const std::shared_ptr<Shared>& self) {
     deliverRunning(self, false);
 }
 
+// The callbacks run with no lock of the queue held: the owner takes its own locks in them and may
+// use the queue meanwhile (start it from another thread, or destroy it from the callback itself),
+// so holding one of ours around the call would order the two sets of locks both ways.
 void AudioOutputQueue::Shared::deliverDone(const std::shared_ptr<Shared>& self, std::uint64_t tag) {
     runOnMain([self, tag] {
-        std::lock_guard lock(self->deliveryMutex);
-        if (self->alive && self->onBufferDone) self->onBufferDone(tag);
+        std::function<void(std::uint64_t)> callback;
+        {
+            std::lock_guard lock(self->deliveryMutex);
+            if (!self->alive) return;
+            callback = self->onBufferDone;
+        }
+        if (callback) callback(tag);
     });
 }
 
 void AudioOutputQueue::Shared::deliverRunning(const std::shared_ptr<Shared>& self, bool running) {
     runOnMain([self, running] {
-        std::lock_guard lock(self->deliveryMutex);
-        if (self->alive && self->onRunningChanged) self->onRunningChanged(running);
+        std::function<void(bool)> callback;
+        {
+            std::lock_guard lock(self->deliveryMutex);
+            if (!self->alive) return;
+            callback = self->onRunningChanged;
+        }
+        if (callback) callback(running);
     });
 }
 

@@ -9,8 +9,10 @@
 // the setting is empty), one buffer per buffer length of kit::Clock time, so a test clock steps it.
 //
 // Threads: every operation may be called from any thread. onBufferDone and onRunningChanged run on
-// the main thread, in order; they are set before start and not changed while running. The queue's
-// destructor stops it at once; calls still queued for the main thread are dropped then.
+// the main thread, in order, with no lock of the queue held (they may use the queue, even destroy
+// it); they are set before start and not changed while running. The queue's destructor stops it at
+// once; calls still queued for the main thread are dropped then (one already running on the main
+// thread while another thread destroys the queue finishes: such owners hold its state weakly).
 #include <cstdint>
 #include <functional>
 #include <memory>

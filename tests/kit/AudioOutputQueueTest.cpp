@@ -104,6 +104,21 @@ TEST_F(AudioOutputQueueTest, ImmediateStopHandsBackWhatWasNotPlayed) {
   EXPECT_EQ(heard().size(), 44u) << "nothing was heard";
 }
 
+TEST_F(AudioOutputQueueTest, ACallbackMayDestroyItsQueue) {
+  make();
+  queue_->onRunningChanged = [this](bool running) {
+    running_.push_back(running);
+    if (!running) queue_.reset();  // the owner ends with the playback it heard end
+  };
+  ASSERT_TRUE(queue_->enqueue(pcmOf(3, 1024), 0));
+  ASSERT_TRUE(queue_->start());
+  queue_->stop(false);
+  clock_.advance(64ms);
+  ASSERT_TRUE(spinUntil([&] { return !queue_; }));
+  EXPECT_EQ(running_, (std::vector<bool>{true, false}));
+  EXPECT_EQ(done_, std::vector<std::uint64_t>{0});
+}
+
 TEST_F(AudioOutputQueueTest, PauseHoldsTheQueueUntilStartedAgain) {
   make();
   for (std::uint64_t i = 0; i < 4; ++i) ASSERT_TRUE(queue_->enqueue(pcmOf(5, 1024), i));

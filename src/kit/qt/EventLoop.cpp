@@ -31,14 +31,16 @@ constexpr QEvent::Type kDrainEvent = static_cast<QEvent::Type>(QEvent::User + 41
 class Dispatcher final : public QObject {
 public:
     void enqueue(std::function<void()> fn) {
-        bool wake;
+        QEvent* wake = nullptr;
         {
             std::lock_guard lock(mutex_);
-            wake = queue_.empty() && !wakePending_;
+            if (queue_.empty() && !wakePending_) {
+                wakePending_ = true;
+                wake = new QEvent(kDrainEvent);  // made under the lock: see event()
+            }
             queue_.push_back(std::move(fn));
-            if (wake) wakePending_ = true;
         }
-        if (wake) wakeUp();
+        if (wake) wakeUp(wake);
     }
 
     // After the application appears, calls queued before it need their wake-up.
@@ -52,13 +54,19 @@ public:
 
 protected:
     bool event(QEvent* e) override {
-        if (e->type() != kDrainEvent) return QObject::event(e);
-        std::deque<std::function<void()>> batch;
-        {
-            std::lock_guard lock(mutex_);
-            batch.swap(queue_);
-            wakePending_ = false;
+        // The lock is taken before the event is looked at. A drain event is made by the posting
+        // thread under it, so this orders its making before its reading here and its deletion by
+        // Qt afterwards in a way the thread sanitizer sees too (Qt's own posting lock is not
+        // visible to it).
+        std::unique_lock lock(mutex_);
+        if (e->type() != kDrainEvent) {
+            lock.unlock();
+            return QObject::event(e);
         }
+        std::deque<std::function<void()>> batch;
+        batch.swap(queue_);
+        wakePending_ = false;
+        lock.unlock();
         for (auto& fn : batch) {
             if (fn) fn();
             fn = nullptr;  // release captures in order, before the next call runs
@@ -67,15 +75,16 @@ protected:
     }
 
 private:
-    void wakeUp() {
+    void wakeUp(QEvent* wake) {
         if (!QCoreApplication::instance()) {
+            delete wake;
             static std::once_flag warned;
             std::call_once(warned, [] { logText(LogLevel::Error, "runOnMain before the event loop exists"); });
             std::lock_guard lock(mutex_);
             wakePending_ = false;
             return;
         }
-        QCoreApplication::postEvent(this, new QEvent(kDrainEvent));
+        QCoreApplication::postEvent(this, wake);
     }
 
     std::mutex mutex_;

@@ -123,8 +123,10 @@ TEST_F(ISRMSCEngineTest, TheEndOfAudioIsOneWholeSilentSampleThenPollsUntilComple
   ASSERT_TRUE(engine_->putAudioData("\x01\x02\x03\x04", 4));
   Engine::get().queuePoll({0, R"({"ws":[{"cw":[{"w":"鱼","sc":9}]}]})"});
   Engine::get().queuePoll({5, ""});
+  Engine::get().holdPolls(true);  // the first stop's polls wait, so the second meets them running
   engine_->stop();
   engine_->stop();  // a second stop while polling does nothing
+  Engine::get().holdPolls(false);
   ASSERT_TRUE(waitFor("complete"));
   const auto writes = Engine::get().writes();
   ASSERT_EQ(writes.size(), 2u);
@@ -150,7 +152,13 @@ TEST_F(ISRMSCEngineTest, FortyOneEmptyPollsEndWith102) {
   for (int poll = 1; poll <= 40; ++poll) {
     ASSERT_TRUE(spinUntil([&] { return Engine::get().polls() == poll; })) << poll;
     EXPECT_FALSE(reports_->has("cancel 102")) << "after " << poll << " empty polls";
-    clock_.advance(500ms);
+    // The poller may not be asleep yet when the clock moves (its deadline would then lie past the
+    // step): step again until the next poll shows that it woke.
+    ASSERT_TRUE(spinUntil([&] {
+      if (Engine::get().polls() > poll) return true;
+      clock_.advance(500ms);
+      return false;
+    })) << poll;
   }
   // The 41st empty poll ends the attempt without another sleep.
   ASSERT_TRUE(waitFor("complete"));

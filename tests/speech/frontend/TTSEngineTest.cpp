@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "kit/Clock.h"
+#include "support/InstalledTestClock.h"
+
 #include "speech/frontend/ScriptedSynthesis.h"
 #include "speech/frontend/SpeechTestSupport.h"
 #include "speech/frontend/support/CommonUtility.h"
@@ -14,6 +17,8 @@ namespace {
 
 using scripted::SynthBlock;
 using scripted::Synthesis;
+using namespace std::chrono_literals;
+using testsupport::spinFor;
 using testsupport::spinUntil;
 
 class Recorder : public TTSEngineDelegate {
@@ -38,6 +43,8 @@ class TTSEngineTest : public testsupport::KitTest {
     engine_->setDelegate(recorder_);
   }
   void TearDown() override {
+    kit::Clock::install(nullptr);
+    engine_->cancel();  // a loop left pausing on a test clock ends at once
     Synthesis::get().holdAudio(false);
     EXPECT_TRUE(spinUntil([&] { return !engine_->isWorking(); }));
     engine_.reset();
@@ -95,6 +102,29 @@ TEST_F(TTSEngineTest, ASessionHandsOverEveryBlockAndRisingProgressThenCompletes)
   EXPECT_EQ(Synthesis::get().texts(), std::vector<std::string>{std::string("\xc4\xe3\xba\xc3\xca\xc0\xbd\xe7\xd2\xbb\xb6\xfe\xc8\xfd\xcb\xc4\xce\xe5\xc1\xf9")});
   EXPECT_EQ(Synthesis::get().sessionEnds(), 1);
   EXPECT_FALSE(engine_->isSession());
+}
+
+TEST_F(TTSEngineTest, TheLoopPausesOnlyAfterALookThatBroughtNoAudio) {
+  // The clock stands still: a pause between looks lasts until the test moves it.
+  testsupport::InstalledTestClock clock;
+  initialise();
+  engine_->setText("abcd", "");
+  Synthesis::get().queueBlock({"aa", 1, 0, 1});
+  Synthesis::get().queueBlock({"", 1, 0, 2});
+  Synthesis::get().queueBlock({"bb", 2, 0, 4});
+  ASSERT_EQ(engine_->start(), 0);
+  EXPECT_TRUE(spinUntil([] { return Synthesis::get().audioGets() == 2; })) << "the look after audio comes at once";
+  spinFor(50ms);
+  EXPECT_EQ(Synthesis::get().audioGets(), 2) << "the look after an empty block waits";
+  // The loop may not be asleep yet when the clock moves: step until the third look comes.
+  EXPECT_TRUE(spinUntil([&] {
+    if (Synthesis::get().audioGets() == 3) return true;
+    clock.advance(std::chrono::milliseconds(TTSEngine::kPollSleepMs));
+    return false;
+  }));
+  EXPECT_TRUE(finished()) << "the last block ends the loop without a pause";
+  EXPECT_EQ(events(), (std::vector<std::string>{"audio aa", "progress 25", "audio ", "progress 50", "audio bb",
+                                                "progress 100", "complete"}));
 }
 
 TEST_F(TTSEngineTest, FailuresReportTheirCodeAndCompleteOnlyWhenASessionWasOpen) {

@@ -3,8 +3,6 @@
 #include <algorithm>
 
 #include "kit/EventLoop.h"
-#include "kit/Files.h"
-#include "speech/frontend/audio/WavFormat.h"
 #include "speech/frontend/support/LogManager.h"
 
 namespace {
@@ -100,21 +98,17 @@ int ISRLocalAudioPlayer::play(const std::string& path) {
     std::lock_guard lock(mutex_);
     hasRequirePlayNetSong_ = false;
     LogManager::showLog("hasRequirePlayNetSong is %d", 0);
-    auto bytes = kit::files::readAll(path);
-    const auto format = bytes ? parseWavHeader(*bytes) : std::nullopt;
-    if (!format || format->channels != 1) {
+    feed_ = WavFileFeed::open(path);
+    if (!feed_) {
         LogManager::showLog("File can not be opened!");
         return 1;
     }
     songPlayStatus_ = kISROpened;
     errorCode_ = 0;
     stopReason_ = 0;
-    // The data chunk as the header states it, never past the file's end.
-    pcm_ = bytes->substr(kWavHeaderBytes, std::min<std::size_t>(format->dataBytes, bytes->size() - kWavHeaderBytes));
-    pcm_.resize(pcm_.size() & ~static_cast<std::size_t>(1));
-    sampleRate_ = format->sampleRate;
-    durationTime_ = static_cast<double>(pcm_.size()) / 2.0 / sampleRate_;
-    audioQueue_ = std::make_unique<kit::AudioOutputQueue>(static_cast<int>(format->sampleRate));
+    sampleRate_ = feed_->sampleRate();
+    durationTime_ = feed_->duration();
+    audioQueue_ = std::make_unique<kit::AudioOutputQueue>(feed_->sampleRate());
     const std::uint64_t playback = ++playback_;
     const kit::LifeToken token = guard_.token();
     audioQueue_->onBufferDone = [this, token, playback](std::uint64_t index) {
@@ -124,29 +118,19 @@ int ISRLocalAudioPlayer::play(const std::string& path) {
         if (token.alive() && playback_ == playback) playBackIsRunningStateChanged(running);
     };
     audioQueue_->setVolume(volume_ > 0 ? volume_ : 1.0f);
-    packetIndex_ = 0;
-    for (int i = 0; i < kBuffers; ++i)
-        if (!readPacketsIntoBuffer(static_cast<std::uint64_t>(i))) break;
+    feed_->fillQueue(*audioQueue_);
     if (auto started = audioQueue_->start(); !started) return 9;
-    if (packetIndex_ >= pcm_.size()) audioQueue_->stop(false);  // all of it queued: play out, then stop
+    if (feed_->usedUp()) audioQueue_->stop(false);  // all of it queued: play out, then stop
     songPlayStatus_ = kISRQueueStarted;
     progressTimer_.start(kProgressTick, true, [this] { onTimer(); });
     return 0;
 }
 
-bool ISRLocalAudioPlayer::readPacketsIntoBuffer(std::uint64_t index) {
-    if (packetIndex_ >= pcm_.size()) return false;
-    const std::size_t n = std::min(kBufferBytes, pcm_.size() - packetIndex_);
-    if (!audioQueue_->enqueue(pcm_.substr(packetIndex_, n), index)) return false;
-    packetIndex_ += n;
-    return true;
-}
-
 void ISRLocalAudioPlayer::callbackForBuffer(std::uint64_t index) {
     std::lock_guard lock(mutex_);
-    if (songPlayStatus_ == kISRStopped || !audioQueue_) return;
+    if (songPlayStatus_ == kISRStopped || !audioQueue_ || !feed_) return;
     // Nothing left to read: the queued audio plays out, then the queue stops.
-    if (!readPacketsIntoBuffer(index)) audioQueue_->stop(false);
+    if (!feed_->refill(*audioQueue_, index)) audioQueue_->stop(false);
 }
 
 void ISRLocalAudioPlayer::playBackIsRunningStateChanged(bool running) {

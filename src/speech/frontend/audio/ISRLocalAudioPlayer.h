@@ -9,11 +9,13 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "kit/AudioOutputQueue.h"
 #include "kit/LifeGuard.h"
 #include "kit/Timer.h"
+#include "speech/frontend/audio/WavFileFeed.h"
 
 class ISRBaseAudioPlayer;
 
@@ -73,9 +75,6 @@ protected:
 
 class ISRLocalAudioPlayer : public ISRBaseAudioPlayer {
 public:
-    static constexpr std::size_t kBufferBytes = 65536;
-    static constexpr int kBuffers = 16;
-
     ISRLocalAudioPlayer() = default;
     ~ISRLocalAudioPlayer() override;
 
@@ -93,13 +92,11 @@ public:
     static int getSongType(const std::string& path);
 
 private:
-    bool readPacketsIntoBuffer(std::uint64_t index);
     void callbackForBuffer(std::uint64_t index);
     void playBackIsRunningStateChanged(bool running);
     void onTimer();
 
-    std::string pcm_;
-    std::size_t packetIndex_ = 0;  // next byte to queue
+    std::optional<WavFileFeed> feed_;
     std::uint64_t playback_ = 0;
     double durationTime_ = 0;
     kit::Timer progressTimer_;

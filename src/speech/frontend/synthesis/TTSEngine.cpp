@@ -250,7 +250,11 @@ void TTSEngine::audioGetLoop(const std::string& sessionId) {
             textBytesKnown = true;
         }
         notifySynthesizeProgress(sessionId, textBytes);
-        kit::sleepFor(std::chrono::milliseconds(kPollSleepMs), &cancelled_);
+        // The pause between looks is for an engine with nothing to give: after the last block the
+        // loop ends at once, and after a block with audio the next may be there already (the
+        // synthesizer hands a batch on at the next progress report, so this is when it plays).
+        if (status == kStatusComplete) break;
+        if (!data || length == 0) kit::sleepFor(std::chrono::milliseconds(kPollSleepMs), &cancelled_);
     }
     LogManager::showLog("audioGetLoop[out],staus = %d,error = %d", status, error);
 }
