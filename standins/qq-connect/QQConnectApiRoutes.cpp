@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 
+#include "common/FormFields.h"
 #include "qq-connect/QQConnectService.h"
 
 namespace standins::qqconnect {
@@ -17,27 +18,8 @@ namespace {
 
 using json = nlohmann::json;
 
-void replyJson(httplib::Response& res, const json& body) {
-    res.status = 200;
-    res.set_content(body.dump(), "application/json; charset=utf-8");
-}
-
-// Query and form fields, and the plain fields of a multipart body.
-std::map<std::string, std::string> fieldsOf(const httplib::Request& req, const RouteContext& context) {
-    std::map<std::string, std::string> fields;
-    for (const auto& [key, value] : req.params) fields[key] = value;
-    for (const FormPart& part : context.parts)
-        if (part.fileName.empty()) fields[part.name] = part.content;
-    return fields;
-}
-
-std::string field(const std::map<std::string, std::string>& fields, const std::string& key) {
-    auto it = fields.find(key);
-    return it == fields.end() ? std::string() : it->second;
-}
-
 // The reply to a call that fails the checks; none when it passes.
-std::optional<json> refusal(const QQConnectService& service, const std::map<std::string, std::string>& fields,
+std::optional<json> refusal(const QQConnectService& service, const Fields& fields,
                             const std::string& permission) {
     if (field(fields, "oauth_consumer_key") != kDefaultAppId)
         return json{{"ret", 100007}, {"msg", "appid is not exist"}};

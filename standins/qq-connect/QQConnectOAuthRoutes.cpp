@@ -9,25 +9,11 @@
 #include <map>
 #include <string>
 
+#include "common/FormFields.h"
 #include "qq-connect/QQConnectService.h"
 
 namespace standins::qqconnect {
 namespace {
-
-std::string htmlEscape(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
 
 std::string param(const httplib::Request& req, const char* key) {
     return req.has_param(key) ? req.get_param_value(key) : std::string();
@@ -47,7 +33,7 @@ std::string scramble(const std::string& token, const std::string& key) {
 }
 
 std::string page(const std::string& title, const std::string& body) {
-    return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + htmlEscape(title) +
+    return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + htmlEscaped(title) +
            "</title></head><body>" + body + "</body></html>";
 }
 
@@ -56,16 +42,16 @@ std::string loginPage(const httplib::Request& req, const QQConnectService::Autho
     std::string form = "<form id=\"login\" method=\"post\" action=\"/oauth2.0/m_authorize\">";
     for (const auto& [key, value] : req.params) {
         if (key == "account" || key == "password" || key == "choice") continue;
-        form += "<input type=\"hidden\" name=\"" + htmlEscape(key) + "\" value=\"" + htmlEscape(value) + "\">";
+        form += "<input type=\"hidden\" name=\"" + htmlEscaped(key) + "\" value=\"" + htmlEscaped(value) + "\">";
     }
     form += "<input id=\"account\" name=\"account\"><input id=\"password\" name=\"password\" type=\"password\">"
             "<input id=\"choice\" name=\"choice\" type=\"hidden\" value=\"allow\">"
             "<button id=\"allow\" type=\"submit\">授权并登录</button></form>";
     if (switches.browserLink) {
-        form += "<a id=\"browser\" href=\"auth://browser?redir=" + htmlEscape(httplib::detail::encode_query_param(req.path)) +
+        form += "<a id=\"browser\" href=\"auth://browser?redir=" + htmlEscaped(httplib::detail::encode_query_param(req.path)) +
                 "&amp;fall_to_wv=1\">浏览器登录</a>";
     }
-    return page("QQ登录", (notice.empty() ? "" : "<p id=\"notice\">" + htmlEscape(notice) + "</p>") + form);
+    return page("QQ登录", (notice.empty() ? "" : "<p id=\"notice\">" + htmlEscaped(notice) + "</p>") + form);
 }
 
 }  // namespace

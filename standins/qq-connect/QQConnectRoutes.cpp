@@ -9,17 +9,13 @@
 #include <map>
 #include <string>
 
+#include "common/FormFields.h"
 #include "qq-connect/QQConnectService.h"
 
 namespace standins::qqconnect {
 namespace {
 
 using json = nlohmann::json;
-
-void replyJson(httplib::Response& res, const json& body, int status = 200) {
-    res.status = status;
-    res.set_content(body.dump(), "application/json; charset=utf-8");
-}
 
 std::string headerOf(const httplib::Request& req, const std::string& name) {
     return req.has_header(name) ? req.get_header_value(name) : std::string();

@@ -1,28 +1,10 @@
 #include "qq-connect/QQConnectService.h"
 
-#include <openssl/evp.h>
-
-#include <cstdio>
 #include <utility>
 
+#include "common/Digest.h"
+
 namespace standins::qqconnect {
-namespace {
-
-std::string md5Hex(const std::string& text) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
-    std::string hex;
-    char pair[3];
-    for (unsigned int i = 0; i < length; ++i) {
-        std::snprintf(pair, sizeof pair, "%02x", digest[i]);
-        hex += pair;
-    }
-    return hex;
-}
-
-}  // namespace
-
 void rc4(std::string& bytes, const std::string& key) {
     if (key.empty()) return;
     unsigned char s[256];

@@ -1,23 +1,10 @@
 #include "recipe/Community.h"
 
-#include <openssl/evp.h>
-
 #include <utility>
 
-namespace standins::recipe {
+#include "common/Digest.h"
 
-std::string md5Hex(const std::string& text) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned i = 0; i < length; ++i) {
-        out.push_back(kHex[digest[i] >> 4]);
-        out.push_back(kHex[digest[i] & 0xf]);
-    }
-    return out;
-}
+namespace standins::recipe {
 
 Community::Community() {
     // A known author of the sample data may post without signing up.

@@ -13,7 +13,6 @@ namespace standins::recipe {
 // hand so that a mistake in the app's token cannot pass on both sides.
 inline constexpr const char* kCommunitySalt = "7d20c9e4f1b8a36e5c0d92f7a4e18b3c6f5d0a2e9";
 
-std::string md5Hex(const std::string& text);
 
 // The sample account of the inline log-in (tests and the demo); its password's digest is what the
 // app sends.

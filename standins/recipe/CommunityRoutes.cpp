@@ -3,6 +3,7 @@
 
 #include <httplib.h>
 
+#include "common/Digest.h"
 #include "recipe/CaptchaPicture.h"
 #include "recipe/Community.h"
 #include "recipe/RecipeService.h"

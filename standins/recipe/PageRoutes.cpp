@@ -4,28 +4,11 @@
 
 #include <httplib.h>
 
+#include "common/FormFields.h"
 #include "recipe/RecipeService.h"
 #include "recipe/Routes.h"
 
 namespace standins::recipe {
-namespace {
-
-std::string escapeHtml(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '&': out += "&amp;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
-
-}  // namespace
-
 void addPageRoutes(HttpStandin& server, RecipeService& service) {
     const SampleData& data = service.data();
     server.get("/book/([A-Za-z0-9_-]+)\\.html", [&data](const httplib::Request& req, httplib::Response& res,
@@ -35,10 +18,10 @@ void addPageRoutes(HttpStandin& server, RecipeService& service) {
             const Recipe& r = data.recipes[i];
             if (r.id != id) continue;
             const Recipe& next = data.recipes[(i + 1) % data.recipes.size()];
-            res.set_content("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + escapeHtml(r.name) +
-                                "</title></head><body><h1>" + escapeHtml(r.name) + "</h1><p>" + escapeHtml(r.brief) +
+            res.set_content("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + htmlEscaped(r.name) +
+                                "</title></head><body><h1>" + htmlEscaped(r.name) + "</h1><p>" + htmlEscaped(r.brief) +
                                 "</p><a id=\"next\" target=\"_blank\" href=\"/book/" + next.id + ".html\">" +
-                                escapeHtml(next.name) + "</a></body></html>",
+                                htmlEscaped(next.name) + "</a></body></html>",
                             "text/html; charset=utf-8");
             return;
         }

@@ -7,38 +7,10 @@
 #include <cctype>
 #include <string>
 
+#include "common/FormFields.h"
 #include "renren/RenrenService.h"
 
 namespace standins::renren {
-
-std::string htmlEscaped(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
-
-std::string urlEscaped(const std::string& text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
-}
 
 namespace {
 
@@ -49,15 +21,11 @@ void page(httplib::Response& res, const std::string& title, const std::string& b
                     "text/html; charset=utf-8");
 }
 
-std::string hidden(const std::string& name, const std::string& value) {
-    return "<input type=\"hidden\" name=\"" + name + "\" value=\"" + htmlEscaped(value) + "\">";
-}
-
 // The authorisation page: the query travels on in hidden fields; the form posts to "/oauth/grant".
 void authorizePage(const httplib::Request& req, httplib::Response& res) {
     std::string fields;
     for (const char* name : {"client_id", "redirect_uri", "scope", "response_type", "display", "ua"})
-        fields += hidden(name, req.get_param_value(name));
+        fields += hiddenInput(name, req.get_param_value(name));
     page(res, "人人网授权",
          "<form id=\"login\" method=\"post\" action=\"/oauth/grant\">" + fields +
              "<input id=\"username\" name=\"username\"><input id=\"password\" name=\"password\" type=\"password\">"
@@ -89,8 +57,8 @@ void widgetPage(const httplib::Request& req, httplib::Response& res) {
     const std::string name = req.matches.size() > 1 ? req.matches[1].str() : std::string();
     page(res, "人人网 " + htmlEscaped(name),
          "<form id=\"widget\" method=\"post\" action=\"/dialog/" + htmlEscaped(name) + "/submit\">" +
-             hidden("redirect_uri", req.get_param_value("redirect_uri")) +
-             hidden("access_token", req.get_param_value("access_token")) +
+             hiddenInput("redirect_uri", req.get_param_value("redirect_uri")) +
+             hiddenInput("access_token", req.get_param_value("access_token")) +
              "<input id=\"outcome\" name=\"outcome\" value=\"success\"><input type=\"submit\" value=\"发布\"></form>",
          "rr_widget=seen");
 }

@@ -4,28 +4,15 @@
 
 #include <httplib.h>
 
-#include <openssl/evp.h>
-
 #include <cstdio>
 #include <string>
 
+#include "common/Digest.h"
+#include "common/FormFields.h"
 #include "renren/RenrenService.h"
 
 namespace standins::renren {
 namespace {
-
-std::string md5Hex(const std::string& text) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
-    std::string hex;
-    char pair[3];
-    for (unsigned int i = 0; i < length; ++i) {
-        std::snprintf(pair, sizeof pair, "%02x", digest[i]);
-        hex += pair;
-    }
-    return hex;
-}
 
 std::string param(const httplib::Request& req, const char* name) { return req.get_param_value(name); }
 
@@ -43,10 +30,6 @@ void page(httplib::Response& res, const std::string& body, int status = 200) {
                     "text/html; charset=utf-8");
 }
 
-std::string hidden(const std::string& name, const std::string& value) {
-    return "<input type=\"hidden\" name=\"" + name + "\" value=\"" + htmlEscaped(value) + "\">";
-}
-
 void appStatus(RenrenService& service, const httplib::Request& req, httplib::Response& res) {
     const std::string expected = md5Hex(param(req, "app_id") + param(req, "time") + service.paySecret());
     if (param(req, "app_encode") != expected) {
@@ -60,9 +43,9 @@ void appStatus(RenrenService& service, const httplib::Request& req, httplib::Res
 
 // The pay (or repair) form: its fields travel on to "/spay/result".
 void payForm(const httplib::Request& req, httplib::Response& res, bool repair) {
-    std::string fields = hidden("kind", repair ? "repair" : "pay");
+    std::string fields = hiddenInput("kind", repair ? "repair" : "pay");
     for (const char* name : {"app_id", "access_token", "amount", "order_number", "submitTime", "fix_time", "descr", "payment"})
-        fields += hidden(name, param(req, name));
+        fields += hiddenInput(name, param(req, name));
     page(res, "<form id=\"pay\" method=\"post\" action=\"/spay/result\">" + fields +
                   "<input type=\"submit\" value=\"确认支付\"></form>"
                   "<a id=\"deposit\" href=\"/pay/main/ui/entry/deposit/payment.do\">充值人人豆</a>");

@@ -10,40 +10,13 @@
 #include <map>
 #include <string>
 
+#include "common/FormFields.h"
 #include "renren/RenrenService.h"
 
 namespace standins::renren {
 namespace {
 
 using json = nlohmann::json;
-using Fields = std::map<std::string, std::string>;
-
-// Form fields of the body (url-encoded or multipart) and of the query.
-Fields fieldsOf(const httplib::Request& req, const RouteContext& context) {
-    Fields fields;
-    for (const auto& [key, value] : req.params) fields[key] = value;
-    for (const FormPart& part : context.parts)
-        if (part.fileName.empty()) fields[part.name] = part.content;
-    return fields;
-}
-
-std::string field(const Fields& fields, const std::string& key) {
-    auto it = fields.find(key);
-    return it == fields.end() ? std::string() : it->second;
-}
-
-long long number(const std::string& text, long long fallback) {
-    try {
-        return text.empty() ? fallback : std::stoll(text);
-    } catch (...) {
-        return fallback;
-    }
-}
-
-void reply(httplib::Response& res, const json& body, int status = 200) {
-    res.status = status;
-    res.set_content(body.dump(), "application/json; charset=utf-8");
-}
 
 json requestArgs(const Fields& fields) {
     json args = json::array();
@@ -56,7 +29,7 @@ json restError(int code, const std::string& message, const Fields& fields) {
 }
 
 void oauthError(httplib::Response& res, const std::string& error, const std::string& description) {
-    reply(res, {{"error", error}, {"error_description", description}}, 400);
+    replyJson(res, {{"error", error}, {"error_description", description}}, 400);
 }
 
 void grantToken(RenrenService& service, const httplib::Request& req, httplib::Response& res,
@@ -73,7 +46,7 @@ void grantToken(RenrenService& service, const httplib::Request& req, httplib::Re
     const Session session = service.issueSession(account->uid);
     const std::string token =
         service.grantsUnknownTokens() ? "unknown-" + std::to_string(account->uid) : session.accessToken;
-    reply(res, {{"access_token", token},
+    replyJson(res, {{"access_token", token},
                 {"expires_in", service.expiresIn()},
                 {"scope", field(fields, "scope")},
                 {"user", {{"id", account->uid}, {"name", account->name}}}});
@@ -81,8 +54,8 @@ void grantToken(RenrenService& service, const httplib::Request& req, httplib::Re
 
 void exchangeToken(RenrenService& service, const httplib::Request& req, httplib::Response& res) {
     const auto session = service.sessionForToken(req.get_param_value("oauth_token"));
-    if (!session) return reply(res, {{"error", "invalid_token"}, {"error_description", "unknown oauth_token"}});
-    reply(res, {{"renren_token",
+    if (!session) return replyJson(res, {{"error", "invalid_token"}, {"error_description", "unknown oauth_token"}});
+    replyJson(res, {{"renren_token",
                  {{"session_secret", session->secret}, {"session_key", session->sessionKey}, {"expires_in", 86400}}},
                 {"user", {{"id", session->uid}}}});
 }
@@ -95,8 +68,8 @@ json friendObject(const Friend& f) {
 
 // The slice of the sample friends that page (from 1) and count select.
 std::pair<std::size_t, std::size_t> pageOf(const Fields& fields) {
-    const long long page = std::max(1LL, number(field(fields, "page"), 1));
-    const long long count = std::max(1LL, number(field(fields, "count"), 10));
+    const long long page = std::max(1LL, numberOr(field(fields, "page"), 1));
+    const long long count = std::max(1LL, numberOr(field(fields, "count"), 10));
     const std::size_t total = sampleFriends().size();
     const std::size_t first = static_cast<std::size_t>(std::min<long long>((page - 1) * count, total));
     return {first, static_cast<std::size_t>(std::min<long long>(first + count, total))};
@@ -134,7 +107,7 @@ std::optional<json> methodReply(const std::string& method, const Fields& fields,
         std::size_t start = 0;
         while (start <= uids.size()) {
             const auto end = std::min(uids.find(',', start), uids.size());
-            const long long uid = number(uids.substr(start, end - start), 0);
+            const long long uid = numberOr(uids.substr(start, end - start), 0);
             if (const std::string name = accountName(uid); !name.empty())
                 list.push_back({{"uid", uid}, {"name", name}, {"sex", 1}, {"star", 0}, {"zidou", 0}, {"vip", 1},
                                 {"tinyurl", headBase + std::to_string(uid) + ".png"},
@@ -155,7 +128,7 @@ std::optional<json> methodReply(const std::string& method, const Fields& fields,
                                    [](const FormPart& p) { return p.name == "upload" && !p.content.empty(); });
         if (upload == context.parts.end()) return restError(300, "缺少上传的照片", fields);
         const std::string src = "http://fmn.rrimg.com/photos/" + std::to_string(session.uid) + "/7001.jpg";
-        return json{{"pid", 7001},  {"aid", number(field(fields, "aid"), 5001)}, {"uid", session.uid},
+        return json{{"pid", 7001},  {"aid", numberOr(field(fields, "aid"), 5001)}, {"uid", session.uid},
                     {"src", src},   {"src_small", src},                          {"src_big", src},
                     {"caption", field(fields, "caption")}};
     }
@@ -164,10 +137,10 @@ std::optional<json> methodReply(const std::string& method, const Fields& fields,
 
 void answerOtherwise(httplib::Response& res, MethodAnswer answer, const Fields& fields) {
     switch (answer) {
-        case MethodAnswer::ErrorCode: return reply(res, restError(10001, "服务暂时不可用", fields));
+        case MethodAnswer::ErrorCode: return replyJson(res, restError(10001, "服务暂时不可用", fields));
         case MethodAnswer::Error:
-            return reply(res, {{"error", "invalid_request"}, {"error_description", "请求无效"}});
-        case MethodAnswer::ErrorResponse: return reply(res, {{"error_response", restError(10001, "服务暂时不可用", fields)}});
+            return replyJson(res, {{"error", "invalid_request"}, {"error_description", "请求无效"}});
+        case MethodAnswer::ErrorResponse: return replyJson(res, {{"error_response", restError(10001, "服务暂时不可用", fields)}});
         case MethodAnswer::True: return res.set_content("true", "text/plain");
         case MethodAnswer::False: return res.set_content("false", "text/plain");
         case MethodAnswer::Normal: return;
@@ -177,19 +150,19 @@ void answerOtherwise(httplib::Response& res, MethodAnswer answer, const Fields& 
 void restCall(RenrenService& service, const httplib::Request& req, httplib::Response& res, const RouteContext& context) {
     const Fields fields = fieldsOf(req, context);
     if (field(fields, "api_key") != service.apiKey())
-        return reply(res, restError(101, "The api key submitted is not associated with any known application", fields));
+        return replyJson(res, restError(101, "The api key submitted is not associated with any known application", fields));
     const auto session = service.sessionForKey(field(fields, "session_key"));
-    if (!session) return reply(res, restError(102, "Session key invalid or no longer valid", fields));
+    if (!session) return replyJson(res, restError(102, "Session key invalid or no longer valid", fields));
     if (restSignature(fields, session->secret) != field(fields, "sig"))
-        return reply(res, restError(104, "Incorrect signature", fields));
+        return replyJson(res, restError(104, "Incorrect signature", fields));
     const std::string method = field(fields, "method");
     if (const MethodAnswer answer = service.methodAnswer(method); answer != MethodAnswer::Normal)
         return answerOtherwise(res, answer, fields);
     if (const auto [code, message] = service.methodErrorCode(method); code != 0)
-        return reply(res, restError(code, message, fields));
+        return replyJson(res, restError(code, message, fields));
     auto answer = methodReply(method, fields, *session, context);
-    if (!answer) return reply(res, restError(3, "Unknown method", fields));
-    reply(res, *answer);
+    if (!answer) return replyJson(res, restError(3, "Unknown method", fields));
+    replyJson(res, *answer);
 }
 
 }  // namespace

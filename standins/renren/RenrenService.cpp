@@ -1,25 +1,13 @@
 #include "renren/RenrenService.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
-#include <random>
 #include <utility>
+
+#include "common/Digest.h"
 
 namespace standins::renren {
 namespace {
-
-std::string randomHex(std::size_t length) {
-    static std::mutex mutex;
-    static std::mt19937_64 generator{std::random_device{}()};
-    std::lock_guard lock(mutex);
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string text(length, '0');
-    for (char& c : text) c = kDigits[generator() % 16];
-    return text;
-}
 
 std::string lowerCase(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -38,17 +26,7 @@ std::string restSignature(const std::map<std::string, std::string>& fields, cons
     });
     std::string text;
     for (const auto& [lower, field] : order) text += field->first + "=" + field->second;
-    text += secret;
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
-    std::string hex;
-    char pair[3];
-    for (unsigned int i = 0; i < length; ++i) {
-        std::snprintf(pair, sizeof pair, "%02x", digest[i]);
-        hex += pair;
-    }
-    return hex;
+    return md5Hex(text + secret);
 }
 
 RenrenService::RenrenService() : server_(std::make_unique<HttpStandin>("renren", log_, misbehaviours_)) {

@@ -56,10 +56,6 @@ enum class PayOutcome {
     ErrorWithoutCode,  // "rrpay://error#description=..."
 };
 
-// Text made safe inside HTML (attribute values included), and inside a URL's query or fragment.
-std::string htmlEscaped(const std::string& text);
-std::string urlEscaped(const std::string& text);
-
 struct Session {
     std::string accessToken;
     std::string sessionKey;

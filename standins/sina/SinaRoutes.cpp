@@ -10,71 +10,22 @@
 #include <map>
 #include <string>
 
+#include "common/FormFields.h"
 #include "sina/SinaService.h"
 
 namespace standins::sina {
 namespace {
 
 using json = nlohmann::json;
-using Fields = std::map<std::string, std::string>;
-
-// Query fields, then form or multipart text fields (the body wins).
-Fields fieldsOf(const httplib::Request& req, const RouteContext& context) {
-  Fields fields;
-  for (const auto& [key, value] : req.params) fields[key] = value;
-  for (const FormPart& part : context.parts)
-    if (part.fileName.empty()) fields[part.name] = part.content;
-  return fields;
-}
-
-std::string field(const Fields& fields, const std::string& key) {
-  auto it = fields.find(key);
-  return it == fields.end() ? std::string() : it->second;
-}
-
-void reply(httplib::Response& res, const json& body, int status = 200) {
-  res.status = status;
-  res.set_content(body.dump(), "application/json; charset=utf-8");
-}
 
 void apiError(httplib::Response& res, const httplib::Request& req, int code, const std::string& error) {
-  reply(res, {{"error", error}, {"error_code", code}, {"request", req.path}}, 400);
-}
-
-std::string escapeHtml(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
-std::string escapeQuery(const std::string& text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
+  replyJson(res, {{"error", error}, {"error_code", code}, {"request", req.path}}, 400);
 }
 
 void redirect(httplib::Response& res, const std::string& uri, const std::vector<std::pair<std::string, std::string>>& query) {
   std::string location = uri + (uri.find('?') == std::string::npos ? "?" : "&");
   for (std::size_t i = 0; i < query.size(); ++i)
-    location += (i ? "&" : "") + query[i].first + "=" + escapeQuery(query[i].second);
+    location += (i ? "&" : "") + query[i].first + "=" + urlEscaped(query[i].second);
   res.status = 302;
   res.set_header("Location", location);
 }
@@ -82,11 +33,11 @@ void redirect(httplib::Response& res, const std::string& uri, const std::vector<
 void authorizePage(httplib::Response& res, const Fields& fields, const std::string& notice) {
   std::string hidden;
   for (const char* key : {"client_id", "response_type", "redirect_uri", "display"})
-    hidden += std::string("<input type=\"hidden\" name=\"") + key + "\" value=\"" + escapeHtml(field(fields, key)) +
+    hidden += std::string("<input type=\"hidden\" name=\"") + key + "\" value=\"" + htmlEscaped(field(fields, key)) +
               "\">\n";
   const std::string page =
       "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>授权</title></head><body>\n"
-      "<h1>应用授权</h1>\n<p id=\"notice\">" + escapeHtml(notice) + "</p>\n"
+      "<h1>应用授权</h1>\n<p id=\"notice\">" + htmlEscaped(notice) + "</p>\n"
       "<form id=\"authorize\" method=\"post\" action=\"/2/oauth2/authorize\">\n" + hidden +
       "<input type=\"text\" name=\"account\" id=\"account\">\n"
       "<input type=\"password\" name=\"password\" id=\"password\">\n"
@@ -127,7 +78,7 @@ void accessToken(SinaService& service, const httplib::Request& req, httplib::Res
                {"refresh_token", "refresh-" + std::to_string(grant->uid)}};
   if (service.remindIn() == RemindIn::Seconds) body["remind_in"] = std::to_string(lifetime);
   if (service.remindIn() == RemindIn::Zero) body["remind_in"] = "0";
-  reply(res, body);
+  replyJson(res, body);
 }
 
 // The token's user, or an error answered.
@@ -163,7 +114,7 @@ void postStatus(SinaService& service, const httplib::Request& req, httplib::Resp
   const long long id = service.addStatus(text, picture);
   json body = statusObject(id, text, *uid);
   if (withPicture) body["original_pic"] = "http://ww1.sinaimg.example/large/" + std::to_string(id) + ".png";
-  reply(res, body);
+  replyJson(res, body);
 }
 
 long long number(const std::string& text, long long fallback) {
@@ -189,7 +140,7 @@ void friends(SinaService& service, const httplib::Request& req, httplib::Respons
                      {"name", "吃货" + std::to_string(i + 1)},
                      {"profile_image_url", "http://tp1.sinaimg.example/" + std::to_string(id) + "/50/1"}});
   }
-  reply(res, {{"users", users},
+  replyJson(res, {{"users", users},
               {"next_cursor", end < kFriendCount ? end : 0},
               {"previous_cursor", cursor},
               {"total_number", kFriendCount}});

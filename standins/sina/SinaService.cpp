@@ -1,22 +1,7 @@
 #include "sina/SinaService.h"
 
-#include <random>
-
+#include "common/Digest.h"
 namespace standins::sina {
-namespace {
-
-std::string randomHex(std::size_t length) {
-  static std::mutex mutex;
-  static std::mt19937_64 generator{std::random_device{}()};
-  std::lock_guard lock(mutex);
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text(length, '0');
-  for (char& c : text) c = kDigits[generator() % 16];
-  return text;
-}
-
-}  // namespace
-
 SinaService::SinaService() : server_(std::make_unique<HttpStandin>("sina", log_, misbehaviours_)) {
   addRoutes(*server_);
 }

@@ -9,55 +9,19 @@
 #include <map>
 #include <string>
 
+#include "common/FormFields.h"
 #include "tencent/TencentService.h"
 
 namespace standins::tencent {
 namespace {
 
 using json = nlohmann::json;
-using Fields = std::map<std::string, std::string>;
 
 constexpr const char* kAuthorizePath = "/cgi-bin/oauth2/authorize/ios";
 constexpr const char* kMiniPicPath = "/pics/minipic.png";
 // A 1x1 PNG, the video's small picture.
 constexpr const char* kMiniPicBase64 =
     "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAQAAAC1HAwCAAAAC0lEQVR42mNkYAAAAAYAAjCB0C8AAAAASUVORK5CYII=";
-
-Fields fieldsOf(const httplib::Request& req, const RouteContext& context) {
-    Fields fields;
-    for (const auto& [key, value] : req.params) fields[key] = value;
-    for (const FormPart& part : context.parts)
-        if (part.fileName.empty()) fields[part.name] = part.content;
-    return fields;
-}
-
-std::string field(const Fields& fields, const std::string& key) {
-    auto it = fields.find(key);
-    return it == fields.end() ? std::string() : it->second;
-}
-
-long long number(const std::string& text, long long fallback) {
-    try {
-        return text.empty() ? fallback : std::stoll(text);
-    } catch (...) {
-        return fallback;
-    }
-}
-
-std::string htmlEscape(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out.push_back(c);
-        }
-    }
-    return out;
-}
 
 std::string percentEncode(const std::string& text) {
     static constexpr char kHex[] = "0123456789ABCDEF";
@@ -89,10 +53,10 @@ std::string loginPage(const Fields& fields, const std::string& notice) {
     std::string page =
         "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>授权登录</title></head><body>"
         "<h1>腾讯微博授权</h1>";
-    if (!notice.empty()) page += "<p id=\"notice\">" + htmlEscape(notice) + "</p>";
+    if (!notice.empty()) page += "<p id=\"notice\">" + htmlEscaped(notice) + "</p>";
     page += std::string("<form id=\"login\" method=\"post\" action=\"") + kAuthorizePath + "\">";
     for (const char* key : kPageFields)
-        page += std::string("<input type=\"hidden\" name=\"") + key + "\" value=\"" + htmlEscape(field(fields, key)) + "\">";
+        page += std::string("<input type=\"hidden\" name=\"") + key + "\" value=\"" + htmlEscaped(field(fields, key)) + "\">";
     page +=
         "<input id=\"account\" name=\"account\" type=\"text\">"
         "<input id=\"password\" name=\"password\" type=\"password\">"
@@ -225,18 +189,18 @@ void api(TencentService& service, const httplib::Request& req, httplib::Response
     }
     if (method == "friends/idollist")
         return jsonReply(service, res,
-                         answer(0, 0, "ok", friendPage(number(field(fields, "startindex"), 0),
-                                                       number(field(fields, "reqnum"), 30), false, context.host)));
+                         answer(0, 0, "ok", friendPage(numberOr(field(fields, "startindex"), 0),
+                                                       numberOr(field(fields, "reqnum"), 30), false, context.host)));
     if (method == "friends/mutual_list")
         return jsonReply(service, res,
-                         answer(0, 0, "ok", friendPage(number(field(fields, "startindex"), 0),
-                                                       number(field(fields, "reqnum"), 10), true, context.host)));
+                         answer(0, 0, "ok", friendPage(numberOr(field(fields, "startindex"), 0),
+                                                       numberOr(field(fields, "reqnum"), 10), true, context.host)));
     if (method == "friends/get_intimate_friends")
         return jsonReply(service, res,
-                         answer(0, 0, "ok", friendPage(0, number(field(fields, "reqnum"), 20), false, context.host)));
+                         answer(0, 0, "ok", friendPage(0, numberOr(field(fields, "reqnum"), 20), false, context.host)));
     if (method == "ht/recent_used")
-        return jsonReply(service, res, answer(0, 0, "ok", topicPage(number(field(fields, "page"), 1),
-                                                                   number(field(fields, "reqnum"), 15))));
+        return jsonReply(service, res, answer(0, 0, "ok", topicPage(numberOr(field(fields, "page"), 1),
+                                                                   numberOr(field(fields, "reqnum"), 15))));
     if (method == "t/getvideoinfo") {
         const std::string host = "http://" + context.host;
         json minipic = service.videoPicture() ? json(host + kMiniPicPath) : json(nullptr);

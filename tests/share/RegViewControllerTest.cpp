@@ -7,6 +7,7 @@
 
 #include <mutex>
 
+#include "common/Digest.h"
 #include "kit/Files.h"
 #include "kit/Keychain.h"
 #include "kit/Log.h"
@@ -147,7 +148,7 @@ TEST_F(RegViewControllerTest, ASignUpSignsTheUserInWithoutLeavingSecretsInTheCle
   // The stand-in checked the token and kept the account.
   const auto sent = standin_->requests().withPathEnding("registe_v2.php");
   ASSERT_EQ(sent.size(), 1u);
-  const std::string token = standins::recipe::md5Hex(std::string("cook@example.com") + "secret-pass" +
+  const std::string token = standins::md5Hex(std::string("cook@example.com") + "secret-pass" +
                                                      standins::recipe::kCommunitySalt);
   EXPECT_EQ(sent[0].param("token"), token);
   EXPECT_EQ(sent[0].param("pass"), "secret-pass");
@@ -258,7 +259,7 @@ TEST_F(RegViewControllerTest, TheCaptchaComesFromAWorkerAndSignsUpWithItsCode) {
 TEST_F(RegViewControllerTest, SmallHelpers) {
   EXPECT_EQ(RegViewController::tokenOfRegister("a@b.cn", "pw1"), RegViewController::tokenOfRegister("a@b.cn", "pw1"));
   EXPECT_EQ(RegViewController::tokenOfRegister("a@b.cn", "pw1"),
-            standins::recipe::md5Hex(std::string("a@b.cnpw1") + standins::recipe::kCommunitySalt));
+            standins::md5Hex(std::string("a@b.cnpw1") + standins::recipe::kCommunitySalt));
   EXPECT_EQ(RegViewController::realInput("0123456789abcdef"), "");
   EXPECT_EQ(RegViewController::realInput("0123456789abcdef汉字"), "汉字");
   EXPECT_TRUE(RegViewController::checkUserName("x cook_1 y"));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "TabletFixture.h"
+#include "common/Digest.h"
 #include "kit/UserDefaults.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/ImageView.h"
@@ -114,7 +115,7 @@ TEST_F(RegViewController_iPadTest, ASignUpSavesTheUserAndARefusedRequestSaysSo) 
   ASSERT_TRUE(spinUntil([] { return !VanuUtils::loginId().empty(); }));
   const auto sent = standin().requests().withPathEnding("registe_v2.php");
   ASSERT_EQ(sent.size(), 2u);
-  EXPECT_EQ(sent.back().param("token"), standins::recipe::md5Hex(std::string("cook@example.com") + "secret-pass" +
+  EXPECT_EQ(sent.back().param("token"), standins::md5Hex(std::string("cook@example.com") + "secret-pass" +
                                                                  standins::recipe::kCommunitySalt));
   auto& defaults = kit::UserDefaults::standard();
   EXPECT_EQ(defaults.stringForKey("vanu_type"), "ByUserId");

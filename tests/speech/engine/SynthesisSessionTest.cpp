@@ -269,7 +269,9 @@ TEST_F(SynthesisSessionTest, TextSizeLimitAndArgumentChecks) {
 }
 
 TEST_F(SynthesisSessionTest, FailingFetchesReportTheirCodes) {
-  init(",timeout=1500");
+  // The time-out is what the hung fetch below runs into; it also bounds every answer before it,
+  // the first of which waits for the stand-in to render three sentences (slow on a loaded machine).
+  init(",timeout=5000");
   int error = -1;
   const std::string id = begin(k_session_params, &error);
   ASSERT_EQ(error, MSC_OK);

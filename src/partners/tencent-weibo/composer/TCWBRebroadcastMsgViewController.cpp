@@ -12,6 +12,7 @@
 #include "kit/ui/Keyboard.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Orientation.h"
+#include "partners/tencent-weibo/composer/ComposerTopBar.h"
 #include "partners/tencent-weibo/composer/FileStreame.h"
 #include "partners/tencent-weibo/composer/ImageRotation.h"
 #include "partners/tencent-weibo/composer/TCWBComposerText.h"
@@ -25,7 +26,7 @@ namespace {
 constexpr double kDefaultKeyboardHeight = 216;
 double gKeyboardHeight = kDefaultKeyboardHeight;
 
-constexpr double kBarHeight = 44;
+constexpr double kBarHeight = tcwb::ComposerTopBar::kHeight;
 constexpr double kToolBarHeight = 44;
 constexpr double kLowerBandHeight = 216;
 constexpr int kMutualPage = 10;
@@ -105,30 +106,12 @@ void TCWBRebroadcastMsgViewController::viewDidLoad() {
 void TCWBRebroadcastMsgViewController::viewWillAppear(bool) { setTextViewIsFirstResponser(true); }
 
 void TCWBRebroadcastMsgViewController::buildTopBar() {
-    const double width = view().bounds().width();
-    auto bar = std::make_shared<kit::ImageView>(kit::Rect{0, 0, width, kBarHeight});
-    bar->setImage(picture("composeupbg.png"));
-    bar->setBackgroundColor(kit::Color::rgb(240, 240, 240));
-    bar->setUserInteractionEnabled(true);
-    view().addSubview(bar);
-    auto title = std::make_shared<kit::Label>(kit::Rect{70, 0, width - 140, kBarHeight});
-    title->setText(tcwb::composerText("Rebroadcast"));
-    title->setTextAlignment(kit::TextAlignment::Center);
-    title->setFont(kit::Font::boldSystem(18));
-    title->setBackgroundColor(kit::Color::clear());
-    bar->addSubview(title);
-    cancelButton_ = std::make_shared<kit::Button>(kit::Rect{7, 7, 55, 30});
-    cancelButton_->setBackgroundImage(picture("composequxiaobtn.png"));
-    cancelButton_->setTitle(tcwb::composerText("Cancel"));
-    cancelButton_->setTitleColor(kit::Color::darkGrey());
+    auto top = tcwb::makeComposerTopBar(view().bounds().width(), "Rebroadcast", "Send");
+    view().addSubview(top.bar);
+    cancelButton_ = top.cancel;
     cancelButton_->addAction(kit::ControlEvent::TouchUpInside, lifeGuard(), [this](kit::Control&) { cancelCompose(); });
-    bar->addSubview(cancelButton_);
-    sendButton_ = std::make_shared<kit::Button>(kit::Rect{width - 62, 7, 55, 30});
-    sendButton_->setBackgroundImage(picture("composesentbtn.png"));
-    sendButton_->setBackgroundImage(picture("composesentbtnhover.png"), kit::ControlState::Highlighted);
-    sendButton_->setTitle(tcwb::composerText("Send"));
+    sendButton_ = top.send;
     sendButton_->addAction(kit::ControlEvent::TouchUpInside, lifeGuard(), [this](kit::Control&) { DoneCompose(); });
-    bar->addSubview(sendButton_);
 }
 
 void TCWBRebroadcastMsgViewController::buildBands() {

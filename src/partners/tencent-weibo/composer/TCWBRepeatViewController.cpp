@@ -5,12 +5,13 @@
 #include "kit/ui/ActionSheet.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Orientation.h"
+#include "partners/tencent-weibo/composer/ComposerTopBar.h"
 #include "partners/tencent-weibo/composer/TCWBComposerText.h"
 #include "partners/tencent-weibo/composer/TCWBWordCount.h"
 
 namespace {
 
-constexpr double kBarHeight = 44;
+constexpr double kBarHeight = tcwb::ComposerTopBar::kHeight;
 constexpr double kPagerWidth = 182;
 constexpr double kPagerHeight = 120;
 constexpr int kTypingCut = 340;
@@ -61,30 +62,11 @@ void TCWBRepeatViewController::viewDidLoad() {
 }
 
 void TCWBRepeatViewController::buildTopBar() {
-    const double width = view().bounds().width();
-    auto bar = std::make_shared<kit::ImageView>(kit::Rect{0, 0, width, kBarHeight});
-    bar->setImage(picture("composeupbg.png"));
-    bar->setBackgroundColor(kit::Color::rgb(240, 240, 240));
-    bar->setUserInteractionEnabled(true);
-    view().addSubview(bar);
-    auto title = std::make_shared<kit::Label>(kit::Rect{70, 0, width - 140, kBarHeight});
-    title->setText(tcwb::composerText("Relay"));
-    title->setTextAlignment(kit::TextAlignment::Center);
-    title->setFont(kit::Font::boldSystem(18));
-    title->setBackgroundColor(kit::Color::clear());
-    bar->addSubview(title);
-    auto cancel = std::make_shared<kit::Button>(kit::Rect{7, 7, 55, 30});
-    cancel->setBackgroundImage(picture("composequxiaobtn.png"));
-    cancel->setTitle(tcwb::composerText("Cancel"));
-    cancel->setTitleColor(kit::Color::darkGrey());
-    cancel->addAction(kit::ControlEvent::TouchUpInside, lifeGuard(), [this](kit::Control&) { cancelCompose(); });
-    bar->addSubview(cancel);
-    sendButton_ = std::make_shared<kit::Button>(kit::Rect{width - 62, 7, 55, 30});
-    sendButton_->setBackgroundImage(picture("composesentbtn.png"));
-    sendButton_->setBackgroundImage(picture("composesentbtnhover.png"), kit::ControlState::Highlighted);
-    sendButton_->setTitle(tcwb::composerText("Relay"));
+    auto top = tcwb::makeComposerTopBar(view().bounds().width(), "Relay", "Relay");
+    view().addSubview(top.bar);
+    top.cancel->addAction(kit::ControlEvent::TouchUpInside, lifeGuard(), [this](kit::Control&) { cancelCompose(); });
+    sendButton_ = top.send;
     sendButton_->addAction(kit::ControlEvent::TouchUpInside, lifeGuard(), [this](kit::Control&) { DoneCompose(); });
-    bar->addSubview(sendButton_);
 }
 
 void TCWBRepeatViewController::buildPager() {
