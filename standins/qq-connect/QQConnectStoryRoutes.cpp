@@ -9,24 +9,11 @@
 
 #include <string>
 
+#include "common/FormFields.h"
 #include "qq-connect/QQConnectService.h"
 
 namespace standins::qqconnect {
 namespace {
-
-std::string escapeHtml(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
 
 std::string storyPage(const std::string& body) {
     return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>分享</title></head><body>" + body +
@@ -34,7 +21,7 @@ std::string storyPage(const std::string& body) {
 }
 
 std::string link(const std::string& id, const std::string& href, const std::string& text) {
-    return "<a id=\"" + id + "\" href=\"" + escapeHtml(href) + "\">" + text + "</a> ";
+    return "<a id=\"" + id + "\" href=\"" + htmlEscaped(href) + "\">" + text + "</a> ";
 }
 
 }  // namespace
@@ -54,7 +41,7 @@ void QQConnectService::addStoryRoutes(HttpStandin& server) {
                    const auto token = tokenRecord(value("access_token"));
                    const bool known = token && token->openId == value("openid");
                    const std::string end = std::string("tencent") + kDefaultAppId + "://qzapp/sendStory/";
-                   std::string body = "<h1 id=\"title\">" + escapeHtml(value("title")) + "</h1>";
+                   std::string body = "<h1 id=\"title\">" + htmlEscaped(value("title")) + "</h1>";
                    if (known) {
                        body += link("success", end + "success?ret=0&msg=ok&receiver=" + value("receiver"), "发送");
                        body += link("cancel", end + "cancel?ret=1", "取消");

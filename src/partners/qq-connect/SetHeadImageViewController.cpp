@@ -118,7 +118,7 @@ void SetHeadImageViewController::buildToolbar(double width, double height) {
     toolbar_->setBackgroundColor(kit::Color::black().withAlpha(0.5));
     auto makeButton = [this](const char* title, double x, void (SetHeadImageViewController::*action)()) {
         auto button = std::make_shared<kit::Button>(
-            kit::Rect{x, (kToolbarHeight - 30) / 2, kButtonWidth, 30}, kit::ButtonType::RoundedRect);
+            kit::Rect{x, (kToolbarHeight - 30) / 2, kButtonWidth, 30}, kit::ButtonType::Custom);
         button->setTitle(title);
         button->setTitleColor(kit::Color::white());
         button->setTitleColor(kit::Color::white().withAlpha(0.4), kit::ControlState::Disabled);
