@@ -392,14 +392,14 @@ void tencentComposer(app::AppDelegate& delegate, Tour& tour) {
 // The mention picker on the community tab: the sample account's follows from the stand-in, in
 // letter sections with their avatars.
 void mentions(app::AppDelegate& delegate, Tour& tour) {
-    MainViewController* home = delegate.homeScreen();
-    kit::NavigationController* nav = home ? home->navigationController() : nullptr;
-    if (!nav) return;
-    nav->popToRootViewController(false);
+    // Over whatever the earlier stops left in front, in a navigation stack of its own.
+    kit::ViewController* top = delegate.window()->rootViewController();
+    if (!top) return;
+    while (top->presentedViewController()) top = top->presentedViewController();
     auto picker = std::make_shared<WeiboFriendViewCtl>();
     picker->setVanuUid("3001");
     picker->setAtEnable(0, true, true);
-    nav->pushViewController(picker, false);
+    top->presentViewController(std::make_shared<kit::NavigationController>(picker), false);
     picker->seg_ctrl_select_change(false);
     const auto avatars = [] {
         auto folder = atfriends::getWeiboImgFolder();
@@ -409,7 +409,7 @@ void mentions(app::AppDelegate& delegate, Tour& tour) {
     if (!waitFor([&] { return !picker->freshing() && avatars() >= 5; }, 10s)) tour.missed("the friends did not load");
     picker->table()->reloadData();
     tour.shoot("mentions.png");
-    nav->popToRootViewController(false);
+    top->dismissViewController(false);
 }
 
 // The QQ head-picture screen in the QQ Connect client's own window, with a sample picture and nick.
