@@ -12,6 +12,7 @@
 #include "kit/Clock.h"
 #include "kit/Files.h"
 #include "kit/Keychain.h"
+#include "kit/Reachability.h"
 #include "kit/Settings.h"
 #include "kit/UrlSchemes.h"
 #include "kit/UserDefaults.h"
@@ -197,6 +198,8 @@ TEST_F(ShareViewControllerTest, MoreOpensTheFourAccountsWithTheirState) {
 
 TEST_F(ShareViewControllerTest, OfflineAnUnboundRowOnlySaysSo) {
   kit::Settings::setOverride("network.kind", "none");
+  // An earlier test's screen may have left the reachability notifier running: look again now.
+  kit::Reachability::shared().refresh();
   open();
   kit::AlertView::clearShownLog();
   for (int row = 0; row < 4; ++row) {
