@@ -82,6 +82,7 @@ class ShareViewControllerTest : public uitest::UiTest {
     registerShareScreens();
     ShareInfoDao::setUserDb(ShareInfoDao::openUserDb());
     kit::Settings::setOverride("network.kind", "wifi");
+    kit::Reachability::shared().refresh();  // a notifier left running by an earlier screen may lag
     kit::Settings::setOverride("sina.multitasking", "false");  // the page, not the partner's app
     kit::Settings::setOverride("tencentweibo.redirect_uri", "http://lumora.invalid/tcwb/redirect");
     WBDataManager::resetLoginState();
