@@ -4,7 +4,6 @@
 
 #include "kit/Image.h"
 #include "kit/Log.h"
-#include "kit/UserDefaults.h"
 #include "model/DateStr.h"
 #include "partners/qq-connect/QQConnectSettings.h"
 #include "partners/qq-connect/TencentOAuth.h"
@@ -16,6 +15,7 @@
 #include "share/ShareText.h"
 #include "share/send/ShareClients.h"
 #include "share/send/ShareReplies.h"
+#include "share/send/VanuPost.h"
 
 namespace {
 
@@ -46,17 +46,8 @@ void QuickSendPoster::sent(bool succeeded) {
 // ---- the community microblog ----
 
 void QuickSendPoster::shareToVanu(const std::string& text) {
-  const auto& defaults = kit::UserDefaults::standard();
   const std::string now = DateStr::serviceTimeNow();
-  vanuRequest_ = kit::HttpRequest::create("http://" + share::settings::vanuBlogHost.string() + kVanuPostPath);
-  vanuRequest_->setPostValue("uid", defaults.stringForKey("vanu_uid"));
-  vanuRequest_->setPostValue("pass", defaults.stringForKey("vanu_password"));
-  vanuRequest_->setPostValue("stime", now);
-  vanuRequest_->setPostValue("ttime", now);
-  vanuRequest_->setPostValue("gps", "");
-  vanuRequest_->setPostValue("ctype", "25");
-  vanuRequest_->setPostValue("content", share::cutForVanu(text));
-  vanuRequest_->setPostValue("cid", now);
+  vanuRequest_ = share::makeVanuPost(text, now);
   if (!attachments_.linkString.empty()) {
     vanuRequest_->setPostValue("file_url", attachments_.linkString);
     vanuRequest_->setPostValue("file_name", "SI" + compactTime(now) + "-00-000000");

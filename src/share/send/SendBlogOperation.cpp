@@ -8,7 +8,6 @@
 #include "kit/Files.h"
 #include "kit/Image.h"
 #include "kit/Log.h"
-#include "kit/UserDefaults.h"
 #include "model/DateStr.h"
 #include "net/NetSettings.h"
 #include "partners/qq-connect/QQConnectSettings.h"
@@ -21,6 +20,7 @@
 #include "share/ShareText.h"
 #include "share/send/ShareClients.h"
 #include "share/send/ShareReplies.h"
+#include "share/send/VanuPost.h"
 
 namespace {
 
@@ -161,17 +161,8 @@ void SendBlogOperation::requestDidFinishLoadingWithResult(SinaWeiboRequest&, con
 // ---- The community microblog ----
 
 void SendBlogOperation::sendToVanu(const std::string& content) {
-    const auto& defaults = kit::UserDefaults::standard();
     const std::string now = DateStr::serviceTimeNow();
-    vanuRequest_ = kit::HttpRequest::create("http://" + share::settings::vanuBlogHost.string() + kVanuPostPath);
-    vanuRequest_->setPostValue("uid", defaults.stringForKey("vanu_uid"));
-    vanuRequest_->setPostValue("pass", defaults.stringForKey("vanu_password"));
-    vanuRequest_->setPostValue("stime", now);
-    vanuRequest_->setPostValue("ttime", now);
-    vanuRequest_->setPostValue("gps", "");
-    vanuRequest_->setPostValue("ctype", "25");
-    vanuRequest_->setPostValue("content", share::cutForVanu(content));
-    vanuRequest_->setPostValue("cid", now);
+    vanuRequest_ = share::makeVanuPost(content, now);
     vanuRequest_->onFinished = [this](kit::HttpRequest& request) { vanuReplied(request); };
     vanuRequest_->onFailed = [this](kit::HttpRequest&) {
         kit::logText(kit::LogLevel::Info, "vanu RequestDidFail");

@@ -32,7 +32,6 @@ class SendBlogOperation : public std::enable_shared_from_this<SendBlogOperation>
                           public SinaWeiboRequestDelegate,
                           public TencentSessionDelegate {
 public:
-    static constexpr const char* kVanuPostPath = "/rireze/mtmpfile/MobileAPI/TinyBlog/weibo_post.php";
     static constexpr const char* kQZoneTitle = "Lumora，只为最懂心意的人";
 
     SendBlogOperation(std::string uuid, std::shared_ptr<SendBlogInfo> blogInfo);

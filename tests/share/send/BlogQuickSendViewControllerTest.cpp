@@ -448,14 +448,17 @@ TEST_F(BlogQuickSendViewControllerTest, AFailedPostEndsInTheFailureNotice) {
 // An opener that lets go of the composer while its post runs takes the progress notice with it; the
 // post's late reply reaches nobody.
 TEST_F(BlogQuickSendViewControllerTest, LettingGoWhileSendingEndsTheNotice) {
-  recipe_->misbehaviour().add({.fault = standins::Fault::Delay, .delay = milliseconds(300), .match = "weibo_post.php"});
+  recipe_->misbehaviour().add({.fault = standins::Fault::Delay, .delay = milliseconds(1000), .match = "weibo_post.php"});
   open(Composer::kVanu, "红烧肉");
   EXPECT_TRUE(opener_.held->isSending());
   EXPECT_TRUE(kit::ProgressHud::isVisible());
+  // Let go only once the post has reached the service (its reply is held back): let go of earlier,
+  // the request is cancelled before it is sent and no late reply could come at all.
+  ASSERT_TRUE(spinUntil([&] { return vanuPosts() == 1; }));
+  ASSERT_TRUE(opener_.held->isSending());
   opener_.held.reset();
   EXPECT_FALSE(kit::ProgressHud::isVisible());
-  ASSERT_TRUE(spinUntil([&] { return vanuPosts() == 1; }));
-  spinFor(milliseconds(400));
+  spinFor(milliseconds(1200));
   EXPECT_FALSE(kit::ProgressHud::isVisible());
   EXPECT_TRUE(opener_.calls.empty());
 }
