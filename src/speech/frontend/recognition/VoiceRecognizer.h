@@ -2,6 +2,7 @@
 // The recognizer's public face: forwards every operation to its VoiceRecognizerImp and re-sends the
 // imp's reports to its own delegate (on the thread they arrive on).
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "speech/frontend/recognition/VoiceRecognizerImp.h"
@@ -36,23 +37,34 @@ public:
     void reGetData() { imp_->reGetData(); }
     bool reSpeak() { return imp_->reSpeak(); }
 
-    void setDelegate(std::weak_ptr<VoiceRecognizerDelegate> delegate) { delegate_ = std::move(delegate); }
+    // Reports arrive on the engine's threads while the owner may set or clear the delegate on the
+    // main thread: the delegate is read and written under a lock.
+    void setDelegate(std::weak_ptr<VoiceRecognizerDelegate> delegate) {
+        std::lock_guard lock(delegateMutex_);
+        delegate_ = std::move(delegate);
+    }
     VoiceRecognizerImp& imp() { return *imp_; }
 
 private:
     void onVoiceRecognizerImpState(int state) override {
-        if (auto d = delegate_.lock()) d->onVoiceRecognizerState(state);
+        if (auto d = delegate()) d->onVoiceRecognizerState(state);
     }
     void onVoiceRecognizerImpISREndState(int endCode) override {
-        if (auto d = delegate_.lock()) d->onVoiceRecognizerISREndState(endCode);
+        if (auto d = delegate()) d->onVoiceRecognizerISREndState(endCode);
     }
     void onVoiceRecognizerImpResult(const RecognitionResultList& results) override {
-        if (auto d = delegate_.lock()) d->onVoiceRecognizerResult(results);
+        if (auto d = delegate()) d->onVoiceRecognizerResult(results);
     }
     void onVoiceRecognizerImpProgress(float progress) override {
-        if (auto d = delegate_.lock()) d->onVoiceRecognizerProgress(progress);
+        if (auto d = delegate()) d->onVoiceRecognizerProgress(progress);
+    }
+
+    std::shared_ptr<VoiceRecognizerDelegate> delegate() {
+        std::lock_guard lock(delegateMutex_);
+        return delegate_.lock();
     }
 
     std::shared_ptr<VoiceRecognizerImp> imp_;
+    std::mutex delegateMutex_;
     std::weak_ptr<VoiceRecognizerDelegate> delegate_;
 };
