@@ -120,13 +120,16 @@ protected:
         if (at == std::string::npos) return {};
         return nlohmann::json::parse(log.substr(at + 6, log.find('\n', at) - at - 6), nullptr, false);
     }
-    void waitUntilActive() {
-        ASSERT_TRUE(spinUntil([&] { return app().state() == kit::ApplicationState::Active; }, std::chrono::seconds(40)));
+    // The QQ Zone app and the `lumora URL` it starts are whole programs; on a loaded machine their
+    // round trip takes tens of seconds.
+    [[nodiscard]] bool becameActive() {
+        return spinUntil([&] { return app().state() == kit::ApplicationState::Active; }, std::chrono::seconds(120));
     }
-    bool logIn(const std::shared_ptr<RecordingLogin>& login) {
-        const bool opened = OpenApi::authorizeWithPermission({"get_user_info", "add_share"}, login);
-        if (opened) waitUntilActive();
-        return opened;
+    void waitUntilActive() { ASSERT_TRUE(becameActive()); }
+    // True once the QQ Zone app opened and the app is active again: a round trip that is still
+    // under way must not leak its answer into the next case.
+    [[nodiscard]] bool logIn(const std::shared_ptr<RecordingLogin>& login) {
+        return OpenApi::authorizeWithPermission({"get_user_info", "add_share"}, login) && becameActive();
     }
     std::vector<std::string> boardsLeft() {
         std::vector<std::string> boards;
