@@ -12,6 +12,7 @@
 #include "kit/Files.h"
 #include "kit/Settings.h"
 #include "kit/ui/AlertView.h"
+#include "kit/ui/Application.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Popover.h"
 #include "kit/ui/ProgressHud.h"
@@ -140,6 +141,7 @@ TEST_F(CookbookDetailTabletShareTest, TheShareOpensInAPopoverOverTheRecipeAndClo
     // Over the recipe: the panel covers part of the scroll view with the recipe's sections.
     const kit::Rect sections = detail.scrollView().convertRectTo(detail.scrollView().bounds(), nullptr);
     EXPECT_TRUE(sections.intersects(popover.popoverFrame()));
+    (void)kit::Screen::snapshot(outputPath("detail-tablet-share.png"));
     EXPECT_EQ(composer->sendType(), Composer::kChooser);
     EXPECT_EQ(composer->content(), Detail::shareText(item_));
     EXPECT_EQ(composer->linkString(), item_.cbMiddlePic);
