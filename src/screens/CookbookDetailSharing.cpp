@@ -1,8 +1,11 @@
-// The recipe detail screen as the quick share composer's opener and delegate (phone).
+// The recipe detail screen as the quick share composer's opener and delegate: over the app window
+// on the phone, in a popover over the screen on the tablet.
 
+#include "kit/EventLoop.h"
 #include "kit/Log.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Application.h"
+#include "kit/ui/NavigationController.h"
 #include "kit/ui/Window.h"
 #include "net/NetworkUnit.h"
 #include "screens/CookbookDetailViewController.h"
@@ -33,21 +36,69 @@ void CookbookDetailViewController::share(int sendType) {
   quickSend_->showOver(*window);
 }
 
+void CookbookDetailViewController::sharePanelForIpad() { shareForIpad(BlogQuickSendViewController::kChooser); }
+
+void CookbookDetailViewController::shareForIpad(int sendType) {
+  if (!view().window()) return;  // the popover hangs from a view on screen
+  removeQuickSend();  // one composer, one popover at a time
+  quickSend_ = BlogQuickSendViewController::create(sendType, shareText(cookItem_), this);
+  quickSend_->setLinkString(cookItem_.cbMiddlePic);
+  quickSend_->setImagePath(BlogQuickSendViewController::pictureFileForUrl(cookItem_.cbMiddlePic));
+  quickSend_->setItemInfo(cookItem_);
+  auto nav = std::make_shared<kit::NavigationController>(quickSend_);
+  nav->view().setClipsToBounds(true);
+  nav->view().setCornerRadius(10);
+  popoverController_ = std::make_shared<kit::Popover>(nav);
+  popoverController_->setDelegate(this);
+  popoverController_->setPopoverContentSize({kSharePopoverWidth, kSharePopoverHeight});
+  // A strip along the top of the screen, as the tablet's other popovers hang from.
+  const kit::Rect a = kit::Application::shared() ? kit::Application::shared()->applicationFrame() : kit::Screen::bounds();
+  const kit::Rect anchor{0, 0, a.width(), (a.height() - kSharePopoverHeight) / 4 - 7};
+  popoverController_->presentPopoverFromRect(anchor, view(), kit::PopoverArrowDirection::Any, true);
+}
+
+bool CookbookDetailViewController::popoverControllerShouldDismissPopover(kit::Popover&) {
+  if (!quickSend_) return true;
+  switch (quickSend_->sendType()) {
+    case BlogQuickSendViewController::kVanu:
+    case BlogQuickSendViewController::kSina:
+    case BlogQuickSendViewController::kTencent:
+    case BlogQuickSendViewController::kQZone:
+      return false;
+    default:
+      return true;
+  }
+}
+
+kit::Popover* CookbookDetailViewController::sharePopover() const {
+  return popoverController_ && popoverController_->isPopoverVisible() ? popoverController_.get() : nullptr;
+}
+
+// The composer usually calls us from inside itself (its close button, its timers): it and the
+// popover holding it are let go once that call has returned.
 void CookbookDetailViewController::removeQuickSend() {
-  if (!quickSend_) return;
-  quickSend_->setDelegate(nullptr);
-  quickSend_->removeView();
-  quickSend_.reset();
+  if (quickSend_) {
+    quickSend_->setDelegate(nullptr);
+    if (!popoverController_) quickSend_->removeView();
+  }
+  if (popoverController_) popoverController_->dismissPopoverAnimated(false);
+  if (!quickSend_ && !popoverController_) return;
+  kit::runOnMain([composer = std::move(quickSend_), popover = std::move(popoverController_)] {});
 }
 
 void CookbookDetailViewController::removeBlogQuickSendView(BlogQuickSendViewController& composer) {
   if (&composer == quickSend_.get()) removeQuickSend();
 }
 
+void CookbookDetailViewController::shareAgain(int sendType) {
+  if (kit::Device::idiom() == kit::Idiom::Tablet) shareForIpad(sendType);
+  else share(sendType);
+}
+
 RecipeShareSignIn& CookbookDetailViewController::shareSignIn() {
   if (!shareSignIn_) {
     shareSignIn_ = std::make_unique<RecipeShareSignIn>(kit::Guarded<kit::ViewController>(this));
-    shareSignIn_->onSignedIn = [this](int sendType) { share(sendType); };
+    shareSignIn_->onSignedIn = [this](int sendType) { shareAgain(sendType); };
   }
   return *shareSignIn_;
 }

@@ -65,7 +65,7 @@ void CookbookDetailViewController::loadTabletView() {
                                                 kTabletPictureWidth, kTabletDockHeight});
   dock_->setBackgroundColor(kit::Color::rgb(60, 52, 48, 0.92));
   view().addSubview(dock_);
-  // Four slots, as on the phone; the fourth (sharing) stays empty until sharing exists.
+  // Four slots, as on the phone.
   const double slot = kTabletPictureWidth / 4;
   auto makeButton = [&](int tag, const char* picture, int index) {
     auto button = std::make_shared<kit::Button>(kit::Rect{slot * index, 0, slot, kTabletDockHeight});
@@ -79,6 +79,7 @@ void CookbookDetailViewController::loadTabletView() {
   favoriteButton_ = makeButton(kFavoriteTag, "favorite", 0);
   alarmButton_ = makeButton(kAlarmTag, "alarm", 1);
   addButton_ = makeButton(kAddTag, "add_to_list", 2);
+  shareButton_ = makeButton(kShareTag, "share", 3);
 }
 
 void CookbookDetailViewController::loadCookbookViewForiPad(const CookbookDetail& detail) {

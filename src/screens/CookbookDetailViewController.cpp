@@ -199,8 +199,8 @@ void CookbookDetailViewController::dockButtonPressed(kit::Control& sender) {
       break;
     case kShareTag:
       kit::log(kit::LogLevel::Info, "share");
-      // The tablet's share popover comes with the tablet screens.
-      if (!onTablet()) sharePanel();
+      if (onTablet()) sharePanelForIpad();
+      else sharePanel();
       break;
     default:
       break;

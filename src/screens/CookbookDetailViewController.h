@@ -12,9 +12,10 @@
 // "ListChangeFromList" and "MyCollectChange" from them in turn. A tapped step, the step header's
 // button or turning the phone to landscape opens the step viewer.
 //
-// The share button opens the quick share composer's network chooser over the app window (phone);
-// the screen is the composer's delegate: it removes it, starts the log-ins a share needs and opens
-// the composer again once one succeeded, and sends WeChat its message (CookbookDetailSharing.cpp).
+// The share button opens the quick share composer's network chooser over the app window (phone) or
+// in a popover over the screen (tablet); the screen is the composer's delegate: it removes it,
+// starts the log-ins a share needs and opens the composer again once one succeeded, and sends
+// WeChat its message (CookbookDetailSharing.cpp).
 //
 // On the tablet the screen has its own layout (CookbookDetailTabletLayout.cpp): the main picture and
 // the dock in a column at the left, the brief, the shared time and effects row, ingredients, steps
@@ -37,6 +38,7 @@
 #include "kit/ui/GestureRecognizer.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
+#include "kit/ui/Popover.h"
 #include "kit/ui/ScrollView.h"
 #include "kit/ui/ViewController.h"
 #include "model/CookbookDetail.h"
@@ -50,7 +52,8 @@
 class CookbookDetailViewController : public kit::ViewController,
                                      public CookItemScreen,
                                      public DSURLViewDelegate,
-                                     public BlogQuickSendViewDelegate {
+                                     public BlogQuickSendViewDelegate,
+                                     public kit::PopoverDelegate {
  public:
   static constexpr const char* kNibName = "CookbookDetailViewController";
   // The tablet's layout, whatever name the screen was asked for.
@@ -76,6 +79,7 @@ class CookbookDetailViewController : public kit::ViewController,
   static constexpr double kTabletPictureWidth = 420;
   static constexpr double kTabletPictureHeight = 316;
   static constexpr double kTabletDockHeight = 60;
+  static constexpr double kSharePopoverWidth = 540, kSharePopoverHeight = 404;
 
   explicit CookbookDetailViewController(std::string nibName = kNibName);
   ~CookbookDetailViewController() override;
@@ -126,6 +130,15 @@ class CookbookDetailViewController : public kit::ViewController,
   void sharePanel();
   // Opens the quick share composer for `sendType` over the app window; offline, the alert instead.
   void share(int sendType);
+  void sharePanelForIpad();
+  // The same composer in a new 540 x 404 popover over the screen (any earlier one goes). No offline
+  // alert here: a post that cannot go ends in the composer's own failure notice.
+  void shareForIpad(int sendType);
+  // A tap beside the popover closes it, except while the composer is on a network (types 0 to 3):
+  // a post or a log-in under way is not thrown away by a stray tap.
+  bool popoverControllerShouldDismissPopover(kit::Popover& popover) override;
+  // The share popover while it is up (tablet), else null.
+  kit::Popover* sharePopover() const;
   // "最近学做了一道<name>，味道好极了，…<link>" and the recipe's page.
   static std::string shareText(const CookItem& item);
   static std::string recipeLink(const CookItem& item);
@@ -217,6 +230,8 @@ class CookbookDetailViewController : public kit::ViewController,
   void pushTabletStepList();
   void stopOrientationObservation();
   void removeQuickSend();
+  // The composer again for `sendType` after a log-in, where this idiom shows it.
+  void shareAgain(int sendType);
   RecipeShareSignIn& shareSignIn();
 
   CookbookDetail cb_;
@@ -239,5 +254,7 @@ class CookbookDetailViewController : public kit::ViewController,
   std::optional<double> tabletContentEnd_;
   kit::NotificationCenter::ObserverId orientationObserver_ = 0;
   std::shared_ptr<BlogQuickSendViewController> quickSend_;
+  // The tablet's share popover; it holds the composer (inside a navigation controller).
+  std::shared_ptr<kit::Popover> popoverController_;
   std::unique_ptr<RecipeShareSignIn> shareSignIn_;
 };

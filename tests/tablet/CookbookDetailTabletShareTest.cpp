@@ -1,0 +1,223 @@
+// The recipe detail screen's share button on the tablet, against the recipe and Sina Weibo
+// stand-ins: the quick share composer in a popover over the recipe, gone when the composer ends; a
+// tap beside the popover closing it only while the composer is on no network; a Sina Weibo log-in
+// opening the popover again for Sina Weibo. Delays run on a test clock.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "TabletFixture.h"
+#include "kit/EventLoop.h"
+#include "kit/Files.h"
+#include "kit/Settings.h"
+#include "kit/ui/AlertView.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/Popover.h"
+#include "kit/ui/ProgressHud.h"
+#include "kit/ui/Simulate.h"
+#include "model/StringHelper.h"
+#include "partners/sina/SinaSettings.h"
+#include "partners/sina/SinaWeibo.h"
+#include "partners/tencent-weibo/WBDataManager.h"
+#include "recipe/Community.h"
+#include "screens/CookbookDetailViewController.h"
+#include "screens/DetailFixture.h"
+#include "share/ShareInfoDao.h"
+#include "share/send/ShareClients.h"
+#include "store/CookDataBase.h"
+#include "store/DiskCache.h"
+#include "support/InstalledTestClock.h"
+#include "support/SinaStandin.h"
+#include "support/Spin.h"
+
+namespace tablettest {
+namespace {
+
+using std::chrono::milliseconds;
+using testsupport::spinFor;
+using testsupport::spinUntil;
+using Composer = BlogQuickSendViewController;
+using Detail = CookbookDetailViewController;
+
+constexpr auto kPageWait = std::chrono::seconds(60);
+
+class CookbookDetailTabletShareTest : public TabletTest {
+ protected:
+  void SetUp() override {
+    TabletTest::SetUp();
+    clock_.emplace();
+    CookDataBase::create_cook_db();
+    ShareInfoDao::setUserDb(ShareInfoDao::openUserDb());
+  }
+  void TearDown() override {
+    window().setRootViewController(nullptr);
+    nav_.reset();
+    kit::processEvents();  // what the screen let go on its way out
+    if (sinaClient_) {
+      ShareClients::shared().sinaweibo = nullptr;
+      sinaClient_.reset();
+      sina_.reset();
+      WBDataManager::resetLoginState();
+      kit::Settings::clearOverride("sina.multitasking");
+    }
+    ShareInfoDao::setUserDb(nullptr);
+    clock_.reset();
+    TabletTest::TearDown();
+  }
+
+  // A detail screen of a sample recipe whose middle picture is in the picture cache.
+  Detail& openRecipe() {
+    for (const auto& r : standin().service().data().recipes)
+      if (!r.middlePicture.empty()) {
+        item_ = screentest::cookItemOf(standin(), r);
+        break;
+      }
+    Detail& detail = screentest::pushDetail(window(), nav_, item_);
+    detail.view().layoutIfNeeded();
+    EXPECT_TRUE(spinUntil([&] { return DiskCache::sharedCache().hasCacheForKey(md5(item_.cbMiddlePic)); }));
+    return detail;
+  }
+  // The dock's share button; the composer in its popover, or null.
+  Composer* tapShare(Detail& detail) {
+    if (!detail.shareButton() || !kit::simulate::tap(*detail.shareButton()) || !detail.sharePopover()) return nullptr;
+    return detail.quickSend();
+  }
+  // A tap on the window beside the popover.
+  static void tapBeside(const kit::Popover& popover) {
+    const kit::Rect panel = popover.popoverFrame();
+    kit::simulate::tapScreen({panel.x() / 2, panel.maxY() + 20});
+  }
+  void step(milliseconds by) {
+    clock_->advance(by);
+    spinFor(milliseconds(60));
+  }
+  // The result notice, then, half a second later, the popover and the composer gone.
+  void expectNoticeThenClosed(Detail& detail) {
+    ASSERT_TRUE(spinUntil([] { return kit::ProgressHud::currentStatus() == Composer::kSucceeded; }, kPageWait));
+    ASSERT_NE(detail.sharePopover(), nullptr) << "the notice shows in the popover";
+    step(milliseconds(510));
+    ASSERT_TRUE(spinUntil([&] { return detail.sharePopover() == nullptr; }));
+    EXPECT_EQ(detail.quickSend(), nullptr);
+  }
+
+  // Sina Weibo's stand-in and the client the screen logs in with.
+  void startSina() {
+    kit::Settings::setOverride("sina.multitasking", "false");  // the page, not the partner's app
+    WBDataManager::resetLoginState();
+    sina_.emplace();
+    sinaClient_ = std::make_unique<SinaWeibo>(sina::settings::appKey.string(), sina::settings::appSecret.string(),
+                                              sina::settings::redirectUri.string());
+    ShareClients::shared().sinaweibo = [this] { return sinaClient_.get(); };
+  }
+
+  std::optional<testsupport::InstalledTestClock> clock_;
+  std::optional<testsupport::SinaStandin> sina_;
+  std::unique_ptr<SinaWeibo> sinaClient_;
+  std::shared_ptr<kit::NavigationController> nav_;
+  CookItem item_;
+};
+
+// The chooser in a 540 x 404 popover over the recipe; the community log-in and post inside it; a
+// stray tap during the post changes nothing; the composer's end takes the popover with it.
+TEST_F(CookbookDetailTabletShareTest, TheShareOpensInAPopoverOverTheRecipeAndClosesWhenTheComposerEnds) {
+  Detail& detail = openRecipe();
+  ASSERT_NE(detail.shareButton(), nullptr);
+  EXPECT_EQ(detail.shareButton()->tag(), Detail::kShareTag);
+  EXPECT_EQ(detail.shareButton()->superview(), &detail.dock());
+  std::weak_ptr<kit::ViewController> composerAlive;
+  {
+    Composer* composer = tapShare(detail);
+    ASSERT_NE(composer, nullptr);
+    composerAlive = composer->weak_from_this();
+    kit::Popover& popover = *detail.sharePopover();
+    EXPECT_EQ(popover.popoverContentSize(), (kit::Size{540, 404}));
+    EXPECT_EQ(popover.delegate().get(), static_cast<kit::PopoverDelegate*>(&detail));
+    auto& nav = dynamic_cast<kit::NavigationController&>(popover.contentViewController());
+    EXPECT_EQ(nav.view().cornerRadius(), 10);
+    EXPECT_EQ(nav.topViewController(), composer);
+    EXPECT_EQ(composer->view().window(), &window());
+    // Over the recipe: the panel covers part of the scroll view with the recipe's sections.
+    const kit::Rect sections = detail.scrollView().convertRectTo(detail.scrollView().bounds(), nullptr);
+    EXPECT_TRUE(sections.intersects(popover.popoverFrame()));
+    (void)kit::Screen::snapshot(outputPath("detail-tablet-share.png"));
+    EXPECT_EQ(composer->sendType(), Composer::kChooser);
+    EXPECT_EQ(composer->content(), Detail::shareText(item_));
+    EXPECT_EQ(composer->linkString(), item_.cbMiddlePic);
+    EXPECT_EQ(kit::files::readAll(composer->imagePath()).value_or("<none>"),
+              DiskCache::sharedCache().dataForKey(md5(item_.cbMiddlePic)).value_or("<none>"));
+
+    ASSERT_NE(composer->selectedView(), nullptr);
+    ASSERT_TRUE(kit::simulate::tap(*composer->selectedView()->viewWithTag(Composer::kItemVanu)));
+    ASSERT_NE(composer->vanuSignInView(), nullptr);
+    composer->nameField()->setText(standins::recipe::kSampleName);
+    composer->passwordField()->setText(standins::recipe::kSamplePassword);
+    ASSERT_TRUE(kit::simulate::tap(*composer->vanuSignInView()->viewWithTag(Composer::kLoginButtonTag)));
+    ASSERT_TRUE(spinUntil([&] { return !standin().requests().withPathEnding("weibo_post.php").empty(); }));
+    tapBeside(popover);
+    EXPECT_NE(detail.sharePopover(), nullptr) << "a post under way keeps its popover";
+  }
+  EXPECT_EQ(standin().requests().withPathEnding("weibo_post.php").front().param("content"), Detail::shareText(item_));
+  expectNoticeThenClosed(detail);
+  EXPECT_TRUE(spinUntil([&] { return composerAlive.expired(); })) << "the composer is let go";
+  EXPECT_EQ(window().dumpTree().find("Popover"), std::string::npos);
+}
+
+// Offline the popover opens all the same (the composer reports a failed post itself). A tap beside
+// it closes it unless the composer is on a network (0 to 3).
+TEST_F(CookbookDetailTabletShareTest, ATapBesideThePopoverClosesItOnlyWhileNoNetworkIsUnderWay) {
+  Detail& detail = openRecipe();
+  setNetwork("none");
+  const struct {
+    int sendType;
+    bool closes;
+  } cases[] = {{Composer::kVanu, false},      {Composer::kSina, false},   {Composer::kTencent, false},
+               {Composer::kQZone, false},     {Composer::kVanuLogIn, true}, {Composer::kChooser, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sendType);
+    Composer* composer = tapShare(detail);
+    ASSERT_NE(composer, nullptr);
+    composer->setSendType(c.sendType);
+    tapBeside(*detail.sharePopover());
+    EXPECT_EQ(detail.sharePopover() == nullptr, c.closes);
+    if (!c.closes) composer->close();  // the composer's own close button
+    EXPECT_EQ(detail.sharePopover(), nullptr);
+    kit::processEvents();
+  }
+  EXPECT_TRUE(kit::AlertView::shownLog().empty()) << "no offline alert on the tablet";
+}
+
+// Sina Weibo unbound: the popover goes 0.2 s after the choice, the client's page logs in, and the
+// popover opens again with the composer for Sina Weibo, which posts the recipe at once.
+TEST_F(CookbookDetailTabletShareTest, ASinaLogInOpensThePopoverAgainForSina) {
+  startSina();
+  Detail& detail = openRecipe();
+  Composer* composer = tapShare(detail);
+  ASSERT_NE(composer, nullptr);
+  ASSERT_TRUE(kit::simulate::tap(*composer->selectedView()->viewWithTag(Composer::kItemSina)));
+  step(milliseconds(210));
+  ASSERT_TRUE(spinUntil([&] { return detail.sharePopover() == nullptr; }));
+  SinaWeiboAuthorizeView* page = nullptr;
+  ASSERT_TRUE(spinUntil(
+      [&] {
+        page = uitest::findView<SinaWeiboAuthorizeView>(window());
+        return page && page->webView().title() == "授权" && !page->webView().isLoading();
+      },
+      kPageWait));
+  std::optional<std::string> sent;
+  page->webView().evaluateJavaScript("document.getElementById('account').value='lumora-test';"
+                                     "document.getElementById('password').value='lumora-pass';"
+                                     "document.getElementById('allow').click();'sent'",
+                                     [&](const std::string& r) { sent = r; });
+  ASSERT_TRUE(spinUntil([&] { return sent.has_value(); }, kPageWait));
+  ASSERT_TRUE(spinUntil(
+      [&] { return detail.sharePopover() && detail.quickSend() && detail.quickSend()->sendType() == Composer::kSina; },
+      kPageWait));
+  EXPECT_TRUE(ShareInfoDao().autoLoadShareInfo("sina").on);
+  ASSERT_TRUE(spinUntil([&] { return sina_->service().statuses().size() == 1; }, kPageWait));
+  expectNoticeThenClosed(detail);
+}
+
+}  // namespace
+}  // namespace tablettest
