@@ -114,15 +114,31 @@ int recog_resolve_server(recognizer *object) {
   return result;
 }
 
-int recog_new_request(recognizer *object, msc_param_item *const *items, int count, mssp_message **out) {
+namespace {
+
+int new_unnumbered_request(recognizer *object, msc_param_item *const *items, int count, mssp_message **out) {
   msc_resource *resource = object->resource;
   ispmutex_acquire(resource->mutex, ISP_LOCK_TIMEOUT_MS);
   int result = create_simple_mssp_request(resource, out, items, count, 0);
-  if (result == MSC_OK) {
-    char counter[ISP_ITOA_SIZE];
-    mssp_set_key_field(&(*out)->key, MSSP_KEY_SYNC, isp_itoa(resource->request_count++, counter, sizeof counter, 10));
-  }
   ispmutex_release(resource->mutex);
+  return result;
+}
+
+// The next sync id goes only to a message that will be sent: the results wait for every id below
+// theirs, so an id given to a message that is then dropped holds them back until the time-out.
+void number_request(recognizer *object, mssp_message *message) {
+  msc_resource *resource = object->resource;
+  ispmutex_acquire(resource->mutex, ISP_LOCK_TIMEOUT_MS);
+  char counter[ISP_ITOA_SIZE];
+  mssp_set_key_field(&message->key, MSSP_KEY_SYNC, isp_itoa(resource->request_count++, counter, sizeof counter, 10));
+  ispmutex_release(resource->mutex);
+}
+
+}  // namespace
+
+int recog_new_request(recognizer *object, msc_param_item *const *items, int count, mssp_message **out) {
+  int result = new_unnumbered_request(object, items, count, out);
+  if (result == MSC_OK) number_request(object, *out);
   return result;
 }
 
@@ -153,7 +169,7 @@ int recog_create_http_message(recognizer *object, http_request_message **out, ms
     if (waited != MSC_OK) return waited;
   }
   message_owner message;
-  int result = recog_new_request(object, items, count, &message.message);
+  int result = new_unnumbered_request(object, items, count, &message.message);
   int parts = 0;
   if (result == MSC_OK) result = add_grammars(object, message.message, "recog_create_http_message", &parts);
   if (result != MSC_OK) return result;
@@ -193,6 +209,7 @@ int recog_create_http_message(recognizer *object, http_request_message **out, ms
     ++parts;
   }
   const uint32_t audio_bytes = empty ? 0 : block->used;
+  number_request(object, message.message);
   result = wrap(object, message.message, parts > 0 ? k_multipart : k_text_plain, out);
   if (result == MSC_OK) {
     speech_buf_reset(object->raw_block);

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -431,6 +432,33 @@ TEST_F(RecognitionSessionTest, ResultsThatArriveOutOfOrderAreHandedOutInSyncIdOr
   for (size_t i = 0; i < audio.size(); ++i) EXPECT_EQ(texts[i], "part " + audio[i].syncId);
   EXPECT_EQ(texts.back(), clips_[0].text);
   EXPECT_EQ(QISRSessionEnd(id.c_str(), nullptr), MSC_OK);
+}
+
+TEST_F(RecognitionSessionTest, AudioNotYetEncodedLeavesNoGapInTheSyncIds) {
+  // On the plain port the results wait for every sync id below theirs. A whole clip in one write
+  // wakes the worker (the detector finds speech) while the encoder is still at work: the worker then
+  // has nothing to send, and the message it drops must not have taken an id, or the results would
+  // wait for that id until the session's time-out. The race is the encoder's, so a few sessions.
+  init(",http_port=" + std::to_string(port_));
+  const std::string bytes = as_bytes(clips_[0].samples);
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    service_.clearRequests();
+    const std::string id = begin();
+    int ep = -1;
+    int rec = -1;
+    ASSERT_EQ(QISRAudioWrite(id.c_str(), bytes.data(), static_cast<unsigned>(bytes.size()), 2, &ep, &rec), MSC_OK);
+    ASSERT_EQ(QISRAudioWrite(id.c_str(), bytes.data(), 1, 4, &ep, &rec), MSC_OK);
+    const Fetched f = fetch_last(id, k_limit);
+    EXPECT_EQ(f.code, MSC_OK);
+    EXPECT_EQ(f.text, clips_[0].text);
+    std::vector<int> ids;
+    for (const SpeechRequest &r : service_.requests()) {
+      if (r.mssp && !r.syncId.empty()) ids.push_back(std::stoi(r.syncId));
+    }
+    std::sort(ids.begin(), ids.end());
+    for (size_t i = 1; i < ids.size(); ++i) EXPECT_EQ(ids[i], ids[i - 1] + 1) << "after sync id " << ids[i - 1];
+    EXPECT_EQ(QISRSessionEnd(id.c_str(), nullptr), MSC_OK);
+  }
 }
 
 TEST_F(RecognitionSessionTest, AWriteAfterTheLastResultBeginsTheNextUtterance) {
