@@ -142,7 +142,7 @@ class CookbookDetailShareTest : public DetailTest {
     return spinUntil([&] { return detail.quickSend() && detail.quickSend()->sendType() == type; }, kPageWait);
   }
   void expectNoticeThenRemoval(Detail& detail) {
-    ASSERT_TRUE(spinUntil([] { return kit::ProgressHud::currentStatus() == Composer::kSucceeded; }));
+    ASSERT_TRUE(spinUntil([] { return hudFinishedWith(Composer::kSucceeded); }));
     step(milliseconds(510));
     ASSERT_TRUE(spinUntil([&] { return detail.quickSend() == nullptr; }));
   }

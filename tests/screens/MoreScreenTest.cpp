@@ -75,7 +75,7 @@ TEST_F(MoreScreenTest, ClearingTheCacheAsksFirstAndReportsSuccess) {
 
   kit::AlertView::queueAnswer(1);  // 确定
   ASSERT_TRUE(kit::simulate::tap(row(more, "清理缓存")));
-  ASSERT_TRUE(waitUntil([] { return kit::ProgressHud::currentStatus() == "成功清除缓存"; }));
+  ASSERT_TRUE(waitUntil([] { return hudFinishedWith("成功清除缓存"); }));
   EXPECT_FALSE(cache.hasCacheForKey("some_reply"));
 }
 

@@ -121,13 +121,13 @@ TEST_F(ShakeScreenTest, CachedBatchShowsFirstAndBadRepliesKeepIt) {
   standin().misbehaviour().add({standins::Fault::NotXml, {}, "get_a_random_cookbook", 1});
   ShakeViewController& shake = openShake();
   ASSERT_TRUE(waitUntil([&] { return shake.cookbookArray().size() == 2; }));
-  ASSERT_TRUE(waitUntil([] { return kit::ProgressHud::currentStatus() == "数据解析错误!"; }));
+  ASSERT_TRUE(waitUntil([] { return hudFinishedWith("数据解析错误!"); }));
   EXPECT_EQ(shake.cookbookArray()[1].cookbookName, "宫保鸡丁");
   EXPECT_EQ(DiskCache::sharedCache().stringForKey("random_cookbook_cache"), cached);
 
   kit::Settings::setOverride("recipe.host_wwan", "127.0.0.1:1");  // nothing listens there
   shake.setRandomRequestUrl();
-  ASSERT_TRUE(waitUntil([] { return kit::ProgressHud::currentStatus() == "网络错误,请重试!"; }));
+  ASSERT_TRUE(waitUntil([] { return hudFinishedWith("网络错误,请重试!"); }));
   EXPECT_EQ(shake.cookbookArray().size(), 2u);
 }
 

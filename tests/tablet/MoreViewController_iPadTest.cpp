@@ -217,7 +217,7 @@ TEST_F(MoreViewController_iPadTest, ClearingTheCacheReviewAndAbout) {
   select(4, 1);
   ASSERT_TRUE(spinUntil([&] { return !cache.hasCacheForKey("k"); }));
   EXPECT_TRUE(kit::ProgressHud::isVisible());
-  ASSERT_TRUE(spinUntil([&] { return kit::ProgressHud::currentStatus() == Panel::kClearedText; }));
+  ASSERT_TRUE(spinUntil([&] { return hudFinishedWith(Panel::kClearedText); }));
 
   select(5);
   const auto& opened = kit::Application::shared()->openedUrls();

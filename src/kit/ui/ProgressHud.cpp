@@ -83,6 +83,7 @@ struct Hud {
   std::shared_ptr<HudView> view = std::make_shared<HudView>();
   Point centre;
   Timer dismissTimer;
+  std::vector<std::string> finished;
 };
 
 Hud& hud() {
@@ -102,6 +103,7 @@ void present(const std::string& status, HudView::Mark mark) {
 }
 
 void finishWith(const std::string& text, HudView::Mark mark, double seconds) {
+  hud().finished.push_back(text);
   present(text, mark);
   hud().dismissTimer.start(std::chrono::milliseconds(static_cast<long long>(seconds * 1000)), false,
                            [] { ProgressHud::dismiss(); });
@@ -137,6 +139,8 @@ void dismissWithError(const std::string& text, double seconds) { finishWith(text
 
 bool isVisible() { return hud().view->superview() != nullptr; }
 std::string currentStatus() { return isVisible() ? hud().view->status() : std::string(); }
+const std::vector<std::string>& finishedLog() { return hud().finished; }
+void clearFinishedLog() { hud().finished.clear(); }
 
 }  // namespace ProgressHud
 

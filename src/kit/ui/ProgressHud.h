@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "kit/ui/View.h"
 
@@ -26,6 +27,10 @@ void dismissWithError(const std::string& text, double seconds = 1.0);
 bool isVisible();
 // What the overlay says now ("" when hidden or when it has no text).
 std::string currentStatus();
+// The texts of every success and error notice shown, oldest first, until cleared. A notice stays a
+// second, which a loaded machine can spend in one turn of the loop: what was shown is read here.
+const std::vector<std::string>& finishedLog();
+void clearFinishedLog();
 }  // namespace ProgressHud
 
 class ProgressPanel : public View {

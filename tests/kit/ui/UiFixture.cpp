@@ -1,5 +1,6 @@
 #include "kit/ui/UiFixture.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -34,6 +35,7 @@ void UiStateTest::SetUp() {
   kit::AlertView::clearShownLog();
   kit::ActionSheet::clearAnswers();
   kit::ActionSheet::clearShownLog();
+  kit::ProgressHud::clearFinishedLog();
   kit::Application::shared()->setStatusBarHidden(false);
   screensBefore_.clear();
   for (const std::string& name : kit::ScreenFactory::names()) screensBefore_[name] = kit::ScreenFactory::maker(name);
@@ -51,6 +53,10 @@ void UiStateTest::dismissOverlays() {
   for (auto* a : kit::AlertView::visibleAlerts()) a->dismissWithClickedButtonIndex(cancelIndexOf(*a));
   for (auto* s : kit::ActionSheet::visibleSheets()) s->dismissWithClickedButtonIndex(cancelIndexOf(*s));
   kit::ProgressHud::dismiss();
+}
+
+bool UiStateTest::hudFinishedWith(const std::string& text) {
+  return std::ranges::find(kit::ProgressHud::finishedLog(), text) != kit::ProgressHud::finishedLog().end();
 }
 
 void UiTest::SetUp() {

@@ -25,6 +25,8 @@ class UiStateTest : public testsupport::KitTest {
 
   // Answers whatever alert, sheet or progress overlay is still shown (with its cancel button).
   static void dismissOverlays();
+  // Whether a success or error notice with `text` was shown during this test.
+  static bool hudFinishedWith(const std::string& text);
 
  private:
   std::map<std::string, kit::ScreenFactory::Maker> screensBefore_;

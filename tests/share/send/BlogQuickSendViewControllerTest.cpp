@@ -122,7 +122,7 @@ class BlogQuickSendViewControllerTest : public sharetest::ShareNetworksTest {
   }
   // The result notice, then the removal half a second later on the test clock.
   void expectResultThenRemoval(const std::string& notice) {
-    ASSERT_TRUE(spinUntil([&] { return kit::ProgressHud::currentStatus() == notice; }));
+    ASSERT_TRUE(spinUntil([&] { return hudFinishedWith(notice); }));
     step(milliseconds(450));
     EXPECT_EQ(std::count(opener_.calls.begin(), opener_.calls.end(), "remove"), 0) << "removed before half a second";
     clock_.advance(milliseconds(60));
@@ -392,6 +392,7 @@ TEST_F(BlogQuickSendViewControllerTest, TheCommunityWithoutALogInPostsRightAfter
   EXPECT_EQ(composer.vanuSignInView(), nullptr);
   EXPECT_EQ(opener_.calls, std::vector<std::string>{std::string("logged in ") + standins::recipe::kSampleVanuId});
   EXPECT_EQ(recipe_->requests().withPathEnding("weibo_post.php").back().param("content"), "红烧肉");
+  // The notice as it shows (it stays a second).
   ASSERT_TRUE(spinUntil([&] { return kit::ProgressHud::currentStatus() == Composer::kSucceeded; }));
   EXPECT_EQ(kit::simulate::compareWithFile(kit::ui::overlayWindow().dumpTree(),
                                            expectedPath("share/send/expected/quick_notice.txt")),
