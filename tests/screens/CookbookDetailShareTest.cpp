@@ -143,6 +143,7 @@ class CookbookDetailShareTest : public DetailTest {
   }
   void expectNoticeThenRemoval(Detail& detail) {
     ASSERT_TRUE(spinUntil([] { return hudFinishedWith(Composer::kSucceeded); }));
+    kit::ProgressHud::clearFinishedLog();  // a later post waits for a notice of its own
     step(milliseconds(510));
     ASSERT_TRUE(spinUntil([&] { return detail.quickSend() == nullptr; }));
   }

@@ -96,6 +96,7 @@ class CookbookDetailTabletShareTest : public TabletTest {
   // The result notice, then, half a second later, the popover and the composer gone.
   void expectNoticeThenClosed(Detail& detail) {
     ASSERT_TRUE(spinUntil([] { return hudFinishedWith(Composer::kSucceeded); }, kPageWait));
+    kit::ProgressHud::clearFinishedLog();  // a later post waits for a notice of its own
     ASSERT_NE(detail.sharePopover(), nullptr) << "the notice shows in the popover";
     step(milliseconds(510));
     ASSERT_TRUE(spinUntil([&] { return detail.sharePopover() == nullptr; }));

@@ -123,6 +123,7 @@ class BlogQuickSendViewControllerTest : public sharetest::ShareNetworksTest {
   // The result notice, then the removal half a second later on the test clock.
   void expectResultThenRemoval(const std::string& notice) {
     ASSERT_TRUE(spinUntil([&] { return hudFinishedWith(notice); }));
+    kit::ProgressHud::clearFinishedLog();  // the next case waits for a notice of its own
     step(milliseconds(450));
     EXPECT_EQ(std::count(opener_.calls.begin(), opener_.calls.end(), "remove"), 0) << "removed before half a second";
     clock_.advance(milliseconds(60));
