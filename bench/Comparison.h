@@ -1,9 +1,10 @@
 #pragma once
 // The loop of a benchmark that sets our code beside the bare work under it: the usual table, then
-// how many times slower ours ran, from the real time per iteration of each. And the bounded wait
-// that the asynchronous runs turn the event loop with.
+// how many times slower ours ran, from the real time per iteration of each. The bounded wait that
+// the asynchronous runs turn the event loop with, and the bare POST most of them are set beside.
 
 #include <benchmark/benchmark.h>
+#include <curl/curl.h>
 
 #include <chrono>
 #include <cstdio>
@@ -71,6 +72,35 @@ inline bool waitUntilDone(const bool& done, std::chrono::seconds limit = std::ch
     kit::processEventsOnce(std::chrono::milliseconds(100));
   }
   return true;
+}
+
+// The bare side of a POST comparison: one libcurl handle (so one connection, as a client that keeps
+// it open has) posting `body` to `url` once per iteration with `headers` ("Name: value" lines) and
+// no "Expect: 100-continue" round. An iteration whose reply lacks `marker` marks the run failed.
+inline void plainCurlPost(benchmark::State& state, const std::string& url, const std::string& body,
+                          const std::vector<std::string>& headers, const std::string& marker) {
+  CURL* easy = curl_easy_init();
+  curl_slist* headerList = nullptr;
+  for (const std::string& header : headers) headerList = curl_slist_append(headerList, header.c_str());
+  headerList = curl_slist_append(headerList, "Expect:");
+  std::string reply;
+  auto collect = +[](char* data, size_t size, size_t count, void* user) -> size_t {
+    static_cast<std::string*>(user)->append(data, size * count);
+    return size * count;
+  };
+  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.data());
+  curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headerList);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, collect);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &reply);
+  for (auto _ : state) {
+    reply.clear();
+    if (curl_easy_perform(easy) != CURLE_OK || reply.find(marker) == std::string::npos)
+      state.SkipWithError("post failed");
+  }
+  curl_slist_free_all(headerList);
+  curl_easy_cleanup(easy);
 }
 
 }  // namespace bench

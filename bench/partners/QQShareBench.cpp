@@ -1,7 +1,7 @@
 // A QQ Zone share through the facade (TencentOAuth::addShareWithParams, as the app makes it: common
 // parameters, the usage report and the statistics event included) beside the same form POST made
-// with plain libcurl, against the in-process QQ Connect stand-in, in one run. At the end it prints
-// the ratio (aim: within 1.5x).
+// with plain libcurl, and through kit::HttpRequest alone, against the in-process QQ Connect
+// stand-in, in one run. At the end it prints the ratios (aim: within 1.5x).
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -12,6 +12,7 @@
 #include "../Comparison.h"
 #include "../ScratchHome.h"
 #include "kit/EventLoop.h"
+#include "kit/HttpRequest.h"
 #include "kit/Log.h"
 #include "kit/Settings.h"
 #include "partners/qq-connect/TcApiTool.h"
@@ -81,14 +82,9 @@ void BM_TencentOAuthShare(benchmark::State& state) {
     }
 }
 
-size_t collect(char* data, size_t size, size_t count, void* user) {
-    static_cast<std::string*>(user)->append(data, size * count);
-    return size * count;
-}
-
-void BM_PlainCurl(benchmark::State& state) {
+// The body the facade sends for the recipe share: the same parameters, common ones included.
+std::string shareBody() {
     Stage& s = stage();
-    // The very body the facade sends (the same parameters, common ones included).
     const TCAddShareDic share = recipeShare();
     TencentParams params = static_cast<const TCMutableDictionary&>(share).dictionary();
     for (const auto& [key, value] : TcApiTool::SDKInfo()) params[key] = value;
@@ -96,28 +92,34 @@ void BM_PlainCurl(benchmark::State& state) {
     params["oauth_consumer_key"] = std::string("108527364");
     params["access_token"] = s.token;
     params["openid"] = std::string(kOpenId);
-    const std::string body = TencentRequest::getRequestWithParams(params, "POST", nullptr, s.base)->generateOtherPostBody();
-    const std::string url = s.base + "/share/add_share";
-    CURL* easy = curl_easy_init();
-    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded");
-    headers = curl_slist_append(headers, "Expect:");
-    std::string reply;
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.data());
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, collect);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &reply);
+    return TencentRequest::getRequestWithParams(params, "POST", nullptr, s.base)->generateOtherPostBody();
+}
+
+// The same body through kit::HttpRequest alone: what the kit's transfer costs under the facade.
+void BM_KitHttpPost(benchmark::State& state) {
+    kit::ensureEventLoop();
+    const std::string url = stage().base + "/share/add_share";
+    const std::string body = shareBody();
+    kit::LifeGuard owner;
     for (auto _ : state) {
-        reply.clear();
-        if (curl_easy_perform(easy) != CURLE_OK || reply.find("\"ret\":0") == std::string::npos)
+        auto request = kit::HttpRequest::create(url);
+        request->setPostBody(body);
+        bool done = false;
+        request->onFinished = [&](kit::HttpRequest&) { done = true; };
+        request->onFailed = [&](kit::HttpRequest&) { done = true; };
+        request->start(owner);
+        if (!bench::waitUntilDone(done) || request->responseData().find("\"ret\":0") == std::string::npos)
             state.SkipWithError("post failed");
     }
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(easy);
+}
+
+void BM_PlainCurl(benchmark::State& state) {
+    bench::plainCurlPost(state, stage().base + "/share/add_share", shareBody(),
+                         {"Content-Type: application/x-www-form-urlencoded"}, "\"ret\":0");
 }
 
 BENCHMARK(BM_PlainCurl)->UseRealTime();
+BENCHMARK(BM_KitHttpPost)->UseRealTime();
 BENCHMARK(BM_TencentOAuthShare)->UseRealTime();
 
 }  // namespace
@@ -130,6 +132,8 @@ int main(int argc, char** argv) {
     const int status = bench::runComparing(argc, argv, [](const bench::RatioReporter& reporter) {
         reporter.printRatio("BM_TencentOAuthShare/real_time", "BM_TencentOAuthShare", "BM_PlainCurl/real_time",
                             "plain libcurl", 1.5, "");
+        reporter.printRatio("BM_KitHttpPost/real_time", "BM_KitHttpPost", "BM_PlainCurl/real_time", "plain libcurl",
+                            1.5, " for the transfer alone");
     });
     // The statistics module's queues end before the process does.
     MTA::reset();

@@ -91,11 +91,6 @@ void BM_KitHttpPost(benchmark::State& state) {
   }
 }
 
-size_t collect(char* data, size_t size, size_t count, void* user) {
-  static_cast<std::string*>(user)->append(data, size * count);
-  return size * count;
-}
-
 void BM_PlainCurl(benchmark::State& state) {
   Stage& s = stage();
   // The very body the request sends.
@@ -103,24 +98,9 @@ void BM_PlainCurl(benchmark::State& state) {
       s.token, s.url, "POST", {{"status", std::string("今晚的红烧肉")}, {"pic", kit::Bytes{s.png}}}, nullptr);
   bool hasRawData = false;
   const std::string body = request->postBody(hasRawData);
-  CURL* easy = curl_easy_init();
-  curl_slist* headers = curl_slist_append(
-      nullptr, (std::string("Content-Type: multipart/form-data; boundary=") + SinaWeiboRequest::kBoundary).c_str());
-  headers = curl_slist_append(headers, "Expect:");
-  std::string reply;
-  curl_easy_setopt(easy, CURLOPT_URL, s.url.c_str());
-  curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.data());
-  curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, collect);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &reply);
-  for (auto _ : state) {
-    reply.clear();
-    if (curl_easy_perform(easy) != CURLE_OK || reply.find("\"id\"") == std::string::npos)
-      state.SkipWithError("post failed");
-  }
-  curl_slist_free_all(headers);
-  curl_easy_cleanup(easy);
+  bench::plainCurlPost(state, s.url, body,
+                       {std::string("Content-Type: multipart/form-data; boundary=") + SinaWeiboRequest::kBoundary},
+                       "\"id\"");
 }
 
 BENCHMARK(BM_PlainCurl)->UseRealTime();

@@ -13,11 +13,16 @@ namespace kit {
 namespace {
 // The queue whose operation this thread runs, if any.
 thread_local const void* currentQueue = nullptr;
+
+// How long a worker that ran out of operations waits for the next one before it ends. A queue fed
+// one operation at a time (a serial queue behind each tap or each reported event) then keeps its
+// thread, and with it the thread's kept-alive connections, instead of starting a thread each time.
+constexpr std::chrono::seconds kIdleWorkerLinger{5};
 }  // namespace
 
 // Workers are started on demand, one per running operation, up to the limit; a worker that finds
-// nothing to do ends. The state is shared with the workers so that it outlives a queue that is
-// being destroyed until the last worker has left.
+// nothing to do waits a while for more, then ends. The state is shared with the workers so that it
+// outlives a queue that is being destroyed until the last worker has left.
 struct OperationQueue::Impl {
     struct Item {
         Operation operation;
@@ -26,13 +31,17 @@ struct OperationQueue::Impl {
     };
 
     std::mutex mutex;
-    std::condition_variable changed;
+    std::condition_variable changed;   // an operation ended, or a worker left
+    std::condition_variable hasWork;   // wakes idle workers: an operation came, or the queue closes
     std::deque<Item> waiting;
     std::map<std::uint64_t, CancelFlag> runningFlags;
     std::uint64_t nextId = 1;
     int maxConcurrent = 1;
     int workers = 0;
     int running = 0;
+    bool closing = false;
+
+    bool canStartOneLocked() const { return !waiting.empty() && running < maxConcurrent; }
 
     void startWorkersLocked(const std::shared_ptr<Impl>& self) {
         while (workers < maxConcurrent && workers < static_cast<int>(waiting.size()) + running) {
@@ -43,7 +52,11 @@ struct OperationQueue::Impl {
 
     void work() {
         std::unique_lock lock(mutex);
-        while (!waiting.empty() && running < maxConcurrent) {
+        while (true) {
+            if (!canStartOneLocked()) {
+                hasWork.wait_for(lock, kIdleWorkerLinger, [this] { return closing || canStartOneLocked(); });
+                if (!canStartOneLocked()) break;  // the wait is over, or the queue is closing
+            }
             Item item = std::move(waiting.front());
             waiting.pop_front();
             ++running;
@@ -70,6 +83,8 @@ OperationQueue::OperationQueue(int maxConcurrent) : impl_(std::make_shared<Impl>
 OperationQueue::~OperationQueue() {
     cancelAll();
     std::unique_lock lock(impl_->mutex);
+    impl_->closing = true;
+    impl_->hasWork.notify_all();
     impl_->changed.wait(lock, [this] { return impl_->workers == 0; });
 }
 
@@ -77,6 +92,7 @@ void OperationQueue::setMaxConcurrent(int maxConcurrent) {
     std::lock_guard lock(impl_->mutex);
     impl_->maxConcurrent = std::max(1, maxConcurrent);
     impl_->startWorkersLocked(impl_);
+    impl_->hasWork.notify_all();
 }
 
 int OperationQueue::maxConcurrent() const {
@@ -89,6 +105,7 @@ CancelFlag OperationQueue::add(Operation operation) {
     std::lock_guard lock(impl_->mutex);
     impl_->waiting.push_back(Impl::Item{std::move(operation), flag, impl_->nextId++});
     impl_->startWorkersLocked(impl_);
+    impl_->hasWork.notify_one();
     return flag;
 }
 

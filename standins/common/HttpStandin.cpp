@@ -28,6 +28,7 @@ RecordedRequest record(const std::string& service, int port, const httplib::Requ
     RecordedRequest r;
     r.service = service;
     r.port = port;
+    r.clientPort = req.remote_port;
     r.method = req.method;
     r.path = req.path;
     const auto q = req.target.find('?');

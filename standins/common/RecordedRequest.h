@@ -23,6 +23,7 @@ struct FormPart {
 struct RecordedRequest {
     std::string service;   // which stand-in server received it ("recipe-wifi", "recipe-wwan", ...)
     int port = 0;
+    int clientPort = 0;    // the client's end of the connection: equal for requests on one connection
     std::string method;
     std::string path;      // without the query
     std::string query;     // the raw query text after '?', as sent

@@ -189,6 +189,22 @@ TEST_F(EventLoopTest, OperationQueueTellsItsOwnOperationsApart) {
     EXPECT_FALSE(onOther.load());
 }
 
+TEST_F(EventLoopTest, OperationQueueKeepsItsWorkerBetweenOperationsUntilItGoes) {
+    // Counted per thread: a new thread starts again at 0 (thread ids, unlike this, may be reused).
+    static thread_local int operationsOnThisThread = 0;
+    auto queue = std::make_unique<kit::OperationQueue>(1);
+    int second = 0;
+    queue->add([](const kit::CancelFlag&) { ++operationsOnThisThread; });
+    ASSERT_TRUE(queue->waitUntilAllDone(10s));
+    queue->add([&](const kit::CancelFlag&) { second = ++operationsOnThisThread; });
+    ASSERT_TRUE(queue->waitUntilAllDone(10s));
+    EXPECT_EQ(second, 2) << "an operation added after the last one ended still finds its thread";
+    // The idle worker is woken to leave: the queue does not wait out the worker's idle time.
+    const auto before = std::chrono::steady_clock::now();
+    queue.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 2s);
+}
+
 TEST_F(EventLoopTest, OperationQueueKeepsToItsLimitAndCancelsAll) {
     kit::OperationQueue queue(2);
     std::atomic<int> running{0}, most{0}, done{0};

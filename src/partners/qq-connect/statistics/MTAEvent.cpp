@@ -6,6 +6,17 @@
 #include "partners/qq-connect/statistics/MTADataConfig.h"
 #include "partners/qq-connect/statistics/MTAHelper.h"
 
+namespace {
+
+// The device's address does not change while the app runs: it is looked up once (a walk over every
+// interface of the machine), not for each event.
+const std::optional<std::string>& deviceMacAddress() {
+    static const std::optional<std::string> address = MTAHelper::getMacAddress();
+    return address;
+}
+
+}  // namespace
+
 MTAEvent::MTAEvent() : ts(static_cast<std::uint32_t>(kit::wholeSecondsSince1970())) {}
 
 std::string MTAEvent::toJsonString() const {
@@ -15,7 +26,7 @@ std::string MTAEvent::toJsonString() const {
                          {"ui", helper.getEnv().ifa.value_or(helper.getEnv().deviceid)},
                          {"et", getType()}};
     // An address the machine does not give is left out rather than sent as an error text.
-    if (auto mac = MTAHelper::getMacAddress()) json["mc"] = *mac;
+    if (const auto& mac = deviceMacAddress()) json["mc"] = *mac;
     if (auto key = MTAConfig::getInstance().appkey()) json["ky"] = *key;
     encode(json);
     return kit::Value(std::move(json)).toJson();

@@ -61,12 +61,25 @@ TEST_F(MTADispatcherTest, SmallBodiesGoRc4AndLargeOnesGzipToo) {
     }
 }
 
+TEST_F(MTADispatcherTest, UploadsOneAfterAnotherKeepTheirConnection) {
+    standin.requests().clear();
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(upload({R"({"a":1})"}));
+    const auto uploads = standin.requests().withPathEnding("/qqconnectutil/sdk");
+    ASSERT_EQ(uploads.size(), 3u);
+    EXPECT_EQ(uploads[1].clientPort, uploads[0].clientPort);
+    EXPECT_EQ(uploads[2].clientPort, uploads[0].clientPort);
+}
+
 TEST_F(MTADispatcherTest, FailuresAnswerNo) {
-    const std::vector<std::pair<standins::Fault, int>> faults = {
-        {standins::Fault::Status, 500}, {standins::Fault::Drop, 0}};
-    for (const auto& [fault, status] : faults) {
-        standin.misbehaviour().add({.fault = fault, .match = "/qqconnectutil/sdk", .status = status});
-        EXPECT_FALSE(upload({R"({"a":1})"}));
+    // The uploads keep their connection, and a request whose kept-alive connection is dropped goes
+    // once more on a new one: the drop comes twice, so that the retry is dropped as well.
+    const std::vector<standins::Misbehaviour> faults = {
+        {.fault = standins::Fault::Status, .match = "/qqconnectutil/sdk", .status = 500},
+        {.fault = standins::Fault::Drop, .match = "/qqconnectutil/sdk", .times = 2}};
+    for (const standins::Misbehaviour& fault : faults) {
+        standin.misbehaviour().add(fault);
+        EXPECT_FALSE(upload({R"({"a":1})"})) << static_cast<int>(fault.fault);
+        standin.misbehaviour().clear();  // a drop not used up (no retry) must not reach the next upload
     }
     // Accepted with an empty body: YES, and nothing to apply.
     standin.misbehaviour().add({.fault = standins::Fault::EmptyBody, .match = "/qqconnectutil/sdk"});
