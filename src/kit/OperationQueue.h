@@ -1,8 +1,9 @@
 #pragma once
 // A bounded pool of workers running queued operations in order of adding, at most
-// maxConcurrent at a time; a worker left without work waits a few seconds for more before it ends. Operations check their cancel flag; cancelAll cancels the running ones
-// and drops those not yet started. Destroying the queue cancels everything and waits for the
-// running operations to return.
+// maxConcurrent at a time; a worker left without work waits a few seconds for more before it
+// ends. Operations check their cancel flag; cancelAll cancels the running ones and drops those not
+// yet started. Destroying the queue cancels everything and waits for the running operations to
+// return.
 
 #include <chrono>
 #include <cstddef>
