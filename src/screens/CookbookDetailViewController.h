@@ -1,7 +1,7 @@
 #pragma once
 // The recipe detail screen: main picture, making time, effects, brief, ingredients, numbered steps
 // with pictures and tips with tappable links, over a dock of buttons (favourite, reminder, shopping
-// list). Opened by name ("CookbookDetailViewController", see ui/ScreenSetup.h) from every screen
+// list, share). Opened by name ("CookbookDetailViewController", see ui/ScreenSetup.h) from every screen
 // that lists recipes.
 //
 // Pictures come through the screen's own download queue (one at a time) and the disk cache; they
