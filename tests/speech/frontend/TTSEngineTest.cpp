@@ -52,7 +52,14 @@ class TTSEngineTest : public testsupport::KitTest {
   }
   void initialise() { ASSERT_EQ(engine_->initialize("appid=6c2e91d7,server_url=http://127.0.0.1:1/index.htm"), 0); }
   std::vector<std::string> events() const { return recorder_->events.all(); }
-  bool finished() { return spinUntil([&] { return !engine_->isWorking(); }); }
+  // The engine has stopped and its last report has arrived: it reports on its own threads just after
+  // it stops working.
+  bool finished(const std::string& lastReport = "complete") {
+    return spinUntil([&] {
+      const std::vector<std::string> seen = events();
+      return !engine_->isWorking() && !seen.empty() && seen.back() == lastReport;
+    });
+  }
 
   std::shared_ptr<TTSEngine> engine_;
   std::shared_ptr<Recorder> recorder_ = std::make_shared<Recorder>();
@@ -132,7 +139,7 @@ TEST_F(TTSEngineTest, FailuresReportTheirCodeAndCompleteOnlyWhenASessionWasOpen)
   engine_->setText("abc", "");
   Synthesis::get().setSessionBeginCode(10129);
   ASSERT_EQ(engine_->start(), 0);
-  ASSERT_TRUE(finished());
+  ASSERT_TRUE(finished("error 10129"));
   EXPECT_EQ(events(), std::vector<std::string>{"error 10129"});
 
   recorder_->events.clear();
