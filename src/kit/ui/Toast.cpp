@@ -1,6 +1,9 @@
 #include "kit/ui/Toast.h"
 
 #include <chrono>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "kit/Timer.h"
 #include "kit/ui/ImageView.h"
@@ -8,6 +11,22 @@
 #include "kit/ui/Pictures.h"
 
 namespace kit {
+namespace {
+
+// The toasts on screen; each goes from the list as it leaves the screen.
+std::vector<std::weak_ptr<ImageView>>& shownToasts() {
+  static auto* toasts = new std::vector<std::weak_ptr<ImageView>>();  // main thread only
+  return *toasts;
+}
+
+void forget(const ImageView* toast) {
+  std::erase_if(shownToasts(), [toast](const std::weak_ptr<ImageView>& w) {
+    auto t = w.lock();
+    return !t || t.get() == toast;
+  });
+}
+
+}  // namespace
 
 void showPictureToast(View*, const Image& picture, Size size, double seconds) {
   if (size.width <= 0 || size.height <= 0) size = imageSize(picture);
@@ -16,6 +35,7 @@ void showPictureToast(View*, const Image& picture, Size size, double seconds) {
   toast->setFrame({c.x - size.width / 2, c.y - size.height / 2, size.width, size.height});
   ui::overlayWindow().addSubview(toast);
   ui::overlayChanged();
+  shownToasts().push_back(toast);
   // The toast owns its own removal: the delayed call is bound to the toast view's lifetime.
   std::weak_ptr<ImageView> weak = toast;
   callAfter(toast->lifeGuard(), std::chrono::milliseconds(static_cast<long long>(seconds * 1000)), [weak] {
@@ -23,9 +43,17 @@ void showPictureToast(View*, const Image& picture, Size size, double seconds) {
     if (!t) return;
     View::animate(0.3, [&] { t->setAlpha(0); }, [t](bool) {
       t->removeFromSuperview();
+      forget(t.get());
       ui::overlayChanged();
     });
   });
+}
+
+void dismissPictureToasts() {
+  const auto toasts = std::exchange(shownToasts(), {});
+  for (const auto& weak : toasts)
+    if (auto t = weak.lock()) t->removeFromSuperview();
+  if (!toasts.empty()) ui::overlayChanged();
 }
 
 }  // namespace kit

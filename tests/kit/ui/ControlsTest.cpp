@@ -360,6 +360,11 @@ TEST_F(ControlsTest, ToastShowsAPictureAndGoes) {
   ASSERT_NE(toast, nullptr);
   EXPECT_EQ(toast->frame(), (Rect{116, 196, 88, 88}));
   ASSERT_TRUE(testsupport::spinUntil([] { return ui::overlayWindow().subviews().empty(); }));
+
+  // One still shown when its test ends goes with the test's screens.
+  showPictureToast(&window(), imageNamed("collect_tips.png"), {88, 88}, 60);
+  dismissOverlays();
+  EXPECT_TRUE(ui::overlayWindow().subviews().empty());
 }
 
 TEST_F(ControlsTest, FrameAnimationCyclesAndStopsAfterItsRepeats) {

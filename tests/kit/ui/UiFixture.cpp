@@ -10,6 +10,7 @@
 #include "kit/ui/Application.h"
 #include "kit/ui/ProgressHud.h"
 #include "kit/ui/Responder.h"
+#include "kit/ui/Toast.h"
 
 namespace uitest {
 namespace {
@@ -53,6 +54,7 @@ void UiStateTest::dismissOverlays() {
   for (auto* a : kit::AlertView::visibleAlerts()) a->dismissWithClickedButtonIndex(cancelIndexOf(*a));
   for (auto* s : kit::ActionSheet::visibleSheets()) s->dismissWithClickedButtonIndex(cancelIndexOf(*s));
   kit::ProgressHud::dismiss();
+  kit::dismissPictureToasts();
 }
 
 bool UiStateTest::hudFinishedWith(const std::string& text) {

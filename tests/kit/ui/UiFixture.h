@@ -23,7 +23,8 @@ class UiStateTest : public testsupport::KitTest {
   void SetUp() override;
   void TearDown() override;
 
-  // Answers whatever alert, sheet or progress overlay is still shown (with its cancel button).
+  // Answers whatever alert, sheet or progress overlay is still shown (with its cancel button) and
+  // takes the toasts off the screen.
   static void dismissOverlays();
   // Whether a success or error notice with `text` was shown during this test.
   static bool hudFinishedWith(const std::string& text);
