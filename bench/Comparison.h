@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "kit/EventLoop.h"
+#include "kit/HttpRequest.h"
 
 namespace bench {
 
@@ -101,6 +102,25 @@ inline void plainCurlPost(benchmark::State& state, const std::string& url, const
   }
   curl_slist_free_all(headerList);
   curl_easy_cleanup(easy);
+}
+
+// The same POST through kit::HttpRequest alone, one request per iteration: what the kit's transfer
+// costs under a client. `contentType` empty is the kit's default. An iteration whose reply lacks
+// `marker` marks the run failed.
+inline void kitHttpPost(benchmark::State& state, const std::string& url, const std::string& body,
+                        const std::string& contentType, const std::string& marker) {
+  kit::ensureEventLoop();
+  kit::LifeGuard owner;
+  for (auto _ : state) {
+    auto request = kit::HttpRequest::create(url);
+    request->setPostBody(body, contentType);
+    bool done = false;
+    request->onFinished = [&](kit::HttpRequest&) { done = true; };
+    request->onFailed = [&](kit::HttpRequest&) { done = true; };
+    request->start(owner);
+    if (!waitUntilDone(done) || request->responseData().find(marker) == std::string::npos)
+      state.SkipWithError("post failed");
+  }
 }
 
 }  // namespace bench

@@ -12,7 +12,6 @@
 #include "../Comparison.h"
 #include "../ScratchHome.h"
 #include "kit/EventLoop.h"
-#include "kit/HttpRequest.h"
 #include "kit/Log.h"
 #include "kit/Settings.h"
 #include "partners/qq-connect/TcApiTool.h"
@@ -97,20 +96,7 @@ std::string shareBody() {
 
 // The same body through kit::HttpRequest alone: what the kit's transfer costs under the facade.
 void BM_KitHttpPost(benchmark::State& state) {
-    kit::ensureEventLoop();
-    const std::string url = stage().base + "/share/add_share";
-    const std::string body = shareBody();
-    kit::LifeGuard owner;
-    for (auto _ : state) {
-        auto request = kit::HttpRequest::create(url);
-        request->setPostBody(body);
-        bool done = false;
-        request->onFinished = [&](kit::HttpRequest&) { done = true; };
-        request->onFailed = [&](kit::HttpRequest&) { done = true; };
-        request->start(owner);
-        if (!bench::waitUntilDone(done) || request->responseData().find("\"ret\":0") == std::string::npos)
-            state.SkipWithError("post failed");
-    }
+    bench::kitHttpPost(state, stage().base + "/share/add_share", shareBody(), {}, "\"ret\":0");
 }
 
 void BM_PlainCurl(benchmark::State& state) {

@@ -72,23 +72,12 @@ void BM_SinaWeiboRequestPicture(benchmark::State& state) { post(state, stage().p
 
 // The same body through kit::HttpRequest alone: what the kit's transfer costs under the request.
 void BM_KitHttpPost(benchmark::State& state) {
-  kit::ensureEventLoop();
   Stage& s = stage();
   auto sina = SinaWeiboRequest::requestWithAccessToken(
       s.token, s.url, "POST", {{"status", std::string("今晚的红烧肉")}, {"pic", kit::Bytes{s.png}}}, nullptr);
   bool hasRawData = false;
-  const std::string body = sina->postBody(hasRawData);
-  kit::LifeGuard owner;
-  for (auto _ : state) {
-    auto request = kit::HttpRequest::create(s.url);
-    request->setPostBody(body, std::string("multipart/form-data; boundary=") + SinaWeiboRequest::kBoundary);
-    bool done = false;
-    request->onFinished = [&](kit::HttpRequest&) { done = true; };
-    request->onFailed = [&](kit::HttpRequest&) { done = true; };
-    request->start(owner);
-    if (!bench::waitUntilDone(done) || request->responseData().find("\"id\"") == std::string::npos)
-      state.SkipWithError("post failed");
-  }
+  bench::kitHttpPost(state, s.url, sina->postBody(hasRawData),
+                     std::string("multipart/form-data; boundary=") + SinaWeiboRequest::kBoundary, "\"id\"");
 }
 
 void BM_PlainCurl(benchmark::State& state) {
