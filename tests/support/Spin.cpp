@@ -1,5 +1,6 @@
 #include "support/Spin.h"
 
+#include "kit/Clock.h"
 #include "kit/EventLoop.h"
 
 namespace testsupport {
@@ -19,6 +20,15 @@ bool spinUntil(const std::function<bool()>& pred, std::chrono::milliseconds time
 void spinFor(std::chrono::milliseconds duration) {
     kit::ensureEventLoop();
     kit::processEvents(duration);
+}
+
+bool stepClockUntil(kit::TestClock& clock, std::chrono::milliseconds step, const std::function<bool()>& pred,
+                    int steps) {
+    for (int i = 0; i < steps; ++i) {
+        clock.advance(step);
+        if (spinUntil(pred, std::chrono::milliseconds(200))) return true;
+    }
+    return spinUntil(pred, std::chrono::seconds(5));
 }
 
 }  // namespace testsupport

@@ -5,6 +5,10 @@
 #include <chrono>
 #include <functional>
 
+namespace kit {
+class TestClock;
+}
+
 namespace testsupport {
 
 // Runs the event loop until pred() holds (true) or the timeout passes (false). The default limit is
@@ -13,5 +17,10 @@ namespace testsupport {
 [[nodiscard]] bool spinUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout = std::chrono::seconds(30));
 // Runs the event loop for the given time (for checking that something does NOT happen).
 void spinFor(std::chrono::milliseconds duration);
+// Steps a test clock by `step` and runs the event loop until pred() holds, at most `steps` times.
+// A worker that is about to nap on the clock may not be asleep yet when the clock moves (its
+// deadline then lies past that step), so one step is never enough: step until the effect shows.
+[[nodiscard]] bool stepClockUntil(kit::TestClock& clock, std::chrono::milliseconds step,
+                                  const std::function<bool()>& pred, int steps = 40);
 
 }  // namespace testsupport

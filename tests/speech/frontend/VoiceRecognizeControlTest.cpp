@@ -22,6 +22,7 @@ namespace {
 using namespace std::chrono_literals;
 using scripted::Engine;
 using testsupport::spinUntil;
+using testsupport::stepClockUntil;
 
 class Host : public kit::View, public VoiceRecognizeControlDelegate {
  public:
@@ -69,12 +70,13 @@ class VoiceRecognizeControlTest : public uitest::UiTest {
 
   VoiceRecognizeControlImp& imp() { return dialog_->imp(); }
   VoiceRecognizeControlBaseState* shown() { return imp().currentState(); }
-  // Waits until the view `which` names (looked up afresh: views are made on demand) is shown.
+  // Whether the view `which` names (looked up afresh: views are made on demand) is shown.
+  bool isShown(const std::function<VoiceRecognizeControlBaseState*()>& which) {
+    auto* state = which();
+    return state && shown() == state && !state->isHidden();
+  }
   bool showing(const std::function<VoiceRecognizeControlBaseState*()>& which) {
-    return spinUntil([&] {
-      auto* state = which();
-      return state && shown() == state && !state->isHidden();
-    });
+    return spinUntil([&] { return isShown(which); });
   }
   void startRecording() {
     ASSERT_TRUE(dialog_->start());
@@ -95,8 +97,7 @@ TEST_F(VoiceRecognizeControlTest, RecordingShowsTheMeterFedByTheClip) {
   EXPECT_TRUE(dialog_->isHidden());
   EXPECT_EQ(dialog_->frame(), (kit::Rect{20, 70, 282, 210}));
   startRecording();
-  clock_.advance(150ms);
-  ASSERT_TRUE(spinUntil([&] { return imp().recognizer().getPower() > 0; }));
+  ASSERT_TRUE(stepClockUntil(clock_, 150ms, [&] { return imp().recognizer().getPower() > 0; }));
   imp().recordingState()->powerHander();
   EXPECT_EQ(imp().recordingState()->volumeControl().volume(), 4) << "a clip at half level shows four arcs";
   EXPECT_TRUE(imp().recordingState()->isMetering());
@@ -121,8 +122,8 @@ TEST_F(VoiceRecognizeControlTest, WaitingShowsTheCurveWithTheDefaultAdvertsAndTh
   ASSERT_NE(disabled, nullptr);
   EXPECT_FALSE(disabled->isEnabled());
   Engine::get().queuePoll({5, ""});
-  clock_.advance(1s);
-  ASSERT_TRUE(showing([&] { return imp().finishState(); })) << "a session without results ends in the error view";
+  ASSERT_TRUE(stepClockUntil(clock_, 1s, [&] { return isShown([&] { return imp().finishState(); }); }))
+      << "a session without results ends in the error view";
 
   // A cached set with a GIF on disk: the waiting view plays it instead of the curve.
   const auto gif = kit::Paths::documents() / "2020-01-01-00-00-00.gif";
@@ -149,8 +150,7 @@ TEST_F(VoiceRecognizeControlTest, ResultsReachTheDelegateOnTheMainThreadBeforeTh
   Engine::get().queuePoll({0, R"({"ws":[{"cw":[{"w":"红烧肉","sc":9}]},{"cw":[{"w":"。","sc":0}]}]})"});
   Engine::get().queuePoll({5, ""});
   dialog_->imp().recognizer().stop();
-  clock_.advance(1s);
-  ASSERT_TRUE(spinUntil([&] { return host_->events.all().size() == 2; }));
+  ASSERT_TRUE(stepClockUntil(clock_, 1s, [&] { return host_->events.all().size() == 2; }));
   EXPECT_EQ(host_->events.all(), (std::vector<std::string>{"main result 红烧肉。", "main end 0 hidden"}));
   EXPECT_FALSE(imp().advertiseControl().isRunning()) << "the advert texts stop with the dialog";
   EXPECT_EQ(shown(), nullptr);

@@ -94,8 +94,7 @@ TEST_F(VoiceRecognizerTest, AnAttemptRecordsWaitsAndEndsWithItsResults) {
   ASSERT_TRUE(waitFor("state 4"));
   Engine::get().queuePoll({0, R"({"ws":[{"cw":[{"w":"红烧肉","sc":9}]}]})"});
   Engine::get().queuePoll({5, ""});
-  clock_.advance(500ms);
-  ASSERT_TRUE(waitFor("end 0"));
+  ASSERT_TRUE(testsupport::stepClockUntil(clock_, 500ms, [&] { return listener_->events.has("end 0"); }));
   EXPECT_EQ(events(), (std::vector<std::string>{"state 3", "state 3", "state 4", "result 红烧肉", "end 0"}));
   EXPECT_EQ(Engine::get().writes().back().status, 4);
   EXPECT_EQ(Engine::get().sessionParams().at(0), "ssm=1,aue=speex-wb;7,sub=iat,ent=sms16k");
@@ -134,8 +133,7 @@ TEST_F(VoiceRecognizerTest, RecordingStopsByItselfAfterTheLimitOfItsEngine) {
     clock_.advance(100ms);
     ASSERT_TRUE(waitFor("state 4"));
     Engine::get().queuePoll({5, ""});
-    clock_.advance(1s);
-    ASSERT_TRUE(waitFor("end 103"));
+    ASSERT_TRUE(testsupport::stepClockUntil(clock_, 1s, [&] { return listener_->events.has("end 103"); }));
   }
 }
 
