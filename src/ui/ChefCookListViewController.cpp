@@ -7,8 +7,6 @@
 #include "model/StringHelper.h"
 #include "net/NetworkUnit.h"
 #include "net/NetworkUtils.h"
-#include "net/RecipeListReply.h"
-#include "net/VanuUtils.h"
 
 ChefCookListViewController::ChefCookListViewController(std::string nibName)
     : CookbookListViewController(std::move(nibName)) {
@@ -69,32 +67,18 @@ void ChefCookListViewController::setupWithChefType(const std::string& chefType) 
   setupWithChefType(chefType_, 0, pageSize(), kCacheFirst);
 }
 
-bool ChefCookListViewController::showCachedPage(const std::string& wifiUrl, const std::string& wwanUrl) {
-  const auto cached = VanuUtils::getCachedData({wifiUrl, wwanUrl});
-  std::vector<CookItem> records;
-  int total = 0;
-  if (!cached || parseBlogList(*cached, records, total) != RecipeListReply::kSuccess) {
-    kit::logText(kit::LogLevel::Info, "parse err or no cache data");
-    return false;
-  }
-  showPage(std::move(records), total);
-  return true;
-}
-
 void ChefCookListViewController::setupWithChefType(const std::string& chefType, int pageFrom, int size,
                                                    int cachePolicy) {
   const std::string path = servicePath(chefType, pageFrom, size);
   const std::optional<std::string> url = NetworkUtils::creatRequestUrl(path);
-  const std::string wifiUrl = NetworkUtils::creatRequestWIFI(path);
-  const std::string wwanUrl = NetworkUtils::creatRequestWWAN(path);
 
   if (!url || NetworkUnit::sharedInstance().networkStatus() == NetworkUnit::kNone) {
     if (isLoadingMore() || (isLoadingNew() && !items().empty())) showAlertWithNoNetwork();
-    if (!showCachedPage(wifiUrl, wwanUrl)) endLoading();
+    if (!showCachedPage(path)) endLoading();
     return;
   }
   if (cachePolicy == kCacheFirst) {
-    if (showCachedPage(wifiUrl, wwanUrl)) {
+    if (showCachedPage(path)) {
       // Only the all-recipes page looks for a newer list; a category keeps its page until the cache
       // entry expires or the user pulls.
       if (chefType.empty()) requestAndCacheInbackground(*url);

@@ -44,9 +44,6 @@ class ChefCookListViewController : public CookbookListViewController {
   void setDelegate(kit::Guarded<ChefCookbookNavigationDelegate> delegate) { delegate_ = delegate; }
 
  private:
-  // The cached reply of a page, shown; false when there is none or it does not parse.
-  bool showCachedPage(const std::string& wifiUrl, const std::string& wwanUrl);
-
   std::string chefType_;
   kit::Guarded<ChefCookbookNavigationDelegate> delegate_;
 };

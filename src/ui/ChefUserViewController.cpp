@@ -7,12 +7,9 @@
 #include "kit/Log.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/ProgressHud.h"
-#include "kit/ui/ScreenFactory.h"
 #include "model/StringHelper.h"
 #include "net/NetworkUnit.h"
 #include "net/NetworkUtils.h"
-#include "net/RecipeListReply.h"
-#include "net/VanuUtils.h"
 #include "net/XmlDocument.h"
 #include "store/DiskCache.h"
 #include "ui/MyBarButtonItem.h"
@@ -66,16 +63,7 @@ void ChefUserViewController::headerHeightDidChanged(UserHeaderView& header) {
   tableView().setTableHeaderView(header.shared_from_this());
 }
 
-void ChefUserViewController::imageTextGridClicked(ImageTextGrid& grid) {
-  const int index = grid.index();
-  if (index < 0 || index >= static_cast<int>(items().size())) return;
-  auto screen = kit::ScreenFactory::make("CookbookDetailViewController");
-  auto* detail = dynamic_cast<CookItemScreen*>(screen.get());
-  kit::NavigationController* nav = navigationController();
-  if (!detail || !nav) return;
-  detail->setupViewWithCookItem(items()[static_cast<std::size_t>(index)]);
-  nav->pushViewController(screen, true);
-}
+void ChefUserViewController::imageTextGridClicked(ImageTextGrid& grid) { pushRecipeDetail(grid.index()); }
 
 void ChefUserViewController::pullUpToRefresh() {
   if (!canLoadMore()) return;
@@ -95,12 +83,13 @@ std::string ChefUserViewController::cookbookPath(const std::string& uid, int pag
          "&l=" + std::to_string(pageSize);
 }
 
-std::optional<std::pair<std::string, std::string>> ChefUserViewController::cachedBody(const std::string& path) {
-  DiskCache& cache = DiskCache::sharedCache();
-  for (const std::string& url : {NetworkUtils::creatRequestWIFI(path), NetworkUtils::creatRequestWWAN(path)}) {
-    const std::string key = md5(url);
-    if (auto body = cache.stringForKey(key)) return std::make_pair(key, std::move(*body));
-  }
+std::optional<ChefInfo> ChefUserViewController::cachedUserInfo(const std::string& path, MissingUser missing) {
+  const auto cached = cachedBody(path);
+  if (!cached) return std::nullopt;
+  ChefInfo info;
+  if (parseUserInfo(info, cached->second, missing) == 0) return info;
+  kit::logText(kit::LogLevel::Warning, "parse err");
+  DiskCache::sharedCache().removeCacheForKey(cached->first);
   return std::nullopt;
 }
 
@@ -123,17 +112,12 @@ void ChefUserViewController::hideOverlay() {
 void ChefUserViewController::setupUserInfo(const std::string& uid) {
   const std::string path = userInfoPath(uid);
   if (!online()) showAlertWithNoNetwork();
-  if (auto cached = cachedBody(path)) {
-    ChefInfo info;
-    if (parseUserInfo(info, cached->second) == 0) {
-      userInfo_ = info;
-      infoRequestFinish_ = true;
-      updateHeaderView(userInfo_);
-      hideOverlay();
-      return;
-    }
-    kit::logText(kit::LogLevel::Warning, "parse err");
-    DiskCache::sharedCache().removeCacheForKey(cached->first);
+  if (auto info = cachedUserInfo(path)) {
+    userInfo_ = std::move(*info);
+    infoRequestFinish_ = true;
+    updateHeaderView(userInfo_);
+    hideOverlay();
+    return;
   }
   const std::optional<std::string> url = NetworkUtils::creatRequestUrl(path);
   if (!url || !online()) {
@@ -151,17 +135,10 @@ void ChefUserViewController::setupCookBook(const std::string& uid) {
   setIsLoadingNew(true);
   const std::string path = cookbookPath(uid, 0, pageSize());
   if (!online()) showAlertWithNoNetwork();
-  if (auto cached = cachedBody(path)) {
-    std::vector<CookItem> records;
-    int total = 0;
-    if (parseBlogList(cached->second, records, total) == RecipeListReply::kSuccess) {
-      showPage(std::move(records), total);
-      updateHeaderView(userInfo_);
-      hideOverlay();
-      return;
-    }
-    kit::logText(kit::LogLevel::Warning, "parse err");
-    DiskCache::sharedCache().removeCacheForKey(cached->first);
+  if (showCachedFirstPage(path)) {
+    updateHeaderView(userInfo_);
+    hideOverlay();
+    return;
   }
   const std::optional<std::string> url = NetworkUtils::creatRequestUrl(path);
   if (!url || !online()) {
@@ -174,24 +151,13 @@ void ChefUserViewController::setupCookBook(const std::string& uid) {
 void ChefUserViewController::getCookListWithUid(const std::string& uid, int pageFrom, int size, int cachePolicy) {
   const std::string path = cookbookPath(uid, pageFrom, size);
   const std::optional<std::string> url = NetworkUtils::creatRequestUrl(path);
-  const auto showCached = [&] {
-    const auto cached = VanuUtils::getCachedData({NetworkUtils::creatRequestWIFI(path), NetworkUtils::creatRequestWWAN(path)});
-    std::vector<CookItem> records;
-    int total = 0;
-    if (!cached || parseBlogList(*cached, records, total) != RecipeListReply::kSuccess) {
-      kit::logText(kit::LogLevel::Info, "parse err or no cache data");
-      return false;
-    }
-    showPage(std::move(records), total);
-    return true;
-  };
   if (!url || !online()) {
     showAlertWithNoNetwork();
-    if (!showCached()) endLoading();
+    if (!showCachedPage(path)) endLoading();
     return;
   }
   if (cachePolicy == kCacheFirst) {
-    if (!showCached()) requestCookBook(*url, false);
+    if (!showCachedPage(path)) requestCookBook(*url, false);
   } else if (cachePolicy == kFromNetwork) {
     requestCookBook(*url, false);
   }

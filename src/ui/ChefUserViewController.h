@@ -5,6 +5,7 @@
 // progress overlay shows while the author record loads and goes on every outcome.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -49,6 +50,9 @@ class ChefUserViewController : public CookbookListViewController, public UidScre
   // 0, or -3 for empty data, -1 for text that is not XML (or holds no user, when that fails), -2 for
   // a result other than "0000".
   static int parseUserInfo(ChefInfo& info, std::string_view xmlData, MissingUser missing = MissingUser::Fails);
+  // The author record cached for `path`; nullopt when none is, or when it does not parse (the entry
+  // is then removed, so that the next visit asks the service).
+  static std::optional<ChefInfo> cachedUserInfo(const std::string& path, MissingUser missing = MissingUser::Fails);
   static std::string userInfoPath(const std::string& uid);
   static std::string cookbookPath(const std::string& uid, int pageFrom, int pageSize);
 
@@ -59,8 +63,6 @@ class ChefUserViewController : public CookbookListViewController, public UidScre
 
  private:
   void hideOverlay();
-  // The cached body under the Wi-Fi or else the mobile-data key, with the key it was found under.
-  static std::optional<std::pair<std::string, std::string>> cachedBody(const std::string& path);
   void showIcon(const kit::Image& picture);
 
   std::string uid_;

@@ -10,12 +10,16 @@
 #include "kit/ui/Application.h"
 #include "kit/ui/Font.h"
 #include "kit/ui/Label.h"
+#include "kit/ui/NavigationController.h"
 #include "kit/ui/Pictures.h"
+#include "kit/ui/ScreenFactory.h"
 #include "model/StringHelper.h"
+#include "net/NetworkUtils.h"
 #include "net/RecipeListReply.h"
 #include "store/DiskCache.h"
 #include "ui/MoreTableCell.h"
 #include "ui/PictureDownload.h"
+#include "ui/ScreenSetup.h"
 
 namespace {
 
@@ -191,6 +195,16 @@ std::shared_ptr<kit::TableViewCell> CookbookListViewController::emptyCell(kit::T
   return cell;
 }
 
+void CookbookListViewController::pushRecipeDetail(int index) {
+  if (index < 0 || index >= static_cast<int>(items_.size())) return;
+  auto screen = kit::ScreenFactory::make("CookbookDetailViewController");
+  auto* detail = dynamic_cast<CookItemScreen*>(screen.get());
+  kit::NavigationController* nav = navigationController();
+  if (!detail || !nav) return;
+  detail->setupViewWithCookItem(items_[static_cast<std::size_t>(index)]);
+  nav->pushViewController(screen, true);
+}
+
 // ---- pull gestures ------------------------------------------------------------------------------
 
 void CookbookListViewController::scrollViewDidScroll(kit::ScrollView& scrollView) {
@@ -284,6 +298,43 @@ void CookbookListViewController::cacheReply(const kit::HttpRequest& request) {
   if (key == request.userInfo().end() || key->second.empty()) return;
   const auto lifetime = std::chrono::seconds(static_cast<long long>(xmlDefaultTimeoutInterval_));
   DiskCache::sharedCache().setString(key->second, request.responseString(), lifetime);
+}
+
+// ---- the disk cache -----------------------------------------------------------------------------
+
+std::optional<std::pair<std::string, std::string>> CookbookListViewController::cachedBody(const std::string& path) {
+  DiskCache& cache = DiskCache::sharedCache();
+  for (const std::string& url : {NetworkUtils::creatRequestWIFI(path), NetworkUtils::creatRequestWWAN(path)}) {
+    const std::string key = md5(url);
+    if (auto body = cache.stringForKey(key)) return std::make_pair(key, std::move(*body));
+  }
+  return std::nullopt;
+}
+
+bool CookbookListViewController::showCachedPage(const std::string& path) {
+  const auto cached = cachedBody(path);
+  std::vector<CookItem> records;
+  int total = 0;
+  if (!cached || parseBlogList(cached->second, records, total) != RecipeListReply::kSuccess) {
+    kit::logText(kit::LogLevel::Info, "parse err or no cache data");
+    return false;
+  }
+  showPage(std::move(records), total);
+  return true;
+}
+
+bool CookbookListViewController::showCachedFirstPage(const std::string& path) {
+  const auto cached = cachedBody(path);
+  if (!cached) return false;
+  std::vector<CookItem> records;
+  int total = 0;
+  if (parseBlogList(cached->second, records, total) == RecipeListReply::kSuccess) {
+    showPage(std::move(records), total);
+    return true;
+  }
+  kit::logText(kit::LogLevel::Warning, "parse err");
+  DiskCache::sharedCache().removeCacheForKey(cached->first);
+  return false;
 }
 
 // ---- requests -----------------------------------------------------------------------------------

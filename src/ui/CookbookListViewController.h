@@ -14,10 +14,12 @@
 // kept in a set, and pictures are only looked for on records not seen before.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "kit/Image.h"
@@ -164,6 +166,19 @@ class CookbookListViewController : public RequestUIViewController,
   bool canLoadMore() const;
   // Rows with recipes: ceil(n / recipes per row).
   int gridRowCount() const;
+
+ protected:
+  // The disk-cache entry of a service path: the body kept under the Wi-Fi address, else under the
+  // mobile-data one, with the key it was found under.
+  static std::optional<std::pair<std::string, std::string>> cachedBody(const std::string& path);
+  // The cached reply of a page of `path`, shown; false when there is none or it does not parse.
+  bool showCachedPage(const std::string& path);
+  // The cached first page of `path`, shown; false when there is none, and false with the entry
+  // removed when it does not parse (the next visit asks the service instead).
+  bool showCachedFirstPage(const std::string& path);
+  // Opens the detail screen of the recipe at `index` of items() on the navigation stack; nothing
+  // for an index outside the list, or without a detail screen or a navigation controller.
+  void pushRecipeDetail(int index);
 
  private:
   std::shared_ptr<kit::TableViewCell> gridCell(kit::TableView& table, int row);

@@ -7,8 +7,11 @@
 #include "TabletFixture.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/ProgressHud.h"
+#include "model/StringHelper.h"
+#include "store/DiskCache.h"
 #include "support/Spin.h"
 #include "tablet/screens/ChefUserViewController_ipad.h"
+#include "ui/ChefUserViewController.h"
 
 namespace tablettest {
 namespace {
@@ -66,6 +69,21 @@ TEST_F(ChefUserViewController_ipadTest, ProfileAndFirstPageLoadUnderTheOverlayTh
   open();
   ASSERT_TRUE(spinUntil([&] { return requestsEnding("get_chef_info_by_uid.php") == 2; }));
   EXPECT_EQ(pageRequests(), 1u);  // the first page came from the cache
+}
+
+TEST_F(ChefUserViewController_ipadTest, ACachedProfileWithoutAUserIsShownEmptyAndADamagedCachedPageIsAskedAgain) {
+  const std::string infoKey = md5(standin().url(ChefUserViewController::userInfoPath(kAuthor)));
+  const std::string pageKey = md5(standin().url(ChefUserViewController::cookbookPath(kAuthor, 0, 12)));
+  DiskCache::sharedCache().setString(infoKey, "<xml><result>0000</result></xml>");
+  DiskCache::sharedCache().setString(pageKey, "<xml><result>00");
+  ChefUserViewController_ipad& page = open();
+  EXPECT_TRUE(DiskCache::sharedCache().hasCacheForKey(infoKey));
+  EXPECT_FALSE(DiskCache::sharedCache().hasCacheForKey(pageKey)) << "a cached page that does not parse goes";
+  ASSERT_TRUE(spinUntil([&] { return !page.items().empty() && !page.isLoadingNew(); }));
+  EXPECT_EQ(pageRequests(), 1u);
+  EXPECT_EQ(requestsEnding("get_chef_info_by_uid.php"), 0u) << "the cached profile served";
+  EXPECT_TRUE(page.nameLabel().text().empty());
+  EXPECT_FALSE(page.isOverlayShown());
 }
 
 TEST_F(ChefUserViewController_ipadTest, RowsOfThreeWithAMoreRowOnlyAfterAFullPage) {

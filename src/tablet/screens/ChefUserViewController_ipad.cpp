@@ -7,12 +7,9 @@
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Pictures.h"
 #include "kit/ui/ProgressHud.h"
-#include "kit/ui/ScreenFactory.h"
 #include "model/StringHelper.h"
 #include "net/NetworkUnit.h"
 #include "net/NetworkUtils.h"
-#include "net/RecipeListReply.h"
-#include "net/VanuUtils.h"
 #include "net/XmlDocument.h"
 #include "store/DiskCache.h"
 #include "ui/ChefUserViewController.h"
@@ -30,15 +27,6 @@ constexpr double kTileY = 24;
 const kit::Color kProfileText = kit::Color::rgb(51, 51, 51);
 
 bool online() { return NetworkUnit::sharedInstance().networkStatus() != NetworkUnit::kNone; }
-
-std::optional<std::pair<std::string, std::string>> cachedBody(const std::string& path) {
-  DiskCache& cache = DiskCache::sharedCache();
-  for (const std::string& url : {NetworkUtils::creatRequestWIFI(path), NetworkUtils::creatRequestWWAN(path)}) {
-    const std::string key = md5(url);
-    if (auto body = cache.stringForKey(key)) return std::make_pair(key, std::move(*body));
-  }
-  return std::nullopt;
-}
 
 std::shared_ptr<kit::Label> profileLabel(const kit::Rect& frame, const kit::Font& font) {
   auto label = std::make_shared<kit::Label>(frame);
@@ -186,16 +174,7 @@ void ChefUserViewController_ipad::didSelectRow(kit::TableView&, kit::IndexPath i
   if (ip.row == tileRowCount()) pullUpToRefresh();
 }
 
-void ChefUserViewController_ipad::imageTextGridClicked(ImageTextGrid& grid) {
-  const int index = grid.index();
-  if (index < 0 || index >= static_cast<int>(items().size())) return;
-  auto screen = kit::ScreenFactory::make("CookbookDetailViewController");
-  auto* detail = dynamic_cast<CookItemScreen*>(screen.get());
-  kit::NavigationController* nav = navigationController();
-  if (!detail || !nav) return;
-  detail->setupViewWithCookItem(items()[static_cast<std::size_t>(index)]);
-  nav->pushViewController(screen, true);
-}
+void ChefUserViewController_ipad::imageTextGridClicked(ImageTextGrid& grid) { pushRecipeDetail(grid.index()); }
 
 // ---- loading ----------------------------------------------------------------------------------------
 
@@ -216,16 +195,12 @@ void ChefUserViewController_ipad::hideOverlay() {
 void ChefUserViewController_ipad::setupUserInfo(const std::string& uid) {
   const std::string path = ChefUserViewController::userInfoPath(uid);
   if (!online()) showAlertWithNoNetwork();
-  if (auto cached = cachedBody(path)) {
-    ChefInfo info;
-    if (parseUserInfo(info, cached->second) == 0) {
-      userInfo_ = info;
-      updateHeaderView(userInfo_);
-      hideOverlay();
-      return;
-    }
-    kit::logText(kit::LogLevel::Warning, "parse err");
-    DiskCache::sharedCache().removeCacheForKey(cached->first);
+  using MissingUser = ChefUserViewController::MissingUser;
+  if (auto info = ChefUserViewController::cachedUserInfo(path, MissingUser::LeavesFieldsEmpty)) {
+    userInfo_ = std::move(*info);
+    updateHeaderView(userInfo_);
+    hideOverlay();
+    return;
   }
   const auto url = NetworkUtils::creatRequestUrl(path);
   if (!url) {
@@ -264,17 +239,10 @@ void ChefUserViewController_ipad::setupCookBook(const std::string& uid) {
   setIsLoadingNew(true);
   const std::string path = ChefUserViewController::cookbookPath(uid, 0, pageSize());
   if (!online()) showAlertWithNoNetwork();
-  if (auto cached = cachedBody(path)) {
-    std::vector<CookItem> records;
-    int total = 0;
-    if (parseBlogList(cached->second, records, total) == RecipeListReply::kSuccess) {
-      showPage(std::move(records), total);
-      updateHeaderView(userInfo_);
-      hideOverlay();
-      return;
-    }
-    kit::logText(kit::LogLevel::Warning, "parse err");
-    DiskCache::sharedCache().removeCacheForKey(cached->first);
+  if (showCachedFirstPage(path)) {
+    updateHeaderView(userInfo_);
+    hideOverlay();
+    return;
   }
   const auto url = NetworkUtils::creatRequestUrl(path);
   if (!url) {
@@ -288,25 +256,13 @@ void ChefUserViewController_ipad::setupCookBook(const std::string& uid) {
 void ChefUserViewController_ipad::getCookListWithUid(const std::string& uid, int pageFrom, int size, int cachePolicy) {
   const std::string path = ChefUserViewController::cookbookPath(uid, pageFrom, size);
   const auto url = NetworkUtils::creatRequestUrl(path);
-  const auto showCached = [&] {
-    const auto cached =
-        VanuUtils::getCachedData({NetworkUtils::creatRequestWIFI(path), NetworkUtils::creatRequestWWAN(path)});
-    std::vector<CookItem> records;
-    int total = 0;
-    if (!cached || parseBlogList(*cached, records, total) != RecipeListReply::kSuccess) {
-      kit::logText(kit::LogLevel::Info, "parse err or no cache data");
-      return false;
-    }
-    showPage(std::move(records), total);
-    return true;
-  };
   if (!url) {
     showAlertWithNoNetwork();
-    if (!showCached()) endLoading();
+    if (!showCachedPage(path)) endLoading();
     return;
   }
   if (cachePolicy == kCacheFirst) {
-    if (!showCached()) requestCookBook(*url, false);
+    if (!showCachedPage(path)) requestCookBook(*url, false);
   } else if (cachePolicy == kFromNetwork) {
     requestCookBook(*url, false);
   }
