@@ -2,20 +2,19 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
 
 #include "kit/ui/Application.h"
 #include "kit/ui/Font.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Pictures.h"
 #include "kit/ui/ScreenFactory.h"
-#include "model/DateStr.h"
 #include "model/StringHelper.h"
 #include "net/NetworkUnit.h"
 #include "net/NetworkUtils.h"
 #include "net/SearchReplies.h"
 #include "screens/SearchCookListViewController.h"
 #include "screens/SearchKeyword.h"
+#include "screens/SearchLists.h"
 #include "screens/SearchListCells.h"
 #include "screens/SearchRequests.h"
 #include "store/DiskCache.h"
@@ -257,22 +256,16 @@ void SearchViewController::loadhotKeywords() {
 }
 
 void SearchViewController::get_topic_list() {
-  DiskCache& cache = DiskCache::sharedCache();
-  const std::string wifiKey = md5(NetworkUtils::creatRequestWIFI(kHotKeywordsPath));
-  const std::string wwanKey = md5(NetworkUtils::creatRequestWWAN(kHotKeywordsPath));
-  auto cached = cache.stringForKey(wifiKey);
-  if (!cached) cached = cache.stringForKey(wwanKey);
-  if (cached) {
-    std::vector<std::string> keywords;
-    if (SearchReplies::parseHotKeywords(*cached, keywords) == SearchReplies::kSuccess) {
+  std::vector<std::string> keywords;
+  switch (search_lists::readCachedHotKeywords(kHotKeywordsPath, keywords)) {
+    case search_lists::CachedHotKeywords::kFound:
       hotKeywords_ = std::move(keywords);
       addHotkeywordsToView();
-    } else {
-      // A bad entry would come back on every visit: drop it, and the next load fetches.
-      cache.removeCacheForKey(wifiKey);
-      cache.removeCacheForKey(wwanKey);
-    }
-    return;
+      return;
+    case search_lists::CachedHotKeywords::kDropped:
+      return;
+    case search_lists::CachedHotKeywords::kNone:
+      break;
   }
   auto url = NetworkUtils::creatRequestUrl(kHotKeywordsPath);
   if (!url || isOffline()) {
@@ -336,22 +329,12 @@ void SearchViewController::showAlertWithNoNetwork() {
 // ---- history ------------------------------------------------------------------------------------
 
 void SearchViewController::loadHistoryKeywords() {
-  historyKeywords_.clear();
-  historyDate_.clear();
-  if (shopRecord_) {
-    for (auto& record : shopRecord_->selectSearchRecord()) {
-      historyKeywords_.push_back(std::move(record.shopName));
-      historyDate_.push_back(std::move(record.updateTime));
-    }
-  }
+  search_lists::readHistory(shopRecord_.get(), historyKeywords_, historyDate_);
   resetHistoryKeywordsView();
 }
 
 void SearchViewController::addHistoryKeyword(const std::string& keyword) {
-  // A keyword already listed is refused by the store and keeps its place and first date.
-  if (!shopRecord_ || !shopRecord_->addSearchRecord(keyword, DateStr::dateTimeNow("yyyy-MM-dd"))) return;
-  historyKeywords_.insert(historyKeywords_.begin(), keyword);
-  historyDate_.insert(historyDate_.begin(), DateStr::dateTimeNow("yyyy-MM-dd"));
+  if (!search_lists::addToHistory(shopRecord_.get(), keyword, historyKeywords_, historyDate_)) return;
   if (searchMode_ == kModeHistory) keywordTipsTableView_->reloadData();
 }
 
@@ -413,11 +396,7 @@ void SearchViewController::requestKeywordDone(kit::HttpRequest& request) {
   int total = keywordTipsTotal_;
   if (SearchReplies::parseKeywordTips(request.responseString(), tips, total) == SearchReplies::kSuccess) {
     keywordTipsTotal_ = total;
-    // A service that ignores the start would send the same tips again: each is listed once.
-    std::unordered_set<std::string> listed(keywordTips_.begin(), keywordTips_.end());
-    for (auto& tip : tips) {
-      if (listed.insert(tip).second) keywordTips_.push_back(std::move(tip));
-    }
+    search_lists::appendNewTips(keywordTips_, std::move(tips));
   }
   isLoadingMore_ = false;
   spinner_->stopAnimating();

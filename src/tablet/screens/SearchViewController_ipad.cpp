@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
 
 #include "kit/Log.h"
 #include "kit/Timer.h"
@@ -14,12 +13,12 @@
 #include "kit/ui/ScreenFactory.h"
 #include "kit/ui/Utf8.h"
 #include "kit/ui/Window.h"
-#include "model/DateStr.h"
 #include "model/StringHelper.h"
 #include "net/NetworkUtils.h"
 #include "net/SearchReplies.h"
 #include "screens/SearchCookListViewController.h"
 #include "screens/SearchKeyword.h"
+#include "screens/SearchLists.h"
 #include "screens/SearchListCells.h"
 #include "screens/SearchRequests.h"
 #include "store/DiskCache.h"
@@ -226,22 +225,17 @@ void SearchViewController_ipad::loadhotKeywords() {
   dropRequest(kwRequest_);
   hotKeywords_.clear();
   while (auto container = keywordContainer()) container->removeFromSuperview();
-  DiskCache& cache = DiskCache::sharedCache();
-  const std::string wifiKey = md5(NetworkUtils::creatRequestWIFI(kHotKeywordsPath));
-  const std::string wwanKey = md5(NetworkUtils::creatRequestWWAN(kHotKeywordsPath));
-  auto cached = cache.stringForKey(wifiKey);
-  if (!cached) cached = cache.stringForKey(wwanKey);
-  if (cached) {
-    std::vector<std::string> keywords;
-    if (SearchReplies::parseHotKeywords(*cached, keywords) == SearchReplies::kSuccess) {
+  std::vector<std::string> keywords;
+  switch (search_lists::readCachedHotKeywords(kHotKeywordsPath, keywords)) {
+    case search_lists::CachedHotKeywords::kFound:
       hotKeywords_ = std::move(keywords);
       addHotkeywordsToView();
-    } else {
+      return;
+    case search_lists::CachedHotKeywords::kDropped:
       kit::logText(kit::LogLevel::Warning, "parse err");
-      cache.removeCacheForKey(wifiKey);
-      cache.removeCacheForKey(wwanKey);
-    }
-    return;
+      return;
+    case search_lists::CachedHotKeywords::kNone:
+      break;
   }
   const auto url = NetworkUtils::creatRequestUrl(kHotKeywordsPath);
   if (!url || isOffline()) {
@@ -314,23 +308,14 @@ void SearchViewController_ipad::showAlertWithNoNetwork() {
 // ---- history ----------------------------------------------------------------------------------------
 
 void SearchViewController_ipad::loadHistoryKeywords() {
-  historyKeywords_.clear();
-  historyDate_.clear();
-  if (shopRecord_) {
-    for (auto& record : shopRecord_->selectSearchRecord()) {
-      historyKeywords_.push_back(std::move(record.shopName));
-      historyDate_.push_back(std::move(record.updateTime));
-    }
-  }
+  search_lists::readHistory(shopRecord_.get(), historyKeywords_, historyDate_);
   resetHistoryKeywordsView();
 }
 
 void SearchViewController_ipad::addHistoryKeyword(const std::string& keyword) {
   // The store binds the keyword as a value: a quote stays a quote. One already listed keeps its
   // place and date.
-  if (!shopRecord_ || !shopRecord_->addSearchRecord(keyword, DateStr::dateTimeNow("yyyy-MM-dd"))) return;
-  historyKeywords_.insert(historyKeywords_.begin(), keyword);
-  historyDate_.insert(historyDate_.begin(), DateStr::dateTimeNow("yyyy-MM-dd"));
+  if (!search_lists::addToHistory(shopRecord_.get(), keyword, historyKeywords_, historyDate_)) return;
   if (searchMode_ == kModeHistory) keywordTipsTableView_->reloadData();
 }
 
@@ -390,10 +375,7 @@ void SearchViewController_ipad::requestKeywordDone(kit::HttpRequest& request) {
   int total = keywordTipsTotal_;
   if (SearchReplies::parseKeywordTips(request.responseString(), tips, total) == SearchReplies::kSuccess) {
     keywordTipsTotal_ = total;
-    // The next tips follow the ones shown; a tip already listed is not listed again.
-    std::unordered_set<std::string> listed(keywordTips_.begin(), keywordTips_.end());
-    for (auto& tip : tips)
-      if (listed.insert(tip).second) keywordTips_.push_back(std::move(tip));
+    search_lists::appendNewTips(keywordTips_, std::move(tips));
   }
   isLoadingMore_ = false;
   spinner_->stopAnimating();
