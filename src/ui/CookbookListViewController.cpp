@@ -447,21 +447,12 @@ void CookbookListViewController::downloadImage(const std::string& url, const std
 }
 
 void CookbookListViewController::downloadImageFinish(kit::HttpRequest& request) {
-  if (!picturedownload::isPictureReply(request)) {
-    picturedownload::discardDownload(request.downloadDestination());
+  picturedownload::finishDownload(lifeGuard(), request, [this](const std::string& identify, kit::Image picture) {
+    keepPicture(identify, std::move(picture));
     tableView().reloadData();
-    return;
-  }
-  const std::string identify = request.userInfo().at("identify");
-  // Reading and decoding the file is no work for the main thread.
-  picturedownload::readDownloadedPicture(lifeGuard(), request.downloadDestination(), md5(request.userInfo().at("url")),
-                                         [this, identify](kit::Image picture) {
-                                           keepPicture(identify, std::move(picture));
-                                           tableView().reloadData();
-                                         });
+  });
 }
 
 void CookbookListViewController::downloadImageFail(kit::HttpRequest& request) {
-  kit::logText(kit::LogLevel::Warning, "downloadImageFail");
-  picturedownload::discardDownload(request.downloadDestination());
+  picturedownload::failDownload(request);
 }

@@ -8,7 +8,9 @@
 
 #include "kit/Background.h"
 #include "kit/Files.h"
+#include "kit/Log.h"
 #include "kit/Paths.h"
+#include "model/StringHelper.h"
 #include "store/DiskCache.h"
 
 namespace picturedownload {
@@ -56,6 +58,26 @@ void readDownloadedPicture(const kit::LifeGuard& owner, const std::filesystem::p
 void discardDownload(const std::filesystem::path& file) {
   std::error_code ignored;
   std::filesystem::remove(file, ignored);
+}
+
+void finishDownload(const kit::LifeGuard& owner, const kit::HttpRequest& request,
+                    std::function<void(const std::string& identify, kit::Image)> done) {
+  if (!isPictureReply(request)) {
+    discardDownload(request.downloadDestination());
+    done("", kit::Image());
+    return;
+  }
+  std::string identify = request.userInfo().at("identify");
+  // Reading and decoding the file is no work for the main thread.
+  readDownloadedPicture(owner, request.downloadDestination(), md5(request.userInfo().at("url")),
+                        [identify = std::move(identify), done = std::move(done)](kit::Image picture) {
+                          done(identify, std::move(picture));
+                        });
+}
+
+void failDownload(const kit::HttpRequest& request) {
+  kit::logText(kit::LogLevel::Warning, "downloadImageFail");
+  discardDownload(request.downloadDestination());
 }
 
 }  // namespace picturedownload

@@ -248,21 +248,13 @@ void MyCollectViewController_ipad::downloadImage(const std::string& url, const s
 }
 
 void MyCollectViewController_ipad::downloadImageFinish(kit::HttpRequest& request) {
-  if (!picturedownload::isPictureReply(request)) {
-    picturedownload::discardDownload(request.downloadDestination());
+  picturedownload::finishDownload(lifeGuard(), request, [this](const std::string& identify, kit::Image picture) {
+    // Shown upright, as drawn: the pixels flagged "up" at scale 1.
+    if (!picture.isNull()) icons_[identify] = picture.withOrientation(0).withScale(1);
     tableView().reloadData();
-    return;
-  }
-  const std::string identify = request.userInfo().at("identify");
-  picturedownload::readDownloadedPicture(lifeGuard(), request.downloadDestination(), md5(request.userInfo().at("url")),
-                                         [this, identify](kit::Image picture) {
-                                           // Shown upright, as drawn: the pixels flagged "up" at scale 1.
-                                           if (!picture.isNull()) icons_[identify] = picture.withOrientation(0).withScale(1);
-                                           tableView().reloadData();
-                                         });
+  });
 }
 
 void MyCollectViewController_ipad::downloadImageFail(kit::HttpRequest& request) {
-  kit::logText(kit::LogLevel::Warning, "downloadImageFail");
-  picturedownload::discardDownload(request.downloadDestination());
+  picturedownload::failDownload(request);
 }
