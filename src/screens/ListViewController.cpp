@@ -482,12 +482,17 @@ std::shared_ptr<kit::View> ListViewController::footerView() {
   footer->addSubview(picture("shop_love_tips.png", {left, 11, 11, 9}));
   text->setFrame({left + 16, 0, textWidth, 30});
   footer->addSubview(text);
-  auto button = std::make_shared<kit::Button>(kit::Rect{105, 30, 110, 30});
-  button->setImage(kit::imageNamed("shop_love_notice.png"));
-  button->setImage(kit::imageNamed("shop_love_notice_over.png"), kit::ControlState::Highlighted);
-  button->addAction(kit::ControlEvent::TouchUpInside, lifeGuard(), [this](kit::Control&) { onLoveNotice(); });
-  footer->addSubview(button);
+  footer->addSubview(loveNoticeButton({105, 30, 110, 30}, "shop_love_notice.png", "shop_love_notice_over.png"));
   return footer;
+}
+
+std::shared_ptr<kit::Button> ListViewController::loveNoticeButton(const kit::Rect& frame, const char* picture,
+                                                                  const char* pressedPicture) {
+  auto button = std::make_shared<kit::Button>(frame);
+  button->setImage(kit::imageNamed(picture));
+  button->setImage(kit::imageNamed(pressedPicture), kit::ControlState::Highlighted);
+  button->addAction(kit::ControlEvent::TouchUpInside, lifeGuard(), [this](kit::Control&) { onLoveNotice(); });
+  return button;
 }
 
 // The share screen, by name (this layer cannot reach the partner clients it sends through), with

@@ -22,6 +22,7 @@
 #include "kit/NotificationCenter.h"
 #include "kit/ui/ActionSheet.h"
 #include "kit/ui/AlertView.h"
+#include "kit/ui/Button.h"
 #include "kit/ui/Control.h"
 #include "kit/ui/TableView.h"
 #include "kit/ui/ViewController.h"
@@ -121,6 +122,9 @@ class ListViewController : public kit::ViewController,
   void clearList();
   // "清空" and the footer are there exactly while the list has recipes.
   void showListControls();
+  // The footer's button of each idiom: its pictures, and a tap that opens the share screen.
+  std::shared_ptr<kit::Button> loveNoticeButton(const kit::Rect& frame, const char* picture,
+                                                const char* pressedPicture);
 
  private:
   std::shared_ptr<kit::TableViewCell> headCell(kit::IndexPath ip);

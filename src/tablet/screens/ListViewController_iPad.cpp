@@ -252,10 +252,7 @@ std::shared_ptr<kit::View> ListViewController_iPad::footerView() {
   tip->addSubview(text);
   tip->setCenter({300, 20});
   footer->addSubview(tip);
-  auto button = std::make_shared<kit::Button>(kit::Rect{190, 63, 220, 50});
-  button->setImage(kit::imageNamed("shop_love_notice_ipad.png"));
-  button->setImage(kit::imageNamed("shop_love_notice_ipad_over.png"), kit::ControlState::Highlighted);
-  button->addAction(kit::ControlEvent::TouchUpInside, lifeGuard(), [this](kit::Control&) { onLoveNotice(); });
-  footer->addSubview(button);
+  footer->addSubview(
+      loveNoticeButton({190, 63, 220, 50}, "shop_love_notice_ipad.png", "shop_love_notice_ipad_over.png"));
   return footer;
 }
