@@ -19,6 +19,7 @@
 #include "screens/IntroductionViewController.h"
 #include "store/DiskCache.h"
 #include "ui/MyBarButtonItem.h"
+#include "ui/TableScreenRoot.h"
 
 namespace {
 
@@ -63,12 +64,7 @@ MoreViewController::MoreViewController(std::string nibName) : kit::ViewControlle
 MoreViewController::~MoreViewController() = default;
 
 void MoreViewController::loadView() {
-  auto root = std::make_shared<kit::View>(kit::Rect{0, 0, 320, 416});
-  root->setAutoresizingMask(kit::Autoresizing::FlexibleSize);
-  tableView_ = std::make_shared<kit::TableView>(root->bounds());
-  tableView_->setAutoresizingMask(kit::Autoresizing::FlexibleSize);
-  root->addSubview(tableView_);
-  setView(root);
+  setView(makeTableScreenRoot({320, 416}, tableView_));
 }
 
 void MoreViewController::viewDidLoad() {

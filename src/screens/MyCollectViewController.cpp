@@ -18,6 +18,7 @@
 #include "ui/MyBarButtonItem.h"
 #include "ui/PTTabBarController.h"
 #include "ui/ScreenSetup.h"
+#include "ui/TableScreenRoot.h"
 
 namespace {
 
@@ -80,13 +81,7 @@ MyCollectViewController::~MyCollectViewController() {
 }
 
 void MyCollectViewController::loadView() {
-  const kit::Rect frame = kit::Application::currentFrame();
-  auto root = std::make_shared<kit::View>(kit::Rect{0, 0, frame.width(), frame.height()});
-  root->setAutoresizingMask(kit::Autoresizing::FlexibleSize);
-  tableView_ = std::make_shared<kit::TableView>(root->bounds());
-  tableView_->setAutoresizingMask(kit::Autoresizing::FlexibleSize);
-  root->addSubview(tableView_);
-  setView(root);
+  setView(makeTableScreenRoot(kit::Application::currentFrame().size, tableView_));
 }
 
 void MyCollectViewController::viewDidLoad() {

@@ -16,6 +16,7 @@
 #include "store/DiskCache.h"
 #include "ui/MyBarButton.h"
 #include "ui/MyBarButtonItem.h"
+#include "ui/TableScreenRoot.h"
 
 namespace {
 
@@ -52,13 +53,9 @@ void SetViewController::back() {
 }
 
 void SetViewController::loadView() {
-  auto root = std::make_shared<kit::View>(kit::Rect{0, 0, 320, 416});
-  root->setAutoresizingMask(kit::Autoresizing::FlexibleSize);
-  tableView_ = std::make_shared<kit::TableView>(root->bounds());
-  tableView_->setAutoresizingMask(kit::Autoresizing::FlexibleSize);
+  auto root = makeTableScreenRoot({320, 416}, tableView_);
   tableView_->setBackgroundColor(kit::Color::clear());
   tableView_->setSeparatorStyleNone(true);
-  root->addSubview(tableView_);
   setView(root);
 }
 

@@ -13,6 +13,7 @@
 #include "share/ShareInfoDao.h"
 #include "share/send/ShareAccountChanges.h"
 #include "ui/MyBarButtonItem.h"
+#include "ui/TableScreenRoot.h"
 
 namespace {
 
@@ -61,12 +62,7 @@ ShareViewController::~ShareViewController() {
 }
 
 void ShareViewController::loadView() {
-  auto root = std::make_shared<kit::View>(kit::Rect{0, 0, 320, 416});
-  root->setAutoresizingMask(kit::Autoresizing::FlexibleSize);
-  tableView_ = std::make_shared<kit::TableView>(root->bounds());
-  tableView_->setAutoresizingMask(kit::Autoresizing::FlexibleSize);
-  root->addSubview(tableView_);
-  setView(root);
+  setView(makeTableScreenRoot({320, 416}, tableView_));
 }
 
 void ShareViewController::viewDidLoad() {
