@@ -137,10 +137,19 @@ std::shared_ptr<kit::TextField> RegViewController::addInputRow(kit::View& header
                                                                const std::string& placeholder, int tag,
                                                                kit::KeyboardType keyboard,
                                                                kit::ReturnKeyType returnKey) {
-    auto background = std::make_shared<kit::ImageView>(kit::imageNamed("input_bg.jpg"));
-    background->setFrame(kit::Rect(0, y, 320, 38));
+    return addFormField(header, "input_bg.jpg", kit::Rect(0, y, 320, 38), kit::Rect(10, 0, 300, 38), placeholder, tag,
+                        keyboard, returnKey);
+}
+
+std::shared_ptr<kit::TextField> RegViewController::addFormField(kit::View& header, const char* picture,
+                                                                kit::Rect backgroundFrame, kit::Rect fieldFrame,
+                                                                const std::string& placeholder, int tag,
+                                                                kit::KeyboardType keyboard,
+                                                                kit::ReturnKeyType returnKey) {
+    auto background = std::make_shared<kit::ImageView>(kit::imageNamed(picture));
+    background->setFrame(backgroundFrame);
     background->setUserInteractionEnabled(true);
-    auto field = std::make_shared<kit::TextField>(kit::Rect(10, 0, 300, 38));
+    auto field = std::make_shared<kit::TextField>(fieldFrame);
     field->setTextColor(kFieldText);
     field->setFont(kit::Font::system(12));
     field->setBorderStyle(kit::TextBorderStyle::None);

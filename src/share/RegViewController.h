@@ -102,6 +102,12 @@ protected:
     // Whether the address passes the e-mail check of isInputValide.
     virtual bool emailAccepted(const std::string& text) const { return checkEmail(text); }
 
+    // One field of the form on its background picture (framed by `backgroundFrame` in the header,
+    // the field by `fieldFrame` in the picture), in the form's text colour and font, reporting here.
+    std::shared_ptr<kit::TextField> addFormField(kit::View& header, const char* picture, kit::Rect backgroundFrame,
+                                                 kit::Rect fieldFrame, const std::string& placeholder, int tag,
+                                                 kit::KeyboardType keyboard, kit::ReturnKeyType returnKey);
+
     std::shared_ptr<kit::TableView> table_;
     std::shared_ptr<kit::TextField> email_, nickName_, passWord_, passWord2_;
 

@@ -19,7 +19,6 @@ std::string withoutOuterSpaces(const std::string& text) {
   if (first == std::string::npos) return {};
   return text.substr(first, text.find_last_not_of(kSpaces) - first + 1);
 }
-const kit::Color kFieldText = kit::Color::grey(80.0 / 255);
 
 }  // namespace
 
@@ -80,19 +79,5 @@ std::shared_ptr<kit::TextField> RegViewController_iPad::addField(kit::View& head
                                                                  const std::string& placeholder, int tag,
                                                                  kit::KeyboardType keyboard,
                                                                  kit::ReturnKeyType returnKey) {
-  auto back = std::make_shared<kit::ImageView>(kit::imageNamed(background));
-  back->setFrame({70, y, 400, 50});
-  back->setUserInteractionEnabled(true);
-  auto field = std::make_shared<kit::TextField>(kit::Rect{8, 0, 384, 50});
-  field->setTextColor(kFieldText);
-  field->setFont(kit::Font::system(12));
-  field->setBorderStyle(kit::TextBorderStyle::None);
-  field->setPlaceholder(placeholder);
-  field->setTag(tag);
-  field->setKeyboardType(keyboard);
-  field->setReturnKeyType(returnKey);
-  field->setDelegate(this);
-  back->addSubview(field);
-  header.addSubview(back);
-  return field;
+  return addFormField(header, background, {70, y, 400, 50}, {8, 0, 384, 50}, placeholder, tag, keyboard, returnKey);
 }
