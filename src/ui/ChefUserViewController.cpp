@@ -6,7 +6,6 @@
 #include "kit/Background.h"
 #include "kit/Log.h"
 #include "kit/ui/NavigationController.h"
-#include "kit/ui/ProgressHud.h"
 #include "model/StringHelper.h"
 #include "net/NetworkUnit.h"
 #include "net/NetworkUtils.h"
@@ -34,10 +33,8 @@ ChefUserViewController::ChefUserViewController(std::string nibName) : CookbookLi
   setHidesBottomBarWhenPushed(true);
 }
 
-ChefUserViewController::~ChefUserViewController() {
-  // The overlay is the whole app's: a page that goes while its author loads must not leave it up.
-  if (overlayShown_) kit::ProgressHud::dismiss();
-}
+// The overlay goes with overlay_: a page that goes while its author loads must not leave it up.
+ChefUserViewController::~ChefUserViewController() = default;
 
 void ChefUserViewController::viewDidLoad() {
   CookbookListViewController::viewDidLoad();
@@ -96,18 +93,13 @@ std::optional<ChefInfo> ChefUserViewController::cachedUserInfo(const std::string
 // ---- loading ----------------------------------------------------------------------------------------
 
 void ChefUserViewController::setupWithUid(const std::string& uid) {
-  kit::ProgressHud::showInView(&view());
-  overlayShown_ = true;
+  overlay_.show(view());
   uid_ = uid;
   setupUserInfo(uid);
   setupCookBook(uid);
 }
 
-void ChefUserViewController::hideOverlay() {
-  if (!overlayShown_) return;
-  overlayShown_ = false;
-  kit::ProgressHud::dismiss();
-}
+void ChefUserViewController::hideOverlay() { overlay_.hide(); }
 
 void ChefUserViewController::setupUserInfo(const std::string& uid) {
   const std::string path = userInfoPath(uid);

@@ -11,6 +11,7 @@
 
 #include "model/UserInfo.h"
 #include "ui/CookbookListViewController.h"
+#include "ui/HeldProgressHud.h"
 #include "ui/ScreenSetup.h"
 #include "ui/UserHeaderView.h"
 
@@ -68,6 +69,6 @@ class ChefUserViewController : public CookbookListViewController, public UidScre
   std::string uid_;
   ChefInfo userInfo_;
   bool infoRequestFinish_ = false;
-  bool overlayShown_ = false;
+  HeldProgressHud overlay_;
   std::shared_ptr<UserHeaderView> headerView_;
 };

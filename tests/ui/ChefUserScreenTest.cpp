@@ -132,6 +132,8 @@ TEST_F(ChefUserScreenTest, FailuresHideTheOverlayAndDamagedCacheIsDropped) {
   show(leaving);
   leaving->setupWithUid("1002");
   ASSERT_TRUE(kit::ProgressHud::isVisible());
+  std::make_shared<ChefUserViewController>().reset();
+  EXPECT_TRUE(kit::ProgressHud::isVisible()) << "a page that never showed the overlay leaves it up";
   leaving.reset();
   closeStack();
   EXPECT_FALSE(kit::ProgressHud::isVisible()) << "a page that goes takes its overlay with it";

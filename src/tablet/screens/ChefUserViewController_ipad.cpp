@@ -6,7 +6,6 @@
 #include "kit/Log.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Pictures.h"
-#include "kit/ui/ProgressHud.h"
 #include "model/StringHelper.h"
 #include "net/NetworkUnit.h"
 #include "net/NetworkUtils.h"
@@ -44,7 +43,8 @@ ChefUserViewController_ipad::ChefUserViewController_ipad(std::string nibName)
   setXmlDefaultTimeoutInterval(259200);
 }
 
-ChefUserViewController_ipad::~ChefUserViewController_ipad() { hideOverlay(); }
+// The overlay goes with overlay_.
+ChefUserViewController_ipad::~ChefUserViewController_ipad() = default;
 
 // ---- views ------------------------------------------------------------------------------------------
 
@@ -179,18 +179,13 @@ void ChefUserViewController_ipad::imageTextGridClicked(ImageTextGrid& grid) { pu
 // ---- loading ----------------------------------------------------------------------------------------
 
 void ChefUserViewController_ipad::setupWithUid(const std::string& uid) {
-  kit::ProgressHud::showInView(&view());
-  overlayShown_ = true;
+  overlay_.show(view());
   uid_ = uid;
   setupUserInfo(uid);
   setupCookBook(uid);
 }
 
-void ChefUserViewController_ipad::hideOverlay() {
-  if (!overlayShown_) return;
-  overlayShown_ = false;
-  kit::ProgressHud::dismiss();
-}
+void ChefUserViewController_ipad::hideOverlay() { overlay_.hide(); }
 
 void ChefUserViewController_ipad::setupUserInfo(const std::string& uid) {
   const std::string path = ChefUserViewController::userInfoPath(uid);

@@ -15,6 +15,7 @@
 #include "kit/ui/Label.h"
 #include "model/UserInfo.h"
 #include "ui/CookbookListViewController.h"
+#include "ui/HeldProgressHud.h"
 #include "ui/ScreenSetup.h"
 #include "ui/VerticallyAlignedLabel.h"
 
@@ -66,7 +67,7 @@ class ChefUserViewController_ipad : public CookbookListViewController, public Ui
   const std::string& uid() const { return uid_; }
   const ChefInfo& userInfo() const { return userInfo_; }
   bool infoRequestFinish() const { return infoRequestFinish_; }
-  bool isOverlayShown() const { return overlayShown_; }
+  bool isOverlayShown() const { return overlay_.isShown(); }
   int tileRowCount() const;
   kit::Label& nameLabel() { return *nameLabel_; }
   kit::Label& cityLabel() { return *cityLabel_; }
@@ -83,7 +84,7 @@ class ChefUserViewController_ipad : public CookbookListViewController, public Ui
   std::string uid_;
   ChefInfo userInfo_;
   bool infoRequestFinish_ = false;
-  bool overlayShown_ = false;
+  HeldProgressHud overlay_;
   std::shared_ptr<kit::View> leftBgView_, sepV_;
   std::shared_ptr<kit::ImageView> userIcon_, userIconV_;
   std::shared_ptr<kit::Label> nameLabel_, cityLabel_, jobLabel_;
