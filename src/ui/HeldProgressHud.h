@@ -8,9 +8,9 @@
 
 class HeldProgressHud {
  public:
+  // A copy would dismiss the overlay twice: a holder stays where it was made.
   HeldProgressHud() = default;
-  HeldProgressHud(const HeldProgressHud&) = delete;
-  HeldProgressHud& operator=(const HeldProgressHud&) = delete;
+  HeldProgressHud(HeldProgressHud&&) = delete;
   ~HeldProgressHud() { hide(); }
 
   void show(kit::View& view) {
