@@ -232,25 +232,37 @@ TEST_F(RecognitionSessionTest, BlockFlagsMarkTheFirstAndTheLastAudioMessage) {
 TEST_F(RecognitionSessionTest, ServerEndPointStopsTheAudio) {
   init(",vad_enable=0");
   recognition_.endPointAfter(1);
-  const std::string id = begin();
+  // Raw audio, so that what the server got can be held against what was written.
+  const std::string id = begin("aue=raw,ssm=1,auf=audio/L16;rate=16000,rst=plain,sub=iat");
   const std::string bytes = as_bytes(clips_[1].samples);
   int ep = -1;
   int rec = -1;
-  ASSERT_EQ(QISRAudioWrite(id.c_str(), bytes.data(), k_block_bytes, 2, &ep, &rec), MSC_OK);
+  size_t written = 0;  // up to the write that reported the end point
   ASSERT_TRUE(wait_until([&] {
     pace_like_a_recorder();
     EXPECT_EQ(QISRAudioWrite(id.c_str(), bytes.data(), k_block_bytes, 2, &ep, &rec), MSC_OK);
+    written += k_block_bytes;
     return ep == 3;
   }, k_limit));
-  const size_t audio_messages = sent("auw").size();
-  ASSERT_EQ(QISRAudioWrite(id.c_str(), bytes.data(), k_block_bytes, 2, &ep, &rec), MSC_OK);
-  EXPECT_EQ(ep, 3);
+  for (int late = 0; late < 3; ++late) {
+    ASSERT_EQ(QISRAudioWrite(id.c_str(), bytes.data(), k_block_bytes, 2, &ep, &rec), MSC_OK);
+    EXPECT_EQ(ep, 3);
+  }
   const Fetched f = fetch_last(id);  // the results are asked for without a last block
   EXPECT_EQ(f.code, MSC_OK);
   EXPECT_EQ(f.status, 5);
-  // A message queued before the end point came may still go out; none is built after it.
-  EXPECT_LE(sent("auw").size(), audio_messages + 1);
   EXPECT_EQ(QISRSessionEnd(id.c_str(), nullptr), MSC_OK);
+  // The session end goes out behind every audio message, so the server has them all by then.
+  ASSERT_TRUE(wait_until([&] { return !sent("sse").empty(); }, k_limit));
+  // Audio queued before the end point came may still go out; none written after it does.
+  size_t audio_sent = 0;
+  for (const SpeechRequest &r : sent("auw")) {
+    for (const auto &part : r.parts) {
+      if (part.type.rfind("audio/", 0) == 0) audio_sent += part.data.size();
+    }
+  }
+  EXPECT_GT(audio_sent, 0u);
+  EXPECT_LE(audio_sent, written);
 }
 
 TEST_F(RecognitionSessionTest, OneShotModeSendsEverythingWithTheFirstFetch) {
@@ -616,11 +628,11 @@ TEST_F(RecognitionSessionTest, AServerThatStopsAnsweringIsATimeOut) {
   EXPECT_EQ(QISRGetResult(id.c_str(), &status, 100, &error), nullptr);
   EXPECT_EQ(error, MSC_OK);
   EXPECT_EQ(status, 2);
-  tick.step(10001);  // the configured time-out passes without a reply
-  ASSERT_TRUE(wait_until([&] {
+  // The configured time-out passes without a reply.
+  ASSERT_TRUE(tick.step_until(10001, [&] {
     QISRGetResult(id.c_str(), &status, 100, &error);
     return error != MSC_OK;
-  }, k_limit));
+  }));
   EXPECT_EQ(error, MSC_ERR_TIMEOUT);
   service_.clearMisbehaviours();
   EXPECT_EQ(QISRSessionEnd(id.c_str(), nullptr), MSC_OK);
