@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -585,15 +586,15 @@ TEST_F(RecognitionSessionTest, TheNextUtteranceBegunTheMomentTheLastResultIsTake
   const std::string id = begin();
   auto *object = static_cast<recognizer *>(sess_of_kind(&msc_engine()->sessions, MSC_KIND_RECOG));
   ASSERT_NE(object, nullptr);
-  HeldWorkerTick tick(object);
+  std::optional<HeldWorkerTick> tick(std::in_place, object);
   ASSERT_EQ(write_clip(id, clips_[1].samples).code, MSC_OK);
   Fetched first;
   ASSERT_TRUE(wait_until([&] {
-    tick.hold();  // kept on once the last result is in hand
+    tick->hold();  // kept on once the last result is in hand
     const char *text = QISRGetResult(id.c_str(), &first.status, 100, &first.code);
     if (text != nullptr) first.text += text;
     if (first.code != MSC_OK || first.status == 5) return true;
-    tick.release();
+    tick->release();
     return false;
   }, k_limit));
   EXPECT_EQ(first.code, MSC_OK);
@@ -605,14 +606,15 @@ TEST_F(RecognitionSessionTest, TheNextUtteranceBegunTheMomentTheLastResultIsTake
   int ep = -1;
   int rec = -1;
   ASSERT_EQ(QISRAudioWrite(id.c_str(), opening.data(), k_block_bytes, 2, &ep, &rec), MSC_OK);
-  tick.release();
+  tick->release();
   const std::vector<int16_t> rest(next.begin() + static_cast<std::ptrdiff_t>(k_block_bytes / 2), next.end());
   ASSERT_EQ(write_clip(id, rest).code, MSC_OK);
   const Fetched second = fetch_last(id, k_limit);
   EXPECT_EQ(second.code, MSC_OK);
   EXPECT_EQ(second.text, clips_[3].text);
   EXPECT_GT(sent("auw").size(), audio_before);
-  EXPECT_FALSE(tick.gave_up());
+  EXPECT_FALSE(tick->gave_up());
+  tick.reset();  // before the session end frees the recognizer it looks at
   EXPECT_EQ(QISRSessionEnd(id.c_str(), nullptr), MSC_OK);
 }
 
