@@ -145,7 +145,9 @@ bool HttpRequest::Transfer::beginAttempt() {
     timedOut = false;
     downloadFailed = false;
     bodyTooLarge = false;
-    lastProgress = -1;
+    // Nothing has moved yet, and the silence counts from now: a first progress report of zero bytes
+    // must not restart it (with a stepped test clock that would push the time-out past the step).
+    lastProgress = 0;
     lastActivity = timeoutNow();
     errorBuffer[0] = '\0';
 

@@ -57,7 +57,7 @@ struct HttpRequest::Transfer {
     bool downloadFailed = false;
     bool bodyTooLarge = false;
     bool timedOut = false;
-    curl_off_t lastProgress = -1;
+    curl_off_t lastProgress = 0;  // bytes moved when lastActivity was taken
     // Body bytes sent so far and to send in all, read by the request from any thread.
     std::atomic<std::int64_t> bytesSent{0};
     std::atomic<std::int64_t> bytesToSend{0};

@@ -10,6 +10,7 @@
 #include "net/NetworkUnit.h"
 #include "screens/CookbookDetailViewController.h"
 #include "share/send/QuickSendPoster.h"
+#include "ui/TopStripPopover.h"
 
 std::string CookbookDetailViewController::recipeLink(const CookItem& item) {
   return QuickSendPoster::recipePage(item.cbId);
@@ -45,16 +46,8 @@ void CookbookDetailViewController::shareForIpad(int sendType) {
   quickSend_->setLinkString(cookItem_.cbMiddlePic);
   quickSend_->setImagePath(BlogQuickSendViewController::pictureFileForUrl(cookItem_.cbMiddlePic));
   quickSend_->setItemInfo(cookItem_);
-  auto nav = std::make_shared<kit::NavigationController>(quickSend_);
-  nav->view().setClipsToBounds(true);
-  nav->view().setCornerRadius(10);
-  popoverController_ = std::make_shared<kit::Popover>(nav);
-  popoverController_->setDelegate(this);
-  popoverController_->setPopoverContentSize({kSharePopoverWidth, kSharePopoverHeight});
-  // A strip along the top of the screen, as the tablet's other popovers hang from.
-  const kit::Rect a = kit::Application::shared() ? kit::Application::shared()->applicationFrame() : kit::Screen::bounds();
-  const kit::Rect anchor{0, 0, a.width(), (a.height() - kSharePopoverHeight) / 4 - 7};
-  popoverController_->presentPopoverFromRect(anchor, view(), kit::PopoverArrowDirection::Any, true);
+  popoverController_ = presentTopStripPopover(std::make_shared<kit::NavigationController>(quickSend_),
+                                              {kSharePopoverWidth, kSharePopoverHeight}, view(), this);
 }
 
 bool CookbookDetailViewController::popoverControllerShouldDismissPopover(kit::Popover&) {

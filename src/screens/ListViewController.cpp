@@ -25,6 +25,7 @@
 #include "ui/MyBarButtonItem.h"
 #include "ui/PTTabBarController.h"
 #include "ui/ScreenSetup.h"
+#include "ui/TopStripPopover.h"
 
 namespace {
 
@@ -58,10 +59,6 @@ const kit::Color kTickedText = kit::Color::grey(0.6);
 const kit::Color kOpenText = kit::Color::grey(0.4);
 
 constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
-
-kit::Rect screenFrame() {
-  return kit::Application::shared() ? kit::Application::shared()->applicationFrame() : kit::Screen::bounds();
-}
 
 void hideShellBar(const kit::ViewController& screen, bool hide) {
   if (auto* tabs = PTTabBarController::of(screen)) tabs->setHidesBottomBarWhenPushed(hide);
@@ -106,7 +103,7 @@ ListViewController::ListViewController(std::string nibName)
 ListViewController::~ListViewController() { kit::NotificationCenter::defaultCenter().removeObservers(lifeGuard()); }
 
 void ListViewController::loadView() {
-  const kit::Rect frame = screenFrame();
+  const kit::Rect frame = kit::Application::currentFrame();
   auto root = std::make_shared<kit::View>(kit::Rect{0, 0, frame.width(), frame.height()});
   root->setAutoresizingMask(kit::Autoresizing::FlexibleSize);
   root->setBackgroundColor(kit::Color::grey(250.0 / 255));
@@ -319,7 +316,7 @@ std::shared_ptr<kit::TableViewCell> ListViewController::emptyCell() {
   if (auto reused = tableView_->dequeueReusableCell(kEmptyRow)) return reused;
   auto cell = std::make_shared<kit::TableViewCell>(kit::TableViewCellStyle::Default, kEmptyRow);
   cell->setSelectionStyle(kit::TableViewCellSelectionStyle::None);
-  auto text = label({0, 0, sizes().boxWidth, screenFrame().height() * kEmptyRowShare}, 14, kit::TextAlignment::Center);
+  auto text = label({0, 0, sizes().boxWidth, kit::Application::currentFrame().height() * kEmptyRowShare}, 14, kit::TextAlignment::Center);
   text->setTextColor(kHeadText);
   text->setText(kEmptyText);
   cell->contentView().addSubview(text);
@@ -333,7 +330,7 @@ double ListViewController::heightForRow(kit::TableView&, kit::IndexPath ip) {
     case RowKind::Closing: return sizes().closingHeight;
     case RowKind::Empty: break;
   }
-  return screenFrame().height() * kEmptyRowShare;
+  return kit::Application::currentFrame().height() * kEmptyRowShare;
 }
 
 double ListViewController::heightForHeader(kit::TableView&, int) { return sizes().sectionHeaderHeight; }
@@ -506,15 +503,8 @@ void ListViewController::onLoveNotice() {
   share->setCloseAction([self = kit::Guarded<ListViewController>(this)] {
     if (auto* list = self.get()) list->sendViewClose();
   });
-  nav->view().setClipsToBounds(true);
-  nav->view().setCornerRadius(10);
   // A popover still up from an earlier tap goes with its screen.
-  popoverController_ = std::make_unique<kit::Popover>(nav);
-  popoverController_->setPopoverContentSize({kSharePopoverWidth, kSharePopoverHeight});
-  // A strip along the top of the screen, as the home's settings popover hangs from.
-  const kit::Rect a = screenFrame();
-  const kit::Rect anchor{0, 0, a.width(), (a.height() - kSharePopoverHeight) / 4 - 7};
-  popoverController_->presentPopoverFromRect(anchor, view(), kit::PopoverArrowDirection::Any, true);
+  popoverController_ = presentTopStripPopover(nav, {kSharePopoverWidth, kSharePopoverHeight}, view());
 }
 
 kit::Popover* ListViewController::sharePopover() const {

@@ -30,10 +30,6 @@ constexpr const char* kChefCookbookScreen = "ChefCookbookViewController";
 constexpr double kEmptyRowInset = 88;
 const kit::Color kTextGrey = kit::Color::grey(0.2);
 
-kit::Rect screenFrame() {
-  return kit::Application::shared() ? kit::Application::shared()->applicationFrame() : kit::Screen::bounds();
-}
-
 void hideShellBar(const kit::ViewController& screen, bool hide) {
   if (auto* tabs = PTTabBarController::of(screen)) tabs->setHidesBottomBarWhenPushed(hide);
 }
@@ -84,7 +80,7 @@ MyCollectViewController::~MyCollectViewController() {
 }
 
 void MyCollectViewController::loadView() {
-  const kit::Rect frame = screenFrame();
+  const kit::Rect frame = kit::Application::currentFrame();
   auto root = std::make_shared<kit::View>(kit::Rect{0, 0, frame.width(), frame.height()});
   root->setAutoresizingMask(kit::Autoresizing::FlexibleSize);
   tableView_ = std::make_shared<kit::TableView>(root->bounds());

@@ -44,8 +44,7 @@ const kit::Color kBackground = kit::Color::grey(250 / 255.0);
 void pushEvent(int event) { Reporting::sharedInstance().pushEvent(event, ""); }
 
 kit::Rect applicationFrame() {
-  kit::Application* app = kit::Application::shared();
-  const kit::Rect frame = app ? app->applicationFrame() : kit::Screen::bounds();
+  const kit::Rect frame = kit::Application::currentFrame();
   return {0, 0, frame.width(), frame.height()};
 }
 

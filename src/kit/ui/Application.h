@@ -128,6 +128,9 @@ class Application {
   Rect statusBarFrame() const;
   // The screen less the status bar.
   Rect applicationFrame() const;
+  // The shared application's frame, or the whole screen while no application runs (a screen
+  // shown on its own, as in tests).
+  static Rect currentFrame();
   int iconBadgeNumber() const { return badge_; }
   void setIconBadgeNumber(int n) { badge_ = n; }
 

@@ -9,11 +9,6 @@
 
 namespace {
 
-kit::Rect applicationFrame() {
-  kit::Application* app = kit::Application::shared();
-  return app ? app->applicationFrame() : kit::Screen::bounds();
-}
-
 const kit::Color kChosen = kit::Color::rgb(212, 67, 85);
 const kit::Color kOther = kit::Color::rgb(116, 116, 116);
 const kit::Color kListGrey = kit::Color::rgb(250, 250, 250);
@@ -51,7 +46,7 @@ void removeSubviewFromBtn(kit::Button& button, int tag) {
 
 void WeiboFriendViewCtl::loadView() {
   ViewController::loadView();
-  const kit::Rect frame = applicationFrame();
+  const kit::Rect frame = kit::Application::currentFrame();
   kit::log(kit::LogLevel::Debug, "screen size:%f %f", frame.width(), frame.height());
   if (isPad()) viewForPad();
   else viewForPhone();
@@ -61,7 +56,7 @@ void WeiboFriendViewCtl::viewForPhone() { buildTabs(false); }
 void WeiboFriendViewCtl::viewForPad() { buildTabs(true); }
 
 void WeiboFriendViewCtl::buildTabs(bool pad) {
-  const kit::Rect frame = applicationFrame();
+  const kit::Rect frame = kit::Application::currentFrame();
   const Layout layout = pad ? padLayout() : phoneLayout(frame.width(), frame.height());
   view().setBackgroundColor(kListGrey);
 

@@ -19,6 +19,7 @@
 #include "ui/LeveyTabBarSupport.h"
 #include "ui/MyBarButtonItem.h"
 #include "ui/ScreenSetup.h"
+#include "ui/TopStripPopover.h"
 
 namespace {
 
@@ -30,11 +31,6 @@ constexpr double kTabBarHeight = 60;
 const kit::Color kBackground = kit::Color::grey(250 / 255.0);
 
 void pushEvent(int event) { Reporting::sharedInstance().pushEvent(event, ""); }
-
-kit::Rect applicationFrame() {
-  kit::Application* app = kit::Application::shared();
-  return app ? app->applicationFrame() : kit::Screen::bounds();
-}
 
 }  // namespace
 
@@ -54,7 +50,7 @@ MainViewController_iPad::~MainViewController_iPad() {
 // ---- views ------------------------------------------------------------------------------------------
 
 void MainViewController_iPad::loadView() {
-  const kit::Rect a = applicationFrame();
+  const kit::Rect a = kit::Application::currentFrame();
   auto root = std::make_shared<kit::View>(kit::Rect{0, 0, a.width(), a.height()});
   root->setBackgroundColor(kBackground);
 
@@ -104,16 +100,8 @@ void MainViewController_iPad::rightItemGop() {
   auto panel = kit::ScreenFactory::make("MoreViewController_iPad");
   if (!panel) return;
   if (auto* more = dynamic_cast<MoreViewHost*>(panel.get())) more->setMoreViewDelegate(this);
-  auto nav = std::make_shared<kit::NavigationController>(panel);
-  nav->view().setClipsToBounds(true);
-  nav->view().setCornerRadius(10);
-  popoverController_ = std::make_unique<kit::Popover>(nav);
-  popoverController_->setDelegate(this);
-  popoverController_->setPopoverContentSize({kPopoverWidth, kPopoverHeight});
-  const kit::Rect a = applicationFrame();
-  // In landscape the rectangle is a strip along the top of the home, 42.5 points high.
-  const kit::Rect anchor{0, 0, a.width(), (a.height() - kPopoverHeight) / 4 - 7};
-  popoverController_->presentPopoverFromRect(anchor, view(), kit::PopoverArrowDirection::Any, true);
+  popoverController_ = presentTopStripPopover(std::make_shared<kit::NavigationController>(panel),
+                                              {kPopoverWidth, kPopoverHeight}, view(), this);
 }
 
 void MainViewController_iPad::dismissPopoverView() {

@@ -66,8 +66,7 @@ SearchViewController_ipad::~SearchViewController_ipad() {
 // ---- views ------------------------------------------------------------------------------------------
 
 void SearchViewController_ipad::loadView() {
-  const kit::Application* app = kit::Application::shared();
-  const kit::Size size = (app ? app->applicationFrame() : kit::Screen::bounds()).size;
+  const kit::Size size = kit::Application::currentFrame().size;
   auto root = std::make_shared<kit::View>(kit::Rect{{0, 0}, size});
   root->setBackgroundColor(kPageGrey);
   setView(root);

@@ -29,8 +29,7 @@ LeveyTabBarController::LeveyTabBarController(std::vector<std::shared_ptr<kit::Vi
 LeveyTabBarController::~LeveyTabBarController() { tabBar_->setDelegate(nullptr); }
 
 kit::Size LeveyTabBarController::containerSize() {
-  const kit::Application* app = kit::Application::shared();
-  return (app ? app->applicationFrame() : kit::Screen::bounds()).size;
+  return kit::Application::currentFrame().size;
 }
 
 void LeveyTabBarController::loadView() {

@@ -269,6 +269,11 @@ Rect Application::applicationFrame() const {
   return {0, kStatusBarHeight, screen.width(), screen.height() - kStatusBarHeight};
 }
 
+Rect Application::currentFrame() {
+  const Application* app = shared();
+  return app ? app->applicationFrame() : Screen::bounds();
+}
+
 void Application::registerForRemoteNotifications(unsigned types) {
   pushTypes_ = types;
   runOnMain(appGuard(), [] {
