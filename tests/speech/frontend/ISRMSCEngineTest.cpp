@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <mutex>
 
 #include "kit/Clock.h"
@@ -90,7 +91,11 @@ class ISRMSCEngineTest : public testsupport::KitTest {
     Engine::get().holdPolls(false);
     engine_->cancel();
     ASSERT_TRUE(spinUntil([&] { return !Engine::get().sessionOpen(); }));
+    // The session end's thread holds the engine a moment longer; the engine's end (QISRFini) must
+    // not fall into the next test, after that one has initialised.
+    std::weak_ptr<ISRMSCEngine> gone = engine_;
     engine_.reset();
+    ASSERT_TRUE(spinUntil([&] { return gone.expired(); }));
     kit::Clock::install(nullptr);
     KitTest::TearDown();
   }
