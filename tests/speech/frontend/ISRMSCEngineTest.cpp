@@ -9,6 +9,7 @@
 
 #include "kit/Clock.h"
 #include "speech/frontend/ScriptedEngine.h"
+#include "speech/frontend/SpeechTestSupport.h"
 #include "support/Spin.h"
 #include "support/TempHome.h"
 
@@ -91,11 +92,9 @@ class ISRMSCEngineTest : public testsupport::KitTest {
     Engine::get().holdPolls(false);
     engine_->cancel();
     ASSERT_TRUE(spinUntil([&] { return !Engine::get().sessionOpen(); }));
-    // The session end's thread holds the engine a moment longer; the engine's end (QISRFini) must
-    // not fall into the next test, after that one has initialised.
-    std::weak_ptr<ISRMSCEngine> gone = engine_;
+    std::weak_ptr<ISRMSCEngine> engine = engine_;
     engine_.reset();
-    ASSERT_TRUE(spinUntil([&] { return gone.expired(); }));
+    ASSERT_TRUE(speechtest::gone(engine));
     kit::Clock::install(nullptr);
     KitTest::TearDown();
   }
