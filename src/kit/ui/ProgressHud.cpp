@@ -103,7 +103,11 @@ void present(const std::string& status, HudView::Mark mark) {
 }
 
 void finishWith(const std::string& text, HudView::Mark mark, double seconds) {
-  hud().finished.push_back(text);
+  // Only the latest notices are kept: the app never clears the log.
+  constexpr std::size_t kKeptNotices = 64;
+  auto& finished = hud().finished;
+  if (finished.size() >= kKeptNotices) finished.erase(finished.begin());
+  finished.push_back(text);
   present(text, mark);
   hud().dismissTimer.start(std::chrono::milliseconds(static_cast<long long>(seconds * 1000)), false,
                            [] { ProgressHud::dismiss(); });

@@ -27,8 +27,9 @@ void dismissWithError(const std::string& text, double seconds = 1.0);
 bool isVisible();
 // What the overlay says now ("" when hidden or when it has no text).
 std::string currentStatus();
-// The texts of every success and error notice shown, oldest first, until cleared. A notice stays a
-// second, which a loaded machine can spend in one turn of the loop: what was shown is read here.
+// The texts of the latest success and error notices shown (the last 64), oldest first, until
+// cleared. A notice stays a second, which a loaded machine can spend in one turn of the loop: what
+// was shown is read here.
 const std::vector<std::string>& finishedLog();
 void clearFinishedLog();
 }  // namespace ProgressHud

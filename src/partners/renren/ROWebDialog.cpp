@@ -82,7 +82,10 @@ bool ROWebDialog::shouldStartLoad(kit::WebView&, const std::string& url, kit::We
         case ROLoadVerdict::Action::OpenInBrowser: openInBrowser(url); break;
         case ROLoadVerdict::Action::None: break;
     }
-    return verdict.allow;
+    // A navigation that ended the dialog (its outcome reported, the dialog closing) loads nothing:
+    // the page is stopped only on a later turn of the loop, and until then the engine would follow
+    // the allowed redirect to its target.
+    return verdict.allow && !ended_;
 }
 
 void ROWebDialog::webViewDidFinishLoad(kit::WebView&) {

@@ -3,7 +3,8 @@
 // the full-screen ROWebNavigationViewController): the page, its parameters, the load
 // classification that recognises the redirect carrying the outcome, and the report of that outcome
 // to the delegate. Each dialog ends exactly once: success (0), failure (1), cancel (2), or, for a
-// widget whose success carries no "flag" "success", closed silently. Main thread only.
+// widget whose success carries no "flag" "success", closed silently. The navigation that ends a
+// dialog is refused, so the redirect carrying the outcome never loads. Main thread only.
 
 #include <map>
 #include <memory>

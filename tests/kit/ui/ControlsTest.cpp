@@ -354,6 +354,15 @@ TEST_F(ControlsTest, ProgressHudShowsAndDismissesWithAText) {
   EXPECT_EQ(panel->superview(), nullptr);
 }
 
+TEST_F(ControlsTest, ProgressHudKeepsOnlyTheLatestNoticesInItsLog) {
+  for (int i = 0; i < 70; ++i) ProgressHud::dismissWithSuccess("notice " + std::to_string(i), 0.01);
+  ProgressHud::dismiss();
+  const auto& log = ProgressHud::finishedLog();
+  ASSERT_EQ(log.size(), 64u);
+  EXPECT_EQ(log.front(), "notice 6");
+  EXPECT_EQ(log.back(), "notice 69");
+}
+
 TEST_F(ControlsTest, ToastShowsAPictureAndGoes) {
   showPictureToast(&window(), imageNamed("collect_tips.png"), {88, 88}, 0.05);
   auto* toast = uitest::findView<ImageView>(ui::overlayWindow());

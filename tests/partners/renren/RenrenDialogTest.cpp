@@ -153,6 +153,47 @@ TEST_F(RenrenDialogTest, DeniedOrFailedLogInsStoreNothing) {
     }
 }
 
+// The engine follows a redirect the dialog allows at once, while the closed dialog's page is stopped
+// only on a later turn: the navigation that ends a dialog must itself be refused, or its target is
+// fetched (and with the token in a query, the token goes with it).
+TEST_F(RenrenDialogTest, TheNavigationThatEndsADialogIsRefused) {
+    const std::string validToken = standin_->service().issueSession(200000001).accessToken;
+    struct Case {
+        const char* name;
+        bool logIn;
+        std::string fragment;
+        bool allowed;
+        std::vector<std::string> events;
+    };
+    const Case cases[] = {
+        {"log-in with a token", true, "access_token=" + validToken + "&expires_in=86400", false, {"didLogin"}},
+        {"log-in with an empty token", true, "access_token=", false, {"cancel"}},
+        {"widget success", false, "flag=success&post_id=9001", false, {"response"}},
+        {"widget closing silently", false, "post_id=9001&access_token=t", false, {}},
+        {"widget page going on", false, "post_id=9001", true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder_.events.clear();
+        renren_->logout(nullptr);
+        if (c.logIn) renren_->authorizationWithPermisson({}, &recorder_);
+        else renren_->dialog("feed", {}, &recorder_);
+        ASSERT_NE(pageWith(c.logIn ? "login" : "widget"), nullptr);
+        ROWebDialogViewController* dialog = openDialog();
+        ASSERT_NE(dialog, nullptr);
+        const std::string redirect = standin_->widgetBaseUrl() + "/callback.html#" + c.fragment;
+
+        EXPECT_EQ(dialog->shouldStartLoad(*dialog->webView(), redirect, WebNavigationType::FormSubmitted), c.allowed);
+        EXPECT_EQ(recorder_.events, c.events);
+        EXPECT_EQ(dialog->isClosed(), !c.allowed);
+        if (!c.allowed) {
+            EXPECT_FALSE(dialog->shouldStartLoad(*dialog->webView(), redirect, WebNavigationType::Other))
+                << "an ended dialog loads nothing more";
+        }
+        closeOpenPages();
+    }
+}
+
 TEST_F(RenrenDialogTest, AValidSessionOnlyDeletesTheTwoHostsCookies) {
     logInDirectly();
     const std::string oauthRoot = standin_->oauthBaseUrl() + "/";

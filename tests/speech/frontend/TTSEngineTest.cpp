@@ -47,6 +47,7 @@ class TTSEngineTest : public testsupport::KitTest {
     engine_->cancel();  // a loop left pausing on a test clock ends at once
     Synthesis::get().holdAudio(false);
     EXPECT_TRUE(spinUntil([&] { return !engine_->isWorking(); }));
+    engine_->unInitialze();  // the engine is one per process: the next test meets it as new
     std::weak_ptr<TTSEngine> engine = engine_;
     engine_.reset();
     EXPECT_TRUE(speechtest::gone(engine));
