@@ -231,9 +231,12 @@ int create_vad(recognizer *object) {
 
 // ---------------------------------------------------------------- audio
 
+// The worker files the server's code just before it marks the begin as failed, so a call that came
+// in between may have handed the code over already: then only 10112 is left, never success.
 int hand_over_begin_failure(recognizer *object, const char *line) {
   log_error("%s", line);
-  return object->pending_code.exchange(MSC_ERR_INVALID_HANDLE);
+  const int pending = object->pending_code.exchange(MSC_ERR_INVALID_HANDLE);
+  return pending != MSC_OK ? pending : MSC_ERR_INVALID_HANDLE;
 }
 
 void start_utterance(recognizer *object, int *epStatus, int *recStatus) {

@@ -519,6 +519,12 @@ struct sender {
     if (record->text != nullptr) reply_clock = isp_tick_ms();
     object->result_bytes += static_cast<int>(record->text_length);
     const int status = record->status;
+    // The utterance is over before its last result can be taken: a caller who takes it may begin
+    // the next utterance at once, and flags set after filing would end that one instead.
+    if (status == 5) {
+      object->results_complete = 1;
+      object->speech_present = 0;
+    }
     if (recog_results_file(object->results, record) != MSC_OK) return;
     if (results_got++ == 0) {
       const int first = static_cast<int>(since(first_block_at));
@@ -536,8 +542,6 @@ struct sender {
       add_info_item_int(records(), SESS_KIND_RECOG, SESS_INFO_PERF, SESS_ITEM_PLALR, tail);
       add_info_item_int(records(), SESS_KIND_RECOG, SESS_INFO_ERR, SESS_ITEM_COMPLETION, 0);
       add_info_item_int(records(), SESS_KIND_RECOG, SESS_INFO_PERF, SESS_ITEM_COMPLETION, 1);
-      object->results_complete = 1;
-      object->speech_present = 0;
     }
   }
 

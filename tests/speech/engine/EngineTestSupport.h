@@ -92,6 +92,16 @@ class StepTick {
   StepTick &operator=(const StepTick &) = delete;
 
   void step(uint32_t ms) { now_.fetch_add(ms); }
+  // Steps the tick by `ms` until done() holds, at most `steps` times. A thread about to read the
+  // tick may not have read it yet when the tick moves, and then measures from the moved time: one
+  // step is never enough.
+  [[nodiscard]] bool step_until(uint32_t ms, const std::function<bool()> &done, int steps = 40) {
+    for (int i = 0; i < steps; ++i) {
+      step(ms);
+      if (wait_until(done, std::chrono::milliseconds(200))) return true;
+    }
+    return wait_until(done, std::chrono::seconds(5));
+  }
   uint64_t reads() const { return reads_.load(); }
   // Waits until the tick has been read `count` more times (true), or `limit` passed (false).
   [[nodiscard]] bool wait_for_reads(uint64_t count = 20,

@@ -105,26 +105,30 @@ class MscAssistTest : public TempDirTest {
 };
 
 TEST_F(MscAssistTest, TheWorkerFindsTheBestServerAndTheNextSessionUsesIt) {
-  // The first session wakes the worker and still goes to the configured server.
+  // The first session wakes the worker and goes to the configured server, unless the worker has
+  // handed out the best one before the session's worker sent its begin (a loaded machine).
   EXPECT_EQ(recognise(clips_[0]), clips_[0].text);
-  EXPECT_EQ(count(list_, "ssb"), 1u);
+  const size_t first_on_best = count(best_, "ssb");
+  EXPECT_EQ(count(list_, "ssb") + first_on_best, 1u);
   ASSERT_TRUE(wait_until([&] { return handed_out_port() == best_port_; }, k_limit));
   EXPECT_EQ(count(list_, "/ServerList.txt"), 1u);
   EXPECT_EQ(count(list_, "/Ping.txt"), 4u);  // one candidate, four timed probes
-  EXPECT_EQ(count(best_, "sse"), 1u);          // the thin check on the list's extend-port
+  // The thin check on the list's extend-port, and the first session's end when it went there.
+  EXPECT_TRUE(wait_until([&] { return count(best_, "sse") == 1u + first_on_best; }, k_limit));
 
   EXPECT_EQ(recognise(clips_[1]), clips_[1].text);
-  EXPECT_EQ(count(best_, "ssb"), 1u);
-  EXPECT_EQ(count(list_, "ssb"), 1u);
+  EXPECT_EQ(count(best_, "ssb"), first_on_best + 1u);
+  EXPECT_EQ(count(list_, "ssb"), 1u - first_on_best);
 }
 
 TEST_F(MscAssistTest, ABusyBestServerSendsTheSessionToThePlainPort) {
   EXPECT_EQ(recognise(clips_[0]), clips_[0].text);
+  const size_t first_on_best = count(best_, "ssb");  // as in the test above
   ASSERT_TRUE(wait_until([&] { return handed_out_port() == best_port_; }, k_limit));
   best_recognition_.answerBusy(3);  // every attempt of the first contact
   EXPECT_EQ(recognise(clips_[2]), clips_[2].text);
-  EXPECT_EQ(count(best_, "ssb"), 3u);
-  EXPECT_EQ(count(list_, "ssb"), 2u);
+  EXPECT_EQ(count(best_, "ssb"), first_on_best + 3u);
+  EXPECT_EQ(count(list_, "ssb"), 2u - first_on_best);
   // The plain port hears the full header form, the thin port the thin one.
   for (const SpeechRequest &r : list_.requests()) {
     if (r.mssp && r.cmd == "ssb") {

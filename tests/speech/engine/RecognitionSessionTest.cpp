@@ -10,13 +10,21 @@
 #include "speech/SpeechService.h"
 #include "speech/engine/isp_platform.h"
 #include "speech/engine/msc_api.h"
+#include "speech/engine/msc_conf.h"
+#include "speech/engine/msc_engine.h"
 #include "speech/engine/msc_errors.h"
+#include "speech/engine/msc_recognizer.h"
 #include "speech/engine/msc_work_dir.h"
+#include "speech/engine/recog_result.h"
+#include "speech/engine/recog_session.h"
+#include "speech/engine/sess_mngr.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,6 +57,52 @@ struct Fetched {
   int code = MSC_OK;
   int status = -1;
   std::string text;
+};
+
+// The engine's clock, read as usual, except that a thread other than the test's waits in its read
+// while the session has a result filed that the test has not taken, or while the test holds it.
+// The worker reads the clock just after it files a result, so the test can act in the moment
+// between the filing and whatever the worker does next.
+class HeldWorkerTick {
+ public:
+  explicit HeldWorkerTick(recognizer *object) {
+    object_ = object;
+    test_thread_ = std::this_thread::get_id();
+    holding_ = false;
+    gave_up_ = false;
+    previous_ = isp_set_tick_source(&read);
+  }
+  ~HeldWorkerTick() {
+    holding_ = false;
+    isp_set_tick_source(previous_);
+  }
+  HeldWorkerTick(const HeldWorkerTick &) = delete;
+  HeldWorkerTick &operator=(const HeldWorkerTick &) = delete;
+
+  void hold() { holding_ = true; }
+  void release() { holding_ = false; }
+  // A wait that ran into its limit: the test then did not control the order it meant to.
+  bool gave_up() const { return gave_up_.load(); }
+
+ private:
+  static uint32_t now() {
+    return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+  }
+  static bool held() { return holding_.load() || !recog_results_empty(object_.load()->results); }
+  static uint32_t read() {
+    if (std::this_thread::get_id() != test_thread_ &&
+        !wait_until([] { return !held(); }, std::chrono::seconds(10))) {
+      gave_up_ = true;
+    }
+    return now();
+  }
+  static inline std::atomic<recognizer *> object_{nullptr};
+  static inline std::thread::id test_thread_;
+  static inline std::atomic<bool> holding_{false};
+  static inline std::atomic<bool> gave_up_{false};
+  isp_tick_source previous_ = nullptr;
 };
 
 class RecognitionSessionTest : public TempDirTest {
@@ -179,25 +233,37 @@ TEST_F(RecognitionSessionTest, BlockFlagsMarkTheFirstAndTheLastAudioMessage) {
 TEST_F(RecognitionSessionTest, ServerEndPointStopsTheAudio) {
   init(",vad_enable=0");
   recognition_.endPointAfter(1);
-  const std::string id = begin();
+  // Raw audio, so that what the server got can be held against what was written.
+  const std::string id = begin("aue=raw,ssm=1,auf=audio/L16;rate=16000,rst=plain,sub=iat");
   const std::string bytes = as_bytes(clips_[1].samples);
   int ep = -1;
   int rec = -1;
-  ASSERT_EQ(QISRAudioWrite(id.c_str(), bytes.data(), k_block_bytes, 2, &ep, &rec), MSC_OK);
+  size_t written = 0;  // up to the write that reported the end point
   ASSERT_TRUE(wait_until([&] {
     pace_like_a_recorder();
     EXPECT_EQ(QISRAudioWrite(id.c_str(), bytes.data(), k_block_bytes, 2, &ep, &rec), MSC_OK);
+    written += k_block_bytes;
     return ep == 3;
   }, k_limit));
-  const size_t audio_messages = sent("auw").size();
-  ASSERT_EQ(QISRAudioWrite(id.c_str(), bytes.data(), k_block_bytes, 2, &ep, &rec), MSC_OK);
-  EXPECT_EQ(ep, 3);
+  for (int late = 0; late < 3; ++late) {
+    ASSERT_EQ(QISRAudioWrite(id.c_str(), bytes.data(), k_block_bytes, 2, &ep, &rec), MSC_OK);
+    EXPECT_EQ(ep, 3);
+  }
   const Fetched f = fetch_last(id);  // the results are asked for without a last block
   EXPECT_EQ(f.code, MSC_OK);
   EXPECT_EQ(f.status, 5);
-  // A message queued before the end point came may still go out; none is built after it.
-  EXPECT_LE(sent("auw").size(), audio_messages + 1);
   EXPECT_EQ(QISRSessionEnd(id.c_str(), nullptr), MSC_OK);
+  // The session end goes out behind every audio message, so the server has them all by then.
+  ASSERT_TRUE(wait_until([&] { return !sent("sse").empty(); }, k_limit));
+  // Audio queued before the end point came may still go out; none written after it does.
+  size_t audio_sent = 0;
+  for (const SpeechRequest &r : sent("auw")) {
+    for (const auto &part : r.parts) {
+      if (part.type.rfind("audio/", 0) == 0) audio_sent += part.data.size();
+    }
+  }
+  EXPECT_GT(audio_sent, 0u);
+  EXPECT_LE(audio_sent, written);
 }
 
 TEST_F(RecognitionSessionTest, OneShotModeSendsEverythingWithTheFirstFetch) {
@@ -294,6 +360,39 @@ TEST_F(RecognitionSessionTest, FailedSessionBeginIsReportedOnceThen10112) {
   EXPECT_EQ(error, MSC_ERR_INVALID_HANDLE);
   EXPECT_EQ(QISRSessionEnd(id.c_str(), nullptr), MSC_OK);
   EXPECT_EQ(sent("ssb").size(), 1u);  // a server's own code is not retried
+}
+
+// The worker files the server's code a moment before it marks the begin as failed. A write or a
+// fetch that comes in between hands the code over as any worker failure; every call after it
+// must still fail with 10112 and never succeed on a session that does not exist.
+TEST_F(RecognitionSessionTest, ABeginFailureHandedOverBeforeTheStateMovesIsStill10112After) {
+  struct Case {
+    const char *first_call;
+    bool by_write;
+  };
+  init();
+  for (const Case &c : {Case{"write", true}, Case{"fetch", false}}) {
+    SCOPED_TRACE(c.first_call);
+    recognizer *object = new_recognizer();
+    ASSERT_NE(object, nullptr);
+    object->config = msc_engine()->recog;
+    object->speech_written = 1;  // so that a fetch looks for results at all
+    object->pending_code = 10555;
+    int ep = -1;
+    int rec = -1;
+    const char *text = nullptr;
+    int status = -1;
+    if (c.by_write) {
+      EXPECT_EQ(recog_audio_write(object, nullptr, 0, 2, &ep, &rec), 10555);
+    } else {
+      EXPECT_EQ(recog_get_result(object, 0, &text, &status), 10555);
+    }
+    object->state = RECOG_STATE_BEGIN_FAILED;
+    EXPECT_EQ(recog_audio_write(object, nullptr, 0, 2, &ep, &rec), MSC_ERR_INVALID_HANDLE);
+    EXPECT_EQ(recog_get_result(object, 0, &text, &status), MSC_ERR_INVALID_HANDLE);
+    EXPECT_EQ(text, nullptr);
+    release_recognizer(object);
+  }
 }
 
 TEST_F(RecognitionSessionTest, DroppedResultReplyIsAskedForAgain) {
@@ -480,6 +579,45 @@ TEST_F(RecognitionSessionTest, AWriteAfterTheLastResultBeginsTheNextUtterance) {
   EXPECT_EQ(QISRSessionEnd(id.c_str(), nullptr), MSC_OK);
 }
 
+// A caller that writes the next utterance as soon as it has the last result, while the worker
+// that filed that result has not gone on yet: the new utterance is streamed and heard.
+TEST_F(RecognitionSessionTest, TheNextUtteranceBegunTheMomentTheLastResultIsTakenIsHeard) {
+  init();
+  const std::string id = begin();
+  auto *object = static_cast<recognizer *>(sess_of_kind(&msc_engine()->sessions, MSC_KIND_RECOG));
+  ASSERT_NE(object, nullptr);
+  std::optional<HeldWorkerTick> tick(std::in_place, object);
+  ASSERT_EQ(write_clip(id, clips_[1].samples).code, MSC_OK);
+  Fetched first;
+  ASSERT_TRUE(wait_until([&] {
+    tick->hold();  // kept on once the last result is in hand
+    const char *text = QISRGetResult(id.c_str(), &first.status, 100, &first.code);
+    if (text != nullptr) first.text += text;
+    if (first.code != MSC_OK || first.status == 5) return true;
+    tick->release();
+    return false;
+  }, k_limit));
+  EXPECT_EQ(first.code, MSC_OK);
+  EXPECT_EQ(first.text, clips_[1].text);
+
+  const size_t audio_before = sent("auw").size();
+  const std::vector<int16_t> &next = clips_[3].samples;
+  const std::string opening = as_bytes(next).substr(0, k_block_bytes);
+  int ep = -1;
+  int rec = -1;
+  ASSERT_EQ(QISRAudioWrite(id.c_str(), opening.data(), k_block_bytes, 2, &ep, &rec), MSC_OK);
+  tick->release();
+  const std::vector<int16_t> rest(next.begin() + static_cast<std::ptrdiff_t>(k_block_bytes / 2), next.end());
+  ASSERT_EQ(write_clip(id, rest).code, MSC_OK);
+  const Fetched second = fetch_last(id, k_limit);
+  EXPECT_EQ(second.code, MSC_OK);
+  EXPECT_EQ(second.text, clips_[3].text);
+  EXPECT_GT(sent("auw").size(), audio_before);
+  EXPECT_FALSE(tick->gave_up());
+  tick.reset();  // before the session end frees the recognizer it looks at
+  EXPECT_EQ(QISRSessionEnd(id.c_str(), nullptr), MSC_OK);
+}
+
 TEST_F(RecognitionSessionTest, AServerThatStopsAnsweringIsATimeOut) {
   StepTick tick;
   init(",vad_enable=0");
@@ -492,11 +630,11 @@ TEST_F(RecognitionSessionTest, AServerThatStopsAnsweringIsATimeOut) {
   EXPECT_EQ(QISRGetResult(id.c_str(), &status, 100, &error), nullptr);
   EXPECT_EQ(error, MSC_OK);
   EXPECT_EQ(status, 2);
-  tick.step(10001);  // the configured time-out passes without a reply
-  ASSERT_TRUE(wait_until([&] {
+  // The configured time-out passes without a reply.
+  ASSERT_TRUE(tick.step_until(10001, [&] {
     QISRGetResult(id.c_str(), &status, 100, &error);
     return error != MSC_OK;
-  }, k_limit));
+  }));
   EXPECT_EQ(error, MSC_ERR_TIMEOUT);
   service_.clearMisbehaviours();
   EXPECT_EQ(QISRSessionEnd(id.c_str(), nullptr), MSC_OK);

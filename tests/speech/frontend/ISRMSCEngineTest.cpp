@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <mutex>
 
 #include "kit/Clock.h"
 #include "speech/frontend/ScriptedEngine.h"
+#include "speech/frontend/SpeechTestSupport.h"
 #include "support/Spin.h"
 #include "support/TempHome.h"
 
@@ -90,7 +92,9 @@ class ISRMSCEngineTest : public testsupport::KitTest {
     Engine::get().holdPolls(false);
     engine_->cancel();
     ASSERT_TRUE(spinUntil([&] { return !Engine::get().sessionOpen(); }));
+    std::weak_ptr<ISRMSCEngine> engine = engine_;
     engine_.reset();
+    ASSERT_TRUE(speechtest::gone(engine));
     kit::Clock::install(nullptr);
     KitTest::TearDown();
   }

@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "kit/Settings.h"
+#include "support/Spin.h"
 #include "support/WavFile.h"
 
 namespace speechtest {
@@ -26,6 +28,13 @@ inline const std::string kTwoFrameGif(
     "\x02\x00\x02\x00\x00\x02\x04\x04\xc3\x10\x2c\x00\x21\xf9\x04\x00\x0a\x00\x00\x00\x2c\x00\x00\x00\x00"
     "\x02\x00\x02\x00\x00\x02\x04\x0c\x41\x30\x2c\x00\x3b",
     89);
+
+// Waits until an engine wrapper is gone. Its own threads hold it a moment after their last report,
+// and its end (the engine's Fini) must not fall into the next test after that one has initialised.
+template <typename Engine>
+[[nodiscard]] bool gone(const std::weak_ptr<Engine>& engine) {
+  return testsupport::spinUntil([&] { return engine.expired(); });
+}
 
 // Recording through the wav input, from the given files.
 inline void useWavInput(const std::string& files) {

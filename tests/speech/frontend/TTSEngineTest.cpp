@@ -48,7 +48,9 @@ class TTSEngineTest : public testsupport::KitTest {
     Synthesis::get().holdAudio(false);
     EXPECT_TRUE(spinUntil([&] { return !engine_->isWorking(); }));
     engine_->unInitialze();  // the engine is one per process: the next test meets it as new
+    std::weak_ptr<TTSEngine> engine = engine_;
     engine_.reset();
+    EXPECT_TRUE(speechtest::gone(engine));
     KitTest::TearDown();
   }
   void initialise() { ASSERT_EQ(engine_->initialize("appid=6c2e91d7,server_url=http://127.0.0.1:1/index.htm"), 0); }

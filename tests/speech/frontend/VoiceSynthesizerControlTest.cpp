@@ -59,9 +59,11 @@ class VoiceSynthesizerControlTest : public uitest::UiTest {
       return !synthesizer.engine().isWorking() && synthesizer.player().getStatus() == kPlayStopped &&
              !synthesizer.player().getPlayerThreadStatus();
     }));
+    const std::weak_ptr<TTSEngine> engine = synthesizer.engine().weak_from_this();
     dialog_->removeFromSuperview();
     dialog_.reset();
     host_.reset();
+    EXPECT_TRUE(speechtest::gone(engine));
     UiTest::TearDown();
   }
 

@@ -64,7 +64,9 @@ class VoiceSynthesizerTest : public testsupport::KitTest {
     Synthesis::get().holdAudio(false);
     synthesizer_->cancel();
     EXPECT_TRUE(spinUntil([&] { return settled(); }));
+    const std::weak_ptr<TTSEngine> engine = synthesizer_->imp().engine().weak_from_this();
     synthesizer_.reset();
+    EXPECT_TRUE(speechtest::gone(engine));
     KitTest::TearDown();
   }
   void make(const std::string& init) {

@@ -29,11 +29,15 @@ bool ISRRecorder::start() {
     std::lock_guard guard(lock_);
     if (queue_) return true;
     auto queue = std::make_unique<kit::AudioQueue>(format_, kBufferSeconds);
-    queue->onBuffer = [this](const std::string& pcm) {
+    // The queue outlives the recorder until its last buffers are handed over (stopOnMain); those of
+    // a recorder that is gone by then go nowhere.
+    queue->onBuffer = [this, alive = guard_.token()](const std::string& pcm) {
+        if (!alive.alive()) return;
         LogManager::showLog("recordState.recording=%d", recording_.load() ? 1 : 0);
         if (auto delegate = delegate_.lock()) delegate->onReturnBuffer(pcm.data(), static_cast<int>(pcm.size()));
     };
-    queue->onDeviceLost = [this] {
+    queue->onDeviceLost = [this, alive = guard_.token()] {
+        if (!alive.alive()) return;
         recording_.store(false);
         if (auto delegate = delegate_.lock()) delegate->onRecorderLost();
     };
