@@ -85,8 +85,14 @@ bool VanuUtils::saveUserInfoToDb(const UserInfo& user) {
 }
 
 std::optional<std::string> VanuUtils::getCachedData(const std::vector<std::string>& urls) {
+    if (auto entry = getCachedEntry(urls)) return std::move(entry->second);
+    return std::nullopt;
+}
+
+std::optional<std::pair<std::string, std::string>> VanuUtils::getCachedEntry(const std::vector<std::string>& urls) {
     for (const auto& url : urls) {
-        if (auto data = DiskCache::sharedCache().dataForKey(md5(url))) return data;
+        std::string key = md5(url);
+        if (auto data = DiskCache::sharedCache().dataForKey(key)) return std::make_pair(std::move(key), std::move(*data));
     }
     return std::nullopt;
 }

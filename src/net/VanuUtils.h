@@ -12,6 +12,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class VanuUtils {
@@ -40,6 +41,8 @@ public:
 
     // The first cached reply among the URLs, looked up by MD5 of each URL in the disk cache.
     static std::optional<std::string> getCachedData(const std::vector<std::string>& urls);
+    // The same, with the cache key it was found under (to drop an entry that turns out unusable).
+    static std::optional<std::pair<std::string, std::string>> getCachedEntry(const std::vector<std::string>& urls);
 
     static std::string tokenOfDeleteMessage(const std::string& messageId, const std::string& uid);
     static std::string tokenOfPostStatus(const std::string& uid, const std::string& cid, const std::string& content);

@@ -6,20 +6,17 @@
 #include "model/StringHelper.h"
 #include "net/NetworkUtils.h"
 #include "net/SearchReplies.h"
+#include "net/VanuUtils.h"
 #include "store/DiskCache.h"
 
 namespace search_lists {
 
 CachedHotKeywords readCachedHotKeywords(const std::string& path, std::vector<std::string>& keywords) {
-  DiskCache& cache = DiskCache::sharedCache();
-  const std::string wifiKey = md5(NetworkUtils::creatRequestWIFI(path));
-  const std::string wwanKey = md5(NetworkUtils::creatRequestWWAN(path));
-  auto cached = cache.stringForKey(wifiKey);
-  if (!cached) cached = cache.stringForKey(wwanKey);
+  const std::vector<std::string> urls = {NetworkUtils::creatRequestWIFI(path), NetworkUtils::creatRequestWWAN(path)};
+  const auto cached = VanuUtils::getCachedData(urls);
   if (!cached) return CachedHotKeywords::kNone;
   if (SearchReplies::parseHotKeywords(*cached, keywords) == SearchReplies::kSuccess) return CachedHotKeywords::kFound;
-  cache.removeCacheForKey(wifiKey);
-  cache.removeCacheForKey(wwanKey);
+  for (const std::string& url : urls) DiskCache::sharedCache().removeCacheForKey(md5(url));
   return CachedHotKeywords::kDropped;
 }
 
@@ -35,9 +32,11 @@ void readHistory(const ShopRecordDao* store, std::vector<std::string>& keywords,
 
 bool addToHistory(ShopRecordDao* store, const std::string& keyword, std::vector<std::string>& keywords,
                   std::vector<std::string>& dates) {
-  if (!store || !store->addSearchRecord(keyword, DateStr::dateTimeNow("yyyy-MM-dd"))) return false;
+  if (!store) return false;
+  std::string today = DateStr::dateTimeNow("yyyy-MM-dd");
+  if (!store->addSearchRecord(keyword, today)) return false;
   keywords.insert(keywords.begin(), keyword);
-  dates.insert(dates.begin(), DateStr::dateTimeNow("yyyy-MM-dd"));
+  dates.insert(dates.begin(), std::move(today));
   return true;
 }
 

@@ -16,6 +16,7 @@
 #include "model/StringHelper.h"
 #include "net/NetworkUtils.h"
 #include "net/RecipeListReply.h"
+#include "net/VanuUtils.h"
 #include "store/DiskCache.h"
 #include "ui/MoreTableCell.h"
 #include "ui/PictureDownload.h"
@@ -303,19 +304,14 @@ void CookbookListViewController::cacheReply(const kit::HttpRequest& request) {
 // ---- the disk cache -----------------------------------------------------------------------------
 
 std::optional<std::pair<std::string, std::string>> CookbookListViewController::cachedBody(const std::string& path) {
-  DiskCache& cache = DiskCache::sharedCache();
-  for (const std::string& url : {NetworkUtils::creatRequestWIFI(path), NetworkUtils::creatRequestWWAN(path)}) {
-    const std::string key = md5(url);
-    if (auto body = cache.stringForKey(key)) return std::make_pair(key, std::move(*body));
-  }
-  return std::nullopt;
+  return VanuUtils::getCachedEntry({NetworkUtils::creatRequestWIFI(path), NetworkUtils::creatRequestWWAN(path)});
 }
 
 bool CookbookListViewController::showCachedPage(const std::string& path) {
-  const auto cached = cachedBody(path);
+  const auto cached = VanuUtils::getCachedData({NetworkUtils::creatRequestWIFI(path), NetworkUtils::creatRequestWWAN(path)});
   std::vector<CookItem> records;
   int total = 0;
-  if (!cached || parseBlogList(cached->second, records, total) != RecipeListReply::kSuccess) {
+  if (!cached || parseBlogList(*cached, records, total) != RecipeListReply::kSuccess) {
     kit::logText(kit::LogLevel::Info, "parse err or no cache data");
     return false;
   }

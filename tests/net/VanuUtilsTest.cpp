@@ -123,6 +123,8 @@ TEST_F(VanuUtilsTest, firstCachedReplyAmongUrls) {
     EXPECT_FALSE(VanuUtils::getCachedData({wifi, wwan}));
     ASSERT_TRUE(DiskCache::sharedCache().setData(md5(wwan), "from wwan"));
     EXPECT_EQ(VanuUtils::getCachedData({wifi, wwan}), "from wwan");
+    EXPECT_EQ(VanuUtils::getCachedEntry({wifi, wwan}), std::make_pair(md5(wwan), std::string("from wwan")))
+        << "the entry names the key it lies under";
     ASSERT_TRUE(DiskCache::sharedCache().setData(md5(wifi), "from wifi"));
     EXPECT_EQ(VanuUtils::getCachedData({wifi, wwan}), "from wifi");
 }
