@@ -132,10 +132,7 @@ TEST_F(AudioOutputQueueTest, PauseHoldsTheQueueUntilStartedAgain) {
   EXPECT_GE(queue_->queuedBuffers(), 3u);
   ASSERT_TRUE(queue_->start());
   // The resumed speaker starts from whenever its thread looks: keep time moving until it is done.
-  ASSERT_TRUE(spinUntil([&] {
-    clock_.advance(100ms);
-    return done_.size() == 4;
-  }));
+  ASSERT_TRUE(testsupport::stepClockUntil(clock_, 100ms, [&] { return done_.size() == 4; }));
 }
 
 TEST_F(AudioOutputQueueTest, VolumeScalesWhatIsHeardAndRatesOtherThan16kOr8kFail) {

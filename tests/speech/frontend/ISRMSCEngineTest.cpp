@@ -158,11 +158,7 @@ TEST_F(ISRMSCEngineTest, FortyOneEmptyPollsEndWith102) {
     EXPECT_FALSE(reports_->has("cancel 102")) << "after " << poll << " empty polls";
     // The poller may not be asleep yet when the clock moves (its deadline would then lie past the
     // step): step again until the next poll shows that it woke.
-    ASSERT_TRUE(spinUntil([&] {
-      if (Engine::get().polls() > poll) return true;
-      clock_.advance(500ms);
-      return false;
-    })) << poll;
+    ASSERT_TRUE(testsupport::stepClockUntil(clock_, 500ms, [&] { return Engine::get().polls() > poll; })) << poll;
   }
   // The 41st empty poll ends the attempt without another sleep.
   ASSERT_TRUE(waitFor("complete"));

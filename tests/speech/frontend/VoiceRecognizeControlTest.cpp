@@ -161,9 +161,8 @@ TEST_F(VoiceRecognizeControlTest, ACancelShowsTheCancelViewUntilTheEnd) {
   Engine::get().queueWrite({0, 0, 0});
   startRecording();
   // Buffers arrive a step of the clock at a time; the writer naps between them.
-  for (int i = 0; i < 40 && !spinUntil([] { return Engine::get().heldPolls() == 1; }, 100ms); ++i)
-    clock_.advance(150ms);
-  ASSERT_EQ(Engine::get().heldPolls(), 1);
+  const auto pollHeld = [] { return Engine::get().heldPolls() == 1; };
+  ASSERT_TRUE(pollHeld() || stepClockUntil(clock_, 150ms, pollHeld));
   auto* cancel = button(*imp().recordingState(), "取消");
   ASSERT_NE(cancel, nullptr);
   ASSERT_TRUE(kit::simulate::tap(*cancel));

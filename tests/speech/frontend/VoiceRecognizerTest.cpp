@@ -62,13 +62,9 @@ class VoiceRecognizerTest : public testsupport::KitTest {
     for (int i = 0; i < count; ++i) clock_.advance(150ms);
   }
   // Moves the clock a buffer at a time (the submit thread naps half a second of it when idle) until
-  // pred holds; false after 40 steps.
+  // pred holds.
   bool pumpUntil(const std::function<bool()>& pred) {
-    for (int i = 0; i < 40; ++i) {
-      if (spinUntil(pred, 100ms)) return true;
-      clock_.advance(150ms);
-    }
-    return pred();
+    return pred() || testsupport::stepClockUntil(clock_, 150ms, pred);
   }
 
   kit::TestClock clock_;
@@ -80,11 +76,8 @@ TEST_F(VoiceRecognizerTest, AnAttemptRecordsWaitsAndEndsWithItsResults) {
   startRecording();
   stepBuffers(3);
   // The submit thread naps half a second of clock time when the queue runs dry.
-  for (int i = 0; i < 4 && Engine::get().writes().size() < 3; ++i) {
-    clock_.advance(500ms);
-    (void)spinUntil([] { return Engine::get().writes().size() >= 3; }, 200ms);
-  }
-  ASSERT_GE(Engine::get().writes().size(), 3u);
+  const auto threeWrites = [] { return Engine::get().writes().size() >= 3; };
+  ASSERT_TRUE(threeWrites() || testsupport::stepClockUntil(clock_, 500ms, threeWrites, 4));
   EXPECT_EQ(Engine::get().writes().front().length, 4800u);
   EXPECT_GT(recognizer_->getPower(), 0.4f);
 
