@@ -56,7 +56,9 @@
 #include "partners/tencent-weibo/TencentWeiboSettings.h"
 #include "partners/tencent-weibo/composer/TCWBRebroadcastMsgViewController.h"
 #include "kit/ui/Button.h"
+#include "kit/ui/Label.h"
 #include "kit/ui/Popover.h"
+#include "screens/IntroductionViewController.h"
 #include "tablet/screens/ChefUserViewController_ipad.h"
 #include "tablet/screens/ListViewController_iPad.h"
 #include "tablet/screens/MainViewController_iPad.h"
@@ -475,8 +477,28 @@ void tabletLists(LeveyTabBarController& shell, MainViewController_iPad& home, To
     list->sendViewClose();
 }
 
+// The label under `root` that reads `text`, depth first.
+kit::Label* labelReading(kit::View& root, const std::string& text) {
+    if (auto* label = dynamic_cast<kit::Label*>(&root); label && label->text() == text) return label;
+    for (const auto& child : root.subviews())
+        if (auto* found = labelReading(*child, text)) return found;
+    return nullptr;
+}
+
+// The settings panel's "关于", tapped as a user does.
+void tabletAbout(kit::Popover& settings, Tour& tour) {
+    kit::simulate::layoutAll();
+    auto* row = labelReading(settings.contentViewController().view(), "关于");
+    if (!row || !kit::simulate::tap(*row)) return tour.missed("the settings panel has no About row");
+    kit::processEvents(500ms);
+    auto* stack = dynamic_cast<kit::NavigationController*>(&settings.contentViewController());
+    if (!stack || !dynamic_cast<IntroductionViewController*>(stack->topViewController()))
+        return tour.missed("About did not open in the settings panel");
+    tour.shoot("tablet-about.png");
+}
+
 // The tablet: the home's card row, a recipe and its step list, an author, the settings panel over the
-// home, and the search tab with its hot keywords.
+// home with its About page, and the search tab with its hot keywords.
 void tabletTour(app::AppDelegate& delegate, Tour& tour) {
     if (waitFor([] { return !kit::AlertView::visibleAlerts().empty(); }, 5s))
         for (auto* alert : kit::AlertView::visibleAlerts()) alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex());
@@ -515,7 +537,8 @@ void tabletTour(app::AppDelegate& delegate, Tour& tour) {
     if (!home->popoverController() || !home->popoverController()->isPopoverVisible()) {
         tour.missed("the settings panel did not open");
     } else {
-        tour.shoot("tablet-settings.png");
+        tour.shoot("tablet-settings.png");  // the panel in its frame over the dimmed home
+        tabletAbout(*home->popoverController(), tour);
         home->dismissPopoverView();
     }
 

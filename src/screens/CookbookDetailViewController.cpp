@@ -26,7 +26,7 @@ namespace {
 
 constexpr const char* kOrientationNotification = "UIDeviceOrientationDidChangeNotification";
 constexpr auto kOrientationObservationDelay = std::chrono::milliseconds(500);
-constexpr double kToastSide = 88;
+constexpr double kToastSide = 88;  // twice that on the tablet
 constexpr double kToastSeconds = 1.0;
 
 // The navigation bar's hidden state found when a detail screen loads, shared by all of them (a
@@ -37,7 +37,8 @@ bool& navigationBarWasHidden() {
 }
 
 void toast(kit::View& over, const char* picture) {
-  kit::showPictureToast(&over, kit::imageNamed(picture), {kToastSide, kToastSide}, kToastSeconds);
+  const double side = kit::Device::idiom() == kit::Idiom::Tablet ? 2 * kToastSide : kToastSide;
+  kit::showPictureToast(&over, kit::imageNamed(picture), {side, side}, kToastSeconds);
 }
 
 // Whether a record of the shopping-list screen's notification names this recipe.
