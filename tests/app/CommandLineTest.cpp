@@ -11,17 +11,17 @@
 
 namespace {
 
-struct Run {
+struct ProgramRun {
     int status = -1;
     std::string output;
 };
 
 // Runs the built `lumora` with its arguments, with no display to connect to and the X platform asked
 // for, so that starting Qt would fail; gives its exit status and what it printed.
-Run runWithoutDisplay(const std::string& arguments) {
+ProgramRun runWithoutDisplay(const std::string& arguments) {
     const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb '" +
                                 testsupport::buildProgram("src/app/lumora").string() + "' " + arguments + " 2>&1";
-    Run run;
+    ProgramRun run;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return run;
     char buffer[512];
@@ -32,12 +32,12 @@ Run runWithoutDisplay(const std::string& arguments) {
 }
 
 TEST(CommandLineTest, HelpAndVersionNeedNoDisplay) {
-    const Run help = runWithoutDisplay("--help");
+    const ProgramRun help = runWithoutDisplay("--help");
     EXPECT_EQ(help.status, 0) << help.output;
     EXPECT_TRUE(help.output.starts_with("usage: lumora")) << help.output;
     EXPECT_NE(help.output.find("--tablet"), std::string::npos) << help.output;
 
-    const Run version = runWithoutDisplay("--version");
+    const ProgramRun version = runWithoutDisplay("--version");
     EXPECT_EQ(version.status, 0) << version.output;
     EXPECT_EQ(version.output, "lumora " + app::bundleVersion() + "\n");
 }
