@@ -29,7 +29,7 @@ TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" ctest --test-dir build/ts
 
 # The fuzz targets need clang's libFuzzer: their own tree, each run for a fixed time. Clang 16: the
 # app side's readers use std::expected, which clang 14 cannot compile with libstdc++ 12.
-# Each target runs LUMORA_FUZZ_SECONDS (15 here, so that the whole run fits a two-core CI machine:
+# Each target runs LUMORA_FUZZ_SECONDS (15 here, to keep the run short on a two-core CI machine:
 # the seeds and a short search catch what a change breaks). Search longer away from CI, e.g.
 #   LUMORA_FUZZ_SECONDS=600 scripts/test.sh
 # or, in a built tree: ctest --test-dir build/fuzz-clang16 -L fuzz after configuring it with
