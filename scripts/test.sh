@@ -29,9 +29,14 @@ TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" ctest --test-dir build/ts
 
 # The fuzz targets need clang's libFuzzer: their own tree, each run for a fixed time. Clang 16: the
 # app side's readers use std::expected, which clang 14 cannot compile with libstdc++ 12.
+# Each target runs LUMORA_FUZZ_SECONDS (15 here, to keep the run short on a two-core CI machine:
+# the seeds and a short search catch what a change breaks). Search longer away from CI, e.g.
+#   LUMORA_FUZZ_SECONDS=600 scripts/test.sh
+# or, in a built tree: ctest --test-dir build/fuzz-clang16 -L fuzz after configuring it with
+# -DLUMORA_FUZZ_SECONDS=600 (fuzz/CMakeLists.txt's own default is 60).
 if [ -f fuzz/CMakeLists.txt ]; then
   CC=clang-16 CXX=clang++-16 cmake -S . -B build/fuzz-clang16 -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DLUMORA_FUZZ=ON -DBUILD_TESTING=ON >/dev/null
+    -DLUMORA_FUZZ=ON -DBUILD_TESTING=ON -DLUMORA_FUZZ_SECONDS="${LUMORA_FUZZ_SECONDS:-15}" >/dev/null
   cmake --build build/fuzz-clang16 -j "$jobs"
   ctest --test-dir build/fuzz-clang16 --output-on-failure -j "$jobs" -L fuzz
 fi

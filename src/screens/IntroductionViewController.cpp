@@ -6,6 +6,7 @@
 #include "kit/ui/Pictures.h"
 #include "kit/ui/TabBarController.h"
 #include "ui/MyBarButtonItem.h"
+#include "ui/LinkOpening.h"
 
 #ifndef LUMORA_BUNDLE_VERSION
 #define LUMORA_BUNDLE_VERSION "0"
@@ -97,7 +98,7 @@ void IntroductionViewController::viewDidLoad() {
 }
 
 void IntroductionViewController::visitVanuAction() {
-  if (auto* app = kit::Application::shared()) app->openUrl(net::settings::makerWebSite.string());
+  ui::openLinkOrSay(net::settings::makerWebSite.string());
 }
 
 void IntroductionViewController::goBack() {

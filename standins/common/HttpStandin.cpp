@@ -156,6 +156,17 @@ int HttpStandin::start(int port) {
         res.status = 404;
         res.set_content("not found", "text/plain");
     };
+    // Who serves here and what reached it, for programs outside this process: scripts/run.sh knows a
+    // stand-in already serving by its name, and a tour shows what a share sent. Not recorded.
+    impl_->server.Get("/standin/service", [this](const httplib::Request&, httplib::Response& res) {
+        res.set_content(impl_->name + "\n", "text/plain");
+    });
+    impl_->server.Get("/standin/requests", [this](const httplib::Request&, httplib::Response& res) {
+        std::string lines;
+        for (const RecordedRequest& r : impl_->log.all())
+            lines += r.method + " " + r.path + (r.query.empty() ? "" : "?" + r.query) + "\n";
+        res.set_content(lines, "text/plain; charset=utf-8");
+    });
     // Unknown paths are recorded too (registered last, so the real routes win).
     impl_->server.Get(".*", impl_->wrap(notFound));
     impl_->server.Post(".*", impl_->wrap(notFound));

@@ -19,6 +19,7 @@
 #include "screens/MoreViewController.h"
 #include "screens/SetViewController.h"
 #include "store/DiskCache.h"
+#include "ui/LinkOpening.h"
 #include "support/Spin.h"
 
 namespace browsetest {
@@ -96,6 +97,19 @@ TEST_F(MoreScreenTest, RatingOpensTheStorePageWhichTheStandinServes) {
 
   kit::Settings::clearOverride("app.review_site");
   EXPECT_TRUE(MoreViewController::reviewUrl().starts_with("itms-apps://"));
+}
+
+// The default review site is the store app's scheme, which nothing on a desktop opens: the tap says so.
+TEST_F(MoreScreenTest, ALinkNothingCanOpenIsToldInAnAlert) {
+  kit::AlertView::clearShownLog();
+  kit::AlertView::queueAnswer(0);
+  MoreViewController& more = showMore();
+  ASSERT_TRUE(kit::simulate::tap(row(more, "评分")));
+  const auto& shown = kit::AlertView::shownLog();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown.back().title, ui::kLinkNotOpenedTitle);
+  EXPECT_NE(shown.back().message.find(MoreViewController::reviewUrl()), std::string::npos);
+  EXPECT_TRUE(waitUntil([] { return kit::AlertView::visibleAlerts().empty(); }));
 }
 
 TEST_F(MoreScreenTest, AboutShowsTheVersionAndOpensTheSite) {

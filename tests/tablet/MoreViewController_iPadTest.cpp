@@ -24,6 +24,7 @@
 #include "share/UserDatabase.h"
 #include "store/DiskCache.h"
 #include "support/Spin.h"
+#include "ui/LinkOpening.h"
 #include "tablet/screens/MoreViewController_iPad.h"
 
 namespace tablettest {
@@ -219,10 +220,14 @@ TEST_F(MoreViewController_iPadTest, ClearingTheCacheReviewAndAbout) {
   EXPECT_TRUE(kit::ProgressHud::isVisible());
   ASSERT_TRUE(spinUntil([&] { return hudFinishedWith(Panel::kClearedText); }));
 
+  // The default review site is the store app's scheme, which nothing here opens: an alert says so.
+  kit::AlertView::queueAnswer(0);
   select(5);
   const auto& opened = kit::Application::shared()->openedUrls();
   ASSERT_FALSE(opened.empty());
   EXPECT_EQ(opened.back(), MoreViewController::reviewUrl());
+  EXPECT_EQ(alertsTitled(ui::kLinkNotOpenedTitle), 1);
+  ASSERT_TRUE(spinUntil([] { return kit::AlertView::visibleAlerts().empty(); }));
 
   select(6);
   auto* about = dynamic_cast<IntroductionViewController*>(nav_->topViewController());

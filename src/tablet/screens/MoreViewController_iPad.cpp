@@ -17,6 +17,7 @@
 #include "share/send/ShareAccountChanges.h"
 #include "store/DiskCache.h"
 #include "ui/MyBarButtonItem.h"
+#include "ui/LinkOpening.h"
 
 namespace {
 
@@ -192,7 +193,7 @@ void MoreViewController_iPad::didSelectRow(kit::TableView& table, kit::IndexPath
     alert->setTag(kCacheTag);
     alert->show();
   } else if (row == 5) {
-    if (auto* app = kit::Application::shared()) app->openUrl(MoreViewController::reviewUrl());
+    ui::openLinkOrSay(MoreViewController::reviewUrl());
   } else if (row == 6) {
     if (auto* nav = navigationController())
       nav->pushViewController(std::make_shared<IntroductionViewController>("IntroductionViewController_iPad"), true);

@@ -201,6 +201,13 @@ TEST_F(TCWBAppLogInTest, TheAppsReplyReachesAFreshEngineAndTheKeychain) {
     EXPECT_TRUE(later->isSSOAuth());  // taken from the keychain
     // The reply counts once: the same URL again is not a log-in.
     EXPECT_FALSE(makeEngine()->handleOpenURL(replyScheme() + "://sdk/login", &replies));
+
+    // The open platform takes the app's token as it takes one from its log-in page.
+    Caller poster;
+    later->postTextTweet("json", "经应用登录", "127.0.0.1", std::nullopt, std::nullopt, {}, poster.callbacks());
+    ASSERT_TRUE(waitFor(poster, 1));
+    ASSERT_EQ(poster.successes.size(), 1u);
+    EXPECT_EQ(poster.successes[0].find("ret")->asInteger(), 0) << poster.successes[0].toJson();
 }
 
 TEST_F(TCWBAppLogInTest, FailureCodesBadRepliesAndStrayUrls) {
