@@ -26,6 +26,7 @@ namespace {
 constexpr int kEventShown = 112004;
 constexpr int kEventRecipe = 112005;
 constexpr int kEventAuthor = 112008;
+constexpr int kEventShake = 112013;
 constexpr double kNavigationBarHeight = 44;
 constexpr double kTabBarHeight = 60;
 const kit::Color kBackground = kit::Color::grey(250 / 255.0);
@@ -36,6 +37,8 @@ void pushEvent(int event) { Reporting::sharedInstance().pushEvent(event, ""); }
 
 MainViewController_iPad::MainViewController_iPad() {
   navigationItem().setTitleView(MyBarButtonItem::titleView(std::string("Lumora")));
+  navigationItem().setLeftBarButtonItem(MyBarButtonItem::navLeftBarButtonItemWithTitle(
+      "摇一摇", kit::Color::white(), lifeGuard(), [this] { iButtonPressed(); }));
   navigationItem().setRightBarButtonItem(
       MyBarButtonItem::navRightBarButtonItemWithTitle("更多", lifeGuard(), [this] { rightItemGop(); }));
   kit::NotificationCenter::defaultCenter().addObserver(
@@ -200,6 +203,11 @@ void MainViewController_iPad::updateWhenEnterForegroundNotification() {
 
 void MainViewController_iPad::pushScreen(const std::shared_ptr<kit::ViewController>& screen) {
   if (screen && navigationController()) navigationController()->pushViewController(screen, true);
+}
+
+void MainViewController_iPad::iButtonPressed() {
+  pushScreen(kit::ScreenFactory::make("ShakeViewController"));
+  pushEvent(kEventShake);
 }
 
 void MainViewController_iPad::mainCookView(int itemIndex) {

@@ -50,6 +50,8 @@ class MainViewController_iPad : public RequestUIViewController,
   bool shouldAutorotateToInterfaceOrientation(kit::Orientation o) override { return kit::isLandscape(o); }
 
   void rightItemGop();
+  // The shake button (left of the bar): the phone's shake screen, pushed.
+  void iButtonPressed();
   void dismissPopoverView() override;
   bool popoverControllerShouldDismissPopover(kit::Popover&) override { return true; }
 
