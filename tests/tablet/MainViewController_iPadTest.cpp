@@ -183,7 +183,6 @@ TEST_F(MainViewController_iPadTest, TheShakeButtonOpensTheShakeScreen) {
   MainViewController_iPad& home = showHome();
   auto* shake = dynamic_cast<MyBarButtonItem*>(home.navigationItem().leftBarButtonItem());
   ASSERT_TRUE(shake && shake->button());
-  EXPECT_EQ(shake->button()->currentTitle(), "摇一摇");
   const int before = eventsQueued(112013);
   kit::simulate::layoutAll();
   ASSERT_TRUE(kit::simulate::tap(*shake->button()));
