@@ -1,5 +1,6 @@
 // The tablet home: the card row's geometry and lazy cards, cache then fresh reply, the retry panel
-// and its alerts, the foreground reload, opening a recipe, its author and the settings popover.
+// and its alerts, the foreground reload, opening a recipe, its author, the shake screen and the
+// settings popover.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include "screens/IntroductionViewController.h"
 #include "store/DiskCache.h"
 #include "support/Spin.h"
+#include "screens/ShakeViewController.h"
 #include "tablet/screens/MainViewController_iPad.h"
 #include "ui/MyBarButtonItem.h"
 #include "ui/ScreenSetup.h"
@@ -185,6 +187,21 @@ TEST_F(MainViewController_iPadTest, ACardOpensItsRecipeAndItsAuthor) {
   EXPECT_EQ(nav_->topViewController(), author.get());
   EXPECT_EQ(author->uid_, home.cookItems()[1].userId);
   EXPECT_EQ(eventsQueued(112008), authorsBefore + 1);
+}
+
+// The shake button at the left of the bar pushes the phone's shake screen (event 112013).
+TEST_F(MainViewController_iPadTest, TheShakeButtonOpensTheShakeScreen) {
+  kit::ScreenFactory::add("ShakeViewController", [](const std::string& nib) {
+    return std::make_shared<ShakeViewController>(nib);
+  });
+  MainViewController_iPad& home = showHome();
+  auto* shake = dynamic_cast<MyBarButtonItem*>(home.navigationItem().leftBarButtonItem());
+  ASSERT_TRUE(shake && shake->button());
+  const int before = eventsQueued(112013);
+  kit::simulate::layoutAll();
+  ASSERT_TRUE(kit::simulate::tap(*shake->button()));
+  EXPECT_NE(dynamic_cast<ShakeViewController*>(nav_->topViewController()), nullptr);
+  EXPECT_EQ(eventsQueued(112013), before + 1);
 }
 
 TEST_F(MainViewController_iPadTest, MoreOpensTheSettingsPopoverThatATapOutsideCloses) {

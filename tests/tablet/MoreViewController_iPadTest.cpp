@@ -7,6 +7,7 @@
 #include "TabletFixture.h"
 #include "kit/Keychain.h"
 #include "kit/UserDefaults.h"
+#include "kit/ui/ActionSheet.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/ImageView.h"
@@ -20,6 +21,7 @@
 #include "partners/qq-connect/TencentOAuthStore.h"
 #include "screens/IntroductionViewController.h"
 #include "screens/MoreViewController.h"
+#include "share/RegViewController.h"
 #include "share/ShareInfoDao.h"
 #include "share/UserDatabase.h"
 #include "store/DiskCache.h"
@@ -93,6 +95,19 @@ class MoreViewController_iPadTest : public TabletTest {
     if (answer >= 0) {
       EXPECT_TRUE(spinUntil([] { return kit::AlertView::visibleAlerts().empty(); }));
     }
+  }
+  bool tapRow(int r) {
+    kit::simulate::layoutAll();
+    kit::TableViewCell* cell = panel_->tableView().cellForRow({0, r});
+    return cell && kit::simulate::tap(*cell);
+  }
+  // A button of the action sheet on screen.
+  static bool tapSheetButton(const std::string& title) {
+    const auto sheets = kit::ActionSheet::visibleSheets();
+    if (sheets.size() != 1) return false;
+    kit::simulate::layoutAll();
+    kit::Button* button = uitest::findButton(*sheets[0], title);
+    return button && kit::simulate::tap(*button);
   }
   static kit::UserDefaults& defaults() { return kit::UserDefaults::standard(); }
   FakeBinding& fake(PartnerAccount a) { return *fakes_[a]; }
@@ -176,9 +191,24 @@ TEST_F(MoreViewController_iPadTest, QZoneUnbindingRemovesAllFourCredentials) {
 }
 
 // The composer's log-in against the community routes of the recipe stand-in.
+// Without a community account its row offers "请登录或注册"; "注册" opens the sign-up screen.
+TEST_F(MoreViewController_iPadTest, TheCommunityRowOffersTheSignUpScreen) {
+  RegViewController::registerScreen();
+  open();
+  ASSERT_TRUE(tapRow(0));
+  ASSERT_EQ(kit::ActionSheet::shownLog().size(), 1u);
+  EXPECT_EQ(kit::ActionSheet::shownLog()[0].title, "请登录或注册");
+  ASSERT_TRUE(tapSheetButton("注册"));
+  auto* signUpNav = dynamic_cast<kit::NavigationController*>(nav_->presentedViewController());
+  ASSERT_NE(signUpNav, nullptr);
+  EXPECT_NE(dynamic_cast<RegViewController*>(signUpNav->topViewController()), nullptr);
+  EXPECT_EQ(panel_->quickComposer(), nullptr);
+}
+
 TEST_F(MoreViewController_iPadTest, TheCommunityAccountBindsThroughTheComposerAndUnbindsItsPassword) {
   Panel& panel = open();
-  select(0);
+  ASSERT_TRUE(tapRow(0));
+  ASSERT_TRUE(tapSheetButton("登录"));
   BlogQuickSendViewController* composer = panel.quickComposer();
   ASSERT_NE(composer, nullptr);
   EXPECT_EQ(composer->view().superview(), &panel.view());  // over the list

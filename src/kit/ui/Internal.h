@@ -1,6 +1,7 @@
 #pragma once
 // What the views need from the platform side and from each other, not part of the public API.
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -33,6 +34,23 @@ double now();
 bool platformIsOffscreen();
 // Every view is drawn through this (offscreen snapshots and the on-screen host alike).
 struct RenderTarget;
+
+// Opens the desktop window that shows the windows at the device's size (Application::launch opens
+// it; nothing opens offscreen). View tests open it so that in a real display they draw as the app.
+void showDesktopWindow();
+// Paints of the desktop window, counted from 1 (0: none yet).
+unsigned screenPaintCount();
+// Runs `fn` on the next turn of the loop after each paint of the desktop window, outside the paint:
+// native widgets over the window (web pages) follow what that paint showed. A widget may not be
+// made, shown, moved or deleted while its window paints. One listener.
+void setAfterScreenPaint(std::function<void()> fn);
+// Whether the desktop window is being painted now.
+bool screenIsPainting();
+// Called for each view the desktop window's paint draws, in drawing order, with where it lands
+// (window pixels): a native page drawn earlier leaves the place of what is drawn over it. One listener.
+void setScreenPaintListener(std::function<void(const View&, const Rect&)> listener);
+// The listener, for the renderer (empty when none).
+const std::function<void(const View&, const Rect&)>& screenPaintListener();
 
 // The first responder's window changed its text-input focus (keyboard and input method).
 void textInputFocusChanged(bool focused);

@@ -12,6 +12,7 @@
 #include "net/NetworkUnit.h"
 #include "share/ShareInfoDao.h"
 #include "share/send/ShareAccountChanges.h"
+#include "ui/CommunitySignIn.h"
 #include "ui/MyBarButtonItem.h"
 #include "ui/TableScreenRoot.h"
 
@@ -158,7 +159,11 @@ void ShareViewController::didSelectRow(kit::TableView& table, kit::IndexPath ip)
     return cancelQQZone();
   }
   if (offline()) return kit::AlertView::make(kNoNetworkTitle, "", nullptr, "确定")->show();
-  if (row == kVanuRow) return vanuLogin();
+  // Without a community account the user may log in or sign up first.
+  if (row == kVanuRow) {
+    ui::showCommunitySignInSheet(*this, [this] { vanuLogin(); });
+    return;
+  }
   if (row == kSinaRow) return sinaLogin();
   if (row == kTencentRow) return qqLogin();
   if (row == kQZoneRow) return qzoneLogin();

@@ -41,6 +41,8 @@ void pushEvent(int event) { Reporting::sharedInstance().pushEvent(event, ""); }
 
 MainViewController_iPad::MainViewController_iPad() {
   navigationItem().setTitleView(MyBarButtonItem::titleView(std::string("Lumora")));
+  navigationItem().setLeftBarButtonItem(MyBarButtonItem::navLeftBarButtonItemWithTitle(
+      "摇一摇", kit::Color::white(), lifeGuard(), [this] { iButtonPressed(); }));
   navigationItem().setRightBarButtonItem(
       MyBarButtonItem::navRightBarButtonItemWithTitle("更多", lifeGuard(), [this] { rightItemGop(); }));
   kit::NotificationCenter::defaultCenter().addObserver(

@@ -16,6 +16,7 @@
 #include "share/ShareInfoDao.h"
 #include "share/send/ShareAccountChanges.h"
 #include "store/DiskCache.h"
+#include "ui/CommunitySignIn.h"
 #include "ui/MyBarButtonItem.h"
 #include "ui/LinkOpening.h"
 
@@ -169,6 +170,14 @@ void MoreViewController_iPad::askToUnbind(int tag) {
   alert->show();
 }
 
+void MoreViewController_iPad::vanuLogin() {
+  // The composer's community log-in covers the list until it is done.
+  setTitleView("登录Vanu");
+  composer_ = BlogQuickSendViewController::create(BlogQuickSendViewController::kVanuLogIn, "", this);
+  addChildViewController(composer_);
+  view().addSubview(composer_->viewPtr());
+}
+
 void MoreViewController_iPad::didSelectRow(kit::TableView& table, kit::IndexPath ip) {
   table.deselectRow(ip, true);
   const int row = ip.row;
@@ -177,11 +186,8 @@ void MoreViewController_iPad::didSelectRow(kit::TableView& table, kit::IndexPath
     if (rowIsBound(row)) return askToUnbind(kTags[row]);
     if (offline()) return showNetworkAlert();
     if (row == 0) {
-      // The composer's community log-in covers the list until it is done.
-      setTitleView("登录Vanu");
-      composer_ = BlogQuickSendViewController::create(BlogQuickSendViewController::kVanuLogIn, "", this);
-      addChildViewController(composer_);
-      view().addSubview(composer_->viewPtr());
+      // Without a community account the user may log in or sign up first.
+      ui::showCommunitySignInSheet(*this, [this] { vanuLogin(); });
       return;
     }
     if (row == 1) return sinaLogin();

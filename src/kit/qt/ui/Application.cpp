@@ -71,9 +71,22 @@ std::vector<std::shared_ptr<ViewController>> rotationChain() {
 
 struct Application::Impl {
   std::unique_ptr<QApplication> qtApp;
-  std::unique_ptr<ui::ScreenHost> host;
   std::unique_ptr<UrlHandover> handover;
 };
+
+namespace {
+// The desktop window: at most one, from its first showing to the application's end.
+std::unique_ptr<ui::ScreenHost>& desktopWindow() {
+  static std::unique_ptr<ui::ScreenHost> host;
+  return host;
+}
+}  // namespace
+
+void ui::showDesktopWindow() {
+  if (platformIsOffscreen() || desktopWindow()) return;
+  desktopWindow() = std::make_unique<ScreenHost>();
+  desktopWindow()->show();
+}
 
 Application::Application(int& argc, char** argv, ApplicationOptions options)
     : options_(std::move(options)), impl_(std::make_unique<Impl>()) {
@@ -96,11 +109,13 @@ void Application::setOptions(ApplicationOptions options) {
   d.tall = options_.tall && options_.idiom == Idiom::Phone;
   d.orientation = d.idiom == Idiom::Tablet ? Orientation::LandscapeLeft : Orientation::Portrait;
   d.interface = d.orientation;
+  // A window already open takes the new device's size.
+  if (ui::ScreenHost* host = ui::ScreenHost::instance()) host->fitScreen();
 }
 
 Application::~Application() {
   impl_->handover.reset();
-  impl_->host.reset();
+  desktopWindow().reset();
   if (gApp == this) gApp = nullptr;
 }
 
@@ -123,10 +138,7 @@ Result<ApplicationOptions> Application::parseArguments(const std::vector<std::st
 
 bool Application::launch(std::shared_ptr<ApplicationDelegate> delegate) {
   delegate_ = std::move(delegate);
-  if (!ui::platformIsOffscreen() && !impl_->host) {
-    impl_->host = std::make_unique<ui::ScreenHost>();
-    impl_->host->show();
-  }
+  ui::showDesktopWindow();
   LaunchOptions launch;
   launch.url = options_.url;
   launch.remoteNotification = PushService::shared().takeLaunchPayload();

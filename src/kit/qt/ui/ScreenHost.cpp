@@ -4,18 +4,21 @@
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 
 #include "kit/EventLoop.h"
 #include "kit/qt/Convert.h"
 #include "kit/qt/ui/Render.h"
 #include "kit/ui/AnimationClock.h"
 #include "kit/ui/Application.h"
+#include "kit/ui/DesktopKeys.h"
 #include "kit/ui/Internal.h"
 #include "kit/ui/Keyboard.h"
 #include "kit/ui/TextField.h"
@@ -26,6 +29,14 @@ namespace {
 
 ScreenHost* gHost = nullptr;
 bool gLayoutQueued = false;
+unsigned gPaintCount = 0;
+bool gPainting = false;
+bool gAfterPaintQueued = false;
+
+std::function<void()>& afterPaint() {
+  static std::function<void()> fn;
+  return fn;
+}
 
 LifeGuard& passGuard() {
   static LifeGuard* guard = new LifeGuard();
@@ -72,6 +83,25 @@ double now() {
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
+unsigned screenPaintCount() { return gPaintCount; }
+
+void setAfterScreenPaint(std::function<void()> fn) { afterPaint() = std::move(fn); }
+
+bool screenIsPainting() { return gPainting; }
+
+namespace {
+std::function<void(const View&, const Rect&)>& paintListener() {
+  static std::function<void(const View&, const Rect&)> fn;
+  return fn;
+}
+}  // namespace
+
+void setScreenPaintListener(std::function<void(const View&, const Rect&)> listener) {
+  paintListener() = std::move(listener);
+}
+
+const std::function<void(const View&, const Rect&)>& screenPaintListener() { return paintListener(); }
+
 bool platformIsOffscreen() {
   static const bool offscreen = [] {
     const auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
@@ -94,8 +124,7 @@ void textInputFocusChanged(bool focused) {
 
 ScreenHost::ScreenHost() {
   gHost = this;
-  const Rect screen = Screen::bounds();
-  setFixedSize(static_cast<int>(screen.width()), static_cast<int>(screen.height()));
+  fitScreen();
   setWindowTitle(QStringLiteral("Lumora"));
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -107,9 +136,25 @@ ScreenHost::~ScreenHost() {
 
 ScreenHost* ScreenHost::instance() { return gHost; }
 
+void ScreenHost::fitScreen() {
+  const Rect screen = Screen::bounds();
+  setFixedSize(static_cast<int>(screen.width()), static_cast<int>(screen.height()));
+}
+
 void ScreenHost::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  renderScreen(p);
+  ++gPaintCount;
+  gPainting = true;
+  {
+    QPainter p(this);
+    renderScreen(p);
+  }
+  gPainting = false;
+  if (!afterPaint() || gAfterPaintQueued) return;
+  gAfterPaintQueued = true;
+  runOnMain(passGuard(), [] {
+    gAfterPaintQueued = false;
+    if (afterPaint()) afterPaint()();
+  });
 }
 
 void ScreenHost::mousePressEvent(QMouseEvent* e) {
@@ -137,6 +182,11 @@ void ScreenHost::wheelEvent(QWheelEvent* e) {
 }
 
 void ScreenHost::keyPressEvent(QKeyEvent* e) {
+  // Keys that stand for the device (a shake) come first; a plain letter is no such key.
+  if (e->modifiers() & ~Qt::ShiftModifier) {
+    const QString name = QKeySequence(e->keyCombination()).toString(QKeySequence::PortableText);
+    if (DesktopKeys::press(fromQString(name))) return;
+  }
   TextInput* input = focusedInput();
   if (!input) {
     QWidget::keyPressEvent(e);
