@@ -1,4 +1,5 @@
 #include "kit/ui/Application.h"
+#include "kit/ui/ApplicationEnd.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -8,8 +9,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <memory>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "kit/EventLoop.h"
 #include "kit/Log.h"
@@ -98,7 +102,25 @@ void Application::setOptions(ApplicationOptions options) {
   d.interface = d.orientation;
 }
 
+namespace {
+
+std::vector<std::function<void()>>& endWork() {
+  static std::vector<std::function<void()>> work;
+  return work;
+}
+
+void runEndWork() {
+  // Taken out first: the work may register more, or end the application again.
+  auto work = std::exchange(endWork(), {});
+  for (auto& w : work) w();
+}
+
+}  // namespace
+
+void atApplicationEnd(std::function<void()> work) { endWork().push_back(std::move(work)); }
+
 Application::~Application() {
+  if (gApp == this) runEndWork();
   impl_->handover.reset();
   impl_->host.reset();
   if (gApp == this) gApp = nullptr;
@@ -179,6 +201,7 @@ void Application::enterForeground() {
 void Application::terminate(int code) {
   if (delegate_) delegate_->willTerminate(*this);
   NotificationCenter::defaultCenter().post(kApplicationWillTerminateNotification);
+  runEndWork();
   quitEventLoop(code);
 }
 
