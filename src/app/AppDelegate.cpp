@@ -33,6 +33,7 @@
 #include "tablet/shell/LeveyTabBarController.h"
 #include "share/UserDatabase.h"
 #include "store/CookDataBase.h"
+#include "store/DamagedStores.h"
 #include "store/KeywordDataBase.h"
 #include "ui/MainViewController.h"
 #include "ui/PTTabBarController.h"
@@ -102,9 +103,19 @@ bool AppDelegate::didFinishLaunching(kit::Application& app, const kit::LaunchOpt
     if (launchScreen_) launchScreen_->hold(hold);
     window_->makeKeyAndVisible();
     launchScreen_.reset();
+    tellOfReplacedStores();
     updateManager_ = std::make_unique<AppUpdateManager>();
     updateManager_->checkUpdate();
     return true;
+}
+
+void AppDelegate::tellOfReplacedStores() {
+    // Stores found damaged at launch were set aside and made afresh: the user hears of it once.
+    const std::vector<std::string> replaced = store::takeReplacedStores();
+    if (replaced.empty()) return;
+    std::string names;
+    for (const std::string& what : replaced) names += (names.empty() ? "" : "、") + what;
+    kit::AlertView::make("提示", names + "无法读取，已重新建立。", nullptr, "确定", {})->show();
 }
 
 void AppDelegate::registerAccountHooks() {

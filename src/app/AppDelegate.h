@@ -84,6 +84,7 @@ public:
 
 private:
     void registerAccountHooks();
+    void tellOfReplacedStores();
     void customNavigationBar();
     void handlePushPost(kit::Application& app);
     // False when the payload ended the process.

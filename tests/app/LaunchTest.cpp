@@ -22,6 +22,7 @@
 #include "kit/UserDefaults.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Pictures.h"
+#include "kit/ui/AlertView.h"
 #include "kit/ui/Simulate.h"
 #include "share/ShareInfoDao.h"
 #include "share/UserDatabase.h"
@@ -142,6 +143,26 @@ TEST_F(LaunchTest, ADamagedFriendDatabaseIsReplacedFromTheSeed) {
     EXPECT_TRUE(log.contains("weibo_friends.sqlite3 is damaged"));
     EXPECT_EQ(kit::files::readAll(share::friendDatabasePath()).value_or(""), *seed);
   }
+}
+
+// Damaged favourites and keyword files are set aside and made afresh at launch, and the user is
+// told once, in one alert; the next launch has nothing to tell.
+TEST_F(LaunchTest, DamagedStoresAreMadeAfreshAndTheUserIsToldOnce) {
+  for (const auto& file : {CookDataBase::dataFilePath(), KeywordDataBase::dataFilePath()})
+    ASSERT_TRUE(kit::files::writeAtomically(file, std::string(4096, 'x')));
+  kit::AlertView::clearShownLog();
+  launch();
+  std::vector<std::string> told;
+  for (const auto& shown : kit::AlertView::shownLog()) told.push_back(shown.message);
+  EXPECT_EQ(told, std::vector<std::string>{"收藏、搜索记录无法读取，已重新建立。"});
+  EXPECT_TRUE(kit::files::exists(CookDataBase::dataFilePath().string() + ".damaged"));
+  EXPECT_TRUE(CookDataBase::query_collect_all().has_value()) << "the favourites work again";
+  EXPECT_EQ(KeywordDataBase::all_yuyin_keyword().value_or(std::vector<std::string>{}).size(),
+            KeywordDataBase::seedKeywords().size());
+
+  kit::AlertView::clearShownLog();
+  relaunch();
+  EXPECT_TRUE(kit::AlertView::shownLog().empty());
 }
 
 TEST_F(LaunchTest, TheLaunchPictureStaysUpWithoutFreezingTheEventLoop) {

@@ -257,7 +257,6 @@ TEST_F(RegViewControllerTest, TheCaptchaComesFromAWorkerAndSignsUpWithItsCode) {
 }
 
 TEST_F(RegViewControllerTest, SmallHelpers) {
-  EXPECT_EQ(RegViewController::tokenOfRegister("a@b.cn", "pw1"), RegViewController::tokenOfRegister("a@b.cn", "pw1"));
   EXPECT_EQ(RegViewController::tokenOfRegister("a@b.cn", "pw1"),
             standins::md5Hex(std::string("a@b.cnpw1") + standins::recipe::kCommunitySalt));
   EXPECT_EQ(RegViewController::realInput("0123456789abcdef"), "");

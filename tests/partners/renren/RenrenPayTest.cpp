@@ -20,6 +20,7 @@
 #include "partners/renren/ROCheckDialogViewController.h"
 #include "partners/renren/ROPageKeeper.h"
 #include "partners/renren/ROPayPage.h"
+#include "partners/renren/ROUtility.h"
 #include "partners/renren/Renren.h"
 #include "partners/renren/RenrenPay.h"
 #include "RenrenFixture.h"
@@ -196,7 +197,11 @@ TEST_F(RenrenPayTest, APaymentIsStoredAndReportedWithTheStoredOrder) {
     // Stored as soon as the page is shown, with its check code.
     auto stored = pay_->payDao()->getOrderWithOrderNum(*order.orderNum);
     ASSERT_TRUE(stored);
-    EXPECT_EQ(stored->orderCheckCode, pay_->makeOrderCheckCode(*stored));
+    // The digest of user, app, order number, amount, description and the pay secret, in that order.
+    EXPECT_EQ(stored->orderCheckCode,
+              ROUtility::md5HexDigest(stored->userID.value_or("") + stored->appID.value_or("") +
+                                      stored->orderNum.value_or("") + stored->tradingVolume.value_or("") +
+                                      stored->description.value_or("") + kPaySecret));
     EXPECT_EQ(stored->isTestOrder, "false");
 
     confirmPayment();

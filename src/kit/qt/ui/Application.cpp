@@ -1,4 +1,5 @@
 #include "kit/ui/Application.h"
+#include "kit/ui/ApplicationEnd.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -8,8 +9,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <memory>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "kit/EventLoop.h"
 #include "kit/Log.h"
@@ -113,7 +117,25 @@ void Application::setOptions(ApplicationOptions options) {
   if (ui::ScreenHost* host = ui::ScreenHost::instance()) host->fitScreen();
 }
 
+namespace {
+
+std::vector<std::function<void()>>& endWork() {
+  static std::vector<std::function<void()>> work;
+  return work;
+}
+
+void runEndWork() {
+  // Taken out first: the work may register more, or end the application again.
+  auto work = std::exchange(endWork(), {});
+  for (auto& w : work) w();
+}
+
+}  // namespace
+
+void atApplicationEnd(std::function<void()> work) { endWork().push_back(std::move(work)); }
+
 Application::~Application() {
+  if (gApp == this) runEndWork();
   impl_->handover.reset();
   desktopWindow().reset();
   if (gApp == this) gApp = nullptr;
@@ -191,6 +213,7 @@ void Application::enterForeground() {
 void Application::terminate(int code) {
   if (delegate_) delegate_->willTerminate(*this);
   NotificationCenter::defaultCenter().post(kApplicationWillTerminateNotification);
+  runEndWork();
   quitEventLoop(code);
 }
 
