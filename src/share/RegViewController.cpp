@@ -20,7 +20,8 @@
 #include "model/StringHelper.h"
 #include "net/NetworkUtils.h"
 #include "net/VanuUtils.h"
-#include "net/XmlDocument.h"
+#include "share/CommunityReply.h"
+#include "share/ShareSettings.h"
 #include "share/AccountHooks.h"
 #include "ui/MyBarButtonItem.h"
 #include "ui/RoundCornerView.h"
@@ -272,6 +273,7 @@ void RegViewController::startRequest(const std::string& path, std::vector<std::p
     request_->setMethod("POST");
     for (auto& [key, value] : fields) request_->setPostValue(key, value);
     request_->setTimeoutSeconds(timeoutSeconds_);
+    request_->setDeadlineSeconds(share::settings::vanuRequestDeadlineSeconds.number());
     request_->setRetriesOnTimeout(1);
     request_->onFinished = [this](kit::HttpRequest& r) { requestFinished(r); };
     request_->onFailed = [this](kit::HttpRequest& r) { requestFailed(r); };
@@ -284,13 +286,11 @@ void RegViewController::requestFinished(kit::HttpRequest& request) {
     dismissProgressionAlert();
     kit::log(kit::LogLevel::Info, "responseString %s", request.responseString().c_str());
     // A status other than 200 or an empty body is a failed request too: the user hears of it.
-    if (request.responseStatusCode() != 200 || request.responseString().empty()) return showAlert(kRequestFailed);
-    auto doc = XmlDocument::parse(request.responseString());
-    if (!doc) return showAlert(kRequestFailed);
-    const auto root = doc->rootElement();
-    const std::string result = root.childText("result").value_or("");
-    const std::string vanuId = root.childText("vanu-id").value_or("");
-    const std::string message = root.childText("message").value_or("");
+    const auto reply = share::readCommunityReply(request.responseStatusCode(), request.responseString());
+    if (!reply) return showAlert(kRequestFailed);
+    const std::string result = reply->result.value_or("");
+    const std::string vanuId = reply->vanuId.value_or("");
+    const std::string message = reply->message.value_or("");
     if (result == "0000" && characterCount(vanuId) >= 3) return signUpSucceeded(vanuId);
     showAlert(message);
 }

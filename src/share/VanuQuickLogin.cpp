@@ -8,8 +8,9 @@
 #include "model/StringHelper.h"
 #include "net/NetworkUtils.h"
 #include "net/VanuUtils.h"
-#include "net/XmlDocument.h"
+#include "share/CommunityReply.h"
 #include "share/ShareInfoDao.h"
+#include "share/ShareSettings.h"
 #include "share/ShareText.h"
 
 bool VanuQuickLogin::logsInById(const std::string& name) {
@@ -31,6 +32,7 @@ void VanuQuickLogin::login(const std::string& name, const std::string& password)
     if (!url) return fail(Failure::Transport);
     request_ = kit::HttpRequest::create(*url);
     request_->setTimeout(std::chrono::seconds(30));
+    request_->setDeadlineSeconds(share::settings::vanuRequestDeadlineSeconds.number());
     request_->setUserInfo({{"identify", logsInById(name) ? "userId" : "userName"}});
     request_->onFinished = [this](kit::HttpRequest& r) { finished(r); };
     request_->onFailed = [this](kit::HttpRequest&) { fail(Failure::Transport); };
@@ -40,12 +42,10 @@ void VanuQuickLogin::login(const std::string& name, const std::string& password)
 void VanuQuickLogin::finished(kit::HttpRequest& request) {
     const std::string& body = request.responseString();
     kit::log(kit::LogLevel::Info, "string %s", body.c_str());
-    if (request.responseStatusCode() != 200 || body.empty()) return fail(Failure::Refused);
-    auto doc = XmlDocument::parse(body);
-    if (!doc) return fail(Failure::BadXml);
-    const auto root = doc->rootElement();
-    const auto result = root.childText("result");
-    const auto vanuId = root.childText("vanu-id");
+    const auto reply = share::readCommunityReply(request.responseStatusCode(), body);
+    if (!reply) return fail(reply.error().code == kit::ErrorCode::Parse ? Failure::BadXml : Failure::Refused);
+    const auto& result = reply->result;
+    const auto& vanuId = reply->vanuId;
     if (result == "4000") return fail(Failure::Refused);
     if (!result || !vanuId || *result != "0000" || share::utf16Length(*vanuId) < 3) return fail(Failure::OtherResult);
 

@@ -94,13 +94,34 @@ struct HttpStandin::Impl {
                 return;
             case Fault::Status:
                 res.status = m.status;
-                res.set_content("status " + std::to_string(m.status), "text/plain");
+                if (m.body.empty()) res.set_content("status " + std::to_string(m.status), "text/plain");
+                else res.set_content(m.body, "application/json");
+                return;
+            case Fault::Redirect:
+                res.status = m.status;
+                res.set_header("Location", m.location + req.target);
+                res.set_content("moved", "text/plain");
                 return;
             default: break;
         }
         handler(req, res, context);
         if (m.fault == Fault::CloseEarly) cutShort(res);
         if (m.fault == Fault::Delay) watchDelivery(res);
+        if (m.fault == Fault::Trickle) trickle(res, m.delay);
+    }
+
+    // The whole body announced, then sent a byte at a time: a client that only counts silence
+    // never gives up on it. Ends early when the client goes or the server stops.
+    void trickle(httplib::Response& res, std::chrono::milliseconds pause) {
+        auto body = std::make_shared<std::string>(res.body);
+        const std::string type = res.get_header_value("Content-Type");
+        res.body.clear();
+        res.set_content_provider(body->size(), type.empty() ? "text/plain" : type,
+                                 [body, pause, this](size_t offset, size_t, httplib::DataSink& sink) {
+                                     std::this_thread::sleep_for(pause);
+                                     if (stopping.load()) return false;
+                                     return sink.write(body->data() + offset, 1);
+                                 });
     }
 
     // Sends the body in two halves with a pause between them: a client that gave up while the

@@ -111,6 +111,8 @@ void SinaWeibo::showAuthorizeDialog() {
 
 void SinaWeibo::logOut() {
   removeAuthData();
+  // A refresh token outlasting the log-out would be a credential of a user who left.
+  refreshToken_.clear();
   if (auto* d = delegate_.get()) d->sinaweiboDidLogOut(*this);
 }
 

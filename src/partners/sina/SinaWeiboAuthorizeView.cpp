@@ -146,7 +146,21 @@ void SinaWeiboAuthorizeView::webViewDidFinishLoad(kit::WebView&) {
   updateWebOrientation();
 }
 
-void SinaWeiboAuthorizeView::didFailLoadWithError(kit::WebView&, const kit::Error&) { indicatorView_->stopAnimating(); }
+void SinaWeiboAuthorizeView::didFailLoad(kit::WebView&, const kit::WebLoadFailure& failure) {
+  indicatorView_->stopAnimating();
+  // Once the dialog has its answer or was closed, the refused redirect is no failure.
+  if (!shown_) return;
+  // A page that did not load leaves nothing to tap but the close button: the log-in failed, and
+  // the client tells its delegate why.
+  kit::log(kit::LogLevel::Warning, "Sina Weibo log-in page did not load (%s %d): %s", failure.domain.c_str(),
+           failure.code, withoutQuery(failure.url).c_str());
+  std::map<std::string, std::string> info{{"error", "page_load_failed"},
+                                          {"error_code", std::to_string(kSinaWeiboSDKErrorCodePageLoadFailed)},
+                                          {"error_description", failure.description},
+                                          {"error_uri", withoutQuery(failure.url)}};
+  hide();
+  if (auto* d = delegate_.get()) d->authorizeViewDidFailWithErrorInfo(*this, info);
+}
 
 void SinaWeiboAuthorizeView::sizeToFitOrientation(kit::Orientation orientation) {
   auto* app = kit::Application::shared();

@@ -9,6 +9,7 @@ namespace share {
 std::shared_ptr<kit::HttpRequest> makeVanuPost(const std::string& text, const std::string& now) {
     const auto& defaults = kit::UserDefaults::standard();
     auto request = kit::HttpRequest::create("http://" + settings::vanuBlogHost.string() + kVanuPostPath);
+    request->setDeadlineSeconds(settings::vanuRequestDeadlineSeconds.number());
     request->setPostValue("uid", defaults.stringForKey("vanu_uid"));
     request->setPostValue("pass", defaults.stringForKey("vanu_password"));
     request->setPostValue("stime", now);

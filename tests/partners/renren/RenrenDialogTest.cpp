@@ -184,6 +184,19 @@ TEST_F(RenrenDialogTest, TheNavigationThatEndsADialogIsRefused) {
         const std::string redirect = standin_->widgetBaseUrl() + "/callback.html#" + c.fragment;
 
         EXPECT_EQ(dialog->shouldStartLoad(*dialog->webView(), redirect, WebNavigationType::FormSubmitted), c.allowed);
+        if (c.events == std::vector<std::string>{"didLogin"}) {
+            // The token is exchanged for the session keys first, off the main thread; the dialog
+            // takes no navigation meanwhile and ends when the answer is in.
+            EXPECT_TRUE(recorder_.events.empty());
+            EXPECT_FALSE(dialog->isClosed());
+            EXPECT_FALSE(dialog->shouldStartLoad(*dialog->webView(), redirect, WebNavigationType::Other));
+            ASSERT_TRUE(spinUntil([&] { return !recorder_.events.empty(); }));
+            EXPECT_EQ(recorder_.events, c.events);
+            // It closed on the answer, and its keeper has let go of it by now.
+            EXPECT_TRUE(spinUntil([] { return ROPageKeeper::count() == 0; }, 5s));
+            closeOpenPages();
+            continue;
+        }
         EXPECT_EQ(recorder_.events, c.events);
         EXPECT_EQ(dialog->isClosed(), !c.allowed);
         if (!c.allowed) {

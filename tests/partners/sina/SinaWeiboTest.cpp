@@ -145,6 +145,18 @@ TEST_F(SinaWeiboTest, AnUnknownAppKeyFailsWithTheServicesCode) {
   EXPECT_EQ(*recorder_.error->userInfo.at("error").find("error")->asString(), "invalid_client");
 }
 
+TEST_F(SinaWeiboTest, ALogInPageThatDoesNotLoadFailsTheLogInWithItsReason) {
+  // Nobody listens where the page should come from: the dialog does not stay up empty.
+  kit::Settings::setOverride("sina.open_platform_url", "http://127.0.0.1:1");
+  kit::Settings::setOverride("sina.multitasking", "false");
+  client_->logIn();
+  ASSERT_TRUE(waitForEvents(1, kPageWait));
+  EXPECT_EQ(recorder_.events, std::vector<std::string>{"fail " + std::to_string(kSinaWeiboSDKErrorCodePageLoadFailed)});
+  EXPECT_FALSE(recorder_.error->localizedDescription.empty());
+  ASSERT_TRUE(spinUntil([&] { return dialog() == nullptr; }, 5s)) << "the dialog hides";
+  EXPECT_FALSE(client_->isLoggedIn());
+}
+
 TEST_F(SinaWeiboTest, RedirectsAreRefusedAndOnlyCodesOrErrorsEndTheDialog) {
   auto shown = SinaWeiboAuthorizeView::create(
       {{"redirect_uri", "https://cb.example/"}, {"client_id", sina::settings::appKey.string()}}, client_.get());
@@ -280,9 +292,9 @@ TEST_F(SinaWeiboTest, EveryAnswerOfTheAppMaps) {
   client_->logIn();
   EXPECT_TRUE(opened.empty());
   EXPECT_EQ(recorder_.events, std::vector<std::string>{"didLogIn"});
-  // logOut keeps the refresh token.
+  // logOut lets go of the refresh token too.
   client_->logOut();
-  EXPECT_EQ(client_->refreshToken(), "r");
+  EXPECT_EQ(client_->refreshToken(), "");
   EXPECT_FALSE(client_->isLoggedIn());
 }
 

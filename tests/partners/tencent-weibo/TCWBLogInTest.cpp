@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "kit/Files.h"
+#include "kit/Settings.h"
 #include "kit/Pasteboard.h"
 #include "kit/SharedFolder.h"
 #include "kit/UrlSchemes.h"
@@ -125,6 +126,20 @@ TEST_F(TCWBWebLogInTest, CancellingReportsError101With203) {
     EXPECT_EQ(byButton.failures[0]->codeKey(), "203");
     EXPECT_TRUE(kit::Keychain::secret(engine->serviceName(), TCWBEngine::kAccessTokenItem).error().code ==
                 kit::ErrorCode::NotFound);
+}
+
+TEST_F(TCWBWebLogInTest, APageThatDoesNotLoadFailsTheLogInAtOnce) {
+    // Nobody listens where the page should come from: the page closes and the caller hears why.
+    kit::Settings::setOverride("tencentweibo.open_host", "http://127.0.0.1:1");
+    auto engine = makeEngine();
+    Caller caller;
+    engine->logInWithDelegate(caller.callbacks());
+    ASSERT_TRUE(waitFor(caller));
+    ASSERT_EQ(caller.failures.size(), 1u);
+    ASSERT_TRUE(caller.failures[0]);
+    EXPECT_EQ(caller.failures[0]->domain, kTCWBNetworkDomain);
+    EXPECT_TRUE(spinUntil([&] { return root_->presentedViewController() == nullptr; }, kWait));
+    EXPECT_FALSE(engine->isLoggedIn());
 }
 
 TEST_F(TCWBWebLogInTest, TheRedirectMustCarryAFragment) {
