@@ -24,7 +24,7 @@ class GuideTest : public AppTest {
   }
   void pressEndButton() {
     ASSERT_NE(guide().endButton(), nullptr);
-    guide().endButton()->sendActions(kit::ControlEvent::TouchUpInside);
+    ASSERT_TRUE(kit::simulate::tap(*guide().endButton()));
     kit::processEvents();
   }
   // Pages with the finger, as a person does, and waits for the page to settle.

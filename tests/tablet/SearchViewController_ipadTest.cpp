@@ -218,7 +218,7 @@ TEST_F(SearchViewController_ipadTest, TheVoiceScreenInThePanelWaitsThenPostsAPhr
   VoiceTabletPanel& panel = *voice->resultPanel();
   EXPECT_EQ(panel.superview(), &voice->view());
   EXPECT_EQ(panel.phrases(), std::vector<std::string>{"红烧肉"});
-  panel.cancelButton().sendActions(kit::ControlEvent::TouchUpInside);
+  ASSERT_TRUE(kit::simulate::tap(panel.cancelButton()));
   EXPECT_EQ(panel.superview(), nullptr);
 
   // A chosen phrase goes to the search screen, which closes the panel and searches it.

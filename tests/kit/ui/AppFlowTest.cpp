@@ -191,7 +191,7 @@ TEST_F(AppFlowTest, AnAlertWaitsForATapOnItsButtons) {
   EXPECT_EQ(alert.buttonTitle(alert.cancelButtonIndex()), "取消");
   ASSERT_TRUE(Screen::snapshot(outputPath("app_flow_alert.png")));
   // The screen under the alert takes no touches while it shows: no second alert.
-  simulate::tap(*uitest::findButton(detail->view(), "删除"));
+  EXPECT_TRUE(simulate::tap(*uitest::findButton(detail->view(), "删除")));
   EXPECT_EQ(AlertView::shownLog().size(), 1u);
   ASSERT_TRUE(simulate::tap(*uitest::findButton(alert, "确定")));
   EXPECT_EQ(detail->status_->text(), "已删除");
