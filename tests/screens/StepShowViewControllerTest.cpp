@@ -135,10 +135,16 @@ TEST_F(StepShowViewControllerTest, HeldSidewaysThePagesTurnWithThePhone) {
   kit::Device::setOrientation(kit::Orientation::LandscapeLeft);
   StepShowViewController* steps = viewer();
   ASSERT_NE(steps, nullptr);
+  kit::simulate::layoutAll();
   const kit::Rect screen = steps->view().bounds();
+  EXPECT_EQ(screen.size, kit::Screen::bounds().size) << "without the bars the viewer has the whole screen";
   EXPECT_EQ(steps->pageWidth(), screen.height());
   // Turned, the page frame covers the view exactly.
-  EXPECT_EQ(steps->view().convertRectFrom(steps->pageFrame().bounds(), &steps->pageFrame()), screen);
+  const kit::Rect covered = steps->view().convertRectFrom(steps->pageFrame().bounds(), &steps->pageFrame());
+  EXPECT_NEAR(covered.x(), 0, 1e-9);
+  EXPECT_NEAR(covered.y(), 0, 1e-9);
+  EXPECT_NEAR(covered.width(), screen.width(), 1e-9);
+  EXPECT_NEAR(covered.height(), screen.height(), 1e-9);
   // Turned a quarter clockwise, the page's "left" is the screen's "up": dragging up turns to the next.
   ASSERT_TRUE(kit::simulate::dragView(steps->scrollView(), 0, -300));
   EXPECT_EQ(StepShowViewController::currentPage(), 1);

@@ -114,6 +114,8 @@ void ScreenHost::paintEvent(QPaintEvent*) {
 }
 
 void ScreenHost::mousePressEvent(QMouseEvent* e) {
+  // A mouse's back button is the back key, as in a desktop browser.
+  if (e->button() == Qt::BackButton) keys::press(keys::Key::Back);
   if (e->button() != Qt::LeftButton) return;
   const QPointF at = e->position();
   Window::dispatchScreenTouch(TouchPhase::Began, {at.x(), at.y()}, seconds(e));
