@@ -202,6 +202,7 @@ TEST_F(MyCollectViewControllerTest, AFavouriteKeptOnTheDetailScreenAppearsAtOnce
   // The detail screen hides the tab bar: back to the home screen, then to the favourites tab.
   ASSERT_TRUE(kit::simulate::tap(*uitest::findView<kit::Button>(stack(0).navigationBar())));
   ASSERT_TRUE(testsupport::spinUntil([&] { return stack(0).viewControllers().size() == 1; }));
+  tabs().setHidesBottomBarWhenPushed(false);  // as the home screen does on its return; the plain root here does not
   showTab(2);
   EXPECT_EQ(rowTexts(favourites().tableView()), (Strings{item.cbName, "旧菜"}));
   EXPECT_EQ(rightTitle(), Screen::kManageTitle);

@@ -122,6 +122,11 @@ TEST_F(StepShowViewControllerTest, IngredientAndTipsViewersOpenByTapAndCloseTheS
       EXPECT_TRUE(nav().isNavigationBarHidden());
     }
   }
+  // The mouse wheel over a page's picture or text turns to the next page.
+  ASSERT_TRUE(kit::simulate::wheel(shownPage(*steps).imageView(), 1));
+  EXPECT_EQ(StepShowViewController::currentPage(), 1);
+  ASSERT_TRUE(kit::simulate::wheel(shownPage(*steps).textScroller(), 1));
+  EXPECT_EQ(StepShowViewController::currentPage(), 2);
   ASSERT_TRUE(kit::simulate::tap(shownPage(*steps).closeButton()));
   EXPECT_TRUE(backOn(detail));
 }
