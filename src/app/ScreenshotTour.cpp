@@ -123,9 +123,9 @@ void firstStart(app::AppDelegate& delegate, Tour& tour) {
         return;
     }
     tour.shoot("guide.png");
-    kit::simulate::dragView(guide->scrollView(), -200, 0, 10, 0.1);
+    if (!kit::simulate::dragView(guide->scrollView(), -200, 0, 10, 0.1)) tour.missed("the guide could not be dragged");
     waitFor([&] { return guide->allPageViewed() && !guide->scrollView().isDecelerating(); }, 3s);
-    if (guide->endButton()) kit::simulate::tap(*guide->endButton());
+    if (guide->endButton() && !kit::simulate::tap(*guide->endButton())) tour.missed("the guide's end button could not be tapped");
     MainViewController* home = nullptr;
     if (!waitFor([&] { return (home = delegate.homeScreen()) && home->numberShown() > 0; }, 15s)) {
         tour.missed("the home screen shows no recipes");
@@ -146,7 +146,7 @@ bool picturesArrived(CookbookDetailViewController& detail) {
 // The first recipe: its detail scrolled to the ingredients and first steps, then its step viewer.
 void recipe(MainViewController& home, Tour& tour) {
     if (home.subjectViews().empty() || !home.subjectViews()[0]) return tour.missed("the home screen has no page");
-    kit::simulate::tapAt(*home.subjectViews()[0], {160, 300});
+    if (!kit::simulate::tapAt(*home.subjectViews()[0], {160, 300})) return tour.missed("the first recipe could not be tapped");
     kit::NavigationController* stack = home.navigationController();
     CookbookDetailViewController* detail = nullptr;
     if (!stack || !waitFor([&] {
@@ -164,7 +164,13 @@ void recipe(MainViewController& home, Tour& tour) {
     if (!steps) return tour.missed("the step viewer did not open");
     kit::processEvents(1000ms);  // its first page's picture, decoded from the disk cache
     tour.shoot("steps.png");
-    stack->popViewController(false);
+    // Closed by its close button, as a user closes it (the bars come back with it).
+    const int shown = StepShowViewController::currentPage();
+    if (shown < 0 || shown >= static_cast<int>(steps->pages().size()) ||
+        !kit::simulate::tap(steps->pages()[static_cast<std::size_t>(shown)]->closeButton()))
+        return tour.missed("the step viewer's close button could not be tapped");
+    if (!waitFor([&] { return stack->topViewController() == detail; }, 5s))
+        return tour.missed("the step viewer's close button did not close it");
     lists(*detail, tour);
 }
 
@@ -237,7 +243,7 @@ void searchTab(app::AppDelegate& delegate, Tour& tour) {
         tour.missed("the tab shell is not shown");
         return;
     }
-    kit::simulate::tap(tabs->tabButton(1));
+    if (!kit::simulate::tap(tabs->tabButton(1))) return tour.missed("the search tab could not be tapped");
     auto* nav = dynamic_cast<kit::NavigationController*>(tabs->selectedViewController());
     auto* search = nav ? dynamic_cast<SearchViewController*>(nav->topViewController()) : nullptr;
     if (!search || !waitFor([&] { return !search->hotKeywords().empty(); }, 10s)) {
@@ -578,7 +584,7 @@ int main(int argc, char** argv) {
     firstStart(*delegate, tour);
     // Back to the home tab (the lists left the shopping-list tab showing) for the screens it opens.
     if (auto* tabs = dynamic_cast<PTTabBarController*>(delegate->window()->rootViewController()))
-        kit::simulate::tap(tabs->tabButton(0));
+        if (!kit::simulate::tap(tabs->tabButton(0))) tour.missed("the home tab could not be tapped");
     browse(*delegate, tour);
     signUp(*delegate, tour);
     searchTab(*delegate, tour);

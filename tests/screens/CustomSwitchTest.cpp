@@ -39,7 +39,7 @@ class CustomSwitchTest : public uitest::UiTest {
   // A finger put on the pill 175 points in, where a button lies in every state, moved by dx.
   void dragBy(double dx) {
     const kit::Point from = sw_->convertPointTo({175, 20}, nullptr);
-    kit::simulate::drag(from, {from.x + dx, from.y}, 10, 0.3);
+    EXPECT_TRUE(kit::simulate::drag(from, {from.x + dx, from.y}, 10, 0.3));
   }
 
   Recorder recorder_;

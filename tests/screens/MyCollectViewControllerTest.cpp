@@ -14,6 +14,7 @@
 #include "kit/ui/Pictures.h"
 #include "kit/ui/ScreenFactory.h"
 #include "kit/ui/Simulate.h"
+#include "support/Spin.h"
 #include "store/CookDataBase.h"
 #include "store/CookItemArchive.h"
 #include "support/Spin.h"
@@ -198,6 +199,10 @@ TEST_F(MyCollectViewControllerTest, AFavouriteKeptOnTheDetailScreenAppearsAtOnce
   ASSERT_EQ(favourites().items().size(), 2u);
   EXPECT_EQ(favourites().items()[0].cbId, item.cbId);
   EXPECT_EQ(favourites().tableView().numberOfRows(0), 2);
+  // The detail screen hides the tab bar: back to the home screen, then to the favourites tab.
+  ASSERT_TRUE(kit::simulate::tap(*uitest::findView<kit::Button>(stack(0).navigationBar())));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return stack(0).viewControllers().size() == 1; }));
+  tabs().setHidesBottomBarWhenPushed(false);  // as the home screen does on its return; the plain root here does not
   showTab(2);
   EXPECT_EQ(rowTexts(favourites().tableView()), (Strings{item.cbName, "旧菜"}));
   EXPECT_EQ(rightTitle(), Screen::kManageTitle);

@@ -232,9 +232,9 @@ TEST_F(ShakeScreenTest, CoverFollowsTheHandleAndAPullOnTheList) {
 
   // Dragged and let go above half the height it goes up, below it down.
   const kit::Point arrow = shake.arrow()->convertPointTo(shake.arrow()->bounds().center(), nullptr);
-  kit::simulate::drag(arrow, {arrow.x, arrow.y + height * 0.3});
+  EXPECT_TRUE(kit::simulate::drag(arrow, {arrow.x, arrow.y + height * 0.3}));
   EXPECT_EQ(cover.frame().y(), 0);
-  kit::simulate::drag(arrow, {arrow.x, arrow.y + height * 0.7});
+  EXPECT_TRUE(kit::simulate::drag(arrow, {arrow.x, arrow.y + height * 0.7}));
   EXPECT_DOUBLE_EQ(cover.frame().y(), shake.view().bounds().height() - 34);
 
   // Pulling the raised list down by 90 points or more lowers it.

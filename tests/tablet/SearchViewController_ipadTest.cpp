@@ -261,7 +261,9 @@ TEST_F(SearchViewController_ipadTest, TheVoiceScreenInThePanelWaitsThenPostsAPhr
   VoiceTabletPanel& panel = *voice->resultPanel();
   EXPECT_EQ(panel.superview(), &voice->view());
   EXPECT_EQ(panel.phrases(), std::vector<std::string>{"红烧肉"});
-  panel.cancelButton().sendActions(kit::ControlEvent::TouchUpInside);
+  // The panel fades in a moment after it opens: until then a finger cannot find its buttons.
+  ASSERT_TRUE(spinUntil([&] { return voice->view().alpha() == 1; }));
+  ASSERT_TRUE(kit::simulate::tap(panel.cancelButton()));
   EXPECT_EQ(panel.superview(), nullptr);
 
   // A chosen phrase goes to the search screen, which closes the panel and searches it.

@@ -11,6 +11,7 @@
 namespace kit {
 
 class GestureRecognizer;
+class Window;
 
 struct View::Extras {
   Image pattern;
@@ -51,6 +52,15 @@ bool screenIsPainting();
 void setScreenPaintListener(std::function<void(const View&, const Rect&)> listener);
 // The listener, for the renderer (empty when none).
 const std::function<void(const View&, const Rect&)>& screenPaintListener();
+// The window a touch beginning at the screen point goes to: the topmost visible one with a view
+// there. None when nothing there takes a touch or the point is on the status bar (`statusBar`).
+Window* touchTargetAt(Point screen, bool* statusBar = nullptr);
+// The mouse wheel turned over a screen point by notches (positive: toward the user, or to the
+// right): a zooming scroll view there zooms (vertical turns); else the innermost scroll view there
+// that can move that way scrolls. False when nothing there moves.
+bool turnWheel(Point screen, double notchesDown, double notchesRight);
+// The scrolling half of it, by `delta` points.
+bool scrollByWheel(Point screen, Point delta);
 
 // The first responder's window changed its text-input focus (keyboard and input method).
 void textInputFocusChanged(bool focused);

@@ -384,7 +384,7 @@ TEST_F(ApplicationTest, NavigationStackBarAndDelegate) {
   simulate::layoutAll();
   EXPECT_EQ(title->frame(), (Rect{130, 10, 60, 24}));
   EXPECT_EQ(third->navigationItem().rightBarButtonItem()->customView()->frame(), (Rect{270, 0, 45, 44}));
-  simulate::tap(*uitest::findButton(nav->navigationBar(), "返回"));
+  EXPECT_TRUE(simulate::tap(*uitest::findButton(nav->navigationBar(), "返回")));
   EXPECT_EQ(taps, 1);
   EXPECT_EQ(nav->viewControllers().size(), 3u);
 

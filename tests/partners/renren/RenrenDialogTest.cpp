@@ -14,6 +14,7 @@
 #include "kit/NotificationCenter.h"
 #include "kit/UserDefaults.h"
 #include "kit/ui/Application.h"
+#include "kit/ui/Simulate.h"
 #include "kit/ui/UiFixture.h"
 #include "kit/ui/WebView.h"
 #include "partners/renren/RODialogGeometry.h"
@@ -336,7 +337,7 @@ TEST_F(RenrenDialogTest, TheCloseButtonReportsNothingAndAClosedDialogHearsNothin
     std::shared_ptr<kit::View> keep = web->shared_from_this();  // the page outlives its dialog here
     ROWebDialogViewController* dialog = openDialog();
     ASSERT_NE(dialog, nullptr);
-    dialog->cancelButton()->sendActions(kit::ControlEvent::TouchUpInside);
+    ASSERT_TRUE(kit::simulate::tap(*dialog->cancelButton()));
     ASSERT_TRUE(spinUntil([] { return ROPageKeeper::count() == 0; }, 5s));
 
     // The page goes on to a success address: nobody hears of it.

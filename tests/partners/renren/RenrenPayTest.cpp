@@ -420,7 +420,7 @@ TEST_F(RenrenPayTest, RepairingATamperedOrderIsRefusedAndASoundOneIsRepaired) {
     auto* table = uitest::findView<kit::TableView>(window());
     ASSERT_NE(table, nullptr);
     kit::simulate::layoutAll();
-    dynamic_cast<ROCheckOrderCell*>(table->cellForRow({0, 0}))->repair().sendActions(kit::ControlEvent::TouchUpInside);
+    ASSERT_TRUE(kit::simulate::tap(dynamic_cast<ROCheckOrderCell*>(table->cellForRow({0, 0}))->repair()));
     ASSERT_EQ(kit::AlertView::shownLog().size(), 1u);
     EXPECT_EQ(kit::AlertView::shownLog()[0].message, "很抱歉，订单存储错误，无法完成修复");
     dismissOverlays();
@@ -433,7 +433,7 @@ TEST_F(RenrenPayTest, RepairingATamperedOrderIsRefusedAndASoundOneIsRepaired) {
     kit::simulate::layoutAll();
     table->scrollToRow({0, 2}, kit::TableViewScrollPosition::Top, false);
     kit::simulate::layoutAll();
-    dynamic_cast<ROCheckOrderCell*>(table->cellForRow({0, 2}))->repair().sendActions(kit::ControlEvent::TouchUpInside);
+    ASSERT_TRUE(kit::simulate::tap(dynamic_cast<ROCheckOrderCell*>(table->cellForRow({0, 2}))->repair()));
     ASSERT_TRUE(spinUntil([&] { return !standin_->requests().withPathEnding("/fixOrder").empty(); }, kPageWait));
     EXPECT_EQ(standin_->requests().withPathEnding("/fixOrder").front().param("order_number"), *orders[2].orderNum);
     confirmPayment();
@@ -452,7 +452,7 @@ TEST_F(RenrenPayTest, ARepairPageThatDoesNotLoadIsARepairError) {
     auto* table = uitest::findView<kit::TableView>(window());
     ASSERT_NE(table, nullptr);
     kit::simulate::layoutAll();
-    dynamic_cast<ROCheckOrderCell*>(table->cellForRow({0, 0}))->repair().sendActions(kit::ControlEvent::TouchUpInside);
+    ASSERT_TRUE(kit::simulate::tap(dynamic_cast<ROCheckOrderCell*>(table->cellForRow({0, 0}))->repair()));
     ASSERT_TRUE(spinUntil([&] { return !app_.events.empty(); }, kPageWait));
     EXPECT_EQ(app_.events, std::vector<std::string>{"repairFail"});
     EXPECT_EQ(app_.error.description, "页面加载失败，请检查网络连接后重试");

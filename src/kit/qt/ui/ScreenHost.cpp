@@ -21,6 +21,7 @@
 #include "kit/ui/DesktopKeys.h"
 #include "kit/ui/Internal.h"
 #include "kit/ui/Keyboard.h"
+#include "kit/ui/Keys.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/Window.h"
 
@@ -158,6 +159,8 @@ void ScreenHost::paintEvent(QPaintEvent*) {
 }
 
 void ScreenHost::mousePressEvent(QMouseEvent* e) {
+  // A mouse's back button is the back key, as in a desktop browser.
+  if (e->button() == Qt::BackButton) keys::press(keys::Key::Back);
   if (e->button() != Qt::LeftButton) return;
   const QPointF at = e->position();
   Window::dispatchScreenTouch(TouchPhase::Began, {at.x(), at.y()}, seconds(e));
@@ -173,12 +176,9 @@ void ScreenHost::mouseReleaseEvent(QMouseEvent* e) {
   Window::dispatchScreenTouch(TouchPhase::Ended, {e->position().x(), e->position().y()}, seconds(e));
 }
 
-// The desktop has no pinch: the wheel zooms what zooms under the pointer, 10 % a notch.
 void ScreenHost::wheelEvent(QWheelEvent* e) {
-  const double notches = e->angleDelta().y() / 120.0;
-  if (notches == 0) return;
   const QPointF at = e->position();
-  if (!Window::dispatchScreenZoom({at.x(), at.y()}, std::pow(1.1, notches))) QWidget::wheelEvent(e);
+  if (!turnWheel({at.x(), at.y()}, -e->angleDelta().y() / 120.0, -e->angleDelta().x() / 120.0)) QWidget::wheelEvent(e);
 }
 
 void ScreenHost::keyPressEvent(QKeyEvent* e) {
@@ -187,28 +187,24 @@ void ScreenHost::keyPressEvent(QKeyEvent* e) {
     const QString name = QKeySequence(e->keyCombination()).toString(QKeySequence::PortableText);
     if (DesktopKeys::press(fromQString(name))) return;
   }
-  TextInput* input = focusedInput();
-  if (!input) {
-    QWidget::keyPressEvent(e);
-    return;
-  }
   switch (e->key()) {
-    case Qt::Key_Backspace: input->deleteBackward(); return;
+    case Qt::Key_Backspace: keys::press(keys::Key::Backspace); return;
     case Qt::Key_Return:
-    case Qt::Key_Enter: input->insertText("\n"); return;
-    case Qt::Key_Left: input->moveCaret(-1); return;
-    case Qt::Key_Right: input->moveCaret(1); return;
+    case Qt::Key_Enter: keys::press(keys::Key::Return); return;
+    case Qt::Key_Left: keys::press(keys::Key::Left); return;
+    case Qt::Key_Right: keys::press(keys::Key::Right); return;
+    case Qt::Key_Escape: keys::press(keys::Key::Escape); return;
+    case Qt::Key_Back: keys::press(keys::Key::Back); return;
     default: break;
   }
   const QString text = e->text();
-  if (!text.isEmpty() && text.at(0).isPrint()) input->insertText(fromQString(text));
+  if (!text.isEmpty() && text.at(0).isPrint()) keys::type(fromQString(text));
+  else QWidget::keyPressEvent(e);
 }
 
 void ScreenHost::inputMethodEvent(QInputMethodEvent* e) {
-  TextInput* input = focusedInput();
-  if (!input) return;
-  if (!e->commitString().isEmpty()) input->insertText(fromQString(e->commitString()));
-  input->setMarkedText(fromQString(e->preeditString()));
+  if (!e->commitString().isEmpty()) keys::type(fromQString(e->commitString()));
+  keys::compose(fromQString(e->preeditString()));
 }
 
 QVariant ScreenHost::inputMethodQuery(Qt::InputMethodQuery query) const {
