@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "../screens/BrowseFixture.h"
+#include "kit/ui/Label.h"
 #include "kit/ui/Pictures.h"
 #include "kit/ui/ProgressHud.h"
 #include "kit/ui/Simulate.h"
@@ -108,7 +109,9 @@ TEST_F(ChefUserScreenTest, SecondVisitWithinThreeDaysAsksNothing) {
   EXPECT_EQ(pageRequests(), 1u);
 }
 
-TEST_F(ChefUserScreenTest, OfflineWithNothingCachedEndsTheOverlayAndAlertsOnce) {
+// Offline with nothing cached the page says it could not load (not "nothing found"); once the
+// network is back a tap on that row loads the author and the recipes.
+TEST_F(ChefUserScreenTest, OfflineWithNothingCachedSaysItFailedAndATapRetries) {
   setNetwork("none");
   ChefUserViewController& page = openAuthor();
   EXPECT_FALSE(kit::ProgressHud::isVisible());
@@ -116,6 +119,15 @@ TEST_F(ChefUserScreenTest, OfflineWithNothingCachedEndsTheOverlayAndAlertsOnce) 
   EXPECT_TRUE(page.items().empty());
   EXPECT_FALSE(page.isLoadingNew());
   EXPECT_EQ(standin().requests().count(), 0u);
+  kit::simulate::layoutAll();
+  EXPECT_EQ(uitest::findLabel(page.tableView(), CookbookListViewController::kEmptyResultText), nullptr);
+  kit::Label* failed = uitest::findLabel(page.tableView(), CookbookListViewController::kLoadFailedText);
+  ASSERT_NE(failed, nullptr);
+
+  setNetwork("wifi");
+  ASSERT_TRUE(kit::simulate::tap(*failed));
+  ASSERT_TRUE(waitUntil([&] { return !page.items().empty() && !page.isLoadingNew() && infoRequests() == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return page.headerView() && page.headerView()->nickNameLabel().text() == "王大厨"; }));
 }
 
 TEST_F(ChefUserScreenTest, FailuresHideTheOverlayAndDamagedCacheIsDropped) {
