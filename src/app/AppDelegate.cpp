@@ -95,7 +95,8 @@ bool AppDelegate::didFinishLaunching(kit::Application& app, const kit::LaunchOpt
     // activation (didBecomeActive), never here.
     handlePushPost(app);
     if (!handlePush(app, options)) return false;
-    if (kit::UserDefaults::standard().boolForKey(kShowGuideKey)) showGuide();
+    const bool guideFirst = kit::UserDefaults::standard().boolForKey(kShowGuideKey);
+    if (guideFirst) showGuide();
     else setupMainView();
     partners_->startUp();
     PartnerAccounts::installPartnerBindings(partners_->sinaweibo());
@@ -103,7 +104,9 @@ bool AppDelegate::didFinishLaunching(kit::Application& app, const kit::LaunchOpt
     window_->makeKeyAndVisible();
     launchScreen_.reset();
     updateManager_ = std::make_unique<AppUpdateManager>();
-    updateManager_->checkUpdate();
+    // On a first start the guide comes first: the update offer waits until it has been paged through.
+    if (guideFirst) updateCheckAfterGuide_ = true;
+    else updateManager_->checkUpdate();
     return true;
 }
 
@@ -163,6 +166,10 @@ void AppDelegate::hideViewController(GuideViewController& guide) {
     kit::UserDefaults& defaults = kit::UserDefaults::standard();
     defaults.set(kShowGuideKey, false);
     (void)defaults.synchronize();
+    if (updateCheckAfterGuide_ && updateManager_) {
+        updateCheckAfterGuide_ = false;
+        updateManager_->checkUpdate();
+    }
 }
 
 void AppDelegate::setupMainView() {
