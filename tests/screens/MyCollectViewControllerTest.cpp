@@ -98,9 +98,10 @@ TEST_F(MyCollectViewControllerTest, WithoutFavouritesOneTallRowOffersTheCategory
     EXPECT_EQ(stack(2).topViewController()->nibName(), "ChefCookbookViewController");
   }
 
-  // Management mode with nothing to manage shows no rows at all.
+  // Management asked for with nothing to manage keeps the empty state, not a blank page.
   screen.manage();
-  EXPECT_EQ(table.numberOfRows(0), 0);
+  EXPECT_FALSE(screen.isEditableMode());
+  EXPECT_EQ(table.numberOfRows(0), 1);
 }
 
 // Deleting names the recipe: a delete button tapped while the rows still slide (before the reload

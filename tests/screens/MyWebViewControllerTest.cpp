@@ -67,7 +67,8 @@ TEST_F(MyWebViewControllerTest, APageThatDoesNotLoadSaysSoAndLoadsAgainOnRetry) 
   web->setUrlString("http://127.0.0.1:1/book/none.html");
   kit::AlertView::queueAnswer(1);  // 重试
   kit::AlertView::queueAnswer(0);  // 取消
-  nav().pushViewController(web, false);
+  auto stack = std::make_shared<kit::NavigationController>(web);
+  window().setRootViewController(stack);
   kit::simulate::layoutAll();
   auto failures = [] {
     int n = 0;
@@ -81,6 +82,7 @@ TEST_F(MyWebViewControllerTest, APageThatDoesNotLoadSaysSoAndLoadsAgainOnRetry) 
   EXPECT_EQ(uitest::findView<kit::ProgressPanel>(web->view()), nullptr) << "no overlay turning for good";
   kit::processEvents();
   EXPECT_EQ(failures(), 2) << "取消 leaves the page alone";
+  window().setRootViewController(nullptr);
 }
 
 }  // namespace

@@ -134,8 +134,10 @@ TEST_F(SearchResultsScreenTest, PullDownOfflineEmptiesTheListAndAlerts) {
 // the same, with the pull-down as the other way to try again.
 TEST_F(SearchResultsScreenTest, AFailedSearchSaysSoAndATapTriesAgain) {
   standin().misbehaviour().add({standins::Fault::CloseEarly, {}, kListPath, 1});
+  kit::AlertView::queueAnswer(0);  // the user closes the alert first
   SearchCookListViewController& list = search("鸡");
   ASSERT_TRUE(waitForPage());
+  ASSERT_TRUE(spinUntil([] { return kit::AlertView::visibleAlerts().empty(); }));
   EXPECT_EQ(alertsTitled(RequestUIViewController::kRequestFailedTitle), 1);
   kit::simulate::layoutAll();
   EXPECT_EQ(uitest::findLabel(list.tableView(), CookbookListViewController::kEmptyResultText), nullptr);
@@ -146,7 +148,9 @@ TEST_F(SearchResultsScreenTest, AFailedSearchSaysSoAndATapTriesAgain) {
   EXPECT_EQ(listRequests().size(), 2u);
 
   setNetwork("none");
+  kit::AlertView::queueAnswer(0);
   list.pullDownToRefresh();
+  ASSERT_TRUE(spinUntil([] { return kit::AlertView::visibleAlerts().empty(); }));
   kit::simulate::layoutAll();
   EXPECT_NE(uitest::findLabel(list.tableView(), CookbookListViewController::kLoadFailedText), nullptr);
   setNetwork("wifi");

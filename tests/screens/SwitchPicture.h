@@ -22,9 +22,10 @@ inline Shown shownAt(const kit::View& sw, int x, int y) {
   return std::abs(g - r) < 24 ? Shown::Off : Shown::Nothing;
 }
 
-// The state's picture across the pill of a 60 x 29 switch: both ends and the middle.
+// The state's picture across the pill of a 60 x 29 switch: near both ends and either side of the
+// label in the middle.
 inline bool showsAcross(const kit::View& sw, Shown want) {
-  for (int x : {6, 30, 54})
+  for (int x : {6, 16, 44, 54})
     if (shownAt(sw, x, 14) != want) return false;
   return true;
 }

@@ -126,7 +126,8 @@ TEST_F(VoiceSearchScreenTest, APickedPhraseOpensItsRecipesAndEntersTheHistory) {
   EXPECT_EQ(dialog->superview(), &list.tableView()) << "the list hosts the dialog now";
   // Both buttons' titles read clearly on their beige picture (at least 4.5 : 1, as for body text).
   for (const char* title : {"再说一次", "取消"}) {
-    kit::Button* button = uitest::findButton(list.view(), title);
+    kit::Button* button = uitest::findView<kit::Button>(
+        list.view(), [&](kit::Button& b) { return b.currentTitle() == title && b.superview() == &list.view(); });
     ASSERT_NE(button, nullptr) << title;
     for (unsigned state : {kit::ControlState::Normal, kit::ControlState::Highlighted}) {
       const char* picture = state == kit::ControlState::Normal ? "voice_button_bg.png" : "voice_button_bg_over.png";

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "../screens/BrowseFixture.h"
+#include "kit/ui/AlertView.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/Pictures.h"
 #include "kit/ui/ProgressHud.h"
@@ -113,7 +114,9 @@ TEST_F(ChefUserScreenTest, SecondVisitWithinThreeDaysAsksNothing) {
 // network is back a tap on that row loads the author and the recipes.
 TEST_F(ChefUserScreenTest, OfflineWithNothingCachedSaysItFailedAndATapRetries) {
   setNetwork("none");
+  kit::AlertView::queueAnswer(0);  // the user closes the alert before touching the page
   ChefUserViewController& page = openAuthor();
+  ASSERT_TRUE(waitUntil([] { return kit::AlertView::visibleAlerts().empty(); }));
   EXPECT_FALSE(kit::ProgressHud::isVisible());
   EXPECT_EQ(alertsTitled(RequestUIViewController::kNoNetworkTitle), 1);
   EXPECT_TRUE(page.items().empty());
@@ -126,7 +129,10 @@ TEST_F(ChefUserScreenTest, OfflineWithNothingCachedSaysItFailedAndATapRetries) {
 
   setNetwork("wifi");
   ASSERT_TRUE(kit::simulate::tap(*failed));
-  ASSERT_TRUE(waitUntil([&] { return !page.items().empty() && !page.isLoadingNew() && infoRequests() == 1; }));
+  EXPECT_FALSE(page.loadFailed()) << "the tap asks again";
+  ASSERT_TRUE(waitUntil([&] { return !page.items().empty() && !page.isLoadingNew(); }))
+      << "requests " << standin().requests().count() << " failed " << page.loadFailed();
+  EXPECT_EQ(infoRequests(), 1u);
   ASSERT_TRUE(waitUntil([&] { return page.headerView() && page.headerView()->nickNameLabel().text() == "王大厨"; }));
 }
 
