@@ -96,7 +96,8 @@ bool AppDelegate::didFinishLaunching(kit::Application& app, const kit::LaunchOpt
     // activation (didBecomeActive), never here.
     handlePushPost(app);
     if (!handlePush(app, options)) return false;
-    if (kit::UserDefaults::standard().boolForKey(kShowGuideKey)) showGuide();
+    const bool guideFirst = kit::UserDefaults::standard().boolForKey(kShowGuideKey);
+    if (guideFirst) showGuide();
     else setupMainView();
     partners_->startUp();
     PartnerAccounts::installPartnerBindings(partners_->sinaweibo());
@@ -105,7 +106,9 @@ bool AppDelegate::didFinishLaunching(kit::Application& app, const kit::LaunchOpt
     launchScreen_.reset();
     tellOfReplacedStores();
     updateManager_ = std::make_unique<AppUpdateManager>();
-    updateManager_->checkUpdate();
+    // On a first start the guide comes first: the update offer waits until it has been paged through.
+    if (guideFirst) updateCheckAfterGuide_ = true;
+    else updateManager_->checkUpdate();
     return true;
 }
 
@@ -174,6 +177,10 @@ void AppDelegate::hideViewController(GuideViewController& guide) {
     kit::UserDefaults& defaults = kit::UserDefaults::standard();
     defaults.set(kShowGuideKey, false);
     (void)defaults.synchronize();
+    if (updateCheckAfterGuide_ && updateManager_) {
+        updateCheckAfterGuide_ = false;
+        updateManager_->checkUpdate();
+    }
 }
 
 void AppDelegate::setupMainView() {

@@ -24,8 +24,10 @@
 #include "kit/ui/ActionSheet.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Simulate.h"
+#include "kit/ui/TableViewCell.h"
 #include "kit/ui/Pictures.h"
 #include "screens/CookbookDetailViewController.h"
+#include "screens/CustomSwitch.h"
 #include "screens/ListViewController.h"
 #include "screens/MyCollectViewController.h"
 #include "screens/StepShowViewController.h"
@@ -109,14 +111,8 @@ void shareChooser(CookbookDetailViewController& detail, Tour& tour);
 void shareFromList(ListViewController& list, Tour& tour);
 void lists(CookbookDetailViewController& detail, Tour& tour);
 
-// The first start: the update offer over the guide, the guide, then the home screen.
+// The first start: the guide, then the update offer over the home screen, then the home screen.
 void firstStart(app::AppDelegate& delegate, Tour& tour) {
-    if (waitFor([] { return !kit::AlertView::visibleAlerts().empty(); }, 10s)) {
-        tour.shoot("update-alert.png");
-        for (auto* alert : kit::AlertView::visibleAlerts()) alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex());
-    } else {
-        tour.missed("no update offer arrived (is the recipe stand-in serving?)");
-    }
     auto* guide = dynamic_cast<GuideViewController*>(delegate.window()->rootViewController());
     if (!guide) {
         tour.missed("the first-run guide is not shown (is LUMORA_HOME fresh?)");
@@ -126,6 +122,12 @@ void firstStart(app::AppDelegate& delegate, Tour& tour) {
     if (!kit::simulate::dragView(guide->scrollView(), -200, 0, 10, 0.1)) tour.missed("the guide could not be dragged");
     waitFor([&] { return guide->allPageViewed() && !guide->scrollView().isDecelerating(); }, 3s);
     if (guide->endButton() && !kit::simulate::tap(*guide->endButton())) tour.missed("the guide's end button could not be tapped");
+    if (waitFor([] { return !kit::AlertView::visibleAlerts().empty(); }, 10s)) {
+        tour.shoot("update-alert.png");
+        for (auto* alert : kit::AlertView::visibleAlerts()) alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex());
+    } else {
+        tour.missed("no update offer arrived (is the recipe stand-in serving?)");
+    }
     MainViewController* home = nullptr;
     if (!waitFor([&] { return (home = delegate.homeScreen()) && home->numberShown() > 0; }, 15s)) {
         tour.missed("the home screen shows no recipes");
@@ -236,7 +238,8 @@ void shareFromList(ListViewController& list, Tour& tour) {
     kit::processEvents();
 }
 
-// The search tab with its hot keywords, then the results of the first keyword.
+// The search tab with its hot keywords, then a word typed with its tips, then the results of the
+// first keyword.
 void searchTab(app::AppDelegate& delegate, Tour& tour) {
     auto* tabs = dynamic_cast<PTTabBarController*>(delegate.window()->rootViewController());
     if (!tabs) {
@@ -251,6 +254,15 @@ void searchTab(app::AppDelegate& delegate, Tour& tour) {
         return;
     }
     tour.shoot("search.png");
+    // A word typed: its tips in place of the hot keywords.
+    if (!kit::simulate::tap(search->searchBar())) return tour.missed("the search field could not be tapped");
+    kit::simulate::typeText("鸡");
+    if (!waitFor([&] { return !search->keywordTips().empty() && !search->spinner().isAnimating(); }, 10s))
+        tour.missed("no tips came for the typed word");
+    else
+        tour.shoot("search-tips.png");
+    search->searchBar().setText("");
+    search->custScrollViewDismissSearchBar();
     search->cookSearchByKeyword(search->hotKeywords().front());
     auto* results = dynamic_cast<SearchCookListViewController*>(nav->topViewController());
     if (!results || !waitFor([&] { return !results->items().empty(); }, 10s)) {
@@ -321,6 +333,16 @@ void visitScreen(MainViewController& home, Tour& tour, const char* file, const s
     kit::processEvents();
 }
 
+// More's picture-download switch, turned on by a tap as a user would.
+bool downloadSwitchOn(MoreViewController& more) {
+    kit::simulate::layoutAll();
+    kit::TableViewCell* row = more.tableView().cellForRow({0, 0});
+    auto* sw = row ? dynamic_cast<CustomSwitch*>(row->contentView().viewWithTag(101)) : nullptr;
+    if (!sw) return false;
+    if (sw->status() != CustomSwitch::kOn) kit::simulate::tap(*sw);
+    return sw->status() == CustomSwitch::kOn;
+}
+
 // Categories, an author, shake and More, each opened from the home screen as a user would.
 void browse(app::AppDelegate& delegate, Tour& tour) {
     MainViewController* home = delegate.homeScreen();
@@ -337,7 +359,7 @@ void browse(app::AppDelegate& delegate, Tour& tour) {
                                    return !s.cookbookArray().empty() && s.coverView() && s.coverView()->frame().y() == 0;
                                });
     visitScreen<MoreViewController>(*home, tour, "more.png", [&] { home->rightItemGop(); },
-                              [](MoreViewController& s) { return s.isViewLoaded(); });
+                              [](MoreViewController& s) { return s.isViewLoaded() && downloadSwitchOn(s); });
     visitScreen<ShareViewController>(*home, tour, "share-settings.png", [&] {
         home->rightItemGop();
         kit::NavigationController* nav = home->navigationController();

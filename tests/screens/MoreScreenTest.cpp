@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "BrowseFixture.h"
+#include "SwitchPicture.h"
 #include "kit/HttpRequest.h"
 #include "kit/Settings.h"
 #include "kit/UserDefaults.h"
@@ -52,6 +53,7 @@ TEST_F(MoreScreenTest, DownloadSwitchIsStoredAtOnceAndShownOnReopening) {
   EXPECT_EQ(more.items(), (std::vector<std::string>{"打开2G/3G自动下载图片", "分享设置", "清理缓存", "评分", "关于"}));
   CustomSwitch& sw = downloadSwitch(more);
   EXPECT_EQ(sw.status(), CustomSwitch::kOff);
+  EXPECT_TRUE(switchtest::showsAcross(sw, switchtest::Shown::Off)) << "the grey off picture fills the pill";
   ASSERT_TRUE(kit::simulate::tapAt(*sw.customSwitch(), {10, 14}));  // where no picture lies, too
   EXPECT_TRUE(kit::UserDefaults::standard().boolForKey("download-image-wwan"));
   testsupport::KitTest::home().restart();  // synchronised: it survives a restart
@@ -59,6 +61,10 @@ TEST_F(MoreScreenTest, DownloadSwitchIsStoredAtOnceAndShownOnReopening) {
 
   MoreViewController& again = showMore();
   EXPECT_EQ(downloadSwitch(again).status(), CustomSwitch::kOn);
+  EXPECT_TRUE(switchtest::showsAcross(downloadSwitch(again), switchtest::Shown::On)) << "the stored state is drawn";
+  ASSERT_TRUE(kit::simulate::tapAt(downloadSwitch(again), {30, 14}));
+  EXPECT_FALSE(kit::UserDefaults::standard().boolForKey("download-image-wwan"));
+  EXPECT_TRUE(switchtest::showsAcross(downloadSwitch(again), switchtest::Shown::Off));
 }
 
 TEST_F(MoreScreenTest, ClearingTheCacheAsksFirstAndReportsSuccess) {

@@ -1,10 +1,13 @@
 // A link in a recipe's tips opens the in-app web page, which loads the stand-in's recipe page,
 // takes the page's title and opens the page's new-window links in itself; its back button closes
-// it, over and over (in a real window with the native page shown each time).
+// it, over and over (in a real window with the native page shown each time); a page that does not
+// load takes its overlay down, says so and loads again on "重试".
 
 #include <gtest/gtest.h>
 
 #include "DetailFixture.h"
+#include "kit/EventLoop.h"
+#include "kit/ui/AlertView.h"
 #include "kit/ui/Internal.h"
 #include "kit/ui/ProgressHud.h"
 #include "kit/ui/Simulate.h"
@@ -94,6 +97,30 @@ TEST_F(MyWebViewControllerTest, ThePageOpensAndClosesOverAndOver) {
     ASSERT_TRUE(kit::simulate::tap(*back->customView()));
     ASSERT_TRUE(spinUntil([&] { return nav().topViewController() == detail; }));
   }
+}
+
+// Nothing listens on loopback port 1: the load is refused at once.
+TEST_F(MyWebViewControllerTest, APageThatDoesNotLoadSaysSoAndLoadsAgainOnRetry) {
+  auto web = std::make_shared<MyWebViewController>();
+  web->setUrlString("http://127.0.0.1:1/book/none.html");
+  kit::AlertView::queueAnswer(1);  // 重试
+  kit::AlertView::queueAnswer(0);  // 取消
+  auto stack = std::make_shared<kit::NavigationController>(web);
+  window().setRootViewController(stack);
+  kit::simulate::layoutAll();
+  auto failures = [] {
+    int n = 0;
+    for (const auto& shown : kit::AlertView::shownLog()) n += shown.title == MyWebViewController::kLoadFailedTitle;
+    return n;
+  };
+  ASSERT_TRUE(spinUntil([&] { return failures() == 2 && kit::AlertView::visibleAlerts().empty(); },
+                        std::chrono::seconds(30)));
+  EXPECT_EQ(kit::AlertView::shownLog().back().buttons,
+            (std::vector<std::string>{"取消", MyWebViewController::kRetryButton}));
+  EXPECT_EQ(uitest::findView<kit::ProgressPanel>(web->view()), nullptr) << "no overlay turning for good";
+  kit::processEvents();
+  EXPECT_EQ(failures(), 2) << "取消 leaves the page alone";
+  window().setRootViewController(nullptr);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "kit/NotificationCenter.h"
 #include "kit/ui/ActionSheet.h"
 #include "kit/ui/ActivityIndicator.h"
+#include "kit/ui/Font.h"
 #include "kit/ui/GestureRecognizer.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Keyboard.h"
@@ -190,6 +191,30 @@ TEST_F(ControlsTest, TextFieldTakesKeysAndInputMethodTextThroughItsDelegate) {
   std::string dump;
   field->describe(dump);
   EXPECT_EQ(dump, " text=\"****\"");
+}
+
+// Text longer than its field scrolls: the caret stays inside the field while typing, and the text
+// comes back to the field's start when it is short again.
+TEST_F(ControlsTest, ALongTextScrollsInItsFieldSoTheCaretStaysInView) {
+  auto field = std::make_shared<TextField>(Rect{10, 100, 120, 31});
+  field->setBorderStyle(TextBorderStyle::RoundedRect);
+  field->setFont(Font::system(14));
+  window().addSubview(field);
+  ASSERT_TRUE(simulate::tap(*field));
+  const Rect start = field->caretRect();
+  const std::string text = "番茄炒鸡蛋红烧肉鱼香肉丝宫保鸡丁";
+  for (std::size_t at = 0; at < text.size(); at += 3) {
+    simulate::typeText(text.substr(at, 3));
+    const Rect caret = field->caretRect();
+    EXPECT_GE(caret.x(), field->frame().x()) << field->text();
+    EXPECT_LE(caret.maxX(), field->frame().maxX()) << field->text();
+  }
+  EXPECT_GT(measureText(text, Font::system(14)).width, 120) << "the text must be longer than the field";
+  EXPECT_GT(field->caretRect().x(), field->frame().midX()) << "the caret follows the end of the text";
+  for (int i = 0; i < 15; ++i) simulate::pressBackspace();
+  EXPECT_EQ(field->text(), "番");
+  EXPECT_LT(field->caretRect().x(), field->frame().x() + 30) << "a short text starts at the field's start";
+  EXPECT_GT(field->caretRect().x(), start.x());
 }
 
 TEST_F(ControlsTest, FocusMovingBetweenFieldsKeepsTheKeyboardUp) {

@@ -49,6 +49,28 @@ TEST_F(TextTest, WrappingLimitsAndTruncation) {
   EXPECT_EQ(words.height, 2 * line);
 }
 
+// Wrapped anywhere (steps, tips), a line never begins with closing punctuation nor ends with opening
+// punctuation: the character before moves down with it. Five 14-point characters fit in 70 points,
+// so a plain break would leave a line of five; kept together, both lines hold four.
+TEST_F(TextTest, ChineseLineBreakingKeepsPunctuationWithItsCharacter) {
+  const Font font = Font::system(14);
+  ASSERT_EQ(measureText("一二三四五", font).width, 70);
+  struct Case {
+    const char* text;
+    Size expected;
+  } cases[] = {
+      {"一二三四五，六七", {56, 2 * font.lineHeight()}},    // "，" stays after 五
+      {"一二三四五。」六", {56, 2 * font.lineHeight()}},    // a run of closing marks
+      {"一二三四（五）六", {56, 2 * font.lineHeight()}},    // "（" goes down with 五
+      {"一二三四五六七八", {70, 2 * font.lineHeight()}},    // no punctuation: the plain break
+      {"，，，，，，，，", {70, 2 * font.lineHeight()}},     // nothing else to break at
+  };
+  for (const Case& c : cases) {
+    for (LineBreakMode mode : {LineBreakMode::CharacterWrap, LineBreakMode::WordWrap})
+      EXPECT_EQ(measureText(c.text, font, {70, 0}, mode), c.expected) << c.text << " mode " << static_cast<int>(mode);
+  }
+}
+
 TEST_F(TextTest, LabelFitsItsTextAndCentresItVertically) {
   Label label({0, 0, 200, 100});
   label.setFont(Font::system(16));
