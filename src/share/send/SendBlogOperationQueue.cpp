@@ -32,7 +32,7 @@ void SendBlogOperationQueue::operationDidFinished(SendBlogOperation& operation) 
     removeJob(operation.uuid());
     if (auto* d = delegate_.get()) d->operationDidFinish(*this);
     kit::NotificationCenter::defaultCenter().post(kResultNotification,
-                                                  SendBlogQueueResult{true, operation.sendResultNote()});
+                                                  SendBlogQueueResult{true, operation.sendResultNote(), operation.uuid()});
     release(operation);
 }
 
@@ -42,7 +42,7 @@ void SendBlogOperationQueue::operationDidFailed(SendBlogOperation& operation) {
     keepFailedWithinBound(operation.uuid());
     if (auto* d = delegate_.get()) d->operationDidFail(*this);
     kit::NotificationCenter::defaultCenter().post(kResultNotification,
-                                                  SendBlogQueueResult{false, operation.sendResultNote()});
+                                                  SendBlogQueueResult{false, operation.sendResultNote(), operation.uuid()});
     release(operation);
 }
 

@@ -22,6 +22,7 @@
 struct SendBlogQueueResult {
     bool result = false;  // every network of the operation succeeded
     std::string note;     // the operation's result note
+    std::string uuid;     // the job that ended: a screen reacts to its own jobs only
 };
 
 class SendBlogOperationQueue;
