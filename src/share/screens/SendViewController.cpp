@@ -65,6 +65,8 @@ SendViewController::SendViewController(std::optional<CookItem> cookItem, kit::Im
 
 SendViewController::~SendViewController() {
   kit::NotificationCenter::defaultCenter().removeObservers(lifeGuard());
+  // Jobs still running end without this screen: the queue shows their result itself.
+  for (const std::string& uuid : ownJobs_) SendBlogOperationQueue::sharedInstance().unwatch(uuid);
   if (imageRequest_) imageRequest_->cancel();
   if (textView_) textView_->setDelegate(nullptr);
   if (strip_) strip_->setDelegate(nullptr);
@@ -218,8 +220,9 @@ bool SendViewController::sendBackground() {
   }
   sendCounts_ = outcome.sendCounts;
   ownJobs_.insert(outcome.job->uuid);
-  auto operation = std::make_shared<SendBlogOperation>(outcome.job->uuid, outcome.job);
-  SendBlogOperationQueue::sharedInstance().addOperation(std::move(operation));
+  auto& queue = SendBlogOperationQueue::sharedInstance();
+  queue.watch(outcome.job->uuid);
+  queue.addOperation(std::make_shared<SendBlogOperation>(outcome.job->uuid, outcome.job));
   return true;
 }
 

@@ -48,6 +48,7 @@
 #include "support/QQConnectStandin.h"
 #include "support/RecipeStandin.h"
 #include "support/Spin.h"
+#include "ui/CustomStatusBar.h"
 #include "ui/RequestUIViewController.h"
 
 namespace {
@@ -474,6 +475,9 @@ TEST_F(SendViewControllerTest, AScreenShowsTheEndOfItsOwnJobsOnly) {
   EXPECT_TRUE(alertTitles().empty()) << "the failure belongs to the closed screen's job";
   EXPECT_EQ(list_->presentedViewController(), later.navigationController());
   EXPECT_TRUE(later.navigationItem().leftBarButtonItem()->isEnabled());
+  // Nobody's job ends unseen: with its screen gone, the status bar tells it.
+  EXPECT_TRUE(spinUntil(
+      [] { return CustomStatusBar::sharedInstance().statusMsgLabel().text() == "VANU微博发送失败.\n"; }));
 }
 
 // The recipe's link goes on after the 140-character check and is never cut: the user's text makes
