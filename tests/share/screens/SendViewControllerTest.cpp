@@ -325,8 +325,12 @@ TEST_F(SendViewControllerTest, TheStripShowsEachNetworksStateAndATapOnABoundOneF
   ASSERT_TRUE(kit::simulate::tap(screen.networkButton(Screen::kSina)));
   EXPECT_EQ(shows(Screen::kSina), "icon-sina_yb.png");
   EXPECT_TRUE(ShareInfoDao().autoLoadShareInfo("sina").sharing);
+  // An unbound network logs in; with no client to log in with, it says so and stays unpicked.
   ASSERT_TRUE(kit::simulate::tap(screen.networkButton(Screen::kTencent)));
   EXPECT_EQ(shows(Screen::kTencent), "icon-tencent_b.png") << "an unbound network is not picked";
+  EXPECT_EQ(alertTitles(), std::vector<std::string>{"登录失败|腾讯微博暂时无法登录"});
+  dismissOverlays();
+  kit::AlertView::clearShownLog();
   // WeChat, absent, says so; the strip's second page holds it.
   screen.shareStrip().setContentOffset({screen.shareStrip().frame().width(), 0});
   ASSERT_TRUE(kit::simulate::tap(screen.networkButton(Screen::kWeixin)));
