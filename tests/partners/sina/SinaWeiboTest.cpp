@@ -226,6 +226,7 @@ TEST_F(SinaWeiboTest, TheTokenReplyDecidesTheExpiry) {
     EXPECT_FALSE(client_->isLoggedIn());
   }
   // A transport failure of the exchange fails the log-in.
+  recorder_.events.clear();
   kit::Settings::setOverride("sina.open_platform_url", "http://127.0.0.1:1");
   client_->requestAccessTokenWithAuthorizationCode("any");
   ASSERT_TRUE(waitForEvents(1));
