@@ -179,8 +179,12 @@ void TextView::draw(Painter& p, const Rect&) {
   shown.insert(ui::utf8Offset(shown, caret_), marked_);
   p.setFillColor(textColor_);
   const int maxLines = std::max(1, static_cast<int>(r.height() / font_.lineHeight()));
-  p.drawText(shown, {r.x(), r.y() - contentOffset_.y, r.width(), r.height()}, font_, TextAlignment::Left,
-             LineBreakMode::WordWrap, maxLines);
+  // Lines run from the top, as the caret counts them: the painter centres text in its rect, so the
+  // rect is only as tall as the lines drawn.
+  const auto lines = std::min<std::size_t>(wrappedLineStarts(shown, font_, r.width()).size(),
+                                           static_cast<std::size_t>(maxLines));
+  p.drawText(shown, {r.x(), r.y() - contentOffset_.y, r.width(), static_cast<double>(lines) * font_.lineHeight()},
+             font_, TextAlignment::Left, LineBreakMode::WordWrap, maxLines);
   if (editing_) {
     p.setFillColor(Color::rgb(66, 107, 242));
     p.fillRect(convertRectFrom(caretRect(), nullptr));
