@@ -23,6 +23,7 @@
 #include "share/CommunityReply.h"
 #include "share/ShareSettings.h"
 #include "share/AccountHooks.h"
+#include "share/VanuSignIn.h"
 #include "ui/MyBarButtonItem.h"
 #include "ui/RoundCornerView.h"
 
@@ -302,24 +303,31 @@ void RegViewController::requestFailed(kit::HttpRequest&) {
 }
 
 void RegViewController::signUpSucceeded(const std::string& userId) {
-    // The alert comes after the screen has gone, so it is not bound to the screen's life.
-    static kit::LifeGuard* const processOwner = new kit::LifeGuard();
-    kit::callAfter(*processOwner, kSuccessAlertDelay,
-                   [] { kit::AlertView::make(kSucceeded, "", nullptr, "确定")->show(); });
     const std::string email = std::exchange(tempEmail_, {});
     const std::string password = std::exchange(tempPwd_, {});
     auto delegate = delegate_;
     auto* nav = navigationController();
     if (nav) nav->dismissViewController(false);
     if (auto* d = delegate.get()) {
+        showSucceededLater({});
         d->registerOk(userId, email, password);
         return;
     }
-    VanuUtils::saveUserId(userId, password, email, "ByUserId");
+    // Signed in like a log-in: the community is bound in the share settings and the share strip alike.
+    const bool kept = share::signInToVanu(userId, password, email, "ByUserId");
+    showSucceededLater(kept ? std::string() : kNotSignedIn);
+    if (!kept) return;
     auto& hooks = AccountHooks::shared();
     if (hooks.initUserDb) hooks.initUserDb();
     if (hooks.updateUserInfo) hooks.updateUserInfo(userId);
     if (hooks.tabDDMenu) hooks.tabDDMenu();
+}
+
+void RegViewController::showSucceededLater(const std::string& message) {
+    // The alert comes after the screen has gone, so it is not bound to the screen's life.
+    static kit::LifeGuard* const processOwner = new kit::LifeGuard();
+    kit::callAfter(*processOwner, kSuccessAlertDelay,
+                   [message] { kit::AlertView::make(kSucceeded, message, nullptr, "确定")->show(); });
 }
 
 void RegViewController::showAlert(const std::string& title) { kit::AlertView::make(title, "", this, "确定")->show(); }

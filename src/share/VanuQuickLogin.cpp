@@ -12,6 +12,7 @@
 #include "share/ShareInfoDao.h"
 #include "share/ShareSettings.h"
 #include "share/ShareText.h"
+#include "share/VanuSignIn.h"
 
 bool VanuQuickLogin::logsInById(const std::string& name) {
     return std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
@@ -51,9 +52,9 @@ void VanuQuickLogin::finished(kit::HttpRequest& request) {
 
     const std::string id = *vanuId;
     auto keep = std::move(request_);  // the request lives until its callback returns
-    VanuUtils::saveUserId(id, password_, name_, "ByUserName");
-    ShareInfoDao().insert({"vanu", id, id, "xauth", id, true, true});
+    const bool stored = share::signInToVanu(id, password_, name_, "ByUserName");
     password_.clear();
+    if (!stored) return fail(Failure::NotStored);
     // A copy: whoever hears the outcome may let go of this log-in meanwhile.
     if (auto succeeded = onSuccess) succeeded(id);
 }

@@ -20,6 +20,7 @@
 #include "kit/Timer.h"
 #include <cmath>
 #include "kit/UserDefaults.h"
+#include "net/VanuUtils.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Pictures.h"
 #include "kit/ui/AlertView.h"
@@ -99,17 +100,22 @@ TEST_F(LaunchTest, SecondLaunchKeepsEveryChangedDefaultAndGoesStraightToTheTabs)
   launch();
   UserDefaults& defaults = UserDefaults::standard();
   const std::vector<app::DefaultSetting> changed = {
-      {"vanu_uid", "1024"},           {"vanu_psw", ""},           {"vanu_password", "5f4dcc3b5aa765d61d8327deb882cf99"},
+      {"vanu_uid", "1024"},           {"vanu_psw", ""},
       {"vanu_name", "小厨"},           {"vanu_type", "vanu"},      {"version_not_remind", "2.1"},
       {"apns-version", app::bundleVersion()}, {"download-image-wwan", true}, {"apns-open", false},
       {"showGuideView", false},
   };
   for (const auto& c : changed) defaults.set(c.key, c.value);
+  // A password digest an older version kept in the defaults.
+  defaults.set("vanu_password", kit::Value(std::string("5f4dcc3b5aa765d61d8327deb882cf99")));
   ASSERT_TRUE(defaults.synchronize());
   standin().requests().clear();
 
   relaunch();
   for (const auto& c : changed) EXPECT_EQ(UserDefaults::standard().value(c.key), c.value) << c.key;
+  // The digest logs in like the password: the launch moved it to the keychain.
+  EXPECT_EQ(UserDefaults::standard().stringForKey("vanu_password"), "");
+  EXPECT_EQ(VanuUtils::passwordDigest(), "5f4dcc3b5aa765d61d8327deb882cf99");
   auto* tabs = rootAs<PTTabBarController>(*delegate);
   ASSERT_NE(tabs, nullptr);
   EXPECT_EQ(tabs->selectedIndex(), 0);

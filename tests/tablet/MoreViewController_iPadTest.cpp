@@ -38,11 +38,11 @@ using Panel = MoreViewController_iPad;
 // A partner client that answers its log-in at once, as told.
 class FakeBinding : public PartnerAccountBinding {
  public:
-  void logIn(kit::ViewController&, std::function<void(const PartnerSession&)> succeeded, std::function<void()> failed,
+  void logIn(kit::ViewController&, std::function<void(const PartnerSession&)> succeeded, PartnerLogInFailed failed,
              std::function<void()>) override {
     ++logIns;
     if (succeed) succeeded(session);
-    else failed();
+    else failed({.reason = "腾讯微博登录失败: 网络错误"});
   }
   bool logOut() override {
     ++logOuts;
@@ -161,10 +161,14 @@ TEST_F(MoreViewController_iPadTest, TencentWeiboStaysBoundWhenItsClientCannotLog
   select(2, 1);
   EXPECT_EQ(row(2).first, "未绑定");
   EXPECT_FALSE(defaults().hasValue("qq-expireTime"));
-  // A failed log-in changes nothing.
+  // A failed log-in changes nothing, and says why.
   fake(PartnerAccount::TencentWeibo).succeed = false;
+  kit::AlertView::clearShownLog();
   select(2);
   EXPECT_EQ(row(2).first, "未绑定");
+  ASSERT_EQ(kit::AlertView::shownLog().size(), 1u);
+  EXPECT_EQ(kit::AlertView::shownLog()[0].title, "登录失败");
+  EXPECT_EQ(kit::AlertView::shownLog()[0].message, "腾讯微博登录失败: 网络错误");
 }
 
 TEST_F(MoreViewController_iPadTest, QZoneUnbindingRemovesAllFourCredentials) {

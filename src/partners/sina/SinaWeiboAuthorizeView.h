@@ -66,6 +66,9 @@ class SinaWeiboAuthorizeView : public kit::View, public kit::WebViewDelegate {
 
  private:
   bool isRedirect(const std::string& url) const;
+  static constexpr kit::Rect kCloseFrame{2, 2, 29, 29};
+  // The web page's frame in the dialog, clear of the close button.
+  kit::Rect webFrame() const;
   void sizeToFitOrientation(kit::Orientation orientation);
   void deviceOrientationDidChange();
   void updateWebOrientation();

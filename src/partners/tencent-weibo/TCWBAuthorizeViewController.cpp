@@ -42,7 +42,7 @@ void TCWBAuthorizeViewController::loadView() {
 void TCWBAuthorizeViewController::viewDidLoad() {
     kit::ViewController::viewDidLoad();
     navigationItem().setLeftBarButtonItem(std::make_shared<kit::BarButtonItem>(
-        "Cancel", kit::BarButtonItemStyle::Bordered, [this, token = lifeGuard().token()] {
+        "取消", kit::BarButtonItemStyle::Bordered, [this, token = lifeGuard().token()] {
             if (token.alive()) onButtonCancel();
         }));
     webView_->setDelegate(this);

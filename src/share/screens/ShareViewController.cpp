@@ -10,6 +10,7 @@
 #include "kit/ui/Pictures.h"
 #include "kit/ui/Window.h"
 #include "net/NetworkUnit.h"
+#include "share/ShareAccountSave.h"
 #include "share/ShareInfoDao.h"
 #include "share/send/ShareAccountChanges.h"
 #include "ui/CommunitySignIn.h"
@@ -180,7 +181,8 @@ void ShareViewController::cancelQq() { askToUnbind(kTencentTag); }
 void ShareViewController::cancelQQZone() { askToUnbind(kQZoneTag); }
 
 void ShareViewController::storeRecord(int index, ShareInfo record) {
-  ShareInfoDao().insert(record);
+  // A record the store refused is not shown: the row keeps saying what is stored.
+  if (!share::saveAccount(record)) return;
   shareInfo_.at(static_cast<std::size_t>(index)) = std::move(record);
   if (tableView_) tableView_->reloadData();
 }
@@ -205,12 +207,12 @@ void ShareViewController::removeBlogQuickSendView(BlogQuickSendViewController& c
 
 void ShareViewController::sinaLogin() {
   auto binding = PartnerAccounts::binding(PartnerAccount::Sina);
-  if (!binding) return kit::logText(kit::LogLevel::Warning, "no Sina Weibo client to log in with");
+  if (!binding) return PartnerAccounts::tellNoClient("新浪微博");
   const kit::LifeToken token = lifeGuard().token();
   binding->logOut();
   binding->logIn(
       *this, [token, this](const PartnerSession& s) { if (token.alive()) sinaweiboDidLogIn(s); },
-      [token, this] { if (token.alive()) sinaweiboLogInDidFail(); },
+      [token, this](const PartnerLogInFailure& f) { if (token.alive()) sinaweiboLogInDidFail(f); },
       [token, this] { if (token.alive()) sinaweiboAccessTokenInvalidOrExpired(); });
 }
 
@@ -220,7 +222,10 @@ void ShareViewController::sinaweiboDidLogIn(const PartnerSession& session) {
   storeRecord(kSina, share::accounts::boundSina(session));
 }
 
-void ShareViewController::sinaweiboLogInDidFail() { kit::logText(kit::LogLevel::Info, "sinaweibo logInDidFailWithError"); }
+void ShareViewController::sinaweiboLogInDidFail(const PartnerLogInFailure& failure) {
+  kit::logText(kit::LogLevel::Info, "sinaweibo logInDidFailWithError");
+  PartnerAccounts::tellLogInFailure(failure);
+}
 
 void ShareViewController::sinaweiboAccessTokenInvalidOrExpired() {
   kit::logText(kit::LogLevel::Info, "sinaweiboAccessTokenInvalidOrExpired");
@@ -229,11 +234,11 @@ void ShareViewController::sinaweiboAccessTokenInvalidOrExpired() {
 
 void ShareViewController::qqLogin() {
   auto binding = PartnerAccounts::binding(PartnerAccount::TencentWeibo);
-  if (!binding) return kit::logText(kit::LogLevel::Warning, "no Tencent Weibo client to log in with");
+  if (!binding) return PartnerAccounts::tellNoClient("腾讯微博");
   const kit::LifeToken token = lifeGuard().token();
   binding->logIn(
       *this, [token, this](const PartnerSession& s) { if (token.alive()) successLogin(s); },
-      [token, this] { if (token.alive()) failureLogin(); }, [] {});
+      [token, this](const PartnerLogInFailure& f) { if (token.alive()) failureLogin(f); }, [] {});
 }
 
 void ShareViewController::successLogin(const PartnerSession& session) {
@@ -241,15 +246,19 @@ void ShareViewController::successLogin(const PartnerSession& session) {
   storeRecord(kTencent, share::accounts::boundTencent(session));
 }
 
-void ShareViewController::failureLogin() { kit::logText(kit::LogLevel::Info, "failureLogin "); }
+void ShareViewController::failureLogin(const PartnerLogInFailure& failure) {
+  kit::logText(kit::LogLevel::Info, "failureLogin ");
+  PartnerAccounts::tellLogInFailure(failure);
+}
 
 void ShareViewController::qzoneLogin() {
   auto binding = PartnerAccounts::binding(PartnerAccount::QZone);
-  if (!binding) return kit::logText(kit::LogLevel::Warning, "no QQ Connect client to log in with");
+  if (!binding) return PartnerAccounts::tellNoClient("QQ空间");
   const kit::LifeToken token = lifeGuard().token();
-  // A cancelled or failed QQ log-in leaves the row unbound.
+  // A cancelled or failed QQ log-in leaves the row unbound; a failure is told.
   binding->logIn(
-      *this, [token, this](const PartnerSession& s) { if (token.alive()) tencentDidLogin(s); }, [] {}, [] {});
+      *this, [token, this](const PartnerSession& s) { if (token.alive()) tencentDidLogin(s); },
+      [token](const PartnerLogInFailure& f) { if (token.alive()) PartnerAccounts::tellLogInFailure(f); }, [] {});
 }
 
 void ShareViewController::tencentDidLogin(const PartnerSession& session) {

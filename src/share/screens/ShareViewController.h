@@ -52,11 +52,11 @@ class ShareViewController : public kit::ViewController,
   void removeBlogQuickSendView(BlogQuickSendViewController& composer) override;
   void sinaLogin();
   void sinaweiboDidLogIn(const PartnerSession& session);
-  void sinaweiboLogInDidFail();
+  void sinaweiboLogInDidFail(const PartnerLogInFailure& failure);
   void sinaweiboAccessTokenInvalidOrExpired();
   void qqLogin();
   void successLogin(const PartnerSession& session);
-  void failureLogin();
+  void failureLogin(const PartnerLogInFailure& failure);
   void qzoneLogin();
   void tencentDidLogin(const PartnerSession& session);
   // The unbinding questions.

@@ -6,6 +6,9 @@
 #include "kit/ui/UiFixture.h"
 #include "kit/ui/Font.h"
 #include "kit/ui/Label.h"
+#include "kit/ui/Simulate.h"
+#include "kit/ui/TextLayout.h"
+#include "kit/ui/TextView.h"
 
 namespace {
 
@@ -117,6 +120,40 @@ TEST_F(TextTest, OverriddenTextRectMovesOnlyTheTextHeight) {
   label.setFrame({0, 0, 100, 10});
   label.alignment = 2;
   EXPECT_LT(label.textRectForBounds(label.bounds(), 1).y(), 0);
+}
+
+// A text view's caret and taps follow the lines as drawn: a wrapped line counts like a line feed.
+TEST_F(TextTest, TheTextViewsCaretAndTapsFollowWrappedLines) {
+  auto view = std::make_shared<TextView>(Rect{10, 10, 120, 120});
+  const Font font = Font::system(15);
+  view->setFont(font);
+  window().addSubview(view);
+  ASSERT_TRUE(simulate::tap(*view));
+  ASSERT_TRUE(view->isEditing());
+  const std::string text = "番茄炒蛋要先炒蛋再炒番茄，最后一起翻炒出锅";
+  view->setText(text);
+  const Rect inner = view->convertRectTo(view->bounds().insetBy(8, 8), nullptr);
+  const double line = font.lineHeight();
+  const auto starts = wrappedLineStarts(text, font, inner.width());
+  ASSERT_GE(starts.size(), 3u) << "the text wraps";
+  EXPECT_EQ(starts[0], 0u);
+
+  // At the end: on the last drawn line, after its text, inside the view.
+  Rect caret = view->caretRect();
+  EXPECT_EQ(caret.y(), inner.y() + static_cast<double>(starts.size() - 1) * line);
+  EXPECT_EQ(caret.x(), inner.x() + measureText(std::string_view(text).substr(starts.back()), font).width);
+  EXPECT_LT(caret.x(), inner.maxX());
+
+  // A tap at the start of the second line puts the caret there, and the caret is drawn there.
+  ASSERT_TRUE(simulate::tapAt(*view, view->convertPointFrom({inner.x() + 1, inner.y() + line * 1.5}, nullptr)));
+  EXPECT_EQ(view->selectedLocation(), std::string_view(text).substr(0, starts[1]).size() / 3);  // 3 bytes a character
+  caret = view->caretRect();
+  EXPECT_EQ(caret.y(), inner.y() + line);
+  EXPECT_EQ(caret.x(), inner.x());
+  // Typing goes in there.
+  simulate::typeText("好");
+  EXPECT_EQ(view->text().substr(starts[1], 3), "好");
+  view->removeFromSuperview();
 }
 
 }  // namespace

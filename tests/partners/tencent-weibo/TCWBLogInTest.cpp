@@ -119,7 +119,7 @@ TEST_F(TCWBWebLogInTest, CancellingReportsError101With203) {
     ASSERT_TRUE(spinUntil([&] { return page() != nullptr; }, kWait));
     auto* cancel = page()->navigationItem().leftBarButtonItem();
     ASSERT_NE(cancel, nullptr);
-    EXPECT_EQ(cancel->title(), "Cancel");
+    EXPECT_EQ(cancel->title(), "取消");
     cancel->action()();
     ASSERT_TRUE(waitFor(byButton));
     ASSERT_EQ(byButton.failures.size(), 1u);

@@ -301,12 +301,14 @@ TEST_F(ShareViewControllerTest, TheCommunityRowLogsInThroughTheQuickComposerAndU
 
 TEST_F(ShareViewControllerTest, SinaWeiboBindsThroughItsPageAndUnbindsWhole) {
   open();
+  kit::AlertView::clearShownLog();
   select(Screen::kSinaRow);
   kit::WebView* web = page("授权");
   ASSERT_TRUE(web);
   submit(*web, "cancel");
   ASSERT_TRUE(spinUntil([&] { return uitest::findView<SinaWeiboAuthorizeView>(window()) == nullptr; }, kPageWait));
   EXPECT_EQ(rowState(Screen::kSinaRow), "未绑定");
+  EXPECT_TRUE(kit::AlertView::shownLog().empty()) << "a log-in the user cancelled needs no alert";
 
   select(Screen::kSinaRow);
   web = page("授权");
@@ -326,6 +328,20 @@ TEST_F(ShareViewControllerTest, SinaWeiboBindsThroughItsPageAndUnbindsWhole) {
   EXPECT_FALSE(SinaWeiboAuthStore::restore(afterwards));
   EXPECT_FALSE(kit::UserDefaults::standard().hasValue("sina-weibo-oauth-expireTime"));
   EXPECT_EQ(ShareInfoDao().autoLoadShareInfo("sina"), (ShareInfo{"sina", "", "", "", "", false, false}));
+}
+
+// The service refuses the log-in (an app key it does not know): the user learns why, once.
+TEST_F(ShareViewControllerTest, ASinaWeiboLogInTheServiceRefusesSaysWhy) {
+  sina_ = std::make_unique<SinaWeibo>("1111111111", "secret", sina::settings::redirectUri.string());
+  PartnerAccounts::installPartnerBindings(sina_.get());
+  open();
+  kit::AlertView::clearShownLog();
+  select(Screen::kSinaRow);
+  ASSERT_TRUE(spinUntil([] { return !kit::AlertView::shownLog().empty(); }, kPageWait));
+  ASSERT_EQ(kit::AlertView::shownLog().size(), 1u);
+  EXPECT_EQ(kit::AlertView::shownLog()[0].title, "登录失败");
+  EXPECT_EQ(kit::AlertView::shownLog()[0].message, "新浪微博登录失败: unknown client_id");
+  EXPECT_EQ(rowState(Screen::kSinaRow), "未绑定");
 }
 
 TEST_F(ShareViewControllerTest, TencentWeiboBindsThroughItsPageAndUnbindsWhole) {

@@ -14,6 +14,7 @@
 #include "kit/Log.h"
 #include "kit/qt/Convert.h"
 #include "kit/qt/ui/TextEngine.h"
+#include "kit/ui/TextLayout.h"
 
 namespace kit::ui {
 namespace {
@@ -205,6 +206,27 @@ Size measureText(std::string_view text, const Font& font, Size constraint, LineB
   const ui::TextLines lines = ui::layoutText(toQString(text), font, constraint.width, constraint.height,
                                              mode == LineBreakMode::Clip ? LineBreakMode::WordWrap : mode, maxLines);
   return {std::ceil(lines.width), std::ceil(lines.height())};
+}
+
+std::vector<std::size_t> wrappedLineStarts(std::string_view text, const Font& font, double width) {
+  std::vector<std::size_t> starts;
+  const QFont qf = ui::qtFont(font);
+  std::size_t paragraph = 0;
+  for (;;) {
+    const std::size_t end = text.find('\n', paragraph);
+    const std::string_view para = text.substr(paragraph, end == std::string_view::npos ? end : end - paragraph);
+    if (width <= 0 || para.empty()) {
+      starts.push_back(paragraph);
+    } else {
+      const QString q = toQString(para);
+      // Qt counts UTF-16 units; each line's start goes back to a byte offset of the paragraph.
+      for (auto [start, length] : ui::wrapParagraph(q, qf, width, false))
+        starts.push_back(paragraph + static_cast<std::size_t>(q.left(start).toUtf8().size()));
+    }
+    if (end == std::string_view::npos) break;
+    paragraph = end + 1;
+  }
+  return starts;
 }
 
 }  // namespace kit
