@@ -339,7 +339,7 @@ bool downloadSwitchOn(MoreViewController& more) {
     kit::TableViewCell* row = more.tableView().cellForRow({0, 0});
     auto* sw = row ? dynamic_cast<CustomSwitch*>(row->contentView().viewWithTag(101)) : nullptr;
     if (!sw) return false;
-    if (sw->status() != CustomSwitch::kOn) kit::simulate::tap(*sw);
+    if (sw->status() != CustomSwitch::kOn && !kit::simulate::tap(*sw)) return false;
     return sw->status() == CustomSwitch::kOn;
 }
 

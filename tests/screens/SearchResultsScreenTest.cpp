@@ -168,7 +168,7 @@ TEST_F(SearchResultsScreenTest, PullToRefreshClosesItsHeaderWhenThePageIsIn) {
   const std::size_t before = listRequests().size();
   kit::TableView& table = list.tableView();
   const kit::Point top = table.convertPointTo({160, 40}, nullptr);
-  kit::simulate::drag(top, {top.x, top.y + 200}, 20, 0.4);
+  ASSERT_TRUE(kit::simulate::drag(top, {top.x, top.y + 200}, 20, 0.4));
   ASSERT_TRUE(spinUntil([&] { return listRequests().size() > before; }));
   ASSERT_TRUE(spinUntil([&] { return list.items().size() == 10 && !list.isLoadingNew(); }));
   kit::simulate::layoutAll();
