@@ -22,6 +22,7 @@
 #include "net/VanuUtils.h"
 #include "net/XmlDocument.h"
 #include "share/AccountHooks.h"
+#include "share/ReplyLog.h"
 #include "ui/MyBarButtonItem.h"
 #include "ui/RoundCornerView.h"
 
@@ -282,7 +283,7 @@ void RegViewController::startRequest(const std::string& path, std::vector<std::p
 void RegViewController::requestFinished(kit::HttpRequest& request) {
     auto keep = std::move(request_);
     dismissProgressionAlert();
-    kit::log(kit::LogLevel::Info, "responseString %s", request.responseString().c_str());
+    share::logReply("sign-up reply", request);
     // A status other than 200 or an empty body is a failed request too: the user hears of it.
     if (request.responseStatusCode() != 200 || request.responseString().empty()) return showAlert(kRequestFailed);
     auto doc = XmlDocument::parse(request.responseString());

@@ -3,6 +3,7 @@
 #include <random>
 
 #include "kit/Log.h"
+#include "share/ReplyLog.h"
 #include "share/ShareSettings.h"
 #include "net/XmlDocument.h"
 
@@ -77,7 +78,7 @@ void SendStateEngine::startRequest() {
 }
 
 void SendStateEngine::requestFinished(kit::HttpRequest& request) {
-    kit::log(kit::LogLevel::Info, "%s", request.responseString().c_str());
+    share::logReply("send state reply", request);
     const std::string clientId = request.userInfo().count("clientId") ? request.userInfo().at("clientId") : clientId_;
     std::optional<std::string> blogId;
     if (request.responseStatusCode() == 200 && !request.responseString().empty()) {
@@ -96,7 +97,7 @@ void SendStateEngine::requestFinished(kit::HttpRequest& request) {
 }
 
 void SendStateEngine::requestFailed(kit::HttpRequest& request) {
-    kit::log(kit::LogLevel::Info, "%s", request.responseString().c_str());
+    share::logReply("send state request failed", request);
     const std::string clientId = request.userInfo().count("clientId") ? request.userInfo().at("clientId") : clientId_;
     auto keep = std::move(request_);  // the request lives until its callback returns
     if (auto* d = delegate_.get()) d->sendStateFail(clientId);

@@ -9,6 +9,7 @@
 #include "net/NetworkUtils.h"
 #include "net/VanuUtils.h"
 #include "net/XmlDocument.h"
+#include "share/ReplyLog.h"
 #include "share/ShareInfoDao.h"
 #include "share/ShareText.h"
 
@@ -39,7 +40,7 @@ void VanuQuickLogin::login(const std::string& name, const std::string& password)
 
 void VanuQuickLogin::finished(kit::HttpRequest& request) {
     const std::string& body = request.responseString();
-    kit::log(kit::LogLevel::Info, "string %s", body.c_str());
+    share::logReply("vanu login reply", request);
     if (request.responseStatusCode() != 200 || body.empty()) return fail(Failure::Refused);
     auto doc = XmlDocument::parse(body);
     if (!doc) return fail(Failure::BadXml);
