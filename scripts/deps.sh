@@ -11,6 +11,8 @@ PACKAGES=(
   libspeex-dev libspeexdsp-dev libcpp-httplib-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei espeak-ng
+  # a virtual X display: the tests labelled "window" run once more in a real window (xvfb-run)
+  xvfb xauth
 )
 
 missing=()

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Builds Lumora with sanitizers and warnings as errors, then runs every test offscreen.
+# Builds Lumora with sanitizers and warnings as errors, then runs every test offscreen, and the tests
+# labelled "window" (the desktop window, web pages, popovers, several windows) once more in a virtual
+# X display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -18,7 +20,15 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
 # thread-local storage of a process that has loaded many shared libraries (Qt plugins, libcurl's).
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0:use_tls=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-ctest --test-dir build/test --output-on-failure -j "$jobs" -LE fuzz
+ctest --test-dir build/test --output-on-failure -j "$jobs" -LE 'fuzz|window'
+# The same programs in a real window: each test labelled "window" sets QT_QPA_PLATFORM=xcb itself.
+# One display for the run; 24-bit colour, as the web engine's GL surfaces want. intercept_strndup=0:
+# the X keyboard library copies names with strndup from buffers that hold exactly the bound, which
+# the sanitizer's strict string check reads past. detect_leaks=0: the offscreen run checks the same
+# code for leaks; here the GL driver the X platform loads (and unloads) leaves the dynamic loader's
+# blocks, which the checker cannot even name.
+ASAN_OPTIONS="$ASAN_OPTIONS:intercept_strndup=0:detect_leaks=0" xvfb-run -a -s '-screen 0 1280x1024x24' \
+  ctest --test-dir build/test --output-on-failure -j "$jobs" -L window
 
 # The speech engine's and the speech front end's threads under ThreadSanitizer: only those and their
 # tests, in a tree of their own (the sanitizer cannot share a build with AddressSanitizer).
@@ -29,9 +39,14 @@ TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" ctest --test-dir build/ts
 
 # The fuzz targets need clang's libFuzzer: their own tree, each run for a fixed time. Clang 16: the
 # app side's readers use std::expected, which clang 14 cannot compile with libstdc++ 12.
+# Each target runs LUMORA_FUZZ_SECONDS (15 here, to keep the run short on a two-core CI machine:
+# the seeds and a short search catch what a change breaks). Search longer away from CI, e.g.
+#   LUMORA_FUZZ_SECONDS=600 scripts/test.sh
+# or, in a built tree: ctest --test-dir build/fuzz-clang16 -L fuzz after configuring it with
+# -DLUMORA_FUZZ_SECONDS=600 (fuzz/CMakeLists.txt's own default is 60).
 if [ -f fuzz/CMakeLists.txt ]; then
   CC=clang-16 CXX=clang++-16 cmake -S . -B build/fuzz-clang16 -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DLUMORA_FUZZ=ON -DBUILD_TESTING=ON >/dev/null
+    -DLUMORA_FUZZ=ON -DBUILD_TESTING=ON -DLUMORA_FUZZ_SECONDS="${LUMORA_FUZZ_SECONDS:-15}" >/dev/null
   cmake --build build/fuzz-clang16 -j "$jobs"
   ctest --test-dir build/fuzz-clang16 --output-on-failure -j "$jobs" -L fuzz
 fi

@@ -12,7 +12,8 @@
 //   gradient  vertical colour1 -> colour2
 //   icon      a rounded glyph in colour1 on a transparent ground, the label centred under it (or
 //             alone in a rounded frame when the picture is too small for both); the glyph follows
-//             the file name (home, search, favourites, shopping list, else a ring)
+//             the file name (home, search, favourites, shopping list, microphone, bell, share arrow,
+//             a share network's mark with its initial, else a ring)
 //   button    a rounded rectangle colour1 -> colour2 with the label centred
 //   photo     a plate of food in colour1 / colour2 tones, the label as a caption band
 // Colours: RRGGBB or RRGGBBAA hex (with or without "#" or "0x"), "r,g,b[,a]" (0..255), or a colour
@@ -137,6 +138,103 @@ QFont fittingFont(const QString& text, double pixelSize, double width, bool bold
     return font;
 }
 
+// The share networks' marks: each its own shape with its initial, in the picture's colour (grey for
+// a network not bound yet, so that the shape and the initial still tell them apart).
+struct NetworkMark {
+    const char16_t* namePart;
+    const char16_t* initial;
+    enum Shape { Circle, Square, Bubble, Diamond, TwinBubbles } shape;
+};
+
+const NetworkMark* networkMarkFor(const QString& name) {
+    static const NetworkMark marks[] = {
+        {u"vanu", u"V", NetworkMark::Circle},       {u"sina", u"新", NetworkMark::Square},
+        {u"qzone", u"Q", NetworkMark::Diamond},     {u"shtc", u"腾", NetworkMark::Bubble},
+        {u"qq_", u"腾", NetworkMark::Bubble},       {u"shwx", u"微", NetworkMark::TwinBubbles},
+    };
+    if (name.startsWith(u"icon-")) return nullptr;  // the share screen's buttons carry their names
+    for (const NetworkMark& m : marks)
+        if (name.contains(QString::fromUtf16(m.namePart))) return &m;
+    return nullptr;
+}
+
+void drawNetworkMark(QPainter& p, const NetworkMark& mark, QPointF c, double s, const QColor& colour) {
+    const double r = s * 0.44;
+    QPainterPath shape;
+    switch (mark.shape) {
+        case NetworkMark::Circle: shape.addEllipse(c, r, r); break;
+        case NetworkMark::Square: shape.addRoundedRect(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r), r * 0.3, r * 0.3); break;
+        case NetworkMark::Diamond:
+            shape.moveTo(c.x(), c.y() - r * 1.1);
+            shape.lineTo(c.x() + r * 1.1, c.y());
+            shape.lineTo(c.x(), c.y() + r * 1.1);
+            shape.lineTo(c.x() - r * 1.1, c.y());
+            shape.closeSubpath();
+            break;
+        case NetworkMark::Bubble:
+            shape.addEllipse(c + QPointF(0, -r * 0.1), r, r * 0.85);
+            shape.moveTo(c + QPointF(-r * 0.5, r * 0.5));
+            shape.lineTo(c + QPointF(-r * 0.75, r * 1.05));
+            shape.lineTo(c + QPointF(-r * 0.05, r * 0.7));
+            shape.closeSubpath();
+            break;
+        case NetworkMark::TwinBubbles:
+            shape.addEllipse(c + QPointF(-r * 0.25, -r * 0.2), r * 0.72, r * 0.6);
+            shape.addEllipse(c + QPointF(r * 0.3, r * 0.25), r * 0.62, r * 0.52);
+            break;
+    }
+    shape.setFillRule(Qt::WindingFill);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawPath(shape);
+    const QString initial = QString::fromUtf16(mark.initial);
+    p.setPen(Qt::white);
+    p.setFont(fittingFont(initial, r * 1.1, r * 1.5, true));
+    p.drawText(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r), Qt::AlignCenter, initial);
+}
+
+// A microphone: the capsule, the holder's arc under it and the stand.
+void drawMicrophone(QPainter& p, QPointF c, double s, const QColor& colour) {
+    const double w = s * 0.3, h = s * 0.5;
+    p.setBrush(colour);
+    p.drawRoundedRect(QRectF(c.x() - w / 2, c.y() - s * 0.45, w, h), w / 2, w / 2);
+    p.setBrush(Qt::NoBrush);
+    const QRectF arc(c.x() - w * 0.95, c.y() - s * 0.3, w * 1.9, h * 0.95);
+    p.drawArc(arc, 180 * 16, 180 * 16);
+    p.drawLine(QPointF(c.x(), arc.bottom()), QPointF(c.x(), c.y() + s * 0.4));
+    p.drawLine(QPointF(c.x() - w * 0.6, c.y() + s * 0.42), QPointF(c.x() + w * 0.6, c.y() + s * 0.42));
+}
+
+// A bell: the dome, its rim and the clapper.
+void drawBell(QPainter& p, QPointF c, double s, const QColor& colour) {
+    QPainterPath bell;
+    const double top = c.y() - s * 0.38, rim = c.y() + s * 0.24, half = s * 0.36;
+    bell.moveTo(c.x() - half, rim);
+    bell.cubicTo(c.x() - half * 0.6, rim - s * 0.1, c.x() - half * 0.75, top, c.x(), top);
+    bell.cubicTo(c.x() + half * 0.75, top, c.x() + half * 0.6, rim - s * 0.1, c.x() + half, rim);
+    bell.closeSubpath();
+    p.setBrush(colour);
+    p.drawPath(bell);
+    p.drawEllipse(QPointF(c.x(), rim + s * 0.1), s * 0.07, s * 0.07);
+    p.drawLine(QPointF(c.x(), top), QPointF(c.x(), top - s * 0.06));
+}
+
+// Sharing: a box open at the top with an arrow rising out of it.
+void drawShareArrow(QPainter& p, QPointF c, double s) {
+    p.setBrush(Qt::NoBrush);
+    QPainterPath box;
+    box.moveTo(c.x() - s * 0.15, c.y() - s * 0.08);
+    box.lineTo(c.x() - s * 0.34, c.y() - s * 0.08);
+    box.lineTo(c.x() - s * 0.34, c.y() + s * 0.4);
+    box.lineTo(c.x() + s * 0.34, c.y() + s * 0.4);
+    box.lineTo(c.x() + s * 0.34, c.y() - s * 0.08);
+    box.lineTo(c.x() + s * 0.15, c.y() - s * 0.08);
+    p.drawPath(box);
+    p.drawLine(QPointF(c.x(), c.y() + s * 0.18), QPointF(c.x(), c.y() - s * 0.42));
+    p.drawLine(QPointF(c.x(), c.y() - s * 0.44), QPointF(c.x() - s * 0.16, c.y() - s * 0.27));
+    p.drawLine(QPointF(c.x(), c.y() - s * 0.44), QPointF(c.x() + s * 0.16, c.y() - s * 0.27));
+}
+
 void drawGlyph(QPainter& p, const QString& file, const QRectF& box, const QColor& colour) {
     const double s = std::min(box.width(), box.height());
     const QPointF c = box.center();
@@ -144,7 +242,16 @@ void drawGlyph(QPainter& p, const QString& file, const QRectF& box, const QColor
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
     const QString name = file.toLower();
-    if (name.contains(u"search")) {
+    static const QRegularExpression shareButton(QStringLiteral("^share([_~]ipad)?(@2x)?\\.png$"));
+    if (const NetworkMark* mark = networkMarkFor(name)) {
+        drawNetworkMark(p, *mark, c, s, colour);
+    } else if (name.contains(u"voice")) {
+        drawMicrophone(p, c, s, colour);
+    } else if (name.contains(u"alarm") || name.contains(u"remind")) {
+        drawBell(p, c, s, colour);
+    } else if (shareButton.match(name).hasMatch()) {
+        drawShareArrow(p, c, s);
+    } else if (name.contains(u"search")) {
         const double r = s * 0.3;
         const QPointF lens = c + QPointF(-s * 0.08, -s * 0.08);
         p.drawEllipse(lens, r, r);

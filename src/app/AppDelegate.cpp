@@ -33,6 +33,7 @@
 #include "tablet/shell/LeveyTabBarController.h"
 #include "share/UserDatabase.h"
 #include "store/CookDataBase.h"
+#include "store/DamagedStores.h"
 #include "store/KeywordDataBase.h"
 #include "ui/MainViewController.h"
 #include "ui/PTTabBarController.h"
@@ -95,16 +96,29 @@ bool AppDelegate::didFinishLaunching(kit::Application& app, const kit::LaunchOpt
     // activation (didBecomeActive), never here.
     handlePushPost(app);
     if (!handlePush(app, options)) return false;
-    if (kit::UserDefaults::standard().boolForKey(kShowGuideKey)) showGuide();
+    const bool guideFirst = kit::UserDefaults::standard().boolForKey(kShowGuideKey);
+    if (guideFirst) showGuide();
     else setupMainView();
     partners_->startUp();
     PartnerAccounts::installPartnerBindings(partners_->sinaweibo());
     if (launchScreen_) launchScreen_->hold(hold);
     window_->makeKeyAndVisible();
     launchScreen_.reset();
+    tellOfReplacedStores();
     updateManager_ = std::make_unique<AppUpdateManager>();
-    updateManager_->checkUpdate();
+    // On a first start the guide comes first: the update offer waits until it has been paged through.
+    if (guideFirst) updateCheckAfterGuide_ = true;
+    else updateManager_->checkUpdate();
     return true;
+}
+
+void AppDelegate::tellOfReplacedStores() {
+    // Stores found damaged at launch were set aside and made afresh: the user hears of it once.
+    const std::vector<std::string> replaced = store::takeReplacedStores();
+    if (replaced.empty()) return;
+    std::string names;
+    for (const std::string& what : replaced) names += (names.empty() ? "" : "、") + what;
+    kit::AlertView::make("提示", names + "无法读取，已重新建立。", nullptr, "确定", {})->show();
 }
 
 void AppDelegate::registerAccountHooks() {
@@ -163,6 +177,10 @@ void AppDelegate::hideViewController(GuideViewController& guide) {
     kit::UserDefaults& defaults = kit::UserDefaults::standard();
     defaults.set(kShowGuideKey, false);
     (void)defaults.synchronize();
+    if (updateCheckAfterGuide_ && updateManager_) {
+        updateCheckAfterGuide_ = false;
+        updateManager_->checkUpdate();
+    }
 }
 
 void AppDelegate::setupMainView() {

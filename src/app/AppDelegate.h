@@ -62,6 +62,8 @@ public:
     // The first tab's home screen once the tabs are up, else nullptr.
     MainViewController* homeScreen() const;
     AppUpdateManager* updateManager() const { return updateManager_.get(); }
+    // The start-up update check waits for the first-run guide to end.
+    bool updateCheckWaitsForGuide() const { return updateCheckAfterGuide_; }
     // The partner clients: the one Sina Weibo client, WeChat's delegate, the URL routing.
     PartnerClients& partners() { return *partners_; }
     SinaWeibo* sinaweibo() const;
@@ -84,6 +86,7 @@ public:
 
 private:
     void registerAccountHooks();
+    void tellOfReplacedStores();
     void customNavigationBar();
     void handlePushPost(kit::Application& app);
     // False when the payload ended the process.
@@ -95,6 +98,7 @@ private:
     std::shared_ptr<kit::Window> window_;
     std::shared_ptr<LeveyTabBarController> leveyTabBarController_;
     std::unique_ptr<AppUpdateManager> updateManager_;
+    bool updateCheckAfterGuide_ = false;  // a first start: the check waits for the guide to end
     std::unique_ptr<PartnerClients> partners_;
     std::atomic<double> mainViewLastTime_{0};
     std::function<void(int)> exitHandler_;

@@ -1,5 +1,7 @@
 #include "app/LaunchDefaults.h"
 
+#include "net/VanuUtils.h"
+
 namespace app {
 
 const std::vector<DefaultSetting>& launchDefaults() {
@@ -21,6 +23,8 @@ const std::vector<DefaultSetting>& launchDefaults() {
 void initializeUserDefaults(kit::UserDefaults& defaults) {
     for (const DefaultSetting& d : launchDefaults())
         if (!defaults.hasValue(d.key)) defaults.set(d.key, d.value);
+    // An older version kept the password digest here; it belongs with the password.
+    (void)VanuUtils::moveDigestToKeychain();
 }
 
 }  // namespace app

@@ -24,8 +24,10 @@
 #include "kit/ui/ActionSheet.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Simulate.h"
+#include "kit/ui/TableViewCell.h"
 #include "kit/ui/Pictures.h"
 #include "screens/CookbookDetailViewController.h"
+#include "screens/CustomSwitch.h"
 #include "screens/ListViewController.h"
 #include "screens/MyCollectViewController.h"
 #include "screens/StepShowViewController.h"
@@ -56,7 +58,9 @@
 #include "partners/tencent-weibo/TencentWeiboSettings.h"
 #include "partners/tencent-weibo/composer/TCWBRebroadcastMsgViewController.h"
 #include "kit/ui/Button.h"
+#include "kit/ui/Label.h"
 #include "kit/ui/Popover.h"
+#include "screens/IntroductionViewController.h"
 #include "tablet/screens/ChefUserViewController_ipad.h"
 #include "tablet/screens/ListViewController_iPad.h"
 #include "tablet/screens/MainViewController_iPad.h"
@@ -107,23 +111,23 @@ void shareChooser(CookbookDetailViewController& detail, Tour& tour);
 void shareFromList(ListViewController& list, Tour& tour);
 void lists(CookbookDetailViewController& detail, Tour& tour);
 
-// The first start: the update offer over the guide, the guide, then the home screen.
+// The first start: the guide, then the update offer over the home screen, then the home screen.
 void firstStart(app::AppDelegate& delegate, Tour& tour) {
-    if (waitFor([] { return !kit::AlertView::visibleAlerts().empty(); }, 10s)) {
-        tour.shoot("update-alert.png");
-        for (auto* alert : kit::AlertView::visibleAlerts()) alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex());
-    } else {
-        tour.missed("no update offer arrived (is the recipe stand-in serving?)");
-    }
     auto* guide = dynamic_cast<GuideViewController*>(delegate.window()->rootViewController());
     if (!guide) {
         tour.missed("the first-run guide is not shown (is LUMORA_HOME fresh?)");
         return;
     }
     tour.shoot("guide.png");
-    kit::simulate::dragView(guide->scrollView(), -200, 0, 10, 0.1);
+    if (!kit::simulate::dragView(guide->scrollView(), -200, 0, 10, 0.1)) tour.missed("the guide could not be dragged");
     waitFor([&] { return guide->allPageViewed() && !guide->scrollView().isDecelerating(); }, 3s);
-    if (guide->endButton()) kit::simulate::tap(*guide->endButton());
+    if (guide->endButton() && !kit::simulate::tap(*guide->endButton())) tour.missed("the guide's end button could not be tapped");
+    if (waitFor([] { return !kit::AlertView::visibleAlerts().empty(); }, 10s)) {
+        tour.shoot("update-alert.png");
+        for (auto* alert : kit::AlertView::visibleAlerts()) alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex());
+    } else {
+        tour.missed("no update offer arrived (is the recipe stand-in serving?)");
+    }
     MainViewController* home = nullptr;
     if (!waitFor([&] { return (home = delegate.homeScreen()) && home->numberShown() > 0; }, 15s)) {
         tour.missed("the home screen shows no recipes");
@@ -144,7 +148,7 @@ bool picturesArrived(CookbookDetailViewController& detail) {
 // The first recipe: its detail scrolled to the ingredients and first steps, then its step viewer.
 void recipe(MainViewController& home, Tour& tour) {
     if (home.subjectViews().empty() || !home.subjectViews()[0]) return tour.missed("the home screen has no page");
-    kit::simulate::tapAt(*home.subjectViews()[0], {160, 300});
+    if (!kit::simulate::tapAt(*home.subjectViews()[0], {160, 300})) return tour.missed("the first recipe could not be tapped");
     kit::NavigationController* stack = home.navigationController();
     CookbookDetailViewController* detail = nullptr;
     if (!stack || !waitFor([&] {
@@ -162,7 +166,13 @@ void recipe(MainViewController& home, Tour& tour) {
     if (!steps) return tour.missed("the step viewer did not open");
     kit::processEvents(1000ms);  // its first page's picture, decoded from the disk cache
     tour.shoot("steps.png");
-    stack->popViewController(false);
+    // Closed by its close button, as a user closes it (the bars come back with it).
+    const int shown = StepShowViewController::currentPage();
+    if (shown < 0 || shown >= static_cast<int>(steps->pages().size()) ||
+        !kit::simulate::tap(steps->pages()[static_cast<std::size_t>(shown)]->closeButton()))
+        return tour.missed("the step viewer's close button could not be tapped");
+    if (!waitFor([&] { return stack->topViewController() == detail; }, 5s))
+        return tour.missed("the step viewer's close button did not close it");
     lists(*detail, tour);
 }
 
@@ -228,14 +238,15 @@ void shareFromList(ListViewController& list, Tour& tour) {
     kit::processEvents();
 }
 
-// The search tab with its hot keywords, then the results of the first keyword.
+// The search tab with its hot keywords, then a word typed with its tips, then the results of the
+// first keyword.
 void searchTab(app::AppDelegate& delegate, Tour& tour) {
     auto* tabs = dynamic_cast<PTTabBarController*>(delegate.window()->rootViewController());
     if (!tabs) {
         tour.missed("the tab shell is not shown");
         return;
     }
-    kit::simulate::tap(tabs->tabButton(1));
+    if (!kit::simulate::tap(tabs->tabButton(1))) return tour.missed("the search tab could not be tapped");
     auto* nav = dynamic_cast<kit::NavigationController*>(tabs->selectedViewController());
     auto* search = nav ? dynamic_cast<SearchViewController*>(nav->topViewController()) : nullptr;
     if (!search || !waitFor([&] { return !search->hotKeywords().empty(); }, 10s)) {
@@ -243,6 +254,15 @@ void searchTab(app::AppDelegate& delegate, Tour& tour) {
         return;
     }
     tour.shoot("search.png");
+    // A word typed: its tips in place of the hot keywords.
+    if (!kit::simulate::tap(search->searchBar())) return tour.missed("the search field could not be tapped");
+    kit::simulate::typeText("鸡");
+    if (!waitFor([&] { return !search->keywordTips().empty() && !search->spinner().isAnimating(); }, 10s))
+        tour.missed("no tips came for the typed word");
+    else
+        tour.shoot("search-tips.png");
+    search->searchBar().setText("");
+    search->custScrollViewDismissSearchBar();
     search->cookSearchByKeyword(search->hotKeywords().front());
     auto* results = dynamic_cast<SearchCookListViewController*>(nav->topViewController());
     if (!results || !waitFor([&] { return !results->items().empty(); }, 10s)) {
@@ -313,6 +333,16 @@ void visitScreen(MainViewController& home, Tour& tour, const char* file, const s
     kit::processEvents();
 }
 
+// More's picture-download switch, turned on by a tap as a user would.
+bool downloadSwitchOn(MoreViewController& more) {
+    kit::simulate::layoutAll();
+    kit::TableViewCell* row = more.tableView().cellForRow({0, 0});
+    auto* sw = row ? dynamic_cast<CustomSwitch*>(row->contentView().viewWithTag(101)) : nullptr;
+    if (!sw) return false;
+    if (sw->status() != CustomSwitch::kOn) kit::simulate::tap(*sw);
+    return sw->status() == CustomSwitch::kOn;
+}
+
 // Categories, an author, shake and More, each opened from the home screen as a user would.
 void browse(app::AppDelegate& delegate, Tour& tour) {
     MainViewController* home = delegate.homeScreen();
@@ -329,7 +359,7 @@ void browse(app::AppDelegate& delegate, Tour& tour) {
                                    return !s.cookbookArray().empty() && s.coverView() && s.coverView()->frame().y() == 0;
                                });
     visitScreen<MoreViewController>(*home, tour, "more.png", [&] { home->rightItemGop(); },
-                              [](MoreViewController& s) { return s.isViewLoaded(); });
+                              [](MoreViewController& s) { return s.isViewLoaded() && downloadSwitchOn(s); });
     visitScreen<ShareViewController>(*home, tour, "share-settings.png", [&] {
         home->rightItemGop();
         kit::NavigationController* nav = home->navigationController();
@@ -475,8 +505,28 @@ void tabletLists(LeveyTabBarController& shell, MainViewController_iPad& home, To
     list->sendViewClose();
 }
 
+// The label under `root` that reads `text`, depth first.
+kit::Label* labelReading(kit::View& root, const std::string& text) {
+    if (auto* label = dynamic_cast<kit::Label*>(&root); label && label->text() == text) return label;
+    for (const auto& child : root.subviews())
+        if (auto* found = labelReading(*child, text)) return found;
+    return nullptr;
+}
+
+// The settings panel's "关于", tapped as a user does.
+void tabletAbout(kit::Popover& settings, Tour& tour) {
+    kit::simulate::layoutAll();
+    auto* row = labelReading(settings.contentViewController().view(), "关于");
+    if (!row || !kit::simulate::tap(*row)) return tour.missed("the settings panel has no About row");
+    kit::processEvents(500ms);
+    auto* stack = dynamic_cast<kit::NavigationController*>(&settings.contentViewController());
+    if (!stack || !dynamic_cast<IntroductionViewController*>(stack->topViewController()))
+        return tour.missed("About did not open in the settings panel");
+    tour.shoot("tablet-about.png");
+}
+
 // The tablet: the home's card row, a recipe and its step list, an author, the settings panel over the
-// home, and the search tab with its hot keywords.
+// home with its About page, and the search tab with its hot keywords.
 void tabletTour(app::AppDelegate& delegate, Tour& tour) {
     if (waitFor([] { return !kit::AlertView::visibleAlerts().empty(); }, 5s))
         for (auto* alert : kit::AlertView::visibleAlerts()) alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex());
@@ -515,7 +565,8 @@ void tabletTour(app::AppDelegate& delegate, Tour& tour) {
     if (!home->popoverController() || !home->popoverController()->isPopoverVisible()) {
         tour.missed("the settings panel did not open");
     } else {
-        tour.shoot("tablet-settings.png");
+        tour.shoot("tablet-settings.png");  // the panel in its frame over the dimmed home
+        tabletAbout(*home->popoverController(), tour);
         home->dismissPopoverView();
     }
 
@@ -555,7 +606,7 @@ int main(int argc, char** argv) {
     firstStart(*delegate, tour);
     // Back to the home tab (the lists left the shopping-list tab showing) for the screens it opens.
     if (auto* tabs = dynamic_cast<PTTabBarController*>(delegate->window()->rootViewController()))
-        kit::simulate::tap(tabs->tabButton(0));
+        if (!kit::simulate::tap(tabs->tabButton(0))) tour.missed("the home tab could not be tapped");
     browse(*delegate, tour);
     signUp(*delegate, tour);
     searchTab(*delegate, tour);

@@ -23,17 +23,28 @@ void usage(FILE* out) {
                  "usage: lumora [--tablet] [--tall] [URL]\n"
                  "  --tablet    tablet layout (1024 x 768, landscape)\n"
                  "  --tall      tall phone screen (320 x 568)\n"
+                 "  --help      print this and stop\n"
                  "  --version   print the version and stop\n"
                  "  URL         a URL handed to the app at launch\n");
 }
 
-// `lumora URL` while the app runs: the URL goes to it before Qt starts, since handing it over needs
-// no window system (and starting one costs a second or more). Returns the exit code, or nothing when
-// this program is to become the app, or when its command line holds options only Qt reads (they are
-// taken out of it once Qt has started).
-std::optional<int> handOverBeforeQt(int argc, char** argv) {
+// What needs no window system is done before Qt starts, so that it works without a display:
+// --help and --version print and stop, and `lumora URL` while the app runs hands the URL to it
+// (starting a window system costs a second or more). Returns the exit code, or nothing when this
+// program is to become the app, or when its command line holds options only Qt reads (they are taken
+// out of it once Qt has started, and the line is read again then).
+std::optional<int> answerBeforeQt(int argc, char** argv) {
     const auto options = kit::Application::parseArguments(std::vector<std::string>(argv, argv + argc));
-    if (!options || options->help || options->version || options->url.empty()) return std::nullopt;
+    if (!options) return std::nullopt;
+    if (options->help) {
+        usage(stdout);
+        return 0;
+    }
+    if (options->version) {
+        std::printf("lumora %s\n", app::bundleVersion().c_str());
+        return 0;
+    }
+    if (options->url.empty()) return std::nullopt;
     const auto handed = kit::UrlHandover::send(options->url);
     if (handed) return 0;
     if (handed.error().code == kit::ErrorCode::NotFound) return std::nullopt;
@@ -44,7 +55,7 @@ std::optional<int> handOverBeforeQt(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (const auto code = handOverBeforeQt(argc, argv)) return *code;
+    if (const auto code = answerBeforeQt(argc, argv)) return *code;
     kit::Application application(argc, argv);
     // Qt has taken its own options out of argv by now.
     const std::vector<std::string> args(argv, argv + argc);

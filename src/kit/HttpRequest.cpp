@@ -47,6 +47,10 @@ void HttpRequest::setTimeoutSeconds(double seconds) {
     timeout_ = std::chrono::milliseconds(static_cast<long long>(seconds * 1000.0));
 }
 
+void HttpRequest::setDeadlineSeconds(double seconds) {
+    deadline_ = std::chrono::milliseconds(static_cast<long long>(seconds * 1000.0));
+}
+
 void HttpRequest::addHeader(std::string name, std::string value) {
     headers_.emplace_back(std::move(name), std::move(value));
 }

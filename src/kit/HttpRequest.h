@@ -1,7 +1,7 @@
 #pragma once
 // HTTP requests: GET, form POST, multipart POST and raw-body POST, with a per-request time-out
-// (10 s when none is set), retries on time-out, gzip, download to a file, status and headers, and
-// cancel. Asynchronous requests run on the kit's network thread and report on the main thread;
+// (10 s of silence when none is set) and an optional overall deadline, retries on time-out, gzip,
+// download to a file, status and headers, and cancel. Asynchronous requests run on the kit's network thread and report on the main thread;
 // the synchronous form blocks the calling thread (meant for background threads).
 //
 // A request started for an owner is cancelled when the owner is gone and then calls nobody.
@@ -9,6 +9,12 @@
 // Any HTTP status counts as finished (onFinished); onFailed is for requests that got no reply
 // (refused, reset, time-out, bad URL, a download file that cannot be written) and for a reply body
 // kept in memory that would pass the setting "http.max_body_bytes" once unpacked (ErrorCode::Http).
+//
+// Redirects are followed (at most 5, http and https only), except one that would send the request's
+// body again to another origin (scheme, host or port): a 307 or 308 after a POST, whose body may
+// carry a token. That one is refused and the request fails (ErrorCode::Http). A 301, 302 or 303
+// turns the POST into a GET without a body, and custom cookie or authorisation headers never
+// reach another host.
 
 #include <chrono>
 #include <cstdint>
@@ -64,6 +70,12 @@ public:
     void setTimeout(std::chrono::milliseconds timeout) { timeout_ = timeout; }
     void setTimeoutSeconds(double seconds);
     std::chrono::milliseconds timeout() const { return timeout_; }
+    // The longest the whole request may take, retries included, however steadily bytes arrive (a
+    // server that trickles a byte now and then never trips the time-out, which counts silence only).
+    // Zero (the default): no deadline. Ends the request with ErrorCode::Timeout.
+    void setDeadline(std::chrono::milliseconds deadline) { deadline_ = deadline; }
+    void setDeadlineSeconds(double seconds);
+    std::chrono::milliseconds deadline() const { return deadline_; }
     // How many times a timed-out attempt is made again (0 by default).
     void setRetriesOnTimeout(int count) { retriesOnTimeout_ = count; }
     int retriesOnTimeout() const { return retriesOnTimeout_; }
@@ -75,6 +87,8 @@ public:
                      std::string contentType = "application/octet-stream");
     // A body built by the caller (its own multipart, XML, ...), sent as given.
     void setPostBody(std::string bytes, std::string contentType = {});
+    // A lower bound than "http.max_body_bytes" for a reply body kept in memory (0: the setting's).
+    void setMaxBodyBytes(std::uint64_t bytes) { maxBodyBytes_ = bytes; }
     // Offers gzip and decodes gzip replies (on by default).
     void setAcceptsGzip(bool accepts) { acceptsGzip_ = accepts; }
     // The body goes to this file (written beside it and renamed into place on success).
@@ -125,6 +139,7 @@ private:
     std::string url_;
     std::string method_;
     std::chrono::milliseconds timeout_ = kDefaultHttpTimeout;
+    std::chrono::milliseconds deadline_{0};
     int retriesOnTimeout_ = 0;
     std::vector<std::pair<std::string, std::string>> headers_;
     std::vector<std::pair<std::string, std::string>> postValues_;
@@ -133,6 +148,7 @@ private:
     std::optional<std::string> rawBody_;
     std::string rawContentType_;
     bool acceptsGzip_ = true;
+    std::uint64_t maxBodyBytes_ = 0;
     std::filesystem::path downloadPath_;
     std::map<std::string, std::string> userInfo_;
     int tag_ = 0;

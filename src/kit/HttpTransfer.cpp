@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <mutex>
 
 #include "kit/Files.h"
@@ -37,6 +39,40 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     return bytes;
 }
 
+// Scheme, host and port of `url` read relative to `base` (empty when either cannot be read).
+std::string originOf(const std::string& base, const std::string& url) {
+    std::unique_ptr<CURLU, void (*)(CURLU*)> parts(curl_url(), curl_url_cleanup);
+    if (!parts || curl_url_set(parts.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK) return {};
+    if (!url.empty() && curl_url_set(parts.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return {};
+    std::string origin;
+    for (CURLUPart part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
+        char* text = nullptr;
+        if (curl_url_get(parts.get(), part, &text, part == CURLUPART_PORT ? CURLU_DEFAULT_PORT : 0) != CURLUE_OK)
+            return {};
+        origin += text;
+        origin += '|';
+        curl_free(text);
+    }
+    // Host names ignore case.
+    std::transform(origin.begin(), origin.end(), origin.begin(), [](unsigned char c) { return std::tolower(c); });
+    return origin;
+}
+
+// A 307 or 308 makes curl send the body again to the new address: to another origin that would
+// hand the body (and any token in it) to a server the caller never chose.
+bool repeatsBodyElsewhere(const HttpRequest::Transfer& t, const std::string& location) {
+    if (!t.sendsBody() || (t.headerStatus != 307 && t.headerStatus != 308)) return false;
+    const std::string from = originOf(t.url, {});
+    return from.empty() || originOf(t.url, location) != from;
+}
+
+bool isLocation(const std::string& name) {
+    static constexpr std::string_view kLocation = "location";
+    return name.size() == kLocation.size() &&
+           std::equal(name.begin(), name.end(), kLocation.begin(),
+                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+}
+
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<HttpRequest::Transfer*>(user);
     const size_t bytes = size * count;
@@ -45,13 +81,21 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     if (line.rfind("HTTP/", 0) == 0) {
         // A new status line (after a redirect or a 100 Continue) starts a new set of headers.
         t->outcome.response.headers = HttpHeaders();
+        const size_t space = line.find(' ');
+        t->headerStatus = space == std::string::npos ? 0 : std::atoi(line.c_str() + space + 1);
         return bytes;
     }
     const size_t colon = line.find(':');
     if (colon == std::string::npos) return bytes;
     size_t valueStart = colon + 1;
     while (valueStart < line.size() && (line[valueStart] == ' ' || line[valueStart] == '\t')) ++valueStart;
-    t->outcome.response.headers.add(line.substr(0, colon), line.substr(valueStart));
+    std::string name = line.substr(0, colon);
+    std::string value = line.substr(valueStart);
+    if (isLocation(name) && repeatsBodyElsewhere(*t, value)) {
+        t->redirectRefused = true;
+        return 0;  // makes curl stop before it follows
+    }
+    t->outcome.response.headers.add(std::move(name), std::move(value));
     return bytes;
 }
 
@@ -63,6 +107,10 @@ int onProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t uploadT
     if (uploadTotal > 0) t->bytesToSend = static_cast<std::int64_t>(uploadTotal);
     t->bytesSent = static_cast<std::int64_t>(uploaded);
     const auto now = timeoutNow();
+    if (t->pastDeadline(now)) {
+        t->timedOut = true;
+        return 1;
+    }
     const curl_off_t moved = downloaded + uploaded;
     if (moved != t->lastProgress) {
         t->lastProgress = moved;
@@ -92,6 +140,9 @@ std::string encodeForm(CURL* easy, const std::vector<std::pair<std::string, std:
 Error errorFor(CURLcode code, const HttpRequest::Transfer& t) {
     if (t.timedOut || code == CURLE_OPERATION_TIMEDOUT) return Error{ErrorCode::Timeout, "the request timed out"};
     if (t.downloadFailed) return Error{ErrorCode::Io, "cannot write the download file"};
+    if (t.redirectRefused) {
+        return Error{ErrorCode::Http, "refused a redirect that would send the request's body to another host"};
+    }
     if (t.bodyTooLarge) {
         return Error{ErrorCode::Http, "the reply is larger than " + std::to_string(t.maxBodyBytes) + " bytes"};
     }
@@ -110,6 +161,7 @@ HttpRequest::Transfer::Transfer(const HttpRequest& r)
     : url(r.url_),
       method(r.method()),
       timeout(r.timeout_.count() > 0 ? r.timeout_ : kDefaultHttpTimeout),
+      deadline(std::max(std::chrono::milliseconds(0), r.deadline_)),
       retriesOnTimeout(std::max(0, r.retriesOnTimeout_)),
       headers(r.headers_),
       postValues(r.postValues_),
@@ -119,6 +171,7 @@ HttpRequest::Transfer::Transfer(const HttpRequest& r)
       acceptsGzip(r.acceptsGzip_),
       downloadPath(r.downloadPath_),
       maxBodyBytes(static_cast<std::uint64_t>(std::max<std::int64_t>(0, Settings::integer("http.max_body_bytes")))) {
+    if (r.maxBodyBytes_ > 0) maxBodyBytes = std::min(maxBodyBytes, r.maxBodyBytes_);
     initCurlOnce();
 }
 
@@ -143,12 +196,15 @@ bool HttpRequest::Transfer::beginAttempt() {
     outcome.response = HttpResponse();
     outcome.error.reset();
     timedOut = false;
+    redirectRefused = false;
+    headerStatus = 0;
     downloadFailed = false;
     bodyTooLarge = false;
     // Nothing has moved yet, and the silence counts from now: a first progress report of zero bytes
     // must not restart it (with a stepped test clock that would push the time-out past the step).
     lastProgress = 0;
     lastActivity = timeoutNow();
+    if (!firstAttemptAt) firstAttemptAt = lastActivity;
     errorBuffer[0] = '\0';
 
     easy = curl_easy_init();
@@ -256,7 +312,7 @@ bool HttpRequest::Transfer::endAttempt(CURLcode code) {
     outcome.error = errorFor(code, *this);
     releaseAttempt();
     const bool retry = outcome.error->code == ErrorCode::Timeout && outcome.attempts <= retriesOnTimeout &&
-                       !shouldStop();
+                       !shouldStop() && !pastDeadline(timeoutNow());
     if (retry) log(LogLevel::Debug, "request timed out; trying again (%d)", outcome.attempts);
     return retry;
 }

@@ -30,6 +30,7 @@ struct HttpRequest::Transfer {
     std::string url;
     std::string method;
     std::chrono::milliseconds timeout{0};
+    std::chrono::milliseconds deadline{0};  // zero: none
     int retriesOnTimeout = 0;
     std::vector<std::pair<std::string, std::string>> headers;
     std::vector<std::pair<std::string, std::string>> postValues;
@@ -57,11 +58,14 @@ struct HttpRequest::Transfer {
     bool downloadFailed = false;
     bool bodyTooLarge = false;
     bool timedOut = false;
+    bool redirectRefused = false;
+    int headerStatus = 0;  // the status line of the header block being read
     curl_off_t lastProgress = 0;  // bytes moved when lastActivity was taken
     // Body bytes sent so far and to send in all, read by the request from any thread.
     std::atomic<std::int64_t> bytesSent{0};
     std::atomic<std::int64_t> bytesToSend{0};
     std::chrono::steady_clock::time_point lastActivity;
+    std::optional<std::chrono::steady_clock::time_point> firstAttemptAt;  // the deadline counts from it
     char errorBuffer[CURL_ERROR_SIZE] = {};
     HttpOutcome outcome;
 
@@ -69,6 +73,10 @@ struct HttpRequest::Transfer {
     ~Transfer();
 
     bool shouldStop() const { return cancelled.load() || (hasOwner && !owner.alive()); }
+    bool pastDeadline(std::chrono::steady_clock::time_point now) const {
+        return deadline.count() > 0 && firstAttemptAt && now - *firstAttemptAt >= deadline;
+    }
+    bool sendsBody() const { return rawBody || !postValues.empty() || !files.empty(); }
 
     // Makes the easy handle for the next attempt. False (with outcome.error set) when it cannot.
     bool beginAttempt();

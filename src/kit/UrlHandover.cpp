@@ -6,8 +6,11 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -22,6 +25,7 @@ namespace {
 
 constexpr const char* kSocketName = "app.sock";
 constexpr std::chrono::milliseconds kPeerReadLimit{5000};
+constexpr std::size_t kMaxPending = 64;
 
 Result<sockaddr_un> socketAddress() {
   auto folder = SharedFolder::path();
@@ -154,21 +158,47 @@ UrlHandover::~UrlHandover() {
   ::close(state_->wakePipe[1]);
 }
 
+// A connection whose URL has not fully arrived: the accept thread reads every such connection as
+// its bytes come, so a caller that connects and stays silent delays nobody else.
+struct UrlHandover::Pending {
+  std::shared_ptr<Descriptor> client;
+  std::string bytes;
+  std::chrono::steady_clock::time_point deadline;
+};
+
 void UrlHandover::acceptLoop() {
+  std::vector<Pending> pending;
   while (true) {
-    pollfd fds[2] = {{state_->listenFd, POLLIN, 0}, {state_->wakePipe[0], POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) {
+    std::vector<pollfd> fds = {{state_->listenFd, POLLIN, 0}, {state_->wakePipe[0], POLLIN, 0}};
+    for (const Pending& p : pending) fds.push_back({p.client->fd, POLLIN, 0});
+    int waitMs = -1;
+    if (!pending.empty()) {
+      auto first = pending.front().deadline;
+      for (const Pending& p : pending) first = std::min(first, p.deadline);
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(first - std::chrono::steady_clock::now());
+      waitMs = static_cast<int>(std::max<std::int64_t>(0, left.count()) + 1);
+    }
+    if (::poll(fds.data(), fds.size(), waitMs) < 0) {
       if (errno == EINTR) continue;
       return;
     }
     if (fds[1].revents) return;
-    if (!(fds[0].revents & POLLIN)) continue;
-    const int client = ::accept4(state_->listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-    if (client >= 0) serve(client);
+    const auto now = std::chrono::steady_clock::now();
+    std::vector<Pending> waiting;
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+      Pending& p = pending[i];
+      const bool ready = fds[i + 2].revents != 0;
+      if (ready ? readMore(p) : now < p.deadline) waiting.push_back(std::move(p));
+    }
+    pending = std::move(waiting);
+    if (fds[0].revents & POLLIN) {
+      const int client = ::accept4(state_->listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+      if (client >= 0) admit(client, pending);
+    }
   }
 }
 
-void UrlHandover::serve(int fd) {
+void UrlHandover::admit(int fd, std::vector<Pending>& pending) {
   auto client = std::make_shared<Descriptor>(fd);
   ucred peer{};
   socklen_t length = sizeof peer;
@@ -176,14 +206,43 @@ void UrlHandover::serve(int fd) {
     kit::log(LogLevel::Warning, "URL hand-over refused: the caller is another user");
     return;
   }
-  auto url = readLine(fd, kMaxUrlBytes, std::chrono::steady_clock::now() + kPeerReadLimit);
-  if (!url) return;
-  if (url->empty()) return;  // a probe: is anybody listening?
+  // Silent callers cannot pile up without bound: the oldest gives way.
+  if (pending.size() >= kMaxPending) pending.erase(pending.begin());
+  pending.push_back({std::move(client), {}, std::chrono::steady_clock::now() + kPeerReadLimit});
+}
+
+bool UrlHandover::readMore(Pending& p) {
+  char buffer[4096];
+  while (true) {
+    const ssize_t n = ::recv(p.client->fd, buffer, sizeof buffer, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return std::chrono::steady_clock::now() < p.deadline;
+    if (n <= 0) return false;
+    p.bytes.append(buffer, static_cast<std::size_t>(n));
+    if (const auto end = p.bytes.find('\n'); end != std::string::npos) {
+      p.bytes.resize(end);
+      dispatch(p);
+      return false;
+    }
+    if (p.bytes.size() > kMaxUrlBytes) return false;
+  }
+}
+
+void UrlHandover::dispatch(Pending& p) {
+  if (p.bytes.empty()) return;  // a probe: is anybody listening?
   // The answer goes out only after the handler ran on the main thread.
-  runOnMain([alive = state_->alive, handler = state_->handler, client, url = std::move(*url)] {
+  runOnMain([alive = state_->alive, handler = state_->handler, client = std::move(p.client), url = std::move(p.bytes)] {
     if (!alive->load()) return;
     handler(url);
-    writeAll(client->fd, "ok\n");
+    // The socket is non-blocking: wait for room, briefly, as the caller waits for this answer.
+    const auto deadline = std::chrono::steady_clock::now() + kPeerReadLimit;
+    std::string_view answer = "ok\n";
+    while (!answer.empty() && waitFor(client->fd, POLLOUT, deadline)) {
+      const ssize_t n = ::send(client->fd, answer.data(), answer.size(), MSG_NOSIGNAL);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;
+      answer.remove_prefix(static_cast<std::size_t>(n));
+    }
   });
 }
 

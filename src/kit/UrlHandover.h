@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "kit/Result.h"
 
@@ -33,8 +34,14 @@ class UrlHandover {
 
  private:
   UrlHandover() = default;
+  struct Pending;
   void acceptLoop();
-  void serve(int fd);
+  void admit(int fd, std::vector<Pending>& pending);
+  // Reads what has arrived; false once the connection is done with (URL handed on, closed, too
+  // long or past its time).
+  bool readMore(Pending& pending);
+  // Hands a whole line on to the main thread (an empty line is a probe).
+  void dispatch(Pending& pending);
 
   struct State;
   std::shared_ptr<State> state_;

@@ -80,7 +80,7 @@ Json toJsonValue(const Value& value) {
 }
 
 Result<Value> fromJsonValue(const Json& json, int depth) {
-    if (depth > 200) return fail(ErrorCode::Parse, "value nested too deeply");
+    if (depth > kMaxJsonDepth) return fail(ErrorCode::Parse, "value nested too deeply");
     switch (json.type()) {
         case Json::value_t::null: return Value();
         case Json::value_t::boolean: return Value(json.get<bool>());
@@ -171,7 +171,34 @@ std::string Value::toJson(bool pretty) const {
     return toJsonValue(*this).dump(pretty ? 2 : -1, ' ', false, Json::error_handler_t::replace);
 }
 
-Result<Value> Value::fromJson(std::string_view text) {
+namespace {
+
+// One pass over the text, outside strings, counting open arrays and objects.
+bool nestsTooDeeply(std::string_view text) {
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxJsonDepth + 1) return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+Result<Value> Value::fromJson(std::string_view text, std::size_t maxBytes) {
+    if (text.size() > maxBytes) return fail(ErrorCode::Parse, "JSON text larger than " + std::to_string(maxBytes) + " bytes");
+    if (nestsTooDeeply(text)) return fail(ErrorCode::Parse, "value nested too deeply");
     Json json = Json::parse(text, nullptr, false);
     if (json.is_discarded()) return fail(ErrorCode::Parse, "not JSON");
     return fromJsonValue(json, 0);

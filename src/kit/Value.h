@@ -13,6 +13,9 @@
 
 namespace kit {
 
+// The deepest nesting of arrays and objects fromJson reads.
+inline constexpr int kMaxJsonDepth = 200;
+
 // A moment as seconds since 1970 (fractions allowed), the unit the stored files use.
 struct Date {
     double secondsSince1970 = 0;
@@ -70,7 +73,10 @@ public:
 
     // Self-describing JSON text; dates and bytes are tagged objects ({"$date": s}, {"$bytes": b64}).
     std::string toJson(bool pretty = false) const;
-    static Result<Value> fromJson(std::string_view text);
+    // Refuses text nested deeper than kMaxJsonDepth before parsing it (a 400 KB run of "[" would
+    // otherwise take a second and much memory to build and tear down), and text longer than
+    // `maxBytes`.
+    static Result<Value> fromJson(std::string_view text, std::size_t maxBytes = SIZE_MAX);
 
 private:
     std::variant<std::monostate, bool, std::int64_t, double, std::string, Date, Bytes, Array, Dictionary> v_;

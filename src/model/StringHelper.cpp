@@ -1,5 +1,7 @@
 #include "model/StringHelper.h"
 
+#include <limits>
+
 #include "kit/Clock.h"
 
 #include <openssl/evp.h>
@@ -149,10 +151,15 @@ int digitValue(char c) {
 }
 
 unsigned long long unsignedLongLongValue(std::string_view text) {
+    constexpr unsigned long long kMax = std::numeric_limits<unsigned long long>::max();
     unsigned long long value = 0;
     for (char c : text) {
         const int digit = digitValue(c);
-        if (digit < 10) value = value * 10 + static_cast<unsigned long long>(digit);
+        if (digit >= 10) continue;
+        const auto d = static_cast<unsigned long long>(digit);
+        // Saturates like longLongValue: a number too large reads as the largest, never as a wrapped one.
+        if (value > (kMax - d) / 10) return kMax;
+        value = value * 10 + d;
     }
     return value;
 }

@@ -27,7 +27,8 @@ long long longLongValue(std::string_view text);
 int longValue(std::string_view text);
 // 0..9 for '0'..'9', 10 for anything else.
 int digitValue(char c);
-// Every non-digit is skipped; the digits accumulate as value * 10 + digit (wrapping, no check).
+// Every non-digit is skipped; the digits accumulate as value * 10 + digit, saturating at
+// ULLONG_MAX.
 unsigned long long unsignedLongLongValue(std::string_view text);
 // The number with the current locale's digit grouping ("1,234,567" in English).
 std::string stringWithFormattedUnsignedInteger(unsigned long long number);

@@ -41,18 +41,41 @@ bool VanuUtils::saveUserId(const std::string& userId, const std::string& passwor
     auto& defaults = kit::UserDefaults::standard();
     defaults.set(kUidKey, userId);
     defaults.set(kPswKey, std::string());  // the password itself lives in the keychain
-    defaults.set(kPasswordKey, md5(password));
+    defaults.set(kPasswordKey, std::string());  // and so does its digest
     defaults.set(kNameKey, userName);
     defaults.set(kTypeKey, loginType);
     auto stored = kit::Keychain::setSecret(kPasswordService, kPasswordAccount, password);
+    if (stored) stored = kit::Keychain::setSecret(kPasswordService, kPasswordDigestAccount, md5(password));
     if (!stored) kit::log(kit::LogLevel::Error, "cannot keep the password: %s", stored.error().describe().c_str());
     return defaults.synchronize().has_value() && stored.has_value();
+}
+
+std::string VanuUtils::passwordDigest() {
+    (void)moveDigestToKeychain();
+    auto secret = kit::Keychain::secret(kPasswordService, kPasswordDigestAccount);
+    if (secret) return *secret;
+    // Until the keychain takes it, an old digest still serves from where it was.
+    return kit::UserDefaults::standard().stringForKey(kPasswordKey);
+}
+
+bool VanuUtils::moveDigestToKeychain() {
+    auto& defaults = kit::UserDefaults::standard();
+    const std::string old = defaults.stringForKey(kPasswordKey);
+    if (old.empty()) return true;
+    auto stored = kit::Keychain::setSecret(kPasswordService, kPasswordDigestAccount, old);
+    if (!stored) {
+        kit::log(kit::LogLevel::Error, "cannot move the password digest: %s", stored.error().describe().c_str());
+        return false;
+    }
+    defaults.set(kPasswordKey, std::string());
+    return defaults.synchronize().has_value();
 }
 
 void VanuUtils::clearUserLoginData() {
     auto& defaults = kit::UserDefaults::standard();
     for (const char* key : {kUidKey, kPswKey, kPasswordKey, kNameKey, kTypeKey}) defaults.set(key, std::string());
     (void)kit::Keychain::removeSecret(kPasswordService, kPasswordAccount);
+    (void)kit::Keychain::removeSecret(kPasswordService, kPasswordDigestAccount);
     (void)defaults.synchronize();
 }
 

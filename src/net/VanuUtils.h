@@ -1,9 +1,11 @@
 #pragma once
 // The Vanu community login state, cached profiles and request tokens.
 //
-// The login lives in the user defaults under "vanu_uid", "vanu_password" (MD5 of the password, which
-// the service relies on), "vanu_name" and "vanu_type". The password as typed is a secret: it goes to
-// the keychain (service kPasswordService, account "vanu_psw"), never to the defaults.
+// The login lives in the user defaults under "vanu_uid", "vanu_name" and "vanu_type". The password
+// as typed and its MD5 digest (which the service takes in place of the password, so it is as good as
+// the password) are secrets: they go to the keychain (service kPasswordService, accounts "vanu_psw"
+// and "vanu_password"), never to the defaults. A digest an older version left in the defaults is
+// moved to the keychain (moveDigestToKeychain, at launch, and on its first read).
 //
 // Request tokens are MD5 over the fields joined with nothing between them, then the salt of the
 // setting "vanu.token_salt".
@@ -19,6 +21,7 @@ class VanuUtils {
 public:
     static constexpr const char* kPasswordService = "lumora.vanu";
     static constexpr const char* kPasswordAccount = "vanu_psw";
+    static constexpr const char* kPasswordDigestAccount = "vanu_password";
 
     static bool isLogin();
     // Stores the login and synchronises the defaults; false when the defaults or the keychain
@@ -32,6 +35,11 @@ public:
     static std::string username();
     // The password as typed at the last login; "" when none is stored.
     static std::string password();
+    // The MD5 digest of that password, as the log-in and post endpoints take it; "" when none is stored.
+    static std::string passwordDigest();
+    // Moves a digest kept in the defaults by an older version into the keychain; false when one is
+    // there and the keychain refused it (it then stays where it was).
+    static bool moveDigestToKeychain();
 
     // The profile cached in Documents/user/<id>.db; nullopt when the file is missing, does not open,
     // holds no row for the user, or the id cannot name a file.

@@ -11,6 +11,8 @@ namespace {
 
 constexpr double kHeaderHeight = 40;
 constexpr double kRowHeight = 38;
+// An information row's text (time, effects): right of its 14-point icon, its first line level with it.
+constexpr double kInfoTextX = 27, kInfoTextRightInset = 10, kInfoTextTop = 10;
 constexpr double kBriefHeight = 90;
 constexpr double kBriefOverlap = 17;
 constexpr double kStepMinHeight = 95;
@@ -66,11 +68,11 @@ void CookbookDetailViewController::loadCookbookView(const CookbookDetail& detail
   y = addMainPicture(y);
   if (!detail.makeTime.empty()) {
     makeTimeView_ = addInfoRow(y, "loveimg_2.png", "爱心时间: " + detail.makeTime);
-    y += kRowHeight;
+    y = makeTimeView_->superview()->frame().maxY();
   }
   if (!detail.effectList.empty()) {
     effectListView_ = addInfoRow(y, "loveimg_1.png", "爱情功效: " + joinEffects(detail.effectList));
-    y += kRowHeight;
+    y = effectListView_->superview()->frame().maxY();
   }
   y = addBrief(y);
   y = addIngredients(y);
@@ -108,17 +110,28 @@ void CookbookDetailViewController::showMainPicture() {
 
 std::shared_ptr<kit::Label> CookbookDetailViewController::addInfoRow(double y, const std::string& icon,
                                                                      const std::string& text) {
-  auto row = std::make_shared<kit::View>(kit::Rect{0, y, kWidth, kRowHeight});
+  // The text takes the row's width; text longer than a line wraps and the row grows to hold all of it,
+  // so that nothing is cut that the user could not read elsewhere.
+  const kit::Font font = kit::Font::system(14);
+  const double textWidth = kWidth - kInfoTextX - kInfoTextRightInset;
+  const double textHeight = kit::measureText(text, font, {textWidth, 0}, kit::LineBreakMode::WordWrap).height;
+  const bool oneLine = textHeight <= font.lineHeight();
+  const double rowHeight = oneLine ? kRowHeight : kInfoTextTop + textHeight + (kRowHeight - kInfoTextTop - font.lineHeight());
+  auto row = std::make_shared<kit::View>(kit::Rect{0, y, kWidth, rowHeight});
   row->setBackgroundColor(kRowBackground);
   auto strip = std::make_shared<kit::View>(kit::Rect{0, 0, kWidth, 10});
   strip->setBackgroundPattern(kit::imageNamed("chef_top.png"));
   row->addSubview(strip);
-  addSeparator(*row, {11, 37, 298, 1});
+  addSeparator(*row, {11, rowHeight - 1, 298, 1});
   auto iconView = std::make_shared<kit::ImageView>(kit::Rect{10, 12, 14, 14});
   iconView->setImage(kit::imageNamed(icon));
   row->addSubview(iconView);
-  auto label = std::make_shared<kit::Label>(kit::Rect{27, 0, 150, kRowHeight});
-  label->setFont(kit::Font::system(14));
+  const kit::Rect textFrame =
+      oneLine ? kit::Rect{kInfoTextX, 0, textWidth, kRowHeight} : kit::Rect{kInfoTextX, kInfoTextTop, textWidth, textHeight};
+  auto label = std::make_shared<kit::Label>(textFrame);
+  label->setFont(font);
+  label->setNumberOfLines(0);
+  label->setLineBreakMode(kit::LineBreakMode::WordWrap);
   label->setTextColor(kit::Color::grey(0.4));
   label->setBackgroundColor(kit::Color::clear());
   label->setText(text);

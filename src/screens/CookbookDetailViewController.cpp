@@ -1,7 +1,6 @@
 #include "screens/CookbookDetailViewController.h"
 
 #include <chrono>
-#include <numbers>
 
 #include "kit/Log.h"
 #include "kit/Timer.h"
@@ -26,7 +25,7 @@ namespace {
 
 constexpr const char* kOrientationNotification = "UIDeviceOrientationDidChangeNotification";
 constexpr auto kOrientationObservationDelay = std::chrono::milliseconds(500);
-constexpr double kToastSide = 88;
+constexpr double kToastSide = 88;  // twice that on the tablet
 constexpr double kToastSeconds = 1.0;
 
 // The navigation bar's hidden state found when a detail screen loads, shared by all of them (a
@@ -37,7 +36,8 @@ bool& navigationBarWasHidden() {
 }
 
 void toast(kit::View& over, const char* picture) {
-  kit::showPictureToast(&over, kit::imageNamed(picture), {kToastSide, kToastSide}, kToastSeconds);
+  const double side = kit::Device::idiom() == kit::Idiom::Tablet ? 2 * kToastSide : kToastSide;
+  kit::showPictureToast(&over, kit::imageNamed(picture), {side, side}, kToastSeconds);
 }
 
 // Whether a record of the shopping-list screen's notification names this recipe.
@@ -280,8 +280,7 @@ void CookbookDetailViewController::tapOnStepListFromStepView(const kit::View& st
 
 void CookbookDetailViewController::tapOnStepList() {
   if (onTablet()) return pushTabletStepList();
-  const bool right = kit::Device::orientation() == kit::Orientation::LandscapeRight;
-  pushStepViewer(right ? -std::numbers::pi / 2 : std::numbers::pi / 2);
+  pushStepViewer();
 }
 
 void CookbookDetailViewController::pushTabletStepList() {
@@ -297,17 +296,15 @@ void CookbookDetailViewController::changeOrientation() {
   kit::NavigationController* nav = navigationController();
   if (!nav || nav->topViewController() != this) return;
   const kit::Orientation o = kit::Device::orientation();
-  if (o == kit::Orientation::LandscapeLeft) pushStepViewer(std::numbers::pi / 2);
-  else if (o == kit::Orientation::LandscapeRight) pushStepViewer(-std::numbers::pi / 2);
+  if (kit::isLandscape(o)) pushStepViewer();
 }
 
-void CookbookDetailViewController::pushStepViewer(double rotation) {
+void CookbookDetailViewController::pushStepViewer() {
   kit::NavigationController* nav = navigationController();
   if (!nav) return;
   auto viewer = std::make_shared<StepShowViewController>();
   viewer->setStepShowData(cb_);
   nav->pushViewController(viewer, true);
-  viewer->view().setTransform(kit::AffineTransform::rotation(rotation));
 }
 
 void CookbookDetailViewController::urlWasClicked(DSURLView&, const std::string& urlString) {

@@ -225,7 +225,7 @@ class CookbookDetailViewController : public kit::ViewController,
   void refreshAddButton();
   bool toggleFavorite();
   void listChangeFromList(const kit::Notification& note);
-  void pushStepViewer(double rotation);
+  void pushStepViewer();
   // The tablet's step list ("StepShowViewController_iPad") in place of the paged viewer.
   void pushTabletStepList();
   void stopOrientationObservation();

@@ -50,9 +50,19 @@ void CustomSwitch::layoutSubviews() {
   pill_->setCornerRadius(pill_->bounds().height() / 2);
 
   const kit::Size picture = kit::imageSize(onImage_);
-  leftRect_ = {0, 0, picture.width, picture.height};
-  middleRect_ = {picture.width, 0, picture.width, picture.height};
-  minusTranslate_ = picture.width - picture.height;  // the travel of a round knob as high as the picture
+  if (picture.width <= pill_->bounds().width()) {
+    // Each picture is a whole pill (ours are): they lie side by side and slide a picture's width, and
+    // the one at the left rests to the left of the pill, so that at each state's translation that
+    // state's picture covers the pill exactly and the other lies outside it.
+    leftRect_ = {-picture.width, 0, picture.width, picture.height};
+    middleRect_ = {0, 0, picture.width, picture.height};
+    minusTranslate_ = picture.width;
+  } else {
+    // A strip wider than the pill with a round knob as high as the picture: the knob's travel.
+    leftRect_ = {0, 0, picture.width, picture.height};
+    middleRect_ = {picture.width, 0, picture.width, picture.height};
+    minusTranslate_ = picture.width - picture.height;
+  }
   currentTranslationX_ = 0;
   onButton_->setImage(onImage_);
   offButton_->setImage(offImage_);

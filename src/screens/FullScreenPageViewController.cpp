@@ -2,6 +2,7 @@
 
 #include "kit/NotificationCenter.h"
 #include "kit/ui/Application.h"
+#include "kit/ui/Keys.h"
 #include "kit/ui/NavigationController.h"
 #include "screens/CookbookDetailViewController.h"
 #include "screens/PrepareShowViewController.h"
@@ -21,6 +22,8 @@ void FullScreenPageViewController::viewDidLoad() {
   scrollView_->setDelegate(this);
   scrollView_->setBackgroundColor(kit::Color::rgb(252, 248, 239));
   scrollView_->setShowsVerticalScrollIndicator(false);
+  // The back key (Escape on the desktop) leaves as the bar's back button does.
+  kit::keys::onBackKey(*this, [this] { goBack(); });
 }
 
 void FullScreenPageViewController::scrollViewDidScroll(kit::ScrollView& scroller) {

@@ -1,5 +1,6 @@
 #pragma once
-// The About screen ("关于"): the app's version and a link to the recipe web site.
+// The About screen ("关于"): the app's version and a link to the recipe web site. The phone shows it
+// as a 320 x 417 page; the tablet in its settings panel, 540 x 507.
 
 #include <memory>
 #include <string>
@@ -22,11 +23,14 @@ class IntroductionViewController : public kit::ViewController {
 
   // The version text: "v" and the bundle version, then a space.
   static std::string versionText();
+  // The scrolled page's size for the device's idiom.
+  static kit::Size contentSize();
 
   kit::Label& verLabel() { return *verLabel_; }
   kit::Label& centerLabel() { return *centerLabel_; }
   kit::Button& cookLink() { return *cookLink_; }
   kit::ScrollView& scrollView() { return *scrollView_; }
+  kit::ImageView& bottomImageView() { return *bottomImageView_; }
 
  private:
   std::shared_ptr<kit::Label> verLabel_, centerLabel_, bottomLabel_, bottomLabel2_;

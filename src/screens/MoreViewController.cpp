@@ -20,6 +20,7 @@
 #include "store/DiskCache.h"
 #include "ui/MyBarButtonItem.h"
 #include "ui/TableScreenRoot.h"
+#include "ui/LinkOpening.h"
 
 namespace {
 
@@ -155,7 +156,7 @@ void MoreViewController::didSelectRow(kit::TableView& table, kit::IndexPath ip) 
     alert->setTag(kClearCacheAlertTag);
     alert->show();
   } else if (text == kRateRow) {
-    if (auto* app = kit::Application::shared()) app->openUrl(reviewUrl());
+    ui::openLinkOrSay(reviewUrl());
   } else if (text == kAboutRow) {
     if (auto* nav = navigationController()) nav->pushViewController(std::make_shared<IntroductionViewController>(), true);
   }

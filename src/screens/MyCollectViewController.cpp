@@ -119,6 +119,12 @@ void MyCollectViewController::showManageButton() {
 void MyCollectViewController::removeRightButton() { navigationItem().setRightBarButtonItem(nullptr); }
 
 void MyCollectViewController::manage() {
+  // Nothing to manage (the last favourite went elsewhere): the list shows that it is empty.
+  if (items_.empty()) {
+    removeRightButton();
+    tableView_->reloadData();
+    return;
+  }
   isEditableMode_ = true;
   tableView_->reloadData();
   navigationItem().setRightBarButtonItem(
@@ -134,8 +140,13 @@ void MyCollectViewController::manageDone() {
 void MyCollectViewController::MyCollectDidChange() {
   items_ = CookDataBase::query_collect_all().value_or(std::vector<CookItem>{});
   if (!tableView_) return;  // the view loads later and shows the list then
+  if (items_.empty()) {
+    isEditableMode_ = false;
+    removeRightButton();
+  } else if (!isEditableMode_) {
+    showManageButton();
+  }
   tableView_->reloadData();
-  if (!items_.empty()) showManageButton();
 }
 
 void MyCollectViewController::onViewChefCookBook() {
@@ -265,10 +276,12 @@ void MyCollectViewController::deleteTapped(kit::Control& sender) {
   if (const auto* id = button ? exInfoValue<std::string>(button->info(), kIdKey) : nullptr) askToDelete(*id);
 }
 
-// The sheet names the recipe by id: rows shift while a deletion animates, an index would not stay true.
+// The sheet keeps the recipe by id: rows shift while a deletion animates, an index would not stay
+// true. Its question names the recipe, as the shopping list's does.
 void MyCollectViewController::askToDelete(const std::string& cbId) {
-  auto sheet = ExActionSheet::make(kDeleteQuestion, this, "取消",
-                                   "", {"确定"});
+  auto it = std::find_if(items_.begin(), items_.end(), [&](const CookItem& item) { return item.cbId == cbId; });
+  if (it == items_.end()) return;
+  auto sheet = ExActionSheet::make(deleteQuestion(it->cbName), this, "取消", "", {"确定"});
   sheet->setInfo({{kIdKey, cbId}});
   sheet->showFromBarButtonItem(navigationItem().rightBarButtonItem(), true);
 }
@@ -283,11 +296,12 @@ void MyCollectViewController::actionSheetClickedButton(kit::ActionSheet& sheet, 
 bool MyCollectViewController::removeFavourite(const std::string& cbId) {
   auto it = std::find_if(items_.begin(), items_.end(), [&](const CookItem& item) { return item.cbId == cbId; });
   if (it == items_.end()) return false;  // already gone (a change from the detail screen came first)
-  // The archive stays, as it always has: only the row goes.
   if (!CookDataBase::delete_collect(cbId)) {
     tellFailure(kDeleteFailed);
     return false;
   }
+  // The recipe's archive goes with its row (a missing one is only logged).
+  CookItemArchive::deleteCookItemFromFavoriteWithCookID(cbId);
   items_.erase(it);
   return true;
 }
@@ -321,6 +335,7 @@ void MyCollectViewController::alertViewClickedButton(kit::AlertView& alert, int 
 
 void MyCollectViewController::clearAll() {
   if (!CookDataBase::delete_collect_all()) return tellFailure(kClearFailed);
+  for (const CookItem& item : items_) CookItemArchive::deleteCookItemFromFavoriteWithCookID(item.cbId);
   items_.clear();
   isEditableMode_ = false;
   tableView_->reloadData();

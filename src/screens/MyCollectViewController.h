@@ -56,6 +56,10 @@ class MyCollectViewController : public RequestUIViewController,
   static constexpr const char* kClearAllText = "清空所有";
   static constexpr const char* kClearAllQuestion = "是否清空全部收藏?";
   static constexpr const char* kDeleteQuestion = "确定删除?";
+  // The delete sheet's question for one recipe: "确定删除 <name> ?" (kDeleteQuestion without a name).
+  static std::string deleteQuestion(const std::string& name) {
+    return name.empty() ? kDeleteQuestion : "确定删除 " + name + " ?";
+  }
   static constexpr const char* kViewChefCookbookTitle = "查看爱心菜谱";
   static constexpr const char* kDeleteFailed = "删除失败，请稍后再试";
   static constexpr const char* kClearFailed = "清空失败，请稍后再试";

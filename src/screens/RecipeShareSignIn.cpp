@@ -18,8 +18,12 @@
 #include "partners/tencent-weibo/TencentWeiboSettings.h"
 #include "partners/wechat/WXApi.h"
 #include "partners/wechat/WXApiObject.h"
-#include "share/ShareInfoDao.h"
+#include "share/ShareAccountSave.h"
 #include "share/send/BlogQuickSendViewController.h"
+#include "share/send/PartnerAccountBinding.h"
+#include "share/send/QZoneAccountBinding.h"
+#include "share/send/SinaAccountBinding.h"
+#include "share/send/TencentWeiboAccountBinding.h"
 #include "share/send/ShareClients.h"
 #include "share/send/ShareExpiry.h"
 #include "store/DiskCache.h"
@@ -47,7 +51,7 @@ void RecipeShareSignIn::signedIn(int sendType) {
 
 void RecipeShareSignIn::signInToSina() {
   SinaWeibo* client = ShareClients::shared().sina();
-  if (!client) return;
+  if (!client) return PartnerAccounts::tellNoClient("新浪微博");
   client->setDelegate(kit::Guarded<SinaWeiboDelegate>(this, lifeGuard().token()));
   client->logOut();
   client->logIn();
@@ -61,12 +65,19 @@ void RecipeShareSignIn::sinaweiboDidLogIn(SinaWeibo& client) {
   auto& defaults = kit::UserDefaults::standard();
   if (auto expiry = client.expirationDate()) defaults.set("sina-weibo-oauth-expireTime", kit::Value(*expiry));
   (void)defaults.synchronize();
-  ShareInfoDao().insert({"sina", client.accessToken(), "", "oauth", client.userID(), true, true});
+  // Only a binding the store kept opens the composer on it.
+  if (!share::saveAccount({"sina", client.accessToken(), "", "oauth", client.userID(), true, true})) return;
   signedIn(BlogQuickSendViewController::kSina);
+}
+
+void RecipeShareSignIn::sinaweiboLogInDidCancel(SinaWeibo&) {
+  // The user closed the log-in: the recipe screen stays as it was, with nothing to tell.
+  kit::logText(kit::LogLevel::Info, "sinaweibo logInDidCancel");
 }
 
 void RecipeShareSignIn::sinaweiboLogInDidFailWithError(SinaWeibo&, const SinaWeiboError& error) {
   kit::log(kit::LogLevel::Info, "sinaweibo logInDidFailWithError %s", error.localizedDescription.c_str());
+  PartnerAccounts::tellLogInFailure(SinaAccountBinding::failureOf(error));
 }
 
 void RecipeShareSignIn::sinaweiboAccessTokenInvalidOrExpired(SinaWeibo& client, const SinaWeiboError& error) {
@@ -87,22 +98,24 @@ void RecipeShareSignIn::tencentSignIn() {
   tcwbEngine_->setRootViewController(presenter_);
   tcwbEngine_->logInWithDelegate(TCWBCallbacks::of(
       this, [this](const kit::Value&) { tencentLoggedIn(); },
-      [this](const TCWBError*) {
+      [this](const TCWBError* error) {
         kit::logText(kit::LogLevel::Info, "failureLogin ");
         tencentSignInEnded();
+        PartnerAccounts::tellLogInFailure(TencentWeiboAccountBinding::failureOf(error));
       }));
 }
 
 void RecipeShareSignIn::tencentLoggedIn() {
   kit::logText(kit::LogLevel::Info, "successLogin ");
+  bool stored = false;
   if (tcwbEngine_) {
     auto& defaults = kit::UserDefaults::standard();
     if (tcwbEngine_->expireTime() != 0) defaults.set("qq-expireTime", kit::Value(tcwbEngine_->expireTime()));
     (void)defaults.synchronize();
-    ShareInfoDao().insert({"qq", "qq", "qq", "oauth", tcwbEngine_->openId(), true, true});
+    stored = share::saveAccount({"qq", "qq", "qq", "oauth", tcwbEngine_->openId(), true, true});
   }
   tencentSignInEnded();
-  signedIn(BlogQuickSendViewController::kTencent);
+  if (stored) signedIn(BlogQuickSendViewController::kTencent);
 }
 
 void RecipeShareSignIn::tencentSignInEnded() {
@@ -124,9 +137,15 @@ void RecipeShareSignIn::tencentDidLogin() {
   if (!TencentOAuthStore::save(*tencentOAuth_))
     kit::logText(kit::LogLevel::Warning, "the QQ log-in could not be stored");
   const std::string token = tencentOAuth_->accessToken().value_or(""), openId = tencentOAuth_->openId().value_or("");
-  ShareInfoDao().insert({"qzone", token, openId, "oauth", openId, true, true});
+  if (!share::saveAccount({"qzone", token, openId, "oauth", openId, true, true})) return;
   kit::callAfterOnClock(lifeGuard(), kQZoneShareDelay, [this] { signedIn(BlogQuickSendViewController::kQZone); });
 }
+
+void RecipeShareSignIn::tencentDidNotLogin(bool cancelled) {
+  PartnerAccounts::tellLogInFailure(QZoneAccountBinding::notLoggedIn(cancelled));
+}
+
+void RecipeShareSignIn::tencentDidNotNetWork() { PartnerAccounts::tellLogInFailure(QZoneAccountBinding::noNetwork()); }
 
 // ---- WeChat ----
 

@@ -2,7 +2,8 @@
 // The log-ins a recipe screen starts when the quick share composer finds a network unbound, and
 // the WeChat message it sends itself. Each log-in that succeeds is stored (tokens in the keychain,
 // the share account bound) and ends in onSignedIn with the composer's send type to open again:
-// Sina Weibo 1, Tencent Weibo 2, QQ Zone 3. A failed or cancelled log-in ends quietly.
+// Sina Weibo 1, Tencent Weibo 2, QQ Zone 3. A failed log-in (or a binding the store refused) ends in
+// one alert with the reason; a cancelled one leaves the recipe screen as it was.
 // Main thread only.
 
 #include <functional>
@@ -44,9 +45,12 @@ class RecipeShareSignIn : public SinaWeiboDelegate, public TencentSessionDelegat
   const kit::LifeGuard& lifeGuard() const { return SinaWeiboDelegate::lifeGuard(); }
 
   void sinaweiboDidLogIn(SinaWeibo& client) override;
+  void sinaweiboLogInDidCancel(SinaWeibo& client) override;
   void sinaweiboLogInDidFailWithError(SinaWeibo& client, const SinaWeiboError& error) override;
   void sinaweiboAccessTokenInvalidOrExpired(SinaWeibo& client, const SinaWeiboError& error) override;
   void tencentDidLogin() override;
+  void tencentDidNotLogin(bool cancelled) override;
+  void tencentDidNotNetWork() override;
 
  private:
   void tencentSignIn();

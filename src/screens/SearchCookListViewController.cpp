@@ -81,8 +81,9 @@ void SearchCookListViewController::setupWithKeyword(const std::string& keyword, 
   auto url = NetworkUtils::creatRequestUrl(pagePath(keyword, pageFrom, pageSize));
   if (!url || NetworkUnit::sharedInstance().networkStatus() == NetworkUnit::kNone) {
     showAlertWithNoNetwork();
-    // The page that cannot be asked for ends here; a flag left set would refuse every later page.
-    endLoading();
+    // The page that cannot be asked for ends here (a flag left set would refuse every later page),
+    // and an empty list says it failed rather than that nothing was found.
+    endLoadingWithFailure();
     return;
   }
   requestCookBook(*url, false);

@@ -198,6 +198,10 @@ void SearchViewController::viewWillDisappear(bool) {
   if (auto* nav = navigationController()) nav->setNavigationBarHidden(false, false);
 }
 
+void SearchViewController::viewDidDisappear(bool) {
+  showDone_ = false;  // one no-network alert each time the screen comes into view
+}
+
 // ---- pages --------------------------------------------------------------------------------------
 
 void SearchViewController::loadViewData(kit::Control& button) {
@@ -342,6 +346,8 @@ void SearchViewController::resetHistoryKeywordsView() {
   searchMode_ = kModeHistory;
   scrollView_->setFrame(oldscrollViewFrame_);
   keywordTipsTableView_->setFrame(oldKeywordTipsTableViewFrame_);
+  keywordTipsTableView_->setBackgroundColor(kit::Color::clear());
+  hotKeywordsView_->setHidden(false);
   keywordTipsTableView_->setContentOffset({0, 0}, false);
   keywordTipsTableView_->reloadData();
   scrollView_->setBackgroundColor(kit::Color::clear());
@@ -355,6 +361,9 @@ void SearchViewController::resetKeywordTipsView() {
   list.origin.x = 0;
   list.size.height += kBarHeight;
   keywordTipsTableView_->setFrame(list);
+  // The tips lie over page 0: the hot keywords go out of sight, so that no text is drawn over text.
+  keywordTipsTableView_->setBackgroundColor(kBackground);
+  hotKeywordsView_->setHidden(true);
   keywordTipsTableView_->reloadData();
   keywordTipsTableView_->setContentOffset({0, 0}, false);
   kit::Rect pager = oldscrollViewFrame_;
@@ -379,7 +388,10 @@ void SearchViewController::keywordSearch(const std::string& text) {
 void SearchViewController::keywordSearch(const std::string& text, int start) {
   auto url = NetworkUtils::creatRequestUrl(SearchKeyword::tipsPath(text, start));
   if (!url || isOffline()) {
-    kit::AlertView::make(kNoNetworkTitle, "", nullptr, "确定")->show();
+    // Every keystroke asks again: one alert for the screen's appearance, and nothing left turning.
+    cancelTipsRequest();
+    showAlertWithNoNetwork();
+    tipsEnded();
     return;
   }
   cancelTipsRequest();
@@ -406,6 +418,10 @@ void SearchViewController::requestKeywordDone(kit::HttpRequest& request) {
 
 void SearchViewController::requestKeywordError(kit::HttpRequest&) {
   tipsPending_ = false;
+  tipsEnded();
+}
+
+void SearchViewController::tipsEnded() {
   spinner_->stopAnimating();
   // The load-more row goes back to offering more instead of loading for ever.
   if (isLoadingMore_) {
@@ -442,8 +458,13 @@ void SearchViewController::searchBarTextDidBeginEditing(kit::SearchBar&) {
   spinner_->stopAnimating();
   cancelTipsRequest();
   const double width = view().bounds().width();
+  // The field takes the whole bar; the microphone leaves it, so that it never lies over the field.
   kit::View::animate(kEditSeconds, 0, kit::AnimationCurve::EaseOut, [this, width] {
     searchBar_->setFrame({0, 0, width, kBarHeight});
+    kit::Rect voice = voiceBtn_->frame();
+    voice.origin.x = width;
+    voiceBtn_->setFrame(voice);
+    voiceBtn_->setAlpha(0);
   });
   addCustScrollView();
 }
@@ -465,6 +486,13 @@ void SearchViewController::removeCustScrollFromSuperview() {
 
 void SearchViewController::searchBarTextDidChange(kit::SearchBar&, const std::string& text) {
   if (text.empty()) {
+    // No text, no tips: the pages come back under the overlay, as when editing began.
+    cancelTipsRequest();
+    spinner_->stopAnimating();
+    keywordTips_.clear();
+    keywordTipsTotal_ = 0;
+    isLoadingMore_ = false;
+    showPages();
     addCustScrollView();
   } else {
     keywordSearch(text);
@@ -488,12 +516,20 @@ void SearchViewController::endEditing() {
   const double width = view().bounds().width();
   kit::View::animate(kEditSeconds, 0, kit::AnimationCurve::EaseOut, [this, width] {
     searchBar_->setFrame({0, 0, width - kVoiceRoom, kBarHeight});
+    kit::Rect voice = voiceBtn_->frame();
+    voice.origin.x = width - 49;
+    voiceBtn_->setFrame(voice);
+    voiceBtn_->setAlpha(1);
   });
   searchBar_->textField().resignFirstResponder();
+  showPages();
+  removeCustScrollFromSuperview();
+}
+
+void SearchViewController::showPages() {
   scrollView_->setScrollEnabled(true);
   if (oldPageIndex_ != 0) scrollView_->setContentOffset({scrollView_->frame().width(), 0}, false);
   resetHistoryKeywordsView();
-  removeCustScrollFromSuperview();
 }
 
 // ---- list ---------------------------------------------------------------------------------------
@@ -557,7 +593,11 @@ void SearchViewController::didSelectRow(kit::TableView& table, kit::IndexPath ip
     keywordSearch(searchBar_->text(), static_cast<int>(keywordTips_.size()));
     return;
   }
-  if (row < static_cast<int>(keywordTips_.size())) cookSearchByKeyword(keywordTips_[static_cast<std::size_t>(row)]);
+  if (row >= static_cast<int>(keywordTips_.size())) return;
+  // As with the search key: editing ends, so that the screen shows its pages again on the way back.
+  const std::string tip = keywordTips_[static_cast<std::size_t>(row)];
+  cookSearchByKeyword(tip);
+  endEditing();
 }
 
 void SearchViewController::alertViewClickedButton(kit::AlertView& alert, int buttonIndex) {

@@ -52,6 +52,7 @@ class SearchViewController : public kit::ViewController,
   // Shows the tab shell's bar and hides the navigation bar.
   void viewWillAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
+  void viewDidDisappear(bool animated) override;
 
   // ---- pages ----
   // A tab button: its tag less one is the page.
@@ -100,7 +101,8 @@ class SearchViewController : public kit::ViewController,
   void scrollViewWillBeginDecelerating(kit::ScrollView& scrollView) override;
   void alertViewClickedButton(kit::AlertView& alert, int buttonIndex) override;
 
-  // "您的网络好像出问题了!请检查网络!" at most once per screen (the hot keywords' alert).
+  // "您的网络好像出问题了!请检查网络!" at most once each time the screen comes into view (the hot
+  // keywords and the tips share it).
   void showAlertWithNoNetwork();
 
   // ---- state, for the shell and tests ----
@@ -134,7 +136,11 @@ class SearchViewController : public kit::ViewController,
   void setupHotKeywordView();
   void setupKeywordTipsView();
   void endEditing();
+  // The history and hot-keyword pages in their own places, with no tips over them.
+  void showPages();
   void cancelTipsRequest();
+  // A tips request that cannot be sent or failed: nothing keeps loading.
+  void tipsEnded();
   bool hasMoreTipsRow() const;
   int tipsRowCount() const;
 

@@ -76,6 +76,17 @@ void ShakeViewController::loadView() {
   root->addSubview(imageViewDown_);
   label_ = std::make_shared<kit::Label>(kit::Rect{0, 2 * kHalfHeight, 320, 0});
   root->addSubview(label_);
+  // The desktop's shake: the device's own path (motion at the first responder), as the shake key takes.
+  shakeButton_ = std::make_shared<kit::Button>(kit::Rect{120, kHalfHeight - 16, 80, 32});
+  shakeButton_->setTitle(kShakeButtonTitle);
+  shakeButton_->setTitleColor(kit::Color::white());
+  shakeButton_->titleLabel().setFont(kit::Font::boldSystem(14));
+  shakeButton_->setBackgroundColor(kit::Color::rgb(61, 49, 27, 0.7));
+  shakeButton_->setCornerRadius(16);
+  shakeButton_->addAction(kit::ControlEvent::TouchUpInside, lifeGuard(), [](kit::Control&) {
+    if (kit::Application* app = kit::Application::shared()) app->shake();
+  });
+  root->addSubview(shakeButton_);
   setView(root);
 }
 

@@ -4,7 +4,9 @@
 // and a cover sliding over the screen carries the list of the batch; a tapped recipe opens the detail
 // screen. The last reply that parsed is kept in the disk cache ("random_cookbook_cache", one day) and
 // shown first on the next visit. The cover is up (list over the screen, navigation bar hidden) or down
-// (only its 34-point handle strip shows at the bottom); its handle can be dragged or tapped.
+// (only its 34-point handle strip shows at the bottom); its handle can be dragged or tapped. On the
+// desktop, which cannot be shaken, the "摇一摇" button on the pictures' seam (or the shake key,
+// kit::DesktopKeys) shakes the device.
 //
 // Everything runs on the main thread except reading the cached batch, which is read and parsed on a
 // worker and handed to the main thread whole.
@@ -33,6 +35,7 @@ class ShakeViewController : public kit::ViewController,
   static constexpr const char* kCacheKey = "random_cookbook_cache";
   static constexpr const char* kSoundEnableKey = "sound_enable";
   static constexpr const char* kMoreText = "摇一摇，换一批!";
+  static constexpr const char* kShakeButtonTitle = "摇一摇";
   static constexpr const char* kEmptyText = "暂无记录, 不妨摇摇试试吧!";
   static constexpr const char* kNetworkErrorText = "网络错误,请重试!";
   static constexpr const char* kParseErrorText = "数据解析错误!";
@@ -92,6 +95,7 @@ class ShakeViewController : public kit::ViewController,
   const std::vector<CookbookDetail>& cookbookArray() const { return cookbookArray_; }
   kit::ImageView& imageViewUp() { return *imageViewUp_; }
   kit::ImageView& imageViewDown() { return *imageViewDown_; }
+  kit::Button& shakeButton() { return *shakeButton_; }
   kit::View* coverView() const { return coverView_.get(); }
   kit::Button* arrow() const { return arrow_.get(); }
   kit::TableView* cookbookList() const { return cookbookList_.get(); }
@@ -108,6 +112,7 @@ class ShakeViewController : public kit::ViewController,
 
   std::shared_ptr<kit::ImageView> imageViewUp_, imageViewDown_;
   std::shared_ptr<kit::Label> label_;
+  std::shared_ptr<kit::Button> shakeButton_;
   std::shared_ptr<kit::View> backView_;
   std::shared_ptr<kit::View> coverView_;
   std::shared_ptr<kit::Button> arrow_;

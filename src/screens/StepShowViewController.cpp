@@ -1,5 +1,6 @@
 #include "screens/StepShowViewController.h"
 
+#include <algorithm>
 #include <chrono>
 #include <numbers>
 
@@ -8,6 +9,7 @@
 #include "kit/Timer.h"
 #include "kit/UserDefaults.h"
 #include "kit/ui/Application.h"
+#include "kit/ui/Keys.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Pictures.h"
 #include "model/StringHelper.h"
@@ -15,14 +17,12 @@
 #include "screens/PrepareShowViewController.h"
 #include "screens/TipsShowViewController.h"
 #include "store/DiskCache.h"
-#include "ui/ScreenModes.h"
 
 namespace {
 
 constexpr const char* kOrientationNotification = "UIDeviceOrientationDidChangeNotification";
 // Late enough that the turn which opened the viewer does not close it.
 constexpr auto kOrientationObservationDelay = std::chrono::milliseconds(1000);
-constexpr double kPageHeight = 320;
 const kit::Color kPageBackground = kit::Color::grey(250 / 255.0);
 
 int& sharedCurrentPage() {
@@ -60,12 +60,10 @@ StepShowView::StepShowView(const kit::Rect& frame) : kit::View(frame) {
   closeButton_->setFrame({5, 5, kit::imageSize(close).width, kit::imageSize(close).height});
   addSubview(closeButton_);
 
-  imageView_ = std::make_shared<kit::ImageView>(
-      kit::Rect{(frame.width() - kImageWidth) / 2, kImageTop, kImageWidth, kImageHeight});
+  imageView_ = std::make_shared<kit::ImageView>();
   addSubview(imageView_);
 
-  scrollView_ = std::make_shared<kit::ScrollView>(
-      kit::Rect{kTextX, kImageTop + kImageHeight + 8, frame.width() - 2 * kTextX, kTextHeight});
+  scrollView_ = std::make_shared<kit::ScrollView>();
   scrollView_->setShowsHorizontalScrollIndicator(false);
   addSubview(scrollView_);
   detailLabel_ = std::make_shared<kit::Label>();
@@ -82,7 +80,12 @@ StepShowView::StepShowView(const kit::Rect& frame) : kit::View(frame) {
 }
 
 void StepShowView::layoutSubviews() {
-  const double w = frame().width();
+  const double w = frame().width(), h = frame().height();
+  imageView_->setFrame({(w - kImageWidth) / 2, kImageTop, kImageWidth, kImageHeight});
+  // In landscape the text sits in a band under the picture; upright it has the page's height below.
+  const bool landscape = w > h;
+  const double textX = landscape ? kTextX : 20, textTop = kImageTop + kImageHeight + 8;
+  scrollView_->setFrame({textX, textTop, w - 2 * textX, landscape ? kTextHeight : std::max(kTextHeight, h - textTop - 20)});
   const kit::Size order = kit::measureText(stepOrderLabel_->text(), stepOrderLabel_->font());
   const kit::Size total = kit::measureText(stepTotalLabel_->text(), stepTotalLabel_->font());
   stepOrderLabel_->setFrame({kTextX, 12, order.width, order.height});
@@ -114,7 +117,13 @@ void StepShowViewController::setStepShowData(const CookbookDetail& cookbook) { c
 
 int StepShowViewController::currentPage() { return sharedCurrentPage(); }
 
-double StepShowViewController::pageWidth() const { return ScreenModes::isTallPhone() ? 568 : 480; }
+double StepShowViewController::pageWidth() const { return scrollView_ ? scrollView_->frame().width() : 0; }
+
+double StepShowViewController::turnFor(kit::Orientation o) {
+  if (o == kit::Orientation::LandscapeLeft) return std::numbers::pi / 2;
+  if (o == kit::Orientation::LandscapeRight) return -std::numbers::pi / 2;
+  return 0;
+}
 
 void StepShowViewController::viewDidLoad() {
   kit::ViewController::viewDidLoad();
@@ -134,23 +143,21 @@ void StepShowViewController::viewDidLoad() {
       });
   kit::callAfter(lifeGuard(), kOrientationObservationDelay, [this] { getDeviceOrientationNotifications(); });
 
-  const double width = pageWidth();
+  // The back key (Escape on the desktop) closes the viewer, as its close button does.
+  kit::keys::onBackKey(*this, [this] { clickOnBackButton(); });
+
   const auto count = static_cast<int>(cookbook_.stepList.size());
-  // The pages lie across the portrait view, centred in it: turned with the view by a quarter, they
-  // fill the screen in landscape.
-  const kit::Rect b = view().bounds();
-  scrollView_ = std::make_shared<kit::ScrollView>(
-      kit::Rect{(b.width() - width) / 2, (b.height() - kPageHeight) / 2, width, kPageHeight});
-  scrollView_->setAutoresizingMask(kit::Autoresizing::FlexibleLeftMargin | kit::Autoresizing::FlexibleRightMargin |
-                                   kit::Autoresizing::FlexibleTopMargin | kit::Autoresizing::FlexibleBottomMargin);
-  scrollView_->setContentSize({width * count, kPageHeight});
+  turn_ = turnFor(kit::Device::orientation());
+  pageFrame_ = std::make_shared<kit::View>(view().bounds());
+  view().addSubview(pageFrame_);
+  scrollView_ = std::make_shared<kit::ScrollView>();
   scrollView_->setPagingEnabled(true);
   scrollView_->setShowsHorizontalScrollIndicator(false);
   scrollView_->setDelegate(this);
-  view().addSubview(scrollView_);
+  pageFrame_->addSubview(scrollView_);
   for (int i = 0; i < count; ++i) {
     const markingStep& step = cookbook_.stepList[static_cast<std::size_t>(i)];
-    auto page = std::make_shared<StepShowView>(kit::Rect{i * width, 0, width, kPageHeight});
+    auto page = std::make_shared<StepShowView>(kit::Rect{});
     page->stepOrderLabel().setText(std::to_string(i + 1) + "/");
     page->stepTotalLabel().setText(std::to_string(count));
     page->detailLabel().setText(step.markingDetail);
@@ -168,8 +175,29 @@ void StepShowViewController::viewDidLoad() {
   const auto start = static_cast<int>(kit::UserDefaults::standard().integerForKey(CookbookDetailViewController::kStartPageKey));
   // A saved page beyond this recipe's steps (left by a longer one) opens the first page.
   const int first = start >= 0 && start < count ? start : 0;
-  scrollToViewByIndex(first);
   sharedCurrentPage() = first;
+  layoutPages();
+  scrollToViewByIndex(first);
+}
+
+void StepShowViewController::viewWillLayoutSubviews() {
+  kit::ViewController::viewWillLayoutSubviews();
+  if (pageFrame_) layoutPages();
+}
+
+void StepShowViewController::layoutPages() {
+  const kit::Rect b = view().bounds();
+  const bool sideways = turn_ != 0;
+  // Turned a quarter about its centre, a frame of the view's size turned round fills the view.
+  const kit::Size size = sideways ? kit::Size{b.height(), b.width()} : b.size;
+  pageFrame_->setFrame({b.midX() - size.width / 2, b.midY() - size.height / 2, size.width, size.height});
+  pageFrame_->setTransform(sideways ? kit::AffineTransform::rotation(turn_) : kit::AffineTransform());
+  scrollView_->setFrame({0, 0, size.width, size.height});
+  for (std::size_t i = 0; i < pages_.size(); ++i)
+    pages_[i]->setFrame({static_cast<double>(i) * size.width, 0, size.width, size.height});
+  scrollView_->setContentSize({size.width * static_cast<double>(pages_.size()), size.height});
+  const int last = std::max(0, static_cast<int>(pages_.size()) - 1);
+  scrollView_->setContentOffset({std::clamp(sharedCurrentPage(), 0, last) * size.width, 0}, false);
 }
 
 void StepShowViewController::getDeviceOrientationNotifications() {
@@ -276,7 +304,7 @@ void StepShowViewController::changeOrientation() {
     return;
   }
   if (o != kit::Orientation::LandscapeLeft && o != kit::Orientation::LandscapeRight) return;
-  const double angle = o == kit::Orientation::LandscapeRight ? -std::numbers::pi / 2 : std::numbers::pi / 2;
-  kit::View::animate(0.5, 0, kit::AnimationCurve::EaseInOut,
-                     [this, angle] { view().setTransform(kit::AffineTransform::rotation(angle)); });
+  // The pages turn with the phone so that they keep reading upright.
+  turn_ = turnFor(o);
+  kit::View::animate(0.5, 0, kit::AnimationCurve::EaseInOut, [this] { layoutPages(); });
 }

@@ -1,7 +1,9 @@
 #pragma once
-// The step viewer: a recipe's steps full screen in landscape, one page per step with its number,
-// picture and text. It opens at the step saved under "start-page" and saves every page it turns to;
-// its close button or turning the phone back to portrait closes it. Only the page shown holds its
+// The step viewer: a recipe's steps full screen, one page per step with its number, picture and
+// text, paged from left to right. The pages read upright: across the screen as it stands, or, while
+// the phone is held sideways, turned a quarter with it so they fill it in landscape. It opens at the
+// step saved under "start-page" and saves every page it turns to; its close button, the back key or
+// turning the phone back to portrait closes it. Only the page shown holds its
 // picture: pictures come from the disk cache (decoded on a worker) and, for the page shown, from
 // the detail screen's downloads ("StepImageDownloaded").
 
@@ -59,6 +61,7 @@ class StepShowViewController : public kit::ViewController, public kit::ScrollVie
   const std::vector<markingStep>& stepData() const { return cookbook_.stepList; }
 
   void viewDidLoad() override;
+  void viewWillLayoutSubviews() override;
   bool shouldAutorotateToInterfaceOrientation(kit::Orientation) override { return false; }
   bool shouldAutorotate() override { return true; }
   unsigned supportedInterfaceOrientations() override { return 0; }
@@ -75,6 +78,8 @@ class StepShowViewController : public kit::ViewController, public kit::ScrollVie
   // The page index shared by every step viewer of the process.
   static int currentPage();
   double pageWidth() const;
+  // Where the pages lie: the whole view, turned a quarter while the phone is held sideways.
+  kit::View& pageFrame() { return *pageFrame_; }
   kit::ScrollView& scrollView() { return *scrollView_; }
   const std::vector<std::shared_ptr<StepShowView>>& pages() const { return pages_; }
 
@@ -82,9 +87,14 @@ class StepShowViewController : public kit::ViewController, public kit::ScrollVie
   void imageDownload(const kit::Image& picture, const std::string& url);
   void getDeviceOrientationNotifications();
   int shownPage() const;
+  // Lays the pages over the view, turned by `turn_` (radians), showing the current page.
+  void layoutPages();
+  static double turnFor(kit::Orientation o);
 
   CookbookDetail cookbook_;
   kit::Image placeholder_;
+  double turn_ = 0;
+  std::shared_ptr<kit::View> pageFrame_;
   std::shared_ptr<kit::ScrollView> scrollView_;
   std::vector<std::shared_ptr<StepShowView>> pages_;
 };

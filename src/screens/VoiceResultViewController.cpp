@@ -13,7 +13,8 @@
 
 namespace {
 constexpr int kPhraseTag = 1000;
-}
+const kit::Color kButtonTitleColour = kit::Color::rgb(96, 64, 40);
+}  // namespace
 
 VoiceResultViewController::VoiceResultViewController(std::string nibName) : kit::ViewController(std::move(nibName)) {}
 
@@ -49,7 +50,9 @@ void VoiceResultViewController::viewDidLoad() {
   for (auto& button : {repeatButton_, cancelButton_}) {
     button->setBackgroundImage(kit::imageNamed("voice_button_bg.png"), kit::ControlState::Normal);
     button->setBackgroundImage(kit::imageNamed("voice_button_bg_over.png"), kit::ControlState::Highlighted);
-    button->setTitleColor(button->titleColorForState(kit::ControlState::Normal), kit::ControlState::Highlighted);
+    // Dark brown on the light beige buttons: white would barely show.
+    button->setTitleColor(kButtonTitleColour, kit::ControlState::Normal);
+    button->setTitleColor(kButtonTitleColour, kit::ControlState::Highlighted);
   }
   recognize_ = VoiceRecognize::sharedRecognize();
   recognize_->setDelegate(kit::Guarded<VoiceRecognizeControlDelegate>(this));

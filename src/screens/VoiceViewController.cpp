@@ -18,9 +18,13 @@
 
 namespace {
 
-// Suggestion cloud, phone.
-constexpr double kStartX = 20, kStartY = 45, kGap = 10, kLineStep = 28, kRightLimit = 280;
-constexpr double kFontSize = 14;
+// The suggestion cloud's measures: lines from (startX, startY), a new line when a word would pass
+// rightLimit, each line centred in the room startX leaves on both sides.
+struct CloudLayout {
+  double startX, startY, gap, lineStep, rightLimit, fontSize;
+};
+constexpr CloudLayout kPhoneCloud{20, 45, 10, 28, 280, 14};
+constexpr CloudLayout kTabletCloud{60, 120, 25, 20, 420, 20};
 const kit::Rect kSpeakButtonFrame{110, 300, 100, 100};
 // Tablet panel: the dialog centred in it, the speak button under the dialog.
 constexpr double kTabletSide = 540;
@@ -29,11 +33,13 @@ const kit::Rect kTabletSpeakButtonFrame{220, 400, 100, 100};
 
 bool onTablet() { return kit::Device::idiom() == kit::Idiom::Tablet; }
 
-void alignButtonArrayToCenter(const std::vector<std::shared_ptr<kit::Button>>& line) {
+const CloudLayout& cloudLayout() { return onTablet() ? kTabletCloud : kPhoneCloud; }
+
+void alignButtonArrayToCenter(const std::vector<std::shared_ptr<kit::Button>>& line, double rightLimit) {
   if (line.empty()) return;
   const double left = line.front()->frame().origin.x;
   const kit::Rect last = line.back()->frame();
-  const double offset = std::trunc((kRightLimit - (last.origin.x + last.size.width - left)) / 2);
+  const double offset = std::trunc((rightLimit - (last.origin.x + last.size.width - left)) / 2);
   for (const auto& button : line) {
     kit::Rect f = button->frame();
     f.origin.x += offset;
@@ -193,26 +199,27 @@ void VoiceViewController::cookSearchByKeyword(const std::string& keyword) {
 }
 
 void VoiceViewController::layoutSuggestions(std::vector<std::shared_ptr<kit::Button>>& buttons) {
-  const kit::Font font = kit::Font::system(kFontSize);
-  double x = kStartX, y = kStartY;
+  const CloudLayout& cloud = cloudLayout();
+  const kit::Font font = kit::Font::system(cloud.fontSize);
+  double x = cloud.startX, y = cloud.startY;
   std::vector<std::shared_ptr<kit::Button>> line;
   for (auto& button : buttons) {
     const double w = kit::measureText(button->titleForState(kit::ControlState::Normal), font).width;
-    const bool newLine = x + w > kRightLimit;
+    const bool newLine = x + w > cloud.rightLimit;
     if (newLine) {
-      y += kGap + kLineStep;
-      x = kStartX;
+      y += cloud.gap + cloud.lineStep;
+      x = cloud.startX;
     }
     button->setFrame({x, y, w + 10, 28});
     button->titleLabel().setFrame({5, 0, w, 28});
     if (newLine) {
-      alignButtonArrayToCenter(line);
+      alignButtonArrayToCenter(line, cloud.rightLimit);
       line.clear();
     }
     line.push_back(button);
-    x += w + 2 * kGap;
+    x += w + 2 * cloud.gap;
   }
-  alignButtonArrayToCenter(line);
+  alignButtonArrayToCenter(line, cloud.rightLimit);
 }
 
 void VoiceViewController::addHotkeywordsToView() {
@@ -222,7 +229,7 @@ void VoiceViewController::addHotkeywordsToView() {
     auto button = std::make_shared<kit::Button>(kit::Rect{});
     button->setTag(static_cast<int>(i));
     button->setTitle(hotKeywords_[i]);
-    button->titleLabel().setFont(kit::Font::system(kFontSize));
+    button->titleLabel().setFont(kit::Font::system(cloudLayout().fontSize));
     button->titleLabel().setLineBreakMode(kit::LineBreakMode::TailTruncation);
     button->setTitleColor(kit::Color::grey(0.6));
     button->addAction(kit::ControlEvent::TouchUpInside, lifeGuard(),

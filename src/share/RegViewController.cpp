@@ -20,9 +20,11 @@
 #include "model/StringHelper.h"
 #include "net/NetworkUtils.h"
 #include "net/VanuUtils.h"
-#include "net/XmlDocument.h"
+#include "share/CommunityReply.h"
+#include "share/ShareSettings.h"
 #include "share/AccountHooks.h"
 #include "share/ReplyLog.h"
+#include "share/VanuSignIn.h"
 #include "ui/MyBarButtonItem.h"
 #include "ui/RoundCornerView.h"
 
@@ -273,6 +275,7 @@ void RegViewController::startRequest(const std::string& path, std::vector<std::p
     request_->setMethod("POST");
     for (auto& [key, value] : fields) request_->setPostValue(key, value);
     request_->setTimeoutSeconds(timeoutSeconds_);
+    request_->setDeadlineSeconds(share::settings::vanuRequestDeadlineSeconds.number());
     request_->setRetriesOnTimeout(1);
     request_->onFinished = [this](kit::HttpRequest& r) { requestFinished(r); };
     request_->onFailed = [this](kit::HttpRequest& r) { requestFailed(r); };
@@ -285,13 +288,11 @@ void RegViewController::requestFinished(kit::HttpRequest& request) {
     dismissProgressionAlert();
     share::logReply("sign-up reply", request);
     // A status other than 200 or an empty body is a failed request too: the user hears of it.
-    if (request.responseStatusCode() != 200 || request.responseString().empty()) return showAlert(kRequestFailed);
-    auto doc = XmlDocument::parse(request.responseString());
-    if (!doc) return showAlert(kRequestFailed);
-    const auto root = doc->rootElement();
-    const std::string result = root.childText("result").value_or("");
-    const std::string vanuId = root.childText("vanu-id").value_or("");
-    const std::string message = root.childText("message").value_or("");
+    const auto reply = share::readCommunityReply(request.responseStatusCode(), request.responseString());
+    if (!reply) return showAlert(kRequestFailed);
+    const std::string result = reply->result.value_or("");
+    const std::string vanuId = reply->vanuId.value_or("");
+    const std::string message = reply->message.value_or("");
     if (result == "0000" && characterCount(vanuId) >= 3) return signUpSucceeded(vanuId);
     showAlert(message);
 }
@@ -303,24 +304,31 @@ void RegViewController::requestFailed(kit::HttpRequest&) {
 }
 
 void RegViewController::signUpSucceeded(const std::string& userId) {
-    // The alert comes after the screen has gone, so it is not bound to the screen's life.
-    static kit::LifeGuard* const processOwner = new kit::LifeGuard();
-    kit::callAfter(*processOwner, kSuccessAlertDelay,
-                   [] { kit::AlertView::make(kSucceeded, "", nullptr, "确定")->show(); });
     const std::string email = std::exchange(tempEmail_, {});
     const std::string password = std::exchange(tempPwd_, {});
     auto delegate = delegate_;
     auto* nav = navigationController();
     if (nav) nav->dismissViewController(false);
     if (auto* d = delegate.get()) {
+        showSucceededLater({});
         d->registerOk(userId, email, password);
         return;
     }
-    VanuUtils::saveUserId(userId, password, email, "ByUserId");
+    // Signed in like a log-in: the community is bound in the share settings and the share strip alike.
+    const bool kept = share::signInToVanu(userId, password, email, "ByUserId");
+    showSucceededLater(kept ? std::string() : kNotSignedIn);
+    if (!kept) return;
     auto& hooks = AccountHooks::shared();
     if (hooks.initUserDb) hooks.initUserDb();
     if (hooks.updateUserInfo) hooks.updateUserInfo(userId);
     if (hooks.tabDDMenu) hooks.tabDDMenu();
+}
+
+void RegViewController::showSucceededLater(const std::string& message) {
+    // The alert comes after the screen has gone, so it is not bound to the screen's life.
+    static kit::LifeGuard* const processOwner = new kit::LifeGuard();
+    kit::callAfter(*processOwner, kSuccessAlertDelay,
+                   [message] { kit::AlertView::make(kSucceeded, message, nullptr, "确定")->show(); });
 }
 
 void RegViewController::showAlert(const std::string& title) { kit::AlertView::make(title, "", this, "确定")->show(); }

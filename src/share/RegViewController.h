@@ -38,6 +38,8 @@ public:
     static constexpr int kEmailTag = 444, kNickNameTag = 666, kPassWordTag = 555;
     static constexpr const char* kRequestFailed = "请求失败，请重试";
     static constexpr const char* kSucceeded = "注册成功!";
+    // The account exists, but this device could not keep the log-in: the user logs in again.
+    static constexpr const char* kNotSignedIn = "账号信息未能保存到本机，请登录";
     static constexpr std::chrono::milliseconds kSuccessAlertDelay{1000};
 
     explicit RegViewController(std::string nibName = kNibName);
@@ -120,6 +122,8 @@ private:
     void requestFailed(kit::HttpRequest& request);
     void signUpSucceeded(const std::string& userId);
     void showAlert(const std::string& title);
+    // "注册成功!" a second after the screen has gone, with the message if there is one.
+    static void showSucceededLater(const std::string& message);
 
     std::shared_ptr<kit::AlertView> progressAlert_;
     std::shared_ptr<kit::HttpRequest> request_;

@@ -5,7 +5,7 @@
 #include "kit/Log.h"
 #include "share/ReplyLog.h"
 #include "share/ShareSettings.h"
-#include "net/XmlDocument.h"
+#include "share/CommunityReply.h"
 
 namespace {
 constexpr double kTimeoutSeconds = 120;
@@ -72,6 +72,7 @@ void SendStateEngine::weiboPost(const Post& post, const std::string& resid, cons
 void SendStateEngine::startRequest() {
     request_->setUserInfo({{"clientId", clientId_}});
     request_->setTimeoutSeconds(kTimeoutSeconds);
+    request_->setDeadlineSeconds(share::settings::vanuRequestDeadlineSeconds.number());
     request_->onFinished = [this](kit::HttpRequest& r) { requestFinished(r); };
     request_->onFailed = [this](kit::HttpRequest& r) { requestFailed(r); };
     request_->start(guard_);
@@ -81,14 +82,9 @@ void SendStateEngine::requestFinished(kit::HttpRequest& request) {
     share::logReply("send state reply", request);
     const std::string clientId = request.userInfo().count("clientId") ? request.userInfo().at("clientId") : clientId_;
     std::optional<std::string> blogId;
-    if (request.responseStatusCode() == 200 && !request.responseString().empty()) {
-        if (auto doc = XmlDocument::parse(request.responseString())) {
-            const auto root = doc->rootElement();
-            auto result = root.childText("result");
-            auto id = root.childText("blog-id");
-            if (result && id && *result == "0000" && !id->empty()) blogId = *id;
-        }
-    }
+    if (auto reply = share::readCommunityReply(request.responseStatusCode(), request.responseString());
+        reply && reply->result == "0000" && reply->blogId && !reply->blogId->empty())
+        blogId = reply->blogId;
     auto keep = std::move(request_);  // the request lives until its callback returns
     if (auto* d = delegate_.get()) {
         if (blogId) d->sendStateOK(clientId, *blogId);

@@ -136,7 +136,8 @@ std::filesystem::path ShareInfoDao::userDbPath() {
 
 std::shared_ptr<SQLite::Database> ShareInfoDao::openUserDb() {
     (void)kit::files::createDirectories(userDbPath().parent_path());
-    std::shared_ptr<SQLite::Database> db = store::openDatabase(userDbPath());
+    // A damaged file is set aside and the accounts start afresh (the user is told once).
+    std::shared_ptr<SQLite::Database> db = store::openReplacingDamaged(userDbPath(), "分享账号").db;
     if (!db) {
         kit::logText(kit::LogLevel::Error, "Could not open db.");
         return nullptr;

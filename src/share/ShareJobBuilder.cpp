@@ -66,6 +66,30 @@ std::string ShareJobBuilder::addAtFriends(const std::vector<std::string>& friend
     return share::utf16Prefix(text, kLimit - mentionUnits) + joined;
 }
 
+std::string ShareJobBuilder::fitWithLink(const std::string& text, const std::string& link,
+                                         const std::vector<std::string>& friends, std::size_t maxUnits) {
+    const std::string linked = " " + link;
+    const std::size_t linkUnits = share::utf16Length(linked);
+    const std::size_t room = maxUnits > linkUnits ? maxUnits - linkUnits : 0;
+    std::string mentions;
+    std::size_t mentionUnits = 0;
+    for (const auto& name : friends) {
+        const std::string mention = "@" + name;
+        const std::size_t units = share::utf16Length(mention);
+        // Mentions that would fill the room on their own leave the rest out, whole.
+        if (mentionUnits + units >= room) break;
+        mentions += mention;
+        mentionUnits += units;
+    }
+    const std::size_t textRoom = room - mentionUnits;
+    std::string kept = text;
+    if (share::utf16Length(text) > textRoom) {
+        constexpr std::size_t kEllipsis = 3;  // "..."
+        kept = textRoom > kEllipsis ? share::utf16Prefix(text, textRoom - kEllipsis) + "..." : std::string();
+    }
+    return kept + linked + mentions;
+}
+
 std::string ShareJobBuilder::distinguishBareText(const std::string& text) {
     const auto path = kit::Paths::tmp() / kCounterFile;
     kit::Dictionary counter;
@@ -86,7 +110,12 @@ ShareJobBuilder::Outcome ShareJobBuilder::build(const ShareJobInput& input) {
     std::string text = trimTrailingBlanks(input.text);
     if (auto refusal = refusalOf(input, text); !refusal.empty()) return {refusal, nullptr, 0};
     if (text == kBareText) text = distinguishBareText(text);
-    if (!input.recipeId.empty()) text += " " + recipeLink(input.recipeId);
+    // The link comes after the 140-character check; each network's text makes room for it.
+    const std::string link = input.recipeId.empty() ? std::string() : recipeLink(input.recipeId);
+    const auto compose = [&](const std::vector<std::string>& mentions, std::size_t cutFrom) {
+        if (link.empty()) return addAtFriends(mentions, text);
+        return fitWithLink(text, link, mentions, cutFrom - 1);
+    };
 
     auto job = std::make_shared<SendBlogInfo>();
     job->uuid = newUuid();
@@ -98,10 +127,10 @@ ShareJobBuilder::Outcome ShareJobBuilder::build(const ShareJobInput& input) {
         job->toSendItems[key] = false;
         job->contents[key] = std::move(content);
     };
-    add(input.tencent, "tencent", job->sendToTencent, addAtFriends(input.tencentMentions, text));
-    add(input.sina, "sina", job->sendToSina, addAtFriends(input.sinaMentions, text));
-    add(input.vanu, "vanu", job->sendToVanu, addAtFriends(input.vanuMentions, text));
-    add(input.qzone, "qzone", job->sendToQQZone, text);
+    add(input.tencent, "tencent", job->sendToTencent, compose(input.tencentMentions, share::kWeiboCutFrom));
+    add(input.sina, "sina", job->sendToSina, compose(input.sinaMentions, share::kWeiboCutFrom));
+    add(input.vanu, "vanu", job->sendToVanu, compose(input.vanuMentions, share::kVanuCutFrom));
+    add(input.qzone, "qzone", job->sendToQQZone, link.empty() ? text : text + " " + link);
     // The picture is written only for a job that will be sent: a refusal leaves no file behind.
     if (input.jpeg) {
         const auto path = kit::Paths::tmp() / job->uuid;

@@ -48,7 +48,7 @@ std::string cutWithEllipsis(std::string_view utf8, std::size_t limit, std::size_
     return utf16Prefix(utf8, keep) + "...";
 }
 
-std::string cutForWeibo(std::string_view utf8) { return cutWithEllipsis(utf8, 118, 114); }
-std::string cutForVanu(std::string_view utf8) { return cutWithEllipsis(utf8, 141, 137); }
+std::string cutForWeibo(std::string_view utf8) { return cutWithEllipsis(utf8, kWeiboCutFrom, kWeiboCutFrom - 4); }
+std::string cutForVanu(std::string_view utf8) { return cutWithEllipsis(utf8, kVanuCutFrom, kVanuCutFrom - 4); }
 
 }  // namespace share

@@ -20,8 +20,10 @@ std::string utf16Prefix(std::string_view utf8, std::size_t units);
 std::string cutWithEllipsis(std::string_view utf8, std::size_t limit, std::size_t keep);
 
 // Sina Weibo and Tencent Weibo: 118 units or more become 114 and "...".
+inline constexpr std::size_t kWeiboCutFrom = 118;
 std::string cutForWeibo(std::string_view utf8);
 // The community microblog: 141 units or more become 137 and "...".
+inline constexpr std::size_t kVanuCutFrom = 141;
 std::string cutForVanu(std::string_view utf8);
 
 }  // namespace share

@@ -8,10 +8,12 @@
 #include "model/StringHelper.h"
 #include "net/NetworkUtils.h"
 #include "net/VanuUtils.h"
-#include "net/XmlDocument.h"
+#include "share/CommunityReply.h"
 #include "share/ReplyLog.h"
 #include "share/ShareInfoDao.h"
+#include "share/ShareSettings.h"
 #include "share/ShareText.h"
+#include "share/VanuSignIn.h"
 
 bool VanuQuickLogin::logsInById(const std::string& name) {
     return std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
@@ -32,6 +34,7 @@ void VanuQuickLogin::login(const std::string& name, const std::string& password)
     if (!url) return fail(Failure::Transport);
     request_ = kit::HttpRequest::create(*url);
     request_->setTimeout(std::chrono::seconds(30));
+    request_->setDeadlineSeconds(share::settings::vanuRequestDeadlineSeconds.number());
     request_->setUserInfo({{"identify", logsInById(name) ? "userId" : "userName"}});
     request_->onFinished = [this](kit::HttpRequest& r) { finished(r); };
     request_->onFailed = [this](kit::HttpRequest&) { fail(Failure::Transport); };
@@ -41,20 +44,18 @@ void VanuQuickLogin::login(const std::string& name, const std::string& password)
 void VanuQuickLogin::finished(kit::HttpRequest& request) {
     const std::string& body = request.responseString();
     share::logReply("vanu login reply", request);
-    if (request.responseStatusCode() != 200 || body.empty()) return fail(Failure::Refused);
-    auto doc = XmlDocument::parse(body);
-    if (!doc) return fail(Failure::BadXml);
-    const auto root = doc->rootElement();
-    const auto result = root.childText("result");
-    const auto vanuId = root.childText("vanu-id");
+    const auto reply = share::readCommunityReply(request.responseStatusCode(), body);
+    if (!reply) return fail(reply.error().code == kit::ErrorCode::Parse ? Failure::BadXml : Failure::Refused);
+    const auto& result = reply->result;
+    const auto& vanuId = reply->vanuId;
     if (result == "4000") return fail(Failure::Refused);
     if (!result || !vanuId || *result != "0000" || share::utf16Length(*vanuId) < 3) return fail(Failure::OtherResult);
 
     const std::string id = *vanuId;
     auto keep = std::move(request_);  // the request lives until its callback returns
-    VanuUtils::saveUserId(id, password_, name_, "ByUserName");
-    ShareInfoDao().insert({"vanu", id, id, "xauth", id, true, true});
+    const bool stored = share::signInToVanu(id, password_, name_, "ByUserName");
     password_.clear();
+    if (!stored) return fail(Failure::NotStored);
     // A copy: whoever hears the outcome may let go of this log-in meanwhile.
     if (auto succeeded = onSuccess) succeeded(id);
 }

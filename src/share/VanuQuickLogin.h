@@ -3,8 +3,8 @@
 // user id, when the name is digits only) and the unsalted MD5 of the password, as the service
 // speaks it. Each value is escaped on its own, so no character of a name can change the query; the
 // URL, holding the digest, is never logged. A success is result "0000" with a `vanu-id` of at least
-// 3 characters: the log-in is then stored (the password in the keychain through VanuUtils) together
-// with the "vanu" share account. Main thread.
+// 3 characters: the log-in is then stored together with the "vanu" share account (share::signInToVanu);
+// when either cannot be stored the log-in fails with NotStored. Main thread.
 
 #include <functional>
 #include <memory>
@@ -15,8 +15,8 @@
 
 class VanuQuickLogin {
 public:
-    // Why a log-in failed (nothing visible depends on it).
-    enum class Failure { Refused = 1, OtherResult = 2, Transport = 3, BadXml = 4 };
+    // Why a log-in failed; NotStored: the service took it, but this device could not keep it.
+    enum class Failure { Refused = 1, OtherResult = 2, Transport = 3, BadXml = 4, NotStored = 5 };
 
     std::function<void(const std::string& vanuId)> onSuccess;
     std::function<void(Failure)> onFailure;

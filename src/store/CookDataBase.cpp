@@ -45,7 +45,8 @@ std::filesystem::path CookDataBase::dataFilePath() {
 void CookDataBase::create_cook_db() {
     // Also for a file that exists: a kill between creating the file and its table leaves an empty
     // file, which would otherwise fail every later call.
-    auto db = store::openDatabase(dataFilePath());
+    // A damaged file is set aside and the favourites start afresh (the user is told once).
+    auto db = store::openReplacingDamaged(dataFilePath(), "收藏").db;
     if (!db) {
         kit::logText(kit::LogLevel::Error, "cook_collect.db did not open!");
         return;

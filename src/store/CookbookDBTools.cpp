@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unordered_set>
 
 namespace {
 
@@ -27,9 +28,11 @@ kit::Result<std::vector<std::string>> allIds(SQLite::Database& db) {
     return store::attempt(kFile, [&]() -> kit::Result<std::vector<std::string>> {
         SQLite::Statement query(db, "SELECT cookid FROM cook ORDER BY rowid DESC");
         std::vector<std::string> ids;
+        // A list written before a recipe could be listed only once may hold it twice: once here.
+        std::unordered_set<std::string> seen;
         while (query.executeStep()) {
             std::string id = query.getColumn(0).getString();
-            if (!id.empty()) ids.push_back(std::move(id));
+            if (!id.empty() && seen.insert(id).second) ids.push_back(std::move(id));
         }
         return ids;
     });
@@ -43,17 +46,22 @@ kit::Result<bool> hasRow(SQLite::Database& db, const std::string& id) {
     });
 }
 
-// Runs one statement with the recipe id bound.
-kit::Result<void> runWithId(const char* sql, const std::string& id, const std::string* name = nullptr) {
+// Runs one statement with the recipe id bound: the number of rows it changed.
+kit::Result<int> changedWithId(const char* sql, const std::string& id, const std::string* name = nullptr) {
     auto db = store::tryOpen(CookbookDBTools::dbPath());
     if (!db) return std::unexpected(db.error());
-    return store::attempt(kFile, [&]() -> kit::Result<void> {
+    return store::attempt(kFile, [&]() -> kit::Result<int> {
         SQLite::Statement statement(**db, sql);
         statement.bind(1, id);
         if (name) statement.bind(2, *name);
-        statement.exec();
-        return {};
+        return statement.exec();
     });
+}
+
+kit::Result<void> runWithId(const char* sql, const std::string& id, const std::string* name = nullptr) {
+    auto changed = changedWithId(sql, id, name);
+    if (!changed) return std::unexpected(changed.error());
+    return {};
 }
 
 }  // namespace
@@ -78,13 +86,18 @@ bool CookbookDBTools::addCookItemToListDB(const CookItem& item) {
         kit::logText(kit::LogLevel::Warning, "not a cookitem");
         return false;
     }
-    if (!store::succeeded(runWithId("INSERT INTO cook (cookid, cookname) VALUES(?,?)", item.cbId, &item.cbName))) {
+    // A recipe already on the list keeps its one row; only its archive is written again.
+    auto added = changedWithId("INSERT INTO cook (cookid, cookname) SELECT ?1, ?2 WHERE NOT EXISTS "
+                               "(SELECT 1 FROM cook WHERE cookid = ?1)",
+                               item.cbId, &item.cbName);
+    if (!added) {
+        kit::logText(kit::LogLevel::Error, added.error().message);
         std::printf("插入失败 %s \n", item.cbName.c_str());
         return false;
     }
     if (!CookItemArchive::storeCookItemToListWithCookItem(item)) {
-        // Take back the row just added, keeping any row the recipe had before.
-        store::succeeded(runWithId("DELETE FROM cook WHERE rowid = (SELECT max(rowid) FROM cook WHERE cookid = ?)", item.cbId));
+        // Take back the row just added; a row the recipe had before stays.
+        if (*added > 0) store::succeeded(runWithId("DELETE FROM cook WHERE rowid = (SELECT max(rowid) FROM cook WHERE cookid = ?)", item.cbId));
         return false;
     }
     return true;

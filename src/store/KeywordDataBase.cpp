@@ -68,7 +68,8 @@ std::filesystem::path KeywordDataBase::dataFilePath() {
 void KeywordDataBase::create_keyword_db() {
     std::optional<bool> needsSeed;
     {
-        auto db = store::openDatabase(dataFilePath());
+        // A damaged file is set aside and made afresh, seed included (the user is told once).
+        auto db = store::openReplacingDamaged(dataFilePath(), "搜索记录").db;
         if (!db) {
             kit::logText(kit::LogLevel::Error, "cook_keyword.db did not open!");
             return;

@@ -3,10 +3,14 @@
 #include "kit/Files.h"
 #include "kit/Log.h"
 #include "kit/Paths.h"
+#include "store/DamagedStores.h"
 
 #include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
+
+#include <sqlite3.h>
+
 
 namespace store {
 
@@ -40,6 +44,50 @@ bool isSoundDatabase(const std::filesystem::path& path, const char* requiredTabl
         kit::log(kit::LogLevel::Debug, "cannot check %s: %s", path.filename().c_str(), error.what());
         return false;
     }
+}
+
+namespace {
+
+// Damaged, as opposed to busy or unreadable for a reason the file does not carry.
+bool isDamage(int code) {
+    const int primary = code & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || primary == SQLITE_FORMAT;
+}
+
+// Whether the file holds a database SQLite can read: false only when SQLite reports damage.
+bool readsAsSound(const std::filesystem::path& path) {
+    try {
+        SQLite::Database db(path.string(), SQLite::OPEN_READONLY, kBusyTimeoutMs);
+        SQLite::Statement check(db, "PRAGMA quick_check");
+        if (!check.executeStep()) return false;
+        return check.getColumn(0).getString() == "ok";
+    } catch (const SQLite::Exception& error) {
+        kit::log(kit::LogLevel::Debug, "cannot check %s: %s", path.filename().c_str(), error.what());
+        return !isDamage(error.getErrorCode());
+    }
+}
+
+}  // namespace
+
+OpenedStore openReplacingDamaged(const std::filesystem::path& path, const std::string& what) {
+    OpenedStore opened;
+    if (kit::files::exists(path) && !readsAsSound(path)) {
+        const std::filesystem::path aside = path.string() + ".damaged";
+        (void)kit::files::remove(aside);
+        if (auto moved = kit::files::move(path, aside); !moved) {
+            kit::log(kit::LogLevel::Error, "%s is damaged and cannot be set aside: %s", path.filename().c_str(),
+                     moved.error().message.c_str());
+            return opened;
+        }
+        // The journal belonged to the damaged file; played into a fresh one it would damage it too.
+        (void)kit::files::remove(path.string() + "-journal");
+        kit::log(kit::LogLevel::Error, "%s is damaged; set aside as %s, starting afresh", path.filename().c_str(),
+                 aside.filename().c_str());
+        opened.replaced = true;
+        noteReplacedStore(what);
+    }
+    opened.db = openDatabase(path);
+    return opened;
 }
 
 std::unique_ptr<SQLite::Database> openForOperation(const std::filesystem::path& path, const char* operation) {

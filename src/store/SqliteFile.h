@@ -27,6 +27,18 @@ std::unique_ptr<SQLite::Database> openDatabase(const std::filesystem::path& path
 // table (an empty file is a sound empty database to SQLite).
 bool isSoundDatabase(const std::filesystem::path& path, const char* requiredTable);
 
+// A store's file as its store opens it at start-up.
+struct OpenedStore {
+    std::unique_ptr<SQLite::Database> db;  // null when not even a fresh file opens
+    bool replaced = false;                 // the file was damaged: set aside, a fresh one made
+};
+
+// openDatabase for a store's start-up. A file that SQLite reads as no database or as damaged (its
+// quick check fails) is kept for inspection as "<name>.damaged" (an older one of that name gives
+// way), logged, and a fresh file is made in its place, so that the feature works again. `what` names
+// the contents for the user (store/DamagedStores.h). A file that is only busy is left alone.
+OpenedStore openReplacingDamaged(const std::filesystem::path& path, const std::string& what);
+
 // openDatabase, logging "<operation> db did not open!" when it fails.
 std::unique_ptr<SQLite::Database> openForOperation(const std::filesystem::path& path, const char* operation);
 

@@ -74,7 +74,7 @@ void ChefCookListViewController::setupWithChefType(const std::string& chefType, 
 
   if (!url || NetworkUnit::sharedInstance().networkStatus() == NetworkUnit::kNone) {
     if (isLoadingMore() || (isLoadingNew() && !items().empty())) showAlertWithNoNetwork();
-    if (!showCachedPage(path)) endLoading();
+    if (!showCachedPage(path)) endLoadingWithFailure();
     return;
   }
   if (cachePolicy == kCacheFirst) {

@@ -62,6 +62,14 @@ void ChefUserViewController::headerHeightDidChanged(UserHeaderView& header) {
 
 void ChefUserViewController::imageTextGridClicked(ImageTextGrid& grid) { pushRecipeDetail(grid.index()); }
 
+void ChefUserViewController::pullDownToRefresh() {
+  // The retry of a list that failed: the author's header too when it never came.
+  if (!userInfoLoaded_) setupUserInfo(uid_);
+  setIsLoadingNew(true);
+  tableView().reloadData();
+  getCookListWithUid(uid_, 0, pageSize(), kFromNetwork);
+}
+
 void ChefUserViewController::pullUpToRefresh() {
   if (!canLoadMore()) return;
   setIsLoadingMore(true);
@@ -107,6 +115,7 @@ void ChefUserViewController::setupUserInfo(const std::string& uid) {
   if (auto info = cachedUserInfo(path)) {
     userInfo_ = std::move(*info);
     infoRequestFinish_ = true;
+    userInfoLoaded_ = true;
     updateHeaderView(userInfo_);
     hideOverlay();
     return;
@@ -134,7 +143,7 @@ void ChefUserViewController::setupCookBook(const std::string& uid) {
   }
   const std::optional<std::string> url = NetworkUtils::creatRequestUrl(path);
   if (!url || !online()) {
-    endLoading();  // an empty page
+    endLoadingWithFailure();  // nothing to show: the list says so and offers a retry
     return;
   }
   requestCookBook(*url, false);
@@ -145,7 +154,7 @@ void ChefUserViewController::getCookListWithUid(const std::string& uid, int page
   const std::optional<std::string> url = NetworkUtils::creatRequestUrl(path);
   if (!url || !online()) {
     showAlertWithNoNetwork();
-    if (!showCachedPage(path)) endLoading();
+    if (!showCachedPage(path)) endLoadingWithFailure();
     return;
   }
   if (cachePolicy == kCacheFirst) {
@@ -197,6 +206,7 @@ void ChefUserViewController::infoRequestFinished(kit::HttpRequest& request) {
   ChefInfo info;
   if (parseUserInfo(info, request.responseString()) != 0) return;
   userInfo_ = info;
+  userInfoLoaded_ = true;
   // Kept like the recipe lists, so that the next visit within three days needs no request.
   const auto key = request.userInfo().find("userinfo");
   if (key != request.userInfo().end())

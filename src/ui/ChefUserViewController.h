@@ -33,6 +33,8 @@ class ChefUserViewController : public CookbookListViewController, public UidScre
   void headerHeightDidChanged(UserHeaderView& header) override;
   void imageTextGridClicked(ImageTextGrid& grid) override;
   void pullUpToRefresh() override;
+  // The tap on a list that failed to load: asks again.
+  void pullDownToRefresh() override;
 
   // Shows the overlay, then loads the author record and the first page of the author's recipes.
   void setupWithUid(const std::string& uid) override;
@@ -69,6 +71,7 @@ class ChefUserViewController : public CookbookListViewController, public UidScre
   std::string uid_;
   ChefInfo userInfo_;
   bool infoRequestFinish_ = false;
+  bool userInfoLoaded_ = false;  // the author's record was read (cache or service)
   HeldProgressHud overlay_;
   std::shared_ptr<UserHeaderView> headerView_;
 };

@@ -26,6 +26,7 @@ namespace {
 
 const kit::Color kTableBackground = kit::Color::rgb(250, 250, 250);
 const kit::Color kEmptyTextColour = kit::Color::rgb(154, 152, 155);
+constexpr int kEmptyLabelTag = 2001;
 
 }  // namespace
 
@@ -124,6 +125,11 @@ double CookbookListViewController::heightForRow(kit::TableView& table, kit::Inde
 }
 
 void CookbookListViewController::didSelectRow(kit::TableView&, kit::IndexPath ip) {
+  if (items_.empty() && loadFailed_ && !isLoadingNew_) {
+    loadFailed_ = false;
+    pullDownToRefresh();
+    return;
+  }
   if (ip.row == gridRowCount()) pullUpToRefresh();
 }
 
@@ -186,13 +192,15 @@ std::shared_ptr<kit::TableViewCell> CookbookListViewController::emptyCell(kit::T
     cell->setSelectionStyle(kit::TableViewCellSelectionStyle::None);
     cell->setBackgroundColor(kit::Color::clear());
     auto label = std::make_shared<kit::Label>(kit::Rect{{0, 0}, table.frame().size});
-    label->setText(kEmptyResultText);
+    label->setTag(kEmptyLabelTag);
     label->setFont(kit::Font::system(16));
     label->setTextColor(kEmptyTextColour);
     label->setTextAlignment(kit::TextAlignment::Center);
     label->setBackgroundColor(kit::Color::clear());
     cell->contentView().addSubview(label);
   }
+  if (auto* label = dynamic_cast<kit::Label*>(cell->contentView().viewWithTag(kEmptyLabelTag)))
+    label->setText(loadFailed_ ? kLoadFailedText : kEmptyResultText);
   return cell;
 }
 
@@ -274,11 +282,17 @@ void CookbookListViewController::showPage(std::vector<CookItem> records, int tot
     appendRecords(std::move(records));
   }
   total_ = total;
+  loadFailed_ = false;
   finishPage(changedFrom);
   downloadIcons();
 }
 
 void CookbookListViewController::endLoading() { finishPage(0); }
+
+void CookbookListViewController::endLoadingWithFailure() {
+  loadFailed_ = true;
+  finishPage(0);
+}
 
 void CookbookListViewController::finishPage(int changedFromRow) {
   isLoadingNew_ = false;
@@ -354,12 +368,13 @@ void CookbookListViewController::requestAndCacheInbackground(const std::string& 
 }
 
 void CookbookListViewController::blogRequestFinished(kit::HttpRequest& request) {
-  if (request.responseStatusCode() != 200 || request.error()) return endLoading();
+  if (request.responseStatusCode() != 200 || request.error()) return endLoadingWithFailure();
   std::vector<CookItem> records;
   int total = 0;
   if (parseBlogList(request.responseString(), records, total) != RecipeListReply::kSuccess) {
+    // A good reply with no recipe says "nothing found"; a bad one says nothing and counts as failed.
     kit::logText(kit::LogLevel::Warning, "parse err");
-    return endLoading();
+    return endLoadingWithFailure();
   }
   showPage(std::move(records), total);
   cacheReply(request);
@@ -368,7 +383,7 @@ void CookbookListViewController::blogRequestFinished(kit::HttpRequest& request) 
 void CookbookListViewController::blogRequestFailed(kit::HttpRequest& request) {
   if (request.error()) kit::log(kit::LogLevel::Warning, "list request failed: %s", request.error()->describe().c_str());
   showAlertWhenFail();
-  endLoading();
+  endLoadingWithFailure();
 }
 
 void CookbookListViewController::blogRequestInbackgroundFinished(kit::HttpRequest& request) {

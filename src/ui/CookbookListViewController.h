@@ -37,6 +37,8 @@ class CookbookListViewController : public RequestUIViewController,
  public:
   static constexpr const char* kNibName = "CookbookListViewController";
   static constexpr const char* kEmptyResultText = "搜索结果为空";
+  // What the empty row says when the list could not be loaded (a tap on it, or a pull, tries again).
+  static constexpr const char* kLoadFailedText = "加载失败，点击重试";
   static constexpr const char* kPlaceholderPicture = "list_default.png";
   static constexpr const char* kGridCellId = "Cell";
   static constexpr const char* kMoreCellId = "more";
@@ -83,7 +85,8 @@ class CookbookListViewController : public RequestUIViewController,
   int numberOfRows(kit::TableView&, int section) override;
   std::shared_ptr<kit::TableViewCell> cellForRow(kit::TableView&, kit::IndexPath ip) override;
   double heightForRow(kit::TableView&, kit::IndexPath ip) override;
-  // The row after the last grid row (the load-more row, or the empty row) asks for more.
+  // The row after the last grid row (the load-more row, or the empty row) asks for more; the row of
+  // a list that failed to load asks for the first page again (pullDownToRefresh).
   void didSelectRow(kit::TableView&, kit::IndexPath ip) override;
 
   // ---- pull gestures ----
@@ -108,6 +111,11 @@ class CookbookListViewController : public RequestUIViewController,
   // Ends a page without changing the list: both flags cleared, spinner stopped, header hidden,
   // table reloaded.
   void endLoading();
+  // The same for a page that could not be had (offline, a failed request, a bad reply): an empty list
+  // then says it failed and offers a retry instead of "nothing found".
+  void endLoadingWithFailure();
+  // The last page failed and nothing has been shown since.
+  bool loadFailed() const { return loadFailed_; }
   // Drops every listed record (and forgets their ids); `total` 0. The table is not reloaded.
   void clearItems();
   // `records` without those whose cbId is listed already (or repeated earlier in `records`).
@@ -208,6 +216,7 @@ class CookbookListViewController : public RequestUIViewController,
   int total_ = 0;
   bool isLoadingNew_ = false;
   bool isLoadingMore_ = false;
+  bool loadFailed_ = false;
   bool hasSpinner_ = false;
   bool hasRefreshHeader_ = false;
   double xmlDefaultTimeoutInterval_ = 604800;

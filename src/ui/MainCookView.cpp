@@ -2,9 +2,12 @@
 
 #include <cmath>
 
+#include "kit/NotificationCenter.h"
+#include "kit/Reachability.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Font.h"
 #include "kit/ui/Pictures.h"
+#include "net/NetworkUnit.h"
 #include "ui/LoadingAnimation.h"
 #include "ui/ScreenModes.h"
 
@@ -48,6 +51,10 @@ MainCookView::MainCookView(const kit::Rect& frame)
   const double w = frame.width();
   setBackgroundColor(kit::Color::grey(250 / 255.0));
   setClipsToBounds(true);
+  // A picture that could not be had (offline, a failed download) is asked for again when the
+  // network comes back, so that the page does not stay blank.
+  kit::NotificationCenter::defaultCenter().addObserver(
+      lifeGuard(), kit::kReachabilityChangedNotification, [this](const kit::Notification&) { retryMissingPictures(); });
 
   sImageView_ = std::make_shared<kit::ImageView>(kit::Rect{0, 0, w, kPictureHeight});
   sImageView_->setBackgroundColor(kit::Color::rgb(236, 230, 222));
@@ -139,6 +146,7 @@ void MainCookView::prepareCookItem(const CookItem& item, int itemIndex) {
   }
   item_ = item;
   hasItem_ = true;
+  pictureMissing_ = iconMissing_ = false;
   uTitle_->setText("dadu: " + item.userName);
   sTitle_->setText(item.cbName);
   sContent_->setText(item.cbBrief);
@@ -150,6 +158,7 @@ void MainCookView::prepareCookItem(const CookItem& item, int itemIndex) {
 
 void MainCookView::prepareForReusue() {
   downloadTimer_.stop();
+  pictureMissing_ = iconMissing_ = false;
   cancelSRequest();
   cancelURequest();
 }
@@ -171,8 +180,15 @@ void MainCookView::downloadImages() {
   downloadSImage(item_.cbMiddlePic);
 }
 
+void MainCookView::retryMissingPictures() {
+  if (!hasItem_ || NetworkUnit::sharedInstance().isNetworkDisable()) return;
+  if (pictureMissing_ && !pictureLoader_.isLoading()) downloadSImage(item_.cbMiddlePic);
+  if (iconMissing_ && !iconLoader_.isLoading()) downloadUImage(item_.userIcon);
+}
+
 void MainCookView::downloadSImage(const std::string& url) {
   sImageView_->setImage({});
+  pictureMissing_ = false;
   if (url.empty()) return;
   loadingView_->setHidden(false);
   loadingView_->startAnimating();
@@ -182,6 +198,7 @@ void MainCookView::downloadSImage(const std::string& url) {
 }
 
 void MainCookView::showPicture(const kit::Image& picture) {
+  pictureMissing_ = picture.isNull();
   sImageView_->setImage(picture);
   loadingView_->stopAnimating();
   loadingView_->setHidden(true);
@@ -189,9 +206,11 @@ void MainCookView::showPicture(const kit::Image& picture) {
 
 void MainCookView::downloadUImage(const std::string& url) {
   setUImg({});  // the empty frame until the author's picture comes
+  iconMissing_ = false;
   if (url.empty()) return;
   const int side = static_cast<int>(std::lround((kIconSize - 4) * kit::Screen::scale()));
   iconLoader_.load(url, side, side, [this](const kit::Image& picture) {
+    iconMissing_ = picture.isNull();
     if (!picture.isNull()) setUImg(picture);
   });
 }

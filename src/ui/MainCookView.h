@@ -1,7 +1,8 @@
 #pragma once
 // One page of the home screen: the recipe's big picture, its name, making time, effects and brief,
 // and the author's icon and name. The home screen recycles pages; a page loads its two pictures a
-// moment after it is given a recipe, and stops loading when it gets another one or is recycled.
+// moment after it is given a recipe, and stops loading when it gets another one or is recycled. A
+// picture that could not be had is asked for again when the network comes back.
 
 #include <memory>
 #include <string>
@@ -77,6 +78,7 @@ class MainCookView : public kit::View {
   void downloadSImage(const std::string& url);
   void downloadUImage(const std::string& url);
   void setUImg(const kit::Image& picture);
+  void retryMissingPictures();
   void showPicture(const kit::Image& picture);
 
   kit::Guarded<MainCookViewDelegate> delegate_;
@@ -97,6 +99,8 @@ class MainCookView : public kit::View {
   std::shared_ptr<kit::Label> sContent_;
 
   kit::Timer downloadTimer_;
+  bool pictureMissing_ = false;  // the last load of the big picture gave none
+  bool iconMissing_ = false;     // the same for the author's picture
   PictureLoader pictureLoader_;
   PictureLoader iconLoader_;
 };

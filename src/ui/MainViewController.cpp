@@ -92,6 +92,16 @@ void MainViewController::loadView() {
   pageControl_->addAction(kit::ControlEvent::ValueChanged, lifeGuard(), [this](kit::Control&) { spacePageControl(); });
   root->addSubview(pageControl_);
 
+  // The shake screen's way in, at the right of the page control's row.
+  shakeButton_ = std::make_shared<kit::Button>(kit::Rect{frame.width() - 60, frame.height() - 122, 52, 25});
+  shakeButton_->setTitle(kShakeTitle);
+  shakeButton_->setTitleColor(kit::Color::white());
+  shakeButton_->titleLabel().setFont(kit::Font::boldSystem(12));
+  shakeButton_->setBackgroundColor(kit::Color::rgb(217, 104, 49));
+  shakeButton_->setCornerRadius(12.5);
+  shakeButton_->addAction(kit::ControlEvent::TouchUpInside, lifeGuard(), [this](kit::Control&) { iButtonPressed(); });
+  root->addSubview(shakeButton_);
+
   retryView_ = std::make_shared<kit::View>(pages);
   retryView_->setBackgroundColor(kBackground);
   retryView_->setHidden(true);

@@ -1,6 +1,7 @@
 #pragma once
 // The root of the phone's first tab: recommended recipes, one per page of a horizontally paged view,
-// with a page control, a button to the categories on the left and one to More on the right.
+// with a page control, a button to the categories on the left and one to More on the right, and the
+// shake button beside the page control.
 //
 // It shows the cached reply first (read and parsed off the main thread), then fetches a fresh one
 // from the recipe service and keeps it in the disk cache for 7 days. Offline, or when the request
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "kit/ui/ActivityIndicator.h"
+#include "kit/ui/Button.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/PageControl.h"
 #include "kit/ui/ScrollView.h"
@@ -28,6 +30,7 @@ class MainViewController : public RequestUIViewController, public kit::ScrollVie
  public:
   static constexpr const char* kServicePath = "API/vanu_cookbook/get_recommend_cookbook.php?s=0&l=10";
   static constexpr const char* kRetryText = "内容加载失败，点击页面重试!";
+  static constexpr const char* kShakeTitle = "摇一摇";
   static constexpr double kRequestTimeoutSeconds = 30;
 
   MainViewController();
@@ -81,6 +84,7 @@ class MainViewController : public RequestUIViewController, public kit::ScrollVie
   kit::ScrollView& scrollView() { return *scrollView_; }
   kit::PageControl& pageControl() { return *pageControl_; }
   kit::View& retryView() { return *retryView_; }
+  kit::Button& shakeButton() { return *shakeButton_; }
   const std::vector<std::shared_ptr<MainCookView>>& subjectViews() const { return subjectViews_; }
   // The running request for fresh recipes, if any.
   const std::shared_ptr<kit::HttpRequest>& resourceRequest() const { return request_; }
@@ -118,5 +122,6 @@ class MainViewController : public RequestUIViewController, public kit::ScrollVie
   std::shared_ptr<kit::ScrollView> scrollView_;
   std::shared_ptr<kit::PageControl> pageControl_;
   std::shared_ptr<kit::View> retryView_;
+  std::shared_ptr<kit::Button> shakeButton_;
   std::shared_ptr<kit::ActivityIndicator> activityIndicator_;
 };

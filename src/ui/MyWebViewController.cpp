@@ -1,5 +1,6 @@
 #include "ui/MyWebViewController.h"
 
+#include "kit/Log.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/ProgressHud.h"
 #include "kit/ui/TabBarController.h"
@@ -20,11 +21,16 @@ void MyWebViewController::viewDidLoad() {
   kit::ViewController::viewDidLoad();
   webview_->setDelegate(this);
   navigationItem().setLeftBarButtonItem(MyBarButtonItem::navLeftBarButtonItem(lifeGuard(), [this] { goBack(); }));
+  load();
+}
+
+void MyWebViewController::load() {
   kit::ProgressPanel::showIn(&view(), true);
   webview_->loadRequest(urlString_);
 }
 
 void MyWebViewController::goBack() {
+  leaving_ = true;
   webview_->stopLoading();
   if (kit::NavigationController* nav = navigationController()) nav->popViewController(true);
 }
@@ -43,4 +49,15 @@ void MyWebViewController::showTitle(const std::string& title) {
   kit::ViewController* parent = parentViewController();
   kit::NavigationItem& item = dynamic_cast<kit::TabBarController*>(parent) ? parent->navigationItem() : navigationItem();
   item.setTitleView(MyBarButtonItem::titleView(title));
+}
+
+void MyWebViewController::didFailLoadWithError(kit::WebView&, const kit::Error& error) {
+  if (leaving_) return;
+  kit::log(kit::LogLevel::Warning, "web page failed: %s", error.describe().c_str());
+  kit::ProgressPanel::hideIn(&view(), true);
+  kit::AlertView::make(kLoadFailedTitle, kLoadFailedMessage, this, "取消", {kRetryButton})->show();
+}
+
+void MyWebViewController::alertViewClickedButton(kit::AlertView& alert, int buttonIndex) {
+  if (buttonIndex == alert.firstOtherButtonIndex()) load();
 }

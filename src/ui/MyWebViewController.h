@@ -1,15 +1,20 @@
 #pragma once
 // A plain web page screen: loads one address with a progress overlay until the page has loaded,
-// then takes the page's title as its own. Links that ask for a new window open in this page.
+// then takes the page's title as its own. Links that ask for a new window open in this page. A page
+// that does not load takes the overlay down and says so, offering to load it again.
 
 #include <memory>
 #include <string>
 
+#include "kit/ui/AlertView.h"
 #include "kit/ui/ViewController.h"
 #include "kit/ui/WebView.h"
 
-class MyWebViewController : public kit::ViewController, public kit::WebViewDelegate {
+class MyWebViewController : public kit::ViewController, public kit::WebViewDelegate, public kit::AlertViewDelegate {
  public:
+  static constexpr const char* kLoadFailedTitle = "网页加载失败";
+  static constexpr const char* kLoadFailedMessage = "请检查网络后重试";
+  static constexpr const char* kRetryButton = "重试";
   static constexpr const char* kNibName = "MyWebViewController";
   // Clears every link's target, so that links open here, and yields the document's title.
   static constexpr const char* kFinishScript =
@@ -29,11 +34,15 @@ class MyWebViewController : public kit::ViewController, public kit::WebViewDeleg
   void goBack();
 
   void webViewDidFinishLoad(kit::WebView& webView) override;
-  void didFailLoadWithError(kit::WebView&, const kit::Error&) override {}
+  void didFailLoadWithError(kit::WebView&, const kit::Error& error) override;
+  // "重试" loads the page again.
+  void alertViewClickedButton(kit::AlertView& alert, int buttonIndex) override;
 
  private:
   void showTitle(const std::string& title);
+  void load();
 
   std::string urlString_;
   std::shared_ptr<kit::WebView> webview_;
+  bool leaving_ = false;  // the user went back: a load stopped on the way out is no failure
 };

@@ -2,10 +2,8 @@
 
 #include <algorithm>
 
-#include "kit/UserDefaults.h"
 #include "kit/ui/AlertView.h"
-#include "kit/ui/NavigationController.h"
-#include "kit/ui/ScreenFactory.h"
+#include "ui/CommunitySignIn.h"
 #include "ui/PictureDownload.h"
 
 RequestUIViewController::RequestUIViewController(std::string nibName) : kit::ViewController(std::move(nibName)) {}
@@ -121,19 +119,14 @@ void RequestUIViewController::showAlertWhenFail() {
 }
 
 bool RequestUIViewController::showActionSheetWhenNotLogin() {
-  if (!kit::UserDefaults::standard().stringForKey("vanu_uid").empty()) return false;
+  if (ui::communityLoggedIn()) return false;
   // "注册" leads to the sign-up screen; "登录" is the subclass's.
-  auto sheet = kit::ActionSheet::make("请登录或注册", this, "取消", "", {"登录", "注册"});
+  auto sheet = kit::ActionSheet::make(ui::kSignInSheetTitle, this, "取消", "", {"登录", "注册"});
   sheet->setTag(kLoginSheetTag);
   sheet->showInView(&view());
   return true;
 }
 
 void RequestUIViewController::actionSheetClickedButton(kit::ActionSheet&, int buttonIndex) {
-  if (buttonIndex != 1) return;
-  auto signUp = kit::ScreenFactory::make("RegViewController");
-  if (!signUp) return;
-  auto nav = std::make_shared<kit::NavigationController>(signUp);
-  auto* presenter = navigationController() ? static_cast<kit::ViewController*>(navigationController()) : this;
-  presenter->presentViewController(nav, true);
+  if (buttonIndex == ui::kSignInSheetSignUp) ui::presentSignUp(*this);
 }

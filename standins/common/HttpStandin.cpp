@@ -94,13 +94,34 @@ struct HttpStandin::Impl {
                 return;
             case Fault::Status:
                 res.status = m.status;
-                res.set_content("status " + std::to_string(m.status), "text/plain");
+                if (m.body.empty()) res.set_content("status " + std::to_string(m.status), "text/plain");
+                else res.set_content(m.body, "application/json");
+                return;
+            case Fault::Redirect:
+                res.status = m.status;
+                res.set_header("Location", m.location + req.target);
+                res.set_content("moved", "text/plain");
                 return;
             default: break;
         }
         handler(req, res, context);
         if (m.fault == Fault::CloseEarly) cutShort(res);
         if (m.fault == Fault::Delay) watchDelivery(res);
+        if (m.fault == Fault::Trickle) trickle(res, m.delay);
+    }
+
+    // The whole body announced, then sent a byte at a time: a client that only counts silence
+    // never gives up on it. Ends early when the client goes or the server stops.
+    void trickle(httplib::Response& res, std::chrono::milliseconds pause) {
+        auto body = std::make_shared<std::string>(res.body);
+        const std::string type = res.get_header_value("Content-Type");
+        res.body.clear();
+        res.set_content_provider(body->size(), type.empty() ? "text/plain" : type,
+                                 [body, pause, this](size_t offset, size_t, httplib::DataSink& sink) {
+                                     std::this_thread::sleep_for(pause);
+                                     if (stopping.load()) return false;
+                                     return sink.write(body->data() + offset, 1);
+                                 });
     }
 
     // Sends the body in two halves with a pause between them: a client that gave up while the
@@ -156,6 +177,17 @@ int HttpStandin::start(int port) {
         res.status = 404;
         res.set_content("not found", "text/plain");
     };
+    // Who serves here and what reached it, for programs outside this process: scripts/run.sh knows a
+    // stand-in already serving by its name, and a tour shows what a share sent. Not recorded.
+    impl_->server.Get("/standin/service", [this](const httplib::Request&, httplib::Response& res) {
+        res.set_content(impl_->name + "\n", "text/plain");
+    });
+    impl_->server.Get("/standin/requests", [this](const httplib::Request&, httplib::Response& res) {
+        std::string lines;
+        for (const RecordedRequest& r : impl_->log.all())
+            lines += r.method + " " + r.path + (r.query.empty() ? "" : "?" + r.query) + "\n";
+        res.set_content(lines, "text/plain; charset=utf-8");
+    });
     // Unknown paths are recorded too (registered last, so the real routes win).
     impl_->server.Get(".*", impl_->wrap(notFound));
     impl_->server.Post(".*", impl_->wrap(notFound));

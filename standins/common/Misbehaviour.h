@@ -23,12 +23,15 @@ enum class Fault {
     Reset,       // send `partBytes` of the reply (half when negative), then reset the connection (speech)
     NotXml,      // answer 200 with text that is not XML (HTTP stand-ins)
     ResultFail,  // answer the normal reply but with result "0001" (recipe)
-    Status,      // answer `status` with a short text body instead of the reply (all)
+    Status,      // answer `status` with `body` (JSON), or a short text when it is empty, instead of the reply (all)
     NoLength,    // answer without the length header, then close the connection (speech)
     Close,       // answer normally with "Connection: close", then close the connection (speech)
     EmptyBody,   // answer 200 with no body at all (HTTP stand-ins)
     Reorder,     // hold the reply back and send it after the reply to the connection's next request,
                  // or after 300 ms without one (speech)
+    Trickle,     // send the head at once, then the body one byte every `delay` (HTTP stand-ins)
+    Redirect,    // answer `status` (a 3xx) with Location `location` followed by the request's path
+                 // and query, without running the route (HTTP stand-ins)
 };
 
 struct Misbehaviour {
@@ -40,6 +43,8 @@ struct Misbehaviour {
     int times = 1;
     int status = 500;
     long partBytes = -1;
+    std::string location;  // Redirect: scheme, host and port ("http://127.0.0.1:PORT")
+    std::string body;      // Status: the reply body, sent as JSON
 };
 
 class Misbehaviours {

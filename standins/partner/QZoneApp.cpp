@@ -18,6 +18,7 @@
 #include "kit/KeyedArchive.h"
 #include "kit/Pasteboard.h"
 #include "kit/SharedFolder.h"
+#include "qq-connect/QZoneAppGrant.h"
 #include "kit/UrlSchemes.h"
 
 namespace standins::partner {
@@ -97,7 +98,7 @@ int playQZone(const std::string& url, void (*log)(const std::string& line)) {
     } else if (command == "1" || answer == "story") {
         reply = {{"response_data", storyResponse()}};
     } else {
-        reply = {{"openid", "0A1B2C3D4E5F60718293A4B5C6D7E8F9"}, {"access_token", "E9F8D7C6B5A4938271605F4E3D2C1B0A"}};
+        reply = {{"openid", qqconnect::kQZoneAppOpenId}, {"access_token", qqconnect::kQZoneAppToken}};
         if (settings.at("expires_in") != "absent") reply["expires_in"] = settings.at("expires_in");
     }
     (void)(*board)->setData(kDataType, kit::archiveToBytes(kit::Value(reply)));

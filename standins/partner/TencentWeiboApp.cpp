@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kit/Pasteboard.h"
+#include "tencent/TencentAppGrant.h"
 
 namespace partner {
 namespace {
@@ -90,8 +91,9 @@ std::string replyText(const std::string& mode, const std::string& reserver) {
     const std::string t = "1355360000";
     const std::string r = "4242";
     const std::string signature = mode == "badsig" ? hmacSha1("not the secret", t + r) : hmacSha1(kAppSecret, t + r);
-    return join({"wblogin", "0", t, r, signature, "SSOOPENID0123456789", "sso-access-token", "604800", "sso-refresh-token",
-                 "sso_user", "omas-token", "omas-key", reserver});
+    return join({"wblogin", "0", t, r, signature, standins::tencent::kAppOpenId, standins::tencent::kAppAccessToken,
+                 std::to_string(standins::tencent::kAppExpiresIn), standins::tencent::kAppRefreshToken,
+                 standins::tencent::kAppUserName, "omas-token", "omas-key", reserver});
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "qq-connect/QQConnectService.h"
 
+#include "qq-connect/QZoneAppGrant.h"
+
 #include <utility>
 
 #include "common/Digest.h"
@@ -29,6 +31,7 @@ QQConnectService::QQConnectService()
     addApiRoutes(*server_);
     addOAuthRoutes(*server_);
     addStoryRoutes(*server_);
+    tokens_.push_back({kQZoneAppToken, kQZoneAppOpenId, {}});
 }
 
 QQConnectService::~QQConnectService() { stop(); }

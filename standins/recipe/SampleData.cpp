@@ -213,7 +213,9 @@ std::vector<PictureSpec> pictureManifest(const SampleData& data) {
     int hue = 0;
     for (const Recipe& r : data.recipes) {
         hue = (hue + 47) % 360;
-        pictures.push_back({r.middlePicture, 320, 240, hue, r.name});
+        // The home screen lays the author's strip over the bottom of the middle picture, and the
+        // recipe's name beside it: that picture carries no caption of its own.
+        pictures.push_back({r.middlePicture, 320, 240, hue, ""});
         pictures.push_back({r.smallPicture, 150, 112, hue, r.name});
         for (const Step& step : r.steps)
             pictures.push_back({step.picture, 280, 210, (hue + step.order * 9) % 360, "步骤" + std::to_string(step.order)});

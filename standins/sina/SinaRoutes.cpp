@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 
+#include "common/AvatarPicture.h"
 #include "common/FormFields.h"
 #include "sina/SinaService.h"
 
@@ -161,16 +162,9 @@ void SinaService::addRoutes(HttpStandin& server) {
                                                 const RouteContext& c) { postStatus(*this, req, res, c, false); });
   server.post("/2/statuses/upload.json", [this](const httplib::Request& req, httplib::Response& res,
                                                 const RouteContext& c) { postStatus(*this, req, res, c, true); });
-  // Friends' avatars, served here so downloads stay on loopback (a 1x1 PNG).
-  server.get("/head/([0-9]+)\\.png", [](const httplib::Request&, httplib::Response& res, const RouteContext&) {
-    static const unsigned char kPixel[] = {
-        0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48,
-        0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x04, 0x00, 0x00,
-        0x00, 0xb5, 0x1c, 0x0c, 0x02, 0x00, 0x00, 0x00, 0x0b, 0x49, 0x44, 0x41, 0x54, 0x78,
-        0xda, 0x63, 0x64, 0x60, 0x00, 0x00, 0x00, 0x06, 0x00, 0x02, 0x30, 0x81, 0xd0, 0x2f,
-        0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82,
-    };
-    res.set_content(std::string(reinterpret_cast<const char*>(kPixel), sizeof kPixel), "image/png");
+  // Friends' avatars, served here so downloads stay on loopback.
+  server.get("/head/([0-9]+)\\.png", [](const httplib::Request& req, httplib::Response& res, const RouteContext&) {
+    res.set_content(avatarPng(req.matches[1]), "image/png");
   });
   server.get("/2/friendships/friends.json", [this](const httplib::Request& req, httplib::Response& res,
                                                    const RouteContext& c) { friends(*this, req, res, c); });

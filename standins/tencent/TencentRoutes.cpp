@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "common/AvatarPicture.h"
 #include "common/FormFields.h"
 #include "tencent/TencentService.h"
 
@@ -236,8 +237,8 @@ void TencentService::addRoutes(HttpStandin& server) {
         res.set_content(decodeBase64(kMiniPicBase64), "image/png");
     });
     // Friends' avatars ("head" + "/100").
-    server.get("/head/(.+)", [](const httplib::Request&, httplib::Response& res, const RouteContext&) {
-        res.set_content(decodeBase64(kMiniPicBase64), "image/png");
+    server.get("/head/([^/]+).*", [](const httplib::Request& req, httplib::Response& res, const RouteContext&) {
+        res.set_content(avatarPng(req.matches[1]), "image/png");
     });
 }
 

@@ -1,5 +1,7 @@
 #include "tencent/TencentService.h"
 
+#include "tencent/TencentAppGrant.h"
+
 #include <algorithm>
 
 #include <iconv.h>
@@ -68,6 +70,7 @@ std::string toGb18030(const std::string& utf8) {
 
 TencentService::TencentService() : server_(std::make_unique<HttpStandin>("tencent", log_, misbehaviours_)) {
     addRoutes(*server_);
+    grants_.push_back({kAppAccessToken, kAppRefreshToken, kAppOpenId, randomHex(32), kAppUserName, kAppExpiresIn});
 }
 
 TencentService::~TencentService() { stop(); }

@@ -54,7 +54,8 @@ void AppTest::settle(app::AppDelegate& d) {
   const kit::UserDefaults& defaults = kit::UserDefaults::standard();
   const bool uploads = defaults.boolForKey("apns-open") && defaults.stringForKey("apns-version") != app::bundleVersion();
   EXPECT_TRUE(testsupport::spinUntil([&] {
-    const bool updateDone = !d.updateManager() || d.updateManager()->checksFinished() > 0;
+    const bool updateDone =
+        !d.updateManager() || d.updateManager()->checksFinished() > 0 || d.updateCheckWaitsForGuide();
     return updateDone && d.tokenChecksFinished() > 0 && (!uploads || d.tokenUploadsFinished() > 0);
   })) << "the start-up work did not end";
 }

@@ -22,8 +22,11 @@ class GuideTest : public AppTest {
     if (!g) throw std::runtime_error("the guide is not shown");
     return *g;
   }
-  void pressEndButton() {
+  // The end button lies on the last page: from the first page no finger reaches it, and its action,
+  // run all the same, does nothing before every page was seen (a tap on it is tested below).
+  void pressEndButtonOffScreen() {
     ASSERT_NE(guide().endButton(), nullptr);
+    EXPECT_FALSE(kit::simulate::tap(*guide().endButton()));
     guide().endButton()->sendActions(kit::ControlEvent::TouchUpInside);
     kit::processEvents();
   }
@@ -53,7 +56,7 @@ TEST_F(GuideTest, BothPagesAreMadeAtOnceAndOnlyTheLastCarriesTheEndButton) {
 
 TEST_F(GuideTest, TheEndButtonWorksOnlyOnTheLastPageAfterScrollingThere) {
   launch();
-  pressEndButton();  // before any scrolling
+  pressEndButtonOffScreen();  // before any scrolling
   ASSERT_NE(rootAs<GuideViewController>(*delegate), nullptr);
 
   swipe(-200);
@@ -61,7 +64,7 @@ TEST_F(GuideTest, TheEndButtonWorksOnlyOnTheLastPageAfterScrollingThere) {
   EXPECT_TRUE(guide().allPageViewed());
   swipe(200);  // back to the first page: the button is off screen and does nothing
   EXPECT_EQ(guide().pageControl().currentPage(), 0);
-  pressEndButton();
+  pressEndButtonOffScreen();
   ASSERT_NE(rootAs<GuideViewController>(*delegate), nullptr);
   EXPECT_TRUE(kit::UserDefaults::standard().boolForKey("showGuideView"));
 

@@ -20,8 +20,10 @@
 #include "kit/Timer.h"
 #include <cmath>
 #include "kit/UserDefaults.h"
+#include "net/VanuUtils.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Pictures.h"
+#include "kit/ui/AlertView.h"
 #include "kit/ui/Simulate.h"
 #include "share/ShareInfoDao.h"
 #include "share/UserDatabase.h"
@@ -98,17 +100,22 @@ TEST_F(LaunchTest, SecondLaunchKeepsEveryChangedDefaultAndGoesStraightToTheTabs)
   launch();
   UserDefaults& defaults = UserDefaults::standard();
   const std::vector<app::DefaultSetting> changed = {
-      {"vanu_uid", "1024"},           {"vanu_psw", ""},           {"vanu_password", "5f4dcc3b5aa765d61d8327deb882cf99"},
+      {"vanu_uid", "1024"},           {"vanu_psw", ""},
       {"vanu_name", "小厨"},           {"vanu_type", "vanu"},      {"version_not_remind", "2.1"},
       {"apns-version", app::bundleVersion()}, {"download-image-wwan", true}, {"apns-open", false},
       {"showGuideView", false},
   };
   for (const auto& c : changed) defaults.set(c.key, c.value);
+  // A password digest an older version kept in the defaults.
+  defaults.set("vanu_password", kit::Value(std::string("5f4dcc3b5aa765d61d8327deb882cf99")));
   ASSERT_TRUE(defaults.synchronize());
   standin().requests().clear();
 
   relaunch();
   for (const auto& c : changed) EXPECT_EQ(UserDefaults::standard().value(c.key), c.value) << c.key;
+  // The digest logs in like the password: the launch moved it to the keychain.
+  EXPECT_EQ(UserDefaults::standard().stringForKey("vanu_password"), "");
+  EXPECT_EQ(VanuUtils::passwordDigest(), "5f4dcc3b5aa765d61d8327deb882cf99");
   auto* tabs = rootAs<PTTabBarController>(*delegate);
   ASSERT_NE(tabs, nullptr);
   EXPECT_EQ(tabs->selectedIndex(), 0);
@@ -142,6 +149,26 @@ TEST_F(LaunchTest, ADamagedFriendDatabaseIsReplacedFromTheSeed) {
     EXPECT_TRUE(log.contains("weibo_friends.sqlite3 is damaged"));
     EXPECT_EQ(kit::files::readAll(share::friendDatabasePath()).value_or(""), *seed);
   }
+}
+
+// Damaged favourites and keyword files are set aside and made afresh at launch, and the user is
+// told once, in one alert; the next launch has nothing to tell.
+TEST_F(LaunchTest, DamagedStoresAreMadeAfreshAndTheUserIsToldOnce) {
+  for (const auto& file : {CookDataBase::dataFilePath(), KeywordDataBase::dataFilePath()})
+    ASSERT_TRUE(kit::files::writeAtomically(file, std::string(4096, 'x')));
+  kit::AlertView::clearShownLog();
+  launch();
+  std::vector<std::string> told;
+  for (const auto& shown : kit::AlertView::shownLog()) told.push_back(shown.message);
+  EXPECT_EQ(told, std::vector<std::string>{"收藏、搜索记录无法读取，已重新建立。"});
+  EXPECT_TRUE(kit::files::exists(CookDataBase::dataFilePath().string() + ".damaged"));
+  EXPECT_TRUE(CookDataBase::query_collect_all().has_value()) << "the favourites work again";
+  EXPECT_EQ(KeywordDataBase::all_yuyin_keyword().value_or(std::vector<std::string>{}).size(),
+            KeywordDataBase::seedKeywords().size());
+
+  kit::AlertView::clearShownLog();
+  relaunch();
+  EXPECT_TRUE(kit::AlertView::shownLog().empty());
 }
 
 TEST_F(LaunchTest, TheLaunchPictureStaysUpWithoutFreezingTheEventLoop) {

@@ -77,7 +77,8 @@ TEST_F(PushTest, RegistrationFailureIsOnlyLogged) {
   kit::PushService::shared().setRegistrationFailure("no push service");
   launch(false);
   ASSERT_TRUE(testsupport::spinUntil([&] {
-    return delegate->tokenChecksFinished() > 0 && delegate->updateManager()->checksFinished() > 0;
+    return delegate->tokenChecksFinished() > 0 &&
+           (delegate->updateManager()->checksFinished() > 0 || delegate->updateCheckWaitsForGuide());
   }));
   EXPECT_TRUE(standin().requests().withPathEnding("version_save.php").empty());
   EXPECT_NE(delegate->window()->rootViewController(), nullptr);

@@ -9,6 +9,8 @@
 #include "kit/Settings.h"
 #include "kit/UserDefaults.h"
 #include "kit/ui/AlertView.h"
+#include "kit/ui/Simulate.h"
+#include "ui/GuideViewController.h"
 #include "support/Spin.h"
 
 namespace apptest {
@@ -18,6 +20,12 @@ using kit::AlertView;
 
 class UpdateCheckTest : public AppTest {
  protected:
+  // A returning user, whose guide was paged through on an earlier start: the check runs at launch.
+  void SetUp() override {
+    AppTest::SetUp();
+    kit::UserDefaults::standard().set("showGuideView", kit::Value(false));
+    (void)kit::UserDefaults::standard().synchronize();
+  }
   void offer(const std::string& version, const std::string& appUrl = "http://127.0.0.1/lumora/download") {
     standins::recipe::UpdateOffer o;
     o.version = version;
@@ -62,6 +70,25 @@ TEST_F(UpdateCheckTest, TheOfferAlertAndNotRemindIsRemembered) {
   EXPECT_EQ(offerAlerts()[0].title, "新版本(2.2)下载");
   ASSERT_TRUE(testsupport::spinUntil([] { return AlertView::visibleAlerts().empty(); }));
   EXPECT_EQ(kit::UserDefaults::standard().stringForKey("version_not_remind"), "2.1");
+}
+
+// A first start shows the guide alone; the offer comes once the guide has been paged through.
+TEST_F(UpdateCheckTest, OnAFirstStartTheGuideComesBeforeTheOffer) {
+  kit::UserDefaults::standard().remove("showGuideView");
+  (void)kit::UserDefaults::standard().synchronize();
+  offer("2.1");
+  AlertView::queueAnswer(0);  // 取消
+  launch();
+  auto* guide = rootAs<GuideViewController>(*delegate);
+  ASSERT_NE(guide, nullptr);
+  EXPECT_TRUE(offerAlerts().empty()) << "nothing covers the guide";
+  EXPECT_TRUE(standin().requests().withPathEnding("Other/update_check.php").empty());
+
+  guide->scrollView().setContentOffset({320, 0});
+  ASSERT_TRUE(kit::simulate::tap(*guide->endButton()));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return offerAlerts().size() == 1; }));
+  EXPECT_EQ(offerAlerts()[0].title, "新版本(2.1)下载");
+  EXPECT_EQ(rootAs<GuideViewController>(*delegate), nullptr);
 }
 
 TEST_F(UpdateCheckTest, UpdateNowOpensOnlyAWebAddressOrTheStorePage) {

@@ -180,6 +180,82 @@ TEST_F(HttpRequestTest, TimeOutFailsAndRetryOnTimeOutRecovers) {
     EXPECT_NE(retried->responseString().find("<result>0000</result>"), std::string::npos);
 }
 
+TEST_F(HttpRequestTest, ADeadlineEndsARequestWhoseServerTricklesBytes) {
+    // A byte every 20 ms: the silence time-out (10 s) never passes while the clock moves a second at
+    // a time with bytes arriving in between; only the deadline (6 s) ends the request.
+    SteppedTimeouts timeouts;
+    standin.misbehaviour().add({Fault::Trickle, 20ms, "get_recommend_cookbook", -1});
+    auto slow = kit::HttpRequest::create(standin.url(recipePath("get_recommend_cookbook.php?s=0&l=10")));
+    slow->setTimeout(10s);
+    slow->setDeadline(6s);
+    auto outcome = startWatched(slow, guard);
+    ASSERT_TRUE(spinUntil([&] { return standin.requests().count() >= 1; }));
+    const auto start = timeouts.clock.now();
+    ASSERT_TRUE(testsupport::stepClockUntil(timeouts.clock, 1s, [&] { return outcome->done(); }, 30))
+        << "the trickle was still being read after 30 s";
+    EXPECT_LE(timeouts.clock.now() - start, 7s) << "ended well past its deadline";
+    EXPECT_TRUE(outcome->failed);
+    ASSERT_TRUE(slow->error());
+    EXPECT_EQ(slow->error()->code, kit::ErrorCode::Timeout) << slow->error()->describe();
+    standin.misbehaviour().clear();
+}
+
+TEST_F(HttpRequestTest, ARedirectThatWouldResendTheBodyToAnotherHostIsRefused) {
+    // The Wi-Fi and mobile-data ports of the stand-in are two origins on loopback.
+    const auto originOf = [&](bool wwan) { return "http://" + (wwan ? standin.wwanHost() : standin.wifiHost()); };
+    struct Case {
+        const char* name;
+        int status;
+        bool post;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"307 after a POST", 307, true, true},
+        {"308 after a POST", 308, true, true},
+        {"303 after a POST: a GET without the body", 303, true, false},
+        {"302 after a POST: a GET without the body", 302, true, false},
+        {"307 after a GET: nothing to resend", 307, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        standin.requests().clear();
+        standins::Misbehaviour redirect{Fault::Redirect, {}, "phone_tj.php", 1, c.status};
+        redirect.location = originOf(true);
+        standin.misbehaviour().add(redirect);
+        auto request = kit::HttpRequest::create(standin.url("phone_tj.php"));
+        if (c.post) request->setPostValue("access_token", "tok-secret");
+        auto outcome = startWatched(request, guard);
+        ASSERT_TRUE(spinUntil([&] { return outcome->done(); }));
+        std::vector<standins::RecordedRequest> reachedOther;
+        for (const auto& r : standin.requests().all())
+            if (r.service == "recipe-wwan") reachedOther.push_back(r);
+        if (c.refused) {
+            EXPECT_TRUE(outcome->failed);
+            ASSERT_TRUE(request->error());
+            EXPECT_EQ(request->error()->code, kit::ErrorCode::Http) << request->error()->describe();
+            EXPECT_TRUE(reachedOther.empty());
+        } else {
+            EXPECT_TRUE(outcome->finished) << (request->error() ? request->error()->describe() : "");
+            ASSERT_EQ(reachedOther.size(), 1u);
+            EXPECT_EQ(reachedOther[0].method, "GET");
+            EXPECT_EQ(reachedOther[0].body.find("tok-secret"), std::string::npos);
+        }
+    }
+
+    // A 307 to the same origin is followed with its body.
+    standin.requests().clear();
+    standins::Misbehaviour sameHost{Fault::Redirect, {}, "phone_tj.php", 1, 307};
+    sameHost.location = originOf(false);
+    standin.misbehaviour().add(sameHost);
+    auto followed = kit::HttpRequest::create(standin.url("phone_tj.php"));
+    followed->setPostValue("type", "startSession");
+    auto outcome = startWatched(followed, guard);
+    ASSERT_TRUE(spinUntil([&] { return outcome->done(); }));
+    EXPECT_TRUE(outcome->finished);
+    ASSERT_EQ(standin.requests().count(), 2u);
+    EXPECT_EQ(standin.requests().all()[1].param("type"), "startSession");
+}
+
 TEST_F(HttpRequestTest, CancelledRequestsAndRequestsOfDeadOwnersCallNobody) {
     standin.misbehaviour().add({Fault::Delay, 200ms, "", -1});
     auto cancelled = kit::HttpRequest::create(standin.url(recipePath("get_recommend_cookbook.php?s=0&l=10")));

@@ -100,6 +100,23 @@ TEST_F(HttpStandinTest, AClientThatSendsLateIsAnsweredOnTheSameConnection) {
     EXPECT_EQ(log.count(), 2u);
 }
 
+// A program outside the process (scripts/run.sh, a tour) asks who serves the port and what reached
+// it; its own questions stay out of the log.
+TEST_F(HttpStandinTest, SaysItsNameAndWhatReachedIt) {
+    httplib::Client client("127.0.0.1", port);
+    client.set_read_timeout(10s);
+    ASSERT_TRUE(client.Get("/ok?a=1"));
+    ASSERT_TRUE(client.Post("/missing", "x", "text/plain"));
+
+    const auto name = client.Get("/standin/service");
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->body, "test\n");
+    const auto requests = client.Get("/standin/requests");
+    ASSERT_TRUE(requests);
+    EXPECT_EQ(requests->body, "GET /ok?a=1\nPOST /missing\n");
+    EXPECT_EQ(log.count(), 2u);
+}
+
 // Stopping ends kept-alive idle connections and hanging requests at once: it does not wait for
 // the keep-alive or the hang's own limit (a minute each).
 TEST_F(HttpStandinTest, StopEndsIdleConnectionsAndHangingRequestsAtOnce) {

@@ -36,9 +36,3 @@ TEST(CookbookDetail, roundTripKeepsSharedFieldsAndLosesTheRest) {
     EXPECT_TRUE(back.isChef.empty());
 }
 
-TEST(UserInfo, newChefHasEveryFieldEmpty) {
-    const ChefInfo chef;
-    const UserInfo& asUser = chef;
-    EXPECT_EQ(asUser, UserInfo{});
-    EXPECT_TRUE(chef.isChef.empty() && chef.expert.empty() && chef.job.empty() && chef.desc.empty());
-}

@@ -49,6 +49,9 @@ TEST(StringHelper, numbersFromText) {
     EXPECT_EQ(longValue("4294967297"), 1);  // cut to the low 32 bits
     EXPECT_EQ(unsignedLongLongValue("1,234"), 1234u);
     EXPECT_EQ(unsignedLongLongValue("a1b2c3"), 123u);
+    EXPECT_EQ(unsignedLongLongValue("18446744073709551615"), ULLONG_MAX);
+    EXPECT_EQ(unsignedLongLongValue("18446744073709551616"), ULLONG_MAX);  // saturates, does not wrap to 0
+    EXPECT_EQ(unsignedLongLongValue("99999999999999999999999"), ULLONG_MAX);
     EXPECT_EQ(digitValue('7'), 7);
     EXPECT_EQ(digitValue('x'), 10);
 }

@@ -9,6 +9,7 @@
 #include "support/TempHome.h"
 
 #include <SQLiteCpp/Database.h>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -44,11 +45,13 @@ TEST_F(VanuUtilsTest, loginStateLivesInTheDefaultsAndThePasswordInTheKeychain) {
 
     auto& defaults = kit::UserDefaults::standard();
     EXPECT_EQ(defaults.stringForKey("vanu_psw"), "");
-    EXPECT_EQ(defaults.stringForKey("vanu_password"), md5("s3cret pass"));
+    EXPECT_EQ(defaults.stringForKey("vanu_password"), "");
+    EXPECT_EQ(VanuUtils::passwordDigest(), md5("s3cret pass"));
     EXPECT_EQ(defaults.stringForKey("vanu_type"), "vanu");
     const auto stored = kit::files::readAll(defaults.file());
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->find("s3cret pass"), std::string::npos) << "the password is not in the defaults file";
+    EXPECT_EQ(stored->find(md5("s3cret pass")), std::string::npos) << "nor its digest, which logs in as well";
 
     home().restart();
     EXPECT_EQ(VanuUtils::loginId(), "42");
@@ -57,6 +60,7 @@ TEST_F(VanuUtilsTest, loginStateLivesInTheDefaultsAndThePasswordInTheKeychain) {
     VanuUtils::clearUserLoginData();
     EXPECT_FALSE(VanuUtils::isLogin());
     EXPECT_EQ(VanuUtils::password(), "");
+    EXPECT_EQ(VanuUtils::passwordDigest(), "");
     for (const char* key : {"vanu_uid", "vanu_psw", "vanu_password", "vanu_name", "vanu_type"}) {
         EXPECT_TRUE(defaults.hasValue(key)) << key;
         EXPECT_EQ(defaults.stringForKey(key), "") << key;
@@ -127,4 +131,19 @@ TEST_F(VanuUtilsTest, firstCachedReplyAmongUrls) {
         << "the entry names the key it lies under";
     ASSERT_TRUE(DiskCache::sharedCache().setData(md5(wifi), "from wifi"));
     EXPECT_EQ(VanuUtils::getCachedData({wifi, wwan}), "from wifi");
+}
+
+TEST_F(VanuUtilsTest, aDigestAnOlderVersionKeptInTheDefaultsMovesToTheKeychain) {
+    auto& defaults = kit::UserDefaults::standard();
+    defaults.set("vanu_password", kit::Value(md5("old pass")));
+    ASSERT_TRUE(defaults.synchronize());
+    // A keychain that refuses keeps the digest where it was, still usable.
+    const auto keychain = kit::Paths::preferences() / "keychain.json";
+    ASSERT_TRUE(kit::files::createDirectories(keychain));  // a folder: the keychain cannot be written
+    EXPECT_FALSE(VanuUtils::moveDigestToKeychain());
+    EXPECT_EQ(VanuUtils::passwordDigest(), md5("old pass"));
+    std::filesystem::remove(keychain);
+    EXPECT_TRUE(VanuUtils::moveDigestToKeychain());
+    EXPECT_EQ(defaults.stringForKey("vanu_password"), "");
+    EXPECT_EQ(VanuUtils::passwordDigest(), md5("old pass"));
 }

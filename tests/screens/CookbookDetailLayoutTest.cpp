@@ -5,6 +5,8 @@
 
 #include "DetailFixture.h"
 #include "kit/ui/Application.h"
+#include "kit/ui/Font.h"
+#include "kit/ui/Label.h"
 #include "kit/ui/Simulate.h"
 #include "model/ImageUtil.h"
 #include "support/Spin.h"
@@ -57,6 +59,31 @@ TEST_F(CookbookDetailLayoutTest, ARecipeWithoutStepsStillShowsTheStepHeader) {
   Detail& detail = openDetail(item);
   ASSERT_NE(detail.stepHeader(), nullptr);
   EXPECT_EQ(detail.stepHeader()->titleLabel().text(), "步骤(0)");
+}
+
+// Effects longer than a line are all shown: the row takes the screen's width and grows to hold
+// every line, and the sections below start under it.
+TEST_F(CookbookDetailLayoutTest, ALongEffectLineIsShownWholeAndPushesTheRestDown) {
+  CookItem item = edgeRecipe();
+  item.effectList = {"滋补养生", "补气养血", "健脾开胃", "润肺止咳", "美容养颜", "清热解毒", "安神助眠"};
+  Detail& detail = openDetail(item);
+  const std::string text = "爱情功效: 滋补养生、补气养血、健脾开胃、润肺止咳、美容养颜、清热解毒、安神助眠";
+  kit::Label* effects = findLabel(detail.view(), text);
+  ASSERT_NE(effects, nullptr);
+  const kit::Font font = effects->font();
+  const kit::Size whole = kit::measureText(text, font, {effects->frame().width(), 0}, kit::LineBreakMode::WordWrap);
+  EXPECT_GT(whole.height, font.lineHeight()) << "the sample must need more than one line";
+  EXPECT_GE(effects->frame().width(), 280);
+  EXPECT_GE(effects->frame().height(), whole.height);
+  EXPECT_EQ(effects->numberOfLines(), 0);
+  EXPECT_LE(effects->frame().maxY(), effects->superview()->frame().height()) << "inside its row";
+  kit::Label* time = findLabel(detail.view(), "爱心时间: 20分钟");
+  ASSERT_NE(time, nullptr);
+  EXPECT_EQ(time->superview()->frame().height(), 38) << "a one-line row keeps its height";
+  EXPECT_EQ(effects->superview()->frame().y(), time->superview()->frame().maxY());
+  ASSERT_FALSE(detail.prepareArray().empty());
+  EXPECT_GE(detail.prepareArray()[0]->convertPointTo({0, 0}, &detail.scrollView()).y,
+            effects->superview()->frame().maxY());
 }
 
 // A long brief opens and closes on a tap; everything below it moves with it.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 #include "DetailFixture.h"
@@ -15,6 +16,7 @@
 #include "kit/UserDefaults.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Application.h"
+#include "kit/ui/Internal.h"
 #include "kit/ui/ProgressHud.h"
 #include "kit/ui/Simulate.h"
 #include "model/StringHelper.h"
@@ -148,6 +150,31 @@ class CookbookDetailShareTest : public DetailTest {
     ASSERT_TRUE(spinUntil([&] { return detail.quickSend() == nullptr; }));
   }
 
+  // The QQ log-in in the web page (no QQ Zone app), against a QQ Connect stand-in of its own.
+  struct QQWebLogIn {
+    QQWebLogIn() {
+      standin.pointSettingsHere();
+      OpenApi::reset();
+      ConfigManager::reset();
+      MTA::reset();
+      standin.pointOpenApiHere();
+      kit::Settings::setOverride("qqconnect.oauth_base_url", standin.baseUrl() + "/oauth2.0/");
+      for (const char* scheme : {"mqzoneopensdkapi", "mqzoneopensdk"}) (void)kit::UrlSchemes::unregisterHandler(scheme);
+      TcApiTool::setAppInfo({{"CFBundleDisplayName", "菜谱"},
+                             {"CFBundleURLTypes",
+                              kit::Array{kit::Dictionary{{"CFBundleURLSchemes", kit::Array{"tencent108527364"}}}}}});
+    }
+    ~QQWebLogIn() {
+      kit::Application::shared()->unregisterUrlScheme("http");
+      TcApiTool::setAppInfo({});
+      kit::Settings::clearOverride("qqconnect.oauth_base_url");
+      MTA::reset();
+      ConfigManager::reset();
+      OpenApi::reset();
+    }
+    testsupport::QQConnectStandin standin;
+  };
+
   kit::TestClock clock_;
   CookItem item_;
   std::optional<testsupport::SinaStandin> sina_;
@@ -270,17 +297,8 @@ TEST_F(CookbookDetailShareTest, ATencentWeiboLogInEndsInATencentWeiboShare) {
 // QQ Zone unbound: the QQ web log-in; its session stored (the token in the keychain), the account
 // bound, and 0.5 s later the composer again for QQ Zone, which shares the recipe.
 TEST_F(CookbookDetailShareTest, AQQLogInEndsInAQZoneShare) {
-  testsupport::QQConnectStandin qq;
-  qq.pointSettingsHere();
-  OpenApi::reset();
-  ConfigManager::reset();
-  MTA::reset();
-  qq.pointOpenApiHere();
-  kit::Settings::setOverride("qqconnect.oauth_base_url", qq.baseUrl() + "/oauth2.0/");
-  for (const char* scheme : {"mqzoneopensdkapi", "mqzoneopensdk"}) (void)kit::UrlSchemes::unregisterHandler(scheme);
-  TcApiTool::setAppInfo({{"CFBundleDisplayName", "菜谱"},
-                         {"CFBundleURLTypes",
-                          kit::Array{kit::Dictionary{{"CFBundleURLSchemes", kit::Array{"tencent108527364"}}}}}});
+  QQWebLogIn qqLogIn;
+  testsupport::QQConnectStandin& qq = qqLogIn.standin;
 
   Detail& detail = openRecipe();
   Composer* composer = openChooser(detail);
@@ -322,12 +340,76 @@ TEST_F(CookbookDetailShareTest, AQQLogInEndsInAQZoneShare) {
   expectNoticeThenRemoval(detail);
 
   detail.shareSignInStarted()->onSignedIn = nullptr;
-  kit::Application::shared()->unregisterUrlScheme("http");
-  TcApiTool::setAppInfo({});
-  kit::Settings::clearOverride("qqconnect.oauth_base_url");
-  MTA::reset();
-  ConfigManager::reset();
-  OpenApi::reset();
+}
+
+// Each partner's log-in page, opened from the chooser and closed by its own button, over and over:
+// in a real window each shows its native page and ends with it (ten rounds there; offscreen two).
+TEST_F(CookbookDetailShareTest, EachPartnerLogInPageOpensAndClosesOverAndOver) {
+  QQWebLogIn qqLogIn;
+  const int rounds = kit::ui::platformIsOffscreen() ? 2 : 10;
+  const bool desktop = !kit::ui::platformIsOffscreen();
+  Detail& detail = openRecipe();
+  // The page's web view once it has loaded, and the button that closes it.
+  struct Network {
+    const char* name;
+    int item;
+    std::function<kit::WebView*()> page;
+    std::function<kit::Button*()> close;
+  };
+  auto buttonInAnyWindow = [](const std::string& title) -> kit::Button* {
+    for (kit::Window* w : kit::Window::windows())
+      if (kit::Button* b = w->isHidden() ? nullptr : uitest::findButton(*w, title)) return b;
+    return nullptr;
+  };
+  auto sinaPage = [&] { return uitest::findView<SinaWeiboAuthorizeView>(window()); };
+  auto tencentPage = [&]() -> TCWBAuthorizeViewController* {
+    auto* pageNav = dynamic_cast<kit::NavigationController*>(detail.presentedViewController());
+    if (!pageNav) pageNav = dynamic_cast<kit::NavigationController*>(nav().presentedViewController());
+    return pageNav ? dynamic_cast<TCWBAuthorizeViewController*>(pageNav->topViewController()) : nullptr;
+  };
+  auto qqPage = [&]() -> kit::WebView* {
+    TencentOAuth* oauth = detail.shareSignInStarted() ? detail.shareSignInStarted()->qzoneLogIn() : nullptr;
+    TCLoginViewKit* loginKit = oauth ? oauth->loginViewKit() : nullptr;
+    TCWebViewController* page = loginKit && loginKit->window() ? loginKit->webViewController() : nullptr;
+    return page ? page->webview() : nullptr;
+  };
+  const std::vector<Network> networks = {
+      {"Sina Weibo", Composer::kItemSina,
+       [&] { return sinaPage() ? &sinaPage()->webView() : nullptr; },
+       [&] { return sinaPage() ? &sinaPage()->closeButton() : nullptr; }},
+      {"Tencent Weibo", Composer::kItemTencent,
+       [&] { return tencentPage() ? tencentPage()->webView() : nullptr; },
+       [&] { return tencentPage() ? buttonInAnyWindow("Cancel") : nullptr; }},
+      {"QQ", Composer::kItemQZone, qqPage, [&] { return qqPage() ? buttonInAnyWindow("关闭") : nullptr; }},
+  };
+  for (const Network& network : networks) {
+    for (int round = 0; round < rounds; ++round) {
+      SCOPED_TRACE(std::string(network.name) + " round " + std::to_string(round));
+      Composer* composer = openChooser(detail);
+      ASSERT_NE(composer, nullptr);
+      choose(*composer, network.item);
+      step(milliseconds(210));
+      ASSERT_TRUE(spinUntil([&] { return detail.quickSend() == nullptr; }));
+      step(milliseconds(110));
+      kit::WebView* web = nullptr;
+      ASSERT_TRUE(spinUntil(
+          [&] {
+            web = network.page();
+            return web && !web->isLoading() && !web->currentUrl().empty() && web->window();
+          },
+          kPageWait));
+      if (desktop) {
+        ASSERT_TRUE(spinUntil([&] { return web->showsNativePage(); }, kPageWait));
+      }
+      kit::Button* close = network.close();
+      ASSERT_NE(close, nullptr);
+      ASSERT_TRUE(kit::simulate::tap(*close));
+      step(milliseconds(510));
+      ASSERT_TRUE(spinUntil([&] { return network.page() == nullptr; }, kPageWait));
+      ASSERT_TRUE(spinUntil([&] { return kit::Window::keyWindow() == &window(); }, kPageWait));
+    }
+  }
+  EXPECT_TRUE(kit::AlertView::shownLog().empty()) << "a closed page is no failure";
 }
 
 // WeChat present: the composer goes, WeChat gets the recipe as a web page, the event is counted.

@@ -65,6 +65,15 @@ TEST_F(CookbookDetailViewControllerTest, OpensFromTheHomeScreenWithEverySection)
 
 // Cached pictures are not fetched again: a second screen of the same recipe shows them from the
 // disk cache alone.
+// Desktop users scroll a recipe with the mouse wheel, a notch at a time.
+TEST_F(CookbookDetailViewControllerTest, TheMouseWheelScrollsTheRecipe) {
+  Detail& detail = openDetail(recipe(recipeWithSteps(5)));
+  ASSERT_TRUE(kit::simulate::wheel(detail.scrollView(), 5));
+  EXPECT_EQ(detail.scrollView().contentOffset().y, 200);
+  ASSERT_TRUE(kit::simulate::wheel(detail.scrollView(), -2));
+  EXPECT_EQ(detail.scrollView().contentOffset().y, 120);
+}
+
 TEST_F(CookbookDetailViewControllerTest, PicturesComeFromTheCacheTheSecondTime) {
   const CookItem item = recipe(recipeWithSteps(4));
   PostCounter announced(Detail::kStepImageDownloaded);

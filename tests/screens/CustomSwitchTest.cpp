@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "SwitchPicture.h"
 #include "kit/ui/Pictures.h"
 #include "kit/ui/Simulate.h"
 #include "kit/ui/UiFixture.h"
@@ -21,12 +23,13 @@ struct Recorder : CustomSwitchDelegate {
   kit::LifeGuard guard;
 };
 
+using switchtest::Shown;
+
 class CustomSwitchTest : public uitest::UiTest {
  protected:
-  // A switch of 195 x 40 pictures (a travel of 155 points) at (20, 100) in the window.
+  // A switch of the shipped 60 x 29 pictures (each a whole pill: a travel of 60 points) at (20, 100).
   CustomSwitch& makeSwitch(unsigned arrange, unsigned status) {
-    const kit::Image picture = kit::imageNamed("guidebtn.png");
-    sw_ = CustomSwitch::initWithOnImage(picture, picture, arrange);
+    sw_ = CustomSwitch::initWithOnImage(kit::imageNamed("switch_on.png"), kit::imageNamed("switch_off.png"), arrange);
     if (status == CustomSwitch::kOn) sw_->setStatus(CustomSwitch::kOn);
     sw_->setDelegate(&recorder_);
     root_ = std::make_shared<kit::ViewController>();
@@ -36,10 +39,14 @@ class CustomSwitchTest : public uitest::UiTest {
     kit::simulate::layoutAll();
     return *sw_;
   }
-  // A finger put on the pill 175 points in, where a button lies in every state, moved by dx.
+  // A finger put on the middle of the pill, where the shown picture lies in every state, moved by dx.
   void dragBy(double dx) {
-    const kit::Point from = sw_->convertPointTo({175, 20}, nullptr);
-    kit::simulate::drag(from, {from.x + dx, from.y}, 10, 0.3);
+    const kit::Point from = sw_->convertPointTo({30, 14}, nullptr);
+    EXPECT_TRUE(kit::simulate::drag(from, {from.x + dx, from.y}, 10, 0.3));
+  }
+  // The state's picture covers the whole pill: both ends and the middle show it.
+  void expectShows(unsigned status, const std::string& name) {
+    EXPECT_TRUE(switchtest::showsAcross(*sw_, status == CustomSwitch::kOn ? Shown::On : Shown::Off)) << name;
   }
 
   Recorder recorder_;
@@ -47,14 +54,28 @@ class CustomSwitchTest : public uitest::UiTest {
   std::shared_ptr<kit::ViewController> root_;
 };
 
-TEST_F(CustomSwitchTest, TapsToggleAndTellTheDelegate) {
-  CustomSwitch& sw = makeSwitch(0, CustomSwitch::kOff);
-  ASSERT_DOUBLE_EQ(sw.minusTranslate(), 155);
-  ASSERT_TRUE(kit::simulate::tapAt(sw, {175, 20}));
-  EXPECT_EQ(sw.status(), CustomSwitch::kOn);
-  ASSERT_TRUE(kit::simulate::tapAt(sw, {175, 20}));
-  EXPECT_EQ(sw.status(), CustomSwitch::kOff);
-  EXPECT_EQ(recorder_.told, (std::vector<unsigned>{1, 0}));
+TEST_F(CustomSwitchTest, TapsToggleTellTheDelegateAndShowTheStatesPicture) {
+  for (unsigned arrange : {0u, 1u}) {
+    recorder_.told.clear();
+    const std::string name = "arrange " + std::to_string(arrange);
+    CustomSwitch& sw = makeSwitch(arrange, CustomSwitch::kOff);
+    ASSERT_DOUBLE_EQ(sw.minusTranslate(), 60);
+    expectShows(CustomSwitch::kOff, name);
+    ASSERT_TRUE(kit::simulate::tapAt(sw, {30, 14}));
+    EXPECT_EQ(sw.status(), CustomSwitch::kOn);
+    expectShows(CustomSwitch::kOn, name);
+    ASSERT_TRUE(kit::simulate::tapAt(sw, {30, 14}));
+    EXPECT_EQ(sw.status(), CustomSwitch::kOff);
+    expectShows(CustomSwitch::kOff, name);
+    EXPECT_EQ(recorder_.told, (std::vector<unsigned>{1, 0})) << name;
+  }
+}
+
+TEST_F(CustomSwitchTest, ASwitchMadeOnShowsOnFromItsFirstDrawing) {
+  for (unsigned arrange : {0u, 1u}) {
+    makeSwitch(arrange, CustomSwitch::kOn);
+    expectShows(CustomSwitch::kOn, "arrange " + std::to_string(arrange));
+  }
 }
 
 TEST_F(CustomSwitchTest, SameStateAgainExchangesTheButtonsAndStillTells) {
@@ -64,6 +85,7 @@ TEST_F(CustomSwitchTest, SameStateAgainExchangesTheButtonsAndStillTells) {
   EXPECT_NE(sw.customSwitch()->subviews().back().get(), front);
   EXPECT_EQ(recorder_.told, (std::vector<unsigned>{0}));
   EXPECT_DOUBLE_EQ(sw.onButton()->transform().tx, 0) << "nothing slides";
+  expectShows(CustomSwitch::kOff, "again");
 }
 
 TEST_F(CustomSwitchTest, DragsCompleteOnlyPastAThirdLeftwardsAndHalfRightwards) {
@@ -74,10 +96,10 @@ TEST_F(CustomSwitchTest, DragsCompleteOnlyPastAThirdLeftwardsAndHalfRightwards) 
     double translation;
   };
   const Case cases[] = {
-      {0, 0, -30, 0, 155}, {0, 0, -70, 1, 0},   {0, 0, 70, 0, 155},  // a rightward drag of an off switch counts not
-      {0, 1, 50, 1, 0},    {0, 1, 100, 0, 155},                      //
-      {1, 0, 50, 0, 0},    {1, 0, 100, 1, 155},                      //
-      {1, 1, -30, 1, 155}, {1, 1, -70, 0, 0},
+      {0, 0, -15, 0, 60}, {0, 0, -40, 1, 0},  {0, 0, 40, 0, 60},  // a rightward drag of an off switch counts not
+      {0, 1, 20, 1, 0},   {0, 1, 45, 0, 60},                      //
+      {1, 0, 20, 0, 0},   {1, 0, 45, 1, 60},                      //
+      {1, 1, -15, 1, 60}, {1, 1, -40, 0, 0},
   };
   for (const Case& c : cases) {
     recorder_.told.clear();
@@ -88,6 +110,7 @@ TEST_F(CustomSwitchTest, DragsCompleteOnlyPastAThirdLeftwardsAndHalfRightwards) 
     EXPECT_EQ(sw.status(), c.to) << name;
     EXPECT_DOUBLE_EQ(sw.onButton()->transform().tx, c.translation) << name;
     EXPECT_DOUBLE_EQ(sw.offButton()->transform().tx, c.translation) << name;
+    expectShows(c.to, name);
     if (c.to == c.from)
       EXPECT_TRUE(recorder_.told.empty()) << name;
     else

@@ -26,7 +26,9 @@ TEST_F(EditableImageTextGridTest, TheCornerButtonTellsTheDelegateAsTheGridDoes) 
   root->addSubview(grid);
   EXPECT_EQ(grid->setupButton().frame(), (kit::Rect{130, 130, 40, 40}));
   grid->setIndex(3);
-  ASSERT_TRUE(kit::simulate::tap(grid->setupButton()));  // no delegate: nothing happens
+  // The button overhangs the grid's corner: only its quarter inside the grid takes touches.
+  EXPECT_FALSE(kit::simulate::tap(grid->setupButton()));
+  ASSERT_TRUE(kit::simulate::tapAt(grid->setupButton(), {10, 10}));  // no delegate: nothing happens
   Taps taps;
   grid->setDelegate(&taps);
   ASSERT_TRUE(kit::simulate::tapAt(grid->setupButton(), {15, 15}));

@@ -119,11 +119,12 @@ TEST_F(ListViewControllerTest, TicksAreKeptInTheArchiveAndSurviveARestart) {
   EXPECT_EQ(stack(3).viewControllers().size(), 1u);
 }
 
-// Each id is read once, also when the recipe was put on the list twice; an id whose archive is gone
-// is dropped from the store, one whose archive cannot be read is skipped and kept.
+// Each id is read once, also when the recipe was put on the list twice (it keeps its one row and
+// place, its archive written again); an id whose archive is gone is dropped from the store, one
+// whose archive cannot be read is skipped and kept.
 TEST_F(ListViewControllerTest, ArchivesAreReadOnceAndMissingOnesAreDropped) {
   putThree();
-  putOnList(dish("soup", "番茄蛋汤", {"番茄:2个"}));  // a second row of the same recipe
+  putOnList(dish("soup", "番茄蛋汤", {"番茄:2个"}));  // the same recipe again
   putOnList(dish("gone", "没了"));
   putOnList(dish("torn", "坏了"));
   const auto folder = kit::Paths::documents() / CookItemArchive::kListFolder;
@@ -134,9 +135,10 @@ TEST_F(ListViewControllerTest, ArchivesAreReadOnceAndMissingOnesAreDropped) {
   Screen& screen = shoppingList();
   EXPECT_EQ(CookItemArchive::archiveReadCount() - readsBefore, 4u);  // soup, fish, plain, torn
   ASSERT_EQ(screen.items().size(), 3u);
-  EXPECT_EQ(screen.items()[0].cbId, "soup");
-  EXPECT_EQ(screen.items()[0].preparesList.size(), 1u);
+  EXPECT_EQ(screen.items()[1].cbId, "soup");
+  EXPECT_EQ(screen.items()[1].preparesList.size(), 1u);
   const Strings ids = CookbookDBTools::restoreAllCookbookID();
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), "soup"), 1);
   EXPECT_EQ(std::count(ids.begin(), ids.end(), "gone"), 0);
   EXPECT_EQ(std::count(ids.begin(), ids.end(), "torn"), 1);
 

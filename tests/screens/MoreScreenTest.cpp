@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "BrowseFixture.h"
+#include "SwitchPicture.h"
 #include "kit/HttpRequest.h"
 #include "kit/Settings.h"
 #include "kit/UserDefaults.h"
@@ -19,6 +20,7 @@
 #include "screens/MoreViewController.h"
 #include "screens/SetViewController.h"
 #include "store/DiskCache.h"
+#include "ui/LinkOpening.h"
 #include "support/Spin.h"
 
 namespace browsetest {
@@ -51,6 +53,7 @@ TEST_F(MoreScreenTest, DownloadSwitchIsStoredAtOnceAndShownOnReopening) {
   EXPECT_EQ(more.items(), (std::vector<std::string>{"打开2G/3G自动下载图片", "分享设置", "清理缓存", "评分", "关于"}));
   CustomSwitch& sw = downloadSwitch(more);
   EXPECT_EQ(sw.status(), CustomSwitch::kOff);
+  EXPECT_TRUE(switchtest::showsAcross(sw, switchtest::Shown::Off)) << "the grey off picture fills the pill";
   ASSERT_TRUE(kit::simulate::tapAt(*sw.customSwitch(), {10, 14}));  // where no picture lies, too
   EXPECT_TRUE(kit::UserDefaults::standard().boolForKey("download-image-wwan"));
   testsupport::KitTest::home().restart();  // synchronised: it survives a restart
@@ -58,6 +61,10 @@ TEST_F(MoreScreenTest, DownloadSwitchIsStoredAtOnceAndShownOnReopening) {
 
   MoreViewController& again = showMore();
   EXPECT_EQ(downloadSwitch(again).status(), CustomSwitch::kOn);
+  EXPECT_TRUE(switchtest::showsAcross(downloadSwitch(again), switchtest::Shown::On)) << "the stored state is drawn";
+  ASSERT_TRUE(kit::simulate::tapAt(downloadSwitch(again), {30, 14}));
+  EXPECT_FALSE(kit::UserDefaults::standard().boolForKey("download-image-wwan"));
+  EXPECT_TRUE(switchtest::showsAcross(downloadSwitch(again), switchtest::Shown::Off));
 }
 
 TEST_F(MoreScreenTest, ClearingTheCacheAsksFirstAndReportsSuccess) {
@@ -96,6 +103,19 @@ TEST_F(MoreScreenTest, RatingOpensTheStorePageWhichTheStandinServes) {
 
   kit::Settings::clearOverride("app.review_site");
   EXPECT_TRUE(MoreViewController::reviewUrl().starts_with("itms-apps://"));
+}
+
+// The default review site is the store app's scheme, which nothing on a desktop opens: the tap says so.
+TEST_F(MoreScreenTest, ALinkNothingCanOpenIsToldInAnAlert) {
+  kit::AlertView::clearShownLog();
+  kit::AlertView::queueAnswer(0);
+  MoreViewController& more = showMore();
+  ASSERT_TRUE(kit::simulate::tap(row(more, "评分")));
+  const auto& shown = kit::AlertView::shownLog();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown.back().title, ui::kLinkNotOpenedTitle);
+  EXPECT_NE(shown.back().message.find(MoreViewController::reviewUrl()), std::string::npos);
+  EXPECT_TRUE(waitUntil([] { return kit::AlertView::visibleAlerts().empty(); }));
 }
 
 TEST_F(MoreScreenTest, AboutShowsTheVersionAndOpensTheSite) {

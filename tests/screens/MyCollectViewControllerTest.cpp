@@ -14,6 +14,7 @@
 #include "kit/ui/Pictures.h"
 #include "kit/ui/ScreenFactory.h"
 #include "kit/ui/Simulate.h"
+#include "support/Spin.h"
 #include "store/CookDataBase.h"
 #include "store/CookItemArchive.h"
 #include "support/Spin.h"
@@ -98,13 +99,15 @@ TEST_F(MyCollectViewControllerTest, WithoutFavouritesOneTallRowOffersTheCategory
     EXPECT_EQ(stack(2).topViewController()->nibName(), "ChefCookbookViewController");
   }
 
-  // Management mode with nothing to manage shows no rows at all.
+  // Management asked for with nothing to manage keeps the empty state, not a blank page.
   screen.manage();
-  EXPECT_EQ(table.numberOfRows(0), 0);
+  EXPECT_FALSE(screen.isEditableMode());
+  EXPECT_EQ(table.numberOfRows(0), 1);
 }
 
 // Deleting names the recipe: a delete button tapped while the rows still slide (before the reload
-// gives the buttons their new rows) deletes its own recipe. The archive files stay.
+// gives the buttons their new rows) deletes its own recipe, and the sheet asks about it by name. A
+// deleted favourite's archive file goes with it.
 TEST_F(MyCollectViewControllerTest, ManagementModeDeletesOneByOneThenEndsWithTheLast) {
   keepThree();  // rows: c, b, a
   openTabs(2);
@@ -117,7 +120,9 @@ TEST_F(MyCollectViewControllerTest, ManagementModeDeletesOneByOneThenEndsWithThe
 
   deleteAt(0);
   EXPECT_FALSE(CookDataBase::has_collect("c"));
-  EXPECT_TRUE(CookItemArchive::restoreCookItemFromFavoriteWithCookID("c").has_value());
+  EXPECT_FALSE(CookItemArchive::restoreCookItemFromFavoriteWithCookID("c").has_value());
+  EXPECT_TRUE(CookItemArchive::restoreCookItemFromFavoriteWithCookID("b").has_value());
+  EXPECT_EQ(kit::ActionSheet::shownLog().back().title, "确定删除 菜c ?");
   // "菜a" now shows in row 1, its button still tagged 2 until the reload.
   kit::ActionSheet::queueAnswer(0);
   ASSERT_TRUE(kit::simulate::tap(*lastRow.deleteIcon()));
@@ -136,7 +141,7 @@ TEST_F(MyCollectViewControllerTest, ManagementModeDeletesOneByOneThenEndsWithThe
   ASSERT_TRUE(spinUntil([&] { return !screen.isEditableMode(); }));
   EXPECT_EQ(screen.navigationItem().rightBarButtonItem(), nullptr);
   EXPECT_EQ(screen.tableView().numberOfRows(0), 1);
-  EXPECT_EQ(kit::ActionSheet::shownLog().back().title, Screen::kDeleteQuestion);
+  EXPECT_EQ(kit::ActionSheet::shownLog().back().title, "确定删除 菜b ?");
 }
 
 TEST_F(MyCollectViewControllerTest, ClearAllEmptiesTheStoreAfterAsking) {
@@ -155,6 +160,8 @@ TEST_F(MyCollectViewControllerTest, ClearAllEmptiesTheStoreAfterAsking) {
   ASSERT_TRUE(kit::simulate::tap(*screen.tableView().cellForRow({0, 3})));
   ASSERT_TRUE(spinUntil([&] { return idle(); }));
   EXPECT_TRUE(CookDataBase::query_collect_all()->empty());
+  for (const char* id : {"a", "b", "c"})
+    EXPECT_FALSE(CookItemArchive::restoreCookItemFromFavoriteWithCookID(id).has_value()) << id;
   EXPECT_TRUE(screen.items().empty());
   EXPECT_FALSE(screen.isEditableMode());
   EXPECT_EQ(screen.navigationItem().rightBarButtonItem(), nullptr);
@@ -183,6 +190,37 @@ TEST_F(MyCollectViewControllerTest, AStoreThatFailsKeepsTheRowsAndTellsTheUser) 
   EXPECT_EQ(CookDataBase::query_collect_all()->size(), 3u);
 }
 
+// The last favourite given up on a detail screen in another tab: the list shows its empty state and
+// offers no "管理" (which would open an empty, blank management page), also when it was managing.
+TEST_F(MyCollectViewControllerTest, AListEmptiedElsewhereShowsItsEmptyState) {
+  const CookItem item = recipe(recipeWithSteps(3));
+  keepFavourite(item);
+  openTabs(2);
+  Screen& screen = favourites();
+  ASSERT_EQ(rightTitle(), Screen::kManageTitle);
+  auto* manage = dynamic_cast<MyBarButtonItem*>(screen.navigationItem().rightBarButtonItem());
+  ASSERT_NE(manage, nullptr);
+  ASSERT_NE(manage->customView(), nullptr);
+  ASSERT_TRUE(kit::simulate::tap(*manage->customView()));
+  ASSERT_TRUE(screen.isEditableMode());
+
+  showTab(0);
+  auto detail = kit::ScreenFactory::make(CookbookDetailViewController::kNibName);
+  dynamic_cast<CookItemScreen&>(*detail).setupViewWithCookItem(item);
+  stack(0).pushViewController(detail, false);
+  kit::simulate::layoutAll();
+  ASSERT_TRUE(kit::simulate::tap(dynamic_cast<CookbookDetailViewController&>(*detail).favoriteButton()));
+  ASSERT_FALSE(CookDataBase::has_collect(item.cbId));
+
+  showTab(2);
+  EXPECT_TRUE(screen.items().empty());
+  EXPECT_FALSE(screen.isEditableMode());
+  EXPECT_EQ(screen.navigationItem().rightBarButtonItem(), nullptr);
+  EXPECT_EQ(screen.tableView().numberOfRows(0), 1);
+  kit::simulate::layoutAll();
+  EXPECT_GT(screen.tableView().rectForRow({0, 0}).height(), 100) << "the tall empty-state row";
+}
+
 // A favourite kept on a detail screen in another tab is at the top of the list at once.
 TEST_F(MyCollectViewControllerTest, AFavouriteKeptOnTheDetailScreenAppearsAtOnce) {
   keepFavourite(dish("old", "旧菜"));
@@ -198,6 +236,10 @@ TEST_F(MyCollectViewControllerTest, AFavouriteKeptOnTheDetailScreenAppearsAtOnce
   ASSERT_EQ(favourites().items().size(), 2u);
   EXPECT_EQ(favourites().items()[0].cbId, item.cbId);
   EXPECT_EQ(favourites().tableView().numberOfRows(0), 2);
+  // The detail screen hides the tab bar: back to the home screen, then to the favourites tab.
+  ASSERT_TRUE(kit::simulate::tap(*uitest::findView<kit::Button>(stack(0).navigationBar())));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return stack(0).viewControllers().size() == 1; }));
+  tabs().setHidesBottomBarWhenPushed(false);  // as the home screen does on its return; the plain root here does not
   showTab(2);
   EXPECT_EQ(rowTexts(favourites().tableView()), (Strings{item.cbName, "旧菜"}));
   EXPECT_EQ(rightTitle(), Screen::kManageTitle);

@@ -1,9 +1,14 @@
 // A link in a recipe's tips opens the in-app web page, which loads the stand-in's recipe page,
-// takes the page's title and opens the page's new-window links in itself.
+// takes the page's title and opens the page's new-window links in itself; its back button closes
+// it, over and over (in a real window with the native page shown each time); a page that does not
+// load takes its overlay down, says so and loads again on "重试".
 
 #include <gtest/gtest.h>
 
 #include "DetailFixture.h"
+#include "kit/EventLoop.h"
+#include "kit/ui/AlertView.h"
+#include "kit/ui/Internal.h"
 #include "kit/ui/ProgressHud.h"
 #include "kit/ui/Simulate.h"
 #include "support/Spin.h"
@@ -19,7 +24,19 @@ namespace {
 using testsupport::spinUntil;
 
 class MyWebViewControllerTest : public DetailTest {
- protected:
+ protected:  // The detail screen of the stand-in's first recipe with a link to its page in the tips, scrolled
+  // to the link.
+  DSURLLabel* detailWithALink(const std::string& page) {
+    CookItem item = recipe(standin().service().data().recipes[0].id);
+    item.tipsList = {"做法详见 " + page + " 网站"};
+    CookbookDetailViewController& detail = openDetail(item);
+    DSURLLabel* link = nullptr;
+    for (const auto& v : detail.tipsLabel()->subviews())
+      if (auto* l = dynamic_cast<DSURLLabel*>(v.get()); l && !link) link = l;
+    if (link) detail.scrollView().scrollRectToVisible(detail.tipsLabel()->frame(), false);
+    return link;
+  }
+
   std::string evaluate(kit::WebView& web, const std::string& script) {
     std::optional<std::string> result;
     web.evaluateJavaScript(script, [&](const std::string& r) { result = r; });
@@ -56,6 +73,54 @@ TEST_F(MyWebViewControllerTest, ATipsLinkOpensThePageWhoseLinksStayInside) {
 
   web->goBack();
   EXPECT_EQ(nav().topViewController(), &detail);
+}
+
+TEST_F(MyWebViewControllerTest, ThePageOpensAndClosesOverAndOver) {
+  const auto& recipes = standin().service().data().recipes;
+  const std::string page = "http://" + standin().wifiHost() + "/book/" + recipes[0].id + ".html";
+  DSURLLabel* link = detailWithALink(page);
+  ASSERT_NE(link, nullptr);
+  kit::ViewController* detail = nav().topViewController();
+  const bool desktop = !kit::ui::platformIsOffscreen();
+  for (int round = 0; round < (desktop ? 10 : 2); ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(kit::simulate::tap(*link));
+    auto* web = dynamic_cast<MyWebViewController*>(nav().topViewController());
+    ASSERT_NE(web, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return web->title() == recipes[0].name; }, std::chrono::seconds(30)));
+    if (desktop) {
+      ASSERT_TRUE(spinUntil([&] { return web->webview().showsNativePage(); }, std::chrono::seconds(30)));
+    }
+    auto* back = web->navigationItem().leftBarButtonItem();
+    ASSERT_NE(back, nullptr);
+    ASSERT_NE(back->customView(), nullptr);
+    ASSERT_TRUE(kit::simulate::tap(*back->customView()));
+    ASSERT_TRUE(spinUntil([&] { return nav().topViewController() == detail; }));
+  }
+}
+
+// Nothing listens on loopback port 1: the load is refused at once.
+TEST_F(MyWebViewControllerTest, APageThatDoesNotLoadSaysSoAndLoadsAgainOnRetry) {
+  auto web = std::make_shared<MyWebViewController>();
+  web->setUrlString("http://127.0.0.1:1/book/none.html");
+  kit::AlertView::queueAnswer(1);  // 重试
+  kit::AlertView::queueAnswer(0);  // 取消
+  auto stack = std::make_shared<kit::NavigationController>(web);
+  window().setRootViewController(stack);
+  kit::simulate::layoutAll();
+  auto failures = [] {
+    int n = 0;
+    for (const auto& shown : kit::AlertView::shownLog()) n += shown.title == MyWebViewController::kLoadFailedTitle;
+    return n;
+  };
+  ASSERT_TRUE(spinUntil([&] { return failures() == 2 && kit::AlertView::visibleAlerts().empty(); },
+                        std::chrono::seconds(30)));
+  EXPECT_EQ(kit::AlertView::shownLog().back().buttons,
+            (std::vector<std::string>{"取消", MyWebViewController::kRetryButton}));
+  EXPECT_EQ(uitest::findView<kit::ProgressPanel>(web->view()), nullptr) << "no overlay turning for good";
+  kit::processEvents();
+  EXPECT_EQ(failures(), 2) << "取消 leaves the page alone";
+  window().setRootViewController(nullptr);
 }
 
 }  // namespace

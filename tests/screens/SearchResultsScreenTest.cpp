@@ -9,6 +9,7 @@
 #include "SearchScreensFixture.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Label.h"
+#include "kit/ui/RefreshTableHeaderView.h"
 #include "kit/ui/ScreenFactory.h"
 #include "kit/ui/Simulate.h"
 #include "screens/SearchCookListViewController.h"
@@ -129,6 +130,53 @@ TEST_F(SearchResultsScreenTest, PullDownOfflineEmptiesTheListAndAlerts) {
   ASSERT_TRUE(spinUntil([&] { return list.items().size() == 10; }));
 }
 
+// A failed search says so rather than "nothing found", and a tap on that row asks again; offline
+// the same, with the pull-down as the other way to try again.
+TEST_F(SearchResultsScreenTest, AFailedSearchSaysSoAndATapTriesAgain) {
+  standin().misbehaviour().add({standins::Fault::CloseEarly, {}, kListPath, 1});
+  kit::AlertView::queueAnswer(0);  // the user closes the alert first
+  SearchCookListViewController& list = search("鸡");
+  ASSERT_TRUE(waitForPage());
+  ASSERT_TRUE(spinUntil([] { return kit::AlertView::visibleAlerts().empty(); }));
+  EXPECT_EQ(alertsTitled(RequestUIViewController::kRequestFailedTitle), 1);
+  kit::simulate::layoutAll();
+  EXPECT_EQ(uitest::findLabel(list.tableView(), CookbookListViewController::kEmptyResultText), nullptr);
+  kit::Label* failed = uitest::findLabel(list.tableView(), CookbookListViewController::kLoadFailedText);
+  ASSERT_NE(failed, nullptr);
+  ASSERT_TRUE(kit::simulate::tap(*failed));
+  ASSERT_TRUE(spinUntil([&] { return list.items().size() == 10; }));
+  EXPECT_EQ(listRequests().size(), 2u);
+
+  setNetwork("none");
+  kit::AlertView::queueAnswer(0);
+  list.pullDownToRefresh();
+  ASSERT_TRUE(spinUntil([] { return kit::AlertView::visibleAlerts().empty(); }));
+  kit::simulate::layoutAll();
+  EXPECT_NE(uitest::findLabel(list.tableView(), CookbookListViewController::kLoadFailedText), nullptr);
+  setNetwork("wifi");
+  failed = uitest::findLabel(list.tableView(), CookbookListViewController::kLoadFailedText);
+  ASSERT_NE(failed, nullptr);
+  ASSERT_TRUE(kit::simulate::tap(*failed));
+  ASSERT_TRUE(spinUntil([&] { return list.items().size() == 10; }));
+}
+
+// A pull far enough down refreshes the first page; when it is in, the header closes by itself.
+TEST_F(SearchResultsScreenTest, PullToRefreshClosesItsHeaderWhenThePageIsIn) {
+  SearchCookListViewController& list = search("鸡");
+  ASSERT_TRUE(waitForPage());
+  kit::simulate::layoutAll();
+  const std::size_t before = listRequests().size();
+  kit::TableView& table = list.tableView();
+  const kit::Point top = table.convertPointTo({160, 40}, nullptr);
+  kit::simulate::drag(top, {top.x, top.y + 200}, 20, 0.4);
+  ASSERT_TRUE(spinUntil([&] { return listRequests().size() > before; }));
+  ASSERT_TRUE(spinUntil([&] { return list.items().size() == 10 && !list.isLoadingNew(); }));
+  kit::simulate::layoutAll();
+  EXPECT_EQ(list.refreshHeader()->state(), kit::RefreshState::Normal);
+  EXPECT_EQ(table.contentInset().top, 0);
+  EXPECT_EQ(table.contentOffset().y, 0) << "the header is out of sight";
+}
+
 // The keyword goes escaped, so that nothing in it adds a query key, and shows as typed.
 TEST_F(SearchResultsScreenTest, KeywordIsEscapedInTheRequestAndShownAsTyped) {
   const std::string keyword = "红烧 肉&s=5";
@@ -180,6 +228,8 @@ TEST_F(SearchResultsScreenTest, MisbehavingServiceEndsThePageQuietly) {
     ASSERT_TRUE(waitForPage());
     EXPECT_TRUE(list.items().empty());
     EXPECT_FALSE(list.spinner().isAnimating());
+    kit::simulate::layoutAll();
+    EXPECT_NE(uitest::findLabel(list.tableView(), CookbookListViewController::kLoadFailedText), nullptr);
   }
   EXPECT_TRUE(kit::AlertView::shownLog().empty());
 

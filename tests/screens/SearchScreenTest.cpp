@@ -1,5 +1,6 @@
 // The search tab: hot keywords (laid out, cached a day, bad replies dropped, offline alert once),
-// tips while typing (each keystroke cancelling the last request, further tips paged), the history
+// tips while typing (each keystroke cancelling the last request, further tips paged, drawn over page 0
+// alone, gone with their text, offline without a spinner left turning), the history
 // (dates, duplicates, quotes, clearing after the confirmation), the search key and the overlay.
 
 #include <gtest/gtest.h>
@@ -189,7 +190,7 @@ TEST_F(SearchScreenTest, TipsWhileTypingAndTheirNextPage) {
   ASSERT_NE(results, nullptr);
   EXPECT_EQ(results->keyword(), tip);
   EXPECT_EQ(screen.historyKeywords().front(), tip);
-  EXPECT_EQ(screen.searchMode(), SearchViewController::kModeTips);  // kept while results show
+  EXPECT_EQ(screen.searchMode(), SearchViewController::kModeHistory);  // editing ended, as with the search key
 }
 
 // A total of ten or less never offers more; a failed or bad tips reply keeps the list and stops
@@ -215,7 +216,104 @@ TEST_F(SearchScreenTest, FewTipsAndBadTipsReplies) {
   setNetwork("none");
   screen.keywordSearch("红烧肉", 0);
   screen.keywordSearch("红烧肉", 0);
-  EXPECT_EQ(alertsTitled(SearchViewController::kNoNetworkTitle), 2);  // each time, for tips
+  EXPECT_EQ(alertsTitled(SearchViewController::kNoNetworkTitle), 1);  // once while the screen shows
+  EXPECT_FALSE(screen.spinner().isAnimating());
+}
+
+// Offline, typing asks for tips at every keystroke: one alert while the screen shows, no spinner
+// left turning, and a load-more row that can be tapped again. Coming back to the screen alerts again.
+TEST_F(SearchScreenTest, OfflineTypingAlertsOnceAndLeavesNothingLoading) {
+  SearchViewController& screen = open();
+  type("鸡");
+  ASSERT_TRUE(spinUntil([&] { return screen.keywordTips().size() == 10u && !screen.spinner().isAnimating(); }));
+  setNetwork("none");
+  kit::TableView& list = screen.keywordTipsTableView();
+  list.scrollToRow({0, 10}, kit::TableViewScrollPosition::Bottom, false);
+  kit::simulate::layoutAll();
+  ASSERT_NE(list.cellForRow({0, 10}), nullptr);
+  ASSERT_TRUE(kit::simulate::tap(*list.cellForRow({0, 10})));
+  EXPECT_FALSE(screen.isLoadingMore());
+  EXPECT_EQ(rowTexts().back(), SearchViewController::kShowMoreTitle) << "the row offers more again";
+  EXPECT_EQ(alertsTitled(SearchViewController::kNoNetworkTitle), 1);
+
+  kit::simulate::typeText("abc");
+  EXPECT_EQ(screen.searchBar().text(), "鸡abc");
+  EXPECT_EQ(alertsTitled(SearchViewController::kNoNetworkTitle), 1);
+  EXPECT_FALSE(screen.spinner().isAnimating());
+  EXPECT_FALSE(screen.searchRequestPending());
+
+  // Another screen over this one and back: the screen comes into view again.
+  screen.searchBar().textField().resignFirstResponder();
+  nav().pushViewController(std::make_shared<kit::ViewController>(), false);
+  nav().popViewController(false);
+  type("d");
+  EXPECT_EQ(alertsTitled(SearchViewController::kNoNetworkTitle), 2);
+  EXPECT_FALSE(screen.spinner().isAnimating());
+}
+
+// The tips cover the hot keywords (nothing of page 0 can be seen or touched through them); emptying
+// the field takes the tips away; a tip's results lead back to a screen whose tabs work.
+TEST_F(SearchScreenTest, TipsCoverTheHotKeywordsAndGoWithTheirText) {
+  SearchViewController& screen = open();
+  ASSERT_TRUE(spinUntil([&] { return keywordButtons().size() == 10; }));
+  kit::Button& firstKeyword = *keywordButtons().front();
+  const kit::Point keywordPoint = firstKeyword.convertPointTo({45, 14}, nullptr);
+  type("鸡");
+  ASSERT_TRUE(spinUntil([&] { return !screen.keywordTips().empty() && !screen.spinner().isAnimating(); }));
+  kit::simulate::layoutAll();
+  kit::View* hit = window().hitTest(keywordPoint);
+  ASSERT_NE(hit, nullptr);
+  EXPECT_TRUE(hit->isDescendantOf(&screen.keywordTipsTableView())) << "a tip lies where the hot keyword was";
+  EXPECT_TRUE(screen.hotKeywordsView().isHidden()) << "the hot keywords are out of sight";
+  EXPECT_NE(screen.keywordTipsTableView().backgroundColor(), kit::Color::clear());
+
+  kit::simulate::pressBackspace();
+  EXPECT_EQ(screen.searchBar().text(), "");
+  EXPECT_TRUE(screen.keywordTips().empty());
+  EXPECT_EQ(screen.searchMode(), SearchViewController::kModeHistory);
+  ASSERT_NE(screen.custScroll(), nullptr);
+  EXPECT_FALSE(screen.custScroll()->isHidden());
+  EXPECT_FALSE(screen.hotKeywordsView().isHidden());
+
+  kit::simulate::typeText("鸡");
+  ASSERT_TRUE(spinUntil([&] { return !screen.keywordTips().empty() && !screen.spinner().isAnimating(); }));
+  kit::simulate::layoutAll();
+  const std::string tip = screen.keywordTips()[1];
+  ASSERT_NE(screen.keywordTipsTableView().cellForRow({0, 1}), nullptr);
+  ASSERT_TRUE(kit::simulate::tap(*screen.keywordTipsTableView().cellForRow({0, 1})));
+  ASSERT_TRUE(spinUntil([&] { return nav().viewControllers().size() == 2; }));
+  auto* results = dynamic_cast<SearchCookListViewController*>(nav().topViewController());
+  ASSERT_NE(results, nullptr);
+  EXPECT_EQ(results->keyword(), tip);
+  nav().popViewController(false);
+  kit::simulate::layoutAll();
+  ASSERT_TRUE(kit::simulate::tap(screen.tabButton(1)));
+  EXPECT_EQ(nav().viewControllers().size(), 1u) << "the tab row takes the tap, not a tip";
+  EXPECT_EQ(screen.currentPageIndex(), 1);
+  EXPECT_EQ(rowTexts().front(), tip) << "the history lists the tip searched";
+}
+
+// While the field is edited the microphone leaves it, so a tap on the field's clear button clears
+// the text; when editing ends it comes back.
+TEST_F(SearchScreenTest, TheMicrophoneLeavesTheFieldWhileTyping) {
+  SearchViewController& screen = open();
+  ASSERT_TRUE(kit::simulate::tap(screen.searchBar()));
+  ASSERT_TRUE(screen.searchBar().textField().isFirstResponder());
+  kit::simulate::typeText("鸡蛋");
+  kit::simulate::layoutAll();
+  EXPECT_EQ(screen.voiceButton().alpha(), 0);
+  EXPECT_GE(screen.voiceButton().frame().x(), screen.searchBar().frame().maxX());
+  kit::TextField& field = screen.searchBar().textField();
+  // The clear button sits at the field's right end.
+  ASSERT_TRUE(kit::simulate::tapAt(field, {field.bounds().width() - 16, field.bounds().height() / 2}));
+  EXPECT_EQ(screen.searchBar().text(), "");
+  EXPECT_EQ(nav().viewControllers().size(), 1u) << "no voice search opened";
+
+  ASSERT_NE(screen.custScroll(), nullptr);
+  ASSERT_TRUE(kit::simulate::tap(*screen.custScroll()));
+  EXPECT_EQ(screen.voiceButton().alpha(), 1);
+  EXPECT_EQ(screen.voiceButton().frame().x(), 320 - 49);
+  EXPECT_GE(screen.voiceButton().frame().x(), screen.searchBar().frame().maxX());
 }
 
 // Twenty characters typed quickly: every request but the last is cancelled, so at most one answer

@@ -1,16 +1,21 @@
-// The shake screen against the recipe stand-in: the first batch at opening, the cache, the error
-// overlays, the sound setting, the list, the cover and the reply parser.
+// The shake screen against the recipe stand-in: the way in from the home's shake button, the
+// desktop's shake (its key and the screen's button), the first batch at opening, the cache, the
+// error overlays, the sound setting, the list, the cover and the reply parser.
 
 #include <gtest/gtest.h>
 
 #include "BrowseFixture.h"
+#include "kit/Files.h"
 #include "kit/Settings.h"
 #include "kit/UserDefaults.h"
 #include "kit/ui/Application.h"
+#include "kit/ui/DesktopKeys.h"
 #include "kit/ui/Pictures.h"
 #include "kit/ui/ProgressHud.h"
 #include "kit/ui/Simulate.h"
+#include "net/Reporting.h"
 #include "screens/ShakeViewController.h"
+#include "ui/MainViewController.h"
 #include "store/DiskCache.h"
 #include "support/Spin.h"
 
@@ -41,6 +46,41 @@ class ShakeScreenTest : public BrowseTest {
     return xml + "</xml>";
   }
 };
+
+int eventsQueued(int eventId) {
+  const std::string mark = "event_id=" + std::to_string(eventId) + "&";
+  int count = 0;
+  for (const auto& file : Reporting::sharedInstance().getReportingFiles()) {
+    const std::string text = kit::files::readAll(file).value_or("");
+    for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1)) ++count;
+  }
+  return count;
+}
+
+// The home's shake button opens the shake screen (event 112013). There the desktop shakes the
+// device by its key and by the "摇一摇" button: each shake asks for a new batch, as a device's does.
+TEST_F(ShakeScreenTest, TheHomeButtonOpensItAndTheDesktopShakesByKeyAndButton) {
+  auto home = std::make_shared<MainViewController>();
+  show(home);
+  kit::simulate::layoutAll();
+  ASSERT_TRUE(kit::simulate::tap(home->shakeButton()));
+  auto* shake = dynamic_cast<ShakeViewController*>(stack().topViewController());
+  ASSERT_NE(shake, nullptr);
+  EXPECT_EQ(eventsQueued(112013), 1);
+  ASSERT_TRUE(waitUntil([&] { return shake->cookbookArray().size() == 7; }));
+  ASSERT_EQ(randomRequests(), 1u);
+
+  EXPECT_FALSE(kit::DesktopKeys::press("Ctrl+Y"));
+  EXPECT_TRUE(kit::DesktopKeys::press(kit::DesktopKeys::kShake));
+  EXPECT_DOUBLE_EQ(shake->coverView()->frame().y(), shake->view().bounds().height() - 34) << "down at once";
+  ASSERT_TRUE(waitUntil([&] { return randomRequests() == 2; }));
+  ASSERT_TRUE(waitUntil([&] { return shake->coverView()->frame().y() == 0; }));
+
+  // The cover is up over the button: the arrow lowers it first.
+  ASSERT_TRUE(kit::simulate::tap(*shake->arrow()));
+  ASSERT_TRUE(kit::simulate::tap(shake->shakeButton()));
+  ASSERT_TRUE(waitUntil([&] { return randomRequests() == 3; }));
+}
 
 TEST_F(ShakeScreenTest, OpeningFetchesSevenFromTheMobileHostCachesThemAndPlaysTheSound) {
   ShakeViewController& shake = openShake();
@@ -192,9 +232,9 @@ TEST_F(ShakeScreenTest, CoverFollowsTheHandleAndAPullOnTheList) {
 
   // Dragged and let go above half the height it goes up, below it down.
   const kit::Point arrow = shake.arrow()->convertPointTo(shake.arrow()->bounds().center(), nullptr);
-  kit::simulate::drag(arrow, {arrow.x, arrow.y + height * 0.3});
+  EXPECT_TRUE(kit::simulate::drag(arrow, {arrow.x, arrow.y + height * 0.3}));
   EXPECT_EQ(cover.frame().y(), 0);
-  kit::simulate::drag(arrow, {arrow.x, arrow.y + height * 0.7});
+  EXPECT_TRUE(kit::simulate::drag(arrow, {arrow.x, arrow.y + height * 0.7}));
   EXPECT_DOUBLE_EQ(cover.frame().y(), shake.view().bounds().height() - 34);
 
   // Pulling the raised list down by 90 points or more lowers it.

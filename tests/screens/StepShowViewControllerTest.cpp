@@ -1,5 +1,6 @@
 // The step viewer opened from the detail screen: its start page, the page saved on every change,
-// pictures of the page shown only, closing on rotation, and the ingredient and tips viewers above it.
+// pictures of the page shown only, pages read upright (turned with a phone held sideways), closing by
+// its close button, the back key or rotation, and the ingredient and tips viewers above it.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include "kit/ui/Application.h"
 #include "kit/ui/Pictures.h"
 #include "kit/ui/Simulate.h"
+#include "screens/FullScreenPageViewController.h"
 #include "screens/PrepareShowViewController.h"
 #include "screens/StepShowViewController.h"
 #include "screens/TipsShowViewController.h"
@@ -31,6 +33,19 @@ class StepShowViewControllerTest : public DetailTest {
   static bool listening(std::size_t count) {
     return spinUntil([&] { return kit::NotificationCenter::defaultCenter().observerCount(kTurn) >= count; });
   }
+  // The viewer over a detail screen, opened by a tap on the steps' "横" button.
+  StepShowViewController* openViewer(Detail& detail) {
+    detail.scrollView().setContentOffset({0, detail.stepHeader()->frame().y() - 40});
+    if (!kit::simulate::tap(detail.stepHeader()->rotateButton())) return nullptr;
+    return viewer();
+  }
+  StepShowView& shownPage(StepShowViewController& steps) {
+    return *steps.pages()[static_cast<std::size_t>(StepShowViewController::currentPage())];
+  }
+  bool backOn(Detail& detail) {
+    return spinUntil([&] { return nav().topViewController() == &detail; }) &&
+           !kit::Application::shared()->isStatusBarHidden() && !nav().isNavigationBarHidden();
+  }
 };
 
 TEST_F(StepShowViewControllerTest, OpensAtTheTappedStepAndSavesEveryPageChange) {
@@ -50,18 +65,99 @@ TEST_F(StepShowViewControllerTest, OpensAtTheTappedStepAndSavesEveryPageChange) 
   ASSERT_TRUE(spinUntil([&] { return showsDownloaded(steps->pages()[2]->imageView()); }));
   kit::Screen::snapshot(outputPath("steps.png"));
 
-  steps->scrollView().setContentOffset({3 * steps->pageWidth(), 0});
-  steps->scrollViewDidEndDecelerating(steps->scrollView());
+  // Upright across the screen, the next page lies to the right: a drag to the left turns to it.
+  EXPECT_TRUE(steps->pageFrame().transform().isIdentity());
+  EXPECT_EQ(steps->pageWidth(), steps->view().bounds().width());
+  ASSERT_TRUE(kit::simulate::dragView(steps->scrollView(), -200, 0));
+  EXPECT_EQ(steps->scrollView().contentOffset().x, 3 * steps->pageWidth());
   EXPECT_EQ(startPage(), 3);
   EXPECT_EQ(StepShowViewController::currentPage(), 3);
   ASSERT_TRUE(spinUntil([&] { return showsDownloaded(steps->pages()[3]->imageView()); }));
   // Only the page shown keeps its picture.
   EXPECT_EQ(kit::imageName(steps->pages()[2]->imageView().image()), "detail_big.png");
 
-  steps->pages()[3]->closeButton().sendActions(kit::ControlEvent::TouchUpInside);
-  ASSERT_TRUE(spinUntil([&] { return nav().topViewController() == &detail; }));
-  EXPECT_FALSE(kit::Application::shared()->isStatusBarHidden());
-  EXPECT_FALSE(nav().isNavigationBarHidden());
+  ASSERT_TRUE(kit::simulate::tap(steps->pages()[3]->closeButton()));
+  EXPECT_TRUE(backOn(detail));
+}
+
+// The "横" button opens the viewer; its close button, Escape, the back key and Backspace close it.
+TEST_F(StepShowViewControllerTest, TheCloseButtonAndTheBackKeysLeaveIt) {
+  Detail& detail = openDetail(recipe(recipeWithSteps(3)));
+  const std::function<bool(StepShowViewController&)> leave[] = {
+      [&](StepShowViewController& s) { return kit::simulate::tap(shownPage(s).closeButton()); },
+      [](StepShowViewController&) { return kit::simulate::pressEscape(), true; },
+      [](StepShowViewController&) { return kit::simulate::pressBack(), true; },
+      [](StepShowViewController&) { return kit::simulate::pressBackspace(), true; },
+  };
+  for (std::size_t i = 0; i < std::size(leave); ++i) {
+    SCOPED_TRACE(i);
+    StepShowViewController* steps = openViewer(detail);
+    ASSERT_NE(steps, nullptr);
+    EXPECT_TRUE(kit::Application::shared()->isStatusBarHidden());
+    ASSERT_TRUE(leave[i](*steps));
+    EXPECT_TRUE(backOn(detail));
+  }
+}
+
+// "材料" and "小贴士" open their viewers; each closes by its back button or the back key, back to the
+// step viewer with the bars still hidden.
+TEST_F(StepShowViewControllerTest, IngredientAndTipsViewersOpenByTapAndCloseTheSameWays) {
+  Detail& detail = openDetail(recipe(recipeWithSteps(3)));
+  ASSERT_FALSE(detail.cb().tipList.empty());
+  StepShowViewController* steps = openViewer(detail);
+  ASSERT_NE(steps, nullptr);
+  for (const char* title : {"材料", "小贴士"}) {
+    for (bool byKey : {false, true}) {
+      SCOPED_TRACE(std::string(title) + (byKey ? " key" : " button"));
+      StepShowView& page = shownPage(*steps);
+      ASSERT_TRUE(kit::simulate::tap(std::string(title) == "材料" ? page.prepareButton() : page.tipsButton()));
+      ASSERT_TRUE(spinUntil([&] { return nav().topViewController() != steps; }));
+      auto* shown = dynamic_cast<FullScreenPageViewController*>(nav().topViewController());
+      ASSERT_NE(shown, nullptr);
+      EXPECT_NE(findLabel(shown->view(), title), nullptr);
+      if (byKey) kit::simulate::pressEscape();
+      else ASSERT_TRUE(kit::simulate::tap(*uitest::findView<kit::Button>(shown->view())));  // the bar's back button
+      ASSERT_TRUE(spinUntil([&] { return nav().topViewController() == steps; }));
+      EXPECT_TRUE(kit::Application::shared()->isStatusBarHidden());
+      EXPECT_TRUE(nav().isNavigationBarHidden());
+    }
+  }
+  // The mouse wheel over a page's picture or text turns to the next page.
+  ASSERT_TRUE(kit::simulate::wheel(shownPage(*steps).imageView(), 1));
+  EXPECT_EQ(StepShowViewController::currentPage(), 1);
+  ASSERT_TRUE(kit::simulate::wheel(shownPage(*steps).textScroller(), 1));
+  EXPECT_EQ(StepShowViewController::currentPage(), 2);
+  ASSERT_TRUE(kit::simulate::tap(shownPage(*steps).closeButton()));
+  EXPECT_TRUE(backOn(detail));
+}
+
+// Held sideways, the phone shows the pages turned a quarter with it, filling the screen in
+// landscape: they read upright for the user, page in the way they read, and the close button is
+// where it is drawn.
+TEST_F(StepShowViewControllerTest, HeldSidewaysThePagesTurnWithThePhone) {
+  Detail& detail = openDetail(recipe(recipeWithSteps(3)));
+  ASSERT_TRUE(listening(1));
+  kit::Device::setOrientation(kit::Orientation::LandscapeLeft);
+  StepShowViewController* steps = viewer();
+  ASSERT_NE(steps, nullptr);
+  kit::simulate::layoutAll();
+  const kit::Rect screen = steps->view().bounds();
+  EXPECT_EQ(screen.size, kit::Screen::bounds().size) << "without the bars the viewer has the whole screen";
+  EXPECT_EQ(steps->pageWidth(), screen.height());
+  // Turned, the page frame covers the view exactly.
+  const kit::Rect covered = steps->view().convertRectFrom(steps->pageFrame().bounds(), &steps->pageFrame());
+  EXPECT_NEAR(covered.x(), 0, 1e-9);
+  EXPECT_NEAR(covered.y(), 0, 1e-9);
+  EXPECT_NEAR(covered.width(), screen.width(), 1e-9);
+  EXPECT_NEAR(covered.height(), screen.height(), 1e-9);
+  // Turned a quarter clockwise, the page's "left" is the screen's "up": dragging up turns to the next.
+  ASSERT_TRUE(kit::simulate::dragView(steps->scrollView(), 0, -300));
+  EXPECT_EQ(StepShowViewController::currentPage(), 1);
+  ASSERT_TRUE(kit::simulate::wheel(steps->scrollView(), 1));
+  EXPECT_EQ(StepShowViewController::currentPage(), 2);
+  ASSERT_TRUE(kit::simulate::tap(shownPage(*steps).closeButton()));
+  EXPECT_TRUE(backOn(detail));
+  resetOrientation();
 }
 
 TEST_F(StepShowViewControllerTest, ASavedPageBeyondTheStepsOpensTheFirstAndOneStepCannotSwipe) {
@@ -92,8 +188,8 @@ TEST_F(StepShowViewControllerTest, DownloadedPicturesReachThePageShown) {
   ASSERT_TRUE(spinUntil([&] { return showsDownloaded(steps->pages()[0]->imageView()); }));
   ASSERT_TRUE(spinUntil([&] { return detail.queuedDownloads() == 0 && picturesShown(detail); }));
   EXPECT_EQ(kit::imageName(steps->pages()[1]->imageView().image()), "detail_big.png");
-  steps->scrollView().setContentOffset({steps->pageWidth(), 0});
-  steps->scrollViewDidEndDecelerating(steps->scrollView());
+  ASSERT_TRUE(kit::simulate::wheel(steps->scrollView(), 1));  // the mouse wheel turns the page
+  EXPECT_EQ(StepShowViewController::currentPage(), 1);
   ASSERT_TRUE(spinUntil([&] { return showsDownloaded(steps->pages()[1]->imageView()); }));
 }
 

@@ -2,9 +2,14 @@
 // the phrase list, and the keyword results and history a phrase or a suggestion leads to.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
 #include "SearchScreensFixture.h"
 #include "kit/Settings.h"
 #include "kit/ui/AlertView.h"
+#include "kit/ui/Pictures.h"
 #include "kit/ui/ScreenFactory.h"
 #include "kit/ui/Simulate.h"
 #include "screens/PhoneScreens.h"
@@ -86,6 +91,29 @@ TEST_F(VoiceSearchScreenTest, TheMicrophoneOpensTheVoiceScreenWhichListensAtOnce
   EXPECT_EQ(dialog->imp().currentState(), nullptr) << "leaving ends the waiting error: the dialog is free";
 }
 
+// The mean colour of an opaque picture of the package.
+kit::Color meanColour(const std::string& name) {
+  const auto pixels = kit::imageNamed(name).premultipliedPixels();
+  double r = 0, g = 0, b = 0;
+  for (std::uint32_t p : pixels) {
+    r += (p >> 16) & 0xff;
+    g += (p >> 8) & 0xff;
+    b += p & 0xff;
+  }
+  const double n = 255.0 * std::max<std::size_t>(1, pixels.size());
+  return {r / n, g / n, b / n, 1};
+}
+
+// The contrast ratio of two colours (1 to 21) from their relative luminance.
+double contrast(const kit::Color& a, const kit::Color& b) {
+  auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+  auto luminance = [&](const kit::Color& c) {
+    return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b);
+  };
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
 TEST_F(VoiceSearchScreenTest, APickedPhraseOpensItsRecipesAndEntersTheHistory) {
   setNetwork("none");
   VoiceViewController& voice = openVoice();
@@ -96,6 +124,16 @@ TEST_F(VoiceSearchScreenTest, APickedPhraseOpensItsRecipesAndEntersTheHistory) {
   auto& list = *dynamic_cast<VoiceResultViewController*>(nav().topViewController());
   EXPECT_EQ(list.resultArray(), (std::vector<std::string>{"红烧肉", "糖醋排骨"}));
   EXPECT_EQ(dialog->superview(), &list.tableView()) << "the list hosts the dialog now";
+  // Both buttons' titles read clearly on their beige picture (at least 4.5 : 1, as for body text).
+  for (const char* title : {"再说一次", "取消"}) {
+    kit::Button* button = uitest::findView<kit::Button>(
+        list.view(), [&](kit::Button& b) { return b.currentTitle() == title && b.superview() == &list.view(); });
+    ASSERT_NE(button, nullptr) << title;
+    for (unsigned state : {kit::ControlState::Normal, kit::ControlState::Highlighted}) {
+      const char* picture = state == kit::ControlState::Normal ? "voice_button_bg.png" : "voice_button_bg_over.png";
+      EXPECT_GE(contrast(button->titleColorForState(state), meanColour(picture)), 4.5) << title << " on " << picture;
+    }
+  }
 
   list.onResult(*dialog, {});
   EXPECT_EQ(list.resultArray().size(), 2u) << "an empty result keeps the phrases";

@@ -5,7 +5,9 @@
 // the whole program from before the dialog is first made.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "SearchScreensFixture.h"
 #include "kit/Settings.h"
@@ -21,6 +23,7 @@
 #include "recipe/SampleData.h"
 #include "store/KeywordDataBase.h"
 #include "store/ShopRecordDao.h"
+#include "support/ChildProcess.h"
 #include "support/Spin.h"
 
 namespace searchtest {
@@ -131,6 +134,21 @@ INSTANTIATE_TEST_SUITE_P(SampleClips, VoiceSearchSpokenTest, testing::ValuesIn(s
                          [](const testing::TestParamInfo<Clip>& named) {
                            return named.param.file.substr(0, named.param.file.find('.'));
                          });
+
+// Quitting right after a voice search: the application's end ends the recognition engine and its
+// dialog while the libraries the engine uses are still up, never the program's exit handlers (where
+// its log-out once met OpenSSL already cleaned up). This program runs one spoken search in a child
+// of its own and quits, many times over.
+TEST(VoiceSearchQuitTest, QuittingAfterAVoiceSearchNeverCrashes) {
+  const auto clips = sampleClips();
+  ASSERT_FALSE(clips.empty());
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const std::string name = clips.front().file.substr(0, clips.front().file.find('.'));
+  const std::string filter = "--gtest_filter=SampleClips/VoiceSearchSpokenTest.*/" + name;
+  for (int run = 0; run < 10; ++run) {
+    EXPECT_EQ(testsupport::runProgram({self, filter}), std::optional<int>(0)) << "run " << run;
+  }
+}
 
 }  // namespace
 }  // namespace searchtest

@@ -22,6 +22,8 @@
 #include "share/AccountHooks.h"
 #include "support/LogCapture.h"
 #include "support/RecipeStandin.h"
+#include "share/ShareInfoDao.h"
+#include "model/StringHelper.h"
 #include "support/Spin.h"
 #include "ui/RequestUIViewController.h"
 
@@ -39,6 +41,7 @@ class RegViewControllerTest : public uitest::UiTest {
     RegViewController::registerScreen();
     AccountHooks::shared() = {};
     AccountHooks::shared().initUserDb = [this] { ++userDbOpened_; };
+    ShareInfoDao::setUserDb(ShareInfoDao::openUserDb());  // as the app opened it at launch
     log_.emplace();
     root_ = std::make_shared<RootScreen>();
     window().setRootViewController(std::make_shared<kit::NavigationController>(root_));
@@ -49,6 +52,7 @@ class RegViewControllerTest : public uitest::UiTest {
     AccountHooks::shared() = {};
     window().setRootViewController(nullptr);
     standin_.reset();
+    ShareInfoDao::setUserDb(nullptr);
     UiTest::TearDown();
   }
   // "注册" on the request screen base's log-in sheet brings the screen up.
@@ -165,6 +169,11 @@ TEST_F(RegViewControllerTest, ASignUpSignsTheUserInWithoutLeavingSecretsInTheCle
   EXPECT_EQ(defaults.stringForKey("vanu_type"), "ByUserId");
   EXPECT_EQ(VanuUtils::password(), "secret-pass");
   EXPECT_EQ(userDbOpened_, 1);
+  // Bound like after a log-in: the share settings and the share screen's strip read this record.
+  const ShareInfo community = ShareInfoDao().autoLoadShareInfo("vanu");
+  EXPECT_TRUE(community.on);
+  EXPECT_TRUE(community.sharing);
+  EXPECT_EQ(community.uid, account->vanuId);
   EXPECT_EQ(root_->navigationController()->presentedViewController(), nullptr);
 
   EXPECT_FALSE(alertShown(RegViewController::kSucceeded));  // a second later
@@ -179,10 +188,23 @@ TEST_F(RegViewControllerTest, ASignUpSignsTheUserInWithoutLeavingSecretsInTheCle
     }
   }
   EXPECT_NE(disk.find(account->vanuId), std::string::npos);  // the reading worked
-  for (const std::string& secret : {std::string("secret-pass"), token}) {
+  for (const std::string& secret : {std::string("secret-pass"), token, md5("secret-pass")}) {
     EXPECT_EQ(disk.find(secret), std::string::npos) << secret;
     EXPECT_EQ(log().find(secret), std::string::npos) << secret;
   }
+}
+
+// A device that cannot keep the log-in (the keychain file is a folder): the account exists, but
+// nothing shows signed in or bound, and the user is told to log in.
+TEST_F(RegViewControllerTest, ASignUpThisDeviceCannotKeepLeavesNothingHalfBound) {
+  ASSERT_TRUE(kit::files::createDirectories(kit::Paths::preferences() / "keychain.json"));
+  submitAndWaitFor(RegViewController::kSucceeded);
+  ASSERT_TRUE(standin_->service().community().account("cook@example.com"));
+  EXPECT_TRUE(VanuUtils::loginId().empty());
+  EXPECT_FALSE(ShareInfoDao().autoLoadShareInfo("vanu").on);
+  EXPECT_EQ(kit::AlertView::shownLog().back().title, RegViewController::kSucceeded);
+  EXPECT_EQ(kit::AlertView::shownLog().back().message, RegViewController::kNotSignedIn);
+  EXPECT_EQ(userDbOpened_, 0);
 }
 
 class RecordingDelegate : public RegViewDelegate {
@@ -257,7 +279,6 @@ TEST_F(RegViewControllerTest, TheCaptchaComesFromAWorkerAndSignsUpWithItsCode) {
 }
 
 TEST_F(RegViewControllerTest, SmallHelpers) {
-  EXPECT_EQ(RegViewController::tokenOfRegister("a@b.cn", "pw1"), RegViewController::tokenOfRegister("a@b.cn", "pw1"));
   EXPECT_EQ(RegViewController::tokenOfRegister("a@b.cn", "pw1"),
             standins::md5Hex(std::string("a@b.cnpw1") + standins::recipe::kCommunitySalt));
   EXPECT_EQ(RegViewController::realInput("0123456789abcdef"), "");

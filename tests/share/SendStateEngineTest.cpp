@@ -6,10 +6,11 @@
 
 #include "kit/Settings.h"
 #include "kit/ui/UiFixture.h"
+#include "share/ShareSettings.h"
 #include "support/LogCapture.h"
 #include "support/RecipeStandin.h"
-
 #include "support/Spin.h"
+#include "support/SteppedTimeouts.h"
 
 namespace {
 
@@ -161,6 +162,20 @@ TEST_F(SendStateEngineTest, CancelAndAGoneDelegateHearNothing) {
   (void)direct;
   spinFor(std::chrono::milliseconds(300));
   EXPECT_TRUE(outcomes_.calls.empty());
+}
+
+TEST_F(SendStateEngineTest, ATricklingServerEndsThePostInAFailureWithinTheDeadline) {
+  testsupport::SteppedTimeouts timeouts;
+  standin_->misbehaviour().add({.fault = standins::Fault::Trickle, .delay = std::chrono::milliseconds(150),
+                                .match = "send_blog.php", .times = -1});
+  engine_->send(post());
+  ASSERT_TRUE(spinUntil([&] { return !standin_->requests().withPathEnding("TinyBlog/send_blog.php").empty(); }));
+  const auto deadline =
+      std::chrono::seconds(static_cast<int>(share::settings::vanuRequestDeadlineSeconds.number()));
+  const auto taken = timeouts.stepUntil([&] { return !outcomes_.calls.empty(); }, deadline / 15);
+  ASSERT_TRUE(taken) << "still reading the trickle";
+  EXPECT_LE(*taken, deadline + deadline / 15);
+  EXPECT_EQ(outcomes_.calls, std::vector<std::string>{"fail client-7"});
 }
 
 }  // namespace

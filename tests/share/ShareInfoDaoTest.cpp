@@ -2,6 +2,7 @@
 
 #include "kit/Files.h"
 #include "kit/Paths.h"
+#include "store/DamagedStores.h"
 #include "support/TempHome.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -86,9 +87,23 @@ TEST_F(ShareInfoDaoTest, withoutAnOpenDatabaseNothingIsStored) {
     EXPECT_EQ(dao.autoLoadShareInfo("sina").provider, "sina");
     EXPECT_FALSE(dao.autoLoadShareInfo("sina").on);
 
+}
+
+// A damaged database is set aside when it opens and a fresh one takes its place (the app is told
+// once): the accounts work again instead of never.
+TEST_F(ShareInfoDaoTest, aDamagedDatabaseIsSetAsideAndMadeAfresh) {
+    ShareInfoDao::setUserDb(nullptr);
+    db_.reset();
     ASSERT_TRUE(kit::files::remove(ShareInfoDao::userDbPath()));
     ASSERT_TRUE(kit::files::writeAtomically(ShareInfoDao::userDbPath(), std::string(4096, 'x')));
-    EXPECT_FALSE(ShareInfoDao::openUserDb());
+    (void)store::takeReplacedStores();
+    db_ = ShareInfoDao::openUserDb();
+    ASSERT_TRUE(db_);
+    EXPECT_EQ(kit::files::readAll(ShareInfoDao::userDbPath().string() + ".damaged").value_or(""), std::string(4096, 'x'));
+    EXPECT_EQ(store::takeReplacedStores(), std::vector<std::string>{"分享账号"});
+    ShareInfoDao dao(db_);
+    EXPECT_TRUE(dao.insert(ShareInfo{"sina", "t", "t", "oauth", "1", true, true}));
+    EXPECT_TRUE(dao.autoLoadShareInfo("sina").on);
 }
 
 // The tokens are kept in the keychain: the row (and the database file) holds nothing secret.

@@ -74,9 +74,15 @@ TEST_F(ShareJobBuilderTest, AJobForTheSelectedNetworksWithTheRecipeLinkAndThePic
     EXPECT_TRUE(job.sendToTencent && job.sendToVanu && job.sendToQQZone);
     EXPECT_FALSE(job.sendToSina);
     EXPECT_EQ(job.toSendItems, (std::map<std::string, bool>{{"tencent", false}, {"vanu", false}, {"qzone", false}}));
-    const std::string text = repeat("菜", 140) + " https://recipes.test/book/8848.html";
-    EXPECT_EQ(job.contents.at("qzone"), text);
-    EXPECT_EQ(job.contents.at("vanu"), text);
+    const std::string link = " https://recipes.test/book/8848.html";
+    const std::size_t linkUnits = share::utf16Length(link);
+    EXPECT_EQ(job.contents.at("qzone"), repeat("菜", 140) + link);
+    // The link is never cut: the text gives way, by the network's own rule, before the network's
+    // cut would reach the link.
+    EXPECT_EQ(job.contents.at("vanu"), repeat("菜", 140 - linkUnits - 3) + "..." + link);
+    EXPECT_EQ(job.contents.at("tencent"), repeat("菜", 117 - linkUnits - 3) + "..." + link);
+    EXPECT_EQ(share::cutForVanu(job.contents.at("vanu")), job.contents.at("vanu"));
+    EXPECT_EQ(share::cutForWeibo(job.contents.at("tencent")), job.contents.at("tencent"));
     EXPECT_EQ(job.imagePath, (kit::Paths::tmp() / job.uuid).string());
     EXPECT_TRUE(std::filesystem::exists(job.imagePath));
     EXPECT_NE(ShareJobBuilder::build(input).job->uuid, job.uuid);
@@ -124,6 +130,30 @@ TEST_F(ShareJobBuilderTest, MentionsStayWithin140) {
         const std::string result = ShareJobBuilder::addAtFriends(c.friends, c.text);
         EXPECT_EQ(result, c.result);
         EXPECT_LE(share::utf16Length(result), 140u);
+    }
+}
+
+TEST_F(ShareJobBuilderTest, TheLinkStaysWholeBesideMentionsAndLongTexts) {
+    const std::string link = "https://recipes.test/book/8848.html";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> friends;
+        std::size_t maxUnits;
+        std::string result;
+    };
+    const Case cases[] = {
+        {"room for all", "hi", {"a"}, 117, "hi " + link + "@a"},
+        {"the text gives way to the link and the mentions", repeat("菜", 100), {"ab"}, 117,
+         repeat("菜", 117 - 36 - 3 - 3) + "... " + link + "@ab"},
+        {"mentions that fill the room go whole", "hi", {repeat("y", 90)}, 117, "hi " + link},
+        {"no room for any text", "hi", {}, 30, " " + link},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string result = ShareJobBuilder::fitWithLink(c.text, link, c.friends, c.maxUnits);
+        EXPECT_EQ(result, c.result);
+        EXPECT_NE(result.find(link), std::string::npos);
     }
 }
 

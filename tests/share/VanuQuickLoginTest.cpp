@@ -114,7 +114,8 @@ TEST_F(VanuQuickLoginTest, ASuccessStoresTheLogInAndTheAccountWithThePasswordInT
     EXPECT_FALSE(log.contains("<vanu-id>")) << log.text();
     const auto& defaults = kit::UserDefaults::standard();
     EXPECT_EQ(defaults.stringForKey("vanu_uid"), standins::recipe::kSampleVanuId);
-    EXPECT_EQ(defaults.stringForKey("vanu_password"), md5(standins::recipe::kSamplePassword));
+    EXPECT_EQ(defaults.stringForKey("vanu_password"), "") << "the digest logs in too: it stays out of the defaults";
+    EXPECT_EQ(VanuUtils::passwordDigest(), md5(standins::recipe::kSamplePassword));
     EXPECT_EQ(defaults.stringForKey("vanu_name"), standins::recipe::kSampleName);
     EXPECT_EQ(defaults.stringForKey("vanu_psw"), "") << "the typed password stays out of the defaults";
     EXPECT_EQ(VanuUtils::password(), standins::recipe::kSamplePassword);

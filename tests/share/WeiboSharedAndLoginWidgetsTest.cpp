@@ -6,6 +6,7 @@
 #include "kit/ui/TableView.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/UiFixture.h"
+#include "kit/ui/Simulate.h"
 #include "share/LoginInputRectView.h"
 #include "share/LoginTypeActionSheet.h"
 #include "share/LoginTypeButton.h"
@@ -84,7 +85,9 @@ TEST_F(LoginWidgetsTest, TheInputRowAndTheTypeButton) {
   EXPECT_EQ(row.label().text(), "账号");
   EXPECT_EQ(row.textfield().returnKeyType(), kit::ReturnKeyType::Done);
   EXPECT_EQ(row.textfield().frame(), kit::Rect(65, 0, 235, 38));
-  LoginInputRectView other(kit::Rect(10, 60, 300, 38));
+  auto shown = std::make_shared<LoginInputRectView>(kit::Rect(10, 60, 300, 38));
+  window().addSubview(shown);
+  LoginInputRectView& other = *shown;
   int taps = 0;
   other.setupTypeBtnWithTitle("VANU号", guard_, [&] { ++taps; }, "号码", 6);
   EXPECT_EQ(other.textfield().returnKeyType(), kit::ReturnKeyType::Next);
@@ -94,7 +97,7 @@ TEST_F(LoginWidgetsTest, TheInputRowAndTheTypeButton) {
   EXPECT_EQ(title->text(), "VANU号");
   auto* button = dynamic_cast<kit::Control*>(other.typeBtn()->viewWithTag(LoginTypeButton::kButtonTag));
   ASSERT_NE(button, nullptr);
-  button->sendActions(kit::ControlEvent::TouchUpInside);
+  ASSERT_TRUE(kit::simulate::tap(*button));
   EXPECT_EQ(taps, 1);
   other.typeBtn()->setTitle("用户名/Email");
   EXPECT_EQ(title->text(), "用户名/Email");

@@ -3,6 +3,7 @@
 #include "store/CookDataBase.h"
 #include "store/CookItemArchive.h"
 #include "store/CookbookDBTools.h"
+#include "store/DamagedStores.h"
 #include "store/KeywordDataBase.h"
 
 #include "kit/Files.h"
@@ -31,6 +32,13 @@ std::vector<std::string> idsOf(const std::vector<CookItem>& items) {
 
 void writeNotADatabase(const std::filesystem::path& path) {
     ASSERT_TRUE(kit::files::writeAtomically(path, std::string(4096, 'x')));
+}
+
+// Keeps the first half of a file, as a write cut short would.
+void cutToHalf(const std::filesystem::path& path) {
+    const std::string whole = kit::files::readAll(path).value_or("");
+    ASSERT_GT(whole.size(), 8192u);
+    ASSERT_TRUE(kit::files::writeAtomically(path, whole.substr(0, whole.size() / 2)));
 }
 
 class FavouritesStore : public testsupport::KitTest {};
@@ -91,10 +99,40 @@ TEST_F(FavouritesStore, fileWithoutItsTableIsRepairedAndRowsAreKept) {
     EXPECT_EQ(idsOf(*CookDataBase::query_collect_all()), (std::vector<std::string>{"1"}));
 }
 
+// At start-up a damaged file (no database at all, or cut to half its length) is set aside and the
+// favourites start afresh; the app is told once.
+TEST_F(FavouritesStore, aDamagedFileIsSetAsideAtStartUpAndMadeAfresh) {
+    const auto path = CookDataBase::dataFilePath();
+    for (const bool cutShort : {false, true}) {
+        SCOPED_TRACE(cutShort ? "cut to half its length" : "no database");
+        if (cutShort) {
+            CookDataBase::create_cook_db();
+            for (int i = 0; i < 300; ++i) ASSERT_TRUE(CookDataBase::insert_collect(recipe(std::to_string(i), std::string(100, 'n'))));
+            cutToHalf(path);
+        } else {
+            writeNotADatabase(path);
+        }
+        const std::string damaged = kit::files::readAll(path).value_or("");
+        (void)store::takeReplacedStores();
+        testsupport::LogCapture log;
+        CookDataBase::create_cook_db();
+        EXPECT_TRUE(log.contains("cook_collect.db is damaged; set aside as cook_collect.db.damaged"));
+        EXPECT_EQ(kit::files::readAll(path.string() + ".damaged").value_or(""), damaged);
+        EXPECT_EQ(store::takeReplacedStores(), std::vector<std::string>{"收藏"});
+        ASSERT_TRUE(CookDataBase::insert_collect(recipe("1", "one")));
+        EXPECT_EQ(idsOf(CookDataBase::query_collect_all().value_or(std::vector<CookItem>{})), std::vector<std::string>{"1"});
+        CookDataBase::create_cook_db();  // sound now: kept, nothing more to tell
+        EXPECT_TRUE(store::takeReplacedStores().empty());
+        EXPECT_TRUE(CookDataBase::has_collect("1"));
+        ASSERT_TRUE(kit::files::remove(path));
+    }
+}
+
+// Damage after start-up: every operation fails with its log line instead of pretending.
 TEST_F(FavouritesStore, fileThatIsNotADatabase) {
+    CookDataBase::create_cook_db();
     writeNotADatabase(CookDataBase::dataFilePath());
     testsupport::LogCapture log;
-    CookDataBase::create_cook_db();
     EXPECT_FALSE(CookDataBase::insert_collect(recipe("1", "one")));
     EXPECT_FALSE(CookDataBase::delete_collect("1"));
     EXPECT_FALSE(CookDataBase::delete_collect_all());
@@ -139,9 +177,17 @@ TEST_F(ShoppingListStore, rowsAndArchivesGoTogether) {
     EXPECT_TRUE(CookbookDBTools::checkIfInListDB(recipe("2", "")));
     EXPECT_EQ(CookItemArchive::restoreCookItemFromListWithCookID("2")->cbName, "r'2");
 
-    // Adding again gives a second row; one delete removes both and the archive.
-    ASSERT_TRUE(CookbookDBTools::addCookItemToListDB(recipe("2", "r'2")));
-    EXPECT_EQ(CookbookDBTools::restoreAllCookbookID(), (std::vector<std::string>{"2", "3", "2", "1"}));
+    // Adding a listed recipe again keeps its one row and place, and writes its archive afresh.
+    ASSERT_TRUE(CookbookDBTools::addCookItemToListDB(recipe("2", "r'2 again")));
+    EXPECT_EQ(CookbookDBTools::restoreAllCookbookID(), (std::vector<std::string>{"3", "2", "1"}));
+    EXPECT_EQ(CookItemArchive::restoreCookItemFromListWithCookID("2")->cbName, "r'2 again");
+    {
+        // A list from an older build may hold a recipe twice: it is listed once, and one delete
+        // removes both rows and the archive.
+        SQLite::Database db(CookbookDBTools::dbPath().string(), SQLite::OPEN_READWRITE);
+        db.exec("INSERT INTO cook (cookid, cookname) VALUES('2', 'r''2')");
+    }
+    EXPECT_EQ(CookbookDBTools::restoreAllCookbookID(), (std::vector<std::string>{"2", "3", "1"}));
     EXPECT_TRUE(CookbookDBTools::deleteCookItemFromListDB(recipe("2", "")));
     EXPECT_EQ(CookbookDBTools::restoreAllCookbookID(), (std::vector<std::string>{"3", "1"}));
     EXPECT_FALSE(CookItemArchive::restoreCookItemFromListWithCookID("2"));
@@ -261,11 +307,32 @@ TEST_F(KeywordStore, tablesWithOtherColumnsReadAsAFailureNotAsEmpty) {
     EXPECT_TRUE(log.contains("cook_keyword.db: no such column"));
 }
 
+TEST_F(KeywordStore, aDamagedFileIsSetAsideAtStartUpAndMadeAfreshWithItsSeed) {
+    const auto path = KeywordDataBase::dataFilePath();
+    for (const bool cutShort : {false, true}) {
+        SCOPED_TRACE(cutShort ? "cut to half its length" : "no database");
+        if (cutShort) {
+            KeywordDataBase::create_keyword_db();
+            for (int i = 0; i < 300; ++i) ASSERT_TRUE(KeywordDataBase::insert_history_keyword(std::to_string(i) + std::string(100, 'k')));
+            cutToHalf(path);
+        } else {
+            writeNotADatabase(path);
+        }
+        (void)store::takeReplacedStores();
+        KeywordDataBase::create_keyword_db();
+        EXPECT_TRUE(kit::files::exists(path.string() + ".damaged"));
+        EXPECT_EQ(store::takeReplacedStores(), std::vector<std::string>{"搜索记录"});
+        EXPECT_EQ(KeywordDataBase::all_yuyin_keyword().value_or(std::vector<std::string>{}).size(),
+                  KeywordDataBase::seedKeywords().size());
+        EXPECT_TRUE(KeywordDataBase::insert_history_keyword("x"));
+        ASSERT_TRUE(kit::files::remove(path));
+    }
+}
+
 TEST_F(KeywordStore, fileThatIsNotADatabase) {
+    KeywordDataBase::create_keyword_db();
     writeNotADatabase(KeywordDataBase::dataFilePath());
     testsupport::LogCapture log;
-    KeywordDataBase::create_keyword_db();
-    EXPECT_TRUE(log.contains("cook_keyword.db did not open!"));
     EXPECT_FALSE(KeywordDataBase::all_yuyin_keyword());
     EXPECT_FALSE(KeywordDataBase::insert_history_keyword("x"));
     EXPECT_FALSE(KeywordDataBase::all_history_keyword());

@@ -7,6 +7,7 @@
 #include "TabletFixture.h"
 #include "screens/DetailFixture.h"
 #include "kit/ui/Application.h"
+#include "kit/ui/Overlay.h"
 #include "kit/ui/Pictures.h"
 #include "kit/ui/Simulate.h"
 #include "screens/CookbookDetailViewController.h"
@@ -178,6 +179,20 @@ TEST_F(CookbookDetailTabletLayoutTest, TheDockShowsTheTabletPicturesBeforeAndAft
   Detail& again = open(item);
   EXPECT_EQ(kit::imageName(again.favoriteButton().imageForState(kit::ControlState::Normal)), "favorite_done_ipad.png");
   EXPECT_EQ(kit::imageName(again.addButton().imageForState(kit::ControlState::Normal)), "add_to_list_done_ipad.png");
+}
+
+// The favourite button's notice is the tablet's size: 176 points square in the middle of the screen.
+TEST_F(CookbookDetailTabletLayoutTest, TheFavouriteNoticeIsTheTabletsSize) {
+  Detail& detail = open(fullRecipe());
+  auto* favourite = detail.dock().viewWithTag(Detail::kFavoriteTag);
+  ASSERT_NE(favourite, nullptr);
+  ASSERT_TRUE(kit::simulate::tap(*favourite));
+  auto* notice = uitest::findView<kit::ImageView>(kit::ui::overlayWindow(), [](kit::ImageView& v) {
+    return kit::imageName(v.image()) == "collect_tips.png";
+  });
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(notice->frame().size, (kit::Size{176, 176}));
+  EXPECT_NEAR(notice->frame().midX(), 512, 1);
 }
 
 }  // namespace

@@ -141,5 +141,44 @@ TEST_F(MainCookView_iPadTest, TapsOpenTheRecipeOrTheAuthorAndRebindingTheSameRec
   EXPECT_EQ(recorder_.opened, (std::vector<std::string>{"recipe 4", "recipe 4", "author 4"}));
 }
 
+// A card taken back for another recipe (the home reuses cards after a swipe) shows none of the
+// last recipe's pictures while its own are on the way.
+TEST_F(MainCookView_iPadTest, AReboundCardShowsNoPictureOfItsLastRecipe) {
+  const CookItem first = recipe("r1");
+  ASSERT_TRUE(DiskCache::sharedCache().setData(md5(first.cbMiddlePic), pngBytes()));
+  ASSERT_TRUE(DiskCache::sharedCache().setData(md5(first.userIcon), pngBytes()));
+  card_->prepareCookItem(first, 0);
+  ASSERT_TRUE(spinUntil([&] { return !card_->sImageView().image().isNull(); }));
+  ASSERT_TRUE(spinUntil([&] { return kit::imageName(card_->uImgView().image()).empty(); }));
+
+  standin().misbehaviour().add({standins::Fault::Hang, {}, "card-r2", 1});
+  card_->prepareCookItem(recipe("r2"), 1);
+  EXPECT_TRUE(card_->sImageView().image().isNull());
+  EXPECT_EQ(kit::imageName(card_->uImgView().image()), "uico_1_ipad.png");
+  EXPECT_NE(card_->activityView().superview(), nullptr);
+  // Still none while the new picture hangs.
+  ASSERT_TRUE(spinUntil([&] { return standin().requests().withPathEnding("card-r2.png").size() == 1; }));
+  EXPECT_TRUE(card_->sImageView().image().isNull());
+  standin().misbehaviour().clear();
+}
+
+// What the card draws right of the effect line, up to its border, is card white: a long list of
+// effects ends in "…" inside its line.
+TEST_F(MainCookView_iPadTest, ALongEffectLineEndsBeforeTheCardsBorder) {
+  card_->prepareCookItem(recipe("l1", {"滋补养生", "健脾开胃", "益气补血", "清热解毒", "美容养颜"}), 0);
+  card_->layoutIfNeeded();
+  const kit::Rect line = card_->effect().frame();
+  EXPECT_LE(line.maxX(), MainCookView_iPad::kWidth - 18);
+  EXPECT_EQ(card_->effect().numberOfLines(), 1);
+  const kit::Image drawn = card_->renderImage();
+  const auto pixels = drawn.premultipliedPixels();
+  const int width = drawn.width();
+  int inked = 0;
+  for (int y = static_cast<int>(line.minY()); y < static_cast<int>(line.maxY()); ++y)
+    for (int x = static_cast<int>(line.maxX()) + 1; x < width - 2; ++x)
+      if (pixels[static_cast<std::size_t>(y * width + x)] != 0xffffffffu) ++inked;
+  EXPECT_EQ(inked, 0);
+}
+
 }  // namespace
 }  // namespace tablettest

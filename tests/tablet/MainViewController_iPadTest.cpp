@@ -1,19 +1,25 @@
 // The tablet home: the card row's geometry and lazy cards, cache then fresh reply, the retry panel
-// and its alerts, the foreground reload, opening a recipe, its author and the settings popover.
+// and its alerts, the foreground reload, opening a recipe, its author, the shake screen and the
+// settings popover.
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 #include "TabletFixture.h"
 #include "kit/NotificationCenter.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Popover.h"
+#include "kit/ui/ProgressHud.h"
 #include "kit/ui/ScreenFactory.h"
 #include "kit/ui/Simulate.h"
 #include "model/StringHelper.h"
 #include "net/NetworkUtils.h"
+#include "screens/IntroductionViewController.h"
 #include "store/DiskCache.h"
 #include "support/Spin.h"
+#include "screens/ShakeViewController.h"
 #include "tablet/screens/MainViewController_iPad.h"
 #include "ui/MyBarButtonItem.h"
 #include "ui/ScreenSetup.h"
@@ -118,12 +124,22 @@ TEST_F(MainViewController_iPadTest, OfflineWithNothingCachedShowsTheRetryPanelAn
   EXPECT_FALSE(home.backFromBackground());  // offline, the return started no fetch to wait for
   EXPECT_EQ(requestsEnding(kHomePath), 0u);
 
-  // Back online, a tap on the panel loads the row.
+  // Still offline, a tap on the panel ends with the panel again and no spinner over the app.
   dismissOverlays();
-  setNetwork("wifi");
   ASSERT_TRUE(kit::simulate::tap(home.retryView()));
+  EXPECT_FALSE(kit::ProgressHud::isVisible());
+  EXPECT_FALSE(home.retryView().isHidden());
+  EXPECT_EQ(alertsTitled(RequestUIViewController::kNoNetworkTitle), 1);
+  EXPECT_EQ(requestsEnding(kHomePath), 0u);
+
+  // Back online, a tap on the panel loads the row, the spinner turning until it is there.
+  setNetwork("wifi");
+  standin().misbehaviour().add({standins::Fault::Delay, std::chrono::milliseconds(300), kHomePath, 1});
+  ASSERT_TRUE(kit::simulate::tap(home.retryView()));
+  EXPECT_TRUE(kit::ProgressHud::isVisible());
   ASSERT_TRUE(waitForRecipes(10));
   EXPECT_TRUE(home.retryView().isHidden());
+  EXPECT_FALSE(kit::ProgressHud::isVisible());
 }
 
 // A first reply that cannot fill the row leaves the way out a failed request leaves.
@@ -175,6 +191,21 @@ TEST_F(MainViewController_iPadTest, ACardOpensItsRecipeAndItsAuthor) {
   EXPECT_EQ(eventsQueued(112008), authorsBefore + 1);
 }
 
+// The shake button at the left of the bar pushes the phone's shake screen (event 112013).
+TEST_F(MainViewController_iPadTest, TheShakeButtonOpensTheShakeScreen) {
+  kit::ScreenFactory::add("ShakeViewController", [](const std::string& nib) {
+    return std::make_shared<ShakeViewController>(nib);
+  });
+  MainViewController_iPad& home = showHome();
+  auto* shake = dynamic_cast<MyBarButtonItem*>(home.navigationItem().leftBarButtonItem());
+  ASSERT_TRUE(shake && shake->button());
+  const int before = eventsQueued(112013);
+  kit::simulate::layoutAll();
+  ASSERT_TRUE(kit::simulate::tap(*shake->button()));
+  EXPECT_NE(dynamic_cast<ShakeViewController*>(nav_->topViewController()), nullptr);
+  EXPECT_EQ(eventsQueued(112013), before + 1);
+}
+
 TEST_F(MainViewController_iPadTest, MoreOpensTheSettingsPopoverThatATapOutsideCloses) {
   kit::ScreenFactory::add("MoreViewController_iPad", [](const std::string&) {
     return std::make_shared<kit::ViewController>();
@@ -189,6 +220,130 @@ TEST_F(MainViewController_iPadTest, MoreOpensTheSettingsPopoverThatATapOutsideCl
   EXPECT_EQ(popover->popoverArrowDirection(), kit::PopoverArrowDirection::Up);
   kit::simulate::tapScreen({20, 740});
   EXPECT_FALSE(popover->isPopoverVisible());
+}
+
+// After swipes along the row and back, the cards far from the shown ones have left the row and
+// come back for other recipes: each card shows its own recipe's picture or none while its own is
+// on the way, never the picture of the recipe it showed before.
+TEST_F(MainViewController_iPadTest, CardsComeBackForOtherRecipesWithoutTheirOldPictures) {
+  MainViewController_iPad& home = showHome();
+  ASSERT_TRUE(waitForRecipes(10));
+  auto cardsOnRow = [&] {
+    std::vector<MainCookView_iPad*> on;
+    for (const auto& card : home.subjectViews())
+      if (card && card->superview()) on.push_back(card.get());
+    return on;
+  };
+  ASSERT_TRUE(spinUntil([&] {
+    for (MainCookView_iPad* card : cardsOnRow())
+      if (card->sImageView().image().isNull()) return false;
+    return true;
+  }));
+  // From here on no picture arrives: what a card shows is what it kept.
+  standin().misbehaviour().add({standins::Fault::Hang, {}, "pics/", 1000});
+  std::map<const MainCookView_iPad*, std::string> firstRecipe;
+  for (MainCookView_iPad* card : cardsOnRow()) firstRecipe[card] = card->item().cbId;
+
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(kit::simulate::dragView(home.scrollView(), -900, 0, 3, 0.05));
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(kit::simulate::dragView(home.scrollView(), 900, 0, 3, 0.05));
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(kit::simulate::dragView(home.scrollView(), -900, 0, 3, 0.05));
+  kit::simulate::layoutAll();
+
+  // The row stands past the first three recipes, whose pictures are the only ones that came.
+  ASSERT_GE(home.pageIndex(), 4);
+  int made = 0;
+  for (std::size_t page = 0; page < home.subjectViews().size(); ++page) {
+    const auto& card = home.subjectViews()[page];
+    if (!card) continue;
+    ++made;
+    if (!card->superview()) continue;
+    EXPECT_EQ(card->item().cbId, home.cookItems()[page].cbId);
+    const auto first = firstRecipe.find(card.get());
+    EXPECT_TRUE(card->sImageView().image().isNull())
+        << "page " << page << " shows a picture; the card first showed "
+        << (first == firstRecipe.end() ? std::string("no picture") : "recipe " + first->second);
+  }
+  EXPECT_LT(made, 10) << "cards are taken back for other pages";
+  EXPECT_LE(cardsOnRow().size(), 4u);
+  standin().misbehaviour().clear();
+}
+
+// The phone home's buttons open their screens on the home's stack, each with its event; one
+// another engineer's shake button calls.
+TEST_F(MainViewController_iPadTest, ThePhoneButtonsOpenTheirScreens) {
+  struct Case {
+    void (MainViewController_iPad::*open)();
+    std::string screen;
+    int event;
+  } cases[] = {{&MainViewController_iPad::leftItemGo, "ChefCookbookViewController", 112012},
+               {&MainViewController_iPad::iButtonPressed, "ShakeViewController", 112013},
+               {&MainViewController_iPad::shopping, "ListViewController", 112014},
+               {&MainViewController_iPad::search, "SearchViewController", 112025},
+               {&MainViewController_iPad::like, "MyCollectViewController", 112015}};
+  auto made = std::make_shared<std::string>();
+  for (const Case& c : cases) {
+    kit::ScreenFactory::add(c.screen, [made](const std::string& nib) {
+      *made = nib;
+      return std::make_shared<kit::ViewController>(nib);
+    });
+  }
+  MainViewController_iPad& home = showHome();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.screen);
+    const int before = eventsQueued(c.event);
+    (home.*c.open)();
+    ASSERT_EQ(nav_->viewControllers().size(), 2u);
+    EXPECT_EQ(*made, c.screen == "ChefCookbookViewController" ? "ChefCookbookViewController_ipad" : c.screen);
+    EXPECT_EQ(eventsQueued(c.event), before + 1);
+    nav_->popToRootViewController(false);
+  }
+  // A screen this build does not have opens nothing.
+  kit::ScreenFactory::remove("ShakeViewController");
+  home.iButtonPressed();
+  EXPECT_EQ(nav_->viewControllers().size(), 1u);
+}
+
+// One card on or back from the one shown, the row moving with it; nothing past either end.
+TEST_F(MainViewController_iPadTest, MovingForwardAndBackScrollsTheRowOneCard) {
+  MainViewController_iPad& home = showHome();
+  ASSERT_TRUE(waitForRecipes(10));
+  home.moveBack();
+  EXPECT_EQ(home.scrollView().contentOffset().x, 0);
+  home.moveForward();
+  EXPECT_EQ(home.scrollView().contentOffset().x, 383);
+  EXPECT_EQ(home.centerViewIndex(), 1);
+  ASSERT_NE(home.subjectViews()[3], nullptr);
+  home.moveBack();
+  EXPECT_EQ(home.scrollView().contentOffset().x, 0);
+  for (int i = 0; i < 12; ++i) home.moveForward();
+  EXPECT_EQ(home.scrollView().contentOffset().x, 3843 - 1024);
+}
+
+// "更多" → "关于": the About page fills the settings panel, centred across its 540 points.
+TEST_F(MainViewController_iPadTest, AboutInTheSettingsPanelFillsIt) {
+  MainViewController_iPad& home = showHome();
+  auto* more = dynamic_cast<MyBarButtonItem*>(home.navigationItem().rightBarButtonItem());
+  ASSERT_TRUE(more && more->button());
+  ASSERT_TRUE(kit::simulate::tap(*more->button()));
+  kit::Popover* popover = home.popoverController();
+  ASSERT_TRUE(popover && popover->isPopoverVisible());
+  kit::simulate::layoutAll();
+  auto* aboutRow = uitest::findLabel(popover->contentViewController().view(), "关于");
+  ASSERT_NE(aboutRow, nullptr);
+  ASSERT_TRUE(kit::simulate::tap(*aboutRow));
+  auto* stack = dynamic_cast<kit::NavigationController*>(&popover->contentViewController());
+  ASSERT_NE(stack, nullptr);
+  auto* about = dynamic_cast<IntroductionViewController*>(stack->topViewController());
+  ASSERT_NE(about, nullptr);
+  kit::simulate::layoutAll();
+  auto onScreen = [](const kit::View& v) { return v.convertRectTo(v.bounds(), nullptr); };
+  const kit::Rect panel = popover->popoverFrame();
+  const kit::Rect strip = onScreen(about->bottomImageView());
+  EXPECT_EQ(strip.width(), 540);
+  EXPECT_EQ(strip.minX(), panel.minX());
+  EXPECT_NEAR(onScreen(about->cookLink()).midX(), panel.midX(), 0.5);
+  EXPECT_NEAR(onScreen(about->verLabel()).midX(), panel.midX(), 0.5);
+  EXPECT_EQ(about->scrollView().contentSize(), (kit::Size{540, 507}));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "TabletFixture.h"
 #include "kit/Keychain.h"
 #include "kit/UserDefaults.h"
+#include "kit/ui/ActionSheet.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/ImageView.h"
@@ -20,10 +21,12 @@
 #include "partners/qq-connect/TencentOAuthStore.h"
 #include "screens/IntroductionViewController.h"
 #include "screens/MoreViewController.h"
+#include "share/RegViewController.h"
 #include "share/ShareInfoDao.h"
 #include "share/UserDatabase.h"
 #include "store/DiskCache.h"
 #include "support/Spin.h"
+#include "ui/LinkOpening.h"
 #include "tablet/screens/MoreViewController_iPad.h"
 
 namespace tablettest {
@@ -35,11 +38,11 @@ using Panel = MoreViewController_iPad;
 // A partner client that answers its log-in at once, as told.
 class FakeBinding : public PartnerAccountBinding {
  public:
-  void logIn(kit::ViewController&, std::function<void(const PartnerSession&)> succeeded, std::function<void()> failed,
+  void logIn(kit::ViewController&, std::function<void(const PartnerSession&)> succeeded, PartnerLogInFailed failed,
              std::function<void()>) override {
     ++logIns;
     if (succeed) succeeded(session);
-    else failed();
+    else failed({.reason = "腾讯微博登录失败: 网络错误"});
   }
   bool logOut() override {
     ++logOuts;
@@ -93,6 +96,19 @@ class MoreViewController_iPadTest : public TabletTest {
       EXPECT_TRUE(spinUntil([] { return kit::AlertView::visibleAlerts().empty(); }));
     }
   }
+  bool tapRow(int r) {
+    kit::simulate::layoutAll();
+    kit::TableViewCell* cell = panel_->tableView().cellForRow({0, r});
+    return cell && kit::simulate::tap(*cell);
+  }
+  // A button of the action sheet on screen.
+  static bool tapSheetButton(const std::string& title) {
+    const auto sheets = kit::ActionSheet::visibleSheets();
+    if (sheets.size() != 1) return false;
+    kit::simulate::layoutAll();
+    kit::Button* button = uitest::findButton(*sheets[0], title);
+    return button && kit::simulate::tap(*button);
+  }
   static kit::UserDefaults& defaults() { return kit::UserDefaults::standard(); }
   FakeBinding& fake(PartnerAccount a) { return *fakes_[a]; }
 
@@ -145,10 +161,14 @@ TEST_F(MoreViewController_iPadTest, TencentWeiboStaysBoundWhenItsClientCannotLog
   select(2, 1);
   EXPECT_EQ(row(2).first, "未绑定");
   EXPECT_FALSE(defaults().hasValue("qq-expireTime"));
-  // A failed log-in changes nothing.
+  // A failed log-in changes nothing, and says why.
   fake(PartnerAccount::TencentWeibo).succeed = false;
+  kit::AlertView::clearShownLog();
   select(2);
   EXPECT_EQ(row(2).first, "未绑定");
+  ASSERT_EQ(kit::AlertView::shownLog().size(), 1u);
+  EXPECT_EQ(kit::AlertView::shownLog()[0].title, "登录失败");
+  EXPECT_EQ(kit::AlertView::shownLog()[0].message, "腾讯微博登录失败: 网络错误");
 }
 
 TEST_F(MoreViewController_iPadTest, QZoneUnbindingRemovesAllFourCredentials) {
@@ -175,9 +195,24 @@ TEST_F(MoreViewController_iPadTest, QZoneUnbindingRemovesAllFourCredentials) {
 }
 
 // The composer's log-in against the community routes of the recipe stand-in.
+// Without a community account its row offers "请登录或注册"; "注册" opens the sign-up screen.
+TEST_F(MoreViewController_iPadTest, TheCommunityRowOffersTheSignUpScreen) {
+  RegViewController::registerScreen();
+  open();
+  ASSERT_TRUE(tapRow(0));
+  ASSERT_EQ(kit::ActionSheet::shownLog().size(), 1u);
+  EXPECT_EQ(kit::ActionSheet::shownLog()[0].title, "请登录或注册");
+  ASSERT_TRUE(tapSheetButton("注册"));
+  auto* signUpNav = dynamic_cast<kit::NavigationController*>(nav_->presentedViewController());
+  ASSERT_NE(signUpNav, nullptr);
+  EXPECT_NE(dynamic_cast<RegViewController*>(signUpNav->topViewController()), nullptr);
+  EXPECT_EQ(panel_->quickComposer(), nullptr);
+}
+
 TEST_F(MoreViewController_iPadTest, TheCommunityAccountBindsThroughTheComposerAndUnbindsItsPassword) {
   Panel& panel = open();
-  select(0);
+  ASSERT_TRUE(tapRow(0));
+  ASSERT_TRUE(tapSheetButton("登录"));
   BlogQuickSendViewController* composer = panel.quickComposer();
   ASSERT_NE(composer, nullptr);
   EXPECT_EQ(composer->view().superview(), &panel.view());  // over the list
@@ -219,10 +254,14 @@ TEST_F(MoreViewController_iPadTest, ClearingTheCacheReviewAndAbout) {
   EXPECT_TRUE(kit::ProgressHud::isVisible());
   ASSERT_TRUE(spinUntil([&] { return hudFinishedWith(Panel::kClearedText); }));
 
+  // The default review site is the store app's scheme, which nothing here opens: an alert says so.
+  kit::AlertView::queueAnswer(0);
   select(5);
   const auto& opened = kit::Application::shared()->openedUrls();
   ASSERT_FALSE(opened.empty());
   EXPECT_EQ(opened.back(), MoreViewController::reviewUrl());
+  EXPECT_EQ(alertsTitled(ui::kLinkNotOpenedTitle), 1);
+  ASSERT_TRUE(spinUntil([] { return kit::AlertView::visibleAlerts().empty(); }));
 
   select(6);
   auto* about = dynamic_cast<IntroductionViewController*>(nav_->topViewController());

@@ -26,6 +26,7 @@
 #include "tablet/screens/MyCollectViewController_ipad.h"
 #include "tablet/shell/LeveyTabBarController.h"
 #include "ui/ExButton.h"
+#include "ui/MyBarButtonItem.h"
 
 namespace tablettest {
 namespace {
@@ -224,6 +225,42 @@ TEST_F(MyCollectViewController_ipadTest, DeletingTheLastFavouriteLeavesManagemen
   EXPECT_EQ(favourites.navigationItem().rightBarButtonItem(), nullptr);
   EXPECT_EQ(favourites.tableView().numberOfRows(0), 1);
   EXPECT_EQ(favourites.tableView().rectForRow({0, 0}).height(), favourites.tableView().frame().height() - 88);
+}
+
+// The tablet asks in a panel of its own: "确定" and one "取消", and a tap beside it keeps the card.
+TEST_F(MyCollectViewController_ipadTest, TheDeleteQuestionIsAPanelWithOneCancel) {
+  keep(dish("a", ""));
+  Screen& favourites = open();
+  auto* manage = dynamic_cast<MyBarButtonItem*>(favourites.navigationItem().rightBarButtonItem());
+  ASSERT_TRUE(manage && manage->button());
+  ASSERT_TRUE(kit::simulate::tap(*manage->button()));
+  auto ask = [&]() -> kit::ActionSheet* {
+    if (!kit::simulate::tap(*badge(0, 0))) return nullptr;
+    auto sheets = kit::ActionSheet::visibleSheets();
+    return sheets.size() == 1 ? sheets.front() : nullptr;
+  };
+  kit::ActionSheet* sheet = ask();
+  ASSERT_NE(sheet, nullptr);
+  kit::simulate::layoutAll();
+  std::vector<std::string> shown;
+  for (auto& v : sheet->subviews())
+    if (auto* b = dynamic_cast<kit::Button*>(v.get()); b && !b->isHidden()) shown.push_back(b->currentTitle());
+  EXPECT_EQ(shown, (std::vector<std::string>{"确定", "取消"}));
+  const kit::Rect panel = sheet->panelFrame();
+  EXPECT_LE(panel.width(), 320);
+  EXPECT_GT(panel.minX(), 300);
+
+  ASSERT_TRUE(kit::simulate::tap(*uitest::findButton(*sheet, "取消")));
+  EXPECT_TRUE(kit::ActionSheet::visibleSheets().empty());
+  ASSERT_NE(ask(), nullptr);
+  kit::simulate::tapScreen({60, 400});  // beside the panel
+  EXPECT_TRUE(kit::ActionSheet::visibleSheets().empty());
+  EXPECT_EQ(favourites.items().size(), 1u);
+
+  sheet = ask();
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_TRUE(kit::simulate::tap(*uitest::findButton(*sheet, "确定")));
+  EXPECT_TRUE(favourites.items().empty());
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "net/VanuUtils.h"
 #include "recipe/Community.h"
 #include "share/AccountHooks.h"
+#include "share/ShareInfoDao.h"
 #include "support/Spin.h"
 #include "tablet/screens/RegViewController_iPad.h"
 
@@ -29,6 +30,7 @@ class RegViewController_iPadTest : public TabletTest {
     TabletTest::SetUp();
     AccountHooks::shared() = {};
     AccountHooks::shared().initUserDb = [this] { ++userDbOpened_; };
+    ShareInfoDao::setUserDb(ShareInfoDao::openUserDb());  // as the app opened it at launch
     root_ = std::make_shared<kit::ViewController>();
     window().setRootViewController(std::make_shared<kit::NavigationController>(root_));
     auto screen = std::make_shared<Screen>();
@@ -40,6 +42,7 @@ class RegViewController_iPadTest : public TabletTest {
     AccountHooks::shared() = {};
     window().setRootViewController(nullptr);
     root_.reset();
+    ShareInfoDao::setUserDb(nullptr);
     TabletTest::TearDown();
   }
   void fill(const std::string& email, const std::string& nick, const std::string& pass) {

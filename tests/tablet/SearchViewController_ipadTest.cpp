@@ -4,13 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <set>
 
 #include "TabletFixture.h"
 #include "kit/NotificationCenter.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Application.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/Label.h"
 #include "kit/ui/NavigationController.h"
+#include "kit/ui/Pictures.h"
 #include "kit/ui/ScreenFactory.h"
 #include "kit/ui/Simulate.h"
 #include "model/StringHelper.h"
@@ -142,6 +147,44 @@ TEST_F(SearchViewController_ipadTest, TipsWhileTypingOfferMoreOnlyAboveTenAndAsk
   EXPECT_EQ(screen.searchMode(), SearchViewController_ipad::kModeHistory);
 }
 
+// Typed text reads in the tablet's type, and its tips hang under the field, as wide as the field's
+// picture, each tip starting where the typed text starts; the hot keywords are out of the way.
+TEST_F(SearchViewController_ipadTest, TipsHangUnderTheFieldAlignedWithItsText) {
+  SearchViewController_ipad& screen = open();
+  ASSERT_TRUE(kit::simulate::tap(screen.searchBar()));
+  kit::simulate::typeText("鸡");
+  ASSERT_TRUE(spinUntil([&] { return screen.keywordTips().size() == 10; }));
+  kit::simulate::layoutAll();
+  auto onScreen = [](const kit::View& v) { return v.convertRectTo(v.bounds(), nullptr); };
+  EXPECT_GE(screen.searchBar().font().size, 18);
+  auto* fieldPicture = uitest::findView<kit::ImageView>(screen.view(), [](kit::ImageView& v) {
+    return kit::imageName(v.image()) == "search-bg_ipad.png";
+  });
+  ASSERT_NE(fieldPicture, nullptr);
+  const kit::Rect field = onScreen(*fieldPicture);
+  const kit::Rect list = onScreen(screen.keywordTipsTableView());
+  EXPECT_EQ(list.minX(), field.minX());
+  EXPECT_EQ(list.maxX(), field.maxX());
+  EXPECT_NEAR(list.minY(), field.maxY(), 0.5);
+  kit::TableViewCell* first = screen.keywordTipsTableView().cellForRow({0, 0});
+  ASSERT_NE(first, nullptr);
+  auto* tip = uitest::findLabel(*first, screen.keywordTips().front());
+  ASSERT_NE(tip, nullptr);
+  EXPECT_EQ(onScreen(*tip).minX(), onScreen(screen.searchBar()).minX());
+  EXPECT_GE(tip->font().size, 18);
+  EXPECT_LE(onScreen(*tip).maxX(), field.maxX());
+  EXPECT_TRUE(screen.hotKeywordsView().isHidden());
+  (void)kit::Screen::snapshot(outputPath("tablet-search-tips-test.png"));
+
+  const std::string chosen = screen.keywordTips().front();
+  ASSERT_TRUE(kit::simulate::tap(*tip));
+  ASSERT_EQ(nav_->viewControllers().size(), 2u);
+  EXPECT_EQ(screen.historyKeywords().front(), chosen);
+  nav_->popViewController(false);
+  screen.searchBarCancelButtonClicked();
+  EXPECT_FALSE(screen.hotKeywordsView().isHidden());
+}
+
 TEST_F(SearchViewController_ipadTest, OfflineTypingAlertsOnceAnEmptyFieldCannotBeSearched) {
   SearchViewController_ipad& screen = open();
   setNetwork("none");
@@ -218,7 +261,9 @@ TEST_F(SearchViewController_ipadTest, TheVoiceScreenInThePanelWaitsThenPostsAPhr
   VoiceTabletPanel& panel = *voice->resultPanel();
   EXPECT_EQ(panel.superview(), &voice->view());
   EXPECT_EQ(panel.phrases(), std::vector<std::string>{"红烧肉"});
-  panel.cancelButton().sendActions(kit::ControlEvent::TouchUpInside);
+  // The panel fades in a moment after it opens: until then a finger cannot find its buttons.
+  ASSERT_TRUE(spinUntil([&] { return voice->view().alpha() == 1; }));
+  ASSERT_TRUE(kit::simulate::tap(panel.cancelButton()));
   EXPECT_EQ(panel.superview(), nullptr);
 
   // A chosen phrase goes to the search screen, which closes the panel and searches it.
@@ -238,6 +283,58 @@ TEST_F(SearchViewController_ipadTest, TheVoiceScreenInThePanelWaitsThenPostsAPhr
   const std::string word = voice->hotKeywords().front();
   voice->hotKeywordAction(0);
   EXPECT_EQ(screen.voiceScreen(), nullptr);
+  EXPECT_EQ(screen.historyKeywords().front(), word);
+}
+
+// The panel is drawn upright in the landscape the interface shows, before and after a turn: its
+// close button stays at its top right, the suggestions read across in lines centred in the panel,
+// and a tap on one searches it.
+TEST_F(SearchViewController_ipadTest, TheVoicePanelStandsUprightWithItsSuggestionsCentredThroughTurns) {
+  KeywordDataBase::create_keyword_db();
+  SearchViewController_ipad& screen = open();
+  ASSERT_TRUE(kit::simulate::tap(screen.voiceButton()));
+  auto* voice = dynamic_cast<VoiceViewController*>(screen.voiceScreen());
+  ASSERT_NE(voice, nullptr);
+  std::vector<kit::Button*> words;
+  for (const auto& v : voice->view().subviews())
+    if (auto* b = dynamic_cast<kit::Button*>(v.get()); b && b->tag() >= 0 && b->tag() < 15 && !b->currentTitle().empty())
+      words.push_back(b);
+  ASSERT_EQ(words.size(), voice->hotKeywords().size());
+  ASSERT_FALSE(words.empty());
+
+  auto onScreen = [](const kit::View& v) { return v.convertRectTo(v.bounds(), nullptr); };
+  auto expectUpright = [&] {
+    kit::simulate::layoutAll();
+    const kit::Rect panel = onScreen(voice->view());
+    EXPECT_EQ(panel, (kit::Rect{242, 114, 540, 540}));
+    const kit::Rect close = onScreen(*screen.voiceCloseButton());
+    EXPECT_NEAR(close.maxX(), panel.maxX(), 1.5);
+    EXPECT_NEAR(close.minY(), panel.minY(), 0.5);
+    EXPECT_NEAR(onScreen(*words.front()).minY(), panel.minY() + 120, 0.5);
+    for (kit::Button* word : words) EXPECT_GT(onScreen(*word).width(), onScreen(*word).height() - 10);
+  };
+  expectUpright();
+  // Each line is centred in the panel's 540 points, in the tablet's type.
+  std::map<double, std::pair<double, double>> lines;  // y -> (left, right)
+  for (kit::Button* word : words) {
+    EXPECT_EQ(word->titleLabel().font().size, 20);
+    const kit::Rect f = word->frame();
+    auto [it, fresh] = lines.try_emplace(f.minY(), f.minX(), f.maxX());
+    if (!fresh) it->second = {std::min(it->second.first, f.minX()), std::max(it->second.second, f.maxX())};
+  }
+  for (const auto& [y, edges] : lines) EXPECT_NEAR((edges.first + edges.second) / 2, 270, 1) << y;
+
+  auto& centre = kit::NotificationCenter::defaultCenter();
+  for (int to : {4, 3}) {
+    centre.post("willRotateToInterfaceOrientation", {}, {{"toInterfaceOrientation", to}, {"duration", 0.3}});
+    SCOPED_TRACE(to);
+    expectUpright();
+  }
+  const std::string word = words.front()->currentTitle();
+  ASSERT_TRUE(spinUntil([&] { return voice->view().alpha() == 1.0; }));  // faded in
+  ASSERT_TRUE(kit::simulate::tap(*words.front()));
+  EXPECT_EQ(screen.voiceScreen(), nullptr);
+  ASSERT_FALSE(screen.historyKeywords().empty());
   EXPECT_EQ(screen.historyKeywords().front(), word);
 }
 

@@ -8,6 +8,7 @@
 #include "kit/NotificationCenter.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Pictures.h"
+#include "kit/ui/Simulate.h"
 #include "model/StringHelper.h"
 #include "store/DiskCache.h"
 #include "support/Spin.h"
@@ -74,6 +75,26 @@ TEST_F(StepShowViewController_iPadTest, RowsAreAsTallAsTheirTextOrTheirPicture) 
   for (int row = 0; row < 4; ++row) {
     SCOPED_TRACE(row);
     EXPECT_DOUBLE_EQ(list.heightForRow(list.tableView(), {0, row}), cases[row].height);
+  }
+}
+
+// Left by the bar's back button or the back key (Escape on the desktop); the wheel scrolls the steps.
+TEST_F(StepShowViewController_iPadTest, TheBackButtonAndTheBackKeyLeaveItAndTheWheelScrollsIt) {
+  std::vector<CookItemStep> steps;
+  for (int i = 1; i <= 12; ++i) steps.push_back({std::to_string(i), kLongText, ""});
+  auto root = std::make_shared<kit::ViewController>();
+  nav_ = std::make_shared<kit::NavigationController>(root);
+  window().setRootViewController(nav_);
+  for (bool byKey : {false, true}) {
+    SCOPED_TRACE(byKey ? "key" : "button");
+    list_ = std::make_shared<StepShowViewController_iPad>();
+    list_->setStepListData(steps);
+    nav_->pushViewController(list_, false);
+    ASSERT_TRUE(kit::simulate::wheel(list_->tableView(), 3));
+    EXPECT_EQ(list_->tableView().contentOffset().y, 120);
+    if (byKey) kit::simulate::pressEscape();
+    else ASSERT_TRUE(kit::simulate::tap(*uitest::findView<kit::Button>(nav_->navigationBar())));
+    ASSERT_TRUE(spinUntil([&] { return nav_->topViewController() == root.get(); }));
   }
 }
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "../screens/BrowseFixture.h"
+#include "kit/ui/AlertView.h"
+#include "kit/ui/Label.h"
 #include "kit/ui/Pictures.h"
 #include "kit/ui/ProgressHud.h"
 #include "kit/ui/Simulate.h"
@@ -108,14 +110,30 @@ TEST_F(ChefUserScreenTest, SecondVisitWithinThreeDaysAsksNothing) {
   EXPECT_EQ(pageRequests(), 1u);
 }
 
-TEST_F(ChefUserScreenTest, OfflineWithNothingCachedEndsTheOverlayAndAlertsOnce) {
+// Offline with nothing cached the page says it could not load (not "nothing found"); once the
+// network is back a tap on that row loads the author and the recipes.
+TEST_F(ChefUserScreenTest, OfflineWithNothingCachedSaysItFailedAndATapRetries) {
   setNetwork("none");
+  kit::AlertView::queueAnswer(0);  // the user closes the alert before touching the page
   ChefUserViewController& page = openAuthor();
+  ASSERT_TRUE(waitUntil([] { return kit::AlertView::visibleAlerts().empty(); }));
   EXPECT_FALSE(kit::ProgressHud::isVisible());
   EXPECT_EQ(alertsTitled(RequestUIViewController::kNoNetworkTitle), 1);
   EXPECT_TRUE(page.items().empty());
   EXPECT_FALSE(page.isLoadingNew());
   EXPECT_EQ(standin().requests().count(), 0u);
+  kit::simulate::layoutAll();
+  EXPECT_EQ(uitest::findLabel(page.tableView(), CookbookListViewController::kEmptyResultText), nullptr);
+  kit::Label* failed = uitest::findLabel(page.tableView(), CookbookListViewController::kLoadFailedText);
+  ASSERT_NE(failed, nullptr);
+
+  setNetwork("wifi");
+  ASSERT_TRUE(kit::simulate::tap(*failed));
+  EXPECT_FALSE(page.loadFailed()) << "the tap asks again";
+  ASSERT_TRUE(waitUntil([&] { return !page.items().empty() && !page.isLoadingNew(); }))
+      << "requests " << standin().requests().count() << " failed " << page.loadFailed();
+  EXPECT_EQ(infoRequests(), 1u);
+  ASSERT_TRUE(waitUntil([&] { return page.headerView() && page.headerView()->nickNameLabel().text() == "王大厨"; }));
 }
 
 TEST_F(ChefUserScreenTest, FailuresHideTheOverlayAndDamagedCacheIsDropped) {

@@ -179,6 +179,27 @@ TEST_F(HomePageTest, PictureThatDoesNotComeLeavesItEmpty) {
   }
 }
 
+// Offline with nothing cached the page stays without pictures; when the network comes back they
+// are asked for and shown, with no touch needed. A recycled page asks for nothing.
+TEST_F(HomePageTest, PicturesMissedOfflineComeWhenTheNetworkReturns) {
+  PictureLoader::clearMemoryCache();
+  setNetwork("none");
+  const CookItem item = recipe(8);
+  auto view = page();
+  view->prepareCookItem(item, 0);
+  auto recycled = page();
+  recycled->prepareCookItem(recipe(9), 1);
+  ASSERT_TRUE(spinUntil([&] { return !view->isLoadingPictures() && !recycled->isLoadingPictures(); }));
+  EXPECT_TRUE(view->sImageView().image().isNull());
+  EXPECT_TRUE(view->authorPicture().image().isNull());
+  recycled->prepareForReusue();
+
+  setNetwork("wifi");
+  ASSERT_TRUE(spinUntil([&] { return !view->sImageView().image().isNull() && !view->authorPicture().image().isNull(); }));
+  EXPECT_TRUE(view->loadingView().isHidden());
+  EXPECT_EQ(pictureRequests(), 2u) << "only the shown page's two pictures";
+}
+
 TEST_F(HomePageTest, TapsReachTheDelegate) {
   auto view = page();
   view->prepareCookItem(recipe(0), 7);

@@ -317,8 +317,12 @@ TEST_F(HomeTest, PagesAreRecycledAndFollowDragsAndThePageControl) {
   EXPECT_EQ(home.scrollView().contentOffset().x, 320.0 * 6);
   EXPECT_EQ(pagesOnScreen(), (std::vector<int>{5, 6, 7}));
 
+  // A tap on the page dots right of the current one steps one page toward it.
+  const kit::Rect dots = home.pageControl().bounds();
+  ASSERT_TRUE(kit::simulate::tapAt(home.pageControl(), {dots.maxX() - 2, dots.midY()}));
+  EXPECT_EQ(home.currentPage(), 7);
   home.pageControl().setCurrentPage(9);
-  home.pageControl().sendActions(kit::ControlEvent::ValueChanged);
+  home.pageControl().sendActions(kit::ControlEvent::ValueChanged);  // the jump itself, not a tap
   EXPECT_EQ(home.currentPage(), 9);
   EXPECT_EQ(pagesOnScreen(), (std::vector<int>{8, 9}));
   home.moveForward();

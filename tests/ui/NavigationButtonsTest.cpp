@@ -133,7 +133,7 @@ TEST_F(NavigationButtonsTest, TapsReachTheTargetWhileItLives) {
   ASSERT_TRUE(kit::simulate::tap(view));
   EXPECT_EQ(taps, 1);
   item->setButtonEnabled(false);
-  kit::simulate::tap(view);
+  EXPECT_TRUE(kit::simulate::tap(view));
   EXPECT_EQ(taps, 1);
   item->setButtonEnabled(true);
   target.reset();

@@ -1,5 +1,8 @@
 #include "kit/ui/ActionSheet.h"
 
+#include <algorithm>
+
+#include "kit/ui/Application.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/Dump.h"
 #include "kit/ui/ChoiceRegistry.h"
@@ -9,6 +12,8 @@ namespace {
 constexpr double kButtonHeight = 44;
 constexpr double kGap = 8;
 constexpr double kMargin = 20;
+// On a tablet the sheet is a panel of this width in the middle of the screen.
+constexpr double kTabletWidth = 320;
 
 ui::ChoiceRegistry<ActionSheet, ActionSheet::Record>& registry() {
   static auto* r = new ui::ChoiceRegistry<ActionSheet, ActionSheet::Record>();  // process lifetime, like the overlay window
@@ -52,8 +57,11 @@ void ActionSheet::showFromToolbar(View*) { present(); }
 void ActionSheet::present() {
   if (visible_) return;
   visible_ = true;
+  // A tablet's sheet is a panel that a tap beside it cancels: it shows no cancel button.
+  compact_ = Device::idiom() == Idiom::Tablet;
   for (auto& v : std::vector(subviews())) v->removeFromSuperview();
   for (int i = 0; i < numberOfButtons(); ++i) {
+    if (compact_ && i == cancelIndex_) continue;
     auto b = std::make_shared<Button>();
     b->setTitle(buttonTitle(i));
     b->titleLabel().setFont(Font::boldSystem(19));
@@ -86,29 +94,37 @@ const std::vector<ActionSheet::Record>& ActionSheet::shownLog() { return registr
 void ActionSheet::clearShownLog() { registry().log.clear(); }
 std::vector<ActionSheet*> ActionSheet::visibleSheets() { return registry().visible(); }
 
+void ActionSheet::touchesEnded(const Touch& t) {
+  // Beside a tablet's panel: the cancel the panel does not show.
+  if (compact_ && t.view == this && !panel_.contains(t.locationIn(this))) dismissWithClickedButtonIndex(cancelIndex_);
+}
+
 void ActionSheet::layoutSubviews() {
   const Rect b = bounds();
-  const double width = b.width() - 2 * kMargin;
+  const double panelWidth = compact_ ? std::min(kTabletWidth, b.width()) : b.width();
+  const double width = panelWidth - 2 * kMargin;
   const double titleHeight = title_.empty() ? 0 : measureText(title_, Font::system(13), {width, 0}).height + 2 * kGap;
-  const double height = titleHeight + numberOfButtons() * (kButtonHeight + kGap) + kGap * 2;
-  panel_ = {0, b.maxY() - height, b.width(), height};
+  const double height = titleHeight + static_cast<double>(subviews().size()) * (kButtonHeight + kGap) + kGap * 2;
+  panel_ = compact_ ? Rect{b.midX() - panelWidth / 2, b.midY() - height / 2, panelWidth, height}
+                    : Rect{0, b.maxY() - height, b.width(), height};
   double y = panel_.y() + kGap + titleHeight;
   for (auto& v : subviews()) {
     if (v->tag() == cancelIndex_ + 1 && cancelIndex_ >= 0) y += kGap;  // the cancel button stands apart
-    v->setFrame({kMargin, y, width, kButtonHeight});
+    v->setFrame({panel_.x() + kMargin, y, width, kButtonHeight});
     y += kButtonHeight + kGap;
   }
 }
 
 void ActionSheet::draw(Painter& p, const Rect&) {
   p.setFillColor(Color::rgb(30, 40, 60, 0.92));
-  p.fillRect(panel_);
+  if (compact_) p.fillPath(Path().addRoundedRect(panel_, 10));
+  else p.fillRect(panel_);
   if (!title_.empty()) {
-    const double width = bounds().width() - 2 * kMargin;
+    const double width = panel_.width() - 2 * kMargin;
     const double h = measureText(title_, Font::system(13), {width, 0}).height;
     p.setFillColor(Color::white());
-    p.drawText(title_, {kMargin, panel_.y() + kGap * 1.5, width, h}, Font::system(13), TextAlignment::Center,
-               LineBreakMode::WordWrap, 0);
+    p.drawText(title_, {panel_.x() + kMargin, panel_.y() + kGap * 1.5, width, h}, Font::system(13),
+               TextAlignment::Center, LineBreakMode::WordWrap, 0);
   }
 }
 

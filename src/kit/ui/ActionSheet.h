@@ -1,6 +1,7 @@
 #pragma once
 // A choice of actions sliding up from the bottom: title, destructive button, other buttons and a
-// cancel button; tag and delegate. Button indexes follow the platform: destructive first, then the
+// cancel button; tag and delegate. On a tablet it is a panel in the middle of the screen without
+// the cancel button, as the platform shows it there: a tap beside the panel cancels. Button indexes follow the platform: destructive first, then the
 // others, then cancel. Tests answer sheets ahead of time with queueAnswer().
 
 #include <functional>
@@ -62,8 +63,11 @@ class ActionSheet : public View {
   static std::vector<ActionSheet*> visibleSheets();
 
   void layoutSubviews() override;
+  void touchesEnded(const Touch& touch) override;
   void draw(Painter& painter, const Rect& dirty) override;
   void describe(std::string& out) const override;
+  // Where the buttons sit (the sheet itself covers the screen).
+  Rect panelFrame() const { return panel_; }
 
  private:
   void present();
@@ -72,6 +76,7 @@ class ActionSheet : public View {
   std::vector<std::string> buttons_;
   int cancelIndex_ = -1, destructiveIndex_ = -1, firstOther_ = -1;
   bool visible_ = false;
+  bool compact_ = false;  // the tablet's panel
   Rect panel_;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
-// What alerts and action sheets share: showing on the overlay window, answers that tests queue
-// ahead of time, the log of what was shown, and the list of those on screen.
+// What alerts and action sheets share: showing on the overlay window one at a time, answers that
+// tests queue ahead of time, the log of what was shown, and the list of those on screen (the newest
+// last, the only one not hidden).
 
 #include <deque>
 #include <memory>
@@ -18,9 +19,12 @@ struct ChoiceRegistry {
   std::vector<std::shared_ptr<T>> shown;
 
   // Puts `view` over everything; a queued answer presses its button on the next turn of the loop.
+  // One shows at a time: the newest, while the ones under it wait hidden (two drawn over each other
+  // could not be read, and their dimming would add up) and come back in turn as it goes.
   void present(T& view, Record record) {
     log.push_back(std::move(record));
     auto self = std::static_pointer_cast<T>(view.shared_from_this());
+    for (auto& waiting : shown) waiting->setHidden(true);
     shown.push_back(self);
     view.setFrame(overlayWindow().bounds());
     overlayWindow().addSubview(self);
@@ -35,6 +39,8 @@ struct ChoiceRegistry {
   void remove(T& view) {
     std::erase_if(shown, [&](auto& s) { return s.get() == &view; });
     view.removeFromSuperview();
+    view.setHidden(false);
+    if (!shown.empty()) shown.back()->setHidden(false);
     overlayChanged();
   }
 

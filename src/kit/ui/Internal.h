@@ -1,6 +1,7 @@
 #pragma once
 // What the views need from the platform side and from each other, not part of the public API.
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -10,6 +11,7 @@
 namespace kit {
 
 class GestureRecognizer;
+class Window;
 
 struct View::Extras {
   Image pattern;
@@ -33,6 +35,32 @@ double now();
 bool platformIsOffscreen();
 // Every view is drawn through this (offscreen snapshots and the on-screen host alike).
 struct RenderTarget;
+
+// Opens the desktop window that shows the windows at the device's size (Application::launch opens
+// it; nothing opens offscreen). View tests open it so that in a real display they draw as the app.
+void showDesktopWindow();
+// Paints of the desktop window, counted from 1 (0: none yet).
+unsigned screenPaintCount();
+// Runs `fn` on the next turn of the loop after each paint of the desktop window, outside the paint:
+// native widgets over the window (web pages) follow what that paint showed. A widget may not be
+// made, shown, moved or deleted while its window paints. One listener.
+void setAfterScreenPaint(std::function<void()> fn);
+// Whether the desktop window is being painted now.
+bool screenIsPainting();
+// Called for each view the desktop window's paint draws, in drawing order, with where it lands
+// (window pixels): a native page drawn earlier leaves the place of what is drawn over it. One listener.
+void setScreenPaintListener(std::function<void(const View&, const Rect&)> listener);
+// The listener, for the renderer (empty when none).
+const std::function<void(const View&, const Rect&)>& screenPaintListener();
+// The window a touch beginning at the screen point goes to: the topmost visible one with a view
+// there. None when nothing there takes a touch or the point is on the status bar (`statusBar`).
+Window* touchTargetAt(Point screen, bool* statusBar = nullptr);
+// The mouse wheel turned over a screen point by notches (positive: toward the user, or to the
+// right): a zooming scroll view there zooms (vertical turns); else the innermost scroll view there
+// that can move that way scrolls. False when nothing there moves.
+bool turnWheel(Point screen, double notchesDown, double notchesRight);
+// The scrolling half of it, by `delta` points.
+bool scrollByWheel(Point screen, Point delta);
 
 // The first responder's window changed its text-input focus (keyboard and input method).
 void textInputFocusChanged(bool focused);

@@ -2,11 +2,12 @@
 // A panel that floats over a window beside a rectangle of one of its views (the tablet's settings
 // and share panels): a content screen shown at a content size, with an arrow towards the rectangle.
 //
-// While shown, a clear layer over the whole window takes the touches outside the panel: a tap
-// there asks the delegate (popoverControllerShouldDismissPopover) and, unless it says no, dismisses
-// the panel and reports popoverControllerDidDismissPopover. Dismissing by code reports nothing.
-// The layer ("PopoverBackgroundView") and the panel ("PopoverContainerView") are ordinary views of
-// the window, so tree dumps show them.
+// The panel has a dark frame with the arrow and a shadow, and while it is shown a layer over the
+// whole window dims what is behind it and takes the touches outside the panel: a tap there asks the
+// delegate (popoverControllerShouldDismissPopover) and, unless it says no, dismisses the panel and
+// reports popoverControllerDidDismissPopover. Dismissing by code reports nothing. The layer
+// ("PopoverBackgroundView"), the frame ("PopoverFrameView") and the panel ("PopoverContainerView")
+// are ordinary views of the window, so tree dumps show them.
 
 #include <memory>
 
@@ -36,6 +37,9 @@ class Popover {
   static constexpr double kArrowLength = 13;
   static constexpr double kScreenMargin = 10;
   static constexpr double kFadeSeconds = 0.2;
+  // The frame's width round the content, and how dark the layer behind the panel is.
+  static constexpr double kFrameWidth = 6;
+  static constexpr double kDimAlpha = 0.35;
 
   explicit Popover(std::shared_ptr<ViewController> content);
   // A panel still shown goes without animation.
@@ -57,8 +61,10 @@ class Popover {
   bool isPopoverVisible() const { return background_ != nullptr; }
   // The direction the arrow points in (0 while not shown).
   unsigned popoverArrowDirection() const { return arrow_; }
-  // The panel in window coordinates (empty while not shown).
+  // The panel (the content's rectangle) in window coordinates (empty while not shown).
   Rect popoverFrame() const;
+  // The frame round it with its arrow, in window coordinates (empty while not shown).
+  Rect popoverFrameWithArrow() const;
 
   const LifeGuard& lifeGuard() const { return guard_; }
 
@@ -66,12 +72,14 @@ class Popover {
   class PopoverBackgroundView;
   void tapOutside();
   Rect place(const Rect& anchor, Size window, unsigned allowed);
+  void placeFrame(const Rect& anchor);
 
   std::shared_ptr<ViewController> content_;
   Size contentSize_{320, 480};
   Guarded<PopoverDelegate> delegate_;
   std::shared_ptr<View> background_;
   std::shared_ptr<View> container_;
+  std::shared_ptr<View> frame_;
   unsigned arrow_ = 0;
   LifeGuard guard_;
 };

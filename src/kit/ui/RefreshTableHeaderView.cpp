@@ -104,6 +104,10 @@ void RefreshTableHeaderView::endLoading(ScrollView& table) {
     EdgeInsets inset = table.contentInset();
     inset.top = 0;
     table.setContentInset(inset);
+    // The header closes now, not at the next touch: a table resting in the header's room scrolls
+    // back to its top (a finger still on it keeps what it holds).
+    const Point offset = table.contentOffset();
+    if (offset.y < 0 && !table.isDragging() && !table.isTracking()) table.setContentOffset({offset.x, 0});
   });
   setState(RefreshState::Normal);
   refreshLastUpdatedDate();

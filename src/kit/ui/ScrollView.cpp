@@ -7,6 +7,10 @@
 
 namespace kit {
 namespace {
+// Where the finger is, in the scroll view's superview's coordinates: the content follows it there,
+// so a scroll view inside a turned or scaled view moves the way its content reads.
+Point fingerAt(const ScrollView& v, const Touch& t) { return t.locationIn(v.superview()); }
+
 constexpr double kDragSlop = 10;        // points a finger moves before a drag starts
 constexpr double kPageFlickSpeed = 300;  // points per second that turn a short drag into a page turn
 constexpr double kGlideSeconds = 0.35;
@@ -128,9 +132,10 @@ bool ScrollView::canCaptureDrag(Point delta) const {
   return false;
 }
 
+
 void ScrollView::touchDown(const Touch& t) {
   tracking_ = true;
-  lastTouch_ = t.windowLocation;
+  lastTouch_ = fingerAt(*this, t);
   lastTouchTime_ = t.timestamp;
   if (decelerating_ || animatingScroll_) {
     // A finger on a gliding view stops it where it is.
@@ -145,9 +150,9 @@ void ScrollView::dragBegan(const Touch& t) {
   decelerating_ = false;
   dragging_ = true;
   tracking_ = true;
-  touchStart_ = t.windowLocation;
+  touchStart_ = fingerAt(*this, t);
   offsetAtTouch_ = contentOffset();
-  lastTouch_ = t.windowLocation;
+  lastTouch_ = touchStart_;
   lastTouchTime_ = t.timestamp;
   velocity_ = {};
   indicatorAlpha_ = 1;
@@ -156,15 +161,14 @@ void ScrollView::dragBegan(const Touch& t) {
 
 void ScrollView::dragMoved(const Touch& t) {
   if (!dragging_) return;
+  const Point at = fingerAt(*this, t);
   const double dt = t.timestamp - lastTouchTime_;
-  if (dt > 0) {
-    velocity_ = {(t.windowLocation.x - lastTouch_.x) / dt, (t.windowLocation.y - lastTouch_.y) / dt};
-  }
-  lastTouch_ = t.windowLocation;
+  if (dt > 0) velocity_ = {(at.x - lastTouch_.x) / dt, (at.y - lastTouch_.y) / dt};
+  lastTouch_ = at;
   lastTouchTime_ = t.timestamp;
   Point o = offsetAtTouch_;
-  if (canScrollX()) o.x -= t.windowLocation.x - touchStart_.x;
-  if (canScrollY()) o.y -= t.windowLocation.y - touchStart_.y;
+  if (canScrollX()) o.x -= at.x - touchStart_.x;
+  if (canScrollY()) o.y -= at.y - touchStart_.y;
   const Point c = clampedOffset(o);
   // Past the edge the content follows the finger at half speed (or not at all without bounces).
   if (bounces_) o = {c.x + (o.x - c.x) / 2, c.y + (o.y - c.y) / 2};

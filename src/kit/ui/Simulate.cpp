@@ -6,7 +6,7 @@
 
 #include "kit/ui/Application.h"
 #include "kit/ui/Internal.h"
-#include "kit/ui/TextField.h"
+#include "kit/ui/Keys.h"
 #include "kit/ui/Utf8.h"
 #include "kit/ui/View.h"
 #include "kit/ui/Window.h"
@@ -26,16 +26,44 @@ Point screenPoint(const View& view, Point local) {
   return w ? Point{inWindow.x + w->frame().x(), inWindow.y + w->frame().y()} : inWindow;
 }
 
-bool onScreen(const View& view) {
+bool shownInWindow(const View& view) {
   const Window* w = view.window();
   if (!w || w->isHidden()) return false;
   for (const View* v = &view; v; v = v->superview())
-    if (v->isHidden()) return false;
+    if (v->isHidden() || v->alpha() < 0.01) return false;
   return true;
 }
 
-TextInput* focusedInput() { return dynamic_cast<TextInput*>(Responder::firstResponder()); }
+// Inside the bounds of the view and of every view around it, up to the window.
+bool insideEveryBounds(const View& view, Point local) {
+  for (const View* v = &view; v; v = v->superview())
+    if (!v->bounds().contains(view.convertPointTo(local, v))) return false;
+  return true;
+}
+
+// Whether nothing on the way up from `view` takes touches, so that a finger on it touches the
+// nearest view around it that does.
+bool takesNoTouches(const View& view) {
+  for (const View* v = &view; v; v = v->superview())
+    if (!v->isUserInteractionEnabled()) return true;
+  return false;
+}
+
+Point gHeldAt;  // where touchDown left the finger
 }  // namespace
+
+bool canTouch(const View& view, Point local) {
+  layoutAll();
+  if (!shownInWindow(view) || !insideEveryBounds(view, local)) return false;
+  const Point screen = screenPoint(view, local);
+  if (!Screen::bounds().contains(screen)) return false;
+  Window* target = ui::touchTargetAt(screen);
+  if (target != view.window()) return false;  // another window (an alert, a popover) lies over it
+  const View* hit = target->hitTest({screen.x - target->frame().x(), screen.y - target->frame().y()});
+  if (!hit) return false;
+  if (hit->isDescendantOf(&view)) return true;
+  return takesNoTouches(view) && view.isDescendantOf(hit);
+}
 
 void layoutAll() { ui::layoutAllWindows(); }
 
@@ -48,19 +76,13 @@ void tapScreen(Point screen) {
 bool tap(const View& view) { return tapAt(view, view.bounds().center()); }
 
 bool tapAt(const View& view, Point local) {
-  layoutAll();
-  if (!onScreen(view)) return false;
+  if (!canTouch(view, local)) return false;
   tapScreen(screenPoint(view, local));
   return true;
 }
 
-namespace {
-Point gHeldAt;  // where touchDown left the finger
-}
-
 bool touchDown(const View& view) {
-  layoutAll();
-  if (!onScreen(view)) return false;
+  if (!canTouch(view, view.bounds().center())) return false;
   gHeldAt = screenPoint(view, view.bounds().center());
   Window::dispatchScreenTouch(TouchPhase::Began, gHeldAt, tick(0.5));
   return true;
@@ -68,8 +90,9 @@ bool touchDown(const View& view) {
 
 void lift() { Window::dispatchScreenTouch(TouchPhase::Ended, gHeldAt, tick(0.05)); }
 
-void drag(Point from, Point to, int steps, double seconds) {
+bool drag(Point from, Point to, int steps, double seconds) {
   layoutAll();
+  if (!Screen::bounds().contains(from) || !ui::touchTargetAt(from)) return false;
   steps = std::max(1, steps);
   Window::dispatchScreenTouch(TouchPhase::Began, from, tick(0.5));
   for (int i = 1; i <= steps; ++i) {
@@ -80,54 +103,48 @@ void drag(Point from, Point to, int steps, double seconds) {
   // Holding still at the end: the drag ends without a flick.
   Window::dispatchScreenTouch(TouchPhase::Moved, to, tick(0.2));
   Window::dispatchScreenTouch(TouchPhase::Ended, to, tick(0.01));
-}
-
-bool dragView(const View& view, double dx, double dy, int steps, double seconds) {
-  layoutAll();
-  if (!onScreen(view)) return false;
-  const Point from = screenPoint(view, view.bounds().center());
-  drag(from, {from.x + dx, from.y + dy}, steps, seconds);
   return true;
 }
 
+bool dragView(const View& view, double dx, double dy, int steps, double seconds) {
+  if (!canTouch(view, view.bounds().center())) return false;
+  const Point from = screenPoint(view, view.bounds().center());
+  return drag(from, {from.x + dx, from.y + dy}, steps, seconds);
+}
+
 bool pinch(const View& view, double factor) {
-  layoutAll();
-  if (!onScreen(view)) return false;
+  if (!canTouch(view, view.bounds().center())) return false;
   return Window::dispatchScreenZoom(screenPoint(view, view.bounds().center()), factor);
+}
+
+bool wheel(const View& view, double notchesDown, double notchesRight) {
+  if (!canTouch(view, view.bounds().center())) return false;
+  return ui::turnWheel(screenPoint(view, view.bounds().center()), notchesDown, notchesRight);
 }
 
 void typeText(const std::string& text) {
   for (std::size_t i = 0; i < text.size();) {
-    TextInput* input = focusedInput();
-    if (!input) return;
-    if (text[i] == '\b') {
-      input->deleteBackward();
-      ++i;
-      continue;
-    }
-    if (text[i] == '\n') {
-      input->insertText("\n");
+    if (text[i] == '\b' || text[i] == '\n') {
+      keys::press(text[i] == '\b' ? keys::Key::Backspace : keys::Key::Return);
       ++i;
       continue;
     }
     // One character (UTF-8 sequence) at a time, as keys arrive.
     std::size_t n = 1;
     while (i + n < text.size() && ui::isContinuation(text[i + n])) ++n;
-    input->insertText(text.substr(i, n));
+    keys::type(text.substr(i, n));
     i += n;
   }
 }
 
-void pressReturn() { typeText("\n"); }
-void pressBackspace() { typeText("\b"); }
+void pressReturn() { keys::press(keys::Key::Return); }
+void pressBackspace() { keys::press(keys::Key::Backspace); }
+void pressEscape() { keys::press(keys::Key::Escape); }
+void pressBack() { keys::press(keys::Key::Back); }
 
-void composeText(const std::string& preedit) {
-  if (TextInput* input = focusedInput()) input->setMarkedText(preedit);
-}
+void composeText(const std::string& preedit) { keys::compose(preedit); }
 
-void commitText(const std::string& text) {
-  if (TextInput* input = focusedInput()) input->insertText(text);
-}
+void commitText(const std::string& text) { keys::type(text); }
 
 void shake() {
   if (Application* app = Application::shared()) app->shake();

@@ -12,30 +12,47 @@ class Window;
 
 namespace kit::simulate {
 
-// A tap at the centre of `view` (it must be in a window and visible there). Returns false when the
-// view is not on screen.
-bool tap(const View& view);
+// Touches go only where a user's finger could touch the view: the point must lie in the window
+// and inside the visible bounds of the view and every view around it, and the hit test there (over
+// every window: alerts, popovers, overlays) must land on the view or one of its subviews (or, for a
+// view that takes no touches itself, such as a label, on the view around it that does). Otherwise
+// nothing is sent and the call returns false: a test asserts every such call.
+
+// A tap at the centre of `view`.
+[[nodiscard]] bool tap(const View& view);
 // A tap at a point of `view`'s own coordinates.
-bool tapAt(const View& view, Point local);
+[[nodiscard]] bool tapAt(const View& view, Point local);
 // A tap at screen coordinates (whatever lies there gets it).
 void tapScreen(Point screen);
-// A finger put down on the centre of `view` and kept there (false when the view is not on screen);
-// lift() takes it up where it is. Between the two a test steps the kit clock (a long press).
-bool touchDown(const View& view);
+// A finger put down on the centre of `view` and kept there; lift() takes it up where it is. Between
+// the two a test steps the kit clock (a long press).
+[[nodiscard]] bool touchDown(const View& view);
 void lift();
-// A finger drag in screen coordinates, moved in `steps` even steps over `seconds`.
-void drag(Point from, Point to, int steps = 10, double seconds = 0.2);
+// A finger drag in screen coordinates, moved in `steps` even steps over `seconds`. False (and
+// nothing sent) when nothing at `from` takes a touch.
+[[nodiscard]] bool drag(Point from, Point to, int steps = 10, double seconds = 0.2);
 // A drag starting at the centre of `view`, by (dx, dy) points.
-bool dragView(const View& view, double dx, double dy, int steps = 10, double seconds = 0.2);
+[[nodiscard]] bool dragView(const View& view, double dx, double dy, int steps = 10, double seconds = 0.2);
+
+// Whether a finger at `local` (in `view`'s coordinates) would touch `view` (see above).
+bool canTouch(const View& view, Point local);
 
 // A pinch at the centre of `view` that scales by `factor` (the desktop's mouse wheel takes the same
 // path). False when the view is not on screen or nothing there zooms.
-bool pinch(const View& view, double factor);
+[[nodiscard]] bool pinch(const View& view, double factor);
+// The mouse wheel turned over the centre of `view` by `notchesDown` (negative: up) and
+// `notchesRight`, as the desktop's wheel: what zooms there zooms, else what scrolls there scrolls.
+// False when the view cannot be touched there or nothing there can move that way.
+[[nodiscard]] bool wheel(const View& view, double notchesDown, double notchesRight = 0);
 
-// Keys to the first responder, as typed on the keyboard ("\n" presses return, "\b" deletes back).
+// Keys as typed on the keyboard ("\n" presses return, "\b" deletes back). They go where the
+// desktop's keys go (kit/ui/Keys.h): to an alert in front, else to the first responder.
 void typeText(const std::string& text);
 void pressReturn();
 void pressBackspace();
+// Escape, and the back key of a device or a mouse.
+void pressEscape();
+void pressBack();
 // Input-method text: the composing (marked) text, then the committed text.
 void composeText(const std::string& preedit);
 void commitText(const std::string& text);

@@ -10,6 +10,7 @@ namespace kit {
 namespace {
 constexpr double kClearButtonSize = 19;
 constexpr double kPadding = 7;
+constexpr double kCaretWidth = 2;
 }  // namespace
 
 TextField::TextField(const Rect& frame) : Control(frame) {}
@@ -182,13 +183,28 @@ Rect TextField::textRect() const {
   return r;
 }
 
+std::string TextField::shownText(std::size_t* caretAt) const {
+  std::string shown = secure_ ? std::string(ui::utf8Length(text_), '*') : text_;
+  const std::size_t at = ui::utf8Offset(shown, caret_);
+  shown.insert(at, marked_);
+  if (caretAt) *caretAt = at + marked_.size();
+  return shown;
+}
+
+double TextField::textScroll() const {
+  std::size_t at = 0;
+  const std::string shown = shownText(&at);
+  const double caretX = measureText(shown.substr(0, at), font_).width + kCaretWidth;
+  return std::max(0.0, caretX - textRect().width());
+}
+
 Rect TextField::caretRect() const {
   const Rect r = textRect();
-  const std::string shown = secure_ ? std::string(ui::utf8Length(text_), '*') : text_;
-  const std::string before = shown.substr(0, ui::utf8Offset(shown, caret_)) + marked_;
-  const double x = r.x() + measureText(before, font_).width;
+  std::size_t at = 0;
+  const std::string shown = shownText(&at);
+  const double x = r.x() + measureText(shown.substr(0, at), font_).width - textScroll();
   const double h = font_.lineHeight();
-  return convertRectTo({x, r.midY() - h / 2, 2, h}, nullptr);
+  return convertRectTo({x, r.midY() - h / 2, kCaretWidth, h}, nullptr);
 }
 
 void TextField::draw(Painter& p, const Rect&) {
@@ -201,23 +217,13 @@ void TextField::draw(Painter& p, const Rect&) {
     p.strokePath(frame);
   }
   const Rect r = textRect();
-  std::string shown = secure_ ? std::string(ui::utf8Length(text_), '*') : text_;
-  if (shown.empty() && marked_.empty()) {
+  if (text_.empty() && marked_.empty()) {
     if (!placeholder_.empty()) {
       p.setFillColor(Color::grey(0.7));
       p.drawText(placeholder_, r, font_, alignment_, LineBreakMode::TailTruncation, 1);
     }
   } else {
-    const std::size_t at = ui::utf8Offset(shown, caret_);
-    shown.insert(at, marked_);
-    p.setFillColor(textColor_);
-    p.drawText(shown, r, font_, alignment_, LineBreakMode::Clip, 1);
-    if (!marked_.empty()) {
-      // The composing text is underlined until it is committed.
-      const double x0 = r.x() + measureText(shown.substr(0, at), font_).width;
-      const double w = measureText(marked_, font_).width;
-      p.fillRect({x0, r.midY() + font_.lineHeight() / 2 - 1, w, 1});
-    }
+    drawShownText(p, r);
   }
   if (editing_) {
     const Rect c = convertRectFrom(caretRect(), nullptr);
@@ -233,6 +239,34 @@ void TextField::draw(Painter& p, const Rect&) {
     p.drawLine({c.x() + 6, c.y() + 6}, {c.maxX() - 6, c.maxY() - 6});
     p.drawLine({c.maxX() - 6, c.y() + 6}, {c.x() + 6, c.maxY() - 6});
   }
+}
+
+void TextField::drawShownText(Painter& p, const Rect& r) const {
+  std::size_t at = 0;
+  const std::string shown = shownText(&at);
+  const std::size_t markedStart = at - marked_.size();
+  const double width = measureText(shown, font_).width;
+  const double scroll = textScroll();
+  // Text longer than the field scrolls under a clip at the field's text area, so it never runs past
+  // the border or under the clear button.
+  p.save();
+  p.clipToRect(r);
+  Rect line = r;
+  TextAlignment align = alignment_;
+  if (width > r.width()) {
+    line.origin.x -= scroll;
+    line.size.width = width + kCaretWidth;
+    align = TextAlignment::Left;
+  }
+  p.setFillColor(textColor_);
+  p.drawText(shown, line, font_, align, LineBreakMode::Clip, 1);
+  if (!marked_.empty()) {
+    // The composing text is underlined until it is committed.
+    const double x0 = line.x() + measureText(shown.substr(0, markedStart), font_).width;
+    const double w = measureText(marked_, font_).width;
+    p.fillRect({x0, r.midY() + font_.lineHeight() / 2 - 1, w, 1});
+  }
+  p.restore();
 }
 
 void TextField::describe(std::string& out) const {

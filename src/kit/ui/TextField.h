@@ -104,6 +104,12 @@ class TextField : public Control, public TextInput {
   bool replace(TextRange range, const std::string& replacement);
   Rect clearButtonRect() const;
   bool showsClearButton() const;
+  // The text as drawn (stars for secure text, the composing text at the caret) and the caret's byte
+  // offset in it.
+  std::string shownText(std::size_t* caretAt) const;
+  // How far text longer than the field is shifted left so that the caret stays in view.
+  double textScroll() const;
+  void drawShownText(Painter& painter, const Rect& textArea) const;
 
   Guarded<TextFieldDelegate> delegate_;
   std::string text_;

@@ -1,9 +1,11 @@
 #include "kit/ui/TextView.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "kit/ui/Dump.h"
 #include "kit/ui/Internal.h"
+#include "kit/ui/TextLayout.h"
 #include "kit/ui/Utf8.h"
 
 namespace kit {
@@ -74,9 +76,45 @@ void TextView::didResignFirstResponder() {
   setNeedsDisplay();
 }
 
+namespace {
+
+// The caret location (in code points) nearest `local` in text drawn into `r`, scrolled by `offsetY`.
+std::size_t locationAt(const std::string& text, const Font& font, const Rect& r, double offsetY, Point local) {
+  const auto starts = wrappedLineStarts(text, font, r.width());
+  const double row = std::floor((local.y - r.y() + offsetY) / font.lineHeight());
+  const auto line = static_cast<std::size_t>(std::clamp(row, 0.0, static_cast<double>(starts.size() - 1)));
+  const std::size_t begin = starts[line];
+  std::size_t end = line + 1 < starts.size() ? starts[line + 1] : text.size();
+  // A line's closing line feed, or the blank it wrapped at, is no place on that line.
+  if (line + 1 < starts.size() && end > begin && (text[end - 1] == '\n' || text[end - 1] == ' ')) --end;
+  // The code-point boundary nearest the tap; a line is at most a view's width of characters.
+  std::size_t best = begin;
+  double bestDistance = std::abs(local.x - r.x());
+  for (std::size_t at = begin; at < end;) {
+    do ++at;
+    while (at < end && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80);
+    const double x = r.x() + measureText(std::string_view(text).substr(begin, at - begin), font).width;
+    if (std::abs(local.x - x) < bestDistance) {
+      best = at;
+      bestDistance = std::abs(local.x - x);
+    }
+  }
+  return ui::utf8Length(text.substr(0, best));
+}
+
+}  // namespace
+
 void TextView::touchesEnded(const Touch& t) {
   View::touchesEnded(t);
-  if (editing_ || !editable_) return;
+  if (!editable_) return;
+  if (editing_) {
+    // A tap into the text being edited puts the caret where it fell among the laid-out lines.
+    if (marked_.empty()) {
+      const Point local = convertPointFrom(t.windowLocation, nullptr);
+      setSelectedLocation(locationAt(text_, font_, bounds().insetBy(kInset, kInset), contentOffset_.y, local));
+    }
+    return;
+  }
   auto* d = delegate_.get();
   if (d && !d->textViewShouldBeginEditing(*this)) return;
   becomeFirstResponder();
@@ -120,16 +158,19 @@ void TextView::moveCaret(int delta) {
   setNeedsDisplay();
 }
 
-// The caret sits after the text's last line (the caret of a multi-line editor is drawn at the end).
+// The caret follows the lines as drawn: wrapped lines count as much as line feeds.
 Rect TextView::caretRect() const {
   const Rect r = bounds().insetBy(kInset, kInset);
   const double h = font_.lineHeight();
-  const std::string before = text_.substr(0, ui::utf8Offset(text_, caret_)) + marked_;
-  const auto lastBreak = before.rfind('\n');
-  const std::string lastLine = lastBreak == std::string::npos ? before : before.substr(lastBreak + 1);
-  const double lines = static_cast<double>(std::count(before.begin(), before.end(), '\n'));
-  const double x = std::min(r.maxX(), r.x() + measureText(lastLine, font_).width);
-  return convertRectTo({x, r.y() + lines * h - contentOffset_.y, 2, h}, nullptr);
+  std::string shown = text_;
+  const std::size_t caretByte = ui::utf8Offset(text_, caret_);
+  shown.insert(caretByte, marked_);
+  const std::size_t at = caretByte + marked_.size();
+  const auto starts = wrappedLineStarts(shown, font_, r.width());
+  const auto line = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), at) - starts.begin() - 1);
+  const std::string_view before = std::string_view(shown).substr(starts[line], at - starts[line]);
+  const double x = std::min(r.maxX(), r.x() + measureText(before, font_).width);
+  return convertRectTo({x, r.y() + static_cast<double>(line) * h - contentOffset_.y, 2, h}, nullptr);
 }
 
 void TextView::draw(Painter& p, const Rect&) {
@@ -138,8 +179,12 @@ void TextView::draw(Painter& p, const Rect&) {
   shown.insert(ui::utf8Offset(shown, caret_), marked_);
   p.setFillColor(textColor_);
   const int maxLines = std::max(1, static_cast<int>(r.height() / font_.lineHeight()));
-  p.drawText(shown, {r.x(), r.y() - contentOffset_.y, r.width(), r.height()}, font_, TextAlignment::Left,
-             LineBreakMode::WordWrap, maxLines);
+  // Lines run from the top, as the caret counts them: the painter centres text in its rect, so the
+  // rect is only as tall as the lines drawn.
+  const auto lines = std::min<std::size_t>(wrappedLineStarts(shown, font_, r.width()).size(),
+                                           static_cast<std::size_t>(maxLines));
+  p.drawText(shown, {r.x(), r.y() - contentOffset_.y, r.width(), static_cast<double>(lines) * font_.lineHeight()},
+             font_, TextAlignment::Left, LineBreakMode::WordWrap, maxLines);
   if (editing_) {
     p.setFillColor(Color::rgb(66, 107, 242));
     p.fillRect(convertRectFrom(caretRect(), nullptr));

@@ -9,7 +9,8 @@
 //
 // Links that ask for a new window open nothing (the app rewrites such links if it wants them).
 // Every web view of the process shares one private, in-memory profile. On screen the page is a
-// native widget placed where the view is drawn; offscreen it loads and runs without drawing.
+// native widget placed, after each paint of the desktop window, where that paint drew the view (and
+// hidden when it drew it nowhere); offscreen it loads and runs without drawing.
 // Main thread only. Built in lumora_kit_web: only targets that show web pages link it.
 
 #include <functional>
@@ -93,6 +94,9 @@ class WebView : public View {
   static std::vector<WebCookie> cookies();
   // Deletes every cookie; `done` runs once the engine reports none left (or at once when none).
   static void deleteAllCookies(std::function<void()> done = {});
+
+  // Whether the page's native widget shows over the desktop window (never offscreen).
+  bool showsNativePage() const;
 
   void draw(Painter& painter, const Rect& dirty) override;
   void describe(std::string& out) const override;

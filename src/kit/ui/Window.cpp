@@ -130,7 +130,7 @@ void Window::layoutRoot() {
 
 void Window::addPresentedView(std::shared_ptr<View> v) { addSubview(std::move(v)); }
 
-// ---- touches ----------------------------------------------------------------------------------
+// ---- touches and the wheel -------------------------------------------------------------------------------------
 
 bool Window::dispatchScreenZoom(Point screen, double factor) {
   ui::layoutAllWindows();
@@ -152,25 +152,31 @@ bool Window::dispatchScreenZoom(Point screen, double factor) {
   return false;
 }
 
+Window* ui::touchTargetAt(Point screen, bool* statusBar) {
+  if (statusBar) *statusBar = false;
+  ui::layoutAllWindows();
+  auto all = Window::windows();
+  for (auto it = all.rbegin(); it != all.rend(); ++it) {
+    Window* w = *it;
+    // The status bar lies between the normal windows and those above it.
+    if (w->windowLevel() < WindowLevel::StatusBar && onStatusBar(screen)) {
+      if (statusBar) *statusBar = true;
+      return nullptr;
+    }
+    if (w->hitTest({screen.x - w->frame().x(), screen.y - w->frame().y()})) return w;
+  }
+  return nullptr;
+}
+
 void Window::dispatchScreenTouch(TouchPhase phase, Point screen, double timestamp) {
   if (phase == TouchPhase::Began) {
-    gTouchWindow = nullptr;
-    ui::layoutAllWindows();
-    auto all = windows();
-    for (auto it = all.rbegin(); it != all.rend(); ++it) {
-      Window* w = *it;
-      // The status bar lies between the normal windows and those above it.
-      if (w->windowLevel() < WindowLevel::StatusBar && onStatusBar(screen)) {
-        int count = 0;
-        ScrollView* target = keyWindow() ? scrollToTopTarget(*keyWindow(), count) : nullptr;
-        if (target && count == 1) target->scrollToTop();
-        return;
-      }
-      const Point local{screen.x - w->frame().x(), screen.y - w->frame().y()};
-      if (w->hitTest(local)) {
-        gTouchWindow = w;
-        break;
-      }
+    bool statusBar = false;
+    gTouchWindow = ui::touchTargetAt(screen, &statusBar);
+    if (statusBar) {
+      int count = 0;
+      ScrollView* target = keyWindow() ? scrollToTopTarget(*keyWindow(), count) : nullptr;
+      if (target && count == 1) target->scrollToTop();
+      return;
     }
   }
   Window* w = gTouchWindow;
@@ -262,9 +268,12 @@ void Window::moveTouch(Touch& t) {
   }
   if (!touch_) return;
   // A scroll view that can move this way takes the touch over (innermost first).
-  const Point delta{t.windowLocation.x - state.start.x, t.windowLocation.y - state.start.y};
   for (auto& sv : state.scrollers) {
-    if (!sv->canCaptureDrag(delta)) continue;
+    // The move as the scroll view's content sees it (a turned ancestor turns it).
+    const View* frame = sv->superview();
+    const Point now = t.locationIn(frame);
+    const Point start = frame ? frame->convertPointFrom(state.start, nullptr) : state.start;
+    if (!sv->canCaptureDrag({now.x - start.x, now.y - start.y})) continue;
     const bool contentHasIt = !sv->delaysContentTouches() || t.timestamp - state.began >= kContentTouchDelay;
     if (contentHasIt && !sv->canCancelContentTouches() && state.view.get() != sv.get()) continue;
     bool panning = false;

@@ -25,5 +25,8 @@ extern const kit::Setting policyHost;
 extern const kit::Setting storyHost;
 // The RC4 key of the statistics uploads and their replies (secret).
 extern const kit::Setting statisticsRc4Key;
+// "qqconnect.request_deadline_seconds": the longest an Open API request may take in all (the
+// time-out counts silence only, which a server trickling bytes never leaves).
+extern const kit::Setting requestDeadlineSeconds;
 
 }  // namespace qqconnect::settings

@@ -26,6 +26,28 @@ std::optional<std::string> tencentOpenIdOfReply(const std::string& body) {
     return *value;
 }
 
+std::optional<std::string> tencentOpenIdOfResponse(const kit::Value& json, const std::string& message) {
+    kit::Value reply = json;
+    const kit::Dictionary* map = reply.asDictionary();
+    if (!map || map->empty()) {
+        reply = kit::Value();
+        if (const auto inner = tencentUnwrapCallback(message)) {
+            if (auto parsed = kit::Value::fromJson(*inner)) reply = std::move(*parsed);
+        }
+    }
+    const kit::Value* openId = reply.find("openid");
+    const std::string* text = openId ? openId->asString() : nullptr;
+    if (!text || text->empty()) return std::nullopt;
+    return *text;
+}
+
+std::string tencentUnescapeHtml(std::string text) {
+    const std::pair<const char*, const char*> steps[] = {{"\\n", "\n"},     {"&#92;", "\\"}, {"&#39;", "'"},
+                                                         {"&quot;", "\""}, {"&lt;", "<"},   {"&gt;", ">"}};
+    for (const auto& [from, to] : steps) text = URLTools::replaceAll(text, from, to);
+    return text;
+}
+
 std::map<std::string, std::string> tencentReplyParams(const std::string& url) {
     const std::size_t hash = url.find('#');
     if (hash != std::string::npos) {

@@ -293,20 +293,13 @@ void TencentOAuth::getOpenIdResponse(const APIResponse& response) {
         keepAlive = finished->second;
         apiRequests_.erase(finished);
     }
-    kit::Value reply = response.jsonResponse;
-    const kit::Dictionary* map = reply.asDictionary();
-    if (!map || map->empty()) {
-        if (auto inner = tencentUnwrapCallback(response.message)) reply = JSONValue(*inner).value_or(kit::Value());
-    }
     std::shared_ptr<TencentLoginDelegate> delegate;
     if (auto it = loginDict_.find(serial); it != loginDict_.end()) {
         delegate = it->second;
         loginDict_.erase(it);
     }
-    const kit::Value* openId = reply.find("openid");
-    const std::string* text = openId ? openId->asString() : nullptr;
-    if (text && !text->empty()) {
-        openId_ = *text;
+    if (auto openId = tencentOpenIdOfResponse(response.jsonResponse, response.message)) {
+        openId_ = *openId;
         if (delegate) delegate->tencentDidLogin();
     } else if (delegate) {
         delegate->tencentDidNotLogin(false);
@@ -714,9 +707,5 @@ std::optional<kit::Value> TencentOAuth::JSONValue(const std::optional<std::strin
 
 std::optional<std::string> TencentOAuth::stringByTCOSDKReplacingHtmlEscapes(const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
-    std::string result = *text;
-    const std::pair<const char*, const char*> steps[] = {{"\\n", "\n"},     {"&#92;", "\\"}, {"&#39;", "'"},
-                                                         {"&quot;", "\""}, {"&lt;", "<"},   {"&gt;", ">"}};
-    for (const auto& [from, to] : steps) result = URLTools::replaceAll(result, from, to);
-    return result;
+    return tencentUnescapeHtml(*text);
 }

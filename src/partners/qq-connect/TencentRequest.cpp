@@ -4,6 +4,7 @@
 
 #include "kit/Log.h"
 #include "model/StringHelper.h"
+#include "partners/qq-connect/QQConnectSettings.h"
 
 namespace {
 
@@ -119,6 +120,8 @@ void TencentRequest::connect() {
     const std::string address = httpMethod_ == "GET" ? serializeURL(url_, params_, httpMethod_) : url_;
     connection_ = kit::HttpRequest::create(address);
     connection_->setTimeout(std::chrono::seconds(kTencentRequestTimeoutSeconds));
+    connection_->setDeadlineSeconds(qqconnect::settings::requestDeadlineSeconds.number());
+    connection_->setMaxBodyBytes(kTencentMaxReplyBytes);
     connection_->setMethod(httpMethod_);
     connection_->setAcceptsGzip(false);
     connection_->addHeader("User-Agent", kTencentUserAgent);

@@ -27,13 +27,26 @@ std::optional<ROError> errorOf(const kit::Dictionary& d) {
     return std::nullopt;
 }
 
+ROParsedReply roParseBody(const std::string& body, const std::shared_ptr<RORequestParam>& param);
+
 }  // namespace
 
 ROError roFormError(int code, kit::Dictionary userInfo) {
     return ROError(kRenrenErrorDomain, code, std::move(userInfo));
 }
 
-ROParsedReply roParseReply(const std::string& body, const std::shared_ptr<RORequestParam>& param) {
+ROParsedReply roParseReply(const std::string& body, const std::shared_ptr<RORequestParam>& param, int status) {
+    ROParsedReply reply = roParseBody(body, param);
+    if (status >= 400 && reply.result) {
+        reply.result.reset();
+        reply.error = roFormError(status, {{"error_msg", "HTTP status " + std::to_string(status)}});
+    }
+    return reply;
+}
+
+namespace {
+
+ROParsedReply roParseBody(const std::string& body, const std::shared_ptr<RORequestParam>& param) {
     if (kit::logLevel() <= kit::LogLevel::Debug)
         kit::logText(kit::LogLevel::Debug, "Here's the response string: " + withoutSecrets(body));
     ROParsedReply reply;
@@ -64,3 +77,5 @@ ROParsedReply roParseReply(const std::string& body, const std::shared_ptr<RORequ
     }
     return reply;
 }
+
+}  // namespace

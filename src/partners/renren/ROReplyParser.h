@@ -17,7 +17,9 @@ struct ROParsedReply {
     std::shared_ptr<ROResponse> response;     // the conversion, when the body was not "true"/"false"
 };
 
-ROParsedReply roParseReply(const std::string& body, const std::shared_ptr<RORequestParam>& param);
+// `status`: the reply's HTTP status. One of 400 or more is a failure even when the body reads as a
+// result (a server's error page in JSON without an error member); its code is the status.
+ROParsedReply roParseReply(const std::string& body, const std::shared_ptr<RORequestParam>& param, int status = 200);
 
 // An error for an answer the parser rejects ("renrenErrDomain").
 ROError roFormError(int code, kit::Dictionary userInfo);

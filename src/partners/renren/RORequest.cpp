@@ -69,6 +69,9 @@ std::string RORequest::serializeURL(const std::string& url, const ROParams& para
 
 std::optional<kit::Value> RORequest::getRequestSessionKeyWithParams(const std::string& url) {
     auto http = kit::HttpRequest::create(url);
+    http->setTimeoutSeconds(renren::settings::requestTimeoutSeconds.number());
+    http->setDeadlineSeconds(renren::settings::requestDeadlineSeconds.number());
+    http->setMaxBodyBytes(kRenrenMaxReplyBytes);
     auto reply = http->startSynchronous();
     if (!reply) {
         kit::log(kit::LogLevel::Warning, "Renren session key request to %s failed: %s", withoutQuery(url).c_str(),
@@ -131,6 +134,8 @@ void RORequest::connect() {
     if (delegateAnswers(RORequestDelegate::Message::Loading)) delegate_->requestLoading(*this);
     connection_ = kit::HttpRequest::create(url_);
     connection_->setTimeoutSeconds(renren::settings::requestTimeoutSeconds.number());
+    connection_->setDeadlineSeconds(renren::settings::requestDeadlineSeconds.number());
+    connection_->setMaxBodyBytes(kRenrenMaxReplyBytes);
     connection_->setMethod(httpMethod_);
     connection_->setAcceptsGzip(false);
     connection_->addHeader("User-Agent", userAgent());
@@ -152,7 +157,7 @@ void RORequest::cancel() {
 void RORequest::finished(kit::HttpRequest& http) {
     if (delegateAnswers(RORequestDelegate::Message::DidReceiveResponse))
         delegate_->requestDidReceiveResponse(*this, ROHttpResponse{http.responseStatusCode()});
-    handleResponseData(http.responseData());
+    handleResponseData(http.responseData(), http.responseStatusCode());
 }
 
 void RORequest::failed(kit::HttpRequest& http) {
@@ -163,12 +168,12 @@ void RORequest::failed(kit::HttpRequest& http) {
     if (debugDelegate_) debugDelegate_->otherErrors(error.localizedDescription(), methodName());
 }
 
-void RORequest::handleResponseData(const std::string& body) {
+void RORequest::handleResponseData(const std::string& body, int status) {
     if (delegateAnswers(RORequestDelegate::Message::DidLoadRawResponse)) delegate_->requestDidLoadRawResponse(*this, body);
     if (!delegateAnswers(RORequestDelegate::Message::DidLoad) &&
         !delegateAnswers(RORequestDelegate::Message::DidFailWithError))
         return;
-    Parsed parsed = parseJsonResponse(body);
+    Parsed parsed = parseJsonResponse(body, status);
     if (debugDelegate_) debugDelegate_->responseFormServer(parsed.result ? parsed.result->toJson() : "", methodName());
     if (parsed.error) {
         failWithError(*parsed.error);
@@ -177,8 +182,8 @@ void RORequest::handleResponseData(const std::string& body) {
     }
 }
 
-RORequest::Parsed RORequest::parseJsonResponse(const std::string& body) {
-    ROParsedReply reply = roParseReply(body, paramObject_);
+RORequest::Parsed RORequest::parseJsonResponse(const std::string& body, int status) {
+    ROParsedReply reply = roParseReply(body, paramObject_, status);
     if (reply.response) responseObject_ = std::move(reply.response);
     return {std::move(reply.result), std::move(reply.error)};
 }

@@ -4,6 +4,7 @@
 // and the outcome goes to the delegate on the main thread. A started request keeps itself alive
 // until its last callback has returned, also when its maker has let it go.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +18,8 @@
 #include "partners/renren/ROResponse.h"
 
 inline constexpr const char* kRenrenMultipartBoundary = "0h3cuGgo9nYNvRdbRiesKpLpMcEAwgVLCqwc9";
+// The largest reply the client reads: its answers are small, and a reply is parsed on the main thread.
+inline constexpr std::uint64_t kRenrenMaxReplyBytes = 2 * 1024 * 1024;
 
 class RORequest : public std::enable_shared_from_this<RORequest> {
 public:
@@ -26,8 +29,8 @@ public:
                                                            kit::Guarded<RORequestDelegate> delegate, std::string url);
     // The URL with the text parameters appended as a query ("&" when it has one); a photo is left out.
     static std::string serializeURL(const std::string& url, const ROParams& params, const std::string& httpMethod = "GET");
-    // GET on this thread (the kit's default time-out); the parsed body when it is a JSON object or
-    // array, else nothing.
+    // GET blocking this thread (the Renren time-out and deadline): never on the main thread. The
+    // parsed body when it is a JSON object or array, else nothing.
     static std::optional<kit::Value> getRequestSessionKeyWithParams(const std::string& url);
 
     // What a body parses to: a result, an error, or (never both) neither.
@@ -36,7 +39,7 @@ public:
         std::optional<ROError> error;
     };
     // Parses the body; converts it through the parameter object into responseObject().
-    Parsed parseJsonResponse(const std::string& body);
+    Parsed parseJsonResponse(const std::string& body, int status = 200);
 
     static ROError formError(int code, kit::Dictionary userInfo);
 
@@ -60,7 +63,7 @@ public:
               kit::Guarded<RORequestDelegate> delegate, std::string url);
 
 private:
-    void handleResponseData(const std::string& body);
+    void handleResponseData(const std::string& body, int status);
     void failWithError(const ROError& error);
     void finished(kit::HttpRequest& http);
     void failed(kit::HttpRequest& http);

@@ -2,12 +2,14 @@
 // Stateless helpers of the Renren client: the REST signature, call ids, form escaping, reading and
 // writing URL parameters, the expiry rule and the token-to-session exchange.
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "kit/Image.h"
+#include "kit/LifeGuard.h"
 #include "kit/Value.h"
 #include "partners/renren/RORequestParam.h"
 
@@ -41,7 +43,21 @@ kit::Date distantFuture();
 // The picture with the Renren web domain written in its bottom right corner, same size.
 kit::Image getImageWithWatermark(const kit::Image& image);
 
-// The session-key exchange: each call fetches the endpoint once, synchronously.
+// The session key and secret an access token is exchanged for.
+struct ROSessionKeys {
+    std::string sessionKey;
+    std::string secret;
+};
+// The keys in an exchange reply ({"renren_token": {"session_key", "session_secret"}}); nothing
+// unless both are there and not empty.
+std::optional<ROSessionKeys> sessionKeysFromReply(const kit::Value& reply);
+// The exchange on the kit's network thread (one GET, with the Renren time-out and deadline); `done`
+// runs on the main thread with the keys, or with nothing when it failed. Nobody is called once
+// `owner` is gone. This is the form for the main thread.
+void exchangeTokenForSession(const std::string& accessToken, const kit::LifeGuard& owner,
+                             std::function<void(std::optional<ROSessionKeys>)> done);
+// The exchange for one field, blocking the calling thread (each call fetches the endpoint once):
+// for background threads only.
 std::optional<std::string> getSecretKeyByToken(const std::string& accessToken);
 std::optional<std::string> getSessionKeyByToken(const std::string& accessToken);
 

@@ -74,7 +74,7 @@ void ROWebDialog::startLoading() {
 void ROWebDialog::stopWebView() { page_.stop(); }
 
 bool ROWebDialog::shouldStartLoad(kit::WebView&, const std::string& url, kit::WebNavigationType type) {
-    if (ended_) return false;
+    if (ended_ || exchanging_) return false;
     const ROLoadVerdict verdict = classifyDialogLoad(url, type, isNavigationPage(), serverURL_);
     switch (verdict.action) {
         case ROLoadVerdict::Action::Cancel: dialogDidCancel(); break;
@@ -85,15 +85,17 @@ bool ROWebDialog::shouldStartLoad(kit::WebView&, const std::string& url, kit::We
     // A navigation that ended the dialog (its outcome reported, the dialog closing) loads nothing:
     // the page is stopped only on a later turn of the loop, and until then the engine would follow
     // the allowed redirect to its target.
-    return verdict.allow && !ended_;
+    return verdict.allow && !ended_ && !exchanging_;
 }
 
 void ROWebDialog::webViewDidFinishLoad(kit::WebView&) {
+    if (exchanging_) return;  // the spinner turns for the exchange
     page_.stopSpinner();
     didFinishPage();
 }
 
 void ROWebDialog::didFailLoad(kit::WebView&, const kit::WebLoadFailure& failure) {
+    if (exchanging_) return;  // the refused redirect: the exchange decides the outcome
     page_.stopSpinner();
     kit::Dictionary info{{"error_msg", failure.description}, {"url", roUrlForLog(failure.url)}};
     dismissWithError(ROError(failure.domain, failure.code, std::move(info), failure.description));
@@ -120,12 +122,43 @@ void ROWebDialog::dialogDidSucceed(const std::string& url) {
     kit::Dictionary root;
     if (token) root["token"] = *token;
     if (expiry) root["expirationDate"] = *expiry;
-    response_ = ROResponse::responseWithRootObject(kit::Value(std::move(root)));
+    response_ = ROResponse::responseWithRootObject(kit::Value(root));
     if (!token || token->empty()) {
         dialogDidCancel();
         return;
     }
+    exchangeTokenThenReport(std::move(root));
+}
+
+void ROWebDialog::exchangeTokenThenReport(kit::Dictionary root) {
+    if (exchanging_) return;
+    exchanging_ = true;
+    if (indicatorView()) indicatorView()->startAnimating();
+    const std::string token = *root.at("token").asString();
+    ROUtility::exchangeTokenForSession(token, webLifeGuard_, [this, root = std::move(root)](auto keys) mutable {
+        sessionExchanged(std::move(root), keys);
+    });
+}
+
+void ROWebDialog::sessionExchanged(kit::Dictionary root, const std::optional<ROUtility::ROSessionKeys>& keys) {
+    exchanging_ = false;
+    if (ended_) return;  // closed by the user meanwhile
+    page_.stopSpinner();
+    if (!keys) {
+        dismissWithError(ROError::errorWithCode(kRenrenParserErrorCode, "Renren did not grant a session"));
+        return;
+    }
+    root["session_key"] = keys->sessionKey;
+    root["session_secret"] = keys->secret;
+    response_ = ROResponse::responseWithRootObject(kit::Value(std::move(root)));
     report(kRODialogSucceeded);
+}
+
+std::optional<ROUtility::ROSessionKeys> roDialogSessionKeys(const kit::Value& root) {
+    const kit::Value* key = root.find("session_key");
+    const kit::Value* secret = root.find("session_secret");
+    if (!key || !secret || !key->asString() || !secret->asString()) return std::nullopt;
+    return ROUtility::ROSessionKeys{*key->asString(), *secret->asString()};
 }
 
 void ROWebDialog::dialogDidCancel() {

@@ -2,7 +2,8 @@
 // What both presentations of a Renren web dialog share (the pop-up ROWebDialogViewController and
 // the full-screen ROWebNavigationViewController): the page, its parameters, the load
 // classification that recognises the redirect carrying the outcome, and the report of that outcome
-// to the delegate. Each dialog ends exactly once: success (0), failure (1), cancel (2), or, for a
+// to the delegate. A log-in dialog exchanges the token for the session keys before it reports
+// (on the network thread; the dialog stays up with its spinner turning meanwhile). Each dialog ends exactly once: success (0), failure (1), cancel (2), or, for a
 // widget whose success carries no "flag" "success", closed silently. The navigation that ends a
 // dialog is refused, so the redirect carrying the outcome never loads. Main thread only.
 
@@ -17,6 +18,7 @@
 #include "partners/renren/ROWebPage.h"
 #include "partners/renren/RODialogDelegate.h"
 #include "partners/renren/ROResponse.h"
+#include "partners/renren/ROUtility.h"
 
 // What the dialog does with one navigation of its page.
 struct ROLoadVerdict {
@@ -39,6 +41,8 @@ std::string roUrlForLog(const std::string& url);
 std::string roAuthorizeUrl();
 std::string roRedirectUrl();
 std::string roWidgetDialogUrl(const std::string& name);
+// The session keys a log-in dialog's response carries ("session_key", "session_secret").
+std::optional<ROUtility::ROSessionKeys> roDialogSessionKeys(const kit::Value& root);
 
 class ROWebDialog : public kit::WebViewDelegate {
 public:
@@ -82,6 +86,8 @@ protected:
 
 private:
     void report(unsigned operateType);
+    void exchangeTokenThenReport(kit::Dictionary root);
+    void sessionExchanged(kit::Dictionary root, const std::optional<ROUtility::ROSessionKeys>& keys);
 
     ROWebPage page_;
     std::string serverURL_;
@@ -89,5 +95,6 @@ private:
     std::optional<std::map<std::string, std::string>> params_;
     kit::Guarded<RODialogDelegate> delegate_;
     bool ended_ = false;
+    bool exchanging_ = false;  // the log-in's token is being exchanged: the page takes no navigation
     kit::LifeGuard webLifeGuard_;
 };

@@ -303,21 +303,23 @@ void Renren::requestDidLoad(RORequest& request, const kit::Value& result) {
 }
 
 void Renren::didLogIn(const kit::Value& result) {
-    const kit::Value* token = result.find("access_token");
+    const kit::Value* tokenValue = result.find("access_token");
     const kit::Value* expiresIn = result.find("expires_in");
-    completeLogIn(token ? roTextValue(*token).value_or("") : "",
-                  ROUtility::getDateFromString(expiresIn ? std::optional<kit::Value>(*expiresIn) : std::nullopt));
+    const std::string token = tokenValue ? roTextValue(*tokenValue).value_or("") : "";
+    const auto expiry = ROUtility::getDateFromString(expiresIn ? std::optional<kit::Value>(*expiresIn) : std::nullopt);
+    if (token.empty()) return completeLogIn(token, expiry, std::nullopt);
+    // The exchange runs on the network thread; the log-in ends when it answers.
+    ROUtility::exchangeTokenForSession(token, lifeGuard(), [this, token, expiry](auto keys) {
+        completeLogIn(token, expiry, keys);
+    });
 }
 
-bool Renren::storeSessionForToken(const std::string& token, std::optional<kit::Date> expiry) {
+bool Renren::storeSession(const std::string& token, std::optional<kit::Date> expiry,
+                          const std::optional<ROUtility::ROSessionKeys>& keys) {
     accessToken_ = token;
     expirationDate_ = expiry;
-    secret_.clear();
-    sessionKey_.clear();
-    if (!accessToken_.empty()) {
-        secret_ = getSecretKeyByToken(accessToken_).value_or("");
-        sessionKey_ = getSessionKeyByToken(accessToken_).value_or("");
-    }
+    secret_ = keys ? keys->secret : std::string();
+    sessionKey_ = keys ? keys->sessionKey : std::string();
     // A session without its key or secret can sign nothing: keep none of it.
     if (accessToken_.empty() || secret_.empty() || sessionKey_.empty()) {
         accessToken_.clear();
@@ -331,8 +333,9 @@ bool Renren::storeSessionForToken(const std::string& token, std::optional<kit::D
     return true;
 }
 
-void Renren::completeLogIn(const std::string& token, std::optional<kit::Date> expiry) {
-    if (!storeSessionForToken(token, expiry)) {
+void Renren::completeLogIn(const std::string& token, std::optional<kit::Date> expiry,
+                           const std::optional<ROUtility::ROSessionKeys>& keys) {
+    if (!storeSession(token, expiry, keys)) {
         const ROError error = ROError::errorWithCode(kRenrenParserErrorCode, "Renren did not grant a session");
         tellDelegate(RenrenDelegate::Message::LoginFailWithError,
                      [&](RenrenDelegate& d) { d.renrenLoginFailWithError(*this, error); });

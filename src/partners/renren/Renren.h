@@ -17,6 +17,7 @@
 #include "partners/renren/RORequest.h"
 #include "partners/renren/RORequestDelegate.h"
 #include "partners/renren/RORequestParam.h"
+#include "partners/renren/ROUtility.h"
 #include "partners/renren/RenrenDelegate.h"
 
 inline constexpr const char* kRenrenUserIdKey = "rr-session_UserId";
@@ -52,6 +53,8 @@ public:
     void requestWithParam(std::shared_ptr<RORequestParam> param, kit::Guarded<RORequestDelegate> delegate);
     // Session key, API key, call id, "xn_ss", format and version, then the signature.
     void setGeneralRequestArgs(RORequestParam& param);
+    // The token-to-session exchange for one field, blocking the calling thread: never on the main
+    // thread (the log-ins use ROUtility::exchangeTokenForSession).
     std::optional<std::string> getSecretKeyByToken(const std::string& accessToken);
     std::optional<std::string> getSessionKeyByToken(const std::string& accessToken);
 
@@ -79,9 +82,11 @@ public:
     // A pay module on this facade (not kept by the facade).
     std::shared_ptr<RenrenPay> getRenrenPayWithSecret(const std::string& secret, bool localMem);
     kit::Guarded<RODialogDelegate> asDialogDelegate() { return {this, dialogLifeGuard().token()}; }
-    // Stores a session from a web log-in's token and expiry after the token exchange; a token the
-    // exchange gives no key or secret for stores nothing. False then.
-    bool storeSessionForToken(const std::string& token, std::optional<kit::Date> expiry);
+    // Stores a session from a log-in's token and expiry and the keys the token was exchanged for
+    // (the web dialogs exchange it before they end: "session_key" and "session_secret" in their
+    // response). Without a token or keys nothing is kept: false then.
+    bool storeSession(const std::string& token, std::optional<kit::Date> expiry,
+                      const std::optional<ROUtility::ROSessionKeys>& keys);
 
     // Typed calls: refused with "API Method Error!" when the object's method is not theirs.
     void createAlbum(std::shared_ptr<ROCreateAlbumRequestParam> param, kit::Guarded<RenrenDelegate> delegate);
@@ -121,7 +126,8 @@ private:
     template <class Param>
     bool typedCallAccepted(const Param& param, const char* method);
     void didLogIn(const kit::Value& result);
-    void completeLogIn(const std::string& token, std::optional<kit::Date> expiry);
+    void completeLogIn(const std::string& token, std::optional<kit::Date> expiry,
+                       const std::optional<ROUtility::ROSessionKeys>& keys);
     RODialogParams authorizationParams() const;
     void didGetLoggedInUser(const kit::Value& result);
     // Sends the message when the delegate answers it; false when nobody heard it.

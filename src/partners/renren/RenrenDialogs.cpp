@@ -104,7 +104,8 @@ void Renren::authDialog(ROWebDialog& dialog, unsigned operateType) {
         const kit::Value* root = response ? response->value() : nullptr;
         const kit::Value* token = root ? root->find("token") : nullptr;
         const kit::Value* expiry = root ? root->find("expirationDate") : nullptr;
-        completeLogIn(token ? roTextValue(*token).value_or("") : "", expiry ? expiry->asDate() : std::nullopt);
+        completeLogIn(token ? roTextValue(*token).value_or("") : "", expiry ? expiry->asDate() : std::nullopt,
+                      root ? roDialogSessionKeys(*root) : std::nullopt);
     } else if (operateType == kRODialogFailed) {
         const ROError error = response && response->error() ? *response->error() : ROError();
         tellDelegate(RenrenDelegate::Message::LoginFailWithError,

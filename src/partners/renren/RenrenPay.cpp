@@ -259,8 +259,8 @@ void RenrenPay::authDialog(ROWebDialog& dialog, unsigned operateType) {
     const kit::Value* root = response ? response->value() : nullptr;
     const kit::Value* token = root ? root->find("token") : nullptr;
     const kit::Value* expiry = root ? root->find("expirationDate") : nullptr;
-    if (!renren_->storeSessionForToken(token ? roTextValue(*token).value_or("") : "",
-                                       expiry ? expiry->asDate() : std::nullopt))
+    if (!renren_->storeSession(token ? roTextValue(*token).value_or("") : "",
+                               expiry ? expiry->asDate() : std::nullopt, root ? roDialogSessionKeys(*root) : std::nullopt))
         return tellFailure({"302", "用户登录失败"}, false);
     renren_->getLoggedInUserId();
     if (!tempOrder_) return;

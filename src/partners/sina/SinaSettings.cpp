@@ -15,6 +15,8 @@ const kit::Setting openPlatformUrl{"sina.open_platform_url", SettingType::String
                                    "scheme and host of the Sina Weibo open platform"};
 const kit::Setting multitasking{"sina.multitasking", SettingType::Bool, "true", false,
                                 "whether the device multitasks (a Sina Weibo log-in may switch to its app)"};
+const kit::Setting requestDeadlineSeconds{"sina.request_deadline_seconds", SettingType::Double, "30", false,
+                                          "the longest a Sina Weibo request may take in all, in seconds"};
 // clang-format on
 
 }  // namespace sina::settings

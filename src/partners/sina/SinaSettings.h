@@ -12,5 +12,8 @@ extern const kit::Setting redirectUri;     // "sina.redirect_uri": registered fo
 // ("https://api.weibo.com"); tests point it at the stand-in ("http://127.0.0.1:PORT").
 extern const kit::Setting openPlatformUrl;
 extern const kit::Setting multitasking;    // "sina.multitasking": whether the device multitasks
+// "sina.request_deadline_seconds": the longest a request may take in all, however steadily a slow
+// server trickles bytes (the request's time-out counts silence only).
+extern const kit::Setting requestDeadlineSeconds;
 
 }  // namespace sina::settings

@@ -111,6 +111,8 @@ void SinaWeibo::showAuthorizeDialog() {
 
 void SinaWeibo::logOut() {
   removeAuthData();
+  // A refresh token outlasting the log-out would be a credential of a user who left.
+  refreshToken_.clear();
   if (auto* d = delegate_.get()) d->sinaweiboDidLogOut(*this);
 }
 
@@ -201,7 +203,12 @@ void SinaWeibo::logInDidFinishWithAuthInfo(const std::map<std::string, std::stri
   };
   const auto token = get("access_token");
   const auto uid = get("uid");
-  if (!token || !uid) return;
+  if (!token || !uid) {
+    // A reply without a token (a spent or refused code, a bare app reply) ends the log-in as a
+    // failure: whoever waits for it hears one outcome, never nothing.
+    if (get("error_code")) return logInDidFailWithErrorInfo(authInfo);
+    return sendLogInFailure(sdkError(kSinaWeiboSDKErrorCodeParseError, "Token reply without access token"));
+  }
   const auto remindIn = get("remind_in");
   if (!remindIn) {
     // Without an expiry the authorization would never count as logged in: a failure, not a log-in.

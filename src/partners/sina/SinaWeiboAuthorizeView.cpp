@@ -58,7 +58,7 @@ SinaWeiboAuthorizeView::SinaWeiboAuthorizeView(std::map<std::string, std::string
   webView_ = std::make_shared<kit::WebView>();
   webView_->setDelegate(this);
   addSubview(webView_);
-  closeButton_ = std::make_shared<kit::Button>(kit::Rect(2, 2, 29, 29));
+  closeButton_ = std::make_shared<kit::Button>(kCloseFrame);
   closeButton_->setImage(kit::imageNamed(kCloseImage));
   closeButton_->addAction(kit::ControlEvent::TouchUpInside, lifeGuard(), [this](kit::Control&) { cancel(); });
   addSubview(closeButton_);
@@ -86,8 +86,8 @@ void SinaWeiboAuthorizeView::show() {
   webView_->loadRequest(authorizeUrl());
   auto* app = kit::Application::shared();
   sizeToFitOrientation(app ? app->statusBarOrientation() : kit::Orientation::Portrait);
-  closeButton_->setFrame({2, 2, 29, 29});
-  webView_->setFrame({11, 11, frame().width() - 22, frame().height() - 21});
+  closeButton_->setFrame(kCloseFrame);
+  webView_->setFrame(webFrame());
   auto background = std::make_shared<kit::View>(window->bounds());
   window->addSubview(background);
   background->addSubview(shared_from_this());
@@ -146,7 +146,28 @@ void SinaWeiboAuthorizeView::webViewDidFinishLoad(kit::WebView&) {
   updateWebOrientation();
 }
 
-void SinaWeiboAuthorizeView::didFailLoadWithError(kit::WebView&, const kit::Error&) { indicatorView_->stopAnimating(); }
+void SinaWeiboAuthorizeView::didFailLoad(kit::WebView&, const kit::WebLoadFailure& failure) {
+  indicatorView_->stopAnimating();
+  // Once the dialog has its answer or was closed, the refused redirect is no failure.
+  if (!shown_) return;
+  // A page that did not load leaves nothing to tap but the close button: the log-in failed, and
+  // the client tells its delegate why.
+  kit::log(kit::LogLevel::Warning, "Sina Weibo log-in page did not load (%s %d): %s", failure.domain.c_str(),
+           failure.code, withoutQuery(failure.url).c_str());
+  std::map<std::string, std::string> info{{"error", "page_load_failed"},
+                                          {"error_code", std::to_string(kSinaWeiboSDKErrorCodePageLoadFailed)},
+                                          {"error_description", failure.description},
+                                          {"error_uri", withoutQuery(failure.url)}};
+  hide();
+  if (auto* d = delegate_.get()) d->authorizeViewDidFailWithErrorInfo(*this, info);
+}
+
+kit::Rect SinaWeiboAuthorizeView::webFrame() const {
+  // The page starts below the close button: a web page is drawn over every view beside it in a
+  // real window, so a button it overlapped would show only its uncovered edge.
+  const double top = kCloseFrame.maxY() + 2;
+  return {11, top, frame().width() - 22, frame().height() - top - 10};
+}
 
 void SinaWeiboAuthorizeView::sizeToFitOrientation(kit::Orientation orientation) {
   auto* app = kit::Application::shared();
@@ -167,7 +188,7 @@ void SinaWeiboAuthorizeView::deviceOrientationDidChange() {
   kit::View::animate(lifeGuard(), 0.3, [this, orientation] {
     sizeToFitOrientation(orientation);
     setTransform(kit::AffineTransform::rotation(rotationFor(orientation)));
-    webView_->setFrame({11, 11, frame().width() - 22, frame().height() - 21});
+    webView_->setFrame(webFrame());
   }, [](bool) {});
   updateWebOrientation();
 }

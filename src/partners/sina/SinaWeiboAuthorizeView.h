@@ -2,6 +2,8 @@
 // The modal web dialog of the open platform's authorization page, shown when no Sina Weibo app
 // takes the log-in: it loads "/2/oauth2/authorize" with the client's parameters, refuses every
 // navigation to the redirect address and hands the code (or the failure fields) to its delegate.
+// A page that fails to load ends the dialog as a failure ("error_code" 203, the engine's reason as
+// "error_description"), so the user is told instead of facing an empty dialog.
 // It clears the open platform's cookies (only that site's) so that no earlier web log-in is reused.
 // Once shown it is kept by the window's view tree until it hides. Main thread only.
 
@@ -58,12 +60,15 @@ class SinaWeiboAuthorizeView : public kit::View, public kit::WebViewDelegate {
 
   bool shouldStartLoad(kit::WebView&, const std::string& url, kit::WebNavigationType) override;
   void webViewDidFinishLoad(kit::WebView&) override;
-  void didFailLoadWithError(kit::WebView&, const kit::Error&) override;
+  void didFailLoad(kit::WebView&, const kit::WebLoadFailure& failure) override;
 
   void draw(kit::Painter& painter, const kit::Rect& dirty) override;
 
  private:
   bool isRedirect(const std::string& url) const;
+  static constexpr kit::Rect kCloseFrame{2, 2, 29, 29};
+  // The web page's frame in the dialog, clear of the close button.
+  kit::Rect webFrame() const;
   void sizeToFitOrientation(kit::Orientation orientation);
   void deviceOrientationDidChange();
   void updateWebOrientation();

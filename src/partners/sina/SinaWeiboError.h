@@ -9,11 +9,14 @@
 inline constexpr const char* kSinaWeiboSDKErrorDomain = "SinaWeiboSDKErrorDomain";
 // Failures of the transport (no reply): the code is the kit's error code.
 inline constexpr const char* kSinaWeiboTransportErrorDomain = "LumoraHttpErrorDomain";
+// A reply with a failure status (400 or more) that names no error of its own: the code is the status.
+inline constexpr const char* kSinaWeiboHttpStatusErrorDomain = "LumoraHttpStatusErrorDomain";
 
 enum SinaWeiboSDKErrorCode {
   kSinaWeiboSDKErrorCodeParseError = 200,       // "Data parse error"
   kSinaWeiboSDKErrorCodeNoExpiry = 201,         // a token reply without "remind_in"
   kSinaWeiboSDKErrorCodeSSOParamsError = 202,   // "Invalid sso params"
+  kSinaWeiboSDKErrorCodePageLoadFailed = 203,   // the log-in page did not load (the engine's reason)
   kSinaWeiboSDKErrorCodeTokenExpired = 21315,   // "Token expired"
   kSinaWeiboSDKErrorCodeUserCancelled = 21330,  // the user refused the authorization
 };

@@ -4,6 +4,7 @@
 
 #include "kit/Log.h"
 #include "model/StringHelper.h"
+#include "partners/sina/SinaSettings.h"
 #include "partners/sina/SinaWeibo.h"
 #include "partners/sina/SinaWeiboUrl.h"
 
@@ -30,8 +31,6 @@ void appendDataPart(std::string& body, const std::string& name, const char* cont
 }
 
 }  // namespace
-
-kit::Result<kit::Value> parseSinaWeiboReply(std::string_view body) { return kit::Value::fromJson(body); }
 
 std::optional<std::string> SinaWeiboRequest::getParamValueFromUrl(std::string_view url, std::string name) {
   return sinaParamValueFromUrl(url, std::move(name));
@@ -113,6 +112,8 @@ void SinaWeiboRequest::connect() {
   connection_ = kit::HttpRequest::create(requestUrl());
   connection_->setMethod(httpMethod_);
   connection_->setTimeout(std::chrono::seconds(kTimeoutSeconds));
+  connection_->setDeadlineSeconds(sina::settings::requestDeadlineSeconds.number());
+  connection_->setMaxBodyBytes(kMaxReplyBytes);
   if (httpMethod_ == "POST") {
     bool hasRawData = false;
     std::string body = postBody(hasRawData);
@@ -143,11 +144,9 @@ void SinaWeiboRequest::handleResponseData(const kit::HttpResponse& response) {
   auto self = shared_from_this();
   if (auto* d = delegate_.get()) d->requestDidReceiveResponse(*this, response);
   if (auto* d = delegate_.get()) d->requestDidReceiveRawData(*this, response.body);
-  auto parsed = parseSinaWeiboReply(response.body);
+  auto parsed = readSinaWeiboReply(response.status, response.body);
   if (!parsed) {
-    SinaWeiboError error{kSinaWeiboSDKErrorDomain, kSinaWeiboSDKErrorCodeParseError, "Data parse error",
-                         {{"error", kit::Value(parsed.error().message)}}};
-    if (auto* d = delegate_.get()) d->requestDidFailWithError(this, error);
+    if (auto* d = delegate_.get()) d->requestDidFailWithError(this, parsed.error());
   } else if (auto* d = delegate_.get()) {
     d->requestDidFinishLoadingWithResult(*this, *parsed);
   }

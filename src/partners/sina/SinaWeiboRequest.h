@@ -3,11 +3,13 @@
 // URL operations the client and its log-in dialog share (query strings, parameters out of URLs).
 //
 // A GET carries its parameters in the query; a POST carries them in its body only (a complete
-// multipart body, so no token, secret or code travels in a URL). The HTTP status is not examined and
-// an "error_code" in a JSON reply is a result for the delegate to read, not a failure.
+// multipart body, so no token, secret or code travels in a URL). An "error_code" in a JSON reply is a
+// result for the delegate to read, not a failure; a failure status (400 or more) whose reply names
+// no error is a failure (kSinaWeiboHttpStatusErrorDomain).
 // A started request keeps itself alive until its outcome has been delivered; disconnect() ends it
 // without any callback. Main thread only.
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -20,6 +22,7 @@
 #include "kit/Image.h"
 #include "kit/Value.h"
 #include "partners/sina/SinaWeiboError.h"
+#include "partners/sina/SinaWeiboReply.h"
 
 class SinaWeibo;
 class SinaWeiboRequest;
@@ -48,6 +51,8 @@ class SinaWeiboRequest : public std::enable_shared_from_this<SinaWeiboRequest> {
  public:
   static constexpr const char* kBoundary = "293iosfksdfkiowjksdf31jsiuwq003s02dsaffafass3qw";
   static constexpr int kTimeoutSeconds = 30;
+  // The largest reply read: replies are parsed on the main thread, and the platform's are small.
+  static constexpr std::uint64_t kMaxReplyBytes = 2 * 1024 * 1024;
 
   // The value of `name` in the URL's text: the name (with "=") must start the text or follow "?",
   // "#" or "&" at its first occurrence; the value runs to the next "&", percent escapes decoded.
@@ -99,6 +104,3 @@ class SinaWeiboRequest : public std::enable_shared_from_this<SinaWeiboRequest> {
   kit::Guarded<SinaWeiboRequestDelegate> delegate_;
   std::shared_ptr<kit::HttpRequest> connection_;
 };
-
-// Parses a reply body: the JSON value, or the 200 "Data parse error".
-kit::Result<kit::Value> parseSinaWeiboReply(std::string_view body);

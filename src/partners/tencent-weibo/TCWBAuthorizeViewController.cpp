@@ -42,7 +42,7 @@ void TCWBAuthorizeViewController::loadView() {
 void TCWBAuthorizeViewController::viewDidLoad() {
     kit::ViewController::viewDidLoad();
     navigationItem().setLeftBarButtonItem(std::make_shared<kit::BarButtonItem>(
-        "Cancel", kit::BarButtonItemStyle::Bordered, [this, token = lifeGuard().token()] {
+        "取消", kit::BarButtonItemStyle::Bordered, [this, token = lifeGuard().token()] {
             if (token.alive()) onButtonCancel();
         }));
     webView_->setDelegate(this);
@@ -66,13 +66,19 @@ void TCWBAuthorizeViewController::webViewDidFinishLoad(kit::WebView&) { indicato
 
 void TCWBAuthorizeViewController::didFailLoadWithError(kit::WebView&, const kit::Error& error) {
     indicatorView_->stopAnimating();
-    // Once the service has redirected, the page is done: the refused load of the redirect is no error.
-    if (!redirected_) err_ = error;
+    // Once the service has redirected, the page is done: the refused load of the redirect is no error,
+    // nor is the stop of a page that is closing.
+    if (redirected_ || closing_) return;
+    // A page that did not load leaves the user nothing to do: the log-in fails with the reason.
+    err_ = error;
+    dismiss();
 }
 
 void TCWBAuthorizeViewController::onButtonCancel() { dismiss(); }
 
 void TCWBAuthorizeViewController::dismiss() {
+    if (closing_) return;
+    closing_ = true;
     webView_->stopLoading();
     kit::ViewController* shown = navigationController() ? static_cast<kit::ViewController*>(navigationController()) : this;
     if (shown->presentingViewController()) shown->dismissViewController(true);

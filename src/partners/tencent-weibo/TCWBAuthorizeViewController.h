@@ -2,8 +2,8 @@
 // The open platform's log-in page in a web view, presented modally. The service ends the log-in by
 // sending the page to the redirect URI with the result in the fragment; the page never loads the
 // redirect URI itself, takes a token only from that fragment ("access_token=" in it) and closes.
-// When the page has gone, the delegate hears the fragment, or the last load error, or error 101
-// with "TCSDKErrorCodeKey" "203" (closed with neither).
+// A page that fails to load closes at once. When the page has gone, the delegate hears the fragment,
+// or the load error, or error 101 with "TCSDKErrorCodeKey" "203" (closed with neither).
 
 #include <memory>
 #include <optional>
@@ -62,5 +62,6 @@ private:
     std::optional<std::string> returnCode_;
     std::optional<kit::Error> err_;
     bool redirected_ = false;
+    bool closing_ = false;  // dismiss() ran: a load stopped by it is no failure
     bool reported_ = false;
 };

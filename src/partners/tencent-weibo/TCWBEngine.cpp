@@ -45,13 +45,6 @@ void TCWBCallbacks::fail(const TCWBError* error) const {
     if (owner.alive() && onFailure) onFailure(error);
 }
 
-std::string tcwbSafeFileName(const std::string& name) {
-    std::string safe = URLEncodedString(name);
-    if (safe.empty()) return "%00";
-    if (safe.front() == '.') safe.replace(0, 1, "%2E");
-    return safe;
-}
-
 bool TCWBEngine::reloadFlag() { return gReloadFlag; }
 
 TCWBEngine::TCWBEngine(std::string appKey, std::string appSecret, std::string redirectUrl)
@@ -189,6 +182,10 @@ bool TCWBEngine::logOut() {
     const bool deleted = deleteAuthorizeDataInKeychain();
     name_.clear();
     openId_.clear();
+    // The tokens go from memory as well: this engine must not refresh or call for a user who left.
+    accessToken_.clear();
+    refreshToken_.clear();
+    openKey_.clear();
     gReloadFlag = deleted;
     return deleted;
 }
@@ -258,6 +255,7 @@ void TCWBEngine::startRefresh() {
         tencentweibo::settings::openHost.string() + "/cgi-bin/oauth2/access_token", params, "GET");
     refresh_ = kit::HttpRequest::create(url);
     refresh_->setTimeout(std::chrono::seconds(tencentweibo::settings::requestTimeoutSeconds.integer()));
+    refresh_->setDeadline(std::chrono::seconds(tencentweibo::settings::requestDeadlineSeconds.integer()));
     // A server error page is no token text: it counts as no reply.
     refresh_->onFinished = [this](kit::HttpRequest& http) {
         refreshEnded(http.responseStatusCode() < 400 ? std::optional<std::string>(http.responseData()) : std::nullopt);

@@ -24,6 +24,7 @@
 #include "partners/tencent-weibo/TCWBAuthorizeViewController.h"
 #include "partners/tencent-weibo/TCWBError.h"
 #include "partners/tencent-weibo/TCWBRequest.h"
+#include "partners/tencent-weibo/TCWBText.h"
 #include "partners/tencent-weibo/WBApi.h"
 
 // The caller of a log-in or API call: its two outcomes, bound to its lifetime. Success gets the
@@ -233,6 +234,3 @@ private:
     std::vector<PendingCall> waitingForRefresh_;
     std::shared_ptr<kit::HttpRequest> refresh_;
 };
-
-// A user name as one plain file name: percent-escaped ("/" included), never "." or "..".
-std::string tcwbSafeFileName(const std::string& name);

@@ -11,6 +11,8 @@
 inline constexpr const char* kTCSDKErrorDomain = "TCSDKErrorDomain";
 inline constexpr const char* kTCSDKErrorCodeKey = "TCSDKErrorCodeKey";
 inline constexpr const char* kTCWBNetworkDomain = "lumora.network";
+// A reply with a failure status (400 or more) that names no error of its own: the code is the status.
+inline constexpr const char* kTCWBHttpStatusDomain = "lumora.http-status";
 
 struct TCWBError {
     std::string domain;
@@ -26,6 +28,10 @@ struct TCWBError {
     }
     static TCWBError fromTransport(const kit::Error& error) {
         return {kTCWBNetworkDomain, static_cast<int>(error.code), {}, error.describe()};
+    }
+    static TCWBError httpStatus(int status) {
+        const std::string text = "HTTP status " + std::to_string(status);
+        return {kTCWBHttpStatusDomain, status, {{"error_msg", text}}, text};
     }
     // The "TCSDKErrorCodeKey" text, or "" when there is none.
     std::string codeKey() const {

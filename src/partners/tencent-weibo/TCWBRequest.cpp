@@ -114,6 +114,8 @@ void TCWBRequest::connect() {
     const std::string url = serializeURL(url_, params_, httpMethod_);
     connection_ = kit::HttpRequest::create(url);
     connection_->setTimeout(std::chrono::seconds(tencentweibo::settings::requestTimeoutSeconds.integer()));
+    connection_->setDeadline(std::chrono::seconds(tencentweibo::settings::requestDeadlineSeconds.integer()));
+    connection_->setMaxBodyBytes(kTCWBMaxReplyBytes);
     connection_->setMethod(httpMethod_);
     if (httpMethod_ == "POST") {
         const std::string contentType = postDataType_ == TCWBPostDataType::Multipart
@@ -143,7 +145,7 @@ void TCWBRequest::finished(kit::HttpRequest& http) {
     complete_ = true;
     auto keep = shared_from_this();
     if (auto* delegate = delegate_.get()) delegate->requestDidReceiveResponse(*this, http.responseStatusCode());
-    handleResponseData(http.responseData());
+    handleResponseData(http.responseData(), http.responseStatusCode());
     connection_.reset();
 }
 
@@ -157,11 +159,13 @@ void TCWBRequest::failed(kit::HttpRequest& http) {
     connection_.reset();
 }
 
-void TCWBRequest::handleResponseData(const std::string& body) {
+void TCWBRequest::handleResponseData(const std::string& body, int status) {
     if (auto* delegate = delegate_.get()) delegate->requestDidReceiveRawData(*this, body);
     auto parsed = parseJSONData(body);
     auto* delegate = delegate_.get();
     if (!delegate) return;
+    // A server's error page may well be JSON without an error member: the status still says it failed.
+    if (parsed && status >= 400) parsed = std::unexpected(TCWBError::httpStatus(status));
     if (!parsed) delegate->requestDidFailWithError(*this, parsed.error());
     else delegate->requestDidFinishLoadingWithResult(*this, parsed->isNull() ? kit::Value(kit::Bytes{body}) : *parsed);
 }

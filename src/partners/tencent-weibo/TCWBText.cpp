@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "model/StringHelper.h"
+
 namespace tcwb {
 
 bool isValidUtf8(std::string_view bytes) {
@@ -73,3 +75,10 @@ std::optional<std::string> replyText(std::string_view bytes) {
 }
 
 }  // namespace tcwb
+
+std::string tcwbSafeFileName(const std::string& name) {
+    std::string safe = URLEncodedString(name);
+    if (safe.empty()) return "%00";
+    if (safe.front() == '.') safe.replace(0, 1, "%2E");
+    return safe;
+}

@@ -1,5 +1,6 @@
 #pragma once
-// Text helpers of the Tencent Weibo client: checking UTF-8 and reading GB 18030 replies.
+// Text helpers of the Tencent Weibo client: checking UTF-8, reading GB 18030 replies, and file
+// names made from user names.
 
 #include <optional>
 #include <string>
@@ -15,3 +16,6 @@ std::optional<std::string> gb18030ToUtf8(std::string_view bytes);
 std::optional<std::string> replyText(std::string_view bytes);
 
 }  // namespace tcwb
+
+// A user name as one plain file name: percent-escaped ("/" included), never "." or "..".
+std::string tcwbSafeFileName(const std::string& name);

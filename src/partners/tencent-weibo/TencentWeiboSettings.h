@@ -15,5 +15,8 @@ extern const kit::Setting exchangeBoard;     // "tencentweibo.exchange_board": t
 extern const kit::Setting requestKey;        // "tencentweibo.request_key" (secret): enciphers app requests
 extern const kit::Setting replyKey;          // "tencentweibo.reply_key" (secret): deciphers app replies
 extern const kit::Setting requestTimeoutSeconds;  // "tencentweibo.request_timeout_seconds"
+// "tencentweibo.request_deadline_seconds": the longest a request may take in all (the time-out
+// counts silence only, which a server trickling bytes never leaves).
+extern const kit::Setting requestDeadlineSeconds;
 
 }  // namespace tencentweibo::settings

@@ -108,6 +108,9 @@ void QQWeiboFriendShip::import_qq_friends() {
   for (const kit::Value& record : qq_friends_) {
     FriendEntry entry{textOf(record.find("name")), textOf(record.find("nick")), {}, std::nullopt};
     if (entry.id.empty()) continue;
+    // A friend who set no nickname goes by the account name: a blank row could be picked but
+    // named no one.
+    if (entry.screen_name.empty()) entry.screen_name = entry.id;
     if (std::string head = textOf(record.find("head")); !head.empty()) entry.profile_image_url = head + "/50";
     entries.push_back(std::move(entry));
   }

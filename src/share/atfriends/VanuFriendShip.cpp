@@ -3,6 +3,7 @@
 #include "kit/Log.h"
 #include "model/StringHelper.h"
 #include "net/NetworkUtils.h"
+#include "share/ShareSettings.h"
 #include "share/atfriends/VanuFollowReply.h"
 
 namespace {
@@ -26,6 +27,7 @@ void VanuFriendShip::getFriends(const std::string& uid) {
   }
   vanu_request_ = kit::HttpRequest::create(*url);
   vanu_request_->setTimeout(kTimeout);
+  vanu_request_->setDeadlineSeconds(share::settings::vanuRequestDeadlineSeconds.number());
   vanu_request_->setRetriesOnTimeout(kRetries);
   vanu_request_->onFinished = [this](kit::HttpRequest& r) { getFriendFinished(r); };
   vanu_request_->onFailed = [this](kit::HttpRequest& r) { getFriendFailed(r); };

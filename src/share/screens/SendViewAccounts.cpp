@@ -56,7 +56,7 @@ void SendViewController::vanuDidLogin(const std::string& userId) {
   record.uid = userId;
   record.authType = "xauth";
   record.on = record.sharing = true;
-  storeShareRecord(kVanu, std::move(record));
+  if (!storeShareRecord(kVanu, std::move(record))) return;
   addGestureRecognizer(kVanu);
   if (userId.empty()) return;
   if (weiBoFrient_) weiBoFrient_->setVanuUid(userId);
@@ -75,17 +75,23 @@ void SendViewController::removeBlogQuickSendView(BlogQuickSendViewController& co
 
 void SendViewController::sinaLogin() {
   auto binding = PartnerAccounts::binding(PartnerAccount::Sina);
-  if (!binding) return kit::logText(kit::LogLevel::Warning, "no Sina Weibo client to log in with");
+  if (!binding) return PartnerAccounts::tellNoClient("新浪微博");
   const kit::LifeToken token = lifeGuard().token();
   binding->logOut();
   binding->logIn(
       *this, [token, this](const PartnerSession& s) { if (token.alive()) sinaweiboDidLogIn(s); },
-      [] { kit::logText(kit::LogLevel::Info, "sinaweibo logInDidFailWithError"); },
+      [token, this](const PartnerLogInFailure& f) { if (token.alive()) partnerLogInFailed(f); },
       [token, this] { if (token.alive()) sinaweiboAccessTokenInvalidOrExpired(); });
 }
 
+void SendViewController::partnerLogInFailed(const PartnerLogInFailure& failure) {
+  kit::log(kit::LogLevel::Info, "partner log-in ended: %s", failure.cancelled ? "cancelled" : failure.reason.c_str());
+  // The record was never touched: the button still shows the network unbound.
+  PartnerAccounts::tellLogInFailure(failure);
+}
+
 void SendViewController::sinaweiboDidLogIn(const PartnerSession& session) {
-  storeShareRecord(kSina, share::accounts::boundSina(session));
+  if (!storeShareRecord(kSina, share::accounts::boundSina(session))) return;
   addGestureRecognizer(kSina);
   if (weiBoFrient_) weiBoFrient_->setSinaUid(session.userId);
   getFriends("sina", session.userId);
@@ -98,17 +104,17 @@ void SendViewController::sinaweiboAccessTokenInvalidOrExpired() {
 
 void SendViewController::qqLogin() {
   auto binding = PartnerAccounts::binding(PartnerAccount::TencentWeibo);
-  if (!binding) return kit::logText(kit::LogLevel::Warning, "no Tencent Weibo client to log in with");
+  if (!binding) return PartnerAccounts::tellNoClient("腾讯微博");
   const kit::LifeToken token = lifeGuard().token();
   binding->logIn(
       *this, [token, this](const PartnerSession& s) { if (token.alive()) successLogin(s); },
-      [] { kit::logText(kit::LogLevel::Info, "failureLogin "); }, [] {});
+      [token, this](const PartnerLogInFailure& f) { if (token.alive()) partnerLogInFailed(f); }, [] {});
 }
 
 void SendViewController::successLogin(const PartnerSession& session) {
   ShareInfo record = share::accounts::boundTencent(session);
   const std::string uid = record.uid;
-  storeShareRecord(kTencent, std::move(record));
+  if (!storeShareRecord(kTencent, std::move(record))) return;
   addGestureRecognizer(kTencent);
   if (weiBoFrient_) weiBoFrient_->setQqUid(uid);
   getFriends("qq", uid);
@@ -116,15 +122,16 @@ void SendViewController::successLogin(const PartnerSession& session) {
 
 void SendViewController::qqZoneLogin() {
   auto binding = PartnerAccounts::binding(PartnerAccount::QZone);
-  if (!binding) return kit::logText(kit::LogLevel::Warning, "no QQ Connect client to log in with");
+  if (!binding) return PartnerAccounts::tellNoClient("QQ空间");
   const kit::LifeToken token = lifeGuard().token();
   binding->logIn(
-      *this, [token, this](const PartnerSession& s) { if (token.alive()) tencentDidLogin(s); }, [] {}, [] {});
+      *this, [token, this](const PartnerSession& s) { if (token.alive()) tencentDidLogin(s); },
+      [token, this](const PartnerLogInFailure& f) { if (token.alive()) partnerLogInFailed(f); }, [] {});
 }
 
 void SendViewController::tencentDidLogin(const PartnerSession& session) {
   // QQ Zone has no friends to mention.
-  storeShareRecord(kQZone, share::accounts::boundQZone(session));
+  if (!storeShareRecord(kQZone, share::accounts::boundQZone(session))) return;
   addGestureRecognizer(kQZone);
 }
 
@@ -160,7 +167,6 @@ void SendViewController::alertViewClickedButton(kit::AlertView& alert, int butto
     case kUnbindQZoneTag: index = kQZone, record = share::accounts::unbindQZone(); break;
     default: return;
   }
-  if (!record) return;
-  storeShareRecord(index, std::move(*record));
+  if (!record || !storeShareRecord(index, std::move(*record))) return;
   removeLongPresses(*networkButtons_.at(static_cast<std::size_t>(index)));
 }

@@ -16,6 +16,7 @@
 #include "net/NetworkUnit.h"
 #include "partners/wechat/WXApi.h"
 #include "partners/wechat/WXApiObject.h"
+#include "share/ShareAccountSave.h"
 #include "share/ShareInfoDao.h"
 #include "share/ShareJobBuilder.h"
 #include "share/ShareText.h"
@@ -64,6 +65,8 @@ SendViewController::SendViewController(std::optional<CookItem> cookItem, kit::Im
 
 SendViewController::~SendViewController() {
   kit::NotificationCenter::defaultCenter().removeObservers(lifeGuard());
+  // Jobs still running end without this screen: the queue shows their result itself.
+  for (const std::string& uuid : ownJobs_) SendBlogOperationQueue::sharedInstance().unwatch(uuid);
   if (imageRequest_) imageRequest_->cancel();
   if (textView_) textView_->setDelegate(nullptr);
   if (strip_) strip_->setDelegate(nullptr);
@@ -120,8 +123,11 @@ void SendViewController::textViewDidBeginEditing(kit::TextView& textView) {
 
 void SendViewController::textViewDidChange(kit::TextView& textView) {
   if (share::utf16Length(textView.text()) <= kTextLimit) return;
-  alert(kTooLongTitle);
   textView.setText(share::utf16Prefix(textView.text(), kTextLimit));
+  // One alert says it while it is up: more keys past the limit add no second one over it.
+  if (tooLongAlert_ && tooLongAlert_->isVisible()) return;
+  tooLongAlert_ = kit::AlertView::make(kTooLongTitle, "", nullptr, "确定");
+  tooLongAlert_->show();
 }
 
 void SendViewController::textViewDidEndEditing(kit::TextView& textView) {
@@ -213,20 +219,25 @@ bool SendViewController::sendBackground() {
     return false;
   }
   sendCounts_ = outcome.sendCounts;
-  auto operation = std::make_shared<SendBlogOperation>(outcome.job->uuid, outcome.job);
-  SendBlogOperationQueue::sharedInstance().addOperation(std::move(operation));
+  ownJobs_.insert(outcome.job->uuid);
+  auto& queue = SendBlogOperationQueue::sharedInstance();
+  queue.watch(outcome.job->uuid);
+  queue.addOperation(std::make_shared<SendBlogOperation>(outcome.job->uuid, outcome.job));
   return true;
 }
 
 void SendViewController::sendBlogOperationQueueResult(const kit::Notification& note) {
+  // The queue serves every share screen (a tablet's popover may close while its job runs): only
+  // the end of a job this screen started is its to show.
   const auto* result = note.objectAs<SendBlogQueueResult>();
-  if (result && result->result) {
+  if (!result || ownJobs_.erase(result->uuid) == 0) return;
+  if (result->result) {
     kit::ProgressHud::dismissWithSuccess(kSentText);
     if (auto* d = delegate_.get()) d->sendViewDidSend(true);
     kit::callAfter(lifeGuard(), kCloseDelay, [this] { popToRootView(); });
   } else {
     kit::ProgressHud::dismiss();
-    kit::AlertView::make(kFailedTitle, result ? result->note : std::string(), nullptr, "确定")->show();
+    kit::AlertView::make(kFailedTitle, result->note, nullptr, "确定")->show();
   }
   setLeftButtonEnabled(true);
 }
@@ -306,11 +317,13 @@ void SendViewController::layoutShareItems() {
   }
 }
 
-void SendViewController::storeShareRecord(int index, ShareInfo record) {
-  ShareInfoDao().insert(record);
+bool SendViewController::storeShareRecord(int index, ShareInfo record) {
+  // A record the store refused is not shown: the strip keeps saying what is stored.
+  if (!share::saveAccount(record)) return false;
   shareInfo_.at(static_cast<std::size_t>(index)) = std::move(record);
   if (static_cast<std::size_t>(index) < networkButtons_.size())
     networkButtons_[static_cast<std::size_t>(index)]->setImage(kit::imageNamed(buttonImageName(index)));
+  return true;
 }
 
 void SendViewController::toggleSharing(int index) {

@@ -7,11 +7,12 @@
 //
 // Which networks are bound and picked lives in the share-account store; the screen keeps its five
 // records (index 0 Sina Weibo, 1 Tencent Weibo, 2 QQ Zone, 3 the community, 4 WeChat) and writes each
-// change through at once. Every instance hears every queue result. Main thread only.
+// change through at once. A screen shows the results of the jobs it started only. Main thread only.
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "kit/Value.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Button.h"
+#include "kit/ui/Label.h"
 #include "kit/ui/PageControl.h"
 #include "kit/ui/ScrollView.h"
 #include "kit/ui/TextView.h"
@@ -134,6 +136,8 @@ class SendViewController : public kit::ViewController,
   void vanuDidLogin(const std::string& userId) override;
   void removeBlogQuickSendView(BlogQuickSendViewController& composer) override;
   void sinaLogin();
+  // A partner log-in that ended without a session: the reason told, a cancelled one left silent.
+  void partnerLogInFailed(const PartnerLogInFailure& failure);
   void sinaweiboDidLogIn(const PartnerSession& session);
   void sinaweiboAccessTokenInvalidOrExpired();
   void qqLogin();
@@ -151,6 +155,8 @@ class SendViewController : public kit::ViewController,
   void atFriendAction();
   void returnFriends(const std::vector<kit::Dictionary>& friends) override;
   void setAtFriendsCount(int count);
+  // The line beside the mention button naming the friends the text mentions.
+  kit::Label& mentionsLabel() { return *mentionsLabel_; }
   WeiboFriendViewCtl* weiBoFrient() const { return weiBoFrient_.get(); }
   // The community log-in while it is shown.
   BlogQuickSendViewController* vanuComposer() const { return composer_.get(); }
@@ -176,8 +182,9 @@ class SendViewController : public kit::ViewController,
   kit::Button& networkButton(int index);
 
  protected:
-  // Writes a network's record to the store and to the screen's list, and shows it.
-  void storeShareRecord(int index, ShareInfo record);
+  // Writes a network's record to the store and to the screen's list, and shows it; false (the user
+  // told, nothing changed on screen) when the store refused it.
+  bool storeShareRecord(int index, ShareInfo record);
   // Flips whether new shares go to a bound network.
   void toggleSharing(int index);
   // The friends to mention on the community, Sina Weibo and Tencent Weibo.
@@ -197,6 +204,7 @@ class SendViewController : public kit::ViewController,
   bool weixinReady() const;
   std::string buttonImageName(int index) const;
   void alert(const std::string& title, const std::string& message = {});
+  void showMentions(const std::vector<kit::Dictionary>& friends);
 
   kit::Guarded<SendViewDelegate> delegate_;
   std::function<void()> closeAction_;
@@ -207,10 +215,13 @@ class SendViewController : public kit::ViewController,
   std::vector<ShareInfo> shareInfo_;
   int sendCounts_ = 0;
   bool awaitingWeixin_ = false;
+  std::set<std::string> ownJobs_;               // uuids of the jobs this screen queued, until they end
+  std::shared_ptr<kit::AlertView> tooLongAlert_;  // the one "more than 140" alert while it is up
   std::shared_ptr<kit::HttpRequest> imageRequest_;
 
   std::shared_ptr<kit::TextView> textView_;
   std::shared_ptr<kit::Button> atFriendsButton_;
+  std::shared_ptr<kit::Label> mentionsLabel_;
   std::shared_ptr<kit::Button> sendButton_;
   std::shared_ptr<kit::ScrollView> strip_;
   std::shared_ptr<kit::PageControl> pageControl_;

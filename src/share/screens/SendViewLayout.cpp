@@ -1,5 +1,6 @@
 // The share screen's two layouts: the phone's full screen under its navigation bar, and the tablet's
-// 540 x 550 popover. Both hold the same parts: the text box, the mention button, the "分享至" label,
+// 540 x 550 popover. Both hold the same parts: the text box, the mention button with the line naming
+// the friends mentioned, the "分享至" label,
 // the paging strip of five network buttons with its page control, the send button and the picture.
 
 #include "kit/ui/ImageView.h"
@@ -17,7 +18,7 @@ const kit::Color kLabelRed = kit::Color::rgb(212, 67, 85);
 // The sizes that differ between the two layouts.
 struct SendLayout {
   kit::Rect root;
-  kit::Rect textBox, textView, textBoxBottom, atFriends;
+  kit::Rect textBox, textView, textBoxBottom, atFriends, mentions;
   const char* textBoxImage;
   const char* atFriendsImage;
   const char* atFriendsPressedImage;
@@ -44,6 +45,7 @@ const SendLayout kPhone{
     .textView = {15, 15, 290, 110},
     .textBoxBottom = {10, 130, 300, 34},
     .atFriends = {268, 132, 30, 30},
+    .mentions = {16, 132, 248, 30},
     .textBoxImage = "text_input_bg.png",
     .atFriendsImage = "atfriends.png",
     .atFriendsPressedImage = "atfriends_over.png",
@@ -68,6 +70,7 @@ const SendLayout kPad{
     .textView = {30, 28, 480, 140},
     .textBoxBottom = {20, 180, 500, 44},
     .atFriends = {468, 184, 40, 36},
+    .mentions = {28, 184, 436, 36},
     .textBoxImage = "text_input_bg_ipad.png",
     .atFriendsImage = "atfriends_ipad.png",
     .atFriendsPressedImage = "atfriends_over_ipad.png",
@@ -121,6 +124,13 @@ void SendViewController::buildView(const SendLayout& l, std::function<void()> cl
   root->addSubview(textView_);
   atFriendsButton_ = imageButton(l.atFriends, l.atFriendsImage, l.atFriendsPressedImage);
   root->addSubview(atFriendsButton_);
+  mentionsLabel_ = std::make_shared<kit::Label>(l.mentions);
+  mentionsLabel_->setFont(kit::Font::system(l.textFont - 3));
+  mentionsLabel_->setTextColor(kit::Color::grey(0.4));
+  mentionsLabel_->setBackgroundColor(kit::Color::clear());
+  mentionsLabel_->setLineBreakMode(kit::LineBreakMode::TailTruncation);
+  mentionsLabel_->setHidden(true);
+  root->addSubview(mentionsLabel_);
 
   auto label = std::make_shared<kit::Label>(l.label);
   label->setText("分享至");

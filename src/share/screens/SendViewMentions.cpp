@@ -97,6 +97,7 @@ void SendViewController::returnFriends(const std::vector<kit::Dictionary>& frien
   vanuFriends_.clear();
   sinaFriends_.clear();
   qqFriends_.clear();
+  showMentions(friends);
   if (friends.empty()) return;
   std::vector<std::string> names;
   if (weiBoFrient_)
@@ -122,4 +123,16 @@ void SendViewController::setAtFriendsCount(int count) {
   badge->setFrame({pad ? width - size.width() / 2 : width - size.width(), -size.height() / 2, size.width(),
                    size.height()});
   atFriendsButton_->addSubview(badge);
+}
+
+void SendViewController::showMentions(const std::vector<kit::Dictionary>& friends) {
+  // Who the text will mention, beside the count: "@name" for each friend of a network that mentions.
+  std::string line;
+  for (const kit::Dictionary& picked : friends) {
+    const std::string partner = textOf(picked, "partner_name");
+    if (partner != "VANU" && partner != "sina" && partner != "qq") continue;
+    line += (line.empty() ? "@" : " @") + textOf(picked, "name");
+  }
+  mentionsLabel_->setText(line);
+  mentionsLabel_->setHidden(line.empty());
 }

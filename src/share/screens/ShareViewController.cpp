@@ -10,8 +10,10 @@
 #include "kit/ui/Pictures.h"
 #include "kit/ui/Window.h"
 #include "net/NetworkUnit.h"
+#include "share/ShareAccountSave.h"
 #include "share/ShareInfoDao.h"
 #include "share/send/ShareAccountChanges.h"
+#include "ui/CommunitySignIn.h"
 #include "ui/MyBarButtonItem.h"
 #include "ui/TableScreenRoot.h"
 
@@ -158,7 +160,11 @@ void ShareViewController::didSelectRow(kit::TableView& table, kit::IndexPath ip)
     return cancelQQZone();
   }
   if (offline()) return kit::AlertView::make(kNoNetworkTitle, "", nullptr, "确定")->show();
-  if (row == kVanuRow) return vanuLogin();
+  // Without a community account the user may log in or sign up first.
+  if (row == kVanuRow) {
+    ui::showCommunitySignInSheet(*this, [this] { vanuLogin(); });
+    return;
+  }
   if (row == kSinaRow) return sinaLogin();
   if (row == kTencentRow) return qqLogin();
   if (row == kQZoneRow) return qzoneLogin();
@@ -175,7 +181,8 @@ void ShareViewController::cancelQq() { askToUnbind(kTencentTag); }
 void ShareViewController::cancelQQZone() { askToUnbind(kQZoneTag); }
 
 void ShareViewController::storeRecord(int index, ShareInfo record) {
-  ShareInfoDao().insert(record);
+  // A record the store refused is not shown: the row keeps saying what is stored.
+  if (!share::saveAccount(record)) return;
   shareInfo_.at(static_cast<std::size_t>(index)) = std::move(record);
   if (tableView_) tableView_->reloadData();
 }
@@ -200,12 +207,12 @@ void ShareViewController::removeBlogQuickSendView(BlogQuickSendViewController& c
 
 void ShareViewController::sinaLogin() {
   auto binding = PartnerAccounts::binding(PartnerAccount::Sina);
-  if (!binding) return kit::logText(kit::LogLevel::Warning, "no Sina Weibo client to log in with");
+  if (!binding) return PartnerAccounts::tellNoClient("新浪微博");
   const kit::LifeToken token = lifeGuard().token();
   binding->logOut();
   binding->logIn(
       *this, [token, this](const PartnerSession& s) { if (token.alive()) sinaweiboDidLogIn(s); },
-      [token, this] { if (token.alive()) sinaweiboLogInDidFail(); },
+      [token, this](const PartnerLogInFailure& f) { if (token.alive()) sinaweiboLogInDidFail(f); },
       [token, this] { if (token.alive()) sinaweiboAccessTokenInvalidOrExpired(); });
 }
 
@@ -215,7 +222,10 @@ void ShareViewController::sinaweiboDidLogIn(const PartnerSession& session) {
   storeRecord(kSina, share::accounts::boundSina(session));
 }
 
-void ShareViewController::sinaweiboLogInDidFail() { kit::logText(kit::LogLevel::Info, "sinaweibo logInDidFailWithError"); }
+void ShareViewController::sinaweiboLogInDidFail(const PartnerLogInFailure& failure) {
+  kit::logText(kit::LogLevel::Info, "sinaweibo logInDidFailWithError");
+  PartnerAccounts::tellLogInFailure(failure);
+}
 
 void ShareViewController::sinaweiboAccessTokenInvalidOrExpired() {
   kit::logText(kit::LogLevel::Info, "sinaweiboAccessTokenInvalidOrExpired");
@@ -224,11 +234,11 @@ void ShareViewController::sinaweiboAccessTokenInvalidOrExpired() {
 
 void ShareViewController::qqLogin() {
   auto binding = PartnerAccounts::binding(PartnerAccount::TencentWeibo);
-  if (!binding) return kit::logText(kit::LogLevel::Warning, "no Tencent Weibo client to log in with");
+  if (!binding) return PartnerAccounts::tellNoClient("腾讯微博");
   const kit::LifeToken token = lifeGuard().token();
   binding->logIn(
       *this, [token, this](const PartnerSession& s) { if (token.alive()) successLogin(s); },
-      [token, this] { if (token.alive()) failureLogin(); }, [] {});
+      [token, this](const PartnerLogInFailure& f) { if (token.alive()) failureLogin(f); }, [] {});
 }
 
 void ShareViewController::successLogin(const PartnerSession& session) {
@@ -236,15 +246,19 @@ void ShareViewController::successLogin(const PartnerSession& session) {
   storeRecord(kTencent, share::accounts::boundTencent(session));
 }
 
-void ShareViewController::failureLogin() { kit::logText(kit::LogLevel::Info, "failureLogin "); }
+void ShareViewController::failureLogin(const PartnerLogInFailure& failure) {
+  kit::logText(kit::LogLevel::Info, "failureLogin ");
+  PartnerAccounts::tellLogInFailure(failure);
+}
 
 void ShareViewController::qzoneLogin() {
   auto binding = PartnerAccounts::binding(PartnerAccount::QZone);
-  if (!binding) return kit::logText(kit::LogLevel::Warning, "no QQ Connect client to log in with");
+  if (!binding) return PartnerAccounts::tellNoClient("QQ空间");
   const kit::LifeToken token = lifeGuard().token();
-  // A cancelled or failed QQ log-in leaves the row unbound.
+  // A cancelled or failed QQ log-in leaves the row unbound; a failure is told.
   binding->logIn(
-      *this, [token, this](const PartnerSession& s) { if (token.alive()) tencentDidLogin(s); }, [] {}, [] {});
+      *this, [token, this](const PartnerSession& s) { if (token.alive()) tencentDidLogin(s); },
+      [token](const PartnerLogInFailure& f) { if (token.alive()) PartnerAccounts::tellLogInFailure(f); }, [] {});
 }
 
 void ShareViewController::tencentDidLogin(const PartnerSession& session) {

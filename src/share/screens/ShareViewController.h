@@ -1,7 +1,8 @@
 #pragma once
 // The share settings screen ("分享设置"), pushed from More: the four accounts a recipe can be shared
 // to (the community, Sina Weibo, Tencent Weibo, QQ Zone), each shown bound or not. A tap on an
-// unbound row logs in (offline: the network alert); a tap on a bound row asks "确定取消绑定?" and
+// unbound row logs in (offline: the network alert; the community row first offers "请登录或注册",
+// log in or sign up); a tap on a bound row asks "确定取消绑定?" and
 // unbinds. The partner log-ins go through the bindings of PartnerAccountBinding.h; every outcome
 // replaces the account's record in the share-account store and in the screen's list, which the table
 // then shows. Main thread only.
@@ -51,11 +52,11 @@ class ShareViewController : public kit::ViewController,
   void removeBlogQuickSendView(BlogQuickSendViewController& composer) override;
   void sinaLogin();
   void sinaweiboDidLogIn(const PartnerSession& session);
-  void sinaweiboLogInDidFail();
+  void sinaweiboLogInDidFail(const PartnerLogInFailure& failure);
   void sinaweiboAccessTokenInvalidOrExpired();
   void qqLogin();
   void successLogin(const PartnerSession& session);
-  void failureLogin();
+  void failureLogin(const PartnerLogInFailure& failure);
   void qzoneLogin();
   void tencentDidLogin(const PartnerSession& session);
   // The unbinding questions.

@@ -12,6 +12,8 @@
 #include "kit/ui/Pictures.h"
 #include "partners/wechat/WXApi.h"
 #include "share/send/BlogQuickSendViewController.h"
+
+#include "share/ShareAccountSave.h"
 #include "ui/MyBarButtonItem.h"
 
 namespace {
@@ -295,7 +297,10 @@ void BlogQuickSendViewController::vanuLoginSuccess(const std::string& userId) {
   removeMe();
 }
 
-void BlogQuickSendViewController::vanuLoginFail(VanuQuickLogin::Failure) {
+void BlogQuickSendViewController::vanuLoginFail(VanuQuickLogin::Failure failure) {
   setLoginControlsEnabled(true);
-  kit::AlertView::make("登录失败", "登录失败,请检查帐号密码是否正确", nullptr, "确定")->show();
+  // A log-in this device could not keep is not the user's mistake: say what to do instead.
+  const char* message = failure == VanuQuickLogin::Failure::NotStored ? share::kAccountNotSavedMessage
+                                                                      : "登录失败,请检查帐号密码是否正确";
+  kit::AlertView::make("登录失败", message, nullptr, "确定")->show();
 }

@@ -2,11 +2,16 @@
 
 #include <map>
 
+#include "kit/Log.h"
+#include "kit/ui/AlertView.h"
+
 #include "share/send/QZoneAccountBinding.h"
 #include "share/send/SinaAccountBinding.h"
 #include "share/send/TencentWeiboAccountBinding.h"
 
 namespace {
+constexpr const char* kLogInFailedTitle = "登录失败";
+
 std::map<PartnerAccount, std::shared_ptr<PartnerAccountBinding>>& bindings() {
   static std::map<PartnerAccount, std::shared_ptr<PartnerAccountBinding>> all;
   return all;
@@ -23,6 +28,16 @@ void setBinding(PartnerAccount account, std::shared_ptr<PartnerAccountBinding> b
 std::shared_ptr<PartnerAccountBinding> binding(PartnerAccount account) {
   auto it = bindings().find(account);
   return it == bindings().end() ? nullptr : it->second;
+}
+
+void tellLogInFailure(const PartnerLogInFailure& failure) {
+  if (failure.cancelled) return;
+  kit::AlertView::make(kLogInFailedTitle, failure.reason, nullptr, "确定")->show();
+}
+
+void tellNoClient(const char* network) {
+  kit::log(kit::LogLevel::Warning, "no %s client to log in with", network);
+  tellLogInFailure({.reason = std::string(network) + "暂时无法登录"});
 }
 
 void installPartnerBindings(SinaWeibo* sinaweibo) {

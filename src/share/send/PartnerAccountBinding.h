@@ -22,13 +22,20 @@ struct PartnerSession {
   double expirationDate = 0;  // seconds since 1970, 0 for none
 };
 
+// Why a log-in ended without a session.
+struct PartnerLogInFailure {
+  bool cancelled = false;  // the user closed the log-in: nothing to tell, the screen stays as it was
+  std::string reason;      // otherwise what went wrong, in words for the user
+};
+using PartnerLogInFailed = std::function<void(const PartnerLogInFailure&)>;
+
 class PartnerAccountBinding {
  public:
   virtual ~PartnerAccountBinding() = default;
   // Starts the log-in (the partner's app or its page, over `presenter`); exactly one of the
   // callbacks follows. `expired` is for a token the service refused as invalid or expired.
   virtual void logIn(kit::ViewController& presenter, std::function<void(const PartnerSession&)> succeeded,
-                     std::function<void()> failed, std::function<void()> expired) = 0;
+                     PartnerLogInFailed failed, std::function<void()> expired) = 0;
   // Forgets the client's own session; false when it could not (the account then stays bound).
   virtual bool logOut() = 0;
 };
@@ -41,6 +48,11 @@ namespace PartnerAccounts {
 void setBinding(PartnerAccount account, std::shared_ptr<PartnerAccountBinding> binding);
 // The installed binding, or nullptr.
 std::shared_ptr<PartnerAccountBinding> binding(PartnerAccount account);
+// What a screen shows for a log-in that ended without a session: one alert ("登录失败") with the
+// reason; nothing for one the user cancelled, whose screen stays as it was.
+void tellLogInFailure(const PartnerLogInFailure& failure);
+// The same for a network whose client is not there to log in with.
+void tellNoClient(const char* network);
 // Installs the three bindings: Sina Weibo on the app's client (which must outlive their use; none
 // without it), Tencent Weibo and QQ Zone.
 void installPartnerBindings(SinaWeibo* sinaweibo);

@@ -9,12 +9,16 @@
 QZoneAccountBinding::QZoneAccountBinding() = default;
 QZoneAccountBinding::~QZoneAccountBinding() = default;
 
+namespace {
+constexpr const char* kQZoneFailed = "QQ空间登录失败";
+}  // namespace
+
 void QZoneAccountBinding::logIn(kit::ViewController&, std::function<void(const PartnerSession&)> succeeded,
-                                std::function<void()> failed, std::function<void()>) {
+                                PartnerLogInFailed failed, std::function<void()>) {
   // A new object drops the previous one's log-in, whose caller then hears nothing.
   pending_ = {std::move(succeeded), std::move(failed)};
   oauth_ = std::make_unique<TencentOAuth>(qqconnect::settings::appId.string(), this);
-  if (!oauth_->authorize({"add_share"}, false)) fail();
+  if (!oauth_->authorize({"add_share"}, false)) fail({.reason = kQZoneFailed});
 }
 
 bool QZoneAccountBinding::logOut() {
@@ -23,8 +27,8 @@ bool QZoneAccountBinding::logOut() {
   return true;
 }
 
-void QZoneAccountBinding::fail() {
-  if (auto failed = std::exchange(pending_, {}).failed) failed();
+void QZoneAccountBinding::fail(const PartnerLogInFailure& failure) {
+  if (auto failed = std::exchange(pending_, {}).failed) failed(failure);
 }
 
 void QZoneAccountBinding::tencentDidLogin() {
@@ -36,6 +40,13 @@ void QZoneAccountBinding::tencentDidLogin() {
   if (auto succeeded = std::exchange(pending_, {}).succeeded) succeeded(session);
 }
 
-void QZoneAccountBinding::tencentDidNotLogin(bool) { fail(); }
+PartnerLogInFailure QZoneAccountBinding::notLoggedIn(bool cancelled) {
+  if (cancelled) return {.cancelled = true};
+  return {.reason = kQZoneFailed};
+}
 
-void QZoneAccountBinding::tencentDidNotNetWork() { fail(); }
+PartnerLogInFailure QZoneAccountBinding::noNetwork() { return {.reason = std::string(kQZoneFailed) + ": 网络不可用"}; }
+
+void QZoneAccountBinding::tencentDidNotLogin(bool cancelled) { fail(notLoggedIn(cancelled)); }
+
+void QZoneAccountBinding::tencentDidNotNetWork() { fail(noNetwork()); }

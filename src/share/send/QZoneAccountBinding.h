@@ -19,12 +19,15 @@ class QZoneAccountBinding : public PartnerAccountBinding, public TencentSessionD
   ~QZoneAccountBinding() override;
 
   void logIn(kit::ViewController& presenter, std::function<void(const PartnerSession&)> succeeded,
-             std::function<void()> failed, std::function<void()> expired) override;
+             PartnerLogInFailed failed, std::function<void()> expired) override;
   bool logOut() override;
 
   void tencentDidLogin() override;
   void tencentDidNotLogin(bool cancelled) override;
   void tencentDidNotNetWork() override;
+  // How the client's endings without a session read to the user.
+  static PartnerLogInFailure notLoggedIn(bool cancelled);
+  static PartnerLogInFailure noNetwork();
 
   // The object of the last log-in (null before the first).
   TencentOAuth* oauth() const { return oauth_.get(); }
@@ -33,9 +36,9 @@ class QZoneAccountBinding : public PartnerAccountBinding, public TencentSessionD
   // The callbacks of the log-in in progress, each taken once.
   struct Pending {
     std::function<void(const PartnerSession&)> succeeded;
-    std::function<void()> failed;
+    PartnerLogInFailed failed;
   };
-  void fail();
+  void fail(const PartnerLogInFailure& failure);
 
   std::unique_ptr<TencentOAuth> oauth_;  // the last log-in's object, kept until the next
   Pending pending_;

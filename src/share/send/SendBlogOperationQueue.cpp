@@ -31,8 +31,7 @@ void SendBlogOperationQueue::operationDidFinished(SendBlogOperation& operation) 
     --operationCount_;
     removeJob(operation.uuid());
     if (auto* d = delegate_.get()) d->operationDidFinish(*this);
-    kit::NotificationCenter::defaultCenter().post(kResultNotification,
-                                                  SendBlogQueueResult{true, operation.sendResultNote()});
+    announce(SendBlogQueueResult{true, operation.sendResultNote(), operation.uuid()});
     release(operation);
 }
 
@@ -41,9 +40,14 @@ void SendBlogOperationQueue::operationDidFailed(SendBlogOperation& operation) {
     operation.blogInfo()->sendFailed = true;
     keepFailedWithinBound(operation.uuid());
     if (auto* d = delegate_.get()) d->operationDidFail(*this);
-    kit::NotificationCenter::defaultCenter().post(kResultNotification,
-                                                  SendBlogQueueResult{false, operation.sendResultNote()});
+    announce(SendBlogQueueResult{false, operation.sendResultNote(), operation.uuid()});
     release(operation);
+}
+
+void SendBlogOperationQueue::announce(const SendBlogQueueResult& result) {
+    const bool watched = watched_.erase(result.uuid) > 0;
+    kit::NotificationCenter::defaultCenter().post(kResultNotification, result);
+    if (!watched) setCustomStatusBar(result.note);
 }
 
 void SendBlogOperationQueue::setCustomStatusBar(const std::string& message) {
@@ -55,6 +59,7 @@ void SendBlogOperationQueue::reset() {
     sendBlogInfos_.clear();
     failedOrder_.clear();
     operations_.clear();
+    watched_.clear();
     operationCount_ = 0;
     delegate_ = nullptr;
 }

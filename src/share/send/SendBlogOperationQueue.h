@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <deque>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 struct SendBlogQueueResult {
     bool result = false;  // every network of the operation succeeded
     std::string note;     // the operation's result note
+    std::string uuid;     // the job that ended: a screen reacts to its own jobs only
 };
 
 class SendBlogOperationQueue;
@@ -52,6 +54,12 @@ public:
     // Shows the text in the status-bar notice and hides it 2 s later.
     void setCustomStatusBar(const std::string& message);
 
+    // A screen that shows a job's result watches it until it ends or the screen goes. The result of
+    // a job no screen watches any more (its screen was closed meanwhile) goes to the status-bar
+    // notice, so that no outcome goes unseen.
+    void watch(const std::string& uuid) { watched_.insert(uuid); }
+    void unwatch(const std::string& uuid) { watched_.erase(uuid); }
+
     const std::map<std::string, std::shared_ptr<SendBlogInfo>>& sendBlogInfos() const { return sendBlogInfos_; }
     int operationCount() const { return operationCount_; }
     std::size_t operationsHeld() const { return operations_.size(); }
@@ -61,6 +69,8 @@ public:
     void reset();
 
 private:
+    // Posts the result; one that no screen watches goes to the status-bar notice as well.
+    void announce(const SendBlogQueueResult& result);
     void removeJob(std::string uuid, const std::string& keepPicture = {});  // by value: callers pass our own entries
     void keepFailedWithinBound(const std::string& uuid);
     void release(SendBlogOperation& operation);
@@ -68,6 +78,7 @@ private:
     kit::Guarded<SendBlogQueueDelegate> delegate_;
     std::map<std::string, std::shared_ptr<SendBlogInfo>> sendBlogInfos_;
     std::deque<std::string> failedOrder_;  // uuids of failed jobs, oldest first
+    std::set<std::string> watched_;        // uuids of running jobs a screen will show the end of
     std::vector<std::shared_ptr<SendBlogOperation>> operations_;
     int operationCount_ = 0;
     kit::LifeGuard guard_;

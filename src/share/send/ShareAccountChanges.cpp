@@ -63,6 +63,7 @@ ShareInfo unbindVanu() {
   auto& defaults = kit::UserDefaults::standard();
   for (const char* key : {"vanu_uid", "vanu_psw", "vanu_password"}) defaults.set(key, std::string());
   (void)kit::Keychain::removeSecret(VanuUtils::kPasswordService, VanuUtils::kPasswordAccount);
+  (void)kit::Keychain::removeSecret(VanuUtils::kPasswordService, VanuUtils::kPasswordDigestAccount);
   (void)defaults.synchronize();
   return cleared("vanu");
 }

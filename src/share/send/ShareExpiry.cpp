@@ -1,5 +1,6 @@
 #include "share/send/ShareExpiry.h"
 
+#include "kit/Log.h"
 #include "kit/UserDefaults.h"
 #include "net/VanuUtils.h"
 #include "partners/qq-connect/TencentOAuthStore.h"
@@ -17,7 +18,9 @@ void resetRow(const char* provider, const char* authType = "") {
     ShareInfo info;
     info.provider = provider;
     info.authType = authType;
-    ShareInfoDao().insert(info);
+    // The share's own failure note is what the user sees of an expiry; a reset the store refused
+    // leaves the row bound, and the next share meets the refused token again and tries anew.
+    if (!ShareInfoDao().insert(info)) kit::log(kit::LogLevel::Warning, "the expired %s account could not be reset", provider);
 }
 
 void removeDefaults(std::initializer_list<const char*> keys) {

@@ -3,8 +3,8 @@
 #include "kit/HttpRequest.h"
 #include "kit/Log.h"
 #include "kit/ui/AlertView.h"
-#include "net/XmlDocument.h"
 #include "partners/qq-connect/APIResponse.h"
+#include "share/CommunityReply.h"
 #include "share/send/ShareClients.h"
 #include "share/send/ShareExpiry.h"
 
@@ -17,30 +17,6 @@ void alert(const std::string& message, const char* button = "确定") {
 }
 
 }  // namespace
-
-std::string errorMessage(long long code, const std::string& message) {
-    return "错误码:" + std::to_string(code) + " \n信息:" + message;
-}
-
-long long integerOf(const kit::Value& reply, const char* key) {
-    const auto* value = reply.find(key);
-    if (!value) return 0;
-    if (auto n = value->asInteger()) return *n;
-    if (const auto* s = value->asString()) {
-        try {
-            return std::stoll(*s);
-        } catch (...) {
-            return 0;
-        }
-    }
-    return 0;
-}
-
-std::string stringOf(const kit::Value& reply, const char* key) {
-    const auto* value = reply.find(key);
-    const auto* s = value ? value->asString() : nullptr;
-    return s ? *s : std::string();
-}
 
 bool sinaPosted(const kit::Value& result) {
     const long long code = integerOf(result, "error_code");
@@ -67,10 +43,8 @@ bool tencentPosted(const kit::Value& reply, TCWBEngine* engine) {
 }
 
 bool vanuPosted(const kit::HttpRequest& request) {
-    std::optional<std::string> result;
-    if (request.responseStatusCode() == 200 && !request.responseString().empty()) {
-        if (auto doc = XmlDocument::parse(request.responseString())) result = doc->rootElement().childText("result");
-    }
+    const auto reply = readCommunityReply(request.responseStatusCode(), request.responseString());
+    const std::optional<std::string> result = reply ? reply->result : std::nullopt;
     if (result == "0000") return true;
     if (result == "4000") {
         alert("授权已过期，请重新授权！");

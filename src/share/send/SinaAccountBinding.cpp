@@ -7,11 +7,21 @@
 
 SinaAccountBinding::SinaAccountBinding(kit::Guarded<SinaWeibo> client) : client_(client) {}
 
+namespace {
+constexpr const char* kSinaFailed = "新浪微博登录失败";
+}  // namespace
+
+PartnerLogInFailure SinaAccountBinding::failureOf(const SinaWeiboError& error) {
+  // In words for the user: the service's description when it gave one.
+  if (error.localizedDescription.empty()) return {.reason = kSinaFailed};
+  return {.reason = std::string(kSinaFailed) + ": " + error.localizedDescription};
+}
+
 void SinaAccountBinding::logIn(kit::ViewController&, std::function<void(const PartnerSession&)> succeeded,
-                               std::function<void()> failed, std::function<void()> expired) {
+                               PartnerLogInFailed failed, std::function<void()> expired) {
   SinaWeibo* client = client_.get();
   if (!client) {
-    if (failed) failed();
+    if (failed) failed({.reason = kSinaFailed});
     return;
   }
   // A log-in still waiting for its answer is dropped: only the newest caller hears one.
@@ -40,11 +50,11 @@ void SinaAccountBinding::sinaweiboDidLogIn(SinaWeibo& client) {
 }
 
 void SinaAccountBinding::sinaweiboLogInDidCancel(SinaWeibo&) {
-  if (auto failed = takePending().failed) failed();
+  if (auto failed = takePending().failed) failed({.cancelled = true});
 }
 
-void SinaAccountBinding::sinaweiboLogInDidFailWithError(SinaWeibo&, const SinaWeiboError&) {
-  if (auto failed = takePending().failed) failed();
+void SinaAccountBinding::sinaweiboLogInDidFailWithError(SinaWeibo&, const SinaWeiboError& error) {
+  if (auto failed = takePending().failed) failed(failureOf(error));
 }
 
 void SinaAccountBinding::sinaweiboAccessTokenInvalidOrExpired(SinaWeibo&, const SinaWeiboError&) {

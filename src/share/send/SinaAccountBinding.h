@@ -16,8 +16,10 @@ class SinaAccountBinding : public PartnerAccountBinding, public SinaWeiboDelegat
   explicit SinaAccountBinding(kit::Guarded<SinaWeibo> client);
 
   void logIn(kit::ViewController& presenter, std::function<void(const PartnerSession&)> succeeded,
-             std::function<void()> failed, std::function<void()> expired) override;
+             PartnerLogInFailed failed, std::function<void()> expired) override;
   bool logOut() override;
+  // How the client's log-in error reads to the user.
+  static PartnerLogInFailure failureOf(const SinaWeiboError& error);
 
   void sinaweiboDidLogIn(SinaWeibo& client) override;
   void sinaweiboLogInDidCancel(SinaWeibo&) override;
@@ -29,7 +31,7 @@ class SinaAccountBinding : public PartnerAccountBinding, public SinaWeiboDelegat
   // reaches nobody.
   struct Pending {
     std::function<void(const PartnerSession&)> succeeded;
-    std::function<void()> failed;
+    PartnerLogInFailed failed;
     std::function<void()> expired;
   };
   Pending takePending();

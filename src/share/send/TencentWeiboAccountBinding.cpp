@@ -2,6 +2,7 @@
 
 #include "kit/ui/ViewController.h"
 #include "partners/tencent-weibo/TCWBEngine.h"
+#include "partners/tencent-weibo/TCWBError.h"
 #include "partners/tencent-weibo/TencentWeiboSettings.h"
 
 TencentWeiboAccountBinding::TencentWeiboAccountBinding() = default;
@@ -13,9 +14,17 @@ std::unique_ptr<TCWBEngine> TencentWeiboAccountBinding::makeEngine() {
                                       tencentweibo::settings::redirectUri.string());
 }
 
+PartnerLogInFailure TencentWeiboAccountBinding::failureOf(const TCWBError* error) {
+  // The log-in page closed without a token and without a transport failure: the user cancelled it.
+  if (error && error->domain == kTCSDKErrorDomain && error->codeKey() == "203") return {.cancelled = true};
+  std::string reason = "腾讯微博登录失败";
+  if (error && !error->description.empty()) reason += ": " + error->description;
+  return {.reason = reason};
+}
+
 void TencentWeiboAccountBinding::logIn(kit::ViewController& presenter,
                                        std::function<void(const PartnerSession&)> succeeded,
-                                       std::function<void()> failed, std::function<void()>) {
+                                       PartnerLogInFailed failed, std::function<void()>) {
   // A new engine drops the previous one's log-in, whose caller then hears nothing.
   engine_ = makeEngine();
   engine_->setRootViewController(&presenter);
@@ -29,8 +38,8 @@ void TencentWeiboAccountBinding::logIn(kit::ViewController& presenter,
                                  .openId = engine->openId(),
                                  .expirationDate = engine->expireTime()});
       },
-      [failed = std::move(failed)](const TCWBError*) {
-        if (failed) failed();
+      [failed = std::move(failed)](const TCWBError* error) {
+        if (failed) failed(failureOf(error));
       }));
 }
 

@@ -11,6 +11,7 @@
 #include "share/send/PartnerAccountBinding.h"
 
 class TCWBEngine;
+struct TCWBError;
 
 class TencentWeiboAccountBinding : public PartnerAccountBinding {
  public:
@@ -18,8 +19,10 @@ class TencentWeiboAccountBinding : public PartnerAccountBinding {
   ~TencentWeiboAccountBinding() override;
 
   void logIn(kit::ViewController& presenter, std::function<void(const PartnerSession&)> succeeded,
-             std::function<void()> failed, std::function<void()> expired) override;
+             PartnerLogInFailed failed, std::function<void()> expired) override;
   bool logOut() override;
+  // How the engine's log-in error reads to the user (the page closed by the user: cancelled).
+  static PartnerLogInFailure failureOf(const TCWBError* error);
 
   const kit::LifeGuard& lifeGuard() const { return guard_; }
 

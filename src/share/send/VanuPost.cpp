@@ -1,6 +1,7 @@
 #include "share/send/VanuPost.h"
 
 #include "kit/UserDefaults.h"
+#include "net/VanuUtils.h"
 #include "share/ShareSettings.h"
 #include "share/ShareText.h"
 
@@ -9,8 +10,9 @@ namespace share {
 std::shared_ptr<kit::HttpRequest> makeVanuPost(const std::string& text, const std::string& now) {
     const auto& defaults = kit::UserDefaults::standard();
     auto request = kit::HttpRequest::create("http://" + settings::vanuBlogHost.string() + kVanuPostPath);
+    request->setDeadlineSeconds(settings::vanuRequestDeadlineSeconds.number());
     request->setPostValue("uid", defaults.stringForKey("vanu_uid"));
-    request->setPostValue("pass", defaults.stringForKey("vanu_password"));
+    request->setPostValue("pass", VanuUtils::passwordDigest());
     request->setPostValue("stime", now);
     request->setPostValue("ttime", now);
     request->setPostValue("gps", "");

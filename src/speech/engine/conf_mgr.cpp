@@ -252,11 +252,14 @@ int conf_mgr_get_string(conf_mgr *store, const char *section, const char *key, c
   if (value[0] == '\0') return MSC_OK;
   if (skip != nullptr && isp_strstr(skip, value) != nullptr) return MSC_OK;
   size_t value_length = isp_strlen(value);
-  if (value_length >= *length) {
+  if (value_length > *length) {
     *length = value_length;
     return MSC_ERR_NO_BUFFER;
   }
-  isp_memcpy(buffer, value, value_length + 1);
+  // A value exactly as long as the buffer is cut by its last character: the terminator needs room.
+  if (value_length == *length) value_length = *length - 1;
+  isp_memcpy(buffer, value, value_length);
+  buffer[value_length] = '\0';
   return MSC_OK;
 }
 

@@ -40,8 +40,9 @@ int conf_mgr_add_entry(conf_mgr *store, const conf_entry *entry, int replace);
 conf_entry *conf_mgr_find(conf_mgr *store, const char *section, const char *key);
 int conf_mgr_get_int(conf_mgr *store, const char *section, const char *key, int *out, int min, int max);
 int conf_mgr_get_bool(conf_mgr *store, const char *section, const char *key, int *out);
-// length: in the size of buffer; a value that does not fit (length >= size) stores its length
-// there and gives 10117 with the buffer untouched. An empty value leaves the buffer as it was.
+// length: in the size of buffer; a value longer than that stores its length there and gives 10117
+// with the buffer untouched; a value exactly that long is cut by one character (the terminator's
+// room). An empty value leaves the buffer as it was.
 int conf_mgr_get_string(conf_mgr *store, const char *section, const char *key, char *buffer, size_t *length,
                         const char *skip);
 int conf_mgr_close(conf_mgr *store, int write);

@@ -30,15 +30,9 @@ int isp_mkdir(const char *path, mode_t mode) {
 
 int isp_access(const char *path, int mode) { return access(path, mode); }
 
-int isp_rename(const char *old_path, const char *new_path) {
-  (void)rename(old_path, new_path);
-  return 0;
-}
+int isp_rename(const char *old_path, const char *new_path) { return rename(old_path, new_path); }
 
-int isp_unlink(const char *path) {
-  (void)unlink(path);
-  return 0;
-}
+int isp_unlink(const char *path) { return unlink(path); }
 
 // ---------------------------------------------------------------- clocks
 

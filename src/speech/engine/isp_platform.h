@@ -19,8 +19,8 @@ constexpr uint32_t ISP_LOCK_TIMEOUT_MS = 15000;
 // folder may also enter it, so a caller's 0666 gives 0755 and never a folder nobody can open.
 int isp_mkdir(const char *path, mode_t mode);
 int isp_access(const char *path, int mode);
-int isp_rename(const char *old_path, const char *new_path);  // always 0
-int isp_unlink(const char *path);                            // always 0
+int isp_rename(const char *old_path, const char *new_path);  // 0, or -1 with errno
+int isp_unlink(const char *path);                            // 0, or -1 with errno
 
 // ---- clocks ----
 uint32_t isp_time_sec();  // whole seconds since 1970

@@ -218,9 +218,10 @@ const char *QISRSessionBegin(const char *grammarList, const char *params, int *e
   object->local = local_recog_session_begin(grammarList, params, &local_error);
   if (object->local == nullptr) {
     release_sess(sessions(), MSC_KIND_RECOG);
-    log_error("QISRSessionBegin| leave, the local engine gave no session.");
-    if (errorCode != nullptr) *errorCode = local_error;
-    return nullptr;
+    log_error("QISRSessionBegin| the local engine gave no session.");
+    // No session is never reported as success, whatever the local engine said.
+    return leave_with<const char>("QISRSessionBegin", local_error == MSC_OK ? MSC_ERR_NOT_ALLOWED : local_error,
+                                  errorCode);
   }
   generate_sessionId(object->resource, "@recognizer");
   return leave_with<const char>("QISRSessionBegin", MSC_OK, errorCode, object->resource->session_id);

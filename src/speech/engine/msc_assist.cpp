@@ -121,6 +121,61 @@ std::vector<std::string> split(const std::string &text, char separator, size_t l
 
 uint32_t now_s() { return isp_time_sec(); }
 
+}  // namespace
+
+uint32_t mast_probe_speed(uint64_t total_ms, int good, int failed, uint64_t bytes) {
+  if (good <= 0) return 0;
+  // Each failed round counts twice the average good one.
+  const uint64_t adjusted = total_ms * static_cast<uint64_t>(2 * failed + good) / static_cast<uint64_t>(good);
+  return adjusted == 0 ? UINT32_MAX : static_cast<uint32_t>(1000 * bytes / adjusted);
+}
+
+std::vector<mast_listed> mast_parse_server_list(std::string text, int *thin_port) {
+  std::vector<mast_listed> list;
+  if (const size_t at = text.find("extend-port:"); at != std::string::npos) {
+    const int port = isp_atoi(text.c_str() + at + 12);
+    if (port > 0 && port < 65536 && thin_port != nullptr) *thin_port = port;
+    text = text.substr(0, text.find(';'));
+  }
+  const size_t at = text.find("server-list:");
+  if (at == std::string::npos || at + 12 >= text.size()) {
+    log_error("enum_server| invalid response:\n %s", text.c_str());
+    return list;
+  }
+  const std::vector<std::string> areas = split(text.substr(at + 12), '|', k_max_servers);
+  if (areas.empty()) log_error("enum_server| invalid area list:\n %s", text.c_str());
+  bool first_area = true;
+  for (auto area = areas.rbegin(); area != areas.rend() && list.size() < k_max_servers; ++area) {
+    const size_t dash = area->find('-');
+    if (dash == std::string::npos || dash + 1 >= area->size()) {
+      log_error("enum_server| invalid server list:\n %s", area->c_str());
+      continue;
+    }
+    const int code = area_code_of(area->substr(0, dash).c_str());
+    const std::vector<std::string> addresses =
+        split(area->substr(dash + 1), ',', first_area ? k_max_servers : k_later_area_servers);
+    first_area = false;
+    for (auto address = addresses.rbegin(); address != addresses.rend() && list.size() < k_max_servers; ++address) {
+      if (is_ipv4(address->c_str())) list.push_back({*address, code});
+    }
+  }
+  return list;
+}
+
+std::vector<size_t> mast_rank(const std::vector<mast_measured> &candidates) {
+  std::vector<size_t> ranking;
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    if (!candidates[i].usable) continue;
+    // Before the first strictly slower one: equal speeds keep candidate order.
+    auto slower = std::find_if(ranking.begin(), ranking.end(),
+                               [&](size_t r) { return candidates[r].speed < candidates[i].speed; });
+    ranking.insert(slower, i);
+  }
+  return ranking;
+}
+
+namespace {
+
 // ---------------------------------------------------------------- the worker's exchanges
 
 class worker {
@@ -309,35 +364,11 @@ class worker {
   }
 
   // Parses the list reply into addresses (dotted IPv4 only, at most 32). Empty when unusable.
-  std::vector<std::pair<std::string, int>> parse_list(std::string text) {
+  std::vector<std::pair<std::string, int>> parse_list(const std::string &text) {
+    int thin_port = s_->thin_port.load();
     std::vector<std::pair<std::string, int>> list;
-    if (const size_t at = text.find("extend-port:"); at != std::string::npos) {
-      const int port = isp_atoi(text.c_str() + at + 12);
-      if (port > 0 && port < 65536) s_->thin_port = port;
-      text = text.substr(0, text.find(';'));
-    }
-    const size_t at = text.find("server-list:");
-    if (at == std::string::npos || at + 12 >= text.size()) {
-      log_error("enum_server| invalid response:\n %s", text.c_str());
-      return list;
-    }
-    const std::vector<std::string> areas = split(text.substr(at + 12), '|', k_max_servers);
-    if (areas.empty()) log_error("enum_server| invalid area list:\n %s", text.c_str());
-    bool first_area = true;
-    for (auto area = areas.rbegin(); area != areas.rend() && list.size() < k_max_servers; ++area) {
-      const size_t dash = area->find('-');
-      if (dash == std::string::npos || dash + 1 >= area->size()) {
-        log_error("enum_server| invalid server list:\n %s", area->c_str());
-        continue;
-      }
-      const int code = area_code_of(area->substr(0, dash).c_str());
-      const std::vector<std::string> addresses =
-          split(area->substr(dash + 1), ',', first_area ? k_max_servers : k_later_area_servers);
-      first_area = false;
-      for (auto address = addresses.rbegin(); address != addresses.rend() && list.size() < k_max_servers; ++address) {
-        if (is_ipv4(address->c_str())) list.emplace_back(*address, code);
-      }
-    }
+    for (mast_listed &listed : mast_parse_server_list(text, &thin_port)) list.emplace_back(std::move(listed.address), listed.area);
+    s_->thin_port = thin_port;
     return list;
   }
 
@@ -404,8 +435,7 @@ class worker {
       entry->speed = 0;
       return result == MSC_OK ? MSC_ERR_NOT_FOUND : result;
     }
-    const uint64_t adjusted = total * static_cast<uint64_t>(2 * failed + good) / static_cast<uint64_t>(good);
-    entry->speed = adjusted == 0 ? UINT32_MAX : static_cast<uint32_t>(1000 * bytes / adjusted);
+    entry->speed = mast_probe_speed(total, good, failed, bytes);
     log_info("check_server| server: %s, speed: %u, byte_trans: %d", address, entry->speed, static_cast<int>(bytes));
     entry->usable = true;
     return MSC_OK;
@@ -501,17 +531,10 @@ class worker {
       s_->candidates = next;
     }
     s_->ranking.clear();
-    int unusable = 0;
-    for (server_entry *entry : s_->candidates) {
-      if (!entry->usable) {
-        ++unusable;
-        continue;
-      }
-      auto slower = std::find_if(s_->ranking.begin(), s_->ranking.end(),
-                                 [entry](const server_entry *r) { return r->speed < entry->speed; });
-      s_->ranking.insert(slower, entry);
-    }
-    return unusable;
+    std::vector<mast_measured> measured;
+    for (const server_entry *entry : s_->candidates) measured.push_back({entry->usable, entry->speed});
+    for (size_t index : mast_rank(measured)) s_->ranking.push_back(s_->candidates[index]);
+    return static_cast<int>(s_->candidates.size() - s_->ranking.size());
   }
 
   assist_state *s_;

@@ -12,6 +12,9 @@
 #include "speech/engine/msc_params.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 struct common_conf;
 
@@ -30,3 +33,22 @@ int mast_get_next_best_svc(char *address, size_t address_size, int *port);
 void mast_report_invalid_svc(const char *address, int port);
 // 1 when the worker is not running or the configuration has no server address yet.
 int mast_server_unresolved(common_conf *config);
+
+// The worker's pure rules, shared with the tests.
+// A candidate's speed in bytes per second from its probe rounds: the total time of the good rounds
+// is weighted by (2 x failed + good) / good; the largest value when that time is 0; 0 without a good round.
+uint32_t mast_probe_speed(uint64_t total_ms, int good, int failed, uint64_t bytes);
+struct mast_listed {
+  std::string address;
+  int area;  // 0 "any", 1 "hf", 2 "bj"
+};
+// The candidates a list reply names, in candidate order: the last area first, each area's addresses
+// last first (32 from the first area taken, 16 from each later one, 32 in all; dotted IPv4 only).
+// "extend-port:" sets *thin_port. Empty when the reply has no "server-list:".
+std::vector<mast_listed> mast_parse_server_list(std::string text, int *thin_port);
+struct mast_measured {
+  bool usable;
+  uint32_t speed;
+};
+// The ranking: indices of the usable candidates, fastest first, equal speeds in candidate order.
+std::vector<size_t> mast_rank(const std::vector<mast_measured> &candidates);

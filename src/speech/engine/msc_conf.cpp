@@ -68,7 +68,7 @@ void read_flag(const reader &r, const char *key, int *field) {
   report(r, key, isp_itoa(*field, kept, sizeof kept, 10));
 }
 
-// Texts are read with the field's size: a value that does not fit is not read at all.
+// Texts are read with the field's size: a longer value is not read at all, one just as long is cut.
 void read_text(const reader &r, const char *key, char *field, size_t size) {
   size_t length = size;
   if (conf_mgr_get_string(r.store, r.section, key, field, &length, nullptr) == MSC_OK) return;

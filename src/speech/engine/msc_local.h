@@ -1,7 +1,8 @@
 // Local engine interface: the on-device recognizer and synthesizer that svc_mode 1 (when the
 // server address did not resolve) and 2 (always) send work to. No on-device engine is present
-// on this platform: every operation takes its arguments, does nothing and returns 0, so a local
-// session begin gives no session and a local fetch gives no result.
+// on this platform: init, fini and session end succeed and do nothing; every request for work
+// (a session begin, a write, a fetch) is refused with MSC_ERR_NOT_ALLOWED, so a local session
+// begin fails with that code instead of giving no session and no error.
 // Threads: any. Locking: none.
 #pragma once
 

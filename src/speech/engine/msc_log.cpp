@@ -4,6 +4,7 @@
 #include "speech/engine/msc_log.h"
 
 #include "speech/engine/conf_mgr.h"
+#include "speech/engine/isp_platform.h"
 #include "speech/engine/isp_string.h"
 #include "speech/engine/isp_utils.h"
 #include "speech/engine/msc_errors.h"
@@ -12,7 +13,10 @@
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
+#include <fcntl.h>
 #include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 struct log_state {
   FILE *file;
@@ -26,6 +30,7 @@ namespace {
 
 pthread_mutex_t g_log_mutex = PTHREAD_MUTEX_INITIALIZER;
 log_state g_state;
+char g_folder[LOG_FILE_SIZE];  // where a relative file name goes; empty: the current folder
 std::atomic<int> g_mask{0};  // level mask while output is on, else 0
 std::atomic<int> g_style{-1};
 
@@ -75,15 +80,35 @@ void write_footer(log_state *state, const char *kind) {
   write_text(state, block);
 }
 
-// "<name up to its last dot>_<date>_<time>.log"; a dot in a folder name does not count.
-void rotated_name(const char *file, char *out, size_t size) {
+// "<name up to its last dot>_<date>_<time>.log"; a dot in a folder name does not count. The time
+// goes to the second, so a log that fills faster than that gets "_1", "_2", ... before ".log":
+// a rotation never lands on an earlier rotated file. False when no free name fits.
+bool rotated_name(const char *file, char *out, size_t size) {
   const char *slash = isp_strrchr(file, '/');
   const char *dot = isp_strrchr(slash == nullptr ? file : slash, '.');
   int stem = static_cast<int>(dot == nullptr ? isp_strlen(file) : static_cast<size_t>(dot - file));
   isp_local_time now{};
   isp_localtime(&now);
-  snprintf(out, size, "%.*s_%d%d%d_%d%d%d.log", stem, file, now.year, now.month, now.day, now.hour, now.minute,
+  char base[LOG_FILE_SIZE + 64];
+  snprintf(base, sizeof base, "%.*s_%d%d%d_%d%d%d", stem, file, now.year, now.month, now.day, now.hour, now.minute,
            now.second);
+  for (int copy = 0; copy < 10000; ++copy) {
+    int n = copy == 0 ? snprintf(out, size, "%s.log", base) : snprintf(out, size, "%s_%d.log", base, copy);
+    if (n < 0 || static_cast<size_t>(n) >= size) return false;
+    if (isp_access(out, 0) != 0) return true;
+  }
+  return false;
+}
+
+// The log holds the device id and the log-in query: only its owner may read it, also when the
+// file was made earlier with wider rights.
+FILE *open_private(const char *path) {
+  int fd = open(path, O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return nullptr;
+  fchmod(fd, 0600);
+  FILE *file = fdopen(fd, "a+b");
+  if (file == nullptr) close(fd);
+  return file;
 }
 
 int rotate(log_state *state) {
@@ -91,22 +116,23 @@ int rotate(log_state *state) {
   fclose(state->file);
   state->file = nullptr;
   if (state->settings.overwrite == 0) {
+    // Without a free name the file is kept and written on: better too big than lost.
     char renamed[LOG_FILE_SIZE + 64];
-    rotated_name(state->settings.file, renamed, sizeof renamed);
-    isp_rename(state->settings.file, renamed);
+    if (rotated_name(state->settings.file, renamed, sizeof renamed)) isp_rename(state->settings.file, renamed);
   } else {
     isp_unlink(state->settings.file);
   }
-  state->size = 0;
-  state->file = fopen(state->settings.file, "a+b");
+  state->file = open_private(state->settings.file);
   if (state->file == nullptr) return MSC_ERR_FILE;
+  fseek(state->file, 0, SEEK_END);
+  state->size = ftell(state->file);
   write_header(state, "Continued");
   return MSC_OK;
 }
 
 // Opens the file for appending and makes sure the next text starts on a new line.
 int open_file(log_state *state) {
-  state->file = fopen(state->settings.file, "a+b");
+  state->file = open_private(state->settings.file);
   if (state->file == nullptr) return MSC_ERR_FILE;
   fseek(state->file, 0, SEEK_END);
   state->size = ftell(state->file);
@@ -234,11 +260,24 @@ int log_open(const log_settings *defaults, const char *config_path, const char *
   return log_start(&settings);
 }
 
+int log_set_folder(const char *folder) {
+  log_lock lock;
+  if (folder == nullptr) folder = "";
+  return isp_strcpy(g_folder, sizeof g_folder, folder) == MSC_OK ? MSC_OK : MSC_ERR_INVALID_VALUE;
+}
+
 int log_start(const log_settings *settings) {
   log_close();
   log_lock lock;
   log_state *state = log_state_get();
   state->settings = *settings;
+  const char *file = state->settings.file;
+  if (g_folder[0] != '\0' && !state->settings.beside_config && !isp_path_is_absolute(file)) {
+    char joined[LOG_FILE_SIZE];
+    if (isp_strcpy(joined, sizeof joined, g_folder) == MSC_OK && isp_path_join(joined, sizeof joined, file) != nullptr) {
+      isp_strcpy(state->settings.file, sizeof state->settings.file, joined);
+    }
+  }
   state->settings.output = 1;
   if (state->settings.maxsize < LOG_MIN_MAXSIZE) state->settings.maxsize = LOG_MIN_MAXSIZE;
   if (open_file(state) != MSC_OK) return MSC_ERR_FILE;

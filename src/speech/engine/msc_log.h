@@ -47,6 +47,10 @@ void log_default_settings(log_settings *settings);
 int log_open(const log_settings *defaults, const char *config_path, const char *section, int beside_config);
 int log_read_settings(log_settings *settings, const char *section, const char *config_path);
 int log_start(const log_settings *settings);
+// The folder a relative log file name (not one placed beside the configuration file) is written
+// in, for the logs started after the call; null or "" is the process's current folder, the default.
+// 0, or 10107 when the folder name is too long.
+int log_set_folder(const char *folder);
 int log_close();
 // Copies the settings in use (the defaults while no log is open).
 void log_current_settings(log_settings *out);

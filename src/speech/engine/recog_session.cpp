@@ -119,7 +119,8 @@ int take_params(recognizer *object) {
       object->net_enabled = !(isp_atoi(value) == 0 && isp_strncmp(value, "true", 4) != 0);
       drop(slot);
     } else if (named(item, "extid")) {
-      drop(slot);  // the configuration keeps no extension id of its own here
+      isp_strncpy(object->config->extid, value, sizeof object->config->extid - 1);
+      drop(slot);
     } else if (vad_on && named(item, "vad_timeout")) {
       object->vad_begin_timeout = static_cast<uint32_t>(isp_atoi(value));
       drop(slot);

@@ -212,9 +212,11 @@ struct first_contact {
       return;
     }
     received += static_cast<int>(a.reply->length) + RECOG_REPLY_OVERHEAD;
-    log_verbose("recog_try_connect| got response message:\n%s\n", a.reply->buffer);
+    // Only the size and the outcome: the reply carries the service's uid and the session id.
     mssp_message *reply = nullptr;
     int parsed = parse_http_response_msg(a.reply, &reply, a.link);
+    log_verbose("recog_try_connect| got response message of %u bytes, ret = %d.", static_cast<unsigned>(a.reply->length),
+                parsed);
     if (parsed == MSC_OK) {
       take_begin_reply(object, reply);
       mssp_release_message(reply);
@@ -281,7 +283,8 @@ struct first_contact {
       }
       const bool active = any_active();
       if (started == count && !active) break;  // every attempt failed
-      if (started < count && (started == 0 || !active || isp_tick_ms() - last_start >= RECOG_CONNECT_SPACING_MS)) {
+      // Attempts stay 3000 ms apart even when none is active: a refusing server is not hammered.
+      if (started < count && (started == 0 || isp_tick_ms() - last_start >= RECOG_CONNECT_SPACING_MS)) {
         last_start = isp_tick_ms();
         start_next(limit - elapsed);
         continue;
@@ -474,9 +477,15 @@ struct sender {
 
   // Step b: audio nobody will send any more.
   void drop_unsent() {
-    const int state = object->state.load();
-    if (object->speech_present.load() != 0 && state != RECOG_STATE_ENDING) return;
+    if (object->speech_present.load() != 0 && object->state.load() != RECOG_STATE_ENDING) return;
     ispmutex_acquire(object->lock, ISP_LOCK_TIMEOUT_MS);
+    // Again under the lock: a next utterance begun since the first look has its first audio in
+    // the blocks already, and that audio is to be sent.
+    const int state = object->state.load();
+    if (object->speech_present.load() != 0 && state != RECOG_STATE_ENDING) {
+      ispmutex_release(object->lock);
+      return;
+    }
     speech_buf_reset(object->raw_block);
     speech_buf_reset(object->coded_block);
     ispmutex_release(object->lock);

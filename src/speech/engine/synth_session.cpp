@@ -479,6 +479,8 @@ int synth_session_begin(synthesizer *object, const char *params) {
     object->local = local_synth_session_begin(params, &local_error, nullptr);
     if (svc == 2 || !object->net_enabled) {
       log_info("synth_session_begin| leave.");
+      // A local session the local engine did not make is a failure, whatever code it gave.
+      if (object->local == nullptr && local_error == MSC_OK) return MSC_ERR_NOT_ALLOWED;
       return local_error;
     }
   }

@@ -1,5 +1,7 @@
 #include "tablet/screens/MainCookView_iPad.h"
 
+#include <algorithm>
+
 #include "kit/Timer.h"
 #include "kit/ui/Font.h"
 #include "kit/ui/Pictures.h"
@@ -12,6 +14,8 @@ namespace {
 
 constexpr const char* kIconShape = "uico_1_ipad.png";
 const kit::Color kFrameGrey = kit::Color::grey(210 / 255.0);
+// The texts' margin from the card's left and right edges.
+constexpr double kTextMargin = 18;
 
 std::shared_ptr<kit::Label> makeLabel(const kit::Font& font, double grey) {
   auto label = std::make_shared<kit::Label>();
@@ -60,6 +64,10 @@ MainCookView_iPad::MainCookView_iPad(const kit::Rect& frame)
   uBtn_->addAction(kit::ControlEvent::TouchUpInside, lifeGuard(), [this](kit::Control&) { uBtnAction(); });
   makeTime_ = makeLabel(kit::Font::system(14), 0.4);
   effect_ = makeLabel(kit::Font::system(14), 0.4);
+  // One line that ends in "…" before the card's edge: a long list of effects would otherwise run
+  // into the border.
+  effect_->setNumberOfLines(1);
+  effect_->setLineBreakMode(kit::LineBreakMode::TailTruncation);
   detailBtn_ = std::make_shared<kit::Button>();
   detailBtn_->setBackgroundColor(kit::Color::grey(235 / 255.0));
   detailBtn_->setTitle("查看详细");
@@ -108,7 +116,8 @@ void MainCookView_iPad::layoutSubviews() {
   timeIcon_->setFrame({18, 502, 18, 18});
   effectIcon_->setFrame({half + 28, 502, 18, 18});
   effectIcon_->setHidden(item_.effectList.empty());
-  effect_->setFrame({half + 49, 498, half - 10, 26});
+  const double effectX = half + 49;
+  effect_->setFrame({effectX, 498, std::max(0.0, W - kTextMargin - effectX), 26});
   detailBtn_->setFrame({1, H - 51, W - 2, 50});
   separator_->setFrame({1, H - 51, W, 1});
 }
@@ -132,9 +141,11 @@ void MainCookView_iPad::prepareCookItem(const CookItem& item, int itemIndex) {
     cancelSRequest();
     cancelURequest();
   }
+  const bool rebinding = hasItem_;
   item_ = item;
   hasItem_ = true;
   itemIndex_ = itemIndex;
+  if (rebinding) clearPictures();
   uTitle_->setText("dadu: " + item.userName);
   makeTime_->setText("爱心时间: " + item.makeTime);
   const std::string effects = joined(item.effectList);
@@ -144,6 +155,18 @@ void MainCookView_iPad::prepareCookItem(const CookItem& item, int itemIndex) {
   setNeedsLayout();
   downloadSImage(item.cbMiddlePic);
   downloadUImage(item.userIcon);
+}
+
+void MainCookView_iPad::clearPictures() {
+  // A card taken back into the row for another recipe shows no picture until its own arrives.
+  sImageView_->setImage({});
+  uImgView_->setImage(kit::imageNamed(kIconShape));
+  uImgView_->clearMask();
+  if (mainImgviewtap_) {
+    sImageView_->removeGestureRecognizer(mainImgviewtap_.get());
+    mainImgviewtap_.reset();
+  }
+  if (!activityView_->superview()) addSubview(activityView_);
 }
 
 void MainCookView_iPad::downloadImages() { downloadSImage(item_.cbMiddlePic); }
@@ -184,7 +207,9 @@ void MainCookView_iPad::downloadUImage(const std::string& url) {
   static constexpr int width = 86, height = 76;
   auto show = [this](const kit::Image& picture) { setUImg(picture); };
   if (!url.empty() && DiskCache::sharedCache().hasCacheForKey(md5(url))) {
-    kit::callAfter(lifeGuard(), kIconDelay, [this, url, show] { iconLoader_.load(url, width, height, show); });
+    kit::callAfter(lifeGuard(), kIconDelay, [this, url, show] {
+      if (url == item_.userIcon) iconLoader_.load(url, width, height, show);  // still this card's author
+    });
     return;
   }
   if (url.empty() || isOffline()) {

@@ -66,6 +66,7 @@ class MainCookView_iPad : public kit::View {
   bool isLoadingPicture() const { return pictureLoader_.isLoading(); }
 
  private:
+  void clearPictures();
   void downloadSImage(const std::string& url);
   void pictureArrived(const kit::Image& picture);
   void addMainImgviewtap();

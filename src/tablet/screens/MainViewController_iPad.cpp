@@ -1,5 +1,6 @@
 #include "tablet/screens/MainViewController_iPad.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "kit/Clock.h"
@@ -9,7 +10,6 @@
 #include "kit/ui/GestureRecognizer.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/NavigationController.h"
-#include "kit/ui/ProgressHud.h"
 #include "kit/ui/ScreenFactory.h"
 #include "model/StringHelper.h"
 #include "net/NetworkUtils.h"
@@ -26,6 +26,11 @@ namespace {
 constexpr int kEventShown = 112004;
 constexpr int kEventRecipe = 112005;
 constexpr int kEventAuthor = 112008;
+constexpr int kEventCategories = 112012;
+constexpr int kEventShake = 112013;
+constexpr int kEventShoppingList = 112014;
+constexpr int kEventFavourites = 112015;
+constexpr int kEventSearch = 112025;
 constexpr double kNavigationBarHeight = 44;
 constexpr double kTabBarHeight = 60;
 const kit::Color kBackground = kit::Color::grey(250 / 255.0);
@@ -36,6 +41,8 @@ void pushEvent(int event) { Reporting::sharedInstance().pushEvent(event, ""); }
 
 MainViewController_iPad::MainViewController_iPad() {
   navigationItem().setTitleView(MyBarButtonItem::titleView(std::string("Lumora")));
+  navigationItem().setLeftBarButtonItem(MyBarButtonItem::navLeftBarButtonItemWithTitle(
+      "摇一摇", kit::Color::white(), lifeGuard(), [this] { iButtonPressed(); }));
   navigationItem().setRightBarButtonItem(
       MyBarButtonItem::navRightBarButtonItemWithTitle("更多", lifeGuard(), [this] { rightItemGop(); }));
   kit::NotificationCenter::defaultCenter().addObserver(
@@ -104,6 +111,25 @@ void MainViewController_iPad::rightItemGop() {
                                               {kPopoverWidth, kPopoverHeight}, view(), this);
 }
 
+// ---- the phone home's buttons -------------------------------------------------------------------------
+
+void MainViewController_iPad::leftItemGo() {
+  // The phone's category screen in the tablet's layout.
+  auto make = kit::ScreenFactory::maker("ChefCookbookViewController");
+  pushScreen(make ? make("ChefCookbookViewController_ipad") : nullptr);
+  pushEvent(kEventCategories);
+}
+
+void MainViewController_iPad::iButtonPressed() { pushScreen("ShakeViewController", kEventShake); }
+void MainViewController_iPad::shopping() { pushScreen("ListViewController", kEventShoppingList); }
+void MainViewController_iPad::search() { pushScreen("SearchViewController", kEventSearch); }
+void MainViewController_iPad::like() { pushScreen("MyCollectViewController", kEventFavourites); }
+
+void MainViewController_iPad::pushScreen(const std::string& name, int event) {
+  pushScreen(kit::ScreenFactory::has(name) ? kit::ScreenFactory::make(name) : nullptr);
+  pushEvent(event);
+}
+
 void MainViewController_iPad::dismissPopoverView() {
   if (popoverController_) popoverController_->dismissPopoverAnimated(false);
 }
@@ -111,7 +137,7 @@ void MainViewController_iPad::dismissPopoverView() {
 // ---- loading ----------------------------------------------------------------------------------------
 
 void MainViewController_iPad::reloadResourceXml() {
-  kit::ProgressHud::showInView(&view());
+  overlay_.show(view());
   initResourceXml();
 }
 
@@ -136,13 +162,15 @@ void MainViewController_iPad::initResourceXml() {
   }
   const auto url = NetworkUtils::creatRequestUrl(kServicePath);
   if (!url) {
+    // Offline the retry's overlay comes down at once: the panel and the alert say what to do.
+    overlay_.hide();
     if (numberOfCookItems_ == 0) showRetryView();
     showAlertWithNoNetwork(false);
     backFromBackground_ = false;  // a return that finds no network starts no fetch
     return;
   }
   if (request_) request_->cancel();
-  if (numberOfCookItems_ == 0) kit::ProgressHud::showInView(&view());
+  if (numberOfCookItems_ == 0 && !overlay_.isShown()) overlay_.show(view());
   request_ = createRequest(
       *url,
       [this](kit::HttpRequest& r) {
@@ -159,7 +187,7 @@ void MainViewController_iPad::initResourceXml() {
 }
 
 void MainViewController_iPad::resRequestDidFinish(kit::HttpRequest& request) {
-  kit::ProgressHud::dismiss();
+  overlay_.hide();
   activityView_->stopAnimating();
   if (request.responseStatusCode() != 200 || request.error()) {
     if (numberOfCookItems_ == 0) showRetryView();
@@ -195,7 +223,7 @@ void MainViewController_iPad::takeRecipes(std::vector<CookItem> items) {
 
 void MainViewController_iPad::resRequestDidFail(kit::HttpRequest&) {
   if (numberOfCookItems_ == 0) showRetryView();
-  kit::ProgressHud::dismiss();
+  overlay_.hide();
   activityView_->stopAnimating();
   showAlertWhenFail();
 }
@@ -250,8 +278,26 @@ int MainViewController_iPad::centerViewIndex() const {
   return static_cast<int>(std::floor((x - kCardWidth / 2) / kCardWidth)) + 1;
 }
 
+void MainViewController_iPad::moveForward() {
+  const int target = centerViewIndex() + 1;
+  if (target >= 0 && target < count()) scrollToPage(target);
+}
+
+void MainViewController_iPad::moveBack() {
+  const int target = centerViewIndex() - 1;
+  if (target >= 0 && target < count()) scrollToPage(target);
+}
+
+void MainViewController_iPad::scrollToPage(int page) {
+  // Scrolling lays the row out (scrollViewDidScroll); the move settles the cards once it is there.
+  const double maxX = std::max(0.0, scrollView_->contentSize().width - scrollView_->frame().width());
+  scrollView_->setContentOffset({std::min(kStride * page, maxX), 0}, false);
+  moveToViewAtIndex(page, false);
+}
+
 void MainViewController_iPad::moveToViewAtIndex(int index, bool) {
   pageIndex_ = index;
+  enqueuePhotoViewAtIndex(index);
   loadScrollViewWithPage(index - 1);
   loadScrollViewWithPage(index);
   loadScrollViewWithPage(index + 1);
@@ -263,6 +309,20 @@ void MainViewController_iPad::layoutScrollViewSubviews() {
     if (j < 0 || j >= count()) continue;
     if (!subjectViews_[static_cast<std::size_t>(j)]) loadScrollViewWithPage(j);
     subjectViews_[static_cast<std::size_t>(j)]->setFrame({kStride * j + kMargin, 0, kCardWidth, kCardHeight});
+  }
+}
+
+void MainViewController_iPad::enqueuePhotoViewAtIndex(int index) {
+  for (std::size_t k = 0; k < subjectViews_.size(); ++k) {
+    const auto& card = subjectViews_[k];
+    if (!card) continue;
+    const int page = static_cast<int>(k);
+    if (page >= index - 1 && page <= index + 1) {
+      card->setTag(0);
+    } else if (card->superview()) {
+      card->prepareForReusue();
+      card->removeFromSuperview();
+    }
   }
 }
 

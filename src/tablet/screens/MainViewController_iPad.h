@@ -6,7 +6,8 @@
 // row unless the fresh list starts with another recipe. A card opens the recipe's detail screen,
 // its author the tablet chef page; "更多" opens the settings panel in a popover. The screen reloads
 // when the app returns to the foreground. Each layout pass places at most four cards (pages
-// pageIndex - 1 to pageIndex + 2); a card is made when its page is first needed and then stays.
+// pageIndex - 1 to pageIndex + 2); a card is made when its page is first needed, and once a swipe
+// settles the cards far from the shown pages leave the row to serve the next pages that need one.
 
 #include <functional>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "model/CookItem.h"
 #include "tablet/screens/MainCookView_iPad.h"
 #include "tablet/screens/MoreViewDelegate.h"
+#include "ui/HeldProgressHud.h"
 #include "ui/MainCookView.h"
 #include "ui/RequestUIViewController.h"
 
@@ -49,6 +51,15 @@ class MainViewController_iPad : public RequestUIViewController,
   void viewWillAppear(bool animated) override;
   bool shouldAutorotateToInterfaceOrientation(kit::Orientation o) override { return kit::isLandscape(o); }
 
+  // The phone home's buttons, kept so that a control on this screen can open their screens: the
+  // categories, the shake screen, the phone shopping list, search and favourites. Each pushes its
+  // screen on this tab's stack (nothing, while that screen is not registered) and records its event.
+  void leftItemGo();
+  void iButtonPressed();
+  void shopping();
+  void search();
+  void like();
+
   void rightItemGop();
   void dismissPopoverView() override;
   bool popoverControllerShouldDismissPopover(kit::Popover&) override { return true; }
@@ -61,6 +72,9 @@ class MainViewController_iPad : public RequestUIViewController,
 
   void setupViews();
   int centerViewIndex() const;
+  // One card on or back: the row scrolls so that card stands first (nothing past either end).
+  void moveForward();
+  void moveBack();
   void moveToViewAtIndex(int index, bool animated);
   void mainCookView(int itemIndex) override;
   void mainCookViewUser(int itemIndex) override;
@@ -82,10 +96,15 @@ class MainViewController_iPad : public RequestUIViewController,
   bool mayReplaceShownRow() const;
   void layoutScrollViewSubviews();
   void setupScrollViewContentSize();
+  // Takes the cards outside pages index - 1 to index + 1 off the row; they wait there for a page
+  // that needs a card.
+  void enqueuePhotoViewAtIndex(int index);
+  void scrollToPage(int page);
   std::shared_ptr<MainCookView_iPad> dequeuePhotoView();
   void loadScrollViewWithPage(int page);
   int count() const { return static_cast<int>(cookItems_.size()); }
   void pushScreen(const std::shared_ptr<kit::ViewController>& screen);
+  void pushScreen(const std::string& name, int event);
 
   std::vector<CookItem> cookItems_;
   int numberOfCookItems_ = 0;
@@ -98,4 +117,5 @@ class MainViewController_iPad : public RequestUIViewController,
   std::shared_ptr<kit::ScrollView> scrollView_;
   std::shared_ptr<kit::View> retryView_;
   std::shared_ptr<kit::ActivityIndicator> activityView_;
+  HeldProgressHud overlay_;
 };

@@ -13,10 +13,13 @@
 #include "net/NetworkUnit.h"
 #include "screens/IntroductionViewController.h"
 #include "screens/MoreViewController.h"
+#include "share/ShareAccountSave.h"
 #include "share/ShareInfoDao.h"
 #include "share/send/ShareAccountChanges.h"
 #include "store/DiskCache.h"
+#include "ui/CommunitySignIn.h"
 #include "ui/MyBarButtonItem.h"
+#include "ui/LinkOpening.h"
 
 namespace {
 
@@ -168,6 +171,14 @@ void MoreViewController_iPad::askToUnbind(int tag) {
   alert->show();
 }
 
+void MoreViewController_iPad::vanuLogin() {
+  // The composer's community log-in covers the list until it is done.
+  setTitleView("登录Vanu");
+  composer_ = BlogQuickSendViewController::create(BlogQuickSendViewController::kVanuLogIn, "", this);
+  addChildViewController(composer_);
+  view().addSubview(composer_->viewPtr());
+}
+
 void MoreViewController_iPad::didSelectRow(kit::TableView& table, kit::IndexPath ip) {
   table.deselectRow(ip, true);
   const int row = ip.row;
@@ -176,11 +187,8 @@ void MoreViewController_iPad::didSelectRow(kit::TableView& table, kit::IndexPath
     if (rowIsBound(row)) return askToUnbind(kTags[row]);
     if (offline()) return showNetworkAlert();
     if (row == 0) {
-      // The composer's community log-in covers the list until it is done.
-      setTitleView("登录Vanu");
-      composer_ = BlogQuickSendViewController::create(BlogQuickSendViewController::kVanuLogIn, "", this);
-      addChildViewController(composer_);
-      view().addSubview(composer_->viewPtr());
+      // Without a community account the user may log in or sign up first.
+      ui::showCommunitySignInSheet(*this, [this] { vanuLogin(); });
       return;
     }
     if (row == 1) return sinaLogin();
@@ -192,7 +200,7 @@ void MoreViewController_iPad::didSelectRow(kit::TableView& table, kit::IndexPath
     alert->setTag(kCacheTag);
     alert->show();
   } else if (row == 5) {
-    if (auto* app = kit::Application::shared()) app->openUrl(MoreViewController::reviewUrl());
+    ui::openLinkOrSay(MoreViewController::reviewUrl());
   } else if (row == 6) {
     if (auto* nav = navigationController())
       nav->pushViewController(std::make_shared<IntroductionViewController>("IntroductionViewController_iPad"), true);
@@ -215,18 +223,20 @@ void MoreViewController_iPad::removeBlogQuickSendView(BlogQuickSendViewControlle
 
 void MoreViewController_iPad::storeRecord(int index, ShareInfo record) {
   if (index < 0 || index >= static_cast<int>(shareInfo_.size())) return;
-  ShareInfoDao().insert(record);
+  // A record the store refused is not shown: the row keeps saying what is stored.
+  if (!share::saveAccount(record)) return;
   shareInfo_[static_cast<std::size_t>(index)] = std::move(record);
   if (tableView_) tableView_->reloadData();
 }
 
 void MoreViewController_iPad::sinaLogin() {
   auto binding = PartnerAccounts::binding(PartnerAccount::Sina);
-  if (!binding) return kit::logText(kit::LogLevel::Warning, "no Sina Weibo client to log in with");
+  if (!binding) return PartnerAccounts::tellNoClient("新浪微博");
   const kit::LifeToken token = lifeGuard().token();
   binding->logOut();
   binding->logIn(
-      *this, [token, this](const PartnerSession& s) { if (token.alive()) sinaweiboDidLogIn(s); }, [] {},
+      *this, [token, this](const PartnerSession& s) { if (token.alive()) sinaweiboDidLogIn(s); },
+      [token](const PartnerLogInFailure& f) { if (token.alive()) PartnerAccounts::tellLogInFailure(f); },
       [token, this] {
         if (token.alive()) sinaweiboAccessTokenInvalidOrExpired();
       });
@@ -242,10 +252,11 @@ void MoreViewController_iPad::sinaweiboAccessTokenInvalidOrExpired() {
 
 void MoreViewController_iPad::qqLogin() {
   auto binding = PartnerAccounts::binding(PartnerAccount::TencentWeibo);
-  if (!binding) return kit::logText(kit::LogLevel::Warning, "no Tencent Weibo client to log in with");
+  if (!binding) return PartnerAccounts::tellNoClient("腾讯微博");
   const kit::LifeToken token = lifeGuard().token();
   binding->logIn(
-      *this, [token, this](const PartnerSession& s) { if (token.alive()) successLogin(s); }, [] {}, [] {});
+      *this, [token, this](const PartnerSession& s) { if (token.alive()) successLogin(s); },
+      [token](const PartnerLogInFailure& f) { if (token.alive()) PartnerAccounts::tellLogInFailure(f); }, [] {});
 }
 
 void MoreViewController_iPad::successLogin(const PartnerSession& session) {
@@ -254,10 +265,11 @@ void MoreViewController_iPad::successLogin(const PartnerSession& session) {
 
 void MoreViewController_iPad::qzoneLogin() {
   auto binding = PartnerAccounts::binding(PartnerAccount::QZone);
-  if (!binding) return kit::logText(kit::LogLevel::Warning, "no QQ Connect client to log in with");
+  if (!binding) return PartnerAccounts::tellNoClient("QQ空间");
   const kit::LifeToken token = lifeGuard().token();
   binding->logIn(
-      *this, [token, this](const PartnerSession& s) { if (token.alive()) tencentDidLogin(s); }, [] {}, [] {});
+      *this, [token, this](const PartnerSession& s) { if (token.alive()) tencentDidLogin(s); },
+      [token](const PartnerLogInFailure& f) { if (token.alive()) PartnerAccounts::tellLogInFailure(f); }, [] {});
 }
 
 void MoreViewController_iPad::tencentDidLogin(const PartnerSession& session) {

@@ -74,6 +74,8 @@ class MoreViewController_iPad : public kit::ViewController,
   void storeRecord(int index, ShareInfo record);
   // The account's record as another store function left it, shown.
   void reloadRecord(int index);
+  // The community log-in: the composer over the list.
+  void vanuLogin();
   void askToUnbind(int tag);
   void showNetworkAlert();
   void unbindVanu();

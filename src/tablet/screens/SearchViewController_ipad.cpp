@@ -8,6 +8,7 @@
 #include "kit/ui/Application.h"
 #include "kit/ui/Font.h"
 #include "kit/ui/ImageView.h"
+#include "kit/ui/Label.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Pictures.h"
 #include "kit/ui/ScreenFactory.h"
@@ -42,6 +43,27 @@ constexpr double kMenuRowHeight = 50;
 
 // Hot keyword buttons: 90 x 28, five to a row at x = 60 .. 460, rows 38 points apart.
 constexpr double kKeywordWidth = 90, kKeywordHeight = 28, kKeywordStep = 100, kKeywordRowStep = 38;
+
+// The keyword field: its picture, and the text inside it, in the search row.
+constexpr kit::Rect kFieldBackgroundFrame{72, 0, 440, 50};
+constexpr kit::Rect kFieldFrame{92, 12, 415, 26};
+constexpr double kFieldFontSize = 18;
+// The list's rows start their text where the field's text starts.
+constexpr double kRowTextX = kFieldFrame.origin.x - kFieldBackgroundFrame.origin.x;
+
+// The shared list rows are the phone's 320 points: stretched to the tablet's list, in its type.
+void fitRowToList(kit::TableViewCell& cell, double width) {
+  auto* keyword = dynamic_cast<kit::Label*>(cell.contentView().viewWithTag(SearchListCells::kKeywordLabelTag));
+  if (!keyword) return;
+  keyword->setFont(kit::Font::system(kFieldFontSize));
+  if (keyword->textAlignment() == kit::TextAlignment::Center) keyword->setFrame({0, 0, width, keyword->frame().height()});
+  else keyword->setFrame({kRowTextX, 0, width - kRowTextX - 80, keyword->frame().height()});
+  if (auto* date = cell.contentView().viewWithTag(SearchListCells::kDateLabelTag))
+    date->setFrame({width - 72, 0, 62, date->frame().height()});
+  for (const auto& v : cell.contentView().subviews())
+    if (auto* line = dynamic_cast<kit::ImageView*>(v.get()); line && kit::imageName(line->image()) == "list_bottom.png")
+      line->setFrame({11, line->frame().y(), width - 22, line->frame().height()});
+}
 
 }  // namespace
 
@@ -85,10 +107,11 @@ void SearchViewController_ipad::loadView() {
   voiceBtn_->setImage(kit::imageNamed("search_voice_over.png"), kit::ControlState::Highlighted);
   voiceBtn_->addAction(kit::ControlEvent::TouchUpInside, lifeGuard(), [this](kit::Control&) { voice(); });
   searchRow->addSubview(voiceBtn_);
-  auto fieldBackground = std::make_shared<kit::ImageView>(kit::Rect{72, 0, 440, 50});
+  auto fieldBackground = std::make_shared<kit::ImageView>(kFieldBackgroundFrame);
   fieldBackground->setImage(kit::imageNamed("search-bg_ipad.png"));
   searchRow->addSubview(fieldBackground);
-  searchBar_ = std::make_shared<kit::TextField>(kit::Rect{92, 15, 420, 22});
+  searchBar_ = std::make_shared<kit::TextField>(kFieldFrame);
+  searchBar_->setFont(kit::Font::system(kFieldFontSize));
   searchBar_->setPlaceholder("输入菜名、食材找菜谱");
   searchBar_->setTextColor(kTextGrey);
   searchBar_->setDelegate(this);
@@ -321,6 +344,7 @@ void SearchViewController_ipad::addHistoryKeyword(const std::string& keyword) {
 
 void SearchViewController_ipad::resetHistoryKeywordsView() {
   searchMode_ = kModeHistory;
+  hotKeywordsView_->setHidden(false);
   scrollView_->setFrame(oldscrollViewFrame_);
   scrollView_->setBackgroundColor(kit::Color::clear());
   keywordTipsTableView_->setFrame(oldKeywordTipsTableViewFrame_);
@@ -332,7 +356,10 @@ void SearchViewController_ipad::resetHistoryKeywordsView() {
 
 void SearchViewController_ipad::resetKeywordTipsView() {
   searchMode_ = kModeTips;
-  keywordTipsTableView_->setFrame({0, 0, oldKeywordTipsTableViewFrame_.width(), oldKeywordTipsTableViewFrame_.height() + 50});
+  // The tips hang under the field, as wide as it; the hot keywords are put away meanwhile.
+  hotKeywordsView_->setHidden(true);
+  keywordTipsTableView_->setFrame(
+      {kFieldBackgroundFrame.x(), 0, kFieldBackgroundFrame.width(), oldKeywordTipsTableViewFrame_.height() + 50});
   keywordTipsTableView_->reloadData();
   keywordTipsTableView_->setContentOffset({0, 0}, false);
   const kit::Rect pager = scrollView_->frame();
@@ -557,13 +584,17 @@ std::shared_ptr<kit::TableViewCell> SearchViewController_ipad::cellForRow(kit::T
   const std::vector<std::string>& list = history ? historyKeywords_ : keywordTips_;
   if (list.empty()) return SearchListCells::cellForDataStatus(table, history ? "暂无历史记录" : "", table.frame().height());
   if (row > 0 && row == static_cast<int>(list.size())) {
-    if (history)
-      return SearchListCells::searchModeTableViewCell(table, "SearchModeClearHistoryCell_" + number, "清空历史", "", true);
-    return SearchListCells::cellForMore(table, isLoadingMore_, "显示更多");
+    if (!history) return SearchListCells::cellForMore(table, isLoadingMore_, "显示更多");
+    auto clear =
+        SearchListCells::searchModeTableViewCell(table, "SearchModeClearHistoryCell_" + number, "清空历史", "", true);
+    fitRowToList(*clear, table.frame().width());
+    return clear;
   }
   const std::size_t at = static_cast<std::size_t>(row);
-  return SearchListCells::searchModeTableViewCell(table, "SearchModeNormalCell_" + number, list.at(at),
-                                                  history ? historyDate_.at(at) : std::string());
+  auto cell = SearchListCells::searchModeTableViewCell(table, "SearchModeNormalCell_" + number, list.at(at),
+                                                       history ? historyDate_.at(at) : std::string());
+  fitRowToList(*cell, table.frame().width());
+  return cell;
 }
 
 void SearchViewController_ipad::didSelectRow(kit::TableView& table, kit::IndexPath ip) {

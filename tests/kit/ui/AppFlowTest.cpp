@@ -191,7 +191,9 @@ TEST_F(AppFlowTest, AnAlertWaitsForATapOnItsButtons) {
   EXPECT_EQ(alert.buttonTitle(alert.cancelButtonIndex()), "取消");
   ASSERT_TRUE(Screen::snapshot(outputPath("app_flow_alert.png")));
   // The screen under the alert takes no touches while it shows: no second alert.
-  simulate::tap(*uitest::findButton(detail->view(), "删除"));
+  EXPECT_FALSE(simulate::tap(*uitest::findButton(detail->view(), "删除")));
+  kit::Button& under = *uitest::findButton(detail->view(), "删除");
+  simulate::tapScreen(under.convertPointTo(under.bounds().center(), nullptr));  // the finger lands on the alert
   EXPECT_EQ(AlertView::shownLog().size(), 1u);
   ASSERT_TRUE(simulate::tap(*uitest::findButton(alert, "确定")));
   EXPECT_EQ(detail->status_->text(), "已删除");

@@ -4,11 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFileDialog>
+#include <QKeyEvent>
+
 #include <fstream>
+#include <optional>
 
 #include "kit/ui/UiFixture.h"
 #include "kit/NotificationCenter.h"
+#include "kit/qt/ui/ScreenHost.h"
 #include "kit/ui/Application.h"
+#include "kit/ui/DesktopKeys.h"
+#include "kit/ui/ImagePicker.h"
+#include "kit/ui/Internal.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/ScreenFactory.h"
 #include "kit/ui/TextField.h"
@@ -203,7 +212,41 @@ TEST_F(ApplicationTest, ShakesReachTheFirstResponder) {
   ASSERT_TRUE(screen->becomeFirstResponder());
   simulate::shake();
   EXPECT_EQ(screen->shakes, 3);
+
+  // The desktop's shake key takes the same path; in a real window it is a key the window gets.
+  EXPECT_FALSE(DesktopKeys::press("Ctrl+X"));
+  if (auto* host = ui::ScreenHost::instance()) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier);
+    QCoreApplication::sendEvent(host, &press);
+  } else {
+    EXPECT_TRUE(DesktopKeys::press(DesktopKeys::kShake));
+  }
+  EXPECT_EQ(screen->shakes, 4);
   screen->resignFirstResponder();
+}
+
+// The picture chooser: offscreen nobody chooses (cancelled at once); on the desktop a file dialog
+// opens, and closing it cancels.
+TEST_F(ApplicationTest, ThePictureChooserCancelsWhenClosed) {
+  std::optional<std::optional<Image>> chosen;
+  LifeGuard owner;
+  ImagePicker::setSource(nullptr);
+  ImagePicker::pickImage(owner, [&](std::optional<Image> image) { chosen = std::move(image); });
+  if (ui::platformIsOffscreen()) {
+    ASSERT_TRUE(testsupport::spinUntil([&] { return chosen.has_value(); }));
+    EXPECT_FALSE(chosen->has_value());
+    return;
+  }
+  QFileDialog* dialog = nullptr;
+  ASSERT_TRUE(testsupport::spinUntil([&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) dialog = d;
+    return dialog != nullptr;
+  }));
+  EXPECT_FALSE(chosen.has_value()) << "the dialog does not block";
+  dialog->reject();
+  ASSERT_TRUE(testsupport::spinUntil([&] { return chosen.has_value(); }));
+  EXPECT_FALSE(chosen->has_value());
 }
 
 TEST_F(ApplicationTest, DeviceTurnsNotifyAndRotateOnlyWhereAllowed) {
@@ -341,7 +384,7 @@ TEST_F(ApplicationTest, NavigationStackBarAndDelegate) {
   simulate::layoutAll();
   EXPECT_EQ(title->frame(), (Rect{130, 10, 60, 24}));
   EXPECT_EQ(third->navigationItem().rightBarButtonItem()->customView()->frame(), (Rect{270, 0, 45, 44}));
-  simulate::tap(*uitest::findButton(nav->navigationBar(), "返回"));
+  EXPECT_TRUE(simulate::tap(*uitest::findButton(nav->navigationBar(), "返回")));
   EXPECT_EQ(taps, 1);
   EXPECT_EQ(nav->viewControllers().size(), 3u);
 

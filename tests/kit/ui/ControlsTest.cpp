@@ -10,6 +10,7 @@
 #include "kit/NotificationCenter.h"
 #include "kit/ui/ActionSheet.h"
 #include "kit/ui/ActivityIndicator.h"
+#include "kit/ui/Font.h"
 #include "kit/ui/GestureRecognizer.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Keyboard.h"
@@ -70,7 +71,7 @@ TEST_F(ControlsTest, TouchUpInsideFiresOnlyForAReleaseOnTheButton) {
   ASSERT_TRUE(simulate::tap(*button));
   EXPECT_EQ(inside, 1);
   EXPECT_FALSE(button->isHighlighted());
-  simulate::drag({140, 120}, {140, 400});  // dragged far away before letting go
+  EXPECT_TRUE(simulate::drag({140, 120}, {140, 400}));  // dragged far away before letting go
   EXPECT_EQ(inside, 1);
   EXPECT_EQ(outside, 1);
   // An action bound to an owner that is gone is not run.
@@ -78,7 +79,7 @@ TEST_F(ControlsTest, TouchUpInsideFiresOnlyForAReleaseOnTheButton) {
     LifeGuard owner;
     button->addAction(ControlEvent::TouchUpInside, owner, [&](Control&) { inside += 100; });
   }
-  simulate::tap(*button);
+  EXPECT_TRUE(simulate::tap(*button));
   EXPECT_EQ(inside, 2);
 }
 
@@ -112,9 +113,9 @@ TEST_F(ControlsTest, PageControlStepsTowardTheTapAndReportsOnlyUserChanges) {
   pages->addAction(ControlEvent::ValueChanged, [&](Control&) { ++changes; });
   pages->setCurrentPage(2);
   EXPECT_EQ(changes, 0);
-  simulate::tapAt(*pages, {180, 12});  // right of the last dot: nowhere to go
+  EXPECT_TRUE(simulate::tapAt(*pages, {180, 12}));  // right of the last dot: nowhere to go
   EXPECT_EQ(changes, 0);
-  simulate::tapAt(*pages, {5, 12});
+  EXPECT_TRUE(simulate::tapAt(*pages, {5, 12}));
   EXPECT_EQ(pages->currentPage(), 1);
   EXPECT_EQ(changes, 1);
   pages->setNumberOfPages(1);
@@ -192,6 +193,30 @@ TEST_F(ControlsTest, TextFieldTakesKeysAndInputMethodTextThroughItsDelegate) {
   EXPECT_EQ(dump, " text=\"****\"");
 }
 
+// Text longer than its field scrolls: the caret stays inside the field while typing, and the text
+// comes back to the field's start when it is short again.
+TEST_F(ControlsTest, ALongTextScrollsInItsFieldSoTheCaretStaysInView) {
+  auto field = std::make_shared<TextField>(Rect{10, 100, 120, 31});
+  field->setBorderStyle(TextBorderStyle::RoundedRect);
+  field->setFont(Font::system(14));
+  window().addSubview(field);
+  ASSERT_TRUE(simulate::tap(*field));
+  const Rect start = field->caretRect();
+  const std::string text = "番茄炒鸡蛋红烧肉鱼香肉丝宫保鸡丁";
+  for (std::size_t at = 0; at < text.size(); at += 3) {
+    simulate::typeText(text.substr(at, 3));
+    const Rect caret = field->caretRect();
+    EXPECT_GE(caret.x(), field->frame().x()) << field->text();
+    EXPECT_LE(caret.maxX(), field->frame().maxX()) << field->text();
+  }
+  EXPECT_GT(measureText(text, Font::system(14)).width, 120) << "the text must be longer than the field";
+  EXPECT_GT(field->caretRect().x(), field->frame().midX()) << "the caret follows the end of the text";
+  for (int i = 0; i < 15; ++i) simulate::pressBackspace();
+  EXPECT_EQ(field->text(), "番");
+  EXPECT_LT(field->caretRect().x(), field->frame().x() + 30) << "a short text starts at the field's start";
+  EXPECT_GT(field->caretRect().x(), start.x());
+}
+
 TEST_F(ControlsTest, FocusMovingBetweenFieldsKeepsTheKeyboardUp) {
   auto a = std::make_shared<TextField>(Rect{10, 100, 300, 31});
   auto b = std::make_shared<TextField>(Rect{10, 150, 300, 31});
@@ -201,8 +226,8 @@ TEST_F(ControlsTest, FocusMovingBetweenFieldsKeepsTheKeyboardUp) {
   LifeGuard owner;
   NotificationCenter::defaultCenter().addObserver(owner, "UIKeyboardWillHideNotification",
                                                   [&](const Notification&) { ++hides; });
-  simulate::tap(*a);
-  simulate::tap(*b);
+  EXPECT_TRUE(simulate::tap(*a));
+  EXPECT_TRUE(simulate::tap(*b));
   EXPECT_TRUE(b->isFirstResponder());
   EXPECT_EQ(hides, 0);
   // A field taken off screen lets go of the keyboard.
@@ -249,7 +274,7 @@ TEST_F(ControlsTest, TapRecognizerTakesTheTouchFromItsView) {
   view->addGestureRecognizer(single);
   view->addGestureRecognizer(twice);
   window().addSubview(view);
-  simulate::tap(*view);
+  EXPECT_TRUE(simulate::tap(*view));
   EXPECT_EQ(taps, 1);
   EXPECT_EQ(view->events, (std::vector<std::string>{"began", "cancelled"}));
   // Two quick touches at one place make a double tap.
@@ -262,7 +287,7 @@ TEST_F(ControlsTest, TapRecognizerTakesTheTouchFromItsView) {
   // A recogniser refused by its delegate leaves the touch to the view.
   single->shouldReceiveTouch = [](const Touch&) { return false; };
   view->events.clear();
-  simulate::tapAt(*view, {10, 10});
+  EXPECT_TRUE(simulate::tapAt(*view, {10, 10}));
   EXPECT_EQ(view->events, (std::vector<std::string>{"began", "ended"}));
 }
 
@@ -275,10 +300,10 @@ TEST_F(ControlsTest, OwnedRecognizerActionsStopWithTheirOwner) {
   tap->addAction([&](GestureRecognizer&) { ++unowned; });
   view->addGestureRecognizer(tap);
   window().addSubview(view);
-  simulate::tap(*view);
+  EXPECT_TRUE(simulate::tap(*view));
   EXPECT_EQ((std::vector<int>{byConstructor, byAddAction, unowned}), (std::vector<int>{1, 1, 1}));
   owner.reset();  // the screen that set the actions up is gone; its view is still on the window
-  simulate::tap(*view);
+  EXPECT_TRUE(simulate::tap(*view));
   EXPECT_EQ((std::vector<int>{byConstructor, byAddAction, unowned}), (std::vector<int>{1, 1, 2}));
 }
 
@@ -292,7 +317,7 @@ TEST_F(ControlsTest, PanRecognizerTracksTranslation) {
     moved = static_cast<PanGestureRecognizer&>(g).translationIn(view.get());
   });
   view->addGestureRecognizer(pan);
-  simulate::drag({100, 200}, {100, 280}, 4);
+  EXPECT_TRUE(simulate::drag({100, 200}, {100, 280}, 4));
   ASSERT_GE(states.size(), 3u);
   EXPECT_EQ(states.front(), GestureState::Began);
   EXPECT_EQ(states.back(), GestureState::Ended);
@@ -335,7 +360,7 @@ TEST_F(ControlsTest, ProgressHudShowsAndDismissesWithAText) {
   int taps = 0;
   button->addAction(ControlEvent::TouchUpInside, [&](Control&) { ++taps; });
   window().addSubview(button);
-  simulate::tap(*button);
+  EXPECT_TRUE(simulate::tap(*button));
   EXPECT_EQ(taps, 1);
   ProgressHud::dismissWithError("网络错误,请重试!", 0.1);
   EXPECT_EQ(ProgressHud::currentStatus(), "网络错误,请重试!");

@@ -101,5 +101,30 @@ TEST_F(PopoverTest, APopoverThatGoesTakesItsPanelWithIt) {
   EXPECT_EQ(content_->disappeared, 1);
 }
 
+// A white panel over a white page: the page behind goes darker, a dark frame runs round the panel
+// with its arrow towards the rectangle, and a shadow falls below it.
+TEST_F(PopoverTest, ThePanelStandsApartFromAPageOfItsOwnColour) {
+  anchor_->setBackgroundColor(kit::Color::white());
+  content_->view().setBackgroundColor(kit::Color::white());
+  auto pixelAt = [&](kit::Point p) {
+    const kit::Image shot = window().renderImage();
+    const auto pixels = shot.premultipliedPixels();
+    const std::uint32_t argb = pixels[static_cast<std::size_t>(static_cast<int>(p.y) * shot.width() + static_cast<int>(p.x))];
+    return static_cast<int>((argb >> 8) & 0xff);  // green: the page, frame and shadow are all grey
+  };
+  const kit::Point behind{300, 470};
+  const int pageAlone = pixelAt(behind);
+  popover_->presentPopoverFromRect({10, 10, 100, 30}, *anchor_, kit::PopoverArrowDirection::Any, false);
+  const kit::Rect panel = popover_->popoverFrame();
+  EXPECT_EQ(panel, (kit::Rect{10, 73, 200, 150}));
+  EXPECT_LT(pixelAt(behind), pageAlone - 60);                            // dimmed
+  EXPECT_GT(pixelAt({panel.midX(), panel.midY()}), 250);                 // the panel itself is not
+  EXPECT_LT(pixelAt({panel.minX() - 3, panel.midY()}), 60);              // the frame's left side
+  EXPECT_LT(pixelAt({60, panel.minY() - 8}), 60);                        // the arrow, under the rectangle
+  EXPECT_LT(pixelAt({panel.midX(), panel.maxY() + 8}), pixelAt(behind));  // the shadow under the frame
+  const kit::Rect framed = popover_->popoverFrameWithArrow();
+  EXPECT_EQ(framed, (kit::Rect{4, 60, 212, 169}));
+}
+
 }  // namespace
 }  // namespace uitest

@@ -47,11 +47,11 @@ std::shared_ptr<ScrollView> pager(Window& w, ScrollLog& log) {
 TEST_F(ScrollTableTest, PagingSettlesOnTheNearestPageWithTheCallbacksInOrder) {
   ScrollLog log;
   auto pages = pager(window(), log);
-  simulate::drag({300, 200}, {100, 200});  // 200 points left, held still before letting go
+  EXPECT_TRUE(simulate::drag({300, 200}, {100, 200}));  // 200 points left, held still before letting go
   EXPECT_EQ(pages->contentOffset(), (Point{320, 0}));
   EXPECT_EQ(log.calls, (std::vector<std::string>{"willBeginDragging", "scroll", "endDragging+", "willDecelerate",
                                                  "scroll", "didDecelerate"}));
-  simulate::drag({100, 200}, {180, 200});  // too short: back to the same page
+  EXPECT_TRUE(simulate::drag({100, 200}, {180, 200}));  // too short: back to the same page
   EXPECT_EQ(pages->contentOffset(), (Point{320, 0}));
   // A quick flick turns the page even when short.
   const double t = 9000;
@@ -61,7 +61,7 @@ TEST_F(ScrollTableTest, PagingSettlesOnTheNearestPageWithTheCallbacksInOrder) {
   Window::dispatchScreenTouch(TouchPhase::Ended, {160, 200}, t + 0.03);
   EXPECT_EQ(pages->contentOffset(), (Point{640, 0}));
   // Past the last page there is nowhere to go.
-  simulate::drag({300, 200}, {20, 200});
+  EXPECT_TRUE(simulate::drag({300, 200}, {20, 200}));
   EXPECT_EQ(pages->contentOffset(), (Point{640, 0}));
 }
 
@@ -72,7 +72,7 @@ TEST_F(ScrollTableTest, ContentTouchesThatMayNotBeCancelledStayWithTheContentOnc
   auto page = std::make_shared<View>(Rect{0, 0, 320, 365});
   pages->addSubview(page);
   // A drag that starts moving at once is the pager's.
-  simulate::drag({300, 200}, {100, 200});
+  EXPECT_TRUE(simulate::drag({300, 200}, {100, 200}));
   EXPECT_EQ(pages->contentOffset().x, 320);
   // A finger held still first belongs to the content: the pager stays.
   pages->setContentOffset({0, 0});
@@ -108,11 +108,11 @@ TEST_F(ScrollTableTest, ProgrammaticScrollsAndScrollToTop) {
   EXPECT_EQ(list->contentOffset().y, 0);
   EXPECT_EQ(log.calls.back(), "didScrollToTop");
   // Dragging far beyond the end stops at the end.
-  simulate::drag({160, 400}, {160, 30}, 10);
-  simulate::drag({160, 400}, {160, 30}, 10);
-  simulate::drag({160, 400}, {160, 30}, 10);
-  simulate::drag({160, 400}, {160, 30}, 10);
-  simulate::drag({160, 400}, {160, 30}, 10);
+  EXPECT_TRUE(simulate::drag({160, 400}, {160, 30}, 10));
+  EXPECT_TRUE(simulate::drag({160, 400}, {160, 30}, 10));
+  EXPECT_TRUE(simulate::drag({160, 400}, {160, 30}, 10));
+  EXPECT_TRUE(simulate::drag({160, 400}, {160, 30}, 10));
+  EXPECT_TRUE(simulate::drag({160, 400}, {160, 30}, 10));
   EXPECT_EQ(list->contentOffset().y, 1600);
 }
 
@@ -183,7 +183,7 @@ TEST_F(ScrollTableTest, TenThousandRowsMakeCellsOnlyForVisibleRows) {
   EXPECT_EQ(text(*t, {0, 200}), "0:200");
   EXPECT_EQ(text(*t, {0, 199}), "<none>");
   // A drag with the finger scrolls too.
-  simulate::drag({160, 400}, {160, 180});
+  EXPECT_TRUE(simulate::drag({160, 400}, {160, 180}));
   EXPECT_EQ(t->contentOffset().y, 44 * 200 + 220);
   EXPECT_LE(t->cellsCreated(), 12u);
   for (TableViewCell* c : t->visibleCells()) {
@@ -232,7 +232,7 @@ TEST_F(ScrollTableTest, TapSelectsAndATapWhileDeletingOnlyHidesTheButton) {
   Rows rows;
   rows.counts = {30};
   auto t = table(window(), rows);
-  simulate::tap(*t->cellForRow({0, 3}));
+  EXPECT_TRUE(simulate::tap(*t->cellForRow({0, 3})));
   EXPECT_EQ(rows.selected, (std::vector<IndexPath>{{0, 3}}));
   EXPECT_TRUE(t->cellForRow({0, 3})->isSelected());
   t->deselectRow({0, 3}, true);
@@ -240,20 +240,20 @@ TEST_F(ScrollTableTest, TapSelectsAndATapWhileDeletingOnlyHidesTheButton) {
 
   // A sideways swipe shows the delete button; the next tap only takes it away.
   TableViewCell* cell = t->cellForRow({0, 5});
-  simulate::dragView(*cell, -120, 0);
+  EXPECT_TRUE(simulate::dragView(*cell, -120, 0));
   EXPECT_TRUE(cell->showsDeleteConfirmation());
   EXPECT_EQ(rows.selected.size(), 1u);
-  simulate::tap(*t->cellForRow({0, 1}));
+  EXPECT_TRUE(simulate::tap(*t->cellForRow({0, 1})));
   EXPECT_FALSE(cell->showsDeleteConfirmation());
   EXPECT_EQ(rows.selected.size(), 1u);
   // Swipe again and press the button.
-  simulate::dragView(*cell, -120, 0);
+  EXPECT_TRUE(simulate::dragView(*cell, -120, 0));
   ASSERT_TRUE(simulate::tap(*uitest::findButton(*cell, "删除")));
   EXPECT_EQ(t->numberOfRows(0), 29);
   EXPECT_EQ(text(*t, {0, 5}), "0:6");
   // A data source that does not edit offers no deletion.
   rows.editable = false;
-  simulate::dragView(*t->cellForRow({0, 2}), -120, 0);
+  EXPECT_TRUE(simulate::dragView(*t->cellForRow({0, 2}), -120, 0));
   EXPECT_FALSE(t->cellForRow({0, 2})->showsDeleteConfirmation());
 }
 
@@ -331,7 +331,7 @@ TEST_F(ScrollTableTest, InsertedRowsMoveTheSelectionAndCellsBelowThem) {
   EXPECT_FALSE(t->cellForRow({0, 4})->isSelected());
   // An update takes a shown delete button away, from the cell as well as the table.
   EXPECT_FALSE(t->cellForRow({0, 9})->showsDeleteConfirmation());
-  simulate::tap(*t->cellForRow({0, 2}));
+  EXPECT_TRUE(simulate::tap(*t->cellForRow({0, 2})));
   EXPECT_EQ(rows.selected, (std::vector<IndexPath>{{0, 2}}));
 }
 
@@ -344,10 +344,10 @@ TEST_F(ScrollTableTest, NestedScrollingGoesToTheViewThatCanMoveThatWay) {
   t->setDataSource(&rows);
   pages->addSubview(t);
   pages->setContentOffset({320, 0});
-  simulate::drag({160, 300}, {160, 100});  // vertical: the table scrolls
+  EXPECT_TRUE(simulate::drag({160, 300}, {160, 100}));  // vertical: the table scrolls
   EXPECT_EQ(t->contentOffset().y, 200);
   EXPECT_EQ(pages->contentOffset().x, 320);
-  simulate::drag({300, 200}, {40, 200});  // sideways: the pager turns
+  EXPECT_TRUE(simulate::drag({300, 200}, {40, 200}));  // sideways: the pager turns
   EXPECT_EQ(pages->contentOffset().x, 640);
   EXPECT_TRUE(rows.selected.empty());
 }

@@ -6,6 +6,9 @@
 #include "kit/ui/UiFixture.h"
 #include "kit/ui/Font.h"
 #include "kit/ui/Label.h"
+#include "kit/ui/Simulate.h"
+#include "kit/ui/TextLayout.h"
+#include "kit/ui/TextView.h"
 
 namespace {
 
@@ -47,6 +50,28 @@ TEST_F(TextTest, WrappingLimitsAndTruncation) {
   // Latin text breaks between words, not inside them.
   const Size words = measureText("recipe recipe recipe", font, {measureText("recipe recipe", font).width + 1, 0});
   EXPECT_EQ(words.height, 2 * line);
+}
+
+// Wrapped anywhere (steps, tips), a line never begins with closing punctuation nor ends with opening
+// punctuation: the character before moves down with it. Five 14-point characters fit in 70 points,
+// so a plain break would leave a line of five; kept together, both lines hold four.
+TEST_F(TextTest, ChineseLineBreakingKeepsPunctuationWithItsCharacter) {
+  const Font font = Font::system(14);
+  ASSERT_EQ(measureText("一二三四五", font).width, 70);
+  struct Case {
+    const char* text;
+    Size expected;
+  } cases[] = {
+      {"一二三四五，六七", {56, 2 * font.lineHeight()}},    // "，" stays after 五
+      {"一二三四五。」六", {56, 2 * font.lineHeight()}},    // a run of closing marks
+      {"一二三四（五）六", {56, 2 * font.lineHeight()}},    // "（" goes down with 五
+      {"一二三四五六七八", {70, 2 * font.lineHeight()}},    // no punctuation: the plain break
+      {"，，，，，，，，", {70, 2 * font.lineHeight()}},     // nothing else to break at
+  };
+  for (const Case& c : cases) {
+    for (LineBreakMode mode : {LineBreakMode::CharacterWrap, LineBreakMode::WordWrap})
+      EXPECT_EQ(measureText(c.text, font, {70, 0}, mode), c.expected) << c.text << " mode " << static_cast<int>(mode);
+  }
 }
 
 TEST_F(TextTest, LabelFitsItsTextAndCentresItVertically) {
@@ -95,6 +120,40 @@ TEST_F(TextTest, OverriddenTextRectMovesOnlyTheTextHeight) {
   label.setFrame({0, 0, 100, 10});
   label.alignment = 2;
   EXPECT_LT(label.textRectForBounds(label.bounds(), 1).y(), 0);
+}
+
+// A text view's caret and taps follow the lines as drawn: a wrapped line counts like a line feed.
+TEST_F(TextTest, TheTextViewsCaretAndTapsFollowWrappedLines) {
+  auto view = std::make_shared<TextView>(Rect{10, 10, 120, 120});
+  const Font font = Font::system(15);
+  view->setFont(font);
+  window().addSubview(view);
+  ASSERT_TRUE(simulate::tap(*view));
+  ASSERT_TRUE(view->isEditing());
+  const std::string text = "番茄炒蛋要先炒蛋再炒番茄，最后一起翻炒出锅";
+  view->setText(text);
+  const Rect inner = view->convertRectTo(view->bounds().insetBy(8, 8), nullptr);
+  const double line = font.lineHeight();
+  const auto starts = wrappedLineStarts(text, font, inner.width());
+  ASSERT_GE(starts.size(), 3u) << "the text wraps";
+  EXPECT_EQ(starts[0], 0u);
+
+  // At the end: on the last drawn line, after its text, inside the view.
+  Rect caret = view->caretRect();
+  EXPECT_EQ(caret.y(), inner.y() + static_cast<double>(starts.size() - 1) * line);
+  EXPECT_EQ(caret.x(), inner.x() + measureText(std::string_view(text).substr(starts.back()), font).width);
+  EXPECT_LT(caret.x(), inner.maxX());
+
+  // A tap at the start of the second line puts the caret there, and the caret is drawn there.
+  ASSERT_TRUE(simulate::tapAt(*view, view->convertPointFrom({inner.x() + 1, inner.y() + line * 1.5}, nullptr)));
+  EXPECT_EQ(view->selectedLocation(), std::string_view(text).substr(0, starts[1]).size() / 3);  // 3 bytes a character
+  caret = view->caretRect();
+  EXPECT_EQ(caret.y(), inner.y() + line);
+  EXPECT_EQ(caret.x(), inner.x());
+  // Typing goes in there.
+  simulate::typeText("好");
+  EXPECT_EQ(view->text().substr(starts[1], 3), "好");
+  view->removeFromSuperview();
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // kit::WebView against the recipe stand-in's pages: the app's decision before each load, the load
-// events, script results as text, and the shared cookies.
+// events, script results as text, the shared cookies, and the native page over the desktop window
+// (in a real display: the "window" run).
 
 #include <gtest/gtest.h>
 
 #include <optional>
 
 #include "kit/CookieStore.h"
+#include "kit/ui/Internal.h"
 #include "kit/ui/UiFixture.h"
 #include "kit/ui/WebView.h"
 #include "support/RecipeStandin.h"
@@ -134,6 +136,57 @@ TEST_F(WebViewTest, CookieStoreWorksOnThePagesCookies) {
   kit::CookieStore::setCookie(url, {.name = "who", .value = "app"});
   ASSERT_TRUE(spinUntil([&] { return evaluate("document.cookie") == "who=app"; }, kPageWait));
   kit::CookieStore::deleteCookiesForUrl(url);
+}
+
+// In a real display the page is a native widget over the desktop window, shown after the paint
+// that drew the view and hidden once a paint no longer draws it (view hidden, covered, off its
+// window); offscreen there is none.
+TEST_F(WebViewTest, ThePageShowsWhereTheViewIsDrawn) {
+  const bool desktop = !kit::ui::platformIsOffscreen();
+  window().addSubview(web_);
+  web_->loadRequest(page(standin_->service().data().recipes[0].id));
+  ASSERT_TRUE(spinUntil([&] { return recorder_.finished == 1; }, kPageWait));
+  if (!desktop) {
+    testsupport::spinFor(std::chrono::milliseconds(100));
+    EXPECT_FALSE(web_->showsNativePage());
+    return;
+  }
+  ASSERT_TRUE(spinUntil([&] { return web_->showsNativePage(); }, kPageWait));
+  web_->setHidden(true);
+  ASSERT_TRUE(spinUntil([&] { return !web_->showsNativePage(); }, kPageWait));
+  web_->setHidden(false);
+  ASSERT_TRUE(spinUntil([&] { return web_->showsNativePage(); }, kPageWait));
+  // What is drawn over the page shows over it: an opaque view on all of it hides it.
+  auto cover = std::make_shared<kit::View>(kit::Rect{0, 0, 320, 480});
+  cover->setBackgroundColor(kit::Color::black().withAlpha(0.4));
+  window().addSubview(cover);
+  ASSERT_TRUE(spinUntil([&] { return !web_->showsNativePage(); }, kPageWait));
+  cover->removeFromSuperview();
+  ASSERT_TRUE(spinUntil([&] { return web_->showsNativePage(); }, kPageWait));
+  web_->removeFromSuperview();
+  ASSERT_TRUE(spinUntil([&] { return !web_->showsNativePage(); }, kPageWait));
+  EXPECT_EQ(evaluate("document.title"), standin_->service().data().recipes[0].name) << "the page lives on";
+}
+
+// Pages opened and closed one after another on the desktop window: each web view shows its page
+// and ends with it, never during a paint.
+TEST_F(WebViewTest, PagesOpenAndCloseTenTimesInARow) {
+  const bool desktop = !kit::ui::platformIsOffscreen();
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE(round);
+    Recorder recorder;
+    auto web = std::make_shared<kit::WebView>(kit::Rect{0, 20, 320, 400});
+    web->setDelegate(&recorder);
+    window().addSubview(web);
+    web->loadRequest(page(standin_->service().data().recipes[round % 2].id));
+    ASSERT_TRUE(spinUntil([&] { return recorder.finished == 1; }, kPageWait));
+    if (desktop) {
+      ASSERT_TRUE(spinUntil([&] { return web->showsNativePage(); }, kPageWait));
+    }
+    web->removeFromSuperview();
+    web.reset();
+    testsupport::spinFor(std::chrono::milliseconds(20));
+  }
 }
 
 }  // namespace

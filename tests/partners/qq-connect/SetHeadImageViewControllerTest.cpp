@@ -166,6 +166,12 @@ TEST_F(SetHeadImageViewControllerTest, TheCutIsTheSquaresPartOfThePicture) {
     EXPECT_NEAR(uploader.cuts[1].width(), expected.width(), 0.5);
     EXPECT_NEAR(originOf(uploader.cuts[1]).x, expected.x(), 0.5);
     EXPECT_NEAR(originOf(uploader.cuts[1]).y, expected.y(), 0.5);
+    // The desktop's wheel zooms here rather than scrolling: toward the user out, away in.
+    const double zoomed = screen->scrollView()->zoomScale();
+    ASSERT_TRUE(kit::simulate::wheel(*screen->scrollView(), 1));
+    EXPECT_NEAR(screen->scrollView()->zoomScale(), zoomed / 1.1, 1e-9);
+    ASSERT_TRUE(kit::simulate::wheel(*screen->scrollView(), -1));
+    EXPECT_NEAR(screen->scrollView()->zoomScale(), zoomed, 1e-9);
 
     // A cut wider than 640 pixels is sent as 640 x 640.
     auto wide = show(coordinatePicture(3000, 2000));

@@ -12,7 +12,10 @@
 #include <vector>
 
 #include "partners/qq-connect/TencentRequest.h"
+#include "partners/qq-connect/QQConnectSettings.h"
 #include "support/QQConnectStandin.h"
+#include "support/RecordingListener.h"
+#include "support/SteppedTimeouts.h"
 #include "support/Spin.h"
 #include "support/TempHome.h"
 
@@ -267,6 +270,33 @@ TEST_F(TencentRequestTest, ATransportFailureComesAsAUrlError) {
     ASSERT_TRUE(delegate.error);
     EXPECT_EQ(delegate.error->domain, kTencentUrlErrorDomain);
     EXPECT_EQ(delegate.error->code, TencentUrlError::kCannotConnect);
+}
+
+TEST_F(TencentRequestTest, ATricklingServerEndsInATimeOutWithinTheDeadline) {
+    testsupport::SteppedTimeouts timeouts;
+    standin.misbehaviour().add({.fault = standins::Fault::Trickle, .delay = 150ms, .match = "/echo/", .times = -1});
+    auto request = TencentRequest::getRequestWithParams({{"access_token", std::string("tok")}}, "POST", &delegate,
+                                                        standin.echoUrl("share/add_share"));
+    request->connect();
+    ASSERT_TRUE(spinUntil([&] { return standin.requests().count() == 1; }));
+    const auto deadline = std::chrono::seconds(static_cast<int>(qqconnect::settings::requestDeadlineSeconds.number()));
+    const auto taken = timeouts.stepUntil([&] { return delegate.outcomes > 0; }, deadline / 15);
+    ASSERT_TRUE(taken) << "still reading the trickle";
+    EXPECT_LE(*taken, deadline + deadline / 15);
+    ASSERT_TRUE(delegate.error);
+    EXPECT_EQ(delegate.error->domain, kTencentUrlErrorDomain);
+    EXPECT_EQ(delegate.error->code, TencentUrlError::kTimedOut);
+}
+
+TEST_F(TencentRequestTest, ARedirectToAnotherHostGetsNoToken) {
+    testsupport::RecordingListener other;
+    standins::Misbehaviour redirect{.fault = standins::Fault::Redirect, .match = "/echo/", .status = 307};
+    redirect.location = other.origin();
+    standin.misbehaviour().add(redirect);
+    send({{"access_token", std::string("qq-token-secret")}, {"format", std::string("json")}}, "POST",
+         "share/add_share");
+    ASSERT_TRUE(delegate.error);
+    EXPECT_FALSE(other.sawText("qq-token-secret"));
 }
 
 TEST_F(TencentRequestTest, ReportsUploadProgressOfAPicture) {

@@ -153,7 +153,7 @@ TEST_F(PublishPhotoDialogTest, TheCaptionLimitCountsUtf16Units) {
         EXPECT_EQ(internal->captionLimitLabel().text(), c.counter);
         EXPECT_EQ(internal->captionLimitLabel().textColor() == kit::Color::red(), !c.uploads);
         const std::size_t before = uploads();
-        internal->uploadButton().sendActions(kit::ControlEvent::TouchUpInside);
+        ASSERT_TRUE(kit::simulate::tap(internal->uploadButton()));
         if (!c.uploads) {
             ASSERT_EQ(kit::AlertView::shownLog().size(), 1u);
             EXPECT_EQ(kit::AlertView::shownLog()[0].title, "提示");
@@ -180,7 +180,7 @@ TEST_F(PublishPhotoDialogTest, ASuccessfulUploadSaysSoThenGoes) {
     ROPublishPhotoInternal* internal = openWithUser();
     ASSERT_NE(internal, nullptr);
     kit::View::setAnimationsInstant(false);
-    internal->uploadButton().sendActions(kit::ControlEvent::TouchUpInside);
+    ASSERT_TRUE(kit::simulate::tap(internal->uploadButton()));
     EXPECT_NE(uitest::findLabel(*shownDialog(), "上传中..."), nullptr);
     ASSERT_TRUE(spinUntil([&] { return shownDialog() && uitest::findLabel(*shownDialog(), "上传成功"); }, kPageWait));
     ASSERT_TRUE(spinUntil([&] { return shownDialog() == nullptr; }, 10s));
@@ -208,7 +208,7 @@ TEST_F(PublishPhotoDialogTest, UploadErrorsAlertAndLeaveTheDialogOpen) {
         SCOPED_TRACE(c.code);
         kit::AlertView::clearShownLog();
         standin_->service().setMethodErrorCode("photos.upload", c.code, c.code == 20104 ? "照片太大了" : "缺少参数");
-        internal->uploadButton().sendActions(kit::ControlEvent::TouchUpInside);
+        ASSERT_TRUE(kit::simulate::tap(internal->uploadButton()));
         ASSERT_TRUE(spinUntil([] { return !kit::AlertView::shownLog().empty(); }, kPageWait));
         EXPECT_EQ(kit::AlertView::shownLog()[0].title, "");
         EXPECT_EQ(kit::AlertView::shownLog()[0].message, c.message);

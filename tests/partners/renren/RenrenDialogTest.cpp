@@ -14,6 +14,7 @@
 #include "kit/NotificationCenter.h"
 #include "kit/UserDefaults.h"
 #include "kit/ui/Application.h"
+#include "kit/ui/Simulate.h"
 #include "kit/ui/UiFixture.h"
 #include "kit/ui/WebView.h"
 #include "partners/renren/RODialogGeometry.h"
@@ -184,6 +185,19 @@ TEST_F(RenrenDialogTest, TheNavigationThatEndsADialogIsRefused) {
         const std::string redirect = standin_->widgetBaseUrl() + "/callback.html#" + c.fragment;
 
         EXPECT_EQ(dialog->shouldStartLoad(*dialog->webView(), redirect, WebNavigationType::FormSubmitted), c.allowed);
+        if (c.events == std::vector<std::string>{"didLogin"}) {
+            // The token is exchanged for the session keys first, off the main thread; the dialog
+            // takes no navigation meanwhile and ends when the answer is in.
+            EXPECT_TRUE(recorder_.events.empty());
+            EXPECT_FALSE(dialog->isClosed());
+            EXPECT_FALSE(dialog->shouldStartLoad(*dialog->webView(), redirect, WebNavigationType::Other));
+            ASSERT_TRUE(spinUntil([&] { return !recorder_.events.empty(); }));
+            EXPECT_EQ(recorder_.events, c.events);
+            // It closed on the answer, and its keeper has let go of it by now.
+            EXPECT_TRUE(spinUntil([] { return ROPageKeeper::count() == 0; }, 5s));
+            closeOpenPages();
+            continue;
+        }
         EXPECT_EQ(recorder_.events, c.events);
         EXPECT_EQ(dialog->isClosed(), !c.allowed);
         if (!c.allowed) {
@@ -323,7 +337,7 @@ TEST_F(RenrenDialogTest, TheCloseButtonReportsNothingAndAClosedDialogHearsNothin
     std::shared_ptr<kit::View> keep = web->shared_from_this();  // the page outlives its dialog here
     ROWebDialogViewController* dialog = openDialog();
     ASSERT_NE(dialog, nullptr);
-    dialog->cancelButton()->sendActions(kit::ControlEvent::TouchUpInside);
+    ASSERT_TRUE(kit::simulate::tap(*dialog->cancelButton()));
     ASSERT_TRUE(spinUntil([] { return ROPageKeeper::count() == 0; }, 5s));
 
     // The page goes on to a success address: nobody hears of it.

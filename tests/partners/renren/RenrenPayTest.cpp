@@ -20,6 +20,7 @@
 #include "partners/renren/ROCheckDialogViewController.h"
 #include "partners/renren/ROPageKeeper.h"
 #include "partners/renren/ROPayPage.h"
+#include "partners/renren/ROUtility.h"
 #include "partners/renren/Renren.h"
 #include "partners/renren/RenrenPay.h"
 #include "RenrenFixture.h"
@@ -196,7 +197,11 @@ TEST_F(RenrenPayTest, APaymentIsStoredAndReportedWithTheStoredOrder) {
     // Stored as soon as the page is shown, with its check code.
     auto stored = pay_->payDao()->getOrderWithOrderNum(*order.orderNum);
     ASSERT_TRUE(stored);
-    EXPECT_EQ(stored->orderCheckCode, pay_->makeOrderCheckCode(*stored));
+    // The digest of user, app, order number, amount, description and the pay secret, in that order.
+    EXPECT_EQ(stored->orderCheckCode,
+              ROUtility::md5HexDigest(stored->userID.value_or("") + stored->appID.value_or("") +
+                                      stored->orderNum.value_or("") + stored->tradingVolume.value_or("") +
+                                      stored->description.value_or("") + kPaySecret));
     EXPECT_EQ(stored->isTestOrder, "false");
 
     confirmPayment();
@@ -415,7 +420,7 @@ TEST_F(RenrenPayTest, RepairingATamperedOrderIsRefusedAndASoundOneIsRepaired) {
     auto* table = uitest::findView<kit::TableView>(window());
     ASSERT_NE(table, nullptr);
     kit::simulate::layoutAll();
-    dynamic_cast<ROCheckOrderCell*>(table->cellForRow({0, 0}))->repair().sendActions(kit::ControlEvent::TouchUpInside);
+    ASSERT_TRUE(kit::simulate::tap(dynamic_cast<ROCheckOrderCell*>(table->cellForRow({0, 0}))->repair()));
     ASSERT_EQ(kit::AlertView::shownLog().size(), 1u);
     EXPECT_EQ(kit::AlertView::shownLog()[0].message, "很抱歉，订单存储错误，无法完成修复");
     dismissOverlays();
@@ -428,7 +433,7 @@ TEST_F(RenrenPayTest, RepairingATamperedOrderIsRefusedAndASoundOneIsRepaired) {
     kit::simulate::layoutAll();
     table->scrollToRow({0, 2}, kit::TableViewScrollPosition::Top, false);
     kit::simulate::layoutAll();
-    dynamic_cast<ROCheckOrderCell*>(table->cellForRow({0, 2}))->repair().sendActions(kit::ControlEvent::TouchUpInside);
+    ASSERT_TRUE(kit::simulate::tap(dynamic_cast<ROCheckOrderCell*>(table->cellForRow({0, 2}))->repair()));
     ASSERT_TRUE(spinUntil([&] { return !standin_->requests().withPathEnding("/fixOrder").empty(); }, kPageWait));
     EXPECT_EQ(standin_->requests().withPathEnding("/fixOrder").front().param("order_number"), *orders[2].orderNum);
     confirmPayment();
@@ -447,7 +452,7 @@ TEST_F(RenrenPayTest, ARepairPageThatDoesNotLoadIsARepairError) {
     auto* table = uitest::findView<kit::TableView>(window());
     ASSERT_NE(table, nullptr);
     kit::simulate::layoutAll();
-    dynamic_cast<ROCheckOrderCell*>(table->cellForRow({0, 0}))->repair().sendActions(kit::ControlEvent::TouchUpInside);
+    ASSERT_TRUE(kit::simulate::tap(dynamic_cast<ROCheckOrderCell*>(table->cellForRow({0, 0}))->repair()));
     ASSERT_TRUE(spinUntil([&] { return !app_.events.empty(); }, kPageWait));
     EXPECT_EQ(app_.events, std::vector<std::string>{"repairFail"});
     EXPECT_EQ(app_.error.description, "页面加载失败，请检查网络连接后重试");

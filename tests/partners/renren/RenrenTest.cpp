@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <fstream>
 #include <mutex>
 #include <sstream>
 
 #include "kit/Clock.h"
 #include "kit/CookieStore.h"
+#include "kit/EventLoop.h"
 #include "kit/Keychain.h"
 #include "kit/Log.h"
 #include "kit/NotificationCenter.h"
@@ -23,6 +25,8 @@
 #include "partners/renren/RenrenSettings.h"
 #include "RenrenFixture.h"
 #include "support/InstalledTestClock.h"
+#include "support/RecordingListener.h"
+#include "support/SteppedTimeouts.h"
 #include "support/Spin.h"
 
 // The client links the web engine, which holds the cookies; its own library (not built with the
@@ -70,6 +74,37 @@ std::string fileText(const std::filesystem::path& path) {
     return text.str();
 }
 
+TEST_F(RenrenTest, TheTokenExchangeNeverHoldsTheMainThread) {
+    // The stand-in answers the exchange only after 1.5 s; the main loop turns meanwhile, and the
+    // log-in ends once the answer is in.
+    standin_->misbehaviour().add({.fault = standins::Fault::Delay, .delay = 1500ms, .match = "/renren_api/session_key"});
+    auto grant = std::make_shared<ROPasswordFlowRequestParam>();
+    grant->userName = "demo";
+    grant->passWord = "demo123";
+    renren_->passwordFlowAuthorizationWithParam(grant, &recorder_);
+
+    std::chrono::steady_clock::duration longestTurn{};
+    const auto turnUntil = [&](const std::function<bool()>& done) {
+        const auto limit = std::chrono::steady_clock::now() + 30s;
+        while (!done() && std::chrono::steady_clock::now() < limit) {
+            const auto before = std::chrono::steady_clock::now();
+            kit::processEventsOnce(10ms);
+            longestTurn = std::max(longestTurn, std::chrono::steady_clock::now() - before);
+        }
+        return done();
+    };
+    ASSERT_TRUE(turnUntil([&] { return !standin_->requests().withPathEnding("/renren_api/session_key").empty(); }));
+    bool turned = false;
+    kit::runOnMain([&] { turned = true; });
+    ASSERT_TRUE(turnUntil([&] { return turned; }));
+    EXPECT_TRUE(recorder_.events.empty()) << "the log-in ended before the exchange was answered";
+    ASSERT_TRUE(turnUntil([&] { return !recorder_.events.empty(); }));
+    EXPECT_EQ(recorder_.events, std::vector<std::string>{"didLogin"});
+    EXPECT_TRUE(renren_->isSessionValid());
+    // No turn of the loop waited for the network (a wait would last the stand-in's 1.5 s).
+    EXPECT_LT(longestTurn, 1s);
+}
+
 TEST_F(RenrenTest, PasswordLogInStoresTheSessionSafelyAndLearnsTheUserId) {
     standin_->service().setExpiresIn(3600);
     int notified = 0;
@@ -85,12 +120,12 @@ TEST_F(RenrenTest, PasswordLogInStoresTheSessionSafelyAndLearnsTheUserId) {
     EXPECT_EQ(kit::UserDefaults::standard().stringForKey(kRenrenUserIdKey), "200000001");
 
     const auto requests = standin_->requests().all();
-    ASSERT_EQ(requests.size(), 4u);
+    ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[0].path, "/oauth/token");
     EXPECT_EQ(requests[0].param("client_id"), "2d9f64b0e7a15c38f0b4d6e2a9c71385");
+    // One exchange answers both the session key and the secret.
     EXPECT_EQ(requests[1].path, "/renren_api/session_key");
-    EXPECT_EQ(requests[2].path, "/renren_api/session_key");
-    EXPECT_EQ(requests[3].param("method"), "users.getLoggedInUser");
+    EXPECT_EQ(requests[2].param("method"), "users.getLoggedInUser");
 
     const auto session = standin_->service().sessionForToken(requests[1].param("oauth_token"));
     ASSERT_TRUE(session);
@@ -140,6 +175,10 @@ TEST_F(RenrenTest, FailedLogInsStoreNothing) {
         {"wrong password", "demo", "nope", {}},
         {"unknown token", "demo", "demo123", [](auto& s) { s.setGrantsUnknownTokens(true); }},
         {"foreign API key", "demo", "demo123", [](auto& s) { s.setApiKey("0123456789abcdef0123456789abcdef"); }},
+        {"the exchange fails", "demo", "demo123", [this](auto&) {
+             standin_->misbehaviour().add({.fault = standins::Fault::Status, .match = "/renren_api/session_key",
+                                           .status = 500, .body = R"({"renren_token":{}})"});
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -231,6 +270,11 @@ TEST_F(RenrenTest, EachFailureReachesTheDelegateOnceOrTheAlert) {
     auto answer = [](standins::renren::MethodAnswer a) {
         return [a](testsupport::RenrenStandin& s) { s.service().setMethodAnswer("friends.getFriends", a); };
     };
+    auto status = [](int code, std::string body) {
+        return [code, body](testsupport::RenrenStandin& s) {
+            s.misbehaviour().add({.fault = Fault::Status, .match = "/restserver.do", .status = code, .body = body});
+        };
+    };
     // Only the hanging call waits for its time-out, and that one briefly.
     auto hang = [](testsupport::RenrenStandin& s) {
         kit::Settings::setOverride("renren.request_timeout_seconds", "0.3");
@@ -245,6 +289,9 @@ TEST_F(RenrenTest, EachFailureReachesTheDelegateOnceOrTheAlert) {
         {"error_code", answer(standins::renren::MethodAnswer::ErrorCode), false, 10001},
         {"error_response", answer(standins::renren::MethodAnswer::ErrorResponse), false, 10001},
         {"false", answer(standins::renren::MethodAnswer::False), false, 10000},
+        // A failure status is a failure even when its JSON names no error; the code is the status.
+        {"500 naming no error", status(500, R"([{"uid":200000002,"name":"x"}])"), false, 500},
+        {"404 naming no error", status(404, R"({"result":1})"), false, 404},
     };
     for (const bool withDelegate : {true, false}) {
         for (const Case& c : cases) {
@@ -272,6 +319,32 @@ TEST_F(RenrenTest, EachFailureReachesTheDelegateOnceOrTheAlert) {
             kit::Settings::clearOverride("renren.request_timeout_seconds");
         }
     }
+}
+
+TEST_F(RenrenTest, ATricklingServerEndsACallInATimeOutWithinTheDeadline) {
+    logInDirectly();
+    testsupport::SteppedTimeouts timeouts;
+    standin_->misbehaviour().add({.fault = standins::Fault::Trickle, .delay = 150ms, .match = "/restserver.do", .times = -1});
+    renren_->getFriendsInfo(pickerCall(), &recorder_);
+    ASSERT_TRUE(spinUntil([&] { return restCalls() == 1; }));
+    const auto deadline = std::chrono::seconds(static_cast<int>(renren::settings::requestDeadlineSeconds.number()));
+    const auto taken = timeouts.stepUntil([&] { return !recorder_.events.empty(); }, deadline / 15);
+    ASSERT_TRUE(taken) << "still reading the trickle";
+    EXPECT_LE(*taken, deadline + deadline / 15);
+    EXPECT_EQ(recorder_.events, std::vector<std::string>{"requestFail"});
+    EXPECT_EQ(recorder_.error->code(), -1001);
+}
+
+TEST_F(RenrenTest, ARedirectToAnotherHostGetsNoSessionKey) {
+    const auto session = logInDirectly();
+    testsupport::RecordingListener other;
+    standins::Misbehaviour redirect{.fault = standins::Fault::Redirect, .match = "/restserver.do", .status = 307};
+    redirect.location = other.origin();
+    standin_->misbehaviour().add(redirect);
+    renren_->getFriendsInfo(pickerCall(), &recorder_);
+    ASSERT_TRUE(spinUntil([&] { return !recorder_.events.empty(); }));
+    EXPECT_EQ(recorder_.events, std::vector<std::string>{"requestFail"});
+    EXPECT_FALSE(other.sawText(session.sessionKey));
 }
 
 TEST_F(RenrenTest, ValidityFollowsTheStoredSessionOnATestClock) {

@@ -9,6 +9,8 @@
 #include "kit/Image.h"
 #include "partners/sina/SinaTestSupport.h"
 #include "kit/ui/ImageContext.h"
+#include "support/RecordingListener.h"
+#include "support/SteppedTimeouts.h"
 
 namespace {
 
@@ -161,6 +163,32 @@ TEST_F(SinaWeiboRequestTest, FailuresOfTheServiceAndTheTransport) {
        "requestFail 200", ""},
       {"nobody listening", [&] { kit::Settings::setOverride("sina.open_platform_url", "http://127.0.0.1:1"); }, "",
        ""},
+      // A failure status is a failure unless the reply names the platform's own error.
+      {"500 with JSON naming no error",
+       [&] {
+         standin_->misbehaviour().add(
+             {.fault = standins::Fault::Status, .match = "update.json", .status = 500, .body = R"({"result":"ok"})"});
+       },
+       "requestFail 500", ""},
+      {"404 with JSON naming no error",
+       [&] {
+         standin_->misbehaviour().add({.fault = standins::Fault::Status, .match = "update.json", .status = 404,
+                                       .body = R"({"statuses":[]})"});
+       },
+       "requestFail 404", ""},
+      {"400 naming its error",
+       [&] {
+         standin_->misbehaviour().add({.fault = standins::Fault::Status, .match = "update.json", .status = 400,
+                                       .body = R"({"error":"bad","error_code":20019})"});
+       },
+       "result", "20019"},
+      // Nesting far past any reply's, refused before it is parsed: a parse failure, not a pause.
+      {"deeply nested JSON",
+       [&] {
+         standin_->misbehaviour().add({.fault = standins::Fault::Status, .match = "update.json", .status = 200,
+                                       .body = std::string(400 * 1024, '[')});
+       },
+       "requestFail 200", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -179,11 +207,40 @@ TEST_F(SinaWeiboRequestTest, FailuresOfTheServiceAndTheTransport) {
     } else {
       EXPECT_EQ(recorder_.events[0], c.event);
     }
+    if (c.event == "requestFail 500" || c.event == "requestFail 404") {
+      EXPECT_EQ(recorder_.error->domain, kSinaWeiboHttpStatusErrorDomain);
+    }
     if (!c.errorCode.empty()) {
       EXPECT_EQ(recorder_.result->find("error_code")->asInteger(), std::stoll(c.errorCode)) << recorder_.rawBody;
     }
     EXPECT_EQ(client_->requestsInFlight(), 0u);
   }
+}
+
+TEST_F(SinaWeiboRequestTest, ATricklingServerEndsInATimeOutWithinTheDeadline) {
+  logInDirectly();
+  testsupport::SteppedTimeouts timeouts;
+  standin_->misbehaviour().add({.fault = standins::Fault::Trickle, .delay = 150ms, .match = "update.json", .times = -1});
+  ASSERT_TRUE(client_->requestWithURL("statuses/update.json", {{"status", std::string("x")}}, "POST", &recorder_));
+  ASSERT_TRUE(spinUntil([&] { return !standin_->requests().all().empty(); }));
+  const auto taken = timeouts.stepUntil([&] { return !recorder_.events.empty(); });
+  ASSERT_TRUE(taken) << "still reading the trickle";
+  EXPECT_LE(*taken, std::chrono::seconds(static_cast<int>(sina::settings::requestDeadlineSeconds.number())) + 2s);
+  ASSERT_EQ(recorder_.events.size(), 1u);
+  EXPECT_EQ(recorder_.error->domain, kSinaWeiboTransportErrorDomain);
+  EXPECT_EQ(recorder_.error->code, static_cast<int>(kit::ErrorCode::Timeout)) << recorder_.error->localizedDescription;
+}
+
+TEST_F(SinaWeiboRequestTest, ARedirectToAnotherHostGetsNoToken) {
+  logInDirectly();
+  testsupport::RecordingListener other;
+  standins::Misbehaviour redirect{.fault = standins::Fault::Redirect, .match = "update.json", .status = 307};
+  redirect.location = other.origin();
+  standin_->misbehaviour().add(redirect);
+  ASSERT_TRUE(client_->requestWithURL("statuses/update.json", {{"status", std::string("x")}}, "POST", &recorder_));
+  ASSERT_TRUE(waitForEvents(1));
+  EXPECT_TRUE(recorder_.events[0].starts_with("requestFail ")) << recorder_.events[0];
+  EXPECT_FALSE(other.sawText(client_->accessToken()));
 }
 
 TEST_F(SinaWeiboRequestTest, ADisconnectedRequestCallsNobody) {

@@ -145,10 +145,24 @@ TEST_F(SinaWeiboTest, AnUnknownAppKeyFailsWithTheServicesCode) {
   EXPECT_EQ(*recorder_.error->userInfo.at("error").find("error")->asString(), "invalid_client");
 }
 
+TEST_F(SinaWeiboTest, ALogInPageThatDoesNotLoadFailsTheLogInWithItsReason) {
+  // Nobody listens where the page should come from: the dialog does not stay up empty.
+  kit::Settings::setOverride("sina.open_platform_url", "http://127.0.0.1:1");
+  kit::Settings::setOverride("sina.multitasking", "false");
+  client_->logIn();
+  ASSERT_TRUE(waitForEvents(1, kPageWait));
+  EXPECT_EQ(recorder_.events, std::vector<std::string>{"fail " + std::to_string(kSinaWeiboSDKErrorCodePageLoadFailed)});
+  EXPECT_FALSE(recorder_.error->localizedDescription.empty());
+  ASSERT_TRUE(spinUntil([&] { return dialog() == nullptr; }, 5s)) << "the dialog hides";
+  EXPECT_FALSE(client_->isLoggedIn());
+}
+
 TEST_F(SinaWeiboTest, RedirectsAreRefusedAndOnlyCodesOrErrorsEndTheDialog) {
   auto shown = SinaWeiboAuthorizeView::create(
       {{"redirect_uri", "https://cb.example/"}, {"client_id", sina::settings::appKey.string()}}, client_.get());
   shown->show();
+  // A real window draws the page over the views beside it: the close button lies clear of it.
+  EXPECT_FALSE(shown->closeButton().frame().intersects(shown->webView().frame()));
   const std::string platform = standin_->baseUrl() + "/2/oauth2/";
   struct Case {
     std::string url;
@@ -213,18 +227,18 @@ TEST_F(SinaWeiboTest, TheTokenReplyDecidesTheExpiry) {
     EXPECT_EQ(client_->expirationDate(), c.expiry);
     EXPECT_EQ(client_->isLoggedIn(), c.expiry.has_value());
   }
-  // A code used twice, or bound to another redirect address, is refused: the reply has no token,
-  // so nothing is sent at all.
+  // A code bound to another redirect address, then the same code spent, is refused: the reply has
+  // no token, and the log-in fails with the service's code.
   const std::string code = standin_->service().issueCode("https://elsewhere.example/", standins::sina::kTestUid);
-  recorder_.events.clear();
-  for (std::size_t exchanges : {4u, 5u}) {
-    // A new exchange drops the pending one: each waits until the stand-in has answered the last.
+  for (const char* refusal : {"fail 21322", "fail 21325"}) {
+    recorder_.events.clear();
     client_->requestAccessTokenWithAuthorizationCode(code);
-    ASSERT_TRUE(spinUntil([&] { return standin_->requests().all().size() >= exchanges; }, 10s));
-    testsupport::spinFor(200ms);
+    ASSERT_TRUE(waitForEvents(1));
+    EXPECT_EQ(recorder_.events, std::vector<std::string>{refusal});
+    EXPECT_FALSE(client_->isLoggedIn());
   }
-  EXPECT_TRUE(recorder_.events.empty());
   // A transport failure of the exchange fails the log-in.
+  recorder_.events.clear();
   kit::Settings::setOverride("sina.open_platform_url", "http://127.0.0.1:1");
   client_->requestAccessTokenWithAuthorizationCode("any");
   ASSERT_TRUE(waitForEvents(1));
@@ -252,7 +266,7 @@ TEST_F(SinaWeiboTest, EveryAnswerOfTheAppMaps) {
       {cb + "?error_code=21330&error=access_denied", "cancel"},
       {cb + "?error=invalid_request&error_code=21323&error_description=bad%20request", "fail 21323"},
       {cb + "?access_token=" + token + "&uid=7&expires_in=100", "fail 201"},  // no "remind_in": no log-in
-      {cb + "?uid=7&remind_in=100", ""},                                       // no token: nothing at all
+      {cb + "?uid=7&remind_in=100", "fail 200"},                               // no token: a failure
       {cb + "?access_token=" + token + "&uid=7&remind_in=0&refresh_token=r", "didLogIn"},
   };
   for (const auto& c : cases) {
@@ -280,9 +294,9 @@ TEST_F(SinaWeiboTest, EveryAnswerOfTheAppMaps) {
   client_->logIn();
   EXPECT_TRUE(opened.empty());
   EXPECT_EQ(recorder_.events, std::vector<std::string>{"didLogIn"});
-  // logOut keeps the refresh token.
+  // logOut lets go of the refresh token too.
   client_->logOut();
-  EXPECT_EQ(client_->refreshToken(), "r");
+  EXPECT_EQ(client_->refreshToken(), "");
   EXPECT_FALSE(client_->isLoggedIn());
 }
 

@@ -77,6 +77,7 @@ TEST(ImageRotationTest, EachOrientationTurnsThePixelsUpright) {
 }  // namespace
 
 #include "kit/ui/UiFixture.h"
+#include "kit/ui/Simulate.h"
 #include "partners/tencent-weibo/composer/AttachedPictureCtrlView.h"
 #include "partners/tencent-weibo/composer/AttachedPictureView.h"
 #include "partners/tencent-weibo/composer/UINoteView.h"
@@ -98,14 +99,16 @@ TEST_F(ComposerWidgetsTest, PreviewFramesFitTheBox) {
         EXPECT_EQ(frame.width(), c.frame.width()) << c.w << "x" << c.h;
         EXPECT_EQ(frame.height(), c.frame.height()) << c.w << "x" << c.h;
     }
-    AttachedPictureCtrlView view({0, 0, 180, 180});
+    auto shown = std::make_shared<AttachedPictureCtrlView>(kit::Rect{0, 100, 180, 180});
+    window().addSubview(shown);
+    AttachedPictureCtrlView& view = *shown;
     int deleted = 0;
     view.onDelete = [&] { ++deleted; };
     view.attachImage(kit::Image::fromPremultipliedPixels(400, 800, std::vector<std::uint32_t>(400 * 800, 0xFF00FF00)));
     EXPECT_EQ(view.baseView().frame().width(), 90);
     auto* del = uitest::findView<kit::Button>(view, [](kit::Button& b) { return b.frame().width() == 20; });
     ASSERT_NE(del, nullptr);
-    del->sendActions(kit::ControlEvent::TouchUpInside);
+    ASSERT_TRUE(kit::simulate::tap(*del));
     EXPECT_EQ(deleted, 1);
 }
 
@@ -134,7 +137,9 @@ TEST_F(ComposerWidgetsTest, TheNoteKeepsItsTextForAnEmptyOneAndHidesAfterItsFade
 }
 
 TEST_F(ComposerWidgetsTest, TheThumbnailAndTheWaitingPanel) {
-    AttachedPictureView thumbnail({0, 0, 56, 34});
+    auto shownThumbnail = std::make_shared<AttachedPictureView>(kit::Rect{0, 100, 56, 34});
+    window().addSubview(shownThumbnail);
+    AttachedPictureView& thumbnail = *shownThumbnail;
     int clicks = 0;
     thumbnail.onClicked = [&] { ++clicks; };
     thumbnail.setAttachedImage(kit::Image::fromPremultipliedPixels(8, 8, std::vector<std::uint32_t>(64, 0xFF00FF00)));
@@ -142,7 +147,7 @@ TEST_F(ComposerWidgetsTest, TheThumbnailAndTheWaitingPanel) {
     EXPECT_EQ(thumbnail.subviews().size(), 2u) << "the old picture and frame are gone";
     auto* frame = uitest::findView<kit::Button>(thumbnail);
     ASSERT_NE(frame, nullptr);
-    frame->sendActions(kit::ControlEvent::TouchUpInside);
+    ASSERT_TRUE(kit::simulate::tap(*frame));
     EXPECT_EQ(clicks, 1);
 
     UIWaitingView waiting({0, 0, 120, 120});

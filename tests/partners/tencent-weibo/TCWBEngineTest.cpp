@@ -293,7 +293,11 @@ TEST_F(TCWBEngineTest, LogOutDeletesOnlyTheUsersOwnFolder) {
         ASSERT_TRUE(kit::Keychain::setSecret(engine->serviceName(), TCWBEngine::kNameItem, name));
         auto reader = makeEngine();
         EXPECT_EQ(reader->name(), name);
+        EXPECT_FALSE(reader->refreshToken().empty());
         EXPECT_TRUE(reader->logOut());
+        // Nothing of the user's credentials stays in memory either.
+        EXPECT_EQ(reader->accessToken(), "");
+        EXPECT_EQ(reader->refreshToken(), "");
         EXPECT_FALSE(std::filesystem::exists(base / tcwbSafeFileName(name)));
         EXPECT_TRUE(std::filesystem::exists(base / "other" / "mutualFriend.plist"));
         EXPECT_TRUE(std::filesystem::exists(kit::Paths::documents() / "keep.txt"));

@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "kit/Files.h"
+#include "kit/Settings.h"
 #include "kit/Pasteboard.h"
 #include "kit/SharedFolder.h"
 #include "kit/UrlSchemes.h"
@@ -118,13 +119,27 @@ TEST_F(TCWBWebLogInTest, CancellingReportsError101With203) {
     ASSERT_TRUE(spinUntil([&] { return page() != nullptr; }, kWait));
     auto* cancel = page()->navigationItem().leftBarButtonItem();
     ASSERT_NE(cancel, nullptr);
-    EXPECT_EQ(cancel->title(), "Cancel");
+    EXPECT_EQ(cancel->title(), "取消");
     cancel->action()();
     ASSERT_TRUE(waitFor(byButton));
     ASSERT_EQ(byButton.failures.size(), 1u);
     EXPECT_EQ(byButton.failures[0]->codeKey(), "203");
     EXPECT_TRUE(kit::Keychain::secret(engine->serviceName(), TCWBEngine::kAccessTokenItem).error().code ==
                 kit::ErrorCode::NotFound);
+}
+
+TEST_F(TCWBWebLogInTest, APageThatDoesNotLoadFailsTheLogInAtOnce) {
+    // Nobody listens where the page should come from: the page closes and the caller hears why.
+    kit::Settings::setOverride("tencentweibo.open_host", "http://127.0.0.1:1");
+    auto engine = makeEngine();
+    Caller caller;
+    engine->logInWithDelegate(caller.callbacks());
+    ASSERT_TRUE(waitFor(caller));
+    ASSERT_EQ(caller.failures.size(), 1u);
+    ASSERT_TRUE(caller.failures[0]);
+    EXPECT_EQ(caller.failures[0]->domain, kTCWBNetworkDomain);
+    EXPECT_TRUE(spinUntil([&] { return root_->presentedViewController() == nullptr; }, kWait));
+    EXPECT_FALSE(engine->isLoggedIn());
 }
 
 TEST_F(TCWBWebLogInTest, TheRedirectMustCarryAFragment) {
@@ -201,6 +216,13 @@ TEST_F(TCWBAppLogInTest, TheAppsReplyReachesAFreshEngineAndTheKeychain) {
     EXPECT_TRUE(later->isSSOAuth());  // taken from the keychain
     // The reply counts once: the same URL again is not a log-in.
     EXPECT_FALSE(makeEngine()->handleOpenURL(replyScheme() + "://sdk/login", &replies));
+
+    // The open platform takes the app's token as it takes one from its log-in page.
+    Caller poster;
+    later->postTextTweet("json", "经应用登录", "127.0.0.1", std::nullopt, std::nullopt, {}, poster.callbacks());
+    ASSERT_TRUE(waitFor(poster, 1));
+    ASSERT_EQ(poster.successes.size(), 1u);
+    EXPECT_EQ(poster.successes[0].find("ret")->asInteger(), 0) << poster.successes[0].toJson();
 }
 
 TEST_F(TCWBAppLogInTest, FailureCodesBadRepliesAndStrayUrls) {

@@ -8,6 +8,8 @@
 #include "kit/Settings.h"
 #include "support/Spin.h"
 #include "support/TempHome.h"
+#include "partners/tencent-weibo/TencentWeiboSettings.h"
+#include "support/SteppedTimeouts.h"
 #include "support/TencentStandin.h"
 #include "tencent/TencentService.h"
 
@@ -117,6 +119,59 @@ TEST_F(TCWBRequestExchangeTest, PostsAnnounceTheirUrlWithoutQueryAndReadTheReply
     ASSERT_TRUE(outcome_.result) << outcome_.error->description;
     EXPECT_EQ(outcome_.result->find("ret")->asInteger(), 0);
     ASSERT_EQ(announced, std::vector<std::string>{standin_.baseUrl() + "/api/user/info"});
+}
+
+TEST_F(TCWBRequestExchangeTest, AFailureStatusIsAFailureUnlessTheReplyNamesItsError) {
+    struct Case {
+        const char* name;
+        int status;
+        const char* body;
+        std::optional<int> httpFailure;  // the status reported as a failure, or a result
+    };
+    const Case cases[] = {
+        {"500 naming no error", 500, R"({"ret":0,"data":{}})", 500},
+        {"404 naming no error", 404, R"({"data":null})", 404},
+        {"200", 200, R"({"ret":0,"data":{}})", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        outcome_.result.reset();
+        outcome_.error.reset();
+        standin_.misbehaviour().add({.fault = standins::Fault::Status, .match = "/api/user/info", .status = c.status,
+                                     .body = c.body});
+        auto request = TCWBRequest::requestWithURL(standin_.baseUrl() + "/api/user/info", "GET", {},
+                                                   TCWBPostDataType::None, {}, &outcome_);
+        request->connect();
+        ASSERT_TRUE(spinUntil([&] { return outcome_.result || outcome_.error; }));
+        if (c.httpFailure) {
+            ASSERT_TRUE(outcome_.error);
+            EXPECT_EQ(outcome_.error->domain, kTCWBHttpStatusDomain);
+            EXPECT_EQ(outcome_.error->code, *c.httpFailure);
+        } else {
+            EXPECT_TRUE(outcome_.result);
+        }
+    }
+}
+
+TEST_F(TCWBRequestExchangeTest, ATricklingServerEndsInATimeOutWithinTheDeadline) {
+    testsupport::SteppedTimeouts timeouts;
+    standin_.misbehaviour().add(
+        {.fault = standins::Fault::Trickle, .delay = std::chrono::milliseconds(150), .match = "/api/", .times = -1});
+    auto grant = standin_.service().issueGrant();
+    const TCWBRequest::CommonValues common{grant.accessToken, standins::tencent::kDefaultAppKey, grant.openId,
+                                           "10.0.0.2", "2.a", "all"};
+    auto post = TCWBRequest::requestWithCommonValues(standin_.baseUrl() + "/api/t/add", common,
+                                                     TCWBPostDataType::Form, "POST", {{"content", std::string("x")}},
+                                                     &outcome_);
+    post->connect();
+    ASSERT_TRUE(spinUntil([&] { return standin_.requests().count() == 1; }));
+    const auto deadline = std::chrono::seconds(tencentweibo::settings::requestDeadlineSeconds.integer());
+    const auto taken = timeouts.stepUntil([&] { return outcome_.result || outcome_.error; }, deadline / 15);
+    ASSERT_TRUE(taken) << "still reading the trickle";
+    EXPECT_LE(*taken, deadline + deadline / 15);
+    ASSERT_TRUE(outcome_.error);
+    EXPECT_EQ(outcome_.error->domain, kTCWBNetworkDomain);
+    EXPECT_EQ(outcome_.error->code, static_cast<int>(kit::ErrorCode::Timeout)) << outcome_.error->description;
 }
 
 TEST_F(TCWBRequestExchangeTest, ATransportFailureReachesTheDelegate) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "kit/Clock.h"
 #include "kit/EventLoop.h"
 #include "kit/Settings.h"
@@ -192,6 +194,12 @@ TEST_F(FriendFetchersTest, TencentPagesByThirtyUntilHasNextAndRestartsFromAnEmpt
   EXPECT_EQ(listener_.events.back(), "finish 2");
   EXPECT_TRUE(log.contains("import db finish partner:qq_" + grant.name + ",cout:67"));
   EXPECT_EQ(cached("qq_" + grant.name), 67u);
+  // A friend without a nickname is listed by the account name, never as a blank row.
+  const auto rows = DBOper::get_friends("qq_" + grant.name);
+  ASSERT_TRUE(rows);
+  for (const FriendRow& row : *rows) EXPECT_FALSE(row.name.empty()) << row.uid;
+  EXPECT_TRUE(std::any_of(rows->begin(), rows->end(),
+                          [](const FriendRow& row) { return row.uid == "nonick" && row.name == "nonick"; }));
   std::vector<std::string> starts;
   for (const auto& request : tencent.requests().withPathEnding("friends/idollist")) {
     starts.push_back(request.param("startindex"));

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 #include "kit/Clock.h"
 #include "kit/UserDefaults.h"
@@ -27,6 +28,9 @@
 #include "share/atfriends/SinaWeiboFriendShip.h"
 #include "share/atfriends/VanuFriendShip.h"
 #include "share/atfriends/WeiboFriendViewCtl.h"
+#include "share/ShareAccountSave.h"
+#include "kit/Files.h"
+#include "kit/Paths.h"
 #include "share/send/SendBlogOperationQueue.h"
 #include "support/RecipeStandin.h"
 #include "support/Spin.h"
@@ -37,15 +41,17 @@ using testsupport::spinFor;
 using testsupport::spinUntil;
 using Screen = SendViewController;
 
-// Answers a log-in at once with a session, and a log-out as told.
+// Answers a log-in at once with a session (or with the failure set), and a log-out as told.
 class ScriptedBinding : public PartnerAccountBinding {
  public:
   explicit ScriptedBinding(PartnerSession session) : session_(std::move(session)) {}
-  void logIn(kit::ViewController&, std::function<void(const PartnerSession&)> succeeded, std::function<void()>,
+  void logIn(kit::ViewController&, std::function<void(const PartnerSession&)> succeeded, PartnerLogInFailed failed,
              std::function<void()>) override {
     ++logIns;
-    succeeded(session_);
+    if (failure) failed(*failure);
+    else succeeded(session_);
   }
+  std::optional<PartnerLogInFailure> failure;
   bool logOut() override {
     ++logOuts;
     return logOutWorks;
@@ -157,6 +163,63 @@ TEST_F(SendViewAccountsTest, PartnerNetworksBindByATapAndUnbindByAHeldPress) {
   }
 }
 
+// Every log-in ends in one outcome the user sees: a failure with its reason in one alert, a
+// cancelled one in the screen as it was; the network stays unbound either way.
+TEST_F(SendViewAccountsTest, AFailedLogInSaysWhyAndACancelledOneLeavesTheScreenAsItWas) {
+  const struct {
+    const char* name;
+    int index;
+    PartnerAccount account;
+    const char* word;
+    PartnerLogInFailure failure;
+    std::vector<std::string> alerts;
+  } cases[] = {
+      {"sina fails", Screen::kSina, PartnerAccount::Sina, "sina", {.reason = "新浪微博登录失败: user denied"},
+       {"登录失败|新浪微博登录失败: user denied"}},
+      {"tencent cancelled", Screen::kTencent, PartnerAccount::TencentWeibo, "tencent", {.cancelled = true}, {}},
+      {"qzone fails", Screen::kQZone, PartnerAccount::QZone, "qzone", {.reason = "QQ空间登录失败"},
+       {"登录失败|QQ空间登录失败"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kit::AlertView::clearShownLog();
+    auto binding = std::make_shared<ScriptedBinding>(PartnerSession{});
+    binding->failure = c.failure;
+    PartnerAccounts::setBinding(c.account, binding);
+    Screen& screen = open();
+    ASSERT_TRUE(kit::simulate::tap(shown(c.index)));
+    EXPECT_EQ(binding->logIns, 1);
+    std::vector<std::string> alerts;
+    for (const auto& a : kit::AlertView::shownLog()) alerts.push_back(a.title + "|" + a.message);
+    EXPECT_EQ(alerts, c.alerts);
+    EXPECT_EQ(picture(c.index), std::string("icon-") + c.word + "_b.png");
+    EXPECT_FALSE(screen.shareInfo().at(c.index).on);
+    EXPECT_EQ(nav_->topViewController(), &screen);
+    dismissOverlays();
+    window().setRootViewController(nullptr);
+  }
+}
+
+// The keychain file replaced by a folder: the store refuses the binding, the user is told, and
+// nothing shows bound, now or when the screen is opened again.
+TEST_F(SendViewAccountsTest, ABindingTheStoreRefusedIsToldAndNeverShownBound) {
+  auto binding = std::make_shared<ScriptedBinding>(
+      PartnerSession{"token", "refresh", "1902547361", "", "", kit::secondsSince1970() + 3600});
+  PartnerAccounts::setBinding(PartnerAccount::Sina, binding);
+  ASSERT_TRUE(kit::files::createDirectories(kit::Paths::preferences() / "keychain.json"));
+  Screen& screen = open();
+  ASSERT_TRUE(kit::simulate::tap(shown(Screen::kSina)));
+  EXPECT_EQ(binding->logIns, 1);
+  ASSERT_EQ(kit::AlertView::shownLog().size(), 1u);
+  EXPECT_EQ(kit::AlertView::shownLog()[0].title, share::kAccountNotSavedTitle);
+  EXPECT_EQ(picture(Screen::kSina), "icon-sina_b.png");
+  EXPECT_FALSE(screen.shareInfo().at(Screen::kSina).on);
+  dismissOverlays();
+  window().setRootViewController(nullptr);
+  open();
+  EXPECT_EQ(picture(Screen::kSina), "icon-sina_b.png");
+}
+
 TEST_F(SendViewAccountsTest, ATencentUnbindingWhoseLogOutFailsChangesNothing) {
   auto binding = std::make_shared<ScriptedBinding>(PartnerSession{"t", "r", "", "openid-1", "", 0});
   binding->logOutWorks = false;
@@ -238,6 +301,10 @@ TEST_F(SendViewAccountsTest, PickedFriendsGoIntoEachNetworksMentionsAndTheBadge)
   auto* badge = dynamic_cast<kit::BadgeView*>(screen.atFriendsButton().viewWithTag(Screen::kBadgeTag));
   ASSERT_NE(badge, nullptr);
   EXPECT_EQ(badge->badgeText(), "2");
+  // The screen names who is mentioned, not only how many.
+  EXPECT_FALSE(screen.mentionsLabel().isHidden());
+  EXPECT_NE(screen.mentionsLabel().text().find("@Ann"), std::string::npos);
+  EXPECT_NE(screen.mentionsLabel().text().find("@Cat"), std::string::npos);
 
   // A friend of a network the share screen does not mention on is counted all the same.
   screen.returnFriends({{{"uid", "9"}, {"name", "Ren"}, {"partner_name", "renren"}},
@@ -245,6 +312,7 @@ TEST_F(SendViewAccountsTest, PickedFriendsGoIntoEachNetworksMentionsAndTheBadge)
   EXPECT_EQ(dynamic_cast<kit::BadgeView*>(screen.atFriendsButton().viewWithTag(Screen::kBadgeTag))->badgeText(), "2");
   EXPECT_TRUE(screen.sinaFriends().empty());
   ASSERT_EQ(screen.vanuFriends().size(), 1u);
+  EXPECT_EQ(screen.mentionsLabel().text(), "@Ann");
 
   // The community post carries the mention.
   screen.textView().setText("好吃");

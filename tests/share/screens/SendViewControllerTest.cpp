@@ -38,6 +38,7 @@
 #include "screens/ListViewController.h"
 #include "share/ShareInfoDao.h"
 #include "share/ShareJobBuilder.h"
+#include "share/ShareSettings.h"
 #include "share/ShareText.h"
 #include "share/WeiboShared.h"
 #include "share/screens/ShareScreens.h"
@@ -47,6 +48,8 @@
 #include "support/QQConnectStandin.h"
 #include "support/RecipeStandin.h"
 #include "support/Spin.h"
+#include "ui/CustomStatusBar.h"
+#include "ui/RequestUIViewController.h"
 
 namespace {
 
@@ -322,8 +325,12 @@ TEST_F(SendViewControllerTest, TheStripShowsEachNetworksStateAndATapOnABoundOneF
   ASSERT_TRUE(kit::simulate::tap(screen.networkButton(Screen::kSina)));
   EXPECT_EQ(shows(Screen::kSina), "icon-sina_yb.png");
   EXPECT_TRUE(ShareInfoDao().autoLoadShareInfo("sina").sharing);
+  // An unbound network logs in; with no client to log in with, it says so and stays unpicked.
   ASSERT_TRUE(kit::simulate::tap(screen.networkButton(Screen::kTencent)));
   EXPECT_EQ(shows(Screen::kTencent), "icon-tencent_b.png") << "an unbound network is not picked";
+  EXPECT_EQ(alertTitles(), std::vector<std::string>{"登录失败|腾讯微博暂时无法登录"});
+  dismissOverlays();
+  kit::AlertView::clearShownLog();
   // WeChat, absent, says so; the strip's second page holds it.
   screen.shareStrip().setContentOffset({screen.shareStrip().frame().width(), 0});
   ASSERT_TRUE(kit::simulate::tap(screen.networkButton(Screen::kWeixin)));
@@ -399,6 +406,30 @@ TEST_F(SendViewControllerTest, AFailedShareShowsTheNoteAndKeepsTheScreen) {
   EXPECT_TRUE(screen_->navigationItem().leftBarButtonItem()->isEnabled());
 }
 
+// Offline, the share's failure list and another screen's "网络请求失败!" come at once: one alert is
+// drawn at a time, readable, and the other follows when it goes.
+TEST_F(SendViewControllerTest, TwoFailuresAtOnceShowOneAlertAtATime) {
+  logInToVanu();
+  recipe_->misbehaviour().add({.fault = standins::Fault::Status, .match = "weibo_post.php"});
+  openShareScreen();
+  type("今晚吃红烧肉");
+  tapSend();
+  ASSERT_TRUE(spinUntil([&] { return !alertTitles().empty(); }));
+  RequestUIViewController behind;
+  behind.showAlertWhenFail();
+  const auto alerts = kit::AlertView::visibleAlerts();
+  ASSERT_EQ(alerts.size(), 2u);
+  EXPECT_EQ(alerts[0]->title(), Screen::kFailedTitle);
+  EXPECT_TRUE(alerts[0]->isHidden()) << "the failure list waits under the newer alert";
+  EXPECT_FALSE(alerts[1]->isHidden());
+  ASSERT_TRUE(kit::simulate::tap(*uitest::findButton(*alerts[1], "确定")));
+  ASSERT_EQ(kit::AlertView::visibleAlerts().size(), 1u);
+  EXPECT_FALSE(alerts[0]->isHidden());
+  EXPECT_EQ(alerts[0]->message(), "VANU微博发送失败.\n");
+  ASSERT_TRUE(kit::simulate::tap(*uitest::findButton(*alerts[0], "确定")));
+  EXPECT_TRUE(kit::AlertView::visibleAlerts().empty());
+}
+
 TEST_F(SendViewControllerTest, TypingPastTheLimitIsCutAndTheReturnKeyEndsEditing) {
   Screen& screen = openShareScreen();
   ASSERT_TRUE(kit::simulate::tap(screen.textView()));
@@ -410,6 +441,63 @@ TEST_F(SendViewControllerTest, TypingPastTheLimitIsCutAndTheReturnKeyEndsEditing
   EXPECT_FALSE(screen.textView().isEditing());
   EXPECT_EQ(screen.textView().text(), repeat("字", 139));
   EXPECT_EQ(WeiboShared::sharedData().content(), repeat("字", 139));
+}
+
+// Keys past the limit while its alert is up raise no second alert over it: one at a time, and the
+// text never holds more than 140.
+TEST_F(SendViewControllerTest, KeysPastTheLimitRaiseOneAlertAtATime) {
+  Screen& screen = openShareScreen();
+  ASSERT_TRUE(kit::simulate::tap(screen.textView()));
+  screen.textView().setText(repeat("字", 140));
+  for (int key = 0; key < 9; ++key) kit::simulate::typeText("多");
+  EXPECT_EQ(alertTitles(), std::vector<std::string>{"发送文字不能多于140字!|"});
+  ASSERT_EQ(kit::AlertView::visibleAlerts().size(), 1u);
+  EXPECT_LE(share::utf16Length(screen.textView().text()), 140u);
+  // Its button takes it away; the next key past the limit says it again, once.
+  ASSERT_TRUE(kit::simulate::tap(*uitest::findButton(*kit::AlertView::visibleAlerts()[0], "确定")));
+  EXPECT_TRUE(kit::AlertView::visibleAlerts().empty());
+  kit::simulate::typeText("多");
+  EXPECT_EQ(alertTitles().size(), 2u);
+  EXPECT_EQ(kit::AlertView::visibleAlerts().size(), 1u);
+}
+
+// The queue serves every share screen: a screen closed while its job ran leaves the job's end to
+// nobody, and the next screen shows nothing of it.
+TEST_F(SendViewControllerTest, AScreenShowsTheEndOfItsOwnJobsOnly) {
+  logInToVanu();
+  recipe_->misbehaviour().add({.fault = standins::Fault::Status, .match = "weibo_post.php"});
+  openShareScreen();
+  type("今晚吃红烧肉");
+  tapSend();
+  ASSERT_EQ(SendBlogOperationQueue::sharedInstance().operationCount(), 1);
+  // Closed while the post is on its way (the tablet's popover can be), and a new screen opened.
+  list_->dismissViewController(false);
+  kit::ProgressHud::dismiss();
+  Screen& later = openShareScreen();
+  ASSERT_TRUE(spinUntil([] { return SendBlogOperationQueue::sharedInstance().operationCount() == 0; }));
+  EXPECT_EQ(vanuPosts().size(), 1u);
+  EXPECT_TRUE(alertTitles().empty()) << "the failure belongs to the closed screen's job";
+  EXPECT_EQ(list_->presentedViewController(), later.navigationController());
+  EXPECT_TRUE(later.navigationItem().leftBarButtonItem()->isEnabled());
+  // Nobody's job ends unseen: with its screen gone, the status bar tells it.
+  EXPECT_TRUE(spinUntil(
+      [] { return CustomStatusBar::sharedInstance().statusMsgLabel().text() == "VANU微博发送失败.\n"; }));
+}
+
+// The recipe's link goes on after the 140-character check and is never cut: the user's text makes
+// room for it, cut the way the network cuts ("...").
+TEST_F(SendViewControllerTest, TheRecipeLinkIsNeverCut) {
+  logInToVanu();
+  CookItem item;
+  item.cbId = "12";
+  kit::ScreenFactory::add(Screen::kNibName, [item](const std::string&) { return std::make_shared<Screen>(item); });
+  openShareScreen();
+  type(repeat("字", 140));
+  tapSend();
+  ASSERT_TRUE(sentAndClosed());
+  const std::string link = " " + share::settings::recipeSite.string() + "/book/12.html";
+  const std::size_t linkUnits = share::utf16Length(link);
+  EXPECT_EQ(vanuPosts(), std::vector<std::string>{repeat("字", 140 - linkUnits - 3) + "..." + link});
 }
 
 // An opener that knows only a picture's address: the download becomes the shared picture and is

@@ -16,6 +16,7 @@
 #include "kit/Settings.h"
 #include "kit/UrlSchemes.h"
 #include "kit/UserDefaults.h"
+#include "kit/ui/ActionSheet.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Label.h"
@@ -43,6 +44,7 @@
 #include "partners/tencent-weibo/WBDataManager.h"
 #include "qq-connect/QQConnectService.h"
 #include "screens/MoreViewController.h"
+#include "share/RegViewController.h"
 #include "share/ShareInfoDao.h"
 #include "share/screens/ShareScreens.h"
 #include "recipe/Community.h"
@@ -142,6 +144,19 @@ class ShareViewControllerTest : public uitest::UiTest {
     return state ? state->text() : "";
   }
   void select(int row) { screen_->didSelectRow(screen_->tableView(), {0, row}); }
+  bool tapRow(int row) {
+    kit::simulate::layoutAll();
+    kit::TableViewCell* cell = screen_->tableView().cellForRow({0, row});
+    return cell && kit::simulate::tap(*cell);
+  }
+  // A button of the action sheet on screen.
+  static bool tapSheetButton(const std::string& title) {
+    const auto sheets = kit::ActionSheet::visibleSheets();
+    if (sheets.size() != 1) return false;
+    kit::simulate::layoutAll();
+    kit::Button* button = uitest::findButton(*sheets[0], title);
+    return button && kit::simulate::tap(*button);
+  }
   // Answers the unbinding question with `button` (1 "确定", 0 "取消").
   void answer(int row, int button) {
     kit::AlertView::queueAnswer(button);
@@ -222,10 +237,45 @@ TEST_F(ShareViewControllerTest, OfflineAnUnboundRowOnlySaysSo) {
   EXPECT_EQ(nav_->presentedViewController(), nullptr);
 }
 
+// Without a community account its row offers "请登录或注册": "注册" opens the sign-up screen
+// over share settings, whose back button closes it; "取消" does nothing.
+TEST_F(ShareViewControllerTest, TheCommunityRowOffersTheSignUpScreen) {
+  RegViewController::registerScreen();
+  open();
+  ASSERT_TRUE(tapRow(Screen::kVanuRow));
+  ASSERT_EQ(kit::ActionSheet::shownLog().size(), 1u);
+  EXPECT_EQ(kit::ActionSheet::shownLog()[0].title, "请登录或注册");
+  EXPECT_EQ(kit::ActionSheet::shownLog()[0].buttons, (std::vector<std::string>{"登录", "注册", "取消"}));
+  ASSERT_TRUE(tapSheetButton("取消"));
+  EXPECT_EQ(screen_->quickComposer(), nullptr);
+  EXPECT_EQ(nav_->presentedViewController(), nullptr);
+
+  ASSERT_TRUE(tapRow(Screen::kVanuRow));
+  ASSERT_TRUE(tapSheetButton("注册"));
+  auto* signUpNav = dynamic_cast<kit::NavigationController*>(nav_->presentedViewController());
+  ASSERT_NE(signUpNav, nullptr);
+  auto* signUp = dynamic_cast<RegViewController*>(signUpNav->topViewController());
+  ASSERT_NE(signUp, nullptr);
+  kit::simulate::layoutAll();
+  auto* back = signUp->navigationItem().leftBarButtonItem();
+  ASSERT_TRUE(back && back->customView());
+  ASSERT_TRUE(kit::simulate::tap(*back->customView()));
+  ASSERT_TRUE(spinUntil([&] { return nav_->presentedViewController() == nullptr; }));
+  EXPECT_EQ(nav_->topViewController(), screen_);
+
+  // Logged in, the row asks to unbind instead.
+  kit::UserDefaults::standard().set("vanu_uid", std::string("42"));
+  ASSERT_TRUE(tapRow(Screen::kVanuRow));
+  EXPECT_EQ(kit::ActionSheet::shownLog().size(), 2u);
+  ASSERT_EQ(kit::AlertView::visibleAlerts().size(), 1u);
+  EXPECT_EQ(kit::AlertView::visibleAlerts()[0]->title(), Screen::kUnbindQuestion);
+}
+
 TEST_F(ShareViewControllerTest, TheCommunityRowLogsInThroughTheQuickComposerAndUnbindsWhole) {
   recipe_.emplace();
   open();
-  select(Screen::kVanuRow);
+  ASSERT_TRUE(tapRow(Screen::kVanuRow));
+  ASSERT_TRUE(tapSheetButton("登录"));
   BlogQuickSendViewController* composer = screen_->quickComposer();
   ASSERT_TRUE(composer);
   EXPECT_EQ(composer->sendType(), BlogQuickSendViewController::kVanuLogIn);
@@ -251,12 +301,14 @@ TEST_F(ShareViewControllerTest, TheCommunityRowLogsInThroughTheQuickComposerAndU
 
 TEST_F(ShareViewControllerTest, SinaWeiboBindsThroughItsPageAndUnbindsWhole) {
   open();
+  kit::AlertView::clearShownLog();
   select(Screen::kSinaRow);
   kit::WebView* web = page("授权");
   ASSERT_TRUE(web);
   submit(*web, "cancel");
   ASSERT_TRUE(spinUntil([&] { return uitest::findView<SinaWeiboAuthorizeView>(window()) == nullptr; }, kPageWait));
   EXPECT_EQ(rowState(Screen::kSinaRow), "未绑定");
+  EXPECT_TRUE(kit::AlertView::shownLog().empty()) << "a log-in the user cancelled needs no alert";
 
   select(Screen::kSinaRow);
   web = page("授权");
@@ -276,6 +328,20 @@ TEST_F(ShareViewControllerTest, SinaWeiboBindsThroughItsPageAndUnbindsWhole) {
   EXPECT_FALSE(SinaWeiboAuthStore::restore(afterwards));
   EXPECT_FALSE(kit::UserDefaults::standard().hasValue("sina-weibo-oauth-expireTime"));
   EXPECT_EQ(ShareInfoDao().autoLoadShareInfo("sina"), (ShareInfo{"sina", "", "", "", "", false, false}));
+}
+
+// The service refuses the log-in (an app key it does not know): the user learns why, once.
+TEST_F(ShareViewControllerTest, ASinaWeiboLogInTheServiceRefusesSaysWhy) {
+  sina_ = std::make_unique<SinaWeibo>("1111111111", "secret", sina::settings::redirectUri.string());
+  PartnerAccounts::installPartnerBindings(sina_.get());
+  open();
+  kit::AlertView::clearShownLog();
+  select(Screen::kSinaRow);
+  ASSERT_TRUE(spinUntil([] { return !kit::AlertView::shownLog().empty(); }, kPageWait));
+  ASSERT_EQ(kit::AlertView::shownLog().size(), 1u);
+  EXPECT_EQ(kit::AlertView::shownLog()[0].title, "登录失败");
+  EXPECT_EQ(kit::AlertView::shownLog()[0].message, "新浪微博登录失败: unknown client_id");
+  EXPECT_EQ(rowState(Screen::kSinaRow), "未绑定");
 }
 
 TEST_F(ShareViewControllerTest, TencentWeiboBindsThroughItsPageAndUnbindsWhole) {

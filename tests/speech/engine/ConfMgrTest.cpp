@@ -95,11 +95,16 @@ TEST_F(ConfStore, TypedReadsClampTestAndBoundTheirValues) {
   size_t length = sizeof fits;
   EXPECT_EQ(conf_mgr_get_string(&store_, "n", "text", fits, &length, nullptr), MSC_OK);
   EXPECT_STREQ(fits, "0123456789");
+  // Exactly as long as the buffer: cut by one character to leave room for the terminator.
   char exact[10] = "default";
   length = sizeof exact;
-  EXPECT_EQ(conf_mgr_get_string(&store_, "n", "text", exact, &length, nullptr), MSC_ERR_NO_BUFFER);
+  EXPECT_EQ(conf_mgr_get_string(&store_, "n", "text", exact, &length, nullptr), MSC_OK);
+  EXPECT_STREQ(exact, "012345678");
+  char short_buffer[9] = "default";
+  length = sizeof short_buffer;
+  EXPECT_EQ(conf_mgr_get_string(&store_, "n", "text", short_buffer, &length, nullptr), MSC_ERR_NO_BUFFER);
   EXPECT_EQ(length, 10u);
-  EXPECT_STREQ(exact, "default");  // a value that does not fit is not read at all
+  EXPECT_STREQ(short_buffer, "default");  // a longer value is not read at all
   char skipped[16] = "default";
   length = sizeof skipped;
   EXPECT_EQ(conf_mgr_get_string(&store_, "n", "text", skipped, &length, "x0123456789y"), MSC_OK);

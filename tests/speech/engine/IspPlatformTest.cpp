@@ -144,8 +144,18 @@ TEST_F(IspFiles, FoldersCanAlwaysBeEntered) {
   ASSERT_EQ(stat("open", &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0755u);
   EXPECT_EQ(isp_access("wide", 0), 0);
-  EXPECT_EQ(isp_rename("missing", "other"), 0);
-  EXPECT_EQ(isp_unlink("missing"), 0);
+}
+
+TEST_F(IspFiles, RenameAndUnlinkReportTheirOutcome) {
+  EXPECT_NE(isp_rename("missing", "other"), 0);
+  EXPECT_NE(isp_unlink("missing"), 0);
+  FILE *file = fopen("present", "wb");
+  ASSERT_NE(file, nullptr);
+  fclose(file);
+  EXPECT_EQ(isp_rename("present", "moved"), 0);
+  EXPECT_EQ(isp_access("moved", 0), 0);
+  EXPECT_EQ(isp_unlink("moved"), 0);
+  EXPECT_NE(isp_access("moved", 0), 0);
 }
 
 }  // namespace

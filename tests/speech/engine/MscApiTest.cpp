@@ -155,8 +155,6 @@ TEST_F(MscApiTest, ParameterQueriesAnswerTheEngineOrTheSession) {
 TEST_F(MscApiTest, LocalServiceModeInitsWithoutTheNetwork) {
   ASSERT_EQ(QTTSInit("svc_mode=2,server_url=http://:80/x,upload_info=0"), MSC_OK);
   EXPECT_EQ(msc_conf_of(0)->leftover.count, 0);
-  int code = 0;
-  EXPECT_EQ(QISRSessionBegin(nullptr, "ssm=1", &code), nullptr);
   EXPECT_EQ(QTTSFini(), MSC_OK);
   // Without the local mode the address is looked up: the synthesizer's result is its coder
   // libraries' (so it starts), the common family's is the address's.
@@ -166,6 +164,20 @@ TEST_F(MscApiTest, LocalServiceModeInitsWithoutTheNetwork) {
   EXPECT_EQ(msc_conf_of(4), nullptr);
   EXPECT_EQ(QTTSFini(), MSC_OK);
   EXPECT_FALSE(msc_initialised());
+}
+
+// No on-device engine is present: a local session begin fails with a code, never NULL with 0.
+TEST_F(MscApiTest, LocalSessionsAreRefusedWithACode) {
+  ASSERT_EQ(QISRInit("svc_mode=2,upload_info=0"), MSC_OK);
+  int code = 0;
+  EXPECT_EQ(QISRSessionBegin(nullptr, "ssm=1", &code), nullptr);
+  EXPECT_EQ(code, MSC_ERR_NOT_ALLOWED);
+  EXPECT_EQ(QISRFini(), MSC_OK);
+  ASSERT_EQ(QTTSInit("svc_mode=2,upload_info=0"), MSC_OK);
+  code = 0;
+  EXPECT_EQ(QTTSSessionBegin("ssm=1", &code), nullptr);
+  EXPECT_EQ(code, MSC_ERR_NOT_ALLOWED);
+  EXPECT_EQ(QTTSFini(), MSC_OK);
 }
 
 TEST_F(MscApiTest, SessionRecordsLiveInTheWorkingFolderOnlyWhenAsked) {

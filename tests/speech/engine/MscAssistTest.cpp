@@ -9,6 +9,7 @@
 #include "speech/SpeechService.h"
 #include "speech/engine/isp_platform.h"
 #include "speech/engine/msc_api.h"
+#include "speech/engine/msc_assist.h"
 #include "speech/engine/msc_conf.h"
 #include "speech/engine/msc_engine.h"
 #include "speech/engine/msc_errors.h"
@@ -36,6 +37,50 @@ size_t count(const SpeechService &service, const std::string &what) {
     if (r.path == what || (r.mssp && r.cmd == what)) ++n;
   }
   return n;
+}
+
+// The selection's rules as tables: the list reply's candidate order, the probe speed, the ranking.
+TEST(MscAssistRulesTest, ListsSpeedsAndRankingFollowTheirRules) {
+  struct ListCase {
+    const char *reply;
+    std::vector<std::pair<std::string, int>> candidates;
+    int thin_port;
+  };
+  const ListCase lists[] = {
+      // The last area first, each area's addresses last first.
+      {"server-list:any-1.1.1.1,2.2.2.2|hf-3.3.3.3;extend-port:1100", {{"3.3.3.3", 1}, {"2.2.2.2", 0}, {"1.1.1.1", 0}}, 1100},
+      {"server-list: bj- 4.4.4.4 , name.example | broken | any-5.5.5.5", {{"5.5.5.5", 0}, {"4.4.4.4", 2}}, 1028},
+      {"no list here;extend-port:1200", {}, 1200},  // the candidates stay as they were
+      {"server-list:", {}, 1028},
+  };
+  for (const ListCase &c : lists) {
+    int thin_port = 1028;
+    std::vector<std::pair<std::string, int>> got;
+    for (const mast_listed &listed : mast_parse_server_list(c.reply, &thin_port)) got.emplace_back(listed.address, listed.area);
+    EXPECT_EQ(got, c.candidates) << c.reply;
+    EXPECT_EQ(thin_port, c.thin_port) << c.reply;
+  }
+
+  struct SpeedCase {
+    uint64_t total_ms;
+    int good, failed;
+    uint64_t bytes;
+    uint32_t speed;
+  };
+  const SpeedCase speeds[] = {
+      {400, 2, 2, 1000, 833},  // 400 x (2 x 2 + 2) / 2 = 1200 ms for 1000 bytes
+      {400, 4, 0, 1000, 2500},
+      {0, 4, 0, 1000, UINT32_MAX},
+      {0, 0, 4, 0, 0},
+  };
+  for (const SpeedCase &c : speeds) {
+    EXPECT_EQ(mast_probe_speed(c.total_ms, c.good, c.failed, c.bytes), c.speed) << c.total_ms << " " << c.failed;
+  }
+
+  // Fastest first; equal speeds keep candidate order; unusable ones are left out.
+  EXPECT_EQ(mast_rank({{true, 100}, {false, 500}, {true, 300}, {true, 100}, {true, 300}}),
+            (std::vector<size_t>{2, 4, 0, 3}));
+  EXPECT_TRUE(mast_rank({{false, 1}}).empty());
 }
 
 class MscAssistTest : public TempDirTest {

@@ -156,6 +156,43 @@ TEST_F(MscLog, RotationKeepsTheOldFileUnderATimeStampedName) {
   EXPECT_NE(read_file("speech").find(" kept\n"), std::string::npos);
 }
 
+// Rotations within one second get names of their own: every line written is still in some file.
+TEST_F(MscLog, RotationsWithinASecondLoseNoLines) {
+  log_settings s = settings(4);
+  s.maxsize = 4096;
+  ASSERT_EQ(log_start(&s), MSC_OK);
+  for (int i = 0; i < 200; ++i) log_error("line %03d of the rotation test, padded to fill the log quickly", i);
+  log_close();
+  std::string all = read_file("msc.log");
+  const auto rotated = rotated_files();
+  EXPECT_GE(rotated.size(), 2u);
+  for (const auto &file : rotated) all += read_file(file);
+  for (int i = 0; i < 200; ++i) {
+    char line[16];
+    snprintf(line, sizeof line, "line %03d ", i);
+    EXPECT_EQ(count_of(all, line), 1) << line;
+  }
+}
+
+TEST_F(MscLog, TheLogIsPrivateAndGoesToTheGivenFolder) {
+  std::filesystem::create_directory("logs");
+  write_file("msc.log", "older\n");
+  std::filesystem::permissions("msc.log", std::filesystem::perms(0644));
+  ASSERT_EQ(start_with(settings(4)), MSC_OK);  // no folder: the current one, narrowed to its owner
+  log_close();
+  EXPECT_EQ(std::filesystem::status("msc.log").permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  ASSERT_EQ(log_set_folder("logs"), MSC_OK);
+  ASSERT_EQ(start_with(settings(4)), MSC_OK);
+  log_error("in the folder");
+  log_close();
+  log_set_folder(nullptr);
+  EXPECT_NE(read_file("logs/msc.log").find(" in the folder\n"), std::string::npos);
+  EXPECT_EQ(read_file("msc.log").find("in the folder"), std::string::npos);
+  EXPECT_EQ(std::filesystem::status("logs/msc.log").permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
 TEST_F(MscLog, SettingsComeFromTheLoggerSectionBesideTheConfigFile) {
   std::filesystem::create_directory("conf");
   write_file("conf/msc.cfg",

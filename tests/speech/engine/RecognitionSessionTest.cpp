@@ -474,10 +474,13 @@ TEST_F(RecognitionSessionTest, SessionBeginKeepsItsOwnParametersFromTheServer) {
     SCOPED_TRACE(c.configs);
     init(c.configs);
     service_.clearRequests();
-    const std::string id = begin("aue=bogus;3,vad_timeout=1000,vad_speech_tail=500,sub=asr,rst=plain,ptt=0");
+    const std::string id =
+        begin("aue=bogus;3,vad_timeout=1000,vad_speech_tail=500,sub=asr,rst=plain,ptt=0,extid=0123456789abcdefXYZ");
     ASSERT_TRUE(wait_until([&] { return !sent("ssb").empty(); }, k_limit));
     const SpeechRequest ssb = sent("ssb")[0];
     EXPECT_EQ(ssb.sub, "asr");
+    EXPECT_FALSE(ssb.hasParam("extid"));
+    EXPECT_STREQ(msc_engine()->recog->extid, "0123456789abcdef");  // kept in the configuration, cut to 16
     EXPECT_EQ(ssb.param("aue"), "speex-wb");  // an unknown coding keeps the configured one
     EXPECT_EQ(ssb.param("rst"), "plain");
     EXPECT_EQ(ssb.param("ptt"), "0");

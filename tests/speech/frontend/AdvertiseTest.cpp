@@ -6,6 +6,8 @@
 #include "kit/KeyedArchive.h"
 #include "kit/Paths.h"
 #include "kit/Settings.h"
+#include "kit/Clock.h"
+#include "kit/ui/AnimationClock.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/UiFixture.h"
 #include "speech/frontend/ScriptedEngine.h"
@@ -167,6 +169,30 @@ TEST_F(AdvertiseTest, TheTextPanelRotatesItsLinesInOrder) {
   single.start();
   single.onTimer();
   EXPECT_EQ(single.currentText(), "only");
+}
+
+// A line sliding in starts above the panel: nothing of it is drawn outside the panel (where the
+// dialog's credit line lies), halfway through the slide included.
+TEST_F(AdvertiseTest, ASlidingLineIsDrawnOnlyInsideThePanel) {
+  kit::TestClock clock;
+  kit::View::setAnimationsInstant(false);
+  kit::setAnimationClock(&clock);
+  auto page = std::make_shared<kit::View>(kit::Rect{0, 0, 264, 60});
+  page->setBackgroundColor(kit::Color::white());
+  auto panel = std::make_shared<AdvertiseControl>(kit::Rect{0, 30, 264, 23});
+  page->addSubview(panel);
+  for (const char* line : {"请保持语气平稳、语速适中", "请在相对安静的环境下使用"}) panel->addAdvertiseItem(line);
+  panel->start();
+  clock.advance(std::chrono::milliseconds(500));
+  const kit::Image drawn = page->renderImage();
+  const auto pixels = drawn.premultipliedPixels();
+  int inked = 0;
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < drawn.width(); ++x) inked += pixels[static_cast<std::size_t>(y * drawn.width() + x)] != 0xffffffffu;
+  EXPECT_EQ(inked, 0) << "text drawn above the panel";
+  panel->stop();
+  kit::setAnimationClock(nullptr);
+  kit::View::setAnimationsInstant(true);
 }
 
 TEST_F(AdvertiseTest, TheLinkLineOpensOnlyItsLinkPart) {

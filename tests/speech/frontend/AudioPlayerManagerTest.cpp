@@ -7,6 +7,8 @@
 
 #include <fstream>
 #include <iterator>
+#include <random>
+#include <thread>
 
 #include "kit/Settings.h"
 #include "speech/frontend/SpeechTestSupport.h"
@@ -164,6 +166,32 @@ TEST_F(AudioPlayerManagerTest, VolumeIsClampedAndFileTypesMapToTheirCodes) {
   for (const auto& [name, code] : types) {
     player->setAudioFileType(name);
     EXPECT_EQ(player->fileType(), code) << name;
+  }
+}
+
+// Stops from two threads at random moments of a playback, its end included: the player always
+// comes back to "stopped" and takes the next play. A stop that read "stopping" while the playback
+// thread ended once overwrote its "stopped", and every later play was refused.
+TEST_F(AudioPlayerManagerTest, StopsAtRandomMomentsAlwaysLeaveTheStreamPlayerReady) {
+  auto player = StreamAudioPlayer::create();
+  const std::string header = wavHeader(16000, kWavUnknownLength);
+  const std::string pcm = rampPcm(6000);
+  std::mt19937 random(7);
+  for (int round = 0; round < 200; ++round) {
+    ASSERT_TRUE(player->play()) << "round " << round;
+    player->appendData(header.data(), header.size());
+    player->appendData(pcm.data(), pcm.size());
+    if (round % 2 == 0) player->appendData(nullptr, 0);
+    const auto delay = std::chrono::microseconds(random() % 3000);
+    std::thread other([&] {
+      std::this_thread::sleep_for(delay);
+      player->stop();
+    });
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
+    player->stop();
+    other.join();
+    player->stop();
+    ASSERT_TRUE(spinUntil([&] { return player->getStatus() == kPlayStopped; })) << "round " << round;
   }
 }
 

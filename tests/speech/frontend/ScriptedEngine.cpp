@@ -204,6 +204,8 @@ const void* MSPDownloadData(const char* params, unsigned int* dataLen, int* erro
   return Engine::get().download(params, dataLen, errorCode);
 }
 int MSPLogout() { return Engine::get().logout(); }
+// The scripted engine writes no log: the folder it is given is not used.
+int log_set_folder(const char*) { return 0; }
 int QISRInit(const char* configs) { return Engine::get().init(configs); }
 const char* QISRSessionBegin(const char* grammarList, const char* params, int* errorCode) {
   return Engine::get().sessionBegin(grammarList, params, errorCode);

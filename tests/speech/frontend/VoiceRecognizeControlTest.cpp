@@ -223,7 +223,10 @@ TEST_F(VoiceRecognizeControlTest, UploadResultsAndReplayFinishEndWithoutTheError
   EXPECT_FALSE(more->finishList().isHidden());
   more->hide();
   EXPECT_TRUE(more->finishList().isHidden());
+  host_->events.clear();
   imp().onVoiceRecognizerProgress(50);  // neither replay view is shown: dropped
+  EXPECT_EQ(shown(), more) << "the progress changed no view";
+  EXPECT_TRUE(host_->events.all().empty()) << "nor reached the delegate";
 }
 
 }  // namespace

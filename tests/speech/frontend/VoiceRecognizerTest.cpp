@@ -175,6 +175,28 @@ TEST_F(VoiceRecognizerTest, EngineFailuresEndWithTheEngineCode) {
   ASSERT_TRUE(waitFor("end 10129"));
 }
 
+// An ended recognizer lets go of the engine on its own threads, a moment after its end: a recognizer
+// made right then keeps the engine (its session opens instead of failing with "not initialised").
+TEST_F(VoiceRecognizerTest, ARecognizerMadeRightAfterAnotherEndsKeepsTheEngine) {
+  for (int round = 0; round < 30; ++round) {
+    auto listener = std::make_shared<Listener>();
+    auto next = VoiceRecognizer::create("server_url=http://127.0.0.1:1/index.htm,appid=6c2e91d7");
+    next->setEngine("sms", "", "");
+    next->setSampleRate(16000);
+    next->setDelegate(listener);
+    ASSERT_TRUE(next->start()) << "round " << round;
+    const auto ended = [&] {
+      for (const std::string& e : listener->events.all())
+        if (e.rfind("end ", 0) == 0) return true;
+      return false;
+    };
+    ASSERT_TRUE(spinUntil([&] { return Engine::get().sessionOpen() || ended(); })) << "round " << round;
+    ASSERT_TRUE(Engine::get().sessionOpen()) << "round " << round << ": " << listener->events.all().back();
+    next->cancel();
+    ASSERT_TRUE(spinUntil([&] { return !Engine::get().sessionOpen() && ended(); })) << "round " << round;
+  }
+}
+
 TEST_F(VoiceRecognizerTest, UnknownSampleRatesBecomeSixteenKilohertz) {
   recognizer_->setSampleRate(44100);
   EXPECT_EQ(recognizer_->imp().sampleRate(), 16000);

@@ -44,6 +44,7 @@ class VoiceSynthesizerControlTest : public uitest::UiTest {
     kit::Settings::setOverride("audio.output", "wav");
     kit::Settings::setOverride("audio.output_wav", scratchPath("heard.wav"));
     host_ = std::make_shared<Host>();
+    host_->setFrame(window().bounds());
     window().addSubview(host_);
     dialog_ = std::make_shared<VoiceSynthesizerControl>(kit::Point{20, 70},
                                                         "server_url=http://127.0.0.1:1/index.htm,appid=6c2e91d7");
@@ -75,7 +76,7 @@ class VoiceSynthesizerControlTest : public uitest::UiTest {
     return uitest::findView<kit::Button>(
         in, [&](kit::Button& b) { return b.titleForState(kit::ControlState::Normal) == title && !b.isHidden(); });
   }
-  void press(kit::Button& b) { b.sendActions(kit::ControlEvent::TouchUpInside); }
+  void press(kit::Button& b) { ASSERT_TRUE(kit::simulate::tap(b)); }
   std::string dump() { return dialog_->dumpTree(); }
 
   std::shared_ptr<Host> host_;

@@ -1,4 +1,5 @@
 #include "kit/ui/Application.h"
+#include "kit/ui/ApplicationEnd.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -8,8 +9,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <memory>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "kit/EventLoop.h"
 #include "kit/Log.h"
@@ -71,9 +75,22 @@ std::vector<std::shared_ptr<ViewController>> rotationChain() {
 
 struct Application::Impl {
   std::unique_ptr<QApplication> qtApp;
-  std::unique_ptr<ui::ScreenHost> host;
   std::unique_ptr<UrlHandover> handover;
 };
+
+namespace {
+// The desktop window: at most one, from its first showing to the application's end.
+std::unique_ptr<ui::ScreenHost>& desktopWindow() {
+  static std::unique_ptr<ui::ScreenHost> host;
+  return host;
+}
+}  // namespace
+
+void ui::showDesktopWindow() {
+  if (platformIsOffscreen() || desktopWindow()) return;
+  desktopWindow() = std::make_unique<ScreenHost>();
+  desktopWindow()->show();
+}
 
 Application::Application(int& argc, char** argv, ApplicationOptions options)
     : options_(std::move(options)), impl_(std::make_unique<Impl>()) {
@@ -96,11 +113,31 @@ void Application::setOptions(ApplicationOptions options) {
   d.tall = options_.tall && options_.idiom == Idiom::Phone;
   d.orientation = d.idiom == Idiom::Tablet ? Orientation::LandscapeLeft : Orientation::Portrait;
   d.interface = d.orientation;
+  // A window already open takes the new device's size.
+  if (ui::ScreenHost* host = ui::ScreenHost::instance()) host->fitScreen();
 }
 
+namespace {
+
+std::vector<std::function<void()>>& endWork() {
+  static std::vector<std::function<void()>> work;
+  return work;
+}
+
+void runEndWork() {
+  // Taken out first: the work may register more, or end the application again.
+  auto work = std::exchange(endWork(), {});
+  for (auto& w : work) w();
+}
+
+}  // namespace
+
+void atApplicationEnd(std::function<void()> work) { endWork().push_back(std::move(work)); }
+
 Application::~Application() {
+  if (gApp == this) runEndWork();
   impl_->handover.reset();
-  impl_->host.reset();
+  desktopWindow().reset();
   if (gApp == this) gApp = nullptr;
 }
 
@@ -123,10 +160,7 @@ Result<ApplicationOptions> Application::parseArguments(const std::vector<std::st
 
 bool Application::launch(std::shared_ptr<ApplicationDelegate> delegate) {
   delegate_ = std::move(delegate);
-  if (!ui::platformIsOffscreen() && !impl_->host) {
-    impl_->host = std::make_unique<ui::ScreenHost>();
-    impl_->host->show();
-  }
+  ui::showDesktopWindow();
   LaunchOptions launch;
   launch.url = options_.url;
   launch.remoteNotification = PushService::shared().takeLaunchPayload();
@@ -179,6 +213,7 @@ void Application::enterForeground() {
 void Application::terminate(int code) {
   if (delegate_) delegate_->willTerminate(*this);
   NotificationCenter::defaultCenter().post(kApplicationWillTerminateNotification);
+  runEndWork();
   quitEventLoop(code);
 }
 

@@ -18,6 +18,18 @@
 namespace kit::ui {
 namespace {
 
+// Layers of masked views being drawn: what is drawn into a layer is not on the window yet.
+int gLayerDepth = 0;
+
+// Tells the desktop window's paint listener where `v` lands.
+void reportPainted(const QPainter& p, const View& v, const QRectF& local) {
+  if (gLayerDepth > 0 || !screenIsPainting()) return;
+  const auto& listener = screenPaintListener();
+  if (!listener) return;
+  const QRectF r = p.transform().mapRect(local);
+  listener(v, Rect{r.x(), r.y(), r.width(), r.height()});
+}
+
 QPainterPath outline(const QRectF& r, double radius) {
   QPainterPath path;
   if (radius > 0) path.addRoundedRect(r, radius, radius);
@@ -75,6 +87,7 @@ void renderContent(QPainter& p, const View& v, const QRectF& local) {
 void renderMasked(QPainter& p, const View& v, const QRectF& local) {
   const double scale = std::max(1.0, p.worldTransform().m11());
   QImage layer = makeCanvas(v.frame().size, scale);
+  ++gLayerDepth;
   {
     QPainter lp(&layer);
     lp.setRenderHint(QPainter::Antialiasing);
@@ -83,6 +96,7 @@ void renderMasked(QPainter& p, const View& v, const QRectF& local) {
     lp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
     if (!v.extras()->mask.isNull()) lp.drawImage(local, v.extras()->mask.impl()->image);
   }
+  --gLayerDepth;
   p.drawImage(local, layer);
 }
 
@@ -113,6 +127,7 @@ void renderView(QPainter& p, const View& v) {
   }
   p.setOpacity(p.opacity() * alpha);
   const QRectF local(0, 0, f.width(), f.height());
+  reportPainted(p, v, local);
   if (v.extras() && v.extras()->hasMask) renderMasked(p, v, local);
   else renderContent(p, v, local);
   p.restore();

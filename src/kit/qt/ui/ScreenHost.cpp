@@ -4,20 +4,24 @@
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 
 #include "kit/EventLoop.h"
 #include "kit/qt/Convert.h"
 #include "kit/qt/ui/Render.h"
 #include "kit/ui/AnimationClock.h"
 #include "kit/ui/Application.h"
+#include "kit/ui/DesktopKeys.h"
 #include "kit/ui/Internal.h"
 #include "kit/ui/Keyboard.h"
+#include "kit/ui/Keys.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/Window.h"
 
@@ -26,6 +30,14 @@ namespace {
 
 ScreenHost* gHost = nullptr;
 bool gLayoutQueued = false;
+unsigned gPaintCount = 0;
+bool gPainting = false;
+bool gAfterPaintQueued = false;
+
+std::function<void()>& afterPaint() {
+  static std::function<void()> fn;
+  return fn;
+}
 
 LifeGuard& passGuard() {
   static LifeGuard* guard = new LifeGuard();
@@ -72,6 +84,25 @@ double now() {
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
+unsigned screenPaintCount() { return gPaintCount; }
+
+void setAfterScreenPaint(std::function<void()> fn) { afterPaint() = std::move(fn); }
+
+bool screenIsPainting() { return gPainting; }
+
+namespace {
+std::function<void(const View&, const Rect&)>& paintListener() {
+  static std::function<void(const View&, const Rect&)> fn;
+  return fn;
+}
+}  // namespace
+
+void setScreenPaintListener(std::function<void(const View&, const Rect&)> listener) {
+  paintListener() = std::move(listener);
+}
+
+const std::function<void(const View&, const Rect&)>& screenPaintListener() { return paintListener(); }
+
 bool platformIsOffscreen() {
   static const bool offscreen = [] {
     const auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
@@ -94,8 +125,7 @@ void textInputFocusChanged(bool focused) {
 
 ScreenHost::ScreenHost() {
   gHost = this;
-  const Rect screen = Screen::bounds();
-  setFixedSize(static_cast<int>(screen.width()), static_cast<int>(screen.height()));
+  fitScreen();
   setWindowTitle(QStringLiteral("Lumora"));
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -107,12 +137,30 @@ ScreenHost::~ScreenHost() {
 
 ScreenHost* ScreenHost::instance() { return gHost; }
 
+void ScreenHost::fitScreen() {
+  const Rect screen = Screen::bounds();
+  setFixedSize(static_cast<int>(screen.width()), static_cast<int>(screen.height()));
+}
+
 void ScreenHost::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  renderScreen(p);
+  ++gPaintCount;
+  gPainting = true;
+  {
+    QPainter p(this);
+    renderScreen(p);
+  }
+  gPainting = false;
+  if (!afterPaint() || gAfterPaintQueued) return;
+  gAfterPaintQueued = true;
+  runOnMain(passGuard(), [] {
+    gAfterPaintQueued = false;
+    if (afterPaint()) afterPaint()();
+  });
 }
 
 void ScreenHost::mousePressEvent(QMouseEvent* e) {
+  // A mouse's back button is the back key, as in a desktop browser.
+  if (e->button() == Qt::BackButton) keys::press(keys::Key::Back);
   if (e->button() != Qt::LeftButton) return;
   const QPointF at = e->position();
   Window::dispatchScreenTouch(TouchPhase::Began, {at.x(), at.y()}, seconds(e));
@@ -128,37 +176,35 @@ void ScreenHost::mouseReleaseEvent(QMouseEvent* e) {
   Window::dispatchScreenTouch(TouchPhase::Ended, {e->position().x(), e->position().y()}, seconds(e));
 }
 
-// The desktop has no pinch: the wheel zooms what zooms under the pointer, 10 % a notch.
 void ScreenHost::wheelEvent(QWheelEvent* e) {
-  const double notches = e->angleDelta().y() / 120.0;
-  if (notches == 0) return;
   const QPointF at = e->position();
-  if (!Window::dispatchScreenZoom({at.x(), at.y()}, std::pow(1.1, notches))) QWidget::wheelEvent(e);
+  if (!turnWheel({at.x(), at.y()}, -e->angleDelta().y() / 120.0, -e->angleDelta().x() / 120.0)) QWidget::wheelEvent(e);
 }
 
 void ScreenHost::keyPressEvent(QKeyEvent* e) {
-  TextInput* input = focusedInput();
-  if (!input) {
-    QWidget::keyPressEvent(e);
-    return;
+  // Keys that stand for the device (a shake) come first; a plain letter is no such key.
+  if (e->modifiers() & ~Qt::ShiftModifier) {
+    const QString name = QKeySequence(e->keyCombination()).toString(QKeySequence::PortableText);
+    if (DesktopKeys::press(fromQString(name))) return;
   }
   switch (e->key()) {
-    case Qt::Key_Backspace: input->deleteBackward(); return;
+    case Qt::Key_Backspace: keys::press(keys::Key::Backspace); return;
     case Qt::Key_Return:
-    case Qt::Key_Enter: input->insertText("\n"); return;
-    case Qt::Key_Left: input->moveCaret(-1); return;
-    case Qt::Key_Right: input->moveCaret(1); return;
+    case Qt::Key_Enter: keys::press(keys::Key::Return); return;
+    case Qt::Key_Left: keys::press(keys::Key::Left); return;
+    case Qt::Key_Right: keys::press(keys::Key::Right); return;
+    case Qt::Key_Escape: keys::press(keys::Key::Escape); return;
+    case Qt::Key_Back: keys::press(keys::Key::Back); return;
     default: break;
   }
   const QString text = e->text();
-  if (!text.isEmpty() && text.at(0).isPrint()) input->insertText(fromQString(text));
+  if (!text.isEmpty() && text.at(0).isPrint()) keys::type(fromQString(text));
+  else QWidget::keyPressEvent(e);
 }
 
 void ScreenHost::inputMethodEvent(QInputMethodEvent* e) {
-  TextInput* input = focusedInput();
-  if (!input) return;
-  if (!e->commitString().isEmpty()) input->insertText(fromQString(e->commitString()));
-  input->setMarkedText(fromQString(e->preeditString()));
+  if (!e->commitString().isEmpty()) keys::type(fromQString(e->commitString()));
+  keys::compose(fromQString(e->preeditString()));
 }
 
 QVariant ScreenHost::inputMethodQuery(Qt::InputMethodQuery query) const {

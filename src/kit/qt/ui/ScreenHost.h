@@ -11,6 +11,8 @@ class ScreenHost : public QWidget {
   ScreenHost();
   ~ScreenHost() override;
   static ScreenHost* instance();
+  // Takes the screen's size (the device may change before launch).
+  void fitScreen();
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -14,6 +14,7 @@
 #include "kit/Log.h"
 #include "kit/qt/Convert.h"
 #include "kit/qt/ui/TextEngine.h"
+#include "kit/ui/TextLayout.h"
 
 namespace kit::ui {
 namespace {
@@ -47,6 +48,31 @@ Qt::TextElideMode elideFor(LineBreakMode mode) {
 
 bool wraps(LineBreakMode mode) { return mode == LineBreakMode::WordWrap || mode == LineBreakMode::CharacterWrap; }
 
+// Chinese line breaking: closing punctuation never starts a line, opening punctuation never ends one.
+bool isClosingPunctuation(QChar c) {
+  static const QString closing = QStringLiteral("，。、；：？！）」』】》〉〕］｝”’…,.;:?!)]}");
+  return closing.contains(c);
+}
+bool isOpeningPunctuation(QChar c) {
+  static const QString opening = QStringLiteral("（「『【《〈〔［｛“‘([{");
+  return opening.contains(c);
+}
+
+// Where a line of `para` from `start` with `length` units should end instead, so that the break
+// falls between two characters that may be parted: the characters before a forbidden break move to
+// the next line. A line that would keep nothing keeps its length (a run of punctuation wider than
+// the line breaks where it must).
+int lengthKeepingPunctuation(const QString& para, int start, int length) {
+  auto forbidden = [&](int n) {
+    const int end = start + n;
+    if (end >= para.size()) return false;
+    return isClosingPunctuation(para[end]) || isOpeningPunctuation(para[end - 1]) || para[end].isLowSurrogate();
+  };
+  int n = length;
+  while (n > 1 && forbidden(n)) --n;
+  return forbidden(n) ? length : n;
+}
+
 // Lines of one paragraph wrapped to `width`; each entry is (start, length) into the paragraph.
 std::vector<std::pair<int, int>> wrapParagraph(const QString& para, const QFont& font, double width, bool anywhere) {
   std::vector<std::pair<int, int>> out;
@@ -62,6 +88,8 @@ std::vector<std::pair<int, int>> wrapParagraph(const QString& para, const QFont&
   layout.beginLayout();
   for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
     line.setLineWidth(width);
+    const int kept = lengthKeepingPunctuation(para, line.textStart(), line.textLength());
+    if (kept != line.textLength()) line.setNumColumns(kept);
     out.emplace_back(line.textStart(), line.textLength());
   }
   layout.endLayout();
@@ -178,6 +206,27 @@ Size measureText(std::string_view text, const Font& font, Size constraint, LineB
   const ui::TextLines lines = ui::layoutText(toQString(text), font, constraint.width, constraint.height,
                                              mode == LineBreakMode::Clip ? LineBreakMode::WordWrap : mode, maxLines);
   return {std::ceil(lines.width), std::ceil(lines.height())};
+}
+
+std::vector<std::size_t> wrappedLineStarts(std::string_view text, const Font& font, double width) {
+  std::vector<std::size_t> starts;
+  const QFont qf = ui::qtFont(font);
+  std::size_t paragraph = 0;
+  for (;;) {
+    const std::size_t end = text.find('\n', paragraph);
+    const std::string_view para = text.substr(paragraph, end == std::string_view::npos ? end : end - paragraph);
+    if (width <= 0 || para.empty()) {
+      starts.push_back(paragraph);
+    } else {
+      const QString q = toQString(para);
+      // Qt counts UTF-16 units; each line's start goes back to a byte offset of the paragraph.
+      for (auto [start, length] : ui::wrapParagraph(q, qf, width, false))
+        starts.push_back(paragraph + static_cast<std::size_t>(q.left(start).toUtf8().size()));
+    }
+    if (end == std::string_view::npos) break;
+    paragraph = end + 1;
+  }
+  return starts;
 }
 
 }  // namespace kit

@@ -3,9 +3,9 @@
 
 #include "kit/ui/WebView.h"
 
-#include <QGuiApplication>
 #include <QPainter>
 #include <QPointer>
+#include <QRegion>
 #include <QUrl>
 #include <QWebEngineCookieStore>
 #include <QWebEngineHttpRequest>
@@ -23,13 +23,18 @@
 
 #include <map>
 #include <set>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 #include <tuple>
 
 #include "kit/CookieStore.h"
 #include "kit/Log.h"
 #include "kit/qt/Convert.h"
 #include "kit/qt/ui/PainterImpl.h"
+#include "kit/qt/ui/ScreenHost.h"
 #include "kit/ui/Dump.h"
+#include "kit/ui/Internal.h"
 
 namespace kit {
 namespace {
@@ -204,6 +209,12 @@ const char* domainName(QWebEngineLoadingInfo::ErrorDomain domain) {
 
 }  // namespace
 
+// On the desktop window the page is a native widget over the place where the view was drawn. The
+// window's paint only notes that place, and what it drew over the view afterwards (a button, an alert,
+// another window): making, showing, moving or hiding a widget while its window paints would replace
+// the surface being painted on. After each paint every web view's widget follows what that paint
+// showed: placed where the view was, cut away where something was drawn over it, hidden when the view
+// was not drawn or is covered whole.
 struct WebView::Impl {
   Page* page = nullptr;
   // Navigations the app refused whose start the engine has not announced yet, and those announced
@@ -211,10 +222,77 @@ struct WebView::Impl {
   std::multiset<std::string> refused;
   std::multiset<std::string> swallowed;
   QPointer<QWebEngineView> widget;  // on screen only
+  QPointer<QWidget> host;           // the desktop window this view was drawn on
+  QRect drawnAt;                    // window pixels
+  QRegion covered;                  // window pixels drawn over it in that paint
+  unsigned drawnInPaint = 0;        // the desktop window's paint that drew it
+
+  void placeWidget();
 };
+
+namespace {
+
+std::unordered_set<WebView::Impl*>& liveViews() {
+  static std::unordered_set<WebView::Impl*> views;
+  return views;
+}
+
+void placeWidgets() {
+  for (WebView::Impl* view : liveViews()) view->placeWidget();
+}
+
+// The web views the running paint has drawn so far, for what is drawn over them.
+struct DrawnViews {
+  unsigned paint = 0;
+  std::vector<std::pair<const WebView*, WebView::Impl*>> views;
+};
+
+DrawnViews& drawnViews() {
+  static DrawnViews drawn;
+  return drawn;
+}
+
+// A view that puts something on the window: a background, or content of its own (a leaf: a label,
+// a picture, a control). A clear container only holds others.
+bool showsSomething(const View& v) { return !v.backgroundColor().isClear() || v.subviews().empty(); }
+
+void coverDrawnPages(const View& v, const Rect& at) {
+  DrawnViews& drawn = drawnViews();
+  if (drawn.paint != ui::screenPaintCount() || dynamic_cast<const WebView*>(&v) || !showsSomething(v)) return;
+  const QRect area = ui::qtRect(at).toAlignedRect();
+  for (auto& [view, impl] : drawn.views)
+    if (!v.isDescendantOf(view) && area.intersects(impl->drawnAt)) impl->covered += area & impl->drawnAt;
+}
+
+}  // namespace
+
+void WebView::Impl::placeWidget() {
+  const QRegion visible = QRegion(drawnAt) - covered;
+  if (!host || drawnInPaint != ui::screenPaintCount() || visible.isEmpty()) {
+    if (widget && widget->isVisible()) widget->hide();
+    return;
+  }
+  if (!widget) {
+    widget = new QWebEngineView(host);
+    widget->setPage(page);
+  }
+  if (widget->geometry() != drawnAt) widget->setGeometry(drawnAt);
+  const QRegion mask = visible.translated(-drawnAt.topLeft());
+  if (covered.isEmpty()) {
+    if (!widget->mask().isEmpty()) widget->clearMask();
+  } else if (widget->mask() != mask) {
+    widget->setMask(mask);
+  }
+  if (!widget->isVisible()) widget->show();
+}
 
 WebView::WebView(const Rect& frame) : View(frame), impl_(std::make_unique<Impl>()) {
   setBackgroundColor(Color::white());
+  if (liveViews().empty()) {
+    ui::setAfterScreenPaint(&placeWidgets);
+    ui::setScreenPaintListener(&coverDrawnPages);
+  }
+  liveViews().insert(impl_.get());
   impl_->page = new Page(this, sharedProfile());
   QObject::connect(impl_->page, &QWebEnginePage::loadingChanged,
                    [token = lifeGuard().token(), this](const QWebEngineLoadingInfo& info) {
@@ -235,9 +313,11 @@ WebView::WebView(const Rect& frame) : View(frame), impl_(std::make_unique<Impl>(
 }
 
 WebView::~WebView() {
+  liveViews().erase(impl_.get());
+  std::erase_if(drawnViews().views, [this](const auto& drawn) { return drawn.first == this; });
   impl_->page->detach();
   impl_->page->disconnect();
-  if (engineCallDepth > 0) {
+  if (engineCallDepth > 0 || ui::screenIsPainting()) {
     if (impl_->widget) impl_->widget->deleteLater();
     impl_->page->deleteLater();
     return;
@@ -331,19 +411,24 @@ void WebView::deleteAllCookies(std::function<void()> done) {
 void WebView::draw(Painter& painter, const Rect& dirty) {
   View::draw(painter, dirty);
   QPainter* qp = painter.impl()->painter;
-  auto* host = dynamic_cast<QWidget*>(qp->device());
-  // Offscreen, and in snapshots, the page is not drawn: only a real window shows the native page.
-  if (!host || QGuiApplication::platformName() == QStringLiteral("offscreen")) return;
-  if (!impl_->widget) {
-    impl_->widget = new QWebEngineView(host);
-    impl_->widget->setPage(impl_->page);
-  }
-  impl_->widget->setGeometry(qp->transform().mapRect(ui::qtRect(bounds())).toAlignedRect());
-  impl_->widget->show();
+  // Only the desktop window shows the native page (there is none offscreen); snapshots draw the
+  // view's background alone. The widget is placed after the paint.
+  auto* host = dynamic_cast<ui::ScreenHost*>(qp->device());
+  if (!host) return;
+  impl_->host = host;
+  impl_->drawnAt = qp->transform().mapRect(ui::qtRect(bounds())).toAlignedRect();
+  impl_->covered = QRegion();
+  impl_->drawnInPaint = ui::screenPaintCount();
+  DrawnViews& drawn = drawnViews();
+  if (drawn.paint != impl_->drawnInPaint) drawn = {impl_->drawnInPaint, {}};
+  drawn.views.emplace_back(this, impl_.get());
 }
 
+bool WebView::showsNativePage() const { return impl_->widget && impl_->widget->isVisible(); }
+
 void WebView::didMoveToWindow() {
-  if (!window() && impl_->widget) impl_->widget->hide();
+  // Off its window it is no longer drawn: the next paint hides the page.
+  if (!window()) ui::requestRedraw();
 }
 
 void WebView::describe(std::string& out) const {

@@ -4,7 +4,7 @@
 
 #include "kit/Files.h"
 #include "kit/Paths.h"
-#include "partners/tencent-weibo/TCWBEngine.h"
+#include "partners/tencent-weibo/TCWBText.h"
 
 namespace FileStreame {
 namespace {
@@ -66,22 +66,6 @@ std::optional<Path> getHeadPath(const std::string& userName, const std::string& 
     auto folder = getHeadDirectory(userName);
     if (!folder) return std::nullopt;
     return *folder / name;
-}
-
-bool saveHeadToFile(const kit::Image& image, const Path& path) {
-    if (image.isNull() || path.empty()) return false;
-    (void)kit::files::remove(path);
-    const Path scratchFolder = getHeadDirectory() / "cache";
-    if (!createDirectoryWithPath(scratchFolder)) return false;
-    const Path scratch = scratchFolder / "temp.jpg";
-    (void)kit::files::remove(scratch);
-    auto bytes = path.extension() == ".png" ? image.encodePng() : image.encodeJpeg(0);
-    if (!bytes || bytes->empty()) return false;
-    if (!kit::files::writeAtomically(scratch, *bytes, 0644) || !kit::files::move(scratch, path)) {
-        (void)kit::files::remove(scratch);
-        return false;
-    }
-    return true;
 }
 
 std::optional<Path> getMutualFriendPath(const std::string& userName) {

@@ -23,6 +23,9 @@ void AdvertiseItem::describe(std::string& out) const {
 }
 
 AdvertiseControl::AdvertiseControl(const kit::Rect& frame) : kit::View(frame) {
+    // A line slides in from above the panel: outside the panel it would be drawn over the dialog's
+    // credit line, so the panel shows only what lies inside it.
+    setClipsToBounds(true);
     LogManager::showLog("+++++++++++++++%f %f %f %f", frame.origin.x, frame.origin.y, frame.size.width,
                         frame.size.height);
 }

@@ -9,6 +9,7 @@
 #include "kit/Paths.h"
 #include "speech/engine/msc_api.h"
 #include "speech/frontend/support/CommonUtility.h"
+#include "speech/frontend/support/EngineLogFolder.h"
 #include "speech/frontend/support/LogManager.h"
 #include "speech/frontend/support/SpeechSettings.h"
 
@@ -81,6 +82,7 @@ void DownLoadAdvertiseEngine::downLoadThread(std::string param, std::string curr
     const std::string password = speech::settings::advertPassword.string();
     const std::string loginParams = "appid=" + speech::settings::advertAppId.string() +
                                     ",server_url=" + speech::settings::advertServiceUrl.string();
+    useAppLogFolderForEngine();
     LogManager::showLog("MSPLogin:%d", MSPLogin(deviceId.c_str(), password.c_str(), loginParams.c_str()));
     const std::string downloadParams = "appid=" + appid + ",sub=iad,dtt=config,ver=" + currentVersion + ",devid=" + deviceId;
     unsigned int length = 0;

@@ -26,7 +26,12 @@ bool StreamAudioPlayer::stoppingOrStopped() const {
 }
 
 void StreamAudioPlayer::setPlayStatus(int status) {
-    status_.store(status);
+    {
+        // Under the lock like every other change of the status: a stop reads it and writes
+        // "stopping" in one step, so it can never overwrite the playback thread's final "stopped".
+        std::lock_guard lock(mutex_);
+        status_.store(status);
+    }
     BaseAudioPlayer::setPlayStatus(status);
 }
 

@@ -8,8 +8,8 @@
 // thread; the playback thread (one per play) runs the state loop and ends every playback with state
 // 5 and onFinished; the queue hands buffers back and reports its end on the main thread. A copy
 // that waits for a free buffer waits until one comes back or the player stops.
-// Locking: mutex_ guards the buffers, the queue and the stream; the state is atomic; no delegate is
-// called while mutex_ is held.
+// Locking: mutex_ guards the buffers, the queue and the stream, and every change of the state (which
+// is atomic, so it may be read without the lock); no delegate is called while mutex_ is held.
 #include <array>
 #include <atomic>
 #include <condition_variable>

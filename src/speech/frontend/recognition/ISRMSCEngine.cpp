@@ -6,6 +6,7 @@
 #include "kit/Clock.h"
 #include "speech/engine/msc_api.h"
 #include "speech/frontend/support/CommonUtility.h"
+#include "speech/frontend/support/EngineFamilies.h"
 #include "speech/frontend/support/EngineTraffic.h"
 #include "speech/frontend/support/LogManager.h"
 #include "speech/frontend/support/SpeechErrors.h"
@@ -149,7 +150,7 @@ int ISRMSCEngine::initialize(const std::string& initParam) {
     LogManager::showLog("initialize =%s", config.value_or("").c_str());
     if (!config || config->empty()) return kSpeechNoAppId;
     LogManager::showLog("[MSC]QISInit,config:%s", config->c_str());
-    const int code = QISRInit(config->c_str());
+    const int code = beginEngineUse(EngineFamily::Recognition, {QISRInit, QISRFini}, *config, isInit_.load());
     isInit_.store(code == 0);
     mspError_.store(code);
     return code;
@@ -158,7 +159,7 @@ int ISRMSCEngine::initialize(const std::string& initParam) {
 void ISRMSCEngine::unInitialze() {
     if (!isInit_.exchange(false)) return;
     LogManager::showLog("逆初始化");
-    QISRFini();
+    endEngineUse(EngineFamily::Recognition);
 }
 
 int ISRMSCEngine::start() {

@@ -13,6 +13,7 @@
 #include "speech/engine/msc_api.h"
 #include "speech/frontend/recognition/RecognitionResult.h"
 #include "speech/frontend/support/CommonUtility.h"
+#include "speech/frontend/support/EngineFamilies.h"
 #include "speech/frontend/support/EngineTraffic.h"
 
 namespace {
@@ -67,9 +68,8 @@ int TTSEngine::initialize(const std::string& initParam) {
     const auto config = buildConfigString(initParam);
     if (!config) return kNoAppId;
     LogManager::showLog("[MSC]QTTSInit,config:%s", config->c_str());
-    const int code = QTTSInit(config->c_str());
+    const int code = beginEngineUse(EngineFamily::Synthesis, {QTTSInit, QTTSFini}, *config, isInit_.load());
     if (code != 0) {
-        QTTSFini();
         LogManager::showLog("QTTSInit failed, error code:%d\n", code);
         return code;
     }
@@ -79,7 +79,7 @@ int TTSEngine::initialize(const std::string& initParam) {
 }
 
 void TTSEngine::unInitialze() {
-    if (isInit_.exchange(false)) QTTSFini();
+    if (isInit_.exchange(false)) endEngineUse(EngineFamily::Synthesis);
 }
 
 void TTSEngine::setText(const std::string& text, const std::string& params) {

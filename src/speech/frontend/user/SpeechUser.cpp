@@ -3,6 +3,7 @@
 #include "kit/Log.h"
 #include "speech/engine/msc_api.h"
 #include "speech/frontend/support/CommonUtility.h"
+#include "speech/frontend/support/EngineLogFolder.h"
 
 namespace {
 bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
@@ -33,6 +34,7 @@ bool SpeechUserImp::login(const std::string& user, const std::string& password, 
     const std::string config = buildLoginConfig(params, &appid);
     if (!appid) return false;
     if (usr_.empty() && pwd_.empty()) usr_ = CommonUtility::deviceIdentifier();
+    useAppLogFolderForEngine();
     const int code = MSPLogin(usr_.c_str(), pwd_.c_str(), config.c_str());
     logState_ = code == 0 ? 1 : 0;
     return code == 0;

@@ -1,0 +1,16 @@
+#pragma once
+// Signing the user in to the community on this device, the same after a sign-up as after a log-in:
+// the log-in is kept (VanuUtils: the id in the defaults, the password and its digest in the
+// keychain) and the "vanu" share account is bound, so the share settings and the share screen's
+// strip agree that the community is bound. Main thread.
+
+#include <string>
+
+namespace share {
+
+// False when the log-in or the account could not be stored; then neither is kept, and the user is
+// signed out again.
+bool signInToVanu(const std::string& userId, const std::string& password, const std::string& name,
+                  const std::string& loginType);
+
+}  // namespace share

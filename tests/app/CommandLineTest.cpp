@@ -1,0 +1,45 @@
+// The app's command line where there is no display: --help and --version answer before any window
+// system is asked for.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "app/AppInfo.h"
+#include "support/ChildProcess.h"
+
+namespace {
+
+struct ProgramRun {
+    int status = -1;
+    std::string output;
+};
+
+// Runs the built `lumora` with its arguments, with no display to connect to and the X platform asked
+// for, so that starting Qt would fail; gives its exit status and what it printed.
+ProgramRun runWithoutDisplay(const std::string& arguments) {
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb '" +
+                                testsupport::buildProgram("src/app/lumora").string() + "' " + arguments + " 2>&1";
+    ProgramRun run;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return run;
+    char buffer[512];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.output.append(buffer, n);
+    const int status = ::pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+TEST(CommandLineTest, HelpAndVersionNeedNoDisplay) {
+    const ProgramRun help = runWithoutDisplay("--help");
+    EXPECT_EQ(help.status, 0) << help.output;
+    EXPECT_TRUE(help.output.starts_with("usage: lumora")) << help.output;
+    EXPECT_NE(help.output.find("--tablet"), std::string::npos) << help.output;
+
+    const ProgramRun version = runWithoutDisplay("--version");
+    EXPECT_EQ(version.status, 0) << version.output;
+    EXPECT_EQ(version.output, "lumora " + app::bundleVersion() + "\n");
+}
+
+}  // namespace

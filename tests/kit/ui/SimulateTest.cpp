@@ -1,0 +1,258 @@
+// kit::simulate drives the views only where a user could: taps on what lies under the finger
+// (through transforms, not through alerts, popovers, covering views or outside a parent's bounds),
+// keys where the keyboard's keys go (an alert in front takes them; the back key), and the wheel.
+
+#include <gtest/gtest.h>
+
+#include <numbers>
+
+#include "kit/ui/UiFixture.h"
+#include "kit/ui/AlertView.h"
+#include "kit/ui/Keys.h"
+#include "kit/ui/Popover.h"
+#include "kit/ui/ScrollView.h"
+#include "kit/ui/Simulate.h"
+#include "kit/ui/TextField.h"
+#include "kit/ui/ViewController.h"
+
+namespace {
+
+using namespace kit;
+
+class SimulateTest : public uitest::UiTest {
+ protected:
+  // A button in a panel on the window that counts its taps.
+  std::shared_ptr<Button> buttonIn(View& parent, const Rect& frame) {
+    auto b = std::make_shared<Button>(frame);
+    b->setTitle("按钮");
+    b->addAction(ControlEvent::TouchUpInside, [this](Control&) { ++taps; });
+    parent.addSubview(b);
+    return b;
+  }
+  std::shared_ptr<View> panel(const Rect& frame) {
+    auto p = std::make_shared<View>(frame);
+    window().addSubview(p);
+    return p;
+  }
+  int taps = 0;
+};
+
+TEST_F(SimulateTest, TapsOnlyWhereAFingerReachesTheView) {
+  auto inside = panel({0, 100, 320, 100});
+  auto ok = buttonIn(*inside, {10, 10, 80, 40});
+  EXPECT_TRUE(simulate::tap(*ok));
+  EXPECT_EQ(taps, 1);
+  // A label in the button: the finger on it presses the button.
+  EXPECT_TRUE(simulate::tap(ok->titleLabel()));
+  EXPECT_EQ(taps, 2);
+
+  struct Case {
+    const char* what;
+    std::function<std::shared_ptr<Button>()> make;
+  } cases[] = {
+      // Drawn, as nothing clips it, but outside its parent's bounds: hit-testing never reaches it.
+      {"outside its parent", [&] { return buttonIn(*panel({0, 100, 320, 100}), {330, 10, 80, 40}); }},
+      {"beside its parent", [&] { return buttonIn(*panel({0, 100, 100, 100}), {90, 10, 80, 40}); }},
+      {"outside the window", [&] { return buttonIn(*panel({0, 100, 320, 100}), {10, 500, 80, 40}); }},
+      {"covered by a sibling",
+       [&] {
+         auto p = panel({0, 100, 320, 100});
+         auto b = buttonIn(*p, {10, 10, 80, 40});
+         p->addSubview(std::make_shared<View>(Rect{0, 0, 320, 100}));
+         return b;
+       }},
+      {"hidden parent",
+       [&] {
+         auto p = panel({0, 100, 320, 100});
+         p->setHidden(true);
+         return buttonIn(*p, {10, 10, 80, 40});
+       }},
+      {"parent takes no touches",
+       [&] {
+         auto p = panel({0, 100, 320, 100});
+         p->setUserInteractionEnabled(false);
+         return buttonIn(*p, {10, 10, 80, 40});
+       }},
+  };
+  for (const Case& c : cases) {
+    auto b = c.make();
+    EXPECT_FALSE(simulate::tap(*b)) << c.what;
+    EXPECT_FALSE(simulate::touchDown(*b)) << c.what;
+    EXPECT_FALSE(simulate::dragView(*b, 0, 50)) << c.what;
+    EXPECT_EQ(taps, 2) << c.what;
+  }
+  EXPECT_FALSE(simulate::drag({10, 600}, {10, 300}));
+}
+
+TEST_F(SimulateTest, NothingUnderAnAlertOrAPopoverCanBeTapped) {
+  auto b = buttonIn(*panel({0, 100, 320, 100}), {10, 10, 80, 40});
+  auto alert = AlertView::make("提示", "发送文字不能多于140字!", nullptr, "确定");
+  alert->show();
+  EXPECT_FALSE(simulate::tap(*b));
+  EXPECT_EQ(taps, 0);
+  ASSERT_TRUE(simulate::tap(*uitest::findButton(*alert, "确定")));
+  EXPECT_TRUE(AlertView::visibleAlerts().empty());
+  EXPECT_TRUE(simulate::tap(*b));
+  EXPECT_EQ(taps, 1);
+
+  auto content = std::make_shared<ViewController>();
+  Popover popover(content);
+  popover.setPopoverContentSize({200, 150});
+  popover.presentPopoverFromRect({200, 300, 10, 10}, window(), 0, false);
+  EXPECT_FALSE(simulate::tap(*b));
+  EXPECT_EQ(taps, 1);
+  popover.dismissPopoverAnimated(false);
+  EXPECT_TRUE(simulate::tap(*b));
+}
+
+TEST_F(SimulateTest, TurnedAndScaledViewsTakeTheTouchesOnWhatIsDrawn) {
+  // A 200 x 100 panel turned a quarter about its centre (160, 240): drawn over x 110..210, y 140..340.
+  auto turned = panel({60, 190, 200, 100});
+  turned->setTransform(AffineTransform::rotation(std::numbers::pi / 2));
+  // Its top-left corner (its own 0..40, 0..40) is drawn at the top right of the drawn box.
+  auto corner = buttonIn(*turned, {0, 0, 40, 40});
+  EXPECT_TRUE(simulate::canTouch(*corner, {20, 20}));
+  EXPECT_TRUE(simulate::tapAt(*corner, {20, 20}));
+  EXPECT_EQ(taps, 1);
+  simulate::tapScreen({70, 200});  // where the corner lay before the turn
+  EXPECT_EQ(taps, 1);
+  simulate::tapScreen({190, 160});  // where it is drawn now
+  EXPECT_EQ(taps, 2);
+
+  auto scaled = panel({0, 380, 100, 50});
+  scaled->setTransform(AffineTransform::scale(2, 2));  // drawn over x -50..150, y 355..455
+  auto far = buttonIn(*scaled, {60, 0, 40, 50});       // drawn at x 70..150
+  EXPECT_TRUE(simulate::tap(*far));
+  EXPECT_EQ(taps, 3);
+}
+
+TEST_F(SimulateTest, ATurnedPagerPagesTheWayItReads) {
+  // Pages laid across a landscape view turned a quarter to fill the portrait window.
+  auto turned = panel({-80, 80, 480, 320});
+  turned->setTransform(AffineTransform::rotation(std::numbers::pi / 2));
+  auto pages = std::make_shared<ScrollView>(Rect{0, 0, 480, 320});
+  pages->setContentSize({1440, 320});
+  pages->setPagingEnabled(true);
+  turned->addSubview(pages);
+  // Turned clockwise, the pages' "left" is the screen's "up": dragging up turns to the next page.
+  ASSERT_TRUE(simulate::dragView(*pages, 0, -300));
+  EXPECT_EQ(pages->contentOffset(), (Point{480, 0}));
+  ASSERT_TRUE(simulate::dragView(*pages, -300, 0));  // across the line of reading: nothing
+  EXPECT_EQ(pages->contentOffset(), (Point{480, 0}));
+  ASSERT_TRUE(simulate::wheel(*pages, 1));
+  EXPECT_EQ(pages->contentOffset(), (Point{960, 0}));
+}
+
+TEST_F(SimulateTest, KeysGoToTheAlertInFrontNotToTheFieldBehindIt) {
+  auto field = std::make_shared<TextField>(Rect{10, 100, 300, 31});
+  window().addSubview(field);
+  ASSERT_TRUE(simulate::tap(*field));
+  simulate::typeText("番茄");
+  EXPECT_EQ(field->text(), "番茄");
+
+  int answered = -1;
+  auto alert = AlertView::make("提示", "发送文字不能多于140字!", nullptr, "确定");
+  alert->onClick = [&](AlertView&, int index) { answered = index; };
+  alert->show();
+  simulate::typeText("炒蛋\n");
+  simulate::pressBackspace();
+  simulate::commitText("鸡");
+  simulate::composeText("ji");
+  EXPECT_EQ(field->text(), "番茄");
+  EXPECT_EQ(field->markedText(), "");
+  EXPECT_EQ(answered, -1);
+  // Escape answers it with its cancel button; then the keys reach the field again.
+  simulate::pressEscape();
+  EXPECT_EQ(answered, 0);
+  EXPECT_TRUE(AlertView::visibleAlerts().empty());
+  simulate::typeText("蛋");
+  EXPECT_EQ(field->text(), "番茄蛋");
+}
+
+TEST_F(SimulateTest, TheBackKeyLeavesTheScreenOnTopThatAsksForIt) {
+  auto outer = std::make_shared<ViewController>();
+  auto inner = std::make_shared<ViewController>();
+  outer->addChildViewController(inner);
+  window().setRootViewController(outer);
+  inner->view().setFrame(outer->view().bounds());
+  outer->view().addSubview(inner->viewPtr());
+  std::vector<std::string> left;
+  keys::onBackKey(*outer, [&] { left.push_back("outer"); });
+  // The screen on top does not ask: the key goes on to the screen that contains it.
+  simulate::pressEscape();
+  keys::onBackKey(*inner, [&] { left.push_back("inner"); });
+  simulate::pressBack();
+  simulate::pressBackspace();  // no field has the focus: Backspace is the back key too
+  EXPECT_EQ(left, (std::vector<std::string>{"outer", "inner", "inner"}));
+
+  // In a field Backspace deletes; the alert in front takes Escape for itself.
+  auto field = std::make_shared<TextField>(Rect{10, 100, 300, 31});
+  inner->view().addSubview(field);
+  ASSERT_TRUE(simulate::tap(*field));
+  simulate::typeText("鱼");
+  simulate::pressBackspace();
+  EXPECT_EQ(field->text(), "");
+  auto alert = AlertView::make("提示", "", nullptr, "取消");
+  alert->show();
+  simulate::pressEscape();
+  EXPECT_EQ(left.size(), 3u);
+  EXPECT_TRUE(AlertView::visibleAlerts().empty());
+}
+
+// Counts the pager's stops; zooms its content when asked to.
+class PagerWatch : public ScrollViewDelegate {
+ public:
+  const LifeGuard& lifeGuard() const { return guard_; }
+  void scrollViewDidEndDecelerating(ScrollView&) override { ++stops; }
+  View* viewForZoomingInScrollView(ScrollView&) override { return zooming.get(); }
+  int stops = 0;
+  std::shared_ptr<View> zooming;
+
+ private:
+  LifeGuard guard_;
+};
+
+TEST_F(SimulateTest, TheWheelScrollsListsAndTurnsPagersAndZoomsWhatZooms) {
+  // A list inside a pager: the wheel moves the list, and the pager once the list is at its end.
+  PagerWatch watch;
+  auto pages = std::make_shared<ScrollView>(Rect{0, 20, 320, 400});
+  pages->setContentSize({960, 400});
+  pages->setPagingEnabled(true);
+  pages->setDelegate(&watch);
+  window().addSubview(pages);
+  auto list = std::make_shared<ScrollView>(Rect{0, 0, 320, 400});
+  list->setContentSize({320, 500});
+  pages->addSubview(list);
+
+  ASSERT_TRUE(simulate::wheel(*list, 1));
+  EXPECT_EQ(list->contentOffset(), (Point{0, 40}));
+  ASSERT_TRUE(simulate::wheel(*list, 5));
+  EXPECT_EQ(list->contentOffset(), (Point{0, 100}));  // at its end
+  ASSERT_TRUE(simulate::wheel(*list, 1));             // on to the pager around it
+  EXPECT_EQ(pages->contentOffset(), (Point{320, 0}));
+  EXPECT_EQ(watch.stops, 1);  // it stops as after a flick: the pager learns its new page
+  ASSERT_TRUE(simulate::wheel(*pages, -1));
+  EXPECT_EQ(pages->contentOffset(), (Point{0, 0}));
+  ASSERT_TRUE(simulate::wheel(*list, -3));
+  EXPECT_EQ(list->contentOffset(), (Point{0, 0}));
+  ASSERT_TRUE(simulate::wheel(*list, 0, 1));  // the wheel's sideways turn pages too
+  EXPECT_EQ(pages->contentOffset(), (Point{320, 0}));
+  pages->setContentOffset({0, 0});
+  EXPECT_FALSE(simulate::wheel(*list, -1));  // nothing can move that way
+  pages->setScrollEnabled(false);
+  list->setContentSize({320, 400});
+  EXPECT_FALSE(simulate::wheel(*list, 1));
+
+  // Where something zooms (a picture being framed) the wheel zooms it instead, 10 % a notch.
+  auto framing = std::make_shared<ScrollView>(Rect{0, 20, 320, 400});
+  watch.zooming = std::make_shared<View>(Rect{0, 0, 640, 800});
+  framing->addSubview(watch.zooming);
+  framing->setDelegate(&watch);
+  framing->setMinimumZoomScale(0.5);
+  framing->setMaximumZoomScale(2);
+  window().addSubview(framing);
+  ASSERT_TRUE(simulate::wheel(*framing, -1));
+  EXPECT_NEAR(framing->zoomScale(), 1.1, 1e-9);
+}
+
+}  // namespace
