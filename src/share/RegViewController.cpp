@@ -23,6 +23,7 @@
 #include "share/CommunityReply.h"
 #include "share/ShareSettings.h"
 #include "share/AccountHooks.h"
+#include "share/ReplyLog.h"
 #include "share/VanuSignIn.h"
 #include "ui/MyBarButtonItem.h"
 #include "ui/RoundCornerView.h"
@@ -285,7 +286,7 @@ void RegViewController::startRequest(const std::string& path, std::vector<std::p
 void RegViewController::requestFinished(kit::HttpRequest& request) {
     auto keep = std::move(request_);
     dismissProgressionAlert();
-    kit::log(kit::LogLevel::Info, "responseString %s", request.responseString().c_str());
+    share::logReply("sign-up reply", request);
     // A status other than 200 or an empty body is a failed request too: the user hears of it.
     const auto reply = share::readCommunityReply(request.responseStatusCode(), request.responseString());
     if (!reply) return showAlert(kRequestFailed);

@@ -3,6 +3,7 @@
 #include <random>
 
 #include "kit/Log.h"
+#include "share/ReplyLog.h"
 #include "share/ShareSettings.h"
 #include "share/CommunityReply.h"
 
@@ -78,7 +79,7 @@ void SendStateEngine::startRequest() {
 }
 
 void SendStateEngine::requestFinished(kit::HttpRequest& request) {
-    kit::log(kit::LogLevel::Info, "%s", request.responseString().c_str());
+    share::logReply("send state reply", request);
     const std::string clientId = request.userInfo().count("clientId") ? request.userInfo().at("clientId") : clientId_;
     std::optional<std::string> blogId;
     if (auto reply = share::readCommunityReply(request.responseStatusCode(), request.responseString());
@@ -92,7 +93,7 @@ void SendStateEngine::requestFinished(kit::HttpRequest& request) {
 }
 
 void SendStateEngine::requestFailed(kit::HttpRequest& request) {
-    kit::log(kit::LogLevel::Info, "%s", request.responseString().c_str());
+    share::logReply("send state request failed", request);
     const std::string clientId = request.userInfo().count("clientId") ? request.userInfo().at("clientId") : clientId_;
     auto keep = std::move(request_);  // the request lives until its callback returns
     if (auto* d = delegate_.get()) d->sendStateFail(clientId);

@@ -9,6 +9,7 @@
 #include "net/NetworkUtils.h"
 #include "net/VanuUtils.h"
 #include "share/CommunityReply.h"
+#include "share/ReplyLog.h"
 #include "share/ShareInfoDao.h"
 #include "share/ShareSettings.h"
 #include "share/ShareText.h"
@@ -42,7 +43,7 @@ void VanuQuickLogin::login(const std::string& name, const std::string& password)
 
 void VanuQuickLogin::finished(kit::HttpRequest& request) {
     const std::string& body = request.responseString();
-    kit::log(kit::LogLevel::Info, "string %s", body.c_str());
+    share::logReply("vanu login reply", request);
     const auto reply = share::readCommunityReply(request.responseStatusCode(), body);
     if (!reply) return fail(reply.error().code == kit::ErrorCode::Parse ? Failure::BadXml : Failure::Refused);
     const auto& result = reply->result;

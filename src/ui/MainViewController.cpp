@@ -198,6 +198,7 @@ void MainViewController::showCachedReply(CachedReply cached) {
 void MainViewController::fetchFreshReply() {
   const std::optional<std::string> url = NetworkUtils::creatRequestUrl(kServicePath);
   if (!url) {
+    backFromBackground_ = false;  // a return that finds no network starts no fetch
     activityIndicator_->stopAnimating();
     if (numberShown_ == 0) showRetryView();
     showAlertWithNoNetwork();
@@ -205,9 +206,19 @@ void MainViewController::fetchFreshReply() {
   }
   if (request_) request_->cancel();
   if (numberShown_ == 0 && !backFromBackground_) kit::ProgressHud::showInView(&view());
+  // The return from the background lasts until its fetch ends: later loads of an empty home show
+  // the overlay again.
   request_ = createRequest(
-      *url, [this](kit::HttpRequest& r) { resRequestDidFinish(r); },
-      [this](kit::HttpRequest& r) { resRequestDidFail(r); }, kRequestTimeoutSeconds);
+      *url,
+      [this](kit::HttpRequest& r) {
+        resRequestDidFinish(r);
+        backFromBackground_ = false;
+      },
+      [this](kit::HttpRequest& r) {
+        resRequestDidFail(r);
+        backFromBackground_ = false;
+      },
+      kRequestTimeoutSeconds);
   request_->setRetriesOnTimeout(1);
   request_->start(lifeGuard());
 }

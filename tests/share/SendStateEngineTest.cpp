@@ -6,8 +6,9 @@
 
 #include "kit/Settings.h"
 #include "kit/ui/UiFixture.h"
-#include "support/RecipeStandin.h"
 #include "share/ShareSettings.h"
+#include "support/LogCapture.h"
+#include "support/RecipeStandin.h"
 #include "support/Spin.h"
 #include "support/SteppedTimeouts.h"
 
@@ -58,10 +59,14 @@ class SendStateEngineTest : public uitest::UiTest {
 };
 
 TEST_F(SendStateEngineTest, SendBlogPostsTheFieldsAndReportsTheBlogId) {
+  testsupport::LogCapture log;
   engine_->send(post());
   ASSERT_TRUE(waitForOutcome());
   ASSERT_EQ(outcomes_.calls.size(), 1u);
   EXPECT_TRUE(outcomes_.calls[0].starts_with("ok client-7 9")) << outcomes_.calls[0];
+  // The reply is logged by its status and size; its body (the new blog id) stays out of the log.
+  EXPECT_TRUE(log.contains("send state reply: status 200, ")) << log.text();
+  EXPECT_FALSE(log.contains("<result>")) << log.text();
   const auto sent = standin_->requests().withPathEnding("TinyBlog/send_blog.php");
   ASSERT_EQ(sent.size(), 1u);
   for (auto [key, value] : std::vector<std::pair<std::string, std::string>>{

@@ -14,6 +14,7 @@
 #include "net/VanuUtils.h"
 #include "recipe/Community.h"
 #include "share/ShareInfoDao.h"
+#include "support/LogCapture.h"
 #include "support/RecipeStandin.h"
 #include "support/Spin.h"
 
@@ -105,8 +106,12 @@ TEST_F(VanuQuickLoginTest, AnswersOfTheService) {
 }
 
 TEST_F(VanuQuickLoginTest, ASuccessStoresTheLogInAndTheAccountWithThePasswordInTheKeychain) {
+    testsupport::LogCapture log;
     ASSERT_EQ(logIn(standins::recipe::kSampleName, standins::recipe::kSamplePassword),
               std::string("ok ") + standins::recipe::kSampleVanuId);
+    // The reply is logged by its status and size, not its body.
+    EXPECT_TRUE(log.contains("vanu login reply: status 200, ")) << log.text();
+    EXPECT_FALSE(log.contains("<vanu-id>")) << log.text();
     const auto& defaults = kit::UserDefaults::standard();
     EXPECT_EQ(defaults.stringForKey("vanu_uid"), standins::recipe::kSampleVanuId);
     EXPECT_EQ(defaults.stringForKey("vanu_password"), "") << "the digest logs in too: it stays out of the defaults";

@@ -121,7 +121,7 @@ TEST_F(MainViewController_iPadTest, OfflineWithNothingCachedShowsTheRetryPanelAn
   EXPECT_FALSE(home.retryView().isHidden());
   kit::NotificationCenter::defaultCenter().post("UpdateWhenEnterForeground");
   EXPECT_EQ(alertsTitled(RequestUIViewController::kNoNetworkTitle), 1);
-  EXPECT_TRUE(home.backFromBackground());
+  EXPECT_FALSE(home.backFromBackground());  // offline, the return started no fetch to wait for
   EXPECT_EQ(requestsEnding(kHomePath), 0u);
 
   // Still offline, a tap on the panel ends with the panel again and no spinner over the app.
@@ -162,8 +162,10 @@ TEST_F(MainViewController_iPadTest, ReturningToTheForegroundReloads) {
   ASSERT_TRUE(waitForRecipes(10));
   ASSERT_TRUE(spinUntil([&] { return requestsEnding(kHomePath) == 1; }));
   kit::NotificationCenter::defaultCenter().post("UpdateWhenEnterForeground");
-  ASSERT_TRUE(spinUntil([&] { return requestsEnding(kHomePath) == 2; }));
   EXPECT_TRUE(home.backFromBackground());
+  ASSERT_TRUE(spinUntil([&] { return requestsEnding(kHomePath) == 2; }));
+  // The return lasts until the fetch it started ends.
+  ASSERT_TRUE(spinUntil([&] { return !home.backFromBackground(); }));
 }
 
 TEST_F(MainViewController_iPadTest, ACardOpensItsRecipeAndItsAuthor) {

@@ -177,6 +177,27 @@ TEST_F(HomeTest, ReturnFromBackgroundReloadsWithoutOverlay) {
   ASSERT_TRUE(spinUntil([&] { return home.resourceRequest()->isFinished(); }));
 }
 
+// The return from the background lasts until its fetch ends: an empty home that is loaded again
+// later shows the overlay again.
+TEST_F(HomeTest, OverlayShowsAgainOnceTheReturnsFetchHasEnded) {
+  standin().misbehaviour().add({standins::Fault::NotXml, std::chrono::milliseconds(0), "get_recommend", 2});
+  MainViewController& home = showHome();
+  ASSERT_TRUE(spinUntil([&] { return !home.retryView().isHidden(); }, std::chrono::seconds(10)));
+
+  kit::NotificationCenter::defaultCenter().post("UpdateWhenEnterForeground");
+  EXPECT_TRUE(home.backFromBackground());
+  ASSERT_TRUE(spinUntil([&] { return homeRequests() == 2; }));
+  EXPECT_FALSE(kit::ProgressHud::isVisible());
+  ASSERT_TRUE(spinUntil([&] { return !home.backFromBackground(); }, std::chrono::seconds(10)));
+  EXPECT_FALSE(home.retryView().isHidden());
+
+  standin().misbehaviour().add({standins::Fault::Delay, std::chrono::milliseconds(300), "get_recommend", 1});
+  ASSERT_TRUE(kit::simulate::tap(home.retryView()));
+  ASSERT_TRUE(spinUntil([] { return kit::ProgressHud::isVisible(); }));
+  ASSERT_TRUE(waitForRecipes());
+  EXPECT_FALSE(kit::ProgressHud::isVisible());
+}
+
 // A fresh list replaces the cached one only when its first recipe differs; after a return from the
 // background, not while the clock stands before the time the app went there.
 TEST_F(HomeTest, FreshListReplacesShownOnlyWhenItsFirstRecipeDiffers) {

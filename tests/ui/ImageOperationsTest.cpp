@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include "kit/ui/AlertView.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/ImageContext.h"
 #include "kit/ui/UiFixture.h"
 #include "ui/ImageHelper.h"
 #include "ui/ImageScale.h"
 #include "ui/ImageUtils.h"
+#include "ui/VanuUtilsUi.h"
 
 namespace {
 
@@ -77,6 +79,47 @@ TEST_F(ImageOperationsTest, FixOrientation) {
   EXPECT_EQ(right.height(), 40);
   EXPECT_EQ(redQuadrant(right), "tr");
   EXPECT_EQ(redQuadrant(ImageUtils::fixOrientation(marked(40, 30).withOrientation(1))), "br");
+}
+
+// The account utilities' upright redraw by EXIF code: sizes and where the stored top-left corner
+// ends for each of the eight codes; other codes give the picture back as it is.
+TEST_F(ImageOperationsTest, VanuUtilsRotateImageByExifCode) {
+  struct Case {
+    int exif, outW, outH;
+    const char* red;
+  };
+  const Case cases[] = {
+      {1, 40, 30, "tl"},  // upright
+      {2, 40, 30, "tr"},  // mirrored
+      {3, 40, 30, "br"},  // half a turn
+      {4, 40, 30, "bl"},  // half a turn, mirrored
+      {5, 30, 40, "tl"},  // transposed
+      {6, 30, 40, "tr"},  // a quarter turn clockwise
+      {7, 30, 40, "br"},  // transversed
+      {8, 30, 40, "bl"},  // a quarter turn counter-clockwise
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.exif);
+    const kit::Image out = VanuUtilsUi::rotateImage(marked(40, 30), c.exif);
+    EXPECT_EQ(out.width(), c.outW);
+    EXPECT_EQ(out.height(), c.outH);
+    EXPECT_EQ(redQuadrant(out), c.red);
+  }
+  const kit::Image picture = marked(40, 30);
+  for (int invalid : {0, 9, -1}) EXPECT_EQ(VanuUtilsUi::rotateImage(picture, invalid).impl(), picture.impl());
+  // By the picture's own flag.
+  const kit::Image right = VanuUtilsUi::rotateImage(marked(40, 30).withOrientation(3));
+  EXPECT_EQ(right.width(), 30);
+  EXPECT_EQ(redQuadrant(right), "tr");
+}
+
+TEST_F(ImageOperationsTest, VanuUtilsShowAlertHasOnlyTheTitleAndOneButton) {
+  kit::AlertView::clearShownLog();
+  VanuUtilsUi::showAlert("上传失败");
+  ASSERT_EQ(kit::AlertView::shownLog().size(), 1u);
+  EXPECT_EQ(kit::AlertView::shownLog()[0].title, "上传失败");
+  EXPECT_EQ(kit::AlertView::shownLog()[0].message, "");
+  EXPECT_EQ(kit::AlertView::shownLog()[0].buttons, std::vector<std::string>{"确定"});
 }
 
 // 800 x 400 into 80 x 80: drawn 80 x 40 with 20-point transparent bands above and below.

@@ -1,7 +1,7 @@
 #include "partners/renren/ROImageView.h"
 
 #include "kit/Log.h"
-#include "kit/Timer.h"
+#include "kit/ClockCall.h"
 
 ROImageView::ROImageView(const kit::Rect& frame) : kit::View(frame) {
     setBackgroundColor(kit::Color::lightGrey());
@@ -64,7 +64,8 @@ void ROImageView::failed() {
         kit::log(kit::LogLevel::Warning, "head picture did not load after %d tries", attempts_);
         return;
     }
-    kit::callAfter(lifeGuard(), retryDelay_, [this, generation = generation_] {
+    // Spaced out on the kit's clock: a dead address is not asked again at once.
+    kit::callAfterOnClock(lifeGuard(), retryDelay_, [this, generation = generation_] {
         if (generation == generation_ && !hasImage_) load();
     });
 }

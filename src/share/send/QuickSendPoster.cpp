@@ -13,6 +13,7 @@
 #include "partners/tencent-weibo/TencentWeiboSettings.h"
 #include "share/ShareSettings.h"
 #include "share/ShareText.h"
+#include "share/ReplyLog.h"
 #include "share/send/ShareClients.h"
 #include "share/send/ShareReplies.h"
 #include "share/send/VanuPost.h"
@@ -55,11 +56,11 @@ void QuickSendPoster::shareToVanu(const std::string& text) {
     vanuRequest_->addPostData("picture", attachments_.pictureJpeg, "img.jpg", "image/jpeg");
   }
   vanuRequest_->onFinished = [this](kit::HttpRequest& request) {
-    kit::log(kit::LogLevel::Info, "vanu resRequestDidFinish %s", request.responseString().c_str());
+    share::logReply("vanu resRequestDidFinish", request);
     sent(share::replies::vanuPosted(request));
   };
   vanuRequest_->onFailed = [this](kit::HttpRequest& request) {
-    kit::log(kit::LogLevel::Info, "vanu RequestDidFail %s", request.responseString().c_str());
+    share::logReply("vanu RequestDidFail", request);
     sent(false);
   };
   vanuRequest_->start(lifeGuard());
@@ -100,7 +101,8 @@ void QuickSendPoster::shareToQQ(const std::string& text) {
   auto callbacks = TCWBCallbacks::of(
       this,
       [this](const kit::Value& reply) {
-        kit::log(kit::LogLevel::Info, "successTCCallBack: %s", reply.toJson().c_str());
+        kit::log(kit::LogLevel::Info, "successTCCallBack: ret %lld, errcode %lld", share::replies::integerOf(reply, "ret"),
+                 share::replies::integerOf(reply, "errcode"));
         sent(share::replies::tencentPosted(reply, tencentEngine_.get()));
       },
       [this](const TCWBError*) {
@@ -138,6 +140,7 @@ void QuickSendPoster::shareToQZone(const std::string& text) {
 }
 
 void QuickSendPoster::addShareResponse(const APIResponse& response) {
-  kit::log(kit::LogLevel::Info, "addShareResponse %s", response.jsonResponse.toJson().c_str());
+  kit::log(kit::LogLevel::Info, "addShareResponse: retCode %d, ret %lld", static_cast<int>(response.retCode),
+           share::replies::integerOf(response.jsonResponse, "ret"));
   sent(share::replies::qzoneShared(response, share::replies::OtherErrors::Alert));
 }

@@ -166,12 +166,21 @@ void MainViewController_iPad::initResourceXml() {
     overlay_.hide();
     if (numberOfCookItems_ == 0) showRetryView();
     showAlertWithNoNetwork(false);
+    backFromBackground_ = false;  // a return that finds no network starts no fetch
     return;
   }
   if (request_) request_->cancel();
   if (numberOfCookItems_ == 0 && !overlay_.isShown()) overlay_.show(view());
   request_ = createRequest(
-      *url, [this](kit::HttpRequest& r) { resRequestDidFinish(r); }, [this](kit::HttpRequest& r) { resRequestDidFail(r); },
+      *url,
+      [this](kit::HttpRequest& r) {
+        resRequestDidFinish(r);
+        backFromBackground_ = false;  // a return from the background lasts until its fetch ends
+      },
+      [this](kit::HttpRequest& r) {
+        resRequestDidFail(r);
+        backFromBackground_ = false;
+      },
       kRequestTimeoutSeconds);
   request_->setRetriesOnTimeout(1);
   request_->start(lifeGuard());

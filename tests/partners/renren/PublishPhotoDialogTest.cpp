@@ -17,6 +17,7 @@
 #include "partners/renren/ROWebDialogViewController.h"
 #include "partners/renren/Renren.h"
 #include "RenrenFixture.h"
+#include "support/InstalledTestClock.h"
 #include "support/Spin.h"
 
 namespace {
@@ -218,16 +219,32 @@ TEST_F(PublishPhotoDialogTest, UploadErrorsAlertAndLeaveTheDialogOpen) {
     }
 }
 
-TEST_F(PublishPhotoDialogTest, ADeadHeadPictureIsTriedThreeTimes) {
+// A dead head picture is tried three times, a second apart, then left empty; the user's name shows.
+// Opening the dialog asks for the user twice (once for the content, once as it appears).
+TEST_F(PublishPhotoDialogTest, ADeadHeadPictureIsTriedThreeTimesASecondApart) {
+    testsupport::InstalledTestClock clock;
     logInDirectly();
     standin_->service().setDeadHeadPictures(true);
     renren_->publishPhotoSimplyWithImage(samplePhoto(), "");
     ROPublishPhotoInternal* internal = content();
     ASSERT_NE(internal, nullptr);
-    ASSERT_TRUE(spinUntil([&] { return internal->headImageView().gaveUp(); }, kPageWait));
-    EXPECT_EQ(standin_->requests().withPathEnding("/head/200000001.png").size(), 3u);
-    EXPECT_TRUE(internal->headImageView().image().isNull());
+    ROImageView& head = internal->headImageView();
+    const auto tries = [&] { return standin_->requests().withPathEnding("/head/200000001.png").size(); };
+    for (std::size_t n = 1; n < 3; ++n) {
+        SCOPED_TRACE(n);
+        ASSERT_TRUE(spinUntil([&] { return tries() == n && !head.activityIndcator().isAnimating(); }, kPageWait));
+        clock.advance(std::chrono::milliseconds(900));
+        spinFor(std::chrono::milliseconds(100));
+        EXPECT_EQ(tries(), n) << "not again within the second";
+        clock.advance(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(spinUntil([&] { return head.gaveUp(); }, kPageWait));
+    clock.advance(std::chrono::seconds(5));
+    spinFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(tries(), 3u);
+    EXPECT_TRUE(head.image().isNull());
     EXPECT_EQ(internal->userNameLabel().text(), "演示用户");
+    EXPECT_EQ(infoCalls(), 2u);
 }
 
 TEST_F(PublishPhotoDialogTest, LayoutInBothOrientations) {

@@ -22,6 +22,7 @@
 #include "recipe/Community.h"
 #include "partners/qq-connect/TencentOAuthStore.h"
 #include "share/ShareInfoDao.h"
+#include "support/LogCapture.h"
 #include "support/Spin.h"
 #include "ShareNetworksFixture.h"
 
@@ -315,6 +316,7 @@ TEST_F(BlogQuickSendViewControllerTest, EachNetworkFromTheChooserPostsItsWay) {
        }},
   };
   const std::string picture = pictureFile(1000, 400);
+  testsupport::LogCapture log;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tag);
     Composer& composer = openForRecipe(Composer::kChooser, text, picture, link);
@@ -329,6 +331,12 @@ TEST_F(BlogQuickSendViewControllerTest, EachNetworkFromTheChooserPostsItsWay) {
     expectResultThenRemoval(Composer::kSucceeded);
   }
   EXPECT_TRUE(alertMessages().empty());
+  // Replies are logged by their status (and size), never their bodies.
+  for (const char* line : {"vanu resRequestDidFinish: status 200, ", "successTCCallBack: ret 0, errcode 0",
+                           "addShareResponse: retCode 0, ret 0"}) {
+    EXPECT_TRUE(log.contains(line)) << line << "\n" << log.text();
+  }
+  for (const char* body : {"<result>", "\"ret\"", "\"errcode\""}) EXPECT_FALSE(log.contains(body)) << body;
 }
 
 // Without a picture address the community and Tencent Weibo get the data too; either way the

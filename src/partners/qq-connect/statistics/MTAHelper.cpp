@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -51,6 +52,14 @@ std::string languageName() {
     std::string text = lang ? lang : "";
     text = text.substr(0, text.find('.'));
     return text.empty() || text == "C" || text == "POSIX" ? "en" : text;
+}
+
+// The screen in pixels, "<width>x<height>" (points times the screen's scale).
+std::string screenResolution() {
+    const kit::Size pixels = kit::Screen::pixelSize();
+    char text[48];
+    std::snprintf(text, sizeof text, "%.fx%.f", pixels.width, pixels.height);
+    return text;
 }
 
 int dayOfYear(std::uint32_t seconds) {
@@ -197,6 +206,7 @@ MTAHelper::MTAHelper() {
     env_.timezone = timeZoneName();
     env_.deviceid = mtaDeviceId();
     env_.language = languageName();
+    env_.resolution = screenResolution();
     env_.modulename = kit::Device::model();
     env_.os_version = kit::Device::systemVersion();
 }

@@ -90,7 +90,9 @@ TEST_F(MTAEventTest, JsonCarriesTheCommonFieldsAndTheKeyOnlyWhenSet) {
     MTAConfig::getInstance().setAppkey("Iqc222222");
     json = nlohmann::json::parse(event.toJsonString());
     EXPECT_EQ(json["ky"], "Iqc222222");
-    EXPECT_EQ(nlohmann::json::parse(MTASessionEnv().toJsonString())["ev"]["sv"], "0.5.2");
+    const auto env = nlohmann::json::parse(MTASessionEnv().toJsonString())["ev"];
+    EXPECT_EQ(env["sv"], "0.5.2");
+    EXPECT_EQ(env["sr"], "640x960") << "the phone's 320 x 480 points at scale 2";
 }
 
 TEST_F(MTAEventTest, ANewDayMarksTheUserOnce) {
