@@ -76,7 +76,8 @@ TEST_F(SearchResultsScreenTest, PagesUntilTheTotalIsListed) {
   EXPECT_EQ(list.tableView().numberOfRows(0), (total + 1) / 2);
 
   list.pullUpToRefresh();
-  spinFor(std::chrono::milliseconds(100));
+  // A page asked for is marked loading at once; none marked means none was asked.
+  EXPECT_FALSE(list.isLoadingMore());
   EXPECT_EQ(static_cast<int>(listRequests().size()), pages);
   EXPECT_EQ(listRequests().front().param("s"), "0");
 }
@@ -168,7 +169,7 @@ TEST_F(SearchResultsScreenTest, PullToRefreshClosesItsHeaderWhenThePageIsIn) {
   const std::size_t before = listRequests().size();
   kit::TableView& table = list.tableView();
   const kit::Point top = table.convertPointTo({160, 40}, nullptr);
-  kit::simulate::drag(top, {top.x, top.y + 200}, 20, 0.4);
+  ASSERT_TRUE(kit::simulate::drag(top, {top.x, top.y + 200}, 20, 0.4));
   ASSERT_TRUE(spinUntil([&] { return listRequests().size() > before; }));
   ASSERT_TRUE(spinUntil([&] { return list.items().size() == 10 && !list.isLoadingNew(); }));
   kit::simulate::layoutAll();
