@@ -85,6 +85,8 @@ class SearchCookStoreViewController : public kit::ViewController,
   const std::vector<std::string>& searRecordHistory() const { return searRecordHistory_; }
   int searRecordTotal() const { return searRecordTotal_; }
   bool isLoadingMore() const { return isLoadingMore_; }
+  // A topic request was sent and its answer (or failure) has not been handled yet.
+  bool topicsPending() const { return topicRequest_ && !topicRequest_->isFinished(); }
   kit::SearchBar& searchBar() { return *searchBar_; }
   kit::TableView& tableView() { return *tableView_; }
   CLMButtonBar& buttonBar() { return *buttonBar_; }

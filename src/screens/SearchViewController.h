@@ -117,6 +117,8 @@ class SearchViewController : public kit::ViewController,
   bool isLoadingMore() const { return isLoadingMore_; }
   // A tips request was sent and has not ended (nor been cancelled).
   bool searchRequestPending() const { return tipsPending_; }
+  // A hot keyword request was sent and its answer (or failure) has not been handled yet.
+  bool hotKeywordsPending() const { return kwRequest_ && !kwRequest_->isFinished(); }
   kit::SearchBar& searchBar() { return *searchBar_; }
   kit::Button& voiceButton() { return *voiceBtn_; }
   // The microphone: the voice search screen, over a hidden tab bar.

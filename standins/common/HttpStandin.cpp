@@ -79,6 +79,7 @@ struct HttpStandin::Impl {
         if (context.host.empty()) context.host = "127.0.0.1:" + std::to_string(port);
         switch (m.fault) {
             case Fault::Delay: std::this_thread::sleep_for(m.delay); break;
+            case Fault::Hold: misbehaviours.hold(m, kHangLimit, stopping); break;
             case Fault::Hang:
                 misbehaviours.hang(kHangLimit, stopping);
                 res.status = 503;
@@ -106,7 +107,7 @@ struct HttpStandin::Impl {
         }
         handler(req, res, context);
         if (m.fault == Fault::CloseEarly) cutShort(res);
-        if (m.fault == Fault::Delay) watchDelivery(res);
+        if (m.fault == Fault::Delay || m.fault == Fault::Hold) watchDelivery(res);
         if (m.fault == Fault::Trickle) trickle(res, m.delay);
     }
 

@@ -27,6 +27,7 @@ Misbehaviour Misbehaviours::take(std::string_view path, std::string_view command
     for (auto it = active_.begin(); it != active_.end(); ++it) {
         if (!matches(*it, path, command)) continue;
         Misbehaviour chosen = *it;
+        chosen.releasesBefore = releaseGeneration_;
         if (it->times > 0 && --it->times == 0) active_.erase(it);
         return chosen;
     }
@@ -37,6 +38,13 @@ void Misbehaviours::hang(std::chrono::milliseconds limit, const std::atomic<bool
     std::unique_lock lock(mutex_);
     const unsigned long generation = releaseGeneration_;
     released_.wait_for(lock, limit, [&] { return releaseGeneration_ != generation || stopping.load(); });
+}
+
+void Misbehaviours::hold(const Misbehaviour& taken, std::chrono::milliseconds limit,
+                         const std::atomic<bool>& stopping) {
+    std::unique_lock lock(mutex_);
+    released_.wait_for(lock, limit,
+                       [&] { return releaseGeneration_ != taken.releasesBefore || stopping.load(); });
 }
 
 void Misbehaviours::releaseAll() {

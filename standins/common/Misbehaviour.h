@@ -32,6 +32,8 @@ enum class Fault {
     Trickle,     // send the head at once, then the body one byte every `delay` (HTTP stand-ins)
     Redirect,    // answer `status` (a 3xx) with Location `location` followed by the request's path
                  // and query, without running the route (HTTP stand-ins)
+    Hold,        // answer normally once released (clear() or releaseAll()), noting whether the client
+                 // was still there as Delay does: a test decides when the answer comes (HTTP stand-ins)
 };
 
 struct Misbehaviour {
@@ -45,6 +47,9 @@ struct Misbehaviour {
     long partBytes = -1;
     std::string location;  // Redirect: scheme, host and port ("http://127.0.0.1:PORT")
     std::string body;      // Status: the reply body, sent as JSON
+    // Set by take(): the releases made so far, so that a release between taking a Hold and waiting
+    // on it is not missed.
+    unsigned long releasesBefore = 0;
 };
 
 class Misbehaviours {
@@ -57,6 +62,8 @@ public:
     // Blocks a hanging request until clear() or releaseAll(), until `limit` has passed, or at once
     // when `stopping` is set (a server sets it before it calls releaseAll(), so no release is missed).
     void hang(std::chrono::milliseconds limit, const std::atomic<bool>& stopping);
+    // Blocks a held request until a release made after it was taken, the limit, or `stopping`.
+    void hold(const Misbehaviour& taken, std::chrono::milliseconds limit, const std::atomic<bool>& stopping);
     void releaseAll();
 
 private:

@@ -28,7 +28,6 @@ namespace {
 
 using uitest::findLabel;
 
-using testsupport::spinFor;
 using testsupport::spinUntil;
 using Detail = CookbookDetailViewController;
 
@@ -96,9 +95,12 @@ TEST_F(CookbookDetailViewControllerTest, MobileDataWaitsForATapUnlessTheSettingA
   setNetwork("wwan");
   const CookItem item = recipe(recipeWithSteps(3));
   Detail& detail = openDetail(item);
-  spinFor(std::chrono::milliseconds(300));
+  // Downloads are queued, and the main picture's scheduled with its loading mark, while the screen is
+  // laid out: none of either now means none will go.
+  EXPECT_EQ(detail.queuedDownloads(), 0u);
   EXPECT_EQ(pictureRequests(), 0u);
   ASSERT_NE(detail.cookbookImageView(), nullptr);
+  EXPECT_EQ(detail.cookbookImageView()->viewWithTag(Detail::kLoadingTag), nullptr);
   EXPECT_EQ(kit::imageName(detail.cookbookImageView()->image()), "detail_big.png");
   for (const auto& step : detail.stepArray()) EXPECT_EQ(kit::imageName(step->imageView().image()), "step_small.png");
 
@@ -134,11 +136,19 @@ TEST_F(CookbookDetailViewControllerTest, AFailedMainPictureOffersARetry) {
 // before the first of them arrives.
 TEST_F(CookbookDetailViewControllerTest, TheScreenShowsBeforeSlowPicturesArrive) {
   const CookItem item = recipe(recipeWithSteps(8));
-  standin().misbehaviour().add({standins::Fault::Delay, std::chrono::milliseconds(400), "_step", -1});
+  // The step pictures are held back until the screen has been checked.
+  standin().misbehaviour().add({standins::Fault::Hold, {}, "_step", -1});
+  const auto stepPicturesAsked = [&] {
+    std::size_t n = 0;
+    for (const auto& r : standin().requests().all()) n += r.path.find("_step") != std::string::npos;
+    return n;
+  };
   Detail& detail = openDetail(item);
+  ASSERT_TRUE(spinUntil([&] { return stepPicturesAsked() > 0; }));
   ASSERT_EQ(detail.stepArray().size(), 8u);
   EXPECT_NE(findLabel(detail.view(), item.stepList[7].makingDetail), nullptr);
   for (const auto& step : detail.stepArray()) EXPECT_EQ(kit::imageName(step->imageView().image()), "step_small.png");
+  standin().misbehaviour().clear();
   ASSERT_TRUE(spinUntil([&] { return picturesShown(detail); }, std::chrono::seconds(20)));
 }
 

@@ -18,7 +18,6 @@
 namespace searchtest {
 namespace {
 
-using testsupport::spinFor;
 using testsupport::spinUntil;
 
 constexpr const char* kTopicPath = "topic_list_utf8.xml";
@@ -46,7 +45,7 @@ TEST_F(SearchCookStoreScreenTest, TopicsAreKeptInTheirFile) {
   standin().misbehaviour().add({standins::Fault::NotXml, {}, kTopicPath, 1});
   SearchCookStoreViewController& bad = open();
   ASSERT_TRUE(spinUntil([&] { return requestsEnding(kTopicPath) == 1; }));
-  spinFor(std::chrono::milliseconds(100));
+  ASSERT_TRUE(spinUntil([&] { return !bad.topicsPending(); }));
   EXPECT_TRUE(bad.infoKeywords().empty());
   EXPECT_FALSE(std::filesystem::exists(topicFile()));
 
@@ -77,7 +76,9 @@ TEST_F(SearchCookStoreScreenTest, SearchKeyRecordsTheSharedHistory) {
   EXPECT_NE(screen.custScroll(), nullptr);
   EXPECT_EQ(screen.tableView().frame().y(), 44);
   kit::simulate::pressReturn();
-  spinFor(std::chrono::milliseconds(50));
+  // A search switches to the tips list and ends editing at once: neither happened, so none went.
+  EXPECT_EQ(screen.tableViewDataMode(), SearchCookStoreViewController::kNormalMode);
+  EXPECT_NE(screen.custScroll(), nullptr);
   EXPECT_EQ(requestsEnding(kTipsPath), 0u);
 
   kit::simulate::typeText("鱼");

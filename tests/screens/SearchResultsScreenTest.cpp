@@ -76,7 +76,8 @@ TEST_F(SearchResultsScreenTest, PagesUntilTheTotalIsListed) {
   EXPECT_EQ(list.tableView().numberOfRows(0), (total + 1) / 2);
 
   list.pullUpToRefresh();
-  spinFor(std::chrono::milliseconds(100));
+  // A page asked for is marked loading at once; none marked means none was asked.
+  EXPECT_FALSE(list.isLoadingMore());
   EXPECT_EQ(static_cast<int>(listRequests().size()), pages);
   EXPECT_EQ(listRequests().front().param("s"), "0");
 }

@@ -28,7 +28,6 @@
 namespace searchtest {
 namespace {
 
-using testsupport::spinFor;
 using testsupport::spinUntil;
 
 constexpr const char* kHotPath = "get_cookbook_hotkey.php";
@@ -99,7 +98,8 @@ TEST_F(SearchScreenTest, HotKeywordsAreLaidOutAndFetchedOnceADay) {
   clock.advance(std::chrono::hours(23));
   SearchViewController& again = open();
   EXPECT_EQ(again.hotKeywords().size(), 10u);
-  spinFor(std::chrono::milliseconds(100));
+  // Opening sends the request at once: none pending now means none went.
+  EXPECT_FALSE(again.hotKeywordsPending());
   EXPECT_EQ(requestsEnding(kHotPath), 1u);
 
   clock.advance(std::chrono::hours(2));
@@ -116,7 +116,7 @@ TEST_F(SearchScreenTest, BadHotKeywordRepliesShowAndKeepNothing) {
     const std::size_t before = requestsEnding(kHotPath);
     SearchViewController& screen = open();
     ASSERT_TRUE(spinUntil([&] { return requestsEnding(kHotPath) == before + 1; }));
-    spinFor(std::chrono::milliseconds(100));
+    ASSERT_TRUE(spinUntil([&] { return !screen.hotKeywordsPending(); }));
     EXPECT_TRUE(screen.hotKeywords().empty());
     EXPECT_TRUE(keywordButtons().empty());
     EXPECT_FALSE(DiskCache::sharedCache().hasCacheForKey(hotKey()));
@@ -128,7 +128,7 @@ TEST_F(SearchScreenTest, BadHotKeywordRepliesShowAndKeepNothing) {
     DiskCache::sharedCache().setString(hotKey(), reply);
     const std::size_t before = requestsEnding(kHotPath);
     SearchViewController& screen = open();
-    spinFor(std::chrono::milliseconds(50));
+    EXPECT_FALSE(screen.hotKeywordsPending());
     EXPECT_EQ(requestsEnding(kHotPath), before);
     EXPECT_TRUE(screen.hotKeywords().empty());
     EXPECT_FALSE(DiskCache::sharedCache().hasCacheForKey(hotKey()));
@@ -394,7 +394,8 @@ TEST_F(SearchScreenTest, SearchKeyAndOverlay) {
 
   kit::simulate::typeText("   ");
   kit::simulate::pressReturn();
-  spinFor(std::chrono::milliseconds(50));
+  // A search ends the editing and opens its results at once: the overlay stays, nothing opened.
+  EXPECT_NE(screen.custScroll(), nullptr);
   EXPECT_EQ(nav().viewControllers().size(), 1u);
   EXPECT_TRUE(screen.historyKeywords().empty());
 

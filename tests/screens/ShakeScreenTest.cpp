@@ -131,8 +131,8 @@ TEST_F(ShakeScreenTest, SoundSettingIsStoredAndTheButtonFollowsIt) {
 }
 
 TEST_F(ShakeScreenTest, ShakeLowersTheCoverAndItsRequestCancelsTheRunningOne) {
-  // The first batch answers late: by then the shake's own request has replaced it.
-  standin().misbehaviour().add({standins::Fault::Delay, 2500ms, "get_a_random_cookbook", 1});
+  // The first batch is held back until the shake's own request has replaced it.
+  standin().misbehaviour().add({standins::Fault::Hold, {}, "get_a_random_cookbook", 1});
   ShakeViewController& shake = openShake();
   ASSERT_TRUE(waitUntil([&] { return randomRequests() == 1; }));
   kit::SystemSound::clearPlayedLog();
@@ -145,11 +145,11 @@ TEST_F(ShakeScreenTest, ShakeLowersTheCoverAndItsRequestCancelsTheRunningOne) {
   EXPECT_EQ(shake.coverView()->frame().y(), 0) << "a good reply raises the cover";
   std::vector<std::string> shown;
   for (const auto& c : shake.cookbookArray()) shown.push_back(c.cookbookID);
-  // Past the late answer of the cancelled request: the stand-in found its client gone.
+  // The held answer of the cancelled request goes out now: the stand-in finds its client gone.
+  standin().misbehaviour().releaseAll();
   const auto& log = standin().requests();
   ASSERT_TRUE(waitUntil([&] { return log.delayedAnswersDelivered() + log.delayedAnswersAbandoned() == 1; }));
   EXPECT_EQ(log.delayedAnswersAbandoned(), 1u);
-  testsupport::spinFor(100ms);
   std::vector<std::string> after;
   for (const auto& c : shake.cookbookArray()) after.push_back(c.cookbookID);
   EXPECT_EQ(after, shown) << "the cancelled request reports nothing";

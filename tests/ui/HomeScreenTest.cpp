@@ -223,8 +223,8 @@ TEST_F(HomeTest, FreshListReplacesShownOnlyWhenItsFirstRecipeDiffers) {
     SCOPED_TRACE(c.name);
     standin().requests().clear();
     DiskCache::sharedCache().setString(wifiKey(), replyWith(c.cached), DiskCache::kRecipeListLifetime);
-    // The fresh reply comes late enough for the cached pages to be shown and paged first.
-    standin().misbehaviour().add({standins::Fault::Delay, std::chrono::milliseconds(300), "get_recommend", 1});
+    // The fresh reply is held back until the cached pages have been shown and paged.
+    standin().misbehaviour().add({standins::Fault::Hold, {}, "get_recommend", 1});
     setNetwork(c.backFromBackground ? "none" : "wifi");
     MainViewController& home = showHome();
     home.mainViewLastTime = [delta = c.lastBackgroundDelta] { return kit::secondsSince1970() + delta; };
@@ -235,6 +235,7 @@ TEST_F(HomeTest, FreshListReplacesShownOnlyWhenItsFirstRecipeDiffers) {
       setNetwork("wifi");
       kit::NotificationCenter::defaultCenter().post("UpdateWhenEnterForeground");
     }
+    standin().misbehaviour().clear();
     ASSERT_TRUE(spinUntil(
         [&] { return homeRequests() == 1 && home.resourceRequest() && home.resourceRequest()->isFinished(); }));
     if (c.replaced) {

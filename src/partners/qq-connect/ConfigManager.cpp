@@ -96,6 +96,10 @@ bool ConfigManager::requestConfig() {
     return true;
 }
 
+bool ConfigManager::fetching() const {
+    return apiRequest_ && apiRequest_->request() && apiRequest_->request()->loading();
+}
+
 void ConfigManager::requestConfigResponse(const APIResponse& response) {
     if (response.retCode != 0) return;
     const kit::Dictionary* reply = response.jsonResponse.asDictionary();

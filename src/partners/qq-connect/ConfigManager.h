@@ -33,6 +33,8 @@ public:
     // Fetches the policy when more than its frequency in hours has passed since its stamp.
     void updateConfig();
     bool requestConfig();
+    // A fetch is on its way: its answer has not been applied yet.
+    bool fetching() const;
     void requestConfigResponse(const APIResponse& response);
     bool isDataReportEnable() const;
 

@@ -79,6 +79,8 @@ class WeiboFriendViewCtl : public kit::ViewController,
   kit::Button* networkTab(int index) const { return tabs_.at(static_cast<std::size_t>(index)).get(); }
   kit::Button* recentTab() const { return seg_ctl_selectedFriend_.get(); }
   kit::Button* followedTab() const { return seg_ctl_allFriend_.get(); }
+  // Avatar downloads are queued or running.
+  bool fetchingAvatars() const { return networkQueue_ && networkQueue_->requestsCount() > 0; }
   // The record shown at a row of the current list.
   FriendRecord recordAt(kit::IndexPath path) const;
 

@@ -47,9 +47,9 @@ protected:
         ConfigManager& policy = ConfigManager::GetInstance();
         policy.setAppid("108527364");
         ASSERT_TRUE(policy.requestConfig());
-        ASSERT_TRUE(spinUntil([&] { return policyFetches() > before; }));
-        // The reply is applied on the main thread right after the stand-in answered.
-        testsupport::spinFor(std::chrono::milliseconds(100));
+        // The reply is applied on the main thread in the same turn that ends the exchange.
+        ASSERT_TRUE(spinUntil([&] { return !policy.fetching(); }));
+        ASSERT_EQ(policyFetches(), before + 1);
     }
     std::filesystem::path policyFile() const { return kit::Paths::documents() / "TCSdkConfig.plist"; }
 
@@ -108,10 +108,10 @@ TEST_F(ConfigManagerTest, PolicyGoesStaleAfterItsFrequency) {
     ASSERT_EQ(policyFetches(), 1u);
     clock.setSecondsSince1970(1700000000 + 3600);
     ConfigManager::GetInstance().updateConfig();
-    testsupport::spinFor(std::chrono::milliseconds(100));
-    EXPECT_EQ(policyFetches(), 1u);  // exactly one hour: still fresh
+    EXPECT_FALSE(ConfigManager::GetInstance().fetching());  // exactly one hour: still fresh, nothing started
     clock.setSecondsSince1970(1700000000 + 3601);
     ConfigManager::GetInstance().updateConfig();
+    EXPECT_TRUE(ConfigManager::GetInstance().fetching());
     ASSERT_TRUE(spinUntil([&] { return policyFetches() == 2; }));
 }
 

@@ -256,8 +256,10 @@ TEST_F(WeiboFriendViewCtlTest, AnUncachedNetworkLoadsThenShowsFromMemoryWithItsA
     auto rows = DBOper::get_friends("VANU_3001");
     return rows && std::any_of(rows->begin(), rows->end(), [](const FriendRow& r) { return r.has_img; });
   }));
-  spinFor(std::chrono::milliseconds(200));
+  // Every avatar the shown rows asked for has been answered and stored.
+  ASSERT_TRUE(spinUntil([&] { return !picker_->fetchingAvatars(); }));
   const std::size_t asked = avatarsAsked();
+  EXPECT_EQ(kit::files::list(*atfriends::getWeiboImgFolder())->size(), asked);
 
   // A second visit: from memory, no fetch, no avatar asked again.
   back();
@@ -265,7 +267,8 @@ TEST_F(WeiboFriendViewCtlTest, AnUncachedNetworkLoadsThenShowsFromMemoryWithItsA
   EXPECT_FALSE(picker_->freshing());
   picker_->table()->reloadData();
   kit::simulate::layoutAll();
-  spinFor(std::chrono::milliseconds(200));
+  // Drawing the rows is what would queue a download, so none queued now means none will be asked.
+  EXPECT_FALSE(picker_->fetchingAvatars());
   EXPECT_EQ(recipe.requests().withPathEnding("get_user_follow.php").size(), 1u);
   EXPECT_EQ(avatarsAsked(), asked);
 }
