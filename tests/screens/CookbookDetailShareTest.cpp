@@ -379,7 +379,7 @@ TEST_F(CookbookDetailShareTest, EachPartnerLogInPageOpensAndClosesOverAndOver) {
        [&] { return sinaPage() ? &sinaPage()->closeButton() : nullptr; }},
       {"Tencent Weibo", Composer::kItemTencent,
        [&] { return tencentPage() ? tencentPage()->webView() : nullptr; },
-       [&] { return tencentPage() ? buttonInAnyWindow("Cancel") : nullptr; }},
+       [&] { return tencentPage() ? buttonInAnyWindow("取消") : nullptr; }},
       {"QQ", Composer::kItemQZone, qqPage, [&] { return qqPage() ? buttonInAnyWindow("关闭") : nullptr; }},
   };
   for (const Network& network : networks) {

@@ -212,6 +212,10 @@ TEST_F(MyCollectViewControllerTest, AListEmptiedElsewhereShowsItsEmptyState) {
   ASSERT_TRUE(kit::simulate::tap(dynamic_cast<CookbookDetailViewController&>(*detail).favoriteButton()));
   ASSERT_FALSE(CookDataBase::has_collect(item.cbId));
 
+  // The detail screen hides the tab bar: back to the home screen, then to the favourites tab.
+  ASSERT_TRUE(kit::simulate::tap(*uitest::findView<kit::Button>(stack(0).navigationBar())));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return stack(0).viewControllers().size() == 1; }));
+  tabs().setHidesBottomBarWhenPushed(false);  // as the home screen does on its return; the plain root here does not
   showTab(2);
   EXPECT_TRUE(screen.items().empty());
   EXPECT_FALSE(screen.isEditableMode());

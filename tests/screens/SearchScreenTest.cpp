@@ -235,6 +235,9 @@ TEST_F(SearchScreenTest, OfflineTypingAlertsOnceAndLeavesNothingLoading) {
   EXPECT_FALSE(screen.isLoadingMore());
   EXPECT_EQ(rowTexts().back(), SearchViewController::kShowMoreTitle) << "the row offers more again";
   EXPECT_EQ(alertsTitled(SearchViewController::kNoNetworkTitle), 1);
+  // Keys go to the alert while it is up: the user closes it first.
+  ASSERT_EQ(kit::AlertView::visibleAlerts().size(), 1u);
+  ASSERT_TRUE(kit::simulate::tap(*uitest::findButton(*kit::AlertView::visibleAlerts()[0], "确定")));
 
   kit::simulate::typeText("abc");
   EXPECT_EQ(screen.searchBar().text(), "鸡abc");

@@ -437,6 +437,9 @@ TEST_F(SendViewControllerTest, TypingPastTheLimitIsCutAndTheReturnKeyEndsEditing
   kit::simulate::typeText("😀");
   EXPECT_EQ(alertTitles(), std::vector<std::string>{"发送文字不能多于140字!|"});
   EXPECT_EQ(screen.textView().text(), repeat("字", 139)) << "half an emoji is never kept";
+  // Keys go to the alert while it is up: the user closes it, then ends editing.
+  ASSERT_EQ(kit::AlertView::visibleAlerts().size(), 1u);
+  ASSERT_TRUE(kit::simulate::tap(*uitest::findButton(*kit::AlertView::visibleAlerts()[0], "确定")));
   kit::simulate::pressReturn();
   EXPECT_FALSE(screen.textView().isEditing());
   EXPECT_EQ(screen.textView().text(), repeat("字", 139));
