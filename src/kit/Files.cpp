@@ -56,6 +56,8 @@ Result<std::string> readAll(const fs::path& path) {
         return errnoError("cannot open", path);
     }
     std::string out;
+    // Sized once from the file's length, so that a big file is not copied again at every growth.
+    if (struct stat st{}; ::fstat(fd, &st) == 0 && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[65536];
     while (true) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);

@@ -70,7 +70,7 @@ void HttpRequest::addPostData(std::string key, std::string bytes, std::string fi
 }
 
 void HttpRequest::setPostBody(std::string bytes, std::string contentType) {
-    rawBody_ = std::move(bytes);
+    rawBody_ = std::make_shared<const std::string>(std::move(bytes));
     rawContentType_ = std::move(contentType);
 }
 

@@ -145,7 +145,8 @@ private:
     std::vector<std::pair<std::string, std::string>> postValues_;
     struct FilePart { std::string key, bytes, fileName, contentType; };
     std::vector<FilePart> files_;
-    std::optional<std::string> rawBody_;
+    // Shared with the running transfers rather than copied into each: a body may hold a picture.
+    std::shared_ptr<const std::string> rawBody_;
     std::string rawContentType_;
     bool acceptsGzip_ = true;
     std::uint64_t maxBodyBytes_ = 0;

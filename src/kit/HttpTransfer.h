@@ -35,7 +35,7 @@ struct HttpRequest::Transfer {
     std::vector<std::pair<std::string, std::string>> headers;
     std::vector<std::pair<std::string, std::string>> postValues;
     std::vector<HttpRequest::FilePart> files;
-    std::optional<std::string> rawBody;
+    std::shared_ptr<const std::string> rawBody;  // the request's own bytes, never changed once set
     std::string rawContentType;
     bool acceptsGzip = true;
     std::filesystem::path downloadPath;

@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -80,7 +81,10 @@ void putU64(std::string& out, std::uint64_t v) {
   for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
 }
 
-std::string encode(const std::string& name, const std::vector<Pasteboard::Item>& items) {
+// Encodes a board in one buffer sized up front, so the data is copied once, straight into the bytes
+// that go to the file. `Items` is a range of items, each a range of (type, data) pairs.
+template <class Items>
+std::string encode(const std::string& name, const Items& items) {
   std::size_t total = kMagic.size() + kEnd.size() + 8 + name.size();
   for (const auto& item : items) {
     total += 4;
@@ -91,9 +95,9 @@ std::string encode(const std::string& name, const std::vector<Pasteboard::Item>&
   out.append(kMagic);
   putU32(out, static_cast<std::uint32_t>(name.size()));
   out.append(name);
-  putU32(out, static_cast<std::uint32_t>(items.size()));
+  putU32(out, static_cast<std::uint32_t>(std::size(items)));
   for (const auto& item : items) {
-    putU32(out, static_cast<std::uint32_t>(item.size()));
+    putU32(out, static_cast<std::uint32_t>(std::size(item)));
     for (const auto& [type, data] : item) {
       putU32(out, static_cast<std::uint32_t>(type.size()));
       out.append(type);
@@ -104,6 +108,8 @@ std::string encode(const std::string& name, const std::vector<Pasteboard::Item>&
   out.append(kEnd);
   return out;
 }
+
+std::string encodeEmpty(const std::string& name) { return encode(name, std::vector<Pasteboard::Item>{}); }
 
 class Reader {
  public:
@@ -120,9 +126,10 @@ class Reader {
     rest_.remove_prefix(width);
     return v;
   }
-  std::optional<std::string> bytes(std::uint64_t length) {
+  // A view into the bytes being read: nothing is copied until a caller asks for the data.
+  std::optional<std::string_view> bytes(std::uint64_t length) {
     if (length > rest_.size()) return std::nullopt;
-    std::string out(rest_.substr(0, length));
+    const std::string_view out = rest_.substr(0, length);
     rest_.remove_prefix(length);
     return out;
   }
@@ -132,7 +139,10 @@ class Reader {
   std::string_view rest_;
 };
 
-std::optional<std::vector<Pasteboard::Item>> decode(const std::string& name, std::string_view bytes) {
+// An item as decoded: views into the board's bytes, which must outlive it.
+using ItemView = std::map<std::string_view, std::string_view>;
+
+std::optional<std::vector<ItemView>> decode(const std::string& name, std::string_view bytes) {
   Reader in(bytes);
   if (!in.take(kMagic)) return std::nullopt;
   auto nameLength = in.number(4);
@@ -142,12 +152,12 @@ std::optional<std::vector<Pasteboard::Item>> decode(const std::string& name, std
   auto count = in.number(4);
   // An item takes at least four bytes: a count beyond what is left is damage.
   if (!count || *count > in.left() / 4) return std::nullopt;
-  std::vector<Pasteboard::Item> items;
+  std::vector<ItemView> items;
   items.reserve(*count);
   for (std::uint64_t i = 0; i < *count; ++i) {
     auto types = in.number(4);
     if (!types || *types > in.left() / 12) return std::nullopt;
-    Pasteboard::Item item;
+    ItemView item;
     for (std::uint64_t t = 0; t < *types; ++t) {
       auto typeLength = in.number(4);
       if (!typeLength) return std::nullopt;
@@ -157,7 +167,7 @@ std::optional<std::vector<Pasteboard::Item>> decode(const std::string& name, std
       if (!dataLength) return std::nullopt;
       auto data = in.bytes(*dataLength);
       if (!data) return std::nullopt;
-      item[std::move(*type)] = std::move(*data);
+      item[*type] = *data;
     }
     items.push_back(std::move(item));
   }
@@ -172,6 +182,36 @@ std::string randomSuffix() {
   auto v = rng();
   for (int i = 0; i < 16; ++i, v >>= 4) out.push_back(kHex[v & 0xf]);
   return out;
+}
+
+// Reads the board under a shared lock and hands its decoded items to `use` (none for a missing or
+// damaged board); the views are valid only during the call.
+template <class Use>
+void readItems(const std::string& name, Use use) {
+  auto paths = pathsOf(name);
+  if (!paths) return use(std::vector<ItemView>{});
+  std::string bytes;
+  {
+    BoardLock lock(paths->lock, LOCK_SH);
+    if (!lock.held()) return use(std::vector<ItemView>{});
+    auto read = files::readAll(paths->board);
+    if (!read) return use(std::vector<ItemView>{});
+    bytes = std::move(*read);
+  }
+  auto items = decode(name, bytes);
+  if (!items) {
+    kit::log(LogLevel::Warning, "pasteboard %s is damaged: read as empty", name.c_str());
+    return use(std::vector<ItemView>{});
+  }
+  use(*items);
+}
+
+Result<void> writeBoard(const std::string& name, const std::string& bytes) {
+  auto paths = pathsOf(name);
+  if (!paths) return std::unexpected(paths.error());
+  BoardLock lock(paths->lock, LOCK_EX);
+  if (!lock.held()) return fail(ErrorCode::Io, "cannot lock pasteboard " + name);
+  return files::writeAtomically(paths->board, bytes);
 }
 
 }  // namespace
@@ -190,7 +230,7 @@ Result<std::shared_ptr<Pasteboard>> Pasteboard::withName(const std::string& name
   BoardLock lock(paths->lock, LOCK_EX);
   if (!lock.held()) return fail(ErrorCode::Io, "cannot lock pasteboard " + name);
   if (!files::exists(paths->board)) {
-    if (auto made = files::writeAtomically(paths->board, encode(name, {})); !made) return std::unexpected(made.error());
+    if (auto made = files::writeAtomically(paths->board, encodeEmpty(name)); !made) return std::unexpected(made.error());
   }
   return std::shared_ptr<Pasteboard>(new Pasteboard(name));
 }
@@ -204,7 +244,7 @@ Result<std::shared_ptr<Pasteboard>> Pasteboard::withUniqueName() {
     // O_EXCL claims the name even against another program choosing the same one at once.
     const int fd = ::open(board.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) continue;
-    const std::string empty = encode(name, {});
+    const std::string empty = encodeEmpty(name);
     const bool written = ::write(fd, empty.data(), empty.size()) == static_cast<ssize_t>(empty.size());
     ::close(fd);
     if (!written) return fail(ErrorCode::Io, "cannot write pasteboard " + name);
@@ -229,52 +269,52 @@ bool Pasteboard::exists(const std::string& name) {
 }
 
 std::vector<Pasteboard::Item> Pasteboard::items() const {
-  auto paths = pathsOf(name_);
-  if (!paths) return {};
-  std::optional<std::string> bytes;
-  {
-    BoardLock lock(paths->lock, LOCK_SH);
-    if (!lock.held()) return {};
-    auto read = files::readAll(paths->board);
-    if (!read) return {};
-    bytes = std::move(*read);
-  }
-  auto items = decode(name_, *bytes);
-  if (!items) {
-    kit::log(LogLevel::Warning, "pasteboard %s is damaged: read as empty", name_.c_str());
-    return {};
-  }
-  return std::move(*items);
+  std::vector<Item> out;
+  readItems(name_, [&](const std::vector<ItemView>& items) {
+    out.reserve(items.size());
+    for (const auto& item : items) {
+      Item copy;
+      for (const auto& [type, data] : item) copy.emplace(type, data);
+      out.push_back(std::move(copy));
+    }
+  });
+  return out;
 }
 
 std::optional<std::string> Pasteboard::dataForType(const std::string& type) const {
-  for (auto& item : items()) {
-    if (auto it = item.find(type); it != item.end()) return std::move(it->second);
-  }
-  return std::nullopt;
+  std::optional<std::string> out;
+  readItems(name_, [&](const std::vector<ItemView>& items) {
+    for (const auto& item : items) {
+      if (auto it = item.find(type); it != item.end()) {
+        out.emplace(it->second);
+        return;
+      }
+    }
+  });
+  return out;
 }
 
 std::vector<std::string> Pasteboard::strings() const {
   std::vector<std::string> out;
-  for (auto& item : items()) {
-    if (auto it = item.find(kPlainTextType); it != item.end()) out.push_back(std::move(it->second));
-  }
+  readItems(name_, [&](const std::vector<ItemView>& items) {
+    for (const auto& item : items) {
+      if (auto it = item.find(kPlainTextType); it != item.end()) out.emplace_back(it->second);
+    }
+  });
   return out;
 }
 
 std::optional<std::string> Pasteboard::string() const { return dataForType(kPlainTextType); }
 
 Result<void> Pasteboard::setItems(const std::vector<Item>& items) {
-  auto paths = pathsOf(name_);
-  if (!paths) return std::unexpected(paths.error());
-  const std::string bytes = encode(name_, items);
-  BoardLock lock(paths->lock, LOCK_EX);
-  if (!lock.held()) return fail(ErrorCode::Io, "cannot lock pasteboard " + name_);
-  return files::writeAtomically(paths->board, bytes);
+  return writeBoard(name_, encode(name_, items));
 }
 
-Result<void> Pasteboard::setData(const std::string& type, std::string data) {
-  return setItems({Item{{type, std::move(data)}}});
+Result<void> Pasteboard::setData(const std::string& type, std::string_view data) {
+  // One item of one type, encoded straight from the caller's bytes (no item is built for it).
+  using TypedData = std::pair<std::string_view, std::string_view>;
+  const std::array<std::array<TypedData, 1>, 1> items{{{TypedData{type, data}}}};
+  return writeBoard(name_, encode(name_, items));
 }
 
 }  // namespace kit

@@ -55,8 +55,8 @@ class Pasteboard {
   // Replaces the board's items with these.
   Result<void> setItems(const std::vector<Item>& items);
   // Replaces the board's items with one item holding `data` under `type`.
-  Result<void> setData(const std::string& type, std::string data);
-  Result<void> setString(std::string text) { return setData(kPlainTextType, std::move(text)); }
+  Result<void> setData(const std::string& type, std::string_view data);
+  Result<void> setString(std::string_view text) { return setData(kPlainTextType, text); }
   Result<void> clear() { return setItems({}); }
 
  private:

@@ -1,8 +1,10 @@
 #include "partners/sina/SinaWeiboRequest.h"
 
 #include <chrono>
+#include <map>
 
 #include "kit/Log.h"
+#include "model/SizedString.h"
 #include "model/StringHelper.h"
 #include "partners/sina/SinaSettings.h"
 #include "partners/sina/SinaWeibo.h"
@@ -14,14 +16,16 @@ namespace {
 std::string withoutQuery(const std::string& url) { return url.substr(0, url.find('?')); }
 
 // Parts are appended in place: a picture part is large, so it is copied once, into the body.
-void appendTextPart(std::string& body, const std::string& name, const std::string& value) {
+template <class Body>
+void appendTextPart(Body& body, const std::string& name, const std::string& value) {
   body += "Content-Disposition: form-data; name=\"";
   body += name;
   body += "\"\r\n\r\n";
   body += value;
 }
 
-void appendDataPart(std::string& body, const std::string& name, const char* contentType, std::string_view bytes) {
+template <class Body>
+void appendDataPart(Body& body, const std::string& name, const char* contentType, std::string_view bytes) {
   body += "Content-Disposition: form-data; name=\"";
   body += name;
   body += "\"; filename=\"file\"\r\nContent-Type: ";
@@ -69,38 +73,47 @@ std::shared_ptr<SinaWeiboRequest> SinaWeiboRequest::requestWithAccessToken(
 }
 
 std::string SinaWeiboRequest::postBody(bool& hasRawData) const {
-  // Text parts first, then pictures and bytes, each part opened by the delimiter line; the closing
-  // line ends the body whatever it holds, so the server always reads a complete multipart body.
-  const std::string delimiter = std::string("--") + kBoundary + "\r\n";
-  std::string body;
+  // Pictures are encoded first, so that the body's size is known and it is built once, in place
+  // (a picture part is large: growing the body around it would copy it again at every growth).
+  std::map<std::string, std::string> pngs;
   hasRawData = false;
-  for (const auto& [name, value] : params_) {
-    if (const auto* text = std::get_if<std::string>(&value)) {
-      body += delimiter;
-      appendTextPart(body, name, *text);
-      body += "\r\n";
-    }
-  }
   for (const auto& [name, value] : params_) {
     if (const auto* picture = std::get_if<kit::Image>(&value)) {
       auto png = picture->encodePng();
       if (!png) kit::log(kit::LogLevel::Warning, "Sina Weibo upload: the picture cannot be encoded: %s",
                          png.error().describe().c_str());
-      body += delimiter;
-      appendDataPart(body, name, "image/png", png ? std::string_view(*png) : std::string_view());
-      body += "\r\n";
+      pngs[name] = png ? std::move(*png) : std::string();
       hasRawData = true;
-    } else if (const auto* bytes = std::get_if<kit::Bytes>(&value)) {
-      body += delimiter;
-      appendDataPart(body, name, "content/unknown", bytes->data);
-      body += "\r\n";
+    } else if (std::holds_alternative<kit::Bytes>(value)) {
       hasRawData = true;
     }
   }
-  body += "--";
-  body += kBoundary;
-  body += "--\r\n";
-  return body;
+  // Text parts first, then pictures and bytes, each part opened by the delimiter line; the closing
+  // line ends the body whatever it holds, so the server always reads a complete multipart body.
+  const std::string delimiter = std::string("--") + kBoundary + "\r\n";
+  return sized_string::build([&](auto& body) {
+    for (const auto& [name, value] : params_) {
+      if (const auto* text = std::get_if<std::string>(&value)) {
+        body += delimiter;
+        appendTextPart(body, name, *text);
+        body += "\r\n";
+      }
+    }
+    for (const auto& [name, value] : params_) {
+      if (std::holds_alternative<kit::Image>(value)) {
+        body += delimiter;
+        appendDataPart(body, name, "image/png", pngs.at(name));
+        body += "\r\n";
+      } else if (const auto* bytes = std::get_if<kit::Bytes>(&value)) {
+        body += delimiter;
+        appendDataPart(body, name, "content/unknown", bytes->data);
+        body += "\r\n";
+      }
+    }
+    body += "--";
+    body += kBoundary;
+    body += "--\r\n";
+  });
 }
 
 std::string SinaWeiboRequest::requestUrl() const {

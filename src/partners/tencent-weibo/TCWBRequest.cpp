@@ -4,6 +4,7 @@
 
 #include "kit/Log.h"
 #include "kit/NotificationCenter.h"
+#include "model/SizedString.h"
 #include "model/StringHelper.h"
 #include "partners/tencent-weibo/TCWBReply.h"
 #include "partners/tencent-weibo/TencentWeiboSettings.h"
@@ -89,24 +90,43 @@ std::string TCWBRequest::postBody() const {
     if (postDataType_ == TCWBPostDataType::Form) return stringFromDictionary(params_);
     if (postDataType_ != TCWBPostDataType::Multipart) return {};
     const std::string delimiter = std::string("--") + kTCWBMultipartBoundary + "\r\n";
-    std::string body = delimiter;
-    for (const auto& [key, value] : params_) {
-        if (std::holds_alternative<TCWBData>(value)) continue;
-        body += "Content-Disposition: form-data; name=\"" + key + "\"\r\n\r\n" + plainTextOf(value) + "\r\n" + delimiter;
-    }
-    bool first = true;
-    for (const auto& [key, value] : params_) {
-        const auto* data = std::get_if<TCWBData>(&value);
-        if (!data) continue;
-        if (!first) body += "\r\n" + delimiter;
-        first = false;
-        // The part names its real type (unquoted) and a plain file name made from the field name.
-        const std::string type = tcwbContentTypeOf(data->bytes);
-        body += "Content-Disposition: form-data; name=\"" + key + "\"; filename=\"" + key + extensionFor(type) +
-                "\"\r\nContent-Type: " + type + "\r\n\r\n" + data->bytes;
-    }
-    body += std::string("\r\n--") + kTCWBMultipartBoundary + "--\r\n";
-    return body;
+    // Built once, in place and piece by piece: a picture is copied once, straight into the body.
+    return sized_string::build([&](auto& body) {
+        body += delimiter;
+        for (const auto& [key, value] : params_) {
+            if (std::holds_alternative<TCWBData>(value)) continue;
+            body += "Content-Disposition: form-data; name=\"";
+            body += key;
+            body += "\"\r\n\r\n";
+            body += plainTextOf(value);
+            body += "\r\n";
+            body += delimiter;
+        }
+        bool first = true;
+        for (const auto& [key, value] : params_) {
+            const auto* data = std::get_if<TCWBData>(&value);
+            if (!data) continue;
+            if (!first) {
+                body += "\r\n";
+                body += delimiter;
+            }
+            first = false;
+            // The part names its real type (unquoted) and a plain file name made from the field name.
+            const std::string type = tcwbContentTypeOf(data->bytes);
+            body += "Content-Disposition: form-data; name=\"";
+            body += key;
+            body += "\"; filename=\"";
+            body += key;
+            body += extensionFor(type);
+            body += "\"\r\nContent-Type: ";
+            body += type;
+            body += "\r\n\r\n";
+            body += data->bytes;
+        }
+        body += "\r\n--";
+        body += kTCWBMultipartBoundary;
+        body += "--\r\n";
+    });
 }
 
 void TCWBRequest::connect() {

@@ -363,7 +363,8 @@ void MTA::decide(const std::shared_ptr<MTAEvent>& event) {
     if (!enabled()) return;
     MTAStore& store = MTAStore::getInstance();
     if (config().debugEnable) MTA_DEBUG("Report event :%s", event->toJsonString().c_str());
-    const kit::NetworkStatus network = kit::Reachability::detect();
+    // The status the app's notifier keeps (it follows link changes), not a fresh look at every event.
+    const kit::NetworkStatus network = kit::Reachability::shared().currentStatus();
     if (network == kit::NotReachable) {
         MTA_LOG("Store event since no active network.");
         store.storeEvent(event);

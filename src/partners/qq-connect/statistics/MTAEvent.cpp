@@ -41,7 +41,7 @@ void MTASessionEnv::encode(kit::Dictionary& into) const {
                        {"ch", MTAConfig::getInstance().channel()}};
     if (env.resolution) ev["sr"] = *env.resolution;
     if (env.mccmnc) ev["op"] = *env.mccmnc;
-    const auto network = kit::Reachability::detect();
+    const auto network = kit::Reachability::shared().currentStatus();
     if (network == kit::ReachableViaWiFi) ev["cn"] = "WIFI";
     else if (network == kit::ReachableViaWWAN) ev["cn"] = "CellNetwork";
     into["ev"] = std::move(ev);

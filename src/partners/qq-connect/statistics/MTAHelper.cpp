@@ -180,7 +180,7 @@ std::optional<std::string> MTAHelper::getMacAddress() {
     return found;
 }
 
-bool MTAHelper::isWiFiAvailable() { return kit::Reachability::detect() == kit::ReachableViaWiFi; }
+bool MTAHelper::isWiFiAvailable() { return kit::Reachability::shared().currentStatus() == kit::ReachableViaWiFi; }
 
 MTAHelper& MTAHelper::getInstance() {
     std::lock_guard lock(helperMutex);
