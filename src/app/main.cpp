@@ -28,6 +28,20 @@ void usage(FILE* out) {
                  "  URL         a URL handed to the app at launch\n");
 }
 
+// --help and --version: printed, and the program ends with this code.
+template <typename Options>
+std::optional<int> answerHelpOrVersion(const Options& options) {
+    if (options.help) {
+        usage(stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("lumora %s\n", app::bundleVersion().c_str());
+        return 0;
+    }
+    return std::nullopt;
+}
+
 // What needs no window system is done before Qt starts, so that it works without a display:
 // --help and --version print and stop, and `lumora URL` while the app runs hands the URL to it
 // (starting a window system costs a second or more). Returns the exit code, or nothing when this
@@ -36,14 +50,7 @@ void usage(FILE* out) {
 std::optional<int> answerBeforeQt(int argc, char** argv) {
     const auto options = kit::Application::parseArguments(std::vector<std::string>(argv, argv + argc));
     if (!options) return std::nullopt;
-    if (options->help) {
-        usage(stdout);
-        return 0;
-    }
-    if (options->version) {
-        std::printf("lumora %s\n", app::bundleVersion().c_str());
-        return 0;
-    }
+    if (const auto code = answerHelpOrVersion(*options)) return *code;
     if (options->url.empty()) return std::nullopt;
     const auto handed = kit::UrlHandover::send(options->url);
     if (handed) return 0;
@@ -65,14 +72,7 @@ int main(int argc, char** argv) {
         usage(stderr);
         return 2;
     }
-    if (options->help) {
-        usage(stdout);
-        return 0;
-    }
-    if (options->version) {
-        std::printf("lumora %s\n", app::bundleVersion().c_str());
-        return 0;
-    }
+    if (const auto code = answerHelpOrVersion(*options)) return *code;
     if (!options->url.empty()) {
         // An app already running for this home takes the URL; this program then ends at once.
         auto handed = kit::UrlHandover::send(options->url);
