@@ -6,18 +6,14 @@
 #include <cstdint>
 #include <string>
 
-#include "kit/Log.h"
+#include "QuietLogs.h"
 #include "kit/Value.h"
 #include "share/CommunityReply.h"
 #include "share/atfriends/VanuFollowReply.h"
 #include "share/send/ShareReplies.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool quiet = [] {
-        kit::setLogLevel(kit::LogLevel::Error);
-        return true;
-    }();
-    (void)quiet;
+    fuzzsupport::quietLogs();
     if (size == 0) return 0;
     const int status = (data[0] & 1) ? 200 : 500;
     const std::string body(reinterpret_cast<const char*>(data) + 1, size - 1);

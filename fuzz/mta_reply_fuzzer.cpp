@@ -5,16 +5,12 @@
 #include <cstdint>
 #include <string>
 
-#include "kit/Log.h"
+#include "QuietLogs.h"
 #include "kit/Value.h"
 #include "partners/qq-connect/statistics/MTADataConfig.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool quiet = [] {
-        kit::setLogLevel(kit::LogLevel::Error);
-        return true;
-    }();
-    (void)quiet;
+    fuzzsupport::quietLogs();
     auto reply = kit::Value::fromJson(std::string_view(reinterpret_cast<const char*>(data), size));
     if (!reply) return 0;
     const kit::Value* cfg = reply->find("cfg");

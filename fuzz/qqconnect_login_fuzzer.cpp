@@ -6,16 +6,12 @@
 #include <cstdint>
 #include <string>
 
-#include "kit/Log.h"
+#include "QuietLogs.h"
 #include "partners/qq-connect/TencentLoginReply.h"
 #include "partners/qq-connect/URLTools.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool quiet = [] {
-        kit::setLogLevel(kit::LogLevel::Error);
-        return true;
-    }();
-    (void)quiet;
+    fuzzsupport::quietLogs();
     const std::string text(reinterpret_cast<const char*>(data), size);
     if (auto openId = tencentOpenIdOfReply(text); openId && openId->empty()) __builtin_trap();
     if (auto inner = tencentUnwrapCallback(text); inner && inner->size() > text.size()) __builtin_trap();

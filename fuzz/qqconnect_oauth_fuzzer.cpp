@@ -6,17 +6,13 @@
 #include <cstdint>
 #include <string>
 
-#include "kit/Log.h"
+#include "QuietLogs.h"
 #include "kit/Value.h"
 #include "partners/qq-connect/TencentLoginReply.h"
 #include "partners/qq-connect/URLTools.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool quiet = [] {
-        kit::setLogLevel(kit::LogLevel::Error);
-        return true;
-    }();
-    (void)quiet;
+    fuzzsupport::quietLogs();
     const std::string body(reinterpret_cast<const char*>(data), size);
     auto json = kit::Value::fromJson(body);
     const kit::Value answer = json ? *json : kit::Value();

@@ -5,16 +5,12 @@
 #include <cstdint>
 #include <string>
 
-#include "kit/Log.h"
+#include "QuietLogs.h"
 #include "partners/qq-connect/APIResponse.h"
 #include "partners/qq-connect/TencentReplyParser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool quiet = [] {
-        kit::setLogLevel(kit::LogLevel::Error);
-        return true;
-    }();
-    (void)quiet;
+    fuzzsupport::quietLogs();
     const std::string body(reinterpret_cast<const char*>(data), size);
     const TencentParsedReply withError = tencentParseReply(body, true);
     const TencentParsedReply withoutError = tencentParseReply(body, false);

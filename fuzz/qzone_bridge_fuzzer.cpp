@@ -6,15 +6,11 @@
 #include <string>
 
 #include "kit/KeyedArchive.h"
-#include "kit/Log.h"
+#include "QuietLogs.h"
 #include "partners/qq-connect/QZoneBoard.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool quiet = [] {
-        kit::setLogLevel(kit::LogLevel::Error);
-        return true;
-    }();
-    (void)quiet;
+    fuzzsupport::quietLogs();
     const std::string input(reinterpret_cast<const char*>(data), size);
     const auto newline = input.find('\n');
     const std::string url = input.substr(0, newline);

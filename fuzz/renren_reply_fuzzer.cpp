@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "kit/Log.h"
+#include "QuietLogs.h"
 #include "partners/renren/ROReplyParser.h"
 #include "partners/renren/ROUtility.h"
 
@@ -28,11 +28,7 @@ std::shared_ptr<RORequestParam> paramOfKind(std::uint8_t kind) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool quiet = [] {
-        kit::setLogLevel(kit::LogLevel::Error);
-        return true;
-    }();
-    (void)quiet;
+    fuzzsupport::quietLogs();
     if (size == 0) return 0;
     const std::string body(reinterpret_cast<const char*>(data) + 1, size - 1);
     const ROParsedReply reply = roParseReply(body, paramOfKind(data[0]));

@@ -5,15 +5,11 @@
 #include <cstdint>
 #include <string>
 
-#include "kit/Log.h"
+#include "QuietLogs.h"
 #include "partners/sina/SinaWeiboReply.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool quiet = [] {
-        kit::setLogLevel(kit::LogLevel::Error);
-        return true;
-    }();
-    (void)quiet;
+    fuzzsupport::quietLogs();
     if (size == 0) return 0;
     static constexpr int kStatuses[] = {200, 201, 302, 400, 403, 404, 500, 503};
     const int status = kStatuses[data[0] % 8];

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "kit/Files.h"
-#include "kit/Log.h"
+#include "QuietLogs.h"
 #include "partners/tencent-weibo/TCWBText.h"
 #include "partners/tencent-weibo/composer/FileStreame.h"
 
@@ -41,11 +41,7 @@ bool isOnePlainName(const std::string& name) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool quiet = [] {
-        kit::setLogLevel(kit::LogLevel::Error);
-        return true;
-    }();
-    (void)quiet;
+    fuzzsupport::quietLogs();
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     if (kit::files::writeAtomically(scratchFile(), bytes, 0600)) {
         const kit::Array items = FileStreame::readArray(scratchFile());

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "kit/Log.h"
+#include "QuietLogs.h"
 #include "partners/tencent-weibo/TCWBReply.h"
 #include "partners/tencent-weibo/TCWBTokenText.h"
 #include "partners/tencent-weibo/TMEncryption.h"
@@ -25,11 +25,7 @@ void checkReply(const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool quiet = [] {
-        kit::setLogLevel(kit::LogLevel::Error);
-        return true;
-    }();
-    (void)quiet;
+    fuzzsupport::quietLogs();
     if (size == 0) return 0;
     const std::string input(reinterpret_cast<const char*>(data) + 1, size - 1);
     switch (data[0] % 4) {
