@@ -1,16 +1,14 @@
 #include "ui/CommunitySignIn.h"
 
-#include "kit/UserDefaults.h"
 #include "kit/ui/ActionSheet.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/ScreenFactory.h"
+#include "net/VanuUtils.h"
 
 namespace ui {
 
-bool communityLoggedIn() { return !kit::UserDefaults::standard().stringForKey("vanu_uid").empty(); }
-
 bool showCommunitySignInSheet(kit::ViewController& screen, std::function<void()> logIn) {
-  if (communityLoggedIn()) return false;
+  if (VanuUtils::isLogin()) return false;
   auto sheet = kit::ActionSheet::make(kSignInSheetTitle, nullptr, "取消", "", {"登录", "注册"});
   sheet->setTag(kSignInSheetTag);
   sheet->onClick = [&screen, token = screen.lifeGuard().token(), logIn = std::move(logIn)](kit::ActionSheet&,

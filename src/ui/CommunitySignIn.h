@@ -14,9 +14,6 @@ inline constexpr int kSignInSheetTag = 1234;
 inline constexpr int kSignInSheetLogIn = 0;
 inline constexpr int kSignInSheetSignUp = 1;
 
-// Whether a community user is logged in ("vanu_uid" is not empty).
-bool communityLoggedIn();
-
 // Without a community log-in shows the sheet over `screen`: "登录" runs `logIn`, "注册" presents
 // the sign-up screen, "取消" does nothing. Returns whether it showed. Nothing runs once `screen` is gone.
 bool showCommunitySignInSheet(kit::ViewController& screen, std::function<void()> logIn);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kit/ui/AlertView.h"
+#include "net/VanuUtils.h"
 #include "ui/CommunitySignIn.h"
 #include "ui/PictureDownload.h"
 
@@ -119,7 +120,7 @@ void RequestUIViewController::showAlertWhenFail() {
 }
 
 bool RequestUIViewController::showActionSheetWhenNotLogin() {
-  if (ui::communityLoggedIn()) return false;
+  if (VanuUtils::isLogin()) return false;
   // "注册" leads to the sign-up screen; "登录" is the subclass's.
   auto sheet = kit::ActionSheet::make(ui::kSignInSheetTitle, this, "取消", "", {"登录", "注册"});
   sheet->setTag(kLoginSheetTag);
