@@ -14,6 +14,7 @@
 #include "model/ImageUtil.h"
 #include "model/StringHelper.h"
 #include "net/NetworkUnit.h"
+#include "net/VanuUtils.h"
 #include "partners/wechat/WXApi.h"
 #include "partners/wechat/WXApiObject.h"
 #include "share/ShareAccountSave.h"
@@ -48,7 +49,6 @@ std::vector<std::string> mentionNames(const std::vector<kit::Value>& friends) {
   return names;
 }
 
-bool vanuLoggedIn() { return !kit::UserDefaults::standard().stringForKey("vanu_uid").empty(); }
 
 }  // namespace
 
@@ -349,7 +349,7 @@ void SendViewController::qqZoneBtnAction() {
 
 void SendViewController::VANUBtnAction() {
   // The community goes by its log-in, not by the record.
-  if (vanuLoggedIn()) return toggleSharing(kVanu);
+  if (VanuUtils::isLogin()) return toggleSharing(kVanu);
   navigationItem().setTitleView(MyBarButtonItem::titleView(std::string(kVanuLoginTitle)));
   if (onTablet()) vanuLoginForPad();
   else vanuLoginPhone();

@@ -10,6 +10,7 @@
 #include "kit/ui/Pictures.h"
 #include "kit/ui/Window.h"
 #include "net/NetworkUnit.h"
+#include "net/VanuUtils.h"
 #include "share/ShareAccountSave.h"
 #include "share/ShareInfoDao.h"
 #include "share/send/ShareAccountChanges.h"
@@ -83,7 +84,7 @@ void ShareViewController::goBack() {
 // ---- rows --------------------------------------------------------------------------------------------
 
 bool ShareViewController::rowIsBound(int row) const {
-  if (row == kVanuRow) return !kit::UserDefaults::standard().stringForKey("vanu_uid").empty();
+  if (row == kVanuRow) return VanuUtils::isLogin();
   return shareInfo_.at(static_cast<std::size_t>(kRecordOfRow[row])).on;
 }
 

@@ -13,6 +13,7 @@
 #include "kit/ui/ProgressHud.h"
 #include "model/StringHelper.h"
 #include "net/Reporting.h"
+#include "net/VanuUtils.h"
 #include "partners/wechat/WXApi.h"
 #include "share/ShareInfoDao.h"
 #include "share/send/QuickSendPoster.h"
@@ -64,7 +65,7 @@ bool BlogQuickSendViewController::accountOn(std::size_t index) const {
 }
 
 bool BlogQuickSendViewController::vanuLoggedIn() {
-  return !kit::UserDefaults::standard().stringForKey("vanu_uid").empty();
+  return VanuUtils::isLogin();
 }
 
 bool BlogQuickSendViewController::onTablet() { return kit::Device::idiom() == kit::Idiom::Tablet; }

@@ -11,6 +11,7 @@
 #include "kit/ui/Pictures.h"
 #include "kit/ui/ProgressHud.h"
 #include "net/NetworkUnit.h"
+#include "net/VanuUtils.h"
 #include "screens/IntroductionViewController.h"
 #include "screens/MoreViewController.h"
 #include "share/ShareAccountSave.h"
@@ -103,7 +104,7 @@ void MoreViewController_iPad::loadView() {
 
 bool MoreViewController_iPad::rowIsBound(int row) const {
   // The community row reads the log-in each time; the others their stored record.
-  if (row == 0) return !kit::UserDefaults::standard().stringForKey("vanu_uid").empty();
+  if (row == 0) return VanuUtils::isLogin();
   const std::size_t index = static_cast<std::size_t>(row - 1);
   return index < shareInfo_.size() && shareInfo_[index].on;
 }
