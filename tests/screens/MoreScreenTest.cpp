@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -13,6 +14,7 @@
 #include "kit/UserDefaults.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Application.h"
+#include "kit/ui/Internal.h"
 #include "kit/ui/Pictures.h"
 #include "kit/ui/ProgressHud.h"
 #include "kit/ui/Simulate.h"
@@ -116,6 +118,37 @@ TEST_F(MoreScreenTest, ALinkNothingCanOpenIsToldInAnAlert) {
   EXPECT_EQ(shown.back().title, ui::kLinkNotOpenedTitle);
   EXPECT_NE(shown.back().message.find(MoreViewController::reviewUrl()), std::string::npos);
   EXPECT_TRUE(waitUntil([] { return kit::AlertView::visibleAlerts().empty(); }));
+}
+
+// In a window, a web link goes to the desktop's opener, which starts even where no browser is
+// installed and only then fails: its failure reaches the user as the same alert. The opener here is
+// a stand-in that fails as the real one does without a browser (exit status 3).
+TEST_F(MoreScreenTest, ALinkTheDesktopOpenerFailsOnIsToldInAnAlert) {
+  if (kit::ui::platformIsOffscreen()) GTEST_SKIP() << "offscreen, links are only recorded";
+  const std::filesystem::path bin = testsupport::KitTest::home().path() / "bin";
+  std::filesystem::create_directories(bin);
+  {
+    std::ofstream opener(bin / "xdg-open");
+    opener << "#!/bin/sh\necho \"no browser for $1\" >&2\nexit 3\n";
+  }
+  std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+  const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  ::setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
+  kit::AlertView::clearShownLog();
+
+  MoreViewController& more = showMore();
+  ASSERT_TRUE(kit::simulate::tap(row(more, "关于")));
+  ASSERT_TRUE(waitUntil([&] { return stack().viewControllers().size() == 2; }));
+  auto* about = dynamic_cast<IntroductionViewController*>(stack().topViewController());
+  ASSERT_NE(about, nullptr);
+  ASSERT_TRUE(kit::simulate::tap(about->cookLink()));
+  const bool told = waitUntil([] { return !kit::AlertView::visibleAlerts().empty(); });
+  ::setenv("PATH", oldPath.c_str(), 1);
+  ASSERT_TRUE(told) << "the failed opener is reported";
+  const auto& shown = kit::AlertView::shownLog();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown.back().title, ui::kLinkNotOpenedTitle);
+  EXPECT_NE(shown.back().message.find(kit::Settings::string("maker.web_site")), std::string::npos);
 }
 
 TEST_F(MoreScreenTest, AboutShowsTheVersionAndOpensTheSite) {

@@ -111,8 +111,9 @@ class Application {
   // Opens a URL outside the app: an in-process stand-in for its scheme, else the program the
   // user's scheme registry names (kit/UrlSchemes.h; the app goes to the background and is active
   // again when that program ends), else the desktop's opener (only recorded offscreen). Every URL
-  // is recorded in openedUrls().
-  bool openUrl(const std::string& url);
+  // is recorded in openedUrls(). `failedLater` runs on the main thread when the desktop's opener
+  // started but could not open the link (no browser), which is known only once it ends.
+  bool openUrl(const std::string& url, std::function<void()> failedLater = {});
   bool canOpenUrl(const std::string& url) const;
   // Takes URLs that `lumora URL` hands to the running app (kit/UrlHandover.h) until the app ends.
   // run() starts it; tests that launch by hand call it themselves.
@@ -149,6 +150,7 @@ class Application {
 
  private:
   bool switchToProgramFor(const std::string& url);
+  bool openWithDesktop(const std::string& url, std::function<void()> failedLater);
 
   friend class PushService;
   ApplicationOptions options_;

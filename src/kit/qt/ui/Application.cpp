@@ -3,12 +3,15 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QStandardPaths>
 #include <QUrl>
 
+#include <spawn.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -25,6 +28,8 @@
 #include "kit/qt/ui/TextEngine.h"
 #include "kit/ui/Internal.h"
 #include "kit/ui/Window.h"
+
+extern char** environ;
 
 namespace kit {
 namespace {
@@ -237,14 +242,40 @@ bool Application::canOpenUrl(const std::string& url) const {
   return scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "tel";
 }
 
-bool Application::openUrl(const std::string& url) {
+bool Application::openUrl(const std::string& url, std::function<void()> failedLater) {
   openedUrls_.push_back(url);
   const std::string scheme = schemeOf(url);
   if (auto it = schemes_.find(scheme); it != schemes_.end()) return it->second(url);
   if (UrlSchemes::handlerFor(url)) return switchToProgramFor(url);
   if (!canOpenUrl(url)) return false;
   if (ui::platformIsOffscreen()) return true;  // recorded only
-  return QDesktopServices::openUrl(QUrl(toQString(url)));
+  return openWithDesktop(url, std::move(failedLater));
+}
+
+// The desktop's opener (xdg-open) is started directly rather than through Qt, which reports success
+// as soon as the opener starts: an opener that finds no browser exits with an error, and only its
+// exit status says that the link did not open. Its end is awaited on a thread of its own (it may
+// last as long as the browser it starts).
+bool Application::openWithDesktop(const std::string& url, std::function<void()> failedLater) {
+  const std::string opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open")).toStdString();
+  if (opener.empty()) return QDesktopServices::openUrl(QUrl(toQString(url)));
+  std::string program = opener;
+  std::string argument = url;  // one argument, never through a shell
+  char* argv[] = {program.data(), argument.data(), nullptr};
+  pid_t pid = 0;
+  if (const int rc = ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ); rc != 0) {
+    kit::log(LogLevel::Warning, "cannot start %s: %s", program.c_str(), std::strerror(rc));
+    return false;
+  }
+  std::thread([pid, failedLater = std::move(failedLater)]() mutable {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
+    kit::log(LogLevel::Warning, "the desktop's opener could not open a link (status %d)", status);
+    if (failedLater) runOnMain(appGuard(), std::move(failedLater));
+  }).detach();
+  return true;
 }
 
 bool Application::switchToProgramFor(const std::string& url) {
