@@ -251,7 +251,8 @@ TEST_F(CookbookDetailViewControllerTest, ShoppingListDeletionsResetTheAddButton)
 }
 
 // Two screens of one recipe on a stack: the favourite tapped on the top one shows on the one under
-// it when the user comes back, so its next tap removes the favourite instead of storing it again.
+// it when the user comes back, so that its button says what its next tap does (the tap follows the
+// store: it removes the favourite).
 TEST_F(CookbookDetailViewControllerTest, AnotherScreenOfTheRecipeFollowsItsFavouriteButton) {
   const CookItem item = recipe(recipeWithSteps(3));
   Detail& under = openDetail(item);
@@ -267,6 +268,7 @@ TEST_F(CookbookDetailViewControllerTest, AnotherScreenOfTheRecipeFollowsItsFavou
   EXPECT_EQ(pictureName(under.favoriteButton()), "favorite_done.png");
   ASSERT_TRUE(kit::simulate::tap(under.favoriteButton()));
   EXPECT_FALSE(CookDataBase::has_collect(item.cbId));
+  EXPECT_EQ(pictureName(under.favoriteButton()), "favorite.png");
 }
 
 // What lies over the app on the window goes, the topmost two at most (a share screen and its
