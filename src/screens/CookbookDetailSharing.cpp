@@ -1,5 +1,6 @@
 // The recipe detail screen as the quick share composer's opener and delegate: over the app window
-// on the phone, in a popover over the screen on the tablet.
+// on the phone, in a popover over the screen on the tablet. Also what it does for a share screen
+// laid over the app window: closing it and its cover once it has sent.
 
 #include "kit/EventLoop.h"
 #include "kit/Log.h"
@@ -115,3 +116,27 @@ void CookbookDetailViewController::shareToWeixin(BlogQuickSendViewController& co
   removeBlogQuickSendView(composer);
   RecipeShareSignIn::shareToWeixin(cookItem_, shareText(cookItem_), recipeLink(cookItem_));
 }
+
+namespace {
+
+// A view laid over the app on the window, as opposed to the root screen's view or a presented
+// screen's, which leave only through their controllers.
+bool liesOverTheApp(const kit::View& view, const kit::Window& window) {
+  const kit::ViewController* owner = view.viewController();
+  return !owner || (owner != window.rootViewController() && !owner->presentingViewController());
+}
+
+}  // namespace
+
+void CookbookDetailViewController::tapCover() {
+  kit::Window* window = kit::Application::shared()->keyWindow();
+  if (!window) return;
+  for (int taken = 0; taken < 2; ++taken) {
+    if (window->subviews().empty()) return;
+    const std::shared_ptr<kit::View> top = window->subviews().back();
+    if (!liesOverTheApp(*top, *window)) return;
+    top->removeFromSuperview();
+  }
+}
+
+void CookbookDetailViewController::sendViewDidSend(bool) { tapCover(); }

@@ -15,7 +15,8 @@
 // The share button opens the quick share composer's network chooser over the app window (phone) or
 // in a popover over the screen (tablet); the screen is the composer's delegate: it removes it,
 // starts the log-ins a share needs and opens the composer again once one succeeded, and sends
-// WeChat its message (CookbookDetailSharing.cpp).
+// WeChat its message (CookbookDetailSharing.cpp). As the delegate of a share screen laid over the app
+// window on a cover, it takes both off the window once the share screen has sent (tapCover).
 //
 // On the tablet the screen has its own layout (CookbookDetailTabletLayout.cpp): the main picture and
 // the dock in a column at the left, the brief, the shared time and effects row, ingredients, steps
@@ -44,6 +45,7 @@
 #include "model/CookbookDetail.h"
 #include "screens/CookbookDetailViews.h"
 #include "screens/RecipeShareSignIn.h"
+#include "share/SendViewDelegate.h"
 #include "share/send/BlogQuickSendViewController.h"
 #include "ui/BriefView.h"
 #include "ui/DSURLView.h"
@@ -53,6 +55,7 @@ class CookbookDetailViewController : public kit::ViewController,
                                      public CookItemScreen,
                                      public DSURLViewDelegate,
                                      public BlogQuickSendViewDelegate,
+                                     public SendViewDelegate,
                                      public kit::PopoverDelegate {
  public:
   static constexpr const char* kNibName = "CookbookDetailViewController";
@@ -150,6 +153,12 @@ class CookbookDetailViewController : public kit::ViewController,
   void tencentSignInView(BlogQuickSendViewController& composer) override;
   void qzoneSignInView(BlogQuickSendViewController& composer) override;
   void shareToWeixin(BlogQuickSendViewController& composer) override;
+  // Takes what lies over the app off the key window: its topmost view, then the new topmost one (a
+  // panel and the cover under it). The window's root screen and presented screens are never taken:
+  // with less over the app, less goes.
+  void tapCover();
+  // A share screen opened over this one has sent: its panel and cover go (tapCover).
+  void sendViewDidSend(bool sent) override;
 
   // Main picture (CookbookDetailPictures.cpp).
   void clickOnMainImage();

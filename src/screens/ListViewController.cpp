@@ -96,8 +96,10 @@ const CookItem* recipeOf(const kit::Notification& note) {
 
 // The tablet loads the same screen from its own interface file.
 ListViewController::ListViewController(std::string nibName)
-    : kit::ViewController(onTablet() && nibName == kNibName ? std::string("ListViewController_iPad") : std::move(nibName)) {
+    : kit::ViewController(onTablet() && nibName == kNibName ? std::string("ListViewController_iPad") : std::move(nibName)),
+      queue_(std::make_unique<kit::NetworkQueue>(kConcurrentDownloads)) {
   setTitle(kTitle);
+  queue_->setCancelsAllOnFailure(false);  // one picture that fails takes no other with it
 }
 
 ListViewController::~ListViewController() { kit::NotificationCenter::defaultCenter().removeObservers(lifeGuard()); }

@@ -12,18 +12,26 @@
 // The list is read once per change: each archive once, in the order the store gives the ids, each
 // id once. An id whose archive is gone is dropped from the store; a recipe leaves the screen only
 // once the store has let it go, otherwise the user is told. Deletions name recipes by id.
+//
+// Pictures (ListViewPictures.cpp): the screen's own download queue, at most two at a time, each
+// address once while it is queued or after it arrived. A downloaded picture is read and decoded on a
+// worker, kept in the disk cache under the MD5 of its address and put on the view it was asked for.
 
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "kit/HttpRequest.h"
 #include "kit/Image.h"
+#include "kit/NetworkQueue.h"
 #include "kit/NotificationCenter.h"
 #include "kit/ui/ActionSheet.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/Control.h"
+#include "kit/ui/ImageView.h"
 #include "kit/ui/TableView.h"
 #include "kit/ui/ViewController.h"
 #include "model/CookItem.h"
@@ -46,6 +54,7 @@ class ListViewController : public kit::ViewController,
   static constexpr const char* kFooterText = "食材准备完毕，快叫最爱的人回家吃饭吧！";
   static constexpr const char* kDeleteFailed = "删除失败，请稍后再试";
   static constexpr const char* kClearFailed = "清空失败，请稍后再试";
+  static constexpr int kConcurrentDownloads = 2;
   static constexpr const char* kIdKey = "cbId";
   static constexpr const char* kIndexKey = "index";
   // Reuse identifiers of the rows.
@@ -99,6 +108,15 @@ class ListViewController : public kit::ViewController,
   kit::Image getShareToWeixinImage() const;
   std::string getShareToWeixinUrl() const;
 
+  // Pictures. Whether `url` still needs a download: no for an empty address and for one already
+  // asked for; otherwise it is noted as asked and the answer is yes.
+  bool checkIfNeedToDownload(const std::string& url);
+  // Queues the download of `url` when it needs one; the picture goes on `entrance` if that view is
+  // still there when it arrives. The call returns at once.
+  void addImageUrlToQueue(const std::string& url, std::weak_ptr<kit::ImageView> entrance);
+  // Downloads queued or running.
+  std::size_t queuedDownloads() const { return queue_->requestsCount(); }
+
   // Table.
   int numberOfSections(kit::TableView&) override;
   int numberOfRows(kit::TableView&, int section) override;
@@ -133,9 +151,14 @@ class ListViewController : public kit::ViewController,
   std::shared_ptr<kit::TableViewCell> emptyCell();
   std::size_t indexOf(const std::string& cbId) const;
   static void tellFailure(const char* message);
+  void requestFinished(kit::HttpRequest& request, std::weak_ptr<kit::ImageView> entrance);
+  void requestFailed(kit::HttpRequest& request);
 
   std::vector<CookItem> items_;
   std::vector<bool> onArray_;
   std::shared_ptr<kit::TableView> tableView_;
   std::unique_ptr<kit::Popover> popoverController_;
+  // Addresses queued or downloaded (a failed one leaves again, so that a later ask can retry).
+  std::unordered_set<std::string> imgsDownload_;
+  std::unique_ptr<kit::NetworkQueue> queue_;
 };

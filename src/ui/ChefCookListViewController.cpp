@@ -16,18 +16,23 @@ ChefCookListViewController::ChefCookListViewController(std::string nibName)
   setXmlDefaultTimeoutInterval(kCacheLifetimeSeconds);
 }
 
+// The tablet shows its category pages in landscape, either way round; the phone keeps them upright.
 bool ChefCookListViewController::shouldAutorotateToInterfaceOrientation(kit::Orientation o) {
-  return o == kit::Orientation::Portrait;
+  return (orientationsOfIdiom() & kit::orientationMask(o)) != 0;
 }
 
 bool ChefCookListViewController::shouldAutorotate() {
   kit::logText(kit::LogLevel::Debug, "shouldAutorotate");
-  return false;
+  return kit::Device::idiom() == kit::Idiom::Tablet;
 }
 
 unsigned ChefCookListViewController::supportedInterfaceOrientations() {
   kit::logText(kit::LogLevel::Debug, "supportedInterfaceOrientations");
-  return kit::orientationMask(kit::Orientation::Portrait);
+  return orientationsOfIdiom();
+}
+
+unsigned ChefCookListViewController::orientationsOfIdiom() {
+  return kit::Device::idiom() == kit::Idiom::Tablet ? kit::OrientationMask::Landscape : kit::OrientationMask::Portrait;
 }
 
 std::string ChefCookListViewController::servicePath(const std::string& chefType, int pageFrom, int pageSize) {

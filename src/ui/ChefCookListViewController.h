@@ -44,6 +44,9 @@ class ChefCookListViewController : public CookbookListViewController {
   void setDelegate(kit::Guarded<ChefCookbookNavigationDelegate> delegate) { delegate_ = delegate; }
 
  private:
+  // Both landscape orientations on the tablet, upright on the phone.
+  static unsigned orientationsOfIdiom();
+
   std::string chefType_;
   kit::Guarded<ChefCookbookNavigationDelegate> delegate_;
 };

@@ -250,5 +250,56 @@ TEST_F(CookbookDetailViewControllerTest, ShoppingListDeletionsResetTheAddButton)
   }
 }
 
+// Two screens of one recipe on a stack: the favourite tapped on the top one shows on the one under
+// it when the user comes back, so that its button says what its next tap does (the tap follows the
+// store: it removes the favourite).
+TEST_F(CookbookDetailViewControllerTest, AnotherScreenOfTheRecipeFollowsItsFavouriteButton) {
+  const CookItem item = recipe(recipeWithSteps(3));
+  Detail& under = openDetail(item);
+  auto top = kit::ScreenFactory::make(Detail::kNibName);
+  auto& over = dynamic_cast<Detail&>(*top);
+  over.setupViewWithCookItem(item);
+  nav().pushViewController(top, false);
+  kit::simulate::layoutAll();
+  ASSERT_TRUE(kit::simulate::tap(over.favoriteButton()));
+  ASSERT_TRUE(CookDataBase::has_collect(item.cbId));
+  nav().popViewController(false);
+  kit::simulate::layoutAll();
+  EXPECT_EQ(pictureName(under.favoriteButton()), "favorite_done.png");
+  ASSERT_TRUE(kit::simulate::tap(under.favoriteButton()));
+  EXPECT_FALSE(CookDataBase::has_collect(item.cbId));
+  EXPECT_EQ(pictureName(under.favoriteButton()), "favorite.png");
+}
+
+// What lies over the app on the window goes, the topmost two at most (a share screen and its
+// cover), also when a share screen says it has sent; the app's own screen never goes.
+TEST_F(CookbookDetailViewControllerTest, TapCoverTakesWhatLiesOverTheAppButNeverTheApp) {
+  Detail& detail = openDetail(recipe(recipeWithSteps(3)));
+  const auto laidOver = [&](int count) {
+    std::vector<std::shared_ptr<kit::View>> views;
+    for (int i = 0; i < count; ++i) {
+      views.push_back(std::make_shared<kit::View>(window().bounds()));
+      window().addSubview(views.back());
+    }
+    return views;
+  };
+  const struct {
+    int over;
+    bool bySend;
+    int left;  // views laid over the app that stay
+  } cases[] = {{2, false, 0}, {2, true, 0}, {3, true, 1}, {1, false, 0}, {0, false, 0}};
+  for (const auto& c : cases) {
+    const auto views = laidOver(c.over);
+    if (c.bySend) detail.sendViewDidSend(true);
+    else detail.tapCover();
+    int left = 0;
+    for (const auto& v : views) left += v->superview() != nullptr;
+    EXPECT_EQ(left, c.left) << c.over << " " << c.bySend;
+    EXPECT_EQ(nav().view().superview(), &window()) << c.over << " " << c.bySend;
+    EXPECT_NE(detail.view().window(), nullptr);
+    for (const auto& v : views) v->removeFromSuperview();
+  }
+}
+
 }  // namespace
 }  // namespace screentest

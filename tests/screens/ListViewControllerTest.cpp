@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 
 #include "ListsFixture.h"
 #include "kit/Paths.h"
@@ -272,6 +273,66 @@ TEST_F(ListViewControllerTest, TheSharePictureIsTheNewestRecipesCachedPicture) {
   const kit::Image plate = kit::imageNamed("detail_big.png");
   ASSERT_TRUE(DiskCache::sharedCache().setData(md5(url), plate.encodePng().value()));
   EXPECT_EQ(shoppingList().getShareToWeixinImage().width(), plate.width());
+}
+
+// The screen's picture queue against the stand-in: two downloads at a time while the call returns at
+// once, each address once, and every picture on its view and in the disk cache.
+TEST_F(ListViewControllerTest, PicturesDownloadTwoAtATimeOnceEach) {
+  const CookItem item = recipe(recipeWithSteps(3));
+  const Strings urls = {item.cbMiddlePic, item.stepList[0].makingImages, item.stepList[1].makingImages};
+  const auto asked = [&] {
+    std::size_t n = 0;
+    for (const auto& r : standin().requests().all()) n += r.path.find("/pics/") != std::string::npos;
+    return n;
+  };
+  auto made = std::make_shared<Screen>();
+  Screen& screen = *made;
+  standin().misbehaviour().add({standins::Fault::Hold, {}, "/pics/", -1});
+  std::vector<std::shared_ptr<kit::ImageView>> views;
+  for (const std::string& url : urls) {
+    views.push_back(std::make_shared<kit::ImageView>());
+    screen.addImageUrlToQueue(url, views.back());
+  }
+  screen.addImageUrlToQueue(urls[0], std::make_shared<kit::ImageView>());  // asked for already
+  screen.addImageUrlToQueue("", std::make_shared<kit::ImageView>());
+  EXPECT_EQ(screen.queuedDownloads(), 3u);
+  ASSERT_TRUE(spinUntil([&] { return asked() == 2; }));
+  testsupport::spinFor(std::chrono::milliseconds(200));  // room for a third that should not come
+  EXPECT_EQ(asked(), 2u) << "the third waits for a free place";
+  for (const auto& view : views) EXPECT_TRUE(view->image().isNull());
+
+  standin().misbehaviour().clear();
+  ASSERT_TRUE(spinUntil([&] {
+    return std::ranges::all_of(views, [](const auto& v) { return !v->image().isNull(); });
+  }));
+  EXPECT_EQ(asked(), 3u);
+  for (const std::string& url : urls) EXPECT_TRUE(DiskCache::sharedCache().hasCacheForKey(md5(url))) << url;
+  screen.addImageUrlToQueue(urls[1], std::make_shared<kit::ImageView>());
+  EXPECT_EQ(screen.queuedDownloads(), 0u) << "downloaded once";
+}
+
+// A picture that cannot be had (missing, or a reply that is no picture) leaves its view and the disk
+// cache as they were, and a later ask tries again.
+TEST_F(ListViewControllerTest, AFailedPictureChangesNothingAndMayBeAskedAgain) {
+  const struct {
+    const char* name;
+    standins::Fault fault;
+  } cases[] = {{"missing.jpg", standins::Fault::None}, {"cb_garbage.jpg", standins::Fault::NotXml}};
+  auto made = std::make_shared<Screen>();
+  Screen& screen = *made;
+  for (const auto& c : cases) {
+    const std::string url = standin().url(std::string("pics/") + c.name);
+    if (c.fault != standins::Fault::None) standin().misbehaviour().add({c.fault, {}, c.name, 2});
+    const auto view = std::make_shared<kit::ImageView>();
+    for (std::size_t ask = 1; ask <= 2; ++ask) {
+      screen.addImageUrlToQueue(url, view);
+      ASSERT_TRUE(spinUntil([&] {
+        return screen.queuedDownloads() == 0 && standin().requests().withPathEnding(c.name).size() == ask;
+      })) << c.name << " " << ask;
+    }
+    EXPECT_TRUE(view->image().isNull()) << c.name;
+    EXPECT_FALSE(DiskCache::sharedCache().hasCacheForKey(md5(url))) << c.name;
+  }
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "kit/Clock.h"
 #include "kit/Files.h"
 #include "kit/NotificationCenter.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/Orientation.h"
 #include "kit/ui/Simulate.h"
 #include "model/StringHelper.h"
 #include "net/Reporting.h"
@@ -180,6 +182,32 @@ TEST_F(CategoryScreenTest, TappedRecipeOpensTheDetailAndForegroundReloadsTheAllP
   kit::NotificationCenter::defaultCenter().post("UpdateWhenEnterForeground");
   ASSERT_TRUE(waitUntil([&] { return askedCategories().size() == before + 1; }));
   EXPECT_EQ(askedCategories().back(), "") << "only the all page reloads";
+}
+
+// A category page turns between both landscapes on the tablet and stays upright on the phone.
+TEST_F(CategoryScreenTest, PagesTurnAsTheirDeviceDoes) {
+  struct RestorePhone {
+    ~RestorePhone() { kit::Application::shared()->setOptions({}); }
+  } restorePhone;
+  using kit::Orientation;
+  const struct {
+    kit::Idiom idiom;
+    bool autorotates;
+    unsigned supported;
+  } cases[] = {{kit::Idiom::Tablet, true, kit::OrientationMask::Landscape},
+               {kit::Idiom::Phone, false, kit::OrientationMask::Portrait}};
+  for (const auto& c : cases) {
+    kit::Application::shared()->setOptions({.idiom = c.idiom});
+    auto made = std::make_shared<ChefCookListViewController>();
+    ChefCookListViewController& page = *made;
+    const bool tablet = c.idiom == kit::Idiom::Tablet;
+    EXPECT_EQ(page.shouldAutorotate(), c.autorotates) << tablet;
+    EXPECT_EQ(page.supportedInterfaceOrientations(), c.supported) << tablet;
+    for (Orientation o : {Orientation::Portrait, Orientation::PortraitUpsideDown, Orientation::LandscapeLeft,
+                          Orientation::LandscapeRight})
+      EXPECT_EQ(page.shouldAutorotateToInterfaceOrientation(o), tablet ? kit::isLandscape(o) : o == Orientation::Portrait)
+          << tablet << " " << static_cast<int>(o);
+  }
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "kit/ui/TextView.h"
 #include "kit/ui/ViewController.h"
 #include "model/CookItem.h"
+#include "share/SendViewDelegate.h"
 #include "share/ShareInfo.h"
 #include "share/atfriends/WeiboFriend.h"
 #include "share/send/BlogQuickSendViewController.h"
@@ -41,15 +42,6 @@ struct Notification;
 class SendViewController;
 class WeiboFriendViewCtl;
 struct SendLayout;
-
-class SendViewDelegate {
- public:
-  virtual ~SendViewDelegate() = default;
-  // After the queue reported a successful send.
-  virtual void sendViewDidSend(bool /*sent*/) {}
-  // The tablet's close button: the popover's owner closes it.
-  virtual void sendViewClose() {}
-};
 
 class SendViewController : public kit::ViewController,
                            public ShareScreen,

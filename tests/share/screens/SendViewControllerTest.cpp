@@ -35,6 +35,7 @@
 #include "partners/wechat/BinaryPropertyList.h"
 #include "partners/wechat/WXApi.h"
 #include "recipe/Community.h"
+#include "screens/CookbookDetailViewController.h"
 #include "screens/ListViewController.h"
 #include "share/ShareInfoDao.h"
 #include "share/ShareJobBuilder.h"
@@ -515,6 +516,36 @@ TEST_F(SendViewControllerTest, APictureByAddressIsDownloadedOnceThenTakenFromThe
   }
   EXPECT_EQ(recipe_->requests().withPathEnding("cb10001_m.jpg").size(), 1u);
   EXPECT_TRUE(DiskCache::sharedCache().dataForKey(md5(url)));
+}
+
+// A recipe screen that laid the share screen over the app on a cover: once the post has gone, both
+// leave the window and the recipe is shown again.
+TEST_F(SendViewControllerTest, ASentShareLeavesTheRecipeScreenThatLaidItOver) {
+  logInToVanu();
+  CookItem item;
+  item.cbId = "12";
+  item.cbName = "红烧肉";
+  auto detail = std::make_shared<CookbookDetailViewController>();
+  detail->setupViewWithCookItem(item);
+  nav_ = std::make_shared<kit::NavigationController>(detail);
+  window().setRootViewController(nav_);
+  auto cover = std::make_shared<kit::View>(window().bounds());
+  cover->setBackgroundColor(kit::Color::black());
+  cover->setAlpha(0.5);
+  window().addSubview(cover);
+  auto share = std::make_shared<Screen>(item, kit::Image());
+  auto panel = std::make_shared<kit::NavigationController>(share);
+  panel->view().setFrame(window().bounds());
+  window().addSubview(panel->viewPtr());
+  share->setDelegate(detail.get());
+  screen_ = share.get();
+  kit::simulate::layoutAll();
+  type("Lumora");
+  tapSend();
+  ASSERT_TRUE(spinUntil([&] { return !panel->view().superview() && !cover->superview(); }));
+  EXPECT_EQ(vanuPosts().size(), 1u);
+  EXPECT_EQ(nav_->view().superview(), &window());
+  EXPECT_EQ(nav_->topViewController(), detail.get());
 }
 
 // The tablet's popover panel: its layout, and its close button asking the opener to close it.
