@@ -10,6 +10,7 @@ const std::vector<SettingDef>& kitTable() {
         // key                     type                  default             secret  meaning
         {"network.kind",           SettingType::String,  "auto",             false, "auto, wifi, wwan or none"},
         {"network.poll_ms",        SettingType::Integer, "2000",             false, "how often the notifier looks at the network"},
+        {"network.interfaces_dir", SettingType::String,  "/sys/class/net",   false, "where \"auto\" finds the network interfaces"},
         {"http.max_body_bytes",    SettingType::Integer, "16777216",         false, "largest reply body kept in memory, unpacked; a larger one fails"},
         {"log.level",              SettingType::String,  "info",             false, "debug, info, warning or error"},
         {"keychain.backend",       SettingType::String,  "auto",             false, "auto, secret-service or file"},
