@@ -19,6 +19,7 @@ const std::vector<SettingDef>& kitTable() {
         {"audio.output",           SettingType::String,  "device",           false, "where played audio goes: device (the default output) or wav (the file audio.output_wav)"},
         {"audio.output_wav",       SettingType::String,  "",                 false, "WAV file the wav output writes what would have been heard to, afresh at each start (empty: none)"},
         {"location.fix",           SettingType::String,  "",                 false, "the device's position as \"latitude,longitude,accuracy in metres\" (empty: no fix)"},
+        {"location.placemark",     SettingType::String,  "",                 false, "the place every position lies in, as \"locality,country code\" (empty: none is found)"},
     };
     return kTable;
 }
