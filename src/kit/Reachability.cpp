@@ -114,16 +114,17 @@ std::shared_ptr<Reachability> Reachability::withHostName(std::string hostName) {
 }
 
 ReachabilityLook Reachability::lookHere() const {
-    ReachabilityLook seen = look();
     if (target_ == Target::LocalWiFi) {
-        if (seen.status != ReachableViaWiFi) seen.status = NotReachable;
-        seen.connectionRequired = false;
+        // The same look as the internet connection's, so that the two never disagree.
+        const bool wifi = shared().currentStatus() == ReachableViaWiFi;
+        return {wifi ? ReachableViaWiFi : NotReachable, false};
     }
-    return seen;
+    return look();
 }
 
 NetworkStatus Reachability::currentStatus() {
     const int status = status_.load();
+    if (target_ == Target::LocalWiFi) return lookHere().status;
     if (target_ == Target::Host) {
         // A name look-up never runs here: the kind when fixed, else the last look.
         if (!notifying_.load()) {

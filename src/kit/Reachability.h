@@ -7,7 +7,7 @@
 //
 // Three kinds of monitor, as the platform offers them:
 // - the internet connection: shared(), the one the whole app reads;
-// - the local Wi-Fi: Wi-Fi or none;
+// - the local Wi-Fi: Wi-Fi or none, read from the internet connection's look so the two agree;
 // - one host name: whether traffic to that host could leave the machine now (a link is up and the
 //   name resolves; nothing is sent to the host). The name is looked up on a worker, since a look-up
 //   can take seconds: the monitor reads NotReachable until its first look-up has ended, and announces
