@@ -163,15 +163,17 @@ void Reachability::apply(ReachabilityLook seen, bool firstAnswerIsNews) {
 
 void Reachability::refresh() {
     if (target_ != Target::Host || fixedKind()) {
+        hostLookedUp_ = false;  // back on "auto", the name is looked up afresh
         apply(lookHere(), false);
         return;
     }
     // The name is looked up again only when the links change, as the platform does, not at every poll.
     const ReachabilityLook links = lookAtInterfaces();
-    if (hostLookRunning_ || (hasAnswered() && links.status == linksAtLastLookUp_.status &&
+    if (hostLookRunning_ || (hostLookedUp_ && links.status == linksAtLastLookUp_.status &&
                              links.connectionRequired == linksAtLastLookUp_.connectionRequired))
         return;
     linksAtLastLookUp_ = links;
+    hostLookedUp_ = true;
     startHostLook(links);
 }
 

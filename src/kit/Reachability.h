@@ -82,6 +82,7 @@ private:
     std::atomic<bool> connectionRequired_{false};
     std::atomic<bool> notifying_{false};
     bool hostLookRunning_ = false;         // main thread
+    bool hostLookedUp_ = false;            // main thread: since the kind was last "auto"
     ReachabilityLook linksAtLastLookUp_;   // main thread
     std::unique_ptr<Timer> timer_;
     LifeGuard guard_;
