@@ -10,6 +10,7 @@ const std::vector<SettingDef>& kitTable() {
         // key                     type                  default             secret  meaning
         {"network.kind",           SettingType::String,  "auto",             false, "auto, wifi, wwan or none"},
         {"network.poll_ms",        SettingType::Integer, "2000",             false, "how often the notifier looks at the network"},
+        {"network.interfaces_dir", SettingType::String,  "/sys/class/net",   false, "where \"auto\" finds the network interfaces"},
         {"http.max_body_bytes",    SettingType::Integer, "16777216",         false, "largest reply body kept in memory, unpacked; a larger one fails"},
         {"log.level",              SettingType::String,  "info",             false, "debug, info, warning or error"},
         {"keychain.backend",       SettingType::String,  "auto",             false, "auto, secret-service or file"},
@@ -18,6 +19,7 @@ const std::vector<SettingDef>& kitTable() {
         {"audio.output",           SettingType::String,  "device",           false, "where played audio goes: device (the default output) or wav (the file audio.output_wav)"},
         {"audio.output_wav",       SettingType::String,  "",                 false, "WAV file the wav output writes what would have been heard to, afresh at each start (empty: none)"},
         {"location.fix",           SettingType::String,  "",                 false, "the device's position as \"latitude,longitude,accuracy in metres\" (empty: no fix)"},
+        {"location.placemark",     SettingType::String,  "",                 false, "the place every position lies in, as \"locality,country code\" (empty: none is found)"},
     };
     return kTable;
 }

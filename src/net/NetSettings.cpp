@@ -22,6 +22,10 @@ const kit::Setting makerMobileWebSite{"maker.mobile_web_site", SettingType::Stri
                                       false, "the maker's mobile web site"};
 const kit::Setting statisticsMaxQueuedFiles{"statistics.max_queued_files", SettingType::Integer, "20", false,
                                             "most statistics files kept while uploads fail; the oldest go first"};
+const kit::Setting probeHost{"network.probe_host", SettingType::String, "www.example.com", false,
+                             "public web host whose reachability the connectivity monitor watches"};
+const kit::Setting secondProbeHost{"network.second_probe_host", SettingType::String, "www.example.org", false,
+                                   "public web host the older network-type monitor checks"};
 // clang-format on
 
 }  // namespace net::settings

@@ -15,5 +15,7 @@ extern const kit::Setting storeId;              // "app.store_id"
 extern const kit::Setting makerWebSite;         // "maker.web_site"
 extern const kit::Setting makerMobileWebSite;   // "maker.mobile_web_site"
 extern const kit::Setting statisticsMaxQueuedFiles;  // "statistics.max_queued_files"
+extern const kit::Setting probeHost;            // "network.probe_host"
+extern const kit::Setting secondProbeHost;      // "network.second_probe_host"
 
 }  // namespace net::settings

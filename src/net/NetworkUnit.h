@@ -1,8 +1,15 @@
 #pragma once
-// The process-wide connectivity monitor: 0 no network, 1 mobile data, 2 Wi-Fi. It follows the kit's
-// Reachability and starts its change notifier one second after it is first used.
+// The process-wide connectivity monitor: 0 no network, 1 mobile data, 2 Wi-Fi. It holds three of the
+// kit's monitors: the internet connection (the kit's shared one, so the whole app agrees on the
+// kind), the local Wi-Fi, and a public web host (setting "network.probe_host"). Their change
+// notifiers start one second after the unit is first used.
+
+#include <memory>
+#include <mutex>
+#include <vector>
 
 #include "kit/LifeGuard.h"
+#include "kit/Reachability.h"
 
 class NetworkUnit {
 public:
@@ -16,14 +23,33 @@ public:
 
     // Main thread: starts watching for changes now.
     void startNotifier();
-    // Any thread.
+    // Any thread. The internet monitor's status.
     int networkStatus() const;
-    bool isWifiEnable() const { return networkStatus() == kWiFi; }
-    bool isNetworkDisable() const { return networkStatus() == kNone; }
+    bool isWifiEnable() const;
+    bool isNetworkDisable() const;
+    // Whether traffic to the public host waits for a connection to be made first (a mobile-data link
+    // that is down); logs which of the two it is.
+    bool isHostReach() const;
+
+    // Getters: any thread. Setters: main thread; a monitor set here is watched once the notifiers
+    // start (at once, when they run).
+    std::shared_ptr<kit::Reachability> hostReach() const;
+    std::shared_ptr<kit::Reachability> internetReach() const;
+    std::shared_ptr<kit::Reachability> wifiReach() const;
+    void setHostReach(std::shared_ptr<kit::Reachability> monitor);
+    void setInternetReach(std::shared_ptr<kit::Reachability> monitor);
+    void setWifiReach(std::shared_ptr<kit::Reachability> monitor);
 
 private:
     NetworkUnit();
     void reachabilityChanged();
+    void replace(std::shared_ptr<kit::Reachability> NetworkUnit::*slot, std::shared_ptr<kit::Reachability> monitor);
 
+    mutable std::mutex mutex_;  // guards the three monitor pointers
+    std::shared_ptr<kit::Reachability> hostReach_;
+    std::shared_ptr<kit::Reachability> internetReach_;
+    std::shared_ptr<kit::Reachability> wifiReach_;
+    bool notifiersStarted_ = false;  // main thread
+    std::vector<std::shared_ptr<kit::Reachability>> retired_;  // main thread
     kit::LifeGuard guard_;
 };

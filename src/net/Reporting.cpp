@@ -1,6 +1,7 @@
 #include "net/Reporting.h"
 
 #include "kit/Clock.h"
+#include "kit/EventLoop.h"
 #include "kit/Files.h"
 #include "kit/HttpRequest.h"
 #include "kit/Log.h"
@@ -192,9 +193,16 @@ int Reporting::currentOrientation() const {
     return facts().currentOrientation;
 }
 
-void Reporting::setScreenSize(int width, int height) {
+void Reporting::setScreenSize(double width, double height) {
     std::lock_guard lock(factsMutex_);
-    facts_.currentScreen = std::to_string(width) + "*" + std::to_string(height);
+    facts_.screenWidth = width;
+    facts_.screenHeight = height;
+    facts_.currentScreen = std::to_string(static_cast<int>(width)) + "*" + std::to_string(static_cast<int>(height));
+}
+
+void Reporting::initScreen() {
+    std::lock_guard lock(factsMutex_);
+    facts_.currentScreen = sixDecimals(facts_.screenWidth) + "*" + sixDecimals(facts_.screenHeight);
 }
 
 void Reporting::setOrientation(int orientation) {
@@ -265,6 +273,36 @@ void Reporting::reportDeviceOrientation() {
 void Reporting::openURL(const std::string& url) {
     const Facts f = facts();
     pushData(positionalReport("addURL", f.appKey, f.bundleVersion, f.uniqueIdentifier).add("", url).text());
+}
+
+void Reporting::reportUserLocation(const std::optional<kit::Location>& location) {
+    if (!location) return;
+    auto geocoder = std::make_unique<kit::ReverseGeocoder>(location->latitude, location->longitude);
+    geocoder->setDelegate(this);
+    geocoder->start();
+    geocoders_.push_back(std::move(geocoder));
+}
+
+void Reporting::reverseGeocoderDidFindPlacemark(kit::ReverseGeocoder& geocoder, const kit::Placemark& placemark) {
+    reportPlace(geocoder, placemark.locality, placemark.countryCode);
+}
+
+void Reporting::reverseGeocoderDidFailWithError(kit::ReverseGeocoder& geocoder, int /*code*/) {
+    reportPlace(geocoder, "Unknown locality", "Unknown country");
+}
+
+void Reporting::reportPlace(kit::ReverseGeocoder& geocoder, const std::string& locality, const std::string& country) {
+    const Facts f = facts();
+    pushData(identifiedReport("addUserLocation", f.appKey, f.bundleVersion, f.uniqueIdentifier)
+                 .add("latitude", sixDecimals(geocoder.latitude()))
+                 .add("longitude", sixDecimals(geocoder.longitude()))
+                 .add("locality", locality)
+                 .add("country", country)
+                 .text());
+    // The geocoder is still in its call: let go of it on the next turn.
+    kit::runOnMain(guard_, [this, done = &geocoder] {
+        std::erase_if(geocoders_, [done](const auto& held) { return held.get() == done; });
+    });
 }
 
 void Reporting::reportStartInfo() {

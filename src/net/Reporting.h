@@ -18,14 +18,20 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-class Reporting {
+#include "kit/LifeGuard.h"
+#include "kit/LocationManager.h"
+#include "kit/ReverseGeocoder.h"
+
+class Reporting : public kit::ReverseGeocoderDelegate {
 public:
     static constexpr std::uint64_t kMaxEventFileBytes = 2 * 1024 * 1024;
     // Below this size a queue that was uploaded within the current second is not sent again.
@@ -50,6 +56,11 @@ public:
     void reportUserInput(const std::string& input);
     void reportDeviceOrientation();
     void openURL(const std::string& url);
+    // Main thread. Looks the place of the position up and reports it with its locality and country
+    // ("Unknown locality", "Unknown country" when none is found); nothing without a position.
+    void reportUserLocation(const std::optional<kit::Location>& location);
+    void reverseGeocoderDidFindPlacemark(kit::ReverseGeocoder& geocoder, const kit::Placemark& placemark) override;
+    void reverseGeocoderDidFailWithError(kit::ReverseGeocoder& geocoder, int code) override;
     // Records a caught exception as a crash report, sent at the next registration.
     void reportException(const std::string& name, const std::string& reason, const std::string& stackTrace);
 
@@ -86,9 +97,14 @@ public:
     std::string currentModel() const;
     std::string currentScreen() const;
     int currentOrientation() const;
-    // The window tells its size in points ("320*480" until then) and its orientation.
-    void setScreenSize(int width, int height);
+    // The window tells its size in points ("320*480" until then, each side cut to a whole number)
+    // and its orientation.
+    void setScreenSize(double width, double height);
+    // The screen told last, written with six decimals: "320.000000*480.000000".
+    void initScreen();
     void setOrientation(int orientation);
+
+    const kit::LifeGuard& lifeGuard() const { return guard_; }
 
 private:
     Reporting() = default;
@@ -97,6 +113,7 @@ private:
         std::string appKey, tjVer, bundleVersion, uniqueIdentifier, currentLocale, currentSystemName,
             currentSystemVersion, currentModel, currentScreen = "320*480";
         int currentOrientation = 1;
+        double screenWidth = 320, screenHeight = 480;
     };
     Facts facts() const;
     void initDevice();
@@ -109,10 +126,14 @@ private:
     void uploadEventFile(const std::filesystem::path& pending);
     void eventUploadEnded(const std::filesystem::path& pending, bool succeeded);
     void releaseUpload(const std::filesystem::path& path);
+    void reportPlace(kit::ReverseGeocoder& geocoder, const std::string& locality, const std::string& country);
 
     mutable std::mutex factsMutex_;
     Facts facts_;
     // Guards the queue files (appends, moving aside) and the set of files being uploaded.
     mutable std::mutex filesMutex_;
     std::set<std::filesystem::path> inFlight_;
+    // Look-ups of the user's place that have not answered yet (main thread).
+    std::vector<std::unique_ptr<kit::ReverseGeocoder>> geocoders_;
+    kit::LifeGuard guard_;
 };

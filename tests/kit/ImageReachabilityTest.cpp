@@ -4,7 +4,10 @@
 #include "kit/NotificationCenter.h"
 #include "kit/Reachability.h"
 #include "kit/Settings.h"
+#include "support/NetworkInterfaces.h"
+#include "support/Spin.h"
 #include "support/TempHome.h"
+
 
 namespace {
 
@@ -82,6 +85,89 @@ TEST_F(ReachabilityTest, TheSettingDecidesAndChangesAreAnnounced) {
     reach.refresh();
     reach.refresh();
     EXPECT_EQ(announced, std::vector<int>{kit::ReachableViaWiFi});
+}
+
+
+class ReachabilityInterfacesTest : public testsupport::KitTest {
+protected:
+    void useInterfaces(const std::vector<testsupport::NetworkInterface>& interfaces) {
+        testsupport::useNetworkInterfaces(home().path(), interfaces);
+    }
+};
+
+TEST_F(ReachabilityInterfacesTest, TheInterfacesDecideEachMonitorsAnswer) {
+    struct Case {
+        const char* what;
+        std::vector<testsupport::NetworkInterface> interfaces;
+        kit::NetworkStatus internet;
+        bool connectionRequired;
+        kit::NetworkStatus localWiFi;
+    };
+    const Case cases[] = {
+        {"loopback only", {{"lo", "unknown"}}, kit::NotReachable, false, kit::NotReachable},
+        {"wireless up", {{"lo", "unknown"}, {"wlan0", "up", true}}, kit::ReachableViaWiFi, false, kit::ReachableViaWiFi},
+        {"wired up", {{"eth0", "up"}}, kit::ReachableViaWiFi, false, kit::ReachableViaWiFi},
+        {"mobile data up", {{"wwan0", "up"}}, kit::ReachableViaWWAN, false, kit::NotReachable},
+        {"mobile data down", {{"wwan0", "down"}, {"eth0", "down"}}, kit::NotReachable, true, kit::NotReachable},
+        {"wired up beside idle mobile data", {{"ppp0", "down"}, {"eth0", "up"}}, kit::ReachableViaWiFi, false,
+         kit::ReachableViaWiFi},
+    };
+    const auto localWiFi = kit::Reachability::forLocalWiFi();
+    kit::Reachability& internet = kit::Reachability::shared();
+    for (const Case& c : cases) {
+        useInterfaces(c.interfaces);
+        internet.refresh();  // in case a notifier runs and keeps the last look
+        EXPECT_EQ(internet.currentStatus(), c.internet) << c.what;
+        EXPECT_EQ(internet.connectionRequired(), c.connectionRequired) << c.what;
+        EXPECT_EQ(localWiFi->currentStatus(), c.localWiFi) << c.what;
+        EXPECT_FALSE(localWiFi->connectionRequired()) << c.what;
+    }
+}
+
+TEST_F(ReachabilityInterfacesTest, HostMonitorLooksTheNameUpOffTheMainThreadAndAnnouncesItsFirstAnswer) {
+    struct Case {
+        const char* host;
+        std::vector<testsupport::NetworkInterface> interfaces;
+        kit::NetworkStatus status;
+        bool connectionRequired;
+    };
+    const Case cases[] = {
+        {"localhost", {{"eth0", "up"}}, kit::ReachableViaWiFi, false},
+        {"localhost", {{"wwan0", "up"}}, kit::ReachableViaWWAN, false},
+        {"no-such-host.invalid", {{"eth0", "up"}}, kit::NotReachable, false},
+        {"localhost", {{"wwan0", "down"}}, kit::NotReachable, true},
+    };
+    for (const Case& c : cases) {
+        useInterfaces(c.interfaces);
+        const auto monitor = kit::Reachability::withHostName(c.host);
+        kit::LifeGuard guard;
+        int announced = 0;
+        kit::NotificationCenter::defaultCenter().addObserver(
+            guard, kit::kReachabilityChangedNotification, [&](const kit::Notification& n) {
+                auto* sender = n.objectAs<kit::Reachability*>();
+                if (sender && *sender == monitor.get()) ++announced;
+            });
+        monitor->startNotifier();
+        // The look-up runs on a worker: until it answers, the monitor says nothing is reachable.
+        EXPECT_FALSE(monitor->hasAnswered()) << c.host;
+        EXPECT_EQ(monitor->currentStatus(), kit::NotReachable) << c.host;
+        ASSERT_TRUE(testsupport::spinUntil([&] { return monitor->hasAnswered(); })) << c.host;
+        EXPECT_EQ(monitor->currentStatus(), c.status) << c.host;
+        EXPECT_EQ(monitor->connectionRequired(), c.connectionRequired) << c.host;
+        EXPECT_EQ(announced, 1) << c.host;
+        monitor->stopNotifier();
+    }
+}
+
+TEST_F(ReachabilityInterfacesTest, HostMonitorWithAFixedKindAnswersAtOnceWithoutALookUp) {
+    kit::Settings::setOverride("network.kind", "wwan");
+    const auto monitor = kit::Reachability::withHostName("no-such-host.invalid");
+    EXPECT_EQ(monitor->currentStatus(), kit::ReachableViaWWAN);
+    monitor->startNotifier();
+    EXPECT_TRUE(monitor->hasAnswered());
+    EXPECT_EQ(monitor->currentStatus(), kit::ReachableViaWWAN);
+    EXPECT_FALSE(monitor->connectionRequired());
+    monitor->stopNotifier();
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <stdexcept>
@@ -284,6 +285,55 @@ TEST_F(ReportingTest, reportsEscapeEachValueOnItsOwn) {
     EXPECT_EQ(tag.param("tag"), "a&b=c d");
     EXPECT_NE(tag.query.find("tag=a%26b%3Dc%20d"), std::string::npos) << tag.query;
     EXPECT_FALSE(tag.hasParam("b"));
+}
+
+TEST_F(ReportingTest, userLocationIsReportedWithItsPlaceOrUnknown) {
+    struct Case {
+        const char* placemark;  // what the geocoder finds ("": nothing)
+        double latitude, longitude;
+        const char* locality;
+        const char* country;
+    };
+    const Case cases[] = {
+        {"Hangzhou,CN", 30.25, 120.1666, "Hangzhou", "CN"},
+        {"Saint-Denis & Co,RE", -20.882, 55.4504, "Saint-Denis & Co", "RE"},
+        {"", 0.5, -0.25, "Unknown locality", "Unknown country"},
+    };
+    reporting().reportUserLocation(std::nullopt);  // no position: nothing to report
+    std::size_t sent = 0;
+    for (const Case& c : cases) {
+        kit::Settings::setOverride("location.placemark", c.placemark);
+        kit::Location position;
+        position.latitude = c.latitude;
+        position.longitude = c.longitude;
+        reporting().reportUserLocation(position);
+        ++sent;
+        ASSERT_TRUE(testsupport::spinUntil(
+            [&] { return standin_->requests().withPathEnding("phone_tj.php").size() == sent; }))
+            << c.placemark;
+        const auto report = standin_->requests().withPathEnding("phone_tj.php").back();
+        EXPECT_EQ(report.service, "recipe-wwan");
+        EXPECT_EQ(report.param("type"), "addUserLocation");
+        EXPECT_EQ(report.param("appKey"), "305_2");
+        EXPECT_EQ(report.param("uniqueIdentifier"), reporting().uniqueIdentifier());
+        char latitude[32], longitude[32];
+        std::snprintf(latitude, sizeof latitude, "%f", c.latitude);
+        std::snprintf(longitude, sizeof longitude, "%f", c.longitude);
+        EXPECT_EQ(report.param("latitude"), latitude);
+        EXPECT_EQ(report.param("longitude"), longitude);
+        EXPECT_EQ(report.param("locality"), c.locality);
+        EXPECT_EQ(report.param("country"), c.country);
+        EXPECT_FALSE(report.hasParam(" Co")) << "a place's text stays one value";
+    }
+}
+
+TEST_F(ReportingTest, screenIsWrittenWholeOrWithSixDecimals) {
+    reporting().setScreenSize(1024.5, 768);
+    EXPECT_EQ(reporting().currentScreen(), "1024*768");
+    reporting().initScreen();
+    EXPECT_EQ(reporting().currentScreen(), "1024.500000*768.000000");
+    reporting().setScreenSize(320, 480);  // the reporter is the process's: back to the start
+    EXPECT_EQ(reporting().currentScreen(), "320*480");
 }
 
 TEST_F(ReportingTest, crashIsWrittenByTheHandlerAndSentAtTheNextStart) {

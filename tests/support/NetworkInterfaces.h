@@ -1,0 +1,35 @@
+#pragma once
+// Puts the kit's network look ("network.kind" auto) on a made-up set of interfaces: a folder laid
+// out like /sys/class/net, one folder per interface with its "operstate" and, for a Wi-Fi link, a
+// "wireless" folder.
+
+#include "kit/Settings.h"
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+struct NetworkInterface {
+    const char* name;
+    const char* state;  // "up", "down", "unknown"
+    bool wireless = false;
+};
+
+// Each call lays the interfaces out in a new folder under `under` and points the look at it.
+inline void useNetworkInterfaces(const std::filesystem::path& under, const std::vector<NetworkInterface>& interfaces) {
+    static int layouts = 0;
+    const auto folder = under / ("net-" + std::to_string(++layouts));
+    std::filesystem::create_directories(folder);
+    for (const NetworkInterface& link : interfaces) {
+        std::filesystem::create_directories(folder / link.name);
+        std::ofstream(folder / link.name / "operstate") << link.state << "\n";
+        if (link.wireless) std::filesystem::create_directories(folder / link.name / "wireless");
+    }
+    kit::Settings::setOverride("network.interfaces_dir", folder.string());
+    kit::Settings::setOverride("network.kind", "auto");
+}
+
+}  // namespace testsupport
