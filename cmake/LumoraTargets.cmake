@@ -5,6 +5,17 @@ if(LUMORA_WERROR)
   list(APPEND LUMORA_WARNINGS -Werror)
 endif()
 
+# The linker: lld links the sanitizer builds' large test programs about four times as fast as the
+# system's default linker (10 s against 40 s for one screen test program), and a build links some
+# seventy of them; used whenever it is installed (scripts/deps.sh installs it).
+option(LUMORA_LLD "Link with lld when it is installed" ON)
+if(LUMORA_LLD)
+  find_program(LUMORA_LLD_PROGRAM ld.lld)
+  if(LUMORA_LLD_PROGRAM)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
+
 if(LUMORA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)

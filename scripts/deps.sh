@@ -4,6 +4,8 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config clang-16 libclang-rt-16-dev
+  # lld: links the sanitizer builds' test programs several times faster than the default linker
+  lld
   # clang-16's sanitizers name functions through its symbolizer: leak suppressions match function names
   llvm-16
   qt6-base-dev qt6-multimedia-dev qt6-webengine-dev qtkeychain-qt6-dev libgl-dev
