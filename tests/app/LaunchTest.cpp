@@ -51,6 +51,7 @@ class LaunchTest : public AppTest {};
 
 TEST_F(LaunchTest, FirstLaunchWritesDefaultsOpensDatabasesAndShowsTheGuide) {
   testsupport::LogCapture log;
+  kit::Settings::setOverride("push.device_token", "1F2E3D4C5B6A7988");  // a device with a push service
   launch();
   const UserDefaults& defaults = UserDefaults::standard();
   for (const auto& d : app::launchDefaults()) EXPECT_EQ(defaults.value(d.key), d.value) << d.key;
