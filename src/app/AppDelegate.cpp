@@ -251,6 +251,11 @@ bool AppDelegate::openUrl(kit::Application&, const std::string& url, const std::
 }
 
 void AppDelegate::didRegisterForRemoteNotifications(kit::Application&, const std::string& deviceToken) {
+    // An empty token names no device: uploading it would only store nothing under our version.
+    if (deviceToken.empty()) {
+        kit::logText(kit::LogLevel::Warning, "push registration gave no device token: nothing uploaded");
+        return;
+    }
     const std::string hex = stringWithHexBytes(std::string_view(deviceToken));
     kit::log(kit::LogLevel::Info, "deviceToken is: %s", deviceTokenForLog(hex).c_str());
     if (bundleVersion() == kit::UserDefaults::standard().stringForKey("apns-version")) return;

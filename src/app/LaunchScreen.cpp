@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/AppSettings.h"
+#include "kit/Clock.h"
 #include "kit/EventLoop.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/ImageView.h"
@@ -28,7 +29,11 @@ std::chrono::milliseconds LaunchScreen::configuredHold() {
 }
 
 void LaunchScreen::hold(std::chrono::milliseconds duration) {
-    if (duration.count() > 0) kit::processEvents(duration);
+    if (duration.count() <= 0) return;
+    // Measured on the kit's clock, so that a test steps the pause instead of waiting it out.
+    constexpr std::chrono::milliseconds kTurn{10};
+    const kit::Clock::TimePoint until = kit::now() + duration;
+    while (kit::now() < until) kit::processEventsOnce(kTurn);
 }
 
 }  // namespace app

@@ -18,8 +18,8 @@ public:
     LaunchScreen(const LaunchScreen&) = delete;
     LaunchScreen& operator=(const LaunchScreen&) = delete;
 
-    // Keeps the picture up for `duration` (the setting "app.launch_hold_ms" at launch) while the
-    // event loop runs.
+    // Keeps the picture up for `duration` (the setting "app.launch_hold_ms" at launch) of the kit's
+    // clock while the event loop runs. Under a test clock the pause lasts until the test moves it.
     void hold(std::chrono::milliseconds duration);
     static std::chrono::milliseconds configuredHold();
 

@@ -18,6 +18,7 @@ const std::vector<SettingDef>& kitTable() {
         {"audio.input_wavs",       SettingType::String,  "",                 false, "WAV files the wav input plays, separated by \";\", one per recording in turn"},
         {"audio.output",           SettingType::String,  "device",           false, "where played audio goes: device (the default output) or wav (the file audio.output_wav)"},
         {"audio.output_wav",       SettingType::String,  "",                 false, "WAV file the wav output writes what would have been heard to, afresh at each start (empty: none)"},
+        {"push.device_token",      SettingType::String,  "",                 true,  "the device's push token as hex digits (empty: no push service, registration fails)"},
         {"location.fix",           SettingType::String,  "",                 false, "the device's position as \"latitude,longitude,accuracy in metres\" (empty: no fix)"},
         {"location.placemark",     SettingType::String,  "",                 false, "the place every position lies in, as \"locality,country code\" (empty: none is found)"},
     };

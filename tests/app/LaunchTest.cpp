@@ -29,6 +29,7 @@
 #include "share/UserDatabase.h"
 #include "store/CookDataBase.h"
 #include "store/KeywordDataBase.h"
+#include "support/InstalledTestClock.h"
 #include "support/LogCapture.h"
 #include "support/Spin.h"
 #include "ui/GuideViewController.h"
@@ -51,6 +52,7 @@ class LaunchTest : public AppTest {};
 
 TEST_F(LaunchTest, FirstLaunchWritesDefaultsOpensDatabasesAndShowsTheGuide) {
   testsupport::LogCapture log;
+  kit::Settings::setOverride("push.device_token", "1F2E3D4C5B6A7988");  // a device with a push service
   launch();
   const UserDefaults& defaults = UserDefaults::standard();
   for (const auto& d : app::launchDefaults()) EXPECT_EQ(defaults.value(d.key), d.value) << d.key;
@@ -171,24 +173,29 @@ TEST_F(LaunchTest, DamagedStoresAreMadeAfreshAndTheUserIsToldOnce) {
   EXPECT_TRUE(kit::AlertView::shownLog().empty());
 }
 
+// The pause runs on the kit's clock: the test moves it from a timer, which only fires because the
+// loop keeps turning during the pause.
 TEST_F(LaunchTest, TheLaunchPictureStaysUpWithoutFreezingTheEventLoop) {
-  kit::Settings::setOverride("app.launch_hold_ms", "300");
-  bool timerRan = false;
-  bool mainWindowShownThen = true;
-  kit::LifeGuard owner;
-  kit::callAfter(owner, std::chrono::milliseconds(50), [&] {
-    timerRan = true;
+  testsupport::InstalledTestClock clock;
+  kit::Settings::setOverride("app.launch_hold_ms", "1500");
+  int turns = 0;
+  bool mainWindowShownDuringThePause = false;
+  std::size_t mostWindowsDuringThePause = 0;
+  kit::Timer ticker;
+  ticker.start(std::chrono::milliseconds(5), true, [&] {
+    ++turns;
     // Only the launch picture is on screen during the pause.
-    auto windows = kit::Window::windows();
-    mainWindowShownThen = delegate && delegate->window() && !delegate->window()->isHidden();
-    EXPECT_EQ(windows.size(), 1u);
+    mainWindowShownDuringThePause |= delegate && delegate->window() && !delegate->window()->isHidden();
+    mostWindowsDuringThePause = std::max(mostWindowsDuringThePause, kit::Window::windows().size());
+    if (turns == 3) clock.advance(std::chrono::milliseconds(1499));
+    if (turns == 6) clock.advance(std::chrono::milliseconds(1));
   });
-  const auto start = std::chrono::steady_clock::now();
-  launch();
-  const auto held = std::chrono::steady_clock::now() - start;
-  EXPECT_TRUE(timerRan);
-  EXPECT_FALSE(mainWindowShownThen);
-  EXPECT_GE(held, std::chrono::milliseconds(300));
+  launch(false);
+  ticker.stop();
+  EXPECT_GE(turns, 6) << "the pause ended before its full time had passed on the clock";
+  settle(*delegate);
+  EXPECT_FALSE(mainWindowShownDuringThePause);
+  EXPECT_EQ(mostWindowsDuringThePause, 1u);
   ASSERT_EQ(kit::Window::windows().size(), 1u);
   EXPECT_EQ(kit::Window::windows()[0], delegate->window());
 }

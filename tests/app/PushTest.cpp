@@ -8,6 +8,7 @@
 #include "app/PushPayload.h"
 #include "kit/Settings.h"
 #include "kit/ui/AlertView.h"
+#include "support/LogCapture.h"
 #include "support/Spin.h"
 
 namespace apptest {
@@ -82,7 +83,34 @@ TEST_F(PushTest, RegistrationFailureIsOnlyLogged) {
   }));
   EXPECT_TRUE(standin().requests().withPathEnding("version_save.php").empty());
   EXPECT_NE(delegate->window()->rootViewController(), nullptr);
-  kit::PushService::shared().setDeviceToken(std::string("\x1f\x2e\x3d\x4c\x5b\x6a\x79\x88", 8));
+  kit::PushService::shared().setRegistrationFailure("");
+}
+
+// A desktop has no push service: unless a token is configured (as hex digits) registration fails,
+// the failure is logged and nothing is uploaded.
+TEST_F(PushTest, WithoutAConfiguredTokenRegistrationFailsAndNothingIsUploaded) {
+  const struct {
+    const char* configured;
+    const char* reason;
+  } cases[] = {{"", "no push service on this device"},
+               {"1F2E3", "push.device_token is not hex digits"},
+               {"1F2E3D4C5B6A79GG", "push.device_token is not hex digits"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.configured);
+    kit::Settings::setOverride("push.device_token", c.configured);
+    testsupport::LogCapture log;
+    launch(false);
+    ASSERT_TRUE(testsupport::spinUntil([&] {
+      return log.contains(std::string("Fail to register for remote notifications: ") + c.reason) &&
+             delegate->tokenChecksFinished() > 0 &&
+             (delegate->updateManager()->checksFinished() > 0 || delegate->updateCheckWaitsForGuide());
+    }));
+    EXPECT_FALSE(log.contains("deviceToken is:"));
+    EXPECT_FALSE(log.contains("79GG"));  // the configured value is never logged
+    EXPECT_NE(delegate->window()->rootViewController(), nullptr);
+  }
+  EXPECT_TRUE(standin().requests().withPathEnding("version_save.php").empty());
+  EXPECT_EQ(delegate->tokenUploadsFinished(), 0);
 }
 
 }  // namespace

@@ -186,12 +186,14 @@ std::string systemVersion();
 std::string model();
 }  // namespace Device
 
-// Stand-in for the platform's push service. Registration answers on the next turn of the loop with
-// the configured device token (or the configured failure).
+// Stand-in for the platform's push service. A desktop has no push service, so there is no device
+// token unless one is configured: the setting "push.device_token" (hex digits). Registration answers
+// on the next turn of the loop with that token, or fails with a reason when none is configured, the
+// configured one is not hex, or a failure was set.
 class PushService {
  public:
   static PushService& shared();
-  void setDeviceToken(std::string rawBytes) { token_ = std::move(rawBytes); failure_.clear(); }
+  // Tests: a registration failure that wins over any token; an empty error drops it.
   void setRegistrationFailure(std::string error) { failure_ = std::move(error); }
   // A push that starts the app: handed to didFinishLaunching in LaunchOptions (once).
   void setLaunchPayload(std::string payloadJson) { launchPayload_ = std::move(payloadJson); }
@@ -202,7 +204,6 @@ class PushService {
   void answerRegistration(Application& app);
 
  private:
-  std::string token_ = std::string("\x1f\x2e\x3d\x4c\x5b\x6a\x79\x88", 8);
   std::string failure_;
   std::optional<std::string> launchPayload_;
 };

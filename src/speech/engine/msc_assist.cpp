@@ -68,6 +68,8 @@ struct assist_state {
   int bad_checks = 0;
 
   std::atomic<int> wakes{0};  // counts mast_wakeup calls, so the worker misses none
+  std::atomic<int> seen_wakes{0};  // the wakes the worker has taken in; the worker writes it
+  std::atomic<int> in_round{1};    // set from the worker's start until it waits with nothing to do
   std::atomic<int> running{0};
   std::atomic<int> run{0};
   std::atomic<int> stop{0};
@@ -174,6 +176,17 @@ std::vector<size_t> mast_rank(const std::vector<mast_measured> &candidates) {
   return ranking;
 }
 
+std::string mast_pick_unranked(const std::vector<mast_known> &candidates, const std::string &current) {
+  auto listed = std::find_if(candidates.begin(), candidates.end(),
+                             [&current](const mast_known &known) { return known.address == current; });
+  if (!current.empty() && (listed == candidates.end() || !listed->bad)) return current;
+  const mast_known *fastest = nullptr;
+  for (const mast_known &known : candidates) {
+    if (!known.bad && (fastest == nullptr || known.speed >= fastest->speed)) fastest = &known;
+  }
+  return fastest != nullptr ? fastest->address : std::string();
+}
+
 namespace {
 
 // ---------------------------------------------------------------- the worker's exchanges
@@ -191,12 +204,10 @@ class worker {
     }
     user_login();
     while (!s_->stop.load()) {
-      seen_wakes_ = s_->wakes.load();
-      if (!s_->run.load()) {
-        suspend();
-        continue;
-      }
-      round();
+      s_->in_round = 1;
+      s_->seen_wakes = s_->wakes.load();
+      if (s_->run.load()) round();
+      s_->in_round = 0;
       suspend();
     }
   }
@@ -207,7 +218,7 @@ class worker {
     log_info("suspend assist thread...");
     isp_thread_suspend(self);
     // A wake-up that came during the round or the checks before must not be lost.
-    if (s_->stop.load() || s_->wakes.load() != seen_wakes_) isp_thread_resume(self);
+    if (s_->stop.load() || s_->wakes.load() != s_->seen_wakes.load()) isp_thread_resume(self);
     isp_thread_check_suspend(self);
   }
 
@@ -540,7 +551,6 @@ class worker {
   assist_state *s_;
   char reply_[k_buffer_size] = "";
   uint32_t reply_length_ = 0;
-  int seen_wakes_ = 0;
 };
 
 void *assist_worker(void *arg) {
@@ -639,26 +649,19 @@ int mast_get_next_best_svc(char *address, size_t address_size, int *port) {
   std::lock_guard lock(g_lock);
   assist_state *s = g_state;
   if (s == nullptr || !s->running.load() || address == nullptr || port == nullptr) return 0;
-  const server_entry *chosen = s->ranking.empty() ? nullptr : s->ranking.front();
-  const char *given = chosen != nullptr ? chosen->address : nullptr;
-  if (given == nullptr) {
-    auto current = std::find_if(s->candidates.begin(), s->candidates.end(),
-                                [s](const server_entry *e) { return isp_strcmp(e->address, s->current) == 0; });
-    if (s->current[0] == '\0' || (current != s->candidates.end() && (*current)->bad)) {
-      const server_entry *fastest = nullptr;
-      for (const server_entry *entry : s->candidates) {
-        if (!entry->bad && (fastest == nullptr || entry->speed >= fastest->speed)) fastest = entry;
-      }
-      if (fastest != nullptr) given = fastest->address;
-    } else {
-      given = s->current;
-    }
+  std::string given;
+  if (!s->ranking.empty()) {
+    given = s->ranking.front()->address;
+  } else {
+    std::vector<mast_known> known;
+    for (const server_entry *entry : s->candidates) known.push_back({entry->address, entry->bad, entry->speed});
+    given = mast_pick_unranked(known, s->current);
   }
-  if (given == nullptr) {
+  if (given.empty()) {
     log_info("mast_get_next_best_svc| leave, not found valid server.");
     return 0;
   }
-  isp_strcpy(address, address_size, given);
+  isp_strcpy(address, address_size, given.c_str());
   if (s->last_bad_port.load() == s->thin_port.load()) *port = s->http_port;
   s->current_port = *port;
   log_info("mast_get_next_best_svc| leave, found valid server %s:%d.", address, *port);
@@ -682,6 +685,13 @@ void mast_report_invalid_svc(const char *address, int port) {
     entry->speed = 0;
   }
   s->bad_check = 1;
+}
+
+int mast_between_rounds() {
+  std::lock_guard lock(g_lock);
+  const assist_state *s = g_state;
+  return s != nullptr && s->running.load() && s->in_round.load() == 0 && s->wakes.load() == s->seen_wakes.load() ? 1
+                                                                                                             : 0;
 }
 
 int mast_server_unresolved(common_conf *config) {

@@ -31,6 +31,9 @@ void mast_resume();
 // 1 with the next best server's address (and *port) when one is known, else 0.
 int mast_get_next_best_svc(char *address, size_t address_size, int *port);
 void mast_report_invalid_svc(const char *address, int port);
+// 1 while the worker runs but is not in a round: what a report or a wake changes now is seen by
+// the next round only (tests wait for it).
+int mast_between_rounds();
 // 1 when the worker is not running or the configuration has no server address yet.
 int mast_server_unresolved(common_conf *config);
 
@@ -52,3 +55,12 @@ struct mast_measured {
 };
 // The ranking: indices of the usable candidates, fastest first, equal speeds in candidate order.
 std::vector<size_t> mast_rank(const std::vector<mast_measured> &candidates);
+struct mast_known {
+  std::string address;
+  bool bad;
+  uint32_t speed;
+};
+// The server to give while the ranking is empty: the current one, unless there is none or it is a
+// candidate reported bad; then the fastest candidate not reported bad (the later one on equal
+// speeds). Empty when there is none.
+std::string mast_pick_unranked(const std::vector<mast_known> &candidates, const std::string &current);

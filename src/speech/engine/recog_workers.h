@@ -30,8 +30,8 @@ void *recog_encode_speech_worker(void *object);
 void *recog_msg_send_recv_worker(void *object);
 
 // First contact: sends the session-begin message on up to `attempts` connections started
-// RECOG_CONNECT_SPACING_MS apart (the next one at once when every started one has failed) and
-// keeps the first that answers. 0; the server's code (10110 busy on every attempt); 10114 within
+// RECOG_CONNECT_SPACING_MS apart (also when every started one has failed already: a refusing
+// server is not hammered) and keeps the first that answers. 0; the server's code (10110 busy on every attempt); 10114 within
 // the configuration's time-out. *retryable is 0 for a failure another server will not mend.
 int recog_try_connect(recognizer *object, http_request_message *begin, int attempts, int *retryable);
 

@@ -13,6 +13,7 @@
 
 #include "kit/ui/UiFixture.h"
 #include "kit/NotificationCenter.h"
+#include "kit/Settings.h"
 #include "kit/qt/ui/ScreenHost.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/DesktopKeys.h"
@@ -163,7 +164,7 @@ TEST_F(ApplicationTest, UrlsInAndOut) {
 TEST_F(ApplicationTest, PushRegistrationAndDelivery) {
   auto delegate = std::make_shared<LogDelegate>();
   app().launch(delegate);
-  PushService::shared().setDeviceToken(std::string("\x01\xab", 2));
+  Settings::setOverride("push.device_token", "01aB");
   app().registerForRemoteNotifications(RemoteNotificationType::Badge | RemoteNotificationType::Alert);
   EXPECT_TRUE(delegate->token.empty());  // the answer comes on a later turn of the loop
   ASSERT_TRUE(testsupport::spinUntil([&] { return !delegate->token.empty(); }));
@@ -173,7 +174,13 @@ TEST_F(ApplicationTest, PushRegistrationAndDelivery) {
   app().registerForRemoteNotifications(RemoteNotificationType::Sound);
   ASSERT_TRUE(testsupport::spinUntil([&] { return !delegate->token.empty(); }));
   EXPECT_EQ(delegate->token, "error:no service");
-  PushService::shared().setDeviceToken("token");
+  PushService::shared().setRegistrationFailure("");
+  // No token configured: the device has no push service, and no token is made up.
+  Settings::clearOverride("push.device_token");
+  delegate->token.clear();
+  app().registerForRemoteNotifications(RemoteNotificationType::Alert);
+  ASSERT_TRUE(testsupport::spinUntil([&] { return !delegate->token.empty(); }));
+  EXPECT_EQ(delegate->token, "error:no push service on this device");
   PushService::shared().deliver(R"({"aps":{"alert":"新版本"}})");
   EXPECT_EQ(delegate->calls.back(), R"(push:{"aps":{"alert":"新版本"}})");
 }

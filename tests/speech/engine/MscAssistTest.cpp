@@ -81,6 +81,27 @@ TEST(MscAssistRulesTest, ListsSpeedsAndRankingFollowTheirRules) {
   EXPECT_EQ(mast_rank({{true, 100}, {false, 500}, {true, 300}, {true, 100}, {true, 300}}),
             (std::vector<size_t>{2, 4, 0, 3}));
   EXPECT_TRUE(mast_rank({{false, 1}}).empty());
+
+  // With an empty ranking: the current server unless it is unknown or reported bad, else the
+  // fastest candidate not reported bad, the later one on equal speeds.
+  struct UnrankedCase {
+    std::vector<mast_known> candidates;
+    std::string current;
+    std::string given;
+  };
+  const std::vector<mast_known> known = {{"1.1.1.1", true, 900}, {"2.2.2.2", false, 100}, {"3.3.3.3", false, 300},
+                                         {"4.4.4.4", false, 300}};
+  const UnrankedCase unranked[] = {
+      {known, "", "4.4.4.4"},
+      {known, "1.1.1.1", "4.4.4.4"},        // the current server was reported bad
+      {known, "2.2.2.2", "2.2.2.2"},        // the current server stands
+      {known, "9.9.9.9", "9.9.9.9"},        // not a candidate, so never reported bad
+      {{{"1.1.1.1", true, 900}}, "", ""},  // every candidate reported bad
+      {{}, "", ""},
+  };
+  for (const UnrankedCase &c : unranked) {
+    EXPECT_EQ(mast_pick_unranked(c.candidates, c.current), c.given) << "current '" << c.current << "'";
+  }
 }
 
 class MscAssistTest : public TempDirTest {
@@ -164,6 +185,36 @@ TEST_F(MscAssistTest, TheWorkerFindsTheBestServerAndTheNextSessionUsesIt) {
   EXPECT_EQ(recognise(clips_[1]), clips_[1].text);
   EXPECT_EQ(count(best_, "ssb"), first_on_best + 1u);
   EXPECT_EQ(count(list_, "ssb"), 1u - first_on_best);
+}
+
+// A session that fails on the thin port blames the port, not the server: the server stays the
+// choice and sessions go to the plain port. A failure on the plain port drops the server; with no
+// other candidate none is handed out until the next round has checked the thin protocol again and
+// measured the dropped server anew.
+TEST_F(MscAssistTest, ABadReportOnTheThinPortKeepsTheServerAndChecksTheThinProtocolAgain) {
+  EXPECT_EQ(recognise(clips_[0]), clips_[0].text);
+  const size_t first_on_best = count(best_, "ssb");  // as in the tests above
+  ASSERT_TRUE(wait_until([&] { return handed_out_port() == best_port_; }, k_limit));
+  ASSERT_TRUE(wait_until([&] { return count(best_, "sse") == 1u + first_on_best; }, k_limit));
+  ASSERT_TRUE(wait_until([] { return mast_between_rounds() == 1; }, k_limit));
+
+  mast_report_invalid_svc("127.0.0.1", best_port_);
+  char address[32] = "";
+  int port = best_port_;
+  ASSERT_EQ(mast_get_next_best_svc(address, sizeof address, &port), 1);
+  EXPECT_STREQ(address, "127.0.0.1");
+  EXPECT_EQ(port, list_port_);  // the configured plain port
+
+  mast_report_invalid_svc("127.0.0.1", list_port_);
+  EXPECT_EQ(mast_get_next_best_svc(address, sizeof address, &port), 0);
+
+  const size_t thin_checks = count(best_, "sse");
+  mast_wakeup();
+  mast_resume();
+  EXPECT_TRUE(wait_until([&] { return count(best_, "sse") == thin_checks + 1; }, k_limit));
+  EXPECT_TRUE(wait_until([&] { return mast_get_next_best_svc(address, sizeof address, &port) == 1; }, k_limit));
+  EXPECT_STREQ(address, "127.0.0.1");
+  EXPECT_EQ(count(list_, "/Ping.txt"), 8u);  // the dropped server's four probes again
 }
 
 TEST_F(MscAssistTest, ABusyBestServerSendsTheSessionToThePlainPort) {

@@ -17,6 +17,8 @@
 #include "speech/engine/msc_work_dir.h"
 #include "speech/engine/recog_result.h"
 #include "speech/engine/recog_session.h"
+#include "speech/engine/recog_workers.h"
+#include "speech/engine/sess_info.h"
 #include "speech/engine/sess_mngr.h"
 
 #include <gtest/gtest.h>
@@ -334,6 +336,33 @@ TEST_F(RecognitionSessionTest, BusyServerIsLeftForTheNextAttempt) {
   }();
   EXPECT_EQ(f.text, clips_[3].text);
   EXPECT_EQ(sent("ssb").size(), 3u);
+  EXPECT_EQ(QISRSessionEnd(id.c_str(), nullptr), MSC_OK);
+}
+
+// Whether the running recognition's error notes hold `text`.
+bool noted(const std::string &text) {
+  sess_info_store *store = msc_engine()->info;
+  ispmutex_acquire(store->error_lock, ISP_LOCK_TIMEOUT_MS);
+  const sess_err_record *current = store->current_error[SESS_KIND_RECOG];
+  const bool found = current != nullptr && std::string(current->edes).find(text) != std::string::npos;
+  ispmutex_release(store->error_lock);
+  return found;
+}
+
+// The next first contact waits its spacing even when the busy answer has left no attempt running.
+TEST_F(RecognitionSessionTest, FirstContactAttemptsStaySpacedWhenNoneIsActive) {
+  StepTick tick;
+  init();
+  recognition_.answerBusy(1);
+  const std::string id = begin();
+  ASSERT_TRUE(wait_until([&] { return noted("got " + std::to_string(MSC_ERR_SERVER_BUSY) + "."); }, k_limit));
+  // The busy attempt is over and the tick stands still: no new attempt may start (one that did
+  // would reach the stand-in within milliseconds).
+  EXPECT_FALSE(wait_until([&] { return service_.connectionCount() > 1; }, std::chrono::milliseconds(500)));
+  tick.step(RECOG_CONNECT_SPACING_MS - 1);
+  ASSERT_TRUE(tick.wait_for_reads(100));
+  EXPECT_EQ(service_.connectionCount(), 1) << "a second attempt before its spacing";
+  ASSERT_TRUE(tick.step_until(1, [&] { return sent("ssb").size() == 2; }));
   EXPECT_EQ(QISRSessionEnd(id.c_str(), nullptr), MSC_OK);
 }
 

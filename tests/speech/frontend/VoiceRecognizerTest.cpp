@@ -7,6 +7,9 @@
 #include "kit/AudioQueue.h"
 #include "kit/Clock.h"
 #include "kit/EventLoop.h"
+#include "kit/NotificationCenter.h"
+#include "kit/Reachability.h"
+#include "kit/Settings.h"
 #include "speech/frontend/ScriptedEngine.h"
 #include "speech/frontend/SpeechTestSupport.h"
 #include "support/Spin.h"
@@ -195,6 +198,39 @@ TEST_F(VoiceRecognizerTest, ARecognizerMadeRightAfterAnotherEndsKeepsTheEngine) 
     next->cancel();
     ASSERT_TRUE(spinUntil([&] { return !Engine::get().sessionOpen() && ended(); })) << "round " << round;
   }
+}
+
+// Every start checks the network, but a recognizer follows reachability changes with one observer
+// for its whole life, not one more per start, and drops it when it goes.
+TEST_F(VoiceRecognizerTest, StartsShareOneReachabilityObserverThatEndsWithTheRecognizer) {
+  kit::NotificationCenter& center = kit::NotificationCenter::defaultCenter();
+  const std::size_t before = center.observerCount(kit::kReachabilityChangedNotification);
+  auto listener = std::make_shared<Listener>();
+  auto recognizer = VoiceRecognizer::create("server_url=http://127.0.0.1:1/index.htm,appid=6c2e91d7");
+  recognizer->setEngine("sms", "", "");
+  recognizer->setSampleRate(16000);
+  recognizer->setDelegate(listener);
+
+  kit::Settings::setOverride("network.kind", "none");
+  kit::Reachability::shared().refresh();
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    listener->events.clear();
+    ASSERT_TRUE(recognizer->start());
+    EXPECT_EQ(listener->events.all(), (std::vector<std::string>{"end 101"}));
+  }
+  EXPECT_EQ(center.observerCount(kit::kReachabilityChangedNotification), before + 1);
+
+  // The network comes back (the change is posted) and the next start runs.
+  kit::Settings::setOverride("network.kind", "wifi");
+  kit::Reachability::shared().refresh();
+  ASSERT_TRUE(recognizer->start());
+  ASSERT_TRUE(spinUntil([] { return Engine::get().sessionOpen(); }));
+  EXPECT_EQ(center.observerCount(kit::kReachabilityChangedNotification), before + 1);
+  recognizer->cancel();
+  ASSERT_TRUE(spinUntil([&] { return !Engine::get().sessionOpen() && listener->events.has("end 0"); }));
+
+  recognizer.reset();
+  EXPECT_TRUE(spinUntil([&] { return center.observerCount(kit::kReachabilityChangedNotification) == before; }));
 }
 
 TEST_F(VoiceRecognizerTest, UnknownSampleRatesBecomeSixteenKilohertz) {

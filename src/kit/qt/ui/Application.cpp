@@ -14,6 +14,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "kit/EventLoop.h"
 #include "kit/Log.h"
 #include "kit/NotificationCenter.h"
+#include "kit/Settings.h"
 #include "kit/UrlHandover.h"
 #include "kit/UrlSchemes.h"
 #include "kit/qt/Convert.h"
@@ -378,10 +380,40 @@ PushService& PushService::shared() {
   return service;
 }
 
+namespace {
+
+int hexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The configured token's bytes; nullopt when the text is not an even number of hex digits.
+std::optional<std::string> bytesOfHexToken(const std::string& hex) {
+  if (hex.size() % 2 != 0) return std::nullopt;
+  std::string bytes;
+  for (std::size_t i = 0; i < hex.size(); i += 2) {
+    const int high = hexDigitValue(hex[i]), low = hexDigitValue(hex[i + 1]);
+    if (high < 0 || low < 0) return std::nullopt;
+    bytes.push_back(static_cast<char>(high * 16 + low));
+  }
+  return bytes;
+}
+
+}  // namespace
+
 void PushService::answerRegistration(Application& app) {
-  if (!app.delegate()) return;
-  if (!failure_.empty()) app.delegate()->didFailToRegisterForRemoteNotifications(app, failure_);
-  else app.delegate()->didRegisterForRemoteNotifications(app, token_);
+  ApplicationDelegate* delegate = app.delegate();
+  if (!delegate) return;
+  if (!failure_.empty()) return delegate->didFailToRegisterForRemoteNotifications(app, failure_);
+  const std::string configured = Settings::string("push.device_token");
+  if (configured.empty())
+    return delegate->didFailToRegisterForRemoteNotifications(app, "no push service on this device");
+  const std::optional<std::string> token = bytesOfHexToken(configured);
+  if (!token)
+    return delegate->didFailToRegisterForRemoteNotifications(app, "push.device_token is not hex digits");
+  delegate->didRegisterForRemoteNotifications(app, *token);
 }
 
 void PushService::deliver(const std::string& payloadJson) {
