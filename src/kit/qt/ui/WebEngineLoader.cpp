@@ -1,26 +1,18 @@
 #include "kit/qt/ui/WebEngineLoader.h"
 
-#include <dlfcn.h>
-
-#include <filesystem>
 #include <optional>
-#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "kit/Log.h"
+#include "kit/qt/Modules.h"
 
-// The module's folder relative to the program's in an installed layout, and the module the build
-// tree made (both given by the build).
-#ifndef LUMORA_WEBENGINE_INSTALL_FOLDER
-#define LUMORA_WEBENGINE_INSTALL_FOLDER "../lib/lumora"
-#endif
+// The module the build tree made (given by the build).
 #ifndef LUMORA_WEBENGINE_BUILD_MODULE
 #define LUMORA_WEBENGINE_BUILD_MODULE ""
 #endif
 
 namespace kit::webengine {
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -35,40 +27,13 @@ std::optional<Result<Engine*>>& loaded() {
   return result;
 }
 
-std::vector<fs::path> candidates() {
-  std::vector<fs::path> paths;
-  std::error_code ec;
-  const fs::path program = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec) paths.push_back(program.parent_path() / LUMORA_WEBENGINE_INSTALL_FOLDER / kModuleFileName);
-  if (*LUMORA_WEBENGINE_BUILD_MODULE) paths.emplace_back(LUMORA_WEBENGINE_BUILD_MODULE);
-  return paths;
-}
-
 Result<Engine*> load() {
-  std::string tried;
-  for (const fs::path& path : candidates()) {
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) {
-      tried += (tried.empty() ? "" : ", ") + path.string();
-      continue;
-    }
-    // Never closed: the engine's threads and objects run its code to the end of the process.
-    void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!module) {
-      const char* why = ::dlerror();
-      return fail(ErrorCode::Unsupported, "the web engine module " + path.string() + " did not load: " +
-                                              (why ? why : "no reason given"));
-    }
-    auto entry = reinterpret_cast<EntryPoint>(::dlsym(module, kEntryPointName));
-    if (!entry)
-      return fail(ErrorCode::Unsupported, "the web engine module " + path.string() + " is of another version");
-    Host host;
-    host.log = [](LogLevel level, const std::string& text) { kit::log(level, "%s", text.c_str()); };
-    host.pageSchemes = pageSchemes();
-    kit::log(LogLevel::Debug, "web engine module loaded from %s", path.c_str());
-    return entry(host);
-  }
-  return fail(ErrorCode::Unsupported, "no web engine module (looked for " + tried + ")");
+  auto entry = modules::entryPoint(kModuleFileName, LUMORA_WEBENGINE_BUILD_MODULE, kEntryPointName);
+  if (!entry) return std::unexpected(entry.error());
+  Host host;
+  host.log = [](LogLevel level, const std::string& text) { kit::log(level, "%s", text.c_str()); };
+  host.pageSchemes = pageSchemes();
+  return reinterpret_cast<EntryPoint>(*entry)(host);
 }
 
 }  // namespace

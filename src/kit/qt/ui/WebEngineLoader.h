@@ -1,10 +1,6 @@
 #pragma once
-// Finds and loads the web engine module (WebEngineModule.h) once, the first time it is asked for.
-// Where it looks, in turn:
-//   $LUMORA_WEBENGINE_MODULE (a file), for a module kept elsewhere;
-//   <program's folder>/../lib/lumora/, the installed layout (bin/lumora beside lib/lumora/);
-//   the module of the build tree the program was built in.
-// Main thread only. The module stays loaded to the end of the process.
+// Loads the web engine module (WebEngineModule.h) once, the first time it is asked for, where
+// kit/qt/Modules.h looks for modules. Main thread only.
 
 #include <string>
 
