@@ -146,6 +146,25 @@ function(lumora_library name)
   lumora_strict(${name})
 endfunction()
 
+# lumora_module(name SOURCES ... LIBS ...): a part of the kit that programs load the first time they
+# need it (kit/qt/Modules.h), so that a start maps none of the large libraries behind it. It links
+# the given (Qt) libraries and nothing of ours, whose state would then exist twice, and exports only
+# its entry point; the sanitizers' flags are the tree's, like every other target's. Installed in
+# <libdir>/lumora, where the loader looks beside the installed program.
+include(GNUInstallDirs)
+function(lumora_module name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} MODULE ${ARG_SOURCES})
+  lumora_layer_includes(${name} "${ARG_SOURCES}")
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  target_compile_definitions(${name} PRIVATE QT_NO_KEYWORDS)
+  # Whatever of ours it would need unresolved is an error when it links, not when it loads.
+  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  set_target_properties(${name} PROPERTIES AUTOMOC OFF CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  lumora_strict(${name})
+  install(TARGETS ${name} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/lumora)
+endfunction()
+
 # lumora_test(name SOURCES ... LIBS ... [LABELS ...] [TIMEOUT s])
 # One GoogleTest executable, registered with CTest as a whole (tests inside run in order).
 function(lumora_test name)

@@ -62,6 +62,23 @@ std::vector<kit::Image> guidePictures() {
             kit::imageNamed(std::string("guide2") + suffix + ".jpg")};
 }
 
+// The phone's home screen's pictures, for a worker to decode while the launch goes on. Listed in the
+// reverse of the order the launch asks for them: the main thread decodes the first ones itself while
+// the worker starts at the other end, so that each is decoded once and neither waits long.
+void preloadHomePictures() {
+    if (kit::Device::idiom() != kit::Idiom::Phone) return;
+    std::vector<std::string> names{"uico_1.png", "ubgimg.png"};
+    for (int frame = 7; frame >= 0; --frame) names.push_back("loading_img_" + std::to_string(frame) + ".png");
+    for (const char* tab : {"shopping", "collect", "search", "main"}) {
+        names.push_back(std::string("tabbar_") + tab + "_over.png");
+        names.push_back(std::string("tabbar_") + tab + ".png");
+    }
+    for (const char* name : {"currentPageDot.png", "pageDot.png", "nav_right_over.png", "nav_right.png",
+                             "nav_left_over.png", "nav_left.png"})
+        names.emplace_back(name);
+    kit::preloadImages(std::move(names));
+}
+
 std::shared_ptr<kit::ViewController> inNavigation(std::shared_ptr<kit::ViewController> root) {
     return std::make_shared<kit::NavigationController>(std::move(root));
 }
@@ -76,6 +93,7 @@ AppDelegate::~AppDelegate() {
 }
 
 bool AppDelegate::didFinishLaunching(kit::Application& app, const kit::LaunchOptions& options) {
+    preloadHomePictures();
     registerPhoneScreens();
     const auto hold = LaunchScreen::configuredHold();
     if (hold.count() > 0) launchScreen_ = std::make_unique<LaunchScreen>();

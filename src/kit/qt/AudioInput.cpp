@@ -1,14 +1,7 @@
-// The device backend of kit::AudioQueue: the default input device through Qt Multimedia. The audio
-// source lives on the main thread and is read there as bytes arrive; whole buffers go to the queue.
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSource>
-#include <QIODevice>
-#include <QMediaDevices>
-#include <QObject>
-
+// The device backend of kit::AudioQueue: the default input device, through the audio device module
+// (AudioModule.h). Recording runs on the main thread; whole buffers go to the queue.
 #include "kit/AudioBackend.h"
-#include "kit/Log.h"
+#include "kit/qt/AudioDevices.h"
 
 namespace kit {
 namespace {
@@ -20,59 +13,29 @@ public:
     ~DeviceBackend() override { stop(); }
 
     Result<void> start() override {
-        const QAudioDevice device = QMediaDevices::defaultAudioInput();
-        if (device.isNull()) return fail(ErrorCode::Unsupported, "no audio input device");
-        QAudioFormat format;
-        format.setSampleRate(static_cast<int>(format_.sampleRate));
-        format.setChannelCount(static_cast<int>(format_.channels));
         if (format_.bitsPerChannel != 16) return fail(ErrorCode::Unsupported, "only 16-bit input is recorded");
-        format.setSampleFormat(QAudioFormat::Int16);
-        if (!device.isFormatSupported(format)) return fail(ErrorCode::Unsupported, "the input device cannot record this format");
-        source_ = std::make_unique<QAudioSource>(device, format);
-        source_->setBufferSize(static_cast<qsizetype>(bufferBytes_ * 4));
-        io_ = source_->start();
-        if (!io_ || source_->error() != QAudio::NoError) {
-            source_.reset();
-            io_ = nullptr;
-            return fail(ErrorCode::Unsupported, "the input device did not start");
-        }
-        QObject::connect(io_, &QIODevice::readyRead, io_, [this] { read(); });
-        QObject::connect(source_.get(), &QAudioSource::stateChanged, source_.get(), [this](QAudio::State state) {
-            if (state == QAudio::StoppedState && source_ && source_->error() != QAudio::NoError && !stopping_)
-                AudioQueue::Sink::lose(sink_);
-        });
+        auto devices = audioDevices();
+        if (!devices) return std::unexpected(devices.error());
+        std::string error;
+        input_ = (*devices)->openInput(
+            static_cast<int>(format_.sampleRate), static_cast<int>(format_.channels), bufferBytes_,
+            [sink = sink_](std::string pcm) { AudioQueue::Sink::deliver(sink, std::move(pcm)); },
+            [sink = sink_] { AudioQueue::Sink::lose(sink); }, error);
+        if (!input_) return fail(ErrorCode::Unsupported, error);
         return {};
     }
 
     void stop() override {
-        if (!source_) return;
-        stopping_ = true;
-        read();
-        if (!pending_.empty()) AudioQueue::Sink::deliver(sink_, std::move(pending_));
-        pending_.clear();
-        source_->stop();
-        source_.reset();
-        io_ = nullptr;
+        if (!input_) return;
+        input_->stop();
+        input_.reset();
     }
 
 private:
-    void read() {
-        if (!io_) return;
-        const QByteArray bytes = io_->readAll();
-        pending_.append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-        while (pending_.size() >= bufferBytes_) {
-            AudioQueue::Sink::deliver(sink_, pending_.substr(0, bufferBytes_));
-            pending_.erase(0, bufferBytes_);
-        }
-    }
-
     AudioFormat format_;
     std::size_t bufferBytes_;
     std::shared_ptr<AudioQueue::Sink> sink_;
-    std::unique_ptr<QAudioSource> source_;
-    QIODevice* io_ = nullptr;
-    std::string pending_;
-    bool stopping_ = false;
+    std::unique_ptr<audiomodule::Input> input_;
 };
 
 }  // namespace

@@ -1,42 +1,29 @@
-// The device speaker of kit::AudioOutputQueue: the default output device through Qt Multimedia.
-// The paced thread hands each buffer over as it begins; the sink and its device live on the main
-// thread, so the bytes are written there.
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSink>
-#include <QIODevice>
-#include <QMediaDevices>
-
+// The device speaker of kit::AudioOutputQueue: the default output device, through the audio device
+// module (AudioModule.h). The paced thread hands each buffer over as it begins; the device's output
+// lives on the main thread, so the bytes are written there.
 #include "kit/AudioOutputBackend.h"
 #include "kit/EventLoop.h"
+#include "kit/qt/AudioDevices.h"
 
 namespace kit {
 namespace {
 
 struct DeviceSink {
-    std::unique_ptr<QAudioSink> sink;
-    QIODevice* io = nullptr;
+    std::unique_ptr<audiomodule::Output> output;
 };
 
 class DeviceSpeaker : public AudioSpeaker {
 public:
-    DeviceSpeaker(const QAudioDevice& device, const QAudioFormat& format) : sink_(std::make_shared<DeviceSink>()) {
-        runOnMain([sink = sink_, device, format] {
-            sink->sink = std::make_unique<QAudioSink>(device, format);
-            sink->io = sink->sink->start();
-        });
+    DeviceSpeaker(audiomodule::Devices* devices, int sampleRate) : sink_(std::make_shared<DeviceSink>()) {
+        runOnMain([sink = sink_, devices, sampleRate] { sink->output = devices->openOutput(sampleRate); });
     }
     ~DeviceSpeaker() override {
-        runOnMain([sink = sink_] {
-            if (sink->sink) sink->sink->stop();
-            sink->sink.reset();
-            sink->io = nullptr;
-        });
+        runOnMain([sink = sink_] { sink->output.reset(); });
     }
 
     void starting(const std::string& pcm) override {
         runOnMain([sink = sink_, pcm] {
-            if (sink->io) sink->io->write(pcm.data(), static_cast<qint64>(pcm.size()));
+            if (sink->output) sink->output->write(pcm);
         });
     }
 
@@ -47,14 +34,11 @@ private:
 }  // namespace
 
 Result<std::unique_ptr<AudioSpeaker>> makeDeviceSpeaker(int sampleRate) {
-    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-    if (device.isNull()) return fail(ErrorCode::Unsupported, "no audio output device");
-    QAudioFormat format;
-    format.setSampleRate(sampleRate);
-    format.setChannelCount(1);
-    format.setSampleFormat(QAudioFormat::Int16);
-    if (!device.isFormatSupported(format)) return fail(ErrorCode::Unsupported, "the output device cannot play this format");
-    return std::make_unique<DeviceSpeaker>(device, format);
+    auto devices = audioDevices();
+    if (!devices) return std::unexpected(devices.error());
+    std::string error;
+    if (!(*devices)->canPlay(sampleRate, error)) return fail(ErrorCode::Unsupported, error);
+    return std::make_unique<DeviceSpeaker>(*devices, sampleRate);
 }
 
 }  // namespace kit

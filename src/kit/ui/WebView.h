@@ -11,7 +11,9 @@
 // Every web view of the process shares one private, in-memory profile. On screen the page is a
 // native widget placed, after each paint of the desktop window, where that paint drew the view (and
 // hidden when it drew it nowhere); offscreen it loads and runs without drawing.
-// Main thread only. Built in lumora_kit_web: only targets that show web pages link it.
+// Main thread only. Built in lumora_kit_web; the engine itself is a module (liblumora_webengine.so)
+// loaded when the first web view is made or the web views' cookies are first used, so that no
+// program maps it at start. When it cannot be loaded, the log says why and every load fails.
 
 #include <functional>
 #include <memory>
@@ -86,7 +88,7 @@ class WebView : public View {
 
   // Makes addresses of `scheme` ("rrpay") navigations like any page's, so that the delegate decides
   // on them (the engine drops a redirect to a scheme it does not know without asking). Only takes
-  // effect before the kit::Application is made: call it from a static initialiser of the code that
+  // effect before the first web view is made: call it from a static initialiser of the code that
   // watches such addresses.
   static void registerPageScheme(const std::string& scheme);
 
@@ -111,6 +113,8 @@ class WebView : public View {
   void didMoveToWindow() override;
 
  private:
+  void failWithoutEngine(const std::string& url);
+
   std::unique_ptr<Impl> impl_;
   Guarded<WebViewDelegate> delegate_;
   bool loading_ = false;

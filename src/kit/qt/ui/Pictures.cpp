@@ -1,11 +1,17 @@
 // The named-picture cache. Pictures are few and small; they stay for the life of the process, which
-// also keeps each picture's pixels (and so its identity) alive for the name lookup.
+// also keeps each picture's pixels (and so its identity) alive for the name lookup. A picture is
+// decoded outside the lock, by the first thread to ask for it (the main thread or the preloading
+// worker); whoever asks for it meanwhile waits for that decoding.
 
 #include <QImage>
 
+#include <condition_variable>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <set>
+#include <thread>
+#include <utility>
 
 #include "kit/Log.h"
 #include "kit/Paths.h"
@@ -24,8 +30,10 @@ struct Entry {
 
 struct Cache {
   std::mutex mutex;
+  std::condition_variable decoded;  // a name left `decoding`
   std::map<std::string, Entry> byName;
   std::map<const Image::Impl*, const Entry*> byPixels;
+  std::set<std::string> decoding;
 };
 
 Cache& cache() {
@@ -40,15 +48,10 @@ std::string doubleName(const std::string& name) {
   return name.substr(0, dot) + "@2x" + name.substr(dot);
 }
 
-}  // namespace
-
-Image imageNamed(const std::string& name) {
-  Cache& c = cache();
-  std::lock_guard lock(c.mutex);
-  if (auto it = c.byName.find(name); it != c.byName.end()) return it->second.image;
+// Reads "name" from the resources (its "@2x" file first on a `retina` screen). Any thread, no lock.
+Entry decode(const std::string& name, bool retina) {
   Entry entry;
   entry.name = name;
-  const bool retina = Screen::scale() >= 2;
   if (retina && std::filesystem::exists(Paths::resource(doubleName(name)))) {
     if (auto img = Image::load(Paths::resource(doubleName(name)))) {
       entry.image = *img;
@@ -64,9 +67,36 @@ Image imageNamed(const std::string& name) {
       entry.image = Image(std::make_shared<const Image::Impl>());
     }
   }
+  return entry;
+}
+
+// The cached picture of `name`, decoding it on this thread unless another thread already is.
+Image cached(const std::string& name, bool retina) {
+  Cache& c = cache();
+  {
+    std::unique_lock lock(c.mutex);
+    c.decoded.wait(lock, [&] { return !c.decoding.contains(name); });
+    if (auto it = c.byName.find(name); it != c.byName.end()) return it->second.image;
+    c.decoding.insert(name);
+  }
+  Entry entry = decode(name, retina);
+  std::lock_guard lock(c.mutex);
   auto [it, inserted] = c.byName.emplace(name, std::move(entry));
   c.byPixels[it->second.image.impl()] = &it->second;
+  c.decoding.erase(name);
+  c.decoded.notify_all();
   return it->second.image;
+}
+
+}  // namespace
+
+Image imageNamed(const std::string& name) { return cached(name, Screen::scale() >= 2); }
+
+void preloadImages(std::vector<std::string> names) {
+  // Fire and forget: the cache outlives the process's end, so a worker still decoding then is harmless.
+  std::thread([names = std::move(names), retina = Screen::scale() >= 2] {
+    for (const std::string& name : names) cached(name, retina);
+  }).detach();
 }
 
 std::string imageName(const Image& image) {

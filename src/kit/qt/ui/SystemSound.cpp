@@ -1,11 +1,13 @@
-#include <QSoundEffect>
-#include <QUrl>
+// kit::SystemSound: short sounds by id. The sounds are played by the audio device module
+// (kit/qt/AudioModule.h), loaded with the first sound played on screen; offscreen only the log of
+// what was played is kept.
 
 #include <filesystem>
 #include <map>
-#include <memory>
+#include <string>
+#include <vector>
 
-#include "kit/qt/Convert.h"
+#include "kit/qt/AudioDevices.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Internal.h"
 
@@ -14,12 +16,12 @@ namespace {
 struct Sounds {
   unsigned next = 1;
   std::map<unsigned, std::string> paths;
-  std::map<unsigned, std::unique_ptr<QSoundEffect>> players;
   std::vector<std::string> played;
+  bool devicesUsed = false;  // a sound went to the audio device module
 };
 
 Sounds& sounds() {
-  static Sounds* s = new Sounds();  // process lifetime: players must not die after Qt
+  static Sounds* s = new Sounds();  // process lifetime
   return *s;
 }
 }  // namespace
@@ -38,18 +40,19 @@ void play(unsigned id) {
   if (it == s.paths.end()) return;
   s.played.push_back(it->second);
   if (ui::platformIsOffscreen()) return;
-  auto& player = s.players[id];
-  if (!player) {
-    player = std::make_unique<QSoundEffect>();
-    player->setSource(QUrl::fromLocalFile(toQString(it->second)));
+  // Without the module no sound plays (the loader logged why); the app goes on silently.
+  if (auto devices = audioDevices()) {
+    s.devicesUsed = true;
+    (*devices)->playSound(id, it->second);
   }
-  player->play();
 }
 
 void dispose(unsigned id) {
   Sounds& s = sounds();
   s.paths.erase(id);
-  s.players.erase(id);
+  // Players are only made by playing; disposing never loads the module.
+  if (!s.devicesUsed) return;
+  if (auto devices = audioDevices()) (*devices)->disposeSound(id);
 }
 
 const std::vector<std::string>& playedLog() { return sounds().played; }

@@ -25,6 +25,9 @@ constexpr const char* kFamily = "WenQuanYi Micro Hei";
 const QString& family() {
   static const QString name = [] {
     ensureGuiApplication();
+    // Usually the face is installed on the system already; registering its file once more would
+    // read every face in it on the way to the first frame.
+    if (QFontDatabase::hasFamily(QString::fromUtf8(kFamily))) return QString::fromUtf8(kFamily);
     const int id = QFontDatabase::addApplicationFont(QString::fromUtf8(kFontFile));
     if (id < 0) {
       kit::log(LogLevel::Warning, "font %s not found: text falls back to the system font (install fonts-wqy-microhei)",

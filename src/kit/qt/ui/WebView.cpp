@@ -1,148 +1,46 @@
-// kit::WebView on Qt WebEngine. One private (in-memory) profile serves every web view of the process
-// and lives as long as it does, so no page ever outlives its profile.
+// kit::WebView: the view, its delegate and where its page shows on the desktop window. The page
+// itself is the web engine module's (WebEngineModule.h), loaded the first time a web view is made or
+// the web views' cookies are used, so that a program's start maps none of the engine.
 
 #include "kit/ui/WebView.h"
 
 #include <QPainter>
 #include <QPointer>
 #include <QRegion>
-#include <QUrl>
-#include <QWebEngineCookieStore>
-#include <QWebEngineHttpRequest>
-#include <QWebEngineLoadingInfo>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineSettings>
-#include <QWebEngineUrlRequestJob>
-#include <QWebEngineUrlScheme>
-#include <QWebEngineUrlSchemeHandler>
-#include <QWebEngineView>
 #include <QWidget>
 
-#include <unistd.h>
-
-#include <map>
 #include <set>
 #include <unordered_set>
 #include <utility>
 #include <vector>
-#include <tuple>
 
 #include "kit/CookieStore.h"
+#include "kit/EventLoop.h"
 #include "kit/Log.h"
-#include "kit/qt/Convert.h"
 #include "kit/qt/ui/PainterImpl.h"
 #include "kit/qt/ui/ScreenHost.h"
+#include "kit/qt/ui/WebEngineLoader.h"
 #include "kit/ui/Dump.h"
 #include "kit/ui/Internal.h"
 
 namespace kit {
 namespace {
 
-using CookieKey = std::tuple<std::string, std::string, std::string>;
-
-struct CookieJar {
-  std::map<CookieKey, Cookie> cookies;
-  std::vector<std::function<void()>> whenEmpty;
-};
-
-CookieJar& jar() {
-  static CookieJar j;
-  return j;
-}
-
-Cookie toCookie(const QNetworkCookie& c) {
-  Cookie cookie{fromQByteArray(c.name()), fromQByteArray(c.value()), fromQString(c.domain()), fromQString(c.path())};
-  if (c.expirationDate().isValid()) cookie.expires = Date{c.expirationDate().toMSecsSinceEpoch() / 1000.0};
-  cookie.secure = c.isSecure();
-  cookie.httpOnly = c.isHttpOnly();
-  return cookie;
-}
-
-QNetworkCookie toQCookie(const Cookie& cookie) {
-  QNetworkCookie c(toQByteArray(cookie.name), toQByteArray(cookie.value));
-  c.setDomain(toQString(cookie.domain));
-  c.setPath(toQString(cookie.path));
-  if (cookie.expires)
-    c.setExpirationDate(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(cookie.expires->secondsSince1970 * 1000)));
-  c.setSecure(cookie.secure);
-  c.setHttpOnly(cookie.httpOnly);
-  return c;
-}
-
-void cookieAdded(const QNetworkCookie& c) {
-  const Cookie cookie = toCookie(c);
-  jar().cookies[{cookie.name, cookie.domain, cookie.path}] = cookie;
-}
-
-void cookieRemoved(const QNetworkCookie& c) {
-  const Cookie cookie = toCookie(c);
-  jar().cookies.erase({cookie.name, cookie.domain, cookie.path});
-  if (!jar().cookies.empty()) return;
-  auto waiting = std::move(jar().whenEmpty);
-  jar().whenEmpty.clear();
-  for (auto& fn : waiting)
-    if (fn) fn();
-}
-
-bool profileMade = false;
-
-// The schemes registered as page schemes, and what answers their loads: nothing is there, so an
-// address of theirs that the delegate lets load fails as an unknown address would.
-std::vector<QByteArray>& pageSchemes() {
-  static std::vector<QByteArray> schemes;
-  return schemes;
-}
-
-class NoPageHandler : public QWebEngineUrlSchemeHandler {
- public:
-  explicit NoPageHandler(QObject* parent) : QWebEngineUrlSchemeHandler(parent) {}
-  void requestStarted(QWebEngineUrlRequestJob* job) override { job->fail(QWebEngineUrlRequestJob::UrlNotFound); }
-};
-
-QWebEngineProfile* sharedProfile() {
-  static QWebEngineProfile* profile = [] {
-    profileMade = true;
-    // The engine's sandbox cannot run for the superuser: it refuses to start unless told to go
-    // without. Only then is it told, and the log says so.
-    if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) {
-      qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-      kit::log(LogLevel::Warning, "web pages run without the engine's sandbox (the process runs as root)");
-    }
-    // No name: in memory only. No parent either: it outlives every page, to the end of the process.
-    auto* p = new QWebEngineProfile();
-    // Addresses of unknown schemes are the app's to handle (its delegate sees them first); the
-    // engine hands none of them to the desktop.
-    p->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
-    // The profile's child: it lives as long as the profile, to the end of the process.
-    auto* noPage = new NoPageHandler(p);
-    for (const QByteArray& scheme : pageSchemes()) p->installUrlSchemeHandler(scheme, noPage);
-    QWebEngineCookieStore* store = p->cookieStore();
-    QObject::connect(store, &QWebEngineCookieStore::cookieAdded, &cookieAdded);
-    QObject::connect(store, &QWebEngineCookieStore::cookieRemoved, &cookieRemoved);
-    return p;
-  }();
-  return profile;
-}
-
-// kit::CookieStore over the web views' cookies: the jar mirrors the engine's store and changes at
-// once, while the engine applies each change on its own thread. Until a web view or a cookie set
+// kit::CookieStore over the web views' cookies, kept by the engine. Until a web view or a cookie set
 // here needs the engine, there are no web cookies and the engine is not started for listing or
 // deleting them.
 class WebCookieBackend : public CookieStore::Backend {
  public:
   std::vector<Cookie> allCookies() const override {
-    std::vector<Cookie> out;
-    for (const auto& [key, cookie] : jar().cookies) out.push_back(cookie);
-    return out;
+    webengine::Engine* engine = webengine::startedEngine();
+    return engine ? engine->cookies() : std::vector<Cookie>{};
   }
   void setCookie(const Cookie& cookie) override {
-    jar().cookies[{cookie.name, cookie.domain, cookie.path}] = cookie;
-    sharedProfile()->cookieStore()->setCookie(toQCookie(cookie));
+    // Without the engine there are no web pages to carry the cookie (the loader logged why).
+    if (auto engine = webengine::engine()) (*engine)->setCookie(cookie);
   }
   void deleteCookie(const Cookie& cookie) override {
-    jar().cookies.erase({cookie.name, cookie.domain, cookie.path});
-    if (profileMade) sharedProfile()->cookieStore()->deleteCookie(toQCookie(cookie));
+    if (webengine::Engine* engine = webengine::startedEngine()) engine->deleteCookie(cookie);
   }
 };
 
@@ -162,51 +60,6 @@ struct InEngineCall {
   ~InEngineCall() { --engineCallDepth; }
 };
 
-WebNavigationType toNavigationType(QWebEnginePage::NavigationType type) {
-  switch (type) {
-    case QWebEnginePage::NavigationTypeLinkClicked: return WebNavigationType::LinkClicked;
-    case QWebEnginePage::NavigationTypeFormSubmitted: return WebNavigationType::FormSubmitted;
-    case QWebEnginePage::NavigationTypeBackForward: return WebNavigationType::BackForward;
-    case QWebEnginePage::NavigationTypeReload: return WebNavigationType::Reload;
-    default: return WebNavigationType::Other;
-  }
-}
-
-// The page asks its web view before each main-frame navigation; a page whose view is gone loads
-// nothing more.
-class Page : public QWebEnginePage {
- public:
-  Page(WebView* owner, QWebEngineProfile* profile) : QWebEnginePage(profile), owner_(owner) {}
-  void detach() { owner_ = nullptr; }
-
- protected:
-  bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
-    if (!isMainFrame) return true;
-    // A redirect answers the navigation before it: it is of that one's kind.
-    if (type == NavigationTypeRedirect) type = lastType_;
-    else lastType_ = type;
-    InEngineCall call;
-    return owner_ && owner_->decideNavigation(fromQString(url.toString()), toNavigationType(type));
-  }
-  // A link or script asking for a new window opens nothing.
-  QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
-
- private:
-  WebView* owner_;
-  NavigationType lastType_ = NavigationTypeOther;
-};
-
-const char* domainName(QWebEngineLoadingInfo::ErrorDomain domain) {
-  switch (domain) {
-    case QWebEngineLoadingInfo::ConnectionErrorDomain:
-    case QWebEngineLoadingInfo::InternalErrorDomain: return "network";
-    case QWebEngineLoadingInfo::HttpErrorDomain:
-    case QWebEngineLoadingInfo::HttpStatusCodeDomain: return "http";
-    case QWebEngineLoadingInfo::CertificateErrorDomain: return "certificate";
-    default: return "other";
-  }
-}
-
 }  // namespace
 
 // On the desktop window the page is a native widget over the place where the view was drawn. The
@@ -215,19 +68,35 @@ const char* domainName(QWebEngineLoadingInfo::ErrorDomain domain) {
 // the surface being painted on. After each paint every web view's widget follows what that paint
 // showed: placed where the view was, cut away where something was drawn over it, hidden when the view
 // was not drawn or is covered whole.
-struct WebView::Impl {
-  Page* page = nullptr;
+struct WebView::Impl : webengine::PageEvents {
+  explicit Impl(WebView& v) : view(v) {}
+
+  WebView& view;
+  webengine::Page* page = nullptr;  // null when the engine could not be loaded
   // Navigations the app refused whose start the engine has not announced yet, and those announced
   // whose end is still to come.
   std::multiset<std::string> refused;
   std::multiset<std::string> swallowed;
-  QPointer<QWebEngineView> widget;  // on screen only
-  QPointer<QWidget> host;           // the desktop window this view was drawn on
-  QRect drawnAt;                    // window pixels
-  QRegion covered;                  // window pixels drawn over it in that paint
-  unsigned drawnInPaint = 0;        // the desktop window's paint that drew it
+  QPointer<QWidget> widget;  // the page's widget, on screen only
+  QPointer<QWidget> host;    // the desktop window this view was drawn on
+  QRect drawnAt;             // window pixels
+  QRegion covered;           // window pixels drawn over it in that paint
+  unsigned drawnInPaint = 0; // the desktop window's paint that drew it
 
   void placeWidget();
+
+  bool acceptNavigation(const std::string& url, WebNavigationType type) override {
+    InEngineCall call;
+    return view.decideNavigation(url, type);
+  }
+  void loadStarted(const std::string& url) override {
+    InEngineCall call;
+    view.loadStarted(url);
+  }
+  void loadEnded(const std::string& url, const WebLoadFailure* failure) override {
+    InEngineCall call;
+    view.loadEnded(url, failure);
+  }
 };
 
 namespace {
@@ -272,10 +141,8 @@ void WebView::Impl::placeWidget() {
     if (widget && widget->isVisible()) widget->hide();
     return;
   }
-  if (!widget) {
-    widget = new QWebEngineView(host);
-    widget->setPage(page);
-  }
+  if (!page) return;
+  if (!widget) widget = page->makeWidget(host);
   if (widget->geometry() != drawnAt) widget->setGeometry(drawnAt);
   const QRegion mask = visible.translated(-drawnAt.topLeft());
   if (covered.isEmpty()) {
@@ -286,69 +153,74 @@ void WebView::Impl::placeWidget() {
   if (!widget->isVisible()) widget->show();
 }
 
-WebView::WebView(const Rect& frame) : View(frame), impl_(std::make_unique<Impl>()) {
+WebView::WebView(const Rect& frame) : View(frame), impl_(std::make_unique<Impl>(*this)) {
   setBackgroundColor(Color::white());
   if (liveViews().empty()) {
     ui::setAfterScreenPaint(&placeWidgets);
     ui::setScreenPaintListener(&coverDrawnPages);
   }
   liveViews().insert(impl_.get());
-  impl_->page = new Page(this, sharedProfile());
-  QObject::connect(impl_->page, &QWebEnginePage::loadingChanged,
-                   [token = lifeGuard().token(), this](const QWebEngineLoadingInfo& info) {
-                     if (!token.alive()) return;
-                     InEngineCall call;
-                     const std::string url = fromQString(info.url().toString());
-                     switch (info.status()) {
-                       case QWebEngineLoadingInfo::LoadStartedStatus: loadStarted(url); break;
-                       case QWebEngineLoadingInfo::LoadSucceededStatus: loadEnded(url, nullptr); break;
-                       default: {
-                         const WebLoadFailure failure{info.errorCode(), domainName(info.errorDomain()),
-                                                      fromQString(info.errorString()), url};
-                         loadEnded(url, &failure);
-                         break;
-                       }
-                     }
-                   });
+  if (auto engine = webengine::engine()) impl_->page = (*engine)->newPage(*impl_);
 }
 
 WebView::~WebView() {
   liveViews().erase(impl_.get());
   std::erase_if(drawnViews().views, [this](const auto& drawn) { return drawn.first == this; });
-  impl_->page->detach();
-  impl_->page->disconnect();
-  if (engineCallDepth > 0 || ui::screenIsPainting()) {
-    if (impl_->widget) impl_->widget->deleteLater();
-    impl_->page->deleteLater();
-    return;
+  if (impl_->page) impl_->page->detach();
+  const bool later = engineCallDepth > 0 || ui::screenIsPainting();
+  if (impl_->widget) {
+    if (later) impl_->widget->deleteLater();
+    else delete impl_->widget.data();
   }
-  delete impl_->widget.data();
-  delete impl_->page;
+  if (impl_->page) impl_->page->end(later);
 }
 
-void WebView::loadRequest(const std::string& url) { impl_->page->load(QUrl(toQString(url))); }
+void WebView::loadRequest(const std::string& url) {
+  if (impl_->page) impl_->page->load(url);
+  else failWithoutEngine(url);
+}
 
 void WebView::loadPostRequest(const std::string& url) {
-  impl_->page->load(QWebEngineHttpRequest(QUrl(toQString(url)), QWebEngineHttpRequest::Post));
+  if (impl_->page) impl_->page->loadPost(url);
+  else failWithoutEngine(url);
 }
 
 void WebView::loadHtmlString(const std::string& html, const std::string& baseUrl) {
-  impl_->page->setHtml(toQString(html), QUrl(toQString(baseUrl)));
+  if (impl_->page) impl_->page->loadHtml(html, baseUrl);
+  else failWithoutEngine(baseUrl);
 }
 
-void WebView::stopLoading() { impl_->page->triggerAction(QWebEnginePage::Stop); }
-void WebView::reload() { impl_->page->triggerAction(QWebEnginePage::Reload); }
-void WebView::goBack() { impl_->page->triggerAction(QWebEnginePage::Back); }
-bool WebView::canGoBack() const { return impl_->page->action(QWebEnginePage::Back)->isEnabled(); }
-std::string WebView::currentUrl() const { return fromQString(impl_->page->url().toString()); }
-std::string WebView::title() const { return fromQString(impl_->page->title()); }
+void WebView::stopLoading() {
+  if (impl_->page) impl_->page->stop();
+}
+void WebView::reload() {
+  if (impl_->page) impl_->page->reload();
+}
+void WebView::goBack() {
+  if (impl_->page) impl_->page->goBack();
+}
+bool WebView::canGoBack() const { return impl_->page && impl_->page->canGoBack(); }
+std::string WebView::currentUrl() const { return impl_->page ? impl_->page->url() : std::string(); }
+std::string WebView::title() const { return impl_->page ? impl_->page->title() : std::string(); }
 
 void WebView::evaluateJavaScript(const std::string& script, std::function<void(const std::string&)> done) {
-  impl_->page->runJavaScript(toQString(script), [token = lifeGuard().token(), done = std::move(done)](const QVariant& v) {
+  auto answer = [token = lifeGuard().token(), done = std::move(done)](const std::string& value) {
     if (!token.alive() || !done) return;
     InEngineCall call;
-    const bool text = v.typeId() == QMetaType::QString || v.typeId() == QMetaType::Bool || v.canConvert<double>();
-    done(text && v.isValid() ? fromQString(v.toString()) : std::string());
+    done(value);
+  };
+  // No page runs no script: the value is "", as for a script without one.
+  if (!impl_->page) runOnMain(lifeGuard(), [answer = std::move(answer)] { answer(""); });
+  else impl_->page->runJavaScript(script, std::move(answer));
+}
+
+// Without the engine no page loads: each load starts and fails, later, as an unreachable page's
+// does, so that the screen tells the user in its usual way.
+void WebView::failWithoutEngine(const std::string& url) {
+  runOnMain(lifeGuard(), [this, url] {
+    loadStarted(url);
+    const WebLoadFailure failure{0, "other", "web pages cannot open on this system", url};
+    loadEnded(url, &failure);
   });
 }
 
@@ -384,28 +256,19 @@ void WebView::loadEnded(const std::string& url, const WebLoadFailure* failure) {
   else d->didFailLoad(*this, *failure);
 }
 
-void WebView::registerPageScheme(const std::string& scheme) {
-  QWebEngineUrlScheme pageScheme(toQByteArray(scheme));
-  pageScheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-  QWebEngineUrlScheme::registerScheme(pageScheme);
-  pageSchemes().push_back(toQByteArray(scheme));
-}
+void WebView::registerPageScheme(const std::string& scheme) { webengine::addPageScheme(scheme); }
 
 std::vector<WebCookie> WebView::cookies() {
-  sharedProfile();
   std::vector<WebCookie> out;
-  for (const auto& [key, c] : jar().cookies) out.push_back({c.name, c.value, c.domain, c.path});
+  auto engine = webengine::engine();
+  if (!engine) return out;
+  for (const Cookie& c : (*engine)->cookies()) out.push_back({c.name, c.value, c.domain, c.path});
   return out;
 }
 
 void WebView::deleteAllCookies(std::function<void()> done) {
-  QWebEngineProfile* profile = sharedProfile();
-  if (jar().cookies.empty()) {
-    if (done) done();
-  } else if (done) {
-    jar().whenEmpty.push_back(std::move(done));
-  }
-  profile->cookieStore()->deleteAllCookies();
+  if (auto engine = webengine::engine()) (*engine)->deleteAllCookies(std::move(done));
+  else if (done) done();
 }
 
 void WebView::draw(Painter& painter, const Rect& dirty) {

@@ -1,0 +1,159 @@
+// The audio device module (liblumora_audio.so): the default input and output devices and short sound
+// effects through Qt Multimedia, loaded by the kit the first time a device is used (AudioModule.h).
+// Links Qt only. Sources, sinks and sound effects live on the main thread.
+
+#include "kit/qt/AudioModule.h"
+
+#include <QAudioDevice>
+#include <QAudioFormat>
+#include <QAudioSink>
+#include <QAudioSource>
+#include <QIODevice>
+#include <QMediaDevices>
+#include <QObject>
+#include <QSoundEffect>
+#include <QUrl>
+
+#include <map>
+#include <utility>
+
+namespace kit::audiomodule {
+namespace {
+
+QAudioFormat mono16(int sampleRate, int channels = 1) {
+  QAudioFormat format;
+  format.setSampleRate(sampleRate);
+  format.setChannelCount(channels);
+  format.setSampleFormat(QAudioFormat::Int16);
+  return format;
+}
+
+// The audio source is read on the main thread as bytes arrive; whole buffers go on.
+class DeviceInput final : public Input {
+ public:
+  DeviceInput(std::size_t bufferBytes, std::function<void(std::string)> deliver, std::function<void()> lost)
+      : bufferBytes_(bufferBytes), deliver_(std::move(deliver)), lost_(std::move(lost)) {}
+  ~DeviceInput() override { stop(); }
+
+  bool start(const QAudioDevice& device, const QAudioFormat& format, std::string& error) {
+    source_ = std::make_unique<QAudioSource>(device, format);
+    source_->setBufferSize(static_cast<qsizetype>(bufferBytes_ * 4));
+    io_ = source_->start();
+    if (!io_ || source_->error() != QAudio::NoError) {
+      source_.reset();
+      io_ = nullptr;
+      error = "the input device did not start";
+      return false;
+    }
+    QObject::connect(io_, &QIODevice::readyRead, io_, [this] { read(); });
+    QObject::connect(source_.get(), &QAudioSource::stateChanged, source_.get(), [this](QAudio::State state) {
+      if (state == QAudio::StoppedState && source_ && source_->error() != QAudio::NoError && !stopping_) lost_();
+    });
+    return true;
+  }
+
+  void stop() override {
+    if (!source_) return;
+    stopping_ = true;
+    read();
+    if (!pending_.empty()) deliver_(std::move(pending_));
+    pending_.clear();
+    source_->stop();
+    source_.reset();
+    io_ = nullptr;
+  }
+
+ private:
+  void read() {
+    if (!io_) return;
+    const QByteArray bytes = io_->readAll();
+    pending_.append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    while (pending_.size() >= bufferBytes_) {
+      deliver_(pending_.substr(0, bufferBytes_));
+      pending_.erase(0, bufferBytes_);
+    }
+  }
+
+  std::size_t bufferBytes_;
+  std::function<void(std::string)> deliver_;
+  std::function<void()> lost_;
+  std::unique_ptr<QAudioSource> source_;
+  QIODevice* io_ = nullptr;
+  std::string pending_;
+  bool stopping_ = false;
+};
+
+class DeviceOutput final : public Output {
+ public:
+  explicit DeviceOutput(int sampleRate)
+      : sink_(std::make_unique<QAudioSink>(QMediaDevices::defaultAudioOutput(), mono16(sampleRate))),
+        io_(sink_->start()) {}
+  ~DeviceOutput() override { sink_->stop(); }
+
+  void write(const std::string& pcm) override {
+    if (io_) io_->write(pcm.data(), static_cast<qint64>(pcm.size()));
+  }
+
+ private:
+  std::unique_ptr<QAudioSink> sink_;
+  QIODevice* io_;
+};
+
+class QtDevices final : public Devices {
+ public:
+  std::unique_ptr<Input> openInput(int sampleRate, int channels, std::size_t bufferBytes,
+                                   std::function<void(std::string)> deliver, std::function<void()> lost,
+                                   std::string& error) override {
+    const QAudioDevice device = QMediaDevices::defaultAudioInput();
+    if (device.isNull()) {
+      error = "no audio input device";
+      return nullptr;
+    }
+    const QAudioFormat format = mono16(sampleRate, channels);
+    if (!device.isFormatSupported(format)) {
+      error = "the input device cannot record this format";
+      return nullptr;
+    }
+    auto input = std::make_unique<DeviceInput>(bufferBytes, std::move(deliver), std::move(lost));
+    if (!input->start(device, format, error)) return nullptr;
+    return input;
+  }
+
+  bool canPlay(int sampleRate, std::string& error) override {
+    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+    if (device.isNull()) {
+      error = "no audio output device";
+      return false;
+    }
+    if (!device.isFormatSupported(mono16(sampleRate))) {
+      error = "the output device cannot play this format";
+      return false;
+    }
+    return true;
+  }
+
+  std::unique_ptr<Output> openOutput(int sampleRate) override { return std::make_unique<DeviceOutput>(sampleRate); }
+
+  void playSound(unsigned id, const std::string& path) override {
+    auto& player = players_[id];
+    if (!player) {
+      player = std::make_unique<QSoundEffect>();
+      player->setSource(QUrl::fromLocalFile(QString::fromStdString(path)));
+    }
+    player->play();
+  }
+
+  void disposeSound(unsigned id) override { players_.erase(id); }
+
+ private:
+  std::map<unsigned, std::unique_ptr<QSoundEffect>> players_;
+};
+
+}  // namespace
+}  // namespace kit::audiomodule
+
+extern "C" __attribute__((visibility("default"))) kit::audiomodule::Devices* lumora_audio_v1() {
+  // Never deleted: players must not die after Qt.
+  static auto* devices = new kit::audiomodule::QtDevices();
+  return devices;
+}

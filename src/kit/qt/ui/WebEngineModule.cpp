@@ -1,0 +1,244 @@
+// The web engine module (liblumora_webengine.so): kit::WebView's pages on Qt WebEngine, loaded by
+// the kit the first time a program needs web pages (see WebEngineModule.h). One private (in-memory)
+// profile serves every page of the process and lives as long as it does, so no page ever outlives
+// its profile. Links Qt only: what it needs of the kit comes through the Host it is given.
+
+#include "kit/qt/ui/WebEngineModule.h"
+
+#include <QNetworkCookie>
+#include <QPointer>
+#include <QUrl>
+#include <QWebEngineCookieStore>
+#include <QWebEngineHttpRequest>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
+#include <QWebEngineView>
+
+#include <unistd.h>
+
+#include <map>
+#include <tuple>
+#include <utility>
+
+namespace kit::webengine {
+namespace {
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+std::string str(const QString& text) { return text.toStdString(); }
+std::string str(const QByteArray& bytes) { return bytes.toStdString(); }
+QByteArray bytes(const std::string& text) { return QByteArray::fromStdString(text); }
+
+Cookie toCookie(const QNetworkCookie& c) {
+  Cookie cookie{str(c.name()), str(c.value()), str(c.domain()), str(c.path())};
+  if (c.expirationDate().isValid()) cookie.expires = Date{c.expirationDate().toMSecsSinceEpoch() / 1000.0};
+  cookie.secure = c.isSecure();
+  cookie.httpOnly = c.isHttpOnly();
+  return cookie;
+}
+
+QNetworkCookie toQCookie(const Cookie& cookie) {
+  QNetworkCookie c(bytes(cookie.name), bytes(cookie.value));
+  c.setDomain(qs(cookie.domain));
+  c.setPath(qs(cookie.path));
+  if (cookie.expires)
+    c.setExpirationDate(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(cookie.expires->secondsSince1970 * 1000)));
+  c.setSecure(cookie.secure);
+  c.setHttpOnly(cookie.httpOnly);
+  return c;
+}
+
+WebNavigationType toNavigationType(QWebEnginePage::NavigationType type) {
+  switch (type) {
+    case QWebEnginePage::NavigationTypeLinkClicked: return WebNavigationType::LinkClicked;
+    case QWebEnginePage::NavigationTypeFormSubmitted: return WebNavigationType::FormSubmitted;
+    case QWebEnginePage::NavigationTypeBackForward: return WebNavigationType::BackForward;
+    case QWebEnginePage::NavigationTypeReload: return WebNavigationType::Reload;
+    default: return WebNavigationType::Other;
+  }
+}
+
+const char* domainName(QWebEngineLoadingInfo::ErrorDomain domain) {
+  switch (domain) {
+    case QWebEngineLoadingInfo::ConnectionErrorDomain:
+    case QWebEngineLoadingInfo::InternalErrorDomain: return "network";
+    case QWebEngineLoadingInfo::HttpErrorDomain:
+    case QWebEngineLoadingInfo::HttpStatusCodeDomain: return "http";
+    case QWebEngineLoadingInfo::CertificateErrorDomain: return "certificate";
+    default: return "other";
+  }
+}
+
+// Answers the loads of the page schemes: nothing is there, so an address of theirs that the app
+// lets load fails as an unknown address would.
+class NoPageHandler : public QWebEngineUrlSchemeHandler {
+ public:
+  explicit NoPageHandler(QObject* parent) : QWebEngineUrlSchemeHandler(parent) {}
+  void requestStarted(QWebEngineUrlRequestJob* job) override { job->fail(QWebEngineUrlRequestJob::UrlNotFound); }
+};
+
+// A page asks its events before each main-frame navigation; once ended it loads nothing more.
+class EnginePage final : public QWebEnginePage, public Page {
+ public:
+  EnginePage(PageEvents& events, QWebEngineProfile* profile) : QWebEnginePage(profile), events_(&events) {
+    QObject::connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+      if (!events_) return;
+      const std::string address = str(info.url().toString());
+      switch (info.status()) {
+        case QWebEngineLoadingInfo::LoadStartedStatus: events_->loadStarted(address); break;
+        case QWebEngineLoadingInfo::LoadSucceededStatus: events_->loadEnded(address, nullptr); break;
+        default: {
+          const WebLoadFailure failure{info.errorCode(), domainName(info.errorDomain()), str(info.errorString()),
+                                       address};
+          events_->loadEnded(address, &failure);
+          break;
+        }
+      }
+    });
+  }
+
+  void load(const std::string& address) override { QWebEnginePage::load(QUrl(qs(address))); }
+  void loadPost(const std::string& address) override {
+    QWebEnginePage::load(QWebEngineHttpRequest(QUrl(qs(address)), QWebEngineHttpRequest::Post));
+  }
+  void loadHtml(const std::string& html, const std::string& baseUrl) override { setHtml(qs(html), QUrl(qs(baseUrl))); }
+  void stop() override { triggerAction(QWebEnginePage::Stop); }
+  void reload() override { triggerAction(QWebEnginePage::Reload); }
+  void goBack() override { triggerAction(QWebEnginePage::Back); }
+  bool canGoBack() const override { return action(QWebEnginePage::Back)->isEnabled(); }
+  std::string url() const override { return str(QWebEnginePage::url().toString()); }
+  std::string title() const override { return str(QWebEnginePage::title()); }
+
+  void runJavaScript(const std::string& script, std::function<void(const std::string&)> done) override {
+    QWebEnginePage::runJavaScript(qs(script), [done = std::move(done)](const QVariant& v) {
+      if (!done) return;
+      const bool text = v.typeId() == QMetaType::QString || v.typeId() == QMetaType::Bool || v.canConvert<double>();
+      done(text && v.isValid() ? str(v.toString()) : std::string());
+    });
+  }
+
+  QWidget* makeWidget(QWidget* parent) override {
+    auto* view = new QWebEngineView(parent);
+    view->setPage(this);
+    return view;
+  }
+
+  void detach() override {
+    events_ = nullptr;
+    disconnect();
+  }
+
+  void end(bool later) override {
+    detach();
+    if (later) deleteLater();
+    else delete this;
+  }
+
+ protected:
+  bool acceptNavigationRequest(const QUrl& address, NavigationType type, bool isMainFrame) override {
+    if (!isMainFrame) return true;
+    // A redirect answers the navigation before it: it is of that one's kind.
+    if (type == NavigationTypeRedirect) type = lastType_;
+    else lastType_ = type;
+    return events_ && events_->acceptNavigation(str(address.toString()), toNavigationType(type));
+  }
+  // A link or script asking for a new window opens nothing.
+  QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+
+ private:
+  PageEvents* events_;
+  NavigationType lastType_ = NavigationTypeOther;
+};
+
+// The engine: the shared profile, and a mirror of its cookie store that changes at once, while the
+// engine applies each change on its own thread.
+class QtEngine final : public Engine {
+ public:
+  explicit QtEngine(const Host& host) {
+    // The engine's sandbox cannot run for the superuser: it refuses to start unless told to go
+    // without. Only then is it told, and the log says so.
+    if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) {
+      qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+      if (host.log) host.log(LogLevel::Warning, "web pages run without the engine's sandbox (the process runs as root)");
+    }
+    // Before the first profile: the engine takes no new scheme once it runs.
+    for (const std::string& scheme : host.pageSchemes) {
+      QWebEngineUrlScheme pageScheme(bytes(scheme));
+      pageScheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+      QWebEngineUrlScheme::registerScheme(pageScheme);
+    }
+    // No name: in memory only. No parent either: it outlives every page, to the end of the process.
+    profile_ = new QWebEngineProfile();
+    // Addresses of unknown schemes are the app's to handle (its web view's delegate sees them
+    // first); the engine hands none of them to the desktop.
+    profile_->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
+    // The profile's child: it lives as long as the profile.
+    auto* noPage = new NoPageHandler(profile_);
+    for (const std::string& scheme : host.pageSchemes) profile_->installUrlSchemeHandler(bytes(scheme), noPage);
+    QWebEngineCookieStore* store = profile_->cookieStore();
+    QObject::connect(store, &QWebEngineCookieStore::cookieAdded, [this](const QNetworkCookie& c) { added(c); });
+    QObject::connect(store, &QWebEngineCookieStore::cookieRemoved, [this](const QNetworkCookie& c) { removed(c); });
+  }
+
+  Page* newPage(PageEvents& events) override { return new EnginePage(events, profile_); }
+
+  std::vector<Cookie> cookies() override {
+    std::vector<Cookie> out;
+    for (const auto& [key, cookie] : jar_) out.push_back(cookie);
+    return out;
+  }
+
+  void setCookie(const Cookie& cookie) override {
+    jar_[keyOf(cookie)] = cookie;
+    profile_->cookieStore()->setCookie(toQCookie(cookie));
+  }
+
+  void deleteCookie(const Cookie& cookie) override {
+    jar_.erase(keyOf(cookie));
+    profile_->cookieStore()->deleteCookie(toQCookie(cookie));
+  }
+
+  void deleteAllCookies(std::function<void()> done) override {
+    if (jar_.empty()) {
+      if (done) done();
+    } else if (done) {
+      whenEmpty_.push_back(std::move(done));
+    }
+    profile_->cookieStore()->deleteAllCookies();
+  }
+
+ private:
+  using Key = std::tuple<std::string, std::string, std::string>;
+  static Key keyOf(const Cookie& cookie) { return {cookie.name, cookie.domain, cookie.path}; }
+
+  void added(const QNetworkCookie& c) {
+    const Cookie cookie = toCookie(c);
+    jar_[keyOf(cookie)] = cookie;
+  }
+
+  void removed(const QNetworkCookie& c) {
+    jar_.erase(keyOf(toCookie(c)));
+    if (!jar_.empty()) return;
+    auto waiting = std::exchange(whenEmpty_, {});
+    for (auto& fn : waiting)
+      if (fn) fn();
+  }
+
+  QWebEngineProfile* profile_ = nullptr;
+  std::map<Key, Cookie> jar_;
+  std::vector<std::function<void()>> whenEmpty_;
+};
+
+}  // namespace
+}  // namespace kit::webengine
+
+extern "C" __attribute__((visibility("default"))) kit::webengine::Engine* lumora_webengine_v1(
+    const kit::webengine::Host& host) {
+  // Never deleted: the profile and its pages last to the end of the process.
+  static auto* engine = new kit::webengine::QtEngine(host);
+  return engine;
+}

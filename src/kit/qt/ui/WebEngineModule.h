@@ -1,0 +1,90 @@
+#pragma once
+// The seam between kit::WebView and the web engine module (liblumora_webengine.so), which the kit
+// loads the first time a program needs web pages. The engine is by far the largest library the app
+// would otherwise link, and the home screen needs none of it: programs link kit::WebView, which
+// speaks to the engine only through these interfaces.
+//
+// The module links Qt (WebEngine among it) and nothing of ours: every object of the kit it needs
+// comes through here, so no second copy of the kit's state can live in it. Both sides are built
+// from one tree with the same compiler and flags; the entry point's name carries the interface's
+// version, so a module of another version is refused when it is looked up.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kit/CookieStore.h"
+#include "kit/Log.h"
+#include "kit/ui/WebView.h"
+
+class QWidget;
+
+namespace kit::webengine {
+
+// What a page tells its web view. Called on the main thread, from the engine's events.
+class PageEvents {
+ public:
+  virtual ~PageEvents() = default;
+  // Before the page itself navigates; false refuses the load.
+  virtual bool acceptNavigation(const std::string& url, WebNavigationType type) = 0;
+  virtual void loadStarted(const std::string& url) = 0;
+  // `failure` is null for a load that succeeded.
+  virtual void loadEnded(const std::string& url, const WebLoadFailure* failure) = 0;
+};
+
+// One web page of the engine, owned by its web view.
+class Page {
+ public:
+  virtual void load(const std::string& url) = 0;
+  virtual void loadPost(const std::string& url) = 0;
+  virtual void loadHtml(const std::string& html, const std::string& baseUrl) = 0;
+  virtual void stop() = 0;
+  virtual void reload() = 0;
+  virtual void goBack() = 0;
+  virtual bool canGoBack() const = 0;
+  virtual std::string url() const = 0;
+  virtual std::string title() const = 0;
+  // `done` gets the script's value as text ("" for a value that is no string, number or boolean).
+  virtual void runJavaScript(const std::string& script, std::function<void(const std::string&)> done) = 0;
+  // A new widget in `parent` that shows this page; the caller deletes it before it ends the page.
+  virtual QWidget* makeWidget(QWidget* parent) = 0;
+  // From now on the page calls its events no more.
+  virtual void detach() = 0;
+  // Ends the page (detached first): deleted now, or from the event loop when `later` (while one of
+  // its own calls is still running).
+  virtual void end(bool later) = 0;
+
+ protected:
+  ~Page() = default;
+};
+
+// The engine: its pages and the cookies they share.
+class Engine {
+ public:
+  virtual Page* newPage(PageEvents& events) = 0;
+  // The cookies as the engine last reported them (those set here count at once).
+  virtual std::vector<Cookie> cookies() = 0;
+  virtual void setCookie(const Cookie& cookie) = 0;
+  virtual void deleteCookie(const Cookie& cookie) = 0;
+  // `done` (if any) runs once the engine reports no cookie left, or at once when there is none.
+  virtual void deleteAllCookies(std::function<void()> done) = 0;
+
+ protected:
+  ~Engine() = default;
+};
+
+// What the kit gives the module when it starts the engine.
+struct Host {
+  // The kit's log (kit::log), so that the module's lines go where the app's go.
+  std::function<void(LogLevel, const std::string&)> log;
+  // Schemes whose addresses navigate like any page's (WebView::registerPageScheme).
+  std::vector<std::string> pageSchemes;
+};
+
+// The module's one export: the engine, made on the first call (later calls return the same one).
+// The engine lives to the end of the process.
+using EntryPoint = Engine* (*)(const Host& host);
+inline constexpr const char* kEntryPointName = "lumora_webengine_v1";
+inline constexpr const char* kModuleFileName = "liblumora_webengine.so";
+
+}  // namespace kit::webengine
