@@ -64,7 +64,7 @@ TEST_F(PhoneWalkTest, EveryScreenIsReachedAndLeftByHand) {
   });
   EXPECT_TRUE(walk::walkPhone(walker));
   for (const auto& failure : walker.failures()) ADD_FAILURE() << failure;
-  const std::vector<std::string> expectedStops = {"guide", "update-alert", "home", "home-next-page", "detail", "share-chooser", "partner-login", "tencent-login", "qq-login", "detail-steps", "steps", "steps-next", "steps-ingredients", "steps-tips", "author", "category", "shake", "more"};
+  const std::vector<std::string> expectedStops = {"guide", "update-alert", "home", "home-next-page", "detail", "share-chooser", "partner-login", "tencent-login", "qq-login", "detail-steps", "steps", "steps-next", "steps-ingredients", "steps-tips", "author", "author-recipe", "category", "category-meat", "category-recipe", "shake", "shake-results", "shake-recipe", "more", "more-switch", "share-settings-row", "share-settings", "signin-sheet", "signup", "clear-cache", "about"};
   EXPECT_EQ(walker.stops(), expectedStops);
 }
 

@@ -19,7 +19,17 @@
 #include "kit/ui/WebView.h"
 #include "partners/sina/SinaWeiboAuthorizeView.h"
 #include "screens/CookbookDetailViewController.h"
+#include "screens/CustomSwitch.h"
+#include "screens/IntroductionViewController.h"
 #include "screens/MoreViewController.h"
+#include "share/RegViewController.h"
+#include "share/screens/ShareViewController.h"
+#include "kit/ui/TableView.h"
+#include "kit/ui/TableViewCell.h"
+#include "kit/ui/TextField.h"
+#include "ui/CommunitySignIn.h"
+#include "ui/PagePhotosView.h"
+#include "ui/HorizMenu.h"
 #include "screens/ShakeViewController.h"
 #include "kit/ui/Simulate.h"
 #include "ui/ChefCookListViewController.h"
@@ -61,7 +71,7 @@ MainViewController* homeRoot(Walker& w) {
 // then leaves it by the navigation bar's back button (or `leave`) and checks the walk is back where
 // it was, with the same bars.
 template <class T>
-bool visit(Walker& w, const std::string& stop, const std::function<bool()>& open,
+bool visitScreen(Walker& w, const std::string& stop, const std::function<bool()>& open,
            const std::function<bool(T&)>& ready = {}, const std::function<bool(T&)>& there = {},
            const std::function<bool()>& leave = {}) {
   const Walker::Mark from = w.here();
@@ -170,7 +180,7 @@ bool stepViewer(Walker& w, CookbookDetailViewController& detail) {
 // A recipe opened from the home page: its detail screen; kept as a favourite and put on the shopping
 // list; the share chooser and each partner network's log-in page; the step viewer.
 bool recipe(Walker& w, const std::function<MainCookView*()>& page) {
-  return visit<CookbookDetailViewController>(w, "detail", [&] {
+  return visitScreen<CookbookDetailViewController>(w, "detail", [&] {
     MainCookView* shown = page();
     return shown ? w.tapAt(*shown, 160, 100, "the recipe's picture") : w.fail("no recipe page is shown");
   }, [](CookbookDetailViewController& d) { return !d.stepArray().empty() && picturesArrived(d); },
@@ -193,6 +203,93 @@ bool recipe(Walker& w, const std::function<MainCookView*()>& page) {
     stepViewer(w, d);
     return true;
   });
+}
+
+// The first recipe of a grid of recipes (an author's, a category's) opened and closed again.
+bool openFromGrid(Walker& w, const std::string& stop) {
+  std::vector<kit::View*> grids = w.findAll(Find::byClass("ImageTextGrid"));
+  kit::View* first = nullptr;
+  for (kit::View* grid : grids)
+    if (kit::simulate::canTouch(*grid, grid->bounds().center())) {
+      first = grid;
+      break;
+    }
+  if (!first) return w.fail(stop + ": no recipe to tap");
+  return visitScreen<CookbookDetailViewController>(w, stop, [&] { return w.tap(*first, stop + "'s first recipe"); },
+                                             [](CookbookDetailViewController& d) { return !d.stepArray().empty(); });
+}
+
+// The categories: another category from the menu, then a recipe of it.
+bool categories(Walker& w, ChefCookbookViewController& screen) {
+  if (!w.tap(Find::byText("肉类").in(screen.menuBar()))) return false;
+  if (!w.waitFor("the meat category", [&] {
+        return screen.scrollPageView().scrollView().contentOffset().x > 0 && !screen.scrollPageView().scrollView().isDecelerating();
+      }))
+    return false;
+  w.settle(1000ms);
+  w.arrive("category-meat");
+  return openFromGrid(w, "category-recipe");
+}
+
+// Share settings: the community's row asks to log in or sign up; "注册" opens the sign-up screen,
+// whose back button closes it.
+bool shareSettings(Walker& w) {
+  auto* settings = w.waitForScreen<ShareViewController>("share settings open");
+  if (!settings) return false;
+  w.arrive("share-settings");
+  const Walker::Mark from = w.here();
+  kit::View* vanu = w.find(Find::byClass("TableViewCell"));
+  if (!vanu || !w.tap(*vanu, "share settings' community row")) return false;
+  if (!w.waitToSee(Find::byText(ui::kSignInSheetTitle))) return false;
+  w.arrive("signin-sheet");
+  if (!w.tap(Find::byText("注册"))) return false;
+  auto* signUp = w.waitForScreen<RegViewController>("the sign-up screen opens");
+  if (!signUp) return false;
+  w.waitFor("the sign-up form", [&] { return signUp->email() && signUp->nickName() && signUp->passWord(); });
+  if (signUp->email() && w.tap(*signUp->email(), "the sign-up e-mail field")) w.type("cook@example.com");
+  if (signUp->nickName() && w.tap(*signUp->nickName(), "the sign-up nick field")) w.type("小厨");
+  w.arrive("signup");
+  if (!w.tapNavigationBack("the sign-up screen's back button")) return false;
+  return w.backTo(from, "back from the sign-up screen");
+}
+
+// More: the picture download switch, share settings with the sign-up, the cache cleared, About.
+bool more(Walker& w, MoreViewController& screen) {
+  kit::TableViewCell* row = screen.tableView().cellForRow({0, 0});
+  auto* sw = row ? dynamic_cast<CustomSwitch*>(row->contentView().viewWithTag(101)) : nullptr;
+  if (!sw) return w.fail("More has no download switch");
+  const unsigned before = sw->status();
+  if (w.tap(*sw, "More's download switch")) w.waitFor("the switch turns", [&] { return sw->status() != before; });
+  if (sw->status() != CustomSwitch::kOn && w.tap(*sw, "More's download switch"))
+    w.waitFor("the switch turns on", [&] { return sw->status() == CustomSwitch::kOn; });
+  w.arrive("more-switch");
+
+  visitScreen<ShareViewController>(w, "share-settings-row", [&] { return w.tap(Find::byText("分享设置")); }, {},
+                             [&](ShareViewController&) { return shareSettings(w); });
+
+  if (w.tap(Find::byText("清理缓存")) && w.waitToSee(Find::byText("确定"))) {
+    w.arrive("clear-cache");
+    w.tap(Find::byText("确定"));
+    w.waitFor("the cache cleared", [] { return !Walker::alertShown(); });
+    w.settle(1500ms);  // its notice goes
+    w.noAlertLeft("after clearing the cache");
+  }
+  visitScreen<IntroductionViewController>(w, "about", [&] { return w.tap(Find::byText("关于")); });
+  return true;
+}
+
+// The shake's list: a recipe of it opened and closed, then the cover pulled down by its arrow.
+bool shakeResults(Walker& w, ShakeViewController& screen) {
+  kit::TableView* list = screen.cookbookList();
+  kit::TableViewCell* row = list ? list->cellForRow({0, 0}) : nullptr;
+  if (!row) return w.fail("the shake's list has no recipe");
+  visitScreen<CookbookDetailViewController>(w, "shake-recipe", [&] { return w.tap(*row, "the shake's first recipe"); },
+                                            [](CookbookDetailViewController& d) { return !d.stepArray().empty(); });
+  kit::Button* arrow = screen.arrow();
+  if (!arrow || !screen.coverView()) return w.fail("the shake's cover has no arrow");
+  const kit::Point centre = arrow->frame().center();
+  if (!w.tapAt(*screen.coverView(), centre.x, centre.y, "the shake cover's arrow")) return false;
+  return w.waitFor("the cover goes down with the navigation bar back", [&] { return w.bars().navigation; });
 }
 
 // The home screen: its recipe pages by a drag, a recipe, its author, 分类, 更多 and the shake button.
@@ -219,19 +316,33 @@ bool home(Walker& w) {
     return nullptr;
   };
   recipe(w, page);
-  visit<ChefUserViewController>(w, "author", [&] {
+  visitScreen<ChefUserViewController>(w, "author", [&] {
     MainCookView* shown = page();
     return shown ? w.tap(shown->uBtn(), "the recipe's author") : w.fail("no recipe page is shown");
-  }, [](ChefUserViewController& s) { return s.infoRequestFinish() && !s.items().empty(); });
-  visit<ChefCookbookViewController>(w, "category", [&] { return w.tap(Find::byText("分类")); },
+  }, [](ChefUserViewController& s) { return s.infoRequestFinish() && !s.items().empty(); },
+  [&](ChefUserViewController&) { return openFromGrid(w, "author-recipe"); });
+  visitScreen<ChefCookbookViewController>(w, "category", [&] { return w.tap(Find::byText("分类")); },
                                     [](ChefCookbookViewController& s) {
                                       const auto& all = s.viewControllers().front();
                                       return all && all->items().size() >= 4;
-                                    });
-  visit<ShakeViewController>(w, "shake", [&] { return w.tap(Find::byText("摇一摇")); },
-                             [](ShakeViewController& s) { return s.isViewLoaded(); });
-  visit<MoreViewController>(w, "more", [&] { return w.tap(Find::byText("更多")); },
-                            [](MoreViewController& s) { return s.isViewLoaded(); });
+                                    },
+                                    [&](ChefCookbookViewController& s) { return categories(w, s); });
+  visitScreen<ShakeViewController>(w, "shake", [&] { return w.tap(Find::byText("摇一摇")); },
+                             [](ShakeViewController& s) { return s.isViewLoaded(); },
+                             [&](ShakeViewController& s) {
+                               // The desktop's shake: the button the screen shows.
+                               if (!w.tap(s.shakeButton(), "the shake screen's button")) return false;
+                               if (!w.waitFor("the shake's recipes", [&] {
+                                     return !s.cookbookArray().empty() && s.coverView() && s.coverView()->frame().y() == 0;
+                                   }, 15s))
+                                 return false;
+                               w.settle(1000ms);  // the pictures
+                               w.arrive("shake-results");
+                               return shakeResults(w, s);
+                             });
+  visitScreen<MoreViewController>(w, "more", [&] { return w.tap(Find::byText("更多")); },
+                            [](MoreViewController& s) { return s.isViewLoaded(); },
+                            [&](MoreViewController& s) { return more(w, s); });
   return true;
 }
 
