@@ -56,7 +56,8 @@ bool matches(const kit::View& view, const Find& what) {
     if (!what.text.empty()) {
       const std::string value = quoted(what.text);
       if (details.find(" text" + value) == std::string::npos && details.find(" title" + value) == std::string::npos &&
-          details.find(" placeholder" + value) == std::string::npos)
+          details.find(" placeholder" + value) == std::string::npos &&
+          details.find(" status" + value) == std::string::npos)
         return false;
     }
     if (!what.picture.empty() && details.find(quoted(what.picture)) == std::string::npos) return false;
