@@ -183,6 +183,12 @@ if [ "$headless" = 1 ]; then
     echo "touring the app offscreen (no xvfb-run: scripts/deps.sh installs it): screenshots in out/"
   fi
   tour out
+  # The phone tour shared a recipe to the community: the recipe stand-in's request log shows it.
+  if fetch "$WIFI_PORT" /standin/requests | grep -q 'weibo_post.php'; then
+    echo "the tour's shared recipe reached the community stand-in (GET /standin/requests on port $WIFI_PORT)"
+  else
+    echo "run.sh: the tour's shared recipe did not reach the community stand-in" >&2
+  fi
   # The tablet, landscape.
   tour --tablet out
 else
