@@ -311,18 +311,35 @@ bool more(Walker& w, MoreViewController& screen) {
   return true;
 }
 
-// The shake's list: a recipe of it opened and closed, then the cover pulled down by its arrow.
+bool shakeListUp(ShakeViewController& screen) {
+  return !screen.cookbookArray().empty() && screen.coverView() && screen.coverView()->frame().y() == 0 &&
+         screen.runningRequests() == 0;
+}
+
+// The shake's list pulled down or up by the arrow on its cover.
+bool pullShakeCover(Walker& w, ShakeViewController& screen, bool up) {
+  kit::Button* arrow = screen.arrow();
+  if (!arrow || !screen.coverView()) return w.fail("the shake's cover has no arrow");
+  const kit::Point centre = arrow->frame().center();
+  if (!w.tapAt(*screen.coverView(), centre.x, centre.y, "the shake cover's arrow")) return false;
+  return w.waitFor(up ? "the cover goes up" : "the cover goes down with the navigation bar back",
+                   [&] { return up ? screen.coverView()->frame().y() == 0 : w.bars().navigation; });
+}
+
+// The shake's list: a recipe of it opened and closed, the cover pulled down by its arrow; the
+// screen's shake button (the desktop's shake) raises a new batch, which is pulled down again.
 bool shakeResults(Walker& w, ShakeViewController& screen) {
   kit::TableView* list = screen.cookbookList();
   kit::TableViewCell* row = list ? list->cellForRow({0, 0}) : nullptr;
   if (!row) return w.fail("the shake's list has no recipe");
   visitScreen<CookbookDetailViewController>(w, "shake-recipe", [&] { return w.tap(*row, "the shake's first recipe"); },
                                             [](CookbookDetailViewController& d) { return !d.stepArray().empty(); });
-  kit::Button* arrow = screen.arrow();
-  if (!arrow || !screen.coverView()) return w.fail("the shake's cover has no arrow");
-  const kit::Point centre = arrow->frame().center();
-  if (!w.tapAt(*screen.coverView(), centre.x, centre.y, "the shake cover's arrow")) return false;
-  return w.waitFor("the cover goes down with the navigation bar back", [&] { return w.bars().navigation; });
+  if (!pullShakeCover(w, screen, false)) return false;
+  w.arrive("shake");
+  if (!w.tap(screen.shakeButton(), "the shake screen's button")) return false;
+  if (!w.waitFor("a new batch", [&] { return shakeListUp(screen); }, 15s)) return false;
+  w.arrive("shake-again");
+  return pullShakeCover(w, screen, false);
 }
 
 // The home screen: its recipe pages by a drag, a recipe, its author, 分类, 更多 and the shake button.
@@ -359,19 +376,10 @@ bool home(Walker& w, const CommunityAccount& community) {
                                       return all && all->items().size() >= 4;
                                     },
                                     [&](ChefCookbookViewController& s) { return categories(w, s); });
-  visitScreen<ShakeViewController>(w, "shake", [&] { return w.tap(Find::byText("摇一摇")); },
-                             [](ShakeViewController& s) { return s.isViewLoaded(); },
-                             [&](ShakeViewController& s) {
-                               // The desktop's shake: the button the screen shows.
-                               if (!w.tap(s.shakeButton(), "the shake screen's button")) return false;
-                               if (!w.waitFor("the shake's recipes", [&] {
-                                     return !s.cookbookArray().empty() && s.coverView() && s.coverView()->frame().y() == 0;
-                                   }, 15s))
-                                 return false;
-                               w.settle(1000ms);  // the pictures
-                               w.arrive("shake-results");
-                               return shakeResults(w, s);
-                             });
+  // The shake screen raises its list of a first batch as it opens.
+  visitScreen<ShakeViewController>(w, "shake-results", [&] { return w.tap(Find::byText("摇一摇")); },
+                                   [](ShakeViewController& s) { return shakeListUp(s); },
+                                   [&](ShakeViewController& s) { return shakeResults(w, s); });
   visitScreen<MoreViewController>(w, "more", [&] { return w.tap(Find::byText("更多")); },
                             [](MoreViewController& s) { return s.isViewLoaded(); },
                             [&](MoreViewController& s) { return more(w, s); });
