@@ -78,7 +78,8 @@ void ShakeViewController::loadView() {
   label_ = std::make_shared<kit::Label>(kit::Rect{0, 2 * kHalfHeight, 320, 0});
   root->addSubview(label_);
   // The desktop's shake: the device's own path (motion at the first responder), as the shake key takes.
-  shakeButton_ = std::make_shared<kit::Button>(kit::Rect{120, kHalfHeight - 16, 80, 32});
+  // Just under the seam's band, whose picture carries the words "摇一摇" of its own.
+  shakeButton_ = std::make_shared<kit::Button>(kit::Rect{120, kHalfHeight + 8, 80, 32});
   shakeButton_->setTitle(kShakeButtonTitle);
   shakeButton_->setTitleColor(kit::Color::white());
   shakeButton_->titleLabel().setFont(kit::Font::boldSystem(14));

@@ -90,7 +90,7 @@ TEST_F(PhoneWalkTest, EveryScreenIsReachedAndLeftByHand) {
       "guide", "update-alert", "home", "home-next-page",
       "author", "author-recipe", "category", "category-meat", "category-recipe",
       "shake-results", "shake-recipe", "shake", "shake-again",
-      "more", "more-switch", "share-settings-row", "share-settings", "signin-sheet", "signup", "clear-cache", "about",
+      "more", "more-switch", "share-settings", "signin-sheet", "signup", "clear-cache", "about",
       "detail", "share-chooser", "partner-login", "tencent-login", "qq-login", "community-login", "share-sent",
       "detail-steps", "steps", "steps-next", "steps-ingredients", "steps-tips",
       "favourites", "favourite-recipe", "favourites-manage", "favourites-delete",

@@ -77,16 +77,17 @@ MainViewController* homeRoot(Walker& w) {
 
 // Opens a screen of type T by `open`, stops there as `stop` once `ready` holds, runs `there` on it,
 // then leaves it by the navigation bar's back button (or `leave`) and checks the walk is back where
-// it was, with the same bars.
+// it was, with the same bars. `pictures`: a time for pictures to arrive before the stop.
 template <class T>
 bool visitScreen(Walker& w, const std::string& stop, const std::function<bool()>& open,
            const std::function<bool(T&)>& ready = {}, const std::function<bool(T&)>& there = {},
-           const std::function<bool()>& leave = {}) {
+           const std::function<bool()>& leave = {}, std::chrono::milliseconds pictures = {}) {
   const Walker::Mark from = w.here();
   if (!open()) return false;
   T* screen = w.waitForScreen<T>(stop + " opens");
   if (!screen) return false;
   if (ready && !w.waitFor(stop + " fills in", [&] { return ready(*screen); }, 15s)) return false;
+  w.settle(pictures);
   w.arrive(stop);
   if (there && !there(*screen)) return false;
   if (leave ? !leave() : !w.tapNavigationBack(stop + "'s back button")) return false;
@@ -235,7 +236,7 @@ bool recipe(Walker& w, const std::function<MainCookView*()>& page, const Communi
     shareToCommunity(w, d, community);
     stepViewer(w, d);
     return true;
-  });
+  }, {}, 1500ms);
 }
 
 // The first recipe of a grid of recipes (an author's, a category's) opened and closed again.
@@ -267,9 +268,6 @@ bool categories(Walker& w, ChefCookbookViewController& screen) {
 // Share settings: the community's row asks to log in or sign up; "注册" opens the sign-up screen,
 // whose back button closes it.
 bool shareSettings(Walker& w) {
-  auto* settings = w.waitForScreen<ShareViewController>("share settings open");
-  if (!settings) return false;
-  w.arrive("share-settings");
   const Walker::Mark from = w.here();
   kit::View* vanu = w.find(Find::byClass("TableViewCell"));
   if (!vanu || !w.tap(*vanu, "share settings' community row")) return false;
@@ -297,7 +295,7 @@ bool more(Walker& w, MoreViewController& screen) {
     w.waitFor("the switch turns on", [&] { return sw->status() == CustomSwitch::kOn; });
   w.arrive("more-switch");
 
-  visitScreen<ShareViewController>(w, "share-settings-row", [&] { return w.tap(Find::byText("分享设置")); }, {},
+  visitScreen<ShareViewController>(w, "share-settings", [&] { return w.tap(Find::byText("分享设置")); }, {},
                              [&](ShareViewController&) { return shareSettings(w); });
 
   if (w.tap(Find::byText("清理缓存")) && w.waitToSee(Find::byText("确定"))) {
@@ -430,7 +428,9 @@ bool shareFromList(Walker& w) {
   w.arrive("share");
   const Walker::Mark share = w.here();
   if (w.tap(Find::byPicture("atfriends.png")) && w.waitFor("the mention picker opens", [&] { return w.topScreen() != share.screen; })) {
-    w.settle(1000ms);
+    // The community account's follows, with their avatars.
+    if (w.tap(Find::byText("关注的人"))) w.waitToSee(Find::byClass("CustomFriendCell"));
+    w.settle(1500ms);
     w.arrive("mentions");
     w.tapNavigationBack("the mention picker's back button");
     w.backTo(share, "back from the mention picker");
