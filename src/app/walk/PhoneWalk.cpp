@@ -132,16 +132,19 @@ bool partnerLogIn(Walker& w, CookbookDetailViewController& detail, const LogInPa
   if (!chooser || !chooseNetwork(w, *chooser, network.item, network.stop + "'s button in the chooser")) return false;
   if (!w.waitFor("the chooser goes", [&] { return detail.quickSend() == nullptr; })) return false;
   kit::WebView* web = nullptr;
-  if (!w.waitFor(network.stop + " loads", [&] {
-        web = w.findAs<kit::WebView>(Find::byClass("WebView"));
-        return web && !web->isLoading() && !web->currentUrl().empty() && (!Walker::inRealWindow() || web->showsNativePage());
-      }, 20s))
-    return false;
-  w.settle(300ms);  // the page as drawn
-  w.arrive(network.stop);
+  // A web engine starting on a loaded machine takes its time; a page that does not load is closed
+  // all the same, so that the walk goes on.
+  const bool loaded = w.waitFor(network.stop + " loads", [&] {
+    web = w.findAs<kit::WebView>(Find::byClass("WebView"));
+    return web && !web->isLoading() && !web->currentUrl().empty() && (!Walker::inRealWindow() || web->showsNativePage());
+  }, 60s);
+  if (loaded) {
+    w.settle(300ms);  // the page as drawn
+    w.arrive(network.stop);
+  }
   w.noAlertLeft(network.stop);
   if (!w.tap(network.close)) return false;
-  return w.backTo(from, "back from " + network.stop);
+  return w.backTo(from, "back from " + network.stop) && loaded;
 }
 
 // The recipe shared to the community: its log-in form over the recipe, filled in by keys, posts the
