@@ -282,6 +282,8 @@ bool shareSettings(Walker& w) {
   w.waitFor("the sign-up form", [&] { return signUp->email() && signUp->nickName() && signUp->passWord(); });
   if (signUp->email() && w.tap(*signUp->email(), "the sign-up e-mail field")) w.type("cook@example.com");
   if (signUp->nickName() && w.tap(*signUp->nickName(), "the sign-up nick field")) w.type("小厨");
+  w.expect(Find::byText("cook@example.com"), "the sign-up form");
+  w.expect(Find::byText("小厨"), "the sign-up form");
   w.arrive("signup");
   if (!w.tapNavigationBack("the sign-up screen's back button")) return false;
   return w.backTo(from, "back from the sign-up screen");
