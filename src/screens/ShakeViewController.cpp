@@ -19,6 +19,7 @@
 #include "net/XmlDocument.h"
 #include "store/DiskCache.h"
 #include "ui/MyBarButtonItem.h"
+#include "ui/PTTabBarController.h"
 #include "ui/ScreenSetup.h"
 
 namespace {
@@ -77,7 +78,8 @@ void ShakeViewController::loadView() {
   label_ = std::make_shared<kit::Label>(kit::Rect{0, 2 * kHalfHeight, 320, 0});
   root->addSubview(label_);
   // The desktop's shake: the device's own path (motion at the first responder), as the shake key takes.
-  shakeButton_ = std::make_shared<kit::Button>(kit::Rect{120, kHalfHeight - 16, 80, 32});
+  // Just under the seam's band, whose picture carries the words "摇一摇" of its own.
+  shakeButton_ = std::make_shared<kit::Button>(kit::Rect{120, kHalfHeight + 8, 80, 32});
   shakeButton_->setTitle(kShakeButtonTitle);
   shakeButton_->setTitleColor(kit::Color::white());
   shakeButton_->titleLabel().setFont(kit::Font::boldSystem(14));
@@ -112,6 +114,11 @@ void ShakeViewController::viewDidLoad() {
   navigationItem().setLeftBarButtonItem(MyBarButtonItem::navLeftBarButtonItem(lifeGuard(), [this] { goBack(); }));
   kit::callAfter(lifeGuard(), 100ms, [this] { addCoverView(); });
   kit::callAfter(lifeGuard(), 250ms, [this] { startShake(); });
+}
+
+// Back from a recipe of the list, which hid the phone's tab bar: this screen shows it, as when pushed.
+void ShakeViewController::viewWillAppear(bool) {
+  if (auto* tabs = PTTabBarController::of(*this)) tabs->setHidesBottomBarWhenPushed(false);
 }
 
 void ShakeViewController::viewDidAppear(bool) { becomeFirstResponder(); }

@@ -17,6 +17,7 @@
 #include "kit/ui/Pictures.h"
 #include "kit/ui/ScreenFactory.h"
 #include "kit/ui/TableViewCell.h"
+#include "kit/ui/TextField.h"
 #include "model/StringHelper.h"
 #include "net/NetworkUtils.h"
 #include "net/VanuUtils.h"
@@ -116,8 +117,13 @@ void RegViewController::viewDidLoad() {
 
     auto tap = std::make_shared<kit::TapGestureRecognizer>([this](kit::GestureRecognizer&) { hideKeyboard(); });
     tap->setNumberOfTapsRequired(1);
-    // Taps on buttons stay with the buttons.
-    tap->shouldReceiveTouch = [](const kit::Touch& touch) { return !dynamic_cast<kit::Button*>(touch.view); };
+    // Taps on buttons stay with the buttons, and taps on a field with the field (which takes the
+    // keyboard they would hide at once).
+    tap->shouldReceiveTouch = [](const kit::Touch& touch) {
+        for (const kit::View* v = touch.view; v; v = v->superview())
+            if (dynamic_cast<const kit::Button*>(v) || dynamic_cast<const kit::TextField*>(v)) return false;
+        return true;
+    };
     view().addGestureRecognizer(tap);
 }
 
