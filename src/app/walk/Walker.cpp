@@ -1,0 +1,266 @@
+#include "app/walk/Walker.h"
+
+#include <cstdio>
+
+#include "kit/EventLoop.h"
+#include "kit/ui/ActionSheet.h"
+#include "kit/ui/AlertView.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/Simulate.h"
+#include "kit/ui/TabBarController.h"
+#include "kit/ui/View.h"
+#include "kit/ui/ViewController.h"
+#include "kit/ui/Window.h"
+#include "tablet/shell/LeveyTabBarController.h"
+#include "ui/PTTabBarController.h"
+
+namespace walk {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The form View::describe gives a value (kit/ui/Dump.h): quoted, with quotes and backslashes escaped.
+std::string quoted(const std::string& value) {
+  std::string out = "=\"";
+  for (char c : value) {
+    if (c == '"' || c == '\\') out += '\\';
+    if (c == '\n') {
+      out += "\\n";
+      continue;
+    }
+    out += c;
+  }
+  return out + '"';
+}
+
+// Not hidden or faded out, in a shown window, and at least partly inside every view around it.
+bool shown(const kit::View& view) {
+  const kit::Window* window = view.window();
+  if (!window || window->isHidden()) return false;
+  const kit::Rect own = view.bounds();
+  for (const kit::View* v = &view; v; v = v->superview()) {
+    if (v->isHidden() || v->alpha() < 0.01) return false;
+    if (v != &view && !v->bounds().intersects(view.convertRectTo(own, v))) return false;
+  }
+  return true;
+}
+
+bool matches(const kit::View& view, const Find& what) {
+  if (!what.className.empty() && view.className() != what.className) return false;
+  if (!what.text.empty() || !what.picture.empty()) {
+    std::string details;
+    view.describe(details);
+    if (!what.text.empty()) {
+      const std::string value = quoted(what.text);
+      if (details.find(" text" + value) == std::string::npos && details.find(" title" + value) == std::string::npos &&
+          details.find(" placeholder" + value) == std::string::npos)
+        return false;
+    }
+    if (!what.picture.empty() && details.find(quoted(what.picture)) == std::string::npos) return false;
+  }
+  return shown(view);
+}
+
+void collect(kit::View& root, const Find& what, std::vector<kit::View*>& out) {
+  if (matches(root, what)) out.push_back(&root);
+  for (const auto& child : root.subviews()) collect(*child, what, out);
+}
+
+// The shown child of a container screen (a navigation stack, a tab shell), or nullptr.
+kit::ViewController* shownChild(const kit::ViewController& screen) {
+  if (auto* stack = dynamic_cast<const kit::NavigationController*>(&screen)) return stack->topViewController();
+  if (auto* tabs = dynamic_cast<const kit::TabBarController*>(&screen)) return tabs->selectedViewController();
+  if (auto* tablet = dynamic_cast<const LeveyTabBarController*>(&screen)) return tablet->selectedViewController();
+  return nullptr;
+}
+
+}  // namespace
+
+std::string Find::describe() const {
+  std::string out;
+  if (!className.empty()) out += className;
+  if (!text.empty()) out += (out.empty() ? "" : " ") + std::string("\"") + text + "\"";
+  if (!picture.empty()) out += (out.empty() ? "" : " ") + std::string("picture ") + picture;
+  return out.empty() ? "any view" : out;
+}
+
+std::string Bars::describe() const {
+  return std::string("status ") + (status ? "shown" : "hidden") + ", navigation " + (navigation ? "shown" : "hidden") +
+         ", tab " + (tab ? "shown" : "hidden");
+}
+
+Walker::Walker(kit::Window& window, Observer arrived) : window_(window), arrived_(std::move(arrived)) {}
+
+std::vector<kit::View*> Walker::findAll(const Find& what) const {
+  kit::simulate::layoutAll();
+  std::vector<kit::View*> out;
+  if (what.within) {
+    collect(const_cast<kit::View&>(*what.within), what, out);
+    return out;
+  }
+  const auto windows = kit::Window::windows();
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it) collect(**it, what, out);
+  return out;
+}
+
+kit::View* Walker::find(const Find& what) const {
+  const auto all = findAll(what);
+  for (kit::View* view : all)
+    if (kit::simulate::canTouch(*view, view->bounds().center())) return view;
+  return all.empty() ? nullptr : all.front();
+}
+
+bool Walker::expect(const Find& what, const std::string& where) {
+  if (shows(what)) return true;
+  return fail(where + ": " + what.describe() + " is not shown");
+}
+
+kit::ViewController* Walker::topScreen() const {
+  kit::ViewController* screen = window_.rootViewController();
+  while (screen) {
+    if (kit::ViewController* presented = screen->presentedViewController()) {
+      screen = presented;
+    } else if (kit::ViewController* child = shownChild(*screen)) {
+      screen = child;
+    } else {
+      break;
+    }
+  }
+  return screen;
+}
+
+Bars Walker::bars() const {
+  kit::simulate::layoutAll();
+  Bars bars;
+  bars.status = !kit::Application::shared()->isStatusBarHidden();
+  // Down the same path as topScreen: the innermost navigation stack and tab shell count.
+  for (kit::ViewController* screen = window_.rootViewController(); screen;) {
+    if (auto* stack = dynamic_cast<kit::NavigationController*>(screen))
+      bars.navigation = !stack->isNavigationBarHidden() && shown(stack->navigationBar());
+    if (auto* shell = dynamic_cast<PTTabBarController*>(screen))
+      bars.tab = !shell->isOwnBarHidden() && shown(shell->newTabBarView());
+    else if (auto* tablet = dynamic_cast<LeveyTabBarController*>(screen))
+      bars.tab = !tablet->tabBarHidden() && shown(tablet->tabBar());
+    else if (auto* tabs = dynamic_cast<kit::TabBarController*>(screen))
+      bars.tab = shown(tabs->tabBar());
+    if (kit::ViewController* presented = screen->presentedViewController()) {
+      // A presented screen covers the bars of what it was presented over.
+      bars.navigation = bars.tab = false;
+      screen = presented;
+    } else {
+      screen = shownChild(*screen);
+    }
+  }
+  return bars;
+}
+
+bool Walker::tap(const Find& what) {
+  kit::View* view = find(what);
+  if (!view) return fail("nothing to tap: " + what.describe() + " is not shown");
+  return tap(*view, what.describe());
+}
+
+bool Walker::tap(const kit::View& view, const std::string& what) {
+  if (!kit::simulate::tap(view)) return fail(what + " cannot be tapped (covered, or outside what is shown)");
+  kit::processEvents();
+  return true;
+}
+
+bool Walker::tapAt(const kit::View& view, double x, double y, const std::string& what) {
+  if (!kit::simulate::tapAt(view, {x, y})) return fail(what + " cannot be tapped there");
+  kit::processEvents();
+  return true;
+}
+
+bool Walker::drag(const kit::View& view, double dx, double dy, const std::string& what) {
+  if (!kit::simulate::dragView(view, dx, dy, 10, 0.2)) return fail(what + " cannot be dragged");
+  kit::processEvents();
+  return true;
+}
+
+bool Walker::wheel(const kit::View& view, double notchesDown, const std::string& what) {
+  if (!kit::simulate::wheel(view, notchesDown)) return fail(what + " does not scroll with the wheel");
+  kit::processEvents();
+  return true;
+}
+
+void Walker::type(const std::string& text) {
+  kit::simulate::typeText(text);
+  kit::processEvents();
+}
+
+void Walker::pressReturn() {
+  kit::simulate::pressReturn();
+  kit::processEvents();
+}
+
+void Walker::pressBackspace() {
+  kit::simulate::pressBackspace();
+  kit::processEvents();
+}
+
+void Walker::pressEscape() {
+  kit::simulate::pressEscape();
+  kit::processEvents();
+}
+
+void Walker::pressBack() {
+  kit::simulate::pressBack();
+  kit::processEvents();
+}
+
+bool Walker::waitFor(const std::string& what, const std::function<bool()>& state, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  kit::simulate::layoutAll();
+  while (!state()) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      kit::simulate::layoutAll();
+      if (state()) return true;
+      return fail("waited " + std::to_string(timeout.count()) + " ms in vain: " + what);
+    }
+    kit::processEventsOnce(20ms);
+    kit::simulate::layoutAll();
+  }
+  return true;
+}
+
+kit::View* Walker::waitToSee(const Find& what, std::chrono::milliseconds timeout) {
+  kit::View* view = nullptr;
+  waitFor(what.describe() + " shown", [&] { return (view = find(what)) != nullptr; }, timeout);
+  return view;
+}
+
+void Walker::settle(std::chrono::milliseconds time) {
+  kit::processEvents(time);
+  kit::simulate::layoutAll();
+}
+
+bool Walker::alertShown() { return !kit::AlertView::visibleAlerts().empty() || !kit::ActionSheet::visibleSheets().empty(); }
+
+bool Walker::backTo(const Mark& mark, const std::string& what, std::chrono::milliseconds timeout) {
+  const auto same = [&] { return topScreen() == mark.screen && bars() == mark.bars; };
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!same() && std::chrono::steady_clock::now() < deadline) kit::processEventsOnce(20ms);
+  if (same()) return true;
+  if (topScreen() != mark.screen) return fail(what + ": did not return to the screen it came from");
+  return fail(what + ": back with other bars (" + bars().describe() + "; before: " + mark.bars.describe() + ")");
+}
+
+void Walker::arrive(const std::string& stop) {
+  kit::simulate::layoutAll();
+  kit::processEvents();
+  lastStop_ = stop;
+  stops_.push_back(stop);
+  kit::ViewController* screen = topScreen();
+  if (arrived_) arrived_(stop, screen ? screen->view() : static_cast<kit::View&>(window_));
+}
+
+bool Walker::fail(const std::string& what) {
+  const std::string line = (lastStop_.empty() ? std::string("start") : "after " + lastStop_) + ": " + what;
+  std::fprintf(stderr, "walk: %s\n", line.c_str());
+  failures_.push_back(line);
+  return false;
+}
+
+}  // namespace walk
