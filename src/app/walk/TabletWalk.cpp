@@ -75,6 +75,14 @@ T* openTab(Walker& w, unsigned index, const std::string& what) {
   return w.waitForScreen<T>(what);
 }
 
+// Closes the popover on top by a tap beside its panel, as a user does.
+bool tapBesidePopover(Walker& w, const std::string& what) {
+  kit::View* layer = w.find(Find::byClass("PopoverBackgroundView"));
+  if (!layer) return w.fail(what + ": no popover is shown");
+  if (!w.tapAt(*layer, 8, layer->bounds().height() - 8, "beside " + what)) return false;
+  return w.waitFor(what + " closes", [&] { return !w.shows(Find::byClass("PopoverBackgroundView")); });
+}
+
 bool home(Walker& w) {
   auto* home = homeRoot(w);
   if (!home || !w.waitFor("the home's recipes", [&] { return home->numberOfCookItems() > 0; }, 15s)) return false;
@@ -108,6 +116,48 @@ bool stepList(Walker& w, CookbookDetailViewController& detail) {
   return true;
 }
 
+// The share button's chooser in its popover, then each partner network's log-in page from it, left
+// by its own close button; the chooser is left by a tap beside it.
+bool shareChooser(Walker& w, CookbookDetailViewController& detail) {
+  if (!detail.shareButton() || !w.tap(*detail.shareButton(), "the detail's share button")) return false;
+  if (!w.waitToSee(Find::byClass("PopoverBackgroundView"))) return false;
+  w.settle(300ms);
+  w.arrive("tablet-share-chooser");
+  return tapBesidePopover(w, "the share chooser");
+}
+
+// A network's button in the share chooser's popover (the composer's item tags: 2 Sina Weibo,
+// 3 Tencent Weibo, 4 QQ Zone).
+kit::View* chooserItem(Walker& w, int tag) {
+  kit::View* panel = w.find(Find::byClass("PopoverContainerView"));
+  return panel ? panel->viewWithTag(tag) : nullptr;
+}
+
+// Each partner network's log-in page from the share chooser, looked at and closed.
+void partnerLogIns(Walker& w, CookbookDetailViewController& detail) {
+  const Walker::Mark onDetail = w.here();
+  // Each page, its close button, and what the page shows once loaded.
+  const struct {
+    int tag;
+    const char* stop;
+    Find close;
+  } networks[] = {{2, "tablet-login-sina", Find::byPicture("SinaWeibo.bundle/images/close.png")},
+                  {3, "tablet-login-tencent", Find::byText("取消")},
+                  {4, "tablet-login-qq", Find::byText("关闭")}};
+  for (const auto& network : networks) {
+    if (!detail.shareButton() || !w.tap(*detail.shareButton(), "the detail's share button")) return;
+    if (!w.waitFor("the share chooser", [&] { return chooserItem(w, network.tag) != nullptr; })) return;
+    w.settle(300ms);
+    if (!w.tap(*chooserItem(w, network.tag), std::string("the chooser's button for ") + network.stop)) return;
+    w.settle(1500ms);
+    w.arrive(network.stop);
+    kit::View* close = w.waitToSee(network.close);
+    if (!close || !w.tap(*close, std::string("the close button of ") + network.stop)) return;
+    if (!w.backTo(onDetail, std::string("closing ") + network.stop)) return;
+    if (!w.waitFor("the log-in page goes", [&] { return !w.shows(Find::byClass("WebView")); })) return;
+  }
+}
+
 bool detail(Walker& w, MainViewController_iPad& home) {
   const Walker::Mark onHome = w.here();
   auto* card = home.subjectViews().empty() ? nullptr : home.subjectViews().front().get();
@@ -118,6 +168,13 @@ bool detail(Walker& w, MainViewController_iPad& home) {
   w.settle(1000ms);
   w.arrive("tablet-detail");
   w.expect(Find::byText("材料"), "the detail");
+  // Kept as a favourite and put on the shopping list with the dock's buttons.
+  w.tap(detail->favoriteButton(), "the detail's favourite button");
+  w.settle(300ms);
+  w.tap(detail->addButton(), "the detail's shopping-list button");
+  w.settle(300ms);
+  shareChooser(w, *detail);
+  partnerLogIns(w, *detail);
   stepList(w, *detail);
   if (!tapBack(w, "the detail")) return false;
   return w.backTo(onHome, "the detail's 返回");
@@ -137,8 +194,39 @@ bool author(Walker& w, MainViewController_iPad& home) {
   return w.backTo(onHome, "the author's page's 返回");
 }
 
+// The settings panel from the home's "更多", in its popover.
+bool morePanel(Walker& w) {
+  const Walker::Mark onHome = w.here();
+  if (!w.tap(Find::byText("更多"))) return false;
+  if (!w.waitToSee(Find::byText("分享设置"))) return false;
+  w.arrive("tablet-more");
+  tapBesidePopover(w, "the settings panel");
+  return w.backTo(onHome, "the settings panel closed");
+}
+
+// The shake screen from the home's "摇一摇", a shake there, and back.
+bool shake(Walker& w) {
+  const Walker::Mark onHome = w.here();
+  if (!w.tap(Find::byText("摇一摇"))) return false;
+  if (!w.waitFor("the shake screen", [&] { return w.topScreen() != onHome.screen; })) return false;
+  w.settle(500ms);
+  w.arrive("tablet-shake");
+  // The shake's list covers the screen and hides the bar: its handle brings both back.
+  if (w.waitToSee(Find::byPicture("arrow_up.png"), 2s)) {
+    w.tap(Find::byPicture("arrow_up.png"));
+    w.waitFor("the shake screen's bar", [&] { return w.bars().navigation; });
+  }
+  if (!tapBack(w, "the shake screen")) return false;
+  return w.backTo(onHome, "the shake screen's 返回");
+}
+
 bool tabs(Walker& w) {
-  if (openTab<ChefCookbookViewController_ipad>(w, 1, "categories")) w.arrive("tablet-categories");
+  if (auto* categories = openTab<ChefCookbookViewController_ipad>(w, 1, "categories")) {
+    (void)categories;
+    w.waitFor("the category's recipes", [&] { return !w.shows(Find::byText("搜索结果为空")); }, 15s);
+    w.settle(500ms);
+    w.arrive("tablet-categories");
+  }
   if (openTab<SearchViewController_ipad>(w, 2, "search")) w.arrive("tablet-search");
   if (openTab<MyCollectViewController_ipad>(w, 3, "favourites")) w.arrive("tablet-favourites");
   if (openTab<ListViewController_iPad>(w, 4, "shopping list")) w.arrive("tablet-shopping-list");
@@ -154,6 +242,8 @@ bool walkTablet(Walker& w) {
     MainViewController_iPad& main = *homeRoot(w);
     detail(w, main);
     author(w, main);
+    morePanel(w);
+    shake(w);
   }
   tabs(w);
   return w.failures().size() == before;
