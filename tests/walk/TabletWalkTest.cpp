@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "app/AppFixture.h"
 #include "app/walk/TabletWalk.h"
@@ -58,16 +60,55 @@ class TabletWalkTest : public AppTest {
 TEST_F(TabletWalkTest, EveryScreenIsReachedAndLeftByHand) {
   launch(false);
   ASSERT_NE(delegate->window(), nullptr);
+  // What each stop must show (in the trees of every window: alerts and popovers included).
+  const std::vector<std::pair<std::string, std::string>> stops = {
+      {"tablet-guide", "guide1_ipad.jpg"},
+      {"tablet-update-alert", "新版本：更多菜谱"},
+      {"tablet-home", "查看详细"},
+      {"tablet-detail", "步骤(3)"},
+      {"tablet-share-chooser", "分享"},
+      {"tablet-login-sina", "SinaWeiboAuthorizeView"},
+      {"tablet-login-tencent", "取消"},
+      {"tablet-login-qq", "关闭"},
+      {"tablet-steps", "将排骨洗净，沥干水分备用。"},
+      {"tablet-author", "王大厨"},
+      {"tablet-more", "分享设置"},
+      {"tablet-more-cache", "确定清除浏览缓存?"},
+      {"tablet-about", "关于"},
+      {"tablet-more-login-sina", "SinaWeiboAuthorizeView"},
+      {"tablet-sign-in-sheet", "请登录或注册"},
+      {"tablet-sign-up", "请输入你的Email地址"},
+      {"tablet-shake", "摇一摇"},
+      {"tablet-categories", "煲汤类"},
+      {"tablet-category-soups", "ImageTextGrid"},
+      {"tablet-category-recipe", "步骤"},
+      {"tablet-search", "红烧肉"},
+      {"tablet-search-results", "红烧肉"},
+      {"tablet-search-history", "历史搜索"},
+      {"tablet-search-typed", "排骨"},
+      {"tablet-voice", "start_voice_ipad.png"},
+      {"tablet-favourites", "老火莲藕排骨汤"},
+      {"tablet-favourites-manage", "collect_delete.png"},
+      {"tablet-favourites-delete", "确定"},
+      {"tablet-shopping-list", "做菜购买清单"},
+      {"tablet-shopping-list-share", "喊你回家吃饭"},
+      {"tablet-shopping-list-delete", "确定删除 老火莲藕排骨汤 ?"},
+  };
   // LUMORA_WALK_TREES=<folder> keeps each stop's view trees there, for a person finding a control.
   const char* trees = std::getenv("LUMORA_WALK_TREES");
+  std::vector<std::string> missing;
   walk::Walker walker(*delegate->window(), [&](const std::string& stop, kit::View&) {
-    if (!trees) return;
-    std::ofstream out(std::filesystem::path(trees) / (stop + ".txt"));
-    for (kit::Window* window : kit::Window::windows()) out << window->dumpTree() << "\n";
+    std::string dump;
+    for (kit::Window* window : kit::Window::windows()) dump += window->dumpTree() + "\n";
+    if (trees) std::ofstream(std::filesystem::path(trees) / (stop + ".txt")) << dump;
+    for (const auto& [name, text] : stops)
+      if (name == stop && dump.find(text) == std::string::npos) missing.push_back(stop + " shows no " + text);
   });
   EXPECT_TRUE(walk::walkTablet(walker));
   for (const auto& failure : walker.failures()) ADD_FAILURE() << failure;
-  const std::vector<std::string> expectedStops = {"tablet-guide", "tablet-update-alert", "tablet-home", "tablet-detail", "tablet-share-chooser", "tablet-login-sina", "tablet-login-tencent", "tablet-login-qq", "tablet-steps", "tablet-author", "tablet-more", "tablet-shake", "tablet-categories", "tablet-search", "tablet-favourites", "tablet-shopping-list"};
+  for (const auto& what : missing) ADD_FAILURE() << what;
+  std::vector<std::string> expectedStops;
+  for (const auto& stop : stops) expectedStops.push_back(stop.first);
   EXPECT_EQ(walker.stops(), expectedStops);
 }
 

@@ -5,6 +5,7 @@
 
 #include "app/walk/Walker.h"
 #include "kit/ui/Button.h"
+#include "kit/ui/Label.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Popover.h"
 #include "kit/ui/ScrollView.h"
@@ -194,13 +195,56 @@ bool author(Walker& w, MainViewController_iPad& home) {
   return w.backTo(onHome, "the author's page's 返回");
 }
 
+// The community row without an account offers to log in or sign up; "注册" opens the sign-up screen,
+// which its 返回 closes.
+bool signUp(Walker& w, kit::View& panel) {
+  if (!w.tap(Find::byText("Vanu").in(panel))) return false;
+  if (!w.waitToSee(Find::byText("注册"))) return false;
+  w.arrive("tablet-sign-in-sheet");
+  if (!w.tap(Find::byText("注册"))) return false;
+  // Presented over the whole window from the panel's own stack.
+  const Find form = Find::byText("请输入你的Email地址");
+  if (!w.waitToSee(form)) return false;
+  w.settle(300ms);
+  w.arrive("tablet-sign-up");
+  if (!w.tap(Find::byPicture("leftNavbar_ipad.png"))) return false;
+  return w.waitFor("the sign-up screen closes", [&] { return !w.shows(form); }) &&
+         w.waitToSee(Find::byText("分享设置").in(panel)) != nullptr;
+}
+
 // The settings panel from the home's "更多", in its popover.
 bool morePanel(Walker& w) {
   const Walker::Mark onHome = w.here();
   if (!w.tap(Find::byText("更多"))) return false;
   if (!w.waitToSee(Find::byText("分享设置"))) return false;
   w.arrive("tablet-more");
-  tapBesidePopover(w, "the settings panel");
+  kit::View* panel = w.find(Find::byClass("PopoverContainerView"));
+  if (panel) {
+    // Clearing the cache asks first.
+    if (w.tap(Find::byText("清理缓存").in(*panel)) && w.waitToSee(Find::byText("确定"))) {
+      w.arrive("tablet-more-cache");
+      w.tap(Find::byText("确定"));
+      w.waitFor("the cache question goes", [] { return !Walker::alertShown(); });
+    }
+    // About, inside the panel, and back.
+    if (w.tap(Find::byText("关于").in(*panel)) && w.waitToSee(Find::byText("关于").in(*panel))) {
+      w.settle(300ms);
+      w.arrive("tablet-about");
+      if (kit::View* back = w.find(Find::byPicture("leftNavbar_ipad.png").in(*panel))) w.tap(*back, "About's 返回");
+      else w.fail("About has no 返回 in the panel");
+      w.waitToSee(Find::byText("清理缓存").in(*panel));
+    }
+    // A partner's log-in from the panel (Sina Weibo's page), closed again.
+    if (w.tap(Find::byText("新浪微博").in(*panel))) {
+      if (kit::View* close = w.waitToSee(Find::byPicture("SinaWeibo.bundle/images/close.png"))) {
+        w.arrive("tablet-more-login-sina");
+        w.tap(*close, "the Sina Weibo log-in page's close button");
+        w.waitFor("the log-in page goes", [&] { return !w.shows(Find::byClass("WebView")); });
+      }
+    }
+    signUp(w, *panel);
+  }
+  if (w.shows(Find::byClass("PopoverBackgroundView"))) tapBesidePopover(w, "the settings panel");
   return w.backTo(onHome, "the settings panel closed");
 }
 
@@ -220,16 +264,126 @@ bool shake(Walker& w) {
   return w.backTo(onHome, "the shake screen's 返回");
 }
 
-bool tabs(Walker& w) {
-  if (auto* categories = openTab<ChefCookbookViewController_ipad>(w, 1, "categories")) {
-    (void)categories;
-    w.waitFor("the category's recipes", [&] { return !w.shows(Find::byText("搜索结果为空")); }, 15s);
-    w.settle(500ms);
-    w.arrive("tablet-categories");
+// Opens the recipe whose title `title` shows under `within`, looks at it and goes back.
+bool openRecipeAndBack(Walker& w, const std::string& title, const kit::View& within, const std::string& stop) {
+  const Walker::Mark from = w.here();
+  // The recipe's picture card (its title lies on the card's picture).
+  kit::View* card = nullptr;
+  for (kit::View* grid : w.findAll(Find::byClass("ImageTextGrid").in(within)))
+    if (w.find(Find::byText(title).in(*grid)) && kit::simulate::canTouch(*grid, grid->bounds().center())) card = grid;
+  if (!card) return w.fail("no card of " + title + " to tap");
+  if (!w.tap(*card, title + "'s card")) return false;
+  if (!w.waitForScreen<CookbookDetailViewController>(title + "'s detail")) return false;
+  w.settle(500ms);
+  if (!stop.empty()) w.arrive(stop);
+  if (!tapBack(w, title + "'s detail")) return false;
+  return w.backTo(from, title + "'s detail's 返回");
+}
+
+// The categories: a category's recipes by its menu button, one opened.
+void categories(Walker& w) {
+  auto* screen = openTab<ChefCookbookViewController_ipad>(w, 1, "categories");
+  if (!screen) return;
+  const auto loaded = [&] { return !w.shows(Find::byText("搜索结果为空")); };
+  w.waitFor("the category's recipes", loaded, 15s);
+  w.settle(500ms);
+  w.arrive("tablet-categories");
+  if (!w.tap(Find::byText("煲汤类"))) return;
+  w.waitFor("the soups", loaded, 15s);
+  w.settle(500ms);
+  w.arrive("tablet-category-soups");
+  if (kit::View* first = w.find(Find::byClass("ImageTextGrid").in(screen->view())))
+    if (kit::View* title = w.find(Find::byClass("Label").in(*first)))
+      openRecipeAndBack(w, dynamic_cast<kit::Label*>(title) ? dynamic_cast<kit::Label*>(title)->text() : "", screen->view(),
+                        "tablet-category-recipe");
+}
+
+// Search: a hot keyword's results and back, the history, a typed search, the voice panel.
+void search(Walker& w) {
+  auto* screen = openTab<SearchViewController_ipad>(w, 2, "search");
+  if (!screen) return;
+  w.waitFor("the hot keywords", [&] { return !screen->hotKeywords().empty(); }, 15s);
+  w.arrive("tablet-search");
+  const Walker::Mark onSearch = w.here();
+  if (w.tap(Find::byText("红烧肉").in(screen->view()))) {
+    if (w.waitFor("the keyword's results", [&] { return w.topScreen() != onSearch.screen; }, 15s)) {
+      w.settle(1000ms);
+      w.arrive("tablet-search-results");
+      if (tapBack(w, "the search results")) w.backTo(onSearch, "the search results' 返回");
+    }
   }
-  if (openTab<SearchViewController_ipad>(w, 2, "search")) w.arrive("tablet-search");
-  if (openTab<MyCollectViewController_ipad>(w, 3, "favourites")) w.arrive("tablet-favourites");
-  if (openTab<ListViewController_iPad>(w, 4, "shopping list")) w.arrive("tablet-shopping-list");
+  if (w.tap(Find::byText("历史搜索").in(screen->view()))) {
+    w.waitToSee(Find::byText("红烧肉").in(screen->keywordTipsTableView()), 3s);
+    w.arrive("tablet-search-history");
+    w.tap(Find::byText("最爱搜索").in(screen->view()));
+  }
+  if (w.tap(screen->searchBar(), "the search field")) {
+    w.type("排骨");
+    w.settle(500ms);
+    w.arrive("tablet-search-typed");
+    w.pressReturn();
+    if (w.waitFor("the typed search's results", [&] { return w.topScreen() != onSearch.screen; }, 15s)) {
+      w.settle(1000ms);
+      if (tapBack(w, "the typed search's results")) w.backTo(onSearch, "the typed search's results' 返回");
+    }
+  }
+  if (w.tap(screen->voiceButton(), "the voice search button")) {
+    if (w.waitToSee(Find::byPicture("start_voice_ipad.png"))) {
+      w.arrive("tablet-voice");
+      w.tap(Find::byPicture("pop_close.png"));
+      w.waitFor("the voice panel closes", [&] { return !w.shows(Find::byPicture("start_voice_ipad.png")); });
+    }
+  }
+}
+
+// Favourites: one opened and back, then managed: its delete corner, confirmed.
+void favourites(Walker& w) {
+  auto* screen = openTab<MyCollectViewController_ipad>(w, 3, "favourites");
+  if (!screen) return;
+  w.waitFor("the favourites", [&] { return !screen->items().empty(); });
+  w.settle(500ms);
+  w.arrive("tablet-favourites");
+  if (screen->items().empty()) return;
+  const std::string title = screen->items().front().cbName;
+  openRecipeAndBack(w, title, screen->view(), "");
+  if (!w.tap(Find::byText("管理"))) return;
+  w.settle(300ms);
+  w.arrive("tablet-favourites-manage");
+  if (!w.tap(Find::byPicture("collect_delete.png").in(screen->view()))) return;
+  if (!w.waitToSee(Find::byText("确定"))) return;
+  w.arrive("tablet-favourites-delete");
+  w.tap(Find::byText("确定"));
+  w.waitFor("the favourite goes", [&] { return screen->items().empty() && !Walker::alertShown(); });
+}
+
+// The shopping list: an ingredient ticked, the share popover, a recipe deleted.
+void shoppingList(Walker& w) {
+  auto* screen = openTab<ListViewController_iPad>(w, 4, "shopping list");
+  if (!screen) return;
+  w.waitFor("the shopping list", [&] { return !screen->items().empty(); });
+  w.arrive("tablet-shopping-list");
+  w.tap(Find::byText("排骨").in(screen->view()));
+  w.settle(300ms);
+  if (w.tap(Find::byPicture("shop_love_notice_ipad.png").in(screen->view()))) {
+    if (kit::View* panel = w.waitToSee(Find::byClass("PopoverContainerView"))) {
+      w.settle(500ms);
+      w.arrive("tablet-shopping-list-share");
+      if (kit::View* close = w.find(Find::byPicture("pop_close.png").in(*panel))) w.tap(*close, "the share panel's close");
+      w.waitFor("the share panel closes", [&] { return !w.shows(Find::byClass("PopoverBackgroundView")); });
+    }
+  }
+  if (!w.tap(Find::byPicture("shop_delete_ipad.png").in(screen->view()))) return;
+  if (!w.waitToSee(Find::byText("确定"))) return;
+  w.arrive("tablet-shopping-list-delete");
+  w.tap(Find::byText("确定"));
+  w.waitFor("the recipe leaves the list", [&] { return screen->items().empty() && !Walker::alertShown(); });
+}
+
+bool tabs(Walker& w) {
+  categories(w);
+  search(w);
+  favourites(w);
+  shoppingList(w);
   return openTab<MainViewController_iPad>(w, 0, "home") != nullptr;
 }
 
