@@ -19,6 +19,7 @@
 #include "net/XmlDocument.h"
 #include "store/DiskCache.h"
 #include "ui/MyBarButtonItem.h"
+#include "ui/PTTabBarController.h"
 #include "ui/ScreenSetup.h"
 
 namespace {
@@ -112,6 +113,11 @@ void ShakeViewController::viewDidLoad() {
   navigationItem().setLeftBarButtonItem(MyBarButtonItem::navLeftBarButtonItem(lifeGuard(), [this] { goBack(); }));
   kit::callAfter(lifeGuard(), 100ms, [this] { addCoverView(); });
   kit::callAfter(lifeGuard(), 250ms, [this] { startShake(); });
+}
+
+// Back from a recipe of the list, which hid the phone's tab bar: this screen shows it, as when pushed.
+void ShakeViewController::viewWillAppear(bool) {
+  if (auto* tabs = PTTabBarController::of(*this)) tabs->setHidesBottomBarWhenPushed(false);
 }
 
 void ShakeViewController::viewDidAppear(bool) { becomeFirstResponder(); }

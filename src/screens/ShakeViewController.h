@@ -49,6 +49,7 @@ class ShakeViewController : public kit::ViewController,
 
   void loadView() override;
   void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
   void viewDidAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
   bool shouldAutorotateToInterfaceOrientation(kit::Orientation o) override;

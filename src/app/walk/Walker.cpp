@@ -1,11 +1,13 @@
 #include "app/walk/Walker.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "kit/EventLoop.h"
 #include "kit/ui/ActionSheet.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Application.h"
+#include "kit/ui/Internal.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Simulate.h"
 #include "kit/ui/TabBarController.h"
@@ -185,6 +187,36 @@ bool Walker::wheel(const kit::View& view, double notchesDown, const std::string&
   return true;
 }
 
+namespace {
+
+// The shown buttons of the top screen's navigation bar, left to right.
+std::vector<kit::View*> navigationButtons(const Walker& w) {
+  kit::ViewController* screen = w.topScreen();
+  kit::NavigationController* stack = screen ? screen->navigationController() : nullptr;
+  if (!stack || stack->isNavigationBarHidden()) return {};
+  std::vector<kit::View*> buttons = w.findAll(Find::byClass("Button").in(stack->navigationBar()));
+  std::stable_sort(buttons.begin(), buttons.end(), [](kit::View* a, kit::View* b) {
+    return a->convertPointTo({}, nullptr).x < b->convertPointTo({}, nullptr).x;
+  });
+  return buttons;
+}
+
+}  // namespace
+
+bool Walker::tapNavigationBack(const std::string& what) {
+  const auto buttons = navigationButtons(*this);
+  if (buttons.empty() || buttons.front()->convertPointTo({}, nullptr).x > window_.bounds().width() / 2)
+    return fail(what + ": the navigation bar has no back button");
+  return tap(*buttons.front(), what);
+}
+
+bool Walker::tapNavigationRight(const std::string& what) {
+  const auto buttons = navigationButtons(*this);
+  if (buttons.empty() || buttons.back()->convertPointTo({}, nullptr).x < window_.bounds().width() / 2)
+    return fail(what + ": the navigation bar has no right button");
+  return tap(*buttons.back(), what);
+}
+
 void Walker::type(const std::string& text) {
   kit::simulate::typeText(text);
   kit::processEvents();
@@ -236,7 +268,30 @@ void Walker::settle(std::chrono::milliseconds time) {
   kit::simulate::layoutAll();
 }
 
+bool Walker::inRealWindow() { return !kit::ui::platformIsOffscreen(); }
+
 bool Walker::alertShown() { return !kit::AlertView::visibleAlerts().empty() || !kit::ActionSheet::visibleSheets().empty(); }
+
+bool Walker::noAlertLeft(const std::string& where) {
+  bool none = true;
+  for (int round = 0; round < 5 && alertShown(); ++round) {
+    none = false;
+    std::string title, answer;
+    if (auto alerts = kit::AlertView::visibleAlerts(); !alerts.empty()) {
+      kit::AlertView& alert = *alerts.back();
+      title = alert.title() + " " + alert.message();
+      answer = alert.buttonTitle(alert.cancelButtonIndex() >= 0 ? alert.cancelButtonIndex() : 0);
+    } else if (auto sheets = kit::ActionSheet::visibleSheets(); !sheets.empty()) {
+      kit::ActionSheet& sheet = *sheets.back();
+      title = sheet.title();
+      answer = sheet.buttonTitle(sheet.cancelButtonIndex() >= 0 ? sheet.cancelButtonIndex() : 0);
+    }
+    fail(where + ": an alert is up: " + title);
+    if (!tap(Find::byText(answer))) break;
+    kit::processEvents();
+  }
+  return none;
+}
 
 bool Walker::backTo(const Mark& mark, const std::string& what, std::chrono::milliseconds timeout) {
   const auto same = [&] { return topScreen() == mark.screen && bars() == mark.bars; };

@@ -91,6 +91,10 @@ class Walker {
   bool tapAt(const kit::View& view, double x, double y, const std::string& what);
   bool drag(const kit::View& view, double dx, double dy, const std::string& what);
   bool wheel(const kit::View& view, double notchesDown, const std::string& what);
+  // The back (left) button of the top screen's navigation bar.
+  bool tapNavigationBack(const std::string& what);
+  // The right button of the top screen's navigation bar.
+  bool tapNavigationRight(const std::string& what);
   void type(const std::string& text);
   void pressReturn();
   void pressBackspace();
@@ -111,8 +115,13 @@ class Walker {
   kit::View* waitToSee(const Find& what, std::chrono::milliseconds timeout = kDefaultWait);
   // Lets the loop turn for `time` (pictures arriving, a toast going) without waiting for a state.
   void settle(std::chrono::milliseconds time);
+  // Whether the app runs in a real window system (web pages show there), not offscreen.
+  static bool inRealWindow();
   // Whether an alert or action sheet is up.
   static bool alertShown();
+  // Each alert or sheet still up is a failure at `where` (its title and message recorded); its cancel
+  // button is tapped so that the walk can go on. False when there was one.
+  bool noAlertLeft(const std::string& where);
 
   // Stops and returns.
   struct Mark {
