@@ -170,10 +170,13 @@ bool detail(Walker& w, MainViewController_iPad& home) {
   w.arrive("tablet-detail");
   w.expect(Find::byText("材料"), "the detail");
   // Kept as a favourite and put on the shopping list with the dock's buttons.
+  // Each answers with a picture notice for a second; the next step waits until it has gone.
   w.tap(detail->favoriteButton(), "the detail's favourite button");
-  w.settle(300ms);
+  w.waitToSee(Find::byPicture("collect_tips.png"), 2s);
+  w.waitFor("the favourite notice goes", [&] { return !w.shows(Find::byPicture("collect_tips.png")); });
   w.tap(detail->addButton(), "the detail's shopping-list button");
-  w.settle(300ms);
+  w.waitToSee(Find::byPicture("addtolist_tips.png"), 2s);
+  w.waitFor("the list notice goes", [&] { return !w.shows(Find::byPicture("addtolist_tips.png")); });
   shareChooser(w, *detail);
   partnerLogIns(w, *detail);
   stepList(w, *detail);
@@ -225,6 +228,7 @@ bool morePanel(Walker& w) {
       w.arrive("tablet-more-cache");
       w.tap(Find::byText("确定"));
       w.waitFor("the cache question goes", [] { return !Walker::alertShown(); });
+      w.waitFor("the cache notice goes", [&] { return !w.shows(Find::byClass("HudView")); });
     }
     // About, inside the panel, and back.
     if (w.tap(Find::byText("关于").in(*panel)) && w.waitToSee(Find::byText("关于").in(*panel))) {
