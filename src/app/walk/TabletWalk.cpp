@@ -94,6 +94,11 @@ bool home(Walker& w) {
     w.waitFor("the next cards", [&] { return home->pageIndex() > 0 && !home->scrollView().isDecelerating(); });
   if (w.drag(home->scrollView(), 600, 0, "the home's card row"))
     w.waitFor("the first cards again", [&] { return home->pageIndex() == 0 && !home->scrollView().isDecelerating(); });
+  // The mouse wheel turns the row a page a notch, both ways.
+  if (w.wheel(home->scrollView(), 1, "the home's card row"))
+    w.waitFor("the wheel's next cards", [&] { return home->pageIndex() > 0; });
+  if (w.wheel(home->scrollView(), -1, "the home's card row"))
+    w.waitFor("the wheel's first cards", [&] { return home->pageIndex() == 0; });
   return true;
 }
 
