@@ -262,13 +262,16 @@ bool shake(Walker& w) {
   const Walker::Mark onHome = w.here();
   if (!w.tap(Find::byText("摇一摇"))) return false;
   if (!w.waitFor("the shake screen", [&] { return w.topScreen() != onHome.screen; })) return false;
-  w.settle(500ms);
+  // The shake's recipes come up over the screen and hide the bar; a tap on their handle lowers them
+  // and the bar comes back.
+  if (!w.waitFor("the shake's recipes", [&] { return !w.bars().navigation; }, 15s)) return false;
+  w.settle(1000ms);  // the list settles and its handle turns
   w.arrive("tablet-shake");
-  // The shake's list covers the screen and hides the bar: its handle brings both back.
-  if (w.waitToSee(Find::byPicture("arrow_up.png"), 2s)) {
-    w.tap(Find::byPicture("arrow_up.png"));
-    w.waitFor("the shake screen's bar", [&] { return w.bars().navigation; });
-  }
+  kit::View* handle = w.find(Find::byPicture("arrow_down.png"));
+  if (!handle) handle = w.find(Find::byPicture("arrow_up.png"));
+  if (!handle) return w.fail("the shake's recipes have no handle");
+  if (!w.tap(*handle, "the handle of the shake's recipes")) return false;
+  if (!w.waitFor("the shake screen's bar", [&] { return w.bars().navigation; })) return false;
   if (!tapBack(w, "the shake screen")) return false;
   return w.backTo(onHome, "the shake screen's 返回");
 }
