@@ -165,14 +165,14 @@ EOF
 
 if [ "$headless" = 1 ]; then
   # Each tour on a fresh home of its own, so that it starts as a first launch does; no launch pause.
-  # The voice search hears a sample clip.
+  # The voice search hears a sample clip (there is no microphone).
   tour() {
     rm -rf "$tour_home" && tour_home=$(mktemp -d)
     local runner=(env QT_QPA_PLATFORM=offscreen)
     if command -v xvfb-run >/dev/null; then
       runner=(xvfb-run -a -s '-screen 0 1280x1024x24' env QT_QPA_PLATFORM=xcb)
     fi
-    LUMORA_HOME="$tour_home" LUMORA_APP_LAUNCH_HOLD_MS=0 \
+    LUMORA_HOME="$tour_home" LUMORA_APP_LAUNCH_HOLD_MS=0 LUMORA_AUDIO_INPUT=wav \
       LUMORA_AUDIO_INPUT_WAVS="${wavs:-$root/build/release/speech-clips/hongshaorou.wav}" \
       "${runner[@]}" build/release/src/app/lumora-tour "$@"
   }
@@ -183,6 +183,12 @@ if [ "$headless" = 1 ]; then
     echo "touring the app offscreen (no xvfb-run: scripts/deps.sh installs it): screenshots in out/"
   fi
   tour out
+  # The phone tour shared a recipe to the community: the recipe stand-in's request log shows it.
+  if fetch "$WIFI_PORT" /standin/requests | grep -q 'weibo_post.php'; then
+    echo "the tour's shared recipe reached the community stand-in (GET /standin/requests on port $WIFI_PORT)"
+  else
+    echo "run.sh: the tour's shared recipe did not reach the community stand-in" >&2
+  fi
   # The tablet, landscape.
   tour --tablet out
 else

@@ -13,6 +13,7 @@
 #include "kit/ui/ImageView.h"
 #include "kit/ui/ScrollView.h"
 #include "kit/ui/View.h"
+#include "kit/ui/Window.h"
 #include "screens/CookbookDetailViews.h"
 #include "screens/StepShowViewController.h"
 #include "share/send/BlogQuickSendViewController.h"
@@ -21,7 +22,14 @@
 #include "screens/CookbookDetailViewController.h"
 #include "screens/CustomSwitch.h"
 #include "screens/IntroductionViewController.h"
+#include "screens/ListViewController.h"
 #include "screens/MoreViewController.h"
+#include "screens/MyCollectViewController.h"
+#include "screens/SearchCookListViewController.h"
+#include "screens/SearchViewController.h"
+#include "screens/VoiceRecognize.h"
+#include "screens/VoiceResultViewController.h"
+#include "screens/VoiceViewController.h"
 #include "share/RegViewController.h"
 #include "share/screens/ShareViewController.h"
 #include "kit/ui/TableView.h"
@@ -135,6 +143,30 @@ bool partnerLogIn(Walker& w, CookbookDetailViewController& detail, const LogInPa
   return w.backTo(from, "back from " + network.stop);
 }
 
+// The recipe shared to the community: its log-in form over the recipe, filled in by keys, posts the
+// recipe once the account is logged in; the success notice shows.
+bool shareToCommunity(Walker& w, CookbookDetailViewController& detail, const CommunityAccount& account) {
+  const Walker::Mark from = w.here();
+  BlogQuickSendViewController* chooser = openChooser(w, detail);
+  if (!chooser || !chooseNetwork(w, *chooser, BlogQuickSendViewController::kItemVanu, "the community's button")) return false;
+  if (!w.waitFor("the community's log-in form", [&] { return chooser->vanuSignInView() && chooser->nameField(); })) return false;
+  w.arrive("community-login");
+  if (!w.tap(*chooser->nameField(), "the log-in name field")) return false;
+  w.type(account.name);
+  if (!chooser->passwordField() || !w.tap(*chooser->passwordField(), "the log-in password field")) return false;
+  w.type(account.password);
+  kit::View* login = chooser->vanuSignInView()->viewWithTag(BlogQuickSendViewController::kLoginButtonTag);
+  if (!login || !w.tap(*login, "the log-in button")) return false;
+  if (!w.waitToSee(Find::byText(BlogQuickSendViewController::kSucceeded), 20s)) {
+    w.noAlertLeft("the community share");
+    return false;
+  }
+  w.arrive("share-sent");
+  if (!w.waitFor("the composer goes", [&] { return detail.quickSend() == nullptr; })) return false;
+  w.waitFor("the notice goes", [&] { return !w.shows(Find::byClass("HudView")); });
+  return w.backTo(from, "back from the community share");
+}
+
 // The step viewer, opened from a step of the recipe: paged by a drag, its ingredients viewer closed
 // by its back picture and its tips viewer by Escape, then itself closed by its close button. Opened
 // again by the steps header's rotate button and left by the back key.
@@ -179,7 +211,7 @@ bool stepViewer(Walker& w, CookbookDetailViewController& detail) {
 
 // A recipe opened from the home page: its detail screen; kept as a favourite and put on the shopping
 // list; the share chooser and each partner network's log-in page; the step viewer.
-bool recipe(Walker& w, const std::function<MainCookView*()>& page) {
+bool recipe(Walker& w, const std::function<MainCookView*()>& page, const CommunityAccount& community) {
   return visitScreen<CookbookDetailViewController>(w, "detail", [&] {
     MainCookView* shown = page();
     return shown ? w.tapAt(*shown, 160, 100, "the recipe's picture") : w.fail("no recipe page is shown");
@@ -200,6 +232,7 @@ bool recipe(Walker& w, const std::function<MainCookView*()>& page) {
         {"qq-login", BlogQuickSendViewController::kItemQZone, Find::byText("关闭")},
     };
     for (const LogInPage& network : networks) partnerLogIn(w, d, network);
+    shareToCommunity(w, d, community);
     stepViewer(w, d);
     return true;
   });
@@ -271,29 +304,46 @@ bool more(Walker& w, MoreViewController& screen) {
     w.arrive("clear-cache");
     w.tap(Find::byText("确定"));
     w.waitFor("the cache cleared", [] { return !Walker::alertShown(); });
-    w.settle(1500ms);  // its notice goes
+    w.waitFor("the cache notice goes", [&] { return !w.shows(Find::byClass("HudView")); });
     w.noAlertLeft("after clearing the cache");
   }
   visitScreen<IntroductionViewController>(w, "about", [&] { return w.tap(Find::byText("关于")); });
   return true;
 }
 
-// The shake's list: a recipe of it opened and closed, then the cover pulled down by its arrow.
+bool shakeListUp(ShakeViewController& screen) {
+  return !screen.cookbookArray().empty() && screen.coverView() && screen.coverView()->frame().y() == 0 &&
+         screen.runningRequests() == 0;
+}
+
+// The shake's list pulled down or up by the arrow on its cover.
+bool pullShakeCover(Walker& w, ShakeViewController& screen, bool up) {
+  kit::Button* arrow = screen.arrow();
+  if (!arrow || !screen.coverView()) return w.fail("the shake's cover has no arrow");
+  const kit::Point centre = arrow->frame().center();
+  if (!w.tapAt(*screen.coverView(), centre.x, centre.y, "the shake cover's arrow")) return false;
+  return w.waitFor(up ? "the cover goes up" : "the cover goes down with the navigation bar back",
+                   [&] { return up ? screen.coverView()->frame().y() == 0 : w.bars().navigation; });
+}
+
+// The shake's list: a recipe of it opened and closed, the cover pulled down by its arrow; the
+// screen's shake button (the desktop's shake) raises a new batch, which is pulled down again.
 bool shakeResults(Walker& w, ShakeViewController& screen) {
   kit::TableView* list = screen.cookbookList();
   kit::TableViewCell* row = list ? list->cellForRow({0, 0}) : nullptr;
   if (!row) return w.fail("the shake's list has no recipe");
   visitScreen<CookbookDetailViewController>(w, "shake-recipe", [&] { return w.tap(*row, "the shake's first recipe"); },
                                             [](CookbookDetailViewController& d) { return !d.stepArray().empty(); });
-  kit::Button* arrow = screen.arrow();
-  if (!arrow || !screen.coverView()) return w.fail("the shake's cover has no arrow");
-  const kit::Point centre = arrow->frame().center();
-  if (!w.tapAt(*screen.coverView(), centre.x, centre.y, "the shake cover's arrow")) return false;
-  return w.waitFor("the cover goes down with the navigation bar back", [&] { return w.bars().navigation; });
+  if (!pullShakeCover(w, screen, false)) return false;
+  w.arrive("shake");
+  if (!w.tap(screen.shakeButton(), "the shake screen's button")) return false;
+  if (!w.waitFor("a new batch", [&] { return shakeListUp(screen); }, 15s)) return false;
+  w.arrive("shake-again");
+  return pullShakeCover(w, screen, false);
 }
 
 // The home screen: its recipe pages by a drag, a recipe, its author, 分类, 更多 and the shake button.
-bool home(Walker& w) {
+bool home(Walker& w, const CommunityAccount& community) {
   auto* home = homeRoot(w);
   if (!home || !w.waitFor("the home screen's recipes", [&] { return home->numberShown() > 0; }, 15s)) return false;
   w.settle(1500ms);  // the first page's pictures
@@ -315,7 +365,6 @@ bool home(Walker& w) {
       if (view && kit::simulate::canTouch(*view, {160, 100})) return view.get();
     return nullptr;
   };
-  recipe(w, page);
   visitScreen<ChefUserViewController>(w, "author", [&] {
     MainCookView* shown = page();
     return shown ? w.tap(shown->uBtn(), "the recipe's author") : w.fail("no recipe page is shown");
@@ -327,32 +376,169 @@ bool home(Walker& w) {
                                       return all && all->items().size() >= 4;
                                     },
                                     [&](ChefCookbookViewController& s) { return categories(w, s); });
-  visitScreen<ShakeViewController>(w, "shake", [&] { return w.tap(Find::byText("摇一摇")); },
-                             [](ShakeViewController& s) { return s.isViewLoaded(); },
-                             [&](ShakeViewController& s) {
-                               // The desktop's shake: the button the screen shows.
-                               if (!w.tap(s.shakeButton(), "the shake screen's button")) return false;
-                               if (!w.waitFor("the shake's recipes", [&] {
-                                     return !s.cookbookArray().empty() && s.coverView() && s.coverView()->frame().y() == 0;
-                                   }, 15s))
-                                 return false;
-                               w.settle(1000ms);  // the pictures
-                               w.arrive("shake-results");
-                               return shakeResults(w, s);
-                             });
+  // The shake screen raises its list of a first batch as it opens.
+  visitScreen<ShakeViewController>(w, "shake-results", [&] { return w.tap(Find::byText("摇一摇")); },
+                                   [](ShakeViewController& s) { return shakeListUp(s); },
+                                   [&](ShakeViewController& s) { return shakeResults(w, s); });
   visitScreen<MoreViewController>(w, "more", [&] { return w.tap(Find::byText("更多")); },
                             [](MoreViewController& s) { return s.isViewLoaded(); },
                             [&](MoreViewController& s) { return more(w, s); });
+  // The recipe last: its community share logs in, and share settings ask to sign up only before.
+  recipe(w, page, community);
   return true;
+}
+
+// Shows tab `index` by its button in the tab bar; the root of its stack.
+template <class T>
+T* openTab(Walker& w, int index, const std::string& stop) {
+  auto* shell = dynamic_cast<PTTabBarController*>(w.window().rootViewController());
+  if (!shell) {
+    w.fail("the tab shell is not shown");
+    return nullptr;
+  }
+  if (!w.tap(shell->tabButton(index), stop + "'s tab button")) return nullptr;
+  return w.waitForScreen<T>(stop + " shows");
+}
+
+// Favourites: the kept recipe opened and closed; 管理 shows the delete buttons; one deletes the
+// recipe after a sheet asks.
+bool favourites(Walker& w) {
+  auto* screen = openTab<MyCollectViewController>(w, 2, "favourites");
+  if (!screen) return false;
+  if (!w.waitFor("the kept recipe is listed", [&] { return !screen->items().empty(); })) return false;
+  w.arrive("favourites");
+  kit::View* row = w.find(Find::byClass("MyCollectCell"));
+  if (!row) return w.fail("favourites show no row");
+  visitScreen<CookbookDetailViewController>(w, "favourite-recipe", [&] { return w.tap(*row, "the favourite"); },
+                                            [](CookbookDetailViewController& d) { return !d.stepArray().empty(); });
+  if (!w.tapNavigationRight("favourites' 管理")) return false;
+  if (!w.waitToSee(Find::byPicture("list_delete.png"))) return false;
+  w.arrive("favourites-manage");
+  const std::size_t kept = screen->items().size();
+  if (!w.tap(Find::byPicture("list_delete.png")) || !w.waitToSee(Find::byText("确定"))) return false;
+  w.arrive("favourites-delete");
+  if (!w.tap(Find::byText("确定"))) return false;
+  return w.waitFor("the favourite deleted", [&] { return screen->items().size() == kept - 1; });
+}
+
+// The share screen from the shopping list's footer, with the mention picker its "@" opens; both closed.
+bool shareFromList(Walker& w) {
+  const Walker::Mark list = w.here();
+  if (!w.tap(Find::byPicture("shop_love_notice.png"))) return false;
+  if (!w.waitFor("the share screen opens", [&] { return w.topScreen() != list.screen; })) return false;
+  w.settle(500ms);
+  w.arrive("share");
+  const Walker::Mark share = w.here();
+  if (w.tap(Find::byPicture("atfriends.png")) && w.waitFor("the mention picker opens", [&] { return w.topScreen() != share.screen; })) {
+    w.settle(1000ms);
+    w.arrive("mentions");
+    w.tapNavigationBack("the mention picker's back button");
+    w.backTo(share, "back from the mention picker");
+  }
+  if (!w.tapNavigationBack("the share screen's close button")) return false;
+  return w.backTo(list, "back from the share screen");
+}
+
+// The shopping list: an ingredient ticked off, the share screen, then the recipe deleted.
+bool shoppingList(Walker& w) {
+  auto* screen = openTab<ListViewController>(w, 3, "shopping-list");
+  if (!screen) return false;
+  if (!w.waitFor("the recipe is on the list", [&] { return !screen->items().empty(); })) return false;
+  kit::TableViewCell* ingredient = screen->tableView().numberOfRows(0) > 2 ? screen->tableView().cellForRow({0, 1}) : nullptr;
+  if (!ingredient || !w.tap(*ingredient, "the list's first ingredient")) return false;
+  w.arrive("shopping-list");
+  shareFromList(w);
+  const std::size_t kept = screen->items().size();
+  if (!w.tap(Find::byPicture("shop_delete.png")) || !w.waitToSee(Find::byText("确定"))) return false;
+  w.arrive("shopping-list-delete");
+  if (!w.tap(Find::byText("确定"))) return false;
+  return w.waitFor("the recipe deleted from the list", [&] { return screen->items().size() == kept - 1; });
+}
+
+// A list of found recipes: shown, its next page by a pull up at its end, then left by its back
+// button.
+bool results(Walker& w, const std::string& stop, const Walker::Mark& from) {
+  auto* list = w.waitForScreen<SearchCookListViewController>(stop + " open");
+  if (!list || !w.waitFor(stop + " fill in", [&] { return !list->isLoadingNew() && !list->items().empty(); }, 15s))
+    return false;
+  w.settle(1500ms);  // the pictures
+  w.arrive(stop);
+  const std::size_t firstPage = list->items().size();
+  kit::View* grid = w.find(Find::byClass("TableView").in(list->view()));
+  if (grid && list->total() > static_cast<int>(firstPage)) {
+    // Pulled up past its end, as a finger does, until the next page comes.
+    for (int pull = 0; pull < 4 && list->items().size() == firstPage; ++pull) {
+      if (!w.drag(*grid, 0, -400, stop)) break;
+      w.waitFor(stop + "' next page", [&] { return !list->isLoadingMore(); });
+    }
+    if (list->items().size() > firstPage) w.arrive(stop + "-next-page");
+    else w.fail(stop + ": the next page did not come");
+  }
+  if (!w.tapNavigationBack(stop + "' back button")) return false;
+  return w.backTo(from, "back from " + stop);
+}
+
+// The voice search: the microphone's screen listens; what it hears is listed as phrases, and a
+// phrase shows its recipes.
+bool voiceSearch(Walker& w, SearchViewController& search) {
+  const Walker::Mark from = w.here();
+  if (!w.tap(search.voiceButton(), "the search's microphone")) return false;
+  if (!w.waitForScreen<VoiceViewController>("the voice screen opens")) return false;
+  w.settle(500ms);
+  w.arrive("voice-dialog");
+  auto* phrases = w.waitForScreen<VoiceResultViewController>("the heard phrases", 40s);
+  if (!phrases || !w.waitFor("a phrase is listed", [&] { return !phrases->resultArray().empty(); })) {
+    w.noAlertLeft("the voice search");
+    return false;
+  }
+  w.waitFor("the voice dialog goes", [] { return !VoiceRecognize::sharedRecognize() || VoiceRecognize::sharedRecognize()->isHidden(); });
+  w.arrive("voice-results");
+  const Walker::Mark list = w.here();
+  kit::TableViewCell* first = phrases->tableView().cellForRow({0, 0});
+  if (first && w.tap(*first, "the first heard phrase")) results(w, "voice-recipes", list);
+  // Back past the voice screen to the search.
+  for (int step = 0; step < 3 && w.topScreen() != from.screen; ++step) {
+    if (!w.tapNavigationBack("back towards the search")) break;
+    w.settle(300ms);
+  }
+  return w.backTo(from, "back from the voice search");
+}
+
+// Search: the hot keywords, a typed word with its tips, its results with their next page, the
+// history, a hot keyword's results, then the voice search.
+bool search(Walker& w) {
+  auto* screen = openTab<SearchViewController>(w, 1, "search");
+  if (!screen || !w.waitFor("the hot keywords", [&] { return !screen->hotKeywords().empty(); }, 15s)) return false;
+  w.settle(300ms);
+  w.arrive("search");
+  const Walker::Mark from = w.here();
+
+  if (w.tap(screen->searchBar(), "the search field")) {
+    w.type("鸡");
+    if (w.waitFor("tips for the typed word", [&] { return !screen->keywordTips().empty() && !screen->spinner().isAnimating(); }))
+      w.arrive("search-tips");
+    w.pressReturn();
+    results(w, "results", from);
+  }
+  if (w.tap(Find::byText("历史搜索")) && w.waitToSee(Find::byText("鸡")))
+    w.arrive("search-history");
+  if (w.tap(Find::byText("最爱搜索"))) {
+    const std::string keyword = screen->hotKeywords().front();
+    if (w.waitToSee(Find::byText(keyword)) && w.tap(Find::byText(keyword))) results(w, "hot-keyword-results", from);
+  }
+  return voiceSearch(w, *screen);
 }
 
 }  // namespace
 
-bool walkPhone(Walker& w) {
+bool walkPhone(Walker& w, const CommunityAccount& community) {
   const std::size_t before = w.failures().size();
   if (firstStart(w)) {
   }
-  home(w);
+  home(w, community);
+  favourites(w);
+  shoppingList(w);
+  search(w);
   return w.failures().size() == before;
 }
 

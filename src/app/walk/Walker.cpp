@@ -56,7 +56,8 @@ bool matches(const kit::View& view, const Find& what) {
     if (!what.text.empty()) {
       const std::string value = quoted(what.text);
       if (details.find(" text" + value) == std::string::npos && details.find(" title" + value) == std::string::npos &&
-          details.find(" placeholder" + value) == std::string::npos)
+          details.find(" placeholder" + value) == std::string::npos &&
+          details.find(" status" + value) == std::string::npos)
         return false;
     }
     if (!what.picture.empty() && details.find(quoted(what.picture)) == std::string::npos) return false;
@@ -80,10 +81,12 @@ kit::ViewController* shownChild(const kit::ViewController& screen) {
 }  // namespace
 
 std::string Find::describe() const {
+  std::vector<std::string> parts;
+  if (!className.empty()) parts.push_back(className);
+  if (!text.empty()) parts.push_back('"' + text + '"');
+  if (!picture.empty()) parts.push_back("picture " + picture);
   std::string out;
-  if (!className.empty()) out += className;
-  if (!text.empty()) out += (out.empty() ? "" : " ") + std::string("\"") + text + "\"";
-  if (!picture.empty()) out += (out.empty() ? "" : " ") + std::string("picture ") + picture;
+  for (const std::string& part : parts) out.append(out.empty() ? "" : " ").append(part);
   return out.empty() ? "any view" : out;
 }
 

@@ -29,7 +29,7 @@ namespace walk {
 
 // What to look for. Every field that is set must hold.
 struct Find {
-  std::string text;       // a label's text, a button's title, a field's text or placeholder
+  std::string text;       // a label's text, a button's title, a field's text or placeholder, a notice's status
   std::string picture;    // the name of a picture a view shows ("back.png")
   std::string className;  // kit::View::className() ("MainCookView")
   const kit::View* within = nullptr;  // only under this view
