@@ -5,8 +5,8 @@
 // log-in pages are read back from the display, so that partner-login.png shows the Sina Weibo page
 // as drawn. Then a few screens no tap reaches without a partner account: the Tencent Weibo post
 // composer, the QQ head-picture screen and the speech synthesis dialog.
-// With --tablet it tours the tablet instead (landscape, the guide skipped): home, a recipe's detail
-// and its step list, an author's page, the settings panel over the home, and the search tab.
+// With --tablet it tours the tablet instead (landscape): the pictures are taken along the tablet
+// user's walk (TabletTour.cpp).
 // Usage: lumora-tour [--tablet] OUTPUT_DIR
 // It expects a fresh LUMORA_HOME (so that the first-run guide shows) and the stand-ins on the hosts
 // the settings name. Steps that cannot be done are reported and the tour goes on.
@@ -19,6 +19,7 @@
 #include <string>
 
 #include "app/AppDelegate.h"
+#include "app/TabletTour.h"
 #include "app/walk/PhoneWalk.h"
 #include "app/walk/Walker.h"
 #include "kit/EventLoop.h"
@@ -121,12 +122,6 @@ private:
     int failures_ = 0;
 };
 
-bool picturesArrived(CookbookDetailViewController& detail) {
-    for (const auto& step : detail.stepArray())
-        if (step->hasPicture() && kit::imageName(step->imageView().image()) == "step_small.png") return false;
-    return true;
-}
-
 // The synthesis dialog over the search tab, playing with its progress bar part-way. Nothing in the
 // app starts a synthesis and the tour has no speech service: the dialog is given the reports a run
 // would give it.
@@ -191,125 +186,6 @@ void qqHeadPicture(Tour& tour) {
     ui.doClose();
 }
 
-// A recipe kept as a favourite and put on the shopping list with the tablet detail's dock buttons.
-void keepOnTablet(CookbookDetailViewController& detail) {
-    kit::simulate::layoutAll();
-    (void)kit::simulate::tap(detail.favoriteButton());
-    (void)kit::simulate::tap(detail.addButton());
-}
-
-// The tablet's favourites and shopping list with two recipes (the second opened from the home's
-// next card), the list with its first ingredient ticked off, then its share popover.
-void tabletLists(LeveyTabBarController& shell, MainViewController_iPad& home, Tour& tour) {
-    auto* homeStack = dynamic_cast<kit::NavigationController*>(shell.viewControllers().front().get());
-    shell.setSelectedIndex(0);
-    home.mainCookView(1);
-    if (auto* second = homeStack ? dynamic_cast<CookbookDetailViewController*>(homeStack->topViewController()) : nullptr)
-        keepOnTablet(*second);
-    if (homeStack) homeStack->popToRootViewController(false);
-    kit::processEvents(1500ms);  // the detail screen's toasts go
-    auto root = [&](unsigned tab) -> kit::ViewController* {
-        shell.setSelectedIndex(tab);
-        kit::simulate::layoutAll();
-        auto* nav = dynamic_cast<kit::NavigationController*>(shell.viewControllers()[tab].get());
-        return nav ? nav->topViewController() : nullptr;
-    };
-    auto* favourites = dynamic_cast<MyCollectViewController_ipad*>(root(3));
-    if (!favourites || favourites->items().empty()) {
-        tour.missed("the tablet favourites tab does not list the recipes");
-    } else {
-        waitFor([&] { return favourites->iconsInMemory() > 0; }, 10s);
-        favourites->tableView().reloadData();
-        kit::processEvents(500ms);
-        tour.shoot("tablet-favourites.png");
-    }
-    auto* list = dynamic_cast<ListViewController_iPad*>(root(4));
-    if (!list || list->items().empty()) return tour.missed("the tablet shopping list does not list the recipes");
-    if (auto* line = list->tableView().numberOfRows(0) > 2 ? list->tableView().cellForRow({0, 1}) : nullptr)
-        if (auto* button = dynamic_cast<kit::Button*>(line->contentView().viewWithTag(ListViewController_iPad::kBackgroundTag)))
-            (void)kit::simulate::tap(*button);
-    tour.shoot("tablet-shopping-list.png");
-    list->onLoveNotice();
-    if (!list->sharePopover()) return tour.missed("the tablet shopping list's share popover did not open");
-    kit::processEvents(500ms);  // the popover fades in
-    tour.shoot("tablet-share.png");
-    list->sendViewClose();
-}
-
-// The label under `root` that reads `text`, depth first.
-kit::Label* labelReading(kit::View& root, const std::string& text) {
-    if (auto* label = dynamic_cast<kit::Label*>(&root); label && label->text() == text) return label;
-    for (const auto& child : root.subviews())
-        if (auto* found = labelReading(*child, text)) return found;
-    return nullptr;
-}
-
-// The settings panel's "关于", tapped as a user does.
-void tabletAbout(kit::Popover& settings, Tour& tour) {
-    kit::simulate::layoutAll();
-    auto* row = labelReading(settings.contentViewController().view(), "关于");
-    if (!row || !kit::simulate::tap(*row)) return tour.missed("the settings panel has no About row");
-    kit::processEvents(500ms);
-    auto* stack = dynamic_cast<kit::NavigationController*>(&settings.contentViewController());
-    if (!stack || !dynamic_cast<IntroductionViewController*>(stack->topViewController()))
-        return tour.missed("About did not open in the settings panel");
-    tour.shoot("tablet-about.png");
-}
-
-// The tablet: the home's card row, a recipe and its step list, an author, the settings panel over the
-// home with its About page, and the search tab with its hot keywords.
-void tabletTour(app::AppDelegate& delegate, Tour& tour) {
-    if (waitFor([] { return !kit::AlertView::visibleAlerts().empty(); }, 5s))
-        for (auto* alert : kit::AlertView::visibleAlerts()) alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex());
-    LeveyTabBarController* shell = delegate.leveyTabBarController();
-    auto* stack = shell ? dynamic_cast<kit::NavigationController*>(shell->viewControllers().front().get()) : nullptr;
-    auto* home = stack ? dynamic_cast<MainViewController_iPad*>(stack->viewControllers().front().get()) : nullptr;
-    if (!home || !waitFor([&] { return home->numberOfCookItems() > 0; }, 15s))
-        return tour.missed("the tablet home shows no recipes");
-    kit::processEvents(1500ms);  // the cards' pictures
-    tour.shoot("tablet-home.png");
-
-    home->mainCookView(0);
-    auto* detail = dynamic_cast<CookbookDetailViewController*>(stack->topViewController());
-    if (!detail) return tour.missed("a card opened no detail screen");
-    waitFor([&] { return picturesArrived(*detail); }, 10s);
-    tour.shoot("tablet-detail.png");
-    keepOnTablet(*detail);
-    detail->tapOnStepList();
-    if (!dynamic_cast<StepShowViewController_iPad*>(stack->topViewController())) return tour.missed("no step list");
-    kit::processEvents(500ms);
-    tour.shoot("tablet-steps.png");
-    stack->popToRootViewController(false);
-
-    home->mainCookViewUser(0);
-    auto* chef = dynamic_cast<ChefUserViewController_ipad*>(stack->topViewController());
-    if (!chef || !waitFor([&] { return chef->infoRequestFinish() && !chef->items().empty(); }, 15s)) {
-        tour.missed("the author page did not fill in time");
-    } else {
-        kit::processEvents(1500ms);
-        tour.shoot("tablet-chef.png");
-    }
-    stack->popToRootViewController(false);
-    kit::processEvents();
-
-    home->rightItemGop();
-    if (!home->popoverController() || !home->popoverController()->isPopoverVisible()) {
-        tour.missed("the settings panel did not open");
-    } else {
-        tour.shoot("tablet-settings.png");  // the panel in its frame over the dimmed home
-        tabletAbout(*home->popoverController(), tour);
-        home->dismissPopoverView();
-    }
-
-    shell->setSelectedIndex(2);
-    auto* searchStack = dynamic_cast<kit::NavigationController*>(shell->viewControllers()[2].get());
-    auto* search = searchStack ? dynamic_cast<SearchViewController_ipad*>(searchStack->topViewController()) : nullptr;
-    if (!search || !waitFor([&] { return !search->hotKeywords().empty(); }, 10s))
-        return tour.missed("the tablet search tab shows no hot keywords");
-    tour.shoot("tablet-search.png");
-    tabletLists(*shell, *home, tour);
-}
-
 // The recipe stand-in's sample community account (scripts/run.sh prints it), for the shared recipe.
 constexpr const char* kCommunityName = "lumora-test";
 constexpr const char* kCommunityPassword = "lumora-pass";
@@ -342,17 +218,11 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::create_directories(out, ec);
     kit::View::setAnimationsInstant(true);
-    if (tablet) {
-        application.setOptions({.idiom = kit::Idiom::Tablet});
-        kit::UserDefaults::standard().set("showGuideView", false);
-    }
+    if (tablet) application.setOptions({.idiom = kit::Idiom::Tablet});
     auto delegate = std::make_shared<app::AppDelegate>();
     application.launch(delegate);
     Tour tour(out);
-    if (tablet) {
-        tabletTour(*delegate, tour);
-        return tour.failures() == 0 ? 0 : 1;
-    }
+    if (tablet) return tour::tourTablet(*delegate, out) == 0 ? 0 : 1;
     phoneTour(*delegate, tour);
     return tour.failures() == 0 ? 0 : 1;
 }

@@ -14,6 +14,9 @@ Point fingerAt(const ScrollView& v, const Touch& t) { return t.locationIn(v.supe
 constexpr double kDragSlop = 10;        // points a finger moves before a drag starts
 constexpr double kPageFlickSpeed = 300;  // points per second that turn a short drag into a page turn
 constexpr double kGlideSeconds = 0.35;
+// A finger held still this long has stopped: what it does next is no flick. A mouse's release comes
+// where its last move was, a moment later, and must not end the flick that move was part of.
+constexpr double kRestSeconds = 0.1;
 }  // namespace
 
 ScrollView::ScrollView(const Rect& frame) : View(frame) { setClipsToBounds(true); }
@@ -163,9 +166,15 @@ void ScrollView::dragMoved(const Touch& t) {
   if (!dragging_) return;
   const Point at = fingerAt(*this, t);
   const double dt = t.timestamp - lastTouchTime_;
-  if (dt > 0) velocity_ = {(at.x - lastTouch_.x) / dt, (at.y - lastTouch_.y) / dt};
-  lastTouch_ = at;
-  lastTouchTime_ = t.timestamp;
+  if (at == lastTouch_) {
+    // Still: the speed stands until the finger has rested (the time counts from its last move).
+    if (dt >= kRestSeconds) velocity_ = {};
+  } else if (dt > 0) {
+    velocity_ = {(at.x - lastTouch_.x) / dt, (at.y - lastTouch_.y) / dt};
+    lastTouch_ = at;
+    lastTouchTime_ = t.timestamp;
+  }
+  // Moves that share a timestamp (events read in one batch) count together with the next one.
   Point o = offsetAtTouch_;
   if (canScrollX()) o.x -= at.x - touchStart_.x;
   if (canScrollY()) o.y -= at.y - touchStart_.y;

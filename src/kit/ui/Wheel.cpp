@@ -32,6 +32,34 @@ Point wheelTarget(const ScrollView& s, Point from, Point delta, bool moveX, bool
   return {std::clamp(target.x, lo.x, hi.x), std::clamp(target.y, lo.y, hi.y)};
 }
 
+// A high-resolution wheel or a touchpad sends a notch in several small turns: a pager adds them up
+// and turns one page a whole notch, rather than a page for every small turn.
+struct PagerTurn {
+  std::weak_ptr<View> pager;
+  Point pending;
+};
+PagerTurn& pagerTurn() {
+  static PagerTurn turn;
+  return turn;
+}
+
+// The part of `delta` a pager acts on now: whole notches, the rest kept for the next turn.
+Point wholeNotches(ScrollView& s, Point delta) {
+  PagerTurn& turn = pagerTurn();
+  if (turn.pager.lock().get() != &s) turn = {std::static_pointer_cast<View>(s.shared_from_this()), {}};
+  // A turn the other way starts afresh.
+  if (turn.pending.x * delta.x < 0) turn.pending.x = 0;
+  if (turn.pending.y * delta.y < 0) turn.pending.y = 0;
+  turn.pending = {turn.pending.x + delta.x, turn.pending.y + delta.y};
+  auto whole = [](double& pending) {
+    if (std::abs(pending) < kWheelNotchPoints - 1e-6) return 0.0;
+    const double d = pending;
+    pending = 0;
+    return d;
+  };
+  return {whole(turn.pending.x), whole(turn.pending.y)};
+}
+
 bool scrollOne(ScrollView& s, Point delta) {
   if (!s.isScrollEnabled()) return false;
   const Point lo = s.minOffset(), hi = s.maxOffset();
@@ -39,6 +67,14 @@ bool scrollOne(ScrollView& s, Point delta) {
   // A view that moves only sideways (a pager, a row of pictures) takes the wheel's turns too.
   if (!moveY && moveX && delta.x == 0) delta = {delta.y, 0};
   const Point from = s.contentOffset();
+  if (s.isPagingEnabled()) {
+    // Whether a whole notch this way would move it at all: at its end, a view around it may take it.
+    const double notch = kWheelNotchPoints;
+    const Point unit{delta.x == 0 ? 0 : std::copysign(notch, delta.x), delta.y == 0 ? 0 : std::copysign(notch, delta.y)};
+    if (wheelTarget(s, from, unit, moveX, moveY) == from) return false;
+    delta = wholeNotches(s, delta);
+    if (delta == Point{}) return true;  // part of a notch: taken, the page turns once it is whole
+  }
   const Point target = wheelTarget(s, from, delta, moveX, moveY);
   if (target == from) return false;  // at its end: a scroll view around it may take the wheel
   auto keep = s.shared_from_this();

@@ -1,0 +1,102 @@
+// The desktop window's mouse as Qt hands it over: button presses, moves and releases with the
+// platform's millisecond timestamps, and wheel turns in eighths of a degree. In a real X window
+// (the "window" run) these go to the window the app shows; offscreen to a window made for the test.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QWheelEvent>
+
+#include <memory>
+
+#include "kit/qt/ui/ScreenHost.h"
+#include "kit/ui/ScrollView.h"
+#include "kit/ui/UiFixture.h"
+
+namespace {
+
+using namespace kit;
+
+class ScreenHostTest : public uitest::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    if (!ui::ScreenHost::instance()) ownHost_ = std::make_unique<ui::ScreenHost>();
+    host_ = ui::ScreenHost::instance();
+    pages_ = std::make_shared<ScrollView>(Rect{0, 20, 320, 400});
+    pages_->setContentSize({960, 400});
+    pages_->setPagingEnabled(true);
+    window().addSubview(pages_);
+  }
+  void TearDown() override {
+    ownHost_.reset();
+    UiTest::TearDown();
+  }
+
+  // A mouse event as the platform delivers it, `ms` being the window system's clock.
+  void mouse(QEvent::Type type, QPointF at, unsigned long ms) {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(type, at, host_->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+    e.setTimestamp(ms);
+    QApplication::sendEvent(host_, &e);
+  }
+  // A drag from `from` by `dx` in `moves` moves `stepMs` apart, released `releaseMs` after the last
+  // move where that move left the pointer (a mouse does not move when its button goes up).
+  void mouseDrag(QPointF from, double dx, int moves, unsigned long stepMs, unsigned long releaseMs) {
+    unsigned long ms = clock_ += 1000;
+    mouse(QEvent::MouseButtonPress, from, ms);
+    QPointF at = from;
+    for (int i = 1; i <= moves; ++i) {
+      at = {from.x() + dx * i / moves, from.y()};
+      mouse(QEvent::MouseMove, at, ms += stepMs);
+    }
+    mouse(QEvent::MouseButtonRelease, at, ms += releaseMs);
+    clock_ = ms;
+  }
+  void wheel(QPointF at, int angleDeltaY) {
+    QWheelEvent e(at, host_->mapToGlobal(at), QPoint(), QPoint(0, angleDeltaY), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(host_, &e);
+  }
+  double page() const { return pages_->contentOffset().x / 320; }
+
+  std::shared_ptr<ScrollView> pages_;
+
+ private:
+  std::unique_ptr<ui::ScreenHost> ownHost_;
+  ui::ScreenHost* host_ = nullptr;
+  unsigned long clock_ = 5000;
+};
+
+// A quick short drag of the mouse is a flick: it turns the page although it moved less than half of
+// it, as a finger's does. The release comes where the last move left the pointer.
+TEST_F(ScreenHostTest, AQuickMouseDragTurnsThePage) {
+  mouseDrag({250, 200}, -90, 4, 15, 10);
+  EXPECT_EQ(page(), 1) << "a flick to the left turns to the next page";
+  mouseDrag({100, 200}, 90, 4, 15, 10);
+  EXPECT_EQ(page(), 0);
+  // Held still before letting go, the same drag is no flick: the page stays.
+  mouseDrag({250, 200}, -90, 4, 15, 400);
+  EXPECT_EQ(page(), 0);
+  // A long slow drag past the half turns it all the same.
+  mouseDrag({300, 200}, -200, 20, 40, 300);
+  EXPECT_EQ(page(), 1);
+}
+
+// One notch of the wheel turns one page, whether the wheel sends it whole (120) or, as a
+// high-resolution wheel or a touchpad does, in eighths.
+TEST_F(ScreenHostTest, AWheelNotchTurnsOnePage) {
+  wheel({160, 200}, -120);
+  EXPECT_EQ(page(), 1);
+  for (int i = 0; i < 8; ++i) wheel({160, 200}, -15);
+  EXPECT_EQ(page(), 2);
+  for (int i = 0; i < 7; ++i) wheel({160, 200}, 15);
+  EXPECT_EQ(page(), 2) << "seven eighths of a notch back turn nothing yet";
+  wheel({160, 200}, 15);
+  EXPECT_EQ(page(), 1);
+  wheel({160, 200}, 120);
+  EXPECT_EQ(page(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+// The tablet user's walk (src/app/walk/TabletWalk.cpp) through the whole app, started fresh against
+// the stand-ins in the tablet idiom, by taps, drags and keys only: every step must be doable and
+// every stop reached.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "app/AppFixture.h"
+#include "app/walk/TabletWalk.h"
+#include "app/walk/Walker.h"
+#include "kit/Settings.h"
+#include "kit/ui/View.h"
+#include "kit/ui/Window.h"
+#include "support/QQConnectStandin.h"
+#include "support/SinaStandin.h"
+#include "support/TencentStandin.h"
+
+// The web engine frees some of its own objects with a size other than it allocated them with; the
+// walk opens the partners' log-in pages, so the sanitizer leaves that check to the engine's makers.
+extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
+
+namespace apptest {
+namespace {
+
+class TabletWalkTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    application().setOptions({.idiom = kit::Idiom::Tablet});
+    sina_.emplace();
+    tencent_.emplace();
+    qq_.emplace();
+    // The QQ log-in page is the stand-in's too, as scripts/run.sh points it.
+    kit::Settings::setOverride("qqconnect.oauth_base_url", qq_->baseUrl() + "/oauth2.0/");
+    standins::recipe::UpdateOffer offer;
+    offer.version = "9.9";
+    offer.detail = "新版本：更多菜谱";
+    standin().service().setUpdateOffer(offer);
+  }
+  void TearDown() override {
+    AppTest::TearDown();
+    application().setOptions({});
+    qq_.reset();
+    tencent_.reset();
+    sina_.reset();
+  }
+
+ private:
+  std::optional<testsupport::SinaStandin> sina_;
+  std::optional<testsupport::TencentStandin> tencent_;
+  std::optional<testsupport::QQConnectStandin> qq_;
+};
+
+TEST_F(TabletWalkTest, EveryScreenIsReachedAndLeftByHand) {
+  launch(false);
+  ASSERT_NE(delegate->window(), nullptr);
+  // What each stop must show (in the trees of every window: alerts and popovers included).
+  const std::vector<std::pair<std::string, std::string>> stops = {
+      {"tablet-guide", "guide1_ipad.jpg"},
+      {"tablet-update-alert", "新版本：更多菜谱"},
+      {"tablet-home", "查看详细"},
+      {"tablet-detail", "步骤(3)"},
+      {"tablet-share-chooser", "分享"},
+      {"tablet-login-sina", "SinaWeiboAuthorizeView"},
+      {"tablet-login-tencent", "取消"},
+      {"tablet-login-qq", "关闭"},
+      {"tablet-steps", "将排骨洗净，沥干水分备用。"},
+      {"tablet-author", "王大厨"},
+      {"tablet-more", "分享设置"},
+      {"tablet-more-cache", "确定清除浏览缓存?"},
+      {"tablet-about", "关于"},
+      {"tablet-more-login-sina", "SinaWeiboAuthorizeView"},
+      {"tablet-sign-in-sheet", "请登录或注册"},
+      {"tablet-sign-up", "请输入你的Email地址"},
+      {"tablet-shake", "摇一摇"},
+      {"tablet-categories", "煲汤类"},
+      {"tablet-category-soups", "ImageTextGrid"},
+      {"tablet-category-recipe", "步骤"},
+      {"tablet-search", "红烧肉"},
+      {"tablet-search-results", "红烧肉"},
+      {"tablet-search-history", "历史搜索"},
+      {"tablet-search-typed", "排骨"},
+      {"tablet-voice", "start_voice_ipad.png"},
+      {"tablet-favourites", "老火莲藕排骨汤"},
+      {"tablet-favourites-manage", "collect_delete.png"},
+      {"tablet-favourites-delete", "确定"},
+      {"tablet-shopping-list", "做菜购买清单"},
+      {"tablet-shopping-list-share", "喊你回家吃饭"},
+      {"tablet-shopping-list-delete", "确定删除 老火莲藕排骨汤 ?"},
+  };
+  // LUMORA_WALK_TREES=<folder> keeps each stop's view trees there, for a person finding a control.
+  const char* trees = std::getenv("LUMORA_WALK_TREES");
+  std::vector<std::string> missing;
+  walk::Walker walker(*delegate->window(), [&](const std::string& stop, kit::View&) {
+    std::string dump;
+    for (kit::Window* window : kit::Window::windows()) dump += window->dumpTree() + "\n";
+    if (trees) std::ofstream(std::filesystem::path(trees) / (stop + ".txt")) << dump;
+    for (const auto& [name, text] : stops)
+      if (name == stop && dump.find(text) == std::string::npos) missing.push_back(stop + " shows no " + text);
+  });
+  EXPECT_TRUE(walk::walkTablet(walker));
+  for (const auto& failure : walker.failures()) ADD_FAILURE() << failure;
+  for (const auto& what : missing) ADD_FAILURE() << what;
+  std::vector<std::string> expectedStops;
+  for (const auto& stop : stops) expectedStops.push_back(stop.first);
+  EXPECT_EQ(walker.stops(), expectedStops);
+}
+
+}  // namespace
+}  // namespace apptest
