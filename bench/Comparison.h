@@ -1,6 +1,6 @@
 #pragma once
 // The loop of a benchmark that sets our code beside the bare work under it: the usual table, then
-// how many times slower ours ran, from the real time per iteration of each (with
+// how many times slower ours ran, from the time per iteration of each (with
 // --benchmark_repetitions=N, the median ratio over the repetitions and its range). The bounded wait that
 // the asynchronous runs turn the event loop with, and the bare POST most of them are set beside.
 
@@ -30,16 +30,19 @@ struct Ratio {
   std::size_t repetitions = 0;
 };
 
-// Prints the usual table and keeps each benchmark's real (wall) time per iteration, in seconds, for
-// every repetition, so that the pairs can be compared once every run is over. Wall time, since much
-// of the work here spans threads (a socket thread, a worker, another process).
+// Prints the usual table and keeps each benchmark's time per iteration, in seconds, for every
+// repetition, so that the pairs can be compared once every run is over. The time is the one the
+// benchmark measures by: wall time for those whose work spans threads or processes (UseRealTime,
+// UseManualTime: a socket thread, a worker, another program), else the process's CPU time, which a
+// busy machine disturbs less.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0)
-        seconds_[run.benchmark_name()].push_back(run.GetAdjustedRealTime() /
-                                                 benchmark::GetTimeUnitMultiplier(run.time_unit));
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0) {
+        const double time = run.run_name.time_type.empty() ? run.GetAdjustedCPUTime() : run.GetAdjustedRealTime();
+        seconds_[run.benchmark_name()].push_back(time / benchmark::GetTimeUnitMultiplier(run.time_unit));
+      }
     ConsoleReporter::ReportRuns(runs);
   }
 
