@@ -1,11 +1,13 @@
 #pragma once
 // The loop of a benchmark that sets our code beside the bare work under it: the usual table, then
-// how many times slower ours ran, from the real time per iteration of each. The bounded wait that
+// how many times slower ours ran, from the time per iteration of each (with
+// --benchmark_repetitions=N, the median ratio over the repetitions and its range). The bounded wait that
 // the asynchronous runs turn the event loop with, and the bare POST most of them are set beside.
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -18,39 +20,76 @@
 
 namespace bench {
 
-// Prints the usual table and keeps each benchmark's real time per iteration, in seconds, so that
-// the pairs can be compared once every run is over.
+// How many times slower ours ran than the bare work, over the repetitions of a run: the median of
+// the ratios of repetitions taken in order (the first of ours beside the first of the bare work,
+// and so on), and their range.
+struct Ratio {
+  double median = 0;
+  double lowest = 0;
+  double highest = 0;
+  std::size_t repetitions = 0;
+};
+
+// Prints the usual table and keeps each benchmark's time per iteration, in seconds, for every
+// repetition, so that the pairs can be compared once every run is over. The time is the one the
+// benchmark measures by: wall time for those whose work spans threads or processes (UseRealTime,
+// UseManualTime: a socket thread, a worker, another program), else the process's CPU time, which a
+// busy machine disturbs less.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0)
-        seconds_[run.benchmark_name()] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0) {
+        const double time = run.run_name.time_type.empty() ? run.GetAdjustedCPUTime() : run.GetAdjustedRealTime();
+        seconds_[run.benchmark_name()].push_back(time / benchmark::GetTimeUnitMultiplier(run.time_unit));
+      }
     ConsoleReporter::ReportRuns(runs);
   }
 
-  // How many times slower `ours` ran than `bare`; nothing if either failed or was not picked.
-  std::optional<double> ratio(const std::string& ours, const std::string& bare) const {
+  // Nothing if either failed or was not picked.
+  std::optional<Ratio> ratio(const std::string& ours, const std::string& bare) const {
     const auto a = seconds_.find(ours), b = seconds_.find(bare);
-    if (a == seconds_.end() || b == seconds_.end() || b->second <= 0) return std::nullopt;
-    return a->second / b->second;
+    if (a == seconds_.end() || b == seconds_.end()) return std::nullopt;
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < std::min(a->second.size(), b->second.size()); ++i)
+      if (b->second[i] > 0) ratios.push_back(a->second[i] / b->second[i]);
+    if (ratios.empty()) return std::nullopt;
+    std::sort(ratios.begin(), ratios.end());
+    const std::size_t n = ratios.size();
+    const double median = n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
+    return Ratio{median, ratios.front(), ratios.back(), n};
   }
 
-  // "ours / bare = 1.23x (aim: within 1.5x)", under the names the table gives them.
+  // "ours / bare = 1.23x [1.10-1.41] over 5 repetitions (aim: within 1.5x)", under the names the
+  // table gives them.
   void printRatio(const std::string& ours, const std::string& bare, double aim) const {
     printRatio(ours, ours, bare, bare, aim, "");
   }
 
-  // The same line under names of the caller's choice, with `note` after the aim.
+  // The same line under names of the caller's choice, with `note` after the aim (an aim of 0: none,
+  // the ratio is reported).
   void printRatio(const std::string& ours, const std::string& oursLabel, const std::string& bare,
                   const std::string& bareLabel, double aim, const std::string& note) const {
-    if (const auto times = ratio(ours, bare))
-      std::printf("%s / %s = %.2fx (aim: within %gx%s)\n", oursLabel.c_str(), bareLabel.c_str(), *times, aim,
-                  note.c_str());
+    const auto times = ratio(ours, bare);
+    if (!times) return;
+    std::printf("%s / %s = %s", oursLabel.c_str(), bareLabel.c_str(), describe(*times).c_str());
+    if (aim > 0) std::printf(" (aim: within %gx%s)\n", aim, note.c_str());
+    else std::printf(" (reported%s)\n", note.c_str());
+  }
+
+  // "1.23x [1.10-1.41] over 5 repetitions"; the range only when there was more than one.
+  static std::string describe(const Ratio& times) {
+    char text[96];
+    if (times.repetitions > 1)
+      std::snprintf(text, sizeof text, "%.2fx [%.2f-%.2f] over %zu repetitions", times.median, times.lowest,
+                    times.highest, times.repetitions);
+    else
+      std::snprintf(text, sizeof text, "%.2fx", times.median);
+    return text;
   }
 
  private:
-  std::map<std::string, double> seconds_;
+  std::map<std::string, std::vector<double>> seconds_;
 };
 
 // The whole run: the benchmarks the command line picks, then `printRatios(reporter)`.
@@ -76,10 +115,12 @@ inline bool waitUntilDone(const bool& done, std::chrono::seconds limit = std::ch
 }
 
 // The bare side of a POST comparison: one libcurl handle (so one connection, as a client that keeps
-// it open has) posting `body` to `url` once per iteration with `headers` ("Name: value" lines) and
-// no "Expect: 100-continue" round. An iteration whose reply lacks `marker` marks the run failed.
-inline void plainCurlPost(benchmark::State& state, const std::string& url, const std::string& body,
-                          const std::vector<std::string>& headers, const std::string& marker) {
+// it open has) posting the body `makeBody` gives, once per iteration (made inside the timed part), to
+// `url` with `headers` ("Name: value" lines) and no "Expect: 100-continue" round. An iteration whose
+// reply lacks `marker` marks the run failed.
+template <class MakeBody>
+void plainCurlPostMade(benchmark::State& state, const std::string& url, MakeBody&& makeBody,
+                       const std::vector<std::string>& headers, const std::string& marker) {
   CURL* easy = curl_easy_init();
   curl_slist* headerList = nullptr;
   for (const std::string& header : headers) headerList = curl_slist_append(headerList, header.c_str());
@@ -90,18 +131,25 @@ inline void plainCurlPost(benchmark::State& state, const std::string& url, const
     return size * count;
   };
   curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.data());
-  curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headerList);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, collect);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &reply);
   for (auto _ : state) {
+    const std::string& body = makeBody();
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.data());
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     reply.clear();
     if (curl_easy_perform(easy) != CURLE_OK || reply.find(marker) == std::string::npos)
       state.SkipWithError("post failed");
   }
   curl_slist_free_all(headerList);
   curl_easy_cleanup(easy);
+}
+
+// The same with one body made beforehand.
+inline void plainCurlPost(benchmark::State& state, const std::string& url, const std::string& body,
+                          const std::vector<std::string>& headers, const std::string& marker) {
+  plainCurlPostMade(state, url, [&]() -> const std::string& { return body; }, headers, marker);
 }
 
 // The same POST through kit::HttpRequest alone, one request per iteration: what the kit's transfer

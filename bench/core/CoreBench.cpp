@@ -1,9 +1,10 @@
-// The core's costs next to the bare libraries they stand on, in one run:
-//   ListReply/records vs ListReply/bareLibxml2  (aim: within 1.5x)
-//   Favourites/store  vs Favourites/bareSqlite  (aim: within 2x)
-//   CacheRead/cache   vs CacheRead/plainFile    (aim: within 2x)
+// The core's costs next to the bare libraries they stand on, in one run, with the ratios printed:
+//   ListReply_records vs ListReply_bareLibxml2  (aim: within 1.5x)
+//   Favourites_store  vs Favourites_bareSqlite  (aim: within 2x)
+//   CacheRead_cache   vs CacheRead_plainFile    (aim: within 2x)
 // Run with LUMORA_HOME unset: the program makes and removes a temporary home of its own.
 
+#include "../Comparison.h"
 #include "kit/Files.h"
 #include "kit/Paths.h"
 #include "model/StringHelper.h"
@@ -204,9 +205,11 @@ int main(int argc, char** argv) {
     std::string home = (std::filesystem::temp_directory_path() / "lumora-bench-XXXXXX").string();
     if (!::mkdtemp(home.data())) return 1;
     ::setenv("LUMORA_HOME", home.c_str(), 1);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = bench::runComparing(argc, argv, [](const bench::RatioReporter& reporter) {
+        reporter.printRatio("ListReply_records", "ListReply_bareLibxml2", 1.5);
+        reporter.printRatio("Favourites_store", "Favourites_bareSqlite", 2);
+        reporter.printRatio("CacheRead_cache", "CacheRead_plainFile", 2);
+    });
     (void)kit::files::remove(home);
-    return 0;
+    return status;
 }

@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -108,10 +107,10 @@ int main(int argc, char** argv) {
     const bench::ScratchHome home;
     (void)payload();  // made before timing starts
     return bench::runComparing(argc, argv, [](const bench::RatioReporter& reporter) {
-        if (auto times = reporter.ratio("BM_PasteboardTenMegabytesToAnotherProgram/real_time",
-                                        "BM_PlainFileTenMegabytesToAnotherProgram/real_time"))
-            std::printf("pasteboard vs plain file, 10 MB to another program: %.2fx (aim: within 2x)\n", *times);
-        if (auto times = reporter.ratio("BM_LumoraUrlHandover/real_time", "BM_BareProgramThatExits/real_time"))
-            std::printf("lumora URL hand-over vs a bare program: %.2fx (reported)\n", *times);
+        reporter.printRatio("BM_PasteboardTenMegabytesToAnotherProgram/real_time", "pasteboard",
+                            "BM_PlainFileTenMegabytesToAnotherProgram/real_time", "plain file", 2,
+                            ", 10 MB to another program");
+        reporter.printRatio("BM_LumoraUrlHandover/real_time", "lumora URL hand-over", "BM_BareProgramThatExits/real_time",
+                            "a bare program", 0, "");
     });
 }

@@ -1,7 +1,8 @@
 // A QQ Zone share through the facade (TencentOAuth::addShareWithParams, as the app makes it: common
 // parameters, the usage report and the statistics event included) beside the same form POST made
 // with plain libcurl, and through kit::HttpRequest alone, against the in-process QQ Connect
-// stand-in, in one run. At the end it prints the ratios (aim: within 1.5x).
+// stand-in, in one run. The reachability notifier runs, as in the app, so the statistics take the
+// network kind it keeps. At the end it prints the ratios (aim: within 1.5x).
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -13,6 +14,7 @@
 #include "../ScratchHome.h"
 #include "kit/EventLoop.h"
 #include "kit/Log.h"
+#include "kit/Reachability.h"
 #include "kit/Settings.h"
 #include "partners/qq-connect/TcApiTool.h"
 #include "partners/qq-connect/TencentOAuth.h"
@@ -115,6 +117,8 @@ int main(int argc, char** argv) {
     const bench::ScratchHome home;
     curl_global_init(CURL_GLOBAL_DEFAULT);
     kit::setLogLevel(kit::LogLevel::Warning);
+    kit::ensureEventLoop();
+    kit::Reachability::shared().startNotifier();
     const int status = bench::runComparing(argc, argv, [](const bench::RatioReporter& reporter) {
         reporter.printRatio("BM_TencentOAuthShare/real_time", "BM_TencentOAuthShare", "BM_PlainCurl/real_time",
                             "plain libcurl", 1.5, "");
@@ -123,5 +127,6 @@ int main(int argc, char** argv) {
     });
     // The statistics module's queues end before the process does.
     MTA::reset();
+    kit::Reachability::shared().stopNotifier();
     return status;
 }

@@ -1,6 +1,8 @@
 // A status with a 200 KB picture posted to the Sina Weibo stand-in through SinaWeiboRequest (the
 // picture as bytes, and as a picture the request encodes), beside the same multipart POST made with
-// plain libcurl, in one run. At the end it prints the ratios (aim: the request within 1.5x).
+// plain libcurl, in one run. The picture form is set beside a plain POST that encodes the same
+// picture to PNG in each iteration too, so that both sides do the same work. At the end it prints
+// the ratios (aim: the request within 1.5x).
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -8,6 +10,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "../Comparison.h"
 #include "../ScratchHome.h"
@@ -80,19 +83,48 @@ void BM_KitHttpPost(benchmark::State& state) {
                      std::string("multipart/form-data; boundary=") + SinaWeiboRequest::kBoundary, "\"id\"");
 }
 
-void BM_PlainCurl(benchmark::State& state) {
+// The very body the request sends for the picture as bytes.
+std::string bytesFormBody() {
   Stage& s = stage();
-  // The very body the request sends.
   auto request = SinaWeiboRequest::requestWithAccessToken(
       s.token, s.url, "POST", {{"status", std::string("今晚的红烧肉")}, {"pic", kit::Bytes{s.png}}}, nullptr);
   bool hasRawData = false;
-  const std::string body = request->postBody(hasRawData);
-  bench::plainCurlPost(state, s.url, body,
-                       {std::string("Content-Type: multipart/form-data; boundary=") + SinaWeiboRequest::kBoundary},
-                       "\"id\"");
+  return request->postBody(hasRawData);
+}
+
+const std::vector<std::string>& multipartHeaders() {
+  static const std::vector<std::string> headers = {std::string("Content-Type: multipart/form-data; boundary=") +
+                                                   SinaWeiboRequest::kBoundary};
+  return headers;
+}
+
+void BM_PlainCurl(benchmark::State& state) {
+  bench::plainCurlPost(state, stage().url, bytesFormBody(), multipartHeaders(), "\"id\"");
+}
+
+// The picture form's bare side: each iteration encodes the picture and puts it between the same
+// parts, then posts.
+void BM_PlainCurlEncodingPicture(benchmark::State& state) {
+  Stage& s = stage();
+  const std::string form = bytesFormBody();
+  const std::size_t at = form.find(s.png);
+  if (s.png.empty() || at == std::string::npos) return state.SkipWithError("no picture in the body");
+  const std::string before = form.substr(0, at), after = form.substr(at + s.png.size());
+  std::string body;
+  bench::plainCurlPostMade(
+      state, s.url,
+      [&]() -> const std::string& {
+        const std::string png = s.picture.encodePng().value_or("");
+        body.clear();
+        body.reserve(before.size() + png.size() + after.size());
+        body.append(before).append(png).append(after);
+        return body;
+      },
+      multipartHeaders(), "\"id\"");
 }
 
 BENCHMARK(BM_PlainCurl)->UseRealTime();
+BENCHMARK(BM_PlainCurlEncodingPicture)->UseRealTime();
 BENCHMARK(BM_KitHttpPost)->UseRealTime();
 BENCHMARK(BM_SinaWeiboRequestBytes)->UseRealTime();
 BENCHMARK(BM_SinaWeiboRequestPicture)->UseRealTime();
@@ -104,8 +136,9 @@ int main(int argc, char** argv) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
   kit::setLogLevel(kit::LogLevel::Warning);
   return bench::runComparing(argc, argv, [](const bench::RatioReporter& reporter) {
-    for (const char* name : {"BM_KitHttpPost/real_time", "BM_SinaWeiboRequestBytes/real_time",
-                             "BM_SinaWeiboRequestPicture/real_time"})
+    for (const char* name : {"BM_KitHttpPost/real_time", "BM_SinaWeiboRequestBytes/real_time"})
       reporter.printRatio(name, name, "BM_PlainCurl/real_time", "plain libcurl", 1.5, " for the request itself");
+    reporter.printRatio("BM_SinaWeiboRequestPicture/real_time", "BM_SinaWeiboRequestPicture/real_time",
+                        "BM_PlainCurlEncodingPicture/real_time", "plain libcurl encoding the picture", 1.5, "");
   });
 }

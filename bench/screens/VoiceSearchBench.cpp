@@ -4,14 +4,18 @@
 // showing its phrase; the counter stop_to_text_ms starts instead where the recording stops (the
 // end of speech as the engine's detector finds it, after its trailing silence). Beside it, the
 // stand-in's own work on the same clip: matching its samples against the known clips.
+// The time to text is mostly waiting by design: after a poll that finds no result yet, the speech
+// front end waits 0.5 s before it asks again, so the phrase shows about half a second after the
+// stand-in has it. The figure is reported as it is, with that wait in it.
+// One stand-in serves the whole run (the shared dialog keeps the address it is first made with),
+// and the run's home folder is removed once the application, and the engine it ends, are gone.
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <cstring>
 #include <functional>
@@ -20,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "../ScratchHome.h"
 #include "kit/EventLoop.h"
 #include "kit/Settings.h"
 #include "kit/ui/Application.h"
@@ -65,14 +70,25 @@ VoiceResultViewController* resultList(kit::NavigationController& nav) {
   return dynamic_cast<VoiceResultViewController*>(nav.topViewController());
 }
 
-void BM_ClipEndToTextOnScreen(benchmark::State& state) {
+// The speech stand-in for the whole run, and the settings that point the voice search at it.
+struct SpeechStandin {
   standins::speech::SpeechService service;
-  standins::speech::SpeechRecognition recognition(service, LUMORA_SPEECH_CLIPS_DIR);
-  if (service.start(0) <= 0) return state.SkipWithError("the speech stand-in did not start");
-  // The one shared dialog keeps the address it is first made with.
-  kit::Settings::setOverride("speech.service_url", "http://127.0.0.1:" + std::to_string(service.port()) + "/index.htm");
-  kit::Settings::setOverride("audio.input", "wav");
-  kit::Settings::setOverride("audio.input_wavs", kClipFile);
+  standins::speech::SpeechRecognition recognition{service, LUMORA_SPEECH_CLIPS_DIR};
+  bool started = false;
+
+  SpeechStandin() {
+    started = service.start(0) > 0;
+    kit::Settings::setOverride("speech.service_url",
+                               "http://127.0.0.1:" + std::to_string(service.port()) + "/index.htm");
+    kit::Settings::setOverride("audio.input", "wav");
+    kit::Settings::setOverride("audio.input_wavs", kClipFile);
+  }
+};
+
+SpeechStandin* standin = nullptr;  // made by main before any benchmark runs
+
+void BM_ClipEndToTextOnScreen(benchmark::State& state) {
+  if (!standin || !standin->started) return state.SkipWithError("the speech stand-in did not start");
   const Millis clipLength(1000.0 * static_cast<double>(clipSamples().size()) / 16000.0);
   auto dialog = VoiceRecognize::sharedRecognize();
   auto window = std::make_shared<kit::Window>();
@@ -102,7 +118,6 @@ void BM_ClipEndToTextOnScreen(benchmark::State& state) {
     }
   }
   state.counters["stop_to_text_ms"] = benchmark::Counter(stopToText, benchmark::Counter::kAvgIterations);
-  service.stop();
 }
 BENCHMARK(BM_ClipEndToTextOnScreen)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -121,9 +136,11 @@ BENCHMARK(BM_StandinMatchesTheClip)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  const auto home = std::filesystem::temp_directory_path() / ("lumora-bench-voice-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(home);
-  setenv("LUMORA_HOME", home.c_str(), 1);
+  // Declared first, so removed last: the application's end still writes into it (the engine ends
+  // there).
+  const bench::ScratchHome home;
+  SpeechStandin speech;  // outlives the application, which may end a session with it
+  standin = &speech;
   kit::Application app(argc, argv);
   kit::View::setAnimationsInstant(true);
   kit::Settings::setOverride("network.kind", "wifi");
@@ -131,7 +148,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::error_code ec;
-  std::filesystem::remove_all(home, ec);
+  std::printf("clip end to text on screen: includes the 0.5 s the front end waits after each poll that finds "
+              "no result yet (by design)\n");
   return 0;
 }

@@ -1,5 +1,7 @@
 // An "auw" message with a 32 KB audio part: building it, parsing it back, and, for scale, a
-// plain copy of the same number of bytes in the same run.
+// plain copy of the same number of bytes in the same run; the build-and-parse round trip is
+// reported as a multiple of the copy.
+#include "../Comparison.h"
 #include "speech/engine/mssp_message.h"
 #include "speech/engine/mssp_parser.h"
 
@@ -110,4 +112,8 @@ BENCHMARK(BM_PlainCopy);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+  return bench::runComparing(argc, argv, [](const bench::RatioReporter &reporter) {
+    reporter.printRatio("BM_MsspBuildAndParse", "MSSP build and parse", "BM_PlainCopy", "a plain copy", 0, "");
+  });
+}

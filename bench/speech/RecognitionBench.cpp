@@ -1,15 +1,18 @@
 // A whole recognition session of 3 s of speech-like audio against the speech stand-in on
 // loopback (session begin, 15 audio writes of 200 ms, the last write, results polled until the
 // last one, session end), beside the same request bytes sent over a plain blocking socket, one
-// request and its reply after the other. The stand-in decodes and matches the audio of the
-// session; the replayed requests carry a session id it no longer knows, so the plain run measures
-// the wire and the stand-in's parsing alone.
+// request and its reply after the other. Both sides do the same recognition: before each replay
+// the stand-in's recognition starts afresh, so the replayed session begin is given the very session
+// id the recorded requests carry, and the stand-in decodes and matches the replayed audio as it did
+// the engine's. The engine's results are polled without sleeping between polls (the front end's
+// own waits are not part of this). At the end it prints how many times slower the engine ran.
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <string>
@@ -18,6 +21,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "../Comparison.h"
 #include "speech/SpeechRecognition.h"
 #include "speech/SpeechService.h"
 #include "speech/engine/http_parser.h"
@@ -44,7 +48,7 @@ std::string speech_like_bytes(int seconds) {
 
 struct Setup {
     standins::speech::SpeechService service;
-    standins::speech::SpeechRecognition recognition{service, LUMORA_SPEECH_CLIPS_DIR};
+    std::unique_ptr<standins::speech::SpeechRecognition> recognition;
     std::filesystem::path folder;
     std::string audio = speech_like_bytes(3);
     int port = 0;
@@ -54,10 +58,15 @@ struct Setup {
         folder = std::filesystem::temp_directory_path() / ("lumora-bench-recognition-" + std::to_string(getpid()));
         std::filesystem::create_directories(folder);
         msc_set_work_dir(folder.c_str());
+        startRecognitionAfresh();
         port = service.start(0);
         const std::string configs = "server_url=http://127.0.0.1:" + std::to_string(port) +
                                     "/index.htm,timeout=10000,search_best_url=0,vad_enable=0";
         ready = port > 0 && QISRInit(configs.c_str()) == MSC_OK;
+    }
+    // The stand-in's recognition with no session yet: the next session begin gets the first id.
+    void startRecognitionAfresh() {
+        recognition = std::make_unique<standins::speech::SpeechRecognition>(service, LUMORA_SPEECH_CLIPS_DIR);
     }
     ~Setup() {
         QISRFini();
@@ -91,7 +100,7 @@ bool recognise(const std::string& audio) {
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (status != 5 && error == MSC_OK && std::chrono::steady_clock::now() < limit) {
         QISRGetResult(session.c_str(), &status, 100, &error);
-        if (status != 5) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (status != 5) std::this_thread::yield();
     }
     QISRSessionEnd(session.c_str(), nullptr);
     return status == 5;
@@ -112,9 +121,11 @@ void BM_RecognitionSession3s(benchmark::State& state) {
 }
 BENCHMARK(BM_RecognitionSession3s)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The bytes of every request one session sent, as the stand-in received them.
+// The bytes of every request one session sent, as the stand-in received them, the session being the
+// first the stand-in's recognition opened.
 std::vector<std::string> recorded_requests(Setup& s) {
     s.service.clearRequests();
+    s.startRecognitionAfresh();
     recognise(s.audio);
     std::vector<std::string> requests;
     for (const auto& r : s.service.requests()) {
@@ -136,12 +147,14 @@ bool write_all(int fd, const std::string& bytes) {
     return true;
 }
 
-bool read_reply(int fd, http_parser* parser) {
+// Reads one reply; its bytes are added to `replies`.
+bool read_reply(int fd, http_parser* parser, std::string* replies) {
     char buffer[65536];
     http_parser_reset(parser);
     while (!http_parser_done(parser)) {
         ssize_t got = recv(fd, buffer, sizeof buffer, 0);
         if (got <= 0) return false;
+        replies->append(buffer, static_cast<size_t>(got));
         size_t at = 0;
         while (at < static_cast<size_t>(got) && !http_parser_done(parser)) {
             size_t consumed = 0;
@@ -157,7 +170,12 @@ void BM_PlainSocketSameRequests(benchmark::State& state) {
     const std::vector<std::string> requests = s.ready ? recorded_requests(s) : std::vector<std::string>{};
     if (requests.empty()) state.SkipWithError("no recorded session");
     http_parser* parser = http_parser_new(HTTP_KIND_RESPONSE, 65536, 0);
+    std::string replies;
     for (auto _ : state) {
+        state.PauseTiming();
+        s.startRecognitionAfresh();
+        replies.clear();
+        state.ResumeTiming();
         int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -166,10 +184,16 @@ void BM_PlainSocketSameRequests(benchmark::State& state) {
         int on = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-        for (size_t i = 0; ok && i < requests.size(); ++i) ok = write_all(fd, requests[i]) && read_reply(fd, parser);
+        for (size_t i = 0; ok && i < requests.size(); ++i)
+            ok = write_all(fd, requests[i]) && read_reply(fd, parser, &replies);
         close(fd);
         if (!ok) {
             state.SkipWithError("the stand-in did not answer");
+            break;
+        }
+        // The replayed session was recognised: its last result came back as the engine's did.
+        if (replies.find("binary/recresult") == std::string::npos) {
+            state.SkipWithError("the replayed session gave no result");
             break;
         }
         state.PauseTiming();
@@ -183,4 +207,9 @@ BENCHMARK(BM_PlainSocketSameRequests)->Unit(benchmark::kMillisecond)->UseRealTim
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench::runComparing(argc, argv, [](const bench::RatioReporter& reporter) {
+        reporter.printRatio("BM_RecognitionSession3s/real_time", "engine session",
+                            "BM_PlainSocketSameRequests/real_time", "the same requests on a plain socket", 0, "");
+    });
+}

@@ -1,8 +1,8 @@
 // 1,000 pipelined small MSSP requests to the speech stand-in on loopback, on one kept-alive
-// connection: through the engine's transport (send ring drained by the socket thread, replies
-// taken apart head byte by byte and body by length), beside the same request bytes over a plain
+// connection: through the engine's transport (send ring drained by the socket thread, reply
+// heads read in blocks, bodies by length), beside the same request bytes over a plain
 // blocking socket (a writer thread, and a reader that frames the replies with the engine's HTTP
-// parser).
+// parser). Wall time: on both sides the work spans threads.
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -14,6 +14,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "../Comparison.h"
 #include "speech/SpeechService.h"
 #include "speech/engine/http_message.h"
 #include "speech/engine/http_parser.h"
@@ -97,7 +98,7 @@ void BM_TransportPipelined1000(benchmark::State& state) {
     release_transport(link);
     http_release_response_message(reply);
 }
-BENCHMARK(BM_TransportPipelined1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransportPipelined1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 bool writeAll(int fd, const std::string& bytes) {
     size_t at = 0;
@@ -161,8 +162,13 @@ void BM_PlainSocketPipelined1000(benchmark::State& state) {
     http_parser_release(parser);
     close(fd);
 }
-BENCHMARK(BM_PlainSocketPipelined1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainSocketPipelined1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench::runComparing(argc, argv, [](const bench::RatioReporter& reporter) {
+        reporter.printRatio("BM_TransportPipelined1000/real_time", "transport",
+                            "BM_PlainSocketPipelined1000/real_time", "a plain socket", 0, ", 1,000 pipelined replies");
+    });
+}

@@ -1,6 +1,7 @@
 // Time per frame of scrolling a 10,000-row table: each frame moves the list 7 points and draws the
 // visible part into an image, once with the kit's TableView and once with a bare QListView showing
-// the same rows at the same height and font. Both run offscreen in the same process.
+// the same rows at the same height and font, its scroll bar off as the kit's table draws none. Both
+// run offscreen in the same process; the kit's time is printed as a multiple of the list's.
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "../Comparison.h"
 #include "kit/qt/ui/Render.h"
 #include "kit/qt/ui/TextEngine.h"
 #include "kit/ui/Application.h"
@@ -95,6 +97,7 @@ void BM_QListViewScroll(benchmark::State& state) {
   list.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   list.setFont(kit::ui::qtFont(kit::Font::system(16)));
   list.setFrameShape(QFrame::NoFrame);
+  list.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // still moves the list, draws nothing
   list.resize(kWidth, kHeight);
   list.show();
   QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
@@ -114,8 +117,7 @@ BENCHMARK(BM_QListViewScroll)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   kit::Application app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::runComparing(argc, argv, [](const bench::RatioReporter& reporter) {
+    reporter.printRatio("BM_KitTableScroll", "kit table", "BM_QListViewScroll", "bare QListView", 0, ", per frame");
+  });
 }

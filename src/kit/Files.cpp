@@ -1,7 +1,9 @@
 #include "kit/Files.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,6 +34,34 @@ Result<void> writeAllTo(int fd, std::string_view bytes, const fs::path& path) {
             return errnoError("cannot write", path);
         }
         done += static_cast<size_t>(n);
+    }
+    return {};
+}
+
+// Writes the pieces in order with as few calls as the kernel allows, resuming after a short write.
+Result<void> writeAllTo(int fd, std::span<const std::string_view> pieces, const fs::path& path) {
+    std::vector<iovec> rest;
+    rest.reserve(pieces.size());
+    for (std::string_view piece : pieces) {
+        if (!piece.empty()) rest.push_back({const_cast<char*>(piece.data()), piece.size()});
+    }
+    std::size_t first = 0;
+    while (first < rest.size()) {
+        const int count = static_cast<int>(std::min<std::size_t>(rest.size() - first, IOV_MAX));
+        ssize_t n = ::writev(fd, rest.data() + first, count);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errnoError("cannot write", path);
+        }
+        // Skips what was written: whole pieces, then the written front of a piece cut short.
+        while (first < rest.size() && static_cast<std::size_t>(n) >= rest[first].iov_len) {
+            n -= static_cast<ssize_t>(rest[first].iov_len);
+            ++first;
+        }
+        if (n > 0) {
+            rest[first].iov_base = static_cast<char*>(rest[first].iov_base) + n;
+            rest[first].iov_len -= static_cast<std::size_t>(n);
+        }
     }
     return {};
 }
@@ -75,6 +105,10 @@ Result<std::string> readAll(const fs::path& path) {
 }
 
 Result<void> writeAtomically(const fs::path& path, std::string_view bytes, unsigned mode) {
+    return writeAtomically(path, std::span<const std::string_view>(&bytes, 1), mode);
+}
+
+Result<void> writeAtomically(const fs::path& path, std::span<const std::string_view> pieces, unsigned mode) {
     if (path.has_parent_path()) {
         if (auto made = createDirectories(path.parent_path()); !made) return made;
     }
@@ -84,7 +118,7 @@ Result<void> writeAtomically(const fs::path& path, std::string_view bytes, unsig
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
     if (fd < 0) return errnoError("cannot create", temp);
     ::fchmod(fd, mode);  // the umask may have narrowed it; never widened beyond what was asked
-    auto written = writeAllTo(fd, bytes, temp);
+    auto written = writeAllTo(fd, pieces, temp);
     if (written && ::fsync(fd) != 0) written = errnoError("cannot flush", temp);
     if (::close(fd) != 0 && written) written = errnoError("cannot close", temp);
     if (written && ::rename(temp.c_str(), path.c_str()) != 0) written = errnoError("cannot rename onto", path);

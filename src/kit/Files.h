@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,10 @@ Result<std::string> readAll(const std::filesystem::path& path);
 // `mode` is the new file's permission bits: the user's alone by default (the app's files hold the
 // user's data), never readable by others, not even for a moment.
 Result<void> writeAtomically(const std::filesystem::path& path, std::string_view bytes, unsigned mode = 0600);
+// The same for content made of pieces, written one after the other straight from where each lies
+// (a header and a big payload need not be joined into one buffer first).
+Result<void> writeAtomically(const std::filesystem::path& path, std::span<const std::string_view> pieces,
+                             unsigned mode = 0600);
 // Appends, creating the file (0600) when missing.
 Result<void> append(const std::filesystem::path& path, std::string_view bytes);
 

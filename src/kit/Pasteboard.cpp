@@ -74,42 +74,75 @@ Result<BoardPaths> pathsOf(const std::string& name) {
   return BoardPaths{*folder / (stem + ".board"), *folder / (stem + ".lock")};
 }
 
-void putU32(std::string& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
-}
-void putU64(std::string& out, std::uint64_t v) {
-  for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
-}
-
-// Encodes a board in one buffer sized up front, so the data is copied once, straight into the bytes
-// that go to the file. `Items` is a range of items, each a range of (type, data) pairs.
-template <class Items>
-std::string encode(const std::string& name, const Items& items) {
-  std::size_t total = kMagic.size() + kEnd.size() + 8 + name.size();
-  for (const auto& item : items) {
-    total += 4;
-    for (const auto& [type, data] : item) total += 12 + type.size() + data.size();
+// A board's bytes as pieces to write in order: the framing (magic, name, counts, types, lengths)
+// encoded into one small buffer, and each item's data left where it lies, so that a big item goes
+// straight from the caller's bytes to the file.
+class BoardBytes {
+ public:
+  void append(std::string_view framing) { framing_.append(framing); }
+  void putU32(std::uint32_t v) { putLittleEndian(v, 4); }
+  void putU64(std::uint64_t v) { putLittleEndian(v, 8); }
+  void appendData(std::string_view data) {
+    if (!data.empty()) cuts_.push_back({framing_.size(), data});
   }
-  std::string out;
-  out.reserve(total);
+
+  // Views into this object and into the items' data: both must outlive the pieces.
+  std::vector<std::string_view> pieces() const {
+    std::vector<std::string_view> out;
+    out.reserve(2 * cuts_.size() + 1);
+    const std::string_view framing = framing_;
+    std::size_t from = 0;
+    for (const Cut& cut : cuts_) {
+      out.push_back(framing.substr(from, cut.at - from));
+      out.push_back(cut.data);
+      from = cut.at;
+    }
+    out.push_back(framing.substr(from));
+    return out;
+  }
+
+ private:
+  void putLittleEndian(std::uint64_t v, int width) {
+    for (int i = 0; i < width; ++i) framing_.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+  }
+  // Data that goes after the first `at` bytes of the framing.
+  struct Cut {
+    std::size_t at;
+    std::string_view data;
+  };
+  std::string framing_;
+  std::vector<Cut> cuts_;
+};
+
+// Encodes a board; `Items` is a range of items, each a range of (type, data) pairs, which must
+// outlive the result. No data is copied here.
+template <class Items>
+BoardBytes encode(const std::string& name, const Items& items) {
+  BoardBytes out;
   out.append(kMagic);
-  putU32(out, static_cast<std::uint32_t>(name.size()));
+  out.putU32(static_cast<std::uint32_t>(name.size()));
   out.append(name);
-  putU32(out, static_cast<std::uint32_t>(std::size(items)));
+  out.putU32(static_cast<std::uint32_t>(std::size(items)));
   for (const auto& item : items) {
-    putU32(out, static_cast<std::uint32_t>(std::size(item)));
+    out.putU32(static_cast<std::uint32_t>(std::size(item)));
     for (const auto& [type, data] : item) {
-      putU32(out, static_cast<std::uint32_t>(type.size()));
+      out.putU32(static_cast<std::uint32_t>(type.size()));
       out.append(type);
-      putU64(out, data.size());
-      out.append(data);
+      out.putU64(data.size());
+      out.appendData(data);
     }
   }
   out.append(kEnd);
   return out;
 }
 
-std::string encodeEmpty(const std::string& name) { return encode(name, std::vector<Pasteboard::Item>{}); }
+// An empty board's bytes, joined (they are a few dozen).
+std::string encodeEmpty(const std::string& name) {
+  const BoardBytes bytes = encode(name, std::vector<Pasteboard::Item>{});
+  std::string out;
+  for (std::string_view piece : bytes.pieces()) out.append(piece);
+  return out;
+}
 
 class Reader {
  public:
@@ -206,12 +239,12 @@ void readItems(const std::string& name, Use use) {
   use(*items);
 }
 
-Result<void> writeBoard(const std::string& name, const std::string& bytes) {
+Result<void> writeBoard(const std::string& name, const BoardBytes& bytes) {
   auto paths = pathsOf(name);
   if (!paths) return std::unexpected(paths.error());
   BoardLock lock(paths->lock, LOCK_EX);
   if (!lock.held()) return fail(ErrorCode::Io, "cannot lock pasteboard " + name);
-  return files::writeAtomically(paths->board, bytes);
+  return files::writeAtomically(paths->board, bytes.pieces());
 }
 
 }  // namespace
@@ -311,7 +344,7 @@ Result<void> Pasteboard::setItems(const std::vector<Item>& items) {
 }
 
 Result<void> Pasteboard::setData(const std::string& type, std::string_view data) {
-  // One item of one type, encoded straight from the caller's bytes (no item is built for it).
+  // One item of one type, written straight from the caller's bytes (no item is built for it).
   using TypedData = std::pair<std::string_view, std::string_view>;
   const std::array<std::array<TypedData, 1>, 1> items{{{TypedData{type, data}}}};
   return writeBoard(name_, encode(name_, items));

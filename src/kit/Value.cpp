@@ -79,49 +79,98 @@ Json toJsonValue(const Value& value) {
     return nullptr;
 }
 
-Result<Value> fromJsonValue(const Json& json, int depth) {
-    if (depth > kMaxJsonDepth) return fail(ErrorCode::Parse, "value nested too deeply");
-    switch (json.type()) {
-        case Json::value_t::null: return Value();
-        case Json::value_t::boolean: return Value(json.get<bool>());
-        case Json::value_t::number_integer: return Value(json.get<long long>());
-        case Json::value_t::number_unsigned: return Value(static_cast<long long>(json.get<std::uint64_t>()));
-        case Json::value_t::number_float: {
-            // A number too large for a double reads as infinity, which JSON cannot write back.
-            const double number = json.get<double>();
-            if (!std::isfinite(number)) return fail(ErrorCode::Parse, "number out of range");
-            return Value(number);
+// Builds a Value straight from the parser's events, so a reply is read into one tree, not into the
+// parser's own tree first. Containers being filled wait on a stack; a value nested deeper than
+// kMaxJsonDepth stops the parse there (a long run of "[" costs no more than its first levels).
+class ValueBuilder {
+public:
+    bool null() { return put(Value()); }
+    bool boolean(bool b) { return put(Value(b)); }
+    bool number_integer(Json::number_integer_t n) { return put(Value(static_cast<long long>(n))); }
+    bool number_unsigned(Json::number_unsigned_t n) { return put(Value(static_cast<long long>(n))); }
+    bool number_float(Json::number_float_t number, const Json::string_t&) {
+        // A number too large for a double reads as infinity, which JSON cannot write back.
+        if (!std::isfinite(number)) return refuse("number out of range");
+        return put(Value(number));
+    }
+    bool string(Json::string_t& text) { return put(Value(std::move(text))); }
+    bool binary(Json::binary_t&) { return refuse("unsupported JSON value"); }
+    bool start_object(std::size_t) { return open(Dictionary{}); }
+    bool key(Json::string_t& key) {
+        open_.back().key = std::move(key);
+        return true;
+    }
+    bool end_object() {
+        Value object = std::move(open_.back().container);
+        open_.pop_back();
+        auto tagged = taggedValue(*object.asDictionary());
+        if (!tagged) return refuse(tagged.error().message);
+        return put(tagged->has_value() ? std::move(**tagged) : std::move(object));
+    }
+    bool start_array(std::size_t) { return open(Array{}); }
+    bool end_array() {
+        Value array = std::move(open_.back().container);
+        open_.pop_back();
+        return put(std::move(array));
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
+        return refuse("not JSON");
+    }
+
+    Result<Value> result() {
+        if (error_) return fail(ErrorCode::Parse, *error_);
+        return std::move(root_);
+    }
+
+private:
+    struct Open {
+        Value container;
+        std::string key;  // an object's member waiting for its value
+    };
+
+    // A value at the depth of the containers open around it.
+    bool admitted() { return open_.size() <= static_cast<std::size_t>(kMaxJsonDepth) || refuse("value nested too deeply"); }
+    bool open(Value container) {
+        if (!admitted()) return false;
+        open_.push_back({std::move(container), {}});
+        return true;
+    }
+    bool put(Value value) {
+        if (!admitted()) return false;
+        if (open_.empty()) {
+            root_ = std::move(value);
+        } else if (Array* array = open_.back().container.asArray()) {
+            array->push_back(std::move(value));
+        } else {
+            // A repeated member keeps its last value.
+            open_.back().container.asDictionary()->insert_or_assign(std::move(open_.back().key), std::move(value));
         }
-        case Json::value_t::string: return Value(json.get<std::string>());
-        case Json::value_t::array: {
-            Array array;
-            array.reserve(json.size());
-            for (const Json& item : json) {
-                auto converted = fromJsonValue(item, depth + 1);
-                if (!converted) return converted;
-                array.push_back(std::move(*converted));
-            }
-            return Value(std::move(array));
-        }
-        case Json::value_t::object: {
-            if (json.size() == 1 && json.contains(kDateTag) && json[kDateTag].is_number())
-                return Value(Date{json[kDateTag].get<double>()});
-            if (json.size() == 1 && json.contains(kBytesTag) && json[kBytesTag].is_string()) {
-                auto bytes = decodeBase64(json[kBytesTag].get<std::string>());
+        return true;
+    }
+    bool refuse(const std::string& why) {
+        if (!error_) error_ = why;
+        return false;
+    }
+    // The date or bytes an object of one tagged member stands for; nothing for a plain object.
+    static Result<std::optional<Value>> taggedValue(const Dictionary& object) {
+        if (object.size() != 1) return std::nullopt;
+        const auto& [key, member] = *object.begin();
+        if (key == kDateTag) {
+            if (auto seconds = member.asDouble()) return Value(Date{*seconds});
+        } else if (key == kBytesTag) {
+            if (const std::string* text = member.asString()) {
+                auto bytes = decodeBase64(*text);
                 if (!bytes) return fail(ErrorCode::Parse, "bad base64 in bytes value");
                 return Value(Bytes{std::move(*bytes)});
             }
-            Dictionary dictionary;
-            for (const auto& [key, item] : json.items()) {
-                auto converted = fromJsonValue(item, depth + 1);
-                if (!converted) return converted;
-                dictionary.emplace(key, std::move(*converted));
-            }
-            return Value(std::move(dictionary));
         }
-        default: return fail(ErrorCode::Parse, "unsupported JSON value");
+        return std::nullopt;
     }
-}
+
+    std::vector<Open> open_;
+    Value root_;
+    std::optional<std::string> error_;
+};
 
 }  // namespace
 
@@ -171,37 +220,11 @@ std::string Value::toJson(bool pretty) const {
     return toJsonValue(*this).dump(pretty ? 2 : -1, ' ', false, Json::error_handler_t::replace);
 }
 
-namespace {
-
-// One pass over the text, outside strings, counting open arrays and objects.
-bool nestsTooDeeply(std::string_view text) {
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (const char c : text) {
-        if (inString) {
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > kMaxJsonDepth + 1) return true;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return false;
-}
-
-}  // namespace
-
 Result<Value> Value::fromJson(std::string_view text, std::size_t maxBytes) {
     if (text.size() > maxBytes) return fail(ErrorCode::Parse, "JSON text larger than " + std::to_string(maxBytes) + " bytes");
-    if (nestsTooDeeply(text)) return fail(ErrorCode::Parse, "value nested too deeply");
-    Json json = Json::parse(text, nullptr, false);
-    if (json.is_discarded()) return fail(ErrorCode::Parse, "not JSON");
-    return fromJsonValue(json, 0);
+    ValueBuilder builder;
+    Json::sax_parse(text, &builder);
+    return builder.result();
 }
 
 }  // namespace kit

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "kit/EventLoop.h"
 #include "kit/Files.h"
@@ -78,6 +81,23 @@ TEST_F(StorageTest, ChangesAreSavedAtTheNextTurnOfTheLoopAndADamagedFileStartsEm
     kit::UserDefaults::standard().set("fresh", "yes");
     EXPECT_TRUE(kit::UserDefaults::standard().synchronize());
     EXPECT_TRUE(kit::files::exists(file.string() + ".damaged"));
+}
+
+// More pieces than one vectored write takes, empty ones among them, and a big one: the file holds
+// them joined, in order.
+TEST_F(StorageTest, AnAtomicWriteOfPiecesJoinsThemInOrder) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < 3000; ++i) texts.push_back(i % 7 == 3 ? "" : std::to_string(i) + ",");
+    texts.push_back(std::string(3 * 1024 * 1024, 'z'));
+    texts.push_back("end");
+    std::vector<std::string_view> pieces(texts.begin(), texts.end());
+    std::string joined;
+    for (const std::string& text : texts) joined += text;
+    const auto file = kit::Paths::documents() / "pieces.bin";
+    ASSERT_TRUE(kit::files::writeAtomically(file, pieces));
+    EXPECT_EQ(*kit::files::readAll(file), joined);
+    ASSERT_TRUE(kit::files::writeAtomically(file, std::vector<std::string_view>{}));
+    EXPECT_EQ(*kit::files::readAll(file), "");
 }
 
 TEST_F(StorageTest, AtomicWritesLeaveNoTemporaryFilesAndHelpersReportErrors) {

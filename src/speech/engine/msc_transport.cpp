@@ -10,8 +10,13 @@
 #include "speech/engine/msc_errors.h"
 #include "speech/engine/msc_log.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <new>
+#include <string>
+#include <string_view>
+#include <utility>
 
 namespace {
 
@@ -41,6 +46,7 @@ bool connection_closed(int result) {
 void forget_reply(transport *link) {
   link->expecting_head = 1;
   link->content_left = 0;
+  link->carried.clear();
 }
 
 // Takes the socket out of the transport and forgets any partly received reply; the caller holds
@@ -76,12 +82,14 @@ void disconnect_if_current(transport *link, uint32_t connection) {
   close_detached(handle, limit);
 }
 
-// What a receive works on, read under the lock at its start.
+// What a receive works on, taken under the lock at its start.
 struct receive_state {
   int socket;
   uint32_t connection;
   int expecting_head;
   uint32_t content_left;
+  std::string carried;      // bytes an earlier read took past its reply
+  size_t carried_used = 0;  // how many of them this receive has taken
 };
 
 void take_winner(transport *link, int handle) {
@@ -177,8 +185,8 @@ int take_head(receive_state *state, const char *buffer, uint32_t end) {
     log_error("recv_message| leave, the reply announces a body larger than any buffer.");
   } else if (!http_parser_head_done(parser) || !http_parser_has_length(parser)) {
     log_error("recv_message| leave, the front part of the message received does not contain the \"Content-Length\" "
-              "head:\n%s!",
-              buffer);
+              "head:\n%.*s!",
+              static_cast<int>(end), buffer);
     result = MSC_ERR_INVALID_DATA;
   } else {
     state->content_left = http_parser_content_length(parser);
@@ -188,8 +196,13 @@ int take_head(receive_state *state, const char *buffer, uint32_t end) {
   return result;
 }
 
-bool head_complete(const char *buffer, uint32_t end) {
-  return end >= 4 && isp_memcmp(buffer + end - 4, "\r\n\r\n", 4) == 0;
+// Where the head ends (just past its blank line) if it ends within buffer[0, at); the bytes
+// before `searched` were looked at already. 0 when it does not end there yet.
+uint32_t head_end(const char *buffer, uint32_t searched, uint32_t at) {
+  const uint32_t from = searched > 3 ? searched - 3 : 0;  // the blank line may straddle the two reads
+  const std::string_view unread(buffer + from, at - from);
+  const size_t found = unread.find("\r\n\r\n");
+  return found == std::string_view::npos ? 0 : from + static_cast<uint32_t>(found) + 4;
 }
 
 uint32_t slice_left(uint32_t start) {
@@ -211,7 +224,50 @@ int read_failure(transport *link, const receive_state &state, int result) {
   return fail_receive(link, state, MSC_ERR_NET_SEND);
 }
 
-// Reads the head one byte at a time, so nothing of the body (or of a following reply) is taken.
+// Copies up to `room` carried bytes to `into`; how many.
+uint32_t take_carried(receive_state *state, char *into, uint32_t room) {
+  const size_t left = state->carried.size() - state->carried_used;
+  const auto n = static_cast<uint32_t>(std::min<size_t>(left, room));
+  if (n > 0) std::memcpy(into, state->carried.data() + state->carried_used, n);
+  state->carried_used += n;
+  return n;
+}
+
+// One read of what the socket has, up to `room` bytes, waiting up to timeout_ms for the first
+// byte: 0 with got > 0, 10114 when nothing came in time, or the socket layer's failure.
+int receive_available(int socket, char *into, uint32_t room, uint32_t timeout_ms, uint32_t *got) {
+  const uint32_t start = isp_tick_ms();
+  for (;;) {
+    int result = _isp_sock_recv(socket, into, room, 0, got);
+    if (result != MSC_OK || *got > 0) return result;
+    uint32_t elapsed = isp_tick_ms() - start;
+    if (timeout_ms == 0 || elapsed > timeout_ms) return MSC_ERR_TIMEOUT;
+    int waited = isp_sock_wait(socket, ISP_SOCK_WAIT_RECV, timeout_ms - elapsed);
+    if (waited != MSC_OK) return waited;
+  }
+}
+
+// The bytes after the head that the read took: the body's first bytes, and past the end of the
+// body the start of the next reply, which is kept for the next receive. `from_carried`: they were
+// taken from the carried bytes, where they still are.
+void split_after_head(receive_state *state, const char *buffer, uint32_t end, uint32_t *at, bool from_carried) {
+  uint32_t after = *at - end;
+  if (after > state->content_left) {
+    const uint32_t beyond = after - state->content_left;
+    if (from_carried) {
+      state->carried_used -= beyond;
+    } else {
+      state->carried.assign(buffer + *at - beyond, beyond);
+      state->carried_used = 0;
+    }
+    *at -= beyond;
+    after = state->content_left;
+  }
+  state->content_left -= after;
+}
+
+// Reads the head in blocks, the carried bytes first; what a block holds past the head is handed
+// on (split_after_head).
 int receive_head(transport *link, receive_state *state, char *buffer, uint32_t *at, uint32_t limit, uint32_t start) {
   while (state->expecting_head) {
     if (link->stop.load() != 0) return MSC_ERR_TIMEOUT;
@@ -219,14 +275,17 @@ int receive_head(transport *link, receive_state *state, char *buffer, uint32_t *
       log_error("recv_message| leave, the head of the reply does not fit the buffer of %u bytes.", limit);
       return fail_receive(link, *state, MSC_ERR_NO_BUFFER);
     }
-    uint32_t got = 0;
-    int result = isp_sock_recv(state->socket, buffer + *at, 1, slice_left(start), &got);
-    if (got > 1) return fail_receive(link, *state, MSC_ERR_NET_RECV);
+    uint32_t got = take_carried(state, buffer + *at, limit - *at);
+    const bool from_carried = got > 0;
+    int result = MSC_OK;
+    if (!from_carried) result = receive_available(state->socket, buffer + *at, limit - *at, slice_left(start), &got);
+    if (got > limit - *at) return fail_receive(link, *state, MSC_ERR_NET_RECV);
+    const uint32_t searched = *at;
     *at += got;
-    if (got == 1 && head_complete(buffer, *at)) {
-      buffer[*at] = '\0';
-      int taken = take_head(state, buffer, *at);
+    if (uint32_t end = got > 0 ? head_end(buffer, searched, *at) : 0) {
+      int taken = take_head(state, buffer, end);
       if (taken != MSC_OK) return fail_receive(link, *state, taken);
+      split_after_head(state, buffer, end, at, from_carried);
     }
     if (result != MSC_OK && (state->expecting_head || state->content_left > 0)) return read_failure(link, *state, result);
   }
@@ -239,6 +298,9 @@ int receive_body(transport *link, receive_state *state, char *buffer, uint32_t *
               limit - *at);
     return fail_receive(link, *state, MSC_ERR_NO_BUFFER);
   }
+  const uint32_t carried = take_carried(state, buffer + *at, state->content_left);
+  *at += carried;
+  state->content_left -= carried;
   while (state->content_left > 0) {
     if (link->stop.load() != 0) return MSC_ERR_TIMEOUT;
     uint32_t got = 0;
@@ -257,16 +319,20 @@ int begin_receive(transport *link, receive_state *state) {
   if (!lock.held()) return MSC_ERR_THREAD;
   if (link->socket == TRANSPORT_NO_SOCKET) return MSC_ERR_INVALID_HANDLE;
   if (!link->connected) return MSC_ERR_NET_CLOSED;
-  *state = receive_state{link->socket, link->connection, link->expecting_head, link->content_left};
+  *state = receive_state{link->socket, link->connection, link->expecting_head, link->content_left,
+                         std::move(link->carried)};
+  link->carried.clear();
   return MSC_OK;
 }
 
 // Keeps the reply state for the next call, unless the connection was ended meanwhile.
-void end_receive(transport *link, const receive_state &state) {
+void end_receive(transport *link, receive_state &state) {
   transport_lock lock(link);
   if (!lock.held() || link->connection != state.connection) return;
   link->expecting_head = state.expecting_head;
   link->content_left = state.content_left;
+  state.carried.erase(0, state.carried_used);
+  link->carried = std::move(state.carried);
 }
 
 }  // namespace
@@ -388,7 +454,10 @@ int recv_message(transport *link, char *buffer, uint32_t offset, uint32_t limit,
   if (result != MSC_OK) return result;
   // A stop ends the call as a slice that ran out: the reply is not whole, and the caller's loop
   // sees the stop itself.
-  if (link->stop.load() != 0) return MSC_ERR_TIMEOUT;
+  if (link->stop.load() != 0) {
+    end_receive(link, state);  // hands the carried bytes back
+    return MSC_ERR_TIMEOUT;
+  }
   uint32_t start = isp_tick_ms();
   uint32_t at = offset;
   result = receive_head(link, &state, buffer, &at, limit, start);

@@ -1,8 +1,9 @@
 // Transport: the engine's connection to one server over a socket of the socket layer, with its
 // time-out, its connect state and the state of a partly received reply. Connecting races up to
-// three staggered attempts; a reply is received in slices of at most 200 ms, its head byte by
-// byte and its body by its length header, so pipelined replies stay apart on a kept-alive
-// connection.
+// three staggered attempts; a reply is received in slices of at most 200 ms, its head in blocks
+// and its body by its length header. A block may run past the head into the body, and past the
+// body into the next reply: those bytes are kept for the next receive, so pipelined replies stay
+// apart on a kept-alive connection.
 // Threads: none of its own. Connect, connect checks and disconnect may come from a session's
 // worker threads and the caller's thread; a send may come from one thread while another
 // receives (an upload from the caller's thread while the worker waits for a reply), and a
@@ -20,6 +21,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 constexpr int TRANSPORT_NO_SOCKET = -1;
 constexpr int TRANSPORT_CONNECT_ATTEMPTS = 3;
@@ -32,6 +34,7 @@ struct transport {
   int connected;
   int expecting_head;     // 1 while the next bytes belong to a reply head
   uint32_t content_left;  // bytes of the current reply body still to come
+  std::string carried;    // read past the end of a reply: the start of what follows it
   std::atomic<int> stop;  // set by another thread: connect and receive give up
   uint32_t connect_started;
   ispmutex lock;

@@ -7,7 +7,10 @@
 #include <atomic>
 #include <cstring>
 #include <random>
+#include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -284,6 +287,55 @@ TEST_F(TransportRawPeer, AHeadSplitAcrossSlicesIsContinuedByTheNextCall) {
   EXPECT_EQ(recv_message(link_, buffer, got, sizeof buffer - 1, &more), MSC_OK);
   EXPECT_EQ(std::string(buffer, got + more), "HTTP/1.1 200 OK\r\nContent-Length:2\r\n\r\nok");
   EXPECT_EQ(buffer[got + more], '\0');
+}
+
+// Three replies cut at awkward places (within a blank line, just after it, within a body, within
+// the next head), each piece received before the next is written, and all three in one write:
+// every reply comes out whole, in order, terminated, and nothing of one passes into the next.
+TEST_F(TransportRawPeer, RepliesCutAnywhereComeApartWhole) {
+  const std::vector<std::string> replies = {"HTTP/1.1 200 OK\r\nContent-Length:5\r\n\r\nfirst",
+                                            "HTTP/1.1 200 OK\r\nCL:0\r\n\r\n",
+                                            "HTTP/1.1 200 OK\r\nContent-Length:11\r\n\r\nthird reply"};
+  const std::string stream = replies[0] + replies[1] + replies[2];
+  const size_t blank = replies[0].find("\r\n\r\n");
+  const size_t second = replies[0].size();
+  const size_t third = second + replies[1].size();
+  const std::vector<std::vector<size_t>> cut_sets = {
+      {},  // heads and bodies in one segment
+      {blank + 1},
+      {blank + 3, third - 1},
+      {blank + 4, second + 3},
+      {blank + 6, second, stream.size() - 4},
+  };
+  for (const std::vector<size_t> &cuts : cut_sets) {
+    SCOPED_TRACE(::testing::PrintToString(cuts));
+    int fd = connect_peer();
+    response_ptr response = make_response(256);
+    std::vector<std::string> received;
+    // Takes every reply that has come whole; returns once a receive runs out of bytes.
+    auto receive_arrived = [&] {
+      for (;;) {
+        uint32_t got = 0;
+        int result = recv_message(link_, response->buffer, response->length, response->capacity - 1, &got);
+        response->length += got;
+        if (result != MSC_OK) return result;
+        received.emplace_back(response->buffer, response->length);
+        EXPECT_EQ(response->buffer[response->length], '\0');
+        http_reset_response_message(response.get());
+      }
+    };
+    size_t from = 0;
+    for (size_t cut : cuts) {
+      write_all(fd, std::string_view(stream).substr(from, cut - from));
+      from = cut;
+      ASSERT_EQ(receive_arrived(), MSC_ERR_TIMEOUT);
+    }
+    write_all(fd, std::string_view(stream).substr(from));
+    ASSERT_TRUE(wait_until([&] { return receive_arrived() == MSC_ERR_TIMEOUT && received.size() >= replies.size(); }));
+    EXPECT_EQ(received, replies);
+    EXPECT_EQ(response->length, 0u) << "bytes left over";
+    disconnect_server(link_);
+  }
 }
 
 TEST_F(TransportRawPeer, HeadsWithoutUsableLengthEndTheConnection) {
