@@ -17,6 +17,7 @@
 #include "app/walk/Walker.h"
 #include "kit/Settings.h"
 #include "kit/ui/View.h"
+#include "kit/ui/ViewController.h"
 #include "kit/ui/Window.h"
 #include "support/QQConnectStandin.h"
 #include "support/SinaStandin.h"
@@ -59,7 +60,8 @@ class TabletWalkTest : public AppTest {
 };
 
 // What a stop shows out of place on the landscape screen, if anything: the Sina Weibo log-in page
-// must stand upright, and the phone's sign-up form sits in the middle rather than at the left edge.
+// must stand upright, and the phone's sign-up and shake screens sit in the middle rather than at the
+// left edge.
 std::optional<std::string> misplaced(walk::Walker& walker, const std::string& stop) {
   const kit::Rect screen = walker.window().bounds();
   if (stop.find("login-sina") != std::string::npos) {
@@ -73,6 +75,14 @@ std::optional<std::string> misplaced(walk::Walker& walker, const std::string& st
     if (!field) return "no e-mail field";
     const kit::Rect shown = field->convertRectTo(field->bounds(), nullptr);
     if (std::abs(shown.midX() - screen.midX()) > 40) return "the sign-up form is not in the middle";
+  }
+  if (stop == "tablet-shake") {
+    kit::View* handle = walker.find(walk::Find::byPicture("arrow_down.png"));
+    kit::ViewController* top = walker.topScreen();
+    if (!handle || !top) return "no shake screen with its handle";
+    const kit::Rect shown = handle->convertRectTo(handle->bounds(), nullptr);
+    const kit::Rect page = top->view().convertRectTo(top->view().bounds(), nullptr);
+    if (std::abs(shown.midX() - page.midX()) > 40) return "the shake screen is not in the middle";
   }
   return std::nullopt;
 }
