@@ -71,12 +71,18 @@ void ShakeViewController::loadView() {
   backView_ = std::make_shared<kit::View>(root->bounds());
   backView_->setAutoresizingMask(kit::Autoresizing::FlexibleSize);
   root->addSubview(backView_);
+  // The screen is drawn a phone's width wide; on a wider screen (the tablet opens it too) that column
+  // keeps to the middle, the background filling either side.
+  column_ = std::make_shared<kit::View>(root->bounds());
+  column_->setAutoresizingMask(kit::Autoresizing::FlexibleLeftMargin | kit::Autoresizing::FlexibleRightMargin |
+                               kit::Autoresizing::FlexibleHeight);
+  root->addSubview(column_);
   imageViewUp_ = std::make_shared<kit::ImageView>(kit::Rect{0, 0, 320, kHalfHeight});
   imageViewDown_ = std::make_shared<kit::ImageView>(kit::Rect{0, kHalfHeight, 320, kHalfHeight});
-  root->addSubview(imageViewUp_);
-  root->addSubview(imageViewDown_);
+  column_->addSubview(imageViewUp_);
+  column_->addSubview(imageViewDown_);
   label_ = std::make_shared<kit::Label>(kit::Rect{0, 2 * kHalfHeight, 320, 0});
-  root->addSubview(label_);
+  column_->addSubview(label_);
   // The desktop's shake: the device's own path (motion at the first responder), as the shake key takes.
   // Just under the seam's band, whose picture carries the words "摇一摇" of its own.
   shakeButton_ = std::make_shared<kit::Button>(kit::Rect{120, kHalfHeight + 8, 80, 32});
@@ -88,7 +94,7 @@ void ShakeViewController::loadView() {
   shakeButton_->addAction(kit::ControlEvent::TouchUpInside, lifeGuard(), [](kit::Control&) {
     if (kit::Application* app = kit::Application::shared()) app->shake();
   });
-  root->addSubview(shakeButton_);
+  column_->addSubview(shakeButton_);
   setView(root);
 }
 
@@ -137,10 +143,11 @@ double ShakeViewController::viewHeight() { return view().bounds().height(); }
 
 void ShakeViewController::addCoverView() {
   kit::Rect app = kit::Application::shared() ? kit::Application::shared()->applicationFrame() : view().bounds();
-  coverView_ = std::make_shared<kit::View>(kit::Rect{0, viewHeight() - kHandleHeight, app.width(), app.height()});
+  coverView_ = std::make_shared<kit::View>(
+      kit::Rect{0, viewHeight() - kHandleHeight, column_->bounds().width(), app.height()});
   coverView_->setClipsToBounds(true);
   coverView_->setBackgroundColor(kit::Color::clear());
-  view().addSubview(coverView_);
+  column_->addSubview(coverView_);
 
   const kit::Image handle = kit::imageNamed("move_bar_2.png");
   const kit::Size handleSize = kit::imageSize(handle);
@@ -158,7 +165,7 @@ void ShakeViewController::addCoverView() {
 
   const kit::Rect cover = coverView_->bounds();
   cookbookList_ = std::make_shared<kit::TableView>(
-      kit::Rect{0, kHandleHeight, view().bounds().width(), cover.height() - kHandleHeight});
+      kit::Rect{0, kHandleHeight, cover.width(), cover.height() - kHandleHeight});
   cookbookList_->setBackgroundColor(kListBackground);
   cookbookList_->setDelegate(this);
   cookbookList_->setDataSource(this);

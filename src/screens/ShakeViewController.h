@@ -115,6 +115,7 @@ class ShakeViewController : public kit::ViewController,
   std::shared_ptr<kit::Label> label_;
   std::shared_ptr<kit::Button> shakeButton_;
   std::shared_ptr<kit::View> backView_;
+  std::shared_ptr<kit::View> column_;
   std::shared_ptr<kit::View> coverView_;
   std::shared_ptr<kit::Button> arrow_;
   std::shared_ptr<kit::TableView> cookbookList_;

@@ -3,6 +3,8 @@
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
+#include <cmath>
 #include <thread>
 
 #include "kit/EventLoop.h"
@@ -128,7 +130,10 @@ void RegViewController::viewDidLoad() {
 }
 
 void RegViewController::buildForm() {
-    auto header = std::make_shared<kit::View>(kit::Rect(0, 0, 320, 220));
+    // A phone's width of form, kept in the middle of a wider screen (the tablet opens this screen too).
+    const double left = std::max(0.0, std::floor((table_->bounds().width() - 320) / 2));
+    auto header = std::make_shared<kit::View>(kit::Rect(left, 0, 320, 220));
+    header->setAutoresizingMask(kit::Autoresizing::FlexibleLeftMargin | kit::Autoresizing::FlexibleRightMargin);
     header->setBackgroundColor(kit::Color::clear());
     email_ = addInputRow(*header, 0, "请输入你的Email地址", kEmailTag, kit::KeyboardType::EmailAddress,
                          kit::ReturnKeyType::Next);

@@ -206,6 +206,14 @@ TEST_F(CookbookDetailTabletShareTest, ASinaLogInOpensThePopoverAgainForSina) {
         return page && page->webView().title() == "授权" && !page->webView().isLoading();
       },
       kPageWait));
+  // The tablet's window is already on its side: the page stands upright in it, wider than tall, with
+  // its close button at the top left.
+  EXPECT_TRUE(page->transform().isIdentity());
+  const kit::Rect onScreen = page->convertRectTo(page->bounds(), nullptr);
+  EXPECT_GT(onScreen.width(), onScreen.height());
+  const kit::Rect close = page->closeButton().convertRectTo(page->closeButton().bounds(), nullptr);
+  EXPECT_LT(close.x(), onScreen.x() + 40);
+  EXPECT_LT(close.y(), onScreen.y() + 40);
   std::optional<std::string> sent;
   page->webView().evaluateJavaScript("document.getElementById('account').value='lumora-test';"
                                      "document.getElementById('password').value='lumora-pass';"

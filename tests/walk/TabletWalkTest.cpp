@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "app/walk/Walker.h"
 #include "kit/Settings.h"
 #include "kit/ui/View.h"
+#include "kit/ui/ViewController.h"
 #include "kit/ui/Window.h"
 #include "support/QQConnectStandin.h"
 #include "support/SinaStandin.h"
@@ -56,6 +58,34 @@ class TabletWalkTest : public AppTest {
   std::optional<testsupport::TencentStandin> tencent_;
   std::optional<testsupport::QQConnectStandin> qq_;
 };
+
+// What a stop shows out of place on the landscape screen, if anything: the Sina Weibo log-in page
+// must stand upright, and the phone's sign-up and shake screens sit in the middle rather than at the
+// left edge.
+std::optional<std::string> misplaced(walk::Walker& walker, const std::string& stop) {
+  const kit::Rect screen = walker.window().bounds();
+  if (stop.find("login-sina") != std::string::npos) {
+    kit::View* page = walker.find(walk::Find::byClass("SinaWeiboAuthorizeView"));
+    if (!page) return "no Sina Weibo page";
+    const kit::Rect shown = page->convertRectTo(page->bounds(), nullptr);
+    if (!page->transform().isIdentity() || shown.width() <= shown.height()) return "the Sina Weibo page is turned";
+  }
+  if (stop == "tablet-sign-up") {
+    kit::View* field = walker.find(walk::Find::byText("请输入你的Email地址"));
+    if (!field) return "no e-mail field";
+    const kit::Rect shown = field->convertRectTo(field->bounds(), nullptr);
+    if (std::abs(shown.midX() - screen.midX()) > 40) return "the sign-up form is not in the middle";
+  }
+  if (stop == "tablet-shake") {
+    kit::View* handle = walker.find(walk::Find::byPicture("arrow_down.png"));
+    kit::ViewController* top = walker.topScreen();
+    if (!handle || !top) return "no shake screen with its handle";
+    const kit::Rect shown = handle->convertRectTo(handle->bounds(), nullptr);
+    const kit::Rect page = top->view().convertRectTo(top->view().bounds(), nullptr);
+    if (std::abs(shown.midX() - page.midX()) > 40) return "the shake screen is not in the middle";
+  }
+  return std::nullopt;
+}
 
 TEST_F(TabletWalkTest, EveryScreenIsReachedAndLeftByHand) {
   launch(false);
@@ -103,6 +133,7 @@ TEST_F(TabletWalkTest, EveryScreenIsReachedAndLeftByHand) {
     if (trees) std::ofstream(std::filesystem::path(trees) / (stop + ".txt")) << dump;
     for (const auto& [name, text] : stops)
       if (name == stop && dump.find(text) == std::string::npos) missing.push_back(stop + " shows no " + text);
+    if (auto wrong = misplaced(walker, stop)) missing.push_back(stop + ": " + *wrong);
   });
   EXPECT_TRUE(walk::walkTablet(walker));
   for (const auto& failure : walker.failures()) ADD_FAILURE() << failure;

@@ -24,13 +24,27 @@ const kit::Color kDialogOutline = kit::Color::grey(0.3, 1.0);
 // The address without its query: a redirect's query holds the authorization code.
 std::string withoutQuery(const std::string& url) { return url.substr(0, url.find('?')); }
 
-double rotationFor(kit::Orientation orientation) {
+double angleOf(kit::Orientation orientation) {
   switch (orientation) {
     case kit::Orientation::PortraitUpsideDown: return -std::numbers::pi;
     case kit::Orientation::LandscapeLeft: return std::numbers::pi / 2;
     case kit::Orientation::LandscapeRight: return 3 * std::numbers::pi / 2;
     default: return 0;
   }
+}
+
+// The window is laid out upright for the device held as it rests (a phone upright, a tablet on its
+// side), so the dialog turns only by how far the interface has turned from that: a tablet's
+// landscape interface needs no turn at all.
+kit::Orientation restingOrientation() {
+  return kit::Device::idiom() == kit::Idiom::Tablet ? kit::Orientation::LandscapeLeft : kit::Orientation::Portrait;
+}
+
+double rotationFor(kit::Orientation orientation) { return angleOf(orientation) - angleOf(restingOrientation()); }
+
+// Whether the interface stands the other way round from the window's own width and height.
+bool crossesWindow(kit::Orientation orientation) {
+  return kit::isLandscape(orientation) != kit::isLandscape(restingOrientation());
 }
 
 bool isInterfaceOrientation(kit::Orientation o) { return kit::isPortrait(o) || kit::isLandscape(o); }
@@ -175,7 +189,7 @@ void SinaWeiboAuthorizeView::sizeToFitOrientation(kit::Orientation orientation) 
   const double scale = kit::Device::idiom() == kit::Idiom::Tablet ? 0.9 : 1.0;
   double width = std::floor(appFrame.width() * scale);
   double height = std::floor(appFrame.height() * scale);
-  if (kit::isLandscape(orientation)) std::swap(width, height);
+  if (crossesWindow(orientation)) std::swap(width, height);
   const kit::Point centre{std::ceil(appFrame.x() + appFrame.width() / 2),
                           std::ceil(appFrame.y() + appFrame.height() / 2)};
   setFrame({centre.x - width / 2, centre.y - height / 2, width, height});
