@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/walk/Walker.h"
+#include "app/walk/FirstStart.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/PageControl.h"
 #include "kit/ui/Pictures.h"
@@ -44,7 +45,6 @@
 #include "ui/ChefCookbookViewController.h"
 #include "ui/ChefUserViewController.h"
 #include "ui/MainCookView.h"
-#include "ui/GuideViewController.h"
 #include "ui/MainViewController.h"
 #include "ui/PTTabBarController.h"
 
@@ -52,24 +52,6 @@ namespace walk {
 namespace {
 
 using namespace std::chrono_literals;
-
-// The guide: paged by a drag to its last page, left by its end button; then the update offer over
-// the home screen, declined.
-bool firstStart(Walker& w) {
-  auto* guide = w.waitForScreen<GuideViewController>("the first-run guide");
-  if (!guide) return false;
-  w.arrive("guide");
-  if (!w.drag(guide->scrollView(), -200, 0, "the guide's pages")) return false;
-  if (!w.waitFor("the guide's last page", [&] { return guide->allPageViewed() && !guide->scrollView().isDecelerating(); }))
-    return false;
-  if (!guide->endButton() || !w.tap(*guide->endButton(), "the guide's end button")) return false;
-  if (w.waitToSee(Find::byText("取消"), 15s)) {
-    w.arrive("update-alert");
-    if (!w.tap(Find::byText("取消"))) return false;
-    if (!w.waitFor("the update offer goes", [] { return !Walker::alertShown(); })) return false;
-  }
-  return true;
-}
 
 MainViewController* homeRoot(Walker& w) {
   return w.waitForScreen<MainViewController>("the home screen", 15s);
@@ -538,7 +520,7 @@ bool search(Walker& w) {
 
 bool walkPhone(Walker& w, const CommunityAccount& community) {
   const std::size_t before = w.failures().size();
-  if (firstStart(w)) {
+  if (firstStart(w, "", 200)) {
   }
   home(w, community);
   favourites(w);

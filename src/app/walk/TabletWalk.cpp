@@ -4,6 +4,7 @@
 #include "app/walk/TabletWalk.h"
 
 #include "app/walk/Walker.h"
+#include "app/walk/FirstStart.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/NavigationController.h"
@@ -22,30 +23,11 @@
 #include "tablet/screens/StepShowViewController_iPad.h"
 #include "tablet/shell/LeveyTabBar.h"
 #include "tablet/shell/LeveyTabBarController.h"
-#include "ui/GuideViewController.h"
 
 namespace walk {
 namespace {
 
 using namespace std::chrono_literals;
-
-// The guide: paged by a drag to its last page, left by its end button; then the update offer over
-// the home screen, declined.
-bool firstStart(Walker& w) {
-  auto* guide = w.waitForScreen<GuideViewController>("the first-run guide");
-  if (!guide) return false;
-  w.arrive("tablet-guide");
-  if (!w.drag(guide->scrollView(), -700, 0, "the guide's pages")) return false;
-  if (!w.waitFor("the guide's last page", [&] { return guide->allPageViewed() && !guide->scrollView().isDecelerating(); }))
-    return false;
-  if (!guide->endButton() || !w.tap(*guide->endButton(), "the guide's end button")) return false;
-  if (w.waitToSee(Find::byText("取消"), 15s)) {
-    w.arrive("tablet-update-alert");
-    if (!w.tap(Find::byText("取消"))) return false;
-    if (!w.waitFor("the update offer goes", [] { return !Walker::alertShown(); })) return false;
-  }
-  return true;
-}
 
 LeveyTabBarController* shell(Walker& w) { return dynamic_cast<LeveyTabBarController*>(w.window().rootViewController()); }
 
@@ -403,7 +385,7 @@ bool tabs(Walker& w) {
 
 bool walkTablet(Walker& w) {
   const std::size_t before = w.failures().size();
-  firstStart(w);
+  firstStart(w, "tablet-", 700);
   if (home(w)) {
     MainViewController_iPad& main = *homeRoot(w);
     detail(w, main);

@@ -6,6 +6,7 @@
 #include "kit/EventLoop.h"
 #include "kit/ui/ActionSheet.h"
 #include "kit/ui/AlertView.h"
+#include "kit/ui/Dump.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Internal.h"
 #include "kit/ui/NavigationController.h"
@@ -22,19 +23,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The form View::describe gives a value (kit/ui/Dump.h): quoted, with quotes and backslashes escaped.
-std::string quoted(const std::string& value) {
-  std::string out = "=\"";
-  for (char c : value) {
-    if (c == '"' || c == '\\') out += '\\';
-    if (c == '\n') {
-      out += "\\n";
-      continue;
-    }
-    out += c;
-  }
-  return out + '"';
-}
+// The form View::describe gives a value: `="text"`, escaped as tree dumps escape it.
+std::string quoted(const std::string& value) { return "=" + kit::ui::quotedValue(value); }
 
 // Not hidden or faded out, in a shown window, and at least partly inside every view around it.
 bool shown(const kit::View& view) {

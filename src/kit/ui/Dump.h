@@ -8,11 +8,9 @@
 
 namespace kit::ui {
 
-// Appends ` key="value"` with quotes, backslashes and line breaks escaped.
-inline void dumpText(std::string& out, const char* key, const std::string& value) {
-  out += ' ';
-  out += key;
-  out += "=\"";
+// `"value"` with quotes, backslashes and line breaks escaped: how a tree dump shows a text.
+inline std::string quotedValue(const std::string& value) {
+  std::string out = "\"";
   for (char c : value) {
     if (c == '"' || c == '\\') out += '\\';
     if (c == '\n') {
@@ -21,7 +19,15 @@ inline void dumpText(std::string& out, const char* key, const std::string& value
     }
     out += c;
   }
-  out += '"';
+  return out + '"';
+}
+
+// Appends ` key="value"`, the value escaped as above.
+inline void dumpText(std::string& out, const char* key, const std::string& value) {
+  out += ' ';
+  out += key;
+  out += '=';
+  out += quotedValue(value);
 }
 
 // Appends ` key="name"` for a picture loaded by name (nothing for an unnamed or empty one).
