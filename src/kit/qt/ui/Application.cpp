@@ -56,6 +56,17 @@ LifeGuard& appGuard() {
   return *guard;
 }
 
+// Waits for a child program on a thread of its own (it may run as long as the user keeps it open)
+// and hands its wait status to `ended` on the main thread while the application lives.
+void whenChildEnds(pid_t pid, std::function<void(int status)> ended) {
+  std::thread([pid, ended = std::move(ended)]() mutable {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    runOnMain(appGuard(), [status, ended = std::move(ended)] { ended(status); });
+  }).detach();
+}
+
 constexpr double kStatusBarHeight = 20;
 
 // The screen chain of the key window's root, top-down: where rotation calls go. The chain holds its
@@ -269,14 +280,11 @@ bool Application::openWithDesktop(const std::string& url, std::function<void()> 
     kit::log(LogLevel::Warning, "cannot start %s: %s", program.c_str(), std::strerror(rc));
     return false;
   }
-  std::thread([pid, failedLater = std::move(failedLater)]() mutable {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+  whenChildEnds(pid, [failedLater = std::move(failedLater)](int status) mutable {
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
     kit::log(LogLevel::Warning, "the desktop's opener could not open a link (status %d)", status);
-    if (failedLater) runOnMain(appGuard(), std::move(failedLater));
-  }).detach();
+    if (failedLater) failedLater();
+  });
   return true;
 }
 
@@ -290,14 +298,9 @@ bool Application::switchToProgramFor(const std::string& url) {
   // back through `lumora URL` is handled before that program can end (the hand-over waits for the
   // app's answer), so the app sees the answer first and then becomes active.
   enterBackground();
-  std::thread([pid = *pid] {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    runOnMain(appGuard(), [] {
-      if (gApp) gApp->becomeActive();
-    });
-  }).detach();
+  whenChildEnds(*pid, [](int) {
+    if (gApp) gApp->becomeActive();
+  });
   return true;
 }
 
