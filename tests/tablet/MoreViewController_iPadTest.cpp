@@ -101,14 +101,6 @@ class MoreViewController_iPadTest : public TabletTest {
     kit::TableViewCell* cell = panel_->tableView().cellForRow({0, r});
     return cell && kit::simulate::tap(*cell);
   }
-  // A button of the action sheet on screen.
-  static bool tapSheetButton(const std::string& title) {
-    const auto sheets = kit::ActionSheet::visibleSheets();
-    if (sheets.size() != 1) return false;
-    kit::simulate::layoutAll();
-    kit::Button* button = uitest::findButton(*sheets[0], title);
-    return button && kit::simulate::tap(*button);
-  }
   static kit::UserDefaults& defaults() { return kit::UserDefaults::standard(); }
   FakeBinding& fake(PartnerAccount a) { return *fakes_[a]; }
 
@@ -202,7 +194,7 @@ TEST_F(MoreViewController_iPadTest, TheCommunityRowOffersTheSignUpScreen) {
   ASSERT_TRUE(tapRow(0));
   ASSERT_EQ(kit::ActionSheet::shownLog().size(), 1u);
   EXPECT_EQ(kit::ActionSheet::shownLog()[0].title, "请登录或注册");
-  ASSERT_TRUE(tapSheetButton("注册"));
+  ASSERT_TRUE(uitest::tapSheetButton("注册"));
   auto* signUpNav = dynamic_cast<kit::NavigationController*>(nav_->presentedViewController());
   ASSERT_NE(signUpNav, nullptr);
   EXPECT_NE(dynamic_cast<RegViewController*>(signUpNav->topViewController()), nullptr);
@@ -212,7 +204,7 @@ TEST_F(MoreViewController_iPadTest, TheCommunityRowOffersTheSignUpScreen) {
 TEST_F(MoreViewController_iPadTest, TheCommunityAccountBindsThroughTheComposerAndUnbindsItsPassword) {
   Panel& panel = open();
   ASSERT_TRUE(tapRow(0));
-  ASSERT_TRUE(tapSheetButton("登录"));
+  ASSERT_TRUE(uitest::tapSheetButton("登录"));
   BlogQuickSendViewController* composer = panel.quickComposer();
   ASSERT_NE(composer, nullptr);
   EXPECT_EQ(composer->view().superview(), &panel.view());  // over the list

@@ -54,8 +54,10 @@ class UiTest : public UiStateTest {
 
 #include <functional>
 
+#include "kit/ui/ActionSheet.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/Label.h"
+#include "kit/ui/Simulate.h"
 
 namespace uitest {
 
@@ -74,6 +76,16 @@ inline kit::Label* findLabel(kit::View& root, const std::string& text) {
 
 inline kit::Button* findButton(kit::View& root, const std::string& title) {
   return findView<kit::Button>(root, [&](kit::Button& b) { return b.currentTitle() == title; });
+}
+
+// Taps the button titled `title` of the one action sheet on screen, as a user would; false when no
+// single sheet is up or the button cannot be tapped.
+inline bool tapSheetButton(const std::string& title) {
+  const auto sheets = kit::ActionSheet::visibleSheets();
+  if (sheets.size() != 1) return false;
+  kit::simulate::layoutAll();
+  kit::Button* button = findButton(*sheets[0], title);
+  return button && kit::simulate::tap(*button);
 }
 
 }  // namespace uitest

@@ -149,14 +149,6 @@ class ShareViewControllerTest : public uitest::UiTest {
     kit::TableViewCell* cell = screen_->tableView().cellForRow({0, row});
     return cell && kit::simulate::tap(*cell);
   }
-  // A button of the action sheet on screen.
-  static bool tapSheetButton(const std::string& title) {
-    const auto sheets = kit::ActionSheet::visibleSheets();
-    if (sheets.size() != 1) return false;
-    kit::simulate::layoutAll();
-    kit::Button* button = uitest::findButton(*sheets[0], title);
-    return button && kit::simulate::tap(*button);
-  }
   // Answers the unbinding question with `button` (1 "确定", 0 "取消").
   void answer(int row, int button) {
     kit::AlertView::queueAnswer(button);
@@ -246,12 +238,12 @@ TEST_F(ShareViewControllerTest, TheCommunityRowOffersTheSignUpScreen) {
   ASSERT_EQ(kit::ActionSheet::shownLog().size(), 1u);
   EXPECT_EQ(kit::ActionSheet::shownLog()[0].title, "请登录或注册");
   EXPECT_EQ(kit::ActionSheet::shownLog()[0].buttons, (std::vector<std::string>{"登录", "注册", "取消"}));
-  ASSERT_TRUE(tapSheetButton("取消"));
+  ASSERT_TRUE(uitest::tapSheetButton("取消"));
   EXPECT_EQ(screen_->quickComposer(), nullptr);
   EXPECT_EQ(nav_->presentedViewController(), nullptr);
 
   ASSERT_TRUE(tapRow(Screen::kVanuRow));
-  ASSERT_TRUE(tapSheetButton("注册"));
+  ASSERT_TRUE(uitest::tapSheetButton("注册"));
   auto* signUpNav = dynamic_cast<kit::NavigationController*>(nav_->presentedViewController());
   ASSERT_NE(signUpNav, nullptr);
   auto* signUp = dynamic_cast<RegViewController*>(signUpNav->topViewController());
@@ -275,7 +267,7 @@ TEST_F(ShareViewControllerTest, TheCommunityRowLogsInThroughTheQuickComposerAndU
   recipe_.emplace();
   open();
   ASSERT_TRUE(tapRow(Screen::kVanuRow));
-  ASSERT_TRUE(tapSheetButton("登录"));
+  ASSERT_TRUE(uitest::tapSheetButton("登录"));
   BlogQuickSendViewController* composer = screen_->quickComposer();
   ASSERT_TRUE(composer);
   EXPECT_EQ(composer->sendType(), BlogQuickSendViewController::kVanuLogIn);
