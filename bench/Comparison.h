@@ -1,11 +1,15 @@
 #pragma once
 // The loop of a benchmark that sets our code beside the bare work under it: the usual table, then
 // how many times slower ours ran, from the time per iteration of each (with
-// --benchmark_repetitions=N, the median ratio over the repetitions and its range). The bounded wait that
-// the asynchronous runs turn the event loop with, and the bare POST most of them are set beside.
+// --benchmark_repetitions=N, the median ratio over the repetitions and its range), and of the whole
+// process's CPU time where both sides count it. The bounded wait that the asynchronous runs turn
+// the event loop with, and the bare POST most of them are set beside.
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+
+#include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -42,14 +46,26 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0) {
         const double time = run.run_name.time_type.empty() ? run.GetAdjustedCPUTime() : run.GetAdjustedRealTime();
         seconds_[run.benchmark_name()].push_back(time / benchmark::GetTimeUnitMultiplier(run.time_unit));
+        if (const auto cpu = run.counters.find("process_cpu"); cpu != run.counters.end())
+          processCpu_[run.benchmark_name()].push_back(cpu->second.value);
       }
     ConsoleReporter::ReportRuns(runs);
   }
 
   // Nothing if either failed or was not picked.
   std::optional<Ratio> ratio(const std::string& ours, const std::string& bare) const {
-    const auto a = seconds_.find(ours), b = seconds_.find(bare);
-    if (a == seconds_.end() || b == seconds_.end()) return std::nullopt;
+    return ratioOf(seconds_, ours, bare);
+  }
+
+  // The same for the CPU time of the whole process (ProcessCpuTime), when both sides counted it.
+  std::optional<Ratio> processCpuRatio(const std::string& ours, const std::string& bare) const {
+    return ratioOf(processCpu_, ours, bare);
+  }
+
+  static std::optional<Ratio> ratioOf(const std::map<std::string, std::vector<double>>& seconds,
+                                      const std::string& ours, const std::string& bare) {
+    const auto a = seconds.find(ours), b = seconds.find(bare);
+    if (a == seconds.end() || b == seconds.end()) return std::nullopt;
     std::vector<double> ratios;
     for (std::size_t i = 0; i < std::min(a->second.size(), b->second.size()); ++i)
       if (b->second[i] > 0) ratios.push_back(a->second[i] / b->second[i]);
@@ -73,8 +89,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
     const auto times = ratio(ours, bare);
     if (!times) return;
     std::printf("%s / %s = %s", oursLabel.c_str(), bareLabel.c_str(), describe(*times).c_str());
-    if (aim > 0) std::printf(" (aim: within %gx%s)\n", aim, note.c_str());
-    else std::printf(" (reported%s)\n", note.c_str());
+    if (aim > 0) std::printf(" (aim: within %gx%s)", aim, note.c_str());
+    else std::printf(" (reported%s)", note.c_str());
+    if (const auto cpu = processCpuRatio(ours, bare)) std::printf("; process CPU %s", describe(*cpu).c_str());
+    std::printf("\n");
   }
 
   // "1.23x [1.10-1.41] over 5 repetitions"; the range only when there was more than one.
@@ -90,6 +108,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
  private:
   std::map<std::string, std::vector<double>> seconds_;
+  std::map<std::string, std::vector<double>> processCpu_;
 };
 
 // The whole run: the benchmarks the command line picks, then `printRatios(reporter)`.
@@ -102,6 +121,43 @@ int runComparing(int argc, char** argv, PrintRatios&& printRatios) {
   benchmark::Shutdown();
   return 0;
 }
+
+// Counts, over a benchmark's loop and per iteration, the CPU time of every thread of the process
+// (the network thread, workers and the in-process stand-in included) as the counter "process_cpu"
+// in seconds, and the times a thread of it went to sleep waiting for another (voluntary context
+// switches) as "sleeps". Beside the wall time they tell the work done from the waits between
+// threads where the work spans them; the table's CPU column counts the benchmark's thread only.
+// Made before the loop, it records when it goes out of scope after it.
+class ProcessCpuTime {
+ public:
+  explicit ProcessCpuTime(benchmark::State& state) : state_(state), start_(now()) {}
+  ProcessCpuTime(const ProcessCpuTime&) = delete;
+  ProcessCpuTime& operator=(const ProcessCpuTime&) = delete;
+  ~ProcessCpuTime() {
+    const Sample end = now();
+    state_.counters["process_cpu"] = benchmark::Counter(end.cpuSeconds - start_.cpuSeconds,
+                                                        benchmark::Counter::kAvgIterations);
+    state_.counters["sleeps"] = benchmark::Counter(end.sleeps - start_.sleeps, benchmark::Counter::kAvgIterations);
+  }
+
+ private:
+  struct Sample {
+    double cpuSeconds = 0;
+    double sleeps = 0;
+  };
+
+  static Sample now() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return {static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9,
+            static_cast<double>(usage.ru_nvcsw)};
+  }
+
+  benchmark::State& state_;
+  Sample start_;
+};
 
 // Turns the event loop until `done` is set, for one iteration of an asynchronous run. False when
 // `limit` passed first: the run reports an error instead of hanging the program.
@@ -134,6 +190,7 @@ void plainCurlPostMade(benchmark::State& state, const std::string& url, MakeBody
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headerList);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, collect);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &reply);
+  const ProcessCpuTime cpu(state);
   for (auto _ : state) {
     const std::string& body = makeBody();
     curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.data());
@@ -159,6 +216,7 @@ inline void kitHttpPost(benchmark::State& state, const std::string& url, const s
                         const std::string& contentType, const std::string& marker) {
   kit::ensureEventLoop();
   kit::LifeGuard owner;
+  const ProcessCpuTime cpu(state);
   for (auto _ : state) {
     auto request = kit::HttpRequest::create(url);
     request->setPostBody(body, contentType);

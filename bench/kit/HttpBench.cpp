@@ -32,6 +32,7 @@ const std::string& url() {
 void BM_KitHttpRequestAsync(benchmark::State& state) {
     kit::ensureEventLoop();
     kit::LifeGuard owner;
+    const bench::ProcessCpuTime cpu(state);
     for (auto _ : state) {
         auto request = kit::HttpRequest::create(url());
         bool done = false;
@@ -44,6 +45,7 @@ void BM_KitHttpRequestAsync(benchmark::State& state) {
 }
 
 void BM_KitHttpRequestSync(benchmark::State& state) {
+    const bench::ProcessCpuTime cpu(state);
     for (auto _ : state) {
         auto reply = kit::HttpRequest::create(url())->startSynchronous();
         if (!reply || reply->status != 200) state.SkipWithError("request failed");
@@ -63,6 +65,7 @@ void BM_PlainCurl(benchmark::State& state) {
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, collect);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
     curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+    const bench::ProcessCpuTime cpu(state);
     for (auto _ : state) {
         body.clear();
         if (curl_easy_perform(easy) != CURLE_OK) state.SkipWithError("request failed");

@@ -76,6 +76,7 @@ void BM_TencentOAuthShare(benchmark::State& state) {
     oauth.setExpirationDate(kit::Date{4102444800.0});
     oauth.setOpenId(std::string(kOpenId));
     const TCAddShareDic share = recipeShare();
+    const bench::ProcessCpuTime cpu(state);
     for (auto _ : state) {
         waiter.done = false;
         if (!oauth.addShareWithParams(share)) state.SkipWithError("not sent");
