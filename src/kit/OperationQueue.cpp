@@ -102,9 +102,14 @@ int OperationQueue::maxConcurrent() const {
 
 CancelFlag OperationQueue::add(Operation operation) {
     CancelFlag flag;
-    std::lock_guard lock(impl_->mutex);
-    impl_->waiting.push_back(Impl::Item{std::move(operation), flag, impl_->nextId++});
-    impl_->startWorkersLocked(impl_);
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->waiting.push_back(Impl::Item{std::move(operation), flag, impl_->nextId++});
+        impl_->startWorkersLocked(impl_);
+    }
+    // Woken after the lock is let go: a worker woken under it would only wait for the lock again,
+    // one more sleep and wake-up on every hand-off. The worker checks for work under the lock, so
+    // none is missed.
     impl_->hasWork.notify_one();
     return flag;
 }

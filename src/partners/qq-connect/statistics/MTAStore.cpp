@@ -287,6 +287,9 @@ void MTAStore::updateSendFailedEvents(const std::vector<MTAStoreEvent>& events) 
 }
 
 void MTAStore::sendCachedEvents(int count) {
+    // Asked after every event sent at once: with nothing stored and nothing queued that could
+    // store one, the batch would find nothing, so the store's thread is not woken for it.
+    if (numStoredEvents_ == 0 && pending() == 0) return;
     enqueue([this, count] { sendBatch(count); });
 }
 

@@ -49,7 +49,8 @@ public:
 
     // Queued: erases the oldest events first when full, stores the event, then calls `completion`.
     void storeEvent(std::shared_ptr<const MTAEvent> event, std::function<void()> completion = {});
-    // Queued: uploads stored events in batches; -1 sends everything.
+    // Queued: uploads stored events in batches; -1 sends everything. Nothing is queued when no
+    // event is stored and the queue is idle.
     void sendCachedEvents(int count);
     std::optional<User> loadUser();
     void storeUser(const User& user);

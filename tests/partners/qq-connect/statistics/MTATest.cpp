@@ -81,6 +81,31 @@ TEST_F(MTATest, StrategiesDecideBetweenSendingAndStoring) {
     }
 }
 
+// Events kept while offline go out behind the next one sent at once; while none is kept, an
+// event sent at once is all that goes.
+TEST_F(MTATest, AnEventSentAtOnceTakesTheStoredOnesAlong) {
+    MTAConfig::getInstance().reportStrategy = 1;
+    MTAConfig::getInstance().smartReporting = false;
+    network("none");
+    MTA::startWithAppkey("Iqc222222");
+    MTA::trackCustomEvent("requireApi", kit::Array{"a"});
+    settle();
+    EXPECT_TRUE(received().empty());
+    EXPECT_EQ(MTAStore::getInstance().getStoredEventsNum(), 2u) << "the session's event and the tracked one";
+
+    network("wwan");
+    MTA::trackCustomEvent("requireApi", kit::Array{"b"});
+    settle();
+    EXPECT_EQ(received().size(), 3u);
+    EXPECT_EQ(receivedOfType(1000), 2) << "both tracked events";
+    EXPECT_EQ(MTAStore::getInstance().getStoredEventsNum(), 0u);
+
+    MTA::trackCustomEvent("requireApi", kit::Array{"c"});
+    settle();
+    EXPECT_EQ(received().size(), 4u);
+    EXPECT_EQ(MTAStore::getInstance().getStoredEventsNum(), 0u);
+}
+
 TEST_F(MTATest, PeriodicStrategySendsOncePerPeriod) {
     network("wwan");
     MTA::start4QQConnect("222222");
