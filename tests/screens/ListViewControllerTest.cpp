@@ -29,7 +29,7 @@ namespace screentest {
 namespace {
 
 using testsupport::spinUntil;
-using Screen = ListViewController;
+using ListScreen = ListViewController;
 using Strings = std::vector<std::string>;
 
 class ListViewControllerTest : public ListsTest {
@@ -49,9 +49,9 @@ class ListViewControllerTest : public ListsTest {
     EXPECT_NE(cell, nullptr) << ip.section << "/" << ip.row;
     return *cell;
   }
-  bool struck(kit::IndexPath ip) { return !cellAt(ip).contentView().viewWithTag(Screen::kStrikeTag)->isHidden(); }
+  bool struck(kit::IndexPath ip) { return !cellAt(ip).contentView().viewWithTag(ListScreen::kStrikeTag)->isHidden(); }
   ExButton& deleteButton(int section) {
-    return dynamic_cast<ExButton&>(*cellAt({section, 0}).contentView().viewWithTag(Screen::kDeleteButtonTag));
+    return dynamic_cast<ExButton&>(*cellAt({section, 0}).contentView().viewWithTag(ListScreen::kDeleteButtonTag));
   }
   std::string rightTitle() {
     auto* item = dynamic_cast<MyBarButtonItem*>(shoppingList().navigationItem().rightBarButtonItem());
@@ -59,7 +59,7 @@ class ListViewControllerTest : public ListsTest {
   }
   bool idle() { return kit::ActionSheet::visibleSheets().empty() && kit::AlertView::visibleAlerts().empty(); }
   bool shownEmpty() {
-    Screen& s = shoppingList();
+    ListScreen& s = shoppingList();
     return s.items().empty() && s.tableView().numberOfSections() == 1 && s.tableView().numberOfRows(0) == 1 &&
            !s.navigationItem().rightBarButtonItem() && !s.tableView().tableFooterView();
   }
@@ -68,7 +68,7 @@ class ListViewControllerTest : public ListsTest {
 TEST_F(ListViewControllerTest, EachRecipeShowsItsIngredientsNewestFirst) {
   putThree();
   openTabs(3);
-  Screen& screen = shoppingList();
+  ListScreen& screen = shoppingList();
   kit::TableView& table = screen.tableView();
   ASSERT_EQ(table.numberOfSections(), 3);
   EXPECT_EQ(table.numberOfRows(0), 4);
@@ -76,9 +76,9 @@ TEST_F(ListViewControllerTest, EachRecipeShowsItsIngredientsNewestFirst) {
   EXPECT_EQ(table.numberOfRows(2), 2);  // no ingredients: head and closing rows only
   EXPECT_EQ(rowTexts(table), (Strings{"清蒸鱼", "鲈鱼|1条", "姜|3片", "", "番茄蛋汤", "番茄|2个", "鸡蛋|1个", "葱花少许", "",
                                       "白粥"}));  // its closing row lies below the screen
-  EXPECT_EQ(rightTitle(), Screen::kClearTitle);
+  EXPECT_EQ(rightTitle(), ListScreen::kClearTitle);
   ASSERT_NE(table.tableFooterView(), nullptr);
-  EXPECT_NE(uitest::findLabel(*table.tableFooterView(), Screen::kFooterText), nullptr);
+  EXPECT_NE(uitest::findLabel(*table.tableFooterView(), ListScreen::kFooterText), nullptr);
   EXPECT_EQ(kit::simulate::compareWithFile(screen.view().dumpTree(), expectedPath("screens/expected/shopping_list.txt")),
             "");
   kit::Screen::snapshot(outputPath("shopping-list.png"));
@@ -96,7 +96,7 @@ TEST_F(ListViewControllerTest, SplittingAnIngredientLine) {
       {"番茄:2个", {"番茄", "2个"}}, {"葱花少许", {"葱花少许", ""}}, {"盐:", {"盐", ""}},
       {":5克", {"", "5克"}},        {"酱油:1:2", {"酱油", "1:2"}}, {"", {"", ""}},
   };
-  for (const auto& [line, parts] : cases) EXPECT_EQ(Screen::splitIngredient(line), parts) << line;
+  for (const auto& [line, parts] : cases) EXPECT_EQ(ListScreen::splitIngredient(line), parts) << line;
 }
 
 TEST_F(ListViewControllerTest, TicksAreKeptInTheArchiveAndSurviveARestart) {
@@ -133,7 +133,7 @@ TEST_F(ListViewControllerTest, ArchivesAreReadOnceAndMissingOnesAreDropped) {
   std::ofstream(folder / "torn", std::ios::trunc) << "{ not an archive";
   const std::size_t readsBefore = CookItemArchive::archiveReadCount();
   openTabs(3);
-  Screen& screen = shoppingList();
+  ListScreen& screen = shoppingList();
   EXPECT_EQ(CookItemArchive::archiveReadCount() - readsBefore, 4u);  // soup, fish, plain, torn
   ASSERT_EQ(screen.items().size(), 3u);
   EXPECT_EQ(screen.items()[1].cbId, "soup");
@@ -200,7 +200,7 @@ TEST_F(ListViewControllerTest, DeletionsGoByRecipeUntilTheListIsEmpty) {
   kit::ActionSheet::queueAnswer(0);
   ASSERT_TRUE(kit::simulate::tap(deleteButton(0)));
   ASSERT_TRUE(spinUntil([&] { return shownEmpty(); }));
-  EXPECT_NE(uitest::findLabel(cellAt({0, 0}), Screen::kEmptyText), nullptr);
+  EXPECT_NE(uitest::findLabel(cellAt({0, 0}), ListScreen::kEmptyText), nullptr);
   EXPECT_EQ(posts.count, 3);
 }
 
@@ -208,7 +208,7 @@ TEST_F(ListViewControllerTest, DeletionsGoByRecipeUntilTheListIsEmpty) {
 TEST_F(ListViewControllerTest, ClearingHappensOnlyWhenTheStoreSucceeded) {
   putThree();
   openTabs(3);
-  Screen& screen = shoppingList();
+  ListScreen& screen = shoppingList();
   PostCounter posts(CookbookDetailViewController::kListChangeFromList);
   std::vector<CookItem> heard;
   kit::LifeGuard guard;
@@ -226,12 +226,12 @@ TEST_F(ListViewControllerTest, ClearingHappensOnlyWhenTheStoreSucceeded) {
   };
 
   pressClear({0});  // "取消"
-  EXPECT_EQ(kit::AlertView::shownLog().back().message, Screen::kDeleteAllQuestion);
+  EXPECT_EQ(kit::AlertView::shownLog().back().message, ListScreen::kDeleteAllQuestion);
   EXPECT_EQ(screen.items().size(), 3u);
 
   breakFile("cookbook.db");
   pressClear({1, 0});  // "确定", then the failure message's "确定"
-  EXPECT_EQ(kit::AlertView::shownLog().back().message, Screen::kClearFailed);
+  EXPECT_EQ(kit::AlertView::shownLog().back().message, ListScreen::kClearFailed);
   EXPECT_EQ(screen.items().size(), 3u);
   EXPECT_EQ(posts.count, 0);
   restoreFile("cookbook.db");
@@ -253,7 +253,7 @@ TEST_F(ListViewControllerTest, AFailedDeleteKeepsTheRecipeAndSaysSo) {
   kit::AlertView::queueAnswer(0);
   ASSERT_TRUE(kit::simulate::tap(deleteButton(0)));
   ASSERT_TRUE(spinUntil([&] { return idle() && !kit::AlertView::shownLog().empty(); }));
-  EXPECT_EQ(kit::AlertView::shownLog().back().message, Screen::kDeleteFailed);
+  EXPECT_EQ(kit::AlertView::shownLog().back().message, ListScreen::kDeleteFailed);
   EXPECT_EQ(shoppingList().items().size(), 3u);
   EXPECT_EQ(posts.count, 0);
   restoreFile("cookbook.db");
@@ -285,8 +285,8 @@ TEST_F(ListViewControllerTest, PicturesDownloadTwoAtATimeOnceEach) {
     for (const auto& r : standin().requests().all()) n += r.path.find("/pics/") != std::string::npos;
     return n;
   };
-  auto made = std::make_shared<Screen>();
-  Screen& screen = *made;
+  auto made = std::make_shared<ListScreen>();
+  ListScreen& screen = *made;
   standin().misbehaviour().add({standins::Fault::Hold, {}, "/pics/", -1});
   std::vector<std::shared_ptr<kit::ImageView>> views;
   for (const std::string& url : urls) {
@@ -318,8 +318,8 @@ TEST_F(ListViewControllerTest, AFailedPictureChangesNothingAndMayBeAskedAgain) {
     const char* name;
     standins::Fault fault;
   } cases[] = {{"missing.jpg", standins::Fault::None}, {"cb_garbage.jpg", standins::Fault::NotXml}};
-  auto made = std::make_shared<Screen>();
-  Screen& screen = *made;
+  auto made = std::make_shared<ListScreen>();
+  ListScreen& screen = *made;
   for (const auto& c : cases) {
     const std::string url = standin().url(std::string("pics/") + c.name);
     if (c.fault != standins::Fault::None) standin().misbehaviour().add({c.fault, {}, c.name, 2});

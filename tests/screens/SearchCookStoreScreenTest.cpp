@@ -21,7 +21,6 @@ namespace {
 using testsupport::spinUntil;
 
 constexpr const char* kTopicPath = "topic_list_utf8.xml";
-constexpr const char* kTipsPath = "get_cookbook_tips.php";
 
 class SearchCookStoreScreenTest : public SearchScreensTest {
  protected:

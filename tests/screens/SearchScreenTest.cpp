@@ -31,7 +31,6 @@ namespace {
 using testsupport::spinUntil;
 
 constexpr const char* kHotPath = "get_cookbook_hotkey.php";
-constexpr const char* kTipsPath = "get_cookbook_tips.php";
 
 class SearchScreenTest : public SearchScreensTest {
  protected:

@@ -13,6 +13,9 @@
 
 namespace searchtest {
 
+// The stand-in's route of the typing tips, which more than one search screen asks.
+inline constexpr const char* kTipsPath = "get_cookbook_tips.php";
+
 class SearchScreensTest : public uitest::UiTest {
  protected:
   void SetUp() override;

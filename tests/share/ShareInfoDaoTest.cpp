@@ -34,8 +34,6 @@ protected:
     std::shared_ptr<SQLite::Database> db_;
 };
 
-}  // namespace
-
 TEST_F(ShareInfoDaoTest, freshDatabaseGivesFiveUnboundRecords) {
     EXPECT_TRUE(kit::files::exists(ShareInfoDao::userDbPath()));
     ShareInfoDao dao;
@@ -166,3 +164,5 @@ TEST_F(ShareInfoDaoTest, aKeychainThatFailsStoresNothing) {
     EXPECT_FALSE(dao.loadShareInfo("sina")->on);
     EXPECT_EQ(db_->execAndGet("select count(*) from share_info where token <> '' or tokenSec <> ''").getInt(), 0);
 }
+
+}  // namespace

@@ -10,16 +10,13 @@
 
 #include "kit/Paths.h"
 #include "kit/Settings.h"
+#include "share/RepeatedText.h"
 #include "share/ShareText.h"
 #include "support/TempHome.h"
 
 namespace {
 
-std::string repeat(const std::string& piece, std::size_t times) {
-    std::string out;
-    for (std::size_t i = 0; i < times; ++i) out += piece;
-    return out;
-}
+using sharetest::repeat;
 
 ShareJobInput allNetworks(std::string text) {
     ShareJobInput input;

@@ -6,13 +6,11 @@
 
 #include <string>
 
+#include "share/RepeatedText.h"
+
 namespace {
 
-std::string repeat(const std::string& piece, std::size_t times) {
-    std::string out;
-    for (std::size_t i = 0; i < times; ++i) out += piece;
-    return out;
-}
+using sharetest::repeat;
 
 const std::string kEmoji = "\xF0\x9F\x8D\xB2";  // U+1F372, two UTF-16 units
 const std::string kHan = "菜";

@@ -20,7 +20,7 @@ namespace tablettest {
 namespace {
 
 using testsupport::spinUntil;
-using Screen = ListViewController;
+using ListScreen = ListViewController;
 
 class ListViewControllerOnTabletTest : public TabletTest {
  protected:
@@ -37,8 +37,8 @@ class ListViewControllerOnTabletTest : public TabletTest {
     ASSERT_TRUE(CookbookDBTools::addCookItemToListDB(item));
     ASSERT_TRUE(CookItemArchive::storeCookItemToListWithCookItem(item));
   }
-  Screen& open() {
-    screen_ = std::make_shared<Screen>();
+  ListScreen& open() {
+    screen_ = std::make_shared<ListScreen>();
     nav_ = std::make_shared<kit::NavigationController>(screen_);
     window().setRootViewController(nav_);
     kit::simulate::layoutAll();
@@ -53,13 +53,13 @@ class ListViewControllerOnTabletTest : public TabletTest {
     return *cell;
   }
 
-  std::shared_ptr<Screen> screen_;
+  std::shared_ptr<ListScreen> screen_;
   std::shared_ptr<kit::NavigationController> nav_;
 };
 
 TEST_F(ListViewControllerOnTabletTest, RowsTakeTheTabletSizes) {
   putOnList("1", {"番茄:2个", "鸡蛋:1个", "葱花少许"});
-  Screen& screen = open();
+  ListScreen& screen = open();
   EXPECT_EQ(screen.nibName(), "ListViewController_iPad");
   kit::TableView& table = screen.tableView();
   // A 600-point column in the middle of the 1024-point screen.
@@ -70,14 +70,14 @@ TEST_F(ListViewControllerOnTabletTest, RowsTakeTheTabletSizes) {
   EXPECT_EQ(heights, (std::vector<double>{50, 65, 65, 65, 20}));
   EXPECT_EQ(screen.heightForHeader(table, 0), 40);
   // The parts of each row, with the first line's dash hidden and the next one's shown.
-  EXPECT_TRUE(cellAt({0, 1}).contentView().viewWithTag(Screen::kDashTag)->isHidden());
-  EXPECT_FALSE(cellAt({0, 2}).contentView().viewWithTag(Screen::kDashTag)->isHidden());
+  EXPECT_TRUE(cellAt({0, 1}).contentView().viewWithTag(ListScreen::kDashTag)->isHidden());
+  EXPECT_FALSE(cellAt({0, 2}).contentView().viewWithTag(ListScreen::kDashTag)->isHidden());
   EXPECT_EQ(kit::simulate::compareWithFile(table.dumpTree(), expectedPath("tablet/expected/shopping_list_phone_screen.txt")),
             "");
 }
 
 TEST_F(ListViewControllerOnTabletTest, TurnsOnlyToLandscape) {
-  Screen& screen = open();
+  ListScreen& screen = open();
   const std::pair<kit::Orientation, bool> cases[] = {{kit::Orientation::LandscapeLeft, true},
                                                      {kit::Orientation::LandscapeRight, true},
                                                      {kit::Orientation::Portrait, false},
@@ -89,9 +89,9 @@ TEST_F(ListViewControllerOnTabletTest, TurnsOnlyToLandscape) {
 TEST_F(ListViewControllerOnTabletTest, TheDeleteQuestionTakesTheRecipeOff) {
   putOnList("1", {"番茄:2个"});
   putOnList("2", {"鸡蛋:1个"});
-  Screen& screen = open();
+  ListScreen& screen = open();
   kit::ActionSheet::queueAnswer(0);
-  auto& remove = dynamic_cast<ExButton&>(*cellAt({0, 0}).contentView().viewWithTag(Screen::kDeleteButtonTag));
+  auto& remove = dynamic_cast<ExButton&>(*cellAt({0, 0}).contentView().viewWithTag(ListScreen::kDeleteButtonTag));
   ASSERT_TRUE(kit::simulate::tap(remove));
   ASSERT_TRUE(spinUntil([] { return kit::ActionSheet::visibleSheets().empty(); }));
   ASSERT_FALSE(kit::ActionSheet::shownLog().empty());

@@ -32,7 +32,7 @@ namespace tablettest {
 namespace {
 
 using testsupport::spinUntil;
-using Screen = ListViewController_iPad;
+using TabletListScreen = ListViewController_iPad;
 constexpr unsigned kListTab = 4;
 
 class ListViewController_iPadTest : public TabletTest {
@@ -53,16 +53,16 @@ class ListViewController_iPadTest : public TabletTest {
     ASSERT_TRUE(CookbookDBTools::addCookItemToListDB(item));
     ASSERT_TRUE(CookItemArchive::storeCookItemToListWithCookItem(item));
   }
-  Screen& open() {
+  TabletListScreen& open() {
     shell_ = makeTabletRoot([] { return 0.0; });
     window().setRootViewController(shell_);
     shell_->setSelectedIndex(kListTab);
     kit::simulate::layoutAll();
     return screen();
   }
-  Screen& screen() {
+  TabletListScreen& screen() {
     auto& stack = dynamic_cast<kit::NavigationController&>(*shell_->viewControllers()[kListTab]);
-    return dynamic_cast<Screen&>(*stack.viewControllers().front());
+    return dynamic_cast<TabletListScreen&>(*stack.viewControllers().front());
   }
   kit::TableViewCell& cellAt(kit::IndexPath ip) {
     kit::simulate::layoutAll();
@@ -72,15 +72,15 @@ class ListViewController_iPadTest : public TabletTest {
     return cell ? *cell : none;
   }
   ExButton& rowButton(kit::IndexPath ip) {
-    return dynamic_cast<ExButton&>(*cellAt(ip).contentView().viewWithTag(Screen::kBackgroundTag));
+    return dynamic_cast<ExButton&>(*cellAt(ip).contentView().viewWithTag(TabletListScreen::kBackgroundTag));
   }
   ExButton& deleteButton(int section) {
-    return dynamic_cast<ExButton&>(*rowButton({section, 0}).viewWithTag(Screen::kDeleteButtonTag));
+    return dynamic_cast<ExButton&>(*rowButton({section, 0}).viewWithTag(TabletListScreen::kDeleteButtonTag));
   }
   std::string lineName(kit::IndexPath ip) {
-    return dynamic_cast<kit::Label&>(*rowButton(ip).viewWithTag(Screen::kNameTag)).text();
+    return dynamic_cast<kit::Label&>(*rowButton(ip).viewWithTag(TabletListScreen::kNameTag)).text();
   }
-  bool lineTicked(kit::IndexPath ip) { return !rowButton(ip).viewWithTag(Screen::kStrikeTag)->isHidden(); }
+  bool lineTicked(kit::IndexPath ip) { return !rowButton(ip).viewWithTag(TabletListScreen::kStrikeTag)->isHidden(); }
   bool showsControls() {
     return screen().navigationItem().rightBarButtonItem() != nullptr &&
            screen().tableView().tableFooterView() != nullptr;
@@ -91,10 +91,10 @@ class ListViewController_iPadTest : public TabletTest {
 };
 
 TEST_F(ListViewController_iPadTest, AnEmptyListShowsOneRowWithoutClearOrFooter) {
-  Screen& list = open();
+  TabletListScreen& list = open();
   ASSERT_EQ(list.tableView().numberOfSections(), 1);
   ASSERT_EQ(list.tableView().numberOfRows(0), 1);
-  EXPECT_EQ(cellAt({0, 0}).textLabel().text(), Screen::kEmptyText);
+  EXPECT_EQ(cellAt({0, 0}).textLabel().text(), TabletListScreen::kEmptyText);
   EXPECT_FALSE(showsControls());
   EXPECT_EQ(list.navigationItem().rightBarButtonItem(), nullptr);
   EXPECT_EQ(list.tableView().tableFooterView(), nullptr);
@@ -102,7 +102,7 @@ TEST_F(ListViewController_iPadTest, AnEmptyListShowsOneRowWithoutClearOrFooter) 
 
 TEST_F(ListViewController_iPadTest, ACardOfLinesTickedByTheirButtonsAcrossARestart) {
   putOnList(dish("a", {"五花肉:500克", "冰糖:30克", "葱姜"}));
-  Screen& list = open();
+  TabletListScreen& list = open();
   kit::TableView& table = list.tableView();
   ASSERT_EQ(table.numberOfRows(0), 5);
   std::vector<double> heights;
@@ -112,8 +112,8 @@ TEST_F(ListViewController_iPadTest, ACardOfLinesTickedByTheirButtonsAcrossAResta
   EXPECT_TRUE(showsControls());
   EXPECT_EQ(table.tableFooterView()->frame().size, (kit::Size{600, 140}));  // the table places it below the rows
   EXPECT_EQ(rowButton({0, 0}).frame(), (kit::Rect{212, 0, 600, 50}));
-  EXPECT_TRUE(cellAt({0, 1}).contentView().viewWithTag(Screen::kDashTag)->isHidden());
-  EXPECT_FALSE(cellAt({0, 2}).contentView().viewWithTag(Screen::kDashTag)->isHidden());
+  EXPECT_TRUE(cellAt({0, 1}).contentView().viewWithTag(TabletListScreen::kDashTag)->isHidden());
+  EXPECT_FALSE(cellAt({0, 2}).contentView().viewWithTag(TabletListScreen::kDashTag)->isHidden());
   EXPECT_EQ(lineName({0, 1}), "五花肉");
   EXPECT_EQ(lineName({0, 3}), "葱姜") << "a line without \":\" is all name";
 
@@ -134,7 +134,7 @@ TEST_F(ListViewController_iPadTest, ACardOfLinesTickedByTheirButtonsAcrossAResta
 
 TEST_F(ListViewController_iPadTest, TheDeleteQuestionCarriesItsRecipeUntilTheListIsEmpty) {
   for (const char* id : {"a", "b"}) putOnList(dish(id, {"盐:少许"}));
-  Screen& list = open();  // newest first: b, a
+  TabletListScreen& list = open();  // newest first: b, a
   std::vector<std::string> posted;
   kit::LifeGuard guard;
   kit::NotificationCenter::defaultCenter().addObserver(
@@ -161,12 +161,12 @@ TEST_F(ListViewController_iPadTest, TheDeleteQuestionCarriesItsRecipeUntilTheLis
   ASSERT_TRUE(spinUntil([&] { return idle(); }));
   EXPECT_TRUE(list.items().empty());
   ASSERT_TRUE(spinUntil([&] { return !showsControls(); }));
-  EXPECT_EQ(cellAt({0, 0}).textLabel().text(), Screen::kEmptyText);
+  EXPECT_EQ(cellAt({0, 0}).textLabel().text(), TabletListScreen::kEmptyText);
   EXPECT_EQ(posted, (std::vector<std::string>{"b", "a"}));
 }
 
 TEST_F(ListViewController_iPadTest, ClearingAllAndChangesFromTheDetailScreen) {
-  Screen& list = open();
+  TabletListScreen& list = open();
   // The detail screen adds a recipe, then takes it off again.
   const CookItem added = dish("d", {"鸡蛋:2个"});
   putOnList(added);
@@ -190,7 +190,7 @@ TEST_F(ListViewController_iPadTest, ClearingAllAndChangesFromTheDetailScreen) {
   kit::AlertView::queueAnswer(1);
   list.deleteAll();
   ASSERT_TRUE(spinUntil([&] { return idle(); }));
-  EXPECT_EQ(kit::AlertView::shownLog().back().message, Screen::kDeleteAllQuestion);
+  EXPECT_EQ(kit::AlertView::shownLog().back().message, TabletListScreen::kDeleteAllQuestion);
   EXPECT_TRUE(list.items().empty());
   EXPECT_TRUE(CookbookDBTools::restoreAllCookbookID().empty());
   ASSERT_EQ(cleared.size(), 2u) << "the items as they were";
@@ -208,7 +208,7 @@ TEST_F(ListViewController_iPadTest, SharingOpensTheShareScreenInAPopoverThatItsC
   putOnList(newer);
   const kit::Image plate = kit::Image::fromPremultipliedPixels(8, 6, std::vector<std::uint32_t>(48, 0xFF3366CCu));
   ASSERT_TRUE(DiskCache::sharedCache().setData(md5(newer.cbMiddlePic), plate.encodePng().value()));
-  Screen& list = open();
+  TabletListScreen& list = open();
   auto* shareButton = uitest::findView<kit::Button>(*list.tableView().tableFooterView());
   ASSERT_NE(shareButton, nullptr);
   ASSERT_TRUE(kit::simulate::tap(*shareButton));

@@ -32,7 +32,7 @@ namespace tablettest {
 namespace {
 
 using testsupport::spinUntil;
-using Screen = MyCollectViewController_ipad;
+using TabletCollectScreen = MyCollectViewController_ipad;
 constexpr unsigned kFavouritesTab = 3;
 
 class MyCollectViewController_ipadTest : public TabletTest {
@@ -59,18 +59,18 @@ class MyCollectViewController_ipadTest : public TabletTest {
     ASSERT_TRUE(CookDataBase::insert_collect(item));
     ASSERT_TRUE(CookItemArchive::storeCookItemToFavoriteWithCookItem(item));
   }
-  Screen& open() {
+  TabletCollectScreen& open() {
     shell_ = makeTabletRoot([] { return 0.0; });
     window().setRootViewController(shell_);
     shell_->setSelectedIndex(kFavouritesTab);
     kit::simulate::layoutAll();
-    auto* screen = dynamic_cast<Screen*>(stack().viewControllers().front().get());
+    auto* screen = dynamic_cast<TabletCollectScreen*>(stack().viewControllers().front().get());
     EXPECT_NE(screen, nullptr);
     return *screen;
   }
   // The screen in a stack of its own, without the shell (whose home asks the stand-in for pictures).
-  Screen& openAlone() {
-    alone_ = std::make_shared<kit::NavigationController>(std::make_shared<Screen>());
+  TabletCollectScreen& openAlone() {
+    alone_ = std::make_shared<kit::NavigationController>(std::make_shared<TabletCollectScreen>());
     window().setRootViewController(alone_);
     kit::simulate::layoutAll();
     return screen();
@@ -79,14 +79,15 @@ class MyCollectViewController_ipadTest : public TabletTest {
     if (alone_) return *alone_;
     return dynamic_cast<kit::NavigationController&>(*shell_->viewControllers()[kFavouritesTab]);
   }
-  Screen& screen() { return dynamic_cast<Screen&>(*stack().viewControllers().front()); }
+  TabletCollectScreen& screen() { return dynamic_cast<TabletCollectScreen&>(*stack().viewControllers().front()); }
   kit::TableViewCell* cell(int row) {
     kit::simulate::layoutAll();
     return screen().tableView().cellForRow({0, row});
   }
   ImageTextGrid* grid(int row, int position) {
     kit::TableViewCell* c = cell(row);
-    return c ? dynamic_cast<ImageTextGrid*>(c->contentView().viewWithTag(Screen::kFirstGridTag + position)) : nullptr;
+    if (!c) return nullptr;
+    return dynamic_cast<ImageTextGrid*>(c->contentView().viewWithTag(TabletCollectScreen::kFirstGridTag + position));
   }
   ExButton* badge(int row, int position) {
     kit::TableViewCell* c = cell(row);
@@ -113,7 +114,7 @@ class MyCollectViewController_ipadTest : public TabletTest {
 };
 
 TEST_F(MyCollectViewController_ipadTest, WithoutFavouritesOneTallRowLeadsToTheCategoryTab) {
-  Screen& favourites = open();
+  TabletCollectScreen& favourites = open();
   kit::TableView& table = favourites.tableView();
   ASSERT_EQ(table.numberOfRows(0), 1);
   EXPECT_EQ(table.rectForRow({0, 0}).height(), table.frame().height() - 88);
@@ -130,7 +131,7 @@ TEST_F(MyCollectViewController_ipadTest, WithoutFavouritesOneTallRowLeadsToTheCa
 TEST_F(MyCollectViewController_ipadTest, CardsFourToARowWithPicturesDownloadedOnce) {
   const std::size_t tmpBefore = filesIn(kit::Paths::tmp());
   for (const char* id : {"a", "b", "c", "d", "e"}) keep(dish(id));
-  Screen& favourites = openAlone();
+  TabletCollectScreen& favourites = openAlone();
   EXPECT_EQ(rowHeights(), (std::vector<double>{264, 264}));
   // Newest first: "e" leads; the second row shows one card and hides three grids.
   ASSERT_NE(grid(0, 0), nullptr);
@@ -172,14 +173,14 @@ TEST_F(MyCollectViewController_ipadTest, AnHtmlReplyKeepsThePlaceholderAndIsNotC
 
 TEST_F(MyCollectViewController_ipadTest, ManagementModeDeletesByBadgeClearsAllAndStillOpensRecipes) {
   for (const char* id : {"a", "b", "c", "d", "e"}) keep(dish(id, ""));
-  Screen& favourites = open();
+  TabletCollectScreen& favourites = open();
   favourites.manage();
   EXPECT_EQ(rowHeights(), (std::vector<double>{264, 264, 100}));
   ASSERT_NE(badge(1, 0), nullptr);
   EXPECT_EQ(badge(1, 0)->frame(), (kit::Rect{221, 209, 54, 54}));
   EXPECT_FALSE(badge(1, 0)->isHidden());
   EXPECT_TRUE(badge(1, 1)->isHidden());
-  EXPECT_NE(uitest::findButton(*cell(2), Screen::kClearAllText), nullptr);
+  EXPECT_NE(uitest::findButton(*cell(2), TabletCollectScreen::kClearAllText), nullptr);
 
   // "取消" (the second other button) keeps the card; "确定" deletes "a", the card of row 1.
   kit::ActionSheet::queueAnswer(1);
@@ -206,7 +207,7 @@ TEST_F(MyCollectViewController_ipadTest, ManagementModeDeletesByBadgeClearsAllAn
 
   // Clear-all asks first; "确定" empties the store and leaves management mode.
   kit::AlertView::queueAnswer(1);
-  ASSERT_TRUE(kit::simulate::tap(*uitest::findButton(*cell(1), Screen::kClearAllText)));
+  ASSERT_TRUE(kit::simulate::tap(*uitest::findButton(*cell(1), TabletCollectScreen::kClearAllText)));
   ASSERT_TRUE(spinUntil([] { return kit::AlertView::visibleAlerts().empty(); }));
   EXPECT_TRUE(favourites.items().empty());
   EXPECT_FALSE(favourites.isEditableMode());
@@ -216,7 +217,7 @@ TEST_F(MyCollectViewController_ipadTest, ManagementModeDeletesByBadgeClearsAllAn
 
 TEST_F(MyCollectViewController_ipadTest, DeletingTheLastFavouriteLeavesManagementMode) {
   keep(dish("z", ""));
-  Screen& favourites = open();
+  TabletCollectScreen& favourites = open();
   favourites.manage();
   kit::ActionSheet::queueAnswer(0);
   ASSERT_TRUE(kit::simulate::tap(*badge(0, 0)));
@@ -230,7 +231,7 @@ TEST_F(MyCollectViewController_ipadTest, DeletingTheLastFavouriteLeavesManagemen
 // The tablet asks in a panel of its own: "确定" and one "取消", and a tap beside it keeps the card.
 TEST_F(MyCollectViewController_ipadTest, TheDeleteQuestionIsAPanelWithOneCancel) {
   keep(dish("a", ""));
-  Screen& favourites = open();
+  TabletCollectScreen& favourites = open();
   auto* manage = dynamic_cast<MyBarButtonItem*>(favourites.navigationItem().rightBarButtonItem());
   ASSERT_TRUE(manage && manage->button());
   ASSERT_TRUE(kit::simulate::tap(*manage->button()));

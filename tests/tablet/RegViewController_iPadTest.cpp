@@ -22,7 +22,7 @@ namespace tablettest {
 namespace {
 
 using testsupport::spinUntil;
-using Screen = RegViewController_iPad;
+using TabletRegScreen = RegViewController_iPad;
 
 class RegViewController_iPadTest : public TabletTest {
  protected:
@@ -33,7 +33,7 @@ class RegViewController_iPadTest : public TabletTest {
     ShareInfoDao::setUserDb(ShareInfoDao::openUserDb());  // as the app opened it at launch
     root_ = std::make_shared<kit::ViewController>();
     window().setRootViewController(std::make_shared<kit::NavigationController>(root_));
-    auto screen = std::make_shared<Screen>();
+    auto screen = std::make_shared<TabletRegScreen>();
     screen_ = screen.get();
     root_->presentViewController(std::make_shared<kit::NavigationController>(screen), false);
     (void)screen_->view();
@@ -53,12 +53,12 @@ class RegViewController_iPadTest : public TabletTest {
   static bool alertShown(const std::string& title) { return alertsTitled(title) > 0; }
 
   std::shared_ptr<kit::ViewController> root_;
-  Screen* screen_ = nullptr;
+  TabletRegScreen* screen_ = nullptr;
   int userDbOpened_ = 0;
 };
 
 TEST_F(RegViewController_iPadTest, ThePanelSizedFormCountsItsShowingTwice) {
-  EXPECT_EQ(eventsQueued(Screen::kShownEvent), 2);
+  EXPECT_EQ(eventsQueued(TabletRegScreen::kShownEvent), 2);
   EXPECT_EQ(screen_->table()->frame(), (kit::Rect{0, 0, 540, 506}));
   EXPECT_EQ(screen_->table()->numberOfRows(0), 0);
   const std::pair<kit::TextField*, const char*> fields[] = {

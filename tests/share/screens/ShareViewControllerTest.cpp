@@ -62,7 +62,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testsupport::spinUntil;
-using Screen = ShareViewController;
+using ShareScreen = ShareViewController;
 constexpr auto kPageWait = 60s;
 
 std::string evaluate(kit::WebView& web, const std::string& script) {
@@ -127,14 +127,14 @@ class ShareViewControllerTest : public uitest::UiTest {
     kit::Reachability::shared().refresh();
   }
   // More in a navigation stack; its second row pushes share settings.
-  Screen& open() {
+  ShareScreen& open() {
     nav_ = std::make_shared<kit::NavigationController>(std::make_shared<MoreViewController>());
     window().setRootViewController(nav_);
     kit::simulate::layoutAll();
     auto& more = dynamic_cast<MoreViewController&>(*nav_->topViewController());
     more.didSelectRow(more.tableView(), {0, 1});
     kit::simulate::layoutAll();
-    screen_ = dynamic_cast<Screen*>(nav_->topViewController());
+    screen_ = dynamic_cast<ShareScreen*>(nav_->topViewController());
     EXPECT_TRUE(screen_);
     return *screen_;
   }
@@ -197,13 +197,13 @@ class ShareViewControllerTest : public uitest::UiTest {
   std::optional<testsupport::QQConnectStandin> qq_;
   std::unique_ptr<SinaWeibo> sina_;
   std::shared_ptr<kit::NavigationController> nav_;
-  Screen* screen_ = nullptr;
+  ShareScreen* screen_ = nullptr;
 };
 
 TEST_F(ShareViewControllerTest, MoreOpensTheFourAccountsWithTheirState) {
   kit::UserDefaults::standard().set("vanu_uid", kit::Value(std::string("3001")));
   ASSERT_TRUE(ShareInfoDao().insert({"qzone", "", "", "oauth", "x", true, true}));
-  Screen& screen = open();
+  ShareScreen& screen = open();
   EXPECT_EQ(screen.items(), (std::vector<std::string>{"VANU微博", "新浪微博", "腾讯微博", "QQ空间"}));
   EXPECT_EQ(kit::simulate::compareWithFile(screen.view().dumpTree(),
                                            expectedPath("share/screens/expected/share_settings_phone.txt")),
@@ -223,7 +223,7 @@ TEST_F(ShareViewControllerTest, OfflineAnUnboundRowOnlySaysSo) {
     ASSERT_TRUE(spinUntil([] { return kit::AlertView::visibleAlerts().empty(); }));
   }
   ASSERT_EQ(kit::AlertView::shownLog().size(), 4u);
-  for (const auto& shown : kit::AlertView::shownLog()) EXPECT_EQ(shown.title, Screen::kNoNetworkTitle);
+  for (const auto& shown : kit::AlertView::shownLog()) EXPECT_EQ(shown.title, ShareScreen::kNoNetworkTitle);
   EXPECT_TRUE(sinaStandin_->requests().all().empty());
   EXPECT_TRUE(tencentStandin_->requests().all().empty());
   EXPECT_EQ(nav_->presentedViewController(), nullptr);
@@ -234,7 +234,7 @@ TEST_F(ShareViewControllerTest, OfflineAnUnboundRowOnlySaysSo) {
 TEST_F(ShareViewControllerTest, TheCommunityRowOffersTheSignUpScreen) {
   RegViewController::registerScreen();
   open();
-  ASSERT_TRUE(tapRow(Screen::kVanuRow));
+  ASSERT_TRUE(tapRow(ShareScreen::kVanuRow));
   ASSERT_EQ(kit::ActionSheet::shownLog().size(), 1u);
   EXPECT_EQ(kit::ActionSheet::shownLog()[0].title, "请登录或注册");
   EXPECT_EQ(kit::ActionSheet::shownLog()[0].buttons, (std::vector<std::string>{"登录", "注册", "取消"}));
@@ -242,7 +242,7 @@ TEST_F(ShareViewControllerTest, TheCommunityRowOffersTheSignUpScreen) {
   EXPECT_EQ(screen_->quickComposer(), nullptr);
   EXPECT_EQ(nav_->presentedViewController(), nullptr);
 
-  ASSERT_TRUE(tapRow(Screen::kVanuRow));
+  ASSERT_TRUE(tapRow(ShareScreen::kVanuRow));
   ASSERT_TRUE(uitest::tapSheetButton("注册"));
   auto* signUpNav = dynamic_cast<kit::NavigationController*>(nav_->presentedViewController());
   ASSERT_NE(signUpNav, nullptr);
@@ -257,16 +257,16 @@ TEST_F(ShareViewControllerTest, TheCommunityRowOffersTheSignUpScreen) {
 
   // Logged in, the row asks to unbind instead.
   kit::UserDefaults::standard().set("vanu_uid", std::string("42"));
-  ASSERT_TRUE(tapRow(Screen::kVanuRow));
+  ASSERT_TRUE(tapRow(ShareScreen::kVanuRow));
   EXPECT_EQ(kit::ActionSheet::shownLog().size(), 2u);
   ASSERT_EQ(kit::AlertView::visibleAlerts().size(), 1u);
-  EXPECT_EQ(kit::AlertView::visibleAlerts()[0]->title(), Screen::kUnbindQuestion);
+  EXPECT_EQ(kit::AlertView::visibleAlerts()[0]->title(), ShareScreen::kUnbindQuestion);
 }
 
 TEST_F(ShareViewControllerTest, TheCommunityRowLogsInThroughTheQuickComposerAndUnbindsWhole) {
   recipe_.emplace();
   open();
-  ASSERT_TRUE(tapRow(Screen::kVanuRow));
+  ASSERT_TRUE(tapRow(ShareScreen::kVanuRow));
   ASSERT_TRUE(uitest::tapSheetButton("登录"));
   BlogQuickSendViewController* composer = screen_->quickComposer();
   ASSERT_TRUE(composer);
@@ -277,14 +277,14 @@ TEST_F(ShareViewControllerTest, TheCommunityRowLogsInThroughTheQuickComposerAndU
   kit::View* button = composer->vanuSignInView()->viewWithTag(BlogQuickSendViewController::kLoginButtonTag);
   ASSERT_TRUE(button && kit::simulate::tap(*button));
   ASSERT_TRUE(spinUntil([&] { return !screen_->quickComposer(); }));
-  EXPECT_EQ(rowState(Screen::kVanuRow), "已绑定") << "the row reads the stored log-in as the composer goes";
+  EXPECT_EQ(rowState(ShareScreen::kVanuRow), "已绑定") << "the row reads the stored log-in as the composer goes";
   EXPECT_EQ(VanuUtils::loginId(), standins::recipe::kSampleVanuId);
   EXPECT_TRUE(ShareInfoDao().autoLoadShareInfo("vanu").on);
 
-  answer(Screen::kVanuRow, 0);
-  EXPECT_EQ(rowState(Screen::kVanuRow), "已绑定") << "cancel changes nothing";
-  answer(Screen::kVanuRow, 1);
-  EXPECT_EQ(rowState(Screen::kVanuRow), "未绑定");
+  answer(ShareScreen::kVanuRow, 0);
+  EXPECT_EQ(rowState(ShareScreen::kVanuRow), "已绑定") << "cancel changes nothing";
+  answer(ShareScreen::kVanuRow, 1);
+  EXPECT_EQ(rowState(ShareScreen::kVanuRow), "未绑定");
   for (const char* key : {"vanu_uid", "vanu_psw", "vanu_password"})
     EXPECT_EQ(kit::UserDefaults::standard().stringForKey(key), "") << key;
   EXPECT_EQ(VanuUtils::password(), "") << "the password leaves the keychain";
@@ -294,27 +294,27 @@ TEST_F(ShareViewControllerTest, TheCommunityRowLogsInThroughTheQuickComposerAndU
 TEST_F(ShareViewControllerTest, SinaWeiboBindsThroughItsPageAndUnbindsWhole) {
   open();
   kit::AlertView::clearShownLog();
-  select(Screen::kSinaRow);
+  select(ShareScreen::kSinaRow);
   kit::WebView* web = page("授权");
   ASSERT_TRUE(web);
   submit(*web, "cancel");
   ASSERT_TRUE(spinUntil([&] { return uitest::findView<SinaWeiboAuthorizeView>(window()) == nullptr; }, kPageWait));
-  EXPECT_EQ(rowState(Screen::kSinaRow), "未绑定");
+  EXPECT_EQ(rowState(ShareScreen::kSinaRow), "未绑定");
   EXPECT_TRUE(kit::AlertView::shownLog().empty()) << "a log-in the user cancelled needs no alert";
 
-  select(Screen::kSinaRow);
+  select(ShareScreen::kSinaRow);
   web = page("授权");
   ASSERT_TRUE(web);
   submit(*web, "allow");
-  ASSERT_TRUE(spinUntil([&] { return rowState(Screen::kSinaRow) == "已绑定"; }, kPageWait));
+  ASSERT_TRUE(spinUntil([&] { return rowState(ShareScreen::kSinaRow) == "已绑定"; }, kPageWait));
   const std::string token = sina_->accessToken();
   const std::string uid = std::to_string(standins::sina::kTestUid);
   EXPECT_EQ(ShareInfoDao().autoLoadShareInfo("sina"), (ShareInfo{"sina", token, "", "oauth", uid, true, true}));
   EXPECT_EQ(kit::UserDefaults::standard().dateForKey("sina-weibo-oauth-expireTime"), sina_->expirationDate());
   EXPECT_EQ(defaultsFile().find(token), std::string::npos) << "the token only in the keychain";
 
-  answer(Screen::kSinaRow, 1);
-  EXPECT_EQ(rowState(Screen::kSinaRow), "未绑定");
+  answer(ShareScreen::kSinaRow, 1);
+  EXPECT_EQ(rowState(ShareScreen::kSinaRow), "未绑定");
   EXPECT_FALSE(sina_->isLoggedIn());
   SinaWeibo afterwards("k", "s", "r");
   EXPECT_FALSE(SinaWeiboAuthStore::restore(afterwards));
@@ -328,17 +328,17 @@ TEST_F(ShareViewControllerTest, ASinaWeiboLogInTheServiceRefusesSaysWhy) {
   PartnerAccounts::installPartnerBindings(sina_.get());
   open();
   kit::AlertView::clearShownLog();
-  select(Screen::kSinaRow);
+  select(ShareScreen::kSinaRow);
   ASSERT_TRUE(spinUntil([] { return !kit::AlertView::shownLog().empty(); }, kPageWait));
   ASSERT_EQ(kit::AlertView::shownLog().size(), 1u);
   EXPECT_EQ(kit::AlertView::shownLog()[0].title, "登录失败");
   EXPECT_EQ(kit::AlertView::shownLog()[0].message, "新浪微博登录失败: unknown client_id");
-  EXPECT_EQ(rowState(Screen::kSinaRow), "未绑定");
+  EXPECT_EQ(rowState(ShareScreen::kSinaRow), "未绑定");
 }
 
 TEST_F(ShareViewControllerTest, TencentWeiboBindsThroughItsPageAndUnbindsWhole) {
   open();
-  select(Screen::kTencentRow);
+  select(ShareScreen::kTencentRow);
   kit::WebView* web = nullptr;
   ASSERT_TRUE(spinUntil(
       [&] {
@@ -351,15 +351,15 @@ TEST_F(ShareViewControllerTest, TencentWeiboBindsThroughItsPageAndUnbindsWhole) 
       },
       kPageWait));
   submit(*web, "allow");
-  ASSERT_TRUE(spinUntil([&] { return rowState(Screen::kTencentRow) == "已绑定"; }, kPageWait));
+  ASSERT_TRUE(spinUntil([&] { return rowState(ShareScreen::kTencentRow) == "已绑定"; }, kPageWait));
   EXPECT_EQ(ShareInfoDao().autoLoadShareInfo("qq"),
             (ShareInfo{"qq", "qq", "qq", "oauth", standins::tencent::kOpenId, true, true}));
   const std::string token = tencentKeychain(TCWBEngine::kAccessTokenItem);
   EXPECT_TRUE(tencentStandin_->service().grantForToken(token));
   EXPECT_GT(kit::UserDefaults::standard().doubleForKey("qq-expireTime"), kit::secondsSince1970());
 
-  answer(Screen::kTencentRow, 1);
-  EXPECT_EQ(rowState(Screen::kTencentRow), "未绑定");
+  answer(ShareScreen::kTencentRow, 1);
+  EXPECT_EQ(rowState(ShareScreen::kTencentRow), "未绑定");
   EXPECT_EQ(tencentKeychain(TCWBEngine::kAccessTokenItem), "<none>");
   EXPECT_FALSE(kit::UserDefaults::standard().hasValue("qq-expireTime"));
 }
@@ -367,14 +367,14 @@ TEST_F(ShareViewControllerTest, TencentWeiboBindsThroughItsPageAndUnbindsWhole) 
 TEST_F(ShareViewControllerTest, QZoneBindsThroughItsPageAndUnbindsWithEveryCredential) {
   startQQConnect();
   open();
-  select(Screen::kQZoneRow);
+  select(ShareScreen::kQZoneRow);
   kit::WebView* web = page("QQ登录");
   ASSERT_TRUE(web);
   using Service = standins::qqconnect::QQConnectService;
   evaluate(*web, std::string("document.getElementById('account').value='") + Service::kTestAccount +
                      "';document.getElementById('password').value='" + Service::kTestPassword +
                      "';document.getElementById('choice').value='allow';document.getElementById('login').submit();'ok'");
-  ASSERT_TRUE(spinUntil([&] { return rowState(Screen::kQZoneRow) == "已绑定"; }, kPageWait));
+  ASSERT_TRUE(spinUntil([&] { return rowState(ShareScreen::kQZoneRow) == "已绑定"; }, kPageWait));
   const ShareInfo bound = ShareInfoDao().autoLoadShareInfo("qzone");
   EXPECT_EQ(bound.uid, Service::kTestOpenId);
   EXPECT_EQ(bound.tokenSec, Service::kTestOpenId);
@@ -386,8 +386,8 @@ TEST_F(ShareViewControllerTest, QZoneBindsThroughItsPageAndUnbindsWithEveryCrede
   EXPECT_TRUE(qq_->service().tokenRecord(*sender.accessToken()));
   EXPECT_EQ(defaultsFile().find(*sender.accessToken()), std::string::npos);
 
-  answer(Screen::kQZoneRow, 1);
-  EXPECT_EQ(rowState(Screen::kQZoneRow), "未绑定");
+  answer(ShareScreen::kQZoneRow, 1);
+  EXPECT_EQ(rowState(ShareScreen::kQZoneRow), "未绑定");
   TencentOAuth afterwards(qqconnect::settings::appId.string(), nullptr);
   EXPECT_FALSE(TencentOAuthStore::restore(afterwards));
   for (const char* key : {"qzone-expiration_date", "qzone-openid", "qzone-local_appid"})
