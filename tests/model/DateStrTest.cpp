@@ -20,8 +20,6 @@ protected:
     kit::TestClock clock_;
 };
 
-}  // namespace
-
 TEST_F(DateStrTest, serviceTimesReadInShanghai) {
     EXPECT_EQ(DateStr::getTimeStamp("2024-03-15 12:00:00"), "1710475200");
     EXPECT_EQ(DateStr::getTimeStamp("not a time"), "0");
@@ -67,3 +65,5 @@ TEST_F(DateStrTest, calendarHelpers) {
     EXPECT_TRUE(DateStr::isFuture("2024-03-16"));
     EXPECT_FALSE(DateStr::isFuture("2024-03-15"));
 }
+
+}  // namespace

@@ -27,8 +27,6 @@ protected:
     }
 };
 
-}  // namespace
-
 TEST_F(NetworkReachabilityTest, saysMobileDataUntilAnsweredThenFollowsItsHost) {
     testsupport::useNetworkInterfaces(home().path(), {{"eth0", "up"}});
     NetworkReachability& network = NetworkReachability::currentNetwork();
@@ -59,3 +57,5 @@ TEST_F(NetworkReachabilityTest, saysMobileDataUntilAnsweredThenFollowsItsHost) {
     ASSERT_TRUE(testsupport::spinUntil([&] { return network.networkType() == kit::ReachableViaWWAN; }));
     EXPECT_FALSE(NetworkReachability::needsChecking());
 }
+
+}  // namespace

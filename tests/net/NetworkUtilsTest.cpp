@@ -41,8 +41,6 @@ protected:
     std::optional<testsupport::RecipeStandin> standin_;
 };
 
-}  // namespace
-
 TEST_F(NetworkUtilsTest, urlFollowsTheConnectivity) {
     const std::string wifiUrl = "http://" + standin_->wifiHost() + "/rireze/mtmpfile/" + kRecommend;
     const std::string wwanUrl = "http://" + standin_->wwanHost() + "/rireze/mtmpfile/" + kRecommend;
@@ -82,8 +80,6 @@ TEST_F(NetworkUtilsTest, builtUrlFetchesAListThatParses) {
     EXPECT_EQ(standin_->requests().withPathEnding("get_recommend_cookbook.php").at(0).service, "recipe-wifi");
 }
 
-namespace {
-
 class NetworkUnitTest : public testsupport::KitTest {
 protected:
     void TearDown() override {
@@ -93,8 +89,6 @@ protected:
         testsupport::KitTest::TearDown();
     }
 };
-
-}  // namespace
 
 TEST_F(NetworkUnitTest, eachAnswerComesFromItsOwnMonitor) {
     NetworkUnit& unit = NetworkUnit::sharedInstance();
@@ -138,3 +132,5 @@ TEST_F(NetworkUnitTest, eachAnswerComesFromItsOwnMonitor) {
         EXPECT_TRUE(log.contains(c.logLine)) << c.what << ": " << log.text();
     }
 }
+
+}  // namespace

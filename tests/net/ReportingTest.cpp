@@ -98,8 +98,6 @@ std::vector<std::string> seqSuffixes(const std::vector<std::string>& lines) {
     return suffixes;
 }
 
-}  // namespace
-
 TEST_F(ReportingTest, queuedEventsGoUpOnceAsWellFormedMultipart) {
     kit::Clock::install(&clock);  // so that the second cannot change between the upload and the check
     const auto pushed = pushSequence(112004, 0, 3);
@@ -371,3 +369,5 @@ TEST_F(ReportingTest, crashIsWrittenByTheHandlerAndSentAtTheNextStart) {
     EXPECT_EQ(stack->content, report->stackTrace);
     EXPECT_EQ(tally().malformed, 0);
 }
+
+}  // namespace

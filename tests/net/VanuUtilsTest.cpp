@@ -32,8 +32,6 @@ protected:
     }
 };
 
-}  // namespace
-
 TEST_F(VanuUtilsTest, loginStateLivesInTheDefaultsAndThePasswordInTheKeychain) {
     EXPECT_FALSE(VanuUtils::isLogin());
     ASSERT_TRUE(VanuUtils::saveUserId("42", "s3cret pass", "小厨", "vanu"));
@@ -147,3 +145,5 @@ TEST_F(VanuUtilsTest, aDigestAnOlderVersionKeptInTheDefaultsMovesToTheKeychain) 
     EXPECT_EQ(defaults.stringForKey("vanu_password"), "");
     EXPECT_EQ(VanuUtils::passwordDigest(), md5("old pass"));
 }
+
+}  // namespace

@@ -27,8 +27,6 @@ std::vector<std::string> documentsTree() {
 
 class CookItemArchiveTest : public testsupport::KitTest {};
 
-}  // namespace
-
 TEST_F(CookItemArchiveTest, recordsRoundTripThroughBothFolders) {
     const CookItem item = sampleRecipe("1024");
     ASSERT_TRUE(storeCookItemToFavoriteWithCookItem(item));
@@ -109,3 +107,5 @@ TEST_F(CookItemArchiveTest, deleteAllOfTheList) {
     EXPECT_TRUE(deleteAllCookItemFromList());
     EXPECT_TRUE(kit::files::list(folder)->empty());
 }
+
+}  // namespace

@@ -28,8 +28,6 @@ protected:
     kit::TestClock clock_;
 };
 
-}  // namespace
-
 TEST_F(DiskCacheTest, entriesLiveTheirLifetime) {
     DiskCache& cache = DiskCache::sharedCache();
     EXPECT_EQ(cache.folder(), kit::Paths::caches() / "DiskCache");
@@ -112,3 +110,5 @@ TEST_F(DiskCacheTest, readersSeeWholeEntriesWhileWritersReplaceThem) {
     reader.join();
     EXPECT_EQ(torn, 0);
 }
+
+}  // namespace

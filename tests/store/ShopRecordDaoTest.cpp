@@ -16,8 +16,6 @@ std::filesystem::path historyFile() {
 
 class ShopRecordDaoTest : public testsupport::KitTest {};
 
-}  // namespace
-
 TEST_F(ShopRecordDaoTest, screensShareTheHistoryNewestFirst) {
     ShopRecordDao searchScreen;
     ShopRecordDao voiceScreen;
@@ -90,3 +88,5 @@ TEST_F(ShopRecordDaoTest, closingTwiceIsHarmless) {
     EXPECT_TRUE(dao.createDatabase());
     EXPECT_TRUE(dao.addSearchRecord("a", "b"));
 }
+
+}  // namespace

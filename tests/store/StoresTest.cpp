@@ -45,8 +45,6 @@ class FavouritesStore : public testsupport::KitTest {};
 class ShoppingListStore : public testsupport::KitTest {};
 class KeywordStore : public testsupport::KitTest {};
 
-}  // namespace
-
 // --- Favourites ---
 
 TEST_F(FavouritesStore, storesListsAndRemovesFavourites) {
@@ -339,3 +337,5 @@ TEST_F(KeywordStore, fileThatIsNotADatabase) {
     EXPECT_FALSE(KeywordDataBase::delete_all_history_keyword());
     EXPECT_TRUE(log.contains("all_history_keyword db did not open!"));
 }
+
+}  // namespace

@@ -352,10 +352,6 @@ TEST_F(ScrollTableTest, NestedScrollingGoesToTheViewThatCanMoveThatWay) {
   EXPECT_TRUE(rows.selected.empty());
 }
 
-}  // namespace
-
-namespace {
-
 // Zooms a picture-sized view inside the scroll view.
 class ZoomHost : public kit::ScrollViewDelegate {
  public:
@@ -368,8 +364,6 @@ class ZoomHost : public kit::ScrollViewDelegate {
  private:
   kit::LifeGuard guard_;
 };
-
-}  // namespace
 
 TEST_F(ScrollTableTest, ZoomingScalesTheZoomingViewWithinItsLimitsAboutThePinch) {
   ZoomHost host;
@@ -408,3 +402,5 @@ TEST_F(ScrollTableTest, ZoomingScalesTheZoomingViewWithinItsLimitsAboutThePinch)
   EXPECT_EQ(scroller->zoomScale(), 0.5);
   EXPECT_EQ(host.zooms, 4);
 }
+
+}  // namespace

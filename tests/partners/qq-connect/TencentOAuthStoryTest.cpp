@@ -29,7 +29,7 @@ using testsupport::spinUntil;
 
 namespace {
 
-constexpr auto kWait = std::chrono::seconds(60);
+constexpr auto kStoryPageWait = std::chrono::seconds(60);
 constexpr const char* kOpenId = "0A1B2C3D4E5F60718293A4B5C6D7E8F9";
 
 class StorySession : public TencentSessionDelegate {
@@ -83,13 +83,13 @@ protected:
                 TCWebViewController* page = dialog().webViewController();
                 return page && page->webview() && !page->webview()->isLoading() && page->webview()->title() == "分享";
             },
-            kWait));
+            kStoryPageWait));
     }
     void click(const std::string& id) {
         std::optional<std::string> result;
         dialog().webViewController()->webview()->evaluateJavaScript("document.getElementById('" + id + "').click();'ok'",
                                                                     [&](const std::string& r) { result = r; });
-        ASSERT_TRUE(spinUntil([&] { return result.has_value(); }, kWait));
+        ASSERT_TRUE(spinUntil([&] { return result.has_value(); }, kStoryPageWait));
     }
 
     testsupport::QQConnectStandin standin;
@@ -118,14 +118,14 @@ TEST_F(TencentOAuthStoryTest, StoryPageOpensInTheClientsWindowAndEndsWithItsOutc
     EXPECT_EQ(sent.at("receiver"), "F1,F2");
 
     click("success");
-    ASSERT_TRUE(spinUntil([&] { return !session.stories.empty(); }, kWait));
+    ASSERT_TRUE(spinUntil([&] { return !session.stories.empty(); }, kStoryPageWait));
     const APIResponse& answer = session.stories[0];
     EXPECT_EQ(answer.retCode, 0);
     EXPECT_EQ(answer.detailRetCode, 0);
     EXPECT_EQ(answer.errorMsg, "操作成功");
     ASSERT_TRUE(answer.jsonResponse.find("receiver"));
     EXPECT_EQ(*answer.jsonResponse.find("receiver")->asString(), "F1,F2");
-    ASSERT_TRUE(spinUntil([&] { return !dialog().window(); }, kWait));
+    ASSERT_TRUE(spinUntil([&] { return !dialog().window(); }, kStoryPageWait));
     EXPECT_EQ(window().frame().x(), 0) << "the app's window is back";
     // A story to friends is reported with its time.
     ASSERT_TRUE(spinUntil(
@@ -133,7 +133,7 @@ TEST_F(TencentOAuthStoryTest, StoryPageOpensInTheClientsWindowAndEndsWithItsOutc
             const auto actions = standin.service().reportedActions();
             return std::find(actions.begin(), actions.end(), "10784") != actions.end();
         },
-        kWait));
+        kStoryPageWait));
 }
 
 TEST_F(TencentOAuthStoryTest, EachEndOfTheStoryAnswersItsResponse) {
@@ -173,10 +173,10 @@ TEST_F(TencentOAuthStoryTest, CancelAndFailLinksOfThePage) {
         session.stories.clear();
         openStoryPage({});
         click(link);
-        ASSERT_TRUE(spinUntil([&] { return !session.stories.empty(); }, kWait)) << link;
+        ASSERT_TRUE(spinUntil([&] { return !session.stories.empty(); }, kStoryPageWait)) << link;
         EXPECT_EQ(session.stories[0].retCode, 1) << link;
         EXPECT_EQ(session.stories[0].detailRetCode, std::string(link) == "cancel" ? 2 : 12) << link;
-        ASSERT_TRUE(spinUntil([&] { return !dialog().window(); }, kWait)) << link;
+        ASSERT_TRUE(spinUntil([&] { return !dialog().window(); }, kStoryPageWait)) << link;
     }
 }
 

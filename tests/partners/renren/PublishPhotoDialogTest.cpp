@@ -25,7 +25,6 @@ namespace {
 using namespace std::chrono_literals;
 using testsupport::spinFor;
 using testsupport::spinUntil;
-constexpr auto kPageWait = 30s;
 
 kit::Image samplePhoto() {
     std::vector<std::uint32_t> pixels(40 * 30, 0xff3366ccu);
@@ -37,12 +36,6 @@ std::string repeated(const std::string& piece, int times) {
     for (int i = 0; i < times; ++i) text += piece;
     return text;
 }
-
-class TurningScreen : public kit::ViewController {
-public:
-    unsigned supportedInterfaceOrientations() override { return kit::OrientationMask::All; }
-    bool shouldAutorotateToInterfaceOrientation(kit::Orientation) override { return true; }
-};
 
 class PublishPhotoDialogTest : public RenrenFixture {
 protected:

@@ -8,16 +8,10 @@
 #include "kit/Clock.h"
 #include "partners/renren/RORequest.h"
 #include "partners/renren/ROUtility.h"
+#include "partners/renren/TinyImage.h"
 #include "support/InstalledTestClock.h"
 
 namespace {
-
-std::shared_ptr<const kit::Image> tinyImage() {
-    static const unsigned char kTinyGif[] = {'G', 'I', 'F', '8', '9', 'a', 2, 0, 1, 0, 0x80, 0, 0, 0xFF, 0, 0, 0, 0,
-                                             0xFF, 0x2C, 0, 0, 0, 0, 2, 0, 1, 0, 0, 2, 2, 0x44, 0x0A, 0, 0x3B};
-    auto image = kit::Image::decode(std::string_view(reinterpret_cast<const char*>(kTinyGif), sizeof kTinyGif));
-    return image ? std::make_shared<const kit::Image>(*image) : nullptr;
-}
 
 TEST(ROUtilityTest, SignatureMatchesHandComputedDigests) {
     // Fixture digests computed outside this code base over the texts in the comments.

@@ -35,7 +35,6 @@ using testsupport::spinFor;
 using testsupport::spinUntil;
 using kit::Orientation;
 using kit::WebNavigationType;
-constexpr auto kPageWait = 30s;
 
 class RenrenDialogTest : public RenrenFixture {
 protected:
@@ -416,13 +415,6 @@ TEST(RODialogGeometryTest, TransformsRotationsAndSlides) {
     EXPECT_FALSE(RODialogGeometry::shouldRotateToOrientation(Orientation::Portrait, Orientation::FaceUp));
     EXPECT_FALSE(RODialogGeometry::shouldRotateToOrientation(Orientation::Portrait, Orientation::FaceDown));
 }
-
-// A screen that turns every way, so that the interface follows the device.
-class TurningScreen : public kit::ViewController {
-public:
-    unsigned supportedInterfaceOrientations() override { return kit::OrientationMask::All; }
-    bool shouldAutorotateToInterfaceOrientation(Orientation) override { return true; }
-};
 
 TEST_F(RenrenDialogTest, ADialogRefitsOnTurnsButNotWhileTheKeyboardShows) {
     window().setRootViewController(std::make_shared<TurningScreen>());

@@ -1,7 +1,9 @@
 #pragma once
 // What the Renren client tests share: the stand-in, a fresh client, the captured log, a delegate that
-// records what it heard, and a stored session the stand-in knows.
+// records what it heard, a stored session the stand-in knows, the wait for a page and a screen that
+// turns every way.
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,6 +11,7 @@
 
 #include "kit/Clock.h"
 #include "kit/ui/UiFixture.h"
+#include "kit/ui/ViewController.h"
 #include "partners/renren/Renren.h"
 #include "support/LogCapture.h"
 #include "support/RenrenStandin.h"
@@ -33,6 +36,16 @@ public:
     std::vector<std::string> events;
     std::shared_ptr<ROResponse> response;
     std::optional<ROError> error;
+};
+
+// How long a test waits on a page in the web engine when the machine is loaded.
+inline constexpr auto kPageWait = std::chrono::seconds(30);
+
+// A screen that turns every way, so that the interface follows the device.
+class TurningScreen : public kit::ViewController {
+public:
+    unsigned supportedInterfaceOrientations() override { return kit::OrientationMask::All; }
+    bool shouldAutorotateToInterfaceOrientation(kit::Orientation) override { return true; }
 };
 
 class RenrenFixture : public uitest::UiTest {

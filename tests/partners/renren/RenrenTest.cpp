@@ -411,8 +411,6 @@ TEST_F(RenrenTest, LogoutClearsTheSessionAndBothHostsCookies) {
     kit::CookieStore::deleteCookiesForUrl(third);
 }
 
-}  // namespace
-
 TEST_F(RenrenTest, WatermarkWritesTheDomainInTheBottomRightCorner) {
     static const unsigned char kTinyGif[] = {'G', 'I', 'F', '8', '9', 'a', 2, 0, 1, 0, 0x80, 0, 0, 0xFF, 0, 0, 0, 0,
                                              0xFF, 0x2C, 0, 0, 0, 0, 2, 0, 1, 0, 0, 2, 2, 0x44, 0x0A, 0, 0x3B};
@@ -427,3 +425,5 @@ TEST_F(RenrenTest, WatermarkWritesTheDomainInTheBottomRightCorner) {
     EXPECT_NE(png(stamped, 130, 80, 100, 30), png(bare, 130, 80, 100, 30)) << "the label's corner";
     EXPECT_EQ(png(stamped, 0, 0, 240, 60), png(bare, 0, 0, 240, 60)) << "the rest is the photo";
 }
+
+}  // namespace

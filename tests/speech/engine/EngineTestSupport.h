@@ -68,6 +68,9 @@ inline void feed_in_pieces(std::string_view data, unsigned seed, size_t max_piec
   }
 }
 
+// How long a test waits on a whole recognition session when the machine is loaded.
+constexpr std::chrono::seconds k_session_limit{20};
+
 [[nodiscard]] inline bool wait_until(const std::function<bool()> &done,
                                      std::chrono::milliseconds limit = std::chrono::seconds(30)) {
   auto end = std::chrono::steady_clock::now() + limit;

@@ -29,8 +29,6 @@ using standins::speech::SpeechRecognition;
 using standins::speech::SpeechRequest;
 using standins::speech::SpeechService;
 
-constexpr std::chrono::seconds k_limit{20};  // a whole session on a loaded machine
-
 size_t count(const SpeechService &service, const std::string &what) {
   size_t n = 0;
   for (const SpeechRequest &r : service.requests()) {
@@ -155,7 +153,7 @@ class MscAssistTest : public TempDirTest {
       const char *text = QISRGetResult(session.c_str(), &status, 100, &error);
       if (text != nullptr) words += text;
       return error != MSC_OK || status == 5;
-    }, k_limit));
+    }, k_session_limit));
     EXPECT_EQ(error, MSC_OK);
     EXPECT_EQ(QISRSessionEnd(session.c_str(), nullptr), MSC_OK);
     return words;
@@ -176,11 +174,11 @@ TEST_F(MscAssistTest, TheWorkerFindsTheBestServerAndTheNextSessionUsesIt) {
   EXPECT_EQ(recognise(clips_[0]), clips_[0].text);
   const size_t first_on_best = count(best_, "ssb");
   EXPECT_EQ(count(list_, "ssb") + first_on_best, 1u);
-  ASSERT_TRUE(wait_until([&] { return handed_out_port() == best_port_; }, k_limit));
+  ASSERT_TRUE(wait_until([&] { return handed_out_port() == best_port_; }, k_session_limit));
   EXPECT_EQ(count(list_, "/ServerList.txt"), 1u);
   EXPECT_EQ(count(list_, "/Ping.txt"), 4u);  // one candidate, four timed probes
   // The thin check on the list's extend-port, and the first session's end when it went there.
-  EXPECT_TRUE(wait_until([&] { return count(best_, "sse") == 1u + first_on_best; }, k_limit));
+  EXPECT_TRUE(wait_until([&] { return count(best_, "sse") == 1u + first_on_best; }, k_session_limit));
 
   EXPECT_EQ(recognise(clips_[1]), clips_[1].text);
   EXPECT_EQ(count(best_, "ssb"), first_on_best + 1u);
@@ -194,9 +192,9 @@ TEST_F(MscAssistTest, TheWorkerFindsTheBestServerAndTheNextSessionUsesIt) {
 TEST_F(MscAssistTest, ABadReportOnTheThinPortKeepsTheServerAndChecksTheThinProtocolAgain) {
   EXPECT_EQ(recognise(clips_[0]), clips_[0].text);
   const size_t first_on_best = count(best_, "ssb");  // as in the tests above
-  ASSERT_TRUE(wait_until([&] { return handed_out_port() == best_port_; }, k_limit));
-  ASSERT_TRUE(wait_until([&] { return count(best_, "sse") == 1u + first_on_best; }, k_limit));
-  ASSERT_TRUE(wait_until([] { return mast_between_rounds() == 1; }, k_limit));
+  ASSERT_TRUE(wait_until([&] { return handed_out_port() == best_port_; }, k_session_limit));
+  ASSERT_TRUE(wait_until([&] { return count(best_, "sse") == 1u + first_on_best; }, k_session_limit));
+  ASSERT_TRUE(wait_until([] { return mast_between_rounds() == 1; }, k_session_limit));
 
   mast_report_invalid_svc("127.0.0.1", best_port_);
   char address[32] = "";
@@ -211,8 +209,8 @@ TEST_F(MscAssistTest, ABadReportOnTheThinPortKeepsTheServerAndChecksTheThinProto
   const size_t thin_checks = count(best_, "sse");
   mast_wakeup();
   mast_resume();
-  EXPECT_TRUE(wait_until([&] { return count(best_, "sse") == thin_checks + 1; }, k_limit));
-  EXPECT_TRUE(wait_until([&] { return mast_get_next_best_svc(address, sizeof address, &port) == 1; }, k_limit));
+  EXPECT_TRUE(wait_until([&] { return count(best_, "sse") == thin_checks + 1; }, k_session_limit));
+  EXPECT_TRUE(wait_until([&] { return mast_get_next_best_svc(address, sizeof address, &port) == 1; }, k_session_limit));
   EXPECT_STREQ(address, "127.0.0.1");
   EXPECT_EQ(count(list_, "/Ping.txt"), 8u);  // the dropped server's four probes again
 }
@@ -220,7 +218,7 @@ TEST_F(MscAssistTest, ABadReportOnTheThinPortKeepsTheServerAndChecksTheThinProto
 TEST_F(MscAssistTest, ABusyBestServerSendsTheSessionToThePlainPort) {
   EXPECT_EQ(recognise(clips_[0]), clips_[0].text);
   const size_t first_on_best = count(best_, "ssb");  // as in the test above
-  ASSERT_TRUE(wait_until([&] { return handed_out_port() == best_port_; }, k_limit));
+  ASSERT_TRUE(wait_until([&] { return handed_out_port() == best_port_; }, k_session_limit));
   best_recognition_.answerBusy(3);  // every attempt of the first contact
   EXPECT_EQ(recognise(clips_[2]), clips_[2].text);
   EXPECT_EQ(count(best_, "ssb"), first_on_best + 3u);

@@ -42,8 +42,6 @@ using standins::speech::SpeechService;
 constexpr const char *k_session_params = "aue=speex-wb;7,ssm=1,auf=audio/L16;rate=16000,rst=plain,sub=iat";
 constexpr size_t k_block_bytes = 6400;  // 200 ms of 16 kHz audio, as a recorder hands it over
 
-constexpr std::chrono::seconds k_limit{20};  // a whole session on a loaded machine
-
 // Writes that repeat until the engine reacts come at a recorder's pace, not as fast as the
 // buffers fill.
 void pace_like_a_recorder() { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }
@@ -195,7 +193,7 @@ TEST_F(RecognitionSessionTest, EachSampleClipComesBackAsItsWords) {
     EXPECT_EQ(QISRSessionEnd(id.c_str(), nullptr), MSC_OK);
   }
   ASSERT_TRUE(service_.waitForRequests(service_.requestCount(), std::chrono::seconds(1)));
-  ASSERT_TRUE(wait_until([&] { return recognition_.sessionsOpen() == 0; }, k_limit));
+  ASSERT_TRUE(wait_until([&] { return recognition_.sessionsOpen() == 0; }, k_session_limit));
   EXPECT_EQ(sent("sse").size(), clips_.size());
 }
 
@@ -207,7 +205,7 @@ TEST_F(RecognitionSessionTest, BlockFlagsMarkTheFirstAndTheLastAudioMessage) {
   int rec = -1;
   // Two writes far enough apart that the first goes out alone, then the last byte.
   ASSERT_EQ(QISRAudioWrite(id.c_str(), bytes.data(), 20480, 2, &ep, &rec), MSC_OK);
-  ASSERT_TRUE(wait_until([&] { return !sent("auw").empty(); }, k_limit));
+  ASSERT_TRUE(wait_until([&] { return !sent("auw").empty(); }, k_session_limit));
   ASSERT_EQ(QISRAudioWrite(id.c_str(), bytes.data() + 20480, 20480, 2, &ep, &rec), MSC_OK);
   ASSERT_EQ(QISRAudioWrite(id.c_str(), bytes.data(), 1, 4, &ep, &rec), MSC_OK);
   EXPECT_EQ(fetch_last(id).status, 5);
@@ -246,7 +244,7 @@ TEST_F(RecognitionSessionTest, ServerEndPointStopsTheAudio) {
     EXPECT_EQ(QISRAudioWrite(id.c_str(), bytes.data(), k_block_bytes, 2, &ep, &rec), MSC_OK);
     written += k_block_bytes;
     return ep == 3;
-  }, k_limit));
+  }, k_session_limit));
   for (int late = 0; late < 3; ++late) {
     ASSERT_EQ(QISRAudioWrite(id.c_str(), bytes.data(), k_block_bytes, 2, &ep, &rec), MSC_OK);
     EXPECT_EQ(ep, 3);
@@ -256,7 +254,7 @@ TEST_F(RecognitionSessionTest, ServerEndPointStopsTheAudio) {
   EXPECT_EQ(f.status, 5);
   EXPECT_EQ(QISRSessionEnd(id.c_str(), nullptr), MSC_OK);
   // The session end goes out behind every audio message, so the server has them all by then.
-  ASSERT_TRUE(wait_until([&] { return !sent("sse").empty(); }, k_limit));
+  ASSERT_TRUE(wait_until([&] { return !sent("sse").empty(); }, k_session_limit));
   // Audio queued before the end point came may still go out; none written after it does.
   size_t audio_sent = 0;
   for (const SpeechRequest &r : sent("auw")) {
@@ -355,7 +353,7 @@ TEST_F(RecognitionSessionTest, FirstContactAttemptsStaySpacedWhenNoneIsActive) {
   init();
   recognition_.answerBusy(1);
   const std::string id = begin();
-  ASSERT_TRUE(wait_until([&] { return noted("got " + std::to_string(MSC_ERR_SERVER_BUSY) + "."); }, k_limit));
+  ASSERT_TRUE(wait_until([&] { return noted("got " + std::to_string(MSC_ERR_SERVER_BUSY) + "."); }, k_session_limit));
   // The busy attempt is over and the tick stands still: no new attempt may start (one that did
   // would reach the stand-in within milliseconds).
   EXPECT_FALSE(wait_until([&] { return service_.connectionCount() > 1; }, std::chrono::milliseconds(500)));
@@ -371,7 +369,7 @@ TEST_F(RecognitionSessionTest, FailedSessionBeginIsReportedOnceThen10112) {
   recognition_.answerRet("ssb", 10555, 3);
   const std::string id = begin();
   ASSERT_FALSE(id.empty());
-  ASSERT_TRUE(wait_until([&] { return sent("ssb").size() == 1; }, k_limit));
+  ASSERT_TRUE(wait_until([&] { return sent("ssb").size() == 1; }, k_session_limit));
   const std::string bytes = as_bytes(clips_[0].samples);
   int ep = -1;
   int rec = -1;
@@ -380,7 +378,7 @@ TEST_F(RecognitionSessionTest, FailedSessionBeginIsReportedOnceThen10112) {
     pace_like_a_recorder();
     code = QISRAudioWrite(id.c_str(), bytes.data(), k_block_bytes, 2, &ep, &rec);
     return code != MSC_OK;
-  }, k_limit));
+  }, k_session_limit));
   EXPECT_EQ(code, 10555);
   EXPECT_EQ(QISRAudioWrite(id.c_str(), bytes.data(), k_block_bytes, 2, &ep, &rec), MSC_ERR_INVALID_HANDLE);
   int status = -1;
@@ -505,7 +503,7 @@ TEST_F(RecognitionSessionTest, SessionBeginKeepsItsOwnParametersFromTheServer) {
     service_.clearRequests();
     const std::string id =
         begin("aue=bogus;3,vad_timeout=1000,vad_speech_tail=500,sub=asr,rst=plain,ptt=0,extid=0123456789abcdefXYZ");
-    ASSERT_TRUE(wait_until([&] { return !sent("ssb").empty(); }, k_limit));
+    ASSERT_TRUE(wait_until([&] { return !sent("ssb").empty(); }, k_session_limit));
     const SpeechRequest ssb = sent("ssb")[0];
     EXPECT_EQ(ssb.sub, "asr");
     EXPECT_FALSE(ssb.hasParam("extid"));
@@ -544,9 +542,9 @@ TEST_F(RecognitionSessionTest, ResultsThatArriveOutOfOrderAreHandedOutInSyncIdOr
   int ep = -1;
   int rec = -1;
   ASSERT_EQ(QISRAudioWrite(id.c_str(), bytes.data(), 20480, 2, &ep, &rec), MSC_OK);
-  ASSERT_TRUE(wait_until([&] { return sent("auw").size() == 1; }, k_limit));
+  ASSERT_TRUE(wait_until([&] { return sent("auw").size() == 1; }, k_session_limit));
   ASSERT_EQ(QISRAudioWrite(id.c_str(), bytes.data() + 20480, 20480, 2, &ep, &rec), MSC_OK);
-  ASSERT_TRUE(wait_until([&] { return sent("auw").size() == 2; }, k_limit));
+  ASSERT_TRUE(wait_until([&] { return sent("auw").size() == 2; }, k_session_limit));
   ASSERT_EQ(QISRAudioWrite(id.c_str(), bytes.data(), 1, 4, &ep, &rec), MSC_OK);
 
   std::vector<std::string> texts;
@@ -556,7 +554,7 @@ TEST_F(RecognitionSessionTest, ResultsThatArriveOutOfOrderAreHandedOutInSyncIdOr
     const char *text = QISRGetResult(id.c_str(), &status, 100, &error);
     if (text != nullptr) texts.emplace_back(text);
     return error != MSC_OK || status == 5;
-  }, k_limit));
+  }, k_session_limit));
   EXPECT_EQ(error, MSC_OK);
   const std::vector<SpeechRequest> audio = sent("auw");
   ASSERT_GE(texts.size(), audio.size() + 1);
@@ -579,7 +577,7 @@ TEST_F(RecognitionSessionTest, AudioNotYetEncodedLeavesNoGapInTheSyncIds) {
     int rec = -1;
     ASSERT_EQ(QISRAudioWrite(id.c_str(), bytes.data(), static_cast<unsigned>(bytes.size()), 2, &ep, &rec), MSC_OK);
     ASSERT_EQ(QISRAudioWrite(id.c_str(), bytes.data(), 1, 4, &ep, &rec), MSC_OK);
-    const Fetched f = fetch_last(id, k_limit);
+    const Fetched f = fetch_last(id, k_session_limit);
     EXPECT_EQ(f.code, MSC_OK);
     EXPECT_EQ(f.text, clips_[0].text);
     std::vector<int> ids;
@@ -628,7 +626,7 @@ TEST_F(RecognitionSessionTest, TheNextUtteranceBegunTheMomentTheLastResultIsTake
     if (first.code != MSC_OK || first.status == 5) return true;
     tick->release();
     return false;
-  }, k_limit));
+  }, k_session_limit));
   EXPECT_EQ(first.code, MSC_OK);
   EXPECT_EQ(first.text, clips_[1].text);
 
@@ -641,7 +639,7 @@ TEST_F(RecognitionSessionTest, TheNextUtteranceBegunTheMomentTheLastResultIsTake
   tick->release();
   const std::vector<int16_t> rest(next.begin() + static_cast<std::ptrdiff_t>(k_block_bytes / 2), next.end());
   ASSERT_EQ(write_clip(id, rest).code, MSC_OK);
-  const Fetched second = fetch_last(id, k_limit);
+  const Fetched second = fetch_last(id, k_session_limit);
   EXPECT_EQ(second.code, MSC_OK);
   EXPECT_EQ(second.text, clips_[3].text);
   EXPECT_GT(sent("auw").size(), audio_before);
@@ -656,7 +654,7 @@ TEST_F(RecognitionSessionTest, AServerThatStopsAnsweringIsATimeOut) {
   service_.misbehave({.fault = Fault::Hang, .match = "grs"});
   const std::string id = begin();
   ASSERT_EQ(write_clip(id, clips_[0].samples).code, MSC_OK);
-  ASSERT_TRUE(wait_until([&] { return sent("grs").size() == 1; }, k_limit));
+  ASSERT_TRUE(wait_until([&] { return sent("grs").size() == 1; }, k_session_limit));
   int status = -1;
   int error = -1;
   EXPECT_EQ(QISRGetResult(id.c_str(), &status, 100, &error), nullptr);
@@ -707,7 +705,7 @@ TEST_F(RecognitionSessionTest, AGrammarListTravelsWithTheSessionBegin) {
     SCOPED_TRACE(c.params);
     service_.clearRequests();
     const std::string id = begin(c.params, "builtin:grammar/recipes");
-    ASSERT_TRUE(wait_until([&] { return !sent("ssb").empty(); }, k_limit));
+    ASSERT_TRUE(wait_until([&] { return !sent("ssb").empty(); }, k_session_limit));
     const SpeechRequest ssb = sent("ssb")[0];
     std::vector<std::string> grammars;  // the session records of earlier sessions may come along
     for (const auto &part : ssb.parts) {
@@ -717,8 +715,6 @@ TEST_F(RecognitionSessionTest, AGrammarListTravelsWithTheSessionBegin) {
     EXPECT_EQ(QISRSessionEnd(id.c_str(), nullptr), MSC_OK);
   }
 }
-
-}  // namespace
 
 // The "feature" coding: the detector's 16-byte records travel instead of audio, and every frame of
 // the utterance reaches the service once the last block closes the detector's input.
@@ -747,3 +743,5 @@ TEST_F(RecognitionSessionTest, FeatureCodingSendsOneRecordPerFrame) {
   EXPECT_EQ(sent("ssb").at(0).param("aue").rfind("feature", 0), 0u);
   EXPECT_EQ(QISRSessionEnd(id.c_str(), nullptr), MSC_OK);
 }
+
+}  // namespace

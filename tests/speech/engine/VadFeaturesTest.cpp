@@ -19,25 +19,25 @@
 
 namespace {
 
-constexpr int kRate = 16000;
+constexpr int kDetectorRate = 16000;
 constexpr int kShift = 160;   // 10 ms
 constexpr int kWindow = 800;  // the detector's analysis window at 16 kHz
 constexpr int kLag = 50;
 
 int frames_in(size_t samples) { return samples < kWindow ? 0 : static_cast<int>((samples - kWindow) / kShift + 1); }
 
-std::vector<int16_t> white_noise(int ms, double deviation, unsigned seed) {
+std::vector<int16_t> gaussian_noise(int ms, double deviation, unsigned seed) {
   std::mt19937 gen(seed);
   std::normal_distribution<double> dist(0, deviation);
-  std::vector<int16_t> out(static_cast<size_t>(ms) * kRate / 1000);
+  std::vector<int16_t> out(static_cast<size_t>(ms) * kDetectorRate / 1000);
   for (auto &s : out) s = static_cast<int16_t>(std::clamp(dist(gen), -32768.0, 32767.0));
   return out;
 }
 
 std::vector<int16_t> tone(double hz, int ms) {
   const double pi = std::acos(-1.0);
-  std::vector<int16_t> out(static_cast<size_t>(ms) * kRate / 1000);
-  for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<int16_t>(8000 * std::sin(2 * pi * hz * i / kRate));
+  std::vector<int16_t> out(static_cast<size_t>(ms) * kDetectorRate / 1000);
+  for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<int16_t>(8000 * std::sin(2 * pi * hz * i / kDetectorRate));
   return out;
 }
 
@@ -47,18 +47,18 @@ std::vector<int16_t> joined(std::initializer_list<std::vector<int16_t>> parts) {
   return out;
 }
 
-struct Detector {
+struct FeatureDetector {
   std::vector<unsigned char> memory = std::vector<unsigned char>(VAD_BLOCK_SIZE);
   vad_detector *vad = nullptr;
-  Detector(bool detect, bool model_check, int energy_method) {
+  FeatureDetector(bool detect, bool model_check, int energy_method) {
     vad_block block{memory.data(), memory.size()};
-    EXPECT_EQ(vad_create(&vad, &block, kRate), 0);
+    EXPECT_EQ(vad_create(&vad, &block, kDetectorRate), 0);
     vad_set_param(vad, VAD_PARAM_ENABLE, detect ? 1 : 0);
     vad_set_param(vad, VAD_PARAM_ENERGY_METHOD, static_cast<uint32_t>(energy_method));
     vad_set_param(vad, VAD_PARAM_MODEL_CHECK, model_check ? 1 : 0);
     vad_reset(vad);
   }
-  ~Detector() { EXPECT_EQ(vad_destroy(vad), 0); }
+  ~FeatureDetector() { EXPECT_EQ(vad_destroy(vad), 0); }
 };
 
 struct Stream {
@@ -101,10 +101,10 @@ Stream run(vad_detector *vad, int mode, const std::vector<int16_t> &audio) {
 TEST(VadFeaturesTest, RecordsRunFiftyFramesBehindUntilTheInputCloses) {
   const auto clips = engine_test::speech_clips();
   ASSERT_FALSE(clips.empty());
-  const std::vector<int16_t> audio = joined({white_noise(500, 200, 1), clips[0].samples, white_noise(500, 200, 2)});
+  const std::vector<int16_t> audio = joined({gaussian_noise(500, 200, 1), clips[0].samples, gaussian_noise(500, 200, 2)});
   for (const int mode : {1, 2}) {
     SCOPED_TRACE(mode);
-    Detector d(false, false, 0);
+    FeatureDetector d(false, false, 0);
     const Stream s = run(d.vad, mode, audio);
     const size_t record = mode == 1 ? 64 : 16;
     EXPECT_EQ(s.bytes.size() % record, 0u);
@@ -117,8 +117,8 @@ TEST(VadFeaturesTest, RecordsRunFiftyFramesBehindUntilTheInputCloses) {
 }
 
 TEST(VadFeaturesTest, ModeTwoRecordsStayWithinTheirRange) {
-  Detector d(false, false, 0);
-  const Stream s = run(d.vad, 2, joined({white_noise(300, 20000, 3), tone(180, 1000)}));
+  FeatureDetector d(false, false, 0);
+  const Stream s = run(d.vad, 2, joined({gaussian_noise(300, 20000, 3), tone(180, 1000)}));
   ASSERT_FALSE(s.bytes.empty());
   for (size_t at = 0; at < s.bytes.size(); at += 16) {
     for (size_t i = 0; i < 15; ++i) EXPECT_NE(static_cast<int8_t>(s.bytes[at + i]), -128) << at;
@@ -148,7 +148,7 @@ TEST(VadFeaturesTest, PitchOfPureTonesIsFoundWithinThreePercent) {
     vad_pool pool;
     vad_pool_init(&pool, memory.data(), memory.size());
     vad_pitch *pitch = nullptr;
-    ASSERT_EQ(vad_pitch_create(&pitch, &pool, kRate), 0);
+    ASSERT_EQ(vad_pitch_create(&pitch, &pool, kDetectorRate), 0);
     const std::vector<int16_t> audio = tone(hz, 1500);
     for (size_t at = 0; at + kWindow <= audio.size(); at += kShift) ASSERT_EQ(vad_pitch_analyse(pitch, audio.data() + at), 0);
     std::vector<double> found;
@@ -170,12 +170,12 @@ TEST(VadFeaturesTest, ModelCheckAcceptsSpeechAndRejectsWhiteNoise) {
   ASSERT_FALSE(clips.empty());
   // Speech under quiet room noise, and a loud burst of white noise, each after a quiet second.
   auto in_room = [](std::vector<int16_t> speech) {
-    const std::vector<int16_t> room = white_noise(static_cast<int>(speech.size() * 1000 / kRate) + 1, 150, 4);
+    const std::vector<int16_t> room = gaussian_noise(static_cast<int>(speech.size() * 1000 / kDetectorRate) + 1, 150, 4);
     for (size_t i = 0; i < speech.size(); ++i) speech[i] = static_cast<int16_t>(std::clamp(speech[i] + room[i], -32768, 32767));
-    return joined({white_noise(1000, 150, 5), speech, white_noise(1000, 150, 6)});
+    return joined({gaussian_noise(1000, 150, 5), speech, gaussian_noise(1000, 150, 6)});
   };
   const std::vector<int16_t> with_speech = in_room(clips[1].samples);
-  const std::vector<int16_t> with_noise = joined({white_noise(1000, 150, 7), white_noise(1500, 6000, 8), white_noise(1000, 150, 9)});
+  const std::vector<int16_t> with_noise = joined({gaussian_noise(1000, 150, 7), gaussian_noise(1500, 6000, 8), gaussian_noise(1000, 150, 9)});
   struct Case {
     const char *name;
     const std::vector<int16_t> *audio;
@@ -185,12 +185,12 @@ TEST(VadFeaturesTest, ModelCheckAcceptsSpeechAndRejectsWhiteNoise) {
   for (const Case c : {Case{"speech, check on", &with_speech, true, true}, Case{"speech, check off", &with_speech, false, true},
                        Case{"noise, check on", &with_noise, true, false}, Case{"noise, check off", &with_noise, false, true}}) {
     SCOPED_TRACE(c.name);
-    Detector d(true, c.check, 0);
+    FeatureDetector d(true, c.check, 0);
     EXPECT_EQ(run(d.vad, 2, *c.audio).begin, c.begin);
   }
   for (const auto &clip : clips) {
     SCOPED_TRACE(clip.file);
-    Detector d(true, true, 0);
+    FeatureDetector d(true, true, 0);
     EXPECT_TRUE(run(d.vad, 2, in_room(clip.samples)).begin);
   }
 }

@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr int kRate = 16000;
-constexpr int kFrame = 160;
+constexpr int kSampleRate = 16000;
+constexpr int kHop = 160;  // 10 ms between the suppressor's windows
 const double kPi = std::acos(-1.0);
 
 struct Suppressor {
@@ -72,7 +72,7 @@ std::vector<int16_t> fan_noise(size_t count, unsigned seed) {
   double low = 0;
   for (size_t i = 0; i < count; ++i) {
     low = 0.9 * low + 0.1 * dist(gen);
-    const double t = static_cast<double>(i) / kRate;
+    const double t = static_cast<double>(i) / kSampleRate;
     const double hum = 150 * std::sin(2 * kPi * 100 * t) + 90 * std::sin(2 * kPi * 300 * t) + 60 * std::sin(2 * kPi * 500 * t);
     out[i] = static_cast<int16_t>(std::clamp(low + hum, -32768.0, 32767.0));
   }
@@ -87,7 +87,7 @@ void add(std::vector<int16_t> &to, const std::vector<int16_t> &signal, size_t at
 
 std::vector<int16_t> tone(size_t count, double hz, int amplitude) {
   std::vector<int16_t> out(count);
-  for (size_t i = 0; i < count; ++i) out[i] = static_cast<int16_t>(amplitude * std::sin(2 * kPi * hz * static_cast<double>(i) / kRate));
+  for (size_t i = 0; i < count; ++i) out[i] = static_cast<int16_t>(amplitude * std::sin(2 * kPi * hz * static_cast<double>(i) / kSampleRate));
   return out;
 }
 
@@ -99,8 +99,8 @@ struct EnergySums {
 
 EnergySums run(Suppressor &s, const std::vector<int16_t> &audio, size_t from_frame, size_t to_frame) {
   EnergySums sums;
-  for (size_t f = 0; (f + 1) * kFrame + VAD_NOISE_FRAME <= audio.size() && f < to_frame; ++f) {
-    const int16_t *x = audio.data() + f * kFrame;
+  for (size_t f = 0; (f + 1) * kHop + VAD_NOISE_FRAME <= audio.size() && f < to_frame; ++f) {
+    const int16_t *x = audio.data() + f * kHop;
     const int32_t e = s.energy(x);
     if (f < from_frame) continue;
     sums.suppressed += e;
@@ -200,7 +200,7 @@ TEST(VadNoiseTest, SteadyNoiseIsSuppressedOnceTheEstimateSettles) {
     const char *what;
     std::vector<int16_t> audio;
   };
-  const size_t two_seconds = 2 * kRate;
+  const size_t two_seconds = 2 * kSampleRate;
   const Case cases[] = {{"white", white_noise(two_seconds, 300, 3)}, {"fan", fan_noise(two_seconds, 4)}};
   for (const Case &c : cases) {
     Suppressor s;
@@ -217,25 +217,25 @@ TEST(VadNoiseTest, ToneAndWordsKeepTheirEnergyInNoise) {
     std::vector<int16_t> noise;
     std::vector<int16_t> signal;
   };
-  const size_t four_seconds = 4 * kRate;
+  const size_t four_seconds = 4 * kSampleRate;
   const Case cases[] = {
       // Syllable-long tones: a tone held for longer than the minimum search (half a second) is
       // stationary, and the estimate rightly takes it for noise.
-      {"tone in white noise", white_noise(four_seconds, 300, 5), tone(kRate * 4 / 10, 440, 8000)},
-      {"tone in fan noise", fan_noise(four_seconds, 6), tone(kRate * 4 / 10, 1200, 8000)},
+      {"tone in white noise", white_noise(four_seconds, 300, 5), tone(kSampleRate * 4 / 10, 440, 8000)},
+      {"tone in fan noise", fan_noise(four_seconds, 6), tone(kSampleRate * 4 / 10, 1200, 8000)},
       {"words in white noise", white_noise(four_seconds, 150, 7), clips.front().samples},
   };
   for (const Case &c : cases) {
     Suppressor s;
     auto audio = c.noise;
-    add(audio, c.signal, kRate);  // after one second of noise alone
+    add(audio, c.signal, kSampleRate);  // after one second of noise alone
     // The frames where the signal is well above the noise.
     EnergySums noise_only = run(s, audio, 50, 95);
     Suppressor fresh;
     EnergySums loud;
     const double noise_level = noise_only.unsuppressed / 45;
-    for (size_t f = 0; (f + 1) * kFrame + VAD_NOISE_FRAME <= audio.size(); ++f) {
-      const int16_t *x = audio.data() + f * kFrame;
+    for (size_t f = 0; (f + 1) * kHop + VAD_NOISE_FRAME <= audio.size(); ++f) {
+      const int16_t *x = audio.data() + f * kHop;
       const int32_t e = fresh.energy(x);
       const double plain = unsuppressed_energy(x);
       if (f >= 100 && plain > 30 * noise_level) {
@@ -251,13 +251,13 @@ TEST(VadNoiseTest, ToneAndWordsKeepTheirEnergyInNoise) {
 
 TEST(VadNoiseTest, FirstFrameAfterResetStartsTheEstimateFromItsOwnPeriodogram) {
   Suppressor s;
-  const auto loud = white_noise(40 * kFrame + VAD_NOISE_FRAME, 8000, 8);
+  const auto loud = white_noise(40 * kHop + VAD_NOISE_FRAME, 8000, 8);
   run(s, loud, 0, 40);
   ASSERT_EQ(vad_noise_reset(s.state.get()), 0);
   EXPECT_EQ(s.state->frames, 0);
   EXPECT_TRUE(std::all_of(std::begin(s.state->directed), std::end(s.state->directed), [](int32_t d) { return d == 1024; }));
 
-  const auto quiet = white_noise(20 * kFrame + VAD_NOISE_FRAME, 100, 9);
+  const auto quiet = white_noise(20 * kHop + VAD_NOISE_FRAME, 100, 9);
   s.energy(quiet.data());
   for (int k = 0; k < VAD_NOISE_BINS; ++k) {
     ASSERT_EQ(s.state->stage1.smoothed[k], s.state->periodogram[k]) << k;
@@ -265,7 +265,7 @@ TEST(VadNoiseTest, FirstFrameAfterResetStartsTheEstimateFromItsOwnPeriodogram) {
   }
   // During the first 14 frames the tracked minima follow the smoothed power.
   for (int f = 1; f < 14; ++f) {
-    s.energy(quiet.data() + f * kFrame);
+    s.energy(quiet.data() + f * kHop);
     for (int k = 0; k < VAD_NOISE_BINS; ++k) {
       ASSERT_EQ(s.state->stage1.minimum[k], s.state->stage1.smoothed[k]) << "frame " << f << " bin " << k;
       ASSERT_EQ(s.state->stage2.minimum[k], s.state->stage2.smoothed[k]) << "frame " << f << " bin " << k;

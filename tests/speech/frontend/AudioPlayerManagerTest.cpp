@@ -35,7 +35,7 @@ std::string rampPcm(std::size_t bytes) {
   return pcm;
 }
 
-class Recorder : public AudioPlayerDelegate {
+class ManagedPlayerRecorder : public AudioPlayerDelegate {
  public:
   void onBuffering(BaseAudioPlayer&) override { events.add("buffering"); }
   void onProgress(BaseAudioPlayer&, float progress) override {
@@ -88,7 +88,7 @@ class AudioPlayerManagerTest : public testsupport::KitTest {
 
   std::string heardPath_;
   std::shared_ptr<AudioPlayerManager> manager_;
-  std::shared_ptr<Recorder> recorder_ = std::make_shared<Recorder>();
+  std::shared_ptr<ManagedPlayerRecorder> recorder_ = std::make_shared<ManagedPlayerRecorder>();
 };
 
 TEST_F(AudioPlayerManagerTest, AnUtteranceIsKeptInPiecesAndHeardWholeToItsLastSample) {

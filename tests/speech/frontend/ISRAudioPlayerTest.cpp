@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-
 #include "kit/Files.h"
 #include "kit/Settings.h"
 #include "speech/frontend/SpeechTestSupport.h"
@@ -27,12 +24,7 @@ std::string samples(std::size_t bytes) {
   return out;
 }
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-class Listener : public ISRAudioPlayerDelegate {
+class ISRPlayerListener : public ISRAudioPlayerDelegate {
  public:
   void onStarted(ISRAudioPlayer&) override { events.add("started"); }
   void onPaused(ISRAudioPlayer&) override { events.add("paused"); }
@@ -73,7 +65,7 @@ class ISRAudioPlayerTest : public testsupport::KitTest {
   }
 
   std::string heard_;
-  Listener listener_;
+  ISRPlayerListener listener_;
   std::unique_ptr<ISRAudioPlayer> player_;
 };
 
@@ -83,7 +75,7 @@ TEST_F(ISRAudioPlayerTest, TheRecordStoreWritesAHeaderForWhatWasSubmittedAndNoth
   player_->submitAudioBuffer("abcd", 4);  // before start: dropped
   player_->startSubmitAudio();
   player_->endSubmitAudio();
-  std::string file = readFile(path);
+  std::string file = speechtest::readFile(path);
   ASSERT_EQ(file.size(), 44u);
   auto header = parseWavHeader(file);
   ASSERT_TRUE(header);
@@ -92,7 +84,7 @@ TEST_F(ISRAudioPlayerTest, TheRecordStoreWritesAHeaderForWhatWasSubmittedAndNoth
 
   record(samples(1000), 8000);
   player_->submitAudioBuffer("abcd", 4);  // after end: dropped
-  file = readFile(path);
+  file = speechtest::readFile(path);
   ASSERT_EQ(file.size(), 1044u);
   header = parseWavHeader(file);
   ASSERT_TRUE(header);
@@ -116,7 +108,7 @@ TEST_F(ISRAudioPlayerTest, RecordingsShorterThanASecondReplayWholeAtTheirOwnRate
     EXPECT_EQ(listener_.count("started"), 1) << "started once";
     EXPECT_EQ(listener_.count("stopped"), 0);
     EXPECT_TRUE(listener_.events.has("progress"));
-    const std::string file = readFile(heard_);
+    const std::string file = speechtest::readFile(heard_);
     const auto header = parseWavHeader(file);
     ASSERT_TRUE(header);
     EXPECT_EQ(header->sampleRate, c.rate);

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
-#include <iterator>
 #include <mutex>
 
 #include "kit/NotificationCenter.h"
@@ -23,16 +22,11 @@ namespace {
 using testsupport::spinUntil;
 
 // Distinct samples, so a lost or repeated buffer shows.
-std::string rampPcm(std::size_t bytes) {
+std::string rampBytes(std::size_t bytes) {
   std::string pcm;
   for (std::size_t i = 0; pcm.size() < bytes; ++i) pcm.push_back(static_cast<char>((i * 29) % 253));
   pcm.resize(bytes);
   return pcm;
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 void writeFile(const std::string& path, const std::string& bytes) {
@@ -40,7 +34,7 @@ void writeFile(const std::string& path, const std::string& bytes) {
   out << bytes;
 }
 
-class Recorder : public AudioPlayerDelegate {
+class LocalPlayerRecorder : public AudioPlayerDelegate {
  public:
   void onBuffering(BaseAudioPlayer&) override { events.add("buffering"); }
   void onProgress(BaseAudioPlayer&, float percent) override {
@@ -86,7 +80,7 @@ class LocalAudioPlayerTest : public testsupport::KitTest {
   }
 
   std::string heard_;
-  std::shared_ptr<Recorder> recorder_ = std::make_shared<Recorder>();
+  std::shared_ptr<LocalPlayerRecorder> recorder_ = std::make_shared<LocalPlayerRecorder>();
   std::unique_ptr<LocalAudioPlayer> player_;
   std::atomic<int> finishNotices_{0};
   kit::LifeGuard guard_;
@@ -98,7 +92,7 @@ TEST_F(LocalAudioPlayerTest, FilesShorterThanASecondPlayWholeAtTheirOwnRate) {
     recorder_->events.clear();
     recorder_->maxPercent = 0;
     finishNotices_ = 0;
-    const std::string pcm = rampPcm(rate * 6 / 10 * 2);  // 0.6 s
+    const std::string pcm = rampBytes(rate * 6 / 10 * 2);  // 0.6 s
     ASSERT_EQ(player_->play(file("short.wav", rate, pcm)), 0);
     EXPECT_EQ(player_->getStatus(), kPlayBuffering);
     EXPECT_NEAR(player_->getDuration(), 0.6, 1e-9);
@@ -108,7 +102,7 @@ TEST_F(LocalAudioPlayerTest, FilesShorterThanASecondPlayWholeAtTheirOwnRate) {
     EXPECT_EQ(recorder_->count("finished"), 1);
     EXPECT_EQ(finishNotices_.load(), 1);
     EXPECT_EQ(player_->getStatus(), kPlayStopped);
-    const std::string heard = readFile(heard_);
+    const std::string heard = speechtest::readFile(heard_);
     const auto header = parseWavHeader(heard);
     ASSERT_TRUE(header);
     EXPECT_EQ(header->sampleRate, rate);
@@ -122,7 +116,7 @@ TEST_F(LocalAudioPlayerTest, PauseResumeAndStopFollowTheirStates) {
   EXPECT_EQ(player_->stop(), 0);
   EXPECT_TRUE(recorder_->events.all().empty()) << "a stop while stopped reports nothing";
 
-  ASSERT_EQ(player_->play(file("long.wav", 16000, rampPcm(5 * 32000))), 0);
+  ASSERT_EQ(player_->play(file("long.wav", 16000, rampBytes(5 * 32000))), 0);
   EXPECT_EQ(player_->pause(), 0);
   EXPECT_EQ(player_->getStatus(), kPlayPaused);
   EXPECT_EQ(player_->resume(), 0);
@@ -137,16 +131,16 @@ TEST_F(LocalAudioPlayerTest, PauseResumeAndStopFollowTheirStates) {
 }
 
 TEST_F(LocalAudioPlayerTest, ANewFileEndsThePlaybackBeforeIt) {
-  ASSERT_EQ(player_->play(file("first.wav", 16000, rampPcm(5 * 32000))), 0);
-  const std::string second = rampPcm(8000);
+  ASSERT_EQ(player_->play(file("first.wav", 16000, rampBytes(5 * 32000))), 0);
+  const std::string second = rampBytes(8000);
   ASSERT_EQ(player_->play(file("second.wav", 16000, second)), 0);
   EXPECT_EQ(recorder_->events.all(), (std::vector<std::string>{"buffering", "finished", "buffering"}));
   ASSERT_TRUE(spinUntil([&] { return recorder_->count("finished") == 2; }));
-  EXPECT_EQ(readFile(heard_).substr(kWavHeaderBytes), second) << "the sink restarts with the second file";
+  EXPECT_EQ(speechtest::readFile(heard_).substr(kWavHeaderBytes), second) << "the sink restarts with the second file";
 }
 
 TEST_F(LocalAudioPlayerTest, FilesItCannotPlayLeaveItStopped) {
-  const std::string pcm = rampPcm(3200);
+  const std::string pcm = rampBytes(3200);
   std::string stereo = wavHeader(16000, 3200) + pcm;
   stereo[22] = 2;
   struct Case {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -34,6 +35,12 @@ inline const std::string kTwoFrameGif(
 template <typename Engine>
 [[nodiscard]] bool gone(const std::weak_ptr<Engine>& engine) {
   return testsupport::spinUntil([&] { return engine.expired(); });
+}
+
+// A file's bytes; a missing file reads as none.
+inline std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // Recording through the wav input, from the given files.
