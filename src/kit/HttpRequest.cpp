@@ -16,6 +16,15 @@ bool sameName(std::string_view a, std::string_view b) {
            });
 }
 
+HttpResponse responseFrom(httpmodule::Reply&& reply) {
+    HttpResponse response;
+    response.status = reply.status;
+    for (auto& [name, value] : reply.headers) response.headers.add(std::move(name), std::move(value));
+    response.body = std::move(reply.body);
+    response.url = std::move(reply.url);
+    return response;
+}
+
 }  // namespace
 
 void HttpHeaders::add(std::string name, std::string value) { fields_.emplace_back(std::move(name), std::move(value)); }
@@ -111,7 +120,7 @@ void deliverOnMain(std::shared_ptr<HttpRequest::Transfer> transfer) {
 
 void HttpRequest::complete(const std::shared_ptr<Transfer>& transfer) {
     if (transfer->shouldStop()) return;  // cancelled, or its owner is gone: nobody hears of it
-    response_ = std::move(transfer->outcome.response);
+    response_ = responseFrom(std::move(transfer->outcome.reply));
     error_ = std::move(transfer->outcome.error);
     attempts_ = transfer->outcome.attempts;
     finished_ = true;
@@ -136,10 +145,10 @@ Result<HttpResponse> HttpRequest::startSynchronous() {
         if (cancelRequested_) transfer->cancelled = true;
         transfer_ = transfer;
     }
-    HttpOutcome outcome = runBlocking(*transfer);
-    response_ = outcome.response;
-    error_ = outcome.error;
-    attempts_ = outcome.attempts;
+    runBlocking(transfer);
+    response_ = responseFrom(std::move(transfer->outcome.reply));
+    error_ = std::move(transfer->outcome.error);
+    attempts_ = transfer->outcome.attempts;
     finished_ = true;
     if (error_) return std::unexpected(*error_);
     return response_;

@@ -6,27 +6,37 @@
 #include <cstdlib>
 #include <string>
 
+#include "kit/HttpModule.h"
 #include "kit/qt/AudioModule.h"
 #include "kit/qt/Modules.h"
 
 namespace {
 
-std::string builtAudioModule() {
+std::string builtModule(const std::string& fileName) {
   const char* build = std::getenv("LUMORA_BUILD_DIR");
-  return build ? std::string(build) + "/src/kit/" + kit::audiomodule::kModuleFileName : std::string();
+  return build ? std::string(build) + "/src/kit/" + fileName : std::string();
 }
 
-TEST(ModulesTest, FindsTheBuildTreesModuleAndRefusesAnotherVersion) {
-  ASSERT_FALSE(builtAudioModule().empty()) << "LUMORA_BUILD_DIR is not set";
-  auto entry = kit::modules::entryPoint(kit::audiomodule::kModuleFileName, builtAudioModule(),
-                                        kit::audiomodule::kEntryPointName);
-  ASSERT_TRUE(entry.has_value()) << entry.error().message;
-  EXPECT_NE(*entry, nullptr);
+TEST(ModulesTest, FindsTheBuildTreesModulesAndRefusesAnotherVersion) {
+  struct Module {
+    const char* fileName;
+    const char* entryName;
+    const char* olderEntryName;
+  };
+  for (const Module& module : {Module{kit::audiomodule::kModuleFileName, kit::audiomodule::kEntryPointName, "lumora_audio_v0"},
+                               Module{kit::httpmodule::kModuleFileName, kit::httpmodule::kEntryPointName, "lumora_http_v0"}}) {
+    SCOPED_TRACE(module.fileName);
+    const std::string built = builtModule(module.fileName);
+    ASSERT_FALSE(built.empty()) << "LUMORA_BUILD_DIR is not set";
+    auto entry = kit::modules::entryPoint(module.fileName, built, module.entryName);
+    ASSERT_TRUE(entry.has_value()) << entry.error().message;
+    EXPECT_NE(*entry, nullptr);
 
-  auto older = kit::modules::entryPoint(kit::audiomodule::kModuleFileName, builtAudioModule(), "lumora_audio_v0");
-  ASSERT_FALSE(older.has_value());
-  EXPECT_EQ(older.error().code, kit::ErrorCode::Unsupported);
-  EXPECT_NE(older.error().message.find("another version"), std::string::npos) << older.error().message;
+    auto older = kit::modules::entryPoint(module.fileName, built, module.olderEntryName);
+    ASSERT_FALSE(older.has_value());
+    EXPECT_EQ(older.error().code, kit::ErrorCode::Unsupported);
+    EXPECT_NE(older.error().message.find("another version"), std::string::npos) << older.error().message;
+  }
 }
 
 TEST(ModulesTest, AMissingModuleSaysWhereItWasLookedFor) {

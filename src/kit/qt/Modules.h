@@ -1,8 +1,8 @@
 #pragma once
 // The kit's modules: parts of the platform layer built as shared libraries that a program loads the
-// first time it needs them (the web engine, the audio devices), so that its start maps none of the
-// large libraries behind them. A module links Qt and nothing of ours; what it needs of the kit it is
-// handed through the interface its entry point returns.
+// first time it needs them (the web engine, the audio devices, the HTTP exchanges), so that its start
+// maps none of the large libraries behind them. A module links Qt or libcurl and nothing of ours;
+// what it needs of the kit it is handed through the interface of its entry point.
 //
 // A module is looked for, in turn, in the installed layout (<program's folder>/../lib/lumora/, as
 // `cmake --install` puts it) and where the build tree made it. It stays loaded to the end of the
