@@ -2,6 +2,7 @@
 #include "speech/engine/vad_model.h"
 
 #include "speech/engine/vad_cepstra.h"
+#include "speech/engine/vad_fixed.h"
 
 #include <algorithm>
 #include <cmath>
