@@ -38,6 +38,11 @@ Result<sockaddr_un> socketAddress() {
   return addr;
 }
 
+}  // namespace
+
+// Named, not anonymous: UrlHandover::Pending holds one.
+namespace url_handover_detail {
+
 // Closes a descriptor once, whichever side lets go last (the accept thread or the main thread).
 struct Descriptor {
   explicit Descriptor(int f) : fd(f) {}
@@ -48,6 +53,10 @@ struct Descriptor {
   Descriptor& operator=(const Descriptor&) = delete;
   int fd;
 };
+
+}  // namespace url_handover_detail
+
+namespace {
 
 bool waitFor(int fd, short events, std::chrono::steady_clock::time_point deadline) {
   for (;;) {
@@ -107,7 +116,7 @@ Result<void> UrlHandover::send(const std::string& url, std::chrono::milliseconds
   }
   auto addr = socketAddress();
   if (!addr) return std::unexpected(addr.error());
-  Descriptor sock(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  url_handover_detail::Descriptor sock(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (sock.fd < 0) return fail(ErrorCode::Io, "no socket");
   if (::connect(sock.fd, reinterpret_cast<sockaddr*>(&*addr), sizeof *addr) != 0) {
     return fail(ErrorCode::NotFound, "no running app");
@@ -161,7 +170,7 @@ UrlHandover::~UrlHandover() {
 // A connection whose URL has not fully arrived: the accept thread reads every such connection as
 // its bytes come, so a caller that connects and stays silent delays nobody else.
 struct UrlHandover::Pending {
-  std::shared_ptr<Descriptor> client;
+  std::shared_ptr<url_handover_detail::Descriptor> client;
   std::string bytes;
   std::chrono::steady_clock::time_point deadline;
 };
@@ -199,7 +208,7 @@ void UrlHandover::acceptLoop() {
 }
 
 void UrlHandover::admit(int fd, std::vector<Pending>& pending) {
-  auto client = std::make_shared<Descriptor>(fd);
+  auto client = std::make_shared<url_handover_detail::Descriptor>(fd);
   ucred peer{};
   socklen_t length = sizeof peer;
   if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != ::getuid()) {

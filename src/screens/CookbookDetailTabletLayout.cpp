@@ -11,8 +11,8 @@ namespace {
 constexpr double kInset = 20;
 constexpr double kPictureInset = 6;
 constexpr double kDockGap = 10;
-constexpr double kHeaderHeight = 40;
-constexpr double kRowHeight = 38;
+constexpr double kTabletHeaderHeight = 40;
+constexpr double kTabletRowHeight = 38;
 constexpr double kRowIconSide = 20;
 constexpr double kRowLabelAfterIcon = 30;
 // The brief, the tips and the steps' column leave this much of the scroll view's width free.
@@ -24,7 +24,7 @@ constexpr double kContentTail = 70;
 // The rule left of the scroll view reaches well past both ends, so a bounce never shows its end.
 constexpr double kRuleOverhang = 1000;
 const kit::Color kPageBackground = kit::Color::rgb(250, 250, 250);
-const kit::Color kRowBackground = kit::Color::rgb(234, 234, 234);
+const kit::Color kTabletRowBackground = kit::Color::rgb(234, 234, 234);
 
 std::shared_ptr<kit::Label> rowLabel(const kit::Rect& frame, const std::string& text) {
   auto label = std::make_shared<kit::Label>(frame);
@@ -37,7 +37,7 @@ std::shared_ptr<kit::Label> rowLabel(const kit::Rect& frame, const std::string& 
 
 std::shared_ptr<kit::ImageView> rowIcon(double x, const std::string& picture) {
   auto icon = std::make_shared<kit::ImageView>(
-      kit::Rect{x, (kRowHeight - kRowIconSide) / 2, kRowIconSide, kRowIconSide});
+      kit::Rect{x, (kTabletRowHeight - kRowIconSide) / 2, kRowIconSide, kRowIconSide});
   icon->setImage(kit::imageNamed(picture));
   return icon;
 }
@@ -53,7 +53,7 @@ void CookbookDetailViewController::loadTabletView() {
   view().setBackgroundColor(kPageBackground);
   cookbookImageView_ = std::make_shared<kit::ImageView>(
       kit::Rect{kPictureInset, kPictureInset, kTabletPictureWidth, kTabletPictureHeight});
-  cookbookImageView_->setBackgroundColor(kRowBackground);
+  cookbookImageView_->setBackgroundColor(kTabletRowBackground);
   view().addSubview(cookbookImageView_);
 
   scrollView_ = std::make_shared<kit::ScrollView>(
@@ -125,33 +125,33 @@ double CookbookDetailViewController::addTabletBrief(double y) {
 double CookbookDetailViewController::addTabletInfoRow(double y) {
   if (cb_.makeTime.empty() && cb_.effectList.empty()) return y;
   const double width = scrollView_->frame().width(), middle = width / 2;
-  auto row = std::make_shared<kit::View>(kit::Rect{0, y, width, kRowHeight});
-  row->setBackgroundColor(kRowBackground);
+  auto row = std::make_shared<kit::View>(kit::Rect{0, y, width, kTabletRowHeight});
+  row->setBackgroundColor(kTabletRowBackground);
   auto strip = std::make_shared<kit::View>(kit::Rect{0, 0, width, 10});
   strip->setBackgroundPattern(kit::imageNamed("chef_top.png"));
   row->addSubview(strip);
-  addSeparator(*row, {kInset, kRowHeight - 1, width - 2 * kInset, 1});
+  addSeparator(*row, {kInset, kTabletRowHeight - 1, width - 2 * kInset, 1});
   if (!cb_.makeTime.empty()) {
     row->addSubview(rowIcon(kInset, "loveimg_2.png"));
     const double x = kInset + kRowLabelAfterIcon;
-    makeTimeView_ = rowLabel({x, 0, middle - x, kRowHeight}, "爱心时间: " + cb_.makeTime);
+    makeTimeView_ = rowLabel({x, 0, middle - x, kTabletRowHeight}, "爱心时间: " + cb_.makeTime);
     row->addSubview(makeTimeView_);
   }
   if (!cb_.effectList.empty()) {
     row->addSubview(rowIcon(middle, "loveimg_1.png"));
     const double x = middle + kRowLabelAfterIcon;
-    effectListView_ = rowLabel({x, 0, width - kInset - x, kRowHeight}, "爱情功效: " + joinEffects(cb_.effectList));
+    effectListView_ = rowLabel({x, 0, width - kInset - x, kTabletRowHeight}, "爱情功效: " + joinEffects(cb_.effectList));
     row->addSubview(effectListView_);
   }
   scrollView_->addSubview(row);
-  return y + kRowHeight;
+  return y + kTabletRowHeight;
 }
 
 std::shared_ptr<CookbookDetailHeaderView> CookbookDetailViewController::addTabletHeader(double y,
                                                                                         const std::string& icon,
                                                                                         const std::string& title) {
   auto header = std::make_shared<CookbookDetailHeaderView>(
-      kit::Rect{1, y, scrollView_->frame().width(), kHeaderHeight}, icon, title);
+      kit::Rect{1, y, scrollView_->frame().width(), kTabletHeaderHeight}, icon, title);
   scrollView_->addSubview(header);
   return header;
 }
@@ -159,19 +159,19 @@ std::shared_ptr<CookbookDetailHeaderView> CookbookDetailViewController::addTable
 // The rows are not kept: nothing moves them later on the tablet (its brief does not fold).
 double CookbookDetailViewController::addTabletIngredients(double y) {
   prepareHeader_ = addTabletHeader(y, "title_ico_ipad.png", "材料");
-  y += kHeaderHeight;
+  y += kTabletHeaderHeight;
   const double width = scrollView_->frame().width();
   const std::vector<std::string>& lines = cb_.prepareList;
   const std::size_t rows = (lines.size() + 1) / 2;
   for (std::size_t r = 0; r < rows; ++r) {
-    auto row = std::make_shared<CookbookDetailPrepareView>(kit::Rect{0, y, width, kRowHeight});
+    auto row = std::make_shared<CookbookDetailPrepareView>(kit::Rect{0, y, width, kTabletRowHeight});
     row->setMarginWidth(kInset);
     row->setFont(kit::Font::system(16));
     row->setPrepareToPreviousView(lines[2 * r]);
     if (2 * r + 1 < lines.size()) row->setPrepareToFollowingView(lines[2 * r + 1]);
-    if (r + 1 < rows) addSeparator(*row, {kInset, kRowHeight - 1, width - 2 * kInset, 1});
+    if (r + 1 < rows) addSeparator(*row, {kInset, kTabletRowHeight - 1, width - 2 * kInset, 1});
     scrollView_->addSubview(row);
-    y += kRowHeight;
+    y += kTabletRowHeight;
   }
   return y;
 }
@@ -182,7 +182,7 @@ double CookbookDetailViewController::addTabletSteps(double y) {
   stepHeader_->rotateButton().setHidden(false);
   stepHeader_->rotateButton().addAction(kit::ControlEvent::TouchUpInside, lifeGuard(),
                                         [this](kit::Control&) { tapOnStepList(); });
-  y += kHeaderHeight;
+  y += kTabletHeaderHeight;
   const double width = scrollView_->frame().width();
   for (std::size_t i = 0; i < steps.size(); ++i) {
     // 160 high, taller when its text outgrows the picture (the view sizes itself).
@@ -199,7 +199,7 @@ double CookbookDetailViewController::addTabletSteps(double y) {
 double CookbookDetailViewController::addTabletTips(double y) {
   if (cb_.tipList.empty()) return y;
   tipsHeader_ = addTabletHeader(y, "tips_ico_ipad.png", "烹饪小贴士");
-  const double headerEnd = y + kHeaderHeight;
+  const double headerEnd = y + kTabletHeaderHeight;
   tipsLabel_ = std::make_shared<DSURLView>();
   tipsLabel_->setFrameWidth(scrollView_->frame().width() - kTextInsets);
   tipsLabel_->setFrameOriginX(kTipsX);

@@ -47,8 +47,6 @@ bool namesRecipe(const std::any& value, const std::string& cbId) {
   return false;
 }
 
-bool onTablet() { return kit::Device::idiom() == kit::Idiom::Tablet; }
-
 bool listNamesRecipe(const std::any& value, const std::string& cbId) {
   if (auto* items = std::any_cast<std::vector<CookItem>>(&value))
     return std::any_of(items->begin(), items->end(), [&](const CookItem& i) { return i.cbId == cbId; });
@@ -60,11 +58,11 @@ bool listNamesRecipe(const std::any& value, const std::string& cbId) {
 }  // namespace
 
 CookbookDetailViewController::CookbookDetailViewController(std::string nibName)
-    : kit::ViewController(onTablet() ? std::string(kTabletNibName) : std::move(nibName)),
+    : kit::ViewController(kit::Device::isTablet() ? std::string(kTabletNibName) : std::move(nibName)),
       queue_(std::make_unique<kit::NetworkQueue>(1)) {
   // One failed picture must not cancel the others.
   queue_->setCancelsAllOnFailure(false);
-  if (onTablet()) setHidesBottomBarWhenPushed(true);
+  if (kit::Device::isTablet()) setHidesBottomBarWhenPushed(true);
   auto& defaults = kit::UserDefaults::standard();
   defaults.set(kStartPageKey, 0);
   (void)defaults.synchronize();
@@ -93,7 +91,7 @@ void CookbookDetailViewController::setupViewWithCookItem(const CookItem& item) {
 
 void CookbookDetailViewController::loadView() {
   kit::ViewController::loadView();
-  if (onTablet()) return loadTabletView();
+  if (kit::Device::isTablet()) return loadTabletView();
   const kit::Rect bounds = view().bounds();
   scrollView_ = std::make_shared<kit::ScrollView>(bounds);
   scrollView_->setAutoresizingMask(kit::Autoresizing::FlexibleSize);
@@ -134,7 +132,7 @@ void CookbookDetailViewController::viewDidLoad() {
 
   scrollView_->setBackgroundColor(kit::Color::rgb(250, 250, 250));
   scrollView_->setClipsToBounds(true);
-  if (onTablet()) loadCookbookViewForiPad(cb_);
+  if (kit::Device::isTablet()) loadCookbookViewForiPad(cb_);
   else loadCookbookView(cb_);
   refreshAddButton();
   refreshFavoriteButton();
@@ -144,7 +142,7 @@ void CookbookDetailViewController::viewWillAppear(bool animated) {
   kit::ViewController::viewWillAppear(animated);
   if (auto* tabs = PTTabBarController::of(*this)) tabs->setHidesBottomBarWhenPushed(true);
   tabletShellHidesTabBar(true, true);
-  if (onTablet()) return;  // turning opens no step viewer there
+  if (kit::Device::isTablet()) return;  // turning opens no step viewer there
   // Later than the appearance, so that the turn which closed the step viewer does not reopen it.
   kit::callAfter(lifeGuard(), kOrientationObservationDelay, [this] {
     stopOrientationObservation();
@@ -168,7 +166,7 @@ void CookbookDetailViewController::stopOrientationObservation() {
 void CookbookDetailViewController::didReceiveMemoryWarning() { cancelDownloads(); }
 
 bool CookbookDetailViewController::shouldAutorotateToInterfaceOrientation(kit::Orientation orientation) {
-  return onTablet() && (orientation == kit::Orientation::LandscapeLeft || orientation == kit::Orientation::LandscapeRight);
+  return kit::Device::isTablet() && (orientation == kit::Orientation::LandscapeLeft || orientation == kit::Orientation::LandscapeRight);
 }
 
 void CookbookDetailViewController::goBack() {
@@ -199,7 +197,7 @@ void CookbookDetailViewController::dockButtonPressed(kit::Control& sender) {
       break;
     case kShareTag:
       kit::log(kit::LogLevel::Info, "share");
-      if (onTablet()) sharePanelForIpad();
+      if (kit::Device::isTablet()) sharePanelForIpad();
       else sharePanel();
       break;
     default:
@@ -247,7 +245,7 @@ void CookbookDetailViewController::handleAddButtonEvents() {
 }
 
 kit::Image CookbookDetailViewController::dockPicture(const std::string& name) {
-  return kit::imageNamed(name + (onTablet() ? "_ipad.png" : ".png"));
+  return kit::imageNamed(name + (kit::Device::isTablet() ? "_ipad.png" : ".png"));
 }
 
 void CookbookDetailViewController::refreshFavoriteButton() {
@@ -279,7 +277,7 @@ void CookbookDetailViewController::tapOnStepListFromStepView(const kit::View& st
 }
 
 void CookbookDetailViewController::tapOnStepList() {
-  if (onTablet()) return pushTabletStepList();
+  if (kit::Device::isTablet()) return pushTabletStepList();
   pushStepViewer();
 }
 

@@ -21,8 +21,6 @@ constexpr double kTabletTextWidthWithPicture = 380;
 constexpr double kTabletTextWidthAlone = 525;
 constexpr double kTabletPictureGap = 23;
 
-bool onTablet() { return kit::Device::idiom() == kit::Idiom::Tablet; }
-
 std::shared_ptr<kit::Label> greyLabel(const kit::Font& font) {
   auto label = std::make_shared<kit::Label>();
   label->setTextColor(kit::Color::grey(0.4));
@@ -46,7 +44,7 @@ std::string withWideColons(const std::string& text) {
 
 CookbookDetailHeaderView::CookbookDetailHeaderView(const kit::Rect& frame, const std::string& iconName,
                                                    const std::string& title)
-    : kit::View(frame), tablet_(onTablet()) {
+    : kit::View(frame), tablet_(kit::Device::isTablet()) {
   setBackgroundColor(bandColor());
   hImgView_ = std::make_shared<kit::ImageView>();
   hImgView_->setImage(kit::imageNamed(iconName));
@@ -78,7 +76,7 @@ void CookbookDetailHeaderView::layoutSubviews() {
 
 // ---- step -----------------------------------------------------------------------------------------
 
-CookbookDetailStepView::CookbookDetailStepView(const kit::Rect& frame) : kit::View(frame), tablet_(onTablet()) {
+CookbookDetailStepView::CookbookDetailStepView(const kit::Rect& frame) : kit::View(frame), tablet_(kit::Device::isTablet()) {
   orderLabel_ = std::make_shared<kit::Label>(kit::Rect{marginWidth_, kStepTextTop, kOrderSide, kOrderSide});
   orderLabel_->setTextColor(kit::Color::white());
   orderLabel_->setBackgroundColor(CookbookDetailHeaderView::bandColor());

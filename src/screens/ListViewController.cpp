@@ -52,8 +52,7 @@ const kit::Color kTabletBorder = kit::Color::rgb(227, 224, 219);
 // The phone's table sits 10 points in, so that its 300-point boxes stand in the 320-point screen's middle.
 constexpr double kPhoneTableInset = 10;
 
-bool onTablet() { return kit::Device::idiom() == kit::Idiom::Tablet; }
-const ListSizes& sizes() { return onTablet() ? kTabletSizes : kPhoneSizes; }
+const ListSizes& sizes() { return kit::Device::isTablet() ? kTabletSizes : kPhoneSizes; }
 const kit::Color kHeadText = kit::Color::grey(133.0 / 255);
 const kit::Color kTickedText = kit::Color::grey(0.6);
 const kit::Color kOpenText = kit::Color::grey(0.4);
@@ -96,7 +95,7 @@ const CookItem* recipeOf(const kit::Notification& note) {
 
 // The tablet loads the same screen from its own interface file.
 ListViewController::ListViewController(std::string nibName)
-    : kit::ViewController(onTablet() && nibName == kNibName ? std::string("ListViewController_iPad") : std::move(nibName)),
+    : kit::ViewController(kit::Device::isTablet() && nibName == kNibName ? std::string("ListViewController_iPad") : std::move(nibName)),
       queue_(std::make_unique<kit::NetworkQueue>(kConcurrentDownloads)) {
   setTitle(kTitle);
   queue_->setCancelsAllOnFailure(false);  // one picture that fails takes no other with it
@@ -109,7 +108,7 @@ void ListViewController::loadView() {
   auto root = std::make_shared<kit::View>(kit::Rect{0, 0, frame.width(), frame.height()});
   root->setAutoresizingMask(kit::Autoresizing::FlexibleSize);
   root->setBackgroundColor(kit::Color::grey(250.0 / 255));
-  if (onTablet()) {
+  if (kit::Device::isTablet()) {
     // The boxes' column, kept in the middle when the screen turns.
     const double inset = (frame.width() - kTabletSizes.boxWidth) / 2;
     tableView_ = std::make_shared<kit::TableView>(kit::Rect{inset, 0, kTabletSizes.boxWidth, frame.height()});
@@ -142,7 +141,7 @@ void ListViewController::viewWillAppear(bool animated) {
 }
 
 bool ListViewController::shouldAutorotateToInterfaceOrientation(kit::Orientation o) {
-  return onTablet() ? kit::isLandscape(o) : o == kit::Orientation::Portrait;
+  return kit::Device::isTablet() ? kit::isLandscape(o) : o == kit::Orientation::Portrait;
 }
 
 void ListViewController::goBack() {
@@ -268,7 +267,7 @@ std::shared_ptr<kit::TableViewCell> ListViewController::ingredientCell(kit::Inde
     content.addSubview(picture("shop_list_dash.png", size.dash, kDashTag));
     add2linesToCell(*cell);
     const double h = size.ingredientHeight;
-    const bool tablet = onTablet();
+    const bool tablet = kit::Device::isTablet();
     content.addSubview(label(tablet ? kit::Rect{50, 1, 500, 64} : kit::Rect{10, 0, width - 30, h}, size.ingredientFont,
                              kit::TextAlignment::Left, kNameTag));
     content.addSubview(label(tablet ? kit::Rect{0, 1, 538, 64} : kit::Rect{15, 0, width - 45, h}, size.ingredientFont,
@@ -293,7 +292,7 @@ std::shared_ptr<kit::TableViewCell> ListViewController::ingredientCell(kit::Inde
 }
 
 void ListViewController::add2linesToCell(kit::TableViewCell& cell) {
-  if (onTablet()) {
+  if (kit::Device::isTablet()) {
     for (double x : {0.0, 599.0}) {
       auto border = std::make_shared<kit::View>(kit::Rect{x, 0, 1, kTabletSizes.ingredientHeight});
       border->setBackgroundColor(kTabletBorder);
@@ -394,7 +393,7 @@ void ListViewController::deleteCookItem(kit::Control& sender) {
   if (at == kNotFound) return;
   auto sheet = ExActionSheet::make("确定删除 " + items_[at].cbName + " ?", this, "取消", "", {"确定"});
   sheet->setInfo({{kIdKey, *id}});
-  if (!onTablet()) return sheet->showFromBarButtonItem(navigationItem().rightBarButtonItem(), true);
+  if (!kit::Device::isTablet()) return sheet->showFromBarButtonItem(navigationItem().rightBarButtonItem(), true);
   // The tablet points the sheet at the bottom of the navigation stack, where its toolbar would be.
   kit::NavigationController* nav = navigationController();
   sheet->showFromToolbar(nav ? &nav->view() : nullptr);
@@ -506,7 +505,7 @@ void ListViewController::onLoveNotice() {
   share->setWeixinImage(getShareToWeixinImage());
   share->setWeixinUrl(getShareToWeixinUrl());
   auto nav = std::make_shared<kit::NavigationController>(screen);
-  if (!onTablet()) return presentViewController(nav, true);
+  if (!kit::Device::isTablet()) return presentViewController(nav, true);
   share->setCloseAction([self = kit::Guarded<ListViewController>(this)] {
     if (auto* list = self.get()) list->sendViewClose();
   });

@@ -30,7 +30,7 @@ constexpr double kVoiceRoom = 52;  // right of the field: where the voice button
 constexpr double kEditSeconds = 0.2;
 constexpr double kIndicatorSeconds = 0.3;
 constexpr double kTabButtonX[2] = {60, 160};
-const kit::Color kBackground = kit::Color::grey(250.0 / 255.0);
+const kit::Color kSearchBackground = kit::Color::grey(250.0 / 255.0);
 const kit::Color kLineGrey = kit::Color::grey(177.0 / 255.0);
 const kit::Color kAccent = kit::Color::rgb(220, 104, 118);
 const kit::Color kTabGrey = kit::Color::grey(0.4);
@@ -68,7 +68,7 @@ SearchViewController::~SearchViewController() {
 void SearchViewController::loadView() {
   const kit::Rect frame = applicationFrame();
   auto root = std::make_shared<kit::View>(kit::Rect{0, 0, frame.width(), frame.height()});
-  root->setBackgroundColor(kBackground);
+  root->setBackgroundColor(kSearchBackground);
   setView(root);
   const double width = frame.width();
 
@@ -362,7 +362,7 @@ void SearchViewController::resetKeywordTipsView() {
   list.size.height += kBarHeight;
   keywordTipsTableView_->setFrame(list);
   // The tips lie over page 0: the hot keywords go out of sight, so that no text is drawn over text.
-  keywordTipsTableView_->setBackgroundColor(kBackground);
+  keywordTipsTableView_->setBackgroundColor(kSearchBackground);
   hotKeywordsView_->setHidden(true);
   keywordTipsTableView_->reloadData();
   keywordTipsTableView_->setContentOffset({0, 0}, false);
@@ -370,7 +370,7 @@ void SearchViewController::resetKeywordTipsView() {
   pager.origin.y = kBarHeight;
   pager.size.height += kBarHeight;
   scrollView_->setFrame(pager);
-  scrollView_->setBackgroundColor(kBackground);
+  scrollView_->setBackgroundColor(kSearchBackground);
   scrollView_->setContentOffset({0, 0}, false);
   scrollView_->setScrollEnabled(false);
   if (custScroll_) custScroll_->setHidden(true);

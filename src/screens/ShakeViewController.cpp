@@ -32,7 +32,7 @@ constexpr double kPartingSeconds = 0.5;
 constexpr double kPartingDistance = 60;
 constexpr double kOverlaySeconds = 3.0;
 constexpr double kHalfHeight = 184;
-const kit::Color kBackground = kit::Color::rgb(252, 248, 239);
+const kit::Color kShakeBackground = kit::Color::rgb(252, 248, 239);
 const kit::Color kListBackground = kit::Color::rgb(249, 243, 230);
 const kit::Color kRowText = kit::Color::grey(133 / 255.0);
 
@@ -99,7 +99,7 @@ void ShakeViewController::loadView() {
 }
 
 void ShakeViewController::viewDidLoad() {
-  view().setBackgroundColor(kBackground);
+  view().setBackgroundColor(kShakeBackground);
   navigationItem().setTitleView(MyBarButtonItem::titleView(std::string("摇一摇")));
   imageViewUp_->setImage(kit::imageNamed("shake_up.jpg"));
   imageViewDown_->setImage(kit::imageNamed("shake_down.jpg"));

@@ -31,9 +31,7 @@ constexpr double kTabletSide = 540;
 const kit::Point kTabletDialogCentre{270, 270};
 const kit::Rect kTabletSpeakButtonFrame{220, 400, 100, 100};
 
-bool onTablet() { return kit::Device::idiom() == kit::Idiom::Tablet; }
-
-const CloudLayout& cloudLayout() { return onTablet() ? kTabletCloud : kPhoneCloud; }
+const CloudLayout& cloudLayout() { return kit::Device::isTablet() ? kTabletCloud : kPhoneCloud; }
 
 void alignButtonArrayToCenter(const std::vector<std::shared_ptr<kit::Button>>& line, double rightLimit) {
   if (line.empty()) return;
@@ -62,7 +60,7 @@ void openVoiceKeyword(kit::ViewController& from, ShopRecordDao* history, const s
 VoiceViewController::VoiceViewController(std::string nibName) : kit::ViewController(std::move(nibName)) {
   const auto words = KeywordDataBase::all_yuyin_keyword().value_or(std::vector<std::string>{});
   static std::mt19937 random{std::random_device{}()};
-  hotKeywords_ = pickSuggestions(words, onTablet() ? kMaxSuggestionsTablet : kMaxSuggestions,
+  hotKeywords_ = pickSuggestions(words, kit::Device::isTablet() ? kMaxSuggestionsTablet : kMaxSuggestions,
                                  [] { return static_cast<unsigned>(random()); });
 }
 
@@ -82,7 +80,7 @@ std::vector<std::string> VoiceViewController::pickSuggestions(const std::vector<
 }
 
 void VoiceViewController::loadView() {
-  const bool tablet = onTablet();
+  const bool tablet = kit::Device::isTablet();
   auto root = std::make_shared<kit::View>(tablet ? kit::Rect{0, 0, kTabletSide, kTabletSide} : kit::Rect{0, 0, 320, 416});
   root->setAutoresizingMask(kit::Autoresizing::FlexibleSize);
   button_ = std::make_shared<kit::Button>(tablet ? kTabletSpeakButtonFrame : kSpeakButtonFrame);
@@ -101,7 +99,7 @@ void VoiceViewController::viewDidLoad() {
   initShopRecordDao();
   navigationItem().setTitleView(MyBarButtonItem::titleView(std::string("语音搜索")));
   navigationItem().setLeftBarButtonItem(MyBarButtonItem::navLeftBarButtonItem(lifeGuard(), [this] { goBack(); }));
-  const bool tablet = onTablet();
+  const bool tablet = kit::Device::isTablet();
   if (tablet) buildTabletPanel();
   button_->setImage(kit::imageNamed(tablet ? "start_voice_ipad.png" : "start_voice.png"), kit::ControlState::Normal);
   button_->setImage(kit::imageNamed(tablet ? "start_voice_ipad_over.png" : "start_voice_over.png"),

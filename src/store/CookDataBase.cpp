@@ -7,13 +7,13 @@
 
 namespace {
 
-constexpr const char* kFile = "cook_collect.db";
-constexpr const char* kCreateTable =
+constexpr const char* kCollectFile = "cook_collect.db";
+constexpr const char* kCreateCollectTable =
     "create table if not exists cook_collect(cbId text primary key, cbName text, imageUrl text, "
     "addTime timestamp default (datetime('now', 'localtime')))";
 
-kit::Result<bool> hasRow(SQLite::Database& db, const std::string& cbId) {
-    return store::attempt(kFile, [&]() -> kit::Result<bool> {
+kit::Result<bool> isCollected(SQLite::Database& db, const std::string& cbId) {
+    return store::attempt(kCollectFile, [&]() -> kit::Result<bool> {
         SQLite::Statement query(db, "select cbId from cook_collect where cbId = ?");
         query.bind(1, cbId);
         return query.executeStep();
@@ -21,7 +21,7 @@ kit::Result<bool> hasRow(SQLite::Database& db, const std::string& cbId) {
 }
 
 kit::Result<std::vector<CookItem>> allRows(SQLite::Database& db) {
-    return store::attempt(kFile, [&]() -> kit::Result<std::vector<CookItem>> {
+    return store::attempt(kCollectFile, [&]() -> kit::Result<std::vector<CookItem>> {
         // rowid breaks ties between favourites stored within the same second: the later one first.
         SQLite::Statement query(db, "select cbId, cbName, imageUrl from cook_collect order by addTime desc, rowid desc");
         std::vector<CookItem> items;
@@ -51,7 +51,7 @@ void CookDataBase::create_cook_db() {
         kit::logText(kit::LogLevel::Error, "cook_collect.db did not open!");
         return;
     }
-    store::succeeded(store::execute(*db, kFile, kCreateTable));
+    store::succeeded(store::execute(*db, kCollectFile, kCreateCollectTable));
 }
 
 bool CookDataBase::insert_collect(const CookItem& item) {
@@ -81,7 +81,7 @@ bool CookDataBase::delete_collect_all() {
 bool CookDataBase::has_collect(const std::string& cbId) {
     auto db = store::openForOperation(CookDataBase::dataFilePath(), "has_collect");
     if (!db) return false;
-    return store::valueOf(hasRow(*db, cbId)).value_or(false);
+    return store::valueOf(isCollected(*db, cbId)).value_or(false);
 }
 
 std::optional<std::vector<CookItem>> CookDataBase::query_collect_all() {

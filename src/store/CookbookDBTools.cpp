@@ -13,11 +13,11 @@
 
 namespace {
 
-constexpr const char* kFile = "cookbook.db";
+constexpr const char* kCookbookFile = "cookbook.db";
 
 // Makes the table when the file has none: true when it was made.
 kit::Result<bool> ensureTable(SQLite::Database& db) {
-    return store::attempt(kFile, [&]() -> kit::Result<bool> {
+    return store::attempt(kCookbookFile, [&]() -> kit::Result<bool> {
         if (db.tableExists("cook")) return false;
         db.exec("CREATE TABLE cook (cookid text, cookname text)");
         return true;
@@ -25,7 +25,7 @@ kit::Result<bool> ensureTable(SQLite::Database& db) {
 }
 
 kit::Result<std::vector<std::string>> allIds(SQLite::Database& db) {
-    return store::attempt(kFile, [&]() -> kit::Result<std::vector<std::string>> {
+    return store::attempt(kCookbookFile, [&]() -> kit::Result<std::vector<std::string>> {
         SQLite::Statement query(db, "SELECT cookid FROM cook ORDER BY rowid DESC");
         std::vector<std::string> ids;
         // A list written before a recipe could be listed only once may hold it twice: once here.
@@ -38,8 +38,8 @@ kit::Result<std::vector<std::string>> allIds(SQLite::Database& db) {
     });
 }
 
-kit::Result<bool> hasRow(SQLite::Database& db, const std::string& id) {
-    return store::attempt(kFile, [&]() -> kit::Result<bool> {
+kit::Result<bool> hasCook(SQLite::Database& db, const std::string& id) {
+    return store::attempt(kCookbookFile, [&]() -> kit::Result<bool> {
         SQLite::Statement query(db, "SELECT cookname FROM cook WHERE cookid = ?");
         query.bind(1, id);
         return query.executeStep();
@@ -50,7 +50,7 @@ kit::Result<bool> hasRow(SQLite::Database& db, const std::string& id) {
 kit::Result<int> changedWithId(const char* sql, const std::string& id, const std::string* name = nullptr) {
     auto db = store::tryOpen(CookbookDBTools::dbPath());
     if (!db) return std::unexpected(db.error());
-    return store::attempt(kFile, [&]() -> kit::Result<int> {
+    return store::attempt(kCookbookFile, [&]() -> kit::Result<int> {
         SQLite::Statement statement(**db, sql);
         statement.bind(1, id);
         if (name) statement.bind(2, *name);
@@ -121,13 +121,13 @@ bool CookbookDBTools::checkIfInListDB(const CookItem& item) {
     if (item.cbId.empty()) return false;
     auto db = store::openDatabase(dbPath());
     if (!db) return false;
-    return store::valueOf(hasRow(*db, item.cbId)).value_or(false);
+    return store::valueOf(hasCook(*db, item.cbId)).value_or(false);
 }
 
 bool CookbookDBTools::deleteAllCookItemFromListDB() {
     auto db = store::openDatabase(dbPath());
     if (!db) return false;
-    if (!store::succeeded(store::execute(*db, kFile, "DELETE FROM cook"))) return false;
+    if (!store::succeeded(store::execute(*db, kCookbookFile, "DELETE FROM cook"))) return false;
     db.reset();
     return CookItemArchive::deleteAllCookItemFromList();
 }

@@ -14,11 +14,11 @@ constexpr const char* kCreateYuyinTable =
     "create table if not exists cook_yuyin_keyword(row_id integer primary key autoincrement, "
     "yuyin_keyword text not null unique, add_time timestamp default (datetime('now', 'localtime')))";
 
-constexpr const char* kFile = "cook_keyword.db";
+constexpr const char* kKeywordFile = "cook_keyword.db";
 
 // Makes both tables when missing: whether the spoken keywords still need their seed.
 kit::Result<bool> ensureTables(SQLite::Database& db) {
-    return store::attempt(kFile, [&]() -> kit::Result<bool> {
+    return store::attempt(kKeywordFile, [&]() -> kit::Result<bool> {
         db.exec(kCreateHistoryTable);
         db.exec(kCreateYuyinTable);
         SQLite::Statement count(db, "select count(*) from cook_yuyin_keyword");
@@ -27,7 +27,7 @@ kit::Result<bool> ensureTables(SQLite::Database& db) {
 }
 
 kit::Result<std::vector<std::string>> spokenKeywords(SQLite::Database& db) {
-    return store::attempt(kFile, [&]() -> kit::Result<std::vector<std::string>> {
+    return store::attempt(kKeywordFile, [&]() -> kit::Result<std::vector<std::string>> {
         SQLite::Statement query(db, "select yuyin_keyword from cook_yuyin_keyword order by add_time desc");
         std::vector<std::string> words;
         while (query.executeStep()) words.push_back(query.getColumn(0).getString());
@@ -36,7 +36,7 @@ kit::Result<std::vector<std::string>> spokenKeywords(SQLite::Database& db) {
 }
 
 kit::Result<std::vector<SearchItem>> typedKeywords(SQLite::Database& db) {
-    return store::attempt(kFile, [&]() -> kit::Result<std::vector<SearchItem>> {
+    return store::attempt(kKeywordFile, [&]() -> kit::Result<std::vector<SearchItem>> {
         SQLite::Statement query(
             db, "select history_keyword, add_time from cook_history_keyword order by add_time desc, row_id desc");
         std::vector<SearchItem> items;

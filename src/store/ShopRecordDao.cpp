@@ -9,11 +9,11 @@
 
 namespace {
 
-constexpr const char* kCreateTable =
+constexpr const char* kCreateShopRecordTable =
     "create table if not exists searchRecord (id INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL UNIQUE,"
     "shopName text UNIQUE,update_time VARCHAR);";
 
-constexpr const char* kFile = "foodSearchRecord.sqlite";
+constexpr const char* kShopRecordFile = "foodSearchRecord.sqlite";
 
 bool hasColumn(SQLite::Database& db, const char* table, const std::string& column) {
     SQLite::Statement info(db, std::string("PRAGMA table_info(") + table + ")");
@@ -24,15 +24,15 @@ bool hasColumn(SQLite::Database& db, const char* table, const std::string& colum
 }
 
 kit::Result<void> makeTable(SQLite::Database& db) {
-    return store::attempt(kFile, [&]() -> kit::Result<void> {
-        db.exec(kCreateTable);
+    return store::attempt(kShopRecordFile, [&]() -> kit::Result<void> {
+        db.exec(kCreateShopRecordTable);
         if (!hasColumn(db, "searchRecord", "update_time")) db.exec("ALTER TABLE searchRecord ADD COLUMN update_time VARCHAR");
         return {};
     });
 }
 
 kit::Result<std::vector<SearchRecord>> allRecords(SQLite::Database& db) {
-    return store::attempt(kFile, [&]() -> kit::Result<std::vector<SearchRecord>> {
+    return store::attempt(kShopRecordFile, [&]() -> kit::Result<std::vector<SearchRecord>> {
         SQLite::Statement query(db, "select shopName,update_time from searchRecord order by id desc");
         std::vector<SearchRecord> records;
         while (query.executeStep()) {
@@ -44,7 +44,7 @@ kit::Result<std::vector<SearchRecord>> allRecords(SQLite::Database& db) {
 }
 
 kit::Result<void> insertRecord(SQLite::Database& db, const std::string& keyword, const std::string& day) {
-    return store::attempt(kFile, [&]() -> kit::Result<void> {
+    return store::attempt(kShopRecordFile, [&]() -> kit::Result<void> {
         SQLite::Statement insert(db, "insert into searchRecord (shopName,update_time) values(?,?)");
         insert.bind(1, keyword);
         insert.bind(2, day);
@@ -95,5 +95,5 @@ bool ShopRecordDao::addSearchRecord(const std::string& keyword, const std::strin
 
 bool ShopRecordDao::deleteSearchRecord() {
     if (!database_) return false;
-    return store::succeeded(store::execute(*database_, kFile, "delete from searchRecord"), kit::LogLevel::Debug);
+    return store::succeeded(store::execute(*database_, kShopRecordFile, "delete from searchRecord"), kit::LogLevel::Debug);
 }

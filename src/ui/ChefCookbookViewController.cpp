@@ -22,8 +22,6 @@ constexpr Category kCategories[] = {
     {"海鲜类", 112021}, {"甜点类", 112022}, {"主食类", 112023}, {"蔬菜瓜果类", 112024},
 };
 
-bool isTablet() { return kit::Device::idiom() == kit::Idiom::Tablet; }
-
 }  // namespace
 
 ChefCookbookViewController::ChefCookbookViewController(std::string nibName) : kit::ViewController(std::move(nibName)) {
@@ -40,7 +38,7 @@ void ChefCookbookViewController::setupViewControllers() { viewControllers_.assig
 void ChefCookbookViewController::loadView() {
   // The tab's area under the navigation bar: above the tab bar on the phone, above the tablet's
   // 60-point bar in landscape.
-  const kit::Size size = isTablet() ? kit::Size{1024, 644} : kit::Size{320, 416};
+  const kit::Size size = kit::Device::isTablet() ? kit::Size{1024, 644} : kit::Size{320, 416};
   auto root = std::make_shared<kit::View>(kit::Rect{{0, 0}, size});
   root->setAutoresizingMask(kit::Autoresizing::FlexibleSize);
   menuBar_ = std::make_shared<HorizMenu>(kit::Rect{0, 0, size.width, kMenuHeight});
@@ -79,11 +77,11 @@ void ChefCookbookViewController::goBack() {
 }
 
 kit::Image ChefCookbookViewController::selectedItemImageForMenu(HorizMenu&) {
-  return kit::imageNamed(isTablet() ? "ButtonSelected_ipad.png" : "ButtonSelected.png");
+  return kit::imageNamed(kit::Device::isTablet() ? "ButtonSelected_ipad.png" : "ButtonSelected.png");
 }
 
 kit::Image ChefCookbookViewController::backgroundImageForMenu(HorizMenu&) {
-  return kit::imageNamed(isTablet() ? "MenuBar_ipad.png" : "MenuBar.png");
+  return kit::imageNamed(kit::Device::isTablet() ? "MenuBar_ipad.png" : "MenuBar.png");
 }
 
 std::string ChefCookbookViewController::titleForItemAtIndex(HorizMenu&, int index) {
@@ -98,8 +96,8 @@ std::shared_ptr<kit::View> ChefCookbookViewController::pageViewAtIndex(int index
   if (page) return page->viewPtr();
   // Made once, when first needed: its event and its first page go with the making, not with each
   // time the paging view asks for it again.
-  page = std::make_shared<ChefCookListViewController>(isTablet() ? "CookbookListViewController_ipad"
-                                                                  : "CookbookListViewController");
+  page = std::make_shared<ChefCookListViewController>(kit::Device::isTablet() ? "CookbookListViewController_ipad"
+                                                                              : "CookbookListViewController");
   page->setDelegate(this);
   addChildViewController(page);
   const std::string& title = items_[static_cast<std::size_t>(index)];

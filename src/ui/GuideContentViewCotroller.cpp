@@ -3,7 +3,7 @@
 #include "kit/ui/Application.h"
 
 namespace {
-const kit::Color kGuideGround = kit::Color::rgb(250, 250, 250);
+const kit::Color kGuidePageGround = kit::Color::rgb(250, 250, 250);
 }
 
 GuideContentViewCotroller::GuideContentViewCotroller(int /*pageNumber*/) {}
@@ -16,7 +16,7 @@ kit::Rect GuideContentViewCotroller::screenFrame() {
 void GuideContentViewCotroller::loadView() {
   const kit::Rect frame = screenFrame();
   auto root = std::make_shared<kit::View>(frame);
-  root->setBackgroundColor(kGuideGround);
+  root->setBackgroundColor(kGuidePageGround);
   contentImageView_ = std::make_shared<kit::ImageView>(frame);
   contentImageView_->setBackgroundColor(kit::Color::clear());
   root->addSubview(contentImageView_);

@@ -9,18 +9,16 @@ namespace {
 constexpr double kSideMargin = 5;
 constexpr double kSpinnerGap = 10;
 
-bool isTablet() { return kit::Device::idiom() == kit::Idiom::Tablet; }
-
 }  // namespace
 
 MoreTableCell::MoreTableCell(kit::TableViewCellStyle style, std::string reuseIdentifier)
     : kit::TableViewCell(style, std::move(reuseIdentifier)) {
-  const double side = isTablet() ? 42 : 30;
+  const double side = kit::Device::isTablet() ? 42 : 30;
   spinner_ = makeLoadingAnimation(kLoadingIndicatorPrefix, {25, 25, side, side}, 1.0);
   contentView().addSubview(spinner_);
 
   title_ = std::make_shared<kit::Label>();
-  title_->setFont(kit::Font::boldSystem(isTablet() ? 16 : 14));
+  title_->setFont(kit::Font::boldSystem(kit::Device::isTablet() ? 16 : 14));
   title_->setTextColor(kit::Color::rgb(154, 152, 155));
   title_->setTextAlignment(kit::TextAlignment::Center);
   title_->setBackgroundColor(kit::Color::clear());
@@ -46,7 +44,7 @@ void MoreTableCell::layoutSubviews() {
   if (spinner_->isAnimating()) {
     // The spinner and the (centred) text sit side by side, the pair centred in the row; the
     // text's width is taken as fixed so that the row does not jump as its text changes.
-    const double textWidth = isTablet() ? 150 : 100;
+    const double textWidth = kit::Device::isTablet() ? 150 : 100;
     const kit::Size s = spinner_->frame().size;
     const double pairLeft = content.midX() - (s.width + kSpinnerGap + textWidth) / 2;
     spinner_->setFrame({pairLeft, (content.height() - s.height) / 2, s.width, s.height});

@@ -12,8 +12,6 @@ constexpr double kTitleViewFontSize = 20;
 
 kit::Color standardTitleColor() { return kit::Color::rgb(136, 136, 136); }
 
-bool isTablet() { return kit::Device::idiom() == kit::Idiom::Tablet; }
-
 // The screen mode of the small high-density phone gets half a point of shadow, every other one a
 // whole point.
 kit::Size titleShadowOffset() { return {0, ScreenModes::isSmallHighDensityPhone() ? 0.5 : 1.0}; }
@@ -67,7 +65,7 @@ std::shared_ptr<MyBarButtonItem> MyBarButtonItem::build(const kit::Image& image,
   item->buttonType_ = buttonType;
 
   double x = 0;
-  if (tabletOffsets && isTablet()) {
+  if (tabletOffsets && kit::Device::isTablet()) {
     if (buttonType == kRightButton && title && !title->empty()) x = -6;
     if (buttonType == kLeftButton && !title) x = -7;
   }
@@ -98,7 +96,7 @@ std::shared_ptr<kit::Label> MyBarButtonItem::titleView(const std::optional<std::
   const kit::Font font = kit::Font::system(kTitleViewFontSize);
   kit::Size size;
   if (text) {
-    const kit::Size limit = isTablet() ? kit::Size{500, 44} : kit::Size{220, 44};
+    const kit::Size limit = kit::Device::isTablet() ? kit::Size{500, 44} : kit::Size{220, 44};
     size = kit::measureText(*text, font, limit);
   }
   auto label = std::make_shared<kit::Label>(kit::Rect{0, 0, size.width, size.height});
@@ -110,7 +108,7 @@ std::shared_ptr<kit::Label> MyBarButtonItem::titleView(const std::optional<std::
 }
 
 std::shared_ptr<MyBarButtonItem> MyBarButtonItem::navLeftBarButtonItem(const kit::LifeGuard& target, Action action) {
-  const bool tablet = isTablet();
+  const bool tablet = kit::Device::isTablet();
   const kit::Image normal = kit::imageNamed(tablet ? "leftNavbar_ipad.png" : "leftNavbar.png");
   const kit::Image over = kit::imageNamed(tablet ? "leftNavbar_ipad_over.png" : "leftNavbar_over.png");
   return create(normal, over, std::nullopt, kit::imageSize(normal), target, std::move(action), kLeftButton);

@@ -14,7 +14,12 @@ namespace {
 
 bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
-struct Session {
+}  // namespace
+
+// Named, not anonymous: the stand-in's state holds these.
+namespace detail {
+
+struct RecognitionSession {
     std::string coding = "speex-wb";
     coding_handle* decoder = nullptr;
     std::vector<int16_t> audio;
@@ -23,10 +28,10 @@ struct Session {
     bool failed = false;
     std::string entity;  // "ent" of the session's parameters
 
-    Session() = default;
-    Session(const Session&) = delete;
-    Session& operator=(const Session&) = delete;
-    ~Session() {
+    RecognitionSession() = default;
+    RecognitionSession(const RecognitionSession&) = delete;
+    RecognitionSession& operator=(const RecognitionSession&) = delete;
+    ~RecognitionSession() {
         if (decoder != nullptr) AudioCodingFini(decoder);
     }
 
@@ -64,13 +69,13 @@ struct Session {
     }
 };
 
-}  // namespace
+}  // namespace detail
 
 struct SpeechRecognition::State {
     explicit State(const std::string& folder) : matcher(folder) {}
     ClipMatcher matcher;
     mutable std::mutex mutex;
-    std::map<std::string, std::unique_ptr<Session>> sessions;
+    std::map<std::string, std::unique_ptr<detail::RecognitionSession>> sessions;
     int nextSession = 0;
     int busyTimes = 0;
     std::map<std::string, std::pair<int, int>> retSwitches;  // cmd -> (ret, times)
@@ -107,7 +112,7 @@ SpeechRecognition::SpeechRecognition(SpeechService& service, const std::string& 
                 return reply.setRet(kBusy);
             }
             if (int ret = state->switchedRet("ssb")) return reply.setRet(ret);
-            auto session = std::make_unique<Session>();
+            auto session = std::make_unique<detail::RecognitionSession>();
             const std::string aue = request.param("aue");
             if (!aue.empty()) session->coding = aue.substr(0, aue.find(';'));
             session->entity = request.param("ent");
@@ -122,7 +127,7 @@ SpeechRecognition::SpeechRecognition(SpeechService& service, const std::string& 
             if (int ret = state->switchedRet("auw")) return reply.setRet(ret);
             auto found = state->sessions.find(request.sessionId);
             if (found == state->sessions.end()) return reply.setRet(kBadAudio);
-            Session& session = *found->second;
+            detail::RecognitionSession& session = *found->second;
             const std::string aus = request.param("aus");
             if (aus == "1" || aus == "5") {  // a new utterance of the same session
                 session.audio.clear();
@@ -154,7 +159,7 @@ SpeechRecognition::SpeechRecognition(SpeechService& service, const std::string& 
             if (int ret = state->switchedRet("grs")) return reply.setRet(ret);
             auto found = state->sessions.find(request.sessionId);
             if (found == state->sessions.end()) return reply.setRet(kBadAudio);
-            Session& session = *found->second;
+            detail::RecognitionSession& session = *found->second;
             if (!session.complete) return reply.set("rss", "0");
             reply.set("rss", "5");
             reply.addPart("binary/recresult", "", resultText(session.entity, session.words(state->matcher)));
@@ -171,7 +176,7 @@ SpeechRecognition::SpeechRecognition(SpeechService& service, const std::string& 
             auto state = weak.lock();
             if (!state) return reply.setRet(kBusy);
             if (!request.cmd.empty()) return;
-            Session session;
+            detail::RecognitionSession session;
             const std::string aue = request.param("aue");
             if (!aue.empty()) session.coding = aue.substr(0, aue.find(';'));
             for (const SpeechPart& part : request.parts) {

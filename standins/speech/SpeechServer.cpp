@@ -58,7 +58,12 @@ void resetOnClose(int fd) {
     setsockopt(fd, SOL_SOCKET, SO_LINGER, &option, sizeof option);
 }
 
-struct Connection {
+}  // namespace
+
+// Named, not anonymous: the server's state holds these.
+namespace detail {
+
+struct ServerConnection {
     int number = 0;
     int fd = -1;
     bool reset = false;  // close with a reset instead of an orderly end
@@ -67,7 +72,7 @@ struct Connection {
     std::atomic<bool> done{false};
 };
 
-}  // namespace
+}  // namespace detail
 
 struct SpeechServer::Impl {
     Impl(Responder r, SpeechLog& l, Misbehaviours& f) : responder(std::move(r)), log(l), faults(f) {}
@@ -83,7 +88,7 @@ struct SpeechServer::Impl {
     std::atomic<int> accepted{0};
 
     std::mutex mutex;  // guards connections and the hold below
-    std::list<std::unique_ptr<Connection>> connections;
+    std::list<std::unique_ptr<detail::ServerConnection>> connections;
     bool holding = false;
     std::chrono::steady_clock::time_point holdUntil;
     int fillerFd = -1;  // our own connection that keeps the listening queue full
@@ -100,10 +105,10 @@ struct SpeechServer::Impl {
     void startHoldLocked();
     void endHoldLocked();
     void reapLocked();
-    void serve(Connection& connection);
-    bool answer(Connection& connection, const SpeechRequest& request);
-    bool sendHeld(Connection& connection);
-    bool releaseHeldWhenIdle(Connection& connection);
+    void serve(detail::ServerConnection& connection);
+    bool answer(detail::ServerConnection& connection, const SpeechRequest& request);
+    bool sendHeld(detail::ServerConnection& connection);
+    bool releaseHeldWhenIdle(detail::ServerConnection& connection);
     SpeechReply respond(const SpeechRequest& request);
 };
 
@@ -144,10 +149,10 @@ void SpeechServer::Impl::acceptOneLocked() {
     }
     int on = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    auto connection = std::make_unique<Connection>();
+    auto connection = std::make_unique<detail::ServerConnection>();
     connection->number = ++accepted;
     connection->fd = fd;
-    Connection& started = *connection;
+    detail::ServerConnection& started = *connection;
     connections.push_back(std::move(connection));
     started.thread = std::thread([this, &started] { serve(started); });
 }
@@ -199,7 +204,7 @@ SpeechReply SpeechServer::Impl::respond(const SpeechRequest& request) {
 }
 
 // Answers one request; false when the connection ends after it.
-bool SpeechServer::Impl::answer(Connection& connection, const SpeechRequest& request) {
+bool SpeechServer::Impl::answer(detail::ServerConnection& connection, const SpeechRequest& request) {
     log.add(request);
     const Misbehaviour m = faults.take(request.path, request.cmd);
     if (m.fault == Fault::Hang) {
@@ -228,7 +233,7 @@ bool SpeechServer::Impl::answer(Connection& connection, const SpeechRequest& req
     return !reply.close && m.fault != Fault::NoLength;
 }
 
-bool SpeechServer::Impl::sendHeld(Connection& connection) {
+bool SpeechServer::Impl::sendHeld(detail::ServerConnection& connection) {
     if (connection.held.empty()) return true;
     const std::string bytes = std::move(connection.held);
     connection.held.clear();
@@ -236,14 +241,14 @@ bool SpeechServer::Impl::sendHeld(Connection& connection) {
 }
 
 // A held reply goes out on its own once no further request came for a while.
-bool SpeechServer::Impl::releaseHeldWhenIdle(Connection& connection) {
+bool SpeechServer::Impl::releaseHeldWhenIdle(detail::ServerConnection& connection) {
     if (connection.held.empty()) return true;
     pollfd readable{connection.fd, POLLIN, 0};
     if (poll(&readable, 1, kHeldReplyMs) != 0) return true;
     return sendHeld(connection);
 }
 
-void SpeechServer::Impl::serve(Connection& connection) {
+void SpeechServer::Impl::serve(detail::ServerConnection& connection) {
     http_parser* parser = http_parser_new(HTTP_KIND_REQUEST, HTTP_MAX_BODY_SIZE, 1);
     std::vector<char> buffer(kReadSize);
     bool open = parser != nullptr;
@@ -310,7 +315,7 @@ void SpeechServer::stop() {
     d.wake();
     d.acceptor.join();
     d.faults.releaseAll();
-    std::list<std::unique_ptr<Connection>> connections;
+    std::list<std::unique_ptr<detail::ServerConnection>> connections;
     {
         std::lock_guard lock(d.mutex);
         for (auto& connection : d.connections)

@@ -40,17 +40,22 @@ std::vector<std::string> cutIntoParts(const std::string& coded) {
     return parts;
 }
 
-struct Session {
+}  // namespace
+
+// Named, not anonymous: the stand-in's state holds these.
+namespace detail {
+
+struct SynthesisSession {
     std::vector<std::string> parts;
     size_t next = 0;
     size_t textLength = 0;
 };
 
-}  // namespace
+}  // namespace detail
 
 struct SpeechSynthesis::State {
     mutable std::mutex mutex;
-    std::map<std::string, Session> sessions;
+    std::map<std::string, detail::SynthesisSession> sessions;
     int nextSession = 0;
     std::string location;
     int relocations = 0;
@@ -80,7 +85,7 @@ SpeechSynthesis::SpeechSynthesis(SpeechService& service) : state_(std::make_shar
             return;
         }
         const std::string id = "tts-" + std::to_string(++state->nextSession);
-        state->sessions[id] = Session{};
+        state->sessions[id] = detail::SynthesisSession{};
         reply.setSessionId(id);
     });
     service.setHandler("tts", "syn", [weak](const SpeechRequest& request, MsspReply& reply) {
@@ -94,7 +99,7 @@ SpeechSynthesis::SpeechSynthesis(SpeechService& service) : state_(std::make_shar
         state->lastText = text;
         auto found = state->sessions.find(request.sessionId);
         if (found == state->sessions.end()) return reply.setRet(kNoSession);
-        found->second = Session{std::move(parts), 0, text.size()};
+        found->second = detail::SynthesisSession{std::move(parts), 0, text.size()};
     });
     service.setHandler("tts", "fch", [weak](const SpeechRequest& request, MsspReply& reply) {
         auto state = weak.lock();
@@ -111,7 +116,7 @@ SpeechSynthesis::SpeechSynthesis(SpeechService& service) : state_(std::make_shar
             found = state->sessions.find(request.sessionId);
             if (found == state->sessions.end()) return reply.setRet(kNoSession);
         }
-        Session& session = found->second;
+        detail::SynthesisSession& session = found->second;
         auto coveredText = [&] { return std::to_string(session.textLength * session.next / session.parts.size()); };
         if (midStream && state->failCode != 0) return reply.setRet(std::exchange(state->failCode, 0));
         if (midStream && state->emptyParts > 0) {

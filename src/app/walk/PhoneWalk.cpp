@@ -49,6 +49,8 @@
 #include "ui/PTTabBarController.h"
 
 namespace walk {
+// The stops of this walk; the other form factor's walk has stops of the same names.
+namespace phone {
 namespace {
 
 using namespace std::chrono_literals;
@@ -517,15 +519,16 @@ bool search(Walker& w) {
 }
 
 }  // namespace
+}  // namespace phone
 
 bool walkPhone(Walker& w, const CommunityAccount& community) {
   const std::size_t before = w.failures().size();
   if (firstStart(w, "", 200)) {
   }
-  home(w, community);
-  favourites(w);
-  shoppingList(w);
-  search(w);
+  phone::home(w, community);
+  phone::favourites(w);
+  phone::shoppingList(w);
+  phone::search(w);
   return w.failures().size() == before;
 }
 

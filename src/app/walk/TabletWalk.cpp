@@ -25,6 +25,8 @@
 #include "tablet/shell/LeveyTabBarController.h"
 
 namespace walk {
+// The stops of this walk; the other form factor's walk has stops of the same names.
+namespace tablet {
 namespace {
 
 using namespace std::chrono_literals;
@@ -382,18 +384,19 @@ bool tabs(Walker& w) {
 }
 
 }  // namespace
+}  // namespace tablet
 
 bool walkTablet(Walker& w) {
   const std::size_t before = w.failures().size();
   firstStart(w, "tablet-", 700);
-  if (home(w)) {
-    MainViewController_iPad& main = *homeRoot(w);
-    detail(w, main);
-    author(w, main);
-    morePanel(w);
-    shake(w);
+  if (tablet::home(w)) {
+    MainViewController_iPad& main = *tablet::homeRoot(w);
+    tablet::detail(w, main);
+    tablet::author(w, main);
+    tablet::morePanel(w);
+    tablet::shake(w);
   }
-  tabs(w);
+  tablet::tabs(w);
   return w.failures().size() == before;
 }
 

@@ -9,13 +9,13 @@
 
 namespace kit {
 namespace {
-constexpr double kButtonHeight = 44;
+constexpr double kSheetButtonHeight = 44;
 constexpr double kGap = 8;
-constexpr double kMargin = 20;
+constexpr double kSheetMargin = 20;
 // On a tablet the sheet is a panel of this width in the middle of the screen.
 constexpr double kTabletWidth = 320;
 
-ui::ChoiceRegistry<ActionSheet, ActionSheet::Record>& registry() {
+ui::ChoiceRegistry<ActionSheet, ActionSheet::Record>& sheetRegistry() {
   static auto* r = new ui::ChoiceRegistry<ActionSheet, ActionSheet::Record>();  // process lifetime, like the overlay window
   return *r;
 }
@@ -74,7 +74,7 @@ void ActionSheet::present() {
     addSubview(b);
   }
   setNeedsLayout();
-  registry().present(*this, {title_, buttons_, tag()});
+  sheetRegistry().present(*this, {title_, buttons_, tag()});
 }
 
 void ActionSheet::dismissWithClickedButtonIndex(int index, bool) {
@@ -84,15 +84,15 @@ void ActionSheet::dismissWithClickedButtonIndex(int index, bool) {
   if (onClick) onClick(*this, index);
   if (auto* d = delegate_.get()) d->actionSheetWillDismiss(*this, index);
   visible_ = false;
-  registry().remove(*this);
+  sheetRegistry().remove(*this);
   if (auto* d = delegate_.get()) d->actionSheetDidDismiss(*this, index);
 }
 
-void ActionSheet::queueAnswer(int buttonIndex) { registry().answers.push_back(buttonIndex); }
-void ActionSheet::clearAnswers() { registry().answers.clear(); }
-const std::vector<ActionSheet::Record>& ActionSheet::shownLog() { return registry().log; }
-void ActionSheet::clearShownLog() { registry().log.clear(); }
-std::vector<ActionSheet*> ActionSheet::visibleSheets() { return registry().visible(); }
+void ActionSheet::queueAnswer(int buttonIndex) { sheetRegistry().answers.push_back(buttonIndex); }
+void ActionSheet::clearAnswers() { sheetRegistry().answers.clear(); }
+const std::vector<ActionSheet::Record>& ActionSheet::shownLog() { return sheetRegistry().log; }
+void ActionSheet::clearShownLog() { sheetRegistry().log.clear(); }
+std::vector<ActionSheet*> ActionSheet::visibleSheets() { return sheetRegistry().visible(); }
 
 void ActionSheet::touchesEnded(const Touch& t) {
   // Beside a tablet's panel: the cancel the panel does not show.
@@ -102,16 +102,16 @@ void ActionSheet::touchesEnded(const Touch& t) {
 void ActionSheet::layoutSubviews() {
   const Rect b = bounds();
   const double panelWidth = compact_ ? std::min(kTabletWidth, b.width()) : b.width();
-  const double width = panelWidth - 2 * kMargin;
+  const double width = panelWidth - 2 * kSheetMargin;
   const double titleHeight = title_.empty() ? 0 : measureText(title_, Font::system(13), {width, 0}).height + 2 * kGap;
-  const double height = titleHeight + static_cast<double>(subviews().size()) * (kButtonHeight + kGap) + kGap * 2;
+  const double height = titleHeight + static_cast<double>(subviews().size()) * (kSheetButtonHeight + kGap) + kGap * 2;
   panel_ = compact_ ? Rect{b.midX() - panelWidth / 2, b.midY() - height / 2, panelWidth, height}
                     : Rect{0, b.maxY() - height, b.width(), height};
   double y = panel_.y() + kGap + titleHeight;
   for (auto& v : subviews()) {
     if (v->tag() == cancelIndex_ + 1 && cancelIndex_ >= 0) y += kGap;  // the cancel button stands apart
-    v->setFrame({panel_.x() + kMargin, y, width, kButtonHeight});
-    y += kButtonHeight + kGap;
+    v->setFrame({panel_.x() + kSheetMargin, y, width, kSheetButtonHeight});
+    y += kSheetButtonHeight + kGap;
   }
 }
 
@@ -120,10 +120,10 @@ void ActionSheet::draw(Painter& p, const Rect&) {
   if (compact_) p.fillPath(Path().addRoundedRect(panel_, 10));
   else p.fillRect(panel_);
   if (!title_.empty()) {
-    const double width = panel_.width() - 2 * kMargin;
+    const double width = panel_.width() - 2 * kSheetMargin;
     const double h = measureText(title_, Font::system(13), {width, 0}).height;
     p.setFillColor(Color::white());
-    p.drawText(title_, {panel_.x() + kMargin, panel_.y() + kGap * 1.5, width, h}, Font::system(13),
+    p.drawText(title_, {panel_.x() + kSheetMargin, panel_.y() + kGap * 1.5, width, h}, Font::system(13),
                TextAlignment::Center, LineBreakMode::WordWrap, 0);
   }
 }

@@ -7,10 +7,10 @@
 namespace kit {
 namespace {
 constexpr double kBoxWidth = 284;
-constexpr double kButtonHeight = 43;
-constexpr double kMargin = 12;
+constexpr double kAlertButtonHeight = 43;
+constexpr double kAlertMargin = 12;
 
-ui::ChoiceRegistry<AlertView, AlertView::Record>& registry() {
+ui::ChoiceRegistry<AlertView, AlertView::Record>& alertRegistry() {
   static auto* r = new ui::ChoiceRegistry<AlertView, AlertView::Record>();  // process lifetime, like the overlay window
   return *r;
 }
@@ -53,7 +53,7 @@ void AlertView::show() {
   if (visible_) return;
   visible_ = true;
   buildButtons();
-  registry().present(*this, {title_, message_, buttons_, tag()});
+  alertRegistry().present(*this, {title_, message_, buttons_, tag()});
 }
 
 void AlertView::dismissWithClickedButtonIndex(int index, bool) {
@@ -63,23 +63,23 @@ void AlertView::dismissWithClickedButtonIndex(int index, bool) {
   if (onClick) onClick(*this, index);
   if (auto* d = delegate_.get()) d->alertViewWillDismiss(*this, index);
   visible_ = false;
-  registry().remove(*this);
+  alertRegistry().remove(*this);
   if (auto* d = delegate_.get()) d->alertViewDidDismiss(*this, index);
 }
 
-void AlertView::queueAnswer(int buttonIndex) { registry().answers.push_back(buttonIndex); }
-void AlertView::clearAnswers() { registry().answers.clear(); }
-const std::vector<AlertView::Record>& AlertView::shownLog() { return registry().log; }
-void AlertView::clearShownLog() { registry().log.clear(); }
-std::vector<AlertView*> AlertView::visibleAlerts() { return registry().visible(); }
+void AlertView::queueAnswer(int buttonIndex) { alertRegistry().answers.push_back(buttonIndex); }
+void AlertView::clearAnswers() { alertRegistry().answers.clear(); }
+const std::vector<AlertView::Record>& AlertView::shownLog() { return alertRegistry().log; }
+void AlertView::clearShownLog() { alertRegistry().log.clear(); }
+std::vector<AlertView*> AlertView::visibleAlerts() { return alertRegistry().visible(); }
 
 double AlertView::boxHeight() const {
-  const double textWidth = kBoxWidth - 2 * kMargin;
-  double h = kMargin;
+  const double textWidth = kBoxWidth - 2 * kAlertMargin;
+  double h = kAlertMargin;
   if (!title_.empty()) h += measureText(title_, Font::boldSystem(17), {textWidth, 0}).height + 6;
   if (!message_.empty()) h += measureText(message_, Font::system(16), {textWidth, 0}).height + 6;
   const int rows = numberOfButtons() == 2 ? 1 : numberOfButtons();
-  return h + kMargin + rows * (kButtonHeight + 8);
+  return h + kAlertMargin + rows * (kAlertButtonHeight + 8);
 }
 
 void AlertView::buildButtons() {
@@ -103,16 +103,16 @@ void AlertView::layoutSubviews() {
   const Rect b = bounds();
   const double h = boxHeight();
   box_ = {b.midX() - kBoxWidth / 2, b.midY() - h / 2, kBoxWidth, h};
-  const double top = box_.maxY() - kMargin - (numberOfButtons() == 2 ? 1 : numberOfButtons()) * (kButtonHeight + 8) + 8;
-  const double inner = kBoxWidth - 2 * kMargin;
+  const double top = box_.maxY() - kAlertMargin - (numberOfButtons() == 2 ? 1 : numberOfButtons()) * (kAlertButtonHeight + 8) + 8;
+  const double inner = kBoxWidth - 2 * kAlertMargin;
   int i = 0;
   for (auto& v : subviews()) {
     if (numberOfButtons() == 2) {
       // Two buttons side by side, cancel on the left.
       const double w = (inner - 8) / 2;
-      v->setFrame({box_.x() + kMargin + i * (w + 8), top, w, kButtonHeight});
+      v->setFrame({box_.x() + kAlertMargin + i * (w + 8), top, w, kAlertButtonHeight});
     } else {
-      v->setFrame({box_.x() + kMargin, top + i * (kButtonHeight + 8), inner, kButtonHeight});
+      v->setFrame({box_.x() + kAlertMargin, top + i * (kAlertButtonHeight + 8), inner, kAlertButtonHeight});
     }
     ++i;
   }
@@ -126,18 +126,18 @@ void AlertView::draw(Painter& p, const Rect&) {
   p.setStrokeColor(Color::white().withAlpha(0.8));
   p.setLineWidth(2);
   p.strokePath(box);
-  const double textWidth = kBoxWidth - 2 * kMargin;
-  double y = box_.y() + kMargin;
+  const double textWidth = kBoxWidth - 2 * kAlertMargin;
+  double y = box_.y() + kAlertMargin;
   p.setFillColor(Color::white());
   if (!title_.empty()) {
     const double h = measureText(title_, Font::boldSystem(17), {textWidth, 0}).height;
-    p.drawText(title_, {box_.x() + kMargin, y, textWidth, h}, Font::boldSystem(17), TextAlignment::Center,
+    p.drawText(title_, {box_.x() + kAlertMargin, y, textWidth, h}, Font::boldSystem(17), TextAlignment::Center,
                LineBreakMode::WordWrap, 0);
     y += h + 6;
   }
   if (!message_.empty()) {
     const double h = measureText(message_, Font::system(16), {textWidth, 0}).height;
-    p.drawText(message_, {box_.x() + kMargin, y, textWidth, h}, Font::system(16), TextAlignment::Center,
+    p.drawText(message_, {box_.x() + kAlertMargin, y, textWidth, h}, Font::system(16), TextAlignment::Center,
                LineBreakMode::WordWrap, 0);
   }
 }

@@ -175,6 +175,7 @@ bool snapshot(const std::string& path);
 
 namespace Device {
 Idiom idiom();
+inline bool isTablet() { return idiom() == Idiom::Tablet; }
 Orientation orientation();
 // Injects a turn of the device: posts "UIDeviceOrientationDidChangeNotification" (while generating)
 // and rotates the interface when the key window's screens allow the new orientation.

@@ -2,7 +2,7 @@
 
 namespace kit {
 namespace {
-constexpr double kMargin = 6;
+constexpr double kFieldMargin = 6;
 constexpr double kCancelWidth = 60;
 }  // namespace
 
@@ -38,9 +38,9 @@ void SearchBar::setShowsCancelButton(bool on) {
 
 void SearchBar::layoutSubviews() {
   const Rect b = bounds();
-  const double right = cancel_ ? kCancelWidth + kMargin : 0;
-  field_->setFrame({kMargin, (b.height() - 31) / 2, b.width() - 2 * kMargin - right, 31});
-  if (cancel_) cancel_->setFrame({b.width() - kMargin - kCancelWidth, (b.height() - 30) / 2, kCancelWidth, 30});
+  const double right = cancel_ ? kCancelWidth + kFieldMargin : 0;
+  field_->setFrame({kFieldMargin, (b.height() - 31) / 2, b.width() - 2 * kFieldMargin - right, 31});
+  if (cancel_) cancel_->setFrame({b.width() - kFieldMargin - kCancelWidth, (b.height() - 30) / 2, kCancelWidth, 30});
 }
 
 void SearchBar::draw(Painter& p, const Rect&) {

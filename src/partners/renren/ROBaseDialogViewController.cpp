@@ -10,20 +10,9 @@
 
 namespace {
 
-constexpr const char* kOrientationNotification = "UIDeviceOrientationDidChangeNotification";
 constexpr const char* kKeyboardWillShow = "UIKeyboardWillShowNotification";
 constexpr const char* kKeyboardWillHide = "UIKeyboardWillHideNotification";
 constexpr double kStatusBarRotationSeconds = 0.3;
-
-kit::Orientation currentStatusBarOrientation() {
-    kit::Application* app = kit::Application::shared();
-    return app ? app->statusBarOrientation() : kit::Orientation::Portrait;
-}
-
-kit::Rect applicationFrame() {
-    kit::Application* app = kit::Application::shared();
-    return app ? app->applicationFrame() : kit::Screen::bounds();
-}
 
 }  // namespace
 
@@ -34,7 +23,7 @@ ROBaseDialogViewController::~ROBaseDialogViewController() {
 }
 
 void ROBaseDialogViewController::loadView() {
-    backgroundView_ = std::make_shared<kit::View>(applicationFrame());
+    backgroundView_ = std::make_shared<kit::View>(RODialogGeometry::applicationFrame());
     auto root = std::make_shared<kit::View>();
     root->setBackgroundColor(kit::Color::clear());
     root->setCornerRadius(10);
@@ -58,14 +47,14 @@ void ROBaseDialogViewController::loadView() {
 bool ROBaseDialogViewController::IsDeviceIPad() { return kit::Device::idiom() == kit::Idiom::Tablet; }
 
 kit::AffineTransform ROBaseDialogViewController::transformForOrientation() const {
-    return RODialogGeometry::transformForOrientation(currentStatusBarOrientation());
+    return RODialogGeometry::transformForOrientation(RODialogGeometry::currentStatusBarOrientation());
 }
 
 void ROBaseDialogViewController::sizeToFitOrientation(bool transform) {
     kit::View& root = view();
     if (transform) root.setTransform(kit::AffineTransform::identity());
-    orientation_ = currentStatusBarOrientation();
-    const auto fit = RODialogGeometry::baseDialogFit(applicationFrame(), orientation_, IsDeviceIPad());
+    orientation_ = RODialogGeometry::currentStatusBarOrientation();
+    const auto fit = RODialogGeometry::baseDialogFit(RODialogGeometry::applicationFrame(), orientation_, IsDeviceIPad());
     root.setFrame(fit.frame);
     cancelButton_->setFrame(fit.cancelButton);
     root.setCenter(fit.center);
@@ -133,7 +122,7 @@ void ROBaseDialogViewController::viewAnimationHide() {
 void ROBaseDialogViewController::addObservers() {
     auto& center = kit::NotificationCenter::defaultCenter();
     // The device turns first and the interface follows it: look on the next turn.
-    center.addObserver(lifeGuard(), kOrientationNotification, [this](const kit::Notification&) {
+    center.addObserver(lifeGuard(), RODialogGeometry::kOrientationNotification, [this](const kit::Notification&) {
         kit::runOnMain(lifeGuard(), [this] { deviceOrientationDidChange(); });
     });
     center.addObserver(lifeGuard(), kKeyboardWillShow, [this](const kit::Notification&) { showingKeyboard_ = true; });
@@ -143,7 +132,7 @@ void ROBaseDialogViewController::addObservers() {
 void ROBaseDialogViewController::removeObservers() { kit::NotificationCenter::defaultCenter().removeObservers(lifeGuard()); }
 
 void ROBaseDialogViewController::deviceOrientationDidChange() {
-    const kit::Orientation orientation = currentStatusBarOrientation();
+    const kit::Orientation orientation = RODialogGeometry::currentStatusBarOrientation();
     if (showingKeyboard_ || !shouldRotateToOrientation(orientation)) return;
     updateSubviewOrientation();
     kit::View::animate(lifeGuard(), kStatusBarRotationSeconds, [this] { sizeToFitOrientation(true); }, {});

@@ -7,22 +7,6 @@
 #include "partners/renren/RODialogGeometry.h"
 #include "partners/renren/ROPageKeeper.h"
 
-namespace {
-
-constexpr const char* kOrientationNotification = "UIDeviceOrientationDidChangeNotification";
-
-kit::Orientation currentStatusBarOrientation() {
-    kit::Application* app = kit::Application::shared();
-    return app ? app->statusBarOrientation() : kit::Orientation::Portrait;
-}
-
-kit::Rect applicationFrame() {
-    kit::Application* app = kit::Application::shared();
-    return app ? app->applicationFrame() : kit::Screen::bounds();
-}
-
-}  // namespace
-
 ROBaseNavigationViewController::ROBaseNavigationViewController() = default;
 
 ROBaseNavigationViewController::~ROBaseNavigationViewController() = default;
@@ -47,10 +31,10 @@ kit::AffineTransform ROBaseNavigationViewController::transformForOrientation() c
 }
 
 kit::Rect ROBaseNavigationViewController::calcFrameBefore() const {
-    return RODialogGeometry::navigationFrameBefore(applicationFrame(), orientation_);
+    return RODialogGeometry::navigationFrameBefore(RODialogGeometry::applicationFrame(), orientation_);
 }
 
-kit::Rect ROBaseNavigationViewController::calcFrameAfter() const { return applicationFrame(); }
+kit::Rect ROBaseNavigationViewController::calcFrameAfter() const { return RODialogGeometry::applicationFrame(); }
 
 void ROBaseNavigationViewController::show() {
     kit::Window* window = kit::Window::keyWindow();
@@ -58,8 +42,8 @@ void ROBaseNavigationViewController::show() {
     shown_ = true;
     ROPageKeeper::keep(shared_from_this());
     window->addSubview(viewPtr());
-    orientation_ = currentStatusBarOrientation();
-    kit::NotificationCenter::defaultCenter().addObserver(lifeGuard(), kOrientationNotification,
+    orientation_ = RODialogGeometry::currentStatusBarOrientation();
+    kit::NotificationCenter::defaultCenter().addObserver(lifeGuard(), RODialogGeometry::kOrientationNotification,
                                                          [this](const kit::Notification&) {
                                                              // The interface follows the device: look on the next turn.
                                                              kit::runOnMain(lifeGuard(), [this] { deviceOrientationDidChange(); });
@@ -74,7 +58,7 @@ void ROBaseNavigationViewController::show() {
 void ROBaseNavigationViewController::close() {
     if (closed_) return;
     closed_ = true;
-    orientation_ = currentStatusBarOrientation();
+    orientation_ = RODialogGeometry::currentStatusBarOrientation();
     kit::NotificationCenter::defaultCenter().removeObservers(lifeGuard());
     if (!isViewLoaded()) return ROPageKeeper::release(this);
     // Slides away, leaves the window, then lets go of the page.
@@ -88,7 +72,7 @@ void ROBaseNavigationViewController::close() {
 }
 
 void ROBaseNavigationViewController::deviceOrientationDidChange() {
-    const kit::Orientation o = currentStatusBarOrientation();
+    const kit::Orientation o = RODialogGeometry::currentStatusBarOrientation();
     if (o == orientation_) return;
     orientation_ = o;
     kit::View& root = view();
@@ -103,7 +87,7 @@ void ROBaseNavigationViewController::deviceOrientationDidChange() {
 void ROBaseNavigationViewController::change(const std::shared_ptr<ROBaseNavigationViewController>& next) {
     kit::Window* window = kit::Window::keyWindow();
     if (!next || !window) return;
-    orientation_ = currentStatusBarOrientation();
+    orientation_ = RODialogGeometry::currentStatusBarOrientation();
     next->setOrientation(orientation_);
     kit::View& incoming = next->view();
     incoming.setTransform(next->transformForOrientation());

@@ -8,6 +8,16 @@
 
 namespace RODialogGeometry {
 
+kit::Orientation currentStatusBarOrientation() {
+    kit::Application* app = kit::Application::shared();
+    return app ? app->statusBarOrientation() : kit::Orientation::Portrait;
+}
+
+kit::Rect applicationFrame() {
+    kit::Application* app = kit::Application::shared();
+    return app ? app->applicationFrame() : kit::Screen::bounds();
+}
+
 DialogFit baseDialogFit(const kit::Rect& app, kit::Orientation orientation, bool pad) {
     const double scale = pad ? 0.6 : 1.0;
     const double width = std::floor(app.width() * scale);

@@ -1,7 +1,8 @@
 #pragma once
 // Where the Renren client's own dialogs and pages sit for an application frame and an interface
 // orientation: pure functions, so that every device and orientation can be checked without turning
-// a screen; and the one call that tells a shown page its orientation.
+// a screen; the one call that tells a shown page its orientation; and the reads of the application's
+// current frame and status bar orientation that the dialogs and pages start from.
 
 #include "kit/ui/Geometry.h"
 #include "kit/ui/Orientation.h"
@@ -11,6 +12,13 @@ class WebView;
 }
 
 namespace RODialogGeometry {
+
+// Posted when the device turns.
+constexpr const char* kOrientationNotification = "UIDeviceOrientationDidChangeNotification";
+// The application's status bar orientation (portrait without an application).
+kit::Orientation currentStatusBarOrientation();
+// The application's frame (the screen without an application).
+kit::Rect applicationFrame();
 
 // The web dialog (dialogs with a close button in the corner).
 struct DialogFit {

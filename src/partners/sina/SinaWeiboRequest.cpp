@@ -13,7 +13,7 @@
 namespace {
 
 // The address without its query, for log lines (a GET's query carries the token).
-std::string withoutQuery(const std::string& url) { return url.substr(0, url.find('?')); }
+std::string urlWithoutQuery(const std::string& url) { return url.substr(0, url.find('?')); }
 
 // Parts are appended in place: a picture part is large, so it is copied once, into the body.
 template <class Body>
@@ -132,7 +132,7 @@ void SinaWeiboRequest::connect() {
     std::string body = postBody(hasRawData);
     connection_->setPostBody(std::move(body), std::string("multipart/form-data; boundary=") + kBoundary);
   }
-  kit::log(kit::LogLevel::Debug, "Sina Weibo %s %s", httpMethod_.c_str(), withoutQuery(url_).c_str());
+  kit::log(kit::LogLevel::Debug, "Sina Weibo %s %s", httpMethod_.c_str(), urlWithoutQuery(url_).c_str());
   // The callbacks hold the request: it lives until its outcome has been delivered.
   connection_->onFinished = [self = shared_from_this()](kit::HttpRequest& http) {
     self->handleResponseData(http.response());

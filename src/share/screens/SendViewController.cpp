@@ -34,8 +34,6 @@ constexpr std::size_t kTextLimit = 140;
 constexpr std::chrono::seconds kPictureTimeout{90};
 const kit::Color kEditedText = kit::Color::grey(0.2);
 
-bool onTablet() { return kit::Device::idiom() == kit::Idiom::Tablet; }
-
 // The network words of the button pictures, by ShareIndex.
 constexpr const char* kNetworkWords[5] = {"sina", "tencent", "qzone", "vanu", "weixin"};
 
@@ -59,7 +57,7 @@ SendViewController::SendViewController(std::optional<CookItem> cookItem, kit::Im
                      [this](const kit::Notification& n) { sendBlogOperationQueueResult(n); });
   center.addObserver(lifeGuard(), kWeixinAnswerNotification, [this](const kit::Notification& n) { onResp(n); });
   navigationItem().setTitleView(MyBarButtonItem::titleView(std::string("分享")));
-  if (!onTablet()) navigationItem().setLeftBarButtonItem(MyBarButtonItem::navLeftBarButtonItem(lifeGuard(), [this] { goBack(); }));
+  if (!kit::Device::isTablet()) navigationItem().setLeftBarButtonItem(MyBarButtonItem::navLeftBarButtonItem(lifeGuard(), [this] { goBack(); }));
   initShareItems();
 }
 
@@ -75,7 +73,7 @@ SendViewController::~SendViewController() {
 void SendViewController::initShareItems() { shareInfo_ = ShareInfoDao().autoLoadAllShareInfoItems(); }
 
 void SendViewController::loadView() {
-  if (onTablet()) viewForPad();
+  if (kit::Device::isTablet()) viewForPad();
   else viewForPhone();
 }
 
@@ -250,7 +248,7 @@ void SendViewController::sendStatus(bool sent) {
 // ---- closing -----------------------------------------------------------------------------------------
 
 void SendViewController::popToRootView() {
-  if (onTablet()) return padClose();
+  if (kit::Device::isTablet()) return padClose();
   dismissViewController(true);
 }
 
@@ -307,7 +305,7 @@ std::string SendViewController::buttonImageName(int index) const {
   if (index == kWeixin) state = info.sharing && weixinReady() ? "_yb" : "_close";
   else if (!info.on) state = "_b";
   else state = info.sharing ? "_yb" : "_close";
-  return std::string("icon-") + kNetworkWords[index] + state + (onTablet() ? "_ipad.png" : ".png");
+  return std::string("icon-") + kNetworkWords[index] + state + (kit::Device::isTablet() ? "_ipad.png" : ".png");
 }
 
 void SendViewController::layoutShareItems() {
@@ -351,7 +349,7 @@ void SendViewController::VANUBtnAction() {
   // The community goes by its log-in, not by the record.
   if (VanuUtils::isLogin()) return toggleSharing(kVanu);
   navigationItem().setTitleView(MyBarButtonItem::titleView(std::string(kVanuLoginTitle)));
-  if (onTablet()) vanuLoginForPad();
+  if (kit::Device::isTablet()) vanuLoginForPad();
   else vanuLoginPhone();
 }
 

@@ -19,8 +19,6 @@
 
 namespace {
 
-bool onTablet() { return kit::Device::idiom() == kit::Idiom::Tablet; }
-
 std::string textOf(const kit::Dictionary& entry, const char* key) {
   auto found = entry.find(key);
   return found != entry.end() && found->second.asString() ? *found->second.asString() : std::string();
@@ -114,7 +112,7 @@ void SendViewController::returnFriends(const std::vector<kit::Dictionary>& frien
 }
 
 void SendViewController::setAtFriendsCount(int count) {
-  const bool pad = onTablet();
+  const bool pad = kit::Device::isTablet();
   auto badge = std::make_shared<kit::BadgeView>(std::to_string(count), kit::Color::white(), kit::Color::rgb(212, 67, 85),
                                                 true, kit::Color::white(), pad ? 1.0 : 0.9, false);
   badge->setTag(kBadgeTag);

@@ -20,8 +20,6 @@
 
 namespace {
 
-bool onTablet() { return kit::Device::idiom() == kit::Idiom::Tablet; }
-
 struct AccountRow {
   const char* name;
   const char* boundIcon;
@@ -38,7 +36,7 @@ struct CellFrames {
   double font;
 };
 CellFrames cellFrames(double w) {
-  if (onTablet()) return {{10, 16, 28, 28}, {62, 17.5, 150, 25}, {w - 100, 17.5, 77, 25}, {w - 41, 16, 28, 28}, 16};
+  if (kit::Device::isTablet()) return {{10, 16, 28, 28}, {62, 17.5, 150, 25}, {w - 100, 17.5, 77, 25}, {w - 41, 16, 28, 28}, 16};
   return {{10, 9.5, 25, 25}, {47, 9.5, 150, 25}, {w - 78, 9.5, 77, 25}, {w - 26, 14, 16, 16}, 14};
 }
 
@@ -88,7 +86,7 @@ bool ShareViewController::rowIsBound(int row) const {
   return shareInfo_.at(static_cast<std::size_t>(kRecordOfRow[row])).on;
 }
 
-double ShareViewController::heightForRow(kit::TableView&, kit::IndexPath) { return onTablet() ? 60 : 44; }
+double ShareViewController::heightForRow(kit::TableView&, kit::IndexPath) { return kit::Device::isTablet() ? 60 : 44; }
 
 std::shared_ptr<kit::TableViewCell> ShareViewController::cellForRow(kit::TableView& table, kit::IndexPath ip) {
   auto cell = table.dequeueReusableCell("Cell");
@@ -116,7 +114,7 @@ std::shared_ptr<kit::TableViewCell> ShareViewController::cellForRow(kit::TableVi
     auto mark = std::make_shared<kit::ImageView>(f.mark);
     mark->setTag(4);
     cell->contentView().addSubview(mark);
-    if (onTablet()) {
+    if (kit::Device::isTablet()) {
       auto selected = std::make_shared<kit::View>(kit::Rect{0, 0, w, 60});
       selected->setBackgroundPattern(kit::imageNamed("item_seprate_over.png"));
       cell->setSelectedBackgroundView(selected);

@@ -10,18 +10,13 @@
 #include <cstdlib>
 #include <new>
 
-namespace {
-
-enum parser_state { LEADING, START_LINE, HEADER_LINE, BODY, DONE, FAILED };
-
-struct header_ref {
-  uint16_t name;   // offsets into the pool, terminated texts
-  uint16_t value;
-};
-
-}  // namespace
-
 struct http_parser {
+  enum parser_state { LEADING, START_LINE, HEADER_LINE, BODY, DONE, FAILED };
+  struct header_ref {
+    uint16_t name;   // offsets into the pool, terminated texts
+    uint16_t value;
+  };
+
   int kind;
   uint32_t max_body;
   int keep_body;
@@ -46,14 +41,12 @@ struct http_parser {
 namespace {
 
 int fail(http_parser *parser, int code) {
-  if (parser->state != FAILED) {
-    parser->state = FAILED;
+  if (parser->state != http_parser::FAILED) {
+    parser->state = http_parser::FAILED;
     parser->error = code;
   }
   return parser->error;
 }
-
-bool is_blank(char ch) { return ch == ' ' || ch == '\t'; }
 
 bool is_token_char(char ch) {
   auto c = static_cast<unsigned char>(ch);
@@ -61,7 +54,7 @@ bool is_token_char(char ch) {
 }
 
 const char *skip_blanks(const char *p, const char *end) {
-  while (p < end && is_blank(*p)) ++p;
+  while (p < end && isp_is_blank(*p)) ++p;
   return p;
 }
 
@@ -143,8 +136,8 @@ int take_header_line(http_parser *parser, const char *line, size_t length) {
   }
   const char *value = skip_blanks(colon + 1, end);
   const char *value_end = end;
-  while (value_end > value && is_blank(value_end[-1])) --value_end;
-  header_ref &ref = parser->headers[parser->header_count];
+  while (value_end > value && isp_is_blank(value_end[-1])) --value_end;
+  http_parser::header_ref &ref = parser->headers[parser->header_count];
   if (!store_text(parser, line, static_cast<size_t>(colon - line), &ref.name) ||
       !store_text(parser, value, static_cast<size_t>(value_end - value), &ref.value)) {
     return fail(parser, MSC_ERR_INVALID_DATA);
@@ -159,14 +152,14 @@ int take_header_line(http_parser *parser, const char *line, size_t length) {
 
 int end_head(http_parser *parser) {
   if (!parser->has_length || parser->content_length == 0) {
-    parser->state = DONE;
+    parser->state = http_parser::DONE;
     return MSC_OK;
   }
   if (parser->keep_body) {
     parser->body = static_cast<unsigned char *>(malloc(parser->content_length));
     if (parser->body == nullptr) return fail(parser, MSC_ERR_NO_BUFFER);
   }
-  parser->state = BODY;
+  parser->state = http_parser::BODY;
   return MSC_OK;
 }
 
@@ -174,15 +167,15 @@ int take_line(http_parser *parser) {
   size_t length = parser->line_length;
   parser->line_length = 0;
   if (length > 0 && parser->line[length - 1] == '\r') --length;
-  if (parser->state == START_LINE) {
+  if (parser->state == http_parser::START_LINE) {
     bool ok = parser->kind == HTTP_KIND_RESPONSE ? parse_status_line(parser, parser->line, length)
                                                  : parse_request_line(parser, parser->line, length);
     if (!ok) return fail(parser, MSC_ERR_INVALID_DATA);
-    parser->state = HEADER_LINE;
+    parser->state = http_parser::HEADER_LINE;
     return MSC_OK;
   }
   if (length == 0) return end_head(parser);
-  if (is_blank(parser->line[0])) return fail(parser, MSC_ERR_INVALID_DATA);  // folded lines are not spoken
+  if (isp_is_blank(parser->line[0])) return fail(parser, MSC_ERR_INVALID_DATA);  // folded lines are not spoken
   return take_header_line(parser, parser->line, length);
 }
 
@@ -193,7 +186,7 @@ int feed_line_byte(http_parser *parser, char byte) {
   // before the line feed: either makes the message malformed.
   if (byte == '\0') return fail(parser, MSC_ERR_INVALID_DATA);
   if (parser->line_length > 0 && parser->line[parser->line_length - 1] == '\r') return fail(parser, MSC_ERR_INVALID_DATA);
-  size_t limit = (parser->state == START_LINE ? HTTP_MAX_START_LINE : HTTP_MAX_HEADER_LINE) + 1;  // + a CR
+  size_t limit = (parser->state == http_parser::START_LINE ? HTTP_MAX_START_LINE : HTTP_MAX_HEADER_LINE) + 1;  // + a CR
   if (parser->line_length >= limit) return fail(parser, MSC_ERR_INVALID_DATA);
   parser->line[parser->line_length++] = byte;
   return MSC_OK;
@@ -222,7 +215,7 @@ void http_parser_reset(http_parser *parser) {
   if (parser == nullptr) return;
   free(parser->body);
   parser->body = nullptr;
-  parser->state = LEADING;
+  parser->state = http_parser::LEADING;
   parser->error = MSC_OK;
   parser->line_length = 0;
   parser->pool_used = 0;
@@ -240,21 +233,21 @@ int http_parser_feed(http_parser *parser, const void *bytes, size_t length, size
   if (parser == nullptr) return MSC_ERR_INVALID_HANDLE;
   const auto *p = static_cast<const char *>(bytes);
   size_t i = 0;
-  while (i < length && parser->state != DONE && parser->state != FAILED) {
-    if (parser->state == BODY) {
+  while (i < length && parser->state != http_parser::DONE && parser->state != http_parser::FAILED) {
+    if (parser->state == http_parser::BODY) {
       uint32_t missing = parser->content_length - parser->body_received;
       size_t take = length - i < missing ? length - i : missing;
       if (parser->body != nullptr) isp_memcpy(parser->body + parser->body_received, p + i, take);
       parser->body_received += static_cast<uint32_t>(take);
       i += take;
-      if (parser->body_received == parser->content_length) parser->state = DONE;
+      if (parser->body_received == parser->content_length) parser->state = http_parser::DONE;
       continue;
     }
     char byte = p[i++];
     ++parser->head_size;
-    if (parser->state == LEADING) {
-      if (is_blank(byte) || byte == '\r' || byte == '\n') continue;
-      parser->state = START_LINE;
+    if (parser->state == http_parser::LEADING) {
+      if (isp_is_blank(byte) || byte == '\r' || byte == '\n') continue;
+      parser->state = http_parser::START_LINE;
     }
     if (parser->head_size > HTTP_HEADER_POOL_SIZE * 2) {
       fail(parser, MSC_ERR_INVALID_DATA);
@@ -263,18 +256,18 @@ int http_parser_feed(http_parser *parser, const void *bytes, size_t length, size
     feed_line_byte(parser, byte);
   }
   if (consumed != nullptr) *consumed = i;
-  return parser->state == FAILED ? parser->error : MSC_OK;
+  return parser->state == http_parser::FAILED ? parser->error : MSC_OK;
 }
 
-bool http_parser_done(const http_parser *parser) { return parser != nullptr && parser->state == DONE; }
+bool http_parser_done(const http_parser *parser) { return parser != nullptr && parser->state == http_parser::DONE; }
 
 bool http_parser_head_done(const http_parser *parser) {
-  return parser != nullptr && (parser->state == BODY || parser->state == DONE);
+  return parser != nullptr && (parser->state == http_parser::BODY || parser->state == http_parser::DONE);
 }
 
 bool http_parser_start_done(const http_parser *parser) {
-  return parser != nullptr && (parser->state == HEADER_LINE || http_parser_head_done(parser) ||
-                               (parser->state == FAILED && (parser->status != 0 || parser->method[0] != '\0')));
+  return parser != nullptr && (parser->state == http_parser::HEADER_LINE || http_parser_head_done(parser) ||
+                               (parser->state == http_parser::FAILED && (parser->status != 0 || parser->method[0] != '\0')));
 }
 
 int http_parser_error(const http_parser *parser) { return parser == nullptr ? MSC_ERR_INVALID_HANDLE : parser->error; }

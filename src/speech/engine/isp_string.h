@@ -7,6 +7,8 @@
 #include <cstddef>
 
 size_t isp_strlen(const char *s);
+// A space or a tab: what header and parameter text may pad its names and values with.
+inline bool isp_is_blank(char ch) { return ch == ' ' || ch == '\t'; }
 // Copies src into dst of dst_size bytes. 0, or 10117 (dst left empty) when src does not fit.
 int isp_strcpy(char *dst, size_t dst_size, const char *src);
 // Appends src to the text in dst of dst_size bytes. 0, or 10117 (dst unchanged) when it does not fit.

@@ -88,7 +88,7 @@ struct assist_state {
 };
 
 std::mutex g_lock;
-assist_state *g_state = nullptr;  // under g_lock
+assist_state *g_assist_state = nullptr;  // under g_lock
 
 bool is_ipv4(const char *text) {
   in_addr parsed{};
@@ -600,13 +600,13 @@ int msc_assist_start(mast_set_best_server callback, common_conf *config, msc_par
   state->running = 1;
   {
     std::lock_guard lock(g_lock);
-    g_state = state;
+    g_assist_state = state;
   }
   isp_thread *thread = isp_thread_create(assist_worker, state);
   if (thread == nullptr) {
     log_error("msc_assist_start| create thread failed!");
     std::lock_guard lock(g_lock);
-    g_state = nullptr;
+    g_assist_state = nullptr;
     free_state(state);
     return -1;
   }
@@ -618,8 +618,8 @@ void msc_assist_stop() {
   assist_state *state = nullptr;
   {
     std::lock_guard lock(g_lock);
-    state = g_state;
-    g_state = nullptr;
+    state = g_assist_state;
+    g_assist_state = nullptr;
   }
   if (state == nullptr) return;
   state->running = 0;
@@ -634,20 +634,20 @@ void msc_assist_stop() {
 
 void mast_wakeup() {
   std::lock_guard lock(g_lock);
-  if (g_state != nullptr && g_state->running.load()) {
-    g_state->run = 1;
-    ++g_state->wakes;
+  if (g_assist_state != nullptr && g_assist_state->running.load()) {
+    g_assist_state->run = 1;
+    ++g_assist_state->wakes;
   }
 }
 
 void mast_resume() {
   std::lock_guard lock(g_lock);
-  if (g_state != nullptr && g_state->exited.load() == 0) isp_thread_resume(g_state->thread.load());
+  if (g_assist_state != nullptr && g_assist_state->exited.load() == 0) isp_thread_resume(g_assist_state->thread.load());
 }
 
 int mast_get_next_best_svc(char *address, size_t address_size, int *port) {
   std::lock_guard lock(g_lock);
-  assist_state *s = g_state;
+  assist_state *s = g_assist_state;
   if (s == nullptr || !s->running.load() || address == nullptr || port == nullptr) return 0;
   std::string given;
   if (!s->ranking.empty()) {
@@ -670,7 +670,7 @@ int mast_get_next_best_svc(char *address, size_t address_size, int *port) {
 
 void mast_report_invalid_svc(const char *address, int port) {
   std::lock_guard lock(g_lock);
-  assist_state *s = g_state;
+  assist_state *s = g_assist_state;
   if (s == nullptr || !s->running.load() || address == nullptr) return;
   s->last_bad_port = port;
   if (port == s->thin_port.load()) {
@@ -689,7 +689,7 @@ void mast_report_invalid_svc(const char *address, int port) {
 
 int mast_between_rounds() {
   std::lock_guard lock(g_lock);
-  const assist_state *s = g_state;
+  const assist_state *s = g_assist_state;
   return s != nullptr && s->running.load() && s->in_round.load() == 0 && s->wakes.load() == s->seen_wakes.load() ? 1
                                                                                                              : 0;
 }
@@ -697,7 +697,7 @@ int mast_between_rounds() {
 int mast_server_unresolved(common_conf *config) {
   {
     std::lock_guard lock(g_lock);
-    if (g_state == nullptr || !g_state->running.load()) return 1;
+    if (g_assist_state == nullptr || !g_assist_state->running.load()) return 1;
   }
   if (config == nullptr) return 1;
   ispmutex_acquire(config->mutex, ISP_LOCK_TIMEOUT_MS);

@@ -10,6 +10,7 @@
 #include "speech/engine/msc_errors.h"
 #include "speech/engine/msc_log.h"
 #include "speech/engine/msc_login.h"
+#include "speech/engine/msc_params.h"
 #include "speech/engine/msc_net_type.h"
 #include "speech/engine/msc_resource.h"
 #include "speech/engine/msc_transport.h"
@@ -21,16 +22,6 @@
 #include <new>
 
 namespace {
-
-struct message_owner {
-  mssp_message *message = nullptr;
-  ~message_owner() { mssp_release_message(message); }
-};
-
-struct params_owner {
-  msc_param_list list{};
-  ~params_owner() { msc_params_release(&list); }
-};
 
 int set_text(mssp_message *message, const char *name, const char *value, const char *function) {
   int result = mssp_set_param(message, name, value, static_cast<uint32_t>(isp_strlen(value)), nullptr);
@@ -142,7 +133,7 @@ int com_login(com_inst *instance, const char *user_name, const char *password) {
   if (instance == nullptr || record == nullptr) return MSC_ERR_INVALID_HANDLE;
   record->login_wanted = 1;
   read_uid(record);
-  message_owner message{mssp_new_message("auth", record->key, 0)};
+  mssp_message_owner message{mssp_new_message("auth", record->key, 0)};
   if (message.message == nullptr) return MSC_ERR_NO_BUFFER;
   int result = set_text(message.message, "cmd", "lgi", "com_login");
   if (result == MSC_OK && user_name[0] != '\0') result = set_text(message.message, "usr", user_name, "com_login");
@@ -191,7 +182,7 @@ int usr_logout(com_inst *instance) {
   common_conf *record = msc_conf_of(MSC_KIND_COMMON);
   msc_resource *resource = instance->resource;
   disconnect_server(resource->link);
-  message_owner message{mssp_new_message("auth", resource->key, 0)};
+  mssp_message_owner message{mssp_new_message("auth", resource->key, 0)};
   if (message.message == nullptr) return MSC_ERR_NO_BUFFER;
   int result = set_text(message.message, "cmd", "lgo", "usr_logout");
   if (result != MSC_OK) return result;
@@ -220,7 +211,7 @@ int com_upload_data(com_inst *instance, const char *data_name, const void *data,
   common_conf *record = msc_conf_of(MSC_KIND_COMMON);
   msc_resource *resource = instance->resource;
   if (record == nullptr || resource->link == nullptr) return MSC_ERR_INVALID_HANDLE;
-  params_owner caller;
+  msc_param_list_owner caller;
   if (split_caller_params(params, &caller.list, "com_upload_data") != MSC_OK) return MSC_ERR_INVALID_ARG;
   char type[MSSP_TYPE_SIZE] = "binary/userdata+";
   for (int i = 0; i < caller.list.count; ++i) {
@@ -231,7 +222,7 @@ int com_upload_data(com_inst *instance, const char *data_name, const void *data,
     msc_params_compact(&caller.list);
     break;
   }
-  message_owner message;
+  mssp_message_owner message;
   int result = create_simple_mssp_request(resource, &message.message, caller.list.items, caller.list.count, 0);
   if (result == MSC_OK) result = set_text(message.message, "cmd", "uup", "com_upload_data");
   if (result == MSC_OK) result = set_text(message.message, "udn", data_name == nullptr ? "" : data_name, "com_upload_data");
@@ -280,9 +271,9 @@ int com_download_data(com_inst *instance, const char *params, const void **data,
   common_conf *record = msc_conf_of(MSC_KIND_COMMON);
   msc_resource *resource = instance->resource;
   if (record == nullptr || resource->link == nullptr) return MSC_ERR_INVALID_HANDLE;
-  params_owner caller;
+  msc_param_list_owner caller;
   if (split_caller_params(params, &caller.list, "com_download_data") != MSC_OK) return MSC_ERR_INVALID_ARG;
-  message_owner message;
+  mssp_message_owner message;
   int result = create_simple_mssp_request(resource, &message.message, caller.list.items, caller.list.count, 0);
   if (result == MSC_OK) result = set_text(message.message, "cmd", "udw", "com_download_data");
   if (result != MSC_OK) return result;

@@ -13,6 +13,7 @@
 #include "speech/engine/msc_errors.h"
 #include "speech/engine/msc_log.h"
 #include "speech/engine/msc_login.h"
+#include "speech/engine/msc_params.h"
 #include "speech/engine/msc_resource.h"
 #include "speech/engine/msc_wire.h"
 #include "speech/engine/msc_work_dir.h"
@@ -25,23 +26,18 @@ namespace {
 
 std::mutex g_engine_lock;
 bool g_initialised = false;
-msc_engine_state g_state{};
+msc_engine_state g_engine_state{};
 int g_session_counter = 0;
-
-struct params_owner {
-  msc_param_list list{};
-  ~params_owner() { msc_params_release(&list); }
-};
 
 // ---- the kinds' records
 
 common_conf *common_of(int kind) {
   switch (kind) {
-    case MSC_KIND_SYNTH: return g_state.synth == nullptr ? nullptr : &g_state.synth->common;
-    case MSC_KIND_RECOG: return g_state.recog == nullptr ? nullptr : &g_state.recog->common;
-    case MSC_KIND_HCR: return g_state.hcr == nullptr ? nullptr : &g_state.hcr->common;
-    case MSC_KIND_VERIFY: return g_state.verify == nullptr ? nullptr : &g_state.verify->common;
-    case MSC_KIND_COMMON: return g_state.common;
+    case MSC_KIND_SYNTH: return g_engine_state.synth == nullptr ? nullptr : &g_engine_state.synth->common;
+    case MSC_KIND_RECOG: return g_engine_state.recog == nullptr ? nullptr : &g_engine_state.recog->common;
+    case MSC_KIND_HCR: return g_engine_state.hcr == nullptr ? nullptr : &g_engine_state.hcr->common;
+    case MSC_KIND_VERIFY: return g_engine_state.verify == nullptr ? nullptr : &g_engine_state.verify->common;
+    case MSC_KIND_COMMON: return g_engine_state.common;
     default: return nullptr;
   }
 }
@@ -57,11 +53,11 @@ common_conf *new_common_record() {
 
 common_conf *make_record(int kind) {
   switch (kind) {
-    case MSC_KIND_SYNTH: g_state.synth = new_synth_conf(); break;
-    case MSC_KIND_RECOG: g_state.recog = new_recog_conf(); break;
-    case MSC_KIND_HCR: g_state.hcr = new_hrc_conf(); break;
-    case MSC_KIND_VERIFY: g_state.verify = new_verify_conf(); break;
-    case MSC_KIND_COMMON: g_state.common = new_common_record(); break;
+    case MSC_KIND_SYNTH: g_engine_state.synth = new_synth_conf(); break;
+    case MSC_KIND_RECOG: g_engine_state.recog = new_recog_conf(); break;
+    case MSC_KIND_HCR: g_engine_state.hcr = new_hrc_conf(); break;
+    case MSC_KIND_VERIFY: g_engine_state.verify = new_verify_conf(); break;
+    case MSC_KIND_COMMON: g_engine_state.common = new_common_record(); break;
     default: break;
   }
   return common_of(kind);
@@ -69,14 +65,14 @@ common_conf *make_record(int kind) {
 
 void free_record(int kind) {
   switch (kind) {
-    case MSC_KIND_SYNTH: release_synth_conf(g_state.synth), g_state.synth = nullptr; break;
-    case MSC_KIND_RECOG: release_recog_conf(g_state.recog), g_state.recog = nullptr; break;
-    case MSC_KIND_HCR: release_hrc_conf(g_state.hcr), g_state.hcr = nullptr; break;
-    case MSC_KIND_VERIFY: release_verify_conf(g_state.verify), g_state.verify = nullptr; break;
+    case MSC_KIND_SYNTH: release_synth_conf(g_engine_state.synth), g_engine_state.synth = nullptr; break;
+    case MSC_KIND_RECOG: release_recog_conf(g_engine_state.recog), g_engine_state.recog = nullptr; break;
+    case MSC_KIND_HCR: release_hrc_conf(g_engine_state.hcr), g_engine_state.hcr = nullptr; break;
+    case MSC_KIND_VERIFY: release_verify_conf(g_engine_state.verify), g_engine_state.verify = nullptr; break;
     case MSC_KIND_COMMON:
-      if (g_state.common != nullptr) fini_common_conf(g_state.common);
-      delete g_state.common;
-      g_state.common = nullptr;
+      if (g_engine_state.common != nullptr) fini_common_conf(g_engine_state.common);
+      delete g_engine_state.common;
+      g_engine_state.common = nullptr;
       break;
     default: break;
   }
@@ -86,21 +82,21 @@ void free_record(int kind) {
 void read_record(conf_mgr *store, int kind) {
   if (store == nullptr) return;
   switch (kind) {
-    case MSC_KIND_SYNTH: read_synth_conf(store, g_state.synth); break;
-    case MSC_KIND_RECOG: read_recog_conf(store, g_state.recog); break;
-    case MSC_KIND_HCR: read_hcr_conf(store, g_state.hcr); break;
-    case MSC_KIND_VERIFY: read_verify_conf(store, g_state.verify); break;
-    default: read_common_conf(store, g_state.common); break;
+    case MSC_KIND_SYNTH: read_synth_conf(store, g_engine_state.synth); break;
+    case MSC_KIND_RECOG: read_recog_conf(store, g_engine_state.recog); break;
+    case MSC_KIND_HCR: read_hcr_conf(store, g_engine_state.hcr); break;
+    case MSC_KIND_VERIFY: read_verify_conf(store, g_engine_state.verify); break;
+    default: read_common_conf(store, g_engine_state.common); break;
   }
 }
 
 int parse_record(int kind, msc_param_list *params) {
   switch (kind) {
-    case MSC_KIND_SYNTH: return parse_synth_conf(g_state.synth, params);
-    case MSC_KIND_RECOG: return parse_recog_conf(g_state.recog, params);
-    case MSC_KIND_HCR: return parse_hcr_conf(g_state.hcr, params);
-    case MSC_KIND_VERIFY: return parse_verify_conf(g_state.verify, params);
-    default: return parse_common_conf(g_state.common, params);
+    case MSC_KIND_SYNTH: return parse_synth_conf(g_engine_state.synth, params);
+    case MSC_KIND_RECOG: return parse_recog_conf(g_engine_state.recog, params);
+    case MSC_KIND_HCR: return parse_hcr_conf(g_engine_state.hcr, params);
+    case MSC_KIND_VERIFY: return parse_verify_conf(g_engine_state.verify, params);
+    default: return parse_common_conf(g_engine_state.common, params);
   }
 }
 
@@ -129,7 +125,7 @@ int finish_conf_inst(common_conf *record, int kind) {
   int result = MSC_OK;
   if (record->upload_info && kind != MSC_KIND_COMMON) {
     char folder[ISP_MAX_PATH + 1];
-    init_sess_info(&g_state.info, records_folder(folder, sizeof folder, record));
+    init_sess_info(&g_engine_state.info, records_folder(folder, sizeof folder, record));
   }
   if (kind != MSC_KIND_RECOG) {
     result = get_ip_from_url(record);
@@ -140,7 +136,7 @@ int finish_conf_inst(common_conf *record, int kind) {
     if (loaded != MSC_OK) {
       log_error("create_conf_inst| load library(s) %s failed, code is %d.", record->coding_libs, loaded);
       free_record(kind);
-      --g_state.instance_count;
+      --g_engine_state.instance_count;
       return loaded;
     }
     result = loaded;
@@ -164,7 +160,7 @@ void add_clamped(int *counter, int bytes) {
 
 }  // namespace
 
-msc_engine_state *msc_engine() { return &g_state; }
+msc_engine_state *msc_engine() { return &g_engine_state; }
 
 bool msc_initialised() {
   std::lock_guard lock(g_engine_lock);
@@ -179,12 +175,12 @@ common_conf *msc_conf_of(int kind) { return common_of(kind); }
 namespace {
 
 void reset_state() {
-  init_sess_mngr(&g_state.sessions);
-  g_state.instance_count = 0;
-  g_state.upflow = 0;
-  g_state.downflow = 0;
-  g_state.net_rate = 0;
-  g_state.info = nullptr;
+  init_sess_mngr(&g_engine_state.sessions);
+  g_engine_state.instance_count = 0;
+  g_engine_state.upflow = 0;
+  g_engine_state.downflow = 0;
+  g_engine_state.net_rate = 0;
+  g_engine_state.info = nullptr;
 }
 
 }  // namespace
@@ -193,18 +189,18 @@ int msc_init() {
   std::lock_guard lock(g_engine_lock);
   if (g_initialised) return MSC_OK;
   reset_state();
-  g_state.id_mutex = ispmutex_create();
-  g_state.traffic_mutex = ispmutex_create();
-  int result = g_state.id_mutex == nullptr || g_state.traffic_mutex == nullptr ? MSC_ERR_THREAD : conf_init();
+  g_engine_state.id_mutex = ispmutex_create();
+  g_engine_state.traffic_mutex = ispmutex_create();
+  int result = g_engine_state.id_mutex == nullptr || g_engine_state.traffic_mutex == nullptr ? MSC_ERR_THREAD : conf_init();
   if (result == MSC_OK) {
     result = isp_sock_init();
     if (result != MSC_OK) conf_fini();
   }
   if (result != MSC_OK) {
-    ispmutex_destroy(g_state.id_mutex);
-    ispmutex_destroy(g_state.traffic_mutex);
-    g_state.id_mutex = nullptr;
-    g_state.traffic_mutex = nullptr;
+    ispmutex_destroy(g_engine_state.id_mutex);
+    ispmutex_destroy(g_engine_state.traffic_mutex);
+    g_engine_state.id_mutex = nullptr;
+    g_engine_state.traffic_mutex = nullptr;
     return result;
   }
   g_initialised = true;
@@ -213,15 +209,15 @@ int msc_init() {
 
 int msc_fini() {
   std::lock_guard lock(g_engine_lock);
-  if (!g_initialised || g_state.instance_count != 0) return MSC_OK;
+  if (!g_initialised || g_engine_state.instance_count != 0) return MSC_OK;
   g_initialised = false;
-  fini_sess_mngr(&g_state.sessions);
+  fini_sess_mngr(&g_engine_state.sessions);
   conf_fini();
   isp_sock_fini();
-  ispmutex_destroy(g_state.id_mutex);
-  ispmutex_destroy(g_state.traffic_mutex);
-  g_state.id_mutex = nullptr;
-  g_state.traffic_mutex = nullptr;
+  ispmutex_destroy(g_engine_state.id_mutex);
+  ispmutex_destroy(g_engine_state.traffic_mutex);
+  g_engine_state.id_mutex = nullptr;
+  g_engine_state.traffic_mutex = nullptr;
   return MSC_OK;
 }
 
@@ -229,7 +225,7 @@ int create_conf_inst(const char *params, int kind) {
   if (kind < MSC_KIND_SYNTH || kind > MSC_KIND_COMMON) return MSC_ERR_INVALID_ARG;
   std::lock_guard lock(g_engine_lock);
   if (common_of(kind) != nullptr) return MSC_ERR_CREATE_INSTANCE;  // one instance per kind
-  params_owner caller;
+  msc_param_list_owner caller;
   int result = split_params(params, &caller.list);
   if (result != MSC_OK) return result;
   common_conf *record = make_record(kind);
@@ -237,10 +233,10 @@ int create_conf_inst(const char *params, int kind) {
   read_record(conf_file_store(), kind);
   read_record(conf_second_store(), kind);
   parse_record(kind, &caller.list);  // a parser's failure does not stop the creation
-  ++g_state.instance_count;
+  ++g_engine_state.instance_count;
   move_leftovers(record, &caller.list);
-  if (g_state.common != nullptr && g_state.common->logged_in && record != g_state.common) {
-    mssp_copy_key_info(record->key, g_state.common->key);
+  if (g_engine_state.common != nullptr && g_engine_state.common->logged_in && record != g_engine_state.common) {
+    mssp_copy_key_info(record->key, g_engine_state.common->key);
     record->logged_in = 1;
   }
   if (record->svc_mode == 2) {
@@ -262,13 +258,13 @@ void release_conf_inst(int kind) {
     int result = usr_logout(record);
     if (result != MSC_OK) log_error("release_conf_inst| call usr_logout failed, code is %d!", result);
   }
-  if (g_state.instance_count == 1) {
+  if (g_engine_state.instance_count == 1) {
     char folder[ISP_MAX_PATH + 1];
-    fini_sess_info(g_state.info, records_folder(folder, sizeof folder, record));
-    g_state.info = nullptr;
+    fini_sess_info(g_engine_state.info, records_folder(folder, sizeof folder, record));
+    g_engine_state.info = nullptr;
   }
   free_record(kind);
-  if (g_state.instance_count > 0) --g_state.instance_count;
+  if (g_engine_state.instance_count > 0) --g_engine_state.instance_count;
 }
 
 int get_ip_from_url(common_conf *record) {
@@ -352,14 +348,14 @@ int notify_best_server(const char *address, int port) {
 
 int generate_sessionId(msc_resource *resource, const char *suffix) {
   if (resource == nullptr) return MSC_ERR_INVALID_HANDLE;
-  int acquired = ispmutex_acquire(g_state.id_mutex, ISP_LOCK_TIMEOUT_MS);
+  int acquired = ispmutex_acquire(g_engine_state.id_mutex, ISP_LOCK_TIMEOUT_MS);
   if (acquired != MSC_OK) {
     log_error("generate_sessionId| call function ispmutex_acquire() failed, code is %d!", acquired);
     return -1;
   }
   g_session_counter = g_session_counter < 9999 ? g_session_counter + 1 : 0;
   const int counter = g_session_counter;
-  ispmutex_release(g_state.id_mutex);
+  ispmutex_release(g_engine_state.id_mutex);
   char digits[ISP_ITOA_SIZE];
   snprintf(digits, sizeof digits, "%04d", counter);
   isp_strcat(resource->session_id, sizeof resource->session_id, digits);
@@ -368,22 +364,22 @@ int generate_sessionId(msc_resource *resource, const char *suffix) {
 }
 
 void msc_add_traffic(int sent, int received) {
-  const bool locked = ispmutex_acquire(g_state.traffic_mutex, ISP_LOCK_TIMEOUT_MS) == MSC_OK;
+  const bool locked = ispmutex_acquire(g_engine_state.traffic_mutex, ISP_LOCK_TIMEOUT_MS) == MSC_OK;
   if (!locked) return;  // no engine state: nothing to count into
-  add_clamped(&g_state.upflow, sent);
-  add_clamped(&g_state.downflow, received);
-  ispmutex_release(g_state.traffic_mutex);
+  add_clamped(&g_engine_state.upflow, sent);
+  add_clamped(&g_engine_state.downflow, received);
+  ispmutex_release(g_engine_state.traffic_mutex);
 }
 
 void msc_set_net_rate(float rate) {
-  if (ispmutex_acquire(g_state.traffic_mutex, ISP_LOCK_TIMEOUT_MS) != MSC_OK) return;
-  g_state.net_rate = rate;
-  ispmutex_release(g_state.traffic_mutex);
+  if (ispmutex_acquire(g_engine_state.traffic_mutex, ISP_LOCK_TIMEOUT_MS) != MSC_OK) return;
+  g_engine_state.net_rate = rate;
+  ispmutex_release(g_engine_state.traffic_mutex);
 }
 
 float msc_net_rate() {
-  if (ispmutex_acquire(g_state.traffic_mutex, ISP_LOCK_TIMEOUT_MS) != MSC_OK) return 0;
-  float rate = g_state.net_rate;
-  ispmutex_release(g_state.traffic_mutex);
+  if (ispmutex_acquire(g_engine_state.traffic_mutex, ISP_LOCK_TIMEOUT_MS) != MSC_OK) return 0;
+  float rate = g_engine_state.net_rate;
+  ispmutex_release(g_engine_state.traffic_mutex);
   return rate;
 }

@@ -37,6 +37,8 @@ struct msc_engine_state {
 };
 
 msc_engine_state *msc_engine();  // the one state record (zero until msc_init)
+// The sessions' information records of that state.
+inline sess_info_store *msc_session_records() { return msc_engine()->info; }
 bool msc_initialised();
 
 int msc_init();  // 0 or a code; nothing when already initialised

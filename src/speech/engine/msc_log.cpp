@@ -29,7 +29,7 @@ struct log_state {
 namespace {
 
 pthread_mutex_t g_log_mutex = PTHREAD_MUTEX_INITIALIZER;
-log_state g_state;
+log_state g_log_state;
 char g_folder[LOG_FILE_SIZE];  // where a relative file name goes; empty: the current folder
 std::atomic<int> g_mask{0};  // level mask while output is on, else 0
 std::atomic<int> g_style{-1};
@@ -193,16 +193,16 @@ void log_formatted(int level, const char *format, va_list args) {
 }  // namespace
 
 log_state *log_state_get() {
-  if (!g_state.exists) {
-    g_state = log_state{};
-    g_state.initialised = 1;
-    g_state.exists = 1;
+  if (!g_log_state.exists) {
+    g_log_state = log_state{};
+    g_log_state.initialised = 1;
+    g_log_state.exists = 1;
   }
-  return &g_state;
+  return &g_log_state;
 }
 
 void log_state_release() {
-  if (g_state.exists) g_state = log_state{};
+  if (g_log_state.exists) g_log_state = log_state{};
 }
 
 void log_default_settings(log_settings *settings) {
@@ -289,15 +289,15 @@ int log_start(const log_settings *settings) {
 
 int log_close() {
   log_lock lock;
-  if (g_state.exists) close_unlocked(&g_state);
+  if (g_log_state.exists) close_unlocked(&g_log_state);
   log_state_release();
   return MSC_OK;
 }
 
 void log_current_settings(log_settings *out) {
   log_lock lock;
-  if (g_state.exists) {
-    *out = g_state.settings;
+  if (g_log_state.exists) {
+    *out = g_log_state.settings;
   } else {
     log_default_settings(out);
   }
@@ -309,7 +309,7 @@ void log_write_record(int level, int style, const char *text) {
   char line[LOG_LINE_SIZE];
   build_line(line, level, style, text);
   log_lock lock;
-  log_state *state = &g_state;
+  log_state *state = &g_log_state;
   if (!state->exists || state->file == nullptr) return;
   if (state->size + static_cast<long>(LOG_LINE_SIZE) > state->settings.maxsize && rotate(state) != MSC_OK) return;
   write_text(state, line);
@@ -319,7 +319,7 @@ void log_write_record(int level, int style, const char *text) {
 
 void log_flush() {
   log_lock lock;
-  if (g_state.exists && g_state.file != nullptr) fflush(g_state.file);
+  if (g_log_state.exists && g_log_state.file != nullptr) fflush(g_log_state.file);
 }
 
 #define LOG_ENTRY(name, level)          \

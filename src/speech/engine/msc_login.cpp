@@ -14,11 +14,6 @@
 
 namespace {
 
-struct message_owner {
-  mssp_message *message;
-  ~message_owner() { mssp_release_message(message); }
-};
-
 int set_text(mssp_message *message, const char *name, const char *value, const char *function) {
   int result = mssp_set_param(message, name, value, static_cast<uint32_t>(isp_strlen(value)), nullptr);
   if (result != MSC_OK) log_error("%s| leave, set mssp parameter \"%s\" failed, code is %d!", function, name, result);
@@ -75,7 +70,7 @@ int usr_login(common_conf *record, msc_param_item *const *params, int count, tra
     log_info("usr_login| leave, user login had been done.");
     return MSC_OK;
   }
-  message_owner message{mssp_new_message("auth", record->key, 0)};
+  mssp_message_owner message{mssp_new_message("auth", record->key, 0)};
   if (message.message == nullptr) return MSC_ERR_NO_BUFFER;
   read_uid(record);
   int result = MSC_OK;
@@ -109,7 +104,7 @@ int usr_login(common_conf *record, msc_param_item *const *params, int count, tra
 
 int usr_logout(common_conf *record) {
   if (record == nullptr) return MSC_ERR_INVALID_HANDLE;
-  message_owner message{mssp_new_message("auth", record->key, 0)};
+  mssp_message_owner message{mssp_new_message("auth", record->key, 0)};
   if (message.message == nullptr) return MSC_ERR_NO_BUFFER;
   int result = set_text(message.message, "cmd", "lgo", "usr_logout");
   if (result != MSC_OK) return result;

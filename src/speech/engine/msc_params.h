@@ -30,6 +30,11 @@ void msc_param_item_release(msc_param_item *item);
 // empty list.
 int msc_params_split(const char *text, msc_param_list *list);
 void msc_params_release(msc_param_list *list);
+// Releases a split list when the call that split it returns.
+struct msc_param_list_owner {
+  msc_param_list list{};
+  ~msc_param_list_owner() { msc_params_release(&list); }
+};
 // Drops the items a parser consumed (set to null), keeping the others in their order.
 void msc_params_compact(msc_param_list *list);
 // A flag value: on when it starts with "1" or is "true" in any case.

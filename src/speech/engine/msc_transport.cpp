@@ -98,7 +98,7 @@ void take_winner(transport *link, int handle) {
   link->connected = 1;
 }
 
-struct attempt {
+struct connect_attempt {
   int handle;
   bool failed;
 };
@@ -118,7 +118,7 @@ int start_attempt(const char *ipv4, int port, int *handle) {
 
 // Waits briefly on every attempt still in progress, in the order they were started. The index
 // of the first that connected, else -1; in_progress tells whether any is still connecting.
-int check_attempts(attempt *attempts, int opened, bool *in_progress) {
+int check_attempts(connect_attempt *attempts, int opened, bool *in_progress) {
   *in_progress = false;
   for (int i = 0; i < opened; ++i) {
     if (attempts[i].failed) continue;
@@ -137,7 +137,7 @@ int check_attempts(attempt *attempts, int opened, bool *in_progress) {
 int connect_locked(transport *link, const char *ipv4, int port) {
   uint32_t start = isp_tick_ms();
   uint32_t last_start = start - link->connect_spacing;  // so the first attempt starts at once
-  attempt attempts[TRANSPORT_CONNECT_ATTEMPTS] = {};
+  connect_attempt attempts[TRANSPORT_CONNECT_ATTEMPTS] = {};
   int opened = 0;
   int winner = -1;
   int result = MSC_OK;

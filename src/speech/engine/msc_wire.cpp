@@ -13,8 +13,6 @@
 
 namespace {
 
-bool is_blank(char ch) { return ch == ' ' || ch == '\t'; }
-
 bool copy_part(char *out, size_t size, const char *begin, const char *end) {
   auto length = static_cast<size_t>(end - begin);
   if (length >= size) return false;
@@ -35,10 +33,10 @@ int obtain_attrib_and_value(const char *item, char *name, size_t name_size, char
   const char *value_begin = separator + 1;
   const char *value_end = value_begin + isp_strlen(value_begin);
   if (trim) {
-    while (name_begin < name_end && is_blank(*name_begin)) ++name_begin;
-    while (name_end > name_begin && is_blank(name_end[-1])) --name_end;
-    while (value_begin < value_end && is_blank(*value_begin)) ++value_begin;
-    while (value_end > value_begin && is_blank(value_end[-1])) --value_end;
+    while (name_begin < name_end && isp_is_blank(*name_begin)) ++name_begin;
+    while (name_end > name_begin && isp_is_blank(name_end[-1])) --name_end;
+    while (value_begin < value_end && isp_is_blank(*value_begin)) ++value_begin;
+    while (value_end > value_begin && isp_is_blank(value_end[-1])) --value_end;
     if (name_begin == name_end || value_begin == value_end) return MSC_ERR_INVALID_ARG;
   }
   if (!copy_part(name, name_size, name_begin, name_end) || !copy_part(value, value_size, value_begin, value_end)) {

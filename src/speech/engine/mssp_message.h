@@ -63,6 +63,11 @@ int str_array_index(const char *const *array, int count, const char *text);  // 
 // drop_session removes field 1 from the copy. Null without memory.
 mssp_message *mssp_new_message(const char *sub, const mssp_key_info *key, int drop_session);
 void mssp_release_message(mssp_message *message);
+// Releases a message when the call that built it returns.
+struct mssp_message_owner {
+  mssp_message *message = nullptr;
+  ~mssp_message_owner() { mssp_release_message(message); }
+};
 
 // part null: "sub", "ret", "rsn" and "use_short" act on the message, other names go to the head
 // part. 10112 no message, 10106 no name or value or a data part, 10107 length 0, 10101 no

@@ -11,23 +11,19 @@
 #include <initializer_list>
 #include <new>
 
-namespace {
-
-enum parse_state {
-  FIRST_LINE,    // "--" + boundary
-  HEAD_HEADERS,  // header lines of the head part up to the blank line
-  PARAMS,        // the parameter section up to CR LF or the end
-  PART_DELIM,    // a delimiter, or the close line
-  PART_HEADERS,
-  PART_BODY,
-  PART_BODY_END,  // the CR LF after a body
-  DONE,
-  FAILED,
-};
-
-}  // namespace
-
 struct mssp_parser {
+  enum parse_state {
+    FIRST_LINE,    // "--" + boundary
+    HEAD_HEADERS,  // header lines of the head part up to the blank line
+    PARAMS,        // the parameter section up to CR LF or the end
+    PART_DELIM,    // a delimiter, or the close line
+    PART_HEADERS,
+    PART_BODY,
+    PART_BODY_END,  // the CR LF after a body
+    DONE,
+    FAILED,
+  };
+
   parse_state state;
   int error;
   mssp_message *message;
@@ -50,9 +46,9 @@ struct mssp_parser {
 namespace {
 
 int fail(mssp_parser *parser, int code, const char *reason) {
-  if (parser->state != FAILED) {
+  if (parser->state != mssp_parser::FAILED) {
     log_error("%s", reason);
-    parser->state = FAILED;
+    parser->state = mssp_parser::FAILED;
     parser->error = code;
   }
   return parser->error;
@@ -61,8 +57,6 @@ int fail(mssp_parser *parser, int code, const char *reason) {
 bool equals_text(const char *a, size_t a_length, const char *b) {
   return a_length == isp_strlen(b) && isp_memcmp(a, b, a_length) == 0;
 }
-
-bool is_blank(char ch) { return ch == ' ' || ch == '\t'; }
 
 // The value of a "Name:value" line when its name is one of the two forms (any case).
 const char *header_value(const char *line, size_t length, const char *long_name, const char *short_name) {
@@ -75,8 +69,8 @@ const char *header_value(const char *line, size_t length, const char *long_name,
 
 // Decimal digits of a length line (blanks around allowed); false for anything else or too big.
 bool read_length(const char *value, const char *end, uint32_t *out) {
-  while (value < end && is_blank(*value)) ++value;
-  while (end > value && is_blank(end[-1])) --end;
+  while (value < end && isp_is_blank(*value)) ++value;
+  while (end > value && isp_is_blank(end[-1])) --end;
   if (value == end) return false;
   uint64_t number = 0;
   for (; value < end; ++value) {
@@ -208,20 +202,20 @@ int begin_part(mssp_parser *parser) {
   parser->body_received = 0;
   parser->header_lines = 0;
   ++parser->part_count;
-  parser->state = PART_HEADERS;
+  parser->state = mssp_parser::PART_HEADERS;
   return MSC_OK;
 }
 
 int end_part_headers(mssp_parser *parser) {
   if (parser->part_length == 0) {
-    parser->state = PART_BODY_END;
+    parser->state = mssp_parser::PART_BODY_END;
     parser->body_end_seen = 0;
     return MSC_OK;
   }
   parser->part->data = static_cast<unsigned char *>(malloc(parser->part_length));
   if (parser->part->data == nullptr) return fail(parser, MSC_ERR_NO_BUFFER, "mssp_packet_parse| leave, no memory.");
   parser->part->data_length = parser->part_length;
-  parser->state = PART_BODY;
+  parser->state = mssp_parser::PART_BODY;
   return MSC_OK;
 }
 
@@ -235,15 +229,15 @@ bool is_delimiter(mssp_parser *parser, const char *line, size_t length, bool clo
 // A whole line (CR LF removed) in one of the line states.
 int take_line(mssp_parser *parser, const char *line, size_t length) {
   switch (parser->state) {
-    case FIRST_LINE:
+    case mssp_parser::FIRST_LINE:
       if (!is_delimiter(parser, line, length, false)) {
         return fail(parser, MSC_ERR_INVALID_DATA, "mssp_packet_parse| leave, the first line is not the boundary.");
       }
-      parser->state = HEAD_HEADERS;
+      parser->state = mssp_parser::HEAD_HEADERS;
       return MSC_OK;
-    case HEAD_HEADERS:
+    case mssp_parser::HEAD_HEADERS:
       if (length == 0) {
-        parser->state = PARAMS;
+        parser->state = mssp_parser::PARAMS;
         return MSC_OK;
       }
       if (isp_memchr(line, ':', length) == nullptr || ++parser->header_lines > MSSP_MAX_HEADER_LINES ||
@@ -251,14 +245,14 @@ int take_line(mssp_parser *parser, const char *line, size_t length) {
         return fail(parser, MSC_ERR_INVALID_DATA, "mssp_packet_parse| leave, bad header of the head part.");
       }
       return MSC_OK;
-    case PART_DELIM:
+    case mssp_parser::PART_DELIM:
       if (is_delimiter(parser, line, length, false)) return begin_part(parser);
       if (is_delimiter(parser, line, length, true)) {
-        parser->state = DONE;
+        parser->state = mssp_parser::DONE;
         return MSC_OK;
       }
       return fail(parser, MSC_ERR_INVALID_DATA, "mssp_packet_parse| leave, bad part delimiter.");
-    case PART_HEADERS:
+    case mssp_parser::PART_HEADERS:
       if (length == 0) return end_part_headers(parser);
       if (++parser->header_lines > MSSP_MAX_HEADER_LINES ||
           !take_header(parser->part, &parser->part_length, line, length)) {
@@ -288,7 +282,7 @@ int feed_params_byte(mssp_parser *parser, char byte) {
   if (byte == '\n' && parser->params_length > 0 && parser->params[parser->params_length - 1] == '\r') {
     --parser->params_length;
     if (finish_params(parser) != MSC_OK) return parser->error;
-    parser->state = PART_DELIM;
+    parser->state = mssp_parser::PART_DELIM;
     return MSC_OK;
   }
   if (parser->params_length >= MSSP_MAX_PARAM_SECTION + 1) {
@@ -305,7 +299,7 @@ size_t feed_body(mssp_parser *parser, const char *bytes, size_t length) {
   isp_memcpy(parser->part->data + parser->body_received, bytes, take);
   parser->body_received += static_cast<uint32_t>(take);
   if (parser->body_received == parser->part_length) {
-    parser->state = PART_BODY_END;
+    parser->state = mssp_parser::PART_BODY_END;
     parser->body_end_seen = 0;
   }
   return take;
@@ -314,7 +308,7 @@ size_t feed_body(mssp_parser *parser, const char *bytes, size_t length) {
 int feed_body_end_byte(mssp_parser *parser, char byte) {
   const char expected = parser->body_end_seen == 0 ? '\r' : '\n';
   if (byte != expected) return fail(parser, MSC_ERR_INVALID_DATA, "mssp_packet_parse| leave, a part body overruns its length.");
-  if (++parser->body_end_seen == 2) parser->state = PART_DELIM;
+  if (++parser->body_end_seen == 2) parser->state = mssp_parser::PART_DELIM;
   return MSC_OK;
 }
 
@@ -346,7 +340,7 @@ mssp_parser *mssp_parser_new(const char *boundary) {
   parser->has_boundary = boundary != nullptr;
   if (!parser->has_boundary) isp_strcpy(parser->boundary, sizeof parser->boundary, "--");
   isp_strcpy(parser->message->boundary, sizeof parser->message->boundary, parser->boundary);
-  parser->state = parser->has_boundary ? FIRST_LINE : PARAMS;
+  parser->state = parser->has_boundary ? mssp_parser::FIRST_LINE : mssp_parser::PARAMS;
   return parser;
 }
 
@@ -361,21 +355,21 @@ int mssp_parser_feed(mssp_parser *parser, const void *bytes, size_t length) {
   if (parser == nullptr) return MSC_ERR_INVALID_HANDLE;
   const char *p = static_cast<const char *>(bytes);
   size_t i = 0;
-  while (i < length && parser->state != FAILED && parser->state != DONE) {
+  while (i < length && parser->state != mssp_parser::FAILED && parser->state != mssp_parser::DONE) {
     // Bytes after the head part's headers count against the head part's length line.
-    bool after_head = parser->state != FIRST_LINE && parser->state != HEAD_HEADERS;
+    bool after_head = parser->state != mssp_parser::FIRST_LINE && parser->state != mssp_parser::HEAD_HEADERS;
     size_t used = 1;
     switch (parser->state) {
-      case PARAMS: feed_params_byte(parser, p[i]); break;
-      case PART_BODY: used = feed_body(parser, p + i, length - i); break;
-      case PART_BODY_END: feed_body_end_byte(parser, p[i]); break;
+      case mssp_parser::PARAMS: feed_params_byte(parser, p[i]); break;
+      case mssp_parser::PART_BODY: used = feed_body(parser, p + i, length - i); break;
+      case mssp_parser::PART_BODY_END: feed_body_end_byte(parser, p[i]); break;
       default: feed_line_byte(parser, p[i]); break;
     }
     i += used;
     if (after_head) parser->after_head += used;
   }
-  if (parser->state == DONE) parser->after_head += length - i;
-  return parser->state == FAILED ? parser->error : MSC_OK;
+  if (parser->state == mssp_parser::DONE) parser->after_head += length - i;
+  return parser->state == mssp_parser::FAILED ? parser->error : MSC_OK;
 }
 
 mssp_message *mssp_parser_finish(mssp_parser *parser, int *error) {
@@ -386,31 +380,31 @@ mssp_message *mssp_parser_finish(mssp_parser *parser, int *error) {
     return nullptr;
   }
   switch (parser->state) {
-    case PARAMS:
-      if (finish_params(parser) == MSC_OK) parser->state = DONE;
+    case mssp_parser::PARAMS:
+      if (finish_params(parser) == MSC_OK) parser->state = mssp_parser::DONE;
       break;
-    case PART_DELIM:
+    case mssp_parser::PART_DELIM:
       if (parser->line_length == 0 || is_close_prefix(parser, parser->line, parser->line_length)) {
-        parser->state = DONE;
+        parser->state = mssp_parser::DONE;
       } else {
         fail(parser, MSC_ERR_INVALID_DATA, "mssp_packet_parse| leave, bad closing line.");
       }
       break;
-    case PART_BODY_END:
-    case DONE: parser->state = DONE; break;
-    case FAILED: break;
+    case mssp_parser::PART_BODY_END:
+    case mssp_parser::DONE: parser->state = mssp_parser::DONE; break;
+    case mssp_parser::FAILED: break;
     default: fail(parser, MSC_ERR_INVALID_DATA, "mssp_packet_parse| leave, the message is cut short."); break;
   }
-  if (parser->state == DONE && parser->has_boundary && parser->after_head < parser->head_length) {
+  if (parser->state == mssp_parser::DONE && parser->has_boundary && parser->after_head < parser->head_length) {
     fail(parser, MSC_ERR_INVALID_DATA, "mssp_packet_parse| leave, the head part is longer than the message.");
   }
-  if (parser->state != DONE) {
+  if (parser->state != mssp_parser::DONE) {
     *error = parser->error;
     return nullptr;
   }
   mssp_message *message = parser->message;
   parser->message = nullptr;
-  parser->state = FAILED;  // the message has been handed out
+  parser->state = mssp_parser::FAILED;  // the message has been handed out
   parser->error = MSC_ERR_INVALID_HANDLE;
   *error = MSC_OK;
   return message;

@@ -22,11 +22,6 @@ namespace {
 constexpr const char *k_text_plain = "text/plain";
 constexpr const char *k_multipart = "multipart/mixed";
 
-struct message_owner {
-  mssp_message *message = nullptr;
-  ~message_owner() { mssp_release_message(message); }
-};
-
 int set_text(mssp_message *message, const char *name, const char *value) {
   return mssp_set_param(message, name, value, static_cast<uint32_t>(isp_strlen(value)), nullptr);
 }
@@ -144,7 +139,7 @@ int recog_new_request(recognizer *object, msc_param_item *const *items, int coun
 
 int recog_create_http_msg_for_sess(recognizer *object, http_request_message **out, msc_param_item *const *items,
                                    int count, int with_login) {
-  message_owner message;
+  mssp_message_owner message;
   int result = recog_new_request(object, items, count, &message.message);
   if (result == MSC_OK && with_login) result = add_login_items(object, message.message);
   if (result != MSC_OK) return result;
@@ -168,7 +163,7 @@ int recog_create_http_message(recognizer *object, http_request_message **out, ms
     int waited = finish_encoding(object);
     if (waited != MSC_OK) return waited;
   }
-  message_owner message;
+  mssp_message_owner message;
   int result = new_unnumbered_request(object, items, count, &message.message);
   int parts = 0;
   if (result == MSC_OK) result = add_grammars(object, message.message, "recog_create_http_message", &parts);

@@ -29,7 +29,6 @@ namespace {
 constexpr int k_coding_raw = 0;
 constexpr int k_coding_feature = 7;
 
-sess_info_store *records() { return msc_engine()->info; }
 common_conf *record_of(recognizer *object) { return &object->config->common; }
 
 bool named(const msc_param_item *item, const char *name) { return isp_stricmp(item->name, name) == 0; }
@@ -311,13 +310,13 @@ int write_through_vad(recognizer *object, const int16_t *samples, uint32_t count
     if (result == 7) continue;
     if (out_length > 0 && object->speech_written.load() == 0) {
       log_info("recog_audio_write| front point of speech input has been detected!");
-      append_info_descr(records(), SESS_KIND_RECOG, "front point!");
+      append_info_descr(msc_session_records(), SESS_KIND_RECOG, "front point!");
       object->speech_written = 1;
       object->audio_status = 1;
       *epStatus = 1;
     } else if (status == VAD_STATUS_END) {
       log_info("recog_audio_write| end point of speech input has been detected!");
-      append_info_descr(records(), SESS_KIND_RECOG, "end point.");
+      append_info_descr(msc_session_records(), SESS_KIND_RECOG, "end point.");
       *epStatus = 3;
     } else if (status == VAD_STATUS_NO_SPEECH) {
       log_error("recog_audio_write| leave, no speech detected!");
@@ -495,8 +494,8 @@ int recog_session_begin(recognizer *object, const char *grammarList, const char 
     log_info("recog_session_begin| leave, use local asr engine to recognize.");
     return MSC_OK;
   }
-  add_info_item_str(records(), SESS_KIND_RECOG, SESS_INFO_ERR, SESS_ITEM_SUB, object->resource->subject);
-  add_info_item_str(records(), SESS_KIND_RECOG, SESS_INFO_PERF, SESS_ITEM_SUB, object->resource->subject);
+  add_info_item_str(msc_session_records(), SESS_KIND_RECOG, SESS_INFO_ERR, SESS_ITEM_SUB, object->resource->subject);
+  add_info_item_str(msc_session_records(), SESS_KIND_RECOG, SESS_INFO_PERF, SESS_ITEM_SUB, object->resource->subject);
   char aue[MSC_PARAM_NAME_SIZE];
   isp_strcpy(aue, sizeof aue, audio_encoding_names[object->coding_index]);
   if (object->coding_index == k_coding_feature) {
@@ -573,7 +572,7 @@ int recog_get_result(recognizer *object, uint32_t waitTime, const char **text, i
   }
   if (object->speech_written.load() == 0) {
     log_error("recog_get_result| leave, no any audio data written to msc.");
-    append_info_descr(records(), SESS_KIND_RECOG, "no audio.");
+    append_info_descr(msc_session_records(), SESS_KIND_RECOG, "no audio.");
     return MSC_ERR_NO_DATA;
   }
   release_isr_result(object->current);
@@ -651,7 +650,7 @@ int recog_upload_data(recognizer *object, const char *dataName, const void *data
     return pending;
   }
   *id = object->upload_id;
-  add_info_item_int(records(), SESS_KIND_RECOG, SESS_INFO_ERR, SESS_ITEM_COMPLETION, 0);
+  add_info_item_int(msc_session_records(), SESS_KIND_RECOG, SESS_INFO_ERR, SESS_ITEM_COMPLETION, 0);
   return MSC_OK;
 }
 

@@ -32,8 +32,6 @@ void set_pending(recognizer *object, int code) {
   object->pending_code.compare_exchange_strong(none, code);
 }
 
-sess_info_store *records() { return msc_engine()->info; }
-
 // ---------------------------------------------------------------- encoding
 
 struct encoder {
@@ -98,7 +96,7 @@ struct encoder {
 
 // ---------------------------------------------------------------- first contact
 
-struct attempt {
+struct contact_attempt {
   transport *link = nullptr;
   http_response_message *reply = nullptr;
   bool connecting = false;
@@ -168,7 +166,7 @@ void take_begin_reply(recognizer *object, mssp_message *reply) {
 struct first_contact {
   recognizer *object;
   http_request_message *begin;
-  attempt slots[RECOG_CONNECT_ATTEMPTS];
+  contact_attempt slots[RECOG_CONNECT_ATTEMPTS];
   int count;
   int started = 0;
   int sent = 0;
@@ -178,13 +176,13 @@ struct first_contact {
   int winner = -1;
   int retryable = 1;
 
-  void fail(attempt &a) {
+  void fail(contact_attempt &a) {
     disconnect_server(a.link);
     a.connecting = a.receiving = false;
     a.failed = true;
   }
 
-  void check_connect(attempt &a) {
+  void check_connect(contact_attempt &a) {
     int checked = connect_server_check(a.link, RECOG_CONNECT_CHECK_MS);
     if (checked == MSC_ERR_TIMEOUT) return;
     a.connecting = false;
@@ -201,7 +199,7 @@ struct first_contact {
     a.receiving = true;
   }
 
-  void receive(attempt &a, int index) {
+  void receive(contact_attempt &a, int index) {
     uint32_t got = 0;
     int status = recv_message(a.link, a.reply->buffer, a.reply->length, a.reply->capacity - 1, &got);
     a.reply->length += got;
@@ -228,7 +226,7 @@ struct first_contact {
     }
     mssp_release_message(reply);
     if (parsed == MSC_ERR_SERVER_BUSY) {
-      append_info_descr(records(), SESS_KIND_RECOG, "got %d.", parsed);
+      append_info_descr(msc_session_records(), SESS_KIND_RECOG, "got %d.", parsed);
       result = parsed;
       fail(a);
       return;
@@ -247,7 +245,7 @@ struct first_contact {
   }
 
   void start_next(uint32_t left) {
-    attempt &a = slots[started++];
+    contact_attempt &a = slots[started++];
     a.link = new_transport(left);
     a.reply = http_new_response_message(RECOG_REPLY_SIZE);
     if (a.link == nullptr || a.reply == nullptr) {
@@ -298,7 +296,7 @@ struct first_contact {
   // The winner's transport becomes the session's; the others are closed and freed.
   void finish() {
     for (int i = 0; i < started; ++i) {
-      attempt &a = slots[i];
+      contact_attempt &a = slots[i];
       if (i == winner) {
         // Under the resource's mutex: a session end or release may be telling the transport to stop.
         msc_resource *resource = object->resource;
@@ -368,12 +366,12 @@ struct sender {
       const common_conf config = recog_net_config(object);
       log_warning("recog_msg_send_recv_worker| %s: bad or busy server, new another server will be selected for use.",
                   config.server_addr);
-      append_info_descr(records(), SESS_KIND_RECOG, "bad server: %s:%d.", config.server_addr, config.server_port);
+      append_info_descr(msc_session_records(), SESS_KIND_RECOG, "bad server: %s:%d.", config.server_addr, config.server_port);
       mast_report_invalid_svc(config.server_addr, config.server_port);
       if (get_best_server(record(), 0) != MSC_OK) break;
       fit_front(begin);
       const common_conf next = recog_net_config(object);
-      append_info_descr(records(), SESS_KIND_RECOG, "new server: %s:%d.", next.server_addr, next.server_port);
+      append_info_descr(msc_session_records(), SESS_KIND_RECOG, "new server: %s:%d.", next.server_addr, next.server_port);
       result = recog_try_connect(object, begin, RECOG_CONNECT_ATTEMPTS, &retryable);
     }
     return result;
@@ -393,24 +391,24 @@ struct sender {
     http_release_request_message(begin);
     const char *sid = object->resource->key->field1;
     if (result == MSC_OK && sid[0] != '\0') {
-      add_info_item_str(records(), SESS_KIND_RECOG, SESS_INFO_ERR, SESS_ITEM_SID, sid);
-      add_info_item_str(records(), SESS_KIND_RECOG, SESS_INFO_PERF, SESS_ITEM_SID, sid);
+      add_info_item_str(msc_session_records(), SESS_KIND_RECOG, SESS_INFO_ERR, SESS_ITEM_SID, sid);
+      add_info_item_str(msc_session_records(), SESS_KIND_RECOG, SESS_INFO_PERF, SESS_ITEM_SID, sid);
     }
     if (result != MSC_OK) {
       log_error("recog_msg_send_recv_worker| session begin request failed, code is %d!", result);
-      append_info_descr(records(), SESS_KIND_RECOG, "ssb failed, err=%d, %dms", result, static_cast<int>(since(begun)));
+      append_info_descr(msc_session_records(), SESS_KIND_RECOG, "ssb failed, err=%d, %dms", result, static_cast<int>(since(begun)));
       set_pending(object, result);
       leave_begun(RECOG_STATE_BEGIN_FAILED);
       return false;
     }
     const uint32_t cost = since(begun);
     log_info("recog_msg_send_recv_worker| time cost by session begin command: %d.", static_cast<int>(cost));
-    add_info_item_int(records(), SESS_KIND_RECOG, SESS_INFO_PERF, SESS_ITEM_PSSB, static_cast<int>(cost));
+    add_info_item_int(msc_session_records(), SESS_KIND_RECOG, SESS_INFO_PERF, SESS_ITEM_PSSB, static_cast<int>(cost));
     msc_set_net_rate(400000.0f / static_cast<float>(cost == 0 ? 1 : cost));
     log_info("recog_msg_send_recv_worker| session has been created successfully.");
     recog_results_mark_seen(object->results, 0);
     const common_conf config = recog_net_config(object);
-    append_info_descr(records(), SESS_KIND_RECOG, "ssb ok, %d, %s:%d", static_cast<int>(cost), config.server_addr,
+    append_info_descr(msc_session_records(), SESS_KIND_RECOG, "ssb ok, %d, %s:%d", static_cast<int>(cost), config.server_addr,
                       config.server_port);
     link()->timeout = static_cast<uint32_t>(record()->timeout);
     reply = http_new_response_message(RECOG_REPLY_SIZE);
@@ -465,12 +463,12 @@ struct sender {
     isp_list_push_back(object->send_list, reinterpret_cast<isp_list_item>(message));
     if (first) {
       first_block_at = reply_clock = isp_tick_ms();  // results are awaited from here on
-      append_info_descr(records(), SESS_KIND_RECOG, "aus %d.", block_flags(first, last));
+      append_info_descr(msc_session_records(), SESS_KIND_RECOG, "aus %d.", block_flags(first, last));
     }
     if (last) {
       last_block_at = isp_tick_ms();
       object->last_block_sent = 1;
-      append_info_descr(records(), SESS_KIND_RECOG, "aus %d.\n%d auw %d.", block_flags(first, last), messages_sent + 1,
+      append_info_descr(msc_session_records(), SESS_KIND_RECOG, "aus %d.\n%d auw %d.", block_flags(first, last), messages_sent + 1,
                         static_cast<int>(since(first_block_at)));
     }
   }
@@ -538,19 +536,19 @@ struct sender {
     if (results_got++ == 0) {
       const int first = static_cast<int>(since(first_block_at));
       log_info("recog_msg_send_recv_worker| time from first audio to first result: %d.", first);
-      append_info_descr(records(), SESS_KIND_RECOG, "1st rslt.");
-      add_info_item_int(records(), SESS_KIND_RECOG, SESS_INFO_PERF, SESS_ITEM_PFAFR, first);
+      append_info_descr(msc_session_records(), SESS_KIND_RECOG, "1st rslt.");
+      add_info_item_int(msc_session_records(), SESS_KIND_RECOG, SESS_INFO_PERF, SESS_ITEM_PFAFR, first);
     }
     if (status == 5) {
       const int total = static_cast<int>(since(begun));
       const int tail = object->last_block_sent.load() ? static_cast<int>(since(last_block_at)) : 0;
       log_info("recog_msg_send_recv_worker| time from session begin: %d, from the last audio block: %d.", total, tail);
       log_info("recog_msg_send_recv_worker| got all result, %d result has been got.", results_got);
-      append_info_descr(records(), SESS_KIND_RECOG, "last rslt.\ntotal %d rslt.", results_got);
-      add_info_item_int(records(), SESS_KIND_RECOG, SESS_INFO_PERF, SESS_ITEM_PSBSE, total);
-      add_info_item_int(records(), SESS_KIND_RECOG, SESS_INFO_PERF, SESS_ITEM_PLALR, tail);
-      add_info_item_int(records(), SESS_KIND_RECOG, SESS_INFO_ERR, SESS_ITEM_COMPLETION, 0);
-      add_info_item_int(records(), SESS_KIND_RECOG, SESS_INFO_PERF, SESS_ITEM_COMPLETION, 1);
+      append_info_descr(msc_session_records(), SESS_KIND_RECOG, "last rslt.\ntotal %d rslt.", results_got);
+      add_info_item_int(msc_session_records(), SESS_KIND_RECOG, SESS_INFO_PERF, SESS_ITEM_PSBSE, total);
+      add_info_item_int(msc_session_records(), SESS_KIND_RECOG, SESS_INFO_PERF, SESS_ITEM_PLALR, tail);
+      add_info_item_int(msc_session_records(), SESS_KIND_RECOG, SESS_INFO_ERR, SESS_ITEM_COMPLETION, 0);
+      add_info_item_int(msc_session_records(), SESS_KIND_RECOG, SESS_INFO_PERF, SESS_ITEM_COMPLETION, 1);
     }
   }
 
@@ -668,7 +666,7 @@ struct sender {
   }
 
   ~sender() {
-    append_info_descr(records(), SESS_KIND_RECOG, "sbse %d.", static_cast<int>(since(begun)));
+    append_info_descr(msc_session_records(), SESS_KIND_RECOG, "sbse %d.", static_cast<int>(since(begun)));
     http_release_response_message(reply);
   }
 };

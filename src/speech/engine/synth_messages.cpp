@@ -20,11 +20,6 @@ namespace {
 constexpr const char *k_text_plain = "text/plain";
 constexpr const char *k_multipart = "multipart/mixed";
 
-struct message_owner {
-  mssp_message *message = nullptr;
-  ~message_owner() { mssp_release_message(message); }
-};
-
 int set_text(mssp_message *message, const char *name, const char *value, const char *function) {
   int result = mssp_set_param(message, name, value, static_cast<uint32_t>(isp_strlen(value)), nullptr);
   if (result != MSC_OK) log_error("%s| leave, set mssp parameter \"%s\" failed, code is %d!", function, name, result);
@@ -87,7 +82,7 @@ common_conf synth_net_config() {
 
 int synth_create_http_msg_for_sess(synthesizer *object, http_request_message **out, msc_param_item *const *items,
                                    int count, int begin) {
-  message_owner message;
+  mssp_message_owner message;
   int result = new_request(object, items, count, &message.message);
   if (result == MSC_OK && begin) result = add_login_items(message.message);
   if (result != MSC_OK) return result;
@@ -119,7 +114,7 @@ int synth_create_http_message(synthesizer *object, http_request_message **out, m
     }
     return MSC_ERR_NO_DATA;
   }
-  message_owner message;
+  mssp_message_owner message;
   int result = new_request(object, items, count, &message.message);
   if (result != MSC_OK) return result;
   for (int i = 0; i < object->text_params.count; ++i) {

@@ -27,7 +27,6 @@ constexpr int k_begin_sends = 3;  // the first send and two relocations
 constexpr uint32_t k_narrow_frame_bytes = 320;
 constexpr uint32_t k_wide_frame_bytes = 640;
 
-sess_info_store *records() { return msc_engine()->info; }
 synth_conf *config() { return msc_engine()->synth; }
 common_conf *record() { return msc_conf_of(MSC_KIND_SYNTH); }
 
@@ -183,7 +182,7 @@ int send_begin(synthesizer *object, const http_request_message *request, mssp_me
     result = exchange(object, request);
     if (result != MSC_OK) {
       log_error("syth_session_begin| sending or receiving session begin request failed, code is %d!", result);
-      append_info_descr(records(), SESS_KIND_SYNTH, "ssb failed, err=%d.", result);
+      append_info_descr(msc_session_records(), SESS_KIND_SYNTH, "ssb failed, err=%d.", result);
       return result;
     }
     const uint32_t cost = since(object->begin_time);
@@ -198,7 +197,7 @@ int send_begin(synthesizer *object, const http_request_message *request, mssp_me
   }
   if (result != MSC_OK) {
     log_error("syth_session_begin| session begin request failed, code is %d!", result);
-    append_info_descr(records(), SESS_KIND_SYNTH, "ssb failed, err=%d, %dms.", result,
+    append_info_descr(msc_session_records(), SESS_KIND_SYNTH, "ssb failed, err=%d, %dms.", result,
                       static_cast<int>(since(object->begin_time)));
   }
   return result;
@@ -219,28 +218,28 @@ int begin_network_session(synthesizer *object) {
   if (result != MSC_OK) return result;
 
   const int cost = static_cast<int>(since(object->begin_time));
-  add_info_item_int(records(), SESS_KIND_SYNTH, SESS_INFO_PERF, SESS_ITEM_PSSB, cost);
+  add_info_item_int(msc_session_records(), SESS_KIND_SYNTH, SESS_INFO_PERF, SESS_ITEM_PSSB, cost);
   log_info("synth_session_begin| time cost by session begin command: %d.", cost);
-  append_info_descr(records(), SESS_KIND_SYNTH, "ssb ok, %dms.", cost);
-  clear_sess_info(records(), SESS_KIND_SYNTH);
+  append_info_descr(msc_session_records(), SESS_KIND_SYNTH, "ssb ok, %dms.", cost);
+  clear_sess_info(msc_session_records(), SESS_KIND_SYNTH);
   take_key(object, answer);
   result = take_login(answer);
   mssp_release_message(answer);
   const char *sid = object->resource->key->field1;
   if (sid[0] != '\0') {
-    add_info_item_str(records(), SESS_KIND_SYNTH, SESS_INFO_ERR, SESS_ITEM_SID, sid);
-    add_info_item_str(records(), SESS_KIND_SYNTH, SESS_INFO_PERF, SESS_ITEM_SID, sid);
+    add_info_item_str(msc_session_records(), SESS_KIND_SYNTH, SESS_INFO_ERR, SESS_ITEM_SID, sid);
+    add_info_item_str(msc_session_records(), SESS_KIND_SYNTH, SESS_INFO_PERF, SESS_ITEM_SID, sid);
   }
   return result;
 }
 
 void mark_complete(synthesizer *object) {
-  add_info_item_int(records(), SESS_KIND_SYNTH, SESS_INFO_PERF, SESS_ITEM_PTLA,
+  add_info_item_int(msc_session_records(), SESS_KIND_SYNTH, SESS_INFO_PERF, SESS_ITEM_PTLA,
                     static_cast<int>(since(object->text_sent_time)));
-  add_info_item_int(records(), SESS_KIND_SYNTH, SESS_INFO_PERF, SESS_ITEM_PSBSE,
+  add_info_item_int(msc_session_records(), SESS_KIND_SYNTH, SESS_INFO_PERF, SESS_ITEM_PSBSE,
                     static_cast<int>(since(object->begin_time)));
-  add_info_item_int(records(), SESS_KIND_SYNTH, SESS_INFO_ERR, SESS_ITEM_COMPLETION, 0);
-  add_info_item_int(records(), SESS_KIND_SYNTH, SESS_INFO_PERF, SESS_ITEM_COMPLETION, 1);
+  add_info_item_int(msc_session_records(), SESS_KIND_SYNTH, SESS_INFO_ERR, SESS_ITEM_COMPLETION, 0);
+  add_info_item_int(msc_session_records(), SESS_KIND_SYNTH, SESS_INFO_PERF, SESS_ITEM_COMPLETION, 1);
 }
 
 void text_done(synthesizer *object) {
@@ -377,15 +376,15 @@ int finish_session_answer(synthesizer *object, mssp_message *answer, int ofg, in
   if (ofg == 1) {
     *status = SYNTH_STATUS_MORE;
     if (object->first_audio) {
-      add_info_item_int(records(), SESS_KIND_SYNTH, SESS_INFO_PERF, SESS_ITEM_PTFA,
+      add_info_item_int(msc_session_records(), SESS_KIND_SYNTH, SESS_INFO_PERF, SESS_ITEM_PTFA,
                         static_cast<int>(since(object->text_sent_time)));
       log_info("synth_audio_get| got first audio block.");
-      append_info_descr(records(), SESS_KIND_SYNTH, "1st audio.");
+      append_info_descr(msc_session_records(), SESS_KIND_SYNTH, "1st audio.");
       object->first_audio = 0;
     }
   } else {
     mark_complete(object);
-    append_info_descr(records(), SESS_KIND_SYNTH, "last audio.");
+    append_info_descr(msc_session_records(), SESS_KIND_SYNTH, "last audio.");
     text_done(object);
     *status = SYNTH_STATUS_DONE;
     release_coder(object);
@@ -455,8 +454,8 @@ int synth_session_begin(synthesizer *object, const char *params) {
   int result = split_into(&object->params, params, "synth_session_begin");
   if (result == MSC_OK) result = take_params(object);
   if (result != MSC_OK) return result;
-  add_info_item_str(records(), SESS_KIND_SYNTH, SESS_INFO_ERR, SESS_ITEM_SUB, object->resource->subject);
-  add_info_item_str(records(), SESS_KIND_SYNTH, SESS_INFO_PERF, SESS_ITEM_SUB, object->resource->subject);
+  add_info_item_str(msc_session_records(), SESS_KIND_SYNTH, SESS_INFO_ERR, SESS_ITEM_SUB, object->resource->subject);
+  add_info_item_str(msc_session_records(), SESS_KIND_SYNTH, SESS_INFO_PERF, SESS_ITEM_SUB, object->resource->subject);
 
   object->text_capacity = static_cast<uint32_t>(config()->max_text_size);
   object->text = static_cast<char *>(malloc(object->text_capacity + 1));
@@ -539,7 +538,7 @@ int synth_text_put(synthesizer *object, const char *text, uint32_t length, const
       object->text_pending = 0;
       return result;
     }
-    append_info_descr(records(), SESS_KIND_SYNTH, "text sent.");
+    append_info_descr(msc_session_records(), SESS_KIND_SYNTH, "text sent.");
     take_key(object, answer);
     mssp_release_message(answer);
   } else {
@@ -563,7 +562,7 @@ int synth_audio_get(synthesizer *object, const void **audio, uint32_t *length, i
   }
   if (!object->text_pending) {
     log_error("synth_audio_get| leave, there is no any text written to msc");
-    append_info_descr(records(), SESS_KIND_SYNTH, "no text.");
+    append_info_descr(msc_session_records(), SESS_KIND_SYNTH, "no text.");
     return MSC_ERR_NO_DATA;
   }
   mssp_message *answer = nullptr;

@@ -20,6 +20,11 @@ constexpr int32_t k_initial_prior[VAD_CEP_DIMS] = {-10361437, 10091826, 32823988
                                                    -10806252, 30181988, -3161310, 1802086,  16132785,
                                                    11805101,  -10297575, 125811784};
 
+}  // namespace
+
+// Named, not anonymous: the detector's record below holds a pointer to it.
+namespace vad_cepstra_detail {
+
 // Per-rate tables: window, mel filter of each bin and its weight toward the filter below, DCT.
 struct rate_tables {
   int frame;
@@ -29,14 +34,18 @@ struct rate_tables {
   int16_t weight[257];  // Q15 share that goes to the filter below
 };
 
-rate_tables g_tables[2];  // 8000 Hz, 16000 Hz
+}  // namespace vad_cepstra_detail
+
+namespace {
+
+vad_cepstra_detail::rate_tables g_tables[2];  // 8000 Hz, 16000 Hz
 int16_t g_dct[12][k_filters];
 const int16_t k_quant_scale[15] = {9075, 9075, 9075, 9075, 9075, 8712, 8712, 8712, 8712, 9075, 9075, 9075, 8420, 7971, 8420};
 int32_t g_log_table[4096];  // round(2^28 ln(1 + a/32))
 
 double mel(double hz) { return 2595.0 * std::log10(1.0 + hz / 700.0); }
 
-void build_rate(rate_tables *t, int rate) {
+void build_rate(vad_cepstra_detail::rate_tables *t, int rate) {
   const double pi = std::acos(-1.0);
   t->frame = rate == 16000 ? 400 : 200;
   t->points = rate == 16000 ? 512 : 256;
@@ -53,7 +62,7 @@ void build_rate(rate_tables *t, int rate) {
   }
 }
 
-void build_tables() {
+void build_cepstra_tables() {
   build_rate(&g_tables[0], 8000);
   build_rate(&g_tables[1], 16000);
   const double pi = std::acos(-1.0);
@@ -66,9 +75,9 @@ void build_tables() {
   for (int a = 0; a < 4096; ++a) g_log_table[a] = static_cast<int32_t>(std::lround(268435456.0 * std::log1p(a / 32.0)));
 }
 
-const rate_tables *tables_for(int rate) {
+const vad_cepstra_detail::rate_tables *tables_for(int rate) {
   static std::once_flag once;
-  std::call_once(once, build_tables);
+  std::call_once(once, build_cepstra_tables);
   return &g_tables[rate == 16000 ? 1 : 0];
 }
 
@@ -84,7 +93,7 @@ int32_t ln64_q22(uint64_t value) {
 }  // namespace
 
 struct vad_cepstra {
-  const rate_tables *tables;
+  const vad_cepstra_detail::rate_tables *tables;
   int32_t *records;  // VAD_CEP_RING x 16
   int32_t *vectors;  // VAD_CEP_VECTORS x 13
   int32_t *scratch;  // frame samples, transform parts and spectrum
@@ -114,7 +123,7 @@ void normalise_next(vad_cepstra *s) {
 
 // The 24 log filter energies (Q22) of the frame.
 void filter_energies(vad_cepstra *s, const int16_t *window, int32_t *log_energy, int32_t *logs) {
-  const rate_tables *t = s->tables;
+  const vad_cepstra_detail::rate_tables *t = s->tables;
   int32_t *x = s->scratch;
   int32_t *re = x + VAD_FFT_MAX;
   int32_t *im = re + VAD_FFT_MAX;

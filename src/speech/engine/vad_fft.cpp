@@ -9,7 +9,7 @@ namespace {
 int16_t g_cos[VAD_FFT_MAX / 2];
 int16_t g_sin[VAD_FFT_MAX / 2];
 
-void build_tables() {
+void build_fft_tables() {
   const double pi = std::acos(-1.0);
   for (int i = 0; i < VAD_FFT_MAX / 2; ++i) {
     g_cos[i] = static_cast<int16_t>(std::lround(std::cos(2 * pi * i / VAD_FFT_MAX) * 32767.0));
@@ -41,7 +41,7 @@ int normalise(int32_t *re, int n) {
 
 int vad_fft_power(const int32_t *x, int count, int n, int32_t *re, int32_t *im, int64_t *power, int *shift) {
   static std::once_flag once;
-  std::call_once(once, build_tables);
+  std::call_once(once, build_fft_tables);
   const int bits = log2_of(n);
   if (bits < 1 || n > VAD_FFT_MAX || count > n || count < 0) return 2;
   // Bit-reversed load.

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int32_t kLn2Q22 = 2907270;
-
 const std::array<int32_t, 1024> &ln_table() {
   static const std::array<int32_t, 1024> table = [] {
     std::array<int32_t, 1024> t{};
@@ -35,10 +33,10 @@ int32_t ln_table_entry(int i) { return (i < 0 || i > 1023) ? 0 : ln_table()[i]; 
 
 int32_t ln_q22(uint32_t x, int q) {
   uint32_t v = x + 1;
-  if (v == 0) return (32 - q) * kLn2Q22;  // x = 2^32 - 1: (x + 1) is 2^32
+  if (v == 0) return (32 - q) * VAD_LN2_Q22;  // x = 2^32 - 1: (x + 1) is 2^32
   const int n = std::countl_zero(v);
   v <<= n;
-  return (31 - q - n) * kLn2Q22 + 128 * ln_table()[(v - 0x80000000u) >> 21];
+  return (31 - q - n) * VAD_LN2_Q22 + 128 * ln_table()[(v - 0x80000000u) >> 21];
 }
 
 int32_t sqrt_q14(int32_t x) {

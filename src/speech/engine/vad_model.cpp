@@ -2,6 +2,7 @@
 #include "speech/engine/vad_model.h"
 
 #include "speech/engine/vad_cepstra.h"
+#include "speech/engine/vad_fixed.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +12,7 @@
 namespace {
 
 constexpr int k_components = 16;
-constexpr int k_ring = 1024;
+constexpr int k_score_ring = 1024;
 constexpr int k_cache = 2048;
 constexpr int32_t k_start = -2013265920;
 constexpr int32_t k_frame_threshold = -4185;
@@ -62,7 +63,7 @@ void build_mixture(mixture *m, const double *deviation, double breadth) {
   }
 }
 
-void build_tables() {
+void build_model_tables() {
   build_mixture(&g_speech, k_speech_deviation, k_speech_breadth);
   build_mixture(&g_noise, k_noise_deviation, 1.0);
   for (int i = 0; i < 256; ++i) g_log_add[i] = static_cast<int32_t>(std::lround(k_units_per_nat * std::log1p(std::exp(-i / 4.0))));
@@ -73,8 +74,6 @@ int32_t log_add(int32_t a, int32_t b) {
   const int64_t index = (static_cast<int64_t>(hi) - std::min(a, b)) >> 7;
   return index < 256 ? hi + g_log_add[index] : hi;
 }
-
-int16_t saturate16(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX)); }
 
 int32_t likelihood(const mixture &m, const int32_t *x) {
   int16_t y[VAD_CEP_DIMS];
@@ -102,20 +101,20 @@ struct vad_model {
   int32_t prior[VAD_CEP_DIMS];  // in the cepstra's own scale
   int64_t sum[VAD_CEP_DIMS];
   int count;
-  int32_t *ring;  // k_ring x 13 normalised vectors
+  int32_t *ring;  // k_score_ring x 13 normalised vectors
   int32_t *cached_frame;  // k_cache slots by frame number modulo k_cache; -1 when empty
   int32_t *cached_score;
 };
 
 int vad_model_create(vad_model **out, vad_pool *pool) {
   static std::once_flag once;
-  std::call_once(once, build_tables);
+  std::call_once(once, build_model_tables);
   if (out == nullptr || pool == nullptr) return 2;
   *out = nullptr;
   auto *m = static_cast<vad_model *>(vad_pool_alloc_bytes(pool, sizeof(vad_model)));
   if (m == nullptr) return 4;
   std::memset(m, 0, sizeof *m);
-  m->ring = static_cast<int32_t *>(vad_pool_alloc_bytes(pool, sizeof(int32_t) * k_ring * VAD_CEP_DIMS));
+  m->ring = static_cast<int32_t *>(vad_pool_alloc_bytes(pool, sizeof(int32_t) * k_score_ring * VAD_CEP_DIMS));
   m->cached_frame = m->ring == nullptr ? nullptr : static_cast<int32_t *>(vad_pool_alloc_bytes(pool, sizeof(int32_t) * k_cache));
   m->cached_score = m->cached_frame == nullptr ? nullptr : static_cast<int32_t *>(vad_pool_alloc_bytes(pool, sizeof(int32_t) * k_cache));
   if (m->cached_score == nullptr) {
@@ -151,7 +150,7 @@ void vad_model_reset(vad_model *m) {
 void vad_model_add(vad_model *m, int frame, const int32_t *c) {
   ++m->count;
   const int n = m->count;
-  int32_t *slot = m->ring + (frame % k_ring) * VAD_CEP_DIMS;
+  int32_t *slot = m->ring + (frame % k_score_ring) * VAD_CEP_DIMS;
   for (int d = 0; d < VAD_CEP_DIMS; ++d) {
     m->sum[d] += c[d] >> 9;
     const int64_t observed = m->sum[d] * 512 / n;
@@ -166,7 +165,7 @@ void vad_model_add(vad_model *m, int frame, const int32_t *c) {
 int32_t vad_model_score(vad_model *m, int frame) {
   const int slot = frame % k_cache;
   if (m->cached_frame[slot] == frame) return m->cached_score[slot];
-  const int32_t *x = m->ring + (frame % k_ring) * VAD_CEP_DIMS;
+  const int32_t *x = m->ring + (frame % k_score_ring) * VAD_CEP_DIMS;
   const int64_t ratio = static_cast<int64_t>(likelihood(g_speech, x)) - likelihood(g_noise, x);
   const auto score = static_cast<int32_t>(std::clamp<int64_t>(ratio, INT32_MIN, INT32_MAX));
   m->cached_frame[slot] = frame;

@@ -22,7 +22,6 @@ constexpr int kHalf = VAD_NOISE_FRAME / 2;  // complex points
 constexpr int kBins = VAD_NOISE_BINS;
 constexpr int32_t kOneQ10 = 1024;
 constexpr int32_t kOneQ15 = 32768;
-constexpr int32_t kLn2Q22 = 2907270;
 constexpr int kWarmUpFrames = 14;
 constexpr int kSubwindowFrames = 10;
 
@@ -77,8 +76,6 @@ int leading_bits(int32_t x) {
   return std::countl_zero(v) - 1;
 }
 
-int16_t saturate16(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, -32768, 32767)); }
-
 int64_t shift_signed(int64_t v, int shift) { return shift >= 0 ? v << shift : v >> -shift; }
 
 // ln(v) in Q22 for v >= 1 (smaller values count as 1).
@@ -90,9 +87,9 @@ int32_t ln64(int64_t v) {
 
 // e^x for x in Q22, as a value in Q(out_q); saturates at INT32_MAX.
 int32_t exp_q22(int64_t x, int out_q) {
-  const int64_t n = x >= 0 ? x / kLn2Q22 : -((-x + kLn2Q22 - 1) / kLn2Q22);
-  const int64_t r = x - n * kLn2Q22;  // [0, ln 2)
-  const int32_t mantissa = tables().pow2[static_cast<size_t>((r * 256) / kLn2Q22)];
+  const int64_t n = x >= 0 ? x / VAD_LN2_Q22 : -((-x + VAD_LN2_Q22 - 1) / VAD_LN2_Q22);
+  const int64_t r = x - n * VAD_LN2_Q22;  // [0, ln 2)
+  const int32_t mantissa = tables().pow2[static_cast<size_t>((r * 256) / VAD_LN2_Q22)];
   const int64_t shift = n + out_q - 15;
   if (shift <= -31) return 0;
   if (shift >= 16) return INT32_MAX;

@@ -12,7 +12,7 @@ namespace {
 
 constexpr int k_candidates = 163;
 constexpr int k_bands = 26;
-constexpr int k_ring = 256;  // frames kept: 50 behind the newest final one and 50 either side of an output
+constexpr int k_pitch_ring = 256;  // frames kept: 50 behind the newest final one and 50 either side of an output
 constexpr int k_lag = 50;
 constexpr int k_harmonics = 12;
 constexpr int32_t k_band_width_q4 = 250;  // 15.625 Hz
@@ -29,7 +29,7 @@ int32_t g_candidates_q4[k_candidates];  // 70 Hz upward, 1 Hz apart at first, wi
 int16_t g_window_16k[800];
 int16_t g_window_8k[400];
 
-void build_tables() {
+void build_pitch_tables() {
   const double ratio = std::pow(474.0 / 70.0, 1.0 / (k_candidates - 1));
   for (int i = 0; i < k_candidates; ++i) g_candidates_q4[i] = static_cast<int32_t>(std::lround(70.0 * std::pow(ratio, i) * 16));
   const double pi = std::acos(-1.0);
@@ -38,6 +38,11 @@ void build_tables() {
 }
 
 int band_of(int32_t f_q4) { return std::clamp((f_q4 - k_band_floor_q4) / k_band_width_q4, 0, k_bands - 1); }
+
+}  // namespace
+
+// Named, not anonymous: the tracker's record below holds these.
+namespace vad_pitch_detail {
 
 struct frame_state {
   int64_t score[k_bands];
@@ -51,14 +56,14 @@ struct frame_state {
   int32_t smooth_pitch, smooth_voicing;
 };
 
-}  // namespace
+}  // namespace vad_pitch_detail
 
 struct vad_pitch {
   int rate;
   int length;
   int points;
   const int16_t *window;
-  frame_state *frames;  // k_ring
+  vad_pitch_detail::frame_state *frames;  // k_pitch_ring
   int32_t *scratch;
   int analysed, final_count, medians, smoothed, delivered;
   int unvoiced_run;
@@ -68,9 +73,9 @@ namespace {
 
 constexpr size_t k_scratch_words = 3 * VAD_FFT_MAX + 2 * (VAD_FFT_MAX / 2 + 1) + VAD_FFT_MAX / 2 + 1;
 
-frame_state &at(vad_pitch *s, int frame) { return s->frames[frame % k_ring]; }
+vad_pitch_detail::frame_state &at(vad_pitch *s, int frame) { return s->frames[frame % k_pitch_ring]; }
 
-int best_band(const frame_state &f) {
+int best_band(const vad_pitch_detail::frame_state &f) {
   int best = 0;
   for (int k = 1; k < k_bands; ++k) {
     if (f.cum[k] > f.cum[best]) best = k;
@@ -107,7 +112,7 @@ int32_t refine(int32_t freq_q4, const uint32_t *mag, int bins) {
 }
 
 // Harmonic summation over the candidates; the magnitude spectrum is in mag (bins of 15.625 Hz).
-int32_t score_bands(frame_state &f, const uint32_t *mag, int bins) {
+int32_t score_bands(vad_pitch_detail::frame_state &f, const uint32_t *mag, int bins) {
   for (int k = 0; k < k_bands; ++k) {
     f.score[k] = 0;
     f.freq_q4[k] = k_band_floor_q4 + k * k_band_width_q4 + k_band_width_q4 / 2;
@@ -155,7 +160,7 @@ int32_t voicing_of(const int32_t *x, int length, int lag) {
 }
 
 void track(vad_pitch *s, int t) {
-  frame_state &f = at(s, t);
+  vad_pitch_detail::frame_state &f = at(s, t);
   // A voiced frame after ten or more unvoiced ones starts the track afresh.
   const bool restart = f.voicing_q28 >= k_voiced_q28 && f.unvoiced_before >= 10;
   for (int k = 0; k < k_bands; ++k) {
@@ -164,7 +169,7 @@ void track(vad_pitch *s, int t) {
       f.cum[k] = f.score[k] >> 5;
       continue;
     }
-    const frame_state &p = at(s, t - 1);
+    const vad_pitch_detail::frame_state &p = at(s, t - 1);
     const int lo = std::max(0, k - 1);
     const int hi = std::min(k_bands - 1, k + 1);
     if (restart) {
@@ -197,7 +202,7 @@ void finalise_oldest(vad_pitch *s) {
     band = at(s, t).pred[band];
     if (at(s, t - 1).unvoiced_before == 4) band = best_band(at(s, t - 1));
   }
-  frame_state &f = at(s, s->final_count);
+  vad_pitch_detail::frame_state &f = at(s, s->final_count);
   f.pitch_q4 = f.freq_q4[band];
   ++s->final_count;
 }
@@ -222,7 +227,7 @@ void filter_frames(int *done, int available, bool closing, Filter filter) {
 }
 
 void median_of(vad_pitch *s, int n, bool copy) {
-  frame_state &f = at(s, n);
+  vad_pitch_detail::frame_state &f = at(s, n);
   if (copy) {
     f.median_pitch = f.pitch_q4;
     f.median_voicing = f.voicing_q28;
@@ -235,7 +240,7 @@ void median_of(vad_pitch *s, int n, bool copy) {
 }
 
 void weight_of(vad_pitch *s, int n, bool copy) {
-  frame_state &f = at(s, n);
+  vad_pitch_detail::frame_state &f = at(s, n);
   if (copy) {
     f.smooth_pitch = f.median_pitch;
     f.smooth_voicing = f.median_voicing;
@@ -260,7 +265,7 @@ void smooth(vad_pitch *s, bool closing) {
 
 int vad_pitch_create(vad_pitch **out, vad_pool *pool, int rate) {
   static std::once_flag once;
-  std::call_once(once, build_tables);
+  std::call_once(once, build_pitch_tables);
   if (out == nullptr || pool == nullptr || (rate != 8000 && rate != 16000)) return 2;
   *out = nullptr;
   auto *s = static_cast<vad_pitch *>(vad_pool_alloc_bytes(pool, sizeof(vad_pitch)));
@@ -270,7 +275,7 @@ int vad_pitch_create(vad_pitch **out, vad_pool *pool, int rate) {
   s->length = rate == 16000 ? 800 : 400;
   s->points = rate == 16000 ? 1024 : 512;
   s->window = rate == 16000 ? g_window_16k : g_window_8k;
-  s->frames = static_cast<frame_state *>(vad_pool_alloc_bytes(pool, sizeof(frame_state) * k_ring));
+  s->frames = static_cast<vad_pitch_detail::frame_state *>(vad_pool_alloc_bytes(pool, sizeof(vad_pitch_detail::frame_state) * k_pitch_ring));
   s->scratch = s->frames == nullptr ? nullptr : static_cast<int32_t *>(vad_pool_alloc_bytes(pool, sizeof(int32_t) * k_scratch_words));
   if (s->scratch == nullptr) {
     vad_pitch_destroy(s, pool);
@@ -314,7 +319,7 @@ int vad_pitch_analyse(vad_pitch *s, const int16_t *window) {
   for (int k = 0; k <= s->points / 2; ++k) mag[k] = vad_isqrt64(static_cast<uint64_t>(power[k]));
 
   const int t = s->analysed;
-  frame_state &f = at(s, t);
+  vad_pitch_detail::frame_state &f = at(s, t);
   const int32_t best_q4 = score_bands(f, mag, s->points / 2 + 1);
   // The voicing is measured on the plain samples, mean removed.
   for (int i = 0; i < s->length; ++i) x[i] = window[i] - static_cast<int32_t>(total / s->length);
@@ -342,13 +347,13 @@ int vad_pitch_next(vad_pitch *s, int closing, vad_pitch_value *out) {
   int64_t voiced_sum = 0, all_sum = 0;
   int voiced = 0;
   for (int i = first; i <= last; ++i) {
-    const frame_state &f = at(s, i);
+    const vad_pitch_detail::frame_state &f = at(s, i);
     all_sum += f.smooth_pitch;
     if (f.smooth_voicing > k_voiced_q28) voiced_sum += f.smooth_pitch, ++voiced;
   }
   const int64_t sum = voiced > 0 ? voiced_sum : all_sum;
   const int count = voiced > 0 ? voiced : last - first + 1;
-  const frame_state &f = at(s, n);
+  const vad_pitch_detail::frame_state &f = at(s, n);
   // The frame's pitch over the mean pitch around it, Q15, moved to the record's range.
   const int64_t relative = sum <= 0 ? 32768 : (static_cast<int64_t>(f.smooth_pitch) * count << 15) / sum;
   out->pitch = static_cast<int32_t>(std::clamp<int64_t>(relative * 50 - 1310720, INT32_MIN, INT32_MAX));

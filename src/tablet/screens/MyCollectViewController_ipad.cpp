@@ -19,7 +19,7 @@ constexpr const char* kCardIdentifier = "myCell";
 constexpr const char* kDeleteIdentifier = "deleteCell";
 constexpr const char* kClearIdentifier = "clearCell";
 constexpr const char* kNoneIdentifier = "noneCell";
-constexpr const char* kIdKey = "cbId";
+constexpr const char* kCollectIdKey = "cbId";
 constexpr double kGridSide = 220, kGridTop = 24, kFirstGridX = 36, kGridStep = 244;
 constexpr double kBadgeSide = 54, kBadgeInset = 35;
 constexpr double kEmptyRowInset = 88;
@@ -118,7 +118,7 @@ std::shared_ptr<kit::TableViewCell> MyCollectViewController_ipad::cardCell(kit::
     if (badge) {
       badge->setHidden(index >= count);
       // The badge names its recipe by id: an index goes stale when the list changes under the question.
-      if (index < count) badge->setInfo({{kIdKey, items()[static_cast<std::size_t>(index)].cbId}});
+      if (index < count) badge->setInfo({{kCollectIdKey, items()[static_cast<std::size_t>(index)].cbId}});
     }
   }
   return cell;
@@ -202,7 +202,7 @@ void MyCollectViewController_ipad::actionSheetClickedButton(kit::ActionSheet& sh
   auto* asked = dynamic_cast<ExActionSheet*>(&sheet);
   if (!asked) return MyCollectViewController::actionSheetClickedButton(sheet, buttonIndex);
   if (buttonIndex != sheet.firstOtherButtonIndex()) return;
-  const auto* id = exInfoValue<std::string>(asked->info(), kIdKey);
+  const auto* id = exInfoValue<std::string>(asked->info(), kCollectIdKey);
   if (!id || !removeFavourite(*id)) return;  // the card stays when the store kept the favourite
   if (items().empty()) {
     removeRightButton();

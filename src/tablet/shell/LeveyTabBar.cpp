@@ -3,21 +3,17 @@
 #include "kit/Log.h"
 #include "kit/ui/Application.h"
 
-namespace {
-bool isTablet() { return kit::Device::idiom() == kit::Idiom::Tablet; }
-}  // namespace
-
 LeveyTabBar::LeveyTabBar(const kit::Rect& frame, const std::vector<TabImageDic>& imageArray) : kit::View(frame) {
   setBackgroundColor(kit::Color::clear());
   backgroundView_ = std::make_shared<kit::ImageView>(bounds());
   addSubview(backgroundView_);
   buttons_.reserve(imageArray.size());
   const double count = static_cast<double>(imageArray.size());
-  const double width = isTablet() ? kTabletButtonWidth : (count > 0 ? kFullWidth / count : 0);
+  const double width = kit::Device::isTablet() ? kTabletButtonWidth : (count > 0 ? kFullWidth / count : 0);
   for (std::size_t i = 0; i < imageArray.size(); ++i) {
     auto button = makeButton(imageArray[i], static_cast<int>(i));
-    const double x = isTablet() ? kTabletButtonWidth * static_cast<double>(i) + kTabletFirstButtonX
-                                : width * static_cast<double>(i);
+    const double x = kit::Device::isTablet() ? kTabletButtonWidth * static_cast<double>(i) + kTabletFirstButtonX
+                                               : width * static_cast<double>(i);
     button->setFrame({x, 0, width, frame.height()});
     buttons_.push_back(button);
     addSubview(button);

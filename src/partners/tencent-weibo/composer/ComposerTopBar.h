@@ -20,4 +20,7 @@ struct ComposerTopBar {
 // `titleKey` and `sendKey` are keys of the composer texts.
 ComposerTopBar makeComposerTopBar(double width, const std::string& titleKey, const std::string& sendKey);
 
+// A picture of the composers' artwork; an empty picture when it is missing.
+kit::Image composerPicture(const char* name);
+
 }  // namespace tcwb

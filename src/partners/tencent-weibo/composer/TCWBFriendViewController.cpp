@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr double kSearchBarHeight = 44;
+constexpr double kFriendSearchBarHeight = 44;
 constexpr const char* kKeyCell = "keyCell";
 
 std::string textOf(const kit::Dictionary& record, const char* key) {
@@ -120,7 +120,7 @@ void TCWBFriendViewController::viewDidLoad() {
     if (kit::NavigationController* navigation = navigationController()) navigation->setNavigationBarHidden(true, false);
     const kit::Rect bounds = view().bounds();
     view().setBackgroundColor(kit::Color::white());
-    auto bar = std::make_shared<kit::View>(kit::Rect{0, 0, bounds.width(), kSearchBarHeight});
+    auto bar = std::make_shared<kit::View>(kit::Rect{0, 0, bounds.width(), kFriendSearchBarHeight});
     bar->setBackgroundColor(kit::Color::rgb(240, 240, 240));
     view().addSubview(bar);
     auto back = std::make_shared<kit::Button>(kit::Rect{7, 7, 55, 30});
@@ -128,16 +128,16 @@ void TCWBFriendViewController::viewDidLoad() {
     back->setTitleColor(kit::Color::darkGrey());
     back->addAction(kit::ControlEvent::TouchUpInside, lifeGuard(), [this](kit::Control&) { onButtonBack(); });
     bar->addSubview(back);
-    auto title = std::make_shared<kit::Label>(kit::Rect{70, 0, bounds.width() - 140, kSearchBarHeight});
+    auto title = std::make_shared<kit::Label>(kit::Rect{70, 0, bounds.width() - 140, kFriendSearchBarHeight});
     title->setText(tcwb::composerText("Friends"));
     title->setTextAlignment(kit::TextAlignment::Center);
     title->setBackgroundColor(kit::Color::clear());
     bar->addSubview(title);
-    searchBar_ = std::make_shared<kit::SearchBar>(kit::Rect{0, kSearchBarHeight, bounds.width(), kSearchBarHeight});
+    searchBar_ = std::make_shared<kit::SearchBar>(kit::Rect{0, kFriendSearchBarHeight, bounds.width(), kFriendSearchBarHeight});
     searchBar_->setPlaceholder("搜索");
     searchBar_->setDelegate(kit::Guarded<kit::SearchBarDelegate>(this, lifeGuard().token()));
     view().addSubview(searchBar_);
-    const double tableTop = 2 * kSearchBarHeight;
+    const double tableTop = 2 * kFriendSearchBarHeight;
     table_ = std::make_shared<kit::TableView>(kit::Rect{0, tableTop, bounds.width(), bounds.height() - tableTop});
     view().addSubview(table_);
     table_->setDelegate(kit::Guarded<kit::TableViewDelegate>(this, lifeGuard().token()));

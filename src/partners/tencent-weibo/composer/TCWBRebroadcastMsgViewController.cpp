@@ -26,19 +26,16 @@ namespace {
 constexpr double kDefaultKeyboardHeight = 216;
 double gKeyboardHeight = kDefaultKeyboardHeight;
 
-constexpr double kBarHeight = tcwb::ComposerTopBar::kHeight;
 constexpr double kToolBarHeight = 44;
 constexpr double kLowerBandHeight = 216;
 constexpr int kMutualPage = 10;
 constexpr int kIntimateCount = 20;
 constexpr int kTopicPage = 15;
 
-kit::Image picture(const char* name) { return kit::Image::named(name).value_or(kit::Image()); }
-
 std::shared_ptr<kit::Button> toolButton(double x, const char* normal, const char* highlighted) {
     auto button = std::make_shared<kit::Button>(kit::Rect{x, 11, 22, 22});
-    button->setImage(picture(normal));
-    button->setImage(picture(highlighted), kit::ControlState::Highlighted);
+    button->setImage(tcwb::composerPicture(normal));
+    button->setImage(tcwb::composerPicture(highlighted), kit::ControlState::Highlighted);
     return button;
 }
 
@@ -120,7 +117,7 @@ void TCWBRebroadcastMsgViewController::buildBands() {
     const double textHeight = tall ? 210 : 122;
     const double toolTop = tall ? 258 : 170;
     const double lowerTop = tall ? 332 : 244;
-    viewUpBase_ = std::make_shared<kit::View>(kit::Rect{0, kBarHeight, width, textHeight});
+    viewUpBase_ = std::make_shared<kit::View>(kit::Rect{0, tcwb::ComposerTopBar::kHeight, width, textHeight});
     view().addSubview(viewUpBase_);
     textView_ = std::make_shared<kit::TextView>(viewUpBase_->bounds());
     textView_->setFont(kit::Font::system(18));
@@ -137,7 +134,7 @@ void TCWBRebroadcastMsgViewController::buildBands() {
 
 void TCWBRebroadcastMsgViewController::buildToolBar() {
     imageViewPlaceBtn_ = std::make_shared<kit::ImageView>(viewMidBase_->bounds());
-    imageViewPlaceBtn_->setImage(picture("composeiconbg.png"));
+    imageViewPlaceBtn_->setImage(tcwb::composerPicture("composeiconbg.png"));
     imageViewPlaceBtn_->setBackgroundColor(kit::Color::rgb(248, 248, 248));
     imageViewPlaceBtn_->setUserInteractionEnabled(true);
     viewMidBase_->addSubview(imageViewPlaceBtn_);
@@ -396,7 +393,7 @@ void TCWBRebroadcastMsgViewController::positionBtnClicked() {
         return;
     }
     locationManager_->stopUpdatingLocation();
-    positionButton_->setImage(picture("composedingwei.png"));
+    positionButton_->setImage(tcwb::composerPicture("composedingwei.png"));
     myLocation_.reset();
     bShowPosition_ = true;
 }
@@ -405,7 +402,7 @@ void TCWBRebroadcastMsgViewController::stopLoading() {
     loadingView_->stopAnimating();
     positionButton_->setHidden(false);
     if (!myLocation_) return;
-    positionButton_->setImage(picture("composedingweihover.png"));
+    positionButton_->setImage(tcwb::composerPicture("composedingweihover.png"));
     bShowPosition_ = false;
 }
 

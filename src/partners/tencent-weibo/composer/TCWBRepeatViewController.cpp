@@ -11,12 +11,9 @@
 
 namespace {
 
-constexpr double kBarHeight = tcwb::ComposerTopBar::kHeight;
 constexpr double kPagerWidth = 182;
 constexpr double kPagerHeight = 120;
 constexpr int kTypingCut = 340;
-
-kit::Image picture(const char* name) { return kit::Image::named(name).value_or(kit::Image()); }
 
 bool isWebLink(const std::string& url) { return url.starts_with("http://") || url.starts_with("https://"); }
 
@@ -37,7 +34,7 @@ void TCWBRepeatViewController::viewDidLoad() {
     view().setBackgroundColor(kit::Color::rgb(199, 203, 205));
     buildTopBar();
     const double width = view().bounds().width();
-    auto panel = std::make_shared<kit::View>(kit::Rect{10, kBarHeight + 10, width - 20, 150});
+    auto panel = std::make_shared<kit::View>(kit::Rect{10, tcwb::ComposerTopBar::kHeight + 10, width - 20, 150});
     panel->setBackgroundColor(kit::Color::white());
     panel->setCornerRadius(8);
     view().addSubview(panel);
@@ -71,10 +68,10 @@ void TCWBRepeatViewController::buildTopBar() {
 
 void TCWBRepeatViewController::buildPager() {
     const double left = (view().bounds().width() - kPagerWidth) / 2;
-    auto frame = std::make_shared<kit::ImageView>(kit::Rect{left - 3, kBarHeight + 170, kPagerWidth + 6, kPagerHeight + 6});
-    frame->setImage(picture("composepic_biankuang.png"));
+    auto frame = std::make_shared<kit::ImageView>(kit::Rect{left - 3, tcwb::ComposerTopBar::kHeight + 170, kPagerWidth + 6, kPagerHeight + 6});
+    frame->setImage(tcwb::composerPicture("composepic_biankuang.png"));
     view().addSubview(frame);
-    scroViewPic_ = std::make_shared<kit::ScrollView>(kit::Rect{left, kBarHeight + 173, kPagerWidth, kPagerHeight});
+    scroViewPic_ = std::make_shared<kit::ScrollView>(kit::Rect{left, tcwb::ComposerTopBar::kHeight + 173, kPagerWidth, kPagerHeight});
     scroViewPic_->setPagingEnabled(true);
     scroViewPic_->setShowsHorizontalScrollIndicator(false);
     scroViewPic_->setScrollEnabled(false);
@@ -82,12 +79,12 @@ void TCWBRepeatViewController::buildPager() {
     scroViewPic_->setDelegate(kit::Guarded<kit::ScrollViewDelegate>(this, lifeGuard().token()));
     view().addSubview(scroViewPic_);
     videoImage_ = std::make_shared<kit::ImageView>(kit::Rect{0, 0, kPagerWidth, kPagerHeight});
-    videoImage_->setImage(picture("composevideo_pic.png"));
+    videoImage_->setImage(tcwb::composerPicture("composevideo_pic.png"));
     videoImage_->setBackgroundColor(kit::Color::rgb(60, 60, 60));
     scroViewPic_->addSubview(videoImage_);
     playIcon_ = std::make_shared<kit::ImageView>(
         kit::Rect{(kPagerWidth - 43) / 2, (kPagerHeight - 43) / 2, 43, 43});
-    playIcon_->setImage(picture("repeatVideoStarticon.png"));
+    playIcon_->setImage(tcwb::composerPicture("repeatVideoStarticon.png"));
     playIcon_->setHidden(true);
     playIcon_->setUserInteractionEnabled(false);
     videoImage_->addSubview(playIcon_);
@@ -96,7 +93,7 @@ void TCWBRepeatViewController::buildPager() {
     spinner_->setHidesWhenStopped(true);
     videoImage_->addSubview(spinner_);
     spinner_->startAnimating();
-    pageControl_ = std::make_shared<kit::PageControl>(kit::Rect{left, kBarHeight + 296, kPagerWidth, 20});
+    pageControl_ = std::make_shared<kit::PageControl>(kit::Rect{left, tcwb::ComposerTopBar::kHeight + 296, kPagerWidth, 20});
     pageControl_->setNumberOfPages(2);
     pageControl_->setHidden(true);
     view().addSubview(pageControl_);

@@ -10,7 +10,7 @@
 #include "partners/tencent-weibo/composer/TCWBRebroadcastMsgViewController.h"
 
 namespace {
-constexpr double kSearchBarHeight = 44;
+constexpr double kTopicSearchBarHeight = 44;
 std::string tag(const std::string& topic) { return "#" + topic + "#"; }
 }  // namespace
 
@@ -32,13 +32,13 @@ void TCWBTopicViewController::viewDidLoad() {
     if (kit::NavigationController* navigation = navigationController()) navigation->setNavigationBarHidden(true, false);
     const kit::Rect bounds = view().bounds();
     view().setBackgroundColor(kit::Color::white());
-    searchBar_ = std::make_shared<kit::SearchBar>(kit::Rect{0, 0, bounds.width(), kSearchBarHeight});
+    searchBar_ = std::make_shared<kit::SearchBar>(kit::Rect{0, 0, bounds.width(), kTopicSearchBarHeight});
     searchBar_->setPlaceholder(tcwb::composerText("Search topic"));
     searchBar_->setShowsCancelButton(true);
     searchBar_->setDelegate(kit::Guarded<kit::SearchBarDelegate>(this, lifeGuard().token()));
     view().addSubview(searchBar_);
     table_ = std::make_shared<kit::TableView>(
-        kit::Rect{0, kSearchBarHeight, bounds.width(), bounds.height() - kSearchBarHeight});
+        kit::Rect{0, kTopicSearchBarHeight, bounds.width(), bounds.height() - kTopicSearchBarHeight});
     view().addSubview(table_);
     table_->setDelegate(kit::Guarded<kit::TableViewDelegate>(this, lifeGuard().token()));
     table_->setDataSource(kit::Guarded<kit::TableViewDataSource>(this, lifeGuard().token()));

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr auto kProgressTick = std::chrono::milliseconds(200);
+constexpr auto kReplayProgressTick = std::chrono::milliseconds(200);
 
 }  // namespace
 
@@ -122,7 +122,7 @@ int ISRLocalAudioPlayer::play(const std::string& path) {
     if (auto started = audioQueue_->start(); !started) return 9;
     if (feed_->usedUp()) audioQueue_->stop(false);  // all of it queued: play out, then stop
     songPlayStatus_ = kISRQueueStarted;
-    progressTimer_.start(kProgressTick, true, [this] { onTimer(); });
+    progressTimer_.start(kReplayProgressTick, true, [this] { onTimer(); });
     return 0;
 }
 

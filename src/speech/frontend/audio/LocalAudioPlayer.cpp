@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr auto kProgressTick = std::chrono::milliseconds(100);
+constexpr auto kPlaybackProgressTick = std::chrono::milliseconds(100);
 
 }  // namespace
 
@@ -84,7 +84,7 @@ int LocalAudioPlayer::play(const std::string& path) {
         return kPlayerResumeFailed;
     }
     if (feed_->usedUp()) audioQueue_->stop(false);  // all of it queued: play out, then stop
-    progressTimer_.start(kProgressTick, true, [this] { onTimer(); });
+    progressTimer_.start(kPlaybackProgressTick, true, [this] { onTimer(); });
     return 0;
 }
 

@@ -14,19 +14,19 @@
 
 namespace {
 
-constexpr double w = VoiceRecognizeControlBaseState::kWidth;
-constexpr double h = VoiceRecognizeControlBaseState::kHeight;
+constexpr double panelWidth = VoiceRecognizeControlBaseState::kWidth;
+constexpr double panelHeight = VoiceRecognizeControlBaseState::kHeight;
 
 std::shared_ptr<kit::ActivityIndicator> addSpinner(kit::View& view) {
     auto spinner = std::make_shared<kit::ActivityIndicator>(kit::ActivityIndicatorStyle::White);
-    spinner->setFrame({w / 2 - 15, h / 3 - 10, 30, 30});
+    spinner->setFrame({panelWidth / 2 - 15, panelHeight / 3 - 10, 30, 30});
     spinner->startAnimating();
     view.addSubview(spinner);
     return spinner;
 }
 
 std::shared_ptr<kit::ImageView> addFinishIcon(kit::View& view) {
-    auto icon = std::make_shared<kit::ImageView>(kit::Rect{w / 8, 2 * h / 7, 45, 60});
+    auto icon = std::make_shared<kit::ImageView>(kit::Rect{panelWidth / 8, 2 * panelHeight / 7, 45, 60});
     icon->setImage(dialogImage("finish_icon"));
     view.addSubview(icon);
     return icon;
@@ -70,7 +70,7 @@ VoiceRecognizeControlRecordingState::VoiceRecognizeControlRecordingState(const k
                                                                          kit::View* superView)
     : VoiceRecognizeControlBaseState(frame, std::move(engine), superView) {
     setTexts("请说出内容", "", "");
-    volumeControl_ = std::make_shared<VolumeControl>(kit::Rect{5 * w / 14, 4 * h / 14, w / 4, 2 * h / 7});
+    volumeControl_ = std::make_shared<VolumeControl>(kit::Rect{5 * panelWidth / 14, 4 * panelHeight / 14, panelWidth / 4, 2 * panelHeight / 7});
     addSubview(volumeControl_);
     buttonStop_ = addButton(leftButtonRect(), "说完了", dialogImage("left_button"), dialogImage("left_button_pressed"),
                             {}, [this] { recognizer().stop(); });
@@ -99,7 +99,7 @@ VoiceRecognizeControlWaittingResultState::VoiceRecognizeControlWaittingResultSta
     const kit::Rect& frame, std::shared_ptr<VoiceRecognizer> engine, kit::View* superView)
     : VoiceRecognizeControlBaseState(frame, std::move(engine), superView) {
     setTexts("正在获取结果", "", "");
-    gifAdversiteControl_ = std::make_shared<GifAdversiteControl>(kit::Rect{w / 4, 1.2 * h / 6, w / 2, 1.6 * h / 5});
+    gifAdversiteControl_ = std::make_shared<GifAdversiteControl>(kit::Rect{panelWidth / 4, 1.2 * panelHeight / 6, panelWidth / 2, 1.6 * panelHeight / 5});
     gifAdversiteControl_->setHidden(true);
     addSubview(gifAdversiteControl_);
     buttonStop_ = addButton(leftButtonRect(), "说完了", dialogImage("left_button"), dialogImage("left_button_pressed"),
@@ -126,7 +126,7 @@ void VoiceRecognizeControlWaittingResultState::show() {
 
 void VoiceRecognizeControlWaittingResultState::showCurve() {
     if (!paintCurve_) {
-        paintCurve_ = std::make_shared<PaintCurveControl>(kit::Rect{w / 4, h / 3, w / 2, h / 5});
+        paintCurve_ = std::make_shared<PaintCurveControl>(kit::Rect{panelWidth / 4, panelHeight / 3, panelWidth / 2, panelHeight / 5});
         addSubview(paintCurve_);
     }
     paintCurve_->start();
@@ -232,7 +232,7 @@ VoiceRecognizeControlFinishMoreState::VoiceRecognizeControlFinishMoreState(const
                              });
     const kit::Rect list = leftButtonRect();
     finishListControl_ = std::make_shared<FinishListControl>(
-        kit::Rect{frame.origin.x + 6, frame.origin.y + 36, w - 14, h - list.size.height - 50},
+        kit::Rect{frame.origin.x + 6, frame.origin.y + 36, panelWidth - 14, panelHeight - list.size.height - 50},
         dialogImage("list_background"));
     finishListControl_->setHidden(true);
     finishListControl_->setAlpha(1.0);
