@@ -10,12 +10,14 @@ scripts/deps.sh
 scripts/checks.sh
 
 jobs=${LUMORA_JOBS:-$(nproc)}
-# The test trees compile with line tables only (-g1): the sanitizers' reports name every file and
-# line with them, and full debug information costs a quarter of each compile. A tree for a debugger
-# is configured apart.
-debug_lines=(-DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1
+# The test trees compile quickly, to fit a two-core machine: each target's files in batches of eight
+# (a unity build: most of a compile is reading the same headers, now read once a batch, so a file's
+# private helpers need names of their own within its target), and with line tables only (-g1: the
+# sanitizers' reports name every file and line with them; full debug information costs a quarter of
+# each compile). A tree for a debugger is configured apart.
+quick_build=(-DCMAKE_UNITY_BUILD=ON -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug "${debug_lines[@]}" \
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug "${quick_build[@]}" \
   -DLUMORA_SANITIZE=ON -DLUMORA_WERROR=ON -DLUMORA_BENCH=ON >/dev/null
 cmake --build build/test -j "$jobs"
 
@@ -37,7 +39,7 @@ ASAN_OPTIONS="$ASAN_OPTIONS:intercept_strndup=0:detect_leaks=0" xvfb-run -a -s '
 
 # The speech engine's and the speech front end's threads under ThreadSanitizer: only those and their
 # tests, in a tree of their own (the sanitizer cannot share a build with AddressSanitizer).
-cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${debug_lines[@]}" -DLUMORA_TSAN=ON \
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${quick_build[@]}" -DLUMORA_TSAN=ON \
   -DLUMORA_WERROR=ON -DLUMORA_BENCH=OFF >/dev/null
 cmake --build build/tsan -j "$jobs"
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" ctest --test-dir build/tsan --output-on-failure -j "$jobs"
@@ -50,7 +52,7 @@ TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" ctest --test-dir build/ts
 # or, in a built tree: ctest --test-dir build/fuzz-clang16 -L fuzz after configuring it with
 # -DLUMORA_FUZZ_SECONDS=600 (fuzz/CMakeLists.txt's own default is 60).
 if [ -f fuzz/CMakeLists.txt ]; then
-  CC=clang-16 CXX=clang++-16 cmake -S . -B build/fuzz-clang16 -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${debug_lines[@]}" \
+  CC=clang-16 CXX=clang++-16 cmake -S . -B build/fuzz-clang16 -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${quick_build[@]}" \
     -DLUMORA_FUZZ=ON -DBUILD_TESTING=ON -DLUMORA_FUZZ_SECONDS="${LUMORA_FUZZ_SECONDS:-15}" >/dev/null
   cmake --build build/fuzz-clang16 -j "$jobs"
   ctest --test-dir build/fuzz-clang16 --output-on-failure -j "$jobs" -L fuzz

@@ -523,8 +523,7 @@ bool search(Walker& w) {
 
 bool walkPhone(Walker& w, const CommunityAccount& community) {
   const std::size_t before = w.failures().size();
-  if (firstStart(w, "", 200)) {
-  }
+  firstStart(w, "", 200);
   phone::home(w, community);
   phone::favourites(w);
   phone::shoppingList(w);
