@@ -139,7 +139,7 @@ void runToEnd(CurlExchange& transfer) {
                     done = true;
                 }
             }
-            if (!done) curl_multi_poll(multi.get(), nullptr, 0, 20, nullptr);
+            if (!done) curl_multi_poll(multi.get(), nullptr, 0, kActivePollMs, nullptr);
         }
         curl_multi_remove_handle(multi.get(), transfer.easy());
         if (!transfer.endAttempt(result)) return;
