@@ -57,7 +57,7 @@ void exitNow(int status) {
 std::vector<kit::Image> guidePictures() {
     const char* suffix = "";
     if (ScreenModes::isTallPhone()) suffix = "_ip5";
-    else if (kit::Device::idiom() == kit::Idiom::Tablet) suffix = "_ipad";
+    else if (kit::Device::isTablet()) suffix = "_ipad";
     return {kit::imageNamed(std::string("guide1") + suffix + ".jpg"),
             kit::imageNamed(std::string("guide2") + suffix + ".jpg")};
 }
@@ -203,7 +203,7 @@ void AppDelegate::hideViewController(GuideViewController& guide) {
 
 void AppDelegate::setupMainView() {
     if (auto* app = kit::Application::shared()) app->setStatusBarHidden(false);
-    if (kit::Device::idiom() == kit::Idiom::Tablet) setupIPadView();
+    if (kit::Device::isTablet()) setupIPadView();
     else setupIPhoneView();
 }
 
@@ -304,7 +304,7 @@ void AppDelegate::alertViewClickedButton(kit::AlertView& alert, int buttonIndex)
 }
 
 unsigned AppDelegate::supportedInterfaceOrientations(kit::Application&, kit::Window&) {
-    return kit::Device::idiom() == kit::Idiom::Tablet ? kit::OrientationMask::Landscape : kit::OrientationMask::Portrait;
+    return kit::Device::isTablet() ? kit::OrientationMask::Landscape : kit::OrientationMask::Portrait;
 }
 
 }  // namespace app

@@ -85,7 +85,7 @@ void CookbookDetailViewController::removeBlogQuickSendView(BlogQuickSendViewCont
 }
 
 void CookbookDetailViewController::shareAgain(int sendType) {
-  if (kit::Device::idiom() == kit::Idiom::Tablet) shareForIpad(sendType);
+  if (kit::Device::isTablet()) shareForIpad(sendType);
   else share(sendType);
 }
 

@@ -36,7 +36,7 @@ bool& navigationBarWasHidden() {
 }
 
 void toast(kit::View& over, const char* picture) {
-  const double side = kit::Device::idiom() == kit::Idiom::Tablet ? 2 * kToastSide : kToastSide;
+  const double side = kit::Device::isTablet() ? 2 * kToastSide : kToastSide;
   kit::showPictureToast(&over, kit::imageNamed(picture), {side, side}, kToastSeconds);
 }
 

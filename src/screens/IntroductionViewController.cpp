@@ -43,7 +43,7 @@ IntroductionViewController::IntroductionViewController(std::string nibName) : ki
 std::string IntroductionViewController::versionText() { return std::string("v") + LUMORA_BUNDLE_VERSION + " "; }
 
 kit::Size IntroductionViewController::contentSize() {
-  return kit::Device::idiom() == kit::Idiom::Tablet ? kTabletContent : kPhoneContent;
+  return kit::Device::isTablet() ? kTabletContent : kPhoneContent;
 }
 
 void IntroductionViewController::loadView() {

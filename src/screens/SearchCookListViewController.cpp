@@ -33,7 +33,7 @@ void SearchCookListViewController::viewWillAppear(bool animated) {
 }
 
 bool SearchCookListViewController::shouldAutorotateToInterfaceOrientation(kit::Orientation o) {
-  if (kit::Device::idiom() == kit::Idiom::Tablet) return kit::isLandscape(o);
+  if (kit::Device::isTablet()) return kit::isLandscape(o);
   return o == kit::Orientation::Portrait;
 }
 

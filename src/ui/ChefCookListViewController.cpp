@@ -23,7 +23,7 @@ bool ChefCookListViewController::shouldAutorotateToInterfaceOrientation(kit::Ori
 
 bool ChefCookListViewController::shouldAutorotate() {
   kit::logText(kit::LogLevel::Debug, "shouldAutorotate");
-  return kit::Device::idiom() == kit::Idiom::Tablet;
+  return kit::Device::isTablet();
 }
 
 unsigned ChefCookListViewController::supportedInterfaceOrientations() {
@@ -32,7 +32,7 @@ unsigned ChefCookListViewController::supportedInterfaceOrientations() {
 }
 
 unsigned ChefCookListViewController::orientationsOfIdiom() {
-  return kit::Device::idiom() == kit::Idiom::Tablet ? kit::OrientationMask::Landscape : kit::OrientationMask::Portrait;
+  return kit::Device::isTablet() ? kit::OrientationMask::Landscape : kit::OrientationMask::Portrait;
 }
 
 std::string ChefCookListViewController::servicePath(const std::string& chefType, int pageFrom, int pageSize) {

@@ -45,7 +45,7 @@ const CookbookListViewController::GridLayout& CookbookListViewController::gridLa
   static const GridLayout phone{kRecipesPerRow, kPageSize, kGridRowHeight, kMoreRowHeight, kGridSize,
                                 {kGridX[0], kGridX[1]}, kGridY, kHeaderSpacerHeight, {320, 460}};
   static const GridLayout tablet{4, 12, 244, 100, 220, {36, 280, 524, 768}, 24, 12, {1024, 644}};
-  return kit::Device::idiom() == kit::Idiom::Tablet ? tablet : phone;
+  return kit::Device::isTablet() ? tablet : phone;
 }
 
 void CookbookListViewController::loadView() {

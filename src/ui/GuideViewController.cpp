@@ -20,7 +20,7 @@ struct EndButtonLook {
 // Where the end button goes: lower on a tall phone, larger on a tablet.
 EndButtonLook endButtonLook() {
   if (ScreenModes::isTallPhone()) return {{62, 466, 195, 40}, "guidebtn.png"};
-  if (kit::Device::idiom() == kit::Idiom::Tablet) return {{343, 624, 334, 70}, "guidebtn_ipad.png"};
+  if (kit::Device::isTablet()) return {{343, 624, 334, 70}, "guidebtn_ipad.png"};
   return {{62, 400, 195, 40}, "guidebtn.png"};
 }
 
@@ -115,8 +115,8 @@ bool GuideViewController::shouldAutorotateToInterfaceOrientation(kit::Orientatio
   return (supportedInterfaceOrientations() & kit::orientationMask(o)) != 0;
 }
 
-bool GuideViewController::shouldAutorotate() { return kit::Device::idiom() == kit::Idiom::Tablet; }
+bool GuideViewController::shouldAutorotate() { return kit::Device::isTablet(); }
 
 unsigned GuideViewController::supportedInterfaceOrientations() {
-  return kit::Device::idiom() == kit::Idiom::Tablet ? kit::OrientationMask::Landscape : kit::OrientationMask::Portrait;
+  return kit::Device::isTablet() ? kit::OrientationMask::Landscape : kit::OrientationMask::Portrait;
 }

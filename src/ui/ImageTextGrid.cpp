@@ -11,7 +11,7 @@ namespace {
 constexpr double kActivitySize = 30;
 constexpr double kBadgeGap = 12;
 
-kit::Font titleFont() { return kit::Font::boldSystem(kit::Device::idiom() == kit::Idiom::Tablet ? 16 : 14); }
+kit::Font titleFont() { return kit::Font::boldSystem(kit::Device::isTablet() ? 16 : 14); }
 
 }  // namespace
 

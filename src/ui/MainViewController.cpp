@@ -334,7 +334,7 @@ void MainViewController::mainCookView(int itemIndex) {
 void MainViewController::mainCookViewUser(int itemIndex) {
   if (itemIndex < 0 || itemIndex >= pageCount()) return;
   pushEvent(kEventAuthor);
-  const bool tablet = kit::Device::idiom() == kit::Idiom::Tablet;
+  const bool tablet = kit::Device::isTablet();
   auto screen = kit::ScreenFactory::make(tablet ? "ChefUserViewController_ipad" : "ChefUserViewController");
   pushScreen(screen, false);
   if (auto* author = dynamic_cast<UidScreen*>(screen.get())) author->setupWithUid(cookItems_[itemIndex].userId);

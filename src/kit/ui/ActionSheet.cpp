@@ -58,7 +58,7 @@ void ActionSheet::present() {
   if (visible_) return;
   visible_ = true;
   // A tablet's sheet is a panel that a tap beside it cancels: it shows no cancel button.
-  compact_ = Device::idiom() == Idiom::Tablet;
+  compact_ = Device::isTablet();
   for (auto& v : std::vector(subviews())) v->removeFromSuperview();
   for (int i = 0; i < numberOfButtons(); ++i) {
     if (compact_ && i == cancelIndex_) continue;

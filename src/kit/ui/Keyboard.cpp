@@ -14,7 +14,7 @@ bool gVisible = false;
 
 Rect shownFrame() {
   const Rect screen = Screen::bounds();
-  const double h = Device::idiom() == Idiom::Tablet ? 352 : 216;
+  const double h = Device::isTablet() ? 352 : 216;
   return {0, screen.height() - h, screen.width(), h};
 }
 

@@ -49,17 +49,17 @@ void ViewController::loadView() {
 bool ViewController::shouldAutorotateToInterfaceOrientation(Orientation o) {
   // A container asks the screen it shows.
   if (ViewController* child = childForAppearance()) return child->shouldAutorotateToInterfaceOrientation(o);
-  return Device::idiom() == Idiom::Tablet ? o != Orientation::Unknown : o == Orientation::Portrait;
+  return Device::isTablet() ? o != Orientation::Unknown : o == Orientation::Portrait;
 }
 
 unsigned ViewController::supportedInterfaceOrientations() {
   if (ViewController* child = childForAppearance()) return child->supportedInterfaceOrientations();
-  return Device::idiom() == Idiom::Tablet ? OrientationMask::All : OrientationMask::Portrait;
+  return Device::isTablet() ? OrientationMask::All : OrientationMask::Portrait;
 }
 
 Orientation ViewController::interfaceOrientation() const {
   if (Application* app = Application::shared()) return app->statusBarOrientation();
-  return Device::idiom() == Idiom::Tablet ? Orientation::LandscapeLeft : Orientation::Portrait;
+  return Device::isTablet() ? Orientation::LandscapeLeft : Orientation::Portrait;
 }
 
 void ViewController::setTitle(std::string title) {

@@ -44,7 +44,7 @@ void ROBaseDialogViewController::loadView() {
     sizeToFitOrientation(true);
 }
 
-bool ROBaseDialogViewController::IsDeviceIPad() { return kit::Device::idiom() == kit::Idiom::Tablet; }
+bool ROBaseDialogViewController::IsDeviceIPad() { return kit::Device::isTablet(); }
 
 kit::AffineTransform ROBaseDialogViewController::transformForOrientation() const {
     return RODialogGeometry::transformForOrientation(RODialogGeometry::currentStatusBarOrientation());

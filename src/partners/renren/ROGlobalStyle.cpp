@@ -3,7 +3,7 @@
 #include "kit/ui/Application.h"
 #include "kit/ui/Painter.h"
 
-bool ROGlobalStyle::isPad() { return kit::Device::idiom() == kit::Idiom::Tablet; }
+bool ROGlobalStyle::isPad() { return kit::Device::isTablet(); }
 
 ROCloseButton::ROCloseButton() = default;
 

@@ -96,7 +96,7 @@ bool SinaWeibo::openSsoApp() {
   if (!app) return false;
   const SinaWeiboParams params{{"client_id", appKey_}, {"redirect_uri", appRedirectURI_},
                                {"callback_uri", ssoCallbackScheme_}};
-  if (kit::Device::idiom() == kit::Idiom::Tablet &&
+  if (kit::Device::isTablet() &&
       app->openUrl(SinaWeiboRequest::serializeURL("sinaweibohdsso://login", params, "GET")))
     return true;
   return app->openUrl(SinaWeiboRequest::serializeURL("sinaweibosso://login", params, "GET"));

@@ -37,7 +37,7 @@ double angleOf(kit::Orientation orientation) {
 // side), so the dialog turns only by how far the interface has turned from that: a tablet's
 // landscape interface needs no turn at all.
 kit::Orientation restingOrientation() {
-  return kit::Device::idiom() == kit::Idiom::Tablet ? kit::Orientation::LandscapeLeft : kit::Orientation::Portrait;
+  return kit::Device::isTablet() ? kit::Orientation::LandscapeLeft : kit::Orientation::Portrait;
 }
 
 double rotationFor(kit::Orientation orientation) { return angleOf(orientation) - angleOf(restingOrientation()); }
@@ -186,7 +186,7 @@ kit::Rect SinaWeiboAuthorizeView::webFrame() const {
 void SinaWeiboAuthorizeView::sizeToFitOrientation(kit::Orientation orientation) {
   auto* app = kit::Application::shared();
   const kit::Rect appFrame = app ? app->applicationFrame() : kit::Rect(0, 20, 320, 460);
-  const double scale = kit::Device::idiom() == kit::Idiom::Tablet ? 0.9 : 1.0;
+  const double scale = kit::Device::isTablet() ? 0.9 : 1.0;
   double width = std::floor(appFrame.width() * scale);
   double height = std::floor(appFrame.height() * scale);
   if (crossesWindow(orientation)) std::swap(width, height);

@@ -97,9 +97,9 @@ void TCWBAuthorizeViewController::viewDidDisappear(bool animated) {
 }
 
 unsigned TCWBAuthorizeViewController::supportedInterfaceOrientations() {
-    return kit::Device::idiom() == kit::Idiom::Tablet ? kit::OrientationMask::Landscape : kit::OrientationMask::Portrait;
+    return kit::Device::isTablet() ? kit::OrientationMask::Landscape : kit::OrientationMask::Portrait;
 }
 
 bool TCWBAuthorizeViewController::shouldAutorotate() {
-    return kit::Device::idiom() == kit::Idiom::Tablet;
+    return kit::Device::isTablet();
 }

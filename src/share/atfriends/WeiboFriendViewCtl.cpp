@@ -48,7 +48,7 @@ WeiboFriendViewCtl::~WeiboFriendViewCtl() {
     if (fetcher) fetcher->setDelegate(nullptr);
 }
 
-bool WeiboFriendViewCtl::isPad() const { return kit::Device::idiom() == kit::Idiom::Tablet; }
+bool WeiboFriendViewCtl::isPad() const { return kit::Device::isTablet(); }
 
 void WeiboFriendViewCtl::setAtEnable(int index, bool enable, bool share) { enable_idx_[index] = {enable, share}; }
 

@@ -68,7 +68,7 @@ bool BlogQuickSendViewController::vanuLoggedIn() {
   return VanuUtils::isLogin();
 }
 
-bool BlogQuickSendViewController::onTablet() { return kit::Device::idiom() == kit::Idiom::Tablet; }
+bool BlogQuickSendViewController::onTablet() { return kit::Device::isTablet(); }
 
 void BlogQuickSendViewController::showOver(kit::View& host) { host.addSubview(viewPtr()); }
 

@@ -81,11 +81,11 @@ void ListViewController_iPad::viewWillAppear(bool animated) {
 }
 
 bool ListViewController_iPad::shouldAutorotateToInterfaceOrientation(kit::Orientation o) {
-  return kit::Device::idiom() == kit::Idiom::Tablet ? kit::isLandscape(o) : o == kit::Orientation::Portrait;
+  return kit::Device::isTablet() ? kit::isLandscape(o) : o == kit::Orientation::Portrait;
 }
 
 unsigned ListViewController_iPad::supportedInterfaceOrientations() {
-  return kit::Device::idiom() == kit::Idiom::Tablet ? kit::OrientationMask::Landscape : kit::OrientationMask::Portrait;
+  return kit::Device::isTablet() ? kit::OrientationMask::Landscape : kit::OrientationMask::Portrait;
 }
 
 // ---- rows -------------------------------------------------------------------------------------------

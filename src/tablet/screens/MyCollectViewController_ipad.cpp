@@ -194,7 +194,7 @@ void MyCollectViewController_ipad::onDelete(kit::Control& badge) {
   auto sheet = ExActionSheet::make(kDeleteQuestion, this, "取消", "", {"确定", "取消"});
   sheet->setInfo(button->info());
   kit::NavigationController* nav = navigationController();
-  if (kit::Device::idiom() == kit::Idiom::Tablet) sheet->showFromToolbar(nav ? &nav->view() : &view());
+  if (kit::Device::isTablet()) sheet->showFromToolbar(nav ? &nav->view() : &view());
   else sheet->showFromBarButtonItem(navigationItem().rightBarButtonItem(), true);
 }
 
