@@ -7,6 +7,7 @@
 #include <execinfo.h>
 #include <fcntl.h>
 #include <unistd.h>
+#include <unwind.h>
 
 #include <array>
 #include <atomic>
@@ -104,6 +105,27 @@ const char* currentReason() {
     return "uncaught exception";
 }
 
+struct FrameWalk {
+    void** frames;
+    int count;
+};
+
+_Unwind_Reason_Code keepFrame(_Unwind_Context* context, void* walkArg) {
+    auto* walk = static_cast<FrameWalk*>(walkArg);
+    if (walk->count == kMaxFrames) return _URC_END_OF_STACK;
+    walk->frames[walk->count++] = reinterpret_cast<void*>(_Unwind_GetIP(context));
+    return _URC_NO_REASON;
+}
+
+// The calling thread's return addresses, innermost first. The C++ runtime's own unwinder walks them,
+// which is loaded with the program: backtrace() would load a copy of it on first use, and that load
+// waits behind any library another thread is loading at the time.
+int stackFrames(void* (&frames)[kMaxFrames]) {
+    FrameWalk walk{frames, 0};
+    _Unwind_Backtrace(keepFrame, &walk);
+    return walk.count;
+}
+
 void onTerminate() {
     if (const Prepared* prepared = gArmed.load()) {
         const int fd = ::open(prepared->path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -116,7 +138,7 @@ void onTerminate() {
             writeEscaped(fd, currentReason(), kMaxEscapedReason);
             writeText(fd, prepared->tail);
             void* frames[kMaxFrames];
-            backtrace_symbols_fd(frames, backtrace(frames, kMaxFrames), fd);
+            backtrace_symbols_fd(frames, stackFrames(frames), fd);
             ::close(fd);
         }
     }
@@ -133,9 +155,6 @@ void install(const std::filesystem::path& reportFile, const Fields& fields) {
     copyInto(next->head, sizeof next->head, head(fields));
     copyInto(next->tail, sizeof next->tail, tail(fields));
     (void)kit::files::createDirectories(reportFile.parent_path());
-    // backtrace loads its unwinder on first use; do that now rather than in the handler.
-    void* frames[1];
-    (void)backtrace(frames, 1);
     gArmed.store(next);
     if (std::get_terminate() != &onTerminate) gPrevious = std::set_terminate(&onTerminate);
 }
