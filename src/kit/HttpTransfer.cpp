@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kit/Files.h"
+#include "kit/Launching.h"
 #include "kit/Log.h"
 #include "kit/Settings.h"
 #include "kit/TimeoutClock.h"
@@ -54,6 +55,16 @@ const Result<httpmodule::Engine*>& engine() {
     return *loaded;
 }
 
+// The engine for a request about to run: a load asked for during the application's launch begins
+// when the launch is over (kit/Launching.h); once loaded, nothing waits.
+const Result<httpmodule::Engine*>& engineAfterLaunch() {
+    static std::atomic<bool> loaded{false};
+    if (!loaded.load()) waitForLaunchEnd();
+    const Result<httpmodule::Engine*>& result = engine();
+    loaded.store(true);
+    return result;
+}
+
 void failWith(const std::shared_ptr<HttpRequest::Transfer>& transfer, const Error& error) {
     transfer->outcome.error = error;
     deliverOnMain(transfer);
@@ -86,7 +97,7 @@ public:
 
 private:
     void load() {
-        const Result<httpmodule::Engine*>& loaded = engine();
+        const Result<httpmodule::Engine*>& loaded = engineAfterLaunch();
         std::lock_guard lock(mutex_);
         loaded_ = true;
         if (loaded) running_ = *loaded;
@@ -136,7 +147,7 @@ HttpRequest::Transfer::Transfer(const HttpRequest& r) {
 }
 
 void runBlocking(const std::shared_ptr<HttpRequest::Transfer>& transfer) {
-    const Result<httpmodule::Engine*>& loaded = engine();
+    const Result<httpmodule::Engine*>& loaded = engineAfterLaunch();
     if (!loaded) {
         transfer->outcome.error = loaded.error();
         return;

@@ -1,6 +1,6 @@
 // A program that makes HTTP requests maps libcurl (and the libraries behind it) only once its first
-// request starts: the HTTP module is loaded then, away from the main thread, and the request is
-// answered as any other.
+// request starts: the HTTP module is loaded then, away from the main thread (after the application's
+// launch, when the request came during one), and the request is answered as any other.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "kit/HttpRequest.h"
+#include "kit/Launching.h"
 #include "support/RecipeStandin.h"
 #include "support/Spin.h"
 #include "support/TempHome.h"
@@ -26,7 +27,7 @@ bool mapped(const std::string& library) {
 // First in this program (its file is listed first).
 class HttpRequestLoadingTest : public testsupport::KitTest {};
 
-TEST_F(HttpRequestLoadingTest, CurlIsMappedWithTheFirstRequest) {
+TEST_F(HttpRequestLoadingTest, CurlIsMappedWithTheFirstRequestOnceTheLaunchIsOver) {
     if (mapped("liblumora_http")) GTEST_SKIP() << "an earlier test of this run made a request";
     EXPECT_FALSE(mapped("libcurl")) << "the program links libcurl";
 
@@ -37,7 +38,14 @@ TEST_F(HttpRequestLoadingTest, CurlIsMappedWithTheFirstRequest) {
     bool failed = false;
     request->onFinished = [&](kit::HttpRequest&) { finished = true; };
     request->onFailed = [&](kit::HttpRequest&) { failed = true; };
-    request->start(guard);
+    {
+        const kit::LaunchUnderWay launching;
+        request->start(guard);
+        // That the load waits can only show over a while: the main loop turns meanwhile.
+        testsupport::spinFor(std::chrono::milliseconds(300));
+        EXPECT_FALSE(mapped("liblumora_http")) << "the module was loaded during the launch";
+        EXPECT_FALSE(finished || failed);
+    }
     ASSERT_TRUE(testsupport::spinUntil([&] { return finished || failed; }));
     ASSERT_TRUE(finished) << request->error()->describe();
     EXPECT_EQ(request->responseStatusCode(), 200);
