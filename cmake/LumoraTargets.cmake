@@ -7,12 +7,14 @@ endif()
 
 # The linker: lld links the sanitizer builds' large test programs about four times as fast as the
 # system's default linker (10 s against 40 s for one screen test program), and a build links some
-# seventy of them; used whenever it is installed (scripts/deps.sh installs it).
+# seventy of them; used whenever it is installed (scripts/deps.sh installs it). It is told to keep the
+# compiler's start-up code (.text.startup: every file's static set-up) in one place, as the system's
+# linker does: spread over the program, each piece costs the start a page fault of its own.
 option(LUMORA_LLD "Link with lld when it is installed" ON)
 if(LUMORA_LLD)
   find_program(LUMORA_LLD_PROGRAM ld.lld)
   if(LUMORA_LLD_PROGRAM)
-    add_link_options(-fuse-ld=lld)
+    add_link_options(-fuse-ld=lld LINKER:-z,keep-text-section-prefix)
   endif()
 endif()
 

@@ -17,6 +17,8 @@ Image::Image(const Image&) = default;
 Image& Image::operator=(const Image&) = default;
 Image::Image(std::shared_ptr<const Impl> impl) : impl_(std::move(impl)) {}
 
+void prepareImageDecoders() { (void)QImageReader::supportedImageFormats(); }
+
 Result<Image> Image::decode(std::string_view bytes) {
     if (bytes.empty()) return fail(ErrorCode::Parse, "no picture data");
     QByteArray data = toQByteArray(bytes);

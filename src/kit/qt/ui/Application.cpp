@@ -20,12 +20,14 @@
 #include <vector>
 
 #include "kit/EventLoop.h"
+#include "kit/Launching.h"
 #include "kit/Log.h"
 #include "kit/NotificationCenter.h"
 #include "kit/Settings.h"
 #include "kit/UrlHandover.h"
 #include "kit/UrlSchemes.h"
 #include "kit/qt/Convert.h"
+#include "kit/qt/ImageImpl.h"
 #include "kit/qt/ui/ScreenHost.h"
 #include "kit/qt/ui/TextEngine.h"
 #include "kit/ui/Internal.h"
@@ -94,6 +96,9 @@ std::vector<std::shared_ptr<ViewController>> rotationChain() {
 struct Application::Impl {
   std::unique_ptr<QApplication> qtApp;
   std::unique_ptr<UrlHandover> handover;
+  // Joined before the Qt application goes.
+  std::thread decoderSetUp;
+  std::thread fontSetUp;
 };
 
 namespace {
@@ -116,6 +121,10 @@ Application::Application(int& argc, char** argv, ApplicationOptions options)
     // Web pages (kit::WebView) need contexts shared from the start.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     impl_->qtApp = std::make_unique<QApplication>(argc, argv);
+    // The first picture and the first text would each wait for their set-up: two workers do them
+    // while the launch goes on.
+    impl_->decoderSetUp = std::thread(prepareImageDecoders);
+    impl_->fontSetUp = std::thread(ui::prepareFonts);
   } else if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
     kit::log(LogLevel::Error, "kit::Application made after a non-GUI application: views will not draw");
   }
@@ -154,6 +163,8 @@ void atApplicationEnd(std::function<void()> work) { endWork().push_back(std::mov
 
 Application::~Application() {
   if (gApp == this) runEndWork();
+  for (std::thread* setUp : {&impl_->decoderSetUp, &impl_->fontSetUp})
+    if (setUp->joinable()) setUp->join();
   impl_->handover.reset();
   desktopWindow().reset();
   if (gApp == this) gApp = nullptr;
@@ -177,6 +188,7 @@ Result<ApplicationOptions> Application::parseArguments(const std::vector<std::st
 }
 
 bool Application::launch(std::shared_ptr<ApplicationDelegate> delegate) {
+  const LaunchUnderWay launching;
   delegate_ = std::move(delegate);
   ui::showDesktopWindow();
   LaunchOptions launch;

@@ -113,6 +113,14 @@ void ensureGuiApplication() {
   new QApplication(argc, argv);
 }
 
+void prepareFonts() {
+  // Measuring a line also makes Qt look up the faces Chinese text falls back on, which it remembers
+  // for every thread (the face itself each thread opens for its own).
+  QFont font(family());
+  font.setPixelSize(14);
+  (void)QFontMetricsF(font).horizontalAdvance(QStringLiteral("家常菜谱 Lumora"));
+}
+
 QFont qtFont(const Font& font) {
   QFont f(family());
   if (font.size == std::floor(font.size) && font.size > 0)

@@ -15,6 +15,10 @@ namespace kit::ui {
 // Makes the Qt GUI application when the process has none (views need fonts and pictures).
 void ensureGuiApplication();
 
+// Reads the font configuration and finds the bundled face, which the first text needs. Any thread,
+// once the GUI application is made; the first text waits for it when it is still under way.
+void prepareFonts();
+
 QFont qtFont(const Font& font);
 
 struct TextLines {
