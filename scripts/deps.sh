@@ -15,6 +15,8 @@ PACKAGES=(
   fonts-wqy-microhei espeak-ng
   # a virtual X display: the tests labelled "window" run once more in a real window (xvfb-run)
   xvfb xauth
+  # and a session bus for it (dbus-run-session), as a desktop has
+  dbus-bin dbus-daemon
 )
 
 missing=()

@@ -33,9 +33,11 @@ ctest --test-dir build/test --output-on-failure -j "$jobs" -LE 'fuzz|window'
 # the X keyboard library copies names with strndup from buffers that hold exactly the bound, which
 # the sanitizer's strict string check reads past. detect_leaks=0: the offscreen run checks the same
 # code for leaks; here the GL driver the X platform loads (and unloads) leaves the dynamic loader's
-# blocks, which the checker cannot even name.
+# blocks, which the checker cannot even name. A session bus, as a desktop has (dbus-run-session): the
+# first window's accessibility bridge asks for one, and without it libdbus forks to start one; under
+# AddressSanitizer that child can wait forever on an allocator lock a worker thread held at the fork.
 ASAN_OPTIONS="$ASAN_OPTIONS:intercept_strndup=0:detect_leaks=0" xvfb-run -a -s '-screen 0 1280x1024x24' \
-  ctest --test-dir build/test --output-on-failure -j "$jobs" -L window
+  dbus-run-session -- ctest --test-dir build/test --output-on-failure -j "$jobs" -L window
 
 # The speech engine's and the speech front end's threads under ThreadSanitizer: only those and their
 # tests, in a tree of their own (the sanitizer cannot share a build with AddressSanitizer).
