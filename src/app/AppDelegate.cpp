@@ -103,12 +103,14 @@ bool AppDelegate::didFinishLaunching(kit::Application& app, const kit::LaunchOpt
     registerShareScreens();
     const kit::Rect screen = kit::Screen::bounds();
     Reporting::sharedInstance().setScreenSize(static_cast<int>(screen.width()), static_cast<int>(screen.height()));
-    customNavigationBar();
     initializeUserDefaults(kit::UserDefaults::standard());
     share::initUserDb();
     registerAccountHooks();
     CookDataBase::create_cook_db();
     KeywordDataBase::create_keyword_db();
+    // After the stores: a worker sets up the picture decoders meanwhile (kit::Application), which
+    // this first picture would otherwise wait for. Only the bars made after it take it.
+    customNavigationBar();
     app.setStatusBarHidden(false);
     // This platform always answers the multitasking query, so statistics registration happens on
     // activation (didBecomeActive), never here.

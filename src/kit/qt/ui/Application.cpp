@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -120,11 +121,17 @@ Application::Application(int& argc, char** argv, ApplicationOptions options)
   if (!QCoreApplication::instance()) {
     // Web pages (kit::WebView) need contexts shared from the start.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    impl_->qtApp = std::make_unique<QApplication>(argc, argv);
     // The first picture and the first text would each wait for their set-up: two workers do them
-    // while the launch goes on.
+    // while the launch goes on. The font configuration is read while the Qt application is made.
+    std::promise<void> qtAppMade;
+    impl_->fontSetUp = std::thread([made = qtAppMade.get_future()] {
+      ui::readFontConfiguration();
+      made.wait();
+      if (QCoreApplication::instance()) ui::prepareFonts();
+    });
+    impl_->qtApp = std::make_unique<QApplication>(argc, argv);
+    qtAppMade.set_value();
     impl_->decoderSetUp = std::thread(prepareImageDecoders);
-    impl_->fontSetUp = std::thread(ui::prepareFonts);
   } else if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
     kit::log(LogLevel::Error, "kit::Application made after a non-GUI application: views will not draw");
   }

@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QTextLayout>
 
+#include <fontconfig/fontconfig.h>
+
 #include <cmath>
 #include <cstdlib>
 
@@ -111,6 +113,11 @@ void ensureGuiApplication() {
   static char name[] = "lumora";
   static char* argv[] = {name, nullptr};
   new QApplication(argc, argv);
+}
+
+void readFontConfiguration() {
+  // Qt's font database takes fontconfig's current configuration, which this loads once.
+  if (!FcInit()) kit::log(LogLevel::Warning, "the font configuration could not be read");
 }
 
 void prepareFonts() {

@@ -15,8 +15,12 @@ namespace kit::ui {
 // Makes the Qt GUI application when the process has none (views need fonts and pictures).
 void ensureGuiApplication();
 
-// Reads the font configuration and finds the bundled face, which the first text needs. Any thread,
-// once the GUI application is made; the first text waits for it when it is still under way.
+// Reads the system's font configuration (fontconfig's), the longest part of the font set-up. Any
+// thread, before or after the GUI application is made.
+void readFontConfiguration();
+
+// Finds the bundled face and the faces Chinese text falls back on, which the first text needs. Any
+// thread, once the GUI application is made; the first text waits for it when it is still under way.
 void prepareFonts();
 
 QFont qtFont(const Font& font);
