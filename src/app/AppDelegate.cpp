@@ -94,6 +94,9 @@ AppDelegate::~AppDelegate() {
 
 bool AppDelegate::didFinishLaunching(kit::Application& app, const kit::LaunchOptions& options) {
     preloadHomePictures();
+    // The home screen's first cache key and the statistics' first nonce would each start the
+    // cryptography library on the main thread.
+    digestSetUp_ = std::jthread(prepareDigests);
     registerPhoneScreens();
     const auto hold = LaunchScreen::configuredHold();
     if (hold.count() > 0) launchScreen_ = std::make_unique<LaunchScreen>();
@@ -179,6 +182,8 @@ bool AppDelegate::handlePush(kit::Application& app, const kit::LaunchOptions& op
 
 void AppDelegate::endProcess(int status) {
     ended_ = true;
+    // The cryptography library cleans up when the process ends, under a worker still in it.
+    if (digestSetUp_.joinable()) digestSetUp_.join();
     exitHandler_(status);
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "app/AppUpdateManager.h"
 #include "app/LaunchScreen.h"
@@ -106,6 +107,8 @@ private:
     int tokenChecksFinished_ = 0;
     int tokenUploadsFinished_ = 0;
     kit::LifeGuard guard_;
+    // Sets up the digests while the launch goes on; joined before the process ends or we go.
+    std::jthread digestSetUp_;
 };
 
 }  // namespace app

@@ -76,6 +76,12 @@ std::string md5(std::string_view text) {
     return hexOf(digest, length, kLowerHex);
 }
 
+void prepareDigests() {
+    (void)md5({});
+    unsigned char byte = 0;
+    (void)RAND_bytes(&byte, 1);
+}
+
 std::string stringWithHexBytes(std::span<const std::uint8_t> bytes) {
     return hexOf(bytes.data(), bytes.size(), kUpperHex);
 }

@@ -10,6 +10,11 @@
 
 // MD5 of the text's bytes as 32 lower-case hex digits. Callers rely on the lower-case form.
 std::string md5(std::string_view text);
+// Sets up what the first md5 and the first random bytes would otherwise set up themselves, a few
+// milliseconds of the cryptography library's own start (its configuration, the digest and the
+// random generator): for a worker to do early, while the caller goes on. Any thread, any number of
+// times.
+void prepareDigests();
 
 // Each byte as two upper-case hex digits, in order.
 std::string stringWithHexBytes(std::span<const std::uint8_t> bytes);
