@@ -62,12 +62,13 @@ std::vector<kit::Image> guidePictures() {
             kit::imageNamed(std::string("guide2") + suffix + ".jpg")};
 }
 
-// The phone's home screen's pictures, for a worker to decode while the launch goes on. Listed in the
-// reverse of the order the launch asks for them: the main thread decodes the first ones itself while
-// the worker starts at the other end, so that each is decoded once and neither waits long.
+// The phone's home screen's pictures, for a worker to decode while the launch goes on. The bars'
+// picture first, which the launch asks for only after opening its stores; the rest in the reverse of
+// the order the launch asks for them: the main thread decodes the first ones itself while the worker
+// starts at the other end, so that each is decoded once and neither waits long.
 void preloadHomePictures() {
     if (kit::Device::idiom() != kit::Idiom::Phone) return;
-    std::vector<std::string> names{"uico_1.png", "ubgimg.png"};
+    std::vector<std::string> names{"navigationBg.png", "uico_1.png", "ubgimg.png"};
     for (int frame = 7; frame >= 0; --frame) names.push_back("loading_img_" + std::to_string(frame) + ".png");
     for (const char* tab : {"shopping", "collect", "search", "main"}) {
         names.push_back(std::string("tabbar_") + tab + "_over.png");

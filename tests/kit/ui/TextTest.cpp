@@ -50,6 +50,8 @@ TEST_F(TextTest, WrappingLimitsAndTruncation) {
   // Latin text breaks between words, not inside them.
   const Size words = measureText("recipe recipe recipe", font, {measureText("recipe recipe", font).width + 1, 0});
   EXPECT_EQ(words.height, 2 * line);
+  // The space a line broke at is not part of its width.
+  EXPECT_EQ(words.width, measureText("recipe recipe", font).width);
 }
 
 // Wrapped anywhere (steps, tips), a line never begins with closing punctuation nor ends with opening

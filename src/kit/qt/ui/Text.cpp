@@ -5,7 +5,6 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QTextLayout>
 
 #include <fontconfig/fontconfig.h>
@@ -79,6 +78,15 @@ int lengthKeepingPunctuation(const QString& para, int start, int length) {
 }
 
 // Lines of one paragraph wrapped to `width`; each entry is (start, length) into the paragraph.
+// A wrapped line ends before the spaces it broke at. (A regular expression here was compiled for
+// every line laid out.)
+QString withoutTrailingSpace(QString line) {
+  qsizetype end = line.size();
+  while (end > 0 && line.at(end - 1).isSpace()) --end;
+  line.truncate(end);
+  return line;
+}
+
 std::vector<std::pair<int, int>> wrapParagraph(const QString& para, const QFont& font, double width, bool anywhere) {
   std::vector<std::pair<int, int>> out;
   if (para.isEmpty()) {
@@ -174,7 +182,7 @@ TextLines layoutText(const QString& text, const Font& font, double width, double
         truncated = true;
         break;
       }
-      out.lines << para.mid(start, length).remove(QRegularExpression(QStringLiteral("\\s+$")));
+      out.lines << withoutTrailingSpace(para.mid(start, length));
     }
   }
   if (!wrapping && width > 0 && elideFor(mode) != Qt::ElideNone) {
