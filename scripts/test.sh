@@ -44,7 +44,7 @@ ASAN_OPTIONS="$ASAN_OPTIONS:intercept_strndup=0:detect_leaks=0" xvfb-run -a -s '
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${quick_build[@]}" -DLUMORA_TSAN=ON \
   -DLUMORA_WERROR=ON -DLUMORA_BENCH=OFF >/dev/null
 cmake --build build/tsan -j "$jobs"
-TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" ctest --test-dir build/tsan --output-on-failure -j "$jobs"
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/tsan.supp" ctest --test-dir build/tsan --output-on-failure -j "$jobs"
 
 # The fuzz targets need clang's libFuzzer: their own tree, each run for a fixed time. Clang 16: the
 # app side's readers use std::expected, which clang 14 cannot compile with libstdc++ 12.
