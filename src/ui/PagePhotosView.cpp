@@ -20,7 +20,7 @@ PagePhotosView::PagePhotosView(const kit::Rect& frame, kit::Guarded<PagePhotosDa
 void PagePhotosView::awakeFromNib() {
   const kit::Rect screen = kit::Screen::bounds();
   const double height = kit::Device::isTablet() ? screen.width() - kTabletChrome
-                                                                    : screen.height() - kPhoneChrome;
+                                                : screen.height() - kPhoneChrome;
   kit::log(kit::LogLevel::Debug, "awakeFromNib frame {{%g, %g}, {%g, %g}}", frame().x(), frame().y(),
            frame().width(), height);
   build(height, 0);

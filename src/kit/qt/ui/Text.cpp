@@ -77,9 +77,8 @@ int lengthKeepingPunctuation(const QString& para, int start, int length) {
   return forbidden(n) ? length : n;
 }
 
-// Lines of one paragraph wrapped to `width`; each entry is (start, length) into the paragraph.
-// A wrapped line ends before the spaces it broke at. (A regular expression here was compiled for
-// every line laid out.)
+// A wrapped line ends before the spaces it broke at. A plain loop: a regular expression would be
+// compiled again for every line laid out.
 QString withoutTrailingSpace(QString line) {
   qsizetype end = line.size();
   while (end > 0 && line.at(end - 1).isSpace()) --end;
@@ -87,6 +86,7 @@ QString withoutTrailingSpace(QString line) {
   return line;
 }
 
+// Lines of one paragraph wrapped to `width`; each entry is (start, length) into the paragraph.
 std::vector<std::pair<int, int>> wrapParagraph(const QString& para, const QFont& font, double width, bool anywhere) {
   std::vector<std::pair<int, int>> out;
   if (para.isEmpty()) {
