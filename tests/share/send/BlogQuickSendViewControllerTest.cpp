@@ -294,6 +294,8 @@ TEST_F(BlogQuickSendViewControllerTest, EachNetworkFromTheChooserPostsItsWay) {
        }},
       {Composer::kItemSina, [&] { return sinaPosts(); },
        [&] {
+         // The stand-in logs a request as it arrives and keeps the status once it has handled it.
+         ASSERT_TRUE(spinUntil([&] { return !sina_->service().statuses().empty(); }));
          const auto status = sina_->service().statuses().back();
          EXPECT_EQ(status.text, sharetest::repeat("菜", 114) + "...");
          EXPECT_EQ(pictureSize(status.picture), (kit::Size{500, 200})) << "Sina Weibo takes the data";
