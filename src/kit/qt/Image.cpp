@@ -17,18 +17,41 @@ Image::Image(const Image&) = default;
 Image& Image::operator=(const Image&) = default;
 Image::Image(std::shared_ptr<const Impl> impl) : impl_(std::move(impl)) {}
 
-void prepareImageDecoders() { (void)QImageReader::supportedImageFormats(); }
+namespace {
+
+// The format a picture's first bytes show, among those the kit decodes; nullptr for any other. A
+// reader left to find the format itself asks every image plugin in turn, which loads them all (the
+// JPEG library among them) even for a PNG; told the format, it takes Qt's own PNG decoder, or loads
+// that one format's plugin.
+const char* formatOf(std::string_view bytes) {
+    using namespace std::string_view_literals;
+    if (bytes.starts_with("\x89PNG\r\n\x1a\n"sv)) return "png";
+    if (bytes.starts_with("\xFF\xD8"sv)) return "jpeg";
+    if (bytes.starts_with("GIF87a"sv) || bytes.starts_with("GIF89a"sv)) return "gif";
+    return nullptr;
+}
+
+// A reader of a picture's bytes in the given format.
+struct PictureReader {
+    PictureReader(std::string_view bytes, const char* format) : data(toQByteArray(bytes)), buffer(&data) {
+        buffer.open(QIODevice::ReadOnly);
+        reader.setDevice(&buffer);
+        reader.setFormat(format);
+        reader.setAutoDetectImageFormat(false);
+    }
+    QByteArray data;
+    QBuffer buffer;
+    QImageReader reader;
+};
+
+}  // namespace
 
 Result<Image> Image::decode(std::string_view bytes) {
     if (bytes.empty()) return fail(ErrorCode::Parse, "no picture data");
-    QByteArray data = toQByteArray(bytes);
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
-    const QByteArray format = reader.format();
-    if (format != "png" && format != "jpeg" && format != "jpg" && format != "gif")
-        return fail(ErrorCode::Parse, "not a PNG, JPEG or GIF picture");
+    const char* format = formatOf(bytes);
+    if (!format) return fail(ErrorCode::Parse, "not a PNG, JPEG or GIF picture");
+    PictureReader picture(bytes, format);
+    QImageReader& reader = picture.reader;
     QImage image = reader.read();
     if (image.isNull()) return fail(ErrorCode::Parse, "picture does not decode: " + fromQString(reader.errorString()));
     return fromQImage(std::move(image));
@@ -36,14 +59,10 @@ Result<Image> Image::decode(std::string_view bytes) {
 
 Result<Image::Animation> Image::decodeAnimation(std::string_view bytes) {
     if (bytes.empty()) return fail(ErrorCode::Parse, "no picture data");
-    QByteArray data = toQByteArray(bytes);
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
-    const QByteArray format = reader.format();
-    if (format != "png" && format != "jpeg" && format != "jpg" && format != "gif")
-        return fail(ErrorCode::Parse, "not a PNG, JPEG or GIF picture");
+    const char* format = formatOf(bytes);
+    if (!format) return fail(ErrorCode::Parse, "not a PNG, JPEG or GIF picture");
+    PictureReader picture(bytes, format);
+    QImageReader& reader = picture.reader;
     constexpr int kMaxFrames = 1000;  // a bound on what one picture may make us hold
     Animation animation;
     while (static_cast<int>(animation.frames.size()) < kMaxFrames) {

@@ -11,8 +11,4 @@ struct Image::Impl {
     int orientation = 0;
     double scale = 1;
 };
-
-// Loads the image plugins, which the first decode waits for otherwise: whatever the format, the
-// reader asks each plugin in turn whether it decodes it. Any thread.
-void prepareImageDecoders();
 }  // namespace kit

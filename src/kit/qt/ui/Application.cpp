@@ -98,7 +98,6 @@ struct Application::Impl {
   std::unique_ptr<QApplication> qtApp;
   std::unique_ptr<UrlHandover> handover;
   // Joined before the Qt application goes.
-  std::thread decoderSetUp;
   std::thread fontSetUp;
 };
 
@@ -121,8 +120,8 @@ Application::Application(int& argc, char** argv, ApplicationOptions options)
   if (!QCoreApplication::instance()) {
     // Web pages (kit::WebView) need contexts shared from the start.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    // The first picture and the first text would each wait for their set-up: two workers do them
-    // while the launch goes on. The font configuration is read while the Qt application is made.
+    // The first text would wait for its set-up: a worker reads the font configuration while the Qt
+    // application is made, then finds the faces Chinese text falls back on.
     std::promise<void> qtAppMade;
     impl_->fontSetUp = std::thread([made = qtAppMade.get_future()] {
       ui::readFontConfiguration();
@@ -131,7 +130,6 @@ Application::Application(int& argc, char** argv, ApplicationOptions options)
     });
     impl_->qtApp = std::make_unique<QApplication>(argc, argv);
     qtAppMade.set_value();
-    impl_->decoderSetUp = std::thread(prepareImageDecoders);
   } else if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
     kit::log(LogLevel::Error, "kit::Application made after a non-GUI application: views will not draw");
   }
@@ -170,8 +168,7 @@ void atApplicationEnd(std::function<void()> work) { endWork().push_back(std::mov
 
 Application::~Application() {
   if (gApp == this) runEndWork();
-  for (std::thread* setUp : {&impl_->decoderSetUp, &impl_->fontSetUp})
-    if (setUp->joinable()) setUp->join();
+  if (impl_->fontSetUp.joinable()) impl_->fontSetUp.join();
   impl_->handover.reset();
   desktopWindow().reset();
   if (gApp == this) gApp = nullptr;
