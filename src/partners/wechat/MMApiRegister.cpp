@@ -63,7 +63,11 @@ bool registerApp(const std::string& appId) {
   auto pasteboard = kit::Pasteboard::withName(getRegisterPasteboardName(), true);
   if (!pasteboard) return false;
   kit::Dictionary all = getRegisterDictionary(**pasteboard).value_or(kit::Dictionary{});
-  all[appId] = buildAppDictionary(appId);
+  kit::Value entry(buildAppDictionary(appId));
+  // Registered already with the same details (every launch but the first after an update): the
+  // board stays as it is, which spares the launch a write and its flush to disk.
+  if (auto it = all.find(appId); it != all.end() && it->second == entry) return true;
+  all[appId] = std::move(entry);
   auto bytes = wechat::plist::write(all);
   return bytes && (*pasteboard)->setData(AppCommunicate::kContentType, std::move(*bytes)).has_value();
 }

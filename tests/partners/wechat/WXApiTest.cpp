@@ -2,11 +2,13 @@
 // the board rules, the answers WeChat opens the app with, and WeChat absent.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "kit/Files.h"
 #include "kit/Image.h"
 #include "kit/Pasteboard.h"
 #include "kit/Paths.h"
+#include "kit/SharedFolder.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/ImageContext.h"
 #include "kit/ui/UiFixture.h"
@@ -97,6 +99,16 @@ TEST_F(WXApiTest, RegistrationKeepsEveryAppsEntry) {
                                 std::vector<std::string>{"Icon.png", "Icon@2x.png"}, {}});
   ASSERT_TRUE(WXApi::registerApp(kOtherId));
   ASSERT_TRUE(WXApi::registerApp(kAppId));
+  // A board is replaced whole when written: the same registration again leaves the very file.
+  const auto board = kit::SharedFolder::path().value() / "wechat_register.board";
+  const auto inodeOf = [&] {
+    struct stat info {};
+    return ::stat(board.c_str(), &info) == 0 ? info.st_ino : 0;
+  };
+  const auto registered = inodeOf();
+  ASSERT_NE(registered, 0u);
+  ASSERT_TRUE(WXApi::registerApp(kAppId));
+  EXPECT_EQ(inodeOf(), registered) << "nothing changed, nothing written";
   MMApiRegister::setBundleInfo({kit::Paths::resources().string(), "org.lumora.Lumora", "Lumora recipes", "Lumora",
                                 std::vector<std::string>{"Icon.png", "Icon@2x.png"}, {}});
   ASSERT_TRUE(WXApi::registerApp(kAppId));
