@@ -32,6 +32,7 @@
 #include "tablet/TabletScreens.h"
 #include "tablet/shell/LeveyTabBarController.h"
 #include "share/UserDatabase.h"
+#include "share/atfriends/FriendCacheStore.h"
 #include "store/CookDataBase.h"
 #include "store/DamagedStores.h"
 #include "store/KeywordDataBase.h"
@@ -96,8 +97,12 @@ AppDelegate::~AppDelegate() {
 bool AppDelegate::didFinishLaunching(kit::Application& app, const kit::LaunchOptions& options) {
     preloadHomePictures();
     // The home screen's first cache key and the statistics' first nonce would each start the
-    // cryptography library on the main thread.
-    digestSetUp_ = std::jthread(prepareDigests);
+    // cryptography library on the main thread. The friend database is read only under its store's
+    // lock, which the worker holds while it checks the file (and copies the seed over a bad one).
+    launchWork_ = std::jthread([] {
+        prepareDigests();
+        DBOper::initDB();
+    });
     registerPhoneScreens();
     const auto hold = LaunchScreen::configuredHold();
     if (hold.count() > 0) launchScreen_ = std::make_unique<LaunchScreen>();
@@ -108,7 +113,7 @@ bool AppDelegate::didFinishLaunching(kit::Application& app, const kit::LaunchOpt
     const kit::Rect screen = kit::Screen::bounds();
     Reporting::sharedInstance().setScreenSize(static_cast<int>(screen.width()), static_cast<int>(screen.height()));
     initializeUserDefaults(kit::UserDefaults::standard());
-    share::initUserDb();
+    share::useUserDb();
     registerAccountHooks();
     CookDataBase::create_cook_db();
     KeywordDataBase::create_keyword_db();
@@ -184,7 +189,7 @@ bool AppDelegate::handlePush(kit::Application& app, const kit::LaunchOptions& op
 void AppDelegate::endProcess(int status) {
     ended_ = true;
     // The cryptography library cleans up when the process ends, under a worker still in it.
-    if (digestSetUp_.joinable()) digestSetUp_.join();
+    if (launchWork_.joinable()) launchWork_.join();
     exitHandler_(status);
 }
 

@@ -36,11 +36,15 @@ void seedFriendDatabase() {
     }
 }
 
-bool initUserDb() {
-    seedFriendDatabase();
+bool useUserDb() {
     std::shared_ptr<SQLite::Database> db = ShareInfoDao::openUserDb();
     ShareInfoDao::setUserDb(db);
     return db != nullptr;
+}
+
+bool initUserDb() {
+    seedFriendDatabase();
+    return useUserDb();
 }
 
 }  // namespace share

@@ -12,8 +12,10 @@ std::filesystem::path friendDatabasePath();
 // Copies the package's seed friend database into Documents, atomically, when it is not there yet
 // or the copy there is not a sound database (logged). A failed copy is logged and start-up goes on.
 void seedFriendDatabase();
-// seedFriendDatabase, then opens the user database and makes it the one the share-account stores
-// use for the rest of the process (initUserDb). False, logged, when it does not open.
+// Opens the user database and makes it the one the share-account stores use for the rest of the
+// process. False, logged, when it does not open.
+bool useUserDb();
+// seedFriendDatabase, then useUserDb.
 bool initUserDb();
 
 }  // namespace share
