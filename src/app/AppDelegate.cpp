@@ -117,8 +117,8 @@ bool AppDelegate::didFinishLaunching(kit::Application& app, const kit::LaunchOpt
     registerAccountHooks();
     CookDataBase::create_cook_db();
     KeywordDataBase::create_keyword_db();
-    // After the stores: a worker sets up the picture decoders meanwhile (kit::Application), which
-    // this first picture would otherwise wait for. Only the bars made after it take it.
+    // After the stores: the picture worker decodes this picture first, meanwhile, so the launch
+    // need not wait for it. Only the bars made after it take it.
     customNavigationBar();
     app.setStatusBarHidden(false);
     // This platform always answers the multitasking query, so statistics registration happens on
