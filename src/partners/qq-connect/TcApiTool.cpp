@@ -41,9 +41,13 @@ void setAppInfo(kit::Dictionary dictionary) { info() = std::move(dictionary); }
 const kit::Dictionary& appInfo() { return info(); }
 
 std::string TCOSDKdeviceMachine() {
-    utsname system{};
-    if (uname(&system) != 0 || !*system.machine) return "i386";
-    return system.machine;
+    // Asked for by every API call's parameters; the machine does not change while the app runs.
+    static const std::string machine = [] {
+        utsname system{};
+        if (uname(&system) != 0 || !*system.machine) return std::string("i386");
+        return std::string(system.machine);
+    }();
+    return machine;
 }
 
 std::map<std::string, std::string> SDKInfo() {
