@@ -187,8 +187,9 @@ endfunction()
 # lumora_window_test(name [FILTER gtest-filter])
 # Runs test program `name` once more in a real X display, as test `name`_window with the label
 # "window" (scripts/test.sh runs those under xvfb-run, with a session bus): the desktop window, web
-# pages, popovers and windows behave differently there than offscreen. Call it after the program's own environment is
-# set: the twin takes it, with the X platform. FILTER keeps the twin to the tests that need it.
+# pages, popovers and windows behave differently there than offscreen. Call it after the program's
+# own environment is set: the twin takes it, with the X platform. FILTER keeps the twin to the tests
+# that need it.
 function(lumora_window_test name)
   cmake_parse_arguments(ARG "" "FILTER" "" ${ARGN})
   get_test_property(${name} ENVIRONMENT env)
