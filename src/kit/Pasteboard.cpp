@@ -9,6 +9,7 @@
 #include <cstring>
 #include <random>
 
+#include "kit/FileDescriptor.h"
 #include "kit/Files.h"
 #include "kit/Log.h"
 #include "kit/SharedFolder.h"
@@ -21,32 +22,6 @@ constexpr std::string_view kMagic = "LPB1";
 constexpr std::string_view kEnd = "LPBE";
 // Every count and length read from a board file is checked against what is left of the file, so a
 // damaged length cannot make the reader allocate more than the file holds.
-
-// Holds flock() on a board's lock file for its lifetime. The board file itself is replaced by
-// rename on every write, so the lock lives on a file of its own that is never replaced.
-class BoardLock {
- public:
-  BoardLock(const std::filesystem::path& lockPath, int operation) {
-    fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd_ < 0) return;
-    while (::flock(fd_, operation) != 0) {
-      if (errno != EINTR) {
-        ::close(fd_);
-        fd_ = -1;
-        return;
-      }
-    }
-  }
-  ~BoardLock() {
-    if (fd_ >= 0) ::close(fd_);  // closing lets go of the lock
-  }
-  BoardLock(const BoardLock&) = delete;
-  BoardLock& operator=(const BoardLock&) = delete;
-  bool held() const { return fd_ >= 0; }
-
- private:
-  int fd_ = -1;
-};
 
 struct BoardPaths {
   std::filesystem::path board, lock;
@@ -225,8 +200,11 @@ void readItems(const std::string& name, Use use) {
   if (!paths) return use(std::vector<ItemView>{});
   std::string bytes;
   {
-    BoardLock lock(paths->lock, LOCK_SH);
-    if (!lock.held()) return use(std::vector<ItemView>{});
+    auto lock = FileDescriptor::lock(paths->lock, LOCK_SH);
+    if (!lock) {
+      kit::log(LogLevel::Warning, "pasteboard %s read as empty: %s", name.c_str(), lock.error().message.c_str());
+      return use(std::vector<ItemView>{});
+    }
     auto read = files::readAll(paths->board);
     if (!read) return use(std::vector<ItemView>{});
     bytes = std::move(*read);
@@ -242,8 +220,8 @@ void readItems(const std::string& name, Use use) {
 Result<void> writeBoard(const std::string& name, const BoardBytes& bytes) {
   auto paths = pathsOf(name);
   if (!paths) return std::unexpected(paths.error());
-  BoardLock lock(paths->lock, LOCK_EX);
-  if (!lock.held()) return fail(ErrorCode::Io, "cannot lock pasteboard " + name);
+  auto lock = FileDescriptor::lock(paths->lock, LOCK_EX);
+  if (!lock) return std::unexpected(lock.error());
   return files::writeAtomically(paths->board, bytes.pieces());
 }
 
@@ -260,8 +238,8 @@ Result<std::shared_ptr<Pasteboard>> Pasteboard::withName(const std::string& name
   if (!paths) return std::unexpected(paths.error());
   if (files::exists(paths->board)) return std::shared_ptr<Pasteboard>(new Pasteboard(name));
   if (!create) return fail(ErrorCode::NotFound, "no pasteboard named " + name);
-  BoardLock lock(paths->lock, LOCK_EX);
-  if (!lock.held()) return fail(ErrorCode::Io, "cannot lock pasteboard " + name);
+  auto lock = FileDescriptor::lock(paths->lock, LOCK_EX);
+  if (!lock) return std::unexpected(lock.error());
   if (!files::exists(paths->board)) {
     if (auto made = files::writeAtomically(paths->board, encodeEmpty(name)); !made) return std::unexpected(made.error());
   }
@@ -290,7 +268,8 @@ Result<void> Pasteboard::remove(const std::string& name) {
   auto paths = pathsOf(name);
   if (!paths) return std::unexpected(paths.error());
   {
-    BoardLock lock(paths->lock, LOCK_EX);
+    auto lock = FileDescriptor::lock(paths->lock, LOCK_EX);
+    if (!lock) return std::unexpected(lock.error());
     if (auto removed = files::remove(paths->board); !removed) return removed;
   }
   return files::remove(paths->lock);

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "kit/EventLoop.h"
+#include "kit/FileDescriptor.h"
 #include "kit/Log.h"
 #include "kit/SharedFolder.h"
 
@@ -37,26 +38,6 @@ Result<sockaddr_un> socketAddress() {
   std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
   return addr;
 }
-
-}  // namespace
-
-// Named, not anonymous: UrlHandover::Pending holds one.
-namespace url_handover_detail {
-
-// Closes a descriptor once, whichever side lets go last (the accept thread or the main thread).
-struct Descriptor {
-  explicit Descriptor(int f) : fd(f) {}
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int fd;
-};
-
-}  // namespace url_handover_detail
-
-namespace {
 
 bool waitFor(int fd, short events, std::chrono::steady_clock::time_point deadline) {
   for (;;) {
@@ -116,13 +97,13 @@ Result<void> UrlHandover::send(const std::string& url, std::chrono::milliseconds
   }
   auto addr = socketAddress();
   if (!addr) return std::unexpected(addr.error());
-  url_handover_detail::Descriptor sock(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (sock.fd < 0) return fail(ErrorCode::Io, "no socket");
-  if (::connect(sock.fd, reinterpret_cast<sockaddr*>(&*addr), sizeof *addr) != 0) {
+  FileDescriptor sock(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!sock.valid()) return fail(ErrorCode::Io, "no socket");
+  if (::connect(sock.get(), reinterpret_cast<sockaddr*>(&*addr), sizeof *addr) != 0) {
     return fail(ErrorCode::NotFound, "no running app");
   }
-  if (!writeAll(sock.fd, url + "\n")) return fail(ErrorCode::Network, "the running app closed the connection");
-  auto answer = readLine(sock.fd, 16, std::chrono::steady_clock::now() + timeout);
+  if (!writeAll(sock.get(), url + "\n")) return fail(ErrorCode::Network, "the running app closed the connection");
+  auto answer = readLine(sock.get(), 16, std::chrono::steady_clock::now() + timeout);
   if (!answer) return fail(ErrorCode::Timeout, "the running app did not take the URL");
   if (*answer != "ok") return fail(ErrorCode::Other, "the running app refused the URL");
   return {};
@@ -170,7 +151,8 @@ UrlHandover::~UrlHandover() {
 // A connection whose URL has not fully arrived: the accept thread reads every such connection as
 // its bytes come, so a caller that connects and stays silent delays nobody else.
 struct UrlHandover::Pending {
-  std::shared_ptr<url_handover_detail::Descriptor> client;
+  // Shared: closed once, whichever side lets go last (the accept thread or the main thread).
+  std::shared_ptr<FileDescriptor> client;
   std::string bytes;
   std::chrono::steady_clock::time_point deadline;
 };
@@ -179,7 +161,7 @@ void UrlHandover::acceptLoop() {
   std::vector<Pending> pending;
   while (true) {
     std::vector<pollfd> fds = {{state_->listenFd, POLLIN, 0}, {state_->wakePipe[0], POLLIN, 0}};
-    for (const Pending& p : pending) fds.push_back({p.client->fd, POLLIN, 0});
+    for (const Pending& p : pending) fds.push_back({p.client->get(), POLLIN, 0});
     int waitMs = -1;
     if (!pending.empty()) {
       auto first = pending.front().deadline;
@@ -208,7 +190,7 @@ void UrlHandover::acceptLoop() {
 }
 
 void UrlHandover::admit(int fd, std::vector<Pending>& pending) {
-  auto client = std::make_shared<url_handover_detail::Descriptor>(fd);
+  auto client = std::make_shared<FileDescriptor>(fd);
   ucred peer{};
   socklen_t length = sizeof peer;
   if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != ::getuid()) {
@@ -223,7 +205,7 @@ void UrlHandover::admit(int fd, std::vector<Pending>& pending) {
 bool UrlHandover::readMore(Pending& p) {
   char buffer[4096];
   while (true) {
-    const ssize_t n = ::recv(p.client->fd, buffer, sizeof buffer, 0);
+    const ssize_t n = ::recv(p.client->get(), buffer, sizeof buffer, 0);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return std::chrono::steady_clock::now() < p.deadline;
     if (n <= 0) return false;
@@ -246,8 +228,8 @@ void UrlHandover::dispatch(Pending& p) {
     // The socket is non-blocking: wait for room, briefly, as the caller waits for this answer.
     const auto deadline = std::chrono::steady_clock::now() + kPeerReadLimit;
     std::string_view answer = "ok\n";
-    while (!answer.empty() && waitFor(client->fd, POLLOUT, deadline)) {
-      const ssize_t n = ::send(client->fd, answer.data(), answer.size(), MSG_NOSIGNAL);
+    while (!answer.empty() && waitFor(client->get(), POLLOUT, deadline)) {
+      const ssize_t n = ::send(client->get(), answer.data(), answer.size(), MSG_NOSIGNAL);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) return;
       answer.remove_prefix(static_cast<std::size_t>(n));

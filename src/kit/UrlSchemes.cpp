@@ -1,6 +1,5 @@
 #include "kit/UrlSchemes.h"
 
-#include <fcntl.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -10,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "kit/FileDescriptor.h"
 #include "kit/Files.h"
 #include "kit/Log.h"
 #include "kit/SharedFolder.h"
@@ -31,27 +31,6 @@ Result<RegistryPaths> registryPaths() {
   if (!folder) return std::unexpected(folder.error());
   return RegistryPaths{*folder / "url-schemes.json", *folder / "url-schemes.lock"};
 }
-
-// flock on the registry's lock file for the life of the object (the registry file is replaced by
-// rename on every write, so it cannot carry the lock itself).
-class RegistryLock {
- public:
-  RegistryLock(const std::filesystem::path& path, int operation) {
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd_ >= 0) {
-      while (::flock(fd_, operation) != 0 && errno == EINTR) {
-      }
-    }
-  }
-  ~RegistryLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  RegistryLock(const RegistryLock&) = delete;
-  RegistryLock& operator=(const RegistryLock&) = delete;
-
- private:
-  int fd_ = -1;
-};
 
 Registry parse(const std::string& text) {
   Registry out;
@@ -87,7 +66,12 @@ template <class Change>
 Result<void> update(Change change) {
   auto paths = registryPaths();
   if (!paths) return std::unexpected(paths.error());
-  RegistryLock lock(paths->lock, LOCK_EX);
+  // Without the lock another program's change, made at the same time, could be lost: no change.
+  auto lock = FileDescriptor::lock(paths->lock, LOCK_EX);
+  if (!lock) {
+    kit::log(LogLevel::Error, "URL scheme registry not changed: %s", lock.error().message.c_str());
+    return std::unexpected(lock.error());
+  }
   Registry registry = readRegistry(*paths);
   change(registry);
   return writeRegistry(*paths, registry);
@@ -131,7 +115,12 @@ std::optional<std::vector<std::string>> handlerFor(std::string_view url) {
   if (scheme.empty()) return std::nullopt;
   auto paths = registryPaths();
   if (!paths) return std::nullopt;
-  RegistryLock lock(paths->lock, LOCK_SH);
+  // A registry that cannot be locked may be half-way through a change: no handler is known.
+  auto lock = FileDescriptor::lock(paths->lock, LOCK_SH);
+  if (!lock) {
+    kit::log(LogLevel::Warning, "URL scheme registry not read: %s", lock.error().message.c_str());
+    return std::nullopt;
+  }
   Registry registry = readRegistry(*paths);
   auto it = registry.find(scheme);
   if (it == registry.end()) return std::nullopt;

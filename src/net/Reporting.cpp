@@ -350,6 +350,7 @@ void Reporting::sendPendingCrashReport() {
         releaseUpload(file);
         return;
     }
+    // Closed with the boundary followed by "--", as a multipart body must end to be well formed.
     std::string body = std::string("--") + kCrashBoundary + "\r\n" +
                        "Content-Disposition: form-data; name=\"stacktrace\"\r\n\r\n" + report->stackTrace + "\r\n--" +
                        kCrashBoundary + "--\r\n";
@@ -499,6 +500,8 @@ void Reporting::uploadEventFile(const std::filesystem::path& pending) {
     kit::log(kit::LogLevel::Debug, "postFilename %s", uploadName.c_str());
     kit::log(kit::LogLevel::Debug, "_reportEventsThread %s", f.uniqueIdentifier.c_str());
 
+    // The body ends with the closing delimiter ("--" after the boundary): a multipart body without
+    // one is malformed, and a strict server may drop the last part, the events themselves.
     const std::string boundary = "Boundary-" + uuidText();
     std::string body = "\r\n--" + boundary + "\r\nContent-Disposition: form-data; name=\"tongji\"; filename=\"" +
                        uploadName + "\"\r\nContent-Type: \"text/plain\"\r\n\r\n";

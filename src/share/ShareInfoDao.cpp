@@ -7,6 +7,7 @@
 #include "store/SqliteFile.h"
 
 #include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
 
 #include <mutex>
 
@@ -123,6 +124,47 @@ kit::Result<ShareInfo> readRow(SQLite::Database& db, const std::string& provider
     });
 }
 
+using PreparedStatement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
+
+// The rows of one read-only statement with its values bound. SQLite itself says whether the
+// statement reads only and whether text follows it, so that a statement cannot change the database
+// or hide a second one behind the first.
+kit::Result<std::vector<ShareInfoDao::Row>> queryRows(SQLite::Database& db, const char* sql,
+                                                     const std::vector<std::string>& values) {
+    sqlite3_stmt* raw = nullptr;
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(db.getHandle(), sql, -1, &raw, &tail) != SQLITE_OK) {
+        sqlite3_finalize(raw);
+        return kit::fail(kit::ErrorCode::InvalidArgument, std::string("share_info query: ") + sqlite3_errmsg(db.getHandle()));
+    }
+    PreparedStatement statement(raw, &sqlite3_finalize);
+    if (!statement || (tail && std::string_view(tail).find_first_not_of(" \t\r\n;") != std::string_view::npos) ||
+        !sqlite3_stmt_readonly(statement.get())) {
+        return kit::fail(kit::ErrorCode::InvalidArgument, std::string("share_info query is not one query: ") + sql);
+    }
+    if (sqlite3_bind_parameter_count(statement.get()) != static_cast<int>(values.size())) {
+        return kit::fail(kit::ErrorCode::InvalidArgument, std::string("share_info query needs other values: ") + sql);
+    }
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        sqlite3_bind_text(statement.get(), static_cast<int>(i + 1), values[i].data(), static_cast<int>(values[i].size()),
+                          SQLITE_TRANSIENT);
+    }
+    std::vector<ShareInfoDao::Row> rows;
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(statement.get())) == SQLITE_ROW) {
+        ShareInfoDao::Row row;
+        for (int column = 0; column < sqlite3_column_count(statement.get()); ++column) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), column));
+            row[sqlite3_column_name(statement.get(), column)] = text ? text : "";
+        }
+        rows.push_back(std::move(row));
+    }
+    if (step != SQLITE_DONE) {
+        return kit::fail(kit::ErrorCode::Io, std::string("share_info query: ") + sqlite3_errmsg(db.getHandle()));
+    }
+    return rows;
+}
+
 }  // namespace
 
 const std::vector<std::string>& ShareInfoDao::providers() {
@@ -202,4 +244,10 @@ std::vector<ShareInfo> ShareInfoDao::autoLoadAllShareInfoItems() {
     std::vector<ShareInfo> items;
     for (const auto& provider : providers()) items.push_back(autoLoadShareInfo(provider));
     return items;
+}
+
+std::optional<std::vector<ShareInfoDao::Row>> ShareInfoDao::executeQuery(FixedSql sql,
+                                                                        const std::vector<std::string>& values) {
+    if (!db_) return std::nullopt;
+    return store::valueOf(queryRows(*db_, sql.text, values));
 }

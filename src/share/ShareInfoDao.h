@@ -16,6 +16,7 @@
 #include <SQLiteCpp/Database.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,6 +53,19 @@ public:
     ShareInfo autoLoadShareInfo(const std::string& provider);
     // Five records in the order of providers().
     std::vector<ShareInfo> autoLoadAllShareInfoItems();
+
+    // A statement of the app's own: a string literal, so that nothing from outside ever becomes SQL
+    // (outside values go in `values`, bound to the statement's "?" in order).
+    struct FixedSql {
+        consteval FixedSql(const char* sql) : text(sql) {}
+        const char* text;
+    };
+    // One row of a query: each column's text by its name (NULL reads as "").
+    using Row = std::map<std::string, std::string>;
+    // Runs one query on the user database and gives its rows; nullopt, logged, when there is no
+    // database, the statement is not a single one that only reads, the values do not match its
+    // parameters, or the query fails.
+    std::optional<std::vector<Row>> executeQuery(FixedSql sql, const std::vector<std::string>& values = {});
 
     const std::shared_ptr<SQLite::Database>& db() const { return db_; }
     void setDb(std::shared_ptr<SQLite::Database> db) { db_ = std::move(db); }

@@ -68,7 +68,7 @@ std::string ShareJobBuilder::addAtFriends(const std::vector<std::string>& friend
 
 std::string ShareJobBuilder::fitWithLink(const std::string& text, const std::string& link,
                                          const std::vector<std::string>& friends, std::size_t maxUnits) {
-    const std::string linked = " " + link;
+    const std::string linked = link.empty() ? std::string() : " " + link;
     const std::size_t linkUnits = share::utf16Length(linked);
     const std::size_t room = maxUnits > linkUnits ? maxUnits - linkUnits : 0;
     std::string mentions;
@@ -112,9 +112,14 @@ ShareJobBuilder::Outcome ShareJobBuilder::build(const ShareJobInput& input) {
     if (text == kBareText) text = distinguishBareText(text);
     // The link comes after the 140-character check; each network's text makes room for it.
     const std::string link = input.recipeId.empty() ? std::string() : recipeLink(input.recipeId);
-    const auto compose = [&](const std::vector<std::string>& mentions, std::size_t cutFrom) {
-        if (link.empty()) return addAtFriends(mentions, text);
-        return fitWithLink(text, link, mentions, cutFrom - 1);
+    // Sina Weibo and Tencent Weibo cut at 118 in the send step, which would take the mentions at the
+    // end with it: their texts stay below that cut here, where the mentions are known.
+    const auto forWeibo = [&](const std::vector<std::string>& mentions) {
+        return fitWithLink(text, link, mentions, share::kWeiboCutFrom - 1);
+    };
+    const auto forVanu = [&](const std::vector<std::string>& mentions) {
+        if (link.empty()) return addAtFriends(mentions, text);  // within 140: below the community's cut
+        return fitWithLink(text, link, mentions, share::kVanuCutFrom - 1);
     };
 
     auto job = std::make_shared<SendBlogInfo>();
@@ -127,9 +132,9 @@ ShareJobBuilder::Outcome ShareJobBuilder::build(const ShareJobInput& input) {
         job->toSendItems[key] = false;
         job->contents[key] = std::move(content);
     };
-    add(input.tencent, "tencent", job->sendToTencent, compose(input.tencentMentions, share::kWeiboCutFrom));
-    add(input.sina, "sina", job->sendToSina, compose(input.sinaMentions, share::kWeiboCutFrom));
-    add(input.vanu, "vanu", job->sendToVanu, compose(input.vanuMentions, share::kVanuCutFrom));
+    add(input.tencent, "tencent", job->sendToTencent, forWeibo(input.tencentMentions));
+    add(input.sina, "sina", job->sendToSina, forWeibo(input.sinaMentions));
+    add(input.vanu, "vanu", job->sendToVanu, forVanu(input.vanuMentions));
     add(input.qzone, "qzone", job->sendToQQZone, link.empty() ? text : text + " " + link);
     // The picture is written only for a job that will be sent: a refusal leaves no file behind.
     if (input.jpeg) {

@@ -3,10 +3,11 @@
 // refusal to show instead. The checks come in a fixed order: offline, empty text, blanks only, more
 // than 140 characters once the trailing blanks are gone, no network selected. The bare text
 // "Lumora" is made to differ from the last share of it (a counter of blanks kept in the temporary
-// folder's "numberOfSendBlogSpace.plist"), the mentions of each network are added within 140
-// characters, and the recipe's page is linked. The link is never cut: where a network would cut the
-// whole text, the user's text gives way first, cut by that network's rule ("..."). Lengths are
-// UTF-16 units.
+// folder's "numberOfSendBlogSpace.plist"), the mentions of each network are added, and the recipe's
+// page is linked. Mentions and the link are never cut: each network's text is made to fit below
+// that network's own cut (the send step's), and where it would not, the user's text gives way first,
+// cut by that network's rule ("..."); without a link the community keeps its own rule of mentions
+// within 140 characters. Lengths are UTF-16 units.
 
 #include <memory>
 #include <optional>
@@ -40,9 +41,9 @@ public:
     // The text followed by "@name" for each friend, within 140 units: mentions that leave no room
     // on their own are dropped whole from the end, then the text gives way to the mentions.
     static std::string addAtFriends(const std::vector<std::string>& friends, const std::string& text);
-    // The text, the link (after a blank) and the mentions within `maxUnits`: mentions that leave no
-    // room on their own are dropped whole from the end, then the text is cut to its first units and
-    // "..." as far as needed. The link stays whole.
+    // The text, the link (after a blank; none when empty) and the mentions within `maxUnits`:
+    // mentions that leave no room on their own are dropped whole from the end, then the text is cut
+    // to its first units and "..." as far as needed. The link and the mentions kept stay whole.
     static std::string fitWithLink(const std::string& text, const std::string& link,
                                    const std::vector<std::string>& friends, std::size_t maxUnits);
     // "Lumora" with the next count of blanks (1, 2, 3, 4, 5, then none) and "。".

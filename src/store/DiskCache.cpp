@@ -1,6 +1,7 @@
 #include "store/DiskCache.h"
 
 #include "kit/Clock.h"
+#include "kit/FileDescriptor.h"
 #include "kit/Files.h"
 #include "kit/Log.h"
 #include "kit/Paths.h"
@@ -25,19 +26,7 @@ struct EntryHeader {
 };
 static_assert(sizeof(EntryHeader) == 16);
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
+using kit::FileDescriptor;
 
 bool readFully(int fd, char* out, std::size_t count) {
     while (count > 0) {

@@ -176,6 +176,46 @@ TEST_F(UrlSchemesTest, ThePartnerInstallsAndUninstallsItsScheme) {
   EXPECT_FALSE(kit::UrlSchemes::handlerFor("partnerx://go"));
 }
 
+// Programs registering at the same moment each read the registry, add their scheme and write it
+// back: the lock makes them take turns, so no registration is lost.
+TEST_F(UrlSchemesTest, ProgramsRegisteringAtOnceAllEndUpRegistered) {
+  const std::string partner = buildProgram("standins/lumora-partner-app").string();
+  constexpr int kPrograms = 8;
+  std::vector<std::unique_ptr<testsupport::ChildProcess>> programs;
+  for (int i = 0; i < kPrograms; ++i) {
+    programs.push_back(std::make_unique<testsupport::ChildProcess>(
+        std::vector<std::string>{partner, "install", "together" + std::to_string(i)}));
+    ASSERT_TRUE(programs.back()->started());
+  }
+  for (auto& program : programs) EXPECT_EQ(program->waitForExit(), 0);
+  for (int i = 0; i < kPrograms; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(kit::UrlSchemes::handlerFor("together" + std::to_string(i) + "://go"));
+  }
+}
+
+// A lock that cannot be taken (its file is a folder here): a registration fails and says why, and
+// the registry is left as it was, since another program's change could otherwise be lost.
+TEST_F(UrlSchemesTest, ARegistrationThatCannotTakeTheLockFailsAndSaysSo) {
+  ASSERT_TRUE(kit::UrlSchemes::registerHandler("before", {"/bin/true"}));
+  const auto registry = *kit::SharedFolder::path() / "url-schemes.json";
+  const auto before = kit::files::readAll(registry);
+  ASSERT_TRUE(before);
+  const auto lock = *kit::SharedFolder::path() / "url-schemes.lock";
+  ASSERT_TRUE(kit::files::remove(lock));
+  ASSERT_TRUE(kit::files::createDirectories(lock));
+
+  auto registered = kit::UrlSchemes::registerHandler("after", {"/bin/true"});
+  ASSERT_FALSE(registered);
+  EXPECT_EQ(registered.error().code, kit::ErrorCode::Io);
+  EXPECT_NE(registered.error().message.find("url-schemes.lock"), std::string::npos) << registered.error().message;
+  EXPECT_FALSE(kit::UrlSchemes::unregisterHandler("before"));
+  EXPECT_EQ(kit::files::readAll(registry).value_or(""), *before);
+  const std::string partner = buildProgram("standins/lumora-partner-app").string();
+  EXPECT_EQ(runProgram({partner, "install", "after"}), 1);
+  EXPECT_EQ(kit::files::readAll(registry).value_or(""), *before);
+}
+
 TEST_F(UrlSchemesTest, AUrlIsOneArgumentNeverAShellLine) {
   const std::string partner = buildProgram("standins/lumora-partner-app").string();
   ASSERT_EQ(runProgram({partner, "install", "shelltest"}), 0);

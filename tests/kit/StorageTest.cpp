@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -206,6 +208,66 @@ TEST_F(StorageTest, KeychainFileIsPrivateToTheUser) {
     ASSERT_TRUE(kit::Keychain::removeSecret("sina", "token"));
     EXPECT_FALSE(kit::Keychain::secret("sina", "token"));
     EXPECT_EQ(*kit::Keychain::secret("qq", "token"), "other");
+}
+
+// The first secret stored says, once, where secrets are kept and why, without the secret; the
+// file's folder, wider before, is the user's alone afterwards.
+TEST_F(StorageTest, TheKeychainSaysOnceWhereItKeepsSecrets) {
+    ASSERT_EQ(kit::Keychain::backendName(), "file");
+    const auto folder = kit::Paths::preferences();
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    testsupport::LogCapture log;
+    ASSERT_TRUE(kit::Keychain::setSecret("sina", "token", "s3cret"));
+    ASSERT_TRUE(kit::Keychain::setSecret("qq", "token", "other"));
+    const std::string text = log.text();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    EXPECT_NE(text.find("secrets are kept in the file " + (folder / "keychain.json").string()), std::string::npos) << text;
+    EXPECT_NE(text.find("keychain.backend"), std::string::npos) << "why: " << text;
+    EXPECT_EQ(text.find("s3cret"), std::string::npos);
+    struct stat info {};
+    ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+// A keychain file this keychain did not write as it writes (another mode, another owner, a link)
+// may have been read or planted by someone else: refused, neither read nor replaced, with a clear
+// log line; its secrets read as absent.
+TEST_F(StorageTest, AKeychainFileOfAnotherModeOrOwnerIsRefusedNotRead) {
+    ASSERT_EQ(kit::Keychain::backendName(), "file");
+    const auto file = kit::Paths::preferences() / "keychain.json";
+    const auto elsewhere = kit::Paths::preferences() / "elsewhere.json";
+    const std::string stored = "{\"sina\\ntoken\": \"s3cret\"}";
+    struct Case {
+        const char* name;
+        std::function<bool()> make;
+        const char* logged;
+    };
+    std::vector<Case> cases = {
+        {"readable by others", [&] { return ::chmod(file.c_str(), 0644) == 0; }, "has mode 0644"},
+        {"a link", [&] {
+             return kit::files::move(file, elsewhere).has_value() && ::symlink(elsewhere.c_str(), file.c_str()) == 0;
+         }, "is a symbolic link"},
+    };
+    // Only the superuser can give a file away (the tests run as root on CI).
+    if (::geteuid() == 0) cases.push_back({"another user's", [&] { return ::chown(file.c_str(), 4242, 4242) == 0; }, "belongs to user 4242"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        (void)kit::files::remove(file);
+        (void)kit::files::remove(elsewhere);
+        ASSERT_TRUE(kit::files::writeAtomically(file, stored, 0600));
+        ASSERT_EQ(*kit::Keychain::secret("sina", "token"), "s3cret");
+        ASSERT_TRUE(c.make());
+        testsupport::LogCapture log;
+        const auto read = kit::Keychain::secret("sina", "token");
+        ASSERT_FALSE(read);
+        EXPECT_EQ(read.error().code, kit::ErrorCode::Io);
+        EXPECT_FALSE(kit::Keychain::setSecret("qq", "token", "other"));
+        EXPECT_FALSE(kit::Keychain::removeSecret("sina", "token"));
+        EXPECT_TRUE(log.contains(c.logged)) << log.text();
+        EXPECT_TRUE(log.contains("refused, not read")) << log.text();
+        EXPECT_FALSE(log.contains("s3cret"));
+        EXPECT_EQ(kit::files::readAll(file).value_or(""), stored) << "neither read nor replaced";
+    }
 }
 
 TEST_F(StorageTest, DamagedKeychainFileIsSetAsideNotOverwritten) {

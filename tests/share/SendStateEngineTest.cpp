@@ -130,14 +130,19 @@ TEST_F(SendStateEngineTest, FailuresReportTheClientId) {
   struct Case {
     std::optional<standins::Fault> fault;
     std::string uid;
+    int status = 500;
+    std::string body;  // of a Status fault
   };
+  // "0000" names no post without the id of the blog it made.
+  const std::string noBlogId = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xml><result>0000</result><blog-id></blog-id></xml>\n";
   for (const Case& c : std::vector<Case>{{standins::Fault::Status, "1001"},
                                          {standins::Fault::NotXml, "1001"},
                                          {standins::Fault::EmptyBody, "1001"},
                                          {standins::Fault::ResultFail, "1001"},
+                                         {standins::Fault::Status, "1001", 200, noBlogId},
                                          {std::nullopt, "unknown-user"}}) {
     outcomes_.calls.clear();
-    if (c.fault) standin_->misbehaviour().add({*c.fault, {}, "send_blog.php", 1});
+    if (c.fault) standin_->misbehaviour().add({.fault = *c.fault, .match = "send_blog.php", .status = c.status, .body = c.body});
     engine_->send(post(c.uid));
     ASSERT_TRUE(waitForOutcome());
     EXPECT_EQ(outcomes_.calls, std::vector<std::string>{"fail client-7"});

@@ -79,6 +79,36 @@ TEST_F(ShareInfoDaoTest, valuesAreStoredAsGivenAndFlagsReadOnlyFromOne) {
     EXPECT_FALSE(dao.loadShareInfo("qzone")->on);
 }
 
+// Queries of the app's own, their outside values bound: a value is only ever a value, and a
+// statement that would write, or would hide a second one behind it, is refused and changes nothing.
+TEST_F(ShareInfoDaoTest, executeQueryReadsWithItsValuesBound) {
+    ShareInfoDao dao;
+    ASSERT_TRUE(dao.insert(ShareInfo{"sina", "tok", "sec", "oauth", "42", true, false}));
+    ASSERT_TRUE(dao.insert(ShareInfo{"qq", "", "", "", "", false, false}));
+    db_->exec("update share_info set uid = NULL where provider = 'qq'");
+
+    auto rows = dao.executeQuery("select provider, uid, shareOn, sharing from share_info where provider=?", {"sina"});
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(*rows, (std::vector<ShareInfoDao::Row>{{{"provider", "sina"}, {"uid", "42"}, {"shareOn", "1"}, {"sharing", "0"}}}));
+    rows = dao.executeQuery("select uid from share_info where provider=?", {"qq"});
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(*rows, (std::vector<ShareInfoDao::Row>{{{"uid", ""}}})) << "NULL reads as empty";
+    rows = dao.executeQuery("select provider from share_info where provider=?", {"x' or '1'='1"});
+    ASSERT_TRUE(rows);
+    EXPECT_TRUE(rows->empty()) << "a value that reads as SQL stays a value";
+    rows = dao.executeQuery("select token, tokenSec from share_info where provider=?", {"sina"});
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->at(0).at("token"), "") << "the tokens stay in the keychain";
+
+    EXPECT_FALSE(dao.executeQuery("delete from share_info"));
+    EXPECT_FALSE(dao.executeQuery("select 1; delete from share_info"));
+    EXPECT_FALSE(dao.executeQuery("select provider from share_info where provider=?"));
+    EXPECT_FALSE(dao.executeQuery("select provider from share_info", {"sina"}));
+    EXPECT_FALSE(dao.executeQuery("select nothing from nowhere"));
+    EXPECT_EQ(db_->execAndGet("select count(*) from share_info").getInt(), 2);
+    EXPECT_FALSE(ShareInfoDao(nullptr).executeQuery("select 1"));
+}
+
 TEST_F(ShareInfoDaoTest, withoutAnOpenDatabaseNothingIsStored) {
     ShareInfoDao dao(nullptr);
     EXPECT_FALSE(dao.insert(ShareInfo{"sina", "t", "t", "oauth", "1", true, true}));

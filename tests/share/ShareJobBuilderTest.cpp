@@ -107,7 +107,8 @@ TEST_F(ShareJobBuilderTest, MentionsStayWithin140) {
     ASSERT_NE(job, nullptr);
     EXPECT_EQ(job->contents.at("vanu"), repeat("菜", 136) + "@a@b");
     EXPECT_EQ(job->contents.at("qzone"), text139);
-    EXPECT_EQ(job->contents.at("sina"), text139);
+    // Sina Weibo cuts at 118: its text gives way by that cut here, where the mentions are known.
+    EXPECT_EQ(job->contents.at("sina"), repeat("菜", 114) + "...");
 
     struct Case {
         const char* name;

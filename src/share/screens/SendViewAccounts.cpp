@@ -158,15 +158,16 @@ void SendViewController::longPressBtn(int index) {
 void SendViewController::alertViewClickedButton(kit::AlertView& alert, int buttonIndex) {
   if (buttonIndex != alert.firstOtherButtonIndex()) return;
   int index = -1;
-  std::optional<ShareInfo> record;
+  bool (*unbind)(const share::accounts::StoreRecord&) = nullptr;
   switch (alert.tag()) {
-    case kUnbindVanuTag: index = kVanu, record = share::accounts::unbindVanu(); break;
-    case kUnbindSinaTag: index = kSina, record = share::accounts::unbindSina(); break;
+    case kUnbindVanuTag: index = kVanu, unbind = share::accounts::unbindVanu; break;
+    case kUnbindSinaTag: index = kSina, unbind = share::accounts::unbindSina; break;
     // A client that kept its token leaves the account bound: nothing changes.
-    case kUnbindTencentTag: index = kTencent, record = share::accounts::unbindTencent(); break;
-    case kUnbindQZoneTag: index = kQZone, record = share::accounts::unbindQZone(); break;
+    case kUnbindTencentTag: index = kTencent, unbind = share::accounts::unbindTencent; break;
+    case kUnbindQZoneTag: index = kQZone, unbind = share::accounts::unbindQZone; break;
     default: return;
   }
-  if (!record || !storeShareRecord(index, std::move(*record))) return;
+  // A record the store refuses is told there, and leaves the binding whole.
+  if (!unbind([this, index](ShareInfo record) { return storeShareRecord(index, std::move(record)); })) return;
   removeLongPresses(*networkButtons_.at(static_cast<std::size_t>(index)));
 }

@@ -179,11 +179,12 @@ void ShareViewController::cancelSina() { askToUnbind(kSinaTag); }
 void ShareViewController::cancelQq() { askToUnbind(kTencentTag); }
 void ShareViewController::cancelQQZone() { askToUnbind(kQZoneTag); }
 
-void ShareViewController::storeRecord(int index, ShareInfo record) {
+bool ShareViewController::storeRecord(int index, ShareInfo record) {
   // A record the store refused is not shown: the row keeps saying what is stored.
-  if (!share::saveAccount(record)) return;
+  if (!share::saveAccount(record)) return false;
   shareInfo_.at(static_cast<std::size_t>(index)) = std::move(record);
   if (tableView_) tableView_->reloadData();
+  return true;
 }
 
 // ---- log-ins -----------------------------------------------------------------------------------------
@@ -269,14 +270,16 @@ void ShareViewController::tencentDidLogin(const PartnerSession& session) {
 
 void ShareViewController::alertViewClickedButton(kit::AlertView& alert, int buttonIndex) {
   if (buttonIndex != alert.firstOtherButtonIndex()) return;
+  // Each unbinding stores the row first: a row the store refuses is told and leaves the binding
+  // whole; a Tencent client that kept its token leaves the row bound.
+  const auto storeAt = [this](int index) {
+    return [this, index](ShareInfo record) { return storeRecord(index, std::move(record)); };
+  };
   switch (alert.tag()) {
-    case kVanuTag: return storeRecord(kVanu, share::accounts::unbindVanu());
-    case kSinaTag: return storeRecord(kSina, share::accounts::unbindSina());
-    case kTencentTag:
-      // A client that kept its token leaves the row bound.
-      if (auto record = share::accounts::unbindTencent()) storeRecord(kTencent, std::move(*record));
-      return;
-    case kQZoneTag: return storeRecord(kQZone, share::accounts::unbindQZone());
+    case kVanuTag: (void)share::accounts::unbindVanu(storeAt(kVanu)); return;
+    case kSinaTag: (void)share::accounts::unbindSina(storeAt(kSina)); return;
+    case kTencentTag: (void)share::accounts::unbindTencent(storeAt(kTencent)); return;
+    case kQZoneTag: (void)share::accounts::unbindQZone(storeAt(kQZone)); return;
     default: return;
   }
 }

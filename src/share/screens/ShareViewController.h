@@ -72,7 +72,7 @@ class ShareViewController : public kit::ViewController,
   bool rowIsBound(int row) const;
 
  private:
-  void storeRecord(int index, ShareInfo record);
+  bool storeRecord(int index, ShareInfo record);
   void askToUnbind(int tag);
   void fillCell(kit::TableViewCell& cell, int row);
 

@@ -5,6 +5,7 @@
 #include "net/VanuUtils.h"
 #include "partners/qq-connect/TencentOAuthStore.h"
 #include "partners/sina/SinaWeiboAuthStore.h"
+#include "share/ShareInfoDao.h"
 
 namespace share::accounts {
 
@@ -57,7 +58,8 @@ ShareInfo sinaExpired(const std::string& userId) {
   return {"sina", "", "", "oauth", userId, false, false};
 }
 
-ShareInfo unbindVanu() {
+bool unbindVanu(const StoreRecord& store) {
+  if (!store(cleared("vanu"))) return false;
   // The log-in goes whole: the id, the password as typed and its digest (the name stays to be
   // offered again).
   auto& defaults = kit::UserDefaults::standard();
@@ -65,27 +67,34 @@ ShareInfo unbindVanu() {
   (void)kit::Keychain::removeSecret(VanuUtils::kPasswordService, VanuUtils::kPasswordAccount);
   (void)kit::Keychain::removeSecret(VanuUtils::kPasswordService, VanuUtils::kPasswordDigestAccount);
   (void)defaults.synchronize();
-  return cleared("vanu");
+  return true;
 }
 
-ShareInfo unbindSina() {
+bool unbindSina(const StoreRecord& store) {
+  if (!store(cleared("sina"))) return false;
   if (auto binding = PartnerAccounts::binding(PartnerAccount::Sina)) binding->logOut();
   SinaWeiboAuthStore::clear();
   removeDefaults({"sina-weibo-oauth-expireTime"});
-  return cleared("sina");
+  return true;
 }
 
-std::optional<ShareInfo> unbindTencent() {
+bool unbindTencent(const StoreRecord& store) {
+  const ShareInfo before = ShareInfoDao().autoLoadShareInfo("qq");
+  if (!store(cleared("qq"))) return false;
   auto binding = PartnerAccounts::binding(PartnerAccount::TencentWeibo);
-  if (binding && !binding->logOut()) return std::nullopt;
+  if (binding && !binding->logOut()) {
+    (void)store(before);
+    return false;
+  }
   removeDefaults({"qq-expireTime"});
-  return cleared("qq");
+  return true;
 }
 
-ShareInfo unbindQZone() {
+bool unbindQZone(const StoreRecord& store) {
+  if (!store(cleared("qzone"))) return false;
   if (auto binding = PartnerAccounts::binding(PartnerAccount::QZone)) binding->logOut();
   TencentOAuthStore::clear();  // token, expiry, open id and local app id
-  return cleared("qzone");
+  return true;
 }
 
 }  // namespace share::accounts

@@ -222,12 +222,13 @@ void MoreViewController_iPad::removeBlogQuickSendView(BlogQuickSendViewControlle
 
 // ---- logging in -------------------------------------------------------------------------------------
 
-void MoreViewController_iPad::storeRecord(int index, ShareInfo record) {
-  if (index < 0 || index >= static_cast<int>(shareInfo_.size())) return;
+bool MoreViewController_iPad::storeRecord(int index, ShareInfo record) {
+  if (index < 0 || index >= static_cast<int>(shareInfo_.size())) return false;
   // A record the store refused is not shown: the row keeps saying what is stored.
-  if (!share::saveAccount(record)) return;
+  if (!share::saveAccount(record)) return false;
   shareInfo_[static_cast<std::size_t>(index)] = std::move(record);
   if (tableView_) tableView_->reloadData();
+  return true;
 }
 
 void MoreViewController_iPad::sinaLogin() {
@@ -294,16 +295,19 @@ void MoreViewController_iPad::alertViewClickedButton(kit::AlertView& alert, int 
   }
 }
 
-void MoreViewController_iPad::unbindVanu() { storeRecord(kVanu, share::accounts::unbindVanu()); }
-
-void MoreViewController_iPad::unbindSina() { storeRecord(kSina, share::accounts::unbindSina()); }
-
-void MoreViewController_iPad::unbindTencent() {
-  // A client that kept its token leaves the row bound.
-  if (auto record = share::accounts::unbindTencent()) storeRecord(kTencent, std::move(*record));
+// Each unbinding stores the row first: a row the store refuses is told and leaves the binding whole.
+share::accounts::StoreRecord MoreViewController_iPad::storeAt(int index) {
+  return [this, index](ShareInfo record) { return storeRecord(index, std::move(record)); };
 }
 
-void MoreViewController_iPad::unbindQZone() { storeRecord(kQZone, share::accounts::unbindQZone()); }
+void MoreViewController_iPad::unbindVanu() { (void)share::accounts::unbindVanu(storeAt(kVanu)); }
+
+void MoreViewController_iPad::unbindSina() { (void)share::accounts::unbindSina(storeAt(kSina)); }
+
+// A client that kept its token leaves the row bound.
+void MoreViewController_iPad::unbindTencent() { (void)share::accounts::unbindTencent(storeAt(kTencent)); }
+
+void MoreViewController_iPad::unbindQZone() { (void)share::accounts::unbindQZone(storeAt(kQZone)); }
 
 // ---- the cache --------------------------------------------------------------------------------------
 

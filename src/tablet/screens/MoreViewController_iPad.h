@@ -22,6 +22,7 @@
 #include "share/send/BlogQuickSendViewController.h"
 #include "tablet/screens/MoreViewDelegate.h"
 #include "share/send/PartnerAccountBinding.h"
+#include "share/send/ShareAccountChanges.h"
 
 class MoreViewController_iPad : public kit::ViewController,
                                 public MoreViewHost,
@@ -71,7 +72,8 @@ class MoreViewController_iPad : public kit::ViewController,
  private:
   void setTitleView(const std::string& title);
   bool rowIsBound(int row) const;
-  void storeRecord(int index, ShareInfo record);
+  bool storeRecord(int index, ShareInfo record);
+  share::accounts::StoreRecord storeAt(int index);
   // The account's record as another store function left it, shown.
   void reloadRecord(int index);
   // The community log-in: the composer over the list.

@@ -105,12 +105,14 @@ class SendViewAccountsTest : public uitest::UiTest {
     return button;
   }
   std::string picture(int index) { return kit::imageName(screen_->networkButton(index).imageForState(kit::ControlState::Normal)); }
-  // Holds the button for the unbinding press on the test clock and answers the question.
-  void holdAndAnswer(int index, int button) {
+  // Holds the button for the unbinding press on the test clock and answers the question, then as
+  // many alerts as follow it with their one button.
+  void holdAndAnswer(int index, int button, std::size_t alertsAfter = 0) {
     kit::AlertView::queueAnswer(button);
+    for (std::size_t i = 0; i < alertsAfter; ++i) kit::AlertView::queueAnswer(0);
     ASSERT_TRUE(kit::simulate::touchDown(shown(index)));
     clock_.advance(std::chrono::milliseconds(1500));
-    ASSERT_TRUE(spinUntil([] { return !kit::AlertView::shownLog().empty(); }));
+    ASSERT_TRUE(spinUntil([&] { return kit::AlertView::shownLog().size() > alertsAfter; }));
     kit::simulate::lift();
     ASSERT_TRUE(spinUntil([] { return kit::AlertView::visibleAlerts().empty(); }));
   }
@@ -218,6 +220,47 @@ TEST_F(SendViewAccountsTest, ABindingTheStoreRefusedIsToldAndNeverShownBound) {
   window().setRootViewController(nullptr);
   open();
   EXPECT_EQ(picture(Screen::kSina), "icon-sina_b.png");
+}
+
+// The user database opened read-only after binding: the unbinding's record is refused, the user is
+// told as for a refused binding, and the account stays bound whole, its session and expiry kept.
+TEST_F(SendViewAccountsTest, AnUnbindingTheStoreRefusedIsToldAndLeavesTheBindingWhole) {
+  const struct {
+    int index;
+    PartnerAccount account;
+    const char* word;
+    const char* expiryKey;
+  } cases[] = {
+      {Screen::kSina, PartnerAccount::Sina, "sina", "sina-weibo-oauth-expireTime"},
+      {Screen::kTencent, PartnerAccount::TencentWeibo, "tencent", "qq-expireTime"},
+      {Screen::kQZone, PartnerAccount::QZone, "qzone", "qzone-expiration_date"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.word);
+    ShareInfoDao::setUserDb(ShareInfoDao::openUserDb());
+    auto binding = std::make_shared<ScriptedBinding>(
+        PartnerSession{"token", "refresh", "1902547361", "openid-1", "app", kit::secondsSince1970() + 3600});
+    PartnerAccounts::setBinding(c.account, binding);
+    kit::Clock::install(&clock_);
+    Screen& screen = open();
+    ASSERT_TRUE(kit::simulate::tap(shown(c.index)));
+    ASSERT_TRUE(screen.shareInfo().at(c.index).on);
+    ASSERT_TRUE(kit::UserDefaults::standard().hasValue(c.expiryKey));
+    const int logOutsWhenBound = binding->logOuts;  // Sina's log-in starts from a clean session
+    ShareInfoDao::setUserDb(std::make_shared<SQLite::Database>(ShareInfoDao::userDbPath(), SQLite::OPEN_READONLY));
+
+    holdAndAnswer(c.index, 1, 1);
+    ASSERT_EQ(kit::AlertView::shownLog().size(), 2u);
+    EXPECT_EQ(kit::AlertView::shownLog()[1].title, share::kAccountNotSavedTitle);
+    EXPECT_EQ(binding->logOuts, logOutsWhenBound) << "the session ends only once the record is stored";
+    EXPECT_TRUE(kit::UserDefaults::standard().hasValue(c.expiryKey));
+    EXPECT_EQ(picture(c.index), std::string("icon-") + c.word + "_yb.png");
+    EXPECT_TRUE(screen.shareInfo().at(c.index).on);
+    EXPECT_TRUE(ShareInfoDao().autoLoadShareInfo(screen.shareInfo().at(c.index).provider).on);
+    dismissOverlays();
+    kit::AlertView::clearShownLog();
+    window().setRootViewController(nullptr);
+  }
 }
 
 TEST_F(SendViewAccountsTest, ATencentUnbindingWhoseLogOutFailsChangesNothing) {

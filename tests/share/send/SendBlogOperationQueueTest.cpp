@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "kit/NotificationCenter.h"
 #include "kit/Settings.h"
@@ -21,6 +22,9 @@
 #include "partners/tencent-weibo/TCWBEngine.h"
 #include "recipe/Community.h"
 #include "share/ShareInfoDao.h"
+#include "share/ShareJobBuilder.h"
+#include "share/ShareSettings.h"
+#include "share/ShareText.h"
 #include "share/send/ShareClients.h"
 #include "support/Spin.h"
 #include "ShareNetworksFixture.h"
@@ -117,6 +121,61 @@ TEST_F(SendBlogOperationQueueTest, OneJobWithAPictureReachesEveryNetworkCutToIts
     EXPECT_EQ(shares[0].param("title"), "Lumora，只为最懂心意的人");
     EXPECT_EQ(shares[0].param("url").ends_with("/app/cook"), true);
     EXPECT_FALSE(shares[0].hasParam("images"));
+}
+
+// A share as the share screen builds it, for every length of text, with and without mentions and
+// the recipe link: each network receives the mentions and the link whole, and the user's text gives
+// way to them by that network's own cut (the partners' 114 and "...", the community's 140).
+TEST_F(SendBlogOperationQueueTest, MentionsAndTheLinkArriveWholeWhateverTheTextsLength) {
+    const std::string link = " " + share::settings::recipeSite.string() + "/book/8848.html";
+    struct Network {
+        const char* key;
+        std::string mentions;     // as the network receives them
+        std::size_t limit;        // the longest text the network's send step leaves whole
+        bool cutWithEllipsis;     // without a link (with one, every network cuts with "...")
+        std::function<std::string()> lastReceived;
+    };
+    const Network networks[] = {
+        {"tencent", "@安琪", share::kWeiboCutFrom - 1, true,
+         [&] { auto r = tencent_->requests().withPathEnding("t/add"); return r.empty() ? "" : r.back().param("content"); }},
+        {"sina", "@吃货320", share::kWeiboCutFrom - 1, true,
+         [&] { auto s = sina_->service().statuses(); return s.empty() ? "" : s.back().text; }},
+        {"vanu", "@a@b", share::kVanuCutFrom - 1, false,
+         [&] { auto r = recipe_->requests().withPathEnding("weibo_post.php"); return r.empty() ? "" : r.back().param("content"); }},
+    };
+    std::size_t jobs = 0;
+    for (std::size_t textUnits : {20u, 110u, 117u, 118u, 140u}) {
+        for (bool mentioned : {false, true}) {
+            for (bool linked : {false, true}) {
+                SCOPED_TRACE(std::to_string(textUnits) + (mentioned ? " with mentions" : "") + (linked ? " with the link" : ""));
+                ShareJobInput input;
+                input.text = repeat("菜", textUnits);
+                input.tencent = input.sina = input.vanu = true;
+                if (mentioned) {
+                    input.tencentMentions = {"安琪"};
+                    input.sinaMentions = {"吃货320"};
+                    input.vanuMentions = {"a", "b"};
+                }
+                if (linked) input.recipeId = "8848";
+                auto built = ShareJobBuilder::build(input);
+                ASSERT_NE(built.job, nullptr) << built.refusal;
+                add(built.job);
+                ASSERT_TRUE(waitForResults(++jobs));
+                EXPECT_TRUE(results_.back().result) << results_.back().note;
+                for (const auto& network : networks) {
+                    SCOPED_TRACE(network.key);
+                    const std::string tail = (linked ? link : "") + (mentioned ? network.mentions : "");
+                    const std::size_t room = network.limit - share::utf16Length(tail);
+                    const bool ellipsis = linked || network.cutWithEllipsis;
+                    const std::string expected = textUnits <= room ? input.text + tail
+                                                 : ellipsis      ? repeat("菜", room - 3) + "..." + tail
+                                                                 : repeat("菜", room) + tail;
+                    EXPECT_EQ(network.lastReceived(), expected);
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(alertMessages().empty());
 }
 
 TEST_F(SendBlogOperationQueueTest, ExpiryRepliesUnbindTheirNetworkAndAResendReachesOnlyIt) {
