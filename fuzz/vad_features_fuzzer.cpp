@@ -2,6 +2,10 @@
 // rate (bit 0), the mode (bit 1: 64-byte records, else 16-byte), the model check (bit 2) and the
 // energy method (bits 3-4); the rest is 16-bit samples, appended in blocks whose sizes the bytes
 // also choose. Every record is whole, and once the input closes every frame has its record.
+// Each input is cut to kMaxSamples: every 10 ms frame costs the feature front ends their
+// transforms (a millisecond or more under the fuzzer's instrumentation), so inputs of the longest
+// length ran a few a second. A tenth of a second at 16 kHz still fills the 50 ms window and makes
+// several frames (twice as many at 8 kHz), and the search tries far more inputs a second.
 #include "speech/engine/vad.h"
 
 #include <algorithm>
@@ -9,6 +13,10 @@
 #include <cstdint>
 #include <cstring>
 #include <vector>
+
+namespace {
+constexpr size_t kMaxSamples = 1600;  // 0.1 s at 16 kHz, 0.2 s at 8 kHz
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 2) return 0;
@@ -19,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const size_t block = 1 + static_cast<size_t>(data[1]) * 16;
   data += 2;
   size -= 2;
-  std::vector<int16_t> samples(size / 2);
-  std::memcpy(samples.data(), data, samples.size() * 2);
+  std::vector<int16_t> samples(std::min(size / 2, kMaxSamples));
+  if (!samples.empty()) std::memcpy(samples.data(), data, samples.size() * 2);
 
   static std::vector<unsigned char> memory(VAD_BLOCK_SIZE);
   vad_block region{memory.data(), memory.size()};
