@@ -2,17 +2,22 @@
 //   --tablet   the tablet layout (1024 x 768, landscape)
 //   --tall     the tall phone screen (320 x 568)
 //   URL        handed to the app already running for this home, else opened at launch
+// One copy runs per home: a second launch hands its URL (or, without one, just the request to come
+// to the front) to the running copy, says so and ends.
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/AppDelegate.h"
 #include "app/AppInfo.h"
 #include "app/AppPackage.h"
+#include "kit/HomeLock.h"
 #include "kit/UrlHandover.h"
 #include "kit/ui/Application.h"
 
@@ -42,27 +47,71 @@ std::optional<int> answerHelpOrVersion(const Options& options) {
     return std::nullopt;
 }
 
+// How long a second launch waits for a copy that holds the home but does not take hand-overs yet
+// (it is still starting: it listens once its launch has ended).
+constexpr std::chrono::seconds kStartingCopyWait{30};
+
+// Held by the copy that runs for this home, until the program ends.
+std::unique_ptr<kit::HomeLock>& homeLock() {
+    static std::unique_ptr<kit::HomeLock> lock;
+    return lock;
+}
+
+// One copy per home: two copies would each write the whole user-defaults file from their own stale
+// copy and undo each other's settings. Hands `url` (empty: come to the front) to the copy running
+// for this home, or takes the home for this program. Returns the exit code when this program is
+// done (handed over, or failed to), nothing when it is to become the app.
+std::optional<int> handOverOrTakeTheHome(const std::string& url) {
+    const auto giveUp = std::chrono::steady_clock::now() + kStartingCopyWait;
+    for (;;) {
+        // An app listens (the copy running here, or a test playing the app): it takes the URL.
+        const auto handed = kit::UrlHandover::send(url);
+        if (handed) {
+            std::printf(url.empty() ? "lumora: the copy already running for this home was brought to the front\n"
+                                    : "lumora: the URL was handed to the copy already running for this home\n");
+            return 0;
+        }
+        if (handed.error().code != kit::ErrorCode::NotFound) {
+            std::fprintf(stderr, "lumora: %s\n", handed.error().message.c_str());
+            return 1;
+        }
+        auto lock = kit::HomeLock::tryTake();
+        if (lock) {
+            homeLock() = std::move(*lock);
+            return std::nullopt;
+        }
+        if (lock.error().code != kit::ErrorCode::Other) {
+            // A home where no lock can be made (a read-only folder): run as before, unguarded.
+            std::fprintf(stderr, "lumora: %s\n", lock.error().message.c_str());
+            return std::nullopt;
+        }
+        if (std::chrono::steady_clock::now() >= giveUp) {
+            std::fprintf(stderr, "lumora: another copy runs for this home but takes no hand-over\n");
+            return 1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
 // What needs no window system is done before Qt starts, so that it works without a display:
-// --help and --version print and stop, and `lumora URL` while the app runs hands the URL to it
-// (starting a window system costs a second or more). Returns the exit code, or nothing when this
-// program is to become the app, or when its command line holds options only Qt reads (they are taken
-// out of it once Qt has started, and the line is read again then).
-std::optional<int> answerBeforeQt(int argc, char** argv) {
+// --help and --version print and stop, and a launch while a copy runs for this home hands over to
+// it (starting a window system costs a second or more). Returns the exit code, or nothing when this
+// program is to become the app (`homeSettled` set), or when its command line holds options only Qt
+// reads (they are taken out of it once Qt has started, and the line is read again then).
+std::optional<int> answerBeforeQt(int argc, char** argv, bool& homeSettled) {
     const auto options = kit::Application::parseArguments(std::vector<std::string>(argv, argv + argc));
     if (!options) return std::nullopt;
     if (const auto code = answerHelpOrVersion(*options)) return *code;
-    if (options->url.empty()) return std::nullopt;
-    const auto handed = kit::UrlHandover::send(options->url);
-    if (handed) return 0;
-    if (handed.error().code == kit::ErrorCode::NotFound) return std::nullopt;
-    std::fprintf(stderr, "lumora: %s\n", handed.error().message.c_str());
-    return 1;
+    const auto code = handOverOrTakeTheHome(options->url);
+    homeSettled = !code;
+    return code;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (const auto code = answerBeforeQt(argc, argv)) return *code;
+    bool homeSettled = false;
+    if (const auto code = answerBeforeQt(argc, argv, homeSettled)) return *code;
     kit::Application application(argc, argv);
     // Qt has taken its own options out of argv by now.
     const std::vector<std::string> args(argv, argv + argc);
@@ -73,14 +122,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (const auto code = answerHelpOrVersion(*options)) return *code;
-    if (!options->url.empty()) {
-        // An app already running for this home takes the URL; this program then ends at once.
-        auto handed = kit::UrlHandover::send(options->url);
-        if (handed) return 0;
-        if (handed.error().code != kit::ErrorCode::NotFound) {
-            std::fprintf(stderr, "lumora: %s\n", handed.error().message.c_str());
-            return 1;
-        }
+    if (!homeSettled) {
+        // Qt's own options kept the line from being read before Qt started.
+        if (const auto code = handOverOrTakeTheHome(options->url)) return *code;
     }
     application.setOptions(*options);
     // This program takes the URLs of the schemes the app package declares.

@@ -29,6 +29,7 @@ Result<FileDescriptor> FileDescriptor::lock(const std::filesystem::path& path, i
   FileDescriptor held(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (!held.valid()) return fail(ErrorCode::Io, "cannot open the lock " + path.string() + ": " + std::strerror(errno));
   while (::flock(held.get(), operation) != 0) {
+    if (errno == EWOULDBLOCK) return fail(ErrorCode::Other, path.string() + " is locked by another holder");
     if (errno != EINTR) return fail(ErrorCode::Io, "cannot lock " + path.string() + ": " + std::strerror(errno));
   }
   return held;

@@ -27,7 +27,7 @@ class FileDescriptor {
 
   // flock() on `path` (created 0600 when missing; a symbolic link is refused), taken for as long as
   // the holder lives: closing lets go of it. `operation` is LOCK_SH or LOCK_EX; the call waits for
-  // the lock. The lock lives on a file of its own because the files it guards are replaced by
+  // the lock, unless LOCK_NB is added: then a lock another holds is ErrorCode::Other at once. The lock lives on a file of its own because the files it guards are replaced by
   // rename on every write. An error says which file could not be opened or locked, and why.
   static Result<FileDescriptor> lock(const std::filesystem::path& path, int operation);
 

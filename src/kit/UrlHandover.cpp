@@ -39,6 +39,13 @@ Result<sockaddr_un> socketAddress() {
   return addr;
 }
 
+// Whether an app accepts connections on the socket (one that ended leaves the file behind).
+// Connected and closed at once: the app reads the close and hands nothing on.
+bool anyoneListens(const sockaddr_un& address) {
+  FileDescriptor sock(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  return sock.valid() && ::connect(sock.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+}
+
 bool waitFor(int fd, short events, std::chrono::steady_clock::time_point deadline) {
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -113,9 +120,7 @@ Result<std::unique_ptr<UrlHandover>> UrlHandover::listen(std::function<void(cons
   auto addr = socketAddress();
   if (!addr) return std::unexpected(addr.error());
   // A socket file nobody answers on is left from an app that ended without removing it.
-  if (auto probe = send("", std::chrono::milliseconds(1000)); probe || probe.error().code != ErrorCode::NotFound) {
-    return fail(ErrorCode::Other, "another app already listens for this home");
-  }
+  if (anyoneListens(*addr)) return fail(ErrorCode::Other, "another app already listens for this home");
   ::unlink(addr->sun_path);
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return fail(ErrorCode::Io, "no socket");
@@ -220,7 +225,6 @@ bool UrlHandover::readMore(Pending& p) {
 }
 
 void UrlHandover::dispatch(Pending& p) {
-  if (p.bytes.empty()) return;  // a probe: is anybody listening?
   // The answer goes out only after the handler ran on the main thread.
   runOnMain([alive = state_->alive, handler = state_->handler, client = std::move(p.client), url = std::move(p.bytes)] {
     if (!alive->load()) return;

@@ -4,8 +4,11 @@
 // checks that the peer runs as the same user), sends the URL and waits until the app has handled
 // it, so that whoever started `lumora URL` knows the app has the URL once that program ends.
 //
-// Wire: the client sends the URL and a "\n" (at most kMaxUrlBytes); the server answers "ok\n"
-// after its handler ran, or closes without an answer.
+// A launch of the app with nothing to hand (`lumora` alone, while a copy runs) sends an empty URL:
+// the running app comes to the front.
+//
+// Wire: the client sends the URL and a "\n" (at most kMaxUrlBytes; an empty line for none); the
+// server answers "ok\n" after its handler ran, or closes without an answer.
 
 #include <chrono>
 #include <functional>
@@ -21,11 +24,13 @@ class UrlHandover {
  public:
   static constexpr std::size_t kMaxUrlBytes = 64 * 1024;
 
-  // NotFound when no app is listening; Timeout when it did not answer within `timeout`.
+  // NotFound when no app is listening; Timeout when it did not answer within `timeout`. An empty
+  // `url` asks the app to come to the front.
   static Result<void> send(const std::string& url,
                            std::chrono::milliseconds timeout = std::chrono::milliseconds(30000));
 
-  // Listens until destroyed. `handler` runs on the main thread, once per URL received.
+  // Listens until destroyed. `handler` runs on the main thread, once per URL received (empty: a
+  // launch with nothing to hand).
   // Fails when another app already listens for this home.
   static Result<std::unique_ptr<UrlHandover>> listen(std::function<void(const std::string&)> handler);
   ~UrlHandover();
@@ -40,7 +45,7 @@ class UrlHandover {
   // Reads what has arrived; false once the connection is done with (URL handed on, closed, too
   // long or past its time).
   bool readMore(Pending& pending);
-  // Hands a whole line on to the main thread (an empty line is a probe).
+  // Hands a whole line on to the main thread.
   void dispatch(Pending& pending);
 
   struct State;

@@ -9,6 +9,10 @@ const kit::Setting recipeHostWifi{"recipe.host_wifi", SettingType::String, "127.
                                   "recipe-service host used on Wi-Fi"};
 const kit::Setting recipeHostWwan{"recipe.host_wwan", SettingType::String, "127.0.0.1:8781", false,
                                   "recipe-service host used on mobile data"};
+// Past the longest time-out a screen gives (90 s), with room for its one retry.
+const kit::Setting recipeRequestDeadlineSeconds{"recipe.request_deadline_seconds", SettingType::Double, "180", false,
+                                                "the longest a recipe-service request may take in all, however "
+                                                "steadily a slow reply trickles in"};
 const kit::Setting vanuTokenSalt{"vanu.token_salt", SettingType::String, "7d20c9e4f1b8a36e5c0d92f7a4e18b3c6f5d0a2e9",
                                  true, "salt appended to Vanu request tokens"};
 const kit::Setting storePage{"app.store_page", SettingType::String, "https://lumora.example.com/app", false,

@@ -13,6 +13,7 @@
 #include "model/DateStr.h"
 #include "net/NetworkUnit.h"
 #include "net/NetworkUtils.h"
+#include "net/RecipeRequest.h"
 #include "screens/SearchCookStoreCell.h"
 #include "screens/SearchKeyword.h"
 #include "screens/SearchListCells.h"
@@ -135,7 +136,7 @@ void SearchCookStoreViewController::loadHotKeywords() {
   tableViewReload();
   auto url = NetworkUtils::creatRequestUrl(kTopicPath);
   if (!url) return;  // offline: the topics stay as they are
-  topicRequest_ = kit::HttpRequest::create(*url);
+  topicRequest_ = net::makeRecipeRequest(*url);
   topicRequest_->setTimeoutSeconds(kTopicTimeoutSeconds);
   topicRequest_->onFinished = [this](kit::HttpRequest& r) { requestFinished(r); };
   topicRequest_->onFailed = [](kit::HttpRequest&) {};
@@ -192,7 +193,7 @@ void SearchCookStoreViewController::keywordSearch(const std::string& keyword, in
   tipsState_ = TipsState::Loading;
   spinner_->startAnimating();
   dropRequest(tipsRequest_);
-  tipsRequest_ = kit::HttpRequest::create(*url);
+  tipsRequest_ = net::makeRecipeRequest(*url);
   tipsRequest_->onFinished = [this](kit::HttpRequest& r) { requestKeywordDone(r); };
   tipsRequest_->onFailed = [this](kit::HttpRequest& r) { requestKeywordError(r); };
   tipsRequest_->start(lifeGuard());

@@ -11,6 +11,7 @@
 #include "model/StringHelper.h"
 #include "net/NetworkUnit.h"
 #include "net/NetworkUtils.h"
+#include "net/RecipeRequest.h"
 #include "net/SearchReplies.h"
 #include "screens/SearchCookListViewController.h"
 #include "screens/SearchKeyword.h"
@@ -276,7 +277,7 @@ void SearchViewController::get_topic_list() {
     showAlertWithNoNetwork();
     return;
   }
-  kwRequest_ = kit::HttpRequest::create(*url);
+  kwRequest_ = net::makeRecipeRequest(*url);
   kwRequest_->setTimeoutSeconds(kHotRequestTimeoutSeconds);
   kwRequest_->onFinished = [this](kit::HttpRequest& r) { requestFinished(r); };
   kwRequest_->onFailed = [](kit::HttpRequest&) {};  // page 0 stays empty
@@ -395,7 +396,7 @@ void SearchViewController::keywordSearch(const std::string& text, int start) {
     return;
   }
   cancelTipsRequest();
-  searchRequest_ = kit::HttpRequest::create(*url);
+  searchRequest_ = net::makeRecipeRequest(*url);
   searchRequest_->onFinished = [this](kit::HttpRequest& r) { requestKeywordDone(r); };
   searchRequest_->onFailed = [this](kit::HttpRequest& r) { requestKeywordError(r); };
   searchRequest_->start(lifeGuard());

@@ -16,6 +16,7 @@
 #include "kit/ui/ProgressHud.h"
 #include "kit/ui/ScreenFactory.h"
 #include "net/NetworkUtils.h"
+#include "net/RecipeRequest.h"
 #include "net/XmlDocument.h"
 #include "store/DiskCache.h"
 #include "ui/MyBarButtonItem.h"
@@ -321,7 +322,7 @@ void ShakeViewController::setRandomRequestUrl(const std::string& url) {
     return;
   }
   kit::log(kit::LogLevel::Info, "url: %s ", url.c_str());
-  auto request = kit::HttpRequest::create(url);
+  auto request = net::makeRecipeRequest(url);
   request->setUserInfo({{"type", "xml"}});
   request->onFinished = [this](kit::HttpRequest& r) { requestFinished(r); };
   request->onFailed = [this](kit::HttpRequest& r) { requestFailed(r); };

@@ -8,6 +8,7 @@
 #include "kit/ui/ScreenFactory.h"
 #include "net/NetworkUtils.h"
 #include "net/RecipeListReply.h"
+#include "net/RecipeRequest.h"
 #include "screens/MoreViewController.h"
 #include "screens/SearchCookStoreViewController.h"
 #include "screens/ShakeViewController.h"
@@ -64,7 +65,7 @@ void ViewController::share() { push(std::make_shared<ShakeViewController>("Shake
 
 void ViewController::loadDetail() {
   if (detailRequest_) return;  // the running request answers this tap too
-  detailRequest_ = kit::HttpRequest::create(NetworkUtils::creatRequestWWAN(kRandomRecipesPath));
+  detailRequest_ = net::makeRecipeRequest(NetworkUtils::creatRequestWWAN(kRandomRecipesPath));
   detailRequest_->setTimeoutSeconds(kRequestTimeoutSeconds);
   detailRequest_->onFinished = [this](kit::HttpRequest& request) { detailLoaded(request); };
   detailRequest_->onFailed = [this](kit::HttpRequest&) { detailFailed(); };

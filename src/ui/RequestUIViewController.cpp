@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kit/ui/AlertView.h"
+#include "net/RecipeRequest.h"
 #include "net/VanuUtils.h"
 #include "ui/CommunitySignIn.h"
 #include "ui/PictureDownload.h"
@@ -22,7 +23,7 @@ void RequestUIViewController::keep(const std::shared_ptr<kit::HttpRequest>& requ
 }
 
 std::shared_ptr<kit::HttpRequest> RequestUIViewController::createRequest(const std::string& url) {
-  auto request = kit::HttpRequest::create(url);
+  auto request = net::makeRecipeRequest(url);
   keep(request);
   return request;
 }
@@ -40,14 +41,14 @@ std::shared_ptr<kit::HttpRequest> RequestUIViewController::createRequest(const s
 }
 
 std::shared_ptr<kit::HttpRequest> RequestUIViewController::createFormRequest(const std::string& url) {
-  auto request = kit::HttpRequest::create(url);
+  auto request = net::makeRecipeRequest(url);
   request->setMethod("POST");
   keep(request);
   return request;
 }
 
 std::shared_ptr<kit::HttpRequest> RequestUIViewController::createRequestForQueue(const std::string& url) {
-  return kit::HttpRequest::create(url);
+  return net::makeRecipeRequest(url);
 }
 
 std::shared_ptr<kit::HttpRequest> RequestUIViewController::createRequestForQueue(const std::string& url,

@@ -12,6 +12,7 @@
 #include "kit/HttpRequest.h"
 #include "kit/Paths.h"
 #include "kit/Settings.h"
+#include "support/LogCapture.h"
 #include "support/Spin.h"
 #include "support/TempHome.h"
 
@@ -104,6 +105,22 @@ TEST_F(HttpBodyLimitTest, DownloadsToAFileAreNotLimited) {
     ASSERT_TRUE(request);
     EXPECT_FALSE(request->error());
     EXPECT_EQ(kit::files::size(target).value_or(0), 2 * kLimit);
+}
+
+// A limit that no reply could meet (zero, negative) is refused with a warning and the default kept:
+// replies keep arriving instead of every request failing.
+TEST_F(HttpBodyLimitTest, ALimitThatCannotWorkIsRefusedAndTheDefaultKept) {
+    for (const char* value : {"0", "-1"}) {
+        SCOPED_TRACE(value);
+        kit::Settings::setOverride("http.max_body_bytes", value);
+        testsupport::LogCapture logged;
+        auto request = fetch("/plain/100");
+        ASSERT_TRUE(request);
+        EXPECT_FALSE(request->error());
+        EXPECT_EQ(request->responseData().size(), 100u);
+        const std::string warning = std::string("http.max_body_bytes ") + value + " cannot work";
+        EXPECT_TRUE(testsupport::spinUntil([&] { return logged.contains(warning); })) << logged.text();
+    }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "kit/ui/Simulate.h"
 #include "store/DiskCache.h"
 #include "support/Spin.h"
+#include "support/SteppedTimeouts.h"
 #include "ui/PTTabBarController.h"
 #include "ui/ScreenSetup.h"
 
@@ -160,6 +161,30 @@ TEST_F(HomeTest, FailedRequestAlertsOncePerScreenAndReloadsOnConnectivityChange)
   MainViewController& second = showHome();
   ASSERT_TRUE(spinUntil([&] { return alertsTitled(kFailed) == 2; }, std::chrono::seconds(10)));
   EXPECT_EQ(second.numberShown(), 10);  // from the cache the reload wrote
+}
+
+// A service that trickles its reply a byte at a time never lets the silence time-out pass: the
+// request's deadline ("recipe.request_deadline_seconds") ends it in the usual failure, so the
+// overlay goes and the retry view and "网络请求失败!" show; the retry loads once the service mends.
+TEST_F(HomeTest, ATricklingServiceEndsInTheFailureAtTheDeadline) {
+  using namespace std::chrono_literals;
+  testsupport::SteppedTimeouts timeouts;
+  kit::Settings::setOverride("recipe.request_deadline_seconds", "6");
+  standin().misbehaviour().add({standins::Fault::Trickle, 20ms, "get_recommend", -1});
+  MainViewController& home = showHome();
+  ASSERT_TRUE(spinUntil([&] { return homeRequests() >= 1; }));
+  EXPECT_TRUE(kit::ProgressHud::isVisible());
+  const auto start = timeouts.clock().now();
+  ASSERT_TRUE(testsupport::stepClockUntil(timeouts.clock(), 1s, [] { return alertsTitled(kFailed) == 1; }, 30))
+      << "the trickle was still being read after 30 s";
+  EXPECT_LE(timeouts.clock().now() - start, 7s) << "ended well past its deadline";
+  EXPECT_FALSE(kit::ProgressHud::isVisible());
+  EXPECT_FALSE(home.retryView().isHidden());
+
+  standin().misbehaviour().clear();
+  dismissAlerts();
+  ASSERT_TRUE(kit::simulate::tap(home.retryView()));
+  ASSERT_TRUE(waitForRecipes());
 }
 
 // "UpdateWhenEnterForeground" reloads without the progress overlay.

@@ -39,6 +39,8 @@ struct RenderTarget;
 // Opens the desktop window that shows the windows at the device's size (Application::launch opens
 // it; nothing opens offscreen). View tests open it so that in a real display they draw as the app.
 void showDesktopWindow();
+// Brings the desktop window to the front (restored when minimised), when there is one.
+void raiseDesktopWindow();
 // Paints of the desktop window, counted from 1 (0: none yet).
 unsigned screenPaintCount();
 // Runs `fn` on the next turn of the loop after each paint of the desktop window, outside the paint:

@@ -1,7 +1,9 @@
 // The reading half of ShareReplies.h: the members of a reply, and the text of a failure. No
 // alert, store or network here, so the fuzz target runs these on their own.
 
+#include <charconv>
 #include <string>
+#include <system_error>
 
 #include "share/send/ShareReplies.h"
 
@@ -29,6 +31,42 @@ std::string stringOf(const kit::Value& reply, const char* key) {
     const auto* value = reply.find(key);
     const auto* s = value ? value->asString() : nullptr;
     return s ? *s : std::string();
+}
+
+std::optional<long long> exactIntegerOf(const kit::Value& reply, const char* key) {
+    const auto* value = reply.find(key);
+    if (!value) return std::nullopt;
+    if (auto n = value->asInteger()) return *n;
+    const auto* s = value->asString();
+    if (!s || s->empty()) return std::nullopt;
+    long long n = 0;
+    const char* end = s->data() + s->size();
+    const auto [stop, error] = std::from_chars(s->data(), end, n);
+    if (error != std::errc() || stop != end) return std::nullopt;
+    return n;
+}
+
+bool sinaSaysPosted(const kit::Value& result) {
+    if (!result.find("id")) return false;
+    return !result.find("error_code") || exactIntegerOf(result, "error_code") == 0;
+}
+
+bool tencentSaysPosted(const kit::Value& reply) {
+    if (exactIntegerOf(reply, "ret") != 0) return false;
+    return !reply.find("errcode") || exactIntegerOf(reply, "errcode") == 0;
+}
+
+bool qzoneSaysShared(const kit::Value& reply) { return exactIntegerOf(reply, "ret") == 0; }
+
+std::string replyForLog(const kit::Value& reply) {
+    std::string text = reply.toJson();
+    if (text.size() <= kLoggedReplyBytes) return text;
+    const std::size_t whole = text.size();
+    std::size_t cut = kLoggedReplyBytes;
+    // Back to the start of a UTF-8 character: continuation bytes are 10xxxxxx.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    text.resize(cut);
+    return text + "... (" + std::to_string(whole) + " bytes)";
 }
 
 }  // namespace share::replies

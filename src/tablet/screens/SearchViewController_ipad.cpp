@@ -16,6 +16,7 @@
 #include "kit/ui/Window.h"
 #include "model/StringHelper.h"
 #include "net/NetworkUtils.h"
+#include "net/RecipeRequest.h"
 #include "net/SearchReplies.h"
 #include "screens/SearchCookListViewController.h"
 #include "screens/SearchKeyword.h"
@@ -265,7 +266,7 @@ void SearchViewController_ipad::loadhotKeywords() {
     showAlertWithNoNetwork();
     return;
   }
-  kwRequest_ = kit::HttpRequest::create(*url);
+  kwRequest_ = net::makeRecipeRequest(*url);
   kwRequest_->setTimeoutSeconds(90);
   kwRequest_->onFinished = [this](kit::HttpRequest& r) { requestFinished(r); };
   kwRequest_->onFailed = [](kit::HttpRequest&) {};  // the page stays empty until the next reload
@@ -391,7 +392,7 @@ void SearchViewController_ipad::keywordSearch(const std::string& text, int start
     return;
   }
   cancelTipsRequest();
-  searchRequest_ = kit::HttpRequest::create(*url);
+  searchRequest_ = net::makeRecipeRequest(*url);
   searchRequest_->onFinished = [this](kit::HttpRequest& r) { requestKeywordDone(r); };
   searchRequest_->onFailed = [this](kit::HttpRequest& r) { requestKeywordError(r); };
   searchRequest_->start(lifeGuard());

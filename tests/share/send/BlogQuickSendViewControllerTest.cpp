@@ -457,6 +457,52 @@ TEST_F(BlogQuickSendViewControllerTest, AFailedPostEndsInTheFailureNotice) {
   }
 }
 
+// A reply is a success only when it says so in its network's own form: a list, a bare number or a
+// code that is no number ends in the failure notice, with no alert (there is no code to show) and
+// the reply logged, a long one shortened.
+TEST_F(BlogQuickSendViewControllerTest, RepliesThatAreNoAnswerEndInTheFailureNotice) {
+  const std::string longReply = R"({"ret":"0x","msg":")" + std::string(5000, 'x') + R"("})";
+  const struct {
+    const char* network;
+    int type;
+    const char* path;
+  } networks[] = {{"Sina Weibo", Composer::kSina, "statuses/update"},
+                  {"Tencent Weibo", Composer::kTencent, "t/add"},
+                  {"QQ Zone", Composer::kQZone, "share/add_share"}};
+  const std::string replies[] = {"[]", "0", R"({"ret":"0x"})", R"({"ret":"","errcode":0})", longReply};
+  for (const auto& network : networks) {
+    for (const std::string& reply : replies) {
+      SCOPED_TRACE(std::string(network.network) + " " + reply.substr(0, 40));
+      kit::AlertView::clearShownLog();
+      logInToQZone();
+      auto& switches = network.type == Composer::kSina      ? sina_->misbehaviour()
+                       : network.type == Composer::kTencent ? tencent_->misbehaviour()
+                                                            : qq_->misbehaviour();
+      switches.add({.fault = standins::Fault::Status, .match = network.path, .status = 200, .body = reply});
+      testsupport::LogCapture logged;
+      open(network.type, "红烧肉");
+      expectResultThenRemoval(Composer::kFailed);
+      EXPECT_EQ(alertMessages(), std::vector<std::string>{});
+      // QQ Connect's facade itself refuses an answer that is no object, and says so.
+      const bool facadeRefuses = network.type == Composer::kQZone && reply[0] != '{';
+      const std::string line = facadeRefuses ? "网络异常，或服务器返回的数据格式不正确导致无法解析"
+                                             : std::string(network.network) + " reply is no success: ";
+      ASSERT_TRUE(spinUntil([&] { return logged.contains(line); })) << logged.text();
+      if (reply == longReply) {
+        EXPECT_TRUE(logged.contains(" (" + std::to_string(longReply.size()) + " bytes)")) << logged.text();
+        EXPECT_FALSE(logged.contains(std::string(1000, 'x')));
+      }
+    }
+  }
+  // The same networks' successes still read as successes.
+  for (const auto& network : networks) {
+    SCOPED_TRACE(network.network);
+    logInToQZone();
+    open(network.type, "红烧肉");
+    expectResultThenRemoval(Composer::kSucceeded);
+  }
+}
+
 // An opener that lets go of the composer while its post runs takes the progress notice with it; the
 // post's late reply reaches nobody.
 TEST_F(BlogQuickSendViewControllerTest, LettingGoWhileSendingEndsTheNotice) {

@@ -115,6 +115,14 @@ void ui::showDesktopWindow() {
   desktopWindow()->show();
 }
 
+void ui::raiseDesktopWindow() {
+  ScreenHost* host = desktopWindow().get();
+  if (!host) return;
+  if (host->isMinimized()) host->showNormal();
+  host->raise();
+  host->activateWindow();
+}
+
 Application::Application(int& argc, char** argv, ApplicationOptions options)
     : options_(std::move(options)), impl_(std::make_unique<Impl>()) {
   if (!QCoreApplication::instance()) {
@@ -322,7 +330,12 @@ bool Application::switchToProgramFor(const std::string& url) {
 
 void Application::startUrlHandover() {
   if (impl_->handover) return;
-  auto server = UrlHandover::listen([this](const std::string& url) { handleIncomingUrl(url); });
+  auto server = UrlHandover::listen([this](const std::string& url) {
+    // Another launch of the app (or a program the app switched to) handed over: the window comes
+    // to the front, as a desktop app's does when it is launched again.
+    ui::raiseDesktopWindow();
+    if (!url.empty()) handleIncomingUrl(url);
+  });
   if (!server) {
     kit::log(LogLevel::Warning, "URLs from other programs will not reach this app: %s", server.error().message.c_str());
     return;

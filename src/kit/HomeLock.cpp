@@ -1,0 +1,22 @@
+#include "kit/HomeLock.h"
+
+#include <sys/file.h>
+
+#include <utility>
+
+#include "kit/Paths.h"
+
+namespace kit {
+
+Result<std::unique_ptr<HomeLock>> HomeLock::tryTake() {
+  // The descriptor is close-on-exec: programs the app starts (partner apps, the desktop's opener)
+  // must not keep the home locked after the app has ended.
+  auto held = FileDescriptor::lock(Paths::preferences() / "app.lock", LOCK_EX | LOCK_NB);
+  if (!held) {
+    if (held.error().code == ErrorCode::Other) return fail(ErrorCode::Other, "another copy of the app runs for this home");
+    return std::unexpected(held.error());
+  }
+  return std::unique_ptr<HomeLock>(new HomeLock(std::move(*held)));
+}
+
+}  // namespace kit

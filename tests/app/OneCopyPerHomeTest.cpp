@@ -1,0 +1,110 @@
+// One copy of the app per home, with real processes: a second launch hands over to the running copy
+// and ends (with a URL or without), writes nothing of the home's settings, and a copy that was
+// killed leaves nothing that blocks the next launch.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "kit/Paths.h"
+#include "kit/UrlHandover.h"
+#include "support/ChildProcess.h"
+#include "support/Spin.h"
+#include "support/TempHome.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct LaunchRun {
+  int status = -1;
+  std::string output;
+};
+
+class OneCopyPerHomeTest : public testsupport::KitTest {
+ protected:
+  void SetUp() override {
+    testsupport::KitTest::SetUp();
+    // The copies are other processes: they read the environment, not this program's overrides.
+    // Offline, so that they ask no service, and no launch picture to wait through.
+    setenv("LUMORA_NETWORK_KIND", "none", 1);
+    setenv("LUMORA_APP_LAUNCH_HOLD_MS", "0", 1);
+  }
+  void TearDown() override {
+    unsetenv("LUMORA_NETWORK_KIND");
+    unsetenv("LUMORA_APP_LAUNCH_HOLD_MS");
+    testsupport::KitTest::TearDown();
+  }
+
+  static std::string lumora() { return testsupport::buildProgram("src/app/lumora").string(); }
+
+  // A second launch run to its end (bounded: were it to become a second copy, it would never end),
+  // with what it printed.
+  static LaunchRun launchAgain(const std::string& arguments) {
+    const std::string command = "/usr/bin/timeout --kill-after=5 90 '" + lumora() + "' " + arguments + " 2>&1";
+    LaunchRun run;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return run;
+    char buffer[512];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.output.append(buffer, n);
+    const int status = ::pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+  }
+
+  // Waits until a copy takes hand-overs for this home (an empty hand-over only raises its window).
+  [[nodiscard]] static bool waitForRunningCopy(testsupport::ChildProcess& copy) {
+    return testsupport::spinUntil([&] { return !copy.running() || kit::UrlHandover::send("").has_value(); }, 120s) &&
+           copy.running();
+  }
+
+  static std::string defaultsFile() {
+    std::ifstream in(kit::Paths::preferences() / "lumora-defaults.json", std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+};
+
+TEST_F(OneCopyPerHomeTest, ASecondLaunchHandsOverToTheRunningCopyAndEnds) {
+  testsupport::ChildProcess first({lumora()});
+  ASSERT_TRUE(first.started());
+  ASSERT_TRUE(waitForRunningCopy(first));
+  const std::string settings = defaultsFile();
+  EXPECT_FALSE(settings.empty());
+
+  const LaunchRun plain = launchAgain("");
+  EXPECT_EQ(plain.status, 0) << plain.output;
+  EXPECT_NE(plain.output.find("the copy already running for this home was brought to the front"), std::string::npos)
+      << plain.output;
+
+  const LaunchRun withUrl = launchAgain("lumora://handed");
+  EXPECT_EQ(withUrl.status, 0) << withUrl.output;
+  EXPECT_NE(withUrl.output.find("the URL was handed to the copy already running for this home"), std::string::npos)
+      << withUrl.output;
+
+  // The first copy still runs, alone, and its settings are as it left them: no second copy wrote
+  // the file from its own stale view of it.
+  EXPECT_TRUE(first.running());
+  EXPECT_EQ(defaultsFile(), settings);
+}
+
+TEST_F(OneCopyPerHomeTest, ACopyThatWasKilledDoesNotBlockTheNextLaunch) {
+  {
+    testsupport::ChildProcess killed({lumora()});
+    ASSERT_TRUE(killed.started());
+    ASSERT_TRUE(waitForRunningCopy(killed));
+  }  // killed (SIGKILL): its lock file and socket file stay behind
+  testsupport::ChildProcess next({lumora()});
+  ASSERT_TRUE(next.started());
+  EXPECT_TRUE(waitForRunningCopy(next)) << "the next launch did not become the running copy";
+}
+
+}  // namespace
