@@ -72,6 +72,7 @@ class MoreViewController_iPad : public kit::ViewController,
   void setTitleView(const std::string& title);
   bool rowIsBound(int row) const;
   void storeRecord(int index, ShareInfo record);
+  void communitySignedIn();
   // The account's record as another store function left it, shown.
   void reloadRecord(int index);
   // The community log-in: the composer over the list.
