@@ -1,5 +1,6 @@
 #include "speech/frontend/dialog/VoiceRecognizeControl.h"
 
+#include <algorithm>
 #include <any>
 
 #include "kit/EventLoop.h"
@@ -79,7 +80,10 @@ State& VoiceRecognizeControlImp::ensureState(std::shared_ptr<State>& slot) {
 
 void VoiceRecognizeControlImp::initAdvertise() {
     const double w = frame().size.width, h = frame().size.height;
-    advertiseControl_ = std::make_shared<AdvertiseControl>(kit::Rect{w / 32, 10 * h / 16 + 5, w - w / 16, h / 9});
+    // The hint line ends above the states' buttons, which are drawn over it.
+    const double lineHeight = h / 9;
+    const double lineY = std::min(10 * h / 16 + 5, VoiceRecognizeControlBaseState::leftButtonRect().y() - lineHeight - 2);
+    advertiseControl_ = std::make_shared<AdvertiseControl>(kit::Rect{w / 32, lineY, w - w / 16, lineHeight});
     addSubview(advertiseControl_);
     regulateAdversiteControl_ =
         std::make_shared<RegulateAdversiteControl>(kit::Rect{w / 16, 9 * h / 16 - 5, w - w / 8, h / 11});
