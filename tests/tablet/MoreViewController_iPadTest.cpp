@@ -228,6 +228,13 @@ TEST_F(MoreViewController_iPadTest, ASignUpShowsTheCommunityBoundAtOnce) {
   kit::simulate::pressReturn();  // Return on the password submits
   ASSERT_TRUE(spinUntil([&] { return nav_->presentedViewController() == nullptr && !VanuUtils::loginId().empty(); }));
   EXPECT_EQ(shownState(0), "已绑定");
+  // The sign-up's own notice follows a second later: answered here, not in the next test.
+  ASSERT_TRUE(spinUntil([] {
+    for (kit::AlertView* alert : kit::AlertView::visibleAlerts())
+      if (alert->title() == RegViewController::kSucceeded) return true;
+    return false;
+  }));
+  dismissOverlays();
 }
 
 TEST_F(MoreViewController_iPadTest, TheCommunityAccountBindsThroughTheComposerAndUnbindsItsPassword) {

@@ -293,6 +293,13 @@ TEST_F(ShareViewControllerTest, ASignUpShowsTheCommunityBoundAtOnce) {
   ASSERT_TRUE(spinUntil([&] { return nav_->presentedViewController() == nullptr && !VanuUtils::loginId().empty(); }))
       << (kit::AlertView::shownLog().empty() ? "" : kit::AlertView::shownLog().back().title);
   EXPECT_EQ(shownState(ShareScreen::kVanuRow), "已绑定");
+  // The sign-up's own notice follows a second later: answered here, not in the next test.
+  ASSERT_TRUE(spinUntil([] {
+    for (kit::AlertView* alert : kit::AlertView::visibleAlerts())
+      if (alert->title() == RegViewController::kSucceeded) return true;
+    return false;
+  }));
+  dismissOverlays();
 }
 
 TEST_F(ShareViewControllerTest, TheCommunityRowLogsInThroughTheQuickComposerAndUnbindsWhole) {
