@@ -19,6 +19,7 @@
 #include "screens/SearchViewController.h"
 #include "screens/VoiceRecognize.h"
 #include "speech/frontend/adverts/AdvertiseControl.h"
+#include "speech/frontend/adverts/RegulateAdversiteControl.h"
 #include "screens/VoiceResultViewController.h"
 #include "screens/VoiceViewController.h"
 #include "store/KeywordDataBase.h"
@@ -95,7 +96,7 @@ TEST_F(VoiceSearchScreenTest, TheMicrophoneOpensTheVoiceScreenWhichListensAtOnce
 }
 
 // The dialog's hint line (the slogan and tips under the microphone) ends above the buttons of
-// every state, which are drawn over it.
+// every state, which are drawn over it, and below the advert line.
 TEST_F(VoiceSearchScreenTest, TheDialogsHintLineEndsAboveItsButtons) {
   setNetwork("none");
   openVoice();
@@ -117,6 +118,10 @@ TEST_F(VoiceSearchScreenTest, TheDialogsHintLineEndsAboveItsButtons) {
     EXPECT_LE(hint.maxY(), frame.y()) << button->currentTitle();
   }
   EXPECT_GT(below, 0);
+  // Nor does it reach up into the advert line's text above it (a fraction of a point aside).
+  auto* advert = uitest::findView<RegulateAdversiteControl>(*dialog);
+  ASSERT_NE(advert, nullptr);
+  EXPECT_LE(advert->convertRectTo(advert->bounds(), nullptr).maxY(), hint.y() + 0.5);
 }
 
 using screentest::contrast;
