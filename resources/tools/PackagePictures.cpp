@@ -10,8 +10,9 @@
 // Kinds:
 //   solid     colour1 over the whole picture
 //   gradient  vertical colour1 -> colour2
-//   icon      a rounded glyph in colour1 on a transparent ground, the label centred under it (or
-//             alone in a rounded frame when the picture is too small for both); the glyph follows
+//   icon      a rounded glyph in colour1 on a transparent ground, the label centred under it in
+//             colour2 when given, else colour1 (or alone in a rounded frame when the picture is too
+//             small for both); the glyph follows
 //             the file name (home, search, favourites, shopping list, microphone, bell, share arrow,
 //             a share network's mark with its initial, else a ring)
 //   button    a rounded rectangle colour1 -> colour2 with the label centred
@@ -292,7 +293,8 @@ void drawIcon(QPainter& p, const Picture& pic, double w, double h) {
     if (pic.height >= 36) {  // room for a glyph above its label
         const double labelHeight = h * 0.3;
         drawGlyph(p, pic.file, QRectF(0, h * 0.08, w, h - labelHeight - h * 0.1), pic.colour1);
-        p.setPen(pic.colour1);
+        // A pale glyph may stand for a state (a network not bound yet); its label must still read.
+        p.setPen(pic.colour2.value_or(pic.colour1));
         p.setFont(fittingFont(pic.label, labelHeight * 0.75, w * 0.9));
         p.drawText(QRectF(0, h - labelHeight - h * 0.04, w, labelHeight), Qt::AlignCenter, pic.label);
         return;

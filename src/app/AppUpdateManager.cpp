@@ -5,11 +5,11 @@
 #include "kit/HttpRequest.h"
 #include "kit/Log.h"
 #include "kit/UserDefaults.h"
-#include "kit/ui/Application.h"
 #include "kit/ui/ProgressHud.h"
 #include "model/StringHelper.h"
 #include "net/NetworkUtils.h"
 #include "net/XmlDocument.h"
+#include "ui/LinkOpening.h"
 
 namespace app {
 namespace {
@@ -98,7 +98,8 @@ void AppUpdateManager::alertViewClickedButton(kit::AlertView& alert, int buttonI
     const std::string button = alert.buttonTitle(buttonIndex);
     if (button == kUpdateNow) {
         if (!isOpenableUpdateUrl(appUrl_)) return;
-        if (auto* application = kit::Application::shared()) application->openUrl(appUrl_);
+        // As every link the app hands the desktop: a computer with nothing to open it says so.
+        ui::openLinkOrSay(appUrl_);
     } else if (button == kDoNotRemind) {
         kit::UserDefaults& defaults = kit::UserDefaults::standard();
         defaults.set(kNotRemindKey, newVersion_);

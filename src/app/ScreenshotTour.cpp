@@ -1,9 +1,9 @@
 // lumora-tour: walks the app as its user does and writes a PNG at each stop of the walk, for people to
 // look at (scripts/run.sh --headless runs it in a virtual X display). On the phone the pictures are
 // taken along the user's walk (src/app/walk/PhoneWalk.cpp), one per stop, named after the stop
-// (guide.png, home.png, detail.png, steps.png, share-sent.png, voice-results.png ...); the partner
-// log-in pages are read back from the display, so that partner-login.png shows the Sina Weibo page
-// as drawn. Then a few screens no tap reaches without a partner account: the Tencent Weibo post
+// (guide.png, home.png, detail.png, steps.png, share-sent.png, web-page.png, voice-results.png ...);
+// the partner log-in pages and the in-app web page are read back from the display, so that
+// partner-login.png shows the Sina Weibo page as drawn. Then a few screens no tap reaches without a partner account: the Tencent Weibo post
 // composer, the QQ head-picture screen and the speech synthesis dialog.
 // With --tablet it tours the tablet instead (landscape): the pictures are taken along the tablet
 // user's walk (TabletTour.cpp).
@@ -194,7 +194,8 @@ constexpr const char* kCommunityPassword = "lumora-pass";
 void phoneTour(app::AppDelegate& delegate, Tour& tour) {
     if (!delegate.window()) return tour.missed("the app has no window");
     walk::Walker walker(*delegate.window(), [&](const std::string& stop, kit::View&) {
-        const bool nativePage = stop == "partner-login" || stop == "tencent-login" || stop == "qq-login";
+        const bool nativePage =
+            stop == "partner-login" || stop == "tencent-login" || stop == "qq-login" || stop == "web-page";
         if (nativePage && walk::Walker::inRealWindow()) tour.grab(stop + ".png");
         else tour.shoot(stop + ".png");
     });

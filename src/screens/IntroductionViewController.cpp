@@ -59,7 +59,7 @@ void IntroductionViewController::loadView() {
   root->addSubview(scrollView_);
 
   auto logo = std::make_shared<kit::ImageView>(kit::Rect{x + 125, y + 40, 70, 70});
-  logo->setImage(kit::imageNamed("chef_default_icon.png"));
+  logo->setImage(kit::imageNamed("Icon@2x.png"));  // the app's own icon, drawn down to the frame
   scrollView_->addSubview(logo);
   scrollView_->addSubview(label({0, y + 118, w, 30}, "Lumora 爱心菜谱", 20, kit::Color::grey(0.25)));
   verLabel_ = label({0, y + 148, w, 24}, "", 15, kit::Color::black());

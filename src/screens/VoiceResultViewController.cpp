@@ -30,13 +30,17 @@ void VoiceResultViewController::loadView() {
   auto root = std::make_shared<kit::View>(kit::Rect{0, 0, 320, 416});
   root->setAutoresizingMask(kit::Autoresizing::FlexibleSize);
   root->setBackgroundColor(kit::Color::grey(250 / 255.0));
+  // The phrases take the room the screen has; the buttons stay 26 points above its bottom.
   tableView_ = std::make_shared<kit::TableView>(kit::Rect{0, 0, 320, 330});
+  tableView_->setAutoresizingMask(kit::Autoresizing::FlexibleHeight);
   root->addSubview(tableView_);
   repeatButton_ = std::make_shared<kit::Button>(kit::Rect{20, 350, 130, 40});
+  repeatButton_->setAutoresizingMask(kit::Autoresizing::FlexibleTopMargin);
   repeatButton_->setTitle("再说一次");
   repeatButton_->addAction(kit::ControlEvent::TouchUpInside, lifeGuard(), [this](kit::Control&) { repeat(); });
   root->addSubview(repeatButton_);
   cancelButton_ = std::make_shared<kit::Button>(kit::Rect{170, 350, 130, 40});
+  cancelButton_->setAutoresizingMask(kit::Autoresizing::FlexibleTopMargin);
   cancelButton_->setTitle("取消");
   cancelButton_->addAction(kit::ControlEvent::TouchUpInside, lifeGuard(), [this](kit::Control&) { cancel(); });
   root->addSubview(cancelButton_);

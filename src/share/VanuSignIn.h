@@ -8,6 +8,10 @@
 
 namespace share {
 
+// Posted once a sign-in is stored, after a sign-up as after a log-in: every screen that shows the
+// community's binding shows it anew at once, also one that the sign-up screen was presented over.
+inline constexpr const char* kVanuSignedInNotification = "VanuSignedIn";
+
 // False when the log-in or the account could not be stored; then neither is kept, and the user is
 // signed out again.
 bool signInToVanu(const std::string& userId, const std::string& password, const std::string& name,

@@ -1,6 +1,7 @@
 #include "ui/MainCookView.h"
 
 #include <cmath>
+#include <utility>
 
 #include "kit/NotificationCenter.h"
 #include "kit/Reachability.h"
@@ -139,7 +140,11 @@ void MainCookView::uBtnAction() {
 void MainCookView::prepareCookItem(const CookItem& item, int itemIndex) {
   // The index follows the list even when the recipe stays, so that a tap opens the right one.
   itemIndex_ = itemIndex;
-  if (hasItem_ && item == item_) return;
+  if (hasItem_ && item == item_) {
+    if (std::exchange(loadsDropped_, false)) downloadTimer_.start(kDownloadDelay, false, [this] { downloadImages(); });
+    return;
+  }
+  loadsDropped_ = false;
   if (hasItem_) {
     cancelSRequest();
     cancelURequest();
@@ -157,6 +162,8 @@ void MainCookView::prepareCookItem(const CookItem& item, int itemIndex) {
 }
 
 void MainCookView::prepareForReusue() {
+  // Back on the row with the same recipe, the page asks again for what it did not get.
+  loadsDropped_ = hasItem_ && (isLoadingPictures() || pictureMissing_ || iconMissing_);
   downloadTimer_.stop();
   pictureMissing_ = iconMissing_ = false;
   cancelSRequest();

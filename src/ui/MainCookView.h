@@ -43,7 +43,7 @@ class MainCookView : public kit::View {
   void setDelegate(kit::Guarded<MainCookViewDelegate> delegate) { delegate_ = delegate; }
 
   // Shows `item` as the page of index `itemIndex`. The recipe the page already shows changes
-  // nothing.
+  // nothing, unless recycling stopped its pictures before they came: those are asked for again.
   void prepareCookItem(const CookItem& item, int itemIndex);
   // The page goes back to the pool: its picture loads stop.
   void prepareForReusue();
@@ -101,6 +101,7 @@ class MainCookView : public kit::View {
   kit::Timer downloadTimer_;
   bool pictureMissing_ = false;  // the last load of the big picture gave none
   bool iconMissing_ = false;     // the same for the author's picture
+  bool loadsDropped_ = false;    // recycling stopped the pictures before they came
   PictureLoader pictureLoader_;
   PictureLoader iconLoader_;
 };

@@ -10,7 +10,8 @@ namespace {
 constexpr double kTitleFontSize = 16;
 constexpr double kTitleViewFontSize = 20;
 
-kit::Color standardTitleColor() { return kit::Color::rgb(136, 136, 136); }
+// Dark brown: it reads on the buttons' orange (4.5 : 1 and more), where grey did not.
+kit::Color standardTitleColor() { return kit::Color::rgb(51, 26, 0); }
 
 // The screen mode of the small high-density phone gets half a point of shadow, every other one a
 // whole point.

@@ -18,11 +18,14 @@
 namespace standins::recipe {
 
 inline constexpr const char* kPathPrefix = "/rireze/mtmpfile/";
+// The page the update offer's "马上升级" leads to (StoreRoutes.cpp).
+inline constexpr const char* kDownloadPage = "/lumora/download";
 
 // What the update check offers (an update is offered when the client's version differs from it).
+// An `appUrl` that is a path names the stand-in's own download page, on the host the client asked.
 struct UpdateOffer {
     std::string version = "2.1";
-    std::string appUrl = "http://127.0.0.1/lumora/download";
+    std::string appUrl = kDownloadPage;
     std::string detail = "新版本：更多菜谱，搜索更快。";
     bool available = true;
 };

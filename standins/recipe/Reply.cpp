@@ -75,7 +75,7 @@ std::string cookbookElement(const RouteContext& context, const SampleData& data,
     x += "<prepares-list>";
     for (const std::string& p : recipe.ingredients) x += element("prepare", p);
     x += "</prepares-list><tips-list>";
-    for (const std::string& t : recipe.tips) x += element("tips", t);
+    for (const std::string& t : tipsOf(recipe, "http://" + context.host)) x += element("tips", t);
     x += "</tips-list><effect-list>";
     for (const std::string& e : recipe.effects) x += element("effect", e);
     x += "</effect-list><step-list>";

@@ -16,7 +16,7 @@ void addUpdateRoutes(HttpStandin& server, RecipeService& service);      // updat
 void addStatisticsRoutes(HttpStandin& server, RecipeService& service);  // statistics uploads
 void addPictureRoutes(HttpStandin& server, RecipeService& service);     // pictures the replies name
 void addPageRoutes(HttpStandin& server, RecipeService& service);        // the recipe web site's pages
-void addStoreRoutes(HttpStandin& server, RecipeService& service);       // the store's review page
+void addStoreRoutes(HttpStandin& server, RecipeService& service);       // the store's review and download pages
 void addCommunityRoutes(HttpStandin& server, RecipeService& service);   // community sign-up, microblog
 void addFollowRoutes(HttpStandin& server, RecipeService& service);      // community follow list, avatars
 void addSpeechPageRoutes(HttpStandin& server, RecipeService& service);  // speech help and advert pages

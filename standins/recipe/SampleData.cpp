@@ -165,6 +165,7 @@ Recipe makeRecipe(const DishRow& row, int index) {
     r.smallPicture = r.id + "_s.jpg";
     r.ingredients = splitIngredients(row.ingredients);
     r.tips = {kTips[index % 5], kTips[(index + 2) % 5]};
+    r.tipsLinkToPage = index % 4 == 2;  // one recipe in four: the first meat dish among them
     r.effects = {categoryEffect(r.category), index % 2 ? "开胃" : "健脾"};
     const int stepCount = 3 + index % 6;  // 3 to 8 steps
     for (int s = 0; s < stepCount; ++s) {
@@ -190,6 +191,12 @@ SampleData build() {
 }
 
 }  // namespace
+
+std::vector<std::string> tipsOf(const Recipe& recipe, const std::string& site) {
+    std::vector<std::string> tips = recipe.tips;
+    if (recipe.tipsLinkToPage) tips.push_back("这道菜的图文做法见 " + site + "/book/" + recipe.id + ".html");
+    return tips;
+}
 
 const Author* SampleData::author(const std::string& id) const {
     for (const Author& a : authors)

@@ -26,6 +26,9 @@ struct Recipe {
     std::string smallPicture;
     std::vector<std::string> ingredients;  // "name:amount"
     std::vector<std::string> tips;
+    // A few recipes' tips end with a link to the recipe's page on the site ("/book/<id>.html"),
+    // served by the stand-in on the host the client asked: the in-app web page opens from it.
+    bool tipsLinkToPage = false;
     std::vector<std::string> effects;
     std::vector<Step> steps;
     bool recommended = false;
@@ -55,6 +58,9 @@ struct SampleData {
 
     const Author* author(const std::string& id) const;
 };
+
+// A recipe's tips as its reply names them, `site` ("http://127.0.0.1:PORT") the stand-in's own.
+std::vector<std::string> tipsOf(const Recipe& recipe, const std::string& site);
 
 // The eight category titles in menu order; the first, "全部", stands for every recipe.
 const std::vector<std::string>& categories();

@@ -1,5 +1,6 @@
-// The store's review page that the More screen's "评分" row opens: a plain page naming the app,
-// so that a demo pointed at the stand-in ("app.review_site" = "http://<stand-in>") shows something.
+// The store's pages, plain pages naming the app, so that a demo pointed at the stand-in shows
+// something: the review page that the More screen's "评分" row opens ("app.review_site" =
+// "http://<stand-in>") and the download page the update offer's "马上升级" opens.
 
 #include <httplib.h>
 
@@ -9,7 +10,7 @@
 
 namespace standins::recipe {
 
-void addStoreRoutes(HttpStandin& server, RecipeService&) {
+void addStoreRoutes(HttpStandin& server, RecipeService& service) {
     server.get("/WebObjects/MZStore\\.woa/wa/viewContentsUserReviews",
                [](const httplib::Request& req, httplib::Response& res, const RouteContext&) {
                    const std::string id = xmlEscape(textParam(req, "id"));
@@ -18,6 +19,12 @@ void addStoreRoutes(HttpStandin& server, RecipeService&) {
                                        " 的评分与评论</p></body></html>",
                                    "text/html; charset=utf-8");
                });
+    server.get(kDownloadPage, [&service](const httplib::Request&, httplib::Response& res, const RouteContext&) {
+        const std::string version = xmlEscape(service.updateOffer().version);
+        res.set_content("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Lumora 下载</title>"
+                        "</head><body><h1>Lumora 爱心菜谱 " + version + "</h1><p>新版本的下载页</p></body></html>",
+                        "text/html; charset=utf-8");
+    });
 }
 
 }  // namespace standins::recipe

@@ -14,8 +14,10 @@ void addUpdateRoutes(HttpStandin& server, RecipeService& service) {
                [&service](const httplib::Request& req, httplib::Response& res, const RouteContext& context) {
                    const UpdateOffer offer = service.updateOffer();
                    const bool newer = offer.available && textParam(req, "vid") != offer.version;
+                   const std::string appUrl =
+                       offer.appUrl.starts_with('/') ? "http://" + context.host + offer.appUrl : offer.appUrl;
                    const std::string inner = "<info>" + element("update", newer ? "1" : "0") +
-                                             element("version", offer.version) + element("app_url", offer.appUrl) +
+                                             element("version", offer.version) + element("app_url", appUrl) +
                                              element("detail", offer.detail) + "</info>";
                    sendXml(res, xmlDocument(context, inner));
                });

@@ -3,14 +3,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
 #include "AppFixture.h"
 #include "app/AppInfo.h"
 #include "app/AppUpdateManager.h"
 #include "kit/Settings.h"
 #include "kit/UserDefaults.h"
+#include "kit/HttpRequest.h"
 #include "kit/ui/AlertView.h"
+#include "kit/ui/Internal.h"
 #include "kit/ui/Simulate.h"
 #include "ui/GuideViewController.h"
+#include "ui/LinkOpening.h"
 #include "support/Spin.h"
 
 namespace apptest {
@@ -40,6 +47,19 @@ class UpdateCheckTest : public AppTest {
     return out;
   }
   std::size_t openedCount() { return application().openedUrls().size(); }
+  // The offer's "马上升级", tapped as a user does once the offer is on screen.
+  void tapUpdateNow() {
+    ASSERT_TRUE(testsupport::spinUntil([&] { return offerAlerts().size() == 1 && !AlertView::visibleAlerts().empty(); }));
+    kit::Button* button = uitest::findButton(*AlertView::visibleAlerts().front(), "马上升级");
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(kit::simulate::tap(*button));
+  }
+  std::vector<AlertView::Record> linkNotOpenedAlerts() const {
+    std::vector<AlertView::Record> out;
+    for (const auto& r : AlertView::shownLog())
+      if (r.title == ui::kLinkNotOpenedTitle) out.push_back(r);
+    return out;
+  }
 };
 
 TEST_F(UpdateCheckTest, TheOfferAlertAndNotRemindIsRemembered) {
@@ -96,11 +116,12 @@ TEST_F(UpdateCheckTest, UpdateNowOpensOnlyAWebAddressOrTheStorePage) {
   struct Case {
     std::string appUrl;
     bool offered;
+    bool toldNotOpened = false;  // nothing on a desktop opens the store app's scheme
   };
   const Case cases[] = {
       {"http://127.0.0.1/lumora/download", true},
       {"HTTPS://downloads.example/lumora.tar", true},
-      {"itms-apps://store.example/lumora", true},  // the configured store page
+      {"itms-apps://store.example/lumora", true, true},  // the configured store page
       {"file:///etc/passwd", false},
       {"javascript:alert(1)", false},
       {"lumora-evil://run", false},
@@ -112,6 +133,7 @@ TEST_F(UpdateCheckTest, UpdateNowOpensOnlyAWebAddressOrTheStorePage) {
     AlertView::clearShownLog();
     offer("3.0", c.appUrl);
     if (c.offered) AlertView::queueAnswer(1);  // "马上升级"
+    if (c.toldNotOpened) AlertView::queueAnswer(0);
     const std::size_t before = openedCount();
     launch();
     ASSERT_EQ(offerAlerts().size(), c.offered ? 1u : 0u);
@@ -121,7 +143,55 @@ TEST_F(UpdateCheckTest, UpdateNowOpensOnlyAWebAddressOrTheStorePage) {
     }
     EXPECT_TRUE(testsupport::spinUntil([] { return AlertView::visibleAlerts().empty(); }));
     EXPECT_EQ(openedCount(), before + (c.offered ? 1u : 0u));
+    EXPECT_EQ(linkNotOpenedAlerts().size(), c.toldNotOpened ? 1u : 0u);
   }
+}
+
+// A link nothing on this computer opens (the store app's scheme) is not dropped in silence.
+TEST_F(UpdateCheckTest, UpdateNowSaysSoWhenNothingOpensTheLink) {
+  kit::Settings::setOverride("app.store_page", "itms-apps://store.example/lumora");
+  offer("3.0", "itms-apps://store.example/lumora");
+  launch();
+  tapUpdateNow();
+  ASSERT_TRUE(testsupport::spinUntil([&] { return linkNotOpenedAlerts().size() == 1; }));
+  EXPECT_NE(linkNotOpenedAlerts()[0].message.find("itms-apps://store.example/lumora"), std::string::npos);
+}
+
+// The stand-in's own offer names its download page, on the port it serves, and the page is there.
+// In a window the link goes to the desktop's opener; one that finds no browser (a stand-in failing
+// as the real one does, exit status 3) is told in the same alert.
+TEST_F(UpdateCheckTest, UpdateNowOpensTheStandinsDownloadPage) {
+  standins::recipe::UpdateOffer stock;  // the offer scripts/run.sh's stand-in makes
+  stock.version = "3.0";
+  standin().service().setUpdateOffer(stock);
+  const std::string page = "http://" + standin().wwanHost() + standins::recipe::kDownloadPage;
+  const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  const bool window = !kit::ui::platformIsOffscreen();
+  if (window) {
+    const std::filesystem::path bin = testsupport::KitTest::home().path() / "bin";
+    std::filesystem::create_directories(bin);
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\necho \"no browser for $1\" >&2\nexit 3\n";
+    std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    ::setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
+  }
+  const std::size_t before = openedCount();
+  launch();
+  tapUpdateNow();
+  ASSERT_TRUE(testsupport::spinUntil([&] { return openedCount() == before + 1; }));
+  EXPECT_EQ(application().openedUrls().back(), page);
+  if (window) {
+    const bool told = testsupport::spinUntil([&] { return linkNotOpenedAlerts().size() == 1; });
+    ::setenv("PATH", oldPath.c_str(), 1);
+    ASSERT_TRUE(told) << "the failed opener is reported";
+    EXPECT_NE(linkNotOpenedAlerts()[0].message.find(page), std::string::npos);
+  } else {
+    EXPECT_TRUE(testsupport::spinUntil([] { return AlertView::visibleAlerts().empty(); }));
+    EXPECT_TRUE(linkNotOpenedAlerts().empty());
+  }
+  auto reply = kit::HttpRequest::create(page)->startSynchronous();
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status, 200);
+  EXPECT_NE(reply->body.find("3.0"), std::string::npos);
 }
 
 TEST_F(UpdateCheckTest, RepliesThatOfferNothing) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+#include "Contrast.h"
 #include "DetailFixture.h"
 #include "kit/Clock.h"
 #include "kit/Files.h"
@@ -201,6 +202,37 @@ TEST_F(CookbookDetailShareTest, TheShareButtonOpensTheChooserOverTheRecipe) {
   kit::Screen::snapshot(outputPath("share-chooser.png"));
 
   // Cancel: the composer goes once the chooser is down.
+  choose(*composer, Composer::kItemCancel);
+  step(milliseconds(310));
+  ASSERT_TRUE(spinUntil([&] { return detail.quickSend() == nullptr; }));
+}
+
+// Every label of the chooser reads on its ground, bound network or not: in each item's label band
+// (the lower quarter; the whole button for "取消") the text's darkest pixel and the ground's lightest
+// stand at least 4.5 : 1 apart, as the screen draws them.
+TEST_F(CookbookDetailShareTest, TheChoosersLabelsReadOnItsGround) {
+  ASSERT_TRUE(ShareInfoDao().insert({"sina", "t", "", "oauth", "9", true, true}));  // one item in colour
+  Detail& detail = openRecipe();
+  Composer* composer = openChooser(detail);
+  ASSERT_NE(composer, nullptr);
+  const kit::Image shot = window().renderImage();
+  const auto pixels = shot.premultipliedPixels();
+  const double scale = shot.width() / window().bounds().width();
+  auto luminance = [](const kit::Color& c) { return 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b; };
+  for (int tag = Composer::kItemVanu; tag <= Composer::kItemCancel; ++tag) {
+    kit::View* item = composer->selectedView()->viewWithTag(tag);
+    ASSERT_NE(item, nullptr) << tag;
+    kit::Rect band = item->convertRectTo(item->bounds(), nullptr);
+    if (tag != Composer::kItemCancel) band = {band.x(), band.y() + band.height() * 0.72, band.width(), band.height() * 0.26};
+    kit::Color darkest{1, 1, 1, 1}, lightest{0, 0, 0, 1};
+    for (int y = static_cast<int>(band.y() * scale); y < static_cast<int>(band.maxY() * scale); ++y)
+      for (int x = static_cast<int>(band.x() * scale); x < static_cast<int>(band.maxX() * scale); ++x) {
+        const kit::Color c = colourOf(pixels[static_cast<std::size_t>(y * shot.width() + x)]);
+        if (luminance(c) < luminance(darkest)) darkest = c;
+        if (luminance(c) > luminance(lightest)) lightest = c;
+      }
+    EXPECT_GE(contrast(darkest, lightest), 4.5) << "item " << tag;
+  }
   choose(*composer, Composer::kItemCancel);
   step(milliseconds(310));
   ASSERT_TRUE(spinUntil([&] { return detail.quickSend() == nullptr; }));

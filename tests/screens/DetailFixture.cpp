@@ -23,7 +23,7 @@ CookItem cookItemOf(const testsupport::RecipeStandin& standin, const standins::r
   item.cbMiddlePic = pics + r.middlePicture;
   item.cbSmallPic = pics + r.smallPicture;
   item.preparesList = r.ingredients;
-  item.tipsList = r.tips;
+  item.tipsList = standins::recipe::tipsOf(r, "http://" + standin.wifiHost());
   item.makeTime = r.makeTime;
   item.effectList = r.effects;
   for (const auto& s : r.steps) item.stepList.push_back({std::to_string(s.order), s.detail, pics + s.picture});

@@ -14,6 +14,7 @@
 #include "kit/UserDefaults.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Application.h"
+#include "kit/ui/ImageView.h"
 #include "kit/ui/Internal.h"
 #include "kit/ui/Pictures.h"
 #include "kit/ui/ProgressHud.h"
@@ -158,6 +159,10 @@ TEST_F(MoreScreenTest, AboutShowsTheVersionAndOpensTheSite) {
   auto* about = dynamic_cast<IntroductionViewController*>(stack().topViewController());
   ASSERT_NE(about, nullptr);
   EXPECT_EQ(about->verLabel().text(), std::string("v") + LUMORA_TEST_BUNDLE_VERSION + " ");
+  // Above the name, the app's own icon.
+  auto* logo = uitest::findView<kit::ImageView>(about->view(), [](kit::ImageView& v) { return v.frame().width() == 70; });
+  ASSERT_NE(logo, nullptr);
+  EXPECT_EQ(kit::imageName(logo->image()), "Icon@2x.png");
   ASSERT_TRUE(kit::simulate::tap(about->cookLink()));
   EXPECT_EQ(kit::Application::shared()->openedUrls().back(), kit::Settings::string("maker.web_site"));
 }

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "Contrast.h"
 #include "ListsFixture.h"
 #include "kit/Paths.h"
 #include "kit/ui/ActionSheet.h"
@@ -108,6 +109,20 @@ TEST_F(MyCollectViewControllerTest, WithoutFavouritesOneTallRowOffersTheCategory
 // Deleting names the recipe: a delete button tapped while the rows still slide (before the reload
 // gives the buttons their new rows) deletes its own recipe, and the sheet asks about it by name. A
 // deleted favourite's archive file goes with it.
+// "管理" and, once tapped, "确定" read on the bar button's orange picture (at least 4.5 : 1).
+TEST_F(MyCollectViewControllerTest, TheBarButtonsTitleReadsOnItsPicture) {
+  keepThree();
+  openTabs(2);
+  auto* item = dynamic_cast<MyBarButtonItem*>(favourites().navigationItem().rightBarButtonItem());
+  ASSERT_TRUE(item && item->lab() && item->button());
+  EXPECT_GE(screentest::contrast(item->lab()->textColor(), screentest::meanColour("nav_right.png")), 4.5);
+  ASSERT_TRUE(kit::simulate::tap(*item->button()));
+  ASSERT_EQ(rightTitle(), Screen::kDoneTitle);
+  item = dynamic_cast<MyBarButtonItem*>(favourites().navigationItem().rightBarButtonItem());
+  ASSERT_TRUE(item && item->lab());
+  EXPECT_GE(screentest::contrast(item->lab()->textColor(), screentest::meanColour("nav_right.png")), 4.5);
+}
+
 TEST_F(MyCollectViewControllerTest, ManagementModeDeletesOneByOneThenEndsWithTheLast) {
   keepThree();  // rows: c, b, a
   openTabs(2);

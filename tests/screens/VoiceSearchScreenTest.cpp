@@ -6,9 +6,11 @@
 #include <cmath>
 #include <cstdint>
 
+#include "Contrast.h"
 #include "SearchScreensFixture.h"
 #include "kit/Settings.h"
 #include "kit/ui/AlertView.h"
+#include "kit/ui/Application.h"
 #include "kit/ui/Pictures.h"
 #include "kit/ui/ScreenFactory.h"
 #include "kit/ui/Simulate.h"
@@ -16,6 +18,8 @@
 #include "screens/SearchCookListViewController.h"
 #include "screens/SearchViewController.h"
 #include "screens/VoiceRecognize.h"
+#include "speech/frontend/adverts/AdvertiseControl.h"
+#include "speech/frontend/adverts/RegulateAdversiteControl.h"
 #include "screens/VoiceResultViewController.h"
 #include "screens/VoiceViewController.h"
 #include "store/KeywordDataBase.h"
@@ -91,28 +95,37 @@ TEST_F(VoiceSearchScreenTest, TheMicrophoneOpensTheVoiceScreenWhichListensAtOnce
   EXPECT_EQ(dialog->imp().currentState(), nullptr) << "leaving ends the waiting error: the dialog is free";
 }
 
-// The mean colour of an opaque picture of the package.
-kit::Color meanColour(const std::string& name) {
-  const auto pixels = kit::imageNamed(name).premultipliedPixels();
-  double r = 0, g = 0, b = 0;
-  for (std::uint32_t p : pixels) {
-    r += (p >> 16) & 0xff;
-    g += (p >> 8) & 0xff;
-    b += p & 0xff;
+// The dialog's hint line (the slogan and tips under the microphone) ends above the buttons of
+// every state, which are drawn over it, and below the advert line.
+TEST_F(VoiceSearchScreenTest, TheDialogsHintLineEndsAboveItsButtons) {
+  setNetwork("none");
+  openVoice();
+  auto dialog = VoiceRecognize::sharedRecognize();
+  ASSERT_TRUE(spinUntil([&] { return dialog->imp().finishState() && !dialog->isHidden(); }));
+  auto* line = uitest::findView<AdvertiseControl>(*dialog);
+  ASSERT_NE(line, nullptr);
+  const kit::Rect hint = line->convertRectTo(line->bounds(), nullptr);
+  std::vector<kit::Button*> buttons;
+  uitest::findView<kit::Button>(*dialog, [&](kit::Button& b) {
+    buttons.push_back(&b);
+    return false;
+  });
+  int below = 0;
+  for (kit::Button* button : buttons) {
+    const kit::Rect frame = button->convertRectTo(button->bounds(), nullptr);
+    if (frame.y() < hint.y()) continue;  // the pause button, up beside the title
+    ++below;
+    EXPECT_LE(hint.maxY(), frame.y()) << button->currentTitle();
   }
-  const double n = 255.0 * std::max<std::size_t>(1, pixels.size());
-  return {r / n, g / n, b / n, 1};
+  EXPECT_GT(below, 0);
+  // Nor does it reach up into the advert line's text above it (a fraction of a point aside).
+  auto* advert = uitest::findView<RegulateAdversiteControl>(*dialog);
+  ASSERT_NE(advert, nullptr);
+  EXPECT_LE(advert->convertRectTo(advert->bounds(), nullptr).maxY(), hint.y() + 0.5);
 }
 
-// The contrast ratio of two colours (1 to 21) from their relative luminance.
-double contrast(const kit::Color& a, const kit::Color& b) {
-  auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-  auto luminance = [&](const kit::Color& c) {
-    return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b);
-  };
-  const double la = luminance(a), lb = luminance(b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
+using screentest::contrast;
+using screentest::meanColour;
 
 TEST_F(VoiceSearchScreenTest, APickedPhraseOpensItsRecipesAndEntersTheHistory) {
   setNetwork("none");
@@ -141,6 +154,37 @@ TEST_F(VoiceSearchScreenTest, APickedPhraseOpensItsRecipesAndEntersTheHistory) {
   ASSERT_TRUE(spinUntil([&] { return dynamic_cast<SearchCookListViewController*>(nav().topViewController()) != nullptr; }));
   EXPECT_EQ(dynamic_cast<SearchCookListViewController*>(nav().topViewController())->keyword(), "红烧肉");
   EXPECT_EQ(history(), (std::vector<std::string>{"红烧肉"}));
+}
+
+// On the tall phone screen the phrases take the extra room and the two buttons stay as far above
+// the screen's bottom as on the small one.
+TEST_F(VoiceSearchScreenTest, TheResultButtonsKeepToTheBottomOfEveryScreen) {
+  struct RestoreScreen {
+    ~RestoreScreen() { kit::Application::shared()->setOptions({}); }
+  } restore;
+  for (const bool tall : {false, true}) {
+    SCOPED_TRACE(tall ? "tall" : "small");
+    kit::Application::shared()->setOptions({.tall = tall});
+    window().setFrame(kit::Screen::bounds());  // the app's window on this screen
+    setNetwork("none");
+    VoiceViewController& voice = openVoice();
+    auto dialog = VoiceRecognize::sharedRecognize();
+    voice.onResult(*dialog, {{"红烧肉。", "100"}});
+    ASSERT_TRUE(spinUntil([&] { return dynamic_cast<VoiceResultViewController*>(nav().topViewController()) != nullptr; }));
+    auto& list = *dynamic_cast<VoiceResultViewController*>(nav().topViewController());
+    kit::simulate::layoutAll();
+    const double height = list.view().bounds().height();
+    EXPECT_EQ(height, tall ? 416 + 88 : 416);
+    for (const char* title : {"再说一次", "取消"}) {
+      kit::Button* button = uitest::findView<kit::Button>(
+          list.view(), [&](kit::Button& b) { return b.currentTitle() == title && b.superview() == &list.view(); });
+      ASSERT_NE(button, nullptr) << title;
+      EXPECT_EQ(height - button->frame().maxY(), 26) << title;
+      EXPECT_TRUE(kit::simulate::canTouch(*button, button->bounds().center())) << title;
+    }
+    EXPECT_EQ(list.tableView().frame().maxY(), height - 86);
+    closeShell();
+  }
 }
 
 TEST_F(VoiceSearchScreenTest, ASuggestionOpensItsRecipesAndItsKeywordIsStoredAsItIs) {

@@ -87,6 +87,13 @@ class MoreViewController_iPadTest : public TabletTest {
     auto* icon = dynamic_cast<kit::ImageView*>(cell->contentView().viewWithTag(1));
     return {state ? state->text() : "", icon ? kit::imageName(icon->image()) : ""};
   }
+  // What the row on screen says (not a cell made afresh for the question).
+  std::string shownState(int r) {
+    kit::simulate::layoutAll();
+    kit::TableViewCell* cell = panel_->tableView().cellForRow({0, r});
+    auto* state = cell ? dynamic_cast<kit::Label*>(cell->contentView().viewWithTag(3)) : nullptr;
+    return state ? state->text() : "<no row>";
+  }
   // Selects a row; `answer` is the button pressed on the alert it raises (none expected: -1).
   void select(int r, int answer = -1) {
     if (answer >= 0) kit::AlertView::queueAnswer(answer);
@@ -199,6 +206,35 @@ TEST_F(MoreViewController_iPadTest, TheCommunityRowOffersTheSignUpScreen) {
   ASSERT_NE(signUpNav, nullptr);
   EXPECT_NE(dynamic_cast<RegViewController*>(signUpNav->topViewController()), nullptr);
   EXPECT_EQ(panel_->quickComposer(), nullptr);
+}
+
+// A sign-up signs the user in: the panel's community row says so as the sign-up screen goes.
+TEST_F(MoreViewController_iPadTest, ASignUpShowsTheCommunityBoundAtOnce) {
+  RegViewController::registerScreen();
+  open();
+  ASSERT_EQ(shownState(0), "未绑定");
+  ASSERT_TRUE(tapRow(0));
+  ASSERT_TRUE(uitest::tapSheetButton("注册"));
+  auto* signUpNav = dynamic_cast<kit::NavigationController*>(nav_->presentedViewController());
+  ASSERT_NE(signUpNav, nullptr);
+  auto* signUp = dynamic_cast<RegViewController*>(signUpNav->topViewController());
+  ASSERT_NE(signUp, nullptr);
+  kit::simulate::layoutAll();
+  for (auto [field, text] : {std::pair{signUp->email(), "cook@example.com"}, std::pair{signUp->nickName(), "小厨"},
+                             std::pair{signUp->passWord(), "secret-pass"}}) {
+    ASSERT_TRUE(field && kit::simulate::tap(*field));
+    kit::simulate::typeText(text);
+  }
+  kit::simulate::pressReturn();  // Return on the password submits
+  ASSERT_TRUE(spinUntil([&] { return nav_->presentedViewController() == nullptr && !VanuUtils::loginId().empty(); }));
+  EXPECT_EQ(shownState(0), "已绑定");
+  // The sign-up's own notice follows a second later: answered here, not in the next test.
+  ASSERT_TRUE(spinUntil([] {
+    for (kit::AlertView* alert : kit::AlertView::visibleAlerts())
+      if (alert->title() == RegViewController::kSucceeded) return true;
+    return false;
+  }));
+  dismissOverlays();
 }
 
 TEST_F(MoreViewController_iPadTest, TheCommunityAccountBindsThroughTheComposerAndUnbindsItsPassword) {

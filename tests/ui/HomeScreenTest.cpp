@@ -358,6 +358,31 @@ TEST_F(HomeTest, PagesAreRecycledAndFollowDragsAndThePageControl) {
   EXPECT_EQ(home.currentPage(), 8);
 }
 
+// A page taken off the row while its picture was on the way (recycling stops the load), back on
+// the row with the same recipe, asks for its picture again and shows it.
+TEST_F(HomeTest, APageBackWithTheSameRecipeAsksAgainForItsPicture) {
+  MainViewController& home = showHome();
+  ASSERT_TRUE(waitForRecipes());
+  const std::string url = home.cookItems().at(7).cbMiddlePic;
+  const std::string file = url.substr(url.rfind('/') + 1);
+  standin().misbehaviour().add({standins::Fault::Hold, {}, file, 1});  // the first load hangs
+  auto turnTo = [&](int page, double dx) {
+    return kit::simulate::dragView(home.scrollView(), dx, 0) &&
+           spinUntil([&] { return !home.scrollView().isDecelerating() && home.currentPage() == page; });
+  };
+  for (int page = 1; page <= 8; ++page) ASSERT_TRUE(turnTo(page, -200)) << page;
+  ASSERT_TRUE(spinUntil([&] { return standin().requests().withPathEnding(file).size() == 1; }));
+  ASSERT_TRUE(turnTo(9, -200));  // page 7 leaves the row, its load stopped
+  ASSERT_TRUE(turnTo(8, 200));   // and comes back with the same recipe
+  MainCookView* seventh = nullptr;
+  for (auto& v : home.scrollView().subviews())
+    if (auto* page = dynamic_cast<MainCookView*>(v.get()); page && page->itemIndex() == 7) seventh = page;
+  ASSERT_NE(seventh, nullptr);
+  EXPECT_TRUE(spinUntil([&] { return !seventh->sImageView().image().isNull(); }));
+  EXPECT_EQ(standin().requests().withPathEnding(file).size(), 2u);
+  standin().misbehaviour().clear();
+}
+
 // Screens the taps open stand in for the recipe screens.
 class FakeDetail : public kit::ViewController, public CookItemScreen {
  public:

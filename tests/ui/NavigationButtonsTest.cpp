@@ -66,7 +66,7 @@ TEST_F(NavigationButtonsTest, StandardFormsLineUpWithThePhoneAndTabletBars) {
     EXPECT_EQ(item->button()->frame(), (kit::Rect{c.x, 0, 52, 30}));
     EXPECT_EQ(item->customView()->frame(), (kit::Rect{0, 0, 52, 30}));
     EXPECT_EQ(item->buttonType(), c.type);
-    EXPECT_EQ(item->lab()->textColor(), c.ownColour ? kit::Color::white() : kit::Color::rgb(136, 136, 136));
+    EXPECT_EQ(item->lab()->textColor(), c.ownColour ? kit::Color::white() : kit::Color::rgb(51, 26, 0));
   }
   for (int type : {-1, 2}) {
     EXPECT_EQ(MyBarButtonItem::create(

@@ -88,7 +88,7 @@ TEST_F(PhoneWalkTest, EveryScreenIsReachedAndLeftByHand) {
   // Every stop, in the walk's order: a screen the walk did not reach is missing here.
   const std::vector<std::string> expectedStops = {
       "guide", "update-alert", "home", "home-next-page",
-      "author", "author-recipe", "category", "category-meat", "category-recipe",
+      "author", "author-recipe", "category", "category-meat", "category-recipe", "web-page",
       "shake-results", "shake-recipe", "shake", "shake-again",
       "more", "more-switch", "share-settings", "signin-sheet", "signup", "clear-cache", "about",
       "detail", "share-chooser", "partner-login", "tencent-login", "qq-login", "community-login", "share-sent",

@@ -37,6 +37,8 @@
 #include "kit/ui/TableViewCell.h"
 #include "kit/ui/TextField.h"
 #include "ui/CommunitySignIn.h"
+#include "ui/DSURLView.h"
+#include "ui/MyWebViewController.h"
 #include "ui/PagePhotosView.h"
 #include "ui/HorizMenu.h"
 #include "screens/ShakeViewController.h"
@@ -226,8 +228,39 @@ bool recipe(Walker& w, const std::function<MainCookView*()>& page, const Communi
   }, {}, 1500ms);
 }
 
-// The first recipe of a grid of recipes (an author's, a category's) opened and closed again.
-bool openFromGrid(Walker& w, const std::string& stop) {
+// The in-app web page, from the link at the end of a recipe's tips: the recipe's page on the site,
+// loaded (drawn by the display in a real window), then left by its back button.
+bool webPageFromTips(Walker& w, CookbookDetailViewController& detail) {
+  const Walker::Mark from = w.here();
+  DSURLLabel* link = nullptr;
+  auto linkInView = [&] {
+    link = w.findAs<DSURLLabel>(Find::byClass("DSURLLabel").in(detail.view()));
+    return link && kit::simulate::canTouch(*link, link->bounds().center());
+  };
+  // Scrolled down to the tips with the wheel, as a desktop user does.
+  for (int notch = 0; notch < 40 && !linkInView(); ++notch)
+    if (!w.wheel(detail.scrollView(), 1, "the recipe, down to its tips")) return false;
+  if (!link || !linkInView()) return w.fail("the recipe's tips show no link");
+  if (!w.tap(*link, "the link in the recipe's tips")) return false;
+  auto* page = w.waitForScreen<MyWebViewController>("the in-app web page opens");
+  if (!page) return false;
+  const bool loaded = w.waitFor("the recipe's page loads", [&] {
+    kit::WebView& web = page->webview();
+    return !web.isLoading() && !web.currentUrl().empty() && (!Walker::inRealWindow() || web.showsNativePage());
+  }, 60s);
+  if (loaded) {
+    w.settle(300ms);  // the page as drawn
+    w.arrive("web-page");
+  }
+  w.noAlertLeft("the in-app web page");
+  if (!w.tapNavigationBack("the web page's back button")) return false;
+  return w.backTo(from, "back from the in-app web page") && loaded;
+}
+
+// The first recipe of a grid of recipes (an author's, a category's) opened, `there` done on it, and
+// closed again.
+bool openFromGrid(Walker& w, const std::string& stop,
+                  const std::function<bool(CookbookDetailViewController&)>& there = {}) {
   std::vector<kit::View*> grids = w.findAll(Find::byClass("ImageTextGrid"));
   kit::View* first = nullptr;
   for (kit::View* grid : grids)
@@ -237,10 +270,10 @@ bool openFromGrid(Walker& w, const std::string& stop) {
     }
   if (!first) return w.fail(stop + ": no recipe to tap");
   return visitScreen<CookbookDetailViewController>(w, stop, [&] { return w.tap(*first, stop + "'s first recipe"); },
-                                             [](CookbookDetailViewController& d) { return !d.stepArray().empty(); });
+                                             [](CookbookDetailViewController& d) { return !d.stepArray().empty(); }, there);
 }
 
-// The categories: another category from the menu, then a recipe of it.
+// The categories: another category from the menu, then a recipe of it, whose tips link to its page.
 bool categories(Walker& w, ChefCookbookViewController& screen) {
   if (!w.tap(Find::byText("肉类").in(screen.menuBar()))) return false;
   if (!w.waitFor("the meat category", [&] {
@@ -249,7 +282,7 @@ bool categories(Walker& w, ChefCookbookViewController& screen) {
     return false;
   w.settle(1000ms);
   w.arrive("category-meat");
-  return openFromGrid(w, "category-recipe");
+  return openFromGrid(w, "category-recipe", [&](CookbookDetailViewController& d) { return webPageFromTips(w, d); });
 }
 
 // Share settings: the community's row asks to log in or sign up; "注册" opens the sign-up screen,

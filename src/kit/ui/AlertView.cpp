@@ -121,7 +121,8 @@ void AlertView::layoutSubviews() {
 void AlertView::draw(Painter& p, const Rect&) {
   Path box;
   box.addRoundedRect(box_, 10);
-  p.setFillColor(Color::rgb(4, 23, 71, 0.88));
+  // Opaque: the buttons' light wash and the text would otherwise mix with the text of the page behind.
+  p.setFillColor(Color::rgb(4, 23, 71));
   p.fillPath(box);
   p.setStrokeColor(Color::white().withAlpha(0.8));
   p.setLineWidth(2);

@@ -68,6 +68,12 @@ void ScrollView::setContentOffset(Point p, bool animated) {
   if (!animated) {
     animatingScroll_ = false;
     applyOffset(p);
+    // A glide cut short here (a refreshed list closing its header) ends like any other scroll: the
+    // indicators go, not stay drawn until the next touch.
+    if (!dragging_) {
+      indicatorAlpha_ = 0;
+      setNeedsDisplay();
+    }
     return;
   }
   animatingScroll_ = true;

@@ -1,6 +1,7 @@
 #include "share/screens/ShareViewController.h"
 
 #include "kit/Log.h"
+#include "kit/NotificationCenter.h"
 #include "kit/EventLoop.h"
 #include "kit/UserDefaults.h"
 #include "kit/ui/Application.h"
@@ -13,6 +14,7 @@
 #include "net/VanuUtils.h"
 #include "share/ShareAccountSave.h"
 #include "share/ShareInfoDao.h"
+#include "share/VanuSignIn.h"
 #include "share/send/ShareAccountChanges.h"
 #include "ui/CommunitySignIn.h"
 #include "ui/MyBarButtonItem.h"
@@ -53,6 +55,8 @@ ShareViewController::ShareViewController(std::string nibName) : kit::ViewControl
   shareInfo_ = ShareInfoDao().autoLoadAllShareInfoItems();
   navigationItem().setTitleView(MyBarButtonItem::titleView(std::string("分享设置")));
   navigationItem().setLeftBarButtonItem(MyBarButtonItem::navLeftBarButtonItem(lifeGuard(), [this] { goBack(); }));
+  kit::NotificationCenter::defaultCenter().addObserver(lifeGuard(), share::kVanuSignedInNotification,
+                                                       [this](const kit::Notification&) { communitySignedIn(); });
 }
 
 ShareViewController::~ShareViewController() {
@@ -185,6 +189,12 @@ bool ShareViewController::storeRecord(int index, ShareInfo record) {
   shareInfo_.at(static_cast<std::size_t>(index)) = std::move(record);
   if (tableView_) tableView_->reloadData();
   return true;
+}
+
+void ShareViewController::communitySignedIn() {
+  // A sign-in made elsewhere (the sign-up screen presented over this one) stored the record.
+  shareInfo_ = ShareInfoDao().autoLoadAllShareInfoItems();
+  if (tableView_) tableView_->reloadData();
 }
 
 // ---- log-ins -----------------------------------------------------------------------------------------

@@ -73,6 +73,7 @@ class ShareViewController : public kit::ViewController,
 
  private:
   bool storeRecord(int index, ShareInfo record);
+  void communitySignedIn();
   void askToUnbind(int tag);
   void fillCell(kit::TableViewCell& cell, int row);
 

@@ -86,7 +86,7 @@ std::shared_ptr<kit::Button> BlogQuickSendViewController::itemView(const kit::Re
   });
   if (tag == kItemCancel) {
     button->setTitle("取消");
-    button->setTitleColor(kit::Color::grey(0.6));
+    button->setTitleColor(kit::Color::rgb(74, 66, 58));  // as dark as the networks' labels, to read on the beige
     if (onTablet()) button->titleLabel().setFont(kit::Font::system(30));
     return button;
   }

@@ -3,6 +3,7 @@
 #include "kit/Background.h"
 #include "kit/EventLoop.h"
 #include "kit/Log.h"
+#include "kit/NotificationCenter.h"
 #include "kit/UserDefaults.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/ImageView.h"
@@ -16,6 +17,7 @@
 #include "screens/MoreViewController.h"
 #include "share/ShareAccountSave.h"
 #include "share/ShareInfoDao.h"
+#include "share/VanuSignIn.h"
 #include "share/send/ShareAccountChanges.h"
 #include "store/DiskCache.h"
 #include "ui/CommunitySignIn.h"
@@ -62,6 +64,8 @@ MoreViewController_iPad::MoreViewController_iPad() {
   navigationItem().setRightBarButtonItem(MyBarButtonItem::create(
       kit::imageNamed("pop_close.png"), kit::imageNamed("pop_close_over.png"), "", {44, 44}, lifeGuard(),
       [this] { close(); }, MyBarButtonItem::kRightButton));
+  kit::NotificationCenter::defaultCenter().addObserver(lifeGuard(), share::kVanuSignedInNotification,
+                                                       [this](const kit::Notification&) { communitySignedIn(); });
 }
 
 MoreViewController_iPad::~MoreViewController_iPad() {
@@ -218,6 +222,12 @@ void MoreViewController_iPad::removeBlogQuickSendView(BlogQuickSendViewControlle
   // A community log-in the composer made is stored with its record; the row reads it anew.
   shareInfo_ = ShareInfoDao().autoLoadAllShareInfoItems();
   tableView_->reloadData();
+}
+
+void MoreViewController_iPad::communitySignedIn() {
+  // A sign-in made elsewhere (the sign-up screen presented over this one) stored the record.
+  shareInfo_ = ShareInfoDao().autoLoadAllShareInfoItems();
+  if (tableView_) tableView_->reloadData();
 }
 
 // ---- logging in -------------------------------------------------------------------------------------

@@ -74,6 +74,7 @@ class MoreViewController_iPad : public kit::ViewController,
   bool rowIsBound(int row) const;
   bool storeRecord(int index, ShareInfo record);
   share::accounts::StoreRecord storeAt(int index);
+  void communitySignedIn();
   // The account's record as another store function left it, shown.
   void reloadRecord(int index);
   // The community log-in: the composer over the list.

@@ -6,6 +6,9 @@
 #include <set>
 
 #include "kit/ui/UiFixture.h"
+#include "kit/Clock.h"
+#include "kit/ui/AnimationClock.h"
+#include "support/Spin.h"
 #include "kit/ui/Simulate.h"
 #include "kit/ui/TableView.h"
 
@@ -114,6 +117,44 @@ TEST_F(ScrollTableTest, ProgrammaticScrollsAndScrollToTop) {
   EXPECT_TRUE(simulate::drag({160, 400}, {160, 30}, 10));
   EXPECT_TRUE(simulate::drag({160, 400}, {160, 30}, 10));
   EXPECT_EQ(list->contentOffset().y, 1600);
+}
+
+// A list pulled past its top glides back when let go; a refreshing list that closes its header meanwhile
+// sets its offset at once, cutting the glide short. That ends as any scroll does: the scroll bar is
+// no longer drawn, then or later.
+TEST_F(ScrollTableTest, AGlideCutShortByAnOffsetChangeTakesTheScrollBarAway) {
+  View::setAnimationsInstant(false);
+  TestClock clock;
+  setAnimationClock(&clock);  // the glide moves only as the test steps it
+  struct Restore {
+    ~Restore() {
+      setAnimationClock(nullptr);
+      View::setAnimationsInstant(true);
+    }
+  } restore;
+  auto list = std::make_shared<ScrollView>(Rect{0, 20, 320, 400});
+  list->setBackgroundColor(Color::white());
+  list->setContentSize({320, 2000});
+  window().addSubview(list);
+  // The bar is drawn 2 to 5 points from the right edge, dark over the white.
+  auto barDrawn = [&] {
+    const Image shot = list->renderImage();
+    const auto pixels = shot.premultipliedPixels();
+    const int x = static_cast<int>(316.5 * shot.width() / 320.0);
+    for (int y = 0; y < shot.height(); ++y)
+      if ((pixels[static_cast<std::size_t>(y * shot.width() + x)] & 0xff) < 0xe0) return true;
+    return false;
+  };
+  ASSERT_FALSE(barDrawn());
+  ASSERT_TRUE(simulate::dragView(*list, 0, 150));
+  ASSERT_TRUE(list->isDecelerating()) << "gliding back to the top";
+  EXPECT_TRUE(barDrawn()) << "while it moves";
+  list->setContentOffset({0, 0}, false);
+  EXPECT_FALSE(barDrawn());
+  clock.advance(std::chrono::seconds(8));
+  testsupport::spinFor(std::chrono::milliseconds(100));
+  EXPECT_FALSE(barDrawn());
+  list->removeFromSuperview();
 }
 
 class Rows : public TableViewDataSource, public TableViewDelegate {

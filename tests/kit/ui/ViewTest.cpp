@@ -13,6 +13,9 @@
 #include <optional>
 
 #include "kit/ui/UiFixture.h"
+#include "kit/ui/AlertView.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/Button.h"
 #include "kit/ui/AnimationClock.h"
 #include "kit/ui/Animator.h"
 #include "kit/ui/ImageView.h"
@@ -288,6 +291,33 @@ TEST_F(ViewTest, DumpShowsClassFrameTagTextPictureAndHidden) {
 }
 
 QColor pixel(const std::string& path, int x, int y) { return QImage(QString::fromStdString(path)).pixelColor(x, y); }
+
+// An alert's panel and its buttons hide the page behind: over a red page and over a green one,
+// the screen shows the same colours at the panel's margin and inside its button.
+TEST_F(ViewTest, AnAlertsPanelHidesThePageBehindIt) {
+  auto page = std::make_shared<View>(window().bounds());
+  window().addSubview(page);
+  auto alert = AlertView::make("网络不可用", "请检查网络设置", {}, "确定");
+  alert->show();
+  simulate::layoutAll();
+  Button* ok = uitest::findButton(*alert, "确定");
+  ASSERT_NE(ok, nullptr);
+  const double mid = ok->bounds().height() / 2;
+  const Point points[] = {ok->convertPointTo({-5, mid}, nullptr), ok->convertPointTo({6, mid}, nullptr)};
+  std::vector<QColor> seen[2];
+  const Color grounds[] = {Color::red(), Color::rgb(0, 255, 0)};
+  for (int i = 0; i < 2; ++i) {
+    page->setBackgroundColor(grounds[i]);
+    const std::string path = outputPath("alert-over-page-" + std::to_string(i) + ".png");
+    ASSERT_TRUE(Screen::snapshot(path));
+    for (const Point& p : points)
+      seen[i].push_back(pixel(path, static_cast<int>(p.x * Screen::scale()), static_cast<int>(p.y * Screen::scale())));
+  }
+  EXPECT_EQ(seen[0][0], seen[1][0]) << "the panel's margin";
+  EXPECT_EQ(seen[0][1], seen[1][1]) << "the button";
+  ASSERT_TRUE(simulate::tap(*ok));
+  page->removeFromSuperview();
+}
 
 TEST_F(ViewTest, SnapshotDrawsCornersClipsAlphaAndCustomPaths) {
   auto root = std::make_shared<View>(Rect{0, 0, 100, 100});

@@ -143,6 +143,13 @@ class ShareViewControllerTest : public uitest::UiTest {
     auto* state = dynamic_cast<kit::Label*>(cell->contentView().viewWithTag(3));
     return state ? state->text() : "";
   }
+  // What the row on screen says (not a cell made afresh for the question).
+  std::string shownState(int row) {
+    kit::simulate::layoutAll();
+    kit::TableViewCell* cell = screen_->tableView().cellForRow({0, row});
+    auto* state = cell ? dynamic_cast<kit::Label*>(cell->contentView().viewWithTag(3)) : nullptr;
+    return state ? state->text() : "<no row>";
+  }
   void select(int row) { screen_->didSelectRow(screen_->tableView(), {0, row}); }
   bool tapRow(int row) {
     kit::simulate::layoutAll();
@@ -263,6 +270,38 @@ TEST_F(ShareViewControllerTest, TheCommunityRowOffersTheSignUpScreen) {
   EXPECT_EQ(kit::AlertView::visibleAlerts()[0]->title(), ShareScreen::kUnbindQuestion);
 }
 
+// A sign-up from the community row signs the user in: the row says so as the sign-up screen goes,
+// as it does after a log-in, without share settings being left and opened again.
+TEST_F(ShareViewControllerTest, ASignUpShowsTheCommunityBoundAtOnce) {
+  recipe_.emplace();
+  RegViewController::registerScreen();
+  open();
+  ASSERT_EQ(shownState(ShareScreen::kVanuRow), "未绑定");
+  ASSERT_TRUE(tapRow(ShareScreen::kVanuRow));
+  ASSERT_TRUE(uitest::tapSheetButton("注册"));
+  auto* signUpNav = dynamic_cast<kit::NavigationController*>(nav_->presentedViewController());
+  ASSERT_NE(signUpNav, nullptr);
+  auto* signUp = dynamic_cast<RegViewController*>(signUpNav->topViewController());
+  ASSERT_NE(signUp, nullptr);
+  kit::simulate::layoutAll();
+  for (auto [field, text] : {std::pair{signUp->email(), "cook@example.com"}, std::pair{signUp->nickName(), "小厨"},
+                             std::pair{signUp->passWord(), "secret-pass"}}) {
+    ASSERT_TRUE(field && kit::simulate::tap(*field));
+    kit::simulate::typeText(text);
+  }
+  kit::simulate::pressReturn();  // Return on the password submits
+  ASSERT_TRUE(spinUntil([&] { return nav_->presentedViewController() == nullptr && !VanuUtils::loginId().empty(); }))
+      << (kit::AlertView::shownLog().empty() ? "" : kit::AlertView::shownLog().back().title);
+  EXPECT_EQ(shownState(ShareScreen::kVanuRow), "已绑定");
+  // The sign-up's own notice follows a second later: answered here, not in the next test.
+  ASSERT_TRUE(spinUntil([] {
+    for (kit::AlertView* alert : kit::AlertView::visibleAlerts())
+      if (alert->title() == RegViewController::kSucceeded) return true;
+    return false;
+  }));
+  dismissOverlays();
+}
+
 TEST_F(ShareViewControllerTest, TheCommunityRowLogsInThroughTheQuickComposerAndUnbindsWhole) {
   recipe_.emplace();
   open();
@@ -278,6 +317,7 @@ TEST_F(ShareViewControllerTest, TheCommunityRowLogsInThroughTheQuickComposerAndU
   ASSERT_TRUE(button && kit::simulate::tap(*button));
   ASSERT_TRUE(spinUntil([&] { return !screen_->quickComposer(); }));
   EXPECT_EQ(rowState(ShareScreen::kVanuRow), "已绑定") << "the row reads the stored log-in as the composer goes";
+  EXPECT_EQ(shownState(ShareScreen::kVanuRow), "已绑定");
   EXPECT_EQ(VanuUtils::loginId(), standins::recipe::kSampleVanuId);
   EXPECT_TRUE(ShareInfoDao().autoLoadShareInfo("vanu").on);
 

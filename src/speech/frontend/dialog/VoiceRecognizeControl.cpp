@@ -1,5 +1,6 @@
 #include "speech/frontend/dialog/VoiceRecognizeControl.h"
 
+#include <algorithm>
 #include <any>
 
 #include "kit/EventLoop.h"
@@ -79,10 +80,15 @@ State& VoiceRecognizeControlImp::ensureState(std::shared_ptr<State>& slot) {
 
 void VoiceRecognizeControlImp::initAdvertise() {
     const double w = frame().size.width, h = frame().size.height;
-    advertiseControl_ = std::make_shared<AdvertiseControl>(kit::Rect{w / 32, 10 * h / 16 + 5, w - w / 16, h / 9});
+    // The hint line lies between the advert line above it and the states' buttons below, which are
+    // drawn over whatever reaches under them.
+    const kit::Rect advertLine{w / 16, 9 * h / 16 - 5, w - w / 8, h / 11};
+    const double buttonsTop = VoiceRecognizeControlBaseState::leftButtonRect().y();
+    const double lineHeight = std::max(h / 11, buttonsTop - 2 - advertLine.maxY());
+    advertiseControl_ =
+        std::make_shared<AdvertiseControl>(kit::Rect{w / 32, buttonsTop - 2 - lineHeight, w - w / 16, lineHeight});
     addSubview(advertiseControl_);
-    regulateAdversiteControl_ =
-        std::make_shared<RegulateAdversiteControl>(kit::Rect{w / 16, 9 * h / 16 - 5, w - w / 8, h / 11});
+    regulateAdversiteControl_ = std::make_shared<RegulateAdversiteControl>(advertLine);
     addSubview(regulateAdversiteControl_);
 }
 
