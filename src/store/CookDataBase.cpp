@@ -42,16 +42,17 @@ std::filesystem::path CookDataBase::dataFilePath() {
     return store::documentsFile("cook_collect.db");
 }
 
-void CookDataBase::create_cook_db() {
+CookDataBase::Opened CookDataBase::create_cook_db() {
     // Also for a file that exists: a kill between creating the file and its table leaves an empty
     // file, which would otherwise fail every later call.
     // A damaged file is set aside and the favourites start afresh (the user is told once).
-    auto db = store::openReplacingDamaged(dataFilePath(), "收藏").db;
-    if (!db) {
+    auto opened = store::openReplacingDamaged(dataFilePath(), "收藏");
+    if (!opened.db) {
         kit::logText(kit::LogLevel::Error, "cook_collect.db did not open!");
-        return;
+        return Opened::No;
     }
-    store::succeeded(store::execute(*db, kCollectFile, kCreateCollectTable));
+    if (!store::succeeded(store::execute(*opened.db, kCollectFile, kCreateCollectTable))) return Opened::No;
+    return opened.replaced ? Opened::Afresh : Opened::Yes;
 }
 
 bool CookDataBase::insert_collect(const CookItem& item) {

@@ -2,7 +2,7 @@
 // The favourites store: one row per favourite recipe (id, name, small-picture URL, time marked) in
 // Documents/"cook_collect.db". Every operation opens its own connection and closes it before it
 // returns; every value is bound as a parameter. Failures end in false / nullopt with a log line
-// naming the operation. The recipe's archive file is the caller's business (CookItemArchive).
+// naming the operation. The recipe's archive file goes with its row through store/Favourites.h.
 
 #include "model/CookItem.h"
 
@@ -14,8 +14,10 @@
 class CookDataBase {
 public:
     static std::filesystem::path dataFilePath();
-    // Creates the file and its table when either is missing; rows already stored are kept.
-    static void create_cook_db();
+    enum class Opened { Yes, Afresh, No };
+    // Creates the file and its table when either is missing; rows already stored are kept. Afresh
+    // when a damaged file was set aside for a new one; No when the file does not open.
+    static Opened create_cook_db();
     // Refuses a record with an empty cbId or cbName without touching the file. Storing a recipe again
     // replaces its row, so it gets a fresh time and comes first.
     static bool insert_collect(const CookItem& item);

@@ -55,9 +55,18 @@ kit::Result<void> insertRecord(SQLite::Database& db, const std::string& keyword,
 
 }  // namespace
 
+void ShopRecordDao::openAtStartUp() {
+    auto db = store::openReplacingDamaged(store::documentsFile(kShopRecordFile), "搜索历史").db;
+    if (!db) {
+        kit::log(kit::LogLevel::Error, "%s did not open!", kShopRecordFile);
+        return;
+    }
+    store::succeeded(makeTable(*db));
+}
+
 bool ShopRecordDao::createDatabase() {
     if (database_) return true;
-    database_ = store::openDatabase(store::documentsFile("foodSearchRecord.sqlite"));
+    database_ = store::openDatabase(store::documentsFile(kShopRecordFile));
     if (!database_) return false;
     if (!ensureTable()) {
         database_.reset();
