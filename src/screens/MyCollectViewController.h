@@ -63,6 +63,7 @@ class MyCollectViewController : public RequestUIViewController,
   static constexpr const char* kViewChefCookbookTitle = "查看爱心菜谱";
   static constexpr const char* kDeleteFailed = "删除失败，请稍后再试";
   static constexpr const char* kClearFailed = "清空失败，请稍后再试";
+  static constexpr const char* kUnreadable = "收藏无法读取，请检查文件的读写权限";
   static constexpr const char* kIdKey = "cbId";
   static constexpr double kRowHeight = 44;
 
@@ -121,9 +122,12 @@ class MyCollectViewController : public RequestUIViewController,
   void deleteFavourite(const std::string& cbId);
   void clearAll();
   void showManageButton();
+  // Reads the list from the store; one alert when it cannot be read.
+  void readFavourites();
   static void tellFailure(const char* message);
 
   std::vector<CookItem> items_;
+  bool unreadableTold_ = false;
   std::shared_ptr<kit::TableView> tableView_;
   bool isEditableMode_ = false;
   double laidOutTableHeight_ = 0;
