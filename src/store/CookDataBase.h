@@ -11,6 +11,16 @@
 #include <string>
 #include <vector>
 
+// What the favourites list shows of a favourite. The whole record is its archive's
+// (CookItemArchive), read only when the favourite is opened: a list of thousands stays light.
+struct FavouriteRow {
+    std::string cbId;
+    std::string cbName;
+    std::string cbSmallPic;
+
+    bool operator==(const FavouriteRow&) const = default;
+};
+
 class CookDataBase {
 public:
     static std::filesystem::path dataFilePath();
@@ -25,7 +35,6 @@ public:
     static bool delete_collect(const std::string& cbId);
     static bool delete_collect_all();
     static bool has_collect(const std::string& cbId);
-    // Newest first; each record carries cbId, cbName and cbSmallPic only. nullopt when the file does
-    // not open or its rows cannot be read.
-    static std::optional<std::vector<CookItem>> query_collect_all();
+    // Newest first. nullopt when the file does not open or its rows cannot be read.
+    static std::optional<std::vector<FavouriteRow>> query_collect_all();
 };

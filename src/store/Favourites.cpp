@@ -23,7 +23,7 @@ void openAtStartUp() {
     // Nothing is removed unless both sides were read whole.
     if (!rows || !records) return;
     std::unordered_set<std::string> listed;
-    for (const CookItem& row : *rows) {
+    for (const FavouriteRow& row : *rows) {
         if (records->contains(row.cbId)) {
             listed.insert(row.cbId);
         } else if (CookDataBase::delete_collect(row.cbId)) {

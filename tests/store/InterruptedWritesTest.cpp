@@ -35,7 +35,7 @@ std::set<std::string> filesIn(const char* folder) {
 
 std::set<std::string> favouriteRows() {
     std::set<std::string> ids;
-    for (const CookItem& item : CookDataBase::query_collect_all().value_or(std::vector<CookItem>{})) ids.insert(item.cbId);
+    for (const FavouriteRow& row : CookDataBase::query_collect_all().value_or(std::vector<FavouriteRow>{})) ids.insert(row.cbId);
     return ids;
 }
 

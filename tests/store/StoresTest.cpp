@@ -28,7 +28,8 @@ CookItem recipe(const std::string& id, const std::string& name) {
     return item;
 }
 
-std::vector<std::string> idsOf(const std::vector<CookItem>& items) {
+template <class Row>
+std::vector<std::string> idsOf(const std::vector<Row>& items) {
     std::vector<std::string> ids;
     for (const auto& item : items) ids.push_back(item.cbId);
     return ids;
@@ -63,7 +64,6 @@ TEST_F(FavouritesStore, storesListsAndRemovesFavourites) {
     EXPECT_EQ(idsOf(all), (std::vector<std::string>{"1", "2"}));
     EXPECT_EQ(all[0].cbName, "one again");
     EXPECT_EQ(all[0].cbSmallPic, "http://pics/1s.jpg");
-    EXPECT_TRUE(all[0].preparesList.empty()) << "only id, name and picture are kept";
 
     EXPECT_TRUE(CookDataBase::has_collect("2"));
     EXPECT_TRUE(CookDataBase::delete_collect("2"));
@@ -122,7 +122,7 @@ TEST_F(FavouritesStore, aDamagedFileIsSetAsideAtStartUpAndMadeAfresh) {
         EXPECT_EQ(kit::files::readAll(path.string() + ".damaged").value_or(""), damaged);
         EXPECT_EQ(store::takeReplacedStores(), std::vector<std::string>{"收藏"});
         ASSERT_TRUE(CookDataBase::insert_collect(recipe("1", "one")));
-        EXPECT_EQ(idsOf(CookDataBase::query_collect_all().value_or(std::vector<CookItem>{})), std::vector<std::string>{"1"});
+        EXPECT_EQ(idsOf(CookDataBase::query_collect_all().value_or(std::vector<FavouriteRow>{})), std::vector<std::string>{"1"});
         CookDataBase::create_cook_db();  // sound now: kept, nothing more to tell
         EXPECT_TRUE(store::takeReplacedStores().empty());
         EXPECT_TRUE(CookDataBase::has_collect("1"));
@@ -301,7 +301,7 @@ TEST_F(FavouritesStore, aFolderInTheFilesPlaceIsSetAsideAndTheFavouritesComeBack
     (void)store::takeReplacedStores();
     favourites::openAtStartUp();
     EXPECT_EQ(store::takeReplacedStores(), std::vector<std::string>{"收藏"});
-    EXPECT_EQ(idsOf(CookDataBase::query_collect_all().value_or(std::vector<CookItem>{})), std::vector<std::string>{"7"});
+    EXPECT_EQ(idsOf(CookDataBase::query_collect_all().value_or(std::vector<FavouriteRow>{})), std::vector<std::string>{"7"});
     EXPECT_TRUE(favourites::add(recipe("1", "one")));
     EXPECT_TRUE(CookDataBase::has_collect("1"));
 }
