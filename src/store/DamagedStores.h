@@ -12,7 +12,8 @@ void noteReplacedStore(const std::string& what);
 // The stores made afresh since the last call, in order; the list empties as it is taken.
 std::vector<std::string> takeReplacedStores();
 
-// The same for a store that does not open (no right to read it) and so was left alone.
+// The same for a store that does not open (no right to read it) and so was left alone, where no
+// screen tells of it (the favourites and shopping-list screens say so themselves).
 void noteUnreadableStore(const std::string& what);
 std::vector<std::string> takeUnreadableStores();
 

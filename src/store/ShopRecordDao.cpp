@@ -1,6 +1,7 @@
 #include "store/ShopRecordDao.h"
 
 #include "kit/Log.h"
+#include "store/DamagedStores.h"
 #include "store/SqliteFile.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -58,7 +59,9 @@ kit::Result<void> insertRecord(SQLite::Database& db, const std::string& keyword,
 void ShopRecordDao::openAtStartUp() {
     auto db = store::openReplacingDamaged(store::documentsFile(kShopRecordFile), "搜索历史").db;
     if (!db) {
+        // No screen says so when it shows the history: the launch does.
         kit::log(kit::LogLevel::Error, "%s did not open!", kShopRecordFile);
+        store::noteUnreadableStore("搜索历史");
         return;
     }
     store::succeeded(makeTable(*db));

@@ -95,9 +95,6 @@ OpenedStore openReplacingDamaged(const std::filesystem::path& path, const std::s
         if (!what.empty()) noteReplacedStore(what);
     }
     opened.db = openDatabase(path);
-    // Sound but unopenable (no right to read it, say): kept as it is, and the user hears that it
-    // cannot be read rather than seeing an empty list.
-    if (!opened.db && !what.empty()) noteUnreadableStore(what);
     return opened;
 }
 

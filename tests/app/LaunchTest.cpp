@@ -30,6 +30,7 @@
 #include "store/CookDataBase.h"
 #include "store/CookbookDBTools.h"
 #include "store/KeywordDataBase.h"
+#include "store/ShopRecordDao.h"
 #include "support/FilePermissions.h"
 #include "support/InstalledTestClock.h"
 #include "support/LogCapture.h"
@@ -155,17 +156,19 @@ TEST_F(LaunchTest, ADamagedFriendDatabaseIsReplacedFromTheSeed) {
   }
 }
 
-// A store the user may not read is left as it is, and the launch says that it cannot be read.
+// A store the user may not read, and which no screen tells of, is left as it is, and the launch
+// says that it cannot be read.
 TEST_F(LaunchTest, AnUnreadableStoreIsLeftAloneAndTold) {
-  CookDataBase::create_cook_db();
-  testsupport::ModeFor unreadable(CookDataBase::dataFilePath(), std::filesystem::perms::none);
+  ShopRecordDao::openAtStartUp();
+  const auto history = kit::Paths::documents() / "foodSearchRecord.sqlite";
+  testsupport::ModeFor unreadable(history, std::filesystem::perms::none);
   testsupport::PermissionsApply asAUser;
   kit::AlertView::clearShownLog();
   launch();
   std::vector<std::string> told;
   for (const auto& shown : kit::AlertView::shownLog()) told.push_back(shown.message);
-  EXPECT_EQ(told, std::vector<std::string>{"收藏无法读取，请检查文件的读写权限。"});
-  EXPECT_FALSE(kit::files::exists(CookDataBase::dataFilePath().string() + ".damaged"));
+  EXPECT_EQ(told, std::vector<std::string>{"搜索历史无法读取，请检查文件的读写权限。"});
+  EXPECT_FALSE(kit::files::exists(history.string() + ".damaged"));
 }
 
 // Damaged favourites, shopping-list, keyword and search-history files are set aside and made afresh
