@@ -1,6 +1,7 @@
 // The core's costs next to the bare libraries they stand on, in one run, with the ratios printed:
 //   ListReply_records vs ListReply_bareLibxml2  (aim: within 1.5x)
 //   Favourites_store  vs Favourites_bareSqlite  (aim: within 2x)
+//   FavouritesRead_store vs FavouritesRead_bareSqlite: reading a list of 10,000 (aim: within 2x)
 //   CacheRead_cache   vs CacheRead_plainFile    (aim: within 2x)
 // Run with LUMORA_HOME unset: the program makes and removes a temporary home of its own.
 
@@ -166,6 +167,55 @@ void Favourites_bareSqlite(benchmark::State& state) {
     }
 }
 
+// Reading what the favourites list shows, from a store of 10,000 filled once.
+constexpr int kManyFavourites = 10000;
+
+void fillManyFavourites() {
+    static bool filled = false;
+    if (filled) return;
+    filled = true;
+    CookDataBase::create_cook_db();
+    sqlite3* db = nullptr;
+    sqlite3_open(CookDataBase::dataFilePath().c_str(), &db);
+    sqlite3_exec(db,
+                 "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 9999) "
+                 "INSERT OR REPLACE INTO cook_collect(cbId, cbName, imageUrl) "
+                 "SELECT i, '红烧肉' || i, 'http://pics/' || i || 's.jpg' FROM n",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+void FavouritesRead_store(benchmark::State& state) {
+    fillManyFavourites();
+    for (auto _ : state) {
+        auto all = CookDataBase::query_collect_all();
+        if (!all || all->size() != kManyFavourites) state.SkipWithError("favourites lost");
+        benchmark::DoNotOptimize(all);
+    }
+}
+
+// The same query through the sqlite3 interface, keeping the three columns of each row.
+void FavouritesRead_bareSqlite(benchmark::State& state) {
+    fillManyFavourites();
+    struct Row {
+        std::string id, name, picture;
+    };
+    for (auto _ : state) {
+        sqlite3* db = nullptr;
+        sqlite3_open(CookDataBase::dataFilePath().c_str(), &db);
+        sqlite3_stmt* query = nullptr;
+        sqlite3_prepare_v2(db, "select cbId, cbName, imageUrl from cook_collect order by addTime desc, rowid desc", -1,
+                           &query, nullptr);
+        std::vector<Row> rows;
+        const auto text = [&](int column) { return std::string(reinterpret_cast<const char*>(sqlite3_column_text(query, column))); };
+        while (sqlite3_step(query) == SQLITE_ROW) rows.push_back({text(0), text(1), text(2)});
+        sqlite3_finalize(query);
+        sqlite3_close(db);
+        if (rows.size() != kManyFavourites) state.SkipWithError("rows lost");
+        benchmark::DoNotOptimize(rows);
+    }
+}
+
 const std::string kEntry(50 * 1024, 'c');
 
 void CacheRead_cache(benchmark::State& state) {
@@ -196,6 +246,8 @@ BENCHMARK(ListReply_records);
 BENCHMARK(ListReply_bareLibxml2);
 BENCHMARK(Favourites_store)->Unit(benchmark::kMillisecond);
 BENCHMARK(Favourites_bareSqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK(FavouritesRead_store)->Unit(benchmark::kMillisecond);
+BENCHMARK(FavouritesRead_bareSqlite)->Unit(benchmark::kMillisecond);
 BENCHMARK(CacheRead_cache);
 BENCHMARK(CacheRead_plainFile);
 
@@ -208,6 +260,7 @@ int main(int argc, char** argv) {
     const int status = bench::runComparing(argc, argv, [](const bench::RatioReporter& reporter) {
         reporter.printRatio("ListReply_records", "ListReply_bareLibxml2", 1.5);
         reporter.printRatio("Favourites_store", "Favourites_bareSqlite", 2);
+        reporter.printRatio("FavouritesRead_store", "FavouritesRead_bareSqlite", 2);
         reporter.printRatio("CacheRead_cache", "CacheRead_plainFile", 2);
     });
     (void)kit::files::remove(home);

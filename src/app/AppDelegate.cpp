@@ -33,9 +33,11 @@
 #include "tablet/shell/LeveyTabBarController.h"
 #include "share/UserDatabase.h"
 #include "share/atfriends/FriendCacheStore.h"
-#include "store/CookDataBase.h"
+#include "store/CookbookDBTools.h"
+#include "store/Favourites.h"
 #include "store/DamagedStores.h"
 #include "store/KeywordDataBase.h"
+#include "store/ShopRecordDao.h"
 #include "ui/MainViewController.h"
 #include "ui/PTTabBarController.h"
 #include "ui/ScreenModes.h"
@@ -115,8 +117,10 @@ bool AppDelegate::didFinishLaunching(kit::Application& app, const kit::LaunchOpt
     initializeUserDefaults(kit::UserDefaults::standard());
     share::useUserDb();
     registerAccountHooks();
-    CookDataBase::create_cook_db();
+    favourites::openAtStartUp();
+    CookbookDBTools::create_list_db();
     KeywordDataBase::create_keyword_db();
+    ShopRecordDao::openAtStartUp();
     // After the stores: the picture worker decodes this picture first, meanwhile, so the launch
     // need not wait for it. Only the bars made after it take it.
     customNavigationBar();
@@ -142,12 +146,20 @@ bool AppDelegate::didFinishLaunching(kit::Application& app, const kit::LaunchOpt
 }
 
 void AppDelegate::tellOfReplacedStores() {
-    // Stores found damaged at launch were set aside and made afresh: the user hears of it once.
-    const std::vector<std::string> replaced = store::takeReplacedStores();
-    if (replaced.empty()) return;
-    std::string names;
-    for (const std::string& what : replaced) names += (names.empty() ? "" : "、") + what;
-    kit::AlertView::make("提示", names + "无法读取，已重新建立。", nullptr, "确定", {})->show();
+    // Stores found damaged at launch were set aside and made afresh, stores the app may not read
+    // were left alone: the user hears of both once, in one alert.
+    const auto joined = [](const std::vector<std::string>& stores) {
+        std::string names;
+        for (const std::string& what : stores) names += (names.empty() ? "" : "、") + what;
+        return names;
+    };
+    const std::string replaced = joined(store::takeReplacedStores());
+    const std::string unreadable = joined(store::takeUnreadableStores());
+    std::string message;
+    if (!replaced.empty()) message = replaced + "无法读取，已重新建立。";
+    if (!unreadable.empty()) message += unreadable + "无法读取，请检查文件的读写权限。";
+    if (message.empty()) return;
+    kit::AlertView::make("提示", message, nullptr, "确定", {})->show();
 }
 
 void AppDelegate::registerAccountHooks() {

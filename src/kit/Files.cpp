@@ -1,6 +1,7 @@
 #include "kit/Files.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -124,6 +125,36 @@ Result<void> writeAtomically(const fs::path& path, std::span<const std::string_v
     if (written && ::rename(temp.c_str(), path.c_str()) != 0) written = errnoError("cannot rename onto", path);
     if (!written) ::unlink(temp.c_str());
     return written;
+}
+
+std::optional<int> temporaryFileWriter(std::string_view name) {
+    const auto marker = name.rfind(".tmp-");
+    if (marker == std::string_view::npos || marker == 0) return std::nullopt;
+    const std::string_view rest = name.substr(marker + 5);
+    const auto dash = rest.find('-');
+    if (dash == std::string_view::npos || dash == 0 || dash + 1 == rest.size()) return std::nullopt;
+    const auto allDigits = [](std::string_view digits) {
+        return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    const std::string_view pid = rest.substr(0, dash);
+    if (pid.size() > 9 || !allDigits(pid) || !allDigits(rest.substr(dash + 1))) return std::nullopt;
+    return std::stoi(std::string(pid));
+}
+
+Result<std::size_t> removeLeftoverTemporaries(const fs::path& folder) {
+    auto names = list(folder);
+    if (!names) {
+        if (names.error().code == ErrorCode::NotFound) return std::size_t{0};
+        return std::unexpected(names.error());
+    }
+    std::size_t removed = 0;
+    for (const std::string& name : *names) {
+        const auto writer = temporaryFileWriter(name);
+        // A signal 0 finds out whether the process lives; EPERM means it does, under another user.
+        if (!writer || *writer <= 0 || ::kill(*writer, 0) == 0 || errno != ESRCH) continue;
+        if (::unlink((folder / name).c_str()) == 0) ++removed;
+    }
+    return removed;
 }
 
 Result<void> append(const fs::path& path, std::string_view bytes) {

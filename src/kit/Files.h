@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,6 +26,12 @@ Result<void> writeAtomically(const std::filesystem::path& path, std::string_view
 // (a header and a big payload need not be joined into one buffer first).
 Result<void> writeAtomically(const std::filesystem::path& path, std::span<const std::string_view> pieces,
                              unsigned mode = 0600);
+// The process that wrote a temporary file writeAtomically leaves behind when killed in the middle
+// ("<name>.tmp-<pid>-<n>"); nullopt for any other name.
+std::optional<int> temporaryFileWriter(std::string_view name);
+// Removes the temporary files in `folder` whose writer is gone; those of a live process (still
+// writing, or this one) are left. The number removed; a missing folder has none.
+Result<std::size_t> removeLeftoverTemporaries(const std::filesystem::path& folder);
 // Appends, creating the file (0600) when missing.
 Result<void> append(const std::filesystem::path& path, std::string_view bytes);
 

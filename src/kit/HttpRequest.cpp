@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "kit/EventLoop.h"
+#include "kit/Files.h"
 #include "kit/HttpTransfer.h"
 #include "kit/Log.h"
 
@@ -119,7 +120,12 @@ void deliverOnMain(std::shared_ptr<HttpRequest::Transfer> transfer) {
 }
 
 void HttpRequest::complete(const std::shared_ptr<Transfer>& transfer) {
-    if (transfer->shouldStop()) return;  // cancelled, or its owner is gone: nobody hears of it
+    if (transfer->shouldStop()) {
+        // Cancelled, or its owner is gone: nobody hears of it, so nobody would read or remove a
+        // file it downloaded either.
+        if (!transfer->downloadPath.empty()) (void)files::remove(transfer->downloadPath);
+        return;
+    }
     response_ = responseFrom(std::move(transfer->outcome.reply));
     error_ = std::move(transfer->outcome.error);
     attempts_ = transfer->outcome.attempts;

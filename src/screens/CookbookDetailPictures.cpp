@@ -133,7 +133,10 @@ void CookbookDetailViewController::requestFinished(kit::HttpRequest& request, Pi
                                                    std::weak_ptr<kit::View> entrance) {
   if (kind == PictureKind::Main) removeLoadingAnimation();
   auto view = target.lock();
-  if (!view) return;
+  if (!view) {
+    (void)kit::files::remove(request.downloadDestination());  // read by nobody: it goes now
+    return;
+  }
   // Fitted to the frame it is shown in: the main picture's and a step's differ by idiom.
   const kit::Size fit = view->frame().size;
   const kit::LifeToken viewToken = view->lifeGuard().token();

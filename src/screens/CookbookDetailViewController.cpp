@@ -5,6 +5,7 @@
 #include "kit/Log.h"
 #include "kit/Timer.h"
 #include "kit/UserDefaults.h"
+#include "kit/ui/AlertView.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Pictures.h"
@@ -12,8 +13,8 @@
 #include "net/Reporting.h"
 #include "screens/StepShowViewController.h"
 #include "store/CookDataBase.h"
-#include "store/CookItemArchive.h"
 #include "store/CookbookDBTools.h"
+#include "store/Favourites.h"
 #include "ui/MyBarButtonItem.h"
 #include "ui/MyWebViewController.h"
 #include "ui/LeveyTabBarSupport.h"
@@ -205,43 +206,38 @@ void CookbookDetailViewController::dockButtonPressed(kit::Control& sender) {
   }
 }
 
-// True when the favourite changed. A store step that fails takes back the steps before it, so the
-// row, the archive and the button never disagree.
+// True when the favourite changed. When the store cannot take the change, the button shows what the
+// store holds and one alert says that nothing was saved.
 bool CookbookDetailViewController::toggleFavorite() {
   const std::string& id = cookItem_.cbId;
-  if (CookDataBase::has_collect(id)) {
-    if (!CookDataBase::delete_collect(id)) return false;
-    if (!CookItemArchive::deleteCookItemFromFavoriteWithCookID(id) &&
-        CookItemArchive::restoreCookItemFromFavoriteWithCookID(id)) {
-      CookDataBase::insert_collect(cookItem_);  // the archive is still there: so is the favourite
-      return false;
-    }
-    toast(view(), "cancel_collect_tips.png");
-    favoriteButton_->setImage(dockPicture("favorite"));
-    return true;
-  }
-  if (!CookDataBase::insert_collect(cookItem_)) return false;
-  if (!CookItemArchive::storeCookItemToFavoriteWithCookItem(cookItem_)) {
-    CookDataBase::delete_collect(id);
+  const bool wasFavourite = CookDataBase::has_collect(id);
+  if (!(wasFavourite ? favourites::remove(id) : favourites::add(cookItem_))) {
+    refreshFavoriteButton();
+    tellNotSaved(wasFavourite ? kUnfavouriteFailed : kFavouriteFailed);
     return false;
   }
-  toast(view(), "collect_tips.png");
-  favoriteButton_->setImage(dockPicture("favorite_done"));
+  toast(view(), wasFavourite ? "cancel_collect_tips.png" : "collect_tips.png");
+  favoriteButton_->setImage(dockPicture(wasFavourite ? "favorite" : "favorite_done"));
   return true;
 }
 
 void CookbookDetailViewController::handleAddButtonEvents() {
   // The store writes or removes the row and the archive together, or neither.
-  if (CookbookDBTools::checkIfInListDB(cookItem_)) {
-    if (!CookbookDBTools::deleteCookItemFromListDB(cookItem_)) return;
-    toast(view(), "cancel_addtolist_tips.png");
-    addButton_->setImage(dockPicture("add_to_list"));
-  } else {
-    if (!CookbookDBTools::addCookItemToListDB(cookItem_)) return;
-    toast(view(), "addtolist_tips.png");
-    addButton_->setImage(dockPicture("add_to_list_done"));
+  const bool wasListed = CookbookDBTools::checkIfInListDB(cookItem_);
+  const bool changed = wasListed ? CookbookDBTools::deleteCookItemFromListDB(cookItem_)
+                                 : CookbookDBTools::addCookItemToListDB(cookItem_);
+  if (!changed) {
+    refreshAddButton();
+    tellNotSaved(wasListed ? kUnlistFailed : kListFailed);
+    return;
   }
+  toast(view(), wasListed ? "cancel_addtolist_tips.png" : "addtolist_tips.png");
+  addButton_->setImage(dockPicture(wasListed ? "add_to_list" : "add_to_list_done"));
   kit::NotificationCenter::defaultCenter().post(kListChangeFromDetail, cookItem_);
+}
+
+void CookbookDetailViewController::tellNotSaved(const char* message) {
+  kit::AlertView::make("", message, {}, "确定")->show();
 }
 
 kit::Image CookbookDetailViewController::dockPicture(const std::string& name) {

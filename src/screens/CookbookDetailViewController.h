@@ -70,6 +70,10 @@ class CookbookDetailViewController : public kit::ViewController,
   static constexpr const char* kPopToFinalPage = "pop_to_final_page";
   static constexpr const char* kRetryText = "加载失败，点击刷新";
   static constexpr const char* kOfflineAlert = "您的网络好像出问题了!请检查网络!";
+  static constexpr const char* kFavouriteFailed = "收藏失败，未能保存";
+  static constexpr const char* kUnfavouriteFailed = "取消收藏失败，未能保存";
+  static constexpr const char* kListFailed = "加入清单失败，未能保存";
+  static constexpr const char* kUnlistFailed = "移出清单失败，未能保存";
   static constexpr int kEventShown = 112006;
   enum DockTag : int { kFavoriteTag = 1000, kAlarmTag = 1001, kAddTag = 1002, kShareTag = 1003 };
   static constexpr int kRetryLabelTag = 100;
@@ -233,6 +237,7 @@ class CookbookDetailViewController : public kit::ViewController,
   void refreshFavoriteButton();
   void refreshAddButton();
   bool toggleFavorite();
+  static void tellNotSaved(const char* message);
   void listChangeFromList(const kit::Notification& note);
   void pushStepViewer();
   // The tablet's step list ("StepShowViewController_iPad") in place of the paged viewer.

@@ -155,7 +155,11 @@ int ListViewController::restoreAllList() {
   onArray_.clear();
   // A recipe added twice has two rows: it is shown (and its archive read) once.
   std::unordered_set<std::string> seen;
-  for (const std::string& id : CookbookDBTools::restoreAllCookbookID()) {
+  auto ids = CookbookDBTools::listedCookbookIDs();
+  // A store that cannot be read is told as such, not shown as an empty list; once until it reads again.
+  if (!ids && !unreadable_) tellFailure(kUnreadableText);
+  unreadable_ = !ids;
+  for (const std::string& id : ids.value_or(std::vector<std::string>{})) {
     if (!seen.insert(id).second) continue;
     auto record = CookItemArchive::restoreCookItemFromListWithCookID(id);
     if (!record) {
@@ -314,13 +318,18 @@ std::shared_ptr<kit::TableViewCell> ListViewController::closingCell() {
 }
 
 std::shared_ptr<kit::TableViewCell> ListViewController::emptyCell() {
-  if (auto reused = tableView_->dequeueReusableCell(kEmptyRow)) return reused;
-  auto cell = std::make_shared<kit::TableViewCell>(kit::TableViewCellStyle::Default, kEmptyRow);
-  cell->setSelectionStyle(kit::TableViewCellSelectionStyle::None);
-  auto text = label({0, 0, sizes().boxWidth, kit::Application::currentFrame().height() * kEmptyRowShare}, 14, kit::TextAlignment::Center);
-  text->setTextColor(kHeadText);
-  text->setText(kEmptyText);
-  cell->contentView().addSubview(text);
+  auto cell = tableView_->dequeueReusableCell(kEmptyRow);
+  if (!cell) {
+    cell = std::make_shared<kit::TableViewCell>(kit::TableViewCellStyle::Default, kEmptyRow);
+    cell->setSelectionStyle(kit::TableViewCellSelectionStyle::None);
+    auto text = label({0, 0, sizes().boxWidth, kit::Application::currentFrame().height() * kEmptyRowShare}, 14, kit::TextAlignment::Center);
+    text->setTextColor(kHeadText);
+    text->setTag(kEmptyTextTag);
+    cell->contentView().addSubview(text);
+  }
+  if (auto* text = dynamic_cast<kit::Label*>(cell->contentView().viewWithTag(kEmptyTextTag))) {
+    text->setText(unreadable_ ? kUnreadableText : kEmptyText);
+  }
   return cell;
 }
 

@@ -50,6 +50,7 @@ class ListViewController : public kit::ViewController,
   static constexpr const char* kTitle = "做菜购买清单";
   static constexpr const char* kClearTitle = "清空";
   static constexpr const char* kEmptyText = "您还没有添加购物清单";
+  static constexpr const char* kUnreadableText = "购物清单无法读取，请检查文件的读写权限";
   static constexpr const char* kDeleteAllQuestion = "删除所有清单?";
   static constexpr const char* kFooterText = "食材准备完毕，快叫最爱的人回家吃饭吧！";
   static constexpr const char* kDeleteFailed = "删除失败，请稍后再试";
@@ -69,6 +70,7 @@ class ListViewController : public kit::ViewController,
   static constexpr int kAmountTag = 1002;
   static constexpr int kStrikeTag = 1003;
   static constexpr int kArrowTag = 1004;
+  static constexpr int kEmptyTextTag = 1005;
 
   explicit ListViewController(std::string nibName = kNibName);
   ~ListViewController() override;
@@ -155,6 +157,7 @@ class ListViewController : public kit::ViewController,
   void requestFailed(kit::HttpRequest& request);
 
   std::vector<CookItem> items_;
+  bool unreadable_ = false;  // the last read of the store failed
   std::vector<bool> onArray_;
   std::shared_ptr<kit::TableView> tableView_;
   std::unique_ptr<kit::Popover> popoverController_;

@@ -14,6 +14,7 @@
 #include "screens/CookbookDetailViewController.h"
 #include "store/CookDataBase.h"
 #include "store/CookItemArchive.h"
+#include "store/Favourites.h"
 #include "ui/ExActionSheet.h"
 #include "ui/MyBarButtonItem.h"
 #include "ui/PTTabBarController.h"
@@ -89,7 +90,7 @@ void MyCollectViewController::viewDidLoad() {
   navigationItem().setTitleView(MyBarButtonItem::titleView(std::string(kTitle)));
   tableView_->setBackgroundColor(kit::Color::grey(250.0 / 255));
   tableView_->setDelegate(this);
-  if (items_.empty()) items_ = CookDataBase::query_collect_all().value_or(std::vector<CookItem>{});
+  if (items_.empty()) readFavourites();
   tableView_->setDataSource(this);
   if (!items_.empty()) showManageButton();
 }
@@ -137,8 +138,16 @@ void MyCollectViewController::manageDone() {
   showManageButton();
 }
 
+void MyCollectViewController::readFavourites() {
+  auto read = CookDataBase::query_collect_all();
+  // A store that cannot be read is told as such, not shown as an empty list; once until it reads again.
+  if (!read && !unreadableTold_) tellFailure(kUnreadable);
+  unreadableTold_ = !read;
+  items_ = std::move(read).value_or(std::vector<FavouriteRow>{});
+}
+
 void MyCollectViewController::MyCollectDidChange() {
-  items_ = CookDataBase::query_collect_all().value_or(std::vector<CookItem>{});
+  readFavourites();
   if (!tableView_) return;  // the view loads later and shows the list then
   if (items_.empty()) {
     isEditableMode_ = false;
@@ -178,7 +187,7 @@ std::shared_ptr<kit::TableViewCell> MyCollectViewController::editableCell(kit::I
       reused->deleteIcon()->addAction(kit::ControlEvent::TouchUpInside, lifeGuard(),
                                       [this](kit::Control& sender) { deleteTapped(sender); });
     }
-    const CookItem& item = items_[static_cast<std::size_t>(ip.row)];
+    const FavouriteRow& item = items_[static_cast<std::size_t>(ip.row)];
     reused->cbName().setText(item.cbName);
     reused->deleteIcon()->setTag(ip.row);
     reused->deleteIcon()->setInfo({{kIdKey, item.cbId}});
@@ -279,7 +288,7 @@ void MyCollectViewController::deleteTapped(kit::Control& sender) {
 // The sheet keeps the recipe by id: rows shift while a deletion animates, an index would not stay
 // true. Its question names the recipe, as the shopping list's does.
 void MyCollectViewController::askToDelete(const std::string& cbId) {
-  auto it = std::find_if(items_.begin(), items_.end(), [&](const CookItem& item) { return item.cbId == cbId; });
+  auto it = std::find_if(items_.begin(), items_.end(), [&](const FavouriteRow& item) { return item.cbId == cbId; });
   if (it == items_.end()) return;
   auto sheet = ExActionSheet::make(deleteQuestion(it->cbName), this, "取消", "", {"确定"});
   sheet->setInfo({{kIdKey, cbId}});
@@ -294,20 +303,19 @@ void MyCollectViewController::actionSheetClickedButton(kit::ActionSheet& sheet, 
 }
 
 bool MyCollectViewController::removeFavourite(const std::string& cbId) {
-  auto it = std::find_if(items_.begin(), items_.end(), [&](const CookItem& item) { return item.cbId == cbId; });
+  auto it = std::find_if(items_.begin(), items_.end(), [&](const FavouriteRow& item) { return item.cbId == cbId; });
   if (it == items_.end()) return false;  // already gone (a change from the detail screen came first)
-  if (!CookDataBase::delete_collect(cbId)) {
+  // The recipe's archive goes with its row.
+  if (!favourites::remove(cbId)) {
     tellFailure(kDeleteFailed);
     return false;
   }
-  // The recipe's archive goes with its row (a missing one is only logged).
-  CookItemArchive::deleteCookItemFromFavoriteWithCookID(cbId);
   items_.erase(it);
   return true;
 }
 
 void MyCollectViewController::deleteFavourite(const std::string& cbId) {
-  auto it = std::find_if(items_.begin(), items_.end(), [&](const CookItem& item) { return item.cbId == cbId; });
+  auto it = std::find_if(items_.begin(), items_.end(), [&](const FavouriteRow& item) { return item.cbId == cbId; });
   if (it == items_.end()) return;
   const int row = static_cast<int>(it - items_.begin());
   if (!removeFavourite(cbId)) return;
@@ -335,7 +343,7 @@ void MyCollectViewController::alertViewClickedButton(kit::AlertView& alert, int 
 
 void MyCollectViewController::clearAll() {
   if (!CookDataBase::delete_collect_all()) return tellFailure(kClearFailed);
-  for (const CookItem& item : items_) CookItemArchive::deleteCookItemFromFavoriteWithCookID(item.cbId);
+  for (const FavouriteRow& item : items_) CookItemArchive::deleteCookItemFromFavoriteWithCookID(item.cbId);
   items_.clear();
   isEditableMode_ = false;
   tableView_->reloadData();

@@ -18,7 +18,7 @@
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/TableView.h"
-#include "model/CookItem.h"
+#include "store/CookDataBase.h"
 #include "ui/ExButton.h"
 #include "ui/RequestUIViewController.h"
 
@@ -63,6 +63,7 @@ class MyCollectViewController : public RequestUIViewController,
   static constexpr const char* kViewChefCookbookTitle = "查看爱心菜谱";
   static constexpr const char* kDeleteFailed = "删除失败，请稍后再试";
   static constexpr const char* kClearFailed = "清空失败，请稍后再试";
+  static constexpr const char* kUnreadable = "收藏无法读取，请检查文件的读写权限";
   static constexpr const char* kIdKey = "cbId";
   static constexpr double kRowHeight = 44;
 
@@ -74,7 +75,7 @@ class MyCollectViewController : public RequestUIViewController,
   void viewWillAppear(bool animated) override;
   void viewWillLayoutSubviews() override;
 
-  const std::vector<CookItem>& items() const { return items_; }
+  const std::vector<FavouriteRow>& items() const { return items_; }
   bool isEditableMode() const { return isEditableMode_; }
   kit::TableView& tableView() { return *tableView_; }
 
@@ -102,7 +103,7 @@ class MyCollectViewController : public RequestUIViewController,
 
  protected:
   // What the tablet favourites share: the list, the table, the mode and the store deletion.
-  std::vector<CookItem>& mutableItems() { return items_; }
+  std::vector<FavouriteRow>& mutableItems() { return items_; }
   void setEditableMode(bool on) { isEditableMode_ = on; }
   // Deletes the favourite from the store and then from the list; false (the user told) when the
   // store kept it or the list no longer holds it.
@@ -121,9 +122,12 @@ class MyCollectViewController : public RequestUIViewController,
   void deleteFavourite(const std::string& cbId);
   void clearAll();
   void showManageButton();
+  // Reads the list from the store; one alert when it cannot be read.
+  void readFavourites();
   static void tellFailure(const char* message);
 
-  std::vector<CookItem> items_;
+  std::vector<FavouriteRow> items_;
+  bool unreadableTold_ = false;
   std::shared_ptr<kit::TableView> tableView_;
   bool isEditableMode_ = false;
   double laidOutTableHeight_ = 0;

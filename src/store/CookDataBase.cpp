@@ -20,19 +20,16 @@ kit::Result<bool> isCollected(SQLite::Database& db, const std::string& cbId) {
     });
 }
 
-kit::Result<std::vector<CookItem>> allRows(SQLite::Database& db) {
-    return store::attempt(kCollectFile, [&]() -> kit::Result<std::vector<CookItem>> {
+kit::Result<std::vector<FavouriteRow>> allRows(SQLite::Database& db) {
+    return store::attempt(kCollectFile, [&]() -> kit::Result<std::vector<FavouriteRow>> {
         // rowid breaks ties between favourites stored within the same second: the later one first.
         SQLite::Statement query(db, "select cbId, cbName, imageUrl from cook_collect order by addTime desc, rowid desc");
-        std::vector<CookItem> items;
+        std::vector<FavouriteRow> rows;
         while (query.executeStep()) {
-            CookItem item;
-            item.cbId = query.getColumn(0).getString();
-            item.cbName = query.getColumn(1).getString();
-            item.cbSmallPic = query.getColumn(2).getString();
-            items.push_back(std::move(item));
+            rows.push_back(
+                {query.getColumn(0).getString(), query.getColumn(1).getString(), query.getColumn(2).getString()});
         }
-        return items;
+        return rows;
     });
 }
 
@@ -42,16 +39,17 @@ std::filesystem::path CookDataBase::dataFilePath() {
     return store::documentsFile("cook_collect.db");
 }
 
-void CookDataBase::create_cook_db() {
+CookDataBase::Opened CookDataBase::create_cook_db() {
     // Also for a file that exists: a kill between creating the file and its table leaves an empty
     // file, which would otherwise fail every later call.
     // A damaged file is set aside and the favourites start afresh (the user is told once).
-    auto db = store::openReplacingDamaged(dataFilePath(), "收藏").db;
-    if (!db) {
+    auto opened = store::openReplacingDamaged(dataFilePath(), "收藏");
+    if (!opened.db) {
         kit::logText(kit::LogLevel::Error, "cook_collect.db did not open!");
-        return;
+        return Opened::No;
     }
-    store::succeeded(store::execute(*db, kCollectFile, kCreateCollectTable));
+    if (!store::succeeded(store::execute(*opened.db, kCollectFile, kCreateCollectTable))) return Opened::No;
+    return opened.replaced ? Opened::Afresh : Opened::Yes;
 }
 
 bool CookDataBase::insert_collect(const CookItem& item) {
@@ -84,7 +82,7 @@ bool CookDataBase::has_collect(const std::string& cbId) {
     return store::valueOf(isCollected(*db, cbId)).value_or(false);
 }
 
-std::optional<std::vector<CookItem>> CookDataBase::query_collect_all() {
+std::optional<std::vector<FavouriteRow>> CookDataBase::query_collect_all() {
     auto db = store::openForOperation(CookDataBase::dataFilePath(), "query_collect_all");
     if (!db) return std::nullopt;
     return store::valueOf(allRows(*db));

@@ -2,7 +2,7 @@
 // The favourites store: one row per favourite recipe (id, name, small-picture URL, time marked) in
 // Documents/"cook_collect.db". Every operation opens its own connection and closes it before it
 // returns; every value is bound as a parameter. Failures end in false / nullopt with a log line
-// naming the operation. The recipe's archive file is the caller's business (CookItemArchive).
+// naming the operation. The recipe's archive file goes with its row through store/Favourites.h.
 
 #include "model/CookItem.h"
 
@@ -11,11 +11,23 @@
 #include <string>
 #include <vector>
 
+// What the favourites list shows of a favourite. The whole record is its archive's
+// (CookItemArchive), read only when the favourite is opened: a list of thousands stays light.
+struct FavouriteRow {
+    std::string cbId;
+    std::string cbName;
+    std::string cbSmallPic;
+
+    bool operator==(const FavouriteRow&) const = default;
+};
+
 class CookDataBase {
 public:
     static std::filesystem::path dataFilePath();
-    // Creates the file and its table when either is missing; rows already stored are kept.
-    static void create_cook_db();
+    enum class Opened { Yes, Afresh, No };
+    // Creates the file and its table when either is missing; rows already stored are kept. Afresh
+    // when a damaged file was set aside for a new one; No when the file does not open.
+    static Opened create_cook_db();
     // Refuses a record with an empty cbId or cbName without touching the file. Storing a recipe again
     // replaces its row, so it gets a fresh time and comes first.
     static bool insert_collect(const CookItem& item);
@@ -23,7 +35,6 @@ public:
     static bool delete_collect(const std::string& cbId);
     static bool delete_collect_all();
     static bool has_collect(const std::string& cbId);
-    // Newest first; each record carries cbId, cbName and cbSmallPic only. nullopt when the file does
-    // not open or its rows cannot be read.
-    static std::optional<std::vector<CookItem>> query_collect_all();
+    // Newest first. nullopt when the file does not open or its rows cannot be read.
+    static std::optional<std::vector<FavouriteRow>> query_collect_all();
 };

@@ -6,6 +6,7 @@
 #include "kit/Paths.h"
 #include "store/PlainFileName.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
@@ -232,6 +233,63 @@ bool deleteAllCookItemFromList() {
         lastRemoved = kit::files::remove(folder / name).has_value();
     }
     return lastRemoved;
+}
+
+bool hasArchive(const char* folder, const std::string& cookId) {
+    return isPlainFileName(cookId) && kit::files::exists(kit::Paths::documents() / folder / cookId);
+}
+
+std::vector<CookItem> readableRecordsOldestFirst(const char* folder) {
+    const auto directory = kit::Paths::documents() / folder;
+    auto names = kit::files::list(directory);
+    if (!names) return {};
+    std::vector<std::pair<std::filesystem::file_time_type, CookItem>> found;
+    for (const std::string& name : *names) {
+        if (kit::files::temporaryFileWriter(name)) continue;
+        auto record = decodeCookItemFromPath(directory / name);
+        // A record names its own file; one that names another would pair a row with the wrong file.
+        if (!record || record->cbId != name) continue;
+        std::error_code ec;
+        const auto written = std::filesystem::last_write_time(directory / name, ec);
+        found.emplace_back(written, std::move(*record));
+    }
+    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<CookItem> records;
+    records.reserve(found.size());
+    for (auto& [written, record] : found) records.push_back(std::move(record));
+    return records;
+}
+
+std::optional<std::unordered_set<std::string>> recordIds(const char* folder) {
+    auto names = kit::files::list(kit::Paths::documents() / folder);
+    if (!names) {
+        if (names.error().code == kit::ErrorCode::NotFound) return std::unordered_set<std::string>{};
+        kit::logText(kit::LogLevel::Warning, names.error().describe());
+        return std::nullopt;
+    }
+    std::unordered_set<std::string> ids;
+    for (std::string& name : *names) {
+        if (!kit::files::temporaryFileWriter(name)) ids.insert(std::move(name));
+    }
+    return ids;
+}
+
+bool removeRecordsWithoutRow(const char* folder, const std::unordered_set<std::string>& listed) {
+    const auto directory = kit::Paths::documents() / folder;
+    if (auto removed = kit::files::removeLeftoverTemporaries(directory); removed && *removed > 0) {
+        kit::log(kit::LogLevel::Info, "removed %zu unfinished writes in %s", *removed, folder);
+    }
+    auto names = kit::files::list(directory);
+    if (!names) return names.error().code == kit::ErrorCode::NotFound;
+    for (const std::string& name : *names) {
+        if (listed.contains(name) || kit::files::temporaryFileWriter(name) || kit::files::isDirectory(directory / name)) {
+            continue;
+        }
+        if (kit::files::remove(directory / name)) {
+            kit::log(kit::LogLevel::Info, "removed %s/%s: a record without its row", folder, name.c_str());
+        }
+    }
+    return true;
 }
 
 }  // namespace CookItemArchive

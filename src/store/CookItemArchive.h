@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 namespace CookItemArchive {
 
@@ -54,5 +56,21 @@ std::size_t archiveReadCount();
 
 // Removes every file in Documents/"list"; the result of the last removal, false when there was none.
 bool deleteAllCookItemFromList();
+
+// Whether Documents/folder/id exists (false for an id that cannot name one).
+bool hasArchive(const char* folder, const std::string& cookId);
+
+// What a store's start-up uses to keep its rows and their records paired.
+//
+// The records in Documents/folder that read back, the oldest written first: a store whose rows
+// were lost gets them back from these. Temporary files and unreadable archives are skipped.
+std::vector<CookItem> readableRecordsOldestFirst(const char* folder);
+// The ids that have a record in Documents/folder (temporary files left out); an empty set for a
+// folder not made yet, nullopt when it cannot be listed.
+std::optional<std::unordered_set<std::string>> recordIds(const char* folder);
+// Removes the records in Documents/folder whose id is not in `listed` (a kill came between writing
+// the record and its row, or between deleting the row and the record), and the temporary files of
+// writers that are gone. False when the folder could not be listed.
+bool removeRecordsWithoutRow(const char* folder, const std::unordered_set<std::string>& listed);
 
 }  // namespace CookItemArchive

@@ -7,7 +7,6 @@
 
 #include <SQLiteCpp/Statement.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <unordered_set>
 
@@ -86,18 +85,17 @@ bool CookbookDBTools::addCookItemToListDB(const CookItem& item) {
         kit::logText(kit::LogLevel::Warning, "not a cookitem");
         return false;
     }
-    // A recipe already on the list keeps its one row; only its archive is written again.
+    const bool hadRecord = CookItemArchive::hasListArchiveWithCookID(item.cbId);
+    if (!CookItemArchive::storeCookItemToListWithCookItem(item)) return false;
+    // A recipe already on the list keeps its one row; only its archive was written again.
     auto added = changedWithId("INSERT INTO cook (cookid, cookname) SELECT ?1, ?2 WHERE NOT EXISTS "
                                "(SELECT 1 FROM cook WHERE cookid = ?1)",
                                item.cbId, &item.cbName);
     if (!added) {
         kit::logText(kit::LogLevel::Error, added.error().message);
         std::printf("插入失败 %s \n", item.cbName.c_str());
-        return false;
-    }
-    if (!CookItemArchive::storeCookItemToListWithCookItem(item)) {
-        // Take back the row just added; a row the recipe had before stays.
-        if (*added > 0) store::succeeded(runWithId("DELETE FROM cook WHERE rowid = (SELECT max(rowid) FROM cook WHERE cookid = ?)", item.cbId));
+        // An archive written only now goes again; one that was there before stays for its row.
+        if (!hadRecord) (void)CookItemArchive::deleteCookItemFromListWithCookID(item.cbId);
         return false;
     }
     return true;
@@ -112,9 +110,32 @@ bool CookbookDBTools::deleteCookItemFromListDB(const CookItem& item) {
 }
 
 std::vector<std::string> CookbookDBTools::restoreAllCookbookID() {
+    return listedCookbookIDs().value_or(std::vector<std::string>{});
+}
+
+std::optional<std::vector<std::string>> CookbookDBTools::listedCookbookIDs() {
     auto db = store::openDatabase(dbPath());
-    if (!db) return {};
-    return store::valueOf(allIds(*db)).value_or(std::vector<std::string>{});
+    if (!db) return std::nullopt;
+    return store::valueOf(allIds(*db));
+}
+
+void CookbookDBTools::create_list_db() {
+    const auto path = store::documentsFile(kCookbookFile);
+    auto opened = store::openReplacingDamaged(path, "购物清单");
+    if (!opened.db) return;
+    if (!store::valueOf(ensureTable(*opened.db))) return;
+    opened.db.reset();
+    const char* folder = CookItemArchive::kListFolder;
+    if (opened.replaced) {
+        // Oldest first, so that the last added comes first in the list again.
+        for (const CookItem& record : CookItemArchive::readableRecordsOldestFirst(folder)) {
+            (void)store::succeeded(runWithId("INSERT INTO cook (cookid, cookname) VALUES (?, ?)", record.cbId, &record.cbName));
+        }
+    }
+    // The list screen drops rows whose record is gone as it reads them; records without a row go here.
+    auto ids = listedCookbookIDs();
+    if (!ids) return;
+    CookItemArchive::removeRecordsWithoutRow(folder, std::unordered_set<std::string>(ids->begin(), ids->end()));
 }
 
 bool CookbookDBTools::checkIfInListDB(const CookItem& item) {

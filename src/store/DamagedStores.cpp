@@ -8,6 +8,7 @@ namespace store {
 namespace {
 std::mutex gMutex;
 std::vector<std::string> gReplaced;
+std::vector<std::string> gUnreadable;
 }  // namespace
 
 void noteReplacedStore(const std::string& what) {
@@ -18,6 +19,16 @@ void noteReplacedStore(const std::string& what) {
 std::vector<std::string> takeReplacedStores() {
     std::lock_guard lock(gMutex);
     return std::exchange(gReplaced, {});
+}
+
+void noteUnreadableStore(const std::string& what) {
+    std::lock_guard lock(gMutex);
+    gUnreadable.push_back(what);
+}
+
+std::vector<std::string> takeUnreadableStores() {
+    std::lock_guard lock(gMutex);
+    return std::exchange(gUnreadable, {});
 }
 
 }  // namespace store

@@ -1,6 +1,6 @@
 #pragma once
-// Which stores were found damaged and made afresh (store::openReplacingDamaged), so that the app can
-// tell the user once. Any thread.
+// Which stores were found damaged and made afresh (store::openReplacingDamaged), or found unreadable
+// and left as they are, so that the app can tell the user once. Any thread.
 
 #include <string>
 #include <vector>
@@ -11,5 +11,10 @@ namespace store {
 void noteReplacedStore(const std::string& what);
 // The stores made afresh since the last call, in order; the list empties as it is taken.
 std::vector<std::string> takeReplacedStores();
+
+// The same for a store that does not open (no right to read it) and so was left alone, where no
+// screen tells of it (the favourites and shopping-list screens say so themselves).
+void noteUnreadableStore(const std::string& what);
+std::vector<std::string> takeUnreadableStores();
 
 }  // namespace store

@@ -1,6 +1,7 @@
 #include "store/KeywordDataBase.h"
 
 #include "kit/Log.h"
+#include "store/DamagedStores.h"
 #include "store/SqliteFile.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -71,7 +72,9 @@ void KeywordDataBase::create_keyword_db() {
         // A damaged file is set aside and made afresh, seed included (the user is told once).
         auto db = store::openReplacingDamaged(dataFilePath(), "搜索记录").db;
         if (!db) {
+            // No screen says so when it shows the keywords: the launch does.
             kit::logText(kit::LogLevel::Error, "cook_keyword.db did not open!");
+            store::noteUnreadableStore("搜索记录");
             return;
         }
         needsSeed = store::valueOf(ensureTables(*db));

@@ -1,6 +1,7 @@
 #include "store/ShopRecordDao.h"
 
 #include "kit/Log.h"
+#include "store/DamagedStores.h"
 #include "store/SqliteFile.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -55,9 +56,20 @@ kit::Result<void> insertRecord(SQLite::Database& db, const std::string& keyword,
 
 }  // namespace
 
+void ShopRecordDao::openAtStartUp() {
+    auto db = store::openReplacingDamaged(store::documentsFile(kShopRecordFile), "搜索历史").db;
+    if (!db) {
+        // No screen says so when it shows the history: the launch does.
+        kit::log(kit::LogLevel::Error, "%s did not open!", kShopRecordFile);
+        store::noteUnreadableStore("搜索历史");
+        return;
+    }
+    store::succeeded(makeTable(*db));
+}
+
 bool ShopRecordDao::createDatabase() {
     if (database_) return true;
-    database_ = store::openDatabase(store::documentsFile("foodSearchRecord.sqlite"));
+    database_ = store::openDatabase(store::documentsFile(kShopRecordFile));
     if (!database_) return false;
     if (!ensureTable()) {
         database_.reset();

@@ -26,6 +26,11 @@ public:
     ShopRecordDao(const ShopRecordDao&) = delete;
     ShopRecordDao& operator=(const ShopRecordDao&) = delete;
 
+    // At launch, before any screen opens the history: a damaged file (or a folder in its place) is
+    // set aside and the history starts afresh with its table (the user is told once,
+    // store/DamagedStores.h).
+    static void openAtStartUp();
+
     // Opens Documents/"foodSearchRecord.sqlite" (creating it) and makes sure the table exists with
     // its columns (a file from an older build that lacks "update_time" gets the column). False, and
     // the store stays closed, when the file does not open or the table cannot be made.

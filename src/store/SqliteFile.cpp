@@ -69,22 +69,30 @@ bool readsAsSound(const std::filesystem::path& path) {
 
 }  // namespace
 
+bool setAsideDamaged(const std::filesystem::path& path) {
+    const std::filesystem::path aside = path.string() + ".damaged";
+    (void)kit::files::remove(aside);
+    if (auto moved = kit::files::move(path, aside); !moved) {
+        kit::log(kit::LogLevel::Error, "%s is damaged and cannot be set aside: %s", path.filename().c_str(),
+                 moved.error().message.c_str());
+        return false;
+    }
+    // The journal and the write-ahead log belonged to the damaged file; played into a fresh one
+    // they would damage it too.
+    for (const char* companion : {"-journal", "-wal", "-shm"}) (void)kit::files::remove(path.string() + companion);
+    kit::log(kit::LogLevel::Error, "%s is damaged; set aside as %s, starting afresh", path.filename().c_str(),
+             aside.filename().c_str());
+    return true;
+}
+
 OpenedStore openReplacingDamaged(const std::filesystem::path& path, const std::string& what) {
     OpenedStore opened;
-    if (kit::files::exists(path) && !readsAsSound(path)) {
-        const std::filesystem::path aside = path.string() + ".damaged";
-        (void)kit::files::remove(aside);
-        if (auto moved = kit::files::move(path, aside); !moved) {
-            kit::log(kit::LogLevel::Error, "%s is damaged and cannot be set aside: %s", path.filename().c_str(),
-                     moved.error().message.c_str());
-            return opened;
-        }
-        // The journal belonged to the damaged file; played into a fresh one it would damage it too.
-        (void)kit::files::remove(path.string() + "-journal");
-        kit::log(kit::LogLevel::Error, "%s is damaged; set aside as %s, starting afresh", path.filename().c_str(),
-                 aside.filename().c_str());
+    // A folder in the file's place is no database either; SQLite would only call it unopenable.
+    const bool damaged = kit::files::isDirectory(path) || (kit::files::exists(path) && !readsAsSound(path));
+    if (damaged) {
+        if (!setAsideDamaged(path)) return opened;
         opened.replaced = true;
-        noteReplacedStore(what);
+        if (!what.empty()) noteReplacedStore(what);
     }
     opened.db = openDatabase(path);
     return opened;

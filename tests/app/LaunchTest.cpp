@@ -28,7 +28,10 @@
 #include "share/ShareInfoDao.h"
 #include "share/UserDatabase.h"
 #include "store/CookDataBase.h"
+#include "store/CookbookDBTools.h"
 #include "store/KeywordDataBase.h"
+#include "store/ShopRecordDao.h"
+#include "support/FilePermissions.h"
 #include "support/InstalledTestClock.h"
 #include "support/LogCapture.h"
 #include "support/Spin.h"
@@ -153,18 +156,36 @@ TEST_F(LaunchTest, ADamagedFriendDatabaseIsReplacedFromTheSeed) {
   }
 }
 
-// Damaged favourites and keyword files are set aside and made afresh at launch, and the user is
-// told once, in one alert; the next launch has nothing to tell.
+// A store the user may not read, and which no screen tells of, is left as it is, and the launch
+// says that it cannot be read.
+TEST_F(LaunchTest, AnUnreadableStoreIsLeftAloneAndTold) {
+  ShopRecordDao::openAtStartUp();
+  const auto history = kit::Paths::documents() / "foodSearchRecord.sqlite";
+  testsupport::ModeFor unreadable(history, std::filesystem::perms::none);
+  testsupport::PermissionsApply asAUser;
+  kit::AlertView::clearShownLog();
+  launch();
+  std::vector<std::string> told;
+  for (const auto& shown : kit::AlertView::shownLog()) told.push_back(shown.message);
+  EXPECT_EQ(told, std::vector<std::string>{"搜索历史无法读取，请检查文件的读写权限。"});
+  EXPECT_FALSE(kit::files::exists(history.string() + ".damaged"));
+}
+
+// Damaged favourites, shopping-list, keyword and search-history files are set aside and made afresh
+// at launch, and the user is told once, in one alert; the next launch has nothing to tell.
 TEST_F(LaunchTest, DamagedStoresAreMadeAfreshAndTheUserIsToldOnce) {
-  for (const auto& file : {CookDataBase::dataFilePath(), KeywordDataBase::dataFilePath()})
+  const auto documents = kit::Paths::documents();
+  for (const auto& file : {CookDataBase::dataFilePath(), documents / "cookbook.db", KeywordDataBase::dataFilePath(),
+                           documents / "foodSearchRecord.sqlite"})
     ASSERT_TRUE(kit::files::writeAtomically(file, std::string(4096, 'x')));
   kit::AlertView::clearShownLog();
   launch();
   std::vector<std::string> told;
   for (const auto& shown : kit::AlertView::shownLog()) told.push_back(shown.message);
-  EXPECT_EQ(told, std::vector<std::string>{"收藏、搜索记录无法读取，已重新建立。"});
+  EXPECT_EQ(told, std::vector<std::string>{"收藏、购物清单、搜索记录、搜索历史无法读取，已重新建立。"});
   EXPECT_TRUE(kit::files::exists(CookDataBase::dataFilePath().string() + ".damaged"));
   EXPECT_TRUE(CookDataBase::query_collect_all().has_value()) << "the favourites work again";
+  EXPECT_TRUE(CookbookDBTools::listedCookbookIDs().has_value()) << "the shopping list works again";
   EXPECT_EQ(KeywordDataBase::all_yuyin_keyword().value_or(std::vector<std::string>{}).size(),
             KeywordDataBase::seedKeywords().size());
 

@@ -288,6 +288,22 @@ TEST_F(HttpRequestTest, DownloadsGoToAFileOnlyWhenComplete) {
     auto picture = kit::Image::load(target);
     ASSERT_TRUE(picture) << picture.error().describe();
     EXPECT_EQ(picture->width(), 320);
+    EXPECT_EQ(std::filesystem::status(target).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+        << "the user's alone, as the app's other files";
+
+    // A download that arrives for an owner who is gone is read by nobody: it does not stay.
+    const auto orphaned = kit::Paths::caches() / "pics" / "orphan.jpg";
+    auto owner = std::make_unique<kit::LifeGuard>();
+    auto late = kit::HttpRequest::create(standin.url("pics/cb10002_m.jpg"));
+    late->setDownloadDestination(orphaned);
+    auto lateOutcome = startWatched(late, *owner);
+    // Without running the event loop: the file is in place and its delivery still to come.
+    for (int i = 0; i < 3000 && !kit::files::exists(orphaned); ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(kit::files::exists(orphaned));
+    owner.reset();
+    EXPECT_TRUE(spinUntil([&] { return !kit::files::exists(orphaned); }));
+    EXPECT_FALSE(lateOutcome->done());
 
     // A reply cut short leaves no file behind.
     standin.misbehaviour().add({Fault::CloseEarly, {}, "pics/", 1});

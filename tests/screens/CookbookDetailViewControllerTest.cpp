@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "DetailFixture.h"
 #include "kit/Paths.h"
@@ -19,6 +20,10 @@
 #include "store/CookItemArchive.h"
 #include "store/CookbookDBTools.h"
 #include "store/DiskCache.h"
+#include "store/Favourites.h"
+#include "kit/Files.h"
+#include "kit/ui/AlertView.h"
+#include "support/FilePermissions.h"
 #include "support/Spin.h"
 #include "ui/MainViewController.h"
 #include "ui/PTTabBarController.h"
@@ -198,25 +203,95 @@ TEST_F(CookbookDetailViewControllerTest, AddButtonTogglesTheShoppingList) {
   EXPECT_EQ(changes.count, 2);
 }
 
-// A store that cannot write (its archive folder is a file) leaves the button, the rows and the
-// archives as they were, and nobody is told.
-TEST_F(CookbookDetailViewControllerTest, AFailingStoreChangesNothing) {
-  const CookItem item = recipe(recipeWithSteps(3));
-  for (const char* folder : {CookItemArchive::kFavoriteFolder, CookItemArchive::kListFolder}) {
-    std::filesystem::create_directories(kit::Paths::documents());
-    std::ofstream(kit::Paths::documents() / folder) << "not a folder";
+// A change the store cannot take (its record folder is a file; its database read-only, for adding
+// or for removing) leaves the button, the rows and the records as they were, tells the other
+// screens nothing, and says in one alert that it was not saved.
+TEST_F(CookbookDetailViewControllerTest, AChangeTheStoreCannotTakeIsToldAndChangesNothing) {
+  enum class Fault { FolderIsAFile, ReadOnlyDatabase };
+  struct Case {
+    Fault fault;
+    bool stored;  // the recipe is a favourite and on the list before the taps
+  };
+  for (const Case c : {Case{Fault::FolderIsAFile, false}, Case{Fault::ReadOnlyDatabase, false},
+                       Case{Fault::ReadOnlyDatabase, true}}) {
+    SCOPED_TRACE(std::string(c.fault == Fault::FolderIsAFile ? "folder is a file" : "read-only database") +
+                 (c.stored ? ", removing" : ", adding"));
+    const CookItem item = recipe(recipeWithSteps(3));
+    const auto documents = kit::Paths::documents();
+    std::filesystem::remove_all(documents);
+    CookDataBase::create_cook_db();
+    CookbookDBTools::create_list_db();
+    if (c.stored) {
+      ASSERT_TRUE(favourites::add(item));
+      ASSERT_TRUE(CookbookDBTools::addCookItemToListDB(item));
+    }
+    if (c.fault == Fault::FolderIsAFile) {
+      for (const char* folder : {CookItemArchive::kFavoriteFolder, CookItemArchive::kListFolder}) {
+        std::filesystem::remove_all(documents / folder);
+        std::ofstream(documents / folder) << "not a folder";
+      }
+    }
+    const auto readOnly = std::filesystem::perms::owner_read;
+    std::optional<testsupport::ModeFor> favouritesMode, listMode;
+    if (c.fault == Fault::ReadOnlyDatabase) {
+      favouritesMode.emplace(CookDataBase::dataFilePath(), readOnly);
+      listMode.emplace(documents / "cookbook.db", readOnly);
+    }
+    testsupport::PermissionsApply asAUser;
+    PostCounter favouriteChanges(Detail::kMyCollectChange);
+    PostCounter listChanges(Detail::kListChangeFromDetail);
+    Detail& detail = openDetail(item);
+    const std::string favouriteShown = c.stored ? "favorite_done.png" : "favorite.png";
+    const std::string listShown = c.stored ? "add_to_list_done.png" : "add_to_list.png";
+    ASSERT_EQ(pictureName(detail.favoriteButton()), favouriteShown);
+    kit::AlertView::clearShownLog();
+
+    // Each alert is answered with its "确定", as the user does before the next tap.
+    const auto alertAnswered = [] { return kit::AlertView::visibleAlerts().empty(); };
+    kit::AlertView::queueAnswer(0);
+    ASSERT_TRUE(kit::simulate::tap(detail.favoriteButton()));
+    ASSERT_TRUE(spinUntil(alertAnswered));
+    ASSERT_EQ(kit::AlertView::shownLog().size(), 1u);
+    EXPECT_EQ(kit::AlertView::shownLog().back().message, c.stored ? Detail::kUnfavouriteFailed : Detail::kFavouriteFailed);
+    kit::AlertView::queueAnswer(0);
+    ASSERT_TRUE(kit::simulate::tap(detail.addButton()));
+    ASSERT_TRUE(spinUntil(alertAnswered));
+    ASSERT_EQ(kit::AlertView::shownLog().size(), 2u);
+    EXPECT_EQ(kit::AlertView::shownLog().back().message, c.stored ? Detail::kUnlistFailed : Detail::kListFailed);
+
+    EXPECT_EQ(CookDataBase::has_collect(item.cbId), c.stored);
+    EXPECT_EQ(CookbookDBTools::checkIfInListDB(item), c.stored);
+    EXPECT_EQ(CookItemArchive::hasArchive(CookItemArchive::kFavoriteFolder, item.cbId), c.stored);
+    EXPECT_EQ(CookItemArchive::hasArchive(CookItemArchive::kListFolder, item.cbId), c.stored);
+    EXPECT_EQ(pictureName(detail.favoriteButton()), favouriteShown);
+    EXPECT_EQ(pictureName(detail.addButton()), listShown);
+    EXPECT_EQ(favouriteChanges.count, 0);
+    EXPECT_EQ(listChanges.count, 0);
+    closeStack();
   }
-  PostCounter favourites(Detail::kMyCollectChange);
-  PostCounter list(Detail::kListChangeFromDetail);
-  Detail& detail = openDetail(item);
-  ASSERT_TRUE(kit::simulate::tap(detail.favoriteButton()));
-  ASSERT_TRUE(kit::simulate::tap(detail.addButton()));
-  EXPECT_FALSE(CookDataBase::has_collect(item.cbId));
-  EXPECT_FALSE(CookbookDBTools::checkIfInListDB(item));
-  EXPECT_EQ(pictureName(detail.favoriteButton()), "favorite.png");
-  EXPECT_EQ(pictureName(detail.addButton()), "add_to_list.png");
-  EXPECT_EQ(favourites.count, 0);
-  EXPECT_EQ(list.count, 0);
+}
+
+// Pictures downloaded for the screen are gone from tmp/ once read, and so is one that arrives as the
+// screen closes, before the screen has heard of it.
+TEST_F(CookbookDetailViewControllerTest, DownloadedPicturesDoNotStayInTmp) {
+  const auto tmpFiles = [] { return kit::files::list(kit::Paths::tmp()).value_or(std::vector<std::string>{}); };
+  PostCounter announced(Detail::kStepImageDownloaded);
+  Detail& detail = openDetail(recipe(recipeWithSteps(5)));
+  ASSERT_TRUE(spinUntil([&] { return picturesShown(detail) && announced.count == 5; }));
+  EXPECT_TRUE(spinUntil([&] { return tmpFiles().empty(); })) << tmpFiles().size() << " files left";
+  closeStack();
+
+  openDetail(recipe(recipeWithSteps(4)));
+  // Without running the event loop: the first picture is in place and the screen not yet told.
+  const auto arrived = [&] {
+    for (const std::string& name : tmpFiles())
+      if (name.find(".part") == std::string::npos) return true;
+    return false;
+  };
+  for (int i = 0; i < 3000 && !arrived(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(arrived());
+  closeStack();
+  EXPECT_TRUE(spinUntil([&] { return tmpFiles().empty(); })) << tmpFiles().size() << " files left";
 }
 
 // A deletion on the shopping-list screen that includes this recipe (alone, or in a clearing of the

@@ -21,6 +21,7 @@
 #include "store/CookItemArchive.h"
 #include "store/CookbookDBTools.h"
 #include "store/DiskCache.h"
+#include "support/FilePermissions.h"
 #include "support/Spin.h"
 #include "ui/ExButton.h"
 #include "ui/MyBarButtonItem.h"
@@ -242,6 +243,24 @@ TEST_F(ListViewControllerTest, ClearingHappensOnlyWhenTheStoreSucceeded) {
   ASSERT_EQ(posts.count, 1);
   ASSERT_EQ(heard.size(), 3u);
   EXPECT_EQ(heard[0].cbId, "fish");
+}
+
+// A list file the user may not read is no empty list: one alert and the empty row say it cannot be
+// read; the recipes show when it reads again.
+TEST_F(ListViewControllerTest, AnUnreadableStoreSaysSoRatherThanShowingAnEmptyList) {
+  putOnList(dish("1", "红烧肉", {"五花肉:500克"}));
+  kit::AlertView::clearShownLog();
+  {
+    testsupport::ModeFor unreadable(kit::Paths::documents() / "cookbook.db", std::filesystem::perms::none);
+    testsupport::PermissionsApply asAUser;
+    openTabs(3);
+    ASSERT_EQ(kit::AlertView::shownLog().size(), 1u);
+    EXPECT_EQ(kit::AlertView::shownLog().back().message, ListScreen::kUnreadableText);
+    EXPECT_EQ(rowTexts(shoppingList().tableView()), Strings{ListScreen::kUnreadableText});
+  }
+  shoppingList().restoreAllList();
+  EXPECT_EQ(shoppingList().items().size(), 1u);
+  EXPECT_EQ(kit::AlertView::shownLog().size(), 1u);
 }
 
 TEST_F(ListViewControllerTest, AFailedDeleteKeepsTheRecipeAndSaysSo) {

@@ -15,6 +15,7 @@
 #include "kit/ui/Pictures.h"
 #include "kit/ui/ScreenFactory.h"
 #include "kit/ui/Simulate.h"
+#include "support/FilePermissions.h"
 #include "support/Spin.h"
 #include "store/CookDataBase.h"
 #include "store/CookItemArchive.h"
@@ -203,6 +204,24 @@ TEST_F(MyCollectViewControllerTest, AStoreThatFailsKeepsTheRowsAndTellsTheUser) 
   EXPECT_TRUE(screen.isEditableMode());
   restoreFile("cook_collect.db");
   EXPECT_EQ(CookDataBase::query_collect_all()->size(), 3u);
+}
+
+// A favourites file the user may not read is no empty list: the screen says it cannot be read,
+// once, and shows the favourites when the file reads again.
+TEST_F(MyCollectViewControllerTest, AnUnreadableStoreSaysSoRatherThanShowingAnEmptyList) {
+  keepThree();
+  kit::AlertView::clearShownLog();
+  {
+    testsupport::ModeFor unreadable(CookDataBase::dataFilePath(), std::filesystem::perms::none);
+    testsupport::PermissionsApply asAUser;
+    openTabs(2);
+    ASSERT_EQ(kit::AlertView::shownLog().size(), 1u);
+    EXPECT_EQ(kit::AlertView::shownLog().back().message, Screen::kUnreadable);
+    kit::NotificationCenter::defaultCenter().post(CookbookDetailViewController::kMyCollectChange);
+    EXPECT_EQ(kit::AlertView::shownLog().size(), 1u) << "told once while it stays unreadable";
+  }
+  kit::NotificationCenter::defaultCenter().post(CookbookDetailViewController::kMyCollectChange);
+  EXPECT_EQ(rowTexts(favourites().tableView()), (Strings{"菜c", "菜b", "菜a"}));
 }
 
 // The last favourite given up on a detail screen in another tab: the list shows its empty state and

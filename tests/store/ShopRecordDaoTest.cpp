@@ -2,6 +2,9 @@
 
 #include "kit/Files.h"
 #include "kit/Paths.h"
+#include "store/DamagedStores.h"
+#include "support/DamagedFile.h"
+#include "support/LogCapture.h"
 #include "support/TempHome.h"
 
 #include <SQLiteCpp/Database.h>
@@ -15,6 +18,38 @@ std::filesystem::path historyFile() {
 }
 
 class ShopRecordDaoTest : public testsupport::KitTest {};
+
+// At start-up a damaged history (any kind of damage) is set aside and the history starts afresh,
+// so that searches are remembered again; the app is told once.
+TEST_F(ShopRecordDaoTest, aDamagedFileIsSetAsideAtStartUpAndMadeAfresh) {
+    for (const auto damage : testsupport::kEveryDamage) {
+        SCOPED_TRACE(testsupport::describe(damage));
+        {
+            ShopRecordDao history;
+            ASSERT_TRUE(history.createDatabase());
+            ASSERT_TRUE(history.addSearchRecord("鱼", "2024-03-14"));
+            // Enough words for the file to have pages to cut.
+            SQLite::Database db(historyFile().string(), SQLite::OPEN_READWRITE);
+            db.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
+                    "INSERT INTO searchRecord (shopName, update_time) SELECT i || printf('%.100c', 'k'), '2024-03-14' FROM n");
+        }
+        testsupport::damageFile(historyFile(), damage);
+        (void)store::takeReplacedStores();
+        testsupport::LogCapture log;
+        ShopRecordDao::openAtStartUp();
+        EXPECT_TRUE(log.contains("foodSearchRecord.sqlite is damaged; set aside as foodSearchRecord.sqlite.damaged"));
+        EXPECT_EQ(store::takeReplacedStores(), std::vector<std::string>{"搜索历史"});
+        ShopRecordDao history;
+        ASSERT_TRUE(history.createDatabase());
+        EXPECT_TRUE(history.selectSearchRecord().empty());
+        EXPECT_TRUE(history.addSearchRecord("红烧肉", "2024-03-15"));
+        EXPECT_EQ(history.selectSearchRecord(), (std::vector<SearchRecord>{{"红烧肉", "2024-03-15"}}));
+        history.closeDatabase();
+        ShopRecordDao::openAtStartUp();  // sound now: kept, nothing more to tell
+        EXPECT_TRUE(store::takeReplacedStores().empty());
+        ASSERT_TRUE(kit::files::remove(historyFile()));
+    }
+}
 
 TEST_F(ShopRecordDaoTest, screensShareTheHistoryNewestFirst) {
     ShopRecordDao searchScreen;

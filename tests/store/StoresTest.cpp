@@ -4,10 +4,12 @@
 #include "store/CookItemArchive.h"
 #include "store/CookbookDBTools.h"
 #include "store/DamagedStores.h"
+#include "store/Favourites.h"
 #include "store/KeywordDataBase.h"
 
 #include "kit/Files.h"
 #include "kit/Paths.h"
+#include "support/DamagedFile.h"
 #include "support/LogCapture.h"
 #include "support/SampleRecipe.h"
 #include "support/TempHome.h"
@@ -15,6 +17,8 @@
 #include <SQLiteCpp/Database.h>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 namespace {
 
@@ -24,7 +28,8 @@ CookItem recipe(const std::string& id, const std::string& name) {
     return item;
 }
 
-std::vector<std::string> idsOf(const std::vector<CookItem>& items) {
+template <class Row>
+std::vector<std::string> idsOf(const std::vector<Row>& items) {
     std::vector<std::string> ids;
     for (const auto& item : items) ids.push_back(item.cbId);
     return ids;
@@ -59,7 +64,6 @@ TEST_F(FavouritesStore, storesListsAndRemovesFavourites) {
     EXPECT_EQ(idsOf(all), (std::vector<std::string>{"1", "2"}));
     EXPECT_EQ(all[0].cbName, "one again");
     EXPECT_EQ(all[0].cbSmallPic, "http://pics/1s.jpg");
-    EXPECT_TRUE(all[0].preparesList.empty()) << "only id, name and picture are kept";
 
     EXPECT_TRUE(CookDataBase::has_collect("2"));
     EXPECT_TRUE(CookDataBase::delete_collect("2"));
@@ -118,7 +122,7 @@ TEST_F(FavouritesStore, aDamagedFileIsSetAsideAtStartUpAndMadeAfresh) {
         EXPECT_EQ(kit::files::readAll(path.string() + ".damaged").value_or(""), damaged);
         EXPECT_EQ(store::takeReplacedStores(), std::vector<std::string>{"收藏"});
         ASSERT_TRUE(CookDataBase::insert_collect(recipe("1", "one")));
-        EXPECT_EQ(idsOf(CookDataBase::query_collect_all().value_or(std::vector<CookItem>{})), std::vector<std::string>{"1"});
+        EXPECT_EQ(idsOf(CookDataBase::query_collect_all().value_or(std::vector<FavouriteRow>{})), std::vector<std::string>{"1"});
         CookDataBase::create_cook_db();  // sound now: kept, nothing more to tell
         EXPECT_TRUE(store::takeReplacedStores().empty());
         EXPECT_TRUE(CookDataBase::has_collect("1"));
@@ -249,6 +253,57 @@ TEST_F(ShoppingListStore, addFailsWhenTheRowCannotBeWritten) {
     EXPECT_FALSE(CookbookDBTools::checkIfInListDB(recipe("1", "one")));
     EXPECT_TRUE(CookbookDBTools::restoreAllCookbookID().empty());
     EXPECT_FALSE(CookbookDBTools::deleteAllCookItemFromListDB());
+}
+
+// At start-up a damaged list (any kind of damage) is set aside and made afresh; the entries whose
+// records survive in "list" come back, the last added first, and the app is told once.
+TEST_F(ShoppingListStore, aDamagedFileIsSetAsideAtStartUpAndTheListComesBackFromItsRecords) {
+    const auto path = kit::Paths::documents() / "cookbook.db";
+    const auto listFolder = kit::Paths::documents() / CookItemArchive::kListFolder;
+    for (const auto damage : testsupport::kEveryDamage) {
+        SCOPED_TRACE(testsupport::describe(damage));
+        const auto added = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+        for (int i = 1; i <= 3; ++i) {
+            const std::string id = std::to_string(i);
+            ASSERT_TRUE(CookbookDBTools::addCookItemToListDB(recipe(id, "r" + id)));
+            std::filesystem::last_write_time(listFolder / id, added + std::chrono::minutes(i));
+        }
+        {
+            // Rows whose records are gone, enough to give the file pages to cut.
+            SQLite::Database db(path.string(), SQLite::OPEN_READWRITE);
+            db.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+                    "INSERT INTO cook SELECT 'gone' || i, printf('%.100c', 'x') FROM n");
+        }
+        testsupport::damageFile(path, damage);
+        (void)store::takeReplacedStores();
+        testsupport::LogCapture log;
+        CookbookDBTools::create_list_db();
+        EXPECT_TRUE(log.contains("cookbook.db is damaged; set aside as cookbook.db.damaged"));
+        EXPECT_TRUE(kit::files::exists(path.string() + ".damaged"));
+        EXPECT_EQ(store::takeReplacedStores(), std::vector<std::string>{"购物清单"});
+        EXPECT_EQ(CookbookDBTools::restoreAllCookbookID(), (std::vector<std::string>{"3", "2", "1"}));
+        EXPECT_EQ(CookItemArchive::restoreCookItemFromListWithCookID("2")->cbName, "r2");
+        ASSERT_TRUE(CookbookDBTools::addCookItemToListDB(recipe("4", "r4")));
+        EXPECT_EQ(CookbookDBTools::restoreAllCookbookID().front(), "4");
+        CookbookDBTools::create_list_db();  // sound now: kept, nothing more to tell
+        EXPECT_TRUE(store::takeReplacedStores().empty());
+        EXPECT_EQ(CookbookDBTools::restoreAllCookbookID().size(), 4u);
+        ASSERT_TRUE(CookbookDBTools::deleteAllCookItemFromListDB());
+        ASSERT_TRUE(kit::files::remove(path));
+    }
+}
+
+// The favourites made afresh get back the favourites whose records survive, as the list does.
+TEST_F(FavouritesStore, aFolderInTheFilesPlaceIsSetAsideAndTheFavouritesComeBackFromTheirRecords) {
+    favourites::openAtStartUp();
+    ASSERT_TRUE(favourites::add(recipe("7", "seven")));
+    testsupport::damageFile(CookDataBase::dataFilePath(), testsupport::Damage::Folder);
+    (void)store::takeReplacedStores();
+    favourites::openAtStartUp();
+    EXPECT_EQ(store::takeReplacedStores(), std::vector<std::string>{"收藏"});
+    EXPECT_EQ(idsOf(CookDataBase::query_collect_all().value_or(std::vector<FavouriteRow>{})), std::vector<std::string>{"7"});
+    EXPECT_TRUE(favourites::add(recipe("1", "one")));
+    EXPECT_TRUE(CookDataBase::has_collect("1"));
 }
 
 // --- Keywords ---

@@ -1,10 +1,12 @@
 #include "kit/http/CurlExchange.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <string_view>
@@ -201,7 +203,10 @@ bool CurlExchange::openDownload() {
     }
     downloadTemp_ = path.string() + ".part-" + std::to_string(::getpid()) + "-" +
                     std::to_string(reinterpret_cast<std::uintptr_t>(this));
-    downloadFile_ = std::fopen(downloadTemp_.c_str(), "wb");
+    // The user's alone, as every file the app keeps (a download is often a picture of theirs).
+    const int fd = ::open(downloadTemp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    downloadFile_ = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+    if (!downloadFile_ && fd >= 0) ::close(fd);
     if (!downloadFile_) {
         exchange_->outcome.error = Error{ErrorCode::Io, "cannot create " + downloadTemp_.string()};
         downloadTemp_.clear();

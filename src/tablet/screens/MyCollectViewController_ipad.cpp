@@ -125,7 +125,7 @@ std::shared_ptr<kit::TableViewCell> MyCollectViewController_ipad::cardCell(kit::
 }
 
 void MyCollectViewController_ipad::fillGrid(ImageTextGrid& grid, int index) {
-  const CookItem& item = items()[static_cast<std::size_t>(index)];
+  const FavouriteRow& item = items()[static_cast<std::size_t>(index)];
   const kit::Image picture = getImageByUrl(item.cbSmallPic);
   if (picture.isNull()) {
     grid.imageView().setImage(kit::imageNamed("list_default.png"));
@@ -135,7 +135,8 @@ void MyCollectViewController_ipad::fillGrid(ImageTextGrid& grid, int index) {
     grid.activityView().stopAnimating();
   }
   grid.label().setText(item.cbName);
-  grid.setChefIcon(item.isChef == "1" ? std::make_shared<kit::ImageView>(kit::imageNamed("v_icon.png")) : nullptr);
+  // The favourites store keeps no chef mark (only id, name and picture): a kept favourite shows none.
+  grid.setChefIcon(nullptr);
   grid.setIndex(index);
   grid.layoutSubviews();
 }
@@ -232,7 +233,7 @@ kit::Image MyCollectViewController_ipad::getImageByUrl(const std::string& url) {
 
 void MyCollectViewController_ipad::downloadIcons() {
   DiskCache& cache = DiskCache::sharedCache();
-  for (const CookItem& item : items()) {
+  for (const FavouriteRow& item : items()) {
     if (item.cbSmallPic.empty()) continue;
     const std::string key = md5(item.cbSmallPic);
     if (icons_.contains(key) || asked_.contains(key) || cache.hasCacheForKey(key)) continue;

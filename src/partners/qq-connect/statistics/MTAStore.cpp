@@ -97,13 +97,9 @@ bool MTAStore::waitUntilIdle(std::chrono::milliseconds limit) { return queue_.wa
 SQLite::Database* MTAStore::getDB() {
     if (db_) return db_.get();
     const auto file = store::documentsFile(kMTADatabaseFile);
-    db_ = store::openDatabase(file);
-    if (!db_ && std::filesystem::exists(file)) {
-        // A file that is no database is as good as corrupt: made again, as SQLite's corrupt code is.
-        MTA_LOG("open sqlite db failed.");
-        deleteDB();
-        db_ = store::openDatabase(file);
-    }
+    // A damaged file (or a folder in its place) is set aside, logged, and the events start afresh:
+    // the user is not told of statistics.
+    db_ = store::openReplacingDamaged(file, "").db;
     if (!db_) {
         MTA_LOG("open sqlite db failed.");
         return nullptr;
@@ -136,23 +132,13 @@ void MTAStore::close() {
     enqueue([this] { closeDB(); });
 }
 
-void MTAStore::deleteDB() {
-    closeDB();
-    const auto file = store::documentsFile(kMTADatabaseFile);
-    std::error_code error;
-    std::filesystem::remove(file, error);
-    if (error) MTA_LOG("Delete database failed reason:%s", error.message().c_str());
-    // Its log files go too, so that none is replayed into the new database.
-    std::filesystem::remove(file.string() + "-wal", error);
-    std::filesystem::remove(file.string() + "-shm", error);
-}
-
 int MTAStore::handleFailure(const std::string& sql, int code, const char* message) {
     MTA_LOG("Failed to execute sql:%s for reason:%s", sql.c_str(), message);
-    if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB) {
-        // A damaged file is dropped and made again: its events are lost either way.
-        deleteDB();
-        if (getDB()) recount();
+    const int primary = code & 0xff;
+    if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) {
+        // Damage found while in use is set aside as at the first open, and the events start afresh.
+        closeDB();
+        if (store::setAsideDamaged(store::documentsFile(kMTADatabaseFile)) && getDB()) recount();
     }
     return code;
 }

@@ -74,7 +74,6 @@ private:
     SQLite::Database* getDB();
     void initDB();
     void closeDB();
-    void deleteDB();
     int updateDatabase(const std::string& sql, const std::vector<Bind>& binds = {});
     std::optional<std::vector<Row>> query(const std::string& sql, const std::vector<Bind>& binds = {});
     int handleFailure(const std::string& sql, int code, const char* message);

@@ -12,6 +12,8 @@
 #include "partners/qq-connect/statistics/MTAEvent.h"
 #include "partners/qq-connect/statistics/MTAStore.h"
 #include "statistics/MTAFixture.h"
+#include "support/DamagedFile.h"
+#include "support/LogCapture.h"
 
 namespace {
 
@@ -140,6 +142,25 @@ TEST_F(MTAStoreTest, AFreshInstallMakesItsUserAndADamagedFileIsReplaced) {
     std::ofstream(file, std::ios::trunc) << std::string(4096, 'G');
     store(event("after"));
     EXPECT_EQ(storedIds(), std::vector<std::string>{"after"});
+}
+
+// However the file is damaged, it is set aside (kept for a look) with a log line at the next open,
+// and the events stored after it are kept again.
+TEST_F(MTAStoreTest, ADamagedFileIsSetAsideLoggedAndEventsAreStoredAgain) {
+    const auto file = kit::Paths::documents() / kMTADatabaseFile;
+    for (const auto damage : testsupport::kEveryDamage) {
+        SCOPED_TRACE(testsupport::describe(damage));
+        for (int i = 0; i < 40; ++i) store(event("before" + std::to_string(i), kit::Array{std::string(200, 'a')}));
+        MTA::reset();
+        testsupport::damageFile(file, damage);
+        testsupport::LogCapture log;
+        store(event("after"));
+        EXPECT_TRUE(log.contains("tencent_analysis.db is damaged; set aside as tencent_analysis.db.damaged"));
+        EXPECT_TRUE(std::filesystem::exists(file.string() + ".damaged"));
+        EXPECT_EQ(storedIds(), std::vector<std::string>{"after"});
+        MTA::reset();
+        std::filesystem::remove(file);
+    }
 }
 
 }  // namespace
