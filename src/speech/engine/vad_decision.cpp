@@ -14,6 +14,21 @@ namespace {
 
 enum { kStatFrames = 50, kKeepBack = 30 };
 
+// A frame's move between energy levels, named by the level it left and the one it reached (the
+// two digits of the value are the two VAD_LEVEL_ values).
+enum level_move {
+  kStaysSilent = 11,       // under the lowest threshold
+  kStartsRising = 12,      // crossed the lowest threshold
+  kRiseFadedOut = 21,      // fell back under the lowest threshold before speech
+  kKeepsRising = 22,       // between the lowest and the speech threshold
+  kRiseBecameSpeech = 23,  // crossed the speech threshold
+  kStaysSpeech = 33,
+  kSpeechFalls = 34,       // fell under the speech threshold
+  kFallEndedInSilence = 41,
+  kFallRoseToSpeech = 43,
+  kKeepsFalling = 44,      // between the falling and the speech threshold
+};
+
 int32_t &ring_at(vad_decision *dec, int frame) { return dec->energy[frame % VAD_RING_FRAMES]; }
 
 int32_t plain_energy(const int16_t *x) {
@@ -62,7 +77,7 @@ int32_t frame_energy(vad_decision *dec, const int16_t *x) {
 void keep_back(vad_decision *dec, int from) { dec->base = std::max(from - kKeepBack, dec->base); }
 
 void reset_state_machine(vad_classifier *cls) {
-  cls->state = 1;
+  cls->state = VAD_LEVEL_SILENCE;
   cls->loud = 0;
 }
 
@@ -126,24 +141,24 @@ void set_thresholds(vad_decision *dec) {
   cls->thresholds_set = 1;
 }
 
-int transition(vad_classifier *cls, int32_t l) {
+level_move transition(vad_classifier *cls, int32_t l) {
   const int32_t *t = cls->thresholds;
   switch (cls->state) {
-    case 1:
-      if (l < t[0]) return 11;
-      cls->state = 2;
-      return 12;
-    case 2:
-      if (l >= t[1]) return cls->state = 3, 23;
-      if (l >= t[0]) return 22;
-      return cls->state = 1, 21;
-    case 3:
-      if (l >= t[1]) return 33;
-      return cls->state = 4, 34;
+    case VAD_LEVEL_SILENCE:
+      if (l < t[0]) return kStaysSilent;
+      cls->state = VAD_LEVEL_RISING;
+      return kStartsRising;
+    case VAD_LEVEL_RISING:
+      if (l >= t[1]) return cls->state = VAD_LEVEL_SPEECH, kRiseBecameSpeech;
+      if (l >= t[0]) return kKeepsRising;
+      return cls->state = VAD_LEVEL_SILENCE, kRiseFadedOut;
+    case VAD_LEVEL_SPEECH:
+      if (l >= t[1]) return kStaysSpeech;
+      return cls->state = VAD_LEVEL_FALLING, kSpeechFalls;
     default:
-      if (l >= t[1]) return cls->state = 3, 43;
-      if (l >= t[2]) return 44;
-      return cls->state = 1, 41;
+      if (l >= t[1]) return cls->state = VAD_LEVEL_SPEECH, kFallRoseToSpeech;
+      if (l >= t[2]) return kKeepsFalling;
+      return cls->state = VAD_LEVEL_SILENCE, kFallEndedInSilence;
   }
 }
 
@@ -158,7 +173,7 @@ void begin_at(vad_decision *dec, int b) {
   res->reached_frame = std::min(dec->base + kKeepBack, dec->written);
   res->silence_count = 0;
   res->end_frame = 0;
-  dec->cls.phase = 1;
+  dec->cls.phase = VAD_PHASE_IN_SPEECH;
 }
 
 void end_now(vad_decision *dec) {
@@ -167,7 +182,7 @@ void end_now(vad_decision *dec) {
   dec->result.end_frame = e;
   dec->result.silence_count = dec->written - dec->base + 1;
   dec->next = dec->base = e;
-  dec->cls.phase = 2;
+  dec->cls.phase = VAD_PHASE_ENDED;
   reset_state_machine(&dec->cls);
 }
 
@@ -184,89 +199,110 @@ bool burst_accepted(vad_decision *dec, int f, int start) {
   return vad_model_accepts(dec->model, dec->cls.burst_start, f - dec->cls.burst_start + 1);
 }
 
-// Returns true when the frame ended speech (the classifier then restarts from the new base).
-bool act(vad_decision *dec, int code, int f) {
+// A frame under the speech threshold: before speech it moves the kept history on (holding back a
+// pending short burst); in speech, 40 such frames end it. True when the frame ended speech.
+bool on_quiet_frame(vad_decision *dec, int f) {
   vad_classifier *cls = &dec->cls;
-  const bool in_speech = cls->phase == 1;
-  switch (code) {
-    case 12:
+  if (cls->phase != VAD_PHASE_IN_SPEECH) {
+    if (cls->pending && f - cls->pending_end >= 40) cls->pending = 0;
+    keep_back(dec, cls->pending ? cls->pending_begin : f);
+    return false;
+  }
+  if (f - dec->base < 40) return false;
+  cls->pending = 0;
+  end_now(dec);
+  return true;
+}
+
+// A frame that stays over the speech threshold: in speech it moves the base on; before speech a
+// loud burst of 15 frames (or a pending burst that grew to 15) begins speech.
+void on_speech_frame(vad_decision *dec, int f) {
+  vad_classifier *cls = &dec->cls;
+  if (cls->phase == VAD_PHASE_IN_SPEECH) {
+    dec->base = f;
+    dec->result.reached_frame = f;
+    return;
+  }
+  if (!burst_accepted(dec, f, cls->pending ? cls->pending_begin : cls->burst_start)) {
+    if (f - cls->burst_start > 40) {
+      cls->state = VAD_LEVEL_SILENCE;
+      cls->loud = 0;
+    }
+    drop_stale_candidate(dec, f);
+    return;
+  }
+  if (!cls->pending) {
+    if (f - cls->burst_start >= 15 && cls->loud) {
+      begin_at(dec, cls->burst_start);
+      dec->base = f;
+      dec->result.reached_frame = f;
+    }
+  } else if (f - cls->pending_begin >= 15 && cls->loud) {
+    begin_at(dec, cls->pending_begin);
+    cls->pending = 0;
+    dec->base = f;
+    dec->result.reached_frame = f;
+  } else {
+    drop_stale_candidate(dec, f);
+  }
+}
+
+// A fall that reached silence closes a burst: in speech it moves the base past the fall; before
+// speech a long loud burst begins speech, and a shorter or quieter one is kept pending.
+void on_burst_closed(vad_decision *dec, int f) {
+  vad_classifier *cls = &dec->cls;
+  cls->silence_mark = f;
+  cls->burst_end = f - cls->fall_mark < 11 ? f : cls->fall_mark;
+  if (cls->phase == VAD_PHASE_IN_SPEECH) {
+    dec->base = (cls->silence_mark - cls->fall_mark < 3 ? cls->silence_mark : cls->fall_mark) + 1;
+    dec->result.reached_frame = dec->base;
+    return;
+  }
+  const int length = cls->burst_end - cls->burst_start;
+  if (length < 10 || !burst_accepted(dec, f, cls->burst_start)) {
+    keep_back(dec, f);
+  } else if (length < 15 || !cls->loud) {
+    cls->pending = 1;
+    cls->pending_begin = cls->burst_start;
+    cls->pending_end = cls->burst_end;
+  } else {
+    cls->pending = 0;
+    begin_at(dec, cls->burst_start);
+    dec->base = f;
+    dec->result.reached_frame = f;
+  }
+  drop_stale_candidate(dec, f);
+}
+
+// Returns true when the frame ended speech (the classifier then restarts from the new base).
+bool act(vad_decision *dec, level_move move, int f) {
+  vad_classifier *cls = &dec->cls;
+  switch (move) {
+    case kStartsRising:
       cls->rise_mark = f;
-      [[fallthrough]];
-    case 11:
-    case 21:
-    case 22:
-      if (!in_speech) {
-        if (cls->pending && f - cls->pending_end >= 40) cls->pending = 0;
-        keep_back(dec, cls->pending ? cls->pending_begin : f);
-      } else if (f - dec->base >= 40) {
-        cls->pending = 0;
-        end_now(dec);
-        return true;
-      }
-      return false;
-    case 23:
+      return on_quiet_frame(dec, f);
+    case kStaysSilent:
+    case kRiseFadedOut:
+    case kKeepsRising:
+      return on_quiet_frame(dec, f);
+    case kRiseBecameSpeech:
       cls->speech_start_mark = f;
       cls->burst_start = f - cls->rise_mark < 3 ? cls->rise_mark : f;
       return false;
-    case 33:
-      if (in_speech) {
-        dec->base = f;
-        dec->result.reached_frame = f;
-        return false;
-      }
-      if (!burst_accepted(dec, f, cls->pending ? cls->pending_begin : cls->burst_start)) {
-        if (f - cls->burst_start > 40) {
-          cls->state = 1;
-          cls->loud = 0;
-        }
-        drop_stale_candidate(dec, f);
-        return false;
-      }
-      if (!cls->pending) {
-        if (f - cls->burst_start >= 15 && cls->loud) {
-          begin_at(dec, cls->burst_start);
-          dec->base = f;
-          dec->result.reached_frame = f;
-        }
-      } else if (f - cls->pending_begin >= 15 && cls->loud) {
-        begin_at(dec, cls->pending_begin);
-        cls->pending = 0;
-        dec->base = f;
-        dec->result.reached_frame = f;
-      } else {
-        drop_stale_candidate(dec, f);
-      }
+    case kStaysSpeech:
+      on_speech_frame(dec, f);
       return false;
-    case 34:
+    case kSpeechFalls:
       cls->fall_mark = f;
       return false;
-    case 41: {
-      cls->silence_mark = f;
-      cls->burst_end = f - cls->fall_mark < 11 ? f : cls->fall_mark;
-      if (in_speech) {
-        dec->base = (cls->silence_mark - cls->fall_mark < 3 ? cls->silence_mark : cls->fall_mark) + 1;
-        dec->result.reached_frame = dec->base;
-        return false;
-      }
-      const int length = cls->burst_end - cls->burst_start;
-      if (length < 10 || !burst_accepted(dec, f, cls->burst_start)) {
-        keep_back(dec, f);
-      } else if (length < 15 || !cls->loud) {
-        cls->pending = 1;
-        cls->pending_begin = cls->burst_start;
-        cls->pending_end = cls->burst_end;
-      } else {
-        cls->pending = 0;
-        begin_at(dec, cls->burst_start);
-        dec->base = f;
-        dec->result.reached_frame = f;
-      }
-      drop_stale_candidate(dec, f);
+    case kFallEndedInSilence:
+      on_burst_closed(dec, f);
       return false;
-    }
-    default:
+    case kFallRoseToSpeech:
+    case kKeepsFalling:
       return false;
   }
+  return false;
 }
 
 void classify(vad_decision *dec) {
@@ -279,8 +315,7 @@ void classify(vad_decision *dec) {
     const int f = dec->next;
     const int32_t l = ring_at(dec, f);
     if (l >= cls->thresholds[3]) cls->loud = 1;
-    const int code = transition(cls, l);
-    if (!act(dec, code, f)) dec->next = f + 1;
+    if (!act(dec, transition(cls, l), f)) dec->next = f + 1;
   }
   dec->result.end_frame = dec->result.reached_frame;
 }
@@ -322,7 +357,7 @@ void vad_decision_reset(vad_decision *dec) {
   dec->result = vad_result_record{};
   dec->cls = vad_classifier{};
   dec->cls.pending_begin = dec->cls.pending_end = -1;
-  dec->cls.state = 1;
+  dec->cls.state = VAD_LEVEL_SILENCE;
   dec->last_energy = 0;
   vad_noise_reset(dec->noise);
 }
@@ -378,7 +413,7 @@ int vad_decision_flush(vad_decision *dec) {
   vad_result_record *res = &dec->result;
   const int had_begin_now = res->begin_now;
   res->begin_frame = res->reached_frame = res->begin_now = 0;
-  if (dec->cls.phase == 1) {
+  if (dec->cls.phase == VAD_PHASE_IN_SPEECH) {
     end_now(dec);
     if (res->silence_count > 1) {
       res->first_begin = res->silence_count = 0;

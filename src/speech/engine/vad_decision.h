@@ -33,9 +33,15 @@ struct vad_result_record {
   int silence_count;
 };
 
+// Where the utterance stands: nothing found yet, speech under way, or an end declared.
+enum { VAD_PHASE_BEFORE_SPEECH = 0, VAD_PHASE_IN_SPEECH = 1, VAD_PHASE_ENDED = 2 };
+// The energy level of the newest frames against the thresholds (a zeroed classifier is unset;
+// its reset makes it silent).
+enum { VAD_LEVEL_SILENCE = 1, VAD_LEVEL_RISING = 2, VAD_LEVEL_SPEECH = 3, VAD_LEVEL_FALLING = 4 };
+
 struct vad_classifier {
-  int phase;  // 0 before speech, 1 in speech, 2 after an end
-  int state;  // 1 silence, 2 rising, 3 speech, 4 falling
+  int phase;  // a VAD_PHASE_ value
+  int state;  // a VAD_LEVEL_ value
   int loud;
   int32_t thresholds[4];
   int thresholds_set;
