@@ -106,6 +106,8 @@ std::string URLEncodedString(std::string_view text) {
     return out;
 }
 
+std::string urlWithoutQuery(std::string_view url) { return std::string(url.substr(0, url.find_first_of("?#"))); }
+
 std::string URLDecodedString(std::string_view text) {
     std::string out;
     out.reserve(text.size());

@@ -43,6 +43,10 @@ bool containsString(std::string_view text, std::string_view part);
 enum class CompareOptions { caseSensitive, caseInsensitive };
 bool containsString(std::string_view text, std::string_view part, CompareOptions options);
 
+// The address up to its query or fragment: what a log line may show of it, and what two addresses
+// are compared on (a query or a fragment can carry an authorization code or a token).
+std::string urlWithoutQuery(std::string_view url);
+
 enum class TruncationDirection { start = 0, middle = 1, end = 2 };
 // A text of at most `length` characters comes back unchanged; otherwise it is cut to `length`
 // characters with the ellipsis at the start, in the middle or at the end.

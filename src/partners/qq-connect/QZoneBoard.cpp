@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kit/KeyedArchive.h"
+#include "model/StringHelper.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ std::optional<QZoneUrl> parseQZoneUrl(const std::string& url) {
     QZoneUrl parts;
     parts.scheme = url.substr(0, colon);
     std::string rest = url.substr(colon + 3);
-    rest = rest.substr(0, rest.find_first_of("?#"));
+    rest = urlWithoutQuery(rest);
     const auto slash = rest.find('/');
     parts.host = rest.substr(0, slash);
     if (slash == std::string::npos) return parts;

@@ -8,9 +8,6 @@
 
 namespace {
 
-// The address without its query, for log lines (a query may carry a token).
-std::string withoutQuery(const std::string& url) { return url.substr(0, url.find('?')); }
-
 const std::string* textValue(const TencentParamValue& value) { return std::get_if<std::string>(&value); }
 
 std::string fileBytes(const TencentParamValue& value) {
@@ -188,7 +185,7 @@ void TencentRequest::finished(kit::HttpRequest& http) {
 void TencentRequest::failed(kit::HttpRequest& http) {
     auto self = shared_from_this();
     const TencentError error = TencentError::fromTransport(http.error().value_or(kit::Error{}));
-    kit::log(kit::LogLevel::Warning, "QQ Connect request to %s failed: %s", withoutQuery(url_).c_str(),
+    kit::log(kit::LogLevel::Warning, "QQ Connect request to %s failed: %s", urlWithoutQuery(url_).c_str(),
              http.error().value_or(kit::Error{}).describe().c_str());
     release();
     failWithError(error);

@@ -18,9 +18,6 @@ std::string userAgent() {
     return std::string("Renren iOS SDK v3.0 (") + system.machine + "; " + system.sysname + " " + system.release + ")";
 }
 
-// The address without its query, for log lines (a query may carry a token).
-std::string withoutQuery(const std::string& url) { return url.substr(0, url.find('?')); }
-
 std::string paramsText(const ROParams& params) {
     std::string text;
     for (const auto& [key, value] : params) {
@@ -74,7 +71,7 @@ std::optional<kit::Value> RORequest::getRequestSessionKeyWithParams(const std::s
     http->setMaxBodyBytes(kRenrenMaxReplyBytes);
     auto reply = http->startSynchronous();
     if (!reply) {
-        kit::log(kit::LogLevel::Warning, "Renren session key request to %s failed: %s", withoutQuery(url).c_str(),
+        kit::log(kit::LogLevel::Warning, "Renren session key request to %s failed: %s", urlWithoutQuery(url).c_str(),
                  reply.error().describe().c_str());
         return std::nullopt;
     }
@@ -163,7 +160,7 @@ void RORequest::finished(kit::HttpRequest& http) {
 void RORequest::failed(kit::HttpRequest& http) {
     const ROError error = ROError::fromTransport(http.error().value_or(kit::Error{}));
     kit::log(kit::LogLevel::Warning, "Renren request %s to %s failed: %s", methodName().c_str(),
-             withoutQuery(url_).c_str(), error.localizedDescription().c_str());
+             urlWithoutQuery(url_).c_str(), error.localizedDescription().c_str());
     failWithError(error);
     if (debugDelegate_) debugDelegate_->otherErrors(error.localizedDescription(), methodName());
 }

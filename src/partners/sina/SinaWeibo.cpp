@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr const char* kResponseFailureKeys[] = {"error", "error_uri", "error_code", "error_description"};
 constexpr const char* kAuthKeys[] = {"access_token", "expires_in", "remind_in", "refresh_token", "uid"};
 
 SinaWeiboError sdkError(int code, std::string description, kit::Dictionary userInfo = {}) {
@@ -163,7 +162,7 @@ bool SinaWeibo::handleOpenURL(const std::string& url) {
     sendLogInFailure(sdkError(kSinaWeiboSDKErrorCodeSSOParamsError, "Invalid sso params"));
   } else if (value("error_code")) {
     std::map<std::string, std::string> info;
-    for (const char* key : kResponseFailureKeys)
+    for (const char* key : kSinaWeiboFailureKeys)
       if (auto v = value(key)) info[key] = *v;
     logInDidFailWithErrorInfo(info);
   } else {

@@ -10,19 +10,16 @@
 #include "kit/ui/Painter.h"
 #include "kit/ui/Pictures.h"
 #include "kit/ui/Window.h"
+#include "model/StringHelper.h"
 #include "partners/sina/SinaSettings.h"
 #include "partners/sina/SinaWeiboRequest.h"
 
 namespace {
 
 constexpr const char* kOrientationNotification = "UIDeviceOrientationDidChangeNotification";
-constexpr const char* kRedirectFailureKeys[] = {"error", "error_uri", "error_code", "error_description"};
 
 const kit::Color kDialogFill = kit::Color::grey(0.3, 0.8);
 const kit::Color kDialogOutline = kit::Color::grey(0.3, 1.0);
-
-// The address without its query: a redirect's query holds the authorization code.
-std::string pageWithoutQuery(const std::string& url) { return url.substr(0, url.find('?')); }
 
 double angleOf(kit::Orientation orientation) {
   switch (orientation) {
@@ -140,11 +137,11 @@ bool SinaWeiboAuthorizeView::isRedirect(const std::string& url) const {
 }
 
 bool SinaWeiboAuthorizeView::shouldStartLoad(kit::WebView&, const std::string& url, kit::WebNavigationType) {
-  kit::log(kit::LogLevel::Debug, "url = %s", pageWithoutQuery(url).c_str());
+  kit::log(kit::LogLevel::Debug, "url = %s", urlWithoutQuery(url).c_str());
   if (!isRedirect(url)) return true;
   if (SinaWeiboRequest::getParamValueFromUrl(url, "error_code")) {
     std::map<std::string, std::string> info;
-    for (const char* key : kRedirectFailureKeys)
+    for (const char* key : kSinaWeiboFailureKeys)
       if (auto value = SinaWeiboRequest::getParamValueFromUrl(url, key)) info[key] = *value;
     hide();
     if (auto* d = delegate_.get()) d->authorizeViewDidFailWithErrorInfo(*this, info);
@@ -167,11 +164,11 @@ void SinaWeiboAuthorizeView::didFailLoad(kit::WebView&, const kit::WebLoadFailur
   // A page that did not load leaves nothing to tap but the close button: the log-in failed, and
   // the client tells its delegate why.
   kit::log(kit::LogLevel::Warning, "Sina Weibo log-in page did not load (%s %d): %s", failure.domain.c_str(),
-           failure.code, pageWithoutQuery(failure.url).c_str());
+           failure.code, urlWithoutQuery(failure.url).c_str());
   std::map<std::string, std::string> info{{"error", "page_load_failed"},
                                           {"error_code", std::to_string(kSinaWeiboSDKErrorCodePageLoadFailed)},
                                           {"error_description", failure.description},
-                                          {"error_uri", pageWithoutQuery(failure.url)}};
+                                          {"error_uri", urlWithoutQuery(failure.url)}};
   hide();
   if (auto* d = delegate_.get()) d->authorizeViewDidFailWithErrorInfo(*this, info);
 }

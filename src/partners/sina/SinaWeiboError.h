@@ -12,6 +12,10 @@ inline constexpr const char* kSinaWeiboTransportErrorDomain = "LumoraHttpErrorDo
 // A reply with a failure status (400 or more) that names no error of its own: the code is the status.
 inline constexpr const char* kSinaWeiboHttpStatusErrorDomain = "LumoraHttpStatusErrorDomain";
 
+// The fields a failed log-in carries, in the SSO reply and in the log-in page's redirect alike; the
+// delegate gets those present.
+inline constexpr const char* kSinaWeiboFailureKeys[] = {"error", "error_uri", "error_code", "error_description"};
+
 enum SinaWeiboSDKErrorCode {
   kSinaWeiboSDKErrorCodeParseError = 200,       // "Data parse error"
   kSinaWeiboSDKErrorCodeNoExpiry = 201,         // a token reply without "remind_in"

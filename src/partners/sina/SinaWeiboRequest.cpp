@@ -12,9 +12,6 @@
 
 namespace {
 
-// The address without its query, for log lines (a GET's query carries the token).
-std::string urlWithoutQuery(const std::string& url) { return url.substr(0, url.find('?')); }
-
 // Parts are appended in place: a picture part is large, so it is copied once, into the body.
 template <class Body>
 void appendTextPart(Body& body, const std::string& name, const std::string& value) {

@@ -5,12 +5,7 @@
 #include "kit/Timer.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/NavigationController.h"
-
-namespace {
-
-std::string withoutQueryOrFragment(const std::string& url) { return url.substr(0, url.find_first_of("?#")); }
-
-}  // namespace
+#include "model/StringHelper.h"
 
 TCWBAuthorizeViewController::TCWBAuthorizeViewController(std::string requestURLString, std::string redirectURI,
                                                          kit::Guarded<TCWBAuthorizeViewControllerDelegate> delegate)
@@ -20,7 +15,7 @@ TCWBAuthorizeViewController::~TCWBAuthorizeViewController() = default;
 
 std::optional<std::string> TCWBAuthorizeViewController::redirectFragment(const std::string& url,
                                                                          const std::string& redirectURI) {
-    if (redirectURI.empty() || withoutQueryOrFragment(url) != withoutQueryOrFragment(redirectURI)) return std::nullopt;
+    if (redirectURI.empty() || urlWithoutQuery(url) != urlWithoutQuery(redirectURI)) return std::nullopt;
     const auto hash = url.find('#');
     if (hash == std::string::npos) return std::string();
     return url.substr(hash + 1);

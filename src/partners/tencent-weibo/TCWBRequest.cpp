@@ -30,8 +30,6 @@ std::string extensionFor(const std::string& contentType) {
 
 }  // namespace
 
-std::string tcwbUrlWithoutQuery(const std::string& url) { return url.substr(0, url.find('?')); }
-
 std::string tcwbContentTypeOf(const std::string& bytes) {
     if (bytes.starts_with("\x89PNG\r\n\x1a\n")) return "image/png";
     if (bytes.starts_with("\xff\xd8\xff")) return "image/jpeg";
@@ -144,7 +142,7 @@ void TCWBRequest::connect() {
         connection_->setPostBody(postBody(), contentType);
     }
     for (const auto& [name, value] : httpHeaderFields_) connection_->addHeader(name, value);
-    const std::string shown = tcwbUrlWithoutQuery(url);
+    const std::string shown = urlWithoutQuery(url);
     kit::log(kit::LogLevel::Info, "URL String:%s", shown.c_str());
     kit::NotificationCenter::defaultCenter().post(kTCWBUrlPostNotification, shown);
     // The callbacks hold the request: it lives until its outcome has been delivered.
@@ -173,7 +171,7 @@ void TCWBRequest::failed(kit::HttpRequest& http) {
     complete_ = true;
     auto keep = shared_from_this();
     const TCWBError error = TCWBError::fromTransport(http.error().value_or(kit::Error{}));
-    kit::log(kit::LogLevel::Warning, "Tencent Weibo request to %s failed: %s", tcwbUrlWithoutQuery(url_).c_str(),
+    kit::log(kit::LogLevel::Warning, "Tencent Weibo request to %s failed: %s", urlWithoutQuery(url_).c_str(),
              error.description.c_str());
     if (auto* delegate = delegate_.get()) delegate->requestDidFailWithError(*this, error);
     connection_.reset();

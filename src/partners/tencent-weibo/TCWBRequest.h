@@ -102,7 +102,5 @@ private:
     bool complete_ = false;
 };
 
-// The address without its query, for log lines and "URLPost".
-std::string tcwbUrlWithoutQuery(const std::string& url);
 // "image/png", "image/jpeg" or "image/gif" by the bytes' signature, else "application/octet-stream".
 std::string tcwbContentTypeOf(const std::string& bytes);
