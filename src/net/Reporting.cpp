@@ -511,8 +511,9 @@ void Reporting::uploadEventFile(const std::filesystem::path& pending) {
     request->setTimeoutSeconds(kUploadTimeoutSeconds);
     request->setPostBody(std::move(body), "multipart/form-data; boundary=" + boundary);
     request->onFinished = [this, pending](kit::HttpRequest& reply) {
-        kit::log(kit::LogLevel::Debug, "response code:%d string:%s", reply.responseStatusCode(),
-                 reply.responseString().c_str());
+        // The status and size only: replies are not logged whole.
+        kit::log(kit::LogLevel::Debug, "response code:%d, %zu bytes", reply.responseStatusCode(),
+                 reply.responseString().size());
         eventUploadEnded(pending, reply.responseStatusCode() == 200);
     };
     request->onFailed = [this, pending](kit::HttpRequest&) { eventUploadEnded(pending, false); };
