@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 
 namespace CookItemArchive {
 namespace {
@@ -173,7 +172,7 @@ bool encodeCookItemToPath(const CookItem& item, const std::filesystem::path& pat
 
 std::optional<CookItem> decodeCookItemFromPath(const std::filesystem::path& path) {
     if (!kit::files::exists(path)) {
-        std::printf("%s\nfile not exist \n", path.c_str());
+        kit::log(kit::LogLevel::Info, "%s file not exist", path.c_str());
         return std::nullopt;
     }
     archivesRead.fetch_add(1, std::memory_order_relaxed);

@@ -7,7 +7,6 @@
 
 #include <SQLiteCpp/Statement.h>
 
-#include <cstdio>
 #include <unordered_set>
 
 namespace {
@@ -73,9 +72,9 @@ std::filesystem::path CookbookDBTools::dbPath() {
     auto db = store::openDatabase(path);
     if (!db) return path;
     if (auto made = ensureTable(*db)) {
-        if (*made) std::fputs("创建成功 \n", stdout);
+        if (*made) kit::logText(kit::LogLevel::Info, "创建成功");
     } else {
-        std::fputs("创建失败 \n", stdout);
+        kit::logText(kit::LogLevel::Error, "创建失败");
     }
     return path;
 }
@@ -93,7 +92,7 @@ bool CookbookDBTools::addCookItemToListDB(const CookItem& item) {
                                item.cbId, &item.cbName);
     if (!added) {
         kit::logText(kit::LogLevel::Error, added.error().message);
-        std::printf("插入失败 %s \n", item.cbName.c_str());
+        kit::log(kit::LogLevel::Error, "插入失败 %s", item.cbName.c_str());
         // An archive written only now goes again; one that was there before stays for its row.
         if (!hadRecord) (void)CookItemArchive::deleteCookItemFromListWithCookID(item.cbId);
         return false;

@@ -165,9 +165,9 @@ TEST_F(FavouritesStore, tableWithOtherColumnsReadsAsAFailureNotAsEmpty) {
 // --- Shopping list ---
 
 TEST_F(ShoppingListStore, createsItsFileOnFirstUse) {
-    testing::internal::CaptureStdout();
+    testsupport::LogCapture log;
     const auto path = CookbookDBTools::dbPath();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "创建成功 \n");
+    EXPECT_TRUE(log.contains("创建成功")) << log.text();
     EXPECT_TRUE(kit::files::exists(path));
     EXPECT_TRUE(CookbookDBTools::restoreAllCookbookID().empty());
 }
@@ -203,9 +203,9 @@ TEST_F(ShoppingListStore, rowsAndArchivesGoTogether) {
 
 TEST_F(ShoppingListStore, fileWithoutItsTableIsRepaired) {
     ASSERT_TRUE(kit::files::writeAtomically(kit::Paths::documents() / "cookbook.db", ""));
-    testing::internal::CaptureStdout();
+    testsupport::LogCapture log;
     const bool added = CookbookDBTools::addCookItemToListDB(recipe("1", "one"));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "创建成功 \n");
+    EXPECT_TRUE(log.contains("创建成功")) << log.text();
     ASSERT_TRUE(added);
     EXPECT_EQ(CookbookDBTools::restoreAllCookbookID(), (std::vector<std::string>{"1"}));
 }
@@ -246,9 +246,9 @@ TEST_F(ShoppingListStore, addFailsWhenTheArchiveCannotBeWrittenAndLeavesNoRow) {
 
 TEST_F(ShoppingListStore, addFailsWhenTheRowCannotBeWritten) {
     writeNotADatabase(CookbookDBTools::dbPath());
-    testing::internal::CaptureStdout();
+    testsupport::LogCapture log;
     EXPECT_FALSE(CookbookDBTools::addCookItemToListDB(recipe("1", "one")));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "插入失败 one \n");
+    EXPECT_TRUE(log.contains("插入失败 one")) << log.text();
     EXPECT_FALSE(CookItemArchive::restoreCookItemFromListWithCookID("1")) << "no archive without its row";
     EXPECT_FALSE(CookbookDBTools::checkIfInListDB(recipe("1", "one")));
     EXPECT_TRUE(CookbookDBTools::restoreAllCookbookID().empty());
