@@ -158,6 +158,23 @@ TEST_F(MainViewController_iPadTest, AFirstReplyWithNoUsableRecipeShowsTheRetryPa
   }
 }
 
+// A fetch that failed is made again by itself once the network changes and is there: the row comes
+// without a tap on the retry panel. A change to no network waits for the next change.
+TEST_F(MainViewController_iPadTest, AFailedFetchIsMadeAgainWhenTheNetworkChanges) {
+  standin().misbehaviour().add({standins::Fault::Drop, {}, kHomePath, 1});
+  MainViewController_iPad& home = showHome();
+  ASSERT_TRUE(spinUntil([&] { return !home.retryView().isHidden() && requestsEnding(kHomePath) == 1; }));
+  setNetwork("none");
+  setNetwork("wwan");
+  ASSERT_TRUE(waitForRecipes(10));
+  EXPECT_TRUE(home.retryView().isHidden());
+  EXPECT_EQ(requestsEnding(kHomePath), 2u);
+  // Once loaded, a change asks nothing more.
+  setNetwork("wifi");
+  testsupport::spinFor(std::chrono::milliseconds(200));
+  EXPECT_EQ(requestsEnding(kHomePath), 2u);
+}
+
 TEST_F(MainViewController_iPadTest, ReturningToTheForegroundReloads) {
   MainViewController_iPad& home = showHome();
   ASSERT_TRUE(waitForRecipes(10));

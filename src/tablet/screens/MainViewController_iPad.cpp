@@ -6,12 +6,14 @@
 #include "kit/Clock.h"
 #include "kit/Log.h"
 #include "kit/NotificationCenter.h"
+#include "kit/Reachability.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/GestureRecognizer.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/ScreenFactory.h"
 #include "model/StringHelper.h"
+#include "net/NetworkUnit.h"
 #include "net/NetworkUtils.h"
 #include "net/RecipeListReply.h"
 #include "net/Reporting.h"
@@ -96,6 +98,9 @@ void MainViewController_iPad::loadView() {
 
 void MainViewController_iPad::viewDidLoad() {
   pushEvent(kEventShown);
+  kit::NotificationCenter::defaultCenter().addObserver(
+      lifeGuard(), kit::kReachabilityChangedNotification,
+      [this](const kit::Notification&) { networkReachabilityNotification(); });
   initResourceXml();
 }
 
@@ -221,11 +226,20 @@ void MainViewController_iPad::takeRecipes(std::vector<CookItem> items) {
   setupViews();
 }
 
-void MainViewController_iPad::resRequestDidFail(kit::HttpRequest&) {
+void MainViewController_iPad::resRequestDidFail(kit::HttpRequest& request) {
   if (numberOfCookItems_ == 0) showRetryView();
+  if (request.responseStatusCode() != 200) reloadOnReachabilityChange_ = true;
   overlay_.hide();
   activityView_->stopAnimating();
   showAlertWhenFail();
+}
+
+void MainViewController_iPad::networkReachabilityNotification() {
+  // A fetch that failed is tried again once the network changes and is there: a change to none
+  // keeps the wish for the next one.
+  if (!reloadOnReachabilityChange_ || NetworkUnit::sharedInstance().networkStatus() == NetworkUnit::kNone) return;
+  reloadOnReachabilityChange_ = false;
+  initResourceXml();
 }
 
 void MainViewController_iPad::updateWhenEnterForegroundNotification() {

@@ -69,6 +69,8 @@ class MainViewController_iPad : public RequestUIViewController,
   void initResourceXml();
   void resRequestDidFinish(kit::HttpRequest& request);
   void resRequestDidFail(kit::HttpRequest& request);
+  // The network changed: a fetch that failed earlier is made again.
+  void networkReachabilityNotification();
   void updateWhenEnterForegroundNotification();
 
   void setupViews();
@@ -116,6 +118,7 @@ class MainViewController_iPad : public RequestUIViewController,
   int numberOfCookItems_ = 0;
   int pageIndex_ = 0;
   bool backFromBackground_ = false;
+  bool reloadOnReachabilityChange_ = false;  // a fetch failed: the next network change tries again
   // A slot per recipe: its card, or null until the page is first needed.
   std::vector<std::shared_ptr<MainCookView_iPad>> subjectViews_;
   std::shared_ptr<kit::HttpRequest> request_;
