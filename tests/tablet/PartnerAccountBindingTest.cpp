@@ -253,7 +253,8 @@ TEST_F(PartnerAccountBindingTest, APageThatCannotLoadSaysSoInWords) {
   kit::simulate::layoutAll();
   kit::TableViewCell* row = panel_->tableView().cellForRow({0, 1});
   ASSERT_TRUE(row && kit::simulate::tap(*row));
-  ASSERT_TRUE(spinUntil([] { return !kit::AlertView::shownLog().empty(); }, kPageWait));
+  // The failure comes once the web engine has started, which a loaded machine takes long over.
+  ASSERT_TRUE(spinUntil([] { return !kit::AlertView::shownLog().empty(); }, 3 * kPageWait));
   const auto& shown = kit::AlertView::shownLog().front();
   EXPECT_EQ(shown.title, "登录失败");
   EXPECT_EQ(shown.message, "新浪微博登录失败: 无法连接到服务器，请检查网络后重试");
