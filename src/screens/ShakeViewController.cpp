@@ -19,6 +19,7 @@
 #include "net/RecipeRequest.h"
 #include "net/XmlDocument.h"
 #include "store/DiskCache.h"
+#include "ui/LeveyTabBarSupport.h"
 #include "ui/MyBarButtonItem.h"
 #include "ui/PTTabBarController.h"
 #include "ui/ScreenSetup.h"
@@ -123,9 +124,13 @@ void ShakeViewController::viewDidLoad() {
   kit::callAfter(lifeGuard(), 250ms, [this] { startShake(); });
 }
 
-// Back from a recipe of the list, which hid the phone's tab bar: this screen shows it, as when pushed.
-void ShakeViewController::viewWillAppear(bool) {
+// Back from a recipe of the list, which hid the tab bar: this screen shows it, as when pushed. On
+// the tablet the navigation bar, with its way back, shows too (the recipe left it as it found it).
+void ShakeViewController::viewWillAppear(bool animated) {
   if (auto* tabs = PTTabBarController::of(*this)) tabs->setHidesBottomBarWhenPushed(false);
+  tabletShellHidesTabBar(false, animated);
+  if (kit::NavigationController* nav = navigationController(); nav && kit::Device::isTablet())
+    nav->setNavigationBarHidden(false, animated);
 }
 
 void ShakeViewController::viewDidAppear(bool) { becomeFirstResponder(); }
@@ -203,7 +208,9 @@ void ShakeViewController::coverMoveAnimation(int mode) {
     frame.origin.y = viewHeight() - kHandleHeight;
   } else if (mode == kCoverUp) {
     frame.origin.y = 0;
-    if (nav) nav->setNavigationBarHidden(true, true);
+    // The phone gives the list the bar's room; the tablet has room to spare and keeps its bar, the
+    // way back, in sight.
+    if (nav && !kit::Device::isTablet()) nav->setNavigationBarHidden(true, true);
   } else {
     return;
   }
@@ -304,8 +311,8 @@ void ShakeViewController::touchesEnded(const kit::Touch&) {
   if (touchMoved_ == 1) {
     coverMoveAnimation(kCoverByPosition);
   } else if (touchMoved_ == 0) {
-    const kit::NavigationController* nav = navigationController();
-    coverMoveAnimation(nav && nav->isNavigationBarHidden() ? kCoverDown : kCoverUp);
+    // A tap turns the cover over: by where it is, as the tablet's bar stays shown either way.
+    coverMoveAnimation(coverView_->frame().y() == 0 ? kCoverDown : kCoverUp);
   }
 }
 

@@ -3,8 +3,9 @@
 // halves of a picture part and close again on a shake (with a sound, unless "sound_enable" is off),
 // and a cover sliding over the screen carries the list of the batch; a tapped recipe opens the detail
 // screen. The last reply that parsed is kept in the disk cache ("random_cookbook_cache", one day) and
-// shown first on the next visit. The cover is up (list over the screen, navigation bar hidden) or down
-// (only its 34-point handle strip shows at the bottom); its handle can be dragged or tapped. On the
+// shown first on the next visit. The cover is up (list over the screen, the phone's navigation bar hidden;
+// the tablet keeps its bar) or down (only its 34-point handle strip shows at the bottom); its handle
+// can be dragged or tapped. On the
 // desktop, which cannot be shaken, the "摇一摇" button on the pictures' seam (or the shake key,
 // kit::DesktopKeys) shakes the device.
 //

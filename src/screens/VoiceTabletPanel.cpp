@@ -10,6 +10,9 @@ namespace {
 
 constexpr double kSide = 540, kBarHeight = 44, kDockHeight = 100;
 constexpr int kPhraseLabelTag = 1000;
+// Dark brown on the light beige button pictures, as on the phone's phrase list: white would barely
+// show.
+const kit::Color kDockTitleColour = kit::Color::rgb(96, 64, 40);
 
 std::shared_ptr<kit::Button> dockButton(const char* title, int tag, kit::Rect frame) {
   auto button = std::make_shared<kit::Button>(frame);
@@ -17,7 +20,8 @@ std::shared_ptr<kit::Button> dockButton(const char* title, int tag, kit::Rect fr
   button->setTitle(title);
   button->setBackgroundImage(kit::imageNamed("voice_button_bg.png"), kit::ControlState::Normal);
   button->setBackgroundImage(kit::imageNamed("voice_button_bg_over.png"), kit::ControlState::Highlighted);
-  button->setTitleColor(button->titleColorForState(kit::ControlState::Normal), kit::ControlState::Highlighted);
+  button->setTitleColor(kDockTitleColour, kit::ControlState::Normal);
+  button->setTitleColor(kDockTitleColour, kit::ControlState::Highlighted);
   return button;
 }
 
@@ -42,10 +46,10 @@ VoiceTabletPanel::~VoiceTabletPanel() {
   table_->setDelegate(nullptr);
 }
 
-void VoiceTabletPanel::addBar() {
+std::shared_ptr<kit::View> VoiceTabletPanel::titleBar(double titleHeight) {
   auto bar = std::make_shared<kit::View>(kit::Rect{0, 0, kSide, kBarHeight});
   bar->setBackgroundPattern(kit::imageNamed("navigationBg.png"));
-  auto title = std::make_shared<kit::Label>(kit::Rect{0, 0, 200, 40});
+  auto title = std::make_shared<kit::Label>(kit::Rect{0, 0, 200, titleHeight});
   title->setCenter({kSide / 2, kBarHeight / 2});
   title->setText("语音搜索");
   title->setFont(kit::Font::system(20));
@@ -53,8 +57,10 @@ void VoiceTabletPanel::addBar() {
   title->setTextAlignment(kit::TextAlignment::Center);
   title->setBackgroundColor(kit::Color::clear());
   bar->addSubview(title);
-  addSubview(bar);
+  return bar;
 }
+
+void VoiceTabletPanel::addBar() { addSubview(titleBar(40)); }
 
 void VoiceTabletPanel::addDock() {
   auto dock = std::make_shared<kit::View>(kit::Rect{0, kSide - kDockHeight, kSide, kDockHeight});

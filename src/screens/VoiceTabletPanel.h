@@ -20,6 +20,10 @@ class VoiceTabletPanel : public kit::View, public kit::TableViewDataSource, publ
   explicit VoiceTabletPanel(std::function<void()> speakAgain, std::function<void()> cancel);
   ~VoiceTabletPanel() override;
 
+  // The 540 x 44 bar titled "语音搜索" (a title `titleHeight` high), which the voice screen's panel
+  // wears too.
+  static std::shared_ptr<kit::View> titleBar(double titleHeight);
+
   void setPhrases(std::vector<std::string> phrases);
   const std::vector<std::string>& phrases() const { return phrases_; }
   kit::TableView& tableView() { return *table_; }

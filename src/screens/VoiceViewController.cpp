@@ -26,10 +26,12 @@ struct CloudLayout {
 constexpr CloudLayout kPhoneCloud{20, 45, 10, 28, 280, 14};
 constexpr CloudLayout kTabletCloud{60, 120, 25, 20, 420, 20};
 const kit::Rect kSpeakButtonFrame{110, 300, 100, 100};
-// Tablet panel: the dialog centred in it, the speak button under the dialog.
+// Tablet panel: a halo 10 points wider all round, the title bar, the dialog centred, the speak
+// button under the dialog.
 constexpr double kTabletSide = 540;
+constexpr double kTabletHaloMargin = 10;
 const kit::Point kTabletDialogCentre{270, 270};
-const kit::Rect kTabletSpeakButtonFrame{220, 400, 100, 100};
+const kit::Rect kTabletSpeakButtonFrame{205, 380, 130, 130};
 
 const CloudLayout& cloudLayout() { return kit::Device::isTablet() ? kTabletCloud : kPhoneCloud; }
 
@@ -113,7 +115,25 @@ void VoiceViewController::viewDidLoad() {
   addHotkeywordsToView();
 }
 
+void VoiceViewController::addTabletFrames() {
+  view().setCornerRadius(10);
+  view().setClipsToBounds(false);
+  auto halo = std::make_shared<kit::View>(kit::Rect{-kTabletHaloMargin, -kTabletHaloMargin,
+                                                    kTabletSide + 2 * kTabletHaloMargin,
+                                                    kTabletSide + 2 * kTabletHaloMargin});
+  halo->setBackgroundColor(kit::Color::grey(187 / 255.0).withAlpha(0.7));
+  halo->setCornerRadius(18);
+  view().addSubview(halo);
+  auto face = std::make_shared<kit::View>(kit::Rect{0, 0, kTabletSide, kTabletSide});
+  face->setBackgroundColor(view().backgroundColor());
+  face->setCornerRadius(9);
+  face->addSubview(VoiceTabletPanel::titleBar(44));
+  view().addSubview(face);
+  view().bringSubviewToFront(button_.get());
+}
+
 void VoiceViewController::buildTabletPanel() {
+  addTabletFrames();
   // The panel may be held after this screen is gone: its buttons reach the screen only while it lives.
   const kit::LifeToken token = lifeGuard().token();
   resultPanel_ = std::make_shared<VoiceTabletPanel>(

@@ -53,6 +53,8 @@ class VoiceViewController : public kit::ViewController, public VoiceRecognizeCon
  private:
   void addHotkeywordsToView();
   void initShopRecordDao();
+  // The tablet panel's halo, face and title bar, under the speak button.
+  void addTabletFrames();
   void buildTabletPanel();
 
   std::shared_ptr<kit::Button> button_;

@@ -153,7 +153,11 @@ class CookbookListViewController : public RequestUIViewController,
   kit::RefreshTableHeaderView* refreshHeader() const { return refreshHeader_.get(); }
   const std::vector<CookItem>& items() const { return items_; }
   const std::unordered_map<std::string, kit::Image>& icons() const { return icons_; }
-  void clearIcons() { icons_.clear(); }
+  // Forgets the pictures and which of them were asked for, so that a list shown again asks anew.
+  void clearIcons() {
+    icons_.clear();
+    picturesAsked_.clear();
+  }
   int total() const { return total_; }
   void setTotal(int total) { total_ = total; }
   bool isLoadingNew() const { return isLoadingNew_; }

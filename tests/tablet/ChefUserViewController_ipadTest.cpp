@@ -7,10 +7,14 @@
 #include "TabletFixture.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/ProgressHud.h"
+#include "kit/ui/Simulate.h"
 #include "model/StringHelper.h"
 #include "store/DiskCache.h"
 #include "support/Spin.h"
+#include "tablet/TabletScreens.h"
 #include "tablet/screens/ChefUserViewController_ipad.h"
+#include "tablet/screens/MainViewController_iPad.h"
+#include "tablet/shell/LeveyTabBarController.h"
 #include "ui/ChefUserViewController.h"
 
 namespace tablettest {
@@ -165,6 +169,28 @@ TEST_F(ChefUserViewController_ipadTest, ProfileRepliesAndTheHeaderRules) {
   info.isChef = "1";
   page.updateHeaderView(info);
   EXPECT_FALSE(page.userIconV().isHidden());
+}
+
+// Opened from a home card's author in the tablet shell, the page hides the tab bar: its grey
+// profile column and the line beside it reach the window's bottom edge, where the bar was.
+TEST_F(ChefUserViewController_ipadTest, TheProfileColumnReachesTheBottomOnceTheTabBarIsHidden) {
+  auto shell = makeTabletRoot([] { return 0.0; });
+  window().setRootViewController(shell);
+  auto& homeStack = dynamic_cast<kit::NavigationController&>(*shell->viewControllers().at(0));
+  auto* home = dynamic_cast<MainViewController_iPad*>(homeStack.topViewController());
+  ASSERT_NE(home, nullptr);
+  ASSERT_TRUE(spinUntil([&] { return home->numberOfCookItems() > 0 && !home->subjectViews().empty(); }));
+  kit::simulate::layoutAll();
+  ASSERT_TRUE(kit::simulate::tap(home->subjectViews()[0]->uBtn()));
+  auto* page = dynamic_cast<ChefUserViewController_ipad*>(homeStack.topViewController());
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(spinUntil([&] { return page->infoRequestFinish() && !page->items().empty(); }));
+  kit::simulate::layoutAll();
+  const kit::Rect column = page->profileColumn().convertRectTo(page->profileColumn().bounds(), nullptr);
+  EXPECT_EQ(column.maxY(), window().bounds().maxY());
+  EXPECT_TRUE(kit::simulate::canTouch(page->profileColumn(), {100, page->profileColumn().bounds().height() - 5}));
+  EXPECT_EQ(page->descLabel().frame().maxY(), page->profileColumn().frame().maxY() - 20);
+  window().setRootViewController(nullptr);
 }
 
 }  // namespace

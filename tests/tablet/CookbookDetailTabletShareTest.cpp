@@ -93,12 +93,15 @@ class CookbookDetailTabletShareTest : public TabletTest {
     clock_->advance(by);
     spinFor(milliseconds(60));
   }
-  // The result notice, then, half a second later, the popover and the composer gone.
+  // The result notice in the popover, which stays as long as the notice (a second): never the
+  // notice alone over the recipe. Then the popover and the composer gone.
   void expectNoticeThenClosed(Detail& detail) {
     ASSERT_TRUE(spinUntil([] { return hudFinishedWith(Composer::kSucceeded); }, kPageWait));
     kit::ProgressHud::clearFinishedLog();  // a later post waits for a notice of its own
     ASSERT_NE(detail.sharePopover(), nullptr) << "the notice shows in the popover";
     step(milliseconds(510));
+    ASSERT_NE(detail.sharePopover(), nullptr) << "the notice still shows: its popover stays";
+    step(milliseconds(500));
     ASSERT_TRUE(spinUntil([&] { return detail.sharePopover() == nullptr; }));
     EXPECT_EQ(detail.quickSend(), nullptr);
   }

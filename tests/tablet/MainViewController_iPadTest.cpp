@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 #include "TabletFixture.h"
@@ -157,6 +158,23 @@ TEST_F(MainViewController_iPadTest, AFirstReplyWithNoUsableRecipeShowsTheRetryPa
   }
 }
 
+// A fetch that failed is made again by itself once the network changes and is there: the row comes
+// without a tap on the retry panel. A change to no network waits for the next change.
+TEST_F(MainViewController_iPadTest, AFailedFetchIsMadeAgainWhenTheNetworkChanges) {
+  standin().misbehaviour().add({standins::Fault::Drop, {}, kHomePath, 1});
+  MainViewController_iPad& home = showHome();
+  ASSERT_TRUE(spinUntil([&] { return !home.retryView().isHidden() && requestsEnding(kHomePath) == 1; }));
+  setNetwork("none");
+  setNetwork("wwan");
+  ASSERT_TRUE(waitForRecipes(10));
+  EXPECT_TRUE(home.retryView().isHidden());
+  EXPECT_EQ(requestsEnding(kHomePath), 2u);
+  // Once loaded, a change asks nothing more.
+  setNetwork("wifi");
+  testsupport::spinFor(std::chrono::milliseconds(200));
+  EXPECT_EQ(requestsEnding(kHomePath), 2u);
+}
+
 TEST_F(MainViewController_iPadTest, ReturningToTheForegroundReloads) {
   MainViewController_iPad& home = showHome();
   ASSERT_TRUE(waitForRecipes(10));
@@ -266,6 +284,56 @@ TEST_F(MainViewController_iPadTest, CardsComeBackForOtherRecipesWithoutTheirOldP
   EXPECT_LT(made, 10) << "cards are taken back for other pages";
   EXPECT_LE(cardsOnRow().size(), 4u);
   standin().misbehaviour().clear();
+}
+
+// Whatever moved the row (drags either way, the wheel down and up, a card on or back), every page
+// whose slot is in view shows its own recipe's card there, and a finger put on it touches it.
+TEST_F(MainViewController_iPadTest, EveryPageInViewHasItsCardAfterDragsWheelTurnsAndMoves) {
+  MainViewController_iPad& home = showHome();
+  ASSERT_TRUE(waitForRecipes(10));
+  kit::ScrollView& row = home.scrollView();
+  struct Step {
+    std::string what;
+    std::function<bool()> move;
+  };
+  auto drag = [&](double dx) { return [&row, dx] { return kit::simulate::dragView(row, dx, 0, 3, 0.05); }; };
+  auto wheel = [&](double notches) { return [&row, notches] { return kit::simulate::wheel(row, notches); }; };
+  auto move = [&](bool forward) {
+    return [&home, forward] {
+      forward ? home.moveForward() : home.moveBack();
+      return true;
+    };
+  };
+  const Step steps[] = {{"wheel down", wheel(1)},       {"wheel up", wheel(-1)},      {"drag left", drag(-500)},
+                        {"drag right", drag(500)},      {"wheel down", wheel(1)},     {"wheel down", wheel(1)},
+                        {"one card back", move(false)}, {"wheel up", wheel(-1)},      {"one card on", move(true)},
+                        {"drag left", drag(-900)},      {"drag left", drag(-900)},    {"wheel up", wheel(-1)},
+                        {"drag right", drag(300)},      {"one card on", move(true)}, {"wheel up", wheel(-2)}};
+  std::string done;
+  for (const Step& step : steps) {
+    done += " " + step.what;
+    SCOPED_TRACE(done);
+    ASSERT_TRUE(step.move());
+    ASSERT_TRUE(spinUntil([&] { return !row.isDecelerating() && !row.isDragging(); }));
+    kit::simulate::layoutAll();
+    const double left = row.contentOffset().x, right = left + row.frame().width();
+    int pagesInView = 0;
+    for (int page = 0; page < home.numberOfCookItems(); ++page) {
+      const double cardLeft = 383.0 * page + 13, cardRight = cardLeft + 370;
+      if (cardRight <= left || cardLeft >= right) continue;
+      ++pagesInView;
+      const MainCookView_iPad* shown = nullptr;
+      for (const auto& v : row.subviews()) {
+        auto* card = dynamic_cast<const MainCookView_iPad*>(v.get());
+        if (card && !card->isHidden() && card->frame().x() == cardLeft) shown = card;
+      }
+      ASSERT_NE(shown, nullptr) << "page " << page << " in view at offset " << left << " has no card";
+      EXPECT_EQ(shown->item().cbId, home.cookItems()[static_cast<std::size_t>(page)].cbId) << "page " << page;
+      const double middle = (std::max(cardLeft, left) + std::min(cardRight, right)) / 2;
+      EXPECT_TRUE(kit::simulate::canTouch(*shown, {middle - cardLeft, 300})) << "page " << page;
+    }
+    EXPECT_GE(pagesInView, 3);
+  }
 }
 
 // The phone home's buttons open their screens on the home's stack, each with its event; one

@@ -17,6 +17,8 @@
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/NavigationController.h"
+#include "kit/ui/Simulate.h"
+#include "kit/ui/TableViewCell.h"
 #include "partners/qq-connect/ConfigManager.h"
 #include "partners/qq-connect/OpenApi.h"
 #include "partners/qq-connect/QQConnectSettings.h"
@@ -31,6 +33,8 @@
 #include "partners/tencent-weibo/WBDataManager.h"
 #include "share/ShareInfoDao.h"
 #include "share/UserDatabase.h"
+#include "speech/engine/LoopbackPeer.h"
+#include "support/LogCapture.h"
 #include "support/SinaStandin.h"
 #include "support/QQConnectStandin.h"
 #include "support/Spin.h"
@@ -237,6 +241,27 @@ TEST_F(PartnerAccountBindingTest, SinaWeiboBindsThroughItsPageAndUnbindsWhole) {
   EXPECT_FALSE(kit::Keychain::secret(SinaWeiboAuthStore::kKeychainService, SinaWeiboAuthStore::kAccessTokenKey));
   EXPECT_FALSE(kit::UserDefaults::standard().hasValue("SinaWeiboAuthData"));
   EXPECT_FALSE(kit::UserDefaults::standard().hasValue("sina-weibo-oauth-expireTime"));
+}
+
+// A log-in page that cannot load (nothing answers on the partner's port) ends in one alert in the
+// user's words; the engine's own code goes to the log, not to the user. The row stays unbound.
+TEST_F(PartnerAccountBindingTest, APageThatCannotLoadSaysSoInWords) {
+  engine_test::ClosedPort closed;
+  kit::Settings::setOverride("sina.open_platform_url", "http://127.0.0.1:" + std::to_string(closed.port()));
+  testsupport::LogCapture log;
+  open();
+  kit::simulate::layoutAll();
+  kit::TableViewCell* row = panel_->tableView().cellForRow({0, 1});
+  ASSERT_TRUE(row && kit::simulate::tap(*row));
+  // The failure comes once the web engine has started, which a loaded machine takes long over.
+  ASSERT_TRUE(spinUntil([] { return !kit::AlertView::shownLog().empty(); }, 3 * kPageWait));
+  const auto& shown = kit::AlertView::shownLog().front();
+  EXPECT_EQ(shown.title, "登录失败");
+  EXPECT_EQ(shown.message, "新浪微博登录失败: 无法连接到服务器，请检查网络后重试");
+  EXPECT_EQ(shown.message.find("ERR_"), std::string::npos);
+  EXPECT_TRUE(log.contains("新浪微博登录失败: the server could not be reached")) << log.text();
+  EXPECT_TRUE(spinUntil([&] { return uitest::findView<SinaWeiboAuthorizeView>(window()) == nullptr; }, kPageWait));
+  EXPECT_EQ(rowState(1), "未绑定");
 }
 
 TEST_F(PartnerAccountBindingTest, TencentWeiboBindsThroughItsPageAndUnbindsWhole) {

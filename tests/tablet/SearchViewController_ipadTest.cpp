@@ -24,6 +24,7 @@
 #include "screens/VoiceViewController.h"
 #include "store/KeywordDataBase.h"
 #include "store/DiskCache.h"
+#include "support/ColourContrast.h"
 #include "support/Spin.h"
 #include "tablet/screens/SearchViewController_ipad.h"
 
@@ -284,6 +285,45 @@ TEST_F(SearchViewController_ipadTest, TheVoiceScreenInThePanelWaitsThenPostsAPhr
   voice->hotKeywordAction(0);
   EXPECT_EQ(screen.voiceScreen(), nullptr);
   EXPECT_EQ(screen.historyKeywords().front(), word);
+}
+
+// The voice panel as the tablet draws it: a grey halo 10 points past each edge, the "语音搜索" bar,
+// the large speak button under the dialog. Once phrases are listed over it, its close button is
+// still there to tap, and the list's "再说一次" and "取消" read clearly on their beige pictures.
+TEST_F(SearchViewController_ipadTest, TheVoicePanelKeepsItsFramesAndItsCloseButtonOverThePhrases) {
+  SearchViewController_ipad& screen = open();
+  ASSERT_TRUE(kit::simulate::tap(screen.voiceButton()));
+  auto* voice = dynamic_cast<VoiceViewController*>(screen.voiceScreen());
+  ASSERT_NE(voice, nullptr);
+  ASSERT_TRUE(spinUntil([&] { return voice->view().alpha() == 1; }));
+  kit::simulate::layoutAll();
+  kit::View& face = voice->view();
+  auto inPanel = [&](const kit::View& v) { return v.convertRectTo(v.bounds(), &face); };
+  EXPECT_NE(uitest::findView<kit::View>(face, [&](kit::View& v) { return inPanel(v) == kit::Rect{-10, -10, 560, 560}; }),
+            nullptr)
+      << "the halo";
+  auto* title = uitest::findView<kit::Label>(face, [](kit::Label& l) { return l.text() == "语音搜索"; });
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(inPanel(*title->superview()), (kit::Rect{0, 0, 540, 44}));
+  EXPECT_EQ(inPanel(*title).center(), (kit::Point{270, 22}));
+  EXPECT_EQ(voice->speakButton().frame(), (kit::Rect{205, 380, 130, 130}));
+  EXPECT_TRUE(kit::simulate::canTouch(voice->speakButton(), voice->speakButton().bounds().center()));
+
+  voice->onResult(*VoiceRecognize::sharedRecognize(), {{"红烧肉。", "100"}});
+  VoiceTabletPanel& phrases = *voice->resultPanel();
+  ASSERT_EQ(phrases.superview(), &face);
+  kit::simulate::layoutAll();
+  for (kit::Button* button : {&phrases.speakAgainButton(), &phrases.cancelButton()}) {
+    for (unsigned state : {kit::ControlState::Normal, kit::ControlState::Highlighted}) {
+      const char* picture = state == kit::ControlState::Normal ? "voice_button_bg.png" : "voice_button_bg_over.png";
+      EXPECT_GE(testsupport::contrastRatio(button->titleColorForState(state), testsupport::meanColourOfPicture(picture)),
+                4.5)
+          << button->currentTitle() << " on " << picture;
+    }
+  }
+  ASSERT_TRUE(kit::simulate::tap(*screen.voiceCloseButton()));
+  EXPECT_EQ(screen.voiceScreen(), nullptr);
+  EXPECT_EQ(screen.voiceCloseButton(), nullptr);
 }
 
 // The panel is drawn upright in the landscape the interface shows, before and after a turn: its

@@ -185,6 +185,33 @@ TEST_F(CategoryScreenTest, TappedRecipeOpensTheDetailAndForegroundReloadsTheAllP
 }
 
 // A category page turns between both landscapes on the tablet and stays upright on the phone.
+// A page emptied of its data (cleanDataSource) and shown again draws every recipe's picture again,
+// from the disk cache, rather than leaving each grid on its placeholder.
+TEST_F(CategoryScreenTest, APageCleanedAndShownAgainDrawsItsPicturesAgain) {
+  ChefCookbookViewController& screen = openCategories();
+  ChefCookListViewController& all = *screen.viewControllers()[0];
+  auto gridsWithPictures = [&] {
+    kit::simulate::layoutAll();
+    int shown = 0;
+    for (int row = 0; row < 2; ++row) {
+      kit::TableViewCell* cell = all.tableView().cellForRow({0, row});
+      for (int tag = 1001; cell && tag <= 1004; ++tag)
+        if (auto* grid = dynamic_cast<ImageTextGrid*>(cell->contentView().viewWithTag(tag));
+            grid && !grid->isHidden() && !grid->activityView().isAnimating())
+          ++shown;
+    }
+    return shown;
+  };
+  ASSERT_TRUE(waitUntil([&] { return all.items().size() == 10 && gridsWithPictures() >= 4; }));
+
+  all.cleanDataSource();
+  EXPECT_TRUE(all.items().empty());
+  EXPECT_EQ(gridsWithPictures(), 0);
+  all.setupWithChefType("");
+  ASSERT_TRUE(waitUntil([&] { return all.items().size() == 10; }));
+  EXPECT_TRUE(waitUntil([&] { return gridsWithPictures() >= 4; })) << "the grids stay on their placeholder";
+}
+
 TEST_F(CategoryScreenTest, PagesTurnAsTheirDeviceDoes) {
   struct RestorePhone {
     ~RestorePhone() { kit::Application::shared()->setOptions({}); }

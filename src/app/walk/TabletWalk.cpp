@@ -14,6 +14,7 @@
 #include "kit/ui/View.h"
 #include "kit/ui/Window.h"
 #include "screens/CookbookDetailViewController.h"
+#include "screens/ShakeViewController.h"
 #include "tablet/screens/ChefCookbookViewController_ipad.h"
 #include "tablet/screens/ChefUserViewController_ipad.h"
 #include "tablet/screens/ListViewController_iPad.h"
@@ -68,6 +69,32 @@ bool tapBesidePopover(Walker& w, const std::string& what) {
   return w.waitFor(what + " closes", [&] { return !w.shows(Find::byClass("PopoverBackgroundView")); });
 }
 
+// Whether every page whose slot is in the home's row has its card there.
+bool everyCardInView(Walker& w, MainViewController_iPad& home) {
+  const kit::ScrollView& row = home.scrollView();
+  const double left = row.contentOffset().x, right = left + row.frame().width();
+  for (std::size_t page = 0; page < home.subjectViews().size(); ++page) {
+    const double x = MainViewController_iPad::kStride * static_cast<double>(page) + MainViewController_iPad::kMargin;
+    if (x + MainViewController_iPad::kCardWidth <= left || x >= right) continue;
+    const auto& card = home.subjectViews()[page];
+    if (!card || card->superview() != &row || card->frame().x() != x)
+      return w.fail("page " + std::to_string(page) + " of the home's row is in view without its card");
+  }
+  return true;
+}
+
+// The mouse wheel turns the row a page a notch, down and back up: every card in view is drawn.
+void rowAfterWheel(Walker& w, MainViewController_iPad& home) {
+  if (w.wheel(home.scrollView(), 1, "the home's card row"))
+    w.waitFor("the wheel's next cards", [&] { return home.pageIndex() > 0; });
+  everyCardInView(w, home);
+  if (w.wheel(home.scrollView(), -1, "the home's card row"))
+    w.waitFor("the wheel's first cards", [&] { return home.pageIndex() == 0; });
+  w.settle(300ms);
+  w.arrive("tablet-home-wheel");
+  everyCardInView(w, home);
+}
+
 bool home(Walker& w) {
   auto* home = homeRoot(w);
   if (!home || !w.waitFor("the home's recipes", [&] { return home->numberOfCookItems() > 0; }, 15s)) return false;
@@ -78,11 +105,7 @@ bool home(Walker& w) {
     w.waitFor("the next cards", [&] { return home->pageIndex() > 0 && !home->scrollView().isDecelerating(); });
   if (w.drag(home->scrollView(), 600, 0, "the home's card row"))
     w.waitFor("the first cards again", [&] { return home->pageIndex() == 0 && !home->scrollView().isDecelerating(); });
-  // The mouse wheel turns the row a page a notch, both ways.
-  if (w.wheel(home->scrollView(), 1, "the home's card row"))
-    w.waitFor("the wheel's next cards", [&] { return home->pageIndex() > 0; });
-  if (w.wheel(home->scrollView(), -1, "the home's card row"))
-    w.waitFor("the wheel's first cards", [&] { return home->pageIndex() == 0; });
+  rowAfterWheel(w, *home);
   return true;
 }
 
@@ -241,21 +264,34 @@ bool morePanel(Walker& w) {
   return w.backTo(onHome, "the settings panel closed");
 }
 
-// The shake screen from the home's "摇一摇", a shake there, and back.
+// A recipe of the shake's list, and back: the shake screen shows its bars and its way back again.
+bool shakeRecipe(Walker& w, ShakeViewController& screen) {
+  const Walker::Mark onShake = w.here();
+  const std::string name = screen.cookbookArray().front().cookbookName;
+  if (!screen.cookbookList() || !w.tap(Find::byText(name).in(*screen.cookbookList()))) return false;
+  if (!w.waitForScreen<CookbookDetailViewController>(name + "'s detail")) return false;
+  if (!tapBack(w, name + "'s detail")) return false;
+  if (!w.backTo(onShake, name + "'s detail's 返回")) return false;
+  w.arrive("tablet-shake-after-recipe");
+  return w.bars().navigation && w.bars().tab ? true : w.fail("the shake screen came back without its bars");
+}
+
+// The shake screen from the home's "摇一摇", one of its recipes, and back.
 bool shake(Walker& w) {
   const Walker::Mark onHome = w.here();
   if (!w.tap(Find::byText("摇一摇"))) return false;
-  if (!w.waitFor("the shake screen", [&] { return w.topScreen() != onHome.screen; })) return false;
-  // The shake's recipes come up over the screen and hide the bar; a tap on their handle lowers them
-  // and the bar comes back.
-  if (!w.waitFor("the shake's recipes", [&] { return !w.bars().navigation; }, 15s)) return false;
+  auto* screen = w.waitForScreen<ShakeViewController>("the shake screen");
+  if (!screen) return false;
+  // The shake's recipes come up over the screen, the bars staying; a tap on their handle lowers them.
+  const auto listUp = [&] { return !screen->cookbookArray().empty() && screen->coverView()->frame().y() == 0; };
+  if (!w.waitFor("the shake's recipes", [&] { return screen->coverView() && listUp(); }, 15s)) return false;
   w.settle(1000ms);  // the list settles and its handle turns
   w.arrive("tablet-shake");
+  shakeRecipe(w, *screen);
   kit::View* handle = w.find(Find::byPicture("arrow_down.png"));
-  if (!handle) handle = w.find(Find::byPicture("arrow_up.png"));
   if (!handle) return w.fail("the shake's recipes have no handle");
   if (!w.tap(*handle, "the handle of the shake's recipes")) return false;
-  if (!w.waitFor("the shake screen's bar", [&] { return w.bars().navigation; })) return false;
+  if (!w.waitFor("the shake's recipes lowered", [&] { return !listUp(); })) return false;
   if (!tapBack(w, "the shake screen")) return false;
   return w.backTo(onHome, "the shake screen's 返回");
 }

@@ -111,7 +111,8 @@ void TextView::touchesEnded(const Touch& t) {
     // A tap into the text being edited puts the caret where it fell among the laid-out lines.
     if (marked_.empty()) {
       const Point local = convertPointFrom(t.windowLocation, nullptr);
-      setSelectedLocation(locationAt(text_, font_, bounds().insetBy(kInset, kInset), contentOffset_.y, local));
+      const double offset = static_cast<double>(shownText().firstLine) * font_.lineHeight();
+      setSelectedLocation(locationAt(text_, font_, bounds().insetBy(kInset, kInset), offset, local));
     }
     return;
   }
@@ -158,33 +159,50 @@ void TextView::moveCaret(int delta) {
   setNeedsDisplay();
 }
 
+// The text as shown (the composing text at the caret), its wrapped lines, where the caret stands in
+// it, and the first line in view: while editing, the lines scroll by whole lines just far enough to
+// keep the caret's line in view (a text longer than the view, typed or cut to a limit).
+TextView::Shown TextView::shownText() const {
+  const Rect r = bounds().insetBy(kInset, kInset);
+  const double h = font_.lineHeight();
+  Shown out{text_, {}, 0, 0, 0};
+  const std::size_t caretByte = ui::utf8Offset(text_, caret_);
+  out.text.insert(caretByte, marked_);
+  out.caret = caretByte + marked_.size();
+  out.starts = wrappedLineStarts(out.text, font_, r.width());
+  out.caretLine =
+      static_cast<std::size_t>(std::upper_bound(out.starts.begin(), out.starts.end(), out.caret) - out.starts.begin() - 1);
+  const std::size_t fit = static_cast<std::size_t>(std::max(1.0, std::floor(r.height() / h)));
+  std::size_t first = std::min(out.starts.size() - 1, static_cast<std::size_t>(std::max(0.0, contentOffset_.y / h)));
+  if (editing_ && out.caretLine < first) first = out.caretLine;
+  if (editing_ && out.caretLine >= first + fit) first = out.caretLine + 1 - fit;
+  out.firstLine = first;
+  return out;
+}
+
 // The caret follows the lines as drawn: wrapped lines count as much as line feeds.
 Rect TextView::caretRect() const {
   const Rect r = bounds().insetBy(kInset, kInset);
-  const double h = font_.lineHeight();
-  std::string shown = text_;
-  const std::size_t caretByte = ui::utf8Offset(text_, caret_);
-  shown.insert(caretByte, marked_);
-  const std::size_t at = caretByte + marked_.size();
-  const auto starts = wrappedLineStarts(shown, font_, r.width());
-  const auto line = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), at) - starts.begin() - 1);
-  const std::string_view before = std::string_view(shown).substr(starts[line], at - starts[line]);
+  const Shown shown = shownText();
+  const std::size_t lineStart = shown.starts[shown.caretLine];
+  const std::string_view before = std::string_view(shown.text).substr(lineStart, shown.caret - lineStart);
   const double x = std::min(r.maxX(), r.x() + measureText(before, font_).width);
-  return convertRectTo({x, r.y() + static_cast<double>(line) * h - contentOffset_.y, 2, h}, nullptr);
+  const double row = static_cast<double>(shown.caretLine) - static_cast<double>(shown.firstLine);
+  return convertRectTo({x, r.y() + row * font_.lineHeight(), 2, font_.lineHeight()}, nullptr);
 }
 
 void TextView::draw(Painter& p, const Rect&) {
   const Rect r = bounds().insetBy(kInset, kInset);
-  std::string shown = text_;
-  shown.insert(ui::utf8Offset(shown, caret_), marked_);
+  const Shown shown = shownText();
+  contentOffset_.y = static_cast<double>(shown.firstLine) * font_.lineHeight();
   p.setFillColor(textColor_);
   const int maxLines = std::max(1, static_cast<int>(r.height() / font_.lineHeight()));
-  // Lines run from the top, as the caret counts them: the painter centres text in its rect, so the
-  // rect is only as tall as the lines drawn.
-  const auto lines = std::min<std::size_t>(wrappedLineStarts(shown, font_, r.width()).size(),
-                                           static_cast<std::size_t>(maxLines));
-  p.drawText(shown, {r.x(), r.y() - contentOffset_.y, r.width(), static_cast<double>(lines) * font_.lineHeight()},
-             font_, TextAlignment::Left, LineBreakMode::WordWrap, maxLines);
+  // Lines run from the top, as the caret counts them, starting at the first line in view: the
+  // painter centres text in its rect, so the rect is only as tall as the lines drawn.
+  const auto lines = std::min<std::size_t>(shown.starts.size() - shown.firstLine, static_cast<std::size_t>(maxLines));
+  p.drawText(shown.text.substr(shown.starts[shown.firstLine]),
+             {r.x(), r.y(), r.width(), static_cast<double>(lines) * font_.lineHeight()}, font_, TextAlignment::Left,
+             LineBreakMode::WordWrap, maxLines);
   if (editing_) {
     p.setFillColor(Color::rgb(66, 107, 242));
     p.fillRect(convertRectFrom(caretRect(), nullptr));

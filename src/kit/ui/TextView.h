@@ -1,10 +1,12 @@
 #pragma once
 // Multi-line text entry: typed and input-method text, a caret, wrapped lines, and the delegate
 // calls around editing and after each change. Becoming first responder brings up the keyboard
-// (see Keyboard). The content size and offset are kept for callers that scroll it.
+// (see Keyboard). While editing, the lines scroll by whole lines to keep the caret's line in view;
+// the content size and offset are kept for callers that scroll it.
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "kit/Guarded.h"
 #include "kit/ui/Font.h"
@@ -76,6 +78,12 @@ class TextView : public View, public TextInput {
   void didResignFirstResponder() override;
 
  private:
+  struct Shown {
+    std::string text;                 // the text with the composing text at the caret
+    std::vector<std::size_t> starts;  // its wrapped lines' first bytes
+    std::size_t caret, caretLine, firstLine;
+  };
+  Shown shownText() const;
   bool allowsChange(std::size_t removeBefore, const std::string& replacement);
   void replaceAtCaret(std::size_t removeBefore, const std::string& replacement);
 

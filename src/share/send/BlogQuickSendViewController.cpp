@@ -27,6 +27,9 @@ using std::chrono::milliseconds;
 // The sign-in hand-off waits for the tap that chose the network to end.
 constexpr milliseconds kSignInHandOff{200};
 constexpr milliseconds kRemovalAfterResult{500};
+// The result notice's time. On the tablet the notice stands on the composer's popover, which stays
+// as long as it: taken down first, the popover left the notice alone over the recipe's steps.
+constexpr milliseconds kNoticeTime{1000};
 
 // Indexes into the share accounts as loaded (ShareInfoDao::providers()).
 constexpr std::size_t kSinaAccount = 0, kTencentAccount = 1, kQZoneAccount = 2;
@@ -258,9 +261,11 @@ void BlogQuickSendViewController::setupSendingView() {
 
 void BlogQuickSendViewController::sendStatus(bool succeeded) {
   sending_ = false;
-  if (succeeded) kit::ProgressHud::dismissWithSuccess(kSucceeded);
-  else kit::ProgressHud::dismissWithError(kFailed);
-  kit::callAfterOnClock(lifeGuard(), kRemovalAfterResult, [this] { removeMe(); });
+  const double noticeSeconds = std::chrono::duration<double>(kNoticeTime).count();
+  if (succeeded) kit::ProgressHud::dismissWithSuccess(kSucceeded, noticeSeconds);
+  else kit::ProgressHud::dismissWithError(kFailed, noticeSeconds);
+  kit::callAfterOnClock(lifeGuard(), kit::Device::isTablet() ? kNoticeTime : kRemovalAfterResult,
+                        [this] { removeMe(); });
 }
 
 void BlogQuickSendViewController::removeMe() {

@@ -11,6 +11,8 @@
 
 namespace {
 constexpr const char* kLogInFailedTitle = "登录失败";
+constexpr const char* kUnreachable = "无法连接到服务器，请检查网络后重试";
+constexpr const char* kServerFailed = "服务器暂时无法响应，请稍后重试";
 
 std::map<PartnerAccount, std::shared_ptr<PartnerAccountBinding>>& bindings() {
   static std::map<PartnerAccount, std::shared_ptr<PartnerAccountBinding>> all;
@@ -38,6 +40,16 @@ void tellLogInFailure(const PartnerLogInFailure& failure) {
 void tellNoClient(const char* network) {
   kit::log(kit::LogLevel::Warning, "no %s client to log in with", network);
   tellLogInFailure({.reason = std::string(network) + "暂时无法登录"});
+}
+
+PartnerLogInFailure unreachable(const char* failed, const std::string& codeForLog) {
+  kit::log(kit::LogLevel::Warning, "%s: the server could not be reached (%s)", failed, codeForLog.c_str());
+  return {.reason = std::string(failed) + ": " + kUnreachable};
+}
+
+PartnerLogInFailure serverFailed(const char* failed, const std::string& codeForLog) {
+  kit::log(kit::LogLevel::Warning, "%s: the server answered with a failure (%s)", failed, codeForLog.c_str());
+  return {.reason = std::string(failed) + ": " + kServerFailed};
 }
 
 void installPartnerBindings(SinaWeibo* sinaweibo) {

@@ -53,6 +53,11 @@ std::shared_ptr<PartnerAccountBinding> binding(PartnerAccount account);
 void tellLogInFailure(const PartnerLogInFailure& failure);
 // The same for a network whose client is not there to log in with.
 void tellNoClient(const char* network);
+// Why a log-in failed when the partner's server could not be reached (its page did not load, or
+// its API did not answer) or answered with a failure status: `failed` ("新浪微博登录失败") with what
+// happened in the user's words. The client's own code and description go to the log only.
+PartnerLogInFailure unreachable(const char* failed, const std::string& codeForLog);
+PartnerLogInFailure serverFailed(const char* failed, const std::string& codeForLog);
 // Installs the three bindings: Sina Weibo on the app's client (which must outlive their use; none
 // without it), Tencent Weibo and QQ Zone.
 void installPartnerBindings(SinaWeibo* sinaweibo);

@@ -17,7 +17,14 @@ std::unique_ptr<TCWBEngine> TencentWeiboAccountBinding::makeEngine() {
 PartnerLogInFailure TencentWeiboAccountBinding::failureOf(const TCWBError* error) {
   // The log-in page closed without a token and without a transport failure: the user cancelled it.
   if (error && error->domain == kTCSDKErrorDomain && error->codeKey() == "203") return {.cancelled = true};
-  std::string reason = "腾讯微博登录失败";
+  constexpr const char* kFailed = "腾讯微博登录失败";
+  // A page or request that got no answer, or a failure status, in the user's words; the code only
+  // in the log (the transport's description is written for it).
+  if (error && error->domain == kTCWBNetworkDomain)
+    return PartnerAccounts::unreachable(kFailed, std::to_string(error->code) + " " + error->description);
+  if (error && error->domain == kTCWBHttpStatusDomain)
+    return PartnerAccounts::serverFailed(kFailed, std::to_string(error->code));
+  std::string reason = kFailed;
   if (error && !error->description.empty()) reason += ": " + error->description;
   return {.reason = reason};
 }

@@ -53,7 +53,10 @@ void ChefUserViewController_ipad::loadView() {
   kit::View& root = view();
   const double height = root.bounds().height();
   tableView().setFrame({kProfileWidth + 1, 0, root.bounds().width() - kProfileWidth - 1, height});
+  // The column, its separator and the description follow the view's height: the page hides the tab
+  // bar once pushed, and the view grows by the bar's 60 points.
   leftBgView_ = std::make_shared<kit::View>(kit::Rect{0, 0, kProfileWidth, height});
+  leftBgView_->setAutoresizingMask(kit::Autoresizing::FlexibleHeight);
   root.addSubview(leftBgView_);
   userIcon_ = std::make_shared<kit::ImageView>(kit::Rect{94, 30, 80, 80});
   root.addSubview(userIcon_);
@@ -65,6 +68,7 @@ void ChefUserViewController_ipad::loadView() {
   cityLabel_ = profileLabel({20, 155, kProfileWidth - 40, 20}, kit::Font::system(14));
   jobLabel_ = profileLabel({20, 180, kProfileWidth - 40, 20}, kit::Font::system(14));
   descLabel_ = std::make_shared<VerticallyAlignedLabel>(kit::Rect{20, 210, kProfileWidth - 40, height - 230});
+  descLabel_->setAutoresizingMask(kit::Autoresizing::FlexibleHeight);
   descLabel_->setFont(kit::Font::system(14));
   descLabel_->setTextColor(kProfileText);
   descLabel_->setNumberOfLines(0);
@@ -72,6 +76,7 @@ void ChefUserViewController_ipad::loadView() {
   for (auto& v : std::initializer_list<std::shared_ptr<kit::View>>{nameLabel_, cityLabel_, jobLabel_, descLabel_})
     root.addSubview(v);
   sepV_ = std::make_shared<kit::View>(kit::Rect{kProfileWidth, 0, 1, height});
+  sepV_->setAutoresizingMask(kit::Autoresizing::FlexibleHeight);
   root.addSubview(sepV_);
 }
 

@@ -75,6 +75,7 @@ class ChefUserViewController_ipad : public CookbookListViewController, public Ui
   kit::Label& descLabel() { return *descLabel_; }
   kit::ImageView& userIcon() { return *userIcon_; }
   kit::ImageView& userIconV() { return *userIconV_; }
+  kit::View& profileColumn() { return *leftBgView_; }
 
  private:
   void hideOverlay();

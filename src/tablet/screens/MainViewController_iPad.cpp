@@ -6,12 +6,14 @@
 #include "kit/Clock.h"
 #include "kit/Log.h"
 #include "kit/NotificationCenter.h"
+#include "kit/Reachability.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/GestureRecognizer.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/ScreenFactory.h"
 #include "model/StringHelper.h"
+#include "net/NetworkUnit.h"
 #include "net/NetworkUtils.h"
 #include "net/RecipeListReply.h"
 #include "net/Reporting.h"
@@ -96,6 +98,9 @@ void MainViewController_iPad::loadView() {
 
 void MainViewController_iPad::viewDidLoad() {
   pushEvent(kEventShown);
+  kit::NotificationCenter::defaultCenter().addObserver(
+      lifeGuard(), kit::kReachabilityChangedNotification,
+      [this](const kit::Notification&) { networkReachabilityNotification(); });
   initResourceXml();
 }
 
@@ -221,11 +226,20 @@ void MainViewController_iPad::takeRecipes(std::vector<CookItem> items) {
   setupViews();
 }
 
-void MainViewController_iPad::resRequestDidFail(kit::HttpRequest&) {
+void MainViewController_iPad::resRequestDidFail(kit::HttpRequest& request) {
   if (numberOfCookItems_ == 0) showRetryView();
+  if (request.responseStatusCode() != 200) reloadOnReachabilityChange_ = true;
   overlay_.hide();
   activityView_->stopAnimating();
   showAlertWhenFail();
+}
+
+void MainViewController_iPad::networkReachabilityNotification() {
+  // A fetch that failed is tried again once the network changes and is there: a change to none
+  // keeps the wish for the next one.
+  if (!reloadOnReachabilityChange_ || NetworkUnit::sharedInstance().networkStatus() == NetworkUnit::kNone) return;
+  reloadOnReachabilityChange_ = false;
+  initResourceXml();
 }
 
 void MainViewController_iPad::updateWhenEnterForegroundNotification() {
@@ -304,22 +318,36 @@ void MainViewController_iPad::moveToViewAtIndex(int index, bool) {
   layoutScrollViewSubviews();
 }
 
+MainViewController_iPad::PageRange MainViewController_iPad::laidOutPages() const {
+  // The pages around the centre, and every page the row shows: the centre counts cards 370 points
+  // apart while they stand 383 apart, so far along the row a page in view can lie past centre + 2.
+  const double x = scrollView_->contentOffset().x;
+  const int firstInView = static_cast<int>(std::floor(x / kStride));
+  const int lastInView = static_cast<int>(std::ceil((x + scrollView_->frame().width() - kMargin) / kStride)) - 1;
+  return {std::max({0, std::min(pageIndex_ - 1, firstInView)}),
+          std::min(count() - 1, std::max(pageIndex_ + 2, lastInView))};
+}
+
 void MainViewController_iPad::layoutScrollViewSubviews() {
-  for (int j = pageIndex_ - 1; j <= pageIndex_ + 2; ++j) {
-    if (j < 0 || j >= count()) continue;
-    if (!subjectViews_[static_cast<std::size_t>(j)]) loadScrollViewWithPage(j);
+  const PageRange pages = laidOutPages();
+  for (int j = pages.first; j <= pages.last; ++j) {
+    const auto& card = subjectViews_[static_cast<std::size_t>(j)];
+    // A page whose card left the row (or never had one) gets one back before it is placed.
+    if (!card || !card->superview()) loadScrollViewWithPage(j);
     subjectViews_[static_cast<std::size_t>(j)]->setFrame({kStride * j + kMargin, 0, kCardWidth, kCardHeight});
   }
 }
 
 void MainViewController_iPad::enqueuePhotoViewAtIndex(int index) {
+  // Only cards the layout pass leaves out go: a card it places stays on the row.
+  const PageRange placed = laidOutPages();
   for (std::size_t k = 0; k < subjectViews_.size(); ++k) {
     const auto& card = subjectViews_[k];
     if (!card) continue;
     const int page = static_cast<int>(k);
     if (page >= index - 1 && page <= index + 1) {
       card->setTag(0);
-    } else if (card->superview()) {
+    } else if (card->superview() && (page < placed.first || page > placed.last)) {
       card->prepareForReusue();
       card->removeFromSuperview();
     }
@@ -353,8 +381,8 @@ void MainViewController_iPad::loadScrollViewWithPage(int page) {
 
 void MainViewController_iPad::scrollViewDidScroll(kit::ScrollView&) {
   const int index = centerViewIndex();
-  if (index == pageIndex_ || index < 0 || index >= count()) return;
-  pageIndex_ = index;
+  if (index >= 0 && index < count()) pageIndex_ = index;
+  // Also while the centre stays: a page may come into view at the row's edge.
   layoutScrollViewSubviews();
 }
 

@@ -5,9 +5,10 @@
 // It shows the cached reply first, then asks the service for a fresh list, and keeps the shown
 // row unless the fresh list starts with another recipe. A card opens the recipe's detail screen,
 // its author the tablet chef page; "更多" opens the settings panel in a popover. The screen reloads
-// when the app returns to the foreground. Each layout pass places at most four cards (pages
-// pageIndex - 1 to pageIndex + 2); a card is made when its page is first needed, and once a swipe
-// settles the cards far from the shown pages leave the row to serve the next pages that need one.
+// when the app returns to the foreground. Each layout pass places the cards of pages
+// pageIndex - 1 to pageIndex + 2, and of any page beyond them that is in view: every page in view
+// has its card. A card is made when its page is first needed, and once a swipe settles the cards
+// that no pass places leave the row to serve the next pages that need one.
 
 #include <functional>
 #include <memory>
@@ -68,6 +69,8 @@ class MainViewController_iPad : public RequestUIViewController,
   void initResourceXml();
   void resRequestDidFinish(kit::HttpRequest& request);
   void resRequestDidFail(kit::HttpRequest& request);
+  // The network changed: a fetch that failed earlier is made again.
+  void networkReachabilityNotification();
   void updateWhenEnterForegroundNotification();
 
   void setupViews();
@@ -94,10 +97,15 @@ class MainViewController_iPad : public RequestUIViewController,
   void showRetryView() { retryView_->setHidden(false); }
   void takeRecipes(std::vector<CookItem> items);
   bool mayReplaceShownRow() const;
+  struct PageRange {
+    int first, last;
+  };
+  // The pages a layout pass places: pageIndex - 1 to pageIndex + 2 and every page in view.
+  PageRange laidOutPages() const;
   void layoutScrollViewSubviews();
   void setupScrollViewContentSize();
-  // Takes the cards outside pages index - 1 to index + 1 off the row; they wait there for a page
-  // that needs a card.
+  // Takes the cards that no layout pass places now off the row (those outside pages index - 1 to
+  // index + 1 and out of view); they wait there for a page that needs a card.
   void enqueuePhotoViewAtIndex(int index);
   void scrollToPage(int page);
   std::shared_ptr<MainCookView_iPad> dequeuePhotoView();
@@ -110,6 +118,7 @@ class MainViewController_iPad : public RequestUIViewController,
   int numberOfCookItems_ = 0;
   int pageIndex_ = 0;
   bool backFromBackground_ = false;
+  bool reloadOnReachabilityChange_ = false;  // a fetch failed: the next network change tries again
   // A slot per recipe: its card, or null until the page is first needed.
   std::vector<std::shared_ptr<MainCookView_iPad>> subjectViews_;
   std::shared_ptr<kit::HttpRequest> request_;

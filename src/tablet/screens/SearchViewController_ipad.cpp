@@ -510,16 +510,21 @@ void SearchViewController_ipad::voice() {
   voiceScreen_->beginAppearanceTransition(true, false);
   window->addSubview(voiceScreen_->viewPtr());
   voiceScreen_->endAppearanceTransition();
-  closeButton_ = std::make_shared<kit::Button>(kit::Rect{495, 0, 44, 44});
+  // Over the panel's top right corner, on the window rather than in the panel: the voice screen
+  // lays its phrase list over the whole panel, which would hide a button inside it.
+  const kit::Rect corner = panel.frame();
+  closeButton_ = std::make_shared<kit::Button>(kit::Rect{corner.maxX() - 45, corner.minY(), 44, 44});
   closeButton_->setImage(kit::imageNamed("pop_close.png"));
   closeButton_->setImage(kit::imageNamed("pop_close_over.png"), kit::ControlState::Highlighted);
   closeButton_->addAction(kit::ControlEvent::TouchUpInside, lifeGuard(), [this](kit::Control&) { tapCover(); });
-  panel.addSubview(closeButton_);
+  closeButton_->setAlpha(0);
+  window->addSubview(closeButton_);
   kit::callAfter(lifeGuard(), std::chrono::milliseconds(100), [this] {
     if (!voiceScreen_) return;
     kit::View::animate(0.15, 0, kit::AnimationCurve::EaseIn, [this] {
       cover_->setAlpha(0.5);
       voiceScreen_->view().setAlpha(1.0);
+      closeButton_->setAlpha(1.0);
     });
   });
   searchBarCancelButtonClicked();

@@ -5,6 +5,7 @@
 
 #include "kit/ui/UiFixture.h"
 #include "kit/ui/Font.h"
+#include "kit/ui/Keys.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/Simulate.h"
 #include "kit/ui/TextLayout.h"
@@ -155,6 +156,46 @@ TEST_F(TextTest, TheTextViewsCaretAndTapsFollowWrappedLines) {
   // Typing goes in there.
   simulate::typeText("好");
   EXPECT_EQ(view->text().substr(starts[1], 3), "好");
+  view->removeFromSuperview();
+}
+
+// Typed past the lines that fit (a composer's 140 characters in its box), the lines scroll by whole
+// lines: the caret stands right after the last character, on a line drawn in the view, and going
+// back to the start brings the first line back.
+TEST_F(TextTest, TheTextViewKeepsTheCaretsLineInView) {
+  auto view = std::make_shared<TextView>(Rect{10, 10, 480, 140});
+  const Font font = Font::system(18);
+  view->setFont(font);
+  window().addSubview(view);
+  ASSERT_TRUE(simulate::tap(*view));
+  std::string text;
+  for (int i = 0; i < 14; ++i) text += "红烧肉要先焯水再炒糖色，";
+  simulate::typeText(text);
+  const Rect inner = view->convertRectTo(view->bounds().insetBy(8, 8), nullptr);
+  const double line = font.lineHeight();
+  const auto starts = wrappedLineStarts(text, font, inner.width());
+  ASSERT_GT(static_cast<double>(starts.size()) * line, inner.height()) << "more lines than the view holds";
+
+  Rect caret = view->caretRect();
+  EXPECT_GE(caret.y(), inner.y());
+  EXPECT_LE(caret.maxY(), inner.maxY()) << "the caret's line is in view";
+  EXPECT_EQ(caret.x(), inner.x() + measureText(std::string_view(text).substr(starts.back()), font).width);
+  // That line is drawn: dark pixels on the caret's row, left of the caret.
+  const Image drawn = view->renderImage();
+  const auto pixels = drawn.premultipliedPixels();
+  const double scale = drawn.width() / view->bounds().width();
+  const Point origin = view->convertPointFrom(caret.origin, nullptr);
+  int dark = 0;
+  for (int y = static_cast<int>(origin.y * scale); y < static_cast<int>((origin.y + line) * scale) && y < drawn.height(); ++y)
+    for (int x = static_cast<int>(8 * scale); x < static_cast<int>((origin.x - 2) * scale); ++x)
+      if (((pixels[static_cast<std::size_t>(y * drawn.width() + x)] >> 16) & 0xff) < 128) ++dark;
+  EXPECT_GT(dark, 20) << "nothing is drawn on the caret's line";
+
+  for (std::size_t i = 0; i < 200; ++i) keys::press(keys::Key::Left);  // the arrow key, as typed
+  caret = view->caretRect();
+  EXPECT_EQ(view->selectedLocation(), 0u);
+  EXPECT_EQ(caret.y(), inner.y());
+  EXPECT_EQ(caret.x(), inner.x());
   view->removeFromSuperview();
 }
 

@@ -24,6 +24,8 @@
 #include "kit/ui/ProgressHud.h"
 #include "kit/ui/ScreenFactory.h"
 #include "kit/ui/Simulate.h"
+#include "kit/ui/TextLayout.h"
+#include "kit/ui/TextView.h"
 #include "kit/ui/UiFixture.h"
 #include "model/StringHelper.h"
 #include "partners/qq-connect/ConfigManager.h"
@@ -566,6 +568,29 @@ TEST_F(SendViewControllerTest, OnTheTabletItIsAPanelItsOpenerCloses) {
             "icon-vanu_b_ipad.png");
   screen->popToRootView();
   EXPECT_EQ(opener.closes, 1);
+}
+
+// On the tablet's panel, text typed past the limit is cut to 140 characters in a box of five lines:
+// the caret stands right after the last character, on a line drawn in the box, not on an empty line
+// below the text.
+TEST_F(SendViewControllerTest, OnTheTabletTheCaretStandsAfterTheCutText) {
+  app().setOptions({.idiom = kit::Idiom::Tablet});
+  auto screen = std::make_shared<Screen>();
+  nav_ = std::make_shared<kit::NavigationController>(screen);
+  window().setRootViewController(nav_);
+  kit::simulate::layoutAll();
+  kit::TextView& box = screen->textView();
+  ASSERT_TRUE(kit::simulate::tap(box));
+  kit::simulate::typeText(repeat("字", 150));  // after the text the panel starts with
+  ASSERT_EQ(kit::AlertView::visibleAlerts().size(), 1u);
+  ASSERT_TRUE(kit::simulate::tap(*uitest::findButton(*kit::AlertView::visibleAlerts()[0], "确定")));
+  ASSERT_EQ(share::utf16Length(box.text()), 140u);
+  const kit::Rect inner = box.convertRectTo(box.bounds().insetBy(8, 8), nullptr);
+  const auto starts = kit::wrappedLineStarts(box.text(), box.font(), inner.width());
+  ASSERT_GT(static_cast<double>(starts.size()) * box.font().lineHeight(), inner.height()) << "the text overflows";
+  const kit::Rect caret = box.caretRect();
+  EXPECT_LE(caret.maxY(), inner.maxY());
+  EXPECT_EQ(caret.x(), inner.x() + kit::measureText(std::string_view(box.text()).substr(starts.back()), box.font()).width);
 }
 
 }  // namespace
