@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-#include "Contrast.h"
+#include "support/ColourContrast.h"
 #include "DetailFixture.h"
 #include "kit/Clock.h"
 #include "kit/Files.h"
@@ -227,11 +227,11 @@ TEST_F(CookbookDetailShareTest, TheChoosersLabelsReadOnItsGround) {
     kit::Color darkest{1, 1, 1, 1}, lightest{0, 0, 0, 1};
     for (int y = static_cast<int>(band.y() * scale); y < static_cast<int>(band.maxY() * scale); ++y)
       for (int x = static_cast<int>(band.x() * scale); x < static_cast<int>(band.maxX() * scale); ++x) {
-        const kit::Color c = colourOf(pixels[static_cast<std::size_t>(y * shot.width() + x)]);
+        const kit::Color c = testsupport::colourOf(pixels[static_cast<std::size_t>(y * shot.width() + x)]);
         if (luminance(c) < luminance(darkest)) darkest = c;
         if (luminance(c) > luminance(lightest)) lightest = c;
       }
-    EXPECT_GE(contrast(darkest, lightest), 4.5) << "item " << tag;
+    EXPECT_GE(testsupport::contrastRatio(darkest, lightest), 4.5) << "item " << tag;
   }
   choose(*composer, Composer::kItemCancel);
   step(milliseconds(310));

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "Contrast.h"
+#include "support/ColourContrast.h"
 #include "ListsFixture.h"
 #include "kit/Paths.h"
 #include "kit/ui/ActionSheet.h"
@@ -116,12 +116,12 @@ TEST_F(MyCollectViewControllerTest, TheBarButtonsTitleReadsOnItsPicture) {
   openTabs(2);
   auto* item = dynamic_cast<MyBarButtonItem*>(favourites().navigationItem().rightBarButtonItem());
   ASSERT_TRUE(item && item->lab() && item->button());
-  EXPECT_GE(screentest::contrast(item->lab()->textColor(), screentest::meanColour("nav_right.png")), 4.5);
+  EXPECT_GE(testsupport::contrastRatio(item->lab()->textColor(), testsupport::meanColourOfPicture("nav_right.png")), 4.5);
   ASSERT_TRUE(kit::simulate::tap(*item->button()));
   ASSERT_EQ(rightTitle(), Screen::kDoneTitle);
   item = dynamic_cast<MyBarButtonItem*>(favourites().navigationItem().rightBarButtonItem());
   ASSERT_TRUE(item && item->lab());
-  EXPECT_GE(screentest::contrast(item->lab()->textColor(), screentest::meanColour("nav_right.png")), 4.5);
+  EXPECT_GE(testsupport::contrastRatio(item->lab()->textColor(), testsupport::meanColourOfPicture("nav_right.png")), 4.5);
 }
 
 TEST_F(MyCollectViewControllerTest, ManagementModeDeletesOneByOneThenEndsWithTheLast) {

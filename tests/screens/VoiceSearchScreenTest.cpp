@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "Contrast.h"
+#include "support/ColourContrast.h"
 #include "SearchScreensFixture.h"
 #include "kit/Settings.h"
 #include "kit/ui/AlertView.h"
@@ -124,8 +124,8 @@ TEST_F(VoiceSearchScreenTest, TheDialogsHintLineEndsAboveItsButtons) {
   EXPECT_LE(advert->convertRectTo(advert->bounds(), nullptr).maxY(), hint.y() + 0.5);
 }
 
-using screentest::contrast;
-using screentest::meanColour;
+using testsupport::contrastRatio;
+using testsupport::meanColourOfPicture;
 
 TEST_F(VoiceSearchScreenTest, APickedPhraseOpensItsRecipesAndEntersTheHistory) {
   setNetwork("none");
@@ -144,7 +144,7 @@ TEST_F(VoiceSearchScreenTest, APickedPhraseOpensItsRecipesAndEntersTheHistory) {
     ASSERT_NE(button, nullptr) << title;
     for (unsigned state : {kit::ControlState::Normal, kit::ControlState::Highlighted}) {
       const char* picture = state == kit::ControlState::Normal ? "voice_button_bg.png" : "voice_button_bg_over.png";
-      EXPECT_GE(contrast(button->titleColorForState(state), meanColour(picture)), 4.5) << title << " on " << picture;
+      EXPECT_GE(contrastRatio(button->titleColorForState(state), meanColourOfPicture(picture)), 4.5) << title << " on " << picture;
     }
   }
 

@@ -20,6 +20,11 @@ inline double contrastRatio(const kit::Color& a, const kit::Color& b) {
   return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+// The colour of one 0xAARRGGBB pixel, its alpha left out.
+inline kit::Color colourOf(std::uint32_t argb) {
+  return {((argb >> 16) & 0xff) / 255.0, ((argb >> 8) & 0xff) / 255.0, (argb & 0xff) / 255.0, 1};
+}
+
 // The mean colour of an opaque picture of the package.
 inline kit::Color meanColourOfPicture(const std::string& name) {
   const auto pixels = kit::imageNamed(name).premultipliedPixels();
