@@ -153,6 +153,18 @@ TEST_F(LaunchTest, ADamagedFriendDatabaseIsReplacedFromTheSeed) {
   }
 }
 
+// What no screen of the launch needs waits for the first frame (offscreen: the loop's next turn),
+// so the launch itself neither checks the friend database nor opens the statistics' files; both
+// happen once the loop turns.
+TEST_F(LaunchTest, TheFriendDatabaseAndTheStatisticsWaitForTheFirstFrame) {
+  launch(/*waitForStartupWork=*/false);
+  EXPECT_FALSE(std::filesystem::exists(share::friendDatabasePath())) << "checked during the launch";
+  EXPECT_FALSE(UserDefaults::standard().hasValue("app-used-times")) << "statistics registered during the launch";
+  ASSERT_TRUE(testsupport::spinUntil([] { return std::filesystem::exists(share::friendDatabasePath()); }));
+  EXPECT_EQ(UserDefaults::standard().integerForKey("app-used-times"), 1);
+  settle(*delegate);
+}
+
 // Damaged favourites and keyword files are set aside and made afresh at launch, and the user is
 // told once, in one alert; the next launch has nothing to tell.
 TEST_F(LaunchTest, DamagedStoresAreMadeAfreshAndTheUserIsToldOnce) {
