@@ -98,9 +98,17 @@ std::optional<Run> runChild(const char* program, const char* platform) {
     close(out[0]);
     int status = 0;
     rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    if (wait4(pid, &status, 0, &usage) != pid) return std::nullopt;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        if (WIFSIGNALED(status)) std::fprintf(stderr, "%s on %s: ended by signal %d\n", program, platform, WTERMSIG(status));
+        else std::fprintf(stderr, "%s on %s: exit status %d\n", program, platform, WEXITSTATUS(status));
+        return std::nullopt;
+    }
     long long nanos = 0;
-    if (std::sscanf(text.c_str(), "ready %lld", &nanos) != 1) return std::nullopt;
+    if (std::sscanf(text.c_str(), "ready %lld", &nanos) != 1) {
+        std::fprintf(stderr, "%s on %s: no \"ready\" line\n", program, platform);
+        return std::nullopt;
+    }
     return Run{static_cast<double>(nanos) / 1e9, seconds(usage.ru_utime) + seconds(usage.ru_stime),
                static_cast<double>(usage.ru_maxrss) / 1024.0};
 }
