@@ -1,7 +1,8 @@
-// lumora-startup-probe: starts the real app (launch pause off) and stops as soon as the home screen
-// shows recipes, printing "ready <ns>": nanoseconds on the monotonic clock since the moment given on
-// the command line (when the parent started this process). Exit status 1 when the home screen shows
-// nothing within 30 s.
+// lumora-startup-probe: starts the real app (launch pause off) and stops at what a user waits for,
+// printing "ready <ns>": nanoseconds on the monotonic clock since the moment given on the command
+// line (when the parent started this process). In a real display that is the end of the first paint
+// of the app's window that drew the home screen with its recipes; offscreen, where nothing paints, the
+// moment the home screen has them. Exit status 1 when that does not come within 30 s.
 // Usage: lumora-startup-probe SPAWN_TIME_NS
 
 #include <chrono>
@@ -13,6 +14,7 @@
 #include "app/AppDelegate.h"
 #include "kit/EventLoop.h"
 #include "kit/ui/Application.h"
+#include "kit/ui/Internal.h"
 #include "ui/MainViewController.h"
 
 namespace {
@@ -38,11 +40,20 @@ int main(int argc, char** argv) {
     }
     const long long spawned = std::atoll(argv[1]);
     auto delegate = std::make_shared<app::AppDelegate>();
+    const bool painting = !kit::ui::platformIsOffscreen();
+    // Told of every view a paint of the window draws: a paint that draws while the home screen
+    // holds its recipes is the frame that shows them (this loop looks only after the paint ends).
+    bool drewRecipes = false;
+    if (painting) {
+        kit::ui::setScreenPaintListener([&](const kit::View&, const kit::Rect&) {
+            if (!drewRecipes && shownRecipes(*delegate) > 0) drewRecipes = true;
+        });
+    }
     application.launch(delegate);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (shownRecipes(*delegate) == 0) {
+    while (painting ? !drewRecipes : shownRecipes(*delegate) == 0) {
         if (std::chrono::steady_clock::now() > deadline) {
-            std::fprintf(stderr, "lumora-startup-probe: the home screen showed no recipes\n");
+            std::fprintf(stderr, "lumora-startup-probe: the home screen %s no recipes\n", painting ? "drew" : "showed");
             return 1;
         }
         kit::processEventsOnce(std::chrono::milliseconds(5));

@@ -16,6 +16,7 @@
 #include "kit/Log.h"
 #include "kit/NotificationCenter.h"
 #include "kit/UserDefaults.h"
+#include "kit/ui/FirstFrame.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Pictures.h"
 #include "model/StringHelper.h"
@@ -99,11 +100,17 @@ AppDelegate::~AppDelegate() {
 bool AppDelegate::didFinishLaunching(kit::Application& app, const kit::LaunchOptions& options) {
     preloadHomePictures();
     // The home screen's first cache key and the statistics' first nonce would each start the
-    // cryptography library on the main thread. The friend database is read only under its store's
-    // lock, which the worker holds while it checks the file (and copies the seed over a bad one).
-    launchWork_ = std::jthread([] {
-        prepareDigests();
-        DBOper::initDB();
+    // cryptography library on the main thread.
+    launchWork_ = std::jthread([] { prepareDigests(); });
+    // The friend database is needed by no screen of the launch: it is checked once home is on
+    // screen, on a worker, after the digests. It is read only under its store's lock, which the
+    // worker holds while it checks the file (and copies the seed over a bad one).
+    kit::afterFirstFrame([this, token = guard_.token()] {
+        if (!token.alive() || ended_) return;
+        launchWork_ = std::jthread([digests = std::move(launchWork_)]() mutable {
+            digests.join();
+            DBOper::initDB();
+        });
     });
     registerPhoneScreens();
     const auto hold = LaunchScreen::configuredHold();
@@ -268,9 +275,14 @@ MainViewController* AppDelegate::homeScreen() const {
 
 void AppDelegate::didBecomeActive(kit::Application&) {
     if (ended_) return;
-    Reporting& reporting = Reporting::sharedInstance();
-    reporting.registerApp(kStatisticsAppId, "2");
-    reporting.reportEvents();
+    // The statistics' files (the defaults' count of starts, a pending crash report, the queued
+    // events) wait until home is on screen.
+    kit::afterFirstFrame([this, token = guard_.token()] {
+        if (!token.alive() || ended_) return;
+        Reporting& reporting = Reporting::sharedInstance();
+        reporting.registerApp(kStatisticsAppId, "2");
+        reporting.reportEvents();
+    });
     startTokenExpiryCheck(guard_, [this] { ++tokenChecksFinished_; });
     partners_->didBecomeActive();
 }

@@ -107,8 +107,8 @@ private:
     int tokenChecksFinished_ = 0;
     int tokenUploadsFinished_ = 0;
     kit::LifeGuard guard_;
-    // Sets up the digests and checks the friend database while the launch goes on; joined before
-    // the process ends or we go.
+    // Sets up the digests while the launch goes on, then, once home is on screen, checks the friend
+    // database; joined before the process ends or we go.
     std::jthread launchWork_;
 };
 

@@ -156,6 +156,18 @@ TEST_F(LaunchTest, ADamagedFriendDatabaseIsReplacedFromTheSeed) {
   }
 }
 
+// What no screen of the launch needs waits for the first frame (offscreen: the loop's next turn),
+// so the launch itself neither checks the friend database nor opens the statistics' files; both
+// happen once the loop turns.
+TEST_F(LaunchTest, TheFriendDatabaseAndTheStatisticsWaitForTheFirstFrame) {
+  launch(/*waitForStartupWork=*/false);
+  EXPECT_FALSE(std::filesystem::exists(share::friendDatabasePath())) << "checked during the launch";
+  EXPECT_FALSE(UserDefaults::standard().hasValue("app-used-times")) << "statistics registered during the launch";
+  ASSERT_TRUE(testsupport::spinUntil([] { return std::filesystem::exists(share::friendDatabasePath()); }));
+  EXPECT_EQ(UserDefaults::standard().integerForKey("app-used-times"), 1);
+  settle(*delegate);
+}
+
 // A store the user may not read, and which no screen tells of, is left as it is, and the launch
 // says that it cannot be read.
 TEST_F(LaunchTest, AnUnreadableStoreIsLeftAloneAndTold) {

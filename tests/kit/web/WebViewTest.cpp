@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <sstream>
 
 #include "kit/CookieStore.h"
+#include "kit/Files.h"
+#include "kit/Image.h"
 #include "kit/ui/Internal.h"
+#include "kit/ui/ScreenGrab.h"
 #include "kit/ui/UiFixture.h"
 #include "kit/ui/WebView.h"
 #include "support/RecipeStandin.h"
@@ -188,6 +193,39 @@ TEST_F(WebViewTest, ThePageShowsWhereTheViewIsDrawn) {
   web_->removeFromSuperview();
   ASSERT_TRUE(spinUntil([&] { return !web_->showsNativePage(); }, kPageWait));
   EXPECT_EQ(evaluate("document.title"), standin_->service().data().recipes[0].name) << "the page lives on";
+}
+
+// How many pixels of what the display shows of the desktop window have (nearly) the colour `rgb`;
+// -1 when it cannot be read back.
+long pixelsShownOfColour(const std::string& path, std::uint32_t rgb) {
+  if (!kit::Screen::grabShown(path)) return -1;
+  auto bytes = kit::files::readAll(path);
+  if (!bytes) return -1;
+  auto picture = kit::Image::decode(*bytes);
+  if (!picture) return -1;
+  const auto near = [](std::uint32_t a, std::uint32_t b, int shift) {
+    return std::abs(static_cast<int>((a >> shift) & 0xff) - static_cast<int>((b >> shift) & 0xff)) <= 2;
+  };
+  long count = 0;
+  for (std::uint32_t pixel : picture->premultipliedPixels())
+    if (near(pixel, rgb, 16) && near(pixel, rgb, 8) && near(pixel, rgb, 0)) ++count;
+  return count;
+}
+
+// In a real display the page's own pixels reach the screen (the engine draws through OpenGL
+// contexts it shares with the window), and leave it with the web view.
+TEST_F(WebViewTest, APageDrawsOnTheDisplayAndGoesWithItsView) {
+  if (kit::ui::platformIsOffscreen()) GTEST_SKIP() << "only a real display shows the page";
+  constexpr std::uint32_t kPageColour = 0xc81e64;
+  window().addSubview(web_);
+  web_->loadHtmlString("<html><body style='margin:0; background:#c81e64'></body></html>", "http://localhost/");
+  ASSERT_TRUE(spinUntil([&] { return recorder_.finished == 1 && web_->showsNativePage(); }, kPageWait));
+  const std::string shot = scratchPath("shown.png");
+  // Most of the 320 x 400 points of the view, at whatever scale the window has.
+  ASSERT_TRUE(spinUntil([&] { return pixelsShownOfColour(shot, kPageColour) > 320 * 400 / 2; }, kPageWait))
+      << "seen " << pixelsShownOfColour(shot, kPageColour) << " pixels of the page's colour";
+  web_->removeFromSuperview();
+  ASSERT_TRUE(spinUntil([&] { return pixelsShownOfColour(shot, kPageColour) == 0; }, kPageWait));
 }
 
 // Pages opened and closed one after another on the desktop window: each web view shows its page

@@ -126,8 +126,10 @@ void ui::raiseDesktopWindow() {
 Application::Application(int& argc, char** argv, ApplicationOptions options)
     : options_(std::move(options)), impl_(std::make_unique<Impl>()) {
   if (!QCoreApplication::instance()) {
-    // Web pages (kit::WebView) need contexts shared from the start.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // No OpenGL at start: with Qt::AA_ShareOpenGLContexts set here, Qt would make a context the
+    // moment it connects to a display, loading the GL driver for a home screen that draws without
+    // it. The web engine module makes the contexts' share context itself when web pages first start
+    // (WebEngineModule.cpp), before any other context exists.
     // The first text would wait for its set-up: a worker reads the font configuration while the Qt
     // application is made, then finds the faces Chinese text falls back on.
     std::promise<void> qtAppMade;

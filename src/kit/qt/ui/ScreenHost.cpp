@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "kit/EventLoop.h"
 #include "kit/qt/Convert.h"
@@ -19,6 +21,7 @@
 #include "kit/ui/AnimationClock.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/DesktopKeys.h"
+#include "kit/ui/FirstFrame.h"
 #include "kit/ui/Internal.h"
 #include "kit/ui/Keyboard.h"
 #include "kit/ui/Keys.h"
@@ -37,6 +40,12 @@ bool gAfterPaintQueued = false;
 std::function<void()>& afterPaint() {
   static std::function<void()> fn;
   return fn;
+}
+
+// What waits for the window's first frame (kit::afterFirstFrame).
+std::vector<std::function<void()>>& firstFrameWork() {
+  static std::vector<std::function<void()>> work;
+  return work;
 }
 
 LifeGuard& passGuard() {
@@ -121,6 +130,17 @@ void textInputFocusChanged(bool focused) {
   }
 }
 
+}  // namespace kit::ui
+
+void kit::afterFirstFrame(std::function<void()> work) {
+  using namespace kit::ui;
+  const bool firstFrameToCome = gHost && gHost->isVisible() && gPaintCount == 0;
+  if (firstFrameToCome) firstFrameWork().push_back(std::move(work));
+  else runOnMain(passGuard(), std::move(work));
+}
+
+namespace kit::ui {
+
 // ---- the desktop window ------------------------------------------------------------------------
 
 ScreenHost::ScreenHost() {
@@ -150,6 +170,13 @@ void ScreenHost::paintEvent(QPaintEvent*) {
     renderScreen(p);
   }
   gPainting = false;
+  if (gPaintCount == 1 && !firstFrameWork().empty()) {
+    runOnMain(passGuard(), [] {
+      // Taken out first: the work may ask for more.
+      auto work = std::exchange(firstFrameWork(), {});
+      for (auto& w : work) w();
+    });
+  }
   if (!afterPaint() || gAfterPaintQueued) return;
   gAfterPaintQueued = true;
   runOnMain(passGuard(), [] {

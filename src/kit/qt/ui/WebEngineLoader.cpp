@@ -1,5 +1,8 @@
 #include "kit/qt/ui/WebEngineLoader.h"
 
+#include <QString>
+#include <QtGlobal>
+
 #include <optional>
 #include <utility>
 #include <vector>
@@ -27,8 +30,21 @@ std::optional<Result<Engine*>>& loaded() {
   return result;
 }
 
+// Qt WebEngine, loaded after the Qt application was made, warns as it loads that the application
+// should have shared its OpenGL contexts from the start. Here that is by design (the module makes
+// the share context when the engine starts), so that one warning is not passed on.
+QtMessageHandler gPassedOn = nullptr;
+
+void passOnAllButTheLateLoadWarning(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type == QtWarningMsg && text.startsWith(QLatin1String("Qt WebEngine seems to be initialized from a plugin")))
+    return;
+  gPassedOn(type, context, text);
+}
+
 Result<Engine*> load() {
+  gPassedOn = qInstallMessageHandler(passOnAllButTheLateLoadWarning);
   auto entry = modules::entryPoint(kModuleFileName, LUMORA_WEBENGINE_BUILD_MODULE, kEntryPointName);
+  qInstallMessageHandler(gPassedOn);
   if (!entry) return std::unexpected(entry.error());
   Host host;
   host.log = [](LogLevel level, const std::string& text) { kit::log(level, "%s", text.c_str()); };

@@ -6,6 +6,7 @@
 #include "kit/qt/ui/WebEngineModule.h"
 
 #include <QNetworkCookie>
+#include <QOpenGLContext>
 #include <QPointer>
 #include <QUrl>
 #include <QWebEngineCookieStore>
@@ -24,6 +25,11 @@
 #include <map>
 #include <tuple>
 #include <utility>
+
+// Qt's global share context (exported by Qt GUI, declared in its private headers): what
+// Qt::AA_ShareOpenGLContexts makes when it is set before the Qt application.
+Q_GUI_EXPORT QOpenGLContext* qt_gl_global_share_context();
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
 
 namespace kit::webengine {
 namespace {
@@ -154,11 +160,28 @@ class EnginePage final : public QWebEnginePage, public Page {
   NavigationType lastType_ = NavigationTypeOther;
 };
 
+// The engine's pages draw through OpenGL contexts that share their textures with the Qt windows'
+// through one global share context. Qt makes it with the application when told to
+// (Qt::AA_ShareOpenGLContexts), but the kit does not tell it: that context would load the GL driver
+// at every start, for a home screen that draws without it. So it is made here, once, before the
+// engine starts: no other context exists yet in the process, as Qt requires (the kit's windows draw
+// without OpenGL until a page is shown in one). Where no context can be made (offscreen, a display
+// without OpenGL), the engine draws its pages without one, as it would with the attribute set.
+void shareOpenGLContexts() {
+  if (qt_gl_global_share_context()) return;
+  // Never deleted: the engine's contexts share with it to the end of the process.
+  auto* context = new QOpenGLContext();
+  context->setFormat(QSurfaceFormat::defaultFormat());
+  context->create();
+  qt_gl_set_global_share_context(context);
+}
+
 // The engine: the shared profile, and a mirror of its cookie store that changes at once, while the
 // engine applies each change on its own thread.
 class QtEngine final : public Engine {
  public:
   explicit QtEngine(const Host& host) {
+    shareOpenGLContexts();
     // The engine's sandbox cannot run for the superuser: it refuses to start unless told to go
     // without. Only then is it told, and the log says so.
     if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) {
