@@ -8,10 +8,12 @@
 
 #include "kit/ui/UiFixture.h"
 #include "kit/ui/AlertView.h"
+#include "kit/ui/GestureRecognizer.h"
 #include "kit/ui/Keys.h"
 #include "kit/ui/Popover.h"
 #include "kit/ui/ScrollView.h"
 #include "kit/ui/Simulate.h"
+#include "kit/ui/TableView.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/ViewController.h"
 
@@ -82,6 +84,96 @@ TEST_F(SimulateTest, TapsOnlyWhereAFingerReachesTheView) {
     EXPECT_EQ(taps, 2) << c.what;
   }
   EXPECT_FALSE(simulate::drag({10, 600}, {10, 300}));
+}
+
+// A page that opens on a tap, as a recipe page does: on touchesEnded.
+class TapPage : public View {
+ public:
+  using View::View;
+  void touchesEnded(const Touch&) override { ++*taps; }
+  int* taps = nullptr;
+};
+
+// Three rows that fit, so the table cannot scroll and a vertical drag stays on the cell.
+class ThreeRows : public TableViewDataSource, public TableViewDelegate {
+ public:
+  int numberOfRows(TableView&, int) override { return 3; }
+  std::shared_ptr<TableViewCell> cellForRow(TableView&, IndexPath) override {
+    return std::make_shared<TableViewCell>(TableViewCellStyle::Default, "row");
+  }
+  void didSelectRow(TableView&, IndexPath) override { ++*taps; }
+  const LifeGuard& lifeGuard() const { return guard_; }
+  int* taps = nullptr;
+
+ private:
+  LifeGuard guard_;
+};
+
+// A press that moved past the slop is a drag, and a drag is no tap on any control, cell, field,
+// recogniser or page, whichever way it went; a press that wobbles within the slop still taps.
+TEST_F(SimulateTest, ADragIsNeverATap) {
+  ThreeRows rows;
+  rows.taps = &taps;
+  struct Case {
+    const char* what;
+    std::function<std::shared_ptr<View>()> make;  // the view pressed, counting its taps in `taps`
+  } cases[] = {
+      {"button", [&] { return buttonIn(*panel({0, 100, 320, 300}), {60, 120, 200, 60}); }},
+      {"table cell",
+       [&]() -> std::shared_ptr<View> {
+         auto table = std::make_shared<TableView>(Rect{0, 100, 320, 300});
+         table->setDataSource(&rows);
+         table->setDelegate(&rows);
+         window().addSubview(table);
+         simulate::layoutAll();
+         return table->cellForRow({0, 1})->shared_from_this();
+       }},
+      {"text field",
+       [&]() -> std::shared_ptr<View> {
+         auto field = std::make_shared<TextField>(Rect{60, 120, 200, 60});
+         field->addAction(ControlEvent::EditingDidBegin, [this](Control&) { ++taps; });
+         panel({0, 100, 320, 300})->addSubview(field);
+         return field;
+       }},
+      {"tap recogniser",
+       [&] {
+         auto p = panel({0, 100, 320, 300});
+         p->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([this](GestureRecognizer&) { ++taps; }));
+         return p;
+       }},
+      {"page in a sideways pager",
+       [&]() -> std::shared_ptr<View> {
+         auto pager = std::make_shared<ScrollView>(Rect{0, 60, 320, 400});
+         pager->setContentSize({960, 400});
+         pager->setPagingEnabled(true);
+         window().addSubview(pager);
+         auto page = std::make_shared<TapPage>(Rect{0, 0, 320, 400});
+         page->taps = &taps;
+         pager->addSubview(page);
+         return page;
+       }},
+  };
+  struct Move {
+    double dx, dy;
+    int taps;
+  } moves[] = {{0, 200, 0}, {0, -200, 0}, {0, 40, 0}, {40, 0, 0}, {-12, 0, 0}, {6, -6, 1}};
+  for (const Case& c : cases) {
+    for (const Move& m : moves) {
+      auto view = c.make();
+      taps = 0;
+      ASSERT_TRUE(simulate::dragView(*view, m.dx, m.dy)) << c.what;
+      EXPECT_EQ(taps, m.taps) << c.what << " dragged by (" << m.dx << ", " << m.dy << ")";
+      if (auto* r = Responder::firstResponder()) r->resignFirstResponder();
+      while (window().subviews().size() > 0) window().subviews().back()->removeFromSuperview();
+    }
+    // Still a tap after all those drags (no double tap counted from a drag).
+    auto view = c.make();
+    taps = 0;
+    ASSERT_TRUE(simulate::tap(*view)) << c.what;
+    EXPECT_EQ(taps, 1) << c.what;
+    if (auto* r = Responder::firstResponder()) r->resignFirstResponder();
+    while (window().subviews().size() > 0) window().subviews().back()->removeFromSuperview();
+  }
 }
 
 TEST_F(SimulateTest, NothingUnderAnAlertOrAPopoverCanBeTapped) {
