@@ -10,6 +10,7 @@
 #include "kit/ui/AlertView.h"
 #include "kit/ui/GestureRecognizer.h"
 #include "kit/ui/Keys.h"
+#include "kit/ui/NavigationController.h"
 #include "kit/ui/Popover.h"
 #include "kit/ui/ScrollView.h"
 #include "kit/ui/Simulate.h"
@@ -289,6 +290,164 @@ TEST_F(SimulateTest, TheBackKeyLeavesTheScreenOnTopThatAsksForIt) {
   simulate::pressEscape();
   EXPECT_EQ(left.size(), 3u);
   EXPECT_TRUE(AlertView::visibleAlerts().empty());
+}
+
+// A form's keys on the desktop: Tab and Shift+Tab go round its fields in reading order (never typed
+// into one, passing over fields that are hidden or refuse the focus), Return on a field is its own
+// (the form's delegate decides), Ctrl+A selects the text and typing replaces it, Ctrl+C copies (not
+// from a password field) and Ctrl+V pastes.
+TEST_F(SimulateTest, FormKeysMoveBetweenFieldsAndEditTheirText) {
+  auto form = panel({0, 60, 320, 300});
+  auto field = [&](Rect frame) {
+    auto f = std::make_shared<TextField>(frame);
+    form->addSubview(f);
+    return f;
+  };
+  // Made out of order: the order is the one the user reads.
+  auto password = field({10, 60, 300, 31});
+  auto name = field({10, 10, 300, 31});
+  auto hidden = field({10, 100, 300, 31});
+  hidden->setHidden(true);
+  auto code = field({10, 140, 140, 31});
+  auto captcha = field({170, 140, 140, 31});
+  password->setSecureTextEntry(true);
+  ASSERT_TRUE(simulate::tap(*name));
+  simulate::typeText("cook\tsecret");
+  EXPECT_EQ(name->text(), "cook");
+  EXPECT_EQ(password->text(), "secret");
+  EXPECT_TRUE(password->isEditing());
+  simulate::pressTab();
+  EXPECT_TRUE(code->isEditing());
+  simulate::pressTab();
+  EXPECT_TRUE(captcha->isEditing());
+  simulate::pressTab();
+  EXPECT_TRUE(name->isEditing()) << "round to the first";
+  simulate::pressShiftTab();
+  EXPECT_TRUE(captcha->isEditing()) << "and back to the last";
+  simulate::pressShiftTab();
+  simulate::pressShiftTab();
+  EXPECT_TRUE(password->isEditing());
+
+  // Select all, then type over it; a password is never copied.
+  simulate::pressCtrl('a');
+  EXPECT_EQ(password->selection().length, 6u);
+  simulate::pressCtrl('c');
+  simulate::pressShiftTab();
+  simulate::pressCtrl('a');
+  simulate::pressCtrl('c');
+  simulate::typeText("chef");
+  EXPECT_EQ(name->text(), "chef");
+  simulate::pressCtrl('a');
+  simulate::pressBackspace();
+  EXPECT_EQ(name->text(), "");
+  simulate::pressCtrl('v');
+  EXPECT_EQ(name->text(), "cook") << "the name was copied, the password was not";
+  simulate::pressTab();
+  simulate::pressCtrl('a');
+  simulate::pressCtrl('v');
+  EXPECT_EQ(password->text(), "cook");
+  simulate::pressCtrl('a');
+  keys::press(keys::Key::Left);
+  simulate::typeText("x");
+  EXPECT_EQ(password->text(), "xcook") << "an arrow ends the selection";
+}
+
+// Closes when asked, or refuses to.
+class PanelWatch : public PopoverDelegate {
+ public:
+  const LifeGuard& lifeGuard() const { return guard_; }
+  bool popoverControllerShouldDismissPopover(Popover&) override { return allow; }
+  void popoverControllerDidDismissPopover(Popover&) override { ++dismissed; }
+  bool allow = true;
+  int dismissed = 0;
+
+ private:
+  LifeGuard guard_;
+};
+
+// Escape and the back key go back from whatever is on top, the one way for every screen: a pushed
+// screen leaves by its own back button (or is popped), a presented one by its close button (or is
+// dismissed), a popover goes back inside itself first and then closes as a tap outside does; a
+// root screen, a blank left button and a foreign view over the window leave the key unused.
+TEST_F(SimulateTest, TheBackKeyGoesBackFromWhateverIsOnTop) {
+  std::vector<std::string> pressed;
+  auto screen = [&](const std::string& name, bool ownButton) {
+    auto vc = std::make_shared<ViewController>();
+    vc->setTitle(name);
+    if (ownButton) {
+      auto button = std::make_shared<Button>(Rect{0, 0, 44, 44});
+      button->addAction(ControlEvent::TouchUpInside, [&pressed, name](Control&) { pressed.push_back(name); });
+      vc->navigationItem().setLeftBarButtonItem(BarButtonItem::withCustomView(button));
+    }
+    return vc;
+  };
+  for (auto key : {&simulate::pressEscape, &simulate::pressBack}) {
+    pressed.clear();
+    auto root = screen("root", false);
+    auto nav = std::make_shared<NavigationController>(root);
+    window().setRootViewController(nav);
+    key();  // a root screen: nothing to go back to
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+
+    nav->pushViewController(screen("plain", false), false);
+    nav->pushViewController(screen("detail", true), false);
+    key();  // its own back button, which here does nothing more than record the press
+    EXPECT_EQ(pressed, (std::vector<std::string>{"detail"}));
+    EXPECT_EQ(nav->viewControllers().size(), 3u);
+    nav->popViewController(false);
+    key();  // no button of its own: popped
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+
+    auto blank = screen("blank", false);
+    auto nothing = std::make_shared<View>(Rect{0, 0, 45, 44});
+    blank->navigationItem().setLeftBarButtonItem(BarButtonItem::withCustomView(nothing));
+    nav->pushViewController(blank, false);
+    key();  // a blank in the back button's place: no way back
+    EXPECT_EQ(nav->viewControllers().size(), 2u);
+    nav->popViewController(false);
+
+    // Presented: the close button, else dismissed.
+    nav->presentViewController(std::make_shared<NavigationController>(screen("sign-up", true)), false);
+    key();
+    EXPECT_EQ(pressed, (std::vector<std::string>{"detail", "sign-up"}));
+    EXPECT_NE(nav->presentedViewController(), nullptr);
+    nav->dismissViewController(false);
+    nav->presentViewController(screen("page", false), false);
+    key();
+    EXPECT_EQ(nav->presentedViewController(), nullptr);
+
+    // A popover: back inside its stack first, then closed as a tap outside (which may refuse).
+    PanelWatch watch;
+    auto inner = std::make_shared<NavigationController>(screen("settings", false));
+    Popover popover(inner);
+    popover.setDelegate(&watch);
+    popover.setPopoverContentSize({200, 300});
+    popover.presentPopoverFromRect({100, 100, 10, 10}, window(), 0, false);
+    inner->pushViewController(screen("about", false), false);
+    key();
+    EXPECT_EQ(inner->viewControllers().size(), 1u);
+    EXPECT_TRUE(popover.isPopoverVisible());
+    watch.allow = false;
+    key();
+    EXPECT_TRUE(popover.isPopoverVisible());
+    watch.allow = true;
+    key();
+    EXPECT_FALSE(popover.isPopoverVisible());
+    EXPECT_EQ(watch.dismissed, 1);
+
+    // A view of no screen laid over the window keeps the key from the stack under it, unless it
+    // named its own way back.
+    nav->pushViewController(screen("under", false), false);
+    auto page = std::make_shared<View>(window().bounds());
+    window().addSubview(page);
+    key();
+    EXPECT_EQ(nav->viewControllers().size(), 2u);
+    keys::onBackKey(*page, [&] { page->removeFromSuperview(); });
+    key();
+    EXPECT_EQ(page->superview(), nullptr);
+    EXPECT_EQ(nav->viewControllers().size(), 2u);
+    window().setRootViewController(nullptr);
+  }
 }
 
 // Counts the pager's stops; zooms its content when asked to.
