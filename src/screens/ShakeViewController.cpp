@@ -316,6 +316,10 @@ void ShakeViewController::touchesEnded(const kit::Touch&) {
   }
 }
 
+void ShakeViewController::touchesCancelled(const kit::Touch&) {
+  if (coverView_ && touchBeganOnArrow_ && touchMoved_ == 1) coverMoveAnimation(kCoverByPosition);
+}
+
 // ---- the request ------------------------------------------------------------------------------------
 
 void ShakeViewController::setRandomRequestUrl() {

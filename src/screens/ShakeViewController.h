@@ -75,6 +75,8 @@ class ShakeViewController : public kit::ViewController,
   void touchesBegan(const kit::Touch& touch) override;
   void touchesMoved(const kit::Touch& touch) override;
   void touchesEnded(const kit::Touch& touch) override;
+  // A drag of the handle ends here (a drag is never a tap): the cover settles by where it was left.
+  void touchesCancelled(const kit::Touch& touch) override;
 
   // Cancels the running requests, then asks for a new batch.
   void setRandomRequestUrl();

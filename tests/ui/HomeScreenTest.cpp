@@ -5,6 +5,7 @@
 
 #include "HomeFixture.h"
 #include "kit/Clock.h"
+#include "kit/EventLoop.h"
 #include "kit/NotificationCenter.h"
 #include "kit/Settings.h"
 #include "kit/ui/AlertView.h"
@@ -441,6 +442,32 @@ TEST_F(HomeTest, TapsOpenTheRecipeAndItsAuthor) {
   home->rightItemGop();
   EXPECT_EQ(stack.viewControllers().size(), 1u);
   window().setRootViewController(nullptr);
+}
+
+// A drag up or down on a page's picture is no tap: nothing opens, on the phone and the tall phone;
+// a tap there after it still opens the recipe.
+TEST_F(HomeTest, AVerticalDragOnAPageOpensNothing) {
+  kit::ScreenFactory::add("CookbookDetailViewController",
+                          [](const std::string& nib) { return std::make_shared<FakeDetail>(nib); });
+  struct RestorePhone {
+    ~RestorePhone() { kit::Application::shared()->setOptions({}); }
+  } restore;
+  for (const bool tall : {false, true}) {
+    kit::Application::shared()->setOptions({.tall = tall});
+    window().setFrame(kit::Screen::bounds());
+    MainViewController& home = showHome();
+    ASSERT_TRUE(waitForRecipes());
+    MainCookView& page = *home.subjectViews()[0];
+    for (const double dy : {200.0, -200.0}) {
+      ASSERT_TRUE(kit::simulate::dragView(page.sImageView(), 0, dy));
+      kit::processEvents();
+      EXPECT_EQ(nav().viewControllers().size(), 1u) << (tall ? "tall" : "phone") << ", dragged by " << dy;
+      EXPECT_EQ(home.currentPage(), 0);
+    }
+    ASSERT_TRUE(kit::simulate::tap(page.sImageView()));
+    EXPECT_TRUE(spinUntil([&] { return nav().viewControllers().size() == 2; })) << (tall ? "tall" : "phone");
+    closeHome();
+  }
 }
 
 // The screen's tree with a cached reply, offline (no pictures come).

@@ -96,7 +96,8 @@ TEST_F(PhoneWalkTest, EveryScreenIsReachedAndLeftByHand) {
       "favourites", "favourite-recipe", "favourites-manage", "favourites-delete",
       "shopping-list", "share", "mentions", "shopping-list-delete",
       "search", "search-tips", "results", "results-next-page", "search-history", "hot-keyword-results",
-      "voice-dialog", "voice-results", "voice-recipes"};
+      "voice-dialog", "voice-results", "voice-recipes",
+      "home-drag", "detail-escape", "author-escape"};
   std::string reached;
   for (const auto& stop : walker.stops()) reached += stop + " ";
   EXPECT_EQ(walker.stops(), expectedStops) << "reached: " << reached;

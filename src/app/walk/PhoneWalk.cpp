@@ -297,10 +297,11 @@ bool shareSettings(Walker& w) {
   auto* signUp = w.waitForScreen<RegViewController>("the sign-up screen opens");
   if (!signUp) return false;
   w.waitFor("the sign-up form", [&] { return signUp->email() && signUp->nickName() && signUp->passWord(); });
-  if (signUp->email() && w.tap(*signUp->email(), "the sign-up e-mail field")) w.type("cook@example.com");
-  if (signUp->nickName() && w.tap(*signUp->nickName(), "the sign-up nick field")) w.type("小厨");
+  // Field to field by Tab, as on a desktop keyboard.
+  if (signUp->email() && w.tap(*signUp->email(), "the sign-up e-mail field")) w.type("cook@example.com\t小厨\tsecret1");
   w.expect(Find::byText("cook@example.com"), "the sign-up form");
   w.expect(Find::byText("小厨"), "the sign-up form");
+  if (signUp->passWord() && signUp->passWord()->text() != "secret1") w.fail("Tab did not reach the sign-up password");
   w.arrive("signup");
   if (!w.tapNavigationBack("the sign-up screen's back button")) return false;
   return w.backTo(from, "back from the sign-up screen");
@@ -551,6 +552,33 @@ bool search(Walker& w) {
   return voiceSearch(w, *screen);
 }
 
+// A desktop user's gestures and keys: a vertical drag on a home page opens nothing; Escape leaves
+// the detail and the author's page.
+bool dragsAndEscape(Walker& w) {
+  auto* home = openTab<MainViewController>(w, 0, "the home tab");
+  if (!home || !w.waitFor("the home screen's recipes", [&] { return home->numberShown() > 0; }, 15s)) return false;
+  MainCookView* page = nullptr;
+  for (const auto& view : home->subjectViews())
+    if (view && kit::simulate::canTouch(*view, {160, 100})) page = view.get();
+  if (!page) return w.fail("no recipe page is shown");
+  for (const double dy : {-200.0, 200.0}) {
+    if (!w.drag(page->sImageView(), 0, dy, "the recipe's picture, up or down")) return false;
+    w.settle(300ms);
+    if (w.topScreen() != home) return w.fail("a vertical drag on a home page opened a screen");
+  }
+  w.arrive("home-drag");
+  auto escape = [&] {
+    w.pressEscape();
+    return true;
+  };
+  visitScreen<CookbookDetailViewController>(w, "detail-escape", [&] { return w.tapAt(*page, 160, 100, "the recipe's picture"); },
+                                            [](CookbookDetailViewController& d) { return !d.stepArray().empty(); }, {},
+                                            escape);
+  visitScreen<ChefUserViewController>(w, "author-escape", [&] { return w.tap(page->uBtn(), "the recipe's author"); },
+                                      [](ChefUserViewController& s) { return s.infoRequestFinish(); }, {}, escape);
+  return true;
+}
+
 }  // namespace
 }  // namespace phone
 
@@ -561,6 +589,7 @@ bool walkPhone(Walker& w, const CommunityAccount& community) {
   phone::favourites(w);
   phone::shoppingList(w);
   phone::search(w);
+  phone::dragsAndEscape(w);
   return w.failures().size() == before;
 }
 

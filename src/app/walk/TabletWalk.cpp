@@ -222,8 +222,14 @@ bool signUp(Walker& w, kit::View& panel) {
   if (!w.waitToSee(form)) return false;
   w.settle(300ms);
   w.arrive("tablet-sign-up");
+  // Field to field by Tab, as on a desktop keyboard.
+  const Find typed = Find::byText("小厨");
+  if (w.tap(form)) {
+    w.type("cook@example.com\t小厨");
+    w.expect(typed, "the sign-up form after Tab");
+  }
   if (!w.tap(Find::byPicture("leftNavbar_ipad.png"))) return false;
-  return w.waitFor("the sign-up screen closes", [&] { return !w.shows(form); }) &&
+  return w.waitFor("the sign-up screen closes", [&] { return !w.shows(typed) && !w.shows(form); }) &&
          w.waitToSee(Find::byText("分享设置").in(panel)) != nullptr;
 }
 
@@ -419,6 +425,61 @@ bool tabs(Walker& w) {
   return openTab<MainViewController_iPad>(w, 0, "home") != nullptr;
 }
 
+// Escape closes the popover on top (the walk stops there first as `stop`).
+bool escapePopover(Walker& w, const std::string& stop) {
+  if (!w.waitToSee(Find::byClass("PopoverBackgroundView"))) return false;
+  w.settle(300ms);
+  w.arrive(stop);
+  w.pressEscape();
+  return w.waitFor("Escape closes " + stop, [&] { return !w.shows(Find::byClass("PopoverBackgroundView")); });
+}
+
+// A desktop user's gestures and keys: a vertical drag on a home card opens nothing; Escape leaves
+// the detail and the author's page and closes each popover (the share chooser, the settings panel,
+// the voice panel, the shopping list's share panel).
+void dragsAndEscape(Walker& w, MainViewController_iPad& home) {
+  const Walker::Mark onHome = w.here();
+  auto* card = home.subjectViews().empty() ? nullptr : home.subjectViews().front().get();
+  if (!card) return (void)w.fail("the home shows no card");
+  for (const double dy : {200.0, -200.0}) {
+    if (!w.drag(*card, 0, dy, "a home card, up or down")) return;
+    w.settle(300ms);
+    if (w.topScreen() != onHome.screen) return (void)w.fail("a vertical drag on a home card opened a screen");
+  }
+  w.arrive("tablet-home-drag");
+  if (w.tap(Find::byText("查看详细").in(*card))) {
+    if (auto* detail = w.waitForScreen<CookbookDetailViewController>("the recipe's detail")) {
+      if (detail->shareButton() && w.tap(*detail->shareButton(), "the detail's share button"))
+        escapePopover(w, "tablet-share-chooser-escape");
+      w.arrive("tablet-detail-escape");
+      w.pressEscape();
+      w.backTo(onHome, "Escape on the detail");
+    }
+  }
+  ChefUserViewController_ipad* chef = nullptr;
+  if (w.tap(Find::byPicture("uico_2_ipad.png").in(*card)) &&
+      (chef = w.waitForScreen<ChefUserViewController_ipad>("the author's page")) &&
+      w.waitFor("the author's recipes", [&] { return chef->infoRequestFinish() && !chef->items().empty(); }, 15s)) {
+    w.settle(500ms);
+    w.arrive("tablet-author-escape");
+    w.pressEscape();
+    w.backTo(onHome, "Escape on the author's page");
+  }
+  if (w.tap(Find::byText("更多"))) escapePopover(w, "tablet-more-escape");
+  if (auto* search = openTab<SearchViewController_ipad>(w, 2, "search")) {
+    if (w.tap(search->voiceButton(), "the voice search button") && w.waitToSee(Find::byPicture("start_voice_ipad.png"))) {
+      w.arrive("tablet-voice-escape");
+      w.pressEscape();
+      w.waitFor("Escape closes the voice panel", [&] { return !w.shows(Find::byPicture("start_voice_ipad.png")); });
+    }
+  }
+  if (auto* list = openTab<ListViewController_iPad>(w, 4, "shopping list")) {
+    if (w.waitFor("the shopping list", [&] { return !list->items().empty(); }) &&
+        w.tap(Find::byPicture("shop_love_notice_ipad.png").in(list->view())))
+      escapePopover(w, "tablet-shopping-list-share-escape");
+  }
+}
+
 }  // namespace
 }  // namespace tablet
 
@@ -431,6 +492,7 @@ bool walkTablet(Walker& w) {
     tablet::author(w, main);
     tablet::morePanel(w);
     tablet::shake(w);
+    tablet::dragsAndEscape(w, main);
   }
   tablet::tabs(w);
   return w.failures().size() == before;

@@ -9,7 +9,6 @@
 
 namespace kit {
 namespace {
-constexpr double kTapSlop = 10;  // a tap may wander this far
 constexpr double kPanStart = 10;  // a pan begins after this much movement
 }  // namespace
 

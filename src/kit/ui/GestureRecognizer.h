@@ -113,7 +113,7 @@ class LongPressGestureRecognizer : public GestureRecognizer {
   void stopWatching();
 
   double minimumPressDuration_ = 0.5;
-  double allowableMovement_ = 10;
+  double allowableMovement_ = kTapSlop;
   Point start_;
   std::chrono::system_clock::time_point pressedAt_;
   std::shared_ptr<struct LongPressWatch> watch_;

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "kit/Image.h"
@@ -61,6 +62,9 @@ Window* touchTargetAt(Point screen, bool* statusBar = nullptr);
 // right): a zooming scroll view there zooms (vertical turns); else the innermost scroll view there
 // that can move that way scrolls. False when nothing there moves.
 bool turnWheel(Point screen, double notchesDown, double notchesRight);
+// The desktop's clipboard text (copy and paste in text fields).
+std::string clipboardText();
+void setClipboardText(const std::string& text);
 // The scrolling half of it, by `delta` points.
 bool scrollByWheel(Point screen, Point delta);
 

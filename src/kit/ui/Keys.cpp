@@ -1,13 +1,15 @@
 #include "kit/ui/Keys.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "kit/ui/ActionSheet.h"
 #include "kit/ui/AlertView.h"
+#include "kit/ui/GoingBack.h"
+#include "kit/ui/Internal.h"
 #include "kit/ui/Overlay.h"
 #include "kit/ui/TextField.h"
-#include "kit/ui/ViewController.h"
-#include "kit/ui/Window.h"
 
 namespace kit::keys {
 namespace {
@@ -32,47 +34,42 @@ void cancelChoice(View& choice) {
 
 TextInput* focusedInput() { return dynamic_cast<TextInput*>(Responder::firstResponder()); }
 
-// The screen the user sees: the topmost screen of the key window (a presented one over the root),
-// down through the containers to the child on show.
-ViewController* screenOnTop() {
-  Window* w = Window::keyWindow();
-  if (!w) return nullptr;
-  ViewController* vc = nullptr;
-  const auto& subviews = w->subviews();
-  for (auto it = subviews.rbegin(); it != subviews.rend() && !vc; ++it)
-    if (!(*it)->isHidden()) vc = (*it)->viewController();
-  while (vc) {
-    ViewController* shown = nullptr;
-    for (auto& child : vc->childViewControllers())
-      if (child->isViewLoaded() && child->view().window() && !child->view().isHidden()) shown = child.get();
-    if (!shown) break;
-    vc = shown;
-  }
-  return vc;
+bool shownOnScreen(const View& view) {
+  for (const View* v = &view; v; v = v->superview())
+    if (v->isHidden() || v->alpha() < 0.01) return false;
+  return view.window() != nullptr;
 }
 
-struct BackKeyHandler {
-  const ViewController* screen;
-  LifeToken alive;
-  std::function<void()> leave;
-};
-
-std::vector<BackKeyHandler>& backKeyHandlers() {
-  static auto* handlers = new std::vector<BackKeyHandler>();  // process lifetime, like the windows
-  return *handlers;
+void collectFields(View& view, std::vector<TextField*>& out) {
+  if (view.isHidden()) return;
+  if (auto* field = dynamic_cast<TextField*>(&view); field && field->isEnabled()) out.push_back(field);
+  for (auto& child : view.subviews()) collectFields(*child, out);
 }
 
-void goBack() {
-  auto& handlers = backKeyHandlers();
-  std::erase_if(handlers, [](const BackKeyHandler& h) { return !h.alive.alive(); });
-  for (ViewController* vc = screenOnTop(); vc; vc = vc->parentViewController()) {
-    for (const BackKeyHandler& h : handlers) {
-      if (h.screen != vc) continue;
-      auto keep = vc->shared_from_this();
-      auto leave = h.leave;  // leaving may add or drop handlers
-      leave();
-      return;
-    }
+// Tab and Shift+Tab: the next (or previous) field of the form the focused field belongs to (what
+// lies in the same layer of its window), in reading order, round from the last to the first.
+void moveFocus(TextField& from, bool forward) {
+  View* layer = &from;
+  while (layer->superview() && layer->superview() != layer->window()) layer = layer->superview();
+  if (layer == &from && from.window()) layer = from.window();  // a field laid straight on the window
+  std::vector<TextField*> fields;
+  collectFields(*layer, fields);
+  std::erase_if(fields, [&](TextField* f) { return f != &from && !shownOnScreen(*f); });
+  // Reading order: by line (fields whose tops are within a few points share one), then left to right.
+  auto place = [](const TextField* f) { return f->convertRectTo(f->bounds(), nullptr); };
+  std::stable_sort(fields.begin(), fields.end(), [&](TextField* a, TextField* b) {
+    const Rect ra = place(a), rb = place(b);
+    if (std::abs(ra.y() - rb.y()) > 4) return ra.y() < rb.y();
+    return ra.x() < rb.x();
+  });
+  const auto at = std::ranges::find(fields, &from);
+  if (fields.size() < 2 || at == fields.end()) return;
+  const auto n = static_cast<std::ptrdiff_t>(fields.size());
+  std::ptrdiff_t i = at - fields.begin();
+  // A field whose delegate refuses the focus is passed over.
+  for (std::ptrdiff_t step = 1; step < n; ++step) {
+    TextField* next = fields[static_cast<std::size_t>(((i + (forward ? step : -step)) % n + n) % n)];
+    if (next->focus()) return;
   }
 }
 
@@ -89,20 +86,28 @@ void press(Key key) {
       case Key::Return: input->insertText("\n"); return;
       case Key::Left: input->moveCaret(-1); return;
       case Key::Right: input->moveCaret(1); return;
+      case Key::Tab:
+      case Key::BackTab:
+        if (auto* field = dynamic_cast<TextField*>(input)) moveFocus(*field, key == Key::Tab);
+        return;  // never typed into the field
+      case Key::SelectAll: input->selectAll(); return;
+      case Key::Copy:
+        if (const std::string text = input->selectedText(); !text.empty()) ui::setClipboardText(text);
+        return;
+      case Key::Paste:
+        if (const std::string text = ui::clipboardText(); !text.empty()) input->insertText(text);
+        return;
       case Key::Escape:
       case Key::Back: break;  // the field keeps its text; the screen goes back
     }
   }
-  if (key == Key::Escape || key == Key::Back || (key == Key::Backspace && !focusedInput())) goBack();
+  if (key == Key::Escape || key == Key::Back || (key == Key::Backspace && !focusedInput())) ui::goBackFromTop();
 }
 
 void type(const std::string& text) {
+  if (text == "\t") return press(Key::Tab);  // a tab character is the Tab key, never text
   if (choiceInFront() || text.empty()) return;
   if (TextInput* input = focusedInput()) input->insertText(text);
-}
-
-void onBackKey(const ViewController& screen, std::function<void()> leave) {
-  backKeyHandlers().push_back({&screen, screen.lifeGuard().token(), std::move(leave)});
 }
 
 void compose(const std::string& preedit) {

@@ -2,19 +2,21 @@
 // Where the keyboard's keys go, the same for the desktop's keys and the tests' simulated ones: an
 // alert or action sheet on screen takes every key (Escape and Back press its cancel button), as it
 // holds the focus on the device; else the focused text input gets them; else Escape, Back and
-// Backspace are the back key of the screen on top: the first screen from there up through its
-// containers that asked for it (onBackKey) leaves.
+// Backspace are the back key, which goes back from what is on top (kit/ui/GoingBack.h).
 
 #include <functional>
 #include <string>
 
 namespace kit {
+class View;
 class ViewController;
 }
 
 namespace kit::keys {
 
-enum class Key { Backspace, Return, Left, Right, Escape, Back };
+// Tab and BackTab (Shift+Tab) move between the fields of the form on top; SelectAll, Copy and Paste
+// are the desktop's Ctrl+A, Ctrl+C and Ctrl+V in the focused field (the desktop's clipboard).
+enum class Key { Backspace, Return, Left, Right, Escape, Back, Tab, BackTab, SelectAll, Copy, Paste };
 
 void press(Key key);
 // Text a key types (a letter, a sign, a character of an input method's commit).
@@ -22,8 +24,12 @@ void type(const std::string& text);
 // An input method's composing text.
 void compose(const std::string& preedit);
 
-// While `screen` (or a screen it contains) is on top, the back key calls `leave`; for as long as
-// `screen` lives.
+// `screen`'s own way back, for a screen whose way out the kit cannot see (a close button of its own
+// drawing, a panel laid over the window): while `screen` (or a screen it contains) is on top, the
+// back key calls `leave`; for as long as `screen` lives.
 void onBackKey(const ViewController& screen, std::function<void()> leave);
+// The same for a view laid over a window as its topmost subview (a log-in page of its own making):
+// while it is on top, the back key calls `leave`; for as long as `layer` lives.
+void onBackKey(const View& layer, std::function<void()> leave);
 
 }  // namespace kit::keys

@@ -90,8 +90,9 @@ class Popover::PopoverBackgroundView : public View {
   }
   // Touches on the panel come up the responder chain too: only one that began here is outside.
   void touchesEnded(const Touch& t) override {
-    if (t.view == this && token_.alive()) owner_->tapOutside();
+    if (t.view == this && token_.alive()) owner_->dismissAsTapOutside();
   }
+  Popover* owner() const { return token_.alive() ? owner_ : nullptr; }
   void setShadowOf(const Rect& panel) {
     shadowOf_ = panel;
     setNeedsDisplay();
@@ -206,7 +207,12 @@ void Popover::dismissPopoverAnimated(bool animated) {
   content_->endAppearanceTransition();
 }
 
-void Popover::tapOutside() {
+Popover* Popover::withLayer(const View& view) {
+  auto* layer = dynamic_cast<const PopoverBackgroundView*>(&view);
+  return layer ? layer->owner() : nullptr;
+}
+
+void Popover::dismissAsTapOutside() {
   if (auto* d = delegate_.get(); d && !d->popoverControllerShouldDismissPopover(*this)) return;
   dismissPopoverAnimated(true);
   if (auto* d = delegate_.get()) d->popoverControllerDidDismissPopover(*this);

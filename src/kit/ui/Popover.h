@@ -66,11 +66,16 @@ class Popover {
   // The frame round it with its arrow, in window coordinates (empty while not shown).
   Rect popoverFrameWithArrow() const;
 
+  // Asks the delegate and, unless it says no, dismisses and reports as a tap outside the panel
+  // does: the back key's way of closing a panel.
+  void dismissAsTapOutside();
+  // The popover shown with `view` as its layer over the window (nullptr for any other view).
+  static Popover* withLayer(const View& view);
+
   const LifeGuard& lifeGuard() const { return guard_; }
 
  private:
   class PopoverBackgroundView;
-  void tapOutside();
   Rect place(const Rect& anchor, Size window, unsigned allowed);
   void placeFrame(const Rect& anchor);
 

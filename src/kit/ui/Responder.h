@@ -11,6 +11,10 @@ class Window;
 
 enum class TouchPhase { Began, Moved, Ended, Cancelled };
 
+// How far a finger may wander from where it came down and still tap. A touch that went further is a
+// drag, and a drag is never a tap: the window ends it for the view as cancelled (see Window).
+inline constexpr double kTapSlop = 10;
+
 // One finger (the desktop mouse acts as the finger).
 struct Touch {
   TouchPhase phase = TouchPhase::Began;

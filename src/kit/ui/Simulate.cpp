@@ -124,8 +124,8 @@ bool wheel(const View& view, double notchesDown, double notchesRight) {
 
 void typeText(const std::string& text) {
   for (std::size_t i = 0; i < text.size();) {
-    if (text[i] == '\b' || text[i] == '\n') {
-      keys::press(text[i] == '\b' ? keys::Key::Backspace : keys::Key::Return);
+    if (text[i] == '\b' || text[i] == '\n' || text[i] == '\t') {
+      keys::press(text[i] == '\b' ? keys::Key::Backspace : text[i] == '\n' ? keys::Key::Return : keys::Key::Tab);
       ++i;
       continue;
     }
@@ -139,6 +139,17 @@ void typeText(const std::string& text) {
 
 void pressReturn() { keys::press(keys::Key::Return); }
 void pressBackspace() { keys::press(keys::Key::Backspace); }
+void pressTab() { keys::press(keys::Key::Tab); }
+void pressShiftTab() { keys::press(keys::Key::BackTab); }
+
+void pressCtrl(char letter) {
+  switch (letter) {
+    case 'a': return keys::press(keys::Key::SelectAll);
+    case 'c': return keys::press(keys::Key::Copy);
+    case 'v': return keys::press(keys::Key::Paste);
+    default: return;
+  }
+}
 void pressEscape() { keys::press(keys::Key::Escape); }
 void pressBack() { keys::press(keys::Key::Back); }
 

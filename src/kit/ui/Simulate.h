@@ -45,11 +45,16 @@ bool canTouch(const View& view, Point local);
 // False when the view cannot be touched there or nothing there can move that way.
 [[nodiscard]] bool wheel(const View& view, double notchesDown, double notchesRight = 0);
 
-// Keys as typed on the keyboard ("\n" presses return, "\b" deletes back). They go where the
+// Keys as typed on the keyboard ("\n" presses return, "\b" deletes back, "\t" is Tab). They go where the
 // desktop's keys go (kit/ui/Keys.h): to an alert in front, else to the first responder.
 void typeText(const std::string& text);
 void pressReturn();
 void pressBackspace();
+// Tab and Shift+Tab: to the next and the previous field.
+void pressTab();
+void pressShiftTab();
+// Ctrl with 'a' (select all), 'c' (copy) or 'v' (paste), as the desktop binds them.
+void pressCtrl(char letter);
 // Escape, and the back key of a device or a mouse.
 void pressEscape();
 void pressBack();

@@ -20,6 +20,7 @@ TextField::~TextField() = default;
 void TextField::setText(std::string text) {
   text_ = std::move(text);
   marked_.clear();
+  selection_ = {};
   caret_ = ui::utf8Length(text_);
   setNeedsDisplay();
 }
@@ -73,6 +74,7 @@ void TextField::didBecomeFirstResponder() {
 
 void TextField::didResignFirstResponder() {
   editing_ = false;
+  selection_ = {};
   if (!marked_.empty()) {
     // Text still being composed is taken as typed when the field lets go.
     const std::string pending = std::move(marked_);
@@ -92,11 +94,15 @@ void TextField::touchesEnded(const Touch& t) {
     clear();
     return;
   }
-  if (!editing_) {
-    auto* d = delegate_.get();
-    if (d && !d->textFieldShouldBeginEditing(*this)) return;
-    becomeFirstResponder();
-  }
+  if (!editing_) focus();
+}
+
+bool TextField::focus() {
+  if (editing_) return true;
+  if (!isEnabled()) return false;
+  auto* d = delegate_.get();
+  if (d && !d->textFieldShouldBeginEditing(*this)) return false;
+  return becomeFirstResponder();
 }
 
 void TextField::clear() {
@@ -113,6 +119,7 @@ void TextField::clear() {
 bool TextField::replace(TextRange range, const std::string& replacement) {
   auto* d = delegate_.get();
   if (d && !d->shouldChangeCharacters(*this, range, replacement)) return false;
+  selection_ = {};
   const std::size_t from = ui::utf8Offset(text_, range.location);
   const std::size_t to = ui::utf8Offset(text_, range.location + range.length);
   text_.replace(from, to - from, replacement);
@@ -133,13 +140,30 @@ void TextField::insertText(const std::string& text) {
   // A one-line field keeps one line.
   std::string clean = text;
   std::replace(clean.begin(), clean.end(), '\n', ' ');
-  replace({caret_, 0}, clean);
+  replace(selection_.length ? selection_ : TextRange{caret_, 0}, clean);
+}
+
+void TextField::selectAll() {
+  if (!editing_ || !marked_.empty()) return;
+  selection_ = {0, ui::utf8Length(text_)};
+  caret_ = selection_.length;
+  setNeedsDisplay();
+}
+
+std::string TextField::selectedText() const {
+  if (secure_ || !selection_.length) return {};
+  const std::size_t from = ui::utf8Offset(text_, selection_.location);
+  return text_.substr(from, ui::utf8Offset(text_, selection_.location + selection_.length) - from);
 }
 
 void TextField::deleteBackward() {
   if (!editing_) return;
   if (!marked_.empty()) {
     setMarkedText(marked_.substr(0, ui::utf8Offset(marked_, ui::utf8Length(marked_) - 1)));
+    return;
+  }
+  if (selection_.length) {
+    replace(selection_, {});
     return;
   }
   if (caret_ == 0) return;
@@ -153,6 +177,13 @@ void TextField::setMarkedText(const std::string& preedit) {
 }
 
 void TextField::moveCaret(int delta) {
+  if (selection_.length) {
+    // An arrow ends the selection at the side it points to.
+    caret_ = delta < 0 ? selection_.location : selection_.location + selection_.length;
+    selection_ = {};
+    setNeedsDisplay();
+    return;
+  }
   const long long next = static_cast<long long>(caret_) + delta;
   caret_ = static_cast<std::size_t>(std::clamp<long long>(next, 0, static_cast<long long>(ui::utf8Length(text_))));
   setNeedsDisplay();
@@ -258,6 +289,18 @@ void TextField::drawShownText(Painter& p, const Rect& r) const {
     line.size.width = width + kCaretWidth;
     align = TextAlignment::Left;
   }
+  if (selection_.length) {
+    // The selection's highlight behind its characters, where the alignment puts the text.
+    const double start = align == TextAlignment::Center ? line.x() + (line.width() - width) / 2
+                         : align == TextAlignment::Right ? line.maxX() - width
+                                                         : line.x();
+    const std::size_t from = ui::utf8Offset(shown, selection_.location);
+    const std::size_t to = ui::utf8Offset(shown, selection_.location + selection_.length);
+    const double h = font_.lineHeight();
+    p.setFillColor(Color::rgb(179, 207, 255));
+    p.fillRect({start + measureText(shown.substr(0, from), font_).width, r.midY() - h / 2,
+                measureText(shown.substr(from, to - from), font_).width, h});
+  }
   p.setFillColor(textColor_);
   p.drawText(shown, line, font_, align, LineBreakMode::Clip, 1);
   if (!marked_.empty()) {
@@ -273,6 +316,8 @@ void TextField::describe(std::string& out) const {
   if (!text_.empty()) ui::dumpText(out, "text", secure_ ? std::string(ui::utf8Length(text_), '*') : text_);
   else if (!placeholder_.empty()) ui::dumpText(out, "placeholder", placeholder_);
   if (editing_) out += " editing";
+  if (selection_.length)
+    out += " selected=" + std::to_string(selection_.location) + "+" + std::to_string(selection_.length);
   Control::describe(out);
 }
 

@@ -47,6 +47,10 @@ class TextInput {
   virtual void setMarkedText(const std::string& preedit) = 0;  // input-method text still being composed
   virtual void moveCaret(int delta) = 0;                      // left/right arrow keys
   virtual Rect caretRect() const = 0;                          // in window coordinates
+  // The desktop's editing keys; an input without a selection ignores them.
+  virtual void selectAll() {}
+  // What Copy takes: the selected text ("" for none, and always for hidden text such as a password).
+  virtual std::string selectedText() const { return {}; }
 };
 
 class TextField : public Control, public TextInput {
@@ -79,6 +83,10 @@ class TextField : public Control, public TextInput {
   std::size_t caret() const { return caret_; }
   // Presses the clear button (as a tap on it does).
   void clear();
+  // Takes the focus as a tap on the field does (the delegate may refuse); true when it has it.
+  bool focus();
+  // The selected characters (Ctrl+A selects them all; typing, pasting or deleting replaces them).
+  TextRange selection() const { return selection_; }
 
   bool canBecomeFirstResponder() const override { return isEnabled(); }
   bool canResignFirstResponder() const override;
@@ -89,6 +97,8 @@ class TextField : public Control, public TextInput {
   void setMarkedText(const std::string& preedit) override;
   void moveCaret(int delta) override;
   Rect caretRect() const override;
+  void selectAll() override;
+  std::string selectedText() const override;
 
   void touchesEnded(const Touch& t) override;
   void draw(Painter& painter, const Rect& dirty) override;
@@ -126,6 +136,7 @@ class TextField : public Control, public TextInput {
   KeyboardType keyboard_ = KeyboardType::Default;
   ReturnKeyType returnKey_ = ReturnKeyType::Default;
   std::size_t caret_ = 0;  // in code points
+  TextRange selection_;    // in code points; empty when nothing is selected
 };
 
 }  // namespace kit

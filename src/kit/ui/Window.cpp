@@ -54,6 +54,7 @@ struct Window::TouchState {
   std::vector<std::shared_ptr<ScrollView>> scrollers;  // innermost first
   std::shared_ptr<ScrollView> captured;
   bool viewCancelled = false;
+  bool wandered = false;  // moved past the tap slop at some time: a drag, never a tap
   Point start;
   double began = 0;
 };
@@ -258,6 +259,8 @@ void Window::cancelViewTouch(const Touch& t) {
 
 void Window::moveTouch(Touch& t) {
   auto& state = *touch_;
+  if (std::hypot(t.windowLocation.x - state.start.x, t.windowLocation.y - state.start.y) > kTapSlop)
+    state.wandered = true;
   if (state.captured) {
     state.captured->dragMoved(t);
     return;
@@ -302,12 +305,16 @@ void Window::endTouch(Touch& t) {
   if (state->captured) {
     state->captured->dragEnded(t);
   } else if (!state->viewCancelled) {
-    if (recognized) state->view->touchesCancelled(t);
+    // A drag that nothing took over (a vertical drag on a sideways pager, a drag over a button)
+    // ends as cancelled: the views that act on a tap act on touchesEnded only, so the rule holds
+    // for every control, cell and page without each of them measuring the move.
+    if (recognized || state->wandered) state->view->touchesCancelled(t);
     else state->view->touchesEnded(t);
   }
   for (auto& g : state->recognizers) g->reset();
   for (auto& sv : state->scrollers) sv->touchUp();
-  gLastTap = {t.windowLocation, t.timestamp, t.tapCount};
+  // A drag does not count towards a double tap either.
+  gLastTap = state->wandered ? LastTap{} : LastTap{t.windowLocation, t.timestamp, t.tapCount};
 }
 
 }  // namespace kit

@@ -41,6 +41,8 @@ class Window : public View {
   static std::vector<Window*> windows();
 
   // One finger: the desktop mouse and the tests' injected touches come in here (window points).
+  // A touch that wandered past kTapSlop and that no scroll view or recogniser took ends for its
+  // view as cancelled, never as a tap.
   void sendTouch(TouchPhase phase, Point location, double timestamp);
   // The screen-level entry: the touch goes to the topmost visible window that has a view there.
   static void dispatchScreenTouch(TouchPhase phase, Point screenLocation, double timestamp);

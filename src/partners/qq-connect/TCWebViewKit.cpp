@@ -1,5 +1,6 @@
 #include "partners/qq-connect/TCWebViewKit.h"
 
+#include "kit/ui/Keys.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/NavigationItem.h"
 #include "partners/qq-connect/TCWebNavigationController.h"
@@ -40,6 +41,10 @@ bool TCWebViewKit::open() {
         kTencentCloseTitle, kit::BarButtonItemStyle::Bordered, [token, this] {
             if (token.alive()) onClickClose();
         }));
+    // The back key (Escape on the desktop) closes the page as its close button does.
+    kit::keys::onBackKey(*webViewController_, [token, this] {
+        if (token.alive()) onClickClose();
+    });
     window_->setRootViewController(std::make_shared<TCWebNavigationController>(webViewController_));
     window_->makeKeyAndVisible();
     TcApiTool::MoveWindowAnimation(*window_, 0, kit::Screen::bounds(), kSlideInSeconds);

@@ -6,6 +6,7 @@
 #include "kit/CookieStore.h"
 #include "kit/EventLoop.h"
 #include "kit/Log.h"
+#include "kit/ui/Keys.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Painter.h"
 #include "kit/ui/Pictures.h"
@@ -103,6 +104,10 @@ void SinaWeiboAuthorizeView::show() {
   window->addSubview(background);
   background->addSubview(shared_from_this());
   modalBackgroundView_ = background;
+  // The back key (Escape on the desktop) closes the page as its close button does.
+  kit::keys::onBackKey(*background, [page = std::weak_ptr<kit::View>(shared_from_this())] {
+    if (auto shown = page.lock()) static_cast<SinaWeiboAuthorizeView&>(*shown).cancel();
+  });
   setTransform(kit::AffineTransform::rotation(rotationFor(previousOrientation_)));
   indicatorView_->setCenter(webView_->center());
   indicatorView_->startAnimating();

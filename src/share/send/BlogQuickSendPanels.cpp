@@ -263,7 +263,15 @@ bool BlogQuickSendViewController::isInputValide(const std::string& name, const s
   return true;
 }
 
+// What the chooser's 取消, a tap beside it, the log-in panel's × and the tablet's close button do.
+// A post or a log-in under way shows no way out, so the key waits for its outcome too.
+void BlogQuickSendViewController::leaveByBackKey() {
+  if (sending_ || loggingIn_) return;
+  removeSelectedView();
+}
+
 void BlogQuickSendViewController::setLoginControlsEnabled(bool enabled) {
+  loggingIn_ = !enabled;
   for (int tag : {kLoginButtonTag, kCloseButtonTag}) {
     if (auto* control = dynamic_cast<kit::Control*>(vanuSignInView_ ? vanuSignInView_->viewWithTag(tag) : nullptr))
       control->setEnabled(enabled);

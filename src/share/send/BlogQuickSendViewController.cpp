@@ -9,6 +9,7 @@
 #include "kit/Log.h"
 #include "kit/UserDefaults.h"
 #include "kit/ui/Application.h"
+#include "kit/ui/Keys.h"
 #include "kit/ui/Pictures.h"
 #include "kit/ui/ProgressHud.h"
 #include "model/StringHelper.h"
@@ -52,6 +53,7 @@ BlogQuickSendViewController::BlogQuickSendViewController(int sendType, std::stri
                                          {44, 44}, lifeGuard(), [this] { close(); }, MyBarButtonItem::kRightButton);
     navigationItem().setRightBarButtonItem(closeItem_);
   }
+  kit::keys::onBackKey(*this, [this] { leaveByBackKey(); });
   vanuLogin_.onSuccess = [this](const std::string& id) { vanuLoginSuccess(id); };
   vanuLogin_.onFailure = [this](VanuQuickLogin::Failure failure) { vanuLoginFail(failure); };
 }

@@ -152,6 +152,8 @@ class BlogQuickSendViewController : public kit::ViewController, public kit::Text
   void setupVanuSignInViewForPad();
   std::shared_ptr<kit::TextField> makeField(const kit::Rect& frame, int tag, double fontSize);
   void setLoginControlsEnabled(bool enabled);
+  // The back key: the composer's own way out, when it shows one.
+  void leaveByBackKey();
   void vanuLoginSuccess(const std::string& userId);
   void vanuLoginFail(VanuQuickLogin::Failure failure);
   static bool isInputValide(const std::string& name, const std::string& password);
@@ -184,4 +186,5 @@ class BlogQuickSendViewController : public kit::ViewController, public kit::Text
   VanuQuickLogin vanuLogin_;
   std::unique_ptr<QuickSendPoster> poster_;
   bool sending_ = false;
+  bool loggingIn_ = false;  // a community log-in under way: its close controls are off
 };

@@ -5,6 +5,7 @@
 
 #include "kit/Log.h"
 #include "kit/Timer.h"
+#include "kit/ui/Keys.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Font.h"
 #include "kit/ui/ImageView.h"
@@ -487,6 +488,8 @@ void SearchViewController_ipad::voice() {
     kit::logText(kit::LogLevel::Warning, "no voice search screen");
     return searchBarCancelButtonClicked();
   }
+  // The back key closes the panel as its close button and a tap beside it do.
+  kit::keys::onBackKey(*voiceScreen_, [this] { tapCover(); });
   auto& centre = kit::NotificationCenter::defaultCenter();
   voiceResultObserver_ = centre.addObserver(lifeGuard(), kVoiceResultNotification,
                                             [this](const kit::Notification& n) { getKeywordsFromVoice(n); });

@@ -2,7 +2,6 @@
 
 #include "kit/EventLoop.h"
 #include "kit/ui/Font.h"
-#include "kit/ui/Keys.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Pictures.h"
 #include "model/StringHelper.h"
@@ -95,8 +94,6 @@ void StepShowViewController_iPad::viewDidLoad() {
       });
   navigationItem().setTitleView(MyBarButtonItem::titleView(std::string("步骤")));
   navigationItem().setLeftBarButtonItem(MyBarButtonItem::navLeftBarButtonItem(lifeGuard(), [this] { goBack(); }));
-  // The back key (Escape on the desktop) leaves as the phone's step viewer does.
-  kit::keys::onBackKey(*this, [this] { goBack(); });
 }
 
 void StepShowViewController_iPad::viewWillAppear(bool) { tabletShellHidesTabBar(true, true); }

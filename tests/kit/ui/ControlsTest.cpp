@@ -65,15 +65,16 @@ TEST_F(ControlsTest, ButtonPicksTheTitleOfItsState) {
 TEST_F(ControlsTest, TouchUpInsideFiresOnlyForAReleaseOnTheButton) {
   auto button = std::make_shared<Button>(Rect{100, 100, 80, 40});
   window().addSubview(button);
-  int inside = 0, outside = 0;
+  int inside = 0, cancelled = 0;
   button->addAction(ControlEvent::TouchUpInside, [&](Control&) { ++inside; });
-  button->addAction(ControlEvent::TouchUpOutside, [&](Control&) { ++outside; });
+  button->addAction(ControlEvent::TouchCancel, [&](Control&) { ++cancelled; });
   ASSERT_TRUE(simulate::tap(*button));
   EXPECT_EQ(inside, 1);
   EXPECT_FALSE(button->isHighlighted());
-  EXPECT_TRUE(simulate::drag({140, 120}, {140, 400}));  // dragged far away before letting go
+  EXPECT_TRUE(simulate::drag({140, 120}, {140, 400}));  // dragged far away before letting go: a drag
   EXPECT_EQ(inside, 1);
-  EXPECT_EQ(outside, 1);
+  EXPECT_EQ(cancelled, 1);
+  EXPECT_FALSE(button->isHighlighted());
   // An action bound to an owner that is gone is not run.
   {
     LifeGuard owner;

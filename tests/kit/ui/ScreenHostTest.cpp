@@ -5,13 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
 
 #include <memory>
 
 #include "kit/qt/ui/ScreenHost.h"
+#include "kit/ui/NavigationController.h"
 #include "kit/ui/ScrollView.h"
+#include "kit/ui/Simulate.h"
+#include "kit/ui/TextField.h"
 #include "kit/ui/UiFixture.h"
 
 namespace {
@@ -60,6 +64,21 @@ class ScreenHostTest : public uitest::UiTest {
     QApplication::sendEvent(host_, &e);
   }
   double page() const { return pages_->contentOffset().x / 320; }
+  // A key as the window system delivers it (press and release), with its text.
+  void key(int code, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {}) {
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+      QKeyEvent e(type, code, modifiers, text);
+      QApplication::sendEvent(host_, &e);
+    }
+  }
+  void mouseBackButton() {
+    QMouseEvent e(QEvent::MouseButtonPress, QPointF(160, 200), host_->mapToGlobal(QPointF(160, 200)), Qt::BackButton,
+                  Qt::BackButton, Qt::NoModifier);
+    QApplication::sendEvent(host_, &e);
+    QMouseEvent up(QEvent::MouseButtonRelease, QPointF(160, 200), host_->mapToGlobal(QPointF(160, 200)),
+                   Qt::BackButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(host_, &up);
+  }
 
   std::shared_ptr<ScrollView> pages_;
 
@@ -97,6 +116,47 @@ TEST_F(ScreenHostTest, AWheelNotchTurnsOnePage) {
   EXPECT_EQ(page(), 1);
   wheel({160, 200}, 120);
   EXPECT_EQ(page(), 0);
+}
+
+// The window's own keys in a form: Tab and Shift+Tab (Backtab, as X sends it) move between the
+// fields and type nothing; Ctrl+A, Ctrl+C and Ctrl+V edit through the desktop's clipboard.
+TEST_F(ScreenHostTest, TabAndTheEditingKeysWorkTheForm) {
+  pages_->removeFromSuperview();
+  auto name = std::make_shared<TextField>(Rect{10, 100, 300, 31});
+  auto password = std::make_shared<TextField>(Rect{10, 150, 300, 31});
+  password->setSecureTextEntry(true);
+  window().addSubview(name);
+  window().addSubview(password);
+  ASSERT_TRUE(simulate::tap(*name));
+  key(Qt::Key_C, Qt::NoModifier, "c");
+  key(Qt::Key_Tab, Qt::NoModifier, "\t");
+  key(Qt::Key_P, Qt::NoModifier, "p");
+  EXPECT_EQ(name->text(), "c");
+  EXPECT_EQ(password->text(), "p");
+  key(Qt::Key_Backtab, Qt::ShiftModifier, "\t");
+  EXPECT_TRUE(name->isEditing());
+  key(Qt::Key_A, Qt::ControlModifier, "\x01");
+  key(Qt::Key_C, Qt::ControlModifier, "\x03");
+  key(Qt::Key_Tab, Qt::NoModifier, "\t");
+  key(Qt::Key_V, Qt::ControlModifier, "\x16");
+  EXPECT_EQ(password->text(), "pc");
+  EXPECT_EQ(name->text(), "c");
+}
+
+// Escape and the mouse's back button go back from the screen on top.
+TEST_F(ScreenHostTest, EscapeAndTheMouseBackButtonGoBack) {
+  pages_->removeFromSuperview();
+  auto nav = std::make_shared<NavigationController>(std::make_shared<ViewController>());
+  window().setRootViewController(nav);
+  nav->pushViewController(std::make_shared<ViewController>(), false);
+  nav->pushViewController(std::make_shared<ViewController>(), false);
+  key(Qt::Key_Escape);
+  EXPECT_EQ(nav->viewControllers().size(), 2u);
+  mouseBackButton();
+  EXPECT_EQ(nav->viewControllers().size(), 1u);
+  key(Qt::Key_Escape);
+  EXPECT_EQ(nav->viewControllers().size(), 1u);
+  window().setRootViewController(nullptr);
 }
 
 }  // namespace

@@ -8,10 +8,13 @@
 
 #include "kit/ui/UiFixture.h"
 #include "kit/ui/AlertView.h"
+#include "kit/ui/GestureRecognizer.h"
 #include "kit/ui/Keys.h"
+#include "kit/ui/NavigationController.h"
 #include "kit/ui/Popover.h"
 #include "kit/ui/ScrollView.h"
 #include "kit/ui/Simulate.h"
+#include "kit/ui/TableView.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/ViewController.h"
 
@@ -82,6 +85,96 @@ TEST_F(SimulateTest, TapsOnlyWhereAFingerReachesTheView) {
     EXPECT_EQ(taps, 2) << c.what;
   }
   EXPECT_FALSE(simulate::drag({10, 600}, {10, 300}));
+}
+
+// A page that opens on a tap, as a recipe page does: on touchesEnded.
+class TapPage : public View {
+ public:
+  using View::View;
+  void touchesEnded(const Touch&) override { ++*taps; }
+  int* taps = nullptr;
+};
+
+// Three rows that fit, so the table cannot scroll and a vertical drag stays on the cell.
+class ThreeRows : public TableViewDataSource, public TableViewDelegate {
+ public:
+  int numberOfRows(TableView&, int) override { return 3; }
+  std::shared_ptr<TableViewCell> cellForRow(TableView&, IndexPath) override {
+    return std::make_shared<TableViewCell>(TableViewCellStyle::Default, "row");
+  }
+  void didSelectRow(TableView&, IndexPath) override { ++*taps; }
+  const LifeGuard& lifeGuard() const { return guard_; }
+  int* taps = nullptr;
+
+ private:
+  LifeGuard guard_;
+};
+
+// A press that moved past the slop is a drag, and a drag is no tap on any control, cell, field,
+// recogniser or page, whichever way it went; a press that wobbles within the slop still taps.
+TEST_F(SimulateTest, ADragIsNeverATap) {
+  ThreeRows rows;
+  rows.taps = &taps;
+  struct Case {
+    const char* what;
+    std::function<std::shared_ptr<View>()> make;  // the view pressed, counting its taps in `taps`
+  } cases[] = {
+      {"button", [&] { return buttonIn(*panel({0, 100, 320, 300}), {60, 120, 200, 60}); }},
+      {"table cell",
+       [&]() -> std::shared_ptr<View> {
+         auto table = std::make_shared<TableView>(Rect{0, 100, 320, 300});
+         table->setDataSource(&rows);
+         table->setDelegate(&rows);
+         window().addSubview(table);
+         simulate::layoutAll();
+         return table->cellForRow({0, 1})->shared_from_this();
+       }},
+      {"text field",
+       [&]() -> std::shared_ptr<View> {
+         auto field = std::make_shared<TextField>(Rect{60, 120, 200, 60});
+         field->addAction(ControlEvent::EditingDidBegin, [this](Control&) { ++taps; });
+         panel({0, 100, 320, 300})->addSubview(field);
+         return field;
+       }},
+      {"tap recogniser",
+       [&] {
+         auto p = panel({0, 100, 320, 300});
+         p->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([this](GestureRecognizer&) { ++taps; }));
+         return p;
+       }},
+      {"page in a sideways pager",
+       [&]() -> std::shared_ptr<View> {
+         auto pager = std::make_shared<ScrollView>(Rect{0, 60, 320, 400});
+         pager->setContentSize({960, 400});
+         pager->setPagingEnabled(true);
+         window().addSubview(pager);
+         auto page = std::make_shared<TapPage>(Rect{0, 0, 320, 400});
+         page->taps = &taps;
+         pager->addSubview(page);
+         return page;
+       }},
+  };
+  struct Move {
+    double dx, dy;
+    int taps;
+  } moves[] = {{0, 200, 0}, {0, -200, 0}, {0, 40, 0}, {40, 0, 0}, {-12, 0, 0}, {6, -6, 1}};
+  for (const Case& c : cases) {
+    for (const Move& m : moves) {
+      auto view = c.make();
+      taps = 0;
+      ASSERT_TRUE(simulate::dragView(*view, m.dx, m.dy)) << c.what;
+      EXPECT_EQ(taps, m.taps) << c.what << " dragged by (" << m.dx << ", " << m.dy << ")";
+      if (auto* r = Responder::firstResponder()) r->resignFirstResponder();
+      while (window().subviews().size() > 0) window().subviews().back()->removeFromSuperview();
+    }
+    // Still a tap after all those drags (no double tap counted from a drag).
+    auto view = c.make();
+    taps = 0;
+    ASSERT_TRUE(simulate::tap(*view)) << c.what;
+    EXPECT_EQ(taps, 1) << c.what;
+    if (auto* r = Responder::firstResponder()) r->resignFirstResponder();
+    while (window().subviews().size() > 0) window().subviews().back()->removeFromSuperview();
+  }
 }
 
 TEST_F(SimulateTest, NothingUnderAnAlertOrAPopoverCanBeTapped) {
@@ -197,6 +290,164 @@ TEST_F(SimulateTest, TheBackKeyLeavesTheScreenOnTopThatAsksForIt) {
   simulate::pressEscape();
   EXPECT_EQ(left.size(), 3u);
   EXPECT_TRUE(AlertView::visibleAlerts().empty());
+}
+
+// A form's keys on the desktop: Tab and Shift+Tab go round its fields in reading order (never typed
+// into one, passing over fields that are hidden or refuse the focus), Return on a field is its own
+// (the form's delegate decides), Ctrl+A selects the text and typing replaces it, Ctrl+C copies (not
+// from a password field) and Ctrl+V pastes.
+TEST_F(SimulateTest, FormKeysMoveBetweenFieldsAndEditTheirText) {
+  auto form = panel({0, 60, 320, 300});
+  auto field = [&](Rect frame) {
+    auto f = std::make_shared<TextField>(frame);
+    form->addSubview(f);
+    return f;
+  };
+  // Made out of order: the order is the one the user reads.
+  auto password = field({10, 60, 300, 31});
+  auto name = field({10, 10, 300, 31});
+  auto hidden = field({10, 100, 300, 31});
+  hidden->setHidden(true);
+  auto code = field({10, 140, 140, 31});
+  auto captcha = field({170, 140, 140, 31});
+  password->setSecureTextEntry(true);
+  ASSERT_TRUE(simulate::tap(*name));
+  simulate::typeText("cook\tsecret");
+  EXPECT_EQ(name->text(), "cook");
+  EXPECT_EQ(password->text(), "secret");
+  EXPECT_TRUE(password->isEditing());
+  simulate::pressTab();
+  EXPECT_TRUE(code->isEditing());
+  simulate::pressTab();
+  EXPECT_TRUE(captcha->isEditing());
+  simulate::pressTab();
+  EXPECT_TRUE(name->isEditing()) << "round to the first";
+  simulate::pressShiftTab();
+  EXPECT_TRUE(captcha->isEditing()) << "and back to the last";
+  simulate::pressShiftTab();
+  simulate::pressShiftTab();
+  EXPECT_TRUE(password->isEditing());
+
+  // Select all, then type over it; a password is never copied.
+  simulate::pressCtrl('a');
+  EXPECT_EQ(password->selection().length, 6u);
+  simulate::pressCtrl('c');
+  simulate::pressShiftTab();
+  simulate::pressCtrl('a');
+  simulate::pressCtrl('c');
+  simulate::typeText("chef");
+  EXPECT_EQ(name->text(), "chef");
+  simulate::pressCtrl('a');
+  simulate::pressBackspace();
+  EXPECT_EQ(name->text(), "");
+  simulate::pressCtrl('v');
+  EXPECT_EQ(name->text(), "cook") << "the name was copied, the password was not";
+  simulate::pressTab();
+  simulate::pressCtrl('a');
+  simulate::pressCtrl('v');
+  EXPECT_EQ(password->text(), "cook");
+  simulate::pressCtrl('a');
+  keys::press(keys::Key::Left);
+  simulate::typeText("x");
+  EXPECT_EQ(password->text(), "xcook") << "an arrow ends the selection";
+}
+
+// Closes when asked, or refuses to.
+class PanelWatch : public PopoverDelegate {
+ public:
+  const LifeGuard& lifeGuard() const { return guard_; }
+  bool popoverControllerShouldDismissPopover(Popover&) override { return allow; }
+  void popoverControllerDidDismissPopover(Popover&) override { ++dismissed; }
+  bool allow = true;
+  int dismissed = 0;
+
+ private:
+  LifeGuard guard_;
+};
+
+// Escape and the back key go back from whatever is on top, the one way for every screen: a pushed
+// screen leaves by its own back button (or is popped), a presented one by its close button (or is
+// dismissed), a popover goes back inside itself first and then closes as a tap outside does; a
+// root screen, a blank left button and a foreign view over the window leave the key unused.
+TEST_F(SimulateTest, TheBackKeyGoesBackFromWhateverIsOnTop) {
+  std::vector<std::string> pressed;
+  auto screen = [&](const std::string& name, bool ownButton) {
+    auto vc = std::make_shared<ViewController>();
+    vc->setTitle(name);
+    if (ownButton) {
+      auto button = std::make_shared<Button>(Rect{0, 0, 44, 44});
+      button->addAction(ControlEvent::TouchUpInside, [&pressed, name](Control&) { pressed.push_back(name); });
+      vc->navigationItem().setLeftBarButtonItem(BarButtonItem::withCustomView(button));
+    }
+    return vc;
+  };
+  for (auto key : {&simulate::pressEscape, &simulate::pressBack}) {
+    pressed.clear();
+    auto root = screen("root", false);
+    auto nav = std::make_shared<NavigationController>(root);
+    window().setRootViewController(nav);
+    key();  // a root screen: nothing to go back to
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+
+    nav->pushViewController(screen("plain", false), false);
+    nav->pushViewController(screen("detail", true), false);
+    key();  // its own back button, which here does nothing more than record the press
+    EXPECT_EQ(pressed, (std::vector<std::string>{"detail"}));
+    EXPECT_EQ(nav->viewControllers().size(), 3u);
+    nav->popViewController(false);
+    key();  // no button of its own: popped
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+
+    auto blank = screen("blank", false);
+    auto nothing = std::make_shared<View>(Rect{0, 0, 45, 44});
+    blank->navigationItem().setLeftBarButtonItem(BarButtonItem::withCustomView(nothing));
+    nav->pushViewController(blank, false);
+    key();  // a blank in the back button's place: no way back
+    EXPECT_EQ(nav->viewControllers().size(), 2u);
+    nav->popViewController(false);
+
+    // Presented: the close button, else dismissed.
+    nav->presentViewController(std::make_shared<NavigationController>(screen("sign-up", true)), false);
+    key();
+    EXPECT_EQ(pressed, (std::vector<std::string>{"detail", "sign-up"}));
+    EXPECT_NE(nav->presentedViewController(), nullptr);
+    nav->dismissViewController(false);
+    nav->presentViewController(screen("page", false), false);
+    key();
+    EXPECT_EQ(nav->presentedViewController(), nullptr);
+
+    // A popover: back inside its stack first, then closed as a tap outside (which may refuse).
+    PanelWatch watch;
+    auto inner = std::make_shared<NavigationController>(screen("settings", false));
+    Popover popover(inner);
+    popover.setDelegate(&watch);
+    popover.setPopoverContentSize({200, 300});
+    popover.presentPopoverFromRect({100, 100, 10, 10}, window(), 0, false);
+    inner->pushViewController(screen("about", false), false);
+    key();
+    EXPECT_EQ(inner->viewControllers().size(), 1u);
+    EXPECT_TRUE(popover.isPopoverVisible());
+    watch.allow = false;
+    key();
+    EXPECT_TRUE(popover.isPopoverVisible());
+    watch.allow = true;
+    key();
+    EXPECT_FALSE(popover.isPopoverVisible());
+    EXPECT_EQ(watch.dismissed, 1);
+
+    // A view of no screen laid over the window keeps the key from the stack under it, unless it
+    // named its own way back.
+    nav->pushViewController(screen("under", false), false);
+    auto page = std::make_shared<View>(window().bounds());
+    window().addSubview(page);
+    key();
+    EXPECT_EQ(nav->viewControllers().size(), 2u);
+    keys::onBackKey(*page, [&] { page->removeFromSuperview(); });
+    key();
+    EXPECT_EQ(page->superview(), nullptr);
+    EXPECT_EQ(nav->viewControllers().size(), 2u);
+    window().setRootViewController(nullptr);
+  }
 }
 
 // Counts the pager's stops; zooms its content when asked to.

@@ -1,5 +1,6 @@
 #include "kit/qt/ui/ScreenHost.h"
 
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QInputMethod>
@@ -121,6 +122,10 @@ bool platformIsOffscreen() {
   return offscreen;
 }
 
+std::string clipboardText() { return fromQString(QGuiApplication::clipboard()->text()); }
+
+void setClipboardText(const std::string& text) { QGuiApplication::clipboard()->setText(toQString(text)); }
+
 void textInputFocusChanged(bool focused) {
   Keyboard::update(focused);
   if (gHost) {
@@ -208,7 +213,27 @@ void ScreenHost::wheelEvent(QWheelEvent* e) {
   if (!turnWheel({at.x(), at.y()}, -e->angleDelta().y() / 120.0, -e->angleDelta().x() / 120.0)) QWidget::wheelEvent(e);
 }
 
+// Tab and Shift+Tab move between the app's own fields, not between Qt's widgets (there is one).
+bool ScreenHost::focusNextPrevChild(bool) { return false; }
+
 void ScreenHost::keyPressEvent(QKeyEvent* e) {
+  // The desktop's editing keys, by the platform's own bindings.
+  const std::pair<QKeySequence::StandardKey, keys::Key> editing[] = {
+      {QKeySequence::SelectAll, keys::Key::SelectAll}, {QKeySequence::Copy, keys::Key::Copy},
+      {QKeySequence::Paste, keys::Key::Paste}};
+  for (const auto& [standard, key] : editing) {
+    if (!e->matches(standard)) continue;
+    keys::press(key);
+    return;
+  }
+  if (e->key() == Qt::Key_Backtab || (e->key() == Qt::Key_Tab && (e->modifiers() & Qt::ShiftModifier))) {
+    keys::press(keys::Key::BackTab);
+    return;
+  }
+  if (e->key() == Qt::Key_Tab && !(e->modifiers() & ~Qt::ShiftModifier)) {
+    keys::press(keys::Key::Tab);
+    return;
+  }
   // Keys that stand for the device (a shake) come first; a plain letter is no such key.
   if (e->modifiers() & ~Qt::ShiftModifier) {
     const QString name = QKeySequence(e->keyCombination()).toString(QKeySequence::PortableText);
