@@ -55,7 +55,9 @@ using testsupport::spinUntil;
 using Panel = MoreViewController_iPad;
 using QQService = standins::qqconnect::QQConnectService;
 
-constexpr auto kPageWait = 30s;
+// A limit only a fault pays: the first page of a run also starts the web engine and, in a window,
+// the GL driver, which under the sanitizers on a loaded machine takes a good part of 30 s.
+constexpr auto kPageWait = 60s;
 
 std::string evaluate(kit::WebView& web, const std::string& script) {
   std::optional<std::string> result;
