@@ -72,14 +72,17 @@ struct CachedFile {
     std::string name;
 };
 
-// The entries (plain files) of the folder; temporary files of writes under way included, which
-// age and count like the rest.
+// The entries (plain files) of the folder, with what other processes' writes left behind. The
+// temporary files of this process's writes under way ("<key>.tmp-<pid>-<n>") are left alone: taken
+// away, the write's rename would fail.
 std::vector<CachedFile> listCachedFiles(const std::filesystem::path& folder) {
     std::vector<CachedFile> files;
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr) return files;
     const int dirFd = ::dirfd(dir);
+    const std::string ownWrites = ".tmp-" + std::to_string(::getpid()) + "-";
     while (const dirent* entry = ::readdir(dir)) {
+        if (std::string_view(entry->d_name).find(ownWrites) != std::string_view::npos) continue;
         struct stat info;
         if (::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) continue;
         files.push_back({static_cast<std::int64_t>(info.st_mtime), static_cast<std::uint64_t>(info.st_size), entry->d_name});

@@ -471,7 +471,17 @@ TEST_F(SearchScreenTest, IdleResultsDrawNothing) {
     return false;
   };
   ASSERT_TRUE(spinUntil([&] { return !picturesPending(); }));
-  spinFor(std::chrono::milliseconds(100));  // the last picture's own frame
+  // What the last moves leave settles first (the last picture's frame, a scroll indicator going,
+  // the desktop window taking the focus): the screen goes quiet, which a turning mark never lets it.
+  unsigned lastAsked = kit::ui::redrawRequestCount();
+  auto quietSince = std::chrono::steady_clock::now();
+  ASSERT_TRUE(spinUntil([&] {
+    if (kit::ui::redrawRequestCount() != lastAsked) {
+      lastAsked = kit::ui::redrawRequestCount();
+      quietSince = std::chrono::steady_clock::now();
+    }
+    return std::chrono::steady_clock::now() - quietSince >= std::chrono::milliseconds(300);
+  }));
 
   const unsigned asked = kit::ui::redrawRequestCount();
   const unsigned painted = kit::ui::screenPaintCount();
