@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "../Comparison.h"
 #include "../ScratchHome.h"
@@ -91,8 +92,12 @@ void BM_TencentOAuthShare(benchmark::State& state) {
         // stand-in has it.
         bool eventTaken = false;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!(eventTaken = !s.service.events().empty()) && std::chrono::steady_clock::now() < deadline)
-            kit::processEventsOnce(std::chrono::milliseconds(1));
+        // Looked at often: no event of the main loop says when the stand-in has it, and a wait of a
+        // loop turn (a millisecond) would weigh as much as the share itself.
+        while (!(eventTaken = !s.service.events().empty()) && std::chrono::steady_clock::now() < deadline) {
+            kit::processEventsOnce(std::chrono::milliseconds(0));
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
+        }
         if (!eventTaken) state.SkipWithError("no statistics event");
         s.service.clearEvents();
     }
