@@ -118,6 +118,8 @@ int main(int argc, char** argv) {
     reporter.printRatio("BM_StartToFirstBufferAtTheSink/iterations:5/manual_time", "start to the first buffer",
                         "BM_StandinFirstAudioPart/iterations:5/real_time", "the stand-in's first audio part", 0,
                         "; the aim is the gap, under 50 ms");
+    reporter.printCounter("BM_StartToFirstBufferAtTheSink/iterations:5/manual_time", "gap_ms",
+                          "the gap (the front end's and the engine's share, aim: under 50 ms)", 0, " ms");
   });
   msc_set_work_dir(nullptr);
   std::error_code ec;
