@@ -46,8 +46,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0) {
         const double time = run.run_name.time_type.empty() ? run.GetAdjustedCPUTime() : run.GetAdjustedRealTime();
         seconds_[run.benchmark_name()].push_back(time / benchmark::GetTimeUnitMultiplier(run.time_unit));
-        if (const auto cpu = run.counters.find("process_cpu"); cpu != run.counters.end())
-          processCpu_[run.benchmark_name()].push_back(cpu->second.value);
+        for (const auto& [counter, value] : run.counters) counters_[counter][run.benchmark_name()].push_back(value.value);
       }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -59,7 +58,27 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
   // The same for the CPU time of the whole process (ProcessCpuTime), when both sides counted it.
   std::optional<Ratio> processCpuRatio(const std::string& ours, const std::string& bare) const {
-    return ratioOf(processCpu_, ours, bare);
+    const auto cpu = counters_.find("process_cpu");
+    return cpu == counters_.end() ? std::nullopt : ratioOf(cpu->second, ours, bare);
+  }
+
+  // For a benchmark measured against something other than a second benchmark (audio time, real
+  // time): its counter's median over the repetitions and their range, as "name: 123.4x [110.2-130.0]
+  // over 5 repetitions (aim: at least 100x)" (an aim of 0: none). Nothing if it failed or was not picked.
+  void printCounter(const std::string& name, const std::string& counter, const std::string& label, double aimAtLeast,
+                    const std::string& unit = "x") const {
+    const auto values = counters_.find(counter);
+    if (values == counters_.end()) return;
+    const auto runs = values->second.find(name);
+    if (runs == values->second.end() || runs->second.empty()) return;
+    std::vector<double> sorted = runs->second;
+    std::sort(sorted.begin(), sorted.end());
+    const std::size_t n = sorted.size();
+    const double median = n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+    std::printf("%s: %.1f%s", label.c_str(), median, unit.c_str());
+    if (n > 1) std::printf(" [%.1f-%.1f] over %zu repetitions", sorted.front(), sorted.back(), n);
+    if (aimAtLeast > 0) std::printf(" (aim: at least %g%s)", aimAtLeast, unit.c_str());
+    std::printf("\n");
   }
 
   static std::optional<Ratio> ratioOf(const std::map<std::string, std::vector<double>>& seconds,
@@ -108,7 +127,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
  private:
   std::map<std::string, std::vector<double>> seconds_;
-  std::map<std::string, std::vector<double>> processCpu_;
+  // Counter name -> benchmark name -> the counter's value in each repetition.
+  std::map<std::string, std::map<std::string, std::vector<double>>> counters_;
 };
 
 // The whole run: the benchmarks the command line picks, then `printRatios(reporter)`.

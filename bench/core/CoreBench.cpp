@@ -63,6 +63,7 @@ const std::string& hundredRecipes() {
 }
 
 void ListReply_records(benchmark::State& state) {
+    const bench::ProcessCpuTime processCpu(state);
     for (auto _ : state) {
         std::vector<CookItem> items;
         int total = 0;
@@ -89,6 +90,7 @@ std::size_t walkTexts(xmlNode* node) {
 
 void ListReply_bareLibxml2(benchmark::State& state) {
     const std::string& reply = hundredRecipes();
+    const bench::ProcessCpuTime processCpu(state);
     for (auto _ : state) {
         xmlDocPtr doc = xmlReadMemory(reply.data(), static_cast<int>(reply.size()), nullptr, nullptr, XML_PARSE_NONET);
         xmlXPathContextPtr context = xmlXPathNewContext(doc);
@@ -107,6 +109,7 @@ void ListReply_bareLibxml2(benchmark::State& state) {
 constexpr int kFavourites = 1000;
 
 void Favourites_store(benchmark::State& state) {
+    const bench::ProcessCpuTime processCpu(state);
     for (auto _ : state) {
         state.PauseTiming();
         (void)kit::files::remove(CookDataBase::dataFilePath());
@@ -127,6 +130,7 @@ void Favourites_store(benchmark::State& state) {
 // The same statements through the sqlite3 interface: a connection and a transaction per insert.
 void Favourites_bareSqlite(benchmark::State& state) {
     const std::string path = (kit::Paths::documents() / "bare_collect.db").string();
+    const bench::ProcessCpuTime processCpu(state);
     for (auto _ : state) {
         state.PauseTiming();
         (void)kit::files::remove(path);
@@ -221,6 +225,7 @@ const std::string kEntry(50 * 1024, 'c');
 void CacheRead_cache(benchmark::State& state) {
     DiskCache& cache = DiskCache::sharedCache();
     cache.setData("bench-entry", kEntry);
+    const bench::ProcessCpuTime processCpu(state);
     for (auto _ : state) {
         auto data = cache.dataForKey("bench-entry");
         if (!data || data->size() != kEntry.size()) state.SkipWithError("entry lost");
@@ -231,6 +236,7 @@ void CacheRead_cache(benchmark::State& state) {
 void CacheRead_plainFile(benchmark::State& state) {
     const std::string path = (kit::Paths::caches() / "plain-entry").string();
     (void)kit::files::writeAtomically(path, kEntry);
+    const bench::ProcessCpuTime processCpu(state);
     for (auto _ : state) {
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         struct stat info;

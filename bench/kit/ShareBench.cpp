@@ -44,6 +44,7 @@ bool inOtherProcess(Read read) {
 void BM_PasteboardTenMegabytesToAnotherProgram(benchmark::State& state) {
     auto board = kit::Pasteboard::withName("bench", true);
     if (!board) return state.SkipWithError("no board");
+    const bench::ProcessCpuTime processCpu(state);
     for (auto _ : state) {
         if (!(*board)->setData("content", payload())) state.SkipWithError("write failed");
         const bool ok = inOtherProcess([] {
@@ -57,6 +58,7 @@ void BM_PasteboardTenMegabytesToAnotherProgram(benchmark::State& state) {
 
 void BM_PlainFileTenMegabytesToAnotherProgram(benchmark::State& state) {
     const auto file = *kit::SharedFolder::path() / "plain.bin";
+    const bench::ProcessCpuTime processCpu(state);
     for (auto _ : state) {
         if (!kit::files::writeAtomically(file, payload())) state.SkipWithError("write failed");
         const bool ok = inOtherProcess([&] { return kit::files::readAll(file).value_or("").size() == payload().size(); });
@@ -83,6 +85,7 @@ void BM_LumoraUrlHandover(benchmark::State& state) {
     auto server = kit::UrlHandover::listen([&](const std::string&) { ++received; });
     if (!server) return state.SkipWithError("cannot listen");
     const std::string lumora = std::string(LUMORA_BUILD_DIR) + "/src/app/lumora";
+    const bench::ProcessCpuTime processCpu(state);
     for (auto _ : state) {
         if (spawnAndWait({lumora, "lumora://bench"}) != 0) state.SkipWithError("lumora failed");
     }
@@ -90,6 +93,7 @@ void BM_LumoraUrlHandover(benchmark::State& state) {
 }
 
 void BM_BareProgramThatExits(benchmark::State& state) {
+    const bench::ProcessCpuTime processCpu(state);
     for (auto _ : state) {
         if (spawnAndWait({"/bin/true"}) != 0) state.SkipWithError("/bin/true failed");
     }

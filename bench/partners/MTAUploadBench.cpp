@@ -35,11 +35,13 @@ const std::vector<std::string>& events() {
 
 void uploadBody(benchmark::State& state) {
     kit::setLogLevel(kit::LogLevel::Error);
+    const bench::ProcessCpuTime processCpu(state);
     for (auto _ : state) benchmark::DoNotOptimize(MTADispatcher::uploadBody(MTADispatcher::plainBody(events())));
 }
 
 void bareGzip(benchmark::State& state) {
     const std::string text = MTADispatcher::plainBody(events());
+    const bench::ProcessCpuTime processCpu(state);
     for (auto _ : state) {
         z_stream stream{};
         deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);

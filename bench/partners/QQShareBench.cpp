@@ -1,14 +1,19 @@
 // A QQ Zone share through the facade (TencentOAuth::addShareWithParams, as the app makes it: common
-// parameters, the usage report and the statistics event included) beside the same form POST made
-// with plain libcurl, and through kit::HttpRequest alone, against the in-process QQ Connect
-// stand-in, in one run. The reachability notifier runs, as in the app, so the statistics take the
-// network kind it keeps. At the end it prints the ratios (aim: within 1.5x).
+// parameters, the usage report and the statistics event included) beside the same two requests
+// made with plain libcurl (the share's form POST and the statistics upload of its event, both in
+// flight at once as the app sends them), and the share's POST alone through kit::HttpRequest beside
+// plain libcurl's, against the in-process QQ Connect stand-in, in one run. A share is done when its
+// reply is in and the stand-in has taken its event. The reachability notifier runs, as in the app,
+// so the statistics take the network kind it keeps. At the end it prints the ratios (aim: within
+// 1.5x).
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "../Comparison.h"
 #include "../ScratchHome.h"
@@ -19,6 +24,7 @@
 #include "partners/qq-connect/TcApiTool.h"
 #include "partners/qq-connect/TencentOAuth.h"
 #include "partners/qq-connect/statistics/MTA.h"
+#include "partners/qq-connect/statistics/MTADispatcher.h"
 #include "qq-connect/QQConnectService.h"
 
 namespace {
@@ -76,11 +82,24 @@ void BM_TencentOAuthShare(benchmark::State& state) {
     oauth.setExpirationDate(kit::Date{4102444800.0});
     oauth.setOpenId(std::string(kOpenId));
     const TCAddShareDic share = recipeShare();
+    s.service.clearEvents();
     const bench::ProcessCpuTime cpu(state);
     for (auto _ : state) {
         waiter.done = false;
         if (!oauth.addShareWithParams(share)) state.SkipWithError("not sent");
         if (!bench::waitUntilDone(waiter.done) || !waiter.ok) state.SkipWithError("share failed");
+        // The share's statistics event goes on the module's own worker: the share is over once the
+        // stand-in has it.
+        bool eventTaken = false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        // Looked at often: no event of the main loop says when the stand-in has it, and a wait of a
+        // loop turn (a millisecond) would weigh as much as the share itself.
+        while (!(eventTaken = !s.service.events().empty()) && std::chrono::steady_clock::now() < deadline) {
+            kit::processEventsOnce(std::chrono::milliseconds(0));
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
+        }
+        if (!eventTaken) state.SkipWithError("no statistics event");
+        s.service.clearEvents();
     }
 }
 
@@ -102,11 +121,79 @@ void BM_KitHttpPost(benchmark::State& state) {
     bench::kitHttpPost(state, stage().base + "/share/add_share", shareBody(), {}, "\"ret\":0");
 }
 
+// The statistics upload of the share's event, as the module sends it: one "requireApi" event naming
+// the API, enciphered, to the statistics host.
+std::string eventUploadBody() {
+    const std::string event =
+        R"({"ar":["share/add_share"],"ei":"requireApi","et":1000,"ky":"Iqc222222","mc":"02:42:AC:11:00:02",)"
+        R"("si":1804289383,"ts":1700000000,"ui":"5f0c2e9a7b1d4c3e8a6f9b2d1c0e7a4b"})";
+    auto body = MTADispatcher::uploadBody(MTADispatcher::plainBody({event}));
+    return body ? body->bytes : std::string();
+}
+
+// One libcurl handle per request kind (each keeps its connection, as the app's two senders do), both
+// POSTs started together on one multi handle and the iteration over when both replies are in.
+void BM_PlainCurlShareAndEvent(benchmark::State& state) {
+    Stage& s = stage();
+    const std::string share = shareBody();
+    const std::string event = eventUploadBody();
+    struct Post {
+        CURL* easy = curl_easy_init();
+        curl_slist* headers = nullptr;
+        std::string reply;
+    };
+    Post posts[2];
+    const std::string urls[2] = {s.base + "/share/add_share", s.base + "/qqconnectutil/sdk"};
+    const std::string* bodies[2] = {&share, &event};
+    posts[0].headers = curl_slist_append(posts[0].headers, "Content-Type: application/x-www-form-urlencoded");
+    posts[1].headers = curl_slist_append(posts[1].headers, "Content-Type: json");
+    posts[1].headers = curl_slist_append(posts[1].headers, "Content-Encoding: rc4");
+    auto collect = +[](char* data, size_t size, size_t count, void* user) -> size_t {
+        static_cast<std::string*>(user)->append(data, size * count);
+        return size * count;
+    };
+    for (int i = 0; i < 2; ++i) {
+        posts[i].headers = curl_slist_append(posts[i].headers, "Expect:");
+        curl_easy_setopt(posts[i].easy, CURLOPT_URL, urls[i].c_str());
+        curl_easy_setopt(posts[i].easy, CURLOPT_HTTPHEADER, posts[i].headers);
+        curl_easy_setopt(posts[i].easy, CURLOPT_POSTFIELDS, bodies[i]->data());
+        curl_easy_setopt(posts[i].easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(bodies[i]->size()));
+        curl_easy_setopt(posts[i].easy, CURLOPT_WRITEFUNCTION, collect);
+        curl_easy_setopt(posts[i].easy, CURLOPT_WRITEDATA, &posts[i].reply);
+    }
+    CURLM* multi = curl_multi_init();
+    const bench::ProcessCpuTime cpu(state);
+    for (auto _ : state) {
+        for (Post& post : posts) {
+            post.reply.clear();
+            curl_multi_add_handle(multi, post.easy);
+        }
+        int running = 2;
+        while (running > 0) {
+            if (curl_multi_perform(multi, &running) != CURLM_OK) break;
+            if (running > 0) curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        }
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &left))
+            if (message->msg == CURLMSG_DONE && message->data.result != CURLE_OK) state.SkipWithError("post failed");
+        for (Post& post : posts) curl_multi_remove_handle(multi, post.easy);
+        long status = 0;
+        curl_easy_getinfo(posts[1].easy, CURLINFO_RESPONSE_CODE, &status);
+        if (posts[0].reply.find("\"ret\":0") == std::string::npos || status != 200) state.SkipWithError("post failed");
+    }
+    curl_multi_cleanup(multi);
+    for (Post& post : posts) {
+        curl_slist_free_all(post.headers);
+        curl_easy_cleanup(post.easy);
+    }
+}
+
 void BM_PlainCurl(benchmark::State& state) {
     bench::plainCurlPost(state, stage().base + "/share/add_share", shareBody(),
                          {"Content-Type: application/x-www-form-urlencoded"}, "\"ret\":0");
 }
 
+BENCHMARK(BM_PlainCurlShareAndEvent)->UseRealTime();
 BENCHMARK(BM_PlainCurl)->UseRealTime();
 BENCHMARK(BM_KitHttpPost)->UseRealTime();
 BENCHMARK(BM_TencentOAuthShare)->UseRealTime();
@@ -119,10 +206,13 @@ int main(int argc, char** argv) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     kit::setLogLevel(kit::LogLevel::Warning);
     kit::ensureEventLoop();
+    // On Wi-Fi, where each event goes to the statistics host as it happens (one upload per share).
+    kit::Settings::setOverride("network.kind", "wifi");
     kit::Reachability::shared().startNotifier();
     const int status = bench::runComparing(argc, argv, [](const bench::RatioReporter& reporter) {
-        reporter.printRatio("BM_TencentOAuthShare/real_time", "BM_TencentOAuthShare", "BM_PlainCurl/real_time",
-                            "plain libcurl", 1.5, "");
+        reporter.printRatio("BM_TencentOAuthShare/real_time", "BM_TencentOAuthShare",
+                            "BM_PlainCurlShareAndEvent/real_time", "plain libcurl (the share and its event)", 1.5,
+                            "");
         reporter.printRatio("BM_KitHttpPost/real_time", "BM_KitHttpPost", "BM_PlainCurl/real_time", "plain libcurl",
                             1.5, " for the transfer alone");
     });

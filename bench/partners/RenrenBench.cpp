@@ -37,6 +37,7 @@ const char* kSecret = "0f9e8d7c6b5a49382716a5b4c3d2e1f0";
 
 void signFriendsCall(benchmark::State& state) {
     const ROParams params = friendsCall();
+    const bench::ProcessCpuTime processCpu(state);
     for (auto _ : state) benchmark::DoNotOptimize(ROUtility::generateSig(params, kSecret));
 }
 
@@ -47,6 +48,7 @@ void bareMd5(benchmark::State& state) {
     for (const auto& [key, value] : friendsCall()) sorted[key] = std::get<std::string>(value);
     for (const auto& [key, value] : sorted) joined += key + "=" + value;
     joined += kSecret;
+    const bench::ProcessCpuTime processCpu(state);
     for (auto _ : state) benchmark::DoNotOptimize(md5(joined));
 }
 
@@ -68,10 +70,12 @@ const std::string& friendReply() {
 void replyIntoItems(benchmark::State& state) {
     kit::setLogLevel(kit::LogLevel::Info);
     const auto param = std::make_shared<ROGetFriendsInfoRequestParam>();
+    const bench::ProcessCpuTime processCpu(state);
     for (auto _ : state) benchmark::DoNotOptimize(roParseReply(friendReply(), param));
 }
 
 void bareJsonParse(benchmark::State& state) {
+    const bench::ProcessCpuTime processCpu(state);
     for (auto _ : state) benchmark::DoNotOptimize(nlohmann::json::parse(friendReply()));
 }
 
@@ -95,6 +99,7 @@ ROPayOrderInfo benchOrder(int i) {
 std::filesystem::path payRecordFile() { return kit::Paths::documents() / "RenrenPayRecord.db"; }
 
 void storeOrders(benchmark::State& state) {
+    const bench::ProcessCpuTime processCpu(state);
     for (auto _ : state) {
         std::filesystem::remove(payRecordFile());
         ROPayOrderDao dao;
@@ -118,6 +123,7 @@ void bareSqliteOrders(benchmark::State& state) {
         "LOCALORDERSTATUS=excluded.LOCALORDERSTATUS, SERVERORDERSTATUS=excluded.SERVERORDERSTATUS, "
         "PAYENCODE=excluded.PAYENCODE, DESCRIPTION=excluded.DESCRIPTION, ISTESTORDER=excluded.ISTESTORDER, "
         "CHECKCODE=excluded.CHECKCODE, PAYMENT=excluded.PAYMENT";
+    const bench::ProcessCpuTime processCpu(state);
     for (auto _ : state) {
         std::filesystem::remove(payRecordFile());
         std::filesystem::create_directories(payRecordFile().parent_path());

@@ -61,6 +61,7 @@ class Waiter : public SinaWeiboRequestDelegate {
 void post(benchmark::State& state, const SinaWeiboParam& pic) {
   kit::ensureEventLoop();
   Stage& s = stage();
+  const bench::ProcessCpuTime processCpu(state);
   for (auto _ : state) {
     Waiter waiter;
     auto request = SinaWeiboRequest::requestWithAccessToken(

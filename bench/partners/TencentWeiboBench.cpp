@@ -55,6 +55,7 @@ void BM_EnginePicturePost(benchmark::State& state) {
     Owner owner;
     engine.logInWithAccessToken(f.grant.accessToken, "3600", f.grant.openId, f.grant.refreshToken,
                                 TCWBCallbacks::of(&owner, nullptr, nullptr));
+    const bench::ProcessCpuTime processCpu(state);
     for (auto _ : state) {
         bool done = false, ok = false;
         engine.postPictureTweet("json", "bench", "127.0.0.1", TCWBData{f.picture}, "0", std::nullopt, std::nullopt, {},
@@ -89,6 +90,7 @@ void BM_PlainCurlPicturePost(benchmark::State& state) {
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, collect);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
+    const bench::ProcessCpuTime processCpu(state);
     for (auto _ : state) {
         curl_mime* mime = curl_mime_init(easy);
         for (const auto& [name, value] : fields) {

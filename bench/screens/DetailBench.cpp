@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "../Comparison.h"
 #include "kit/EventLoop.h"
 #include "kit/Settings.h"
 #include "kit/ui/Application.h"
@@ -83,6 +84,7 @@ void BM_OpenDetailWithCachedPictures(benchmark::State& state) {
   const CookItem item = recipe();
   auto window = std::make_shared<kit::Window>();
   window->makeKeyAndVisible();
+  const bench::ProcessCpuTime processCpu(state);
   for (auto _ : state) {
     auto root = std::make_shared<kit::ViewController>();
     auto nav = std::make_shared<kit::NavigationController>(root);
@@ -100,6 +102,7 @@ void BM_OpenDetailWithCachedPictures(benchmark::State& state) {
 BENCHMARK(BM_OpenDetailWithCachedPictures)->Unit(benchmark::kMillisecond);
 
 void BM_DecodeSamePicturesWithQt(benchmark::State& state) {
+  const bench::ProcessCpuTime processCpu(state);
   for (auto _ : state) {
     for (int i = 1; i <= kSteps; ++i) {
       const std::string& bytes = pictures()[static_cast<std::size_t>(i)];
@@ -123,9 +126,10 @@ int main(int argc, char** argv) {
   kit::Application app(argc, argv);
   kit::View::setAnimationsInstant(true);
   kit::Settings::setOverride("network.kind", "wifi");
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  bench::runComparing(argc, argv, [](const bench::RatioReporter& reporter) {
+    reporter.printRatio("BM_OpenDetailWithCachedPictures", "opening the detail", "BM_DecodeSamePicturesWithQt",
+                        "plain Qt decoding the pictures", 0, "");
+  });
   std::error_code ec;
   std::filesystem::remove_all(home, ec);
   return 0;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../Comparison.h"
 #include "kit/EventLoop.h"
 #include "kit/Settings.h"
 #include "kit/ui/Application.h"
@@ -49,6 +50,7 @@ void BM_OpenShoppingListOf200(benchmark::State& state) {
   auto window = std::make_shared<kit::Window>();
   window->makeKeyAndVisible();
   std::size_t reads = 0;
+  const bench::ProcessCpuTime processCpu(state);
   for (auto _ : state) {
     const std::size_t before = CookItemArchive::archiveReadCount();
     auto screen = std::make_shared<ListViewController>();
@@ -66,6 +68,7 @@ BENCHMARK(BM_OpenShoppingListOf200)->Unit(benchmark::kMillisecond);
 
 void BM_ReadSameArchivesInALoop(benchmark::State& state) {
   const std::vector<std::string>& ids = listIds();
+  const bench::ProcessCpuTime processCpu(state);
   for (auto _ : state) {
     for (const std::string& id : ids) {
       auto item = CookItemArchive::restoreCookItemFromListWithCookID(id);
@@ -86,9 +89,10 @@ int main(int argc, char** argv) {
   kit::Application app(argc, argv);
   kit::View::setAnimationsInstant(true);
   kit::Settings::setOverride("network.kind", "wifi");
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  bench::runComparing(argc, argv, [](const bench::RatioReporter& reporter) {
+    reporter.printRatio("BM_OpenShoppingListOf200", "opening the list", "BM_ReadSameArchivesInALoop",
+                        "reading the archives in a loop", 0, "");
+  });
   std::error_code ec;
   std::filesystem::remove_all(home, ec);
   return 0;

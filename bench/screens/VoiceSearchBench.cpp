@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "../Comparison.h"
 #include "../ScratchHome.h"
 #include "kit/EventLoop.h"
 #include "kit/Settings.h"
@@ -94,6 +95,7 @@ void BM_ClipEndToTextOnScreen(benchmark::State& state) {
   auto window = std::make_shared<kit::Window>();
   window->makeKeyAndVisible();
   double stopToText = 0;
+  const bench::ProcessCpuTime processCpu(state);
   for (auto _ : state) {
     auto nav = std::make_shared<kit::NavigationController>(std::make_shared<kit::ViewController>());
     window->setRootViewController(nav);
@@ -124,6 +126,7 @@ BENCHMARK(BM_ClipEndToTextOnScreen)->UseManualTime()->Unit(benchmark::kMilliseco
 void BM_StandinMatchesTheClip(benchmark::State& state) {
   const standins::speech::ClipMatcher matcher(LUMORA_SPEECH_CLIPS_DIR);
   const std::vector<int16_t> samples = clipSamples();
+  const bench::ProcessCpuTime processCpu(state);
   for (auto _ : state) {
     const std::string text = matcher.match(samples);
     if (text != kClipText) state.SkipWithError("the stand-in did not know the clip");
@@ -145,9 +148,10 @@ int main(int argc, char** argv) {
   kit::View::setAnimationsInstant(true);
   kit::Settings::setOverride("network.kind", "wifi");
   KeywordDataBase::create_keyword_db();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  bench::runComparing(argc, argv, [](const bench::RatioReporter& reporter) {
+    reporter.printRatio("BM_ClipEndToTextOnScreen/manual_time", "clip end to text on screen",
+                        "BM_StandinMatchesTheClip", "the stand-in matching the clip", 0, "");
+  });
   std::printf("clip end to text on screen: includes the 0.5 s the front end waits after each poll that finds "
               "no result yet (by design)\n");
   return 0;

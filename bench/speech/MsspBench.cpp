@@ -56,6 +56,7 @@ struct audio_message {
 void BM_MsspBuild(benchmark::State &state) {
   audio_message fixture;
   std::vector<char> out(mssp_packet_size(fixture.message));
+  const bench::ProcessCpuTime processCpu(state);
   for (auto _ : state) {
     mssp_message *message = fixture.make();
     uint32_t length = static_cast<uint32_t>(out.size());
@@ -69,6 +70,7 @@ void BM_MsspBuild(benchmark::State &state) {
 void BM_MsspParse(benchmark::State &state) {
   audio_message fixture;
   std::string wire = fixture.wire();
+  const bench::ProcessCpuTime processCpu(state);
   for (auto _ : state) {
     mssp_message *message = mssp_packet_parse(wire.data(), static_cast<uint32_t>(wire.size()), "--", nullptr);
     if (message == nullptr) state.SkipWithError("parse failed");
@@ -81,6 +83,7 @@ void BM_MsspParse(benchmark::State &state) {
 void BM_MsspBuildAndParse(benchmark::State &state) {
   audio_message fixture;
   std::vector<char> out(mssp_packet_size(fixture.message));
+  const bench::ProcessCpuTime processCpu(state);
   for (auto _ : state) {
     mssp_message *message = fixture.make();
     uint32_t length = static_cast<uint32_t>(out.size());
@@ -97,6 +100,7 @@ void BM_PlainCopy(benchmark::State &state) {
   audio_message fixture;
   std::string wire = fixture.wire();
   std::vector<char> out(wire.size());
+  const bench::ProcessCpuTime processCpu(state);
   for (auto _ : state) {
     memcpy(out.data(), wire.data(), wire.size());
     benchmark::DoNotOptimize(out.data());

@@ -109,6 +109,7 @@ bool recognise(const std::string& audio) {
 void BM_RecognitionSession3s(benchmark::State& state) {
     Setup& s = setup();
     if (!s.ready) state.SkipWithError("no stand-in");
+    const bench::ProcessCpuTime processCpu(state);
     for (auto _ : state) {
         if (!recognise(s.audio)) {
             state.SkipWithError("the session gave no last result");
@@ -171,6 +172,7 @@ void BM_PlainSocketSameRequests(benchmark::State& state) {
     if (requests.empty()) state.SkipWithError("no recorded session");
     http_parser* parser = http_parser_new(HTTP_KIND_RESPONSE, 65536, 0);
     std::string replies;
+    const bench::ProcessCpuTime processCpu(state);
     for (auto _ : state) {
         state.PauseTiming();
         s.startRecognitionAfresh();

@@ -2,6 +2,7 @@
 // (AudioCodingEncode, one 5120-byte block per call as the recognition worker hands them over),
 // beside libspeex called directly on the same samples in the same run. The engine should stay
 // within 1.1x of the direct calls.
+#include "../Comparison.h"
 #include "speech/engine/audio_coding.h"
 
 #include <benchmark/benchmark.h>
@@ -37,6 +38,7 @@ void EngineEncode(benchmark::State &state) {
   const auto *bytes = reinterpret_cast<const unsigned char *>(pcm.data());
   const size_t total = pcm.size() * 2;
   std::vector<unsigned char> out(k_block);
+  const bench::ProcessCpuTime processCpu(state);
   for (auto _ : state) {
     coding_handle *handle = nullptr;
     AudioCodingStart(&handle, "speex-wb", nullptr);
@@ -56,6 +58,7 @@ void EngineEncode(benchmark::State &state) {
 void DirectEncode(benchmark::State &state) {
   const std::vector<int16_t> &pcm = ten_seconds();
   char packet[200];
+  const bench::ProcessCpuTime processCpu(state);
   for (auto _ : state) {
     void *encoder = speex_encoder_init(&speex_wb_mode);
     SpeexBits bits;
@@ -84,4 +87,8 @@ BENCHMARK(DirectEncode)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+  return bench::runComparing(argc, argv, [](const bench::RatioReporter &reporter) {
+    reporter.printRatio("EngineEncode", "EngineEncode", "DirectEncode", "DirectEncode", 1.1, "");
+  });
+}

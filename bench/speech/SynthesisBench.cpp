@@ -8,6 +8,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "../Comparison.h"
 #include "speech/SpeechService.h"
 #include "speech/SpeechSynthesis.h"
 #include "speech/engine/msc_api.h"
@@ -67,6 +68,7 @@ void SynthesizeOneHundredCharacters(benchmark::State& state) {
         return;
     }
     double audio_seconds = 0;
+    const bench::ProcessCpuTime processCpu(state);
     for (auto _ : state) {
         const size_t bytes = synthesize();
         if (bytes == 0) {
@@ -81,4 +83,9 @@ void SynthesizeOneHundredCharacters(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(SynthesizeOneHundredCharacters)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench::runComparing(argc, argv, [](const bench::RatioReporter& reporter) {
+        reporter.printCounter("SynthesizeOneHundredCharacters/real_time", "x_audio",
+                              "seconds of audio per second of synthesis", 0);
+    });
+}

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "../Comparison.h"
 #include "kit/EventLoop.h"
 #include "kit/Settings.h"
 #include "kit/ui/Application.h"
@@ -57,6 +58,7 @@ void BM_StartToFirstBufferAtTheSink(benchmark::State& state) {
   synthesizer->cancel();
   spin(settled);
   double standinMs = 0, gapMs = 0;
+  const bench::ProcessCpuTime processCpu(state);
   for (auto _ : state) {
     const std::size_t before = service.requestCount();
     const auto began = Clock::now();
@@ -92,12 +94,13 @@ void BM_StartToFirstBufferAtTheSink(benchmark::State& state) {
 BENCHMARK(BM_StartToFirstBufferAtTheSink)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_StandinFirstAudioPart(benchmark::State& state) {
+  const bench::ProcessCpuTime processCpu(state);
   for (auto _ : state) {
     // The stand-in renders the whole text before its first part can go out.
     benchmark::DoNotOptimize(standins::speech::encodeWideband(standins::speech::renderSpeech(kSentence)));
   }
 }
-BENCHMARK(BM_StandinFirstAudioPart)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StandinFirstAudioPart)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 }  // namespace
 
@@ -111,9 +114,13 @@ int main(int argc, char** argv) {
   kit::Settings::setOverride("audio.output", "wav");
   kit::Settings::setOverride("audio.output_wav", (home / "heard.wav").string());
   msc_set_work_dir(home.c_str());
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  bench::runComparing(argc, argv, [](const bench::RatioReporter& reporter) {
+    reporter.printRatio("BM_StartToFirstBufferAtTheSink/iterations:5/manual_time", "start to the first buffer",
+                        "BM_StandinFirstAudioPart/iterations:5/real_time", "the stand-in's first audio part", 0,
+                        "; the aim is the gap, under 50 ms");
+    reporter.printCounter("BM_StartToFirstBufferAtTheSink/iterations:5/manual_time", "gap_ms",
+                          "the gap (the front end's and the engine's share, aim: under 50 ms)", 0, " ms");
+  });
   msc_set_work_dir(nullptr);
   std::error_code ec;
   std::filesystem::remove_all(home, ec);

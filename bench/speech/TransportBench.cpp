@@ -71,6 +71,7 @@ void BM_TransportPipelined1000(benchmark::State& state) {
         state.SkipWithError("no connection to the stand-in");
     }
     const auto length = static_cast<uint32_t>(s.request.size());
+    const bench::ProcessCpuTime processCpu(state);
     for (auto _ : state) {
         if (!link->connected) break;
         for (int i = 0; i < k_requests; ++i) {
@@ -146,6 +147,7 @@ void BM_PlainSocketPipelined1000(benchmark::State& state) {
     std::string all;
     for (int i = 0; i < k_requests; ++i) all += s.request;
     http_parser* parser = http_parser_new(HTTP_KIND_RESPONSE, k_reply_size, 0);
+    const bench::ProcessCpuTime processCpu(state);
     for (auto _ : state) {
         std::thread writer([&] { writeAll(fd, all); });
         bool ok = readReplies(fd, parser, k_requests);

@@ -3,6 +3,7 @@
 // mode, and in feature mode 2 (cepstral and pitch front ends, 16-byte records). The counter
 // "x_real_time" is how many times faster than real time it runs; the aim is 100x for the audio
 // mode and 50x for the feature stream.
+#include "../Comparison.h"
 #include "speech/engine/vad.h"
 
 #include <benchmark/benchmark.h>
@@ -51,6 +52,7 @@ void DetectOneMinute(benchmark::State &state) {
   vad_set_param(vad, VAD_PARAM_ENERGY_METHOD, 1);
   vad_set_param(vad, VAD_PARAM_END_TAIL, 1000000);  // keep listening through the minute
   int64_t delivered = 0;
+  const bench::ProcessCpuTime processCpu(state);
   for (auto _ : state) {
     vad_reset(vad);
     for (size_t at = 0; at + k_block <= audio.size(); at += k_block) {
@@ -72,4 +74,9 @@ void DetectOneMinute(benchmark::State &state) {
 }  // namespace
 
 BENCHMARK(DetectOneMinute)->Arg(0)->Arg(2)->ArgName("mode")->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+  return bench::runComparing(argc, argv, [](const bench::RatioReporter &reporter) {
+    reporter.printCounter("DetectOneMinute/mode:0", "x_real_time", "audio mode, times real time", 100);
+    reporter.printCounter("DetectOneMinute/mode:2", "x_real_time", "feature mode 2, times real time", 50);
+  });
+}

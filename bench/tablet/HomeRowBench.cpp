@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "../Comparison.h"
 #include "kit/EventLoop.h"
 #include "kit/Reachability.h"
 #include "kit/Settings.h"
@@ -85,6 +86,7 @@ void BM_TabletHomeRowScroll(benchmark::State& state) {
   if (!everyCardShowsItsPicture(*home)) state.SkipWithError("the cards' pictures did not arrive");
   QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
   double offset = 0;
+  const bench::ProcessCpuTime processCpu(state);
   for (auto _ : state) {
     offset = offset + kStep > maxOffset ? 0 : offset + kStep;
     row.setContentOffset({offset, 0});
@@ -117,6 +119,7 @@ void BM_QtPictureRowScroll(benchmark::State& state) {
   QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
   QScrollBar* bar = area.horizontalScrollBar();
   int offset = 0;
+  const bench::ProcessCpuTime processCpu(state);
   for (auto _ : state) {
     offset = offset + kStep > bar->maximum() ? 0 : offset + kStep;
     bar->setValue(offset);
@@ -139,9 +142,10 @@ int main(int argc, char** argv) {
   kit::Settings::setOverride("network.kind", "none");
   kit::Reachability::shared().refresh();
   fillCache();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  bench::runComparing(argc, argv, [](const bench::RatioReporter& reporter) {
+    reporter.printRatio("BM_TabletHomeRowScroll", "BM_TabletHomeRowScroll", "BM_QtPictureRowScroll",
+                        "BM_QtPictureRowScroll", 2, "");
+  });
   std::error_code ec;
   std::filesystem::remove_all(home, ec);
   return 0;

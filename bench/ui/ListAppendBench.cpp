@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../Comparison.h"
 #include "../ScratchHome.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Window.h"
@@ -44,6 +45,7 @@ void BM_ListScreenAppendPage(benchmark::State& state) {
   window->makeKeyAndVisible();
   const std::vector<CookItem> first = records(0, shown);
   int pages = kPagesBeforeReset;
+  const bench::ProcessCpuTime processCpu(state);
   for (auto _ : state) {
     state.PauseTiming();
     if (pages == kPagesBeforeReset) {
@@ -68,6 +70,7 @@ void BM_VectorAppendPage(benchmark::State& state) {
   const std::vector<CookItem> first = records(0, shown);
   std::vector<CookItem> items;
   int pages = kPagesBeforeReset;
+  const bench::ProcessCpuTime processCpu(state);
   for (auto _ : state) {
     state.PauseTiming();
     if (pages == kPagesBeforeReset) {
@@ -88,9 +91,10 @@ BENCHMARK(BM_VectorAppendPage)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosec
 int main(int argc, char** argv) {
   const bench::ScratchHome home;  // the list screen looks its icons up in the home's disk cache
   kit::Application app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  bench::runComparing(argc, argv, [](const bench::RatioReporter& reporter) {
+    for (const char* shown : {"1000", "10000"})
+      reporter.printRatio(std::string("BM_ListScreenAppendPage/") + shown, std::string("BM_ListScreenAppendPage/") + shown,
+                          std::string("BM_VectorAppendPage/") + shown, std::string("BM_VectorAppendPage/") + shown, 0, "");
+  });
   return 0;
 }

@@ -62,6 +62,7 @@ void BM_KitTableScroll(benchmark::State& state) {
   QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
   const double maxOffset = static_cast<double>(kRows) * kRowHeight - kHeight;
   double offset = 0;
+  const bench::ProcessCpuTime processCpu(state);
   for (auto _ : state) {
     offset = offset + kStep > maxOffset ? 0 : offset + kStep;
     table->setContentOffset({0, offset});
@@ -103,6 +104,7 @@ void BM_QListViewScroll(benchmark::State& state) {
   QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
   QScrollBar* bar = list.verticalScrollBar();
   int offset = 0;
+  const bench::ProcessCpuTime processCpu(state);
   for (auto _ : state) {
     offset = offset + kStep > bar->maximum() ? 0 : offset + kStep;
     bar->setValue(offset);

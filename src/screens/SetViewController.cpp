@@ -67,7 +67,19 @@ void SetViewController::viewDidLoad() {
   tableView_->setDataSource(this);
 }
 
-void SetViewController::viewWillAppear(bool) { tableView_->reloadData(); }
+void SetViewController::viewWillAppear(bool) {
+  tableView_->reloadData();
+  measureCache();
+}
+
+void SetViewController::measureCache() {
+  kit::runInBackground<std::uint64_t>(
+      lifeGuard(), [](const kit::CancelFlag&) { return DiskCache::sharedCache().sizeInBytes(); },
+      [this](std::uint64_t bytes) {
+        cacheBytes_ = bytes;
+        tableView_->reloadData();
+      });
+}
 
 double SetViewController::heightForHeader(kit::TableView&, int section) {
   return section == 0 || section == kCacheSection ? 40 : 0;
@@ -88,7 +100,7 @@ std::shared_ptr<kit::TableViewCell> SetViewController::cellForRow(kit::TableView
   if (ip.section == kCacheSection) {
     auto cell = table.dequeueReusableCell("CellC");
     if (!cell) cell = roundCell("CellC");
-    cell->textLabel().setText(imageCacheStr(DiskCache::sharedCache().sizeInBytes()));
+    cell->textLabel().setText(cacheBytes_ ? imageCacheStr(*cacheBytes_) : kMeasuringText);
     kit::logText(kit::LogLevel::Debug, "cell called");
     return cell;
   }
@@ -132,7 +144,9 @@ void SetViewController::clearCache() {
 void SetViewController::clearSuccess() { kit::callAfter(lifeGuard(), kSuccessDelay, [this] { delayToShowSuccess(); }); }
 
 void SetViewController::delayToShowSuccess() {
+  cacheBytes_.reset();
   tableView_->reloadData();
+  measureCache();
   kit::logText(kit::LogLevel::Debug, "clearSucess");
   kit::ProgressHud::dismissWithSuccess("成功清除缓存");
 }

@@ -1,10 +1,12 @@
 #pragma once
 // The system settings screen ("系统设置"): the upload picture quality (low, medium, high, kept as
 // "0", "1" or "2" under "imageQuality") and a row that shows the disk cache's size and clears it.
+// The size is worked out off the main thread each time the screen appears; the row says so meanwhile.
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,9 +47,16 @@ class SetViewController : public kit::ViewController,
   // "共%dK (点此清除缓存)" below 1048576 bytes, else "共%dM (点此清除缓存)", rounded down.
   static std::string imageCacheStr(std::uint64_t bytes);
 
+  // The cache row before its size is known.
+  static constexpr const char* kMeasuringText = "正在计算缓存大小 (点此清除缓存)";
+
   kit::TableView& tableView() { return *tableView_; }
 
  private:
+  // Works the cache's size out on a worker (a walk of thousands of files), then shows it.
+  void measureCache();
+
   std::vector<std::string> level_;
+  std::optional<std::uint64_t> cacheBytes_;
   std::shared_ptr<kit::TableView> tableView_;
 };

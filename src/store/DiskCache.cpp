@@ -1,20 +1,26 @@
 #include "store/DiskCache.h"
 
+#include "kit/Background.h"
 #include "kit/Clock.h"
 #include "kit/FileDescriptor.h"
 #include "kit/Files.h"
 #include "kit/Log.h"
 #include "kit/Paths.h"
 #include "store/PlainFileName.h"
+#include "store/StoreSettings.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -41,6 +47,45 @@ bool readFully(int fd, char* out, std::size_t count) {
 
 bool isExpired(const EntryHeader& header) {
     return header.expiresAt <= kit::wholeSecondsSince1970();
+}
+
+// The first prune of a run comes after some writes (not at the launch, which has enough to do);
+// later ones when the writes since would take the cache past its bound. A prune leaves a tenth of
+// the bound free, so that the next comes only after that much has been written.
+constexpr unsigned kWritesBeforeFirstPrune = 32;
+constexpr std::uint64_t kPruneToTenthsOfTheBound = 9;
+
+struct CachedFile {
+    std::int64_t writtenAt;  // seconds since 1970
+    std::uint64_t bytes;
+    std::string name;
+};
+
+// The entries (plain files) of the folder, with what other processes' writes left behind. The
+// temporary files of this process's writes under way ("<key>.tmp-<pid>-<n>") are left alone: taken
+// away, the write's rename would fail.
+std::vector<CachedFile> listCachedFiles(const std::filesystem::path& folder) {
+    std::vector<CachedFile> files;
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return files;
+    const int dirFd = ::dirfd(dir);
+    const std::string ownWrites = ".tmp-" + std::to_string(::getpid()) + "-";
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::string_view(entry->d_name).find(ownWrites) != std::string_view::npos) continue;
+        struct stat info;
+        if (::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) continue;
+        files.push_back({static_cast<std::int64_t>(info.st_mtime), static_cast<std::uint64_t>(info.st_size), entry->d_name});
+    }
+    ::closedir(dir);
+    return files;
+}
+
+std::int64_t positiveSetting(const kit::Setting& setting, std::int64_t fallback) {
+    const std::int64_t value = setting.integer();
+    if (value > 0) return value;
+    kit::log(kit::LogLevel::Warning, "setting %s: %lld cannot work, %lld kept", setting.key(),
+             static_cast<long long>(value), static_cast<long long>(fallback));
+    return fallback;
 }
 
 }  // namespace
@@ -109,7 +154,61 @@ bool DiskCache::setData(std::string_view key, std::string_view data, std::chrono
         kit::log(kit::LogLevel::Warning, "cache write failed: %s", written.error().describe().c_str());
         return false;
     }
+    noteWritten(bytes.size());
     return true;
+}
+
+void DiskCache::noteWritten(std::uint64_t bytes) {
+    const unsigned written = ++writes_;
+    const std::uint64_t estimate = (pruning_->estimatedBytes += bytes);
+    if (written < kWritesBeforeFirstPrune) return;
+    std::call_once(boundRead_, [this] { bound_ = configuredBound(); });
+    const Bound bound = bound_;
+    if (written > kWritesBeforeFirstPrune && estimate <= bound.maxBytes) return;
+    pruning_->again = true;
+    if (pruning_->running.exchange(true)) return;  // the one at work looks again before it ends
+    // The worker owns what it touches: a cache made for a test may be gone before it ends.
+    const Bound target{bound.maxBytes / 10 * kPruneToTenthsOfTheBound, bound.maxAge};
+    kit::runDetached([folder = folder_, pruning = pruning_, target] {
+        for (;;) {
+            while (pruning->again.exchange(false)) pruning->estimatedBytes = DiskCache(folder).prune(target);
+            pruning->running = false;
+            // A write that asked while this one was ending: go on, unless another worker took it.
+            if (!pruning->again.load() || pruning->running.exchange(true)) return;
+        }
+    });
+}
+
+DiskCache::Bound DiskCache::configuredBound() {
+    constexpr std::int64_t kDefaultBytes = 104857600;
+    constexpr std::int64_t kDefaultDays = 30;
+    const auto bytes = positiveSetting(store::settings::cacheMaxBytes, kDefaultBytes);
+    const auto days = positiveSetting(store::settings::cacheMaxAgeDays, kDefaultDays);
+    return {static_cast<std::uint64_t>(bytes), std::chrono::hours(24) * days};
+}
+
+std::uint64_t DiskCache::prune(const Bound& bound) const {
+    std::vector<CachedFile> files = listCachedFiles(folder_);
+    // Oldest first; entries written in the same second go by name, so that a prune is repeatable.
+    std::sort(files.begin(), files.end(), [](const CachedFile& a, const CachedFile& b) {
+        return a.writtenAt != b.writtenAt ? a.writtenAt < b.writtenAt : a.name < b.name;
+    });
+    std::uint64_t total = 0;
+    for (const CachedFile& file : files) total += file.bytes;
+    const std::int64_t oldestKept = kit::wholeSecondsSince1970() - bound.maxAge.count();
+    std::size_t removed = 0;
+    for (const CachedFile& file : files) {
+        if (file.writtenAt >= oldestKept && total <= bound.maxBytes) break;
+        // One that cannot be removed still counts: the next ones go in its place.
+        if (::unlink((folder_ / file.name).c_str()) != 0 && errno != ENOENT) continue;
+        total -= file.bytes;
+        ++removed;
+    }
+    if (removed > 0) {
+        kit::log(kit::LogLevel::Info, "disk cache: %zu old entries removed, %llu bytes kept", removed,
+                 static_cast<unsigned long long>(total));
+    }
+    return total;
 }
 
 void DiskCache::removeCacheForKey(std::string_view key) {

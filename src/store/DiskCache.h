@@ -4,11 +4,17 @@
 // be a plain file name. Each entry has its own lifetime; an expired entry counts as missing.
 //
 // Thread-safe: picture workers write while screens read, and clearing runs in the background.
-// Writes are atomic, so a reader sees a whole entry or none.
+// Writes are atomic, so a reader sees a whole entry or none. The cache keeps within a bound of size
+// and age (the settings "cache.max_bytes" and "cache.max_age_days"): a worker removes what is beyond
+// it, oldest first, after the first writes of a run and whenever the writes since would pass it, so
+// the folder does not grow without end.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,10 +46,38 @@ public:
     // Empties the cache; false when something could not be removed.
     bool clearCache();
     // Bytes held by the entries on disk, expired ones included until they are read or cleared.
+    // It lists the whole folder: call it off the main thread.
     std::uint64_t sizeInBytes() const;
+
+    // How much the cache may hold: entries written longer ago than maxAge go, then the oldest
+    // until the rest fit in maxBytes.
+    struct Bound {
+        std::uint64_t maxBytes;
+        std::chrono::seconds maxAge;
+    };
+    // The bound of the settings "cache.max_bytes" and "cache.max_age_days"; a value that cannot
+    // work (0 or less) is refused with a warning and its default kept.
+    static Bound configuredBound();
+    // Brings the cache within `bound` now, oldest entries first (by the time each was written);
+    // returns the bytes left. Lists the whole folder: off the main thread.
+    std::uint64_t prune(const Bound& bound) const;
 
 private:
     std::filesystem::path entryPath(std::string_view key) const;
+    // Applies the configured bound on a worker after the first writes of a run, and again whenever
+    // the bytes written since would take the cache past it.
+    void noteWritten(std::uint64_t bytes);
+
+    // Shared with the pruning worker, which may outlive the cache (a test's).
+    struct Pruning {
+        std::atomic<bool> running{false};
+        std::atomic<bool> again{false};
+        std::atomic<std::uint64_t> estimatedBytes{0};  // the last prune's result plus what was written since
+    };
 
     std::filesystem::path folder_;
+    std::atomic<unsigned> writes_{0};
+    std::once_flag boundRead_;  // the settings are read once, at the first prune
+    Bound bound_{};
+    std::shared_ptr<Pruning> pruning_ = std::make_shared<Pruning>();
 };

@@ -156,6 +156,7 @@ std::shared_ptr<kit::TableViewCell> CookbookListViewController::gridCell(kit::Ta
     const int index = row * perRow + i;
     grid->setHidden(index >= n);
     if (index < n) showGrid(*grid, index);
+    else grid->activityView().stopAnimating();  // an empty place in the last row waits for nothing
   }
   return cell;
 }

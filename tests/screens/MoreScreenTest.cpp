@@ -167,6 +167,26 @@ TEST_F(MoreScreenTest, AboutShowsTheVersionAndOpensTheSite) {
   EXPECT_EQ(kit::Application::shared()->openedUrls().back(), kit::Settings::string("maker.web_site"));
 }
 
+// The cache's size is worked out off the main thread, however many entries it holds: the screen
+// opens with the row saying so, and the size follows.
+TEST_F(MoreScreenTest, SettingsSizeTheCacheOffTheMainThread) {
+  DiskCache& cache = DiskCache::sharedCache();
+  for (int i = 0; i < 300; ++i) ASSERT_TRUE(cache.setString("entry" + std::to_string(i), std::string(2000, 'c')));
+  const std::uint64_t bytes = cache.sizeInBytes();
+  ASSERT_GT(bytes, 600000u);
+
+  // Shown without turning the event loop, so that the first look comes before any worker's answer.
+  auto settings = std::make_shared<SetViewController>();
+  window().setRootViewController(std::make_shared<kit::NavigationController>(settings));
+  const auto cacheRow = [&] {
+    kit::simulate::layoutAll();
+    kit::TableViewCell* cell = settings->tableView().cellForRow({3, 0});
+    return cell ? cell->textLabel().text() : std::string();
+  };
+  EXPECT_EQ(cacheRow(), SetViewController::kMeasuringText);
+  ASSERT_TRUE(waitUntil([&] { return cacheRow() == SetViewController::imageCacheStr(bytes); })) << cacheRow();
+}
+
 TEST_F(MoreScreenTest, SettingsMarkTheStoredQualityAndSizeTheCache) {
   SetViewController& settings = show(std::make_shared<SetViewController>());
   kit::simulate::layoutAll();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <set>
 
 #include "SearchScreensFixture.h"
@@ -15,7 +16,9 @@
 #include "kit/ui/Application.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/Label.h"
+#include "kit/ui/Internal.h"
 #include "kit/ui/Simulate.h"
+#include "kit/ui/TableViewCell.h"
 #include "model/DateStr.h"
 #include "model/StringHelper.h"
 #include "net/NetworkUtils.h"
@@ -23,11 +26,14 @@
 #include "screens/SearchViewController.h"
 #include "store/DiskCache.h"
 #include "store/ShopRecordDao.h"
+#include "ui/ImageTextGrid.h"
+#include "ui/MoreTableCell.h"
 #include "support/Spin.h"
 
 namespace searchtest {
 namespace {
 
+using testsupport::spinFor;
 using testsupport::spinUntil;
 
 constexpr const char* kHotPath = "get_cookbook_hotkey.php";
@@ -425,6 +431,63 @@ TEST_F(SearchScreenTest, SearchKeyAndOverlay) {
   kit::Screen::snapshot(outputPath("results.png"));
   nav().popViewController(false);
   EXPECT_FALSE(tabs().isOwnBarHidden());
+}
+
+// Once a search's pages have loaded with pictures that had to be fetched, the results ask for no
+// frame while nobody touches them: no loading mark keeps turning in a recycled cell, an empty place
+// of the last row or a row scrolled away. Counted as the redraws asked for (offscreen too) and, in a
+// real window, as the paints of the desktop window.
+TEST_F(SearchScreenTest, IdleResultsDrawNothing) {
+  open();
+  type("鸡");
+  kit::simulate::pressReturn();
+  ASSERT_TRUE(spinUntil([&] { return nav().viewControllers().size() == 2; }));
+  auto* results = dynamic_cast<SearchCookListViewController*>(nav().topViewController());
+  ASSERT_NE(results, nullptr);
+  ASSERT_TRUE(spinUntil([&] { return results->items().size() == 10; }));
+
+  // Down to the load-more row with the mouse wheel (a drag past the end would load the page by
+  // itself), and a tap on it.
+  kit::TableView& table = results->tableView();
+  kit::Label* more = nullptr;
+  for (int turns = 0; turns < 20 && !more; ++turns) {
+    kit::simulate::layoutAll();
+    more = uitest::findLabel(table, MoreTableCell::kMoreTitle);
+    if (more && kit::simulate::canTouch(*more, more->bounds().center())) break;
+    more = nullptr;
+    ASSERT_TRUE(kit::simulate::wheel(table, 3));
+  }
+  ASSERT_NE(more, nullptr);
+  ASSERT_TRUE(kit::simulate::tap(*more));
+  ASSERT_TRUE(spinUntil([&] { return results->items().size() > 10 && !results->isLoadingMore(); }));
+
+  // Every picture on screen in place: nothing is waiting any more.
+  auto picturesPending = [&] {
+    kit::simulate::layoutAll();
+    for (kit::TableViewCell* cell : table.visibleCells())
+      for (const auto& child : cell->contentView().subviews())
+        if (auto* grid = dynamic_cast<ImageTextGrid*>(child.get()); grid && !grid->isHidden())
+          if (grid->activityView().isAnimating()) return true;
+    return false;
+  };
+  ASSERT_TRUE(spinUntil([&] { return !picturesPending(); }));
+  // What the last moves leave settles first (the last picture's frame, a scroll indicator going,
+  // the desktop window taking the focus): the screen goes quiet, which a turning mark never lets it.
+  unsigned lastAsked = kit::ui::redrawRequestCount();
+  auto quietSince = std::chrono::steady_clock::now();
+  ASSERT_TRUE(spinUntil([&] {
+    if (kit::ui::redrawRequestCount() != lastAsked) {
+      lastAsked = kit::ui::redrawRequestCount();
+      quietSince = std::chrono::steady_clock::now();
+    }
+    return std::chrono::steady_clock::now() - quietSince >= std::chrono::milliseconds(300);
+  }));
+
+  const unsigned asked = kit::ui::redrawRequestCount();
+  const unsigned painted = kit::ui::screenPaintCount();
+  spinFor(std::chrono::seconds(1));
+  EXPECT_EQ(kit::ui::redrawRequestCount() - asked, 0u);
+  EXPECT_EQ(kit::ui::screenPaintCount() - painted, 0u);
 }
 
 // The tab buttons move between the hot keywords and the history.

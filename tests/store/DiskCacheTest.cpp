@@ -3,12 +3,18 @@
 #include "kit/Clock.h"
 #include "kit/Files.h"
 #include "kit/Paths.h"
+#include "kit/Settings.h"
 #include "model/StringHelper.h"
+#include "support/Spin.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -109,6 +115,68 @@ TEST_F(DiskCacheTest, readersSeeWholeEntriesWhileWritersReplaceThem) {
     writer.join();
     reader.join();
     EXPECT_EQ(torn, 0);
+}
+
+// Marks the entry file as written `secondsAgo` before the test clock's now.
+void writtenAgo(const std::filesystem::path& file, std::int64_t secondsAgo) {
+    const timespec at{static_cast<time_t>(kit::wholeSecondsSince1970() - secondsAgo), 0};
+    const timespec times[2] = {at, at};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0) << file;
+}
+
+// Pruning takes the entries written longest ago first: those past the age bound whatever the size,
+// then the oldest until the rest fit in the size bound; what is left is the newest.
+TEST_F(DiskCacheTest, pruningRemovesTheOldestFirstAndKeepsWithinTheBound) {
+    DiskCache cache(home().path() / "cache");
+    const std::string body(1000, 'x');
+    for (int i = 0; i < 10; ++i) {
+        const std::string key = "entry" + std::to_string(i);
+        ASSERT_TRUE(cache.setData(key, body, DiskCache::kRecipeListLifetime));
+        writtenAgo(cache.folder() / key, (10 - i) * 3600);  // entry0 the oldest, entry9 the newest
+    }
+    const std::uint64_t entryBytes = cache.sizeInBytes() / 10;
+    ASSERT_GT(entryBytes, body.size());
+
+    struct Case {
+        std::uint64_t maxBytes;
+        std::chrono::seconds maxAge;
+        int firstKept;
+    };
+    const Case cases[] = {
+        {100 * entryBytes, std::chrono::hours(24), 0},  // within both: nothing goes
+        {6 * entryBytes, std::chrono::hours(24), 4},    // by size: the four oldest go
+        {6 * entryBytes, std::chrono::hours(3), 7},     // by age: more than three hours old
+        {entryBytes / 2, std::chrono::hours(24), 10},   // not even one fits
+    };
+    for (const Case& c : cases) {
+        const std::uint64_t left = cache.prune({c.maxBytes, c.maxAge});
+        EXPECT_LE(left, c.maxBytes);
+        EXPECT_EQ(left, cache.sizeInBytes());
+        for (int i = 0; i < 10; ++i) {
+            const std::string key = "entry" + std::to_string(i);
+            EXPECT_EQ(cache.hasCacheForKey(key), i >= c.firstKept) << key << " at " << c.maxBytes << " bytes";
+        }
+    }
+}
+
+// The cache keeps itself within the configured bound as it is written, without anyone asking; a
+// bound that cannot work is refused and the default kept.
+TEST_F(DiskCacheTest, writesKeepTheCacheWithinTheConfiguredBound) {
+    kit::Settings::setOverride("cache.max_bytes", "20000");
+    DiskCache cache(home().path() / "cache");
+    const std::string body(1000, 'y');
+    for (int i = 0; i < 200; ++i) ASSERT_TRUE(cache.setData("entry" + std::to_string(i), body));
+    EXPECT_TRUE(testsupport::spinUntil([&] { return cache.sizeInBytes() <= 20000; })) << cache.sizeInBytes();
+    EXPECT_TRUE(cache.hasCacheForKey("entry199")) << "the newest stays";
+
+    for (const char* unworkable : {"0", "-1"}) {
+        kit::Settings::setOverride("cache.max_bytes", unworkable);
+        kit::Settings::setOverride("cache.max_age_days", unworkable);
+        const DiskCache::Bound bound = DiskCache::configuredBound();
+        EXPECT_EQ(bound.maxBytes, 104857600u) << unworkable;
+        EXPECT_EQ(bound.maxAge, std::chrono::hours(24 * 30)) << unworkable;
+    }
+    kit::Settings::clearOverrides();
 }
 
 }  // namespace

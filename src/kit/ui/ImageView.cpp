@@ -65,14 +65,26 @@ void ImageView::setAnimationImages(std::vector<Image> frames) {
 
 void ImageView::startAnimating() {
   if (frames_.empty()) return;
-  const double seconds = duration_ > 0 ? duration_ : frames_.size() / 30.0;
-  const auto step = std::chrono::milliseconds(std::max<long long>(
-      1, static_cast<long long>(seconds * 1000 / static_cast<double>(frames_.size()))));
   animating_ = true;
   frameIndex_ = 0;
   shownCycles_ = 0;
-  timer_.start(step, true, [this] { advanceFrame(); });
+  startFrameTimer();
   setNeedsDisplay();
+}
+
+void ImageView::startFrameTimer() {
+  const double seconds = duration_ > 0 ? duration_ : frames_.size() / 30.0;
+  const auto step = std::chrono::milliseconds(std::max<long long>(
+      1, static_cast<long long>(seconds * 1000 / static_cast<double>(frames_.size()))));
+  timer_.start(step, true, [this] { advanceFrame(); });
+}
+
+void ImageView::didMoveToWindow() {
+  // Off the screen (a table's recycled cell, a screen taken away) the frames stop turning, and go
+  // on where they were if the view comes back still animating.
+  if (!animating_) return;
+  if (window()) startFrameTimer();
+  else timer_.stop();
 }
 
 void ImageView::stopAnimating() {

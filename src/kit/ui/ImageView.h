@@ -46,7 +46,11 @@ class ImageView : public View {
   void draw(Painter& painter, const Rect& dirty) override;
   void describe(std::string& out) const override;
 
+ protected:
+  void didMoveToWindow() override;
+
  private:
+  void startFrameTimer();
   void advanceFrame();
   const Image& shownImage() const;
 

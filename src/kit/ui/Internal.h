@@ -26,6 +26,8 @@ namespace ui {
 
 // Something on screen changed: the screen is drawn again on the next turn of the loop.
 void requestRedraw();
+// Only `screenArea` (screen points) changed: the next turn of the loop draws that part again.
+void requestRedraw(const Rect& screenArea);
 // A view needs layout: a layout pass runs on the next turn of the loop.
 void scheduleLayoutPass();
 // Lays out every window now.
@@ -42,6 +44,9 @@ struct RenderTarget;
 void showDesktopWindow();
 // Brings the desktop window to the front (restored when minimised), when there is one.
 void raiseDesktopWindow();
+// Redraws asked for since the start (whole or in part), whether or not a desktop window shows them:
+// what an idle screen must not ask for, offscreen too.
+unsigned redrawRequestCount();
 // Paints of the desktop window, counted from 1 (0: none yet).
 unsigned screenPaintCount();
 // Runs `fn` on the next turn of the loop after each paint of the desktop window, outside the paint:

@@ -311,7 +311,52 @@ void View::layoutIfNeeded() {
     if (child->needsLayout_ || child->childNeedsLayout_) child->layoutIfNeeded();
 }
 
-void View::setNeedsDisplay() { ui::requestRedraw(); }
+namespace {
+// What a view's redraw needs of the screen: nothing when it does not show (in no window, or under a
+// hidden or transparent view, or clipped away), else an area that holds all its drawing.
+struct RedrawArea {
+  bool shows = false;
+  bool wholeScreen = false;
+  Rect onScreen;
+};
+
+// A view's own drawing may spill past its bounds (a picture centred in a smaller view): only a view
+// that clips holds it. So the area is the visible part of the nearest clipping view of the chain,
+// or of the window. A transform or a running animation moves what is drawn away from the model's
+// frames: the whole screen then.
+RedrawArea redrawAreaOf(const View& view) {
+  const View* top = &view;
+  const View* holder = nullptr;
+  bool transformed = false;
+  for (const View* v = &view; v; v = v->superview()) {
+    if (v->isHidden() || v->alpha() <= 0.004) return {};
+    transformed = transformed || !v->transform().isIdentity();
+    if (!holder && v->clipsToBounds()) holder = v;
+    top = v;
+  }
+  const auto* window = dynamic_cast<const Window*>(top);
+  if (!window) return {};
+  if (transformed || ui::Animator::shared().hasAny()) return {true, true, {}};
+  Rect area = (holder ? holder : window)->bounds();
+  area = (holder ? holder : window)->convertRectTo(area, nullptr);
+  for (const View* v = holder ? holder->superview() : nullptr; v && v != window; v = v->superview())
+    if (v->clipsToBounds()) area = area.intersected(v->convertRectTo(v->bounds(), nullptr));
+  // Window points to screen points: the window's frame is its place on the screen.
+  const Rect w = window->frame();
+  area = area.offsetBy(w.x() - window->bounds().x(), w.y() - window->bounds().y()).intersected(w);
+  if (area.isEmpty()) return {};
+  return {true, false, area};
+}
+}  // namespace
+
+void View::setNeedsDisplay() {
+  // A view that is not on screen asks for no frame: a loading mark still turning in a recycled cell
+  // would otherwise redraw the screen for ever.
+  const RedrawArea area = redrawAreaOf(*this);
+  if (!area.shows) return;
+  if (area.wholeScreen) ui::requestRedraw();
+  else ui::requestRedraw(area.onScreen);
+}
 
 void View::draw(Painter&, const Rect&) {}
 

@@ -41,6 +41,17 @@ T *leave_with(const char *function, int code, int *errorCode, T *result = nullpt
   return result;
 }
 
+// The caller polls for results twice a second through a whole session: a poll is logged at the
+// default level only when it hands out a result or fails, else at the debug level.
+const char *leave_poll(int code, int *errorCode, const char *text) {
+  if (code == MSC_OK && text == nullptr) {
+    if (errorCode != nullptr) *errorCode = code;
+    log_debug("QISRGetResult| leave ok, no result yet.");
+    return nullptr;
+  }
+  return leave_with<const char>("QISRGetResult", code, errorCode, text);
+}
+
 sess_mngr *sessions() { return &msc_engine()->sessions; }
 
 recognizer *recognizer_of(const char *sessionID) {
@@ -256,7 +267,7 @@ int QISRAudioWrite(const char *sessionID, const void *waveData, unsigned int wav
 }
 
 const char *QISRGetResult(const char *sessionID, int *rsltStatus, int waitTime, int *errorCode) {
-  log_info("QISRGetResult| enter, sessionID=%s, waitTime=%d", text_or_null(sessionID), waitTime);
+  log_debug("QISRGetResult| enter, sessionID=%s, waitTime=%d", text_or_null(sessionID), waitTime);
   if (msc_conf_of(MSC_KIND_RECOG) == nullptr) return leave_with<const char>("QISRGetResult", MSC_ERR_NOT_INIT, errorCode);
   recognizer *object = recognizer_of(sessionID);
   if (object == nullptr) {
@@ -265,15 +276,15 @@ const char *QISRGetResult(const char *sessionID, int *rsltStatus, int waitTime, 
   }
   if (rsltStatus == nullptr) return leave_with<const char>("QISRGetResult", MSC_ERR_INVALID_ARG, errorCode);
   if (recog_is_local(object)) {
-    log_info("QISRGetResult| get result from local asr engine.");
+    log_debug("QISRGetResult| get result from local asr engine.");
     int local_error = MSC_OK;
     const char *text = local_get_result(object->local, rsltStatus, waitTime, &local_error);
-    return leave_with<const char>("QISRGetResult", local_error, errorCode, text);
+    return leave_poll(local_error, errorCode, text);
   }
   const char *text = nullptr;
   int result = recog_get_result(object, static_cast<uint32_t>(waitTime), &text, rsltStatus);
   if (result != MSC_OK) add_err_info(msc_engine()->info, SESS_KIND_RECOG, "recog_get_result", result);
-  return leave_with<const char>("QISRGetResult", result, errorCode, text);
+  return leave_poll(result, errorCode, text);
 }
 
 const char *QISRUploadData(const char *sessionID, const char *dataName, void *data, int dataLen, const char *params,

@@ -13,10 +13,15 @@
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 struct log_state {
   FILE *file;
@@ -111,6 +116,63 @@ FILE *open_private(const char *path) {
   return file;
 }
 
+// Whether `name` (no folder) is one that rotated_name gave the log of stem `stem`:
+// "<stem>_<digits>_<digits>.log" or "<stem>_<digits>_<digits>_<copy>.log".
+bool is_rotated_name(const std::string &name, const std::string &stem) {
+  const std::string suffix = ".log";
+  if (name.size() <= stem.size() + 1 + suffix.size() || name.compare(0, stem.size(), stem) != 0 ||
+      name[stem.size()] != '_' || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+    return false;
+  }
+  int groups = 0;
+  bool digits = false;
+  for (size_t i = stem.size() + 1; i < name.size() - suffix.size(); ++i) {
+    if (name[i] >= '0' && name[i] <= '9') {
+      digits = true;
+    } else if (name[i] == '_' && digits) {
+      ++groups;
+      digits = false;
+    } else {
+      return false;
+    }
+  }
+  groups += digits ? 1 : 0;
+  return digits && (groups == 2 || groups == 3);
+}
+
+// Deletes the oldest rotated files of the log beyond the `keep` newest, so that a log that fills
+// quickly (a long benchmark, a chatty session) stays within (keep + 1) x maxsize on the disk.
+void prune_rotated(const char *file, int keep) {
+  const char *slash = isp_strrchr(file, '/');
+  const std::string folder = slash == nullptr ? "." : std::string(file, static_cast<size_t>(slash - file));
+  const std::string base = slash == nullptr ? file : slash + 1;
+  const size_t dot = base.rfind('.');
+  const std::string stem = dot == std::string::npos ? base : base.substr(0, dot);
+  struct rotated {
+    long long modified_ns;
+    std::string path;
+  };
+  std::vector<rotated> found;
+  DIR *dir = opendir(folder.empty() ? "/" : folder.c_str());
+  if (dir == nullptr) return;
+  while (const dirent *entry = readdir(dir)) {
+    if (!is_rotated_name(entry->d_name, stem)) continue;
+    std::string path = (folder.empty() ? "" : folder) + "/" + entry->d_name;
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    found.push_back({info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec, std::move(path)});
+  }
+  closedir(dir);
+  if (found.size() <= static_cast<size_t>(keep)) return;
+  // Oldest first; files renamed within one clock tick keep their order by name's copy number.
+  std::sort(found.begin(), found.end(), [](const rotated &a, const rotated &b) {
+    if (a.modified_ns != b.modified_ns) return a.modified_ns < b.modified_ns;
+    if (a.path.size() != b.path.size()) return a.path.size() < b.path.size();
+    return a.path < b.path;
+  });
+  for (size_t i = 0; i + static_cast<size_t>(keep) < found.size(); ++i) isp_unlink(found[i].path.c_str());
+}
+
 int rotate(log_state *state) {
   if (state->initialised) write_footer(state, "Continue");
   fclose(state->file);
@@ -119,6 +181,7 @@ int rotate(log_state *state) {
     // Without a free name the file is kept and written on: better too big than lost.
     char renamed[LOG_FILE_SIZE + 64];
     if (rotated_name(state->settings.file, renamed, sizeof renamed)) isp_rename(state->settings.file, renamed);
+    prune_rotated(state->settings.file, state->settings.backups);
   } else {
     isp_unlink(state->settings.file);
   }
@@ -216,6 +279,7 @@ void log_default_settings(log_settings *settings) {
   settings->style = -1;
   settings->subjects = -1;
   settings->flush = 0;
+  settings->backups = LOG_DEFAULT_BACKUPS;
 }
 
 int log_read_settings(log_settings *settings, const char *section, const char *config_path) {
@@ -234,6 +298,7 @@ int log_read_settings(log_settings *settings, const char *section, const char *c
   conf_mgr_get_int(&store, section, "overwrite", &settings->overwrite, INT_MIN, INT_MAX);
   conf_mgr_get_int(&store, section, "flush", &settings->flush, INT_MIN, INT_MAX);
   conf_mgr_get_int(&store, section, "style", &settings->style, INT_MIN, INT_MAX);
+  conf_mgr_get_int(&store, section, "backups", &settings->backups, 1, INT_MAX);
   size_t length = sizeof settings->title;
   conf_mgr_get_string(&store, section, "title", settings->title, &length, nullptr);
   length = sizeof settings->file;
@@ -280,6 +345,7 @@ int log_start(const log_settings *settings) {
   }
   state->settings.output = 1;
   if (state->settings.maxsize < LOG_MIN_MAXSIZE) state->settings.maxsize = LOG_MIN_MAXSIZE;
+  if (state->settings.backups < 1) state->settings.backups = 1;
   if (open_file(state) != MSC_OK) return MSC_ERR_FILE;
   write_header(state, "Created");
   g_style = state->settings.style;

@@ -1,5 +1,6 @@
 // The engine log ("msc.log" by default): six levels chosen by a bit mask, a configurable line
-// prefix, rotation at a size limit, and a framed header and footer.
+// prefix, rotation at a size limit keeping a bounded number of rotated files, and a framed header
+// and footer.
 // Threads: any engine thread may log; the log runs no threads or callbacks of its own.
 // Locking: one process-wide log mutex (never destroyed, so a record written while another
 // thread closes the log stays safe) guards the file, its size and the settings; the level test
@@ -13,6 +14,7 @@ constexpr size_t LOG_TITLE_SIZE = 64;   // at most 63 characters
 constexpr size_t LOG_LINE_SIZE = 1024;  // longest record, terminator included
 constexpr int LOG_MIN_MAXSIZE = 1024;
 constexpr int LOG_STYLE_PLAIN = 256;    // no header or footer
+constexpr int LOG_DEFAULT_BACKUPS = 3;  // with the default size, at most 40 MiB of log in all
 
 enum log_level_bit {
   LOG_LEVEL_ERROR = 1,
@@ -34,6 +36,7 @@ struct log_settings {
   int subjects;       // kept, not used for filtering
   int flush;          // flush after every INF, VBS, PRF and DBG record
   int beside_config;  // the file name was made relative to the configuration file's folder
+  int backups;        // rotated files kept (overwrite 0); the oldest beyond them are deleted
 };
 
 // The logger's state record (one per process).
@@ -41,7 +44,8 @@ struct log_state;
 log_state *log_state_get();
 void log_state_release();
 
-// The built-in defaults: "msc.log", "Running Information", 10485760, 0, 1, 15, -1, -1, 0.
+// The built-in defaults: "msc.log", "Running Information", 10485760, 0, 1, 15, -1, -1, 0, and
+// LOG_DEFAULT_BACKUPS rotated files ("backups" in the section, at least 1).
 void log_default_settings(log_settings *settings);
 // Reads the settings from the configuration file's section, or takes defaults, then starts.
 int log_open(const log_settings *defaults, const char *config_path, const char *section, int beside_config);

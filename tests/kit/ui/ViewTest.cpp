@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QImage>
 
+#include <chrono>
 #include <functional>
 #include <limits>
 #include <numbers>
@@ -19,6 +20,8 @@
 #include "kit/ui/AnimationClock.h"
 #include "kit/ui/Animator.h"
 #include "kit/ui/ImageView.h"
+#include "kit/ui/Internal.h"
+#include "kit/ui/Label.h"
 #include "kit/ui/Pictures.h"
 #include "kit/ui/Simulate.h"
 #include "support/Spin.h"
@@ -267,6 +270,45 @@ TEST(FormatPoints, WholeNumbersBareOthersToTwoDecimalsAnyValueSafe) {
       {1e20, "100000000000000000000"}, {std::numeric_limits<double>::infinity(), "inf"},
       {std::numeric_limits<double>::quiet_NaN(), "nan"}};
   for (const auto& [value, text] : cases) EXPECT_EQ(formatPoints(value), text) << value;
+}
+
+// A view asks for a frame only while it shows: not in no window, under a hidden view or where a
+// clipping view around it hides all it draws. A frame animation off its window stops turning, and goes on where it was once back.
+TEST_F(ViewTest, OnlyViewsOnScreenAskForFrames) {
+  auto holder = std::make_shared<View>(Rect{0, 0, 100, 100});
+  window().addSubview(holder);
+  auto label = std::make_shared<Label>(Rect{0, 0, 50, 20});
+  const auto framesAskedBy = [](const std::function<void()>& change) {
+    const unsigned before = ui::redrawRequestCount();
+    change();
+    return ui::redrawRequestCount() - before;
+  };
+  EXPECT_EQ(framesAskedBy([&] { label->setText("in no window"); }), 0u);
+  holder->addSubview(label);
+  EXPECT_EQ(framesAskedBy([&] { label->setText("shown"); }), 1u);
+  holder->setHidden(true);
+  EXPECT_EQ(framesAskedBy([&] { label->setText("under a hidden view"); }), 0u);
+  holder->setHidden(false);
+  holder->setClipsToBounds(true);
+  label->setClipsToBounds(true);  // all it draws stays in its bounds, and those are out of the holder's
+  label->setFrame({150, 0, 50, 20});
+  EXPECT_EQ(framesAskedBy([&] { label->setText("clipped away"); }), 0u);
+
+  auto loading = std::make_shared<ImageView>(Rect{0, 0, 30, 30});
+  std::vector<Image> frames;
+  for (int i = 0; i < 8; ++i) frames.push_back(imageNamed("loading_img_" + std::to_string(i) + ".png"));
+  loading->setAnimationImages(frames);
+  loading->setAnimationDuration(0.08);
+  holder->addSubview(loading);
+  loading->startAnimating();
+  ASSERT_TRUE(testsupport::spinUntil([&] { return loading->currentFrameIndex() > 0; }));
+  loading->removeFromSuperview();  // as a table's recycled cell
+  const int stoppedAt = loading->currentFrameIndex();
+  testsupport::spinFor(std::chrono::milliseconds(100));  // ten frames' time
+  EXPECT_EQ(loading->currentFrameIndex(), stoppedAt);
+  EXPECT_TRUE(loading->isAnimating());
+  holder->addSubview(loading);
+  EXPECT_TRUE(testsupport::spinUntil([&] { return loading->currentFrameIndex() != stoppedAt; }));
 }
 
 TEST_F(ViewTest, DumpShowsClassFrameTagTextPictureAndHidden) {

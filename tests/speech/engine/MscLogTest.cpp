@@ -6,6 +6,7 @@
 #include "speech/engine/msc_errors.h"
 #include "speech/engine/msc_log.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -160,6 +161,7 @@ TEST_F(MscLog, RotationKeepsTheOldFileUnderATimeStampedName) {
 TEST_F(MscLog, RotationsWithinASecondLoseNoLines) {
   log_settings s = settings(4);
   s.maxsize = 4096;
+  s.backups = 100;
   ASSERT_EQ(log_start(&s), MSC_OK);
   for (int i = 0; i < 200; ++i) log_error("line %03d of the rotation test, padded to fill the log quickly", i);
   log_close();
@@ -172,6 +174,45 @@ TEST_F(MscLog, RotationsWithinASecondLoseNoLines) {
     snprintf(line, sizeof line, "line %03d ", i);
     EXPECT_EQ(count_of(all, line), 1) << line;
   }
+}
+
+// However long the log runs, it keeps its newest rotated files only: the oldest go first, and the
+// files of another log with a name alike are not touched.
+TEST_F(MscLog, RotatedFilesAreBoundedOldestFirst) {
+  write_file("msc_backup.log", "not a rotated file\n");
+  write_file("other_2024_1.log", "another log's\n");
+  log_settings s = settings(4);
+  s.maxsize = 4096;
+  s.backups = 2;
+  ASSERT_EQ(log_start(&s), MSC_OK);
+  for (int i = 0; i < 3000; ++i) log_error("line %04d of the bound test, padded to fill the log quickly", i);
+  log_close();
+  std::vector<std::filesystem::path> rotated;
+  std::uintmax_t bytes = std::filesystem::file_size("msc.log");
+  for (const auto &file : rotated_files()) {
+    if (std::regex_match(file.string(), std::regex(R"(msc_\d+_\d+(_\d+)?\.log)"))) {
+      rotated.push_back(file);
+      bytes += std::filesystem::file_size(file);
+    }
+  }
+  ASSERT_EQ(rotated.size(), 2u);
+  EXPECT_LE(bytes, 3u * 4096);
+  EXPECT_TRUE(std::filesystem::exists("msc_backup.log"));
+  EXPECT_TRUE(std::filesystem::exists("other_2024_1.log"));
+  // The files kept hold the last lines written, without a gap up to the last.
+  std::string kept;
+  for (const auto &file : rotated) kept += read_file(file);
+  kept += read_file("msc.log");
+  std::vector<int> numbers;
+  std::regex numbered(R"( line (\d{4}) of)");
+  for (auto it = std::sregex_iterator(kept.begin(), kept.end(), numbered); it != std::sregex_iterator(); ++it) {
+    numbers.push_back(std::stoi((*it)[1].str()));
+  }
+  std::sort(numbers.begin(), numbers.end());
+  ASSERT_FALSE(numbers.empty());
+  EXPECT_EQ(numbers.back(), 2999);
+  EXPECT_GT(numbers.front(), 0);
+  EXPECT_EQ(numbers.back() - numbers.front() + 1, static_cast<int>(numbers.size()));
 }
 
 TEST_F(MscLog, TheLogIsPrivateAndGoesToTheGivenFolder) {
@@ -196,12 +237,14 @@ TEST_F(MscLog, TheLogIsPrivateAndGoesToTheGivenFolder) {
 TEST_F(MscLog, SettingsComeFromTheLoggerSectionBesideTheConfigFile) {
   std::filesystem::create_directory("conf");
   write_file("conf/msc.cfg",
-             "[logger]\nfile = engine.log\ntitle = Speech test\nlevel = 1\nstyle = 4\nmaxsize = 10\n[local]\n");
+             "[logger]\nfile = engine.log\ntitle = Speech test\nlevel = 1\nstyle = 4\nmaxsize = 10\nbackups = 0\n"
+             "[local]\n");
   ASSERT_EQ(log_open(nullptr, "conf/msc.cfg", "logger", 1), MSC_OK);
   log_settings current;
   log_current_settings(&current);
   EXPECT_STREQ(current.file, "conf/engine.log");
   EXPECT_EQ(current.maxsize, LOG_MIN_MAXSIZE);  // clamped
+  EXPECT_EQ(current.backups, 1);                // clamped: a bound of no file would lose the last
   EXPECT_EQ(current.beside_config, 1);
   log_error("kept");
   log_warning("dropped");

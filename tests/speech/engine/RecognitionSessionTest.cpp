@@ -13,6 +13,7 @@
 #include "speech/engine/msc_conf.h"
 #include "speech/engine/msc_engine.h"
 #include "speech/engine/msc_errors.h"
+#include "speech/engine/msc_log.h"
 #include "speech/engine/msc_recognizer.h"
 #include "speech/engine/msc_work_dir.h"
 #include "speech/engine/recog_result.h"
@@ -465,6 +466,52 @@ TEST_F(RecognitionSessionTest, FetchBeforeAnyAudioIsNoData) {
   EXPECT_EQ(QISRSessionBegin(nullptr, k_session_params, &second_error), nullptr);
   EXPECT_EQ(second_error, MSC_ERR_CREATE_INSTANCE);
   EXPECT_EQ(QISRSessionEnd(id.c_str(), nullptr), MSC_OK);
+}
+
+// The caller polls for results all through a session: at the default level only the polls that
+// hand out a result (or fail) write a line, so a long session does not fill the log.
+TEST_F(RecognitionSessionTest, OnlyPollsThatFindSomethingAreLogged) {
+  init();
+  const std::string id = begin();
+  ASSERT_FALSE(id.empty());
+  // The whole clip but its end: the results wait for the last block.
+  const std::string bytes = as_bytes(clips_.front().samples);
+  int ep = -1;
+  int rec = -1;
+  for (size_t at = 0; at < bytes.size() && ep != 3; at += k_block_bytes) {
+    const auto n = static_cast<unsigned>(std::min(k_block_bytes, bytes.size() - at));
+    ASSERT_EQ(QISRAudioWrite(id.c_str(), bytes.data() + at, n, 2, &ep, &rec), MSC_OK);
+  }
+  int empty_polls = 0;
+  for (int i = 0; i < 5; ++i) {
+    int status = -1;
+    int error = -1;
+    if (QISRGetResult(id.c_str(), &status, 100, &error) == nullptr && error == MSC_OK) ++empty_polls;
+  }
+  EXPECT_GT(empty_polls, 0);
+
+  const char last = 0;
+  ASSERT_EQ(QISRAudioWrite(id.c_str(), &last, 1, 4, &ep, &rec), MSC_OK);
+  int handed_out = 0;
+  Fetched f;
+  ASSERT_TRUE(wait_until(
+      [&] {
+        const char *text = QISRGetResult(id.c_str(), &f.status, 100, &f.code);
+        if (text != nullptr) ++handed_out;
+        return f.code != MSC_OK || f.status == 5;
+      },
+      std::chrono::seconds(30)));
+  ASSERT_EQ(f.code, MSC_OK);
+  EXPECT_EQ(QISRSessionEnd(id.c_str(), nullptr), MSC_OK);
+  log_close();
+
+  const std::string log = read_file(dir_ / "msc.log");
+  int poll_lines = 0;
+  for (size_t at = log.find("QISRGetResult|"); at != std::string::npos; at = log.find("QISRGetResult|", at + 1)) {
+    ++poll_lines;
+  }
+  EXPECT_EQ(poll_lines, handed_out) << log;
+  EXPECT_GT(handed_out, 0);
 }
 
 TEST_F(RecognitionSessionTest, SilenceRunsIntoTheBeginTimeout) {

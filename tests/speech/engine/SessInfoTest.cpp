@@ -86,10 +86,17 @@ TEST_F(SessInfoTest, FilesHoldTheExactRecordImagesAndLoadBack) {
   EXPECT_STREQ(store->perfs[0]->sub, "tts");
   EXPECT_EQ(store->perfs[0]->ptla, 105);
 
+  // One file made anew, one left from before with wider rights: both end up the owner's alone.
   std::filesystem::remove(dir_ / "msc_sess_err.log");
+  std::filesystem::permissions(dir_ / "msc_sess_perf.log", std::filesystem::perms(0644));
   ASSERT_EQ(fini_sess_info(store, folder().c_str()), MSC_OK);
   EXPECT_EQ(read_file(dir_ / "msc_sess_err.log"), errors);
   EXPECT_EQ(read_file(dir_ / "msc_sess_perf.log"), perfs);
+  for (const char *name : {"msc_sess_err.log", "msc_sess_perf.log"}) {
+    EXPECT_EQ(std::filesystem::status(dir_ / name).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+        << name;
+  }
 }
 
 TEST_F(SessInfoTest, DamagedRecordsAreDroppedAndTheRestKept) {

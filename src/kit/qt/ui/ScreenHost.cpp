@@ -35,6 +35,7 @@ namespace {
 ScreenHost* gHost = nullptr;
 bool gLayoutQueued = false;
 unsigned gPaintCount = 0;
+unsigned gRedrawRequests = 0;
 bool gPainting = false;
 bool gAfterPaintQueued = false;
 
@@ -63,8 +64,19 @@ TextInput* focusedInput() { return dynamic_cast<TextInput*>(Responder::firstResp
 // ---- hooks the views call ---------------------------------------------------------------------
 
 void requestRedraw() {
+  ++gRedrawRequests;
   if (gHost) gHost->update();
 }
+
+void requestRedraw(const Rect& screenArea) {
+  ++gRedrawRequests;
+  // A point more on each side takes in the antialiased edges.
+  if (gHost) gHost->update(QRectF(screenArea.x(), screenArea.y(), screenArea.width(), screenArea.height())
+                      .adjusted(-1, -1, 1, 1)
+                      .toAlignedRect());
+}
+
+unsigned redrawRequestCount() { return gRedrawRequests; }
 
 void layoutAllWindows() {
   // Layout can ask for more layout (a view that sizes its children): settle, within a bound.
