@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Source checks that the compiler cannot make: layering and banned calls.
+# Source checks that the compiler cannot make: layering, banned calls, and the code map's arrows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 status=0
@@ -60,5 +60,22 @@ if [ -d src/speech/engine ]; then
   if banned=$(grep -rnwE '(strcpy|strcat|sprintf|vsprintf|atoi|strtok|gets)\s*\(' src/speech/engine); then
     echo "banned function in the speech engine:"; echo "$banned"; status=1
   fi
+fi
+# The code map's arrow block says what cmake/layers.txt says: the same folders, each with the same
+# uses in any order, so the map cannot drift from the rules the build enforces.
+map_arrows() {
+  awk '/<!-- arrows/ { inblock = 1; next }
+       inblock && /^```/ { if (++fences == 2) exit; next }
+       inblock && fences == 1 {
+         if ($0 ~ /->/) { if (cur != "") print cur; cur = $0 } else cur = cur " " $0
+       }
+       END { if (cur != "") print cur }' docs/ARCHITECTURE.md | sed -E 's/->/ /; s/,/ /g'
+}
+arrow_pairs() {  # "folder" and "folder -> use", a line each, sorted
+  sed -E 's/#.*//' | awk 'NF { print $1; for (i = 2; i <= NF; ++i) print $1 " -> " $i }' | sort
+}
+if ! drift=$(diff <(map_arrows | arrow_pairs) <(arrow_pairs <cmake/layers.txt)); then
+  echo "the code map's arrows (docs/ARCHITECTURE.md: <) differ from cmake/layers.txt (>):"
+  echo "$drift"; status=1
 fi
 exit $status

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # ChecksScriptTest: scripts/checks.sh passes on the tree as it is and fails, naming the file, on an
 # include planted in a copy of the tree that runs the wrong way (or reaches Qt or the database
-# library where it may not).
+# library where it may not), and on an arrow of the code map that cmake/layers.txt does not share.
 set -uo pipefail
 source_dir=${1:?usage: checks_script_test.sh SOURCE_DIR}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/scripts" "$work/cmake"
+mkdir -p "$work/scripts" "$work/cmake" "$work/docs"
 cp -r "$source_dir/src" "$work/"
+cp "$source_dir/docs/ARCHITECTURE.md" "$work/docs/"
 cp "$source_dir/scripts/checks.sh" "$work/scripts/"
 cp "$source_dir/cmake/layers.txt" "$work/cmake/"
 
@@ -62,5 +63,18 @@ for entry in "${cases[@]}"; do
     echo "FAIL: src/$folder: '$line' was refused:"; echo "$out"; failures=1
   fi
 done
-[ $failures = 0 ] && echo "checks.sh: ${#cases[@]} planted includes judged as expected"
+# An arrow planted in the code map, and one taken out of it, that cmake/layers.txt does not share.
+map="$work/docs/ARCHITECTURE.md"
+cp "$map" "$map.orig"
+for edit in 's/^model             -> kit$/model             -> store, kit/' 's/^net               -> store, model, kit$/net               -> model, kit/'; do
+  sed -i "$edit" "$map"
+  if cmp -s "$map" "$map.orig"; then
+    echo "FAIL: the map's arrow block has no line for '$edit'"; failures=1
+  elif out=$("$work/scripts/checks.sh" 2>&1) || ! grep -q "code map's arrows" <<<"$out"; then
+    echo "FAIL: '$edit' in the code map was not reported:"; echo "$out"; failures=1
+  fi
+  cp "$map.orig" "$map"
+done
+
+[ $failures = 0 ] && echo "checks.sh: ${#cases[@]} planted includes and two map arrows judged as expected"
 exit $failures
