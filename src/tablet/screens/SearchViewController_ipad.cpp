@@ -522,6 +522,8 @@ void SearchViewController_ipad::voice() {
   closeButton_->addAction(kit::ControlEvent::TouchUpInside, lifeGuard(), [this](kit::Control&) { tapCover(); });
   closeButton_->setAlpha(0);
   window->addSubview(closeButton_);
+  // The button lies on top of the window, over the panel: the back key finds it first.
+  kit::keys::onBackKey(*closeButton_, [this] { tapCover(); });
   kit::callAfter(lifeGuard(), std::chrono::milliseconds(100), [this] {
     if (!voiceScreen_) return;
     kit::View::animate(0.15, 0, kit::AnimationCurve::EaseIn, [this] {
