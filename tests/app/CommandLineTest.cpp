@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "app/AppInfo.h"
@@ -11,24 +10,14 @@
 
 namespace {
 
-struct ProgramRun {
-    int status = -1;
-    std::string output;
-};
+using ProgramRun = testsupport::CommandRun;
 
 // Runs the built `lumora` with its arguments, with no display to connect to and the X platform asked
 // for, so that starting Qt would fail; gives its exit status and what it printed.
 ProgramRun runWithoutDisplay(const std::string& arguments) {
-    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb '" +
-                                testsupport::buildProgram("src/app/lumora").string() + "' " + arguments + " 2>&1";
-    ProgramRun run;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[512];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.output.append(buffer, n);
-    const int status = ::pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return testsupport::runCommandCapturing("env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb '" +
+                                            testsupport::buildProgram("src/app/lumora").string() + "' " + arguments +
+                                            " 2>&1");
 }
 
 TEST(CommandLineTest, HelpAndVersionNeedNoDisplay) {

@@ -4,10 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -23,10 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct LaunchRun {
-  int status = -1;
-  std::string output;
-};
+using LaunchRun = testsupport::CommandRun;
 
 class OneCopyPerHomeTest : public testsupport::KitTest {
  protected:
@@ -48,15 +42,8 @@ class OneCopyPerHomeTest : public testsupport::KitTest {
   // A second launch run to its end (bounded: were it to become a second copy, it would never end),
   // with what it printed.
   static LaunchRun launchAgain(const std::string& arguments) {
-    const std::string command = "/usr/bin/timeout --kill-after=5 90 '" + lumora() + "' " + arguments + " 2>&1";
-    LaunchRun run;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[512];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.output.append(buffer, n);
-    const int status = ::pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return testsupport::runCommandCapturing("/usr/bin/timeout --kill-after=5 90 '" + lumora() + "' " + arguments +
+                                            " 2>&1");
   }
 
   // Waits until a copy takes hand-overs for this home (an empty hand-over only raises its window).
@@ -77,8 +64,10 @@ TEST_F(OneCopyPerHomeTest, ASecondLaunchHandsOverToTheRunningCopyAndEnds) {
   testsupport::ChildProcess first({lumora()});
   ASSERT_TRUE(first.started());
   ASSERT_TRUE(waitForRunningCopy(first));
+  // The copy's own last launch write comes after its first frame (the statistics' registration):
+  // the settings are taken once it is in, so that only a second copy could change them.
+  ASSERT_TRUE(testsupport::spinUntil([this] { return defaultsFile().find("\"app-used-times\"") != std::string::npos; }));
   const std::string settings = defaultsFile();
-  EXPECT_FALSE(settings.empty());
 
   const LaunchRun plain = launchAgain("");
   EXPECT_EQ(plain.status, 0) << plain.output;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "support/Spin.h"
@@ -63,6 +64,17 @@ std::optional<int> ChildProcess::waitForExit(std::chrono::milliseconds timeout) 
     // The loop keeps running meanwhile: the child may be handing something to this process.
     if (!spinUntil([this] { return !running(); }, timeout)) return std::nullopt;  // still running
     return status_;
+}
+
+CommandRun runCommandCapturing(const std::string& command) {
+    CommandRun run;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return run;
+    char buffer[512];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.output.append(buffer, n);
+    const int status = ::pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
 }
 
 std::optional<int> runProgram(const std::vector<std::string>& argv, std::chrono::milliseconds timeout) {

@@ -42,4 +42,13 @@ private:
 std::optional<int> runProgram(const std::vector<std::string>& argv,
                               std::chrono::milliseconds timeout = std::chrono::seconds(120));
 
+// What a shell command printed (standard output and whatever it sends there) and its exit status
+// (-1 when it did not exit). For commands the test writes itself, that need the shell's words
+// (`env -u`, `timeout`, `2>&1`); the caller bounds them.
+struct CommandRun {
+    int status = -1;
+    std::string output;
+};
+CommandRun runCommandCapturing(const std::string& command);
+
 }  // namespace testsupport
