@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <fcntl.h>
 #include <new>
 #include <pthread.h>
 #include <sys/stat.h>
@@ -40,6 +41,16 @@ uint32_t isp_time_sec() {
   timeval now{};
   gettimeofday(&now, nullptr);
   return static_cast<uint32_t>(now.tv_sec);
+}
+
+FILE *isp_fopen_private(const char *path, bool append) {
+  const int flags = append ? (O_RDWR | O_APPEND | O_CREAT) : (O_WRONLY | O_CREAT | O_TRUNC);
+  int fd = open(path, flags | O_CLOEXEC, 0600);
+  if (fd < 0) return nullptr;
+  fchmod(fd, 0600);
+  FILE *file = fdopen(fd, append ? "a+b" : "wb");
+  if (file == nullptr) close(fd);
+  return file;
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <sys/types.h>
 
 // Time-outs are unsigned milliseconds; all bits set means no limit.
@@ -21,6 +22,9 @@ int isp_mkdir(const char *path, mode_t mode);
 int isp_access(const char *path, int mode);
 int isp_rename(const char *old_path, const char *new_path);  // 0, or -1 with errno
 int isp_unlink(const char *path);                            // 0, or -1 with errno
+// Opens a file only its owner may read or write (0600, also when an older file was made with wider
+// rights): for appending ("a+b") or, with `append` false, emptied for writing ("wb"). Null on failure.
+FILE *isp_fopen_private(const char *path, bool append);
 
 // ---- clocks ----
 uint32_t isp_time_sec();  // whole seconds since 1970

@@ -105,16 +105,8 @@ bool rotated_name(const char *file, char *out, size_t size) {
   return false;
 }
 
-// The log holds the device id and the log-in query: only its owner may read it, also when the
-// file was made earlier with wider rights.
-FILE *open_private(const char *path) {
-  int fd = open(path, O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return nullptr;
-  fchmod(fd, 0600);
-  FILE *file = fdopen(fd, "a+b");
-  if (file == nullptr) close(fd);
-  return file;
-}
+// The log holds the device id and the log-in query: only its owner may read it.
+FILE *open_private(const char *path) { return isp_fopen_private(path, true); }
 
 // Whether `name` (no folder) is one that rotated_name gave the log of stem `stem`:
 // "<stem>_<digits>_<digits>.log" or "<stem>_<digits>_<digits>_<copy>.log".

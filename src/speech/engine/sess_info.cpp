@@ -145,23 +145,13 @@ void load_file(sess_info_store *store, const char *folder, int which) {
   sess_info_load_bytes(store, which, bytes.data(), bytes.size());
 }
 
-// The records hold the device's session ids and the service's notes: only the owner may read
-// them, as the engine's log, also when an older file was made with wider rights.
-FILE *open_private_for_writing(const char *path) {
-  int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return nullptr;
-  fchmod(fd, 0600);
-  FILE *file = fdopen(fd, "wb");
-  if (file == nullptr) close(fd);
-  return file;
-}
-
 template <typename Record>
 void write_file(const char *folder, const char *name, const char *what, Record **records, int count,
                 void (*to_bytes)(const Record *, unsigned char *)) {
   char path[ISP_MAX_PATH + 1];
   file_path(path, sizeof path, folder, name);
-  FILE *file = open_private_for_writing(path);
+  // The records hold the device's session ids and the service's notes: only the owner may read them.
+  FILE *file = isp_fopen_private(path, false);
   if (file == nullptr) {
     log_info("fini_sess_info| open session %s log file %s failed, err = %d", what, path, errno);
     return;
