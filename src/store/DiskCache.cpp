@@ -57,6 +57,7 @@ constexpr std::uint64_t kPruneToTenthsOfTheBound = 9;
 
 struct CachedFile {
     std::int64_t writtenAt;  // seconds since 1970
+    std::int64_t writtenAtNanos;  // within that second: entries of one second still go in write order
     std::uint64_t bytes;
     std::string name;
 };
@@ -74,7 +75,8 @@ std::vector<CachedFile> listCachedFiles(const std::filesystem::path& folder) {
         if (std::string_view(entry->d_name).find(ownWrites) != std::string_view::npos) continue;
         struct stat info;
         if (::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) continue;
-        files.push_back({static_cast<std::int64_t>(info.st_mtime), static_cast<std::uint64_t>(info.st_size), entry->d_name});
+        files.push_back({static_cast<std::int64_t>(info.st_mtim.tv_sec), static_cast<std::int64_t>(info.st_mtim.tv_nsec),
+                         static_cast<std::uint64_t>(info.st_size), entry->d_name});
     }
     ::closedir(dir);
     return files;
@@ -171,7 +173,13 @@ void DiskCache::noteWritten(std::uint64_t bytes) {
     const Bound target{bound.maxBytes / 10 * kPruneToTenthsOfTheBound, bound.maxAge};
     kit::runDetached([folder = folder_, pruning = pruning_, target] {
         for (;;) {
-            while (pruning->again.exchange(false)) pruning->estimatedBytes = DiskCache(folder).prune(target);
+            while (pruning->again.exchange(false)) {
+                // Take off what the prune removed rather than setting what it kept: writes made while
+                // it ran add to the estimate meanwhile, and setting would lose them.
+                const std::uint64_t before = pruning->estimatedBytes.load();
+                const std::uint64_t kept = DiskCache(folder).prune(target);
+                if (kept < before) pruning->estimatedBytes -= before - kept;
+            }
             pruning->running = false;
             // A write that asked while this one was ending: go on, unless another worker took it.
             if (!pruning->again.load() || pruning->running.exchange(true)) return;
@@ -189,9 +197,11 @@ DiskCache::Bound DiskCache::configuredBound() {
 
 std::uint64_t DiskCache::prune(const Bound& bound) const {
     std::vector<CachedFile> files = listCachedFiles(folder_);
-    // Oldest first; entries written in the same second go by name, so that a prune is repeatable.
+    // Oldest first, to the file system's own precision (a burst of writes falls in one second);
+    // entries of the very same instant go by name, so that a prune is repeatable.
     std::sort(files.begin(), files.end(), [](const CachedFile& a, const CachedFile& b) {
-        return a.writtenAt != b.writtenAt ? a.writtenAt < b.writtenAt : a.name < b.name;
+        if (a.writtenAt != b.writtenAt) return a.writtenAt < b.writtenAt;
+        return a.writtenAtNanos != b.writtenAtNanos ? a.writtenAtNanos < b.writtenAtNanos : a.name < b.name;
     });
     std::uint64_t total = 0;
     for (const CachedFile& file : files) total += file.bytes;
