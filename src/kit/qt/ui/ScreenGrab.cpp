@@ -15,6 +15,10 @@ namespace kit::Screen {
 bool grabShown(const std::string& path) {
   ui::ScreenHost* host = ui::ScreenHost::instance();
   if (!host || !host->isVisible() || !host->screen()) return false;
+  // Other programs' windows on the same display may lie over ours (tests share one X display, a
+  // user's desktop has other windows): bring it to the top first, as a user would before taking a
+  // picture. Parts that were covered until now come back with the next round of paints.
+  host->raise();
   host->repaint();
   QGuiApplication::sync();
   // The root window's pixels where the window lies: what the user sees, child windows included.
