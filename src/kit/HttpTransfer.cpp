@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
 #include <mutex>
 #include <optional>
-#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -123,28 +121,6 @@ private:
     std::atomic<httpmodule::Engine*> running_{nullptr};
 };
 
-// "http.max_body_bytes": a limit below one byte would fail every reply kept in memory, so such a
-// value is refused (with a warning, once for each value met) and the default kept.
-std::uint64_t maxBodyBytesSetting() {
-    constexpr const char* kKey = "http.max_body_bytes";
-    const std::int64_t value = Settings::integer(kKey);
-    if (value > 0) return static_cast<std::uint64_t>(value);
-    std::int64_t fallback = 0;
-    for (const SettingDef& def : Settings::kitTable()) {
-        if (std::string_view(def.key) == kKey) fallback = std::strtoll(def.defaultValue, nullptr, 10);
-    }
-    static std::mutex warnedMutex;
-    static std::optional<std::int64_t> warnedFor;
-    {
-        std::lock_guard lock(warnedMutex);
-        if (warnedFor == value) return static_cast<std::uint64_t>(fallback);
-        warnedFor = value;
-    }
-    log(LogLevel::Warning, "%s %lld cannot work (no reply would fit); the default %lld is kept", kKey,
-        static_cast<long long>(value), static_cast<long long>(fallback));
-    return static_cast<std::uint64_t>(fallback);
-}
-
 NetworkStarter& networkStarter() {
     // Lives until the process ends, as the network thread does.
     static auto* starter = new NetworkStarter;
@@ -166,7 +142,8 @@ HttpRequest::Transfer::Transfer(const HttpRequest& r) {
     rawContentType = r.rawContentType_;
     acceptsGzip = r.acceptsGzip_;
     downloadPath = r.downloadPath_;
-    maxBodyBytes = maxBodyBytesSetting();
+    // A limit below one byte would fail every reply kept in memory: such a value is refused.
+    maxBodyBytes = static_cast<std::uint64_t>(Settings::positiveInteger("http.max_body_bytes"));
     if (r.maxBodyBytes_ > 0) maxBodyBytes = std::min(maxBodyBytes, r.maxBodyBytes_);
 }
 

@@ -152,6 +152,24 @@ std::int64_t integer(const std::string& key) {
     return value;
 }
 
+std::int64_t positiveInteger(const std::string& key) {
+    const std::int64_t value = integer(key);
+    if (value > 0) return value;
+    const SettingDef* def = definition(key);
+    const std::int64_t fallback = def ? std::strtoll(def->defaultValue, nullptr, 10) : 0;
+    static std::mutex warnedMutex;
+    static std::map<std::string, std::int64_t> warnedFor;  // the value each key was last refused for
+    {
+        std::lock_guard lock(warnedMutex);
+        const auto it = warnedFor.find(key);
+        if (it != warnedFor.end() && it->second == value) return fallback;
+        warnedFor[key] = value;
+    }
+    log(LogLevel::Warning, "%s %lld cannot work; the default %lld is kept", key.c_str(), static_cast<long long>(value),
+        static_cast<long long>(fallback));
+    return fallback;
+}
+
 double number(const std::string& key) {
     const std::string text = string(key);
     char* end = nullptr;

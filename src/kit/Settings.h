@@ -30,6 +30,9 @@ void define(const SettingDef& def);
 
 std::string string(const std::string& key);
 std::int64_t integer(const std::string& key);
+// A count or size that must be above zero (a limit, a bound): a value of zero or less cannot work,
+// so it is refused with a warning (once for each value met) and the definition's default is given.
+std::int64_t positiveInteger(const std::string& key);
 double number(const std::string& key);
 bool boolean(const std::string& key);   // "1", "true", "yes", "on" (any case) are true
 
@@ -58,6 +61,7 @@ public:
     const char* key() const { return key_; }
     std::string string() const { return Settings::string(key_); }
     std::int64_t integer() const { return Settings::integer(key_); }
+    std::int64_t positiveInteger() const { return Settings::positiveInteger(key_); }
     double number() const { return Settings::number(key_); }
     bool boolean() const { return Settings::boolean(key_); }
 

@@ -82,14 +82,6 @@ std::vector<CachedFile> listCachedFiles(const std::filesystem::path& folder) {
     return files;
 }
 
-std::int64_t positiveSetting(const kit::Setting& setting, std::int64_t fallback) {
-    const std::int64_t value = setting.integer();
-    if (value > 0) return value;
-    kit::log(kit::LogLevel::Warning, "setting %s: %lld cannot work, %lld kept", setting.key(),
-             static_cast<long long>(value), static_cast<long long>(fallback));
-    return fallback;
-}
-
 }  // namespace
 
 DiskCache& DiskCache::sharedCache() {
@@ -188,10 +180,8 @@ void DiskCache::noteWritten(std::uint64_t bytes) {
 }
 
 DiskCache::Bound DiskCache::configuredBound() {
-    constexpr std::int64_t kDefaultBytes = 104857600;
-    constexpr std::int64_t kDefaultDays = 30;
-    const auto bytes = positiveSetting(store::settings::cacheMaxBytes, kDefaultBytes);
-    const auto days = positiveSetting(store::settings::cacheMaxAgeDays, kDefaultDays);
+    const auto bytes = store::settings::cacheMaxBytes.positiveInteger();
+    const auto days = store::settings::cacheMaxAgeDays.positiveInteger();
     return {static_cast<std::uint64_t>(bytes), std::chrono::hours(24) * days};
 }
 
