@@ -93,25 +93,31 @@ std::optional<int> handOverOrTakeTheHome(const std::string& url) {
     }
 }
 
+// What the command line settled before Qt started: the exit code when the program is done, and
+// whether the home was already settled (handed over or taken) for the program to become the app.
+struct AnswerBeforeQt {
+    std::optional<int> exitCode;
+    bool homeSettled = false;
+};
+
 // What needs no window system is done before Qt starts, so that it works without a display:
 // --help and --version print and stop, and a launch while a copy runs for this home hands over to
-// it (starting a window system costs a second or more). Returns the exit code, or nothing when this
-// program is to become the app (`homeSettled` set), or when its command line holds options only Qt
-// reads (they are taken out of it once Qt has started, and the line is read again then).
-std::optional<int> answerBeforeQt(int argc, char** argv, bool& homeSettled) {
+// it (starting a window system costs a second or more). A command line holding options only Qt
+// reads settles nothing yet (they are taken out of it once Qt has started, and the line is read
+// again then).
+AnswerBeforeQt answerBeforeQt(int argc, char** argv) {
     const auto options = kit::Application::parseArguments(std::vector<std::string>(argv, argv + argc));
-    if (!options) return std::nullopt;
-    if (const auto code = answerHelpOrVersion(*options)) return *code;
+    if (!options) return {};
+    if (const auto code = answerHelpOrVersion(*options)) return {.exitCode = code};
     const auto code = handOverOrTakeTheHome(options->url);
-    homeSettled = !code;
-    return code;
+    return {.exitCode = code, .homeSettled = !code};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool homeSettled = false;
-    if (const auto code = answerBeforeQt(argc, argv, homeSettled)) return *code;
+    const AnswerBeforeQt beforeQt = answerBeforeQt(argc, argv);
+    if (beforeQt.exitCode) return *beforeQt.exitCode;
     kit::Application application(argc, argv);
     // Qt has taken its own options out of argv by now.
     const std::vector<std::string> args(argv, argv + argc);
@@ -122,7 +128,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (const auto code = answerHelpOrVersion(*options)) return *code;
-    if (!homeSettled) {
+    if (!beforeQt.homeSettled) {
         // Qt's own options kept the line from being read before Qt started.
         if (const auto code = handOverOrTakeTheHome(options->url)) return *code;
     }
