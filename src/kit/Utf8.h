@@ -1,10 +1,12 @@
 #pragma once
-// Character (code point) positions in UTF-8 text, for the caret and the delegate's ranges.
+// Character (code point) positions in UTF-8 text: for the caret and the delegate's ranges, and for
+// cutting text to a size in bytes without splitting a character.
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
-namespace kit::ui {
+namespace kit {
 
 inline bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
@@ -25,4 +27,12 @@ inline std::size_t utf8Offset(const std::string& s, std::size_t index) {
   return s.size();
 }
 
-}  // namespace kit::ui
+// The start of the character that holds byte `offset` (`offset` itself when a character starts
+// there): where text may be cut to at most `offset` bytes.
+inline std::size_t characterStart(const std::string_view s, std::size_t offset) {
+  if (offset >= s.size()) return s.size();
+  while (offset > 0 && isContinuation(s[offset])) --offset;
+  return offset;
+}
+
+}  // namespace kit

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "kit/Clock.h"
+#include "kit/Utf8.h"
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -43,16 +44,12 @@ bool isUnreserved(unsigned char c) {
            c == '_' || c == '~';
 }
 
-bool isContinuationByte(char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
 // Byte offsets of the start of every character, plus the end offset.
 std::vector<std::size_t> characterOffsets(std::string_view text) {
     std::vector<std::size_t> offsets;
     offsets.reserve(text.size() + 1);
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (!isContinuationByte(text[i])) offsets.push_back(i);
+        if (!kit::isContinuation(text[i])) offsets.push_back(i);
     }
     offsets.push_back(text.size());
     return offsets;

@@ -5,7 +5,7 @@
 
 #include "kit/EventLoop.h"
 #include "kit/ui/ApplicationEnd.h"
-#include "kit/ui/Utf8.h"
+#include "kit/Utf8.h"
 #include "speech/frontend/support/EngineFamilies.h"
 #include "speech/frontend/support/SpeechSettings.h"
 
@@ -61,9 +61,9 @@ void VoiceRecognize::endShared() {
 std::vector<std::string> VoiceRecognize::phrasesOf(const RecognitionResultList& result) {
   std::vector<std::string> phrases;
   for (const RecognitionResult& item : result) {
-    const std::size_t length = kit::ui::utf8Length(item.name);
+    const std::size_t length = kit::utf8Length(item.name);
     if (length < 2) continue;
-    phrases.push_back(item.name.substr(0, kit::ui::utf8Offset(item.name, length - 1)));
+    phrases.push_back(item.name.substr(0, kit::utf8Offset(item.name, length - 1)));
   }
   return phrases;
 }

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "kit/ui/Dump.h"
-#include "kit/ui/Utf8.h"
+#include "kit/Utf8.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ constexpr double kMeasureHeight = 10000;
 std::vector<std::size_t> characterBoundaries(const std::string& text) {
   std::vector<std::size_t> out;
   for (std::size_t i = 0; i < text.size(); ++i)
-    if (!kit::ui::isContinuation(text[i])) out.push_back(i);
+    if (!kit::isContinuation(text[i])) out.push_back(i);
   out.push_back(text.size());
   return out;
 }

@@ -1,6 +1,6 @@
 #include "ui/HorizMenu.h"
 
-#include "kit/ui/Utf8.h"
+#include "kit/Utf8.h"
 
 namespace {
 constexpr double kItemGap = 6;
@@ -10,7 +10,7 @@ const kit::Color kTitle = kit::Color::rgb(110, 96, 80);
 const kit::Color kSelectedTitle = kit::Color::white();
 
 double itemWidth(const std::string& title) {
-  return static_cast<double>(kit::ui::utf8Length(title)) * kCharacterWidth + kItemPadding;
+  return static_cast<double>(kit::utf8Length(title)) * kCharacterWidth + kItemPadding;
 }
 }  // namespace
 

@@ -7,7 +7,7 @@
 #include "kit/ui/Application.h"
 #include "kit/ui/Internal.h"
 #include "kit/ui/Keys.h"
-#include "kit/ui/Utf8.h"
+#include "kit/Utf8.h"
 #include "kit/ui/View.h"
 #include "kit/ui/Window.h"
 
@@ -131,7 +131,7 @@ void typeText(const std::string& text) {
     }
     // One character (UTF-8 sequence) at a time, as keys arrive.
     std::size_t n = 1;
-    while (i + n < text.size() && ui::isContinuation(text[i + n])) ++n;
+    while (i + n < text.size() && isContinuation(text[i + n])) ++n;
     keys::type(text.substr(i, n));
     i += n;
   }

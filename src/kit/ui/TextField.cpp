@@ -4,7 +4,7 @@
 
 #include "kit/ui/Dump.h"
 #include "kit/ui/Internal.h"
-#include "kit/ui/Utf8.h"
+#include "kit/Utf8.h"
 
 namespace kit {
 namespace {
@@ -21,7 +21,7 @@ void TextField::setText(std::string text) {
   text_ = std::move(text);
   marked_.clear();
   selection_ = {};
-  caret_ = ui::utf8Length(text_);
+  caret_ = utf8Length(text_);
   setNeedsDisplay();
 }
 
@@ -66,7 +66,7 @@ bool TextField::canResignFirstResponder() const {
 void TextField::didBecomeFirstResponder() {
   editing_ = true;
   if (clearsOnBegin_) setText({});
-  caret_ = ui::utf8Length(text_);
+  caret_ = utf8Length(text_);
   if (auto* d = delegate_.get()) d->textFieldDidBeginEditing(*this);
   sendActions(ControlEvent::EditingDidBegin);
   setNeedsDisplay();
@@ -120,10 +120,10 @@ bool TextField::replace(TextRange range, const std::string& replacement) {
   auto* d = delegate_.get();
   if (d && !d->shouldChangeCharacters(*this, range, replacement)) return false;
   selection_ = {};
-  const std::size_t from = ui::utf8Offset(text_, range.location);
-  const std::size_t to = ui::utf8Offset(text_, range.location + range.length);
+  const std::size_t from = utf8Offset(text_, range.location);
+  const std::size_t to = utf8Offset(text_, range.location + range.length);
   text_.replace(from, to - from, replacement);
-  caret_ = range.location + ui::utf8Length(replacement);
+  caret_ = range.location + utf8Length(replacement);
   sendActions(ControlEvent::EditingChanged);
   setNeedsDisplay();
   return true;
@@ -145,21 +145,21 @@ void TextField::insertText(const std::string& text) {
 
 void TextField::selectAll() {
   if (!editing_ || !marked_.empty()) return;
-  selection_ = {0, ui::utf8Length(text_)};
+  selection_ = {0, utf8Length(text_)};
   caret_ = selection_.length;
   setNeedsDisplay();
 }
 
 std::string TextField::selectedText() const {
   if (secure_ || !selection_.length) return {};
-  const std::size_t from = ui::utf8Offset(text_, selection_.location);
-  return text_.substr(from, ui::utf8Offset(text_, selection_.location + selection_.length) - from);
+  const std::size_t from = utf8Offset(text_, selection_.location);
+  return text_.substr(from, utf8Offset(text_, selection_.location + selection_.length) - from);
 }
 
 void TextField::deleteBackward() {
   if (!editing_) return;
   if (!marked_.empty()) {
-    setMarkedText(marked_.substr(0, ui::utf8Offset(marked_, ui::utf8Length(marked_) - 1)));
+    setMarkedText(marked_.substr(0, utf8Offset(marked_, utf8Length(marked_) - 1)));
     return;
   }
   if (selection_.length) {
@@ -185,7 +185,7 @@ void TextField::moveCaret(int delta) {
     return;
   }
   const long long next = static_cast<long long>(caret_) + delta;
-  caret_ = static_cast<std::size_t>(std::clamp<long long>(next, 0, static_cast<long long>(ui::utf8Length(text_))));
+  caret_ = static_cast<std::size_t>(std::clamp<long long>(next, 0, static_cast<long long>(utf8Length(text_))));
   setNeedsDisplay();
 }
 
@@ -215,8 +215,8 @@ Rect TextField::textRect() const {
 }
 
 std::string TextField::shownText(std::size_t* caretAt) const {
-  std::string shown = secure_ ? std::string(ui::utf8Length(text_), '*') : text_;
-  const std::size_t at = ui::utf8Offset(shown, caret_);
+  std::string shown = secure_ ? std::string(utf8Length(text_), '*') : text_;
+  const std::size_t at = utf8Offset(shown, caret_);
   shown.insert(at, marked_);
   if (caretAt) *caretAt = at + marked_.size();
   return shown;
@@ -294,8 +294,8 @@ void TextField::drawShownText(Painter& p, const Rect& r) const {
     const double start = align == TextAlignment::Center ? line.x() + (line.width() - width) / 2
                          : align == TextAlignment::Right ? line.maxX() - width
                                                          : line.x();
-    const std::size_t from = ui::utf8Offset(shown, selection_.location);
-    const std::size_t to = ui::utf8Offset(shown, selection_.location + selection_.length);
+    const std::size_t from = utf8Offset(shown, selection_.location);
+    const std::size_t to = utf8Offset(shown, selection_.location + selection_.length);
     const double h = font_.lineHeight();
     p.setFillColor(Color::rgb(179, 207, 255));
     p.fillRect({start + measureText(shown.substr(0, from), font_).width, r.midY() - h / 2,
@@ -313,7 +313,7 @@ void TextField::drawShownText(Painter& p, const Rect& r) const {
 }
 
 void TextField::describe(std::string& out) const {
-  if (!text_.empty()) ui::dumpText(out, "text", secure_ ? std::string(ui::utf8Length(text_), '*') : text_);
+  if (!text_.empty()) ui::dumpText(out, "text", secure_ ? std::string(utf8Length(text_), '*') : text_);
   else if (!placeholder_.empty()) ui::dumpText(out, "placeholder", placeholder_);
   if (editing_) out += " editing";
   if (selection_.length)

@@ -6,7 +6,7 @@
 #include "kit/ui/Dump.h"
 #include "kit/ui/Internal.h"
 #include "kit/ui/TextLayout.h"
-#include "kit/ui/Utf8.h"
+#include "kit/Utf8.h"
 
 namespace kit {
 namespace {
@@ -20,21 +20,21 @@ TextView::~TextView() = default;
 void TextView::setText(std::string text) {
   text_ = std::move(text);
   marked_.clear();
-  caret_ = ui::utf8Length(text_);
+  caret_ = utf8Length(text_);
   setNeedsDisplay();
 }
 
 std::size_t TextView::utf16Length() const {
   std::size_t units = 0;
-  for (unsigned char c : text_) {
-    if ((c & 0xC0) == 0x80) continue;  // continuation byte
-    units += c >= 0xF0 ? 2 : 1;        // four-byte sequences are surrogate pairs in UTF-16
+  for (char c : text_) {
+    if (isContinuation(c)) continue;
+    units += static_cast<unsigned char>(c) >= 0xF0 ? 2 : 1;  // four-byte sequences are surrogate pairs in UTF-16
   }
   return units;
 }
 
 void TextView::setSelectedLocation(std::size_t location) {
-  caret_ = std::min(location, ui::utf8Length(text_));
+  caret_ = std::min(location, utf8Length(text_));
   setNeedsDisplay();
 }
 
@@ -60,7 +60,7 @@ bool TextView::canResignFirstResponder() const {
 
 void TextView::didBecomeFirstResponder() {
   editing_ = true;
-  caret_ = ui::utf8Length(text_);
+  caret_ = utf8Length(text_);
   if (auto* d = delegate_.get()) d->textViewDidBeginEditing(*this);
   setNeedsDisplay();
 }
@@ -92,14 +92,14 @@ std::size_t locationAt(const std::string& text, const Font& font, const Rect& r,
   double bestDistance = std::abs(local.x - r.x());
   for (std::size_t at = begin; at < end;) {
     do ++at;
-    while (at < end && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80);
+    while (at < end && isContinuation(text[at]));
     const double x = r.x() + measureText(std::string_view(text).substr(begin, at - begin), font).width;
     if (std::abs(local.x - x) < bestDistance) {
       best = at;
       bestDistance = std::abs(local.x - x);
     }
   }
-  return ui::utf8Length(text.substr(0, best));
+  return utf8Length(text.substr(0, best));
 }
 
 }  // namespace
@@ -122,10 +122,10 @@ void TextView::touchesEnded(const Touch& t) {
 }
 
 void TextView::replaceAtCaret(std::size_t removeBefore, const std::string& replacement) {
-  const std::size_t from = ui::utf8Offset(text_, caret_ - removeBefore);
-  const std::size_t to = ui::utf8Offset(text_, caret_);
+  const std::size_t from = utf8Offset(text_, caret_ - removeBefore);
+  const std::size_t to = utf8Offset(text_, caret_);
   text_.replace(from, to - from, replacement);
-  caret_ = caret_ - removeBefore + ui::utf8Length(replacement);
+  caret_ = caret_ - removeBefore + utf8Length(replacement);
   setNeedsDisplay();
   if (auto* d = delegate_.get()) d->textViewDidChange(*this);
 }
@@ -141,7 +141,7 @@ void TextView::insertText(const std::string& text) {
 void TextView::deleteBackward() {
   if (!editing_) return;
   if (!marked_.empty()) {
-    setMarkedText(marked_.substr(0, ui::utf8Offset(marked_, ui::utf8Length(marked_) - 1)));
+    setMarkedText(marked_.substr(0, utf8Offset(marked_, utf8Length(marked_) - 1)));
     return;
   }
   if (caret_ > 0 && allowsChange(1, {})) replaceAtCaret(1, {});
@@ -155,7 +155,7 @@ void TextView::setMarkedText(const std::string& preedit) {
 
 void TextView::moveCaret(int delta) {
   const long long next = static_cast<long long>(caret_) + delta;
-  caret_ = static_cast<std::size_t>(std::clamp<long long>(next, 0, static_cast<long long>(ui::utf8Length(text_))));
+  caret_ = static_cast<std::size_t>(std::clamp<long long>(next, 0, static_cast<long long>(utf8Length(text_))));
   setNeedsDisplay();
 }
 
@@ -166,7 +166,7 @@ TextView::Shown TextView::shownText() const {
   const Rect r = bounds().insetBy(kInset, kInset);
   const double h = font_.lineHeight();
   Shown out{text_, {}, 0, 0, 0};
-  const std::size_t caretByte = ui::utf8Offset(text_, caret_);
+  const std::size_t caretByte = utf8Offset(text_, caret_);
   out.text.insert(caretByte, marked_);
   out.caret = caretByte + marked_.size();
   out.starts = wrappedLineStarts(out.text, font_, r.width());

@@ -6,6 +6,7 @@
 #include "kit/Clock.h"
 #include "kit/NotificationCenter.h"
 #include "kit/Reachability.h"
+#include "kit/Utf8.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Pictures.h"
 #include "partners/qq-connect/TCDataReport.h"
@@ -229,11 +230,7 @@ std::string SetHeadImageViewController::stringByTCOSDKTruncateWithDotAtLimit(std
         units += codePointAt(text, at, length) < 256 ? 1 : 2;
         if (units > limit) {
             // The character that no longer fits, and the one before it, make room for "…".
-            std::size_t cut = at;
-            if (cut > 0) {
-                --cut;
-                while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-            }
+            const std::size_t cut = at > 0 ? kit::characterStart(text, at - 1) : 0;
             return text.substr(0, cut) + "…";
         }
         at += length;

@@ -3,6 +3,7 @@
 #include "kit/Files.h"
 #include "kit/Log.h"
 #include "kit/Paths.h"
+#include "kit/Utf8.h"
 #include "model/StringHelper.h"
 
 namespace atfriends {
@@ -34,9 +35,7 @@ std::string avatarFileName(std::string_view partnerKey, std::string_view uid) {
   const std::size_t maxStem = kMaxAvatarFileName - kSuffix.size();
   if (stem.size() > maxStem) {
     // Cut on a character boundary and keep the whole name's digest, so two long ids stay apart.
-    std::size_t keep = maxStem - 33;
-    while (keep > 0 && (static_cast<unsigned char>(stem[keep]) & 0xC0) == 0x80) --keep;
-    stem = stem.substr(0, keep) + "_" + md5(whole);
+    stem = stem.substr(0, kit::characterStart(stem, maxStem - 33)) + "_" + md5(whole);
   }
   return stem + std::string(kSuffix);
 }

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "share/send/ShareReplies.h"
+#include "kit/Utf8.h"
 
 namespace share::replies {
 
@@ -62,10 +63,7 @@ std::string replyForLog(const kit::Value& reply) {
     std::string text = reply.toJson();
     if (text.size() <= kLoggedReplyBytes) return text;
     const std::size_t whole = text.size();
-    std::size_t cut = kLoggedReplyBytes;
-    // Back to the start of a UTF-8 character: continuation bytes are 10xxxxxx.
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-    text.resize(cut);
+    text.resize(kit::characterStart(text, kLoggedReplyBytes));
     return text + "... (" + std::to_string(whole) + " bytes)";
 }
 

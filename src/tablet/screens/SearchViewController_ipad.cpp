@@ -13,7 +13,7 @@
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Pictures.h"
 #include "kit/ui/ScreenFactory.h"
-#include "kit/ui/Utf8.h"
+#include "kit/Utf8.h"
 #include "kit/ui/Window.h"
 #include "model/StringHelper.h"
 #include "net/NetworkUtils.h"
@@ -460,8 +460,8 @@ void SearchViewController_ipad::textFieldDidBeginEditing(kit::TextField&) {
 bool SearchViewController_ipad::shouldChangeCharacters(kit::TextField& field, kit::TextRange range,
                                                        const std::string& replacement) {
   std::string text = field.text();
-  const std::size_t from = kit::ui::utf8Offset(text, range.location);
-  const std::size_t to = kit::ui::utf8Offset(text, range.location + range.length);
+  const std::size_t from = kit::utf8Offset(text, range.location);
+  const std::size_t to = kit::utf8Offset(text, range.location + range.length);
   text.replace(from, to - from, replacement);
   if (!text.empty()) keywordSearch(text);
   return true;

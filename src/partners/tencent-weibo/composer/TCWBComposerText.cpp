@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "kit/ui/Utf8.h"
+#include "kit/Utf8.h"
 
 namespace tcwb {
 
@@ -15,10 +15,10 @@ std::string composerText(const std::string& key) {
     return it == table.end() ? key : it->second;
 }
 
-std::size_t characterCount(const std::string& text) { return kit::ui::utf8Length(text); }
+std::size_t characterCount(const std::string& text) { return kit::utf8Length(text); }
 
 std::size_t byteOffsetOfCharacter(const std::string& text, std::size_t characters) {
-    return kit::ui::utf8Offset(text, characters);
+    return kit::utf8Offset(text, characters);
 }
 
 std::string firstCharacters(const std::string& text, std::size_t characters) {

@@ -8,7 +8,7 @@
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Orientation.h"
 #include "kit/ui/TableViewCell.h"
-#include "kit/ui/Utf8.h"
+#include "kit/Utf8.h"
 #include "partners/tencent-weibo/composer/FileStreame.h"
 #include "partners/tencent-weibo/composer/PinyinFirstLetter.h"
 #include "partners/tencent-weibo/composer/TCWBComposerText.h"
@@ -34,7 +34,7 @@ std::vector<char32_t> codePoints(const std::string& text) {
         const int length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
         char32_t point = length == 1 ? lead : lead & (0xFF >> (length + 1));
         int taken = 1;
-        for (; taken < length && i + taken < text.size() && kit::ui::isContinuation(text[i + taken]); ++taken)
+        for (; taken < length && i + taken < text.size() && kit::isContinuation(text[i + taken]); ++taken)
             point = (point << 6) | (static_cast<unsigned char>(text[i + taken]) & 0x3F);
         points.push_back(taken == length ? point : U'\uFFFD');
         i += taken;
