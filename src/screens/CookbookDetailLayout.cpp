@@ -101,9 +101,7 @@ void CookbookDetailViewController::showMainPicture() {
     cookbookImageView_->setImage(kit::imageNamed("detail_big.png"));
     cookbookImageView_->setUserInteractionEnabled(true);
     mainImgviewTap_ = std::make_shared<kit::TapGestureRecognizer>(
-        [token = lifeGuard().token(), this](kit::GestureRecognizer&) {
-          if (token.alive()) clickOnMainImage();
-        });
+        lifeGuard(), [this](kit::GestureRecognizer&) { clickOnMainImage(); });
     cookbookImageView_->addGestureRecognizer(mainImgviewTap_);
   }
 }
@@ -146,9 +144,7 @@ double CookbookDetailViewController::addBrief(double y) {
   briefView_->setToggles(toggles_);
   briefView_->briefLabel().setText(cb_.cookbookBrief);
   briefView_->addGestureRecognizer(std::make_shared<kit::TapGestureRecognizer>(
-      [token = lifeGuard().token(), this](kit::GestureRecognizer&) {
-        if (token.alive()) clickOnbriefView();
-      }));
+      lifeGuard(), [this](kit::GestureRecognizer&) { clickOnbriefView(); }));
   scrollView_->addSubview(briefView_);
   briefView_->layoutIfNeeded();
   return y + briefView_->frame().height() - kBriefOverlap;
@@ -215,9 +211,7 @@ std::shared_ptr<CookbookDetailStepView> CookbookDetailViewController::makeStepVi
   if (!step.markingImage.empty()) showStepPicture(*view, step.markingImage);
   view->setTag(static_cast<int>(index));
   view->addGestureRecognizer(std::make_shared<kit::TapGestureRecognizer>(
-      [token = lifeGuard().token(), this, target = view.get()](kit::GestureRecognizer&) {
-        if (token.alive()) tapOnStepListFromStepView(*target);
-      }));
+      lifeGuard(), [this, target = view.get()](kit::GestureRecognizer&) { tapOnStepListFromStepView(*target); }));
   scrollView_->addSubview(view);
   stepArray_.push_back(view);
   return view;

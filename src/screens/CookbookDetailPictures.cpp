@@ -223,9 +223,8 @@ void CookbookDetailViewController::addMainImgviewTap() {
   retry->setBackgroundColor(kit::Color::clear());
   cookbookImageView_->addSubview(retry);
   cookbookImageView_->setUserInteractionEnabled(true);
-  mainImgviewTap_ = std::make_shared<kit::TapGestureRecognizer>([token = lifeGuard().token(), this](kit::GestureRecognizer&) {
-    if (token.alive()) clickOnMainImage();
-  });
+  mainImgviewTap_ = std::make_shared<kit::TapGestureRecognizer>(
+      lifeGuard(), [this](kit::GestureRecognizer&) { clickOnMainImage(); });
   cookbookImageView_->addGestureRecognizer(mainImgviewTap_);
 }
 

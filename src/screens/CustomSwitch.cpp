@@ -6,9 +6,7 @@
 
 CustomSwitch::CustomSwitch(const kit::Rect& frame) : kit::Control(frame) {
   // A tap on the pill where neither picture lies toggles it as well.
-  addAction(kit::ControlEvent::TouchUpInside, [this, alive = lifeGuard().token()](kit::Control&) {
-    if (alive.alive()) switchBtnClicked();
-  });
+  addAction(kit::ControlEvent::TouchUpInside, lifeGuard(), [this](kit::Control&) { switchBtnClicked(); });
 }
 
 std::shared_ptr<CustomSwitch> CustomSwitch::initWithOnImage(const kit::Image& onImage, const kit::Image& offImage,
@@ -78,8 +76,8 @@ void CustomSwitch::bindButton(const std::shared_ptr<kit::Button>& button,
                               const std::shared_ptr<kit::PanGestureRecognizer>& pan) {
   button->setTitle("");
   button->addAction(kit::ControlEvent::TouchUpInside, lifeGuard(), [this](kit::Control&) { switchBtnClicked(); });
-  pan->addAction([this, alive = lifeGuard().token()](kit::GestureRecognizer& g) {
-    if (alive.alive()) switchBtnDragged(static_cast<kit::PanGestureRecognizer&>(g));
+  pan->addAction(lifeGuard(), [this](kit::GestureRecognizer& g) {
+    switchBtnDragged(static_cast<kit::PanGestureRecognizer&>(g));
   });
   button->addGestureRecognizer(pan);
 }

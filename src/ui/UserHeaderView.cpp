@@ -52,9 +52,7 @@ UserHeaderView::UserHeaderView(const kit::Rect& frame, const ChefInfo& userInfo)
 
   fill(userInfo);
   addGestureRecognizer(std::make_shared<kit::TapGestureRecognizer>(
-      [this, alive = lifeGuard().token()](kit::GestureRecognizer& tap) {
-        if (alive.alive()) toggleOpen(tap.locationIn(this));
-      }));
+      lifeGuard(), [this](kit::GestureRecognizer& tap) { toggleOpen(tap.locationIn(this)); }));
 }
 
 void UserHeaderView::fill(const ChefInfo& userInfo) {

@@ -271,6 +271,56 @@ TEST_F(MoreViewController_iPadTest, OfflineALogInOnlyAlerts) {
   EXPECT_EQ(alertsTitled(Panel::kNoNetworkTitle), 1);
 }
 
+// A partner client whose log-in answers only when the test says.
+class HeldBinding : public PartnerAccountBinding {
+ public:
+  void logIn(kit::ViewController&, std::function<void(const PartnerSession&)> onSession, PartnerLogInFailed onFailure,
+             std::function<void()> onExpiry) override {
+    succeeded = std::move(onSession);
+    failed = std::move(onFailure);
+    expired = std::move(onExpiry);
+  }
+  bool logOut() override { return true; }
+  std::function<void(const PartnerSession&)> succeeded;
+  PartnerLogInFailed failed;
+  std::function<void()> expired;
+};
+
+// Whatever the partner answers once the panel has closed reaches no screen: nothing stored, nothing
+// shown (and, under the sanitizers, nothing touched of the panel that is gone).
+TEST_F(MoreViewController_iPadTest, AnAnswerAfterThePanelClosedReachesNothing) {
+  struct Case {
+    const char* ending;
+    std::function<void(HeldBinding&)> answer;
+  };
+  const Case cases[] = {
+      {"session", [](HeldBinding& b) { b.succeeded(PartnerSession{.accessToken = "token-9", .userId = "uid-9"}); }},
+      {"failure", [](HeldBinding& b) { b.failed({.reason = "新浪微博登录失败"}); }},
+      {"expiry", [](HeldBinding& b) { b.expired(); }},
+  };
+  kit::AlertView::clearShownLog();
+  const ShareInfo before = ShareInfoDao().autoLoadShareInfo("sina");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ending);
+    auto held = std::make_shared<HeldBinding>();
+    PartnerAccounts::setBinding(PartnerAccount::Sina, held);
+    open();
+    ASSERT_TRUE(tapRow(1));
+    ASSERT_TRUE(held->succeeded && held->failed && held->expired);
+
+    const std::weak_ptr<Panel> closed = panel_;
+    window().setRootViewController(nullptr);
+    nav_.reset();
+    panel_.reset();
+    ASSERT_TRUE(spinUntil([&] { return closed.expired(); }));
+    c.answer(*held);
+
+    EXPECT_EQ(ShareInfoDao().autoLoadShareInfo("sina"), before);
+    EXPECT_FALSE(defaults().hasValue("sina-weibo-oauth-expireTime"));
+    EXPECT_TRUE(kit::AlertView::shownLog().empty());
+  }
+}
+
 TEST_F(MoreViewController_iPadTest, ClearingTheCacheReviewAndAbout) {
   DiskCache& cache = DiskCache::sharedCache();
   ASSERT_TRUE(cache.setString("k", "v"));

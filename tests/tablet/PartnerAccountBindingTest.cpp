@@ -266,6 +266,34 @@ TEST_F(PartnerAccountBindingTest, APageThatCannotLoadSaysSoInWords) {
   EXPECT_EQ(rowState(1), "未绑定");
 }
 
+// The panel closed while the partner's page was still open (the page sits on the window, not on the
+// panel): the allowed log-in still completes in the client, and its answer reaches no screen, so no
+// record is written for a row nobody sees and nothing is shown.
+TEST_F(PartnerAccountBindingTest, ALogInWhosePanelClosedFirstReachesNoScreen) {
+  kit::AlertView::clearShownLog();
+  open();
+  kit::simulate::layoutAll();
+  kit::TableViewCell* row = panel_->tableView().cellForRow({0, 1});
+  ASSERT_TRUE(row && kit::simulate::tap(*row));
+  SinaWeiboAuthorizeView* page = sinaPage();
+  ASSERT_TRUE(page);
+
+  const std::weak_ptr<Panel> closed = panel_;
+  window().setRootViewController(nullptr);
+  nav_.reset();
+  panel_.reset();
+  ASSERT_TRUE(spinUntil([&] { return closed.expired(); }));
+
+  submit(page->webView(), "allow");
+  ASSERT_TRUE(spinUntil([&] { return uitest::findView<SinaWeiboAuthorizeView>(window()) == nullptr; }, kPageWait));
+  // The binding stores the session in the client's own store before it would tell the screen.
+  ASSERT_TRUE(spinUntil([] { SinaWeibo probe("k", "s", "r"); return SinaWeiboAuthStore::restore(probe); }, kPageWait));
+  EXPECT_TRUE(sina_->isLoggedIn());
+  EXPECT_FALSE(ShareInfoDao().autoLoadShareInfo("sina").on);
+  EXPECT_FALSE(kit::UserDefaults::standard().hasValue("sina-weibo-oauth-expireTime"));
+  EXPECT_TRUE(kit::AlertView::shownLog().empty());
+}
+
 TEST_F(PartnerAccountBindingTest, TencentWeiboBindsThroughItsPageAndUnbindsWhole) {
   open();
   select(2);

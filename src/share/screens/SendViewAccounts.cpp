@@ -74,14 +74,10 @@ void SendViewController::removeBlogQuickSendView(BlogQuickSendViewController& co
 // ---- the partner networks ----------------------------------------------------------------------------
 
 void SendViewController::sinaLogin() {
-  auto binding = PartnerAccounts::binding(PartnerAccount::Sina);
-  if (!binding) return PartnerAccounts::tellNoClient("新浪微博");
-  const kit::LifeToken token = lifeGuard().token();
-  binding->logOut();
-  binding->logIn(
-      *this, [token, this](const PartnerSession& s) { if (token.alive()) sinaweiboDidLogIn(s); },
-      [token, this](const PartnerLogInFailure& f) { if (token.alive()) partnerLogInFailed(f); },
-      [token, this] { if (token.alive()) sinaweiboAccessTokenInvalidOrExpired(); });
+  PartnerAccounts::logIn(PartnerAccount::Sina, *this,
+                         {.succeeded = [this](const PartnerSession& s) { sinaweiboDidLogIn(s); },
+                          .failed = [this](const PartnerLogInFailure& f) { partnerLogInFailed(f); },
+                          .expired = [this] { sinaweiboAccessTokenInvalidOrExpired(); }});
 }
 
 void SendViewController::partnerLogInFailed(const PartnerLogInFailure& failure) {
@@ -103,12 +99,9 @@ void SendViewController::sinaweiboAccessTokenInvalidOrExpired() {
 }
 
 void SendViewController::qqLogin() {
-  auto binding = PartnerAccounts::binding(PartnerAccount::TencentWeibo);
-  if (!binding) return PartnerAccounts::tellNoClient("腾讯微博");
-  const kit::LifeToken token = lifeGuard().token();
-  binding->logIn(
-      *this, [token, this](const PartnerSession& s) { if (token.alive()) successLogin(s); },
-      [token, this](const PartnerLogInFailure& f) { if (token.alive()) partnerLogInFailed(f); }, [] {});
+  PartnerAccounts::logIn(PartnerAccount::TencentWeibo, *this,
+                         {.succeeded = [this](const PartnerSession& s) { successLogin(s); },
+                          .failed = [this](const PartnerLogInFailure& f) { partnerLogInFailed(f); }});
 }
 
 void SendViewController::successLogin(const PartnerSession& session) {
@@ -121,12 +114,9 @@ void SendViewController::successLogin(const PartnerSession& session) {
 }
 
 void SendViewController::qqZoneLogin() {
-  auto binding = PartnerAccounts::binding(PartnerAccount::QZone);
-  if (!binding) return PartnerAccounts::tellNoClient("QQ空间");
-  const kit::LifeToken token = lifeGuard().token();
-  binding->logIn(
-      *this, [token, this](const PartnerSession& s) { if (token.alive()) tencentDidLogin(s); },
-      [token, this](const PartnerLogInFailure& f) { if (token.alive()) partnerLogInFailed(f); }, [] {});
+  PartnerAccounts::logIn(PartnerAccount::QZone, *this,
+                         {.succeeded = [this](const PartnerSession& s) { tencentDidLogin(s); },
+                          .failed = [this](const PartnerLogInFailure& f) { partnerLogInFailed(f); }});
 }
 
 void SendViewController::tencentDidLogin(const PartnerSession& session) {

@@ -216,14 +216,10 @@ void ShareViewController::removeBlogQuickSendView(BlogQuickSendViewController& c
 }
 
 void ShareViewController::sinaLogin() {
-  auto binding = PartnerAccounts::binding(PartnerAccount::Sina);
-  if (!binding) return PartnerAccounts::tellNoClient("新浪微博");
-  const kit::LifeToken token = lifeGuard().token();
-  binding->logOut();
-  binding->logIn(
-      *this, [token, this](const PartnerSession& s) { if (token.alive()) sinaweiboDidLogIn(s); },
-      [token, this](const PartnerLogInFailure& f) { if (token.alive()) sinaweiboLogInDidFail(f); },
-      [token, this] { if (token.alive()) sinaweiboAccessTokenInvalidOrExpired(); });
+  PartnerAccounts::logIn(PartnerAccount::Sina, *this,
+                         {.succeeded = [this](const PartnerSession& s) { sinaweiboDidLogIn(s); },
+                          .failed = [this](const PartnerLogInFailure& f) { sinaweiboLogInDidFail(f); },
+                          .expired = [this] { sinaweiboAccessTokenInvalidOrExpired(); }});
 }
 
 void ShareViewController::sinaweiboDidLogIn(const PartnerSession& session) {
@@ -243,12 +239,9 @@ void ShareViewController::sinaweiboAccessTokenInvalidOrExpired() {
 }
 
 void ShareViewController::qqLogin() {
-  auto binding = PartnerAccounts::binding(PartnerAccount::TencentWeibo);
-  if (!binding) return PartnerAccounts::tellNoClient("腾讯微博");
-  const kit::LifeToken token = lifeGuard().token();
-  binding->logIn(
-      *this, [token, this](const PartnerSession& s) { if (token.alive()) successLogin(s); },
-      [token, this](const PartnerLogInFailure& f) { if (token.alive()) failureLogin(f); }, [] {});
+  PartnerAccounts::logIn(PartnerAccount::TencentWeibo, *this,
+                         {.succeeded = [this](const PartnerSession& s) { successLogin(s); },
+                          .failed = [this](const PartnerLogInFailure& f) { failureLogin(f); }});
 }
 
 void ShareViewController::successLogin(const PartnerSession& session) {
@@ -262,13 +255,9 @@ void ShareViewController::failureLogin(const PartnerLogInFailure& failure) {
 }
 
 void ShareViewController::qzoneLogin() {
-  auto binding = PartnerAccounts::binding(PartnerAccount::QZone);
-  if (!binding) return PartnerAccounts::tellNoClient("QQ空间");
-  const kit::LifeToken token = lifeGuard().token();
   // A cancelled or failed QQ log-in leaves the row unbound; a failure is told.
-  binding->logIn(
-      *this, [token, this](const PartnerSession& s) { if (token.alive()) tencentDidLogin(s); },
-      [token](const PartnerLogInFailure& f) { if (token.alive()) PartnerAccounts::tellLogInFailure(f); }, [] {});
+  PartnerAccounts::logIn(PartnerAccount::QZone, *this,
+                         {.succeeded = [this](const PartnerSession& s) { tencentDidLogin(s); }});
 }
 
 void ShareViewController::tencentDidLogin(const PartnerSession& session) {

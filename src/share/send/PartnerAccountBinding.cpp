@@ -2,8 +2,10 @@
 
 #include <map>
 
+#include "kit/LifeGuard.h"
 #include "kit/Log.h"
 #include "kit/ui/AlertView.h"
+#include "kit/ui/ViewController.h"
 
 #include "share/send/QZoneAccountBinding.h"
 #include "share/send/SinaAccountBinding.h"
@@ -18,6 +20,24 @@ std::map<PartnerAccount, std::shared_ptr<PartnerAccountBinding>>& bindings() {
   static std::map<PartnerAccount, std::shared_ptr<PartnerAccountBinding>> all;
   return all;
 }
+
+const char* networkName(PartnerAccount account) {
+  switch (account) {
+    case PartnerAccount::Sina: return "新浪微博";
+    case PartnerAccount::TencentWeibo: return "腾讯微博";
+    case PartnerAccount::QZone: return "QQ空间";
+  }
+  return "";
+}
+
+// `ending` as the binding may call it: never empty, and silent once the presenter is gone.
+template <class... Args>
+std::function<void(Args...)> endingWhilePresenterLives(const kit::LifeToken& presenter,
+                                                       std::function<void(Args...)> ending) {
+  return [presenter, ending = std::move(ending)](Args... args) {
+    if (ending && presenter.alive()) ending(args...);
+  };
+}
 }  // namespace
 
 namespace PartnerAccounts {
@@ -30,6 +50,19 @@ void setBinding(PartnerAccount account, std::shared_ptr<PartnerAccountBinding> b
 std::shared_ptr<PartnerAccountBinding> binding(PartnerAccount account) {
   auto it = bindings().find(account);
   return it == bindings().end() ? nullptr : it->second;
+}
+
+void logIn(PartnerAccount account, kit::ViewController& presenter, PartnerLogInEndings endings) {
+  auto partner = binding(account);
+  if (!partner) return tellNoClient(networkName(account));
+  // The Sina client answers at once with a session it still holds; a log-in from a screen asks the
+  // user afresh.
+  if (account == PartnerAccount::Sina) partner->logOut();
+  if (!endings.failed) endings.failed = tellLogInFailure;
+  const kit::LifeToken token = presenter.lifeGuard().token();
+  partner->logIn(presenter, endingWhilePresenterLives(token, std::move(endings.succeeded)),
+                 endingWhilePresenterLives(token, std::move(endings.failed)),
+                 endingWhilePresenterLives(token, std::move(endings.expired)));
 }
 
 void tellLogInFailure(const PartnerLogInFailure& failure) {

@@ -29,11 +29,20 @@ struct PartnerLogInFailure {
 };
 using PartnerLogInFailed = std::function<void(const PartnerLogInFailure&)>;
 
+// What a screen does with each ending of its log-in. A failure left empty is told
+// (PartnerAccounts::tellLogInFailure); any other ending left empty is ignored.
+struct PartnerLogInEndings {
+  std::function<void(const PartnerSession&)> succeeded;
+  PartnerLogInFailed failed;
+  std::function<void()> expired;  // the service refused the token as invalid or expired
+};
+
 class PartnerAccountBinding {
  public:
   virtual ~PartnerAccountBinding() = default;
   // Starts the log-in (the partner's app or its page, over `presenter`); exactly one of the
   // callbacks follows. `expired` is for a token the service refused as invalid or expired.
+  // Screens log in through PartnerAccounts::logIn, which ties the callbacks to the presenter.
   virtual void logIn(kit::ViewController& presenter, std::function<void(const PartnerSession&)> succeeded,
                      PartnerLogInFailed failed, std::function<void()> expired) = 0;
   // Forgets the client's own session; false when it could not (the account then stays bound).
@@ -48,6 +57,11 @@ namespace PartnerAccounts {
 void setBinding(PartnerAccount account, std::shared_ptr<PartnerAccountBinding> binding);
 // The installed binding, or nullptr.
 std::shared_ptr<PartnerAccountBinding> binding(PartnerAccount account);
+// The one way a screen logs in to a partner account: through its binding, over `presenter`. An
+// ending reaches the screen only while `presenter` lives (the partner may answer long after the
+// screen closed), so endings may use the screen freely. Without a binding the user is told
+// (tellNoClient) and no ending follows.
+void logIn(PartnerAccount account, kit::ViewController& presenter, PartnerLogInEndings endings);
 // What a screen shows for a log-in that ended without a session: one alert ("登录失败") with the
 // reason; nothing for one the user cancelled, whose screen stays as it was.
 void tellLogInFailure(const PartnerLogInFailure& failure);

@@ -241,17 +241,11 @@ bool MoreViewController_iPad::storeRecord(int index, ShareInfo record) {
   return true;
 }
 
+// A failed log-in is told (PartnerAccounts::logIn's default) and leaves the row unbound.
 void MoreViewController_iPad::sinaLogin() {
-  auto binding = PartnerAccounts::binding(PartnerAccount::Sina);
-  if (!binding) return PartnerAccounts::tellNoClient("新浪微博");
-  const kit::LifeToken token = lifeGuard().token();
-  binding->logOut();
-  binding->logIn(
-      *this, [token, this](const PartnerSession& s) { if (token.alive()) sinaweiboDidLogIn(s); },
-      [token](const PartnerLogInFailure& f) { if (token.alive()) PartnerAccounts::tellLogInFailure(f); },
-      [token, this] {
-        if (token.alive()) sinaweiboAccessTokenInvalidOrExpired();
-      });
+  PartnerAccounts::logIn(PartnerAccount::Sina, *this,
+                         {.succeeded = [this](const PartnerSession& s) { sinaweiboDidLogIn(s); },
+                          .expired = [this] { sinaweiboAccessTokenInvalidOrExpired(); }});
 }
 
 void MoreViewController_iPad::sinaweiboDidLogIn(const PartnerSession& session) {
@@ -263,12 +257,8 @@ void MoreViewController_iPad::sinaweiboAccessTokenInvalidOrExpired() {
 }
 
 void MoreViewController_iPad::qqLogin() {
-  auto binding = PartnerAccounts::binding(PartnerAccount::TencentWeibo);
-  if (!binding) return PartnerAccounts::tellNoClient("腾讯微博");
-  const kit::LifeToken token = lifeGuard().token();
-  binding->logIn(
-      *this, [token, this](const PartnerSession& s) { if (token.alive()) successLogin(s); },
-      [token](const PartnerLogInFailure& f) { if (token.alive()) PartnerAccounts::tellLogInFailure(f); }, [] {});
+  PartnerAccounts::logIn(PartnerAccount::TencentWeibo, *this,
+                         {.succeeded = [this](const PartnerSession& s) { successLogin(s); }});
 }
 
 void MoreViewController_iPad::successLogin(const PartnerSession& session) {
@@ -276,12 +266,8 @@ void MoreViewController_iPad::successLogin(const PartnerSession& session) {
 }
 
 void MoreViewController_iPad::qzoneLogin() {
-  auto binding = PartnerAccounts::binding(PartnerAccount::QZone);
-  if (!binding) return PartnerAccounts::tellNoClient("QQ空间");
-  const kit::LifeToken token = lifeGuard().token();
-  binding->logIn(
-      *this, [token, this](const PartnerSession& s) { if (token.alive()) tencentDidLogin(s); },
-      [token](const PartnerLogInFailure& f) { if (token.alive()) PartnerAccounts::tellLogInFailure(f); }, [] {});
+  PartnerAccounts::logIn(PartnerAccount::QZone, *this,
+                         {.succeeded = [this](const PartnerSession& s) { tencentDidLogin(s); }});
 }
 
 void MoreViewController_iPad::tencentDidLogin(const PartnerSession& session) {
