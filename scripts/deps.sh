@@ -12,6 +12,8 @@ PACKAGES=(
   libsqlite3-dev libsqlitecpp-dev libxml2-dev nlohmann-json3-dev libicu-dev zlib1g-dev libssl-dev
   libspeex-dev libspeexdsp-dev libcpp-httplib-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  # scripts/checks.sh holds every C and C++ file to the one format (.clang-format)
+  clang-format
   # fontconfig: the kit reads the font configuration ahead, while the Qt application is made
   libfontconfig-dev
   fonts-wqy-microhei espeak-ng
