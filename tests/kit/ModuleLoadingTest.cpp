@@ -98,7 +98,8 @@ void PrintTo(const ModuleRow& row, std::ostream* out) { *out << row.name; }
     if (!mapped(library)) wrong += library + " was not mapped after first use; ";
   std::fputs(wrong.c_str(), stderr);
   std::fflush(stderr);
-  // No exit handlers: the parent checks leaks and the like in its own runs of these modules.
+  // No exit handlers: how a module ends with the process is no part of this check, and the other
+  // tests of each module run that end.
   ::_exit(wrong.empty() ? 0 : 1);
 }
 

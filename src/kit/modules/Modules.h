@@ -4,7 +4,8 @@
 // maps none of the large libraries behind them. A module links Qt or libcurl and nothing of ours;
 // what it needs of the kit it is handed through the interface of its entry point. Each interface is
 // a header of this folder (HttpModule.h, AudioModule.h, WebEngineModule.h), and every one reports
-// failure as a kit::Result.
+// failure as a result: a kit::Result, or for a page's load the same form holding the page's failure
+// (kit::WebLoadOutcome), whose code the web view's delegates read.
 //
 // A module is looked for, in turn, in the installed layout (<program's folder>/../lib/lumora/, as
 // `cmake --install` puts it) and where the build tree made it. It stays loaded to the end of the
