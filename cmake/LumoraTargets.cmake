@@ -149,7 +149,7 @@ function(lumora_library name)
 endfunction()
 
 # lumora_module(name SOURCES ... LIBS ...): a part of the kit that programs load the first time they
-# need it (kit/qt/Modules.h), so that a start maps none of the large libraries behind it. It links
+# need it (kit/modules/Modules.h), so that a start maps none of the large libraries behind it. It links
 # the given libraries (Qt, libcurl) and nothing of ours, whose state would then exist twice, and
 # exports only its entry point; the sanitizers' flags are the tree's, like every other target's.
 # Installed in <libdir>/lumora, where the loader looks beside the installed program.

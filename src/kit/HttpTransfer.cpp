@@ -12,7 +12,7 @@
 #include "kit/Log.h"
 #include "kit/Settings.h"
 #include "kit/TimeoutClock.h"
-#include "kit/qt/Modules.h"
+#include "kit/modules/Modules.h"
 
 // The module the build tree made (given by the build).
 #ifndef LUMORA_HTTP_BUILD_MODULE
@@ -39,30 +39,27 @@ public:
     }
 };
 
-// Loads the module on the first call, from any thread; a later or concurrent call gets the same
-// answer. A module that cannot be loaded is logged once, and every request fails with its error.
-// Both it and the host live until the process ends, as the module's network thread does.
-const Result<httpmodule::Engine*>& engine() {
-    static const auto* loaded = new Result<httpmodule::Engine*>([]() -> Result<httpmodule::Engine*> {
-        auto entry = modules::entryPoint(httpmodule::kModuleFileName, LUMORA_HTTP_BUILD_MODULE,
-                                         httpmodule::kEntryPointName);
-        if (!entry) {
-            log(LogLevel::Error, "HTTP requests cannot be made: %s", entry.error().message.c_str());
-            return fail(ErrorCode::Unsupported, "HTTP requests cannot be made: " + entry.error().message);
-        }
-        return reinterpret_cast<httpmodule::EntryPoint>(*entry)(new KitHost);
-    }());
-    return *loaded;
+httpmodule::Engine* startHttpEngine(void* entry) {
+    // The host lives until the process ends, as the module's network thread does.
+    return reinterpret_cast<httpmodule::EntryPoint>(entry)(new KitHost);
+}
+
+modules::LoadOnce<httpmodule::Engine>& httpModule() {
+    static auto* module = new modules::LoadOnce<httpmodule::Engine>(
+        {"http", httpmodule::kModuleFileName, LUMORA_HTTP_BUILD_MODULE, httpmodule::kEntryPointName}, startHttpEngine);
+    return *module;
+}
+
+// What a request fails with when the module cannot be loaded.
+Error cannotMakeRequests(const Error& why) {
+    return Error{ErrorCode::Unsupported, "HTTP requests cannot be made: " + why.message};
 }
 
 // The engine for a request about to run: a load asked for during the application's launch begins
 // when the launch is over (kit/Launching.h); once loaded, nothing waits.
 const Result<httpmodule::Engine*>& engineAfterLaunch() {
-    static std::atomic<bool> loaded{false};
-    if (!loaded.load()) waitForLaunchEnd();
-    const Result<httpmodule::Engine*>& result = engine();
-    loaded.store(true);
-    return result;
+    if (!httpModule().asked()) waitForLaunchEnd();
+    return httpModule().get();
 }
 
 void failWith(const std::shared_ptr<HttpRequest::Transfer>& transfer, const Error& error) {
@@ -107,11 +104,11 @@ private:
     }
 
     void hand(std::shared_ptr<HttpRequest::Transfer> transfer) {
-        const Result<httpmodule::Engine*>& loaded = engine();
+        const Result<httpmodule::Engine*>& loaded = httpModule().get();
         if (loaded)
             (*loaded)->start(std::move(transfer));
         else
-            failWith(transfer, loaded.error());
+            failWith(transfer, cannotMakeRequests(loaded.error()));
     }
 
     std::mutex mutex_;
@@ -150,7 +147,7 @@ HttpRequest::Transfer::Transfer(const HttpRequest& r) {
 void runBlocking(const std::shared_ptr<HttpRequest::Transfer>& transfer) {
     const Result<httpmodule::Engine*>& loaded = engineAfterLaunch();
     if (!loaded) {
-        transfer->outcome.error = loaded.error();
+        transfer->outcome.error = cannotMakeRequests(loaded.error());
         return;
     }
     (*loaded)->runHere(transfer);

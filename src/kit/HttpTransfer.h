@@ -1,12 +1,12 @@
 #pragma once
-// Internal to the kit: a request's exchange as the HTTP module runs it (kit/HttpModule.h), and the
-// doors to the module: the network thread for asynchronous requests (outcome on the main thread),
+// Internal to the kit: a request's exchange as the HTTP module runs it (kit/modules/HttpModule.h),
+// and the doors to the module: the network thread for asynchronous requests (outcome on the main thread),
 // the caller's thread for the synchronous form. A Transfer is built on the thread that starts the
 // request; afterwards only the thread running it writes its outcome, which crosses back by value.
 
 #include <memory>
 
-#include "kit/HttpModule.h"
+#include "kit/modules/HttpModule.h"
 #include "kit/HttpRequest.h"
 #include "kit/LifeGuard.h"
 

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "kit/HttpModule.h"
+#include "kit/modules/HttpModule.h"
 
 namespace kit::httpmodule {
 

@@ -1,5 +1,5 @@
-// The HTTP module (liblumora_http.so, the seam in kit/HttpModule.h): its network thread runs one
-// libcurl multi handle for every asynchronous request, so that connections to a host are reused and
+// The HTTP module (liblumora_http.so, the seam in kit/modules/HttpModule.h): its network thread runs
+// one libcurl multi handle for every asynchronous request, so that connections to a host are reused and
 // the main thread never waits on the network. Requests come in through a locked list and a wake-up
 // of the multi handle; ended exchanges go back to the kit (Host::finished), which takes them to the
 // main thread. The synchronous form runs on the caller's thread with a multi handle of that thread's.
@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "kit/HttpModule.h"
+#include "kit/modules/HttpModule.h"
 #include "kit/http/CurlExchange.h"
 
 namespace kit::httpmodule {

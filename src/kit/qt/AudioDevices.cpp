@@ -1,7 +1,6 @@
 #include "kit/qt/AudioDevices.h"
 
-#include "kit/Log.h"
-#include "kit/qt/Modules.h"
+#include "kit/modules/Modules.h"
 
 // The module the build tree made (given by the build).
 #ifndef LUMORA_AUDIO_BUILD_MODULE
@@ -10,17 +9,18 @@
 
 namespace kit {
 
+namespace {
+
+audiomodule::Devices* startAudioDevices(void* entry) { return reinterpret_cast<audiomodule::EntryPoint>(entry)(); }
+
+}  // namespace
+
 Result<audiomodule::Devices*> audioDevices() {
-  static const Result<audiomodule::Devices*> devices = []() -> Result<audiomodule::Devices*> {
-    auto entry = modules::entryPoint(audiomodule::kModuleFileName, LUMORA_AUDIO_BUILD_MODULE,
-                                     audiomodule::kEntryPointName);
-    if (!entry) {
-      kit::log(LogLevel::Error, "audio devices cannot be used: %s", entry.error().message.c_str());
-      return std::unexpected(entry.error());
-    }
-    return reinterpret_cast<audiomodule::EntryPoint>(*entry)();
-  }();
-  return devices;
+  // Never deleted: the devices live to the end of the process.
+  static auto* module = new modules::LoadOnce<audiomodule::Devices>(
+      {"audio", audiomodule::kModuleFileName, LUMORA_AUDIO_BUILD_MODULE, audiomodule::kEntryPointName},
+      startAudioDevices);
+  return module->get();
 }
 
 }  // namespace kit

@@ -3,7 +3,7 @@
 // once) when it cannot be loaded, and the same error on every later call.
 
 #include "kit/Result.h"
-#include "kit/qt/AudioModule.h"
+#include "kit/modules/AudioModule.h"
 
 namespace kit {
 

@@ -16,12 +16,12 @@ public:
         if (format_.bitsPerChannel != 16) return fail(ErrorCode::Unsupported, "only 16-bit input is recorded");
         auto devices = audioDevices();
         if (!devices) return std::unexpected(devices.error());
-        std::string error;
-        input_ = (*devices)->openInput(
+        auto input = (*devices)->openInput(
             static_cast<int>(format_.sampleRate), static_cast<int>(format_.channels), bufferBytes_,
             [sink = sink_](std::string pcm) { AudioQueue::Sink::deliver(sink, std::move(pcm)); },
-            [sink = sink_] { AudioQueue::Sink::lose(sink); }, error);
-        if (!input_) return fail(ErrorCode::Unsupported, error);
+            [sink = sink_] { AudioQueue::Sink::lose(sink); });
+        if (!input) return std::unexpected(input.error());
+        input_ = std::move(*input);
         return {};
     }
 

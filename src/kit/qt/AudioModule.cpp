@@ -2,7 +2,7 @@
 // effects through Qt Multimedia, loaded by the kit the first time a device is used (AudioModule.h).
 // Links Qt only. Sources, sinks and sound effects live on the main thread.
 
-#include "kit/qt/AudioModule.h"
+#include "kit/modules/AudioModule.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>
@@ -35,21 +35,20 @@ class DeviceInput final : public Input {
       : bufferBytes_(bufferBytes), deliver_(std::move(deliver)), lost_(std::move(lost)) {}
   ~DeviceInput() override { stop(); }
 
-  bool start(const QAudioDevice& device, const QAudioFormat& format, std::string& error) {
+  Result<void> start(const QAudioDevice& device, const QAudioFormat& format) {
     source_ = std::make_unique<QAudioSource>(device, format);
     source_->setBufferSize(static_cast<qsizetype>(bufferBytes_ * 4));
     io_ = source_->start();
     if (!io_ || source_->error() != QAudio::NoError) {
       source_.reset();
       io_ = nullptr;
-      error = "the input device did not start";
-      return false;
+      return fail(ErrorCode::Unsupported, "the input device did not start");
     }
     QObject::connect(io_, &QIODevice::readyRead, io_, [this] { read(); });
     QObject::connect(source_.get(), &QAudioSource::stateChanged, source_.get(), [this](QAudio::State state) {
       if (state == QAudio::StoppedState && source_ && source_->error() != QAudio::NoError && !stopping_) lost_();
     });
-    return true;
+    return {};
   }
 
   void stop() override {
@@ -101,35 +100,25 @@ class DeviceOutput final : public Output {
 
 class QtDevices final : public Devices {
  public:
-  std::unique_ptr<Input> openInput(int sampleRate, int channels, std::size_t bufferBytes,
-                                   std::function<void(std::string)> deliver, std::function<void()> lost,
-                                   std::string& error) override {
+  Result<std::unique_ptr<Input>> openInput(int sampleRate, int channels, std::size_t bufferBytes,
+                                           std::function<void(std::string)> deliver,
+                                           std::function<void()> lost) override {
     const QAudioDevice device = QMediaDevices::defaultAudioInput();
-    if (device.isNull()) {
-      error = "no audio input device";
-      return nullptr;
-    }
+    if (device.isNull()) return fail(ErrorCode::Unsupported, "no audio input device");
     const QAudioFormat format = mono16(sampleRate, channels);
-    if (!device.isFormatSupported(format)) {
-      error = "the input device cannot record this format";
-      return nullptr;
-    }
+    if (!device.isFormatSupported(format))
+      return fail(ErrorCode::Unsupported, "the input device cannot record this format");
     auto input = std::make_unique<DeviceInput>(bufferBytes, std::move(deliver), std::move(lost));
-    if (!input->start(device, format, error)) return nullptr;
+    if (auto started = input->start(device, format); !started) return std::unexpected(started.error());
     return input;
   }
 
-  bool canPlay(int sampleRate, std::string& error) override {
+  Result<void> canPlay(int sampleRate) override {
     const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-    if (device.isNull()) {
-      error = "no audio output device";
-      return false;
-    }
-    if (!device.isFormatSupported(mono16(sampleRate))) {
-      error = "the output device cannot play this format";
-      return false;
-    }
-    return true;
+    if (device.isNull()) return fail(ErrorCode::Unsupported, "no audio output device");
+    if (!device.isFormatSupported(mono16(sampleRate)))
+      return fail(ErrorCode::Unsupported, "the output device cannot play this format");
+    return {};
   }
 
   std::unique_ptr<Output> openOutput(int sampleRate) override { return std::make_unique<DeviceOutput>(sampleRate); }

@@ -36,8 +36,7 @@ private:
 Result<std::unique_ptr<AudioSpeaker>> makeDeviceSpeaker(int sampleRate) {
     auto devices = audioDevices();
     if (!devices) return std::unexpected(devices.error());
-    std::string error;
-    if (!(*devices)->canPlay(sampleRate, error)) return fail(ErrorCode::Unsupported, error);
+    if (auto playable = (*devices)->canPlay(sampleRate); !playable) return std::unexpected(playable.error());
     return std::make_unique<DeviceSpeaker>(*devices, sampleRate);
 }
 

@@ -15,6 +15,7 @@
 // loaded when the first web view is made or the web views' cookies are first used, so that no
 // program maps it at start. When it cannot be loaded, the log says why and every load fails.
 
+#include <expected>
 #include <functional>
 #include <memory>
 #include <string>
@@ -38,6 +39,9 @@ struct WebLoadFailure {
   std::string description;
   std::string url;
 };
+
+// How a load ended: a result (as kit::Result) whose error is the page's failure with its code.
+using WebLoadOutcome = std::expected<void, WebLoadFailure>;
 
 class WebViewDelegate {
  public:
@@ -107,7 +111,7 @@ class WebView : public View {
   // Internal: the engine's callbacks.
   bool decideNavigation(const std::string& url, WebNavigationType type);
   void loadStarted(const std::string& url);
-  void loadEnded(const std::string& url, const WebLoadFailure* failure);
+  void loadEnded(const std::string& url, const WebLoadOutcome& outcome);
 
  protected:
   void didMoveToWindow() override;

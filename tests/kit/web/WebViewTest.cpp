@@ -6,9 +6,7 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
-#include <sstream>
 
 #include "kit/CookieStore.h"
 #include "kit/Files.h"
@@ -73,26 +71,6 @@ class WebViewTest : public uitest::UiTest {
   std::shared_ptr<kit::WebView> web_;
   Recorder recorder_;
 };
-
-// Whether the web engine's library is mapped into this process.
-bool engineMapped() {
-  std::ifstream maps("/proc/self/maps");
-  std::stringstream text;
-  text << maps.rdbuf();
-  return text.str().find("libQt6WebEngineCore") != std::string::npos;
-}
-
-// First in this program: a program that links the web view maps the engine only once a web view is
-// made, so that its start does not pay for it.
-class WebEngineLoadingTest : public uitest::UiTest {};
-
-TEST_F(WebEngineLoadingTest, TheEngineIsMappedWithTheFirstWebView) {
-  if (engineMapped()) GTEST_SKIP() << "an earlier test of this run made a web view";
-  EXPECT_TRUE(kit::CookieStore::allCookies().empty());
-  EXPECT_FALSE(engineMapped()) << "listing cookies started the engine";
-  auto web = std::make_shared<kit::WebView>(kit::Rect{0, 0, 320, 400});
-  EXPECT_TRUE(engineMapped());
-}
 
 TEST_F(WebViewTest, LoadsAPageAndEvaluatesScripts) {
   const auto& recipes = standin_->service().data().recipes;

@@ -1,6 +1,6 @@
 // kit::SystemSound: short sounds by id. The sounds are played by the audio device module
-// (kit/qt/AudioModule.h), loaded with the first sound played on screen; offscreen only the log of
-// what was played is kept.
+// (kit/modules/AudioModule.h), loaded with the first sound played on screen; offscreen only the log
+// of what was played is kept.
 
 #include <filesystem>
 #include <map>

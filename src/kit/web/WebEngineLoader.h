@@ -1,11 +1,11 @@
 #pragma once
 // Loads the web engine module (WebEngineModule.h) once, the first time it is asked for, where
-// kit/qt/Modules.h looks for modules. Main thread only.
+// kit/modules/Modules.h looks for modules. Main thread only.
 
 #include <string>
 
 #include "kit/Result.h"
-#include "kit/qt/ui/WebEngineModule.h"
+#include "kit/modules/WebEngineModule.h"
 
 namespace kit::webengine {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The seam between kit::HttpRequest and the HTTP module (liblumora_http.so), which runs the exchanges
-// over libcurl and which the kit loads when the first request starts (kit/qt/Modules.h): libcurl and
+// over libcurl and which the kit loads when the first request starts (Modules.h): libcurl and
 // the score of libraries behind it (TLS, name lookup, compression, ...) are no part of a start.
 //
 // The module links libcurl and nothing of ours: it reads and writes the exchanges handed to it, and

@@ -28,8 +28,7 @@ class PageEvents {
   // Before the page itself navigates; false refuses the load.
   virtual bool acceptNavigation(const std::string& url, WebNavigationType type) = 0;
   virtual void loadStarted(const std::string& url) = 0;
-  // `failure` is null for a load that succeeded.
-  virtual void loadEnded(const std::string& url, const WebLoadFailure* failure) = 0;
+  virtual void loadEnded(const std::string& url, const WebLoadOutcome& outcome) = 0;
 };
 
 // One web page of the engine, owned by its web view.

@@ -3,7 +3,7 @@
 // profile serves every page of the process and lives as long as it does, so no page ever outlives
 // its profile. Links Qt only: what it needs of the kit comes through the Host it is given.
 
-#include "kit/qt/ui/WebEngineModule.h"
+#include "kit/modules/WebEngineModule.h"
 
 #include <QNetworkCookie>
 #include <QOpenGLContext>
@@ -96,13 +96,11 @@ class EnginePage final : public QWebEnginePage, public Page {
       const std::string address = str(info.url().toString());
       switch (info.status()) {
         case QWebEngineLoadingInfo::LoadStartedStatus: events_->loadStarted(address); break;
-        case QWebEngineLoadingInfo::LoadSucceededStatus: events_->loadEnded(address, nullptr); break;
-        default: {
-          const WebLoadFailure failure{info.errorCode(), domainName(info.errorDomain()), str(info.errorString()),
-                                       address};
-          events_->loadEnded(address, &failure);
+        case QWebEngineLoadingInfo::LoadSucceededStatus: events_->loadEnded(address, {}); break;
+        default:
+          events_->loadEnded(address, std::unexpected(WebLoadFailure{info.errorCode(), domainName(info.errorDomain()),
+                                                                     str(info.errorString()), address}));
           break;
-        }
       }
     });
   }

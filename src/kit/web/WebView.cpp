@@ -19,7 +19,7 @@
 #include "kit/Log.h"
 #include "kit/qt/ui/PainterImpl.h"
 #include "kit/qt/ui/ScreenHost.h"
-#include "kit/qt/ui/WebEngineLoader.h"
+#include "kit/web/WebEngineLoader.h"
 #include "kit/ui/Dump.h"
 #include "kit/ui/Internal.h"
 
@@ -93,9 +93,9 @@ struct WebView::Impl : webengine::PageEvents {
     InEngineCall call;
     view.loadStarted(url);
   }
-  void loadEnded(const std::string& url, const WebLoadFailure* failure) override {
+  void loadEnded(const std::string& url, const WebLoadOutcome& outcome) override {
     InEngineCall call;
-    view.loadEnded(url, failure);
+    view.loadEnded(url, outcome);
   }
 };
 
@@ -219,8 +219,7 @@ void WebView::evaluateJavaScript(const std::string& script, std::function<void(c
 void WebView::failWithoutEngine(const std::string& url) {
   runOnMain(lifeGuard(), [this, url] {
     loadStarted(url);
-    const WebLoadFailure failure{0, "other", "web pages cannot open on this system", url};
-    loadEnded(url, &failure);
+    loadEnded(url, std::unexpected(WebLoadFailure{0, "other", "web pages cannot open on this system", url}));
   });
 }
 
@@ -243,7 +242,7 @@ void WebView::loadStarted(const std::string& url) {
   if (WebViewDelegate* d = delegate_.get()) d->webViewDidStartLoad(*this);
 }
 
-void WebView::loadEnded(const std::string& url, const WebLoadFailure* failure) {
+void WebView::loadEnded(const std::string& url, const WebLoadOutcome& outcome) {
   if (auto it = impl_->swallowed.find(url); it != impl_->swallowed.end()) {
     impl_->swallowed.erase(it);
     return;
@@ -252,8 +251,8 @@ void WebView::loadEnded(const std::string& url, const WebLoadFailure* failure) {
   loading_ = false;
   WebViewDelegate* d = delegate_.get();
   if (!d) return;
-  if (!failure) d->webViewDidFinishLoad(*this);
-  else d->didFailLoad(*this, *failure);
+  if (outcome) d->webViewDidFinishLoad(*this);
+  else d->didFailLoad(*this, outcome.error());
 }
 
 void WebView::registerPageScheme(const std::string& scheme) { webengine::addPageScheme(scheme); }

@@ -1,14 +1,13 @@
-#include "kit/qt/ui/WebEngineLoader.h"
+#include "kit/web/WebEngineLoader.h"
 
 #include <QString>
 #include <QtGlobal>
 
-#include <optional>
 #include <utility>
 #include <vector>
 
 #include "kit/Log.h"
-#include "kit/qt/Modules.h"
+#include "kit/modules/Modules.h"
 
 // The module the build tree made (given by the build).
 #ifndef LUMORA_WEBENGINE_BUILD_MODULE
@@ -24,10 +23,18 @@ std::vector<std::string>& pageSchemes() {
   return schemes;
 }
 
-// Set once, by the first call to engine(): the engine, or why there is none.
-std::optional<Result<Engine*>>& loaded() {
-  static std::optional<Result<Engine*>> result;
-  return result;
+Engine* startWebEngine(void* entry) {
+  Host host;
+  host.log = [](LogLevel level, const std::string& text) { kit::log(level, "%s", text.c_str()); };
+  host.pageSchemes = pageSchemes();
+  return reinterpret_cast<EntryPoint>(entry)(host);
+}
+
+modules::LoadOnce<Engine>& webEngineModule() {
+  // Never deleted: the engine lives to the end of the process.
+  static auto* module = new modules::LoadOnce<Engine>(
+      {"web engine", kModuleFileName, LUMORA_WEBENGINE_BUILD_MODULE, kEntryPointName}, startWebEngine);
+  return *module;
 }
 
 // Qt WebEngine, loaded after the Qt application was made, warns as it loads that the application
@@ -41,21 +48,10 @@ void passOnAllButTheLateLoadWarning(QtMsgType type, const QMessageLogContext& co
   gPassedOn(type, context, text);
 }
 
-Result<Engine*> load() {
-  gPassedOn = qInstallMessageHandler(passOnAllButTheLateLoadWarning);
-  auto entry = modules::entryPoint(kModuleFileName, LUMORA_WEBENGINE_BUILD_MODULE, kEntryPointName);
-  qInstallMessageHandler(gPassedOn);
-  if (!entry) return std::unexpected(entry.error());
-  Host host;
-  host.log = [](LogLevel level, const std::string& text) { kit::log(level, "%s", text.c_str()); };
-  host.pageSchemes = pageSchemes();
-  return reinterpret_cast<EntryPoint>(*entry)(host);
-}
-
 }  // namespace
 
 void addPageScheme(const std::string& scheme) {
-  if (loaded()) {
+  if (webEngineModule().asked()) {
     kit::log(LogLevel::Error, "page scheme %s registered after web pages started: it is not watched", scheme.c_str());
     return;
   }
@@ -63,13 +59,17 @@ void addPageScheme(const std::string& scheme) {
 }
 
 Result<Engine*> engine() {
-  if (!loaded()) {
-    loaded() = load();
-    if (!*loaded()) kit::log(LogLevel::Error, "web pages cannot open: %s", loaded()->error().message.c_str());
-  }
-  return *loaded();
+  if (webEngineModule().asked()) return webEngineModule().get();
+  gPassedOn = qInstallMessageHandler(passOnAllButTheLateLoadWarning);
+  Result<Engine*> loaded = webEngineModule().get();
+  qInstallMessageHandler(gPassedOn);
+  return loaded;
 }
 
-Engine* startedEngine() { return loaded() && *loaded() ? **loaded() : nullptr; }
+Engine* startedEngine() {
+  if (!webEngineModule().asked()) return nullptr;
+  const Result<Engine*>& loaded = webEngineModule().get();
+  return loaded ? *loaded : nullptr;
+}
 
 }  // namespace kit::webengine

@@ -1,10 +1,12 @@
-#include "kit/qt/Modules.h"
+#include "kit/modules/Modules.h"
 
 #include <dlfcn.h>
 
 #include <filesystem>
 #include <system_error>
 #include <vector>
+
+#include "kit/Log.h"
 
 // The modules' folder relative to the program's in an installed layout (given by the build).
 #ifndef LUMORA_MODULE_INSTALL_FOLDER
@@ -27,7 +29,7 @@ std::vector<fs::path> candidates(const std::string& fileName, const std::string&
 
 }  // namespace
 
-Result<void*> entryPoint(const std::string& fileName, const std::string& builtAt, const char* entryName) {
+Result<Entry> entryPoint(const std::string& fileName, const std::string& builtAt, const char* entryName) {
   std::string tried;
   for (const fs::path& path : candidates(fileName, builtAt)) {
     std::error_code ec;
@@ -43,9 +45,19 @@ Result<void*> entryPoint(const std::string& fileName, const std::string& builtAt
     }
     void* entry = ::dlsym(module, entryName);
     if (!entry) return fail(ErrorCode::Unsupported, path.string() + " is of another version");
-    return entry;
+    return Entry{entry, path.string()};
   }
   return fail(ErrorCode::Unsupported, "no " + fileName + " (looked for " + tried + ")");
+}
+
+Result<void*> loadLogged(const ModuleFile& file) {
+  auto entry = entryPoint(file.fileName, file.builtAt, file.entryName);
+  if (!entry) {
+    log(LogLevel::Error, "module %s: cannot load: %s", file.name, entry.error().message.c_str());
+    return std::unexpected(entry.error());
+  }
+  log(LogLevel::Info, "module %s: loaded %s", file.name, entry->path.c_str());
+  return entry->address;
 }
 
 }  // namespace kit::modules
