@@ -43,10 +43,6 @@
 #include "tablet/screens/MoreViewController_iPad.h"
 #include "share/send/QZoneAccountBinding.h"
 
-// The web engine's own library (not built with the sanitizers) frees some objects through a base
-// type; the check would stop every test that loads a page.
-extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
-
 namespace tablettest {
 namespace {
 

@@ -23,10 +23,6 @@
 #include "support/SinaStandin.h"
 #include "support/TencentStandin.h"
 
-// The web engine frees some of its own objects with a size other than it allocated them with; the
-// walk opens the partners' log-in pages, so the sanitizer leaves that check to the engine's makers.
-extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
-
 namespace apptest {
 namespace {
 
