@@ -15,10 +15,9 @@
 #include "kit/ui/View.h"
 #include "kit/ui/Window.h"
 #include "recipe/Community.h"
-#include "speech/SpeechRecognition.h"
-#include "speech/SpeechService.h"
 #include "support/QQConnectStandin.h"
 #include "support/SinaStandin.h"
+#include "support/SpeechStandin.h"
 #include "support/TencentStandin.h"
 
 namespace apptest {
@@ -26,17 +25,8 @@ namespace {
 
 class PhoneWalkTest : public AppTest {
  protected:
-  // The engine keeps the speech service's address it was first started with: one serves the program.
-  static void SetUpTestSuite() {
-    speech_ = new standins::speech::SpeechService();
-    ASSERT_GT(speech_->start(0), 0);
-    recognition_ = new standins::speech::SpeechRecognition(*speech_, LUMORA_SPEECH_CLIPS_DIR);
-  }
-  static void TearDownTestSuite() {
-    speech_->stop();
-    delete recognition_;
-    delete speech_;
-  }
+  static void SetUpTestSuite() { testsupport::SpeechStandin::startForProgram(); }
+  static void TearDownTestSuite() { testsupport::SpeechStandin::stop(); }
   void SetUp() override {
     AppTest::SetUp();
     sina_.emplace();
@@ -46,9 +36,7 @@ class PhoneWalkTest : public AppTest {
     qq_->pointOpenApiHere();
     kit::Settings::setOverride("qqconnect.oauth_base_url", qq_->baseUrl() + "/oauth2.0/");
     // Voice search hears a sample clip, which the speech stand-in recognises.
-    kit::Settings::setOverride("audio.input", "wav");
-    kit::Settings::setOverride("audio.input_wavs", std::string(LUMORA_SPEECH_CLIPS_DIR) + "/hongshaorou.wav");
-    kit::Settings::setOverride("speech.service_url", "http://127.0.0.1:" + std::to_string(speech_->port()) + "/index.htm");
+    testsupport::SpeechStandin::hearClip("hongshaorou.wav");
     standins::recipe::UpdateOffer offer;
     offer.version = "9.9";
     offer.detail = "新版本：更多菜谱";
@@ -66,8 +54,6 @@ class PhoneWalkTest : public AppTest {
   std::optional<testsupport::SinaStandin> sina_;
   std::optional<testsupport::TencentStandin> tencent_;
   std::optional<testsupport::QQConnectStandin> qq_;
-  static inline standins::speech::SpeechService* speech_ = nullptr;
-  static inline standins::speech::SpeechRecognition* recognition_ = nullptr;
 };
 
 TEST_F(PhoneWalkTest, EveryScreenIsReachedAndLeftByHand) {
