@@ -11,14 +11,11 @@
 #include "app/AppFixture.h"
 #include "app/walk/PhoneWalk.h"
 #include "app/walk/Walker.h"
-#include "kit/Settings.h"
 #include "kit/ui/View.h"
 #include "kit/ui/Window.h"
 #include "recipe/Community.h"
-#include "support/QQConnectStandin.h"
-#include "support/SinaStandin.h"
 #include "support/SpeechStandin.h"
-#include "support/TencentStandin.h"
+#include "support/WalkPartnerStandins.h"
 
 namespace apptest {
 namespace {
@@ -29,12 +26,7 @@ class PhoneWalkTest : public AppTest {
   static void TearDownTestSuite() { testsupport::SpeechStandin::stop(); }
   void SetUp() override {
     AppTest::SetUp();
-    sina_.emplace();
-    tencent_.emplace();
-    qq_.emplace();
-    // The QQ log-in page and its API on the stand-in, as scripts/run.sh points them.
-    qq_->pointOpenApiHere();
-    kit::Settings::setOverride("qqconnect.oauth_base_url", qq_->baseUrl() + "/oauth2.0/");
+    partners_.emplace();
     // Voice search hears a sample clip, which the speech stand-in recognises.
     testsupport::SpeechStandin::hearClip("hongshaorou.wav");
     standins::recipe::UpdateOffer offer;
@@ -44,16 +36,11 @@ class PhoneWalkTest : public AppTest {
   }
   void TearDown() override {
     AppTest::TearDown();
-    kit::Settings::clearOverride("qqconnect.oauth_base_url");
-    qq_.reset();
-    tencent_.reset();
-    sina_.reset();
+    partners_.reset();
   }
 
  private:
-  std::optional<testsupport::SinaStandin> sina_;
-  std::optional<testsupport::TencentStandin> tencent_;
-  std::optional<testsupport::QQConnectStandin> qq_;
+  std::optional<testsupport::WalkPartnerStandins> partners_;
 };
 
 TEST_F(PhoneWalkTest, EveryScreenIsReachedAndLeftByHand) {
