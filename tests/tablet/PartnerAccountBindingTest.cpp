@@ -12,7 +12,6 @@
 #include "kit/Files.h"
 #include "kit/Keychain.h"
 #include "kit/Settings.h"
-#include "kit/UrlSchemes.h"
 #include "kit/UserDefaults.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Label.h"
@@ -29,12 +28,12 @@
 #include "partners/sina/SinaWeibo.h"
 #include "partners/sina/SinaWeiboAuthStore.h"
 #include "partners/tencent-weibo/TCWBEngine.h"
-#include "partners/tencent-weibo/TencentWeiboSettings.h"
 #include "partners/tencent-weibo/WBDataManager.h"
 #include "share/ShareInfoDao.h"
 #include "share/UserDatabase.h"
 #include "speech/engine/LoopbackPeer.h"
 #include "support/LogCapture.h"
+#include "support/PartnerAccountSetUp.h"
 #include "support/SinaStandin.h"
 #include "support/QQConnectStandin.h"
 #include "support/Spin.h"
@@ -48,6 +47,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testsupport::spinUntil;
+using testsupport::tencentKeychain;
 using Panel = MoreViewController_iPad;
 using QQService = standins::qqconnect::QQConnectService;
 
@@ -150,25 +150,7 @@ class PartnerAccountBindingTest : public TabletTest {
         kPageWait);
     return loaded ? page : nullptr;
   }
-  std::string tencentKeychain(const char* account) {
-    TCWBEngine engine(tencentweibo::settings::appKey.string(), tencentweibo::settings::appSecret.string(),
-                      tencentweibo::settings::redirectUri.string());
-    return kit::Keychain::secret(engine.serviceName(), account).value_or("<none>");
-  }
-
-  // The QQ Connect stand-in with the log-in in the in-app page (no QQ Zone app).
-  void startQQConnect() {
-    qqStandin_.emplace();
-    qqStandin_->pointSettingsHere();
-    OpenApi::reset();
-    ConfigManager::reset();
-    qqStandin_->pointOpenApiHere();
-    kit::Settings::setOverride("qqconnect.oauth_base_url", qqStandin_->baseUrl() + "/oauth2.0/");
-    for (const char* scheme : {"mqzoneopensdkapi", "mqzoneopensdk"}) (void)kit::UrlSchemes::unregisterHandler(scheme);
-    const std::string scheme = "tencent" + qqconnect::settings::appId.string();
-    TcApiTool::setAppInfo({{"CFBundleDisplayName", "菜谱"},
-                           {"CFBundleURLTypes", kit::Array{kit::Dictionary{{"CFBundleURLSchemes", kit::Array{scheme}}}}}});
-  }
+  void startQQConnect() { testsupport::startQQConnect(qqStandin_); }
   // The QQ log-in page of the binding's facade once it has loaded.
   TCLoginViewKit* qzonePage() {
     TCLoginViewKit* kit = nullptr;

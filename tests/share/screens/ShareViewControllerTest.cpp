@@ -14,7 +14,6 @@
 #include "kit/Keychain.h"
 #include "kit/Reachability.h"
 #include "kit/Settings.h"
-#include "kit/UrlSchemes.h"
 #include "kit/UserDefaults.h"
 #include "kit/ui/ActionSheet.h"
 #include "kit/ui/AlertView.h"
@@ -40,7 +39,6 @@
 #include "partners/sina/SinaWeiboAuthorizeView.h"
 #include "partners/tencent-weibo/TCWBAuthorizeViewController.h"
 #include "partners/tencent-weibo/TCWBEngine.h"
-#include "partners/tencent-weibo/TencentWeiboSettings.h"
 #include "partners/tencent-weibo/WBDataManager.h"
 #include "qq-connect/QQConnectService.h"
 #include "screens/MoreViewController.h"
@@ -48,6 +46,7 @@
 #include "share/ShareInfoDao.h"
 #include "share/screens/ShareScreens.h"
 #include "recipe/Community.h"
+#include "support/PartnerAccountSetUp.h"
 #include "support/QQConnectStandin.h"
 #include "support/RecipeStandin.h"
 #include "support/SinaStandin.h"
@@ -58,6 +57,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testsupport::spinUntil;
+using testsupport::tencentKeychain;
 using ShareScreen = ShareViewController;
 constexpr auto kPageWait = 60s;
 
@@ -175,24 +175,7 @@ class ShareViewControllerTest : public uitest::UiTest {
         kPageWait);
     return loaded ? found : nullptr;
   }
-  std::string tencentKeychain(const char* account) {
-    TCWBEngine engine(tencentweibo::settings::appKey.string(), tencentweibo::settings::appSecret.string(),
-                      tencentweibo::settings::redirectUri.string());
-    return kit::Keychain::secret(engine.serviceName(), account).value_or("<none>");
-  }
-  void startQQConnect() {
-    qq_.emplace();
-    qq_->pointSettingsHere();
-    OpenApi::reset();
-    ConfigManager::reset();
-    qq_->pointOpenApiHere();
-    kit::Settings::setOverride("qqconnect.oauth_base_url", qq_->baseUrl() + "/oauth2.0/");
-    // No QQ Zone app: the log-in takes the client's web page.
-    for (const char* scheme : {"mqzoneopensdkapi", "mqzoneopensdk"}) (void)kit::UrlSchemes::unregisterHandler(scheme);
-    TcApiTool::setAppInfo({{"CFBundleDisplayName", "菜谱"},
-                           {"CFBundleURLTypes",
-                            kit::Array{kit::Dictionary{{"CFBundleURLSchemes", kit::Array{"tencent108527364"}}}}}});
-  }
+  void startQQConnect() { testsupport::startQQConnect(qq_); }
 
   std::optional<testsupport::RecipeStandin> recipe_;
   std::optional<testsupport::SinaStandin> sinaStandin_;
