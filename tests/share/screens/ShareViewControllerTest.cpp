@@ -46,6 +46,7 @@
 #include "share/ShareInfoDao.h"
 #include "share/screens/ShareScreens.h"
 #include "recipe/Community.h"
+#include "support/CommunitySignUp.h"
 #include "support/PartnerAccountSetUp.h"
 #include "support/QQConnectStandin.h"
 #include "support/RecipeStandin.h"
@@ -258,17 +259,7 @@ TEST_F(ShareViewControllerTest, ASignUpShowsTheCommunityBoundAtOnce) {
   ASSERT_EQ(shownState(ShareScreen::kVanuRow), "未绑定");
   ASSERT_TRUE(tapRow(ShareScreen::kVanuRow));
   ASSERT_TRUE(uitest::tapSheetButton("注册"));
-  auto* signUpNav = dynamic_cast<kit::NavigationController*>(nav_->presentedViewController());
-  ASSERT_NE(signUpNav, nullptr);
-  auto* signUp = dynamic_cast<RegViewController*>(signUpNav->topViewController());
-  ASSERT_NE(signUp, nullptr);
-  kit::simulate::layoutAll();
-  for (auto [field, text] : {std::pair{signUp->email(), "cook@example.com"}, std::pair{signUp->nickName(), "小厨"},
-                             std::pair{signUp->passWord(), "secret-pass"}}) {
-    ASSERT_TRUE(field && kit::simulate::tap(*field));
-    kit::simulate::typeText(text);
-  }
-  kit::simulate::pressReturn();  // Return on the password submits
+  ASSERT_NO_FATAL_FAILURE(testsupport::signUpToCommunity(*nav_));
   ASSERT_TRUE(spinUntil([&] { return nav_->presentedViewController() == nullptr && !VanuUtils::loginId().empty(); }))
       << (kit::AlertView::shownLog().empty() ? "" : kit::AlertView::shownLog().back().title);
   EXPECT_EQ(shownState(ShareScreen::kVanuRow), "已绑定");
