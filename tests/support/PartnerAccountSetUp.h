@@ -13,6 +13,7 @@
 #include "partners/qq-connect/OpenApi.h"
 #include "partners/qq-connect/QQConnectSettings.h"
 #include "partners/qq-connect/TcApiTool.h"
+#include "partners/qq-connect/statistics/MTA.h"
 #include "partners/tencent-weibo/TCWBEngine.h"
 #include "partners/tencent-weibo/TencentWeiboSettings.h"
 #include "support/QQConnectStandin.h"
@@ -33,6 +34,18 @@ inline void startQQConnect(std::optional<QQConnectStandin>& standin) {
     const std::string scheme = "tencent" + qqconnect::settings::appId.string();
     TcApiTool::setAppInfo({{"CFBundleDisplayName", "菜谱"},
                            {"CFBundleURLTypes", kit::Array{kit::Dictionary{{"CFBundleURLSchemes", kit::Array{scheme}}}}}});
+}
+
+// Undoes startQQConnect, if it ran: the stand-in stopped, the client's Open API, configuration,
+// statistics and app info forgotten, so the next test starts them afresh.
+inline void stopQQConnect(std::optional<QQConnectStandin>& standin) {
+    if (!standin) return;
+    standin.reset();
+    TcApiTool::setAppInfo({});
+    MTA::reset();
+    ConfigManager::reset();
+    OpenApi::reset();
+    kit::Settings::clearOverride("qqconnect.oauth_base_url");
 }
 
 // The Tencent Weibo client's keychain item `account` (TCWBEngine::kAccessTokenItem and the like)

@@ -18,10 +18,7 @@
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Simulate.h"
 #include "kit/ui/TableViewCell.h"
-#include "partners/qq-connect/ConfigManager.h"
-#include "partners/qq-connect/OpenApi.h"
 #include "partners/qq-connect/QQConnectSettings.h"
-#include "partners/qq-connect/TcApiTool.h"
 #include "partners/qq-connect/TencentOAuth.h"
 #include "partners/qq-connect/TencentOAuthStore.h"
 #include "partners/sina/SinaSettings.h"
@@ -90,12 +87,7 @@ class PartnerAccountBindingTest : public TabletTest {
     nav_.reset();
     panel_.reset();
     sina_.reset();
-    if (qqStandin_) {
-      TcApiTool::setAppInfo({});
-      ConfigManager::reset();
-      OpenApi::reset();
-      qqStandin_.reset();
-    }
+    testsupport::stopQQConnect(qqStandin_);
     tencentStandin_.reset();
     sinaStandin_.reset();
     WBDataManager::resetLoginState();

@@ -26,13 +26,9 @@
 #include "kit/ui/Window.h"
 #include "model/StringHelper.h"
 #include "net/VanuUtils.h"
-#include "partners/qq-connect/ConfigManager.h"
-#include "partners/qq-connect/OpenApi.h"
 #include "partners/qq-connect/QQConnectSettings.h"
-#include "partners/qq-connect/TcApiTool.h"
 #include "partners/qq-connect/TencentOAuth.h"
 #include "partners/qq-connect/TencentOAuthStore.h"
-#include "partners/qq-connect/statistics/MTA.h"
 #include "partners/sina/SinaSettings.h"
 #include "partners/sina/SinaWeibo.h"
 #include "partners/sina/SinaWeiboAuthStore.h"
@@ -99,14 +95,7 @@ class ShareViewControllerTest : public uitest::UiTest {
     window().setRootViewController(nullptr);
     nav_.reset();
     sina_.reset();
-    if (qq_) {
-      qq_.reset();
-      TcApiTool::setAppInfo({});
-      MTA::reset();
-      ConfigManager::reset();
-      OpenApi::reset();
-      kit::Settings::clearOverride("qqconnect.oauth_base_url");
-    }
+    testsupport::stopQQConnect(qq_);
     tencentStandin_.reset();
     sinaStandin_.reset();
     recipe_.reset();
