@@ -10,7 +10,6 @@
 #include <optional>
 
 #include "SearchScreensFixture.h"
-#include "kit/Settings.h"
 #include "kit/ui/Simulate.h"
 #include "screens/PhoneScreens.h"
 #include "screens/SearchCookListViewController.h"
@@ -18,12 +17,11 @@
 #include "screens/VoiceRecognize.h"
 #include "screens/VoiceResultViewController.h"
 #include "screens/VoiceViewController.h"
-#include "speech/SpeechRecognition.h"
-#include "speech/SpeechService.h"
 #include "recipe/SampleData.h"
 #include "store/KeywordDataBase.h"
 #include "store/ShopRecordDao.h"
 #include "support/ChildProcess.h"
+#include "support/SpeechStandin.h"
 #include "support/Spin.h"
 
 namespace searchtest {
@@ -53,24 +51,13 @@ std::vector<Clip> sampleClips() {
 // the suite, since the engine keeps the address it was first initialised with.
 class VoiceSearchSpokenTest : public SearchScreensTest, public testing::WithParamInterface<Clip> {
  protected:
-  static void SetUpTestSuite() {
-    speech_ = new standins::speech::SpeechService();
-    ASSERT_GT(speech_->start(0), 0);
-    recognition_ = new standins::speech::SpeechRecognition(*speech_, LUMORA_SPEECH_CLIPS_DIR);
-  }
-  static void TearDownTestSuite() {
-    speech_->stop();
-    delete recognition_;
-    delete speech_;
-  }
+  static void SetUpTestSuite() { testsupport::SpeechStandin::startForProgram(); }
+  static void TearDownTestSuite() { testsupport::SpeechStandin::stop(); }
   void SetUp() override {
     SearchScreensTest::SetUp();
     registerPhoneScreens();
     KeywordDataBase::create_keyword_db();
-    kit::Settings::setOverride("audio.input", "wav");
-    kit::Settings::setOverride("speech.service_url",
-                               "http://127.0.0.1:" + std::to_string(speech_->port()) + "/index.htm");
-    kit::Settings::setOverride("audio.input_wavs", std::string(LUMORA_SPEECH_CLIPS_DIR) + "/" + GetParam().file);
+    testsupport::SpeechStandin::hearClip(GetParam().file);
   }
 
   void TearDown() override {
@@ -97,8 +84,6 @@ class VoiceSearchSpokenTest : public SearchScreensTest, public testing::WithPara
   }
 
   std::shared_ptr<SearchViewController> search_;
-  static inline standins::speech::SpeechService* speech_ = nullptr;
-  static inline standins::speech::SpeechRecognition* recognition_ = nullptr;
 };
 
 TEST_P(VoiceSearchSpokenTest, TheSpokenWordsAreListedAndPickingThemShowsTheirRecipes) {

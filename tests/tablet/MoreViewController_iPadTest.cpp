@@ -25,6 +25,7 @@
 #include "share/ShareInfoDao.h"
 #include "share/UserDatabase.h"
 #include "store/DiskCache.h"
+#include "support/CommunitySignUp.h"
 #include "support/Spin.h"
 #include "ui/LinkOpening.h"
 #include "tablet/screens/MoreViewController_iPad.h"
@@ -215,17 +216,7 @@ TEST_F(MoreViewController_iPadTest, ASignUpShowsTheCommunityBoundAtOnce) {
   ASSERT_EQ(shownState(0), "未绑定");
   ASSERT_TRUE(tapRow(0));
   ASSERT_TRUE(uitest::tapSheetButton("注册"));
-  auto* signUpNav = dynamic_cast<kit::NavigationController*>(nav_->presentedViewController());
-  ASSERT_NE(signUpNav, nullptr);
-  auto* signUp = dynamic_cast<RegViewController*>(signUpNav->topViewController());
-  ASSERT_NE(signUp, nullptr);
-  kit::simulate::layoutAll();
-  for (auto [field, text] : {std::pair{signUp->email(), "cook@example.com"}, std::pair{signUp->nickName(), "小厨"},
-                             std::pair{signUp->passWord(), "secret-pass"}}) {
-    ASSERT_TRUE(field && kit::simulate::tap(*field));
-    kit::simulate::typeText(text);
-  }
-  kit::simulate::pressReturn();  // Return on the password submits
+  ASSERT_NO_FATAL_FAILURE(testsupport::signUpToCommunity(*nav_));
   ASSERT_TRUE(spinUntil([&] { return nav_->presentedViewController() == nullptr && !VanuUtils::loginId().empty(); }));
   EXPECT_EQ(shownState(0), "已绑定");
   // The sign-up's own notice follows a second later: answered here, not in the next test.

@@ -12,29 +12,25 @@
 #include "kit/Files.h"
 #include "kit/Keychain.h"
 #include "kit/Settings.h"
-#include "kit/UrlSchemes.h"
 #include "kit/UserDefaults.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Simulate.h"
 #include "kit/ui/TableViewCell.h"
-#include "partners/qq-connect/ConfigManager.h"
-#include "partners/qq-connect/OpenApi.h"
 #include "partners/qq-connect/QQConnectSettings.h"
-#include "partners/qq-connect/TcApiTool.h"
 #include "partners/qq-connect/TencentOAuth.h"
 #include "partners/qq-connect/TencentOAuthStore.h"
 #include "partners/sina/SinaSettings.h"
 #include "partners/sina/SinaWeibo.h"
 #include "partners/sina/SinaWeiboAuthStore.h"
 #include "partners/tencent-weibo/TCWBEngine.h"
-#include "partners/tencent-weibo/TencentWeiboSettings.h"
 #include "partners/tencent-weibo/WBDataManager.h"
 #include "share/ShareInfoDao.h"
 #include "share/UserDatabase.h"
 #include "speech/engine/LoopbackPeer.h"
 #include "support/LogCapture.h"
+#include "support/PartnerAccountSetUp.h"
 #include "support/SinaStandin.h"
 #include "support/QQConnectStandin.h"
 #include "support/Spin.h"
@@ -43,15 +39,12 @@
 #include "tablet/screens/MoreViewController_iPad.h"
 #include "share/send/QZoneAccountBinding.h"
 
-// The web engine's own library (not built with the sanitizers) frees some objects through a base
-// type; the check would stop every test that loads a page.
-extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
-
 namespace tablettest {
 namespace {
 
 using namespace std::chrono_literals;
 using testsupport::spinUntil;
+using testsupport::tencentKeychain;
 using Panel = MoreViewController_iPad;
 using QQService = standins::qqconnect::QQConnectService;
 
@@ -94,12 +87,7 @@ class PartnerAccountBindingTest : public TabletTest {
     nav_.reset();
     panel_.reset();
     sina_.reset();
-    if (qqStandin_) {
-      TcApiTool::setAppInfo({});
-      ConfigManager::reset();
-      OpenApi::reset();
-      qqStandin_.reset();
-    }
+    testsupport::stopQQConnect(qqStandin_);
     tencentStandin_.reset();
     sinaStandin_.reset();
     WBDataManager::resetLoginState();
@@ -154,25 +142,7 @@ class PartnerAccountBindingTest : public TabletTest {
         kPageWait);
     return loaded ? page : nullptr;
   }
-  std::string tencentKeychain(const char* account) {
-    TCWBEngine engine(tencentweibo::settings::appKey.string(), tencentweibo::settings::appSecret.string(),
-                      tencentweibo::settings::redirectUri.string());
-    return kit::Keychain::secret(engine.serviceName(), account).value_or("<none>");
-  }
-
-  // The QQ Connect stand-in with the log-in in the in-app page (no QQ Zone app).
-  void startQQConnect() {
-    qqStandin_.emplace();
-    qqStandin_->pointSettingsHere();
-    OpenApi::reset();
-    ConfigManager::reset();
-    qqStandin_->pointOpenApiHere();
-    kit::Settings::setOverride("qqconnect.oauth_base_url", qqStandin_->baseUrl() + "/oauth2.0/");
-    for (const char* scheme : {"mqzoneopensdkapi", "mqzoneopensdk"}) (void)kit::UrlSchemes::unregisterHandler(scheme);
-    const std::string scheme = "tencent" + qqconnect::settings::appId.string();
-    TcApiTool::setAppInfo({{"CFBundleDisplayName", "菜谱"},
-                           {"CFBundleURLTypes", kit::Array{kit::Dictionary{{"CFBundleURLSchemes", kit::Array{scheme}}}}}});
-  }
+  void startQQConnect() { testsupport::startQQConnect(qqStandin_); }
   // The QQ log-in page of the binding's facade once it has loaded.
   TCLoginViewKit* qzonePage() {
     TCLoginViewKit* kit = nullptr;

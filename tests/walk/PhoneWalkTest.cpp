@@ -11,44 +11,24 @@
 #include "app/AppFixture.h"
 #include "app/walk/PhoneWalk.h"
 #include "app/walk/Walker.h"
-#include "kit/Settings.h"
 #include "kit/ui/View.h"
 #include "kit/ui/Window.h"
 #include "recipe/Community.h"
-#include "speech/SpeechRecognition.h"
-#include "speech/SpeechService.h"
-#include "support/QQConnectStandin.h"
-#include "support/SinaStandin.h"
-#include "support/TencentStandin.h"
+#include "support/SpeechStandin.h"
+#include "support/WalkPartnerStandins.h"
 
 namespace apptest {
 namespace {
 
 class PhoneWalkTest : public AppTest {
  protected:
-  // The engine keeps the speech service's address it was first started with: one serves the program.
-  static void SetUpTestSuite() {
-    speech_ = new standins::speech::SpeechService();
-    ASSERT_GT(speech_->start(0), 0);
-    recognition_ = new standins::speech::SpeechRecognition(*speech_, LUMORA_SPEECH_CLIPS_DIR);
-  }
-  static void TearDownTestSuite() {
-    speech_->stop();
-    delete recognition_;
-    delete speech_;
-  }
+  static void SetUpTestSuite() { testsupport::SpeechStandin::startForProgram(); }
+  static void TearDownTestSuite() { testsupport::SpeechStandin::stop(); }
   void SetUp() override {
     AppTest::SetUp();
-    sina_.emplace();
-    tencent_.emplace();
-    qq_.emplace();
-    // The QQ log-in page and its API on the stand-in, as scripts/run.sh points them.
-    qq_->pointOpenApiHere();
-    kit::Settings::setOverride("qqconnect.oauth_base_url", qq_->baseUrl() + "/oauth2.0/");
+    partners_.emplace();
     // Voice search hears a sample clip, which the speech stand-in recognises.
-    kit::Settings::setOverride("audio.input", "wav");
-    kit::Settings::setOverride("audio.input_wavs", std::string(LUMORA_SPEECH_CLIPS_DIR) + "/hongshaorou.wav");
-    kit::Settings::setOverride("speech.service_url", "http://127.0.0.1:" + std::to_string(speech_->port()) + "/index.htm");
+    testsupport::SpeechStandin::hearClip("hongshaorou.wav");
     standins::recipe::UpdateOffer offer;
     offer.version = "9.9";
     offer.detail = "新版本：更多菜谱";
@@ -56,18 +36,11 @@ class PhoneWalkTest : public AppTest {
   }
   void TearDown() override {
     AppTest::TearDown();
-    kit::Settings::clearOverride("qqconnect.oauth_base_url");
-    qq_.reset();
-    tencent_.reset();
-    sina_.reset();
+    partners_.reset();
   }
 
  private:
-  std::optional<testsupport::SinaStandin> sina_;
-  std::optional<testsupport::TencentStandin> tencent_;
-  std::optional<testsupport::QQConnectStandin> qq_;
-  static inline standins::speech::SpeechService* speech_ = nullptr;
-  static inline standins::speech::SpeechRecognition* recognition_ = nullptr;
+  std::optional<testsupport::WalkPartnerStandins> partners_;
 };
 
 TEST_F(PhoneWalkTest, EveryScreenIsReachedAndLeftByHand) {

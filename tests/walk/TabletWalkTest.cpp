@@ -15,17 +15,10 @@
 #include "app/AppFixture.h"
 #include "app/walk/TabletWalk.h"
 #include "app/walk/Walker.h"
-#include "kit/Settings.h"
 #include "kit/ui/View.h"
 #include "kit/ui/ViewController.h"
 #include "kit/ui/Window.h"
-#include "support/QQConnectStandin.h"
-#include "support/SinaStandin.h"
-#include "support/TencentStandin.h"
-
-// The web engine frees some of its own objects with a size other than it allocated them with; the
-// walk opens the partners' log-in pages, so the sanitizer leaves that check to the engine's makers.
-extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
+#include "support/WalkPartnerStandins.h"
 
 namespace apptest {
 namespace {
@@ -35,11 +28,7 @@ class TabletWalkTest : public AppTest {
   void SetUp() override {
     AppTest::SetUp();
     application().setOptions({.idiom = kit::Idiom::Tablet});
-    sina_.emplace();
-    tencent_.emplace();
-    qq_.emplace();
-    // The QQ log-in page is the stand-in's too, as scripts/run.sh points it.
-    kit::Settings::setOverride("qqconnect.oauth_base_url", qq_->baseUrl() + "/oauth2.0/");
+    partners_.emplace();
     standins::recipe::UpdateOffer offer;
     offer.version = "9.9";
     offer.detail = "新版本：更多菜谱";
@@ -48,15 +37,11 @@ class TabletWalkTest : public AppTest {
   void TearDown() override {
     AppTest::TearDown();
     application().setOptions({});
-    qq_.reset();
-    tencent_.reset();
-    sina_.reset();
+    partners_.reset();
   }
 
  private:
-  std::optional<testsupport::SinaStandin> sina_;
-  std::optional<testsupport::TencentStandin> tencent_;
-  std::optional<testsupport::QQConnectStandin> qq_;
+  std::optional<testsupport::WalkPartnerStandins> partners_;
 };
 
 // What a stop shows out of place on the landscape screen, if anything: the Sina Weibo log-in page

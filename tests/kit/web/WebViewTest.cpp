@@ -18,10 +18,6 @@
 #include "support/RecipeStandin.h"
 #include "support/Spin.h"
 
-// The engine's own library (not built with the sanitizers) frees some objects through a base type;
-// the check would stop every test that loads a page.
-extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
-
 namespace {
 
 using testsupport::spinUntil;

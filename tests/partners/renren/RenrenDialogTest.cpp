@@ -25,9 +25,6 @@
 #include "RenrenFixture.h"
 #include "support/Spin.h"
 
-// The engine's own library (not built with the sanitizers) frees some objects through a base type.
-extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
-
 namespace {
 
 using namespace std::chrono_literals;

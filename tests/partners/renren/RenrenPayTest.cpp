@@ -26,8 +26,6 @@
 #include "RenrenFixture.h"
 #include "support/Spin.h"
 
-extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
-
 namespace {
 
 using namespace std::chrono_literals;

@@ -29,10 +29,6 @@
 #include "support/SteppedTimeouts.h"
 #include "support/Spin.h"
 
-// The client links the web engine, which holds the cookies; its own library (not built with the
-// sanitizers) frees some objects through a base type.
-extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
-
 namespace {
 
 using namespace std::chrono_literals;

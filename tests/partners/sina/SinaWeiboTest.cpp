@@ -20,9 +20,6 @@
 #include "support/ChildProcess.h"
 #include "support/LogCapture.h"
 
-// The engine's own library (not built with the sanitizers) frees some objects through a base type.
-extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
-
 namespace {
 
 using namespace std::chrono_literals;

@@ -14,7 +14,6 @@
 #include "kit/Keychain.h"
 #include "kit/Reachability.h"
 #include "kit/Settings.h"
-#include "kit/UrlSchemes.h"
 #include "kit/UserDefaults.h"
 #include "kit/ui/ActionSheet.h"
 #include "kit/ui/AlertView.h"
@@ -27,20 +26,15 @@
 #include "kit/ui/Window.h"
 #include "model/StringHelper.h"
 #include "net/VanuUtils.h"
-#include "partners/qq-connect/ConfigManager.h"
-#include "partners/qq-connect/OpenApi.h"
 #include "partners/qq-connect/QQConnectSettings.h"
-#include "partners/qq-connect/TcApiTool.h"
 #include "partners/qq-connect/TencentOAuth.h"
 #include "partners/qq-connect/TencentOAuthStore.h"
-#include "partners/qq-connect/statistics/MTA.h"
 #include "partners/sina/SinaSettings.h"
 #include "partners/sina/SinaWeibo.h"
 #include "partners/sina/SinaWeiboAuthStore.h"
 #include "partners/sina/SinaWeiboAuthorizeView.h"
 #include "partners/tencent-weibo/TCWBAuthorizeViewController.h"
 #include "partners/tencent-weibo/TCWBEngine.h"
-#include "partners/tencent-weibo/TencentWeiboSettings.h"
 #include "partners/tencent-weibo/WBDataManager.h"
 #include "qq-connect/QQConnectService.h"
 #include "screens/MoreViewController.h"
@@ -48,20 +42,19 @@
 #include "share/ShareInfoDao.h"
 #include "share/screens/ShareScreens.h"
 #include "recipe/Community.h"
+#include "support/CommunitySignUp.h"
+#include "support/PartnerAccountSetUp.h"
 #include "support/QQConnectStandin.h"
 #include "support/RecipeStandin.h"
 #include "support/SinaStandin.h"
 #include "support/Spin.h"
 #include "support/TencentStandin.h"
 
-// The web engine's own library (not built with the sanitizers) frees some objects through a base
-// type; the check would stop every test that loads a page.
-extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
-
 namespace {
 
 using namespace std::chrono_literals;
 using testsupport::spinUntil;
+using testsupport::tencentKeychain;
 using ShareScreen = ShareViewController;
 constexpr auto kPageWait = 60s;
 
@@ -102,14 +95,7 @@ class ShareViewControllerTest : public uitest::UiTest {
     window().setRootViewController(nullptr);
     nav_.reset();
     sina_.reset();
-    if (qq_) {
-      qq_.reset();
-      TcApiTool::setAppInfo({});
-      MTA::reset();
-      ConfigManager::reset();
-      OpenApi::reset();
-      kit::Settings::clearOverride("qqconnect.oauth_base_url");
-    }
+    testsupport::stopQQConnect(qq_);
     tencentStandin_.reset();
     sinaStandin_.reset();
     recipe_.reset();
@@ -179,24 +165,7 @@ class ShareViewControllerTest : public uitest::UiTest {
         kPageWait);
     return loaded ? found : nullptr;
   }
-  std::string tencentKeychain(const char* account) {
-    TCWBEngine engine(tencentweibo::settings::appKey.string(), tencentweibo::settings::appSecret.string(),
-                      tencentweibo::settings::redirectUri.string());
-    return kit::Keychain::secret(engine.serviceName(), account).value_or("<none>");
-  }
-  void startQQConnect() {
-    qq_.emplace();
-    qq_->pointSettingsHere();
-    OpenApi::reset();
-    ConfigManager::reset();
-    qq_->pointOpenApiHere();
-    kit::Settings::setOverride("qqconnect.oauth_base_url", qq_->baseUrl() + "/oauth2.0/");
-    // No QQ Zone app: the log-in takes the client's web page.
-    for (const char* scheme : {"mqzoneopensdkapi", "mqzoneopensdk"}) (void)kit::UrlSchemes::unregisterHandler(scheme);
-    TcApiTool::setAppInfo({{"CFBundleDisplayName", "菜谱"},
-                           {"CFBundleURLTypes",
-                            kit::Array{kit::Dictionary{{"CFBundleURLSchemes", kit::Array{"tencent108527364"}}}}}});
-  }
+  void startQQConnect() { testsupport::startQQConnect(qq_); }
 
   std::optional<testsupport::RecipeStandin> recipe_;
   std::optional<testsupport::SinaStandin> sinaStandin_;
@@ -279,17 +248,7 @@ TEST_F(ShareViewControllerTest, ASignUpShowsTheCommunityBoundAtOnce) {
   ASSERT_EQ(shownState(ShareScreen::kVanuRow), "未绑定");
   ASSERT_TRUE(tapRow(ShareScreen::kVanuRow));
   ASSERT_TRUE(uitest::tapSheetButton("注册"));
-  auto* signUpNav = dynamic_cast<kit::NavigationController*>(nav_->presentedViewController());
-  ASSERT_NE(signUpNav, nullptr);
-  auto* signUp = dynamic_cast<RegViewController*>(signUpNav->topViewController());
-  ASSERT_NE(signUp, nullptr);
-  kit::simulate::layoutAll();
-  for (auto [field, text] : {std::pair{signUp->email(), "cook@example.com"}, std::pair{signUp->nickName(), "小厨"},
-                             std::pair{signUp->passWord(), "secret-pass"}}) {
-    ASSERT_TRUE(field && kit::simulate::tap(*field));
-    kit::simulate::typeText(text);
-  }
-  kit::simulate::pressReturn();  // Return on the password submits
+  ASSERT_NO_FATAL_FAILURE(testsupport::signUpToCommunity(*nav_));
   ASSERT_TRUE(spinUntil([&] { return nav_->presentedViewController() == nullptr && !VanuUtils::loginId().empty(); }))
       << (kit::AlertView::shownLog().empty() ? "" : kit::AlertView::shownLog().back().title);
   EXPECT_EQ(shownState(ShareScreen::kVanuRow), "已绑定");

@@ -1,0 +1,33 @@
+#pragma once
+// Signing up to the community as a user does, on the sign-up screen the settings open ("注册" in the
+// "请登录或注册" sheet): the fields tapped and typed through kit::simulate, Return on the password
+// submitting the form.
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/Simulate.h"
+#include "kit/ui/ViewController.h"
+#include "share/RegViewController.h"
+
+namespace testsupport {
+
+// Fills in and submits the sign-up screen that `presenter` shows in a navigation controller of its
+// own. Fails the test (call it inside ASSERT_NO_FATAL_FAILURE) when no such screen is shown.
+inline void signUpToCommunity(kit::ViewController& presenter) {
+    auto* signUpNav = dynamic_cast<kit::NavigationController*>(presenter.presentedViewController());
+    ASSERT_NE(signUpNav, nullptr);
+    auto* signUp = dynamic_cast<RegViewController*>(signUpNav->topViewController());
+    ASSERT_NE(signUp, nullptr);
+    kit::simulate::layoutAll();
+    for (auto [field, text] : {std::pair{signUp->email(), "cook@example.com"}, std::pair{signUp->nickName(), "小厨"},
+                               std::pair{signUp->passWord(), "secret-pass"}}) {
+        ASSERT_TRUE(field && kit::simulate::tap(*field));
+        kit::simulate::typeText(text);
+    }
+    kit::simulate::pressReturn();
+}
+
+}  // namespace testsupport

@@ -1,0 +1,29 @@
+#pragma once
+// The partner stand-ins a walk through the whole app meets (Sina Weibo, Tencent Weibo, QQ Connect),
+// pointed at as scripts/run.sh points the app: the QQ log-in page and its Open API are the
+// stand-in's own, not its echo. For the helper's lifetime.
+
+#include "kit/Settings.h"
+#include "support/QQConnectStandin.h"
+#include "support/SinaStandin.h"
+#include "support/TencentStandin.h"
+
+namespace testsupport {
+
+class WalkPartnerStandins {
+public:
+    WalkPartnerStandins() {
+        qq_.pointOpenApiHere();
+        kit::Settings::setOverride("qqconnect.oauth_base_url", qq_.baseUrl() + "/oauth2.0/");
+    }
+    ~WalkPartnerStandins() { kit::Settings::clearOverride("qqconnect.oauth_base_url"); }
+    WalkPartnerStandins(const WalkPartnerStandins&) = delete;
+    WalkPartnerStandins& operator=(const WalkPartnerStandins&) = delete;
+
+private:
+    SinaStandin sina_;
+    TencentStandin tencent_;
+    QQConnectStandin qq_;
+};
+
+}  // namespace testsupport
