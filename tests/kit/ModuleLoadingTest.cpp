@@ -23,10 +23,6 @@
 #include "support/RecipeStandin.h"
 #include "support/Spin.h"
 
-// The engine's own library (not built with the sanitizers) frees some objects through a base type;
-// the check would stop the web engine's row.
-extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
-
 namespace {
 
 bool mapped(const std::string& library) {
