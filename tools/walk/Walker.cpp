@@ -8,6 +8,7 @@
 #include "kit/ui/ActivityIndicator.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Dump.h"
+#include "kit/ui/ImageView.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Internal.h"
 #include "kit/ui/NavigationController.h"
@@ -75,14 +76,16 @@ kit::ViewController* shownChild(const kit::ViewController& screen) {
 // picture decoded on a worker or a reply on its way lands between them.
 constexpr int kStillLooks = 3;
 
-// Whether anything shown is still on its way: a spinner turning, a web page loading, a scroll
-// gliding.
+// Whether anything shown is still on its way: a spinner or a loading picture turning (the screens
+// show a picture's download as a turning picture), a web page loading, a scroll gliding.
 bool busy(const Walker& w) {
   for (kit::View* view : w.findAll(Find{})) {
     auto* spinner = dynamic_cast<kit::ActivityIndicator*>(view);
+    auto* turning = dynamic_cast<kit::ImageView*>(view);
     auto* page = dynamic_cast<kit::WebView*>(view);
     auto* scroll = dynamic_cast<kit::ScrollView*>(view);
-    if ((spinner && spinner->isAnimating()) || (page && page->isLoading()) || (scroll && scroll->isDecelerating()))
+    if ((spinner && spinner->isAnimating()) || (turning && turning->isAnimating()) || (page && page->isLoading()) ||
+        (scroll && scroll->isDecelerating()))
       return true;
   }
   return false;
