@@ -174,7 +174,7 @@ if [ "$headless" = 1 ]; then
     fi
     LUMORA_HOME="$tour_home" LUMORA_APP_LAUNCH_HOLD_MS=0 LUMORA_AUDIO_INPUT=wav \
       LUMORA_AUDIO_INPUT_WAVS="${wavs:-$root/build/release/speech-clips/hongshaorou.wav}" \
-      "${runner[@]}" build/release/src/app/lumora-tour "$@"
+      "${runner[@]}" build/release/tools/tour/lumora-tour "$@"
   }
   mkdir -p out
   if command -v xvfb-run >/dev/null; then

@@ -36,4 +36,11 @@ void processEvents(std::chrono::milliseconds budget = std::chrono::milliseconds(
 // polling wait such as spinUntil).
 void processEventsOnce(std::chrono::milliseconds maxWait);
 
+// The bound of a wait for a state: far above what any wait takes, even on a loaded machine, so that
+// only a fault pays it.
+inline constexpr std::chrono::milliseconds kWaitBound{30000};
+// Runs the loop until done() holds (true) or `timeout` has passed (false, after one last look).
+// The one way to wait for a state: the tests, the user's walk and the tour all wait through it.
+[[nodiscard]] bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = kWaitBound);
+
 }  // namespace kit

@@ -149,7 +149,6 @@ class CookbookDetailViewController : public kit::ViewController,
   // "最近学做了一道<name>，味道好极了，…<link>" and the recipe's page.
   static std::string shareText(const CookItem& item);
   static std::string recipeLink(const CookItem& item);
-  BlogQuickSendViewController* quickSend() const { return quickSend_.get(); }
   // The log-ins started for a share, once there was one.
   RecipeShareSignIn* shareSignInStarted() const { return shareSignIn_.get(); }
   void removeBlogQuickSendView(BlogQuickSendViewController& composer) override;
@@ -178,10 +177,8 @@ class CookbookDetailViewController : public kit::ViewController,
   kit::Button& favoriteButton() { return *favoriteButton_; }
   kit::Button& alarmButton() { return *alarmButton_; }
   kit::Button& addButton() { return *addButton_; }
-  kit::Button* shareButton() const { return shareButton_.get(); }
   kit::ImageView* cookbookImageView() const { return cookbookImageView_.get(); }
   const std::vector<std::shared_ptr<CookbookDetailPrepareView>>& prepareArray() const { return prepareArray_; }
-  const std::vector<std::shared_ptr<CookbookDetailStepView>>& stepArray() const { return stepArray_; }
   CookbookDetailHeaderView* stepHeader() const { return stepHeader_.get(); }
   DSURLView* tipsLabel() const { return tipsLabel_.get(); }
   BriefView* briefView() const { return briefView_.get(); }

@@ -48,6 +48,28 @@ TEST_F(EventLoopTest, CallsFromAnyThreadRunOnTheMainThreadInOrder) {
     EXPECT_EQ(std::count(onMain.begin(), onMain.end(), true), 100);
 }
 
+// A wait for a state sees one set by a queued call, and one set by another thread (which wakes no
+// event in the loop); a state that never comes ends the wait with false, once its bound has passed.
+TEST_F(EventLoopTest, WaitUntilSeesAStateFromTheLoopOrAnotherThreadAndGivesUpAtItsBound) {
+    bool queued = false;
+    kit::runOnMain([&] { queued = true; });
+    EXPECT_TRUE(kit::waitUntil([&] { return queued; }));
+
+    std::atomic<bool> fromWorker = false;
+    std::thread worker([&] {
+        std::this_thread::sleep_for(30ms);  // set once the wait below has begun
+        fromWorker = true;
+    });
+    EXPECT_TRUE(kit::waitUntil([&] { return fromWorker.load(); }));
+    worker.join();
+
+    const auto start = std::chrono::steady_clock::now();
+    int looks = 0;
+    EXPECT_FALSE(kit::waitUntil([&] { return ++looks < 0; }, 50ms));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 50ms);
+    EXPECT_GT(looks, 1) << "looked again while it waited";
+}
+
 TEST_F(EventLoopTest, RunOnMainAndWaitReturnsAfterTheCallRan) {
     std::atomic<bool> ran{false};
     std::atomic<bool> sawRan{false};

@@ -44,8 +44,8 @@ TEST_F(CookbookDetailLayoutTest, EdgeCasesOfTheSections) {
   EXPECT_EQ(detail.prepareArray()[1]->key1().text(), "醋：2勺");
   EXPECT_EQ(detail.prepareArray()[1]->key2().text(), "");
 
-  ASSERT_EQ(detail.stepArray().size(), 1u);
-  EXPECT_EQ(detail.stepArray()[0]->frame().height(), 95);
+  ASSERT_EQ(stepViewsOf(detail).size(), 1u);
+  EXPECT_EQ(stepViewsOf(detail)[0]->frame().height(), 95);
   ASSERT_NE(detail.tipsLabel(), nullptr);
   EXPECT_EQ(detail.tipsLabel()->sourceText(), "先腌十分钟 \n\n火要小\n \n");
   // The content ends 20 below the tips (which start 10 below their header), plus the dock's height.

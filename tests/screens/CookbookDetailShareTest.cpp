@@ -118,33 +118,38 @@ class CookbookDetailShareTest : public DetailTest {
     EXPECT_TRUE(spinUntil([&] { return DiskCache::sharedCache().hasCacheForKey(md5(item_.cbMiddlePic)); }));
     return detail;
   }
+  static kit::View* shareButton(Detail& detail) { return screentest::shareButtonOf(detail); }
+  Composer* composerShown() { return screentest::composerShown(window()); }
+  static kit::View* chooserOf(Composer& composer) { return screentest::chooserOf(composer); }
   // The share button, then the chooser once it has slid up.
   Composer* openChooser(Detail& detail) {
-    if (!kit::simulate::tap(*detail.shareButton())) return nullptr;
-    Composer* composer = detail.quickSend();
-    if (!composer || !composer->selectedView()) return nullptr;
+    if (!shareButton(detail) || !kit::simulate::tap(*shareButton(detail))) return nullptr;
+    Composer* composer = composerShown();
+    kit::View* chooser = composer ? chooserOf(*composer) : nullptr;
+    if (!chooser) return nullptr;
     clock_.advance(milliseconds(110));
     const double up = composer->view().bounds().height() - Composer::kChooserHeight;
-    const bool slid = spinUntil([&] { return composer->selectedView()->frame().y() == up; });
+    const bool slid = spinUntil([&] { return chooser->frame().y() == up; });
     return slid ? composer : nullptr;
   }
   void choose(Composer& composer, int tag) {
-    ASSERT_NE(composer.selectedView(), nullptr);
-    ASSERT_TRUE(kit::simulate::tap(*composer.selectedView()->viewWithTag(tag)));
+    kit::View* chooser = chooserOf(composer);
+    ASSERT_NE(chooser, nullptr);
+    ASSERT_TRUE(kit::simulate::tap(*chooser->viewWithTag(tag)));
   }
   void step(milliseconds by) {
     clock_.advance(by);
     spinFor(milliseconds(60));
   }
   // The composer opened again for `type` after a log-in, and its post.
-  bool reopenedFor(Detail& detail, int type) {
-    return spinUntil([&] { return detail.quickSend() && detail.quickSend()->sendType() == type; }, kPageWait);
+  bool reopenedFor(int type) {
+    return spinUntil([&] { return composerShown() && composerShown()->sendType() == type; }, kPageWait);
   }
-  void expectNoticeThenRemoval(Detail& detail) {
+  void expectNoticeThenRemoval() {
     ASSERT_TRUE(spinUntil([] { return hudFinishedWith(Composer::kSucceeded); }));
     kit::ProgressHud::clearFinishedLog();  // a later post waits for a notice of its own
     step(milliseconds(510));
-    ASSERT_TRUE(spinUntil([&] { return detail.quickSend() == nullptr; }));
+    ASSERT_TRUE(spinUntil([&] { return composerShown() == nullptr; }));
   }
 
   // The QQ log-in in the web page (no QQ Zone app), against a QQ Connect stand-in of its own.
@@ -181,7 +186,7 @@ class CookbookDetailShareTest : public DetailTest {
 
 TEST_F(CookbookDetailShareTest, TheShareButtonOpensTheChooserOverTheRecipe) {
   Detail& detail = openRecipe();
-  EXPECT_EQ(detail.shareButton()->tag(), Detail::kShareTag);
+  ASSERT_NE(shareButton(detail), nullptr) << "the dock holds the share button";
   Composer* composer = openChooser(detail);
   ASSERT_NE(composer, nullptr);
   EXPECT_EQ(composer->view().superview(), &window()) << "over the app window, not inside the screen";
@@ -200,7 +205,7 @@ TEST_F(CookbookDetailShareTest, TheShareButtonOpensTheChooserOverTheRecipe) {
   // Cancel: the composer goes once the chooser is down.
   choose(*composer, Composer::kItemCancel);
   step(milliseconds(310));
-  ASSERT_TRUE(spinUntil([&] { return detail.quickSend() == nullptr; }));
+  ASSERT_TRUE(spinUntil([&] { return composerShown() == nullptr; }));
 }
 
 // Every label of the chooser reads on its ground, bound network or not: in each item's label band
@@ -216,7 +221,7 @@ TEST_F(CookbookDetailShareTest, TheChoosersLabelsReadOnItsGround) {
   const double scale = shot.width() / window().bounds().width();
   auto luminance = [](const kit::Color& c) { return 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b; };
   for (int tag = Composer::kItemVanu; tag <= Composer::kItemCancel; ++tag) {
-    kit::View* item = composer->selectedView()->viewWithTag(tag);
+    kit::View* item = chooserOf(*composer)->viewWithTag(tag);
     ASSERT_NE(item, nullptr) << tag;
     kit::Rect band = item->convertRectTo(item->bounds(), nullptr);
     if (tag != Composer::kItemCancel) band = {band.x(), band.y() + band.height() * 0.72, band.width(), band.height() * 0.26};
@@ -231,14 +236,14 @@ TEST_F(CookbookDetailShareTest, TheChoosersLabelsReadOnItsGround) {
   }
   choose(*composer, Composer::kItemCancel);
   step(milliseconds(310));
-  ASSERT_TRUE(spinUntil([&] { return detail.quickSend() == nullptr; }));
+  ASSERT_TRUE(spinUntil([&] { return composerShown() == nullptr; }));
 }
 
 TEST_F(CookbookDetailShareTest, OfflineTheShareButtonOnlyAlerts) {
   Detail& detail = openRecipe();
   setNetwork("none");
-  ASSERT_TRUE(kit::simulate::tap(*detail.shareButton()));
-  EXPECT_EQ(detail.quickSend(), nullptr);
+  ASSERT_TRUE(kit::simulate::tap(*shareButton(detail)));
+  EXPECT_EQ(composerShown(), nullptr);
   ASSERT_EQ(kit::AlertView::shownLog().size(), 1u);
   EXPECT_EQ(kit::AlertView::shownLog()[0].title, Detail::kOfflineAlert);
   EXPECT_EQ(kit::AlertView::shownLog()[0].buttons, std::vector<std::string>{"确定"});
@@ -262,7 +267,7 @@ TEST_F(CookbookDetailShareTest, TheCommunityLogsInThenPostsTheRecipe) {
   const auto post = standin().requests().withPathEnding("weibo_post.php").front();
   EXPECT_EQ(post.param("content"), Detail::shareText(item_));
   EXPECT_EQ(post.param("file_url"), item_.cbMiddlePic);
-  expectNoticeThenRemoval(detail);
+  expectNoticeThenRemoval();
   EXPECT_EQ(eventsQueued(Composer::kEventVanu), 1);
 }
 
@@ -274,7 +279,7 @@ TEST_F(CookbookDetailShareTest, ASinaLogInEndsInASinaShare) {
   ASSERT_NE(composer, nullptr);
   choose(*composer, Composer::kItemSina);
   step(milliseconds(210));
-  ASSERT_TRUE(spinUntil([&] { return detail.quickSend() == nullptr; }));
+  ASSERT_TRUE(spinUntil([&] { return composerShown() == nullptr; }));
   SinaWeiboAuthorizeView* page = nullptr;
   ASSERT_TRUE(spinUntil(
       [&] {
@@ -283,14 +288,14 @@ TEST_F(CookbookDetailShareTest, ASinaLogInEndsInASinaShare) {
       },
       kPageWait));
   allow(page->webView());
-  ASSERT_TRUE(reopenedFor(detail, Composer::kSina));
+  ASSERT_TRUE(reopenedFor(Composer::kSina));
   const ShareInfo account = ShareInfoDao().autoLoadShareInfo("sina");
   EXPECT_TRUE(account.on);
   EXPECT_EQ(account.uid, std::to_string(standins::sina::kTestUid));
   EXPECT_TRUE(kit::UserDefaults::standard().hasValue("sina-weibo-oauth-expireTime"));
   ASSERT_TRUE(spinUntil([&] { return sina_->service().statuses().size() == 1; }, kPageWait));
   EXPECT_FALSE(sina_->service().statuses()[0].picture.empty()) << "Sina Weibo gets the picture's data";
-  expectNoticeThenRemoval(detail);
+  expectNoticeThenRemoval();
 }
 
 // Tencent Weibo unbound: the engine's page over the screen 0.1 s after the composer went; the
@@ -301,7 +306,7 @@ TEST_F(CookbookDetailShareTest, ATencentWeiboLogInEndsInATencentWeiboShare) {
   ASSERT_NE(composer, nullptr);
   choose(*composer, Composer::kItemTencent);
   step(milliseconds(210));
-  ASSERT_TRUE(spinUntil([&] { return detail.quickSend() == nullptr; }));
+  ASSERT_TRUE(spinUntil([&] { return composerShown() == nullptr; }));
   step(milliseconds(110));
   TCWBAuthorizeViewController* page = nullptr;
   ASSERT_TRUE(spinUntil(
@@ -314,12 +319,12 @@ TEST_F(CookbookDetailShareTest, ATencentWeiboLogInEndsInATencentWeiboShare) {
       },
       kPageWait));
   allow(*page->webView());
-  ASSERT_TRUE(reopenedFor(detail, Composer::kTencent));
+  ASSERT_TRUE(reopenedFor(Composer::kTencent));
   EXPECT_EQ(ShareInfoDao().autoLoadShareInfo("qq"),
             (ShareInfo{"qq", "qq", "qq", "oauth", standins::tencent::kOpenId, true, true}));
   ASSERT_TRUE(spinUntil([&] { return !tencent_->requests().withPathEnding("t/add_pic_url").empty(); }, kPageWait));
   EXPECT_EQ(tencent_->requests().withPathEnding("t/add_pic_url")[0].param("pic_url"), item_.cbMiddlePic);
-  expectNoticeThenRemoval(detail);
+  expectNoticeThenRemoval();
 }
 
 // QQ Zone unbound: the QQ web log-in; its session stored (the token in the keychain), the account
@@ -333,7 +338,7 @@ TEST_F(CookbookDetailShareTest, AQQLogInEndsInAQZoneShare) {
   ASSERT_NE(composer, nullptr);
   choose(*composer, Composer::kItemQZone);
   step(milliseconds(210));
-  ASSERT_TRUE(spinUntil([&] { return detail.quickSend() == nullptr; }));
+  ASSERT_TRUE(spinUntil([&] { return composerShown() == nullptr; }));
   ASSERT_NE(detail.shareSignInStarted(), nullptr);
   TencentOAuth* oauth = detail.shareSignInStarted()->qzoneLogIn();
   ASSERT_NE(oauth, nullptr);
@@ -357,15 +362,15 @@ TEST_F(CookbookDetailShareTest, AQQLogInEndsInAQZoneShare) {
   EXPECT_FALSE(kit::UserDefaults::standard().hasValue(TencentOAuthStore::kAccessTokenKey))
       << "the token stays out of the defaults";
   step(milliseconds(450));
-  EXPECT_EQ(detail.quickSend(), nullptr) << "half a second after the log-in";
+  EXPECT_EQ(composerShown(), nullptr) << "half a second after the log-in";
   clock_.advance(milliseconds(60));
-  ASSERT_TRUE(reopenedFor(detail, Composer::kQZone));
+  ASSERT_TRUE(reopenedFor(Composer::kQZone));
   ASSERT_TRUE(spinUntil([&] { return !qq.requests().withPathEnding("share/add_share").empty(); }, kPageWait));
   const auto share = qq.requests().withPathEnding("share/add_share")[0];
   EXPECT_EQ(share.param("title"), item_.cbName);
   EXPECT_EQ(share.param("summary"), Detail::shareText(item_));
   EXPECT_EQ(share.param("url"), Detail::recipeLink(item_));
-  expectNoticeThenRemoval(detail);
+  expectNoticeThenRemoval();
 
   detail.shareSignInStarted()->onSignedIn = nullptr;
 }
@@ -417,7 +422,7 @@ TEST_F(CookbookDetailShareTest, EachPartnerLogInPageOpensAndClosesOverAndOver) {
       ASSERT_NE(composer, nullptr);
       choose(*composer, network.item);
       step(milliseconds(210));
-      ASSERT_TRUE(spinUntil([&] { return detail.quickSend() == nullptr; }));
+      ASSERT_TRUE(spinUntil([&] { return composerShown() == nullptr; }));
       step(milliseconds(110));
       kit::WebView* web = nullptr;
       ASSERT_TRUE(spinUntil(
@@ -456,7 +461,7 @@ TEST_F(CookbookDetailShareTest, WeChatGetsTheRecipeAsAWebPage) {
   Composer* composer = openChooser(detail);
   ASSERT_NE(composer, nullptr);
   choose(*composer, Composer::kItemWeixin);
-  EXPECT_EQ(detail.quickSend(), nullptr);
+  EXPECT_EQ(composerShown(), nullptr);
   EXPECT_EQ(opened, std::vector<std::string>{std::string("weixin://app/") + kWeChatId + "/"});
   auto board = kit::Pasteboard::withName("wechat_data", false);
   ASSERT_TRUE(board);

@@ -107,14 +107,14 @@ TEST_F(CookbookDetailViewControllerTest, MobileDataWaitsForATapUnlessTheSettingA
   ASSERT_NE(detail.cookbookImageView(), nullptr);
   EXPECT_EQ(detail.cookbookImageView()->viewWithTag(Detail::kLoadingTag), nullptr);
   EXPECT_EQ(kit::imageName(detail.cookbookImageView()->image()), "detail_big.png");
-  for (const auto& step : detail.stepArray()) EXPECT_EQ(kit::imageName(step->imageView().image()), "step_small.png");
+  for (const auto& step : stepViewsOf(detail)) EXPECT_EQ(kit::imageName(step->imageView().image()), "step_small.png");
 
   ASSERT_TRUE(kit::simulate::tap(*detail.cookbookImageView()));
   EXPECT_NE(detail.cookbookImageView()->viewWithTag(Detail::kLoadingTag), nullptr);
   ASSERT_TRUE(spinUntil([&] { return kit::imageName(detail.cookbookImageView()->image()).empty(); }));
   EXPECT_EQ(detail.cookbookImageView()->viewWithTag(Detail::kLoadingTag), nullptr);
   EXPECT_EQ(pictureRequests(), 1u);
-  for (const auto& step : detail.stepArray()) EXPECT_EQ(kit::imageName(step->imageView().image()), "step_small.png");
+  for (const auto& step : stepViewsOf(detail)) EXPECT_EQ(kit::imageName(step->imageView().image()), "step_small.png");
   closeStack();
 
   kit::UserDefaults::standard().set(Detail::kDownloadOnMobileKey, true);
@@ -150,9 +150,9 @@ TEST_F(CookbookDetailViewControllerTest, TheScreenShowsBeforeSlowPicturesArrive)
   };
   Detail& detail = openDetail(item);
   ASSERT_TRUE(spinUntil([&] { return stepPicturesAsked() > 0; }));
-  ASSERT_EQ(detail.stepArray().size(), 8u);
+  ASSERT_EQ(stepViewsOf(detail).size(), 8u);
   EXPECT_NE(findLabel(detail.view(), item.stepList[7].makingDetail), nullptr);
-  for (const auto& step : detail.stepArray()) EXPECT_EQ(kit::imageName(step->imageView().image()), "step_small.png");
+  for (const auto& step : stepViewsOf(detail)) EXPECT_EQ(kit::imageName(step->imageView().image()), "step_small.png");
   standin().misbehaviour().clear();
   ASSERT_TRUE(spinUntil([&] { return picturesShown(detail); }, std::chrono::seconds(20)));
 }

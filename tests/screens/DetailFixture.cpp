@@ -5,6 +5,7 @@
 #include "kit/ui/ScreenFactory.h"
 #include "kit/Settings.h"
 #include "kit/ui/Application.h"
+#include "kit/ui/ImageView.h"
 #include "kit/ui/Pictures.h"
 #include "kit/ui/ProgressHud.h"
 #include "screens/PhoneScreens.h"
@@ -45,9 +46,36 @@ CookbookDetailViewController& pushDetail(kit::Window& window, std::shared_ptr<ki
 bool detailPicturesShown(CookbookDetailViewController& detail) {
   auto downloaded = [](const kit::ImageView& v) { return !v.image().isNull() && kit::imageName(v.image()).empty(); };
   if (detail.cookbookImageView() && !downloaded(*detail.cookbookImageView())) return false;
-  for (const auto& step : detail.stepArray())
+  for (CookbookDetailStepView* step : stepViewsOf(detail))
     if (step->hasPicture() && !downloaded(step->imageView())) return false;
   return true;
+}
+
+std::vector<CookbookDetailStepView*> stepViewsOf(CookbookDetailViewController& detail) {
+  std::vector<CookbookDetailStepView*> steps;
+  uitest::findView<CookbookDetailStepView>(detail.view(), [&](CookbookDetailStepView& step) {
+    steps.push_back(&step);
+    return false;  // on to the next
+  });
+  return steps;
+}
+
+kit::View* shareButtonOf(CookbookDetailViewController& detail) {
+  return detail.dock().viewWithTag(CookbookDetailViewController::kShareTag);
+}
+
+BlogQuickSendViewController* composerShown(kit::Window& window) {
+  kit::View* view = uitest::findView<kit::View>(
+      window, [](kit::View& v) { return dynamic_cast<BlogQuickSendViewController*>(v.viewController()) != nullptr; });
+  return view ? dynamic_cast<BlogQuickSendViewController*>(view->viewController()) : nullptr;
+}
+
+kit::View* chooserOf(BlogQuickSendViewController& composer) {
+  kit::ImageView* ground = uitest::findView<kit::ImageView>(composer.view(), [](kit::ImageView& v) {
+    const std::string name = kit::imageName(v.image());
+    return name == "shbg.png" || name == "shbg_ipad.png";
+  });
+  return ground ? ground->superview() : nullptr;
 }
 
 void DetailTest::SetUp() {

@@ -5,12 +5,15 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "kit/NotificationCenter.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/UiFixture.h"
 #include "model/CookItem.h"
 #include "screens/CookbookDetailViewController.h"
+#include "screens/CookbookDetailViews.h"
+#include "share/send/BlogQuickSendViewController.h"
 #include "support/RecipeStandin.h"
 
 namespace screentest {
@@ -24,6 +27,15 @@ CookbookDetailViewController& pushDetail(kit::Window& window, std::shared_ptr<ki
                                          const CookItem& item);
 // Whether the main picture and every step with a picture URL show a downloaded picture.
 bool detailPicturesShown(CookbookDetailViewController& detail);
+// What the detail shows, found as a user points at it rather than asked of the screen:
+// its step views, top to bottom;
+std::vector<CookbookDetailStepView*> stepViewsOf(CookbookDetailViewController& detail);
+// the dock's share button (null when the dock has none);
+kit::View* shareButtonOf(CookbookDetailViewController& detail);
+// the quick share composer on `window` (over the app, or in its popover), or null;
+BlogQuickSendViewController* composerShown(kit::Window& window);
+// the composer's chooser: the panel of network buttons on its ground picture, or null.
+kit::View* chooserOf(BlogQuickSendViewController& composer);
 
 class DetailTest : public uitest::UiTest {
  protected:

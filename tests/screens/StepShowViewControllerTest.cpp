@@ -51,8 +51,8 @@ class StepShowViewControllerTest : public DetailTest {
 TEST_F(StepShowViewControllerTest, OpensAtTheTappedStepAndSavesEveryPageChange) {
   Detail& detail = openDetail(recipe(recipeWithSteps(5)));
   ASSERT_TRUE(spinUntil([&] { return picturesShown(detail); }));
-  detail.scrollView().setContentOffset({0, detail.stepArray()[2]->frame().y() - 40});
-  ASSERT_TRUE(kit::simulate::tap(*detail.stepArray()[2]));
+  detail.scrollView().setContentOffset({0, stepViewsOf(detail)[2]->frame().y() - 40});
+  ASSERT_TRUE(kit::simulate::tap(*stepViewsOf(detail)[2]));
   StepShowViewController* steps = viewer();
   ASSERT_NE(steps, nullptr);
   EXPECT_EQ(startPage(), 2);

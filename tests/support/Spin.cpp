@@ -7,14 +7,7 @@ namespace testsupport {
 
 bool spinUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout) {
     kit::ensureEventLoop();
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!pred()) {
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline) return pred();
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
-        kit::processEventsOnce(std::min(left, std::chrono::milliseconds(10)));
-    }
-    return true;
+    return kit::waitUntil(pred, timeout);
 }
 
 void spinFor(std::chrono::milliseconds duration) {

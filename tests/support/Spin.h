@@ -5,16 +5,19 @@
 #include <chrono>
 #include <functional>
 
+#include "kit/EventLoop.h"
+
 namespace kit {
 class TestClock;
 }
 
 namespace testsupport {
 
-// Runs the event loop until pred() holds (true) or the timeout passes (false). The default limit is
-// far above what any wait takes, even with four copies of the suite running on a loaded machine:
-// a wait that holds returns at once, and only a fault pays the whole limit.
-[[nodiscard]] bool spinUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout = std::chrono::seconds(30));
+// Runs the event loop until pred() holds (true) or the timeout passes (false): kit::waitUntil, with
+// the event loop made first. The default limit (kit::kWaitBound) is far above what any wait takes,
+// even with four copies of the suite running on a loaded machine: a wait that holds returns at
+// once, and only a fault pays the whole limit.
+[[nodiscard]] bool spinUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout = kit::kWaitBound);
 // Runs the event loop for the given time (for checking that something does NOT happen).
 void spinFor(std::chrono::milliseconds duration);
 // Steps a test clock by `step` and runs the event loop until pred() holds, at most `steps` times.

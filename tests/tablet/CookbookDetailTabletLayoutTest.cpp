@@ -78,7 +78,7 @@ TEST_F(CookbookDetailTabletLayoutTest, AFullRecipeMatchesItsTreeDump) {
   (void)kit::Screen::snapshot(outputPath("detail-tablet.png"));
   // Pictures are fitted to the frames they are shown in.
   EXPECT_EQ(kit::imageSize(detail.cookbookImageView()->image()), (kit::Size{420, 316}));
-  EXPECT_EQ(kit::imageSize(detail.stepArray()[0]->imageView().image()), (kit::Size{120, 120}));
+  EXPECT_EQ(kit::imageSize(screentest::stepViewsOf(detail)[0]->imageView().image()), (kit::Size{120, 120}));
 }
 
 // Steps are 160 high until their text outgrows the picture; the rule under each but the last sits
@@ -98,11 +98,11 @@ TEST_F(CookbookDetailTabletLayoutTest, StepsAre160HighOrTheirTextPlus40) {
   const double width = detail.scrollView().frame().width();
   const double grownBetween = textHeightBesidePicture(between) + 40, grownTall = textHeightBesidePicture(tall) + 40;
   const double expected[] = {160, grownBetween, grownTall, 160};
-  ASSERT_EQ(detail.stepArray().size(), 4u);
+  ASSERT_EQ(screentest::stepViewsOf(detail).size(), 4u);
   double y = detail.stepHeader()->frame().maxY();
   for (std::size_t i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
-    const CookbookDetailStepView& step = *detail.stepArray()[i];
+    const CookbookDetailStepView& step = *screentest::stepViewsOf(detail)[i];
     EXPECT_EQ(step.frame(), (kit::Rect{1, y, width, expected[i]}));
     const kit::View* rule = ruleOf(step);
     if (i == 3) {
@@ -114,11 +114,11 @@ TEST_F(CookbookDetailTabletLayoutTest, StepsAre160HighOrTheirTextPlus40) {
     y += expected[i];
   }
   // Beside a picture the text is 380 wide, alone 525; the picture follows the text.
-  EXPECT_EQ(detail.stepArray()[0]->detailLabel().frame().width(), 380);
-  EXPECT_EQ(detail.stepArray()[0]->imageView().frame(), (kit::Rect{463, 20, 120, 120}));
-  EXPECT_EQ(detail.stepArray()[3]->detailLabel().frame().width(), 525);
-  EXPECT_TRUE(detail.stepArray()[3]->imageView().isHidden());
-  EXPECT_EQ(kit::imageName(detail.stepArray()[0]->imageView().image()), "step_small.png");
+  EXPECT_EQ(screentest::stepViewsOf(detail)[0]->detailLabel().frame().width(), 380);
+  EXPECT_EQ(screentest::stepViewsOf(detail)[0]->imageView().frame(), (kit::Rect{463, 20, 120, 120}));
+  EXPECT_EQ(screentest::stepViewsOf(detail)[3]->detailLabel().frame().width(), 525);
+  EXPECT_TRUE(screentest::stepViewsOf(detail)[3]->imageView().isHidden());
+  EXPECT_EQ(kit::imageName(screentest::stepViewsOf(detail)[0]->imageView().image()), "step_small.png");
   EXPECT_EQ(detail.queuedDownloads(), 0u);
   // The content ends 70 below the last step (no tips).
   EXPECT_EQ(detail.scrollView().contentSize().height, y + 70);

@@ -81,8 +81,16 @@ class CookbookDetailTabletShareTest : public TabletTest {
   }
   // The dock's share button; the composer in its popover, or null.
   Composer* tapShare(Detail& detail) {
-    if (!detail.shareButton() || !kit::simulate::tap(*detail.shareButton()) || !detail.sharePopover()) return nullptr;
-    return detail.quickSend();
+    kit::View* share = screentest::shareButtonOf(detail);
+    if (!share || !kit::simulate::tap(*share) || !detail.sharePopover()) return nullptr;
+    return composerShown();
+  }
+  Composer* composerShown() { return screentest::composerShown(window()); }
+  // A network's button in the composer's chooser, tapped.
+  static bool choose(Composer& composer, int item) {
+    kit::View* chooser = screentest::chooserOf(composer);
+    kit::View* button = chooser ? chooser->viewWithTag(item) : nullptr;
+    return button && kit::simulate::tap(*button);
   }
   // A tap on the window beside the popover.
   static void tapBeside(const kit::Popover& popover) {
@@ -103,7 +111,7 @@ class CookbookDetailTabletShareTest : public TabletTest {
     ASSERT_NE(detail.sharePopover(), nullptr) << "the notice still shows: its popover stays";
     step(milliseconds(500));
     ASSERT_TRUE(spinUntil([&] { return detail.sharePopover() == nullptr; }));
-    EXPECT_EQ(detail.quickSend(), nullptr);
+    EXPECT_EQ(composerShown(), nullptr);
   }
 
   // Sina Weibo's stand-in and the client the screen logs in with.
@@ -127,9 +135,7 @@ class CookbookDetailTabletShareTest : public TabletTest {
 // stray tap during the post changes nothing; the composer's end takes the popover with it.
 TEST_F(CookbookDetailTabletShareTest, TheShareOpensInAPopoverOverTheRecipeAndClosesWhenTheComposerEnds) {
   Detail& detail = openRecipe();
-  ASSERT_NE(detail.shareButton(), nullptr);
-  EXPECT_EQ(detail.shareButton()->tag(), Detail::kShareTag);
-  EXPECT_EQ(detail.shareButton()->superview(), &detail.dock());
+  ASSERT_NE(screentest::shareButtonOf(detail), nullptr) << "the dock holds the share button";
   std::weak_ptr<kit::ViewController> composerAlive;
   {
     Composer* composer = tapShare(detail);
@@ -152,8 +158,7 @@ TEST_F(CookbookDetailTabletShareTest, TheShareOpensInAPopoverOverTheRecipeAndClo
     EXPECT_EQ(kit::files::readAll(composer->imagePath()).value_or("<none>"),
               DiskCache::sharedCache().dataForKey(md5(item_.cbMiddlePic)).value_or("<none>"));
 
-    ASSERT_NE(composer->selectedView(), nullptr);
-    ASSERT_TRUE(kit::simulate::tap(*composer->selectedView()->viewWithTag(Composer::kItemVanu)));
+    ASSERT_TRUE(choose(*composer, Composer::kItemVanu));
     ASSERT_NE(composer->vanuSignInView(), nullptr);
     composer->nameField()->setText(standins::recipe::kSampleName);
     composer->passwordField()->setText(standins::recipe::kSamplePassword);
@@ -199,7 +204,7 @@ TEST_F(CookbookDetailTabletShareTest, ASinaLogInOpensThePopoverAgainForSina) {
   Detail& detail = openRecipe();
   Composer* composer = tapShare(detail);
   ASSERT_NE(composer, nullptr);
-  ASSERT_TRUE(kit::simulate::tap(*composer->selectedView()->viewWithTag(Composer::kItemSina)));
+  ASSERT_TRUE(choose(*composer, Composer::kItemSina));
   step(milliseconds(210));
   ASSERT_TRUE(spinUntil([&] { return detail.sharePopover() == nullptr; }));
   SinaWeiboAuthorizeView* page = nullptr;
@@ -224,7 +229,7 @@ TEST_F(CookbookDetailTabletShareTest, ASinaLogInOpensThePopoverAgainForSina) {
                                      [&](const std::string& r) { sent = r; });
   ASSERT_TRUE(spinUntil([&] { return sent.has_value(); }, kPageWait));
   ASSERT_TRUE(spinUntil(
-      [&] { return detail.sharePopover() && detail.quickSend() && detail.quickSend()->sendType() == Composer::kSina; },
+      [&] { return detail.sharePopover() && composerShown() && composerShown()->sendType() == Composer::kSina; },
       kPageWait));
   EXPECT_TRUE(ShareInfoDao().autoLoadShareInfo("sina").on);
   ASSERT_TRUE(spinUntil([&] { return sina_->service().statuses().size() == 1; }, kPageWait));

@@ -1,4 +1,4 @@
-// The phone user's walk (src/app/walk/PhoneWalk.cpp) through the whole app, started fresh against
+// The phone user's walk (tools/walk/PhoneWalk.cpp) through the whole app, started fresh against
 // the stand-ins, by taps, drags and keys only: every step must be doable and every stop reached.
 
 #include <gtest/gtest.h>
@@ -9,8 +9,8 @@
 #include <optional>
 
 #include "app/AppFixture.h"
-#include "app/walk/PhoneWalk.h"
-#include "app/walk/Walker.h"
+#include "walk/PhoneWalk.h"
+#include "walk/Walker.h"
 #include "kit/ui/View.h"
 #include "kit/ui/Window.h"
 #include "recipe/Community.h"

@@ -1,4 +1,4 @@
-// The tablet user's walk (src/app/walk/TabletWalk.cpp) through the whole app, started fresh against
+// The tablet user's walk (tools/walk/TabletWalk.cpp) through the whole app, started fresh against
 // the stand-ins in the tablet idiom, by taps, drags and keys only: every step must be doable and
 // every stop reached.
 
@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "app/AppFixture.h"
-#include "app/walk/TabletWalk.h"
-#include "app/walk/Walker.h"
+#include "walk/TabletWalk.h"
+#include "walk/Walker.h"
 #include "kit/ui/View.h"
 #include "kit/ui/ViewController.h"
 #include "kit/ui/Window.h"

@@ -12,6 +12,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <deque>
 #include <future>
 #include <mutex>
@@ -185,6 +186,18 @@ void processEvents(std::chrono::milliseconds budget) {
     elapsed.start();
     while (elapsed.elapsed() < budget.count())
         processEventsOnce(std::chrono::milliseconds(budget.count() - elapsed.elapsed()));
+}
+
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) return done();
+        // Short steps: a state another thread changes wakes no event here.
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
+        processEventsOnce(std::min(left, std::chrono::milliseconds(10)));
+    }
+    return true;
 }
 
 }  // namespace kit

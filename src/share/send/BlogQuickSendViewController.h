@@ -125,7 +125,6 @@ class BlogQuickSendViewController : public kit::ViewController, public kit::Text
   static kit::Size scaledPictureSize(int width, int height);
 
   // What the composer shows (tests read these).
-  kit::View* selectedView() const { return selectedView_.get(); }
   kit::View* vanuSignInView() const { return vanuSignInView_.get(); }
   kit::View* tapView() const { return tapView_.get(); }
   kit::TextField* nameField() const { return nameField_.get(); }

@@ -12,8 +12,10 @@
 #include "kit/Clock.h"
 #include "kit/UserDefaults.h"
 #include "kit/ui/AlertView.h"
+#include "kit/ui/ImageView.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Overlay.h"
+#include "kit/ui/Pictures.h"
 #include "kit/ui/Popover.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/ProgressHud.h"
@@ -71,6 +73,13 @@ class BlogQuickSendViewControllerTest : public sharetest::ShareNetworksTest {
     opener_.held = Composer::create(type, content, &opener_);
     opener_.held->showOver(window());
     return *opener_.held;
+  }
+  // The composer's chooser as the user sees it: the panel of network buttons on its ground picture,
+  // or null.
+  static kit::View* chooserOf(Composer& composer) {
+    kit::ImageView* ground = uitest::findView<kit::ImageView>(
+        composer.view(), [](kit::ImageView& v) { return kit::imageName(v.image()) == "shbg.png"; });
+    return ground ? ground->superview() : nullptr;
   }
   // Moves the test clock on and waits until the composer's delayed step has run.
   void step(milliseconds by) {
@@ -253,16 +262,17 @@ TEST_F(BlogQuickSendViewControllerTest, TheCloseButtonRemovesThePanelOnTheClock)
 TEST_F(BlogQuickSendViewControllerTest, TheChooserSlidesUpAndItsCancelRemovesTheComposer) {
   Composer& composer = open(Composer::kChooser);
   const double height = composer.view().bounds().height();
-  ASSERT_NE(composer.selectedView(), nullptr);
-  EXPECT_EQ(composer.selectedView()->frame().y(), height);
+  kit::View* chooser = chooserOf(composer);
+  ASSERT_NE(chooser, nullptr);
+  EXPECT_EQ(chooser->frame().y(), height);
   step(milliseconds(110));
-  ASSERT_TRUE(spinUntil([&] { return composer.selectedView()->frame().y() == height - Composer::kChooserHeight; }));
+  ASSERT_TRUE(spinUntil([&] { return chooser->frame().y() == height - Composer::kChooserHeight; }));
   EXPECT_EQ(kit::simulate::compareWithFile(composer.view().dumpTree(),
                                            expectedPath("share/send/expected/quick_chooser_phone.txt")),
             "");
   // A tap beside the panel closes it like its cancel item.
   kit::simulate::tapScreen({160, 40});
-  EXPECT_EQ(composer.selectedView()->frame().y(), height);
+  EXPECT_EQ(chooser->frame().y(), height);
   step(milliseconds(250));
   EXPECT_TRUE(opener_.calls.empty());
   clock_.advance(milliseconds(60));
@@ -323,11 +333,13 @@ TEST_F(BlogQuickSendViewControllerTest, EachNetworkFromTheChooserPostsItsWay) {
     SCOPED_TRACE(c.tag);
     Composer& composer = openForRecipe(Composer::kChooser, text, picture, link);
     clock_.advance(milliseconds(110));
+    kit::View* chooser = chooserOf(composer);
+    ASSERT_NE(chooser, nullptr);
     ASSERT_TRUE(spinUntil([&] {
-      return composer.selectedView()->frame().y() == composer.view().bounds().height() - Composer::kChooserHeight;
+      return chooser->frame().y() == composer.view().bounds().height() - Composer::kChooserHeight;
     }));
-    ASSERT_TRUE(kit::simulate::tap(*composer.selectedView()->viewWithTag(c.tag)));
-    EXPECT_EQ(composer.selectedView(), nullptr) << "the chooser goes at once";
+    ASSERT_TRUE(kit::simulate::tap(*chooser->viewWithTag(c.tag)));
+    EXPECT_EQ(chooserOf(composer), nullptr) << "the chooser goes at once";
     ASSERT_TRUE(spinUntil([&] { return c.posts() == 1; }));
     c.expectPost();
     expectResultThenRemoval(Composer::kSucceeded);

@@ -1,21 +1,19 @@
 // The phone route. Each part starts and ends on the home tab's root with nothing presented, so that a
 // part that fails leaves the next one a known place to start from.
 
-#include "app/walk/PhoneWalk.h"
+#include "walk/PhoneWalk.h"
 
 #include <functional>
 #include <string>
 
-#include "app/walk/Walker.h"
-#include "app/walk/FirstStart.h"
+#include "walk/Walker.h"
+#include "walk/FirstStart.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/PageControl.h"
-#include "kit/ui/Pictures.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/ScrollView.h"
 #include "kit/ui/View.h"
 #include "kit/ui/Window.h"
-#include "screens/CookbookDetailViews.h"
 #include "screens/StepShowViewController.h"
 #include "share/send/BlogQuickSendViewController.h"
 #include "kit/ui/WebView.h"
@@ -55,52 +53,66 @@ namespace walk {
 namespace phone {
 namespace {
 
-using namespace std::chrono_literals;
-
 MainViewController* homeRoot(Walker& w) {
-  return w.waitForScreen<MainViewController>("the home screen", 15s);
+  return w.waitForScreen<MainViewController>("the home screen");
 }
 
 // Opens a screen of type T by `open`, stops there as `stop` once `ready` holds, runs `there` on it,
 // then leaves it by the navigation bar's back button (or `leave`) and checks the walk is back where
-// it was, with the same bars. `pictures`: a time for pictures to arrive before the stop.
+// it was, with the same bars. `still`: the stop waits until the screen has come to rest (its
+// pictures arrived).
 template <class T>
 bool visitScreen(Walker& w, const std::string& stop, const std::function<bool()>& open,
            const std::function<bool(T&)>& ready = {}, const std::function<bool(T&)>& there = {},
-           const std::function<bool()>& leave = {}, std::chrono::milliseconds pictures = {}) {
+           const std::function<bool()>& leave = {}, bool still = false) {
   const Walker::Mark from = w.here();
   if (!open()) return false;
   T* screen = w.waitForScreen<T>(stop + " opens");
   if (!screen) return false;
-  if (ready && !w.waitFor(stop + " fills in", [&] { return ready(*screen); }, 15s)) return false;
-  w.settle(pictures);
+  if (ready && !w.waitFor(stop + " fills in", [&] { return ready(*screen); })) return false;
+  if (still && !w.waitForStill(stop)) return false;
   w.arrive(stop);
   if (there && !there(*screen)) return false;
   if (leave ? !leave() : !w.tapNavigationBack(stop + "'s back button")) return false;
   return w.backTo(from, "back from " + stop);
 }
 
-bool picturesArrived(CookbookDetailViewController& detail) {
-  for (const auto& step : detail.stepArray())
-    if (step->hasPicture() && kit::imageName(step->imageView().image()) == "step_small.png") return false;
-  return true;
+// Whether the recipe has laid out its steps (their header shows how many).
+bool stepsLaidOut(CookbookDetailViewController& detail) { return detail.stepHeader() != nullptr; }
+
+// Whether the step pictures in view have come: none still shows the placeholder.
+bool picturesArrived(Walker& w, CookbookDetailViewController& detail) {
+  return !w.shows(Find::byPicture("step_small.png").in(detail.view()));
 }
 
-// The share button's chooser over the recipe, slid up.
-BlogQuickSendViewController* openChooser(Walker& w, CookbookDetailViewController& detail) {
-  if (!detail.shareButton() || !w.tap(*detail.shareButton(), "the detail screen's share button")) return nullptr;
-  BlogQuickSendViewController* chooser = nullptr;
+// The dock's share button, tapped.
+bool tapShare(Walker& w, CookbookDetailViewController& detail) {
+  kit::View* share = detail.dock().viewWithTag(CookbookDetailViewController::kShareTag);
+  return share ? w.tap(*share, "the detail screen's share button") : w.fail("the detail screen has no share button");
+}
+
+// Whether the share composer has gone from over the recipe: the dock's share button takes a finger
+// again.
+bool composerGone(CookbookDetailViewController& detail) {
+  kit::View* share = detail.dock().viewWithTag(CookbookDetailViewController::kShareTag);
+  return share && kit::simulate::canTouch(*share, share->bounds().center());
+}
+
+// The share button's chooser over the recipe, slid up to rest at the bottom; its panel, or nullptr.
+kit::View* openChooser(Walker& w, CookbookDetailViewController& detail) {
+  if (!tapShare(w, detail)) return nullptr;
+  kit::View* panel = nullptr;
   w.waitFor("the share chooser slides up", [&] {
-    chooser = detail.quickSend();
-    if (!chooser || !chooser->selectedView()) return false;
-    const double up = chooser->view().bounds().height() - BlogQuickSendViewController::kChooserHeight;
-    return chooser->selectedView()->frame().y() == up;
+    kit::View* background = w.find(Find::byPicture("shbg.png"));
+    panel = background ? background->superview() : nullptr;
+    if (!panel || !panel->superview()) return false;
+    return panel->frame().y() == panel->superview()->bounds().height() - BlogQuickSendViewController::kChooserHeight;
   });
-  return chooser;
+  return panel;
 }
 
-bool chooseNetwork(Walker& w, BlogQuickSendViewController& chooser, int item, const std::string& what) {
-  kit::View* button = chooser.selectedView() ? chooser.selectedView()->viewWithTag(item) : nullptr;
+bool chooseNetwork(Walker& w, kit::View& chooser, int item, const std::string& what) {
+  kit::View* button = chooser.viewWithTag(item);
   return button ? w.tap(*button, what) : w.fail(what + ": the chooser has no such button");
 }
 
@@ -114,20 +126,12 @@ struct LogInPage {
 
 bool partnerLogIn(Walker& w, CookbookDetailViewController& detail, const LogInPage& network) {
   const Walker::Mark from = w.here();
-  BlogQuickSendViewController* chooser = openChooser(w, detail);
+  kit::View* chooser = openChooser(w, detail);
   if (!chooser || !chooseNetwork(w, *chooser, network.item, network.stop + "'s button in the chooser")) return false;
-  if (!w.waitFor("the chooser goes", [&] { return detail.quickSend() == nullptr; })) return false;
-  kit::WebView* web = nullptr;
-  // A web engine starting on a loaded machine takes its time; a page that does not load is closed
-  // all the same, so that the walk goes on.
-  const bool loaded = w.waitFor(network.stop + " loads", [&] {
-    web = w.findAs<kit::WebView>(Find::byClass("WebView"));
-    return web && !web->isLoading() && !web->currentUrl().empty() && (!Walker::inRealWindow() || web->showsNativePage());
-  }, 60s);
-  if (loaded) {
-    w.settle(300ms);  // the page as drawn
-    w.arrive(network.stop);
-  }
+  if (!w.waitFor("the chooser goes", [&] { return !w.shows(Find::byPicture("shbg.png")); })) return false;
+  // A page that does not load is closed all the same, so that the walk goes on.
+  const bool loaded = w.waitForPageLoaded(network.stop);
+  if (loaded) w.arrive(network.stop);
   w.noAlertLeft(network.stop);
   if (!w.tap(network.close)) return false;
   return w.backTo(from, "back from " + network.stop) && loaded;
@@ -137,22 +141,24 @@ bool partnerLogIn(Walker& w, CookbookDetailViewController& detail, const LogInPa
 // recipe once the account is logged in; the success notice shows.
 bool shareToCommunity(Walker& w, CookbookDetailViewController& detail, const CommunityAccount& account) {
   const Walker::Mark from = w.here();
-  BlogQuickSendViewController* chooser = openChooser(w, detail);
+  kit::View* chooser = openChooser(w, detail);
   if (!chooser || !chooseNetwork(w, *chooser, BlogQuickSendViewController::kItemVanu, "the community's button")) return false;
-  if (!w.waitFor("the community's log-in form", [&] { return chooser->vanuSignInView() && chooser->nameField(); })) return false;
+  // The form's fields by what they ask for, and its 登录 button.
+  kit::View* name = w.waitToSee(Find::byText("用户名/Email/VANU号"));
+  if (!name || !name->superview()) return false;
+  const kit::View& form = *name->superview();
   w.arrive("community-login");
-  if (!w.tap(*chooser->nameField(), "the log-in name field")) return false;
+  if (!w.tap(*name, "the log-in name field")) return false;
   w.type(account.name);
-  if (!chooser->passwordField() || !w.tap(*chooser->passwordField(), "the log-in password field")) return false;
+  if (!w.tap(Find::byText("密码").in(form))) return false;
   w.type(account.password);
-  kit::View* login = chooser->vanuSignInView()->viewWithTag(BlogQuickSendViewController::kLoginButtonTag);
-  if (!login || !w.tap(*login, "the log-in button")) return false;
-  if (!w.waitToSee(Find::byText(BlogQuickSendViewController::kSucceeded), 20s)) {
+  if (!w.tap(Find::byText("登录").in(form))) return false;
+  if (!w.waitToSee(Find::byText(BlogQuickSendViewController::kSucceeded))) {
     w.noAlertLeft("the community share");
     return false;
   }
   w.arrive("share-sent");
-  if (!w.waitFor("the composer goes", [&] { return detail.quickSend() == nullptr; })) return false;
+  if (!w.waitFor("the composer goes", [&] { return composerGone(detail); })) return false;
   w.waitFor("the notice goes", [&] { return !w.shows(Find::byClass("HudView")); });
   return w.backTo(from, "back from the community share");
 }
@@ -162,15 +168,21 @@ bool shareToCommunity(Walker& w, CookbookDetailViewController& detail, const Com
 // again by the steps header's rotate button and left by the back key.
 bool stepViewer(Walker& w, CookbookDetailViewController& detail) {
   const Walker::Mark from = w.here();
-  if (detail.stepArray().empty()) return w.fail("the recipe has no steps");
   // The first step, scrolled into view with the wheel as a desktop user does.
-  for (int notch = 0; notch < 20 && !kit::simulate::canTouch(*detail.stepArray().front(), {160, 40}); ++notch)
+  const Find step = Find::byClass("CookbookDetailStepView").in(detail.view());
+  const auto firstStepInView = [&] {
+    kit::View* first = w.find(step);
+    return first && kit::simulate::canTouch(*first, {160, 40}) ? first : nullptr;
+  };
+  for (int notch = 0; notch < 20 && !firstStepInView(); ++notch)
     if (!w.wheel(detail.scrollView(), 1, "the recipe")) return false;
+  kit::View* firstStep = firstStepInView();
+  if (!firstStep) return w.fail("the recipe shows no step");
   w.arrive("detail-steps");
-  if (!w.tap(*detail.stepArray().front(), "the recipe's first step")) return false;
+  if (!w.tap(*firstStep, "the recipe's first step")) return false;
   auto* steps = w.waitForScreen<StepShowViewController>("the step viewer opens");
   if (!steps) return false;
-  w.settle(1000ms);  // its first page's picture, decoded from the disk cache
+  w.waitForStill("the step viewer");  // its first page's picture, decoded from the disk cache
   w.arrive("steps");
   const int first = StepShowViewController::currentPage();
   if (w.drag(steps->scrollView(), -200, 0, "the step viewer's pages") &&
@@ -205,16 +217,15 @@ bool recipe(Walker& w, const std::function<MainCookView*()>& page, const Communi
   return visitScreen<CookbookDetailViewController>(w, "detail", [&] {
     MainCookView* shown = page();
     return shown ? w.tapAt(*shown, 160, 100, "the recipe's picture") : w.fail("no recipe page is shown");
-  }, [](CookbookDetailViewController& d) { return !d.stepArray().empty() && picturesArrived(d); },
+  }, [&](CookbookDetailViewController& d) { return stepsLaidOut(d) && picturesArrived(w, d); },
   [&](CookbookDetailViewController& d) {
     w.expect(Find::byText("材料"), "detail");
-    w.tap(d.favoriteButton(), "the favourite button");
-    w.tap(d.addButton(), "the shopping-list button");
-    w.settle(1500ms);  // the toasts go
-    if (BlogQuickSendViewController* chooser = openChooser(w, d)) {
+    w.tapThenNotice(d.favoriteButton(), "the favourite button", "collect_tips.png");
+    w.tapThenNotice(d.addButton(), "the shopping-list button", "addtolist_tips.png");
+    if (kit::View* chooser = openChooser(w, d)) {
       w.arrive("share-chooser");
       chooseNetwork(w, *chooser, BlogQuickSendViewController::kItemCancel, "the chooser's cancel button");
-      w.waitFor("the chooser goes", [&] { return d.quickSend() == nullptr; });
+      w.waitFor("the chooser goes", [&] { return composerGone(d); });
     }
     const LogInPage networks[] = {
         {"partner-login", BlogQuickSendViewController::kItemSina, Find::byPicture(SinaWeiboAuthorizeView::kCloseImage)},
@@ -225,7 +236,7 @@ bool recipe(Walker& w, const std::function<MainCookView*()>& page, const Communi
     shareToCommunity(w, d, community);
     stepViewer(w, d);
     return true;
-  }, {}, 1500ms);
+  }, {}, true);
 }
 
 // The in-app web page, from the link at the end of a recipe's tips: the recipe's page on the site,
@@ -244,14 +255,8 @@ bool webPageFromTips(Walker& w, CookbookDetailViewController& detail) {
   if (!w.tap(*link, "the link in the recipe's tips")) return false;
   auto* page = w.waitForScreen<MyWebViewController>("the in-app web page opens");
   if (!page) return false;
-  const bool loaded = w.waitFor("the recipe's page loads", [&] {
-    kit::WebView& web = page->webview();
-    return !web.isLoading() && !web.currentUrl().empty() && (!Walker::inRealWindow() || web.showsNativePage());
-  }, 60s);
-  if (loaded) {
-    w.settle(300ms);  // the page as drawn
-    w.arrive("web-page");
-  }
+  const bool loaded = w.waitForPageLoaded("the recipe's page");
+  if (loaded) w.arrive("web-page");
   w.noAlertLeft("the in-app web page");
   if (!w.tapNavigationBack("the web page's back button")) return false;
   return w.backTo(from, "back from the in-app web page") && loaded;
@@ -270,7 +275,7 @@ bool openFromGrid(Walker& w, const std::string& stop,
     }
   if (!first) return w.fail(stop + ": no recipe to tap");
   return visitScreen<CookbookDetailViewController>(w, stop, [&] { return w.tap(*first, stop + "'s first recipe"); },
-                                             [](CookbookDetailViewController& d) { return !d.stepArray().empty(); }, there);
+                                             stepsLaidOut, there);
 }
 
 // The categories: another category from the menu, then a recipe of it, whose tips link to its page.
@@ -280,7 +285,7 @@ bool categories(Walker& w, ChefCookbookViewController& screen) {
         return screen.scrollPageView().scrollView().contentOffset().x > 0 && !screen.scrollPageView().scrollView().isDecelerating();
       }))
     return false;
-  w.settle(1000ms);
+  w.waitForStill("the meat category");
   w.arrive("category-meat");
   return openFromGrid(w, "category-recipe", [&](CookbookDetailViewController& d) { return webPageFromTips(w, d); });
 }
@@ -354,11 +359,11 @@ bool shakeResults(Walker& w, ShakeViewController& screen) {
   kit::TableViewCell* row = list ? list->cellForRow({0, 0}) : nullptr;
   if (!row) return w.fail("the shake's list has no recipe");
   visitScreen<CookbookDetailViewController>(w, "shake-recipe", [&] { return w.tap(*row, "the shake's first recipe"); },
-                                            [](CookbookDetailViewController& d) { return !d.stepArray().empty(); });
+                                            stepsLaidOut);
   if (!pullShakeCover(w, screen, false)) return false;
   w.arrive("shake");
   if (!w.tap(screen.shakeButton(), "the shake screen's button")) return false;
-  if (!w.waitFor("a new batch", [&] { return shakeListUp(screen); }, 15s)) return false;
+  if (!w.waitFor("a new batch", [&] { return shakeListUp(screen); })) return false;
   w.arrive("shake-again");
   return pullShakeCover(w, screen, false);
 }
@@ -366,8 +371,13 @@ bool shakeResults(Walker& w, ShakeViewController& screen) {
 // The home screen: its recipe pages by a drag, a recipe, its author, 分类, 更多 and the shake button.
 bool home(Walker& w, const CommunityAccount& community) {
   auto* home = homeRoot(w);
-  if (!home || !w.waitFor("the home screen's recipes", [&] { return home->numberShown() > 0; }, 15s)) return false;
-  w.settle(1500ms);  // the first page's pictures
+  if (!home || !w.waitFor("the home screen's recipes", [&] { return home->numberShown() > 0; })) return false;
+  w.waitFor("the first page's pictures", [&] {
+    for (const auto& view : home->subjectViews())
+      if (view && kit::simulate::canTouch(*view, {160, 100}) && view->isLoadingPictures()) return false;
+    return true;
+  });
+  w.waitForStill("the home screen");
   w.arrive("home");
   w.expect(Find::byText("分类"), "home");
   w.expect(Find::byText("更多"), "home");
@@ -431,7 +441,7 @@ bool favourites(Walker& w) {
   kit::View* row = w.find(Find::byClass("MyCollectCell"));
   if (!row) return w.fail("favourites show no row");
   visitScreen<CookbookDetailViewController>(w, "favourite-recipe", [&] { return w.tap(*row, "the favourite"); },
-                                            [](CookbookDetailViewController& d) { return !d.stepArray().empty(); });
+                                            stepsLaidOut);
   if (!w.tapNavigationRight("favourites' 管理")) return false;
   if (!w.waitToSee(Find::byPicture("list_delete.png"))) return false;
   w.arrive("favourites-manage");
@@ -447,13 +457,13 @@ bool shareFromList(Walker& w) {
   const Walker::Mark list = w.here();
   if (!w.tap(Find::byPicture("shop_love_notice.png"))) return false;
   if (!w.waitFor("the share screen opens", [&] { return w.topScreen() != list.screen; })) return false;
-  w.settle(500ms);
+  w.waitForStill("the share screen");
   w.arrive("share");
   const Walker::Mark share = w.here();
   if (w.tap(Find::byPicture("atfriends.png")) && w.waitFor("the mention picker opens", [&] { return w.topScreen() != share.screen; })) {
     // The community account's follows, with their avatars.
     if (w.tap(Find::byText("关注的人"))) w.waitToSee(Find::byClass("CustomFriendCell"));
-    w.settle(1500ms);
+    w.waitForStill("the mention picker");  // the avatars
     w.arrive("mentions");
     w.tapNavigationBack("the mention picker's back button");
     w.backTo(share, "back from the mention picker");
@@ -482,9 +492,9 @@ bool shoppingList(Walker& w) {
 // button.
 bool results(Walker& w, const std::string& stop, const Walker::Mark& from) {
   auto* list = w.waitForScreen<SearchCookListViewController>(stop + " open");
-  if (!list || !w.waitFor(stop + " fill in", [&] { return !list->isLoadingNew() && !list->items().empty(); }, 15s))
+  if (!list || !w.waitFor(stop + " fill in", [&] { return !list->isLoadingNew() && !list->items().empty(); }))
     return false;
-  w.settle(1500ms);  // the pictures
+  w.waitForStill(stop);  // the pictures
   w.arrive(stop);
   const std::size_t firstPage = list->items().size();
   kit::View* grid = w.find(Find::byClass("TableView").in(list->view()));
@@ -507,9 +517,11 @@ bool voiceSearch(Walker& w, SearchViewController& search) {
   const Walker::Mark from = w.here();
   if (!w.tap(search.voiceButton(), "the search's microphone")) return false;
   if (!w.waitForScreen<VoiceViewController>("the voice screen opens")) return false;
-  w.settle(500ms);
+  w.waitFor("the voice dialog shows", [] {
+    return VoiceRecognize::sharedRecognize() && !VoiceRecognize::sharedRecognize()->isHidden();
+  });
   w.arrive("voice-dialog");
-  auto* phrases = w.waitForScreen<VoiceResultViewController>("the heard phrases", 40s);
+  auto* phrases = w.waitForScreen<VoiceResultViewController>("the heard phrases");
   if (!phrases || !w.waitFor("a phrase is listed", [&] { return !phrases->resultArray().empty(); })) {
     w.noAlertLeft("the voice search");
     return false;
@@ -521,8 +533,10 @@ bool voiceSearch(Walker& w, SearchViewController& search) {
   if (first && w.tap(*first, "the first heard phrase")) results(w, "voice-recipes", list);
   // Back past the voice screen to the search.
   for (int step = 0; step < 3 && w.topScreen() != from.screen; ++step) {
-    if (!w.tapNavigationBack("back towards the search")) break;
-    w.settle(300ms);
+    const kit::ViewController* leaving = w.topScreen();
+    if (!w.tapNavigationBack("back towards the search") ||
+        !w.waitFor("the screen goes", [&] { return w.topScreen() != leaving; }))
+      break;
   }
   return w.backTo(from, "back from the voice search");
 }
@@ -531,8 +545,8 @@ bool voiceSearch(Walker& w, SearchViewController& search) {
 // history, a hot keyword's results, then the voice search.
 bool search(Walker& w) {
   auto* screen = openTab<SearchViewController>(w, 1, "search");
-  if (!screen || !w.waitFor("the hot keywords", [&] { return !screen->hotKeywords().empty(); }, 15s)) return false;
-  w.settle(300ms);
+  if (!screen || !w.waitFor("the hot keywords", [&] { return !screen->hotKeywords().empty(); })) return false;
+  w.waitForStill("the search screen");
   w.arrive("search");
   const Walker::Mark from = w.here();
 
@@ -556,14 +570,14 @@ bool search(Walker& w) {
 // the detail and the author's page.
 bool dragsAndEscape(Walker& w) {
   auto* home = openTab<MainViewController>(w, 0, "the home tab");
-  if (!home || !w.waitFor("the home screen's recipes", [&] { return home->numberShown() > 0; }, 15s)) return false;
+  if (!home || !w.waitFor("the home screen's recipes", [&] { return home->numberShown() > 0; })) return false;
   MainCookView* page = nullptr;
   for (const auto& view : home->subjectViews())
     if (view && kit::simulate::canTouch(*view, {160, 100})) page = view.get();
   if (!page) return w.fail("no recipe page is shown");
   for (const double dy : {-200.0, 200.0}) {
     if (!w.drag(page->sImageView(), 0, dy, "the recipe's picture, up or down")) return false;
-    w.settle(300ms);
+    w.waitForStill("the home screen after the drag");
     if (w.topScreen() != home) return w.fail("a vertical drag on a home page opened a screen");
   }
   w.arrive("home-drag");
@@ -572,7 +586,7 @@ bool dragsAndEscape(Walker& w) {
     return true;
   };
   visitScreen<CookbookDetailViewController>(w, "detail-escape", [&] { return w.tapAt(*page, 160, 100, "the recipe's picture"); },
-                                            [](CookbookDetailViewController& d) { return !d.stepArray().empty(); }, {},
+                                            stepsLaidOut, {},
                                             escape);
   visitScreen<ChefUserViewController>(w, "author-escape", [&] { return w.tap(page->uBtn(), "the recipe's author"); },
                                       [](ChefUserViewController& s) { return s.infoRequestFinish(); }, {}, escape);

@@ -1,12 +1,8 @@
-#include "app/walk/FirstStart.h"
-
-#include <chrono>
+#include "walk/FirstStart.h"
 
 #include "ui/GuideViewController.h"
 
 namespace walk {
-
-using namespace std::chrono_literals;
 
 bool firstStart(Walker& w, const std::string& stopPrefix, double pageDrag) {
   auto* guide = w.waitForScreen<GuideViewController>("the first-run guide");
@@ -16,7 +12,7 @@ bool firstStart(Walker& w, const std::string& stopPrefix, double pageDrag) {
   if (!w.waitFor("the guide's last page", [&] { return guide->allPageViewed() && !guide->scrollView().isDecelerating(); }))
     return false;
   if (!guide->endButton() || !w.tap(*guide->endButton(), "the guide's end button")) return false;
-  if (w.waitToSee(Find::byText("取消"), 15s)) {
+  if (w.waitToSee(Find::byText("取消"))) {
     w.arrive(stopPrefix + "update-alert");
     if (!w.tap(Find::byText("取消"))) return false;
     if (!w.waitFor("the update offer goes", [] { return !Walker::alertShown(); })) return false;

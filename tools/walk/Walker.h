@@ -5,8 +5,8 @@
 // How to use it: make a Walker on the app's window with an observer, then drive the app only through
 // it. find() looks for a view the user can see (in the window or an alert, sheet or popover above
 // it) by its text, its picture or its class; tap(), drag() and the keys act through kit::simulate,
-// so a control that a user cannot touch fails the step. waitFor()/waitForScreen() wait, with a
-// bounded timeout, for the state a step leads to (they turn the event loop meanwhile). At every
+// so a control that a user cannot touch fails the step. waitFor()/waitForScreen() wait for the state
+// a step leads to, never for a time (kit::waitUntil, bounded by kit::kWaitBound). At every
 // screen worth a look, call arrive("stop-name"): the observer gets the stop and the top screen's
 // view (the test checks its tree there, the tour takes its picture). here() marks the screen and
 // the bars (status, navigation, tab) a step leaves from; backTo(mark) waits until the app is back
@@ -18,6 +18,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "kit/EventLoop.h"
 
 namespace kit {
 class View;
@@ -57,8 +59,6 @@ struct Bars {
 class Walker {
  public:
   using Observer = std::function<void(const std::string& stop, kit::View& screen)>;
-  static constexpr std::chrono::milliseconds kDefaultWait{10000};
-
   explicit Walker(kit::Window& window, Observer arrived = {});
 
   kit::Window& window() { return window_; }
@@ -95,26 +95,36 @@ class Walker {
   bool tapNavigationBack(const std::string& what);
   // The right button of the top screen's navigation bar.
   bool tapNavigationRight(const std::string& what);
+  // Taps a control that answers with a picture notice (`notice`, shown for a moment); waits until the
+  // notice has come and gone, so that the next step finds the screen as the user does.
+  bool tapThenNotice(const kit::View& control, const std::string& what, const std::string& notice);
   void type(const std::string& text);
   void pressReturn();
   void pressBackspace();
   void pressEscape();
   void pressBack();
 
-  // Waiting, with the event loop turning, for at most `timeout`. False (and a failure recorded)
-  // when the state did not come.
+  // Waiting, with the event loop turning, for at most `timeout`. False (and a failure recorded,
+  // naming `what`) when the state did not come.
   bool waitFor(const std::string& what, const std::function<bool()>& state,
-               std::chrono::milliseconds timeout = kDefaultWait);
+               std::chrono::milliseconds timeout = kit::kWaitBound);
   template <class T>
-  T* waitForScreen(const std::string& what, std::chrono::milliseconds timeout = kDefaultWait) {
+  T* waitForScreen(const std::string& what, std::chrono::milliseconds timeout = kit::kWaitBound) {
     T* screen = nullptr;
     waitFor(what, [&] { return (screen = topAs<T>()) != nullptr; }, timeout);
     return screen;
   }
   // Waits until `what` is shown and returns it.
-  kit::View* waitToSee(const Find& what, std::chrono::milliseconds timeout = kDefaultWait);
-  // Lets the loop turn for `time` (pictures arriving, a toast going) without waiting for a state.
-  void settle(std::chrono::milliseconds time);
+  kit::View* waitToSee(const Find& what, std::chrono::milliseconds timeout = kit::kWaitBound);
+  // Waits until what is shown has come to rest (`what` names the screen): no spinner turning, no
+  // web page loading, no scroll gliding, and the views unchanged over turns of the loop that found
+  // work to do and did it, so that a picture or a tree taken now shows what the user ends up seeing.
+  bool waitForStill(const std::string& what);
+  // Waits until the web page on show has loaded (`what` names it): drawn by the display in a real
+  // window. The first page starts the web engine, which on a loaded machine takes longer than any
+  // other wait: this one alone has twice the bound.
+  bool waitForPageLoaded(const std::string& what);
+  static constexpr std::chrono::milliseconds kWebEngineStartBound = 2 * kit::kWaitBound;
   // Whether the app runs in a real window system (web pages show there), not offscreen.
   static bool inRealWindow();
   // Whether an alert or action sheet is up.
@@ -130,7 +140,7 @@ class Walker {
   };
   Mark here() const { return {topScreen(), bars()}; }
   // Waits until the top screen is the marked one again, with the same bars.
-  bool backTo(const Mark& mark, const std::string& what, std::chrono::milliseconds timeout = kDefaultWait);
+  bool backTo(const Mark& mark, const std::string& what, std::chrono::milliseconds timeout = kit::kWaitBound);
   // A screen worth a look: the observer gets it.
   void arrive(const std::string& stop);
   const std::vector<std::string>& stops() const { return stops_; }

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/walk/Walker.h"
+#include "walk/Walker.h"
 
 namespace walk {
 

@@ -1,5 +1,5 @@
 #pragma once
-// The screenshot tour's tablet half: the tablet user's walk (app/walk/TabletWalk.h), with a picture
+// The screenshot tour's tablet half: the tablet user's walk (walk/TabletWalk.h), with a picture
 // of the screen at each of its stops.
 
 #include <filesystem>

@@ -1,6 +1,6 @@
 // lumora-tour: walks the app as its user does and writes a PNG at each stop of the walk, for people to
 // look at (scripts/run.sh --headless runs it in a virtual X display). On the phone the pictures are
-// taken along the user's walk (src/app/walk/PhoneWalk.cpp), one per stop, named after the stop
+// taken along the user's walk (tools/walk/PhoneWalk.cpp), one per stop, named after the stop
 // (guide.png, home.png, detail.png, steps.png, share-sent.png, web-page.png, voice-results.png ...);
 // the partner log-in pages and the in-app web page are read back from the display, so that
 // partner-login.png shows the Sina Weibo page as drawn. Then a few screens no tap reaches without a partner account: the Tencent Weibo post
@@ -19,9 +19,10 @@
 #include <string>
 
 #include "app/AppDelegate.h"
-#include "app/TabletTour.h"
-#include "app/walk/PhoneWalk.h"
-#include "app/walk/Walker.h"
+#include "tour/PagesDrawn.h"
+#include "tour/TabletTour.h"
+#include "walk/PhoneWalk.h"
+#include "walk/Walker.h"
 #include "kit/EventLoop.h"
 #include "kit/Files.h"
 #include "kit/ui/AlertView.h"
@@ -79,15 +80,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool waitFor(const std::function<bool()>& pred, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() >= deadline) return pred();
-        kit::processEventsOnce(20ms);
-    }
-    return true;
-}
-
 class Tour {
 public:
     explicit Tour(std::filesystem::path out) : out_(std::move(out)) {}
@@ -101,10 +93,10 @@ public:
         failures_ += ok ? 0 : 1;
         return ok;
     }
-    // What the display shows, native pages included (a real window only).
+    // What the display shows, native pages included (a real window only; the pages drawn first).
     bool grab(const std::string& name) {
         kit::simulate::layoutAll();
-        kit::processEvents(500ms);
+        kit::processEvents();
         const std::string path = (out_ / name).string();
         const bool ok = kit::Screen::grabShown(path);
         std::printf("%s %s\n", ok ? "wrote" : "could not write", path.c_str());
@@ -135,7 +127,6 @@ void synthesisDialog(app::AppDelegate& delegate, Tour& tour) {
     dialog->imp().onVoiceSynthesizerState(kTTSPlaying);
     dialog->imp().onVoiceSynthesizerBufferProgress(80);
     dialog->imp().onVoiceSynthesizerPlayProgress(45);
-    kit::processEvents(300ms);
     tour.shoot("synthesis-dialog.png");
     dialog->removeFromSuperview();
 }
@@ -177,7 +168,7 @@ void qqHeadPicture(Tour& tour) {
         return;
     }
     SetHeadImageViewController* screen = ui.headImageScreen();
-    if (!screen || !waitFor([&] { return screen->image().has_value(); }, 5s)) {
+    if (!screen || !kit::waitUntil([&] { return screen->image().has_value(); })) {
         tour.missed("the QQ head-picture screen got no picture");
         ui.doClose();
         return;
@@ -196,8 +187,12 @@ void phoneTour(app::AppDelegate& delegate, Tour& tour) {
     walk::Walker walker(*delegate.window(), [&](const std::string& stop, kit::View&) {
         const bool nativePage =
             stop == "partner-login" || stop == "tencent-login" || stop == "qq-login" || stop == "web-page";
-        if (nativePage && walk::Walker::inRealWindow()) tour.grab(stop + ".png");
-        else tour.shoot(stop + ".png");
+        if (nativePage && walk::Walker::inRealWindow()) {
+            tour::waitForPagesDrawn(walker);
+            tour.grab(stop + ".png");
+        } else {
+            tour.shoot(stop + ".png");
+        }
     });
     walk::walkPhone(walker, {kCommunityName, kCommunityPassword});
     for (const std::string& failure : walker.failures()) tour.missed(failure.c_str());

@@ -1,10 +1,10 @@
 // The tablet route. Each part starts and ends on the home tab's root with nothing presented and no
 // popover up, so that a part that fails leaves the next one a known place to start from.
 
-#include "app/walk/TabletWalk.h"
+#include "walk/TabletWalk.h"
 
-#include "app/walk/Walker.h"
-#include "app/walk/FirstStart.h"
+#include "walk/Walker.h"
+#include "walk/FirstStart.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/NavigationController.h"
@@ -30,12 +30,10 @@ namespace walk {
 namespace tablet {
 namespace {
 
-using namespace std::chrono_literals;
-
 LeveyTabBarController* shell(Walker& w) { return dynamic_cast<LeveyTabBarController*>(w.window().rootViewController()); }
 
 MainViewController_iPad* homeRoot(Walker& w) {
-  return w.waitForScreen<MainViewController_iPad>("the tablet home screen", 15s);
+  return w.waitForScreen<MainViewController_iPad>("the tablet home screen");
 }
 
 // The navigation bar's left (back) button of the screen on top.
@@ -90,15 +88,20 @@ void rowAfterWheel(Walker& w, MainViewController_iPad& home) {
   everyCardInView(w, home);
   if (w.wheel(home.scrollView(), -1, "the home's card row"))
     w.waitFor("the wheel's first cards", [&] { return home.pageIndex() == 0; });
-  w.settle(300ms);
+  w.waitForStill("the home's card row");
   w.arrive("tablet-home-wheel");
   everyCardInView(w, home);
 }
 
 bool home(Walker& w) {
   auto* home = homeRoot(w);
-  if (!home || !w.waitFor("the home's recipes", [&] { return home->numberOfCookItems() > 0; }, 15s)) return false;
-  w.settle(1500ms);  // the first cards' pictures
+  if (!home || !w.waitFor("the home's recipes", [&] { return home->numberOfCookItems() > 0; })) return false;
+  w.waitFor("the first cards' pictures", [&] {
+    for (const auto& card : home->subjectViews())
+      if (card && card->isLoadingPicture()) return false;
+    return true;
+  });
+  w.waitForStill("the tablet home screen");
   w.arrive("tablet-home");
   // The row of cards pages by a drag, and back.
   if (w.drag(home->scrollView(), -600, 0, "the home's card row"))
@@ -129,12 +132,18 @@ bool stepList(Walker& w, CookbookDetailViewController& detail) {
   return true;
 }
 
+// The dock's share button, tapped.
+bool tapShare(Walker& w, CookbookDetailViewController& detail) {
+  kit::View* share = detail.dock().viewWithTag(CookbookDetailViewController::kShareTag);
+  return share ? w.tap(*share, "the detail's share button") : w.fail("the detail has no share button");
+}
+
 // The share button's chooser in its popover, then each partner network's log-in page from it, left
 // by its own close button; the chooser is left by a tap beside it.
 bool shareChooser(Walker& w, CookbookDetailViewController& detail) {
-  if (!detail.shareButton() || !w.tap(*detail.shareButton(), "the detail's share button")) return false;
+  if (!tapShare(w, detail)) return false;
   if (!w.waitToSee(Find::byClass("PopoverBackgroundView"))) return false;
-  w.settle(300ms);
+  w.waitForStill("the share chooser");
   w.arrive("tablet-share-chooser");
   return tapBesidePopover(w, "the share chooser");
 }
@@ -158,11 +167,11 @@ void partnerLogIns(Walker& w, CookbookDetailViewController& detail) {
                   {3, "tablet-login-tencent", Find::byText("取消")},
                   {4, "tablet-login-qq", Find::byText("关闭")}};
   for (const auto& network : networks) {
-    if (!detail.shareButton() || !w.tap(*detail.shareButton(), "the detail's share button")) return;
+    if (!tapShare(w, detail)) return;
     if (!w.waitFor("the share chooser", [&] { return chooserItem(w, network.tag) != nullptr; })) return;
-    w.settle(300ms);
+    w.waitForStill("the share chooser");
     if (!w.tap(*chooserItem(w, network.tag), std::string("the chooser's button for ") + network.stop)) return;
-    w.settle(1500ms);
+    if (!w.waitForPageLoaded(network.stop)) return;
     w.arrive(network.stop);
     kit::View* close = w.waitToSee(network.close);
     if (!close || !w.tap(*close, std::string("the close button of ") + network.stop)) return;
@@ -178,17 +187,12 @@ bool detail(Walker& w, MainViewController_iPad& home) {
   if (!w.tap(Find::byText("查看详细").in(*card))) return false;
   auto* detail = w.waitForScreen<CookbookDetailViewController>("the recipe's detail");
   if (!detail) return false;
-  w.settle(1000ms);
+  w.waitForStill("the recipe's detail");
   w.arrive("tablet-detail");
   w.expect(Find::byText("材料"), "the detail");
   // Kept as a favourite and put on the shopping list with the dock's buttons.
-  // Each answers with a picture notice for a second; the next step waits until it has gone.
-  w.tap(detail->favoriteButton(), "the detail's favourite button");
-  w.waitToSee(Find::byPicture("collect_tips.png"), 2s);
-  w.waitFor("the favourite notice goes", [&] { return !w.shows(Find::byPicture("collect_tips.png")); });
-  w.tap(detail->addButton(), "the detail's shopping-list button");
-  w.waitToSee(Find::byPicture("addtolist_tips.png"), 2s);
-  w.waitFor("the list notice goes", [&] { return !w.shows(Find::byPicture("addtolist_tips.png")); });
+  w.tapThenNotice(detail->favoriteButton(), "the detail's favourite button", "collect_tips.png");
+  w.tapThenNotice(detail->addButton(), "the detail's shopping-list button", "addtolist_tips.png");
   shareChooser(w, *detail);
   partnerLogIns(w, *detail);
   stepList(w, *detail);
@@ -202,9 +206,9 @@ bool author(Walker& w, MainViewController_iPad& home) {
   if (!card) return w.fail("the home shows no card");
   if (!w.tap(Find::byPicture("uico_2_ipad.png").in(*card))) return false;
   auto* chef = w.waitForScreen<ChefUserViewController_ipad>("the author's page");
-  if (!chef || !w.waitFor("the author's recipes", [&] { return chef->infoRequestFinish() && !chef->items().empty(); }, 15s))
+  if (!chef || !w.waitFor("the author's recipes", [&] { return chef->infoRequestFinish() && !chef->items().empty(); }))
     return false;
-  w.settle(1000ms);
+  w.waitForStill("the author's page");
   w.arrive("tablet-author");
   if (!tapBack(w, "the author's page")) return false;
   return w.backTo(onHome, "the author's page's 返回");
@@ -220,7 +224,7 @@ bool signUp(Walker& w, kit::View& panel) {
   // Presented over the whole window from the panel's own stack.
   const Find form = Find::byText("请输入你的Email地址");
   if (!w.waitToSee(form)) return false;
-  w.settle(300ms);
+  w.waitForStill("the sign-up screen");
   w.arrive("tablet-sign-up");
   // Field to field by Tab, as on a desktop keyboard.
   const Find typed = Find::byText("小厨");
@@ -250,7 +254,7 @@ bool morePanel(Walker& w) {
     }
     // About, inside the panel, and back.
     if (w.tap(Find::byText("关于").in(*panel)) && w.waitToSee(Find::byText("关于").in(*panel))) {
-      w.settle(300ms);
+      w.waitForStill("About");
       w.arrive("tablet-about");
       if (kit::View* back = w.find(Find::byPicture("leftNavbar_ipad.png").in(*panel))) w.tap(*back, "About's 返回");
       else w.fail("About has no 返回 in the panel");
@@ -290,8 +294,10 @@ bool shake(Walker& w) {
   if (!screen) return false;
   // The shake's recipes come up over the screen, the bars staying; a tap on their handle lowers them.
   const auto listUp = [&] { return !screen->cookbookArray().empty() && screen->coverView()->frame().y() == 0; };
-  if (!w.waitFor("the shake's recipes", [&] { return screen->coverView() && listUp(); }, 15s)) return false;
-  w.settle(1000ms);  // the list settles and its handle turns
+  if (!w.waitFor("the shake's recipes", [&] { return screen->coverView() && listUp(); })) return false;
+  // The handle turns to point down a moment after the list has come up.
+  if (!w.waitToSee(Find::byPicture("arrow_down.png"))) return false;
+  w.waitForStill("the shake's recipes");
   w.arrive("tablet-shake");
   shakeRecipe(w, *screen);
   kit::View* handle = w.find(Find::byPicture("arrow_down.png"));
@@ -312,7 +318,7 @@ bool openRecipeAndBack(Walker& w, const std::string& title, const kit::View& wit
   if (!card) return w.fail("no card of " + title + " to tap");
   if (!w.tap(*card, title + "'s card")) return false;
   if (!w.waitForScreen<CookbookDetailViewController>(title + "'s detail")) return false;
-  w.settle(500ms);
+  w.waitForStill(title + "'s detail");
   if (!stop.empty()) w.arrive(stop);
   if (!tapBack(w, title + "'s detail")) return false;
   return w.backTo(from, title + "'s detail's 返回");
@@ -323,12 +329,12 @@ void categories(Walker& w) {
   auto* screen = openTab<ChefCookbookViewController_ipad>(w, 1, "categories");
   if (!screen) return;
   const auto loaded = [&] { return !w.shows(Find::byText("搜索结果为空")); };
-  w.waitFor("the category's recipes", loaded, 15s);
-  w.settle(500ms);
+  w.waitFor("the category's recipes", loaded);
+  w.waitForStill("the category's recipes");
   w.arrive("tablet-categories");
   if (!w.tap(Find::byText("煲汤类"))) return;
-  w.waitFor("the soups", loaded, 15s);
-  w.settle(500ms);
+  w.waitFor("the soups", loaded);
+  w.waitForStill("the soups");
   w.arrive("tablet-category-soups");
   if (kit::View* first = w.find(Find::byClass("ImageTextGrid").in(screen->view())))
     if (kit::View* title = w.find(Find::byClass("Label").in(*first)))
@@ -340,28 +346,28 @@ void categories(Walker& w) {
 void search(Walker& w) {
   auto* screen = openTab<SearchViewController_ipad>(w, 2, "search");
   if (!screen) return;
-  w.waitFor("the hot keywords", [&] { return !screen->hotKeywords().empty(); }, 15s);
+  w.waitFor("the hot keywords", [&] { return !screen->hotKeywords().empty(); });
   w.arrive("tablet-search");
   const Walker::Mark onSearch = w.here();
   if (w.tap(Find::byText("红烧肉").in(screen->view()))) {
-    if (w.waitFor("the keyword's results", [&] { return w.topScreen() != onSearch.screen; }, 15s)) {
-      w.settle(1000ms);
+    if (w.waitFor("the keyword's results", [&] { return w.topScreen() != onSearch.screen; })) {
+      w.waitForStill("the keyword's results");
       w.arrive("tablet-search-results");
       if (tapBack(w, "the search results")) w.backTo(onSearch, "the search results' 返回");
     }
   }
   if (w.tap(Find::byText("历史搜索").in(screen->view()))) {
-    w.waitToSee(Find::byText("红烧肉").in(screen->keywordTipsTableView()), 3s);
+    w.waitToSee(Find::byText("红烧肉").in(screen->keywordTipsTableView()));
     w.arrive("tablet-search-history");
     w.tap(Find::byText("最爱搜索").in(screen->view()));
   }
   if (w.tap(screen->searchBar(), "the search field")) {
     w.type("排骨");
-    w.settle(500ms);
+    w.waitForStill("the typed word's tips");
     w.arrive("tablet-search-typed");
     w.pressReturn();
-    if (w.waitFor("the typed search's results", [&] { return w.topScreen() != onSearch.screen; }, 15s)) {
-      w.settle(1000ms);
+    if (w.waitFor("the typed search's results", [&] { return w.topScreen() != onSearch.screen; })) {
+      w.waitForStill("the typed search's results");
       if (tapBack(w, "the typed search's results")) w.backTo(onSearch, "the typed search's results' 返回");
     }
   }
@@ -379,13 +385,13 @@ void favourites(Walker& w) {
   auto* screen = openTab<MyCollectViewController_ipad>(w, 3, "favourites");
   if (!screen) return;
   w.waitFor("the favourites", [&] { return !screen->items().empty(); });
-  w.settle(500ms);
+  w.waitForStill("the favourites");
   w.arrive("tablet-favourites");
   if (screen->items().empty()) return;
   const std::string title = screen->items().front().cbName;
   openRecipeAndBack(w, title, screen->view(), "");
   if (!w.tap(Find::byText("管理"))) return;
-  w.settle(300ms);
+  w.waitForStill("the favourites' delete buttons");
   w.arrive("tablet-favourites-manage");
   if (!w.tap(Find::byPicture("collect_delete.png").in(screen->view()))) return;
   if (!w.waitToSee(Find::byText("确定"))) return;
@@ -401,10 +407,10 @@ void shoppingList(Walker& w) {
   w.waitFor("the shopping list", [&] { return !screen->items().empty(); });
   w.arrive("tablet-shopping-list");
   w.tap(Find::byText("排骨").in(screen->view()));
-  w.settle(300ms);
+  w.waitForStill("the ticked ingredient");
   if (w.tap(Find::byPicture("shop_love_notice_ipad.png").in(screen->view()))) {
     if (kit::View* panel = w.waitToSee(Find::byClass("PopoverContainerView"))) {
-      w.settle(500ms);
+      w.waitForStill("the share panel");
       w.arrive("tablet-shopping-list-share");
       if (kit::View* close = w.find(Find::byPicture("pop_close.png").in(*panel))) w.tap(*close, "the share panel's close");
       w.waitFor("the share panel closes", [&] { return !w.shows(Find::byClass("PopoverBackgroundView")); });
@@ -428,7 +434,7 @@ bool tabs(Walker& w) {
 // Escape closes the popover on top (the walk stops there first as `stop`).
 bool escapePopover(Walker& w, const std::string& stop) {
   if (!w.waitToSee(Find::byClass("PopoverBackgroundView"))) return false;
-  w.settle(300ms);
+  w.waitForStill(stop);
   w.arrive(stop);
   w.pressEscape();
   return w.waitFor("Escape closes " + stop, [&] { return !w.shows(Find::byClass("PopoverBackgroundView")); });
@@ -443,13 +449,13 @@ void dragsAndEscape(Walker& w, MainViewController_iPad& home) {
   if (!card) return (void)w.fail("the home shows no card");
   for (const double dy : {200.0, -200.0}) {
     if (!w.drag(*card, 0, dy, "a home card, up or down")) return;
-    w.settle(300ms);
+    w.waitForStill("the home after the drag");
     if (w.topScreen() != onHome.screen) return (void)w.fail("a vertical drag on a home card opened a screen");
   }
   w.arrive("tablet-home-drag");
   if (w.tap(Find::byText("查看详细").in(*card))) {
     if (auto* detail = w.waitForScreen<CookbookDetailViewController>("the recipe's detail")) {
-      if (detail->shareButton() && w.tap(*detail->shareButton(), "the detail's share button"))
+      if (tapShare(w, *detail))
         escapePopover(w, "tablet-share-chooser-escape");
       w.arrive("tablet-detail-escape");
       w.pressEscape();
@@ -459,8 +465,8 @@ void dragsAndEscape(Walker& w, MainViewController_iPad& home) {
   ChefUserViewController_ipad* chef = nullptr;
   if (w.tap(Find::byPicture("uico_2_ipad.png").in(*card)) &&
       (chef = w.waitForScreen<ChefUserViewController_ipad>("the author's page")) &&
-      w.waitFor("the author's recipes", [&] { return chef->infoRequestFinish() && !chef->items().empty(); }, 15s)) {
-    w.settle(500ms);
+      w.waitFor("the author's recipes", [&] { return chef->infoRequestFinish() && !chef->items().empty(); })) {
+    w.waitForStill("the author's page");
     w.arrive("tablet-author-escape");
     w.pressEscape();
     w.backTo(onHome, "Escape on the author's page");

@@ -1,19 +1,23 @@
-#include "app/walk/Walker.h"
+#include "walk/Walker.h"
 
 #include <algorithm>
 #include <cstdio>
 
 #include "kit/EventLoop.h"
 #include "kit/ui/ActionSheet.h"
+#include "kit/ui/ActivityIndicator.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Dump.h"
+#include "kit/ui/ImageView.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Internal.h"
 #include "kit/ui/NavigationController.h"
+#include "kit/ui/ScrollView.h"
 #include "kit/ui/Simulate.h"
 #include "kit/ui/TabBarController.h"
 #include "kit/ui/View.h"
 #include "kit/ui/ViewController.h"
+#include "kit/ui/WebView.h"
 #include "kit/ui/Window.h"
 #include "tablet/shell/LeveyTabBarController.h"
 #include "ui/PTTabBarController.h"
@@ -66,6 +70,25 @@ kit::ViewController* shownChild(const kit::ViewController& screen) {
   if (auto* tabs = dynamic_cast<const kit::TabBarController*>(&screen)) return tabs->selectedViewController();
   if (auto* tablet = dynamic_cast<const LeveyTabBarController*>(&screen)) return tablet->selectedViewController();
   return nullptr;
+}
+
+// Looks in a row that must find the screen unchanged and idle before it counts as at rest: a
+// picture decoded on a worker or a reply on its way lands between them.
+constexpr int kStillLooks = 3;
+
+// Whether anything shown is still on its way: a spinner or a loading picture turning (the screens
+// show a picture's download as a turning picture), a web page loading, a scroll gliding.
+bool busy(const Walker& w) {
+  for (kit::View* view : w.findAll(Find{})) {
+    auto* spinner = dynamic_cast<kit::ActivityIndicator*>(view);
+    auto* turning = dynamic_cast<kit::ImageView*>(view);
+    auto* page = dynamic_cast<kit::WebView*>(view);
+    auto* scroll = dynamic_cast<kit::ScrollView*>(view);
+    if ((spinner && spinner->isAnimating()) || (turning && turning->isAnimating()) || (page && page->isLoading()) ||
+        (scroll && scroll->isDecelerating()))
+      return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -210,6 +233,11 @@ bool Walker::tapNavigationRight(const std::string& what) {
   return tap(*buttons.back(), what);
 }
 
+bool Walker::tapThenNotice(const kit::View& control, const std::string& what, const std::string& notice) {
+  if (!tap(control, what) || !waitToSee(Find::byPicture(notice))) return false;
+  return waitFor(notice + " goes", [&] { return !shows(Find::byPicture(notice)); });
+}
+
 void Walker::type(const std::string& text) {
   kit::simulate::typeText(text);
   kit::processEvents();
@@ -236,18 +264,12 @@ void Walker::pressBack() {
 }
 
 bool Walker::waitFor(const std::string& what, const std::function<bool()>& state, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  kit::simulate::layoutAll();
-  while (!state()) {
-    if (std::chrono::steady_clock::now() >= deadline) {
-      kit::simulate::layoutAll();
-      if (state()) return true;
-      return fail("waited " + std::to_string(timeout.count()) + " ms in vain: " + what);
-    }
-    kit::processEventsOnce(20ms);
+  // Laid out before each look, as the next frame would be, so that the state reads what is shown.
+  const bool came = kit::waitUntil([&] {
     kit::simulate::layoutAll();
-  }
-  return true;
+    return state();
+  }, timeout);
+  return came || fail("waited " + std::to_string(timeout.count()) + " ms in vain: " + what);
 }
 
 kit::View* Walker::waitToSee(const Find& what, std::chrono::milliseconds timeout) {
@@ -256,9 +278,25 @@ kit::View* Walker::waitToSee(const Find& what, std::chrono::milliseconds timeout
   return view;
 }
 
-void Walker::settle(std::chrono::milliseconds time) {
-  kit::processEvents(time);
-  kit::simulate::layoutAll();
+bool Walker::waitForStill(const std::string& what) {
+  std::string before;
+  int unchanged = 0;
+  return waitFor(what + " comes to rest", [&] {
+    kit::processEventsOnce(20ms);
+    kit::simulate::layoutAll();
+    std::string now;
+    for (kit::Window* window : kit::Window::windows()) now += window->dumpTree();
+    unchanged = now == before && !busy(*this) ? unchanged + 1 : 0;
+    before = std::move(now);
+    return unchanged >= kStillLooks;
+  });
+}
+
+bool Walker::waitForPageLoaded(const std::string& what) {
+  return waitFor(what + " loads", [&] {
+    auto* page = findAs<kit::WebView>(Find::byClass("WebView"));
+    return page && !page->isLoading() && !page->currentUrl().empty() && (!inRealWindow() || page->showsNativePage());
+  }, kWebEngineStartBound);
 }
 
 bool Walker::inRealWindow() { return !kit::ui::platformIsOffscreen(); }
@@ -288,9 +326,7 @@ bool Walker::noAlertLeft(const std::string& where) {
 
 bool Walker::backTo(const Mark& mark, const std::string& what, std::chrono::milliseconds timeout) {
   const auto same = [&] { return topScreen() == mark.screen && bars() == mark.bars; };
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!same() && std::chrono::steady_clock::now() < deadline) kit::processEventsOnce(20ms);
-  if (same()) return true;
+  if (kit::waitUntil(same, timeout)) return true;
   if (topScreen() != mark.screen) return fail(what + ": did not return to the screen it came from");
   return fail(what + ": back with other bars (" + bars().describe() + "; before: " + mark.bars.describe() + ")");
 }
