@@ -46,7 +46,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0) {
         const double time = run.run_name.time_type.empty() ? run.GetAdjustedCPUTime() : run.GetAdjustedRealTime();
         seconds_[run.benchmark_name()].push_back(time / benchmark::GetTimeUnitMultiplier(run.time_unit));
-        for (const auto& [counter, value] : run.counters) counters_[counter][run.benchmark_name()].push_back(value.value);
+        for (const auto& [counter, value] : run.counters)
+          counters_[counter][run.benchmark_name()].push_back(value.value);
       }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -108,8 +109,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
     const auto times = ratio(ours, bare);
     if (!times) return;
     std::printf("%s / %s = %s", oursLabel.c_str(), bareLabel.c_str(), describe(*times).c_str());
-    if (aim > 0) std::printf(" (aim: within %gx%s)", aim, note.c_str());
-    else std::printf(" (reported%s)", note.c_str());
+    if (aim > 0)
+      std::printf(" (aim: within %gx%s)", aim, note.c_str());
+    else
+      std::printf(" (reported%s)", note.c_str());
     if (const auto cpu = processCpuRatio(ours, bare)) std::printf("; process CPU %s", describe(*cpu).c_str());
     std::printf("\n");
   }
@@ -155,8 +158,8 @@ class ProcessCpuTime {
   ProcessCpuTime& operator=(const ProcessCpuTime&) = delete;
   ~ProcessCpuTime() {
     const Sample end = now();
-    state_.counters["process_cpu"] = benchmark::Counter(end.cpuSeconds - start_.cpuSeconds,
-                                                        benchmark::Counter::kAvgIterations);
+    state_.counters["process_cpu"] =
+        benchmark::Counter(end.cpuSeconds - start_.cpuSeconds, benchmark::Counter::kAvgIterations);
     state_.counters["sleeps"] = benchmark::Counter(end.sleeps - start_.sleeps, benchmark::Counter::kAvgIterations);
   }
 
@@ -171,8 +174,7 @@ class ProcessCpuTime {
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return {static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9,
-            static_cast<double>(usage.ru_nvcsw)};
+    return {static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9, static_cast<double>(usage.ru_nvcsw)};
   }
 
   benchmark::State& state_;
@@ -226,7 +228,8 @@ void plainCurlPostMade(benchmark::State& state, const std::string& url, MakeBody
 // The same with one body made beforehand.
 inline void plainCurlPost(benchmark::State& state, const std::string& url, const std::string& body,
                           const std::vector<std::string>& headers, const std::string& marker) {
-  plainCurlPostMade(state, url, [&]() -> const std::string& { return body; }, headers, marker);
+  plainCurlPostMade(
+      state, url, [&]() -> const std::string& { return body; }, headers, marker);
 }
 
 // The same POST through kit::HttpRequest alone, one request per iteration: what the kit's transfer

@@ -7,11 +7,11 @@
 namespace fuzzsupport {
 
 inline void quietLogs() {
-    static const bool quiet = [] {
-        kit::setLogLevel(kit::LogLevel::Error);
-        return true;
-    }();
-    (void)quiet;
+  static const bool quiet = [] {
+    kit::setLogLevel(kit::LogLevel::Error);
+    return true;
+  }();
+  (void)quiet;
 }
 
 }  // namespace fuzzsupport

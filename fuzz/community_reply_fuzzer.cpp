@@ -13,24 +13,24 @@
 #include "share/send/ShareReplies.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzzsupport::quietLogs();
-    if (size == 0) return 0;
-    const int status = (data[0] & 1) ? 200 : 500;
-    const std::string body(reinterpret_cast<const char*>(data) + 1, size - 1);
+  fuzzsupport::quietLogs();
+  if (size == 0) return 0;
+  const int status = (data[0] & 1) ? 200 : 500;
+  const std::string body(reinterpret_cast<const char*>(data) + 1, size - 1);
 
-    const auto reply = share::readCommunityReply(status, body);
-    if (reply && (status != 200 || body.empty())) __builtin_trap();  // only a 200 with a body is read
-    if (reply && reply->result) (void)reply->result->size();
+  const auto reply = share::readCommunityReply(status, body);
+  if (reply && (status != 200 || body.empty())) __builtin_trap();  // only a 200 with a body is read
+  if (reply && reply->result) (void)reply->result->size();
 
-    if (auto follows = parseVanuFollowReply(body)) {
-        for (const auto& entry : *follows) (void)(entry.id.size() + entry.screen_name.size());
+  if (auto follows = parseVanuFollowReply(body)) {
+    for (const auto& entry : *follows) (void)(entry.id.size() + entry.screen_name.size());
+  }
+
+  if (auto json = kit::Value::fromJson(body)) {
+    for (const char* key : {"error_code", "ret", "errcode", "error", "msg"}) {
+      const long long code = share::replies::integerOf(*json, key);
+      (void)share::replies::errorMessage(code, share::replies::stringOf(*json, key));
     }
-
-    if (auto json = kit::Value::fromJson(body)) {
-        for (const char* key : {"error_code", "ret", "errcode", "error", "msg"}) {
-            const long long code = share::replies::integerOf(*json, key);
-            (void)share::replies::errorMessage(code, share::replies::stringOf(*json, key));
-        }
-    }
-    return 0;
+  }
+  return 0;
 }

@@ -13,7 +13,8 @@ namespace {
 
 std::vector<const conf_entry *> entries_of(conf_mgr *store) {
   std::vector<const conf_entry *> entries;
-  for (isp_list_node *node = isp_list_first(store->entries); node != nullptr; node = isp_list_next(store->entries, node)) {
+  for (isp_list_node *node = isp_list_first(store->entries); node != nullptr;
+       node = isp_list_next(store->entries, node)) {
     entries.push_back(reinterpret_cast<const conf_entry *>(node->item));
   }
   return entries;
@@ -72,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   conf_mgr pieces{};
   conf_reader reader;
   conf_reader_begin(&reader, &pieces);
-  for (size_t at = 0; at < length; at += step) conf_reader_feed(&reader, text + at, length - at < step ? length - at : step);
+  for (size_t at = 0; at < length; at += step)
+    conf_reader_feed(&reader, text + at, length - at < step ? length - at : step);
   conf_reader_end(&reader);
   if (!same_entries(&whole, &pieces)) __builtin_trap();  // lines must not depend on the pieces
   read_every_kind(&whole);

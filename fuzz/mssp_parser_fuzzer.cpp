@@ -27,7 +27,8 @@ void use(mssp_message *message) {
   }
   uint32_t length = 0;
   mssp_get_param(message, "cmd", &length, nullptr);
-  for (mssp_content *part = mssp_next_content(message, nullptr); part != nullptr; part = mssp_next_content(message, part)) {
+  for (mssp_content *part = mssp_next_content(message, nullptr); part != nullptr;
+       part = mssp_next_content(message, part)) {
     mssp_content_data(part, &length);
   }
 }

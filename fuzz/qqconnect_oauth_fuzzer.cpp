@@ -12,15 +12,15 @@
 #include "partners/qq-connect/URLTools.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzzsupport::quietLogs();
-    const std::string body(reinterpret_cast<const char*>(data), size);
-    auto json = kit::Value::fromJson(body);
-    const kit::Value answer = json ? *json : kit::Value();
-    if (auto openId = tencentOpenIdOfResponse(answer, body); openId && openId->empty()) __builtin_trap();
-    (void)tencentOpenIdOfResponse(kit::Value(), body);
-    const std::string nick = tencentUnescapeHtml(body);
-    if (nick.size() > body.size()) __builtin_trap();  // every escape is longer than what it stands for
-    (void)URLTools::parseURLParams(body);
-    (void)tencentReplyParams(body);
-    return 0;
+  fuzzsupport::quietLogs();
+  const std::string body(reinterpret_cast<const char*>(data), size);
+  auto json = kit::Value::fromJson(body);
+  const kit::Value answer = json ? *json : kit::Value();
+  if (auto openId = tencentOpenIdOfResponse(answer, body); openId && openId->empty()) __builtin_trap();
+  (void)tencentOpenIdOfResponse(kit::Value(), body);
+  const std::string nick = tencentUnescapeHtml(body);
+  if (nick.size() > body.size()) __builtin_trap();  // every escape is longer than what it stands for
+  (void)URLTools::parseURLParams(body);
+  (void)tencentReplyParams(body);
+  return 0;
 }

@@ -10,14 +10,14 @@
 #include "partners/qq-connect/TencentReplyParser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzzsupport::quietLogs();
-    const std::string body(reinterpret_cast<const char*>(data), size);
-    const TencentParsedReply withError = tencentParseReply(body, true);
-    const TencentParsedReply withoutError = tencentParseReply(body, false);
-    if (withoutError.error) __builtin_trap();  // no place for an error: none comes
-    if (withError.result && !withoutError.result) __builtin_trap();
-    if (withError.result) (void)withError.result->toJson();
-    if (auto text = tencentReplyText(body)) (void)text->size();
-    if (auto response = APIResponse::unarchive(body)) (void)response->archive();
-    return 0;
+  fuzzsupport::quietLogs();
+  const std::string body(reinterpret_cast<const char*>(data), size);
+  const TencentParsedReply withError = tencentParseReply(body, true);
+  const TencentParsedReply withoutError = tencentParseReply(body, false);
+  if (withoutError.error) __builtin_trap();  // no place for an error: none comes
+  if (withError.result && !withoutError.result) __builtin_trap();
+  if (withError.result) (void)withError.result->toJson();
+  if (auto text = tencentReplyText(body)) (void)text->size();
+  if (auto response = APIResponse::unarchive(body)) (void)response->archive();
+  return 0;
 }

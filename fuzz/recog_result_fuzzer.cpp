@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   size_t at = 0;
   while (at < size) {
     const void *end = std::memchr(data + at, 0, size - at);
-    const size_t length = end != nullptr ? static_cast<size_t>(static_cast<const uint8_t *>(end) - (data + at)) : size - at;
+    const size_t length =
+        end != nullptr ? static_cast<size_t>(static_cast<const uint8_t *>(end) - (data + at)) : size - at;
     // Bodies starting "--" are multipart with the service's boundary.
     const char *boundary = length >= 2 && data[at] == '-' && data[at + 1] == '-' ? "--" : nullptr;
     mssp_message *reply = mssp_packet_parse(data + at, static_cast<uint32_t>(length), boundary, nullptr);

@@ -12,8 +12,8 @@ namespace {
 
 bool isDecimal(const std::string &text) {
   const std::size_t digits = !text.empty() && text[0] == '-' ? 1 : 0;
-  return text.size() > digits && std::all_of(text.begin() + static_cast<long>(digits), text.end(),
-                                             [](char c) { return c >= '0' && c <= '9'; });
+  return text.size() > digits &&
+         std::all_of(text.begin() + static_cast<long>(digits), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 void checkDeliveries(ResultForm form, std::string_view text) {

@@ -20,8 +20,9 @@ namespace {
 // In memory where the machine has it: every input is written (and flushed) twice.
 std::filesystem::path folder() {
   static const std::filesystem::path path = [] {
-    const std::filesystem::path base = std::filesystem::is_directory("/dev/shm") ? std::filesystem::path("/dev/shm")
-                                                                                 : std::filesystem::temp_directory_path();
+    const std::filesystem::path base = std::filesystem::is_directory("/dev/shm")
+                                           ? std::filesystem::path("/dev/shm")
+                                           : std::filesystem::temp_directory_path();
     auto made = base / ("lumora-fuzz-defaults-" + std::to_string(::getpid()));
     std::filesystem::create_directories(made);
     return made;

@@ -9,14 +9,14 @@
 #include "partners/wechat/BinaryPropertyList.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    auto value = wechat::plist::read(bytes);
-    if (!value) return 0;
-    auto written = wechat::plist::write(*value);
-    if (!written) return 0;  // a value the writer refuses (nesting at the reader's limit)
-    auto again = wechat::plist::read(*written);
-    if (!again) __builtin_trap();
-    auto rewritten = wechat::plist::write(*again);
-    if (!rewritten || *rewritten != *written) __builtin_trap();
-    return 0;
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  auto value = wechat::plist::read(bytes);
+  if (!value) return 0;
+  auto written = wechat::plist::write(*value);
+  if (!written) return 0;  // a value the writer refuses (nesting at the reader's limit)
+  auto again = wechat::plist::read(*written);
+  if (!again) __builtin_trap();
+  auto rewritten = wechat::plist::write(*again);
+  if (!rewritten || *rewritten != *written) __builtin_trap();
+  return 0;
 }

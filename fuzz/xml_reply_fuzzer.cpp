@@ -10,7 +10,7 @@
 
 namespace {
 
-using Parser = int (*)(std::string_view, std::vector<CookItem>&, int&);
+using Parser = int (*)(std::string_view, std::vector<CookItem> &, int &);
 
 void parseKeepingWhatWasThere(Parser parse, std::string_view text) {
   std::vector<CookItem> items(1);

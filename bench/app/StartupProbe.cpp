@@ -20,46 +20,46 @@
 namespace {
 
 long long monotonicNanos() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
 }
 
 int shownRecipes(const app::AppDelegate& delegate) {
-    const MainViewController* home = delegate.homeScreen();
-    return home ? home->numberShown() : 0;
+  const MainViewController* home = delegate.homeScreen();
+  return home ? home->numberShown() : 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    kit::Application application(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: lumora-startup-probe SPAWN_TIME_NS\n");
-        return 2;
+  kit::Application application(argc, argv);
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: lumora-startup-probe SPAWN_TIME_NS\n");
+    return 2;
+  }
+  const long long spawned = std::atoll(argv[1]);
+  auto delegate = std::make_shared<app::AppDelegate>();
+  const bool painting = !kit::ui::platformIsOffscreen();
+  // Told of every view a paint of the window draws: a paint that draws while the home screen
+  // holds its recipes is the frame that shows them (this loop looks only after the paint ends).
+  bool drewRecipes = false;
+  if (painting) {
+    kit::ui::setScreenPaintListener([&](const kit::View&, const kit::Rect&) {
+      if (!drewRecipes && shownRecipes(*delegate) > 0) drewRecipes = true;
+    });
+  }
+  application.launch(delegate);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (painting ? !drewRecipes : shownRecipes(*delegate) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      std::fprintf(stderr, "lumora-startup-probe: the home screen %s no recipes\n", painting ? "drew" : "showed");
+      return 1;
     }
-    const long long spawned = std::atoll(argv[1]);
-    auto delegate = std::make_shared<app::AppDelegate>();
-    const bool painting = !kit::ui::platformIsOffscreen();
-    // Told of every view a paint of the window draws: a paint that draws while the home screen
-    // holds its recipes is the frame that shows them (this loop looks only after the paint ends).
-    bool drewRecipes = false;
-    if (painting) {
-        kit::ui::setScreenPaintListener([&](const kit::View&, const kit::Rect&) {
-            if (!drewRecipes && shownRecipes(*delegate) > 0) drewRecipes = true;
-        });
-    }
-    application.launch(delegate);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (painting ? !drewRecipes : shownRecipes(*delegate) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            std::fprintf(stderr, "lumora-startup-probe: the home screen %s no recipes\n", painting ? "drew" : "showed");
-            return 1;
-        }
-        kit::processEventsOnce(std::chrono::milliseconds(5));
-    }
-    std::printf("ready %lld\n", monotonicNanos() - spawned);
-    std::fflush(stdout);
-    // Measured: what follows is of no interest, so the process ends at once.
-    std::_Exit(0);
+    kit::processEventsOnce(std::chrono::milliseconds(5));
+  }
+  std::printf("ready %lld\n", monotonicNanos() - spawned);
+  std::fflush(stdout);
+  // Measured: what follows is of no interest, so the process ends at once.
+  std::_Exit(0);
 }

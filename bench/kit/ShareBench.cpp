@@ -23,80 +23,80 @@ extern char** environ;
 namespace {
 
 const std::string& payload() {
-    static const std::string bytes = [] {
-        std::string b(10 * 1024 * 1024, '\0');
-        for (std::size_t i = 0; i < b.size(); ++i) b[i] = static_cast<char>((i * 2654435761u) >> 13);
-        return b;
-    }();
-    return bytes;
+  static const std::string bytes = [] {
+    std::string b(10 * 1024 * 1024, '\0');
+    for (std::size_t i = 0; i < b.size(); ++i) b[i] = static_cast<char>((i * 2654435761u) >> 13);
+    return b;
+  }();
+  return bytes;
 }
 
 // Runs `read` in a child process (the other program) and waits for it.
 template <class Read>
 bool inOtherProcess(Read read) {
-    const pid_t pid = ::fork();
-    if (pid == 0) _exit(read() ? 0 : 1);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  const pid_t pid = ::fork();
+  if (pid == 0) _exit(read() ? 0 : 1);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 void BM_PasteboardTenMegabytesToAnotherProgram(benchmark::State& state) {
-    auto board = kit::Pasteboard::withName("bench", true);
-    if (!board) return state.SkipWithError("no board");
-    const bench::ProcessCpuTime processCpu(state);
-    for (auto _ : state) {
-        if (!(*board)->setData("content", payload())) state.SkipWithError("write failed");
-        const bool ok = inOtherProcess([] {
-            auto other = kit::Pasteboard::withName("bench", false);
-            return other && (*other)->dataForType("content").value_or("").size() == payload().size();
-        });
-        if (!ok) state.SkipWithError("the other program read something else");
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(payload().size()));
+  auto board = kit::Pasteboard::withName("bench", true);
+  if (!board) return state.SkipWithError("no board");
+  const bench::ProcessCpuTime processCpu(state);
+  for (auto _ : state) {
+    if (!(*board)->setData("content", payload())) state.SkipWithError("write failed");
+    const bool ok = inOtherProcess([] {
+      auto other = kit::Pasteboard::withName("bench", false);
+      return other && (*other)->dataForType("content").value_or("").size() == payload().size();
+    });
+    if (!ok) state.SkipWithError("the other program read something else");
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(payload().size()));
 }
 
 void BM_PlainFileTenMegabytesToAnotherProgram(benchmark::State& state) {
-    const auto file = *kit::SharedFolder::path() / "plain.bin";
-    const bench::ProcessCpuTime processCpu(state);
-    for (auto _ : state) {
-        if (!kit::files::writeAtomically(file, payload())) state.SkipWithError("write failed");
-        const bool ok = inOtherProcess([&] { return kit::files::readAll(file).value_or("").size() == payload().size(); });
-        if (!ok) state.SkipWithError("the other program read something else");
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(payload().size()));
+  const auto file = *kit::SharedFolder::path() / "plain.bin";
+  const bench::ProcessCpuTime processCpu(state);
+  for (auto _ : state) {
+    if (!kit::files::writeAtomically(file, payload())) state.SkipWithError("write failed");
+    const bool ok = inOtherProcess([&] { return kit::files::readAll(file).value_or("").size() == payload().size(); });
+    if (!ok) state.SkipWithError("the other program read something else");
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(payload().size()));
 }
 
 int spawnAndWait(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    int status = 0;
-    // The loop runs meanwhile: the hand-over's handler runs on this (main) thread.
-    while (::waitpid(pid, &status, WNOHANG) == 0) kit::processEventsOnce(std::chrono::milliseconds(1));
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  // The loop runs meanwhile: the hand-over's handler runs on this (main) thread.
+  while (::waitpid(pid, &status, WNOHANG) == 0) kit::processEventsOnce(std::chrono::milliseconds(1));
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 void BM_LumoraUrlHandover(benchmark::State& state) {
-    kit::ensureEventLoop();
-    int received = 0;
-    auto server = kit::UrlHandover::listen([&](const std::string&) { ++received; });
-    if (!server) return state.SkipWithError("cannot listen");
-    const std::string lumora = std::string(LUMORA_BUILD_DIR) + "/src/app/lumora";
-    const bench::ProcessCpuTime processCpu(state);
-    for (auto _ : state) {
-        if (spawnAndWait({lumora, "lumora://bench"}) != 0) state.SkipWithError("lumora failed");
-    }
-    if (received != static_cast<int>(state.iterations())) state.SkipWithError("URLs lost");
+  kit::ensureEventLoop();
+  int received = 0;
+  auto server = kit::UrlHandover::listen([&](const std::string&) { ++received; });
+  if (!server) return state.SkipWithError("cannot listen");
+  const std::string lumora = std::string(LUMORA_BUILD_DIR) + "/src/app/lumora";
+  const bench::ProcessCpuTime processCpu(state);
+  for (auto _ : state) {
+    if (spawnAndWait({lumora, "lumora://bench"}) != 0) state.SkipWithError("lumora failed");
+  }
+  if (received != static_cast<int>(state.iterations())) state.SkipWithError("URLs lost");
 }
 
 void BM_BareProgramThatExits(benchmark::State& state) {
-    const bench::ProcessCpuTime processCpu(state);
-    for (auto _ : state) {
-        if (spawnAndWait({"/bin/true"}) != 0) state.SkipWithError("/bin/true failed");
-    }
+  const bench::ProcessCpuTime processCpu(state);
+  for (auto _ : state) {
+    if (spawnAndWait({"/bin/true"}) != 0) state.SkipWithError("/bin/true failed");
+  }
 }
 
 BENCHMARK(BM_PasteboardTenMegabytesToAnotherProgram)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -107,14 +107,14 @@ BENCHMARK(BM_BareProgramThatExits)->Unit(benchmark::kMillisecond)->UseRealTime()
 }  // namespace
 
 int main(int argc, char** argv) {
-    // A scratch home, so that boards and the hand-over socket meet only this benchmark.
-    const bench::ScratchHome home;
-    (void)payload();  // made before timing starts
-    return bench::runComparing(argc, argv, [](const bench::RatioReporter& reporter) {
-        reporter.printRatio("BM_PasteboardTenMegabytesToAnotherProgram/real_time", "pasteboard",
-                            "BM_PlainFileTenMegabytesToAnotherProgram/real_time", "plain file", 2,
-                            ", 10 MB to another program");
-        reporter.printRatio("BM_LumoraUrlHandover/real_time", "lumora URL hand-over", "BM_BareProgramThatExits/real_time",
-                            "a bare program", 0, "");
-    });
+  // A scratch home, so that boards and the hand-over socket meet only this benchmark.
+  const bench::ScratchHome home;
+  (void)payload();  // made before timing starts
+  return bench::runComparing(argc, argv, [](const bench::RatioReporter& reporter) {
+    reporter.printRatio("BM_PasteboardTenMegabytesToAnotherProgram/real_time", "pasteboard",
+                        "BM_PlainFileTenMegabytesToAnotherProgram/real_time", "plain file", 2,
+                        ", 10 MB to another program");
+    reporter.printRatio("BM_LumoraUrlHandover/real_time", "lumora URL hand-over", "BM_BareProgramThatExits/real_time",
+                        "a bare program", 0, "");
+  });
 }

@@ -32,165 +32,165 @@ namespace {
 constexpr const char* kOpenId = "0A1B2C3D4E5F60718293A4B5C6D7E8F9";
 
 struct Stage {
-    standins::qqconnect::QQConnectService service;
-    std::string base;
-    std::string token;
+  standins::qqconnect::QQConnectService service;
+  std::string base;
+  std::string token;
 };
 
 Stage& stage() {
-    static Stage* s = [] {
-        auto* st = new Stage;  // serves until the process ends
-        if (!st->service.start(0)) std::fprintf(stderr, "cannot start the stand-in\n");
-        st->base = "http://127.0.0.1:" + std::to_string(st->service.port());
-        st->token = st->service.issueToken(kOpenId);
-        // A policy that stays fresh: the shares fetch it once.
-        st->service.setPolicy(R"({"ret": 0, "Common_frequency": 24})");
-        for (const char* key : {"qqconnect.statistics_host", "qqconnect.report_host", "qqconnect.policy_host"})
-            kit::Settings::setOverride(key, st->base);
-        kit::Settings::setOverride("qqconnect.open_api_base_url", st->base + "/");
-        return st;
-    }();
-    return *s;
+  static Stage* s = [] {
+    auto* st = new Stage;  // serves until the process ends
+    if (!st->service.start(0)) std::fprintf(stderr, "cannot start the stand-in\n");
+    st->base = "http://127.0.0.1:" + std::to_string(st->service.port());
+    st->token = st->service.issueToken(kOpenId);
+    // A policy that stays fresh: the shares fetch it once.
+    st->service.setPolicy(R"({"ret": 0, "Common_frequency": 24})");
+    for (const char* key : {"qqconnect.statistics_host", "qqconnect.report_host", "qqconnect.policy_host"})
+      kit::Settings::setOverride(key, st->base);
+    kit::Settings::setOverride("qqconnect.open_api_base_url", st->base + "/");
+    return st;
+  }();
+  return *s;
 }
 
 TCAddShareDic recipeShare() {
-    TCAddShareDic share = TCAddShareDic::dictionary();
-    share.setParamTitle(std::string("红烧肉"));
-    share.setParamSummary(std::string("肥而不腻，入口即化"));
-    share.setParamUrl(std::string("http://m.lumora.example/recipe/42"));
-    share.setParamImages(std::string("http://img.lumora.example/42_m.jpg"));
-    return share;
+  TCAddShareDic share = TCAddShareDic::dictionary();
+  share.setParamTitle(std::string("红烧肉"));
+  share.setParamSummary(std::string("肥而不腻，入口即化"));
+  share.setParamUrl(std::string("http://m.lumora.example/recipe/42"));
+  share.setParamImages(std::string("http://img.lumora.example/42_m.jpg"));
+  return share;
 }
 
 class Waiter : public TencentSessionDelegate {
-public:
-    void addShareResponse(const APIResponse& response) override {
-        done = true;
-        ok = response.retCode == 0 && response.jsonResponse.find("ret") &&
-             response.jsonResponse.find("ret")->asInteger() == 0;
-    }
-    bool done = false;
-    bool ok = false;
+ public:
+  void addShareResponse(const APIResponse& response) override {
+    done = true;
+    ok = response.retCode == 0 && response.jsonResponse.find("ret") &&
+         response.jsonResponse.find("ret")->asInteger() == 0;
+  }
+  bool done = false;
+  bool ok = false;
 };
 
 void BM_TencentOAuthShare(benchmark::State& state) {
-    kit::ensureEventLoop();
-    Stage& s = stage();
-    Waiter waiter;
-    TencentOAuth oauth("108527364", &waiter);
-    oauth.setAccessToken(s.token);
-    oauth.setExpirationDate(kit::Date{4102444800.0});
-    oauth.setOpenId(std::string(kOpenId));
-    const TCAddShareDic share = recipeShare();
-    s.service.clearEvents();
-    const bench::ProcessCpuTime cpu(state);
-    for (auto _ : state) {
-        waiter.done = false;
-        if (!oauth.addShareWithParams(share)) state.SkipWithError("not sent");
-        if (!bench::waitUntilDone(waiter.done) || !waiter.ok) state.SkipWithError("share failed");
-        // The share's statistics event goes on the module's own worker: the share is over once the
-        // stand-in has it.
-        bool eventTaken = false;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        // Looked at often: no event of the main loop says when the stand-in has it, and a wait of a
-        // loop turn (a millisecond) would weigh as much as the share itself.
-        while (!(eventTaken = !s.service.events().empty()) && std::chrono::steady_clock::now() < deadline) {
-            kit::processEventsOnce(std::chrono::milliseconds(0));
-            std::this_thread::sleep_for(std::chrono::microseconds(20));
-        }
-        if (!eventTaken) state.SkipWithError("no statistics event");
-        s.service.clearEvents();
+  kit::ensureEventLoop();
+  Stage& s = stage();
+  Waiter waiter;
+  TencentOAuth oauth("108527364", &waiter);
+  oauth.setAccessToken(s.token);
+  oauth.setExpirationDate(kit::Date{4102444800.0});
+  oauth.setOpenId(std::string(kOpenId));
+  const TCAddShareDic share = recipeShare();
+  s.service.clearEvents();
+  const bench::ProcessCpuTime cpu(state);
+  for (auto _ : state) {
+    waiter.done = false;
+    if (!oauth.addShareWithParams(share)) state.SkipWithError("not sent");
+    if (!bench::waitUntilDone(waiter.done) || !waiter.ok) state.SkipWithError("share failed");
+    // The share's statistics event goes on the module's own worker: the share is over once the
+    // stand-in has it.
+    bool eventTaken = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    // Looked at often: no event of the main loop says when the stand-in has it, and a wait of a
+    // loop turn (a millisecond) would weigh as much as the share itself.
+    while (!(eventTaken = !s.service.events().empty()) && std::chrono::steady_clock::now() < deadline) {
+      kit::processEventsOnce(std::chrono::milliseconds(0));
+      std::this_thread::sleep_for(std::chrono::microseconds(20));
     }
+    if (!eventTaken) state.SkipWithError("no statistics event");
+    s.service.clearEvents();
+  }
 }
 
 // The body the facade sends for the recipe share: the same parameters, common ones included.
 std::string shareBody() {
-    Stage& s = stage();
-    const TCAddShareDic share = recipeShare();
-    TencentParams params = static_cast<const TCMutableDictionary&>(share).dictionary();
-    for (const auto& [key, value] : TcApiTool::SDKInfo()) params[key] = value;
-    params["format"] = std::string("json");
-    params["oauth_consumer_key"] = std::string("108527364");
-    params["access_token"] = s.token;
-    params["openid"] = std::string(kOpenId);
-    return TencentRequest::getRequestWithParams(params, "POST", nullptr, s.base)->generateOtherPostBody();
+  Stage& s = stage();
+  const TCAddShareDic share = recipeShare();
+  TencentParams params = static_cast<const TCMutableDictionary&>(share).dictionary();
+  for (const auto& [key, value] : TcApiTool::SDKInfo()) params[key] = value;
+  params["format"] = std::string("json");
+  params["oauth_consumer_key"] = std::string("108527364");
+  params["access_token"] = s.token;
+  params["openid"] = std::string(kOpenId);
+  return TencentRequest::getRequestWithParams(params, "POST", nullptr, s.base)->generateOtherPostBody();
 }
 
 // The same body through kit::HttpRequest alone: what the kit's transfer costs under the facade.
 void BM_KitHttpPost(benchmark::State& state) {
-    bench::kitHttpPost(state, stage().base + "/share/add_share", shareBody(), {}, "\"ret\":0");
+  bench::kitHttpPost(state, stage().base + "/share/add_share", shareBody(), {}, "\"ret\":0");
 }
 
 // The statistics upload of the share's event, as the module sends it: one "requireApi" event naming
 // the API, enciphered, to the statistics host.
 std::string eventUploadBody() {
-    const std::string event =
-        R"({"ar":["share/add_share"],"ei":"requireApi","et":1000,"ky":"Iqc222222","mc":"02:42:AC:11:00:02",)"
-        R"("si":1804289383,"ts":1700000000,"ui":"5f0c2e9a7b1d4c3e8a6f9b2d1c0e7a4b"})";
-    auto body = MTADispatcher::uploadBody(MTADispatcher::plainBody({event}));
-    return body ? body->bytes : std::string();
+  const std::string event =
+      R"({"ar":["share/add_share"],"ei":"requireApi","et":1000,"ky":"Iqc222222","mc":"02:42:AC:11:00:02",)"
+      R"("si":1804289383,"ts":1700000000,"ui":"5f0c2e9a7b1d4c3e8a6f9b2d1c0e7a4b"})";
+  auto body = MTADispatcher::uploadBody(MTADispatcher::plainBody({event}));
+  return body ? body->bytes : std::string();
 }
 
 // One libcurl handle per request kind (each keeps its connection, as the app's two senders do), both
 // POSTs started together on one multi handle and the iteration over when both replies are in.
 void BM_PlainCurlShareAndEvent(benchmark::State& state) {
-    Stage& s = stage();
-    const std::string share = shareBody();
-    const std::string event = eventUploadBody();
-    struct Post {
-        CURL* easy = curl_easy_init();
-        curl_slist* headers = nullptr;
-        std::string reply;
-    };
-    Post posts[2];
-    const std::string urls[2] = {s.base + "/share/add_share", s.base + "/qqconnectutil/sdk"};
-    const std::string* bodies[2] = {&share, &event};
-    posts[0].headers = curl_slist_append(posts[0].headers, "Content-Type: application/x-www-form-urlencoded");
-    posts[1].headers = curl_slist_append(posts[1].headers, "Content-Type: json");
-    posts[1].headers = curl_slist_append(posts[1].headers, "Content-Encoding: rc4");
-    auto collect = +[](char* data, size_t size, size_t count, void* user) -> size_t {
-        static_cast<std::string*>(user)->append(data, size * count);
-        return size * count;
-    };
-    for (int i = 0; i < 2; ++i) {
-        posts[i].headers = curl_slist_append(posts[i].headers, "Expect:");
-        curl_easy_setopt(posts[i].easy, CURLOPT_URL, urls[i].c_str());
-        curl_easy_setopt(posts[i].easy, CURLOPT_HTTPHEADER, posts[i].headers);
-        curl_easy_setopt(posts[i].easy, CURLOPT_POSTFIELDS, bodies[i]->data());
-        curl_easy_setopt(posts[i].easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(bodies[i]->size()));
-        curl_easy_setopt(posts[i].easy, CURLOPT_WRITEFUNCTION, collect);
-        curl_easy_setopt(posts[i].easy, CURLOPT_WRITEDATA, &posts[i].reply);
-    }
-    CURLM* multi = curl_multi_init();
-    const bench::ProcessCpuTime cpu(state);
-    for (auto _ : state) {
-        for (Post& post : posts) {
-            post.reply.clear();
-            curl_multi_add_handle(multi, post.easy);
-        }
-        int running = 2;
-        while (running > 0) {
-            if (curl_multi_perform(multi, &running) != CURLM_OK) break;
-            if (running > 0) curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
-        }
-        int left = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi, &left))
-            if (message->msg == CURLMSG_DONE && message->data.result != CURLE_OK) state.SkipWithError("post failed");
-        for (Post& post : posts) curl_multi_remove_handle(multi, post.easy);
-        long status = 0;
-        curl_easy_getinfo(posts[1].easy, CURLINFO_RESPONSE_CODE, &status);
-        if (posts[0].reply.find("\"ret\":0") == std::string::npos || status != 200) state.SkipWithError("post failed");
-    }
-    curl_multi_cleanup(multi);
+  Stage& s = stage();
+  const std::string share = shareBody();
+  const std::string event = eventUploadBody();
+  struct Post {
+    CURL* easy = curl_easy_init();
+    curl_slist* headers = nullptr;
+    std::string reply;
+  };
+  Post posts[2];
+  const std::string urls[2] = {s.base + "/share/add_share", s.base + "/qqconnectutil/sdk"};
+  const std::string* bodies[2] = {&share, &event};
+  posts[0].headers = curl_slist_append(posts[0].headers, "Content-Type: application/x-www-form-urlencoded");
+  posts[1].headers = curl_slist_append(posts[1].headers, "Content-Type: json");
+  posts[1].headers = curl_slist_append(posts[1].headers, "Content-Encoding: rc4");
+  auto collect = +[](char* data, size_t size, size_t count, void* user) -> size_t {
+    static_cast<std::string*>(user)->append(data, size * count);
+    return size * count;
+  };
+  for (int i = 0; i < 2; ++i) {
+    posts[i].headers = curl_slist_append(posts[i].headers, "Expect:");
+    curl_easy_setopt(posts[i].easy, CURLOPT_URL, urls[i].c_str());
+    curl_easy_setopt(posts[i].easy, CURLOPT_HTTPHEADER, posts[i].headers);
+    curl_easy_setopt(posts[i].easy, CURLOPT_POSTFIELDS, bodies[i]->data());
+    curl_easy_setopt(posts[i].easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(bodies[i]->size()));
+    curl_easy_setopt(posts[i].easy, CURLOPT_WRITEFUNCTION, collect);
+    curl_easy_setopt(posts[i].easy, CURLOPT_WRITEDATA, &posts[i].reply);
+  }
+  CURLM* multi = curl_multi_init();
+  const bench::ProcessCpuTime cpu(state);
+  for (auto _ : state) {
     for (Post& post : posts) {
-        curl_slist_free_all(post.headers);
-        curl_easy_cleanup(post.easy);
+      post.reply.clear();
+      curl_multi_add_handle(multi, post.easy);
     }
+    int running = 2;
+    while (running > 0) {
+      if (curl_multi_perform(multi, &running) != CURLM_OK) break;
+      if (running > 0) curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    }
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &left))
+      if (message->msg == CURLMSG_DONE && message->data.result != CURLE_OK) state.SkipWithError("post failed");
+    for (Post& post : posts) curl_multi_remove_handle(multi, post.easy);
+    long status = 0;
+    curl_easy_getinfo(posts[1].easy, CURLINFO_RESPONSE_CODE, &status);
+    if (posts[0].reply.find("\"ret\":0") == std::string::npos || status != 200) state.SkipWithError("post failed");
+  }
+  curl_multi_cleanup(multi);
+  for (Post& post : posts) {
+    curl_slist_free_all(post.headers);
+    curl_easy_cleanup(post.easy);
+  }
 }
 
 void BM_PlainCurl(benchmark::State& state) {
-    bench::plainCurlPost(state, stage().base + "/share/add_share", shareBody(),
-                         {"Content-Type: application/x-www-form-urlencoded"}, "\"ret\":0");
+  bench::plainCurlPost(state, stage().base + "/share/add_share", shareBody(),
+                       {"Content-Type: application/x-www-form-urlencoded"}, "\"ret\":0");
 }
 
 BENCHMARK(BM_PlainCurlShareAndEvent)->UseRealTime();
@@ -201,23 +201,22 @@ BENCHMARK(BM_TencentOAuthShare)->UseRealTime();
 }  // namespace
 
 int main(int argc, char** argv) {
-    // A home of its own: the policy file, the statistics database and the defaults go there.
-    const bench::ScratchHome home;
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    kit::setLogLevel(kit::LogLevel::Warning);
-    kit::ensureEventLoop();
-    // On Wi-Fi, where each event goes to the statistics host as it happens (one upload per share).
-    kit::Settings::setOverride("network.kind", "wifi");
-    kit::Reachability::shared().startNotifier();
-    const int status = bench::runComparing(argc, argv, [](const bench::RatioReporter& reporter) {
-        reporter.printRatio("BM_TencentOAuthShare/real_time", "BM_TencentOAuthShare",
-                            "BM_PlainCurlShareAndEvent/real_time", "plain libcurl (the share and its event)", 1.5,
-                            "");
-        reporter.printRatio("BM_KitHttpPost/real_time", "BM_KitHttpPost", "BM_PlainCurl/real_time", "plain libcurl",
-                            1.5, " for the transfer alone");
-    });
-    // The statistics module's queues end before the process does.
-    MTA::reset();
-    kit::Reachability::shared().stopNotifier();
-    return status;
+  // A home of its own: the policy file, the statistics database and the defaults go there.
+  const bench::ScratchHome home;
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  kit::setLogLevel(kit::LogLevel::Warning);
+  kit::ensureEventLoop();
+  // On Wi-Fi, where each event goes to the statistics host as it happens (one upload per share).
+  kit::Settings::setOverride("network.kind", "wifi");
+  kit::Reachability::shared().startNotifier();
+  const int status = bench::runComparing(argc, argv, [](const bench::RatioReporter& reporter) {
+    reporter.printRatio("BM_TencentOAuthShare/real_time", "BM_TencentOAuthShare", "BM_PlainCurlShareAndEvent/real_time",
+                        "plain libcurl (the share and its event)", 1.5, "");
+    reporter.printRatio("BM_KitHttpPost/real_time", "BM_KitHttpPost", "BM_PlainCurl/real_time", "plain libcurl", 1.5,
+                        " for the transfer alone");
+  });
+  // The statistics module's queues end before the process does.
+  MTA::reset();
+  kit::Reachability::shared().stopNotifier();
+  return status;
 }

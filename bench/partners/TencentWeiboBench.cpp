@@ -21,96 +21,100 @@
 namespace {
 
 struct Fixture {
-    standins::tencent::TencentService service;
-    standins::tencent::Grant grant;
-    std::string picture;
+  standins::tencent::TencentService service;
+  standins::tencent::Grant grant;
+  std::string picture;
 
-    Fixture() {
-        // The token goes to a file keychain in the run's scratch home.
-        kit::Settings::setOverride("keychain.backend", "file");
-        if (!service.start(0)) std::fprintf(stderr, "cannot start the stand-in\n");
-        kit::Settings::setOverride("tencentweibo.open_host", service.baseUrl());
-        grant = service.issueGrant();
-        std::mt19937 random(7);
-        picture = std::string("\x89PNG\r\n\x1a\n", 8);
-        while (picture.size() < 200 * 1024) picture.push_back(static_cast<char>(random()));
-    }
+  Fixture() {
+    // The token goes to a file keychain in the run's scratch home.
+    kit::Settings::setOverride("keychain.backend", "file");
+    if (!service.start(0)) std::fprintf(stderr, "cannot start the stand-in\n");
+    kit::Settings::setOverride("tencentweibo.open_host", service.baseUrl());
+    grant = service.issueGrant();
+    std::mt19937 random(7);
+    picture = std::string("\x89PNG\r\n\x1a\n", 8);
+    while (picture.size() < 200 * 1024) picture.push_back(static_cast<char>(random()));
+  }
 };
 
 Fixture& fixture() {
-    static Fixture* f = new Fixture;  // serves until the process ends
-    return *f;
+  static Fixture* f = new Fixture;  // serves until the process ends
+  return *f;
 }
 
 struct Owner {
-    kit::LifeGuard guard;
-    const kit::LifeGuard& lifeGuard() const { return guard; }
+  kit::LifeGuard guard;
+  const kit::LifeGuard& lifeGuard() const { return guard; }
 };
 
 void BM_EnginePicturePost(benchmark::State& state) {
-    kit::ensureEventLoop();
-    kit::setLogLevel(kit::LogLevel::Warning);
-    Fixture& f = fixture();
-    TCWBEngine engine(standins::tencent::kDefaultAppKey, standins::tencent::kDefaultAppSecret, "");
-    Owner owner;
-    engine.logInWithAccessToken(f.grant.accessToken, "3600", f.grant.openId, f.grant.refreshToken,
-                                TCWBCallbacks::of(&owner, nullptr, nullptr));
-    const bench::ProcessCpuTime processCpu(state);
-    for (auto _ : state) {
-        bool done = false, ok = false;
-        engine.postPictureTweet("json", "bench", "127.0.0.1", TCWBData{f.picture}, "0", std::nullopt, std::nullopt, {},
-                                TCWBCallbacks::of(
-                                    &owner,
-                                    [&](const kit::Value& reply) {
-                                        done = true;
-                                        ok = reply.find("ret") && reply.find("ret")->asInteger() == 0;
-                                    },
-                                    [&](const TCWBError*) { done = true; }));
-        if (!bench::waitUntilDone(done) || !ok) state.SkipWithError("post failed");
-    }
-    f.service.requests().clear();
+  kit::ensureEventLoop();
+  kit::setLogLevel(kit::LogLevel::Warning);
+  Fixture& f = fixture();
+  TCWBEngine engine(standins::tencent::kDefaultAppKey, standins::tencent::kDefaultAppSecret, "");
+  Owner owner;
+  engine.logInWithAccessToken(f.grant.accessToken, "3600", f.grant.openId, f.grant.refreshToken,
+                              TCWBCallbacks::of(&owner, nullptr, nullptr));
+  const bench::ProcessCpuTime processCpu(state);
+  for (auto _ : state) {
+    bool done = false, ok = false;
+    engine.postPictureTweet("json", "bench", "127.0.0.1", TCWBData{f.picture}, "0", std::nullopt, std::nullopt, {},
+                            TCWBCallbacks::of(
+                                &owner,
+                                [&](const kit::Value& reply) {
+                                  done = true;
+                                  ok = reply.find("ret") && reply.find("ret")->asInteger() == 0;
+                                },
+                                [&](const TCWBError*) { done = true; }));
+    if (!bench::waitUntilDone(done) || !ok) state.SkipWithError("post failed");
+  }
+  f.service.requests().clear();
 }
 
 size_t collect(char* data, size_t size, size_t count, void* user) {
-    static_cast<std::string*>(user)->append(data, size * count);
-    return size * count;
+  static_cast<std::string*>(user)->append(data, size * count);
+  return size * count;
 }
 
 void BM_PlainCurlPicturePost(benchmark::State& state) {
-    Fixture& f = fixture();
-    const std::string url = f.service.baseUrl() + "/api/t/add_pic";
-    const std::map<std::string, std::string> fields = {
-        {"access_token", f.grant.accessToken}, {"oauth_consumer_key", standins::tencent::kDefaultAppKey},
-        {"openid", f.grant.openId},            {"clientip", "127.0.0.1"},
-        {"oauth_version", "2.a"},              {"scope", "all"},
-        {"format", "json"},                    {"content", "bench"},
-        {"compatibleflag", "0"},               {"appfrom", "ios-sdk-2.0"}};
-    CURL* easy = curl_easy_init();
-    std::string body;
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, collect);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
-    const bench::ProcessCpuTime processCpu(state);
-    for (auto _ : state) {
-        curl_mime* mime = curl_mime_init(easy);
-        for (const auto& [name, value] : fields) {
-            curl_mimepart* part = curl_mime_addpart(mime);
-            curl_mime_name(part, name.c_str());
-            curl_mime_data(part, value.c_str(), CURL_ZERO_TERMINATED);
-        }
-        curl_mimepart* pic = curl_mime_addpart(mime);
-        curl_mime_name(pic, "pic");
-        curl_mime_filename(pic, "pic.png");
-        curl_mime_type(pic, "image/png");
-        curl_mime_data(pic, f.picture.data(), f.picture.size());
-        curl_easy_setopt(easy, CURLOPT_MIMEPOST, mime);
-        body.clear();
-        const bool ok = curl_easy_perform(easy) == CURLE_OK && body.find("\"ret\":0") != std::string::npos;
-        curl_mime_free(mime);
-        if (!ok) state.SkipWithError("post failed");
+  Fixture& f = fixture();
+  const std::string url = f.service.baseUrl() + "/api/t/add_pic";
+  const std::map<std::string, std::string> fields = {{"access_token", f.grant.accessToken},
+                                                     {"oauth_consumer_key", standins::tencent::kDefaultAppKey},
+                                                     {"openid", f.grant.openId},
+                                                     {"clientip", "127.0.0.1"},
+                                                     {"oauth_version", "2.a"},
+                                                     {"scope", "all"},
+                                                     {"format", "json"},
+                                                     {"content", "bench"},
+                                                     {"compatibleflag", "0"},
+                                                     {"appfrom", "ios-sdk-2.0"}};
+  CURL* easy = curl_easy_init();
+  std::string body;
+  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, collect);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
+  const bench::ProcessCpuTime processCpu(state);
+  for (auto _ : state) {
+    curl_mime* mime = curl_mime_init(easy);
+    for (const auto& [name, value] : fields) {
+      curl_mimepart* part = curl_mime_addpart(mime);
+      curl_mime_name(part, name.c_str());
+      curl_mime_data(part, value.c_str(), CURL_ZERO_TERMINATED);
     }
-    curl_easy_cleanup(easy);
-    f.service.requests().clear();
+    curl_mimepart* pic = curl_mime_addpart(mime);
+    curl_mime_name(pic, "pic");
+    curl_mime_filename(pic, "pic.png");
+    curl_mime_type(pic, "image/png");
+    curl_mime_data(pic, f.picture.data(), f.picture.size());
+    curl_easy_setopt(easy, CURLOPT_MIMEPOST, mime);
+    body.clear();
+    const bool ok = curl_easy_perform(easy) == CURLE_OK && body.find("\"ret\":0") != std::string::npos;
+    curl_mime_free(mime);
+    if (!ok) state.SkipWithError("post failed");
+  }
+  curl_easy_cleanup(easy);
+  f.service.requests().clear();
 }
 
 BENCHMARK(BM_PlainCurlPicturePost)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -119,8 +123,8 @@ BENCHMARK(BM_EnginePicturePost)->UseRealTime()->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bench::ScratchHome home;
-    return bench::runComparing(argc, argv, [](const bench::RatioReporter& reporter) {
-        reporter.printRatio("BM_EnginePicturePost/real_time", "BM_PlainCurlPicturePost/real_time", 1.5);
-    });
+  const bench::ScratchHome home;
+  return bench::runComparing(argc, argv, [](const bench::RatioReporter& reporter) {
+    reporter.printRatio("BM_EnginePicturePost/real_time", "BM_PlainCurlPicturePost/real_time", 1.5);
+  });
 }

@@ -68,7 +68,8 @@ CookItem recipe() {
   item.preparesList = {"番茄:2个", "鸡蛋:3个", "葱:1根", "盐:适量"};
   item.tipsList = {"鸡蛋先炒后盛出。"};
   for (int i = 1; i <= kSteps; ++i)
-    item.stepList.push_back({std::to_string(i), "第" + std::to_string(i) + "步：按部就班地做好这一步。", pictureUrl(i)});
+    item.stepList.push_back(
+        {std::to_string(i), "第" + std::to_string(i) + "步：按部就班地做好这一步。", pictureUrl(i)});
   return item;
 }
 

@@ -35,7 +35,8 @@ std::vector<std::string>& listIds() {
       item.cbId = "bench" + std::to_string(i);
       item.cbName = "第" + std::to_string(i) + "道菜";
       item.cbMiddlePic = "http://127.0.0.1:9/pics/" + item.cbId + ".jpg";
-      for (int k = 0; k < kIngredients; ++k) item.preparesList.push_back("食材" + std::to_string(k) + ":" + std::to_string(k) + "克");
+      for (int k = 0; k < kIngredients; ++k)
+        item.preparesList.push_back("食材" + std::to_string(k) + ":" + std::to_string(k) + "克");
       item.stepList.push_back({"1", "按部就班地做好这一步。", "http://127.0.0.1:9/pics/step.jpg"});
       if (!CookbookDBTools::addCookItemToListDB(item)) std::abort();
       out.push_back(item.cbId);

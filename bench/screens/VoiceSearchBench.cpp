@@ -12,7 +12,6 @@
 
 #include <benchmark/benchmark.h>
 
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -152,7 +151,8 @@ int main(int argc, char** argv) {
     reporter.printRatio("BM_ClipEndToTextOnScreen/manual_time", "clip end to text on screen",
                         "BM_StandinMatchesTheClip", "the stand-in matching the clip", 0, "");
   });
-  std::printf("clip end to text on screen: includes the 0.5 s the front end waits after each poll that finds "
-              "no result yet (by design)\n");
+  std::printf(
+      "clip end to text on screen: includes the 0.5 s the front end waits after each poll that finds "
+      "no result yet (by design)\n");
   return 0;
 }

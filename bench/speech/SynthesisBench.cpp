@@ -22,70 +22,70 @@ const std::string k_text =
     "Cut the pork belly into cubes, blanch them, then fry them with sugar until they shine, add soy sauce";
 
 struct Setup {
-    standins::speech::SpeechService service;
-    standins::speech::SpeechSynthesis synthesis{service};
-    std::filesystem::path folder;
-    bool ready = false;
+  standins::speech::SpeechService service;
+  standins::speech::SpeechSynthesis synthesis{service};
+  std::filesystem::path folder;
+  bool ready = false;
 
-    Setup() {
-        folder = std::filesystem::temp_directory_path() / ("lumora-bench-synthesis-" + std::to_string(getpid()));
-        std::filesystem::create_directories(folder);
-        msc_set_work_dir(folder.c_str());
-        const int port = service.start(0);
-        const std::string configs = "server_url=http://127.0.0.1:" + std::to_string(port) + "/index.htm,timeout=20000";
-        ready = port > 0 && QTTSInit(configs.c_str()) == MSC_OK;
-    }
-    ~Setup() {
-        QTTSFini();
-        service.stop();
-        msc_set_work_dir(nullptr);
-        std::filesystem::remove_all(folder);
-    }
+  Setup() {
+    folder = std::filesystem::temp_directory_path() / ("lumora-bench-synthesis-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    msc_set_work_dir(folder.c_str());
+    const int port = service.start(0);
+    const std::string configs = "server_url=http://127.0.0.1:" + std::to_string(port) + "/index.htm,timeout=20000";
+    ready = port > 0 && QTTSInit(configs.c_str()) == MSC_OK;
+  }
+  ~Setup() {
+    QTTSFini();
+    service.stop();
+    msc_set_work_dir(nullptr);
+    std::filesystem::remove_all(folder);
+  }
 };
 
 // Bytes of 16 kHz audio of one session; 0 on a failure.
 size_t synthesize() {
-    int error = -1;
-    const char* id = QTTSSessionBegin("ssm=1,aue=speex-wb;7", &error);
-    if (id == nullptr) return 0;
-    const std::string session = id;
-    size_t bytes = 0;
-    if (QTTSTextPut(session.c_str(), k_text.c_str(), static_cast<int>(k_text.size()), nullptr) == MSC_OK) {
-        for (int status = 1; status == 1;) {
-            unsigned int length = 0;
-            if (QTTSAudioGet(session.c_str(), &length, &status, &error) == nullptr && error != MSC_OK) return 0;
-            bytes += length;
-        }
+  int error = -1;
+  const char* id = QTTSSessionBegin("ssm=1,aue=speex-wb;7", &error);
+  if (id == nullptr) return 0;
+  const std::string session = id;
+  size_t bytes = 0;
+  if (QTTSTextPut(session.c_str(), k_text.c_str(), static_cast<int>(k_text.size()), nullptr) == MSC_OK) {
+    for (int status = 1; status == 1;) {
+      unsigned int length = 0;
+      if (QTTSAudioGet(session.c_str(), &length, &status, &error) == nullptr && error != MSC_OK) return 0;
+      bytes += length;
     }
-    QTTSSessionEnd(session.c_str(), nullptr);
-    return bytes;
+  }
+  QTTSSessionEnd(session.c_str(), nullptr);
+  return bytes;
 }
 
 void SynthesizeOneHundredCharacters(benchmark::State& state) {
-    Setup setup;
-    if (!setup.ready) {
-        state.SkipWithError("the stand-in or QTTSInit failed");
-        return;
+  Setup setup;
+  if (!setup.ready) {
+    state.SkipWithError("the stand-in or QTTSInit failed");
+    return;
+  }
+  double audio_seconds = 0;
+  const bench::ProcessCpuTime processCpu(state);
+  for (auto _ : state) {
+    const size_t bytes = synthesize();
+    if (bytes == 0) {
+      state.SkipWithError("the synthesis session failed");
+      return;
     }
-    double audio_seconds = 0;
-    const bench::ProcessCpuTime processCpu(state);
-    for (auto _ : state) {
-        const size_t bytes = synthesize();
-        if (bytes == 0) {
-            state.SkipWithError("the synthesis session failed");
-            return;
-        }
-        audio_seconds += static_cast<double>(bytes) / 32000.0;
-    }
-    state.counters["x_audio"] = benchmark::Counter(audio_seconds, benchmark::Counter::kIsRate);
+    audio_seconds += static_cast<double>(bytes) / 32000.0;
+  }
+  state.counters["x_audio"] = benchmark::Counter(audio_seconds, benchmark::Counter::kIsRate);
 }
 
 }  // namespace
 
 BENCHMARK(SynthesizeOneHundredCharacters)->Unit(benchmark::kMillisecond)->UseRealTime();
 int main(int argc, char** argv) {
-    return bench::runComparing(argc, argv, [](const bench::RatioReporter& reporter) {
-        reporter.printCounter("SynthesizeOneHundredCharacters/real_time", "x_audio",
-                              "seconds of audio per second of synthesis", 0);
-    });
+  return bench::runComparing(argc, argv, [](const bench::RatioReporter& reporter) {
+    reporter.printCounter("SynthesizeOneHundredCharacters/real_time", "x_audio",
+                          "seconds of audio per second of synthesis", 0);
+  });
 }

@@ -50,7 +50,8 @@ void BM_StartToFirstBufferAtTheSink(benchmark::State& state) {
   auto& imp = synthesizer->imp();
   auto player = imp.player().streamPlayer();
   auto settled = [&] {
-    return !imp.engine().isWorking() && imp.player().getStatus() == kPlayStopped && !imp.player().getPlayerThreadStatus();
+    return !imp.engine().isWorking() && imp.player().getStatus() == kPlayStopped &&
+           !imp.player().getPlayerThreadStatus();
   };
   // A first run initialises the engine.
   synthesizer->start();

@@ -67,8 +67,8 @@ void DetectOneMinute(benchmark::State &state) {
   }
   benchmark::DoNotOptimize(delivered);
   vad_destroy(vad);
-  state.counters["x_real_time"] =
-      benchmark::Counter(static_cast<double>(k_seconds) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["x_real_time"] = benchmark::Counter(
+      static_cast<double>(k_seconds) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 }  // namespace

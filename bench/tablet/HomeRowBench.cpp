@@ -48,16 +48,17 @@ void fillCache() {
   for (int i = 0; i < kCards; ++i) {
     xml += "<cookbook><cb-id>b" + std::to_string(i) + "</cb-id><cb-name>红烧肉 " + std::to_string(i) +
            "</cb-name><cb-brief>家常做法，肥而不腻。</cb-brief><user-name>小厨</user-name><make-time>30分钟</make-time>"
-           "<cb-middle-pic>" + pictureUrl(i) + "</cb-middle-pic><effect-list><effect>开胃</effect></effect-list></cookbook>";
+           "<cb-middle-pic>" +
+           pictureUrl(i) + "</cb-middle-pic><effect-list><effect>开胃</effect></effect-list></cookbook>";
     picture.fill(QColor::fromHsv(i * 36, 120, 220));
     QPainter p(&picture);
     p.drawEllipse(100, 50, 400, 350);
     p.end();
     auto encoded = kit::Image::fromPremultipliedPixels(
         picture.width(), picture.height(),
-        std::vector<std::uint32_t>(reinterpret_cast<const std::uint32_t*>(picture.constBits()),
-                                   reinterpret_cast<const std::uint32_t*>(picture.constBits()) +
-                                       picture.width() * picture.height()));
+        std::vector<std::uint32_t>(
+            reinterpret_cast<const std::uint32_t*>(picture.constBits()),
+            reinterpret_cast<const std::uint32_t*>(picture.constBits()) + picture.width() * picture.height()));
     DiskCache::sharedCache().setData(md5(pictureUrl(i)), *encoded.encodeJpeg());
   }
   xml += "</xml>";
@@ -134,7 +135,8 @@ BENCHMARK(BM_QtPictureRowScroll)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   // A home of its own, offline, so that only the cache answers.
-  const std::filesystem::path home = std::filesystem::temp_directory_path() / ("lumora-bench-" + std::to_string(getpid()));
+  const std::filesystem::path home =
+      std::filesystem::temp_directory_path() / ("lumora-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(home);
   setenv("LUMORA_HOME", home.c_str(), 1);
   kit::Application app(argc, argv, {.idiom = kit::Idiom::Tablet});

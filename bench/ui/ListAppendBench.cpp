@@ -93,8 +93,9 @@ int main(int argc, char** argv) {
   kit::Application app(argc, argv);
   bench::runComparing(argc, argv, [](const bench::RatioReporter& reporter) {
     for (const char* shown : {"1000", "10000"})
-      reporter.printRatio(std::string("BM_ListScreenAppendPage/") + shown, std::string("BM_ListScreenAppendPage/") + shown,
-                          std::string("BM_VectorAppendPage/") + shown, std::string("BM_VectorAppendPage/") + shown, 0, "");
+      reporter.printRatio(std::string("BM_ListScreenAppendPage/") + shown,
+                          std::string("BM_ListScreenAppendPage/") + shown, std::string("BM_VectorAppendPage/") + shown,
+                          std::string("BM_VectorAppendPage/") + shown, 0, "");
   });
   return 0;
 }

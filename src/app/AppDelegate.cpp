@@ -52,18 +52,20 @@ constexpr double kRootCornerRadius = 4.0;
 // The process ends at once, as the platform's exit does; the defaults are written first so that
 // the launch's settings are not lost.
 void exitNow(int status) {
-    (void)kit::UserDefaults::standard().synchronize();
-    std::fflush(nullptr);
-    std::_Exit(status);
+  (void)kit::UserDefaults::standard().synchronize();
+  std::fflush(nullptr);
+  std::_Exit(status);
 }
 
 // The guide's two pictures for this screen.
 std::vector<kit::Image> guidePictures() {
-    const char* suffix = "";
-    if (ScreenModes::isTallPhone()) suffix = "_ip5";
-    else if (kit::Device::isTablet()) suffix = "_ipad";
-    return {kit::imageNamed(std::string("guide1") + suffix + ".jpg"),
-            kit::imageNamed(std::string("guide2") + suffix + ".jpg")};
+  const char* suffix = "";
+  if (ScreenModes::isTallPhone())
+    suffix = "_ip5";
+  else if (kit::Device::isTablet())
+    suffix = "_ipad";
+  return {kit::imageNamed(std::string("guide1") + suffix + ".jpg"),
+          kit::imageNamed(std::string("guide2") + suffix + ".jpg")};
 }
 
 // The phone's home screen's pictures, for a worker to decode while the launch goes on. The bars'
@@ -71,21 +73,21 @@ std::vector<kit::Image> guidePictures() {
 // the order the launch asks for them: the main thread decodes the first ones itself while the worker
 // starts at the other end, so that each is decoded once and neither waits long.
 void preloadHomePictures() {
-    if (kit::Device::idiom() != kit::Idiom::Phone) return;
-    std::vector<std::string> names{"navigationBg.png", "uico_1.png", "ubgimg.png"};
-    for (int frame = 7; frame >= 0; --frame) names.push_back("loading_img_" + std::to_string(frame) + ".png");
-    for (const char* tab : {"shopping", "collect", "search", "main"}) {
-        names.push_back(std::string("tabbar_") + tab + "_over.png");
-        names.push_back(std::string("tabbar_") + tab + ".png");
-    }
-    for (const char* name : {"currentPageDot.png", "pageDot.png", "nav_right_over.png", "nav_right.png",
-                             "nav_left_over.png", "nav_left.png"})
-        names.emplace_back(name);
-    kit::preloadImages(std::move(names));
+  if (kit::Device::idiom() != kit::Idiom::Phone) return;
+  std::vector<std::string> names{"navigationBg.png", "uico_1.png", "ubgimg.png"};
+  for (int frame = 7; frame >= 0; --frame) names.push_back("loading_img_" + std::to_string(frame) + ".png");
+  for (const char* tab : {"shopping", "collect", "search", "main"}) {
+    names.push_back(std::string("tabbar_") + tab + "_over.png");
+    names.push_back(std::string("tabbar_") + tab + ".png");
+  }
+  for (const char* name : {"currentPageDot.png", "pageDot.png", "nav_right_over.png", "nav_right.png",
+                           "nav_left_over.png", "nav_left.png"})
+    names.emplace_back(name);
+  kit::preloadImages(std::move(names));
 }
 
 std::shared_ptr<kit::ViewController> inNavigation(std::shared_ptr<kit::ViewController> root) {
-    return std::make_shared<kit::NavigationController>(std::move(root));
+  return std::make_shared<kit::NavigationController>(std::move(root));
 }
 
 }  // namespace
@@ -93,255 +95,261 @@ std::shared_ptr<kit::ViewController> inNavigation(std::shared_ptr<kit::ViewContr
 AppDelegate::AppDelegate() : partners_(std::make_unique<PartnerClients>()), exitHandler_(exitNow) {}
 
 AppDelegate::~AppDelegate() {
-    if (window_) window_->setHidden(true);
-    ShareClients::shared().sinaweibo = nullptr;  // the client goes with us
+  if (window_) window_->setHidden(true);
+  ShareClients::shared().sinaweibo = nullptr;  // the client goes with us
 }
 
 bool AppDelegate::didFinishLaunching(kit::Application& app, const kit::LaunchOptions& options) {
-    preloadHomePictures();
-    // The home screen's first cache key and the statistics' first nonce would each start the
-    // cryptography library on the main thread.
-    launchWork_ = std::jthread([] { prepareDigests(); });
-    // The friend database is needed by no screen of the launch: it is checked once home is on
-    // screen, on a worker, after the digests. It is read only under its store's lock, which the
-    // worker holds while it checks the file (and copies the seed over a bad one).
-    kit::afterFirstFrame([this, token = guard_.token()] {
-        if (!token.alive() || ended_) return;
-        launchWork_ = std::jthread([digests = std::move(launchWork_)]() mutable {
-            digests.join();
-            DBOper::initDB();
-        });
+  preloadHomePictures();
+  // The home screen's first cache key and the statistics' first nonce would each start the
+  // cryptography library on the main thread.
+  launchWork_ = std::jthread([] { prepareDigests(); });
+  // The friend database is needed by no screen of the launch: it is checked once home is on
+  // screen, on a worker, after the digests. It is read only under its store's lock, which the
+  // worker holds while it checks the file (and copies the seed over a bad one).
+  kit::afterFirstFrame([this, token = guard_.token()] {
+    if (!token.alive() || ended_) return;
+    launchWork_ = std::jthread([digests = std::move(launchWork_)]() mutable {
+      digests.join();
+      DBOper::initDB();
     });
-    registerPhoneScreens();
-    const auto hold = LaunchScreen::configuredHold();
-    if (hold.count() > 0) launchScreen_ = std::make_unique<LaunchScreen>();
-    window_ = std::make_shared<kit::Window>();
-    registerBrowsingScreens();
-    registerTabletScreens();
-    registerShareScreens();
-    const kit::Rect screen = kit::Screen::bounds();
-    Reporting::sharedInstance().setScreenSize(static_cast<int>(screen.width()), static_cast<int>(screen.height()));
-    initializeUserDefaults(kit::UserDefaults::standard());
-    share::useUserDb();
-    registerAccountHooks();
-    favourites::openAtStartUp();
-    CookbookDBTools::create_list_db();
-    KeywordDataBase::create_keyword_db();
-    ShopRecordDao::openAtStartUp();
-    // After the stores: the picture worker decodes this picture first, meanwhile, so the launch
-    // need not wait for it. Only the bars made after it take it.
-    customNavigationBar();
-    app.setStatusBarHidden(false);
-    // This platform always answers the multitasking query, so statistics registration happens on
-    // activation (didBecomeActive), never here.
-    handlePushPost(app);
-    if (!handlePush(app, options)) return false;
-    const bool guideFirst = kit::UserDefaults::standard().boolForKey(kShowGuideKey);
-    if (guideFirst) showGuide();
-    else setupMainView();
-    partners_->startUp();
-    PartnerAccounts::installPartnerBindings(partners_->sinaweibo());
-    if (launchScreen_) launchScreen_->hold(hold);
-    window_->makeKeyAndVisible();
-    launchScreen_.reset();
-    tellOfReplacedStores();
-    updateManager_ = std::make_unique<AppUpdateManager>();
-    // On a first start the guide comes first: the update offer waits until it has been paged through.
-    if (guideFirst) updateCheckAfterGuide_ = true;
-    else updateManager_->checkUpdate();
-    return true;
+  });
+  registerPhoneScreens();
+  const auto hold = LaunchScreen::configuredHold();
+  if (hold.count() > 0) launchScreen_ = std::make_unique<LaunchScreen>();
+  window_ = std::make_shared<kit::Window>();
+  registerBrowsingScreens();
+  registerTabletScreens();
+  registerShareScreens();
+  const kit::Rect screen = kit::Screen::bounds();
+  Reporting::sharedInstance().setScreenSize(static_cast<int>(screen.width()), static_cast<int>(screen.height()));
+  initializeUserDefaults(kit::UserDefaults::standard());
+  share::useUserDb();
+  registerAccountHooks();
+  favourites::openAtStartUp();
+  CookbookDBTools::create_list_db();
+  KeywordDataBase::create_keyword_db();
+  ShopRecordDao::openAtStartUp();
+  // After the stores: the picture worker decodes this picture first, meanwhile, so the launch
+  // need not wait for it. Only the bars made after it take it.
+  customNavigationBar();
+  app.setStatusBarHidden(false);
+  // This platform always answers the multitasking query, so statistics registration happens on
+  // activation (didBecomeActive), never here.
+  handlePushPost(app);
+  if (!handlePush(app, options)) return false;
+  const bool guideFirst = kit::UserDefaults::standard().boolForKey(kShowGuideKey);
+  if (guideFirst)
+    showGuide();
+  else
+    setupMainView();
+  partners_->startUp();
+  PartnerAccounts::installPartnerBindings(partners_->sinaweibo());
+  if (launchScreen_) launchScreen_->hold(hold);
+  window_->makeKeyAndVisible();
+  launchScreen_.reset();
+  tellOfReplacedStores();
+  updateManager_ = std::make_unique<AppUpdateManager>();
+  // On a first start the guide comes first: the update offer waits until it has been paged through.
+  if (guideFirst)
+    updateCheckAfterGuide_ = true;
+  else
+    updateManager_->checkUpdate();
+  return true;
 }
 
 void AppDelegate::tellOfReplacedStores() {
-    // Stores found damaged at launch were set aside and made afresh, stores the app may not read
-    // were left alone: the user hears of both once, in one alert.
-    const auto joined = [](const std::vector<std::string>& stores) {
-        std::string names;
-        for (const std::string& what : stores) names += (names.empty() ? "" : "、") + what;
-        return names;
-    };
-    const std::string replaced = joined(store::takeReplacedStores());
-    const std::string unreadable = joined(store::takeUnreadableStores());
-    std::string message;
-    if (!replaced.empty()) message = replaced + "无法读取，已重新建立。";
-    if (!unreadable.empty()) message += unreadable + "无法读取，请检查文件的读写权限。";
-    if (message.empty()) return;
-    kit::AlertView::make("提示", message, nullptr, "确定", {})->show();
+  // Stores found damaged at launch were set aside and made afresh, stores the app may not read
+  // were left alone: the user hears of both once, in one alert.
+  const auto joined = [](const std::vector<std::string>& stores) {
+    std::string names;
+    for (const std::string& what : stores) names += (names.empty() ? "" : "、") + what;
+    return names;
+  };
+  const std::string replaced = joined(store::takeReplacedStores());
+  const std::string unreadable = joined(store::takeUnreadableStores());
+  std::string message;
+  if (!replaced.empty()) message = replaced + "无法读取，已重新建立。";
+  if (!unreadable.empty()) message += unreadable + "无法读取，请检查文件的读写权限。";
+  if (message.empty()) return;
+  kit::AlertView::make("提示", message, nullptr, "确定", {})->show();
 }
 
 void AppDelegate::registerAccountHooks() {
-    RegViewController::registerScreen();
-    auto& hooks = AccountHooks::shared();
-    hooks.initUserDb = [] { share::initUserDb(); };
-    hooks.updateUserInfo = [this](const std::string& userId) { updateUserInfo(userId); };
-    hooks.tabDDMenu = [this] { tabDDMenu(); };
-    ShareClients::shared().sinaweibo = [this] { return sinaweibo(); };
+  RegViewController::registerScreen();
+  auto& hooks = AccountHooks::shared();
+  hooks.initUserDb = [] { share::initUserDb(); };
+  hooks.updateUserInfo = [this](const std::string& userId) { updateUserInfo(userId); };
+  hooks.tabDDMenu = [this] { tabDDMenu(); };
+  ShareClients::shared().sinaweibo = [this] { return sinaweibo(); };
 }
 
 void AppDelegate::updateUserInfo(const std::string&) {
-    // The profile of a new user is fetched by the screens that show it; nothing to do here yet.
+  // The profile of a new user is fetched by the screens that show it; nothing to do here yet.
 }
 
 void AppDelegate::tabDDMenu() {
-    // No drop-down menu in the phone's tabs to refresh.
+  // No drop-down menu in the phone's tabs to refresh.
 }
 
 void AppDelegate::customNavigationBar() {
-    kit::NavigationBar::setDefaultBackgroundImage(kit::imageNamed("navigationBg.png"));
+  kit::NavigationBar::setDefaultBackgroundImage(kit::imageNamed("navigationBg.png"));
 }
 
 void AppDelegate::handlePushPost(kit::Application& app) {
-    if (!kit::UserDefaults::standard().boolForKey("apns-open")) return;
-    using namespace kit::RemoteNotificationType;
-    app.registerForRemoteNotifications(Badge | Sound | Alert);
+  if (!kit::UserDefaults::standard().boolForKey("apns-open")) return;
+  using namespace kit::RemoteNotificationType;
+  app.registerForRemoteNotifications(Badge | Sound | Alert);
 }
 
 bool AppDelegate::handlePush(kit::Application& app, const kit::LaunchOptions& options) {
-    app.setIconBadgeNumber(0);
-    if (!options.remoteNotification) return true;
-    if (!PushPayload::parse(*options.remoteNotification).isUpdate()) return true;
-    app.openUrl(storePageUrl());
-    endProcess(0);
-    return false;
+  app.setIconBadgeNumber(0);
+  if (!options.remoteNotification) return true;
+  if (!PushPayload::parse(*options.remoteNotification).isUpdate()) return true;
+  app.openUrl(storePageUrl());
+  endProcess(0);
+  return false;
 }
 
 void AppDelegate::endProcess(int status) {
-    ended_ = true;
-    // The cryptography library cleans up when the process ends, under a worker still in it.
-    if (launchWork_.joinable()) launchWork_.join();
-    exitHandler_(status);
+  ended_ = true;
+  // The cryptography library cleans up when the process ends, under a worker still in it.
+  if (launchWork_.joinable()) launchWork_.join();
+  exitHandler_(status);
 }
 
 void AppDelegate::showGuide() {
-    auto guide = std::make_shared<GuideViewController>();
-    guide->setMyDelegate(this);
-    guide->setImageArray(guidePictures());
-    window_->setRootViewController(guide);
+  auto guide = std::make_shared<GuideViewController>();
+  guide->setMyDelegate(this);
+  guide->setImageArray(guidePictures());
+  window_->setRootViewController(guide);
 }
 
 void AppDelegate::hideViewController(GuideViewController& guide) {
-    // The guide's own button is still running this call: the guide goes once it has returned.
-    std::shared_ptr<kit::ViewController> keepUntilReturned = guide.shared_from_this();
-    setupMainView();
-    kit::runOnMain([keepUntilReturned] {});
-    kit::UserDefaults& defaults = kit::UserDefaults::standard();
-    defaults.set(kShowGuideKey, false);
-    (void)defaults.synchronize();
-    if (updateCheckAfterGuide_ && updateManager_) {
-        updateCheckAfterGuide_ = false;
-        updateManager_->checkUpdate();
-    }
+  // The guide's own button is still running this call: the guide goes once it has returned.
+  std::shared_ptr<kit::ViewController> keepUntilReturned = guide.shared_from_this();
+  setupMainView();
+  kit::runOnMain([keepUntilReturned] {});
+  kit::UserDefaults& defaults = kit::UserDefaults::standard();
+  defaults.set(kShowGuideKey, false);
+  (void)defaults.synchronize();
+  if (updateCheckAfterGuide_ && updateManager_) {
+    updateCheckAfterGuide_ = false;
+    updateManager_->checkUpdate();
+  }
 }
 
 void AppDelegate::setupMainView() {
-    if (auto* app = kit::Application::shared()) app->setStatusBarHidden(false);
-    if (kit::Device::isTablet()) setupIPadView();
-    else setupIPhoneView();
+  if (auto* app = kit::Application::shared()) app->setStatusBarHidden(false);
+  if (kit::Device::isTablet())
+    setupIPadView();
+  else
+    setupIPhoneView();
 }
 
 void AppDelegate::setupIPadView() {
-    // The kit's navigation controllers already tell their screens when they appear, so the stacks
-    // need no delegate of ours to forward it.
-    leveyTabBarController_ = makeTabletRoot(
-        [token = guard_.token(), this] { return token.alive() ? mainViewLastTime() : 0.0; });
-    window_->setRootViewController(leveyTabBarController_);
+  // The kit's navigation controllers already tell their screens when they appear, so the stacks
+  // need no delegate of ours to forward it.
+  leveyTabBarController_ =
+      makeTabletRoot([token = guard_.token(), this] { return token.alive() ? mainViewLastTime() : 0.0; });
+  window_->setRootViewController(leveyTabBarController_);
 }
 
 void AppDelegate::setupIPhoneView() {
-    auto home = std::make_shared<MainViewController>();
-    home->mainViewLastTime = [token = guard_.token(), this] { return token.alive() ? mainViewLastTime() : 0.0; };
-    auto tabs = std::make_shared<PTTabBarController>();
-    tabs->setViewControllers({
-        inNavigation(std::move(home)),
-        inNavigation(std::make_shared<SearchViewController>()),
-        inNavigation(std::make_shared<MyCollectViewController>()),
-        inNavigation(std::make_shared<ListViewController>()),
-    });
-    tabs->setSelectedIndex(0);
-    tabs->view().setCornerRadius(kRootCornerRadius);
-    tabs->view().setClipsToBounds(true);
-    window_->setRootViewController(tabs);
+  auto home = std::make_shared<MainViewController>();
+  home->mainViewLastTime = [token = guard_.token(), this] { return token.alive() ? mainViewLastTime() : 0.0; };
+  auto tabs = std::make_shared<PTTabBarController>();
+  tabs->setViewControllers({
+      inNavigation(std::move(home)),
+      inNavigation(std::make_shared<SearchViewController>()),
+      inNavigation(std::make_shared<MyCollectViewController>()),
+      inNavigation(std::make_shared<ListViewController>()),
+  });
+  tabs->setSelectedIndex(0);
+  tabs->view().setCornerRadius(kRootCornerRadius);
+  tabs->view().setClipsToBounds(true);
+  window_->setRootViewController(tabs);
 }
 
 SinaWeibo* AppDelegate::sinaweibo() const { return partners_->sinaweibo(); }
 
 MainViewController* AppDelegate::homeScreen() const {
-    auto* tabs = window_ ? dynamic_cast<PTTabBarController*>(window_->rootViewController()) : nullptr;
-    if (!tabs || tabs->viewControllers().empty()) return nullptr;
-    auto* nav = dynamic_cast<kit::NavigationController*>(tabs->viewControllers().front().get());
-    return nav && !nav->viewControllers().empty() ? dynamic_cast<MainViewController*>(nav->viewControllers().front().get())
-                                                  : nullptr;
+  auto* tabs = window_ ? dynamic_cast<PTTabBarController*>(window_->rootViewController()) : nullptr;
+  if (!tabs || tabs->viewControllers().empty()) return nullptr;
+  auto* nav = dynamic_cast<kit::NavigationController*>(tabs->viewControllers().front().get());
+  return nav && !nav->viewControllers().empty()
+             ? dynamic_cast<MainViewController*>(nav->viewControllers().front().get())
+             : nullptr;
 }
 
 void AppDelegate::didBecomeActive(kit::Application&) {
-    if (ended_) return;
-    // The statistics' files (the defaults' count of starts, a pending crash report, the queued
-    // events) wait until home is on screen.
-    kit::afterFirstFrame([this, token = guard_.token()] {
-        if (!token.alive() || ended_) return;
-        Reporting& reporting = Reporting::sharedInstance();
-        reporting.registerApp(kStatisticsAppId, "2");
-        reporting.reportEvents();
-    });
-    startTokenExpiryCheck(guard_, [this] { ++tokenChecksFinished_; });
-    partners_->didBecomeActive();
+  if (ended_) return;
+  // The statistics' files (the defaults' count of starts, a pending crash report, the queued
+  // events) wait until home is on screen.
+  kit::afterFirstFrame([this, token = guard_.token()] {
+    if (!token.alive() || ended_) return;
+    Reporting& reporting = Reporting::sharedInstance();
+    reporting.registerApp(kStatisticsAppId, "2");
+    reporting.reportEvents();
+  });
+  startTokenExpiryCheck(guard_, [this] { ++tokenChecksFinished_; });
+  partners_->didBecomeActive();
 }
 
 void AppDelegate::didEnterBackground(kit::Application&) {
-    Reporting::sharedInstance().reportStartInfo();
-    mainViewLastTime_.store(kit::secondsSince1970());
+  Reporting::sharedInstance().reportStartInfo();
+  mainViewLastTime_.store(kit::secondsSince1970());
 }
 
 void AppDelegate::willEnterForeground(kit::Application&) {
-    kit::NotificationCenter::defaultCenter().post(kForegroundNotification);
+  kit::NotificationCenter::defaultCenter().post(kForegroundNotification);
 }
 
 void AppDelegate::willTerminate(kit::Application&) { Reporting::sharedInstance().reportStartInfo(); }
 
 bool AppDelegate::openUrl(kit::Application&, const std::string& url, const std::string&) {
-    // The QQ Connect call-back that ends in "?#" carries nothing to handle: it is answered at once.
-    // (The kit has one entry for opened URLs, the one that names the source application.)
-    if (url.starts_with("te") && url.ends_with("?#")) return true;
-    return partners_->handleOpenURL(url);
+  // The QQ Connect call-back that ends in "?#" carries nothing to handle: it is answered at once.
+  // (The kit has one entry for opened URLs, the one that names the source application.)
+  if (url.starts_with("te") && url.ends_with("?#")) return true;
+  return partners_->handleOpenURL(url);
 }
 
 void AppDelegate::didRegisterForRemoteNotifications(kit::Application&, const std::string& deviceToken) {
-    // An empty token names no device: uploading it would only store nothing under our version.
-    if (deviceToken.empty()) {
-        kit::logText(kit::LogLevel::Warning, "push registration gave no device token: nothing uploaded");
-        return;
-    }
-    const std::string hex = stringWithHexBytes(std::string_view(deviceToken));
-    kit::log(kit::LogLevel::Info, "deviceToken is: %s", deviceTokenForLog(hex).c_str());
-    if (bundleVersion() == kit::UserDefaults::standard().stringForKey("apns-version")) return;
-    kit::LifeToken token = guard_.token();
-    sendTokenOfSoftUpdate(hex, bundleVersion(), [this, token] {
-        kit::runOnMain(token, [this] { ++tokenUploadsFinished_; });
-    });
+  // An empty token names no device: uploading it would only store nothing under our version.
+  if (deviceToken.empty()) {
+    kit::logText(kit::LogLevel::Warning, "push registration gave no device token: nothing uploaded");
+    return;
+  }
+  const std::string hex = stringWithHexBytes(std::string_view(deviceToken));
+  kit::log(kit::LogLevel::Info, "deviceToken is: %s", deviceTokenForLog(hex).c_str());
+  if (bundleVersion() == kit::UserDefaults::standard().stringForKey("apns-version")) return;
+  kit::LifeToken token = guard_.token();
+  sendTokenOfSoftUpdate(hex, bundleVersion(),
+                        [this, token] { kit::runOnMain(token, [this] { ++tokenUploadsFinished_; }); });
 }
 
 void AppDelegate::didFailToRegisterForRemoteNotifications(kit::Application&, const std::string& error) {
-    kit::log(kit::LogLevel::Warning, "Fail to register for remote notifications: %s", error.c_str());
+  kit::log(kit::LogLevel::Warning, "Fail to register for remote notifications: %s", error.c_str());
 }
 
 void AppDelegate::didReceiveRemoteNotification(kit::Application& app, const std::string& payloadJson) {
-    kit::logText(kit::LogLevel::Info, "remote notification received");
-    app.setIconBadgeNumber(0);
-    if (app.state() == kit::ApplicationState::Background) return;
-    const PushPayload payload = PushPayload::parse(payloadJson);
-    if (!payload.isUpdate()) return;
-    auto alert = kit::AlertView::make("Lumora", payload.alert, this, "取消", {"马上升级"});
-    alert->setTag(kPushUpdateAlertTag);
-    alert->show();
+  kit::logText(kit::LogLevel::Info, "remote notification received");
+  app.setIconBadgeNumber(0);
+  if (app.state() == kit::ApplicationState::Background) return;
+  const PushPayload payload = PushPayload::parse(payloadJson);
+  if (!payload.isUpdate()) return;
+  auto alert = kit::AlertView::make("Lumora", payload.alert, this, "取消", {"马上升级"});
+  alert->setTag(kPushUpdateAlertTag);
+  alert->show();
 }
 
 void AppDelegate::alertViewClickedButton(kit::AlertView& alert, int buttonIndex) {
-    if (alert.tag() != kPushUpdateAlertTag || buttonIndex != alert.firstOtherButtonIndex()) return;
-    if (auto* app = kit::Application::shared()) app->openUrl(storePageUrl());
+  if (alert.tag() != kPushUpdateAlertTag || buttonIndex != alert.firstOtherButtonIndex()) return;
+  if (auto* app = kit::Application::shared()) app->openUrl(storePageUrl());
 }
 
 unsigned AppDelegate::supportedInterfaceOrientations(kit::Application&, kit::Window&) {
-    return kit::Device::isTablet() ? kit::OrientationMask::Landscape : kit::OrientationMask::Portrait;
+  return kit::Device::isTablet() ? kit::OrientationMask::Landscape : kit::OrientationMask::Portrait;
 }
 
 }  // namespace app

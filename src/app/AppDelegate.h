@@ -29,87 +29,87 @@ namespace app {
 class PartnerClients;
 
 class AppDelegate : public kit::ApplicationDelegate, public kit::AlertViewDelegate, public GuideViewDelegate {
-public:
-    static constexpr const char* kStatisticsAppId = "305_2";
-    static constexpr const char* kForegroundNotification = "UpdateWhenEnterForeground";
-    static constexpr int kPushUpdateAlertTag = 1000;
+ public:
+  static constexpr const char* kStatisticsAppId = "305_2";
+  static constexpr const char* kForegroundNotification = "UpdateWhenEnterForeground";
+  static constexpr int kPushUpdateAlertTag = 1000;
 
-    AppDelegate();
-    ~AppDelegate() override;
+  AppDelegate();
+  ~AppDelegate() override;
 
-    bool didFinishLaunching(kit::Application& app, const kit::LaunchOptions& options) override;
-    void didBecomeActive(kit::Application& app) override;
-    void didEnterBackground(kit::Application& app) override;
-    void willEnterForeground(kit::Application& app) override;
-    void willTerminate(kit::Application& app) override;
-    bool openUrl(kit::Application& app, const std::string& url, const std::string& sourceApplication) override;
-    void didRegisterForRemoteNotifications(kit::Application& app, const std::string& deviceToken) override;
-    void didFailToRegisterForRemoteNotifications(kit::Application& app, const std::string& error) override;
-    void didReceiveRemoteNotification(kit::Application& app, const std::string& payloadJson) override;
-    unsigned supportedInterfaceOrientations(kit::Application& app, kit::Window& window) override;
+  bool didFinishLaunching(kit::Application& app, const kit::LaunchOptions& options) override;
+  void didBecomeActive(kit::Application& app) override;
+  void didEnterBackground(kit::Application& app) override;
+  void willEnterForeground(kit::Application& app) override;
+  void willTerminate(kit::Application& app) override;
+  bool openUrl(kit::Application& app, const std::string& url, const std::string& sourceApplication) override;
+  void didRegisterForRemoteNotifications(kit::Application& app, const std::string& deviceToken) override;
+  void didFailToRegisterForRemoteNotifications(kit::Application& app, const std::string& error) override;
+  void didReceiveRemoteNotification(kit::Application& app, const std::string& payloadJson) override;
+  unsigned supportedInterfaceOrientations(kit::Application& app, kit::Window& window) override;
 
-    // The guide has been paged through: the main screens replace it for good.
-    void hideViewController(GuideViewController& guide) override;
-    void alertViewClickedButton(kit::AlertView& alert, int buttonIndex) override;
+  // The guide has been paged through: the main screens replace it for good.
+  void hideViewController(GuideViewController& guide) override;
+  void alertViewClickedButton(kit::AlertView& alert, int buttonIndex) override;
 
-    // The root of the main screens in place of whatever the window shows.
-    void setupMainView();
-    void setupIPhoneView();
-    // The tablet's five-tab shell as the window's root.
-    void setupIPadView();
-    LeveyTabBarController* leveyTabBarController() const { return leveyTabBarController_.get(); }
+  // The root of the main screens in place of whatever the window shows.
+  void setupMainView();
+  void setupIPhoneView();
+  // The tablet's five-tab shell as the window's root.
+  void setupIPadView();
+  LeveyTabBarController* leveyTabBarController() const { return leveyTabBarController_.get(); }
 
-    kit::Window* window() const { return window_.get(); }
-    // The first tab's home screen once the tabs are up, else nullptr.
-    MainViewController* homeScreen() const;
-    AppUpdateManager* updateManager() const { return updateManager_.get(); }
-    // The start-up update check waits for the first-run guide to end.
-    bool updateCheckWaitsForGuide() const { return updateCheckAfterGuide_; }
-    // The partner clients: the one Sina Weibo client, WeChat's delegate, the URL routing.
-    PartnerClients& partners() { return *partners_; }
-    SinaWeibo* sinaweibo() const;
-    // When the app last went to the background, in seconds since 1970 (0 before that).
-    double mainViewLastTime() const { return mainViewLastTime_.load(); }
+  kit::Window* window() const { return window_.get(); }
+  // The first tab's home screen once the tabs are up, else nullptr.
+  MainViewController* homeScreen() const;
+  AppUpdateManager* updateManager() const { return updateManager_.get(); }
+  // The start-up update check waits for the first-run guide to end.
+  bool updateCheckWaitsForGuide() const { return updateCheckAfterGuide_; }
+  // The partner clients: the one Sina Weibo client, WeChat's delegate, the URL routing.
+  PartnerClients& partners() { return *partners_; }
+  SinaWeibo* sinaweibo() const;
+  // When the app last went to the background, in seconds since 1970 (0 before that).
+  double mainViewLastTime() const { return mainViewLastTime_.load(); }
 
-    // How the process ends when an "update" push started it (default: at once, status 0). Tests put
-    // a recorder here.
-    void setExitHandler(std::function<void(int)> handler) { exitHandler_ = std::move(handler); }
-    // Background work the tests wait for: finished token-expiry checks and device-token uploads.
-    int tokenChecksFinished() const { return tokenChecksFinished_; }
-    int tokenUploadsFinished() const { return tokenUploadsFinished_; }
+  // How the process ends when an "update" push started it (default: at once, status 0). Tests put
+  // a recorder here.
+  void setExitHandler(std::function<void(int)> handler) { exitHandler_ = std::move(handler); }
+  // Background work the tests wait for: finished token-expiry checks and device-token uploads.
+  int tokenChecksFinished() const { return tokenChecksFinished_; }
+  int tokenUploadsFinished() const { return tokenUploadsFinished_; }
 
-    const kit::LifeGuard& lifeGuard() const { return guard_; }
+  const kit::LifeGuard& lifeGuard() const { return guard_; }
 
-    // Sent after a sign-up made without a delegate (the sign-up screen reaches them through
-    // AccountHooks): the new user's id, then the tab menu.
-    void updateUserInfo(const std::string& userId);
-    void tabDDMenu();
+  // Sent after a sign-up made without a delegate (the sign-up screen reaches them through
+  // AccountHooks): the new user's id, then the tab menu.
+  void updateUserInfo(const std::string& userId);
+  void tabDDMenu();
 
-private:
-    void registerAccountHooks();
-    void tellOfReplacedStores();
-    void customNavigationBar();
-    void handlePushPost(kit::Application& app);
-    // False when the payload ended the process.
-    bool handlePush(kit::Application& app, const kit::LaunchOptions& options);
-    void showGuide();
-    void endProcess(int status);
+ private:
+  void registerAccountHooks();
+  void tellOfReplacedStores();
+  void customNavigationBar();
+  void handlePushPost(kit::Application& app);
+  // False when the payload ended the process.
+  bool handlePush(kit::Application& app, const kit::LaunchOptions& options);
+  void showGuide();
+  void endProcess(int status);
 
-    std::unique_ptr<LaunchScreen> launchScreen_;
-    std::shared_ptr<kit::Window> window_;
-    std::shared_ptr<LeveyTabBarController> leveyTabBarController_;
-    std::unique_ptr<AppUpdateManager> updateManager_;
-    bool updateCheckAfterGuide_ = false;  // a first start: the check waits for the guide to end
-    std::unique_ptr<PartnerClients> partners_;
-    std::atomic<double> mainViewLastTime_{0};
-    std::function<void(int)> exitHandler_;
-    bool ended_ = false;
-    int tokenChecksFinished_ = 0;
-    int tokenUploadsFinished_ = 0;
-    kit::LifeGuard guard_;
-    // Sets up the digests while the launch goes on, then, once home is on screen, checks the friend
-    // database; joined before the process ends or we go.
-    std::jthread launchWork_;
+  std::unique_ptr<LaunchScreen> launchScreen_;
+  std::shared_ptr<kit::Window> window_;
+  std::shared_ptr<LeveyTabBarController> leveyTabBarController_;
+  std::unique_ptr<AppUpdateManager> updateManager_;
+  bool updateCheckAfterGuide_ = false;  // a first start: the check waits for the guide to end
+  std::unique_ptr<PartnerClients> partners_;
+  std::atomic<double> mainViewLastTime_{0};
+  std::function<void(int)> exitHandler_;
+  bool ended_ = false;
+  int tokenChecksFinished_ = 0;
+  int tokenUploadsFinished_ = 0;
+  kit::LifeGuard guard_;
+  // Sets up the digests while the launch goes on, then, once home is on screen, checks the friend
+  // database; joined before the process ends or we go.
+  std::jthread launchWork_;
 };
 
 }  // namespace app

@@ -11,12 +11,12 @@
 namespace app {
 
 struct AppPackage {
-    std::string identifier;   // reverse-domain id; also the desktop entry's file name
-    std::string name;         // shown under the icon
-    std::string displayName;  // the full name
-    std::string version;
-    std::vector<std::string> icons;    // names in the package's resources
-    std::vector<std::string> schemes;  // URL schemes the app takes
+  std::string identifier;   // reverse-domain id; also the desktop entry's file name
+  std::string name;         // shown under the icon
+  std::string displayName;  // the full name
+  std::string version;
+  std::vector<std::string> icons;    // names in the package's resources
+  std::vector<std::string> schemes;  // URL schemes the app takes
 };
 
 const AppPackage& appPackage();

@@ -5,7 +5,7 @@
 
 namespace app::settings {
 
-extern const kit::Setting launchHoldMs;         // "app.launch_hold_ms"
-extern const kit::Setting versionCheckFolder;   // "update.version_check_folder"
+extern const kit::Setting launchHoldMs;        // "app.launch_hold_ms"
+extern const kit::Setting versionCheckFolder;  // "update.version_check_folder"
 
 }  // namespace app::settings

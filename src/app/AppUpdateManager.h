@@ -18,50 +18,50 @@ namespace app {
 
 // The `info` of an update-check reply.
 struct UpdateOffer {
-    std::string update;   // "1" when an update exists
-    std::string version;
-    std::string appUrl;
-    std::string detail;
+  std::string update;  // "1" when an update exists
+  std::string version;
+  std::string appUrl;
+  std::string detail;
 };
 
 class AppUpdateManager : public kit::AlertViewDelegate {
-public:
-    static constexpr int kTimeoutSeconds = 60;
+ public:
+  static constexpr int kTimeoutSeconds = 60;
 
-    AppUpdateManager() = default;
+  AppUpdateManager() = default;
 
-    // 0: the start-up check, silent unless something new is offered; any other value also reports
-    // that there is nothing new, and ignores "不再提醒".
-    int mode() const { return mode_; }
-    void setMode(int mode) { mode_ = mode; }
+  // 0: the start-up check, silent unless something new is offered; any other value also reports
+  // that there is nothing new, and ignores "不再提醒".
+  int mode() const { return mode_; }
+  void setMode(int mode) { mode_ = mode; }
 
-    // Starts the check in the background and returns at once.
-    void checkUpdate();
-    // The check's request address (vid is the bundle version).
-    static std::string updateCheckUrl();
-    // The reply's offer; nothing when it is not a successful reply with all four info fields.
-    static std::optional<UpdateOffer> parseReply(std::string_view body);
+  // Starts the check in the background and returns at once.
+  void checkUpdate();
+  // The check's request address (vid is the bundle version).
+  static std::string updateCheckUrl();
+  // The reply's offer; nothing when it is not a successful reply with all four info fields.
+  static std::optional<UpdateOffer> parseReply(std::string_view body);
 
-    void showSoftwareUpdate(const UpdateOffer& offer);
-    void showNoUpdate();
-    void showSoftwareUpdate2(const UpdateOffer& offer);
-    void alertViewClickedButton(kit::AlertView& alert, int buttonIndex) override;
+  void showSoftwareUpdate(const UpdateOffer& offer);
+  void showNoUpdate();
+  void showSoftwareUpdate2(const UpdateOffer& offer);
+  void alertViewClickedButton(kit::AlertView& alert, int buttonIndex) override;
 
-    const std::string& newVersion() const { return newVersion_; }
-    const std::string& appUrl() const { return appUrl_; }
-    // Checks whose reply (or failure) has been handled on the main thread.
-    int checksFinished() const { return checksFinished_; }
-    const kit::LifeGuard& lifeGuard() const { return guard_; }
+  const std::string& newVersion() const { return newVersion_; }
+  const std::string& appUrl() const { return appUrl_; }
+  // Checks whose reply (or failure) has been handled on the main thread.
+  int checksFinished() const { return checksFinished_; }
+  const kit::LifeGuard& lifeGuard() const { return guard_; }
 
-private:
-    void handleReply(const std::optional<UpdateOffer>& offer);
-    void showOfferAlert(const UpdateOffer& offer, bool withNotRemind);
+ private:
+  void handleReply(const std::optional<UpdateOffer>& offer);
+  void showOfferAlert(const UpdateOffer& offer, bool withNotRemind);
 
-    int mode_ = 0;
-    std::string newVersion_;
-    std::string appUrl_;
-    int checksFinished_ = 0;
-    kit::LifeGuard guard_;
+  int mode_ = 0;
+  std::string newVersion_;
+  std::string appUrl_;
+  int checksFinished_ = 0;
+  kit::LifeGuard guard_;
 };
 
 }  // namespace app

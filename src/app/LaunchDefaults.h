@@ -13,8 +13,8 @@
 namespace app {
 
 struct DefaultSetting {
-    std::string key;
-    kit::Value value;
+  std::string key;
+  kit::Value value;
 };
 
 const std::vector<DefaultSetting>& launchDefaults();

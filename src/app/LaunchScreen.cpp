@@ -12,28 +12,28 @@
 namespace app {
 
 LaunchScreen::LaunchScreen() : window_(std::make_shared<kit::Window>()) {
-    const kit::Rect screen = kit::Screen::bounds();
-    const bool tall = kit::Device::idiom() == kit::Idiom::Phone && screen.height() >= 568;
-    auto picture = std::make_shared<kit::ImageView>(kit::Rect{0, 0, screen.width(), screen.height()});
-    picture->setImage(kit::imageNamed(tall ? "Default-568h.png" : "Default.png"));
-    picture->setContentMode(kit::ContentMode::ScaleAspectFill);
-    window_->setBackgroundColor(kit::Color::white());
-    window_->addSubview(picture);
-    window_->setHidden(false);
+  const kit::Rect screen = kit::Screen::bounds();
+  const bool tall = kit::Device::idiom() == kit::Idiom::Phone && screen.height() >= 568;
+  auto picture = std::make_shared<kit::ImageView>(kit::Rect{0, 0, screen.width(), screen.height()});
+  picture->setImage(kit::imageNamed(tall ? "Default-568h.png" : "Default.png"));
+  picture->setContentMode(kit::ContentMode::ScaleAspectFill);
+  window_->setBackgroundColor(kit::Color::white());
+  window_->addSubview(picture);
+  window_->setHidden(false);
 }
 
 LaunchScreen::~LaunchScreen() { window_->setHidden(true); }
 
 std::chrono::milliseconds LaunchScreen::configuredHold() {
-    return std::chrono::milliseconds(std::max<std::int64_t>(0, app::settings::launchHoldMs.integer()));
+  return std::chrono::milliseconds(std::max<std::int64_t>(0, app::settings::launchHoldMs.integer()));
 }
 
 void LaunchScreen::hold(std::chrono::milliseconds duration) {
-    if (duration.count() <= 0) return;
-    // Measured on the kit's clock, so that a test steps the pause instead of waiting it out.
-    constexpr std::chrono::milliseconds kTurn{10};
-    const kit::Clock::TimePoint until = kit::now() + duration;
-    while (kit::now() < until) kit::processEventsOnce(kTurn);
+  if (duration.count() <= 0) return;
+  // Measured on the kit's clock, so that a test steps the pause instead of waiting it out.
+  constexpr std::chrono::milliseconds kTurn{10};
+  const kit::Clock::TimePoint until = kit::now() + duration;
+  while (kit::now() < until) kit::processEventsOnce(kTurn);
 }
 
 }  // namespace app

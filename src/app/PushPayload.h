@@ -9,11 +9,11 @@
 namespace app {
 
 struct PushPayload {
-    std::string alert;
-    std::string serverType;
+  std::string alert;
+  std::string serverType;
 
-    bool isUpdate() const { return serverType == "update"; }
-    static PushPayload parse(std::string_view json);
+  bool isUpdate() const { return serverType == "update"; }
+  static PushPayload parse(std::string_view json);
 };
 
 }  // namespace app

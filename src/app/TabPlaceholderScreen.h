@@ -8,9 +8,9 @@
 namespace app {
 
 class TabPlaceholderScreen : public kit::ViewController {
-public:
-    explicit TabPlaceholderScreen(std::string title);
-    void loadView() override;
+ public:
+  explicit TabPlaceholderScreen(std::string title);
+  void loadView() override;
 };
 
 }  // namespace app

@@ -24,9 +24,9 @@ namespace app {
 inline constexpr double kTokenExpiryMarginSeconds = 10800;  // 3 hours
 
 struct TokenExpiryKey {
-    const char* provider;
-    const char* key;
-    bool isDate;  // a date value; otherwise a number of seconds since 1970
+  const char* provider;
+  const char* key;
+  bool isDate;  // a date value; otherwise a number of seconds since 1970
 };
 // "qq", "qzone", "sina", in the order they are checked.
 const std::vector<TokenExpiryKey>& tokenExpiryKeys();

@@ -24,27 +24,27 @@
 namespace {
 
 void usage(FILE* out) {
-    std::fprintf(out,
-                 "usage: lumora [--tablet] [--tall] [URL]\n"
-                 "  --tablet    tablet layout (1024 x 768, landscape)\n"
-                 "  --tall      tall phone screen (320 x 568)\n"
-                 "  --help      print this and stop\n"
-                 "  --version   print the version and stop\n"
-                 "  URL         a URL handed to the app at launch\n");
+  std::fprintf(out,
+               "usage: lumora [--tablet] [--tall] [URL]\n"
+               "  --tablet    tablet layout (1024 x 768, landscape)\n"
+               "  --tall      tall phone screen (320 x 568)\n"
+               "  --help      print this and stop\n"
+               "  --version   print the version and stop\n"
+               "  URL         a URL handed to the app at launch\n");
 }
 
 // --help and --version: printed, and the program ends with this code.
 template <typename Options>
 std::optional<int> answerHelpOrVersion(const Options& options) {
-    if (options.help) {
-        usage(stdout);
-        return 0;
-    }
-    if (options.version) {
-        std::printf("lumora %s\n", app::bundleVersion().c_str());
-        return 0;
-    }
-    return std::nullopt;
+  if (options.help) {
+    usage(stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("lumora %s\n", app::bundleVersion().c_str());
+    return 0;
+  }
+  return std::nullopt;
 }
 
 // How long a second launch waits for a copy that holds the home but does not take hand-overs yet
@@ -53,8 +53,8 @@ constexpr std::chrono::seconds kStartingCopyWait{30};
 
 // Held by the copy that runs for this home, until the program ends.
 std::unique_ptr<kit::HomeLock>& homeLock() {
-    static std::unique_ptr<kit::HomeLock> lock;
-    return lock;
+  static std::unique_ptr<kit::HomeLock> lock;
+  return lock;
 }
 
 // One copy per home: two copies would each write the whole user-defaults file from their own stale
@@ -62,42 +62,42 @@ std::unique_ptr<kit::HomeLock>& homeLock() {
 // for this home, or takes the home for this program. Returns the exit code when this program is
 // done (handed over, or failed to), nothing when it is to become the app.
 std::optional<int> handOverOrTakeTheHome(const std::string& url) {
-    const auto giveUp = std::chrono::steady_clock::now() + kStartingCopyWait;
-    for (;;) {
-        // An app listens (the copy running here, or a test playing the app): it takes the URL.
-        const auto handed = kit::UrlHandover::send(url);
-        if (handed) {
-            std::printf(url.empty() ? "lumora: the copy already running for this home was brought to the front\n"
-                                    : "lumora: the URL was handed to the copy already running for this home\n");
-            return 0;
-        }
-        if (handed.error().code != kit::ErrorCode::NotFound) {
-            std::fprintf(stderr, "lumora: %s\n", handed.error().message.c_str());
-            return 1;
-        }
-        auto lock = kit::HomeLock::tryTake();
-        if (lock) {
-            homeLock() = std::move(*lock);
-            return std::nullopt;
-        }
-        if (lock.error().code != kit::ErrorCode::Other) {
-            // A home where no lock can be made (a read-only folder): run as before, unguarded.
-            std::fprintf(stderr, "lumora: %s\n", lock.error().message.c_str());
-            return std::nullopt;
-        }
-        if (std::chrono::steady_clock::now() >= giveUp) {
-            std::fprintf(stderr, "lumora: another copy runs for this home but takes no hand-over\n");
-            return 1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const auto giveUp = std::chrono::steady_clock::now() + kStartingCopyWait;
+  for (;;) {
+    // An app listens (the copy running here, or a test playing the app): it takes the URL.
+    const auto handed = kit::UrlHandover::send(url);
+    if (handed) {
+      std::printf(url.empty() ? "lumora: the copy already running for this home was brought to the front\n"
+                              : "lumora: the URL was handed to the copy already running for this home\n");
+      return 0;
     }
+    if (handed.error().code != kit::ErrorCode::NotFound) {
+      std::fprintf(stderr, "lumora: %s\n", handed.error().message.c_str());
+      return 1;
+    }
+    auto lock = kit::HomeLock::tryTake();
+    if (lock) {
+      homeLock() = std::move(*lock);
+      return std::nullopt;
+    }
+    if (lock.error().code != kit::ErrorCode::Other) {
+      // A home where no lock can be made (a read-only folder): run as before, unguarded.
+      std::fprintf(stderr, "lumora: %s\n", lock.error().message.c_str());
+      return std::nullopt;
+    }
+    if (std::chrono::steady_clock::now() >= giveUp) {
+      std::fprintf(stderr, "lumora: another copy runs for this home but takes no hand-over\n");
+      return 1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
 }
 
 // What the command line settled before Qt started: the exit code when the program is done, and
 // whether the home was already settled (handed over or taken) for the program to become the app.
 struct AnswerBeforeQt {
-    std::optional<int> exitCode;
-    bool homeSettled = false;
+  std::optional<int> exitCode;
+  bool homeSettled = false;
 };
 
 // What needs no window system is done before Qt starts, so that it works without a display:
@@ -106,35 +106,35 @@ struct AnswerBeforeQt {
 // reads settles nothing yet (they are taken out of it once Qt has started, and the line is read
 // again then).
 AnswerBeforeQt answerBeforeQt(int argc, char** argv) {
-    const auto options = kit::Application::parseArguments(std::vector<std::string>(argv, argv + argc));
-    if (!options) return {};
-    if (const auto code = answerHelpOrVersion(*options)) return {.exitCode = code};
-    const auto code = handOverOrTakeTheHome(options->url);
-    return {.exitCode = code, .homeSettled = !code};
+  const auto options = kit::Application::parseArguments(std::vector<std::string>(argv, argv + argc));
+  if (!options) return {};
+  if (const auto code = answerHelpOrVersion(*options)) return {.exitCode = code};
+  const auto code = handOverOrTakeTheHome(options->url);
+  return {.exitCode = code, .homeSettled = !code};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const AnswerBeforeQt beforeQt = answerBeforeQt(argc, argv);
-    if (beforeQt.exitCode) return *beforeQt.exitCode;
-    kit::Application application(argc, argv);
-    // Qt has taken its own options out of argv by now.
-    const std::vector<std::string> args(argv, argv + argc);
-    auto options = kit::Application::parseArguments(args);
-    if (!options) {
-        std::fprintf(stderr, "lumora: %s\n", options.error().message.c_str());
-        usage(stderr);
-        return 2;
-    }
-    if (const auto code = answerHelpOrVersion(*options)) return *code;
-    if (!beforeQt.homeSettled) {
-        // Qt's own options kept the line from being read before Qt started.
-        if (const auto code = handOverOrTakeTheHome(options->url)) return *code;
-    }
-    application.setOptions(*options);
-    // This program takes the URLs of the schemes the app package declares.
-    std::error_code ec;
-    if (auto self = std::filesystem::read_symlink("/proc/self/exe", ec); !ec) app::registerUrlSchemes(self);
-    return application.run(std::make_shared<app::AppDelegate>());
+  const AnswerBeforeQt beforeQt = answerBeforeQt(argc, argv);
+  if (beforeQt.exitCode) return *beforeQt.exitCode;
+  kit::Application application(argc, argv);
+  // Qt has taken its own options out of argv by now.
+  const std::vector<std::string> args(argv, argv + argc);
+  auto options = kit::Application::parseArguments(args);
+  if (!options) {
+    std::fprintf(stderr, "lumora: %s\n", options.error().message.c_str());
+    usage(stderr);
+    return 2;
+  }
+  if (const auto code = answerHelpOrVersion(*options)) return *code;
+  if (!beforeQt.homeSettled) {
+    // Qt's own options kept the line from being read before Qt started.
+    if (const auto code = handOverOrTakeTheHome(options->url)) return *code;
+  }
+  application.setOptions(*options);
+  // This program takes the URLs of the schemes the app package declares.
+  std::error_code ec;
+  if (auto self = std::filesystem::read_symlink("/proc/self/exe", ec); !ec) app::registerUrlSchemes(self);
+  return application.run(std::make_shared<app::AppDelegate>());
 }

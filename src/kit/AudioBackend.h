@@ -10,20 +10,20 @@ namespace kit {
 
 // Shared between a queue and its backend's threads; outlives the queue while deliveries are queued.
 struct AudioQueue::Sink {
-    AudioQueue* owner = nullptr;  // cleared (main thread) when the queue dies
-    std::atomic<float> peak{0};
+  AudioQueue* owner = nullptr;  // cleared (main thread) when the queue dies
+  std::atomic<float> peak{0};
 
-    // Any thread: hands a buffer to the owner on the main thread, in order.
-    static void deliver(const std::shared_ptr<Sink>& sink, std::string pcm);
-    // Any thread: the device went away; the owner stops and hears onDeviceLost on the main thread.
-    static void lose(const std::shared_ptr<Sink>& sink);
+  // Any thread: hands a buffer to the owner on the main thread, in order.
+  static void deliver(const std::shared_ptr<Sink>& sink, std::string pcm);
+  // Any thread: the device went away; the owner stops and hears onDeviceLost on the main thread.
+  static void lose(const std::shared_ptr<Sink>& sink);
 };
 
 class AudioQueue::Backend {
-public:
-    virtual ~Backend() = default;
-    virtual Result<void> start() = 0;
-    virtual void stop() = 0;  // delivers what was captured, then no more
+ public:
+  virtual ~Backend() = default;
+  virtual Result<void> start() = 0;
+  virtual void stop() = 0;  // delivers what was captured, then no more
 };
 
 std::unique_ptr<AudioQueue::Backend> makeWavBackend(const AudioFormat& format, std::size_t bufferBytes,

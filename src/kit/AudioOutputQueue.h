@@ -24,47 +24,47 @@
 namespace kit {
 
 class AudioOutputQueue {
-public:
-    // Sample rate in Hz: 16000 or 8000 (anything else fails at start).
-    explicit AudioOutputQueue(int sampleRate);
-    ~AudioOutputQueue();
-    AudioOutputQueue(const AudioOutputQueue&) = delete;
-    AudioOutputQueue& operator=(const AudioOutputQueue&) = delete;
+ public:
+  // Sample rate in Hz: 16000 or 8000 (anything else fails at start).
+  explicit AudioOutputQueue(int sampleRate);
+  ~AudioOutputQueue();
+  AudioOutputQueue(const AudioOutputQueue&) = delete;
+  AudioOutputQueue& operator=(const AudioOutputQueue&) = delete;
 
-    // Queues a buffer of whole samples; `tag` comes back with onBufferDone. Fails once stopped.
-    Result<void> enqueue(std::string pcm, std::uint64_t tag);
-    // Starts (or restarts after a pause) playing. Fails when the backend cannot play.
-    Result<void> start();
-    Result<void> pause();
-    // Plays what is queued but not yet played without waiting for more (nothing is held back here,
-    // so this only checks that the queue runs).
-    Result<void> flush();
-    // immediate: stop now and hand back what was not played; otherwise play out what is queued, then
-    // stop. Either way onRunningChanged(false) follows once playing has ended.
-    void stop(bool immediate);
+  // Queues a buffer of whole samples; `tag` comes back with onBufferDone. Fails once stopped.
+  Result<void> enqueue(std::string pcm, std::uint64_t tag);
+  // Starts (or restarts after a pause) playing. Fails when the backend cannot play.
+  Result<void> start();
+  Result<void> pause();
+  // Plays what is queued but not yet played without waiting for more (nothing is held back here,
+  // so this only checks that the queue runs).
+  Result<void> flush();
+  // immediate: stop now and hand back what was not played; otherwise play out what is queued, then
+  // stop. Either way onRunningChanged(false) follows once playing has ended.
+  void stop(bool immediate);
 
-    bool isRunning() const;
-    bool isPaused() const;
-    // 0 to 1; applied to what is played from now on.
-    void setVolume(float volume);
-    float volume() const;
-    // Seconds of audio played since start.
-    double currentTime() const;
-    int sampleRate() const { return sampleRate_; }
-    std::size_t queuedBuffers() const;
+  bool isRunning() const;
+  bool isPaused() const;
+  // 0 to 1; applied to what is played from now on.
+  void setVolume(float volume);
+  float volume() const;
+  // Seconds of audio played since start.
+  double currentTime() const;
+  int sampleRate() const { return sampleRate_; }
+  std::size_t queuedBuffers() const;
 
-    std::function<void(std::uint64_t tag)> onBufferDone;
-    std::function<void(bool running)> onRunningChanged;
+  std::function<void(std::uint64_t tag)> onBufferDone;
+  std::function<void(bool running)> onRunningChanged;
 
-    // What backends see (kit-internal).
-    struct Shared;
-    class Backend;
+  // What backends see (kit-internal).
+  struct Shared;
+  class Backend;
 
-private:
-    int sampleRate_;
-    std::mutex controlMutex_;  // start, pause, stop and the backend
-    std::shared_ptr<Shared> shared_;
-    std::unique_ptr<Backend> backend_;
+ private:
+  int sampleRate_;
+  std::mutex controlMutex_;  // start, pause, stop and the backend
+  std::shared_ptr<Shared> shared_;
+  std::unique_ptr<Backend> backend_;
 };
 
 }  // namespace kit

@@ -20,52 +20,52 @@
 namespace kit {
 
 struct AudioFormat {
-    double sampleRate = 16000;
-    unsigned bitsPerChannel = 16;
-    unsigned channels = 1;
-    std::size_t bytesPerFrame() const { return bitsPerChannel / 8 * channels; }
+  double sampleRate = 16000;
+  unsigned bitsPerChannel = 16;
+  unsigned channels = 1;
+  std::size_t bytesPerFrame() const { return bitsPerChannel / 8 * channels; }
 };
 
 class AudioQueue {
-public:
-    // The largest buffer a queue uses (the platform's cap).
-    static constexpr std::size_t kMaxBufferBytes = 0x50000;
-    // Bytes for `seconds` of audio in `format`, whole frames, capped at kMaxBufferBytes.
-    static std::size_t bufferByteSize(const AudioFormat& format, double seconds);
+ public:
+  // The largest buffer a queue uses (the platform's cap).
+  static constexpr std::size_t kMaxBufferBytes = 0x50000;
+  // Bytes for `seconds` of audio in `format`, whole frames, capped at kMaxBufferBytes.
+  static std::size_t bufferByteSize(const AudioFormat& format, double seconds);
 
-    AudioQueue(const AudioFormat& format, double bufferSeconds);
-    ~AudioQueue();
-    AudioQueue(const AudioQueue&) = delete;
-    AudioQueue& operator=(const AudioQueue&) = delete;
+  AudioQueue(const AudioFormat& format, double bufferSeconds);
+  ~AudioQueue();
+  AudioQueue(const AudioQueue&) = delete;
+  AudioQueue& operator=(const AudioQueue&) = delete;
 
-    // Starts capturing. Fails (and holds nothing) when the backend cannot start; starting a running
-    // queue does nothing.
-    Result<void> start();
-    // Stops capturing. Audio captured before the stop is still delivered, after this call returns.
-    void stop();
-    bool isRunning() const;
-    // Peak of the newest delivered buffer, 0 to 1; 0 when not running.
-    float peakPower() const;
-    std::size_t bufferBytes() const { return bufferBytes_; }
-    const AudioFormat& format() const { return format_; }
+  // Starts capturing. Fails (and holds nothing) when the backend cannot start; starting a running
+  // queue does nothing.
+  Result<void> start();
+  // Stops capturing. Audio captured before the stop is still delivered, after this call returns.
+  void stop();
+  bool isRunning() const;
+  // Peak of the newest delivered buffer, 0 to 1; 0 when not running.
+  float peakPower() const;
+  std::size_t bufferBytes() const { return bufferBytes_; }
+  const AudioFormat& format() const { return format_; }
 
-    std::function<void(const std::string& pcm)> onBuffer;
-    // The device went away while recording: the queue has stopped.
-    std::function<void()> onDeviceLost;
+  std::function<void(const std::string& pcm)> onBuffer;
+  // The device went away while recording: the queue has stopped.
+  std::function<void()> onDeviceLost;
 
-    // Test switches: the next `count` starts fail; every running queue loses its device.
-    static void simulateRefusedStarts(int count);
-    static void simulateDeviceLoss();
+  // Test switches: the next `count` starts fail; every running queue loses its device.
+  static void simulateRefusedStarts(int count);
+  static void simulateDeviceLoss();
 
-    // What backends talk to (kit-internal).
-    struct Sink;
-    class Backend;
+  // What backends talk to (kit-internal).
+  struct Sink;
+  class Backend;
 
-private:
-    AudioFormat format_;
-    std::size_t bufferBytes_;
-    std::shared_ptr<Sink> sink_;
-    std::unique_ptr<Backend> backend_;
+ private:
+  AudioFormat format_;
+  std::size_t bufferBytes_;
+  std::shared_ptr<Sink> sink_;
+  std::unique_ptr<Backend> backend_;
 };
 
 // The peak of 16-bit little-endian samples, 0 to 1.

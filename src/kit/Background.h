@@ -16,17 +16,20 @@ namespace kit {
 // Shared between the one who starts work and the worker. Cancelled when cancel() is called or when
 // the owner the work was started for is gone.
 class CancelFlag {
-public:
-    CancelFlag() : cancelled_(std::make_shared<std::atomic<bool>>(false)) {}
-    explicit CancelFlag(LifeToken owner) : CancelFlag() { owner_ = std::move(owner); hasOwner_ = true; }
+ public:
+  CancelFlag() : cancelled_(std::make_shared<std::atomic<bool>>(false)) {}
+  explicit CancelFlag(LifeToken owner) : CancelFlag() {
+    owner_ = std::move(owner);
+    hasOwner_ = true;
+  }
 
-    void cancel() const { cancelled_->store(true); }
-    bool isCancelled() const { return cancelled_->load() || (hasOwner_ && !owner_.alive()); }
+  void cancel() const { cancelled_->store(true); }
+  bool isCancelled() const { return cancelled_->load() || (hasOwner_ && !owner_.alive()); }
 
-private:
-    std::shared_ptr<std::atomic<bool>> cancelled_;
-    LifeToken owner_;
-    bool hasOwner_ = false;
+ private:
+  std::shared_ptr<std::atomic<bool>> cancelled_;
+  LifeToken owner_;
+  bool hasOwner_ = false;
 };
 
 // Runs fn on a new detached thread (the counterpart of detaching a new thread). Nothing waits for it:
@@ -38,17 +41,17 @@ void runDetached(std::function<void()> fn);
 template <typename T>
 CancelFlag runInBackground(const LifeGuard& owner, std::function<T(const CancelFlag&)> work,
                            std::function<void(T)> onDone) {
-    LifeToken token = owner.token();
-    CancelFlag flag(token);
-    runDetached([flag, token, work = std::move(work), onDone = std::move(onDone)]() mutable {
-        if (flag.isCancelled()) return;
-        auto result = std::make_shared<T>(work(flag));
-        if (flag.isCancelled()) return;
-        runOnMain(token, [flag, result, onDone = std::move(onDone)]() mutable {
-            if (!flag.isCancelled() && onDone) onDone(std::move(*result));
-        });
+  LifeToken token = owner.token();
+  CancelFlag flag(token);
+  runDetached([flag, token, work = std::move(work), onDone = std::move(onDone)]() mutable {
+    if (flag.isCancelled()) return;
+    auto result = std::make_shared<T>(work(flag));
+    if (flag.isCancelled()) return;
+    runOnMain(token, [flag, result, onDone = std::move(onDone)]() mutable {
+      if (!flag.isCancelled() && onDone) onDone(std::move(*result));
     });
-    return flag;
+  });
+  return flag;
 }
 
 // Work without a result: onDone() runs on the main thread once the work is done.

@@ -10,28 +10,28 @@ namespace kit {
 namespace {
 
 std::atomic<Clock*>& installed() {
-    static std::atomic<Clock*> clock{nullptr};
-    return clock;
+  static std::atomic<Clock*> clock{nullptr};
+  return clock;
 }
 
 std::atomic<const TestClock*>& timeoutClock() {
-    static std::atomic<const TestClock*> clock{nullptr};
-    return clock;
+  static std::atomic<const TestClock*> clock{nullptr};
+  return clock;
 }
 
 std::int64_t toNanos(Clock::TimePoint t) {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
 }
 
 struct Sleepers {
-    std::mutex mutex;
-    std::condition_variable changed;
+  std::mutex mutex;
+  std::condition_variable changed;
 };
 
 // Never destroyed: a detached worker may still sleep while the process exits.
 Sleepers& sleepers() {
-    static Sleepers* instance = new Sleepers;
-    return *instance;
+  static Sleepers* instance = new Sleepers;
+  return *instance;
 }
 
 }  // namespace
@@ -39,9 +39,9 @@ Sleepers& sleepers() {
 Clock::TimePoint Clock::now() const { return std::chrono::system_clock::now(); }
 
 Clock& Clock::current() {
-    static Clock* systemClock = new Clock;  // never destroyed: workers may read it during exit
-    Clock* clock = installed().load();
-    return clock ? *clock : *systemClock;
+  static Clock* systemClock = new Clock;  // never destroyed: workers may read it during exit
+  Clock* clock = installed().load();
+  return clock ? *clock : *systemClock;
 }
 
 void Clock::install(Clock* clock) { installed().store(clock); }
@@ -49,65 +49,63 @@ void Clock::install(Clock* clock) { installed().store(clock); }
 TestClock::TestClock(TimePoint start) : nanos_(toNanos(start)) {}
 
 Clock::TimePoint TestClock::now() const {
-    return TimePoint(std::chrono::duration_cast<TimePoint::duration>(std::chrono::nanoseconds(nanos_.load())));
+  return TimePoint(std::chrono::duration_cast<TimePoint::duration>(std::chrono::nanoseconds(nanos_.load())));
 }
 
 void TestClock::set(TimePoint time) {
-    nanos_.store(toNanos(time));
-    wakeSleepers();
+  nanos_.store(toNanos(time));
+  wakeSleepers();
 }
 
 void TestClock::setSecondsSince1970(double seconds) {
-    nanos_.store(static_cast<std::int64_t>(seconds * 1e9));
-    wakeSleepers();
+  nanos_.store(static_cast<std::int64_t>(seconds * 1e9));
+  wakeSleepers();
 }
 
 void TestClock::advance(std::chrono::milliseconds by) {
-    nanos_.fetch_add(std::chrono::duration_cast<std::chrono::nanoseconds>(by).count());
-    wakeSleepers();
+  nanos_.fetch_add(std::chrono::duration_cast<std::chrono::nanoseconds>(by).count());
+  wakeSleepers();
 }
 
 bool sleepUntil(Clock::TimePoint deadline, const std::atomic<bool>* cancel) {
-    // Waits in slices: a test clock moves only by advance() (which wakes us), the system clock by
-    // itself, and the slice bounds how late a clock installed meanwhile is noticed.
-    constexpr auto kSlice = std::chrono::milliseconds(50);
-    Sleepers& s = sleepers();
-    std::unique_lock lock(s.mutex);
-    while (true) {
-        if (cancel && cancel->load()) return false;
-        const auto left = deadline - now();
-        if (left <= Clock::TimePoint::duration::zero()) return true;
-        s.changed.wait_for(lock, std::min<Clock::TimePoint::duration>(left, kSlice));
-    }
+  // Waits in slices: a test clock moves only by advance() (which wakes us), the system clock by
+  // itself, and the slice bounds how late a clock installed meanwhile is noticed.
+  constexpr auto kSlice = std::chrono::milliseconds(50);
+  Sleepers& s = sleepers();
+  std::unique_lock lock(s.mutex);
+  while (true) {
+    if (cancel && cancel->load()) return false;
+    const auto left = deadline - now();
+    if (left <= Clock::TimePoint::duration::zero()) return true;
+    s.changed.wait_for(lock, std::min<Clock::TimePoint::duration>(left, kSlice));
+  }
 }
 
 bool sleepFor(std::chrono::milliseconds duration, const std::atomic<bool>* cancel) {
-    return sleepUntil(now() + duration, cancel);
+  return sleepUntil(now() + duration, cancel);
 }
 
 void wakeSleepers() {
-    Sleepers& s = sleepers();
-    { std::lock_guard lock(s.mutex); }
-    s.changed.notify_all();
+  Sleepers& s = sleepers();
+  { std::lock_guard lock(s.mutex); }
+  s.changed.notify_all();
 }
 
 Clock::TimePoint now() { return Clock::current().now(); }
 
 std::chrono::steady_clock::time_point timeoutNow() {
-    const TestClock* clock = timeoutClock().load();
-    if (!clock) return std::chrono::steady_clock::now();
-    return std::chrono::steady_clock::time_point(
-        std::chrono::duration_cast<std::chrono::steady_clock::duration>(clock->now().time_since_epoch()));
+  const TestClock* clock = timeoutClock().load();
+  if (!clock) return std::chrono::steady_clock::now();
+  return std::chrono::steady_clock::time_point(
+      std::chrono::duration_cast<std::chrono::steady_clock::duration>(clock->now().time_since_epoch()));
 }
 
 void setTimeoutClock(const TestClock* clock) { timeoutClock().store(clock); }
 
-double secondsSince1970() {
-    return std::chrono::duration<double>(now().time_since_epoch()).count();
-}
+double secondsSince1970() { return std::chrono::duration<double>(now().time_since_epoch()).count(); }
 
 std::int64_t wholeSecondsSince1970() {
-    return std::chrono::duration_cast<std::chrono::seconds>(now().time_since_epoch()).count();
+  return std::chrono::duration_cast<std::chrono::seconds>(now().time_since_epoch()).count();
 }
 
 }  // namespace kit

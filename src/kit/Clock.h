@@ -9,29 +9,29 @@
 namespace kit {
 
 class Clock {
-public:
-    using TimePoint = std::chrono::system_clock::time_point;
+ public:
+  using TimePoint = std::chrono::system_clock::time_point;
 
-    virtual ~Clock() = default;
-    virtual TimePoint now() const;
+  virtual ~Clock() = default;
+  virtual TimePoint now() const;
 
-    // The clock in effect (the system clock unless a test clock is installed).
-    static Clock& current();
-    // Installs a clock (nullptr: back to the system clock). The caller keeps it alive.
-    static void install(Clock* clock);
+  // The clock in effect (the system clock unless a test clock is installed).
+  static Clock& current();
+  // Installs a clock (nullptr: back to the system clock). The caller keeps it alive.
+  static void install(Clock* clock);
 };
 
 // A clock that stands still until told to move.
 class TestClock : public Clock {
-public:
-    explicit TestClock(TimePoint start = std::chrono::system_clock::now());
-    TimePoint now() const override;
-    void set(TimePoint time);
-    void setSecondsSince1970(double seconds);
-    void advance(std::chrono::milliseconds by);
+ public:
+  explicit TestClock(TimePoint start = std::chrono::system_clock::now());
+  TimePoint now() const override;
+  void set(TimePoint time);
+  void setSecondsSince1970(double seconds);
+  void advance(std::chrono::milliseconds by);
 
-private:
-    std::atomic<std::int64_t> nanos_;  // since 1970; read from any thread
+ private:
+  std::atomic<std::int64_t> nanos_;  // since 1970; read from any thread
 };
 
 // Waiting on the current clock, from any thread but the main one. With the system clock this is a
@@ -44,7 +44,7 @@ void wakeSleepers();
 
 // Shorthands over the current clock.
 Clock::TimePoint now();
-double secondsSince1970();           // with fractions
+double secondsSince1970();  // with fractions
 std::int64_t wholeSecondsSince1970();
 
 }  // namespace kit

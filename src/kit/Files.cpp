@@ -19,244 +19,244 @@ namespace fs = std::filesystem;
 namespace {
 
 std::unexpected<Error> ioError(const std::string& what, const fs::path& path, const std::error_code& ec) {
-    return fail(ErrorCode::Io, what + " " + path.string() + ": " + ec.message());
+  return fail(ErrorCode::Io, what + " " + path.string() + ": " + ec.message());
 }
 
 std::unexpected<Error> errnoError(const std::string& what, const fs::path& path) {
-    return fail(ErrorCode::Io, what + " " + path.string() + ": " + std::strerror(errno));
+  return fail(ErrorCode::Io, what + " " + path.string() + ": " + std::strerror(errno));
 }
 
 Result<void> writeAllTo(int fd, std::string_view bytes, const fs::path& path) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errnoError("cannot write", path);
-        }
-        done += static_cast<size_t>(n);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errnoError("cannot write", path);
     }
-    return {};
+    done += static_cast<size_t>(n);
+  }
+  return {};
 }
 
 // Writes the pieces in order with as few calls as the kernel allows, resuming after a short write.
 Result<void> writeAllTo(int fd, std::span<const std::string_view> pieces, const fs::path& path) {
-    std::vector<iovec> rest;
-    rest.reserve(pieces.size());
-    for (std::string_view piece : pieces) {
-        if (!piece.empty()) rest.push_back({const_cast<char*>(piece.data()), piece.size()});
+  std::vector<iovec> rest;
+  rest.reserve(pieces.size());
+  for (std::string_view piece : pieces) {
+    if (!piece.empty()) rest.push_back({const_cast<char*>(piece.data()), piece.size()});
+  }
+  std::size_t first = 0;
+  while (first < rest.size()) {
+    const int count = static_cast<int>(std::min<std::size_t>(rest.size() - first, IOV_MAX));
+    ssize_t n = ::writev(fd, rest.data() + first, count);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errnoError("cannot write", path);
     }
-    std::size_t first = 0;
-    while (first < rest.size()) {
-        const int count = static_cast<int>(std::min<std::size_t>(rest.size() - first, IOV_MAX));
-        ssize_t n = ::writev(fd, rest.data() + first, count);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errnoError("cannot write", path);
-        }
-        // Skips what was written: whole pieces, then the written front of a piece cut short.
-        while (first < rest.size() && static_cast<std::size_t>(n) >= rest[first].iov_len) {
-            n -= static_cast<ssize_t>(rest[first].iov_len);
-            ++first;
-        }
-        if (n > 0) {
-            rest[first].iov_base = static_cast<char*>(rest[first].iov_base) + n;
-            rest[first].iov_len -= static_cast<std::size_t>(n);
-        }
+    // Skips what was written: whole pieces, then the written front of a piece cut short.
+    while (first < rest.size() && static_cast<std::size_t>(n) >= rest[first].iov_len) {
+      n -= static_cast<ssize_t>(rest[first].iov_len);
+      ++first;
     }
-    return {};
+    if (n > 0) {
+      rest[first].iov_base = static_cast<char*>(rest[first].iov_base) + n;
+      rest[first].iov_len -= static_cast<std::size_t>(n);
+    }
+  }
+  return {};
 }
 
 }  // namespace
 
 bool exists(const fs::path& path) {
-    std::error_code ec;
-    return fs::exists(path, ec);
+  std::error_code ec;
+  return fs::exists(path, ec);
 }
 
 bool isDirectory(const fs::path& path) {
-    std::error_code ec;
-    return fs::is_directory(path, ec);
+  std::error_code ec;
+  return fs::is_directory(path, ec);
 }
 
 Result<std::string> readAll(const fs::path& path) {
-    // POSIX reads, so that an error while reading (a folder, EIO) fails instead of reading as empty.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return fail(ErrorCode::NotFound, "no file " + path.string());
-        return errnoError("cannot open", path);
+  // POSIX reads, so that an error while reading (a folder, EIO) fails instead of reading as empty.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return fail(ErrorCode::NotFound, "no file " + path.string());
+    return errnoError("cannot open", path);
+  }
+  std::string out;
+  // Sized once from the file's length, so that a big file is not copied again at every growth.
+  if (struct stat st{}; ::fstat(fd, &st) == 0 && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
+  char buffer[65536];
+  while (true) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      auto failed = errnoError("cannot read", path);
+      ::close(fd);
+      return failed;
     }
-    std::string out;
-    // Sized once from the file's length, so that a big file is not copied again at every growth.
-    if (struct stat st{}; ::fstat(fd, &st) == 0 && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
-    char buffer[65536];
-    while (true) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            auto failed = errnoError("cannot read", path);
-            ::close(fd);
-            return failed;
-        }
-        out.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return out;
+    out.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return out;
 }
 
 Result<void> writeAtomically(const fs::path& path, std::string_view bytes, unsigned mode) {
-    return writeAtomically(path, std::span<const std::string_view>(&bytes, 1), mode);
+  return writeAtomically(path, std::span<const std::string_view>(&bytes, 1), mode);
 }
 
 Result<void> writeAtomically(const fs::path& path, std::span<const std::string_view> pieces, unsigned mode) {
-    if (path.has_parent_path()) {
-        if (auto made = createDirectories(path.parent_path()); !made) return made;
-    }
-    // A name no other writer of the same file (another thread or process) picks at the same time.
-    static std::atomic<unsigned> counter{0};
-    const fs::path temp = path.string() + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-    if (fd < 0) return errnoError("cannot create", temp);
-    ::fchmod(fd, mode);  // the umask may have narrowed it; never widened beyond what was asked
-    auto written = writeAllTo(fd, pieces, temp);
-    if (written && ::fsync(fd) != 0) written = errnoError("cannot flush", temp);
-    if (::close(fd) != 0 && written) written = errnoError("cannot close", temp);
-    if (written && ::rename(temp.c_str(), path.c_str()) != 0) written = errnoError("cannot rename onto", path);
-    if (!written) ::unlink(temp.c_str());
-    return written;
+  if (path.has_parent_path()) {
+    if (auto made = createDirectories(path.parent_path()); !made) return made;
+  }
+  // A name no other writer of the same file (another thread or process) picks at the same time.
+  static std::atomic<unsigned> counter{0};
+  const fs::path temp = path.string() + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  if (fd < 0) return errnoError("cannot create", temp);
+  ::fchmod(fd, mode);  // the umask may have narrowed it; never widened beyond what was asked
+  auto written = writeAllTo(fd, pieces, temp);
+  if (written && ::fsync(fd) != 0) written = errnoError("cannot flush", temp);
+  if (::close(fd) != 0 && written) written = errnoError("cannot close", temp);
+  if (written && ::rename(temp.c_str(), path.c_str()) != 0) written = errnoError("cannot rename onto", path);
+  if (!written) ::unlink(temp.c_str());
+  return written;
 }
 
 std::optional<int> temporaryFileWriter(std::string_view name) {
-    const auto marker = name.rfind(".tmp-");
-    if (marker == std::string_view::npos || marker == 0) return std::nullopt;
-    const std::string_view rest = name.substr(marker + 5);
-    const auto dash = rest.find('-');
-    if (dash == std::string_view::npos || dash == 0 || dash + 1 == rest.size()) return std::nullopt;
-    const auto allDigits = [](std::string_view digits) {
-        return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
-    };
-    const std::string_view pid = rest.substr(0, dash);
-    if (pid.size() > 9 || !allDigits(pid) || !allDigits(rest.substr(dash + 1))) return std::nullopt;
-    return std::stoi(std::string(pid));
+  const auto marker = name.rfind(".tmp-");
+  if (marker == std::string_view::npos || marker == 0) return std::nullopt;
+  const std::string_view rest = name.substr(marker + 5);
+  const auto dash = rest.find('-');
+  if (dash == std::string_view::npos || dash == 0 || dash + 1 == rest.size()) return std::nullopt;
+  const auto allDigits = [](std::string_view digits) {
+    return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  const std::string_view pid = rest.substr(0, dash);
+  if (pid.size() > 9 || !allDigits(pid) || !allDigits(rest.substr(dash + 1))) return std::nullopt;
+  return std::stoi(std::string(pid));
 }
 
 Result<std::size_t> removeLeftoverTemporaries(const fs::path& folder) {
-    auto names = list(folder);
-    if (!names) {
-        if (names.error().code == ErrorCode::NotFound) return std::size_t{0};
-        return std::unexpected(names.error());
-    }
-    std::size_t removed = 0;
-    for (const std::string& name : *names) {
-        const auto writer = temporaryFileWriter(name);
-        // A signal 0 finds out whether the process lives; EPERM means it does, under another user.
-        if (!writer || *writer <= 0 || ::kill(*writer, 0) == 0 || errno != ESRCH) continue;
-        if (::unlink((folder / name).c_str()) == 0) ++removed;
-    }
-    return removed;
+  auto names = list(folder);
+  if (!names) {
+    if (names.error().code == ErrorCode::NotFound) return std::size_t{0};
+    return std::unexpected(names.error());
+  }
+  std::size_t removed = 0;
+  for (const std::string& name : *names) {
+    const auto writer = temporaryFileWriter(name);
+    // A signal 0 finds out whether the process lives; EPERM means it does, under another user.
+    if (!writer || *writer <= 0 || ::kill(*writer, 0) == 0 || errno != ESRCH) continue;
+    if (::unlink((folder / name).c_str()) == 0) ++removed;
+  }
+  return removed;
 }
 
 Result<void> append(const fs::path& path, std::string_view bytes) {
-    if (path.has_parent_path()) {
-        if (auto made = createDirectories(path.parent_path()); !made) return made;
-    }
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd < 0) return errnoError("cannot open", path);
-    auto written = writeAllTo(fd, bytes, path);
-    ::close(fd);
-    return written;
+  if (path.has_parent_path()) {
+    if (auto made = createDirectories(path.parent_path()); !made) return made;
+  }
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (fd < 0) return errnoError("cannot open", path);
+  auto written = writeAllTo(fd, bytes, path);
+  ::close(fd);
+  return written;
 }
 
 Result<void> createDirectories(const fs::path& path) {
-    if (path.empty() || isDirectory(path)) return {};
-    // Parents first; each folder made here is the user's alone (0700). Folders that exist keep their mode.
-    if (path.has_parent_path() && path.parent_path() != path) {
-        if (auto made = createDirectories(path.parent_path()); !made) return made;
-    }
-    if (::mkdir(path.c_str(), 0700) != 0 && !(errno == EEXIST && isDirectory(path))) {
-        return errnoError("cannot create folder", path);
-    }
-    return {};
+  if (path.empty() || isDirectory(path)) return {};
+  // Parents first; each folder made here is the user's alone (0700). Folders that exist keep their mode.
+  if (path.has_parent_path() && path.parent_path() != path) {
+    if (auto made = createDirectories(path.parent_path()); !made) return made;
+  }
+  if (::mkdir(path.c_str(), 0700) != 0 && !(errno == EEXIST && isDirectory(path))) {
+    return errnoError("cannot create folder", path);
+  }
+  return {};
 }
 
 Result<void> ensurePrivateFile(const fs::path& path) {
-    if (path.has_parent_path()) {
-        if (auto made = createDirectories(path.parent_path()); !made) return made;
-    }
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return errnoError("cannot create", path);
-    // A file an earlier version made readable by others is narrowed to the user alone.
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 077) != 0) {
-        ::fchmod(fd, info.st_mode & 0700);
-    }
-    ::close(fd);
-    return {};
+  if (path.has_parent_path()) {
+    if (auto made = createDirectories(path.parent_path()); !made) return made;
+  }
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return errnoError("cannot create", path);
+  // A file an earlier version made readable by others is narrowed to the user alone.
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 077) != 0) {
+    ::fchmod(fd, info.st_mode & 0700);
+  }
+  ::close(fd);
+  return {};
 }
 
 Result<std::vector<std::string>> list(const fs::path& folder) {
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    if (ec) {
-        if (!files::exists(folder)) return fail(ErrorCode::NotFound, "no folder " + folder.string());
-        return ioError("cannot list", folder, ec);
-    }
-    std::vector<std::string> names;
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (ec) return ioError("cannot list", folder, ec);
-        names.push_back(it->path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  if (ec) {
+    if (!files::exists(folder)) return fail(ErrorCode::NotFound, "no folder " + folder.string());
+    return ioError("cannot list", folder, ec);
+  }
+  std::vector<std::string> names;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) return ioError("cannot list", folder, ec);
+    names.push_back(it->path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 Result<void> copy(const fs::path& from, const fs::path& to) {
-    std::error_code ec;
-    if (to.has_parent_path()) {
-        if (auto made = createDirectories(to.parent_path()); !made) return made;
-    }
-    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
-    if (ec) return ioError("cannot copy " + from.string() + " to", to, ec);
-    return {};
+  std::error_code ec;
+  if (to.has_parent_path()) {
+    if (auto made = createDirectories(to.parent_path()); !made) return made;
+  }
+  fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+  if (ec) return ioError("cannot copy " + from.string() + " to", to, ec);
+  return {};
 }
 
 Result<void> move(const fs::path& from, const fs::path& to) {
-    std::error_code ec;
-    if (to.has_parent_path()) {
-        if (auto made = createDirectories(to.parent_path()); !made) return made;
-    }
-    fs::rename(from, to, ec);
-    if (ec) return ioError("cannot move " + from.string() + " to", to, ec);
-    return {};
+  std::error_code ec;
+  if (to.has_parent_path()) {
+    if (auto made = createDirectories(to.parent_path()); !made) return made;
+  }
+  fs::rename(from, to, ec);
+  if (ec) return ioError("cannot move " + from.string() + " to", to, ec);
+  return {};
 }
 
 Result<void> remove(const fs::path& path) {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-    if (ec) return ioError("cannot remove", path, ec);
-    return {};
+  std::error_code ec;
+  fs::remove_all(path, ec);
+  if (ec) return ioError("cannot remove", path, ec);
+  return {};
 }
 
 Result<std::uint64_t> size(const fs::path& path) {
-    std::error_code ec;
-    const auto status = fs::status(path, ec);
-    if (ec || !fs::exists(status)) return fail(ErrorCode::NotFound, "no file " + path.string());
-    if (!fs::is_directory(status)) {
-        const auto bytes = fs::file_size(path, ec);
-        if (ec) return ioError("cannot size", path, ec);
-        return static_cast<std::uint64_t>(bytes);
-    }
-    std::uint64_t total = 0;
-    for (fs::recursive_directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
-        // A file that vanishes meanwhile counts as nothing (its failed size reads as the largest number).
-        std::error_code entryError;
-        if (!it->is_regular_file(entryError)) continue;
-        const auto bytes = it->file_size(entryError);
-        if (!entryError) total += bytes;
-    }
+  std::error_code ec;
+  const auto status = fs::status(path, ec);
+  if (ec || !fs::exists(status)) return fail(ErrorCode::NotFound, "no file " + path.string());
+  if (!fs::is_directory(status)) {
+    const auto bytes = fs::file_size(path, ec);
     if (ec) return ioError("cannot size", path, ec);
-    return total;
+    return static_cast<std::uint64_t>(bytes);
+  }
+  std::uint64_t total = 0;
+  for (fs::recursive_directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
+    // A file that vanishes meanwhile counts as nothing (its failed size reads as the largest number).
+    std::error_code entryError;
+    if (!it->is_regular_file(entryError)) continue;
+    const auto bytes = it->file_size(entryError);
+    if (!entryError) total += bytes;
+  }
+  if (ec) return ioError("cannot size", path, ec);
+  return total;
 }
 
 }  // namespace kit::files

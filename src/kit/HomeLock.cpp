@@ -13,7 +13,8 @@ Result<std::unique_ptr<HomeLock>> HomeLock::tryTake() {
   // must not keep the home locked after the app has ended.
   auto held = FileDescriptor::lock(Paths::preferences() / "app.lock", LOCK_EX | LOCK_NB);
   if (!held) {
-    if (held.error().code == ErrorCode::Other) return fail(ErrorCode::Other, "another copy of the app runs for this home");
+    if (held.error().code == ErrorCode::Other)
+      return fail(ErrorCode::Other, "another copy of the app runs for this home");
     return std::unexpected(held.error());
   }
   return std::unique_ptr<HomeLock>(new HomeLock(std::move(*held)));

@@ -37,135 +37,137 @@ inline constexpr std::chrono::milliseconds kDefaultHttpTimeout{10000};
 
 // Header fields in arrival order; lookups ignore case.
 class HttpHeaders {
-public:
-    void add(std::string name, std::string value);
-    bool has(std::string_view name) const;
-    // The last value of that name, or "" when absent.
-    std::string get(std::string_view name) const;
-    const std::vector<std::pair<std::string, std::string>>& all() const { return fields_; }
+ public:
+  void add(std::string name, std::string value);
+  bool has(std::string_view name) const;
+  // The last value of that name, or "" when absent.
+  std::string get(std::string_view name) const;
+  const std::vector<std::pair<std::string, std::string>>& all() const { return fields_; }
 
-private:
-    std::vector<std::pair<std::string, std::string>> fields_;
+ private:
+  std::vector<std::pair<std::string, std::string>> fields_;
 };
 
 struct HttpResponse {
-    int status = 0;
-    HttpHeaders headers;
-    std::string body;     // empty when the body went to a download file
-    std::string url;      // the address finally fetched
+  int status = 0;
+  HttpHeaders headers;
+  std::string body;  // empty when the body went to a download file
+  std::string url;   // the address finally fetched
 };
 
 class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
-public:
-    static std::shared_ptr<HttpRequest> create(std::string url);
-    ~HttpRequest();
-    HttpRequest(const HttpRequest&) = delete;
-    HttpRequest& operator=(const HttpRequest&) = delete;
+ public:
+  static std::shared_ptr<HttpRequest> create(std::string url);
+  ~HttpRequest();
+  HttpRequest(const HttpRequest&) = delete;
+  HttpRequest& operator=(const HttpRequest&) = delete;
 
-    // --- Set-up, before starting ---
-    const std::string& url() const { return url_; }
-    // "GET" unless a body, post value or file is set ("POST" then); set explicitly to override.
-    void setMethod(std::string method) { method_ = std::move(method); }
-    std::string method() const;
-    void setTimeout(std::chrono::milliseconds timeout) { timeout_ = timeout; }
-    void setTimeoutSeconds(double seconds);
-    std::chrono::milliseconds timeout() const { return timeout_; }
-    // The longest the whole request may take, retries included, however steadily bytes arrive (a
-    // server that trickles a byte now and then never trips the time-out, which counts silence only).
-    // Zero (the default): no deadline. Ends the request with ErrorCode::Timeout.
-    void setDeadline(std::chrono::milliseconds deadline) { deadline_ = deadline; }
-    void setDeadlineSeconds(double seconds);
-    std::chrono::milliseconds deadline() const { return deadline_; }
-    // How many times a timed-out attempt is made again (0 by default).
-    void setRetriesOnTimeout(int count) { retriesOnTimeout_ = count; }
-    int retriesOnTimeout() const { return retriesOnTimeout_; }
-    void addHeader(std::string name, std::string value);
-    // Form fields: sent url-encoded, or as multipart when a file is added too.
-    void setPostValue(std::string key, std::string value);
-    // A multipart file part.
-    void addPostData(std::string key, std::string bytes, std::string fileName,
-                     std::string contentType = "application/octet-stream");
-    // A body built by the caller (its own multipart, XML, ...), sent as given.
-    void setPostBody(std::string bytes, std::string contentType = {});
-    // A lower bound than "http.max_body_bytes" for a reply body kept in memory (0: the setting's).
-    void setMaxBodyBytes(std::uint64_t bytes) { maxBodyBytes_ = bytes; }
-    // Offers gzip and decodes gzip replies (on by default).
-    void setAcceptsGzip(bool accepts) { acceptsGzip_ = accepts; }
-    // The body goes to this file (written beside it and renamed into place on success).
-    void setDownloadDestination(std::filesystem::path path) { downloadPath_ = std::move(path); }
-    const std::filesystem::path& downloadDestination() const { return downloadPath_; }
-    // Free-form values the caller reads back in its callbacks.
-    void setUserInfo(std::map<std::string, std::string> info) { userInfo_ = std::move(info); }
-    const std::map<std::string, std::string>& userInfo() const { return userInfo_; }
-    void setTag(int tag) { tag_ = tag; }
-    int tag() const { return tag_; }
+  // --- Set-up, before starting ---
+  const std::string& url() const { return url_; }
+  // "GET" unless a body, post value or file is set ("POST" then); set explicitly to override.
+  void setMethod(std::string method) { method_ = std::move(method); }
+  std::string method() const;
+  void setTimeout(std::chrono::milliseconds timeout) { timeout_ = timeout; }
+  void setTimeoutSeconds(double seconds);
+  std::chrono::milliseconds timeout() const { return timeout_; }
+  // The longest the whole request may take, retries included, however steadily bytes arrive (a
+  // server that trickles a byte now and then never trips the time-out, which counts silence only).
+  // Zero (the default): no deadline. Ends the request with ErrorCode::Timeout.
+  void setDeadline(std::chrono::milliseconds deadline) { deadline_ = deadline; }
+  void setDeadlineSeconds(double seconds);
+  std::chrono::milliseconds deadline() const { return deadline_; }
+  // How many times a timed-out attempt is made again (0 by default).
+  void setRetriesOnTimeout(int count) { retriesOnTimeout_ = count; }
+  int retriesOnTimeout() const { return retriesOnTimeout_; }
+  void addHeader(std::string name, std::string value);
+  // Form fields: sent url-encoded, or as multipart when a file is added too.
+  void setPostValue(std::string key, std::string value);
+  // A multipart file part.
+  void addPostData(std::string key, std::string bytes, std::string fileName,
+                   std::string contentType = "application/octet-stream");
+  // A body built by the caller (its own multipart, XML, ...), sent as given.
+  void setPostBody(std::string bytes, std::string contentType = {});
+  // A lower bound than "http.max_body_bytes" for a reply body kept in memory (0: the setting's).
+  void setMaxBodyBytes(std::uint64_t bytes) { maxBodyBytes_ = bytes; }
+  // Offers gzip and decodes gzip replies (on by default).
+  void setAcceptsGzip(bool accepts) { acceptsGzip_ = accepts; }
+  // The body goes to this file (written beside it and renamed into place on success).
+  void setDownloadDestination(std::filesystem::path path) { downloadPath_ = std::move(path); }
+  const std::filesystem::path& downloadDestination() const { return downloadPath_; }
+  // Free-form values the caller reads back in its callbacks.
+  void setUserInfo(std::map<std::string, std::string> info) { userInfo_ = std::move(info); }
+  const std::map<std::string, std::string>& userInfo() const { return userInfo_; }
+  void setTag(int tag) { tag_ = tag; }
+  int tag() const { return tag_; }
 
-    // --- Events (main thread) ---
-    std::function<void(HttpRequest&)> onFinished;
-    std::function<void(HttpRequest&)> onFailed;
+  // --- Events (main thread) ---
+  std::function<void(HttpRequest&)> onFinished;
+  std::function<void(HttpRequest&)> onFailed;
 
-    // --- Running ---
-    // Asynchronous, bound to the owner. A request can be started once.
-    void start(const LifeGuard& owner);
-    void start(const LifeToken& owner);
-    // Asynchronous without an owner (fire and forget; the callbacks must own what they touch).
-    void startDetached();
-    // Blocks this thread until the reply, the failure or cancel(). Callbacks are not called.
-    Result<HttpResponse> startSynchronous();
-    // Any thread. A running asynchronous request stops and calls nobody.
-    void cancel();
+  // --- Running ---
+  // Asynchronous, bound to the owner. A request can be started once.
+  void start(const LifeGuard& owner);
+  void start(const LifeToken& owner);
+  // Asynchronous without an owner (fire and forget; the callbacks must own what they touch).
+  void startDetached();
+  // Blocks this thread until the reply, the failure or cancel(). Callbacks are not called.
+  Result<HttpResponse> startSynchronous();
+  // Any thread. A running asynchronous request stops and calls nobody.
+  void cancel();
 
-    // --- Outcome (after onFinished / onFailed, or startSynchronous) ---
-    bool isFinished() const { return finished_; }
-    bool isCancelled() const;
-    // Upload progress of the body (any thread, also while running): bytes sent so far and bytes to
-    // send in all (0 until the transfer knows; a retried attempt starts again from 0).
-    std::int64_t bytesSent() const;
-    std::int64_t bytesToSend() const;
-    int responseStatusCode() const { return response_.status; }
-    const HttpHeaders& responseHeaders() const { return response_.headers; }
-    const std::string& responseData() const { return response_.body; }
-    const std::string& responseString() const { return response_.body; }
-    const HttpResponse& response() const { return response_; }
-    const std::optional<Error>& error() const { return error_; }
-    int attempts() const { return attempts_; }
+  // --- Outcome (after onFinished / onFailed, or startSynchronous) ---
+  bool isFinished() const { return finished_; }
+  bool isCancelled() const;
+  // Upload progress of the body (any thread, also while running): bytes sent so far and bytes to
+  // send in all (0 until the transfer knows; a retried attempt starts again from 0).
+  std::int64_t bytesSent() const;
+  std::int64_t bytesToSend() const;
+  int responseStatusCode() const { return response_.status; }
+  const HttpHeaders& responseHeaders() const { return response_.headers; }
+  const std::string& responseData() const { return response_.body; }
+  const std::string& responseString() const { return response_.body; }
+  const HttpResponse& response() const { return response_; }
+  const std::optional<Error>& error() const { return error_; }
+  int attempts() const { return attempts_; }
 
-    // Internal state shared with the transfer machinery.
-    struct Transfer;
+  // Internal state shared with the transfer machinery.
+  struct Transfer;
 
-private:
-    explicit HttpRequest(std::string url);
+ private:
+  explicit HttpRequest(std::string url);
 
-    std::string url_;
-    std::string method_;
-    std::chrono::milliseconds timeout_ = kDefaultHttpTimeout;
-    std::chrono::milliseconds deadline_{0};
-    int retriesOnTimeout_ = 0;
-    std::vector<std::pair<std::string, std::string>> headers_;
-    std::vector<std::pair<std::string, std::string>> postValues_;
-    struct FilePart { std::string key, bytes, fileName, contentType; };
-    std::vector<FilePart> files_;
-    // Shared with the running transfers rather than copied into each: a body may hold a picture.
-    std::shared_ptr<const std::string> rawBody_;
-    std::string rawContentType_;
-    bool acceptsGzip_ = true;
-    std::uint64_t maxBodyBytes_ = 0;
-    std::filesystem::path downloadPath_;
-    std::map<std::string, std::string> userInfo_;
-    int tag_ = 0;
+  std::string url_;
+  std::string method_;
+  std::chrono::milliseconds timeout_ = kDefaultHttpTimeout;
+  std::chrono::milliseconds deadline_{0};
+  int retriesOnTimeout_ = 0;
+  std::vector<std::pair<std::string, std::string>> headers_;
+  std::vector<std::pair<std::string, std::string>> postValues_;
+  struct FilePart {
+    std::string key, bytes, fileName, contentType;
+  };
+  std::vector<FilePart> files_;
+  // Shared with the running transfers rather than copied into each: a body may hold a picture.
+  std::shared_ptr<const std::string> rawBody_;
+  std::string rawContentType_;
+  bool acceptsGzip_ = true;
+  std::uint64_t maxBodyBytes_ = 0;
+  std::filesystem::path downloadPath_;
+  std::map<std::string, std::string> userInfo_;
+  int tag_ = 0;
 
-    bool started_ = false;
-    bool finished_ = false;
-    int attempts_ = 0;
-    HttpResponse response_;
-    std::optional<Error> error_;
-    std::shared_ptr<Transfer> transfer_;
-    mutable std::mutex transferMutex_;  // cancel() may come from any thread
-    bool cancelRequested_ = false;
+  bool started_ = false;
+  bool finished_ = false;
+  int attempts_ = 0;
+  HttpResponse response_;
+  std::optional<Error> error_;
+  std::shared_ptr<Transfer> transfer_;
+  mutable std::mutex transferMutex_;  // cancel() may come from any thread
+  bool cancelRequested_ = false;
 
-    void startWith(std::shared_ptr<Transfer> transfer);
-    void complete(const std::shared_ptr<Transfer>& transfer);
-    friend void deliverOnMain(std::shared_ptr<Transfer> transfer);
+  void startWith(std::shared_ptr<Transfer> transfer);
+  void complete(const std::shared_ptr<Transfer>& transfer);
+  friend void deliverOnMain(std::shared_ptr<Transfer> transfer);
 };
 
 }  // namespace kit

@@ -26,135 +26,135 @@ void deliverOnMain(std::shared_ptr<HttpRequest::Transfer> transfer);
 namespace {
 
 class KitHost final : public httpmodule::Host {
-public:
-    std::chrono::steady_clock::time_point now() override { return timeoutNow(); }
-    void logDebug(const std::string& message) override { logText(LogLevel::Debug, message); }
-    Result<void> makeFolder(const std::filesystem::path& folder) override { return files::createDirectories(folder); }
-    Result<void> moveFile(const std::filesystem::path& from, const std::filesystem::path& to) override {
-        return files::move(from, to);
-    }
-    void finished(std::shared_ptr<httpmodule::Exchange> exchange) override {
-        // Every exchange the kit hands the module is a request's transfer.
-        deliverOnMain(std::static_pointer_cast<HttpRequest::Transfer>(std::move(exchange)));
-    }
+ public:
+  std::chrono::steady_clock::time_point now() override { return timeoutNow(); }
+  void logDebug(const std::string& message) override { logText(LogLevel::Debug, message); }
+  Result<void> makeFolder(const std::filesystem::path& folder) override { return files::createDirectories(folder); }
+  Result<void> moveFile(const std::filesystem::path& from, const std::filesystem::path& to) override {
+    return files::move(from, to);
+  }
+  void finished(std::shared_ptr<httpmodule::Exchange> exchange) override {
+    // Every exchange the kit hands the module is a request's transfer.
+    deliverOnMain(std::static_pointer_cast<HttpRequest::Transfer>(std::move(exchange)));
+  }
 };
 
 httpmodule::Engine* startHttpEngine(void* entry) {
-    // The host lives until the process ends, as the module's network thread does.
-    return reinterpret_cast<httpmodule::EntryPoint>(entry)(new KitHost);
+  // The host lives until the process ends, as the module's network thread does.
+  return reinterpret_cast<httpmodule::EntryPoint>(entry)(new KitHost);
 }
 
 modules::LoadOnce<httpmodule::Engine>& httpModule() {
-    static auto* module = new modules::LoadOnce<httpmodule::Engine>(
-        {"http", httpmodule::kModuleFileName, LUMORA_HTTP_BUILD_MODULE, httpmodule::kEntryPointName}, startHttpEngine);
-    return *module;
+  static auto* module = new modules::LoadOnce<httpmodule::Engine>(
+      {"http", httpmodule::kModuleFileName, LUMORA_HTTP_BUILD_MODULE, httpmodule::kEntryPointName}, startHttpEngine);
+  return *module;
 }
 
 // What a request fails with when the module cannot be loaded.
 Error cannotMakeRequests(const Error& why) {
-    return Error{ErrorCode::Unsupported, "HTTP requests cannot be made: " + why.message};
+  return Error{ErrorCode::Unsupported, "HTTP requests cannot be made: " + why.message};
 }
 
 // The engine for a request about to run: a load asked for during the application's launch begins
 // when the launch is over (kit/Launching.h); once loaded, nothing waits.
 const Result<httpmodule::Engine*>& engineAfterLaunch() {
-    if (!httpModule().asked()) waitForLaunchEnd();
-    return httpModule().get();
+  if (!httpModule().asked()) waitForLaunchEnd();
+  return httpModule().get();
 }
 
 void failWith(const std::shared_ptr<HttpRequest::Transfer>& transfer, const Error& error) {
-    transfer->outcome.error = error;
-    deliverOnMain(transfer);
+  transfer->outcome.error = error;
+  deliverOnMain(transfer);
 }
 
 // Hands asynchronous requests to the module's network thread. Loading libcurl and the libraries
 // behind it takes a while, and the first request usually starts on the main thread: the module is
 // loaded by a thread of its own, and the requests started meanwhile wait for it in turn.
 class NetworkStarter {
-public:
-    void start(std::shared_ptr<HttpRequest::Transfer> transfer) {
-        std::unique_lock lock(mutex_);
-        if (!loaded_) {
-            waiting_.push_back(std::move(transfer));
-            if (!loading_) {
-                loading_ = true;
-                std::thread([this] { load(); }).detach();
-            }
-            return;
-        }
-        lock.unlock();
-        hand(std::move(transfer));
+ public:
+  void start(std::shared_ptr<HttpRequest::Transfer> transfer) {
+    std::unique_lock lock(mutex_);
+    if (!loaded_) {
+      waiting_.push_back(std::move(transfer));
+      if (!loading_) {
+        loading_ = true;
+        std::thread([this] { load(); }).detach();
+      }
+      return;
     }
+    lock.unlock();
+    hand(std::move(transfer));
+  }
 
-    void wake() {
-        // Before the load there is nothing to wake: a waiting request that was cancelled is seen
-        // when it is handed over.
-        if (httpmodule::Engine* running = running_.load()) running->wake();
-    }
+  void wake() {
+    // Before the load there is nothing to wake: a waiting request that was cancelled is seen
+    // when it is handed over.
+    if (httpmodule::Engine* running = running_.load()) running->wake();
+  }
 
-private:
-    void load() {
-        const Result<httpmodule::Engine*>& loaded = engineAfterLaunch();
-        std::lock_guard lock(mutex_);
-        loaded_ = true;
-        if (loaded) running_ = *loaded;
-        // Under the lock, so that they go before any request started later.
-        for (auto& transfer : waiting_) hand(std::move(transfer));
-        waiting_.clear();
-    }
+ private:
+  void load() {
+    const Result<httpmodule::Engine*>& loaded = engineAfterLaunch();
+    std::lock_guard lock(mutex_);
+    loaded_ = true;
+    if (loaded) running_ = *loaded;
+    // Under the lock, so that they go before any request started later.
+    for (auto& transfer : waiting_) hand(std::move(transfer));
+    waiting_.clear();
+  }
 
-    void hand(std::shared_ptr<HttpRequest::Transfer> transfer) {
-        const Result<httpmodule::Engine*>& loaded = httpModule().get();
-        if (loaded)
-            (*loaded)->start(std::move(transfer));
-        else
-            failWith(transfer, cannotMakeRequests(loaded.error()));
-    }
+  void hand(std::shared_ptr<HttpRequest::Transfer> transfer) {
+    const Result<httpmodule::Engine*>& loaded = httpModule().get();
+    if (loaded)
+      (*loaded)->start(std::move(transfer));
+    else
+      failWith(transfer, cannotMakeRequests(loaded.error()));
+  }
 
-    std::mutex mutex_;
-    bool loading_ = false;
-    bool loaded_ = false;
-    std::vector<std::shared_ptr<HttpRequest::Transfer>> waiting_;
-    std::atomic<httpmodule::Engine*> running_{nullptr};
+  std::mutex mutex_;
+  bool loading_ = false;
+  bool loaded_ = false;
+  std::vector<std::shared_ptr<HttpRequest::Transfer>> waiting_;
+  std::atomic<httpmodule::Engine*> running_{nullptr};
 };
 
 NetworkStarter& networkStarter() {
-    // Lives until the process ends, as the network thread does.
-    static auto* starter = new NetworkStarter;
-    return *starter;
+  // Lives until the process ends, as the network thread does.
+  static auto* starter = new NetworkStarter;
+  return *starter;
 }
 
 }  // namespace
 
 HttpRequest::Transfer::Transfer(const HttpRequest& r) {
-    url = r.url_;
-    method = r.method();
-    timeout = r.timeout_.count() > 0 ? r.timeout_ : kDefaultHttpTimeout;
-    deadline = std::max(std::chrono::milliseconds(0), r.deadline_);
-    retriesOnTimeout = std::max(0, r.retriesOnTimeout_);
-    headers = r.headers_;
-    postValues = r.postValues_;
-    for (const FilePart& part : r.files_) files.push_back({part.key, part.bytes, part.fileName, part.contentType});
-    rawBody = r.rawBody_;
-    rawContentType = r.rawContentType_;
-    acceptsGzip = r.acceptsGzip_;
-    downloadPath = r.downloadPath_;
-    // A limit below one byte would fail every reply kept in memory: such a value is refused.
-    maxBodyBytes = static_cast<std::uint64_t>(Settings::positiveInteger("http.max_body_bytes"));
-    if (r.maxBodyBytes_ > 0) maxBodyBytes = std::min(maxBodyBytes, r.maxBodyBytes_);
+  url = r.url_;
+  method = r.method();
+  timeout = r.timeout_.count() > 0 ? r.timeout_ : kDefaultHttpTimeout;
+  deadline = std::max(std::chrono::milliseconds(0), r.deadline_);
+  retriesOnTimeout = std::max(0, r.retriesOnTimeout_);
+  headers = r.headers_;
+  postValues = r.postValues_;
+  for (const FilePart& part : r.files_) files.push_back({part.key, part.bytes, part.fileName, part.contentType});
+  rawBody = r.rawBody_;
+  rawContentType = r.rawContentType_;
+  acceptsGzip = r.acceptsGzip_;
+  downloadPath = r.downloadPath_;
+  // A limit below one byte would fail every reply kept in memory: such a value is refused.
+  maxBodyBytes = static_cast<std::uint64_t>(Settings::positiveInteger("http.max_body_bytes"));
+  if (r.maxBodyBytes_ > 0) maxBodyBytes = std::min(maxBodyBytes, r.maxBodyBytes_);
 }
 
 void runBlocking(const std::shared_ptr<HttpRequest::Transfer>& transfer) {
-    const Result<httpmodule::Engine*>& loaded = engineAfterLaunch();
-    if (!loaded) {
-        transfer->outcome.error = cannotMakeRequests(loaded.error());
-        return;
-    }
-    (*loaded)->runHere(transfer);
+  const Result<httpmodule::Engine*>& loaded = engineAfterLaunch();
+  if (!loaded) {
+    transfer->outcome.error = cannotMakeRequests(loaded.error());
+    return;
+  }
+  (*loaded)->runHere(transfer);
 }
 
 void runOnNetworkThread(std::shared_ptr<HttpRequest::Transfer> transfer) {
-    networkStarter().start(std::move(transfer));
+  networkStarter().start(std::move(transfer));
 }
 
 void wakeNetworkThread() { networkStarter().wake(); }

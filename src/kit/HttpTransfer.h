@@ -13,14 +13,14 @@
 namespace kit {
 
 struct HttpRequest::Transfer final : httpmodule::Exchange {
-    LifeToken owner;
-    bool hasOwner = false;
-    std::shared_ptr<HttpRequest> keepAlive;  // set while an asynchronous run is under way
+  LifeToken owner;
+  bool hasOwner = false;
+  std::shared_ptr<HttpRequest> keepAlive;  // set while an asynchronous run is under way
 
-    // A snapshot of the request's set-up, so the running exchange never reads the request object.
-    explicit Transfer(const HttpRequest& request);
+  // A snapshot of the request's set-up, so the running exchange never reads the request object.
+  explicit Transfer(const HttpRequest& request);
 
-    bool shouldStop() const override { return cancelled.load() || (hasOwner && !owner.alive()); }
+  bool shouldStop() const override { return cancelled.load() || (hasOwner && !owner.alive()); }
 };
 
 // Runs a transfer to its end on this thread (the synchronous form); its outcome is set.

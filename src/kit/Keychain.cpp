@@ -25,24 +25,24 @@ constexpr mode_t kFileMode = S_IRUSR | S_IWUSR;
 constexpr mode_t kFolderMode = S_IRWXU;
 
 std::mutex& fileMutex() {
-    static std::mutex m;
-    return m;
+  static std::mutex m;
+  return m;
 }
 
 struct Backend {
-    bool secretService;
-    const char* why;  // for the log line that says where secrets are kept
+  bool secretService;
+  const char* why;  // for the log line that says where secrets are kept
 };
 
 const Backend& backend() {
-    static const Backend chosen = []() -> Backend {
-        const std::string setting = Settings::string("keychain.backend");
-        if (setting == "file") return {false, "the setting keychain.backend is \"file\""};
-        if (setting == "secret-service") return {true, "the setting keychain.backend is \"secret-service\""};
-        if (secretService::available()) return {true, "it answers on the session bus"};
-        return {false, "no Secret Service answers on the session bus"};
-    }();
-    return chosen;
+  static const Backend chosen = []() -> Backend {
+    const std::string setting = Settings::string("keychain.backend");
+    if (setting == "file") return {false, "the setting keychain.backend is \"file\""};
+    if (setting == "secret-service") return {true, "the setting keychain.backend is \"secret-service\""};
+    if (secretService::available()) return {true, "it answers on the session bus"};
+    return {false, "no Secret Service answers on the session bus"};
+  }();
+  return chosen;
 }
 
 bool useSecretService() { return backend().secretService; }
@@ -53,89 +53,90 @@ std::filesystem::path keychainFile() { return Paths::preferences() / kFileName; 
 // the home's), since a file in the home folder is weaker than the desktop's keychain. The secret
 // itself is never logged.
 void tellWhereSecretsAreKept() {
-    static std::mutex mutex;
-    static std::string told;
-    const std::string place = useSecretService() ? std::string("the desktop's Secret Service")
-                                                 : "the file " + keychainFile().string() + " (this user's alone, 0600)";
-    std::lock_guard lock(mutex);
-    if (told == place) return;
-    told = place;
-    log(useSecretService() ? LogLevel::Info : LogLevel::Warning, "keychain: secrets are kept in %s: %s", place.c_str(),
-        backend().why);
+  static std::mutex mutex;
+  static std::string told;
+  const std::string place = useSecretService() ? std::string("the desktop's Secret Service")
+                                               : "the file " + keychainFile().string() + " (this user's alone, 0600)";
+  std::lock_guard lock(mutex);
+  if (told == place) return;
+  told = place;
+  log(useSecretService() ? LogLevel::Info : LogLevel::Warning, "keychain: secrets are kept in %s: %s", place.c_str(),
+      backend().why);
 }
 
 // A file that is not what this keychain writes (a regular file of this user's, 0600, not reached
 // through a link) may have been read, or planted, by someone else: it is refused, neither read nor
 // replaced, and the user is told once why. Secrets then read as absent.
 Error refuse(const std::filesystem::path& path, const std::string& why) {
-    static std::string told;  // under fileMutex()
-    const std::string line = "keychain file " + path.string() + " " + why +
-                             ": refused, not read; its secrets read as absent until it is removed or made this "
-                             "user's alone (mode 0600)";
-    if (told != line) {
-        told = line;
-        logText(LogLevel::Error, line);
-    }
-    return Error{ErrorCode::Io, "keychain file " + path.string() + " " + why};
+  static std::string told;  // under fileMutex()
+  const std::string line = "keychain file " + path.string() + " " + why +
+                           ": refused, not read; its secrets read as absent until it is removed or made this "
+                           "user's alone (mode 0600)";
+  if (told != line) {
+    told = line;
+    logText(LogLevel::Error, line);
+  }
+  return Error{ErrorCode::Io, "keychain file " + path.string() + " " + why};
 }
 
 Result<std::string> readPrivateFile(const std::filesystem::path& path) {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-    if (!fd.valid()) {
-        if (errno == ENOENT) return fail(ErrorCode::NotFound, "no file " + path.string());
-        if (errno == ELOOP) return std::unexpected(refuse(path, "is a symbolic link"));
-        return fail(ErrorCode::Io, "cannot open " + path.string() + ": " + std::strerror(errno));
-    }
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) return fail(ErrorCode::Io, "cannot read " + path.string());
-    if (!S_ISREG(info.st_mode)) return std::unexpected(refuse(path, "is not a regular file"));
-    if (info.st_uid != ::geteuid()) {
-        return std::unexpected(refuse(path, "belongs to user " + std::to_string(info.st_uid)));
-    }
-    if ((info.st_mode & 07777) != kFileMode) {
-        char mode[8];
-        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
-        return std::unexpected(refuse(path, std::string("has mode ") + mode));
-    }
-    std::string text;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n == 0) return text;
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return fail(ErrorCode::Io, "cannot read " + path.string() + ": " + std::strerror(errno));
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  if (!fd.valid()) {
+    if (errno == ENOENT) return fail(ErrorCode::NotFound, "no file " + path.string());
+    if (errno == ELOOP) return std::unexpected(refuse(path, "is a symbolic link"));
+    return fail(ErrorCode::Io, "cannot open " + path.string() + ": " + std::strerror(errno));
+  }
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return fail(ErrorCode::Io, "cannot read " + path.string());
+  if (!S_ISREG(info.st_mode)) return std::unexpected(refuse(path, "is not a regular file"));
+  if (info.st_uid != ::geteuid()) {
+    return std::unexpected(refuse(path, "belongs to user " + std::to_string(info.st_uid)));
+  }
+  if ((info.st_mode & 07777) != kFileMode) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+    return std::unexpected(refuse(path, std::string("has mode ") + mode));
+  }
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n == 0) return text;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fail(ErrorCode::Io, "cannot read " + path.string() + ": " + std::strerror(errno));
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
 }
 
 // The stored entries. A missing file is an empty keychain; a file that cannot be read, or is
 // refused, is an error, so that a write never replaces secrets it could not see; a damaged file is
 // set aside for inspection (still private to the user) and the keychain starts empty.
 Result<Dictionary> readFile() {
-    const auto path = keychainFile();
-    auto text = readPrivateFile(path);
-    if (!text) {
-        if (text.error().code == ErrorCode::NotFound) return Dictionary{};
-        return std::unexpected(text.error());
-    }
-    auto parsed = Value::fromJson(*text);
-    if (!parsed || !parsed->asDictionary()) {
-        logText(LogLevel::Error, "keychain file is damaged; set aside, starting empty");
-        if (auto moved = files::move(path, path.string() + ".damaged"); !moved) return std::unexpected(moved.error());
-        return Dictionary{};
-    }
-    return *parsed->asDictionary();
+  const auto path = keychainFile();
+  auto text = readPrivateFile(path);
+  if (!text) {
+    if (text.error().code == ErrorCode::NotFound) return Dictionary{};
+    return std::unexpected(text.error());
+  }
+  auto parsed = Value::fromJson(*text);
+  if (!parsed || !parsed->asDictionary()) {
+    logText(LogLevel::Error, "keychain file is damaged; set aside, starting empty");
+    if (auto moved = files::move(path, path.string() + ".damaged"); !moved) return std::unexpected(moved.error());
+    return Dictionary{};
+  }
+  return *parsed->asDictionary();
 }
 
 Result<void> writeFile(const Dictionary& entries) {
-    const auto path = keychainFile();
-    // Only the user may enter its folder (made 0700 when new, an older wider one narrowed) and read
-    // the file, from the moment it exists.
-    if (struct stat folder {}; ::stat(path.parent_path().c_str(), &folder) == 0 && (folder.st_mode & 0777) != kFolderMode &&
-                               ::chmod(path.parent_path().c_str(), kFolderMode) != 0) {
-        return fail(ErrorCode::Io, "cannot make " + path.parent_path().string() + " private: " + std::strerror(errno));
-    }
-    return files::writeAtomically(path, Value(entries).toJson(), kFileMode);
+  const auto path = keychainFile();
+  // Only the user may enter its folder (made 0700 when new, an older wider one narrowed) and read
+  // the file, from the moment it exists.
+  if (struct stat folder{}; ::stat(path.parent_path().c_str(), &folder) == 0 &&
+                            (folder.st_mode & 0777) != kFolderMode &&
+                            ::chmod(path.parent_path().c_str(), kFolderMode) != 0) {
+    return fail(ErrorCode::Io, "cannot make " + path.parent_path().string() + " private: " + std::strerror(errno));
+  }
+  return files::writeAtomically(path, Value(entries).toJson(), kFileMode);
 }
 
 std::string entryKey(const std::string& service, const std::string& account) { return service + "\n" + account; }
@@ -145,32 +146,32 @@ std::string entryKey(const std::string& service, const std::string& account) { r
 std::string backendName() { return useSecretService() ? "secret-service" : "file"; }
 
 Result<void> setSecret(const std::string& service, const std::string& account, const std::string& secret) {
-    tellWhereSecretsAreKept();
-    if (useSecretService()) return secretService::write(service, account, secret);
-    std::lock_guard lock(fileMutex());
-    auto entries = readFile();
-    if (!entries) return std::unexpected(entries.error());
-    (*entries)[entryKey(service, account)] = Value(secret);
-    return writeFile(*entries);
+  tellWhereSecretsAreKept();
+  if (useSecretService()) return secretService::write(service, account, secret);
+  std::lock_guard lock(fileMutex());
+  auto entries = readFile();
+  if (!entries) return std::unexpected(entries.error());
+  (*entries)[entryKey(service, account)] = Value(secret);
+  return writeFile(*entries);
 }
 
 Result<std::string> secret(const std::string& service, const std::string& account) {
-    if (useSecretService()) return secretService::read(service, account);
-    std::lock_guard lock(fileMutex());
-    const auto entries = readFile();
-    if (!entries) return std::unexpected(entries.error());
-    auto it = entries->find(entryKey(service, account));
-    if (it == entries->end() || !it->second.asString()) return fail(ErrorCode::NotFound, "no secret stored");
-    return *it->second.asString();
+  if (useSecretService()) return secretService::read(service, account);
+  std::lock_guard lock(fileMutex());
+  const auto entries = readFile();
+  if (!entries) return std::unexpected(entries.error());
+  auto it = entries->find(entryKey(service, account));
+  if (it == entries->end() || !it->second.asString()) return fail(ErrorCode::NotFound, "no secret stored");
+  return *it->second.asString();
 }
 
 Result<void> removeSecret(const std::string& service, const std::string& account) {
-    if (useSecretService()) return secretService::remove(service, account);
-    std::lock_guard lock(fileMutex());
-    auto entries = readFile();
-    if (!entries) return std::unexpected(entries.error());
-    if (entries->erase(entryKey(service, account)) == 0) return {};
-    return writeFile(*entries);
+  if (useSecretService()) return secretService::remove(service, account);
+  std::lock_guard lock(fileMutex());
+  auto entries = readFile();
+  if (!entries) return std::unexpected(entries.error());
+  if (entries->erase(entryKey(service, account)) == 0) return {};
+  return writeFile(*entries);
 }
 
 }  // namespace kit::Keychain

@@ -18,8 +18,7 @@ inline constexpr const char* kDefaultArchiveRootKey = "root";
 Result<void> archiveToFile(const std::filesystem::path& path, const Value& root,
                            const std::string& rootKey = kDefaultArchiveRootKey);
 // NotFound when the file is missing, Parse when it is not an archive or lacks the root key.
-Result<Value> unarchiveFromFile(const std::filesystem::path& path,
-                                const std::string& rootKey = kDefaultArchiveRootKey);
+Result<Value> unarchiveFromFile(const std::filesystem::path& path, const std::string& rootKey = kDefaultArchiveRootKey);
 
 // The same as bytes in memory.
 std::string archiveToBytes(const Value& root, const std::string& rootKey = kDefaultArchiveRootKey);

@@ -7,11 +7,11 @@ namespace kit {
 
 // Marks the launch for as long as it lives (kit::Application makes one around its launch).
 class LaunchUnderWay {
-public:
-    LaunchUnderWay();
-    ~LaunchUnderWay();
-    LaunchUnderWay(const LaunchUnderWay&) = delete;
-    LaunchUnderWay& operator=(const LaunchUnderWay&) = delete;
+ public:
+  LaunchUnderWay();
+  ~LaunchUnderWay();
+  LaunchUnderWay(const LaunchUnderWay&) = delete;
+  LaunchUnderWay& operator=(const LaunchUnderWay&) = delete;
 };
 
 // Returns once no launch is under way. The main thread never waits here (the launch is its own

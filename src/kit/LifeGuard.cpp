@@ -5,12 +5,10 @@ namespace kit {
 bool LifeToken::alive() const { return state_ && state_->alive.load(std::memory_order_acquire); }
 
 std::uint64_t LifeToken::delayedGeneration() const {
-    return state_ ? state_->delayedGeneration.load(std::memory_order_acquire) : 0;
+  return state_ ? state_->delayedGeneration.load(std::memory_order_acquire) : 0;
 }
 
-bool LifeToken::delayedCallsCancelledSince(std::uint64_t generation) const {
-    return delayedGeneration() != generation;
-}
+bool LifeToken::delayedCallsCancelledSince(std::uint64_t generation) const { return delayedGeneration() != generation; }
 
 LifeGuard::LifeGuard() : state_(std::make_shared<LifeToken::State>()) {}
 

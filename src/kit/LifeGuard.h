@@ -16,42 +16,42 @@ class LifeGuard;
 
 // A weak view of a LifeGuard that deferred calls carry with them.
 class LifeToken {
-public:
-    LifeToken() = default;  // an empty token is never alive
+ public:
+  LifeToken() = default;  // an empty token is never alive
 
-    bool alive() const;
-    // Generation of delayed calls at the time the token was taken (see cancelDelayedCalls).
-    std::uint64_t delayedGeneration() const;
-    bool delayedCallsCancelledSince(std::uint64_t generation) const;
+  bool alive() const;
+  // Generation of delayed calls at the time the token was taken (see cancelDelayedCalls).
+  std::uint64_t delayedGeneration() const;
+  bool delayedCallsCancelledSince(std::uint64_t generation) const;
 
-private:
-    friend class LifeGuard;
-    struct State;
-    explicit LifeToken(std::shared_ptr<State> state) : state_(std::move(state)) {}
-    std::shared_ptr<State> state_;
+ private:
+  friend class LifeGuard;
+  struct State;
+  explicit LifeToken(std::shared_ptr<State> state) : state_(std::move(state)) {}
+  std::shared_ptr<State> state_;
 };
 
 class LifeGuard {
-public:
-    LifeGuard();
-    ~LifeGuard();
-    // A copied object is a new owner: its calls are its own, so it gets a fresh guard.
-    LifeGuard(const LifeGuard&);
-    LifeGuard& operator=(const LifeGuard&);
+ public:
+  LifeGuard();
+  ~LifeGuard();
+  // A copied object is a new owner: its calls are its own, so it gets a fresh guard.
+  LifeGuard(const LifeGuard&);
+  LifeGuard& operator=(const LifeGuard&);
 
-    LifeToken token() const;
+  LifeToken token() const;
 
-    // Drops every delayed call (kit::callAfter) bound to this guard that has not yet run;
-    // the counterpart of cancelling previous perform requests. Main thread only.
-    void cancelDelayedCalls();
+  // Drops every delayed call (kit::callAfter) bound to this guard that has not yet run;
+  // the counterpart of cancelling previous perform requests. Main thread only.
+  void cancelDelayedCalls();
 
-private:
-    std::shared_ptr<LifeToken::State> state_;
+ private:
+  std::shared_ptr<LifeToken::State> state_;
 };
 
 struct LifeToken::State {
-    std::atomic<bool> alive{true};
-    std::atomic<std::uint64_t> delayedGeneration{0};
+  std::atomic<bool> alive{true};
+  std::atomic<std::uint64_t> delayedGeneration{0};
 };
 
 }  // namespace kit

@@ -15,32 +15,32 @@
 namespace kit {
 
 class OperationQueue {
-public:
-    using Operation = std::function<void(const CancelFlag&)>;
+ public:
+  using Operation = std::function<void(const CancelFlag&)>;
 
-    explicit OperationQueue(int maxConcurrent = 1);
-    ~OperationQueue();
-    OperationQueue(const OperationQueue&) = delete;
-    OperationQueue& operator=(const OperationQueue&) = delete;
+  explicit OperationQueue(int maxConcurrent = 1);
+  ~OperationQueue();
+  OperationQueue(const OperationQueue&) = delete;
+  OperationQueue& operator=(const OperationQueue&) = delete;
 
-    void setMaxConcurrent(int maxConcurrent);
-    int maxConcurrent() const;
+  void setMaxConcurrent(int maxConcurrent);
+  int maxConcurrent() const;
 
-    // Returns the operation's own flag, so one operation can be cancelled alone.
-    CancelFlag add(Operation operation);
-    void cancelAll();
-    // Blocks until nothing is queued or running (not on the main thread of a GUI, by design).
-    void waitUntilAllDone();
-    // The same, giving up after `limit`: true when all is done.
-    [[nodiscard]] bool waitUntilAllDone(std::chrono::milliseconds limit);
-    std::size_t operationCount() const;  // queued + running
-    // True when called from an operation of this queue (a serial queue's code uses it to run a
-    // step at once instead of queueing it behind itself and waiting for it).
-    bool isCurrent() const;
+  // Returns the operation's own flag, so one operation can be cancelled alone.
+  CancelFlag add(Operation operation);
+  void cancelAll();
+  // Blocks until nothing is queued or running (not on the main thread of a GUI, by design).
+  void waitUntilAllDone();
+  // The same, giving up after `limit`: true when all is done.
+  [[nodiscard]] bool waitUntilAllDone(std::chrono::milliseconds limit);
+  std::size_t operationCount() const;  // queued + running
+  // True when called from an operation of this queue (a serial queue's code uses it to run a
+  // step at once instead of queueing it behind itself and waiting for it).
+  bool isCurrent() const;
 
-private:
-    struct Impl;
-    std::shared_ptr<Impl> impl_;
+ private:
+  struct Impl;
+  std::shared_ptr<Impl> impl_;
 };
 
 }  // namespace kit

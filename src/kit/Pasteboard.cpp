@@ -241,7 +241,8 @@ Result<std::shared_ptr<Pasteboard>> Pasteboard::withName(const std::string& name
   auto lock = FileDescriptor::lock(paths->lock, LOCK_EX);
   if (!lock) return std::unexpected(lock.error());
   if (!files::exists(paths->board)) {
-    if (auto made = files::writeAtomically(paths->board, encodeEmpty(name)); !made) return std::unexpected(made.error());
+    if (auto made = files::writeAtomically(paths->board, encodeEmpty(name)); !made)
+      return std::unexpected(made.error());
   }
   return std::shared_ptr<Pasteboard>(new Pasteboard(name));
 }
@@ -318,9 +319,7 @@ std::vector<std::string> Pasteboard::strings() const {
 
 std::optional<std::string> Pasteboard::string() const { return dataForType(kPlainTextType); }
 
-Result<void> Pasteboard::setItems(const std::vector<Item>& items) {
-  return writeBoard(name_, encode(name_, items));
-}
+Result<void> Pasteboard::setItems(const std::vector<Item>& items) { return writeBoard(name_, encode(name_, items)); }
 
 Result<void> Pasteboard::setData(const std::string& type, std::string_view data) {
   // One item of one type, written straight from the caller's bytes (no item is built for it).

@@ -12,11 +12,11 @@
 
 namespace kit::Paths {
 
-std::filesystem::path home();          // LUMORA_HOME, or empty when unset
+std::filesystem::path home();  // LUMORA_HOME, or empty when unset
 std::filesystem::path documents();
 std::filesystem::path caches();
-std::filesystem::path preferences();   // user defaults, keychain file
-std::filesystem::path config();        // folder of lumora.conf (same as preferences under LUMORA_HOME)
+std::filesystem::path preferences();  // user defaults, keychain file
+std::filesystem::path config();       // folder of lumora.conf (same as preferences under LUMORA_HOME)
 std::filesystem::path logs();
 std::filesystem::path tmp();
 

@@ -32,60 +32,60 @@ inline constexpr const char* kReachabilityChangedNotification = "NetworkReachabi
 
 // One look at the network.
 struct ReachabilityLook {
-    NetworkStatus status = NotReachable;
-    bool connectionRequired = false;
+  NetworkStatus status = NotReachable;
+  bool connectionRequired = false;
 };
 
 class Reachability {
-public:
-    // The internet-connection monitor; lives to the end of the process.
-    static Reachability& shared();
-    // The same monitor as shared(), for owners that keep their monitors by pointer.
-    static std::shared_ptr<Reachability> forInternetConnection();
-    static std::shared_ptr<Reachability> forLocalWiFi();
-    static std::shared_ptr<Reachability> withHostName(std::string hostName);
+ public:
+  // The internet-connection monitor; lives to the end of the process.
+  static Reachability& shared();
+  // The same monitor as shared(), for owners that keep their monitors by pointer.
+  static std::shared_ptr<Reachability> forInternetConnection();
+  static std::shared_ptr<Reachability> forLocalWiFi();
+  static std::shared_ptr<Reachability> withHostName(std::string hostName);
 
-    Reachability(const Reachability&) = delete;
-    Reachability& operator=(const Reachability&) = delete;
-    ~Reachability();
+  Reachability(const Reachability&) = delete;
+  Reachability& operator=(const Reachability&) = delete;
+  ~Reachability();
 
-    // Any thread, never blocking. The last status seen (read afresh when no notifier runs, except
-    // for a host monitor looking its name up, which answers its last look).
-    NetworkStatus currentStatus();
-    bool connectionRequired();
-    // Whether a look has answered yet (a host monitor's look-up may still run).
-    bool hasAnswered() const { return status_.load() >= 0; }
-    // The host a host monitor watches; empty for the others.
-    const std::string& hostName() const { return hostName_; }
+  // Any thread, never blocking. The last status seen (read afresh when no notifier runs, except
+  // for a host monitor looking its name up, which answers its last look).
+  NetworkStatus currentStatus();
+  bool connectionRequired();
+  // Whether a look has answered yet (a host monitor's look-up may still run).
+  bool hasAnswered() const { return status_.load() >= 0; }
+  // The host a host monitor watches; empty for the others.
+  const std::string& hostName() const { return hostName_; }
 
-    // Main thread: looks again every "network.poll_ms" and posts the notification on a change.
-    void startNotifier();
-    void stopNotifier();
-    // Main thread: looks now (after a settings change); posts the notification on a change. A host
-    // monitor's look ends later, on the main loop, unless the kind is fixed.
-    void refresh();
+  // Main thread: looks again every "network.poll_ms" and posts the notification on a change.
+  void startNotifier();
+  void stopNotifier();
+  // Main thread: looks now (after a settings change); posts the notification on a change. A host
+  // monitor's look ends later, on the main loop, unless the kind is fixed.
+  void refresh();
 
-    static NetworkStatus detect();  // one look at the internet connection, no notification
-    static ReachabilityLook look();
+  static NetworkStatus detect();  // one look at the internet connection, no notification
+  static ReachabilityLook look();
 
-private:
-    enum class Target { Internet, LocalWiFi, Host };
-    explicit Reachability(Target target, std::string hostName = {});
+ private:
+  enum class Target { Internet, LocalWiFi, Host };
+  explicit Reachability(Target target, std::string hostName = {});
 
-    ReachabilityLook lookHere() const;  // what can be seen without a name look-up
-    void startHostLook(ReachabilityLook links);
-    void apply(ReachabilityLook look, bool firstAnswerIsNews);
+  ReachabilityLook lookHere() const;  // what can be seen without a name look-up
+  void startHostLook(ReachabilityLook links);
+  void apply(ReachabilityLook look, bool firstAnswerIsNews);
 
-    const Target target_;
-    const std::string hostName_;
-    std::atomic<int> status_{-1};  // -1: not looked yet
-    std::atomic<bool> connectionRequired_{false};
-    std::atomic<bool> notifying_{false};
-    bool hostLookRunning_ = false;         // main thread
-    bool hostLookedUp_ = false;            // main thread: since the kind was last "auto"
-    ReachabilityLook linksAtLastLookUp_;   // main thread
-    std::unique_ptr<Timer> timer_;
-    LifeGuard guard_;
+  const Target target_;
+  const std::string hostName_;
+  std::atomic<int> status_{-1};  // -1: not looked yet
+  std::atomic<bool> connectionRequired_{false};
+  std::atomic<bool> notifying_{false};
+  bool hostLookRunning_ = false;        // main thread
+  bool hostLookedUp_ = false;           // main thread: since the kind was last "auto"
+  ReachabilityLook linksAtLastLookUp_;  // main thread
+  std::unique_ptr<Timer> timer_;
+  LifeGuard guard_;
 };
 
 }  // namespace kit

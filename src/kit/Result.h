@@ -8,25 +8,25 @@
 namespace kit {
 
 enum class ErrorCode {
-    Io,            // a file could not be read, written, listed or removed
-    NotFound,      // the thing asked for does not exist
-    Parse,         // input from outside is malformed
-    InvalidArgument,
-    Network,       // connection refused, reset, DNS, ...
-    Timeout,       // a request or wait ran out of time
-    Cancelled,     // the caller (or the owner's death) cancelled it
-    Http,          // the server answered, but not as required
-    Unsupported,   // the machine lacks what the operation needs
-    Other,
+  Io,        // a file could not be read, written, listed or removed
+  NotFound,  // the thing asked for does not exist
+  Parse,     // input from outside is malformed
+  InvalidArgument,
+  Network,      // connection refused, reset, DNS, ...
+  Timeout,      // a request or wait ran out of time
+  Cancelled,    // the caller (or the owner's death) cancelled it
+  Http,         // the server answered, but not as required
+  Unsupported,  // the machine lacks what the operation needs
+  Other,
 };
 
 const char* errorCodeName(ErrorCode code);
 
 struct Error {
-    ErrorCode code = ErrorCode::Other;
-    std::string message;
+  ErrorCode code = ErrorCode::Other;
+  std::string message;
 
-    std::string describe() const;  // "<code name>: <message>"
+  std::string describe() const;  // "<code name>: <message>"
 };
 
 template <typename T>
@@ -34,7 +34,7 @@ using Result = std::expected<T, Error>;
 
 // `return kit::fail(ErrorCode::Io, "cannot open " + path);`
 inline std::unexpected<Error> fail(ErrorCode code, std::string message) {
-    return std::unexpected<Error>(Error{code, std::move(message)});
+  return std::unexpected<Error>(Error{code, std::move(message)});
 }
 
 }  // namespace kit

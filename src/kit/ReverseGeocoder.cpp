@@ -23,9 +23,7 @@ void ReverseGeocoder::start() {
   runOnMain(guard_, [this] { answer(); });
 }
 
-void ReverseGeocoder::cancel() {
-  querying_ = false;
-}
+void ReverseGeocoder::cancel() { querying_ = false; }
 
 void ReverseGeocoder::answer() {
   if (!querying_) return;

@@ -16,11 +16,11 @@ namespace kit {
 enum class SettingType { String, Integer, Double, Bool };
 
 struct SettingDef {
-    const char* key;
-    SettingType type;
-    const char* defaultValue;
-    bool secret;           // never logged
-    const char* meaning;
+  const char* key;
+  SettingType type;
+  const char* defaultValue;
+  bool secret;  // never logged
+  const char* meaning;
 };
 
 namespace Settings {
@@ -34,7 +34,7 @@ std::int64_t integer(const std::string& key);
 // so it is refused with a warning (once for each value met) and the definition's default is given.
 std::int64_t positiveInteger(const std::string& key);
 double number(const std::string& key);
-bool boolean(const std::string& key);   // "1", "true", "yes", "on" (any case) are true
+bool boolean(const std::string& key);  // "1", "true", "yes", "on" (any case) are true
 
 // Tests and the stand-in harness: set or drop an override; clearOverrides drops them all.
 void setOverride(const std::string& key, const std::string& value);
@@ -55,17 +55,17 @@ std::string environmentName(const std::string& key);
 // registered before main runs; reading through the object is what links that file into a program,
 // so a setting is always defined before it is read.
 class Setting {
-public:
-    Setting(const char* key, SettingType type, const char* defaultValue, bool secret, const char* meaning);
+ public:
+  Setting(const char* key, SettingType type, const char* defaultValue, bool secret, const char* meaning);
 
-    const char* key() const { return key_; }
-    std::string string() const { return Settings::string(key_); }
-    std::int64_t integer() const { return Settings::integer(key_); }
-    std::int64_t positiveInteger() const { return Settings::positiveInteger(key_); }
-    double number() const { return Settings::number(key_); }
-    bool boolean() const { return Settings::boolean(key_); }
+  const char* key() const { return key_; }
+  std::string string() const { return Settings::string(key_); }
+  std::int64_t integer() const { return Settings::integer(key_); }
+  std::int64_t positiveInteger() const { return Settings::positiveInteger(key_); }
+  double number() const { return Settings::number(key_); }
+  bool boolean() const { return Settings::boolean(key_); }
 
-private:
-    const char* key_;
+ private:
+  const char* key_;
 };
 }  // namespace kit

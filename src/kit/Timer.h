@@ -12,21 +12,21 @@ namespace kit {
 // A one-shot or repeating timer owned by the object it calls: destroying the Timer stops it, so a
 // Timer member never calls into its dead owner. Main thread only.
 class Timer {
-public:
-    Timer();
-    ~Timer();
-    Timer(const Timer&) = delete;
-    Timer& operator=(const Timer&) = delete;
+ public:
+  Timer();
+  ~Timer();
+  Timer(const Timer&) = delete;
+  Timer& operator=(const Timer&) = delete;
 
-    // Starting a running timer restarts it with the new interval and callback.
-    void start(std::chrono::milliseconds interval, bool repeating, std::function<void()> onFire);
-    void stop();
-    bool isActive() const;
-    std::chrono::milliseconds interval() const;
+  // Starting a running timer restarts it with the new interval and callback.
+  void start(std::chrono::milliseconds interval, bool repeating, std::function<void()> onFire);
+  void stop();
+  bool isActive() const;
+  std::chrono::milliseconds interval() const;
 
-private:
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
 };
 
 // Calls fn once on the main thread after the delay, unless the owner is gone or has cancelled its

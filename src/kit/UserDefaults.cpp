@@ -13,193 +13,193 @@ namespace {
 constexpr const char* kDefaultsFileName = "lumora-defaults.json";
 
 std::mutex& standardMutex() {
-    static std::mutex m;
-    return m;
+  static std::mutex m;
+  return m;
 }
 
 std::unique_ptr<UserDefaults>& standardSlot() {
-    static std::unique_ptr<UserDefaults> slot;
-    return slot;
+  static std::unique_ptr<UserDefaults> slot;
+  return slot;
 }
 
 }  // namespace
 
 UserDefaults& UserDefaults::standard() {
-    std::lock_guard lock(standardMutex());
-    auto& slot = standardSlot();
-    const auto file = Paths::preferences() / kDefaultsFileName;
-    if (!slot) slot = std::make_unique<UserDefaults>(file);
-    return *slot;
+  std::lock_guard lock(standardMutex());
+  auto& slot = standardSlot();
+  const auto file = Paths::preferences() / kDefaultsFileName;
+  if (!slot) slot = std::make_unique<UserDefaults>(file);
+  return *slot;
 }
 
 void UserDefaults::reloadStandard() {
-    std::lock_guard lock(standardMutex());
-    auto& slot = standardSlot();
-    const auto file = Paths::preferences() / kDefaultsFileName;
-    if (!slot) {
-        slot = std::make_unique<UserDefaults>(file);
-        return;
-    }
-    // The object stays (callers may hold the reference); only its content and file change.
-    std::lock_guard inner(slot->mutex_);
-    slot->file_ = file;
-    slot->values_.clear();
-    slot->dirty_ = false;
-    slot->load();
+  std::lock_guard lock(standardMutex());
+  auto& slot = standardSlot();
+  const auto file = Paths::preferences() / kDefaultsFileName;
+  if (!slot) {
+    slot = std::make_unique<UserDefaults>(file);
+    return;
+  }
+  // The object stays (callers may hold the reference); only its content and file change.
+  std::lock_guard inner(slot->mutex_);
+  slot->file_ = file;
+  slot->values_.clear();
+  slot->dirty_ = false;
+  slot->load();
 }
 
 UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) {
-    std::lock_guard lock(mutex_);
-    load();
+  std::lock_guard lock(mutex_);
+  load();
 }
 
 void UserDefaults::load() {
-    fileUnreadable_ = false;
-    auto text = files::readAll(file_);
-    if (!text) {
-        if (text.error().code == ErrorCode::NotFound) return;  // first run: empty
-        // It may hold a stored log-in and every choice the user made: run on defaults in memory
-        // and leave the file as it is, so a passing fault (permissions, an I/O error) loses nothing.
-        fileUnreadable_ = true;
-        log(LogLevel::Error, "user defaults file cannot be read (%s); running on defaults in memory, not saving",
-            text.error().message.c_str());
-        return;
-    }
-    auto parsed = Value::fromJson(*text);
-    if (!parsed || !parsed->asDictionary()) {
-        // A damaged file must not stop the app: start empty and keep the bad file for inspection.
-        log(LogLevel::Error, "user defaults file %s is damaged; starting empty", file_.c_str());
-        (void)files::move(file_, file_.string() + ".damaged");
-        return;
-    }
-    values_ = std::move(*parsed->asDictionary());
+  fileUnreadable_ = false;
+  auto text = files::readAll(file_);
+  if (!text) {
+    if (text.error().code == ErrorCode::NotFound) return;  // first run: empty
+    // It may hold a stored log-in and every choice the user made: run on defaults in memory
+    // and leave the file as it is, so a passing fault (permissions, an I/O error) loses nothing.
+    fileUnreadable_ = true;
+    log(LogLevel::Error, "user defaults file cannot be read (%s); running on defaults in memory, not saving",
+        text.error().message.c_str());
+    return;
+  }
+  auto parsed = Value::fromJson(*text);
+  if (!parsed || !parsed->asDictionary()) {
+    // A damaged file must not stop the app: start empty and keep the bad file for inspection.
+    log(LogLevel::Error, "user defaults file %s is damaged; starting empty", file_.c_str());
+    (void)files::move(file_, file_.string() + ".damaged");
+    return;
+  }
+  values_ = std::move(*parsed->asDictionary());
 }
 
 bool UserDefaults::hasValue(const std::string& key) const {
-    std::lock_guard lock(mutex_);
-    return values_.count(key) > 0;
+  std::lock_guard lock(mutex_);
+  return values_.count(key) > 0;
 }
 
 std::optional<Value> UserDefaults::value(const std::string& key) const {
-    std::lock_guard lock(mutex_);
-    auto it = values_.find(key);
-    if (it == values_.end()) return std::nullopt;
-    return it->second;
+  std::lock_guard lock(mutex_);
+  auto it = values_.find(key);
+  if (it == values_.end()) return std::nullopt;
+  return it->second;
 }
 
 std::string UserDefaults::stringForKey(const std::string& key) const {
-    auto v = value(key);
-    if (!v) return {};
-    if (const std::string* s = v->asString()) return *s;
-    // Numbers read as their text, as the platform's string lookup does.
-    if (auto i = v->asInteger(); i && v->type() == Value::Type::Integer) return std::to_string(*i);
-    if (auto d = v->asDouble()) return std::to_string(*d);
-    return {};
+  auto v = value(key);
+  if (!v) return {};
+  if (const std::string* s = v->asString()) return *s;
+  // Numbers read as their text, as the platform's string lookup does.
+  if (auto i = v->asInteger(); i && v->type() == Value::Type::Integer) return std::to_string(*i);
+  if (auto d = v->asDouble()) return std::to_string(*d);
+  return {};
 }
 
 bool UserDefaults::boolForKey(const std::string& key) const {
-    auto v = value(key);
-    if (!v) return false;
-    if (auto b = v->asBool()) return *b;
-    if (auto i = v->asInteger()) return *i != 0;
-    if (const std::string* s = v->asString()) return *s == "1" || *s == "YES" || *s == "yes" || *s == "true";
-    return false;
+  auto v = value(key);
+  if (!v) return false;
+  if (auto b = v->asBool()) return *b;
+  if (auto i = v->asInteger()) return *i != 0;
+  if (const std::string* s = v->asString()) return *s == "1" || *s == "YES" || *s == "yes" || *s == "true";
+  return false;
 }
 
 std::int64_t UserDefaults::integerForKey(const std::string& key) const {
-    auto v = value(key);
-    if (!v) return 0;
-    if (auto i = v->asInteger()) return *i;
-    if (auto b = v->asBool()) return *b ? 1 : 0;
-    if (const std::string* s = v->asString()) return std::strtoll(s->c_str(), nullptr, 10);
-    return 0;
+  auto v = value(key);
+  if (!v) return 0;
+  if (auto i = v->asInteger()) return *i;
+  if (auto b = v->asBool()) return *b ? 1 : 0;
+  if (const std::string* s = v->asString()) return std::strtoll(s->c_str(), nullptr, 10);
+  return 0;
 }
 
 double UserDefaults::doubleForKey(const std::string& key) const {
-    auto v = value(key);
-    if (!v) return 0;
-    if (auto d = v->asDouble()) return *d;
-    if (auto b = v->asBool()) return *b ? 1 : 0;
-    if (const std::string* s = v->asString()) return std::strtod(s->c_str(), nullptr);
-    return 0;
+  auto v = value(key);
+  if (!v) return 0;
+  if (auto d = v->asDouble()) return *d;
+  if (auto b = v->asBool()) return *b ? 1 : 0;
+  if (const std::string* s = v->asString()) return std::strtod(s->c_str(), nullptr);
+  return 0;
 }
 
 std::optional<Date> UserDefaults::dateForKey(const std::string& key) const {
-    auto v = value(key);
-    return v ? v->asDate() : std::nullopt;
+  auto v = value(key);
+  return v ? v->asDate() : std::nullopt;
 }
 
 Dictionary UserDefaults::dictionaryForKey(const std::string& key) const {
-    auto v = value(key);
-    if (v && v->asDictionary()) return *v->asDictionary();
-    return {};
+  auto v = value(key);
+  if (v && v->asDictionary()) return *v->asDictionary();
+  return {};
 }
 
 Array UserDefaults::arrayForKey(const std::string& key) const {
-    auto v = value(key);
-    if (v && v->asArray()) return *v->asArray();
-    return {};
+  auto v = value(key);
+  if (v && v->asArray()) return *v->asArray();
+  return {};
 }
 
 void UserDefaults::set(const std::string& key, Value value) {
-    if (value.isNull()) {  // setting nothing removes, as the platform does
-        remove(key);
-        return;
-    }
-    {
-        std::lock_guard lock(mutex_);
-        auto it = values_.find(key);
-        if (it != values_.end() && it->second == value) return;
-        values_[key] = std::move(value);
-        dirty_ = true;
-    }
-    scheduleSave();
+  if (value.isNull()) {  // setting nothing removes, as the platform does
+    remove(key);
+    return;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    auto it = values_.find(key);
+    if (it != values_.end() && it->second == value) return;
+    values_[key] = std::move(value);
+    dirty_ = true;
+  }
+  scheduleSave();
 }
 
 void UserDefaults::remove(const std::string& key) {
-    {
-        std::lock_guard lock(mutex_);
-        if (values_.erase(key) == 0) return;
-        dirty_ = true;
-    }
-    scheduleSave();
+  {
+    std::lock_guard lock(mutex_);
+    if (values_.erase(key) == 0) return;
+    dirty_ = true;
+  }
+  scheduleSave();
 }
 
 void UserDefaults::scheduleSave() {
-    if (!hasEventLoop()) return;
+  if (!hasEventLoop()) return;
+  {
+    std::lock_guard lock(mutex_);
+    if (saveScheduled_) return;
+    saveScheduled_ = true;
+  }
+  runOnMain(guard_, [this] {
     {
-        std::lock_guard lock(mutex_);
-        if (saveScheduled_) return;
-        saveScheduled_ = true;
+      std::lock_guard lock(mutex_);
+      saveScheduled_ = false;
     }
-    runOnMain(guard_, [this] {
-        {
-            std::lock_guard lock(mutex_);
-            saveScheduled_ = false;
-        }
-        (void)synchronize();
-    });
+    (void)synchronize();
+  });
 }
 
 Result<void> UserDefaults::synchronize() {
-    std::lock_guard writing(writeMutex_);
-    std::string text;
-    std::filesystem::path file;
-    {
-        std::lock_guard lock(mutex_);
-        if (fileUnreadable_) return fail(ErrorCode::Io, "user defaults not saved: their file could not be read");
-        if (!dirty_ && files::exists(file_)) return {};
-        text = Value(values_).toJson(true);
-        file = file_;
-        dirty_ = false;
-    }
-    auto written = files::writeAtomically(file, text);
-    if (!written) {
-        std::lock_guard lock(mutex_);
-        dirty_ = true;
-        log(LogLevel::Error, "user defaults not saved: %s", written.error().message.c_str());
-    }
-    return written;
+  std::lock_guard writing(writeMutex_);
+  std::string text;
+  std::filesystem::path file;
+  {
+    std::lock_guard lock(mutex_);
+    if (fileUnreadable_) return fail(ErrorCode::Io, "user defaults not saved: their file could not be read");
+    if (!dirty_ && files::exists(file_)) return {};
+    text = Value(values_).toJson(true);
+    file = file_;
+    dirty_ = false;
+  }
+  auto written = files::writeAtomically(file, text);
+  if (!written) {
+    std::lock_guard lock(mutex_);
+    dirty_ = true;
+    log(LogLevel::Error, "user defaults not saved: %s", written.error().message.c_str());
+  }
+  return written;
 }
 
 }  // namespace kit

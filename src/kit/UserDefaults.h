@@ -19,51 +19,51 @@
 namespace kit {
 
 class UserDefaults {
-public:
-    // The one set of the current home (Paths::preferences()).
-    static UserDefaults& standard();
-    // Forgets the in-memory set and reads it again from the file of the current home, as a restart
-    // does. Tests call it after changing LUMORA_HOME; values not synchronised are lost.
-    static void reloadStandard();
+ public:
+  // The one set of the current home (Paths::preferences()).
+  static UserDefaults& standard();
+  // Forgets the in-memory set and reads it again from the file of the current home, as a restart
+  // does. Tests call it after changing LUMORA_HOME; values not synchronised are lost.
+  static void reloadStandard();
 
-    explicit UserDefaults(std::filesystem::path file);
+  explicit UserDefaults(std::filesystem::path file);
 
-    bool hasValue(const std::string& key) const;
-    std::optional<Value> value(const std::string& key) const;
+  bool hasValue(const std::string& key) const;
+  std::optional<Value> value(const std::string& key) const;
 
-    // Missing keys (and values of another type) read as "", false, 0, 0.0, nothing, {}.
-    std::string stringForKey(const std::string& key) const;
-    bool boolForKey(const std::string& key) const;
-    std::int64_t integerForKey(const std::string& key) const;
-    double doubleForKey(const std::string& key) const;
-    std::optional<Date> dateForKey(const std::string& key) const;
-    Dictionary dictionaryForKey(const std::string& key) const;
-    Array arrayForKey(const std::string& key) const;
+  // Missing keys (and values of another type) read as "", false, 0, 0.0, nothing, {}.
+  std::string stringForKey(const std::string& key) const;
+  bool boolForKey(const std::string& key) const;
+  std::int64_t integerForKey(const std::string& key) const;
+  double doubleForKey(const std::string& key) const;
+  std::optional<Date> dateForKey(const std::string& key) const;
+  Dictionary dictionaryForKey(const std::string& key) const;
+  Array arrayForKey(const std::string& key) const;
 
-    void set(const std::string& key, Value value);
-    void remove(const std::string& key);
+  void set(const std::string& key, Value value);
+  void remove(const std::string& key);
 
-    // Writes the set atomically when it changed since the last write; fails without writing when
-    // the file could not be read.
-    Result<void> synchronize();
+  // Writes the set atomically when it changed since the last write; fails without writing when
+  // the file could not be read.
+  Result<void> synchronize();
 
-    const std::filesystem::path& file() const { return file_; }
+  const std::filesystem::path& file() const { return file_; }
 
-private:
-    void load();
-    void scheduleSave();
+ private:
+  void load();
+  void scheduleSave();
 
-    std::filesystem::path file_;
-    mutable std::mutex mutex_;
-    // Held from taking the set to renaming its file, so that writes reach the disk in the order their
-    // sets were taken: an older set never lands over a newer one.
-    std::mutex writeMutex_;
-    Dictionary values_;
-    bool dirty_ = false;
-    bool saveScheduled_ = false;
-    // The file exists but could not be read: it is never written over (only a damaged one is set aside).
-    bool fileUnreadable_ = false;
-    LifeGuard guard_;  // the scheduled save is dropped with the object
+  std::filesystem::path file_;
+  mutable std::mutex mutex_;
+  // Held from taking the set to renaming its file, so that writes reach the disk in the order their
+  // sets were taken: an older set never lands over a newer one.
+  std::mutex writeMutex_;
+  Dictionary values_;
+  bool dirty_ = false;
+  bool saveScheduled_ = false;
+  // The file exists but could not be read: it is never written over (only a damaged one is set aside).
+  bool fileUnreadable_ = false;
+  LifeGuard guard_;  // the scheduled save is dropped with the object
 };
 
 }  // namespace kit

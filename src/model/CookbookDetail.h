@@ -8,28 +8,28 @@
 #include <vector>
 
 struct markingStep {
-    int markingOrder = 0;
-    std::string markingDetail;
-    std::string markingImage;
+  int markingOrder = 0;
+  std::string markingDetail;
+  std::string markingImage;
 
-    bool operator==(const markingStep&) const = default;
+  bool operator==(const markingStep&) const = default;
 };
 
 struct CookbookDetail {
-    std::string cookbookID;
-    std::string userID;
-    std::string userIcon;
-    std::string cookbookName;
-    std::string cookbookMiddlePic;
-    std::string cookbookSmallPic;
-    std::string cookbookBrief;
-    std::vector<std::string> prepareList;
-    std::vector<markingStep> stepList;
-    std::vector<std::string> tipList;
-    std::string makeTime;
-    std::vector<std::string> effectList;
+  std::string cookbookID;
+  std::string userID;
+  std::string userIcon;
+  std::string cookbookName;
+  std::string cookbookMiddlePic;
+  std::string cookbookSmallPic;
+  std::string cookbookBrief;
+  std::vector<std::string> prepareList;
+  std::vector<markingStep> stepList;
+  std::vector<std::string> tipList;
+  std::string makeTime;
+  std::vector<std::string> effectList;
 
-    bool operator==(const CookbookDetail&) const = default;
+  bool operator==(const CookbookDetail&) const = default;
 };
 
 // A step's order text becomes its integer value (0 when it holds no number) and comes back as "%d".

@@ -14,22 +14,22 @@ constexpr std::string_view kTransparentPixelPng(
     68);
 
 kit::Image blank(int width, int height) {
-    auto pixel = kit::Image::decode(kTransparentPixelPng);
-    return pixel ? pixel->scaled(width, height) : kit::Image();
+  auto pixel = kit::Image::decode(kTransparentPixelPng);
+  return pixel ? pixel->scaled(width, height) : kit::Image();
 }
 
 }  // namespace
 
 kit::Image ImageUtil::fillSize(const kit::Image& image, int width, int height) {
-    if (width <= 0 || height <= 0) return kit::Image();
-    if (image.isNull() || image.width() <= 0 || image.height() <= 0) return blank(width, height);
-    const double scale =
-        std::max(static_cast<double>(width) / image.width(), static_cast<double>(height) / image.height());
-    // The part of the picture that covers the frame is cut out first and only it is scaled: scaling
-    // the whole picture of a very long or very tall source first would need a huge intermediate.
-    const int coveredWidth = std::clamp(static_cast<int>(std::lround(width / scale)), 1, image.width());
-    const int coveredHeight = std::clamp(static_cast<int>(std::lround(height / scale)), 1, image.height());
-    return image
-        .cropped((image.width() - coveredWidth) / 2, (image.height() - coveredHeight) / 2, coveredWidth, coveredHeight)
-        .scaled(width, height);
+  if (width <= 0 || height <= 0) return kit::Image();
+  if (image.isNull() || image.width() <= 0 || image.height() <= 0) return blank(width, height);
+  const double scale =
+      std::max(static_cast<double>(width) / image.width(), static_cast<double>(height) / image.height());
+  // The part of the picture that covers the frame is cut out first and only it is scaled: scaling
+  // the whole picture of a very long or very tall source first would need a huge intermediate.
+  const int coveredWidth = std::clamp(static_cast<int>(std::lround(width / scale)), 1, image.width());
+  const int coveredHeight = std::clamp(static_cast<int>(std::lround(height / scale)), 1, image.height());
+  return image
+      .cropped((image.width() - coveredWidth) / 2, (image.height() - coveredHeight) / 2, coveredWidth, coveredHeight)
+      .scaled(width, height);
 }

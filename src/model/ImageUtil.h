@@ -5,7 +5,7 @@
 #include "kit/Image.h"
 
 class ImageUtil {
-public:
-    // A picture of exactly width x height; a null picture gives a blank (transparent) one.
-    static kit::Image fillSize(const kit::Image& image, int width, int height);
+ public:
+  // A picture of exactly width x height; a null picture gives a blank (transparent) one.
+  static kit::Image fillSize(const kit::Image& image, int width, int height);
 };

@@ -12,25 +12,25 @@ namespace sized_string {
 
 // Takes every piece a string would, and keeps only the count of bytes.
 struct Counter {
-    std::size_t bytes = 0;
-    Counter& operator+=(std::string_view piece) {
-        bytes += piece.size();
-        return *this;
-    }
-    Counter& operator+=(char) {
-        ++bytes;
-        return *this;
-    }
+  std::size_t bytes = 0;
+  Counter& operator+=(std::string_view piece) {
+    bytes += piece.size();
+    return *this;
+  }
+  Counter& operator+=(char) {
+    ++bytes;
+    return *this;
+  }
 };
 
 template <class Build>
 std::string build(Build&& append) {
-    Counter counter;
-    append(counter);
-    std::string out;
-    out.reserve(counter.bytes);
-    append(out);
-    return out;
+  Counter counter;
+  append(counter);
+  std::string out;
+  out.reserve(counter.bytes);
+  append(out);
+  return out;
 }
 
 }  // namespace sized_string

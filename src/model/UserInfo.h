@@ -5,32 +5,32 @@
 #include <string>
 
 struct UserInfo {
-    std::string userId;
-    std::string userName;
-    std::string userIcon;
-    std::string sex;
-    std::string age;
-    std::string city;
-    std::string followed;
-    std::string blogCnt;
-    std::string followCnt;
-    std::string followedCnt;
-    std::string signature;
-    std::string rt_num;
-    std::string articleCnt;
-    std::string locationId;
-    std::string userName2;
-    std::string credit;
-    std::string userClass;
+  std::string userId;
+  std::string userName;
+  std::string userIcon;
+  std::string sex;
+  std::string age;
+  std::string city;
+  std::string followed;
+  std::string blogCnt;
+  std::string followCnt;
+  std::string followedCnt;
+  std::string signature;
+  std::string rt_num;
+  std::string articleCnt;
+  std::string locationId;
+  std::string userName2;
+  std::string credit;
+  std::string userClass;
 
-    bool operator==(const UserInfo&) const = default;
+  bool operator==(const UserInfo&) const = default;
 };
 
 struct ChefInfo : UserInfo {
-    std::string isChef;
-    std::string expert;
-    std::string job;
-    std::string desc;
+  std::string isChef;
+  std::string expert;
+  std::string job;
+  std::string desc;
 
-    bool operator==(const ChefInfo&) const = default;
+  bool operator==(const ChefInfo&) const = default;
 };

@@ -14,14 +14,14 @@
 namespace CrashReport {
 
 struct Fields {
-    std::string appKey;
-    std::string bundleVersion;
-    std::string uniqueIdentifier;
-    std::string currentLocale;
-    std::string currentSystemName;
-    std::string currentSystemVersion;
-    std::string currentModel;
-    int currentOrientation = 0;
+  std::string appKey;
+  std::string bundleVersion;
+  std::string uniqueIdentifier;
+  std::string currentLocale;
+  std::string currentSystemName;
+  std::string currentSystemVersion;
+  std::string currentModel;
+  int currentOrientation = 0;
 };
 
 // Arms (or re-arms with fresh fields) the terminate handler that writes the report to reportFile.
@@ -34,8 +34,8 @@ bool write(const std::filesystem::path& reportFile, const Fields& fields, const 
            const std::string& reason, const std::string& stackTrace);
 
 struct Report {
-    std::string query;
-    std::string stackTrace;
+  std::string query;
+  std::string stackTrace;
 };
 // Reads a report file; nullopt when it is missing or empty.
 std::optional<Report> read(const std::filesystem::path& reportFile);

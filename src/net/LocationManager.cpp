@@ -45,8 +45,7 @@ void LocationManager::didUpdateToLocation(kit::LocationManager&, const kit::Loca
   if (auto* owner = delegate_.get()) owner->locationManagerDidUpdateLocation(*this, newLocation);
   if (!alive.alive()) return;  // the owner let go of us in its callback
   bestEffortAtLocation_ = newLocation;
-  kit::log(kit::LogLevel::Debug, "Accuracy %f %f ", newLocation.horizontalAccuracy,
-           locationManager_.desiredAccuracy());
+  kit::log(kit::LogLevel::Debug, "Accuracy %f %f ", newLocation.horizontalAccuracy, locationManager_.desiredAccuracy());
 
   if (newLocation.horizontalAccuracy > locationManager_.desiredAccuracy()) return;
   auto* owner = delegate_.get();

@@ -11,32 +11,32 @@
 #include "kit/Reachability.h"
 
 class NetworkReachability {
-public:
-    // Made on first use; lives for the whole process. Making it marks a check as needed.
-    static NetworkReachability& currentNetwork();
+ public:
+  // Made on first use; lives for the whole process. Making it marks a check as needed.
+  static NetworkReachability& currentNetwork();
 
-    NetworkReachability(const NetworkReachability&) = delete;
-    NetworkReachability& operator=(const NetworkReachability&) = delete;
+  NetworkReachability(const NetworkReachability&) = delete;
+  NetworkReachability& operator=(const NetworkReachability&) = delete;
 
-    // The kind last heard; 1 while no check has answered yet. Starts a check when one is needed.
-    int networkType();
-    // Unless a check runs: watches the public host and waits for its answer.
-    void checkNetwork();
+  // The kind last heard; 1 while no check has answered yet. Starts a check when one is needed.
+  int networkType();
+  // Unless a check runs: watches the public host and waits for its answer.
+  void checkNetwork();
 
-    bool isChecking() const { return isChecking_; }
-    int lastStatus() const { return lastStatus_; }
-    static bool needsChecking();
-    std::shared_ptr<kit::Reachability> hostReach() const { return hostReach_; }
-    void setHostReach(std::shared_ptr<kit::Reachability> monitor);
+  bool isChecking() const { return isChecking_; }
+  int lastStatus() const { return lastStatus_; }
+  static bool needsChecking();
+  std::shared_ptr<kit::Reachability> hostReach() const { return hostReach_; }
+  void setHostReach(std::shared_ptr<kit::Reachability> monitor);
 
-private:
-    NetworkReachability();
-    void reachabilityChanged(const kit::Notification& note);
-    void takeAnswer(kit::NetworkStatus status);
+ private:
+  NetworkReachability();
+  void reachabilityChanged(const kit::Notification& note);
+  void takeAnswer(kit::NetworkStatus status);
 
-    std::shared_ptr<kit::Reachability> hostReach_;
-    bool isChecking_ = false;
-    bool hasAnswer_ = false;
-    int lastStatus_ = kit::NotReachable;
-    kit::LifeGuard guard_;
+  std::shared_ptr<kit::Reachability> hostReach_;
+  bool isChecking_ = false;
+  bool hasAnswer_ = false;
+  int lastStatus_ = kit::NotReachable;
+  kit::LifeGuard guard_;
 };

@@ -7,13 +7,13 @@
 #include <string_view>
 
 class NetworkUtils {
-public:
-    static constexpr const char* kPathPrefix = "/rireze/mtmpfile/";
+ public:
+  static constexpr const char* kPathPrefix = "/rireze/mtmpfile/";
 
-    // On the host for the current connectivity; nullopt when offline (send nothing then).
-    static std::optional<std::string> creatRequestUrl(std::string_view path);
-    // Always on the Wi-Fi host, whatever the connectivity: for cache keys and fixed addresses.
-    static std::string creatRequestWIFI(std::string_view path);
-    // Always on the mobile-data host.
-    static std::string creatRequestWWAN(std::string_view path);
+  // On the host for the current connectivity; nullopt when offline (send nothing then).
+  static std::optional<std::string> creatRequestUrl(std::string_view path);
+  // Always on the Wi-Fi host, whatever the connectivity: for cache keys and fixed addresses.
+  static std::string creatRequestWIFI(std::string_view path);
+  // Always on the mobile-data host.
+  static std::string creatRequestWWAN(std::string_view path);
 };

@@ -21,10 +21,10 @@ int parseHotKeywords(std::string_view reply, std::vector<std::string>& keywords)
 int parseKeywordTips(std::string_view reply, std::vector<std::string>& tips, int& total);
 
 struct Topic {
-    std::string keyword;  // the item's text
-    std::string detail;   // its "intro" attribute
+  std::string keyword;  // the item's text
+  std::string detail;   // its "intro" attribute
 
-    bool operator==(const Topic&) const = default;
+  bool operator==(const Topic&) const = default;
 };
 // "//xml/topic/item"; a `result` is optional here, but must read "0000" when present.
 int parseTopicList(std::string_view reply, std::vector<Topic>& topics);

@@ -60,10 +60,22 @@ class Pattern {
   std::unique_ptr<icu::RegexPattern> pattern_;
 };
 
-const Pattern& linkPattern() { static const Pattern p("<a.*?</a>"); return p; }
-const Pattern& picturePattern() { static const Pattern p("<img.*?/>"); return p; }
-const Pattern& tagPattern() { static const Pattern p("<(\\S*?)[^>]*>"); return p; }
-const Pattern& topicPattern() { static const Pattern p("#[^#]+#"); return p; }
+const Pattern& linkPattern() {
+  static const Pattern p("<a.*?</a>");
+  return p;
+}
+const Pattern& picturePattern() {
+  static const Pattern p("<img.*?/>");
+  return p;
+}
+const Pattern& tagPattern() {
+  static const Pattern p("<(\\S*?)[^>]*>");
+  return p;
+}
+const Pattern& topicPattern() {
+  static const Pattern p("#[^#]+#");
+  return p;
+}
 
 std::string replaceAll(std::string text, std::string_view from, std::string_view to) {
   if (from.empty()) return text;
@@ -83,12 +95,23 @@ std::string escape(std::string_view text) {
   out.reserve(text.size());
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&apos;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -121,9 +144,12 @@ std::optional<char32_t> entityValue(std::string_view name) {
     char32_t value = 0;
     for (char c : digits) {
       int d = -1;
-      if (c >= '0' && c <= '9') d = c - '0';
-      else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-      else if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+      if (c >= '0' && c <= '9')
+        d = c - '0';
+      else if (hex && c >= 'a' && c <= 'f')
+        d = c - 'a' + 10;
+      else if (hex && c >= 'A' && c <= 'F')
+        d = c - 'A' + 10;
       if (d < 0) return std::nullopt;
       value = value * (hex ? 16 : 10) + static_cast<char32_t>(d);
     }
@@ -146,7 +172,8 @@ std::string decodeHtmlEntities(std::string_view text) {
     if (amp == std::string_view::npos) break;
     out.append(text.substr(at, amp - at));
     const std::size_t semi = text.find(';', amp + 1);
-    const auto value = semi == std::string_view::npos ? std::nullopt : entityValue(text.substr(amp + 1, semi - amp - 1));
+    const auto value =
+        semi == std::string_view::npos ? std::nullopt : entityValue(text.substr(amp + 1, semi - amp - 1));
     if (value) {
       appendUtf8(out, *value);
       at = semi + 1;
@@ -252,8 +279,7 @@ std::string withMoodPictures(std::string text) {
       {"#签到#", "xiaozhuangtai_qiandao.png"},
   }};
   for (const auto& [tag, picture] : kMoods) {
-    const std::string element =
-        std::string("<img src=\"bundle://") + picture + "\" width=\"25\" height=\"25\"/>    ";
+    const std::string element = std::string("<img src=\"bundle://") + picture + "\" width=\"25\" height=\"25\"/>    ";
     text = replaceAll(std::move(text), tag, element);
   }
   return text;

@@ -114,7 +114,8 @@ std::shared_ptr<kit::Label> CookbookDetailViewController::addInfoRow(double y, c
   const double textWidth = kWidth - kInfoTextX - kInfoTextRightInset;
   const double textHeight = kit::measureText(text, font, {textWidth, 0}, kit::LineBreakMode::WordWrap).height;
   const bool oneLine = textHeight <= font.lineHeight();
-  const double rowHeight = oneLine ? kRowHeight : kInfoTextTop + textHeight + (kRowHeight - kInfoTextTop - font.lineHeight());
+  const double rowHeight =
+      oneLine ? kRowHeight : kInfoTextTop + textHeight + (kRowHeight - kInfoTextTop - font.lineHeight());
   auto row = std::make_shared<kit::View>(kit::Rect{0, y, kWidth, rowHeight});
   row->setBackgroundColor(kRowBackground);
   auto strip = std::make_shared<kit::View>(kit::Rect{0, 0, kWidth, 10});
@@ -124,8 +125,8 @@ std::shared_ptr<kit::Label> CookbookDetailViewController::addInfoRow(double y, c
   auto iconView = std::make_shared<kit::ImageView>(kit::Rect{10, 12, 14, 14});
   iconView->setImage(kit::imageNamed(icon));
   row->addSubview(iconView);
-  const kit::Rect textFrame =
-      oneLine ? kit::Rect{kInfoTextX, 0, textWidth, kRowHeight} : kit::Rect{kInfoTextX, kInfoTextTop, textWidth, textHeight};
+  const kit::Rect textFrame = oneLine ? kit::Rect{kInfoTextX, 0, textWidth, kRowHeight}
+                                      : kit::Rect{kInfoTextX, kInfoTextTop, textWidth, textHeight};
   auto label = std::make_shared<kit::Label>(textFrame);
   label->setFont(font);
   label->setNumberOfLines(0);

@@ -195,9 +195,9 @@ void CookbookDetailViewController::downloadMainImage() {
 void CookbookDetailViewController::addLoadingAnimation() {
   if (!cookbookImageView_) return;
   const kit::Rect b = cookbookImageView_->bounds();
-  auto loading = makeLoadingAnimation(kLoadingImagePrefix,
-                                      {b.midX() - kLoadingSide / 2, b.midY() - kLoadingSide / 2, kLoadingSide, kLoadingSide},
-                                      kLoadingSeconds);
+  auto loading = makeLoadingAnimation(
+      kLoadingImagePrefix, {b.midX() - kLoadingSide / 2, b.midY() - kLoadingSide / 2, kLoadingSide, kLoadingSide},
+      kLoadingSeconds);
   loading->setTag(kLoadingTag);
   cookbookImageView_->addSubview(loading);
   loading->startAnimating();
@@ -223,8 +223,8 @@ void CookbookDetailViewController::addMainImgviewTap() {
   retry->setBackgroundColor(kit::Color::clear());
   cookbookImageView_->addSubview(retry);
   cookbookImageView_->setUserInteractionEnabled(true);
-  mainImgviewTap_ = std::make_shared<kit::TapGestureRecognizer>(
-      lifeGuard(), [this](kit::GestureRecognizer&) { clickOnMainImage(); });
+  mainImgviewTap_ =
+      std::make_shared<kit::TapGestureRecognizer>(lifeGuard(), [this](kit::GestureRecognizer&) { clickOnMainImage(); });
   cookbookImageView_->addGestureRecognizer(mainImgviewTap_);
 }
 

@@ -42,7 +42,7 @@ void CookbookDetailViewController::sharePanelForIpad() { shareForIpad(BlogQuickS
 
 void CookbookDetailViewController::shareForIpad(int sendType) {
   if (!view().window()) return;  // the popover hangs from a view on screen
-  removeQuickSend();  // one composer, one popover at a time
+  removeQuickSend();             // one composer, one popover at a time
   quickSend_ = BlogQuickSendViewController::create(sendType, shareText(cookItem_), this);
   quickSend_->setLinkString(cookItem_.cbMiddlePic);
   quickSend_->setImagePath(BlogQuickSendViewController::pictureFileForUrl(cookItem_.cbMiddlePic));
@@ -85,8 +85,10 @@ void CookbookDetailViewController::removeBlogQuickSendView(BlogQuickSendViewCont
 }
 
 void CookbookDetailViewController::shareAgain(int sendType) {
-  if (kit::Device::isTablet()) shareForIpad(sendType);
-  else share(sendType);
+  if (kit::Device::isTablet())
+    shareForIpad(sendType);
+  else
+    share(sendType);
 }
 
 RecipeShareSignIn& CookbookDetailViewController::shareSignIn() {

@@ -36,8 +36,8 @@ std::shared_ptr<kit::Label> rowLabel(const kit::Rect& frame, const std::string& 
 }
 
 std::shared_ptr<kit::ImageView> rowIcon(double x, const std::string& picture) {
-  auto icon = std::make_shared<kit::ImageView>(
-      kit::Rect{x, (kTabletRowHeight - kRowIconSide) / 2, kRowIconSide, kRowIconSide});
+  auto icon =
+      std::make_shared<kit::ImageView>(kit::Rect{x, (kTabletRowHeight - kRowIconSide) / 2, kRowIconSide, kRowIconSide});
   icon->setImage(kit::imageNamed(picture));
   return icon;
 }
@@ -61,8 +61,8 @@ void CookbookDetailViewController::loadTabletView() {
   scrollView_->setAutoresizingMask(kit::Autoresizing::FlexibleSize);
   view().addSubview(scrollView_);
 
-  dock_ = std::make_shared<kit::View>(kit::Rect{kPictureInset, cookbookImageView_->frame().maxY() + kDockGap,
-                                                kTabletPictureWidth, kTabletDockHeight});
+  dock_ = std::make_shared<kit::View>(
+      kit::Rect{kPictureInset, cookbookImageView_->frame().maxY() + kDockGap, kTabletPictureWidth, kTabletDockHeight});
   dock_->setBackgroundColor(kit::Color::rgb(60, 52, 48, 0.92));
   view().addSubview(dock_);
   // Four slots, as on the phone.
@@ -140,7 +140,8 @@ double CookbookDetailViewController::addTabletInfoRow(double y) {
   if (!cb_.effectList.empty()) {
     row->addSubview(rowIcon(middle, "loveimg_1.png"));
     const double x = middle + kRowLabelAfterIcon;
-    effectListView_ = rowLabel({x, 0, width - kInset - x, kTabletRowHeight}, "爱情功效: " + joinEffects(cb_.effectList));
+    effectListView_ =
+        rowLabel({x, 0, width - kInset - x, kTabletRowHeight}, "爱情功效: " + joinEffects(cb_.effectList));
     row->addSubview(effectListView_);
   }
   scrollView_->addSubview(row);

@@ -108,7 +108,8 @@ void CookbookDetailViewController::loadView() {
     auto button = std::make_shared<kit::Button>(kit::Rect{slot * index, 0, slot, kDockHeight});
     button->setTag(tag);
     button->setImage(dockPicture(picture));
-    button->addAction(kit::ControlEvent::TouchUpInside, lifeGuard(), [this](kit::Control& sender) { dockButtonPressed(sender); });
+    button->addAction(kit::ControlEvent::TouchUpInside, lifeGuard(),
+                      [this](kit::Control& sender) { dockButtonPressed(sender); });
     dock_->addSubview(button);
     return button;
   };
@@ -133,8 +134,10 @@ void CookbookDetailViewController::viewDidLoad() {
 
   scrollView_->setBackgroundColor(kit::Color::rgb(250, 250, 250));
   scrollView_->setClipsToBounds(true);
-  if (kit::Device::isTablet()) loadCookbookViewForiPad(cb_);
-  else loadCookbookView(cb_);
+  if (kit::Device::isTablet())
+    loadCookbookViewForiPad(cb_);
+  else
+    loadCookbookView(cb_);
   refreshAddButton();
   refreshFavoriteButton();
 }
@@ -167,7 +170,8 @@ void CookbookDetailViewController::stopOrientationObservation() {
 void CookbookDetailViewController::didReceiveMemoryWarning() { cancelDownloads(); }
 
 bool CookbookDetailViewController::shouldAutorotateToInterfaceOrientation(kit::Orientation orientation) {
-  return kit::Device::isTablet() && (orientation == kit::Orientation::LandscapeLeft || orientation == kit::Orientation::LandscapeRight);
+  return kit::Device::isTablet() &&
+         (orientation == kit::Orientation::LandscapeLeft || orientation == kit::Orientation::LandscapeRight);
 }
 
 void CookbookDetailViewController::goBack() {
@@ -198,8 +202,10 @@ void CookbookDetailViewController::dockButtonPressed(kit::Control& sender) {
       break;
     case kShareTag:
       kit::log(kit::LogLevel::Info, "share");
-      if (kit::Device::isTablet()) sharePanelForIpad();
-      else sharePanel();
+      if (kit::Device::isTablet())
+        sharePanelForIpad();
+      else
+        sharePanel();
       break;
     default:
       break;

@@ -201,7 +201,8 @@ class CookbookDetailViewController : public kit::ViewController,
   void loadTabletView();
   double addTabletBrief(double y);
   double addTabletInfoRow(double y);
-  std::shared_ptr<CookbookDetailHeaderView> addTabletHeader(double y, const std::string& icon, const std::string& title);
+  std::shared_ptr<CookbookDetailHeaderView> addTabletHeader(double y, const std::string& icon,
+                                                            const std::string& title);
   double addTabletIngredients(double y);
   double addTabletSteps(double y);
   double addTabletTips(double y);

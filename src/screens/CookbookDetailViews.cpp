@@ -32,8 +32,10 @@ std::shared_ptr<kit::Label> greyLabel(const kit::Font& font) {
 std::string withWideColons(const std::string& text) {
   std::string out;
   for (char c : text) {
-    if (c == ':') out += "：";
-    else out += c;
+    if (c == ':')
+      out += "：";
+    else
+      out += c;
   }
   return out;
 }
@@ -76,7 +78,8 @@ void CookbookDetailHeaderView::layoutSubviews() {
 
 // ---- step -----------------------------------------------------------------------------------------
 
-CookbookDetailStepView::CookbookDetailStepView(const kit::Rect& frame) : kit::View(frame), tablet_(kit::Device::isTablet()) {
+CookbookDetailStepView::CookbookDetailStepView(const kit::Rect& frame)
+    : kit::View(frame), tablet_(kit::Device::isTablet()) {
   orderLabel_ = std::make_shared<kit::Label>(kit::Rect{marginWidth_, kStepTextTop, kOrderSide, kOrderSide});
   orderLabel_->setTextColor(kit::Color::white());
   orderLabel_->setBackgroundColor(CookbookDetailHeaderView::bandColor());
@@ -101,8 +104,8 @@ void CookbookDetailStepView::layoutSubviews() {
   kit::Label& text = *detailLabel_;
   if (text.text().empty()) return;
   orderLabel_->setCornerRadius(10);
-  const double width = hasPicture() ? text.frame().width()
-                                    : frame().width() - 3 * marginWidth_ - orderLabel_->frame().width();
+  const double width =
+      hasPicture() ? text.frame().width() : frame().width() - 3 * marginWidth_ - orderLabel_->frame().width();
   const double height =
       kit::measureText(text.text(), text.font(), {width, 0}, kit::LineBreakMode::CharacterWrap).height;
   text.setFrame({text.frame().x(), text.frame().y(), width, height});
@@ -146,8 +149,10 @@ CookbookDetailPrepareView::CookbookDetailPrepareView(const kit::Rect& frame) : k
 
 void CookbookDetailPrepareView::setPrepareToViewIndex(int index, const std::string& prepareString) {
   if (prepareString.empty()) return;
-  if (index == 0) key1_->setText(withWideColons(prepareString));
-  else if (index == 1) key2_->setText(withWideColons(prepareString));
+  if (index == 0)
+    key1_->setText(withWideColons(prepareString));
+  else if (index == 1)
+    key2_->setText(withWideColons(prepareString));
 }
 
 void CookbookDetailPrepareView::hiddenPart2(bool hidden) {

@@ -79,8 +79,14 @@ class CookbookDetailPrepareView : public kit::View {
   kit::Label& key2() { return *key2_; }
   kit::Label& value1() { return *value1_; }
   kit::Label& value2() { return *value2_; }
-  void setMarginWidth(double margin) { marginWidth_ = margin; setNeedsLayout(); }
-  void setFont(const kit::Font& font) { font_ = font; setNeedsLayout(); }
+  void setMarginWidth(double margin) {
+    marginWidth_ = margin;
+    setNeedsLayout();
+  }
+  void setFont(const kit::Font& font) {
+    font_ = font;
+    setNeedsLayout();
+  }
 
   void layoutSubviews() override;
 

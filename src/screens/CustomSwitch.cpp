@@ -76,9 +76,8 @@ void CustomSwitch::bindButton(const std::shared_ptr<kit::Button>& button,
                               const std::shared_ptr<kit::PanGestureRecognizer>& pan) {
   button->setTitle("");
   button->addAction(kit::ControlEvent::TouchUpInside, lifeGuard(), [this](kit::Control&) { switchBtnClicked(); });
-  pan->addAction(lifeGuard(), [this](kit::GestureRecognizer& g) {
-    switchBtnDragged(static_cast<kit::PanGestureRecognizer&>(g));
-  });
+  pan->addAction(lifeGuard(),
+                 [this](kit::GestureRecognizer& g) { switchBtnDragged(static_cast<kit::PanGestureRecognizer&>(g)); });
   button->addGestureRecognizer(pan);
 }
 

@@ -19,7 +19,8 @@ const kit::Size kPhoneContent{320, 417};
 const kit::Size kTabletContent{540, 507};
 constexpr double kStripHeight = 60;
 
-std::shared_ptr<kit::Label> label(const kit::Rect& frame, const std::string& text, double size, const kit::Color& colour) {
+std::shared_ptr<kit::Label> label(const kit::Rect& frame, const std::string& text, double size,
+                                  const kit::Color& colour) {
   auto l = std::make_shared<kit::Label>(frame);
   l->setText(text);
   l->setFont(kit::Font::system(size));
@@ -42,9 +43,7 @@ IntroductionViewController::IntroductionViewController(std::string nibName) : ki
 
 std::string IntroductionViewController::versionText() { return std::string("v") + LUMORA_BUNDLE_VERSION + " "; }
 
-kit::Size IntroductionViewController::contentSize() {
-  return kit::Device::isTablet() ? kTabletContent : kPhoneContent;
-}
+kit::Size IntroductionViewController::contentSize() { return kit::Device::isTablet() ? kTabletContent : kPhoneContent; }
 
 void IntroductionViewController::loadView() {
   const kit::Size page = contentSize();
@@ -63,8 +62,8 @@ void IntroductionViewController::loadView() {
   scrollView_->addSubview(logo);
   scrollView_->addSubview(label({0, y + 118, w, 30}, "Lumora 爱心菜谱", 20, kit::Color::grey(0.25)));
   verLabel_ = label({0, y + 148, w, 24}, "", 15, kit::Color::black());
-  centerLabel_ = label({x + 30, y + 184, 260, 80}, "每天为你推荐好菜谱，\n摇一摇换一批，\n收藏菜谱，一键生成购物单。", 14,
-                       kit::Color::black());
+  centerLabel_ = label({x + 30, y + 184, 260, 80}, "每天为你推荐好菜谱，\n摇一摇换一批，\n收藏菜谱，一键生成购物单。",
+                       14, kit::Color::black());
   cookLink_ = std::make_shared<kit::Button>(kit::Rect{x + 60, y + 276, 200, 30});
   cookLink_->setTitle(shownAddress(net::settings::makerWebSite.string()));
   cookLink_->setTitleColor(kit::Color::rgb(214, 101, 118));
@@ -97,9 +96,7 @@ void IntroductionViewController::viewDidLoad() {
   bottomLabel2_->setTextColor(kit::Color::rgb(255, 253, 255));
 }
 
-void IntroductionViewController::visitVanuAction() {
-  ui::openLinkOrSay(net::settings::makerWebSite.string());
-}
+void IntroductionViewController::visitVanuAction() { ui::openLinkOrSay(net::settings::makerWebSite.string()); }
 
 void IntroductionViewController::goBack() {
   if (auto* nav = navigationController()) nav->popViewController(true);

@@ -42,12 +42,10 @@ struct ListSizes {
   kit::Rect headName, deleteButton, dash, strike, closingPicture;
   double ingredientFont;
 };
-constexpr ListSizes kPhoneSizes{45, 45, 10, 0, 300,
-                                {10, 8, 260, 30}, {255, 0, 45, 45}, {10, 0, 280, 1}, {8, 22, 284, 1}, {0, 0, 300, 10},
-                                14};
-constexpr ListSizes kTabletSizes{50, 65, 20, 40, 600,
-                                 {50, 10, 300, 30}, {549, 0, 50, 50}, {0, 0, 600, 1}, {0, 31, 600, 4}, {-1, 0, 602, 20},
-                                 16};
+constexpr ListSizes kPhoneSizes{
+    45, 45, 10, 0, 300, {10, 8, 260, 30}, {255, 0, 45, 45}, {10, 0, 280, 1}, {8, 22, 284, 1}, {0, 0, 300, 10}, 14};
+constexpr ListSizes kTabletSizes{
+    50, 65, 20, 40, 600, {50, 10, 300, 30}, {549, 0, 50, 50}, {0, 0, 600, 1}, {0, 31, 600, 4}, {-1, 0, 602, 20}, 16};
 const kit::Color kTabletBorder = kit::Color::rgb(227, 224, 219);
 // The phone's table sits 10 points in, so that its 300-point boxes stand in the 320-point screen's middle.
 constexpr double kPhoneTableInset = 10;
@@ -95,7 +93,8 @@ const CookItem* recipeOf(const kit::Notification& note) {
 
 // The tablet loads the same screen from its own interface file.
 ListViewController::ListViewController(std::string nibName)
-    : kit::ViewController(kit::Device::isTablet() && nibName == kNibName ? std::string("ListViewController_iPad") : std::move(nibName)),
+    : kit::ViewController(kit::Device::isTablet() && nibName == kNibName ? std::string("ListViewController_iPad")
+                                                                         : std::move(nibName)),
       queue_(std::make_unique<kit::NetworkQueue>(kConcurrentDownloads)) {
   setTitle(kTitle);
   queue_->setCancelsAllOnFailure(false);  // one picture that fails takes no other with it
@@ -223,10 +222,14 @@ ListViewController::RowKind ListViewController::kindOf(kit::IndexPath ip) const 
 
 std::shared_ptr<kit::TableViewCell> ListViewController::cellForRow(kit::TableView&, kit::IndexPath ip) {
   switch (kindOf(ip)) {
-    case RowKind::Head: return headCell(ip);
-    case RowKind::Ingredient: return ingredientCell(ip);
-    case RowKind::Closing: return closingCell();
-    case RowKind::Empty: return emptyCell();
+    case RowKind::Head:
+      return headCell(ip);
+    case RowKind::Ingredient:
+      return ingredientCell(ip);
+    case RowKind::Closing:
+      return closingCell();
+    case RowKind::Empty:
+      return emptyCell();
   }
   return emptyCell();
 }
@@ -252,8 +255,8 @@ std::shared_ptr<kit::TableViewCell> ListViewController::headCell(kit::IndexPath 
   const CookItem& item = items_[static_cast<std::size_t>(ip.section)];
   auto& name = part<kit::Label>(*cell, kNameTag);
   name.setText(item.cbName);
-  const double textWidth = std::min(name.sizeThatFits({name.frame().width(), name.frame().height()}).width,
-                                    name.frame().width());
+  const double textWidth =
+      std::min(name.sizeThatFits({name.frame().width(), name.frame().height()}).width, name.frame().width());
   auto& arrow = part<kit::ImageView>(*cell, kArrowTag);
   arrow.setFrame({name.frame().x() + textWidth + 5, 15, 16, 16});
   part<ExButton>(*cell, kDeleteButtonTag).setInfo({{kIndexKey, ip}, {kIdKey, item.cbId}});
@@ -322,7 +325,8 @@ std::shared_ptr<kit::TableViewCell> ListViewController::emptyCell() {
   if (!cell) {
     cell = std::make_shared<kit::TableViewCell>(kit::TableViewCellStyle::Default, kEmptyRow);
     cell->setSelectionStyle(kit::TableViewCellSelectionStyle::None);
-    auto text = label({0, 0, sizes().boxWidth, kit::Application::currentFrame().height() * kEmptyRowShare}, 14, kit::TextAlignment::Center);
+    auto text = label({0, 0, sizes().boxWidth, kit::Application::currentFrame().height() * kEmptyRowShare}, 14,
+                      kit::TextAlignment::Center);
     text->setTextColor(kHeadText);
     text->setTag(kEmptyTextTag);
     cell->contentView().addSubview(text);
@@ -335,10 +339,14 @@ std::shared_ptr<kit::TableViewCell> ListViewController::emptyCell() {
 
 double ListViewController::heightForRow(kit::TableView&, kit::IndexPath ip) {
   switch (kindOf(ip)) {
-    case RowKind::Head: return sizes().headHeight;
-    case RowKind::Ingredient: return sizes().ingredientHeight;
-    case RowKind::Closing: return sizes().closingHeight;
-    case RowKind::Empty: break;
+    case RowKind::Head:
+      return sizes().headHeight;
+    case RowKind::Ingredient:
+      return sizes().ingredientHeight;
+    case RowKind::Closing:
+      return sizes().closingHeight;
+    case RowKind::Empty:
+      break;
   }
   return kit::Application::currentFrame().height() * kEmptyRowShare;
 }
@@ -377,8 +385,10 @@ void ListViewController::toggleIngredient(kit::IndexPath ip) {
   const std::string line = item.preparesList[static_cast<std::size_t>(ip.row - 1)];
   const std::vector<std::string> before = item.doneList;
   auto ticked = std::find(item.doneList.begin(), item.doneList.end(), line);
-  if (ticked != item.doneList.end()) item.doneList.erase(ticked);
-  else item.doneList.push_back(line);
+  if (ticked != item.doneList.end())
+    item.doneList.erase(ticked);
+  else
+    item.doneList.push_back(line);
   if (!CookItemArchive::storeCookItemToListWithCookItem(item)) item.doneList = before;
   tableView_->reloadRows({ip}, kit::TableViewRowAnimation::None);
 }
@@ -439,9 +449,7 @@ void ListViewController::delayToReloadData() {
   showListControls();
 }
 
-void ListViewController::deleteAll() {
-  kit::AlertView::make("", kDeleteAllQuestion, this, "取消", {"确定"})->show();
-}
+void ListViewController::deleteAll() { kit::AlertView::make("", kDeleteAllQuestion, this, "取消", {"确定"})->show(); }
 
 void ListViewController::alertViewClickedButton(kit::AlertView& alert, int buttonIndex) {
   if (buttonIndex == alert.firstOtherButtonIndex()) clearList();
@@ -508,7 +516,8 @@ std::shared_ptr<kit::Button> ListViewController::loveNoticeButton(const kit::Rec
 // The share screen, by name (this layer cannot reach the partner clients it sends through), with
 // no recipe and no picture; WeChat gets the newest recipe's picture and address.
 void ListViewController::onLoveNotice() {
-  auto screen = kit::ScreenFactory::has("SendViewController") ? kit::ScreenFactory::make("SendViewController") : nullptr;
+  auto screen =
+      kit::ScreenFactory::has("SendViewController") ? kit::ScreenFactory::make("SendViewController") : nullptr;
   auto* share = dynamic_cast<ShareScreen*>(screen.get());
   if (!share) return;
   share->setWeixinImage(getShareToWeixinImage());

@@ -24,7 +24,6 @@
 
 namespace {
 
-
 constexpr std::chrono::milliseconds kSuccessDelay{700};
 constexpr int kRowLabelTag = 100;
 constexpr int kLinkLabelTag = 1000;
@@ -64,9 +63,7 @@ MoreViewController::MoreViewController(std::string nibName) : kit::ViewControlle
 
 MoreViewController::~MoreViewController() = default;
 
-void MoreViewController::loadView() {
-  setView(makeTableScreenRoot({320, 416}, tableView_));
-}
+void MoreViewController::loadView() { setView(makeTableScreenRoot({320, 416}, tableView_)); }
 
 void MoreViewController::viewDidLoad() {
   view().setBackgroundColor(kit::Color::grey(250 / 255.0));
@@ -88,7 +85,8 @@ void MoreViewController::goBack() {
 
 std::string MoreViewController::reviewUrl() {
   return net::settings::reviewSite.string() +
-         "/WebObjects/MZStore.woa/wa/viewContentsUserReviews?type=Purple+Software&id=" + net::settings::storeId.string();
+         "/WebObjects/MZStore.woa/wa/viewContentsUserReviews?type=Purple+Software&id=" +
+         net::settings::storeId.string();
 }
 
 // ---- table ------------------------------------------------------------------------------------------
@@ -158,7 +156,8 @@ void MoreViewController::didSelectRow(kit::TableView& table, kit::IndexPath ip) 
   } else if (text == kRateRow) {
     ui::openLinkOrSay(reviewUrl());
   } else if (text == kAboutRow) {
-    if (auto* nav = navigationController()) nav->pushViewController(std::make_shared<IntroductionViewController>(), true);
+    if (auto* nav = navigationController())
+      nav->pushViewController(std::make_shared<IntroductionViewController>(), true);
   }
 }
 
@@ -194,7 +193,9 @@ void MoreViewController::clearCache() {
       lifeGuard(), [](const kit::CancelFlag&) { DiskCache::sharedCache().clearCache(); }, [this] { clearSuccess(); });
 }
 
-void MoreViewController::clearSuccess() { kit::callAfter(lifeGuard(), kSuccessDelay, [this] { delayToShowSuccess(); }); }
+void MoreViewController::clearSuccess() {
+  kit::callAfter(lifeGuard(), kSuccessDelay, [this] { delayToShowSuccess(); });
+}
 
 void MoreViewController::delayToShowSuccess() { kit::ProgressHud::dismissWithSuccess(kClearedText); }
 

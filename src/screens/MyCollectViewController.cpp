@@ -69,12 +69,10 @@ MyCollectCell::MyCollectCell(kit::TableViewCellStyle style, std::string reuseIde
 
 // ---- screen -----------------------------------------------------------------------------------------
 
-MyCollectViewController::MyCollectViewController(std::string nibName)
-    : RequestUIViewController(std::move(nibName)) {
+MyCollectViewController::MyCollectViewController(std::string nibName) : RequestUIViewController(std::move(nibName)) {
   setTitle(kTitle);
-  kit::NotificationCenter::defaultCenter().addObserver(
-      lifeGuard(), CookbookDetailViewController::kMyCollectChange,
-      [this](const kit::Notification&) { MyCollectDidChange(); });
+  kit::NotificationCenter::defaultCenter().addObserver(lifeGuard(), CookbookDetailViewController::kMyCollectChange,
+                                                       [this](const kit::Notification&) { MyCollectDidChange(); });
 }
 
 MyCollectViewController::~MyCollectViewController() {
@@ -181,7 +179,8 @@ std::shared_ptr<kit::TableViewCell> MyCollectViewController::cellForRow(kit::Tab
 std::shared_ptr<kit::TableViewCell> MyCollectViewController::editableCell(kit::IndexPath ip) {
   const int count = static_cast<int>(items_.size());
   if (ip.row < count) {
-    auto reused = std::dynamic_pointer_cast<MyCollectCell>(tableView_->dequeueReusableCell(MyCollectCell::kDeleteIdentifier));
+    auto reused =
+        std::dynamic_pointer_cast<MyCollectCell>(tableView_->dequeueReusableCell(MyCollectCell::kDeleteIdentifier));
     if (!reused) {
       reused = std::make_shared<MyCollectCell>(kit::TableViewCellStyle::Default, MyCollectCell::kDeleteIdentifier);
       reused->deleteIcon()->addAction(kit::ControlEvent::TouchUpInside, lifeGuard(),
@@ -247,17 +246,17 @@ bool MyCollectViewController::shouldHighlightRow(kit::TableView&, kit::IndexPath
 
 void MyCollectViewController::didSelectRow(kit::TableView& table, kit::IndexPath ip) {
   table.deselectRow(ip, true);
-  if (isEditableMode_) editableDidSelect(ip);
-  else unEditableDidSelect(ip);
+  if (isEditableMode_)
+    editableDidSelect(ip);
+  else
+    unEditableDidSelect(ip);
 }
 
 void MyCollectViewController::editableDidSelect(kit::IndexPath ip) {
   const int count = static_cast<int>(items_.size());
   if (count == 0) return;
   if (ip.row == count) {
-    kit::AlertView::make("", kClearAllQuestion, this, "取消",
-                         {"确定"})
-        ->show();
+    kit::AlertView::make("", kClearAllQuestion, this, "取消", {"确定"})->show();
   } else if (ip.row < count) {
     askToDelete(items_[static_cast<std::size_t>(ip.row)].cbId);
   }

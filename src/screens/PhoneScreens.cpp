@@ -14,19 +14,18 @@ void registerPhoneScreens() {
     return std::make_shared<CookbookDetailViewController>(nibName);
   });
   // The home screen's search button; the older search screen is opened by name only.
-  kit::ScreenFactory::add("SearchViewController", [](const std::string&) { return std::make_shared<SearchViewController>(); });
+  kit::ScreenFactory::add("SearchViewController",
+                          [](const std::string&) { return std::make_shared<SearchViewController>(); });
   kit::ScreenFactory::add("SearchCookStoreViewController",
                           [](const std::string&) { return std::make_shared<SearchCookStoreViewController>(); });
   kit::ScreenFactory::add(MyCollectViewController::kNibName, [](const std::string& nibName) {
     return std::make_shared<MyCollectViewController>(nibName);
   });
-  kit::ScreenFactory::add(ListViewController::kNibName, [](const std::string& nibName) {
-    return std::make_shared<ListViewController>(nibName);
-  });
+  kit::ScreenFactory::add(ListViewController::kNibName,
+                          [](const std::string& nibName) { return std::make_shared<ListViewController>(nibName); });
   // The search tab's microphone.
-  kit::ScreenFactory::add(VoiceViewController::kNibName, [](const std::string& nibName) {
-    return std::make_shared<VoiceViewController>(nibName);
-  });
+  kit::ScreenFactory::add(VoiceViewController::kNibName,
+                          [](const std::string& nibName) { return std::make_shared<VoiceViewController>(nibName); });
   kit::ScreenFactory::add(VoiceResultViewController::kNibName, [](const std::string& nibName) {
     return std::make_shared<VoiceResultViewController>(nibName);
   });

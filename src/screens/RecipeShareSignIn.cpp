@@ -158,7 +158,8 @@ void RecipeShareSignIn::shareToWeixin(const CookItem& item, const std::string& t
   message->title = item.cbName;
   message->description = text;
   if (auto bytes = DiskCache::sharedCache().dataForKey(md5(item.cbMiddlePic))) {
-    if (auto picture = kit::Image::decode(*bytes)) message->setThumbImage(ImageHelper::aspectScaleToSize(*picture, {80, 80}));
+    if (auto picture = kit::Image::decode(*bytes))
+      message->setThumbImage(ImageHelper::aspectScaleToSize(*picture, {80, 80}));
   }
   auto page = WXWebpageObject::object();
   page->webpageUrl = link;

@@ -125,7 +125,8 @@ std::vector<SearchReplies::Topic> SearchCookStoreViewController::readTopicFile()
 
 void SearchCookStoreViewController::writeTopicFile(const std::vector<SearchReplies::Topic>& topics) const {
   kit::Array array;
-  for (const auto& topic : topics) array.push_back(kit::Dictionary{{"keyword", topic.keyword}, {"detail", topic.detail}});
+  for (const auto& topic : topics)
+    array.push_back(kit::Dictionary{{"keyword", topic.keyword}, {"detail", topic.detail}});
   if (!kit::archiveToFile(topicFilePath(), array)) kit::logText(kit::LogLevel::Warning, "topic list not stored");
 }
 
@@ -309,7 +310,8 @@ double SearchCookStoreViewController::heightForRow(kit::TableView& table, kit::I
   return 44;
 }
 
-std::shared_ptr<kit::TableViewCell> SearchCookStoreViewController::cellForRow(kit::TableView& table, kit::IndexPath ip) {
+std::shared_ptr<kit::TableViewCell> SearchCookStoreViewController::cellForRow(kit::TableView& table,
+                                                                              kit::IndexPath ip) {
   const int row = ip.row;
   if (tableViewDataMode_ == kSearchMode) {
     if (searRecordArr_.empty()) {
@@ -353,7 +355,8 @@ void SearchCookStoreViewController::didSelectRow(kit::TableView& table, kit::Ind
     return;
   }
   if (tableViewDataModeNormalMode_ == kTopicList) {
-    if (row < static_cast<int>(infoKeywords_.size())) searchBar_->setText(infoKeywords_[static_cast<std::size_t>(row)].keyword);
+    if (row < static_cast<int>(infoKeywords_.size()))
+      searchBar_->setText(infoKeywords_[static_cast<std::size_t>(row)].keyword);
     return;
   }
   if (searRecordHistory_.empty()) return;

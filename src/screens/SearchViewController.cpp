@@ -559,7 +559,8 @@ std::shared_ptr<kit::TableViewCell> SearchViewController::cellForRow(kit::TableV
   const int row = ip.row;
   const std::string number = std::to_string(row);
   if (searchMode_ == kModeHistory) {
-    if (historyKeywords_.empty()) return SearchListCells::cellForDataStatus(table, kNoHistoryText, table.frame().height());
+    if (historyKeywords_.empty())
+      return SearchListCells::cellForDataStatus(table, kNoHistoryText, table.frame().height());
     if (row >= static_cast<int>(historyKeywords_.size())) {
       return SearchListCells::searchModeTableViewCell(table, "SearchModeClearHistoryCell_" + number, kClearHistoryText,
                                                       "", true);
@@ -568,7 +569,8 @@ std::shared_ptr<kit::TableViewCell> SearchViewController::cellForRow(kit::TableV
                                                     historyKeywords_[static_cast<std::size_t>(row)],
                                                     historyDate_[static_cast<std::size_t>(row)]);
   }
-  if (hasMoreTipsRow() && row == tipsRowCount() - 1) return SearchListCells::cellForMore(table, isLoadingMore_, kShowMoreTitle);
+  if (hasMoreTipsRow() && row == tipsRowCount() - 1)
+    return SearchListCells::cellForMore(table, isLoadingMore_, kShowMoreTitle);
   if (row >= static_cast<int>(keywordTips_.size())) return SearchListCells::cellForDataStatus(table, "", 44);
   return SearchListCells::searchModeTableViewCell(table, "SearchModeNormalCell_" + number,
                                                   keywordTips_[static_cast<std::size_t>(row)], "");

@@ -20,7 +20,6 @@
 
 namespace {
 
-
 constexpr std::chrono::milliseconds kSuccessDelay{1500};
 constexpr int kCacheSection = 3;
 const kit::Color kText = kit::Color::rgb(140, 135, 134);
@@ -41,8 +40,8 @@ SetViewController::SetViewController(std::string nibName) : kit::ViewController(
   setTitle("系统设置");
   navigationItem().setTitleView(MyBarButtonItem::titleView(title()));
   level_ = {"低", "中", "高"};
-  auto backButton = std::make_shared<MyBarButton>(kit::imageNamed("1.png"), lifeGuard(), [this] { back(); },
-                                                  kit::ControlEvent::TouchUpInside, "返回");
+  auto backButton = std::make_shared<MyBarButton>(
+      kit::imageNamed("1.png"), lifeGuard(), [this] { back(); }, kit::ControlEvent::TouchUpInside, "返回");
   if (auto* button = dynamic_cast<kit::Button*>(backButton->viewWithTag(MyBarButton::kButtonTag)))
     button->titleLabel().setFont(kit::Font::system(14));
   navigationItem().setLeftBarButtonItem(std::make_shared<kit::BarButtonItem>(backButton));
@@ -141,7 +140,9 @@ void SetViewController::clearCache() {
       lifeGuard(), [](const kit::CancelFlag&) { DiskCache::sharedCache().clearCache(); }, [this] { clearSuccess(); });
 }
 
-void SetViewController::clearSuccess() { kit::callAfter(lifeGuard(), kSuccessDelay, [this] { delayToShowSuccess(); }); }
+void SetViewController::clearSuccess() {
+  kit::callAfter(lifeGuard(), kSuccessDelay, [this] { delayToShowSuccess(); });
+}
 
 void SetViewController::delayToShowSuccess() {
   cacheBytes_.reset();

@@ -28,7 +28,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-
 constexpr double kCoverSeconds = 0.6;
 constexpr double kPartingSeconds = 0.5;
 constexpr double kPartingDistance = 60;
@@ -46,9 +45,7 @@ std::shared_ptr<kit::View> line(const kit::Rect& frame) {
   return v;
 }
 
-std::string childText(const XmlElement& element, const char* name) {
-  return element.childText(name).value_or("");
-}
+std::string childText(const XmlElement& element, const char* name) { return element.childText(name).value_or(""); }
 
 }  // namespace
 
@@ -116,9 +113,9 @@ void ShakeViewController::viewDidLoad() {
     (void)defaults.synchronize();
   }
   const kit::Image sound = kit::imageNamed(soundEnabled() ? "shake_ring.jpg" : "shake_mute.jpg");
-  navigationItem().setRightBarButtonItem(MyBarButtonItem::create(sound, sound, std::nullopt, {45, 44}, lifeGuard(),
-                                                                 [this] { enableSoundOrNot(); },
-                                                                 MyBarButtonItem::kRightButton));
+  navigationItem().setRightBarButtonItem(MyBarButtonItem::create(
+      sound, sound, std::nullopt, {45, 44}, lifeGuard(), [this] { enableSoundOrNot(); },
+      MyBarButtonItem::kRightButton));
   navigationItem().setLeftBarButtonItem(MyBarButtonItem::navLeftBarButtonItem(lifeGuard(), [this] { goBack(); }));
   kit::callAfter(lifeGuard(), 100ms, [this] { addCoverView(); });
   kit::callAfter(lifeGuard(), 250ms, [this] { startShake(); });
@@ -149,8 +146,8 @@ double ShakeViewController::viewHeight() { return view().bounds().height(); }
 
 void ShakeViewController::addCoverView() {
   kit::Rect app = kit::Application::shared() ? kit::Application::shared()->applicationFrame() : view().bounds();
-  coverView_ = std::make_shared<kit::View>(
-      kit::Rect{0, viewHeight() - kHandleHeight, column_->bounds().width(), app.height()});
+  coverView_ =
+      std::make_shared<kit::View>(kit::Rect{0, viewHeight() - kHandleHeight, column_->bounds().width(), app.height()});
   coverView_->setClipsToBounds(true);
   coverView_->setBackgroundColor(kit::Color::clear());
   column_->addSubview(coverView_);
@@ -170,8 +167,8 @@ void ShakeViewController::addCoverView() {
   loadCache();
 
   const kit::Rect cover = coverView_->bounds();
-  cookbookList_ = std::make_shared<kit::TableView>(
-      kit::Rect{0, kHandleHeight, cover.width(), cover.height() - kHandleHeight});
+  cookbookList_ =
+      std::make_shared<kit::TableView>(kit::Rect{0, kHandleHeight, cover.width(), cover.height() - kHandleHeight});
   cookbookList_->setBackgroundColor(kListBackground);
   cookbookList_->setDelegate(this);
   cookbookList_->setDataSource(this);

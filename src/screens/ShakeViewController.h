@@ -28,9 +28,7 @@
 
 class XmlElement;
 
-class ShakeViewController : public kit::ViewController,
-                            public kit::TableViewDataSource,
-                            public kit::TableViewDelegate {
+class ShakeViewController : public kit::ViewController, public kit::TableViewDataSource, public kit::TableViewDelegate {
  public:
   static constexpr const char* kServicePath = "API/vanu_cookbook/get_a_random_cookbook.php?l=7";
   static constexpr const char* kCacheKey = "random_cookbook_cache";

@@ -85,7 +85,8 @@ void StepShowView::layoutSubviews() {
   // In landscape the text sits in a band under the picture; upright it has the page's height below.
   const bool landscape = w > h;
   const double textX = landscape ? kTextX : 20, textTop = kImageTop + kImageHeight + 8;
-  scrollView_->setFrame({textX, textTop, w - 2 * textX, landscape ? kTextHeight : std::max(kTextHeight, h - textTop - 20)});
+  scrollView_->setFrame(
+      {textX, textTop, w - 2 * textX, landscape ? kTextHeight : std::max(kTextHeight, h - textTop - 20)});
   const kit::Size order = kit::measureText(stepOrderLabel_->text(), stepOrderLabel_->font());
   const kit::Size total = kit::measureText(stepTotalLabel_->text(), stepTotalLabel_->font());
   stepOrderLabel_->setFrame({kTextX, 12, order.width, order.height});
@@ -111,7 +112,9 @@ void StepShowView::layoutSubviews() {
 StepShowViewController::StepShowViewController(std::string nibName)
     : kit::ViewController(std::move(nibName)), placeholder_(kit::imageNamed("detail_big.png")) {}
 
-StepShowViewController::~StepShowViewController() { kit::NotificationCenter::defaultCenter().removeObservers(lifeGuard()); }
+StepShowViewController::~StepShowViewController() {
+  kit::NotificationCenter::defaultCenter().removeObservers(lifeGuard());
+}
 
 void StepShowViewController::setStepShowData(const CookbookDetail& cookbook) { cookbook_ = cookbook; }
 
@@ -135,7 +138,8 @@ void StepShowViewController::viewDidLoad() {
 
   // Pictures are announced from the detail screen's picture worker.
   kit::NotificationCenter::defaultCenter().addObserver(
-      lifeGuard(), CookbookDetailViewController::kStepImageDownloaded, [this, token = lifeGuard().token()](const kit::Notification& n) {
+      lifeGuard(), CookbookDetailViewController::kStepImageDownloaded,
+      [this, token = lifeGuard().token()](const kit::Notification& n) {
         const kit::Image* picture = n.objectAs<kit::Image>();
         const std::string* url = n.info<std::string>("url");
         if (!picture || !url) return;
@@ -161,7 +165,8 @@ void StepShowViewController::viewDidLoad() {
     page->stepOrderLabel().setText(std::to_string(i + 1) + "/");
     page->stepTotalLabel().setText(std::to_string(count));
     page->detailLabel().setText(step.markingDetail);
-    page->closeButton().addAction(kit::ControlEvent::TouchUpInside, lifeGuard(), [this](kit::Control&) { clickOnBackButton(); });
+    page->closeButton().addAction(kit::ControlEvent::TouchUpInside, lifeGuard(),
+                                  [this](kit::Control&) { clickOnBackButton(); });
     page->prepareButton().addAction(kit::ControlEvent::TouchUpInside, lifeGuard(),
                                     [this](kit::Control&) { loadPrepareViewControllor(); });
     page->tipsButton().addAction(kit::ControlEvent::TouchUpInside, lifeGuard(),
@@ -172,7 +177,8 @@ void StepShowViewController::viewDidLoad() {
     pages_.push_back(page);
   }
 
-  const auto start = static_cast<int>(kit::UserDefaults::standard().integerForKey(CookbookDetailViewController::kStartPageKey));
+  const auto start =
+      static_cast<int>(kit::UserDefaults::standard().integerForKey(CookbookDetailViewController::kStartPageKey));
   // A saved page beyond this recipe's steps (left by a longer one) opens the first page.
   const int first = start >= 0 && start < count ? start : 0;
   sharedCurrentPage() = first;
@@ -218,8 +224,7 @@ void StepShowViewController::setImageToView(int index) {
   if (url.empty()) return;
   StepShowView& page = *pages_[static_cast<std::size_t>(index)];
   page.imageView().setImage(placeholder_);
-  std::weak_ptr<kit::ImageView> target =
-      std::static_pointer_cast<kit::ImageView>(page.imageView().shared_from_this());
+  std::weak_ptr<kit::ImageView> target = std::static_pointer_cast<kit::ImageView>(page.imageView().shared_from_this());
   const kit::Size fit = {StepShowView::kImageWidth, StepShowView::kImageHeight};
   kit::runInBackground<kit::Image>(
       lifeGuard(),

@@ -34,16 +34,17 @@ void ViewController::loadView() {
   root->setBackgroundColor(kit::Color::white());
   root->setAutoresizingMask(kit::Autoresizing::FlexibleSize);
   const std::pair<const char*, void (ViewController::*)()> actions[] = {
-      {"更多", &ViewController::moreAction},   {"搜索", &ViewController::searchAction},
-      {"首页", &ViewController::mainAction},   {"菜谱详情", &ViewController::loadDetail},
-      {"摇一摇", &ViewController::share},      {"微博", &ViewController::blogAction},
+      {"更多", &ViewController::moreAction}, {"搜索", &ViewController::searchAction},
+      {"首页", &ViewController::mainAction}, {"菜谱详情", &ViewController::loadDetail},
+      {"摇一摇", &ViewController::share},    {"微博", &ViewController::blogAction},
   };
   double y = kButtonGap;
   for (const auto& [title, action] : actions) {
     auto button = std::make_shared<kit::Button>(kit::Rect{(320 - kButtonWidth) / 2, y, kButtonWidth, kButtonHeight},
                                                 kit::ButtonType::RoundedRect);
     button->setTitle(title);
-    button->addAction(kit::ControlEvent::TouchUpInside, lifeGuard(), [this, action = action](kit::Control&) { (this->*action)(); });
+    button->addAction(kit::ControlEvent::TouchUpInside, lifeGuard(),
+                      [this, action = action](kit::Control&) { (this->*action)(); });
     root->addSubview(button);
     buttons_.push_back(std::move(button));
     y += kButtonHeight + kButtonGap;

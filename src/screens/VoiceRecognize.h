@@ -9,7 +9,7 @@
 #include "speech/frontend/dialog/VoiceRecognizeControl.h"
 
 class VoiceRecognize {
-public:
+ public:
   static std::shared_ptr<VoiceRecognizeControl> sharedRecognize();
   // Cancels the dialog's attempt (waiting up to 5 s for it to end), ends the recognition engine and
   // lets go of the dialog; the next sharedRecognize() makes a new one. Run at the application's end.

@@ -83,7 +83,8 @@ std::vector<std::string> VoiceViewController::pickSuggestions(const std::vector<
 
 void VoiceViewController::loadView() {
   const bool tablet = kit::Device::isTablet();
-  auto root = std::make_shared<kit::View>(tablet ? kit::Rect{0, 0, kTabletSide, kTabletSide} : kit::Rect{0, 0, 320, 416});
+  auto root =
+      std::make_shared<kit::View>(tablet ? kit::Rect{0, 0, kTabletSide, kTabletSide} : kit::Rect{0, 0, 320, 416});
   root->setAutoresizingMask(kit::Autoresizing::FlexibleSize);
   button_ = std::make_shared<kit::Button>(tablet ? kTabletSpeakButtonFrame : kSpeakButtonFrame);
   button_->addAction(kit::ControlEvent::TouchUpInside, lifeGuard(), [this](kit::Control&) { start(); });
@@ -110,17 +111,19 @@ void VoiceViewController::viewDidLoad() {
   recognize_->setDelegate(kit::Guarded<VoiceRecognizeControlDelegate>(this));
   view().addSubview(recognize_);
   // The phone listens at once; the tablet panel waits for its speak button.
-  if (tablet) recognize_->setCenter(kTabletDialogCentre);
-  else recognize_->start();
+  if (tablet)
+    recognize_->setCenter(kTabletDialogCentre);
+  else
+    recognize_->start();
   addHotkeywordsToView();
 }
 
 void VoiceViewController::addTabletFrames() {
   view().setCornerRadius(10);
   view().setClipsToBounds(false);
-  auto halo = std::make_shared<kit::View>(kit::Rect{-kTabletHaloMargin, -kTabletHaloMargin,
-                                                    kTabletSide + 2 * kTabletHaloMargin,
-                                                    kTabletSide + 2 * kTabletHaloMargin});
+  auto halo =
+      std::make_shared<kit::View>(kit::Rect{-kTabletHaloMargin, -kTabletHaloMargin, kTabletSide + 2 * kTabletHaloMargin,
+                                            kTabletSide + 2 * kTabletHaloMargin});
   halo->setBackgroundColor(kit::Color::grey(187 / 255.0).withAlpha(0.7));
   halo->setCornerRadius(18);
   view().addSubview(halo);
@@ -208,8 +211,10 @@ void VoiceViewController::hotKeywordAction(int index) {
   if (index < 0 || index >= static_cast<int>(hotKeywords_.size())) return;
   const std::string& keyword = hotKeywords_[static_cast<std::size_t>(index)];
   // On the tablet the search screen that hosts this panel searches, and closes the panel.
-  if (resultPanel_) kit::NotificationCenter::defaultCenter().post(VoiceTabletPanel::kVoiceResultNotification, keyword);
-  else cookSearchByKeyword(keyword);
+  if (resultPanel_)
+    kit::NotificationCenter::defaultCenter().post(VoiceTabletPanel::kVoiceResultNotification, keyword);
+  else
+    cookSearchByKeyword(keyword);
 }
 
 void VoiceViewController::cookSearchByKeyword(const std::string& keyword) {

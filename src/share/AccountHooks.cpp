@@ -1,6 +1,6 @@
 #include "share/AccountHooks.h"
 
 AccountHooks& AccountHooks::shared() {
-    static AccountHooks hooks;
-    return hooks;
+  static AccountHooks hooks;
+  return hooks;
 }

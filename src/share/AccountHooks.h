@@ -8,9 +8,9 @@
 #include <string>
 
 struct AccountHooks {
-    std::function<void()> initUserDb;
-    std::function<void(const std::string& userId)> updateUserInfo;
-    std::function<void()> tabDDMenu;
+  std::function<void()> initUserDb;
+  std::function<void(const std::string& userId)> updateUserInfo;
+  std::function<void()> tabDDMenu;
 
-    static AccountHooks& shared();
+  static AccountHooks& shared();
 };

@@ -12,10 +12,10 @@
 namespace share {
 
 struct CommunityReply {
-    std::optional<std::string> result;  // "0000" on success, "4000" for refused credentials
-    std::optional<std::string> vanuId;
-    std::optional<std::string> blogId;
-    std::optional<std::string> message;
+  std::optional<std::string> result;  // "0000" on success, "4000" for refused credentials
+  std::optional<std::string> vanuId;
+  std::optional<std::string> blogId;
+  std::optional<std::string> message;
 };
 
 // The reply's fields; an error when the status is not 200 or the body is empty (ErrorCode::Http)

@@ -8,11 +8,11 @@
 #include "kit/ui/View.h"
 
 class LoginTypeButton : public kit::View {
-public:
-    static constexpr int kButtonTag = 1000;
-    static constexpr int kLabelTag = 1001;
+ public:
+  static constexpr int kButtonTag = 1000;
+  static constexpr int kLabelTag = 1001;
 
-    LoginTypeButton(const kit::Rect& frame, const kit::LifeGuard& target, std::function<void()> action);
-    // Sets the tag-1001 label's text; nothing when there is no such label.
-    void setTitle(const std::string& title);
+  LoginTypeButton(const kit::Rect& frame, const kit::LifeGuard& target, std::function<void()> action);
+  // Sets the tag-1001 label's text; nothing when there is no such label.
+  void setTitle(const std::string& title);
 };

@@ -42,117 +42,117 @@ const kit::Color kFieldText = kit::Color::grey(80.0 / 255.0);
 
 // A match of the pattern anywhere in the text (the checks accept words around the address).
 bool searches(const char* pattern, const std::string& text) {
-    UErrorCode status = U_ZERO_ERROR;
-    icu::RegexMatcher matcher(icu::UnicodeString::fromUTF8(pattern), icu::UnicodeString::fromUTF8(text), 0, status);
-    if (U_FAILURE(status)) return false;
-    const bool found = matcher.find(status);
-    return U_SUCCESS(status) && found;
+  UErrorCode status = U_ZERO_ERROR;
+  icu::RegexMatcher matcher(icu::UnicodeString::fromUTF8(pattern), icu::UnicodeString::fromUTF8(text), 0, status);
+  if (U_FAILURE(status)) return false;
+  const bool found = matcher.find(status);
+  return U_SUCCESS(status) && found;
 }
 
 std::size_t characterCount(const std::string& text) {
-    return static_cast<std::size_t>(icu::UnicodeString::fromUTF8(text).countChar32());
+  return static_cast<std::size_t>(icu::UnicodeString::fromUTF8(text).countChar32());
 }
 
 // A synchronous GET on the caller's thread (the captcha worker): the body of a 200 reply, else
 // nothing.
 std::optional<std::string> fetch(const std::string& path) {
-    auto url = NetworkUtils::creatRequestUrl(path);
-    if (!url) return std::nullopt;
-    auto request = kit::HttpRequest::create(*url);
-    request->setTimeoutSeconds(kTimeoutSeconds);
-    request->setRetriesOnTimeout(1);
-    auto reply = request->startSynchronous();
-    if (!reply || reply->status != 200 || reply->body.empty()) return std::nullopt;
-    return reply->body;
+  auto url = NetworkUtils::creatRequestUrl(path);
+  if (!url) return std::nullopt;
+  auto request = kit::HttpRequest::create(*url);
+  request->setTimeoutSeconds(kTimeoutSeconds);
+  request->setRetriesOnTimeout(1);
+  auto reply = request->startSynchronous();
+  if (!reply || reply->status != 200 || reply->body.empty()) return std::nullopt;
+  return reply->body;
 }
 
 }  // namespace
 
 RegViewController::RegViewController(std::string nibName) : ViewController(std::move(nibName)) {
-    navigationItem().setTitleView(MyBarButtonItem::titleView(std::string("注册")));
-    navigationItem().setLeftBarButtonItem(MyBarButtonItem::navLeftBarButtonItem(lifeGuard(), [this] { goBack(); }));
+  navigationItem().setTitleView(MyBarButtonItem::titleView(std::string("注册")));
+  navigationItem().setLeftBarButtonItem(MyBarButtonItem::navLeftBarButtonItem(lifeGuard(), [this] { goBack(); }));
 }
 
 RegViewController::~RegViewController() {
-    if (request_) request_->cancel();
+  if (request_) request_->cancel();
 }
 
 void RegViewController::registerScreen() {
-    if (kit::ScreenFactory::has(kNibName)) return;
-    kit::ScreenFactory::add(kNibName, [](const std::string& name) { return std::make_shared<RegViewController>(name); });
+  if (kit::ScreenFactory::has(kNibName)) return;
+  kit::ScreenFactory::add(kNibName, [](const std::string& name) { return std::make_shared<RegViewController>(name); });
 }
 
 std::string RegViewController::tokenOfRegister(const std::string& email, const std::string& password) {
-    return VanuUtils::tokenOfRegister(email, password);
+  return VanuUtils::tokenOfRegister(email, password);
 }
 
 bool RegViewController::checkEmail(const std::string& text) {
-    return searches("\\b([a-zA-Z0-9%_.+\\-]+)@([a-zA-Z0-9.\\-]+?\\.[a-zA-Z]{2,6})\\b", text);
+  return searches("\\b([a-zA-Z0-9%_.+\\-]+)@([a-zA-Z0-9.\\-]+?\\.[a-zA-Z]{2,6})\\b", text);
 }
 
 bool RegViewController::checkPwd(const std::string& text) {
-    const std::size_t n = characterCount(text);
-    return n >= 3 && n <= 32;
+  const std::size_t n = characterCount(text);
+  return n >= 3 && n <= 32;
 }
 
 bool RegViewController::checkUserName(const std::string& text) { return searches("\\b[a-z0-9_\\-]{3,30}\\b", text); }
 
 std::string RegViewController::realInput(const std::string& text) {
-    const icu::UnicodeString u = icu::UnicodeString::fromUTF8(text);
-    if (u.countChar32() <= 16) return {};
-    std::string out;
-    u.tempSubString(u.moveIndex32(0, 16)).toUTF8String(out);
-    return out;
+  const icu::UnicodeString u = icu::UnicodeString::fromUTF8(text);
+  if (u.countChar32() <= 16) return {};
+  std::string out;
+  u.tempSubString(u.moveIndex32(0, 16)).toUTF8String(out);
+  return out;
 }
 
 // --- Form ---
 
 void RegViewController::viewDidLoad() {
-    view().setBackgroundColor(kit::Color::grey(250.0 / 255.0));
-    table_ = std::make_shared<kit::TableView>(view().bounds(), kit::TableViewStyle::Plain);
-    table_->setAutoresizingMask(kit::Autoresizing::FlexibleWidth | kit::Autoresizing::FlexibleHeight);
-    table_->setBackgroundColor(kit::Color::clear());
-    table_->setDataSource(this);
-    table_->setDelegate(this);
-    view().addSubview(table_);
-    buildForm();
+  view().setBackgroundColor(kit::Color::grey(250.0 / 255.0));
+  table_ = std::make_shared<kit::TableView>(view().bounds(), kit::TableViewStyle::Plain);
+  table_->setAutoresizingMask(kit::Autoresizing::FlexibleWidth | kit::Autoresizing::FlexibleHeight);
+  table_->setBackgroundColor(kit::Color::clear());
+  table_->setDataSource(this);
+  table_->setDelegate(this);
+  view().addSubview(table_);
+  buildForm();
 
-    auto tap = std::make_shared<kit::TapGestureRecognizer>([this](kit::GestureRecognizer&) { hideKeyboard(); });
-    tap->setNumberOfTapsRequired(1);
-    // Taps on buttons stay with the buttons, and taps on a field with the field (which takes the
-    // keyboard they would hide at once).
-    tap->shouldReceiveTouch = [](const kit::Touch& touch) {
-        for (const kit::View* v = touch.view; v; v = v->superview())
-            if (dynamic_cast<const kit::Button*>(v) || dynamic_cast<const kit::TextField*>(v)) return false;
-        return true;
-    };
-    view().addGestureRecognizer(tap);
+  auto tap = std::make_shared<kit::TapGestureRecognizer>([this](kit::GestureRecognizer&) { hideKeyboard(); });
+  tap->setNumberOfTapsRequired(1);
+  // Taps on buttons stay with the buttons, and taps on a field with the field (which takes the
+  // keyboard they would hide at once).
+  tap->shouldReceiveTouch = [](const kit::Touch& touch) {
+    for (const kit::View* v = touch.view; v; v = v->superview())
+      if (dynamic_cast<const kit::Button*>(v) || dynamic_cast<const kit::TextField*>(v)) return false;
+    return true;
+  };
+  view().addGestureRecognizer(tap);
 }
 
 void RegViewController::buildForm() {
-    // A phone's width of form, kept in the middle of a wider screen (the tablet opens this screen too).
-    const double left = std::max(0.0, std::floor((table_->bounds().width() - 320) / 2));
-    auto header = std::make_shared<kit::View>(kit::Rect(left, 0, 320, 220));
-    header->setAutoresizingMask(kit::Autoresizing::FlexibleLeftMargin | kit::Autoresizing::FlexibleRightMargin);
-    header->setBackgroundColor(kit::Color::clear());
-    email_ = addInputRow(*header, 0, "请输入你的Email地址", kEmailTag, kit::KeyboardType::EmailAddress,
-                         kit::ReturnKeyType::Next);
-    nickName_ = addInputRow(*header, 39, "输入昵称，让大家方便认识你", kNickNameTag, kit::KeyboardType::Default,
-                            kit::ReturnKeyType::Next);
-    passWord_ = addInputRow(*header, 78, "6-32个数字、字符或半角标点符号", kPassWordTag, kit::KeyboardType::Default,
-                            kit::ReturnKeyType::Done);
-    // A password is never shown as typed.
-    passWord_->setSecureTextEntry(true);
-    addButtons(*header);
-    table_->setTableHeaderView(header);
+  // A phone's width of form, kept in the middle of a wider screen (the tablet opens this screen too).
+  const double left = std::max(0.0, std::floor((table_->bounds().width() - 320) / 2));
+  auto header = std::make_shared<kit::View>(kit::Rect(left, 0, 320, 220));
+  header->setAutoresizingMask(kit::Autoresizing::FlexibleLeftMargin | kit::Autoresizing::FlexibleRightMargin);
+  header->setBackgroundColor(kit::Color::clear());
+  email_ = addInputRow(*header, 0, "请输入你的Email地址", kEmailTag, kit::KeyboardType::EmailAddress,
+                       kit::ReturnKeyType::Next);
+  nickName_ = addInputRow(*header, 39, "输入昵称，让大家方便认识你", kNickNameTag, kit::KeyboardType::Default,
+                          kit::ReturnKeyType::Next);
+  passWord_ = addInputRow(*header, 78, "6-32个数字、字符或半角标点符号", kPassWordTag, kit::KeyboardType::Default,
+                          kit::ReturnKeyType::Done);
+  // A password is never shown as typed.
+  passWord_->setSecureTextEntry(true);
+  addButtons(*header);
+  table_->setTableHeaderView(header);
 }
 
 std::shared_ptr<kit::TextField> RegViewController::addInputRow(kit::View& header, double y,
                                                                const std::string& placeholder, int tag,
                                                                kit::KeyboardType keyboard,
                                                                kit::ReturnKeyType returnKey) {
-    return addFormField(header, "input_bg.jpg", kit::Rect(0, y, 320, 38), kit::Rect(10, 0, 300, 38), placeholder, tag,
-                        keyboard, returnKey);
+  return addFormField(header, "input_bg.jpg", kit::Rect(0, y, 320, 38), kit::Rect(10, 0, 300, 38), placeholder, tag,
+                      keyboard, returnKey);
 }
 
 std::shared_ptr<kit::TextField> RegViewController::addFormField(kit::View& header, const char* picture,
@@ -160,186 +160,193 @@ std::shared_ptr<kit::TextField> RegViewController::addFormField(kit::View& heade
                                                                 const std::string& placeholder, int tag,
                                                                 kit::KeyboardType keyboard,
                                                                 kit::ReturnKeyType returnKey) {
-    auto background = std::make_shared<kit::ImageView>(kit::imageNamed(picture));
-    background->setFrame(backgroundFrame);
-    background->setUserInteractionEnabled(true);
-    auto field = std::make_shared<kit::TextField>(fieldFrame);
-    field->setTextColor(kFieldText);
-    field->setFont(kit::Font::system(12));
-    field->setBorderStyle(kit::TextBorderStyle::None);
-    field->setPlaceholder(placeholder);
-    field->setTag(tag);
-    field->setKeyboardType(keyboard);
-    field->setReturnKeyType(returnKey);
-    field->setDelegate(this);
-    background->addSubview(field);
-    header.addSubview(background);
-    return field;
+  auto background = std::make_shared<kit::ImageView>(kit::imageNamed(picture));
+  background->setFrame(backgroundFrame);
+  background->setUserInteractionEnabled(true);
+  auto field = std::make_shared<kit::TextField>(fieldFrame);
+  field->setTextColor(kFieldText);
+  field->setFont(kit::Font::system(12));
+  field->setBorderStyle(kit::TextBorderStyle::None);
+  field->setPlaceholder(placeholder);
+  field->setTag(tag);
+  field->setKeyboardType(keyboard);
+  field->setReturnKeyType(returnKey);
+  field->setDelegate(this);
+  background->addSubview(field);
+  header.addSubview(background);
+  return field;
 }
 
 void RegViewController::addButtons(kit::View& header) {
-    auto reg = std::make_shared<kit::Button>(kit::Rect(10, 128, 300, 40), kit::ButtonType::RoundedRect);
-    reg->setTitle("注册");
-    reg->addAction(kit::ControlEvent::TouchUpInside, lifeGuard(), [this](kit::Control&) { submit(); });
-    header.addSubview(reg);
+  auto reg = std::make_shared<kit::Button>(kit::Rect(10, 128, 300, 40), kit::ButtonType::RoundedRect);
+  reg->setTitle("注册");
+  reg->addAction(kit::ControlEvent::TouchUpInside, lifeGuard(), [this](kit::Control&) { submit(); });
+  header.addSubview(reg);
 }
 
 void RegViewController::goBack() {
-    if (auto* nav = navigationController()) nav->dismissViewController(true);
+  if (auto* nav = navigationController()) nav->dismissViewController(true);
 }
 
 bool RegViewController::textFieldShouldReturn(kit::TextField& field) {
-    field.resignFirstResponder();
-    if (&field == email_.get()) nickName_->becomeFirstResponder();
-    else if (&field == nickName_.get()) passWord_->becomeFirstResponder();
-    else if (&field == passWord_.get()) submit();
-    return true;
+  field.resignFirstResponder();
+  if (&field == email_.get())
+    nickName_->becomeFirstResponder();
+  else if (&field == nickName_.get())
+    passWord_->becomeFirstResponder();
+  else if (&field == passWord_.get())
+    submit();
+  return true;
 }
 
 void RegViewController::hideKeyboard() {
-    for (auto* field : {email_.get(), nickName_.get(), passWord_.get(), passWord2_.get()}) {
-        if (field) field->resignFirstResponder();
-    }
+  for (auto* field : {email_.get(), nickName_.get(), passWord_.get(), passWord2_.get()}) {
+    if (field) field->resignFirstResponder();
+  }
 }
 
 void RegViewController::submit() {
-    const std::string email = email_ ? email_->text() : std::string();
-    const std::string password = passWord_ ? passWord_->text() : std::string();
-    const std::string nickname = nickName_ ? nickName_->text() : std::string();
-    for (auto* field : {email_.get(), passWord_.get(), passWord2_.get()}) {
-        if (field) field->resignFirstResponder();
-    }
-    if (!isInputValide()) {
-        kit::log(kit::LogLevel::Info, "string");
-        return;
-    }
-    createProgressionAlert("正在注册账号", true);
-    newAccount(email, password, nickname);
-    tempEmail_ = email;
-    tempPwd_ = password;
+  const std::string email = email_ ? email_->text() : std::string();
+  const std::string password = passWord_ ? passWord_->text() : std::string();
+  const std::string nickname = nickName_ ? nickName_->text() : std::string();
+  for (auto* field : {email_.get(), passWord_.get(), passWord2_.get()}) {
+    if (field) field->resignFirstResponder();
+  }
+  if (!isInputValide()) {
+    kit::log(kit::LogLevel::Info, "string");
+    return;
+  }
+  createProgressionAlert("正在注册账号", true);
+  newAccount(email, password, nickname);
+  tempEmail_ = email;
+  tempPwd_ = password;
 }
 
 bool RegViewController::isInputValide() {
-    const std::string email = email_ ? email_->text() : std::string();
-    const std::string nickname = nickName_ ? nickName_->text() : std::string();
-    const std::string password = passWord_ ? passWord_->text() : std::string();
-    const char* problem = nullptr;
-    if (email.empty()) problem = "请输入Email";
-    else if (!emailAccepted(email)) problem = "Email不合法";
-    else if (nickname.empty()) problem = "请输入昵称";
-    else if (password.empty()) problem = "请输入密码";
-    else if (!checkPwd(password)) problem = "密码不合法,长度需为3-32个字符";
-    if (!problem) return true;
-    kit::AlertView::make(problem, "", this, "确定")->show();
-    return false;
+  const std::string email = email_ ? email_->text() : std::string();
+  const std::string nickname = nickName_ ? nickName_->text() : std::string();
+  const std::string password = passWord_ ? passWord_->text() : std::string();
+  const char* problem = nullptr;
+  if (email.empty())
+    problem = "请输入Email";
+  else if (!emailAccepted(email))
+    problem = "Email不合法";
+  else if (nickname.empty())
+    problem = "请输入昵称";
+  else if (password.empty())
+    problem = "请输入密码";
+  else if (!checkPwd(password))
+    problem = "密码不合法,长度需为3-32个字符";
+  if (!problem) return true;
+  kit::AlertView::make(problem, "", this, "确定")->show();
+  return false;
 }
 
 // --- Progress alert ---
 
 void RegViewController::createProgressionAlert(const std::string& message, bool withActivity) {
-    progressAlert_ = kit::AlertView::make(message, "请稍后...", this, "");
-    if (withActivity) {
-        auto spinner = std::make_shared<kit::ActivityIndicator>(kit::ActivityIndicatorStyle::White);
-        spinner->setFrame(kit::Rect(121, 80, 37, 37));
-        progressAlert_->addSubview(spinner);
-        spinner->startAnimating();
-    } else {
-        auto bar = std::make_shared<kit::View>(kit::Rect(30, 80, 225, 90));
-        bar->setBackgroundColor(kit::Color::grey(0.8));
-        progressAlert_->addSubview(bar);
-    }
-    progressAlert_->show();
+  progressAlert_ = kit::AlertView::make(message, "请稍后...", this, "");
+  if (withActivity) {
+    auto spinner = std::make_shared<kit::ActivityIndicator>(kit::ActivityIndicatorStyle::White);
+    spinner->setFrame(kit::Rect(121, 80, 37, 37));
+    progressAlert_->addSubview(spinner);
+    spinner->startAnimating();
+  } else {
+    auto bar = std::make_shared<kit::View>(kit::Rect(30, 80, 225, 90));
+    bar->setBackgroundColor(kit::Color::grey(0.8));
+    progressAlert_->addSubview(bar);
+  }
+  progressAlert_->show();
 }
 
 void RegViewController::dismissProgressionAlert() {
-    if (!progressAlert_) return;
-    auto alert = std::move(progressAlert_);
-    alert->dismissWithClickedButtonIndex(0, false);
+  if (!progressAlert_) return;
+  auto alert = std::move(progressAlert_);
+  alert->dismissWithClickedButtonIndex(0, false);
 }
 
 // --- Requests ---
 
-void RegViewController::newAccount(const std::string& email, const std::string& password,
-                                   const std::string& nickname) {
-    const std::string token = tokenOfRegister(email, password);
-    // Neither the password nor the token goes to the log.
-    kit::log(kit::LogLevel::Info, "%s %s", email.c_str(), nickname.c_str());
-    startRequest(kSignUpPath, {{"email", email}, {"pass", password}, {"nick", nickname}, {"token", token}});
+void RegViewController::newAccount(const std::string& email, const std::string& password, const std::string& nickname) {
+  const std::string token = tokenOfRegister(email, password);
+  // Neither the password nor the token goes to the log.
+  kit::log(kit::LogLevel::Info, "%s %s", email.c_str(), nickname.c_str());
+  startRequest(kSignUpPath, {{"email", email}, {"pass", password}, {"nick", nickname}, {"token", token}});
 }
 
 void RegViewController::newAccount(const std::string& email, const std::string& password, const std::string& verifyId,
                                    const std::string& verifyCode) {
-    startRequest(kCaptchaSignUpPath,
-                 {{"email", email}, {"pass", password}, {"verify_id", verifyId}, {"verify_code", verifyCode}});
+  startRequest(kCaptchaSignUpPath,
+               {{"email", email}, {"pass", password}, {"verify_id", verifyId}, {"verify_code", verifyCode}});
 }
 
 void RegViewController::startRequest(const std::string& path, std::vector<std::pair<std::string, std::string>> fields) {
-    if (request_) request_->cancel();
-    auto url = NetworkUtils::creatRequestUrl(path);
-    if (!url) {
-        // Offline: nothing can be sent; the reply path tells the user.
-        dismissProgressionAlert();
-        showAlert(kRequestFailed);
-        return;
-    }
-    request_ = kit::HttpRequest::create(*url);
-    request_->setMethod("POST");
-    for (auto& [key, value] : fields) request_->setPostValue(key, value);
-    request_->setTimeoutSeconds(timeoutSeconds_);
-    request_->setDeadlineSeconds(share::settings::vanuRequestDeadlineSeconds.number());
-    request_->setRetriesOnTimeout(1);
-    request_->onFinished = [this](kit::HttpRequest& r) { requestFinished(r); };
-    request_->onFailed = [this](kit::HttpRequest& r) { requestFailed(r); };
-    request_->start(lifeGuard());
-    kit::log(kit::LogLevel::Info, "newAccount %s", url->c_str());
+  if (request_) request_->cancel();
+  auto url = NetworkUtils::creatRequestUrl(path);
+  if (!url) {
+    // Offline: nothing can be sent; the reply path tells the user.
+    dismissProgressionAlert();
+    showAlert(kRequestFailed);
+    return;
+  }
+  request_ = kit::HttpRequest::create(*url);
+  request_->setMethod("POST");
+  for (auto& [key, value] : fields) request_->setPostValue(key, value);
+  request_->setTimeoutSeconds(timeoutSeconds_);
+  request_->setDeadlineSeconds(share::settings::vanuRequestDeadlineSeconds.number());
+  request_->setRetriesOnTimeout(1);
+  request_->onFinished = [this](kit::HttpRequest& r) { requestFinished(r); };
+  request_->onFailed = [this](kit::HttpRequest& r) { requestFailed(r); };
+  request_->start(lifeGuard());
+  kit::log(kit::LogLevel::Info, "newAccount %s", url->c_str());
 }
 
 void RegViewController::requestFinished(kit::HttpRequest& request) {
-    auto keep = std::move(request_);
-    dismissProgressionAlert();
-    share::logReply("sign-up reply", request);
-    // A status other than 200 or an empty body is a failed request too: the user hears of it.
-    const auto reply = share::readCommunityReply(request.responseStatusCode(), request.responseString());
-    if (!reply) return showAlert(kRequestFailed);
-    const std::string result = reply->result.value_or("");
-    const std::string vanuId = reply->vanuId.value_or("");
-    const std::string message = reply->message.value_or("");
-    if (result == "0000" && characterCount(vanuId) >= 3) return signUpSucceeded(vanuId);
-    showAlert(message);
+  auto keep = std::move(request_);
+  dismissProgressionAlert();
+  share::logReply("sign-up reply", request);
+  // A status other than 200 or an empty body is a failed request too: the user hears of it.
+  const auto reply = share::readCommunityReply(request.responseStatusCode(), request.responseString());
+  if (!reply) return showAlert(kRequestFailed);
+  const std::string result = reply->result.value_or("");
+  const std::string vanuId = reply->vanuId.value_or("");
+  const std::string message = reply->message.value_or("");
+  if (result == "0000" && characterCount(vanuId) >= 3) return signUpSucceeded(vanuId);
+  showAlert(message);
 }
 
 void RegViewController::requestFailed(kit::HttpRequest&) {
-    auto keep = std::move(request_);
-    dismissProgressionAlert();
-    showAlert(kRequestFailed);
+  auto keep = std::move(request_);
+  dismissProgressionAlert();
+  showAlert(kRequestFailed);
 }
 
 void RegViewController::signUpSucceeded(const std::string& userId) {
-    const std::string email = std::exchange(tempEmail_, {});
-    const std::string password = std::exchange(tempPwd_, {});
-    auto delegate = delegate_;
-    auto* nav = navigationController();
-    if (nav) nav->dismissViewController(false);
-    if (auto* d = delegate.get()) {
-        showSucceededLater({});
-        d->registerOk(userId, email, password);
-        return;
-    }
-    // Signed in like a log-in: the community is bound in the share settings and the share strip alike.
-    const bool kept = share::signInToVanu(userId, password, email, "ByUserId");
-    showSucceededLater(kept ? std::string() : kNotSignedIn);
-    if (!kept) return;
-    auto& hooks = AccountHooks::shared();
-    if (hooks.initUserDb) hooks.initUserDb();
-    if (hooks.updateUserInfo) hooks.updateUserInfo(userId);
-    if (hooks.tabDDMenu) hooks.tabDDMenu();
+  const std::string email = std::exchange(tempEmail_, {});
+  const std::string password = std::exchange(tempPwd_, {});
+  auto delegate = delegate_;
+  auto* nav = navigationController();
+  if (nav) nav->dismissViewController(false);
+  if (auto* d = delegate.get()) {
+    showSucceededLater({});
+    d->registerOk(userId, email, password);
+    return;
+  }
+  // Signed in like a log-in: the community is bound in the share settings and the share strip alike.
+  const bool kept = share::signInToVanu(userId, password, email, "ByUserId");
+  showSucceededLater(kept ? std::string() : kNotSignedIn);
+  if (!kept) return;
+  auto& hooks = AccountHooks::shared();
+  if (hooks.initUserDb) hooks.initUserDb();
+  if (hooks.updateUserInfo) hooks.updateUserInfo(userId);
+  if (hooks.tabDDMenu) hooks.tabDDMenu();
 }
 
 void RegViewController::showSucceededLater(const std::string& message) {
-    // The alert comes after the screen has gone, so it is not bound to the screen's life.
-    static kit::LifeGuard* const processOwner = new kit::LifeGuard();
-    kit::callAfter(*processOwner, kSuccessAlertDelay,
-                   [message] { kit::AlertView::make(kSucceeded, message, nullptr, "确定")->show(); });
+  // The alert comes after the screen has gone, so it is not bound to the screen's life.
+  static kit::LifeGuard* const processOwner = new kit::LifeGuard();
+  kit::callAfter(*processOwner, kSuccessAlertDelay,
+                 [message] { kit::AlertView::make(kSucceeded, message, nullptr, "确定")->show(); });
 }
 
 void RegViewController::showAlert(const std::string& title) { kit::AlertView::make(title, "", this, "确定")->show(); }
@@ -347,44 +354,44 @@ void RegViewController::showAlert(const std::string& title) { kit::AlertView::ma
 // --- Captcha ---
 
 void RegViewController::onClickLabel() {
-    if (captchaLoading_->exchange(true)) return;
-    std::thread([owner = lifeGuard().token(), loading = captchaLoading_, this] {
-        std::string id;
-        kit::Image picture;
-        if (auto body = fetch(kCodeIdPath)) {
-            id = *body;
-            if (auto bytes = fetch(kCodeImagePath + URLEncodedString(id))) {
-                if (auto decoded = kit::Image::decode(*bytes)) picture = *decoded;
-            }
-        }
-        // Only the main thread touches the screen: the results travel there.
-        kit::runOnMain(owner, [this, loading, id, picture] {
-            loading->store(false);
-            if (!picture.isNull()) didGetCodeImage(id, picture);
-        });
-        if (!owner.alive()) loading->store(false);
-    }).detach();
+  if (captchaLoading_->exchange(true)) return;
+  std::thread([owner = lifeGuard().token(), loading = captchaLoading_, this] {
+    std::string id;
+    kit::Image picture;
+    if (auto body = fetch(kCodeIdPath)) {
+      id = *body;
+      if (auto bytes = fetch(kCodeImagePath + URLEncodedString(id))) {
+        if (auto decoded = kit::Image::decode(*bytes)) picture = *decoded;
+      }
+    }
+    // Only the main thread touches the screen: the results travel there.
+    kit::runOnMain(owner, [this, loading, id, picture] {
+      loading->store(false);
+      if (!picture.isNull()) didGetCodeImage(id, picture);
+    });
+    if (!owner.alive()) loading->store(false);
+  }).detach();
 }
 
 void RegViewController::didGetCodeImage(const std::string& codeId, const kit::Image& codeImage) {
-    codeId_ = codeId;
-    codeImage_ = codeImage;
-    if (table_) table_->reloadData();
+  codeId_ = codeId;
+  codeImage_ = codeImage;
+  if (table_) table_->reloadData();
 }
 
 // --- Keyboard aids ---
 
 void RegViewController::resetTextViewFrame(double keyboardHeight) {
-    kit::Rect frame = view().frame();
-    const double y = 226 - keyboardHeight;
-    frame.origin.y = y < 0 ? y : 0;
-    view().setFrame(frame);
+  kit::Rect frame = view().frame();
+  const double y = 226 - keyboardHeight;
+  frame.origin.y = y < 0 ? y : 0;
+  view().setFrame(frame);
 }
 
 void RegViewController::resetHideTextViewFrame() {
-    kit::Rect frame = view().frame();
-    frame.origin.y = 0;
-    view().setFrame(frame);
+  kit::Rect frame = view().frame();
+  frame.origin.y = 0;
+  view().setFrame(frame);
 }
 
 // --- Row layout (for a table with rows) ---
@@ -394,46 +401,46 @@ int RegViewController::numberOfRows(kit::TableView&, int) { return 0; }
 double RegViewController::heightForRow(kit::TableView&, kit::IndexPath path) { return path.row == 2 ? 90 : 40; }
 
 std::shared_ptr<kit::TableViewCell> RegViewController::cellForRow(kit::TableView&, kit::IndexPath path) {
-    struct RowSpec {
-        const char* identifier;
-        const char* caption;
-        const char* placeholder;
-        int tag;
-        kit::ReturnKeyType returnKey;
-    };
-    static const RowSpec kRows[] = {
-        {"s1", "Email", "输入您常用的Email", 2, kit::ReturnKeyType::Next},
-        {"pwd1", "密          码", "6-32个字母、数字或符号", 3, kit::ReturnKeyType::Next},
-        {"pwd2", "确 认 密 码", "再次输入密码", 4, kit::ReturnKeyType::Done},
-    };
-    if (path.row < 0 || path.row > 2) return std::make_shared<kit::TableViewCell>();
-    const RowSpec& spec = kRows[path.row];
-    auto cell = std::make_shared<kit::TableViewCell>(kit::TableViewCellStyle::Default, spec.identifier);
-    auto panel = std::make_shared<RoundCornerView>(kit::Rect(20, 5, 280, 30));
-    auto divider = std::make_shared<kit::ImageView>(kit::imageNamed("fenge.png"));
-    divider->setFrame(kit::Rect(95, 1, 2, 28));
-    panel->addSubview(divider);
-    auto caption = std::make_shared<kit::Label>(kit::Rect(0, 0, 80, 30));
-    caption->setText(spec.caption);
-    caption->setTextAlignment(kit::TextAlignment::Right);
-    caption->setTextColor(kit::Color::black());
-    caption->setFont(kit::Font::system(14));
-    caption->setBackgroundColor(kit::Color::clear());
-    panel->addSubview(caption);
-    cell->contentView().addSubview(panel);
-    auto field = std::make_shared<kit::TextField>(kit::Rect(125, 5, 170, 30));
-    field->setTag(spec.tag);
-    field->setPlaceholder(spec.placeholder);
-    field->setReturnKeyType(spec.returnKey);
-    field->setDelegate(this);
-    if (path.row == 0) {
-        field->setKeyboardType(kit::KeyboardType::EmailAddress);
-        field->setClearButtonMode(kit::TextFieldViewMode::WhileEditing);
-        email_ = field;
-    } else {
-        field->setSecureTextEntry(true);
-        (path.row == 1 ? passWord_ : passWord2_) = field;
-    }
-    cell->contentView().addSubview(field);
-    return cell;
+  struct RowSpec {
+    const char* identifier;
+    const char* caption;
+    const char* placeholder;
+    int tag;
+    kit::ReturnKeyType returnKey;
+  };
+  static const RowSpec kRows[] = {
+      {"s1", "Email", "输入您常用的Email", 2, kit::ReturnKeyType::Next},
+      {"pwd1", "密          码", "6-32个字母、数字或符号", 3, kit::ReturnKeyType::Next},
+      {"pwd2", "确 认 密 码", "再次输入密码", 4, kit::ReturnKeyType::Done},
+  };
+  if (path.row < 0 || path.row > 2) return std::make_shared<kit::TableViewCell>();
+  const RowSpec& spec = kRows[path.row];
+  auto cell = std::make_shared<kit::TableViewCell>(kit::TableViewCellStyle::Default, spec.identifier);
+  auto panel = std::make_shared<RoundCornerView>(kit::Rect(20, 5, 280, 30));
+  auto divider = std::make_shared<kit::ImageView>(kit::imageNamed("fenge.png"));
+  divider->setFrame(kit::Rect(95, 1, 2, 28));
+  panel->addSubview(divider);
+  auto caption = std::make_shared<kit::Label>(kit::Rect(0, 0, 80, 30));
+  caption->setText(spec.caption);
+  caption->setTextAlignment(kit::TextAlignment::Right);
+  caption->setTextColor(kit::Color::black());
+  caption->setFont(kit::Font::system(14));
+  caption->setBackgroundColor(kit::Color::clear());
+  panel->addSubview(caption);
+  cell->contentView().addSubview(panel);
+  auto field = std::make_shared<kit::TextField>(kit::Rect(125, 5, 170, 30));
+  field->setTag(spec.tag);
+  field->setPlaceholder(spec.placeholder);
+  field->setReturnKeyType(spec.returnKey);
+  field->setDelegate(this);
+  if (path.row == 0) {
+    field->setKeyboardType(kit::KeyboardType::EmailAddress);
+    field->setClearButtonMode(kit::TextFieldViewMode::WhileEditing);
+    email_ = field;
+  } else {
+    field->setSecureTextEntry(true);
+    (path.row == 1 ? passWord_ : passWord2_) = field;
+  }
+  cell->contentView().addSubview(field);
+  return cell;
 }

@@ -22,10 +22,10 @@
 #include "kit/ui/ViewController.h"
 
 class RegViewDelegate {
-public:
-    virtual ~RegViewDelegate() = default;
-    virtual void registerOk(const std::string& /*userId*/, const std::string& /*userName*/,
-                            const std::string& /*password*/) {}
+ public:
+  virtual ~RegViewDelegate() = default;
+  virtual void registerOk(const std::string& /*userId*/, const std::string& /*userName*/,
+                          const std::string& /*password*/) {}
 };
 
 class RegViewController : public kit::ViewController,
@@ -33,104 +33,104 @@ class RegViewController : public kit::ViewController,
                           public kit::TableViewDelegate,
                           public kit::TextFieldDelegate,
                           public kit::AlertViewDelegate {
-public:
-    static constexpr const char* kNibName = "RegViewController";
-    static constexpr int kEmailTag = 444, kNickNameTag = 666, kPassWordTag = 555;
-    static constexpr const char* kRequestFailed = "请求失败，请重试";
-    static constexpr const char* kSucceeded = "注册成功!";
-    // The account exists, but this device could not keep the log-in: the user logs in again.
-    static constexpr const char* kNotSignedIn = "账号信息未能保存到本机，请登录";
-    static constexpr std::chrono::milliseconds kSuccessAlertDelay{1000};
+ public:
+  static constexpr const char* kNibName = "RegViewController";
+  static constexpr int kEmailTag = 444, kNickNameTag = 666, kPassWordTag = 555;
+  static constexpr const char* kRequestFailed = "请求失败，请重试";
+  static constexpr const char* kSucceeded = "注册成功!";
+  // The account exists, but this device could not keep the log-in: the user logs in again.
+  static constexpr const char* kNotSignedIn = "账号信息未能保存到本机，请登录";
+  static constexpr std::chrono::milliseconds kSuccessAlertDelay{1000};
 
-    explicit RegViewController(std::string nibName = kNibName);
-    ~RegViewController() override;
+  explicit RegViewController(std::string nibName = kNibName);
+  ~RegViewController() override;
 
-    // Makes the screen factory know this screen by its interface-file name.
-    static void registerScreen();
+  // Makes the screen factory know this screen by its interface-file name.
+  static void registerScreen();
 
-    static std::string tokenOfRegister(const std::string& email, const std::string& password);
-    static bool checkEmail(const std::string& text);
-    static bool checkPwd(const std::string& text);
-    static bool checkUserName(const std::string& text);
-    // The text after its first 16 characters, or "" for 16 or fewer.
-    static std::string realInput(const std::string& text);
+  static std::string tokenOfRegister(const std::string& email, const std::string& password);
+  static bool checkEmail(const std::string& text);
+  static bool checkPwd(const std::string& text);
+  static bool checkUserName(const std::string& text);
+  // The text after its first 16 characters, or "" for 16 or fewer.
+  static std::string realInput(const std::string& text);
 
-    void viewDidLoad() override;
+  void viewDidLoad() override;
 
-    void goBack();
-    void submit();
-    void hideKeyboard();
-    bool isInputValide();
-    void newAccount(const std::string& email, const std::string& password, const std::string& nickname);
-    void newAccount(const std::string& email, const std::string& password, const std::string& verifyId,
-                    const std::string& verifyCode);
-    void createProgressionAlert(const std::string& message, bool withActivity);
-    void dismissProgressionAlert();
+  void goBack();
+  void submit();
+  void hideKeyboard();
+  bool isInputValide();
+  void newAccount(const std::string& email, const std::string& password, const std::string& nickname);
+  void newAccount(const std::string& email, const std::string& password, const std::string& verifyId,
+                  const std::string& verifyCode);
+  void createProgressionAlert(const std::string& message, bool withActivity);
+  void dismissProgressionAlert();
 
-    // Captcha: fetched on a worker; didGetCodeImage runs on the main thread with the results.
-    void onClickLabel();
-    void didGetCodeImage(const std::string& codeId, const kit::Image& codeImage);
+  // Captcha: fetched on a worker; didGetCodeImage runs on the main thread with the results.
+  void onClickLabel();
+  void didGetCodeImage(const std::string& codeId, const kit::Image& codeImage);
 
-    // Keyboard aids: the view moves up by what the keyboard covers below y 226, and back.
-    void resetTextViewFrame(double keyboardHeight);
-    void resetHideTextViewFrame();
+  // Keyboard aids: the view moves up by what the keyboard covers below y 226, and back.
+  void resetTextViewFrame(double keyboardHeight);
+  void resetHideTextViewFrame();
 
-    kit::Guarded<RegViewDelegate> delegate() const { return delegate_; }
-    void setDelegate(kit::Guarded<RegViewDelegate> d) { delegate_ = d; }
-    kit::TableView* table() const { return table_.get(); }
-    kit::TextField* email() const { return email_.get(); }
-    kit::TextField* nickName() const { return nickName_.get(); }
-    kit::TextField* passWord() const { return passWord_.get(); }
-    kit::TextField* passWord2() const { return passWord2_.get(); }
-    const std::string& codeId() const { return codeId_; }
-    const kit::Image& codeImage() const { return codeImage_; }
-    const kit::HttpRequest* request() const { return request_.get(); }
-    bool isCaptchaLoading() const { return captchaLoading_->load(); }
-    kit::AlertView* progressAlert() const { return progressAlert_.get(); }
-    // Time-out of the sign-up requests (60 s; tests shorten it).
-    void setTimeoutSeconds(double seconds) { timeoutSeconds_ = seconds; }
+  kit::Guarded<RegViewDelegate> delegate() const { return delegate_; }
+  void setDelegate(kit::Guarded<RegViewDelegate> d) { delegate_ = d; }
+  kit::TableView* table() const { return table_.get(); }
+  kit::TextField* email() const { return email_.get(); }
+  kit::TextField* nickName() const { return nickName_.get(); }
+  kit::TextField* passWord() const { return passWord_.get(); }
+  kit::TextField* passWord2() const { return passWord2_.get(); }
+  const std::string& codeId() const { return codeId_; }
+  const kit::Image& codeImage() const { return codeImage_; }
+  const kit::HttpRequest* request() const { return request_.get(); }
+  bool isCaptchaLoading() const { return captchaLoading_->load(); }
+  kit::AlertView* progressAlert() const { return progressAlert_.get(); }
+  // Time-out of the sign-up requests (60 s; tests shorten it).
+  void setTimeoutSeconds(double seconds) { timeoutSeconds_ = seconds; }
 
-    // Table: one section without rows; the form is the header view.
-    int numberOfRows(kit::TableView&, int section) override;
-    std::shared_ptr<kit::TableViewCell> cellForRow(kit::TableView& table, kit::IndexPath path) override;
-    double heightForRow(kit::TableView&, kit::IndexPath path) override;
-    double heightForHeader(kit::TableView&, int) override { return 0; }
-    bool textFieldShouldReturn(kit::TextField& field) override;
+  // Table: one section without rows; the form is the header view.
+  int numberOfRows(kit::TableView&, int section) override;
+  std::shared_ptr<kit::TableViewCell> cellForRow(kit::TableView& table, kit::IndexPath path) override;
+  double heightForRow(kit::TableView&, kit::IndexPath path) override;
+  double heightForHeader(kit::TableView&, int) override { return 0; }
+  bool textFieldShouldReturn(kit::TextField& field) override;
 
-protected:
-    // The form in the table's header: the three fields and the submit button. The tablet's sign-up
-    // lays it out at its own size.
-    virtual void buildForm();
-    // Whether the address passes the e-mail check of isInputValide.
-    virtual bool emailAccepted(const std::string& text) const { return checkEmail(text); }
+ protected:
+  // The form in the table's header: the three fields and the submit button. The tablet's sign-up
+  // lays it out at its own size.
+  virtual void buildForm();
+  // Whether the address passes the e-mail check of isInputValide.
+  virtual bool emailAccepted(const std::string& text) const { return checkEmail(text); }
 
-    // One field of the form on its background picture (framed by `backgroundFrame` in the header,
-    // the field by `fieldFrame` in the picture), in the form's text colour and font, reporting here.
-    std::shared_ptr<kit::TextField> addFormField(kit::View& header, const char* picture, kit::Rect backgroundFrame,
-                                                 kit::Rect fieldFrame, const std::string& placeholder, int tag,
-                                                 kit::KeyboardType keyboard, kit::ReturnKeyType returnKey);
+  // One field of the form on its background picture (framed by `backgroundFrame` in the header,
+  // the field by `fieldFrame` in the picture), in the form's text colour and font, reporting here.
+  std::shared_ptr<kit::TextField> addFormField(kit::View& header, const char* picture, kit::Rect backgroundFrame,
+                                               kit::Rect fieldFrame, const std::string& placeholder, int tag,
+                                               kit::KeyboardType keyboard, kit::ReturnKeyType returnKey);
 
-    std::shared_ptr<kit::TableView> table_;
-    std::shared_ptr<kit::TextField> email_, nickName_, passWord_, passWord2_;
+  std::shared_ptr<kit::TableView> table_;
+  std::shared_ptr<kit::TextField> email_, nickName_, passWord_, passWord2_;
 
-private:
-    std::shared_ptr<kit::TextField> addInputRow(kit::View& header, double y, const std::string& placeholder, int tag,
-                                                kit::KeyboardType keyboard, kit::ReturnKeyType returnKey);
-    void addButtons(kit::View& header);
-    void startRequest(const std::string& path, std::vector<std::pair<std::string, std::string>> fields);
-    void requestFinished(kit::HttpRequest& request);
-    void requestFailed(kit::HttpRequest& request);
-    void signUpSucceeded(const std::string& userId);
-    void showAlert(const std::string& title);
-    // "注册成功!" a second after the screen has gone, with the message if there is one.
-    static void showSucceededLater(const std::string& message);
+ private:
+  std::shared_ptr<kit::TextField> addInputRow(kit::View& header, double y, const std::string& placeholder, int tag,
+                                              kit::KeyboardType keyboard, kit::ReturnKeyType returnKey);
+  void addButtons(kit::View& header);
+  void startRequest(const std::string& path, std::vector<std::pair<std::string, std::string>> fields);
+  void requestFinished(kit::HttpRequest& request);
+  void requestFailed(kit::HttpRequest& request);
+  void signUpSucceeded(const std::string& userId);
+  void showAlert(const std::string& title);
+  // "注册成功!" a second after the screen has gone, with the message if there is one.
+  static void showSucceededLater(const std::string& message);
 
-    std::shared_ptr<kit::AlertView> progressAlert_;
-    std::shared_ptr<kit::HttpRequest> request_;
-    std::string tempEmail_, tempPwd_;
-    std::string codeId_;
-    kit::Image codeImage_;
-    std::shared_ptr<std::atomic<bool>> captchaLoading_ = std::make_shared<std::atomic<bool>>(false);
-    kit::Guarded<RegViewDelegate> delegate_;
-    double timeoutSeconds_ = 60;
+  std::shared_ptr<kit::AlertView> progressAlert_;
+  std::shared_ptr<kit::HttpRequest> request_;
+  std::string tempEmail_, tempPwd_;
+  std::string codeId_;
+  kit::Image codeImage_;
+  std::shared_ptr<std::atomic<bool>> captchaLoading_ = std::make_shared<std::atomic<bool>>(false);
+  kit::Guarded<RegViewDelegate> delegate_;
+  double timeoutSeconds_ = 60;
 };

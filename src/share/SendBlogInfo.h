@@ -7,14 +7,14 @@
 #include <string>
 
 struct SendBlogInfo {
-    std::string uuid;       // a new UUID in its 36-character form, made when the user sends
-    std::string imagePath;  // the share's JPEG in the temporary folder, named by the uuid; empty: none
-    double latitude = 0, longitude = 0;  // 0, 0: no position
-    std::string locationTitle;
-    std::map<std::string, std::string> contents;  // network key -> text
-    std::map<std::string, bool> toSendItems;      // network key -> sent (false until that network succeeds)
-    bool sendToVanu = false, sendToSina = false, sendToTencent = false, sendToRenren = false, sendToQQZone = false;
-    bool sendFailed = false;  // the last run ended with at least one failed network
+  std::string uuid;                    // a new UUID in its 36-character form, made when the user sends
+  std::string imagePath;               // the share's JPEG in the temporary folder, named by the uuid; empty: none
+  double latitude = 0, longitude = 0;  // 0, 0: no position
+  std::string locationTitle;
+  std::map<std::string, std::string> contents;  // network key -> text
+  std::map<std::string, bool> toSendItems;      // network key -> sent (false until that network succeeds)
+  bool sendToVanu = false, sendToSina = false, sendToTencent = false, sendToRenren = false, sendToQQZone = false;
+  bool sendFailed = false;  // the last run ended with at least one failed network
 
-    bool hasPosition() const { return latitude != 0 && longitude != 0; }
+  bool hasPosition() const { return latitude != 0 && longitude != 0; }
 };

@@ -7,10 +7,10 @@
 namespace share {
 
 bool saveAccount(const ShareInfo& record) {
-    if (ShareInfoDao().insert(record)) return true;
-    kit::log(kit::LogLevel::Warning, "the %s share account could not be stored", record.provider.c_str());
-    kit::AlertView::make(kAccountNotSavedTitle, kAccountNotSavedMessage, nullptr, "确定")->show();
-    return false;
+  if (ShareInfoDao().insert(record)) return true;
+  kit::log(kit::LogLevel::Warning, "the %s share account could not be stored", record.provider.c_str());
+  kit::AlertView::make(kAccountNotSavedTitle, kAccountNotSavedMessage, nullptr, "确定")->show();
+  return false;
 }
 
 }  // namespace share

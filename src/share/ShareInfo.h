@@ -5,13 +5,13 @@
 #include <string>
 
 struct ShareInfo {
-    std::string provider;  // "sina", "qq", "qzone", "vanu", "weixin"
-    std::string token;
-    std::string tokenSec;
-    std::string authType;  // "oauth" for the partner networks, "xauth" for Vanu
-    std::string uid;
-    bool on = false;
-    bool sharing = false;
+  std::string provider;  // "sina", "qq", "qzone", "vanu", "weixin"
+  std::string token;
+  std::string tokenSec;
+  std::string authType;  // "oauth" for the partner networks, "xauth" for Vanu
+  std::string uid;
+  bool on = false;
+  bool sharing = false;
 
-    bool operator==(const ShareInfo&) const = default;
+  bool operator==(const ShareInfo&) const = default;
 };

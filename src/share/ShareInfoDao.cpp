@@ -26,102 +26,100 @@ constexpr const char* kTokenSecService = "lumora.share_info.tokenSec";
 std::mutex gUserDbMutex;
 std::shared_ptr<SQLite::Database> gUserDb;
 
-const char* flag(bool value) {
-    return value ? "1" : "0";
-}
+const char* flag(bool value) { return value ? "1" : "0"; }
 
 // Keeps the secret, or forgets it when empty.
 kit::Result<void> keepSecret(const char* service, const std::string& provider, const std::string& secret) {
-    if (secret.empty()) return kit::Keychain::removeSecret(service, provider);
-    return kit::Keychain::setSecret(service, provider, secret);
+  if (secret.empty()) return kit::Keychain::removeSecret(service, provider);
+  return kit::Keychain::setSecret(service, provider, secret);
 }
 
 kit::Result<void> keepTokens(const std::string& provider, const std::string& token, const std::string& tokenSec) {
-    if (auto kept = keepSecret(kTokenService, provider, token); !kept) return kept;
-    return keepSecret(kTokenSecService, provider, tokenSec);
+  if (auto kept = keepSecret(kTokenService, provider, token); !kept) return kept;
+  return keepSecret(kTokenSecService, provider, tokenSec);
 }
 
 // A token a row kept in clear (written before the keychain held them) wins until it is moved.
 std::string storedToken(const char* service, const std::string& provider, const std::string& inRow) {
-    if (!inRow.empty()) return inRow;
-    auto secret = kit::Keychain::secret(service, provider);
-    if (secret) return *secret;
-    if (secret.error().code != kit::ErrorCode::NotFound) {
-        kit::log(kit::LogLevel::Error, "share_info: %s", secret.error().describe().c_str());
-    }
-    return {};
+  if (!inRow.empty()) return inRow;
+  auto secret = kit::Keychain::secret(service, provider);
+  if (secret) return *secret;
+  if (secret.error().code != kit::ErrorCode::NotFound) {
+    kit::log(kit::LogLevel::Error, "share_info: %s", secret.error().describe().c_str());
+  }
+  return {};
 }
 
 // Rows written before the tokens moved to the keychain: their tokens go there and the columns are
 // emptied. A row whose tokens the keychain does not take keeps them, and is tried at the next start.
 void moveTokensToKeychain(SQLite::Database& db) {
-    struct InClear {
-        std::string provider, token, tokenSec;
-    };
-    std::vector<InClear> rows;
-    SQLite::Statement query(db,
-                            "select provider, ifnull(token,''), ifnull(tokenSec,'') from share_info "
-                            "where ifnull(token,'') <> '' or ifnull(tokenSec,'') <> ''");
-    while (query.executeStep()) {
-        rows.push_back({query.getColumn(0).getString(), query.getColumn(1).getString(), query.getColumn(2).getString()});
+  struct InClear {
+    std::string provider, token, tokenSec;
+  };
+  std::vector<InClear> rows;
+  SQLite::Statement query(db,
+                          "select provider, ifnull(token,''), ifnull(tokenSec,'') from share_info "
+                          "where ifnull(token,'') <> '' or ifnull(tokenSec,'') <> ''");
+  while (query.executeStep()) {
+    rows.push_back({query.getColumn(0).getString(), query.getColumn(1).getString(), query.getColumn(2).getString()});
+  }
+  for (const InClear& row : rows) {
+    if (auto kept = keepTokens(row.provider, row.token, row.tokenSec); !kept) {
+      kit::log(kit::LogLevel::Error, "share_info: tokens of %s not moved: %s", row.provider.c_str(),
+               kept.error().describe().c_str());
+      continue;
     }
-    for (const InClear& row : rows) {
-        if (auto kept = keepTokens(row.provider, row.token, row.tokenSec); !kept) {
-            kit::log(kit::LogLevel::Error, "share_info: tokens of %s not moved: %s", row.provider.c_str(),
-                     kept.error().describe().c_str());
-            continue;
-        }
-        SQLite::Statement clear(db, "update share_info set token='', tokenSec='' where provider=?");
-        clear.bind(1, row.provider);
-        clear.exec();
-    }
+    SQLite::Statement clear(db, "update share_info set token='', tokenSec='' where provider=?");
+    clear.bind(1, row.provider);
+    clear.exec();
+  }
 }
 
 constexpr const char* kWhat = "share_info";
 
 kit::Result<void> prepareTable(SQLite::Database& db) {
-    return store::attempt(kWhat, [&]() -> kit::Result<void> {
-        db.exec(kCreateTable);
-        moveTokensToKeychain(db);
-        return {};
-    });
+  return store::attempt(kWhat, [&]() -> kit::Result<void> {
+    db.exec(kCreateTable);
+    moveTokensToKeychain(db);
+    return {};
+  });
 }
 
 // The row of an account, its token columns left empty (the tokens are in the keychain).
 kit::Result<void> writeRow(SQLite::Database& db, const ShareInfo& info) {
-    return store::attempt(kWhat, [&]() -> kit::Result<void> {
-        SQLite::Statement replace(db,
-                                  "replace into share_info (provider,token,tokenSec,authType,uid,shareOn,sharing) "
-                                  "\t\t\tvalues(?,?,?,?,?,?,?)");
-        replace.bind(1, info.provider);
-        replace.bind(2, "");
-        replace.bind(3, "");
-        replace.bind(4, info.authType);
-        replace.bind(5, info.uid);
-        replace.bind(6, flag(info.on));
-        replace.bind(7, flag(info.sharing));
-        replace.exec();
-        return {};
-    });
+  return store::attempt(kWhat, [&]() -> kit::Result<void> {
+    SQLite::Statement replace(db,
+                              "replace into share_info (provider,token,tokenSec,authType,uid,shareOn,sharing) "
+                              "\t\t\tvalues(?,?,?,?,?,?,?)");
+    replace.bind(1, info.provider);
+    replace.bind(2, "");
+    replace.bind(3, "");
+    replace.bind(4, info.authType);
+    replace.bind(5, info.uid);
+    replace.bind(6, flag(info.on));
+    replace.bind(7, flag(info.sharing));
+    replace.exec();
+    return {};
+  });
 }
 
 // NotFound when the provider has no row.
 kit::Result<ShareInfo> readRow(SQLite::Database& db, const std::string& provider) {
-    return store::attempt(kWhat, [&]() -> kit::Result<ShareInfo> {
-        SQLite::Statement query(db,
-                                "select provider, token, tokenSec, authType, uid, shareOn, sharing from share_info "
-                                "where provider=? order by id desc limit 1");
-        query.bind(1, provider);
-        if (!query.executeStep()) return kit::fail(kit::ErrorCode::NotFound, "no share_info row for " + provider);
-        // NULL reads as "", and anything but "1" counts as off.
-        return ShareInfo{provider,
-                         storedToken(kTokenService, provider, query.getColumn(1).getString()),
-                         storedToken(kTokenSecService, provider, query.getColumn(2).getString()),
-                         query.getColumn(3).getString(),
-                         query.getColumn(4).getString(),
-                         query.getColumn(5).getString() == "1",
-                         query.getColumn(6).getString() == "1"};
-    });
+  return store::attempt(kWhat, [&]() -> kit::Result<ShareInfo> {
+    SQLite::Statement query(db,
+                            "select provider, token, tokenSec, authType, uid, shareOn, sharing from share_info "
+                            "where provider=? order by id desc limit 1");
+    query.bind(1, provider);
+    if (!query.executeStep()) return kit::fail(kit::ErrorCode::NotFound, "no share_info row for " + provider);
+    // NULL reads as "", and anything but "1" counts as off.
+    return ShareInfo{provider,
+                     storedToken(kTokenService, provider, query.getColumn(1).getString()),
+                     storedToken(kTokenSecService, provider, query.getColumn(2).getString()),
+                     query.getColumn(3).getString(),
+                     query.getColumn(4).getString(),
+                     query.getColumn(5).getString() == "1",
+                     query.getColumn(6).getString() == "1"};
+  });
 }
 
 using PreparedStatement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
@@ -130,76 +128,73 @@ using PreparedStatement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finali
 // statement reads only and whether text follows it, so that a statement cannot change the database
 // or hide a second one behind the first.
 kit::Result<std::vector<ShareInfoDao::Row>> queryRows(SQLite::Database& db, const char* sql,
-                                                     const std::vector<std::string>& values) {
-    sqlite3_stmt* raw = nullptr;
-    const char* tail = nullptr;
-    if (sqlite3_prepare_v2(db.getHandle(), sql, -1, &raw, &tail) != SQLITE_OK) {
-        sqlite3_finalize(raw);
-        return kit::fail(kit::ErrorCode::InvalidArgument, std::string("share_info query: ") + sqlite3_errmsg(db.getHandle()));
+                                                      const std::vector<std::string>& values) {
+  sqlite3_stmt* raw = nullptr;
+  const char* tail = nullptr;
+  if (sqlite3_prepare_v2(db.getHandle(), sql, -1, &raw, &tail) != SQLITE_OK) {
+    sqlite3_finalize(raw);
+    return kit::fail(kit::ErrorCode::InvalidArgument,
+                     std::string("share_info query: ") + sqlite3_errmsg(db.getHandle()));
+  }
+  PreparedStatement statement(raw, &sqlite3_finalize);
+  if (!statement || (tail && std::string_view(tail).find_first_not_of(" \t\r\n;") != std::string_view::npos) ||
+      !sqlite3_stmt_readonly(statement.get())) {
+    return kit::fail(kit::ErrorCode::InvalidArgument, std::string("share_info query is not one query: ") + sql);
+  }
+  if (sqlite3_bind_parameter_count(statement.get()) != static_cast<int>(values.size())) {
+    return kit::fail(kit::ErrorCode::InvalidArgument, std::string("share_info query needs other values: ") + sql);
+  }
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    sqlite3_bind_text(statement.get(), static_cast<int>(i + 1), values[i].data(), static_cast<int>(values[i].size()),
+                      SQLITE_TRANSIENT);
+  }
+  std::vector<ShareInfoDao::Row> rows;
+  int step = SQLITE_ROW;
+  while ((step = sqlite3_step(statement.get())) == SQLITE_ROW) {
+    ShareInfoDao::Row row;
+    for (int column = 0; column < sqlite3_column_count(statement.get()); ++column) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), column));
+      row[sqlite3_column_name(statement.get(), column)] = text ? text : "";
     }
-    PreparedStatement statement(raw, &sqlite3_finalize);
-    if (!statement || (tail && std::string_view(tail).find_first_not_of(" \t\r\n;") != std::string_view::npos) ||
-        !sqlite3_stmt_readonly(statement.get())) {
-        return kit::fail(kit::ErrorCode::InvalidArgument, std::string("share_info query is not one query: ") + sql);
-    }
-    if (sqlite3_bind_parameter_count(statement.get()) != static_cast<int>(values.size())) {
-        return kit::fail(kit::ErrorCode::InvalidArgument, std::string("share_info query needs other values: ") + sql);
-    }
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        sqlite3_bind_text(statement.get(), static_cast<int>(i + 1), values[i].data(), static_cast<int>(values[i].size()),
-                          SQLITE_TRANSIENT);
-    }
-    std::vector<ShareInfoDao::Row> rows;
-    int step = SQLITE_ROW;
-    while ((step = sqlite3_step(statement.get())) == SQLITE_ROW) {
-        ShareInfoDao::Row row;
-        for (int column = 0; column < sqlite3_column_count(statement.get()); ++column) {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), column));
-            row[sqlite3_column_name(statement.get(), column)] = text ? text : "";
-        }
-        rows.push_back(std::move(row));
-    }
-    if (step != SQLITE_DONE) {
-        return kit::fail(kit::ErrorCode::Io, std::string("share_info query: ") + sqlite3_errmsg(db.getHandle()));
-    }
-    return rows;
+    rows.push_back(std::move(row));
+  }
+  if (step != SQLITE_DONE) {
+    return kit::fail(kit::ErrorCode::Io, std::string("share_info query: ") + sqlite3_errmsg(db.getHandle()));
+  }
+  return rows;
 }
 
 }  // namespace
 
 const std::vector<std::string>& ShareInfoDao::providers() {
-    static const std::vector<std::string> kProviders = {"sina", "qq", "qzone", "vanu", "weixin"};
-    return kProviders;
+  static const std::vector<std::string> kProviders = {"sina", "qq", "qzone", "vanu", "weixin"};
+  return kProviders;
 }
 
-std::filesystem::path ShareInfoDao::userDbPath() {
-    return kit::Paths::documents() / "sqlite" / "shared.sqlite";
-}
+std::filesystem::path ShareInfoDao::userDbPath() { return kit::Paths::documents() / "sqlite" / "shared.sqlite"; }
 
 std::shared_ptr<SQLite::Database> ShareInfoDao::openUserDb() {
-    (void)kit::files::createDirectories(userDbPath().parent_path());
-    // A damaged file is set aside and the accounts start afresh (the user is told once).
-    std::shared_ptr<SQLite::Database> db = store::openReplacingDamaged(userDbPath(), "分享账号").db;
-    if (!db) {
-        kit::logText(kit::LogLevel::Error, "Could not open db.");
-        return nullptr;
-    }
-    store::succeeded(prepareTable(*db));
-    return db;
+  (void)kit::files::createDirectories(userDbPath().parent_path());
+  // A damaged file is set aside and the accounts start afresh (the user is told once).
+  std::shared_ptr<SQLite::Database> db = store::openReplacingDamaged(userDbPath(), "分享账号").db;
+  if (!db) {
+    kit::logText(kit::LogLevel::Error, "Could not open db.");
+    return nullptr;
+  }
+  store::succeeded(prepareTable(*db));
+  return db;
 }
 
-ShareInfoDao ShareInfoDao::withOwnConnection() {
-    return ShareInfoDao(store::openDatabase(userDbPath(), false));
-}
+ShareInfoDao ShareInfoDao::withOwnConnection() { return ShareInfoDao(store::openDatabase(userDbPath(), false)); }
 
 void ShareInfoDao::setUserDb(std::shared_ptr<SQLite::Database> db) {
-    std::lock_guard lock(gUserDbMutex);
-    gUserDb = std::move(db);
+  std::lock_guard lock(gUserDbMutex);
+  gUserDb = std::move(db);
 }
 
 std::shared_ptr<SQLite::Database> ShareInfoDao::userDb() {
-    std::lock_guard lock(gUserDbMutex);
-    return gUserDb;
+  std::lock_guard lock(gUserDbMutex);
+  return gUserDb;
 }
 
 ShareInfoDao::ShareInfoDao() : db_(userDb()) {}
@@ -207,47 +202,47 @@ ShareInfoDao::ShareInfoDao() : db_(userDb()) {}
 ShareInfoDao::ShareInfoDao(std::shared_ptr<SQLite::Database> db) : db_(std::move(db)) {}
 
 bool ShareInfoDao::insert(const ShareInfo& info) {
-    if (!db_) return false;
-    // Tokens the keychain does not take are not written anywhere, least of all in clear.
-    if (auto kept = keepTokens(info.provider, info.token, info.tokenSec); !kept) {
-        kit::log(kit::LogLevel::Error, "share_info: %s", kept.error().describe().c_str());
-        return false;
-    }
-    return store::succeeded(writeRow(*db_, info));
+  if (!db_) return false;
+  // Tokens the keychain does not take are not written anywhere, least of all in clear.
+  if (auto kept = keepTokens(info.provider, info.token, info.tokenSec); !kept) {
+    kit::log(kit::LogLevel::Error, "share_info: %s", kept.error().describe().c_str());
+    return false;
+  }
+  return store::succeeded(writeRow(*db_, info));
 }
 
 std::optional<ShareInfo> ShareInfoDao::loadShareInfo(const std::string& provider) {
-    if (!db_) return std::nullopt;
-    auto row = readRow(*db_, provider);
-    if (!row && row.error().code == kit::ErrorCode::NotFound) return std::nullopt;  // an answer, not a fault
-    return store::valueOf(std::move(row));
+  if (!db_) return std::nullopt;
+  auto row = readRow(*db_, provider);
+  if (!row && row.error().code == kit::ErrorCode::NotFound) return std::nullopt;  // an answer, not a fault
+  return store::valueOf(std::move(row));
 }
 
 bool ShareInfoDao::switchOff(const std::string& provider) {
-    std::optional<ShareInfo> account = loadShareInfo(provider);
-    if (!account) return false;
-    account->on = false;
-    account->sharing = false;
-    account->token.clear();
-    account->tokenSec.clear();
-    return insert(*account);
+  std::optional<ShareInfo> account = loadShareInfo(provider);
+  if (!account) return false;
+  account->on = false;
+  account->sharing = false;
+  account->token.clear();
+  account->tokenSec.clear();
+  return insert(*account);
 }
 
 ShareInfo ShareInfoDao::autoLoadShareInfo(const std::string& provider) {
-    if (auto info = loadShareInfo(provider)) return *info;
-    ShareInfo unbound;
-    unbound.provider = provider;
-    return unbound;
+  if (auto info = loadShareInfo(provider)) return *info;
+  ShareInfo unbound;
+  unbound.provider = provider;
+  return unbound;
 }
 
 std::vector<ShareInfo> ShareInfoDao::autoLoadAllShareInfoItems() {
-    std::vector<ShareInfo> items;
-    for (const auto& provider : providers()) items.push_back(autoLoadShareInfo(provider));
-    return items;
+  std::vector<ShareInfo> items;
+  for (const auto& provider : providers()) items.push_back(autoLoadShareInfo(provider));
+  return items;
 }
 
 std::optional<std::vector<ShareInfoDao::Row>> ShareInfoDao::executeQuery(FixedSql sql,
-                                                                        const std::vector<std::string>& values) {
-    if (!db_) return std::nullopt;
-    return store::valueOf(queryRows(*db_, sql.text, values));
+                                                                         const std::vector<std::string>& values) {
+  if (!db_) return std::nullopt;
+  return store::valueOf(queryRows(*db_, sql.text, values));
 }

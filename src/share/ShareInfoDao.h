@@ -23,53 +23,53 @@
 #include <vector>
 
 class ShareInfoDao {
-public:
-    // The order in which autoLoadAllShareInfoItems returns the networks; callers index by it.
-    static const std::vector<std::string>& providers();
+ public:
+  // The order in which autoLoadAllShareInfoItems returns the networks; callers index by it.
+  static const std::vector<std::string>& providers();
 
-    // Opens Documents/sqlite/"shared.sqlite" (making the folder) and creates table share_info; logs
-    // "Could not open db." and returns null when it does not open.
-    static std::shared_ptr<SQLite::Database> openUserDb();
-    static std::filesystem::path userDbPath();
-    // The user database the app opened at launch, used by stores made with the default constructor.
-    static void setUserDb(std::shared_ptr<SQLite::Database> db);
-    static std::shared_ptr<SQLite::Database> userDb();
-    // A store with a connection of its own to the user database (for a worker thread); it never
-    // creates the file. Its db() is null when the file does not open.
-    static ShareInfoDao withOwnConnection();
+  // Opens Documents/sqlite/"shared.sqlite" (making the folder) and creates table share_info; logs
+  // "Could not open db." and returns null when it does not open.
+  static std::shared_ptr<SQLite::Database> openUserDb();
+  static std::filesystem::path userDbPath();
+  // The user database the app opened at launch, used by stores made with the default constructor.
+  static void setUserDb(std::shared_ptr<SQLite::Database> db);
+  static std::shared_ptr<SQLite::Database> userDb();
+  // A store with a connection of its own to the user database (for a worker thread); it never
+  // creates the file. Its db() is null when the file does not open.
+  static ShareInfoDao withOwnConnection();
 
-    ShareInfoDao();
-    explicit ShareInfoDao(std::shared_ptr<SQLite::Database> db);
+  ShareInfoDao();
+  explicit ShareInfoDao(std::shared_ptr<SQLite::Database> db);
 
-    // Writes the record with bound values, its tokens to the keychain (empty ones are removed there);
-    // false when there is no database or a write fails.
-    bool insert(const ShareInfo& info);
-    // Unbinds the provider's account: not on, not shared to, its tokens removed. False when it has no
-    // row or the write fails.
-    bool switchOff(const std::string& provider);
-    // The provider's row, or nullopt when it has none (or there is no database).
-    std::optional<ShareInfo> loadShareInfo(const std::string& provider);
-    // The provider's row, or an unbound record of that provider (not stored).
-    ShareInfo autoLoadShareInfo(const std::string& provider);
-    // Five records in the order of providers().
-    std::vector<ShareInfo> autoLoadAllShareInfoItems();
+  // Writes the record with bound values, its tokens to the keychain (empty ones are removed there);
+  // false when there is no database or a write fails.
+  bool insert(const ShareInfo& info);
+  // Unbinds the provider's account: not on, not shared to, its tokens removed. False when it has no
+  // row or the write fails.
+  bool switchOff(const std::string& provider);
+  // The provider's row, or nullopt when it has none (or there is no database).
+  std::optional<ShareInfo> loadShareInfo(const std::string& provider);
+  // The provider's row, or an unbound record of that provider (not stored).
+  ShareInfo autoLoadShareInfo(const std::string& provider);
+  // Five records in the order of providers().
+  std::vector<ShareInfo> autoLoadAllShareInfoItems();
 
-    // A statement of the app's own: a string literal, so that nothing from outside ever becomes SQL
-    // (outside values go in `values`, bound to the statement's "?" in order).
-    struct FixedSql {
-        consteval FixedSql(const char* sql) : text(sql) {}
-        const char* text;
-    };
-    // One row of a query: each column's text by its name (NULL reads as "").
-    using Row = std::map<std::string, std::string>;
-    // Runs one query on the user database and gives its rows; nullopt, logged, when there is no
-    // database, the statement is not a single one that only reads, the values do not match its
-    // parameters, or the query fails.
-    std::optional<std::vector<Row>> executeQuery(FixedSql sql, const std::vector<std::string>& values = {});
+  // A statement of the app's own: a string literal, so that nothing from outside ever becomes SQL
+  // (outside values go in `values`, bound to the statement's "?" in order).
+  struct FixedSql {
+    consteval FixedSql(const char* sql) : text(sql) {}
+    const char* text;
+  };
+  // One row of a query: each column's text by its name (NULL reads as "").
+  using Row = std::map<std::string, std::string>;
+  // Runs one query on the user database and gives its rows; nullopt, logged, when there is no
+  // database, the statement is not a single one that only reads, the values do not match its
+  // parameters, or the query fails.
+  std::optional<std::vector<Row>> executeQuery(FixedSql sql, const std::vector<std::string>& values = {});
 
-    const std::shared_ptr<SQLite::Database>& db() const { return db_; }
-    void setDb(std::shared_ptr<SQLite::Database> db) { db_ = std::move(db); }
+  const std::shared_ptr<SQLite::Database>& db() const { return db_; }
+  void setDb(std::shared_ptr<SQLite::Database> db) { db_ = std::move(db); }
 
-private:
-    std::shared_ptr<SQLite::Database> db_;
+ private:
+  std::shared_ptr<SQLite::Database> db_;
 };

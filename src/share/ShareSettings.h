@@ -6,10 +6,10 @@
 
 namespace share::settings {
 
-extern const kit::Setting vanuApiHost;   // "vanu.api_host": send_blog.php
-extern const kit::Setting vanuBlogHost;  // "vanu.blog_host": weibo_post.php
-extern const kit::Setting recipeSite;    // "share.recipe_site": recipe pages "/book/<id>.html", no trailing slash
-extern const kit::Setting maxFailedJobs; // "share.max_failed_jobs": failed jobs the send queue keeps
+extern const kit::Setting vanuApiHost;    // "vanu.api_host": send_blog.php
+extern const kit::Setting vanuBlogHost;   // "vanu.blog_host": weibo_post.php
+extern const kit::Setting recipeSite;     // "share.recipe_site": recipe pages "/book/<id>.html", no trailing slash
+extern const kit::Setting maxFailedJobs;  // "share.max_failed_jobs": failed jobs the send queue keeps
 // "vanu.request_deadline_seconds": the longest a community request (post, log-in, sign-up, follow
 // list) may take in all; its time-out counts silence only, which a server trickling bytes never leaves.
 extern const kit::Setting vanuRequestDeadlineSeconds;

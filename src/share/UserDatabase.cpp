@@ -16,35 +16,35 @@ constexpr const char* kFriendTable = "friend_tbl";
 std::filesystem::path friendDatabasePath() { return kit::Paths::documents() / "weibo_friends.sqlite3"; }
 
 void seedFriendDatabase() {
-    const std::filesystem::path target = friendDatabasePath();
-    const bool present = kit::files::exists(target);
-    if (present && store::isSoundDatabase(target, kFriendTable)) return;
-    if (present) kit::logText(kit::LogLevel::Error, "weibo_friends.sqlite3 is damaged; copying the seed again");
-    // Whole or not at all: the copy is written beside the target and renamed into place, so a kill
-    // midway never leaves half a database.
-    auto seed = kit::files::readAll(kit::Paths::resource("weibo_friends.sqlite3"));
-    if (!seed) {
-        kit::log(kit::LogLevel::Error, "%s", seed.error().describe().c_str());
-        return;
-    }
-    if (auto written = kit::files::writeAtomically(target, *seed); !written) {
-        kit::log(kit::LogLevel::Error, "%s", written.error().describe().c_str());
-        return;
-    }
-    if (!store::isSoundDatabase(target, kFriendTable)) {
-        kit::logText(kit::LogLevel::Error, "weibo_friends.sqlite3: the package's seed is damaged");
-    }
+  const std::filesystem::path target = friendDatabasePath();
+  const bool present = kit::files::exists(target);
+  if (present && store::isSoundDatabase(target, kFriendTable)) return;
+  if (present) kit::logText(kit::LogLevel::Error, "weibo_friends.sqlite3 is damaged; copying the seed again");
+  // Whole or not at all: the copy is written beside the target and renamed into place, so a kill
+  // midway never leaves half a database.
+  auto seed = kit::files::readAll(kit::Paths::resource("weibo_friends.sqlite3"));
+  if (!seed) {
+    kit::log(kit::LogLevel::Error, "%s", seed.error().describe().c_str());
+    return;
+  }
+  if (auto written = kit::files::writeAtomically(target, *seed); !written) {
+    kit::log(kit::LogLevel::Error, "%s", written.error().describe().c_str());
+    return;
+  }
+  if (!store::isSoundDatabase(target, kFriendTable)) {
+    kit::logText(kit::LogLevel::Error, "weibo_friends.sqlite3: the package's seed is damaged");
+  }
 }
 
 bool useUserDb() {
-    std::shared_ptr<SQLite::Database> db = ShareInfoDao::openUserDb();
-    ShareInfoDao::setUserDb(db);
-    return db != nullptr;
+  std::shared_ptr<SQLite::Database> db = ShareInfoDao::openUserDb();
+  ShareInfoDao::setUserDb(db);
+  return db != nullptr;
 }
 
 bool initUserDb() {
-    seedFriendDatabase();
-    return useUserDb();
+  seedFriendDatabase();
+  return useUserDb();
 }
 
 }  // namespace share

@@ -16,52 +16,52 @@
 #include "share/VanuSignIn.h"
 
 bool VanuQuickLogin::logsInById(const std::string& name) {
-    return std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+  return std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
 }
 
 std::string VanuQuickLogin::loginPath(const std::string& name, const std::string& passwordDigest) {
-    // The leading slash after the service root is what the service has always been sent.
-    return std::string("/MobileAPI/User/login_md5.php?") + (logsInById(name) ? "uid=" : "name=") +
-           URLEncodedString(name) + "&pass=" + URLEncodedString(passwordDigest);
+  // The leading slash after the service root is what the service has always been sent.
+  return std::string("/MobileAPI/User/login_md5.php?") + (logsInById(name) ? "uid=" : "name=") +
+         URLEncodedString(name) + "&pass=" + URLEncodedString(passwordDigest);
 }
 
 void VanuQuickLogin::login(const std::string& name, const std::string& password) {
-    if (request_) request_->cancel();
-    request_.reset();
-    name_ = name;
-    password_ = password;
-    auto url = NetworkUtils::creatRequestUrl(loginPath(name, md5(password)));
-    if (!url) return fail(Failure::Transport);
-    request_ = kit::HttpRequest::create(*url);
-    request_->setTimeout(std::chrono::seconds(30));
-    request_->setDeadlineSeconds(share::settings::vanuRequestDeadlineSeconds.number());
-    request_->setUserInfo({{"identify", logsInById(name) ? "userId" : "userName"}});
-    request_->onFinished = [this](kit::HttpRequest& r) { finished(r); };
-    request_->onFailed = [this](kit::HttpRequest&) { fail(Failure::Transport); };
-    request_->start(guard_);
+  if (request_) request_->cancel();
+  request_.reset();
+  name_ = name;
+  password_ = password;
+  auto url = NetworkUtils::creatRequestUrl(loginPath(name, md5(password)));
+  if (!url) return fail(Failure::Transport);
+  request_ = kit::HttpRequest::create(*url);
+  request_->setTimeout(std::chrono::seconds(30));
+  request_->setDeadlineSeconds(share::settings::vanuRequestDeadlineSeconds.number());
+  request_->setUserInfo({{"identify", logsInById(name) ? "userId" : "userName"}});
+  request_->onFinished = [this](kit::HttpRequest& r) { finished(r); };
+  request_->onFailed = [this](kit::HttpRequest&) { fail(Failure::Transport); };
+  request_->start(guard_);
 }
 
 void VanuQuickLogin::finished(kit::HttpRequest& request) {
-    const std::string& body = request.responseString();
-    share::logReply("vanu login reply", request);
-    const auto reply = share::readCommunityReply(request.responseStatusCode(), body);
-    if (!reply) return fail(reply.error().code == kit::ErrorCode::Parse ? Failure::BadXml : Failure::Refused);
-    const auto& result = reply->result;
-    const auto& vanuId = reply->vanuId;
-    if (result == "4000") return fail(Failure::Refused);
-    if (!result || !vanuId || *result != "0000" || share::utf16Length(*vanuId) < 3) return fail(Failure::OtherResult);
+  const std::string& body = request.responseString();
+  share::logReply("vanu login reply", request);
+  const auto reply = share::readCommunityReply(request.responseStatusCode(), body);
+  if (!reply) return fail(reply.error().code == kit::ErrorCode::Parse ? Failure::BadXml : Failure::Refused);
+  const auto& result = reply->result;
+  const auto& vanuId = reply->vanuId;
+  if (result == "4000") return fail(Failure::Refused);
+  if (!result || !vanuId || *result != "0000" || share::utf16Length(*vanuId) < 3) return fail(Failure::OtherResult);
 
-    const std::string id = *vanuId;
-    auto keep = std::move(request_);  // the request lives until its callback returns
-    const bool stored = share::signInToVanu(id, password_, name_, "ByUserName");
-    password_.clear();
-    if (!stored) return fail(Failure::NotStored);
-    // A copy: whoever hears the outcome may let go of this log-in meanwhile.
-    if (auto succeeded = onSuccess) succeeded(id);
+  const std::string id = *vanuId;
+  auto keep = std::move(request_);  // the request lives until its callback returns
+  const bool stored = share::signInToVanu(id, password_, name_, "ByUserName");
+  password_.clear();
+  if (!stored) return fail(Failure::NotStored);
+  // A copy: whoever hears the outcome may let go of this log-in meanwhile.
+  if (auto succeeded = onSuccess) succeeded(id);
 }
 
 void VanuQuickLogin::fail(Failure failure) {
-    auto keep = std::move(request_);
-    password_.clear();
-    if (auto failed = onFailure) failed(failure);
+  auto keep = std::move(request_);
+  password_.clear();
+  if (auto failed = onFailure) failed(failure);
 }

@@ -14,27 +14,27 @@
 #include "kit/LifeGuard.h"
 
 class VanuQuickLogin {
-public:
-    // Why a log-in failed; NotStored: the service took it, but this device could not keep it.
-    enum class Failure { Refused = 1, OtherResult = 2, Transport = 3, BadXml = 4, NotStored = 5 };
+ public:
+  // Why a log-in failed; NotStored: the service took it, but this device could not keep it.
+  enum class Failure { Refused = 1, OtherResult = 2, Transport = 3, BadXml = 4, NotStored = 5 };
 
-    std::function<void(const std::string& vanuId)> onSuccess;
-    std::function<void(Failure)> onFailure;
+  std::function<void(const std::string& vanuId)> onSuccess;
+  std::function<void(Failure)> onFailure;
 
-    // True for a name of decimal digits only: it logs in by user id.
-    static bool logsInById(const std::string& name);
-    // The path under the service root, values escaped ("/MobileAPI/User/login_md5.php?name=...").
-    static std::string loginPath(const std::string& name, const std::string& passwordDigest);
+  // True for a name of decimal digits only: it logs in by user id.
+  static bool logsInById(const std::string& name);
+  // The path under the service root, values escaped ("/MobileAPI/User/login_md5.php?name=...").
+  static std::string loginPath(const std::string& name, const std::string& passwordDigest);
 
-    // Starts the log-in; a running one is cancelled and reports nothing.
-    void login(const std::string& name, const std::string& password);
-    bool isRunning() const { return request_ != nullptr; }
+  // Starts the log-in; a running one is cancelled and reports nothing.
+  void login(const std::string& name, const std::string& password);
+  bool isRunning() const { return request_ != nullptr; }
 
-private:
-    void finished(kit::HttpRequest& request);
-    void fail(Failure failure);
+ private:
+  void finished(kit::HttpRequest& request);
+  void fail(Failure failure);
 
-    std::string name_, password_;
-    std::shared_ptr<kit::HttpRequest> request_;
-    kit::LifeGuard guard_;
+  std::string name_, password_;
+  std::shared_ptr<kit::HttpRequest> request_;
+  kit::LifeGuard guard_;
 };

@@ -14,27 +14,27 @@
 // What the favourites list shows of a favourite. The whole record is its archive's
 // (CookItemArchive), read only when the favourite is opened: a list of thousands stays light.
 struct FavouriteRow {
-    std::string cbId;
-    std::string cbName;
-    std::string cbSmallPic;
+  std::string cbId;
+  std::string cbName;
+  std::string cbSmallPic;
 
-    bool operator==(const FavouriteRow&) const = default;
+  bool operator==(const FavouriteRow&) const = default;
 };
 
 class CookDataBase {
-public:
-    static std::filesystem::path dataFilePath();
-    enum class Opened { Yes, Afresh, No };
-    // Creates the file and its table when either is missing; rows already stored are kept. Afresh
-    // when a damaged file was set aside for a new one; No when the file does not open.
-    static Opened create_cook_db();
-    // Refuses a record with an empty cbId or cbName without touching the file. Storing a recipe again
-    // replaces its row, so it gets a fresh time and comes first.
-    static bool insert_collect(const CookItem& item);
-    // True also when no row had that id.
-    static bool delete_collect(const std::string& cbId);
-    static bool delete_collect_all();
-    static bool has_collect(const std::string& cbId);
-    // Newest first. nullopt when the file does not open or its rows cannot be read.
-    static std::optional<std::vector<FavouriteRow>> query_collect_all();
+ public:
+  static std::filesystem::path dataFilePath();
+  enum class Opened { Yes, Afresh, No };
+  // Creates the file and its table when either is missing; rows already stored are kept. Afresh
+  // when a damaged file was set aside for a new one; No when the file does not open.
+  static Opened create_cook_db();
+  // Refuses a record with an empty cbId or cbName without touching the file. Storing a recipe again
+  // replaces its row, so it gets a fresh time and comes first.
+  static bool insert_collect(const CookItem& item);
+  // True also when no row had that id.
+  static bool delete_collect(const std::string& cbId);
+  static bool delete_collect_all();
+  static bool has_collect(const std::string& cbId);
+  // Newest first. nullopt when the file does not open or its rows cannot be read.
+  static std::optional<std::vector<FavouriteRow>> query_collect_all();
 };

@@ -15,139 +15,141 @@ constexpr const char* kCookbookFile = "cookbook.db";
 
 // Makes the table when the file has none: true when it was made.
 kit::Result<bool> ensureTable(SQLite::Database& db) {
-    return store::attempt(kCookbookFile, [&]() -> kit::Result<bool> {
-        if (db.tableExists("cook")) return false;
-        db.exec("CREATE TABLE cook (cookid text, cookname text)");
-        return true;
-    });
+  return store::attempt(kCookbookFile, [&]() -> kit::Result<bool> {
+    if (db.tableExists("cook")) return false;
+    db.exec("CREATE TABLE cook (cookid text, cookname text)");
+    return true;
+  });
 }
 
 kit::Result<std::vector<std::string>> allIds(SQLite::Database& db) {
-    return store::attempt(kCookbookFile, [&]() -> kit::Result<std::vector<std::string>> {
-        SQLite::Statement query(db, "SELECT cookid FROM cook ORDER BY rowid DESC");
-        std::vector<std::string> ids;
-        // A list written before a recipe could be listed only once may hold it twice: once here.
-        std::unordered_set<std::string> seen;
-        while (query.executeStep()) {
-            std::string id = query.getColumn(0).getString();
-            if (!id.empty() && seen.insert(id).second) ids.push_back(std::move(id));
-        }
-        return ids;
-    });
+  return store::attempt(kCookbookFile, [&]() -> kit::Result<std::vector<std::string>> {
+    SQLite::Statement query(db, "SELECT cookid FROM cook ORDER BY rowid DESC");
+    std::vector<std::string> ids;
+    // A list written before a recipe could be listed only once may hold it twice: once here.
+    std::unordered_set<std::string> seen;
+    while (query.executeStep()) {
+      std::string id = query.getColumn(0).getString();
+      if (!id.empty() && seen.insert(id).second) ids.push_back(std::move(id));
+    }
+    return ids;
+  });
 }
 
 kit::Result<bool> hasCook(SQLite::Database& db, const std::string& id) {
-    return store::attempt(kCookbookFile, [&]() -> kit::Result<bool> {
-        SQLite::Statement query(db, "SELECT cookname FROM cook WHERE cookid = ?");
-        query.bind(1, id);
-        return query.executeStep();
-    });
+  return store::attempt(kCookbookFile, [&]() -> kit::Result<bool> {
+    SQLite::Statement query(db, "SELECT cookname FROM cook WHERE cookid = ?");
+    query.bind(1, id);
+    return query.executeStep();
+  });
 }
 
 // Runs one statement with the recipe id bound: the number of rows it changed.
 kit::Result<int> changedWithId(const char* sql, const std::string& id, const std::string* name = nullptr) {
-    auto db = store::tryOpen(CookbookDBTools::dbPath());
-    if (!db) return std::unexpected(db.error());
-    return store::attempt(kCookbookFile, [&]() -> kit::Result<int> {
-        SQLite::Statement statement(**db, sql);
-        statement.bind(1, id);
-        if (name) statement.bind(2, *name);
-        return statement.exec();
-    });
+  auto db = store::tryOpen(CookbookDBTools::dbPath());
+  if (!db) return std::unexpected(db.error());
+  return store::attempt(kCookbookFile, [&]() -> kit::Result<int> {
+    SQLite::Statement statement(**db, sql);
+    statement.bind(1, id);
+    if (name) statement.bind(2, *name);
+    return statement.exec();
+  });
 }
 
 kit::Result<void> runWithId(const char* sql, const std::string& id, const std::string* name = nullptr) {
-    auto changed = changedWithId(sql, id, name);
-    if (!changed) return std::unexpected(changed.error());
-    return {};
+  auto changed = changedWithId(sql, id, name);
+  if (!changed) return std::unexpected(changed.error());
+  return {};
 }
 
 }  // namespace
 
 std::filesystem::path CookbookDBTools::dbPath() {
-    const auto path = store::documentsFile("cookbook.db");
-    // The table is checked, not only the file: a kill between creating the file and its table
-    // leaves an empty file, which would otherwise fail every later call. A file that is no database
-    // is left for the operations to fail on.
-    auto db = store::openDatabase(path);
-    if (!db) return path;
-    if (auto made = ensureTable(*db)) {
-        if (*made) kit::logText(kit::LogLevel::Info, "创建成功");
-    } else {
-        kit::logText(kit::LogLevel::Error, "创建失败");
-    }
-    return path;
+  const auto path = store::documentsFile("cookbook.db");
+  // The table is checked, not only the file: a kill between creating the file and its table
+  // leaves an empty file, which would otherwise fail every later call. A file that is no database
+  // is left for the operations to fail on.
+  auto db = store::openDatabase(path);
+  if (!db) return path;
+  if (auto made = ensureTable(*db)) {
+    if (*made) kit::logText(kit::LogLevel::Info, "创建成功");
+  } else {
+    kit::logText(kit::LogLevel::Error, "创建失败");
+  }
+  return path;
 }
 
 bool CookbookDBTools::addCookItemToListDB(const CookItem& item) {
-    if (!isPlainFileName(item.cbId)) {
-        kit::logText(kit::LogLevel::Warning, "not a cookitem");
-        return false;
-    }
-    const bool hadRecord = CookItemArchive::hasListArchiveWithCookID(item.cbId);
-    if (!CookItemArchive::storeCookItemToListWithCookItem(item)) return false;
-    // A recipe already on the list keeps its one row; only its archive was written again.
-    auto added = changedWithId("INSERT INTO cook (cookid, cookname) SELECT ?1, ?2 WHERE NOT EXISTS "
-                               "(SELECT 1 FROM cook WHERE cookid = ?1)",
-                               item.cbId, &item.cbName);
-    if (!added) {
-        kit::logText(kit::LogLevel::Error, added.error().message);
-        kit::log(kit::LogLevel::Error, "插入失败 %s", item.cbName.c_str());
-        // An archive written only now goes again; one that was there before stays for its row.
-        if (!hadRecord) (void)CookItemArchive::deleteCookItemFromListWithCookID(item.cbId);
-        return false;
-    }
-    return true;
+  if (!isPlainFileName(item.cbId)) {
+    kit::logText(kit::LogLevel::Warning, "not a cookitem");
+    return false;
+  }
+  const bool hadRecord = CookItemArchive::hasListArchiveWithCookID(item.cbId);
+  if (!CookItemArchive::storeCookItemToListWithCookItem(item)) return false;
+  // A recipe already on the list keeps its one row; only its archive was written again.
+  auto added = changedWithId(
+      "INSERT INTO cook (cookid, cookname) SELECT ?1, ?2 WHERE NOT EXISTS "
+      "(SELECT 1 FROM cook WHERE cookid = ?1)",
+      item.cbId, &item.cbName);
+  if (!added) {
+    kit::logText(kit::LogLevel::Error, added.error().message);
+    kit::log(kit::LogLevel::Error, "插入失败 %s", item.cbName.c_str());
+    // An archive written only now goes again; one that was there before stays for its row.
+    if (!hadRecord) (void)CookItemArchive::deleteCookItemFromListWithCookID(item.cbId);
+    return false;
+  }
+  return true;
 }
 
 bool CookbookDBTools::deleteCookItemFromListDB(const CookItem& item) {
-    if (item.cbId.empty()) return false;
-    // The row goes first: when it cannot be deleted the recipe stays on the list with its archive,
-    // instead of a row whose record is gone.
-    if (!store::succeeded(runWithId("DELETE FROM cook WHERE cookid = ?", item.cbId))) return false;
-    return CookItemArchive::deleteCookItemFromListWithCookID(item.cbId);
+  if (item.cbId.empty()) return false;
+  // The row goes first: when it cannot be deleted the recipe stays on the list with its archive,
+  // instead of a row whose record is gone.
+  if (!store::succeeded(runWithId("DELETE FROM cook WHERE cookid = ?", item.cbId))) return false;
+  return CookItemArchive::deleteCookItemFromListWithCookID(item.cbId);
 }
 
 std::vector<std::string> CookbookDBTools::restoreAllCookbookID() {
-    return listedCookbookIDs().value_or(std::vector<std::string>{});
+  return listedCookbookIDs().value_or(std::vector<std::string>{});
 }
 
 std::optional<std::vector<std::string>> CookbookDBTools::listedCookbookIDs() {
-    auto db = store::openDatabase(dbPath());
-    if (!db) return std::nullopt;
-    return store::valueOf(allIds(*db));
+  auto db = store::openDatabase(dbPath());
+  if (!db) return std::nullopt;
+  return store::valueOf(allIds(*db));
 }
 
 void CookbookDBTools::create_list_db() {
-    const auto path = store::documentsFile(kCookbookFile);
-    auto opened = store::openReplacingDamaged(path, "购物清单");
-    if (!opened.db) return;
-    if (!store::valueOf(ensureTable(*opened.db))) return;
-    opened.db.reset();
-    const char* folder = CookItemArchive::kListFolder;
-    if (opened.replaced) {
-        // Oldest first, so that the last added comes first in the list again.
-        for (const CookItem& record : CookItemArchive::readableRecordsOldestFirst(folder)) {
-            (void)store::succeeded(runWithId("INSERT INTO cook (cookid, cookname) VALUES (?, ?)", record.cbId, &record.cbName));
-        }
+  const auto path = store::documentsFile(kCookbookFile);
+  auto opened = store::openReplacingDamaged(path, "购物清单");
+  if (!opened.db) return;
+  if (!store::valueOf(ensureTable(*opened.db))) return;
+  opened.db.reset();
+  const char* folder = CookItemArchive::kListFolder;
+  if (opened.replaced) {
+    // Oldest first, so that the last added comes first in the list again.
+    for (const CookItem& record : CookItemArchive::readableRecordsOldestFirst(folder)) {
+      (void)store::succeeded(
+          runWithId("INSERT INTO cook (cookid, cookname) VALUES (?, ?)", record.cbId, &record.cbName));
     }
-    // The list screen drops rows whose record is gone as it reads them; records without a row go here.
-    auto ids = listedCookbookIDs();
-    if (!ids) return;
-    CookItemArchive::removeRecordsWithoutRow(folder, std::unordered_set<std::string>(ids->begin(), ids->end()));
+  }
+  // The list screen drops rows whose record is gone as it reads them; records without a row go here.
+  auto ids = listedCookbookIDs();
+  if (!ids) return;
+  CookItemArchive::removeRecordsWithoutRow(folder, std::unordered_set<std::string>(ids->begin(), ids->end()));
 }
 
 bool CookbookDBTools::checkIfInListDB(const CookItem& item) {
-    if (item.cbId.empty()) return false;
-    auto db = store::openDatabase(dbPath());
-    if (!db) return false;
-    return store::valueOf(hasCook(*db, item.cbId)).value_or(false);
+  if (item.cbId.empty()) return false;
+  auto db = store::openDatabase(dbPath());
+  if (!db) return false;
+  return store::valueOf(hasCook(*db, item.cbId)).value_or(false);
 }
 
 bool CookbookDBTools::deleteAllCookItemFromListDB() {
-    auto db = store::openDatabase(dbPath());
-    if (!db) return false;
-    if (!store::succeeded(store::execute(*db, kCookbookFile, "DELETE FROM cook"))) return false;
-    db.reset();
-    return CookItemArchive::deleteAllCookItemFromList();
+  auto db = store::openDatabase(dbPath());
+  if (!db) return false;
+  if (!store::succeeded(store::execute(*db, kCookbookFile, "DELETE FROM cook"))) return false;
+  db.reset();
+  return CookItemArchive::deleteAllCookItemFromList();
 }

@@ -13,29 +13,29 @@
 #include <vector>
 
 class CookbookDBTools {
-public:
-    // Documents/"cookbook.db", with its table made first when the file or the table is missing
-    // (printing "创建成功 " or "创建失败 ").
-    static std::filesystem::path dbPath();
-    // At launch, before any screen reads the list: a damaged file (or a folder in its place) is set
-    // aside and the list is made afresh from the records that survive in Documents/"list" (the
-    // user is told once, store/DamagedStores.h); records without their row and the temporary files
-    // of a write cut short are removed.
-    static void create_list_db();
-    // True when both the row and the archive were written. A record whose id cannot name an archive
-    // is refused before anything is written; when the row cannot be written an archive written
-    // only now is taken back, so the two never disagree. A recipe already on the list keeps its one
-    // row (and its place); its archive is written again.
-    static bool addCookItemToListDB(const CookItem& item);
-    // Removes every row of the recipe, then its archive; true when both went. When the rows cannot
-    // be deleted the archive is kept.
-    static bool deleteCookItemFromListDB(const CookItem& item);
-    // Ids on the list, the last added first, each once; empty ids are skipped.
-    static std::vector<std::string> restoreAllCookbookID();
-    // The same, nullopt when the file does not open or its rows cannot be read.
-    static std::optional<std::vector<std::string>> listedCookbookIDs();
-    static bool checkIfInListDB(const CookItem& item);
-    // Removes every row and every list archive; false when the table could not be emptied or the
-    // "list" folder held no file.
-    static bool deleteAllCookItemFromListDB();
+ public:
+  // Documents/"cookbook.db", with its table made first when the file or the table is missing
+  // (printing "创建成功 " or "创建失败 ").
+  static std::filesystem::path dbPath();
+  // At launch, before any screen reads the list: a damaged file (or a folder in its place) is set
+  // aside and the list is made afresh from the records that survive in Documents/"list" (the
+  // user is told once, store/DamagedStores.h); records without their row and the temporary files
+  // of a write cut short are removed.
+  static void create_list_db();
+  // True when both the row and the archive were written. A record whose id cannot name an archive
+  // is refused before anything is written; when the row cannot be written an archive written
+  // only now is taken back, so the two never disagree. A recipe already on the list keeps its one
+  // row (and its place); its archive is written again.
+  static bool addCookItemToListDB(const CookItem& item);
+  // Removes every row of the recipe, then its archive; true when both went. When the rows cannot
+  // be deleted the archive is kept.
+  static bool deleteCookItemFromListDB(const CookItem& item);
+  // Ids on the list, the last added first, each once; empty ids are skipped.
+  static std::vector<std::string> restoreAllCookbookID();
+  // The same, nullopt when the file does not open or its rows cannot be read.
+  static std::optional<std::vector<std::string>> listedCookbookIDs();
+  static bool checkIfInListDB(const CookItem& item);
+  // Removes every row and every list archive; false when the table could not be emptied or the
+  // "list" folder held no file.
+  static bool deleteAllCookItemFromListDB();
 };

@@ -12,23 +12,23 @@ std::vector<std::string> gUnreadable;
 }  // namespace
 
 void noteReplacedStore(const std::string& what) {
-    std::lock_guard lock(gMutex);
-    gReplaced.push_back(what);
+  std::lock_guard lock(gMutex);
+  gReplaced.push_back(what);
 }
 
 std::vector<std::string> takeReplacedStores() {
-    std::lock_guard lock(gMutex);
-    return std::exchange(gReplaced, {});
+  std::lock_guard lock(gMutex);
+  return std::exchange(gReplaced, {});
 }
 
 void noteUnreadableStore(const std::string& what) {
-    std::lock_guard lock(gMutex);
-    gUnreadable.push_back(what);
+  std::lock_guard lock(gMutex);
+  gUnreadable.push_back(what);
 }
 
 std::vector<std::string> takeUnreadableStores() {
-    std::lock_guard lock(gMutex);
-    return std::exchange(gUnreadable, {});
+  std::lock_guard lock(gMutex);
+  return std::exchange(gUnreadable, {});
 }
 
 }  // namespace store

@@ -20,64 +20,64 @@
 #include <string_view>
 
 class DiskCache {
-public:
-    static constexpr std::chrono::seconds kRecipeListLifetime{604800};    // 7 days
-    static constexpr std::chrono::seconds kCategoryListLifetime{259200};  // 3 days: category and user lists
-    static constexpr std::chrono::seconds kDefaultLifetime{86400};        // 1 day
+ public:
+  static constexpr std::chrono::seconds kRecipeListLifetime{604800};    // 7 days
+  static constexpr std::chrono::seconds kCategoryListLifetime{259200};  // 3 days: category and user lists
+  static constexpr std::chrono::seconds kDefaultLifetime{86400};        // 1 day
 
-    // The cache of the current home (Paths::caches()/"DiskCache"); it follows LUMORA_HOME.
-    static DiskCache& sharedCache();
+  // The cache of the current home (Paths::caches()/"DiskCache"); it follows LUMORA_HOME.
+  static DiskCache& sharedCache();
 
-    explicit DiskCache(std::filesystem::path folder);
+  explicit DiskCache(std::filesystem::path folder);
 
-    const std::filesystem::path& folder() const { return folder_; }
+  const std::filesystem::path& folder() const { return folder_; }
 
-    bool hasCacheForKey(std::string_view key) const;
-    std::optional<std::string> dataForKey(std::string_view key) const;
-    // False when the key is not a plain file name or the entry cannot be written.
-    bool setData(std::string_view key, std::string_view data, std::chrono::seconds lifetime = kDefaultLifetime);
+  bool hasCacheForKey(std::string_view key) const;
+  std::optional<std::string> dataForKey(std::string_view key) const;
+  // False when the key is not a plain file name or the entry cannot be written.
+  bool setData(std::string_view key, std::string_view data, std::chrono::seconds lifetime = kDefaultLifetime);
 
-    std::optional<std::string> stringForKey(std::string_view key) const { return dataForKey(key); }
-    bool setString(std::string_view key, std::string_view text, std::chrono::seconds lifetime = kDefaultLifetime) {
-        return setData(key, text, lifetime);
-    }
+  std::optional<std::string> stringForKey(std::string_view key) const { return dataForKey(key); }
+  bool setString(std::string_view key, std::string_view text, std::chrono::seconds lifetime = kDefaultLifetime) {
+    return setData(key, text, lifetime);
+  }
 
-    void removeCacheForKey(std::string_view key);
-    // Empties the cache; false when something could not be removed.
-    bool clearCache();
-    // Bytes held by the entries on disk, expired ones included until they are read or cleared.
-    // It lists the whole folder: call it off the main thread.
-    std::uint64_t sizeInBytes() const;
+  void removeCacheForKey(std::string_view key);
+  // Empties the cache; false when something could not be removed.
+  bool clearCache();
+  // Bytes held by the entries on disk, expired ones included until they are read or cleared.
+  // It lists the whole folder: call it off the main thread.
+  std::uint64_t sizeInBytes() const;
 
-    // How much the cache may hold: entries written longer ago than maxAge go, then the oldest
-    // until the rest fit in maxBytes.
-    struct Bound {
-        std::uint64_t maxBytes;
-        std::chrono::seconds maxAge;
-    };
-    // The bound of the settings "cache.max_bytes" and "cache.max_age_days"; a value that cannot
-    // work (0 or less) is refused with a warning and its default kept.
-    static Bound configuredBound();
-    // Brings the cache within `bound` now, oldest entries first (by the time each was written);
-    // returns the bytes left. Lists the whole folder: off the main thread.
-    std::uint64_t prune(const Bound& bound) const;
+  // How much the cache may hold: entries written longer ago than maxAge go, then the oldest
+  // until the rest fit in maxBytes.
+  struct Bound {
+    std::uint64_t maxBytes;
+    std::chrono::seconds maxAge;
+  };
+  // The bound of the settings "cache.max_bytes" and "cache.max_age_days"; a value that cannot
+  // work (0 or less) is refused with a warning and its default kept.
+  static Bound configuredBound();
+  // Brings the cache within `bound` now, oldest entries first (by the time each was written);
+  // returns the bytes left. Lists the whole folder: off the main thread.
+  std::uint64_t prune(const Bound& bound) const;
 
-private:
-    std::filesystem::path entryPath(std::string_view key) const;
-    // Applies the configured bound on a worker after the first writes of a run, and again whenever
-    // the bytes written since would take the cache past it.
-    void noteWritten(std::uint64_t bytes);
+ private:
+  std::filesystem::path entryPath(std::string_view key) const;
+  // Applies the configured bound on a worker after the first writes of a run, and again whenever
+  // the bytes written since would take the cache past it.
+  void noteWritten(std::uint64_t bytes);
 
-    // Shared with the pruning worker, which may outlive the cache (a test's).
-    struct Pruning {
-        std::atomic<bool> running{false};
-        std::atomic<bool> again{false};
-        std::atomic<std::uint64_t> estimatedBytes{0};  // the last prune's result plus what was written since
-    };
+  // Shared with the pruning worker, which may outlive the cache (a test's).
+  struct Pruning {
+    std::atomic<bool> running{false};
+    std::atomic<bool> again{false};
+    std::atomic<std::uint64_t> estimatedBytes{0};  // the last prune's result plus what was written since
+  };
 
-    std::filesystem::path folder_;
-    std::atomic<unsigned> writes_{0};
-    std::once_flag boundRead_;  // the settings are read once, at the first prune
-    Bound bound_{};
-    std::shared_ptr<Pruning> pruning_ = std::make_shared<Pruning>();
+  std::filesystem::path folder_;
+  std::atomic<unsigned> writes_{0};
+  std::once_flag boundRead_;  // the settings are read once, at the first prune
+  Bound bound_{};
+  std::shared_ptr<Pruning> pruning_ = std::make_shared<Pruning>();
 };

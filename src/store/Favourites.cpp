@@ -9,43 +9,43 @@
 namespace favourites {
 
 void openAtStartUp() {
-    const auto opened = CookDataBase::create_cook_db();
-    if (opened == CookDataBase::Opened::No) return;
-    const char* folder = CookItemArchive::kFavoriteFolder;
-    if (opened == CookDataBase::Opened::Afresh) {
-        // Oldest first, so that the newest record comes first in the list again.
-        for (const CookItem& record : CookItemArchive::readableRecordsOldestFirst(folder)) {
-            (void)CookDataBase::insert_collect(record);
-        }
+  const auto opened = CookDataBase::create_cook_db();
+  if (opened == CookDataBase::Opened::No) return;
+  const char* folder = CookItemArchive::kFavoriteFolder;
+  if (opened == CookDataBase::Opened::Afresh) {
+    // Oldest first, so that the newest record comes first in the list again.
+    for (const CookItem& record : CookItemArchive::readableRecordsOldestFirst(folder)) {
+      (void)CookDataBase::insert_collect(record);
     }
-    auto rows = CookDataBase::query_collect_all();
-    auto records = CookItemArchive::recordIds(folder);
-    // Nothing is removed unless both sides were read whole.
-    if (!rows || !records) return;
-    std::unordered_set<std::string> listed;
-    for (const FavouriteRow& row : *rows) {
-        if (records->contains(row.cbId)) {
-            listed.insert(row.cbId);
-        } else if (CookDataBase::delete_collect(row.cbId)) {
-            kit::log(kit::LogLevel::Info, "removed favourite %s: a row without its record", row.cbId.c_str());
-        }
+  }
+  auto rows = CookDataBase::query_collect_all();
+  auto records = CookItemArchive::recordIds(folder);
+  // Nothing is removed unless both sides were read whole.
+  if (!rows || !records) return;
+  std::unordered_set<std::string> listed;
+  for (const FavouriteRow& row : *rows) {
+    if (records->contains(row.cbId)) {
+      listed.insert(row.cbId);
+    } else if (CookDataBase::delete_collect(row.cbId)) {
+      kit::log(kit::LogLevel::Info, "removed favourite %s: a row without its record", row.cbId.c_str());
     }
-    CookItemArchive::removeRecordsWithoutRow(folder, listed);
+  }
+  CookItemArchive::removeRecordsWithoutRow(folder, listed);
 }
 
 bool add(const CookItem& item) {
-    const bool hadRecord = CookItemArchive::hasArchive(CookItemArchive::kFavoriteFolder, item.cbId);
-    if (!CookItemArchive::storeCookItemToFavoriteWithCookItem(item)) return false;
-    if (CookDataBase::insert_collect(item)) return true;
-    // A record written only now goes again; one that was there before stays for its row, if any.
-    if (!hadRecord) (void)CookItemArchive::deleteCookItemFromFavoriteWithCookID(item.cbId);
-    return false;
+  const bool hadRecord = CookItemArchive::hasArchive(CookItemArchive::kFavoriteFolder, item.cbId);
+  if (!CookItemArchive::storeCookItemToFavoriteWithCookItem(item)) return false;
+  if (CookDataBase::insert_collect(item)) return true;
+  // A record written only now goes again; one that was there before stays for its row, if any.
+  if (!hadRecord) (void)CookItemArchive::deleteCookItemFromFavoriteWithCookID(item.cbId);
+  return false;
 }
 
 bool remove(const std::string& cbId) {
-    if (!CookDataBase::delete_collect(cbId)) return false;
-    (void)CookItemArchive::deleteCookItemFromFavoriteWithCookID(cbId);
-    return true;
+  if (!CookDataBase::delete_collect(cbId)) return false;
+  (void)CookItemArchive::deleteCookItemFromFavoriteWithCookID(cbId);
+  return true;
 }
 
 }  // namespace favourites

@@ -29,8 +29,8 @@ bool isSoundDatabase(const std::filesystem::path& path, const char* requiredTabl
 
 // A store's file as its store opens it at start-up.
 struct OpenedStore {
-    std::unique_ptr<SQLite::Database> db;  // null when not even a fresh file opens
-    bool replaced = false;                 // the file was damaged: set aside, a fresh one made
+  std::unique_ptr<SQLite::Database> db;  // null when not even a fresh file opens
+  bool replaced = false;                 // the file was damaged: set aside, a fresh one made
 };
 
 // openDatabase for a store's start-up. A file that SQLite reads as no database or as damaged (its
@@ -79,19 +79,19 @@ namespace store {
 // that names `what`: the one place where a store's helpers leave exceptions behind.
 template <class Work>
 auto attempt(const char* what, Work&& work) -> decltype(work()) {
-    try {
-        return work();
-    } catch (const std::exception& error) {
-        return kit::fail(kit::ErrorCode::Io, std::string(what) + ": " + error.what());
-    }
+  try {
+    return work();
+  } catch (const std::exception& error) {
+    return kit::fail(kit::ErrorCode::Io, std::string(what) + ": " + error.what());
+  }
 }
 
 // succeeded() for a helper that gives a value: the value, or nullopt with the reason logged.
 template <class T>
 std::optional<T> valueOf(kit::Result<T> result, kit::LogLevel level = kit::LogLevel::Error) {
-    if (result) return std::move(*result);
-    kit::logText(level, result.error().message);
-    return std::nullopt;
+  if (result) return std::move(*result);
+  kit::logText(level, result.error().message);
+  return std::nullopt;
 }
 
 }  // namespace store

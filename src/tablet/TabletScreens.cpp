@@ -48,9 +48,8 @@ void registerTabletScreens() {
                           [](const std::string&) { return std::make_shared<MoreViewController_iPad>(); });
   kit::ScreenFactory::add("SearchViewController_ipad",
                           [](const std::string&) { return std::make_shared<SearchViewController_ipad>(); });
-  kit::ScreenFactory::add(RegViewController_iPad::kNibName, [](const std::string& nibName) {
-    return std::make_shared<RegViewController_iPad>(nibName);
-  });
+  kit::ScreenFactory::add(RegViewController_iPad::kNibName,
+                          [](const std::string& nibName) { return std::make_shared<RegViewController_iPad>(nibName); });
   kit::ScreenFactory::add(ListViewController_iPad::kNibName, [](const std::string& nibName) {
     return std::make_shared<ListViewController_iPad>(nibName);
   });

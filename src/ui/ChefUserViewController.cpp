@@ -41,8 +41,8 @@ void ChefUserViewController::viewDidLoad() {
   navigationItem().setTitleView(MyBarButtonItem::titleView(std::string("大厨介绍")));
   navigationItem().setLeftBarButtonItem(MyBarButtonItem::navLeftBarButtonItem(lifeGuard(), [this] { goBack(); }));
   if (!headerView_) {
-    headerView_ = std::make_shared<UserHeaderView>(kit::Rect{0, 0, tableView().bounds().width(), kHeaderHeight},
-                                                   userInfo_);
+    headerView_ =
+        std::make_shared<UserHeaderView>(kit::Rect{0, 0, tableView().bounds().width(), kHeaderHeight}, userInfo_);
     headerView_->setDelegate(this);
   }
   if (infoRequestFinish_) tableView().setTableHeaderView(headerView_);
@@ -126,8 +126,8 @@ void ChefUserViewController::setupUserInfo(const std::string& uid) {
     return;
   }
   auto request = createRequest(
-      *url, [this](kit::HttpRequest& r) { infoRequestFinished(r); }, [this](kit::HttpRequest& r) { infoRequestFailed(r); },
-      kRequestTimeoutSeconds, {{"userinfo", md5(*url)}});
+      *url, [this](kit::HttpRequest& r) { infoRequestFinished(r); },
+      [this](kit::HttpRequest& r) { infoRequestFailed(r); }, kRequestTimeoutSeconds, {{"userinfo", md5(*url)}});
   kit::logText(kit::LogLevel::Info, *url);
   request->start(lifeGuard());
 }

@@ -12,7 +12,7 @@ bool showCommunitySignInSheet(kit::ViewController& screen, std::function<void()>
   auto sheet = kit::ActionSheet::make(kSignInSheetTitle, nullptr, "取消", "", {"登录", "注册"});
   sheet->setTag(kSignInSheetTag);
   sheet->onClick = [&screen, token = screen.lifeGuard().token(), logIn = std::move(logIn)](kit::ActionSheet&,
-                                                                                          int index) {
+                                                                                           int index) {
     if (!token.alive()) return;
     if (index == kSignInSheetLogIn && logIn) logIn();
     if (index == kSignInSheetSignUp) presentSignUp(screen);

@@ -42,8 +42,8 @@ CookbookListViewController::~CookbookListViewController() {
 }
 
 const CookbookListViewController::GridLayout& CookbookListViewController::gridLayout() {
-  static const GridLayout phone{kRecipesPerRow, kPageSize, kGridRowHeight, kMoreRowHeight, kGridSize,
-                                {kGridX[0], kGridX[1]}, kGridY, kHeaderSpacerHeight, {320, 460}};
+  static const GridLayout phone{kRecipesPerRow,         kPageSize, kGridRowHeight,      kMoreRowHeight, kGridSize,
+                                {kGridX[0], kGridX[1]}, kGridY,    kHeaderSpacerHeight, {320, 460}};
   static const GridLayout tablet{4, 12, 244, 100, 220, {36, 280, 524, 768}, 24, 12, {1024, 644}};
   return kit::Device::isTablet() ? tablet : phone;
 }
@@ -155,8 +155,10 @@ std::shared_ptr<kit::TableViewCell> CookbookListViewController::gridCell(kit::Ta
     if (!grid) continue;
     const int index = row * perRow + i;
     grid->setHidden(index >= n);
-    if (index < n) showGrid(*grid, index);
-    else grid->activityView().stopAnimating();  // an empty place in the last row waits for nothing
+    if (index < n)
+      showGrid(*grid, index);
+    else
+      grid->activityView().stopAnimating();  // an empty place in the last row waits for nothing
   }
   return cell;
 }
@@ -248,9 +250,8 @@ int CookbookListViewController::parseBlogList(std::string_view reply, std::vecto
 
 std::vector<CookItem> CookbookListViewController::removeDuplicate(std::vector<CookItem> records) const {
   std::unordered_set<std::string> seen;
-  std::erase_if(records, [&](const CookItem& item) {
-    return listedIds_.contains(item.cbId) || !seen.insert(item.cbId).second;
-  });
+  std::erase_if(records,
+                [&](const CookItem& item) { return listedIds_.contains(item.cbId) || !seen.insert(item.cbId).second; });
   return records;
 }
 
@@ -323,7 +324,8 @@ std::optional<std::pair<std::string, std::string>> CookbookListViewController::c
 }
 
 bool CookbookListViewController::showCachedPage(const std::string& path) {
-  const auto cached = VanuUtils::getCachedData({NetworkUtils::creatRequestWIFI(path), NetworkUtils::creatRequestWWAN(path)});
+  const auto cached =
+      VanuUtils::getCachedData({NetworkUtils::creatRequestWIFI(path), NetworkUtils::creatRequestWWAN(path)});
   std::vector<CookItem> records;
   int total = 0;
   if (!cached || parseBlogList(*cached, records, total) != RecipeListReply::kSuccess) {
@@ -352,8 +354,8 @@ bool CookbookListViewController::showCachedFirstPage(const std::string& path) {
 
 void CookbookListViewController::requestCookBook(const std::string& url, bool indicator) {
   auto request = createRequest(
-      url, [this](kit::HttpRequest& r) { blogRequestFinished(r); }, [this](kit::HttpRequest& r) { blogRequestFailed(r); },
-      kRequestTimeoutSeconds, {{"blogUrl", md5(url)}});
+      url, [this](kit::HttpRequest& r) { blogRequestFinished(r); },
+      [this](kit::HttpRequest& r) { blogRequestFailed(r); }, kRequestTimeoutSeconds, {{"blogUrl", md5(url)}});
   kit::logText(kit::LogLevel::Info, url);
   request->start(lifeGuard());
   if (indicator) spinner().startAnimating();

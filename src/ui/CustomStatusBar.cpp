@@ -40,19 +40,22 @@ void CustomStatusBar::showStatusMessage(const std::string& message) {
   statusMsgLabel_->setText("");
   const kit::Rect full = frame();
   setFrame({full.origin, {0, full.height()}});
-  kit::View::animate(lifeGuard(), kOpenSeconds, [this, full] { setFrame(full); },
-                     [this, shown, message](bool) {
-                       if (shown == generation_) statusMsgLabel_->setText(message);
-                     });
+  kit::View::animate(
+      lifeGuard(), kOpenSeconds, [this, full] { setFrame(full); },
+      [this, shown, message](bool) {
+        if (shown == generation_) statusMsgLabel_->setText(message);
+      });
 }
 
 void CustomStatusBar::hide() {
   const std::uint64_t hidden = ++generation_;
   removeAllAnimations();
   setAlpha(1.0);
-  kit::View::animate(lifeGuard(), kFadeSeconds, [this] { setAlpha(0.0); }, [this, hidden](bool) {
-    if (hidden != generation_) return;
-    statusMsgLabel_->setText("");
-    setHidden(true);
-  });
+  kit::View::animate(
+      lifeGuard(), kFadeSeconds, [this] { setAlpha(0.0); },
+      [this, hidden](bool) {
+        if (hidden != generation_) return;
+        statusMsgLabel_->setText("");
+        setHidden(true);
+      });
 }

@@ -128,7 +128,8 @@ std::size_t DSURLView::findStartIndexOfLastLineText(const std::string& text) con
   if (static_cast<int>(whole / getHeightWithFontSize()) < 2) return 0;
   const std::vector<std::size_t> bounds = characterBoundaries(text);
   const long length = static_cast<long>(bounds.size()) - 1;
-  const long k = lastHolding(0, length, [&](long n) { return sizeForString(text.substr(0, bounds[n])).height < whole; });
+  const long k =
+      lastHolding(0, length, [&](long n) { return sizeForString(text.substr(0, bounds[n])).height < whole; });
   return k < 0 ? 0 : bounds[static_cast<std::size_t>(k)];
 }
 
@@ -186,8 +187,8 @@ void DSURLView::placeAfter(const kit::View& last, const DSStyleString& piece) {
   const kit::Rect p = last.frame();
   const std::string lastText = pieceText(last);
   const kit::Size lastSize = sizeForString(lastText);
-  const double lineEnd = lastSize.height <= line ? p.maxX()
-                                                 : sizeForString(lastText.substr(findStartIndexOfLastLineText(lastText))).width;
+  const double lineEnd =
+      lastSize.height <= line ? p.maxX() : sizeForString(lastText.substr(findStartIndexOfLastLineText(lastText))).width;
   const double room = std::trunc(frameWidth_ - lineEnd);
   const std::vector<std::string> parts = splitStringBylimitWidth(room, piece.string);
   if (parts.size() == 1) {

@@ -52,7 +52,8 @@ void HorizMenu::reloadData() {
 void HorizMenu::setSelectedIndex(int index, bool animated) {
   if (index < 0 || index >= static_cast<int>(items_.size())) return;
   selected_ = index;
-  for (int i = 0; i < static_cast<int>(items_.size()); ++i) items_[static_cast<std::size_t>(i)]->setSelected(i == index);
+  for (int i = 0; i < static_cast<int>(items_.size()); ++i)
+    items_[static_cast<std::size_t>(i)]->setSelected(i == index);
   scrollRectToVisible(items_[static_cast<std::size_t>(index)]->frame(), animated);
   if (auto* d = itemDelegate_.get()) d->itemSelectedAtIndex(*this, index);
 }

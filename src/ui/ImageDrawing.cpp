@@ -4,7 +4,9 @@
 
 namespace ImageDrawing {
 
-bool turnsSideways(int orientation) { return orientation == 2 || orientation == 3 || orientation == 6 || orientation == 7; }
+bool turnsSideways(int orientation) {
+  return orientation == 2 || orientation == 3 || orientation == 6 || orientation == 7;
+}
 
 kit::Size pointSize(const kit::Image& image) {
   const double scale = image.scale() > 0 ? image.scale() : 1;

@@ -19,15 +19,24 @@ const kit::Color kDefaultShadow = kit::Color::black().withAlpha(1.0 / 3.0);
 std::optional<std::pair<kit::AffineTransform, bool>> uprightTransform(int orientation, double w, double h) {
   using T = kit::AffineTransform;
   switch (orientation) {
-    case 0: return std::pair{T::identity(), false};
-    case 1: return std::pair{T::rotation(kPi).then(T::translation(w, h)), false};
-    case 2: return std::pair{T::rotation(3 * kPi / 2).then(T::translation(0, w)), true};
-    case 3: return std::pair{T::rotation(kPi / 2).then(T::translation(h, 0)), true};
-    case 4: return std::pair{T::scale(-1, 1).then(T::translation(w, 0)), false};
-    case 5: return std::pair{T::scale(1, -1).then(T::translation(0, h)), false};
-    case 6: return std::pair{T::rotation(3 * kPi / 2).then(T::scale(-1, 1)).then(T::translation(h, w)), true};
-    case 7: return std::pair{T::rotation(kPi / 2).then(T::scale(-1, 1)), true};
-    default: return std::nullopt;
+    case 0:
+      return std::pair{T::identity(), false};
+    case 1:
+      return std::pair{T::rotation(kPi).then(T::translation(w, h)), false};
+    case 2:
+      return std::pair{T::rotation(3 * kPi / 2).then(T::translation(0, w)), true};
+    case 3:
+      return std::pair{T::rotation(kPi / 2).then(T::translation(h, 0)), true};
+    case 4:
+      return std::pair{T::scale(-1, 1).then(T::translation(w, 0)), false};
+    case 5:
+      return std::pair{T::scale(1, -1).then(T::translation(0, h)), false};
+    case 6:
+      return std::pair{T::rotation(3 * kPi / 2).then(T::scale(-1, 1)).then(T::translation(h, w)), true};
+    case 7:
+      return std::pair{T::rotation(kPi / 2).then(T::scale(-1, 1)), true};
+    default:
+      return std::nullopt;
   }
 }
 
@@ -102,8 +111,10 @@ kit::Image aspectScaleToMaxSize(const kit::Image& image, double max, double bord
   if (b > 0) {
     p.setLineWidth(b);
     p.setStrokeColor(borderColor.value_or(kit::Color::black()));
-    if (outline) p.strokePath(*outline);
-    else p.strokeRect(inner);
+    if (outline)
+      p.strokePath(*outline);
+    else
+      p.strokeRect(inner);
   }
   const kit::Image picture = framed.image();
   if (shadowBlurRadius <= 0) return picture;

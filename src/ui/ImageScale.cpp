@@ -108,7 +108,9 @@ kit::Image rotatedByRadians(const kit::Image& image, double radians) {
   return context.image();
 }
 
-kit::Image rotateUIImage(const kit::Image& image, double degrees) { return rotatedByRadians(image, degrees * 0.017453292); }
+kit::Image rotateUIImage(const kit::Image& image, double degrees) {
+  return rotatedByRadians(image, degrees * 0.017453292);
+}
 
 kit::Image cropCenterOfImage(const kit::Image& image) {
   const double w = image.width(), h = image.height();

@@ -54,8 +54,8 @@ MainCookView::MainCookView(const kit::Rect& frame)
   setClipsToBounds(true);
   // A picture that could not be had (offline, a failed download) is asked for again when the
   // network comes back, so that the page does not stay blank.
-  kit::NotificationCenter::defaultCenter().addObserver(
-      lifeGuard(), kit::kReachabilityChangedNotification, [this](const kit::Notification&) { retryMissingPictures(); });
+  kit::NotificationCenter::defaultCenter().addObserver(lifeGuard(), kit::kReachabilityChangedNotification,
+                                                       [this](const kit::Notification&) { retryMissingPictures(); });
 
   sImageView_ = std::make_shared<kit::ImageView>(kit::Rect{0, 0, w, kPictureHeight});
   sImageView_->setBackgroundColor(kit::Color::rgb(236, 230, 222));

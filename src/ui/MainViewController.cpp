@@ -112,8 +112,8 @@ void MainViewController::loadView() {
   retryLabel->setTextAlignment(kit::TextAlignment::Center);
   retryView_->addSubview(retryLabel);
   // The view may outlive the screen (the kit lets a superview keep it): a late tap must reach nobody.
-  retryView_->addGestureRecognizer(std::make_shared<kit::TapGestureRecognizer>(
-      lifeGuard(), [this](kit::GestureRecognizer&) { initResourceXml(); }));
+  retryView_->addGestureRecognizer(
+      std::make_shared<kit::TapGestureRecognizer>(lifeGuard(), [this](kit::GestureRecognizer&) { initResourceXml(); }));
   root->addSubview(retryView_);
 
   activityIndicator_ = std::make_shared<kit::ActivityIndicator>(kit::ActivityIndicatorStyle::Gray);

@@ -47,7 +47,8 @@ void MyWebViewController::showTitle(const std::string& title) {
   kit::ProgressPanel::hideIn(&view(), true);
   // A page shown inside a tab shell titles the shell's item.
   kit::ViewController* parent = parentViewController();
-  kit::NavigationItem& item = dynamic_cast<kit::TabBarController*>(parent) ? parent->navigationItem() : navigationItem();
+  kit::NavigationItem& item =
+      dynamic_cast<kit::TabBarController*>(parent) ? parent->navigationItem() : navigationItem();
   item.setTitleView(MyBarButtonItem::titleView(title));
 }
 

@@ -86,7 +86,7 @@ std::shared_ptr<kit::ViewController> PTTabBarController::viewControllerWithTabTi
 }
 
 std::shared_ptr<kit::Button> PTTabBarController::addCenterButtonWithImage(const kit::Image& image,
-                                                                         const kit::Image& highlightImage) {
+                                                                          const kit::Image& highlightImage) {
   constexpr double kWidth = 100, kHeight = 30;
   auto button = std::make_shared<Button>();
   button->setBackgroundImage(image);

@@ -36,7 +36,7 @@ class PTTabBarController : public kit::TabBarController {
   void onClick(kit::Control& button);
   // A plain screen with a tab item of that title and picture.
   static std::shared_ptr<kit::ViewController> viewControllerWithTabTitle(const std::string& title,
-                                                                          const kit::Image& image);
+                                                                         const kit::Image& image);
   // A 100 x 30 picture button centred on the bar.
   std::shared_ptr<kit::Button> addCenterButtonWithImage(const kit::Image& image, const kit::Image& highlightImage);
   // Marks the button of the selected tab as selected and the others not.

@@ -19,10 +19,9 @@ PagePhotosView::PagePhotosView(const kit::Rect& frame, kit::Guarded<PagePhotosDa
 
 void PagePhotosView::awakeFromNib() {
   const kit::Rect screen = kit::Screen::bounds();
-  const double height = kit::Device::isTablet() ? screen.width() - kTabletChrome
-                                                : screen.height() - kPhoneChrome;
-  kit::log(kit::LogLevel::Debug, "awakeFromNib frame {{%g, %g}, {%g, %g}}", frame().x(), frame().y(),
-           frame().width(), height);
+  const double height = kit::Device::isTablet() ? screen.width() - kTabletChrome : screen.height() - kPhoneChrome;
+  kit::log(kit::LogLevel::Debug, "awakeFromNib frame {{%g, %g}, {%g, %g}}", frame().x(), frame().y(), frame().width(),
+           height);
   build(height, 0);
   pageControl_->addAction(kit::ControlEvent::ValueChanged, lifeGuard(), [this](kit::Control&) { onPageChanged(); });
 }

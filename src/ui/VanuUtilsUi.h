@@ -8,7 +8,7 @@
 #include "kit/Image.h"
 
 class VanuUtilsUi {
-public:
+ public:
   // An alert with this title, no message and the single button "确定".
   static void showAlert(const std::string& title);
 

@@ -15,62 +15,62 @@
 namespace standins {
 
 enum class Fault {
-    None,
-    Delay,       // answer normally after `delay` (all)
-    Hang,        // answer nothing until the switches are cleared or the server stops (all)
-    CloseEarly,  // send the head and half the body, then close the connection (HTTP stand-ins)
-    Drop,        // close the connection without answering, as a server whose keep-alive ran out (all)
-    Reset,       // send `partBytes` of the reply (half when negative), then reset the connection (speech)
-    NotXml,      // answer 200 with text that is not XML (HTTP stand-ins)
-    ResultFail,  // answer the normal reply but with result "0001" (recipe)
-    Status,      // answer `status` with `body` (JSON), or a short text when it is empty, instead of the reply (all)
-    NoLength,    // answer without the length header, then close the connection (speech)
-    Close,       // answer normally with "Connection: close", then close the connection (speech)
-    EmptyBody,   // answer 200 with no body at all (HTTP stand-ins)
-    Reorder,     // hold the reply back and send it after the reply to the connection's next request,
-                 // or after 300 ms without one (speech)
-    Trickle,     // send the head at once, then the body one byte every `delay` (HTTP stand-ins)
-    Redirect,    // answer `status` (a 3xx) with Location `location` followed by the request's path
-                 // and query, without running the route (HTTP stand-ins)
-    Hold,        // answer normally once released (clear() or releaseAll()), noting whether the client
-                 // was still there as Delay does: a test decides when the answer comes (HTTP stand-ins)
+  None,
+  Delay,       // answer normally after `delay` (all)
+  Hang,        // answer nothing until the switches are cleared or the server stops (all)
+  CloseEarly,  // send the head and half the body, then close the connection (HTTP stand-ins)
+  Drop,        // close the connection without answering, as a server whose keep-alive ran out (all)
+  Reset,       // send `partBytes` of the reply (half when negative), then reset the connection (speech)
+  NotXml,      // answer 200 with text that is not XML (HTTP stand-ins)
+  ResultFail,  // answer the normal reply but with result "0001" (recipe)
+  Status,      // answer `status` with `body` (JSON), or a short text when it is empty, instead of the reply (all)
+  NoLength,    // answer without the length header, then close the connection (speech)
+  Close,       // answer normally with "Connection: close", then close the connection (speech)
+  EmptyBody,   // answer 200 with no body at all (HTTP stand-ins)
+  Reorder,     // hold the reply back and send it after the reply to the connection's next request,
+               // or after 300 ms without one (speech)
+  Trickle,     // send the head at once, then the body one byte every `delay` (HTTP stand-ins)
+  Redirect,    // answer `status` (a 3xx) with Location `location` followed by the request's path
+               // and query, without running the route (HTTP stand-ins)
+  Hold,        // answer normally once released (clear() or releaseAll()), noting whether the client
+               // was still there as Delay does: a test decides when the answer comes (HTTP stand-ins)
 };
 
 struct Misbehaviour {
-    Fault fault = Fault::None;
-    std::chrono::milliseconds delay{0};
-    // Requests whose path contains it, or whose command (a stand-in's own notion, such as the speech
-    // service's "cmd") equals it; every request when empty.
-    std::string match;
-    int times = 1;
-    int status = 500;
-    long partBytes = -1;
-    std::string location;  // Redirect: scheme, host and port ("http://127.0.0.1:PORT")
-    std::string body;      // Status: the reply body, sent as JSON
-    // Set by take(): the releases made so far, so that a release between taking a Hold and waiting
-    // on it is not missed.
-    unsigned long releasesBefore = 0;
+  Fault fault = Fault::None;
+  std::chrono::milliseconds delay{0};
+  // Requests whose path contains it, or whose command (a stand-in's own notion, such as the speech
+  // service's "cmd") equals it; every request when empty.
+  std::string match;
+  int times = 1;
+  int status = 500;
+  long partBytes = -1;
+  std::string location;  // Redirect: scheme, host and port ("http://127.0.0.1:PORT")
+  std::string body;      // Status: the reply body, sent as JSON
+  // Set by take(): the releases made so far, so that a release between taking a Hold and waiting
+  // on it is not missed.
+  unsigned long releasesBefore = 0;
 };
 
 class Misbehaviours {
-public:
-    void add(Misbehaviour m);
-    // Turns every switch off and releases hanging requests.
-    void clear();
-    // The switch for this request, counting it as used (fault None when no switch applies).
-    Misbehaviour take(std::string_view path, std::string_view command = {});
-    // Blocks a hanging request until clear() or releaseAll(), until `limit` has passed, or at once
-    // when `stopping` is set (a server sets it before it calls releaseAll(), so no release is missed).
-    void hang(std::chrono::milliseconds limit, const std::atomic<bool>& stopping);
-    // Blocks a held request until a release made after it was taken, the limit, or `stopping`.
-    void hold(const Misbehaviour& taken, std::chrono::milliseconds limit, const std::atomic<bool>& stopping);
-    void releaseAll();
+ public:
+  void add(Misbehaviour m);
+  // Turns every switch off and releases hanging requests.
+  void clear();
+  // The switch for this request, counting it as used (fault None when no switch applies).
+  Misbehaviour take(std::string_view path, std::string_view command = {});
+  // Blocks a hanging request until clear() or releaseAll(), until `limit` has passed, or at once
+  // when `stopping` is set (a server sets it before it calls releaseAll(), so no release is missed).
+  void hang(std::chrono::milliseconds limit, const std::atomic<bool>& stopping);
+  // Blocks a held request until a release made after it was taken, the limit, or `stopping`.
+  void hold(const Misbehaviour& taken, std::chrono::milliseconds limit, const std::atomic<bool>& stopping);
+  void releaseAll();
 
-private:
-    std::mutex mutex_;
-    std::condition_variable released_;
-    std::vector<Misbehaviour> active_;
-    unsigned long releaseGeneration_ = 0;
+ private:
+  std::mutex mutex_;
+  std::condition_variable released_;
+  std::vector<Misbehaviour> active_;
+  unsigned long releaseGeneration_ = 0;
 };
 
 }  // namespace standins

@@ -20,28 +20,28 @@
 namespace standins {
 
 class StandinServer : public httplib::Server {
-public:
-    StandinServer();
+ public:
+  StandinServer();
 
-    // How long an idle connection is kept open for the client's next request (5 s by default).
-    void setKeepAlive(std::chrono::milliseconds keepAlive);
-    // Shuts every open connection, busy or idle, and refuses the ones accepted from now on (the
-    // first step of stopping).
-    void closeConnections();
+  // How long an idle connection is kept open for the client's next request (5 s by default).
+  void setKeepAlive(std::chrono::milliseconds keepAlive);
+  // Shuts every open connection, busy or idle, and refuses the ones accepted from now on (the
+  // first step of stopping).
+  void closeConnections();
 
-    // Called from a route handler: the connection it serves is closed without an answer.
-    static void dropCurrentConnection();
+  // Called from a route handler: the connection it serves is closed without an answer.
+  static void dropCurrentConnection();
 
-private:
-    bool process_and_close_socket(socket_t sock) override;
-    bool admit(socket_t sock);
-    void release(socket_t sock);
-    std::chrono::milliseconds keepAlive() const;
+ private:
+  bool process_and_close_socket(socket_t sock) override;
+  bool admit(socket_t sock);
+  void release(socket_t sock);
+  std::chrono::milliseconds keepAlive() const;
 
-    mutable std::mutex mutex_;  // guards the fields below
-    std::set<socket_t> open_;
-    bool closing_ = false;
-    std::chrono::milliseconds keepAlive_{5000};
+  mutable std::mutex mutex_;  // guards the fields below
+  std::set<socket_t> open_;
+  bool closing_ = false;
+  std::chrono::milliseconds keepAlive_{5000};
 };
 
 }  // namespace standins

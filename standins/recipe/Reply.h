@@ -39,10 +39,10 @@ std::string cookbookElement(const RouteContext& context, const SampleData& data,
 template <typename Range>
 std::string recipeListReply(const RouteContext& context, const SampleData& data, const Range& matching, int start,
                             int limit) {
-    std::string inner = element("total", std::to_string(matching.size()));
-    for (size_t i = static_cast<size_t>(start); i < matching.size() && i < static_cast<size_t>(start + limit); ++i)
-        inner += cookbookElement(context, data, *matching[i]);
-    return xmlDocument(context, inner);
+  std::string inner = element("total", std::to_string(matching.size()));
+  for (size_t i = static_cast<size_t>(start); i < matching.size() && i < static_cast<size_t>(start + limit); ++i)
+    inner += cookbookElement(context, data, *matching[i]);
+  return xmlDocument(context, inner);
 }
 
 }  // namespace standins::recipe

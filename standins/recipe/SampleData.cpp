@@ -6,10 +6,10 @@ namespace standins::recipe {
 namespace {
 
 struct DishRow {
-    const char* name;
-    const char* category;
-    const char* ingredients;  // "name:amount|name:amount|..."
-    const char* brief;
+  const char* name;
+  const char* category;
+  const char* ingredients;  // "name:amount|name:amount|..."
+  const char* brief;
 };
 
 // Seven categories of nine dishes each (the eighth title, "全部", is all of them).
@@ -87,8 +87,10 @@ constexpr DishRow kDishes[] = {
 };
 
 const Author kAuthors[] = {
-    {"1001", "王大厨", "user_1001.jpg", true, "广州", "粤菜", "酒店行政总厨", "从业二十年，最爱老火靓汤和清蒸海鲜，相信好食材只需要简单的做法。"},
-    {"1002", "李师傅", "user_1002.jpg", true, "成都", "川菜", "川菜馆主厨", "麻辣鲜香是川菜的魂，教你在家做出馆子的味道。"},
+    {"1001", "王大厨", "user_1001.jpg", true, "广州", "粤菜", "酒店行政总厨",
+     "从业二十年，最爱老火靓汤和清蒸海鲜，相信好食材只需要简单的做法。"},
+    {"1002", "李师傅", "user_1002.jpg", true, "成都", "川菜", "川菜馆主厨",
+     "麻辣鲜香是川菜的魂，教你在家做出馆子的味道。"},
     {"1003", "陈小厨", "user_1003.jpg", true, "上海", "西点", "烘焙工作室主理人", "喜欢把简单的食材变成好看的甜点。"},
     {"1004", "阿美的厨房", "user_1004.jpg", false, "北京", "家常菜", "上班族", "下班后半小时搞定两菜一汤。"},
     {"1005", "吃货小张", "user_1005.jpg", false, "杭州", "面食", "学生", "一个人的厨房也要认真吃饭。"},
@@ -107,128 +109,125 @@ const char* kStepTemplates[] = {
 };
 
 const char* kTips[] = {
-    "火候是关键，小火慢炖味道更好。",
-    "食材提前处理好，下锅时才不会手忙脚乱。",
-    "调味可以根据个人口味增减。",
-    "用砂锅做味道会更醇厚。",
-    "吃不完的放冰箱冷藏，第二天尽快吃完。",
+    "火候是关键，小火慢炖味道更好。", "食材提前处理好，下锅时才不会手忙脚乱。", "调味可以根据个人口味增减。",
+    "用砂锅做味道会更醇厚。",         "吃不完的放冰箱冷藏，第二天尽快吃完。",
 };
 
 const char* categoryEffect(const std::string& category) {
-    if (category == "煲汤类") return "滋补养生";
-    if (category == "家禽类") return "增强体力";
-    if (category == "肉类") return "补铁补血";
-    if (category == "海鲜类") return "高蛋白低脂";
-    if (category == "甜点类") return "愉悦心情";
-    if (category == "主食类") return "补充能量";
-    return "清热解毒";
+  if (category == "煲汤类") return "滋补养生";
+  if (category == "家禽类") return "增强体力";
+  if (category == "肉类") return "补铁补血";
+  if (category == "海鲜类") return "高蛋白低脂";
+  if (category == "甜点类") return "愉悦心情";
+  if (category == "主食类") return "补充能量";
+  return "清热解毒";
 }
 
 std::vector<std::string> splitIngredients(const char* text) {
-    std::vector<std::string> out;
-    std::string current;
-    for (const char* p = text; *p; ++p) {
-        if (*p == '|') {
-            out.push_back(current);
-            current.clear();
-        } else {
-            current += *p;
-        }
+  std::vector<std::string> out;
+  std::string current;
+  for (const char* p = text; *p; ++p) {
+    if (*p == '|') {
+      out.push_back(current);
+      current.clear();
+    } else {
+      current += *p;
     }
-    if (!current.empty()) out.push_back(current);
-    return out;
+  }
+  if (!current.empty()) out.push_back(current);
+  return out;
 }
 
 std::string ingredientName(const std::string& entry) { return entry.substr(0, entry.find(':')); }
 
 std::string format1(const char* pattern, const std::string& value) {
-    char buffer[512];
-    std::snprintf(buffer, sizeof buffer, pattern, value.c_str());
-    return buffer;
+  char buffer[512];
+  std::snprintf(buffer, sizeof buffer, pattern, value.c_str());
+  return buffer;
 }
 
 Recipe makeRecipe(const DishRow& row, int index) {
-    Recipe r;
-    char id[16];
-    std::snprintf(id, sizeof id, "cb%d", 10001 + index);
-    r.id = id;
-    r.name = row.name;
-    r.brief = row.brief;
-    r.category = row.category;
-    r.authorId = kAuthors[index % 6].id;
-    char added[32];
-    std::snprintf(added, sizeof added, "2013-%02d-%02d %02d:%02d:00", 1 + index % 12, 1 + index % 28, 8 + index % 12,
-                  (index * 7) % 60);
-    r.addTime = added;
-    r.makeTime = std::to_string(10 + (index % 6) * 10) + "分钟";
-    r.middlePicture = r.id + "_m.jpg";
-    r.smallPicture = r.id + "_s.jpg";
-    r.ingredients = splitIngredients(row.ingredients);
-    r.tips = {kTips[index % 5], kTips[(index + 2) % 5]};
-    r.tipsLinkToPage = index % 4 == 2;  // one recipe in four: the first meat dish among them
-    r.effects = {categoryEffect(r.category), index % 2 ? "开胃" : "健脾"};
-    const int stepCount = 3 + index % 6;  // 3 to 8 steps
-    for (int s = 0; s < stepCount; ++s) {
-        // Spread the templates over the count so that the last step always serves the dish.
-        const int templateIndex = s == stepCount - 1 ? 7 : (s * 7) / stepCount;
-        const std::string ingredient = ingredientName(r.ingredients[static_cast<size_t>(s) % r.ingredients.size()]);
-        r.steps.push_back(Step{s + 1, format1(kStepTemplates[templateIndex], ingredient),
-                               r.id + "_step" + std::to_string(s + 1) + ".jpg"});
-    }
-    r.recommended = index % 3 == 0;
-    return r;
+  Recipe r;
+  char id[16];
+  std::snprintf(id, sizeof id, "cb%d", 10001 + index);
+  r.id = id;
+  r.name = row.name;
+  r.brief = row.brief;
+  r.category = row.category;
+  r.authorId = kAuthors[index % 6].id;
+  char added[32];
+  std::snprintf(added, sizeof added, "2013-%02d-%02d %02d:%02d:00", 1 + index % 12, 1 + index % 28, 8 + index % 12,
+                (index * 7) % 60);
+  r.addTime = added;
+  r.makeTime = std::to_string(10 + (index % 6) * 10) + "分钟";
+  r.middlePicture = r.id + "_m.jpg";
+  r.smallPicture = r.id + "_s.jpg";
+  r.ingredients = splitIngredients(row.ingredients);
+  r.tips = {kTips[index % 5], kTips[(index + 2) % 5]};
+  r.tipsLinkToPage = index % 4 == 2;  // one recipe in four: the first meat dish among them
+  r.effects = {categoryEffect(r.category), index % 2 ? "开胃" : "健脾"};
+  const int stepCount = 3 + index % 6;  // 3 to 8 steps
+  for (int s = 0; s < stepCount; ++s) {
+    // Spread the templates over the count so that the last step always serves the dish.
+    const int templateIndex = s == stepCount - 1 ? 7 : (s * 7) / stepCount;
+    const std::string ingredient = ingredientName(r.ingredients[static_cast<size_t>(s) % r.ingredients.size()]);
+    r.steps.push_back(Step{s + 1, format1(kStepTemplates[templateIndex], ingredient),
+                           r.id + "_step" + std::to_string(s + 1) + ".jpg"});
+  }
+  r.recommended = index % 3 == 0;
+  return r;
 }
 
 SampleData build() {
-    SampleData data;
-    int index = 0;
-    for (const DishRow& row : kDishes) data.recipes.push_back(makeRecipe(row, index++));
-    for (const Author& author : kAuthors) data.authors.push_back(author);
-    data.hotKeywords = {"红烧肉", "排骨", "鸡翅", "豆腐", "土豆", "茄子", "虾", "蛋糕", "面条", "鱼", "南瓜", "汤"};
-    data.topics = {{"家常菜", "简单易做的日常菜"}, {"快手菜", "十五分钟上桌"}, {"下饭菜", "多吃两碗饭"},
-                   {"老火汤", "慢火细熬的广式汤"}, {"烘焙", "在家做甜点"}, {"减脂餐", "好吃不胖"}};
-    return data;
+  SampleData data;
+  int index = 0;
+  for (const DishRow& row : kDishes) data.recipes.push_back(makeRecipe(row, index++));
+  for (const Author& author : kAuthors) data.authors.push_back(author);
+  data.hotKeywords = {"红烧肉", "排骨", "鸡翅", "豆腐", "土豆", "茄子", "虾", "蛋糕", "面条", "鱼", "南瓜", "汤"};
+  data.topics = {{"家常菜", "简单易做的日常菜"}, {"快手菜", "十五分钟上桌"}, {"下饭菜", "多吃两碗饭"},
+                 {"老火汤", "慢火细熬的广式汤"}, {"烘焙", "在家做甜点"},     {"减脂餐", "好吃不胖"}};
+  return data;
 }
 
 }  // namespace
 
 std::vector<std::string> tipsOf(const Recipe& recipe, const std::string& site) {
-    std::vector<std::string> tips = recipe.tips;
-    if (recipe.tipsLinkToPage) tips.push_back("这道菜的图文做法见 " + site + "/book/" + recipe.id + ".html");
-    return tips;
+  std::vector<std::string> tips = recipe.tips;
+  if (recipe.tipsLinkToPage) tips.push_back("这道菜的图文做法见 " + site + "/book/" + recipe.id + ".html");
+  return tips;
 }
 
 const Author* SampleData::author(const std::string& id) const {
-    for (const Author& a : authors)
-        if (a.id == id) return &a;
-    return nullptr;
+  for (const Author& a : authors)
+    if (a.id == id) return &a;
+  return nullptr;
 }
 
 const std::vector<std::string>& categories() {
-    static const std::vector<std::string> kCategories = {"全部", "煲汤类", "家禽类", "肉类",
-                                                         "海鲜类", "甜点类", "主食类", "蔬菜瓜果类"};
-    return kCategories;
+  static const std::vector<std::string> kCategories = {"全部",   "煲汤类", "家禽类", "肉类",
+                                                       "海鲜类", "甜点类", "主食类", "蔬菜瓜果类"};
+  return kCategories;
 }
 
 const SampleData& sampleData() {
-    static const SampleData data = build();
-    return data;
+  static const SampleData data = build();
+  return data;
 }
 
 std::vector<PictureSpec> pictureManifest(const SampleData& data) {
-    std::vector<PictureSpec> pictures;
-    int hue = 0;
-    for (const Recipe& r : data.recipes) {
-        hue = (hue + 47) % 360;
-        // The home screen lays the author's strip over the bottom of the middle picture, and the
-        // recipe's name beside it: that picture carries no caption of its own.
-        pictures.push_back({r.middlePicture, 320, 240, hue, ""});
-        pictures.push_back({r.smallPicture, 150, 112, hue, r.name});
-        for (const Step& step : r.steps)
-            pictures.push_back({step.picture, 280, 210, (hue + step.order * 9) % 360, "步骤" + std::to_string(step.order)});
-    }
-    for (const Author& a : data.authors) pictures.push_back({a.icon, 100, 100, (std::stoi(a.id) * 53) % 360, a.nickname});
-    return pictures;
+  std::vector<PictureSpec> pictures;
+  int hue = 0;
+  for (const Recipe& r : data.recipes) {
+    hue = (hue + 47) % 360;
+    // The home screen lays the author's strip over the bottom of the middle picture, and the
+    // recipe's name beside it: that picture carries no caption of its own.
+    pictures.push_back({r.middlePicture, 320, 240, hue, ""});
+    pictures.push_back({r.smallPicture, 150, 112, hue, r.name});
+    for (const Step& step : r.steps)
+      pictures.push_back({step.picture, 280, 210, (hue + step.order * 9) % 360, "步骤" + std::to_string(step.order)});
+  }
+  for (const Author& a : data.authors) pictures.push_back({a.icon, 100, 100, (std::stoi(a.id) * 53) % 360, a.nickname});
+  return pictures;
 }
 
 }  // namespace standins::recipe

@@ -23,7 +23,8 @@ void apiError(httplib::Response& res, const httplib::Request& req, int code, con
   replyJson(res, {{"error", error}, {"error_code", code}, {"request", req.path}}, 400);
 }
 
-void redirect(httplib::Response& res, const std::string& uri, const std::vector<std::pair<std::string, std::string>>& query) {
+void redirect(httplib::Response& res, const std::string& uri,
+              const std::vector<std::pair<std::string, std::string>>& query) {
   std::string location = uri + (uri.find('?') == std::string::npos ? "?" : "&");
   for (std::size_t i = 0; i < query.size(); ++i)
     location += (i ? "&" : "") + query[i].first + "=" + urlEscaped(query[i].second);
@@ -34,12 +35,15 @@ void redirect(httplib::Response& res, const std::string& uri, const std::vector<
 void authorizePage(httplib::Response& res, const Fields& fields, const std::string& notice) {
   std::string hidden;
   for (const char* key : {"client_id", "response_type", "redirect_uri", "display"})
-    hidden += std::string("<input type=\"hidden\" name=\"") + key + "\" value=\"" + htmlEscaped(field(fields, key)) +
-              "\">\n";
+    hidden +=
+        std::string("<input type=\"hidden\" name=\"") + key + "\" value=\"" + htmlEscaped(field(fields, key)) + "\">\n";
   const std::string page =
       "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>授权</title></head><body>\n"
-      "<h1>应用授权</h1>\n<p id=\"notice\">" + htmlEscaped(notice) + "</p>\n"
-      "<form id=\"authorize\" method=\"post\" action=\"/2/oauth2/authorize\">\n" + hidden +
+      "<h1>应用授权</h1>\n<p id=\"notice\">" +
+      htmlEscaped(notice) +
+      "</p>\n"
+      "<form id=\"authorize\" method=\"post\" action=\"/2/oauth2/authorize\">\n" +
+      hidden +
       "<input type=\"text\" name=\"account\" id=\"account\">\n"
       "<input type=\"password\" name=\"password\" id=\"password\">\n"
       "<button type=\"submit\" name=\"choice\" value=\"allow\" id=\"allow\">授权</button>\n"
@@ -53,12 +57,18 @@ void authorize(SinaService& service, const httplib::Request& req, httplib::Respo
   const std::string redirectUri = field(fields, "redirect_uri");
   if (redirectUri.empty()) return apiError(res, req, 21322, "redirect_uri_mismatch");
   if (field(fields, "client_id") != kDefaultAppKey)
-    return redirect(res, redirectUri, {{"error", "invalid_client"}, {"error_code", "21324"},
-                                       {"error_uri", "/oauth2/authorize"}, {"error_description", "unknown client_id"}});
+    return redirect(res, redirectUri,
+                    {{"error", "invalid_client"},
+                     {"error_code", "21324"},
+                     {"error_uri", "/oauth2/authorize"},
+                     {"error_description", "unknown client_id"}});
   if (req.method == "GET") return authorizePage(res, fields, "");
   if (field(fields, "choice") == "cancel")
-    return redirect(res, redirectUri, {{"error", "access_denied"}, {"error_code", "21330"},
-                                       {"error_uri", "/oauth2/authorize"}, {"error_description", "user denied"}});
+    return redirect(res, redirectUri,
+                    {{"error", "access_denied"},
+                     {"error_code", "21330"},
+                     {"error_uri", "/oauth2/authorize"},
+                     {"error_description", "user denied"}});
   if (field(fields, "account") != kTestAccount || field(fields, "password") != kTestPassword)
     return authorizePage(res, fields, "用户名或密码错误");
   redirect(res, redirectUri, {{"code", service.issueCode(redirectUri, kTestUid)}});
@@ -87,15 +97,21 @@ std::optional<long long> authorizedUser(SinaService& service, const httplib::Req
                                         const Fields& fields) {
   long long uid = 0;
   switch (service.tokenState(field(fields, "access_token"), &uid)) {
-    case SinaService::TokenState::Valid: return uid;
-    case SinaService::TokenState::Expired: apiError(res, req, 21327, "expired_token"); return std::nullopt;
-    case SinaService::TokenState::Unknown: apiError(res, req, 21332, "invalid_access_token"); return std::nullopt;
+    case SinaService::TokenState::Valid:
+      return uid;
+    case SinaService::TokenState::Expired:
+      apiError(res, req, 21327, "expired_token");
+      return std::nullopt;
+    case SinaService::TokenState::Unknown:
+      apiError(res, req, 21332, "invalid_access_token");
+      return std::nullopt;
   }
   return std::nullopt;
 }
 
 json statusObject(long long id, const std::string& text, long long uid) {
-  return {{"id", id}, {"idstr", std::to_string(id)}, {"text", text}, {"user", {{"id", uid}, {"screen_name", "美食测试"}}}};
+  return {
+      {"id", id}, {"idstr", std::to_string(id)}, {"text", text}, {"user", {{"id", uid}, {"screen_name", "美食测试"}}}};
 }
 
 void postStatus(SinaService& service, const httplib::Request& req, httplib::Response& res, const RouteContext& c,
@@ -143,9 +159,9 @@ void friends(SinaService& service, const httplib::Request& req, httplib::Respons
   }
   if (service.friendsWithoutCursor()) return replyJson(res, {{"users", users}, {"total_number", kFriendCount}});
   replyJson(res, {{"users", users},
-              {"next_cursor", end < kFriendCount ? end : 0},
-              {"previous_cursor", cursor},
-              {"total_number", kFriendCount}});
+                  {"next_cursor", end < kFriendCount ? end : 0},
+                  {"previous_cursor", cursor},
+                  {"total_number", kFriendCount}});
 }
 
 }  // namespace

@@ -13,21 +13,21 @@
 namespace standins::speech {
 
 class ClipMatcher {
-public:
-    static constexpr const char* kNoMatch = "no match";
+ public:
+  static constexpr const char* kNoMatch = "no match";
 
-    // Loads every clip the folder's manifest names; unreadable clips are skipped.
-    explicit ClipMatcher(const std::string& folder);
+  // Loads every clip the folder's manifest names; unreadable clips are skipped.
+  explicit ClipMatcher(const std::string& folder);
 
-    std::string match(const std::vector<int16_t>& samples) const;
-    size_t clipCount() const { return clips_.size(); }
+  std::string match(const std::vector<int16_t>& samples) const;
+  size_t clipCount() const { return clips_.size(); }
 
-private:
-    struct Clip {
-        std::string text;
-        std::vector<double> envelope;
-    };
-    std::vector<Clip> clips_;
+ private:
+  struct Clip {
+    std::string text;
+    std::vector<double> envelope;
+  };
+  std::vector<Clip> clips_;
 };
 
 }  // namespace standins::speech

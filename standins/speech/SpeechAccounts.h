@@ -23,26 +23,26 @@ namespace standins::speech {
 class SpeechService;
 
 class SpeechAccounts {
-public:
-    // The service's own code for a user name or password it does not know.
-    static constexpr int kWrongCredentials = 11020;
+ public:
+  // The service's own code for a user name or password it does not know.
+  static constexpr int kWrongCredentials = 11020;
 
-    // Registers the four commands on service (which must outlive this object's use).
-    explicit SpeechAccounts(SpeechService& service);
+  // Registers the four commands on service (which must outlive this object's use).
+  explicit SpeechAccounts(SpeechService& service);
 
-    void addUser(const std::string& name, const std::string& password, const std::string& uid);
-    void setConfigPart(std::string text);  // "" sends none
-    void setUid(std::string uid);          // answered to logins that name no known user
+  void addUser(const std::string& name, const std::string& password, const std::string& uid);
+  void setConfigPart(std::string text);  // "" sends none
+  void setUid(std::string uid);          // answered to logins that name no known user
 
-    struct Upload {
-        std::string type;  // the part's content type, "binary/userdata+..."
-        std::string data;
-    };
-    Upload upload(const std::string& name) const;  // empty when none was made
+  struct Upload {
+    std::string type;  // the part's content type, "binary/userdata+..."
+    std::string data;
+  };
+  Upload upload(const std::string& name) const;  // empty when none was made
 
-private:
-    struct State;
-    std::shared_ptr<State> state_;
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
 };
 
 }  // namespace standins::speech

@@ -18,36 +18,36 @@ class SpeechService;
 std::string tinyGif();
 
 struct AdvertSet {
-    std::string version = "2.0";
-    std::vector<std::string> texts;      // "lstexts"
-    std::string animationLink;           // "animation"."link"
-    std::vector<std::string> linkLines;  // "adlinks", each in anchor form: text <a href="url">link</a> text
-    std::string gif = tinyGif();
+  std::string version = "2.0";
+  std::vector<std::string> texts;      // "lstexts"
+  std::string animationLink;           // "animation"."link"
+  std::vector<std::string> linkLines;  // "adlinks", each in anchor form: text <a href="url">link</a> text
+  std::string gif = tinyGif();
 };
 
 enum class AdvertFault {
-    None,
-    SameVersion,      // "version" is the one the request named in "ver"
-    LengthTooLong,    // the length names more bytes than follow it
-    JsonUnparsable,   // the JSON is cut short
-    LinksWithoutAnchors,  // every link line loses its anchor markers
-    NoGif,            // nothing after the JSON
+  None,
+  SameVersion,          // "version" is the one the request named in "ver"
+  LengthTooLong,        // the length names more bytes than follow it
+  JsonUnparsable,       // the JSON is cut short
+  LinksWithoutAnchors,  // every link line loses its anchor markers
+  NoGif,                // nothing after the JSON
 };
 
 class SpeechAdverts {
-public:
-    // Registers the handler on service (which must outlive this object's use).
-    explicit SpeechAdverts(SpeechService& service);
+ public:
+  // Registers the handler on service (which must outlive this object's use).
+  explicit SpeechAdverts(SpeechService& service);
 
-    void setSet(AdvertSet set);
-    void setFault(AdvertFault fault);
+  void setSet(AdvertSet set);
+  void setFault(AdvertFault fault);
 
-    // The payload this stand-in sends to a request naming version ver.
-    std::string payloadFor(const std::string& ver) const;
+  // The payload this stand-in sends to a request naming version ver.
+  std::string payloadFor(const std::string& ver) const;
 
-private:
-    struct State;
-    std::shared_ptr<State> state_;
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
 };
 
 }  // namespace standins::speech

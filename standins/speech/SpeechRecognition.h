@@ -24,24 +24,24 @@ namespace standins::speech {
 class SpeechService;
 
 class SpeechRecognition {
-public:
-    static constexpr int kBusy = 10110;
-    static constexpr int kBadAudio = 10109;
+ public:
+  static constexpr int kBusy = 10110;
+  static constexpr int kBadAudio = 10109;
 
-    // Registers the commands on service (which must outlive this object's use); clips_folder
-    // holds the sample clips the recogniser knows.
-    SpeechRecognition(SpeechService& service, const std::string& clips_folder);
+  // Registers the commands on service (which must outlive this object's use); clips_folder
+  // holds the sample clips the recogniser knows.
+  SpeechRecognition(SpeechService& service, const std::string& clips_folder);
 
-    void answerBusy(int times);            // the next `times` "ssb" answer 10110
-    void answerRet(const std::string& cmd, int ret, int times);  // the next `times` of cmd answer ret
-    void endPointAfter(int blocks);        // "eps" 3 once a session has taken that many audio blocks
-    // Each "auw" reply also carries a result "part <sync id>" with "rss" 0.
-    void answerPartialResults(bool on);
-    int sessionsOpen() const;
+  void answerBusy(int times);                                  // the next `times` "ssb" answer 10110
+  void answerRet(const std::string& cmd, int ret, int times);  // the next `times` of cmd answer ret
+  void endPointAfter(int blocks);  // "eps" 3 once a session has taken that many audio blocks
+  // Each "auw" reply also carries a result "part <sync id>" with "rss" 0.
+  void answerPartialResults(bool on);
+  int sessionsOpen() const;
 
-private:
-    struct State;
-    std::shared_ptr<State> state_;
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
 };
 
 }  // namespace standins::speech

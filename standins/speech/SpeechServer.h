@@ -19,27 +19,27 @@ namespace standins::speech {
 using Responder = std::function<SpeechReply(const SpeechRequest&)>;
 
 class SpeechServer {
-public:
-    SpeechServer(Responder responder, SpeechLog& log, Misbehaviours& faults);
-    ~SpeechServer();
-    SpeechServer(const SpeechServer&) = delete;
-    SpeechServer& operator=(const SpeechServer&) = delete;
+ public:
+  SpeechServer(Responder responder, SpeechLog& log, Misbehaviours& faults);
+  ~SpeechServer();
+  SpeechServer(const SpeechServer&) = delete;
+  SpeechServer& operator=(const SpeechServer&) = delete;
 
-    // Binds 127.0.0.1:port (0 picks a free port) and serves. The bound port, or -1.
-    int start(int port);
-    void stop();
-    int port() const;
-    int connectionCount() const;  // connections accepted so far
+  // Binds 127.0.0.1:port (0 picks a free port) and serves. The bound port, or -1.
+  int start(int port);
+  void stop();
+  int port() const;
+  int connectionCount() const;  // connections accepted so far
 
-    // Holds new connections back in the handshake for `delay` (negative: until acceptNow):
-    // the listening queue is kept full, so connect attempts stay in progress, as with a
-    // server that answers late. Then connections are accepted again.
-    void acceptLate(std::chrono::milliseconds delay);
-    void acceptNow();
+  // Holds new connections back in the handshake for `delay` (negative: until acceptNow):
+  // the listening queue is kept full, so connect attempts stay in progress, as with a
+  // server that answers late. Then connections are accepted again.
+  void acceptLate(std::chrono::milliseconds delay);
+  void acceptNow();
 
-private:
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace standins::speech

@@ -32,44 +32,44 @@ class SpeechServer;
 using MsspHandler = std::function<void(const SpeechRequest&, MsspReply&)>;
 
 class SpeechService {
-public:
-    SpeechService();
-    ~SpeechService();
-    SpeechService(const SpeechService&) = delete;
-    SpeechService& operator=(const SpeechService&) = delete;
+ public:
+  SpeechService();
+  ~SpeechService();
+  SpeechService(const SpeechService&) = delete;
+  SpeechService& operator=(const SpeechService&) = delete;
 
-    // Serves on 127.0.0.1:port (0 picks a free port). The bound port, or -1.
-    int start(int port = 0);
-    void stop();
-    int port() const;
+  // Serves on 127.0.0.1:port (0 picks a free port). The bound port, or -1.
+  int start(int port = 0);
+  void stop();
+  int port() const;
 
-    // What it received.
-    std::vector<SpeechRequest> requests() const;
-    std::size_t requestCount() const;
-    [[nodiscard]] bool waitForRequests(std::size_t count, std::chrono::milliseconds limit) const;
-    void clearRequests();
-    int connectionCount() const;
+  // What it received.
+  std::vector<SpeechRequest> requests() const;
+  std::size_t requestCount() const;
+  [[nodiscard]] bool waitForRequests(std::size_t count, std::chrono::milliseconds limit) const;
+  void clearRequests();
+  int connectionCount() const;
 
-    // Misbehaviour.
-    void misbehave(Misbehaviour misbehaviour);
-    void clearMisbehaviours();  // also accepts held-back connections again
-    void acceptLate(std::chrono::milliseconds delay);
+  // Misbehaviour.
+  void misbehave(Misbehaviour misbehaviour);
+  void clearMisbehaviours();  // also accepts held-back connections again
+  void acceptLate(std::chrono::milliseconds delay);
 
-    // What it serves. cmd "" handles every command of the subject without a handler of its own.
-    void setServerList(std::string body);
-    void setHandler(const std::string& sub, const std::string& cmd, MsspHandler handler);
+  // What it serves. cmd "" handles every command of the subject without a handler of its own.
+  void setServerList(std::string body);
+  void setHandler(const std::string& sub, const std::string& cmd, MsspHandler handler);
 
-private:
-    SpeechReply respond(const SpeechRequest& request);
-    SpeechReply respondMssp(const SpeechRequest& request);
-    MsspHandler handlerFor(const SpeechRequest& request);
+ private:
+  SpeechReply respond(const SpeechRequest& request);
+  SpeechReply respondMssp(const SpeechRequest& request);
+  MsspHandler handlerFor(const SpeechRequest& request);
 
-    SpeechLog log_;
-    Misbehaviours faults_;
-    mutable std::mutex mutex_;  // guards the server list and the handlers
-    std::string serverList_;    // empty: the default list naming this stand-in
-    std::map<std::string, MsspHandler> handlers_;  // by sub + "/" + cmd
-    std::unique_ptr<SpeechServer> server_;
+  SpeechLog log_;
+  Misbehaviours faults_;
+  mutable std::mutex mutex_;                     // guards the server list and the handlers
+  std::string serverList_;                       // empty: the default list naming this stand-in
+  std::map<std::string, MsspHandler> handlers_;  // by sub + "/" + cmd
+  std::unique_ptr<SpeechServer> server_;
 };
 
 }  // namespace standins::speech

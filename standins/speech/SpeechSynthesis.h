@@ -23,26 +23,26 @@ namespace standins::speech {
 class SpeechService;
 
 class SpeechSynthesis {
-public:
-    explicit SpeechSynthesis(SpeechService& service);
+ public:
+  explicit SpeechSynthesis(SpeechService& service);
 
-    // The next `times` session begins answer 301 with this "Location".
-    void relocate(const std::string& location, int times);
-    // The next `times` audio parts lose their second half.
-    void truncateAudio(int times);
-    // After a stream's first part: the next `times` fetches carry an empty audio part (more
-    // follows)...
-    void emptyPartsMidStream(int times);
-    // ... the next fetch answers only after `pause`...
-    void stallMidStream(std::chrono::milliseconds pause);
-    // ... the next fetch fails with `code`.
-    void failMidStream(int code);
-    int sessionsOpen() const;
-    std::string lastText() const;  // the text of the latest "syn" or one-shot request
+  // The next `times` session begins answer 301 with this "Location".
+  void relocate(const std::string& location, int times);
+  // The next `times` audio parts lose their second half.
+  void truncateAudio(int times);
+  // After a stream's first part: the next `times` fetches carry an empty audio part (more
+  // follows)...
+  void emptyPartsMidStream(int times);
+  // ... the next fetch answers only after `pause`...
+  void stallMidStream(std::chrono::milliseconds pause);
+  // ... the next fetch fails with `code`.
+  void failMidStream(int code);
+  int sessionsOpen() const;
+  std::string lastText() const;  // the text of the latest "syn" or one-shot request
 
-private:
-    struct State;
-    std::shared_ptr<State> state_;
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
 };
 
 }  // namespace standins::speech

@@ -53,7 +53,8 @@ void AppTest::settle(app::AppDelegate& d) {
   // A push registration uploads the device token, when one is configured, while the stored version
   // differs from ours.
   const kit::UserDefaults& defaults = kit::UserDefaults::standard();
-  const bool uploads = defaults.boolForKey("apns-open") && defaults.stringForKey("apns-version") != app::bundleVersion() &&
+  const bool uploads = defaults.boolForKey("apns-open") &&
+                       defaults.stringForKey("apns-version") != app::bundleVersion() &&
                        !kit::Settings::string("push.device_token").empty();
   EXPECT_TRUE(testsupport::spinUntil([&] {
     const bool updateDone =

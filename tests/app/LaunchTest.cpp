@@ -105,9 +105,10 @@ TEST_F(LaunchTest, SecondLaunchKeepsEveryChangedDefaultAndGoesStraightToTheTabs)
   launch();
   UserDefaults& defaults = UserDefaults::standard();
   const std::vector<app::DefaultSetting> changed = {
-      {"vanu_uid", "1024"},           {"vanu_psw", ""},
-      {"vanu_name", "小厨"},           {"vanu_type", "vanu"},      {"version_not_remind", "2.1"},
-      {"apns-version", app::bundleVersion()}, {"download-image-wwan", true}, {"apns-open", false},
+      {"vanu_uid", "1024"},          {"vanu_psw", ""},
+      {"vanu_name", "小厨"},         {"vanu_type", "vanu"},
+      {"version_not_remind", "2.1"}, {"apns-version", app::bundleVersion()},
+      {"download-image-wwan", true}, {"apns-open", false},
       {"showGuideView", false},
   };
   for (const auto& c : changed) defaults.set(c.key, c.value);
@@ -286,7 +287,8 @@ TEST_F(LaunchTest, FromTheGuideToTheHomeScreenWithTheStandinsRecipes) {
   const auto& sample = standin().service().data();
   ASSERT_FALSE(home->cookItems().empty());
   EXPECT_EQ(home->cookItems().size(), 10u);
-  const auto recommended = std::find_if(sample.recipes.begin(), sample.recipes.end(), [](const auto& r) { return r.recommended; });
+  const auto recommended =
+      std::find_if(sample.recipes.begin(), sample.recipes.end(), [](const auto& r) { return r.recommended; });
   ASSERT_NE(recommended, sample.recipes.end());
   EXPECT_EQ(home->cookItems().front().cbId, recommended->id);
   EXPECT_EQ(home->cookItems().front().cbName, recommended->name);

@@ -66,7 +66,8 @@ TEST_F(OneCopyPerHomeTest, ASecondLaunchHandsOverToTheRunningCopyAndEnds) {
   ASSERT_TRUE(waitForRunningCopy(first));
   // The copy's own last launch write comes after its first frame (the statistics' registration):
   // the settings are taken once it is in, so that only a second copy could change them.
-  ASSERT_TRUE(testsupport::spinUntil([this] { return defaultsFile().find("\"app-used-times\"") != std::string::npos; }));
+  ASSERT_TRUE(
+      testsupport::spinUntil([this] { return defaultsFile().find("\"app-used-times\"") != std::string::npos; }));
   const std::string settings = defaultsFile();
 
   const LaunchRun plain = launchAgain("");

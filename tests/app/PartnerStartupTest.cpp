@@ -161,10 +161,10 @@ TEST_F(PartnerStartupTest, AMessageReadByWeChatComesBackAsItsAnswer) {
   const std::string partner = testsupport::buildProgram("standins/lumora-partner-app").string();
   ASSERT_EQ(testsupport::runProgram({partner, "install", "weixin"}), 0);
   ASSERT_TRUE(kit::UrlSchemes::registerHandler(kAppId, testsupport::appAsUrlHandler()));
-  ASSERT_TRUE(kit::files::writeAtomically(
-      *kit::SharedFolder::path() / "partner-weixin.script",
-      std::string("wechat-read\nwechat-registered\nwechat-write ") + kAppId +
-          " command=2020 result=0 returnFromApp=0 sdkver=1.2\nopen " + kAppId + "://platformId=wechat\n"));
+  ASSERT_TRUE(kit::files::writeAtomically(*kit::SharedFolder::path() / "partner-weixin.script",
+                                          std::string("wechat-read\nwechat-registered\nwechat-write ") + kAppId +
+                                              " command=2020 result=0 returnFromApp=0 sdkver=1.2\nopen " + kAppId +
+                                              "://platformId=wechat\n"));
   ASSERT_TRUE(WXApi::isWXAppInstalled());
 
   auto page = WXWebpageObject::object();
@@ -182,8 +182,7 @@ TEST_F(PartnerStartupTest, AMessageReadByWeChatComesBackAsItsAnswer) {
   EXPECT_TRUE(dynamic_cast<SendMessageToWXResp*>(responses[0].get()));
   EXPECT_EQ(responses[0]->errCode, 0);
 
-  const std::string log =
-      kit::files::readAll(*kit::SharedFolder::path() / "partner-weixin.log").value_or("");
+  const std::string log = kit::files::readAll(*kit::SharedFolder::path() / "partner-weixin.log").value_or("");
   for (const std::string& line :
        {std::string("url weixin://app/") + kAppId + "/", std::string("wechat ") + kAppId + " title 红烧肉",
         std::string("wechat ") + kAppId + " mediaUrl http://lumora.example.com/book/12.html",

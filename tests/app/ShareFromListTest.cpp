@@ -57,10 +57,10 @@ TEST_F(ShareFromListTest, WeixinAnswersThroughTheAppAndTheCommunityPostFollows) 
   const std::string partner = testsupport::buildProgram("standins/lumora-partner-app").string();
   for (const char* scheme : {"weixin", "wechat"}) ASSERT_EQ(testsupport::runProgram({partner, "install", scheme}), 0);
   ASSERT_TRUE(kit::UrlSchemes::registerHandler(kAppId, {testsupport::buildProgram("src/app/lumora").string()}));
-  ASSERT_TRUE(kit::files::writeAtomically(
-      *kit::SharedFolder::path() / "partner-weixin.script",
-      std::string("wechat-read\nwechat-registered\nwechat-write ") + kAppId +
-          " command=2020 result=0 returnFromApp=0 sdkver=1.2\nopen " + kAppId + "://platformId=wechat\n"));
+  ASSERT_TRUE(kit::files::writeAtomically(*kit::SharedFolder::path() / "partner-weixin.script",
+                                          std::string("wechat-read\nwechat-registered\nwechat-write ") + kAppId +
+                                              " command=2020 result=0 returnFromApp=0 sdkver=1.2\nopen " + kAppId +
+                                              "://platformId=wechat\n"));
 
   auto* tabs = rootAs<PTTabBarController>(*delegate);
   ASSERT_TRUE(tabs);

@@ -65,9 +65,12 @@ TEST_F(TabShellTest, TappingAButtonSelectsItsTabAndTappingItAgainKeepsIt) {
     for (int j = 0; j < 4; ++j) EXPECT_EQ(tabs->tabButton(j).isSelected(), j == i) << "after tapping " << i;
     auto* nav = dynamic_cast<kit::NavigationController*>(tabs->selectedViewController());
     ASSERT_NE(nav, nullptr);
-    if (i == 0) EXPECT_NE(dynamic_cast<MainViewController*>(nav->topViewController()), nullptr);
-    else if (i == 1) EXPECT_NE(dynamic_cast<SearchViewController*>(nav->topViewController()), nullptr);
-    else EXPECT_EQ(nav->topViewController()->title(), titles[static_cast<std::size_t>(i)]);
+    if (i == 0)
+      EXPECT_NE(dynamic_cast<MainViewController*>(nav->topViewController()), nullptr);
+    else if (i == 1)
+      EXPECT_NE(dynamic_cast<SearchViewController*>(nav->topViewController()), nullptr);
+    else
+      EXPECT_EQ(nav->topViewController()->title(), titles[static_cast<std::size_t>(i)]);
   }
 }
 

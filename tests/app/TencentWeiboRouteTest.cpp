@@ -15,43 +15,43 @@
 namespace {
 
 class TencentWeiboRouteTest : public uitest::UiTest {
-protected:
-    void SetUp() override {
-        UiTest::SetUp();
-        WBDataManager::resetLoginState();
-        board_ = *kit::Pasteboard::withName(tencentweibo::settings::exchangeBoard.string(), true);
-        ASSERT_TRUE(board_->setString("3.9.5\n"));
-        // The Tencent Weibo app, in process: it answers every request with a signed log-in.
-        kit::Application::shared()->registerUrlScheme("tencentweibo", [this](const std::string&) {
-            const std::string secret = tencentweibo::settings::appSecret.string();
-            const std::string reply = "wblogin\n0\nt\nr\n" + TMEncryption::hmacSha1Base64(secret, "tr") +
-                                      "\nOPENID\nroute-token\n3600\nrt\nroute_user";
-            auto items = board_->items();
-            items.resize(2);
-            items[1] = {{kit::Pasteboard::kPlainTextType,
-                         *TMEncryption::stringEncryption(reply, tencentweibo::settings::replyKey.string())}};
-            return board_->setItems(items).has_value();
-        });
-    }
-    void TearDown() override {
-        kit::Application::shared()->unregisterUrlScheme("tencentweibo");
-        WBDataManager::resetLoginState();
-        UiTest::TearDown();
-    }
-    std::shared_ptr<kit::Pasteboard> board_;
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    WBDataManager::resetLoginState();
+    board_ = *kit::Pasteboard::withName(tencentweibo::settings::exchangeBoard.string(), true);
+    ASSERT_TRUE(board_->setString("3.9.5\n"));
+    // The Tencent Weibo app, in process: it answers every request with a signed log-in.
+    kit::Application::shared()->registerUrlScheme("tencentweibo", [this](const std::string&) {
+      const std::string secret = tencentweibo::settings::appSecret.string();
+      const std::string reply = "wblogin\n0\nt\nr\n" + TMEncryption::hmacSha1Base64(secret, "tr") +
+                                "\nOPENID\nroute-token\n3600\nrt\nroute_user";
+      auto items = board_->items();
+      items.resize(2);
+      items[1] = {{kit::Pasteboard::kPlainTextType,
+                   *TMEncryption::stringEncryption(reply, tencentweibo::settings::replyKey.string())}};
+      return board_->setItems(items).has_value();
+    });
+  }
+  void TearDown() override {
+    kit::Application::shared()->unregisterUrlScheme("tencentweibo");
+    WBDataManager::resetLoginState();
+    UiTest::TearDown();
+  }
+  std::shared_ptr<kit::Pasteboard> board_;
 };
 
 TEST_F(TencentWeiboRouteTest, AWbUrlReachesANewEngine) {
-    EXPECT_EQ(app::tencentWeiboReplyScheme(), "wb702318645");
-    ASSERT_TRUE(WBApi::loginApp(tencentweibo::settings::appKey.string(), tencentweibo::settings::appSecret.string()));
-    EXPECT_EQ(app::routeTencentWeiboUrl("wb702318645://sdk/login"), true);
-    TCWBEngine later(tencentweibo::settings::appKey.string(), tencentweibo::settings::appSecret.string(), "");
-    EXPECT_EQ(later.accessToken(), "route-token");
-    EXPECT_EQ(later.name(), "route_user");
-    // Answered once; other URLs are not this route's.
-    EXPECT_EQ(app::routeTencentWeiboUrl("wb702318645://sdk/login"), false);
-    EXPECT_EQ(app::routeTencentWeiboUrl("tencent108527364://qzapp"), std::nullopt);
-    EXPECT_EQ(app::routeTencentWeiboUrl("sinaweibosso.1234://"), std::nullopt);
+  EXPECT_EQ(app::tencentWeiboReplyScheme(), "wb702318645");
+  ASSERT_TRUE(WBApi::loginApp(tencentweibo::settings::appKey.string(), tencentweibo::settings::appSecret.string()));
+  EXPECT_EQ(app::routeTencentWeiboUrl("wb702318645://sdk/login"), true);
+  TCWBEngine later(tencentweibo::settings::appKey.string(), tencentweibo::settings::appSecret.string(), "");
+  EXPECT_EQ(later.accessToken(), "route-token");
+  EXPECT_EQ(later.name(), "route_user");
+  // Answered once; other URLs are not this route's.
+  EXPECT_EQ(app::routeTencentWeiboUrl("wb702318645://sdk/login"), false);
+  EXPECT_EQ(app::routeTencentWeiboUrl("tencent108527364://qzapp"), std::nullopt);
+  EXPECT_EQ(app::routeTencentWeiboUrl("sinaweibosso.1234://"), std::nullopt);
 }
 
 }  // namespace

@@ -69,8 +69,10 @@ TEST_F(TokenExpiryTest, WhichAccountsAreSwitchedOffAndWhichKeysGo) {
     db->exec(std::string("DELETE FROM share_info WHERE provider='") + c.provider + "'");
     if (c.row != Row::None) store.insert({c.provider, "tok", "", "oauth", "42", c.row == Row::On, true});
     const int idBefore = db->execAndGet(std::string("SELECT ifnull(max(id),0) FROM share_info")).getInt();
-    if (c.value) defaults.set(keyOf(c.provider), *c.value);
-    else defaults.remove(keyOf(c.provider));
+    if (c.value)
+      defaults.set(keyOf(c.provider), *c.value);
+    else
+      defaults.remove(keyOf(c.provider));
 
     const auto removed = app::switchOffExpiringAccounts(store, app::readTokenExpiries(defaults), kNow);
 

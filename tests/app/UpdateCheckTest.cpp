@@ -49,7 +49,8 @@ class UpdateCheckTest : public AppTest {
   std::size_t openedCount() { return application().openedUrls().size(); }
   // The offer's "马上升级", tapped as a user does once the offer is on screen.
   void tapUpdateNow() {
-    ASSERT_TRUE(testsupport::spinUntil([&] { return offerAlerts().size() == 1 && !AlertView::visibleAlerts().empty(); }));
+    ASSERT_TRUE(
+        testsupport::spinUntil([&] { return offerAlerts().size() == 1 && !AlertView::visibleAlerts().empty(); }));
     kit::Button* button = uitest::findButton(*AlertView::visibleAlerts().front(), "马上升级");
     ASSERT_NE(button, nullptr);
     ASSERT_TRUE(kit::simulate::tap(*button));
@@ -217,8 +218,8 @@ TEST_F(UpdateCheckTest, RepliesThatOfferNothing) {
   launch();
   EXPECT_TRUE(offerAlerts().empty());
   offer("2.1");
-  for (standins::Fault fault : {standins::Fault::NotXml, standins::Fault::ResultFail, standins::Fault::Status,
-                                standins::Fault::CloseEarly}) {
+  for (standins::Fault fault :
+       {standins::Fault::NotXml, standins::Fault::ResultFail, standins::Fault::Status, standins::Fault::CloseEarly}) {
     standin().misbehaviour().add({fault, {}, "update_check.php", 1});
     relaunch();
     EXPECT_TRUE(offerAlerts().empty()) << static_cast<int>(fault);

@@ -52,8 +52,8 @@ TEST_F(VersionCheckOperationTest, ANewerVersionIsToldOnceMarkedAndNotWhenSwitche
 
   defaults.set("serv_2.2", false);
   EXPECT_TRUE(check("2.2").empty());
-  EXPECT_TRUE(check("2.0").empty());            // the same version: not newer
-  EXPECT_TRUE(check("2.3", false).empty());     // nothing offered
+  EXPECT_TRUE(check("2.0").empty());         // the same version: not newer
+  EXPECT_TRUE(check("2.3", false).empty());  // nothing offered
 }
 
 TEST_F(VersionCheckOperationTest, AnOperationHandsItsUserInfoBackUnlessCancelled) {

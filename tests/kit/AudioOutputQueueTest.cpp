@@ -70,7 +70,8 @@ class AudioOutputQueueTest : public testsupport::KitTest {
 
 TEST_F(AudioOutputQueueTest, PlaysBuffersInClockTimeWritesThemAndDrainsOnStop) {
   make();
-  for (std::uint64_t i = 0; i < 3; ++i) ASSERT_TRUE(queue_->enqueue(pcmOf(static_cast<std::int16_t>(100 * (i + 1)), 1024), i));
+  for (std::uint64_t i = 0; i < 3; ++i)
+    ASSERT_TRUE(queue_->enqueue(pcmOf(static_cast<std::int16_t>(100 * (i + 1)), 1024), i));
   ASSERT_TRUE(queue_->start());
   ASSERT_TRUE(spinUntil([&] { return running_ == std::vector<bool>{true}; }));
   spinFor(50ms);

@@ -28,253 +28,254 @@ class EventLoopTest : public testsupport::KitTest {};
 
 // An object that receives deferred calls, as a screen does.
 struct Receiver {
-    kit::LifeGuard guard;
-    int calls = 0;
+  kit::LifeGuard guard;
+  int calls = 0;
 };
 
 TEST_F(EventLoopTest, CallsFromAnyThreadRunOnTheMainThreadInOrder) {
-    std::vector<int> order;
-    std::vector<bool> onMain;
-    std::thread worker([&] {
-        for (int i = 0; i < 100; ++i)
-            kit::runOnMain([&, i] {
-                order.push_back(i);
-                onMain.push_back(kit::isMainThread());
-            });
-    });
-    worker.join();
-    ASSERT_TRUE(spinUntil([&] { return order.size() == 100; }));
-    for (int i = 0; i < 100; ++i) EXPECT_EQ(order[static_cast<size_t>(i)], i);
-    EXPECT_EQ(std::count(onMain.begin(), onMain.end(), true), 100);
+  std::vector<int> order;
+  std::vector<bool> onMain;
+  std::thread worker([&] {
+    for (int i = 0; i < 100; ++i)
+      kit::runOnMain([&, i] {
+        order.push_back(i);
+        onMain.push_back(kit::isMainThread());
+      });
+  });
+  worker.join();
+  ASSERT_TRUE(spinUntil([&] { return order.size() == 100; }));
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(order[static_cast<size_t>(i)], i);
+  EXPECT_EQ(std::count(onMain.begin(), onMain.end(), true), 100);
 }
 
 // A wait for a state sees one set by a queued call, and one set by another thread (which wakes no
 // event in the loop); a state that never comes ends the wait with false, once its bound has passed.
 TEST_F(EventLoopTest, WaitUntilSeesAStateFromTheLoopOrAnotherThreadAndGivesUpAtItsBound) {
-    bool queued = false;
-    kit::runOnMain([&] { queued = true; });
-    EXPECT_TRUE(kit::waitUntil([&] { return queued; }));
+  bool queued = false;
+  kit::runOnMain([&] { queued = true; });
+  EXPECT_TRUE(kit::waitUntil([&] { return queued; }));
 
-    std::atomic<bool> fromWorker = false;
-    std::thread worker([&] {
-        std::this_thread::sleep_for(30ms);  // set once the wait below has begun
-        fromWorker = true;
-    });
-    EXPECT_TRUE(kit::waitUntil([&] { return fromWorker.load(); }));
-    worker.join();
+  std::atomic<bool> fromWorker = false;
+  std::thread worker([&] {
+    std::this_thread::sleep_for(30ms);  // set once the wait below has begun
+    fromWorker = true;
+  });
+  EXPECT_TRUE(kit::waitUntil([&] { return fromWorker.load(); }));
+  worker.join();
 
-    const auto start = std::chrono::steady_clock::now();
-    int looks = 0;
-    EXPECT_FALSE(kit::waitUntil([&] { return ++looks < 0; }, 50ms));
-    EXPECT_GE(std::chrono::steady_clock::now() - start, 50ms);
-    EXPECT_GT(looks, 1) << "looked again while it waited";
+  const auto start = std::chrono::steady_clock::now();
+  int looks = 0;
+  EXPECT_FALSE(kit::waitUntil([&] { return ++looks < 0; }, 50ms));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 50ms);
+  EXPECT_GT(looks, 1) << "looked again while it waited";
 }
 
 TEST_F(EventLoopTest, RunOnMainAndWaitReturnsAfterTheCallRan) {
-    std::atomic<bool> ran{false};
-    std::atomic<bool> sawRan{false};
-    std::thread worker([&] {
-        kit::runOnMainAndWait([&] { ran = kit::isMainThread(); });
-        sawRan = ran.load();
-    });
-    ASSERT_TRUE(spinUntil([&] { return sawRan.load(); }));
-    worker.join();
-    // On the main thread itself it runs at once.
-    bool direct = false;
-    kit::runOnMainAndWait([&] { direct = true; });
-    EXPECT_TRUE(direct);
+  std::atomic<bool> ran{false};
+  std::atomic<bool> sawRan{false};
+  std::thread worker([&] {
+    kit::runOnMainAndWait([&] { ran = kit::isMainThread(); });
+    sawRan = ran.load();
+  });
+  ASSERT_TRUE(spinUntil([&] { return sawRan.load(); }));
+  worker.join();
+  // On the main thread itself it runs at once.
+  bool direct = false;
+  kit::runOnMainAndWait([&] { direct = true; });
+  EXPECT_TRUE(direct);
 }
 
 TEST_F(EventLoopTest, DeferredCallsOfADeadOwnerAreDropped) {
-    int delivered = 0;
-    auto receiver = std::make_unique<Receiver>();
-    kit::runOnMain(receiver->guard, [&] { ++delivered; });
-    kit::callAfter(receiver->guard, 10ms, [&] { ++delivered; });
-    kit::LifeToken token = receiver->guard.token();
-    std::thread([token, &delivered] { kit::runOnMain(token, [&delivered] { ++delivered; }); }).join();
-    receiver.reset();  // the owner dies before the loop runs
-    // Calls of a live owner queued after them: once these ran, the dropped ones were due too.
-    Receiver witness;
-    kit::runOnMain(witness.guard, [&] { ++witness.calls; });
-    kit::callAfter(witness.guard, 10ms, [&] { ++witness.calls; });
-    ASSERT_TRUE(spinUntil([&] { return witness.calls == 2; }));
-    EXPECT_EQ(delivered, 0);
-    EXPECT_FALSE(token.alive());
+  int delivered = 0;
+  auto receiver = std::make_unique<Receiver>();
+  kit::runOnMain(receiver->guard, [&] { ++delivered; });
+  kit::callAfter(receiver->guard, 10ms, [&] { ++delivered; });
+  kit::LifeToken token = receiver->guard.token();
+  std::thread([token, &delivered] { kit::runOnMain(token, [&delivered] { ++delivered; }); }).join();
+  receiver.reset();  // the owner dies before the loop runs
+  // Calls of a live owner queued after them: once these ran, the dropped ones were due too.
+  Receiver witness;
+  kit::runOnMain(witness.guard, [&] { ++witness.calls; });
+  kit::callAfter(witness.guard, 10ms, [&] { ++witness.calls; });
+  ASSERT_TRUE(spinUntil([&] { return witness.calls == 2; }));
+  EXPECT_EQ(delivered, 0);
+  EXPECT_FALSE(token.alive());
 }
 
 TEST_F(EventLoopTest, CancelledDelayedCallsDoNotRunButLaterOnesDo) {
-    Receiver receiver;
-    kit::callAfter(receiver.guard, 20ms, [&] { receiver.calls += 1; });
-    receiver.guard.cancelDelayedCalls();
-    kit::callAfter(receiver.guard, 20ms, [&] { receiver.calls += 10; });
-    ASSERT_TRUE(spinUntil([&] { return receiver.calls != 0; }));
-    spinFor(40ms);
-    EXPECT_EQ(receiver.calls, 10);
+  Receiver receiver;
+  kit::callAfter(receiver.guard, 20ms, [&] { receiver.calls += 1; });
+  receiver.guard.cancelDelayedCalls();
+  kit::callAfter(receiver.guard, 20ms, [&] { receiver.calls += 10; });
+  ASSERT_TRUE(spinUntil([&] { return receiver.calls != 0; }));
+  spinFor(40ms);
+  EXPECT_EQ(receiver.calls, 10);
 }
 
 // Delayed calls on the kit clock wait for a test clock to move, in order of their deadlines; those
 // of an owner that is gone, or that cancelled them, never run.
 TEST_F(EventLoopTest, ClockCallsRunWhenTheClockHasMoved) {
-    testsupport::InstalledTestClock clock;
-    Receiver receiver, cancelled;
-    auto gone = std::make_unique<Receiver>();
-    std::vector<int> order;
-    kit::callAfterOnClock(receiver.guard, 500ms, [&] { order.push_back(500); });
-    kit::callAfterOnClock(receiver.guard, 200ms, [&] { order.push_back(200); });
-    kit::callAfterOnClock(gone->guard, 100ms, [&] { order.push_back(-1); });
-    kit::callAfterOnClock(cancelled.guard, 100ms, [&] { order.push_back(-2); });
-    cancelled.guard.cancelDelayedCalls();
-    gone.reset();
-    spinFor(60ms);
-    EXPECT_TRUE(order.empty()) << "the clock stands still";
-    clock.advance(300ms);
-    ASSERT_TRUE(spinUntil([&] { return order.size() == 1; }));
-    clock.advance(199ms);
-    spinFor(60ms);
-    EXPECT_EQ(order, std::vector<int>{200});
-    clock.advance(1ms);
-    ASSERT_TRUE(spinUntil([&] { return order.size() == 2; }));
-    EXPECT_EQ(order, (std::vector<int>{200, 500}));
+  testsupport::InstalledTestClock clock;
+  Receiver receiver, cancelled;
+  auto gone = std::make_unique<Receiver>();
+  std::vector<int> order;
+  kit::callAfterOnClock(receiver.guard, 500ms, [&] { order.push_back(500); });
+  kit::callAfterOnClock(receiver.guard, 200ms, [&] { order.push_back(200); });
+  kit::callAfterOnClock(gone->guard, 100ms, [&] { order.push_back(-1); });
+  kit::callAfterOnClock(cancelled.guard, 100ms, [&] { order.push_back(-2); });
+  cancelled.guard.cancelDelayedCalls();
+  gone.reset();
+  spinFor(60ms);
+  EXPECT_TRUE(order.empty()) << "the clock stands still";
+  clock.advance(300ms);
+  ASSERT_TRUE(spinUntil([&] { return order.size() == 1; }));
+  clock.advance(199ms);
+  spinFor(60ms);
+  EXPECT_EQ(order, std::vector<int>{200});
+  clock.advance(1ms);
+  ASSERT_TRUE(spinUntil([&] { return order.size() == 2; }));
+  EXPECT_EQ(order, (std::vector<int>{200, 500}));
 }
 
 TEST_F(EventLoopTest, TimersFireOnceOrRepeatAndStopWithTheirOwner) {
-    Receiver receiver;
-    kit::Timer once;
-    once.start(5ms, false, [&] { receiver.calls += 100; });
-    auto repeating = std::make_unique<kit::Timer>();
-    int ticks = 0;
-    repeating->start(5ms, true, [&] { ++ticks; });
-    ASSERT_TRUE(spinUntil([&] { return ticks >= 3; }));
-    EXPECT_EQ(receiver.calls, 100);
-    EXPECT_FALSE(once.isActive());
-    repeating.reset();  // destroying the timer stops it
-    const int before = ticks;
-    spinFor(30ms);
-    EXPECT_EQ(ticks, before);
+  Receiver receiver;
+  kit::Timer once;
+  once.start(5ms, false, [&] { receiver.calls += 100; });
+  auto repeating = std::make_unique<kit::Timer>();
+  int ticks = 0;
+  repeating->start(5ms, true, [&] { ++ticks; });
+  ASSERT_TRUE(spinUntil([&] { return ticks >= 3; }));
+  EXPECT_EQ(receiver.calls, 100);
+  EXPECT_FALSE(once.isActive());
+  repeating.reset();  // destroying the timer stops it
+  const int before = ticks;
+  spinFor(30ms);
+  EXPECT_EQ(ticks, before);
 }
 
 TEST_F(EventLoopTest, ATimerMayDestroyItselfFromItsCallback) {
-    auto timer = std::make_unique<kit::Timer>();
-    bool fired = false;
-    timer->start(1ms, true, [&] {
-        fired = true;
-        timer.reset();
-    });
-    ASSERT_TRUE(spinUntil([&] { return fired; }));
-    spinFor(20ms);  // the QTimer is released later without firing again
-    EXPECT_EQ(timer, nullptr);
+  auto timer = std::make_unique<kit::Timer>();
+  bool fired = false;
+  timer->start(1ms, true, [&] {
+    fired = true;
+    timer.reset();
+  });
+  ASSERT_TRUE(spinUntil([&] { return fired; }));
+  spinFor(20ms);  // the QTimer is released later without firing again
+  EXPECT_EQ(timer, nullptr);
 }
 
 TEST_F(EventLoopTest, BackgroundWorkReportsOnTheMainThreadOnlyToALiveOwner) {
-    auto receiver = std::make_unique<Receiver>();
-    int result = 0;
-    bool resultOnMain = false;
-    kit::runInBackground<int>(
-        receiver->guard, [](const kit::CancelFlag&) { return kit::isMainThread() ? -1 : 42; },
-        [&](int value) {
-            result = value;
-            resultOnMain = kit::isMainThread();
-        });
-    ASSERT_TRUE(spinUntil([&] { return result != 0; }));
-    EXPECT_EQ(result, 42);
-    EXPECT_TRUE(resultOnMain);
+  auto receiver = std::make_unique<Receiver>();
+  int result = 0;
+  bool resultOnMain = false;
+  kit::runInBackground<int>(
+      receiver->guard, [](const kit::CancelFlag&) { return kit::isMainThread() ? -1 : 42; },
+      [&](int value) {
+        result = value;
+        resultOnMain = kit::isMainThread();
+      });
+  ASSERT_TRUE(spinUntil([&] { return result != 0; }));
+  EXPECT_EQ(result, 42);
+  EXPECT_TRUE(resultOnMain);
 
-    // The owner dies while the work runs: the work sees the cancel flag and nobody hears back.
-    std::atomic<bool> started{false}, sawCancel{false};
-    bool called = false;
-    kit::runInBackground(
-        receiver->guard,
-        [&](const kit::CancelFlag& flag) {
-            started = true;
-            const auto until = std::chrono::steady_clock::now() + 20s;
-            while (!flag.isCancelled() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
-            sawCancel = flag.isCancelled();
-        },
-        [&] { called = true; });
-    ASSERT_TRUE(spinUntil([&] { return started.load(); }));
-    receiver.reset();
-    ASSERT_TRUE(spinUntil([&] { return sawCancel.load(); }));
-    spinFor(20ms);
-    EXPECT_FALSE(called);
+  // The owner dies while the work runs: the work sees the cancel flag and nobody hears back.
+  std::atomic<bool> started{false}, sawCancel{false};
+  bool called = false;
+  kit::runInBackground(
+      receiver->guard,
+      [&](const kit::CancelFlag& flag) {
+        started = true;
+        const auto until = std::chrono::steady_clock::now() + 20s;
+        while (!flag.isCancelled() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
+        sawCancel = flag.isCancelled();
+      },
+      [&] { called = true; });
+  ASSERT_TRUE(spinUntil([&] { return started.load(); }));
+  receiver.reset();
+  ASSERT_TRUE(spinUntil([&] { return sawCancel.load(); }));
+  spinFor(20ms);
+  EXPECT_FALSE(called);
 }
 
 TEST_F(EventLoopTest, OperationQueueTellsItsOwnOperationsApart) {
-    kit::OperationQueue queue(1), other(1);
-    EXPECT_FALSE(queue.isCurrent());
-    std::atomic<bool> onQueue{false}, onOther{true};
-    queue.add([&](const kit::CancelFlag&) {
-        onQueue = queue.isCurrent();
-        onOther = other.isCurrent();
-    });
-    ASSERT_TRUE(queue.waitUntilAllDone(10s));
-    EXPECT_TRUE(onQueue.load());
-    EXPECT_FALSE(onOther.load());
+  kit::OperationQueue queue(1), other(1);
+  EXPECT_FALSE(queue.isCurrent());
+  std::atomic<bool> onQueue{false}, onOther{true};
+  queue.add([&](const kit::CancelFlag&) {
+    onQueue = queue.isCurrent();
+    onOther = other.isCurrent();
+  });
+  ASSERT_TRUE(queue.waitUntilAllDone(10s));
+  EXPECT_TRUE(onQueue.load());
+  EXPECT_FALSE(onOther.load());
 }
 
 TEST_F(EventLoopTest, OperationQueueKeepsItsWorkerBetweenOperationsUntilItGoes) {
-    // Counted per thread: a new thread starts again at 0 (thread ids, unlike this, may be reused).
-    static thread_local int operationsOnThisThread = 0;
-    auto queue = std::make_unique<kit::OperationQueue>(1);
-    int second = 0;
-    queue->add([](const kit::CancelFlag&) { ++operationsOnThisThread; });
-    ASSERT_TRUE(queue->waitUntilAllDone(10s));
-    queue->add([&](const kit::CancelFlag&) { second = ++operationsOnThisThread; });
-    ASSERT_TRUE(queue->waitUntilAllDone(10s));
-    EXPECT_EQ(second, 2) << "an operation added after the last one ended still finds its thread";
-    // The idle worker is woken to leave: the queue does not wait out the worker's idle time.
-    const auto before = std::chrono::steady_clock::now();
-    queue.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - before, 2s);
+  // Counted per thread: a new thread starts again at 0 (thread ids, unlike this, may be reused).
+  static thread_local int operationsOnThisThread = 0;
+  auto queue = std::make_unique<kit::OperationQueue>(1);
+  int second = 0;
+  queue->add([](const kit::CancelFlag&) { ++operationsOnThisThread; });
+  ASSERT_TRUE(queue->waitUntilAllDone(10s));
+  queue->add([&](const kit::CancelFlag&) { second = ++operationsOnThisThread; });
+  ASSERT_TRUE(queue->waitUntilAllDone(10s));
+  EXPECT_EQ(second, 2) << "an operation added after the last one ended still finds its thread";
+  // The idle worker is woken to leave: the queue does not wait out the worker's idle time.
+  const auto before = std::chrono::steady_clock::now();
+  queue.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 2s);
 }
 
 TEST_F(EventLoopTest, OperationQueueKeepsToItsLimitAndCancelsAll) {
-    kit::OperationQueue queue(2);
-    std::atomic<int> running{0}, most{0}, done{0};
-    for (int i = 0; i < 8; ++i) {
-        queue.add([&](const kit::CancelFlag&) {
-            const int now = ++running;
-            int seen = most.load();
-            while (now > seen && !most.compare_exchange_weak(seen, now)) {}
-            // Each one stays until a second one runs beside it (or a while has passed), so the
-            // limit is reached however slowly the workers start.
-            const auto until = std::chrono::steady_clock::now() + 20s;
-            while (most.load() < 2 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
-            --running;
-            ++done;
-        });
-    }
-    ASSERT_TRUE(queue.waitUntilAllDone(60s));
-    EXPECT_EQ(done.load(), 8);
-    EXPECT_EQ(most.load(), 2);
-
-    // cancelAll: the running operation sees its flag, the waiting ones never start.
-    std::atomic<bool> firstStarted{false}, firstSawCancel{false};
-    std::atomic<int> laterStarted{0};
-    queue.setMaxConcurrent(1);
-    queue.add([&](const kit::CancelFlag& flag) {
-        firstStarted = true;
-        const auto until = std::chrono::steady_clock::now() + 20s;
-        while (!flag.isCancelled() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
-        firstSawCancel = flag.isCancelled();
+  kit::OperationQueue queue(2);
+  std::atomic<int> running{0}, most{0}, done{0};
+  for (int i = 0; i < 8; ++i) {
+    queue.add([&](const kit::CancelFlag&) {
+      const int now = ++running;
+      int seen = most.load();
+      while (now > seen && !most.compare_exchange_weak(seen, now)) {
+      }
+      // Each one stays until a second one runs beside it (or a while has passed), so the
+      // limit is reached however slowly the workers start.
+      const auto until = std::chrono::steady_clock::now() + 20s;
+      while (most.load() < 2 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
+      --running;
+      ++done;
     });
-    for (int i = 0; i < 3; ++i) queue.add([&](const kit::CancelFlag&) { ++laterStarted; });
-    ASSERT_TRUE(spinUntil([&] { return firstStarted.load(); }));
-    queue.cancelAll();
-    ASSERT_TRUE(queue.waitUntilAllDone(60s));
-    EXPECT_TRUE(firstSawCancel.load());
-    EXPECT_EQ(laterStarted.load(), 0);
-    EXPECT_EQ(queue.operationCount(), 0u);
+  }
+  ASSERT_TRUE(queue.waitUntilAllDone(60s));
+  EXPECT_EQ(done.load(), 8);
+  EXPECT_EQ(most.load(), 2);
+
+  // cancelAll: the running operation sees its flag, the waiting ones never start.
+  std::atomic<bool> firstStarted{false}, firstSawCancel{false};
+  std::atomic<int> laterStarted{0};
+  queue.setMaxConcurrent(1);
+  queue.add([&](const kit::CancelFlag& flag) {
+    firstStarted = true;
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    while (!flag.isCancelled() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
+    firstSawCancel = flag.isCancelled();
+  });
+  for (int i = 0; i < 3; ++i) queue.add([&](const kit::CancelFlag&) { ++laterStarted; });
+  ASSERT_TRUE(spinUntil([&] { return firstStarted.load(); }));
+  queue.cancelAll();
+  ASSERT_TRUE(queue.waitUntilAllDone(60s));
+  EXPECT_TRUE(firstSawCancel.load());
+  EXPECT_EQ(laterStarted.load(), 0);
+  EXPECT_EQ(queue.operationCount(), 0u);
 }
 
 TEST_F(EventLoopTest, TestClockStandsStillUntilMoved) {
-    kit::TestClock clock;
-    clock.setSecondsSince1970(1'000'000.5);
-    kit::Clock::install(&clock);
-    EXPECT_EQ(kit::wholeSecondsSince1970(), 1'000'000);
-    clock.advance(2500ms);
-    EXPECT_DOUBLE_EQ(kit::secondsSince1970(), 1'000'003.0);
-    kit::Clock::install(nullptr);
-    EXPECT_GT(kit::wholeSecondsSince1970(), 1'600'000'000);
+  kit::TestClock clock;
+  clock.setSecondsSince1970(1'000'000.5);
+  kit::Clock::install(&clock);
+  EXPECT_EQ(kit::wholeSecondsSince1970(), 1'000'000);
+  clock.advance(2500ms);
+  EXPECT_DOUBLE_EQ(kit::secondsSince1970(), 1'000'003.0);
+  kit::Clock::install(nullptr);
+  EXPECT_GT(kit::wholeSecondsSince1970(), 1'600'000'000);
 }
 
 }  // namespace

@@ -30,321 +30,322 @@ using testsupport::spinUntil;
 namespace {
 
 class HttpRequestTest : public testsupport::KitTest {
-protected:
-    // Starts a request for `guard` and waits for its outcome; true when onFinished ran.
-    struct Outcome {
-        bool finished = false;
-        bool failed = false;
-        bool done() const { return finished || failed; }
-    };
-    std::shared_ptr<Outcome> startWatched(const std::shared_ptr<kit::HttpRequest>& request,
-                                          const kit::LifeGuard& owner) {
-        auto outcome = std::make_shared<Outcome>();
-        request->onFinished = [outcome](kit::HttpRequest&) { outcome->finished = true; };
-        request->onFailed = [outcome](kit::HttpRequest&) { outcome->failed = true; };
-        request->start(owner);
-        return outcome;
-    }
-    std::string recipePath(const std::string& service) { return "API/vanu_cookbook/" + service; }
-    // Time-outs measured on a test clock while it lives.
-    struct SteppedTimeouts {
-        kit::TestClock clock;
-        SteppedTimeouts() { kit::setTimeoutClock(&clock); }
-        ~SteppedTimeouts() { kit::setTimeoutClock(nullptr); }
-        SteppedTimeouts(const SteppedTimeouts&) = delete;
-        SteppedTimeouts& operator=(const SteppedTimeouts&) = delete;
-    };
+ protected:
+  // Starts a request for `guard` and waits for its outcome; true when onFinished ran.
+  struct Outcome {
+    bool finished = false;
+    bool failed = false;
+    bool done() const { return finished || failed; }
+  };
+  std::shared_ptr<Outcome> startWatched(const std::shared_ptr<kit::HttpRequest>& request, const kit::LifeGuard& owner) {
+    auto outcome = std::make_shared<Outcome>();
+    request->onFinished = [outcome](kit::HttpRequest&) { outcome->finished = true; };
+    request->onFailed = [outcome](kit::HttpRequest&) { outcome->failed = true; };
+    request->start(owner);
+    return outcome;
+  }
+  std::string recipePath(const std::string& service) { return "API/vanu_cookbook/" + service; }
+  // Time-outs measured on a test clock while it lives.
+  struct SteppedTimeouts {
+    kit::TestClock clock;
+    SteppedTimeouts() { kit::setTimeoutClock(&clock); }
+    ~SteppedTimeouts() { kit::setTimeoutClock(nullptr); }
+    SteppedTimeouts(const SteppedTimeouts&) = delete;
+    SteppedTimeouts& operator=(const SteppedTimeouts&) = delete;
+  };
 
-    testsupport::RecipeStandin standin;
-    kit::LifeGuard guard;
+  testsupport::RecipeStandin standin;
+  kit::LifeGuard guard;
 };
 
 TEST_F(HttpRequestTest, GetDeliversStatusHeadersAndBodyOnTheMainThread) {
-    auto request = kit::HttpRequest::create(standin.url(recipePath("get_recommend_cookbook.php?s=0&l=10")));
-    bool onMain = false;
-    auto outcome = startWatched(request, guard);
-    request->onFinished = [&, outcome](kit::HttpRequest&) {
-        onMain = kit::isMainThread();
-        outcome->finished = true;
-    };
-    ASSERT_TRUE(spinUntil([&] { return outcome->done(); }));
-    ASSERT_TRUE(outcome->finished) << request->error()->describe();
-    EXPECT_TRUE(onMain);
-    EXPECT_EQ(request->responseStatusCode(), 200);
-    EXPECT_NE(request->responseHeaders().get("content-type").find("text/xml"), std::string::npos);
-    EXPECT_NE(request->responseString().find("<result>0000</result>"), std::string::npos);
-    EXPECT_NE(request->responseString().find("<cookbook>"), std::string::npos);
-    auto recorded = standin.requests().withPathEnding("get_recommend_cookbook.php");
-    ASSERT_EQ(recorded.size(), 1u);
-    EXPECT_EQ(recorded[0].method, "GET");
-    EXPECT_EQ(recorded[0].query, "s=0&l=10");
-    EXPECT_EQ(recorded[0].service, "recipe-wifi");
-    EXPECT_NE(recorded[0].header("Accept-Encoding").find("gzip"), std::string::npos);
+  auto request = kit::HttpRequest::create(standin.url(recipePath("get_recommend_cookbook.php?s=0&l=10")));
+  bool onMain = false;
+  auto outcome = startWatched(request, guard);
+  request->onFinished = [&, outcome](kit::HttpRequest&) {
+    onMain = kit::isMainThread();
+    outcome->finished = true;
+  };
+  ASSERT_TRUE(spinUntil([&] { return outcome->done(); }));
+  ASSERT_TRUE(outcome->finished) << request->error()->describe();
+  EXPECT_TRUE(onMain);
+  EXPECT_EQ(request->responseStatusCode(), 200);
+  EXPECT_NE(request->responseHeaders().get("content-type").find("text/xml"), std::string::npos);
+  EXPECT_NE(request->responseString().find("<result>0000</result>"), std::string::npos);
+  EXPECT_NE(request->responseString().find("<cookbook>"), std::string::npos);
+  auto recorded = standin.requests().withPathEnding("get_recommend_cookbook.php");
+  ASSERT_EQ(recorded.size(), 1u);
+  EXPECT_EQ(recorded[0].method, "GET");
+  EXPECT_EQ(recorded[0].query, "s=0&l=10");
+  EXPECT_EQ(recorded[0].service, "recipe-wifi");
+  EXPECT_NE(recorded[0].header("Accept-Encoding").find("gzip"), std::string::npos);
 }
 
 TEST_F(HttpRequestTest, FormPostSendsUrlEncodedFields) {
-    auto request = kit::HttpRequest::create(standin.url("phone_tj.php", true));
-    request->setPostValue("type", "startSession");
-    request->setPostValue("tag", "红烧肉 & 汤");
-    auto outcome = startWatched(request, guard);
-    ASSERT_TRUE(spinUntil([&] { return outcome->done(); }));
-    ASSERT_TRUE(outcome->finished);
-    auto recorded = standin.requests().last();
-    ASSERT_TRUE(recorded);
-    EXPECT_EQ(recorded->method, "POST");
-    EXPECT_EQ(recorded->service, "recipe-wwan");
-    EXPECT_EQ(recorded->header("Content-Type"), "application/x-www-form-urlencoded");
-    EXPECT_EQ(recorded->param("tag"), "红烧肉 & 汤");
+  auto request = kit::HttpRequest::create(standin.url("phone_tj.php", true));
+  request->setPostValue("type", "startSession");
+  request->setPostValue("tag", "红烧肉 & 汤");
+  auto outcome = startWatched(request, guard);
+  ASSERT_TRUE(spinUntil([&] { return outcome->done(); }));
+  ASSERT_TRUE(outcome->finished);
+  auto recorded = standin.requests().last();
+  ASSERT_TRUE(recorded);
+  EXPECT_EQ(recorded->method, "POST");
+  EXPECT_EQ(recorded->service, "recipe-wwan");
+  EXPECT_EQ(recorded->header("Content-Type"), "application/x-www-form-urlencoded");
+  EXPECT_EQ(recorded->param("tag"), "红烧肉 & 汤");
 }
 
 TEST_F(HttpRequestTest, MultipartAndRawBodyPostsArriveIntact) {
-    auto multipart = kit::HttpRequest::create(standin.url("phone_tj_post.php", true));
-    multipart->setPostValue("note", "事件");
-    multipart->addPostData("tongji", std::string("event_id=112004&event_time=1\r\n\0x", 32), "events-305_2.txt",
-                           "text/plain");
-    auto first = startWatched(multipart, guard);
-    ASSERT_TRUE(spinUntil([&] { return first->done(); }));
-    ASSERT_TRUE(first->finished);
-    EXPECT_EQ(multipart->responseStatusCode(), 200);
-    auto recorded = standin.requests().last();
-    ASSERT_TRUE(recorded && recorded->part("tongji"));
-    EXPECT_EQ(recorded->part("tongji")->fileName, "events-305_2.txt");
-    EXPECT_EQ(recorded->part("tongji")->content, std::string("event_id=112004&event_time=1\r\n\0x", 32));
-    EXPECT_EQ(recorded->param("note"), "事件");
+  auto multipart = kit::HttpRequest::create(standin.url("phone_tj_post.php", true));
+  multipart->setPostValue("note", "事件");
+  multipart->addPostData("tongji", std::string("event_id=112004&event_time=1\r\n\0x", 32), "events-305_2.txt",
+                         "text/plain");
+  auto first = startWatched(multipart, guard);
+  ASSERT_TRUE(spinUntil([&] { return first->done(); }));
+  ASSERT_TRUE(first->finished);
+  EXPECT_EQ(multipart->responseStatusCode(), 200);
+  auto recorded = standin.requests().last();
+  ASSERT_TRUE(recorded && recorded->part("tongji"));
+  EXPECT_EQ(recorded->part("tongji")->fileName, "events-305_2.txt");
+  EXPECT_EQ(recorded->part("tongji")->content, std::string("event_id=112004&event_time=1\r\n\0x", 32));
+  EXPECT_EQ(recorded->param("note"), "事件");
 
-    // A body built by hand, as the statistics upload builds it, goes out byte for byte.
-    const std::string boundary = "Boundary-1234";
-    const std::string body = "\r\n--" + boundary +
-                             "\r\nContent-Disposition: form-data; name=\"tongji\"; filename=\"e.txt\"\r\n"
-                             "Content-Type: \"text/plain\"\r\n\r\nevent_id=1\r\n\r\n--" + boundary + "--\r\n";
-    auto raw = kit::HttpRequest::create(standin.url("phone_tj_post.php", true));
-    raw->setPostBody(body, "multipart/form-data; boundary=" + boundary);
-    raw->setTimeoutSeconds(120);
-    auto second = startWatched(raw, guard);
-    ASSERT_TRUE(spinUntil([&] { return second->done(); }));
-    EXPECT_EQ(raw->responseStatusCode(), 200) << raw->responseString();
-    recorded = standin.requests().last();
-    ASSERT_TRUE(recorded);
-    EXPECT_EQ(recorded->body, body);
-    ASSERT_TRUE(recorded->part("tongji"));
-    EXPECT_EQ(recorded->part("tongji")->content, "event_id=1\r\n");
+  // A body built by hand, as the statistics upload builds it, goes out byte for byte.
+  const std::string boundary = "Boundary-1234";
+  const std::string body = "\r\n--" + boundary +
+                           "\r\nContent-Disposition: form-data; name=\"tongji\"; filename=\"e.txt\"\r\n"
+                           "Content-Type: \"text/plain\"\r\n\r\nevent_id=1\r\n\r\n--" +
+                           boundary + "--\r\n";
+  auto raw = kit::HttpRequest::create(standin.url("phone_tj_post.php", true));
+  raw->setPostBody(body, "multipart/form-data; boundary=" + boundary);
+  raw->setTimeoutSeconds(120);
+  auto second = startWatched(raw, guard);
+  ASSERT_TRUE(spinUntil([&] { return second->done(); }));
+  EXPECT_EQ(raw->responseStatusCode(), 200) << raw->responseString();
+  recorded = standin.requests().last();
+  ASSERT_TRUE(recorded);
+  EXPECT_EQ(recorded->body, body);
+  ASSERT_TRUE(recorded->part("tongji"));
+  EXPECT_EQ(recorded->part("tongji")->content, "event_id=1\r\n");
 }
 
 TEST_F(HttpRequestTest, ReportsTheBodyBytesSent) {
-    auto request = kit::HttpRequest::create(standin.url("phone_tj_post.php", true));
-    EXPECT_EQ(request->bytesSent(), 0);
-    const std::string body(200 * 1024, 'x');
-    request->setPostBody(body, "application/octet-stream");
-    auto outcome = startWatched(request, guard);
-    ASSERT_TRUE(spinUntil([&] { return outcome->done(); }));
-    ASSERT_TRUE(outcome->finished);
-    EXPECT_EQ(request->bytesSent(), static_cast<std::int64_t>(body.size()));
-    EXPECT_EQ(request->bytesToSend(), static_cast<std::int64_t>(body.size()));
+  auto request = kit::HttpRequest::create(standin.url("phone_tj_post.php", true));
+  EXPECT_EQ(request->bytesSent(), 0);
+  const std::string body(200 * 1024, 'x');
+  request->setPostBody(body, "application/octet-stream");
+  auto outcome = startWatched(request, guard);
+  ASSERT_TRUE(spinUntil([&] { return outcome->done(); }));
+  ASSERT_TRUE(outcome->finished);
+  EXPECT_EQ(request->bytesSent(), static_cast<std::int64_t>(body.size()));
+  EXPECT_EQ(request->bytesToSend(), static_cast<std::int64_t>(body.size()));
 
-    // A GET sends no body.
-    auto get = kit::HttpRequest::create(standin.url(recipePath("get_recommend_cookbook.php?s=0&l=1"), true));
-    auto second = startWatched(get, guard);
-    ASSERT_TRUE(spinUntil([&] { return second->done(); }));
-    EXPECT_EQ(get->bytesSent(), 0);
+  // A GET sends no body.
+  auto get = kit::HttpRequest::create(standin.url(recipePath("get_recommend_cookbook.php?s=0&l=1"), true));
+  auto second = startWatched(get, guard);
+  ASSERT_TRUE(spinUntil([&] { return second->done(); }));
+  EXPECT_EQ(get->bytesSent(), 0);
 }
 
 TEST_F(HttpRequestTest, TimeOutFailsAndRetryOnTimeOutRecovers) {
-    standin.misbehaviour().add({Fault::Hang, {}, "get_a_random_cookbook", -1});
-    auto slow = kit::HttpRequest::create(standin.url(recipePath("get_a_random_cookbook.php?l=7"), true));
-    slow->setTimeout(300ms);
-    auto outcome = startWatched(slow, guard);
-    // Well before the hang ends (a minute): the time-out ended it.
-    ASSERT_TRUE(spinUntil([&] { return outcome->done(); }, 10s));
-    EXPECT_TRUE(outcome->failed);
-    ASSERT_TRUE(slow->error());
-    EXPECT_EQ(slow->error()->code, kit::ErrorCode::Timeout) << slow->error()->describe();
-    EXPECT_EQ(slow->attempts(), 1);
-    standin.misbehaviour().clear();
+  standin.misbehaviour().add({Fault::Hang, {}, "get_a_random_cookbook", -1});
+  auto slow = kit::HttpRequest::create(standin.url(recipePath("get_a_random_cookbook.php?l=7"), true));
+  slow->setTimeout(300ms);
+  auto outcome = startWatched(slow, guard);
+  // Well before the hang ends (a minute): the time-out ended it.
+  ASSERT_TRUE(spinUntil([&] { return outcome->done(); }, 10s));
+  EXPECT_TRUE(outcome->failed);
+  ASSERT_TRUE(slow->error());
+  EXPECT_EQ(slow->error()->code, kit::ErrorCode::Timeout) << slow->error()->describe();
+  EXPECT_EQ(slow->attempts(), 1);
+  standin.misbehaviour().clear();
 
-    // The first attempt hangs, the retry is answered. The time-out is also the time the retry has to
-    // be answered in, which a starved machine can take seconds for: it runs on a test clock, moved
-    // past it once the hang has begun, and standing still while the retry is answered.
-    SteppedTimeouts timeouts;
-    standin.misbehaviour().add({Fault::Hang, {}, "get_recommend_cookbook", 1});
-    auto retried = kit::HttpRequest::create(standin.url(recipePath("get_recommend_cookbook.php?s=0&l=10"), true));
-    retried->setTimeout(10s);
-    retried->setRetriesOnTimeout(2);
-    auto second = startWatched(retried, guard);
-    ASSERT_TRUE(spinUntil([&] { return !standin.requests().withPathEnding("get_recommend_cookbook.php").empty(); }));
-    EXPECT_FALSE(second->done()) << "nothing ends the hang but the time-out";
-    timeouts.clock.advance(10001ms);
-    ASSERT_TRUE(spinUntil([&] { return second->done(); }, 60s));
-    ASSERT_TRUE(second->finished) << retried->error()->describe();
-    EXPECT_EQ(retried->attempts(), 2);
-    EXPECT_EQ(standin.requests().withPathEnding("get_recommend_cookbook.php").size(), 2u);
-    EXPECT_NE(retried->responseString().find("<result>0000</result>"), std::string::npos);
+  // The first attempt hangs, the retry is answered. The time-out is also the time the retry has to
+  // be answered in, which a starved machine can take seconds for: it runs on a test clock, moved
+  // past it once the hang has begun, and standing still while the retry is answered.
+  SteppedTimeouts timeouts;
+  standin.misbehaviour().add({Fault::Hang, {}, "get_recommend_cookbook", 1});
+  auto retried = kit::HttpRequest::create(standin.url(recipePath("get_recommend_cookbook.php?s=0&l=10"), true));
+  retried->setTimeout(10s);
+  retried->setRetriesOnTimeout(2);
+  auto second = startWatched(retried, guard);
+  ASSERT_TRUE(spinUntil([&] { return !standin.requests().withPathEnding("get_recommend_cookbook.php").empty(); }));
+  EXPECT_FALSE(second->done()) << "nothing ends the hang but the time-out";
+  timeouts.clock.advance(10001ms);
+  ASSERT_TRUE(spinUntil([&] { return second->done(); }, 60s));
+  ASSERT_TRUE(second->finished) << retried->error()->describe();
+  EXPECT_EQ(retried->attempts(), 2);
+  EXPECT_EQ(standin.requests().withPathEnding("get_recommend_cookbook.php").size(), 2u);
+  EXPECT_NE(retried->responseString().find("<result>0000</result>"), std::string::npos);
 }
 
 TEST_F(HttpRequestTest, ADeadlineEndsARequestWhoseServerTricklesBytes) {
-    // A byte every 20 ms: the silence time-out (10 s) never passes while the clock moves a second at
-    // a time with bytes arriving in between; only the deadline (6 s) ends the request.
-    SteppedTimeouts timeouts;
-    standin.misbehaviour().add({Fault::Trickle, 20ms, "get_recommend_cookbook", -1});
-    auto slow = kit::HttpRequest::create(standin.url(recipePath("get_recommend_cookbook.php?s=0&l=10")));
-    slow->setTimeout(10s);
-    slow->setDeadline(6s);
-    auto outcome = startWatched(slow, guard);
-    ASSERT_TRUE(spinUntil([&] { return standin.requests().count() >= 1; }));
-    const auto start = timeouts.clock.now();
-    ASSERT_TRUE(testsupport::stepClockUntil(timeouts.clock, 1s, [&] { return outcome->done(); }, 30))
-        << "the trickle was still being read after 30 s";
-    EXPECT_LE(timeouts.clock.now() - start, 7s) << "ended well past its deadline";
-    EXPECT_TRUE(outcome->failed);
-    ASSERT_TRUE(slow->error());
-    EXPECT_EQ(slow->error()->code, kit::ErrorCode::Timeout) << slow->error()->describe();
-    standin.misbehaviour().clear();
+  // A byte every 20 ms: the silence time-out (10 s) never passes while the clock moves a second at
+  // a time with bytes arriving in between; only the deadline (6 s) ends the request.
+  SteppedTimeouts timeouts;
+  standin.misbehaviour().add({Fault::Trickle, 20ms, "get_recommend_cookbook", -1});
+  auto slow = kit::HttpRequest::create(standin.url(recipePath("get_recommend_cookbook.php?s=0&l=10")));
+  slow->setTimeout(10s);
+  slow->setDeadline(6s);
+  auto outcome = startWatched(slow, guard);
+  ASSERT_TRUE(spinUntil([&] { return standin.requests().count() >= 1; }));
+  const auto start = timeouts.clock.now();
+  ASSERT_TRUE(testsupport::stepClockUntil(
+      timeouts.clock, 1s, [&] { return outcome->done(); }, 30))
+      << "the trickle was still being read after 30 s";
+  EXPECT_LE(timeouts.clock.now() - start, 7s) << "ended well past its deadline";
+  EXPECT_TRUE(outcome->failed);
+  ASSERT_TRUE(slow->error());
+  EXPECT_EQ(slow->error()->code, kit::ErrorCode::Timeout) << slow->error()->describe();
+  standin.misbehaviour().clear();
 }
 
 TEST_F(HttpRequestTest, ARedirectThatWouldResendTheBodyToAnotherHostIsRefused) {
-    // The Wi-Fi and mobile-data ports of the stand-in are two origins on loopback.
-    const auto originOf = [&](bool wwan) { return "http://" + (wwan ? standin.wwanHost() : standin.wifiHost()); };
-    struct Case {
-        const char* name;
-        int status;
-        bool post;
-        bool refused;
-    };
-    const Case cases[] = {
-        {"307 after a POST", 307, true, true},
-        {"308 after a POST", 308, true, true},
-        {"303 after a POST: a GET without the body", 303, true, false},
-        {"302 after a POST: a GET without the body", 302, true, false},
-        {"307 after a GET: nothing to resend", 307, false, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        standin.requests().clear();
-        standins::Misbehaviour redirect{Fault::Redirect, {}, "phone_tj.php", 1, c.status};
-        redirect.location = originOf(true);
-        standin.misbehaviour().add(redirect);
-        auto request = kit::HttpRequest::create(standin.url("phone_tj.php"));
-        if (c.post) request->setPostValue("access_token", "tok-secret");
-        auto outcome = startWatched(request, guard);
-        ASSERT_TRUE(spinUntil([&] { return outcome->done(); }));
-        std::vector<standins::RecordedRequest> reachedOther;
-        for (const auto& r : standin.requests().all())
-            if (r.service == "recipe-wwan") reachedOther.push_back(r);
-        if (c.refused) {
-            EXPECT_TRUE(outcome->failed);
-            ASSERT_TRUE(request->error());
-            EXPECT_EQ(request->error()->code, kit::ErrorCode::Http) << request->error()->describe();
-            EXPECT_TRUE(reachedOther.empty());
-        } else {
-            EXPECT_TRUE(outcome->finished) << (request->error() ? request->error()->describe() : "");
-            ASSERT_EQ(reachedOther.size(), 1u);
-            EXPECT_EQ(reachedOther[0].method, "GET");
-            EXPECT_EQ(reachedOther[0].body.find("tok-secret"), std::string::npos);
-        }
-    }
-
-    // A 307 to the same origin is followed with its body.
+  // The Wi-Fi and mobile-data ports of the stand-in are two origins on loopback.
+  const auto originOf = [&](bool wwan) { return "http://" + (wwan ? standin.wwanHost() : standin.wifiHost()); };
+  struct Case {
+    const char* name;
+    int status;
+    bool post;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"307 after a POST", 307, true, true},
+      {"308 after a POST", 308, true, true},
+      {"303 after a POST: a GET without the body", 303, true, false},
+      {"302 after a POST: a GET without the body", 302, true, false},
+      {"307 after a GET: nothing to resend", 307, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     standin.requests().clear();
-    standins::Misbehaviour sameHost{Fault::Redirect, {}, "phone_tj.php", 1, 307};
-    sameHost.location = originOf(false);
-    standin.misbehaviour().add(sameHost);
-    auto followed = kit::HttpRequest::create(standin.url("phone_tj.php"));
-    followed->setPostValue("type", "startSession");
-    auto outcome = startWatched(followed, guard);
+    standins::Misbehaviour redirect{Fault::Redirect, {}, "phone_tj.php", 1, c.status};
+    redirect.location = originOf(true);
+    standin.misbehaviour().add(redirect);
+    auto request = kit::HttpRequest::create(standin.url("phone_tj.php"));
+    if (c.post) request->setPostValue("access_token", "tok-secret");
+    auto outcome = startWatched(request, guard);
     ASSERT_TRUE(spinUntil([&] { return outcome->done(); }));
-    EXPECT_TRUE(outcome->finished);
-    ASSERT_EQ(standin.requests().count(), 2u);
-    EXPECT_EQ(standin.requests().all()[1].param("type"), "startSession");
+    std::vector<standins::RecordedRequest> reachedOther;
+    for (const auto& r : standin.requests().all())
+      if (r.service == "recipe-wwan") reachedOther.push_back(r);
+    if (c.refused) {
+      EXPECT_TRUE(outcome->failed);
+      ASSERT_TRUE(request->error());
+      EXPECT_EQ(request->error()->code, kit::ErrorCode::Http) << request->error()->describe();
+      EXPECT_TRUE(reachedOther.empty());
+    } else {
+      EXPECT_TRUE(outcome->finished) << (request->error() ? request->error()->describe() : "");
+      ASSERT_EQ(reachedOther.size(), 1u);
+      EXPECT_EQ(reachedOther[0].method, "GET");
+      EXPECT_EQ(reachedOther[0].body.find("tok-secret"), std::string::npos);
+    }
+  }
+
+  // A 307 to the same origin is followed with its body.
+  standin.requests().clear();
+  standins::Misbehaviour sameHost{Fault::Redirect, {}, "phone_tj.php", 1, 307};
+  sameHost.location = originOf(false);
+  standin.misbehaviour().add(sameHost);
+  auto followed = kit::HttpRequest::create(standin.url("phone_tj.php"));
+  followed->setPostValue("type", "startSession");
+  auto outcome = startWatched(followed, guard);
+  ASSERT_TRUE(spinUntil([&] { return outcome->done(); }));
+  EXPECT_TRUE(outcome->finished);
+  ASSERT_EQ(standin.requests().count(), 2u);
+  EXPECT_EQ(standin.requests().all()[1].param("type"), "startSession");
 }
 
 TEST_F(HttpRequestTest, CancelledRequestsAndRequestsOfDeadOwnersCallNobody) {
-    standin.misbehaviour().add({Fault::Delay, 200ms, "", -1});
-    auto cancelled = kit::HttpRequest::create(standin.url(recipePath("get_recommend_cookbook.php?s=0&l=10")));
-    auto first = startWatched(cancelled, guard);
-    cancelled->cancel();
-    EXPECT_TRUE(cancelled->isCancelled());
+  standin.misbehaviour().add({Fault::Delay, 200ms, "", -1});
+  auto cancelled = kit::HttpRequest::create(standin.url(recipePath("get_recommend_cookbook.php?s=0&l=10")));
+  auto first = startWatched(cancelled, guard);
+  cancelled->cancel();
+  EXPECT_TRUE(cancelled->isCancelled());
 
-    auto owner = std::make_unique<kit::LifeGuard>();
-    auto orphan = kit::HttpRequest::create(standin.url(recipePath("get_recommend_cookbook.php?s=0&l=10")));
-    auto second = startWatched(orphan, *owner);
-    ASSERT_TRUE(spinUntil([&] { return standin.requests().count() >= 1; }));
-    owner.reset();  // the screen went away while its request ran
+  auto owner = std::make_unique<kit::LifeGuard>();
+  auto orphan = kit::HttpRequest::create(standin.url(recipePath("get_recommend_cookbook.php?s=0&l=10")));
+  auto second = startWatched(orphan, *owner);
+  ASSERT_TRUE(spinUntil([&] { return standin.requests().count() >= 1; }));
+  owner.reset();  // the screen went away while its request ran
 
-    spinFor(400ms);
-    EXPECT_FALSE(first->done());
-    EXPECT_FALSE(second->done());
-    EXPECT_FALSE(cancelled->isFinished());
-    EXPECT_FALSE(orphan->isFinished());
+  spinFor(400ms);
+  EXPECT_FALSE(first->done());
+  EXPECT_FALSE(second->done());
+  EXPECT_FALSE(cancelled->isFinished());
+  EXPECT_FALSE(orphan->isFinished());
 }
 
 TEST_F(HttpRequestTest, DownloadsGoToAFileOnlyWhenComplete) {
-    const auto target = kit::Paths::caches() / "pics" / "cb10001_m.jpg";
-    auto download = kit::HttpRequest::create(standin.url("pics/cb10001_m.jpg"));
-    download->setDownloadDestination(target);
-    auto outcome = startWatched(download, guard);
-    ASSERT_TRUE(spinUntil([&] { return outcome->done(); }));
-    ASSERT_TRUE(outcome->finished);
-    EXPECT_EQ(download->responseHeaders().get("Content-Type"), "image/jpeg");
-    EXPECT_TRUE(download->responseData().empty());
-    auto picture = kit::Image::load(target);
-    ASSERT_TRUE(picture) << picture.error().describe();
-    EXPECT_EQ(picture->width(), 320);
-    EXPECT_EQ(std::filesystem::status(target).permissions() & std::filesystem::perms::all,
-              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
-        << "the user's alone, as the app's other files";
+  const auto target = kit::Paths::caches() / "pics" / "cb10001_m.jpg";
+  auto download = kit::HttpRequest::create(standin.url("pics/cb10001_m.jpg"));
+  download->setDownloadDestination(target);
+  auto outcome = startWatched(download, guard);
+  ASSERT_TRUE(spinUntil([&] { return outcome->done(); }));
+  ASSERT_TRUE(outcome->finished);
+  EXPECT_EQ(download->responseHeaders().get("Content-Type"), "image/jpeg");
+  EXPECT_TRUE(download->responseData().empty());
+  auto picture = kit::Image::load(target);
+  ASSERT_TRUE(picture) << picture.error().describe();
+  EXPECT_EQ(picture->width(), 320);
+  EXPECT_EQ(std::filesystem::status(target).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+      << "the user's alone, as the app's other files";
 
-    // A download that arrives for an owner who is gone is read by nobody: it does not stay.
-    const auto orphaned = kit::Paths::caches() / "pics" / "orphan.jpg";
-    auto owner = std::make_unique<kit::LifeGuard>();
-    auto late = kit::HttpRequest::create(standin.url("pics/cb10002_m.jpg"));
-    late->setDownloadDestination(orphaned);
-    auto lateOutcome = startWatched(late, *owner);
-    // Without running the event loop: the file is in place and its delivery still to come.
-    for (int i = 0; i < 3000 && !kit::files::exists(orphaned); ++i) std::this_thread::sleep_for(10ms);
-    ASSERT_TRUE(kit::files::exists(orphaned));
-    owner.reset();
-    EXPECT_TRUE(spinUntil([&] { return !kit::files::exists(orphaned); }));
-    EXPECT_FALSE(lateOutcome->done());
+  // A download that arrives for an owner who is gone is read by nobody: it does not stay.
+  const auto orphaned = kit::Paths::caches() / "pics" / "orphan.jpg";
+  auto owner = std::make_unique<kit::LifeGuard>();
+  auto late = kit::HttpRequest::create(standin.url("pics/cb10002_m.jpg"));
+  late->setDownloadDestination(orphaned);
+  auto lateOutcome = startWatched(late, *owner);
+  // Without running the event loop: the file is in place and its delivery still to come.
+  for (int i = 0; i < 3000 && !kit::files::exists(orphaned); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(kit::files::exists(orphaned));
+  owner.reset();
+  EXPECT_TRUE(spinUntil([&] { return !kit::files::exists(orphaned); }));
+  EXPECT_FALSE(lateOutcome->done());
 
-    // A reply cut short leaves no file behind.
-    standin.misbehaviour().add({Fault::CloseEarly, {}, "pics/", 1});
-    const auto cut = kit::Paths::caches() / "pics" / "cut.jpg";
-    auto broken = kit::HttpRequest::create(standin.url("pics/cb10002_m.jpg"));
-    broken->setDownloadDestination(cut);
-    auto failed = startWatched(broken, guard);
-    ASSERT_TRUE(spinUntil([&] { return failed->done(); }));
-    EXPECT_TRUE(failed->failed);
-    EXPECT_FALSE(kit::files::exists(cut));
-    EXPECT_EQ(*kit::files::list(kit::Paths::caches() / "pics"), std::vector<std::string>{"cb10001_m.jpg"});
+  // A reply cut short leaves no file behind.
+  standin.misbehaviour().add({Fault::CloseEarly, {}, "pics/", 1});
+  const auto cut = kit::Paths::caches() / "pics" / "cut.jpg";
+  auto broken = kit::HttpRequest::create(standin.url("pics/cb10002_m.jpg"));
+  broken->setDownloadDestination(cut);
+  auto failed = startWatched(broken, guard);
+  ASSERT_TRUE(spinUntil([&] { return failed->done(); }));
+  EXPECT_TRUE(failed->failed);
+  EXPECT_FALSE(kit::files::exists(cut));
+  EXPECT_EQ(*kit::files::list(kit::Paths::caches() / "pics"), std::vector<std::string>{"cb10001_m.jpg"});
 }
 
 TEST_F(HttpRequestTest, GzipRepliesAreDecoded) {
-    // A server of our own that answers gzip whatever it is asked.
-    const std::string text(5000, 'x');
-    std::string gz(compressBound(text.size()) + 32, '\0');
-    z_stream z{};
-    deflateInit2(&z, 9, Z_DEFLATED, 16 + 15, 8, Z_DEFAULT_STRATEGY);
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    z.avail_in = static_cast<uInt>(text.size());
-    z.next_out = reinterpret_cast<Bytef*>(gz.data());
-    z.avail_out = static_cast<uInt>(gz.size());
-    ASSERT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-    gz.resize(z.total_out);
-    deflateEnd(&z);
+  // A server of our own that answers gzip whatever it is asked.
+  const std::string text(5000, 'x');
+  std::string gz(compressBound(text.size()) + 32, '\0');
+  z_stream z{};
+  deflateInit2(&z, 9, Z_DEFLATED, 16 + 15, 8, Z_DEFAULT_STRATEGY);
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  z.avail_in = static_cast<uInt>(text.size());
+  z.next_out = reinterpret_cast<Bytef*>(gz.data());
+  z.avail_out = static_cast<uInt>(gz.size());
+  ASSERT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+  gz.resize(z.total_out);
+  deflateEnd(&z);
 
-    standins::RequestLog log;
-    standins::Misbehaviours misbehaviours;
-    standins::HttpStandin server("gzip", log, misbehaviours);
-    server.get("/z", [&gz](const httplib::Request&, httplib::Response& res, const standins::RouteContext&) {
-        res.set_header("Content-Encoding", "gzip");
-        res.set_content(gz, "text/plain");
-    });
-    const int port = server.start(0);
-    ASSERT_GT(port, 0);
-    auto request = kit::HttpRequest::create("http://127.0.0.1:" + std::to_string(port) + "/z");
-    auto outcome = startWatched(request, guard);
-    ASSERT_TRUE(spinUntil([&] { return outcome->done(); }));
-    ASSERT_TRUE(outcome->finished);
-    EXPECT_EQ(request->responseString(), text);
+  standins::RequestLog log;
+  standins::Misbehaviours misbehaviours;
+  standins::HttpStandin server("gzip", log, misbehaviours);
+  server.get("/z", [&gz](const httplib::Request&, httplib::Response& res, const standins::RouteContext&) {
+    res.set_header("Content-Encoding", "gzip");
+    res.set_content(gz, "text/plain");
+  });
+  const int port = server.start(0);
+  ASSERT_GT(port, 0);
+  auto request = kit::HttpRequest::create("http://127.0.0.1:" + std::to_string(port) + "/z");
+  auto outcome = startWatched(request, guard);
+  ASSERT_TRUE(spinUntil([&] { return outcome->done(); }));
+  ASSERT_TRUE(outcome->finished);
+  EXPECT_EQ(request->responseString(), text);
 }
 
 // A server may close a kept-alive connection whenever it likes: while it is idle, or just as the
@@ -352,150 +353,150 @@ TEST_F(HttpRequestTest, GzipRepliesAreDecoded) {
 // and the user notices nothing. A new connection closed without a reply is a network failure,
 // not a time-out.
 TEST_F(HttpRequestTest, AKeptAliveConnectionTheServerClosedIsReplacedUnnoticed) {
-    standins::RequestLog log;
-    standins::Misbehaviours switches;
-    standins::HttpStandin server("keep-alive", log, switches);
-    server.get("/r", [](const httplib::Request&, httplib::Response& res, const standins::RouteContext&) {
-        res.set_content("ok", "text/plain");
-    });
-    const int port = server.start(0);
-    ASSERT_GT(port, 0);
-    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/r";
-    auto fetch = [&](const std::string& what) {
-        auto request = kit::HttpRequest::create(url);
-        auto outcome = startWatched(request, guard);
-        EXPECT_TRUE(spinUntil([&] { return outcome->done(); }, 10s)) << what;
-        EXPECT_TRUE(outcome->finished) << what << ": " << (request->error() ? request->error()->describe() : "");
-        EXPECT_EQ(request->responseString(), "ok") << what;
-    };
+  standins::RequestLog log;
+  standins::Misbehaviours switches;
+  standins::HttpStandin server("keep-alive", log, switches);
+  server.get("/r", [](const httplib::Request&, httplib::Response& res, const standins::RouteContext&) {
+    res.set_content("ok", "text/plain");
+  });
+  const int port = server.start(0);
+  ASSERT_GT(port, 0);
+  const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/r";
+  auto fetch = [&](const std::string& what) {
+    auto request = kit::HttpRequest::create(url);
+    auto outcome = startWatched(request, guard);
+    EXPECT_TRUE(spinUntil([&] { return outcome->done(); }, 10s)) << what;
+    EXPECT_TRUE(outcome->finished) << what << ": " << (request->error() ? request->error()->describe() : "");
+    EXPECT_EQ(request->responseString(), "ok") << what;
+  };
 
-    fetch("first, on a new connection");
-    // Closed as the request arrives on the kept-alive connection: answered on a new one.
-    switches.add({.fault = Fault::Drop, .times = 1});
-    fetch("sent on the connection the server then closed");
-    EXPECT_EQ(log.count(), 3u) << "the dropped request and its second sending";
+  fetch("first, on a new connection");
+  // Closed as the request arrives on the kept-alive connection: answered on a new one.
+  switches.add({.fault = Fault::Drop, .times = 1});
+  fetch("sent on the connection the server then closed");
+  EXPECT_EQ(log.count(), 3u) << "the dropped request and its second sending";
 
-    // Closed while idle (no keep-alive at all): the next request does not fail either.
-    server.setKeepAlive(0ms);
-    fetch("after a reply that ended the keep-alive");
-    fetch("on the connection closed while idle");
+  // Closed while idle (no keep-alive at all): the next request does not fail either.
+  server.setKeepAlive(0ms);
+  fetch("after a reply that ended the keep-alive");
+  fetch("on the connection closed while idle");
 
-    // A new connection (this thread's first) closed without a reply.
-    switches.add({.fault = Fault::Drop, .times = 1});
-    kit::Result<kit::HttpResponse> dropped = kit::fail(kit::ErrorCode::Other, "not run");
-    std::thread([&] { dropped = kit::HttpRequest::create(url)->startSynchronous(); }).join();
-    ASSERT_FALSE(dropped);
-    EXPECT_EQ(dropped.error().code, kit::ErrorCode::Network) << dropped.error().describe();
+  // A new connection (this thread's first) closed without a reply.
+  switches.add({.fault = Fault::Drop, .times = 1});
+  kit::Result<kit::HttpResponse> dropped = kit::fail(kit::ErrorCode::Other, "not run");
+  std::thread([&] { dropped = kit::HttpRequest::create(url)->startSynchronous(); }).join();
+  ASSERT_FALSE(dropped);
+  EXPECT_EQ(dropped.error().code, kit::ErrorCode::Network) << dropped.error().describe();
 }
 
 TEST_F(HttpRequestTest, SynchronousFormWorksOnABackgroundThread) {
-    kit::Result<kit::HttpResponse> result = kit::fail(kit::ErrorCode::Other, "not run");
-    std::thread worker([&] {
-        auto request = kit::HttpRequest::create(
-            standin.url("MobileAPI/ApplePush/version_save.php?cid=cook_iphone&token=ab12&version=2.0", true));
-        result = request->startSynchronous();
-    });
-    worker.join();
-    ASSERT_TRUE(result) << result.error().describe();
-    EXPECT_EQ(result->status, 200);
-    EXPECT_NE(result->body.find("<result>0000</result>"), std::string::npos);
-    EXPECT_EQ(standin.requests().last()->param("token"), "ab12");
+  kit::Result<kit::HttpResponse> result = kit::fail(kit::ErrorCode::Other, "not run");
+  std::thread worker([&] {
+    auto request = kit::HttpRequest::create(
+        standin.url("MobileAPI/ApplePush/version_save.php?cid=cook_iphone&token=ab12&version=2.0", true));
+    result = request->startSynchronous();
+  });
+  worker.join();
+  ASSERT_TRUE(result) << result.error().describe();
+  EXPECT_EQ(result->status, 200);
+  EXPECT_NE(result->body.find("<result>0000</result>"), std::string::npos);
+  EXPECT_EQ(standin.requests().last()->param("token"), "ab12");
 
-    // Cancelled from another thread while it waits for the reply.
-    standin.misbehaviour().add({Fault::Hang, {}, "update_check", 1});
-    auto hanging = kit::HttpRequest::create(standin.url("MobileAPI/Other/update_check.php?cid=cook_iphone&vid=2.0"));
-    const std::size_t before = standin.requests().count();
-    std::atomic<bool> arrived{false};
-    std::thread canceller([&, hanging] {
-        arrived = standin.requests().waitFor(before + 1, 10s);
-        hanging->cancel();
-    });
-    auto cancelled = hanging->startSynchronous();
-    canceller.join();
-    EXPECT_TRUE(arrived) << "the request never reached the stand-in";
-    ASSERT_FALSE(cancelled);
-    EXPECT_EQ(cancelled.error().code, kit::ErrorCode::Cancelled);
+  // Cancelled from another thread while it waits for the reply.
+  standin.misbehaviour().add({Fault::Hang, {}, "update_check", 1});
+  auto hanging = kit::HttpRequest::create(standin.url("MobileAPI/Other/update_check.php?cid=cook_iphone&vid=2.0"));
+  const std::size_t before = standin.requests().count();
+  std::atomic<bool> arrived{false};
+  std::thread canceller([&, hanging] {
+    arrived = standin.requests().waitFor(before + 1, 10s);
+    hanging->cancel();
+  });
+  auto cancelled = hanging->startSynchronous();
+  canceller.join();
+  EXPECT_TRUE(arrived) << "the request never reached the stand-in";
+  ASSERT_FALSE(cancelled);
+  EXPECT_EQ(cancelled.error().code, kit::ErrorCode::Cancelled);
 }
 
 TEST_F(HttpRequestTest, BadRepliesNeverCrash) {
-    struct Case {
-        const char* name;
-        Fault fault;
-        bool expectFailure;
-        int status;
-    };
-    const Case cases[] = {
-        {"not xml", Fault::NotXml, false, 200},
-        {"result 0001", Fault::ResultFail, false, 200},
-        {"server error", Fault::Status, false, 500},
-        {"closed early", Fault::CloseEarly, true, 0},
-    };
-    for (const Case& c : cases) {
-        standin.misbehaviour().clear();
-        standin.misbehaviour().add({c.fault, {}, "get_cookbook_by_chef", 1});
-        auto request = kit::HttpRequest::create(standin.url(recipePath("get_cookbook_by_chef.php?chef=&s=0&l=10")));
-        auto outcome = startWatched(request, guard);
-        ASSERT_TRUE(spinUntil([&] { return outcome->done(); })) << c.name;
-        EXPECT_EQ(outcome->failed, c.expectFailure) << c.name;
-        if (!c.expectFailure) {
-            EXPECT_EQ(request->responseStatusCode(), c.status) << c.name;
-        }
+  struct Case {
+    const char* name;
+    Fault fault;
+    bool expectFailure;
+    int status;
+  };
+  const Case cases[] = {
+      {"not xml", Fault::NotXml, false, 200},
+      {"result 0001", Fault::ResultFail, false, 200},
+      {"server error", Fault::Status, false, 500},
+      {"closed early", Fault::CloseEarly, true, 0},
+  };
+  for (const Case& c : cases) {
+    standin.misbehaviour().clear();
+    standin.misbehaviour().add({c.fault, {}, "get_cookbook_by_chef", 1});
+    auto request = kit::HttpRequest::create(standin.url(recipePath("get_cookbook_by_chef.php?chef=&s=0&l=10")));
+    auto outcome = startWatched(request, guard);
+    ASSERT_TRUE(spinUntil([&] { return outcome->done(); })) << c.name;
+    EXPECT_EQ(outcome->failed, c.expectFailure) << c.name;
+    if (!c.expectFailure) {
+      EXPECT_EQ(request->responseStatusCode(), c.status) << c.name;
     }
-    EXPECT_NE(standin.requests().last()->path.find("get_cookbook_by_chef.php"), std::string::npos);
+  }
+  EXPECT_NE(standin.requests().last()->path.find("get_cookbook_by_chef.php"), std::string::npos);
 
-    // Nobody listening, and an address that is not a URL at all.
-    for (const char* url : {"http://127.0.0.1:1/rireze/mtmpfile/x", "not a url", "ftp://127.0.0.1/x"}) {
-        auto request = kit::HttpRequest::create(url);
-        auto outcome = startWatched(request, guard);
-        ASSERT_TRUE(spinUntil([&] { return outcome->done(); })) << url;
-        EXPECT_TRUE(outcome->failed) << url;
-        EXPECT_NE(request->error()->code, kit::ErrorCode::Timeout) << url;
-    }
+  // Nobody listening, and an address that is not a URL at all.
+  for (const char* url : {"http://127.0.0.1:1/rireze/mtmpfile/x", "not a url", "ftp://127.0.0.1/x"}) {
+    auto request = kit::HttpRequest::create(url);
+    auto outcome = startWatched(request, guard);
+    ASSERT_TRUE(spinUntil([&] { return outcome->done(); })) << url;
+    EXPECT_TRUE(outcome->failed) << url;
+    EXPECT_NE(request->error()->code, kit::ErrorCode::Timeout) << url;
+  }
 }
 
 TEST_F(HttpRequestTest, NetworkQueueRunsAtMostItsLimitAndReportsTheEnd) {
-    standin.misbehaviour().add({Fault::Delay, 50ms, "pics/", -1});
-    kit::NetworkQueue queue(2);
-    queue.setCancelsAllOnFailure(false);
-    int finished = 0, failed = 0;
-    bool queueDone = false;
-    queue.onRequestFinished = [&](kit::HttpRequest&) { ++finished; };
-    queue.onRequestFailed = [&](kit::HttpRequest&) { ++failed; };
-    queue.onQueueFinished = [&] { queueDone = true; };
-    int ownCallbacks = 0;
-    for (int i = 1; i <= 5; ++i) {
-        auto request = kit::HttpRequest::create(standin.url("pics/cb1000" + std::to_string(i) + "_s.jpg"));
-        request->onFinished = [&](kit::HttpRequest&) { ++ownCallbacks; };
-        queue.add(request);
-    }
-    queue.add(kit::HttpRequest::create("http://127.0.0.1:1/refused"));
-    queue.go(guard);
-    // A picture request reaches the stand-in only once it runs, and is done once it is heard of:
-    // the ones arrived but not heard of are never more than the limit.
-    std::size_t mostRunning = 0;
-    ASSERT_TRUE(spinUntil([&] {
-        const std::size_t heard = static_cast<std::size_t>(finished);
-        const std::size_t arrived = standin.requests().count();
-        mostRunning = std::max(mostRunning, arrived > heard ? arrived - heard : 0);
-        return queueDone;
-    }));
-    EXPECT_LE(mostRunning, 2u);
-    EXPECT_EQ(standin.requests().count(), 5u);
-    EXPECT_EQ(finished, 5);
-    EXPECT_EQ(failed, 1);
-    EXPECT_EQ(ownCallbacks, 5);
+  standin.misbehaviour().add({Fault::Delay, 50ms, "pics/", -1});
+  kit::NetworkQueue queue(2);
+  queue.setCancelsAllOnFailure(false);
+  int finished = 0, failed = 0;
+  bool queueDone = false;
+  queue.onRequestFinished = [&](kit::HttpRequest&) { ++finished; };
+  queue.onRequestFailed = [&](kit::HttpRequest&) { ++failed; };
+  queue.onQueueFinished = [&] { queueDone = true; };
+  int ownCallbacks = 0;
+  for (int i = 1; i <= 5; ++i) {
+    auto request = kit::HttpRequest::create(standin.url("pics/cb1000" + std::to_string(i) + "_s.jpg"));
+    request->onFinished = [&](kit::HttpRequest&) { ++ownCallbacks; };
+    queue.add(request);
+  }
+  queue.add(kit::HttpRequest::create("http://127.0.0.1:1/refused"));
+  queue.go(guard);
+  // A picture request reaches the stand-in only once it runs, and is done once it is heard of:
+  // the ones arrived but not heard of are never more than the limit.
+  std::size_t mostRunning = 0;
+  ASSERT_TRUE(spinUntil([&] {
+    const std::size_t heard = static_cast<std::size_t>(finished);
+    const std::size_t arrived = standin.requests().count();
+    mostRunning = std::max(mostRunning, arrived > heard ? arrived - heard : 0);
+    return queueDone;
+  }));
+  EXPECT_LE(mostRunning, 2u);
+  EXPECT_EQ(standin.requests().count(), 5u);
+  EXPECT_EQ(finished, 5);
+  EXPECT_EQ(failed, 1);
+  EXPECT_EQ(ownCallbacks, 5);
 
-    // cancelAll: nothing more is heard.
-    kit::NetworkQueue second(1);
-    bool heard = false;
-    second.onRequestFinished = [&](kit::HttpRequest&) { heard = true; };
-    second.onQueueFinished = [&] { heard = true; };
-    for (int i = 0; i < 3; ++i) second.add(kit::HttpRequest::create(standin.url("pics/cb10001_s.jpg")));
-    second.go(guard);
-    second.cancelAll();
-    spinFor(200ms);
-    EXPECT_FALSE(heard);
-    EXPECT_EQ(second.requestsCount(), 0u);
+  // cancelAll: nothing more is heard.
+  kit::NetworkQueue second(1);
+  bool heard = false;
+  second.onRequestFinished = [&](kit::HttpRequest&) { heard = true; };
+  second.onQueueFinished = [&] { heard = true; };
+  for (int i = 0; i < 3; ++i) second.add(kit::HttpRequest::create(standin.url("pics/cb10001_s.jpg")));
+  second.go(guard);
+  second.cancelAll();
+  spinFor(200ms);
+  EXPECT_FALSE(heard);
+  EXPECT_EQ(second.requestsCount(), 0u);
 }
 
 }  // namespace

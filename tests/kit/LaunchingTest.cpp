@@ -15,23 +15,23 @@
 namespace {
 
 TEST(LaunchingTest, OnlyAWorkerWaitsAndOnlyWhileALaunchIsUnderWay) {
-    kit::ensureEventLoop();
-    kit::waitForLaunchEnd();  // no launch: returns at once (a hang fails the test's time limit)
+  kit::ensureEventLoop();
+  kit::waitForLaunchEnd();  // no launch: returns at once (a hang fails the test's time limit)
 
-    std::optional<kit::LaunchUnderWay> launching;
-    launching.emplace();
-    kit::waitForLaunchEnd();  // the main thread: returns at once
+  std::optional<kit::LaunchUnderWay> launching;
+  launching.emplace();
+  kit::waitForLaunchEnd();  // the main thread: returns at once
 
-    std::atomic<bool> workerWent{false};
-    std::thread worker([&] {
-        kit::waitForLaunchEnd();
-        workerWent = true;
-    });
-    testsupport::spinFor(std::chrono::milliseconds(200));
-    EXPECT_FALSE(workerWent) << "a worker went on during the launch";
-    launching.reset();
-    EXPECT_TRUE(testsupport::spinUntil([&] { return workerWent.load(); }));
-    worker.join();
+  std::atomic<bool> workerWent{false};
+  std::thread worker([&] {
+    kit::waitForLaunchEnd();
+    workerWent = true;
+  });
+  testsupport::spinFor(std::chrono::milliseconds(200));
+  EXPECT_FALSE(workerWent) << "a worker went on during the launch";
+  launching.reset();
+  EXPECT_TRUE(testsupport::spinUntil([&] { return workerWent.load(); }));
+  worker.join();
 }
 
 }  // namespace

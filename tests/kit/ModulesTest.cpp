@@ -29,8 +29,9 @@ TEST(ModulesTest, FindsTheBuildTreesModulesAndRefusesAnotherVersion) {
     const char* entryName;
     const char* olderEntryName;
   };
-  for (const Module& module : {Module{kit::audiomodule::kModuleFileName, kit::audiomodule::kEntryPointName, "lumora_audio_v0"},
-                               Module{kit::httpmodule::kModuleFileName, kit::httpmodule::kEntryPointName, "lumora_http_v0"}}) {
+  for (const Module& module :
+       {Module{kit::audiomodule::kModuleFileName, kit::audiomodule::kEntryPointName, "lumora_audio_v0"},
+        Module{kit::httpmodule::kModuleFileName, kit::httpmodule::kEntryPointName, "lumora_http_v0"}}) {
     SCOPED_TRACE(module.fileName);
     const std::string built = builtModule(module.fileName);
     ASSERT_FALSE(built.empty()) << "LUMORA_BUILD_DIR is not set";
@@ -73,7 +74,8 @@ TEST(ModulesTest, LoadOnceStartsAModuleOnceForCallersOnEveryThread) {
   testsupport::LogCapture logged;
   const std::string built = builtModule(kit::audiomodule::kModuleFileName);
   kit::modules::LoadOnce<kit::audiomodule::Devices> module(
-      {"audio", kit::audiomodule::kModuleFileName, built.c_str(), kit::audiomodule::kEntryPointName}, countedAudioStart);
+      {"audio", kit::audiomodule::kModuleFileName, built.c_str(), kit::audiomodule::kEntryPointName},
+      countedAudioStart);
   EXPECT_FALSE(module.asked());
   std::vector<kit::audiomodule::Devices*> answers(4, nullptr);
   std::vector<std::thread> callers;
@@ -84,7 +86,8 @@ TEST(ModulesTest, LoadOnceStartsAModuleOnceForCallersOnEveryThread) {
   EXPECT_EQ(gAudioStarts.load(), 1);
   ASSERT_NE(answers[0], nullptr);
   for (kit::audiomodule::Devices* answer : answers) EXPECT_EQ(answer, answers[0]);
-  ASSERT_TRUE(testsupport::spinUntil([&] { return logged.contains("module audio: loaded " + built); })) << logged.text();
+  ASSERT_TRUE(testsupport::spinUntil([&] { return logged.contains("module audio: loaded " + built); }))
+      << logged.text();
 }
 
 // A module that cannot load fails every call with the same error, never tries again, and says so
@@ -100,8 +103,9 @@ TEST(ModulesTest, LoadOnceKeepsAFailureAndLogsItOnce) {
     EXPECT_NE(answer.error().message.find("/nonexistent/liblumora_nosuch.so"), std::string::npos);
   }
   EXPECT_EQ(gMissingStarts.load(), 0);
-  ASSERT_TRUE(testsupport::spinUntil([&] { return logged.contains("module nosuch: cannot load: no liblumora_nosuch.so"); }))
-      << logged.text();
+  ASSERT_TRUE(testsupport::spinUntil([&] {
+    return logged.contains("module nosuch: cannot load: no liblumora_nosuch.so");
+  })) << logged.text();
   const std::string text = logged.text();
   EXPECT_EQ(text.find("module nosuch:"), text.rfind("module nosuch:")) << text;
 }

@@ -25,7 +25,9 @@ using testsupport::runProgram;
 class PasteboardTest : public testsupport::KitTest {
  protected:
   std::filesystem::path shared() { return *kit::SharedFolder::path(); }
-  void script(const std::string& text) { ASSERT_TRUE(kit::files::writeAtomically(shared() / "partner-pb.script", text)); }
+  void script(const std::string& text) {
+    ASSERT_TRUE(kit::files::writeAtomically(shared() / "partner-pb.script", text));
+  }
   // Runs the partner as if it had been handed a URL, to its end.
   void runPartner() {
     ASSERT_EQ(runProgram({buildProgram("standins/lumora-partner-app").string(), "--scheme", "pb", "pb://go"}), 0);
@@ -45,8 +47,9 @@ TEST_F(PasteboardTest, TwoProgramsExchangeMultiTypeItems) {
   ASSERT_TRUE(board);
   ASSERT_TRUE((*board)->setItems({{{"public.utf8-plain-text", "3.9.5\nv"}, {"public.png", std::string("\x89PNG\0", 5)}},
                                   {{"public.utf8-plain-text", "second"}}}));
-  script("read exchange\nclear exchange\nwrite reply public.utf8-plain-text=hi\\x20there content=\\x00\\x01\n"
-         "write reply qzappDataType=\\xff\n");
+  script(
+      "read exchange\nclear exchange\nwrite reply public.utf8-plain-text=hi\\x20there content=\\x00\\x01\n"
+      "write reply qzappDataType=\\xff\n");
   runPartner();
 
   const std::string log = partnerLog();
@@ -88,11 +91,13 @@ TEST_F(PasteboardTest, AWriteRacingAReadIsSeenWholeOrNotAtAll) {
   // meanwhile sees one of them whole (or the empty board between a clear and a write).
   const std::string a(256 * 1024, 'a'), b(256 * 1024, 'b');
   std::string steps;
-  for (int i = 0; i < 20; ++i) steps += "clear race\nwrite race content=" + a + "\nclear race\nwrite race content=" + b + "\n";
+  for (int i = 0; i < 20; ++i)
+    steps += "clear race\nwrite race content=" + a + "\nclear race\nwrite race content=" + b + "\n";
   script(steps);
   auto board = Pasteboard::withName("race", true);
   ASSERT_TRUE(board);
-  testsupport::ChildProcess partner({buildProgram("standins/lumora-partner-app").string(), "--scheme", "pb", "pb://go"});
+  testsupport::ChildProcess partner(
+      {buildProgram("standins/lumora-partner-app").string(), "--scheme", "pb", "pb://go"});
   ASSERT_TRUE(partner.started());
   int reads = 0, torn = 0;
   while (partner.running() && reads < 100000) {
@@ -125,9 +130,9 @@ TEST_F(PasteboardTest, ADamagedBoardReadsAsEmptyAndTakesTheNextWrite) {
 }
 
 TEST_F(PasteboardTest, NamesArePlain) {
-  for (const std::string& bad : {std::string(), std::string("."), std::string(".."), std::string("a/b"),
-                                 std::string("../up"), std::string("a\0b", 3), std::string(".hidden"),
-                                 std::string(256, 'n')}) {
+  for (const std::string& bad :
+       {std::string(), std::string("."), std::string(".."), std::string("a/b"), std::string("../up"),
+        std::string("a\0b", 3), std::string(".hidden"), std::string(256, 'n')}) {
     auto board = Pasteboard::withName(bad, true);
     ASSERT_FALSE(board) << bad;
     EXPECT_EQ(board.error().code, kit::ErrorCode::InvalidArgument);
@@ -224,8 +229,9 @@ TEST_F(UrlSchemesTest, AUrlIsOneArgumentNeverAShellLine) {
   auto pid = kit::UrlSchemes::launch(url);
   ASSERT_TRUE(pid);
   const auto log = *kit::SharedFolder::path() / "partner-shelltest.log";
-  ASSERT_TRUE(testsupport::spinUntil([&] { return kit::files::readAll(log).value_or("").find("done") != std::string::npos; },
-                                     std::chrono::seconds(20)));
+  ASSERT_TRUE(
+      testsupport::spinUntil([&] { return kit::files::readAll(log).value_or("").find("done") != std::string::npos; },
+                             std::chrono::seconds(20)));
   EXPECT_EQ(kit::files::readAll(log).value_or(""), "url " + url + "\ndone\n");
   EXPECT_FALSE(std::filesystem::exists(marker));
 }

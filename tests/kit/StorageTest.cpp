@@ -28,257 +28,261 @@ namespace {
 class StorageTest : public testsupport::KitTest {};
 
 TEST_F(StorageTest, PathsLiveUnderTheHome) {
-    const auto root = home().path();
-    EXPECT_EQ(kit::Paths::documents(), root / "Documents");
-    EXPECT_EQ(kit::Paths::caches(), root / "Library" / "Caches");
-    EXPECT_EQ(kit::Paths::preferences(), root / "Library" / "Preferences");
-    EXPECT_EQ(kit::Paths::tmp(), root / "tmp");
-    EXPECT_TRUE(kit::files::isDirectory(kit::Paths::documents()));
+  const auto root = home().path();
+  EXPECT_EQ(kit::Paths::documents(), root / "Documents");
+  EXPECT_EQ(kit::Paths::caches(), root / "Library" / "Caches");
+  EXPECT_EQ(kit::Paths::preferences(), root / "Library" / "Preferences");
+  EXPECT_EQ(kit::Paths::tmp(), root / "tmp");
+  EXPECT_TRUE(kit::files::isDirectory(kit::Paths::documents()));
 }
 
 TEST_F(StorageTest, TypedDefaultsSurviveARestart) {
-    auto& defaults = kit::UserDefaults::standard();
-    kit::Dictionary auth{{"AccessTokenKey", "t0k"}, {"ExpirationDateKey", kit::Date{1370000000.25}}};
-    defaults.set("vanu_uid", "1001");
-    defaults.set("apns-open", true);
-    defaults.set("app-used-times", 41);
-    defaults.set("ratio", 0.75);
-    defaults.set("sina-weibo-oauth-expireTime", kit::Date{1370003600.5});
-    defaults.set("SinaWeiboAuthData", auth);
-    defaults.set("history", kit::Array{"红烧肉", 3, false});
-    defaults.set("gone-soon", "x");
-    defaults.remove("gone-soon");
-    ASSERT_TRUE(defaults.synchronize());
+  auto& defaults = kit::UserDefaults::standard();
+  kit::Dictionary auth{{"AccessTokenKey", "t0k"}, {"ExpirationDateKey", kit::Date{1370000000.25}}};
+  defaults.set("vanu_uid", "1001");
+  defaults.set("apns-open", true);
+  defaults.set("app-used-times", 41);
+  defaults.set("ratio", 0.75);
+  defaults.set("sina-weibo-oauth-expireTime", kit::Date{1370003600.5});
+  defaults.set("SinaWeiboAuthData", auth);
+  defaults.set("history", kit::Array{"红烧肉", 3, false});
+  defaults.set("gone-soon", "x");
+  defaults.remove("gone-soon");
+  ASSERT_TRUE(defaults.synchronize());
 
-    home().restart();
-    auto& again = kit::UserDefaults::standard();
-    EXPECT_EQ(again.stringForKey("vanu_uid"), "1001");
-    EXPECT_TRUE(again.boolForKey("apns-open"));
-    EXPECT_EQ(again.integerForKey("app-used-times"), 41);
-    EXPECT_DOUBLE_EQ(again.doubleForKey("ratio"), 0.75);
-    ASSERT_TRUE(again.dateForKey("sina-weibo-oauth-expireTime").has_value());
-    EXPECT_DOUBLE_EQ(again.dateForKey("sina-weibo-oauth-expireTime")->secondsSince1970, 1370003600.5);
-    EXPECT_EQ(again.dictionaryForKey("SinaWeiboAuthData"), auth);
-    EXPECT_EQ(again.arrayForKey("history"), (kit::Array{"红烧肉", 3, false}));
-    EXPECT_FALSE(again.hasValue("gone-soon"));
-    // Missing keys read as empty values.
-    EXPECT_EQ(again.stringForKey("nothing"), "");
-    EXPECT_FALSE(again.boolForKey("nothing"));
-    EXPECT_EQ(again.integerForKey("nothing"), 0);
+  home().restart();
+  auto& again = kit::UserDefaults::standard();
+  EXPECT_EQ(again.stringForKey("vanu_uid"), "1001");
+  EXPECT_TRUE(again.boolForKey("apns-open"));
+  EXPECT_EQ(again.integerForKey("app-used-times"), 41);
+  EXPECT_DOUBLE_EQ(again.doubleForKey("ratio"), 0.75);
+  ASSERT_TRUE(again.dateForKey("sina-weibo-oauth-expireTime").has_value());
+  EXPECT_DOUBLE_EQ(again.dateForKey("sina-weibo-oauth-expireTime")->secondsSince1970, 1370003600.5);
+  EXPECT_EQ(again.dictionaryForKey("SinaWeiboAuthData"), auth);
+  EXPECT_EQ(again.arrayForKey("history"), (kit::Array{"红烧肉", 3, false}));
+  EXPECT_FALSE(again.hasValue("gone-soon"));
+  // Missing keys read as empty values.
+  EXPECT_EQ(again.stringForKey("nothing"), "");
+  EXPECT_FALSE(again.boolForKey("nothing"));
+  EXPECT_EQ(again.integerForKey("nothing"), 0);
 }
 
 TEST_F(StorageTest, ChangesAreSavedAtTheNextTurnOfTheLoopAndADamagedFileStartsEmpty) {
-    auto& defaults = kit::UserDefaults::standard();
-    defaults.set("start-page", 3);
-    defaults.set("showGuideView", false);
-    kit::processEvents();  // no synchronize: the loop saves it
-    home().restart();
-    EXPECT_EQ(kit::UserDefaults::standard().integerForKey("start-page"), 3);
-    EXPECT_TRUE(kit::UserDefaults::standard().hasValue("showGuideView"));
+  auto& defaults = kit::UserDefaults::standard();
+  defaults.set("start-page", 3);
+  defaults.set("showGuideView", false);
+  kit::processEvents();  // no synchronize: the loop saves it
+  home().restart();
+  EXPECT_EQ(kit::UserDefaults::standard().integerForKey("start-page"), 3);
+  EXPECT_TRUE(kit::UserDefaults::standard().hasValue("showGuideView"));
 
-    const auto file = kit::UserDefaults::standard().file();
-    ASSERT_TRUE(kit::files::writeAtomically(file, "{\"start-page\": 1, broken"));
-    home().restart();
-    EXPECT_FALSE(kit::UserDefaults::standard().hasValue("start-page"));
-    kit::UserDefaults::standard().set("fresh", "yes");
-    EXPECT_TRUE(kit::UserDefaults::standard().synchronize());
-    EXPECT_TRUE(kit::files::exists(file.string() + ".damaged"));
+  const auto file = kit::UserDefaults::standard().file();
+  ASSERT_TRUE(kit::files::writeAtomically(file, "{\"start-page\": 1, broken"));
+  home().restart();
+  EXPECT_FALSE(kit::UserDefaults::standard().hasValue("start-page"));
+  kit::UserDefaults::standard().set("fresh", "yes");
+  EXPECT_TRUE(kit::UserDefaults::standard().synchronize());
+  EXPECT_TRUE(kit::files::exists(file.string() + ".damaged"));
 }
 
 // More pieces than one vectored write takes, empty ones among them, and a big one: the file holds
 // them joined, in order.
 TEST_F(StorageTest, AnAtomicWriteOfPiecesJoinsThemInOrder) {
-    std::vector<std::string> texts;
-    for (int i = 0; i < 3000; ++i) texts.push_back(i % 7 == 3 ? "" : std::to_string(i) + ",");
-    texts.push_back(std::string(3 * 1024 * 1024, 'z'));
-    texts.push_back("end");
-    std::vector<std::string_view> pieces(texts.begin(), texts.end());
-    std::string joined;
-    for (const std::string& text : texts) joined += text;
-    const auto file = kit::Paths::documents() / "pieces.bin";
-    ASSERT_TRUE(kit::files::writeAtomically(file, pieces));
-    EXPECT_EQ(*kit::files::readAll(file), joined);
-    ASSERT_TRUE(kit::files::writeAtomically(file, std::vector<std::string_view>{}));
-    EXPECT_EQ(*kit::files::readAll(file), "");
+  std::vector<std::string> texts;
+  for (int i = 0; i < 3000; ++i) texts.push_back(i % 7 == 3 ? "" : std::to_string(i) + ",");
+  texts.push_back(std::string(3 * 1024 * 1024, 'z'));
+  texts.push_back("end");
+  std::vector<std::string_view> pieces(texts.begin(), texts.end());
+  std::string joined;
+  for (const std::string& text : texts) joined += text;
+  const auto file = kit::Paths::documents() / "pieces.bin";
+  ASSERT_TRUE(kit::files::writeAtomically(file, pieces));
+  EXPECT_EQ(*kit::files::readAll(file), joined);
+  ASSERT_TRUE(kit::files::writeAtomically(file, std::vector<std::string_view>{}));
+  EXPECT_EQ(*kit::files::readAll(file), "");
 }
 
 TEST_F(StorageTest, AtomicWritesLeaveNoTemporaryFilesAndHelpersReportErrors) {
-    const auto folder = kit::Paths::documents() / "a" / "b";
-    ASSERT_TRUE(kit::files::writeAtomically(folder / "one.txt", "first"));
-    ASSERT_TRUE(kit::files::writeAtomically(folder / "one.txt", "second"));
-    ASSERT_TRUE(kit::files::append(folder / "two.txt", "ab"));
-    ASSERT_TRUE(kit::files::append(folder / "two.txt", "cd"));
-    EXPECT_EQ(*kit::files::readAll(folder / "one.txt"), "second");
-    EXPECT_EQ(*kit::files::list(folder), (std::vector<std::string>{"one.txt", "two.txt"}));
-    EXPECT_EQ(*kit::files::size(folder / "two.txt"), 4u);
-    EXPECT_EQ(*kit::files::size(kit::Paths::documents() / "a"), 10u);
-    ASSERT_TRUE(kit::files::copy(folder, kit::Paths::tmp() / "copy"));
-    EXPECT_EQ(*kit::files::readAll(kit::Paths::tmp() / "copy" / "two.txt"), "abcd");
-    ASSERT_TRUE(kit::files::remove(kit::Paths::documents() / "a"));
-    EXPECT_FALSE(kit::files::exists(folder));
-    EXPECT_TRUE(kit::files::remove(folder));  // already gone is fine
+  const auto folder = kit::Paths::documents() / "a" / "b";
+  ASSERT_TRUE(kit::files::writeAtomically(folder / "one.txt", "first"));
+  ASSERT_TRUE(kit::files::writeAtomically(folder / "one.txt", "second"));
+  ASSERT_TRUE(kit::files::append(folder / "two.txt", "ab"));
+  ASSERT_TRUE(kit::files::append(folder / "two.txt", "cd"));
+  EXPECT_EQ(*kit::files::readAll(folder / "one.txt"), "second");
+  EXPECT_EQ(*kit::files::list(folder), (std::vector<std::string>{"one.txt", "two.txt"}));
+  EXPECT_EQ(*kit::files::size(folder / "two.txt"), 4u);
+  EXPECT_EQ(*kit::files::size(kit::Paths::documents() / "a"), 10u);
+  ASSERT_TRUE(kit::files::copy(folder, kit::Paths::tmp() / "copy"));
+  EXPECT_EQ(*kit::files::readAll(kit::Paths::tmp() / "copy" / "two.txt"), "abcd");
+  ASSERT_TRUE(kit::files::remove(kit::Paths::documents() / "a"));
+  EXPECT_FALSE(kit::files::exists(folder));
+  EXPECT_TRUE(kit::files::remove(folder));  // already gone is fine
 
-    EXPECT_EQ(kit::files::readAll(folder / "none").error().code, kit::ErrorCode::NotFound);
-    EXPECT_EQ(kit::files::list(folder).error().code, kit::ErrorCode::NotFound);
-    EXPECT_FALSE(kit::files::size(folder / "none"));
-    // A file where a folder must go.
-    ASSERT_TRUE(kit::files::writeAtomically(kit::Paths::tmp() / "plain", "x"));
-    EXPECT_FALSE(kit::files::writeAtomically(kit::Paths::tmp() / "plain" / "inside", "y"));
+  EXPECT_EQ(kit::files::readAll(folder / "none").error().code, kit::ErrorCode::NotFound);
+  EXPECT_EQ(kit::files::list(folder).error().code, kit::ErrorCode::NotFound);
+  EXPECT_FALSE(kit::files::size(folder / "none"));
+  // A file where a folder must go.
+  ASSERT_TRUE(kit::files::writeAtomically(kit::Paths::tmp() / "plain", "x"));
+  EXPECT_FALSE(kit::files::writeAtomically(kit::Paths::tmp() / "plain" / "inside", "y"));
 }
 
 // The user's data and credentials are the user's alone: files 0600, the folders made for them 0700.
 TEST_F(StorageTest, FilesAndFoldersTheAppMakesArePrivate) {
-    auto& defaults = kit::UserDefaults::standard();
-    defaults.set("vanu_uid", "1001");
-    ASSERT_TRUE(defaults.synchronize());
-    const auto archive = kit::Paths::documents() / "list" / "1";
-    ASSERT_TRUE(kit::archiveToFile(archive, kit::Value("x"), "cookbook"));
-    ASSERT_TRUE(kit::Keychain::setSecret("sina", "token", "s3cret"));
-    const auto appended = kit::Paths::documents() / "reporting" / "reporting-0";
-    ASSERT_TRUE(kit::files::append(appended, "line"));
-    const auto database = kit::Paths::documents() / "sqlite" / "shared.sqlite";
-    ASSERT_TRUE(kit::files::ensurePrivateFile(database));
-    // A file an earlier version left readable by others keeps its content and loses the others' access.
-    ASSERT_TRUE(kit::files::writeAtomically(database, "kept", 0644));
-    ASSERT_TRUE(kit::files::ensurePrivateFile(database));
-    EXPECT_EQ(*kit::files::readAll(database), "kept");
+  auto& defaults = kit::UserDefaults::standard();
+  defaults.set("vanu_uid", "1001");
+  ASSERT_TRUE(defaults.synchronize());
+  const auto archive = kit::Paths::documents() / "list" / "1";
+  ASSERT_TRUE(kit::archiveToFile(archive, kit::Value("x"), "cookbook"));
+  ASSERT_TRUE(kit::Keychain::setSecret("sina", "token", "s3cret"));
+  const auto appended = kit::Paths::documents() / "reporting" / "reporting-0";
+  ASSERT_TRUE(kit::files::append(appended, "line"));
+  const auto database = kit::Paths::documents() / "sqlite" / "shared.sqlite";
+  ASSERT_TRUE(kit::files::ensurePrivateFile(database));
+  // A file an earlier version left readable by others keeps its content and loses the others' access.
+  ASSERT_TRUE(kit::files::writeAtomically(database, "kept", 0644));
+  ASSERT_TRUE(kit::files::ensurePrivateFile(database));
+  EXPECT_EQ(*kit::files::readAll(database), "kept");
 
-    auto mode = [](const std::filesystem::path& path) {
-        struct stat info {};
-        EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-        return info.st_mode & 0777;
-    };
-    for (const auto& file : {defaults.file(), archive, kit::Paths::preferences() / "keychain.json", appended, database})
-        EXPECT_EQ(mode(file), 0600u) << file;
-    for (const auto& folder : {kit::Paths::documents(), kit::Paths::preferences(), archive.parent_path(),
-                               appended.parent_path(), database.parent_path()})
-        EXPECT_EQ(mode(folder), 0700u) << folder;
+  auto mode = [](const std::filesystem::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 0777;
+  };
+  for (const auto& file : {defaults.file(), archive, kit::Paths::preferences() / "keychain.json", appended, database})
+    EXPECT_EQ(mode(file), 0600u) << file;
+  for (const auto& folder : {kit::Paths::documents(), kit::Paths::preferences(), archive.parent_path(),
+                             appended.parent_path(), database.parent_path()})
+    EXPECT_EQ(mode(folder), 0700u) << folder;
 }
 
 // A defaults file that exists but cannot be read (here a folder in its place, which even root
 // cannot read) is never replaced: the app runs on defaults in memory and says why.
 TEST_F(StorageTest, UnreadableDefaultsFileIsLeftAloneAndTheSetLivesInMemory) {
-    const auto file = kit::UserDefaults::standard().file();
-    ASSERT_TRUE(kit::files::writeAtomically(file / "stored-log-in", "keep me"));
-    testsupport::LogCapture log;
-    home().restart();
-    auto& defaults = kit::UserDefaults::standard();
-    EXPECT_TRUE(log.contains("user defaults file cannot be read"));
-    defaults.set("showGuideView", false);
-    EXPECT_TRUE(defaults.hasValue("showGuideView"));
-    kit::processEvents();  // the save the change schedules
-    EXPECT_FALSE(defaults.synchronize());
-    EXPECT_EQ(*kit::files::readAll(file / "stored-log-in"), "keep me");
-    EXPECT_FALSE(kit::files::exists(file.string() + ".damaged"));
+  const auto file = kit::UserDefaults::standard().file();
+  ASSERT_TRUE(kit::files::writeAtomically(file / "stored-log-in", "keep me"));
+  testsupport::LogCapture log;
+  home().restart();
+  auto& defaults = kit::UserDefaults::standard();
+  EXPECT_TRUE(log.contains("user defaults file cannot be read"));
+  defaults.set("showGuideView", false);
+  EXPECT_TRUE(defaults.hasValue("showGuideView"));
+  kit::processEvents();  // the save the change schedules
+  EXPECT_FALSE(defaults.synchronize());
+  EXPECT_EQ(*kit::files::readAll(file / "stored-log-in"), "keep me");
+  EXPECT_FALSE(kit::files::exists(file.string() + ".damaged"));
 }
 
 TEST_F(StorageTest, KeyedArchivesRoundTripAndRejectForeignFiles) {
-    const auto path = kit::Paths::documents() / "cookbook.archive";
-    kit::Value root(kit::Dictionary{{"cbId", "cb10001"},
-                                    {"stepList", kit::Array{kit::Dictionary{{"makingOrder", "1"}}}},
-                                    {"picture", kit::Bytes{std::string("\x89PNG\0\x01", 6)}},
-                                    {"added", kit::Date{1.5}}});
-    ASSERT_TRUE(kit::archiveToFile(path, root, "cookbook"));
-    auto back = kit::unarchiveFromFile(path, "cookbook");
-    ASSERT_TRUE(back);
-    EXPECT_EQ(*back, root);
+  const auto path = kit::Paths::documents() / "cookbook.archive";
+  kit::Value root(kit::Dictionary{{"cbId", "cb10001"},
+                                  {"stepList", kit::Array{kit::Dictionary{{"makingOrder", "1"}}}},
+                                  {"picture", kit::Bytes{std::string("\x89PNG\0\x01", 6)}},
+                                  {"added", kit::Date{1.5}}});
+  ASSERT_TRUE(kit::archiveToFile(path, root, "cookbook"));
+  auto back = kit::unarchiveFromFile(path, "cookbook");
+  ASSERT_TRUE(back);
+  EXPECT_EQ(*back, root);
 
-    EXPECT_EQ(kit::unarchiveFromFile(path, "other").error().code, kit::ErrorCode::Parse);
-    EXPECT_EQ(kit::unarchiveFromFile(path.string() + ".missing").error().code, kit::ErrorCode::NotFound);
-    for (const char* bad : {"", "not json", "[1,2]", "{\"$archiver\":\"x\",\"$version\":1,\"$top\":{}}",
-                            "{\"$archiver\":\"kit.KeyedArchive\",\"$version\":99,\"$top\":{\"root\":1}}",
-                            "{\"$archiver\":\"kit.KeyedArchive\",\"$version\":1,\"$top\":{\"root\":{\"$bytes\":\"*\"}}}"}) {
-        EXPECT_FALSE(kit::unarchiveFromBytes(bad)) << bad;
-    }
-    // A number no double holds would be written back as null: it is refused, not read as infinity.
-    EXPECT_FALSE(kit::unarchiveFromBytes("{\"$archiver\":\"kit.KeyedArchive\",\"$version\":1,\"$top\":{\"root\":1e400}}"));
+  EXPECT_EQ(kit::unarchiveFromFile(path, "other").error().code, kit::ErrorCode::Parse);
+  EXPECT_EQ(kit::unarchiveFromFile(path.string() + ".missing").error().code, kit::ErrorCode::NotFound);
+  for (const char* bad :
+       {"", "not json", "[1,2]", "{\"$archiver\":\"x\",\"$version\":1,\"$top\":{}}",
+        "{\"$archiver\":\"kit.KeyedArchive\",\"$version\":99,\"$top\":{\"root\":1}}",
+        "{\"$archiver\":\"kit.KeyedArchive\",\"$version\":1,\"$top\":{\"root\":{\"$bytes\":\"*\"}}}"}) {
+    EXPECT_FALSE(kit::unarchiveFromBytes(bad)) << bad;
+  }
+  // A number no double holds would be written back as null: it is refused, not read as infinity.
+  EXPECT_FALSE(
+      kit::unarchiveFromBytes("{\"$archiver\":\"kit.KeyedArchive\",\"$version\":1,\"$top\":{\"root\":1e400}}"));
 }
 
 TEST_F(StorageTest, KeychainFileIsPrivateToTheUser) {
-    ASSERT_EQ(kit::Keychain::backendName(), "file");
-    EXPECT_EQ(kit::Keychain::secret("sina", "token").error().code, kit::ErrorCode::NotFound);
-    ASSERT_TRUE(kit::Keychain::setSecret("sina", "token", "s3cret"));
-    ASSERT_TRUE(kit::Keychain::setSecret("qq", "token", "other"));
-    EXPECT_EQ(*kit::Keychain::secret("sina", "token"), "s3cret");
-    struct stat info {};
-    ASSERT_EQ(::stat((kit::Paths::preferences() / "keychain.json").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0600u);
-    // Secrets stay out of the user defaults.
-    EXPECT_EQ(kit::files::readAll(kit::UserDefaults::standard().file()).value_or("").find("s3cret"), std::string::npos);
-    ASSERT_TRUE(kit::Keychain::removeSecret("sina", "token"));
-    EXPECT_FALSE(kit::Keychain::secret("sina", "token"));
-    EXPECT_EQ(*kit::Keychain::secret("qq", "token"), "other");
+  ASSERT_EQ(kit::Keychain::backendName(), "file");
+  EXPECT_EQ(kit::Keychain::secret("sina", "token").error().code, kit::ErrorCode::NotFound);
+  ASSERT_TRUE(kit::Keychain::setSecret("sina", "token", "s3cret"));
+  ASSERT_TRUE(kit::Keychain::setSecret("qq", "token", "other"));
+  EXPECT_EQ(*kit::Keychain::secret("sina", "token"), "s3cret");
+  struct stat info {};
+  ASSERT_EQ(::stat((kit::Paths::preferences() / "keychain.json").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  // Secrets stay out of the user defaults.
+  EXPECT_EQ(kit::files::readAll(kit::UserDefaults::standard().file()).value_or("").find("s3cret"), std::string::npos);
+  ASSERT_TRUE(kit::Keychain::removeSecret("sina", "token"));
+  EXPECT_FALSE(kit::Keychain::secret("sina", "token"));
+  EXPECT_EQ(*kit::Keychain::secret("qq", "token"), "other");
 }
 
 // The first secret stored says, once, where secrets are kept and why, without the secret; the
 // file's folder, wider before, is the user's alone afterwards.
 TEST_F(StorageTest, TheKeychainSaysOnceWhereItKeepsSecrets) {
-    ASSERT_EQ(kit::Keychain::backendName(), "file");
-    const auto folder = kit::Paths::preferences();
-    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
-    testsupport::LogCapture log;
-    ASSERT_TRUE(kit::Keychain::setSecret("sina", "token", "s3cret"));
-    ASSERT_TRUE(kit::Keychain::setSecret("qq", "token", "other"));
-    const std::string text = log.text();
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
-    EXPECT_NE(text.find("secrets are kept in the file " + (folder / "keychain.json").string()), std::string::npos) << text;
-    EXPECT_NE(text.find("keychain.backend"), std::string::npos) << "why: " << text;
-    EXPECT_EQ(text.find("s3cret"), std::string::npos);
-    struct stat info {};
-    ASSERT_EQ(::stat(folder.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0700u);
+  ASSERT_EQ(kit::Keychain::backendName(), "file");
+  const auto folder = kit::Paths::preferences();
+  ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+  testsupport::LogCapture log;
+  ASSERT_TRUE(kit::Keychain::setSecret("sina", "token", "s3cret"));
+  ASSERT_TRUE(kit::Keychain::setSecret("qq", "token", "other"));
+  const std::string text = log.text();
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+  EXPECT_NE(text.find("secrets are kept in the file " + (folder / "keychain.json").string()), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("keychain.backend"), std::string::npos) << "why: " << text;
+  EXPECT_EQ(text.find("s3cret"), std::string::npos);
+  struct stat info {};
+  ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
 // A keychain file this keychain did not write as it writes (another mode, another owner, a link)
 // may have been read or planted by someone else: refused, neither read nor replaced, with a clear
 // log line; its secrets read as absent.
 TEST_F(StorageTest, AKeychainFileOfAnotherModeOrOwnerIsRefusedNotRead) {
-    ASSERT_EQ(kit::Keychain::backendName(), "file");
-    const auto file = kit::Paths::preferences() / "keychain.json";
-    const auto elsewhere = kit::Paths::preferences() / "elsewhere.json";
-    const std::string stored = "{\"sina\\ntoken\": \"s3cret\"}";
-    struct Case {
-        const char* name;
-        std::function<bool()> make;
-        const char* logged;
-    };
-    std::vector<Case> cases = {
-        {"readable by others", [&] { return ::chmod(file.c_str(), 0644) == 0; }, "has mode 0644"},
-        {"a link", [&] {
-             return kit::files::move(file, elsewhere).has_value() && ::symlink(elsewhere.c_str(), file.c_str()) == 0;
-         }, "is a symbolic link"},
-    };
-    // Only the superuser can give a file away (the tests run as root on CI).
-    if (::geteuid() == 0) cases.push_back({"another user's", [&] { return ::chown(file.c_str(), 4242, 4242) == 0; }, "belongs to user 4242"});
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        (void)kit::files::remove(file);
-        (void)kit::files::remove(elsewhere);
-        ASSERT_TRUE(kit::files::writeAtomically(file, stored, 0600));
-        ASSERT_EQ(*kit::Keychain::secret("sina", "token"), "s3cret");
-        ASSERT_TRUE(c.make());
-        testsupport::LogCapture log;
-        const auto read = kit::Keychain::secret("sina", "token");
-        ASSERT_FALSE(read);
-        EXPECT_EQ(read.error().code, kit::ErrorCode::Io);
-        EXPECT_FALSE(kit::Keychain::setSecret("qq", "token", "other"));
-        EXPECT_FALSE(kit::Keychain::removeSecret("sina", "token"));
-        EXPECT_TRUE(log.contains(c.logged)) << log.text();
-        EXPECT_TRUE(log.contains("refused, not read")) << log.text();
-        EXPECT_FALSE(log.contains("s3cret"));
-        EXPECT_EQ(kit::files::readAll(file).value_or(""), stored) << "neither read nor replaced";
-    }
+  ASSERT_EQ(kit::Keychain::backendName(), "file");
+  const auto file = kit::Paths::preferences() / "keychain.json";
+  const auto elsewhere = kit::Paths::preferences() / "elsewhere.json";
+  const std::string stored = "{\"sina\\ntoken\": \"s3cret\"}";
+  struct Case {
+    const char* name;
+    std::function<bool()> make;
+    const char* logged;
+  };
+  std::vector<Case> cases = {
+      {"readable by others", [&] { return ::chmod(file.c_str(), 0644) == 0; }, "has mode 0644"},
+      {"a link",
+       [&] { return kit::files::move(file, elsewhere).has_value() && ::symlink(elsewhere.c_str(), file.c_str()) == 0; },
+       "is a symbolic link"},
+  };
+  // Only the superuser can give a file away (the tests run as root on CI).
+  if (::geteuid() == 0)
+    cases.push_back({"another user's", [&] { return ::chown(file.c_str(), 4242, 4242) == 0; }, "belongs to user 4242"});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    (void)kit::files::remove(file);
+    (void)kit::files::remove(elsewhere);
+    ASSERT_TRUE(kit::files::writeAtomically(file, stored, 0600));
+    ASSERT_EQ(*kit::Keychain::secret("sina", "token"), "s3cret");
+    ASSERT_TRUE(c.make());
+    testsupport::LogCapture log;
+    const auto read = kit::Keychain::secret("sina", "token");
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().code, kit::ErrorCode::Io);
+    EXPECT_FALSE(kit::Keychain::setSecret("qq", "token", "other"));
+    EXPECT_FALSE(kit::Keychain::removeSecret("sina", "token"));
+    EXPECT_TRUE(log.contains(c.logged)) << log.text();
+    EXPECT_TRUE(log.contains("refused, not read")) << log.text();
+    EXPECT_FALSE(log.contains("s3cret"));
+    EXPECT_EQ(kit::files::readAll(file).value_or(""), stored) << "neither read nor replaced";
+  }
 }
 
 TEST_F(StorageTest, DamagedKeychainFileIsSetAsideNotOverwritten) {
-    ASSERT_EQ(kit::Keychain::backendName(), "file");
-    const auto file = kit::Paths::preferences() / "keychain.json";
-    ASSERT_TRUE(kit::files::writeAtomically(file, "{\"sina\ntoken\": \"s3cr", 0600));
-    EXPECT_EQ(kit::Keychain::secret("sina", "token").error().code, kit::ErrorCode::NotFound);
-    ASSERT_TRUE(kit::Keychain::setSecret("qq", "token", "other"));
-    EXPECT_EQ(*kit::Keychain::secret("qq", "token"), "other");
-    // The bytes that could not be read are kept for inspection, not lost under the new secret.
-    EXPECT_EQ(kit::files::readAll(file.string() + ".damaged").value_or(""), "{\"sina\ntoken\": \"s3cr");
+  ASSERT_EQ(kit::Keychain::backendName(), "file");
+  const auto file = kit::Paths::preferences() / "keychain.json";
+  ASSERT_TRUE(kit::files::writeAtomically(file, "{\"sina\ntoken\": \"s3cr", 0600));
+  EXPECT_EQ(kit::Keychain::secret("sina", "token").error().code, kit::ErrorCode::NotFound);
+  ASSERT_TRUE(kit::Keychain::setSecret("qq", "token", "other"));
+  EXPECT_EQ(*kit::Keychain::secret("qq", "token"), "other");
+  // The bytes that could not be read are kept for inspection, not lost under the new secret.
+  EXPECT_EQ(kit::files::readAll(file.string() + ".damaged").value_or(""), "{\"sina\ntoken\": \"s3cr");
 }
 
 // A setting of a layer above the kit, defined the way those layers define theirs.
@@ -286,38 +290,38 @@ const kit::Setting kStorageTestHost{"storage_test.host", kit::SettingType::Strin
                                     "a host of this test"};
 
 TEST_F(StorageTest, SettingsComeFromOverrideEnvironmentConfFileOrDefault) {
-    const std::string key = kStorageTestHost.key();
-    EXPECT_EQ(kit::Settings::environmentName(key), "LUMORA_STORAGE_TEST_HOST");
-    EXPECT_EQ(kStorageTestHost.string(), "127.0.0.1:8781");
-    ASSERT_TRUE(kit::files::writeAtomically(kit::Paths::config() / "lumora.conf",
-                                            "# hosts\nstorage_test.host = conf.example:80\nbroken line\n"
-                                            "network.poll_ms = fast\n"));
-    kit::Settings::reload();
-    EXPECT_EQ(kStorageTestHost.string(), "conf.example:80");
-    EXPECT_EQ(kit::Settings::integer("network.poll_ms"), 2000);  // not a number: the default
-    ::setenv("LUMORA_STORAGE_TEST_HOST", "env.example:81", 1);
-    EXPECT_EQ(kStorageTestHost.string(), "env.example:81");
-    kit::Settings::setOverride(key, "override:82");
-    EXPECT_EQ(kStorageTestHost.string(), "override:82");
-    ::unsetenv("LUMORA_STORAGE_TEST_HOST");
-    kit::Settings::clearOverride(key);
-    EXPECT_EQ(kStorageTestHost.string(), "conf.example:80");
-    EXPECT_EQ(kit::Settings::string("no.such.key"), "");
+  const std::string key = kStorageTestHost.key();
+  EXPECT_EQ(kit::Settings::environmentName(key), "LUMORA_STORAGE_TEST_HOST");
+  EXPECT_EQ(kStorageTestHost.string(), "127.0.0.1:8781");
+  ASSERT_TRUE(kit::files::writeAtomically(kit::Paths::config() / "lumora.conf",
+                                          "# hosts\nstorage_test.host = conf.example:80\nbroken line\n"
+                                          "network.poll_ms = fast\n"));
+  kit::Settings::reload();
+  EXPECT_EQ(kStorageTestHost.string(), "conf.example:80");
+  EXPECT_EQ(kit::Settings::integer("network.poll_ms"), 2000);  // not a number: the default
+  ::setenv("LUMORA_STORAGE_TEST_HOST", "env.example:81", 1);
+  EXPECT_EQ(kStorageTestHost.string(), "env.example:81");
+  kit::Settings::setOverride(key, "override:82");
+  EXPECT_EQ(kStorageTestHost.string(), "override:82");
+  ::unsetenv("LUMORA_STORAGE_TEST_HOST");
+  kit::Settings::clearOverride(key);
+  EXPECT_EQ(kStorageTestHost.string(), "conf.example:80");
+  EXPECT_EQ(kit::Settings::string("no.such.key"), "");
 }
 
 TEST_F(StorageTest, KitTableHoldsOnlyTheKitsOwnSettingsAndLayersAddTheirs) {
-    // This program links no layer above the kit: the app's hosts are nobody's setting here.
-    EXPECT_EQ(kit::Settings::string("recipe.host_wifi"), "");
-    auto keys = kit::Settings::table();
-    const auto has = [&](const std::string& key) {
-        return std::any_of(keys.begin(), keys.end(), [&](const kit::SettingDef& d) { return key == d.key; });
-    };
-    EXPECT_TRUE(has("log.level"));
-    EXPECT_TRUE(has("storage_test.host"));
-    EXPECT_EQ(keys.size(), kit::Settings::kitTable().size() + 1);
-    // A second definition of a key does not replace the first.
-    kit::Settings::define({"storage_test.host", kit::SettingType::String, "elsewhere:1", false, "again"});
-    EXPECT_EQ(kStorageTestHost.string(), "127.0.0.1:8781");
+  // This program links no layer above the kit: the app's hosts are nobody's setting here.
+  EXPECT_EQ(kit::Settings::string("recipe.host_wifi"), "");
+  auto keys = kit::Settings::table();
+  const auto has = [&](const std::string& key) {
+    return std::any_of(keys.begin(), keys.end(), [&](const kit::SettingDef& d) { return key == d.key; });
+  };
+  EXPECT_TRUE(has("log.level"));
+  EXPECT_TRUE(has("storage_test.host"));
+  EXPECT_EQ(keys.size(), kit::Settings::kitTable().size() + 1);
+  // A second definition of a key does not replace the first.
+  kit::Settings::define({"storage_test.host", kit::SettingType::String, "elsewhere:1", false, "again"});
+  EXPECT_EQ(kStorageTestHost.string(), "127.0.0.1:8781");
 }
 
 }  // namespace

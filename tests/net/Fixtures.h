@@ -6,8 +6,8 @@
 #include <string>
 
 inline std::string netFixture(const std::string& name) {
-    std::ifstream in(std::string(LUMORA_NET_FIXTURES) + "/" + name, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+  std::ifstream in(std::string(LUMORA_NET_FIXTURES) + "/" + name, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
 }

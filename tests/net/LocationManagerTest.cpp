@@ -71,9 +71,9 @@ TEST_F(LocationManagerTest, BetterFixesUpdateAndTheFirstWithinAKilometreIsFinal)
   locator.getCurrentLocation();
   deliver(fix(500, 6s));  // a cached fix from before the request
   deliver(fix(3000));
-  deliver(fix(3000));     // no better than the best
+  deliver(fix(3000));  // no better than the best
   deliver(fix(1500));
-  deliver(fix(-1));       // invalid
+  deliver(fix(-1));  // invalid
   deliver(fix(800));
   EXPECT_EQ(owner_.updates, (std::vector<double>{3000, 1500, 800}));
   EXPECT_EQ(owner_.finals, (std::vector<double>{800}));

@@ -49,8 +49,7 @@ TEST_F(CookbookDetailLayoutTest, EdgeCasesOfTheSections) {
   ASSERT_NE(detail.tipsLabel(), nullptr);
   EXPECT_EQ(detail.tipsLabel()->sourceText(), "先腌十分钟 \n\n火要小\n \n");
   // The content ends 20 below the tips (which start 10 below their header), plus the dock's height.
-  EXPECT_EQ(detail.scrollView().contentSize().height,
-            detail.tipsLabel()->frame().maxY() + 10 + Detail::kDockHeight);
+  EXPECT_EQ(detail.scrollView().contentSize().height, detail.tipsLabel()->frame().maxY() + 10 + Detail::kDockHeight);
 }
 
 TEST_F(CookbookDetailLayoutTest, ARecipeWithoutStepsStillShowsTheStepHeader) {
@@ -111,8 +110,8 @@ TEST(CookbookDetailFittingTest, CropRectanglesAndFittedSizes) {
     int w, h;
     kit::Size target;
     kit::Rect crop;
-    int fittedW, fittedH;        // single density
-    int fittedW2x, fittedH2x;    // double density
+    int fittedW, fittedH;      // single density
+    int fittedW2x, fittedH2x;  // double density
   };
   const Case cases[] = {
       {300, 300, {75, 75}, {0, 0, 300, 300}, 75, 75, 150, 150},

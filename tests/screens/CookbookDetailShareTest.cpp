@@ -68,9 +68,10 @@ std::string evaluate(kit::WebView& web, const std::string& script) {
 
 // Fills a partner's log-in form with the stand-ins' sample account and presses "allow".
 void allow(kit::WebView& web) {
-  evaluate(web, "document.getElementById('account').value='lumora-test';"
-                "document.getElementById('password').value='lumora-pass';"
-                "document.getElementById('allow').click();'sent'");
+  evaluate(web,
+           "document.getElementById('account').value='lumora-test';"
+           "document.getElementById('password').value='lumora-pass';"
+           "document.getElementById('allow').click();'sent'");
 }
 
 int eventsQueued(int eventId) {
@@ -162,9 +163,9 @@ class CookbookDetailShareTest : public DetailTest {
       standin.pointOpenApiHere();
       kit::Settings::setOverride("qqconnect.oauth_base_url", standin.baseUrl() + "/oauth2.0/");
       for (const char* scheme : {"mqzoneopensdkapi", "mqzoneopensdk"}) (void)kit::UrlSchemes::unregisterHandler(scheme);
-      TcApiTool::setAppInfo({{"CFBundleDisplayName", "菜谱"},
-                             {"CFBundleURLTypes",
-                              kit::Array{kit::Dictionary{{"CFBundleURLSchemes", kit::Array{"tencent108527364"}}}}}});
+      TcApiTool::setAppInfo(
+          {{"CFBundleDisplayName", "菜谱"},
+           {"CFBundleURLTypes", kit::Array{kit::Dictionary{{"CFBundleURLSchemes", kit::Array{"tencent108527364"}}}}}});
     }
     ~QQWebLogIn() {
       kit::Application::shared()->unregisterUrlScheme("http");
@@ -224,7 +225,8 @@ TEST_F(CookbookDetailShareTest, TheChoosersLabelsReadOnItsGround) {
     kit::View* item = chooserOf(*composer)->viewWithTag(tag);
     ASSERT_NE(item, nullptr) << tag;
     kit::Rect band = item->convertRectTo(item->bounds(), nullptr);
-    if (tag != Composer::kItemCancel) band = {band.x(), band.y() + band.height() * 0.72, band.width(), band.height() * 0.26};
+    if (tag != Composer::kItemCancel)
+      band = {band.x(), band.y() + band.height() * 0.72, band.width(), band.height() * 0.26};
     kit::Color darkest{1, 1, 1, 1}, lightest{0, 0, 0, 1};
     for (int y = static_cast<int>(band.y() * scale); y < static_cast<int>(band.maxY() * scale); ++y)
       for (int x = static_cast<int>(band.x() * scale); x < static_cast<int>(band.maxX() * scale); ++x) {
@@ -407,11 +409,9 @@ TEST_F(CookbookDetailShareTest, EachPartnerLogInPageOpensAndClosesOverAndOver) {
     return page ? page->webview() : nullptr;
   };
   const std::vector<Network> networks = {
-      {"Sina Weibo", Composer::kItemSina,
-       [&] { return sinaPage() ? &sinaPage()->webView() : nullptr; },
+      {"Sina Weibo", Composer::kItemSina, [&] { return sinaPage() ? &sinaPage()->webView() : nullptr; },
        [&] { return sinaPage() ? &sinaPage()->closeButton() : nullptr; }},
-      {"Tencent Weibo", Composer::kItemTencent,
-       [&] { return tencentPage() ? tencentPage()->webView() : nullptr; },
+      {"Tencent Weibo", Composer::kItemTencent, [&] { return tencentPage() ? tencentPage()->webView() : nullptr; },
        [&] { return tencentPage() ? buttonInAnyWindow("取消") : nullptr; }},
       {"QQ", Composer::kItemQZone, qqPage, [&] { return qqPage() ? buttonInAnyWindow("关闭") : nullptr; }},
   };

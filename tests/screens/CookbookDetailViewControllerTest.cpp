@@ -57,7 +57,8 @@ TEST_F(CookbookDetailViewControllerTest, OpensFromTheHomeScreenWithEverySection)
   EXPECT_EQ(detail->cookItem().cbId, home->cookItems()[0].cbId);
 
   ASSERT_TRUE(spinUntil([&] { return picturesShown(*detail); }));
-  EXPECT_EQ(kit::simulate::compareWithFile(detail->view().dumpTree(), expectedPath("screens/expected/detail_home.txt")), "");
+  EXPECT_EQ(kit::simulate::compareWithFile(detail->view().dumpTree(), expectedPath("screens/expected/detail_home.txt")),
+            "");
   kit::Screen::snapshot(outputPath("detail.png"));
 
   DiskCache& cache = DiskCache::sharedCache();
@@ -212,8 +213,8 @@ TEST_F(CookbookDetailViewControllerTest, AChangeTheStoreCannotTakeIsToldAndChang
     Fault fault;
     bool stored;  // the recipe is a favourite and on the list before the taps
   };
-  for (const Case c : {Case{Fault::FolderIsAFile, false}, Case{Fault::ReadOnlyDatabase, false},
-                       Case{Fault::ReadOnlyDatabase, true}}) {
+  for (const Case c :
+       {Case{Fault::FolderIsAFile, false}, Case{Fault::ReadOnlyDatabase, false}, Case{Fault::ReadOnlyDatabase, true}}) {
     SCOPED_TRACE(std::string(c.fault == Fault::FolderIsAFile ? "folder is a file" : "read-only database") +
                  (c.stored ? ", removing" : ", adding"));
     const CookItem item = recipe(recipeWithSteps(3));
@@ -252,7 +253,8 @@ TEST_F(CookbookDetailViewControllerTest, AChangeTheStoreCannotTakeIsToldAndChang
     ASSERT_TRUE(kit::simulate::tap(detail.favoriteButton()));
     ASSERT_TRUE(spinUntil(alertAnswered));
     ASSERT_EQ(kit::AlertView::shownLog().size(), 1u);
-    EXPECT_EQ(kit::AlertView::shownLog().back().message, c.stored ? Detail::kUnfavouriteFailed : Detail::kFavouriteFailed);
+    EXPECT_EQ(kit::AlertView::shownLog().back().message,
+              c.stored ? Detail::kUnfavouriteFailed : Detail::kFavouriteFailed);
     kit::AlertView::queueAnswer(0);
     ASSERT_TRUE(kit::simulate::tap(detail.addButton()));
     ASSERT_TRUE(spinUntil(alertAnswered));
@@ -365,8 +367,10 @@ TEST_F(CookbookDetailViewControllerTest, TapCoverTakesWhatLiesOverTheAppButNever
   } cases[] = {{2, false, 0}, {2, true, 0}, {3, true, 1}, {1, false, 0}, {0, false, 0}};
   for (const auto& c : cases) {
     const auto views = laidOver(c.over);
-    if (c.bySend) detail.sendViewDidSend(true);
-    else detail.tapCover();
+    if (c.bySend)
+      detail.sendViewDidSend(true);
+    else
+      detail.tapCover();
     int left = 0;
     for (const auto& v : views) left += v->superview() != nullptr;
     EXPECT_EQ(left, c.left) << c.over << " " << c.bySend;

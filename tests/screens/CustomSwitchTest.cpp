@@ -96,9 +96,9 @@ TEST_F(CustomSwitchTest, DragsCompleteOnlyPastAThirdLeftwardsAndHalfRightwards) 
     double translation;
   };
   const Case cases[] = {
-      {0, 0, -15, 0, 60}, {0, 0, -40, 1, 0},  {0, 0, 40, 0, 60},  // a rightward drag of an off switch counts not
-      {0, 1, 20, 1, 0},   {0, 1, 45, 0, 60},                      //
-      {1, 0, 20, 0, 0},   {1, 0, 45, 1, 60},                      //
+      {0, 0, -15, 0, 60}, {0, 0, -40, 1, 0}, {0, 0, 40, 0, 60},  // a rightward drag of an off switch counts not
+      {0, 1, 20, 1, 0},   {0, 1, 45, 0, 60},                     //
+      {1, 0, 20, 0, 0},   {1, 0, 45, 1, 60},                     //
       {1, 1, -15, 1, 60}, {1, 1, -40, 0, 0},
   };
   for (const Case& c : cases) {

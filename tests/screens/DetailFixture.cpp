@@ -114,9 +114,7 @@ std::string DetailTest::recipeWithSteps(std::size_t steps) {
   return {};
 }
 
-CookbookDetailViewController& DetailTest::openDetail(const CookItem& item) {
-  return pushDetail(window(), nav_, item);
-}
+CookbookDetailViewController& DetailTest::openDetail(const CookItem& item) { return pushDetail(window(), nav_, item); }
 
 void DetailTest::resetOrientation() {
   // Under a screen that allows portrait, so that the interface turns back too.

@@ -75,13 +75,13 @@ TEST_F(ListViewControllerTest, EachRecipeShowsItsIngredientsNewestFirst) {
   EXPECT_EQ(table.numberOfRows(0), 4);
   EXPECT_EQ(table.numberOfRows(1), 5);
   EXPECT_EQ(table.numberOfRows(2), 2);  // no ingredients: head and closing rows only
-  EXPECT_EQ(rowTexts(table), (Strings{"清蒸鱼", "鲈鱼|1条", "姜|3片", "", "番茄蛋汤", "番茄|2个", "鸡蛋|1个", "葱花少许", "",
-                                      "白粥"}));  // its closing row lies below the screen
+  EXPECT_EQ(rowTexts(table), (Strings{"清蒸鱼", "鲈鱼|1条", "姜|3片", "", "番茄蛋汤", "番茄|2个", "鸡蛋|1个",
+                                      "葱花少许", "", "白粥"}));  // its closing row lies below the screen
   EXPECT_EQ(rightTitle(), ListScreen::kClearTitle);
   ASSERT_NE(table.tableFooterView(), nullptr);
   EXPECT_NE(uitest::findLabel(*table.tableFooterView(), ListScreen::kFooterText), nullptr);
-  EXPECT_EQ(kit::simulate::compareWithFile(screen.view().dumpTree(), expectedPath("screens/expected/shopping_list.txt")),
-            "");
+  EXPECT_EQ(
+      kit::simulate::compareWithFile(screen.view().dumpTree(), expectedPath("screens/expected/shopping_list.txt")), "");
   kit::Screen::snapshot(outputPath("shopping-list.png"));
 
   // The head row opens the recipe's detail, without the tab bar.
@@ -95,7 +95,7 @@ TEST_F(ListViewControllerTest, EachRecipeShowsItsIngredientsNewestFirst) {
 TEST_F(ListViewControllerTest, SplittingAnIngredientLine) {
   const std::pair<std::string, std::pair<std::string, std::string>> cases[] = {
       {"番茄:2个", {"番茄", "2个"}}, {"葱花少许", {"葱花少许", ""}}, {"盐:", {"盐", ""}},
-      {":5克", {"", "5克"}},        {"酱油:1:2", {"酱油", "1:2"}}, {"", {"", ""}},
+      {":5克", {"", "5克"}},         {"酱油:1:2", {"酱油", "1:2"}},  {"", {"", ""}},
   };
   for (const auto& [line, parts] : cases) EXPECT_EQ(ListScreen::splitIngredient(line), parts) << line;
 }
@@ -321,9 +321,8 @@ TEST_F(ListViewControllerTest, PicturesDownloadTwoAtATimeOnceEach) {
   for (const auto& view : views) EXPECT_TRUE(view->image().isNull());
 
   standin().misbehaviour().clear();
-  ASSERT_TRUE(spinUntil([&] {
-    return std::ranges::all_of(views, [](const auto& v) { return !v->image().isNull(); });
-  }));
+  ASSERT_TRUE(
+      spinUntil([&] { return std::ranges::all_of(views, [](const auto& v) { return !v->image().isNull(); }); }));
   EXPECT_EQ(asked(), 3u);
   for (const std::string& url : urls) EXPECT_TRUE(DiskCache::sharedCache().hasCacheForKey(md5(url))) << url;
   screen.addImageUrlToQueue(urls[1], std::make_shared<kit::ImageView>());
@@ -347,7 +346,8 @@ TEST_F(ListViewControllerTest, AFailedPictureChangesNothingAndMayBeAskedAgain) {
       screen.addImageUrlToQueue(url, view);
       ASSERT_TRUE(spinUntil([&] {
         return screen.queuedDownloads() == 0 && standin().requests().withPathEnding(c.name).size() == ask;
-      })) << c.name << " " << ask;
+      })) << c.name
+          << " " << ask;
     }
     EXPECT_TRUE(view->image().isNull()) << c.name;
     EXPECT_FALSE(DiskCache::sharedCache().hasCacheForKey(md5(url))) << c.name;

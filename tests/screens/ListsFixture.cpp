@@ -86,7 +86,8 @@ std::vector<std::string> ListsTest::rowTexts(kit::TableView& table) {
     kit::TableViewCell* cell = table.cellForRow(ip);
     std::string text;
     std::function<void(kit::View&)> collect = [&](kit::View& v) {
-      if (auto* l = dynamic_cast<kit::Label*>(&v); l && !l->text().empty()) text += (text.empty() ? "" : "|") + l->text();
+      if (auto* l = dynamic_cast<kit::Label*>(&v); l && !l->text().empty())
+        text += (text.empty() ? "" : "|") + l->text();
       for (auto& child : v.subviews()) collect(*child);
     };
     if (cell) collect(*cell);

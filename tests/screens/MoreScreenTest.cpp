@@ -29,7 +29,6 @@
 namespace browsetest {
 namespace {
 
-
 class MoreScreenTest : public BrowseTest {
  protected:
   MoreViewController& showMore() { return show(std::make_shared<MoreViewController>()); }
@@ -160,7 +159,8 @@ TEST_F(MoreScreenTest, AboutShowsTheVersionAndOpensTheSite) {
   ASSERT_NE(about, nullptr);
   EXPECT_EQ(about->verLabel().text(), std::string("v") + LUMORA_TEST_BUNDLE_VERSION + " ");
   // Above the name, the app's own icon.
-  auto* logo = uitest::findView<kit::ImageView>(about->view(), [](kit::ImageView& v) { return v.frame().width() == 70; });
+  auto* logo =
+      uitest::findView<kit::ImageView>(about->view(), [](kit::ImageView& v) { return v.frame().width() == 70; });
   ASSERT_NE(logo, nullptr);
   EXPECT_EQ(kit::imageName(logo->image()), "Icon@2x.png");
   ASSERT_TRUE(kit::simulate::tap(about->cookLink()));

@@ -60,8 +60,9 @@ TEST_F(MyCollectViewControllerTest, ListsNewestFirstAndOpensARecipeFromItsArchiv
   openTabs(2);
   EXPECT_EQ(rowTexts(favourites().tableView()), (Strings{"菜a", "菜c", "菜b"}));
   EXPECT_EQ(rightTitle(), Screen::kManageTitle);
-  EXPECT_EQ(kit::simulate::compareWithFile(favourites().view().dumpTree(),
-                                           expectedPath("screens/expected/favourites.txt")), "");
+  EXPECT_EQ(
+      kit::simulate::compareWithFile(favourites().view().dumpTree(), expectedPath("screens/expected/favourites.txt")),
+      "");
   kit::Screen::snapshot(outputPath("favourites.png"));
 
   // A favourite whose archive is gone opens nothing; the others open their detail, without the bar.
@@ -85,9 +86,9 @@ TEST_F(MyCollectViewControllerTest, WithoutFavouritesOneTallRowOffersTheCategory
   kit::simulate::layoutAll();
   kit::TableViewCell* cell = table.cellForRow({0, 0});
   ASSERT_NE(cell, nullptr);
-  EXPECT_NE(uitest::findView<kit::ImageView>(*cell, [](kit::ImageView& v) {
-              return kit::imageName(v.image()) == "collect_none.png";
-            }), nullptr);
+  EXPECT_NE(uitest::findView<kit::ImageView>(
+                *cell, [](kit::ImageView& v) { return kit::imageName(v.image()) == "collect_none.png"; }),
+            nullptr);
   kit::Button* offer = uitest::findButton(*cell, Screen::kViewChefCookbookTitle);
   ASSERT_NE(offer, nullptr);
   EXPECT_EQ(screen.navigationItem().rightBarButtonItem(), nullptr);
@@ -116,12 +117,14 @@ TEST_F(MyCollectViewControllerTest, TheBarButtonsTitleReadsOnItsPicture) {
   openTabs(2);
   auto* item = dynamic_cast<MyBarButtonItem*>(favourites().navigationItem().rightBarButtonItem());
   ASSERT_TRUE(item && item->lab() && item->button());
-  EXPECT_GE(testsupport::contrastRatio(item->lab()->textColor(), testsupport::meanColourOfPicture("nav_right.png")), 4.5);
+  EXPECT_GE(testsupport::contrastRatio(item->lab()->textColor(), testsupport::meanColourOfPicture("nav_right.png")),
+            4.5);
   ASSERT_TRUE(kit::simulate::tap(*item->button()));
   ASSERT_EQ(rightTitle(), Screen::kDoneTitle);
   item = dynamic_cast<MyBarButtonItem*>(favourites().navigationItem().rightBarButtonItem());
   ASSERT_TRUE(item && item->lab());
-  EXPECT_GE(testsupport::contrastRatio(item->lab()->textColor(), testsupport::meanColourOfPicture("nav_right.png")), 4.5);
+  EXPECT_GE(testsupport::contrastRatio(item->lab()->textColor(), testsupport::meanColourOfPicture("nav_right.png")),
+            4.5);
 }
 
 TEST_F(MyCollectViewControllerTest, ManagementModeDeletesOneByOneThenEndsWithTheLast) {

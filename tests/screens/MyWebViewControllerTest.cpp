@@ -109,8 +109,8 @@ TEST_F(MyWebViewControllerTest, APageThatDoesNotLoadSaysSoAndLoadsAgainOnRetry) 
     for (const auto& shown : kit::AlertView::shownLog()) n += shown.title == MyWebViewController::kLoadFailedTitle;
     return n;
   };
-  ASSERT_TRUE(spinUntil([&] { return failures() == 2 && kit::AlertView::visibleAlerts().empty(); },
-                        std::chrono::seconds(30)));
+  ASSERT_TRUE(
+      spinUntil([&] { return failures() == 2 && kit::AlertView::visibleAlerts().empty(); }, std::chrono::seconds(30)));
   EXPECT_EQ(kit::AlertView::shownLog().back().buttons,
             (std::vector<std::string>{"取消", MyWebViewController::kRetryButton}));
   EXPECT_EQ(uitest::findView<kit::ProgressPanel>(web->view()), nullptr) << "no overlay turning for good";

@@ -38,7 +38,8 @@ TEST_F(PackagedPicturesTest, EachPlacesPicturesAreDrawnDifferently) {
   expectAllDifferent({"alarm_ipad.png", "share_ipad.png"}, 0.35);
   // The share chooser, networks not bound yet (all grey) and bound.
   expectAllDifferent({"shvanu.png", "shsina.png", "shtc.png", "shqzone.png", "shwx.png"}, 0.35);
-  expectAllDifferent({"shvanu_over.png", "shsina_over.png", "shtc_over.png", "shqzone_over.png", "shwx_over.png"}, 0.35);
+  expectAllDifferent({"shvanu_over.png", "shsina_over.png", "shtc_over.png", "shqzone_over.png", "shwx_over.png"},
+                     0.35);
   // Share settings: the accounts' marks without labels, grey when not bound.
   expectAllDifferent({"vanu_no.png", "sharesina_no.png", "qq_no.png", "qzone_no.png"}, 0);
   expectAllDifferent({"vanu_yes.png", "sharesina_yes.png", "qq_yes.png", "qzone_yes.png"}, 0);

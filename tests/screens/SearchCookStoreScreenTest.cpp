@@ -118,7 +118,8 @@ TEST_F(SearchCookStoreScreenTest, TipsPagesAndStatusRows) {
   EXPECT_EQ(screen.searchBar().text(), screen.searRecordArr()[3]);
 
   screen.keywordSearch("没有这道菜", 0);
-  ASSERT_TRUE(spinUntil([&] { return uitest::findLabel(screen.tableView(), SearchCookStoreViewController::kNoResultTitle); }));
+  ASSERT_TRUE(
+      spinUntil([&] { return uitest::findLabel(screen.tableView(), SearchCookStoreViewController::kNoResultTitle); }));
 
   standin().misbehaviour().add({standins::Fault::CloseEarly, {}, kTipsPath, 1});
   screen.keywordSearch("鸡", 0);

@@ -115,8 +115,8 @@ TEST_F(SearchScreenTest, HotKeywordsAreLaidOutAndFetchedOnceADay) {
 // A bad reply leaves page 0 empty and is not cached; a bad cached reply is dropped without a request
 // (the next visit fetches). Nothing alerts.
 TEST_F(SearchScreenTest, BadHotKeywordRepliesShowAndKeepNothing) {
-  for (auto fault : {standins::Fault::ResultFail, standins::Fault::NotXml, standins::Fault::Status,
-                     standins::Fault::CloseEarly}) {
+  for (auto fault :
+       {standins::Fault::ResultFail, standins::Fault::NotXml, standins::Fault::Status, standins::Fault::CloseEarly}) {
     standin().misbehaviour().add({fault, {}, kHotPath, 1});
     const std::size_t before = requestsEnding(kHotPath);
     SearchViewController& screen = open();
@@ -343,12 +343,12 @@ TEST_F(SearchScreenTest, QuickTypingLeavesOneTipsRequestStanding) {
   // Cancelled requests may still reach the stand-in, in any order and after the last one: wait until
   // every request it got has had its delayed answer delivered or abandoned.
   auto& log = standin().requests();
-  ASSERT_TRUE(spinUntil([&] {
-    return log.delayedAnswersDelivered() + log.delayedAnswersAbandoned() == requestsEnding(kTipsPath);
-  }));
+  ASSERT_TRUE(spinUntil(
+      [&] { return log.delayedAnswersDelivered() + log.delayedAnswersAbandoned() == requestsEnding(kTipsPath); }));
   EXPECT_EQ(log.delayedAnswersDelivered(), 1u);  // the last one; every other was cancelled
   const auto sent = log.withPathEnding(kTipsPath);
-  EXPECT_TRUE(std::any_of(sent.begin(), sent.end(), [&](const auto& r) { return r.param("keyword") == text.substr(0, 60); }));
+  EXPECT_TRUE(
+      std::any_of(sent.begin(), sent.end(), [&](const auto& r) { return r.param("keyword") == text.substr(0, 60); }));
 }
 
 // The history lists keywords newest first with their first day; a keyword searched again keeps its

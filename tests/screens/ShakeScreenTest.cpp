@@ -41,8 +41,9 @@ class ShakeScreenTest : public BrowseTest {
   static std::string batchReply(const std::vector<std::pair<std::string, std::string>>& recipes) {
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><xml><result>0000</result>";
     for (const auto& [id, name] : recipes)
-      xml += "<cookbook><cb-id>" + id + "</cb-id><cb-name>" + name +
-             "</cb-name><cb-brief>家常做法。</cb-brief><cb-middle-pic>http://127.0.0.1:1/m.jpg</cb-middle-pic></cookbook>";
+      xml +=
+          "<cookbook><cb-id>" + id + "</cb-id><cb-name>" + name +
+          "</cb-name><cb-brief>家常做法。</cb-brief><cb-middle-pic>http://127.0.0.1:1/m.jpg</cb-middle-pic></cookbook>";
     return xml + "</xml>";
   }
 };

@@ -115,8 +115,10 @@ TEST_F(StepShowViewControllerTest, IngredientAndTipsViewersOpenByTapAndCloseTheS
       auto* shown = dynamic_cast<FullScreenPageViewController*>(nav().topViewController());
       ASSERT_NE(shown, nullptr);
       EXPECT_NE(findLabel(shown->view(), title), nullptr);
-      if (byKey) kit::simulate::pressEscape();
-      else ASSERT_TRUE(kit::simulate::tap(*uitest::findView<kit::Button>(shown->view())));  // the bar's back button
+      if (byKey)
+        kit::simulate::pressEscape();
+      else
+        ASSERT_TRUE(kit::simulate::tap(*uitest::findView<kit::Button>(shown->view())));  // the bar's back button
       ASSERT_TRUE(spinUntil([&] { return nav().topViewController() == steps; }));
       EXPECT_TRUE(kit::Application::shared()->isStatusBarHidden());
       EXPECT_TRUE(nav().isNavigationBarHidden());

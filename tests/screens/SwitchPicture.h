@@ -16,7 +16,8 @@ inline Shown shownAt(const kit::View& sw, int x, int y) {
   const kit::Image drawn = sw.renderImage();
   const auto pixels = drawn.premultipliedPixels();
   const std::uint32_t p = pixels.at(static_cast<std::size_t>(y * drawn.width() + x));
-  const int a = static_cast<int>(p >> 24), r = static_cast<int>((p >> 16) & 0xff), g = static_cast<int>((p >> 8) & 0xff);
+  const int a = static_cast<int>(p >> 24), r = static_cast<int>((p >> 16) & 0xff),
+            g = static_cast<int>((p >> 8) & 0xff);
   if (a < 250) return Shown::Nothing;
   if (g - r > 40) return Shown::On;
   return std::abs(g - r) < 24 ? Shown::Off : Shown::Nothing;

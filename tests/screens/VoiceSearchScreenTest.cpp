@@ -133,7 +133,8 @@ TEST_F(VoiceSearchScreenTest, APickedPhraseOpensItsRecipesAndEntersTheHistory) {
   setNetwork("wifi");
   auto dialog = VoiceRecognize::sharedRecognize();
   voice.onResult(*dialog, {{"红烧肉。", "100"}, {"鱼", "100"}, {"糖醋排骨。", "100"}});
-  ASSERT_TRUE(spinUntil([&] { return dynamic_cast<VoiceResultViewController*>(nav().topViewController()) != nullptr; }));
+  ASSERT_TRUE(
+      spinUntil([&] { return dynamic_cast<VoiceResultViewController*>(nav().topViewController()) != nullptr; }));
   auto& list = *dynamic_cast<VoiceResultViewController*>(nav().topViewController());
   EXPECT_EQ(list.resultArray(), (std::vector<std::string>{"红烧肉", "糖醋排骨"}));
   EXPECT_EQ(dialog->superview(), &list.tableView()) << "the list hosts the dialog now";
@@ -144,14 +145,16 @@ TEST_F(VoiceSearchScreenTest, APickedPhraseOpensItsRecipesAndEntersTheHistory) {
     ASSERT_NE(button, nullptr) << title;
     for (unsigned state : {kit::ControlState::Normal, kit::ControlState::Highlighted}) {
       const char* picture = state == kit::ControlState::Normal ? "voice_button_bg.png" : "voice_button_bg_over.png";
-      EXPECT_GE(contrastRatio(button->titleColorForState(state), meanColourOfPicture(picture)), 4.5) << title << " on " << picture;
+      EXPECT_GE(contrastRatio(button->titleColorForState(state), meanColourOfPicture(picture)), 4.5)
+          << title << " on " << picture;
     }
   }
 
   list.onResult(*dialog, {});
   EXPECT_EQ(list.resultArray().size(), 2u) << "an empty result keeps the phrases";
   list.didSelectRow(list.tableView(), {0, 0});
-  ASSERT_TRUE(spinUntil([&] { return dynamic_cast<SearchCookListViewController*>(nav().topViewController()) != nullptr; }));
+  ASSERT_TRUE(
+      spinUntil([&] { return dynamic_cast<SearchCookListViewController*>(nav().topViewController()) != nullptr; }));
   EXPECT_EQ(dynamic_cast<SearchCookListViewController*>(nav().topViewController())->keyword(), "红烧肉");
   EXPECT_EQ(history(), (std::vector<std::string>{"红烧肉"}));
 }
@@ -170,7 +173,8 @@ TEST_F(VoiceSearchScreenTest, TheResultButtonsKeepToTheBottomOfEveryScreen) {
     VoiceViewController& voice = openVoice();
     auto dialog = VoiceRecognize::sharedRecognize();
     voice.onResult(*dialog, {{"红烧肉。", "100"}});
-    ASSERT_TRUE(spinUntil([&] { return dynamic_cast<VoiceResultViewController*>(nav().topViewController()) != nullptr; }));
+    ASSERT_TRUE(
+        spinUntil([&] { return dynamic_cast<VoiceResultViewController*>(nav().topViewController()) != nullptr; }));
     auto& list = *dynamic_cast<VoiceResultViewController*>(nav().topViewController());
     kit::simulate::layoutAll();
     const double height = list.view().bounds().height();
@@ -194,7 +198,8 @@ TEST_F(VoiceSearchScreenTest, ASuggestionOpensItsRecipesAndItsKeywordIsStoredAsI
   ASSERT_FALSE(voice.hotKeywords().empty());
   const std::string word = voice.hotKeywords().front();
   voice.hotKeywordAction(0);
-  ASSERT_TRUE(spinUntil([&] { return dynamic_cast<SearchCookListViewController*>(nav().topViewController()) != nullptr; }));
+  ASSERT_TRUE(
+      spinUntil([&] { return dynamic_cast<SearchCookListViewController*>(nav().topViewController()) != nullptr; }));
   nav().popViewController(false);
   voice.cookSearchByKeyword("妈妈's 红烧肉");
   EXPECT_EQ(history(), (std::vector<std::string>{"妈妈's 红烧肉", word})) << "newest first";
@@ -204,7 +209,8 @@ TEST(VoiceSuggestionsTest, DistinctWordsInTheOrderFirstDrawn) {
   unsigned next = 0;
   const std::vector<unsigned> draws{2, 0, 2, 1, 0};
   auto random = [&] { return draws[next++ % draws.size()]; };
-  EXPECT_EQ(VoiceViewController::pickSuggestions({"a", "b", "c"}, 5, random), (std::vector<std::string>{"c", "a", "b"}));
+  EXPECT_EQ(VoiceViewController::pickSuggestions({"a", "b", "c"}, 5, random),
+            (std::vector<std::string>{"c", "a", "b"}));
   EXPECT_EQ(VoiceViewController::pickSuggestions({"only"}, 20, random), (std::vector<std::string>{"only"}));
   EXPECT_TRUE(VoiceViewController::pickSuggestions({}, 20, random).empty());
 }

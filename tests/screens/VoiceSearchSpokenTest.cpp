@@ -97,7 +97,8 @@ TEST_P(VoiceSearchSpokenTest, TheSpokenWordsAreListedAndPickingThemShowsTheirRec
   EXPECT_EQ(list.resultArray(), (std::vector<std::string>{clip.text})) << "the sentence's full stop is cut";
 
   list.didSelectRow(list.tableView(), {0, 0});
-  ASSERT_TRUE(spinUntil([&] { return dynamic_cast<SearchCookListViewController*>(nav().topViewController()) != nullptr; }));
+  ASSERT_TRUE(
+      spinUntil([&] { return dynamic_cast<SearchCookListViewController*>(nav().topViewController()) != nullptr; }));
   auto& recipes = *dynamic_cast<SearchCookListViewController*>(nav().topViewController());
   EXPECT_EQ(recipes.keyword(), clip.text);
   ASSERT_TRUE(spinUntil([&] { return !recipes.isLoadingNew(); }));

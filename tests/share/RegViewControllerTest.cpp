@@ -77,7 +77,8 @@ class RegViewControllerTest : public uitest::UiTest {
     return out;
   }
   bool alertShown(const std::string& title) {
-    for (const auto& t : alertTitles()) if (t == title) return true;
+    for (const auto& t : alertTitles())
+      if (t == title) return true;
     return false;
   }
   // Submits a valid form and waits for the alert that ends it.
@@ -152,8 +153,8 @@ TEST_F(RegViewControllerTest, ASignUpSignsTheUserInWithoutLeavingSecretsInTheCle
   // The stand-in checked the token and kept the account.
   const auto sent = standin_->requests().withPathEnding("registe_v2.php");
   ASSERT_EQ(sent.size(), 1u);
-  const std::string token = standins::md5Hex(std::string("cook@example.com") + "secret-pass" +
-                                                     standins::recipe::kCommunitySalt);
+  const std::string token =
+      standins::md5Hex(std::string("cook@example.com") + "secret-pass" + standins::recipe::kCommunitySalt);
   EXPECT_EQ(sent[0].param("token"), token);
   EXPECT_EQ(sent[0].param("pass"), "secret-pass");
   const std::string& body = sent[0].body;  // the fields in the service's order

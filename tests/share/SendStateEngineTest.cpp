@@ -69,9 +69,12 @@ TEST_F(SendStateEngineTest, SendBlogPostsTheFieldsAndReportsTheBlogId) {
   EXPECT_FALSE(log.contains("<result>")) << log.text();
   const auto sent = standin_->requests().withPathEnding("TinyBlog/send_blog.php");
   ASSERT_EQ(sent.size(), 1u);
-  for (auto [key, value] : std::vector<std::pair<std::string, std::string>>{
-           {"uid", "1001"}, {"content", "今天做了红烧肉"}, {"ctype", "1"}, {"stime", "1700000000"},
-           {"ttime", "1700000001"}, {"cid", "c1"}}) {
+  for (auto [key, value] : std::vector<std::pair<std::string, std::string>>{{"uid", "1001"},
+                                                                            {"content", "今天做了红烧肉"},
+                                                                            {"ctype", "1"},
+                                                                            {"stime", "1700000000"},
+                                                                            {"ttime", "1700000001"},
+                                                                            {"cid", "c1"}}) {
     EXPECT_EQ(sent[0].param(key), value) << key;
   }
   for (const char* absent : {"gps", "classid", "aid", "resid", "location_name"}) EXPECT_FALSE(sent[0].hasParam(absent));
@@ -134,7 +137,8 @@ TEST_F(SendStateEngineTest, FailuresReportTheClientId) {
     std::string body;  // of a Status fault
   };
   // "0000" names no post without the id of the blog it made.
-  const std::string noBlogId = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xml><result>0000</result><blog-id></blog-id></xml>\n";
+  const std::string noBlogId =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xml><result>0000</result><blog-id></blog-id></xml>\n";
   for (const Case& c : std::vector<Case>{{standins::Fault::Status, "1001"},
                                          {standins::Fault::NotXml, "1001"},
                                          {standins::Fault::EmptyBody, "1001"},
@@ -142,7 +146,8 @@ TEST_F(SendStateEngineTest, FailuresReportTheClientId) {
                                          {standins::Fault::Status, "1001", 200, noBlogId},
                                          {std::nullopt, "unknown-user"}}) {
     outcomes_.calls.clear();
-    if (c.fault) standin_->misbehaviour().add({.fault = *c.fault, .match = "send_blog.php", .status = c.status, .body = c.body});
+    if (c.fault)
+      standin_->misbehaviour().add({.fault = *c.fault, .match = "send_blog.php", .status = c.status, .body = c.body});
     engine_->send(post(c.uid));
     ASSERT_TRUE(waitForOutcome());
     EXPECT_EQ(outcomes_.calls, std::vector<std::string>{"fail client-7"});
@@ -171,12 +176,13 @@ TEST_F(SendStateEngineTest, CancelAndAGoneDelegateHearNothing) {
 
 TEST_F(SendStateEngineTest, ATricklingServerEndsThePostInAFailureWithinTheDeadline) {
   testsupport::SteppedTimeouts timeouts;
-  standin_->misbehaviour().add({.fault = standins::Fault::Trickle, .delay = std::chrono::milliseconds(150),
-                                .match = "send_blog.php", .times = -1});
+  standin_->misbehaviour().add({.fault = standins::Fault::Trickle,
+                                .delay = std::chrono::milliseconds(150),
+                                .match = "send_blog.php",
+                                .times = -1});
   engine_->send(post());
   ASSERT_TRUE(spinUntil([&] { return !standin_->requests().withPathEnding("TinyBlog/send_blog.php").empty(); }));
-  const auto deadline =
-      std::chrono::seconds(static_cast<int>(share::settings::vanuRequestDeadlineSeconds.number()));
+  const auto deadline = std::chrono::seconds(static_cast<int>(share::settings::vanuRequestDeadlineSeconds.number()));
   const auto taken = timeouts.stepUntil([&] { return !outcomes_.calls.empty(); }, deadline / 15);
   ASSERT_TRUE(taken) << "still reading the trickle";
   EXPECT_LE(*taken, deadline + deadline / 15);

@@ -89,7 +89,8 @@ TEST_F(LoginWidgetsTest, TheInputRowAndTheTypeButton) {
   window().addSubview(shown);
   LoginInputRectView& other = *shown;
   int taps = 0;
-  other.setupTypeBtnWithTitle("VANU号", guard_, [&] { ++taps; }, "号码", 6);
+  other.setupTypeBtnWithTitle(
+      "VANU号", guard_, [&] { ++taps; }, "号码", 6);
   EXPECT_EQ(other.textfield().returnKeyType(), kit::ReturnKeyType::Next);
   EXPECT_EQ(other.textfield().frame(), kit::Rect(120, 0, 180, 38));
   auto* title = dynamic_cast<kit::Label*>(other.typeBtn()->viewWithTag(LoginTypeButton::kLabelTag));

@@ -24,83 +24,81 @@ namespace {
 
 class InterruptedWrites : public testsupport::KitTest {};
 
-std::filesystem::path folderOf(const char* folder) {
-    return kit::Paths::documents() / folder;
-}
+std::filesystem::path folderOf(const char* folder) { return kit::Paths::documents() / folder; }
 
 std::set<std::string> filesIn(const char* folder) {
-    auto names = kit::files::list(folderOf(folder));
-    return names ? std::set<std::string>(names->begin(), names->end()) : std::set<std::string>{};
+  auto names = kit::files::list(folderOf(folder));
+  return names ? std::set<std::string>(names->begin(), names->end()) : std::set<std::string>{};
 }
 
 std::set<std::string> favouriteRows() {
-    std::set<std::string> ids;
-    for (const FavouriteRow& row : CookDataBase::query_collect_all().value_or(std::vector<FavouriteRow>{})) ids.insert(row.cbId);
-    return ids;
+  std::set<std::string> ids;
+  for (const FavouriteRow& row : CookDataBase::query_collect_all().value_or(std::vector<FavouriteRow>{}))
+    ids.insert(row.cbId);
+  return ids;
 }
 
 std::set<std::string> listRows() {
-    const auto ids = CookbookDBTools::restoreAllCookbookID();
-    return {ids.begin(), ids.end()};
+  const auto ids = CookbookDBTools::restoreAllCookbookID();
+  return {ids.begin(), ids.end()};
 }
 
 // The pid of a process that has ended and been reaped.
 int goneProcess() {
-    testsupport::ChildProcess child({"/bin/true"});
-    EXPECT_EQ(child.waitForExit(), 0);
-    return child.pid();
+  testsupport::ChildProcess child({"/bin/true"});
+  EXPECT_EQ(child.waitForExit(), 0);
+  return child.pid();
 }
 
 void openStoresAsAtLaunch() {
-    favourites::openAtStartUp();
-    CookbookDBTools::create_list_db();
+  favourites::openAtStartUp();
+  CookbookDBTools::create_list_db();
 }
 
 // What kills left before rows and records were written in their order: a start makes them agree,
 // and removes the temporary files of writers that are gone (never those of a live one).
 TEST_F(InterruptedWrites, aStartRemovesRowsWithoutRecordsRecordsWithoutRowsAndDeadWritersFiles) {
-    openStoresAsAtLaunch();
-    ASSERT_TRUE(favourites::add(testsupport::sampleRecipe("1")));
-    ASSERT_TRUE(CookbookDBTools::addCookItemToListDB(testsupport::sampleRecipe("1")));
-    ASSERT_TRUE(CookDataBase::insert_collect(testsupport::sampleRecipe("2")));  // a row without its record
-    const std::string dead = "1.tmp-" + std::to_string(goneProcess()) + "-0";
-    const std::string live = "1.tmp-" + std::to_string(::getpid()) + "-7";
-    for (const char* folder : {CookItemArchive::kFavoriteFolder, CookItemArchive::kListFolder}) {
-        ASSERT_TRUE(CookItemArchive::encodeCookItemToPath(testsupport::sampleRecipe("3"), folderOf(folder) / "3"));
-        ASSERT_TRUE(kit::files::writeAtomically(folderOf(folder) / dead, "cut short"));
-        ASSERT_TRUE(kit::files::writeAtomically(folderOf(folder) / live, "still being written"));
-    }
-    openStoresAsAtLaunch();
-    EXPECT_EQ(favouriteRows(), std::set<std::string>{"1"});
-    EXPECT_EQ(listRows(), std::set<std::string>{"1"});
-    for (const char* folder : {CookItemArchive::kFavoriteFolder, CookItemArchive::kListFolder}) {
-        SCOPED_TRACE(folder);
-        EXPECT_EQ(filesIn(folder), (std::set<std::string>{"1", live}));
-    }
+  openStoresAsAtLaunch();
+  ASSERT_TRUE(favourites::add(testsupport::sampleRecipe("1")));
+  ASSERT_TRUE(CookbookDBTools::addCookItemToListDB(testsupport::sampleRecipe("1")));
+  ASSERT_TRUE(CookDataBase::insert_collect(testsupport::sampleRecipe("2")));  // a row without its record
+  const std::string dead = "1.tmp-" + std::to_string(goneProcess()) + "-0";
+  const std::string live = "1.tmp-" + std::to_string(::getpid()) + "-7";
+  for (const char* folder : {CookItemArchive::kFavoriteFolder, CookItemArchive::kListFolder}) {
+    ASSERT_TRUE(CookItemArchive::encodeCookItemToPath(testsupport::sampleRecipe("3"), folderOf(folder) / "3"));
+    ASSERT_TRUE(kit::files::writeAtomically(folderOf(folder) / dead, "cut short"));
+    ASSERT_TRUE(kit::files::writeAtomically(folderOf(folder) / live, "still being written"));
+  }
+  openStoresAsAtLaunch();
+  EXPECT_EQ(favouriteRows(), std::set<std::string>{"1"});
+  EXPECT_EQ(listRows(), std::set<std::string>{"1"});
+  for (const char* folder : {CookItemArchive::kFavoriteFolder, CookItemArchive::kListFolder}) {
+    SCOPED_TRACE(folder);
+    EXPECT_EQ(filesIn(folder), (std::set<std::string>{"1", live}));
+  }
 }
 
 // A real writer killed at random points, again and again: after each start every listed recipe
 // opens its record, no record is left without its row, and no temporary file outlives its writer.
 TEST_F(InterruptedWrites, aWriterKilledInTheMiddleLeavesEachRecipeWholeOrGone) {
-    for (int kill = 0; kill < 4; ++kill) {
-        SCOPED_TRACE("kill " + std::to_string(kill));
-        const std::size_t before = filesIn(CookItemArchive::kListFolder).size();
-        testsupport::ChildProcess writer({testsupport::buildProgram("tests/store/lumora-store-writer").string()});
-        ASSERT_TRUE(writer.started());
-        // Some writes in, at a point that differs from kill to kill.
-        ASSERT_TRUE(testsupport::spinUntil([&] {
-            return filesIn(CookItemArchive::kListFolder).size() >= before + 2 + static_cast<std::size_t>(kill);
-        }));
-        ::kill(writer.pid(), SIGKILL);
-        ASSERT_TRUE(writer.waitForExit(std::chrono::seconds(30)));
+  for (int kill = 0; kill < 4; ++kill) {
+    SCOPED_TRACE("kill " + std::to_string(kill));
+    const std::size_t before = filesIn(CookItemArchive::kListFolder).size();
+    testsupport::ChildProcess writer({testsupport::buildProgram("tests/store/lumora-store-writer").string()});
+    ASSERT_TRUE(writer.started());
+    // Some writes in, at a point that differs from kill to kill.
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] { return filesIn(CookItemArchive::kListFolder).size() >= before + 2 + static_cast<std::size_t>(kill); }));
+    ::kill(writer.pid(), SIGKILL);
+    ASSERT_TRUE(writer.waitForExit(std::chrono::seconds(30)));
 
-        openStoresAsAtLaunch();
-        EXPECT_EQ(favouriteRows(), filesIn(CookItemArchive::kFavoriteFolder));
-        EXPECT_EQ(listRows(), filesIn(CookItemArchive::kListFolder));
-        for (const std::string& id : favouriteRows()) {
-            EXPECT_TRUE(CookItemArchive::restoreCookItemFromFavoriteWithCookID(id)) << id;
-        }
+    openStoresAsAtLaunch();
+    EXPECT_EQ(favouriteRows(), filesIn(CookItemArchive::kFavoriteFolder));
+    EXPECT_EQ(listRows(), filesIn(CookItemArchive::kListFolder));
+    for (const std::string& id : favouriteRows()) {
+      EXPECT_TRUE(CookItemArchive::restoreCookItemFromFavoriteWithCookID(id)) << id;
     }
+  }
 }
 
 }  // namespace

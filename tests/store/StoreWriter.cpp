@@ -9,20 +9,20 @@
 #include <string>
 
 int main() {
-    CookDataBase::create_cook_db();
-    CookbookDBTools::create_list_db();
-    for (long i = 0;; ++i) {
-        CookItem item;
-        item.cbId = std::to_string(i);
-        item.cbName = "红烧肉" + item.cbId;
-        item.preparesList = {"五花肉:500克", "冰糖:30克"};
-        (void)favourites::add(item);
-        (void)CookbookDBTools::addCookItemToListDB(item);
-        // Every third entry goes again, so that kills also land in the middle of a removal.
-        if (i % 3 == 2) {
-            item.cbId = std::to_string(i - 1);
-            (void)favourites::remove(item.cbId);
-            (void)CookbookDBTools::deleteCookItemFromListDB(item);
-        }
+  CookDataBase::create_cook_db();
+  CookbookDBTools::create_list_db();
+  for (long i = 0;; ++i) {
+    CookItem item;
+    item.cbId = std::to_string(i);
+    item.cbName = "红烧肉" + item.cbId;
+    item.preparesList = {"五花肉:500克", "冰糖:30克"};
+    (void)favourites::add(item);
+    (void)CookbookDBTools::addCookItemToListDB(item);
+    // Every third entry goes again, so that kills also land in the middle of a removal.
+    if (i % 3 == 2) {
+      item.cbId = std::to_string(i - 1);
+      (void)favourites::remove(item.cbId);
+      (void)CookbookDBTools::deleteCookItemFromListDB(item);
     }
+  }
 }

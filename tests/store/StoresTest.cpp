@@ -23,27 +23,27 @@
 namespace {
 
 CookItem recipe(const std::string& id, const std::string& name) {
-    CookItem item = testsupport::sampleRecipe(id);
-    item.cbName = name;
-    return item;
+  CookItem item = testsupport::sampleRecipe(id);
+  item.cbName = name;
+  return item;
 }
 
 template <class Row>
 std::vector<std::string> idsOf(const std::vector<Row>& items) {
-    std::vector<std::string> ids;
-    for (const auto& item : items) ids.push_back(item.cbId);
-    return ids;
+  std::vector<std::string> ids;
+  for (const auto& item : items) ids.push_back(item.cbId);
+  return ids;
 }
 
 void writeNotADatabase(const std::filesystem::path& path) {
-    ASSERT_TRUE(kit::files::writeAtomically(path, std::string(4096, 'x')));
+  ASSERT_TRUE(kit::files::writeAtomically(path, std::string(4096, 'x')));
 }
 
 // Keeps the first half of a file, as a write cut short would.
 void cutToHalf(const std::filesystem::path& path) {
-    const std::string whole = kit::files::readAll(path).value_or("");
-    ASSERT_GT(whole.size(), 8192u);
-    ASSERT_TRUE(kit::files::writeAtomically(path, whole.substr(0, whole.size() / 2)));
+  const std::string whole = kit::files::readAll(path).value_or("");
+  ASSERT_GT(whole.size(), 8192u);
+  ASSERT_TRUE(kit::files::writeAtomically(path, whole.substr(0, whole.size() / 2)));
 }
 
 class FavouritesStore : public testsupport::KitTest {};
@@ -53,344 +53,349 @@ class KeywordStore : public testsupport::KitTest {};
 // --- Favourites ---
 
 TEST_F(FavouritesStore, storesListsAndRemovesFavourites) {
-    CookDataBase::create_cook_db();
-    ASSERT_TRUE(CookDataBase::query_collect_all());
-    EXPECT_TRUE(CookDataBase::query_collect_all()->empty());
+  CookDataBase::create_cook_db();
+  ASSERT_TRUE(CookDataBase::query_collect_all());
+  EXPECT_TRUE(CookDataBase::query_collect_all()->empty());
 
-    ASSERT_TRUE(CookDataBase::insert_collect(recipe("1", "one")));
-    ASSERT_TRUE(CookDataBase::insert_collect(recipe("2", "two")));
-    ASSERT_TRUE(CookDataBase::insert_collect(recipe("1", "one again")));  // moves to the head
-    const auto all = *CookDataBase::query_collect_all();
-    EXPECT_EQ(idsOf(all), (std::vector<std::string>{"1", "2"}));
-    EXPECT_EQ(all[0].cbName, "one again");
-    EXPECT_EQ(all[0].cbSmallPic, "http://pics/1s.jpg");
+  ASSERT_TRUE(CookDataBase::insert_collect(recipe("1", "one")));
+  ASSERT_TRUE(CookDataBase::insert_collect(recipe("2", "two")));
+  ASSERT_TRUE(CookDataBase::insert_collect(recipe("1", "one again")));  // moves to the head
+  const auto all = *CookDataBase::query_collect_all();
+  EXPECT_EQ(idsOf(all), (std::vector<std::string>{"1", "2"}));
+  EXPECT_EQ(all[0].cbName, "one again");
+  EXPECT_EQ(all[0].cbSmallPic, "http://pics/1s.jpg");
 
-    EXPECT_TRUE(CookDataBase::has_collect("2"));
-    EXPECT_TRUE(CookDataBase::delete_collect("2"));
-    EXPECT_FALSE(CookDataBase::has_collect("2"));
-    EXPECT_TRUE(CookDataBase::delete_collect("never stored"));
-    EXPECT_TRUE(CookDataBase::delete_collect_all());
-    EXPECT_TRUE(CookDataBase::query_collect_all()->empty());
+  EXPECT_TRUE(CookDataBase::has_collect("2"));
+  EXPECT_TRUE(CookDataBase::delete_collect("2"));
+  EXPECT_FALSE(CookDataBase::has_collect("2"));
+  EXPECT_TRUE(CookDataBase::delete_collect("never stored"));
+  EXPECT_TRUE(CookDataBase::delete_collect_all());
+  EXPECT_TRUE(CookDataBase::query_collect_all()->empty());
 }
 
 TEST_F(FavouritesStore, quotesAndSqlInValuesAreStoredAsGiven) {
-    CookDataBase::create_cook_db();
-    const CookItem tricky = recipe("it's'; drop table cook_collect; --", "Grandma's \"best\"");
-    ASSERT_TRUE(CookDataBase::insert_collect(tricky));
-    EXPECT_TRUE(CookDataBase::has_collect(tricky.cbId));
-    EXPECT_FALSE(CookDataBase::has_collect("it"));
-    EXPECT_EQ(CookDataBase::query_collect_all()->at(0).cbName, "Grandma's \"best\"");
-    EXPECT_TRUE(CookDataBase::delete_collect(tricky.cbId));
-    EXPECT_FALSE(CookDataBase::has_collect(tricky.cbId));
+  CookDataBase::create_cook_db();
+  const CookItem tricky = recipe("it's'; drop table cook_collect; --", "Grandma's \"best\"");
+  ASSERT_TRUE(CookDataBase::insert_collect(tricky));
+  EXPECT_TRUE(CookDataBase::has_collect(tricky.cbId));
+  EXPECT_FALSE(CookDataBase::has_collect("it"));
+  EXPECT_EQ(CookDataBase::query_collect_all()->at(0).cbName, "Grandma's \"best\"");
+  EXPECT_TRUE(CookDataBase::delete_collect(tricky.cbId));
+  EXPECT_FALSE(CookDataBase::has_collect(tricky.cbId));
 }
 
 TEST_F(FavouritesStore, recordWithoutIdOrNameIsRefusedWithoutOpeningTheFile) {
-    EXPECT_FALSE(CookDataBase::insert_collect(recipe("", "name")));
-    EXPECT_FALSE(CookDataBase::insert_collect(recipe("1", "")));
-    EXPECT_FALSE(kit::files::exists(CookDataBase::dataFilePath()));
+  EXPECT_FALSE(CookDataBase::insert_collect(recipe("", "name")));
+  EXPECT_FALSE(CookDataBase::insert_collect(recipe("1", "")));
+  EXPECT_FALSE(kit::files::exists(CookDataBase::dataFilePath()));
 }
 
 // A kill between creating the file and its table leaves an empty file: the next start makes the
 // table; a file that has it keeps its rows.
 TEST_F(FavouritesStore, fileWithoutItsTableIsRepairedAndRowsAreKept) {
-    ASSERT_TRUE(kit::files::writeAtomically(CookDataBase::dataFilePath(), ""));
-    CookDataBase::create_cook_db();
-    ASSERT_TRUE(CookDataBase::insert_collect(recipe("1", "one")));
-    CookDataBase::create_cook_db();
-    EXPECT_TRUE(CookDataBase::has_collect("1"));
-    EXPECT_EQ(idsOf(*CookDataBase::query_collect_all()), (std::vector<std::string>{"1"}));
+  ASSERT_TRUE(kit::files::writeAtomically(CookDataBase::dataFilePath(), ""));
+  CookDataBase::create_cook_db();
+  ASSERT_TRUE(CookDataBase::insert_collect(recipe("1", "one")));
+  CookDataBase::create_cook_db();
+  EXPECT_TRUE(CookDataBase::has_collect("1"));
+  EXPECT_EQ(idsOf(*CookDataBase::query_collect_all()), (std::vector<std::string>{"1"}));
 }
 
 // At start-up a damaged file (no database at all, or cut to half its length) is set aside and the
 // favourites start afresh; the app is told once.
 TEST_F(FavouritesStore, aDamagedFileIsSetAsideAtStartUpAndMadeAfresh) {
-    const auto path = CookDataBase::dataFilePath();
-    for (const bool cutShort : {false, true}) {
-        SCOPED_TRACE(cutShort ? "cut to half its length" : "no database");
-        if (cutShort) {
-            CookDataBase::create_cook_db();
-            for (int i = 0; i < 300; ++i) ASSERT_TRUE(CookDataBase::insert_collect(recipe(std::to_string(i), std::string(100, 'n'))));
-            cutToHalf(path);
-        } else {
-            writeNotADatabase(path);
-        }
-        const std::string damaged = kit::files::readAll(path).value_or("");
-        (void)store::takeReplacedStores();
-        testsupport::LogCapture log;
-        CookDataBase::create_cook_db();
-        EXPECT_TRUE(log.contains("cook_collect.db is damaged; set aside as cook_collect.db.damaged"));
-        EXPECT_EQ(kit::files::readAll(path.string() + ".damaged").value_or(""), damaged);
-        EXPECT_EQ(store::takeReplacedStores(), std::vector<std::string>{"收藏"});
-        ASSERT_TRUE(CookDataBase::insert_collect(recipe("1", "one")));
-        EXPECT_EQ(idsOf(CookDataBase::query_collect_all().value_or(std::vector<FavouriteRow>{})), std::vector<std::string>{"1"});
-        CookDataBase::create_cook_db();  // sound now: kept, nothing more to tell
-        EXPECT_TRUE(store::takeReplacedStores().empty());
-        EXPECT_TRUE(CookDataBase::has_collect("1"));
-        ASSERT_TRUE(kit::files::remove(path));
+  const auto path = CookDataBase::dataFilePath();
+  for (const bool cutShort : {false, true}) {
+    SCOPED_TRACE(cutShort ? "cut to half its length" : "no database");
+    if (cutShort) {
+      CookDataBase::create_cook_db();
+      for (int i = 0; i < 300; ++i)
+        ASSERT_TRUE(CookDataBase::insert_collect(recipe(std::to_string(i), std::string(100, 'n'))));
+      cutToHalf(path);
+    } else {
+      writeNotADatabase(path);
     }
+    const std::string damaged = kit::files::readAll(path).value_or("");
+    (void)store::takeReplacedStores();
+    testsupport::LogCapture log;
+    CookDataBase::create_cook_db();
+    EXPECT_TRUE(log.contains("cook_collect.db is damaged; set aside as cook_collect.db.damaged"));
+    EXPECT_EQ(kit::files::readAll(path.string() + ".damaged").value_or(""), damaged);
+    EXPECT_EQ(store::takeReplacedStores(), std::vector<std::string>{"收藏"});
+    ASSERT_TRUE(CookDataBase::insert_collect(recipe("1", "one")));
+    EXPECT_EQ(idsOf(CookDataBase::query_collect_all().value_or(std::vector<FavouriteRow>{})),
+              std::vector<std::string>{"1"});
+    CookDataBase::create_cook_db();  // sound now: kept, nothing more to tell
+    EXPECT_TRUE(store::takeReplacedStores().empty());
+    EXPECT_TRUE(CookDataBase::has_collect("1"));
+    ASSERT_TRUE(kit::files::remove(path));
+  }
 }
 
 // Damage after start-up: every operation fails with its log line instead of pretending.
 TEST_F(FavouritesStore, fileThatIsNotADatabase) {
-    CookDataBase::create_cook_db();
-    writeNotADatabase(CookDataBase::dataFilePath());
-    testsupport::LogCapture log;
-    EXPECT_FALSE(CookDataBase::insert_collect(recipe("1", "one")));
-    EXPECT_FALSE(CookDataBase::delete_collect("1"));
-    EXPECT_FALSE(CookDataBase::delete_collect_all());
-    EXPECT_FALSE(CookDataBase::has_collect("1"));
-    EXPECT_FALSE(CookDataBase::query_collect_all());
-    for (const char* line :
-         {"insert_collect db did not open!", "delete_collect db did not open!", "delete_collect_all db did not open!",
-          "has_collect db did not open!", "query_collect_all db did not open!"}) {
-        EXPECT_TRUE(log.contains(line)) << line;
-    }
+  CookDataBase::create_cook_db();
+  writeNotADatabase(CookDataBase::dataFilePath());
+  testsupport::LogCapture log;
+  EXPECT_FALSE(CookDataBase::insert_collect(recipe("1", "one")));
+  EXPECT_FALSE(CookDataBase::delete_collect("1"));
+  EXPECT_FALSE(CookDataBase::delete_collect_all());
+  EXPECT_FALSE(CookDataBase::has_collect("1"));
+  EXPECT_FALSE(CookDataBase::query_collect_all());
+  for (const char* line :
+       {"insert_collect db did not open!", "delete_collect db did not open!", "delete_collect_all db did not open!",
+        "has_collect db did not open!", "query_collect_all db did not open!"}) {
+    EXPECT_TRUE(log.contains(line)) << line;
+  }
 }
 
 // A file whose table was made with other columns opens, but cannot be read: the lists report a
 // failure (with the database's reason) rather than an empty list.
 TEST_F(FavouritesStore, tableWithOtherColumnsReadsAsAFailureNotAsEmpty) {
-    {
-        SQLite::Database db(CookDataBase::dataFilePath().string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-        db.exec("create table cook_collect(cbId text primary key)");
-        db.exec("insert into cook_collect values('1')");
-    }
-    testsupport::LogCapture log;
-    CookDataBase::create_cook_db();
-    EXPECT_FALSE(CookDataBase::query_collect_all());
-    EXPECT_TRUE(log.contains("cook_collect.db: no such column"));
-    EXPECT_TRUE(CookDataBase::has_collect("1"));
+  {
+    SQLite::Database db(CookDataBase::dataFilePath().string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    db.exec("create table cook_collect(cbId text primary key)");
+    db.exec("insert into cook_collect values('1')");
+  }
+  testsupport::LogCapture log;
+  CookDataBase::create_cook_db();
+  EXPECT_FALSE(CookDataBase::query_collect_all());
+  EXPECT_TRUE(log.contains("cook_collect.db: no such column"));
+  EXPECT_TRUE(CookDataBase::has_collect("1"));
 }
 
 // --- Shopping list ---
 
 TEST_F(ShoppingListStore, createsItsFileOnFirstUse) {
-    testsupport::LogCapture log;
-    const auto path = CookbookDBTools::dbPath();
-    EXPECT_TRUE(log.contains("创建成功")) << log.text();
-    EXPECT_TRUE(kit::files::exists(path));
-    EXPECT_TRUE(CookbookDBTools::restoreAllCookbookID().empty());
+  testsupport::LogCapture log;
+  const auto path = CookbookDBTools::dbPath();
+  EXPECT_TRUE(log.contains("创建成功")) << log.text();
+  EXPECT_TRUE(kit::files::exists(path));
+  EXPECT_TRUE(CookbookDBTools::restoreAllCookbookID().empty());
 }
 
 TEST_F(ShoppingListStore, rowsAndArchivesGoTogether) {
-    for (const char* id : {"1", "2", "3"})
-        ASSERT_TRUE(CookbookDBTools::addCookItemToListDB(recipe(id, "r'" + std::string(id))));
-    EXPECT_EQ(CookbookDBTools::restoreAllCookbookID(), (std::vector<std::string>{"3", "2", "1"}));
-    EXPECT_TRUE(CookbookDBTools::checkIfInListDB(recipe("2", "")));
-    EXPECT_EQ(CookItemArchive::restoreCookItemFromListWithCookID("2")->cbName, "r'2");
+  for (const char* id : {"1", "2", "3"})
+    ASSERT_TRUE(CookbookDBTools::addCookItemToListDB(recipe(id, "r'" + std::string(id))));
+  EXPECT_EQ(CookbookDBTools::restoreAllCookbookID(), (std::vector<std::string>{"3", "2", "1"}));
+  EXPECT_TRUE(CookbookDBTools::checkIfInListDB(recipe("2", "")));
+  EXPECT_EQ(CookItemArchive::restoreCookItemFromListWithCookID("2")->cbName, "r'2");
 
-    // Adding a listed recipe again keeps its one row and place, and writes its archive afresh.
-    ASSERT_TRUE(CookbookDBTools::addCookItemToListDB(recipe("2", "r'2 again")));
-    EXPECT_EQ(CookbookDBTools::restoreAllCookbookID(), (std::vector<std::string>{"3", "2", "1"}));
-    EXPECT_EQ(CookItemArchive::restoreCookItemFromListWithCookID("2")->cbName, "r'2 again");
-    {
-        // A list from an older build may hold a recipe twice: it is listed once, and one delete
-        // removes both rows and the archive.
-        SQLite::Database db(CookbookDBTools::dbPath().string(), SQLite::OPEN_READWRITE);
-        db.exec("INSERT INTO cook (cookid, cookname) VALUES('2', 'r''2')");
-    }
-    EXPECT_EQ(CookbookDBTools::restoreAllCookbookID(), (std::vector<std::string>{"2", "3", "1"}));
-    EXPECT_TRUE(CookbookDBTools::deleteCookItemFromListDB(recipe("2", "")));
-    EXPECT_EQ(CookbookDBTools::restoreAllCookbookID(), (std::vector<std::string>{"3", "1"}));
-    EXPECT_FALSE(CookItemArchive::restoreCookItemFromListWithCookID("2"));
-    EXPECT_FALSE(CookbookDBTools::checkIfInListDB(recipe("2", "")));
+  // Adding a listed recipe again keeps its one row and place, and writes its archive afresh.
+  ASSERT_TRUE(CookbookDBTools::addCookItemToListDB(recipe("2", "r'2 again")));
+  EXPECT_EQ(CookbookDBTools::restoreAllCookbookID(), (std::vector<std::string>{"3", "2", "1"}));
+  EXPECT_EQ(CookItemArchive::restoreCookItemFromListWithCookID("2")->cbName, "r'2 again");
+  {
+    // A list from an older build may hold a recipe twice: it is listed once, and one delete
+    // removes both rows and the archive.
+    SQLite::Database db(CookbookDBTools::dbPath().string(), SQLite::OPEN_READWRITE);
+    db.exec("INSERT INTO cook (cookid, cookname) VALUES('2', 'r''2')");
+  }
+  EXPECT_EQ(CookbookDBTools::restoreAllCookbookID(), (std::vector<std::string>{"2", "3", "1"}));
+  EXPECT_TRUE(CookbookDBTools::deleteCookItemFromListDB(recipe("2", "")));
+  EXPECT_EQ(CookbookDBTools::restoreAllCookbookID(), (std::vector<std::string>{"3", "1"}));
+  EXPECT_FALSE(CookItemArchive::restoreCookItemFromListWithCookID("2"));
+  EXPECT_FALSE(CookbookDBTools::checkIfInListDB(recipe("2", "")));
 
-    EXPECT_TRUE(CookbookDBTools::deleteAllCookItemFromListDB());
-    EXPECT_TRUE(CookbookDBTools::restoreAllCookbookID().empty());
-    EXPECT_TRUE(kit::files::list(kit::Paths::documents() / "list")->empty());
-    EXPECT_FALSE(CookbookDBTools::deleteAllCookItemFromListDB()) << "nothing left to delete";
+  EXPECT_TRUE(CookbookDBTools::deleteAllCookItemFromListDB());
+  EXPECT_TRUE(CookbookDBTools::restoreAllCookbookID().empty());
+  EXPECT_TRUE(kit::files::list(kit::Paths::documents() / "list")->empty());
+  EXPECT_FALSE(CookbookDBTools::deleteAllCookItemFromListDB()) << "nothing left to delete";
 }
 
 TEST_F(ShoppingListStore, fileWithoutItsTableIsRepaired) {
-    ASSERT_TRUE(kit::files::writeAtomically(kit::Paths::documents() / "cookbook.db", ""));
-    testsupport::LogCapture log;
-    const bool added = CookbookDBTools::addCookItemToListDB(recipe("1", "one"));
-    EXPECT_TRUE(log.contains("创建成功")) << log.text();
-    ASSERT_TRUE(added);
-    EXPECT_EQ(CookbookDBTools::restoreAllCookbookID(), (std::vector<std::string>{"1"}));
+  ASSERT_TRUE(kit::files::writeAtomically(kit::Paths::documents() / "cookbook.db", ""));
+  testsupport::LogCapture log;
+  const bool added = CookbookDBTools::addCookItemToListDB(recipe("1", "one"));
+  EXPECT_TRUE(log.contains("创建成功")) << log.text();
+  ASSERT_TRUE(added);
+  EXPECT_EQ(CookbookDBTools::restoreAllCookbookID(), (std::vector<std::string>{"1"}));
 }
 
 // A row that cannot be deleted keeps its archive: the list never holds a recipe without its record.
 TEST_F(ShoppingListStore, failedRowDeleteKeepsTheArchive) {
-    ASSERT_TRUE(CookbookDBTools::addCookItemToListDB(recipe("1", "one")));
-    {
-        SQLite::Database db(CookbookDBTools::dbPath().string(), SQLite::OPEN_READWRITE);
-        db.exec("CREATE TRIGGER keep BEFORE DELETE ON cook BEGIN SELECT RAISE(ABORT, 'kept'); END");
-    }
-    EXPECT_FALSE(CookbookDBTools::deleteCookItemFromListDB(recipe("1", "")));
-    EXPECT_TRUE(CookbookDBTools::checkIfInListDB(recipe("1", "")));
-    ASSERT_TRUE(CookItemArchive::restoreCookItemFromListWithCookID("1"));
-    EXPECT_EQ(CookItemArchive::restoreCookItemFromListWithCookID("1")->cbName, "one");
+  ASSERT_TRUE(CookbookDBTools::addCookItemToListDB(recipe("1", "one")));
+  {
+    SQLite::Database db(CookbookDBTools::dbPath().string(), SQLite::OPEN_READWRITE);
+    db.exec("CREATE TRIGGER keep BEFORE DELETE ON cook BEGIN SELECT RAISE(ABORT, 'kept'); END");
+  }
+  EXPECT_FALSE(CookbookDBTools::deleteCookItemFromListDB(recipe("1", "")));
+  EXPECT_TRUE(CookbookDBTools::checkIfInListDB(recipe("1", "")));
+  ASSERT_TRUE(CookItemArchive::restoreCookItemFromListWithCookID("1"));
+  EXPECT_EQ(CookItemArchive::restoreCookItemFromListWithCookID("1")->cbName, "one");
 }
 
 TEST_F(ShoppingListStore, recordsWithoutAUsableIdAreRefused) {
-    for (const std::string& id : {std::string(), std::string("../cookbook.db"), std::string("..")}) {
-        EXPECT_FALSE(CookbookDBTools::addCookItemToListDB(recipe(id, "x"))) << id;
-        EXPECT_FALSE(CookbookDBTools::checkIfInListDB(recipe(id, "x"))) << id;
-    }
-    EXPECT_FALSE(CookbookDBTools::deleteCookItemFromListDB(recipe("", "x")));
-    EXPECT_TRUE(CookbookDBTools::restoreAllCookbookID().empty());
-    SQLite::Database db(CookbookDBTools::dbPath().string());
-    EXPECT_EQ(db.execAndGet("select count(*) from cook").getInt(), 0);
+  for (const std::string& id : {std::string(), std::string("../cookbook.db"), std::string("..")}) {
+    EXPECT_FALSE(CookbookDBTools::addCookItemToListDB(recipe(id, "x"))) << id;
+    EXPECT_FALSE(CookbookDBTools::checkIfInListDB(recipe(id, "x"))) << id;
+  }
+  EXPECT_FALSE(CookbookDBTools::deleteCookItemFromListDB(recipe("", "x")));
+  EXPECT_TRUE(CookbookDBTools::restoreAllCookbookID().empty());
+  SQLite::Database db(CookbookDBTools::dbPath().string());
+  EXPECT_EQ(db.execAndGet("select count(*) from cook").getInt(), 0);
 }
 
 TEST_F(ShoppingListStore, addFailsWhenTheArchiveCannotBeWrittenAndLeavesNoRow) {
-    ASSERT_TRUE(CookbookDBTools::addCookItemToListDB(recipe("1", "one")));
-    // A file where the "list" folder should be: no archive can be written.
-    ASSERT_TRUE(kit::files::remove(kit::Paths::documents() / "list"));
-    ASSERT_TRUE(kit::files::writeAtomically(kit::Paths::documents() / "list", "in the way"));
-    EXPECT_FALSE(CookbookDBTools::addCookItemToListDB(recipe("1", "one")));
-    EXPECT_FALSE(CookbookDBTools::addCookItemToListDB(recipe("2", "two")));
-    EXPECT_EQ(CookbookDBTools::restoreAllCookbookID(), (std::vector<std::string>{"1"}));
+  ASSERT_TRUE(CookbookDBTools::addCookItemToListDB(recipe("1", "one")));
+  // A file where the "list" folder should be: no archive can be written.
+  ASSERT_TRUE(kit::files::remove(kit::Paths::documents() / "list"));
+  ASSERT_TRUE(kit::files::writeAtomically(kit::Paths::documents() / "list", "in the way"));
+  EXPECT_FALSE(CookbookDBTools::addCookItemToListDB(recipe("1", "one")));
+  EXPECT_FALSE(CookbookDBTools::addCookItemToListDB(recipe("2", "two")));
+  EXPECT_EQ(CookbookDBTools::restoreAllCookbookID(), (std::vector<std::string>{"1"}));
 }
 
 TEST_F(ShoppingListStore, addFailsWhenTheRowCannotBeWritten) {
-    writeNotADatabase(CookbookDBTools::dbPath());
-    testsupport::LogCapture log;
-    EXPECT_FALSE(CookbookDBTools::addCookItemToListDB(recipe("1", "one")));
-    EXPECT_TRUE(log.contains("插入失败 one")) << log.text();
-    EXPECT_FALSE(CookItemArchive::restoreCookItemFromListWithCookID("1")) << "no archive without its row";
-    EXPECT_FALSE(CookbookDBTools::checkIfInListDB(recipe("1", "one")));
-    EXPECT_TRUE(CookbookDBTools::restoreAllCookbookID().empty());
-    EXPECT_FALSE(CookbookDBTools::deleteAllCookItemFromListDB());
+  writeNotADatabase(CookbookDBTools::dbPath());
+  testsupport::LogCapture log;
+  EXPECT_FALSE(CookbookDBTools::addCookItemToListDB(recipe("1", "one")));
+  EXPECT_TRUE(log.contains("插入失败 one")) << log.text();
+  EXPECT_FALSE(CookItemArchive::restoreCookItemFromListWithCookID("1")) << "no archive without its row";
+  EXPECT_FALSE(CookbookDBTools::checkIfInListDB(recipe("1", "one")));
+  EXPECT_TRUE(CookbookDBTools::restoreAllCookbookID().empty());
+  EXPECT_FALSE(CookbookDBTools::deleteAllCookItemFromListDB());
 }
 
 // At start-up a damaged list (any kind of damage) is set aside and made afresh; the entries whose
 // records survive in "list" come back, the last added first, and the app is told once.
 TEST_F(ShoppingListStore, aDamagedFileIsSetAsideAtStartUpAndTheListComesBackFromItsRecords) {
-    const auto path = kit::Paths::documents() / "cookbook.db";
-    const auto listFolder = kit::Paths::documents() / CookItemArchive::kListFolder;
-    for (const auto damage : testsupport::kEveryDamage) {
-        SCOPED_TRACE(testsupport::describe(damage));
-        const auto added = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
-        for (int i = 1; i <= 3; ++i) {
-            const std::string id = std::to_string(i);
-            ASSERT_TRUE(CookbookDBTools::addCookItemToListDB(recipe(id, "r" + id)));
-            std::filesystem::last_write_time(listFolder / id, added + std::chrono::minutes(i));
-        }
-        {
-            // Rows whose records are gone, enough to give the file pages to cut.
-            SQLite::Database db(path.string(), SQLite::OPEN_READWRITE);
-            db.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
-                    "INSERT INTO cook SELECT 'gone' || i, printf('%.100c', 'x') FROM n");
-        }
-        testsupport::damageFile(path, damage);
-        (void)store::takeReplacedStores();
-        testsupport::LogCapture log;
-        CookbookDBTools::create_list_db();
-        EXPECT_TRUE(log.contains("cookbook.db is damaged; set aside as cookbook.db.damaged"));
-        EXPECT_TRUE(kit::files::exists(path.string() + ".damaged"));
-        EXPECT_EQ(store::takeReplacedStores(), std::vector<std::string>{"购物清单"});
-        EXPECT_EQ(CookbookDBTools::restoreAllCookbookID(), (std::vector<std::string>{"3", "2", "1"}));
-        EXPECT_EQ(CookItemArchive::restoreCookItemFromListWithCookID("2")->cbName, "r2");
-        ASSERT_TRUE(CookbookDBTools::addCookItemToListDB(recipe("4", "r4")));
-        EXPECT_EQ(CookbookDBTools::restoreAllCookbookID().front(), "4");
-        CookbookDBTools::create_list_db();  // sound now: kept, nothing more to tell
-        EXPECT_TRUE(store::takeReplacedStores().empty());
-        EXPECT_EQ(CookbookDBTools::restoreAllCookbookID().size(), 4u);
-        ASSERT_TRUE(CookbookDBTools::deleteAllCookItemFromListDB());
-        ASSERT_TRUE(kit::files::remove(path));
+  const auto path = kit::Paths::documents() / "cookbook.db";
+  const auto listFolder = kit::Paths::documents() / CookItemArchive::kListFolder;
+  for (const auto damage : testsupport::kEveryDamage) {
+    SCOPED_TRACE(testsupport::describe(damage));
+    const auto added = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    for (int i = 1; i <= 3; ++i) {
+      const std::string id = std::to_string(i);
+      ASSERT_TRUE(CookbookDBTools::addCookItemToListDB(recipe(id, "r" + id)));
+      std::filesystem::last_write_time(listFolder / id, added + std::chrono::minutes(i));
     }
+    {
+      // Rows whose records are gone, enough to give the file pages to cut.
+      SQLite::Database db(path.string(), SQLite::OPEN_READWRITE);
+      db.exec(
+          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+          "INSERT INTO cook SELECT 'gone' || i, printf('%.100c', 'x') FROM n");
+    }
+    testsupport::damageFile(path, damage);
+    (void)store::takeReplacedStores();
+    testsupport::LogCapture log;
+    CookbookDBTools::create_list_db();
+    EXPECT_TRUE(log.contains("cookbook.db is damaged; set aside as cookbook.db.damaged"));
+    EXPECT_TRUE(kit::files::exists(path.string() + ".damaged"));
+    EXPECT_EQ(store::takeReplacedStores(), std::vector<std::string>{"购物清单"});
+    EXPECT_EQ(CookbookDBTools::restoreAllCookbookID(), (std::vector<std::string>{"3", "2", "1"}));
+    EXPECT_EQ(CookItemArchive::restoreCookItemFromListWithCookID("2")->cbName, "r2");
+    ASSERT_TRUE(CookbookDBTools::addCookItemToListDB(recipe("4", "r4")));
+    EXPECT_EQ(CookbookDBTools::restoreAllCookbookID().front(), "4");
+    CookbookDBTools::create_list_db();  // sound now: kept, nothing more to tell
+    EXPECT_TRUE(store::takeReplacedStores().empty());
+    EXPECT_EQ(CookbookDBTools::restoreAllCookbookID().size(), 4u);
+    ASSERT_TRUE(CookbookDBTools::deleteAllCookItemFromListDB());
+    ASSERT_TRUE(kit::files::remove(path));
+  }
 }
 
 // The favourites made afresh get back the favourites whose records survive, as the list does.
 TEST_F(FavouritesStore, aFolderInTheFilesPlaceIsSetAsideAndTheFavouritesComeBackFromTheirRecords) {
-    favourites::openAtStartUp();
-    ASSERT_TRUE(favourites::add(recipe("7", "seven")));
-    testsupport::damageFile(CookDataBase::dataFilePath(), testsupport::Damage::Folder);
-    (void)store::takeReplacedStores();
-    favourites::openAtStartUp();
-    EXPECT_EQ(store::takeReplacedStores(), std::vector<std::string>{"收藏"});
-    EXPECT_EQ(idsOf(CookDataBase::query_collect_all().value_or(std::vector<FavouriteRow>{})), std::vector<std::string>{"7"});
-    EXPECT_TRUE(favourites::add(recipe("1", "one")));
-    EXPECT_TRUE(CookDataBase::has_collect("1"));
+  favourites::openAtStartUp();
+  ASSERT_TRUE(favourites::add(recipe("7", "seven")));
+  testsupport::damageFile(CookDataBase::dataFilePath(), testsupport::Damage::Folder);
+  (void)store::takeReplacedStores();
+  favourites::openAtStartUp();
+  EXPECT_EQ(store::takeReplacedStores(), std::vector<std::string>{"收藏"});
+  EXPECT_EQ(idsOf(CookDataBase::query_collect_all().value_or(std::vector<FavouriteRow>{})),
+            std::vector<std::string>{"7"});
+  EXPECT_TRUE(favourites::add(recipe("1", "one")));
+  EXPECT_TRUE(CookDataBase::has_collect("1"));
 }
 
 // --- Keywords ---
 
 TEST_F(KeywordStore, seedsTheSpokenKeywordsOnce) {
-    KeywordDataBase::create_keyword_db();
-    auto words = KeywordDataBase::all_yuyin_keyword();
-    ASSERT_TRUE(words);
-    std::sort(words->begin(), words->end());
-    auto seed = KeywordDataBase::seedKeywords();
-    ASSERT_EQ(seed.size(), 54u);
-    std::sort(seed.begin(), seed.end());
-    EXPECT_EQ(*words, seed);
-    KeywordDataBase::create_keyword_db();
-    EXPECT_EQ(KeywordDataBase::all_yuyin_keyword()->size(), 54u);
+  KeywordDataBase::create_keyword_db();
+  auto words = KeywordDataBase::all_yuyin_keyword();
+  ASSERT_TRUE(words);
+  std::sort(words->begin(), words->end());
+  auto seed = KeywordDataBase::seedKeywords();
+  ASSERT_EQ(seed.size(), 54u);
+  std::sort(seed.begin(), seed.end());
+  EXPECT_EQ(*words, seed);
+  KeywordDataBase::create_keyword_db();
+  EXPECT_EQ(KeywordDataBase::all_yuyin_keyword()->size(), 54u);
 }
 
 TEST_F(KeywordStore, reseedsAnEmptyTable) {
-    KeywordDataBase::create_keyword_db();
-    {
-        SQLite::Database db(KeywordDataBase::dataFilePath().string(), SQLite::OPEN_READWRITE);
-        db.exec("delete from cook_yuyin_keyword");
-    }
-    KeywordDataBase::create_keyword_db();
-    EXPECT_EQ(KeywordDataBase::all_yuyin_keyword()->size(), 54u);
+  KeywordDataBase::create_keyword_db();
+  {
+    SQLite::Database db(KeywordDataBase::dataFilePath().string(), SQLite::OPEN_READWRITE);
+    db.exec("delete from cook_yuyin_keyword");
+  }
+  KeywordDataBase::create_keyword_db();
+  EXPECT_EQ(KeywordDataBase::all_yuyin_keyword()->size(), 54u);
 }
 
 TEST_F(KeywordStore, typedKeywordsNewestFirstOneRowEach) {
-    KeywordDataBase::create_keyword_db();
-    EXPECT_TRUE(KeywordDataBase::all_history_keyword()->empty());
-    ASSERT_TRUE(KeywordDataBase::insert_history_keyword("鱼"));
-    ASSERT_TRUE(KeywordDataBase::insert_history_keyword("chef's kiss"));
-    ASSERT_TRUE(KeywordDataBase::insert_history_keyword("鱼"));
-    const auto items = *KeywordDataBase::all_history_keyword();
-    ASSERT_EQ(items.size(), 2u);
-    EXPECT_EQ(items[0].name, "鱼");
-    EXPECT_EQ(items[1].name, "chef's kiss");
-    EXPECT_EQ(items[0].time.size(), 19u) << "yyyy-MM-dd HH:mm:ss";
-    EXPECT_TRUE(KeywordDataBase::delete_all_history_keyword());
-    EXPECT_TRUE(KeywordDataBase::all_history_keyword()->empty());
+  KeywordDataBase::create_keyword_db();
+  EXPECT_TRUE(KeywordDataBase::all_history_keyword()->empty());
+  ASSERT_TRUE(KeywordDataBase::insert_history_keyword("鱼"));
+  ASSERT_TRUE(KeywordDataBase::insert_history_keyword("chef's kiss"));
+  ASSERT_TRUE(KeywordDataBase::insert_history_keyword("鱼"));
+  const auto items = *KeywordDataBase::all_history_keyword();
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].name, "鱼");
+  EXPECT_EQ(items[1].name, "chef's kiss");
+  EXPECT_EQ(items[0].time.size(), 19u) << "yyyy-MM-dd HH:mm:ss";
+  EXPECT_TRUE(KeywordDataBase::delete_all_history_keyword());
+  EXPECT_TRUE(KeywordDataBase::all_history_keyword()->empty());
 }
 
 TEST_F(KeywordStore, tablesWithOtherColumnsReadAsAFailureNotAsEmpty) {
-    {
-        SQLite::Database db(KeywordDataBase::dataFilePath().string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-        db.exec("create table cook_history_keyword(history_keyword text)");
-        db.exec("create table cook_yuyin_keyword(yuyin_keyword text)");
-        db.exec("insert into cook_history_keyword values('鱼')");
-    }
-    testsupport::LogCapture log;
-    KeywordDataBase::create_keyword_db();
-    EXPECT_FALSE(KeywordDataBase::all_history_keyword());
-    EXPECT_FALSE(KeywordDataBase::all_yuyin_keyword());
-    EXPECT_TRUE(log.contains("cook_keyword.db: no such column"));
+  {
+    SQLite::Database db(KeywordDataBase::dataFilePath().string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    db.exec("create table cook_history_keyword(history_keyword text)");
+    db.exec("create table cook_yuyin_keyword(yuyin_keyword text)");
+    db.exec("insert into cook_history_keyword values('鱼')");
+  }
+  testsupport::LogCapture log;
+  KeywordDataBase::create_keyword_db();
+  EXPECT_FALSE(KeywordDataBase::all_history_keyword());
+  EXPECT_FALSE(KeywordDataBase::all_yuyin_keyword());
+  EXPECT_TRUE(log.contains("cook_keyword.db: no such column"));
 }
 
 TEST_F(KeywordStore, aDamagedFileIsSetAsideAtStartUpAndMadeAfreshWithItsSeed) {
-    const auto path = KeywordDataBase::dataFilePath();
-    for (const bool cutShort : {false, true}) {
-        SCOPED_TRACE(cutShort ? "cut to half its length" : "no database");
-        if (cutShort) {
-            KeywordDataBase::create_keyword_db();
-            for (int i = 0; i < 300; ++i) ASSERT_TRUE(KeywordDataBase::insert_history_keyword(std::to_string(i) + std::string(100, 'k')));
-            cutToHalf(path);
-        } else {
-            writeNotADatabase(path);
-        }
-        (void)store::takeReplacedStores();
-        KeywordDataBase::create_keyword_db();
-        EXPECT_TRUE(kit::files::exists(path.string() + ".damaged"));
-        EXPECT_EQ(store::takeReplacedStores(), std::vector<std::string>{"搜索记录"});
-        EXPECT_EQ(KeywordDataBase::all_yuyin_keyword().value_or(std::vector<std::string>{}).size(),
-                  KeywordDataBase::seedKeywords().size());
-        EXPECT_TRUE(KeywordDataBase::insert_history_keyword("x"));
-        ASSERT_TRUE(kit::files::remove(path));
+  const auto path = KeywordDataBase::dataFilePath();
+  for (const bool cutShort : {false, true}) {
+    SCOPED_TRACE(cutShort ? "cut to half its length" : "no database");
+    if (cutShort) {
+      KeywordDataBase::create_keyword_db();
+      for (int i = 0; i < 300; ++i)
+        ASSERT_TRUE(KeywordDataBase::insert_history_keyword(std::to_string(i) + std::string(100, 'k')));
+      cutToHalf(path);
+    } else {
+      writeNotADatabase(path);
     }
+    (void)store::takeReplacedStores();
+    KeywordDataBase::create_keyword_db();
+    EXPECT_TRUE(kit::files::exists(path.string() + ".damaged"));
+    EXPECT_EQ(store::takeReplacedStores(), std::vector<std::string>{"搜索记录"});
+    EXPECT_EQ(KeywordDataBase::all_yuyin_keyword().value_or(std::vector<std::string>{}).size(),
+              KeywordDataBase::seedKeywords().size());
+    EXPECT_TRUE(KeywordDataBase::insert_history_keyword("x"));
+    ASSERT_TRUE(kit::files::remove(path));
+  }
 }
 
 TEST_F(KeywordStore, fileThatIsNotADatabase) {
-    KeywordDataBase::create_keyword_db();
-    writeNotADatabase(KeywordDataBase::dataFilePath());
-    testsupport::LogCapture log;
-    EXPECT_FALSE(KeywordDataBase::all_yuyin_keyword());
-    EXPECT_FALSE(KeywordDataBase::insert_history_keyword("x"));
-    EXPECT_FALSE(KeywordDataBase::all_history_keyword());
-    EXPECT_FALSE(KeywordDataBase::delete_all_history_keyword());
-    EXPECT_TRUE(log.contains("all_history_keyword db did not open!"));
+  KeywordDataBase::create_keyword_db();
+  writeNotADatabase(KeywordDataBase::dataFilePath());
+  testsupport::LogCapture log;
+  EXPECT_FALSE(KeywordDataBase::all_yuyin_keyword());
+  EXPECT_FALSE(KeywordDataBase::insert_history_keyword("x"));
+  EXPECT_FALSE(KeywordDataBase::all_history_keyword());
+  EXPECT_FALSE(KeywordDataBase::delete_all_history_keyword());
+  EXPECT_TRUE(log.contains("all_history_keyword db did not open!"));
 }
 
 }  // namespace

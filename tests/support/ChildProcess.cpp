@@ -15,72 +15,73 @@ extern char** environ;
 namespace testsupport {
 
 std::filesystem::path buildProgram(const std::string& relative) {
-    const char* build = std::getenv("LUMORA_BUILD_DIR");
-    return std::filesystem::path(build ? build : ".") / relative;
+  const char* build = std::getenv("LUMORA_BUILD_DIR");
+  return std::filesystem::path(build ? build : ".") / relative;
 }
 
 std::vector<std::string> appAsUrlHandler() {
-    return {"/usr/bin/timeout", "--kill-after=5", "120", std::filesystem::absolute(buildProgram("src/app/lumora")).string()};
+  return {"/usr/bin/timeout", "--kill-after=5", "120",
+          std::filesystem::absolute(buildProgram("src/app/lumora")).string()};
 }
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv) {
-    std::vector<std::string> args = argv;
-    std::vector<char*> raw;
-    for (auto& a : args) raw.push_back(a.data());
-    raw.push_back(nullptr);
-    // The child dies with this process: a test program killed for running too long must not leave
-    // its programs running (a `lumora URL` that finds no app becomes the app and never ends).
-    const pid_t parent = ::getpid();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        // Only async-signal-safe calls between fork and exec: the test program has threads.
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != parent) ::_exit(127);
-        ::execve(raw.front(), raw.data(), environ);
-        ::_exit(127);
-    }
-    if (pid > 0) pid_ = pid;
+  std::vector<std::string> args = argv;
+  std::vector<char*> raw;
+  for (auto& a : args) raw.push_back(a.data());
+  raw.push_back(nullptr);
+  // The child dies with this process: a test program killed for running too long must not leave
+  // its programs running (a `lumora URL` that finds no app becomes the app and never ends).
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // Only async-signal-safe calls between fork and exec: the test program has threads.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(127);
+    ::execve(raw.front(), raw.data(), environ);
+    ::_exit(127);
+  }
+  if (pid > 0) pid_ = pid;
 }
 
 ChildProcess::~ChildProcess() {
-    if (pid_ > 0 && !status_) {
-        ::kill(pid_, SIGKILL);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-    }
+  if (pid_ > 0 && !status_) {
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+  }
 }
 
 bool ChildProcess::running() {
-    if (pid_ <= 0 || status_) return false;
-    int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        return false;
-    }
-    return true;
+  if (pid_ <= 0 || status_) return false;
+  int status = 0;
+  if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return false;
+  }
+  return true;
 }
 
 std::optional<int> ChildProcess::waitForExit(std::chrono::milliseconds timeout) {
-    // The loop keeps running meanwhile: the child may be handing something to this process.
-    if (!spinUntil([this] { return !running(); }, timeout)) return std::nullopt;  // still running
-    return status_;
+  // The loop keeps running meanwhile: the child may be handing something to this process.
+  if (!spinUntil([this] { return !running(); }, timeout)) return std::nullopt;  // still running
+  return status_;
 }
 
 CommandRun runCommandCapturing(const std::string& command) {
-    CommandRun run;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[512];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.output.append(buffer, n);
-    const int status = ::pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+  CommandRun run;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return run;
+  char buffer[512];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.output.append(buffer, n);
+  const int status = ::pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
 }
 
 std::optional<int> runProgram(const std::vector<std::string>& argv, std::chrono::milliseconds timeout) {
-    ChildProcess child(argv);
-    if (!child.started()) return std::nullopt;
-    return child.waitForExit(timeout);
+  ChildProcess child(argv);
+  if (!child.started()) return std::nullopt;
+  return child.waitForExit(timeout);
 }
 
 }  // namespace testsupport

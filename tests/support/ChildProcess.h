@@ -20,22 +20,22 @@ std::filesystem::path buildProgram(const std::string& relative);
 std::vector<std::string> appAsUrlHandler();
 
 class ChildProcess {
-public:
-    // Starts `argv` (argv[0] a path) with the test's environment (its LUMORA_HOME included).
-    explicit ChildProcess(const std::vector<std::string>& argv);
-    ~ChildProcess();  // kills (SIGKILL) and reaps a child still running
-    ChildProcess(const ChildProcess&) = delete;
-    ChildProcess& operator=(const ChildProcess&) = delete;
+ public:
+  // Starts `argv` (argv[0] a path) with the test's environment (its LUMORA_HOME included).
+  explicit ChildProcess(const std::vector<std::string>& argv);
+  ~ChildProcess();  // kills (SIGKILL) and reaps a child still running
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
 
-    bool started() const { return pid_ > 0; }
-    int pid() const { return pid_; }
-    // The exit status once the child ended within `timeout`; nullopt if it still runs.
-    std::optional<int> waitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(120));
-    bool running();
+  bool started() const { return pid_ > 0; }
+  int pid() const { return pid_; }
+  // The exit status once the child ended within `timeout`; nullopt if it still runs.
+  std::optional<int> waitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(120));
+  bool running();
 
-private:
-    int pid_ = -1;
-    std::optional<int> status_;
+ private:
+  int pid_ = -1;
+  std::optional<int> status_;
 };
 
 // Runs a program to its end (at most `timeout`) and gives its exit status; nullopt on a time-out.
@@ -46,8 +46,8 @@ std::optional<int> runProgram(const std::vector<std::string>& argv,
 // (-1 when it did not exit). For commands the test writes itself, that need the shell's words
 // (`env -u`, `timeout`, `2>&1`); the caller bounds them.
 struct CommandRun {
-    int status = -1;
-    std::string output;
+  int status = -1;
+  std::string output;
 };
 CommandRun runCommandCapturing(const std::string& command);
 

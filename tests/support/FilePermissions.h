@@ -8,27 +8,27 @@
 namespace testsupport {
 
 class PermissionsApply {
-public:
-    PermissionsApply();   // drops CAP_DAC_OVERRIDE and CAP_DAC_READ_SEARCH when held
-    ~PermissionsApply();  // takes them back
-    PermissionsApply(const PermissionsApply&) = delete;
-    PermissionsApply& operator=(const PermissionsApply&) = delete;
+ public:
+  PermissionsApply();   // drops CAP_DAC_OVERRIDE and CAP_DAC_READ_SEARCH when held
+  ~PermissionsApply();  // takes them back
+  PermissionsApply(const PermissionsApply&) = delete;
+  PermissionsApply& operator=(const PermissionsApply&) = delete;
 
-private:
-    bool dropped_ = false;
+ private:
+  bool dropped_ = false;
 };
 
 // Sets a file's or folder's mode (e.g. 0444, 0555, 0) for its lifetime, and the old one back after.
 class ModeFor {
-public:
-    ModeFor(std::filesystem::path path, std::filesystem::perms mode);
-    ~ModeFor();
-    ModeFor(const ModeFor&) = delete;
-    ModeFor& operator=(const ModeFor&) = delete;
+ public:
+  ModeFor(std::filesystem::path path, std::filesystem::perms mode);
+  ~ModeFor();
+  ModeFor(const ModeFor&) = delete;
+  ModeFor& operator=(const ModeFor&) = delete;
 
-private:
-    std::filesystem::path path_;
-    std::filesystem::perms before_;
+ private:
+  std::filesystem::path path_;
+  std::filesystem::perms before_;
 };
 
 }  // namespace testsupport

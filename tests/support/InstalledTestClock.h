@@ -10,13 +10,13 @@
 namespace testsupport {
 
 class InstalledTestClock : public kit::TestClock {
-public:
-    explicit InstalledTestClock(kit::Clock::TimePoint start = std::chrono::system_clock::now()) : TestClock(start) {
-        kit::Clock::install(this);
-    }
-    ~InstalledTestClock() override { kit::Clock::install(nullptr); }
-    InstalledTestClock(const InstalledTestClock&) = delete;
-    InstalledTestClock& operator=(const InstalledTestClock&) = delete;
+ public:
+  explicit InstalledTestClock(kit::Clock::TimePoint start = std::chrono::system_clock::now()) : TestClock(start) {
+    kit::Clock::install(this);
+  }
+  ~InstalledTestClock() override { kit::Clock::install(nullptr); }
+  InstalledTestClock(const InstalledTestClock&) = delete;
+  InstalledTestClock& operator=(const InstalledTestClock&) = delete;
 };
 
 }  // namespace testsupport

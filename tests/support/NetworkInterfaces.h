@@ -13,23 +13,23 @@
 namespace testsupport {
 
 struct NetworkInterface {
-    const char* name;
-    const char* state;  // "up", "down", "unknown"
-    bool wireless = false;
+  const char* name;
+  const char* state;  // "up", "down", "unknown"
+  bool wireless = false;
 };
 
 // Each call lays the interfaces out in a new folder under `under` and points the look at it.
 inline void useNetworkInterfaces(const std::filesystem::path& under, const std::vector<NetworkInterface>& interfaces) {
-    static int layouts = 0;
-    const auto folder = under / ("net-" + std::to_string(++layouts));
-    std::filesystem::create_directories(folder);
-    for (const NetworkInterface& link : interfaces) {
-        std::filesystem::create_directories(folder / link.name);
-        std::ofstream(folder / link.name / "operstate") << link.state << "\n";
-        if (link.wireless) std::filesystem::create_directories(folder / link.name / "wireless");
-    }
-    kit::Settings::setOverride("network.interfaces_dir", folder.string());
-    kit::Settings::setOverride("network.kind", "auto");
+  static int layouts = 0;
+  const auto folder = under / ("net-" + std::to_string(++layouts));
+  std::filesystem::create_directories(folder);
+  for (const NetworkInterface& link : interfaces) {
+    std::filesystem::create_directories(folder / link.name);
+    std::ofstream(folder / link.name / "operstate") << link.state << "\n";
+    if (link.wireless) std::filesystem::create_directories(folder / link.name / "wireless");
+  }
+  kit::Settings::setOverride("network.interfaces_dir", folder.string());
+  kit::Settings::setOverride("network.kind", "auto");
 }
 
 }  // namespace testsupport

@@ -24,36 +24,37 @@ namespace testsupport {
 // at it, and no QQ Zone app: the log-in takes the client's web page. The app's info declares the
 // URL scheme of the app id the client is set to (the setting, so the two cannot part).
 inline void startQQConnect(std::optional<QQConnectStandin>& standin) {
-    standin.emplace();
-    standin->pointSettingsHere();
-    OpenApi::reset();
-    ConfigManager::reset();
-    standin->pointOpenApiHere();
-    kit::Settings::setOverride("qqconnect.oauth_base_url", standin->baseUrl() + "/oauth2.0/");
-    for (const char* scheme : {"mqzoneopensdkapi", "mqzoneopensdk"}) (void)kit::UrlSchemes::unregisterHandler(scheme);
-    const std::string scheme = "tencent" + qqconnect::settings::appId.string();
-    TcApiTool::setAppInfo({{"CFBundleDisplayName", "菜谱"},
-                           {"CFBundleURLTypes", kit::Array{kit::Dictionary{{"CFBundleURLSchemes", kit::Array{scheme}}}}}});
+  standin.emplace();
+  standin->pointSettingsHere();
+  OpenApi::reset();
+  ConfigManager::reset();
+  standin->pointOpenApiHere();
+  kit::Settings::setOverride("qqconnect.oauth_base_url", standin->baseUrl() + "/oauth2.0/");
+  for (const char* scheme : {"mqzoneopensdkapi", "mqzoneopensdk"}) (void)kit::UrlSchemes::unregisterHandler(scheme);
+  const std::string scheme = "tencent" + qqconnect::settings::appId.string();
+  TcApiTool::setAppInfo(
+      {{"CFBundleDisplayName", "菜谱"},
+       {"CFBundleURLTypes", kit::Array{kit::Dictionary{{"CFBundleURLSchemes", kit::Array{scheme}}}}}});
 }
 
 // Undoes startQQConnect, if it ran: the stand-in stopped, the client's Open API, configuration,
 // statistics and app info forgotten, so the next test starts them afresh.
 inline void stopQQConnect(std::optional<QQConnectStandin>& standin) {
-    if (!standin) return;
-    standin.reset();
-    TcApiTool::setAppInfo({});
-    MTA::reset();
-    ConfigManager::reset();
-    OpenApi::reset();
-    kit::Settings::clearOverride("qqconnect.oauth_base_url");
+  if (!standin) return;
+  standin.reset();
+  TcApiTool::setAppInfo({});
+  MTA::reset();
+  ConfigManager::reset();
+  OpenApi::reset();
+  kit::Settings::clearOverride("qqconnect.oauth_base_url");
 }
 
 // The Tencent Weibo client's keychain item `account` (TCWBEngine::kAccessTokenItem and the like)
 // under the app key it is set to, or "<none>".
 inline std::string tencentKeychain(const char* account) {
-    TCWBEngine engine(tencentweibo::settings::appKey.string(), tencentweibo::settings::appSecret.string(),
-                      tencentweibo::settings::redirectUri.string());
-    return kit::Keychain::secret(engine.serviceName(), account).value_or("<none>");
+  TCWBEngine engine(tencentweibo::settings::appKey.string(), tencentweibo::settings::appSecret.string(),
+                    tencentweibo::settings::redirectUri.string());
+  return kit::Keychain::secret(engine.serviceName(), account).value_or("<none>");
 }
 
 }  // namespace testsupport

@@ -11,26 +11,26 @@
 namespace testsupport {
 
 class QQConnectStandin {
-public:
-    QQConnectStandin();  // fails the current test (ADD_FAILURE) when the port cannot be bound
-    ~QQConnectStandin();
-    QQConnectStandin(const QQConnectStandin&) = delete;
-    QQConnectStandin& operator=(const QQConnectStandin&) = delete;
+ public:
+  QQConnectStandin();  // fails the current test (ADD_FAILURE) when the port cannot be bound
+  ~QQConnectStandin();
+  QQConnectStandin(const QQConnectStandin&) = delete;
+  QQConnectStandin& operator=(const QQConnectStandin&) = delete;
 
-    standins::qqconnect::QQConnectService& service() { return *service_; }
-    standins::RequestLog& requests() { return service_->requests(); }
-    standins::Misbehaviours& misbehaviour() { return service_->misbehaviour(); }
+  standins::qqconnect::QQConnectService& service() { return *service_; }
+  standins::RequestLog& requests() { return service_->requests(); }
+  standins::Misbehaviours& misbehaviour() { return service_->misbehaviour(); }
 
-    // Points the settings at the stand-in again (after a fixture cleared the overrides).
-    void pointSettingsHere();
-    // The Open API base at the stand-in's own API routes instead of its echo.
-    void pointOpenApiHere();
+  // Points the settings at the stand-in again (after a fixture cleared the overrides).
+  void pointSettingsHere();
+  // The Open API base at the stand-in's own API routes instead of its echo.
+  void pointOpenApiHere();
 
-    std::string baseUrl() const;     // "http://127.0.0.1:PORT"
-    std::string echoUrl(const std::string& path) const;  // baseUrl() + "/echo/" + path
+  std::string baseUrl() const;                         // "http://127.0.0.1:PORT"
+  std::string echoUrl(const std::string& path) const;  // baseUrl() + "/echo/" + path
 
-private:
-    std::unique_ptr<standins::qqconnect::QQConnectService> service_;
+ private:
+  std::unique_ptr<standins::qqconnect::QQConnectService> service_;
 };
 
 }  // namespace testsupport

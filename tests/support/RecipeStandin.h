@@ -10,23 +10,23 @@
 namespace testsupport {
 
 class RecipeStandin {
-public:
-    RecipeStandin();   // fails the current test (ADD_FAILURE) when the ports cannot be bound
-    ~RecipeStandin();
-    RecipeStandin(const RecipeStandin&) = delete;
-    RecipeStandin& operator=(const RecipeStandin&) = delete;
+ public:
+  RecipeStandin();  // fails the current test (ADD_FAILURE) when the ports cannot be bound
+  ~RecipeStandin();
+  RecipeStandin(const RecipeStandin&) = delete;
+  RecipeStandin& operator=(const RecipeStandin&) = delete;
 
-    standins::recipe::RecipeService& service() { return *service_; }
-    standins::RequestLog& requests() { return service_->requests(); }
-    standins::Misbehaviours& misbehaviour() { return service_->misbehaviour(); }
+  standins::recipe::RecipeService& service() { return *service_; }
+  standins::RequestLog& requests() { return service_->requests(); }
+  standins::Misbehaviours& misbehaviour() { return service_->misbehaviour(); }
 
-    std::string wifiHost() const;   // "127.0.0.1:PORT"
-    std::string wwanHost() const;
-    // "http://<host>/rireze/mtmpfile/<path>"
-    std::string url(const std::string& path, bool wwan = false) const;
+  std::string wifiHost() const;  // "127.0.0.1:PORT"
+  std::string wwanHost() const;
+  // "http://<host>/rireze/mtmpfile/<path>"
+  std::string url(const std::string& path, bool wwan = false) const;
 
-private:
-    std::unique_ptr<standins::recipe::RecipeService> service_;
+ private:
+  std::unique_ptr<standins::recipe::RecipeService> service_;
 };
 
 }  // namespace testsupport

@@ -9,21 +9,21 @@
 namespace testsupport {
 
 class RecordingListener {
-public:
-    RecordingListener();  // fails the current test (ADD_FAILURE) when no port can be bound
-    ~RecordingListener();
-    RecordingListener(const RecordingListener&) = delete;
-    RecordingListener& operator=(const RecordingListener&) = delete;
+ public:
+  RecordingListener();  // fails the current test (ADD_FAILURE) when no port can be bound
+  ~RecordingListener();
+  RecordingListener(const RecordingListener&) = delete;
+  RecordingListener& operator=(const RecordingListener&) = delete;
 
-    std::string origin() const;  // "http://127.0.0.1:PORT"
-    standins::RequestLog& requests() { return log_; }
-    // Whether any request that arrived carried `text` in its address, a header or its body.
-    bool sawText(const std::string& text) const;
+  std::string origin() const;  // "http://127.0.0.1:PORT"
+  standins::RequestLog& requests() { return log_; }
+  // Whether any request that arrived carried `text` in its address, a header or its body.
+  bool sawText(const std::string& text) const;
 
-private:
-    standins::RequestLog log_;
-    standins::Misbehaviours none_;
-    standins::HttpStandin server_;
+ private:
+  standins::RequestLog log_;
+  standins::Misbehaviours none_;
+  standins::HttpStandin server_;
 };
 
 }  // namespace testsupport

@@ -11,18 +11,18 @@ constexpr const char* kLoopbackUrlSettings[] = {"renren.api_base_url", "renren.o
 }
 
 RenrenStandin::RenrenStandin() : service_(std::make_unique<standins::renren::RenrenService>()) {
-    if (!service_->start(0)) {
-        ADD_FAILURE() << "the Renren stand-in could not bind a loopback port";
-        return;
-    }
-    for (const char* key : kLoopbackUrlSettings) kit::Settings::setOverride(key, oauthBaseUrl());
-    kit::Settings::setOverride("renren.widget_base_url", widgetBaseUrl());
+  if (!service_->start(0)) {
+    ADD_FAILURE() << "the Renren stand-in could not bind a loopback port";
+    return;
+  }
+  for (const char* key : kLoopbackUrlSettings) kit::Settings::setOverride(key, oauthBaseUrl());
+  kit::Settings::setOverride("renren.widget_base_url", widgetBaseUrl());
 }
 
 RenrenStandin::~RenrenStandin() {
-    service_->stop();
-    for (const char* key : kLoopbackUrlSettings) kit::Settings::clearOverride(key);
-    kit::Settings::clearOverride("renren.widget_base_url");
+  service_->stop();
+  for (const char* key : kLoopbackUrlSettings) kit::Settings::clearOverride(key);
+  kit::Settings::clearOverride("renren.widget_base_url");
 }
 
 std::string RenrenStandin::oauthBaseUrl() const { return "http://127.0.0.1:" + std::to_string(service_->port()); }

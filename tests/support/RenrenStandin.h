@@ -11,21 +11,21 @@
 namespace testsupport {
 
 class RenrenStandin {
-public:
-    RenrenStandin();   // fails the current test (ADD_FAILURE) when the port cannot be bound
-    ~RenrenStandin();
-    RenrenStandin(const RenrenStandin&) = delete;
-    RenrenStandin& operator=(const RenrenStandin&) = delete;
+ public:
+  RenrenStandin();  // fails the current test (ADD_FAILURE) when the port cannot be bound
+  ~RenrenStandin();
+  RenrenStandin(const RenrenStandin&) = delete;
+  RenrenStandin& operator=(const RenrenStandin&) = delete;
 
-    standins::renren::RenrenService& service() { return *service_; }
-    standins::RequestLog& requests() { return service_->requests(); }
-    standins::Misbehaviours& misbehaviour() { return service_->misbehaviour(); }
+  standins::renren::RenrenService& service() { return *service_; }
+  standins::RequestLog& requests() { return service_->requests(); }
+  standins::Misbehaviours& misbehaviour() { return service_->misbehaviour(); }
 
-    std::string oauthBaseUrl() const;    // "http://127.0.0.1:PORT"
-    std::string widgetBaseUrl() const;   // "http://localhost:PORT"
+  std::string oauthBaseUrl() const;   // "http://127.0.0.1:PORT"
+  std::string widgetBaseUrl() const;  // "http://localhost:PORT"
 
-private:
-    std::unique_ptr<standins::renren::RenrenService> service_;
+ private:
+  std::unique_ptr<standins::renren::RenrenService> service_;
 };
 
 }  // namespace testsupport

@@ -10,20 +10,20 @@
 namespace testsupport {
 
 class SinaStandin {
-public:
-    SinaStandin();   // fails the current test (ADD_FAILURE) when the port cannot be bound
-    ~SinaStandin();
-    SinaStandin(const SinaStandin&) = delete;
-    SinaStandin& operator=(const SinaStandin&) = delete;
+ public:
+  SinaStandin();  // fails the current test (ADD_FAILURE) when the port cannot be bound
+  ~SinaStandin();
+  SinaStandin(const SinaStandin&) = delete;
+  SinaStandin& operator=(const SinaStandin&) = delete;
 
-    standins::sina::SinaService& service() { return *service_; }
-    standins::RequestLog& requests() { return service_->requests(); }
-    standins::Misbehaviours& misbehaviour() { return service_->misbehaviour(); }
+  standins::sina::SinaService& service() { return *service_; }
+  standins::RequestLog& requests() { return service_->requests(); }
+  standins::Misbehaviours& misbehaviour() { return service_->misbehaviour(); }
 
-    std::string baseUrl() const;   // "http://127.0.0.1:PORT"
+  std::string baseUrl() const;  // "http://127.0.0.1:PORT"
 
-private:
-    std::unique_ptr<standins::sina::SinaService> service_;
+ private:
+  std::unique_ptr<standins::sina::SinaService> service_;
 };
 
 }  // namespace testsupport

@@ -20,31 +20,31 @@
 namespace testsupport {
 
 class SpeechStandin {
-public:
-    static void startForProgram() {
-        service_ = new standins::speech::SpeechService();
-        ASSERT_GT(service_->start(0), 0) << "the speech stand-in could not bind a loopback port";
-        recognition_ = new standins::speech::SpeechRecognition(*service_, LUMORA_SPEECH_CLIPS_DIR);
-    }
-    static void stop() {
-        service_->stop();
-        delete recognition_;
-        delete service_;
-        recognition_ = nullptr;
-        service_ = nullptr;
-    }
+ public:
+  static void startForProgram() {
+    service_ = new standins::speech::SpeechService();
+    ASSERT_GT(service_->start(0), 0) << "the speech stand-in could not bind a loopback port";
+    recognition_ = new standins::speech::SpeechRecognition(*service_, LUMORA_SPEECH_CLIPS_DIR);
+  }
+  static void stop() {
+    service_->stop();
+    delete recognition_;
+    delete service_;
+    recognition_ = nullptr;
+    service_ = nullptr;
+  }
 
-    // The next voice search hears `clip` (a file of the clips folder) and this service recognises it.
-    static void hearClip(const std::string& clip) {
-        kit::Settings::setOverride("audio.input", "wav");
-        kit::Settings::setOverride("audio.input_wavs", std::string(LUMORA_SPEECH_CLIPS_DIR) + "/" + clip);
-        kit::Settings::setOverride("speech.service_url",
-                                   "http://127.0.0.1:" + std::to_string(service_->port()) + "/index.htm");
-    }
+  // The next voice search hears `clip` (a file of the clips folder) and this service recognises it.
+  static void hearClip(const std::string& clip) {
+    kit::Settings::setOverride("audio.input", "wav");
+    kit::Settings::setOverride("audio.input_wavs", std::string(LUMORA_SPEECH_CLIPS_DIR) + "/" + clip);
+    kit::Settings::setOverride("speech.service_url",
+                               "http://127.0.0.1:" + std::to_string(service_->port()) + "/index.htm");
+  }
 
-private:
-    static inline standins::speech::SpeechService* service_ = nullptr;
-    static inline standins::speech::SpeechRecognition* recognition_ = nullptr;
+ private:
+  static inline standins::speech::SpeechService* service_ = nullptr;
+  static inline standins::speech::SpeechRecognition* recognition_ = nullptr;
 };
 
 }  // namespace testsupport

@@ -6,22 +6,22 @@
 namespace testsupport {
 
 bool spinUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout) {
-    kit::ensureEventLoop();
-    return kit::waitUntil(pred, timeout);
+  kit::ensureEventLoop();
+  return kit::waitUntil(pred, timeout);
 }
 
 void spinFor(std::chrono::milliseconds duration) {
-    kit::ensureEventLoop();
-    kit::processEvents(duration);
+  kit::ensureEventLoop();
+  kit::processEvents(duration);
 }
 
 bool stepClockUntil(kit::TestClock& clock, std::chrono::milliseconds step, const std::function<bool()>& pred,
                     int steps) {
-    for (int i = 0; i < steps; ++i) {
-        clock.advance(step);
-        if (spinUntil(pred, std::chrono::milliseconds(200))) return true;
-    }
-    return spinUntil(pred, std::chrono::seconds(5));
+  for (int i = 0; i < steps; ++i) {
+    clock.advance(step);
+    if (spinUntil(pred, std::chrono::milliseconds(200))) return true;
+  }
+  return spinUntil(pred, std::chrono::seconds(5));
 }
 
 }  // namespace testsupport

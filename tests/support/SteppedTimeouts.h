@@ -13,26 +13,26 @@
 namespace testsupport {
 
 class SteppedTimeouts {
-public:
-    SteppedTimeouts() { kit::setTimeoutClock(&clock_); }
-    ~SteppedTimeouts() { kit::setTimeoutClock(nullptr); }
-    SteppedTimeouts(const SteppedTimeouts&) = delete;
-    SteppedTimeouts& operator=(const SteppedTimeouts&) = delete;
+ public:
+  SteppedTimeouts() { kit::setTimeoutClock(&clock_); }
+  ~SteppedTimeouts() { kit::setTimeoutClock(nullptr); }
+  SteppedTimeouts(const SteppedTimeouts&) = delete;
+  SteppedTimeouts& operator=(const SteppedTimeouts&) = delete;
 
-    kit::TestClock& clock() { return clock_; }
+  kit::TestClock& clock() { return clock_; }
 
-    // Steps the clock by `step` until pred() holds (at most `steps` times) and returns the time
-    // stepped; nothing when pred() never held.
-    std::optional<std::chrono::milliseconds> stepUntil(const std::function<bool()>& pred,
-                                                       std::chrono::milliseconds step = std::chrono::seconds(2),
-                                                       int steps = 40) {
-        const auto start = clock_.now();
-        if (!stepClockUntil(clock_, step, pred, steps)) return std::nullopt;
-        return std::chrono::duration_cast<std::chrono::milliseconds>(clock_.now() - start);
-    }
+  // Steps the clock by `step` until pred() holds (at most `steps` times) and returns the time
+  // stepped; nothing when pred() never held.
+  std::optional<std::chrono::milliseconds> stepUntil(const std::function<bool()>& pred,
+                                                     std::chrono::milliseconds step = std::chrono::seconds(2),
+                                                     int steps = 40) {
+    const auto start = clock_.now();
+    if (!stepClockUntil(clock_, step, pred, steps)) return std::nullopt;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(clock_.now() - start);
+  }
 
-private:
-    kit::TestClock clock_;
+ private:
+  kit::TestClock clock_;
 };
 
 }  // namespace testsupport

@@ -11,19 +11,19 @@
 namespace testsupport {
 
 class WalkPartnerStandins {
-public:
-    WalkPartnerStandins() {
-        qq_.pointOpenApiHere();
-        kit::Settings::setOverride("qqconnect.oauth_base_url", qq_.baseUrl() + "/oauth2.0/");
-    }
-    ~WalkPartnerStandins() { kit::Settings::clearOverride("qqconnect.oauth_base_url"); }
-    WalkPartnerStandins(const WalkPartnerStandins&) = delete;
-    WalkPartnerStandins& operator=(const WalkPartnerStandins&) = delete;
+ public:
+  WalkPartnerStandins() {
+    qq_.pointOpenApiHere();
+    kit::Settings::setOverride("qqconnect.oauth_base_url", qq_.baseUrl() + "/oauth2.0/");
+  }
+  ~WalkPartnerStandins() { kit::Settings::clearOverride("qqconnect.oauth_base_url"); }
+  WalkPartnerStandins(const WalkPartnerStandins&) = delete;
+  WalkPartnerStandins& operator=(const WalkPartnerStandins&) = delete;
 
-private:
-    SinaStandin sina_;
-    TencentStandin tencent_;
-    QQConnectStandin qq_;
+ private:
+  SinaStandin sina_;
+  TencentStandin tencent_;
+  QQConnectStandin qq_;
 };
 
 }  // namespace testsupport

@@ -26,8 +26,8 @@ inline std::string writeWav(const std::filesystem::path& path, double seconds, d
   std::ofstream out(path, std::ios::binary);
   out << "RIFF" << le(36 + static_cast<std::uint32_t>(data.size()), 4) << "WAVE"
       << "fmt " << le(16, 4) << le(1, 2) << le(1, 2) << le(static_cast<std::uint32_t>(rate), 4)
-      << le(static_cast<std::uint32_t>(rate) * 2, 4) << le(2, 2) << le(16, 2)
-      << "data" << le(static_cast<std::uint32_t>(data.size()), 4) << data;
+      << le(static_cast<std::uint32_t>(rate) * 2, 4) << le(2, 2) << le(16, 2) << "data"
+      << le(static_cast<std::uint32_t>(data.size()), 4) << data;
   return path.string();
 }
 

@@ -66,8 +66,7 @@ TEST_F(ChefUserViewController_ipadTest, ProfileAndFirstPageLoadUnderTheOverlayTh
   EXPECT_EQ(page.cityLabel().text(), "广州   粤菜");
   EXPECT_EQ(page.jobLabel().text(), "酒店行政总厨");
   EXPECT_FALSE(page.userIconV().isHidden());
-  EXPECT_EQ(standin().requests().withPathEnding("get_cookbook_by_uid.php").front().query,
-            "uid=1001&s=0&l=12");
+  EXPECT_EQ(standin().requests().withPathEnding("get_cookbook_by_uid.php").front().query, "uid=1001&s=0&l=12");
   ASSERT_TRUE(spinUntil([&] { return !page.userIcon().image().isNull(); }));
 
   open();

@@ -187,9 +187,8 @@ TEST_F(CookbookDetailTabletLayoutTest, TheFavouriteNoticeIsTheTabletsSize) {
   auto* favourite = detail.dock().viewWithTag(Detail::kFavoriteTag);
   ASSERT_NE(favourite, nullptr);
   ASSERT_TRUE(kit::simulate::tap(*favourite));
-  auto* notice = uitest::findView<kit::ImageView>(kit::ui::overlayWindow(), [](kit::ImageView& v) {
-    return kit::imageName(v.image()) == "collect_tips.png";
-  });
+  auto* notice = uitest::findView<kit::ImageView>(
+      kit::ui::overlayWindow(), [](kit::ImageView& v) { return kit::imageName(v.image()) == "collect_tips.png"; });
   ASSERT_NE(notice, nullptr);
   EXPECT_EQ(notice->frame().size, (kit::Size{176, 176}));
   EXPECT_NEAR(notice->frame().midX(), 512, 1);

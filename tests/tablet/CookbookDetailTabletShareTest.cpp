@@ -181,8 +181,8 @@ TEST_F(CookbookDetailTabletShareTest, ATapBesideThePopoverClosesItOnlyWhileNoNet
   const struct {
     int sendType;
     bool closes;
-  } cases[] = {{Composer::kVanu, false},      {Composer::kSina, false},   {Composer::kTencent, false},
-               {Composer::kQZone, false},     {Composer::kVanuLogIn, true}, {Composer::kChooser, true}};
+  } cases[] = {{Composer::kVanu, false},  {Composer::kSina, false},     {Composer::kTencent, false},
+               {Composer::kQZone, false}, {Composer::kVanuLogIn, true}, {Composer::kChooser, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sendType);
     Composer* composer = tapShare(detail);
@@ -223,10 +223,11 @@ TEST_F(CookbookDetailTabletShareTest, ASinaLogInOpensThePopoverAgainForSina) {
   EXPECT_LT(close.x(), onScreen.x() + 40);
   EXPECT_LT(close.y(), onScreen.y() + 40);
   std::optional<std::string> sent;
-  page->webView().evaluateJavaScript("document.getElementById('account').value='lumora-test';"
-                                     "document.getElementById('password').value='lumora-pass';"
-                                     "document.getElementById('allow').click();'sent'",
-                                     [&](const std::string& r) { sent = r; });
+  page->webView().evaluateJavaScript(
+      "document.getElementById('account').value='lumora-test';"
+      "document.getElementById('password').value='lumora-pass';"
+      "document.getElementById('allow').click();'sent'",
+      [&](const std::string& r) { sent = r; });
   ASSERT_TRUE(spinUntil([&] { return sent.has_value(); }, kPageWait));
   ASSERT_TRUE(spinUntil(
       [&] { return detail.sharePopover() && composerShown() && composerShown()->sendType() == Composer::kSina; },

@@ -72,8 +72,9 @@ TEST_F(ListViewControllerOnTabletTest, RowsTakeTheTabletSizes) {
   // The parts of each row, with the first line's dash hidden and the next one's shown.
   EXPECT_TRUE(cellAt({0, 1}).contentView().viewWithTag(ListScreen::kDashTag)->isHidden());
   EXPECT_FALSE(cellAt({0, 2}).contentView().viewWithTag(ListScreen::kDashTag)->isHidden());
-  EXPECT_EQ(kit::simulate::compareWithFile(table.dumpTree(), expectedPath("tablet/expected/shopping_list_phone_screen.txt")),
-            "");
+  EXPECT_EQ(
+      kit::simulate::compareWithFile(table.dumpTree(), expectedPath("tablet/expected/shopping_list_phone_screen.txt")),
+      "");
 }
 
 TEST_F(ListViewControllerOnTabletTest, TurnsOnlyToLandscape) {

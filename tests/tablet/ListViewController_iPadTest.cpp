@@ -138,8 +138,9 @@ TEST_F(ListViewController_iPadTest, TheDeleteQuestionCarriesItsRecipeUntilTheLis
   std::vector<std::string> posted;
   kit::LifeGuard guard;
   kit::NotificationCenter::defaultCenter().addObserver(
-      guard, CookbookDetailViewController::kListChangeFromList,
-      [&](const kit::Notification& n) { posted.push_back(n.objectAs<CookItem>() ? n.objectAs<CookItem>()->cbId : "-"); });
+      guard, CookbookDetailViewController::kListChangeFromList, [&](const kit::Notification& n) {
+        posted.push_back(n.objectAs<CookItem>() ? n.objectAs<CookItem>()->cbId : "-");
+      });
 
   kit::AlertView::queueAnswer(0);  // "取消"
   ASSERT_TRUE(kit::simulate::tap(deleteButton(0)));

@@ -74,9 +74,8 @@ TEST_F(MainCookView_iPadTest, TextsAndTheEffectMarkFollowTheRecipe) {
     EXPECT_EQ(card_->effect().text(), c.line);
     EXPECT_EQ(card_->uTitle().text(), "dadu: 小厨");
     EXPECT_EQ(card_->makeTime().text(), "爱心时间: 30分钟");
-    auto* mark = uitest::findView<kit::ImageView>(*card_, [](kit::ImageView& v) {
-      return kit::imageName(v.image()) == "loveimg_1_ipad.png";
-    });
+    auto* mark = uitest::findView<kit::ImageView>(
+        *card_, [](kit::ImageView& v) { return kit::imageName(v.image()) == "loveimg_1_ipad.png"; });
     ASSERT_NE(mark, nullptr);
     EXPECT_EQ(mark->isHidden(), c.effects.empty());
   }

@@ -211,9 +211,8 @@ TEST_F(MainViewController_iPadTest, ACardOpensItsRecipeAndItsAuthor) {
 
 // The shake button at the left of the bar pushes the phone's shake screen (event 112013).
 TEST_F(MainViewController_iPadTest, TheShakeButtonOpensTheShakeScreen) {
-  kit::ScreenFactory::add("ShakeViewController", [](const std::string& nib) {
-    return std::make_shared<ShakeViewController>(nib);
-  });
+  kit::ScreenFactory::add("ShakeViewController",
+                          [](const std::string& nib) { return std::make_shared<ShakeViewController>(nib); });
   MainViewController_iPad& home = showHome();
   auto* shake = dynamic_cast<MyBarButtonItem*>(home.navigationItem().leftBarButtonItem());
   ASSERT_TRUE(shake && shake->button());
@@ -225,9 +224,8 @@ TEST_F(MainViewController_iPadTest, TheShakeButtonOpensTheShakeScreen) {
 }
 
 TEST_F(MainViewController_iPadTest, MoreOpensTheSettingsPopoverThatATapOutsideCloses) {
-  kit::ScreenFactory::add("MoreViewController_iPad", [](const std::string&) {
-    return std::make_shared<kit::ViewController>();
-  });
+  kit::ScreenFactory::add("MoreViewController_iPad",
+                          [](const std::string&) { return std::make_shared<kit::ViewController>(); });
   MainViewController_iPad& home = showHome();
   auto* more = dynamic_cast<MyBarButtonItem*>(home.navigationItem().rightBarButtonItem());
   ASSERT_TRUE(more && more->button());
@@ -304,10 +302,10 @@ TEST_F(MainViewController_iPadTest, EveryPageInViewHasItsCardAfterDragsWheelTurn
       return true;
     };
   };
-  const Step steps[] = {{"wheel down", wheel(1)},       {"wheel up", wheel(-1)},      {"drag left", drag(-500)},
-                        {"drag right", drag(500)},      {"wheel down", wheel(1)},     {"wheel down", wheel(1)},
-                        {"one card back", move(false)}, {"wheel up", wheel(-1)},      {"one card on", move(true)},
-                        {"drag left", drag(-900)},      {"drag left", drag(-900)},    {"wheel up", wheel(-1)},
+  const Step steps[] = {{"wheel down", wheel(1)},       {"wheel up", wheel(-1)},     {"drag left", drag(-500)},
+                        {"drag right", drag(500)},      {"wheel down", wheel(1)},    {"wheel down", wheel(1)},
+                        {"one card back", move(false)}, {"wheel up", wheel(-1)},     {"one card on", move(true)},
+                        {"drag left", drag(-900)},      {"drag left", drag(-900)},   {"wheel up", wheel(-1)},
                         {"drag right", drag(300)},      {"one card on", move(true)}, {"wheel up", wheel(-2)}};
   std::string done;
   for (const Step& step : steps) {

@@ -42,8 +42,10 @@ class FakeBinding : public PartnerAccountBinding {
   void logIn(kit::ViewController&, std::function<void(const PartnerSession&)> succeeded, PartnerLogInFailed failed,
              std::function<void()>) override {
     ++logIns;
-    if (succeed) succeeded(session);
-    else failed({.reason = "腾讯微博登录失败: 网络错误"});
+    if (succeed)
+      succeeded(session);
+    else
+      failed({.reason = "腾讯微博登录失败: 网络错误"});
   }
   bool logOut() override {
     ++logOuts;
@@ -177,8 +179,10 @@ TEST_F(MoreViewController_iPadTest, QZoneUnbindingRemovesAllFourCredentials) {
   EXPECT_EQ(ShareInfoDao().autoLoadShareInfo("qzone"),
             (ShareInfo{"qzone", "token-1", "open-1", "oauth", "open-1", true, true}));
   // What a log-in leaves, and a token an older version wrote to the defaults.
-  ASSERT_TRUE(kit::Keychain::setSecret(TencentOAuthStore::kKeychainService, TencentOAuthStore::kAccessTokenKey, "token-1"));
-  const std::vector<const char*> keys{"qzone-access_token", "qzone-expiration_date", "qzone-openid", "qzone-local_appid"};
+  ASSERT_TRUE(
+      kit::Keychain::setSecret(TencentOAuthStore::kKeychainService, TencentOAuthStore::kAccessTokenKey, "token-1"));
+  const std::vector<const char*> keys{"qzone-access_token", "qzone-expiration_date", "qzone-openid",
+                                      "qzone-local_appid"};
   for (const char* key : keys) defaults().set(key, std::string("v"));
 
   select(3, 0);  // "取消"
@@ -238,7 +242,8 @@ TEST_F(MoreViewController_iPadTest, TheCommunityAccountBindsThroughTheComposerAn
   EXPECT_EQ(dynamic_cast<kit::Label*>(panel.navigationItem().titleView())->text(), "登录Vanu");
   composer->nameField()->setText(standins::recipe::kSampleName);
   composer->passwordField()->setText(standins::recipe::kSamplePassword);
-  ASSERT_TRUE(kit::simulate::tap(*composer->vanuSignInView()->viewWithTag(BlogQuickSendViewController::kLoginButtonTag)));
+  ASSERT_TRUE(
+      kit::simulate::tap(*composer->vanuSignInView()->viewWithTag(BlogQuickSendViewController::kLoginButtonTag)));
   ASSERT_TRUE(spinUntil([&] { return panel.quickComposer() == nullptr; }));
   EXPECT_EQ(panel.view().subviews().size(), 1u);  // the list alone
   EXPECT_EQ(dynamic_cast<kit::Label*>(panel.navigationItem().titleView())->text(), "分享设置");

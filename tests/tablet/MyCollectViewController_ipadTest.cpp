@@ -105,8 +105,8 @@ class MyCollectViewController_ipadTest : public TabletTest {
   static std::size_t filesIn(const std::filesystem::path& folder) {
     std::error_code ignored;
     if (!std::filesystem::exists(folder, ignored)) return 0;
-    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder),
-                                                  std::filesystem::directory_iterator()));
+    return static_cast<std::size_t>(
+        std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()));
   }
 
   std::shared_ptr<LeveyTabBarController> shell_;

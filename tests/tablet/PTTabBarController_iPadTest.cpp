@@ -59,19 +59,27 @@ TEST_F(PTTabBarController_iPadTest, LayoutForEachOrientationShownAndHidden) {
     kit::Rect background, buttons;
   };
   const Case cases[] = {
-      {"rotate landscape", [](Bar& b) { b.rotateToInterfaceOrientation(Orientation::LandscapeRight); },
-       {0, 708, 1024, 60}, {167, 0, 1024, 60}},
-      {"rotate portrait", [](Bar& b) { b.rotateToInterfaceOrientation(Orientation::Portrait); },
-       {0, 964, width, 60}, {39, 0, width, 60}},
-      {"rotate upside down", [](Bar& b) { b.rotateToInterfaceOrientation(Orientation::PortraitUpsideDown); },
-       {0, 964, width, 60}, {39, 0, width, 60}},
+      {"rotate landscape",
+       [](Bar& b) { b.rotateToInterfaceOrientation(Orientation::LandscapeRight); },
+       {0, 708, 1024, 60},
+       {167, 0, 1024, 60}},
+      {"rotate portrait",
+       [](Bar& b) { b.rotateToInterfaceOrientation(Orientation::Portrait); },
+       {0, 964, width, 60},
+       {39, 0, width, 60}},
+      {"rotate upside down",
+       [](Bar& b) { b.rotateToInterfaceOrientation(Orientation::PortraitUpsideDown); },
+       {0, 964, width, 60},
+       {39, 0, width, 60}},
       {"hide (landscape)", [](Bar& b) { b.hideTabBarAnimation(false); }, {0, 768, 1024, 60}, {167, 0, 1024, 60}},
       {"show (landscape)", [](Bar& b) { b.showTabBarAnimation(true); }, {0, 708, 1024, 60}, {167, 0, 1024, 60}},
       // The one-argument form passes its argument on.
       {"pushed: hide", [](Bar& b) { b.setHidesBottomBarWhenPushed(true); }, {0, 768, 1024, 60}, {167, 0, 1024, 60}},
       // A rotation keeps the bar hidden.
-      {"hidden, rotated", [](Bar& b) { b.willRotateToInterfaceOrientation(Orientation::LandscapeLeft, 0.3); },
-       {0, 768, 1024, 60}, {167, 0, 1024, 60}},
+      {"hidden, rotated",
+       [](Bar& b) { b.willRotateToInterfaceOrientation(Orientation::LandscapeLeft, 0.3); },
+       {0, 768, 1024, 60},
+       {167, 0, 1024, 60}},
       {"pushed: show", [](Bar& b) { b.setHidesBottomBarWhenPushed(false); }, {0, 708, 1024, 60}, {167, 0, 1024, 60}},
   };
   for (const Case& c : cases) {
@@ -90,7 +98,8 @@ TEST_F(PTTabBarController_iPadTest, SelectingATabMarksItsButtonOnly) {
     const std::string shown = kit::imageName(bar_->button(tab).imageForState(kit::ControlState::Normal));
     EXPECT_EQ(shown, tab == Bar::kFavourites ? "collect-highlight_ipad.jpg" : normal[tab]) << tab;
   }
-  EXPECT_EQ(kit::imageName(bar_->button(Bar::kHome).imageForState(kit::ControlState::Highlighted)), "main-highlight_ipad.jpg");
+  EXPECT_EQ(kit::imageName(bar_->button(Bar::kHome).imageForState(kit::ControlState::Highlighted)),
+            "main-highlight_ipad.jpg");
 }
 
 }  // namespace

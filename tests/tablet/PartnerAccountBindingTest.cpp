@@ -61,9 +61,11 @@ std::string evaluate(kit::WebView& web, const std::string& script) {
 
 // Fills the partner page's form and presses `choice` ("allow" or "cancel").
 void submit(kit::WebView& web, const std::string& choice) {
-  evaluate(web, "document.getElementById('account').value='lumora-test';"
-                "document.getElementById('password').value='lumora-pass';"
-                "document.getElementById('" + choice + "').click();'sent'");
+  evaluate(web,
+           "document.getElementById('account').value='lumora-test';"
+           "document.getElementById('password').value='lumora-pass';"
+           "document.getElementById('" +
+               choice + "').click();'sent'");
 }
 
 class PartnerAccountBindingTest : public TabletTest {
@@ -112,9 +114,7 @@ class PartnerAccountBindingTest : public TabletTest {
     select(r);
     ASSERT_TRUE(spinUntil([] { return kit::AlertView::visibleAlerts().empty(); }));
   }
-  static std::string defaultsFile() {
-    return kit::files::readAll(kit::UserDefaults::standard().file()).value_or("");
-  }
+  static std::string defaultsFile() { return kit::files::readAll(kit::UserDefaults::standard().file()).value_or(""); }
 
   // The Sina Weibo dialog once its page has loaded.
   SinaWeiboAuthorizeView* sinaPage() {
@@ -148,7 +148,8 @@ class PartnerAccountBindingTest : public TabletTest {
     TCLoginViewKit* kit = nullptr;
     const bool loaded = spinUntil(
         [&] {
-          auto binding = std::dynamic_pointer_cast<QZoneAccountBinding>(PartnerAccounts::binding(PartnerAccount::QZone));
+          auto binding =
+              std::dynamic_pointer_cast<QZoneAccountBinding>(PartnerAccounts::binding(PartnerAccount::QZone));
           kit = binding && binding->oauth() ? binding->oauth()->loginViewKit() : nullptr;
           TCWebViewController* page = kit ? kit->webViewController() : nullptr;
           return page && page->webview() && !page->webview()->isLoading() && page->webview()->title() == "QQ登录";
@@ -257,7 +258,12 @@ TEST_F(PartnerAccountBindingTest, ALogInWhosePanelClosedFirstReachesNoScreen) {
   submit(page->webView(), "allow");
   ASSERT_TRUE(spinUntil([&] { return uitest::findView<SinaWeiboAuthorizeView>(window()) == nullptr; }, kPageWait));
   // The binding stores the session in the client's own store before it would tell the screen.
-  ASSERT_TRUE(spinUntil([] { SinaWeibo probe("k", "s", "r"); return SinaWeiboAuthStore::restore(probe); }, kPageWait));
+  ASSERT_TRUE(spinUntil(
+      [] {
+        SinaWeibo probe("k", "s", "r");
+        return SinaWeiboAuthStore::restore(probe);
+      },
+      kPageWait));
   EXPECT_TRUE(sina_->isLoggedIn());
   EXPECT_FALSE(ShareInfoDao().autoLoadShareInfo("sina").on);
   EXPECT_FALSE(kit::UserDefaults::standard().hasValue("sina-weibo-oauth-expireTime"));
@@ -270,8 +276,8 @@ TEST_F(PartnerAccountBindingTest, TencentWeiboBindsThroughItsPageAndUnbindsWhole
   TCWBAuthorizeViewController* page = tencentPage();
   ASSERT_TRUE(page);
   submit(*page->webView(), "cancel");
-  ASSERT_TRUE(spinUntil([&] { return !panel_->presentedViewController() && !nav_->presentedViewController(); },
-                        kPageWait));
+  ASSERT_TRUE(
+      spinUntil([&] { return !panel_->presentedViewController() && !nav_->presentedViewController(); }, kPageWait));
   EXPECT_EQ(rowState(2), "未绑定");
   EXPECT_EQ(tencentKeychain(TCWBEngine::kAccessTokenItem), "<none>");
 
@@ -320,7 +326,8 @@ TEST_F(PartnerAccountBindingTest, QZoneBindsThroughItsPageAndUnbindsWhole) {
   EXPECT_EQ(ShareInfoDao().autoLoadShareInfo("qzone"),
             (ShareInfo{"qzone", token, QQService::kTestOpenId, "oauth", QQService::kTestOpenId, true, true}));
   EXPECT_EQ(defaults.stringForKey("qzone-openid"), QQService::kTestOpenId);
-  EXPECT_GT(defaults.dateForKey("qzone-expiration_date").value_or(kit::Date{}).secondsSince1970, kit::secondsSince1970());
+  EXPECT_GT(defaults.dateForKey("qzone-expiration_date").value_or(kit::Date{}).secondsSince1970,
+            kit::secondsSince1970());
   EXPECT_EQ(defaults.stringForKey("qzone-local_appid"), "old-app");  // none came back: kept
   EXPECT_FALSE(defaults.hasValue("qzone-access_token"));
   EXPECT_EQ(defaultsFile().find(token), std::string::npos);

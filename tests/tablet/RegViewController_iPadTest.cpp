@@ -61,9 +61,9 @@ TEST_F(RegViewController_iPadTest, ThePanelSizedFormCountsItsShowingTwice) {
   EXPECT_EQ(eventsQueued(TabletRegScreen::kShownEvent), 2);
   EXPECT_EQ(screen_->table()->frame(), (kit::Rect{0, 0, 540, 506}));
   EXPECT_EQ(screen_->table()->numberOfRows(0), 0);
-  const std::pair<kit::TextField*, const char*> fields[] = {
-      {screen_->email(), "inputbg_up.jpg"}, {screen_->nickName(), "inputbg_mid.jpg"},
-      {screen_->passWord(), "inputbg_down.jpg"}};
+  const std::pair<kit::TextField*, const char*> fields[] = {{screen_->email(), "inputbg_up.jpg"},
+                                                            {screen_->nickName(), "inputbg_mid.jpg"},
+                                                            {screen_->passWord(), "inputbg_down.jpg"}};
   double y = 50;
   for (auto [field, background] : fields) {
     ASSERT_NE(field, nullptr);
@@ -118,8 +118,8 @@ TEST_F(RegViewController_iPadTest, ASignUpSavesTheUserAndARefusedRequestSaysSo) 
   ASSERT_TRUE(spinUntil([] { return !VanuUtils::loginId().empty(); }));
   const auto sent = standin().requests().withPathEnding("registe_v2.php");
   ASSERT_EQ(sent.size(), 2u);
-  EXPECT_EQ(sent.back().param("token"), standins::md5Hex(std::string("cook@example.com") + "secret-pass" +
-                                                                 standins::recipe::kCommunitySalt));
+  EXPECT_EQ(sent.back().param("token"),
+            standins::md5Hex(std::string("cook@example.com") + "secret-pass" + standins::recipe::kCommunitySalt));
   auto& defaults = kit::UserDefaults::standard();
   EXPECT_EQ(defaults.stringForKey("vanu_type"), "ByUserId");
   EXPECT_EQ(defaults.stringForKey("vanu_name"), "cook@example.com");

@@ -158,9 +158,8 @@ TEST_F(SearchViewController_ipadTest, TipsHangUnderTheFieldAlignedWithItsText) {
   kit::simulate::layoutAll();
   auto onScreen = [](const kit::View& v) { return v.convertRectTo(v.bounds(), nullptr); };
   EXPECT_GE(screen.searchBar().font().size, 18);
-  auto* fieldPicture = uitest::findView<kit::ImageView>(screen.view(), [](kit::ImageView& v) {
-    return kit::imageName(v.image()) == "search-bg_ipad.png";
-  });
+  auto* fieldPicture = uitest::findView<kit::ImageView>(
+      screen.view(), [](kit::ImageView& v) { return kit::imageName(v.image()) == "search-bg_ipad.png"; });
   ASSERT_NE(fieldPicture, nullptr);
   const kit::Rect field = onScreen(*fieldPicture);
   const kit::Rect list = onScreen(screen.keywordTipsTableView());
@@ -299,7 +298,10 @@ TEST_F(SearchViewController_ipadTest, TheVoicePanelKeepsItsFramesAndItsCloseButt
   kit::simulate::layoutAll();
   kit::View& face = voice->view();
   auto inPanel = [&](const kit::View& v) { return v.convertRectTo(v.bounds(), &face); };
-  EXPECT_NE(uitest::findView<kit::View>(face, [&](kit::View& v) { return inPanel(v) == kit::Rect{-10, -10, 560, 560}; }),
+  EXPECT_NE(uitest::findView<kit::View>(face,
+                                        [&](kit::View& v) {
+                                          return inPanel(v) == kit::Rect{-10, -10, 560, 560};
+                                        }),
             nullptr)
       << "the halo";
   auto* title = uitest::findView<kit::Label>(face, [](kit::Label& l) { return l.text() == "语音搜索"; });
@@ -316,8 +318,8 @@ TEST_F(SearchViewController_ipadTest, TheVoicePanelKeepsItsFramesAndItsCloseButt
   for (kit::Button* button : {&phrases.speakAgainButton(), &phrases.cancelButton()}) {
     for (unsigned state : {kit::ControlState::Normal, kit::ControlState::Highlighted}) {
       const char* picture = state == kit::ControlState::Normal ? "voice_button_bg.png" : "voice_button_bg_over.png";
-      EXPECT_GE(testsupport::contrastRatio(button->titleColorForState(state), testsupport::meanColourOfPicture(picture)),
-                4.5)
+      EXPECT_GE(
+          testsupport::contrastRatio(button->titleColorForState(state), testsupport::meanColourOfPicture(picture)), 4.5)
           << button->currentTitle() << " on " << picture;
     }
   }
@@ -337,7 +339,8 @@ TEST_F(SearchViewController_ipadTest, TheVoicePanelStandsUprightWithItsSuggestio
   ASSERT_NE(voice, nullptr);
   std::vector<kit::Button*> words;
   for (const auto& v : voice->view().subviews())
-    if (auto* b = dynamic_cast<kit::Button*>(v.get()); b && b->tag() >= 0 && b->tag() < 15 && !b->currentTitle().empty())
+    if (auto* b = dynamic_cast<kit::Button*>(v.get());
+        b && b->tag() >= 0 && b->tag() < 15 && !b->currentTitle().empty())
       words.push_back(b);
   ASSERT_EQ(words.size(), voice->hotKeywords().size());
   ASSERT_FALSE(words.empty());

@@ -92,8 +92,10 @@ TEST_F(StepShowViewController_iPadTest, TheBackButtonAndTheBackKeyLeaveItAndTheW
     nav_->pushViewController(list_, false);
     ASSERT_TRUE(kit::simulate::wheel(list_->tableView(), 3));
     EXPECT_EQ(list_->tableView().contentOffset().y, 120);
-    if (byKey) kit::simulate::pressEscape();
-    else ASSERT_TRUE(kit::simulate::tap(*uitest::findView<kit::Button>(nav_->navigationBar())));
+    if (byKey)
+      kit::simulate::pressEscape();
+    else
+      ASSERT_TRUE(kit::simulate::tap(*uitest::findView<kit::Button>(nav_->navigationBar())));
     ASSERT_TRUE(spinUntil([&] { return nav_->topViewController() == root.get(); }));
   }
 }

@@ -39,7 +39,8 @@ class CategoryScreenTest : public BrowseTest {
   }
   std::vector<std::string> askedCategories() {
     std::vector<std::string> asked;
-    for (const auto& r : standin().requests().withPathEnding("get_cookbook_by_chef.php")) asked.push_back(r.param("chef"));
+    for (const auto& r : standin().requests().withPathEnding("get_cookbook_by_chef.php"))
+      asked.push_back(r.param("chef"));
     return asked;
   }
   std::string pageKey(const std::string& chef) {
@@ -57,8 +58,7 @@ TEST_F(CategoryScreenTest, OpeningMakesTheFirstTwoPagesWithOneRequestEachAndCach
   ChefCookbookViewController& screen = openCategories();
   EXPECT_EQ(madePages(screen), (std::vector<int>{0, 1}));
   const std::vector<int> events = postedEvents();
-  for (int id : {112016, 112017, 112018})
-    EXPECT_EQ(std::count(events.begin(), events.end(), id), 1) << id;
+  for (int id : {112016, 112017, 112018}) EXPECT_EQ(std::count(events.begin(), events.end(), id), 1) << id;
   EXPECT_EQ(screen.menuBar().selectedIndex(), 0);
 
   auto& all = *screen.viewControllers()[0];
@@ -151,9 +151,16 @@ TEST_F(CategoryScreenTest, MoreAsksTheNextPageOnlyWhileTheServiceHasMore) {
   EXPECT_EQ(pages.back().param("s"), "10");
 
   // A list of 10 with nothing more asks nothing.
-  DiskCache::sharedCache().setString(pageKey("甜点类"), replyWith({{"d1", "a"}, {"d2", "b"}, {"d3", "c"}, {"d4", "d"},
-                                                                   {"d5", "e"}, {"d6", "f"}, {"d7", "g"}, {"d8", "h"},
-                                                                   {"d9", "i"}, {"d10", "j"}}));
+  DiskCache::sharedCache().setString(pageKey("甜点类"), replyWith({{"d1", "a"},
+                                                                   {"d2", "b"},
+                                                                   {"d3", "c"},
+                                                                   {"d4", "d"},
+                                                                   {"d5", "e"},
+                                                                   {"d6", "f"},
+                                                                   {"d7", "g"},
+                                                                   {"d8", "h"},
+                                                                   {"d9", "i"},
+                                                                   {"d10", "j"}}));
   screen.menuBar().setSelectedIndex(5, false);
   ASSERT_NE(screen.viewControllers()[5], nullptr);
   auto& sweets = *screen.viewControllers()[5];
@@ -232,7 +239,8 @@ TEST_F(CategoryScreenTest, PagesTurnAsTheirDeviceDoes) {
     EXPECT_EQ(page.supportedInterfaceOrientations(), c.supported) << tablet;
     for (Orientation o : {Orientation::Portrait, Orientation::PortraitUpsideDown, Orientation::LandscapeLeft,
                           Orientation::LandscapeRight})
-      EXPECT_EQ(page.shouldAutorotateToInterfaceOrientation(o), tablet ? kit::isLandscape(o) : o == Orientation::Portrait)
+      EXPECT_EQ(page.shouldAutorotateToInterfaceOrientation(o),
+                tablet ? kit::isLandscape(o) : o == Orientation::Portrait)
           << tablet << " " << static_cast<int>(o);
   }
 }

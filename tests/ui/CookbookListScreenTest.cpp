@@ -86,7 +86,7 @@ TEST_F(CookbookListScreenTest, RowsFollowTheListAndTheServiceTotal) {
     std::string lastRow;
   };
   const Case cases[] = {
-      {0, 0, false, 1, "none"}, {0, 0, true, 0, ""},     {9, 30, false, 5, "Cell"},
+      {0, 0, false, 1, "none"},   {0, 0, true, 0, ""},        {9, 30, false, 5, "Cell"},
       {10, 30, false, 6, "more"}, {10, 10, false, 5, "Cell"}, {11, 30, false, 7, "more"},
   };
   CountingList& list = show();

@@ -195,7 +195,8 @@ TEST_F(HomePageTest, PicturesMissedOfflineComeWhenTheNetworkReturns) {
   recycled->prepareForReusue();
 
   setNetwork("wifi");
-  ASSERT_TRUE(spinUntil([&] { return !view->sImageView().image().isNull() && !view->authorPicture().image().isNull(); }));
+  ASSERT_TRUE(
+      spinUntil([&] { return !view->sImageView().image().isNull() && !view->authorPicture().image().isNull(); }));
   EXPECT_TRUE(view->loadingView().isHidden());
   EXPECT_EQ(pictureRequests(), 2u) << "only the shown page's two pictures";
 }

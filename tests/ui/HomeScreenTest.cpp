@@ -176,7 +176,8 @@ TEST_F(HomeTest, ATricklingServiceEndsInTheFailureAtTheDeadline) {
   ASSERT_TRUE(spinUntil([&] { return homeRequests() >= 1; }));
   EXPECT_TRUE(kit::ProgressHud::isVisible());
   const auto start = timeouts.clock().now();
-  ASSERT_TRUE(testsupport::stepClockUntil(timeouts.clock(), 1s, [] { return alertsTitled(kFailed) == 1; }, 30))
+  ASSERT_TRUE(testsupport::stepClockUntil(
+      timeouts.clock(), 1s, [] { return alertsTitled(kFailed) == 1; }, 30))
       << "the trickle was still being read after 30 s";
   EXPECT_LE(timeouts.clock().now() - start, 7s) << "ended well past its deadline";
   EXPECT_FALSE(kit::ProgressHud::isVisible());

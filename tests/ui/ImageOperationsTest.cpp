@@ -53,11 +53,11 @@ TEST_F(ImageOperationsTest, ScaleAndRotateStandsPicturesUpright) {
   };
   const Case cases[] = {
       {2560, 1920, 3, 640, 480, 640, "tr"},  // right: a quarter turn clockwise
-      {40, 30, 0, 640, 40, 30, "tl"},       // within the maximum: same size, just upright
-      {40, 30, 1, 640, 40, 30, "br"},       // down: half a turn
-      {40, 30, 2, 640, 30, 40, "bl"},       // left: a quarter turn counter-clockwise
-      {40, 30, 4, 640, 40, 30, "tr"},       // up mirrored
-      {40, 30, 5, 640, 40, 30, "bl"},       // down mirrored
+      {40, 30, 0, 640, 40, 30, "tl"},        // within the maximum: same size, just upright
+      {40, 30, 1, 640, 40, 30, "br"},        // down: half a turn
+      {40, 30, 2, 640, 30, 40, "bl"},        // left: a quarter turn counter-clockwise
+      {40, 30, 4, 640, 40, 30, "tr"},        // up mirrored
+      {40, 30, 5, 640, 40, 30, "bl"},        // down mirrored
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " orientation " + std::to_string(c.orientation));
@@ -192,7 +192,7 @@ TEST_F(ImageOperationsTest, FramedThumbnailsAndTints) {
   EXPECT_EQ(framed.width(), static_cast<int>(54 * scale));
   EXPECT_EQ(framed.height(), static_cast<int>(29 * scale));
   EXPECT_EQ(at(framed, 2.0 / 54, 0.5), 0xFF00FF00u);  // the border
-  EXPECT_EQ(at(framed, 10.0 / 54, 8.0 / 29), kRed);    // the picture inside it
+  EXPECT_EQ(at(framed, 10.0 / 54, 8.0 / 29), kRed);   // the picture inside it
 
   const kit::Image rounded = ImageHelper::aspectScaleToMaxSize(marked(200, 100), 50, 2, green, 10, {}, 0, std::nullopt);
   EXPECT_EQ(at(rounded, 3.0 / 54, 3.0 / 29), kClear);  // cut away by the corner

@@ -28,8 +28,9 @@ void waitForPagesDrawn(walk::Walker& walker) {
   const auto pages = shownPages(walker);
   auto drawn = std::make_shared<std::size_t>(0);
   for (kit::WebView* page : pages)
-    page->evaluateJavaScript("requestAnimationFrame(() => requestAnimationFrame(() => { window.lumoraDrawn = true; })); 0",
-                             [](const std::string&) {});
+    page->evaluateJavaScript(
+        "requestAnimationFrame(() => requestAnimationFrame(() => { window.lumoraDrawn = true; })); 0",
+        [](const std::string&) {});
   // Asked again until each answers that it has drawn.
   auto asked = std::make_shared<std::vector<bool>>(pages.size(), false);
   walker.waitFor("the web page draws", [&] {
@@ -38,8 +39,10 @@ void waitForPagesDrawn(walk::Walker& walker) {
       if ((*asked)[i]) continue;
       (*asked)[i] = true;
       pages[i]->evaluateJavaScript("window.lumoraDrawn === true", [drawn, asked, i](const std::string& answer) {
-        if (answer == "true") ++*drawn;
-        else (*asked)[i] = false;
+        if (answer == "true")
+          ++*drawn;
+        else
+          (*asked)[i] = false;
       });
     }
     return false;

@@ -9,7 +9,8 @@ bool firstStart(Walker& w, const std::string& stopPrefix, double pageDrag) {
   if (!guide) return false;
   w.arrive(stopPrefix + "guide");
   if (!w.drag(guide->scrollView(), -pageDrag, 0, "the guide's pages")) return false;
-  if (!w.waitFor("the guide's last page", [&] { return guide->allPageViewed() && !guide->scrollView().isDecelerating(); }))
+  if (!w.waitFor("the guide's last page",
+                 [&] { return guide->allPageViewed() && !guide->scrollView().isDecelerating(); }))
     return false;
   if (!guide->endButton() || !w.tap(*guide->endButton(), "the guide's end button")) return false;
   if (w.waitToSee(Find::byText("取消"))) {

@@ -53,9 +53,7 @@ namespace walk {
 namespace phone {
 namespace {
 
-MainViewController* homeRoot(Walker& w) {
-  return w.waitForScreen<MainViewController>("the home screen");
-}
+MainViewController* homeRoot(Walker& w) { return w.waitForScreen<MainViewController>("the home screen"); }
 
 // Opens a screen of type T by `open`, stops there as `stop` once `ready` holds, runs `there` on it,
 // then leaves it by the navigation bar's back button (or `leave`) and checks the walk is back where
@@ -63,8 +61,8 @@ MainViewController* homeRoot(Walker& w) {
 // pictures arrived).
 template <class T>
 bool visitScreen(Walker& w, const std::string& stop, const std::function<bool()>& open,
-           const std::function<bool(T&)>& ready = {}, const std::function<bool(T&)>& there = {},
-           const std::function<bool()>& leave = {}, bool still = false) {
+                 const std::function<bool(T&)>& ready = {}, const std::function<bool(T&)>& there = {},
+                 const std::function<bool()>& leave = {}, bool still = false) {
   const Walker::Mark from = w.here();
   if (!open()) return false;
   T* screen = w.waitForScreen<T>(stop + " opens");
@@ -142,7 +140,8 @@ bool partnerLogIn(Walker& w, CookbookDetailViewController& detail, const LogInPa
 bool shareToCommunity(Walker& w, CookbookDetailViewController& detail, const CommunityAccount& account) {
   const Walker::Mark from = w.here();
   kit::View* chooser = openChooser(w, detail);
-  if (!chooser || !chooseNetwork(w, *chooser, BlogQuickSendViewController::kItemVanu, "the community's button")) return false;
+  if (!chooser || !chooseNetwork(w, *chooser, BlogQuickSendViewController::kItemVanu, "the community's button"))
+    return false;
   // The form's fields by what they ask for, and its 登录 button.
   kit::View* name = w.waitToSee(Find::byText("用户名/Email/VANU号"));
   if (!name || !name->superview()) return false;
@@ -185,19 +184,20 @@ bool stepViewer(Walker& w, CookbookDetailViewController& detail) {
   w.waitForStill("the step viewer");  // its first page's picture, decoded from the disk cache
   w.arrive("steps");
   const int first = StepShowViewController::currentPage();
-  if (w.drag(steps->scrollView(), -200, 0, "the step viewer's pages") &&
-      w.waitFor("the next step", [&] {
+  if (w.drag(steps->scrollView(), -200, 0, "the step viewer's pages") && w.waitFor("the next step", [&] {
         return StepShowViewController::currentPage() == first + 1 && !steps->scrollView().isDecelerating();
       }))
     w.arrive("steps-next");
   const Walker::Mark viewer = w.here();
-  if (w.tap(Find::byText("材料")) && w.waitFor("the ingredients viewer opens", [&] { return w.topScreen() != viewer.screen; })) {
+  if (w.tap(Find::byText("材料")) &&
+      w.waitFor("the ingredients viewer opens", [&] { return w.topScreen() != viewer.screen; })) {
     w.arrive("steps-ingredients");
     w.expect(Find::byText("材料"), "the ingredients viewer");
     w.tap(Find::byPicture("leftNavbar.png"));
     w.backTo(viewer, "back from the ingredients viewer");
   }
-  if (w.tap(Find::byText("小贴士")) && w.waitFor("the tips viewer opens", [&] { return w.topScreen() != viewer.screen; })) {
+  if (w.tap(Find::byText("小贴士")) &&
+      w.waitFor("the tips viewer opens", [&] { return w.topScreen() != viewer.screen; })) {
     w.arrive("steps-tips");
     w.pressEscape();
     w.backTo(viewer, "back from the tips viewer by Escape");
@@ -205,7 +205,8 @@ bool stepViewer(Walker& w, CookbookDetailViewController& detail) {
   if (!w.tap(Find::byPicture("close_rotate.png")) || !w.backTo(from, "back from the step viewer by its close button"))
     return false;
 
-  if (!w.tap(Find::byPicture("rotate_view.png")) || !w.waitForScreen<StepShowViewController>("the step viewer opens again"))
+  if (!w.tap(Find::byPicture("rotate_view.png")) ||
+      !w.waitForScreen<StepShowViewController>("the step viewer opens again"))
     return false;
   w.pressBack();
   return w.backTo(from, "back from the step viewer by the back key");
@@ -214,29 +215,34 @@ bool stepViewer(Walker& w, CookbookDetailViewController& detail) {
 // A recipe opened from the home page: its detail screen; kept as a favourite and put on the shopping
 // list; the share chooser and each partner network's log-in page; the step viewer.
 bool recipe(Walker& w, const std::function<MainCookView*()>& page, const CommunityAccount& community) {
-  return visitScreen<CookbookDetailViewController>(w, "detail", [&] {
-    MainCookView* shown = page();
-    return shown ? w.tapAt(*shown, 160, 100, "the recipe's picture") : w.fail("no recipe page is shown");
-  }, [&](CookbookDetailViewController& d) { return stepsLaidOut(d) && picturesArrived(w, d); },
-  [&](CookbookDetailViewController& d) {
-    w.expect(Find::byText("材料"), "detail");
-    w.tapThenNotice(d.favoriteButton(), "the favourite button", "collect_tips.png");
-    w.tapThenNotice(d.addButton(), "the shopping-list button", "addtolist_tips.png");
-    if (kit::View* chooser = openChooser(w, d)) {
-      w.arrive("share-chooser");
-      chooseNetwork(w, *chooser, BlogQuickSendViewController::kItemCancel, "the chooser's cancel button");
-      w.waitFor("the chooser goes", [&] { return composerGone(d); });
-    }
-    const LogInPage networks[] = {
-        {"partner-login", BlogQuickSendViewController::kItemSina, Find::byPicture(SinaWeiboAuthorizeView::kCloseImage)},
-        {"tencent-login", BlogQuickSendViewController::kItemTencent, Find::byText("取消")},
-        {"qq-login", BlogQuickSendViewController::kItemQZone, Find::byText("关闭")},
-    };
-    for (const LogInPage& network : networks) partnerLogIn(w, d, network);
-    shareToCommunity(w, d, community);
-    stepViewer(w, d);
-    return true;
-  }, {}, true);
+  return visitScreen<CookbookDetailViewController>(
+      w, "detail",
+      [&] {
+        MainCookView* shown = page();
+        return shown ? w.tapAt(*shown, 160, 100, "the recipe's picture") : w.fail("no recipe page is shown");
+      },
+      [&](CookbookDetailViewController& d) { return stepsLaidOut(d) && picturesArrived(w, d); },
+      [&](CookbookDetailViewController& d) {
+        w.expect(Find::byText("材料"), "detail");
+        w.tapThenNotice(d.favoriteButton(), "the favourite button", "collect_tips.png");
+        w.tapThenNotice(d.addButton(), "the shopping-list button", "addtolist_tips.png");
+        if (kit::View* chooser = openChooser(w, d)) {
+          w.arrive("share-chooser");
+          chooseNetwork(w, *chooser, BlogQuickSendViewController::kItemCancel, "the chooser's cancel button");
+          w.waitFor("the chooser goes", [&] { return composerGone(d); });
+        }
+        const LogInPage networks[] = {
+            {"partner-login", BlogQuickSendViewController::kItemSina,
+             Find::byPicture(SinaWeiboAuthorizeView::kCloseImage)},
+            {"tencent-login", BlogQuickSendViewController::kItemTencent, Find::byText("取消")},
+            {"qq-login", BlogQuickSendViewController::kItemQZone, Find::byText("关闭")},
+        };
+        for (const LogInPage& network : networks) partnerLogIn(w, d, network);
+        shareToCommunity(w, d, community);
+        stepViewer(w, d);
+        return true;
+      },
+      {}, true);
 }
 
 // The in-app web page, from the link at the end of a recipe's tips: the recipe's page on the site,
@@ -274,15 +280,16 @@ bool openFromGrid(Walker& w, const std::string& stop,
       break;
     }
   if (!first) return w.fail(stop + ": no recipe to tap");
-  return visitScreen<CookbookDetailViewController>(w, stop, [&] { return w.tap(*first, stop + "'s first recipe"); },
-                                             stepsLaidOut, there);
+  return visitScreen<CookbookDetailViewController>(
+      w, stop, [&] { return w.tap(*first, stop + "'s first recipe"); }, stepsLaidOut, there);
 }
 
 // The categories: another category from the menu, then a recipe of it, whose tips link to its page.
 bool categories(Walker& w, ChefCookbookViewController& screen) {
   if (!w.tap(Find::byText("肉类").in(screen.menuBar()))) return false;
   if (!w.waitFor("the meat category", [&] {
-        return screen.scrollPageView().scrollView().contentOffset().x > 0 && !screen.scrollPageView().scrollView().isDecelerating();
+        return screen.scrollPageView().scrollView().contentOffset().x > 0 &&
+               !screen.scrollPageView().scrollView().isDecelerating();
       }))
     return false;
   w.waitForStill("the meat category");
@@ -323,8 +330,9 @@ bool more(Walker& w, MoreViewController& screen) {
     w.waitFor("the switch turns on", [&] { return sw->status() == CustomSwitch::kOn; });
   w.arrive("more-switch");
 
-  visitScreen<ShareViewController>(w, "share-settings", [&] { return w.tap(Find::byText("分享设置")); }, {},
-                             [&](ShareViewController&) { return shareSettings(w); });
+  visitScreen<ShareViewController>(
+      w, "share-settings", [&] { return w.tap(Find::byText("分享设置")); }, {},
+      [&](ShareViewController&) { return shareSettings(w); });
 
   if (w.tap(Find::byText("清理缓存")) && w.waitToSee(Find::byText("确定"))) {
     w.arrive("clear-cache");
@@ -358,8 +366,8 @@ bool shakeResults(Walker& w, ShakeViewController& screen) {
   kit::TableView* list = screen.cookbookList();
   kit::TableViewCell* row = list ? list->cellForRow({0, 0}) : nullptr;
   if (!row) return w.fail("the shake's list has no recipe");
-  visitScreen<CookbookDetailViewController>(w, "shake-recipe", [&] { return w.tap(*row, "the shake's first recipe"); },
-                                            stepsLaidOut);
+  visitScreen<CookbookDetailViewController>(
+      w, "shake-recipe", [&] { return w.tap(*row, "the shake's first recipe"); }, stepsLaidOut);
   if (!pullShakeCover(w, screen, false)) return false;
   w.arrive("shake");
   if (!w.tap(screen.shakeButton(), "the shake screen's button")) return false;
@@ -384,11 +392,13 @@ bool home(Walker& w, const CommunityAccount& community) {
   w.expect(Find::byText("摇一摇"), "home");
 
   const int first = home->currentPage();
-  if (w.drag(home->scrollView(), -200, 0, "the home pages") &&
-      w.waitFor("the next recipe page", [&] { return home->currentPage() == first + 1 && !home->scrollView().isDecelerating(); })) {
+  if (w.drag(home->scrollView(), -200, 0, "the home pages") && w.waitFor("the next recipe page", [&] {
+        return home->currentPage() == first + 1 && !home->scrollView().isDecelerating();
+      })) {
     w.arrive("home-next-page");
     if (w.drag(home->scrollView(), 200, 0, "the home pages back"))
-      w.waitFor("the first recipe page again", [&] { return home->currentPage() == first && !home->scrollView().isDecelerating(); });
+      w.waitFor("the first recipe page again",
+                [&] { return home->currentPage() == first && !home->scrollView().isDecelerating(); });
   }
 
   auto page = [&]() -> MainCookView* {
@@ -396,24 +406,29 @@ bool home(Walker& w, const CommunityAccount& community) {
       if (view && kit::simulate::canTouch(*view, {160, 100})) return view.get();
     return nullptr;
   };
-  visitScreen<ChefUserViewController>(w, "author", [&] {
-    MainCookView* shown = page();
-    return shown ? w.tap(shown->uBtn(), "the recipe's author") : w.fail("no recipe page is shown");
-  }, [](ChefUserViewController& s) { return s.infoRequestFinish() && !s.items().empty(); },
-  [&](ChefUserViewController&) { return openFromGrid(w, "author-recipe"); });
-  visitScreen<ChefCookbookViewController>(w, "category", [&] { return w.tap(Find::byText("分类")); },
-                                    [](ChefCookbookViewController& s) {
-                                      const auto& all = s.viewControllers().front();
-                                      return all && all->items().size() >= 4;
-                                    },
-                                    [&](ChefCookbookViewController& s) { return categories(w, s); });
+  visitScreen<ChefUserViewController>(
+      w, "author",
+      [&] {
+        MainCookView* shown = page();
+        return shown ? w.tap(shown->uBtn(), "the recipe's author") : w.fail("no recipe page is shown");
+      },
+      [](ChefUserViewController& s) { return s.infoRequestFinish() && !s.items().empty(); },
+      [&](ChefUserViewController&) { return openFromGrid(w, "author-recipe"); });
+  visitScreen<ChefCookbookViewController>(
+      w, "category", [&] { return w.tap(Find::byText("分类")); },
+      [](ChefCookbookViewController& s) {
+        const auto& all = s.viewControllers().front();
+        return all && all->items().size() >= 4;
+      },
+      [&](ChefCookbookViewController& s) { return categories(w, s); });
   // The shake screen raises its list of a first batch as it opens.
-  visitScreen<ShakeViewController>(w, "shake-results", [&] { return w.tap(Find::byText("摇一摇")); },
-                                   [](ShakeViewController& s) { return shakeListUp(s); },
-                                   [&](ShakeViewController& s) { return shakeResults(w, s); });
-  visitScreen<MoreViewController>(w, "more", [&] { return w.tap(Find::byText("更多")); },
-                            [](MoreViewController& s) { return s.isViewLoaded(); },
-                            [&](MoreViewController& s) { return more(w, s); });
+  visitScreen<ShakeViewController>(
+      w, "shake-results", [&] { return w.tap(Find::byText("摇一摇")); },
+      [](ShakeViewController& s) { return shakeListUp(s); },
+      [&](ShakeViewController& s) { return shakeResults(w, s); });
+  visitScreen<MoreViewController>(
+      w, "more", [&] { return w.tap(Find::byText("更多")); }, [](MoreViewController& s) { return s.isViewLoaded(); },
+      [&](MoreViewController& s) { return more(w, s); });
   // The recipe last: its community share logs in, and share settings ask to sign up only before.
   recipe(w, page, community);
   return true;
@@ -440,8 +455,8 @@ bool favourites(Walker& w) {
   w.arrive("favourites");
   kit::View* row = w.find(Find::byClass("MyCollectCell"));
   if (!row) return w.fail("favourites show no row");
-  visitScreen<CookbookDetailViewController>(w, "favourite-recipe", [&] { return w.tap(*row, "the favourite"); },
-                                            stepsLaidOut);
+  visitScreen<CookbookDetailViewController>(
+      w, "favourite-recipe", [&] { return w.tap(*row, "the favourite"); }, stepsLaidOut);
   if (!w.tapNavigationRight("favourites' 管理")) return false;
   if (!w.waitToSee(Find::byPicture("list_delete.png"))) return false;
   w.arrive("favourites-manage");
@@ -460,7 +475,8 @@ bool shareFromList(Walker& w) {
   w.waitForStill("the share screen");
   w.arrive("share");
   const Walker::Mark share = w.here();
-  if (w.tap(Find::byPicture("atfriends.png")) && w.waitFor("the mention picker opens", [&] { return w.topScreen() != share.screen; })) {
+  if (w.tap(Find::byPicture("atfriends.png")) &&
+      w.waitFor("the mention picker opens", [&] { return w.topScreen() != share.screen; })) {
     // The community account's follows, with their avatars.
     if (w.tap(Find::byText("关注的人"))) w.waitToSee(Find::byClass("CustomFriendCell"));
     w.waitForStill("the mention picker");  // the avatars
@@ -477,7 +493,8 @@ bool shoppingList(Walker& w) {
   auto* screen = openTab<ListViewController>(w, 3, "shopping-list");
   if (!screen) return false;
   if (!w.waitFor("the recipe is on the list", [&] { return !screen->items().empty(); })) return false;
-  kit::TableViewCell* ingredient = screen->tableView().numberOfRows(0) > 2 ? screen->tableView().cellForRow({0, 1}) : nullptr;
+  kit::TableViewCell* ingredient =
+      screen->tableView().numberOfRows(0) > 2 ? screen->tableView().cellForRow({0, 1}) : nullptr;
   if (!ingredient || !w.tap(*ingredient, "the list's first ingredient")) return false;
   w.arrive("shopping-list");
   shareFromList(w);
@@ -504,8 +521,10 @@ bool results(Walker& w, const std::string& stop, const Walker::Mark& from) {
       if (!w.drag(*grid, 0, -400, stop)) break;
       w.waitFor(stop + "' next page", [&] { return !list->isLoadingMore(); });
     }
-    if (list->items().size() > firstPage) w.arrive(stop + "-next-page");
-    else w.fail(stop + ": the next page did not come");
+    if (list->items().size() > firstPage)
+      w.arrive(stop + "-next-page");
+    else
+      w.fail(stop + ": the next page did not come");
   }
   if (!w.tapNavigationBack(stop + "' back button")) return false;
   return w.backTo(from, "back from " + stop);
@@ -517,16 +536,16 @@ bool voiceSearch(Walker& w, SearchViewController& search) {
   const Walker::Mark from = w.here();
   if (!w.tap(search.voiceButton(), "the search's microphone")) return false;
   if (!w.waitForScreen<VoiceViewController>("the voice screen opens")) return false;
-  w.waitFor("the voice dialog shows", [] {
-    return VoiceRecognize::sharedRecognize() && !VoiceRecognize::sharedRecognize()->isHidden();
-  });
+  w.waitFor("the voice dialog shows",
+            [] { return VoiceRecognize::sharedRecognize() && !VoiceRecognize::sharedRecognize()->isHidden(); });
   w.arrive("voice-dialog");
   auto* phrases = w.waitForScreen<VoiceResultViewController>("the heard phrases");
   if (!phrases || !w.waitFor("a phrase is listed", [&] { return !phrases->resultArray().empty(); })) {
     w.noAlertLeft("the voice search");
     return false;
   }
-  w.waitFor("the voice dialog goes", [] { return !VoiceRecognize::sharedRecognize() || VoiceRecognize::sharedRecognize()->isHidden(); });
+  w.waitFor("the voice dialog goes",
+            [] { return !VoiceRecognize::sharedRecognize() || VoiceRecognize::sharedRecognize()->isHidden(); });
   w.arrive("voice-results");
   const Walker::Mark list = w.here();
   kit::TableViewCell* first = phrases->tableView().cellForRow({0, 0});
@@ -552,13 +571,13 @@ bool search(Walker& w) {
 
   if (w.tap(screen->searchBar(), "the search field")) {
     w.type("鸡");
-    if (w.waitFor("tips for the typed word", [&] { return !screen->keywordTips().empty() && !screen->spinner().isAnimating(); }))
+    if (w.waitFor("tips for the typed word",
+                  [&] { return !screen->keywordTips().empty() && !screen->spinner().isAnimating(); }))
       w.arrive("search-tips");
     w.pressReturn();
     results(w, "results", from);
   }
-  if (w.tap(Find::byText("历史搜索")) && w.waitToSee(Find::byText("鸡")))
-    w.arrive("search-history");
+  if (w.tap(Find::byText("历史搜索")) && w.waitToSee(Find::byText("鸡"))) w.arrive("search-history");
   if (w.tap(Find::byText("最爱搜索"))) {
     const std::string keyword = screen->hotKeywords().front();
     if (w.waitToSee(Find::byText(keyword)) && w.tap(Find::byText(keyword))) results(w, "hot-keyword-results", from);
@@ -585,11 +604,11 @@ bool dragsAndEscape(Walker& w) {
     w.pressEscape();
     return true;
   };
-  visitScreen<CookbookDetailViewController>(w, "detail-escape", [&] { return w.tapAt(*page, 160, 100, "the recipe's picture"); },
-                                            stepsLaidOut, {},
-                                            escape);
-  visitScreen<ChefUserViewController>(w, "author-escape", [&] { return w.tap(page->uBtn(), "the recipe's author"); },
-                                      [](ChefUserViewController& s) { return s.infoRequestFinish(); }, {}, escape);
+  visitScreen<CookbookDetailViewController>(
+      w, "detail-escape", [&] { return w.tapAt(*page, 160, 100, "the recipe's picture"); }, stepsLaidOut, {}, escape);
+  visitScreen<ChefUserViewController>(
+      w, "author-escape", [&] { return w.tap(page->uBtn(), "the recipe's author"); },
+      [](ChefUserViewController& s) { return s.infoRequestFinish(); }, {}, escape);
   return true;
 }
 

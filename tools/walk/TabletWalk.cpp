@@ -30,7 +30,9 @@ namespace walk {
 namespace tablet {
 namespace {
 
-LeveyTabBarController* shell(Walker& w) { return dynamic_cast<LeveyTabBarController*>(w.window().rootViewController()); }
+LeveyTabBarController* shell(Walker& w) {
+  return dynamic_cast<LeveyTabBarController*>(w.window().rootViewController());
+}
 
 MainViewController_iPad* homeRoot(Walker& w) {
   return w.waitForScreen<MainViewController_iPad>("the tablet home screen");
@@ -256,8 +258,10 @@ bool morePanel(Walker& w) {
     if (w.tap(Find::byText("关于").in(*panel)) && w.waitToSee(Find::byText("关于").in(*panel))) {
       w.waitForStill("About");
       w.arrive("tablet-about");
-      if (kit::View* back = w.find(Find::byPicture("leftNavbar_ipad.png").in(*panel))) w.tap(*back, "About's 返回");
-      else w.fail("About has no 返回 in the panel");
+      if (kit::View* back = w.find(Find::byPicture("leftNavbar_ipad.png").in(*panel)))
+        w.tap(*back, "About's 返回");
+      else
+        w.fail("About has no 返回 in the panel");
       w.waitToSee(Find::byText("清理缓存").in(*panel));
     }
     // A partner's log-in from the panel (Sina Weibo's page), closed again.
@@ -338,8 +342,8 @@ void categories(Walker& w) {
   w.arrive("tablet-category-soups");
   if (kit::View* first = w.find(Find::byClass("ImageTextGrid").in(screen->view())))
     if (kit::View* title = w.find(Find::byClass("Label").in(*first)))
-      openRecipeAndBack(w, dynamic_cast<kit::Label*>(title) ? dynamic_cast<kit::Label*>(title)->text() : "", screen->view(),
-                        "tablet-category-recipe");
+      openRecipeAndBack(w, dynamic_cast<kit::Label*>(title) ? dynamic_cast<kit::Label*>(title)->text() : "",
+                        screen->view(), "tablet-category-recipe");
 }
 
 // Search: a hot keyword's results and back, the history, a typed search, the voice panel.
@@ -412,7 +416,8 @@ void shoppingList(Walker& w) {
     if (kit::View* panel = w.waitToSee(Find::byClass("PopoverContainerView"))) {
       w.waitForStill("the share panel");
       w.arrive("tablet-shopping-list-share");
-      if (kit::View* close = w.find(Find::byPicture("pop_close.png").in(*panel))) w.tap(*close, "the share panel's close");
+      if (kit::View* close = w.find(Find::byPicture("pop_close.png").in(*panel)))
+        w.tap(*close, "the share panel's close");
       w.waitFor("the share panel closes", [&] { return !w.shows(Find::byClass("PopoverBackgroundView")); });
     }
   }
@@ -455,8 +460,7 @@ void dragsAndEscape(Walker& w, MainViewController_iPad& home) {
   w.arrive("tablet-home-drag");
   if (w.tap(Find::byText("查看详细").in(*card))) {
     if (auto* detail = w.waitForScreen<CookbookDetailViewController>("the recipe's detail")) {
-      if (tapShare(w, *detail))
-        escapePopover(w, "tablet-share-chooser-escape");
+      if (tapShare(w, *detail)) escapePopover(w, "tablet-share-chooser-escape");
       w.arrive("tablet-detail-escape");
       w.pressEscape();
       w.backTo(onHome, "Escape on the detail");
@@ -473,7 +477,8 @@ void dragsAndEscape(Walker& w, MainViewController_iPad& home) {
   }
   if (w.tap(Find::byText("更多"))) escapePopover(w, "tablet-more-escape");
   if (auto* search = openTab<SearchViewController_ipad>(w, 2, "search")) {
-    if (w.tap(search->voiceButton(), "the voice search button") && w.waitToSee(Find::byPicture("start_voice_ipad.png"))) {
+    if (w.tap(search->voiceButton(), "the voice search button") &&
+        w.waitToSee(Find::byPicture("start_voice_ipad.png"))) {
       w.arrive("tablet-voice-escape");
       w.pressEscape();
       w.waitFor("Escape closes the voice panel", [&] { return !w.shows(Find::byPicture("start_voice_ipad.png")); });

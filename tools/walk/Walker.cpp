@@ -265,16 +265,19 @@ void Walker::pressBack() {
 
 bool Walker::waitFor(const std::string& what, const std::function<bool()>& state, std::chrono::milliseconds timeout) {
   // Laid out before each look, as the next frame would be, so that the state reads what is shown.
-  const bool came = kit::waitUntil([&] {
-    kit::simulate::layoutAll();
-    return state();
-  }, timeout);
+  const bool came = kit::waitUntil(
+      [&] {
+        kit::simulate::layoutAll();
+        return state();
+      },
+      timeout);
   return came || fail("waited " + std::to_string(timeout.count()) + " ms in vain: " + what);
 }
 
 kit::View* Walker::waitToSee(const Find& what, std::chrono::milliseconds timeout) {
   kit::View* view = nullptr;
-  waitFor(what.describe() + " shown", [&] { return (view = find(what)) != nullptr; }, timeout);
+  waitFor(
+      what.describe() + " shown", [&] { return (view = find(what)) != nullptr; }, timeout);
   return view;
 }
 
@@ -293,15 +296,21 @@ bool Walker::waitForStill(const std::string& what) {
 }
 
 bool Walker::waitForPageLoaded(const std::string& what) {
-  return waitFor(what + " loads", [&] {
-    auto* page = findAs<kit::WebView>(Find::byClass("WebView"));
-    return page && !page->isLoading() && !page->currentUrl().empty() && (!inRealWindow() || page->showsNativePage());
-  }, kWebEngineStartBound);
+  return waitFor(
+      what + " loads",
+      [&] {
+        auto* page = findAs<kit::WebView>(Find::byClass("WebView"));
+        return page && !page->isLoading() && !page->currentUrl().empty() &&
+               (!inRealWindow() || page->showsNativePage());
+      },
+      kWebEngineStartBound);
 }
 
 bool Walker::inRealWindow() { return !kit::ui::platformIsOffscreen(); }
 
-bool Walker::alertShown() { return !kit::AlertView::visibleAlerts().empty() || !kit::ActionSheet::visibleSheets().empty(); }
+bool Walker::alertShown() {
+  return !kit::AlertView::visibleAlerts().empty() || !kit::ActionSheet::visibleSheets().empty();
+}
 
 bool Walker::noAlertLeft(const std::string& where) {
   bool none = true;

@@ -111,7 +111,8 @@ class Walker {
   template <class T>
   T* waitForScreen(const std::string& what, std::chrono::milliseconds timeout = kit::kWaitBound) {
     T* screen = nullptr;
-    waitFor(what, [&] { return (screen = topAs<T>()) != nullptr; }, timeout);
+    waitFor(
+        what, [&] { return (screen = topAs<T>()) != nullptr; }, timeout);
     return screen;
   }
   // Waits until `what` is shown and returns it.

@@ -15,328 +15,328 @@ namespace kit::httpmodule {
 namespace {
 
 size_t onBody(char* data, size_t size, size_t count, void* user) {
-    return static_cast<CurlExchange*>(user)->takeBody(data, size * count);
+  return static_cast<CurlExchange*>(user)->takeBody(data, size * count);
 }
 
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
-    return static_cast<CurlExchange*>(user)->takeHeader(data, size * count);
+  return static_cast<CurlExchange*>(user)->takeHeader(data, size * count);
 }
 
 int onProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t uploadTotal, curl_off_t uploaded) {
-    return static_cast<CurlExchange*>(user)->progress(downloaded, uploadTotal, uploaded) ? 0 : 1;
+  return static_cast<CurlExchange*>(user)->progress(downloaded, uploadTotal, uploaded) ? 0 : 1;
 }
 
 // Scheme, host and port of `url` read relative to `base` (empty when either cannot be read).
 std::string originOf(const std::string& base, const std::string& url) {
-    std::unique_ptr<CURLU, void (*)(CURLU*)> parts(curl_url(), curl_url_cleanup);
-    if (!parts || curl_url_set(parts.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK) return {};
-    if (!url.empty() && curl_url_set(parts.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return {};
-    std::string origin;
-    for (CURLUPart part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
-        char* text = nullptr;
-        if (curl_url_get(parts.get(), part, &text, part == CURLUPART_PORT ? CURLU_DEFAULT_PORT : 0) != CURLUE_OK)
-            return {};
-        origin += text;
-        origin += '|';
-        curl_free(text);
-    }
-    // Host names ignore case.
-    std::transform(origin.begin(), origin.end(), origin.begin(), [](unsigned char c) { return std::tolower(c); });
-    return origin;
+  std::unique_ptr<CURLU, void (*)(CURLU*)> parts(curl_url(), curl_url_cleanup);
+  if (!parts || curl_url_set(parts.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK) return {};
+  if (!url.empty() && curl_url_set(parts.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return {};
+  std::string origin;
+  for (CURLUPart part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
+    char* text = nullptr;
+    if (curl_url_get(parts.get(), part, &text, part == CURLUPART_PORT ? CURLU_DEFAULT_PORT : 0) != CURLUE_OK) return {};
+    origin += text;
+    origin += '|';
+    curl_free(text);
+  }
+  // Host names ignore case.
+  std::transform(origin.begin(), origin.end(), origin.begin(), [](unsigned char c) { return std::tolower(c); });
+  return origin;
 }
 
 bool isLocation(const std::string& name) {
-    static constexpr std::string_view kLocation = "location";
-    return name.size() == kLocation.size() &&
-           std::equal(name.begin(), name.end(), kLocation.begin(),
-                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+  static constexpr std::string_view kLocation = "location";
+  return name.size() == kLocation.size() && std::equal(name.begin(), name.end(), kLocation.begin(), [](char a, char b) {
+           return std::tolower(static_cast<unsigned char>(a)) == b;
+         });
 }
 
 bool sendsBody(const Exchange& e) { return e.rawBody || !e.postValues.empty() || !e.files.empty(); }
 
 std::string encodeForm(CURL* easy, const Fields& fields) {
-    std::string out;
-    for (const auto& [key, value] : fields) {
-        if (!out.empty()) out += '&';
-        char* k = curl_easy_escape(easy, key.data(), static_cast<int>(key.size()));
-        char* v = curl_easy_escape(easy, value.data(), static_cast<int>(value.size()));
-        out += k ? k : "";
-        out += '=';
-        out += v ? v : "";
-        curl_free(k);
-        curl_free(v);
-    }
-    return out;
+  std::string out;
+  for (const auto& [key, value] : fields) {
+    if (!out.empty()) out += '&';
+    char* k = curl_easy_escape(easy, key.data(), static_cast<int>(key.size()));
+    char* v = curl_easy_escape(easy, value.data(), static_cast<int>(value.size()));
+    out += k ? k : "";
+    out += '=';
+    out += v ? v : "";
+    curl_free(k);
+    curl_free(v);
+  }
+  return out;
 }
 
 }  // namespace
 
 void initCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 CurlExchange::CurlExchange(std::shared_ptr<Exchange> exchange, Host& host)
     : exchange_(std::move(exchange)), host_(host) {
-    initCurlOnce();
+  initCurlOnce();
 }
 
 CurlExchange::~CurlExchange() { releaseAttempt(); }
 
 bool CurlExchange::pastDeadline(std::chrono::steady_clock::time_point now) const {
-    return exchange_->deadline.count() > 0 && firstAttemptAt_ && now - *firstAttemptAt_ >= exchange_->deadline;
+  return exchange_->deadline.count() > 0 && firstAttemptAt_ && now - *firstAttemptAt_ >= exchange_->deadline;
 }
 
 size_t CurlExchange::takeBody(const char* data, size_t bytes) {
-    if (downloadFile_) {
-        if (std::fwrite(data, 1, bytes, downloadFile_) != bytes) {
-            downloadFailed_ = true;
-            return 0;  // makes curl stop with a write error
-        }
-        return bytes;
+  if (downloadFile_) {
+    if (std::fwrite(data, 1, bytes, downloadFile_) != bytes) {
+      downloadFailed_ = true;
+      return 0;  // makes curl stop with a write error
     }
-    // Counted after gzip is undone: a small packed reply must not unpack into all the memory.
-    std::string& body = exchange_->outcome.reply.body;
-    if (body.size() + bytes > exchange_->maxBodyBytes) {
-        bodyTooLarge_ = true;
-        return 0;  // makes curl stop with a write error
-    }
-    body.append(data, bytes);
     return bytes;
+  }
+  // Counted after gzip is undone: a small packed reply must not unpack into all the memory.
+  std::string& body = exchange_->outcome.reply.body;
+  if (body.size() + bytes > exchange_->maxBodyBytes) {
+    bodyTooLarge_ = true;
+    return 0;  // makes curl stop with a write error
+  }
+  body.append(data, bytes);
+  return bytes;
 }
 
 // A 307 or 308 makes curl send the body again to the new address: to another origin that would
 // hand the body (and any token in it) to a server the caller never chose.
 bool CurlExchange::repeatsBodyElsewhere(const std::string& location) const {
-    if (!sendsBody(*exchange_) || (headerStatus_ != 307 && headerStatus_ != 308)) return false;
-    const std::string from = originOf(exchange_->url, {});
-    return from.empty() || originOf(exchange_->url, location) != from;
+  if (!sendsBody(*exchange_) || (headerStatus_ != 307 && headerStatus_ != 308)) return false;
+  const std::string from = originOf(exchange_->url, {});
+  return from.empty() || originOf(exchange_->url, location) != from;
 }
 
 size_t CurlExchange::takeHeader(const char* data, size_t bytes) {
-    std::string line(data, bytes);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    Fields& headers = exchange_->outcome.reply.headers;
-    if (line.rfind("HTTP/", 0) == 0) {
-        // A new status line (after a redirect or a 100 Continue) starts a new set of headers.
-        headers.clear();
-        const size_t space = line.find(' ');
-        headerStatus_ = space == std::string::npos ? 0 : std::atoi(line.c_str() + space + 1);
-        return bytes;
-    }
-    const size_t colon = line.find(':');
-    if (colon == std::string::npos) return bytes;
-    size_t valueStart = colon + 1;
-    while (valueStart < line.size() && (line[valueStart] == ' ' || line[valueStart] == '\t')) ++valueStart;
-    std::string name = line.substr(0, colon);
-    std::string value = line.substr(valueStart);
-    if (isLocation(name) && repeatsBodyElsewhere(value)) {
-        redirectRefused_ = true;
-        return 0;  // makes curl stop before it follows
-    }
-    headers.emplace_back(std::move(name), std::move(value));
+  std::string line(data, bytes);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  Fields& headers = exchange_->outcome.reply.headers;
+  if (line.rfind("HTTP/", 0) == 0) {
+    // A new status line (after a redirect or a 100 Continue) starts a new set of headers.
+    headers.clear();
+    const size_t space = line.find(' ');
+    headerStatus_ = space == std::string::npos ? 0 : std::atoi(line.c_str() + space + 1);
     return bytes;
+  }
+  const size_t colon = line.find(':');
+  if (colon == std::string::npos) return bytes;
+  size_t valueStart = colon + 1;
+  while (valueStart < line.size() && (line[valueStart] == ' ' || line[valueStart] == '\t')) ++valueStart;
+  std::string name = line.substr(0, colon);
+  std::string value = line.substr(valueStart);
+  if (isLocation(name) && repeatsBodyElsewhere(value)) {
+    redirectRefused_ = true;
+    return 0;  // makes curl stop before it follows
+  }
+  headers.emplace_back(std::move(name), std::move(value));
+  return bytes;
 }
 
 // Also the time-out clock: the time-out counts from the last byte that moved either way, as the
 // platform's HTTP library does, so a long download that keeps flowing is not cut off.
 bool CurlExchange::progress(curl_off_t downloaded, curl_off_t uploadTotal, curl_off_t uploaded) {
-    Exchange& e = *exchange_;
-    if (e.shouldStop()) return false;
-    if (uploadTotal > 0) e.bytesToSend = static_cast<std::int64_t>(uploadTotal);
-    e.bytesSent = static_cast<std::int64_t>(uploaded);
-    const auto now = host_.now();
-    if (pastDeadline(now)) {
-        timedOut_ = true;
-        return false;
-    }
-    const curl_off_t moved = downloaded + uploaded;
-    if (moved != lastProgress_) {
-        lastProgress_ = moved;
-        lastActivity_ = now;
-    } else if (now - lastActivity_ > e.timeout) {
-        timedOut_ = true;
-        return false;
-    }
-    return true;
+  Exchange& e = *exchange_;
+  if (e.shouldStop()) return false;
+  if (uploadTotal > 0) e.bytesToSend = static_cast<std::int64_t>(uploadTotal);
+  e.bytesSent = static_cast<std::int64_t>(uploaded);
+  const auto now = host_.now();
+  if (pastDeadline(now)) {
+    timedOut_ = true;
+    return false;
+  }
+  const curl_off_t moved = downloaded + uploaded;
+  if (moved != lastProgress_) {
+    lastProgress_ = moved;
+    lastActivity_ = now;
+  } else if (now - lastActivity_ > e.timeout) {
+    timedOut_ = true;
+    return false;
+  }
+  return true;
 }
 
 Error CurlExchange::errorFor(CURLcode code) const {
-    if (timedOut_ || code == CURLE_OPERATION_TIMEDOUT) return Error{ErrorCode::Timeout, "the request timed out"};
-    if (downloadFailed_) return Error{ErrorCode::Io, "cannot write the download file"};
-    if (redirectRefused_) {
-        return Error{ErrorCode::Http, "refused a redirect that would send the request's body to another host"};
-    }
-    if (bodyTooLarge_) {
-        return Error{ErrorCode::Http,
-                     "the reply is larger than " + std::to_string(exchange_->maxBodyBytes) + " bytes"};
-    }
-    if (exchange_->cancelled.load() || code == CURLE_ABORTED_BY_CALLBACK) {
-        return Error{ErrorCode::Cancelled, "cancelled"};
-    }
-    const std::string detail = errorBuffer_[0] ? errorBuffer_ : curl_easy_strerror(code);
-    switch (code) {
-        case CURLE_URL_MALFORMAT:
-        case CURLE_UNSUPPORTED_PROTOCOL: return Error{ErrorCode::InvalidArgument, detail};
-        default: return Error{ErrorCode::Network, detail};
-    }
+  if (timedOut_ || code == CURLE_OPERATION_TIMEDOUT) return Error{ErrorCode::Timeout, "the request timed out"};
+  if (downloadFailed_) return Error{ErrorCode::Io, "cannot write the download file"};
+  if (redirectRefused_) {
+    return Error{ErrorCode::Http, "refused a redirect that would send the request's body to another host"};
+  }
+  if (bodyTooLarge_) {
+    return Error{ErrorCode::Http, "the reply is larger than " + std::to_string(exchange_->maxBodyBytes) + " bytes"};
+  }
+  if (exchange_->cancelled.load() || code == CURLE_ABORTED_BY_CALLBACK) {
+    return Error{ErrorCode::Cancelled, "cancelled"};
+  }
+  const std::string detail = errorBuffer_[0] ? errorBuffer_ : curl_easy_strerror(code);
+  switch (code) {
+    case CURLE_URL_MALFORMAT:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      return Error{ErrorCode::InvalidArgument, detail};
+    default:
+      return Error{ErrorCode::Network, detail};
+  }
 }
 
 void CurlExchange::releaseAttempt() {
-    if (easy_) curl_easy_cleanup(easy_);
-    easy_ = nullptr;
-    if (headerList_) curl_slist_free_all(headerList_);
-    headerList_ = nullptr;
-    if (mime_) curl_mime_free(mime_);
-    mime_ = nullptr;
-    if (downloadFile_) std::fclose(downloadFile_);
-    downloadFile_ = nullptr;
-    if (!downloadTemp_.empty()) ::unlink(downloadTemp_.c_str());
-    downloadTemp_.clear();
+  if (easy_) curl_easy_cleanup(easy_);
+  easy_ = nullptr;
+  if (headerList_) curl_slist_free_all(headerList_);
+  headerList_ = nullptr;
+  if (mime_) curl_mime_free(mime_);
+  mime_ = nullptr;
+  if (downloadFile_) std::fclose(downloadFile_);
+  downloadFile_ = nullptr;
+  if (!downloadTemp_.empty()) ::unlink(downloadTemp_.c_str());
+  downloadTemp_.clear();
 }
 
 bool CurlExchange::openDownload() {
-    const std::filesystem::path& path = exchange_->downloadPath;
-    if (auto made = host_.makeFolder(path.parent_path()); !made && path.has_parent_path()) {
-        exchange_->outcome.error = made.error();
-        return false;
-    }
-    downloadTemp_ = path.string() + ".part-" + std::to_string(::getpid()) + "-" +
-                    std::to_string(reinterpret_cast<std::uintptr_t>(this));
-    // The user's alone, as every file the app keeps (a download is often a picture of theirs).
-    const int fd = ::open(downloadTemp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    downloadFile_ = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
-    if (!downloadFile_ && fd >= 0) ::close(fd);
-    if (!downloadFile_) {
-        exchange_->outcome.error = Error{ErrorCode::Io, "cannot create " + downloadTemp_.string()};
-        downloadTemp_.clear();
-        return false;
-    }
-    return true;
+  const std::filesystem::path& path = exchange_->downloadPath;
+  if (auto made = host_.makeFolder(path.parent_path()); !made && path.has_parent_path()) {
+    exchange_->outcome.error = made.error();
+    return false;
+  }
+  downloadTemp_ = path.string() + ".part-" + std::to_string(::getpid()) + "-" +
+                  std::to_string(reinterpret_cast<std::uintptr_t>(this));
+  // The user's alone, as every file the app keeps (a download is often a picture of theirs).
+  const int fd = ::open(downloadTemp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  downloadFile_ = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+  if (!downloadFile_ && fd >= 0) ::close(fd);
+  if (!downloadFile_) {
+    exchange_->outcome.error = Error{ErrorCode::Io, "cannot create " + downloadTemp_.string()};
+    downloadTemp_.clear();
+    return false;
+  }
+  return true;
 }
 
 bool CurlExchange::beginAttempt() {
-    releaseAttempt();
-    Exchange& e = *exchange_;
-    ++e.outcome.attempts;
-    e.outcome.reply = Reply();
-    e.outcome.error.reset();
-    timedOut_ = false;
-    redirectRefused_ = false;
-    headerStatus_ = 0;
-    downloadFailed_ = false;
-    bodyTooLarge_ = false;
-    // Nothing has moved yet, and the silence counts from now: a first progress report of zero bytes
-    // must not restart it (with a stepped test clock that would push the time-out past the step).
-    lastProgress_ = 0;
-    lastActivity_ = host_.now();
-    if (!firstAttemptAt_) firstAttemptAt_ = lastActivity_;
-    errorBuffer_[0] = '\0';
+  releaseAttempt();
+  Exchange& e = *exchange_;
+  ++e.outcome.attempts;
+  e.outcome.reply = Reply();
+  e.outcome.error.reset();
+  timedOut_ = false;
+  redirectRefused_ = false;
+  headerStatus_ = 0;
+  downloadFailed_ = false;
+  bodyTooLarge_ = false;
+  // Nothing has moved yet, and the silence counts from now: a first progress report of zero bytes
+  // must not restart it (with a stepped test clock that would push the time-out past the step).
+  lastProgress_ = 0;
+  lastActivity_ = host_.now();
+  if (!firstAttemptAt_) firstAttemptAt_ = lastActivity_;
+  errorBuffer_[0] = '\0';
 
-    easy_ = curl_easy_init();
-    if (!easy_) {
-        e.outcome.error = Error{ErrorCode::Other, "cannot make an HTTP handle"};
-        return false;
-    }
-    if (!e.downloadPath.empty() && !openDownload()) return false;
-    curl_easy_setopt(easy_, CURLOPT_URL, e.url.c_str());
-    curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorBuffer_);
-    curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(e.timeout.count()));
-    curl_easy_setopt(easy_, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(easy_, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl_easy_setopt(easy_, CURLOPT_XFERINFODATA, this);
-    curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, onHeader);
-    curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
-    if (e.acceptsGzip) curl_easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+  easy_ = curl_easy_init();
+  if (!easy_) {
+    e.outcome.error = Error{ErrorCode::Other, "cannot make an HTTP handle"};
+    return false;
+  }
+  if (!e.downloadPath.empty() && !openDownload()) return false;
+  curl_easy_setopt(easy_, CURLOPT_URL, e.url.c_str());
+  curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, 5L);
+  curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorBuffer_);
+  curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(e.timeout.count()));
+  curl_easy_setopt(easy_, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(easy_, CURLOPT_XFERINFOFUNCTION, onProgress);
+  curl_easy_setopt(easy_, CURLOPT_XFERINFODATA, this);
+  curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, onBody);
+  curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
+  curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, onHeader);
+  curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
+  if (e.acceptsGzip) curl_easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
 
-    // No "Expect: 100-continue" round: the servers we talk to answer at once.
-    headerList_ = curl_slist_append(headerList_, "Expect:");
-    for (const auto& [name, value] : e.headers)
-        headerList_ = curl_slist_append(headerList_, (name + ": " + value).c_str());
-    setBody();
-    setMethod();
-    curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headerList_);
-    return true;
+  // No "Expect: 100-continue" round: the servers we talk to answer at once.
+  headerList_ = curl_slist_append(headerList_, "Expect:");
+  for (const auto& [name, value] : e.headers)
+    headerList_ = curl_slist_append(headerList_, (name + ": " + value).c_str());
+  setBody();
+  setMethod();
+  curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headerList_);
+  return true;
 }
 
 void CurlExchange::setBody() {
-    const Exchange& e = *exchange_;
-    if (!e.files.empty()) {
-        mime_ = curl_mime_init(easy_);
-        for (const auto& [key, value] : e.postValues) {
-            curl_mimepart* part = curl_mime_addpart(mime_);
-            curl_mime_name(part, key.c_str());
-            curl_mime_data(part, value.data(), value.size());
-        }
-        for (const auto& file : e.files) {
-            curl_mimepart* part = curl_mime_addpart(mime_);
-            curl_mime_name(part, file.key.c_str());
-            curl_mime_data(part, file.bytes.data(), file.bytes.size());
-            curl_mime_filename(part, file.fileName.c_str());
-            curl_mime_type(part, file.contentType.c_str());
-        }
-        curl_easy_setopt(easy_, CURLOPT_MIMEPOST, mime_);
-    } else if (e.rawBody) {
-        curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(e.rawBody->size()));
-        curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, e.rawBody->data());
-        if (!e.rawContentType.empty())
-            headerList_ = curl_slist_append(headerList_, ("Content-Type: " + e.rawContentType).c_str());
-    } else if (!e.postValues.empty()) {
-        formBody_ = encodeForm(easy_, e.postValues);
-        curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(formBody_.size()));
-        curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, formBody_.data());
+  const Exchange& e = *exchange_;
+  if (!e.files.empty()) {
+    mime_ = curl_mime_init(easy_);
+    for (const auto& [key, value] : e.postValues) {
+      curl_mimepart* part = curl_mime_addpart(mime_);
+      curl_mime_name(part, key.c_str());
+      curl_mime_data(part, value.data(), value.size());
     }
+    for (const auto& file : e.files) {
+      curl_mimepart* part = curl_mime_addpart(mime_);
+      curl_mime_name(part, file.key.c_str());
+      curl_mime_data(part, file.bytes.data(), file.bytes.size());
+      curl_mime_filename(part, file.fileName.c_str());
+      curl_mime_type(part, file.contentType.c_str());
+    }
+    curl_easy_setopt(easy_, CURLOPT_MIMEPOST, mime_);
+  } else if (e.rawBody) {
+    curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(e.rawBody->size()));
+    curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, e.rawBody->data());
+    if (!e.rawContentType.empty())
+      headerList_ = curl_slist_append(headerList_, ("Content-Type: " + e.rawContentType).c_str());
+  } else if (!e.postValues.empty()) {
+    formBody_ = encodeForm(easy_, e.postValues);
+    curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(formBody_.size()));
+    curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, formBody_.data());
+  }
 }
 
 void CurlExchange::setMethod() {
-    const Exchange& e = *exchange_;
-    if (e.method == "GET") {
-        if (sendsBody(e)) curl_easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, "GET");
-    } else if (e.method == "POST") {
-        if (!sendsBody(e)) {
-            curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE, 0L);
-            curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, "");
-        }
-    } else if (e.method == "HEAD") {
-        curl_easy_setopt(easy_, CURLOPT_NOBODY, 1L);
-    } else {
-        curl_easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, e.method.c_str());
+  const Exchange& e = *exchange_;
+  if (e.method == "GET") {
+    if (sendsBody(e)) curl_easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, "GET");
+  } else if (e.method == "POST") {
+    if (!sendsBody(e)) {
+      curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE, 0L);
+      curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, "");
     }
+  } else if (e.method == "HEAD") {
+    curl_easy_setopt(easy_, CURLOPT_NOBODY, 1L);
+  } else {
+    curl_easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, e.method.c_str());
+  }
 }
 
 bool CurlExchange::endAttempt(CURLcode code) {
-    Exchange& e = *exchange_;
-    if (downloadFile_) {
-        if (std::fclose(downloadFile_) != 0) downloadFailed_ = true;
-        downloadFile_ = nullptr;
+  Exchange& e = *exchange_;
+  if (downloadFile_) {
+    if (std::fclose(downloadFile_) != 0) downloadFailed_ = true;
+    downloadFile_ = nullptr;
+  }
+  if (code == CURLE_OK && !downloadFailed_) {
+    long status = 0;
+    curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
+    e.outcome.reply.status = static_cast<int>(status);
+    char* effective = nullptr;
+    curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &effective);
+    e.outcome.reply.url = effective ? effective : e.url;
+    if (!downloadTemp_.empty()) {
+      if (auto moved = host_.moveFile(downloadTemp_, e.downloadPath); !moved) e.outcome.error = moved.error();
+      downloadTemp_.clear();
     }
-    if (code == CURLE_OK && !downloadFailed_) {
-        long status = 0;
-        curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
-        e.outcome.reply.status = static_cast<int>(status);
-        char* effective = nullptr;
-        curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &effective);
-        e.outcome.reply.url = effective ? effective : e.url;
-        if (!downloadTemp_.empty()) {
-            if (auto moved = host_.moveFile(downloadTemp_, e.downloadPath); !moved) e.outcome.error = moved.error();
-            downloadTemp_.clear();
-        }
-        releaseAttempt();
-        return false;
-    }
-    e.outcome.error = errorFor(code);
     releaseAttempt();
-    const bool retry = e.outcome.error->code == ErrorCode::Timeout && e.outcome.attempts <= e.retriesOnTimeout &&
-                       !e.shouldStop() && !pastDeadline(host_.now());
-    if (retry) host_.logDebug("request timed out; trying again (" + std::to_string(e.outcome.attempts) + ")");
-    return retry;
+    return false;
+  }
+  e.outcome.error = errorFor(code);
+  releaseAttempt();
+  const bool retry = e.outcome.error->code == ErrorCode::Timeout && e.outcome.attempts <= e.retriesOnTimeout &&
+                     !e.shouldStop() && !pastDeadline(host_.now());
+  if (retry) host_.logDebug("request timed out; trying again (" + std::to_string(e.outcome.attempts) + ")");
+  return retry;
 }
 
 }  // namespace kit::httpmodule

@@ -17,54 +17,54 @@
 namespace kit::httpmodule {
 
 class CurlExchange {
-public:
-    CurlExchange(std::shared_ptr<Exchange> exchange, Host& host);
-    ~CurlExchange();
-    CurlExchange(const CurlExchange&) = delete;
-    CurlExchange& operator=(const CurlExchange&) = delete;
+ public:
+  CurlExchange(std::shared_ptr<Exchange> exchange, Host& host);
+  ~CurlExchange();
+  CurlExchange(const CurlExchange&) = delete;
+  CurlExchange& operator=(const CurlExchange&) = delete;
 
-    Exchange& exchange() { return *exchange_; }
-    std::shared_ptr<Exchange> takeExchange() { return std::move(exchange_); }
-    CURL* easy() const { return easy_; }
+  Exchange& exchange() { return *exchange_; }
+  std::shared_ptr<Exchange> takeExchange() { return std::move(exchange_); }
+  CURL* easy() const { return easy_; }
 
-    // Makes the easy handle for the next attempt. False (with the outcome's error set) when it cannot.
-    bool beginAttempt();
-    // Ends the attempt with curl's code. True when another attempt should follow (time-out retry).
-    bool endAttempt(CURLcode code);
-    void releaseAttempt();
+  // Makes the easy handle for the next attempt. False (with the outcome's error set) when it cannot.
+  bool beginAttempt();
+  // Ends the attempt with curl's code. True when another attempt should follow (time-out retry).
+  bool endAttempt(CURLcode code);
+  void releaseAttempt();
 
-    // curl's callbacks.
-    size_t takeBody(const char* data, size_t bytes);
-    size_t takeHeader(const char* data, size_t bytes);
-    bool progress(curl_off_t downloaded, curl_off_t uploadTotal, curl_off_t uploaded);
+  // curl's callbacks.
+  size_t takeBody(const char* data, size_t bytes);
+  size_t takeHeader(const char* data, size_t bytes);
+  bool progress(curl_off_t downloaded, curl_off_t uploadTotal, curl_off_t uploaded);
 
-private:
-    bool pastDeadline(std::chrono::steady_clock::time_point now) const;
-    bool openDownload();
-    bool repeatsBodyElsewhere(const std::string& location) const;
-    void setBody();
-    void setMethod();
-    Error errorFor(CURLcode code) const;
+ private:
+  bool pastDeadline(std::chrono::steady_clock::time_point now) const;
+  bool openDownload();
+  bool repeatsBodyElsewhere(const std::string& location) const;
+  void setBody();
+  void setMethod();
+  Error errorFor(CURLcode code) const;
 
-    std::shared_ptr<Exchange> exchange_;
-    Host& host_;
-    std::optional<std::chrono::steady_clock::time_point> firstAttemptAt_;  // the deadline counts from it
+  std::shared_ptr<Exchange> exchange_;
+  Host& host_;
+  std::optional<std::chrono::steady_clock::time_point> firstAttemptAt_;  // the deadline counts from it
 
-    // The attempt under way.
-    CURL* easy_ = nullptr;
-    curl_slist* headerList_ = nullptr;
-    curl_mime* mime_ = nullptr;
-    std::string formBody_;
-    FILE* downloadFile_ = nullptr;
-    std::filesystem::path downloadTemp_;
-    bool downloadFailed_ = false;
-    bool bodyTooLarge_ = false;
-    bool timedOut_ = false;
-    bool redirectRefused_ = false;
-    int headerStatus_ = 0;         // the status line of the header block being read
-    curl_off_t lastProgress_ = 0;  // bytes moved when lastActivity_ was taken
-    std::chrono::steady_clock::time_point lastActivity_;
-    char errorBuffer_[CURL_ERROR_SIZE] = {};
+  // The attempt under way.
+  CURL* easy_ = nullptr;
+  curl_slist* headerList_ = nullptr;
+  curl_mime* mime_ = nullptr;
+  std::string formBody_;
+  FILE* downloadFile_ = nullptr;
+  std::filesystem::path downloadTemp_;
+  bool downloadFailed_ = false;
+  bool bodyTooLarge_ = false;
+  bool timedOut_ = false;
+  bool redirectRefused_ = false;
+  int headerStatus_ = 0;         // the status line of the header block being read
+  curl_off_t lastProgress_ = 0;  // bytes moved when lastActivity_ was taken
+  std::chrono::steady_clock::time_point lastActivity_;
+  char errorBuffer_[CURL_ERROR_SIZE] = {};
 };
 
 // Initialises libcurl for the process, once, before its first handle (any thread).

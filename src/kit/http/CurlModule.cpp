@@ -23,151 +23,150 @@ constexpr int kActivePollMs = 20;
 constexpr int kIdlePollMs = 1000;
 
 class NetworkThread {
-public:
-    explicit NetworkThread(Host& host) : host_(host), multi_((initCurlOnce(), curl_multi_init())) {
-        std::thread([this] { loop(); }).detach();
+ public:
+  explicit NetworkThread(Host& host) : host_(host), multi_((initCurlOnce(), curl_multi_init())) {
+    std::thread([this] { loop(); }).detach();
+  }
+
+  void submit(std::shared_ptr<Exchange> exchange) {
+    {
+      std::lock_guard lock(mutex_);
+      incoming_.push_back(std::move(exchange));
     }
+    wake();
+  }
 
-    void submit(std::shared_ptr<Exchange> exchange) {
-        {
-            std::lock_guard lock(mutex_);
-            incoming_.push_back(std::move(exchange));
-        }
-        wake();
+  void wake() { curl_multi_wakeup(multi_); }
+
+ private:
+  void loop() {
+    while (true) {
+      takeIncoming();
+      int running = 0;
+      curl_multi_perform(multi_, &running);
+      collectFinished();
+      dropStopped();
+      curl_multi_poll(multi_, nullptr, 0, active_.empty() ? kIdlePollMs : kActivePollMs, nullptr);
     }
+  }
 
-    void wake() { curl_multi_wakeup(multi_); }
-
-private:
-    void loop() {
-        while (true) {
-            takeIncoming();
-            int running = 0;
-            curl_multi_perform(multi_, &running);
-            collectFinished();
-            dropStopped();
-            curl_multi_poll(multi_, nullptr, 0, active_.empty() ? kIdlePollMs : kActivePollMs, nullptr);
-        }
+  void takeIncoming() {
+    std::vector<std::shared_ptr<Exchange>> batch;
+    {
+      std::lock_guard lock(mutex_);
+      batch.swap(incoming_);
     }
+    for (auto& exchange : batch) begin(std::make_unique<CurlExchange>(std::move(exchange), host_));
+  }
 
-    void takeIncoming() {
-        std::vector<std::shared_ptr<Exchange>> batch;
-        {
-            std::lock_guard lock(mutex_);
-            batch.swap(incoming_);
-        }
-        for (auto& exchange : batch) begin(std::make_unique<CurlExchange>(std::move(exchange), host_));
+  void begin(std::unique_ptr<CurlExchange> transfer) {
+    if (transfer->exchange().shouldStop()) {
+      host_.finished(transfer->takeExchange());  // released on the main thread; nobody is called
+      return;
     }
-
-    void begin(std::unique_ptr<CurlExchange> transfer) {
-        if (transfer->exchange().shouldStop()) {
-            host_.finished(transfer->takeExchange());  // released on the main thread; nobody is called
-            return;
-        }
-        if (!transfer->beginAttempt()) {
-            finish(std::move(transfer));
-            return;
-        }
-        curl_multi_add_handle(multi_, transfer->easy());
-        CURL* easy = transfer->easy();
-        active_.emplace(easy, std::move(transfer));
+    if (!transfer->beginAttempt()) {
+      finish(std::move(transfer));
+      return;
     }
+    curl_multi_add_handle(multi_, transfer->easy());
+    CURL* easy = transfer->easy();
+    active_.emplace(easy, std::move(transfer));
+  }
 
-    void finish(std::unique_ptr<CurlExchange> transfer) {
-        transfer->releaseAttempt();
-        host_.finished(transfer->takeExchange());
+  void finish(std::unique_ptr<CurlExchange> transfer) {
+    transfer->releaseAttempt();
+    host_.finished(transfer->takeExchange());
+  }
+
+  void collectFinished() {
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
+      if (message->msg != CURLMSG_DONE) continue;
+      auto it = active_.find(message->easy_handle);
+      if (it == active_.end()) continue;
+      std::unique_ptr<CurlExchange> transfer = std::move(it->second);
+      const CURLcode result = message->data.result;
+      active_.erase(it);
+      curl_multi_remove_handle(multi_, transfer->easy());
+      if (transfer->endAttempt(result))
+        begin(std::move(transfer));  // another attempt after a time-out
+      else
+        finish(std::move(transfer));
     }
+  }
 
-    void collectFinished() {
-        int queued = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
-            if (message->msg != CURLMSG_DONE) continue;
-            auto it = active_.find(message->easy_handle);
-            if (it == active_.end()) continue;
-            std::unique_ptr<CurlExchange> transfer = std::move(it->second);
-            const CURLcode result = message->data.result;
-            active_.erase(it);
-            curl_multi_remove_handle(multi_, transfer->easy());
-            if (transfer->endAttempt(result))
-                begin(std::move(transfer));  // another attempt after a time-out
-            else
-                finish(std::move(transfer));
-        }
+  void dropStopped() {
+    for (auto it = active_.begin(); it != active_.end();) {
+      if (!it->second->exchange().shouldStop()) {
+        ++it;
+        continue;
+      }
+      std::unique_ptr<CurlExchange> transfer = std::move(it->second);
+      it = active_.erase(it);
+      curl_multi_remove_handle(multi_, transfer->easy());
+      finish(std::move(transfer));
     }
+  }
 
-    void dropStopped() {
-        for (auto it = active_.begin(); it != active_.end();) {
-            if (!it->second->exchange().shouldStop()) {
-                ++it;
-                continue;
-            }
-            std::unique_ptr<CurlExchange> transfer = std::move(it->second);
-            it = active_.erase(it);
-            curl_multi_remove_handle(multi_, transfer->easy());
-            finish(std::move(transfer));
-        }
-    }
-
-    Host& host_;
-    CURLM* multi_;
-    std::mutex mutex_;
-    std::vector<std::shared_ptr<Exchange>> incoming_;
-    std::map<CURL*, std::unique_ptr<CurlExchange>> active_;
+  Host& host_;
+  CURLM* multi_;
+  std::mutex mutex_;
+  std::vector<std::shared_ptr<Exchange>> incoming_;
+  std::map<CURL*, std::unique_ptr<CurlExchange>> active_;
 };
 
 void runToEnd(CurlExchange& transfer) {
-    // One multi handle per thread keeps its connections for the thread's next requests, and lets
-    // the time-out and cancel checks run every few milliseconds instead of once a second.
-    thread_local std::unique_ptr<CURLM, CURLMcode (*)(CURLM*)> multi(curl_multi_init(), curl_multi_cleanup);
-    Exchange& exchange = transfer.exchange();
-    while (true) {
-        if (exchange.shouldStop()) {
-            exchange.outcome.error = Error{ErrorCode::Cancelled, "cancelled"};
-            return;
-        }
-        if (!transfer.beginAttempt()) return;
-        curl_multi_add_handle(multi.get(), transfer.easy());
-        CURLcode result = CURLE_OK;
-        bool done = false;
-        while (!done) {
-            int running = 0;
-            curl_multi_perform(multi.get(), &running);
-            int queued = 0;
-            while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
-                if (message->msg == CURLMSG_DONE && message->easy_handle == transfer.easy()) {
-                    result = message->data.result;
-                    done = true;
-                }
-            }
-            if (!done) curl_multi_poll(multi.get(), nullptr, 0, kActivePollMs, nullptr);
-        }
-        curl_multi_remove_handle(multi.get(), transfer.easy());
-        if (!transfer.endAttempt(result)) return;
+  // One multi handle per thread keeps its connections for the thread's next requests, and lets
+  // the time-out and cancel checks run every few milliseconds instead of once a second.
+  thread_local std::unique_ptr<CURLM, CURLMcode (*)(CURLM*)> multi(curl_multi_init(), curl_multi_cleanup);
+  Exchange& exchange = transfer.exchange();
+  while (true) {
+    if (exchange.shouldStop()) {
+      exchange.outcome.error = Error{ErrorCode::Cancelled, "cancelled"};
+      return;
     }
+    if (!transfer.beginAttempt()) return;
+    curl_multi_add_handle(multi.get(), transfer.easy());
+    CURLcode result = CURLE_OK;
+    bool done = false;
+    while (!done) {
+      int running = 0;
+      curl_multi_perform(multi.get(), &running);
+      int queued = 0;
+      while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
+        if (message->msg == CURLMSG_DONE && message->easy_handle == transfer.easy()) {
+          result = message->data.result;
+          done = true;
+        }
+      }
+      if (!done) curl_multi_poll(multi.get(), nullptr, 0, kActivePollMs, nullptr);
+    }
+    curl_multi_remove_handle(multi.get(), transfer.easy());
+    if (!transfer.endAttempt(result)) return;
+  }
 }
 
 class CurlEngine final : public Engine {
-public:
-    explicit CurlEngine(Host& host) : host_(host), thread_(host) {}
+ public:
+  explicit CurlEngine(Host& host) : host_(host), thread_(host) {}
 
-    void start(std::shared_ptr<Exchange> exchange) override { thread_.submit(std::move(exchange)); }
-    void wake() override { thread_.wake(); }
-    void runHere(const std::shared_ptr<Exchange>& exchange) override {
-        CurlExchange transfer(exchange, host_);
-        runToEnd(transfer);
-    }
+  void start(std::shared_ptr<Exchange> exchange) override { thread_.submit(std::move(exchange)); }
+  void wake() override { thread_.wake(); }
+  void runHere(const std::shared_ptr<Exchange>& exchange) override {
+    CurlExchange transfer(exchange, host_);
+    runToEnd(transfer);
+  }
 
-private:
-    Host& host_;
-    NetworkThread thread_;
+ private:
+  Host& host_;
+  NetworkThread thread_;
 };
 
 }  // namespace
 }  // namespace kit::httpmodule
 
-extern "C" __attribute__((visibility("default"))) kit::httpmodule::Engine* lumora_http_v1(
-    kit::httpmodule::Host* host) {
-    // Lives until the process ends: requests may be in flight at exit.
-    static auto* engine = new kit::httpmodule::CurlEngine(*host);
-    return engine;
+extern "C" __attribute__((visibility("default"))) kit::httpmodule::Engine* lumora_http_v1(kit::httpmodule::Host* host) {
+  // Lives until the process ends: requests may be in flight at exit.
+  static auto* engine = new kit::httpmodule::CurlEngine(*host);
+  return engine;
 }

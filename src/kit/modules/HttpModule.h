@@ -25,83 +25,83 @@ namespace kit::httpmodule {
 using Fields = std::vector<std::pair<std::string, std::string>>;
 
 struct FilePart {
-    std::string key, bytes, fileName, contentType;
+  std::string key, bytes, fileName, contentType;
 };
 
 struct Reply {
-    int status = 0;
-    Fields headers;       // in arrival order, those of the last status line
-    std::string body;     // empty when the body went to a download file
-    std::string url;      // the address finally fetched
+  int status = 0;
+  Fields headers;    // in arrival order, those of the last status line
+  std::string body;  // empty when the body went to a download file
+  std::string url;   // the address finally fetched
 };
 
 struct Outcome {
-    Reply reply;
-    std::optional<Error> error;
-    int attempts = 0;
+  Reply reply;
+  std::optional<Error> error;
+  int attempts = 0;
 };
 
 // One request as the kit hands it over: its set-up, fixed before it runs; the flags the kit sets and
 // the progress it reads from any thread; the outcome, written by the thread that runs it.
 class Exchange {
-public:
-    std::string url;
-    std::string method;
-    std::chrono::milliseconds timeout{0};   // of silence
-    std::chrono::milliseconds deadline{0};  // of the whole request; zero: none
-    int retriesOnTimeout = 0;
-    Fields headers;
-    Fields postValues;
-    std::vector<FilePart> files;
-    std::shared_ptr<const std::string> rawBody;  // the request's own bytes, never changed once set
-    std::string rawContentType;
-    bool acceptsGzip = true;
-    std::filesystem::path downloadPath;  // empty: the body is kept in memory
-    std::uint64_t maxBodyBytes = 0;      // the most a body kept in memory may hold once unpacked
+ public:
+  std::string url;
+  std::string method;
+  std::chrono::milliseconds timeout{0};   // of silence
+  std::chrono::milliseconds deadline{0};  // of the whole request; zero: none
+  int retriesOnTimeout = 0;
+  Fields headers;
+  Fields postValues;
+  std::vector<FilePart> files;
+  std::shared_ptr<const std::string> rawBody;  // the request's own bytes, never changed once set
+  std::string rawContentType;
+  bool acceptsGzip = true;
+  std::filesystem::path downloadPath;  // empty: the body is kept in memory
+  std::uint64_t maxBodyBytes = 0;      // the most a body kept in memory may hold once unpacked
 
-    std::atomic<bool> cancelled{false};
-    // Body bytes sent so far and to send in all.
-    std::atomic<std::int64_t> bytesSent{0};
-    std::atomic<std::int64_t> bytesToSend{0};
+  std::atomic<bool> cancelled{false};
+  // Body bytes sent so far and to send in all.
+  std::atomic<std::int64_t> bytesSent{0};
+  std::atomic<std::int64_t> bytesToSend{0};
 
-    Outcome outcome;
+  Outcome outcome;
 
-    // Cancelled, or nobody is left to hear of it. Any thread.
-    virtual bool shouldStop() const = 0;
+  // Cancelled, or nobody is left to hear of it. Any thread.
+  virtual bool shouldStop() const = 0;
 
-protected:
-    ~Exchange() = default;
+ protected:
+  ~Exchange() = default;
 };
 
 // What the module needs of the kit. Any thread.
 class Host {
-public:
-    // The clock time-outs and deadlines are measured on (tests step it).
-    virtual std::chrono::steady_clock::time_point now() = 0;
-    virtual void logDebug(const std::string& message) = 0;
-    // Makes a download's folder (the user's alone, as every folder the kit makes).
-    virtual Result<void> makeFolder(const std::filesystem::path& folder) = 0;
-    // Puts a finished download in its place.
-    virtual Result<void> moveFile(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
-    // An exchange the network thread has ended (its outcome set, or stopped): the kit takes it to
-    // the main thread.
-    virtual void finished(std::shared_ptr<Exchange> exchange) = 0;
+ public:
+  // The clock time-outs and deadlines are measured on (tests step it).
+  virtual std::chrono::steady_clock::time_point now() = 0;
+  virtual void logDebug(const std::string& message) = 0;
+  // Makes a download's folder (the user's alone, as every folder the kit makes).
+  virtual Result<void> makeFolder(const std::filesystem::path& folder) = 0;
+  // Puts a finished download in its place.
+  virtual Result<void> moveFile(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+  // An exchange the network thread has ended (its outcome set, or stopped): the kit takes it to
+  // the main thread.
+  virtual void finished(std::shared_ptr<Exchange> exchange) = 0;
 
-protected:
-    ~Host() = default;
+ protected:
+  ~Host() = default;
 };
 
 class Engine {
-public:
-    // Runs the exchange on the module's network thread, then hands it to Host::finished.
-    virtual void start(std::shared_ptr<Exchange> exchange) = 0;
-    // Makes the network thread look at its exchanges now (one was cancelled).
-    virtual void wake() = 0;
-    // Runs the exchange to its end on this thread and fills its outcome.
-    virtual void runHere(const std::shared_ptr<Exchange>& exchange) = 0;
+ public:
+  // Runs the exchange on the module's network thread, then hands it to Host::finished.
+  virtual void start(std::shared_ptr<Exchange> exchange) = 0;
+  // Makes the network thread look at its exchanges now (one was cancelled).
+  virtual void wake() = 0;
+  // Runs the exchange to its end on this thread and fills its outcome.
+  virtual void runHere(const std::shared_ptr<Exchange>& exchange) = 0;
 
-protected:
-    ~Engine() = default;
+ protected:
+  ~Engine() = default;
 };
 
 // The module's one export: the engine, made on the first call for `host`, which outlives it; it

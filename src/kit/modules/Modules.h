@@ -55,8 +55,10 @@ class LoadOnce {
   const Result<Seam*>& get() {
     std::call_once(once_, [this] {
       Result<void*> entry = loadLogged(file_);
-      if (entry) answer_ = start_(*entry);
-      else answer_ = std::unexpected(entry.error());
+      if (entry)
+        answer_ = start_(*entry);
+      else
+        answer_ = std::unexpected(entry.error());
       asked_.store(true, std::memory_order_release);
     });
     return answer_;

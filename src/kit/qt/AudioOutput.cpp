@@ -9,35 +9,35 @@ namespace kit {
 namespace {
 
 struct DeviceSink {
-    std::unique_ptr<audiomodule::Output> output;
+  std::unique_ptr<audiomodule::Output> output;
 };
 
 class DeviceSpeaker : public AudioSpeaker {
-public:
-    DeviceSpeaker(audiomodule::Devices* devices, int sampleRate) : sink_(std::make_shared<DeviceSink>()) {
-        runOnMain([sink = sink_, devices, sampleRate] { sink->output = devices->openOutput(sampleRate); });
-    }
-    ~DeviceSpeaker() override {
-        runOnMain([sink = sink_] { sink->output.reset(); });
-    }
+ public:
+  DeviceSpeaker(audiomodule::Devices* devices, int sampleRate) : sink_(std::make_shared<DeviceSink>()) {
+    runOnMain([sink = sink_, devices, sampleRate] { sink->output = devices->openOutput(sampleRate); });
+  }
+  ~DeviceSpeaker() override {
+    runOnMain([sink = sink_] { sink->output.reset(); });
+  }
 
-    void starting(const std::string& pcm) override {
-        runOnMain([sink = sink_, pcm] {
-            if (sink->output) sink->output->write(pcm);
-        });
-    }
+  void starting(const std::string& pcm) override {
+    runOnMain([sink = sink_, pcm] {
+      if (sink->output) sink->output->write(pcm);
+    });
+  }
 
-private:
-    std::shared_ptr<DeviceSink> sink_;
+ private:
+  std::shared_ptr<DeviceSink> sink_;
 };
 
 }  // namespace
 
 Result<std::unique_ptr<AudioSpeaker>> makeDeviceSpeaker(int sampleRate) {
-    auto devices = audioDevices();
-    if (!devices) return std::unexpected(devices.error());
-    if (auto playable = (*devices)->canPlay(sampleRate); !playable) return std::unexpected(playable.error());
-    return std::make_unique<DeviceSpeaker>(*devices, sampleRate);
+  auto devices = audioDevices();
+  if (!devices) return std::unexpected(devices.error());
+  if (auto playable = (*devices)->canPlay(sampleRate); !playable) return std::unexpected(playable.error());
+  return std::make_unique<DeviceSpeaker>(*devices, sampleRate);
 }
 
 }  // namespace kit

@@ -4,28 +4,26 @@
 
 namespace kit {
 
-QString toQString(std::string_view utf8) {
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
+QString toQString(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
 
 std::string fromQString(const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
-    return std::string(utf8.constData(), static_cast<size_t>(utf8.size()));
+  const QByteArray utf8 = text.toUtf8();
+  return std::string(utf8.constData(), static_cast<size_t>(utf8.size()));
 }
 
 QByteArray toQByteArray(std::string_view bytes) {
-    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
 std::string fromQByteArray(const QByteArray& bytes) {
-    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+  return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
 QImage toQImage(const Image& image) { return image.impl() ? image.impl()->image : QImage(); }
 
 Image fromQImage(QImage image) {
-    if (image.isNull()) return Image();
-    return Image(std::make_shared<const Image::Impl>(Image::Impl{std::move(image)}));
+  if (image.isNull()) return Image();
+  return Image(std::make_shared<const Image::Impl>(Image::Impl{std::move(image)}));
 }
 
 }  // namespace kit

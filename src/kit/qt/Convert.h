@@ -16,7 +16,7 @@ QString toQString(std::string_view utf8);
 std::string fromQString(const QString& text);
 QByteArray toQByteArray(std::string_view bytes);
 std::string fromQByteArray(const QByteArray& bytes);
-QImage toQImage(const Image& image);   // a null QImage for a null Image
-Image fromQImage(QImage image);        // a null Image for a null QImage
+QImage toQImage(const Image& image);  // a null QImage for a null Image
+Image fromQImage(QImage image);       // a null Image for a null QImage
 
 }  // namespace kit

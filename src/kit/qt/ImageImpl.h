@@ -7,8 +7,8 @@
 
 namespace kit {
 struct Image::Impl {
-    QImage image;
-    int orientation = 0;
-    double scale = 1;
+  QImage image;
+  int orientation = 0;
+  double scale = 1;
 };
 }  // namespace kit

@@ -9,41 +9,41 @@
 namespace kit {
 
 struct Timer::Impl {
-    // The QTimer is owned through a pointer so that a Timer destroyed from inside its own callback
-    // can hand the firing QTimer to deleteLater instead of deleting it mid-signal.
-    QTimer* timer = new QTimer;
-    std::function<void()> onFire;
-    std::chrono::milliseconds interval{0};
-    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
-    bool firing = false;
+  // The QTimer is owned through a pointer so that a Timer destroyed from inside its own callback
+  // can hand the firing QTimer to deleteLater instead of deleting it mid-signal.
+  QTimer* timer = new QTimer;
+  std::function<void()> onFire;
+  std::chrono::milliseconds interval{0};
+  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+  bool firing = false;
 };
 
 Timer::Timer() : impl_(std::make_unique<Impl>()) {
-    Impl* impl = impl_.get();
-    std::weak_ptr<bool> alive = impl->alive;
-    QObject::connect(impl->timer, &QTimer::timeout, [impl, alive] {
-        if (alive.expired()) return;
-        auto fn = impl->onFire;  // a copy: the callback may restart or destroy this timer
-        impl->firing = true;
-        if (fn) fn();
-        if (!alive.expired()) impl->firing = false;
-    });
+  Impl* impl = impl_.get();
+  std::weak_ptr<bool> alive = impl->alive;
+  QObject::connect(impl->timer, &QTimer::timeout, [impl, alive] {
+    if (alive.expired()) return;
+    auto fn = impl->onFire;  // a copy: the callback may restart or destroy this timer
+    impl->firing = true;
+    if (fn) fn();
+    if (!alive.expired()) impl->firing = false;
+  });
 }
 
 Timer::~Timer() {
-    impl_->alive.reset();
-    impl_->timer->stop();
-    if (impl_->firing)
-        impl_->timer->deleteLater();
-    else
-        delete impl_->timer;
+  impl_->alive.reset();
+  impl_->timer->stop();
+  if (impl_->firing)
+    impl_->timer->deleteLater();
+  else
+    delete impl_->timer;
 }
 
 void Timer::start(std::chrono::milliseconds interval, bool repeating, std::function<void()> onFire) {
-    impl_->onFire = std::move(onFire);
-    impl_->interval = interval;
-    impl_->timer->setSingleShot(!repeating);
-    impl_->timer->start(static_cast<int>(std::max<long long>(0, interval.count())));
+  impl_->onFire = std::move(onFire);
+  impl_->interval = interval;
+  impl_->timer->setSingleShot(!repeating);
+  impl_->timer->start(static_cast<int>(std::max<long long>(0, interval.count())));
 }
 
 void Timer::stop() { impl_->timer->stop(); }
@@ -53,21 +53,21 @@ bool Timer::isActive() const { return impl_->timer->isActive(); }
 std::chrono::milliseconds Timer::interval() const { return impl_->interval; }
 
 void callAfter(const LifeToken& owner, std::chrono::milliseconds delay, std::function<void()> fn) {
-    const std::uint64_t generation = owner.delayedGeneration();
-    auto schedule = [owner, generation, delay, fn = std::move(fn)]() mutable {
-        QTimer::singleShot(static_cast<int>(std::max<long long>(0, delay.count())), mainDispatcherObject(),
-                           [owner, generation, fn = std::move(fn)] {
-                               if (owner.alive() && !owner.delayedCallsCancelledSince(generation)) fn();
-                           });
-    };
-    if (isMainThread())
-        schedule();
-    else
-        runOnMain(owner, std::move(schedule));
+  const std::uint64_t generation = owner.delayedGeneration();
+  auto schedule = [owner, generation, delay, fn = std::move(fn)]() mutable {
+    QTimer::singleShot(static_cast<int>(std::max<long long>(0, delay.count())), mainDispatcherObject(),
+                       [owner, generation, fn = std::move(fn)] {
+                         if (owner.alive() && !owner.delayedCallsCancelledSince(generation)) fn();
+                       });
+  };
+  if (isMainThread())
+    schedule();
+  else
+    runOnMain(owner, std::move(schedule));
 }
 
 void callAfter(const LifeGuard& owner, std::chrono::milliseconds delay, std::function<void()> fn) {
-    callAfter(owner.token(), delay, std::move(fn));
+  callAfter(owner.token(), delay, std::move(fn));
 }
 
 }  // namespace kit

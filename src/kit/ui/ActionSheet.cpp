@@ -16,7 +16,8 @@ constexpr double kSheetMargin = 20;
 constexpr double kTabletWidth = 320;
 
 ui::ChoiceRegistry<ActionSheet, ActionSheet::Record>& sheetRegistry() {
-  static auto* r = new ui::ChoiceRegistry<ActionSheet, ActionSheet::Record>();  // process lifetime, like the overlay window
+  static auto* r =
+      new ui::ChoiceRegistry<ActionSheet, ActionSheet::Record>();  // process lifetime, like the overlay window
   return *r;
 }
 }  // namespace
@@ -117,8 +118,10 @@ void ActionSheet::layoutSubviews() {
 
 void ActionSheet::draw(Painter& p, const Rect&) {
   p.setFillColor(Color::rgb(30, 40, 60, 0.92));
-  if (compact_) p.fillPath(Path().addRoundedRect(panel_, 10));
-  else p.fillRect(panel_);
+  if (compact_)
+    p.fillPath(Path().addRoundedRect(panel_, 10));
+  else
+    p.fillRect(panel_);
   if (!title_.empty()) {
     const double width = panel_.width() - 2 * kSheetMargin;
     const double h = measureText(title_, Font::system(13), {width, 0}).height;

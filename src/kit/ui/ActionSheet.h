@@ -31,9 +31,8 @@ class ActionSheet : public View {
   ActionSheet(std::string title, Guarded<ActionSheetDelegate> delegate, std::string cancel, std::string destructive,
               std::vector<std::string> others = {});
   ~ActionSheet() override;
-  static std::shared_ptr<ActionSheet> make(std::string title, Guarded<ActionSheetDelegate> delegate,
-                                           std::string cancel, std::string destructive,
-                                           std::vector<std::string> others = {});
+  static std::shared_ptr<ActionSheet> make(std::string title, Guarded<ActionSheetDelegate> delegate, std::string cancel,
+                                           std::string destructive, std::vector<std::string> others = {});
 
   const std::string& title() const { return title_; }
   int cancelButtonIndex() const { return cancelIndex_; }

@@ -9,7 +9,9 @@ namespace {
 constexpr int kSpokes = 12;
 
 double sideFor(ActivityIndicatorStyle s) { return s == ActivityIndicatorStyle::WhiteLarge ? 37 : 20; }
-Color colourFor(ActivityIndicatorStyle s) { return s == ActivityIndicatorStyle::Gray ? Color::grey(0.45) : Color::white(); }
+Color colourFor(ActivityIndicatorStyle s) {
+  return s == ActivityIndicatorStyle::Gray ? Color::grey(0.45) : Color::white();
+}
 }  // namespace
 
 ActivityIndicator::ActivityIndicator(ActivityIndicatorStyle style)

@@ -17,7 +17,10 @@ class ActivityIndicator : public View {
   bool isAnimating() const { return animating_; }
   void setHidesWhenStopped(bool on);
   void setStyle(ActivityIndicatorStyle s);
-  void setColor(const Color& c) { colour_ = c; setNeedsDisplay(); }
+  void setColor(const Color& c) {
+    colour_ = c;
+    setNeedsDisplay();
+  }
 
   void draw(Painter& painter, const Rect& dirty) override;
   void describe(std::string& out) const override;

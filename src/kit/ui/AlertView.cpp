@@ -103,7 +103,8 @@ void AlertView::layoutSubviews() {
   const Rect b = bounds();
   const double h = boxHeight();
   box_ = {b.midX() - kBoxWidth / 2, b.midY() - h / 2, kBoxWidth, h};
-  const double top = box_.maxY() - kAlertMargin - (numberOfButtons() == 2 ? 1 : numberOfButtons()) * (kAlertButtonHeight + 8) + 8;
+  const double top =
+      box_.maxY() - kAlertMargin - (numberOfButtons() == 2 ? 1 : numberOfButtons()) * (kAlertButtonHeight + 8) + 8;
   const double inner = kBoxWidth - 2 * kAlertMargin;
   int i = 0;
   for (auto& v : subviews()) {

@@ -37,7 +37,10 @@ class AlertView : public View {
 
   const std::string& title() const { return title_; }
   const std::string& message() const { return message_; }
-  void setMessage(std::string m) { message_ = std::move(m); setNeedsLayout(); }
+  void setMessage(std::string m) {
+    message_ = std::move(m);
+    setNeedsLayout();
+  }
   int cancelButtonIndex() const { return cancelIndex_; }
   int firstOtherButtonIndex() const;
   int numberOfButtons() const { return static_cast<int>(buttons_.size()); }

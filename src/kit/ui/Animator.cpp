@@ -14,10 +14,14 @@ namespace {
 double eased(AnimationCurve curve, double x) {
   x = std::clamp(x, 0.0, 1.0);
   switch (curve) {
-    case AnimationCurve::Linear: return x;
-    case AnimationCurve::EaseIn: return x * x;
-    case AnimationCurve::EaseOut: return 1 - (1 - x) * (1 - x);
-    case AnimationCurve::EaseInOut: return x < 0.5 ? 2 * x * x : 1 - 2 * (1 - x) * (1 - x);
+    case AnimationCurve::Linear:
+      return x;
+    case AnimationCurve::EaseIn:
+      return x * x;
+    case AnimationCurve::EaseOut:
+      return 1 - (1 - x) * (1 - x);
+    case AnimationCurve::EaseInOut:
+      return x < 0.5 ? 2 * x * x : 1 - 2 * (1 - x) * (1 - x);
   }
   return x;
 }
@@ -195,7 +199,7 @@ AffineTransform Animator::presentationTransform(const View& v) const {
   const Anim* a = find(v, Prop::Transform);
   if (!a) return v.transform();
   const double p = progress(*a, now());
-  return {mix(a->fromT.a, a->toT.a, p), mix(a->fromT.b, a->toT.b, p), mix(a->fromT.c, a->toT.c, p),
+  return {mix(a->fromT.a, a->toT.a, p), mix(a->fromT.b, a->toT.b, p),   mix(a->fromT.c, a->toT.c, p),
           mix(a->fromT.d, a->toT.d, p), mix(a->fromT.tx, a->toT.tx, p), mix(a->fromT.ty, a->toT.ty, p)};
 }
 

@@ -37,8 +37,8 @@ inline constexpr const char* kApplicationWillTerminateNotification = "UIApplicat
 
 struct ApplicationOptions {
   Idiom idiom = Idiom::Phone;
-  bool tall = false;  // 320 x 568 phone
-  std::string url;    // opened at launch
+  bool tall = false;     // 320 x 568 phone
+  std::string url;       // opened at launch
   bool help = false;     // --help: the program prints its usage and stops
   bool version = false;  // --version
 };
@@ -101,8 +101,8 @@ class Application {
   // Activation changes, from the desktop (focus, minimising) or injected by tests.
   void resignActive();
   void becomeActive();
-  void enterBackground();   // resigns first when active
-  void enterForeground();   // then becomes active
+  void enterBackground();  // resigns first when active
+  void enterForeground();  // then becomes active
   // willTerminate, then the loop ends with `code`.
   void terminate(int code = 0);
 
@@ -166,9 +166,9 @@ class Application {
 };
 
 namespace Screen {
-Rect bounds();        // points; tablet in landscape
-double scale();       // pixels per point
-Size pixelSize();     // the screen mode
+Rect bounds();     // points; tablet in landscape
+double scale();    // pixels per point
+Size pixelSize();  // the screen mode
 // Renders every visible window and the status bar to a PNG at the screen's scale.
 bool snapshot(const std::string& path);
 }  // namespace Screen

@@ -54,7 +54,8 @@ void BadgeView::draw(Painter& painter, const Rect&) {
   painter.fillPath(Path().addRoundedRect(inner, inner.height() / 2));
   if (shining_) {
     painter.setFillColor(Color::rgb(255, 255, 255, 0.35));
-    painter.fillPath(Path().addRoundedRect({inner.x(), inner.y(), inner.width(), inner.height() / 2}, inner.height() / 4));
+    painter.fillPath(
+        Path().addRoundedRect({inner.x(), inner.y(), inner.width(), inner.height() / 2}, inner.height() / 4));
   }
   painter.setFillColor(textColor_);
   painter.drawText(text_, inner, Font::boldSystem(kFontSize * scale_), TextAlignment::Center);

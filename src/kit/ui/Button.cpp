@@ -13,8 +13,10 @@ Button::Button(const Rect& frame, ButtonType type) : Control(frame), type_(type)
   imageView_->setContentMode(ContentMode::Center);
   addSubview(imageView_);
   addSubview(titleLabel_);
-  if (type == ButtonType::RoundedRect) titleColors_[ControlState::Normal] = Color::rgb(50, 79, 133);
-  else titleColors_[ControlState::Normal] = Color::white();
+  if (type == ButtonType::RoundedRect)
+    titleColors_[ControlState::Normal] = Color::rgb(50, 79, 133);
+  else
+    titleColors_[ControlState::Normal] = Color::white();
   titleColors_[ControlState::Highlighted] = Color::white();
   refresh();
 }
@@ -116,9 +118,14 @@ void Button::layoutSubviews() {
   const double total = imageSz.width + titleSz.width;
   double x = content.x();
   switch (hAlign_) {
-    case ContentHorizontalAlignment::Center: x = content.midX() - total / 2; break;
-    case ContentHorizontalAlignment::Right: x = content.maxX() - total; break;
-    default: break;
+    case ContentHorizontalAlignment::Center:
+      x = content.midX() - total / 2;
+      break;
+    case ContentHorizontalAlignment::Right:
+      x = content.maxX() - total;
+      break;
+    default:
+      break;
   }
   const Rect imageRect{x, content.midY() - imageSz.height / 2, imageSz.width, imageSz.height};
   imageView_->setFrame(insetRect(imageRect, imageInsets_));

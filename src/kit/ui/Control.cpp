@@ -61,9 +61,7 @@ void Control::sendActions(ControlEvent event) {
   }
 }
 
-bool Control::isTouchInside(Point p) const {
-  return bounds().insetBy(-kTrackingSlack, -kTrackingSlack).contains(p);
-}
+bool Control::isTouchInside(Point p) const { return bounds().insetBy(-kTrackingSlack, -kTrackingSlack).contains(p); }
 
 void Control::touchesBegan(const Touch& t) {
   if (!enabled_) {

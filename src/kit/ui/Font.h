@@ -26,7 +26,7 @@ Size measureText(std::string_view text, const Font& font);
 
 // Size of `text` wrapped into `constraint.width` (0 = unlimited) and cut at `constraint.height`
 // (0 = unlimited) with the given break mode; `maxLines` 0 means any number of lines.
-Size measureText(std::string_view text, const Font& font, Size constraint,
-                 LineBreakMode mode = LineBreakMode::WordWrap, int maxLines = 0);
+Size measureText(std::string_view text, const Font& font, Size constraint, LineBreakMode mode = LineBreakMode::WordWrap,
+                 int maxLines = 0);
 
 }  // namespace kit

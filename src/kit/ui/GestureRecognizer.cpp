@@ -28,8 +28,10 @@ Point GestureRecognizer::locationIn(const View* v) const { return last_.location
 
 void GestureRecognizer::touchCancelled(const Touch& t) {
   last_ = t;
-  if (state_ == GestureState::Began || state_ == GestureState::Changed) setState(GestureState::Cancelled);
-  else state_ = GestureState::Failed;
+  if (state_ == GestureState::Began || state_ == GestureState::Changed)
+    setState(GestureState::Cancelled);
+  else
+    state_ = GestureState::Failed;
 }
 
 void GestureRecognizer::reset() {
@@ -176,8 +178,10 @@ void PanGestureRecognizer::touchMoved(const Touch& t) {
 
 void PanGestureRecognizer::touchEnded(const Touch& t) {
   last_ = t;
-  if (state() == GestureState::Began || state() == GestureState::Changed) setState(GestureState::Ended);
-  else touchCancelled(t);
+  if (state() == GestureState::Began || state() == GestureState::Changed)
+    setState(GestureState::Ended);
+  else
+    touchCancelled(t);
 }
 
 Point PanGestureRecognizer::translationIn(const View* v) const {

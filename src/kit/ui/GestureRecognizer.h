@@ -54,8 +54,9 @@ class GestureRecognizer {
   virtual void touchCancelled(const Touch& t);
   // Back to Possible once the touch is over.
   virtual void reset();
-  bool hasRecognized() const { return state_ == GestureState::Began || state_ == GestureState::Changed ||
-                                       state_ == GestureState::Ended; }
+  bool hasRecognized() const {
+    return state_ == GestureState::Began || state_ == GestureState::Changed || state_ == GestureState::Ended;
+  }
 
   void attach(View* v) { view_ = v; }
 

@@ -110,11 +110,15 @@ bool leave(ViewController& screen) {
   if (!pushed && !presented) return false;
   switch (pressLeftButton(*top)) {
     case LeftButton::Pressed:
-    case LeftButton::Blank: return true;
-    case LeftButton::None: break;
+    case LeftButton::Blank:
+      return true;
+    case LeftButton::None:
+      break;
   }
-  if (pushed) nav->popViewController(true);
-  else screen.dismissViewController(true);
+  if (pushed)
+    nav->popViewController(true);
+  else
+    screen.dismissViewController(true);
   return true;
 }
 

@@ -11,7 +11,8 @@ namespace kit {
 Rect contentRect(ContentMode mode, Size content, const Rect& b) {
   const double w = content.width, h = content.height;
   switch (mode) {
-    case ContentMode::ScaleToFill: return b;
+    case ContentMode::ScaleToFill:
+      return b;
     case ContentMode::ScaleAspectFit:
     case ContentMode::ScaleAspectFill: {
       if (w <= 0 || h <= 0) return b;
@@ -19,15 +20,24 @@ Rect contentRect(ContentMode mode, Size content, const Rect& b) {
       const double s = mode == ContentMode::ScaleAspectFit ? std::min(sx, sy) : std::max(sx, sy);
       return {b.midX() - w * s / 2, b.midY() - h * s / 2, w * s, h * s};
     }
-    case ContentMode::Center: return {b.midX() - w / 2, b.midY() - h / 2, w, h};
-    case ContentMode::Top: return {b.midX() - w / 2, b.y(), w, h};
-    case ContentMode::Bottom: return {b.midX() - w / 2, b.maxY() - h, w, h};
-    case ContentMode::Left: return {b.x(), b.midY() - h / 2, w, h};
-    case ContentMode::Right: return {b.maxX() - w, b.midY() - h / 2, w, h};
-    case ContentMode::TopLeft: return {b.x(), b.y(), w, h};
-    case ContentMode::TopRight: return {b.maxX() - w, b.y(), w, h};
-    case ContentMode::BottomLeft: return {b.x(), b.maxY() - h, w, h};
-    case ContentMode::BottomRight: return {b.maxX() - w, b.maxY() - h, w, h};
+    case ContentMode::Center:
+      return {b.midX() - w / 2, b.midY() - h / 2, w, h};
+    case ContentMode::Top:
+      return {b.midX() - w / 2, b.y(), w, h};
+    case ContentMode::Bottom:
+      return {b.midX() - w / 2, b.maxY() - h, w, h};
+    case ContentMode::Left:
+      return {b.x(), b.midY() - h / 2, w, h};
+    case ContentMode::Right:
+      return {b.maxX() - w, b.midY() - h / 2, w, h};
+    case ContentMode::TopLeft:
+      return {b.x(), b.y(), w, h};
+    case ContentMode::TopRight:
+      return {b.maxX() - w, b.y(), w, h};
+    case ContentMode::BottomLeft:
+      return {b.x(), b.maxY() - h, w, h};
+    case ContentMode::BottomRight:
+      return {b.maxX() - w, b.maxY() - h, w, h};
   }
   return b;
 }
@@ -74,8 +84,8 @@ void ImageView::startAnimating() {
 
 void ImageView::startFrameTimer() {
   const double seconds = duration_ > 0 ? duration_ : frames_.size() / 30.0;
-  const auto step = std::chrono::milliseconds(std::max<long long>(
-      1, static_cast<long long>(seconds * 1000 / static_cast<double>(frames_.size()))));
+  const auto step = std::chrono::milliseconds(
+      std::max<long long>(1, static_cast<long long>(seconds * 1000 / static_cast<double>(frames_.size()))));
   timer_.start(step, true, [this] { advanceFrame(); });
 }
 
@@ -83,8 +93,10 @@ void ImageView::didMoveToWindow() {
   // Off the screen (a table's recycled cell, a screen taken away) the frames stop turning, and go
   // on where they were if the view comes back still animating.
   if (!animating_) return;
-  if (window()) startFrameTimer();
-  else timer_.stop();
+  if (window())
+    startFrameTimer();
+  else
+    timer_.stop();
 }
 
 void ImageView::stopAnimating() {

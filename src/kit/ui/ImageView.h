@@ -9,8 +9,20 @@
 
 namespace kit {
 
-enum class ContentMode { ScaleToFill, ScaleAspectFit, ScaleAspectFill, Center, Top, Bottom, Left, Right,
-                         TopLeft, TopRight, BottomLeft, BottomRight };
+enum class ContentMode {
+  ScaleToFill,
+  ScaleAspectFit,
+  ScaleAspectFill,
+  Center,
+  Top,
+  Bottom,
+  Left,
+  Right,
+  TopLeft,
+  TopRight,
+  BottomLeft,
+  BottomRight
+};
 
 // Where a picture of `content` size lands in `bounds` for a content mode.
 Rect contentRect(ContentMode mode, Size content, const Rect& bounds);

@@ -24,9 +24,9 @@ Rect hiddenFrame() {
 }
 
 void post(const char* name, const Rect& begin, const Rect& end) {
-  NotificationCenter::defaultCenter().post(name, {},
-                                           {{"UIKeyboardFrameBeginUserInfoKey", std::any(begin)},
-                                            {"UIKeyboardFrameEndUserInfoKey", std::any(end)}});
+  NotificationCenter::defaultCenter().post(
+      name, {},
+      {{"UIKeyboardFrameBeginUserInfoKey", std::any(begin)}, {"UIKeyboardFrameEndUserInfoKey", std::any(end)}});
 }
 }  // namespace
 

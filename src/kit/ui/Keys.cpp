@@ -82,15 +82,25 @@ void press(Key key) {
   }
   if (TextInput* input = focusedInput()) {
     switch (key) {
-      case Key::Backspace: input->deleteBackward(); return;
-      case Key::Return: input->insertText("\n"); return;
-      case Key::Left: input->moveCaret(-1); return;
-      case Key::Right: input->moveCaret(1); return;
+      case Key::Backspace:
+        input->deleteBackward();
+        return;
+      case Key::Return:
+        input->insertText("\n");
+        return;
+      case Key::Left:
+        input->moveCaret(-1);
+        return;
+      case Key::Right:
+        input->moveCaret(1);
+        return;
       case Key::Tab:
       case Key::BackTab:
         if (auto* field = dynamic_cast<TextField*>(input)) moveFocus(*field, key == Key::Tab);
         return;  // never typed into the field
-      case Key::SelectAll: input->selectAll(); return;
+      case Key::SelectAll:
+        input->selectAll();
+        return;
       case Key::Copy:
         if (const std::string text = input->selectedText(); !text.empty()) ui::setClipboardText(text);
         return;
@@ -98,7 +108,8 @@ void press(Key key) {
         if (const std::string text = ui::clipboardText(); !text.empty()) input->insertText(text);
         return;
       case Key::Escape:
-      case Key::Back: break;  // the field keeps its text; the screen goes back
+      case Key::Back:
+        break;  // the field keeps its text; the screen goes back
     }
   }
   if (key == Key::Escape || key == Key::Back || (key == Key::Backspace && !focusedInput())) ui::goBackFromTop();

@@ -10,7 +10,7 @@
 namespace kit {
 class View;
 class ViewController;
-}
+}  // namespace kit
 
 namespace kit::keys {
 

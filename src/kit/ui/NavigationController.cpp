@@ -28,9 +28,14 @@ class BackButton : public Button {
   void draw(Painter& p, const Rect&) override {
     const Rect b = bounds();
     Path shape;
-    shape.moveTo({0, b.midY()}).lineTo({10, 0}).lineTo({b.maxX() - 5, 0}).arcTo({b.maxX(), 0}, {b.maxX(), 5}, 5)
-        .lineTo({b.maxX(), b.maxY() - 5}).arcTo({b.maxX(), b.maxY()}, {b.maxX() - 5, b.maxY()}, 5)
-        .lineTo({10, b.maxY()}).close();
+    shape.moveTo({0, b.midY()})
+        .lineTo({10, 0})
+        .lineTo({b.maxX() - 5, 0})
+        .arcTo({b.maxX(), 0}, {b.maxX(), 5}, 5)
+        .lineTo({b.maxX(), b.maxY() - 5})
+        .arcTo({b.maxX(), b.maxY()}, {b.maxX() - 5, b.maxY()}, 5)
+        .lineTo({10, b.maxY()})
+        .close();
     p.setFillColor(Color::black().withAlpha(isHighlighted() ? 0.4 : 0.2));
     p.fillPath(shape);
     p.setStrokeColor(Color::black().withAlpha(0.35));
@@ -89,7 +94,8 @@ void NavigationBar::rebuild() {
       left_ = below.backBarButtonItem()->barView();
     } else {
       const std::string title = below.backBarButtonItem() ? below.backBarButtonItem()->title()
-                                : below.title().empty() ? "返回" : below.title();
+                                : below.title().empty()   ? "返回"
+                                                          : below.title();
       auto back = std::make_shared<BackButton>(title);
       back->addAction(ControlEvent::TouchUpInside, lifeGuard(), [this](Control&) {
         if (onBack) onBack();
@@ -237,8 +243,10 @@ void NavigationController::transition(ViewController* from, const std::shared_pt
   }
   if (auto* d = delegate_.get()) d->willShowViewController(*this, *to, animated);
   toView->setFrame(animated ? area.offsetBy(forward ? area.width() : -area.width() / 2, 0) : area);
-  if (forward || !fromView) container_->addSubview(toView);
-  else container_->insertSubviewBelow(toView, fromView.get());
+  if (forward || !fromView)
+    container_->addSubview(toView);
+  else
+    container_->insertSubviewBelow(toView, fromView.get());
   auto self = std::static_pointer_cast<NavigationController>(shared_from_this());
   std::shared_ptr<ViewController> fromKeep = from ? from->shared_from_this() : nullptr;
   View::animate(
@@ -304,8 +312,10 @@ void NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewCo
   }
   stack_ = std::move(vcs);
   for (auto& vc : stack_) addChildViewController(vc);
-  if (from != stack_.back()) transition(from.get(), stack_.back(), animated, true);
-  else refreshBar();
+  if (from != stack_.back())
+    transition(from.get(), stack_.back(), animated, true);
+  else
+    refreshBar();
 }
 
 void NavigationController::setNavigationBarHidden(bool hidden, bool animated) {

@@ -29,7 +29,10 @@ class NavigationBar : public View {
   void setBackgroundImage(const Image& image);
   // The picture every bar without one of its own shows (the bar's appearance for the whole app).
   static void setDefaultBackgroundImage(const Image& image);
-  void setTintColor(const Color& c) { tint_ = c; setNeedsDisplay(); }
+  void setTintColor(const Color& c) {
+    tint_ = c;
+    setNeedsDisplay();
+  }
   // The items of the stack, bottom first; the bar shows the top one.
   void setItems(std::vector<NavigationItem*> items);
   // What a tap on the back button does.

@@ -36,7 +36,8 @@ std::shared_ptr<View> BarButtonItem::barView() {
   } else {
     button->setTitle(title_);
     button->titleLabel().setFont(Font::boldSystem(12));
-    button->setBackgroundColor(style_ == BarButtonItemStyle::Done ? Color::rgb(40, 90, 200) : Color::black().withAlpha(0.2));
+    button->setBackgroundColor(style_ == BarButtonItemStyle::Done ? Color::rgb(40, 90, 200)
+                                                                  : Color::black().withAlpha(0.2));
     button->setCornerRadius(5);
     button->setBorderWidth(1);
     button->setBorderColor(Color::black().withAlpha(0.35));

@@ -57,18 +57,30 @@ class BarButtonItem {
 class NavigationItem {
  public:
   const std::string& title() const { return title_; }
-  void setTitle(std::string t) { title_ = std::move(t); changed(); }
+  void setTitle(std::string t) {
+    title_ = std::move(t);
+    changed();
+  }
   View* titleView() const { return titleView_.get(); }
-  void setTitleView(std::shared_ptr<View> v) { titleView_ = std::move(v); changed(); }
+  void setTitleView(std::shared_ptr<View> v) {
+    titleView_ = std::move(v);
+    changed();
+  }
   std::shared_ptr<View> titleViewPtr() const { return titleView_; }
   BarButtonItem* leftBarButtonItem() const { return left_.get(); }
   void setLeftBarButtonItem(std::shared_ptr<BarButtonItem> item, bool animated = false);
   BarButtonItem* rightBarButtonItem() const { return right_.get(); }
   void setRightBarButtonItem(std::shared_ptr<BarButtonItem> item, bool animated = false);
   BarButtonItem* backBarButtonItem() const { return back_.get(); }
-  void setBackBarButtonItem(std::shared_ptr<BarButtonItem> item) { back_ = std::move(item); changed(); }
+  void setBackBarButtonItem(std::shared_ptr<BarButtonItem> item) {
+    back_ = std::move(item);
+    changed();
+  }
   bool hidesBackButton() const { return hidesBack_; }
-  void setHidesBackButton(bool on) { hidesBack_ = on; changed(); }
+  void setHidesBackButton(bool on) {
+    hidesBack_ = on;
+    changed();
+  }
 
   std::shared_ptr<BarButtonItem> leftPtr() const { return left_; }
   std::shared_ptr<BarButtonItem> rightPtr() const { return right_; }

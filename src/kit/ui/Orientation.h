@@ -4,8 +4,15 @@
 
 namespace kit {
 
-enum class Orientation { Unknown = 0, Portrait = 1, PortraitUpsideDown = 2, LandscapeLeft = 3, LandscapeRight = 4,
-                         FaceUp = 5, FaceDown = 6 };
+enum class Orientation {
+  Unknown = 0,
+  Portrait = 1,
+  PortraitUpsideDown = 2,
+  LandscapeLeft = 3,
+  LandscapeRight = 4,
+  FaceUp = 5,
+  FaceDown = 6
+};
 
 inline constexpr unsigned orientationMask(Orientation o) { return 1u << static_cast<unsigned>(o); }
 namespace OrientationMask {

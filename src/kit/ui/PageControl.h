@@ -15,12 +15,24 @@ class PageControl : public Control {
   void setNumberOfPages(int n);
   int currentPage() const { return current_; }
   void setCurrentPage(int page);  // a program's change: no event
-  void setHidesForSinglePage(bool on) { hidesForSingle_ = on; setNeedsDisplay(); }
+  void setHidesForSinglePage(bool on) {
+    hidesForSingle_ = on;
+    setNeedsDisplay();
+  }
   void setPageIndicatorImage(const Image& image);
   void setCurrentPageIndicatorImage(const Image& image);
-  void setPageIndicatorColor(const Color& c) { dotColour_ = c; setNeedsDisplay(); }
-  void setCurrentPageIndicatorColor(const Color& c) { currentColour_ = c; setNeedsDisplay(); }
-  void setIndicatorMargin(double m) { margin_ = m; setNeedsDisplay(); }
+  void setPageIndicatorColor(const Color& c) {
+    dotColour_ = c;
+    setNeedsDisplay();
+  }
+  void setCurrentPageIndicatorColor(const Color& c) {
+    currentColour_ = c;
+    setNeedsDisplay();
+  }
+  void setIndicatorMargin(double m) {
+    margin_ = m;
+    setNeedsDisplay();
+  }
   Size sizeForNumberOfPages(int n) const;
 
   void touchesEnded(const Touch& t) override;

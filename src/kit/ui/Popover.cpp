@@ -33,7 +33,8 @@ class PopoverFrameView : public View {
   Rect body() const {
     const double a = Popover::kArrowLength - Popover::kFrameWidth;
     const Rect b = bounds();
-    return {b.x() + (arrow_ == PopoverArrowDirection::Left ? a : 0), b.y() + (arrow_ == PopoverArrowDirection::Up ? a : 0),
+    return {b.x() + (arrow_ == PopoverArrowDirection::Left ? a : 0),
+            b.y() + (arrow_ == PopoverArrowDirection::Up ? a : 0),
             b.width() - ((arrow_ & (PopoverArrowDirection::Left | PopoverArrowDirection::Right)) != 0 ? a : 0),
             b.height() - ((arrow_ & (PopoverArrowDirection::Up | PopoverArrowDirection::Down)) != 0 ? a : 0)};
   }
@@ -85,7 +86,8 @@ Rect frameAround(const Rect& panel, unsigned arrow) {
 // that ends on it (not on the panel) is a tap outside.
 class Popover::PopoverBackgroundView : public View {
  public:
-  PopoverBackgroundView(const Rect& frame, Popover& owner) : View(frame), owner_(&owner), token_(owner.lifeGuard().token()) {
+  PopoverBackgroundView(const Rect& frame, Popover& owner)
+      : View(frame), owner_(&owner), token_(owner.lifeGuard().token()) {
     setBackgroundColor(Color::black().withAlpha(kDimAlpha));
   }
   // Touches on the panel come up the responder chain too: only one that began here is outside.
@@ -163,7 +165,8 @@ void Popover::presentPopoverFromRect(const Rect& rect, View& view, unsigned arro
   Window* window = view.window();
   if (!window) return;
   const Rect anchor = view.convertRectTo(rect, nullptr);
-  const Rect frame = place(anchor, window->bounds().size, arrowDirections ? arrowDirections : PopoverArrowDirection::Any);
+  const Rect frame =
+      place(anchor, window->bounds().size, arrowDirections ? arrowDirections : PopoverArrowDirection::Any);
   if (container_) {  // shown already: it moves
     container_->setFrame(frame);
     placeFrame(anchor);

@@ -24,8 +24,10 @@ class HudView : public View {
     centre_ = centre;
     status_ = status;
     mark_ = mark;
-    if (mark == Mark::Spinner) spinner_->startAnimating();
-    else spinner_->stopAnimating();
+    if (mark == Mark::Spinner)
+      spinner_->startAnimating();
+    else
+      spinner_->stopAnimating();
     setNeedsLayout();
     setNeedsDisplay();
   }
@@ -97,8 +99,10 @@ void present(const std::string& status, HudView::Mark mark) {
   Window& overlay = ui::overlayWindow();
   h.view->setFrame(overlay.bounds());
   h.view->show(h.centre, status, mark);
-  if (h.view->superview() != &overlay) overlay.addSubview(h.view);
-  else overlay.bringSubviewToFront(h.view.get());
+  if (h.view->superview() != &overlay)
+    overlay.addSubview(h.view);
+  else
+    overlay.bringSubviewToFront(h.view.get());
   ui::overlayChanged();
 }
 
@@ -181,7 +185,8 @@ void ProgressPanel::setLabelText(std::string text) {
 
 void ProgressPanel::hide(bool animated) {
   auto keep = shared_from_this();
-  View::animate(animated ? 0.3 : 0, [this] { setAlpha(0); }, [keep](bool) { keep->removeFromSuperview(); });
+  View::animate(
+      animated ? 0.3 : 0, [this] { setAlpha(0); }, [keep](bool) { keep->removeFromSuperview(); });
 }
 
 void ProgressPanel::draw(Painter& p, const Rect&) {

@@ -9,7 +9,7 @@ namespace kit {
 namespace {
 Responder* gFirst = nullptr;
 bool gSwitching = false;  // focus moves from one responder to another: the keyboard stays
-}
+}  // namespace
 
 Point Touch::locationIn(const View* v) const {
   return v ? v->convertPointFrom(windowLocation, nullptr) : windowLocation;

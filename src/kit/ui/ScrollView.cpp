@@ -11,7 +11,7 @@ namespace {
 // so a scroll view inside a turned or scaled view moves the way its content reads.
 Point fingerAt(const ScrollView& v, const Touch& t) { return t.locationIn(v.superview()); }
 
-constexpr double kDragSlop = 10;        // points a finger moves before a drag starts
+constexpr double kDragSlop = 10;         // points a finger moves before a drag starts
 constexpr double kPageFlickSpeed = 300;  // points per second that turn a short drag into a page turn
 constexpr double kGlideSeconds = 0.35;
 // A finger held still this long has stopped: what it does next is no flick. A mouse's release comes
@@ -99,9 +99,7 @@ void ScrollView::scrollToTop() {
 
 // ---- zooming ----------------------------------------------------------------------------------
 
-void ScrollView::setZoomScale(double scale) {
-  zoomAbout(scale, {frame().width() / 2, frame().height() / 2});
-}
+void ScrollView::setZoomScale(double scale) { zoomAbout(scale, {frame().width() / 2, frame().height() / 2}); }
 
 bool ScrollView::zoomBy(double factor, Point anchor) {
   auto* d = delegate_.get();
@@ -140,7 +138,6 @@ bool ScrollView::canCaptureDrag(Point delta) const {
   if (ay >= kDragSlop && ay > ax && canScrollY()) return true;
   return false;
 }
-
 
 void ScrollView::touchDown(const Touch& t) {
   tracking_ = true;
@@ -186,8 +183,10 @@ void ScrollView::dragMoved(const Touch& t) {
   if (canScrollY()) o.y -= at.y - touchStart_.y;
   const Point c = clampedOffset(o);
   // Past the edge the content follows the finger at half speed (or not at all without bounces).
-  if (bounces_) o = {c.x + (o.x - c.x) / 2, c.y + (o.y - c.y) / 2};
-  else o = c;
+  if (bounces_)
+    o = {c.x + (o.x - c.x) / 2, c.y + (o.y - c.y) / 2};
+  else
+    o = c;
   applyOffset(o);
 }
 

@@ -35,7 +35,10 @@ class SearchBar : public View, private TextFieldDelegate {
   void setPlaceholder(const std::string& p) { field_->setPlaceholder(p); }
   void setShowsCancelButton(bool on);
   // Removes the bar's own background so what lies behind shows through.
-  void setBackgroundHidden(bool hidden) { backgroundHidden_ = hidden; setNeedsDisplay(); }
+  void setBackgroundHidden(bool hidden) {
+    backgroundHidden_ = hidden;
+    setNeedsDisplay();
+  }
   TextField& textField() { return *field_; }
 
   bool becomeFirstResponderOfField() { return field_->becomeFirstResponder(); }

@@ -144,10 +144,14 @@ void pressShiftTab() { keys::press(keys::Key::BackTab); }
 
 void pressCtrl(char letter) {
   switch (letter) {
-    case 'a': return keys::press(keys::Key::SelectAll);
-    case 'c': return keys::press(keys::Key::Copy);
-    case 'v': return keys::press(keys::Key::Paste);
-    default: return;
+    case 'a':
+      return keys::press(keys::Key::SelectAll);
+    case 'c':
+      return keys::press(keys::Key::Copy);
+    case 'v':
+      return keys::press(keys::Key::Paste);
+    default:
+      return;
   }
 }
 void pressEscape() { keys::press(keys::Key::Escape); }

@@ -59,7 +59,8 @@ void TabBar::layoutSubviews() {
   if (buttons_.empty()) return;
   const Rect b = bounds();
   const double w = b.width() / static_cast<double>(buttons_.size());
-  for (std::size_t i = 0; i < buttons_.size(); ++i) buttons_[i]->setFrame({w * static_cast<double>(i), 0, w, b.height()});
+  for (std::size_t i = 0; i < buttons_.size(); ++i)
+    buttons_[i]->setFrame({w * static_cast<double>(i), 0, w, b.height()});
 }
 
 void TabBar::draw(Painter& p, const Rect&) {

@@ -23,8 +23,10 @@ TableView::~TableView() = default;
 
 void TableView::setDelegate(Guarded<TableViewDelegate> d) {
   tableDelegate_ = d;
-  if (auto* p = d.get()) ScrollView::setDelegate(Guarded<ScrollViewDelegate>(p, tableDelegate_.token()));
-  else ScrollView::setDelegate(nullptr);
+  if (auto* p = d.get())
+    ScrollView::setDelegate(Guarded<ScrollViewDelegate>(p, tableDelegate_.token()));
+  else
+    ScrollView::setDelegate(nullptr);
   reloadData();
 }
 
@@ -130,7 +132,8 @@ Rect TableView::rectForRow(IndexPath ip) const {
   if (ip.section < 0 || ip.section >= numberOfSections()) return {};
   const Section& sec = sections_[static_cast<std::size_t>(ip.section)];
   if (ip.row < 0 || ip.row >= static_cast<int>(sec.rowTops.size())) return {};
-  return {0, sec.rowTops[static_cast<std::size_t>(ip.row)], frame().width(), sec.rowHeights[static_cast<std::size_t>(ip.row)]};
+  return {0, sec.rowTops[static_cast<std::size_t>(ip.row)], frame().width(),
+          sec.rowHeights[static_cast<std::size_t>(ip.row)]};
 }
 
 Rect TableView::rectForHeader(int section) const {
@@ -141,7 +144,8 @@ Rect TableView::rectForHeader(int section) const {
 
 std::optional<IndexPath> TableView::indexPathForRowAt(Point p) const {
   // Sections and rows are sorted by their top: binary searches keep this cheap for long tables.
-  auto sec = std::upper_bound(sections_.begin(), sections_.end(), p.y, [](double y, const Section& s) { return y < s.bottom; });
+  auto sec = std::upper_bound(sections_.begin(), sections_.end(), p.y,
+                              [](double y, const Section& s) { return y < s.bottom; });
   if (sec == sections_.end()) return std::nullopt;
   auto row = std::upper_bound(sec->rowTops.begin(), sec->rowTops.end(), p.y);
   if (row == sec->rowTops.begin()) return std::nullopt;
@@ -269,10 +273,12 @@ void TableView::placeHeaders() {
       const double h = header ? sec.headerHeight : sec.footerHeight;
       double y = header ? sec.headerTop : sec.bottom - sec.footerHeight;
       // Plain tables keep the header of the section at the top in view while its rows scroll by.
-      if (header && style_ == TableViewStyle::Plain) y = std::clamp(pinTop, sec.headerTop, std::max(sec.headerTop, sec.bottom - h));
+      if (header && style_ == TableViewStyle::Plain)
+        y = std::clamp(pinTop, sec.headerTop, std::max(sec.headerTop, sec.bottom - h));
       const Rect r{0, y, frame().width(), h};
       const bool shown = r.intersects(visible);
-      if (shown && view->superview() != this) addSubview(std::static_pointer_cast<View>(header ? sec.header : sec.footer));
+      if (shown && view->superview() != this)
+        addSubview(std::static_pointer_cast<View>(header ? sec.header : sec.footer));
       if (!shown && view->superview() == this) view->removeFromSuperview();
       view->setFrame(r);
       if (shown) bringSubviewToFront(view);
@@ -444,11 +450,16 @@ struct TableView::Removal {
 namespace {
 Rect exitFrame(const Rect& r, TableViewRowAnimation animation) {
   switch (animation) {
-    case TableViewRowAnimation::Top: return r.offsetBy(0, -r.height());
-    case TableViewRowAnimation::Bottom: return r.offsetBy(0, r.height());
-    case TableViewRowAnimation::Left: return r.offsetBy(-r.width(), 0);
-    case TableViewRowAnimation::Right: return r.offsetBy(r.width(), 0);
-    default: return r;
+    case TableViewRowAnimation::Top:
+      return r.offsetBy(0, -r.height());
+    case TableViewRowAnimation::Bottom:
+      return r.offsetBy(0, r.height());
+    case TableViewRowAnimation::Left:
+      return r.offsetBy(-r.width(), 0);
+    case TableViewRowAnimation::Right:
+      return r.offsetBy(r.width(), 0);
+    default:
+      return r;
   }
 }
 }  // namespace
@@ -478,13 +489,16 @@ void TableView::remove(const Removal& removal, TableViewRowAnimation animation) 
   }
   std::vector<VisibleCell> leaving, staying;
   for (VisibleCell& v : visible_) {
-    if (auto to = removal.map(v.ip)) staying.push_back({*to, v.cell});
-    else leaving.push_back(v);
+    if (auto to = removal.map(v.ip))
+      staying.push_back({*to, v.cell});
+    else
+      leaving.push_back(v);
   }
   if (selected_) selected_ = removal.map(*selected_);
   rebuildGeometry();
   bool consistent = numberOfSections() == static_cast<int>(expected.size());
-  for (int s = 0; consistent && s < numberOfSections(); ++s) consistent = numberOfRows(s) == expected[static_cast<std::size_t>(s)];
+  for (int s = 0; consistent && s < numberOfSections(); ++s)
+    consistent = numberOfRows(s) == expected[static_cast<std::size_t>(s)];
   visible_ = std::move(staying);
   if (!consistent) {
     // The data source did not change as the update says: show what it has now.
@@ -562,10 +576,18 @@ void TableView::scrollToRow(IndexPath ip, TableViewScrollPosition position, bool
   const double h = frame().height();
   Point o = contentOffset();
   switch (position) {
-    case TableViewScrollPosition::Top: o.y = r.minY(); break;
-    case TableViewScrollPosition::Middle: o.y = r.midY() - h / 2; break;
-    case TableViewScrollPosition::Bottom: o.y = r.maxY() - h; break;
-    case TableViewScrollPosition::None: scrollRectToVisible(r, animated); return;
+    case TableViewScrollPosition::Top:
+      o.y = r.minY();
+      break;
+    case TableViewScrollPosition::Middle:
+      o.y = r.midY() - h / 2;
+      break;
+    case TableViewScrollPosition::Bottom:
+      o.y = r.maxY() - h;
+      break;
+    case TableViewScrollPosition::None:
+      scrollRectToVisible(r, animated);
+      return;
   }
   const Point lo = minOffset(), hi = maxOffset();
   setContentOffset({o.x, std::clamp(o.y, lo.y, hi.y)}, animated);

@@ -63,7 +63,10 @@ class TableView : public ScrollView {
   explicit TableView(const Rect& frame = {}, TableViewStyle style = TableViewStyle::Plain);
   ~TableView() override;
 
-  void setDataSource(Guarded<TableViewDataSource> ds) { dataSource_ = ds; reloadData(); }
+  void setDataSource(Guarded<TableViewDataSource> ds) {
+    dataSource_ = ds;
+    reloadData();
+  }
   void setDelegate(Guarded<TableViewDelegate> d);
   Guarded<TableViewDelegate> tableDelegate() const { return tableDelegate_; }
 
@@ -71,8 +74,14 @@ class TableView : public ScrollView {
   void setRowHeight(double h);
   void setSectionHeaderHeight(double h) { sectionHeaderHeight_ = h; }
   void setSectionFooterHeight(double h) { sectionFooterHeight_ = h; }
-  void setSeparatorColor(const Color& c) { separatorColor_ = c; setNeedsDisplay(); }
-  void setSeparatorStyleNone(bool none) { separatorNone_ = none; setNeedsDisplay(); }
+  void setSeparatorColor(const Color& c) {
+    separatorColor_ = c;
+    setNeedsDisplay();
+  }
+  void setSeparatorStyleNone(bool none) {
+    separatorNone_ = none;
+    setNeedsDisplay();
+  }
   bool showsSeparators() const { return !separatorNone_ && !separatorColor_.isClear(); }
   Color separatorColor() const { return separatorColor_; }
   void setAllowsSelection(bool on) { allowsSelection_ = on; }
@@ -144,7 +153,7 @@ class TableView : public ScrollView {
     double footerHeight = 0;
     std::vector<double> rowTops;  // content y of each row
     std::vector<double> rowHeights;
-    double top = 0, bottom = 0;   // whole section incl. header and footer
+    double top = 0, bottom = 0;  // whole section incl. header and footer
     std::shared_ptr<View> header;
     std::shared_ptr<View> footer;
   };

@@ -133,8 +133,10 @@ void TableViewCell::setEditing(bool editing, bool) {
     editControl_ = control;
   }
   if (editControl_) {
-    if (editing) addSubview(editControl_);
-    else editControl_->removeFromSuperview();
+    if (editing)
+      addSubview(editControl_);
+    else
+      editControl_->removeFromSuperview();
   }
   setNeedsLayout();
 }
@@ -183,7 +185,8 @@ void TableViewCell::layoutSubviews() {
     right = b.width() - kAccessoryWidth;
   }
   if (confirming_ && deleteButton_) {
-    const double w = std::max(64.0, measureText(static_cast<Button&>(*deleteButton_).currentTitle(), Font::boldSystem(14)).width + 20);
+    const double w = std::max(
+        64.0, measureText(static_cast<Button&>(*deleteButton_).currentTitle(), Font::boldSystem(14)).width + 20);
     deleteButton_->setFrame({b.width() - 10 - w, (height - 30) / 2, w, 30});
     right = std::min(right, deleteButton_->frame().x());
   }

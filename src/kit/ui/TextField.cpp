@@ -193,10 +193,14 @@ void TextField::moveCaret(int delta) {
 
 bool TextField::showsClearButton() const {
   switch (clearMode_) {
-    case TextFieldViewMode::Never: return false;
-    case TextFieldViewMode::Always: return !text_.empty();
-    case TextFieldViewMode::WhileEditing: return editing_ && !text_.empty();
-    case TextFieldViewMode::UnlessEditing: return !editing_ && !text_.empty();
+    case TextFieldViewMode::Never:
+      return false;
+    case TextFieldViewMode::Always:
+      return !text_.empty();
+    case TextFieldViewMode::WhileEditing:
+      return editing_ && !text_.empty();
+    case TextFieldViewMode::UnlessEditing:
+      return !editing_ && !text_.empty();
   }
   return false;
 }
@@ -240,7 +244,8 @@ Rect TextField::caretRect() const {
 
 void TextField::draw(Painter& p, const Rect&) {
   const Rect b = bounds();
-  if (border_ == TextBorderStyle::RoundedRect || border_ == TextBorderStyle::Bezel || border_ == TextBorderStyle::Line) {
+  if (border_ == TextBorderStyle::RoundedRect || border_ == TextBorderStyle::Bezel ||
+      border_ == TextBorderStyle::Line) {
     Path frame;
     frame.addRoundedRect(b.insetBy(0.5, 0.5), border_ == TextBorderStyle::RoundedRect ? 6 : 0);
     p.setStrokeColor(Color::grey(0.6));
@@ -291,7 +296,7 @@ void TextField::drawShownText(Painter& p, const Rect& r) const {
   }
   if (selection_.length) {
     // The selection's highlight behind its characters, where the alignment puts the text.
-    const double start = align == TextAlignment::Center ? line.x() + (line.width() - width) / 2
+    const double start = align == TextAlignment::Center  ? line.x() + (line.width() - width) / 2
                          : align == TextAlignment::Right ? line.maxX() - width
                                                          : line.x();
     const std::size_t from = utf8Offset(shown, selection_.location);
@@ -313,8 +318,10 @@ void TextField::drawShownText(Painter& p, const Rect& r) const {
 }
 
 void TextField::describe(std::string& out) const {
-  if (!text_.empty()) ui::dumpText(out, "text", secure_ ? std::string(utf8Length(text_), '*') : text_);
-  else if (!placeholder_.empty()) ui::dumpText(out, "placeholder", placeholder_);
+  if (!text_.empty())
+    ui::dumpText(out, "text", secure_ ? std::string(utf8Length(text_), '*') : text_);
+  else if (!placeholder_.empty())
+    ui::dumpText(out, "placeholder", placeholder_);
   if (editing_) out += " editing";
   if (selection_.length)
     out += " selected=" + std::to_string(selection_.location) + "+" + std::to_string(selection_.length);

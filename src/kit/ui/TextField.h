@@ -34,8 +34,16 @@ class TextFieldDelegate {
 
 enum class TextBorderStyle { None, Line, Bezel, RoundedRect };
 enum class TextFieldViewMode { Never, WhileEditing, UnlessEditing, Always };
-enum class KeyboardType { Default, AsciiCapable, NumbersAndPunctuation, Url, NumberPad, PhonePad, NamePhonePad,
-                          EmailAddress };
+enum class KeyboardType {
+  Default,
+  AsciiCapable,
+  NumbersAndPunctuation,
+  Url,
+  NumberPad,
+  PhonePad,
+  NamePhonePad,
+  EmailAddress
+};
 enum class ReturnKeyType { Default, Go, Google, Join, Next, Route, Search, Send, Yahoo, Done, EmergencyCall };
 
 // Anything that takes typed text from the keyboard: the window routes keys to the first responder.
@@ -45,7 +53,7 @@ class TextInput {
   virtual void insertText(const std::string& text) = 0;  // a typed or committed string ("\n" = return)
   virtual void deleteBackward() = 0;
   virtual void setMarkedText(const std::string& preedit) = 0;  // input-method text still being composed
-  virtual void moveCaret(int delta) = 0;                      // left/right arrow keys
+  virtual void moveCaret(int delta) = 0;                       // left/right arrow keys
   virtual Rect caretRect() const = 0;                          // in window coordinates
   // The desktop's editing keys; an input without a selection ignores them.
   virtual void selectAll() {}
@@ -71,7 +79,10 @@ class TextField : public Control, public TextInput {
   void setTextColor(const Color& c);
   void setTextAlignment(TextAlignment a);
   void setBorderStyle(TextBorderStyle s);
-  void setClearButtonMode(TextFieldViewMode m) { clearMode_ = m; setNeedsDisplay(); }
+  void setClearButtonMode(TextFieldViewMode m) {
+    clearMode_ = m;
+    setNeedsDisplay();
+  }
   void setSecureTextEntry(bool on);
   bool isSecureTextEntry() const { return secure_; }
   void setKeyboardType(KeyboardType k) { keyboard_ = k; }

@@ -170,8 +170,8 @@ TextView::Shown TextView::shownText() const {
   out.text.insert(caretByte, marked_);
   out.caret = caretByte + marked_.size();
   out.starts = wrappedLineStarts(out.text, font_, r.width());
-  out.caretLine =
-      static_cast<std::size_t>(std::upper_bound(out.starts.begin(), out.starts.end(), out.caret) - out.starts.begin() - 1);
+  out.caretLine = static_cast<std::size_t>(std::upper_bound(out.starts.begin(), out.starts.end(), out.caret) -
+                                           out.starts.begin() - 1);
   const std::size_t fit = static_cast<std::size_t>(std::max(1.0, std::floor(r.height() / h)));
   std::size_t first = std::min(out.starts.size() - 1, static_cast<std::size_t>(std::max(0.0, contentOffset_.y / h)));
   if (editing_ && out.caretLine < first) first = out.caretLine;

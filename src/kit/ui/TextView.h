@@ -57,7 +57,10 @@ class TextView : public View, public TextInput {
   Size contentSize() const { return contentSize_; }
   void setContentSize(Size s) { contentSize_ = s; }
   Point contentOffset() const { return contentOffset_; }
-  void setContentOffset(Point p) { contentOffset_ = p; setNeedsDisplay(); }
+  void setContentOffset(Point p) {
+    contentOffset_ = p;
+    setNeedsDisplay();
+  }
 
   bool canBecomeFirstResponder() const override { return editable_; }
   bool canResignFirstResponder() const override;

@@ -41,11 +41,13 @@ void showPictureToast(View*, const Image& picture, Size size, double seconds) {
   callAfter(toast->lifeGuard(), std::chrono::milliseconds(static_cast<long long>(seconds * 1000)), [weak] {
     auto t = weak.lock();
     if (!t) return;
-    View::animate(0.3, [&] { t->setAlpha(0); }, [t](bool) {
-      t->removeFromSuperview();
-      forget(t.get());
-      ui::overlayChanged();
-    });
+    View::animate(
+        0.3, [&] { t->setAlpha(0); },
+        [t](bool) {
+          t->removeFromSuperview();
+          forget(t.get());
+          ui::overlayChanged();
+        });
   });
 }
 

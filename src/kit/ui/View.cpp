@@ -56,7 +56,9 @@ void View::setBounds(const Rect& bounds) {
   }
 }
 
-void View::setCenter(Point c) { setFrame({c.x - frame_.width() / 2, c.y - frame_.height() / 2, frame_.width(), frame_.height()}); }
+void View::setCenter(Point c) {
+  setFrame({c.x - frame_.width() / 2, c.y - frame_.height() / 2, frame_.width(), frame_.height()});
+}
 
 namespace {
 // One axis of autoresizing: the flexible parts share the change in proportion to their sizes.
@@ -136,7 +138,8 @@ void View::detachFromSuperview() {
   View* parent = superview_;
   if (!parent) return;
   parent->willRemoveSubview(this);
-  auto self = std::find_if(parent->subviews_.begin(), parent->subviews_.end(), [&](auto& v) { return v.get() == this; });
+  auto self =
+      std::find_if(parent->subviews_.begin(), parent->subviews_.end(), [&](auto& v) { return v.get() == this; });
   std::shared_ptr<View> keep;  // the parent may hold the last reference
   if (self != parent->subviews_.end()) {
     keep = *self;
@@ -354,8 +357,10 @@ void View::setNeedsDisplay() {
   // would otherwise redraw the screen for ever.
   const RedrawArea area = redrawAreaOf(*this);
   if (!area.shows) return;
-  if (area.wholeScreen) ui::requestRedraw();
-  else ui::requestRedraw(area.onScreen);
+  if (area.wholeScreen)
+    ui::requestRedraw();
+  else
+    ui::requestRedraw(area.onScreen);
 }
 
 void View::draw(Painter&, const Rect&) {}

@@ -109,7 +109,7 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   void sizeToFit();
 
   // Coordinates.
-  Point convertPointTo(Point p, const View* to) const;    // to == nullptr: window coordinates
+  Point convertPointTo(Point p, const View* to) const;  // to == nullptr: window coordinates
   Point convertPointFrom(Point p, const View* from) const;
   Rect convertRectTo(const Rect& r, const View* to) const;
   Rect convertRectFrom(const Rect& r, const View* from) const;

@@ -25,8 +25,9 @@ View& ViewController::view() { return *viewPtr(); }
 std::shared_ptr<View> ViewController::viewPtr() {
   if (!view_) {
     loadView();
-    if (!view_) setView(std::make_shared<View>(Application::shared() ? Application::shared()->applicationFrame()
-                                                                      : Screen::bounds()));
+    if (!view_)
+      setView(
+          std::make_shared<View>(Application::shared() ? Application::shared()->applicationFrame() : Screen::bounds()));
     viewDidLoad();
   }
   return view_;

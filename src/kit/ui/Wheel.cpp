@@ -12,7 +12,6 @@ namespace kit::ui {
 namespace {
 constexpr double kWheelNotchPoints = 40;  // how far one notch of the wheel scrolls
 
-
 // The offset one turn of `delta` points moves to: a paging view turns one page each way instead.
 Point wheelTarget(const ScrollView& s, Point from, Point delta, bool moveX, bool moveY) {
   Point target = from;
@@ -70,7 +69,8 @@ bool scrollOne(ScrollView& s, Point delta) {
   if (s.isPagingEnabled()) {
     // Whether a whole notch this way would move it at all: at its end, a view around it may take it.
     const double notch = kWheelNotchPoints;
-    const Point unit{delta.x == 0 ? 0 : std::copysign(notch, delta.x), delta.y == 0 ? 0 : std::copysign(notch, delta.y)};
+    const Point unit{delta.x == 0 ? 0 : std::copysign(notch, delta.x),
+                     delta.y == 0 ? 0 : std::copysign(notch, delta.y)};
     if (wheelTarget(s, from, unit, moveX, moveY) == from) return false;
     delta = wholeNotches(s, delta);
     if (delta == Point{}) return true;  // part of a notch: taken, the page turns once it is whole

@@ -216,8 +216,10 @@ void Window::sendTouch(TouchPhase phase, Point location, double timestamp) {
       g->touchCancelled(t);
       g->reset();
     }
-    if (state->captured) state->captured->dragEnded(t);
-    else if (state->view && !state->viewCancelled) state->view->touchesCancelled(t);
+    if (state->captured)
+      state->captured->dragEnded(t);
+    else if (state->view && !state->viewCancelled)
+      state->view->touchesCancelled(t);
     for (auto& sv : state->scrollers) sv->touchUp();
   }
 }
@@ -308,8 +310,10 @@ void Window::endTouch(Touch& t) {
     // A drag that nothing took over (a vertical drag on a sideways pager, a drag over a button)
     // ends as cancelled: the views that act on a tap act on touchesEnded only, so the rule holds
     // for every control, cell and page without each of them measuring the move.
-    if (recognized || state->wandered) state->view->touchesCancelled(t);
-    else state->view->touchesEnded(t);
+    if (recognized || state->wandered)
+      state->view->touchesCancelled(t);
+    else
+      state->view->touchesEnded(t);
   }
   for (auto& g : state->recognizers) g->reset();
   for (auto& sv : state->scrollers) sv->touchUp();

@@ -60,22 +60,31 @@ QNetworkCookie toQCookie(const Cookie& cookie) {
 
 WebNavigationType toNavigationType(QWebEnginePage::NavigationType type) {
   switch (type) {
-    case QWebEnginePage::NavigationTypeLinkClicked: return WebNavigationType::LinkClicked;
-    case QWebEnginePage::NavigationTypeFormSubmitted: return WebNavigationType::FormSubmitted;
-    case QWebEnginePage::NavigationTypeBackForward: return WebNavigationType::BackForward;
-    case QWebEnginePage::NavigationTypeReload: return WebNavigationType::Reload;
-    default: return WebNavigationType::Other;
+    case QWebEnginePage::NavigationTypeLinkClicked:
+      return WebNavigationType::LinkClicked;
+    case QWebEnginePage::NavigationTypeFormSubmitted:
+      return WebNavigationType::FormSubmitted;
+    case QWebEnginePage::NavigationTypeBackForward:
+      return WebNavigationType::BackForward;
+    case QWebEnginePage::NavigationTypeReload:
+      return WebNavigationType::Reload;
+    default:
+      return WebNavigationType::Other;
   }
 }
 
 const char* domainName(QWebEngineLoadingInfo::ErrorDomain domain) {
   switch (domain) {
     case QWebEngineLoadingInfo::ConnectionErrorDomain:
-    case QWebEngineLoadingInfo::InternalErrorDomain: return "network";
+    case QWebEngineLoadingInfo::InternalErrorDomain:
+      return "network";
     case QWebEngineLoadingInfo::HttpErrorDomain:
-    case QWebEngineLoadingInfo::HttpStatusCodeDomain: return "http";
-    case QWebEngineLoadingInfo::CertificateErrorDomain: return "certificate";
-    default: return "other";
+    case QWebEngineLoadingInfo::HttpStatusCodeDomain:
+      return "http";
+    case QWebEngineLoadingInfo::CertificateErrorDomain:
+      return "certificate";
+    default:
+      return "other";
   }
 }
 
@@ -95,8 +104,12 @@ class EnginePage final : public QWebEnginePage, public Page {
       if (!events_) return;
       const std::string address = str(info.url().toString());
       switch (info.status()) {
-        case QWebEngineLoadingInfo::LoadStartedStatus: events_->loadStarted(address); break;
-        case QWebEngineLoadingInfo::LoadSucceededStatus: events_->loadEnded(address, {}); break;
+        case QWebEngineLoadingInfo::LoadStartedStatus:
+          events_->loadStarted(address);
+          break;
+        case QWebEngineLoadingInfo::LoadSucceededStatus:
+          events_->loadEnded(address, {});
+          break;
         default:
           events_->loadEnded(address, std::unexpected(WebLoadFailure{info.errorCode(), domainName(info.errorDomain()),
                                                                      str(info.errorString()), address}));
@@ -138,16 +151,20 @@ class EnginePage final : public QWebEnginePage, public Page {
 
   void end(bool later) override {
     detach();
-    if (later) deleteLater();
-    else delete this;
+    if (later)
+      deleteLater();
+    else
+      delete this;
   }
 
  protected:
   bool acceptNavigationRequest(const QUrl& address, NavigationType type, bool isMainFrame) override {
     if (!isMainFrame) return true;
     // A redirect answers the navigation before it: it is of that one's kind.
-    if (type == NavigationTypeRedirect) type = lastType_;
-    else lastType_ = type;
+    if (type == NavigationTypeRedirect)
+      type = lastType_;
+    else
+      lastType_ = type;
     return events_ && events_->acceptNavigation(str(address.toString()), toNavigationType(type));
   }
   // A link or script asking for a new window opens nothing.
@@ -184,7 +201,8 @@ class QtEngine final : public Engine {
     // without. Only then is it told, and the log says so.
     if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) {
       qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-      if (host.log) host.log(LogLevel::Warning, "web pages run without the engine's sandbox (the process runs as root)");
+      if (host.log)
+        host.log(LogLevel::Warning, "web pages run without the engine's sandbox (the process runs as root)");
     }
     // Before the first profile: the engine takes no new scheme once it runs.
     for (const std::string& scheme : host.pageSchemes) {

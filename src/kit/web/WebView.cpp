@@ -77,11 +77,11 @@ struct WebView::Impl : webengine::PageEvents {
   // whose end is still to come.
   std::multiset<std::string> refused;
   std::multiset<std::string> swallowed;
-  QPointer<QWidget> widget;  // the page's widget, on screen only
-  QPointer<QWidget> host;    // the desktop window this view was drawn on
-  QRect drawnAt;             // window pixels
-  QRegion covered;           // window pixels drawn over it in that paint
-  unsigned drawnInPaint = 0; // the desktop window's paint that drew it
+  QPointer<QWidget> widget;   // the page's widget, on screen only
+  QPointer<QWidget> host;     // the desktop window this view was drawn on
+  QRect drawnAt;              // window pixels
+  QRegion covered;            // window pixels drawn over it in that paint
+  unsigned drawnInPaint = 0;  // the desktop window's paint that drew it
 
   void placeWidget();
 
@@ -169,25 +169,33 @@ WebView::~WebView() {
   if (impl_->page) impl_->page->detach();
   const bool later = engineCallDepth > 0 || ui::screenIsPainting();
   if (impl_->widget) {
-    if (later) impl_->widget->deleteLater();
-    else delete impl_->widget.data();
+    if (later)
+      impl_->widget->deleteLater();
+    else
+      delete impl_->widget.data();
   }
   if (impl_->page) impl_->page->end(later);
 }
 
 void WebView::loadRequest(const std::string& url) {
-  if (impl_->page) impl_->page->load(url);
-  else failWithoutEngine(url);
+  if (impl_->page)
+    impl_->page->load(url);
+  else
+    failWithoutEngine(url);
 }
 
 void WebView::loadPostRequest(const std::string& url) {
-  if (impl_->page) impl_->page->loadPost(url);
-  else failWithoutEngine(url);
+  if (impl_->page)
+    impl_->page->loadPost(url);
+  else
+    failWithoutEngine(url);
 }
 
 void WebView::loadHtmlString(const std::string& html, const std::string& baseUrl) {
-  if (impl_->page) impl_->page->loadHtml(html, baseUrl);
-  else failWithoutEngine(baseUrl);
+  if (impl_->page)
+    impl_->page->loadHtml(html, baseUrl);
+  else
+    failWithoutEngine(baseUrl);
 }
 
 void WebView::stopLoading() {
@@ -210,8 +218,10 @@ void WebView::evaluateJavaScript(const std::string& script, std::function<void(c
     done(value);
   };
   // No page runs no script: the value is "", as for a script without one.
-  if (!impl_->page) runOnMain(lifeGuard(), [answer = std::move(answer)] { answer(""); });
-  else impl_->page->runJavaScript(script, std::move(answer));
+  if (!impl_->page)
+    runOnMain(lifeGuard(), [answer = std::move(answer)] { answer(""); });
+  else
+    impl_->page->runJavaScript(script, std::move(answer));
 }
 
 // Without the engine no page loads: each load starts and fails, later, as an unreachable page's
@@ -251,8 +261,10 @@ void WebView::loadEnded(const std::string& url, const WebLoadOutcome& outcome) {
   loading_ = false;
   WebViewDelegate* d = delegate_.get();
   if (!d) return;
-  if (outcome) d->webViewDidFinishLoad(*this);
-  else d->didFailLoad(*this, outcome.error());
+  if (outcome)
+    d->webViewDidFinishLoad(*this);
+  else
+    d->didFailLoad(*this, outcome.error());
 }
 
 void WebView::registerPageScheme(const std::string& scheme) { webengine::addPageScheme(scheme); }
@@ -266,8 +278,10 @@ std::vector<WebCookie> WebView::cookies() {
 }
 
 void WebView::deleteAllCookies(std::function<void()> done) {
-  if (auto engine = webengine::engine()) (*engine)->deleteAllCookies(std::move(done));
-  else if (done) done();
+  if (auto engine = webengine::engine())
+    (*engine)->deleteAllCookies(std::move(done));
+  else if (done)
+    done();
 }
 
 void WebView::draw(Painter& painter, const Rect& dirty) {

@@ -22,87 +22,89 @@ constexpr const char* kHost = "qzapp";
 constexpr double kDistantFuture = 64092211200.0;  // year 4001: "never expires"
 
 struct BridgeState {
-    std::string scheme;
-    kit::Guarded<TencentSessionDelegate> sessionDelegate;
-    kit::Guarded<OpenApiFacade> facade;
-    std::shared_ptr<TencentLoginDelegate> pendingLogin;
-    std::string lastBoard;                // the board of the request whose answer we wait for
-    std::optional<unsigned> pendingCommand;
+  std::string scheme;
+  kit::Guarded<TencentSessionDelegate> sessionDelegate;
+  kit::Guarded<OpenApiFacade> facade;
+  std::shared_ptr<TencentLoginDelegate> pendingLogin;
+  std::string lastBoard;  // the board of the request whose answer we wait for
+  std::optional<unsigned> pendingCommand;
 };
 
 BridgeState& state() {
-    static BridgeState s;
-    return s;
+  static BridgeState s;
+  return s;
 }
 
 bool canOpen(const std::string& url) {
-    if (kit::Application* app = kit::Application::shared()) return app->canOpenUrl(url);
-    return kit::UrlSchemes::handlerFor(url).has_value();
+  if (kit::Application* app = kit::Application::shared()) return app->canOpenUrl(url);
+  return kit::UrlSchemes::handlerFor(url).has_value();
 }
 
 bool open(const std::string& url) {
-    kit::Application* app = kit::Application::shared();
-    return app && app->openUrl(url);
+  kit::Application* app = kit::Application::shared();
+  return app && app->openUrl(url);
 }
 
 // Percent-escapes what may not stand in a URL (UTF-8 bytes, spaces, quotes...), keeping its syntax.
 std::string escapeForUrl(const std::string& text) {
-    static constexpr char kAllowed[] = "-._~:/?#[]@!$&'()*+,;=%";
-    std::string out;
-    char escaped[4];
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || std::strchr(kAllowed, c)) {
-            out.push_back(static_cast<char>(c));
-        } else {
-            std::snprintf(escaped, sizeof escaped, "%%%02X", c);
-            out += escaped;
-        }
+  static constexpr char kAllowed[] = "-._~:/?#[]@!$&'()*+,;=%";
+  std::string out;
+  char escaped[4];
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || std::strchr(kAllowed, c)) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+      out += escaped;
     }
-    return out;
+  }
+  return out;
 }
 
 std::optional<std::string> textOf(const kit::Dictionary& map, const std::string& key) {
-    auto it = map.find(key);
-    if (it == map.end()) return std::nullopt;
-    if (const std::string* text = it->second.asString()) return *text;
-    if (auto number = it->second.asInteger()) return std::to_string(*number);
-    return std::nullopt;
+  auto it = map.find(key);
+  if (it == map.end()) return std::nullopt;
+  if (const std::string* text = it->second.asString()) return *text;
+  if (auto number = it->second.asInteger()) return std::to_string(*number);
+  return std::nullopt;
 }
 
 // Takes the pending request's board: its map, and the board is gone (it may hold a token).
 std::optional<kit::Dictionary> takeAnswerBoard() {
-    BridgeState& s = state();
-    const std::string board = std::exchange(s.lastBoard, {});
-    s.pendingCommand.reset();
-    if (board.empty()) return std::nullopt;
-    auto map = OpenApi::getDictionaryFromPasteBoard(board);
-    (void)kit::Pasteboard::remove(board);
-    return map;
+  BridgeState& s = state();
+  const std::string board = std::exchange(s.lastBoard, {});
+  s.pendingCommand.reset();
+  if (board.empty()) return std::nullopt;
+  auto map = OpenApi::getDictionaryFromPasteBoard(board);
+  (void)kit::Pasteboard::remove(board);
+  return map;
 }
 
 void loginAnswer(const std::optional<kit::Dictionary>& map) {
-    BridgeState& s = state();
-    std::shared_ptr<TencentLoginDelegate> delegate = std::exchange(s.pendingLogin, nullptr);
-    OpenApiFacade* facade = s.facade.get();
-    if (textOf(*map, "user_cancelled") == "YES") {
-        if (delegate) delegate->tencentDidNotLogin(true);
-        return;
-    }
-    facade->setOpenId(textOf(*map, "openid"));
-    facade->setAccessToken(textOf(*map, "access_token"));
-    const auto expiresIn = textOf(*map, "expires_in");
-    const double now = kit::secondsSince1970();
-    double expiry = now + kQZoneDefaultExpirySeconds;
-    if (expiresIn) {
-        const long long seconds = std::atoll(expiresIn->c_str());
-        expiry = seconds == 0 ? kDistantFuture : now + static_cast<double>(seconds);
-    }
-    facade->setExpirationDate(kit::Date{expiry});
-    if (!delegate) return;
-    const bool complete = facade->openId() && !facade->openId()->empty() && facade->accessToken() &&
-                          !facade->accessToken()->empty() && facade->expirationDate();
-    if (complete) delegate->tencentDidLogin();
-    else delegate->tencentDidNotLogin(false);
+  BridgeState& s = state();
+  std::shared_ptr<TencentLoginDelegate> delegate = std::exchange(s.pendingLogin, nullptr);
+  OpenApiFacade* facade = s.facade.get();
+  if (textOf(*map, "user_cancelled") == "YES") {
+    if (delegate) delegate->tencentDidNotLogin(true);
+    return;
+  }
+  facade->setOpenId(textOf(*map, "openid"));
+  facade->setAccessToken(textOf(*map, "access_token"));
+  const auto expiresIn = textOf(*map, "expires_in");
+  const double now = kit::secondsSince1970();
+  double expiry = now + kQZoneDefaultExpirySeconds;
+  if (expiresIn) {
+    const long long seconds = std::atoll(expiresIn->c_str());
+    expiry = seconds == 0 ? kDistantFuture : now + static_cast<double>(seconds);
+  }
+  facade->setExpirationDate(kit::Date{expiry});
+  if (!delegate) return;
+  const bool complete = facade->openId() && !facade->openId()->empty() && facade->accessToken() &&
+                        !facade->accessToken()->empty() && facade->expirationDate();
+  if (complete)
+    delegate->tencentDidLogin();
+  else
+    delegate->tencentDidNotLogin(false);
 }
 
 }  // namespace
@@ -112,147 +114,144 @@ const std::string& OpenApi::registeredScheme() { return state().scheme; }
 void OpenApi::reset() { state() = BridgeState{}; }
 
 std::optional<std::string> OpenApi::saveDictionary(const kit::Dictionary& map, std::shared_ptr<kit::Pasteboard> board) {
-    if (!board) {
-        auto made = kit::Pasteboard::withUniqueName();
-        if (!made) {
-            kit::log(kit::LogLevel::Warning, "QQ Zone bridge: no pasteboard: %s", made.error().describe().c_str());
-            return std::nullopt;
-        }
-        board = *made;
+  if (!board) {
+    auto made = kit::Pasteboard::withUniqueName();
+    if (!made) {
+      kit::log(kit::LogLevel::Warning, "QQ Zone bridge: no pasteboard: %s", made.error().describe().c_str());
+      return std::nullopt;
     }
-    if (auto written = board->setData(kQZoneDataType, kit::archiveToBytes(kit::Value(map))); !written) {
-        kit::log(kit::LogLevel::Warning, "QQ Zone bridge: pasteboard not written: %s", written.error().describe().c_str());
-        return std::nullopt;
-    }
-    state().lastBoard = board->name();
-    return board->name();
+    board = *made;
+  }
+  if (auto written = board->setData(kQZoneDataType, kit::archiveToBytes(kit::Value(map))); !written) {
+    kit::log(kit::LogLevel::Warning, "QQ Zone bridge: pasteboard not written: %s", written.error().describe().c_str());
+    return std::nullopt;
+  }
+  state().lastBoard = board->name();
+  return board->name();
 }
 
 std::optional<kit::Dictionary> OpenApi::getDictionaryFromPasteBoard(const std::string& name) {
-    auto board = kit::Pasteboard::withName(name, false);
-    if (!board) return std::nullopt;
-    auto data = (*board)->dataForType(kQZoneDataType);
-    if (!data) return std::nullopt;
-    return decodeQZoneBoardItem(*data);
+  auto board = kit::Pasteboard::withName(name, false);
+  if (!board) return std::nullopt;
+  auto data = (*board)->dataForType(kQZoneDataType);
+  if (!data) return std::nullopt;
+  return decodeQZoneBoardItem(*data);
 }
 
 int OpenApi::qzoneVersion() {
-    if (canOpen(std::string(kApiScheme) + "://" + kHost)) return 2;
-    if (canOpen(std::string(kScheme) + "://" + kHost)) return 1;
-    return 0;
+  if (canOpen(std::string(kApiScheme) + "://" + kHost)) return 2;
+  if (canOpen(std::string(kScheme) + "://" + kHost)) return 1;
+  return 0;
 }
 
 bool OpenApi::isQZoneInstalled() { return qzoneVersion() > 0; }
 
 bool OpenApi::openQZoneWithCommand(unsigned command, const std::string& boardName) {
-    if (!isQZoneInstalled() || !TcApiTool::isRegistSchemeInfoPlistFile(state().scheme) || command > 1) return false;
-    const std::string url = std::string(kApiScheme) + "://" + kHost + "/" + state().scheme + "/" + boardName + "/" +
-                            std::to_string(command) + "?a=b&c=d";
-    return open(escapeForUrl(url));
+  if (!isQZoneInstalled() || !TcApiTool::isRegistSchemeInfoPlistFile(state().scheme) || command > 1) return false;
+  const std::string url = std::string(kApiScheme) + "://" + kHost + "/" + state().scheme + "/" + boardName + "/" +
+                          std::to_string(command) + "?a=b&c=d";
+  return open(escapeForUrl(url));
 }
 
 bool OpenApi::registerApp(const std::string& appId) {
-    state().scheme = "tencent" + appId;
-    return true;
+  state().scheme = "tencent" + appId;
+  return true;
 }
 
 bool OpenApi::registerApp(const std::string& appId, kit::Guarded<TencentSessionDelegate> sessionDelegate,
                           kit::Guarded<OpenApiFacade> facade) {
-    state().sessionDelegate = sessionDelegate;
-    state().facade = facade;
-    return registerApp(appId);
+  state().sessionDelegate = sessionDelegate;
+  state().facade = facade;
+  return registerApp(appId);
 }
 
 bool OpenApi::handleOpenURL(const std::string& url) {
-    auto parts = parseQZoneUrl(url);
-    if (parts && !state().scheme.empty() && parts->scheme == state().scheme && parts->host == kHost)
-        return processMessage(url);
-    OpenApiFacade* facade = state().facade.get();
-    return facade ? facade->handleOpenURL(url) : false;
+  auto parts = parseQZoneUrl(url);
+  if (parts && !state().scheme.empty() && parts->scheme == state().scheme && parts->host == kHost)
+    return processMessage(url);
+  OpenApiFacade* facade = state().facade.get();
+  return facade ? facade->handleOpenURL(url) : false;
 }
 
 bool OpenApi::processMessage(const std::string& url) {
-    BridgeState& s = state();
-    auto parts = parseQZoneUrl(url);
-    if (!parts || s.scheme.empty() || parts->scheme != s.scheme) return false;
-    if (!parts->rootPath || parts->segments.size() != 2) {
-        OpenApiFacade* facade = s.facade.get();
-        return facade ? facade->handleOpenURL(url) : false;
-    }
-    const std::string& last = parts->segments[1];
-    char* end = nullptr;
-    const unsigned long command = std::strtoul(last.c_str(), &end, 10);
-    // Only the answer to the request we wait for counts; anything else is let go.
-    if (!s.pendingCommand || end == last.c_str() || *end || command != *s.pendingCommand) return true;
-    if (command == 1) {
-        auto map = takeAnswerBoard();
-        if (!map) return true;
-        auto data = map->find("response_data");
-        if (data == map->end()) return true;
-        const kit::Bytes* bytes = data->second.asBytes();
-        auto response = bytes ? APIResponse::unarchive(bytes->data) : std::unexpected(kit::Error{});
-        if (response) {
-            if (TencentSessionDelegate* delegate = s.sessionDelegate.get()) delegate->sendStoryResponse(*response);
-        }
-        return true;
-    }
-    if (!s.facade.get()) return true;
+  BridgeState& s = state();
+  auto parts = parseQZoneUrl(url);
+  if (!parts || s.scheme.empty() || parts->scheme != s.scheme) return false;
+  if (!parts->rootPath || parts->segments.size() != 2) {
+    OpenApiFacade* facade = s.facade.get();
+    return facade ? facade->handleOpenURL(url) : false;
+  }
+  const std::string& last = parts->segments[1];
+  char* end = nullptr;
+  const unsigned long command = std::strtoul(last.c_str(), &end, 10);
+  // Only the answer to the request we wait for counts; anything else is let go.
+  if (!s.pendingCommand || end == last.c_str() || *end || command != *s.pendingCommand) return true;
+  if (command == 1) {
     auto map = takeAnswerBoard();
-    if (!map) {
-        // The board is gone or damaged: the log-in cannot end well, so it ends now.
-        kit::logText(kit::LogLevel::Warning, "QQ Zone bridge: the log-in answer's pasteboard cannot be read");
-        if (auto delegate = std::exchange(s.pendingLogin, nullptr)) delegate->tencentDidNotLogin(false);
-        return false;
+    if (!map) return true;
+    auto data = map->find("response_data");
+    if (data == map->end()) return true;
+    const kit::Bytes* bytes = data->second.asBytes();
+    auto response = bytes ? APIResponse::unarchive(bytes->data) : std::unexpected(kit::Error{});
+    if (response) {
+      if (TencentSessionDelegate* delegate = s.sessionDelegate.get()) delegate->sendStoryResponse(*response);
     }
-    loginAnswer(map);
     return true;
+  }
+  if (!s.facade.get()) return true;
+  auto map = takeAnswerBoard();
+  if (!map) {
+    // The board is gone or damaged: the log-in cannot end well, so it ends now.
+    kit::logText(kit::LogLevel::Warning, "QQ Zone bridge: the log-in answer's pasteboard cannot be read");
+    if (auto delegate = std::exchange(s.pendingLogin, nullptr)) delegate->tencentDidNotLogin(false);
+    return false;
+  }
+  loginAnswer(map);
+  return true;
 }
 
 bool OpenApi::authorizeWithPermission(const std::vector<std::string>& permissions,
                                       std::shared_ptr<TencentLoginDelegate> delegate) {
-    BridgeState& s = state();
-    OpenApiFacade* facade = s.facade.get();
-    if (qzoneVersion() < 2 || !facade) return false;
-    const auto& info = TcApiTool::appInfo();
-    auto name = info.find("CFBundleDisplayName");
-    const std::string appName = name != info.end() && name->second.asString() ? *name->second.asString() : "";
-    const std::string appId = facade->appId();
-    if (appId.empty() || appName.empty()) {
-        kit::logText(kit::LogLevel::Warning, "iosSDKerror SDK错误 什么信息没有填导致无法拉起QZONE登录");
-        return false;
-    }
-    std::string scope;
-    for (const std::string& permission : permissions) scope += (scope.empty() ? "" : ",") + permission;
-    auto board = saveDictionary({{"scope", scope},
-                                 {"app_id", appId},
-                                 {"client_id", appId},
-                                 {"app_name", appName},
-                                 {"response_type", "token"}});
-    if (!board) return false;
-    s.pendingCommand = 0;
-    if (!openQZoneWithCommand(0, *board)) {
-        (void)kit::Pasteboard::remove(*board);
-        s.lastBoard.clear();
-        s.pendingCommand.reset();
-        return false;
-    }
-    s.pendingLogin = std::move(delegate);
-    return true;
-}
-
-bool OpenApi::shareWithQZoneWithData(const kit::Dictionary& data) {
-    BridgeState& s = state();
-    auto board = saveDictionary(data);
-    if (!board) return false;
-    s.pendingCommand = 1;
-    if (openQZoneWithCommand(1, *board)) return true;
+  BridgeState& s = state();
+  OpenApiFacade* facade = s.facade.get();
+  if (qzoneVersion() < 2 || !facade) return false;
+  const auto& info = TcApiTool::appInfo();
+  auto name = info.find("CFBundleDisplayName");
+  const std::string appName = name != info.end() && name->second.asString() ? *name->second.asString() : "";
+  const std::string appId = facade->appId();
+  if (appId.empty() || appName.empty()) {
+    kit::logText(kit::LogLevel::Warning, "iosSDKerror SDK错误 什么信息没有填导致无法拉起QZONE登录");
+    return false;
+  }
+  std::string scope;
+  for (const std::string& permission : permissions) scope += (scope.empty() ? "" : ",") + permission;
+  auto board = saveDictionary(
+      {{"scope", scope}, {"app_id", appId}, {"client_id", appId}, {"app_name", appName}, {"response_type", "token"}});
+  if (!board) return false;
+  s.pendingCommand = 0;
+  if (!openQZoneWithCommand(0, *board)) {
     (void)kit::Pasteboard::remove(*board);
     s.lastBoard.clear();
     s.pendingCommand.reset();
     return false;
+  }
+  s.pendingLogin = std::move(delegate);
+  return true;
+}
+
+bool OpenApi::shareWithQZoneWithData(const kit::Dictionary& data) {
+  BridgeState& s = state();
+  auto board = saveDictionary(data);
+  if (!board) return false;
+  s.pendingCommand = 1;
+  if (openQZoneWithCommand(1, *board)) return true;
+  (void)kit::Pasteboard::remove(*board);
+  s.lastBoard.clear();
+  s.pendingCommand.reset();
+  return false;
 }
 
 bool OpenApi::openQZone() {
-    if (!isQZoneInstalled()) return false;
-    return open(std::string(kScheme) + "://" + kHost + "/" + state().scheme + "/");
+  if (!isQZoneInstalled()) return false;
+  return open(std::string(kScheme) + "://" + kHost + "/" + state().scheme + "/");
 }

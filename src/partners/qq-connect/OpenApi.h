@@ -22,31 +22,31 @@
 inline constexpr double kQZoneDefaultExpirySeconds = 2592000;  // 30 days
 
 class OpenApi {
-public:
-    // Archives the map into the board's "qzappDataType" item (a new uniquely named board when none
-    // is given); the board's name, remembered as the last one written.
-    static std::optional<std::string> saveDictionary(const kit::Dictionary& map,
-                                                     std::shared_ptr<kit::Pasteboard> board = nullptr);
-    // The map of the named board (which is not made); none when it is missing, damaged, too large
-    // or too deep.
-    static std::optional<kit::Dictionary> getDictionaryFromPasteBoard(const std::string& name);
-    static bool openQZoneWithCommand(unsigned command, const std::string& boardName);
-    static bool processMessage(const std::string& url);
-    static bool registerApp(const std::string& appId);
-    static bool registerApp(const std::string& appId, kit::Guarded<TencentSessionDelegate> sessionDelegate,
-                            kit::Guarded<OpenApiFacade> facade);
-    static bool handleOpenURL(const std::string& url);
-    static int qzoneVersion();
-    static bool isQZoneInstalled();
-    static bool authorizeWithPermission(const std::vector<std::string>& permissions,
-                                        std::shared_ptr<TencentLoginDelegate> delegate);
-    static bool shareWithQZoneWithData(const kit::Dictionary& data);
-    static bool openQZone();
-    static std::string getQZoneInstallUrl() { return {}; }
-    static std::string getSupportingMaxApiVersion() { return "10.0"; }
-    static std::string getApiVersion() { return "1.1"; }
+ public:
+  // Archives the map into the board's "qzappDataType" item (a new uniquely named board when none
+  // is given); the board's name, remembered as the last one written.
+  static std::optional<std::string> saveDictionary(const kit::Dictionary& map,
+                                                   std::shared_ptr<kit::Pasteboard> board = nullptr);
+  // The map of the named board (which is not made); none when it is missing, damaged, too large
+  // or too deep.
+  static std::optional<kit::Dictionary> getDictionaryFromPasteBoard(const std::string& name);
+  static bool openQZoneWithCommand(unsigned command, const std::string& boardName);
+  static bool processMessage(const std::string& url);
+  static bool registerApp(const std::string& appId);
+  static bool registerApp(const std::string& appId, kit::Guarded<TencentSessionDelegate> sessionDelegate,
+                          kit::Guarded<OpenApiFacade> facade);
+  static bool handleOpenURL(const std::string& url);
+  static int qzoneVersion();
+  static bool isQZoneInstalled();
+  static bool authorizeWithPermission(const std::vector<std::string>& permissions,
+                                      std::shared_ptr<TencentLoginDelegate> delegate);
+  static bool shareWithQZoneWithData(const kit::Dictionary& data);
+  static bool openQZone();
+  static std::string getQZoneInstallUrl() { return {}; }
+  static std::string getSupportingMaxApiVersion() { return "10.0"; }
+  static std::string getApiVersion() { return "1.1"; }
 
-    static const std::string& registeredScheme();
-    // Forgets everything registered and pending (tests).
-    static void reset();
+  static const std::string& registeredScheme();
+  // Forgets everything registered and pending (tests).
+  static void reset();
 };

@@ -19,9 +19,9 @@ std::optional<kit::Dictionary> decodeQZoneBoardItem(std::string_view bytes);
 
 // The parts of a URL the bridge reads: scheme, host and the path's segments after the leading "/".
 struct QZoneUrl {
-    std::string scheme;
-    std::string host;
-    std::vector<std::string> segments;
-    bool rootPath = false;  // the path begins with "/"
+  std::string scheme;
+  std::string host;
+  std::vector<std::string> segments;
+  bool rootPath = false;  // the path begins with "/"
 };
 std::optional<QZoneUrl> parseQZoneUrl(const std::string& url);

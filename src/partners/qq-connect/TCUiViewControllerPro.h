@@ -6,8 +6,8 @@
 #include "partners/qq-connect/APIResponse.h"
 
 class TCUiViewControllerPro {
-public:
-    virtual ~TCUiViewControllerPro() = default;
-    virtual bool setViewControllerData(const kit::Dictionary& data) = 0;
-    virtual bool setViewControllerResponse(const APIResponse* response) = 0;
+ public:
+  virtual ~TCUiViewControllerPro() = default;
+  virtual bool setViewControllerData(const kit::Dictionary& data) = 0;
+  virtual bool setViewControllerResponse(const APIResponse* response) = 0;
 };

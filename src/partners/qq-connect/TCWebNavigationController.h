@@ -12,14 +12,14 @@
 #include "kit/ui/NavigationController.h"
 
 class TCWebNavigationController : public kit::NavigationController {
-public:
-    explicit TCWebNavigationController(std::shared_ptr<kit::ViewController> root);
+ public:
+  explicit TCWebNavigationController(std::shared_ptr<kit::ViewController> root);
 
-    void viewDidLoad() override;
-    bool shouldAutorotateToInterfaceOrientation(kit::Orientation) override { return true; }
+  void viewDidLoad() override;
+  bool shouldAutorotateToInterfaceOrientation(kit::Orientation) override { return true; }
 
-    // Where the bar picture is looked for; nothing when the entry is of another kind (the bar stays).
-    static std::optional<std::filesystem::path> navigationBarPicturePath();
-    // The client's own bar picture, drawn here: a blue gradient with a light top line.
-    static kit::Image defaultNavigationBarPicture();
+  // Where the bar picture is looked for; nothing when the entry is of another kind (the bar stays).
+  static std::optional<std::filesystem::path> navigationBarPicturePath();
+  // The client's own bar picture, drawn here: a blue gradient with a light top line.
+  static kit::Image defaultNavigationBarPicture();
 };

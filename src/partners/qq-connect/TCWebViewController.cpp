@@ -20,80 +20,86 @@ constexpr unsigned kFillAndFollow = kit::Autoresizing::FlexibleLeftMargin | kit:
 TCWebViewController::TCWebViewController() = default;
 
 TCWebViewController::~TCWebViewController() {
-    if (webview_) webview_->setDelegate(nullptr);
+  if (webview_) webview_->setDelegate(nullptr);
 }
 
 TencentError TCWebViewController::errorOfLoadFailure(const kit::WebLoadFailure& failure) {
-    kit::Dictionary info{{"error_msg", failure.description}, {"url", failure.url}};
-    if (failure.domain == "network") {
-        switch (failure.code) {
-            case kEngineAborted: return {kTencentUrlErrorDomain, TencentUrlError::kCancelled, info};
-            case kEngineBlocked: return {kWebKitErrorDomain, kWebKitFrameLoadInterrupted, info};
-            case kEngineDisconnected: return {kTencentUrlErrorDomain, kTencentUrlNotConnected, info};
-            case kEngineTimedOut:
-            case kEngineConnectionTimedOut: return {kTencentUrlErrorDomain, TencentUrlError::kTimedOut, info};
-            case kEngineRefused:
-            case kEngineNameNotResolved: return {kTencentUrlErrorDomain, TencentUrlError::kCannotConnect, info};
-            default: break;
-        }
+  kit::Dictionary info{{"error_msg", failure.description}, {"url", failure.url}};
+  if (failure.domain == "network") {
+    switch (failure.code) {
+      case kEngineAborted:
+        return {kTencentUrlErrorDomain, TencentUrlError::kCancelled, info};
+      case kEngineBlocked:
+        return {kWebKitErrorDomain, kWebKitFrameLoadInterrupted, info};
+      case kEngineDisconnected:
+        return {kTencentUrlErrorDomain, kTencentUrlNotConnected, info};
+      case kEngineTimedOut:
+      case kEngineConnectionTimedOut:
+        return {kTencentUrlErrorDomain, TencentUrlError::kTimedOut, info};
+      case kEngineRefused:
+      case kEngineNameNotResolved:
+        return {kTencentUrlErrorDomain, TencentUrlError::kCannotConnect, info};
+      default:
+        break;
     }
-    return {kTencentUrlErrorDomain, failure.domain == "http" ? TencentUrlError::kBadServerResponse : TencentUrlError::kUnknown,
-            info};
+  }
+  return {kTencentUrlErrorDomain,
+          failure.domain == "http" ? TencentUrlError::kBadServerResponse : TencentUrlError::kUnknown, info};
 }
 
 void TCWebViewController::stopLoad() {
-    if (webview_) webview_->stopLoading();
+  if (webview_) webview_->stopLoading();
 }
 
 void TCWebViewController::tellClosed() {
-    kit::Guarded<TCWebViewControllerDelegate> delegate = std::exchange(delegate_, nullptr);
-    if (TCWebViewControllerDelegate* d = delegate.get()) d->webViewControllerDidClose(*this, error_);
+  kit::Guarded<TCWebViewControllerDelegate> delegate = std::exchange(delegate_, nullptr);
+  if (TCWebViewControllerDelegate* d = delegate.get()) d->webViewControllerDidClose(*this, error_);
 }
 
 void TCWebViewController::doClose() {
-    nloadCount_ = 0;
-    finished_ = true;
-    tellClosed();
+  nloadCount_ = 0;
+  finished_ = true;
+  tellClosed();
 }
 
 void TCWebViewController::viewDidLoad() {
-    nloadCount_ = 0;
-    webview_ = std::make_shared<kit::WebView>(view().bounds());
-    webview_->setAutoresizingMask(kFillAndFollow);
-    webview_->setDelegate(this);
-    view().addSubview(webview_);
-    activityIndicatorView_ = std::make_shared<kit::ActivityIndicator>(kit::ActivityIndicatorStyle::Gray);
-    activityIndicatorView_->setAutoresizingMask(kFillAndFollow);
-    activityIndicatorView_->setHidesWhenStopped(true);
-    activityIndicatorView_->setCenter(webview_->center());
-    view().addSubview(activityIndicatorView_);
-    loadURL();
+  nloadCount_ = 0;
+  webview_ = std::make_shared<kit::WebView>(view().bounds());
+  webview_->setAutoresizingMask(kFillAndFollow);
+  webview_->setDelegate(this);
+  view().addSubview(webview_);
+  activityIndicatorView_ = std::make_shared<kit::ActivityIndicator>(kit::ActivityIndicatorStyle::Gray);
+  activityIndicatorView_->setAutoresizingMask(kFillAndFollow);
+  activityIndicatorView_->setHidesWhenStopped(true);
+  activityIndicatorView_->setCenter(webview_->center());
+  view().addSubview(activityIndicatorView_);
+  loadURL();
 }
 
 void TCWebViewController::loadURL() {
-    // The kit's web view never answers from a local cache for a page it is asked to load.
-    if (webview_ && !requestURLStr_.empty()) webview_->loadRequest(requestURLStr_);
+  // The kit's web view never answers from a local cache for a page it is asked to load.
+  if (webview_ && !requestURLStr_.empty()) webview_->loadRequest(requestURLStr_);
 }
 
 void TCWebViewController::viewDidDisappear(bool) { tellClosed(); }
 
 bool TCWebViewController::shouldStartLoad(kit::WebView&, const std::string& url, kit::WebNavigationType type) {
-    TCWebViewControllerDelegate* delegate = delegate_.get();
-    return !delegate || delegate->webViewControllerShouldStartLoad(*this, url, type);
+  TCWebViewControllerDelegate* delegate = delegate_.get();
+  return !delegate || delegate->webViewControllerShouldStartLoad(*this, url, type);
 }
 
 void TCWebViewController::webViewDidStartLoad(kit::WebView&) {
-    ++nloadCount_;
-    if (activityIndicatorView_) activityIndicatorView_->startAnimating();
+  ++nloadCount_;
+  if (activityIndicatorView_) activityIndicatorView_->startAnimating();
 }
 
 void TCWebViewController::webViewDidFinishLoad(kit::WebView& view) {
-    if (activityIndicatorView_) activityIndicatorView_->stopAnimating();
-    if (webTitle_.empty()) navigationItem().setTitle(view.title());
+  if (activityIndicatorView_) activityIndicatorView_->stopAnimating();
+  if (webTitle_.empty()) navigationItem().setTitle(view.title());
 }
 
 void TCWebViewController::didFailLoad(kit::WebView&, const kit::WebLoadFailure& failure) {
-    if (activityIndicatorView_) activityIndicatorView_->stopAnimating();
-    error_ = errorOfLoadFailure(failure);
-    if (TCWebViewControllerDelegate* delegate = delegate_.get()) delegate->webViewControllerDidFailLoad(*this, *error_);
+  if (activityIndicatorView_) activityIndicatorView_->stopAnimating();
+  error_ = errorOfLoadFailure(failure);
+  if (TCWebViewControllerDelegate* delegate = delegate_.get()) delegate->webViewControllerDidFailLoad(*this, *error_);
 }

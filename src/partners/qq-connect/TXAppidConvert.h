@@ -11,8 +11,8 @@
 #include <string>
 
 struct CTXAppidRow {
-    std::uint32_t mqqAppId;         // the eight hexadecimal digits of "QQ%08X"
-    std::uint32_t connectionAppId;
+  std::uint32_t mqqAppId;  // the eight hexadecimal digits of "QQ%08X"
+  std::uint32_t connectionAppId;
 };
 
 namespace CTXAppidConvert {
@@ -32,8 +32,8 @@ const char* mqqAppId();
 }  // namespace CTXAppidConvert
 
 class TXAppidConvert {
-public:
-    static bool InitWithAppId(const std::string& appId);
-    static std::optional<std::string> GetConnectionAppId();
-    static std::optional<std::string> GetMQQAppId();
+ public:
+  static bool InitWithAppId(const std::string& appId);
+  static std::optional<std::string> GetConnectionAppId();
+  static std::optional<std::string> GetMQQAppId();
 };

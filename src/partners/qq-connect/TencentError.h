@@ -14,12 +14,12 @@ inline constexpr const char* kTencentUrlErrorDomain = "lumora.url";
 inline constexpr int kTencentReplyErrorCode = 10000;
 
 struct TencentError {
-    std::string domain;
-    int code = 0;
-    kit::Dictionary userInfo;
+  std::string domain;
+  int code = 0;
+  kit::Dictionary userInfo;
 
-    // The URL error code of a failed exchange of the kit.
-    static TencentError fromTransport(const kit::Error& error);
+  // The URL error code of a failed exchange of the kit.
+  static TencentError fromTransport(const kit::Error& error);
 };
 
 // URL error codes used by fromTransport (the platform's numbering).

@@ -8,23 +8,23 @@ TencentIncrAuthLogic::TencentIncrAuthLogic(TencentOAuth* facade) { setTencentOAu
 TencentOAuth* TencentIncrAuthLogic::tencentOAuth() const { return facade_.get() ? oauth_ : nullptr; }
 
 void TencentIncrAuthLogic::setTencentOAuth(TencentOAuth* facade) {
-    // Held weakly: the log-in may outlive the facade that started it.
-    oauth_ = facade;
-    facade_ = facade ? kit::Guarded<OpenApiFacade>(static_cast<OpenApiFacade*>(facade)) : nullptr;
+  // Held weakly: the log-in may outlive the facade that started it.
+  oauth_ = facade;
+  facade_ = facade ? kit::Guarded<OpenApiFacade>(static_cast<OpenApiFacade*>(facade)) : nullptr;
 }
 
 void TencentIncrAuthLogic::tencentDidLogin() {
-    TencentOAuth* facade = tencentOAuth();
-    if (!facade) return;
-    if (reportAction_) TCDataReport::reportData(false, reportAction_, facade->appId());
-    facade->tencentDidUpdate();
+  TencentOAuth* facade = tencentOAuth();
+  if (!facade) return;
+  if (reportAction_) TCDataReport::reportData(false, reportAction_, facade->appId());
+  facade->tencentDidUpdate();
 }
 
 void TencentIncrAuthLogic::tencentDidNotLogin(bool cancelled) {
-    if (TencentOAuth* facade = tencentOAuth())
-        facade->tencentFailedUpdate(cancelled ? kTencentUpdateCancelled : kTencentUpdateFailed);
+  if (TencentOAuth* facade = tencentOAuth())
+    facade->tencentFailedUpdate(cancelled ? kTencentUpdateCancelled : kTencentUpdateFailed);
 }
 
 void TencentIncrAuthLogic::tencentDidNotNetWork() {
-    if (TencentOAuth* facade = tencentOAuth()) facade->tencentFailedUpdate(kTencentUpdateNoNetwork);
+  if (TencentOAuth* facade = tencentOAuth()) facade->tencentFailedUpdate(kTencentUpdateNoNetwork);
 }

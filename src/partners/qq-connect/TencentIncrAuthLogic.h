@@ -16,20 +16,20 @@ inline constexpr int kTencentUpdateCancelled = 2;
 inline constexpr int kTencentUpdateNoNetwork = 3;
 
 class TencentIncrAuthLogic : public TencentLoginDelegate {
-public:
-    explicit TencentIncrAuthLogic(TencentOAuth* facade);
+ public:
+  explicit TencentIncrAuthLogic(TencentOAuth* facade);
 
-    void tencentDidLogin() override;
-    void tencentDidNotLogin(bool cancelled) override;
-    void tencentDidNotNetWork() override;
+  void tencentDidLogin() override;
+  void tencentDidNotLogin(bool cancelled) override;
+  void tencentDidNotNetWork() override;
 
-    TencentOAuth* tencentOAuth() const;
-    void setTencentOAuth(TencentOAuth* facade);
-    const std::optional<std::string>& reportAction() const { return reportAction_; }
-    void setReportAction(std::optional<std::string> action) { reportAction_ = std::move(action); }
+  TencentOAuth* tencentOAuth() const;
+  void setTencentOAuth(TencentOAuth* facade);
+  const std::optional<std::string>& reportAction() const { return reportAction_; }
+  void setReportAction(std::optional<std::string> action) { reportAction_ = std::move(action); }
 
-private:
-    kit::Guarded<OpenApiFacade> facade_;
-    TencentOAuth* oauth_ = nullptr;
-    std::optional<std::string> reportAction_;
+ private:
+  kit::Guarded<OpenApiFacade> facade_;
+  TencentOAuth* oauth_ = nullptr;
+  std::optional<std::string> reportAction_;
 };

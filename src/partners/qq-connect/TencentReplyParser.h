@@ -10,8 +10,8 @@
 #include "partners/qq-connect/TencentError.h"
 
 struct TencentParsedReply {
-    std::optional<kit::Value> result;  // nothing: the caller hands on the raw body
-    std::optional<TencentError> error;
+  std::optional<kit::Value> result;  // nothing: the caller hands on the raw body
+  std::optional<TencentError> error;
 };
 
 // `wantsError` false: the caller has no place for an error, so the error cases yield neither,

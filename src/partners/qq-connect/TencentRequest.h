@@ -33,55 +33,55 @@ inline constexpr std::uint64_t kTencentMaxReplyBytes = 2 * 1024 * 1024;
 inline constexpr int kTencentJpegQuality = 40;  // 0.4
 
 class TencentRequest : public std::enable_shared_from_this<TencentRequest> {
-public:
-    static std::shared_ptr<TencentRequest> getRequestWithParams(TencentParams params, std::string httpMethod,
-                                                                kit::Guarded<TencentRequestDelegate> delegate,
-                                                                std::string url);
-    // The URL, then "?" ("&" when it has a query) and key=value pairs of the text values (escaped;
-    // keys as they are). The separator is added even when there are no pairs.
-    static std::string serializeURL(const std::string& url, const TencentParams& params,
-                                    const std::string& httpMethod = "GET");
+ public:
+  static std::shared_ptr<TencentRequest> getRequestWithParams(TencentParams params, std::string httpMethod,
+                                                              kit::Guarded<TencentRequestDelegate> delegate,
+                                                              std::string url);
+  // The URL, then "?" ("&" when it has a query) and key=value pairs of the text values (escaped;
+  // keys as they are). The separator is added even when there are no pairs.
+  static std::string serializeURL(const std::string& url, const TencentParams& params,
+                                  const std::string& httpMethod = "GET");
 
-    TencentRequest(TencentParams params, std::string httpMethod, kit::Guarded<TencentRequestDelegate> delegate,
-                   std::string url);
-    ~TencentRequest();
+  TencentRequest(TencentParams params, std::string httpMethod, kit::Guarded<TencentRequestDelegate> delegate,
+                 std::string url);
+  ~TencentRequest();
 
-    // Builds and starts the exchange (once).
-    void connect();
-    // Stops a running exchange; nothing more is reported.
-    void cancel();
-    bool loading() const { return connection_ != nullptr; }
+  // Builds and starts the exchange (once).
+  void connect();
+  // Stops a running exchange; nothing more is reported.
+  void cancel();
+  bool loading() const { return connection_ != nullptr; }
 
-    std::string generatePostBody() const;       // multipart
-    std::string generateOtherPostBody() const;  // form-encoded
-    // The upload-progress tick (every 0.25 s during a POST).
-    void updateStatus();
+  std::string generatePostBody() const;       // multipart
+  std::string generateOtherPostBody() const;  // form-encoded
+  // The upload-progress tick (every 0.25 s during a POST).
+  void updateStatus();
 
-    const std::string& url() const { return url_; }
-    const std::string& httpMethod() const { return httpMethod_; }
-    const TencentParams& params() const { return params_; }
-    const kit::Guarded<TencentRequestDelegate>& delegate() const { return delegate_; }
-    void setDelegate(kit::Guarded<TencentRequestDelegate> delegate) { delegate_ = delegate; }
-    std::int32_t upTotalBytesWritten() const { return upTotalBytesWritten_; }
-    std::int32_t upTotalBytesExpectedToWrite() const { return upTotalBytesExpectedToWrite_; }
+  const std::string& url() const { return url_; }
+  const std::string& httpMethod() const { return httpMethod_; }
+  const TencentParams& params() const { return params_; }
+  const kit::Guarded<TencentRequestDelegate>& delegate() const { return delegate_; }
+  void setDelegate(kit::Guarded<TencentRequestDelegate> delegate) { delegate_ = delegate; }
+  std::int32_t upTotalBytesWritten() const { return upTotalBytesWritten_; }
+  std::int32_t upTotalBytesExpectedToWrite() const { return upTotalBytesExpectedToWrite_; }
 
-private:
-    bool answers(TencentRequestDelegate::Message message) const;
-    bool hasFileValue() const;
-    void finished(kit::HttpRequest& http);
-    void failed(kit::HttpRequest& http);
-    void handleResponseData(const std::string& data, int status);
-    void failWithError(const TencentError& error);
-    void release();
+ private:
+  bool answers(TencentRequestDelegate::Message message) const;
+  bool hasFileValue() const;
+  void finished(kit::HttpRequest& http);
+  void failed(kit::HttpRequest& http);
+  void handleResponseData(const std::string& data, int status);
+  void failWithError(const TencentError& error);
+  void release();
 
-    kit::Guarded<TencentRequestDelegate> delegate_;
-    std::string url_;
-    std::string httpMethod_;
-    TencentParams params_;
-    std::shared_ptr<kit::HttpRequest> connection_;
-    std::unique_ptr<kit::Timer> statusTimer_;
-    std::atomic<std::int32_t> upTotalBytesWritten_{0};
-    std::atomic<std::int32_t> upTotalBytesExpectedToWrite_{0};
-    std::atomic<std::int32_t> uplastTotalBytesWritten_{0};
-    bool started_ = false;
+  kit::Guarded<TencentRequestDelegate> delegate_;
+  std::string url_;
+  std::string httpMethod_;
+  TencentParams params_;
+  std::shared_ptr<kit::HttpRequest> connection_;
+  std::unique_ptr<kit::Timer> statusTimer_;
+  std::atomic<std::int32_t> upTotalBytesWritten_{0};
+  std::atomic<std::int32_t> upTotalBytesExpectedToWrite_{0};
+  std::atomic<std::int32_t> uplastTotalBytesWritten_{0};
+  bool started_ = false;
 };

@@ -10,34 +10,34 @@
 #include "kit/ui/ViewController.h"
 
 class ROBaseNavigationViewController : public kit::ViewController {
-public:
-    ROBaseNavigationViewController();
-    ~ROBaseNavigationViewController() override;
+ public:
+  ROBaseNavigationViewController();
+  ~ROBaseNavigationViewController() override;
 
-    void loadView() override;
-    bool shouldAutorotateToInterfaceOrientation(kit::Orientation) override { return true; }
+  void loadView() override;
+  bool shouldAutorotateToInterfaceOrientation(kit::Orientation) override { return true; }
 
-    virtual void show();
-    virtual void close();
-    // Swaps `next` (made, not shown) in over this page; this page's selfChangeOption() hears it.
-    void change(const std::shared_ptr<ROBaseNavigationViewController>& next);
-    // The hooks of a page swap: nothing here.
-    virtual void selfChangeOption(ROBaseNavigationViewController& /*next*/) {}
-    virtual void otherChangeOption(ROBaseNavigationViewController& /*previous*/) {}
+  virtual void show();
+  virtual void close();
+  // Swaps `next` (made, not shown) in over this page; this page's selfChangeOption() hears it.
+  void change(const std::shared_ptr<ROBaseNavigationViewController>& next);
+  // The hooks of a page swap: nothing here.
+  virtual void selfChangeOption(ROBaseNavigationViewController& /*next*/) {}
+  virtual void otherChangeOption(ROBaseNavigationViewController& /*previous*/) {}
 
-    kit::AffineTransform transformForOrientation() const;
-    kit::Rect calcFrameBefore() const;
-    kit::Rect calcFrameAfter() const;
-    void deviceOrientationDidChange();
+  kit::AffineTransform transformForOrientation() const;
+  kit::Rect calcFrameBefore() const;
+  kit::Rect calcFrameAfter() const;
+  void deviceOrientationDidChange();
 
-    kit::NavigationBar* navigationBar() const { return navigationBar_.get(); }
-    kit::Orientation orientation() const { return orientation_; }
-    void setOrientation(kit::Orientation o) { orientation_ = o; }
-    bool isClosed() const { return closed_; }
+  kit::NavigationBar* navigationBar() const { return navigationBar_.get(); }
+  kit::Orientation orientation() const { return orientation_; }
+  void setOrientation(kit::Orientation o) { orientation_ = o; }
+  bool isClosed() const { return closed_; }
 
-private:
-    std::shared_ptr<kit::NavigationBar> navigationBar_;
-    kit::Orientation orientation_ = kit::Orientation::Unknown;
-    bool shown_ = false;
-    bool closed_ = false;
+ private:
+  std::shared_ptr<kit::NavigationBar> navigationBar_;
+  kit::Orientation orientation_ = kit::Orientation::Unknown;
+  bool shown_ = false;
+  bool closed_ = false;
 };

@@ -12,31 +12,31 @@
 #include "partners/renren/RenrenPayDelegates.h"
 
 class ROCheckPage : public kit::TableViewDataSource, public kit::TableViewDelegate {
-public:
-    ~ROCheckPage() override;
+ public:
+  ~ROCheckPage() override;
 
-    kit::TableView* orderView() const { return orderView_.get(); }
-    const std::vector<ROPayOrderInfo>& result() const { return result_; }
-    void setResult(std::vector<ROPayOrderInfo> result) { result_ = std::move(result); }
-    void setDelegate(kit::Guarded<RenrenCheckDialogDelegate> delegate) { delegate_ = delegate; }
+  kit::TableView* orderView() const { return orderView_.get(); }
+  const std::vector<ROPayOrderInfo>& result() const { return result_; }
+  void setResult(std::vector<ROPayOrderInfo> result) { result_ = std::move(result); }
+  void setDelegate(kit::Guarded<RenrenCheckDialogDelegate> delegate) { delegate_ = delegate; }
 
-    // The repair button of `cell` was pressed.
-    void repairOrder(ROCheckOrderCell& cell);
+  // The repair button of `cell` was pressed.
+  void repairOrder(ROCheckOrderCell& cell);
 
-    int numberOfRows(kit::TableView&, int) override { return static_cast<int>(result_.size()); }
-    std::shared_ptr<kit::TableViewCell> cellForRow(kit::TableView& table, kit::IndexPath path) override;
-    double heightForRow(kit::TableView&, kit::IndexPath path) override;
+  int numberOfRows(kit::TableView&, int) override { return static_cast<int>(result_.size()); }
+  std::shared_ptr<kit::TableViewCell> cellForRow(kit::TableView& table, kit::IndexPath path) override;
+  double heightForRow(kit::TableView&, kit::IndexPath path) override;
 
-    const kit::LifeGuard& checkLifeGuard() const { return checkLifeGuard_; }
+  const kit::LifeGuard& checkLifeGuard() const { return checkLifeGuard_; }
 
-protected:
-    void buildTable(kit::View& parent, const kit::Rect& frame);
-    // After the repair was asked for: the dialog closes, the navigation page stays.
-    virtual void didAskForRepair() = 0;
+ protected:
+  void buildTable(kit::View& parent, const kit::Rect& frame);
+  // After the repair was asked for: the dialog closes, the navigation page stays.
+  virtual void didAskForRepair() = 0;
 
-private:
-    std::shared_ptr<kit::TableView> orderView_;
-    std::vector<ROPayOrderInfo> result_;
-    kit::Guarded<RenrenCheckDialogDelegate> delegate_;
-    kit::LifeGuard checkLifeGuard_;
+ private:
+  std::shared_ptr<kit::TableView> orderView_;
+  std::vector<ROPayOrderInfo> result_;
+  kit::Guarded<RenrenCheckDialogDelegate> delegate_;
+  kit::LifeGuard checkLifeGuard_;
 };

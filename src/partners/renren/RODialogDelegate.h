@@ -13,16 +13,16 @@ inline constexpr unsigned kRODialogFailed = 1;
 inline constexpr unsigned kRODialogCancelled = 2;
 
 class RODialogDelegate {
-public:
-    enum class DialogMessage { AuthDialog, WidgetDialog };
+ public:
+  enum class DialogMessage { AuthDialog, WidgetDialog };
 
-    virtual ~RODialogDelegate() = default;
-    virtual bool answersDialog(DialogMessage) const { return true; }
-    virtual void authDialog(ROWebDialog& /*dialog*/, unsigned /*operateType*/) {}
-    virtual void widgetDialog(ROWebDialog& /*dialog*/, unsigned /*operateType*/) {}
+  virtual ~RODialogDelegate() = default;
+  virtual bool answersDialog(DialogMessage) const { return true; }
+  virtual void authDialog(ROWebDialog& /*dialog*/, unsigned /*operateType*/) {}
+  virtual void widgetDialog(ROWebDialog& /*dialog*/, unsigned /*operateType*/) {}
 
-    const kit::LifeGuard& dialogLifeGuard() const { return dialogLifeGuard_; }
+  const kit::LifeGuard& dialogLifeGuard() const { return dialogLifeGuard_; }
 
-private:
-    kit::LifeGuard dialogLifeGuard_;
+ private:
+  kit::LifeGuard dialogLifeGuard_;
 };

@@ -22,9 +22,9 @@ kit::Rect applicationFrame();
 
 // The web dialog (dialogs with a close button in the corner).
 struct DialogFit {
-    kit::Rect frame;          // before the rotation transform is applied
-    kit::Point center;        // where the frame is then centred
-    kit::Rect cancelButton;   // in the dialog's own coordinates
+  kit::Rect frame;         // before the rotation transform is applied
+  kit::Point center;       // where the frame is then centred
+  kit::Rect cancelButton;  // in the dialog's own coordinates
 };
 // The screen less a margin of 10: portrait W - 20 by H - 20, landscape the sides swapped; on a
 // tablet 0.6 of the application frame (floored) first.

@@ -17,8 +17,8 @@ bool isPad();
 
 // A 30 x 30 round close button: a white ring, a black disc and a white cross.
 class ROCloseButton : public kit::Button {
-public:
-    ROCloseButton();
-    static std::shared_ptr<ROCloseButton> closeButtonForRODialog();
-    void draw(kit::Painter& painter, const kit::Rect& dirty) override;
+ public:
+  ROCloseButton();
+  static std::shared_ptr<ROCloseButton> closeButtonForRODialog();
+  void draw(kit::Painter& painter, const kit::Rect& dirty) override;
 };

@@ -10,16 +10,16 @@
 namespace ROUtility {
 
 kit::Image getImageWithWatermark(const kit::Image& image) {
-    const double w = image.width();
-    const double h = image.height();
-    auto canvas = std::make_shared<kit::ImageView>(image);
-    canvas->setFrame(kit::Rect(0, 0, w, h));
-    auto label = std::make_shared<kit::Label>(kit::Rect(10, h - 40, w - 20, 30));
-    label->setText("renren.com");
-    label->setTextAlignment(kit::TextAlignment::Right);
-    label->setBackgroundColor(kit::Color::clear());
-    canvas->addSubview(label);
-    return canvas->renderImage();
+  const double w = image.width();
+  const double h = image.height();
+  auto canvas = std::make_shared<kit::ImageView>(image);
+  canvas->setFrame(kit::Rect(0, 0, w, h));
+  auto label = std::make_shared<kit::Label>(kit::Rect(10, h - 40, w - 20, 30));
+  label->setText("renren.com");
+  label->setTextAlignment(kit::TextAlignment::Right);
+  label->setBackgroundColor(kit::Color::clear());
+  canvas->addSubview(label);
+  return canvas->renderImage();
 }
 
 }  // namespace ROUtility

@@ -7,28 +7,28 @@
 #include "partners/renren/ROPayPage.h"
 
 class ROPayDialogViewController : public ROBaseDialogViewController, public ROPayPage {
-public:
-    void viewDidLoad() override;
-    void show() override;
-    void close() override;
-    void updateSubviewOrientation() override;
+ public:
+  void viewDidLoad() override;
+  void show() override;
+  void close() override;
+  void updateSubviewOrientation() override;
 
-protected:
-    void closePage() override { close(); }
-    bool closesOnLoadFailure() const override { return true; }
-    void didFinishPage() override { updateSubviewOrientation(); }
+ protected:
+  void closePage() override { close(); }
+  bool closesOnLoadFailure() const override { return true; }
+  void didFinishPage() override { updateSubviewOrientation(); }
 };
 
 class ROPayNavigationViewController : public ROBaseNavigationViewController, public ROPayPage {
-public:
-    void viewDidLoad() override;
-    void show() override;
-    void close() override;
-    // Portrait only.
-    bool shouldAutorotateToInterfaceOrientation(kit::Orientation o) override { return kit::isPortrait(o); }
-    void otherChangeOption(ROBaseNavigationViewController& previous) override;
+ public:
+  void viewDidLoad() override;
+  void show() override;
+  void close() override;
+  // Portrait only.
+  bool shouldAutorotateToInterfaceOrientation(kit::Orientation o) override { return kit::isPortrait(o); }
+  void otherChangeOption(ROBaseNavigationViewController& previous) override;
 
-protected:
-    void closePage() override { close(); }
-    bool closesOnLoadFailure() const override { return false; }
+ protected:
+  void closePage() override { close(); }
+  bool closesOnLoadFailure() const override { return false; }
 };

@@ -12,9 +12,9 @@
 #include "partners/renren/ROResponse.h"
 
 struct ROParsedReply {
-    std::optional<kit::Value> result;         // what the delegate's "did load" gets
-    std::optional<ROError> error;             // or the failure (never both)
-    std::shared_ptr<ROResponse> response;     // the conversion, when the body was not "true"/"false"
+  std::optional<kit::Value> result;      // what the delegate's "did load" gets
+  std::optional<ROError> error;          // or the failure (never both)
+  std::shared_ptr<ROResponse> response;  // the conversion, when the body was not "true"/"false"
 };
 
 // `status`: the reply's HTTP status. One of 400 or more is a failure even when the body reads as a

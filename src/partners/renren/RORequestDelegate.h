@@ -10,39 +10,39 @@
 
 class RORequest;
 struct ROHttpResponse {
-    int status = 0;
+  int status = 0;
 };
 
 class RORequestDelegate {
-public:
-    enum class Message { Loading, DidReceiveResponse, DidFailWithError, DidLoad, DidLoadRawResponse, DidFailWithROError };
+ public:
+  enum class Message { Loading, DidReceiveResponse, DidFailWithError, DidLoad, DidLoadRawResponse, DidFailWithROError };
 
-    virtual ~RORequestDelegate() = default;
-    virtual bool answers(Message) const { return true; }
+  virtual ~RORequestDelegate() = default;
+  virtual bool answers(Message) const { return true; }
 
-    virtual void requestLoading(RORequest&) {}
-    virtual void requestDidReceiveResponse(RORequest&, const ROHttpResponse&) {}
-    virtual void requestDidFailWithError(RORequest&, const ROError&) {}
-    virtual void requestDidLoad(RORequest&, const kit::Value&) {}
-    virtual void requestDidLoadRawResponse(RORequest&, const std::string&) {}
-    virtual void requestDidFailWithROError(RORequest&, const ROError&) {}
+  virtual void requestLoading(RORequest&) {}
+  virtual void requestDidReceiveResponse(RORequest&, const ROHttpResponse&) {}
+  virtual void requestDidFailWithError(RORequest&, const ROError&) {}
+  virtual void requestDidLoad(RORequest&, const kit::Value&) {}
+  virtual void requestDidLoadRawResponse(RORequest&, const std::string&) {}
+  virtual void requestDidFailWithROError(RORequest&, const ROError&) {}
 
-    // Requests hold their delegate weakly: one that is gone is told nothing.
-    const kit::LifeGuard& lifeGuard() const { return lifeGuard_; }
+  // Requests hold their delegate weakly: one that is gone is told nothing.
+  const kit::LifeGuard& lifeGuard() const { return lifeGuard_; }
 
-private:
-    kit::LifeGuard lifeGuard_;
+ private:
+  kit::LifeGuard lifeGuard_;
 };
 
 // An optional observer of the traffic, for debugging tools.
 class RORequestDebugDelegate {
-public:
-    virtual ~RORequestDebugDelegate() = default;
-    virtual void requestToServer(const std::string& /*params*/, const std::string& /*method*/) {}
-    virtual void responseFormServer(const std::string& /*result*/, const std::string& /*method*/) {}
-    virtual void otherErrors(const std::string& /*description*/, const std::string& /*method*/) {}
-    const kit::LifeGuard& lifeGuard() const { return lifeGuard_; }
+ public:
+  virtual ~RORequestDebugDelegate() = default;
+  virtual void requestToServer(const std::string& /*params*/, const std::string& /*method*/) {}
+  virtual void responseFormServer(const std::string& /*result*/, const std::string& /*method*/) {}
+  virtual void otherErrors(const std::string& /*description*/, const std::string& /*method*/) {}
+  const kit::LifeGuard& lifeGuard() const { return lifeGuard_; }
 
-private:
-    kit::LifeGuard lifeGuard_;
+ private:
+  kit::LifeGuard lifeGuard_;
 };

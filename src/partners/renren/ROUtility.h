@@ -45,8 +45,8 @@ kit::Image getImageWithWatermark(const kit::Image& image);
 
 // The session key and secret an access token is exchanged for.
 struct ROSessionKeys {
-    std::string sessionKey;
-    std::string secret;
+  std::string sessionKey;
+  std::string secret;
 };
 // The keys in an exchange reply ({"renren_token": {"session_key", "session_secret"}}); nothing
 // unless both are there and not empty.

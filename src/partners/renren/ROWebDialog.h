@@ -22,10 +22,10 @@
 
 // What the dialog does with one navigation of its page.
 struct ROLoadVerdict {
-    enum class Action { None, Cancel, Succeed, OpenInBrowser };
-    bool allow = true;
-    Action action = Action::None;
-    bool operator==(const ROLoadVerdict&) const = default;
+  enum class Action { None, Cancel, Succeed, OpenInBrowser };
+  bool allow = true;
+  Action action = Action::None;
+  bool operator==(const ROLoadVerdict&) const = default;
 };
 
 // The classification of one navigation. `navigationPage`: the full-screen presentation, which
@@ -45,56 +45,56 @@ std::string roWidgetDialogUrl(const std::string& name);
 std::optional<ROUtility::ROSessionKeys> roDialogSessionKeys(const kit::Value& root);
 
 class ROWebDialog : public kit::WebViewDelegate {
-public:
-    ~ROWebDialog() override;
+ public:
+  ~ROWebDialog() override;
 
-    kit::WebView* webView() const { return page_.webView(); }
-    kit::ActivityIndicator* indicatorView() const { return page_.indicatorView(); }
-    const std::string& serverURL() const { return serverURL_; }
-    void setServerURL(std::string url) { serverURL_ = std::move(url); }
-    const std::shared_ptr<ROResponse>& response() const { return response_; }
-    const std::optional<std::map<std::string, std::string>>& params() const { return params_; }
-    void setParams(std::map<std::string, std::string> params) { params_ = std::move(params); }
-    RODialogDelegate* delegate() const { return delegate_.get(); }
-    void setDelegate(kit::Guarded<RODialogDelegate> delegate) { delegate_ = delegate; }
+  kit::WebView* webView() const { return page_.webView(); }
+  kit::ActivityIndicator* indicatorView() const { return page_.indicatorView(); }
+  const std::string& serverURL() const { return serverURL_; }
+  void setServerURL(std::string url) { serverURL_ = std::move(url); }
+  const std::shared_ptr<ROResponse>& response() const { return response_; }
+  const std::optional<std::map<std::string, std::string>>& params() const { return params_; }
+  void setParams(std::map<std::string, std::string> params) { params_ = std::move(params); }
+  RODialogDelegate* delegate() const { return delegate_.get(); }
+  void setDelegate(kit::Guarded<RODialogDelegate> delegate) { delegate_ = delegate; }
 
-    bool isAuthDialog() const { return serverURL_ == roAuthorizeUrl(); }
-    // The page address that show() loads (with "ua" set when there are parameters).
-    std::string pageUrl();
+  bool isAuthDialog() const { return serverURL_ == roAuthorizeUrl(); }
+  // The page address that show() loads (with "ua" set when there are parameters).
+  std::string pageUrl();
 
-    void dialogDidSucceed(const std::string& url);
-    void dialogDidCancel();
-    void dismissWithError(const ROError& error);
+  void dialogDidSucceed(const std::string& url);
+  void dialogDidCancel();
+  void dismissWithError(const ROError& error);
 
-    // kit::WebViewDelegate
-    bool shouldStartLoad(kit::WebView&, const std::string& url, kit::WebNavigationType type) override;
-    void webViewDidFinishLoad(kit::WebView&) override;
-    void didFailLoad(kit::WebView&, const kit::WebLoadFailure& failure) override;
+  // kit::WebViewDelegate
+  bool shouldStartLoad(kit::WebView&, const std::string& url, kit::WebNavigationType type) override;
+  void webViewDidFinishLoad(kit::WebView&) override;
+  void didFailLoad(kit::WebView&, const kit::WebLoadFailure& failure) override;
 
-    const kit::LifeGuard& webLifeGuard() const { return webLifeGuard_; }
+  const kit::LifeGuard& webLifeGuard() const { return webLifeGuard_; }
 
-protected:
-    // Makes the web view and the spinner in `frame` and adds them to `parent`.
-    void buildWebView(kit::View& parent, const kit::Rect& frame);
-    // Loads the page by POST with all parameters in the query.
-    void startLoading();
-    // Stops the page and detaches it: nothing reaches a closed dialog.
-    void stopWebView();
-    virtual bool isNavigationPage() const = 0;
-    virtual void closeDialog() = 0;
-    virtual void didFinishPage() {}
+ protected:
+  // Makes the web view and the spinner in `frame` and adds them to `parent`.
+  void buildWebView(kit::View& parent, const kit::Rect& frame);
+  // Loads the page by POST with all parameters in the query.
+  void startLoading();
+  // Stops the page and detaches it: nothing reaches a closed dialog.
+  void stopWebView();
+  virtual bool isNavigationPage() const = 0;
+  virtual void closeDialog() = 0;
+  virtual void didFinishPage() {}
 
-private:
-    void report(unsigned operateType);
-    void exchangeTokenThenReport(kit::Dictionary root);
-    void sessionExchanged(kit::Dictionary root, const std::optional<ROUtility::ROSessionKeys>& keys);
+ private:
+  void report(unsigned operateType);
+  void exchangeTokenThenReport(kit::Dictionary root);
+  void sessionExchanged(kit::Dictionary root, const std::optional<ROUtility::ROSessionKeys>& keys);
 
-    ROWebPage page_;
-    std::string serverURL_;
-    std::shared_ptr<ROResponse> response_;
-    std::optional<std::map<std::string, std::string>> params_;
-    kit::Guarded<RODialogDelegate> delegate_;
-    bool ended_ = false;
-    bool exchanging_ = false;  // the log-in's token is being exchanged: the page takes no navigation
-    kit::LifeGuard webLifeGuard_;
+  ROWebPage page_;
+  std::string serverURL_;
+  std::shared_ptr<ROResponse> response_;
+  std::optional<std::map<std::string, std::string>> params_;
+  kit::Guarded<RODialogDelegate> delegate_;
+  bool ended_ = false;
+  bool exchanging_ = false;  // the log-in's token is being exchanged: the page takes no navigation
+  kit::LifeGuard webLifeGuard_;
 };

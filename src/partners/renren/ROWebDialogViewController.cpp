@@ -7,14 +7,14 @@ ROWebDialogViewController::ROWebDialogViewController() = default;
 void ROWebDialogViewController::viewDidLoad() { buildWebView(view(), fitOrientationFrame()); }
 
 void ROWebDialogViewController::show() {
-    view();
-    ROBaseDialogViewController::show();
-    startLoading();
+  view();
+  ROBaseDialogViewController::show();
+  startLoading();
 }
 
 void ROWebDialogViewController::close() {
-    stopWebView();
-    ROBaseDialogViewController::close();
+  stopWebView();
+  ROBaseDialogViewController::close();
 }
 
 void ROWebDialogViewController::updateSubviewOrientation() { RODialogGeometry::matchPageToOrientation(webView()); }

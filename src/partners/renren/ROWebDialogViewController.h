@@ -6,16 +6,16 @@
 #include "partners/renren/ROWebDialog.h"
 
 class ROWebDialogViewController : public ROBaseDialogViewController, public ROWebDialog {
-public:
-    ROWebDialogViewController();
-    void viewDidLoad() override;
-    void show() override;
-    void close() override;
-    // The page hears the orientation (landscape or not) as an attribute of its body.
-    void updateSubviewOrientation() override;
+ public:
+  ROWebDialogViewController();
+  void viewDidLoad() override;
+  void show() override;
+  void close() override;
+  // The page hears the orientation (landscape or not) as an attribute of its body.
+  void updateSubviewOrientation() override;
 
-protected:
-    bool isNavigationPage() const override { return false; }
-    void closeDialog() override { close(); }
-    void didFinishPage() override { updateSubviewOrientation(); }
+ protected:
+  bool isNavigationPage() const override { return false; }
+  void closeDialog() override { close(); }
+  void didFinishPage() override { updateSubviewOrientation(); }
 };

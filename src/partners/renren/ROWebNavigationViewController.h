@@ -6,15 +6,15 @@
 #include "partners/renren/ROWebDialog.h"
 
 class ROWebNavigationViewController : public ROBaseNavigationViewController, public ROWebDialog {
-public:
-    ROWebNavigationViewController();
-    void viewDidLoad() override;
-    void show() override;
-    void close() override;
-    void updateSubviewOrientation();
-    void selfChangeOption(ROBaseNavigationViewController& next) override;
+ public:
+  ROWebNavigationViewController();
+  void viewDidLoad() override;
+  void show() override;
+  void close() override;
+  void updateSubviewOrientation();
+  void selfChangeOption(ROBaseNavigationViewController& next) override;
 
-protected:
-    bool isNavigationPage() const override { return true; }
-    void closeDialog() override { close(); }
+ protected:
+  bool isNavigationPage() const override { return true; }
+  void closeDialog() override { close(); }
 };

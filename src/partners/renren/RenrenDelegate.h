@@ -11,22 +11,29 @@
 class Renren;
 
 class RenrenDelegate {
-public:
-    enum class Message { RequestDidReturnResponse, RequestFailWithError, DialogDidCancel, DidLogin, DidLogout, LoginFailWithError };
+ public:
+  enum class Message {
+    RequestDidReturnResponse,
+    RequestFailWithError,
+    DialogDidCancel,
+    DidLogin,
+    DidLogout,
+    LoginFailWithError
+  };
 
-    virtual ~RenrenDelegate() = default;
-    virtual bool answers(Message) const { return true; }
+  virtual ~RenrenDelegate() = default;
+  virtual bool answers(Message) const { return true; }
 
-    virtual void renrenRequestDidReturnResponse(Renren&, const std::shared_ptr<ROResponse>&) {}
-    virtual void renrenRequestFailWithError(Renren&, const ROError&) {}
-    virtual void renrenDialogDidCancel(Renren&) {}
-    virtual void renrenDidLogin(Renren&) {}
-    virtual void renrenDidLogout(Renren&) {}
-    virtual void renrenLoginFailWithError(Renren&, const ROError&) {}
+  virtual void renrenRequestDidReturnResponse(Renren&, const std::shared_ptr<ROResponse>&) {}
+  virtual void renrenRequestFailWithError(Renren&, const ROError&) {}
+  virtual void renrenDialogDidCancel(Renren&) {}
+  virtual void renrenDidLogin(Renren&) {}
+  virtual void renrenDidLogout(Renren&) {}
+  virtual void renrenLoginFailWithError(Renren&, const ROError&) {}
 
-    // The facade holds its delegate weakly: one that is gone is told nothing.
-    const kit::LifeGuard& lifeGuard() const { return lifeGuard_; }
+  // The facade holds its delegate weakly: one that is gone is told nothing.
+  const kit::LifeGuard& lifeGuard() const { return lifeGuard_; }
 
-private:
-    kit::LifeGuard lifeGuard_;
+ private:
+  kit::LifeGuard lifeGuard_;
 };

@@ -93,10 +93,9 @@ void SinaWeibo::logIn() {
 bool SinaWeibo::openSsoApp() {
   auto* app = kit::Application::shared();
   if (!app) return false;
-  const SinaWeiboParams params{{"client_id", appKey_}, {"redirect_uri", appRedirectURI_},
-                               {"callback_uri", ssoCallbackScheme_}};
-  if (kit::Device::isTablet() &&
-      app->openUrl(SinaWeiboRequest::serializeURL("sinaweibohdsso://login", params, "GET")))
+  const SinaWeiboParams params{
+      {"client_id", appKey_}, {"redirect_uri", appRedirectURI_}, {"callback_uri", ssoCallbackScheme_}};
+  if (kit::Device::isTablet() && app->openUrl(SinaWeiboRequest::serializeURL("sinaweibohdsso://login", params, "GET")))
     return true;
   return app->openUrl(SinaWeiboRequest::serializeURL("sinaweibosso://login", params, "GET"));
 }
@@ -176,14 +175,14 @@ bool SinaWeibo::handleOpenURL(const std::string& url) {
 
 void SinaWeibo::requestAccessTokenWithAuthorizationCode(const std::string& code) {
   if (request_) request_->disconnect();
-  request_ = SinaWeiboRequest::requestWithURL(sina::settings::openPlatformUrl.string() + "/2/oauth2/access_token",
-                                              "POST",
-                                              {{"client_id", appKey_},
-                                               {"client_secret", appSecret_},
-                                               {"grant_type", "authorization_code"},
-                                               {"redirect_uri", appRedirectURI_},
-                                               {"code", code}},
-                                              this);
+  request_ =
+      SinaWeiboRequest::requestWithURL(sina::settings::openPlatformUrl.string() + "/2/oauth2/access_token", "POST",
+                                       {{"client_id", appKey_},
+                                        {"client_secret", appSecret_},
+                                        {"grant_type", "authorization_code"},
+                                        {"redirect_uri", appRedirectURI_},
+                                        {"code", code}},
+                                       this);
   request_->connect();
 }
 

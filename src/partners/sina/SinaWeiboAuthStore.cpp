@@ -13,8 +13,10 @@ bool save(const SinaWeibo& client) {
     kit::log(kit::LogLevel::Warning, "Sina Weibo log-in not stored: %s", stored.error().describe().c_str());
     return false;
   }
-  if (client.refreshToken().empty()) (void)kit::Keychain::removeSecret(kKeychainService, kRefreshTokenKey);
-  else (void)kit::Keychain::setSecret(kKeychainService, kRefreshTokenKey, client.refreshToken());
+  if (client.refreshToken().empty())
+    (void)kit::Keychain::removeSecret(kKeychainService, kRefreshTokenKey);
+  else
+    (void)kit::Keychain::setSecret(kKeychainService, kRefreshTokenKey, client.refreshToken());
   kit::Dictionary data{{kUserIDKey, client.userID()}};
   if (auto expiry = client.expirationDate()) data[kExpirationDateKey] = *expiry;
   auto& defaults = kit::UserDefaults::standard();

@@ -24,10 +24,14 @@ const kit::Color kDialogOutline = kit::Color::grey(0.3, 1.0);
 
 double angleOf(kit::Orientation orientation) {
   switch (orientation) {
-    case kit::Orientation::PortraitUpsideDown: return -std::numbers::pi;
-    case kit::Orientation::LandscapeLeft: return std::numbers::pi / 2;
-    case kit::Orientation::LandscapeRight: return 3 * std::numbers::pi / 2;
-    default: return 0;
+    case kit::Orientation::PortraitUpsideDown:
+      return -std::numbers::pi;
+    case kit::Orientation::LandscapeLeft:
+      return std::numbers::pi / 2;
+    case kit::Orientation::LandscapeRight:
+      return 3 * std::numbers::pi / 2;
+    default:
+      return 0;
   }
 }
 
@@ -112,8 +116,8 @@ void SinaWeiboAuthorizeView::show() {
   indicatorView_->setCenter(webView_->center());
   indicatorView_->startAnimating();
   kit::Device::beginGeneratingOrientationNotifications();
-  kit::NotificationCenter::defaultCenter().addObserver(lifeGuard(), kOrientationNotification,
-                                                       [this](const kit::Notification&) { deviceOrientationDidChange(); });
+  kit::NotificationCenter::defaultCenter().addObserver(
+      lifeGuard(), kOrientationNotification, [this](const kit::Notification&) { deviceOrientationDidChange(); });
 }
 
 void SinaWeiboAuthorizeView::hide() {
@@ -201,17 +205,20 @@ void SinaWeiboAuthorizeView::sizeToFitOrientation(kit::Orientation orientation) 
 void SinaWeiboAuthorizeView::deviceOrientationDidChange() {
   const kit::Orientation orientation = kit::Device::orientation();
   if (orientation == previousOrientation_ || !isInterfaceOrientation(orientation)) return;
-  kit::View::animate(lifeGuard(), 0.3, [this, orientation] {
-    sizeToFitOrientation(orientation);
-    setTransform(kit::AffineTransform::rotation(rotationFor(orientation)));
-    webView_->setFrame(webFrame());
-  }, [](bool) {});
+  kit::View::animate(
+      lifeGuard(), 0.3,
+      [this, orientation] {
+        sizeToFitOrientation(orientation);
+        setTransform(kit::AffineTransform::rotation(rotationFor(orientation)));
+        webView_->setFrame(webFrame());
+      },
+      [](bool) {});
   updateWebOrientation();
 }
 
 void SinaWeiboAuthorizeView::updateWebOrientation() {
   const char* script = kit::isLandscape(previousOrientation_) ? "document.body.setAttribute('orientation', 90);"
-                                                               : "document.body.removeAttribute('orientation');";
+                                                              : "document.body.removeAttribute('orientation');";
   webView_->evaluateJavaScript(script, [](const std::string&) {});
 }
 

@@ -77,8 +77,9 @@ std::string SinaWeiboRequest::postBody(bool& hasRawData) const {
   for (const auto& [name, value] : params_) {
     if (const auto* picture = std::get_if<kit::Image>(&value)) {
       auto png = picture->encodePng();
-      if (!png) kit::log(kit::LogLevel::Warning, "Sina Weibo upload: the picture cannot be encoded: %s",
-                         png.error().describe().c_str());
+      if (!png)
+        kit::log(kit::LogLevel::Warning, "Sina Weibo upload: the picture cannot be encoded: %s",
+                 png.error().describe().c_str());
       pngs[name] = png ? std::move(*png) : std::string();
       hasRawData = true;
     } else if (std::holds_alternative<kit::Bytes>(value)) {

@@ -7,8 +7,8 @@
 namespace tcwb {
 
 struct InterfaceAddress {
-    std::string name;
-    std::string address;   // dotted IPv4 text
+  std::string name;
+  std::string address;  // dotted IPv4 text
 };
 
 // Every interface that is up with an IPv4 address, one entry per interface, in the system's order.

@@ -17,51 +17,51 @@
 class TCWBAuthorizeViewController;
 
 class TCWBAuthorizeViewControllerDelegate {
-public:
-    virtual ~TCWBAuthorizeViewControllerDelegate() = default;
-    virtual void authorizeDidSucceedWithAccessToken(TCWBAuthorizeViewController&, const std::string& fragment) = 0;
-    virtual void authorizeDidFailuredWithError(TCWBAuthorizeViewController&, const TCWBError& error) = 0;
+ public:
+  virtual ~TCWBAuthorizeViewControllerDelegate() = default;
+  virtual void authorizeDidSucceedWithAccessToken(TCWBAuthorizeViewController&, const std::string& fragment) = 0;
+  virtual void authorizeDidFailuredWithError(TCWBAuthorizeViewController&, const TCWBError& error) = 0;
 };
 
 class TCWBAuthorizeViewController : public kit::ViewController, public kit::WebViewDelegate {
-public:
-    TCWBAuthorizeViewController(std::string requestURLString, std::string redirectURI,
-                                kit::Guarded<TCWBAuthorizeViewControllerDelegate> delegate);
-    ~TCWBAuthorizeViewController() override;
+ public:
+  TCWBAuthorizeViewController(std::string requestURLString, std::string redirectURI,
+                              kit::Guarded<TCWBAuthorizeViewControllerDelegate> delegate);
+  ~TCWBAuthorizeViewController() override;
 
-    void loadView() override;
-    void viewDidLoad() override;
-    void viewDidDisappear(bool animated) override;
-    unsigned supportedInterfaceOrientations() override;
-    bool shouldAutorotate() override;
+  void loadView() override;
+  void viewDidLoad() override;
+  void viewDidDisappear(bool animated) override;
+  unsigned supportedInterfaceOrientations() override;
+  bool shouldAutorotate() override;
 
-    bool shouldStartLoad(kit::WebView&, const std::string& url, kit::WebNavigationType) override;
-    void webViewDidStartLoad(kit::WebView&) override;
-    void webViewDidFinishLoad(kit::WebView&) override;
-    void didFailLoadWithError(kit::WebView&, const kit::Error& error) override;
+  bool shouldStartLoad(kit::WebView&, const std::string& url, kit::WebNavigationType) override;
+  void webViewDidStartLoad(kit::WebView&) override;
+  void webViewDidFinishLoad(kit::WebView&) override;
+  void didFailLoadWithError(kit::WebView&, const kit::Error& error) override;
 
-    // Closes the page (the Cancel button).
-    void onButtonCancel();
+  // Closes the page (the Cancel button).
+  void onButtonCancel();
 
-    const std::string& requestURLString() const { return requestURLString_; }
-    const std::optional<std::string>& returnCode() const { return returnCode_; }
-    kit::WebView* webView() const { return webView_.get(); }
-    kit::ActivityIndicator* indicatorView() const { return indicatorView_.get(); }
+  const std::string& requestURLString() const { return requestURLString_; }
+  const std::optional<std::string>& returnCode() const { return returnCode_; }
+  kit::WebView* webView() const { return webView_.get(); }
+  kit::ActivityIndicator* indicatorView() const { return indicatorView_.get(); }
 
-    // The fragment of `url` when it is a redirect to `redirectURI` (query and fragment aside).
-    static std::optional<std::string> redirectFragment(const std::string& url, const std::string& redirectURI);
+  // The fragment of `url` when it is a redirect to `redirectURI` (query and fragment aside).
+  static std::optional<std::string> redirectFragment(const std::string& url, const std::string& redirectURI);
 
-private:
-    void dismiss();
+ private:
+  void dismiss();
 
-    std::string requestURLString_;
-    std::string redirectURI_;
-    kit::Guarded<TCWBAuthorizeViewControllerDelegate> delegate_;
-    std::shared_ptr<kit::WebView> webView_;
-    std::shared_ptr<kit::ActivityIndicator> indicatorView_;
-    std::optional<std::string> returnCode_;
-    std::optional<kit::Error> err_;
-    bool redirected_ = false;
-    bool closing_ = false;  // dismiss() ran: a load stopped by it is no failure
-    bool reported_ = false;
+  std::string requestURLString_;
+  std::string redirectURI_;
+  kit::Guarded<TCWBAuthorizeViewControllerDelegate> delegate_;
+  std::shared_ptr<kit::WebView> webView_;
+  std::shared_ptr<kit::ActivityIndicator> indicatorView_;
+  std::optional<std::string> returnCode_;
+  std::optional<kit::Error> err_;
+  bool redirected_ = false;
+  bool closing_ = false;  // dismiss() ran: a load stopped by it is no failure
+  bool reported_ = false;
 };

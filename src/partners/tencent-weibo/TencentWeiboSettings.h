@@ -6,14 +6,14 @@
 
 namespace tencentweibo::settings {
 
-extern const kit::Setting appKey;            // "tencentweibo.app_key"
-extern const kit::Setting appSecret;         // "tencentweibo.app_secret" (secret)
-extern const kit::Setting redirectUri;       // "tencentweibo.redirect_uri"
-extern const kit::Setting openHost;          // "tencentweibo.open_host": authorize page, token refresh, "/api/"
-extern const kit::Setting geocodeHost;       // "tencentweibo.geocode_host": reverse geocoding ("/rgeoc/")
-extern const kit::Setting exchangeBoard;     // "tencentweibo.exchange_board": the board shared with the app
-extern const kit::Setting requestKey;        // "tencentweibo.request_key" (secret): enciphers app requests
-extern const kit::Setting replyKey;          // "tencentweibo.reply_key" (secret): deciphers app replies
+extern const kit::Setting appKey;                 // "tencentweibo.app_key"
+extern const kit::Setting appSecret;              // "tencentweibo.app_secret" (secret)
+extern const kit::Setting redirectUri;            // "tencentweibo.redirect_uri"
+extern const kit::Setting openHost;               // "tencentweibo.open_host": authorize page, token refresh, "/api/"
+extern const kit::Setting geocodeHost;            // "tencentweibo.geocode_host": reverse geocoding ("/rgeoc/")
+extern const kit::Setting exchangeBoard;          // "tencentweibo.exchange_board": the board shared with the app
+extern const kit::Setting requestKey;             // "tencentweibo.request_key" (secret): enciphers app requests
+extern const kit::Setting replyKey;               // "tencentweibo.reply_key" (secret): deciphers app replies
 extern const kit::Setting requestTimeoutSeconds;  // "tencentweibo.request_timeout_seconds"
 // "tencentweibo.request_deadline_seconds": the longest a request may take in all (the time-out
 // counts silence only, which a server trickling bytes never leaves).

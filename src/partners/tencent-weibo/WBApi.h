@@ -9,20 +9,20 @@
 #include "kit/Guarded.h"
 
 struct WBToken {
-    std::string openid;
-    std::string reserver;
-    std::string omasKey;
-    std::string omasToken;
-    std::string refreshToken;
-    std::uint32_t expires = 0;  // seconds of validity
-    std::string accessToken;
+  std::string openid;
+  std::string reserver;
+  std::string omasKey;
+  std::string omasToken;
+  std::string refreshToken;
+  std::uint32_t expires = 0;  // seconds of validity
+  std::string accessToken;
 };
 
 class WBApiDelegate {
-public:
-    virtual ~WBApiDelegate() = default;
-    virtual void onLoginSuccessed(const std::string& /*name*/, const WBToken& /*token*/) {}
-    virtual void onLoginFailed(int /*code*/, const std::string& /*message*/) {}
+ public:
+  virtual ~WBApiDelegate() = default;
+  virtual void onLoginSuccessed(const std::string& /*name*/, const WBToken& /*token*/) {}
+  virtual void onLoginFailed(int /*code*/, const std::string& /*message*/) {}
 };
 
 namespace WBApi {

@@ -19,35 +19,35 @@ constexpr const char* kOldestUsableVersion = "3.9.5";
 
 // Kept between the request and its reply: the reply is signed with the secret of the request.
 struct PendingLogin {
-    bool pending = false;
-    std::string appKey;
-    std::string appSecret;
+  bool pending = false;
+  std::string appKey;
+  std::string appSecret;
 };
 PendingLogin& pendingLogin() {
-    static PendingLogin state;
-    return state;
+  static PendingLogin state;
+  return state;
 }
 
 AppIdentity& identity() {
-    static AppIdentity value;
-    return value;
+  static AppIdentity value;
+  return value;
 }
 
 std::shared_ptr<kit::Pasteboard> exchangeBoard() {
-    auto board = kit::Pasteboard::withName(tencentweibo::settings::exchangeBoard.string(), false);
-    return board ? *board : nullptr;
+  auto board = kit::Pasteboard::withName(tencentweibo::settings::exchangeBoard.string(), false);
+  return board ? *board : nullptr;
 }
 
 std::string iconPng() {
-    if (!identity().iconPng.empty()) return identity().iconPng;
-    auto icon = kit::Image::named("Icon.png");
-    if (!icon) return {};
-    return icon->encodePng().value_or("");
+  if (!identity().iconPng.empty()) return identity().iconPng;
+  auto icon = kit::Image::named("Icon.png");
+  if (!icon) return {};
+  return icon->encodePng().value_or("");
 }
 
 std::string lowerCase(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
 }
 
 }  // namespace
@@ -56,58 +56,60 @@ void setAppIdentity(AppIdentity value) { identity() = std::move(value); }
 const AppIdentity& appIdentity() { return identity(); }
 
 bool isWeiboAppSupport() {
-    auto board = exchangeBoard();
-    if (!board) return false;
-    const auto strings = board->strings();
-    if (strings.empty()) return false;
-    const std::string version = strings.front().substr(0, strings.front().find('\n'));
-    if (compareVersion(version, kOldestUsableVersion) < 0) return false;
-    auto* application = kit::Application::shared();
-    return application && application->canOpenUrl(kAppUrl);
+  auto board = exchangeBoard();
+  if (!board) return false;
+  const auto strings = board->strings();
+  if (strings.empty()) return false;
+  const std::string version = strings.front().substr(0, strings.front().find('\n'));
+  if (compareVersion(version, kOldestUsableVersion) < 0) return false;
+  auto* application = kit::Application::shared();
+  return application && application->canOpenUrl(kAppUrl);
 }
 
 bool loginApp(const std::string& appKey, const std::string& appSecret, const std::string& reserver) {
-    if (!isWeiboAppSupport()) return false;
-    auto board = exchangeBoard();
-    if (!board) return false;
-    const std::string icon = iconPng();
-    LoginRequest request{appKey,
-                         kit::wholeSecondsSince1970(),
-                         static_cast<std::uint32_t>(std::random_device{}()),
-                         identity().bundleIdentifier,
-                         TMEncryption::NSData_MD5(icon),
-                         identity().name,
-                         reserver};
-    auto enciphered =
-        TMEncryption::stringEncryption(requestText(request, appSecret), tencentweibo::settings::requestKey.string());
-    if (!enciphered) return false;
-    kit::Pasteboard::Item first{{kit::Pasteboard::kPlainTextType, board->string().value_or("")}};
-    if (!icon.empty()) first[kit::Pasteboard::kPngType] = icon;
-    kit::Pasteboard::Item second{{kit::Pasteboard::kPlainTextType, *enciphered}};
-    if (!board->setItems({first, second})) return false;
-    pendingLogin() = {true, appKey, appSecret};
-    auto* application = kit::Application::shared();
-    const bool opened = application && application->openUrl(kAppUrl);
-    if (!opened) pendingLogin().pending = false;
-    return opened;
+  if (!isWeiboAppSupport()) return false;
+  auto board = exchangeBoard();
+  if (!board) return false;
+  const std::string icon = iconPng();
+  LoginRequest request{appKey,
+                       kit::wholeSecondsSince1970(),
+                       static_cast<std::uint32_t>(std::random_device{}()),
+                       identity().bundleIdentifier,
+                       TMEncryption::NSData_MD5(icon),
+                       identity().name,
+                       reserver};
+  auto enciphered =
+      TMEncryption::stringEncryption(requestText(request, appSecret), tencentweibo::settings::requestKey.string());
+  if (!enciphered) return false;
+  kit::Pasteboard::Item first{{kit::Pasteboard::kPlainTextType, board->string().value_or("")}};
+  if (!icon.empty()) first[kit::Pasteboard::kPngType] = icon;
+  kit::Pasteboard::Item second{{kit::Pasteboard::kPlainTextType, *enciphered}};
+  if (!board->setItems({first, second})) return false;
+  pendingLogin() = {true, appKey, appSecret};
+  auto* application = kit::Application::shared();
+  const bool opened = application && application->openUrl(kAppUrl);
+  if (!opened) pendingLogin().pending = false;
+  return opened;
 }
 
 bool handleOpenURL(const std::string& url, WBApiDelegate* delegate) {
-    PendingLogin& state = pendingLogin();
-    if (!state.pending || kit::UrlSchemes::schemeOf(url) != lowerCase("wb" + state.appKey)) return false;
-    if (!isWeiboAppSupport()) return false;
-    auto board = exchangeBoard();
-    const auto strings = board ? board->strings() : std::vector<std::string>{};
-    if (strings.size() < 2) return false;
-    auto text = TMEncryption::stringDecryption(strings[1], tencentweibo::settings::replyKey.string());
-    if (!text) return false;
-    auto reply = parseLoginReply(*text, state.appSecret);
-    if (!reply) return false;
-    state.pending = false;
-    if (!delegate) return true;
-    if (reply->success) delegate->onLoginSuccessed(reply->name, reply->token);
-    else delegate->onLoginFailed(reply->code, reply->message);
-    return true;
+  PendingLogin& state = pendingLogin();
+  if (!state.pending || kit::UrlSchemes::schemeOf(url) != lowerCase("wb" + state.appKey)) return false;
+  if (!isWeiboAppSupport()) return false;
+  auto board = exchangeBoard();
+  const auto strings = board ? board->strings() : std::vector<std::string>{};
+  if (strings.size() < 2) return false;
+  auto text = TMEncryption::stringDecryption(strings[1], tencentweibo::settings::replyKey.string());
+  if (!text) return false;
+  auto reply = parseLoginReply(*text, state.appSecret);
+  if (!reply) return false;
+  state.pending = false;
+  if (!delegate) return true;
+  if (reply->success)
+    delegate->onLoginSuccessed(reply->name, reply->token);
+  else
+    delegate->onLoginFailed(reply->code, reply->message);
+  return true;
 }
 
 bool isLoginPending() { return pendingLogin().pending; }
@@ -119,9 +121,11 @@ namespace WBApi {
 
 bool isWeiboAppSupport() { return WBDataManager::isWeiboAppSupport(); }
 bool loginApp(const std::string& appKey, const std::string& appSecret, const std::string& reserver) {
-    return WBDataManager::loginApp(appKey, appSecret, reserver);
+  return WBDataManager::loginApp(appKey, appSecret, reserver);
 }
-bool handleOpenURL(const std::string& url, WBApiDelegate* delegate) { return WBDataManager::handleOpenURL(url, delegate); }
+bool handleOpenURL(const std::string& url, WBApiDelegate* delegate) {
+  return WBDataManager::handleOpenURL(url, delegate);
+}
 std::string getWBAppInstallUrl() { return "https://apps.lumora.example.com/cn/app/id370130751"; }
 
 }  // namespace WBApi

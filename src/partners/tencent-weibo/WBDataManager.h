@@ -14,9 +14,9 @@ namespace WBDataManager {
 
 // What the app is told about us: shown by the app on its log-in page.
 struct AppIdentity {
-    std::string name = "Lumora";
-    std::string bundleIdentifier = "org.lumora.Lumora";
-    std::string iconPng;  // the icon's PNG bytes (the package's "Icon.png" when left empty)
+  std::string name = "Lumora";
+  std::string bundleIdentifier = "org.lumora.Lumora";
+  std::string iconPng;  // the icon's PNG bytes (the package's "Icon.png" when left empty)
 };
 void setAppIdentity(AppIdentity identity);
 const AppIdentity& appIdentity();
@@ -32,13 +32,13 @@ bool handleOpenURL(const std::string& url, WBApiDelegate* delegate);
 
 // The request text before enciphering.
 struct LoginRequest {
-    std::string appKey;
-    std::int64_t time = 0;
-    std::uint32_t random = 0;
-    std::string bundleIdentifier;
-    std::string iconDigest;
-    std::string appName;
-    std::string reserver;
+  std::string appKey;
+  std::int64_t time = 0;
+  std::uint32_t random = 0;
+  std::string bundleIdentifier;
+  std::string iconDigest;
+  std::string appName;
+  std::string reserver;
 };
 std::string requestSignature(const std::string& appKey, std::int64_t time, std::uint32_t random,
                              const std::string& appSecret);
@@ -46,11 +46,11 @@ std::string requestText(const LoginRequest& request, const std::string& appSecre
 
 // A deciphered reply: a failure code with its message, or a signed success.
 struct LoginReply {
-    bool success = false;
-    int code = 0;         // as mapped by errCodeFromWeiboErr (failures only)
-    std::string message;  // failures
-    std::string name;     // successes
-    WBToken token;
+  bool success = false;
+  int code = 0;         // as mapped by errCodeFromWeiboErr (failures only)
+  std::string message;  // failures
+  std::string name;     // successes
+  WBToken token;
 };
 // Nothing for a reply that is not "wblogin", too short, or badly signed.
 std::optional<LoginReply> parseLoginReply(const std::string& text, const std::string& appSecret);

@@ -14,14 +14,18 @@ struct MediaFields {
 enum MediaKind : std::uint32_t { kImage = 2, kMusic = 3, kVideo = 4, kWebpage = 5, kAppExtend = 7, kEmoticon = 8 };
 
 std::optional<MediaFields> fieldsOf(const WXMediaObject* object) {
-  if (auto* o = dynamic_cast<const WXImageObject*>(object)) return MediaFields{kImage, o->imageUrl, {}, {}, {}, {}, o->imageData};
+  if (auto* o = dynamic_cast<const WXImageObject*>(object))
+    return MediaFields{kImage, o->imageUrl, {}, {}, {}, {}, o->imageData};
   if (auto* o = dynamic_cast<const WXMusicObject*>(object))
     return MediaFields{kMusic, o->musicUrl, o->musicLowBandUrl, o->musicDataUrl, o->musicLowBandDataUrl, {}, {}};
-  if (auto* o = dynamic_cast<const WXVideoObject*>(object)) return MediaFields{kVideo, o->videoUrl, o->videoLowBandUrl, {}, {}, {}, {}};
-  if (auto* o = dynamic_cast<const WXWebpageObject*>(object)) return MediaFields{kWebpage, o->webpageUrl, {}, {}, {}, {}, {}};
+  if (auto* o = dynamic_cast<const WXVideoObject*>(object))
+    return MediaFields{kVideo, o->videoUrl, o->videoLowBandUrl, {}, {}, {}, {}};
+  if (auto* o = dynamic_cast<const WXWebpageObject*>(object))
+    return MediaFields{kWebpage, o->webpageUrl, {}, {}, {}, {}, {}};
   if (auto* o = dynamic_cast<const WXAppExtendObject*>(object))
     return MediaFields{kAppExtend, o->url, {}, {}, {}, o->extInfo, o->fileData};
-  if (auto* o = dynamic_cast<const WXEmoticonObject*>(object)) return MediaFields{kEmoticon, {}, {}, {}, {}, {}, o->emoticonData};
+  if (auto* o = dynamic_cast<const WXEmoticonObject*>(object))
+    return MediaFields{kEmoticon, {}, {}, {}, {}, {}, o->emoticonData};
   return std::nullopt;
 }
 
@@ -64,7 +68,8 @@ std::shared_ptr<WXMediaObject> objectFrom(const MediaFields& f) {
       o->emoticonData = f.fileData;
       return o;
     }
-    default: return nullptr;
+    default:
+      return nullptr;
   }
 }
 
@@ -158,8 +163,12 @@ bool AppCommunicateData::MakeMediaMessage(const std::shared_ptr<WXMediaMessage>&
 
 std::shared_ptr<WXMediaMessage> AppCommunicateData::mediaMessage() const {
   if (command_ != kWXCommandMediaMessage || !dictionary_ || !dictionary_->contains("objectType")) return nullptr;
-  MediaFields fields{static_cast<std::uint32_t>(longLongValue(text("objectType"))), text("mediaUrl"),
-                     text("mediaLowBandUrl"), text("mediaDataUrl"), text("mediaLowBandDataUrl"), text("extInfo"),
+  MediaFields fields{static_cast<std::uint32_t>(longLongValue(text("objectType"))),
+                     text("mediaUrl"),
+                     text("mediaLowBandUrl"),
+                     text("mediaDataUrl"),
+                     text("mediaLowBandDataUrl"),
+                     text("extInfo"),
                      fileData_};
   auto object = objectFrom(fields);
   if (!object) return nullptr;
@@ -269,7 +278,8 @@ std::shared_ptr<BaseReq> AppCommunicateData::DataToReq() const {
 
 std::shared_ptr<BaseResp> AppCommunicateData::DataToResp() const {
   std::shared_ptr<BaseResp> response;
-  if (command_ == kWXCommandAuthResp) response = std::make_shared<SendAuthResp>();
+  if (command_ == kWXCommandAuthResp)
+    response = std::make_shared<SendAuthResp>();
   else if (command_ == kWXCommandSendMessageRespOld || command_ == kWXCommandSendMessageResp)
     response = std::make_shared<SendMessageToWXResp>();
   if (response) response->errCode = result_;

@@ -83,7 +83,10 @@ class Writer {
     std::size_t next = 0;
     writeObject(top, next);
     const std::size_t tableOffset = body_.size();
-    const std::size_t offsetBytes = tableOffset < 256 ? 1 : tableOffset < 65536 ? 2 : tableOffset < (1ull << 32) ? 4 : 8;
+    const std::size_t offsetBytes = tableOffset < 256            ? 1
+                                    : tableOffset < 65536        ? 2
+                                    : tableOffset < (1ull << 32) ? 4
+                                                                 : 8;
     for (std::size_t offset : offsets_) appendBigEndian(body_, offset, offsetBytes);
     body_.append(6, '\0');
     body_.push_back(static_cast<char>(offsetBytes));
@@ -112,7 +115,8 @@ class Writer {
           if (auto r = count(item, depth + 1); !r) return r;
         }
         return {};
-      default: return {};
+      default:
+        return {};
     }
   }
 
@@ -157,9 +161,15 @@ class Writer {
     if (offsets_.size() <= index) offsets_.resize(index + 1);
     offsets_[index] = body_.size();
     switch (value.type()) {
-      case kit::Value::Type::Bool: body_.push_back(*value.asBool() ? '\x09' : '\x08'); return;
-      case kit::Value::Type::Integer: appendInteger(*value.asInteger()); return;
-      case kit::Value::Type::Double: appendDouble(0x23, *value.asDouble()); return;
+      case kit::Value::Type::Bool:
+        body_.push_back(*value.asBool() ? '\x09' : '\x08');
+        return;
+      case kit::Value::Type::Integer:
+        appendInteger(*value.asInteger());
+        return;
+      case kit::Value::Type::Double:
+        appendDouble(0x23, *value.asDouble());
+        return;
       case kit::Value::Type::Date:
         appendDouble(0x33, value.asDate()->secondsSince1970 - kSecondsFrom1970To2001);
         return;
@@ -167,10 +177,17 @@ class Writer {
         appendMarker(0x40, value.asBytes()->data.size());
         body_ += value.asBytes()->data;
         return;
-      case kit::Value::Type::String: writeString(*value.asString()); return;
-      case kit::Value::Type::Array: writeArray(*value.asArray(), next); return;
-      case kit::Value::Type::Dictionary: writeDictionary(*value.asDictionary(), next); return;
-      case kit::Value::Type::Null: return;  // refused by count()
+      case kit::Value::Type::String:
+        writeString(*value.asString());
+        return;
+      case kit::Value::Type::Array:
+        writeArray(*value.asArray(), next);
+        return;
+      case kit::Value::Type::Dictionary:
+        writeDictionary(*value.asDictionary(), next);
+        return;
+      case kit::Value::Type::Null:
+        return;  // refused by count()
     }
   }
 
@@ -233,7 +250,8 @@ class Reader {
 
   kit::Result<kit::Value> run() {
     if (bytes_.size() > kMaxBytes) return bad("property list too large");
-    if (bytes_.size() < kMagic.size() + kTrailerBytes || !bytes_.starts_with(kMagic)) return bad("not a binary property list");
+    if (bytes_.size() < kMagic.size() + kTrailerBytes || !bytes_.starts_with(kMagic))
+      return bad("not a binary property list");
     const std::string_view trailer = bytes_.substr(bytes_.size() - kTrailerBytes);
     offsetBytes_ = static_cast<unsigned char>(trailer[6]);
     refBytes_ = static_cast<unsigned char>(trailer[7]);
@@ -274,7 +292,8 @@ class Reader {
     if ((intMarker & 0xF0) != 0x10 || (intMarker & 0xF) > 3)
       return std::unexpected(kit::Error{kit::ErrorCode::Parse, "bad count"});
     const std::size_t width = std::size_t{1} << (intMarker & 0xF);
-    if (objectsEnd_ - at - 1 < width) return std::unexpected(kit::Error{kit::ErrorCode::Parse, "count outside the list"});
+    if (objectsEnd_ - at - 1 < width)
+      return std::unexpected(kit::Error{kit::ErrorCode::Parse, "count outside the list"});
     const std::uint64_t n = bigEndian(bytes_.substr(at + 1, width));
     at += 1 + width;
     return n;
@@ -302,9 +321,11 @@ class Reader {
         const std::size_t width = std::size_t{1} << (marker & 0xF);
         if ((marker & 0xF) > 3 || !fits(at, 1, width)) return bad("bad integer");
         const std::uint64_t raw = bigEndian(bytes_.substr(at, width));
-        return kit::Value(width == 8 ? static_cast<long long>(static_cast<std::int64_t>(raw)) : static_cast<long long>(raw));
+        return kit::Value(width == 8 ? static_cast<long long>(static_cast<std::int64_t>(raw))
+                                     : static_cast<long long>(raw));
       }
-      case 0x2: case 0x3: {
+      case 0x2:
+      case 0x3: {
         const unsigned sizeCode = marker & 0xF;
         if ((kind == 0x3 && marker != 0x33) || (sizeCode != 2 && sizeCode != 3)) return bad("bad real or date");
         const std::size_t width = std::size_t{1} << sizeCode;
@@ -315,7 +336,9 @@ class Reader {
         if (kind == 0x3) return kit::Value(kit::Date{value + kSecondsFrom1970To2001});
         return kit::Value(value);
       }
-      case 0x4: case 0x5: case 0x6: {
+      case 0x4:
+      case 0x5:
+      case 0x6: {
         auto n = count(marker, at);
         if (!n) return std::unexpected(n.error());
         const std::size_t width = kind == 0x6 ? 2 : 1;
@@ -324,8 +347,11 @@ class Reader {
         if (kind == 0x4) return kit::Value(kit::Bytes{std::string(raw)});
         return kit::Value(kind == 0x5 ? latin1(raw) : fromUtf16(raw));
       }
-      case 0xA: case 0xD: return container(index, marker, at, depth);
-      default: return bad("unsupported object kind");
+      case 0xA:
+      case 0xD:
+        return container(index, marker, at, depth);
+      default:
+        return bad("unsupported object kind");
     }
   }
 
@@ -336,7 +362,8 @@ class Reader {
     const std::uint64_t refs = dictionary ? *n * 2 : *n;
     if (*n > kMaxObjects || !fits(at, refs, refBytes_)) return bad("references outside the list");
     auto ref = [&](std::uint64_t i) {
-      return static_cast<std::size_t>(bigEndian(bytes_.substr(at + static_cast<std::size_t>(i) * refBytes_, refBytes_)));
+      return static_cast<std::size_t>(
+          bigEndian(bytes_.substr(at + static_cast<std::size_t>(i) * refBytes_, refBytes_)));
     };
     inProgress_[index] = true;
     kit::Value result = dictionary ? kit::Value(kit::Dictionary{}) : kit::Value(kit::Array{});

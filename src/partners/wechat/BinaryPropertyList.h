@@ -17,10 +17,10 @@
 
 namespace wechat::plist {
 
-inline constexpr std::size_t kMaxBytes = 32u << 20;        // whole list
-inline constexpr std::size_t kMaxObjects = 1u << 16;       // objects in the offset table
-inline constexpr std::size_t kMaxValues = 1u << 18;        // values once shared references are unfolded
-inline constexpr int kMaxDepth = 32;                        // containers inside containers
+inline constexpr std::size_t kMaxBytes = 32u << 20;   // whole list
+inline constexpr std::size_t kMaxObjects = 1u << 16;  // objects in the offset table
+inline constexpr std::size_t kMaxValues = 1u << 18;   // values once shared references are unfolded
+inline constexpr int kMaxDepth = 32;                  // containers inside containers
 
 // The list's bytes; InvalidArgument for a value a property list cannot hold (null, too deep).
 kit::Result<std::string> write(const kit::Value& value);

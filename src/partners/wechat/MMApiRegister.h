@@ -12,12 +12,12 @@
 
 // What the registration reads of the app's package.
 struct WXAppBundleInfo {
-  std::string bundleFolder;   // where the icon files are
-  std::string identifier;     // "appIdentifier"; empty: left out
-  std::string displayName;    // preferred for "appName" when not empty
+  std::string bundleFolder;  // where the icon files are
+  std::string identifier;    // "appIdentifier"; empty: left out
+  std::string displayName;   // preferred for "appName" when not empty
   std::string name;
   std::optional<std::vector<std::string>> iconFiles;  // the package's icon list, when it has one
-  std::string iconFile;       // the single icon name, when it has one
+  std::string iconFile;                               // the single icon name, when it has one
 };
 
 namespace MMApiRegister {

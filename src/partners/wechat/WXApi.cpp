@@ -136,7 +136,8 @@ bool WXApi::handleOpenURL(const std::string& url, WXApiDelegate* delegate) {
       deliver(delegate, response);
       return true;
     }
-    default: return true;
+    default:
+      return true;
   }
 }
 

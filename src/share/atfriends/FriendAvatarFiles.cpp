@@ -41,7 +41,8 @@ std::string avatarFileName(std::string_view partnerKey, std::string_view uid) {
 }
 
 std::optional<std::filesystem::path> avatarPath(std::string_view fileName) {
-  if (fileName.empty() || fileName.size() > kMaxAvatarFileName || fileName == "." || fileName == "..") return std::nullopt;
+  if (fileName.empty() || fileName.size() > kMaxAvatarFileName || fileName == "." || fileName == "..")
+    return std::nullopt;
   for (char c : fileName)
     if (unsafeByte(static_cast<unsigned char>(c))) return std::nullopt;
   auto folder = getWeiboImgFolder();

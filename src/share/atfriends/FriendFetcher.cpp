@@ -12,8 +12,10 @@ void FriendFetcher::importFriends(std::string partnerKey, std::vector<FriendEntr
       },
       [this, imported = std::move(imported)](int result) {
         if (GetFriendShip* listener = delegate_.get()) {
-          if (result == 0) listener->getFriendFinish(networkIndex_);
-          else listener->getFriendErr(networkIndex_);
+          if (result == 0)
+            listener->getFriendFinish(networkIndex_);
+          else
+            listener->getFriendErr(networkIndex_);
         }
         if (imported) imported(result == 0);
       });

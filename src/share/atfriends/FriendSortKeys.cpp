@@ -22,7 +22,8 @@ class LatinSpelling {
           icu::Transliterator::createInstance("Han-Latin; Latin-ASCII; Upper", UTRANS_FORWARD, status));
       if (U_FAILURE(status)) transliterator_.reset();
     }
-    icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<int32_t>(name.size())));
+    icu::UnicodeString text =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<int32_t>(name.size())));
     if (transliterator_) transliterator_->transliterate(text);
     std::string spelling;
     text.toUTF8String(spelling);
@@ -42,7 +43,8 @@ LatinSpelling& latinSpelling() {
 
 char32_t firstCodePoint(std::string_view name) {
   if (name.empty()) return 0;
-  icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<int32_t>(name.size())));
+  icu::UnicodeString text =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<int32_t>(name.size())));
   return static_cast<char32_t>(text.char32At(0));
 }
 

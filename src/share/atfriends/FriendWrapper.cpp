@@ -39,9 +39,9 @@ std::array<std::string, 2> FriendWrapper::getImages() const {
 }
 
 kit::Dictionary FriendWrapper::archived() const {
-  return {{"partner_name", partner_name}, {"friend_name", friend_name},   {"friend_uid", friend_uid},
-          {"friend_uri", friend_uri},     {"friend_url", friend_url},     {"is_selected", is_selected},
-          {"save_selected", save_selected}, {"has_image", has_image}, {"has_been_selected", has_been_selected}};
+  return {{"partner_name", partner_name},   {"friend_name", friend_name}, {"friend_uid", friend_uid},
+          {"friend_uri", friend_uri},       {"friend_url", friend_url},   {"is_selected", is_selected},
+          {"save_selected", save_selected}, {"has_image", has_image},     {"has_been_selected", has_been_selected}};
 }
 
 FriendWrapper FriendWrapper::unarchived(const kit::Dictionary& fields) {

@@ -81,7 +81,8 @@ void QQWeiboFriendShip::successTCCallBack(const kit::Value& reply) {
   in_progress_ = false;
   if (numberOf(reply.find("ret")) != 0 || numberOf(reply.find("errcode")) != 0) {
     kit::log(kit::LogLevel::Warning, "idollist refused: ret %lld errcode %lld",
-             static_cast<long long>(numberOf(reply.find("ret"))), static_cast<long long>(numberOf(reply.find("errcode"))));
+             static_cast<long long>(numberOf(reply.find("ret"))),
+             static_cast<long long>(numberOf(reply.find("errcode"))));
     return reportFailure();
   }
   const kit::Value* data = reply.find("data");
@@ -115,8 +116,10 @@ void QQWeiboFriendShip::import_qq_friends() {
     entries.push_back(std::move(entry));
   }
   importFriends("qq_" + qqUid_, std::move(entries), [this](bool imported) {
-    if (imported) releaseInstant();
-    else reset();
+    if (imported)
+      releaseInstant();
+    else
+      reset();
   });
 }
 

@@ -34,7 +34,7 @@ void SinaWeiboFriendShip::getNext_cursor(long long cursor) {
     userId_ = client->userID();
   }
   const kit::Guarded<SinaWeiboRequestDelegate> self(static_cast<SinaWeiboRequestDelegate*>(this),
-                                                   SinaWeiboRequestDelegate::lifeGuard().token());
+                                                    SinaWeiboRequestDelegate::lifeGuard().token());
   // A client without a valid log-in answers through requestDidFailWithError once this returns.
   request_ = client->requestWithURL(
       kFriendsPath, {{"uid", client->userID()}, {"count", std::string(kPageSize)}, {"cursor", std::to_string(cursor)}},

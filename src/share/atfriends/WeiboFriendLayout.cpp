@@ -27,13 +27,35 @@ struct Layout {
 };
 
 Layout phoneLayout(double width, double height) {
-  return {{10, 20, width - 20, 35},  "weibo_at_bg.png", {22, 114, 206, 298}, 20, 92, 34, 13,
-          {0, 67, 160, 25},          {160, 67, 160, 25}, 15, {0, 91, width, 1}, {0, 92, width, height - 44 - 92}, 0};
+  return {{10, 20, width - 20, 35},
+          "weibo_at_bg.png",
+          {22, 114, 206, 298},
+          20,
+          92,
+          34,
+          13,
+          {0, 67, 160, 25},
+          {160, 67, 160, 25},
+          15,
+          {0, 91, width, 1},
+          {0, 92, width, height - 44 - 92},
+          0};
 }
 
 Layout padLayout() {
-  return {{14, 20, 512, 42},  "weibo_at_bg_ipad.png", {36, 192, 348, 504}, 20, 156, 42, 16,
-          {0, 72, 270, 35},   {270, 72, 270, 35},    18, {0, 106, 540, 1},  {0, 107, 540, 399}, 192};
+  return {{14, 20, 512, 42},
+          "weibo_at_bg_ipad.png",
+          {36, 192, 348, 504},
+          20,
+          156,
+          42,
+          16,
+          {0, 72, 270, 35},
+          {270, 72, 270, 35},
+          18,
+          {0, 106, 540, 1},
+          {0, 107, 540, 399},
+          192};
 }
 
 // Removes the first subview of the button with that tag.
@@ -48,8 +70,10 @@ void WeiboFriendViewCtl::loadView() {
   ViewController::loadView();
   const kit::Rect frame = kit::Application::currentFrame();
   kit::log(kit::LogLevel::Debug, "screen size:%f %f", frame.width(), frame.height());
-  if (isPad()) viewForPad();
-  else viewForPhone();
+  if (isPad())
+    viewForPad();
+  else
+    viewForPhone();
 }
 
 void WeiboFriendViewCtl::viewForPhone() { buildTabs(false); }

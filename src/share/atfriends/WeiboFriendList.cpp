@@ -53,9 +53,7 @@ int WeiboFriendViewCtl::numberOfRows(kit::TableView&, int section) {
 
 double WeiboFriendViewCtl::heightForRow(kit::TableView&, kit::IndexPath) { return isPad() ? 60 : 50; }
 
-double WeiboFriendViewCtl::heightForHeader(kit::TableView&, int) {
-  return isRecentMode() ? 0 : kSectionHeaderHeight;
-}
+double WeiboFriendViewCtl::heightForHeader(kit::TableView&, int) { return isRecentMode() ? 0 : kSectionHeaderHeight; }
 
 std::shared_ptr<kit::View> WeiboFriendViewCtl::viewForHeader(kit::TableView& table, int section) {
   auto keys = allKeys_.find(currentNetwork());
@@ -137,7 +135,8 @@ void WeiboFriendViewCtl::getPicFinished(kit::HttpRequest& request, const FriendR
   // The row of this record's own network account learns it has its avatar, so it is not fetched again.
   const auto index = std::find(idx_partner_name_.begin(), idx_partner_name_.end(), record->partner_name);
   if (index != idx_partner_name_.end()) {
-    const std::string key = record->partner_name + "_" + uids_.at(static_cast<std::size_t>(index - idx_partner_name_.begin()));
+    const std::string key =
+        record->partner_name + "_" + uids_.at(static_cast<std::size_t>(index - idx_partner_name_.begin()));
     kit::runDetached([key, uri = record->friend_uri] { DBOper::update_friends_uri(key, uri); });
   }
   if (friend_tbl_) friend_tbl_->reloadData();
@@ -161,13 +160,15 @@ std::optional<std::vector<FriendRecord>> WeiboFriendViewCtl::sync_friend_selecte
     kit::Array records;
     for (const FriendRecord& record : list)
       if (record) records.push_back(record->archived());
-    if (auto written = kit::archiveToFile(file, records); !written) kit::logText(kit::LogLevel::Error, written.error().message);
+    if (auto written = kit::archiveToFile(file, records); !written)
+      kit::logText(kit::LogLevel::Error, written.error().message);
   }
   auto read = kit::unarchiveFromFile(file);
   if (!read || !read->asArray()) return std::nullopt;
   std::vector<FriendRecord> records;
   for (const kit::Value& fields : *read->asArray())
-    if (const kit::Dictionary* d = fields.asDictionary()) records.push_back(std::make_shared<FriendWrapper>(FriendWrapper::unarchived(*d)));
+    if (const kit::Dictionary* d = fields.asDictionary())
+      records.push_back(std::make_shared<FriendWrapper>(FriendWrapper::unarchived(*d)));
   return records;
 }
 
@@ -176,7 +177,8 @@ void WeiboFriendViewCtl::tbl_data_init_select() {
   for (const std::string& network : idx_partner_name_) found[network];
   if (!DBOper::get_selcet_friends(found)) return;
   for (auto& [network, records] : found)
-    for (FriendWrapper& record : records) allHadSelectedFriendData_[network].push_back(std::make_shared<FriendWrapper>(std::move(record)));
+    for (FriendWrapper& record : records)
+      allHadSelectedFriendData_[network].push_back(std::make_shared<FriendWrapper>(std::move(record)));
 }
 
 std::optional<std::filesystem::path> WeiboFriendViewCtl::getWeiboImgFolder() {

@@ -42,9 +42,9 @@ WeiboFriendViewCtl::WeiboFriendViewCtl(std::vector<FriendRecord> selectedFriends
 WeiboFriendViewCtl::~WeiboFriendViewCtl() {
   if (networkQueue_) networkQueue_->cancelAll();
   // The fetchers may outlive the screen: they must not call it any more.
-  for (FriendFetcher* fetcher : std::initializer_list<FriendFetcher*>{
-           VanuFriendShip::current(), SinaWeiboFriendShip::current(), QQWeiboFriendShip::current(),
-           RenrenFriendShip::current()})
+  for (FriendFetcher* fetcher :
+       std::initializer_list<FriendFetcher*>{VanuFriendShip::current(), SinaWeiboFriendShip::current(),
+                                             QQWeiboFriendShip::current(), RenrenFriendShip::current()})
     if (fetcher) fetcher->setDelegate(nullptr);
 }
 
@@ -121,13 +121,17 @@ void WeiboFriendViewCtl::getFriends(int index) {
 void WeiboFriendViewCtl::startFetcher(int index) {
   const kit::Guarded<GetFriendShip> me(&listener_);
   switch (index) {
-    case atfriends::kVanuIndex: return VanuFriendShip::shareInstant(me).getFriends(uids_[0]);
-    case atfriends::kSinaIndex: return SinaWeiboFriendShip::shareInstant(me).getSinaWeiboFriends();
+    case atfriends::kVanuIndex:
+      return VanuFriendShip::shareInstant(me).getFriends(uids_[0]);
+    case atfriends::kSinaIndex:
+      return SinaWeiboFriendShip::shareInstant(me).getSinaWeiboFriends();
     case atfriends::kQqIndex:
-      return QQWeiboFriendShip::shareInstant(me, uids_[2]).getFriends(QTokenKey_, QTokenSecret_,
-                                                                      QQWeiboFriendShip::kPageSize, 0);
-    case atfriends::kRenrenIndex: return RenrenFriendShip::shareInstant(me).getRenrenFriends("1", "10000");
-    default: return;
+      return QQWeiboFriendShip::shareInstant(me, uids_[2])
+          .getFriends(QTokenKey_, QTokenSecret_, QQWeiboFriendShip::kPageSize, 0);
+    case atfriends::kRenrenIndex:
+      return RenrenFriendShip::shareInstant(me).getRenrenFriends("1", "10000");
+    default:
+      return;
   }
 }
 
@@ -148,8 +152,10 @@ void WeiboFriendViewCtl::getFriendFinish(int index) {
       [this, network](std::optional<FriendLists> lists) {
         if (lists) swapIn(network, std::move(*lists));
         getFriendDone_[network] = true;
-        if (getFriendDone_[currentNetwork()]) tbl_init_finish();
-        else if (!lists) refreshHeaderLoadDone();
+        if (getFriendDone_[currentNetwork()])
+          tbl_init_finish();
+        else if (!lists)
+          refreshHeaderLoadDone();
       });
 }
 
@@ -261,7 +267,8 @@ void WeiboFriendViewCtl::save() {
   const std::vector<kit::Dictionary> picked = get_allfriends_selected();
   std::vector<FriendWrapper> toWrite;
   for (const FriendRecord& record : allSelectFriends_) toWrite.push_back(*record);
-  kit::runDetached([ids = ownIds(), toWrite = std::move(toWrite)]() mutable { DBOper::import_select_friends(ids, toWrite); });
+  kit::runDetached(
+      [ids = ownIds(), toWrite = std::move(toWrite)]() mutable { DBOper::import_select_friends(ids, toWrite); });
   if (WeiboFriend* listener = delegate_.get()) listener->returnFriends(picked);
   if (auto* navigation = navigationController()) navigation->popViewController(true);
 }

@@ -154,7 +154,7 @@ class WeiboFriendViewCtl : public kit::ViewController,
 
   std::vector<std::string> idx_partner_name_;
   int default_idx_ = 0;
-  std::array<bool, 4> allFriendIdx_{};  // per network: the "followed" sub-tab is chosen
+  std::array<bool, 4> allFriendIdx_{};               // per network: the "followed" sub-tab is chosen
   std::map<int, std::pair<bool, bool>> enable_idx_;  // index -> (enable, share)
   bool needFresh_ = false;
   bool freshing_ = false;

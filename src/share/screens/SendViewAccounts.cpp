@@ -19,17 +19,23 @@ namespace {
 // The alert tag of each network's unbinding question, by ShareIndex (WeChat has none).
 int unbindTag(int index) {
   switch (index) {
-    case SendViewController::kSina: return SendViewController::kUnbindSinaTag;
-    case SendViewController::kTencent: return SendViewController::kUnbindTencentTag;
-    case SendViewController::kQZone: return SendViewController::kUnbindQZoneTag;
-    case SendViewController::kVanu: return SendViewController::kUnbindVanuTag;
-    default: return 0;
+    case SendViewController::kSina:
+      return SendViewController::kUnbindSinaTag;
+    case SendViewController::kTencent:
+      return SendViewController::kUnbindTencentTag;
+    case SendViewController::kQZone:
+      return SendViewController::kUnbindQZoneTag;
+    case SendViewController::kVanu:
+      return SendViewController::kUnbindVanuTag;
+    default:
+      return 0;
   }
 }
 
 void removeLongPresses(kit::View& button) {
   for (const auto& recogniser : button.gestureRecognizers())
-    if (dynamic_cast<kit::LongPressGestureRecognizer*>(recogniser.get())) button.removeGestureRecognizer(recogniser.get());
+    if (dynamic_cast<kit::LongPressGestureRecognizer*>(recogniser.get()))
+      button.removeGestureRecognizer(recogniser.get());
 }
 
 }  // namespace
@@ -150,12 +156,21 @@ void SendViewController::alertViewClickedButton(kit::AlertView& alert, int butto
   int index = -1;
   bool (*unbind)(const share::accounts::StoreRecord&) = nullptr;
   switch (alert.tag()) {
-    case kUnbindVanuTag: index = kVanu, unbind = share::accounts::unbindVanu; break;
-    case kUnbindSinaTag: index = kSina, unbind = share::accounts::unbindSina; break;
+    case kUnbindVanuTag:
+      index = kVanu, unbind = share::accounts::unbindVanu;
+      break;
+    case kUnbindSinaTag:
+      index = kSina, unbind = share::accounts::unbindSina;
+      break;
     // A client that kept its token leaves the account bound: nothing changes.
-    case kUnbindTencentTag: index = kTencent, unbind = share::accounts::unbindTencent; break;
-    case kUnbindQZoneTag: index = kQZone, unbind = share::accounts::unbindQZone; break;
-    default: return;
+    case kUnbindTencentTag:
+      index = kTencent, unbind = share::accounts::unbindTencent;
+      break;
+    case kUnbindQZoneTag:
+      index = kQZone, unbind = share::accounts::unbindQZone;
+      break;
+    default:
+      return;
   }
   // A record the store refuses is told there, and leaves the binding whole.
   if (!unbind([this, index](ShareInfo record) { return storeShareRecord(index, std::move(record)); })) return;

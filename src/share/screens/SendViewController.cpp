@@ -41,12 +41,13 @@ constexpr const char* kNetworkWords[5] = {"sina", "tencent", "qzone", "vanu", "w
 std::vector<std::string> mentionNames(const std::vector<kit::Value>& friends) {
   std::vector<std::string> names;
   for (const kit::Value& entry : friends) {
-    if (const auto* name = entry.asString()) names.push_back(*name);
-    else if (const auto* field = entry.find("name"); field && field->asString()) names.push_back(*field->asString());
+    if (const auto* name = entry.asString())
+      names.push_back(*name);
+    else if (const auto* field = entry.find("name"); field && field->asString())
+      names.push_back(*field->asString());
   }
   return names;
 }
-
 
 }  // namespace
 
@@ -57,7 +58,8 @@ SendViewController::SendViewController(std::optional<CookItem> cookItem, kit::Im
                      [this](const kit::Notification& n) { sendBlogOperationQueueResult(n); });
   center.addObserver(lifeGuard(), kWeixinAnswerNotification, [this](const kit::Notification& n) { onResp(n); });
   navigationItem().setTitleView(MyBarButtonItem::titleView(std::string("分享")));
-  if (!kit::Device::isTablet()) navigationItem().setLeftBarButtonItem(MyBarButtonItem::navLeftBarButtonItem(lifeGuard(), [this] { goBack(); }));
+  if (!kit::Device::isTablet())
+    navigationItem().setLeftBarButtonItem(MyBarButtonItem::navLeftBarButtonItem(lifeGuard(), [this] { goBack(); }));
   initShareItems();
 }
 
@@ -73,15 +75,18 @@ SendViewController::~SendViewController() {
 void SendViewController::initShareItems() { shareInfo_ = ShareInfoDao().autoLoadAllShareInfoItems(); }
 
 void SendViewController::loadView() {
-  if (kit::Device::isTablet()) viewForPad();
-  else viewForPhone();
+  if (kit::Device::isTablet())
+    viewForPad();
+  else
+    viewForPhone();
 }
 
 void SendViewController::viewDidLoad() {
   setPageImage(0);
   layoutShareItems();
   setDefaultValue();
-  atFriendsButton_->addAction(kit::ControlEvent::TouchUpInside, lifeGuard(), [this](kit::Control&) { atFriendAction(); });
+  atFriendsButton_->addAction(kit::ControlEvent::TouchUpInside, lifeGuard(),
+                              [this](kit::Control&) { atFriendAction(); });
   kit::callAfter(lifeGuard(), kPickerDelay, [this] { initWeiboFriendViewCtl(); });
 }
 
@@ -90,7 +95,9 @@ void SendViewController::setDefaultValue() {
   if (!originalImage_.isNull()) showDefaultImage(originalImage_);
 }
 
-kit::Button& SendViewController::networkButton(int index) { return *networkButtons_.at(static_cast<std::size_t>(index)); }
+kit::Button& SendViewController::networkButton(int index) {
+  return *networkButtons_.at(static_cast<std::size_t>(index));
+}
 
 void SendViewController::alert(const std::string& title, const std::string& message) {
   kit::AlertView::make(title, message, nullptr, "确定")->show();
@@ -241,8 +248,10 @@ void SendViewController::sendBlogOperationQueueResult(const kit::Notification& n
 }
 
 void SendViewController::sendStatus(bool sent) {
-  if (sent) kit::ProgressHud::dismissWithSuccess("分享成功");
-  else kit::ProgressHud::dismissWithError("分享失败,请重试!");
+  if (sent)
+    kit::ProgressHud::dismissWithSuccess("分享成功");
+  else
+    kit::ProgressHud::dismissWithError("分享失败,请重试!");
 }
 
 // ---- closing -----------------------------------------------------------------------------------------
@@ -302,9 +311,12 @@ void SendViewController::ptLoging(const std::string& text) {
 std::string SendViewController::buttonImageName(int index) const {
   const ShareInfo& info = shareInfo_.at(static_cast<std::size_t>(index));
   std::string state;
-  if (index == kWeixin) state = info.sharing && weixinReady() ? "_yb" : "_close";
-  else if (!info.on) state = "_b";
-  else state = info.sharing ? "_yb" : "_close";
+  if (index == kWeixin)
+    state = info.sharing && weixinReady() ? "_yb" : "_close";
+  else if (!info.on)
+    state = "_b";
+  else
+    state = info.sharing ? "_yb" : "_close";
   return std::string("icon-") + kNetworkWords[index] + state + (kit::Device::isTablet() ? "_ipad.png" : ".png");
 }
 
@@ -349,8 +361,10 @@ void SendViewController::VANUBtnAction() {
   // The community goes by its log-in, not by the record.
   if (VanuUtils::isLogin()) return toggleSharing(kVanu);
   navigationItem().setTitleView(MyBarButtonItem::titleView(std::string(kVanuLoginTitle)));
-  if (kit::Device::isTablet()) vanuLoginForPad();
-  else vanuLoginPhone();
+  if (kit::Device::isTablet())
+    vanuLoginForPad();
+  else
+    vanuLoginPhone();
 }
 
 void SendViewController::weixinBtnAction() {

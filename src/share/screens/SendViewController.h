@@ -70,7 +70,12 @@ class SendViewController : public kit::ViewController,
   static constexpr const char* kVanuLoginTitle = "登录VANU";
   static constexpr const char* kNothingBoundTitle = "还未绑定微博账号";
   static constexpr const char* kNothingOnTitle = "还未打开微博账号";
-  enum UnbindTag : int { kUnbindSinaTag = 1000, kUnbindTencentTag = 1001, kUnbindQZoneTag = 1003, kUnbindVanuTag = 1009 };
+  enum UnbindTag : int {
+    kUnbindSinaTag = 1000,
+    kUnbindTencentTag = 1001,
+    kUnbindQZoneTag = 1003,
+    kUnbindVanuTag = 1009
+  };
   static constexpr int kBadgeTag = 1;
   static constexpr double kUnbindPressSeconds = 1.5;
   static constexpr std::chrono::milliseconds kPickerDelay{500};
@@ -207,7 +212,7 @@ class SendViewController : public kit::ViewController,
   std::vector<ShareInfo> shareInfo_;
   int sendCounts_ = 0;
   bool awaitingWeixin_ = false;
-  std::set<std::string> ownJobs_;               // uuids of the jobs this screen queued, until they end
+  std::set<std::string> ownJobs_;                 // uuids of the jobs this screen queued, until they end
   std::shared_ptr<kit::AlertView> tooLongAlert_;  // the one "more than 140" alert while it is up
   std::shared_ptr<kit::HttpRequest> imageRequest_;
 
@@ -219,6 +224,6 @@ class SendViewController : public kit::ViewController,
   std::shared_ptr<kit::PageControl> pageControl_;
   std::shared_ptr<kit::ImageView> pictureView_;
   std::vector<std::shared_ptr<kit::Button>> networkButtons_;  // by ShareIndex
-  std::shared_ptr<BlogQuickSendViewController> composer_;    // the community log-in while shown
+  std::shared_ptr<BlogQuickSendViewController> composer_;     // the community log-in while shown
   std::shared_ptr<WeiboFriendViewCtl> weiBoFrient_;
 };

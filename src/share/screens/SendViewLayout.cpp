@@ -194,7 +194,8 @@ void SendViewController::addNetworkButtons(kit::Size size, double top, const std
   for (std::size_t i = 0; i < 5; ++i) {
     auto button = std::make_shared<kit::Button>(kit::Rect{lefts[i], top, size.width, size.height});
     const auto action = kOrder[i].action;
-    button->addAction(kit::ControlEvent::TouchUpInside, lifeGuard(), [this, action](kit::Control&) { (this->*action)(); });
+    button->addAction(kit::ControlEvent::TouchUpInside, lifeGuard(),
+                      [this, action](kit::Control&) { (this->*action)(); });
     strip_->addSubview(button);
     networkButtons_[static_cast<std::size_t>(kOrder[i].index)] = std::move(button);
   }

@@ -44,10 +44,14 @@ void SendViewController::getFriends(const std::string& partner, const std::strin
   if (!weiBoFrient_) initWeiboFriendViewCtl();
   WeiboFriendViewCtl& picker = *weiBoFrient_;
   auto setUid = [&] {
-    if (partner == "VANU") picker.setVanuUid(uid);
-    else if (partner == "sina") picker.setSinaUid(uid);
-    else if (partner == "qq") picker.setQqUid(uid);
-    else if (partner == "renren") picker.setRenrenUid(uid);
+    if (partner == "VANU")
+      picker.setVanuUid(uid);
+    else if (partner == "sina")
+      picker.setSinaUid(uid);
+    else if (partner == "qq")
+      picker.setQqUid(uid);
+    else if (partner == "renren")
+      picker.setRenrenUid(uid);
   };
   if (picker.allKeys().count(partner)) {
     picker.getFriendDone()[partner] = true;
@@ -86,8 +90,10 @@ void SendViewController::atFriendAction() {
   weiBoFrient_->setAtEnable(0, vanu.sharing, vanu.on);
   weiBoFrient_->setAtEnable(1, sina.sharing, sina.on);
   weiBoFrient_->setAtEnable(2, tencent.sharing, tencent.on);
-  if (auto* navigation = navigationController()) navigation->pushViewController(weiBoFrient_, true);
-  else kit::logText(kit::LogLevel::Warning, "the share screen has no navigation stack to show the mention picker in");
+  if (auto* navigation = navigationController())
+    navigation->pushViewController(weiBoFrient_, true);
+  else
+    kit::logText(kit::LogLevel::Warning, "the share screen has no navigation stack to show the mention picker in");
 }
 
 void SendViewController::returnFriends(const std::vector<kit::Dictionary>& friends) {
@@ -104,22 +110,26 @@ void SendViewController::returnFriends(const std::vector<kit::Dictionary>& frien
   setAtFriendsCount(static_cast<int>(friends.size()));
   for (const kit::Dictionary& picked : friends) {
     const std::string partner = textOf(picked, "partner_name");
-    if (partner == "VANU") vanuFriends_.push_back(picked);
-    else if (partner == "sina") sinaFriends_.push_back(textOf(picked, "name"));
-    else if (partner == "qq") qqFriends_.push_back(textOf(picked, "name"));
+    if (partner == "VANU")
+      vanuFriends_.push_back(picked);
+    else if (partner == "sina")
+      sinaFriends_.push_back(textOf(picked, "name"));
+    else if (partner == "qq")
+      qqFriends_.push_back(textOf(picked, "name"));
     // Friends of other networks are counted in the badge and mentioned nowhere.
   }
 }
 
 void SendViewController::setAtFriendsCount(int count) {
   const bool pad = kit::Device::isTablet();
-  auto badge = std::make_shared<kit::BadgeView>(std::to_string(count), kit::Color::white(), kit::Color::rgb(212, 67, 85),
-                                                true, kit::Color::white(), pad ? 1.0 : 0.9, false);
+  auto badge =
+      std::make_shared<kit::BadgeView>(std::to_string(count), kit::Color::white(), kit::Color::rgb(212, 67, 85), true,
+                                       kit::Color::white(), pad ? 1.0 : 0.9, false);
   badge->setTag(kBadgeTag);
   const kit::Rect size = badge->frame();
   const double width = atFriendsButton_->frame().width();
-  badge->setFrame({pad ? width - size.width() / 2 : width - size.width(), -size.height() / 2, size.width(),
-                   size.height()});
+  badge->setFrame(
+      {pad ? width - size.width() / 2 : width - size.width(), -size.height() / 2, size.width(), size.height()});
   atFriendsButton_->addSubview(badge);
 }
 

@@ -38,7 +38,8 @@ struct CellFrames {
   double font;
 };
 CellFrames cellFrames(double w) {
-  if (kit::Device::isTablet()) return {{10, 16, 28, 28}, {62, 17.5, 150, 25}, {w - 100, 17.5, 77, 25}, {w - 41, 16, 28, 28}, 16};
+  if (kit::Device::isTablet())
+    return {{10, 16, 28, 28}, {62, 17.5, 150, 25}, {w - 100, 17.5, 77, 25}, {w - 41, 16, 28, 28}, 16};
   return {{10, 9.5, 25, 25}, {47, 9.5, 150, 25}, {w - 78, 9.5, 77, 25}, {w - 26, 14, 16, 16}, 14};
 }
 
@@ -66,9 +67,7 @@ ShareViewController::~ShareViewController() {
   }
 }
 
-void ShareViewController::loadView() {
-  setView(makeTableScreenRoot({320, 416}, tableView_));
-}
+void ShareViewController::loadView() { setView(makeTableScreenRoot({320, 416}, tableView_)); }
 
 void ShareViewController::viewDidLoad() {
   const kit::Color grey = kit::Color::grey(250 / 255.0);
@@ -275,10 +274,19 @@ void ShareViewController::alertViewClickedButton(kit::AlertView& alert, int butt
     return [this, index](ShareInfo record) { return storeRecord(index, std::move(record)); };
   };
   switch (alert.tag()) {
-    case kVanuTag: (void)share::accounts::unbindVanu(storeAt(kVanu)); return;
-    case kSinaTag: (void)share::accounts::unbindSina(storeAt(kSina)); return;
-    case kTencentTag: (void)share::accounts::unbindTencent(storeAt(kTencent)); return;
-    case kQZoneTag: (void)share::accounts::unbindQZone(storeAt(kQZone)); return;
-    default: return;
+    case kVanuTag:
+      (void)share::accounts::unbindVanu(storeAt(kVanu));
+      return;
+    case kSinaTag:
+      (void)share::accounts::unbindSina(storeAt(kSina));
+      return;
+    case kTencentTag:
+      (void)share::accounts::unbindTencent(storeAt(kTencent));
+      return;
+    case kQZoneTag:
+      (void)share::accounts::unbindQZone(storeAt(kQZone));
+      return;
+    default:
+      return;
   }
 }

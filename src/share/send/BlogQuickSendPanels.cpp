@@ -66,8 +66,7 @@ void BlogQuickSendViewController::setupSelectedView() {
 void BlogQuickSendViewController::setupSelectedView_iPad() {
   selectedView_ = std::make_shared<kit::View>(view().bounds());
   const kit::Size size = view().bounds().size;
-  selectedView_->addSubview(
-      picture({0, -20, size.width, size.height}, "shbg_ipad.png"));
+  selectedView_->addSubview(picture({0, -20, size.width, size.height}, "shbg_ipad.png"));
   constexpr double xs[] = {0, 181, 362}, ys[] = {2, 183};
   for (int tag = kItemVanu; tag <= kItemCancel; ++tag) {
     const int i = tag - 1;
@@ -81,9 +80,8 @@ std::shared_ptr<kit::Button> BlogQuickSendViewController::itemView(const kit::Re
   button->setBackgroundColor(kit::Color::clear());
   button->setTag(tag);
   button->setBackgroundImage(kit::imageNamed("shitem_bg.png"), kit::ControlState::Highlighted);
-  button->addAction(kit::ControlEvent::TouchUpInside, lifeGuard(), [this](kit::Control& sender) {
-    selected(sender.tag());
-  });
+  button->addAction(kit::ControlEvent::TouchUpInside, lifeGuard(),
+                    [this](kit::Control& sender) { selected(sender.tag()); });
   if (tag == kItemCancel) {
     button->setTitle("取消");
     button->setTitleColor(kit::Color::rgb(74, 66, 58));  // as dark as the networks' labels, to read on the beige
@@ -92,11 +90,16 @@ std::shared_ptr<kit::Button> BlogQuickSendViewController::itemView(const kit::Re
   }
   const bool active = [&] {
     switch (tag) {
-      case kItemVanu: return vanuLoggedIn();
-      case kItemSina: return accountOn(0);
-      case kItemTencent: return accountOn(1);
-      case kItemQZone: return accountOn(2);
-      default: return WXApi::isWXAppInstalled() && WXApi::isWXAppSupportApi();
+      case kItemVanu:
+        return vanuLoggedIn();
+      case kItemSina:
+        return accountOn(0);
+      case kItemTencent:
+        return accountOn(1);
+      case kItemQZone:
+        return accountOn(2);
+      default:
+        return WXApi::isWXAppInstalled() && WXApi::isWXAppSupportApi();
     }
   }();
   const Item& item = kItems[tag - 1];
@@ -108,12 +111,14 @@ std::shared_ptr<kit::Button> BlogQuickSendViewController::itemView(const kit::Re
 
 void BlogQuickSendViewController::selectedViewAnimation() {
   if (!selectedView_) return;
-  kit::View::animate(lifeGuard(), kChooserSlideSeconds, 0, kit::AnimationCurve::EaseIn, [this] {
-    kit::Rect frame = selectedView_->frame();
-    frame.origin.y -= kChooserHeight;
-    selectedView_->setFrame(frame);
-    view().setBackgroundColor(kit::Color::grey(0, 0.3));
-  }, {});
+  kit::View::animate(lifeGuard(), kChooserSlideSeconds, 0, kit::AnimationCurve::EaseIn,
+                     [this] {
+                       kit::Rect frame = selectedView_->frame();
+                       frame.origin.y -= kChooserHeight;
+                       selectedView_->setFrame(frame);
+                       view().setBackgroundColor(kit::Color::grey(0, 0.3));
+                     },
+                     {});
 }
 
 void BlogQuickSendViewController::removeChooserAtOnce() {
@@ -125,33 +130,46 @@ void BlogQuickSendViewController::removeChooserAtOnce() {
 void BlogQuickSendViewController::selected(int tag) {
   if (tag >= kItemVanu && tag <= kItemWeixin) removeChooserAtOnce();
   switch (tag) {
-    case kItemVanu: sendType_ = kVanu; return share();
-    case kItemSina: sendType_ = kSina; return share();
-    case kItemTencent: sendType_ = kTencent; return share();
-    case kItemQZone: sendType_ = kQZone; return share();
-    case kItemWeixin: return shareToWeixin();
-    case kItemCancel: return removeSelectedView();
-    default: return;
+    case kItemVanu:
+      sendType_ = kVanu;
+      return share();
+    case kItemSina:
+      sendType_ = kSina;
+      return share();
+    case kItemTencent:
+      sendType_ = kTencent;
+      return share();
+    case kItemQZone:
+      sendType_ = kQZone;
+      return share();
+    case kItemWeixin:
+      return shareToWeixin();
+    case kItemCancel:
+      return removeSelectedView();
+    default:
+      return;
   }
 }
 
 void BlogQuickSendViewController::removeSelectedView() {
   if (onTablet()) return removeMe();
-  kit::View::animate(lifeGuard(), kChooserCloseSeconds, 0, kit::AnimationCurve::EaseOut, [this] {
-    if (selectedView_) {
-      kit::Rect frame = selectedView_->frame();
-      frame.origin.y = view().bounds().height();
-      selectedView_->setFrame(frame);
-    }
-    view().setBackgroundColor(kit::Color::clear());
-  }, {});
+  kit::View::animate(lifeGuard(), kChooserCloseSeconds, 0, kit::AnimationCurve::EaseOut,
+                     [this] {
+                       if (selectedView_) {
+                         kit::Rect frame = selectedView_->frame();
+                         frame.origin.y = view().bounds().height();
+                         selectedView_->setFrame(frame);
+                       }
+                       view().setBackgroundColor(kit::Color::clear());
+                     },
+                     {});
   kit::callAfterOnClock(lifeGuard(), kChooserClose, [this] { removeMe(); });
 }
 
 // ---- the community log-in panel ---------------------------------------------------------------------
 
 std::shared_ptr<kit::TextField> BlogQuickSendViewController::makeField(const kit::Rect& frame, int tag,
-                                                                        double fontSize) {
+                                                                       double fontSize) {
   auto field = std::make_shared<kit::TextField>(frame);
   field->setTag(tag);
   field->setTextColor(kit::Color::rgb(80, 80, 80));
@@ -188,8 +206,7 @@ void BlogQuickSendViewController::setupVanuSignInView() {
   title->setBackgroundColor(kit::Color::clear());
   title->setTextAlignment(kit::TextAlignment::Left);
   vanuSignInView_->addSubview(title);
-  vanuSignInView_->addSubview(
-      picture({7.5, 35, 275, 95}, "input_bg.png"));
+  vanuSignInView_->addSubview(picture({7.5, 35, 275, 95}, "input_bg.png"));
   nameField_ = makeField({12, 41, 260, 38}, kNameFieldTag, 13);
   passwordField_ = makeField({12, 84, 260, 38}, kPasswordFieldTag, 13);
   vanuSignInView_->addSubview(nameField_);
@@ -208,9 +225,8 @@ void BlogQuickSendViewController::setupVanuSignInView() {
   closeButton->setTag(kCloseButtonTag);
   closeButton->setImage(kit::imageNamed("login_close.png"));
   closeButton->setImage(kit::imageNamed("login_close_over.png"), kit::ControlState::Highlighted);
-  closeButton->addAction(kit::ControlEvent::TouchUpInside, lifeGuard(), [this](kit::Control&) {
-    removeSelectedView();
-  });
+  closeButton->addAction(kit::ControlEvent::TouchUpInside, lifeGuard(),
+                         [this](kit::Control&) { removeSelectedView(); });
   vanuSignInView_->addSubview(closeButton);
 
   view().addSubview(vanuSignInView_);
@@ -223,8 +239,7 @@ void BlogQuickSendViewController::setupVanuSignInViewForPad() {
   vanuSignInView_ = std::make_shared<kit::View>(kit::Rect{0, 0, kTabletWidth, kTabletHeight});
   vanuSignInView_->setBackgroundColor(kit::Color::clear());
   vanuSignInView_->setCornerRadius(2.5);
-  vanuSignInView_->addSubview(
-      picture({80, 25, 380, 110}, "input_bg_ipad.png"));
+  vanuSignInView_->addSubview(picture({80, 25, 380, 110}, "input_bg_ipad.png"));
   nameField_ = makeField({92, 35, 360, 38}, kNameFieldTag, 16);
   passwordField_ = makeField({92, 85, 360, 38}, kPasswordFieldTag, 16);
   vanuSignInView_->addSubview(nameField_);
@@ -276,9 +291,12 @@ void BlogQuickSendViewController::setLoginControlsEnabled(bool enabled) {
     if (auto* control = dynamic_cast<kit::Control*>(vanuSignInView_ ? vanuSignInView_->viewWithTag(tag) : nullptr))
       control->setEnabled(enabled);
   }
-  if (auto* item = dynamic_cast<MyBarButtonItem*>(navigationItem().rightBarButtonItem())) item->setButtonEnabled(enabled);
-  if (enabled) addTapRecognizer();
-  else removeTapRecognizer();
+  if (auto* item = dynamic_cast<MyBarButtonItem*>(navigationItem().rightBarButtonItem()))
+    item->setButtonEnabled(enabled);
+  if (enabled)
+    addTapRecognizer();
+  else
+    removeTapRecognizer();
 }
 
 void BlogQuickSendViewController::login() {

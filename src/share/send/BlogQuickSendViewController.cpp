@@ -49,8 +49,9 @@ BlogQuickSendViewController::BlogQuickSendViewController(int sendType, std::stri
     : delegate_(delegate), sendType_(sendType), content_(std::move(content)), image_(std::move(image)) {
   initShareInfo();
   if (onTablet()) {
-    closeItem_ = MyBarButtonItem::create(kit::imageNamed("pop_close.png"), kit::imageNamed("pop_close_over.png"), "",
-                                         {44, 44}, lifeGuard(), [this] { close(); }, MyBarButtonItem::kRightButton);
+    closeItem_ = MyBarButtonItem::create(
+        kit::imageNamed("pop_close.png"), kit::imageNamed("pop_close_over.png"), "", {44, 44}, lifeGuard(),
+        [this] { close(); }, MyBarButtonItem::kRightButton);
     navigationItem().setRightBarButtonItem(closeItem_);
   }
   kit::keys::onBackKey(*this, [this] { leaveByBackKey(); });
@@ -69,9 +70,7 @@ bool BlogQuickSendViewController::accountOn(std::size_t index) const {
   return index < shareInfo_.size() && shareInfo_[index].on;
 }
 
-bool BlogQuickSendViewController::vanuLoggedIn() {
-  return VanuUtils::isLogin();
-}
+bool BlogQuickSendViewController::vanuLoggedIn() { return VanuUtils::isLogin(); }
 
 bool BlogQuickSendViewController::onTablet() { return kit::Device::isTablet(); }
 
@@ -95,9 +94,8 @@ void BlogQuickSendViewController::loadView() {
   tapView_ = std::make_shared<kit::View>(view().bounds());
   tapView_->setBackgroundColor(kit::Color::clear());
   tapView_->setUserInteractionEnabled(true);
-  tapGesture_ = std::make_shared<kit::TapGestureRecognizer>(lifeGuard(), [this](kit::GestureRecognizer&) {
-    removeSelectedView();
-  });
+  tapGesture_ = std::make_shared<kit::TapGestureRecognizer>(lifeGuard(),
+                                                            [this](kit::GestureRecognizer&) { removeSelectedView(); });
   view().addSubview(tapView_);
   addTapRecognizer();
 }
@@ -234,9 +232,7 @@ void BlogQuickSendViewController::shareVanuContent(const std::string& vanu, cons
   poster().shareToQQ(qq);
 }
 
-void BlogQuickSendViewController::removeRightButton() {
-  navigationItem().setRightBarButtonItem(nullptr);
-}
+void BlogQuickSendViewController::removeRightButton() { navigationItem().setRightBarButtonItem(nullptr); }
 
 void BlogQuickSendViewController::setupSinaOAuthSignInView() {
   if (auto* d = delegate_.get()) d->sinaOAuthSignInView(*this);
@@ -264,8 +260,10 @@ void BlogQuickSendViewController::setupSendingView() {
 void BlogQuickSendViewController::sendStatus(bool succeeded) {
   sending_ = false;
   const double noticeSeconds = std::chrono::duration<double>(kNoticeTime).count();
-  if (succeeded) kit::ProgressHud::dismissWithSuccess(kSucceeded, noticeSeconds);
-  else kit::ProgressHud::dismissWithError(kFailed, noticeSeconds);
+  if (succeeded)
+    kit::ProgressHud::dismissWithSuccess(kSucceeded, noticeSeconds);
+  else
+    kit::ProgressHud::dismissWithError(kFailed, noticeSeconds);
   kit::callAfterOnClock(lifeGuard(), kit::Device::isTablet() ? kNoticeTime : kRemovalAfterResult,
                         [this] { removeMe(); });
 }

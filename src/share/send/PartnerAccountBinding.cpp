@@ -23,9 +23,12 @@ std::map<PartnerAccount, std::shared_ptr<PartnerAccountBinding>>& bindings() {
 
 const char* networkName(PartnerAccount account) {
   switch (account) {
-    case PartnerAccount::Sina: return "新浪微博";
-    case PartnerAccount::TencentWeibo: return "腾讯微博";
-    case PartnerAccount::QZone: return "QQ空间";
+    case PartnerAccount::Sina:
+      return "新浪微博";
+    case PartnerAccount::TencentWeibo:
+      return "腾讯微博";
+    case PartnerAccount::QZone:
+      return "QQ空间";
   }
   return "";
 }
@@ -43,8 +46,10 @@ std::function<void(Args...)> endingWhilePresenterLives(const kit::LifeToken& pre
 namespace PartnerAccounts {
 
 void setBinding(PartnerAccount account, std::shared_ptr<PartnerAccountBinding> binding) {
-  if (binding) bindings()[account] = std::move(binding);
-  else bindings().erase(account);
+  if (binding)
+    bindings()[account] = std::move(binding);
+  else
+    bindings().erase(account);
 }
 
 std::shared_ptr<PartnerAccountBinding> binding(PartnerAccount account) {

@@ -101,8 +101,8 @@ void QuickSendPoster::shareToQQ(const std::string& text) {
   auto callbacks = TCWBCallbacks::of(
       this,
       [this](const kit::Value& reply) {
-        kit::log(kit::LogLevel::Info, "successTCCallBack: ret %lld, errcode %lld", share::replies::integerOf(reply, "ret"),
-                 share::replies::integerOf(reply, "errcode"));
+        kit::log(kit::LogLevel::Info, "successTCCallBack: ret %lld, errcode %lld",
+                 share::replies::integerOf(reply, "ret"), share::replies::integerOf(reply, "errcode"));
         sent(share::replies::tencentPosted(reply, tencentEngine_.get()));
       },
       [this](const TCWBError*) {

@@ -21,7 +21,6 @@ class TencentOAuth;
 
 class QuickSendPoster : public SinaWeiboRequestDelegate, public TencentSessionDelegate {
  public:
-
   // What every post may carry besides its text: the picture's address (the community and Tencent
   // Weibo send it in place of the data), the picture as JPEG, and the recipe (QQ Zone).
   struct Attachments {

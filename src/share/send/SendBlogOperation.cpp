@@ -26,9 +26,9 @@ namespace {
 
 // A page of the maker's phone site (the setting may end in "/").
 std::string phoneSitePage(const std::string& path) {
-    std::string site = net::settings::makerMobileWebSite.string();
-    while (!site.empty() && site.back() == '/') site.pop_back();
-    return site + path;
+  std::string site = net::settings::makerMobileWebSite.string();
+  while (!site.empty() && site.back() == '/') site.pop_back();
+  return site + path;
 }
 
 }  // namespace
@@ -37,162 +37,168 @@ SendBlogOperation::SendBlogOperation(std::string uuid, std::shared_ptr<SendBlogI
     : uuid_(std::move(uuid)), blogInfo_(std::move(blogInfo)) {}
 
 SendBlogOperation::~SendBlogOperation() {
-    if (vanuRequest_) vanuRequest_->cancel();
+  if (vanuRequest_) vanuRequest_->cancel();
 }
 
 std::string SendBlogOperation::text(const std::string& key) const {
-    auto it = blogInfo_->contents.find(key);
-    return it == blogInfo_->contents.end() ? std::string() : it->second;
+  auto it = blogInfo_->contents.find(key);
+  return it == blogInfo_->contents.end() ? std::string() : it->second;
 }
 
 std::string SendBlogOperation::pictureBytes() const {
-    if (blogInfo_->imagePath.empty()) return {};
-    auto bytes = kit::files::readAll(blogInfo_->imagePath);
-    return bytes ? *bytes : std::string();
+  if (blogInfo_->imagePath.empty()) return {};
+  auto bytes = kit::files::readAll(blogInfo_->imagePath);
+  return bytes ? *bytes : std::string();
 }
 
 void SendBlogOperation::send() {
-    const auto alreadySent = [this](const char* key) {
-        auto it = blogInfo_->toSendItems.find(key);
-        return it != blogInfo_->toSendItems.end() && it->second;
-    };
-    using Step = void (SendBlogOperation::*)(const std::string&);
-    struct Network { bool selected; const char* key; Step step; };
-    const std::array<Network, 4> order{{
-        {blogInfo_->sendToTencent, "tencent", &SendBlogOperation::sendToQq},
-        {blogInfo_->sendToSina, "sina", &SendBlogOperation::sendToSina},
-        {blogInfo_->sendToVanu, "vanu", &SendBlogOperation::sendToVanu},
-        {blogInfo_->sendToQQZone, "qzone", &SendBlogOperation::sendToQQZone},
-    }};
-    std::vector<const Network*> toStart;
-    for (const auto& network : order) {
-        if (network.selected && !alreadySent(network.key)) toStart.push_back(&network);
-    }
-    // Count them all first: a network that answers at once must not end the operation early.
-    progress_ = static_cast<int>(toStart.size());
-    sending_ = true;
-    for (const Network* network : toStart) (this->*network->step)(text(network->key));
-    sending_ = false;
-    finishIfDone();
+  const auto alreadySent = [this](const char* key) {
+    auto it = blogInfo_->toSendItems.find(key);
+    return it != blogInfo_->toSendItems.end() && it->second;
+  };
+  using Step = void (SendBlogOperation::*)(const std::string&);
+  struct Network {
+    bool selected;
+    const char* key;
+    Step step;
+  };
+  const std::array<Network, 4> order{{
+      {blogInfo_->sendToTencent, "tencent", &SendBlogOperation::sendToQq},
+      {blogInfo_->sendToSina, "sina", &SendBlogOperation::sendToSina},
+      {blogInfo_->sendToVanu, "vanu", &SendBlogOperation::sendToVanu},
+      {blogInfo_->sendToQQZone, "qzone", &SendBlogOperation::sendToQQZone},
+  }};
+  std::vector<const Network*> toStart;
+  for (const auto& network : order) {
+    if (network.selected && !alreadySent(network.key)) toStart.push_back(&network);
+  }
+  // Count them all first: a network that answers at once must not end the operation early.
+  progress_ = static_cast<int>(toStart.size());
+  sending_ = true;
+  for (const Network* network : toStart) (this->*network->step)(text(network->key));
+  sending_ = false;
+  finishIfDone();
 }
 
 void SendBlogOperation::sendResultMessage(const std::string& item, bool result) {
-    if (finished_) return;
-    --progress_;
-    blogInfo_->toSendItems[item] = result;
-    finishIfDone();
+  if (finished_) return;
+  --progress_;
+  blogInfo_->toSendItems[item] = result;
+  finishIfDone();
 }
 
 void SendBlogOperation::finishIfDone() {
-    if (sending_ || progress_ > 0 || finished_) return;
-    finished_ = true;
-    auto self = weak_from_this().lock();  // the queue lets go of us while it is told
-    sendResultNote_ = resultNote(blogInfo_->toSendItems);
-    bool allSent = true;
-    for (const auto& [key, sent] : blogInfo_->toSendItems) allSent = allSent && sent;
-    if (!allSent) blogInfo_->sendFailed = true;
-    if (!delegate_) return;
-    if (allSent) delegate_->operationDidFinished(*this);
-    else delegate_->operationDidFailed(*this);
+  if (sending_ || progress_ > 0 || finished_) return;
+  finished_ = true;
+  auto self = weak_from_this().lock();  // the queue lets go of us while it is told
+  sendResultNote_ = resultNote(blogInfo_->toSendItems);
+  bool allSent = true;
+  for (const auto& [key, sent] : blogInfo_->toSendItems) allSent = allSent && sent;
+  if (!allSent) blogInfo_->sendFailed = true;
+  if (!delegate_) return;
+  if (allSent)
+    delegate_->operationDidFinished(*this);
+  else
+    delegate_->operationDidFailed(*this);
 }
 
 std::string SendBlogOperation::resultNote(const std::map<std::string, bool>& toSendItems) {
-    static const std::array<std::array<const char*, 3>, 5> lines{{
-        {"vanu", "VANU微博发送成功.\n", "VANU微博发送失败.\n"},
-        {"sina", "新浪微博发送成功.\n", "新浪微博发送失败.\n"},
-        {"tencent", "腾讯微博发送成功.\n", "腾讯微博发送失败.\n"},
-        {"renren", "人人网发送成功.\n", "人人网发送失败.\n"},
-        {"qzone", "QQ空间发送成功.\n", "QQ空间发送失败.\n"},
-    }};
-    std::string note;
-    for (const auto& [key, success, failure] : lines) {
-        auto it = toSendItems.find(key);
-        if (it != toSendItems.end()) note += it->second ? success : failure;
-    }
-    return note;
+  static const std::array<std::array<const char*, 3>, 5> lines{{
+      {"vanu", "VANU微博发送成功.\n", "VANU微博发送失败.\n"},
+      {"sina", "新浪微博发送成功.\n", "新浪微博发送失败.\n"},
+      {"tencent", "腾讯微博发送成功.\n", "腾讯微博发送失败.\n"},
+      {"renren", "人人网发送成功.\n", "人人网发送失败.\n"},
+      {"qzone", "QQ空间发送成功.\n", "QQ空间发送失败.\n"},
+  }};
+  std::string note;
+  for (const auto& [key, success, failure] : lines) {
+    auto it = toSendItems.find(key);
+    if (it != toSendItems.end()) note += it->second ? success : failure;
+  }
+  return note;
 }
 
 // ---- Tencent Weibo ----
 
 void SendBlogOperation::sendToQq(const std::string& content) {
-    namespace tc = tencentweibo::settings;
-    tencentEngine_ = std::make_unique<TCWBEngine>(tc::appKey.string(), tc::appSecret.string(), tc::redirectUri.string());
-    auto callbacks = TCWBCallbacks::of(
-        this, [this](const kit::Value& reply) { tencentReplied(reply); },
-        [this](const TCWBError*) { sendResultMessage("tencent", false); });
-    const std::string text = share::cutForWeibo(content);
-    if (std::string picture = pictureBytes(); !picture.empty()) {
-        tencentEngine_->postPictureTweet("json", text, "127.0.0.1", TCWBData{std::move(picture)}, "0", std::nullopt,
-                                         std::nullopt, {}, std::move(callbacks));
-    } else {
-        tencentEngine_->postTextTweet("json", text, "127.0.0.1", std::nullopt, std::nullopt, {}, std::move(callbacks));
-    }
+  namespace tc = tencentweibo::settings;
+  tencentEngine_ = std::make_unique<TCWBEngine>(tc::appKey.string(), tc::appSecret.string(), tc::redirectUri.string());
+  auto callbacks = TCWBCallbacks::of(
+      this, [this](const kit::Value& reply) { tencentReplied(reply); },
+      [this](const TCWBError*) { sendResultMessage("tencent", false); });
+  const std::string text = share::cutForWeibo(content);
+  if (std::string picture = pictureBytes(); !picture.empty()) {
+    tencentEngine_->postPictureTweet("json", text, "127.0.0.1", TCWBData{std::move(picture)}, "0", std::nullopt,
+                                     std::nullopt, {}, std::move(callbacks));
+  } else {
+    tencentEngine_->postTextTweet("json", text, "127.0.0.1", std::nullopt, std::nullopt, {}, std::move(callbacks));
+  }
 }
 
 void SendBlogOperation::tencentReplied(const kit::Value& reply) {
-    sendResultMessage("tencent", share::replies::tencentPosted(reply, tencentEngine_.get()));
+  sendResultMessage("tencent", share::replies::tencentPosted(reply, tencentEngine_.get()));
 }
 
 // ---- Sina Weibo ----
 
 void SendBlogOperation::sendToSina(const std::string& content) {
-    SinaWeibo* client = ShareClients::shared().sina();
-    if (!client) return sendResultMessage("sina", false);
-    SinaWeiboParams params{{"status", share::cutForWeibo(content)}};
-    std::string path = "statuses/update.json";
-    if (std::string bytes = pictureBytes(); !bytes.empty()) {
-        if (auto picture = kit::Image::decode(bytes)) {
-            params.emplace("pic", std::move(*picture));
-            path = "statuses/upload.json";
-        }
+  SinaWeibo* client = ShareClients::shared().sina();
+  if (!client) return sendResultMessage("sina", false);
+  SinaWeiboParams params{{"status", share::cutForWeibo(content)}};
+  std::string path = "statuses/update.json";
+  if (std::string bytes = pictureBytes(); !bytes.empty()) {
+    if (auto picture = kit::Image::decode(bytes)) {
+      params.emplace("pic", std::move(*picture));
+      path = "statuses/upload.json";
     }
-    // With no valid log-in the client starts nothing and reports the failure once we have returned.
-    client->requestWithURL(path, std::move(params), "POST", this);
+  }
+  // With no valid log-in the client starts nothing and reports the failure once we have returned.
+  client->requestWithURL(path, std::move(params), "POST", this);
 }
 
 void SendBlogOperation::requestDidFailWithError(SinaWeiboRequest*, const SinaWeiboError&) {
-    sendResultMessage("sina", false);
+  sendResultMessage("sina", false);
 }
 
 void SendBlogOperation::requestDidFinishLoadingWithResult(SinaWeiboRequest&, const kit::Value& result) {
-    sendResultMessage("sina", share::replies::sinaPosted(result));
+  sendResultMessage("sina", share::replies::sinaPosted(result));
 }
 
 // ---- The community microblog ----
 
 void SendBlogOperation::sendToVanu(const std::string& content) {
-    const std::string now = DateStr::serviceTimeNow();
-    vanuRequest_ = share::makeVanuPost(content, now);
-    vanuRequest_->onFinished = [this](kit::HttpRequest& request) { vanuReplied(request); };
-    vanuRequest_->onFailed = [this](kit::HttpRequest&) {
-        kit::logText(kit::LogLevel::Info, "vanu RequestDidFail");
-        sendResultMessage("vanu", false);
-    };
-    vanuRequest_->start(lifeGuard());
+  const std::string now = DateStr::serviceTimeNow();
+  vanuRequest_ = share::makeVanuPost(content, now);
+  vanuRequest_->onFinished = [this](kit::HttpRequest& request) { vanuReplied(request); };
+  vanuRequest_->onFailed = [this](kit::HttpRequest&) {
+    kit::logText(kit::LogLevel::Info, "vanu RequestDidFail");
+    sendResultMessage("vanu", false);
+  };
+  vanuRequest_->start(lifeGuard());
 }
 
 void SendBlogOperation::vanuReplied(kit::HttpRequest& request) {
-    sendResultMessage("vanu", share::replies::vanuPosted(request));
+  sendResultMessage("vanu", share::replies::vanuPosted(request));
 }
 
 // ---- QQ Zone ----
 
 void SendBlogOperation::sendToQQZone(const std::string& content) {
-    // A new facade per post, given the stored session.
-    qzone_ = std::make_unique<TencentOAuth>(qqconnect::settings::appId.string(),
-                                            kit::Guarded<TencentSessionDelegate>(this, lifeGuard().token()));
-    TencentOAuthStore::restore(*qzone_);
-    TCAddShareDic share = TCAddShareDic::dictionary();
-    share.setParamTitle(std::string(kQZoneTitle));
-    share.setParamSummary(content);
-    share.setParamUrl(phoneSitePage("/app/cook"));
-    if (!qzone_->addShareWithParams(share)) {
-        share::replies::qzoneNotStarted();
-        sendResultMessage("qzone", false);
-    }
+  // A new facade per post, given the stored session.
+  qzone_ = std::make_unique<TencentOAuth>(qqconnect::settings::appId.string(),
+                                          kit::Guarded<TencentSessionDelegate>(this, lifeGuard().token()));
+  TencentOAuthStore::restore(*qzone_);
+  TCAddShareDic share = TCAddShareDic::dictionary();
+  share.setParamTitle(std::string(kQZoneTitle));
+  share.setParamSummary(content);
+  share.setParamUrl(phoneSitePage("/app/cook"));
+  if (!qzone_->addShareWithParams(share)) {
+    share::replies::qzoneNotStarted();
+    sendResultMessage("qzone", false);
+  }
 }
 
 void SendBlogOperation::addShareResponse(const APIResponse& response) {
-    // Other codes than an expiry fail quietly: the result note names the network.
-    sendResultMessage("qzone", share::replies::qzoneShared(response, share::replies::OtherErrors::Quiet));
+  // Other codes than an expiry fail quietly: the result note names the network.
+  sendResultMessage("qzone", share::replies::qzoneShared(response, share::replies::OtherErrors::Quiet));
 }

@@ -10,80 +10,80 @@
 #include "ui/CustomStatusBar.h"
 
 SendBlogOperationQueue& SendBlogOperationQueue::sharedInstance() {
-    static SendBlogOperationQueue queue;  // made once, thread-safe; never destroyed before exit
-    return queue;
+  static SendBlogOperationQueue queue;  // made once, thread-safe; never destroyed before exit
+  return queue;
 }
 
 void SendBlogOperationQueue::addOperation(std::shared_ptr<SendBlogOperation> operation) {
-    if (!operation) return;
-    const std::string uuid = operation->uuid();
-    // A resend of the same share replaces the earlier entry (its picture is the one being resent).
-    removeJob(uuid, operation->blogInfo()->imagePath);
-    ++operationCount_;
-    operation->blogInfo()->sendFailed = false;
-    sendBlogInfos_[uuid] = operation->blogInfo();
-    operation->setDelegate(this);
-    operations_.push_back(operation);
-    operation->send();
+  if (!operation) return;
+  const std::string uuid = operation->uuid();
+  // A resend of the same share replaces the earlier entry (its picture is the one being resent).
+  removeJob(uuid, operation->blogInfo()->imagePath);
+  ++operationCount_;
+  operation->blogInfo()->sendFailed = false;
+  sendBlogInfos_[uuid] = operation->blogInfo();
+  operation->setDelegate(this);
+  operations_.push_back(operation);
+  operation->send();
 }
 
 void SendBlogOperationQueue::operationDidFinished(SendBlogOperation& operation) {
-    --operationCount_;
-    removeJob(operation.uuid());
-    if (auto* d = delegate_.get()) d->operationDidFinish(*this);
-    announce(SendBlogQueueResult{true, operation.sendResultNote(), operation.uuid()});
-    release(operation);
+  --operationCount_;
+  removeJob(operation.uuid());
+  if (auto* d = delegate_.get()) d->operationDidFinish(*this);
+  announce(SendBlogQueueResult{true, operation.sendResultNote(), operation.uuid()});
+  release(operation);
 }
 
 void SendBlogOperationQueue::operationDidFailed(SendBlogOperation& operation) {
-    --operationCount_;
-    operation.blogInfo()->sendFailed = true;
-    keepFailedWithinBound(operation.uuid());
-    if (auto* d = delegate_.get()) d->operationDidFail(*this);
-    announce(SendBlogQueueResult{false, operation.sendResultNote(), operation.uuid()});
-    release(operation);
+  --operationCount_;
+  operation.blogInfo()->sendFailed = true;
+  keepFailedWithinBound(operation.uuid());
+  if (auto* d = delegate_.get()) d->operationDidFail(*this);
+  announce(SendBlogQueueResult{false, operation.sendResultNote(), operation.uuid()});
+  release(operation);
 }
 
 void SendBlogOperationQueue::announce(const SendBlogQueueResult& result) {
-    const bool watched = watched_.erase(result.uuid) > 0;
-    kit::NotificationCenter::defaultCenter().post(kResultNotification, result);
-    if (!watched) setCustomStatusBar(result.note);
+  const bool watched = watched_.erase(result.uuid) > 0;
+  kit::NotificationCenter::defaultCenter().post(kResultNotification, result);
+  if (!watched) setCustomStatusBar(result.note);
 }
 
 void SendBlogOperationQueue::setCustomStatusBar(const std::string& message) {
-    CustomStatusBar::sharedInstance().showStatusMessage(message);
-    kit::callAfter(guard_, std::chrono::seconds(2), [] { CustomStatusBar::sharedInstance().hide(); });
+  CustomStatusBar::sharedInstance().showStatusMessage(message);
+  kit::callAfter(guard_, std::chrono::seconds(2), [] { CustomStatusBar::sharedInstance().hide(); });
 }
 
 void SendBlogOperationQueue::reset() {
-    sendBlogInfos_.clear();
-    failedOrder_.clear();
-    operations_.clear();
-    watched_.clear();
-    operationCount_ = 0;
-    delegate_ = nullptr;
+  sendBlogInfos_.clear();
+  failedOrder_.clear();
+  operations_.clear();
+  watched_.clear();
+  operationCount_ = 0;
+  delegate_ = nullptr;
 }
 
 void SendBlogOperationQueue::removeJob(std::string uuid, const std::string& keepPicture) {
-    std::erase(failedOrder_, uuid);
-    auto it = sendBlogInfos_.find(uuid);
-    if (it == sendBlogInfos_.end()) return;
-    const std::string picture = it->second->imagePath;
-    sendBlogInfos_.erase(it);
-    if (!picture.empty() && picture != keepPicture) {
-        std::error_code ignored;
-        std::filesystem::remove(picture, ignored);
-    }
+  std::erase(failedOrder_, uuid);
+  auto it = sendBlogInfos_.find(uuid);
+  if (it == sendBlogInfos_.end()) return;
+  const std::string picture = it->second->imagePath;
+  sendBlogInfos_.erase(it);
+  if (!picture.empty() && picture != keepPicture) {
+    std::error_code ignored;
+    std::filesystem::remove(picture, ignored);
+  }
 }
 
 void SendBlogOperationQueue::keepFailedWithinBound(const std::string& uuid) {
-    std::erase(failedOrder_, uuid);
-    failedOrder_.push_back(uuid);
-    const auto bound = static_cast<std::size_t>(std::max<std::int64_t>(share::settings::maxFailedJobs.integer(), 0));
-    while (failedOrder_.size() > bound) removeJob(failedOrder_.front());
+  std::erase(failedOrder_, uuid);
+  failedOrder_.push_back(uuid);
+  const auto bound = static_cast<std::size_t>(std::max<std::int64_t>(share::settings::maxFailedJobs.integer(), 0));
+  while (failedOrder_.size() > bound) removeJob(failedOrder_.front());
 }
 
 void SendBlogOperationQueue::release(SendBlogOperation& operation) {
-    // The operation keeps itself alive until it has returned from telling us.
-    std::erase_if(operations_, [&](const auto& held) { return held.get() == &operation; });
+  // The operation keeps itself alive until it has returned from telling us.
+  std::erase_if(operations_, [&](const auto& held) { return held.get() == &operation; });
 }

@@ -21,65 +21,65 @@
 
 // The notification's object.
 struct SendBlogQueueResult {
-    bool result = false;  // every network of the operation succeeded
-    std::string note;     // the operation's result note
-    std::string uuid;     // the job that ended: a screen reacts to its own jobs only
+  bool result = false;  // every network of the operation succeeded
+  std::string note;     // the operation's result note
+  std::string uuid;     // the job that ended: a screen reacts to its own jobs only
 };
 
 class SendBlogOperationQueue;
 
 class SendBlogQueueDelegate {
-public:
-    virtual ~SendBlogQueueDelegate() = default;
-    virtual void operationDidFinish(SendBlogOperationQueue&) {}
-    virtual void operationDidFail(SendBlogOperationQueue&) {}
-    const kit::LifeGuard& lifeGuard() const { return guard_; }
+ public:
+  virtual ~SendBlogQueueDelegate() = default;
+  virtual void operationDidFinish(SendBlogOperationQueue&) {}
+  virtual void operationDidFail(SendBlogOperationQueue&) {}
+  const kit::LifeGuard& lifeGuard() const { return guard_; }
 
-private:
-    kit::LifeGuard guard_;
+ private:
+  kit::LifeGuard guard_;
 };
 
 class SendBlogOperationQueue : public SendBlogOperationDelegate {
-public:
-    static constexpr const char* kResultNotification = "SendBlogOperationQueueResult";
+ public:
+  static constexpr const char* kResultNotification = "SendBlogOperationQueueResult";
 
-    static SendBlogOperationQueue& sharedInstance();
+  static SendBlogOperationQueue& sharedInstance();
 
-    // Starts the operation at once, on the caller's thread; a job of the same uuid is replaced.
-    void addOperation(std::shared_ptr<SendBlogOperation> operation);
+  // Starts the operation at once, on the caller's thread; a job of the same uuid is replaced.
+  void addOperation(std::shared_ptr<SendBlogOperation> operation);
 
-    void operationDidFinished(SendBlogOperation& operation) override;
-    void operationDidFailed(SendBlogOperation& operation) override;
+  void operationDidFinished(SendBlogOperation& operation) override;
+  void operationDidFailed(SendBlogOperation& operation) override;
 
-    // Shows the text in the status-bar notice and hides it 2 s later.
-    void setCustomStatusBar(const std::string& message);
+  // Shows the text in the status-bar notice and hides it 2 s later.
+  void setCustomStatusBar(const std::string& message);
 
-    // A screen that shows a job's result watches it until it ends or the screen goes. The result of
-    // a job no screen watches any more (its screen was closed meanwhile) goes to the status-bar
-    // notice, so that no outcome goes unseen.
-    void watch(const std::string& uuid) { watched_.insert(uuid); }
-    void unwatch(const std::string& uuid) { watched_.erase(uuid); }
+  // A screen that shows a job's result watches it until it ends or the screen goes. The result of
+  // a job no screen watches any more (its screen was closed meanwhile) goes to the status-bar
+  // notice, so that no outcome goes unseen.
+  void watch(const std::string& uuid) { watched_.insert(uuid); }
+  void unwatch(const std::string& uuid) { watched_.erase(uuid); }
 
-    const std::map<std::string, std::shared_ptr<SendBlogInfo>>& sendBlogInfos() const { return sendBlogInfos_; }
-    int operationCount() const { return operationCount_; }
-    std::size_t operationsHeld() const { return operations_.size(); }
-    void setDelegate(kit::Guarded<SendBlogQueueDelegate> delegate) { delegate_ = delegate; }
+  const std::map<std::string, std::shared_ptr<SendBlogInfo>>& sendBlogInfos() const { return sendBlogInfos_; }
+  int operationCount() const { return operationCount_; }
+  std::size_t operationsHeld() const { return operations_.size(); }
+  void setDelegate(kit::Guarded<SendBlogQueueDelegate> delegate) { delegate_ = delegate; }
 
-    // Tests: forgets every job and operation (pictures stay).
-    void reset();
+  // Tests: forgets every job and operation (pictures stay).
+  void reset();
 
-private:
-    // Posts the result; one that no screen watches goes to the status-bar notice as well.
-    void announce(const SendBlogQueueResult& result);
-    void removeJob(std::string uuid, const std::string& keepPicture = {});  // by value: callers pass our own entries
-    void keepFailedWithinBound(const std::string& uuid);
-    void release(SendBlogOperation& operation);
+ private:
+  // Posts the result; one that no screen watches goes to the status-bar notice as well.
+  void announce(const SendBlogQueueResult& result);
+  void removeJob(std::string uuid, const std::string& keepPicture = {});  // by value: callers pass our own entries
+  void keepFailedWithinBound(const std::string& uuid);
+  void release(SendBlogOperation& operation);
 
-    kit::Guarded<SendBlogQueueDelegate> delegate_;
-    std::map<std::string, std::shared_ptr<SendBlogInfo>> sendBlogInfos_;
-    std::deque<std::string> failedOrder_;  // uuids of failed jobs, oldest first
-    std::set<std::string> watched_;        // uuids of running jobs a screen will show the end of
-    std::vector<std::shared_ptr<SendBlogOperation>> operations_;
-    int operationCount_ = 0;
-    kit::LifeGuard guard_;
+  kit::Guarded<SendBlogQueueDelegate> delegate_;
+  std::map<std::string, std::shared_ptr<SendBlogInfo>> sendBlogInfos_;
+  std::deque<std::string> failedOrder_;  // uuids of failed jobs, oldest first
+  std::set<std::string> watched_;        // uuids of running jobs a screen will show the end of
+  std::vector<std::shared_ptr<SendBlogOperation>> operations_;
+  int operationCount_ = 0;
+  kit::LifeGuard guard_;
 };

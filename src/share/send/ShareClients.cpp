@@ -1,6 +1,6 @@
 #include "share/send/ShareClients.h"
 
 ShareClients& ShareClients::shared() {
-    static ShareClients clients;
-    return clients;
+  static ShareClients clients;
+  return clients;
 }

@@ -8,8 +8,8 @@
 class SinaWeibo;
 
 struct ShareClients {
-    std::function<SinaWeibo*()> sinaweibo;
+  std::function<SinaWeibo*()> sinaweibo;
 
-    static ShareClients& shared();
-    SinaWeibo* sina() const { return sinaweibo ? sinaweibo() : nullptr; }
+  static ShareClients& shared();
+  SinaWeibo* sina() const { return sinaweibo ? sinaweibo() : nullptr; }
 };

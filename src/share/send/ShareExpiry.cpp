@@ -15,48 +15,47 @@ namespace {
 
 // The reset row: not bound, not shared to, no tokens (insert removes them from the keychain too).
 void resetRow(const char* provider, const char* authType = "") {
-    ShareInfo info;
-    info.provider = provider;
-    info.authType = authType;
-    // The share's own failure note is what the user sees of an expiry; a reset the store refused
-    // leaves the row bound, and the next share meets the refused token again and tries anew.
-    if (!ShareInfoDao().insert(info)) kit::log(kit::LogLevel::Warning, "the expired %s account could not be reset", provider);
+  ShareInfo info;
+  info.provider = provider;
+  info.authType = authType;
+  // The share's own failure note is what the user sees of an expiry; a reset the store refused
+  // leaves the row bound, and the next share meets the refused token again and tries anew.
+  if (!ShareInfoDao().insert(info))
+    kit::log(kit::LogLevel::Warning, "the expired %s account could not be reset", provider);
 }
 
 void removeDefaults(std::initializer_list<const char*> keys) {
-    auto& defaults = kit::UserDefaults::standard();
-    for (const char* key : keys) defaults.remove(key);
-    (void)defaults.synchronize();
+  auto& defaults = kit::UserDefaults::standard();
+  for (const char* key : keys) defaults.remove(key);
+  (void)defaults.synchronize();
 }
 
 }  // namespace
 
-bool isSinaExpiry(long long code) {
-    return (code >= 21314 && code <= 21317) || code == 21327 || code == 21332;
-}
+bool isSinaExpiry(long long code) { return (code >= 21314 && code <= 21317) || code == 21327 || code == 21332; }
 
 bool isTencentExpiry(long long ret, long long errcode) {
-    return ret == 3 && ((errcode >= 32 && errcode <= 38) || (errcode >= 10037 && errcode <= 10039));
+  return ret == 3 && ((errcode >= 32 && errcode <= 38) || (errcode >= 10037 && errcode <= 10039));
 }
 
 bool isQZoneExpiry(long long ret) { return (ret >= 9016 && ret <= 9019) || ret == -23; }
 
 void unbindSina(SinaWeibo* client) {
-    removeDefaults({"sina-weibo-oauth-expireTime"});
-    SinaWeiboAuthStore::clear();
-    if (client) client->removeAuthData();
-    resetRow("sina", "oauth");
+  removeDefaults({"sina-weibo-oauth-expireTime"});
+  SinaWeiboAuthStore::clear();
+  if (client) client->removeAuthData();
+  resetRow("sina", "oauth");
 }
 
 void unbindTencent(TCWBEngine& engine) {
-    removeDefaults({"qq-expireTime"});
-    engine.deleteAuthorizeDataInKeychain();
-    resetRow("qq");
+  removeDefaults({"qq-expireTime"});
+  engine.deleteAuthorizeDataInKeychain();
+  resetRow("qq");
 }
 
 void unbindQZone() {
-    TencentOAuthStore::clear();  // token, expiry, open id and local app id
-    resetRow("qzone");
+  TencentOAuthStore::clear();  // token, expiry, open id and local app id
+  resetRow("qzone");
 }
 
 void endVanuLogin() { VanuUtils::clearUserLoginData(); }

@@ -15,8 +15,10 @@ PartnerLogInFailure SinaAccountBinding::failureOf(const SinaWeiboError& error) {
   // In words for the user: the service's description when it gave one; a page or a request that
   // got no answer says so, as its engine's or transport's code would mean nothing to the user.
   const std::string code = error.domain + " " + std::to_string(error.code) + ": " + error.localizedDescription;
-  const bool pageFailed = error.domain == kSinaWeiboSDKErrorDomain && error.code == kSinaWeiboSDKErrorCodePageLoadFailed;
-  if (pageFailed || error.domain == kSinaWeiboTransportErrorDomain) return PartnerAccounts::unreachable(kSinaFailed, code);
+  const bool pageFailed =
+      error.domain == kSinaWeiboSDKErrorDomain && error.code == kSinaWeiboSDKErrorCodePageLoadFailed;
+  if (pageFailed || error.domain == kSinaWeiboTransportErrorDomain)
+    return PartnerAccounts::unreachable(kSinaFailed, code);
   if (error.domain == kSinaWeiboHttpStatusErrorDomain) return PartnerAccounts::serverFailed(kSinaFailed, code);
   if (error.localizedDescription.empty()) return {.reason = kSinaFailed};
   return {.reason = std::string(kSinaFailed) + ": " + error.localizedDescription};

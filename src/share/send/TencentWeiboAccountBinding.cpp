@@ -30,8 +30,8 @@ PartnerLogInFailure TencentWeiboAccountBinding::failureOf(const TCWBError* error
 }
 
 void TencentWeiboAccountBinding::logIn(kit::ViewController& presenter,
-                                       std::function<void(const PartnerSession&)> succeeded,
-                                       PartnerLogInFailed failed, std::function<void()>) {
+                                       std::function<void(const PartnerSession&)> succeeded, PartnerLogInFailed failed,
+                                       std::function<void()>) {
   // A new engine drops the previous one's log-in, whose caller then hears nothing.
   engine_ = makeEngine();
   engine_->setRootViewController(&presenter);

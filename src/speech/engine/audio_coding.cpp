@@ -11,9 +11,12 @@
 #include <new>
 
 const coding_table_entry audio_coding_table[] = {
-    {CODING_AMR, "amr", "libamr.so"},          {CODING_AMR_FX, "amr-fx", "libamr_fx.so"},
-    {CODING_AMR_WB, "amr-wb", "libamr_wb.so"}, {CODING_AMR_WB_FX, "amr-wb-fx", "libamr_wb_fx.so"},
-    {CODING_SPEEX, "speex", "libspeex.so"},    {CODING_SPEEX_WB, "speex-wb", "libspeex.so"},
+    {CODING_AMR, "amr", "libamr.so"},
+    {CODING_AMR_FX, "amr-fx", "libamr_fx.so"},
+    {CODING_AMR_WB, "amr-wb", "libamr_wb.so"},
+    {CODING_AMR_WB_FX, "amr-wb-fx", "libamr_wb_fx.so"},
+    {CODING_SPEEX, "speex", "libspeex.so"},
+    {CODING_SPEEX_WB, "speex-wb", "libspeex.so"},
     {-1, nullptr, nullptr},
 };
 

@@ -156,7 +156,8 @@ int conf_mgr_read_file(conf_mgr *store, const char *path) {
   conf_reader_begin(&reader, store);
   char chunk[4096];
   size_t got;
-  while (!reader.out_of_memory && (got = fread(chunk, 1, sizeof chunk, file)) > 0) conf_reader_feed(&reader, chunk, got);
+  while (!reader.out_of_memory && (got = fread(chunk, 1, sizeof chunk, file)) > 0)
+    conf_reader_feed(&reader, chunk, got);
   conf_reader_end(&reader);
   fclose(file);
   return MSC_OK;
@@ -200,8 +201,8 @@ int conf_mgr_add_entry(conf_mgr *store, const conf_entry *entry, int replace) {
   made->value = copy;
   auto item = reinterpret_cast<isp_list_item>(made);
   isp_list_node *after = placement_for(store->entries, made->section);
-  isp_list_node *node = after != nullptr ? isp_list_insert_after(store->entries, after, item)
-                                         : isp_list_push_back(store->entries, item);
+  isp_list_node *node =
+      after != nullptr ? isp_list_insert_after(store->entries, after, item) : isp_list_push_back(store->entries, item);
   if (node == nullptr) {
     free_entry(made);
     return MSC_ERR_NO_BUFFER;
@@ -211,7 +212,8 @@ int conf_mgr_add_entry(conf_mgr *store, const conf_entry *entry, int replace) {
 
 conf_entry *conf_mgr_find(conf_mgr *store, const char *section, const char *key) {
   if (store == nullptr || section == nullptr || key == nullptr) return nullptr;
-  for (isp_list_node *node = isp_list_first(store->entries); node != nullptr; node = isp_list_next(store->entries, node)) {
+  for (isp_list_node *node = isp_list_first(store->entries); node != nullptr;
+       node = isp_list_next(store->entries, node)) {
     conf_entry *entry = entry_of(node);
     if (isp_strcmp(entry->section, section) == 0 && isp_strcmp(entry->key, key) == 0) return entry;
   }
@@ -269,7 +271,8 @@ void write_back(conf_mgr *store) {
   FILE *file = fopen(store->path, "wt");
   if (file == nullptr) return;
   const char *last_section = "";
-  for (isp_list_node *node = isp_list_first(store->entries); node != nullptr; node = isp_list_next(store->entries, node)) {
+  for (isp_list_node *node = isp_list_first(store->entries); node != nullptr;
+       node = isp_list_next(store->entries, node)) {
     conf_entry *entry = entry_of(node);
     if (entry->section[0] != '\0' && isp_strcmp(entry->section, last_section) != 0) {
       fprintf(file, "[%s]\n", entry->section);

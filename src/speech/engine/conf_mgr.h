@@ -10,10 +10,10 @@
 
 #include <cstddef>
 
-constexpr size_t CONF_PATH_SIZE = 520;        // at most 519 characters
-constexpr size_t CONF_NAME_SIZE = 100;        // section and key: at most 99 characters
-constexpr size_t CONF_LINE_MAX = 399;         // longer lines are taken in pieces
-constexpr int CONF_MAX_ENTRIES = 4096;        // entries of one store; further lines are dropped
+constexpr size_t CONF_PATH_SIZE = 520;  // at most 519 characters
+constexpr size_t CONF_NAME_SIZE = 100;  // section and key: at most 99 characters
+constexpr size_t CONF_LINE_MAX = 399;   // longer lines are taken in pieces
+constexpr int CONF_MAX_ENTRIES = 4096;  // entries of one store; further lines are dropped
 
 struct conf_entry {
   char section[CONF_NAME_SIZE];
@@ -34,7 +34,7 @@ conf_mgr *conf_mgr_instance();
 int conf_mgr_release();
 
 int conf_mgr_open(conf_mgr *store, const char *path, int write);
-int conf_mgr_read_file(conf_mgr *store, const char *path);       // 10115 when it cannot be opened
+int conf_mgr_read_file(conf_mgr *store, const char *path);  // 10115 when it cannot be opened
 int conf_mgr_read_string(conf_mgr *store, const char *text, size_t length);
 int conf_mgr_add_entry(conf_mgr *store, const conf_entry *entry, int replace);
 conf_entry *conf_mgr_find(conf_mgr *store, const char *section, const char *key);

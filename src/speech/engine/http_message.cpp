@@ -157,15 +157,16 @@ int http_add_mssp_part(http_request_message *request, mssp_message *message) {
   return MSC_OK;
 }
 
-int rebuild_http_front(http_request_message *request, const common_conf *config, const char *content_type, int standard) {
+int rebuild_http_front(http_request_message *request, const common_conf *config, const char *content_type,
+                       int standard) {
   if (request == nullptr || config == nullptr || request->front == nullptr) return MSC_ERR_INVALID_HANDLE;
   const char *kept = isp_strstr(request->front, k_length_header);
   if (kept == nullptr) return MSC_ERR_INVALID_DATA;
   char *tail = isp_strdup(kept);
   if (tail == nullptr) return MSC_ERR_NO_BUFFER;
   uint32_t body_length = request->body_length;
-  int result = build_http_front(request, config->server_url, content_type,
-                                standard ? MSC_NET_TYPE_STANDARD : MSC_NET_TYPE_NONE);
+  int result =
+      build_http_front(request, config->server_url, content_type, standard ? MSC_NET_TYPE_STANDARD : MSC_NET_TYPE_NONE);
   if (result == MSC_OK) {
     front_writer w{request, false};
     add(w, tail);
@@ -237,7 +238,8 @@ int recog_create_event(const msc_resource *resource, http_request_message **requ
   for (int i = 0; result == MSC_OK && i < resource->item_count; ++i) {
     const msc_param_item *item = resource->items[i];
     if (item == nullptr || item->value == nullptr) continue;
-    if (part == nullptr && (part = mssp_new_content(message, mssp_content_types[MSSP_CT_TEXT_EVENT], nullptr)) == nullptr) {
+    if (part == nullptr &&
+        (part = mssp_new_content(message, mssp_content_types[MSSP_CT_TEXT_EVENT], nullptr)) == nullptr) {
       result = MSC_ERR_NO_BUFFER;
       break;
     }

@@ -46,7 +46,8 @@ int build_http_front(http_request_message *request, const char *server_url, cons
 // Builds message into the body and appends "Content-Length:" and the blank line to the front.
 int http_add_mssp_part(http_request_message *request, mssp_message *message);
 // Rebuilds the front for net type 6 (standard set) or 0, keeping "Content-Length:" and the body.
-int rebuild_http_front(http_request_message *request, const common_conf *config, const char *content_type, int standard);
+int rebuild_http_front(http_request_message *request, const common_conf *config, const char *content_type,
+                       int standard);
 // Wraps message into *request (reused after a reset, or made with body_capacity). On failure a
 // request made here is freed and *request is left as it was.
 int build_http_message(mssp_message *message, http_request_message **request, uint32_t body_capacity,

@@ -13,7 +13,7 @@
 struct http_parser {
   enum parser_state { LEADING, START_LINE, HEADER_LINE, BODY, DONE, FAILED };
   struct header_ref {
-    uint16_t name;   // offsets into the pool, terminated texts
+    uint16_t name;  // offsets into the pool, terminated texts
     uint16_t value;
   };
 
@@ -105,7 +105,9 @@ bool store_text(http_parser *parser, const char *text, size_t length, uint16_t *
   return true;
 }
 
-bool is_length_name(const char *name) { return isp_stricmp(name, "Content-Length") == 0 || isp_stricmp(name, "CL") == 0; }
+bool is_length_name(const char *name) {
+  return isp_stricmp(name, "Content-Length") == 0 || isp_stricmp(name, "CL") == 0;
+}
 
 // One length header; a second one must announce the same length.
 int take_length(http_parser *parser, const char *value) {
@@ -130,7 +132,8 @@ int take_length(http_parser *parser, const char *value) {
 int take_header_line(http_parser *parser, const char *line, size_t length) {
   const char *end = line + length;
   const char *colon = static_cast<const char *>(isp_memchr(line, ':', length));
-  if (colon == nullptr || colon == line || parser->header_count >= HTTP_MAX_HEADERS) return fail(parser, MSC_ERR_INVALID_DATA);
+  if (colon == nullptr || colon == line || parser->header_count >= HTTP_MAX_HEADERS)
+    return fail(parser, MSC_ERR_INVALID_DATA);
   for (const char *p = line; p < colon; ++p) {
     if (!is_token_char(*p)) return fail(parser, MSC_ERR_INVALID_DATA);
   }
@@ -185,7 +188,8 @@ int feed_line_byte(http_parser *parser, char byte) {
   // "2\0 7" read as 2 leaves stray bytes on a kept-alive connection), and a CR belongs only
   // before the line feed: either makes the message malformed.
   if (byte == '\0') return fail(parser, MSC_ERR_INVALID_DATA);
-  if (parser->line_length > 0 && parser->line[parser->line_length - 1] == '\r') return fail(parser, MSC_ERR_INVALID_DATA);
+  if (parser->line_length > 0 && parser->line[parser->line_length - 1] == '\r')
+    return fail(parser, MSC_ERR_INVALID_DATA);
   size_t limit = (parser->state == http_parser::START_LINE ? HTTP_MAX_START_LINE : HTTP_MAX_HEADER_LINE) + 1;  // + a CR
   if (parser->line_length >= limit) return fail(parser, MSC_ERR_INVALID_DATA);
   parser->line[parser->line_length++] = byte;
@@ -266,8 +270,9 @@ bool http_parser_head_done(const http_parser *parser) {
 }
 
 bool http_parser_start_done(const http_parser *parser) {
-  return parser != nullptr && (parser->state == http_parser::HEADER_LINE || http_parser_head_done(parser) ||
-                               (parser->state == http_parser::FAILED && (parser->status != 0 || parser->method[0] != '\0')));
+  return parser != nullptr &&
+         (parser->state == http_parser::HEADER_LINE || http_parser_head_done(parser) ||
+          (parser->state == http_parser::FAILED && (parser->status != 0 || parser->method[0] != '\0')));
 }
 
 int http_parser_error(const http_parser *parser) { return parser == nullptr ? MSC_ERR_INVALID_HANDLE : parser->error; }
@@ -297,7 +302,9 @@ bool http_parser_header_at(const http_parser *parser, int index, const char **na
 
 bool http_parser_has_length(const http_parser *parser) { return parser != nullptr && parser->has_length; }
 
-uint32_t http_parser_content_length(const http_parser *parser) { return parser == nullptr ? 0 : parser->content_length; }
+uint32_t http_parser_content_length(const http_parser *parser) {
+  return parser == nullptr ? 0 : parser->content_length;
+}
 
 uint32_t http_parser_head_size(const http_parser *parser) { return parser == nullptr ? 0 : parser->head_size; }
 
@@ -317,7 +324,8 @@ mssp_message *http_parser_mssp(const http_parser *parser, const void *body, uint
     return nullptr;
   }
   if (parser->content_length > available) {
-    log_error("http_parse_mssp_part| leave, the body announces %u bytes but %u arrived.", parser->content_length, available);
+    log_error("http_parse_mssp_part| leave, the body announces %u bytes but %u arrived.", parser->content_length,
+              available);
     return nullptr;
   }
   // The boundary follows ";boundary=" (full form) or ";b=" (thin form).

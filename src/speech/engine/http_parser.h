@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr size_t HTTP_MAX_START_LINE = 255;     // a first line must be shorter than 256
+constexpr size_t HTTP_MAX_START_LINE = 255;  // a first line must be shorter than 256
 constexpr size_t HTTP_MAX_HEADER_LINE = 1024;
 constexpr int HTTP_MAX_HEADERS = 32;
 constexpr size_t HTTP_HEADER_POOL_SIZE = 8192;  // names and values of one head
@@ -30,13 +30,13 @@ void http_parser_reset(http_parser *parser);
 // Consumes bytes up to the end of one message (consumed may be null). 0, or the failure code
 // (10109 malformed, 10117 body too large), which every later call repeats.
 int http_parser_feed(http_parser *parser, const void *bytes, size_t length, size_t *consumed);
-bool http_parser_done(const http_parser *parser);       // head and whole body are in
-bool http_parser_head_done(const http_parser *parser);  // the blank line after the headers is in
-bool http_parser_start_done(const http_parser *parser); // the first line is in
+bool http_parser_done(const http_parser *parser);        // head and whole body are in
+bool http_parser_head_done(const http_parser *parser);   // the blank line after the headers is in
+bool http_parser_start_done(const http_parser *parser);  // the first line is in
 int http_parser_error(const http_parser *parser);
-int http_parser_status(const http_parser *parser);           // replies
-const char *http_parser_method(const http_parser *parser);   // requests
-const char *http_parser_target(const http_parser *parser);   // requests
+int http_parser_status(const http_parser *parser);          // replies
+const char *http_parser_method(const http_parser *parser);  // requests
+const char *http_parser_target(const http_parser *parser);  // requests
 // The first header of this name (any case), terminated; null when absent.
 const char *http_parser_header(const http_parser *parser, const char *name);
 int http_parser_header_count(const http_parser *parser);

@@ -22,10 +22,10 @@ struct isp_list_node {
 };
 
 struct isp_list {
-  int owns_block;         // 1 when the list allocated its block
-  size_t size_in_use;     // header plus capacity nodes
-  int capacity;           // number of nodes
-  int count;              // items in the list
+  int owns_block;      // 1 when the list allocated its block
+  size_t size_in_use;  // header plus capacity nodes
+  int capacity;        // number of nodes
+  int count;           // items in the list
   isp_list_node free_ring;
   isp_list_node item_ring;
   ispmutex mutex;
@@ -54,7 +54,7 @@ isp_list_node *isp_list_insert_before(isp_list *list, isp_list_node *node, isp_l
 isp_list_node *isp_list_push_back(isp_list *list, isp_list_item item);
 isp_list_node *isp_list_push_front(isp_list *list, isp_list_item item);
 isp_list_node *isp_list_remove_node(isp_list *list, isp_list_node *node);  // the follower or null
-int isp_list_remove(isp_list *list, isp_list_item item);  // first occurrence only
+int isp_list_remove(isp_list *list, isp_list_item item);                   // first occurrence only
 isp_list_item isp_list_pop_front(isp_list *list);
 isp_list_item isp_list_peek_front(isp_list *list);
 isp_list_item isp_list_peek_back(isp_list *list);

@@ -36,7 +36,7 @@ constexpr int k_poll_interval_ms = 10;
 struct sock_unit {
   int handle;  // what callers hold: unique while the unit lives, never a descriptor number
   int fd;
-  int users;   // under g_layer.mutex
+  int users;                  // under g_layer.mutex
   std::atomic<bool> removed;  // unlinked: every wait answers ENOTSOCK
   std::atomic<int> state;
   std::atomic<int> error;
@@ -537,8 +537,8 @@ int _isp_socket_connect(int handle, const char *ipv4, int port, uint32_t connect
   int failure = 0;
   if (ipv4 == nullptr || port <= 0 || port > 65535 || inet_pton(AF_INET, ipv4, &address.sin_addr) != 1) {
     failure = EINVAL;
-  } else if (connect(unit->fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 && errno != EINPROGRESS &&
-             errno != EAGAIN) {
+  } else if (connect(unit->fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 &&
+             errno != EINPROGRESS && errno != EAGAIN) {
     failure = errno;
   }
   if (failure != 0) {
@@ -654,7 +654,7 @@ int _isp_sock_recv(int handle, void *buffer, uint32_t length, uint32_t, uint32_t
     return ENOTSOCK;
   }
   if (unit->removed.load()) return ENOTSOCK;  // closed by another thread during this caller's receive
-  if (length == 0) return MSC_OK;  // a zero-byte receive would look like a closed peer
+  if (length == 0) return MSC_OK;             // a zero-byte receive would look like a closed peer
   ssize_t got = recv(unit->fd, buffer, length, MSG_DONTWAIT);
   if (got == 0) {
     int expected = ISP_SOCK_CONNECTED;

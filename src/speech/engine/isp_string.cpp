@@ -250,4 +250,6 @@ int isp_memcmp(const void *a, const void *b, size_t n) {
   return 0;
 }
 
-void *isp_memchr(const void *p, int byte, size_t n) { return n == 0 ? nullptr : const_cast<void *>(memchr(p, byte, n)); }
+void *isp_memchr(const void *p, int byte, size_t n) {
+  return n == 0 ? nullptr : const_cast<void *>(memchr(p, byte, n));
+}

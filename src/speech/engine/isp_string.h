@@ -19,14 +19,14 @@ char *isp_strncpy(char *dst, const char *src, size_t n);
 // Appends at most n characters and terminates: n + 1 bytes of room after the current text.
 char *isp_strncat(char *dst, const char *src, size_t n);
 
-int isp_strcmp(const char *a, const char *b);            // signed-character difference
-int isp_stricmp(const char *a, const char *b);           // ASCII-folded, unsigned bytes
+int isp_strcmp(const char *a, const char *b);   // signed-character difference
+int isp_stricmp(const char *a, const char *b);  // ASCII-folded, unsigned bytes
 // A malloc'd copy of the first length bytes of text, terminated (free with free()); null
 // without memory. isp_strdup copies the whole text.
 char *isp_strndup(const char *text, size_t length);
 char *isp_strdup(const char *text);
 
-int isp_strncmp(const char *a, const char *b, size_t n); // difference as an 8-bit signed value
+int isp_strncmp(const char *a, const char *b, size_t n);  // difference as an 8-bit signed value
 int isp_strnicmp(const char *a, const char *b, size_t n);
 
 char *isp_strchr(const char *s, int ch);   // ch 0 finds the terminator
@@ -53,7 +53,7 @@ int isp_tolower(int ch);
 char *isp_strlwr(char *s);
 
 void *isp_memset(void *p, int byte, size_t n);
-void *isp_memcpy(void *dst, const void *src, size_t n);        // no overlap
-void *isp_memmove(void *dst, const void *src, long n);         // null or n <= 0 copies nothing
-int isp_memcmp(const void *a, const void *b, size_t n);        // unsigned difference
+void *isp_memcpy(void *dst, const void *src, size_t n);  // no overlap
+void *isp_memmove(void *dst, const void *src, long n);   // null or n <= 0 copies nothing
+int isp_memcmp(const void *a, const void *b, size_t n);  // unsigned difference
 void *isp_memchr(const void *p, int byte, size_t n);

@@ -10,9 +10,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
-int isp_bit_test(unsigned bit, const uint32_t *words) {
-  return (words[bit / 32] >> (bit % 32)) & 1u;
-}
+int isp_bit_test(unsigned bit, const uint32_t *words) { return (words[bit / 32] >> (bit % 32)) & 1u; }
 
 int isp_getpid() { return static_cast<int>(getpid()); }
 

@@ -123,7 +123,9 @@ int family_fini(const char *function, int kind) {
   if (record == nullptr) return leave(function, MSC_OK);
   if (sess_of_kind(sessions(), kind) != nullptr) {
     if (kind == MSC_KIND_RECOG) {
-      log_warning("QISRFini|the recognizer session is still active, the user must forgot to call the function of QISRSessionEnd");
+      log_warning(
+          "QISRFini|the recognizer session is still active, the user must forgot to call the function of "
+          "QISRSessionEnd");
     } else {
       log_warning("%s| the synthesizer session is still active, it is freed now.", function);
     }
@@ -135,8 +137,7 @@ int family_fini(const char *function, int kind) {
   return MSC_OK;
 }
 
-int family_get_param(int kind, const char *sessionID, const char *paramName, char *paramValue,
-                     unsigned int *valueLen) {
+int family_get_param(int kind, const char *sessionID, const char *paramName, char *paramValue, unsigned int *valueLen) {
   if (msc_conf_of(kind) == nullptr) return MSC_ERR_NOT_INIT;
   if (paramName == nullptr || paramValue == nullptr || valueLen == nullptr) return MSC_ERR_INVALID_ARG;
   void *session = session_id_to_sess(sessions(), sessionID, kind);
@@ -254,12 +255,14 @@ int QISRAudioWrite(const char *sessionID, const void *waveData, unsigned int wav
     return leave("QISRAudioWrite", MSC_ERR_INVALID_ARG);
   }
   if (waveLen > static_cast<unsigned int>(config->max_audio_size)) {
-    log_error("QISRAudioWrite| leave, wave length=%d out of [0, %d].", static_cast<int>(waveLen), config->max_audio_size);
+    log_error("QISRAudioWrite| leave, wave length=%d out of [0, %d].", static_cast<int>(waveLen),
+              config->max_audio_size);
     return leave("QISRAudioWrite", MSC_ERR_INVALID_VALUE);
   }
   if (recog_is_local(object)) {
     log_info("QISRAudioWrite| write audio into local asr engine.");
-    return leave("QISRAudioWrite", local_audio_write(object->local, waveData, waveLen, audioStatus, epStatus, recStatus));
+    return leave("QISRAudioWrite",
+                 local_audio_write(object->local, waveData, waveLen, audioStatus, epStatus, recStatus));
   }
   int result = recog_audio_write(object, waveData, waveLen, audioStatus, epStatus, recStatus);
   if (result != MSC_OK) add_err_info(msc_engine()->info, SESS_KIND_RECOG, "recog_audio_write", result);
@@ -268,7 +271,8 @@ int QISRAudioWrite(const char *sessionID, const void *waveData, unsigned int wav
 
 const char *QISRGetResult(const char *sessionID, int *rsltStatus, int waitTime, int *errorCode) {
   log_debug("QISRGetResult| enter, sessionID=%s, waitTime=%d", text_or_null(sessionID), waitTime);
-  if (msc_conf_of(MSC_KIND_RECOG) == nullptr) return leave_with<const char>("QISRGetResult", MSC_ERR_NOT_INIT, errorCode);
+  if (msc_conf_of(MSC_KIND_RECOG) == nullptr)
+    return leave_with<const char>("QISRGetResult", MSC_ERR_NOT_INIT, errorCode);
   recognizer *object = recognizer_of(sessionID);
   if (object == nullptr) {
     log_error("QISRGetResult| invalid session id.");
@@ -291,7 +295,8 @@ const char *QISRUploadData(const char *sessionID, const char *dataName, void *da
                            int *errorCode) {
   log_info("QISRUploadData| enter, sessionID=%s, dataName=%s, dataLen=%d, params=%s", text_or_null(sessionID),
            text_or_null(dataName), dataLen, text_or_null(params));
-  if (msc_conf_of(MSC_KIND_RECOG) == nullptr) return leave_with<const char>("QISRUploadData", MSC_ERR_NOT_INIT, errorCode);
+  if (msc_conf_of(MSC_KIND_RECOG) == nullptr)
+    return leave_with<const char>("QISRUploadData", MSC_ERR_NOT_INIT, errorCode);
   if (dataName == nullptr || data == nullptr || params == nullptr || dataLen <= 0) {
     log_error("QISRUploadData| null or invalid param(s)");
     return leave_with<const char>("QISRUploadData", MSC_ERR_INVALID_ARG, errorCode);
@@ -348,7 +353,8 @@ int QTTSInit(const char *configs) { return family_init("QTTSInit", MSC_KIND_SYNT
 
 const char *QTTSSessionBegin(const char *params, int *errorCode) {
   log_info("QTTSSessionBegin| enter, params=%s", text_or_null(params));
-  if (msc_conf_of(MSC_KIND_SYNTH) == nullptr) return leave_with<const char>("QTTSSessionBegin", MSC_ERR_NOT_INIT, errorCode);
+  if (msc_conf_of(MSC_KIND_SYNTH) == nullptr)
+    return leave_with<const char>("QTTSSessionBegin", MSC_ERR_NOT_INIT, errorCode);
   auto *object = static_cast<synthesizer *>(new_sess(sessions(), MSC_KIND_SYNTH));
   if (object == nullptr) {
     log_error("QTTSSessionBegin| create synthesizer instance failed");
@@ -388,7 +394,8 @@ int QTTSTextPut(const char *sessionID, const char *textString, int textLen, cons
 const void *QTTSAudioGet(const char *sessionID, unsigned int *audioLen, int *synthStatus, int *errorCode) {
   log_info("QTTSAudioGet| enter, sessionID=%s", text_or_null(sessionID));
   if (audioLen != nullptr) *audioLen = 0;
-  if (msc_conf_of(MSC_KIND_SYNTH) == nullptr) return leave_with<const void>("QTTSAudioGet", MSC_ERR_NOT_INIT, errorCode);
+  if (msc_conf_of(MSC_KIND_SYNTH) == nullptr)
+    return leave_with<const void>("QTTSAudioGet", MSC_ERR_NOT_INIT, errorCode);
   synthesizer *object = synthesizer_of(sessionID);
   if (object == nullptr) {
     log_error("QTTSAudioGet| invalid session id.");

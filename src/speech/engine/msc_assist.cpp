@@ -67,7 +67,7 @@ struct assist_state {
   uint32_t thin_time = 0;
   int bad_checks = 0;
 
-  std::atomic<int> wakes{0};  // counts mast_wakeup calls, so the worker misses none
+  std::atomic<int> wakes{0};       // counts mast_wakeup calls, so the worker misses none
   std::atomic<int> seen_wakes{0};  // the wakes the worker has taken in; the worker writes it
   std::atomic<int> in_round{1};    // set from the worker's start until it waits with nothing to do
   std::atomic<int> running{0};
@@ -337,7 +337,8 @@ class worker {
       if (result != MSC_ERR_TIMEOUT) break;
     }
     reply_[reply_length_] = '\0';
-    if (result == MSC_ERR_TIMEOUT) log_error("send_recv_packet | Failed to recv message from server,ret = [%d]", result);
+    if (result == MSC_ERR_TIMEOUT)
+      log_error("send_recv_packet | Failed to recv message from server,ret = [%d]", result);
     return result;
   }
 
@@ -378,7 +379,8 @@ class worker {
   std::vector<std::pair<std::string, int>> parse_list(const std::string &text) {
     int thin_port = s_->thin_port.load();
     std::vector<std::pair<std::string, int>> list;
-    for (mast_listed &listed : mast_parse_server_list(text, &thin_port)) list.emplace_back(std::move(listed.address), listed.area);
+    for (mast_listed &listed : mast_parse_server_list(text, &thin_port))
+      list.emplace_back(std::move(listed.address), listed.area);
     s_->thin_port = thin_port;
     return list;
   }
@@ -393,7 +395,8 @@ class worker {
       const std::string request = "GET /ServerList.txt HTTP/1.1\r\nHost:" + server + "\r\n\r\n";
       int result = exchange(server.c_str(), s_->http_port, request, "enum_server");
       if (result != MSC_OK) {
-        log_error("enum_server | Failed to send_recv_packet server %s,ret = [%d],retry %d ...", server.c_str(), result, 0);
+        log_error("enum_server | Failed to send_recv_packet server %s,ret = [%d],retry %d ...", server.c_str(), result,
+                  0);
         continue;
       }
       list = parse_list(std::string(reply_, reply_length_));
@@ -691,7 +694,7 @@ int mast_between_rounds() {
   std::lock_guard lock(g_lock);
   const assist_state *s = g_assist_state;
   return s != nullptr && s->running.load() && s->in_round.load() == 0 && s->wakes.load() == s->seen_wakes.load() ? 1
-                                                                                                             : 0;
+                                                                                                                 : 0;
 }
 
 int mast_server_unresolved(common_conf *config) {

@@ -35,7 +35,8 @@ bool type_begins(const mssp_content *part, const char *prefix) {
 }
 
 mssp_content *first_part(mssp_message *message, const char *prefix) {
-  for (mssp_content *part = mssp_next_content(message, nullptr); part != nullptr; part = mssp_next_content(message, part)) {
+  for (mssp_content *part = mssp_next_content(message, nullptr); part != nullptr;
+       part = mssp_next_content(message, part)) {
     if (type_begins(part, prefix)) return part;
   }
   return nullptr;
@@ -187,7 +188,8 @@ int usr_logout(com_inst *instance) {
   int result = set_text(message.message, "cmd", "lgo", "usr_logout");
   if (result != MSC_OK) return result;
   http_request_message *request = nullptr;
-  if (record != nullptr && build_http_message(message.message, &request, LOGIN_REQUEST_SIZE, "text/plain", record) == MSC_OK &&
+  if (record != nullptr &&
+      build_http_message(message.message, &request, LOGIN_REQUEST_SIZE, "text/plain", record) == MSC_OK &&
       resource->link != nullptr) {
     int sent = 0;
     send_http_message(request, resource->link, record, traffic_counters{&sent, nullptr});
@@ -225,7 +227,8 @@ int com_upload_data(com_inst *instance, const char *data_name, const void *data,
   mssp_message_owner message;
   int result = create_simple_mssp_request(resource, &message.message, caller.list.items, caller.list.count, 0);
   if (result == MSC_OK) result = set_text(message.message, "cmd", "uup", "com_upload_data");
-  if (result == MSC_OK) result = set_text(message.message, "udn", data_name == nullptr ? "" : data_name, "com_upload_data");
+  if (result == MSC_OK)
+    result = set_text(message.message, "udn", data_name == nullptr ? "" : data_name, "com_upload_data");
   if (result != MSC_OK) return result;
   if (data != nullptr && length > 0) {
     mssp_content *part = mssp_new_content(message.message, type, nullptr);
@@ -237,7 +240,8 @@ int com_upload_data(com_inst *instance, const char *data_name, const void *data,
     if (result != MSC_OK) return result;
   }
   char counter[ISP_ITOA_SIZE];
-  mssp_set_key_field(&message.message->key, MSSP_KEY_SYNC, isp_itoa(resource->request_count++, counter, sizeof counter, 10));
+  mssp_set_key_field(&message.message->key, MSSP_KEY_SYNC,
+                     isp_itoa(resource->request_count++, counter, sizeof counter, 10));
   if (!renew_reply(instance, COM_UPLOAD_REPLY_SIZE)) {
     log_error("com_upload_data| prepare buffer for http request message failed!");
     return MSC_ERR_NO_BUFFER;

@@ -21,7 +21,7 @@ struct com_inst {
   msc_resource *resource;  // subject "com"
   uint16_t logged_in;
   char upload_id[COM_UPLOAD_ID_SIZE];
-  unsigned char *downloaded;  // the last download with a zero byte after it
+  unsigned char *downloaded;     // the last download with a zero byte after it
   http_response_message *reply;  // of the last request
 };
 

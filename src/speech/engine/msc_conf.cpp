@@ -22,7 +22,8 @@ pthread_mutex_t g_manager_mutex = PTHREAD_MUTEX_INITIALIZER;
 std::atomic<bool> g_manager_ready{false};
 conf_mgr *g_second_store = nullptr;
 
-constexpr const char *k_audio_codings[] = {"raw", "amr", "amr-fx", "amr-wb", "amr-wb-fx", "speex", "speex-wb", "feature"};
+constexpr const char *k_audio_codings[] = {"raw",       "amr",   "amr-fx",   "amr-wb",
+                                           "amr-wb-fx", "speex", "speex-wb", "feature"};
 
 bool is_supported_coding(const char *value) {
   for (const char *coding : k_audio_codings) {
@@ -146,10 +147,12 @@ int take_common(common_conf *record, const msc_param_item *item) {
                      "parse_common_conf| leave.the server url is too long to copy!");
   }
   if (named(item, "usr")) {
-    return take_text(record->usr, sizeof record->usr, value, "parse_common_conf| leave.the user name is too long to copy!");
+    return take_text(record->usr, sizeof record->usr, value,
+                     "parse_common_conf| leave.the user name is too long to copy!");
   }
   if (named(item, "appid")) {
-    int taken = take_text(record->appid, sizeof record->appid, value, "parse_common_conf| leave.the appid is too long to copy!");
+    int taken = take_text(record->appid, sizeof record->appid, value,
+                          "parse_common_conf| leave.the appid is too long to copy!");
     if (taken != 1) return taken;
     mssp_set_key_field(record->key, MSSP_KEY_APPID, value);
     md5_hex_string(value, isp_strlen(value), record->appid_digest);
@@ -205,7 +208,8 @@ bool take_ranged(int *field, const char *value, int min, int max) {
 int take_audio(const audio_fields &f, const msc_param_item *item, const char *function) {
   if (named(item, "max_audio_size")) {
     if (!take_ranged(f.max_audio_size, item->value, 1, 1048576)) {
-      log_warning("%s| the value of max_audio_size is not reasonable, value %d will be used.", function, *f.max_audio_size);
+      log_warning("%s| the value of max_audio_size is not reasonable, value %d will be used.", function,
+                  *f.max_audio_size);
     }
   } else if (named(item, "coding_chunk_size")) {
     if (!take_ranged(f.coding_chunk_size, item->value, 1, 1048575)) {
@@ -235,13 +239,13 @@ void derive_audio(const audio_fields &f) {
 }
 
 audio_fields recog_audio(recog_conf *r) {
-  return {&r->max_audio_size, &r->coding_chunk_size, r->audio_coding, &r->coding_level, &r->coded_buffer_size,
-          &r->block_count};
+  return {&r->max_audio_size, &r->coding_chunk_size, r->audio_coding,
+          &r->coding_level,   &r->coded_buffer_size, &r->block_count};
 }
 
 audio_fields verify_audio(verify_conf *r) {
-  return {&r->max_audio_size, &r->coding_chunk_size, r->audio_coding, &r->coding_level, &r->coded_buffer_size,
-          &r->block_count};
+  return {&r->max_audio_size, &r->coding_chunk_size, r->audio_coding,
+          &r->coding_level,   &r->coded_buffer_size, &r->block_count};
 }
 
 int parse_common_first(common_conf *record, msc_param_list *params, const char *function) {

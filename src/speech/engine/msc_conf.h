@@ -18,15 +18,21 @@
 constexpr const char *MSC_CONFIG_FILE = "msc.cfg";
 // The speech service's default address: port 1028, path "index.htm".
 constexpr const char *MSC_DEFAULT_SERVER_URL = "http://speech.lumora.example:1028/index.htm";
-constexpr size_t MSC_URL_SIZE = 128;        // server_url: at most 127 characters
-constexpr size_t MSC_TEXT_SIZE = 256;       // the other text fields: at most 255 characters
-constexpr size_t MSC_CODING_SIZE = 16;      // audio_coding: at most 15 characters
-constexpr size_t MSC_EXTID_SIZE = 17;       // extid: at most 16 characters
+constexpr size_t MSC_URL_SIZE = 128;    // server_url: at most 127 characters
+constexpr size_t MSC_TEXT_SIZE = 256;   // the other text fields: at most 255 characters
+constexpr size_t MSC_CODING_SIZE = 16;  // audio_coding: at most 15 characters
+constexpr size_t MSC_EXTID_SIZE = 17;   // extid: at most 16 characters
 constexpr size_t MSC_NET_TYPE_NAME_SIZE = 17;
 // The service's plain HTTP port: the server list, the speed probes and the login go there.
 constexpr int MSC_DEFAULT_HTTP_PORT = 80;
 
-enum msc_conf_kind { MSC_KIND_SYNTH = 0, MSC_KIND_RECOG = 1, MSC_KIND_HCR = 2, MSC_KIND_VERIFY = 3, MSC_KIND_COMMON = 4 };
+enum msc_conf_kind {
+  MSC_KIND_SYNTH = 0,
+  MSC_KIND_RECOG = 1,
+  MSC_KIND_HCR = 2,
+  MSC_KIND_VERIFY = 3,
+  MSC_KIND_COMMON = 4
+};
 
 struct common_conf {
   char server_url[MSC_URL_SIZE];
@@ -71,8 +77,8 @@ struct recog_conf {
   int vad_enable;
   char audio_coding[MSC_CODING_SIZE];
   int coding_level;
-  int coded_buffer_size;  // max_audio_size / 5 + 256
-  int block_count;        // max_audio_size / coding_chunk_size + 1
+  int coded_buffer_size;       // max_audio_size / 5 + 256
+  int block_count;             // max_audio_size / coding_chunk_size + 1
   char extid[MSC_EXTID_SIZE];  // the last session's "extid" parameter, cut to 16 characters
 };
 

@@ -33,12 +33,18 @@ int g_session_counter = 0;
 
 common_conf *common_of(int kind) {
   switch (kind) {
-    case MSC_KIND_SYNTH: return g_engine_state.synth == nullptr ? nullptr : &g_engine_state.synth->common;
-    case MSC_KIND_RECOG: return g_engine_state.recog == nullptr ? nullptr : &g_engine_state.recog->common;
-    case MSC_KIND_HCR: return g_engine_state.hcr == nullptr ? nullptr : &g_engine_state.hcr->common;
-    case MSC_KIND_VERIFY: return g_engine_state.verify == nullptr ? nullptr : &g_engine_state.verify->common;
-    case MSC_KIND_COMMON: return g_engine_state.common;
-    default: return nullptr;
+    case MSC_KIND_SYNTH:
+      return g_engine_state.synth == nullptr ? nullptr : &g_engine_state.synth->common;
+    case MSC_KIND_RECOG:
+      return g_engine_state.recog == nullptr ? nullptr : &g_engine_state.recog->common;
+    case MSC_KIND_HCR:
+      return g_engine_state.hcr == nullptr ? nullptr : &g_engine_state.hcr->common;
+    case MSC_KIND_VERIFY:
+      return g_engine_state.verify == nullptr ? nullptr : &g_engine_state.verify->common;
+    case MSC_KIND_COMMON:
+      return g_engine_state.common;
+    default:
+      return nullptr;
   }
 }
 
@@ -53,28 +59,48 @@ common_conf *new_common_record() {
 
 common_conf *make_record(int kind) {
   switch (kind) {
-    case MSC_KIND_SYNTH: g_engine_state.synth = new_synth_conf(); break;
-    case MSC_KIND_RECOG: g_engine_state.recog = new_recog_conf(); break;
-    case MSC_KIND_HCR: g_engine_state.hcr = new_hrc_conf(); break;
-    case MSC_KIND_VERIFY: g_engine_state.verify = new_verify_conf(); break;
-    case MSC_KIND_COMMON: g_engine_state.common = new_common_record(); break;
-    default: break;
+    case MSC_KIND_SYNTH:
+      g_engine_state.synth = new_synth_conf();
+      break;
+    case MSC_KIND_RECOG:
+      g_engine_state.recog = new_recog_conf();
+      break;
+    case MSC_KIND_HCR:
+      g_engine_state.hcr = new_hrc_conf();
+      break;
+    case MSC_KIND_VERIFY:
+      g_engine_state.verify = new_verify_conf();
+      break;
+    case MSC_KIND_COMMON:
+      g_engine_state.common = new_common_record();
+      break;
+    default:
+      break;
   }
   return common_of(kind);
 }
 
 void free_record(int kind) {
   switch (kind) {
-    case MSC_KIND_SYNTH: release_synth_conf(g_engine_state.synth), g_engine_state.synth = nullptr; break;
-    case MSC_KIND_RECOG: release_recog_conf(g_engine_state.recog), g_engine_state.recog = nullptr; break;
-    case MSC_KIND_HCR: release_hrc_conf(g_engine_state.hcr), g_engine_state.hcr = nullptr; break;
-    case MSC_KIND_VERIFY: release_verify_conf(g_engine_state.verify), g_engine_state.verify = nullptr; break;
+    case MSC_KIND_SYNTH:
+      release_synth_conf(g_engine_state.synth), g_engine_state.synth = nullptr;
+      break;
+    case MSC_KIND_RECOG:
+      release_recog_conf(g_engine_state.recog), g_engine_state.recog = nullptr;
+      break;
+    case MSC_KIND_HCR:
+      release_hrc_conf(g_engine_state.hcr), g_engine_state.hcr = nullptr;
+      break;
+    case MSC_KIND_VERIFY:
+      release_verify_conf(g_engine_state.verify), g_engine_state.verify = nullptr;
+      break;
     case MSC_KIND_COMMON:
       if (g_engine_state.common != nullptr) fini_common_conf(g_engine_state.common);
       delete g_engine_state.common;
       g_engine_state.common = nullptr;
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -82,21 +108,36 @@ void free_record(int kind) {
 void read_record(conf_mgr *store, int kind) {
   if (store == nullptr) return;
   switch (kind) {
-    case MSC_KIND_SYNTH: read_synth_conf(store, g_engine_state.synth); break;
-    case MSC_KIND_RECOG: read_recog_conf(store, g_engine_state.recog); break;
-    case MSC_KIND_HCR: read_hcr_conf(store, g_engine_state.hcr); break;
-    case MSC_KIND_VERIFY: read_verify_conf(store, g_engine_state.verify); break;
-    default: read_common_conf(store, g_engine_state.common); break;
+    case MSC_KIND_SYNTH:
+      read_synth_conf(store, g_engine_state.synth);
+      break;
+    case MSC_KIND_RECOG:
+      read_recog_conf(store, g_engine_state.recog);
+      break;
+    case MSC_KIND_HCR:
+      read_hcr_conf(store, g_engine_state.hcr);
+      break;
+    case MSC_KIND_VERIFY:
+      read_verify_conf(store, g_engine_state.verify);
+      break;
+    default:
+      read_common_conf(store, g_engine_state.common);
+      break;
   }
 }
 
 int parse_record(int kind, msc_param_list *params) {
   switch (kind) {
-    case MSC_KIND_SYNTH: return parse_synth_conf(g_engine_state.synth, params);
-    case MSC_KIND_RECOG: return parse_recog_conf(g_engine_state.recog, params);
-    case MSC_KIND_HCR: return parse_hcr_conf(g_engine_state.hcr, params);
-    case MSC_KIND_VERIFY: return parse_verify_conf(g_engine_state.verify, params);
-    default: return parse_common_conf(g_engine_state.common, params);
+    case MSC_KIND_SYNTH:
+      return parse_synth_conf(g_engine_state.synth, params);
+    case MSC_KIND_RECOG:
+      return parse_recog_conf(g_engine_state.recog, params);
+    case MSC_KIND_HCR:
+      return parse_hcr_conf(g_engine_state.hcr, params);
+    case MSC_KIND_VERIFY:
+      return parse_verify_conf(g_engine_state.verify, params);
+    default:
+      return parse_common_conf(g_engine_state.common, params);
   }
 }
 
@@ -143,8 +184,8 @@ int finish_conf_inst(common_conf *record, int kind) {
   }
   // The recognizer's best-server worker logs it in and looks for the best server; the other
   // kinds log in here when their configuration asked for it.
-  if (kind == MSC_KIND_RECOG && msc_assist_start(notify_best_server, record, record->leftover.items,
-                                                 record->leftover.count) != 0) {
+  if (kind == MSC_KIND_RECOG &&
+      msc_assist_start(notify_best_server, record, record->leftover.items, record->leftover.count) != 0) {
     log_error("create_conf_inst| start the best-server worker failed.");
   }
   if (kind != MSC_KIND_RECOG && kind != MSC_KIND_COMMON && record->login_wanted) {
@@ -191,7 +232,8 @@ int msc_init() {
   reset_state();
   g_engine_state.id_mutex = ispmutex_create();
   g_engine_state.traffic_mutex = ispmutex_create();
-  int result = g_engine_state.id_mutex == nullptr || g_engine_state.traffic_mutex == nullptr ? MSC_ERR_THREAD : conf_init();
+  int result =
+      g_engine_state.id_mutex == nullptr || g_engine_state.traffic_mutex == nullptr ? MSC_ERR_THREAD : conf_init();
   if (result == MSC_OK) {
     result = isp_sock_init();
     if (result != MSC_OK) conf_fini();

@@ -20,9 +20,9 @@ enum msc_error_code {
   MSC_ERR_INVALID_HANDLE = 10112,   // null object handed to an internal operation
   MSC_ERR_OVERFLOW = 10113,         // a fixed-size table is full
   MSC_ERR_TIMEOUT = 10114,
-  MSC_ERR_FILE = 10115,             // a file cannot be opened or read
+  MSC_ERR_FILE = 10115,  // a file cannot be opened or read
   MSC_ERR_NOT_FOUND = 10116,
-  MSC_ERR_NO_BUFFER = 10117,        // allocation failed or a buffer is too small
+  MSC_ERR_NO_BUFFER = 10117,  // allocation failed or a buffer is too small
   MSC_ERR_NO_DATA = 10118,
   MSC_ERR_NO_RESULT = 10120,
   MSC_ERR_EXISTS = 10121,

@@ -36,7 +36,7 @@ namespace {
 pthread_mutex_t g_log_mutex = PTHREAD_MUTEX_INITIALIZER;
 log_state g_log_state;
 char g_folder[LOG_FILE_SIZE];  // where a relative file name goes; empty: the current folder
-std::atomic<int> g_mask{0};  // level mask while output is on, else 0
+std::atomic<int> g_mask{0};    // level mask while output is on, else 0
 std::atomic<int> g_style{-1};
 
 constexpr const char *k_level_names[] = {"UNK", "ERR", "WAN", "INF", "VBS", "PRF", "DBG"};
@@ -331,7 +331,8 @@ int log_start(const log_settings *settings) {
   const char *file = state->settings.file;
   if (g_folder[0] != '\0' && !state->settings.beside_config && !isp_path_is_absolute(file)) {
     char joined[LOG_FILE_SIZE];
-    if (isp_strcpy(joined, sizeof joined, g_folder) == MSC_OK && isp_path_join(joined, sizeof joined, file) != nullptr) {
+    if (isp_strcpy(joined, sizeof joined, g_folder) == MSC_OK &&
+        isp_path_join(joined, sizeof joined, file) != nullptr) {
       isp_strcpy(state->settings.file, sizeof state->settings.file, joined);
     }
   }

@@ -89,8 +89,9 @@ int usr_login(common_conf *record, msc_param_item *const *params, int count, tra
   transport *used = link != nullptr ? link : made;
   http_response_message *reply = http_new_response_message(LOGIN_REPLY_SIZE);
   mssp_message *parsed = nullptr;
-  result = used == nullptr || reply == nullptr ? MSC_ERR_NO_BUFFER
-                                                : login_exchange(message.message, record, used, reply, &parsed, "usr_login");
+  result = used == nullptr || reply == nullptr
+               ? MSC_ERR_NO_BUFFER
+               : login_exchange(message.message, record, used, reply, &parsed, "usr_login");
   if (result == MSC_OK) {
     mssp_copy_key_info(record->key, &parsed->key);
     result = take_login_uid(record, parsed);

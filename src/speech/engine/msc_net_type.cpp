@@ -26,8 +26,8 @@ bool g_table_ready = false;
 
 void fill_table() {
   const net_type_row rows[MSC_NET_TYPE_COUNT] = {
-      {0, "none", "", 0},      {1, "cmwap", "", 80}, {2, "uniwap", "", 80},  {3, "3gwap", "", 80},
-      {4, "ctwap", "", 80},    {6, "custom", "", 80}, {6, "standard", "", 0},
+      {0, "none", "", 0},   {1, "cmwap", "", 80},  {2, "uniwap", "", 80},  {3, "3gwap", "", 80},
+      {4, "ctwap", "", 80}, {6, "custom", "", 80}, {6, "standard", "", 0},
   };
   for (int i = 0; i < MSC_NET_TYPE_COUNT; ++i) g_table[i] = rows[i];
   for (int i = 1; i <= 3; ++i) isp_strcpy(g_table[i].gateway, MSC_GATEWAY_SIZE, k_carrier_gateway);

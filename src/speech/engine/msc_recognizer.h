@@ -74,7 +74,7 @@ struct recognizer {
   char grammar_type[RECOG_TYPE_SIZE];
   recog_grammar grammars[RECOG_MAX_GRAMMARS];
   int grammar_count;
-  int begin_multipart;   // the session-begin message carries parts
+  int begin_multipart;           // the session-begin message carries parts
   std::atomic<int> net_type_id;  // of this session (the configuration's stays); the worker may switch it
   int net_enabled;
   uint32_t vad_begin_timeout;
@@ -83,7 +83,7 @@ struct recognizer {
   std::atomic<int> pending_code;
   std::atomic<int> server_eps;
   std::atomic<int> completion_status;
-  std::atomic<int> outstanding;  // result requests without a result yet
+  std::atomic<int> outstanding;   // result requests without a result yet
   std::atomic<int> result_bytes;  // of the result texts received
   std::atomic<int> state;
 

@@ -26,7 +26,7 @@ struct msc_resource {
   int bytes_received;
   int audio_bytes;
   int volume;
-  ispmutex mutex;  // owned when present
+  ispmutex mutex;                                 // owned when present
   msc_param_item *items[MSC_RESOURCE_MAX_ITEMS];  // event items (name, value), owned
   int item_count;
 };

@@ -22,7 +22,8 @@ namespace {
 
 class transport_lock {
  public:
-  explicit transport_lock(transport *link) : link_(link), held_(ispmutex_acquire(link->lock, ISP_LOCK_TIMEOUT_MS) == MSC_OK) {}
+  explicit transport_lock(transport *link)
+      : link_(link), held_(ispmutex_acquire(link->lock, ISP_LOCK_TIMEOUT_MS) == MSC_OK) {}
   ~transport_lock() {
     if (held_) ispmutex_release(link_->lock);
   }
@@ -184,9 +185,10 @@ int take_head(receive_state *state, const char *buffer, uint32_t end) {
   if (result == MSC_ERR_NO_BUFFER) {
     log_error("recv_message| leave, the reply announces a body larger than any buffer.");
   } else if (!http_parser_head_done(parser) || !http_parser_has_length(parser)) {
-    log_error("recv_message| leave, the front part of the message received does not contain the \"Content-Length\" "
-              "head:\n%.*s!",
-              static_cast<int>(end), buffer);
+    log_error(
+        "recv_message| leave, the front part of the message received does not contain the \"Content-Length\" "
+        "head:\n%.*s!",
+        static_cast<int>(end), buffer);
     result = MSC_ERR_INVALID_DATA;
   } else {
     state->content_left = http_parser_content_length(parser);
@@ -287,7 +289,8 @@ int receive_head(transport *link, receive_state *state, char *buffer, uint32_t *
       if (taken != MSC_OK) return fail_receive(link, *state, taken);
       split_after_head(state, buffer, end, at, from_carried);
     }
-    if (result != MSC_OK && (state->expecting_head || state->content_left > 0)) return read_failure(link, *state, result);
+    if (result != MSC_OK && (state->expecting_head || state->content_left > 0))
+      return read_failure(link, *state, result);
   }
   return MSC_OK;
 }
@@ -319,8 +322,8 @@ int begin_receive(transport *link, receive_state *state) {
   if (!lock.held()) return MSC_ERR_THREAD;
   if (link->socket == TRANSPORT_NO_SOCKET) return MSC_ERR_INVALID_HANDLE;
   if (!link->connected) return MSC_ERR_NET_CLOSED;
-  *state = receive_state{link->socket, link->connection, link->expecting_head, link->content_left,
-                         std::move(link->carried)};
+  *state =
+      receive_state{link->socket, link->connection, link->expecting_head, link->content_left, std::move(link->carried)};
   link->carried.clear();
   return MSC_OK;
 }

@@ -29,7 +29,7 @@ constexpr uint32_t TRANSPORT_CONNECT_SPACING_MS = 3000;  // between two staggere
 constexpr uint32_t TRANSPORT_RECEIVE_SLICE_MS = 200;     // longest wait of one recv_message
 
 struct transport {
-  int socket;  // socket-layer handle, TRANSPORT_NO_SOCKET when none
+  int socket;                     // socket-layer handle, TRANSPORT_NO_SOCKET when none
   std::atomic<uint32_t> timeout;  // ms: connecting, and one exchange; set by the exchange's thread
   int connected;
   int expecting_head;     // 1 while the next bytes belong to a reply head

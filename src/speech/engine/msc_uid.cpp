@@ -56,7 +56,8 @@ int write_uid(common_conf *record, const char *uid) {
     log_info("write_uid| open user data file %s failed, err = %d", path, errno);
     return MSC_OK;
   }
-  if (fwrite(uid, 1, isp_strlen(uid), file) == 0) log_error("write_uid| write user id into file %s failed, err=%d.", path, errno);
+  if (fwrite(uid, 1, isp_strlen(uid), file) == 0)
+    log_error("write_uid| write user id into file %s failed, err=%d.", path, errno);
   fclose(file);
   return MSC_OK;
 }

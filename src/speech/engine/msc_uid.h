@@ -9,5 +9,5 @@ struct common_conf;
 constexpr const char *MSC_UID_FILE = "usr.dat";
 constexpr unsigned MSC_UID_MAX = 255;
 
-int read_uid(common_conf *record);                 // always 0; fills record->uid when a file has one
+int read_uid(common_conf *record);                    // always 0; fills record->uid when a file has one
 int write_uid(common_conf *record, const char *uid);  // 0, or 10118 for a null or empty id

@@ -26,11 +26,16 @@ constexpr field_layout k_fields[] = {
 
 char *fixed_field(mssp_key_info *key, uint16_t bit) {
   switch (bit) {
-    case MSSP_KEY_SESSION: return key->field1;
-    case MSSP_KEY_FIELD2: return key->field2;
-    case MSSP_KEY_SYNC: return key->field4;
-    case MSSP_KEY_APPID: return key->field8;
-    default: return nullptr;
+    case MSSP_KEY_SESSION:
+      return key->field1;
+    case MSSP_KEY_FIELD2:
+      return key->field2;
+    case MSSP_KEY_SYNC:
+      return key->field4;
+    case MSSP_KEY_APPID:
+      return key->field8;
+    default:
+      return nullptr;
   }
 }
 

@@ -11,12 +11,14 @@
 #include <new>
 
 const char *const mssp_content_types[MSSP_CT_COUNT] = {
-    "text/",          "binary/",         "text/plain",       "text/event",      "text/log",        "text/cfg",
-    "binary/userdata+", "binary/synth+", "binary/audio",     "binary/markinfo", "binary/grammar+", "binary/recresult",
-    "binary/hcrdata", "binary/hcrresult", "binary/isvresult", "binary/ivpresult", "binary/schtext"};
+    "text/",          "binary/",          "text/plain",       "text/event",
+    "text/log",       "text/cfg",         "binary/userdata+", "binary/synth+",
+    "binary/audio",   "binary/markinfo",  "binary/grammar+",  "binary/recresult",
+    "binary/hcrdata", "binary/hcrresult", "binary/isvresult", "binary/ivpresult",
+    "binary/schtext"};
 
-const char *const mssp_reserved_params[MSSP_RESERVED_PARAM_COUNT] = {
-    "ver", "sub", "ret", "sts", "rsn", "key", "cmd", "ssm", "ent", "aue", "auf", "udn", "eid", "clr"};
+const char *const mssp_reserved_params[MSSP_RESERVED_PARAM_COUNT] = {"ver", "sub", "ret", "sts", "rsn", "key", "cmd",
+                                                                     "ssm", "ent", "aue", "auf", "udn", "eid", "clr"};
 
 int str_array_index(const char *const *array, int count, const char *text) {
   if (array == nullptr || text == nullptr) return -1;
@@ -179,7 +181,8 @@ size_t part_body_length(const mssp_content *part) {
 int write_message(writer &w, mssp_message *message) {
   if (message->parts == nullptr) return put_parameter_section(w, message);
   for (const mssp_content *part = message->parts; part != nullptr; part = part->next) {
-    if (part->kind == MSSP_KIND_NEW || (part->kind == MSSP_KIND_PARAMS && (part->params == nullptr || part->params->count == 0))) {
+    if (part->kind == MSSP_KIND_NEW ||
+        (part->kind == MSSP_KIND_PARAMS && (part->params == nullptr || part->params->count == 0))) {
       return MSC_ERR_NO_DATA;
     }
   }

@@ -15,7 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr size_t MSSP_VERSION_SIZE = 16;   // at most 15 characters
+constexpr size_t MSSP_VERSION_SIZE = 16;  // at most 15 characters
 constexpr size_t MSSP_SUB_SIZE = 16;
 constexpr size_t MSSP_TYPE_SIZE = 64;
 constexpr size_t MSSP_ENCODING_SIZE = 16;
@@ -44,15 +44,30 @@ struct mssp_message {
   mssp_key_info key;
   mssp_content head;
   char boundary[MSSP_BOUNDARY_SIZE];
-  int use_short;  // 1: part headers "CL:", "CT:", "CE:"
+  int use_short;        // 1: part headers "CL:", "CT:", "CE:"
   mssp_content *parts;  // newest first
 };
 
 // Content types, in the order of the fixed table.
 enum mssp_content_type_index {
-  MSSP_CT_TEXT, MSSP_CT_BINARY, MSSP_CT_TEXT_PLAIN, MSSP_CT_TEXT_EVENT, MSSP_CT_TEXT_LOG, MSSP_CT_TEXT_CFG,
-  MSSP_CT_USERDATA, MSSP_CT_SYNTH, MSSP_CT_AUDIO, MSSP_CT_MARKINFO, MSSP_CT_GRAMMAR, MSSP_CT_RECRESULT,
-  MSSP_CT_HCRDATA, MSSP_CT_HCRRESULT, MSSP_CT_ISVRESULT, MSSP_CT_IVPRESULT, MSSP_CT_SCHTEXT, MSSP_CT_COUNT
+  MSSP_CT_TEXT,
+  MSSP_CT_BINARY,
+  MSSP_CT_TEXT_PLAIN,
+  MSSP_CT_TEXT_EVENT,
+  MSSP_CT_TEXT_LOG,
+  MSSP_CT_TEXT_CFG,
+  MSSP_CT_USERDATA,
+  MSSP_CT_SYNTH,
+  MSSP_CT_AUDIO,
+  MSSP_CT_MARKINFO,
+  MSSP_CT_GRAMMAR,
+  MSSP_CT_RECRESULT,
+  MSSP_CT_HCRDATA,
+  MSSP_CT_HCRRESULT,
+  MSSP_CT_ISVRESULT,
+  MSSP_CT_IVPRESULT,
+  MSSP_CT_SCHTEXT,
+  MSSP_CT_COUNT
 };
 extern const char *const mssp_content_types[MSSP_CT_COUNT];
 constexpr int MSSP_RESERVED_PARAM_COUNT = 14;

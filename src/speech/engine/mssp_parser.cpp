@@ -34,13 +34,13 @@ struct mssp_parser {
   int header_lines;
   char *params;  // MSSP_MAX_PARAM_SECTION + 1 bytes
   size_t params_length;
-  uint32_t head_length;      // the head part's length line
-  uint64_t after_head;       // bytes received after the head part's headers
+  uint32_t head_length;  // the head part's length line
+  uint64_t after_head;   // bytes received after the head part's headers
   int part_count;
-  mssp_content *part;        // the part being read
+  mssp_content *part;  // the part being read
   uint32_t part_length;
   uint32_t body_received;
-  int body_end_seen;         // bytes of the CR LF after a body seen so far
+  int body_end_seen;  // bytes of the CR LF after a body seen so far
 };
 
 namespace {
@@ -92,7 +92,8 @@ void copy_cut(char *field, size_t size, const char *value, const char *end) {
 // Applies one header line to a part. false when a recognised header is malformed.
 bool take_header(mssp_content *part, uint32_t *length, const char *line, size_t line_length) {
   const char *end = line + line_length;
-  if (const char *value = header_value(line, line_length, "Content-Length", "CL")) return read_length(value, end, length);
+  if (const char *value = header_value(line, line_length, "Content-Length", "CL"))
+    return read_length(value, end, length);
   if (const char *value = header_value(line, line_length, "Content-Type", "CT")) {
     copy_cut(part->type, sizeof part->type, value, end);
   } else if (const char *value2 = header_value(line, line_length, "Content-Encoding", "CE")) {
@@ -103,7 +104,8 @@ bool take_header(mssp_content *part, uint32_t *length, const char *line, size_t 
 
 int add_decoded_pair(mssp_parser *parser, const char *pair, size_t length) {
   const char *equals = static_cast<const char *>(isp_memchr(pair, '=', length));
-  if (equals == nullptr) return fail(parser, MSC_ERR_INVALID_DATA, "mssp_packet_parse| leave, a parameter has no value.");
+  if (equals == nullptr)
+    return fail(parser, MSC_ERR_INVALID_DATA, "mssp_packet_parse| leave, a parameter has no value.");
   char name[MSSP_NAME_CAPACITY];
   size_t name_length = 0;
   auto raw_name_length = static_cast<size_t>(equals - pair);
@@ -191,7 +193,8 @@ int finish_params(mssp_parser *parser) {
 }
 
 int begin_part(mssp_parser *parser) {
-  if (parser->part_count >= MSSP_MAX_PARTS) return fail(parser, MSC_ERR_INVALID_DATA, "mssp_packet_parse| leave, too many parts.");
+  if (parser->part_count >= MSSP_MAX_PARTS)
+    return fail(parser, MSC_ERR_INVALID_DATA, "mssp_packet_parse| leave, too many parts.");
   auto *part = new (std::nothrow) mssp_content{};
   if (part == nullptr) return fail(parser, MSC_ERR_NO_BUFFER, "mssp_packet_parse| leave, no memory.");
   part->kind = MSSP_KIND_DATA;
@@ -307,7 +310,8 @@ size_t feed_body(mssp_parser *parser, const char *bytes, size_t length) {
 
 int feed_body_end_byte(mssp_parser *parser, char byte) {
   const char expected = parser->body_end_seen == 0 ? '\r' : '\n';
-  if (byte != expected) return fail(parser, MSC_ERR_INVALID_DATA, "mssp_packet_parse| leave, a part body overruns its length.");
+  if (byte != expected)
+    return fail(parser, MSC_ERR_INVALID_DATA, "mssp_packet_parse| leave, a part body overruns its length.");
   if (++parser->body_end_seen == 2) parser->state = mssp_parser::PART_DELIM;
   return MSC_OK;
 }
@@ -333,7 +337,8 @@ mssp_parser *mssp_parser_new(const char *boundary) {
     parser->message->head.params = mssp_param_list_new(MSSP_MAX_PARAMS, MSSP_PARAM_POOL_SIZE);
   }
   bool boundary_fits = boundary == nullptr || isp_strcpy(parser->boundary, sizeof parser->boundary, boundary) == MSC_OK;
-  if (parser->message == nullptr || parser->params == nullptr || parser->message->head.params == nullptr || !boundary_fits) {
+  if (parser->message == nullptr || parser->params == nullptr || parser->message->head.params == nullptr ||
+      !boundary_fits) {
     mssp_parser_release(parser);
     return nullptr;
   }
@@ -360,10 +365,18 @@ int mssp_parser_feed(mssp_parser *parser, const void *bytes, size_t length) {
     bool after_head = parser->state != mssp_parser::FIRST_LINE && parser->state != mssp_parser::HEAD_HEADERS;
     size_t used = 1;
     switch (parser->state) {
-      case mssp_parser::PARAMS: feed_params_byte(parser, p[i]); break;
-      case mssp_parser::PART_BODY: used = feed_body(parser, p + i, length - i); break;
-      case mssp_parser::PART_BODY_END: feed_body_end_byte(parser, p[i]); break;
-      default: feed_line_byte(parser, p[i]); break;
+      case mssp_parser::PARAMS:
+        feed_params_byte(parser, p[i]);
+        break;
+      case mssp_parser::PART_BODY:
+        used = feed_body(parser, p + i, length - i);
+        break;
+      case mssp_parser::PART_BODY_END:
+        feed_body_end_byte(parser, p[i]);
+        break;
+      default:
+        feed_line_byte(parser, p[i]);
+        break;
     }
     i += used;
     if (after_head) parser->after_head += used;
@@ -391,9 +404,14 @@ mssp_message *mssp_parser_finish(mssp_parser *parser, int *error) {
       }
       break;
     case mssp_parser::PART_BODY_END:
-    case mssp_parser::DONE: parser->state = mssp_parser::DONE; break;
-    case mssp_parser::FAILED: break;
-    default: fail(parser, MSC_ERR_INVALID_DATA, "mssp_packet_parse| leave, the message is cut short."); break;
+    case mssp_parser::DONE:
+      parser->state = mssp_parser::DONE;
+      break;
+    case mssp_parser::FAILED:
+      break;
+    default:
+      fail(parser, MSC_ERR_INVALID_DATA, "mssp_packet_parse| leave, the message is cut short.");
+      break;
   }
   if (parser->state == mssp_parser::DONE && parser->has_boundary && parser->after_head < parser->head_length) {
     fail(parser, MSC_ERR_INVALID_DATA, "mssp_packet_parse| leave, the head part is longer than the message.");

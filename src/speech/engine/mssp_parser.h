@@ -9,11 +9,11 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr size_t MSSP_MAX_HEADER_LINE = 512;      // one part header line, CR LF excluded
-constexpr int MSSP_MAX_HEADER_LINES = 16;         // header lines of one part
-constexpr size_t MSSP_MAX_PARAM_SECTION = 16384;  // the parameter section, CR LF excluded
-constexpr int MSSP_MAX_PARTS = 64;                // extra parts of one message
-constexpr uint32_t MSSP_MAX_PART_SIZE = 4u << 20; // body of one part
+constexpr size_t MSSP_MAX_HEADER_LINE = 512;       // one part header line, CR LF excluded
+constexpr int MSSP_MAX_HEADER_LINES = 16;          // header lines of one part
+constexpr size_t MSSP_MAX_PARAM_SECTION = 16384;   // the parameter section, CR LF excluded
+constexpr int MSSP_MAX_PARTS = 64;                 // extra parts of one message
+constexpr uint32_t MSSP_MAX_PART_SIZE = 4u << 20;  // body of one part
 
 struct mssp_parser;
 

@@ -36,7 +36,8 @@ int add_login_items(recognizer *object, mssp_message *message) {
     if (item[1][0] == '\0') continue;
     int result = set_text(message, item[0], item[1]);
     if (result != MSC_OK) {
-      log_error("recog_create_http_msg_for_sess| leave, set mssp parameter \"%s\" failed, code is %d!", item[0], result);
+      log_error("recog_create_http_msg_for_sess| leave, set mssp parameter \"%s\" failed, code is %d!", item[0],
+                result);
       return result;
     }
   }
@@ -187,8 +188,8 @@ int recog_create_http_message(recognizer *object, http_request_message **out, ms
       return MSC_OK;
     }
   } else {
-    mssp_content *part = mssp_new_content(message.message, object->audio_format,
-                                          audio_encoding_names[object->coding_index]);
+    mssp_content *part =
+        mssp_new_content(message.message, object->audio_format, audio_encoding_names[object->coding_index]);
     if (part == nullptr) {
       ispmutex_release(object->lock);
       log_error("recog_create_http_message| leave, create mssp content failed!");
@@ -197,8 +198,9 @@ int recog_create_http_message(recognizer *object, http_request_message **out, ms
     result = mssp_set_content_data(part, block->data, block->used, 1);
     if (result != MSC_OK) {
       ispmutex_release(object->lock);
-      log_error("recog_create_http_message| leave, add raw-format audio data into mssp message content failed, code is %d\n.",
-                result);
+      log_error(
+          "recog_create_http_message| leave, add raw-format audio data into mssp message content failed, code is %d\n.",
+          result);
       return result;
     }
     ++parts;

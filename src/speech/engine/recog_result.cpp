@@ -30,7 +30,6 @@ struct locked {
   locked &operator=(const locked &) = delete;
 };
 
-
 const mssp_content *result_part(mssp_message *reply) {
   for (mssp_content *part = mssp_next_content(reply, nullptr); part != nullptr; part = mssp_next_content(reply, part)) {
     const char *type = mssp_content_type(part);
@@ -139,7 +138,8 @@ void release_recog_results(recog_results *results) {
 
 void recog_results_clear(recog_results *results) {
   locked guard(results);
-  while (!isp_list_empty(results->list)) release_isr_result(reinterpret_cast<isr_result *>(isp_list_pop_front(results->list)));
+  while (!isp_list_empty(results->list))
+    release_isr_result(reinterpret_cast<isr_result *>(isp_list_pop_front(results->list)));
   results->holding = false;
 }
 
@@ -162,12 +162,13 @@ bool recog_results_seen_up_to(recog_results *results, int sync_id) {
 int recog_results_file(recog_results *results, isr_result *record) {
   locked guard(results);
   isp_list_node *node = isp_list_first(results->list);
-  while (node != nullptr && reinterpret_cast<isr_result *>(isp_list_node_data(results->list, node))->sync_id <= record->sync_id) {
+  while (node != nullptr &&
+         reinterpret_cast<isr_result *>(isp_list_node_data(results->list, node))->sync_id <= record->sync_id) {
     node = isp_list_next(results->list, node);
   }
-  isp_list_node *filed =
-      node != nullptr ? isp_list_insert_before(results->list, node, reinterpret_cast<isp_list_item>(record))
-                      : isp_list_push_back(results->list, reinterpret_cast<isp_list_item>(record));
+  isp_list_node *filed = node != nullptr
+                             ? isp_list_insert_before(results->list, node, reinterpret_cast<isp_list_item>(record))
+                             : isp_list_push_back(results->list, reinterpret_cast<isp_list_item>(record));
   if (filed == nullptr) {
     release_isr_result(record);
     return MSC_ERR_OVERFLOW;

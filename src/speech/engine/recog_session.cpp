@@ -668,9 +668,10 @@ int recog_session_end(recognizer *object) {
   object->vad_memory = nullptr;
 
   msc_resource *resource = object->resource;
-  log_info("recog_session_end| size of data uploaded by user: %d(bytes), downloaded by user: %d(bytes), effective data "
-           "uploaded by user: %d(bytes), effective data downloaded by user: %d(bytes).",
-           resource->bytes_sent, resource->bytes_received, resource->audio_bytes, object->result_bytes.load());
+  log_info(
+      "recog_session_end| size of data uploaded by user: %d(bytes), downloaded by user: %d(bytes), effective data "
+      "uploaded by user: %d(bytes), effective data downloaded by user: %d(bytes).",
+      resource->bytes_sent, resource->bytes_received, resource->audio_bytes, object->result_bytes.load());
   msc_add_traffic(resource->bytes_sent, resource->bytes_received);
   speech_buf_free(object->raw_block);
   speech_buf_free(object->coded_block);

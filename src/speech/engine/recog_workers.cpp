@@ -55,8 +55,9 @@ struct encoder {
   void drain() {
     while (speech_block *block = speech_mngr_take_ready(object->mngr, 1)) {
       if (block->used > 0) {
-        encode(block, "recog_encode_speech_worker| leave, calling encoding function about %s to encode remaining "
-                      "speech data failed, code is %d\n.");
+        encode(block,
+               "recog_encode_speech_worker| leave, calling encoding function about %s to encode remaining "
+               "speech data failed, code is %d\n.");
       }
       recycle_speech_block(object->mngr, block);
     }
@@ -85,8 +86,9 @@ struct encoder {
           isp_sleep_ms(RECOG_POLL_MS);
           continue;
         }
-        encode(block, "recog_encode_speech_worker| leave, calling encoding function in circle body about %s failed, "
-                      "code is %d\n.");
+        encode(block,
+               "recog_encode_speech_worker| leave, calling encoding function in circle body about %s failed, "
+               "code is %d\n.");
         recycle_speech_block(object->mngr, block);
       }
       if (object->encoding_end.load() != 0) drain();
@@ -213,8 +215,8 @@ struct first_contact {
     // Only the size and the outcome: the reply carries the service's uid and the session id.
     mssp_message *reply = nullptr;
     int parsed = parse_http_response_msg(a.reply, &reply, a.link);
-    log_verbose("recog_try_connect| got response message of %u bytes, ret = %d.", static_cast<unsigned>(a.reply->length),
-                parsed);
+    log_verbose("recog_try_connect| got response message of %u bytes, ret = %d.",
+                static_cast<unsigned>(a.reply->length), parsed);
     if (parsed == MSC_OK) {
       take_begin_reply(object, reply);
       mssp_release_message(reply);
@@ -340,7 +342,8 @@ struct sender {
   // Step 1: the server address, when neither the configuration nor the best-server worker has one.
   int resolve_server() {
     int result = recog_resolve_server(object);
-    if (result != MSC_OK) log_error("recog_msg_send_recv_worker| get server ip from server url failed, code is %d.", result);
+    if (result != MSC_OK)
+      log_error("recog_msg_send_recv_worker| get server ip from server url failed, code is %d.", result);
     return result;
   }
 
@@ -360,18 +363,21 @@ struct sender {
   int contact(http_request_message *begin) {
     int retryable = 1;
     int result = recog_try_connect(object, begin, RECOG_CONNECT_ATTEMPTS, &retryable);
-    for (int retries = 0; result != MSC_OK && retryable && record()->search_best_url && retries < RECOG_MAX_SERVER_RETRIES &&
-                          result != MSC_ERR_TIMEOUT && object->send_stop.load() == 0;
+    for (int retries = 0;
+         result != MSC_OK && retryable && record()->search_best_url && retries < RECOG_MAX_SERVER_RETRIES &&
+         result != MSC_ERR_TIMEOUT && object->send_stop.load() == 0;
          ++retries) {
       const common_conf config = recog_net_config(object);
       log_warning("recog_msg_send_recv_worker| %s: bad or busy server, new another server will be selected for use.",
                   config.server_addr);
-      append_info_descr(msc_session_records(), SESS_KIND_RECOG, "bad server: %s:%d.", config.server_addr, config.server_port);
+      append_info_descr(msc_session_records(), SESS_KIND_RECOG, "bad server: %s:%d.", config.server_addr,
+                        config.server_port);
       mast_report_invalid_svc(config.server_addr, config.server_port);
       if (get_best_server(record(), 0) != MSC_OK) break;
       fit_front(begin);
       const common_conf next = recog_net_config(object);
-      append_info_descr(msc_session_records(), SESS_KIND_RECOG, "new server: %s:%d.", next.server_addr, next.server_port);
+      append_info_descr(msc_session_records(), SESS_KIND_RECOG, "new server: %s:%d.", next.server_addr,
+                        next.server_port);
       result = recog_try_connect(object, begin, RECOG_CONNECT_ATTEMPTS, &retryable);
     }
     return result;
@@ -396,7 +402,8 @@ struct sender {
     }
     if (result != MSC_OK) {
       log_error("recog_msg_send_recv_worker| session begin request failed, code is %d!", result);
-      append_info_descr(msc_session_records(), SESS_KIND_RECOG, "ssb failed, err=%d, %dms", result, static_cast<int>(since(begun)));
+      append_info_descr(msc_session_records(), SESS_KIND_RECOG, "ssb failed, err=%d, %dms", result,
+                        static_cast<int>(since(begun)));
       set_pending(object, result);
       leave_begun(RECOG_STATE_BEGIN_FAILED);
       return false;
@@ -408,8 +415,8 @@ struct sender {
     log_info("recog_msg_send_recv_worker| session has been created successfully.");
     recog_results_mark_seen(object->results, 0);
     const common_conf config = recog_net_config(object);
-    append_info_descr(msc_session_records(), SESS_KIND_RECOG, "ssb ok, %d, %s:%d", static_cast<int>(cost), config.server_addr,
-                      config.server_port);
+    append_info_descr(msc_session_records(), SESS_KIND_RECOG, "ssb ok, %d, %s:%d", static_cast<int>(cost),
+                      config.server_addr, config.server_port);
     link()->timeout = static_cast<uint32_t>(record()->timeout);
     reply = http_new_response_message(RECOG_REPLY_SIZE);
     if (reply == nullptr) {
@@ -436,7 +443,8 @@ struct sender {
 
   // Step a: the next audio message of an open utterance.
   void queue_audio() {
-    if (object->utterance_closed.load() || object->speech_present.load() == 0 || object->state.load() >= RECOG_STATE_ENDING) {
+    if (object->utterance_closed.load() || object->speech_present.load() == 0 ||
+        object->state.load() >= RECOG_STATE_ENDING) {
       return;
     }
     const bool last = object->audio_status.load() == 4;
@@ -468,8 +476,8 @@ struct sender {
     if (last) {
       last_block_at = isp_tick_ms();
       object->last_block_sent = 1;
-      append_info_descr(msc_session_records(), SESS_KIND_RECOG, "aus %d.\n%d auw %d.", block_flags(first, last), messages_sent + 1,
-                        static_cast<int>(since(first_block_at)));
+      append_info_descr(msc_session_records(), SESS_KIND_RECOG, "aus %d.\n%d auw %d.", block_flags(first, last),
+                        messages_sent + 1, static_cast<int>(since(first_block_at)));
     }
   }
 

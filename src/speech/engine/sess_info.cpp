@@ -266,8 +266,8 @@ void sess_perf_to_bytes(const sess_perf_record *record, unsigned char *out) {
   writer w{out};
   w.number(record->kind);
   common_fields(const_cast<sess_perf_record *>(record), w);
-  for (int32_t value : {record->pssb, record->psbse, record->pfafr, record->plalr, record->ptfa, record->ptla,
-                        record->completed}) {
+  for (int32_t value :
+       {record->pssb, record->psbse, record->pfafr, record->plalr, record->ptfa, record->ptla, record->completed}) {
     w.number(value);
   }
 }
@@ -358,7 +358,8 @@ int init_sess_info(sess_info_store **slot, const char *folder) {
   if (*slot != nullptr) return MSC_OK;
   sess_info_store *store = new_sess_info_store();
   if (store == nullptr) {
-    log_error("new_recognizer| leave, malloc memory for session info manager instance failed, the memory must be exhausted!");
+    log_error(
+        "new_recognizer| leave, malloc memory for session info manager instance failed, the memory must be exhausted!");
     return MSC_ERR_NO_BUFFER;
   }
   if (folder != nullptr) {
@@ -392,7 +393,8 @@ int prepare_info_inst(sess_info_store *store, int kind) {
     if (error == nullptr) {
       error = new (std::nothrow) sess_err_record;
       if (error == nullptr) {
-        log_error("prepare_info_inst| leave, malloc memory for session error instance failed, the memory must be exhausted!");
+        log_error(
+            "prepare_info_inst| leave, malloc memory for session error instance failed, the memory must be exhausted!");
         return MSC_ERR_NO_BUFFER;
       }
       reset_error(error, kind);
@@ -406,7 +408,9 @@ int prepare_info_inst(sess_info_store *store, int kind) {
   if (perf == nullptr) {
     perf = new (std::nothrow) sess_perf_record;
     if (perf == nullptr) {
-      log_error("prepare_info_inst| leave, malloc memory for session performance instance failed, the memory must be exhausted!");
+      log_error(
+          "prepare_info_inst| leave, malloc memory for session performance instance failed, the memory must be "
+          "exhausted!");
       return MSC_ERR_NO_BUFFER;
     }
     reset_perf(perf, kind);
@@ -462,14 +466,29 @@ int add_info_item_int(sess_info_store *store, int kind, int which, int item, int
     return MSC_ERR_INVALID_HANDLE;
   }
   switch (item) {
-    case SESS_ITEM_PSSB: r->pssb = value; break;
-    case SESS_ITEM_PSBSE: r->psbse = value; break;
-    case SESS_ITEM_PFAFR: r->pfafr = value; break;
-    case SESS_ITEM_PLALR: r->plalr = value; break;
-    case SESS_ITEM_PTFA: r->ptfa = value; break;
-    case SESS_ITEM_PTLA: r->ptla = value; break;
-    case SESS_ITEM_COMPLETION: r->completed = value; break;
-    default: break;
+    case SESS_ITEM_PSSB:
+      r->pssb = value;
+      break;
+    case SESS_ITEM_PSBSE:
+      r->psbse = value;
+      break;
+    case SESS_ITEM_PFAFR:
+      r->pfafr = value;
+      break;
+    case SESS_ITEM_PLALR:
+      r->plalr = value;
+      break;
+    case SESS_ITEM_PTFA:
+      r->ptfa = value;
+      break;
+    case SESS_ITEM_PTLA:
+      r->ptla = value;
+      break;
+    case SESS_ITEM_COMPLETION:
+      r->completed = value;
+      break;
+    default:
+      break;
   }
   return MSC_OK;
 }

@@ -22,7 +22,8 @@ struct kind_ops {
 
 template <typename Object, Object *(*Create)(), void (*Release)(Object *)>
 constexpr kind_ops ops(const char *name) {
-  return {name, [] { return static_cast<void *>(Create()); }, [](void *object) { Release(static_cast<Object *>(object)); },
+  return {name, [] { return static_cast<void *>(Create()); },
+          [](void *object) { Release(static_cast<Object *>(object)); },
           [](void *object) { return static_cast<Object *>(object)->resource; }};
 }
 

@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-constexpr uint32_t SPEEX_PACKET_BUFFER_SIZE = 200;   // one packed frame
-constexpr uint32_t SPEEX_MAX_FRAME_BYTES = 640;      // one wideband frame of PCM
-constexpr int SPEEX_MAX_PACKET_LENGTH = 127;         // the length byte is signed
+constexpr uint32_t SPEEX_PACKET_BUFFER_SIZE = 200;  // one packed frame
+constexpr uint32_t SPEEX_MAX_FRAME_BYTES = 640;     // one wideband frame of PCM
+constexpr int SPEEX_MAX_PACKET_LENGTH = 127;        // the length byte is signed
 
 struct speex_coder_state;
 

@@ -93,8 +93,8 @@ int synth_create_http_msg_for_sess(synthesizer *object, http_request_message **o
   int record_bytes = 0;
   if (begin) package_sess_info(msc_engine()->info, SESS_KIND_SYNTH, message.message, &record_bytes);
   const char *type = record_bytes > 0 ? k_multipart : k_text_plain;
-  return wrap(message.message, SYNTH_HTTP_EXTRA + static_cast<uint32_t>(record_bytes) + mssp_packet_size(message.message),
-              type, out);
+  return wrap(message.message,
+              SYNTH_HTTP_EXTRA + static_cast<uint32_t>(record_bytes) + mssp_packet_size(message.message), type, out);
 }
 
 int synth_create_http_message(synthesizer *object, http_request_message **out, msc_param_item *const *items,

@@ -25,8 +25,7 @@ int synth_create_http_msg_for_sess(synthesizer *object, http_request_message **o
                                    int count, int begin);
 // The text request: the session parameters, the text parameters and the text (in "stn" one-shot
 // mode, the next piece of it). 10118 with no text.
-int synth_create_http_message(synthesizer *object, http_request_message **out, msc_param_item *const *items,
-                              int count);
+int synth_create_http_message(synthesizer *object, http_request_message **out, msc_param_item *const *items, int count);
 
 // Follows a 301 answer: its "Location" is parsed as a URL and taken only when it names one of the
 // configured service hosts (the server url's host or its resolved address); the port and path

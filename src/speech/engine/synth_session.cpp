@@ -253,9 +253,7 @@ void release_coder(synthesizer *object) {
   object->coder = nullptr;
 }
 
-void set_ced(synthesizer *object, int ced) {
-  snprintf(object->audio_info, sizeof object->audio_info, "ced=%d", ced);
-}
+void set_ced(synthesizer *object, int ced) { snprintf(object->audio_info, sizeof object->audio_info, "ced=%d", ced); }
 
 // The bytes a coded part may decode to. The factor per coded byte, and for Speex at least one
 // whole frame per packet: a low bit rate packs a frame into fewer bytes than the factor assumes.
@@ -346,7 +344,8 @@ int take_audio(synthesizer *object, const answer_parts &parts) {
     if (object->coder == nullptr) {
       int result = AudioCodingStart(&object->coder, encoding, nullptr);
       if (result != MSC_OK) {
-        log_error("synth_audio_get| calling AudioCodingStart function about \" %s \" failed, code is %d!", encoding, result);
+        log_error("synth_audio_get| calling AudioCodingStart function about \" %s \" failed, code is %d!", encoding,
+                  result);
         return result;
       }
     }
@@ -629,9 +628,10 @@ int synth_session_end(synthesizer *object) {
       http_release_request_message(request);
     }
     disconnect_server(resource->link);
-    log_info("synth_session_end| size of data uploaded by user: %d(bytes), downloaded by user: %d(bytes), effective "
-             "data uploaded by user: %d(bytes), effective data downloaded by user: %d(bytes).",
-             resource->bytes_sent, resource->bytes_received, resource->audio_bytes, object->audio_received);
+    log_info(
+        "synth_session_end| size of data uploaded by user: %d(bytes), downloaded by user: %d(bytes), effective "
+        "data uploaded by user: %d(bytes), effective data downloaded by user: %d(bytes).",
+        resource->bytes_sent, resource->bytes_received, resource->audio_bytes, object->audio_received);
     msc_add_traffic(resource->bytes_sent, resource->bytes_received);
   }
   resource->session_id[0] = '\0';

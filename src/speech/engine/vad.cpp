@@ -196,7 +196,8 @@ int vad_create(vad_detector **out, const vad_block *block, int sample_rate) {
   vad->speech_out = static_cast<int16_t *>(vad_pool_alloc_bytes(&vad->pool, kSpeechOutBytes));
   vad->window = static_cast<int16_t *>(vad_pool_alloc_bytes(&vad->pool, vad->window_length * sizeof(int16_t)));
   vad->feature_out = static_cast<unsigned char *>(vad_pool_alloc_bytes(&vad->pool, kFeatureOutBytes));
-  if (vad->ring == nullptr || vad->speech_out == nullptr || vad->window == nullptr || vad->feature_out == nullptr) return 10;
+  if (vad->ring == nullptr || vad->speech_out == nullptr || vad->window == nullptr || vad->feature_out == nullptr)
+    return 10;
   vad->params[VAD_PARAM_ENABLE] = 1;
   vad_reset(vad);
   *out = vad;

@@ -16,8 +16,8 @@ constexpr int32_t k_preemphasis = 31785;  // 0.97 in Q15
 constexpr int32_t k_c0_scale = 9459;      // 32768 / sqrt(12)
 constexpr int k_settle_frames = 200;
 constexpr int k_first_normalised = 49;
-constexpr int32_t k_initial_prior[VAD_CEP_DIMS] = {-10361437, 10091826, 32823988, 1278196,  54500300,
-                                                   -10806252, 30181988, -3161310, 1802086,  16132785,
+constexpr int32_t k_initial_prior[VAD_CEP_DIMS] = {-10361437, 10091826,  32823988, 1278196, 54500300,
+                                                   -10806252, 30181988,  -3161310, 1802086, 16132785,
                                                    11805101,  -10297575, 125811784};
 
 }  // namespace
@@ -40,7 +40,8 @@ namespace {
 
 vad_cepstra_detail::rate_tables g_tables[2];  // 8000 Hz, 16000 Hz
 int16_t g_dct[12][k_filters];
-const int16_t k_quant_scale[15] = {9075, 9075, 9075, 9075, 9075, 8712, 8712, 8712, 8712, 9075, 9075, 9075, 8420, 7971, 8420};
+const int16_t k_quant_scale[15] = {9075, 9075, 9075, 9075, 9075, 8712, 8712, 8712,
+                                   8712, 9075, 9075, 9075, 8420, 7971, 8420};
 int32_t g_log_table[4096];  // round(2^28 ln(1 + a/32))
 
 double mel(double hz) { return 2595.0 * std::log10(1.0 + hz / 700.0); }
@@ -173,9 +174,13 @@ int vad_cepstra_create(vad_cepstra **out, vad_pool *pool, int rate) {
   std::memset(s, 0, sizeof *s);
   s->tables = tables_for(rate);
   s->records = static_cast<int32_t *>(vad_pool_alloc_bytes(pool, sizeof(int32_t) * VAD_CEP_RING * VAD_RECORD_WORDS));
-  s->vectors = s->records == nullptr ? nullptr
-                                     : static_cast<int32_t *>(vad_pool_alloc_bytes(pool, sizeof(int32_t) * VAD_CEP_VECTORS * VAD_CEP_DIMS));
-  s->scratch = s->vectors == nullptr ? nullptr : static_cast<int32_t *>(vad_pool_alloc_bytes(pool, sizeof(int32_t) * k_scratch_words));
+  s->vectors =
+      s->records == nullptr
+          ? nullptr
+          : static_cast<int32_t *>(vad_pool_alloc_bytes(pool, sizeof(int32_t) * VAD_CEP_VECTORS * VAD_CEP_DIMS));
+  s->scratch = s->vectors == nullptr
+                   ? nullptr
+                   : static_cast<int32_t *>(vad_pool_alloc_bytes(pool, sizeof(int32_t) * k_scratch_words));
   if (s->scratch == nullptr) {
     vad_cepstra_destroy(s, pool);
     return 4;

@@ -8,10 +8,10 @@
 
 #include <cstdint>
 
-constexpr int VAD_CEP_DIMS = 13;        // c1..c12 and c0
-constexpr int VAD_RECORD_WORDS = 16;    // c1..c12, c0, pitch, voicing, log energy
-constexpr int VAD_CEP_RING = 1024;      // feature records kept
-constexpr int VAD_CEP_VECTORS = 2048;   // raw cepstral vectors kept for the model check
+constexpr int VAD_CEP_DIMS = 13;       // c1..c12 and c0
+constexpr int VAD_RECORD_WORDS = 16;   // c1..c12, c0, pitch, voicing, log energy
+constexpr int VAD_CEP_RING = 1024;     // feature records kept
+constexpr int VAD_CEP_VECTORS = 2048;  // raw cepstral vectors kept for the model check
 
 struct vad_cepstra;
 

@@ -23,10 +23,10 @@ enum level_move {
   kKeepsRising = 22,       // between the lowest and the speech threshold
   kRiseBecameSpeech = 23,  // crossed the speech threshold
   kStaysSpeech = 33,
-  kSpeechFalls = 34,       // fell under the speech threshold
+  kSpeechFalls = 34,  // fell under the speech threshold
   kFallEndedInSilence = 41,
   kFallRoseToSpeech = 43,
-  kKeepsFalling = 44,      // between the falling and the speech threshold
+  kKeepsFalling = 44,  // between the falling and the speech threshold
 };
 
 int32_t &ring_at(vad_decision *dec, int frame) { return dec->energy[frame % VAD_RING_FRAMES]; }
@@ -40,7 +40,9 @@ int32_t plain_energy(const int16_t *x) {
   return sum;
 }
 
-int32_t mul_q15(int32_t value, int32_t constant) { return static_cast<int32_t>((static_cast<int64_t>(value) * constant) >> 15); }
+int32_t mul_q15(int32_t value, int32_t constant) {
+  return static_cast<int32_t>((static_cast<int64_t>(value) * constant) >> 15);
+}
 
 int32_t high_pass_energy(vad_decision *dec, const int16_t *x) {
   int32_t sum = 0;
@@ -98,7 +100,8 @@ void set_thresholds(vad_decision *dec) {
     q += (d * d) >> 4;
   }
   // Identical energies (digital silence, a constant tone) give a zero spread: divide by at least 1.
-  const int32_t r = std::max<int32_t>(1, sqrt_q14(static_cast<int32_t>(std::min<int64_t>(q / kStatFrames, INT32_MAX))) >> 5);
+  const int32_t r =
+      std::max<int32_t>(1, sqrt_q14(static_cast<int32_t>(std::min<int64_t>(q / kStatFrames, INT32_MAX))) >> 5);
   const int64_t k = (int64_t{1} << 30) / (static_cast<int64_t>(r) * kStatFrames);
 
   int32_t c0 = mean - 205, c1 = mean + 205;

@@ -53,10 +53,10 @@ struct vad_classifier {
 struct vad_model;
 
 struct vad_decision {
-  const uint32_t *params;  // the detector's seven parameters
-  vad_model *model;        // the speech-model check (parameter 6), owned by the detector
-  const int32_t *features; // the newest cepstral vector, set before each frame while parameter 6 is on
-  int32_t *energy;         // VAD_RING_FRAMES log energies (Q11 dB)
+  const uint32_t *params;   // the detector's seven parameters
+  vad_model *model;         // the speech-model check (parameter 6), owned by the detector
+  const int32_t *features;  // the newest cepstral vector, set before each frame while parameter 6 is on
+  int32_t *energy;          // VAD_RING_FRAMES log energies (Q11 dB)
   int base, written, next;
   int16_t *window_copy;
   vad_noise_state *noise;  // energy method 1

@@ -20,8 +20,8 @@ constexpr int32_t k_second_half_q15 = 13106;  // 0.4
 constexpr int32_t k_first_half_q15 = 26213;   // 0.8
 constexpr int k_tail_frames = 15;
 constexpr double k_units_per_nat = 512.0;  // a component score of 512 is one nat
-constexpr int32_t k_detector_prior[VAD_CEP_DIMS] = {-20237, 19711,  64109, 2496,  106446, -21106, 58949,
-                                                    -6174,  3520,   31509, 23057, -20112, 245726};
+constexpr int32_t k_detector_prior[VAD_CEP_DIMS] = {-20237, 19711, 64109, 2496,  106446, -21106, 58949,
+                                                    -6174,  3520,  31509, 23057, -20112, 245726};
 
 // Deviations of the mean-normalised cepstra (c1..c12 >> 7, c0 >> 5, as the records carry them)
 // observed on the sample clips (speech with its pauses) and on white noise. Each model scales
@@ -49,7 +49,8 @@ int32_t g_log_add[256];  // log(1 + e^-u) in score units, u = index / 4 nats
 
 // Components spread their deviation from 0.6 to 1.6 times the observed one, equal weights.
 void build_mixture(mixture *m, const double *deviation, double breadth) {
-  for (int d = 0; d < VAD_CEP_DIMS; ++d) m->scale[d] = static_cast<int16_t>(std::lround(32768.0 * k_speech_spread / k_speech_deviation[d]));
+  for (int d = 0; d < VAD_CEP_DIMS; ++d)
+    m->scale[d] = static_cast<int16_t>(std::lround(32768.0 * k_speech_spread / k_speech_deviation[d]));
   for (int c = 0; c < k_components; ++c) {
     const double spread = 0.6 + c / 15.0;
     double log_det = 0;
@@ -66,7 +67,8 @@ void build_mixture(mixture *m, const double *deviation, double breadth) {
 void build_model_tables() {
   build_mixture(&g_speech, k_speech_deviation, k_speech_breadth);
   build_mixture(&g_noise, k_noise_deviation, 1.0);
-  for (int i = 0; i < 256; ++i) g_log_add[i] = static_cast<int32_t>(std::lround(k_units_per_nat * std::log1p(std::exp(-i / 4.0))));
+  for (int i = 0; i < 256; ++i)
+    g_log_add[i] = static_cast<int32_t>(std::lround(k_units_per_nat * std::log1p(std::exp(-i / 4.0))));
 }
 
 int32_t log_add(int32_t a, int32_t b) {
@@ -101,7 +103,7 @@ struct vad_model {
   int32_t prior[VAD_CEP_DIMS];  // in the cepstra's own scale
   int64_t sum[VAD_CEP_DIMS];
   int count;
-  int32_t *ring;  // k_score_ring x 13 normalised vectors
+  int32_t *ring;          // k_score_ring x 13 normalised vectors
   int32_t *cached_frame;  // k_cache slots by frame number modulo k_cache; -1 when empty
   int32_t *cached_score;
 };
@@ -115,8 +117,11 @@ int vad_model_create(vad_model **out, vad_pool *pool) {
   if (m == nullptr) return 4;
   std::memset(m, 0, sizeof *m);
   m->ring = static_cast<int32_t *>(vad_pool_alloc_bytes(pool, sizeof(int32_t) * k_score_ring * VAD_CEP_DIMS));
-  m->cached_frame = m->ring == nullptr ? nullptr : static_cast<int32_t *>(vad_pool_alloc_bytes(pool, sizeof(int32_t) * k_cache));
-  m->cached_score = m->cached_frame == nullptr ? nullptr : static_cast<int32_t *>(vad_pool_alloc_bytes(pool, sizeof(int32_t) * k_cache));
+  m->cached_frame =
+      m->ring == nullptr ? nullptr : static_cast<int32_t *>(vad_pool_alloc_bytes(pool, sizeof(int32_t) * k_cache));
+  m->cached_score = m->cached_frame == nullptr
+                        ? nullptr
+                        : static_cast<int32_t *>(vad_pool_alloc_bytes(pool, sizeof(int32_t) * k_cache));
   if (m->cached_score == nullptr) {
     vad_model_destroy(m, pool);
     return 4;
@@ -155,8 +160,9 @@ void vad_model_add(vad_model *m, int frame, const int32_t *c) {
     m->sum[d] += c[d] >> 9;
     const int64_t observed = m->sum[d] * 512 / n;
     // The first 50 frames lean on the prior, less with every frame.
-    const int64_t mean = n < 50 ? ((13369 - 262 * n) * static_cast<int64_t>(m->prior[d]) + (19399 + 262 * n) * observed) >> 15
-                                : observed;
+    const int64_t mean =
+        n < 50 ? ((13369 - 262 * n) * static_cast<int64_t>(m->prior[d]) + (19399 + 262 * n) * observed) >> 15
+               : observed;
     const int64_t bounded = std::clamp<int64_t>(mean, -(1 << 30), 1 << 30);
     slot[d] = static_cast<int32_t>(std::clamp<int64_t>(c[d] - bounded, INT32_MIN, INT32_MAX));
   }

@@ -26,11 +26,11 @@ constexpr int kWarmUpFrames = 14;
 constexpr int kSubwindowFrames = 10;
 
 struct Tables {
-  std::array<int16_t, kHalf> window;  // first half; the second mirrors it
+  std::array<int16_t, kHalf> window;                  // first half; the second mirrors it
   std::array<int16_t, VAD_NOISE_FRAME> cosine, sine;  // of 2 pi i / 256, Q15
   std::array<uint8_t, kHalf> bit_reverse;
-  std::array<int32_t, 257> pow2;  // 2^(i / 256), Q15
-  std::array<int32_t, 321> half_e1;  // 0.5 E1(i / 64), Q22, for i >= 1
+  std::array<int32_t, 257> pow2;        // 2^(i / 256), Q15
+  std::array<int32_t, 321> half_e1;     // 0.5 E1(i / 64), Q22, for i >= 1
   std::array<int32_t, 31> global_taps;  // Hann window over 31 bins
 };
 
@@ -52,8 +52,10 @@ const Tables &tables() {
       m.window[i] = static_cast<int16_t>(std::lround(26040.0 * (0.54 - 0.46 * std::cos(2 * pi * i / 255.0))));
     }
     for (int i = 0; i < VAD_NOISE_FRAME; ++i) {
-      m.cosine[i] = static_cast<int16_t>(std::clamp(std::lround(32768.0 * std::cos(2 * pi * i / 256.0)), -32767L, 32767L));
-      m.sine[i] = static_cast<int16_t>(std::clamp(std::lround(32768.0 * std::sin(2 * pi * i / 256.0)), -32767L, 32767L));
+      m.cosine[i] =
+          static_cast<int16_t>(std::clamp(std::lround(32768.0 * std::cos(2 * pi * i / 256.0)), -32767L, 32767L));
+      m.sine[i] =
+          static_cast<int16_t>(std::clamp(std::lround(32768.0 * std::sin(2 * pi * i / 256.0)), -32767L, 32767L));
     }
     for (int i = 0; i < kHalf; ++i) {
       int r = 0;
@@ -62,8 +64,10 @@ const Tables &tables() {
     }
     for (int i = 0; i <= 256; ++i) m.pow2[i] = static_cast<int32_t>(std::lround(32768.0 * std::exp2(i / 256.0)));
     m.half_e1[0] = 0;  // unused: v below 1/64 takes the logarithmic form
-    for (int i = 1; i <= 320; ++i) m.half_e1[i] = static_cast<int32_t>(std::lround(0.5 * exponential_integral(i / 64.0) * 4194304.0));
-    for (int i = 0; i < 31; ++i) m.global_taps[i] = static_cast<int32_t>(std::lround(1024.0 * (0.5 - 0.5 * std::cos(2 * pi * (i + 1) / 32.0))));
+    for (int i = 1; i <= 320; ++i)
+      m.half_e1[i] = static_cast<int32_t>(std::lround(0.5 * exponential_integral(i / 64.0) * 4194304.0));
+    for (int i = 0; i < 31; ++i)
+      m.global_taps[i] = static_cast<int32_t>(std::lround(1024.0 * (0.5 - 0.5 * std::cos(2 * pi * (i + 1) / 32.0))));
     return m;
   }();
   return t;
@@ -214,14 +218,17 @@ void estimate_noise(vad_noise_state *st) {
   }
 }
 
-int64_t noise_power(const vad_noise_state *st, int k) { return std::max<int64_t>(1, (st->noise[k] * st->noise_factor) >> 15); }
+int64_t noise_power(const vad_noise_state *st, int k) {
+  return std::max<int64_t>(1, (st->noise[k] * st->noise_factor) >> 15);
+}
 
 void estimate_ratios(vad_noise_state *st) {
   for (int k = 0; k < kBins; ++k) {
     const int64_t gamma = std::min<int64_t>((st->periodogram[k] * kOneQ10) / noise_power(st, k), 65535);
     st->posterior[k] = static_cast<int32_t>(gamma);
     const int64_t excess = std::max<int64_t>(gamma - kOneQ10, 0);
-    st->prior[k] = static_cast<int32_t>(std::max<int64_t>(16, (3277 * excess + 29491 * int64_t{st->directed[k]}) >> 15));
+    st->prior[k] =
+        static_cast<int32_t>(std::max<int64_t>(16, (3277 * excess + 29491 * int64_t{st->directed[k]}) >> 15));
   }
 }
 
@@ -230,7 +237,8 @@ void absence_probabilities(vad_noise_state *st, int32_t *absence) {
   const Tables &t = tables();
   int32_t *avg = st->prior_average;
   for (int k = 0; k < kBins; ++k) {
-    avg[k] = st->first_frame ? st->prior[k] : static_cast<int32_t>((22938 * int64_t{avg[k]} + 9830 * int64_t{st->prior[k]}) >> 15);
+    avg[k] = st->first_frame ? st->prior[k]
+                             : static_cast<int32_t>((22938 * int64_t{avg[k]} + 9830 * int64_t{st->prior[k]}) >> 15);
   }
   int32_t local[kBins], global[kBins];
   int64_t local_sum = 0;
@@ -252,7 +260,8 @@ void absence_probabilities(vad_noise_state *st, int32_t *absence) {
   int64_t band_sum = 0;
   for (int k = st->first_bin; k <= st->last_bin; ++k) band_sum += st->prior[k];
   const int32_t frame_mean = static_cast<int32_t>(band_sum / (st->last_bin - st->first_bin + 1));
-  const int32_t frame = (!st->first_frame && frame_mean < st->previous_frame_prior) ? prior_probability(frame_mean) : kOneQ15;
+  const int32_t frame =
+      (!st->first_frame && frame_mean < st->previous_frame_prior) ? prior_probability(frame_mean) : kOneQ15;
   st->previous_frame_prior = frame_mean;
   for (int k = 0; k < kBins; ++k) {
     const int64_t present = ((int64_t{local[k]} * global[k] >> 15) * frame) >> 15;
@@ -275,7 +284,8 @@ void presence_probabilities(vad_noise_state *st, const int32_t *absence) {
     const int64_t v = gain_argument(st, k);
     const int64_t decay = exp_q22(-(std::min<int64_t>(v, 1 << 20) << 12), 15);
     const int64_t t = (((odds * (kOneQ10 + st->prior[k])) >> 10) * decay) >> 15;
-    st->presence[k] = static_cast<int32_t>(std::clamp<int64_t>((int64_t{kOneQ15} * kOneQ10) / (kOneQ10 + t), 1, kOneQ15));
+    st->presence[k] =
+        static_cast<int32_t>(std::clamp<int64_t>((int64_t{kOneQ15} * kOneQ10) / (kOneQ10 + t), 1, kOneQ15));
   }
 }
 
@@ -309,7 +319,8 @@ void compute_gains(vad_noise_state *st) {
   for (int k = 0; k < kBins; ++k) {
     const int32_t xi = st->prior[k];
     const int64_t v = gain_argument(st, k);
-    const int64_t ln_wiener = int64_t{ln_q22(static_cast<uint32_t>(xi - 1), 10)} - ln_q22(static_cast<uint32_t>(kOneQ10 + xi - 1), 10);
+    const int64_t ln_wiener =
+        int64_t{ln_q22(static_cast<uint32_t>(xi - 1), 10)} - ln_q22(static_cast<uint32_t>(kOneQ10 + xi - 1), 10);
     const int64_t ln_h1 = ln_wiener + half_exponential_integral(v);
     const int64_t h1 = std::min<int64_t>(kOneQ10, exp_q22(ln_h1, 10));
     st->directed[k] = static_cast<int32_t>(std::min<int64_t>((((h1 * h1) >> 10) * st->posterior[k]) >> 10, 65535));

@@ -21,24 +21,24 @@ struct vad_noise_tracker {
 
 struct vad_noise_state {
   uint16_t noise_factor;  // Q15 scale of the noise estimate into the gain's noise power (50000)
-  int low_hz, high_hz;   // kept band, in 32 Hz bins: 64 and 2560
+  int low_hz, high_hz;    // kept band, in 32 Hz bins: 64 and 2560
   int first_bin, last_bin;
   int16_t samples[VAD_NOISE_FRAME];
   const int16_t *window;  // 128 values, mirrored
   int16_t re[VAD_NOISE_FRAME], im[VAD_NOISE_FRAME];
-  int exponent;  // the spectrum's common exponent: true value = stored << exponent
+  int exponent;                         // the spectrum's common exponent: true value = stored << exponent
   int64_t periodogram[VAD_NOISE_BINS];  // |Y|^2, absolute
   vad_noise_tracker stage1, stage2;
-  int64_t noise[VAD_NOISE_BINS];       // smoothed noise estimate
-  int64_t floor_power[VAD_NOISE_BINS];  // periodogram smoothed 0.8 / 0.2, for the gain floor
-  int32_t prior[VAD_NOISE_BINS];       // a priori ratio xi (Q10)
-  int32_t posterior[VAD_NOISE_BINS];   // a posteriori ratio gamma (Q10)
+  int64_t noise[VAD_NOISE_BINS];          // smoothed noise estimate
+  int64_t floor_power[VAD_NOISE_BINS];    // periodogram smoothed 0.8 / 0.2, for the gain floor
+  int32_t prior[VAD_NOISE_BINS];          // a priori ratio xi (Q10)
+  int32_t posterior[VAD_NOISE_BINS];      // a posteriori ratio gamma (Q10)
   int32_t prior_average[VAD_NOISE_BINS];  // xi averaged over time (Q10)
-  int32_t presence[VAD_NOISE_BINS];    // speech presence probability (Q15)
-  int32_t gain[VAD_NOISE_BINS];        // Q10
-  int32_t directed[VAD_NOISE_BINS];    // G_H1^2 * gamma of the last frame (Q10)
-  int32_t previous_frame_prior;        // mean xi of the last frame (Q10)
-  int subwindow_frame;                 // 0..9
+  int32_t presence[VAD_NOISE_BINS];       // speech presence probability (Q15)
+  int32_t gain[VAD_NOISE_BINS];           // Q10
+  int32_t directed[VAD_NOISE_BINS];       // G_H1^2 * gamma of the last frame (Q10)
+  int32_t previous_frame_prior;           // mean xi of the last frame (Q10)
+  int subwindow_frame;                    // 0..9
   int subwindows_done;
   int first_frame;
   int frames;

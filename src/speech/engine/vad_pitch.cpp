@@ -15,8 +15,8 @@ constexpr int k_bands = 26;
 constexpr int k_pitch_ring = 256;  // frames kept: 50 behind the newest final one and 50 either side of an output
 constexpr int k_lag = 50;
 constexpr int k_harmonics = 12;
-constexpr int32_t k_band_width_q4 = 250;  // 15.625 Hz
-constexpr int32_t k_band_floor_q4 = 1000; // 62.5 Hz
+constexpr int32_t k_band_width_q4 = 250;   // 15.625 Hz
+constexpr int32_t k_band_floor_q4 = 1000;  // 62.5 Hz
 constexpr int32_t k_harmonic_limit_q4 = 1251 * 16;
 constexpr int32_t k_voiced_q28 = 53687092;  // 0.2
 constexpr int32_t k_min_ratio_q15 = 22599;  // about 0.69
@@ -31,10 +31,13 @@ int16_t g_window_8k[400];
 
 void build_pitch_tables() {
   const double ratio = std::pow(474.0 / 70.0, 1.0 / (k_candidates - 1));
-  for (int i = 0; i < k_candidates; ++i) g_candidates_q4[i] = static_cast<int32_t>(std::lround(70.0 * std::pow(ratio, i) * 16));
+  for (int i = 0; i < k_candidates; ++i)
+    g_candidates_q4[i] = static_cast<int32_t>(std::lround(70.0 * std::pow(ratio, i) * 16));
   const double pi = std::acos(-1.0);
-  for (int i = 0; i < 800; ++i) g_window_16k[i] = static_cast<int16_t>(std::lround(32767.0 * (0.54 - 0.46 * std::cos(2 * pi * i / 799))));
-  for (int i = 0; i < 400; ++i) g_window_8k[i] = static_cast<int16_t>(std::lround(32767.0 * (0.54 - 0.46 * std::cos(2 * pi * i / 399))));
+  for (int i = 0; i < 800; ++i)
+    g_window_16k[i] = static_cast<int16_t>(std::lround(32767.0 * (0.54 - 0.46 * std::cos(2 * pi * i / 799))));
+  for (int i = 0; i < 400; ++i)
+    g_window_8k[i] = static_cast<int16_t>(std::lround(32767.0 * (0.54 - 0.46 * std::cos(2 * pi * i / 399))));
 }
 
 int band_of(int32_t f_q4) { return std::clamp((f_q4 - k_band_floor_q4) / k_band_width_q4, 0, k_bands - 1); }
@@ -49,7 +52,7 @@ struct frame_state {
   int32_t freq_q4[k_bands];
   int64_t cum[k_bands];
   int8_t pred[k_bands];
-  int32_t pitch_q4;    // final
+  int32_t pitch_q4;  // final
   int32_t voicing_q28;
   int unvoiced_before;
   int32_t median_pitch, median_voicing;
@@ -233,8 +236,8 @@ void median_of(vad_pitch *s, int n, bool copy) {
     f.median_voicing = f.voicing_q28;
     return;
   }
-  f.median_pitch = median5(at(s, n - 2).pitch_q4, at(s, n - 1).pitch_q4, f.pitch_q4, at(s, n + 1).pitch_q4,
-                           at(s, n + 2).pitch_q4);
+  f.median_pitch =
+      median5(at(s, n - 2).pitch_q4, at(s, n - 1).pitch_q4, f.pitch_q4, at(s, n + 1).pitch_q4, at(s, n + 2).pitch_q4);
   f.median_voicing = median5(at(s, n - 2).voicing_q28, at(s, n - 1).voicing_q28, f.voicing_q28,
                              at(s, n + 1).voicing_q28, at(s, n + 2).voicing_q28);
 }
@@ -275,8 +278,11 @@ int vad_pitch_create(vad_pitch **out, vad_pool *pool, int rate) {
   s->length = rate == 16000 ? 800 : 400;
   s->points = rate == 16000 ? 1024 : 512;
   s->window = rate == 16000 ? g_window_16k : g_window_8k;
-  s->frames = static_cast<vad_pitch_detail::frame_state *>(vad_pool_alloc_bytes(pool, sizeof(vad_pitch_detail::frame_state) * k_pitch_ring));
-  s->scratch = s->frames == nullptr ? nullptr : static_cast<int32_t *>(vad_pool_alloc_bytes(pool, sizeof(int32_t) * k_scratch_words));
+  s->frames = static_cast<vad_pitch_detail::frame_state *>(
+      vad_pool_alloc_bytes(pool, sizeof(vad_pitch_detail::frame_state) * k_pitch_ring));
+  s->scratch = s->frames == nullptr
+                   ? nullptr
+                   : static_cast<int32_t *>(vad_pool_alloc_bytes(pool, sizeof(int32_t) * k_scratch_words));
   if (s->scratch == nullptr) {
     vad_pitch_destroy(s, pool);
     return 4;

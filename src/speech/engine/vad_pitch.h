@@ -16,7 +16,7 @@ struct vad_pitch_value {
   int32_t pitch;    // relative pitch, as the feature record carries it
   int32_t voicing;  // as the feature record carries it
   int frame;
-  int32_t hz_q4;    // the frame's smoothed pitch in Hz, Q4
+  int32_t hz_q4;  // the frame's smoothed pitch in Hz, Q4
   int32_t voicing_q28;
 };
 

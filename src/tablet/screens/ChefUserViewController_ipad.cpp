@@ -208,8 +208,8 @@ void ChefUserViewController_ipad::setupUserInfo(const std::string& uid) {
     return;
   }
   auto request = createRequest(
-      *url, [this](kit::HttpRequest& r) { infoRequestFinished(r); }, [this](kit::HttpRequest& r) { infoRequestFailed(r); },
-      kRequestTimeoutSeconds, {{"userinfo", md5(*url)}});
+      *url, [this](kit::HttpRequest& r) { infoRequestFinished(r); },
+      [this](kit::HttpRequest& r) { infoRequestFailed(r); }, kRequestTimeoutSeconds, {{"userinfo", md5(*url)}});
   kit::logText(kit::LogLevel::Info, *url);
   request->start(lifeGuard());
 }

@@ -92,20 +92,28 @@ unsigned ListViewController_iPad::supportedInterfaceOrientations() {
 
 std::shared_ptr<kit::TableViewCell> ListViewController_iPad::cellForRow(kit::TableView& table, kit::IndexPath ip) {
   switch (kindOf(ip)) {
-    case RowKind::Head: return headCell(table, ip);
-    case RowKind::Ingredient: return ingredientCell(table, ip);
-    case RowKind::Closing: return closingCell(table);
-    case RowKind::Empty: break;
+    case RowKind::Head:
+      return headCell(table, ip);
+    case RowKind::Ingredient:
+      return ingredientCell(table, ip);
+    case RowKind::Closing:
+      return closingCell(table);
+    case RowKind::Empty:
+      break;
   }
   return emptyCell(table);
 }
 
 double ListViewController_iPad::heightForRow(kit::TableView&, kit::IndexPath ip) {
   switch (kindOf(ip)) {
-    case RowKind::Head: return kHeadHeight;
-    case RowKind::Ingredient: return kIngredientHeight;
-    case RowKind::Closing: return kClosingHeight;
-    case RowKind::Empty: break;
+    case RowKind::Head:
+      return kHeadHeight;
+    case RowKind::Ingredient:
+      return kIngredientHeight;
+    case RowKind::Closing:
+      return kClosingHeight;
+    case RowKind::Empty:
+      break;
   }
   return applicationFrameHeight() / 2;
 }

@@ -283,8 +283,10 @@ void MainViewController_iPad::setupViews() {
 }
 
 void MainViewController_iPad::setupScrollViewContentSize() {
-  if (count() < 3) scrollView_->setContentSize({scrollView_->frame().width() + 1, kCardHeight});
-  else scrollView_->setContentSize({kStride * count() + kMargin, kCardHeight});
+  if (count() < 3)
+    scrollView_->setContentSize({scrollView_->frame().width() + 1, kCardHeight});
+  else
+    scrollView_->setContentSize({kStride * count() + kMargin, kCardHeight});
 }
 
 int MainViewController_iPad::centerViewIndex() const {

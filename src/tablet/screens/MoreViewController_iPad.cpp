@@ -166,9 +166,7 @@ std::shared_ptr<kit::TableViewCell> MoreViewController_iPad::cellForRow(kit::Tab
 
 // ---- selection --------------------------------------------------------------------------------------
 
-void MoreViewController_iPad::showNetworkAlert() {
-  kit::AlertView::make(kNoNetworkTitle, "", nullptr, "确定")->show();
-}
+void MoreViewController_iPad::showNetworkAlert() { kit::AlertView::make(kNoNetworkTitle, "", nullptr, "确定")->show(); }
 
 void MoreViewController_iPad::askToUnbind(int tag) {
   auto alert = kit::AlertView::make(kUnbindQuestion, "", this, "取消", {"确定"});
@@ -280,14 +278,19 @@ void MoreViewController_iPad::tencentDidLogin(const PartnerSession& session) {
 void MoreViewController_iPad::alertViewClickedButton(kit::AlertView& alert, int buttonIndex) {
   if (buttonIndex != alert.firstOtherButtonIndex()) return;
   switch (alert.tag()) {
-    case kVanuTag: return unbindVanu();
-    case kSinaTag: return unbindSina();
-    case kTencentTag: return unbindTencent();
-    case kQZoneTag: return unbindQZone();
+    case kVanuTag:
+      return unbindVanu();
+    case kSinaTag:
+      return unbindSina();
+    case kTencentTag:
+      return unbindTencent();
+    case kQZoneTag:
+      return unbindQZone();
     case kCacheTag:
       kit::ProgressHud::showInView(&view());
       return clearCache();
-    default: return;
+    default:
+      return;
   }
 }
 

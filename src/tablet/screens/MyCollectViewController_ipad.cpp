@@ -75,8 +75,7 @@ void MyCollectViewController_ipad::didSelectRow(kit::TableView& table, kit::Inde
   table.deselectRow(ip, true);
 }
 
-std::shared_ptr<kit::TableViewCell> MyCollectViewController_ipad::cellForRow(kit::TableView& table,
-                                                                            kit::IndexPath ip) {
+std::shared_ptr<kit::TableViewCell> MyCollectViewController_ipad::cellForRow(kit::TableView& table, kit::IndexPath ip) {
   if (items().empty()) return isEditableMode() ? nullptr : emptyCell(table);
   if (ip.row < cardRows()) return cardCell(table, ip.row);
   return isEditableMode() && ip.row == cardRows() ? clearAllCell(table) : nullptr;
@@ -92,17 +91,19 @@ std::shared_ptr<kit::TableViewCell> MyCollectViewController_ipad::cardCell(kit::
     cell->setBackgroundColor(kit::Color::clear());
     cell->contentView().setBackgroundColor(kit::Color::clear());
     for (int p = 0; p < kPerRow; ++p) {
-      auto grid = std::make_shared<ImageTextGrid>(kit::Rect{kFirstGridX + kGridStep * p, kGridTop, kGridSide, kGridSide});
+      auto grid =
+          std::make_shared<ImageTextGrid>(kit::Rect{kFirstGridX + kGridStep * p, kGridTop, kGridSide, kGridSide});
       grid->setTag(kFirstGridTag + p);
       grid->setDelegate(this);
       cell->contentView().addSubview(grid);
       if (!editing) continue;
-      auto badge = std::make_shared<ExButton>(kit::Rect{grid->frame().maxX() - kBadgeInset,
-                                                        grid->frame().maxY() - kBadgeInset, kBadgeSide, kBadgeSide});
+      auto badge = std::make_shared<ExButton>(
+          kit::Rect{grid->frame().maxX() - kBadgeInset, grid->frame().maxY() - kBadgeInset, kBadgeSide, kBadgeSide});
       badge->setTag(1 + p);
       badge->setImage(kit::imageNamed("collect_delete.png"));
       badge->setImage(kit::imageNamed("collect_delete_over.png"), kit::ControlState::Highlighted);
-      badge->addAction(kit::ControlEvent::TouchUpInside, lifeGuard(), [this](kit::Control& sender) { onDelete(sender); });
+      badge->addAction(kit::ControlEvent::TouchUpInside, lifeGuard(),
+                       [this](kit::Control& sender) { onDelete(sender); });
       cell->contentView().addSubview(badge);
     }
   }
@@ -195,8 +196,10 @@ void MyCollectViewController_ipad::onDelete(kit::Control& badge) {
   auto sheet = ExActionSheet::make(kDeleteQuestion, this, "取消", "", {"确定", "取消"});
   sheet->setInfo(button->info());
   kit::NavigationController* nav = navigationController();
-  if (kit::Device::isTablet()) sheet->showFromToolbar(nav ? &nav->view() : &view());
-  else sheet->showFromBarButtonItem(navigationItem().rightBarButtonItem(), true);
+  if (kit::Device::isTablet())
+    sheet->showFromToolbar(nav ? &nav->view() : &view());
+  else
+    sheet->showFromBarButtonItem(navigationItem().rightBarButtonItem(), true);
 }
 
 void MyCollectViewController_ipad::actionSheetClickedButton(kit::ActionSheet& sheet, int buttonIndex) {

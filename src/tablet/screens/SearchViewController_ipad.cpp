@@ -58,8 +58,10 @@ void fitRowToList(kit::TableViewCell& cell, double width) {
   auto* keyword = dynamic_cast<kit::Label*>(cell.contentView().viewWithTag(SearchListCells::kKeywordLabelTag));
   if (!keyword) return;
   keyword->setFont(kit::Font::system(kFieldFontSize));
-  if (keyword->textAlignment() == kit::TextAlignment::Center) keyword->setFrame({0, 0, width, keyword->frame().height()});
-  else keyword->setFrame({kRowTextX, 0, width - kRowTextX - 80, keyword->frame().height()});
+  if (keyword->textAlignment() == kit::TextAlignment::Center)
+    keyword->setFrame({0, 0, width, keyword->frame().height()});
+  else
+    keyword->setFrame({kRowTextX, 0, width - kRowTextX - 80, keyword->frame().height()});
   if (auto* date = cell.contentView().viewWithTag(SearchListCells::kDateLabelTag))
     date->setFrame({width - 72, 0, 62, date->frame().height()});
   for (const auto& v : cell.contentView().subviews())
@@ -94,8 +96,8 @@ void SearchViewController_ipad::loadView() {
   root->setBackgroundColor(kPageGrey);
   setView(root);
   auto tapLayer = std::make_shared<kit::View>(kit::Rect{{0, 0}, size});
-  tap_ = std::make_shared<kit::TapGestureRecognizer>(lifeGuard(),
-                                                     [this](kit::GestureRecognizer&) { searchBarCancelButtonClicked(); });
+  tap_ = std::make_shared<kit::TapGestureRecognizer>(
+      lifeGuard(), [this](kit::GestureRecognizer&) { searchBarCancelButtonClicked(); });
   tap_->setEnabled(false);
   tapLayer->addGestureRecognizer(tap_);
   root->addSubview(tapLayer);
@@ -199,8 +201,10 @@ void SearchViewController_ipad::slideLineViewToIndex(int index) {
     });
   }
   setButtonTitleColor(index);
-  if (index != 0) loadHistoryKeywords();
-  else loadhotKeywords();
+  if (index != 0)
+    loadHistoryKeywords();
+  else
+    loadhotKeywords();
 }
 
 void SearchViewController_ipad::loadViewData(kit::Control& button) {
@@ -213,8 +217,10 @@ void SearchViewController_ipad::loadViewData(kit::Control& button) {
 void SearchViewController_ipad::moveToViewAtIndex(int index, bool animated) {
   currentPageIndex_ = index;
   slideLineViewToIndex(index);
-  if (index == 0) scrollView_->scrollRectToVisible(hotKeywordsView_->frame(), animated);
-  else if (index == 1) scrollView_->scrollRectToVisible(keywordTipsTableView_->frame(), animated);
+  if (index == 0)
+    scrollView_->scrollRectToVisible(hotKeywordsView_->frame(), animated);
+  else if (index == 1)
+    scrollView_->scrollRectToVisible(keywordTipsTableView_->frame(), animated);
 }
 
 int SearchViewController_ipad::centerViewIndex() const {
@@ -483,7 +489,8 @@ void SearchViewController_ipad::voice() {
   kit::logText(kit::LogLevel::Debug, "语音识别");
   kit::Window* window = kit::Window::keyWindow();
   if (voiceScreen_ || !window) return searchBarCancelButtonClicked();
-  voiceScreen_ = kit::ScreenFactory::has("VoiceViewController") ? kit::ScreenFactory::make("VoiceViewController") : nullptr;
+  voiceScreen_ =
+      kit::ScreenFactory::has("VoiceViewController") ? kit::ScreenFactory::make("VoiceViewController") : nullptr;
   if (!voiceScreen_) {
     kit::logText(kit::LogLevel::Warning, "no voice search screen");
     return searchBarCancelButtonClicked();
@@ -593,7 +600,8 @@ std::shared_ptr<kit::TableViewCell> SearchViewController_ipad::cellForRow(kit::T
   const std::string number = std::to_string(row);
   const bool history = searchMode_ == kModeHistory;
   const std::vector<std::string>& list = history ? historyKeywords_ : keywordTips_;
-  if (list.empty()) return SearchListCells::cellForDataStatus(table, history ? "暂无历史记录" : "", table.frame().height());
+  if (list.empty())
+    return SearchListCells::cellForDataStatus(table, history ? "暂无历史记录" : "", table.frame().height());
   if (row > 0 && row == static_cast<int>(list.size())) {
     if (!history) return SearchListCells::cellForMore(table, isLoadingMore_, "显示更多");
     auto clear =

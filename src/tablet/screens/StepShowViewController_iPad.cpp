@@ -53,14 +53,15 @@ void StepTableViewCell_iPad::layoutSubviews() {
   if (makeImageView_->image().isNull()) {
     makeImageView_->setFrame({});
     orderLabel_->setFrame({14, 14, 30, 30});
-    const double h = StepShowViewController_iPad::textHeight(detailLabel_->text(), StepShowViewController_iPad::kTextWidth);
+    const double h =
+        StepShowViewController_iPad::textHeight(detailLabel_->text(), StepShowViewController_iPad::kTextWidth);
     detailLabel_->setFrame({58, 14, StepShowViewController_iPad::kTextWidth, h});
     ruleY = h + 27;
   } else {
     makeImageView_->setFrame({14, 14, 400, 300});
     orderLabel_->setFrame({433, 14, 30, 30});
-    const double h =
-        StepShowViewController_iPad::textHeight(detailLabel_->text(), StepShowViewController_iPad::kTextWidthBesidePicture);
+    const double h = StepShowViewController_iPad::textHeight(detailLabel_->text(),
+                                                             StepShowViewController_iPad::kTextWidthBesidePicture);
     detailLabel_->setFrame({475, 14, StepShowViewController_iPad::kTextWidthBesidePicture, h});
     ruleY = h > 300 ? h + 27 : 327;
   }
@@ -89,9 +90,8 @@ void StepShowViewController_iPad::loadView() {
 void StepShowViewController_iPad::viewDidLoad() {
   // The detail screen posts from its picture workers: the table is touched on the main thread.
   kit::NotificationCenter::defaultCenter().addObserver(
-      lifeGuard(), CookbookDetailViewController::kStepImageDownloaded, [this](const kit::Notification& note) {
-        kit::runOnMain(lifeGuard(), [this, note] { imageDownload(note); });
-      });
+      lifeGuard(), CookbookDetailViewController::kStepImageDownloaded,
+      [this](const kit::Notification& note) { kit::runOnMain(lifeGuard(), [this, note] { imageDownload(note); }); });
   navigationItem().setTitleView(MyBarButtonItem::titleView(std::string("步骤")));
   navigationItem().setLeftBarButtonItem(MyBarButtonItem::navLeftBarButtonItem(lifeGuard(), [this] { goBack(); }));
 }

@@ -13,7 +13,7 @@ LeveyTabBar::LeveyTabBar(const kit::Rect& frame, const std::vector<TabImageDic>&
   for (std::size_t i = 0; i < imageArray.size(); ++i) {
     auto button = makeButton(imageArray[i], static_cast<int>(i));
     const double x = kit::Device::isTablet() ? kTabletButtonWidth * static_cast<double>(i) + kTabletFirstButtonX
-                                               : width * static_cast<double>(i);
+                                             : width * static_cast<double>(i);
     button->setFrame({x, 0, width, frame.height()});
     buttons_.push_back(button);
     addSubview(button);

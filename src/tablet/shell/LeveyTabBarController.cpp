@@ -28,9 +28,7 @@ LeveyTabBarController::LeveyTabBarController(std::vector<std::shared_ptr<kit::Vi
 
 LeveyTabBarController::~LeveyTabBarController() { tabBar_->setDelegate(nullptr); }
 
-kit::Size LeveyTabBarController::containerSize() {
-  return kit::Application::currentFrame().size;
-}
+kit::Size LeveyTabBarController::containerSize() { return kit::Application::currentFrame().size; }
 
 void LeveyTabBarController::loadView() {
   containerView_->setBackgroundColor(kContainerColour);
@@ -50,8 +48,7 @@ unsigned LeveyTabBarController::supportedInterfaceOrientations() { return kit::O
 void LeveyTabBarController::willRotateToInterfaceOrientation(kit::Orientation to, double seconds) {
   // Posted first and synchronously: observers (the voice panel) turn with the same animation.
   kit::NotificationCenter::defaultCenter().post(
-      kWillRotateNotification, {},
-      {{"toInterfaceOrientation", static_cast<int>(to)}, {"duration", seconds}});
+      kWillRotateNotification, {}, {{"toInterfaceOrientation", static_cast<int>(to)}, {"duration", seconds}});
   rotateToInterfaceOrientation(to);
 }
 
@@ -96,8 +93,10 @@ void LeveyTabBarController::hidesTabBar(bool hide, bool animated) {
     content.size.height = bar.y();
     transitionView_->setFrame(content);
   };
-  if (animated) kit::View::animate(kHideSeconds, move);
-  else move();
+  if (animated)
+    kit::View::animate(kHideSeconds, move);
+  else
+    move();
 }
 
 // ---- selection --------------------------------------------------------------------------------------

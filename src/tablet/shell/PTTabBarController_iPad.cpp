@@ -16,10 +16,8 @@ constexpr double kCentreButtonWidth = 100, kCentreButtonHeight = 30;
 
 // Each tab's pictures, by tab index: normal, then highlighted.
 constexpr const char* kPictureNames[PTTabBarController_iPad::kTabCount][2] = {
-    {"main_ipad.jpg", "main-highlight_ipad.jpg"},
-    {"category_ipad.jpg", "category-highlight_ipad.jpg"},
-    {"search_ipad.jpg", "search-highlight_ipad.jpg"},
-    {"collect_ipad.jpg", "collect-highlight_ipad.jpg"},
+    {"main_ipad.jpg", "main-highlight_ipad.jpg"},         {"category_ipad.jpg", "category-highlight_ipad.jpg"},
+    {"search_ipad.jpg", "search-highlight_ipad.jpg"},     {"collect_ipad.jpg", "collect-highlight_ipad.jpg"},
     {"shopping_ipad.jpg", "shopping-highlight_ipad.jpg"},
 };
 
@@ -72,8 +70,10 @@ bool PTTabBarController_iPad::shouldAutorotateToInterfaceOrientation(kit::Orient
 
 void PTTabBarController_iPad::willRotateToInterfaceOrientation(kit::Orientation to, double) {
   rotateToInterfaceOrientation(to);
-  if (hidesTabBar_) hideTabBarAnimation(false);
-  else showTabBarAnimation(false);
+  if (hidesTabBar_)
+    hideTabBarAnimation(false);
+  else
+    showTabBarAnimation(false);
 }
 
 void PTTabBarController_iPad::placeBar(kit::Orientation orientation, bool hidden) {
@@ -110,8 +110,10 @@ void PTTabBarController_iPad::hideTabBarAnimation(bool animated) {
 
 void PTTabBarController_iPad::setHidesBottomBarWhenPushed(bool hide, bool animation) {
   hidesTabBar_ = hide;
-  if (hide) hideTabBarAnimation(animation);
-  else showTabBarAnimation(animation);
+  if (hide)
+    hideTabBarAnimation(animation);
+  else
+    showTabBarAnimation(animation);
 }
 
 void PTTabBarController_iPad::onClick(kit::Control& button) { setSelectedIndex(button.tag()); }
@@ -133,7 +135,7 @@ void PTTabBarController_iPad::switchButton() {
 }
 
 std::shared_ptr<kit::ViewController> PTTabBarController_iPad::viewControllerWithTabTitle(const std::string& title,
-                                                                                        const kit::Image& image) {
+                                                                                         const kit::Image& image) {
   auto screen = std::make_shared<kit::ViewController>();
   screen->tabBarItem().title = title;
   screen->tabBarItem().image = image;
@@ -142,7 +144,7 @@ std::shared_ptr<kit::ViewController> PTTabBarController_iPad::viewControllerWith
 }
 
 std::shared_ptr<kit::Button> PTTabBarController_iPad::addCenterButtonWithImage(const kit::Image& image,
-                                                                              const kit::Image& highlightImage) {
+                                                                               const kit::Image& highlightImage) {
   auto button = std::make_shared<kit::Button>(kit::Rect{0, 0, kCentreButtonWidth, kCentreButtonHeight});
   button->setBackgroundImage(image);
   button->setBackgroundImage(highlightImage, kit::ControlState::Highlighted);

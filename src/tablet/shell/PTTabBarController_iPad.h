@@ -34,7 +34,7 @@ class PTTabBarController_iPad : public kit::TabBarController {
   // A tab button was tapped: its tag is the tab.
   void onClick(kit::Control& button);
   static std::shared_ptr<kit::ViewController> viewControllerWithTabTitle(const std::string& title,
-                                                                          const kit::Image& image);
+                                                                         const kit::Image& image);
   // A 100 x 30 picture button on the bar's centre, raised by half of what the picture is taller than
   // the bar.
   std::shared_ptr<kit::Button> addCenterButtonWithImage(const kit::Image& image, const kit::Image& highlightImage);

@@ -16,11 +16,13 @@ namespace {
 constexpr uint32_t kOutRate = 16000;
 
 uint32_t read_u32(const std::string &b, size_t at) {
-  return static_cast<uint8_t>(b[at]) | (static_cast<uint8_t>(b[at + 1]) << 8) | (static_cast<uint8_t>(b[at + 2]) << 16) |
-         (static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24);
+  return static_cast<uint8_t>(b[at]) | (static_cast<uint8_t>(b[at + 1]) << 8) |
+         (static_cast<uint8_t>(b[at + 2]) << 16) | (static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24);
 }
 
-uint16_t read_u16(const std::string &b, size_t at) { return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | (static_cast<uint8_t>(b[at + 1]) << 8)); }
+uint16_t read_u16(const std::string &b, size_t at) {
+  return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | (static_cast<uint8_t>(b[at + 1]) << 8));
+}
 
 // Finds the format and data chunks; false when the file is not 16-bit mono PCM.
 bool parse_wav(const std::string &b, uint32_t *rate, std::vector<int16_t> *samples) {

@@ -68,9 +68,8 @@ class RecipeListScreen : public ViewController, public TableViewDataSource, publ
     table_->setDataSource(this);
     table_->setDelegate(this);
     view().addSubview(table_);
-    navigationItem().setRightBarButtonItem(std::make_shared<BarButtonItem>("管理", BarButtonItemStyle::Plain, [this] {
-      table_->setEditing(!table_->isEditing(), true);
-    }));
+    navigationItem().setRightBarButtonItem(std::make_shared<BarButtonItem>(
+        "管理", BarButtonItemStyle::Plain, [this] { table_->setEditing(!table_->isEditing(), true); }));
   }
 
   int numberOfRows(TableView&, int) override { return static_cast<int>(names_.size()); }

@@ -51,9 +51,7 @@ class AppSwitchTest : public uitest::UiTest {
   void script(const std::string& text) {
     ASSERT_TRUE(files::writeAtomically(*SharedFolder::path() / "partner-partnertest.script", text));
   }
-  std::string partnerLog() {
-    return files::readAll(*SharedFolder::path() / "partner-partnertest.log").value_or("");
-  }
+  std::string partnerLog() { return files::readAll(*SharedFolder::path() / "partner-partnertest.log").value_or(""); }
   // Opens the partner and waits until the app is active again.
   void openPartnerAndWait() {
     ASSERT_TRUE(app().openUrl("partnertest://login?board=x"));

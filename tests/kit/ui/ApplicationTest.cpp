@@ -81,8 +81,8 @@ TEST_F(ApplicationTest, LaunchActivationAndBackgroundEventsComeInOrderOnce) {
   app().enterForeground();
   app().resignActive();
   app().becomeActive();
-  EXPECT_EQ(delegate->calls, (std::vector<std::string>{"resign", "background", "foreground", "active", "resign",
-                                                       "active"}));
+  EXPECT_EQ(delegate->calls,
+            (std::vector<std::string>{"resign", "background", "foreground", "active", "resign", "active"}));
   EXPECT_EQ(posted, (std::vector<std::string>{
                         "UIApplicationWillResignActiveNotification", "UIApplicationDidEnterBackgroundNotification",
                         "UIApplicationWillEnterForegroundNotification", "UIApplicationDidBecomeActiveNotification",
@@ -405,8 +405,8 @@ TEST_F(ApplicationTest, NavigationStackBarAndDelegate) {
   EXPECT_EQ(popped.back(), third);
   EXPECT_EQ(nav->topViewController(), root.get());
   // Only the screen that was on top and the one that comes back hear of it.
-  EXPECT_EQ(log, (std::vector<std::string>{"首页.willAppear", "详情.willDisappear", "详情.didDisappear",
-                                           "首页.didAppear"}));
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"首页.willAppear", "详情.willDisappear", "详情.didDisappear", "首页.didAppear"}));
   EXPECT_EQ(nav->popViewController(true), nullptr);  // the root stays
 }
 

@@ -39,7 +39,7 @@ TEST_F(ControlsTest, ButtonPicksTheTitleOfItsState) {
     bool highlighted, selected, enabled;
     const char* title;
   } cases[] = {
-      {false, false, true, "普通"}, {true, false, true, "按下"}, {false, true, true, "选中"},
+      {false, false, true, "普通"}, {true, false, true, "按下"},   {false, true, true, "选中"},
       {true, true, true, "按下"},   {false, false, false, "普通"},
   };
   for (const Case& c : cases) {
@@ -128,9 +128,15 @@ class FieldDelegate : public TextFieldDelegate {
   const LifeGuard& lifeGuard() const { return guard_; }
   std::vector<std::string> calls;
   bool allowEnd = true;
-  bool textFieldShouldBeginEditing(TextField&) override { calls.push_back("shouldBegin"); return true; }
+  bool textFieldShouldBeginEditing(TextField&) override {
+    calls.push_back("shouldBegin");
+    return true;
+  }
   void textFieldDidBeginEditing(TextField&) override { calls.push_back("didBegin"); }
-  bool textFieldShouldEndEditing(TextField&) override { calls.push_back("shouldEnd"); return allowEnd; }
+  bool textFieldShouldEndEditing(TextField&) override {
+    calls.push_back("shouldEnd");
+    return allowEnd;
+  }
   void textFieldDidEndEditing(TextField&) override { calls.push_back("didEnd"); }
   bool shouldChangeCharacters(TextField&, TextRange, const std::string& s) override {
     return s.find_first_of("0123456789") == std::string::npos;  // no digits
@@ -154,12 +160,11 @@ TEST_F(ControlsTest, TextFieldTakesKeysAndInputMethodTextThroughItsDelegate) {
   int changes = 0;
   field->addAction(ControlEvent::EditingChanged, [&](Control&) { ++changes; });
   std::vector<std::string> keyboard;
-  NotificationCenter::defaultCenter().addObserver(d.lifeGuard(), "UIKeyboardWillShowNotification",
-                                                  [&](const Notification& n) {
-                                                    keyboard.push_back("show");
-                                                    EXPECT_EQ(*n.info<Rect>("UIKeyboardFrameEndUserInfoKey"),
-                                                              (Rect{0, 264, 320, 216}));
-                                                  });
+  NotificationCenter::defaultCenter().addObserver(
+      d.lifeGuard(), "UIKeyboardWillShowNotification", [&](const Notification& n) {
+        keyboard.push_back("show");
+        EXPECT_EQ(*n.info<Rect>("UIKeyboardFrameEndUserInfoKey"), (Rect{0, 264, 320, 216}));
+      });
   NotificationCenter::defaultCenter().addObserver(d.lifeGuard(), "UIKeyboardWillHideNotification",
                                                   [&](const Notification&) { keyboard.push_back("hide"); });
 
@@ -185,7 +190,8 @@ TEST_F(ControlsTest, TextFieldTakesKeysAndInputMethodTextThroughItsDelegate) {
   simulate::pressReturn();
   EXPECT_FALSE(field->isFirstResponder());
   EXPECT_FALSE(Keyboard::isVisible());
-  EXPECT_EQ(d.calls, (std::vector<std::string>{"shouldBegin", "didBegin", "shouldEnd", "return", "shouldEnd", "didEnd"}));
+  EXPECT_EQ(d.calls,
+            (std::vector<std::string>{"shouldBegin", "didBegin", "shouldEnd", "return", "shouldEnd", "didEnd"}));
   EXPECT_EQ(keyboard, (std::vector<std::string>{"show", "hide"}));
 
   field->setSecureTextEntry(true);

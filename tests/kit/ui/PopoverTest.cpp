@@ -109,7 +109,8 @@ TEST_F(PopoverTest, ThePanelStandsApartFromAPageOfItsOwnColour) {
   auto pixelAt = [&](kit::Point p) {
     const kit::Image shot = window().renderImage();
     const auto pixels = shot.premultipliedPixels();
-    const std::uint32_t argb = pixels[static_cast<std::size_t>(static_cast<int>(p.y) * shot.width() + static_cast<int>(p.x))];
+    const std::uint32_t argb =
+        pixels[static_cast<std::size_t>(static_cast<int>(p.y) * shot.width() + static_cast<int>(p.x))];
     return static_cast<int>((argb >> 8) & 0xff);  // green: the page, frame and shadow are all grey
   };
   const kit::Point behind{300, 470};
@@ -117,10 +118,10 @@ TEST_F(PopoverTest, ThePanelStandsApartFromAPageOfItsOwnColour) {
   popover_->presentPopoverFromRect({10, 10, 100, 30}, *anchor_, kit::PopoverArrowDirection::Any, false);
   const kit::Rect panel = popover_->popoverFrame();
   EXPECT_EQ(panel, (kit::Rect{10, 73, 200, 150}));
-  EXPECT_LT(pixelAt(behind), pageAlone - 60);                            // dimmed
-  EXPECT_GT(pixelAt({panel.midX(), panel.midY()}), 250);                 // the panel itself is not
-  EXPECT_LT(pixelAt({panel.minX() - 3, panel.midY()}), 60);              // the frame's left side
-  EXPECT_LT(pixelAt({60, panel.minY() - 8}), 60);                        // the arrow, under the rectangle
+  EXPECT_LT(pixelAt(behind), pageAlone - 60);                             // dimmed
+  EXPECT_GT(pixelAt({panel.midX(), panel.midY()}), 250);                  // the panel itself is not
+  EXPECT_LT(pixelAt({panel.minX() - 3, panel.midY()}), 60);               // the frame's left side
+  EXPECT_LT(pixelAt({60, panel.minY() - 8}), 60);                         // the arrow, under the rectangle
   EXPECT_LT(pixelAt({panel.midX(), panel.maxY() + 8}), pixelAt(behind));  // the shadow under the frame
   const kit::Rect framed = popover_->popoverFrameWithArrow();
   EXPECT_EQ(framed, (kit::Rect{4, 60, 212, 169}));

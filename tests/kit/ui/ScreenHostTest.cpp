@@ -75,8 +75,8 @@ class ScreenHostTest : public uitest::UiTest {
     QMouseEvent e(QEvent::MouseButtonPress, QPointF(160, 200), host_->mapToGlobal(QPointF(160, 200)), Qt::BackButton,
                   Qt::BackButton, Qt::NoModifier);
     QApplication::sendEvent(host_, &e);
-    QMouseEvent up(QEvent::MouseButtonRelease, QPointF(160, 200), host_->mapToGlobal(QPointF(160, 200)),
-                   Qt::BackButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent up(QEvent::MouseButtonRelease, QPointF(160, 200), host_->mapToGlobal(QPointF(160, 200)), Qt::BackButton,
+                   Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(host_, &up);
   }
 

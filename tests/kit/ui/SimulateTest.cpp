@@ -54,9 +54,18 @@ TEST_F(SimulateTest, TapsOnlyWhereAFingerReachesTheView) {
     std::function<std::shared_ptr<Button>()> make;
   } cases[] = {
       // Drawn, as nothing clips it, but outside its parent's bounds: hit-testing never reaches it.
-      {"outside its parent", [&] { return buttonIn(*panel({0, 100, 320, 100}), {330, 10, 80, 40}); }},
-      {"beside its parent", [&] { return buttonIn(*panel({0, 100, 100, 100}), {90, 10, 80, 40}); }},
-      {"outside the window", [&] { return buttonIn(*panel({0, 100, 320, 100}), {10, 500, 80, 40}); }},
+      {"outside its parent",
+       [&] {
+         return buttonIn(*panel({0, 100, 320, 100}), {330, 10, 80, 40});
+       }},
+      {"beside its parent",
+       [&] {
+         return buttonIn(*panel({0, 100, 100, 100}), {90, 10, 80, 40});
+       }},
+      {"outside the window",
+       [&] {
+         return buttonIn(*panel({0, 100, 320, 100}), {10, 500, 80, 40});
+       }},
       {"covered by a sibling",
        [&] {
          auto p = panel({0, 100, 320, 100});
@@ -119,7 +128,10 @@ TEST_F(SimulateTest, ADragIsNeverATap) {
     const char* what;
     std::function<std::shared_ptr<View>()> make;  // the view pressed, counting its taps in `taps`
   } cases[] = {
-      {"button", [&] { return buttonIn(*panel({0, 100, 320, 300}), {60, 120, 200, 60}); }},
+      {"button",
+       [&] {
+         return buttonIn(*panel({0, 100, 320, 300}), {60, 120, 200, 60});
+       }},
       {"table cell",
        [&]() -> std::shared_ptr<View> {
          auto table = std::make_shared<TableView>(Rect{0, 100, 320, 300});

@@ -65,11 +65,11 @@ TEST_F(TextTest, ChineseLineBreakingKeepsPunctuationWithItsCharacter) {
     const char* text;
     Size expected;
   } cases[] = {
-      {"一二三四五，六七", {56, 2 * font.lineHeight()}},    // "，" stays after 五
-      {"一二三四五。」六", {56, 2 * font.lineHeight()}},    // a run of closing marks
-      {"一二三四（五）六", {56, 2 * font.lineHeight()}},    // "（" goes down with 五
-      {"一二三四五六七八", {70, 2 * font.lineHeight()}},    // no punctuation: the plain break
-      {"，，，，，，，，", {70, 2 * font.lineHeight()}},     // nothing else to break at
+      {"一二三四五，六七", {56, 2 * font.lineHeight()}},  // "，" stays after 五
+      {"一二三四五。」六", {56, 2 * font.lineHeight()}},  // a run of closing marks
+      {"一二三四（五）六", {56, 2 * font.lineHeight()}},  // "（" goes down with 五
+      {"一二三四五六七八", {70, 2 * font.lineHeight()}},  // no punctuation: the plain break
+      {"，，，，，，，，", {70, 2 * font.lineHeight()}},  // nothing else to break at
   };
   for (const Case& c : cases) {
     for (LineBreakMode mode : {LineBreakMode::CharacterWrap, LineBreakMode::WordWrap})
@@ -99,13 +99,15 @@ class VerticalLabel : public Label {
   int alignment = 1;
   Rect textRectForBounds(const Rect& bounds, int lines) const override {
     Rect r = Label::textRectForBounds(bounds, lines);
-    if (alignment == 0) r.origin.y = bounds.y();
-    else if (alignment == 2) r.origin.y = bounds.maxY() - r.height();
-    else r.origin.y = bounds.y() + (bounds.height() - r.height()) / 2;
+    if (alignment == 0)
+      r.origin.y = bounds.y();
+    else if (alignment == 2)
+      r.origin.y = bounds.maxY() - r.height();
+    else
+      r.origin.y = bounds.y() + (bounds.height() - r.height()) / 2;
     return r;
   }
 };
-
 
 TEST_F(TextTest, OverriddenTextRectMovesOnlyTheTextHeight) {
   VerticalLabel label;
@@ -113,7 +115,8 @@ TEST_F(TextTest, OverriddenTextRectMovesOnlyTheTextHeight) {
   label.setFont(Font::system(16));
   label.setText("番茄");
   const double h = Font::system(16).lineHeight();
-  for (auto [alignment, y] : std::vector<std::pair<int, double>>{{0, 0}, {1, (60 - h) / 2}, {2, 60 - h}, {5, (60 - h) / 2}}) {
+  for (auto [alignment, y] :
+       std::vector<std::pair<int, double>>{{0, 0}, {1, (60 - h) / 2}, {2, 60 - h}, {5, (60 - h) / 2}}) {
     label.alignment = alignment;
     const Rect r = label.textRectForBounds(label.bounds(), 1);
     EXPECT_EQ(r.y(), y) << alignment;
@@ -186,7 +189,8 @@ TEST_F(TextTest, TheTextViewKeepsTheCaretsLineInView) {
   const double scale = drawn.width() / view->bounds().width();
   const Point origin = view->convertPointFrom(caret.origin, nullptr);
   int dark = 0;
-  for (int y = static_cast<int>(origin.y * scale); y < static_cast<int>((origin.y + line) * scale) && y < drawn.height(); ++y)
+  for (int y = static_cast<int>(origin.y * scale);
+       y < static_cast<int>((origin.y + line) * scale) && y < drawn.height(); ++y)
     for (int x = static_cast<int>(8 * scale); x < static_cast<int>((origin.x - 2) * scale); ++x)
       if (((pixels[static_cast<std::size_t>(y * drawn.width() + x)] >> 16) & 0xff) < 128) ++dark;
   EXPECT_GT(dark, 20) << "nothing is drawn on the caret's line";

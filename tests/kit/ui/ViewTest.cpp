@@ -167,8 +167,16 @@ TEST_F(ViewTest, AutoresizingSharesTheChangeAmongFlexibleParts) {
 TEST_F(ViewTest, InstantAnimationsApplyAndCompleteAtOnce) {
   auto v = std::make_shared<View>(Rect{0, 0, 10, 10});
   bool done = false, finished = false;
-  View::animate(0.5, [&] { v->setFrame({100, 0, 10, 10}); v->setAlpha(0.5); },
-                [&](bool f) { done = true; finished = f; });
+  View::animate(
+      0.5,
+      [&] {
+        v->setFrame({100, 0, 10, 10});
+        v->setAlpha(0.5);
+      },
+      [&](bool f) {
+        done = true;
+        finished = f;
+      });
   EXPECT_TRUE(done);
   EXPECT_TRUE(finished);
   EXPECT_EQ(v->frame().x(), 100);
@@ -181,13 +189,19 @@ TEST_F(ViewTest, RealAnimationsMoveWhatIsDrawnAndCompleteLater) {
   v->setBackgroundColor(Color::red());
   window().addSubview(v);
   bool done = false;
-  View::animate(0.3, 0, AnimationCurve::Linear, [&] { v->setFrame({200, 0, 20, 20}); }, [&](bool f) { done = f; });
+  View::animate(
+      0.3, 0, AnimationCurve::Linear,
+      [&] {
+        v->setFrame({200, 0, 20, 20});
+      },
+      [&](bool f) { done = f; });
   EXPECT_EQ(v->frame().x(), 200);  // the model value changes at once
   EXPECT_FALSE(done);
   ASSERT_TRUE(testsupport::spinUntil([&] { return done; }));
   // A delayed animation with nothing to animate still completes after its time.
   bool empty = false;
-  View::animate(0.05, [] {}, [&](bool) { empty = true; });
+  View::animate(
+      0.05, [] {}, [&](bool) { empty = true; });
   EXPECT_FALSE(empty);
   ASSERT_TRUE(testsupport::spinUntil([&] { return empty; }));
   View::setAnimationsInstant(true);
@@ -206,7 +220,12 @@ TEST_F(ViewTest, AnimationsRunOnAnInstalledClock) {
   auto v = std::make_shared<View>(Rect{0, 0, 20, 20});
   window().addSubview(v);
   bool done = false;
-  View::animate(0.4, 0, AnimationCurve::Linear, [&] { v->setFrame({200, 0, 20, 20}); }, [&](bool f) { done = f; });
+  View::animate(
+      0.4, 0, AnimationCurve::Linear,
+      [&] {
+        v->setFrame({200, 0, 20, 20});
+      },
+      [&](bool f) { done = f; });
   testsupport::spinFor(std::chrono::milliseconds(50));
   EXPECT_NEAR(ui::Animator::shared().presentationFrame(*v).x(), 0, 0.01) << "real time does not move it";
   clock.advance(std::chrono::milliseconds(200));
@@ -225,9 +244,16 @@ TEST_F(ViewTest, OwnedAnimationCompletionsAreDroppedOnceTheOwnerIsGone) {
   auto owner = std::make_optional<LifeGuard>();
   bool ownedRan = false, unownedRan = false, keptRan = false;
   LifeGuard keeps;
-  View::animate(*owner, 0.1, [&] { v->setFrame({100, 0, 20, 20}); }, [&](bool) { ownedRan = true; });
-  View::animate(keeps, 0.1, 0, AnimationCurve::Linear, [&] { v->setAlpha(0.5); }, [&](bool) { keptRan = true; });
-  View::animate(0.1, [] {}, [&](bool) { unownedRan = true; });
+  View::animate(
+      *owner, 0.1,
+      [&] {
+        v->setFrame({100, 0, 20, 20});
+      },
+      [&](bool) { ownedRan = true; });
+  View::animate(
+      keeps, 0.1, 0, AnimationCurve::Linear, [&] { v->setAlpha(0.5); }, [&](bool) { keptRan = true; });
+  View::animate(
+      0.1, [] {}, [&](bool) { unownedRan = true; });
   owner.reset();
   // The owned animation started first with the same time, so it has ended once the kept one has.
   ASSERT_TRUE(testsupport::spinUntil([&] { return unownedRan && keptRan; }));
@@ -244,15 +270,25 @@ TEST_F(ViewTest, CutShortAnimationsStillCompleteOnTheNextTurn) {
     std::function<void()> cut;
   };
   const std::vector<Case> cases = {
-      {"a plain frame change", [&] { v->setFrame({50, 0, 20, 20}); }},
-      {"a new animation of the frame", [&] { View::animate(0.3, [&] { v->setFrame({60, 0, 20, 20}); }); }},
+      {"a plain frame change",
+       [&] {
+         v->setFrame({50, 0, 20, 20});
+       }},
+      {"a new animation of the frame", [&] { View::animate(0.3, [&] {
+                                               v->setFrame({60, 0, 20, 20});
+                                             }); }},
   };
   for (const Case& c : cases) {
     std::optional<bool> finished;
-    View::animate(10, [&] { v->setFrame({200, 0, 20, 20}); }, [&](bool f) {
-      finished = f;
-      v->setAlpha(0.5);  // a change of its own, outside any animation
-    });
+    View::animate(
+        10,
+        [&] {
+          v->setFrame({200, 0, 20, 20});
+        },
+        [&](bool f) {
+          finished = f;
+          v->setAlpha(0.5);  // a change of its own, outside any animation
+        });
     c.cut();
     EXPECT_FALSE(finished) << c.name << ": ran inside the call that cut it";
     ASSERT_TRUE(testsupport::spinUntil([&] { return finished.has_value(); })) << c.name;
@@ -265,10 +301,15 @@ TEST_F(ViewTest, CutShortAnimationsStillCompleteOnTheNextTurn) {
 }
 
 TEST(FormatPoints, WholeNumbersBareOthersToTwoDecimalsAnyValueSafe) {
-  const std::vector<std::pair<double, std::string>> cases = {
-      {100, "100"}, {8.5, "8.5"}, {-3.25, "-3.25"}, {2.0 / 3, "0.67"}, {-0.001, "0"}, {-0.0, "0"},
-      {1e20, "100000000000000000000"}, {std::numeric_limits<double>::infinity(), "inf"},
-      {std::numeric_limits<double>::quiet_NaN(), "nan"}};
+  const std::vector<std::pair<double, std::string>> cases = {{100, "100"},
+                                                             {8.5, "8.5"},
+                                                             {-3.25, "-3.25"},
+                                                             {2.0 / 3, "0.67"},
+                                                             {-0.001, "0"},
+                                                             {-0.0, "0"},
+                                                             {1e20, "100000000000000000000"},
+                                                             {std::numeric_limits<double>::infinity(), "inf"},
+                                                             {std::numeric_limits<double>::quiet_NaN(), "nan"}};
   for (const auto& [value, text] : cases) EXPECT_EQ(formatPoints(value), text) << value;
 }
 
@@ -374,7 +415,7 @@ TEST_F(ViewTest, SnapshotDrawsCornersClipsAlphaAndCustomPaths) {
   ASSERT_TRUE(root->snapshot(path));
   // 2x scale: 200 x 200 pixels.
   EXPECT_EQ(QImage(QString::fromStdString(path)).size(), QSize(200, 200));
-  EXPECT_EQ(pixel(path, 1, 1).alpha(), 0);          // cut off by the round corner
+  EXPECT_EQ(pixel(path, 1, 1).alpha(), 0);           // cut off by the round corner
   EXPECT_EQ(pixel(path, 40, 100), QColor(Qt::red));  // plain background
   const QColor mixed = pixel(path, 150, 150);        // half blue over red
   EXPECT_NEAR(mixed.red(), 128, 2);
@@ -387,9 +428,12 @@ TEST_F(ViewTest, ContentModesPlacePictures) {
     ContentMode mode;
     Rect expected;
   } cases[] = {
-      {ContentMode::ScaleToFill, {0, 0, 100, 50}},      {ContentMode::ScaleAspectFit, {25, 0, 50, 50}},
-      {ContentMode::ScaleAspectFill, {0, -25, 100, 100}}, {ContentMode::Center, {40, 15, 20, 20}},
-      {ContentMode::TopLeft, {0, 0, 20, 20}},           {ContentMode::BottomRight, {80, 30, 20, 20}},
+      {ContentMode::ScaleToFill, {0, 0, 100, 50}},
+      {ContentMode::ScaleAspectFit, {25, 0, 50, 50}},
+      {ContentMode::ScaleAspectFill, {0, -25, 100, 100}},
+      {ContentMode::Center, {40, 15, 20, 20}},
+      {ContentMode::TopLeft, {0, 0, 20, 20}},
+      {ContentMode::BottomRight, {80, 30, 20, 20}},
   };
   for (const Case& c : cases) EXPECT_EQ(contentRect(c.mode, {20, 20}, box), c.expected) << static_cast<int>(c.mode);
 }
@@ -455,9 +499,9 @@ TEST_F(ViewTest, CustomDrawingWithArcsToPoints) {
   auto panel = std::make_shared<RoundPanel>(Rect{0, 0, 40, 40});
   const std::string path = scratchPath("round_panel.png");
   ASSERT_TRUE(panel->snapshot(path));
-  EXPECT_EQ(pixel(path, 0, 0).alpha(), 0);      // the corner is rounded away
+  EXPECT_EQ(pixel(path, 0, 0).alpha(), 0);  // the corner is rounded away
   EXPECT_EQ(pixel(path, 40, 40), QColor(Qt::white));
-  EXPECT_EQ(pixel(path, 40, 1).alpha(), 255);   // the straight edge is filled to the border
+  EXPECT_EQ(pixel(path, 40, 1).alpha(), 255);  // the straight edge is filled to the border
 }
 
 }  // namespace

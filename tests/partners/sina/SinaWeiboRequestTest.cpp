@@ -50,9 +50,11 @@ TEST(SinaWeiboRequestUrlTest, SerializeUrl) {
   const Case cases[] = {
       {"https://a.example/x", {}, "https://a.example/x?"},
       {"https://a.example/x?y=1", {{"a", std::string("1")}}, "https://a.example/x?y=1&a=1"},
-      {"https://a.example/x", {{"b", std::string("!*'();:@&=+$,/?%#[] 美")}, {"a", std::string("")}},
+      {"https://a.example/x",
+       {{"b", std::string("!*'();:@&=+$,/?%#[] 美")}, {"a", std::string("")}},
        "https://a.example/x?a=&b=%21%2A%27%28%29%3B%3A%40%26%3D%2B%24%2C%2F%3F%25%23%5B%5D%20%E7%BE%8E"},
-      {"https://a.example/x", {{"pic", kit::Bytes{"raw"}}, {"status", std::string("hi")}},
+      {"https://a.example/x",
+       {{"pic", kit::Bytes{"raw"}}, {"status", std::string("hi")}},
        "https://a.example/x?status=hi"},
   };
   for (const auto& c : cases) EXPECT_EQ(SinaWeiboRequest::serializeURL(c.base, c.params, "GET"), c.expected);
@@ -69,8 +71,8 @@ class SinaWeiboRequestTest : public SinaFixture {};
 
 TEST_F(SinaWeiboRequestTest, AStatusTravelsInACompleteMultipartBodyOnly) {
   logInDirectly();
-  auto request = client_->requestWithURL("statuses/update.json", {{"status", std::string("今晚吃红烧肉 & 米饭")}}, "POST",
-                                         &recorder_);
+  auto request = client_->requestWithURL("statuses/update.json", {{"status", std::string("今晚吃红烧肉 & 米饭")}},
+                                         "POST", &recorder_);
   ASSERT_TRUE(request);
   ASSERT_TRUE(waitForEvents(1));
   ASSERT_EQ(recorder_.events, std::vector<std::string>{"result"});
@@ -158,11 +160,9 @@ TEST_F(SinaWeiboRequestTest, FailuresOfTheServiceAndTheTransport) {
   const Case cases[] = {
       {"unknown token", [&] { client_->setAccessToken("2.00forged"); }, "result", "21332"},
       {"expired tokens", [&] { standin_->service().setTokensExpired(true); }, "result", "21327"},
-      {"not JSON",
-       [&] { standin_->misbehaviour().add({.fault = standins::Fault::NotXml, .match = "update.json"}); },
+      {"not JSON", [&] { standin_->misbehaviour().add({.fault = standins::Fault::NotXml, .match = "update.json"}); },
        "requestFail 200", ""},
-      {"nobody listening", [&] { kit::Settings::setOverride("sina.open_platform_url", "http://127.0.0.1:1"); }, "",
-       ""},
+      {"nobody listening", [&] { kit::Settings::setOverride("sina.open_platform_url", "http://127.0.0.1:1"); }, "", ""},
       // A failure status is a failure unless the reply names the platform's own error.
       {"500 with JSON naming no error",
        [&] {
@@ -172,20 +172,24 @@ TEST_F(SinaWeiboRequestTest, FailuresOfTheServiceAndTheTransport) {
        "requestFail 500", ""},
       {"404 with JSON naming no error",
        [&] {
-         standin_->misbehaviour().add({.fault = standins::Fault::Status, .match = "update.json", .status = 404,
-                                       .body = R"({"statuses":[]})"});
+         standin_->misbehaviour().add(
+             {.fault = standins::Fault::Status, .match = "update.json", .status = 404, .body = R"({"statuses":[]})"});
        },
        "requestFail 404", ""},
       {"400 naming its error",
        [&] {
-         standin_->misbehaviour().add({.fault = standins::Fault::Status, .match = "update.json", .status = 400,
+         standin_->misbehaviour().add({.fault = standins::Fault::Status,
+                                       .match = "update.json",
+                                       .status = 400,
                                        .body = R"({"error":"bad","error_code":20019})"});
        },
        "result", "20019"},
       // Nesting far past any reply's, refused before it is parsed: a parse failure, not a pause.
       {"deeply nested JSON",
        [&] {
-         standin_->misbehaviour().add({.fault = standins::Fault::Status, .match = "update.json", .status = 200,
+         standin_->misbehaviour().add({.fault = standins::Fault::Status,
+                                       .match = "update.json",
+                                       .status = 200,
                                        .body = std::string(400 * 1024, '[')});
        },
        "requestFail 200", ""},
@@ -220,7 +224,8 @@ TEST_F(SinaWeiboRequestTest, FailuresOfTheServiceAndTheTransport) {
 TEST_F(SinaWeiboRequestTest, ATricklingServerEndsInATimeOutWithinTheDeadline) {
   logInDirectly();
   testsupport::SteppedTimeouts timeouts;
-  standin_->misbehaviour().add({.fault = standins::Fault::Trickle, .delay = 150ms, .match = "update.json", .times = -1});
+  standin_->misbehaviour().add(
+      {.fault = standins::Fault::Trickle, .delay = 150ms, .match = "update.json", .times = -1});
   ASSERT_TRUE(client_->requestWithURL("statuses/update.json", {{"status", std::string("x")}}, "POST", &recorder_));
   ASSERT_TRUE(spinUntil([&] { return !standin_->requests().all().empty(); }));
   const auto taken = timeouts.stepUntil([&] { return !recorder_.events.empty(); });

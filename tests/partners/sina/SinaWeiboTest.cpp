@@ -67,7 +67,8 @@ class SinaWeiboTest : public SinaFixture {
   void submit(SinaWeiboAuthorizeView& shown, const std::string& account, const std::string& choice) {
     evaluate(shown.webView(), "document.getElementById('account').value='" + account +
                                   "';document.getElementById('password').value='lumora-pass';"
-                                  "document.getElementById('" + choice + "').click();'sent'");
+                                  "document.getElementById('" +
+                                  choice + "').click();'sent'");
   }
 
   std::optional<testsupport::LogCapture> log_;
@@ -124,8 +125,9 @@ TEST_F(SinaWeiboTest, WebLogInCancelledOrRefusedOrClosed) {
   shown = openDialog();
   ASSERT_TRUE(shown);
   submit(*shown, "nobody", "allow");
-  ASSERT_TRUE(spinUntil([&] { return evaluate(shown->webView(), "document.getElementById('notice').textContent") ==
-                                     "用户名或密码错误"; }, kPageWait));
+  ASSERT_TRUE(spinUntil(
+      [&] { return evaluate(shown->webView(), "document.getElementById('notice').textContent") == "用户名或密码错误"; },
+      kPageWait));
   EXPECT_TRUE(recorder_.events.empty());
   ASSERT_TRUE(kit::simulate::tap(shown->closeButton()));
   EXPECT_EQ(recorder_.events, std::vector<std::string>{"cancel"});
@@ -180,12 +182,14 @@ TEST_F(SinaWeiboTest, RedirectsAreRefusedAndOnlyCodesOrErrorsEndTheDialog) {
       // The client trades the code at once.
       const standins::RecordedRequest* exchange = nullptr;
       std::vector<standins::RecordedRequest> all;
-      ASSERT_TRUE(spinUntil([&] {
-        all = standin_->requests().all();
-        for (const auto& r : all)
-          if (r.path == "/2/oauth2/access_token") exchange = &r;
-        return exchange != nullptr;
-      }, 10s));
+      ASSERT_TRUE(spinUntil(
+          [&] {
+            all = standin_->requests().all();
+            for (const auto& r : all)
+              if (r.path == "/2/oauth2/access_token") exchange = &r;
+            return exchange != nullptr;
+          },
+          10s));
       ASSERT_NE(exchange->part("code"), nullptr);
       EXPECT_EQ(exchange->part("code")->content, "abc");
       ASSERT_TRUE(spinUntil([&] { return client_->requestsInFlight() == 0; }, 10s));
@@ -239,7 +243,8 @@ TEST_F(SinaWeiboTest, TheTokenReplyDecidesTheExpiry) {
   kit::Settings::setOverride("sina.open_platform_url", "http://127.0.0.1:1");
   client_->requestAccessTokenWithAuthorizationCode("any");
   ASSERT_TRUE(waitForEvents(1));
-  EXPECT_EQ(recorder_.events, std::vector<std::string>{"fail " + std::to_string(static_cast<int>(kit::ErrorCode::Network))});
+  EXPECT_EQ(recorder_.events,
+            std::vector<std::string>{"fail " + std::to_string(static_cast<int>(kit::ErrorCode::Network))});
   EXPECT_EQ(recorder_.error->domain, kSinaWeiboTransportErrorDomain);
 }
 
@@ -263,7 +268,7 @@ TEST_F(SinaWeiboTest, EveryAnswerOfTheAppMaps) {
       {cb + "?error_code=21330&error=access_denied", "cancel"},
       {cb + "?error=invalid_request&error_code=21323&error_description=bad%20request", "fail 21323"},
       {cb + "?access_token=" + token + "&uid=7&expires_in=100", "fail 201"},  // no "remind_in": no log-in
-      {cb + "?uid=7&remind_in=100", "fail 200"},                               // no token: a failure
+      {cb + "?uid=7&remind_in=100", "fail 200"},                              // no token: a failure
       {cb + "?access_token=" + token + "&uid=7&remind_in=0&refresh_token=r", "didLogIn"},
   };
   for (const auto& c : cases) {
@@ -405,8 +410,8 @@ class SinaAppLogInTest : public SinaFixture, public kit::ApplicationDelegate {
 
 TEST_F(SinaAppLogInTest, PhoneAndTabletAppsAnswerWithAToken) {
   const std::string token = standin_->service().issueToken(standins::sina::kTestUid);
-  const std::string answer = "open {param:callback_uri}?access_token=" + token + "&uid=" +
-                             std::to_string(standins::sina::kTestUid) + "&remind_in=3600&expires_in=3600\n";
+  const std::string answer = "open {param:callback_uri}?access_token=" + token +
+                             "&uid=" + std::to_string(standins::sina::kTestUid) + "&remind_in=3600&expires_in=3600\n";
   install("sinaweibosso", answer);
   ASSERT_TRUE(logInAndWaitForTheApp());
   EXPECT_EQ(calls, (std::vector<std::string>{"url", "active"}));

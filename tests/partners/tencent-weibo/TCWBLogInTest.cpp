@@ -22,256 +22,257 @@ namespace {
 using testsupport::spinUntil;
 
 class TCWBWebLogInTest : public EngineTest {
-protected:
-    TCWBAuthorizeViewController* page() {
-        auto* nav = dynamic_cast<kit::NavigationController*>(root_->presentedViewController());
-        return nav ? dynamic_cast<TCWBAuthorizeViewController*>(nav->topViewController()) : nullptr;
-    }
-    std::string evaluate(const std::string& script) {
-        std::optional<std::string> result;
-        page()->webView()->evaluateJavaScript(script, [&](const std::string& r) { result = r; });
-        EXPECT_TRUE(spinUntil([&] { return result.has_value(); }, kWait));
-        return result.value_or("<none>");
-    }
-    // Starts a log-in and waits until the page shows its form.
-    void openPage(TCWBEngine& engine, Caller& caller) {
-        engine.logInWithDelegate(caller.callbacks());
-        ASSERT_TRUE(spinUntil([&] { return page() != nullptr; }, kWait));
-        ASSERT_TRUE(spinUntil(
-            [&] {
-                return !page()->webView()->isLoading() &&
-                       page()->webView()->currentUrl().find("/cgi-bin/oauth2/authorize/ios") != std::string::npos;
-            },
-            kWait));
-        ASSERT_EQ(evaluate("document.getElementById('account') ? 'form' : 'none'"), "form");
-    }
-    void submit(const std::string& account, const std::string& password, const std::string& choice) {
-        evaluate("document.getElementById('account').value = '" + account +
-                 "'; document.getElementById('password').value = '" + password + "'; document.getElementById('" +
-                 choice + "').click(); 'sent'");
-    }
+ protected:
+  TCWBAuthorizeViewController* page() {
+    auto* nav = dynamic_cast<kit::NavigationController*>(root_->presentedViewController());
+    return nav ? dynamic_cast<TCWBAuthorizeViewController*>(nav->topViewController()) : nullptr;
+  }
+  std::string evaluate(const std::string& script) {
+    std::optional<std::string> result;
+    page()->webView()->evaluateJavaScript(script, [&](const std::string& r) { result = r; });
+    EXPECT_TRUE(spinUntil([&] { return result.has_value(); }, kWait));
+    return result.value_or("<none>");
+  }
+  // Starts a log-in and waits until the page shows its form.
+  void openPage(TCWBEngine& engine, Caller& caller) {
+    engine.logInWithDelegate(caller.callbacks());
+    ASSERT_TRUE(spinUntil([&] { return page() != nullptr; }, kWait));
+    ASSERT_TRUE(spinUntil(
+        [&] {
+          return !page()->webView()->isLoading() &&
+                 page()->webView()->currentUrl().find("/cgi-bin/oauth2/authorize/ios") != std::string::npos;
+        },
+        kWait));
+    ASSERT_EQ(evaluate("document.getElementById('account') ? 'form' : 'none'"), "form");
+  }
+  void submit(const std::string& account, const std::string& password, const std::string& choice) {
+    evaluate("document.getElementById('account').value = '" + account +
+             "'; document.getElementById('password').value = '" + password + "'; document.getElementById('" + choice +
+             "').click(); 'sent'");
+  }
 };
 
 TEST_F(TCWBWebLogInTest, TheTokenComesFromTheRedirectAndASecondEngineFindsIt) {
-    auto engine = makeEngine();
-    Caller caller;
-    openPage(*engine, caller);
-    const std::string tree = std::regex_replace(root_->presentedViewController()->view().dumpTree(),
-                                                std::regex("127\\.0\\.0\\.1:[0-9]+"), "127.0.0.1:PORT");
-    EXPECT_EQ(kit::simulate::compareWithFile(tree, expectedPath("partners/tencent-weibo/expected/authorize_page.txt")), "");
-    const auto asked = standin_->requests().withPathEnding("/cgi-bin/oauth2/authorize/ios");
-    ASSERT_FALSE(asked.empty());
-    EXPECT_EQ(asked[0].param("client_id"), tencentweibo::settings::appKey.string());
-    EXPECT_EQ(asked[0].param("redirect_uri"), kRedirect);
-    EXPECT_EQ(asked[0].param("htmlVersion"), "1");
+  auto engine = makeEngine();
+  Caller caller;
+  openPage(*engine, caller);
+  const std::string tree = std::regex_replace(root_->presentedViewController()->view().dumpTree(),
+                                              std::regex("127\\.0\\.0\\.1:[0-9]+"), "127.0.0.1:PORT");
+  EXPECT_EQ(kit::simulate::compareWithFile(tree, expectedPath("partners/tencent-weibo/expected/authorize_page.txt")),
+            "");
+  const auto asked = standin_->requests().withPathEnding("/cgi-bin/oauth2/authorize/ios");
+  ASSERT_FALSE(asked.empty());
+  EXPECT_EQ(asked[0].param("client_id"), tencentweibo::settings::appKey.string());
+  EXPECT_EQ(asked[0].param("redirect_uri"), kRedirect);
+  EXPECT_EQ(asked[0].param("htmlVersion"), "1");
 
-    submit("lumora-test", "lumora-pass", "allow");
-    ASSERT_TRUE(waitFor(caller));
-    ASSERT_EQ(caller.successes.size(), 1u);
-    EXPECT_TRUE(spinUntil([&] { return root_->presentedViewController() == nullptr; }, kWait));
-    EXPECT_TRUE(engine->isLoggedIn());
-    EXPECT_EQ(engine->name(), standins::tencent::kUserName);
-    EXPECT_EQ(engine->openId(), standins::tencent::kOpenId);
-    auto grant = standin_->service().grantForToken(engine->accessToken());
-    ASSERT_TRUE(grant);
-    EXPECT_EQ(engine->refreshToken(), grant->refreshToken);
+  submit("lumora-test", "lumora-pass", "allow");
+  ASSERT_TRUE(waitFor(caller));
+  ASSERT_EQ(caller.successes.size(), 1u);
+  EXPECT_TRUE(spinUntil([&] { return root_->presentedViewController() == nullptr; }, kWait));
+  EXPECT_TRUE(engine->isLoggedIn());
+  EXPECT_EQ(engine->name(), standins::tencent::kUserName);
+  EXPECT_EQ(engine->openId(), standins::tencent::kOpenId);
+  auto grant = standin_->service().grantForToken(engine->accessToken());
+  ASSERT_TRUE(grant);
+  EXPECT_EQ(engine->refreshToken(), grant->refreshToken);
 
-    auto second = makeEngine();
-    EXPECT_EQ(second->accessToken(), engine->accessToken());
-    EXPECT_EQ(second->name(), engine->name());
-    EXPECT_EQ(second->refreshToken(), engine->refreshToken());
-    EXPECT_FALSE(second->isSSOAuth());
-    EXPECT_NEAR(second->expireTime(), engine->expireTime(), 1.0);
+  auto second = makeEngine();
+  EXPECT_EQ(second->accessToken(), engine->accessToken());
+  EXPECT_EQ(second->name(), engine->name());
+  EXPECT_EQ(second->refreshToken(), engine->refreshToken());
+  EXPECT_FALSE(second->isSSOAuth());
+  EXPECT_NEAR(second->expireTime(), engine->expireTime(), 1.0);
 }
 
 TEST_F(TCWBWebLogInTest, ATokenOutsideTheRedirectIsNotTaken) {
-    standin_->service().setDecoyPage(true);
-    auto engine = makeEngine();
-    Caller caller;
-    openPage(*engine, caller);
-    submit("lumora-test", "lumora-pass", "allow");
-    ASSERT_TRUE(waitFor(caller));
-    ASSERT_EQ(caller.successes.size(), 1u);
-    EXPECT_FALSE(standin_->requests().withPathEnding("/decoy").empty());
-    EXPECT_NE(engine->accessToken(), "decoy-token");
-    EXPECT_TRUE(standin_->service().grantForToken(engine->accessToken()));
+  standin_->service().setDecoyPage(true);
+  auto engine = makeEngine();
+  Caller caller;
+  openPage(*engine, caller);
+  submit("lumora-test", "lumora-pass", "allow");
+  ASSERT_TRUE(waitFor(caller));
+  ASSERT_EQ(caller.successes.size(), 1u);
+  EXPECT_FALSE(standin_->requests().withPathEnding("/decoy").empty());
+  EXPECT_NE(engine->accessToken(), "decoy-token");
+  EXPECT_TRUE(standin_->service().grantForToken(engine->accessToken()));
 }
 
 TEST_F(TCWBWebLogInTest, CancellingReportsError101With203) {
-    auto engine = makeEngine();
-    Caller byPage;
-    openPage(*engine, byPage);
-    submit("", "", "cancel");
-    ASSERT_TRUE(waitFor(byPage));
-    ASSERT_EQ(byPage.failures.size(), 1u);
-    EXPECT_EQ(byPage.failures[0]->code, 101);
-    EXPECT_EQ(byPage.failures[0]->codeKey(), "203");
-    EXPECT_FALSE(engine->isLoggedIn());
+  auto engine = makeEngine();
+  Caller byPage;
+  openPage(*engine, byPage);
+  submit("", "", "cancel");
+  ASSERT_TRUE(waitFor(byPage));
+  ASSERT_EQ(byPage.failures.size(), 1u);
+  EXPECT_EQ(byPage.failures[0]->code, 101);
+  EXPECT_EQ(byPage.failures[0]->codeKey(), "203");
+  EXPECT_FALSE(engine->isLoggedIn());
 
-    // The Cancel button, before the page has loaded.
-    standin_->misbehaviour().add({standins::Fault::Delay, std::chrono::milliseconds(3000), "authorize"});
-    Caller byButton;
-    engine->logInWithDelegate(byButton.callbacks());
-    ASSERT_TRUE(spinUntil([&] { return page() != nullptr; }, kWait));
-    auto* cancel = page()->navigationItem().leftBarButtonItem();
-    ASSERT_NE(cancel, nullptr);
-    EXPECT_EQ(cancel->title(), "取消");
-    cancel->action()();
-    ASSERT_TRUE(waitFor(byButton));
-    ASSERT_EQ(byButton.failures.size(), 1u);
-    EXPECT_EQ(byButton.failures[0]->codeKey(), "203");
-    EXPECT_TRUE(kit::Keychain::secret(engine->serviceName(), TCWBEngine::kAccessTokenItem).error().code ==
-                kit::ErrorCode::NotFound);
+  // The Cancel button, before the page has loaded.
+  standin_->misbehaviour().add({standins::Fault::Delay, std::chrono::milliseconds(3000), "authorize"});
+  Caller byButton;
+  engine->logInWithDelegate(byButton.callbacks());
+  ASSERT_TRUE(spinUntil([&] { return page() != nullptr; }, kWait));
+  auto* cancel = page()->navigationItem().leftBarButtonItem();
+  ASSERT_NE(cancel, nullptr);
+  EXPECT_EQ(cancel->title(), "取消");
+  cancel->action()();
+  ASSERT_TRUE(waitFor(byButton));
+  ASSERT_EQ(byButton.failures.size(), 1u);
+  EXPECT_EQ(byButton.failures[0]->codeKey(), "203");
+  EXPECT_TRUE(kit::Keychain::secret(engine->serviceName(), TCWBEngine::kAccessTokenItem).error().code ==
+              kit::ErrorCode::NotFound);
 }
 
 TEST_F(TCWBWebLogInTest, APageThatDoesNotLoadFailsTheLogInAtOnce) {
-    // Nobody listens where the page should come from: the page closes and the caller hears why.
-    kit::Settings::setOverride("tencentweibo.open_host", "http://127.0.0.1:1");
-    auto engine = makeEngine();
-    Caller caller;
-    engine->logInWithDelegate(caller.callbacks());
-    ASSERT_TRUE(waitFor(caller));
-    ASSERT_EQ(caller.failures.size(), 1u);
-    ASSERT_TRUE(caller.failures[0]);
-    EXPECT_EQ(caller.failures[0]->domain, kTCWBNetworkDomain);
-    EXPECT_TRUE(spinUntil([&] { return root_->presentedViewController() == nullptr; }, kWait));
-    EXPECT_FALSE(engine->isLoggedIn());
+  // Nobody listens where the page should come from: the page closes and the caller hears why.
+  kit::Settings::setOverride("tencentweibo.open_host", "http://127.0.0.1:1");
+  auto engine = makeEngine();
+  Caller caller;
+  engine->logInWithDelegate(caller.callbacks());
+  ASSERT_TRUE(waitFor(caller));
+  ASSERT_EQ(caller.failures.size(), 1u);
+  ASSERT_TRUE(caller.failures[0]);
+  EXPECT_EQ(caller.failures[0]->domain, kTCWBNetworkDomain);
+  EXPECT_TRUE(spinUntil([&] { return root_->presentedViewController() == nullptr; }, kWait));
+  EXPECT_FALSE(engine->isLoggedIn());
 }
 
 TEST_F(TCWBWebLogInTest, TheRedirectMustCarryAFragment) {
-    EXPECT_EQ(TCWBAuthorizeViewController::redirectFragment("http://r/cb#access_token=a&x=1", "http://r/cb"),
-              "access_token=a&x=1");
-    EXPECT_EQ(TCWBAuthorizeViewController::redirectFragment("http://r/cb?access_token=a", "http://r/cb"), "");
-    EXPECT_EQ(TCWBAuthorizeViewController::redirectFragment("http://evil/cb#access_token=a", "http://r/cb"), std::nullopt);
-    EXPECT_EQ(TCWBAuthorizeViewController::redirectFragment("http://r/cbx#access_token=a", "http://r/cb"), std::nullopt);
+  EXPECT_EQ(TCWBAuthorizeViewController::redirectFragment("http://r/cb#access_token=a&x=1", "http://r/cb"),
+            "access_token=a&x=1");
+  EXPECT_EQ(TCWBAuthorizeViewController::redirectFragment("http://r/cb?access_token=a", "http://r/cb"), "");
+  EXPECT_EQ(TCWBAuthorizeViewController::redirectFragment("http://evil/cb#access_token=a", "http://r/cb"),
+            std::nullopt);
+  EXPECT_EQ(TCWBAuthorizeViewController::redirectFragment("http://r/cbx#access_token=a", "http://r/cb"), std::nullopt);
 }
 
 // The Tencent Weibo app is the stand-in partner app, installed for "tencentweibo"; its answers come
 // back through the app's "wb" scheme, which here only records the URL.
 class TCWBAppLogInTest : public EngineTest {
-protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        auto& app = *kit::Application::shared();
-        app.launch(std::make_shared<kit::ApplicationDelegate>());
-        ASSERT_EQ(testsupport::runProgram({partner(), "install", "tencentweibo"}), 0);
-        ASSERT_EQ(testsupport::runProgram({partner(), "install", replyScheme()}), 0);
-        setVersion("3.9.5");
-    }
-    static std::string partner() { return testsupport::buildProgram("standins/lumora-partner-app").string(); }
-    static std::string replyScheme() { return "wb" + tencentweibo::settings::appKey.string(); }
-    static std::string board() { return tencentweibo::settings::exchangeBoard.string(); }
-    void setVersion(const std::string& version) {
-        auto pasteboard = kit::Pasteboard::withName(board(), true);
-        ASSERT_TRUE(pasteboard);
-        ASSERT_TRUE((*pasteboard)->setString(version + "\nTencent Weibo"));
-    }
-    std::string partnerLog() {
-        return kit::files::readAll(*kit::SharedFolder::path() / "partner-tencentweibo.log").value_or("");
-    }
-    // Starts an app log-in answered with `mode` and waits until the partner app has finished.
-    void logInThroughTheApp(TCWBEngine& engine, Caller& caller, const std::string& mode) {
-        ASSERT_TRUE(kit::files::writeAtomically(*kit::SharedFolder::path() / "partner-tencentweibo.script",
-                                                "wblogin " + board() + " " + mode + "\n"));
-        (void)kit::files::remove(*kit::SharedFolder::path() / "partner-tencentweibo.log");
-        engine.logInWithDelegate(caller.callbacks());
-        ASSERT_TRUE(spinUntil([&] { return partnerLog().find("done") != std::string::npos; }, kWait)) << partnerLog();
-        ASSERT_TRUE(spinUntil([&] { return kit::Application::shared()->state() == kit::ApplicationState::Active; }, kWait));
-        EXPECT_EQ(root_->presentedViewController(), nullptr);  // no web page
-        EXPECT_NE(partnerLog().find("request ok " + tencentweibo::settings::appKey.string() + " Lumora"),
-                  std::string::npos)
-            << partnerLog();
-    }
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    auto& app = *kit::Application::shared();
+    app.launch(std::make_shared<kit::ApplicationDelegate>());
+    ASSERT_EQ(testsupport::runProgram({partner(), "install", "tencentweibo"}), 0);
+    ASSERT_EQ(testsupport::runProgram({partner(), "install", replyScheme()}), 0);
+    setVersion("3.9.5");
+  }
+  static std::string partner() { return testsupport::buildProgram("standins/lumora-partner-app").string(); }
+  static std::string replyScheme() { return "wb" + tencentweibo::settings::appKey.string(); }
+  static std::string board() { return tencentweibo::settings::exchangeBoard.string(); }
+  void setVersion(const std::string& version) {
+    auto pasteboard = kit::Pasteboard::withName(board(), true);
+    ASSERT_TRUE(pasteboard);
+    ASSERT_TRUE((*pasteboard)->setString(version + "\nTencent Weibo"));
+  }
+  std::string partnerLog() {
+    return kit::files::readAll(*kit::SharedFolder::path() / "partner-tencentweibo.log").value_or("");
+  }
+  // Starts an app log-in answered with `mode` and waits until the partner app has finished.
+  void logInThroughTheApp(TCWBEngine& engine, Caller& caller, const std::string& mode) {
+    ASSERT_TRUE(kit::files::writeAtomically(*kit::SharedFolder::path() / "partner-tencentweibo.script",
+                                            "wblogin " + board() + " " + mode + "\n"));
+    (void)kit::files::remove(*kit::SharedFolder::path() / "partner-tencentweibo.log");
+    engine.logInWithDelegate(caller.callbacks());
+    ASSERT_TRUE(spinUntil([&] { return partnerLog().find("done") != std::string::npos; }, kWait)) << partnerLog();
+    ASSERT_TRUE(spinUntil([&] { return kit::Application::shared()->state() == kit::ApplicationState::Active; }, kWait));
+    EXPECT_EQ(root_->presentedViewController(), nullptr);  // no web page
+    EXPECT_NE(partnerLog().find("request ok " + tencentweibo::settings::appKey.string() + " Lumora"), std::string::npos)
+        << partnerLog();
+  }
 };
 
 class ReplyDelegate : public WBApiDelegate {
-public:
-    void onLoginSuccessed(const std::string& name, const WBToken&) override { heard.push_back("success " + name); }
-    void onLoginFailed(int code, const std::string&) override { heard.push_back("failed " + std::to_string(code)); }
-    std::vector<std::string> heard;
+ public:
+  void onLoginSuccessed(const std::string& name, const WBToken&) override { heard.push_back("success " + name); }
+  void onLoginFailed(int code, const std::string&) override { heard.push_back("failed " + std::to_string(code)); }
+  std::vector<std::string> heard;
 };
 
 TEST_F(TCWBAppLogInTest, TheAppsReplyReachesAFreshEngineAndTheKeychain) {
-    auto starter = makeEngine();
-    Caller caller;
-    logInThroughTheApp(*starter, caller, "ok");
-    EXPECT_EQ(caller.outcomes(), 0u);  // the starting engine hears of it only through the keychain
+  auto starter = makeEngine();
+  Caller caller;
+  logInThroughTheApp(*starter, caller, "ok");
+  EXPECT_EQ(caller.outcomes(), 0u);  // the starting engine hears of it only through the keychain
 
-    auto receiver = makeEngine();
-    ReplyDelegate replies;
-    Caller receiverCaller;
-    EXPECT_TRUE(receiver->handleOpenURL(replyScheme() + "://sdk/login", &replies));
-    EXPECT_EQ(replies.heard, std::vector<std::string>{"success sso_user"});
-    EXPECT_EQ(receiver->accessToken(), "sso-access-token");
-    EXPECT_TRUE(receiver->isSSOAuth());
+  auto receiver = makeEngine();
+  ReplyDelegate replies;
+  Caller receiverCaller;
+  EXPECT_TRUE(receiver->handleOpenURL(replyScheme() + "://sdk/login", &replies));
+  EXPECT_EQ(replies.heard, std::vector<std::string>{"success sso_user"});
+  EXPECT_EQ(receiver->accessToken(), "sso-access-token");
+  EXPECT_TRUE(receiver->isSSOAuth());
 
-    auto later = makeEngine();
-    EXPECT_EQ(later->accessToken(), "sso-access-token");
-    EXPECT_EQ(later->openId(), "SSOOPENID0123456789");
-    EXPECT_EQ(later->name(), "sso_user");
-    EXPECT_TRUE(later->isSSOAuth());  // taken from the keychain
-    // The reply counts once: the same URL again is not a log-in.
-    EXPECT_FALSE(makeEngine()->handleOpenURL(replyScheme() + "://sdk/login", &replies));
+  auto later = makeEngine();
+  EXPECT_EQ(later->accessToken(), "sso-access-token");
+  EXPECT_EQ(later->openId(), "SSOOPENID0123456789");
+  EXPECT_EQ(later->name(), "sso_user");
+  EXPECT_TRUE(later->isSSOAuth());  // taken from the keychain
+  // The reply counts once: the same URL again is not a log-in.
+  EXPECT_FALSE(makeEngine()->handleOpenURL(replyScheme() + "://sdk/login", &replies));
 
-    // The open platform takes the app's token as it takes one from its log-in page.
-    Caller poster;
-    later->postTextTweet("json", "经应用登录", "127.0.0.1", std::nullopt, std::nullopt, {}, poster.callbacks());
-    ASSERT_TRUE(waitFor(poster, 1));
-    ASSERT_EQ(poster.successes.size(), 1u);
-    EXPECT_EQ(poster.successes[0].find("ret")->asInteger(), 0) << poster.successes[0].toJson();
+  // The open platform takes the app's token as it takes one from its log-in page.
+  Caller poster;
+  later->postTextTweet("json", "经应用登录", "127.0.0.1", std::nullopt, std::nullopt, {}, poster.callbacks());
+  ASSERT_TRUE(waitFor(poster, 1));
+  ASSERT_EQ(poster.successes.size(), 1u);
+  EXPECT_EQ(poster.successes[0].find("ret")->asInteger(), 0) << poster.successes[0].toJson();
 }
 
 TEST_F(TCWBAppLogInTest, FailureCodesBadRepliesAndStrayUrls) {
-    const std::pair<const char*, int> codes[] = {{"code=2", -4}, {"code=201", -3}, {"code=202", -5}, {"code=204", -2},
-                                                 {"code=999", -1}};
-    for (const auto& [mode, mapped] : codes) {
-        SCOPED_TRACE(mode);
-        auto engine = makeEngine();
-        Caller caller;
-        logInThroughTheApp(*engine, caller, mode);
-        ReplyDelegate replies;
-        EXPECT_TRUE(engine->handleOpenURL(replyScheme() + "://sdk/login", &replies));
-        EXPECT_EQ(replies.heard, std::vector<std::string>{"failed " + std::to_string(mapped)});
-        ASSERT_EQ(caller.failures.size(), 1u);
-        EXPECT_FALSE(caller.failures[0]);
-        EXPECT_TRUE(TCWBEngine::reloadFlag());
-    }
-    for (const char* mode : {"badsig", "short", "garbage"}) {
-        SCOPED_TRACE(mode);
-        auto engine = makeEngine();
-        Caller caller;
-        logInThroughTheApp(*engine, caller, mode);
-        ReplyDelegate replies;
-        EXPECT_FALSE(engine->handleOpenURL(replyScheme() + "://sdk/login", &replies));
-        EXPECT_TRUE(replies.heard.empty());
-        EXPECT_EQ(caller.outcomes(), 0u);
-        WBDataManager::resetLoginState();
-    }
-    // A good reply left on the board counts only for our scheme and only while a log-in is pending.
+  const std::pair<const char*, int> codes[] = {
+      {"code=2", -4}, {"code=201", -3}, {"code=202", -5}, {"code=204", -2}, {"code=999", -1}};
+  for (const auto& [mode, mapped] : codes) {
+    SCOPED_TRACE(mode);
     auto engine = makeEngine();
     Caller caller;
-    logInThroughTheApp(*engine, caller, "ok");
+    logInThroughTheApp(*engine, caller, mode);
     ReplyDelegate replies;
-    EXPECT_FALSE(engine->handleOpenURL("wb1" + tencentweibo::settings::appKey.string() + "://sdk/login", &replies));
     EXPECT_TRUE(engine->handleOpenURL(replyScheme() + "://sdk/login", &replies));
+    EXPECT_EQ(replies.heard, std::vector<std::string>{"failed " + std::to_string(mapped)});
+    ASSERT_EQ(caller.failures.size(), 1u);
+    EXPECT_FALSE(caller.failures[0]);
+    EXPECT_TRUE(TCWBEngine::reloadFlag());
+  }
+  for (const char* mode : {"badsig", "short", "garbage"}) {
+    SCOPED_TRACE(mode);
+    auto engine = makeEngine();
+    Caller caller;
+    logInThroughTheApp(*engine, caller, mode);
+    ReplyDelegate replies;
     EXPECT_FALSE(engine->handleOpenURL(replyScheme() + "://sdk/login", &replies));
-    EXPECT_EQ(replies.heard.size(), 1u);
+    EXPECT_TRUE(replies.heard.empty());
+    EXPECT_EQ(caller.outcomes(), 0u);
+    WBDataManager::resetLoginState();
+  }
+  // A good reply left on the board counts only for our scheme and only while a log-in is pending.
+  auto engine = makeEngine();
+  Caller caller;
+  logInThroughTheApp(*engine, caller, "ok");
+  ReplyDelegate replies;
+  EXPECT_FALSE(engine->handleOpenURL("wb1" + tencentweibo::settings::appKey.string() + "://sdk/login", &replies));
+  EXPECT_TRUE(engine->handleOpenURL(replyScheme() + "://sdk/login", &replies));
+  EXPECT_FALSE(engine->handleOpenURL(replyScheme() + "://sdk/login", &replies));
+  EXPECT_EQ(replies.heard.size(), 1u);
 }
 
 TEST_F(TCWBAppLogInTest, AnOlderAppOrNoAppMeansTheWebPage) {
-    for (const char* version : {"3.9.4", "3.9", ""}) {
-        SCOPED_TRACE(version);
-        setVersion(version);
-        EXPECT_FALSE(WBApi::isWeiboAppSupport());
-    }
-    setVersion("3.10");
-    EXPECT_TRUE(WBApi::isWeiboAppSupport());
-    ASSERT_EQ(testsupport::runProgram({partner(), "uninstall", "tencentweibo"}), 0);
+  for (const char* version : {"3.9.4", "3.9", ""}) {
+    SCOPED_TRACE(version);
+    setVersion(version);
     EXPECT_FALSE(WBApi::isWeiboAppSupport());
-    auto engine = makeEngine();
-    Caller caller;
-    engine->logInWithDelegate(caller.callbacks());
-    EXPECT_NE(root_->presentedViewController(), nullptr);
+  }
+  setVersion("3.10");
+  EXPECT_TRUE(WBApi::isWeiboAppSupport());
+  ASSERT_EQ(testsupport::runProgram({partner(), "uninstall", "tencentweibo"}), 0);
+  EXPECT_FALSE(WBApi::isWeiboAppSupport());
+  auto engine = makeEngine();
+  Caller caller;
+  engine->logInWithDelegate(caller.callbacks());
+  EXPECT_NE(root_->presentedViewController(), nullptr);
 }
 
 }  // namespace

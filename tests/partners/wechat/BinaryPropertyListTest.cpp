@@ -15,17 +15,20 @@ namespace plist = wechat::plist;
 // {"command": "2020", "result": "0"} by hand: header, five objects (the dictionary, two keys, two
 // values), a one-byte offset table and the 32-byte trailer.
 const std::string kHandWritten =
-    "bplist00"s +
-    "\xD2\x01\x02\x03\x04"s +                 // 8:  dictionary of 2, keys 1 2, values 3 4
-    "\x57" "command"s +                       // 13: ASCII text of 7
-    "\x56" "result"s +                        // 21: ASCII text of 6
-    "\x54" "2020"s +                          // 28
-    "\x51" "0"s +                             // 33
-    "\x08\x0D\x15\x1C\x21"s +                 // 35: offset table
-    "\x00\x00\x00\x00\x00\x00\x01\x01"s +     // trailer: unused, offset size 1, reference size 1
-    "\x00\x00\x00\x00\x00\x00\x00\x05"s +     // 5 objects
-    "\x00\x00\x00\x00\x00\x00\x00\x00"s +     // top object 0
-    "\x00\x00\x00\x00\x00\x00\x00\x23"s;      // offset table at 35
+    "bplist00"s + "\xD2\x01\x02\x03\x04"s +  // 8:  dictionary of 2, keys 1 2, values 3 4
+    "\x57"
+    "command"s +  // 13: ASCII text of 7
+    "\x56"
+    "result"s +  // 21: ASCII text of 6
+    "\x54"
+    "2020"s +  // 28
+    "\x51"
+    "0"s +                                 // 33
+    "\x08\x0D\x15\x1C\x21"s +              // 35: offset table
+    "\x00\x00\x00\x00\x00\x00\x01\x01"s +  // trailer: unused, offset size 1, reference size 1
+    "\x00\x00\x00\x00\x00\x00\x00\x05"s +  // 5 objects
+    "\x00\x00\x00\x00\x00\x00\x00\x00"s +  // top object 0
+    "\x00\x00\x00\x00\x00\x00\x00\x23"s;   // offset table at 35
 
 TEST(BinaryPropertyListTest, ASmallRecordIsWrittenByteForByteAsTheLayoutSays) {
   const kit::Value record(kit::Dictionary{{"command", "2020"}, {"result", "0"}});
@@ -42,9 +45,15 @@ TEST(BinaryPropertyListTest, EveryKindRoundTrips) {
   for (int i = 0; i < 300; ++i) many.push_back(std::to_string(i));  // two-byte references
   const kit::Value values[] = {
       kit::Value(kit::Dictionary{}),
-      kit::Value(kit::Dictionary{{"title", "红烧肉 🍲"}, {"thumbData", kit::Bytes{std::string(70000, '\xff')}},
-                                 {"n", -5}, {"big", 1LL << 40}, {"x", 2.5}, {"yes", true}, {"no", false},
-                                 {"when", kit::Date{1800000000.5}}, {"list", kit::Array{"a", kit::Array{}, 7}}}),
+      kit::Value(kit::Dictionary{{"title", "红烧肉 🍲"},
+                                 {"thumbData", kit::Bytes{std::string(70000, '\xff')}},
+                                 {"n", -5},
+                                 {"big", 1LL << 40},
+                                 {"x", 2.5},
+                                 {"yes", true},
+                                 {"no", false},
+                                 {"when", kit::Date{1800000000.5}},
+                                 {"list", kit::Array{"a", kit::Array{}, 7}}}),
       kit::Value(std::move(many)),
       kit::Value("a text of more than fifteen characters"),
   };

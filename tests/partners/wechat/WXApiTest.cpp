@@ -95,8 +95,12 @@ class WXApiTest : public uitest::UiStateTest {
 };
 
 TEST_F(WXApiTest, RegistrationKeepsEveryAppsEntry) {
-  MMApiRegister::setBundleInfo({kit::Paths::resources().string(), "org.lumora.Lumora", "", "Lumora",
-                                std::vector<std::string>{"Icon.png", "Icon@2x.png"}, {}});
+  MMApiRegister::setBundleInfo({kit::Paths::resources().string(),
+                                "org.lumora.Lumora",
+                                "",
+                                "Lumora",
+                                std::vector<std::string>{"Icon.png", "Icon@2x.png"},
+                                {}});
   ASSERT_TRUE(WXApi::registerApp(kOtherId));
   ASSERT_TRUE(WXApi::registerApp(kAppId));
   // A board is replaced whole when written: the same registration again leaves the very file.
@@ -109,8 +113,12 @@ TEST_F(WXApiTest, RegistrationKeepsEveryAppsEntry) {
   ASSERT_NE(registered, 0u);
   ASSERT_TRUE(WXApi::registerApp(kAppId));
   EXPECT_EQ(inodeOf(), registered) << "nothing changed, nothing written";
-  MMApiRegister::setBundleInfo({kit::Paths::resources().string(), "org.lumora.Lumora", "Lumora recipes", "Lumora",
-                                std::vector<std::string>{"Icon.png", "Icon@2x.png"}, {}});
+  MMApiRegister::setBundleInfo({kit::Paths::resources().string(),
+                                "org.lumora.Lumora",
+                                "Lumora recipes",
+                                "Lumora",
+                                std::vector<std::string>{"Icon.png", "Icon@2x.png"},
+                                {}});
   ASSERT_TRUE(WXApi::registerApp(kAppId));
   const kit::Dictionary all = boardList("wechat_register");
   ASSERT_EQ(all.size(), 2u);
@@ -158,9 +166,9 @@ TEST_F(WXApiTest, ASentMessageIsOneRecordBesideTheOthersAndWeChatOpens) {
   ASSERT_EQ(all.size(), 2u) << "the other app's record stays";
   const kit::Value& record = all.at(kAppId);
   const std::map<std::string, std::string> expected{
-      {"command", "1010"}, {"returnFromApp", "0"}, {"result", "1"}, {"sdkver", "1.2"}, {"scene", "1"},
-      {"title", "红烧肉"}, {"description", "家常菜"}, {"objectType", "5"},
-      {"mediaUrl", "http://lumora.example.com/book/1.html"}};
+      {"command", "1010"},       {"returnFromApp", "0"}, {"result", "1"},
+      {"sdkver", "1.2"},         {"scene", "1"},         {"title", "红烧肉"},
+      {"description", "家常菜"}, {"objectType", "5"},    {"mediaUrl", "http://lumora.example.com/book/1.html"}};
   for (const auto& [key, value] : expected) {
     ASSERT_TRUE(record.find(key) && record.find(key)->asString()) << key;
     EXPECT_EQ(*record.find(key)->asString(), value) << key;
@@ -221,7 +229,15 @@ TEST_F(WXApiTest, BrokenLimitsSendNothing) {
   } cases[] = {
       {"title 512", withTitle(512), true},
       {"title 513", withTitle(513), false},
-      {"title of 512 CJK characters", webPageRequest([] { std::string s; for (int i = 0; i < 512; ++i) s += "菜"; return s; }(), "http://x.example/"), true},
+      {"title of 512 CJK characters",
+       webPageRequest(
+           [] {
+             std::string s;
+             for (int i = 0; i < 512; ++i) s += "菜";
+             return s;
+           }(),
+           "http://x.example/"),
+       true},
       {"description 1024", withDescription(1024), true},
       {"description 1025", withDescription(1025), false},
       {"thumbnail of exactly 32768 bytes", withThumb(paddedThumb), true},
@@ -270,9 +286,9 @@ TEST_F(WXApiTest, AnswersFromWeChat) {
   ASSERT_TRUE(WXApi::registerApp(kAppId));
   const std::string app = std::string(kAppId) + "://";
   // A send-message answer with a conversation account, which the next record carries back.
-  auto both = wechat::plist::write(kit::Dictionary{
-      {kAppId, kit::Dictionary{{"command", "2020"}, {"result", "-2"}, {"account", "chat-42"}}},
-      {kOtherId, kit::Dictionary{{"command", "2020"}}}});
+  auto both = wechat::plist::write(
+      kit::Dictionary{{kAppId, kit::Dictionary{{"command", "2020"}, {"result", "-2"}, {"account", "chat-42"}}},
+                      {kOtherId, kit::Dictionary{{"command", "2020"}}}});
   ASSERT_TRUE((*kit::Pasteboard::withName("wechat_data", true))->setData("content", *both));
   EXPECT_TRUE(WXApi::handleOpenURL(app + "platformId=wechat", &recorder));
   ASSERT_EQ(recorder.responses.size(), 1u);

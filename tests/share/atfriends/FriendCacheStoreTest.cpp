@@ -102,8 +102,9 @@ TEST_F(FriendCacheStoreTest, ImportFailingHalfWayKeepsTheOldRows) {
   ASSERT_EQ(DBOper::import_friends("sina_1", {{"a", "A", "", {}}, {"b", "B", "", {}}}), 0);
   {
     SQLite::Database db(DBOper::dataFilePath().string(), SQLite::OPEN_READWRITE);
-    db.exec("CREATE TRIGGER refuse BEFORE INSERT ON friend_tbl WHEN NEW.uid = 'boom' "
-            "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    db.exec(
+        "CREATE TRIGGER refuse BEFORE INSERT ON friend_tbl WHEN NEW.uid = 'boom' "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END");
   }
   EXPECT_EQ(DBOper::import_friends("sina_1", {{"c", "C", "", {}}, {"boom", "X", "", {}}}), -1);
   const auto kept = rows("sina_1");
@@ -148,7 +149,8 @@ TEST_F(FriendCacheStoreTest, WriteBackMarksPicksAndTellsAvatarsByTheirFiles) {
 
 TEST_F(FriendCacheStoreTest, HostileIdsStayInsideTheAvatarFolder) {
   const std::string longId(300, 'x');
-  ASSERT_EQ(DBOper::import_friends("VANU_1", {{"../x", "x", "", {}}, {"a/b", "ab", "", {}}, {longId, "long", "", {}}}), 0);
+  ASSERT_EQ(DBOper::import_friends("VANU_1", {{"../x", "x", "", {}}, {"a/b", "ab", "", {}}, {longId, "long", "", {}}}),
+            0);
   const auto folder = atfriends::getWeiboImgFolder();
   ASSERT_TRUE(folder);
   for (const FriendRow& row : rows("VANU_1")) {
@@ -203,8 +205,10 @@ TEST_F(FriendCacheStoreTest, ImportsAndReadsOnThreadsNeverSeeHalfALists) {
     threads.emplace_back([&] {
       for (int round = 0; round < 10; ++round) {
         auto read = DBOper::get_friends("VANU_1");
-        if (!read) ++failures;
-        else if (!read->empty() && read->size() != kListSize) ++partial;
+        if (!read)
+          ++failures;
+        else if (!read->empty() && read->size() != kListSize)
+          ++partial;
       }
     });
   }
@@ -219,8 +223,13 @@ TEST(FriendSortKeysTest, SectionIsTheUpperCaseInitialOfTheLatinSpelling) {
     const char* name;
     const char* section;
   };
-  for (const Case& c : std::vector<Case>{{"王小厨", "W"}, {"alice", "A"}, {"Bob", "B"}, {"3Q吃货", "#"},
-                                         {"★星星", "#"}, {"", "#"}, {"_under", "#"}}) {
+  for (const Case& c : std::vector<Case>{{"王小厨", "W"},
+                                         {"alice", "A"},
+                                         {"Bob", "B"},
+                                         {"3Q吃货", "#"},
+                                         {"★星星", "#"},
+                                         {"", "#"},
+                                         {"_under", "#"}}) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(friendSortKeys(c.name).section, c.section);
   }

@@ -139,8 +139,14 @@ TEST_F(FriendFetchersTest, VanuFailuresEndInOneErrorAndKeepTheCache) {
          recipe.service().community().setFollowListMode(FollowListMode::Normal);
          recipe.misbehaviour().add({standins::Fault::Status, {}, "get_user_follow", 1, 500});
        }},
-      {"not XML", [&] { recipe.misbehaviour().add({standins::Fault::NotXml, {}, "get_user_follow", 1}); }},
-      {"dropped", [&] { recipe.misbehaviour().add({standins::Fault::Drop, {}, "get_user_follow", 3}); }},
+      {"not XML",
+       [&] {
+         recipe.misbehaviour().add({standins::Fault::NotXml, {}, "get_user_follow", 1});
+       }},
+      {"dropped",
+       [&] {
+         recipe.misbehaviour().add({standins::Fault::Drop, {}, "get_user_follow", 3});
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -176,8 +182,8 @@ TEST_F(FriendFetchersTest, TencentPagesByThirtyUntilHasNextAndRestartsFromAnEmpt
   TCWBEngine engine(tc::appKey.string(), tc::appSecret.string(), tc::redirectUri.string());
   bool loggedIn = false;
   engine.logInWithAccessToken(grant.accessToken, "3600", grant.openId, grant.refreshToken,
-                              TCWBCallbacks::of(&caller, [&](const kit::Value&) { loggedIn = true; },
-                                                [&](const TCWBError*) {}));
+                              TCWBCallbacks::of(
+                                  &caller, [&](const kit::Value&) { loggedIn = true; }, [&](const TCWBError*) {}));
   ASSERT_TRUE(loggedIn);
 
   // A first fetch stops on an error reply at page 30 ...
@@ -233,7 +239,11 @@ TEST_F(FriendFetchersTest, SinaFailuresEndInOneError) {
     std::function<void()> arrange;
   };
   const Case cases[] = {
-      {"no next_cursor", [&] { logInToSina(sina); sina.service().setFriendsWithoutCursor(true); }},
+      {"no next_cursor",
+       [&] {
+         logInToSina(sina);
+         sina.service().setFriendsWithoutCursor(true);
+       }},
       {"not logged in", [&] { sinaClient_->setAccessToken(""); }},
       {"no client", [&] { ShareClients::shared().sinaweibo = nullptr; }},
   };
@@ -272,7 +282,8 @@ TEST_F(FriendFetchersTest, RenrenFetchesOnlyWithAValidSession) {
   const auto rows = DBOper::get_friends("renren_200000001");
   ASSERT_TRUE(rows);
   EXPECT_EQ(rows->size(), standins::renren::sampleFriends().size());
-  const auto withoutPicture = std::count_if(rows->begin(), rows->end(), [](const FriendRow& r) { return r.img_url.empty(); });
+  const auto withoutPicture =
+      std::count_if(rows->begin(), rows->end(), [](const FriendRow& r) { return r.img_url.empty(); });
   EXPECT_GT(withoutPicture, 0);
   Renren::sharedRenren().delUserSessionInfo();
 }

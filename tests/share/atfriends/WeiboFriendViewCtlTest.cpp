@@ -71,8 +71,11 @@ class WeiboFriendViewCtlTest : public uitest::UiTest {
     picker_->setAtEnable(2, false, false);
   }
   static void seedFriends() {
-    ASSERT_EQ(DBOper::import_friends("VANU_v", {{"42", "Same", "", false}, {"1", "Ann", "", false},
-                                                {"2", "王五", "", false}, {"3", "8号", "", false}}), 0);
+    ASSERT_EQ(
+        DBOper::import_friends(
+            "VANU_v",
+            {{"42", "Same", "", false}, {"1", "Ann", "", false}, {"2", "王五", "", false}, {"3", "8号", "", false}}),
+        0);
     ASSERT_EQ(DBOper::import_friends("sina_s", {{"42", "Same", "", false}, {"7", "Cat", "", false}}), 0);
     ASSERT_EQ(DBOper::import_friends("qq_q", {{"9", "Qi", "", false}}), 0);
   }
@@ -103,7 +106,8 @@ class WeiboFriendViewCtlTest : public uitest::UiTest {
   }
   std::vector<std::string> picks() const {
     std::vector<std::string> uids;
-    for (const auto& record : picker_->allSelectFriends()) uids.push_back(record->partner_name + ":" + record->friend_uid);
+    for (const auto& record : picker_->allSelectFriends())
+      uids.push_back(record->partner_name + ":" + record->friend_uid);
     return uids;
   }
 
@@ -131,8 +135,10 @@ TEST_F(WeiboFriendViewCtlTest, OpensOnTheFirstUsableTabUnlessTheSavedOneIsUsable
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto& defaults = kit::UserDefaults::standard();
-    if (c.saved) defaults.set(WeiboFriendViewCtl::kSelectedTabKey, kit::Value(*c.saved));
-    else defaults.remove(WeiboFriendViewCtl::kSelectedTabKey);
+    if (c.saved)
+      defaults.set(WeiboFriendViewCtl::kSelectedTabKey, kit::Value(*c.saved));
+    else
+      defaults.remove(WeiboFriendViewCtl::kSelectedTabKey);
     makePicker();
     picker_->setAtEnable(0, c.vanuOn, true);
     open();
@@ -215,7 +221,8 @@ TEST_F(WeiboFriendViewCtlTest, PicksAreUniqueAcrossNetworksAndConfirmPutsThemFir
   EXPECT_EQ(picker_->recentFriends("VANU").size(), 2u);
   ASSERT_TRUE(spinUntil([] {
     auto rows = DBOper::get_friends("sina_s");
-    return rows && std::any_of(rows->begin(), rows->end(), [](const FriendRow& r) { return r.uid == "7" && r.beSelected; });
+    return rows &&
+           std::any_of(rows->begin(), rows->end(), [](const FriendRow& r) { return r.uid == "7" && r.beSelected; });
   }));
 
   // Back restores the picks of the moment the screen appeared.
@@ -251,7 +258,8 @@ TEST_F(WeiboFriendViewCtlTest, AnUncachedNetworkLoadsThenShowsFromMemoryWithItsA
     for (const auto& r : recipe.requests().all()) count += r.path.find("/avatars/") != std::string::npos;
     return count;
   };
-  ASSERT_TRUE(spinUntil([&] { return avatarsAsked() > 0 && !kit::files::list(*atfriends::getWeiboImgFolder())->empty(); }));
+  ASSERT_TRUE(
+      spinUntil([&] { return avatarsAsked() > 0 && !kit::files::list(*atfriends::getWeiboImgFolder())->empty(); }));
   ASSERT_TRUE(spinUntil([&] {
     auto rows = DBOper::get_friends("VANU_3001");
     return rows && std::any_of(rows->begin(), rows->end(), [](const FriendRow& r) { return r.has_img; });

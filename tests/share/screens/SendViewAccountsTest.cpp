@@ -48,8 +48,10 @@ class ScriptedBinding : public PartnerAccountBinding {
   void logIn(kit::ViewController&, std::function<void(const PartnerSession&)> succeeded, PartnerLogInFailed failed,
              std::function<void()>) override {
     ++logIns;
-    if (failure) failed(*failure);
-    else succeeded(session_);
+    if (failure)
+      failed(*failure);
+    else
+      succeeded(session_);
   }
   std::optional<PartnerLogInFailure> failure;
   bool logOut() override {
@@ -104,7 +106,9 @@ class SendViewAccountsTest : public uitest::UiTest {
     kit::simulate::layoutAll();
     return button;
   }
-  std::string picture(int index) { return kit::imageName(screen_->networkButton(index).imageForState(kit::ControlState::Normal)); }
+  std::string picture(int index) {
+    return kit::imageName(screen_->networkButton(index).imageForState(kit::ControlState::Normal));
+  }
   // Holds the button for the unbinding press on the test clock and answers the question, then as
   // many alerts as follow it with their one button.
   void holdAndAnswer(int index, int button, std::size_t alertsAfter = 0) {
@@ -176,10 +180,18 @@ TEST_F(SendViewAccountsTest, AFailedLogInSaysWhyAndACancelledOneLeavesTheScreenA
     PartnerLogInFailure failure;
     std::vector<std::string> alerts;
   } cases[] = {
-      {"sina fails", Screen::kSina, PartnerAccount::Sina, "sina", {.reason = "新浪微博登录失败: user denied"},
+      {"sina fails",
+       Screen::kSina,
+       PartnerAccount::Sina,
+       "sina",
+       {.reason = "新浪微博登录失败: user denied"},
        {"登录失败|新浪微博登录失败: user denied"}},
       {"tencent cancelled", Screen::kTencent, PartnerAccount::TencentWeibo, "tencent", {.cancelled = true}, {}},
-      {"qzone fails", Screen::kQZone, PartnerAccount::QZone, "qzone", {.reason = "QQ空间登录失败"},
+      {"qzone fails",
+       Screen::kQZone,
+       PartnerAccount::QZone,
+       "qzone",
+       {.reason = "QQ空间登录失败"},
        {"登录失败|QQ空间登录失败"}},
   };
   for (const auto& c : cases) {

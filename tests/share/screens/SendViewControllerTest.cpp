@@ -151,9 +151,7 @@ class SendViewControllerTest : public uitest::UiTest {
     screen_->view().layoutIfNeeded();
     return *screen_;
   }
-  void type(const std::string& text) {
-    screen_->textView().setText(text);
-  }
+  void type(const std::string& text) { screen_->textView().setText(text); }
   void tapSend() { ASSERT_TRUE(kit::simulate::tap(screen_->sendButton())); }
   std::vector<std::string> alertTitles() const {
     std::vector<std::string> out;
@@ -184,8 +182,8 @@ class SendViewControllerTest : public uitest::UiTest {
   // WeChat's side of a message it took: the record it leaves for us, and our app opened with it.
   bool weixinAnswers() {
     kit::runOnMain(guard_, [this] {
-      auto bytes = wechat::plist::write(
-          kit::Dictionary{{kWeixinId, kit::Dictionary{{"command", "2020"}, {"result", "0"}}}});
+      auto bytes =
+          wechat::plist::write(kit::Dictionary{{kWeixinId, kit::Dictionary{{"command", "2020"}, {"result", "0"}}}});
       (void)(*kit::Pasteboard::withName("wechat_data", true))->setData("content", *bytes);
       (void)WXApi::handleOpenURL(std::string(kWeixinId) + "://platformId=wechat", &answers_);
     });
@@ -280,7 +278,6 @@ TEST_F(SendViewControllerTest, RefusalsComeInTheirOrderAndLeaveTheScreenAsItWas)
   EXPECT_EQ(ShareInfoDao().autoLoadShareInfo("vanu").sharing, false) << "the strip's tap is stored at once";
 }
 
-
 TEST_F(SendViewControllerTest, TheBareNameDiffersFromItsLastShareOverSixShares) {
   logInToVanu();
   openList();
@@ -317,7 +314,9 @@ TEST_F(SendViewControllerTest, TheStripShowsEachNetworksStateAndATapOnABoundOneF
   logInToVanu();
   ASSERT_TRUE(ShareInfoDao().insert({"sina", "", "", "oauth", "42", true, false}));
   Screen& screen = openShareScreen();
-  const auto shows = [&](int index) { return kit::imageName(screen.networkButton(index).imageForState(kit::ControlState::Normal)); };
+  const auto shows = [&](int index) {
+    return kit::imageName(screen.networkButton(index).imageForState(kit::ControlState::Normal));
+  };
   EXPECT_EQ(shows(Screen::kVanu), "icon-vanu_yb.png");
   EXPECT_EQ(shows(Screen::kSina), "icon-sina_close.png");
   EXPECT_EQ(shows(Screen::kTencent), "icon-tencent_b.png");
@@ -343,8 +342,8 @@ TEST_F(SendViewControllerTest, TheStripShowsEachNetworksStateAndATapOnABoundOneF
 TEST_F(SendViewControllerTest, WeixinIsHandedItsMessageFirstThenTheOtherNetworksGo) {
   const struct {
     const char* name;
-    bool vanu;         // the community picked beside WeChat
-    bool takes;        // WeChat takes the hand-off
+    bool vanu;   // the community picked beside WeChat
+    bool takes;  // WeChat takes the hand-off
     std::vector<std::string> alerts;
     std::size_t posts;
   } cases[] = {
@@ -358,15 +357,18 @@ TEST_F(SendViewControllerTest, WeixinIsHandedItsMessageFirstThenTheOtherNetworks
     kit::AlertView::clearShownLog();
     weixinOpened_.clear();
     answers_.count = 0;
-    if (c.vanu) logInToVanu();
-    else ASSERT_TRUE(ShareInfoDao().insert({"vanu", "", "", "", "", false, false}));
+    if (c.vanu)
+      logInToVanu();
+    else
+      ASSERT_TRUE(ShareInfoDao().insert({"vanu", "", "", "", "", false, false}));
     installWeixin([this, takes = c.takes] { return takes && weixinAnswers(); });
     Screen& screen = openShareScreen();
     screen.shareStrip().setContentOffset({screen.shareStrip().frame().width(), 0});
     if (!screen.shareInfo()[Screen::kWeixin].sharing) {
       ASSERT_TRUE(kit::simulate::tap(screen.networkButton(Screen::kWeixin)));
     }
-    EXPECT_EQ(kit::imageName(screen.networkButton(Screen::kWeixin).imageForState(kit::ControlState::Normal)), "icon-weixin_yb.png");
+    EXPECT_EQ(kit::imageName(screen.networkButton(Screen::kWeixin).imageForState(kit::ControlState::Normal)),
+              "icon-weixin_yb.png");
     type("今晚吃红烧肉");
     tapSend();
     ASSERT_EQ(weixinOpened_.size(), 1u);
@@ -486,8 +488,8 @@ TEST_F(SendViewControllerTest, AScreenShowsTheEndOfItsOwnJobsOnly) {
   EXPECT_EQ(list_->presentedViewController(), later.navigationController());
   EXPECT_TRUE(later.navigationItem().leftBarButtonItem()->isEnabled());
   // Nobody's job ends unseen: with its screen gone, the status bar tells it.
-  EXPECT_TRUE(spinUntil(
-      [] { return CustomStatusBar::sharedInstance().statusMsgLabel().text() == "VANU微博发送失败.\n"; }));
+  EXPECT_TRUE(
+      spinUntil([] { return CustomStatusBar::sharedInstance().statusMsgLabel().text() == "VANU微博发送失败.\n"; }));
 }
 
 // The recipe's link goes on after the 140-character check and is never cut: the user's text makes
@@ -590,7 +592,8 @@ TEST_F(SendViewControllerTest, OnTheTabletTheCaretStandsAfterTheCutText) {
   ASSERT_GT(static_cast<double>(starts.size()) * box.font().lineHeight(), inner.height()) << "the text overflows";
   const kit::Rect caret = box.caretRect();
   EXPECT_LE(caret.maxY(), inner.maxY());
-  EXPECT_EQ(caret.x(), inner.x() + kit::measureText(std::string_view(box.text()).substr(starts.back()), box.font()).width);
+  EXPECT_EQ(caret.x(),
+            inner.x() + kit::measureText(std::string_view(box.text()).substr(starts.back()), box.font()).width);
 }
 
 }  // namespace

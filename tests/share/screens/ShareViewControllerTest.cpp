@@ -67,9 +67,11 @@ std::string evaluate(kit::WebView& web, const std::string& script) {
 
 // Fills a partner's log-in form and presses `choice` ("allow" or "cancel").
 void submit(kit::WebView& web, const std::string& choice) {
-  evaluate(web, "document.getElementById('account').value='lumora-test';"
-                "document.getElementById('password').value='lumora-pass';"
-                "document.getElementById('" + choice + "').click();'sent'");
+  evaluate(web,
+           "document.getElementById('account').value='lumora-test';"
+           "document.getElementById('password').value='lumora-pass';"
+           "document.getElementById('" +
+               choice + "').click();'sent'");
 }
 
 class ShareViewControllerTest : public uitest::UiTest {
@@ -101,8 +103,7 @@ class ShareViewControllerTest : public uitest::UiTest {
     recipe_.reset();
     WBDataManager::resetLoginState();
     setNetwork("wifi");
-    for (const char* key : {"sina.multitasking", "tencentweibo.redirect_uri"})
-      kit::Settings::clearOverride(key);
+    for (const char* key : {"sina.multitasking", "tencentweibo.redirect_uri"}) kit::Settings::clearOverride(key);
     ShareInfoDao::setUserDb(nullptr);
     UiTest::TearDown();
   }
@@ -370,9 +371,10 @@ TEST_F(ShareViewControllerTest, QZoneBindsThroughItsPageAndUnbindsWithEveryCrede
   kit::WebView* web = page("QQ登录");
   ASSERT_TRUE(web);
   using Service = standins::qqconnect::QQConnectService;
-  evaluate(*web, std::string("document.getElementById('account').value='") + Service::kTestAccount +
-                     "';document.getElementById('password').value='" + Service::kTestPassword +
-                     "';document.getElementById('choice').value='allow';document.getElementById('login').submit();'ok'");
+  evaluate(*web,
+           std::string("document.getElementById('account').value='") + Service::kTestAccount +
+               "';document.getElementById('password').value='" + Service::kTestPassword +
+               "';document.getElementById('choice').value='allow';document.getElementById('login').submit();'ok'");
   ASSERT_TRUE(spinUntil([&] { return rowState(ShareScreen::kQZoneRow) == "已绑定"; }, kPageWait));
   const ShareInfo bound = ShareInfoDao().autoLoadShareInfo("qzone");
   EXPECT_EQ(bound.uid, Service::kTestOpenId);

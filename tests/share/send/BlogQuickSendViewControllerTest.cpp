@@ -87,9 +87,8 @@ class BlogQuickSendViewControllerTest : public sharetest::ShareNetworksTest {
     spinFor(milliseconds(60));
   }
   bool waitForCall(const std::string& call) {
-    return spinUntil([&] {
-      return std::find(opener_.calls.begin(), opener_.calls.end(), call) != opener_.calls.end();
-    });
+    return spinUntil(
+        [&] { return std::find(opener_.calls.begin(), opener_.calls.end(), call) != opener_.calls.end(); });
   }
   // Types into the log-in panel and taps its button.
   void logIn(Composer& composer, const std::string& name, const std::string& password) {
@@ -335,9 +334,8 @@ TEST_F(BlogQuickSendViewControllerTest, EachNetworkFromTheChooserPostsItsWay) {
     clock_.advance(milliseconds(110));
     kit::View* chooser = chooserOf(composer);
     ASSERT_NE(chooser, nullptr);
-    ASSERT_TRUE(spinUntil([&] {
-      return chooser->frame().y() == composer.view().bounds().height() - Composer::kChooserHeight;
-    }));
+    ASSERT_TRUE(spinUntil(
+        [&] { return chooser->frame().y() == composer.view().bounds().height() - Composer::kChooserHeight; }));
     ASSERT_TRUE(kit::simulate::tap(*chooser->viewWithTag(c.tag)));
     EXPECT_EQ(chooserOf(composer), nullptr) << "the chooser goes at once";
     ASSERT_TRUE(spinUntil([&] { return c.posts() == 1; }));
@@ -463,8 +461,8 @@ TEST_F(BlogQuickSendViewControllerTest, AFailedPostEndsInTheFailureNotice) {
     open(c.type, "红烧肉");
     expectResultThenRemoval(Composer::kFailed);
     EXPECT_EQ(alertMessages(), c.alert ? std::vector<std::string>{c.alert} : std::vector<std::string>{});
-    const bool expiry = std::string(c.name).find("expiry") != std::string::npos ||
-                        std::string(c.name) == "community refusal";
+    const bool expiry =
+        std::string(c.name).find("expiry") != std::string::npos || std::string(c.name) == "community refusal";
     EXPECT_EQ(c.unbound(), expiry);
   }
 }
@@ -518,7 +516,8 @@ TEST_F(BlogQuickSendViewControllerTest, RepliesThatAreNoAnswerEndInTheFailureNot
 // An opener that lets go of the composer while its post runs takes the progress notice with it; the
 // post's late reply reaches nobody.
 TEST_F(BlogQuickSendViewControllerTest, LettingGoWhileSendingEndsTheNotice) {
-  recipe_->misbehaviour().add({.fault = standins::Fault::Delay, .delay = milliseconds(1000), .match = "weibo_post.php"});
+  recipe_->misbehaviour().add(
+      {.fault = standins::Fault::Delay, .delay = milliseconds(1000), .match = "weibo_post.php"});
   open(Composer::kVanu, "红烧肉");
   EXPECT_TRUE(opener_.held->isSending());
   EXPECT_TRUE(kit::ProgressHud::isVisible());

@@ -36,342 +36,364 @@ using testsupport::spinUntil;
 constexpr auto kWait = std::chrono::seconds(30);
 
 class SendBlogOperationQueueTest : public sharetest::ShareNetworksTest {
-protected:
-    void SetUp() override {
-        ShareNetworksTest::SetUp();
-        kit::NotificationCenter::defaultCenter().addObserver(
-            guard_, SendBlogOperationQueue::kResultNotification, [this](const kit::Notification& n) {
-                if (const auto* r = n.objectAs<SendBlogQueueResult>()) results_.push_back(*r);
-            });
-    }
-    void TearDown() override {
-        kit::NotificationCenter::defaultCenter().removeObservers(guard_);
-        queue().reset();
-        kit::Settings::clearOverride("share.max_failed_jobs");
-        ShareNetworksTest::TearDown();
-    }
+ protected:
+  void SetUp() override {
+    ShareNetworksTest::SetUp();
+    kit::NotificationCenter::defaultCenter().addObserver(guard_, SendBlogOperationQueue::kResultNotification,
+                                                         [this](const kit::Notification& n) {
+                                                           if (const auto* r = n.objectAs<SendBlogQueueResult>())
+                                                             results_.push_back(*r);
+                                                         });
+  }
+  void TearDown() override {
+    kit::NotificationCenter::defaultCenter().removeObservers(guard_);
+    queue().reset();
+    kit::Settings::clearOverride("share.max_failed_jobs");
+    ShareNetworksTest::TearDown();
+  }
 
-    static SendBlogOperationQueue& queue() { return SendBlogOperationQueue::sharedInstance(); }
+  static SendBlogOperationQueue& queue() { return SendBlogOperationQueue::sharedInstance(); }
 
-    // A job for the given networks, every one with `text`, with a picture file when asked.
-    std::shared_ptr<SendBlogInfo> job(const std::string& uuid, std::initializer_list<const char*> keys,
-                                      const std::string& text, bool picture = false) {
-        auto info = std::make_shared<SendBlogInfo>();
-        info->uuid = uuid;
-        for (const std::string key : keys) {
-            info->contents[key] = text;
-            info->toSendItems[key] = false;
-            if (key == "vanu") info->sendToVanu = true;
-            if (key == "sina") info->sendToSina = true;
-            if (key == "tencent") info->sendToTencent = true;
-            if (key == "qzone") info->sendToQQZone = true;
-        }
-        if (picture) {
-            info->imagePath = scratchPath(uuid + ".jpg");
-            auto jpeg = kit::Image::fromPremultipliedPixels(8, 6, std::vector<std::uint32_t>(48, 0xFF3366CCu)).encodeJpeg(90);
-            std::ofstream(info->imagePath, std::ios::binary) << *jpeg;
-        }
-        return info;
+  // A job for the given networks, every one with `text`, with a picture file when asked.
+  std::shared_ptr<SendBlogInfo> job(const std::string& uuid, std::initializer_list<const char*> keys,
+                                    const std::string& text, bool picture = false) {
+    auto info = std::make_shared<SendBlogInfo>();
+    info->uuid = uuid;
+    for (const std::string key : keys) {
+      info->contents[key] = text;
+      info->toSendItems[key] = false;
+      if (key == "vanu") info->sendToVanu = true;
+      if (key == "sina") info->sendToSina = true;
+      if (key == "tencent") info->sendToTencent = true;
+      if (key == "qzone") info->sendToQQZone = true;
     }
-    void add(const std::shared_ptr<SendBlogInfo>& info) {
-        queue().addOperation(std::make_shared<SendBlogOperation>(info->uuid, info));
+    if (picture) {
+      info->imagePath = scratchPath(uuid + ".jpg");
+      auto jpeg = kit::Image::fromPremultipliedPixels(8, 6, std::vector<std::uint32_t>(48, 0xFF3366CCu)).encodeJpeg(90);
+      std::ofstream(info->imagePath, std::ios::binary) << *jpeg;
     }
-    bool waitForResults(std::size_t count) {
-        return spinUntil([&] { return results_.size() >= count; }, kWait);
-    }
-    std::vector<SendBlogQueueResult> results_;
-    kit::LifeGuard guard_;
+    return info;
+  }
+  void add(const std::shared_ptr<SendBlogInfo>& info) {
+    queue().addOperation(std::make_shared<SendBlogOperation>(info->uuid, info));
+  }
+  bool waitForResults(std::size_t count) {
+    return spinUntil([&] { return results_.size() >= count; }, kWait);
+  }
+  std::vector<SendBlogQueueResult> results_;
+  kit::LifeGuard guard_;
 };
 
 TEST_F(SendBlogOperationQueueTest, OneJobWithAPictureReachesEveryNetworkCutToItsLimit) {
-    const std::string text = repeat("菜", 141);
-    auto info = job("job-1", {"tencent", "sina", "vanu", "qzone"}, text, true);
-    add(info);
-    EXPECT_EQ(queue().operationCount(), 1);
-    EXPECT_EQ(queue().sendBlogInfos().count("job-1"), 1u);
-    ASSERT_TRUE(waitForResults(1));
+  const std::string text = repeat("菜", 141);
+  auto info = job("job-1", {"tencent", "sina", "vanu", "qzone"}, text, true);
+  add(info);
+  EXPECT_EQ(queue().operationCount(), 1);
+  EXPECT_EQ(queue().sendBlogInfos().count("job-1"), 1u);
+  ASSERT_TRUE(waitForResults(1));
 
-    ASSERT_EQ(results_.size(), 1u);
-    EXPECT_TRUE(results_[0].result);
-    EXPECT_EQ(results_[0].note, "VANU微博发送成功.\n新浪微博发送成功.\n腾讯微博发送成功.\nQQ空间发送成功.\n");
-    EXPECT_EQ(queue().operationCount(), 0);
-    EXPECT_EQ(queue().operationsHeld(), 0u);
-    EXPECT_TRUE(queue().sendBlogInfos().empty());
-    EXPECT_FALSE(std::filesystem::exists(info->imagePath)) << "the picture leaves with the job";
-    EXPECT_TRUE(alertMessages().empty());
+  ASSERT_EQ(results_.size(), 1u);
+  EXPECT_TRUE(results_[0].result);
+  EXPECT_EQ(results_[0].note, "VANU微博发送成功.\n新浪微博发送成功.\n腾讯微博发送成功.\nQQ空间发送成功.\n");
+  EXPECT_EQ(queue().operationCount(), 0);
+  EXPECT_EQ(queue().operationsHeld(), 0u);
+  EXPECT_TRUE(queue().sendBlogInfos().empty());
+  EXPECT_FALSE(std::filesystem::exists(info->imagePath)) << "the picture leaves with the job";
+  EXPECT_TRUE(alertMessages().empty());
 
-    const auto tweets = tencent_->requests().withPathEnding("t/add_pic");
-    ASSERT_EQ(tweets.size(), 1u);
-    EXPECT_EQ(tweets[0].param("content"), repeat("菜", 114) + "...");
-    ASSERT_NE(tweets[0].part("pic"), nullptr);
-    const auto statuses = sina_->service().statuses();
-    ASSERT_EQ(statuses.size(), 1u);
-    EXPECT_EQ(statuses[0].text, repeat("菜", 114) + "...");
-    EXPECT_FALSE(statuses[0].picture.empty());
-    const auto blog = recipe_->requests().withPathEnding("weibo_post.php");
-    ASSERT_EQ(blog.size(), 1u);
-    EXPECT_EQ(blog[0].param("content"), repeat("菜", 137) + "...");
-    EXPECT_EQ(blog[0].param("uid"), standins::recipe::kSampleVanuId);
-    EXPECT_EQ(blog[0].param("ctype"), "25");
-    EXPECT_TRUE(blog[0].hasParam("gps"));
-    EXPECT_EQ(blog[0].part("picture"), nullptr) << "the community post carries text only";
-    const auto shares = qq_->requests().withPathEnding("share/add_share");
-    ASSERT_EQ(shares.size(), 1u);
-    EXPECT_EQ(shares[0].param("summary"), text) << "QQ Zone gets the whole text";
-    EXPECT_EQ(shares[0].param("title"), "Lumora，只为最懂心意的人");
-    EXPECT_EQ(shares[0].param("url").ends_with("/app/cook"), true);
-    EXPECT_FALSE(shares[0].hasParam("images"));
+  const auto tweets = tencent_->requests().withPathEnding("t/add_pic");
+  ASSERT_EQ(tweets.size(), 1u);
+  EXPECT_EQ(tweets[0].param("content"), repeat("菜", 114) + "...");
+  ASSERT_NE(tweets[0].part("pic"), nullptr);
+  const auto statuses = sina_->service().statuses();
+  ASSERT_EQ(statuses.size(), 1u);
+  EXPECT_EQ(statuses[0].text, repeat("菜", 114) + "...");
+  EXPECT_FALSE(statuses[0].picture.empty());
+  const auto blog = recipe_->requests().withPathEnding("weibo_post.php");
+  ASSERT_EQ(blog.size(), 1u);
+  EXPECT_EQ(blog[0].param("content"), repeat("菜", 137) + "...");
+  EXPECT_EQ(blog[0].param("uid"), standins::recipe::kSampleVanuId);
+  EXPECT_EQ(blog[0].param("ctype"), "25");
+  EXPECT_TRUE(blog[0].hasParam("gps"));
+  EXPECT_EQ(blog[0].part("picture"), nullptr) << "the community post carries text only";
+  const auto shares = qq_->requests().withPathEnding("share/add_share");
+  ASSERT_EQ(shares.size(), 1u);
+  EXPECT_EQ(shares[0].param("summary"), text) << "QQ Zone gets the whole text";
+  EXPECT_EQ(shares[0].param("title"), "Lumora，只为最懂心意的人");
+  EXPECT_EQ(shares[0].param("url").ends_with("/app/cook"), true);
+  EXPECT_FALSE(shares[0].hasParam("images"));
 }
 
 // A share as the share screen builds it, for every length of text, with and without mentions and
 // the recipe link: each network receives the mentions and the link whole, and the user's text gives
 // way to them by that network's own cut (the partners' 114 and "...", the community's 140).
 TEST_F(SendBlogOperationQueueTest, MentionsAndTheLinkArriveWholeWhateverTheTextsLength) {
-    const std::string link = " " + share::settings::recipeSite.string() + "/book/8848.html";
-    struct Network {
-        const char* key;
-        std::string mentions;     // as the network receives them
-        std::size_t limit;        // the longest text the network's send step leaves whole
-        bool cutWithEllipsis;     // without a link (with one, every network cuts with "...")
-        std::function<std::string()> lastReceived;
-    };
-    const Network networks[] = {
-        {"tencent", "@安琪", share::kWeiboCutFrom - 1, true,
-         [&] { auto r = tencent_->requests().withPathEnding("t/add"); return r.empty() ? "" : r.back().param("content"); }},
-        {"sina", "@吃货320", share::kWeiboCutFrom - 1, true,
-         [&] { auto s = sina_->service().statuses(); return s.empty() ? "" : s.back().text; }},
-        {"vanu", "@a@b", share::kVanuCutFrom - 1, false,
-         [&] { auto r = recipe_->requests().withPathEnding("weibo_post.php"); return r.empty() ? "" : r.back().param("content"); }},
-    };
-    std::size_t jobs = 0;
-    for (std::size_t textUnits : {20u, 110u, 117u, 118u, 140u}) {
-        for (bool mentioned : {false, true}) {
-            for (bool linked : {false, true}) {
-                SCOPED_TRACE(std::to_string(textUnits) + (mentioned ? " with mentions" : "") + (linked ? " with the link" : ""));
-                ShareJobInput input;
-                input.text = repeat("菜", textUnits);
-                input.tencent = input.sina = input.vanu = true;
-                if (mentioned) {
-                    input.tencentMentions = {"安琪"};
-                    input.sinaMentions = {"吃货320"};
-                    input.vanuMentions = {"a", "b"};
-                }
-                if (linked) input.recipeId = "8848";
-                auto built = ShareJobBuilder::build(input);
-                ASSERT_NE(built.job, nullptr) << built.refusal;
-                add(built.job);
-                ASSERT_TRUE(waitForResults(++jobs));
-                EXPECT_TRUE(results_.back().result) << results_.back().note;
-                for (const auto& network : networks) {
-                    SCOPED_TRACE(network.key);
-                    const std::string tail = (linked ? link : "") + (mentioned ? network.mentions : "");
-                    const std::size_t room = network.limit - share::utf16Length(tail);
-                    const bool ellipsis = linked || network.cutWithEllipsis;
-                    const std::string expected = textUnits <= room ? input.text + tail
-                                                 : ellipsis      ? repeat("菜", room - 3) + "..." + tail
-                                                                 : repeat("菜", room) + tail;
-                    EXPECT_EQ(network.lastReceived(), expected);
-                }
-            }
+  const std::string link = " " + share::settings::recipeSite.string() + "/book/8848.html";
+  struct Network {
+    const char* key;
+    std::string mentions;  // as the network receives them
+    std::size_t limit;     // the longest text the network's send step leaves whole
+    bool cutWithEllipsis;  // without a link (with one, every network cuts with "...")
+    std::function<std::string()> lastReceived;
+  };
+  const Network networks[] = {
+      {"tencent", "@安琪", share::kWeiboCutFrom - 1, true,
+       [&] {
+         auto r = tencent_->requests().withPathEnding("t/add");
+         return r.empty() ? "" : r.back().param("content");
+       }},
+      {"sina", "@吃货320", share::kWeiboCutFrom - 1, true,
+       [&] {
+         auto s = sina_->service().statuses();
+         return s.empty() ? "" : s.back().text;
+       }},
+      {"vanu", "@a@b", share::kVanuCutFrom - 1, false,
+       [&] {
+         auto r = recipe_->requests().withPathEnding("weibo_post.php");
+         return r.empty() ? "" : r.back().param("content");
+       }},
+  };
+  std::size_t jobs = 0;
+  for (std::size_t textUnits : {20u, 110u, 117u, 118u, 140u}) {
+    for (bool mentioned : {false, true}) {
+      for (bool linked : {false, true}) {
+        SCOPED_TRACE(std::to_string(textUnits) + (mentioned ? " with mentions" : "") +
+                     (linked ? " with the link" : ""));
+        ShareJobInput input;
+        input.text = repeat("菜", textUnits);
+        input.tencent = input.sina = input.vanu = true;
+        if (mentioned) {
+          input.tencentMentions = {"安琪"};
+          input.sinaMentions = {"吃货320"};
+          input.vanuMentions = {"a", "b"};
         }
+        if (linked) input.recipeId = "8848";
+        auto built = ShareJobBuilder::build(input);
+        ASSERT_NE(built.job, nullptr) << built.refusal;
+        add(built.job);
+        ASSERT_TRUE(waitForResults(++jobs));
+        EXPECT_TRUE(results_.back().result) << results_.back().note;
+        for (const auto& network : networks) {
+          SCOPED_TRACE(network.key);
+          const std::string tail = (linked ? link : "") + (mentioned ? network.mentions : "");
+          const std::size_t room = network.limit - share::utf16Length(tail);
+          const bool ellipsis = linked || network.cutWithEllipsis;
+          const std::string expected = textUnits <= room ? input.text + tail
+                                       : ellipsis        ? repeat("菜", room - 3) + "..." + tail
+                                                         : repeat("菜", room) + tail;
+          EXPECT_EQ(network.lastReceived(), expected);
+        }
+      }
     }
-    EXPECT_TRUE(alertMessages().empty());
+  }
+  EXPECT_TRUE(alertMessages().empty());
 }
 
 TEST_F(SendBlogOperationQueueTest, ExpiryRepliesUnbindTheirNetworkAndAResendReachesOnlyIt) {
-    struct Expiry {
-        const char* network;
-        std::function<void()> expire, renew;
-        std::function<void()> expectUnbound;
-        std::function<std::size_t()> postsSeen;
-        const char* note;
-        const char* alert;
-    };
-    const Expiry expiries[] = {
-        {"sina", [&] { sina_->service().setTokensExpired(true); },
-         [&] { sina_->service().setTokensExpired(false); logInToSina(); },
-         [&] {
-             EXPECT_FALSE(ShareInfoDao().autoLoadShareInfo("sina").on);
-             EXPECT_EQ(ShareInfoDao().autoLoadShareInfo("sina").authType, "oauth");
-             EXPECT_FALSE(kit::UserDefaults::standard().hasValue("sina-weibo-oauth-expireTime"));
-             EXPECT_FALSE(kit::UserDefaults::standard().hasValue(SinaWeiboAuthStore::kDefaultsKey));
-             EXPECT_FALSE(sinaClient_->isLoggedIn());
-         },
-         [&] { return sinaPosts(); }, "VANU微博发送成功.\n新浪微博发送失败.\n腾讯微博发送成功.\nQQ空间发送成功.\n",
-         "API调用失败|授权已过期，请重新授权！"},
-        {"tencent", [&] { tencent_->service().setTokensRejected(true); },
-         [&] { tencent_->service().setTokensRejected(false); logInToTencent(); },
-         [&] {
-             EXPECT_FALSE(ShareInfoDao().autoLoadShareInfo("qq").on);
-             EXPECT_FALSE(kit::UserDefaults::standard().hasValue("qq-expireTime"));
-             EXPECT_FALSE(tencentTokenStored()) << "the keychain items are gone";
-         },
-         [&] { return tencentPosts(); }, "VANU微博发送成功.\n新浪微博发送成功.\n腾讯微博发送失败.\nQQ空间发送成功.\n",
-         "API调用失败|未授权或授权已过期，请重新授权！"},
-        {"vanu", [&] { kit::UserDefaults::standard().set("vanu_password", kit::Value(md5("wrong"))); },
-         [&] { logInToVanu(); },
-         [&] {
-             EXPECT_EQ(kit::UserDefaults::standard().stringForKey("vanu_uid"), "");
-             EXPECT_EQ(kit::UserDefaults::standard().stringForKey("vanu_password"), "");
-         },
-         [&] { return vanuPosts(); }, "VANU微博发送失败.\n新浪微博发送成功.\n腾讯微博发送成功.\nQQ空间发送成功.\n",
-         "API调用失败|授权已过期，请重新授权！"},
-        {"qzone", [&] { qq_->service().expireTokens(); },
-         [&] { qq_->service().expireTokens(0); logInToQZone(); },
-         [&] {
-             EXPECT_FALSE(ShareInfoDao().autoLoadShareInfo("qzone").on);
-             EXPECT_FALSE(qzoneSessionStored());
-             EXPECT_FALSE(kit::UserDefaults::standard().hasValue("qzone-expiration_date"));
-         },
-         [&] { return qzonePosts(); }, "VANU微博发送成功.\n新浪微博发送成功.\n腾讯微博发送成功.\nQQ空间发送失败.\n",
-         "API调用失败|未授权或授权已过期，请重新授权！"},
-    };
-    int n = 0;
-    for (const auto& expiry : expiries) {
-        SCOPED_TRACE(expiry.network);
-        results_.clear();
-        kit::AlertView::clearShownLog();
-        const std::string uuid = "expiry-" + std::to_string(++n);
-        auto info = job(uuid, {"tencent", "sina", "vanu", "qzone"}, "今天的红烧肉", true);
-        expiry.expire();
-        add(info);
-        ASSERT_TRUE(waitForResults(1));
-        EXPECT_FALSE(results_[0].result);
-        EXPECT_EQ(results_[0].note, expiry.note);
-        EXPECT_EQ(alertMessages(), std::vector<std::string>{expiry.alert});
-        expiry.expectUnbound();
-        ASSERT_EQ(queue().sendBlogInfos().count(uuid), 1u) << "a failed job stays for a resend";
-        EXPECT_TRUE(info->sendFailed);
-        EXPECT_TRUE(std::filesystem::exists(info->imagePath));
+  struct Expiry {
+    const char* network;
+    std::function<void()> expire, renew;
+    std::function<void()> expectUnbound;
+    std::function<std::size_t()> postsSeen;
+    const char* note;
+    const char* alert;
+  };
+  const Expiry expiries[] = {
+      {"sina", [&] { sina_->service().setTokensExpired(true); },
+       [&] {
+         sina_->service().setTokensExpired(false);
+         logInToSina();
+       },
+       [&] {
+         EXPECT_FALSE(ShareInfoDao().autoLoadShareInfo("sina").on);
+         EXPECT_EQ(ShareInfoDao().autoLoadShareInfo("sina").authType, "oauth");
+         EXPECT_FALSE(kit::UserDefaults::standard().hasValue("sina-weibo-oauth-expireTime"));
+         EXPECT_FALSE(kit::UserDefaults::standard().hasValue(SinaWeiboAuthStore::kDefaultsKey));
+         EXPECT_FALSE(sinaClient_->isLoggedIn());
+       },
+       [&] { return sinaPosts(); }, "VANU微博发送成功.\n新浪微博发送失败.\n腾讯微博发送成功.\nQQ空间发送成功.\n",
+       "API调用失败|授权已过期，请重新授权！"},
+      {"tencent", [&] { tencent_->service().setTokensRejected(true); },
+       [&] {
+         tencent_->service().setTokensRejected(false);
+         logInToTencent();
+       },
+       [&] {
+         EXPECT_FALSE(ShareInfoDao().autoLoadShareInfo("qq").on);
+         EXPECT_FALSE(kit::UserDefaults::standard().hasValue("qq-expireTime"));
+         EXPECT_FALSE(tencentTokenStored()) << "the keychain items are gone";
+       },
+       [&] { return tencentPosts(); }, "VANU微博发送成功.\n新浪微博发送成功.\n腾讯微博发送失败.\nQQ空间发送成功.\n",
+       "API调用失败|未授权或授权已过期，请重新授权！"},
+      {"vanu", [&] { kit::UserDefaults::standard().set("vanu_password", kit::Value(md5("wrong"))); },
+       [&] { logInToVanu(); },
+       [&] {
+         EXPECT_EQ(kit::UserDefaults::standard().stringForKey("vanu_uid"), "");
+         EXPECT_EQ(kit::UserDefaults::standard().stringForKey("vanu_password"), "");
+       },
+       [&] { return vanuPosts(); }, "VANU微博发送失败.\n新浪微博发送成功.\n腾讯微博发送成功.\nQQ空间发送成功.\n",
+       "API调用失败|授权已过期，请重新授权！"},
+      {"qzone", [&] { qq_->service().expireTokens(); },
+       [&] {
+         qq_->service().expireTokens(0);
+         logInToQZone();
+       },
+       [&] {
+         EXPECT_FALSE(ShareInfoDao().autoLoadShareInfo("qzone").on);
+         EXPECT_FALSE(qzoneSessionStored());
+         EXPECT_FALSE(kit::UserDefaults::standard().hasValue("qzone-expiration_date"));
+       },
+       [&] { return qzonePosts(); }, "VANU微博发送成功.\n新浪微博发送成功.\n腾讯微博发送成功.\nQQ空间发送失败.\n",
+       "API调用失败|未授权或授权已过期，请重新授权！"},
+  };
+  int n = 0;
+  for (const auto& expiry : expiries) {
+    SCOPED_TRACE(expiry.network);
+    results_.clear();
+    kit::AlertView::clearShownLog();
+    const std::string uuid = "expiry-" + std::to_string(++n);
+    auto info = job(uuid, {"tencent", "sina", "vanu", "qzone"}, "今天的红烧肉", true);
+    expiry.expire();
+    add(info);
+    ASSERT_TRUE(waitForResults(1));
+    EXPECT_FALSE(results_[0].result);
+    EXPECT_EQ(results_[0].note, expiry.note);
+    EXPECT_EQ(alertMessages(), std::vector<std::string>{expiry.alert});
+    expiry.expectUnbound();
+    ASSERT_EQ(queue().sendBlogInfos().count(uuid), 1u) << "a failed job stays for a resend";
+    EXPECT_TRUE(info->sendFailed);
+    EXPECT_TRUE(std::filesystem::exists(info->imagePath));
 
-        // Bound again, the same job is resent: only the network that failed is asked.
-        expiry.renew();
-        const std::size_t vanu = vanuPosts(), sina = sinaPosts(), tencent = tencentPosts(), qzone = qzonePosts(),
-                          own = expiry.postsSeen();
-        add(info);
-        ASSERT_TRUE(waitForResults(2));
-        EXPECT_TRUE(results_[1].result);
-        EXPECT_EQ(results_[1].note, "VANU微博发送成功.\n新浪微博发送成功.\n腾讯微博发送成功.\nQQ空间发送成功.\n");
-        EXPECT_EQ(vanuPosts() + sinaPosts() + tencentPosts() + qzonePosts(), vanu + sina + tencent + qzone + 1);
-        EXPECT_EQ(expiry.postsSeen(), own + 1);
-        EXPECT_EQ(queue().sendBlogInfos().count(uuid), 0u);
-        EXPECT_FALSE(std::filesystem::exists(info->imagePath));
-    }
+    // Bound again, the same job is resent: only the network that failed is asked.
+    expiry.renew();
+    const std::size_t vanu = vanuPosts(), sina = sinaPosts(), tencent = tencentPosts(), qzone = qzonePosts(),
+                      own = expiry.postsSeen();
+    add(info);
+    ASSERT_TRUE(waitForResults(2));
+    EXPECT_TRUE(results_[1].result);
+    EXPECT_EQ(results_[1].note, "VANU微博发送成功.\n新浪微博发送成功.\n腾讯微博发送成功.\nQQ空间发送成功.\n");
+    EXPECT_EQ(vanuPosts() + sinaPosts() + tencentPosts() + qzonePosts(), vanu + sina + tencent + qzone + 1);
+    EXPECT_EQ(expiry.postsSeen(), own + 1);
+    EXPECT_EQ(queue().sendBlogInfos().count(uuid), 0u);
+    EXPECT_FALSE(std::filesystem::exists(info->imagePath));
+  }
 }
 
 TEST_F(SendBlogOperationQueueTest, ABrokenCommunityReplyFailsButKeepsTheLogIn) {
-    const standins::Fault faults[] = {standins::Fault::Status, standins::Fault::EmptyBody, standins::Fault::NotXml,
-                                      standins::Fault::ResultFail};
-    for (auto fault : faults) {
-        SCOPED_TRACE(static_cast<int>(fault));
-        results_.clear();
-        recipe_->misbehaviour().add({.fault = fault, .match = "weibo_post.php"});
-        add(job("broken-" + std::to_string(static_cast<int>(fault)), {"vanu"}, "红烧肉"));
-        ASSERT_TRUE(waitForResults(1));
-        EXPECT_FALSE(results_[0].result);
-        EXPECT_EQ(results_[0].note, "VANU微博发送失败.\n");
-        EXPECT_EQ(kit::UserDefaults::standard().stringForKey("vanu_uid"), standins::recipe::kSampleVanuId);
-    }
-    EXPECT_TRUE(alertMessages().empty());
+  const standins::Fault faults[] = {standins::Fault::Status, standins::Fault::EmptyBody, standins::Fault::NotXml,
+                                    standins::Fault::ResultFail};
+  for (auto fault : faults) {
+    SCOPED_TRACE(static_cast<int>(fault));
+    results_.clear();
+    recipe_->misbehaviour().add({.fault = fault, .match = "weibo_post.php"});
+    add(job("broken-" + std::to_string(static_cast<int>(fault)), {"vanu"}, "红烧肉"));
+    ASSERT_TRUE(waitForResults(1));
+    EXPECT_FALSE(results_[0].result);
+    EXPECT_EQ(results_[0].note, "VANU微博发送失败.\n");
+    EXPECT_EQ(kit::UserDefaults::standard().stringForKey("vanu_uid"), standins::recipe::kSampleVanuId);
+  }
+  EXPECT_TRUE(alertMessages().empty());
 }
 
 TEST_F(SendBlogOperationQueueTest, PartnerErrorsShowTheirCodeWithoutUnbinding) {
-    tencent_->service().setRawAnswer("t/add", R"({"ret":3,"errcode":40,"msg":"too often"})");
-    add(job("plain-error", {"tencent"}, "红烧肉"));
-    ASSERT_TRUE(waitForResults(1));
-    EXPECT_EQ(results_[0].note, "腾讯微博发送失败.\n");
-    EXPECT_EQ(alertMessages(), std::vector<std::string>{"API调用失败|错误码:40 \n信息:too often"});
-    EXPECT_TRUE(ShareInfoDao().autoLoadShareInfo("qq").on);
-    EXPECT_TRUE(tencentTokenStored());
+  tencent_->service().setRawAnswer("t/add", R"({"ret":3,"errcode":40,"msg":"too often"})");
+  add(job("plain-error", {"tencent"}, "红烧肉"));
+  ASSERT_TRUE(waitForResults(1));
+  EXPECT_EQ(results_[0].note, "腾讯微博发送失败.\n");
+  EXPECT_EQ(alertMessages(), std::vector<std::string>{"API调用失败|错误码:40 \n信息:too often"});
+  EXPECT_TRUE(ShareInfoDao().autoLoadShareInfo("qq").on);
+  EXPECT_TRUE(tencentTokenStored());
 }
 
 TEST_F(SendBlogOperationQueueTest, AResultInsideSendEndsTheOperationOnceAfterEveryNetworkStarted) {
-    // Without a Sina client the Sina step fails at once, before the community post has started.
-    ShareClients::shared().sinaweibo = nullptr;
-    add(job("inside", {"sina", "vanu"}, "红烧肉"));
-    EXPECT_TRUE(results_.empty()) << "the community post is still running";
-    EXPECT_EQ(queue().operationsHeld(), 1u);
-    ASSERT_TRUE(waitForResults(1));
-    EXPECT_EQ(results_.size(), 1u);
-    EXPECT_EQ(results_[0].note, "VANU微博发送成功.\n新浪微博发送失败.\n");
-    EXPECT_EQ(vanuPosts(), 1u);
-    EXPECT_EQ(queue().operationsHeld(), 0u);
+  // Without a Sina client the Sina step fails at once, before the community post has started.
+  ShareClients::shared().sinaweibo = nullptr;
+  add(job("inside", {"sina", "vanu"}, "红烧肉"));
+  EXPECT_TRUE(results_.empty()) << "the community post is still running";
+  EXPECT_EQ(queue().operationsHeld(), 1u);
+  ASSERT_TRUE(waitForResults(1));
+  EXPECT_EQ(results_.size(), 1u);
+  EXPECT_EQ(results_[0].note, "VANU微博发送成功.\n新浪微博发送失败.\n");
+  EXPECT_EQ(vanuPosts(), 1u);
+  EXPECT_EQ(queue().operationsHeld(), 0u);
 
-    // Only networks answering inside send(): it ends right there, once.
-    results_.clear();
-    add(job("inside-only", {"sina"}, "红烧肉"));
-    ASSERT_EQ(results_.size(), 1u);
-    EXPECT_EQ(results_[0].note, "新浪微博发送失败.\n");
-    EXPECT_EQ(queue().operationCount(), 0);
-    EXPECT_EQ(queue().operationsHeld(), 0u);
+  // Only networks answering inside send(): it ends right there, once.
+  results_.clear();
+  add(job("inside-only", {"sina"}, "红烧肉"));
+  ASSERT_EQ(results_.size(), 1u);
+  EXPECT_EQ(results_[0].note, "新浪微博发送失败.\n");
+  EXPECT_EQ(queue().operationCount(), 0);
+  EXPECT_EQ(queue().operationsHeld(), 0u);
 }
 
 TEST_F(SendBlogOperationQueueTest, AQZoneCallRefusedInsideSendFailsWithItsAlert) {
-    TencentOAuthStore::clear();  // no stored session: the facade refuses the call at once
-    add(job("refused", {"sina", "qzone"}, "红烧肉"));
-    EXPECT_TRUE(results_.empty()) << "Sina Weibo is still running";
-    EXPECT_EQ(alertMessages(), std::vector<std::string>{"API调用失败|可能授权已过期，请重新获取"});
-    EXPECT_EQ(kit::AlertView::shownLog().back().buttons, std::vector<std::string>{"OK"});
-    ASSERT_TRUE(waitForResults(1));
-    EXPECT_EQ(results_[0].note, "新浪微博发送成功.\nQQ空间发送失败.\n");
-    EXPECT_EQ(qzonePosts(), 0u);
+  TencentOAuthStore::clear();  // no stored session: the facade refuses the call at once
+  add(job("refused", {"sina", "qzone"}, "红烧肉"));
+  EXPECT_TRUE(results_.empty()) << "Sina Weibo is still running";
+  EXPECT_EQ(alertMessages(), std::vector<std::string>{"API调用失败|可能授权已过期，请重新获取"});
+  EXPECT_EQ(kit::AlertView::shownLog().back().buttons, std::vector<std::string>{"OK"});
+  ASSERT_TRUE(waitForResults(1));
+  EXPECT_EQ(results_[0].note, "新浪微博发送成功.\nQQ空间发送失败.\n");
+  EXPECT_EQ(qzonePosts(), 0u);
 
-    // A reply other than 0 that is no expiry fails quietly and keeps the binding.
-    logInToQZone();
-    results_.clear();
-    kit::AlertView::clearShownLog();
-    qq_->service().setAnswer("share/add_share", R"({"ret":100,"msg":"busy"})");
-    add(job("other-ret", {"qzone"}, "红烧肉"));
-    ASSERT_TRUE(waitForResults(1));
-    EXPECT_EQ(results_[0].note, "QQ空间发送失败.\n");
-    EXPECT_TRUE(alertMessages().empty());
-    EXPECT_TRUE(ShareInfoDao().autoLoadShareInfo("qzone").on);
+  // A reply other than 0 that is no expiry fails quietly and keeps the binding.
+  logInToQZone();
+  results_.clear();
+  kit::AlertView::clearShownLog();
+  qq_->service().setAnswer("share/add_share", R"({"ret":100,"msg":"busy"})");
+  add(job("other-ret", {"qzone"}, "红烧肉"));
+  ASSERT_TRUE(waitForResults(1));
+  EXPECT_EQ(results_[0].note, "QQ空间发送失败.\n");
+  EXPECT_TRUE(alertMessages().empty());
+  EXPECT_TRUE(ShareInfoDao().autoLoadShareInfo("qzone").on);
 }
 
 TEST_F(SendBlogOperationQueueTest, AJobWithNothingLeftToSendEndsAtOnce) {
-    auto info = job("done", {"sina"}, "红烧肉");
-    info->toSendItems["sina"] = true;
-    add(info);
-    ASSERT_EQ(results_.size(), 1u);
-    EXPECT_TRUE(results_[0].result);
-    EXPECT_EQ(results_[0].note, "新浪微博发送成功.\n");
-    EXPECT_EQ(sinaPosts(), 0u);
-    EXPECT_TRUE(queue().sendBlogInfos().empty());
+  auto info = job("done", {"sina"}, "红烧肉");
+  info->toSendItems["sina"] = true;
+  add(info);
+  ASSERT_EQ(results_.size(), 1u);
+  EXPECT_TRUE(results_[0].result);
+  EXPECT_EQ(results_[0].note, "新浪微博发送成功.\n");
+  EXPECT_EQ(sinaPosts(), 0u);
+  EXPECT_TRUE(queue().sendBlogInfos().empty());
 }
 
 TEST_F(SendBlogOperationQueueTest, FailedJobsAreKeptUpToTheBoundOldestDroppedWithItsPicture) {
-    kit::Settings::setOverride("share.max_failed_jobs", "2");
-    ShareClients::shared().sinaweibo = nullptr;  // every Sina post fails at once
-    std::vector<std::shared_ptr<SendBlogInfo>> jobs;
-    for (int i = 0; i < 3; ++i) {
-        jobs.push_back(job("failed-" + std::to_string(i), {"sina"}, "红烧肉", true));
-        add(jobs.back());
-    }
-    ASSERT_EQ(results_.size(), 3u);
-    EXPECT_EQ(queue().sendBlogInfos().count("failed-0"), 0u);
-    EXPECT_FALSE(std::filesystem::exists(jobs[0]->imagePath));
-    for (int i : {1, 2}) {
-        EXPECT_EQ(queue().sendBlogInfos().count(jobs[i]->uuid), 1u);
-        EXPECT_TRUE(std::filesystem::exists(jobs[i]->imagePath));
-    }
-    // A resend of a kept job counts it as the newest.
-    add(jobs[1]);
-    add(jobs.emplace_back(job("failed-3", {"sina"}, "红烧肉", true)));
-    EXPECT_EQ(queue().sendBlogInfos().count("failed-2"), 0u);
-    EXPECT_EQ(queue().sendBlogInfos().count("failed-1"), 1u);
-    EXPECT_EQ(queue().sendBlogInfos().count("failed-3"), 1u);
+  kit::Settings::setOverride("share.max_failed_jobs", "2");
+  ShareClients::shared().sinaweibo = nullptr;  // every Sina post fails at once
+  std::vector<std::shared_ptr<SendBlogInfo>> jobs;
+  for (int i = 0; i < 3; ++i) {
+    jobs.push_back(job("failed-" + std::to_string(i), {"sina"}, "红烧肉", true));
+    add(jobs.back());
+  }
+  ASSERT_EQ(results_.size(), 3u);
+  EXPECT_EQ(queue().sendBlogInfos().count("failed-0"), 0u);
+  EXPECT_FALSE(std::filesystem::exists(jobs[0]->imagePath));
+  for (int i : {1, 2}) {
+    EXPECT_EQ(queue().sendBlogInfos().count(jobs[i]->uuid), 1u);
+    EXPECT_TRUE(std::filesystem::exists(jobs[i]->imagePath));
+  }
+  // A resend of a kept job counts it as the newest.
+  add(jobs[1]);
+  add(jobs.emplace_back(job("failed-3", {"sina"}, "红烧肉", true)));
+  EXPECT_EQ(queue().sendBlogInfos().count("failed-2"), 0u);
+  EXPECT_EQ(queue().sendBlogInfos().count("failed-1"), 1u);
+  EXPECT_EQ(queue().sendBlogInfos().count("failed-3"), 1u);
 }
 
 TEST_F(SendBlogOperationQueueTest, TwoOperationsOfOneShareKeepOneEntryAndCountTwo) {
-    recipe_->misbehaviour().add({.fault = standins::Fault::Delay, .delay = std::chrono::milliseconds(300),
-                                 .match = "weibo_post.php", .times = 2});
-    auto info = job("twice", {"vanu"}, "红烧肉");
-    add(info);
-    add(info);
-    EXPECT_EQ(queue().operationCount(), 2);
-    EXPECT_EQ(queue().sendBlogInfos().size(), 1u);
-    ASSERT_TRUE(waitForResults(2));
-    EXPECT_EQ(queue().operationCount(), 0);
+  recipe_->misbehaviour().add({.fault = standins::Fault::Delay,
+                               .delay = std::chrono::milliseconds(300),
+                               .match = "weibo_post.php",
+                               .times = 2});
+  auto info = job("twice", {"vanu"}, "红烧肉");
+  add(info);
+  add(info);
+  EXPECT_EQ(queue().operationCount(), 2);
+  EXPECT_EQ(queue().sendBlogInfos().size(), 1u);
+  ASSERT_TRUE(waitForResults(2));
+  EXPECT_EQ(queue().operationCount(), 0);
 }
 
 }  // namespace

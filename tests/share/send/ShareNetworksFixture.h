@@ -23,36 +23,36 @@ namespace sharetest {
 std::string repeat(const std::string& piece, std::size_t times);
 
 class ShareNetworksTest : public uitest::UiTest {
-protected:
-    void SetUp() override;
-    void TearDown() override;
+ protected:
+  void SetUp() override;
+  void TearDown() override;
 
-    void logInToSina();
-    void logInToTencent();
-    void logInToVanu();
-    void logInToQZone();
-    static bool qzoneSessionStored();
-    static bool tencentTokenStored();
-    static std::unique_ptr<TCWBEngine> makeEngine();
+  void logInToSina();
+  void logInToTencent();
+  void logInToVanu();
+  void logInToQZone();
+  static bool qzoneSessionStored();
+  static bool tencentTokenStored();
+  static std::unique_ptr<TCWBEngine> makeEngine();
 
-    static std::size_t posts(standins::RequestLog& log, const std::string& suffix);
-    std::size_t vanuPosts() { return posts(recipe_->requests(), "weibo_post.php"); }
-    std::size_t sinaPosts() {
-        return posts(sina_->requests(), "statuses/update.json") + posts(sina_->requests(), "statuses/upload.json");
-    }
-    std::size_t qzonePosts() { return posts(qq_->requests(), "share/add_share"); }
-    std::size_t tencentPosts() {
-        return posts(tencent_->requests(), "t/add") + posts(tencent_->requests(), "t/add_pic") +
-               posts(tencent_->requests(), "t/add_pic_url");
-    }
-    // "title|message" of each alert shown.
-    static std::vector<std::string> alertMessages();
+  static std::size_t posts(standins::RequestLog& log, const std::string& suffix);
+  std::size_t vanuPosts() { return posts(recipe_->requests(), "weibo_post.php"); }
+  std::size_t sinaPosts() {
+    return posts(sina_->requests(), "statuses/update.json") + posts(sina_->requests(), "statuses/upload.json");
+  }
+  std::size_t qzonePosts() { return posts(qq_->requests(), "share/add_share"); }
+  std::size_t tencentPosts() {
+    return posts(tencent_->requests(), "t/add") + posts(tencent_->requests(), "t/add_pic") +
+           posts(tencent_->requests(), "t/add_pic_url");
+  }
+  // "title|message" of each alert shown.
+  static std::vector<std::string> alertMessages();
 
-    std::optional<testsupport::RecipeStandin> recipe_;
-    std::optional<testsupport::SinaStandin> sina_;
-    std::optional<testsupport::TencentStandin> tencent_;
-    std::optional<testsupport::QQConnectStandin> qq_;
-    std::unique_ptr<SinaWeibo> sinaClient_;
+  std::optional<testsupport::RecipeStandin> recipe_;
+  std::optional<testsupport::SinaStandin> sina_;
+  std::optional<testsupport::TencentStandin> tencent_;
+  std::optional<testsupport::QQConnectStandin> qq_;
+  std::unique_ptr<SinaWeibo> sinaClient_;
 };
 
 }  // namespace sharetest

@@ -87,7 +87,9 @@ TEST_P(AudioCodingRoundTripTest, SpeechSurvivesTheRoundTripFrameByFrame) {
 
 INSTANTIATE_TEST_SUITE_P(Bands, AudioCodingRoundTripTest,
                          ::testing::Values(band{"speex-wb", 16000, 640, 8}, band{"SPEEX", 8000, 320, 16}),
-                         [](const auto &test) { return std::string(test.param.rate == 16000 ? "Wideband" : "Narrowband"); });
+                         [](const auto &test) {
+                           return std::string(test.param.rate == 16000 ? "Wideband" : "Narrowband");
+                         });
 
 TEST(AudioCodingTest, AnIncompleteLastFrameIsNotEncoded) {
   handle_ptr handle = start("speex-wb");

@@ -25,14 +25,15 @@ std::vector<int16_t> speex_round_trip(const std::vector<int16_t> &pcm) {
   for (size_t at = 0; at < pcm.size() * 2; at += kBlock) {
     std::string out(kBlock, '\0');
     auto length = static_cast<uint32_t>(out.size());
-    EXPECT_EQ(AudioCodingEncode(coder, bytes + at, static_cast<uint32_t>(std::min(kBlock, pcm.size() * 2 - at)), out.data(),
-                                &length, "mode=7"),
+    EXPECT_EQ(AudioCodingEncode(coder, bytes + at, static_cast<uint32_t>(std::min(kBlock, pcm.size() * 2 - at)),
+                                out.data(), &length, "mode=7"),
               MSC_OK);
     coded.append(out.data(), length);
   }
   std::vector<int16_t> decoded(pcm.size() + 4096);
   auto length = static_cast<uint32_t>(decoded.size() * 2);
-  EXPECT_EQ(AudioCodingDecode(coder, coded.data(), static_cast<uint32_t>(coded.size()), decoded.data(), &length), MSC_OK);
+  EXPECT_EQ(AudioCodingDecode(coder, coded.data(), static_cast<uint32_t>(coded.size()), decoded.data(), &length),
+            MSC_OK);
   decoded.resize(length / 2);
   AudioCodingFini(coder);
   return decoded;

@@ -37,12 +37,12 @@ TEST_F(ConfStore, SectionsKeysAndTheirEdgeCases) {
                  "a = b = c\n"),
             MSC_OK);
   EXPECT_STREQ(store_.path, "cfg_str");
-  EXPECT_EQ(value("", "orphan"), "<absent>");                   // before any section: ignored
-  EXPECT_EQ(value("local", "timeout"), "500");                  // the first of two wins
-  EXPECT_EQ(value("local", "Timeout"), "7");                    // keys match case-sensitively
+  EXPECT_EQ(value("", "orphan"), "<absent>");   // before any section: ignored
+  EXPECT_EQ(value("local", "timeout"), "500");  // the first of two wins
+  EXPECT_EQ(value("local", "Timeout"), "7");    // keys match case-sensitively
   EXPECT_EQ(value("local", "server_url"), "http://h:1028/index.htm");
   EXPECT_EQ(value("local", "empty"), "");
-  EXPECT_EQ(value(" local ", "timeout"), "42");                 // blanks inside brackets stay
+  EXPECT_EQ(value(" local ", "timeout"), "42");  // blanks inside brackets stay
   EXPECT_EQ(value("asr", "a"), "b = c");
   EXPECT_EQ(value("Local", "timeout"), "<absent>");
 }
@@ -84,7 +84,8 @@ TEST_F(ConfStore, TypedReadsClampTestAndBoundTheirValues) {
   EXPECT_EQ(number, 5);
   EXPECT_EQ(conf_mgr_get_int(&store_, "n", "missing", &number, 0, 10), MSC_ERR_NOT_FOUND);
 
-  const std::pair<const char *, int> flags[] = {{"yes", 1}, {"no", 0}, {"two", 1}, {"zero", 0}, {"word", 0}, {"empty", 1}};
+  const std::pair<const char *, int> flags[] = {{"yes", 1},  {"no", 0},   {"two", 1},
+                                                {"zero", 0}, {"word", 0}, {"empty", 1}};
   for (const auto &[key, expected] : flags) {
     int flag = -1;
     EXPECT_EQ(conf_mgr_get_bool(&store_, "n", key, &flag), MSC_OK);
@@ -125,7 +126,8 @@ TEST_F(ConfStore, EntriesAddedLaterJoinTheirSectionAndReplaceWhenAsked) {
   EXPECT_EQ(conf_mgr_add_entry(&store_, &entry, 1), MSC_OK);
   EXPECT_EQ(value("a", "x"), "3");
   std::vector<std::string> order;
-  for (isp_list_node *node = isp_list_first(store_.entries); node != nullptr; node = isp_list_next(store_.entries, node)) {
+  for (isp_list_node *node = isp_list_first(store_.entries); node != nullptr;
+       node = isp_list_next(store_.entries, node)) {
     order.push_back(reinterpret_cast<conf_entry *>(node->item)->key);
   }
   EXPECT_EQ(order, (std::vector<std::string>{"x", "z", "y"}));
@@ -133,12 +135,14 @@ TEST_F(ConfStore, EntriesAddedLaterJoinTheirSectionAndReplaceWhenAsked) {
 }
 
 TEST(ConfReader, TextFedInPiecesGivesTheSameEntries) {
-  const std::string text = "; head\n[local]\ntimeout = 5\r\n[asr]\n" + std::string(450, 'x') + " = 1\n\xA1\xA1key = v\xA1\xA1\nlast=1";
+  const std::string text =
+      "; head\n[local]\ntimeout = 5\r\n[asr]\n" + std::string(450, 'x') + " = 1\n\xA1\xA1key = v\xA1\xA1\nlast=1";
   conf_mgr whole{};
   ASSERT_EQ(conf_mgr_read_string(&whole, text.data(), text.size()), MSC_OK);
   auto dump = [](conf_mgr *store) {
     std::string out;
-    for (isp_list_node *node = isp_list_first(store->entries); node != nullptr; node = isp_list_next(store->entries, node)) {
+    for (isp_list_node *node = isp_list_first(store->entries); node != nullptr;
+         node = isp_list_next(store->entries, node)) {
       auto *entry = reinterpret_cast<conf_entry *>(node->item);
       out += std::string(entry->section) + "|" + entry->key + "|" + entry->value + "\n";
     }
@@ -150,7 +154,8 @@ TEST(ConfReader, TextFedInPiecesGivesTheSameEntries) {
     conf_mgr pieces{};
     conf_reader reader;
     conf_reader_begin(&reader, &pieces);
-    engine_test::feed_in_pieces(text, seed, 7, [&](std::string_view piece) { conf_reader_feed(&reader, piece.data(), piece.size()); });
+    engine_test::feed_in_pieces(text, seed, 7,
+                                [&](std::string_view piece) { conf_reader_feed(&reader, piece.data(), piece.size()); });
     conf_reader_end(&reader);
     EXPECT_EQ(dump(&pieces), dump(&whole)) << seed;
     conf_mgr_close(&pieces, 0);

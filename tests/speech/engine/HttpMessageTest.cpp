@@ -44,9 +44,12 @@ TEST(HttpFront, TheFullFormsOfEveryNetType) {
                               "Host:10.0.0.172\r\nConnection: Close\r\n");
   EXPECT_EQ(front_for(3), "POST /index.htm HTTP/1.1\r\nX-Online-Host:10.1.2.3\r\n" + common +
                               "Host:10.0.0.172\r\nConnection: Keep-Alive\r\n");
-  EXPECT_EQ(front_for(1), std::string("POST ") + k_url + " HTTP/1.1\r\n" + common + "Host:10.1.2.3\r\nConnection: Keep-Alive\r\n");
-  EXPECT_EQ(front_for(4), std::string("POST ") + k_url + " HTTP/1.1\r\n" + common + "Host:10.1.2.3\r\nConnection: Keep-Alive\r\n");
-  EXPECT_EQ(front_for(5), std::string("POST ") + k_url + " HTTP/1.1\r\n" + common + "Host:10.1.2.3\r\nConnection: Keep-Alive\r\n");
+  EXPECT_EQ(front_for(1),
+            std::string("POST ") + k_url + " HTTP/1.1\r\n" + common + "Host:10.1.2.3\r\nConnection: Keep-Alive\r\n");
+  EXPECT_EQ(front_for(4),
+            std::string("POST ") + k_url + " HTTP/1.1\r\n" + common + "Host:10.1.2.3\r\nConnection: Keep-Alive\r\n");
+  EXPECT_EQ(front_for(5),
+            std::string("POST ") + k_url + " HTTP/1.1\r\n" + common + "Host:10.1.2.3\r\nConnection: Keep-Alive\r\n");
   ASSERT_TRUE(net_type_set_custom_host("192.168.9.9"));
   EXPECT_NE(front_for(5).find("\r\nHost:192.168.9.9\r\n"), std::string::npos);
   net_type_reset();
@@ -86,8 +89,9 @@ TEST(HttpMessage, TheThinRequestCarriesAShortHeaderBodyAndItsLength) {
   EXPECT_EQ(std::string(request->front, request->front_length),
             "POST /index.htm HTTP/1.1\r\nCT:mp;b=--\r\nContent-Length:" + std::to_string(body.size()) + "\r\n\r\n");
   EXPECT_EQ(body.rfind("----\r\nCL:", 0), 0u);
-  EXPECT_NE(body.find("&cver=3%2E0%2E0%2E1034&key=00\r\n----\r\nCL:10\r\nCT:binary/audio\r\nCE:speex-wb;7\r\n\r\n0123456789"),
-            std::string::npos)
+  EXPECT_NE(
+      body.find("&cver=3%2E0%2E0%2E1034&key=00\r\n----\r\nCL:10\r\nCT:binary/audio\r\nCE:speex-wb;7\r\n\r\n0123456789"),
+      std::string::npos)
       << body;
 
   // Switching to the full form keeps the body and its length.
@@ -98,7 +102,8 @@ TEST(HttpMessage, TheThinRequestCarriesAShortHeaderBodyAndItsLength) {
   EXPECT_EQ(front.substr(front.size() - length_line.size()), length_line);
   EXPECT_EQ(std::string(reinterpret_cast<char *>(request->body), request->body_length), body);
   ASSERT_EQ(rebuild_http_front(request, &config, "multipart/mixed", 0), MSC_OK);
-  EXPECT_EQ(std::string(request->front, request->front_length), "POST /index.htm HTTP/1.1\r\nCT:mp;b=--\r\n" + length_line);
+  EXPECT_EQ(std::string(request->front, request->front_length),
+            "POST /index.htm HTTP/1.1\r\nCT:mp;b=--\r\n" + length_line);
   fini_common_conf(&config);
 }
 
@@ -148,7 +153,8 @@ TEST_F(HttpMessageLog, TheLoggedRequestNeverShowsThePasswordDigest) {
   http_release_request_message(request);
   log_close();
   std::string text = engine_test::read_file("msc.log");
-  EXPECT_NE(text.find("build_http_message| leave ok, http request message:\nPOST /index.htm HTTP/1.1"), std::string::npos);
+  EXPECT_NE(text.find("build_http_message| leave ok, http request message:\nPOST /index.htm HTTP/1.1"),
+            std::string::npos);
   EXPECT_NE(text.find("usr=someone&pwd=***"), std::string::npos) << text;
   EXPECT_EQ(text.find(digest), std::string::npos);  // ...the log does not
   fini_common_conf(&config);

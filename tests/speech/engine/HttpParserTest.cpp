@@ -33,8 +33,8 @@ response_ptr reply(const std::string &bytes, uint32_t capacity = 33792) {
 const std::string k_body = "ver=MSSP+0%2E9&ret=0&uid=u-1&key=00";
 
 std::string ok_reply(const std::string &extra_headers = "") {
-  return "HTTP/1.1 200 OK\r\nContent-Type:text/plain\r\n" + extra_headers + "Content-Length:" +
-         std::to_string(k_body.size()) + "\r\n\r\n" + k_body;
+  return "HTTP/1.1 200 OK\r\nContent-Type:text/plain\r\n" + extra_headers +
+         "Content-Length:" + std::to_string(k_body.size()) + "\r\n\r\n" + k_body;
 }
 
 TEST(HttpReply, StatusAndConnectionComeFromTheHead) {
@@ -56,11 +56,14 @@ TEST(HttpReply, StatusAndConnectionComeFromTheHead) {
 TEST(HttpReply, MalformedFirstLinesAreRefused) {
   EXPECT_EQ(http_parse_response_front(nullptr), MSC_ERR_INVALID_HANDLE);
   EXPECT_EQ(http_parse_response_front(reply("HTTP/1.1\r\n\r\n").get()), MSC_ERR_INVALID_DATA);
-  EXPECT_EQ(http_parse_response_front(reply("HTTP/1.1 " + std::string(250, '2') + "\r\n\r\n").get()), MSC_ERR_INVALID_DATA);
-  EXPECT_EQ(http_parse_response_front(reply("HTTP/1.1 200 " + std::string(250, 'x') + "\r\n\r\n").get()), MSC_ERR_INVALID_DATA);
-  EXPECT_EQ(http_parse_response_front(reply("HTTP/1.1 abc\r\n\r\n").get()), MSC_ERR_INVALID_DATA);
-  EXPECT_EQ(http_parse_response_front(reply("HTTP/1.1 200 OK\r\nConnection:" + std::string(300, 'c') + "\r\n\r\n").get()),
+  EXPECT_EQ(http_parse_response_front(reply("HTTP/1.1 " + std::string(250, '2') + "\r\n\r\n").get()),
             MSC_ERR_INVALID_DATA);
+  EXPECT_EQ(http_parse_response_front(reply("HTTP/1.1 200 " + std::string(250, 'x') + "\r\n\r\n").get()),
+            MSC_ERR_INVALID_DATA);
+  EXPECT_EQ(http_parse_response_front(reply("HTTP/1.1 abc\r\n\r\n").get()), MSC_ERR_INVALID_DATA);
+  EXPECT_EQ(
+      http_parse_response_front(reply("HTTP/1.1 200 OK\r\nConnection:" + std::string(300, 'c') + "\r\n\r\n").get()),
+      MSC_ERR_INVALID_DATA);
 }
 
 TEST(HttpReply, TheMsspBodyIsReadWithTheLengthHeaderCheckedAgainstTheBytes) {
@@ -69,7 +72,8 @@ TEST(HttpReply, TheMsspBodyIsReadWithTheLengthHeaderCheckedAgainstTheBytes) {
   EXPECT_EQ(engine_test::param(message.get(), "uid"), "u-1");
 
   // Short forms and a thin multipart reply.
-  std::string multipart = "----\r\nCL:20\r\n\r\nver=MSSP+0%2E9&ret=0\r\n----\r\nCL:2\r\nCT:binary/recresult\r\n\r\nhi\r\n------";
+  std::string multipart =
+      "----\r\nCL:20\r\n\r\nver=MSSP+0%2E9&ret=0\r\n----\r\nCL:2\r\nCT:binary/recresult\r\n\r\nhi\r\n------";
   message_ptr thin(http_parse_mssp_part(
       reply("HTTP/1.1 200 OK\r\nCT:mp;b=--\r\nCL:" + std::to_string(multipart.size()) + "\r\n\r\n" + multipart).get()));
   ASSERT_NE(thin, nullptr);
@@ -85,21 +89,23 @@ TEST(HttpReply, TheMsspBodyIsReadWithTheLengthHeaderCheckedAgainstTheBytes) {
   EXPECT_EQ(http_parse_mssp_part(reply(ok_reply("CL:3\r\n")).get()), nullptr);
   // A length header inside the body does not count.
   std::string tricky = "ver=MSSP+0%2E9&ret=0&note=Content%2DLength%3A999";
-  message_ptr body_text(http_parse_mssp_part(
-      reply("HTTP/1.1 200 OK\r\nContent-Type:text/plain\r\nContent-Length:" + std::to_string(tricky.size()) + "\r\n\r\n" + tricky)
-          .get()));
+  message_ptr body_text(http_parse_mssp_part(reply("HTTP/1.1 200 OK\r\nContent-Type:text/plain\r\nContent-Length:" +
+                                                   std::to_string(tricky.size()) + "\r\n\r\n" + tricky)
+                                                 .get()));
   EXPECT_NE(body_text, nullptr);
 }
 
 TEST(HttpReply, LocationIsFoundInEitherFormAndBounded) {
   char out[HTTP_LOCATION_SIZE];
-  EXPECT_EQ(http_parse_location(reply("HTTP/1.1 301 Moved\r\nLC: http://other:80/tts\r\n\r\n").get(), out, sizeof out), MSC_OK);
+  EXPECT_EQ(http_parse_location(reply("HTTP/1.1 301 Moved\r\nLC: http://other:80/tts\r\n\r\n").get(), out, sizeof out),
+            MSC_OK);
   EXPECT_STREQ(out, "http://other:80/tts");
-  EXPECT_EQ(http_parse_location(reply("HTTP/1.1 301 Moved\r\nlocation:http://x/\r\n\r\n").get(), out, sizeof out), MSC_OK);
+  EXPECT_EQ(http_parse_location(reply("HTTP/1.1 301 Moved\r\nlocation:http://x/\r\n\r\n").get(), out, sizeof out),
+            MSC_OK);
   EXPECT_STREQ(out, "http://x/");
   EXPECT_EQ(http_parse_location(reply("HTTP/1.1 200 OK\r\n\r\n").get(), out, sizeof out), MSC_ERR_NOT_FOUND);
-  EXPECT_EQ(http_parse_location(reply("HTTP/1.1 301 M\r\nLocation:http://" + std::string(300, 'l') + "\r\n\r\n").get(), out,
-                                sizeof out),
+  EXPECT_EQ(http_parse_location(reply("HTTP/1.1 301 M\r\nLocation:http://" + std::string(300, 'l') + "\r\n\r\n").get(),
+                                out, sizeof out),
             MSC_ERR_INVALID_DATA);
   EXPECT_EQ(http_parse_location(nullptr, out, sizeof out), MSC_ERR_INVALID_HANDLE);
 }

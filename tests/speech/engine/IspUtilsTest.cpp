@@ -39,9 +39,13 @@ TEST(IspTrim, DropsControlsBlanksAndFullWidthBlanksAtBothEnds) {
   char text[] = "\xA1\xA1 \t key = value \r\n\xA1\xA1";
   EXPECT_EQ(isp_trim(text, ' '), 11u);
   EXPECT_STREQ(text, "key = value");
-  char inner[] = " a\xA1\xA1" "b ";  // a full-width blank inside stays
+  char inner[] =
+      " a\xA1\xA1"
+      "b ";  // a full-width blank inside stays
   isp_trim(inner, ' ');
-  EXPECT_STREQ(inner, "a\xA1\xA1" "b");
+  EXPECT_STREQ(inner,
+               "a\xA1\xA1"
+               "b");
   char gbk[] = "\xC4\xE3\xBA\xC3 ";  // double-byte characters are content
   isp_trim(gbk, ' ');
   EXPECT_STREQ(gbk, "\xC4\xE3\xBA\xC3");

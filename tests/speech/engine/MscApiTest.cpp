@@ -137,10 +137,10 @@ TEST_F(MscApiTest, ParameterQueriesAnswerTheEngineOrTheSession) {
     std::string value;
   };
   msc_engine()->upflow = 0;
-  for (const capacity_case &c : {capacity_case{"upflow,netstate", 4, MSC_OK, "0;2"},
-                                 capacity_case{"upflow,netstate", 2, MSC_ERR_NO_BUFFER, ""},
-                                 capacity_case{"", 4, MSC_OK, ""},
-                                 capacity_case{"a,b,c,d,e,f,g,h,i,j,k,l,m,n,o,p,q", 64, MSC_ERR_INVALID_DATA, ""}}) {
+  for (const capacity_case &c :
+       {capacity_case{"upflow,netstate", 4, MSC_OK, "0;2"}, capacity_case{"upflow,netstate", 2, MSC_ERR_NO_BUFFER, ""},
+        capacity_case{"", 4, MSC_OK, ""},
+        capacity_case{"a,b,c,d,e,f,g,h,i,j,k,l,m,n,o,p,q", 64, MSC_ERR_INVALID_DATA, ""}}) {
     std::string value = query(nullptr, c.names, c.capacity, &result);
     EXPECT_EQ(result, c.result) << c.names << " in " << c.capacity;
     if (c.result == MSC_OK) {

@@ -46,7 +46,9 @@ TEST(MscAssistRulesTest, ListsSpeedsAndRankingFollowTheirRules) {
   };
   const ListCase lists[] = {
       // The last area first, each area's addresses last first.
-      {"server-list:any-1.1.1.1,2.2.2.2|hf-3.3.3.3;extend-port:1100", {{"3.3.3.3", 1}, {"2.2.2.2", 0}, {"1.1.1.1", 0}}, 1100},
+      {"server-list:any-1.1.1.1,2.2.2.2|hf-3.3.3.3;extend-port:1100",
+       {{"3.3.3.3", 1}, {"2.2.2.2", 0}, {"1.1.1.1", 0}},
+       1100},
       {"server-list: bj- 4.4.4.4 , name.example | broken | any-5.5.5.5", {{"5.5.5.5", 0}, {"4.4.4.4", 2}}, 1028},
       {"no list here;extend-port:1200", {}, 1200},  // the candidates stay as they were
       {"server-list:", {}, 1028},
@@ -54,7 +56,8 @@ TEST(MscAssistRulesTest, ListsSpeedsAndRankingFollowTheirRules) {
   for (const ListCase &c : lists) {
     int thin_port = 1028;
     std::vector<std::pair<std::string, int>> got;
-    for (const mast_listed &listed : mast_parse_server_list(c.reply, &thin_port)) got.emplace_back(listed.address, listed.area);
+    for (const mast_listed &listed : mast_parse_server_list(c.reply, &thin_port))
+      got.emplace_back(listed.address, listed.area);
     EXPECT_EQ(got, c.candidates) << c.reply;
     EXPECT_EQ(thin_port, c.thin_port) << c.reply;
   }
@@ -87,13 +90,13 @@ TEST(MscAssistRulesTest, ListsSpeedsAndRankingFollowTheirRules) {
     std::string current;
     std::string given;
   };
-  const std::vector<mast_known> known = {{"1.1.1.1", true, 900}, {"2.2.2.2", false, 100}, {"3.3.3.3", false, 300},
-                                         {"4.4.4.4", false, 300}};
+  const std::vector<mast_known> known = {
+      {"1.1.1.1", true, 900}, {"2.2.2.2", false, 100}, {"3.3.3.3", false, 300}, {"4.4.4.4", false, 300}};
   const UnrankedCase unranked[] = {
       {known, "", "4.4.4.4"},
-      {known, "1.1.1.1", "4.4.4.4"},        // the current server was reported bad
-      {known, "2.2.2.2", "2.2.2.2"},        // the current server stands
-      {known, "9.9.9.9", "9.9.9.9"},        // not a candidate, so never reported bad
+      {known, "1.1.1.1", "4.4.4.4"},       // the current server was reported bad
+      {known, "2.2.2.2", "2.2.2.2"},       // the current server stands
+      {known, "9.9.9.9", "9.9.9.9"},       // not a candidate, so never reported bad
       {{{"1.1.1.1", true, 900}}, "", ""},  // every candidate reported bad
       {{}, "", ""},
   };
@@ -114,7 +117,8 @@ class MscAssistTest : public TempDirTest {
     clips_ = speech_clips();
     ASSERT_FALSE(clips_.empty());
     // Names that are not dotted IPv4 text never become candidates.
-    list_.setServerList("server-list:any-127.0.0.1,speech.example|hf-999.1.1.1;extend-port:" + std::to_string(best_port_));
+    list_.setServerList("server-list:any-127.0.0.1,speech.example|hf-999.1.1.1;extend-port:" +
+                        std::to_string(best_port_));
     const std::string configs = "server_url=http://127.0.0.1:" + std::to_string(list_port_) +
                                 "/index.htm,timeout=10000,search_best_url=1,http_port=" + std::to_string(list_port_);
     ASSERT_EQ(QISRInit(configs.c_str()), MSC_OK);
@@ -149,11 +153,13 @@ class MscAssistTest : public TempDirTest {
     EXPECT_EQ(QISRAudioWrite(session.c_str(), bytes.data(), 1, 4, &ep, &rec), MSC_OK);
     std::string words;
     int status = -1;
-    EXPECT_TRUE(wait_until([&] {
-      const char *text = QISRGetResult(session.c_str(), &status, 100, &error);
-      if (text != nullptr) words += text;
-      return error != MSC_OK || status == 5;
-    }, k_session_limit));
+    EXPECT_TRUE(wait_until(
+        [&] {
+          const char *text = QISRGetResult(session.c_str(), &status, 100, &error);
+          if (text != nullptr) words += text;
+          return error != MSC_OK || status == 5;
+        },
+        k_session_limit));
     EXPECT_EQ(error, MSC_OK);
     EXPECT_EQ(QISRSessionEnd(session.c_str(), nullptr), MSC_OK);
     return words;

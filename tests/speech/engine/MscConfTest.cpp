@@ -87,21 +87,24 @@ class MscConfFile : public engine_test::TempDirTest {
 };
 
 TEST_F(MscConfFile, FileValuesAreClampedCheckedAndKeptWhenUnreadable) {
-  load("[local]\n"
-       "timeout = 60000\n"
-       "search_best_url = 2\n"
-       "upload_info =\n"
-       "svc_mode = 5\n"
-       "server_url = http://" + std::string(130, 'h') + "\n"
-       "coding_libs =\n"
-       "[asr]\n"
-       "max_audio_size = 2000000\n"
-       "coding_chunk_size = 4000000\n"
-       "coding_level = -7\n"
-       "audio_coding = mp3\n"
-       "vad_enable = false\n"
-       "[tts]\n"
-       "max_text_size = 100000\n");
+  load(
+      "[local]\n"
+      "timeout = 60000\n"
+      "search_best_url = 2\n"
+      "upload_info =\n"
+      "svc_mode = 5\n"
+      "server_url = http://" +
+      std::string(130, 'h') +
+      "\n"
+      "coding_libs =\n"
+      "[asr]\n"
+      "max_audio_size = 2000000\n"
+      "coding_chunk_size = 4000000\n"
+      "coding_level = -7\n"
+      "audio_coding = mp3\n"
+      "vad_enable = false\n"
+      "[tts]\n"
+      "max_text_size = 100000\n");
   recog_conf *recog = new_recog_conf();
   recog->common.search_best_url = 0;
   recog->common.upload_info = 0;
@@ -153,9 +156,10 @@ struct parsed_recog {
 
 TEST(MscConfParams, CommonKeysAreTakenAsGivenAndRemoved) {
   net_type_reset();
-  parsed_recog p("TIMEOUT=60000,search_best_url=2,upload_info=true,svc_mode=1,sub=iat,auth=1,auth=0,"
-                 "usr=someone,pwd=secret,appid=4f2a1b9cde,ssm=1,server_url=http://10.1.2.3:1028/x.htm,"
-                 "timeout=45000");
+  parsed_recog p(
+      "TIMEOUT=60000,search_best_url=2,upload_info=true,svc_mode=1,sub=iat,auth=1,auth=0,"
+      "usr=someone,pwd=secret,appid=4f2a1b9cde,ssm=1,server_url=http://10.1.2.3:1028/x.htm,"
+      "timeout=45000");
   EXPECT_EQ(p.result, MSC_OK);
   common_conf &c = p.record->common;
   EXPECT_EQ(c.timeout, 45000);  // the last of a repeated name wins
@@ -264,7 +268,8 @@ TEST_F(MscConfManager, InitReadsMscCfgAndOpensTheLogFromIt) {
   EXPECT_EQ(conf_file_store(), nullptr);
   EXPECT_EQ(conf_second_store(), nullptr);
   std::string log = engine_test::read_file("engine.log");
-  EXPECT_NE(log.find(" conf_init| The local config manager instance has been initialized successfully.\n"), std::string::npos);
+  EXPECT_NE(log.find(" conf_init| The local config manager instance has been initialized successfully.\n"),
+            std::string::npos);
   EXPECT_NE(log.find(" conf_init| The local config manager instance had been initialized at sometime before.\n"),
             std::string::npos);
   EXPECT_NE(log.find("End-Time"), std::string::npos);

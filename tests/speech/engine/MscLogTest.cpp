@@ -52,8 +52,11 @@ TEST_F(MscLog, HeaderAndFooterFrameTheRecords) {
   log_close();
   std::string text = read_file("msc.log");
   const std::string rule(61, '=');
-  std::regex header(rule + "\n\t.*log file\n\tSubject : Running Information\n\tCreated-Time: \\d+/\\d+/\\d+-\\d+:\\d+:\\d+ \\d{3}\n"
-                    "\tApplication: \n\tPID: \\d+ Version: 3\\.0\\.0\\.1034\n" + rule + "\n");
+  std::regex header(
+      rule +
+      "\n\t.*log file\n\tSubject : Running Information\n\tCreated-Time: \\d+/\\d+/\\d+-\\d+:\\d+:\\d+ \\d{3}\n"
+      "\tApplication: \n\tPID: \\d+ Version: 3\\.0\\.0\\.1034\n" +
+      rule + "\n");
   EXPECT_TRUE(std::regex_search(text, header)) << text;
   EXPECT_NE(text.find(" recog_audio_write| enter.\n"), std::string::npos);
   std::regex footer(rule + "\n\tRunning Information End-Time: [^\n]+\n" + rule + "\n$");
@@ -65,7 +68,8 @@ TEST_F(MscLog, StyleBitsChooseThePrefixParts) {
   log_verbose("parse_url| enter.");
   log_flush();
   std::string text = read_file("msc.log");
-  std::regex full(R"(\[\d+/\d+/\d+-\d+:\d+:\d+ \d{3}\]\[VBS\]\[Px[0-9a-f]{4,}\]\[Tx[0-9a-f]{4,}\] parse_url\| enter\.\n)");
+  std::regex full(
+      R"(\[\d+/\d+/\d+-\d+:\d+:\d+ \d{3}\]\[VBS\]\[Px[0-9a-f]{4,}\]\[Tx[0-9a-f]{4,}\] parse_url\| enter\.\n)");
   EXPECT_TRUE(std::regex_search(text, full)) << text;
   log_close();
 
@@ -283,7 +287,8 @@ TEST_F(MscLog, ThreadsLoggingThroughRotationKeepEveryLineWhole) {
   log_close();
   std::string text = read_file("msc.log");
   std::regex line(R"( worker-\d line \d+ end\n)");
-  int whole = static_cast<int>(std::distance(std::sregex_iterator(text.begin(), text.end(), line), std::sregex_iterator()));
+  int whole =
+      static_cast<int>(std::distance(std::sregex_iterator(text.begin(), text.end(), line), std::sregex_iterator()));
   EXPECT_EQ(whole, count_of(text, "worker-"));
   EXPECT_GT(whole, 0);
 }

@@ -154,7 +154,8 @@ TEST_F(MscLoginTest, UserDataRoundTripsThroughTheService) {
   data.push_back('\0');
   data += "\xff\x01 chili";
   int code = -1;
-  const char *id = MSPUploadData("contact", data.data(), static_cast<unsigned>(data.size()), "dtt=keylist,rate=1", &code);
+  const char *id =
+      MSPUploadData("contact", data.data(), static_cast<unsigned>(data.size()), "dtt=keylist,rate=1", &code);
   ASSERT_EQ(code, MSC_OK);
   ASSERT_NE(id, nullptr);
   EXPECT_STREQ(id, "eid-1");

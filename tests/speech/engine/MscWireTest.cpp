@@ -40,7 +40,8 @@ TEST(ObtainAttribAndValue, SplitsAtTheFirstSeparatorWithOrWithoutTrim) {
   }
   char name[4];
   char value[256];
-  EXPECT_EQ(obtain_attrib_and_value("toolong=1", name, sizeof name, value, sizeof value, "=", 1), MSC_ERR_INVALID_VALUE);
+  EXPECT_EQ(obtain_attrib_and_value("toolong=1", name, sizeof name, value, sizeof value, "=", 1),
+            MSC_ERR_INVALID_VALUE);
   EXPECT_EQ(obtain_attrib_and_value(nullptr, name, sizeof name, value, sizeof value, "=", 1), MSC_ERR_INVALID_HANDLE);
 }
 

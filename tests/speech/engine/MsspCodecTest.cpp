@@ -35,8 +35,8 @@ TEST(MsspUrlCodec, EncodesEverythingButLettersAndDigits) {
 TEST(MsspUrlCodec, DecodesEscapesAndToleratesBadOnes) {
   EXPECT_EQ(decode("a+b%26c"), "a b&c");
   EXPECT_EQ(decode("%2e%2E"), "..");
-  EXPECT_EQ(decode("x%zzy"), "xy");      // not both hex digits: all three dropped
-  EXPECT_EQ(decode("x%4"), "x%4");       // fewer than two characters after "%"
+  EXPECT_EQ(decode("x%zzy"), "xy");  // not both hex digits: all three dropped
+  EXPECT_EQ(decode("x%4"), "x%4");   // fewer than two characters after "%"
   EXPECT_EQ(decode("x%"), "x%");
   EXPECT_EQ(decode("%00"), std::string("\0", 1));
   char out[3];
@@ -55,7 +55,8 @@ TEST(KeyBase64, RoundTripsWithTheCaretAlphabet) {
   size_t back_length = 0;
   ASSERT_EQ(key_base64_decode(text, length, back, sizeof back, &back_length), MSC_OK);
   ASSERT_EQ(back_length, sizeof bytes);
-  EXPECT_EQ(std::string(reinterpret_cast<char *>(back), back_length), std::string(reinterpret_cast<const char *>(bytes), 5));
+  EXPECT_EQ(std::string(reinterpret_cast<char *>(back), back_length),
+            std::string(reinterpret_cast<const char *>(bytes), 5));
   EXPECT_EQ(key_base64_encoded_size(8), 13u);
   EXPECT_EQ(key_base64_encode(bytes, sizeof bytes, text, 8, nullptr), MSC_ERR_NO_BUFFER);
 }

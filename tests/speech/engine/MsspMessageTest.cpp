@@ -29,8 +29,10 @@ TEST(MsspBuild, TheShortHeaderAudioExampleByteForByte) {
   ASSERT_EQ(mssp_set_param(message.get(), "use_short", "1", 1, nullptr), MSC_OK);
   mssp_content *audio = mssp_new_content(message.get(), "binary/audio", nullptr);
   ASSERT_EQ(mssp_set_content_data(audio, k_audio.data(), 320, 1), MSC_OK);
-  std::string expected = "----\r\nCL:37\r\nCT:text/plain\r\n\r\nver=MSSP+0%2E9&sub=iat&cmd=auw&key=00\r\n"
-                         "----\r\nCL:320\r\nCT:binary/audio\r\n\r\n" + k_audio + "\r\n------";
+  std::string expected =
+      "----\r\nCL:37\r\nCT:text/plain\r\n\r\nver=MSSP+0%2E9&sub=iat&cmd=auw&key=00\r\n"
+      "----\r\nCL:320\r\nCT:binary/audio\r\n\r\n" +
+      k_audio + "\r\n------";
   EXPECT_EQ(build(message.get()), expected);
 }
 

@@ -156,9 +156,15 @@ TEST(MsspParser, RandomDamageParsesTheSameWholeAndInPieces) {
     for (int e = 0; e < edits; ++e) {
       size_t at = random() % damaged.size();
       switch (random() % 3) {
-        case 0: damaged[at] = static_cast<char>(random()); break;
-        case 1: damaged.erase(at, 1 + random() % 8); break;
-        default: damaged.insert(at, std::string(1 + random() % 8, static_cast<char>(random()))); break;
+        case 0:
+          damaged[at] = static_cast<char>(random());
+          break;
+        case 1:
+          damaged.erase(at, 1 + random() % 8);
+          break;
+        default:
+          damaged.insert(at, std::string(1 + random() % 8, static_cast<char>(random())));
+          break;
       }
       if (damaged.empty()) damaged = "x";
     }

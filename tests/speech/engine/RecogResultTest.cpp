@@ -28,8 +28,10 @@ message_ptr reply(const ReplySpec &spec) {
   message_ptr message(mssp_new_message("iat", &key, 0));
   mssp_clear_key_info(&key);
   mssp_set_param(message.get(), "ret", "0", 1, nullptr);
-  if (spec.rss) mssp_set_param(message.get(), "rss", spec.rss->c_str(), static_cast<uint32_t>(spec.rss->size()), nullptr);
-  if (spec.rcs) mssp_set_param(message.get(), "rcs", spec.rcs->c_str(), static_cast<uint32_t>(spec.rcs->size()), nullptr);
+  if (spec.rss)
+    mssp_set_param(message.get(), "rss", spec.rss->c_str(), static_cast<uint32_t>(spec.rss->size()), nullptr);
+  if (spec.rcs)
+    mssp_set_param(message.get(), "rcs", spec.rcs->c_str(), static_cast<uint32_t>(spec.rcs->size()), nullptr);
   if (spec.text) {
     mssp_content *part = mssp_new_content(message.get(), "binary/recresult;charset=utf-8", nullptr);
     mssp_set_content_data(part, spec.text->data(), static_cast<uint32_t>(spec.text->size()), 0);
@@ -66,7 +68,13 @@ TEST(RecogResultTest, ParsesTheRecordOfAReply) {
     int sync_id, status, completion;
     const char *text;
   } cases[] = {
-      {"text and rss", {"3", "0", std::nullopt, "\xe7\xba\xa2\xe7\x83\xa7\xe8\x82\x89"}, true, 3, 0, 10, "\xe7\xba\xa2\xe7\x83\xa7\xe8\x82\x89"},
+      {"text and rss",
+       {"3", "0", std::nullopt, "\xe7\xba\xa2\xe7\x83\xa7\xe8\x82\x89"},
+       true,
+       3,
+       0,
+       10,
+       "\xe7\xba\xa2\xe7\x83\xa7\xe8\x82\x89"},
       {"last result", {"12345678", "5", "1", "done"}, true, 12345678, 5, 1, "done"},
       {"complete without text", {"4", std::nullopt, "1", std::nullopt}, true, 4, 5, 1, nullptr},
       {"rss alone", {std::nullopt, "2", std::nullopt, std::nullopt}, true, 0, 2, 10, nullptr},

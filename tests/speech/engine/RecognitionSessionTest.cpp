@@ -87,14 +87,13 @@ class HeldWorkerTick {
 
  private:
   static uint32_t now() {
-    return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                     std::chrono::steady_clock::now().time_since_epoch())
-                                     .count());
+    return static_cast<uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
   }
   static bool held() { return holding_.load() || !recog_results_empty(object_.load()->results); }
   static uint32_t read() {
-    if (std::this_thread::get_id() != test_thread_ &&
-        !wait_until([] { return !held(); }, std::chrono::seconds(10))) {
+    if (std::this_thread::get_id() != test_thread_ && !wait_until([] { return !held(); }, std::chrono::seconds(10))) {
       gave_up_ = true;
     }
     return now();
@@ -240,12 +239,14 @@ TEST_F(RecognitionSessionTest, ServerEndPointStopsTheAudio) {
   int ep = -1;
   int rec = -1;
   size_t written = 0;  // up to the write that reported the end point
-  ASSERT_TRUE(wait_until([&] {
-    pace_like_a_recorder();
-    EXPECT_EQ(QISRAudioWrite(id.c_str(), bytes.data(), k_block_bytes, 2, &ep, &rec), MSC_OK);
-    written += k_block_bytes;
-    return ep == 3;
-  }, k_session_limit));
+  ASSERT_TRUE(wait_until(
+      [&] {
+        pace_like_a_recorder();
+        EXPECT_EQ(QISRAudioWrite(id.c_str(), bytes.data(), k_block_bytes, 2, &ep, &rec), MSC_OK);
+        written += k_block_bytes;
+        return ep == 3;
+      },
+      k_session_limit));
   for (int late = 0; late < 3; ++late) {
     ASSERT_EQ(QISRAudioWrite(id.c_str(), bytes.data(), k_block_bytes, 2, &ep, &rec), MSC_OK);
     EXPECT_EQ(ep, 3);
@@ -302,8 +303,8 @@ TEST_F(RecognitionSessionTest, UploadReturnsTheServersId) {
   const std::string id = begin();
   std::string keywords = "红烧肉\n宫保鸡丁\n";
   int error = -1;
-  const char *eid = QISRUploadData(id.c_str(), "contact", keywords.data(), static_cast<int>(keywords.size()),
-                                   "dtt=keylist", &error);
+  const char *eid =
+      QISRUploadData(id.c_str(), "contact", keywords.data(), static_cast<int>(keywords.size()), "dtt=keylist", &error);
   ASSERT_EQ(error, MSC_OK);
   ASSERT_NE(eid, nullptr);
   EXPECT_EQ(std::string(eid).rfind("grammar-", 0), 0u);
@@ -375,11 +376,13 @@ TEST_F(RecognitionSessionTest, FailedSessionBeginIsReportedOnceThen10112) {
   int ep = -1;
   int rec = -1;
   int code = MSC_OK;
-  ASSERT_TRUE(wait_until([&] {
-    pace_like_a_recorder();
-    code = QISRAudioWrite(id.c_str(), bytes.data(), k_block_bytes, 2, &ep, &rec);
-    return code != MSC_OK;
-  }, k_session_limit));
+  ASSERT_TRUE(wait_until(
+      [&] {
+        pace_like_a_recorder();
+        code = QISRAudioWrite(id.c_str(), bytes.data(), k_block_bytes, 2, &ep, &rec);
+        return code != MSC_OK;
+      },
+      k_session_limit));
   EXPECT_EQ(code, 10555);
   EXPECT_EQ(QISRAudioWrite(id.c_str(), bytes.data(), k_block_bytes, 2, &ep, &rec), MSC_ERR_INVALID_HANDLE);
   int status = -1;
@@ -555,7 +558,7 @@ TEST_F(RecognitionSessionTest, SessionBeginKeepsItsOwnParametersFromTheServer) {
     EXPECT_EQ(ssb.sub, "asr");
     EXPECT_FALSE(ssb.hasParam("extid"));
     EXPECT_STREQ(msc_engine()->recog->extid, "0123456789abcdef");  // kept in the configuration, cut to 16
-    EXPECT_EQ(ssb.param("aue"), "speex-wb");  // an unknown coding keeps the configured one
+    EXPECT_EQ(ssb.param("aue"), "speex-wb");                       // an unknown coding keeps the configured one
     EXPECT_EQ(ssb.param("rst"), "plain");
     EXPECT_EQ(ssb.param("ptt"), "0");
     EXPECT_EQ(ssb.hasParam("vad_timeout"), c.vad_items_sent);
@@ -597,11 +600,13 @@ TEST_F(RecognitionSessionTest, ResultsThatArriveOutOfOrderAreHandedOutInSyncIdOr
   std::vector<std::string> texts;
   int status = -1;
   int error = MSC_OK;
-  ASSERT_TRUE(wait_until([&] {
-    const char *text = QISRGetResult(id.c_str(), &status, 100, &error);
-    if (text != nullptr) texts.emplace_back(text);
-    return error != MSC_OK || status == 5;
-  }, k_session_limit));
+  ASSERT_TRUE(wait_until(
+      [&] {
+        const char *text = QISRGetResult(id.c_str(), &status, 100, &error);
+        if (text != nullptr) texts.emplace_back(text);
+        return error != MSC_OK || status == 5;
+      },
+      k_session_limit));
   EXPECT_EQ(error, MSC_OK);
   const std::vector<SpeechRequest> audio = sent("auw");
   ASSERT_GE(texts.size(), audio.size() + 1);
@@ -666,14 +671,16 @@ TEST_F(RecognitionSessionTest, TheNextUtteranceBegunTheMomentTheLastResultIsTake
   std::optional<HeldWorkerTick> tick(std::in_place, object);
   ASSERT_EQ(write_clip(id, clips_[1].samples).code, MSC_OK);
   Fetched first;
-  ASSERT_TRUE(wait_until([&] {
-    tick->hold();  // kept on once the last result is in hand
-    const char *text = QISRGetResult(id.c_str(), &first.status, 100, &first.code);
-    if (text != nullptr) first.text += text;
-    if (first.code != MSC_OK || first.status == 5) return true;
-    tick->release();
-    return false;
-  }, k_session_limit));
+  ASSERT_TRUE(wait_until(
+      [&] {
+        tick->hold();  // kept on once the last result is in hand
+        const char *text = QISRGetResult(id.c_str(), &first.status, 100, &first.code);
+        if (text != nullptr) first.text += text;
+        if (first.code != MSC_OK || first.status == 5) return true;
+        tick->release();
+        return false;
+      },
+      k_session_limit));
   EXPECT_EQ(first.code, MSC_OK);
   EXPECT_EQ(first.text, clips_[1].text);
 
@@ -747,8 +754,8 @@ TEST_F(RecognitionSessionTest, AGrammarListTravelsWithTheSessionBegin) {
     const char *type;
   };
   init();
-  for (const Case &c : {Case{k_session_params, "binary/grammar+uri-list"},
-                        Case{"sub=asr,grt=abnf", "binary/grammar+abnf"}}) {
+  for (const Case &c :
+       {Case{k_session_params, "binary/grammar+uri-list"}, Case{"sub=asr,grt=abnf", "binary/grammar+abnf"}}) {
     SCOPED_TRACE(c.params);
     service_.clearRequests();
     const std::string id = begin(c.params, "builtin:grammar/recipes");

@@ -25,7 +25,8 @@ void put_int(std::string &image, size_t offset, int32_t value) {
 
 void put_text(std::string &image, size_t offset, const std::string &text) { image.replace(offset, text.size(), text); }
 
-std::string err_image(int32_t kind, const std::string &sid, const std::string &efun, int32_t ecode, int32_t incomplete) {
+std::string err_image(int32_t kind, const std::string &sid, const std::string &efun, int32_t ecode,
+                      int32_t incomplete) {
   std::string image(1180, '\0');
   put_int(image, 0, kind);
   put_text(image, 4, sid);
@@ -70,7 +71,8 @@ class SessInfoTest : public TempDirTest {
 };
 
 TEST_F(SessInfoTest, FilesHoldTheExactRecordImagesAndLoadBack) {
-  const std::string errors = err_image(1, "sid-a", "recog_audio_write", 10101, 0) + err_image(0, "sid-b", "synth_text_put", 10106, 1);
+  const std::string errors =
+      err_image(1, "sid-a", "recog_audio_write", 10101, 0) + err_image(0, "sid-b", "synth_text_put", 10106, 1);
   const std::string perfs = perf_image(0, "sid-c", 100);
   write_file(dir_ / "msc_sess_err.log", errors);
   write_file(dir_ / "msc_sess_perf.log", perfs);
@@ -163,7 +165,8 @@ TEST_F(SessInfoTest, ASessionKeepsItsFirstFailureAndStoresWhatItMust) {
 }
 
 TEST_F(SessInfoTest, ARequestCarriesTheKindsRecordsUntilTheyAreCleared) {
-  write_file(dir_ / "msc_sess_err.log", err_image(1, "sid-r", "recog_get_result", 10120, 0) + err_image(0, "sid-s", "f", 1, 0));
+  write_file(dir_ / "msc_sess_err.log",
+             err_image(1, "sid-r", "recog_get_result", 10120, 0) + err_image(0, "sid-s", "f", 1, 0));
   write_file(dir_ / "msc_sess_perf.log", perf_image(1, "sid-p", 10));
   store_owner owner{load()};
   message_ptr message(mssp_new_message("asr", nullptr, 0));

@@ -76,7 +76,7 @@ TEST_F(SessMngrTest, SessionIdsCountUpAcrossKindsAndWrapAfter9999) {
   ASSERT_EQ(first.substr(16), "@recognizer");
   int number = std::stoi(first.substr(12, 4));
   EXPECT_EQ(next_id(0, "@synthesizer"), "msc-resource" + std::string(4 - std::to_string(number + 1).size(), '0') +
-                                             std::to_string(number + 1) + "@synthesizer");
+                                            std::to_string(number + 1) + "@synthesizer");
   std::string id;
   do {
     id = next_id(1, "@recognizer");

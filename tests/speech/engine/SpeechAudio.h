@@ -31,14 +31,16 @@ inline std::string as_bytes(const std::vector<int16_t> &samples) {
 inline std::vector<int16_t> as_samples(const std::string &bytes) {
   std::vector<int16_t> samples(bytes.size() / 2);
   for (size_t i = 0; i < samples.size(); ++i) {
-    samples[i] = static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * i]) | (static_cast<uint8_t>(bytes[2 * i + 1]) << 8));
+    samples[i] =
+        static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * i]) | (static_cast<uint8_t>(bytes[2 * i + 1]) << 8));
   }
   return samples;
 }
 
 // The best correlation of the two signals' loudness contours (RMS per frame of frame_samples),
 // over lags of up to four frames (the coder's delay).
-inline double frame_rms_correlation(const std::vector<int16_t> &a, const std::vector<int16_t> &b, size_t frame_samples) {
+inline double frame_rms_correlation(const std::vector<int16_t> &a, const std::vector<int16_t> &b,
+                                    size_t frame_samples) {
   auto contour = [frame_samples](const std::vector<int16_t> &s) {
     std::vector<double> rms;
     for (size_t at = 0; at + frame_samples <= s.size(); at += frame_samples) {

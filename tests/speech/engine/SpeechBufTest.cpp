@@ -64,7 +64,7 @@ TEST(SpeechBufTest, TheConsumerTakesOnlyBlocksThatCanNoLongerGrow) {
   ASSERT_NE(full, nullptr);
   EXPECT_EQ(full->used, 100u);
   recycle_speech_block(owner.mngr, full);
-  EXPECT_EQ(speech_mngr_take_ready(owner.mngr, 0), nullptr);  // the tail of 50 may still grow
+  EXPECT_EQ(speech_mngr_take_ready(owner.mngr, 0), nullptr);   // the tail of 50 may still grow
   speech_block *tail = speech_mngr_take_ready(owner.mngr, 1);  // the audio has ended
   ASSERT_NE(tail, nullptr);
   EXPECT_EQ(tail->used, 50u);

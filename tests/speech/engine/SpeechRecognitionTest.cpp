@@ -71,8 +71,8 @@ class SpeechRecognitionTest : public engine_test::StandinTest {
     for (size_t at = 0; at < pcm.size() * 2; at += chunk) {
       std::string out(block, '\0');
       auto length = static_cast<uint32_t>(out.size());
-      EXPECT_EQ(AudioCodingEncode(coder, bytes + at, static_cast<uint32_t>(std::min(chunk, pcm.size() * 2 - at)), out.data(),
-                                  &length, "mode=7"),
+      EXPECT_EQ(AudioCodingEncode(coder, bytes + at, static_cast<uint32_t>(std::min(chunk, pcm.size() * 2 - at)),
+                                  out.data(), &length, "mode=7"),
                 MSC_OK);
       if (length > 0) blocks.emplace_back(out.data(), length);
     }

@@ -76,8 +76,9 @@ class StandinTest : public TempDirTest {
   request_ptr make_request(const param_pairs &params, int net_type = 0) {
     message_ptr message(mssp_new_message("iat", nullptr, 0));
     for (const auto &[name, value] : params) {
-      EXPECT_EQ(mssp_set_param(message.get(), name.c_str(), value.c_str(), static_cast<uint32_t>(value.size()), nullptr),
-                MSC_OK);
+      EXPECT_EQ(
+          mssp_set_param(message.get(), name.c_str(), value.c_str(), static_cast<uint32_t>(value.size()), nullptr),
+          MSC_OK);
     }
     config_.net_type_id = net_type;
     http_request_message *request = nullptr;
@@ -85,7 +86,9 @@ class StandinTest : public TempDirTest {
     return request_ptr(request);
   }
 
-  static response_ptr make_response(uint32_t size = k_reply_size) { return response_ptr(http_new_response_message(size)); }
+  static response_ptr make_response(uint32_t size = k_reply_size) {
+    return response_ptr(http_new_response_message(size));
+  }
 
   int exchange(const http_request_message *request, http_response_message *response) {
     return send_recv_http_message(request, response, link_, &config_, traffic_counters{&sent_, &received_}, nullptr);
@@ -120,8 +123,8 @@ class StandinTest : public TempDirTest {
   static void log_everything() {
     log_settings settings;
     log_default_settings(&settings);
-    settings.level = LOG_LEVEL_ERROR | LOG_LEVEL_WARNING | LOG_LEVEL_INFO | LOG_LEVEL_VERBOSE | LOG_LEVEL_PERF |
-                     LOG_LEVEL_DEBUG;
+    settings.level =
+        LOG_LEVEL_ERROR | LOG_LEVEL_WARNING | LOG_LEVEL_INFO | LOG_LEVEL_VERBOSE | LOG_LEVEL_PERF | LOG_LEVEL_DEBUG;
     ASSERT_EQ(log_start(&settings), MSC_OK);
   }
   std::string log_text() {

@@ -261,7 +261,7 @@ TEST_F(SynthesisSessionTest, TextSizeLimitAndArgumentChecks) {
   EXPECT_EQ(QTTSAudioInfo("unknown"), nullptr);
   EXPECT_STREQ(QTTSAudioInfo(id.c_str()), "ced=0");
   EXPECT_TRUE(begin("ssm=0", &error).empty());
-  EXPECT_EQ(error, MSC_ERR_CREATE_INSTANCE);  // one session at a time
+  EXPECT_EQ(error, MSC_ERR_CREATE_INSTANCE);                              // one session at a time
   EXPECT_EQ(QTTSTextPut(id.c_str(), text.c_str(), 64, nullptr), MSC_OK);  // exactly the limit
   EXPECT_EQ(fetch_all(id).code, MSC_OK);
   EXPECT_EQ(QTTSSessionEnd(id.c_str(), nullptr), MSC_OK);

@@ -302,10 +302,7 @@ TEST_F(TransportRawPeer, RepliesCutAnywhereComeApartWhole) {
   const size_t third = second + replies[1].size();
   const std::vector<std::vector<size_t>> cut_sets = {
       {},  // heads and bodies in one segment
-      {blank + 1},
-      {blank + 3, third - 1},
-      {blank + 4, second + 3},
-      {blank + 6, second, stream.size() - 4},
+      {blank + 1}, {blank + 3, third - 1}, {blank + 4, second + 3}, {blank + 6, second, stream.size() - 4},
   };
   for (const std::vector<size_t> &cuts : cut_sets) {
     SCOPED_TRACE(::testing::PrintToString(cuts));

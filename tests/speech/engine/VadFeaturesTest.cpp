@@ -37,7 +37,8 @@ std::vector<int16_t> gaussian_noise(int ms, double deviation, unsigned seed) {
 std::vector<int16_t> tone(double hz, int ms) {
   const double pi = std::acos(-1.0);
   std::vector<int16_t> out(static_cast<size_t>(ms) * kDetectorRate / 1000);
-  for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<int16_t>(8000 * std::sin(2 * pi * hz * i / kDetectorRate));
+  for (size_t i = 0; i < out.size(); ++i)
+    out[i] = static_cast<int16_t>(8000 * std::sin(2 * pi * hz * i / kDetectorRate));
   return out;
 }
 
@@ -101,7 +102,8 @@ Stream run(vad_detector *vad, int mode, const std::vector<int16_t> &audio) {
 TEST(VadFeaturesTest, RecordsRunFiftyFramesBehindUntilTheInputCloses) {
   const auto clips = engine_test::speech_clips();
   ASSERT_FALSE(clips.empty());
-  const std::vector<int16_t> audio = joined({gaussian_noise(500, 200, 1), clips[0].samples, gaussian_noise(500, 200, 2)});
+  const std::vector<int16_t> audio =
+      joined({gaussian_noise(500, 200, 1), clips[0].samples, gaussian_noise(500, 200, 2)});
   for (const int mode : {1, 2}) {
     SCOPED_TRACE(mode);
     FeatureDetector d(false, false, 0);
@@ -150,7 +152,8 @@ TEST(VadFeaturesTest, PitchOfPureTonesIsFoundWithinThreePercent) {
     vad_pitch *pitch = nullptr;
     ASSERT_EQ(vad_pitch_create(&pitch, &pool, kDetectorRate), 0);
     const std::vector<int16_t> audio = tone(hz, 1500);
-    for (size_t at = 0; at + kWindow <= audio.size(); at += kShift) ASSERT_EQ(vad_pitch_analyse(pitch, audio.data() + at), 0);
+    for (size_t at = 0; at + kWindow <= audio.size(); at += kShift)
+      ASSERT_EQ(vad_pitch_analyse(pitch, audio.data() + at), 0);
     std::vector<double> found;
     vad_pitch_value value{};
     int result = 0;
@@ -170,20 +173,24 @@ TEST(VadFeaturesTest, ModelCheckAcceptsSpeechAndRejectsWhiteNoise) {
   ASSERT_FALSE(clips.empty());
   // Speech under quiet room noise, and a loud burst of white noise, each after a quiet second.
   auto in_room = [](std::vector<int16_t> speech) {
-    const std::vector<int16_t> room = gaussian_noise(static_cast<int>(speech.size() * 1000 / kDetectorRate) + 1, 150, 4);
-    for (size_t i = 0; i < speech.size(); ++i) speech[i] = static_cast<int16_t>(std::clamp(speech[i] + room[i], -32768, 32767));
+    const std::vector<int16_t> room =
+        gaussian_noise(static_cast<int>(speech.size() * 1000 / kDetectorRate) + 1, 150, 4);
+    for (size_t i = 0; i < speech.size(); ++i)
+      speech[i] = static_cast<int16_t>(std::clamp(speech[i] + room[i], -32768, 32767));
     return joined({gaussian_noise(1000, 150, 5), speech, gaussian_noise(1000, 150, 6)});
   };
   const std::vector<int16_t> with_speech = in_room(clips[1].samples);
-  const std::vector<int16_t> with_noise = joined({gaussian_noise(1000, 150, 7), gaussian_noise(1500, 6000, 8), gaussian_noise(1000, 150, 9)});
+  const std::vector<int16_t> with_noise =
+      joined({gaussian_noise(1000, 150, 7), gaussian_noise(1500, 6000, 8), gaussian_noise(1000, 150, 9)});
   struct Case {
     const char *name;
     const std::vector<int16_t> *audio;
     bool check;
     bool begin;
   };
-  for (const Case c : {Case{"speech, check on", &with_speech, true, true}, Case{"speech, check off", &with_speech, false, true},
-                       Case{"noise, check on", &with_noise, true, false}, Case{"noise, check off", &with_noise, false, true}}) {
+  for (const Case c :
+       {Case{"speech, check on", &with_speech, true, true}, Case{"speech, check off", &with_speech, false, true},
+        Case{"noise, check on", &with_noise, true, false}, Case{"noise, check off", &with_noise, false, true}}) {
     SCOPED_TRACE(c.name);
     FeatureDetector d(true, c.check, 0);
     EXPECT_EQ(run(d.vad, 2, *c.audio).begin, c.begin);

@@ -73,7 +73,8 @@ std::vector<int16_t> fan_noise(size_t count, unsigned seed) {
   for (size_t i = 0; i < count; ++i) {
     low = 0.9 * low + 0.1 * dist(gen);
     const double t = static_cast<double>(i) / kSampleRate;
-    const double hum = 150 * std::sin(2 * kPi * 100 * t) + 90 * std::sin(2 * kPi * 300 * t) + 60 * std::sin(2 * kPi * 500 * t);
+    const double hum =
+        150 * std::sin(2 * kPi * 100 * t) + 90 * std::sin(2 * kPi * 300 * t) + 60 * std::sin(2 * kPi * 500 * t);
     out[i] = static_cast<int16_t>(std::clamp(low + hum, -32768.0, 32767.0));
   }
   return out;
@@ -87,7 +88,8 @@ void add(std::vector<int16_t> &to, const std::vector<int16_t> &signal, size_t at
 
 std::vector<int16_t> tone(size_t count, double hz, int amplitude) {
   std::vector<int16_t> out(count);
-  for (size_t i = 0; i < count; ++i) out[i] = static_cast<int16_t>(amplitude * std::sin(2 * kPi * hz * static_cast<double>(i) / kSampleRate));
+  for (size_t i = 0; i < count; ++i)
+    out[i] = static_cast<int16_t>(amplitude * std::sin(2 * kPi * hz * static_cast<double>(i) / kSampleRate));
   return out;
 }
 
@@ -143,7 +145,8 @@ TEST(VadNoiseTest, InterfaceErrorCodes) {
   };
   for (const Case &c : cases) {
     int32_t energy = 12345;
-    EXPECT_EQ(vad_noise_energy(c.state, c.samples, c.count, c.with_output ? &energy : nullptr, c.size), c.result) << c.what;
+    EXPECT_EQ(vad_noise_energy(c.state, c.samples, c.count, c.with_output ? &energy : nullptr, c.size), c.result)
+        << c.what;
     if (c.result == 3 && c.with_output && (c.count != 256 || c.size != 256)) {
       EXPECT_EQ(energy, 0) << c.what;
     }
@@ -255,7 +258,8 @@ TEST(VadNoiseTest, FirstFrameAfterResetStartsTheEstimateFromItsOwnPeriodogram) {
   run(s, loud, 0, 40);
   ASSERT_EQ(vad_noise_reset(s.state.get()), 0);
   EXPECT_EQ(s.state->frames, 0);
-  EXPECT_TRUE(std::all_of(std::begin(s.state->directed), std::end(s.state->directed), [](int32_t d) { return d == 1024; }));
+  EXPECT_TRUE(
+      std::all_of(std::begin(s.state->directed), std::end(s.state->directed), [](int32_t d) { return d == 1024; }));
 
   const auto quiet = white_noise(20 * kHop + VAD_NOISE_FRAME, 100, 9);
   s.energy(quiet.data());

@@ -207,7 +207,8 @@ TEST(VadTest, BeginLiesUpToThreeHundredMillisecondsBeforeTheBurst) {
   ASSERT_GT(run.delivered_samples, 0u);
   // The first delivered samples are noise from before the burst (the tone starts 0.2-0.3 s in).
   const auto &out = run.delivered;
-  const size_t quiet_prefix = static_cast<size_t>(std::find_if(out.begin(), out.end(), [](int16_t s) { return std::abs(s) > 2000; }) - out.begin());
+  const size_t quiet_prefix = static_cast<size_t>(
+      std::find_if(out.begin(), out.end(), [](int16_t s) { return std::abs(s) > 2000; }) - out.begin());
   EXPECT_GE(quiet_prefix, static_cast<size_t>(kRate / 10));
   EXPECT_LE(quiet_prefix, static_cast<size_t>(kRate * 3 / 10 + kFrame + 16));  // the sine needs a few samples to rise
 }
@@ -257,17 +258,18 @@ TEST(VadFixedTest, LogarithmTableAndValues) {
   EXPECT_EQ(ln_table_entry(0), 0);
   EXPECT_EQ(ln_table_entry(512), 13286);  // ln 1.5 * 32768
   EXPECT_EQ(ln_table_entry(1023), 22697);
-  EXPECT_EQ(ln_q22(0, 0), 0);                          // ln 1
-  EXPECT_EQ(ln_q22(1, 0), 2907270);                    // ln 2
-  EXPECT_EQ(ln_q22(63, 6), 0);                         // ln(64 / 64)
-  EXPECT_NEAR(ln_q22(2047, 0), 11 * 2907270, 2);       // ln 2048
+  EXPECT_EQ(ln_q22(0, 0), 0);                     // ln 1
+  EXPECT_EQ(ln_q22(1, 0), 2907270);               // ln 2
+  EXPECT_EQ(ln_q22(63, 6), 0);                    // ln(64 / 64)
+  EXPECT_NEAR(ln_q22(2047, 0), 11 * 2907270, 2);  // ln 2048
   EXPECT_NEAR(ln_q22(9999, 0) / 4194304.0, std::log(10000.0), 1e-3);
   EXPECT_NEAR(ln_q22(0xFFFFFFFEu, -8) / 4194304.0, std::log(4294967295.0 * 256), 1e-3);
 }
 
 TEST(VadFixedTest, SquareRootQ14) {
   for (int32_t x : {1, 2, 3, 4, 255, 256, 1000, 65536, 123456789, INT32_MAX}) {
-    EXPECT_NEAR(sqrt_q14(x) / 16384.0, std::sqrt(static_cast<double>(x)), std::sqrt(static_cast<double>(x)) * 0.005) << x;
+    EXPECT_NEAR(sqrt_q14(x) / 16384.0, std::sqrt(static_cast<double>(x)), std::sqrt(static_cast<double>(x)) * 0.005)
+        << x;
   }
   EXPECT_EQ(sqrt_q14(0), 0);
   EXPECT_EQ(sqrt_q14(-5), 0);

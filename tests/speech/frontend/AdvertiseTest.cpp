@@ -77,7 +77,8 @@ TEST_F(AdvertiseTest, ANewSetIsCachedAndMergedAndSurvivesTheManager) {
   const auto logins = Engine::get().logins();
   ASSERT_EQ(logins.size(), 1u);
   EXPECT_EQ(logins[0].substr(0, logins[0].find('|')), CommonUtility::deviceIdentifier());
-  EXPECT_NE(logins[0].find("|583014|appid=b83f05a2,server_url=http://speech.lumora.example:1028/tcys.htm"), std::string::npos);
+  EXPECT_NE(logins[0].find("|583014|appid=b83f05a2,server_url=http://speech.lumora.example:1028/tcys.htm"),
+            std::string::npos);
   EXPECT_EQ(Engine::get().downloads().at(0),
             "appid=6c2e91d7,sub=iad,dtt=config,ver=0.0,devid=" + CommonUtility::deviceIdentifier());
 
@@ -188,7 +189,8 @@ TEST_F(AdvertiseTest, ASlidingLineIsDrawnOnlyInsideThePanel) {
   const auto pixels = drawn.premultipliedPixels();
   int inked = 0;
   for (int y = 0; y < 30; ++y)
-    for (int x = 0; x < drawn.width(); ++x) inked += pixels[static_cast<std::size_t>(y * drawn.width() + x)] != 0xffffffffu;
+    for (int x = 0; x < drawn.width(); ++x)
+      inked += pixels[static_cast<std::size_t>(y * drawn.width() + x)] != 0xffffffffu;
   EXPECT_EQ(inked, 0) << "text drawn above the panel";
   panel->stop();
   kit::setAnimationClock(nullptr);

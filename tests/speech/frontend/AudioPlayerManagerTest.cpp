@@ -78,7 +78,8 @@ class AudioPlayerManagerTest : public testsupport::KitTest {
     return file.size() >= kWavHeaderBytes ? file.substr(kWavHeaderBytes) : std::string();
   }
   void speak(const std::string& pcm) {
-    for (std::size_t at = 0; at < pcm.size(); at += 3000) manager_->appendData(pcm.data() + at, static_cast<unsigned>(std::min<std::size_t>(3000, pcm.size() - at)));
+    for (std::size_t at = 0; at < pcm.size(); at += 3000)
+      manager_->appendData(pcm.data() + at, static_cast<unsigned>(std::min<std::size_t>(3000, pcm.size() - at)));
     manager_->appendData(nullptr, 0);
   }
   int count(const std::string& e) const {
@@ -160,7 +161,7 @@ TEST_F(AudioPlayerManagerTest, VolumeIsClampedAndFileTypesMapToTheirCodes) {
   EXPECT_EQ(manager_->setVolume(50), 0);
   EXPECT_EQ(player->volume(), 0.5f);
 
-  const std::pair<const char*, const char*> types[] = {{"mp3", "MPG3"}, {"wav", "WAVE"}, {"aifc", "AIFC"},
+  const std::pair<const char*, const char*> types[] = {{"mp3", "MPG3"},  {"wav", "WAVE"}, {"aifc", "AIFC"},
                                                        {"aiff", "AIFF"}, {"m4a", "m4af"}, {"mp4", "mp4f"},
                                                        {"caf", "caff"},  {"aac", "adts"}, {"ogg", "MPG3"}};
   for (const auto& [name, code] : types) {

@@ -25,8 +25,8 @@ TEST_F(CommonUtilityTest, ConfigStringsFillTheirDefaultsInOrder) {
 
   EXPECT_EQ(CommonUtility::buildConfigString("usr=u"), std::nullopt);
   EXPECT_EQ(*CommonUtility::buildConfigString("appid=abc,skinName=s,pwd=p"),
-            "auth=1,devid=" + id + ",appid=abc,pwd=p,server_url=http://speech.lumora.example:1028/index.htm,usr=" +
-                id + ",timeout=20000");
+            "auth=1,devid=" + id + ",appid=abc,pwd=p,server_url=http://speech.lumora.example:1028/index.htm,usr=" + id +
+                ",timeout=20000");
 
   // The engine's string carries the device facts first and also keeps search_best_url.
   EXPECT_EQ(ISRMSCEngine::buildConfigString("usr=u"), std::nullopt);

@@ -67,7 +67,8 @@ TEST_F(PaintCurveControlTest, EveryTickAddsAPointFiveToTheRightAndPastTheEdgeThe
   EXPECT_EQ(xs, (std::vector<double>{0, 5, 10}));
   // The pencil sits on the tip.
   EXPECT_EQ(curve->penImageView().frame().origin.x, 10);
-  EXPECT_EQ(curve->penImageView().frame().origin.y + curve->penImageView().frame().size.height, curve->points().back().y);
+  EXPECT_EQ(curve->penImageView().frame().origin.y + curve->penImageView().frame().size.height,
+            curve->points().back().y);
   // x 15 lies past the 12-point edge: the next tick clears the view and starts from the left.
   ASSERT_TRUE(testsupport::stepClockUntil(clock_, 100ms, [&] { return curve->points().size() == 1; }));
   EXPECT_EQ(curve->points().front().x, 0);

@@ -66,8 +66,8 @@ class LocalAudioPlayerTest : public testsupport::KitTest {
     kit::Settings::setOverride("audio.output_wav", heard_);
     player_ = std::make_unique<LocalAudioPlayer>();
     player_->setDelegate(recorder_);
-    kit::NotificationCenter::defaultCenter().addObserver(
-        guard_, LocalAudioPlayer::kTrackFinishedNotification, [this](const kit::Notification&) { ++finishNotices_; });
+    kit::NotificationCenter::defaultCenter().addObserver(guard_, LocalAudioPlayer::kTrackFinishedNotification,
+                                                         [this](const kit::Notification&) { ++finishNotices_; });
   }
   void TearDown() override {
     player_.reset();

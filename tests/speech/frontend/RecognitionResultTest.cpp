@@ -31,9 +31,10 @@ TEST(RecognitionResultTest, KeywordLines) {
   } cases[] = {
       {"", {}},
       {"nomatch", {}},
-      {"confidence=80 grammar=g1 input=红烧肉\nconfidence=20 grammar=g2 input=红烧肉\nconfidence=50 grammar=g3 input=鱼",
+      {"confidence=80 grammar=g1 input=红烧肉\nconfidence=20 grammar=g2 input=红烧肉\nconfidence=50 grammar=g3 "
+       "input=鱼",
        {{"红烧肉", "80"}, {"鱼", "50"}}},
-      {"confidence=80 input=红烧肉", {}},                                 // no " grammar="
+      {"confidence=80 input=红烧肉", {}},                                                  // no " grammar="
       {"confidence=70 grammar=g input=\nconfidence=x grammar=g input=汤", {{"汤", "0"}}},  // empty name skipped
       {"confidence=9 grammar=g input=a\nconfidence=8 grammar=g input=b nomatch", {}},
   };
@@ -41,7 +42,8 @@ TEST(RecognitionResultTest, KeywordLines) {
 }
 
 TEST(RecognitionResultTest, JsonLinesBuildOneSentenceSentWhenItGrows) {
-  const std::string line1 = R"({"ws":[{"cw":[{"w":"红烧","sc":90},{"w":"洪烧","sc":10}]},{"cw":[{"w":"肉","sc":80}]}]})";
+  const std::string line1 =
+      R"({"ws":[{"cw":[{"w":"红烧","sc":90},{"w":"洪烧","sc":10}]},{"cw":[{"w":"肉","sc":80}]}]})";
   const std::string line2 = R"({"ws":[{"cw":[]},{"cw":[{"w":"。","sc":0}]}]})";
   struct Case {
     std::string text;

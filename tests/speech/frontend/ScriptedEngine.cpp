@@ -31,11 +31,26 @@ void Engine::reset() {
   open_ = initialised_ = false;
 }
 
-void Engine::setInitCode(int code) { std::lock_guard lock(mutex_); initCode_ = code; }
-void Engine::setSessionBeginCode(int code) { std::lock_guard lock(mutex_); sessionBeginCode_ = code; }
-void Engine::queueWrite(WriteAnswer answer) { std::lock_guard lock(mutex_); writeScript_.push_back(answer); }
-void Engine::queuePoll(PollAnswer answer) { std::lock_guard lock(mutex_); pollScript_.push_back(std::move(answer)); }
-void Engine::setDefaultPoll(PollAnswer answer) { std::lock_guard lock(mutex_); defaultPoll_ = std::move(answer); }
+void Engine::setInitCode(int code) {
+  std::lock_guard lock(mutex_);
+  initCode_ = code;
+}
+void Engine::setSessionBeginCode(int code) {
+  std::lock_guard lock(mutex_);
+  sessionBeginCode_ = code;
+}
+void Engine::queueWrite(WriteAnswer answer) {
+  std::lock_guard lock(mutex_);
+  writeScript_.push_back(answer);
+}
+void Engine::queuePoll(PollAnswer answer) {
+  std::lock_guard lock(mutex_);
+  pollScript_.push_back(std::move(answer));
+}
+void Engine::setDefaultPoll(PollAnswer answer) {
+  std::lock_guard lock(mutex_);
+  defaultPoll_ = std::move(answer);
+}
 void Engine::holdPolls(bool hold) {
   std::lock_guard lock(mutex_);
   holding_ = hold;
@@ -46,32 +61,77 @@ void Engine::holdInit(bool hold) {
   holdingInit_ = hold;
   released_.notify_all();
 }
-bool Engine::initWaiting() const { std::lock_guard lock(mutex_); return initWaiting_; }
+bool Engine::initWaiting() const {
+  std::lock_guard lock(mutex_);
+  return initWaiting_;
+}
 void Engine::setUploadAnswer(const std::string& id, int code) {
   std::lock_guard lock(mutex_);
   uploadId_ = id;
   uploadCode_ = code;
 }
-void Engine::setLoginCode(int code) { std::lock_guard lock(mutex_); loginCode_ = code; }
+void Engine::setLoginCode(int code) {
+  std::lock_guard lock(mutex_);
+  loginCode_ = code;
+}
 void Engine::setDownload(std::string payload, int code) {
   std::lock_guard lock(mutex_);
   download_ = std::move(payload);
   downloadCode_ = code;
 }
 
-std::vector<std::string> Engine::initConfigs() const { std::lock_guard lock(mutex_); return initConfigs_; }
-std::vector<std::string> Engine::sessionParams() const { std::lock_guard lock(mutex_); return sessionParams_; }
-std::vector<std::string> Engine::grammarLists() const { std::lock_guard lock(mutex_); return grammarLists_; }
-std::vector<AudioWrite> Engine::writes() const { std::lock_guard lock(mutex_); return writes_; }
-int Engine::polls() const { std::lock_guard lock(mutex_); return polls_; }
-int Engine::heldPolls() const { std::lock_guard lock(mutex_); return held_; }
-int Engine::sessionEnds() const { std::lock_guard lock(mutex_); return sessionEnds_; }
-int Engine::finis() const { std::lock_guard lock(mutex_); return finis_; }
-bool Engine::sessionOpen() const { std::lock_guard lock(mutex_); return open_; }
-std::vector<std::string> Engine::logins() const { std::lock_guard lock(mutex_); return logins_; }
-std::vector<std::string> Engine::downloads() const { std::lock_guard lock(mutex_); return downloads_; }
-std::vector<std::string> Engine::uploads() const { std::lock_guard lock(mutex_); return uploads_; }
-int Engine::logouts() const { std::lock_guard lock(mutex_); return logouts_; }
+std::vector<std::string> Engine::initConfigs() const {
+  std::lock_guard lock(mutex_);
+  return initConfigs_;
+}
+std::vector<std::string> Engine::sessionParams() const {
+  std::lock_guard lock(mutex_);
+  return sessionParams_;
+}
+std::vector<std::string> Engine::grammarLists() const {
+  std::lock_guard lock(mutex_);
+  return grammarLists_;
+}
+std::vector<AudioWrite> Engine::writes() const {
+  std::lock_guard lock(mutex_);
+  return writes_;
+}
+int Engine::polls() const {
+  std::lock_guard lock(mutex_);
+  return polls_;
+}
+int Engine::heldPolls() const {
+  std::lock_guard lock(mutex_);
+  return held_;
+}
+int Engine::sessionEnds() const {
+  std::lock_guard lock(mutex_);
+  return sessionEnds_;
+}
+int Engine::finis() const {
+  std::lock_guard lock(mutex_);
+  return finis_;
+}
+bool Engine::sessionOpen() const {
+  std::lock_guard lock(mutex_);
+  return open_;
+}
+std::vector<std::string> Engine::logins() const {
+  std::lock_guard lock(mutex_);
+  return logins_;
+}
+std::vector<std::string> Engine::downloads() const {
+  std::lock_guard lock(mutex_);
+  return downloads_;
+}
+std::vector<std::string> Engine::uploads() const {
+  std::lock_guard lock(mutex_);
+  return uploads_;
+}
+int Engine::logouts() const {
+  std::lock_guard lock(mutex_);
+  return logouts_;
+}
 
 int Engine::init(const char* configs) {
   std::unique_lock lock(mutex_);
@@ -141,8 +201,8 @@ const char* Engine::getResult(const char* id, int* status, int* code) {
 
 const char* Engine::upload(const char* name, const void* data, int length, const char* params, int* code) {
   std::lock_guard lock(mutex_);
-  uploads_.push_back(std::string(name) + "|" + std::string(static_cast<const char*>(data), static_cast<std::size_t>(length)) +
-                     "|" + params);
+  uploads_.push_back(std::string(name) + "|" +
+                     std::string(static_cast<const char*>(data), static_cast<std::size_t>(length)) + "|" + params);
   *code = uploadCode_;
   if (uploadCode_ != 0) return nullptr;
   uploadReturn_ = uploadId_;

@@ -27,24 +27,60 @@ void Synthesis::reset() {
   info_.clear();
 }
 
-void Synthesis::setInitCode(int code) { std::lock_guard lock(mutex_); initCode_ = code; }
-void Synthesis::setSessionBeginCode(int code) { std::lock_guard lock(mutex_); sessionBeginCode_ = code; }
-void Synthesis::setTextPutCode(int code) { std::lock_guard lock(mutex_); textPutCode_ = code; }
-void Synthesis::queueBlock(SynthBlock block) { std::lock_guard lock(mutex_); script_.push_back(std::move(block)); }
+void Synthesis::setInitCode(int code) {
+  std::lock_guard lock(mutex_);
+  initCode_ = code;
+}
+void Synthesis::setSessionBeginCode(int code) {
+  std::lock_guard lock(mutex_);
+  sessionBeginCode_ = code;
+}
+void Synthesis::setTextPutCode(int code) {
+  std::lock_guard lock(mutex_);
+  textPutCode_ = code;
+}
+void Synthesis::queueBlock(SynthBlock block) {
+  std::lock_guard lock(mutex_);
+  script_.push_back(std::move(block));
+}
 void Synthesis::holdAudio(bool hold) {
   std::lock_guard lock(mutex_);
   holding_ = hold;
   released_.notify_all();
 }
 
-std::vector<std::string> Synthesis::initConfigs() const { std::lock_guard lock(mutex_); return initConfigs_; }
-std::vector<std::string> Synthesis::sessionParams() const { std::lock_guard lock(mutex_); return sessionParams_; }
-std::vector<std::string> Synthesis::texts() const { std::lock_guard lock(mutex_); return texts_; }
-int Synthesis::audioGets() const { std::lock_guard lock(mutex_); return gets_; }
-int Synthesis::heldGets() const { std::lock_guard lock(mutex_); return held_; }
-int Synthesis::sessionEnds() const { std::lock_guard lock(mutex_); return sessionEnds_; }
-int Synthesis::finis() const { std::lock_guard lock(mutex_); return finis_; }
-bool Synthesis::sessionOpen() const { std::lock_guard lock(mutex_); return open_; }
+std::vector<std::string> Synthesis::initConfigs() const {
+  std::lock_guard lock(mutex_);
+  return initConfigs_;
+}
+std::vector<std::string> Synthesis::sessionParams() const {
+  std::lock_guard lock(mutex_);
+  return sessionParams_;
+}
+std::vector<std::string> Synthesis::texts() const {
+  std::lock_guard lock(mutex_);
+  return texts_;
+}
+int Synthesis::audioGets() const {
+  std::lock_guard lock(mutex_);
+  return gets_;
+}
+int Synthesis::heldGets() const {
+  std::lock_guard lock(mutex_);
+  return held_;
+}
+int Synthesis::sessionEnds() const {
+  std::lock_guard lock(mutex_);
+  return sessionEnds_;
+}
+int Synthesis::finis() const {
+  std::lock_guard lock(mutex_);
+  return finis_;
+}
+bool Synthesis::sessionOpen() const {
+  std::lock_guard lock(mutex_);
+  return open_;
+}
 
 int Synthesis::init(const char* configs) {
   std::lock_guard lock(mutex_);
@@ -149,7 +185,9 @@ int Synthesis::getParam(const char*, const char* name, char* value, unsigned* le
 using scripted::Synthesis;
 
 int QTTSInit(const char* configs) { return Synthesis::get().init(configs); }
-const char* QTTSSessionBegin(const char* params, int* errorCode) { return Synthesis::get().sessionBegin(params, errorCode); }
+const char* QTTSSessionBegin(const char* params, int* errorCode) {
+  return Synthesis::get().sessionBegin(params, errorCode);
+}
 int QTTSTextPut(const char* sessionID, const char* textString, int textLen, const char*) {
   if (!textString) return 10106;
   if (textLen < 0) return 10107;

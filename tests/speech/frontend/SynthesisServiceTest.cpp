@@ -83,7 +83,8 @@ class SynthesisServiceTest : public uitest::UiTest {
   }
   bool settled() {
     auto& imp = synthesizer_->imp();
-    return !imp.engine().isWorking() && imp.player().getStatus() == kPlayStopped && !imp.player().getPlayerThreadStatus();
+    return !imp.engine().isWorking() && imp.player().getStatus() == kPlayStopped &&
+           !imp.player().getPlayerThreadStatus();
   }
   bool waitFor(const std::string& e, std::chrono::milliseconds limit = 60s) {
     return spinUntil([&] { return listener_->events.has(e); }, limit);
@@ -121,7 +122,8 @@ TEST_F(SynthesisServiceTest, AChineseSentenceIsSpokenAndHeardWhole) {
   ASSERT_TRUE(synthesizer_->start());
   ASSERT_TRUE(waitFor("state 10"));
   ASSERT_TRUE(spinUntil([&] { return settled(); }));
-  EXPECT_EQ(synthesis_.lastText(), std::string("\xbd\xf1\xcc\xec\xcd\xed\xc9\xcf\xce\xd2\xc3\xc7\xd7\xf6\xba\xec\xc9\xd5\xc8\xe2"))
+  EXPECT_EQ(synthesis_.lastText(),
+            std::string("\xbd\xf1\xcc\xec\xcd\xed\xc9\xcf\xce\xd2\xc3\xc7\xd7\xf6\xba\xec\xc9\xd5\xc8\xe2"))
       << "the text travels in GB 18030";
   expectWholeSentenceHeard();
   EXPECT_TRUE(listener_->events.has("played 100"));

@@ -71,8 +71,8 @@ class TTSEngineTest : public testsupport::KitTest {
 TEST_F(TTSEngineTest, ConfigStringKeepsKnownItemsInOrderAndAddsMissingDefaults) {
   const std::string device = CommonUtility::deviceConfigPrefix();
   EXPECT_EQ(TTSEngine::buildConfigString("server_url=http://h/index.htm,appid=42,color=blue,search_best_url=0"),
-            device + ",server_url=http://h/index.htm,appid=42,search_best_url=0,usr=" + CommonUtility::deviceIdentifier() +
-                ",timeout=20000");
+            device + ",server_url=http://h/index.htm,appid=42,search_best_url=0,usr=" +
+                CommonUtility::deviceIdentifier() + ",timeout=20000");
   EXPECT_EQ(TTSEngine::buildConfigString("appid=42,usr=me,pwd=pw,timeout=5"),
             device + ",appid=42,usr=me,pwd=pw,timeout=5,server_url=" + CommonUtility::defaultServiceUrl());
   EXPECT_FALSE(TTSEngine::buildConfigString("server_url=http://h/index.htm"));
@@ -108,8 +108,11 @@ TEST_F(TTSEngineTest, ASessionHandsOverEveryBlockAndRisingProgressThenCompletes)
   Synthesis::get().queueBlock({"bb", 2, 0, 20});
   ASSERT_EQ(engine_->start(), 0);
   ASSERT_TRUE(finished());
-  EXPECT_EQ(events(), (std::vector<std::string>{"audio aa", "progress 50", "audio ", "audio bb", "progress 100", "complete"}));
-  EXPECT_EQ(Synthesis::get().texts(), std::vector<std::string>{std::string("\xc4\xe3\xba\xc3\xca\xc0\xbd\xe7\xd2\xbb\xb6\xfe\xc8\xfd\xcb\xc4\xce\xe5\xc1\xf9")});
+  EXPECT_EQ(events(),
+            (std::vector<std::string>{"audio aa", "progress 50", "audio ", "audio bb", "progress 100", "complete"}));
+  EXPECT_EQ(Synthesis::get().texts(),
+            std::vector<std::string>{
+                std::string("\xc4\xe3\xba\xc3\xca\xc0\xbd\xe7\xd2\xbb\xb6\xfe\xc8\xfd\xcb\xc4\xce\xe5\xc1\xf9")});
   EXPECT_EQ(Synthesis::get().sessionEnds(), 1);
   EXPECT_FALSE(engine_->isSession());
 }

@@ -49,7 +49,8 @@ class VoiceRecognizeControlTest : public uitest::UiTest {
     speechtest::useWavInput(speechtest::writeWav(home().path() / "speech.wav", 3.0, 0.5));
     host_ = std::make_shared<Host>();
     window().addSubview(host_);
-    dialog_ = std::make_shared<VoiceRecognizeControl>(kit::Point{20, 70}, "server_url=http://127.0.0.1:1/index.htm,appid=6c2e91d7");
+    dialog_ = std::make_shared<VoiceRecognizeControl>(kit::Point{20, 70},
+                                                      "server_url=http://127.0.0.1:1/index.htm,appid=6c2e91d7");
     dialog_->setEngine("sms", "", "");
     dialog_->setSampleRate(16000);
     dialog_->setDelegate(kit::Guarded<VoiceRecognizeControlDelegate>(host_.get()));
@@ -103,7 +104,9 @@ TEST_F(VoiceRecognizeControlTest, RecordingShowsTheMeterFedByTheClip) {
   EXPECT_TRUE(imp().recordingState()->isMetering());
   EXPECT_FALSE(dialog_->isHidden());
   EXPECT_EQ(imp().advertiseControl().items().size(), 4u) << "the four tips of the default set";
-  EXPECT_EQ(kit::simulate::compareWithFile(dialog_->dumpTree(), expectedPath("speech/frontend/expected/dialog_recording.txt")), "");
+  EXPECT_EQ(kit::simulate::compareWithFile(dialog_->dumpTree(),
+                                           expectedPath("speech/frontend/expected/dialog_recording.txt")),
+            "");
   EXPECT_FALSE(dialog_->start()) << "a second start during recording is refused";
 }
 
@@ -176,7 +179,9 @@ TEST_F(VoiceRecognizeControlTest, NoNetworkShowsTheErrorAndReportsOnlyAfterItsCa
   ASSERT_TRUE(showing([&] { return imp().finishState(); }));
   EXPECT_EQ(imp().finishState()->message1(), "错误码:101");
   EXPECT_EQ(imp().finishState()->message2(), "错误原因:没有检查到网络");
-  EXPECT_EQ(kit::simulate::compareWithFile(dialog_->dumpTree(), expectedPath("speech/frontend/expected/dialog_finish.txt")), "");
+  EXPECT_EQ(
+      kit::simulate::compareWithFile(dialog_->dumpTree(), expectedPath("speech/frontend/expected/dialog_finish.txt")),
+      "");
   testsupport::spinFor(50ms);
   EXPECT_TRUE(host_->events.all().empty()) << "the delegate waits for the user";
   EXPECT_FALSE(dialog_->start()) << "the waiting error view keeps the dialog busy";

@@ -55,7 +55,9 @@ class VoiceRecognizerTest : public testsupport::KitTest {
   }
 
   std::vector<std::string> events() const { return listener_->events.all(); }
-  bool waitFor(const std::string& e) { return spinUntil([&] { return listener_->events.has(e); }); }
+  bool waitFor(const std::string& e) {
+    return spinUntil([&] { return listener_->events.has(e); });
+  }
   // Starts and waits until the session is open and the submit thread runs.
   void startRecording() {
     ASSERT_TRUE(recognizer_->start());

@@ -43,7 +43,9 @@ class Listener : public VoiceSynthesizerDelegate {
  public:
   void onVoiceSynthesizerState(int state) override { events.add("state " + std::to_string(state)); }
   void onVoiceSynthesizerTTSEndState(int code) override { events.add("end " + std::to_string(code)); }
-  void onVoiceSynthesizerBufferProgress(float p) override { events.add("buffer " + std::to_string(static_cast<int>(p))); }
+  void onVoiceSynthesizerBufferProgress(float p) override {
+    events.add("buffer " + std::to_string(static_cast<int>(p)));
+  }
   void onVoiceSynthesizerPlayProgress(float p) override {
     if (p >= 100) events.add("played 100");
   }
@@ -76,10 +78,13 @@ class VoiceSynthesizerTest : public testsupport::KitTest {
   }
   bool settled() {
     auto& imp = synthesizer_->imp();
-    return !imp.engine().isWorking() && imp.player().getStatus() == kPlayStopped && !imp.player().getPlayerThreadStatus();
+    return !imp.engine().isWorking() && imp.player().getStatus() == kPlayStopped &&
+           !imp.player().getPlayerThreadStatus();
   }
   int state() { return synthesizer_->imp().state(); }
-  bool waitFor(const std::string& e) { return spinUntil([&] { return listener_->events.has(e); }); }
+  bool waitFor(const std::string& e) {
+    return spinUntil([&] { return listener_->events.has(e); });
+  }
   int count(const std::string& e) const {
     const auto all = listener_->events.all();
     return static_cast<int>(std::count(all.begin(), all.end(), e));
@@ -107,17 +112,18 @@ class VoiceSynthesizerTest : public testsupport::KitTest {
 
 TEST_F(VoiceSynthesizerTest, ATextIsSpokenWholeThroughEmptyBlocksAndAStallAndEndsInPlayFinished) {
   const std::string a = tone(3200, 1), b = tone(3200, 2), c = tone(3201 * 2, 3), d = tone(2000, 4);
-  Synthesis::get().queueBlock({a, 1, 0, 2});        // 10 %
-  Synthesis::get().queueBlock({b, 1, 0, 5});        // 25 %
-  Synthesis::get().queueBlock({"", 1, 0, 5});       // an empty block mid-stream
+  Synthesis::get().queueBlock({a, 1, 0, 2});         // 10 %
+  Synthesis::get().queueBlock({b, 1, 0, 5});         // 25 %
+  Synthesis::get().queueBlock({"", 1, 0, 5});        // an empty block mid-stream
   Synthesis::get().queueBlock({c, 1, 0, 12, 2000});  // 60 %, after a two-second stall
-  Synthesis::get().queueBlock({d, 2, 0, 20});       // 100 %
+  Synthesis::get().queueBlock({d, 2, 0, 20});        // 100 %
   ASSERT_TRUE(synthesizer_->start());
   ASSERT_TRUE(waitFor("state 10"));
   ASSERT_TRUE(spinUntil([&] { return settled(); }));
 
   EXPECT_EQ(heardPcm(), a + b + c + d) << "no audio lost: not the empty block, not the stall, not the last buffer";
-  EXPECT_EQ(only("buffer"), (std::vector<std::string>{"buffer 0", "buffer 10", "buffer 25", "buffer 60", "buffer 100"}));
+  EXPECT_EQ(only("buffer"),
+            (std::vector<std::string>{"buffer 0", "buffer 10", "buffer 25", "buffer 60", "buffer 100"}));
   EXPECT_TRUE(listener_->events.has("played 100"));
   EXPECT_EQ(only("end"), std::vector<std::string>{}) << "a run that plays to its end reports no end";
   const auto states = only("state");

@@ -190,13 +190,20 @@ Result<ApplicationOptions> Application::parseArguments(const std::vector<std::st
   ApplicationOptions out;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--help") out.help = true;
-    else if (a == "--version") out.version = true;
-    else if (a == "--tablet") out.idiom = Idiom::Tablet;
-    else if (a == "--tall") out.tall = true;
-    else if (!a.empty() && a[0] == '-') return fail(ErrorCode::InvalidArgument, "unknown option: " + a);
-    else if (out.url.empty()) out.url = a;
-    else return fail(ErrorCode::InvalidArgument, "more than one URL: " + a);
+    if (a == "--help")
+      out.help = true;
+    else if (a == "--version")
+      out.version = true;
+    else if (a == "--tablet")
+      out.idiom = Idiom::Tablet;
+    else if (a == "--tall")
+      out.tall = true;
+    else if (!a.empty() && a[0] == '-')
+      return fail(ErrorCode::InvalidArgument, "unknown option: " + a);
+    else if (out.url.empty())
+      out.url = a;
+    else
+      return fail(ErrorCode::InvalidArgument, "more than one URL: " + a);
   }
   return out;
 }
@@ -445,8 +452,7 @@ void PushService::answerRegistration(Application& app) {
   if (configured.empty())
     return delegate->didFailToRegisterForRemoteNotifications(app, "no push service on this device");
   const std::optional<std::string> token = bytesOfHexToken(configured);
-  if (!token)
-    return delegate->didFailToRegisterForRemoteNotifications(app, "push.device_token is not hex digits");
+  if (!token) return delegate->didFailToRegisterForRemoteNotifications(app, "push.device_token is not hex digits");
   delegate->didRegisterForRemoteNotifications(app, *token);
 }
 

@@ -62,9 +62,15 @@ QPainterPath qtPath(const Path& path) {
   for (const Path::Element& e : path.elements()) {
     const double* v = e.v;
     switch (e.op) {
-      case Path::Op::Move: out.moveTo(v[0], v[1]); break;
-      case Path::Op::Line: out.lineTo(v[0], v[1]); break;
-      case Path::Op::ArcTo: arcToPoint(out, {v[0], v[1]}, {v[2], v[3]}, v[4]); break;
+      case Path::Op::Move:
+        out.moveTo(v[0], v[1]);
+        break;
+      case Path::Op::Line:
+        out.lineTo(v[0], v[1]);
+        break;
+      case Path::Op::ArcTo:
+        arcToPoint(out, {v[0], v[1]}, {v[2], v[3]}, v[4]);
+        break;
       case Path::Op::Arc: {
         const double r = v[2];
         double sweep = v[4] - v[3];
@@ -74,14 +80,25 @@ QPainterPath qtPath(const Path& path) {
         if (!clockwise && sweep < 0) sweep += 2 * kPi * std::ceil(-sweep / (2 * kPi));
         const QRectF box(v[0] - r, v[1] - r, 2 * r, 2 * r);
         const QPointF start(v[0] + r * std::cos(v[3]), v[1] + r * std::sin(v[3]));
-        if (out.elementCount() == 0) out.moveTo(start); else out.lineTo(start);
+        if (out.elementCount() == 0)
+          out.moveTo(start);
+        else
+          out.lineTo(start);
         out.arcTo(box, -v[3] * 180 / kPi, -sweep * 180 / kPi);
         break;
       }
-      case Path::Op::Rect: out.addRect(v[0], v[1], v[2], v[3]); break;
-      case Path::Op::RoundedRect: out.addRoundedRect(v[0], v[1], v[2], v[3], v[4], v[4]); break;
-      case Path::Op::Ellipse: out.addEllipse(v[0], v[1], v[2], v[3]); break;
-      case Path::Op::Close: out.closeSubpath(); break;
+      case Path::Op::Rect:
+        out.addRect(v[0], v[1], v[2], v[3]);
+        break;
+      case Path::Op::RoundedRect:
+        out.addRoundedRect(v[0], v[1], v[2], v[3], v[4], v[4]);
+        break;
+      case Path::Op::Ellipse:
+        out.addEllipse(v[0], v[1], v[2], v[3]);
+        break;
+      case Path::Op::Close:
+        out.closeSubpath();
+        break;
     }
   }
   return out;
@@ -217,7 +234,8 @@ void Painter::fillLinearGradient(Point from, Point to, const Color& start, const
   gradient.setColorAt(0, ui::qtColor(start));
   gradient.setColorAt(1, ui::qtColor(end));
   gradient.setSpread(QGradient::PadSpread);
-  const QRectF everything = p.worldTransform().inverted().mapRect(QRectF(0, 0, p.device()->width(), p.device()->height()));
+  const QRectF everything =
+      p.worldTransform().inverted().mapRect(QRectF(0, 0, p.device()->width(), p.device()->height()));
   p.fillRect(everything, gradient);
 }
 

@@ -32,8 +32,10 @@ void reportPainted(const QPainter& p, const View& v, const QRectF& local) {
 
 QPainterPath outline(const QRectF& r, double radius) {
   QPainterPath path;
-  if (radius > 0) path.addRoundedRect(r, radius, radius);
-  else path.addRect(r);
+  if (radius > 0)
+    path.addRoundedRect(r, radius, radius);
+  else
+    path.addRect(r);
   return path;
 }
 
@@ -41,8 +43,10 @@ QPainterPath outline(const QRectF& r, double radius) {
 void renderContent(QPainter& p, const View& v, const QRectF& local) {
   const double radius = v.cornerRadius();
   if (!v.backgroundColor().isClear()) {
-    if (radius > 0) p.fillPath(outline(local, radius), qtColor(v.backgroundColor()));
-    else p.fillRect(local, qtColor(v.backgroundColor()));
+    if (radius > 0)
+      p.fillPath(outline(local, radius), qtColor(v.backgroundColor()));
+    else
+      p.fillRect(local, qtColor(v.backgroundColor()));
   }
   const View::Extras* x = v.extras();
   if (x && x->hasPattern && !x->pattern.isNull()) {
@@ -53,8 +57,10 @@ void renderContent(QPainter& p, const View& v, const QRectF& local) {
   }
   p.save();
   if (v.clipsToBounds()) {
-    if (radius > 0) p.setClipPath(outline(local, radius), Qt::IntersectClip);
-    else p.setClipRect(local, Qt::IntersectClip);
+    if (radius > 0)
+      p.setClipPath(outline(local, radius), Qt::IntersectClip);
+    else
+      p.setClipRect(local, Qt::IntersectClip);
   }
   const Rect b = v.bounds();
   p.translate(-b.x(), -b.y());
@@ -128,8 +134,10 @@ void renderView(QPainter& p, const View& v) {
   p.setOpacity(p.opacity() * alpha);
   const QRectF local(0, 0, f.width(), f.height());
   reportPainted(p, v, local);
-  if (v.extras() && v.extras()->hasMask) renderMasked(p, v, local);
-  else renderContent(p, v, local);
+  if (v.extras() && v.extras()->hasMask)
+    renderMasked(p, v, local);
+  else
+    renderContent(p, v, local);
   p.restore();
 }
 

@@ -71,7 +71,8 @@ void requestRedraw() {
 void requestRedraw(const Rect& screenArea) {
   ++gRedrawRequests;
   // A point more on each side takes in the antialiased edges.
-  if (gHost) gHost->update(QRectF(screenArea.x(), screenArea.y(), screenArea.width(), screenArea.height())
+  if (gHost)
+    gHost->update(QRectF(screenArea.x(), screenArea.y(), screenArea.width(), screenArea.height())
                       .adjusted(-1, -1, 1, 1)
                       .toAlignedRect());
 }
@@ -152,8 +153,10 @@ void textInputFocusChanged(bool focused) {
 void kit::afterFirstFrame(std::function<void()> work) {
   using namespace kit::ui;
   const bool firstFrameToCome = gHost && gHost->isVisible() && gPaintCount == 0;
-  if (firstFrameToCome) firstFrameWork().push_back(std::move(work));
-  else runOnMain(passGuard(), std::move(work));
+  if (firstFrameToCome)
+    firstFrameWork().push_back(std::move(work));
+  else
+    runOnMain(passGuard(), std::move(work));
 }
 
 namespace kit::ui {
@@ -230,9 +233,9 @@ bool ScreenHost::focusNextPrevChild(bool) { return false; }
 
 void ScreenHost::keyPressEvent(QKeyEvent* e) {
   // The desktop's editing keys, by the platform's own bindings.
-  const std::pair<QKeySequence::StandardKey, keys::Key> editing[] = {
-      {QKeySequence::SelectAll, keys::Key::SelectAll}, {QKeySequence::Copy, keys::Key::Copy},
-      {QKeySequence::Paste, keys::Key::Paste}};
+  const std::pair<QKeySequence::StandardKey, keys::Key> editing[] = {{QKeySequence::SelectAll, keys::Key::SelectAll},
+                                                                     {QKeySequence::Copy, keys::Key::Copy},
+                                                                     {QKeySequence::Paste, keys::Key::Paste}};
   for (const auto& [standard, key] : editing) {
     if (!e->matches(standard)) continue;
     keys::press(key);
@@ -252,18 +255,33 @@ void ScreenHost::keyPressEvent(QKeyEvent* e) {
     if (DesktopKeys::press(fromQString(name))) return;
   }
   switch (e->key()) {
-    case Qt::Key_Backspace: keys::press(keys::Key::Backspace); return;
+    case Qt::Key_Backspace:
+      keys::press(keys::Key::Backspace);
+      return;
     case Qt::Key_Return:
-    case Qt::Key_Enter: keys::press(keys::Key::Return); return;
-    case Qt::Key_Left: keys::press(keys::Key::Left); return;
-    case Qt::Key_Right: keys::press(keys::Key::Right); return;
-    case Qt::Key_Escape: keys::press(keys::Key::Escape); return;
-    case Qt::Key_Back: keys::press(keys::Key::Back); return;
-    default: break;
+    case Qt::Key_Enter:
+      keys::press(keys::Key::Return);
+      return;
+    case Qt::Key_Left:
+      keys::press(keys::Key::Left);
+      return;
+    case Qt::Key_Right:
+      keys::press(keys::Key::Right);
+      return;
+    case Qt::Key_Escape:
+      keys::press(keys::Key::Escape);
+      return;
+    case Qt::Key_Back:
+      keys::press(keys::Key::Back);
+      return;
+    default:
+      break;
   }
   const QString text = e->text();
-  if (!text.isEmpty() && text.at(0).isPrint()) keys::type(fromQString(text));
-  else QWidget::keyPressEvent(e);
+  if (!text.isEmpty() && text.at(0).isPrint())
+    keys::type(fromQString(text));
+  else
+    QWidget::keyPressEvent(e);
 }
 
 void ScreenHost::inputMethodEvent(QInputMethodEvent* e) {
@@ -274,14 +292,16 @@ void ScreenHost::inputMethodEvent(QInputMethodEvent* e) {
 QVariant ScreenHost::inputMethodQuery(Qt::InputMethodQuery query) const {
   TextInput* input = focusedInput();
   switch (query) {
-    case Qt::ImEnabled: return input != nullptr;
+    case Qt::ImEnabled:
+      return input != nullptr;
     case Qt::ImCursorRectangle:
       if (input) {
         const Rect r = input->caretRect();
         return QRectF(r.x(), r.y(), r.width(), r.height()).toRect();
       }
       return QRect();
-    default: return QWidget::inputMethodQuery(query);
+    default:
+      return QWidget::inputMethodQuery(query);
   }
 }
 
@@ -289,11 +309,15 @@ void ScreenHost::changeEvent(QEvent* e) {
   Application* app = Application::shared();
   if (app && e->type() == QEvent::WindowStateChange) {
     // Minimising the desktop window sends the app to the background, restoring brings it back.
-    if (isMinimized()) app->enterBackground();
-    else if (app->state() == ApplicationState::Background) app->enterForeground();
+    if (isMinimized())
+      app->enterBackground();
+    else if (app->state() == ApplicationState::Background)
+      app->enterForeground();
   } else if (app && e->type() == QEvent::ActivationChange) {
-    if (isActiveWindow() && app->state() == ApplicationState::Inactive) app->becomeActive();
-    else if (!isActiveWindow() && app->state() == ApplicationState::Active) app->resignActive();
+    if (isActiveWindow() && app->state() == ApplicationState::Inactive)
+      app->becomeActive();
+    else if (!isActiveWindow() && app->state() == ApplicationState::Active)
+      app->resignActive();
   }
   QWidget::changeEvent(e);
 }

@@ -43,10 +43,14 @@ const QString& family() {
 
 Qt::TextElideMode elideFor(LineBreakMode mode) {
   switch (mode) {
-    case LineBreakMode::HeadTruncation: return Qt::ElideLeft;
-    case LineBreakMode::MiddleTruncation: return Qt::ElideMiddle;
-    case LineBreakMode::TailTruncation: return Qt::ElideRight;
-    default: return Qt::ElideNone;
+    case LineBreakMode::HeadTruncation:
+      return Qt::ElideLeft;
+    case LineBreakMode::MiddleTruncation:
+      return Qt::ElideMiddle;
+    case LineBreakMode::TailTruncation:
+      return Qt::ElideRight;
+    default:
+      return Qt::ElideNone;
   }
 }
 
@@ -166,13 +170,19 @@ TextLines layoutText(const QString& text, const Font& font, double width, double
     const QString& para = paragraphs[pi];
     if (!wrapping) {
       // One line per paragraph; a single-line label shows only the first.
-      if (static_cast<int>(out.lines.size()) >= allowed) { truncated = true; break; }
+      if (static_cast<int>(out.lines.size()) >= allowed) {
+        truncated = true;
+        break;
+      }
       out.lines << (maxLines == 1 ? QString(text).replace(QChar('\n'), QChar(' ')) : para);
       if (maxLines == 1) break;
       continue;
     }
     for (auto [start, length] : wrapParagraph(para, qf, width, mode == LineBreakMode::CharacterWrap)) {
-      if (static_cast<int>(out.lines.size()) >= allowed) { truncated = true; break; }
+      if (static_cast<int>(out.lines.size()) >= allowed) {
+        truncated = true;
+        break;
+      }
       const bool last = static_cast<int>(out.lines.size()) == allowed - 1;
       if (last && (start + length < para.size() || pi + 1 < paragraphs.size()) && elideFor(mode) != Qt::ElideNone) {
         // The last line that fits takes the rest of the text, truncated.
@@ -213,9 +223,7 @@ void drawTextLines(QPainter& p, const TextLines& lines, const Font& font, double
 
 namespace kit {
 
-double Font::lineHeight() const {
-  return std::ceil(QFontMetricsF(ui::qtFont(*this)).height());
-}
+double Font::lineHeight() const { return std::ceil(QFontMetricsF(ui::qtFont(*this)).height()); }
 
 double Font::ascender() const { return QFontMetricsF(ui::qtFont(*this)).ascent(); }
 

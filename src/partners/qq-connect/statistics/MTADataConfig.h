@@ -12,15 +12,15 @@
 #include "kit/Value.h"
 
 struct MTADataConfig {
-    std::string md5;
-    std::uint32_t version = 0;
-    std::uint32_t type = 0;  // 1 SDK, 2 app
-    std::string content;     // the "c" object as JSON text
+  std::string md5;
+  std::uint32_t version = 0;
+  std::uint32_t type = 0;  // 1 SDK, 2 app
+  std::string content;     // the "c" object as JSON text
 
-    // Adds "v" (the version) to the map.
-    void encodeWithNoContent(kit::Dictionary& into) const;
-    // From {"c": map, "v": number, "m": text}; false (logged when of a wrong kind) otherwise.
-    bool decode(const kit::Dictionary& reply);
+  // Adds "v" (the version) to the map.
+  void encodeWithNoContent(kit::Dictionary& into) const;
+  // From {"c": map, "v": number, "m": text}; false (logged when of a wrong kind) otherwise.
+  bool decode(const kit::Dictionary& reply);
 };
 
 // The configuration's content as a map; nothing (logged) when it is no JSON map.
@@ -32,28 +32,28 @@ const char* mtaKindName(const kit::Value& value);
 int compareVersions(const std::string& a, const std::string& b);
 
 class MTADataConfigHolder {
-public:
-    // Makes the holder (once per process), loads every stored configuration, then calls `completion`.
-    static void initSingleton(const std::function<void()>& completion);
-    // Null before initSingleton.
-    static MTADataConfigHolder* getInstance();
-    // Forgets the holder (a fresh start of the module).
-    static void reset();
+ public:
+  // Makes the holder (once per process), loads every stored configuration, then calls `completion`.
+  static void initSingleton(const std::function<void()>& completion);
+  // Null before initSingleton.
+  static MTADataConfigHolder* getInstance();
+  // Forgets the holder (a fresh start of the module).
+  static void reset();
 
-    std::optional<kit::Value> getAppProperty(const std::string& key) const;
-    // Applies a configuration: type 1 may change the report strategy or switch statistics off;
-    // type 2 replaces the app's properties.
-    void setConfig(const MTADataConfig& config);
-    // {"1": {"v": ...} or {}, "2": ...}
-    kit::Dictionary encode() const;
-    std::optional<MTADataConfig> getConfig(std::uint32_t type) const;
-    void updateConfig(const kit::Dictionary& remote, std::uint32_t type);
-    // The reply of an upload: its "cfg" map.
-    void updateOnlineConfig(const kit::Value& reply);
+  std::optional<kit::Value> getAppProperty(const std::string& key) const;
+  // Applies a configuration: type 1 may change the report strategy or switch statistics off;
+  // type 2 replaces the app's properties.
+  void setConfig(const MTADataConfig& config);
+  // {"1": {"v": ...} or {}, "2": ...}
+  kit::Dictionary encode() const;
+  std::optional<MTADataConfig> getConfig(std::uint32_t type) const;
+  void updateConfig(const kit::Dictionary& remote, std::uint32_t type);
+  // The reply of an upload: its "cfg" map.
+  void updateOnlineConfig(const kit::Value& reply);
 
-private:
-    mutable std::mutex mutex_;
-    std::optional<MTADataConfig> sdkCfg_;
-    std::optional<MTADataConfig> appCfg_;
-    kit::Dictionary appProperties_;
+ private:
+  mutable std::mutex mutex_;
+  std::optional<MTADataConfig> sdkCfg_;
+  std::optional<MTADataConfig> appCfg_;
+  kit::Dictionary appProperties_;
 };

@@ -18,33 +18,33 @@ inline constexpr std::size_t kMTAGzipFromBytes = 256;
 inline constexpr int kMTAUploadTimeoutSeconds = 10;
 
 struct MTAUploadBody {
-    std::string bytes;     // enciphered
-    std::string encoding;  // "rc4" or "rc4,gzip"
+  std::string bytes;     // enciphered
+  std::string encoding;  // "rc4" or "rc4,gzip"
 };
 
 class MTADispatcher {
-public:
-    static MTADispatcher& getInstance();
-    // The shared dispatcher when it has been made, else null (makes nothing).
-    static MTADispatcher* existingInstance();
-    static void reset();
+ public:
+  static MTADispatcher& getInstance();
+  // The shared dispatcher when it has been made, else null (makes nothing).
+  static MTADispatcher* existingInstance();
+  static void reset();
 
-    // "[" + the JSON texts joined by "," + "]".
-    static std::string plainBody(const std::vector<std::string>& contents);
-    // The body as it goes on the wire.
-    static kit::Result<MTAUploadBody> uploadBody(const std::string& plain);
-    // The reply's body as JSON text (deciphered when its encoding names rc4).
-    static std::string replyText(std::string body, const std::string& contentEncoding);
+  // "[" + the JSON texts joined by "," + "]".
+  static std::string plainBody(const std::vector<std::string>& contents);
+  // The body as it goes on the wire.
+  static kit::Result<MTAUploadBody> uploadBody(const std::string& plain);
+  // The reply's body as JSON text (deciphered when its encoding names rc4).
+  static std::string replyText(std::string body, const std::string& contentEncoding);
 
-    void sendEvent(const MTAEvent& event, std::function<void(bool)> callback);
-    // Queued; an empty list sends nothing and calls nobody. The callback runs on the queue.
-    void send(std::vector<std::string> contents, std::function<void(bool)> callback);
-    // Sends on this thread: whether it was accepted, and the reply text when there was one.
-    std::pair<bool, std::optional<std::string>> nsRequest(const std::string& plain);
-    void close() {}
-    [[nodiscard]] bool waitUntilIdle(std::chrono::milliseconds limit) { return queue_.waitUntilAllDone(limit); }
-    std::size_t pending() const { return queue_.operationCount(); }
+  void sendEvent(const MTAEvent& event, std::function<void(bool)> callback);
+  // Queued; an empty list sends nothing and calls nobody. The callback runs on the queue.
+  void send(std::vector<std::string> contents, std::function<void(bool)> callback);
+  // Sends on this thread: whether it was accepted, and the reply text when there was one.
+  std::pair<bool, std::optional<std::string>> nsRequest(const std::string& plain);
+  void close() {}
+  [[nodiscard]] bool waitUntilIdle(std::chrono::milliseconds limit) { return queue_.waitUntilAllDone(limit); }
+  std::size_t pending() const { return queue_.operationCount(); }
 
-private:
-    kit::OperationQueue queue_{1};
+ private:
+  kit::OperationQueue queue_{1};
 };

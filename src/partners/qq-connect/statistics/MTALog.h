@@ -6,7 +6,7 @@
 #include "partners/qq-connect/statistics/MTAConfig.h"
 
 #define MTA_LOG(...) kit::log(kit::LogLevel::Warning, __VA_ARGS__)
-#define MTA_DEBUG(...)                                                                 \
-    do {                                                                               \
-        if (MTAConfig::getInstance().debugEnable) kit::log(kit::LogLevel::Debug, __VA_ARGS__); \
-    } while (0)
+#define MTA_DEBUG(...)                                                                     \
+  do {                                                                                     \
+    if (MTAConfig::getInstance().debugEnable) kit::log(kit::LogLevel::Debug, __VA_ARGS__); \
+  } while (0)

@@ -10,26 +10,26 @@
 #include "kit/ui/View.h"
 
 class AttachedPictureCtrlView : public kit::View {
-public:
-    static constexpr double kBox = 180;
+ public:
+  static constexpr double kBox = 180;
 
-    explicit AttachedPictureCtrlView(const kit::Rect& frame = {});
+  explicit AttachedPictureCtrlView(const kit::Rect& frame = {});
 
-    // The picture's frame in the box: its own size when both sides are below 180 (whole points),
-    // else scaled to fit 180, centred.
-    static kit::Rect previewFrame(double width, double height);
+  // The picture's frame in the box: its own size when both sides are below 180 (whole points),
+  // else scaled to fit 180, centred.
+  static kit::Rect previewFrame(double width, double height);
 
-    void attachImage(const kit::Image& image);
-    // The delete button was pressed.
-    std::function<void()> onDelete;
+  void attachImage(const kit::Image& image);
+  // The delete button was pressed.
+  std::function<void()> onDelete;
 
-    kit::ImageView& baseView() { return *baseView_; }
+  kit::ImageView& baseView() { return *baseView_; }
 
-private:
-    void clearPicture();
+ private:
+  void clearPicture();
 
-    std::shared_ptr<kit::ImageView> baseView_;
-    std::shared_ptr<kit::ImageView> picture_;
-    std::shared_ptr<kit::Button> deleteButton_;
-    std::shared_ptr<kit::Button> touchTarget_;
+  std::shared_ptr<kit::ImageView> baseView_;
+  std::shared_ptr<kit::ImageView> picture_;
+  std::shared_ptr<kit::Button> deleteButton_;
+  std::shared_ptr<kit::Button> touchTarget_;
 };

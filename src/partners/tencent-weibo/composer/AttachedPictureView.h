@@ -11,17 +11,17 @@
 #include "kit/ui/View.h"
 
 class AttachedPictureView : public kit::View {
-public:
-    explicit AttachedPictureView(const kit::Rect& frame = {});
+ public:
+  explicit AttachedPictureView(const kit::Rect& frame = {});
 
-    void setAttachedImage(const kit::Image& image);
-    const kit::Image* attachedImage() const { return picture_ ? &picture_->image() : nullptr; }
-    // The thumbnail was tapped.
-    std::function<void()> onClicked;
+  void setAttachedImage(const kit::Image& image);
+  const kit::Image* attachedImage() const { return picture_ ? &picture_->image() : nullptr; }
+  // The thumbnail was tapped.
+  std::function<void()> onClicked;
 
-private:
-    void clicked();
+ private:
+  void clicked();
 
-    std::shared_ptr<kit::ImageView> picture_;
-    std::shared_ptr<kit::Button> frameButton_;
+  std::shared_ptr<kit::ImageView> picture_;
+  std::shared_ptr<kit::Button> frameButton_;
 };

@@ -11,10 +11,10 @@
 namespace tcwb {
 
 struct ComposerTopBar {
-    static constexpr double kHeight = 44;
-    std::shared_ptr<kit::ImageView> bar;
-    std::shared_ptr<kit::Button> cancel;
-    std::shared_ptr<kit::Button> send;
+  static constexpr double kHeight = 44;
+  std::shared_ptr<kit::ImageView> bar;
+  std::shared_ptr<kit::Button> cancel;
+  std::shared_ptr<kit::Button> send;
 };
 
 // `titleKey` and `sendKey` are keys of the composer texts.

@@ -17,12 +17,12 @@ kit::Array mergeFriends(kit::Array stored, const kit::Array& items);
 kit::Array mergeTopics(kit::Array stored, const kit::Array& items);
 
 class TCWBListCache {
-public:
-    enum class Kind { Friends, Topics };
-    // Queues a merge of `items` into the file at `path`.
-    static void merge(std::filesystem::path path, Kind kind, kit::Array items);
-    // Tests: waits until every queued merge has been written.
-    [[nodiscard]] static bool waitUntilIdle(std::chrono::milliseconds limit);
+ public:
+  enum class Kind { Friends, Topics };
+  // Queues a merge of `items` into the file at `path`.
+  static void merge(std::filesystem::path path, Kind kind, kit::Array items);
+  // Tests: waits until every queued merge has been written.
+  [[nodiscard]] static bool waitUntilIdle(std::chrono::milliseconds limit);
 };
 
 }  // namespace tcwb

@@ -9,18 +9,18 @@
 #include "kit/ui/View.h"
 
 class UIWaitingView : public kit::View {
-public:
-    explicit UIWaitingView(const kit::Rect& frame = {});
+ public:
+  explicit UIWaitingView(const kit::Rect& frame = {});
 
-    void startActivityLoading();
-    void endActivityLoading();
-    void setTitle(const std::string& title);
+  void startActivityLoading();
+  void endActivityLoading();
+  void setTitle(const std::string& title);
 
-    const kit::ActivityIndicator& indicator() const { return *indicator_; }
-    const kit::Label& titleLabel() const { return *title_; }
+  const kit::ActivityIndicator& indicator() const { return *indicator_; }
+  const kit::Label& titleLabel() const { return *title_; }
 
-private:
-    std::shared_ptr<kit::View> panel_;
-    std::shared_ptr<kit::ActivityIndicator> indicator_;
-    std::shared_ptr<kit::Label> title_;
+ private:
+  std::shared_ptr<kit::View> panel_;
+  std::shared_ptr<kit::ActivityIndicator> indicator_;
+  std::shared_ptr<kit::Label> title_;
 };

@@ -7,12 +7,12 @@
 #include "kit/ui/ImageView.h"
 
 class contractibleImageView : public kit::ImageView {
-public:
-    contractibleImageView();
+ public:
+  contractibleImageView();
 
-    kit::Button& deledateBtn() { return *deledateBtn_; }
-    void setDeledateBtn(std::shared_ptr<kit::Button> button);
+  kit::Button& deledateBtn() { return *deledateBtn_; }
+  void setDeledateBtn(std::shared_ptr<kit::Button> button);
 
-private:
-    std::shared_ptr<kit::Button> deledateBtn_;
+ private:
+  std::shared_ptr<kit::Button> deledateBtn_;
 };

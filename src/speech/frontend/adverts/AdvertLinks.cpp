@@ -3,10 +3,10 @@
 #include "speech/frontend/adverts/AdvertiseData.h"
 
 bool openAdvertUrl(const std::string& url) {
-    if (!isOpenableAdvertUrl(url)) {
-        kit::log(kit::LogLevel::Warning, "advert link not opened: not an http or https address");
-        return false;
-    }
-    auto* app = kit::Application::shared();
-    return app && app->openUrl(url);
+  if (!isOpenableAdvertUrl(url)) {
+    kit::log(kit::LogLevel::Warning, "advert link not opened: not an http or https address");
+    return false;
+  }
+  auto* app = kit::Application::shared();
+  return app && app->openUrl(url);
 }

@@ -12,31 +12,30 @@
 #include "speech/frontend/adverts/AdvertiseData.h"
 #include "speech/frontend/adverts/DownLoadAdvertiseEngine.h"
 
-class AdvertiseManager : public DownLoadAdvertiseEngineDelegate,
-                         public std::enable_shared_from_this<AdvertiseManager> {
-public:
-    static std::shared_ptr<AdvertiseManager> instance();
-    static void unInit();
+class AdvertiseManager : public DownLoadAdvertiseEngineDelegate, public std::enable_shared_from_this<AdvertiseManager> {
+ public:
+  static std::shared_ptr<AdvertiseManager> instance();
+  static void unInit();
 
-    void setParam(const std::string& param);
-    // The current set (a copy the caller keeps).
-    std::shared_ptr<const AdvertiseData> getAdvertiseData();
-    static AdvertiseData getDefaultAdvertiseData();
-    static std::string getAdvertiseFileName();
-    bool readDataFromFile();
-    void storeDataToFile(const AdvertiseData& data);
-    void print(const AdvertiseData& data) const;
-    DownLoadAdvertiseEngine& engine() { return *engine_; }
-    bool isFirstStart() const;
+  void setParam(const std::string& param);
+  // The current set (a copy the caller keeps).
+  std::shared_ptr<const AdvertiseData> getAdvertiseData();
+  static AdvertiseData getDefaultAdvertiseData();
+  static std::string getAdvertiseFileName();
+  bool readDataFromFile();
+  void storeDataToFile(const AdvertiseData& data);
+  void print(const AdvertiseData& data) const;
+  DownLoadAdvertiseEngine& engine() { return *engine_; }
+  bool isFirstStart() const;
 
-    void downLoadSuccess(DownLoadAdvertiseEngine&, const AdvertiseData& data) override;
-    void downLoadFail(DownLoadAdvertiseEngine&) override;
-    void versionNotChange(DownLoadAdvertiseEngine&) override {}
+  void downLoadSuccess(DownLoadAdvertiseEngine&, const AdvertiseData& data) override;
+  void downLoadFail(DownLoadAdvertiseEngine&) override;
+  void versionNotChange(DownLoadAdvertiseEngine&) override {}
 
-private:
-    AdvertiseManager();
-    mutable std::mutex mutex_;
-    std::shared_ptr<const AdvertiseData> advertiseData_;
-    std::shared_ptr<DownLoadAdvertiseEngine> engine_;
-    bool isFirstStart_ = true;
+ private:
+  AdvertiseManager();
+  mutable std::mutex mutex_;
+  std::shared_ptr<const AdvertiseData> advertiseData_;
+  std::shared_ptr<DownLoadAdvertiseEngine> engine_;
+  bool isFirstStart_ = true;
 };

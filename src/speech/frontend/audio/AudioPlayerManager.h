@@ -22,72 +22,72 @@ class StreamAudioPlayer;
 
 // One piece of an utterance; an empty one marks its end.
 struct PlayBuffer {
-    std::string bytes;
+  std::string bytes;
 };
 
 class AudioPlayerManager : public AudioPlayerDelegate, public std::enable_shared_from_this<AudioPlayerManager> {
-public:
-    static constexpr std::size_t kPieceBytes = 2048;
+ public:
+  static constexpr std::size_t kPieceBytes = 2048;
 
-    static std::shared_ptr<AudioPlayerManager> create();
-    ~AudioPlayerManager() override;
+  static std::shared_ptr<AudioPlayerManager> create();
+  ~AudioPlayerManager() override;
 
-    // A new utterance: starts the stream player and the enqueue thread. Refused (NO, the kept
-    // utterance untouched) unless the stream player is stopped.
-    bool play();
-    // Plays the kept utterance again from its header, when the stream player is stopped.
-    bool rePlay();
-    void pause();
-    void resume();
-    void stop();
-    // Appends audio (the header first); 0 bytes append the end marker.
-    bool appendData(const char* bytes, unsigned length);
-    void setSample(int rate);
-    int setVolume(float volume);
+  // A new utterance: starts the stream player and the enqueue thread. Refused (NO, the kept
+  // utterance untouched) unless the stream player is stopped.
+  bool play();
+  // Plays the kept utterance again from its header, when the stream player is stopped.
+  bool rePlay();
+  void pause();
+  void resume();
+  void stop();
+  // Appends audio (the header first); 0 bytes append the end marker.
+  bool appendData(const char* bytes, unsigned length);
+  void setSample(int rate);
+  int setVolume(float volume);
 
-    bool getPlayerFailed() const;
-    bool getPlayerThreadStatus() const { return submitRun_.load(); }
-    int getStatus() const;
-    // The kept pieces (header, audio pieces, end marker) and their byte count, header included.
-    std::vector<PlayBuffer> audioQueueArray() const;
-    std::uint32_t hasBufferSize() const;
-    std::shared_ptr<StreamAudioPlayer> streamPlayer() const { return player_; }
+  bool getPlayerFailed() const;
+  bool getPlayerThreadStatus() const { return submitRun_.load(); }
+  int getStatus() const;
+  // The kept pieces (header, audio pieces, end marker) and their byte count, header included.
+  std::vector<PlayBuffer> audioQueueArray() const;
+  std::uint32_t hasBufferSize() const;
+  std::shared_ptr<StreamAudioPlayer> streamPlayer() const { return player_; }
 
-    // The record store on "<temporary folder>/recordcache.wav" (nothing in the app feeds it).
-    static std::string getDirectory();
-    RecordStore& recordStore() { return recordStore_; }
+  // The record store on "<temporary folder>/recordcache.wav" (nothing in the app feeds it).
+  static std::string getDirectory();
+  RecordStore& recordStore() { return recordStore_; }
 
-    void setDelegate(std::weak_ptr<AudioPlayerDelegate> delegate);
+  void setDelegate(std::weak_ptr<AudioPlayerDelegate> delegate);
 
-    // AudioPlayerDelegate (from the stream player)
-    void onBuffering(BaseAudioPlayer&) override;
-    void onProgress(BaseAudioPlayer&, float bytesQueued) override;
-    void onPlaying(BaseAudioPlayer&) override;
-    void onPlayError(BaseAudioPlayer&, int code) override;
-    void onPaused(BaseAudioPlayer&) override;
-    void onFinished(BaseAudioPlayer&) override;
+  // AudioPlayerDelegate (from the stream player)
+  void onBuffering(BaseAudioPlayer&) override;
+  void onProgress(BaseAudioPlayer&, float bytesQueued) override;
+  void onPlaying(BaseAudioPlayer&) override;
+  void onPlayError(BaseAudioPlayer&, int code) override;
+  void onPaused(BaseAudioPlayer&) override;
+  void onFinished(BaseAudioPlayer&) override;
 
-private:
-    AudioPlayerManager();
-    void appendBuffer(const char* bytes, unsigned length);
-    void writeHeader();
-    void startEnqueueThread();
-    void enqueueBuffer(std::uint64_t generation);
-    std::shared_ptr<AudioPlayerDelegate> delegate() const;
+ private:
+  AudioPlayerManager();
+  void appendBuffer(const char* bytes, unsigned length);
+  void writeHeader();
+  void startEnqueueThread();
+  void enqueueBuffer(std::uint64_t generation);
+  std::shared_ptr<AudioPlayerDelegate> delegate() const;
 
-    std::shared_ptr<StreamAudioPlayer> player_;
-    RecordStore recordStore_;
+  std::shared_ptr<StreamAudioPlayer> player_;
+  RecordStore recordStore_;
 
-    mutable std::mutex piecesMutex_;
-    std::condition_variable piecesChanged_;
-    std::vector<PlayBuffer> pieces_;
-    bool firstPlay_ = true;
-    std::uint32_t hasBufferSize_ = 0;
-    int sample_ = 16000;
+  mutable std::mutex piecesMutex_;
+  std::condition_variable piecesChanged_;
+  std::vector<PlayBuffer> pieces_;
+  bool firstPlay_ = true;
+  std::uint32_t hasBufferSize_ = 0;
+  int sample_ = 16000;
 
-    std::atomic<bool> submitRun_{false};
-    std::atomic<std::uint64_t> generation_{0};
+  std::atomic<bool> submitRun_{false};
+  std::atomic<std::uint64_t> generation_{0};
 
-    mutable std::mutex delegateMutex_;
-    std::weak_ptr<AudioPlayerDelegate> delegate_;
+  mutable std::mutex delegateMutex_;
+  std::weak_ptr<AudioPlayerDelegate> delegate_;
 };

@@ -13,53 +13,53 @@
 class ISRAudioPlayer;
 
 class ISRAudioPlayerDelegate {
-public:
-    virtual ~ISRAudioPlayerDelegate() = default;
-    virtual void onStarted(ISRAudioPlayer&) {}
-    virtual void onPaused(ISRAudioPlayer&) {}
-    virtual void onResumed(ISRAudioPlayer&) {}
-    virtual void onStopped(ISRAudioPlayer&) {}
-    virtual void onFinished(ISRAudioPlayer&) {}
-    virtual void onProgress(ISRAudioPlayer&, int /*percent*/) {}
-    // No error text when the file could not be played at all.
-    virtual void onPlayError(ISRAudioPlayer&, const std::string& /*error*/) {}
+ public:
+  virtual ~ISRAudioPlayerDelegate() = default;
+  virtual void onStarted(ISRAudioPlayer&) {}
+  virtual void onPaused(ISRAudioPlayer&) {}
+  virtual void onResumed(ISRAudioPlayer&) {}
+  virtual void onStopped(ISRAudioPlayer&) {}
+  virtual void onFinished(ISRAudioPlayer&) {}
+  virtual void onProgress(ISRAudioPlayer&, int /*percent*/) {}
+  // No error text when the file could not be played at all.
+  virtual void onPlayError(ISRAudioPlayer&, const std::string& /*error*/) {}
 };
 
 class ISRAudioPlayer : public ISRBaseAudioPlayerDelegate {
-public:
-    ISRAudioPlayer();
-    ~ISRAudioPlayer() override;
+ public:
+  ISRAudioPlayer();
+  ~ISRAudioPlayer() override;
 
-    static std::string getDirectory();
-    RecordStore& recordStore() { return recordStore_; }
-    // The record store's calls, by their names.
-    void startSubmitAudio() { recordStore_.startSubmitAudio(); }
-    void submitAudioBuffer(const char* bytes, int length) { recordStore_.submitAudioBuffer(bytes, length); }
-    void endSubmitAudio() { recordStore_.endSubmitAudio(); }
+  static std::string getDirectory();
+  RecordStore& recordStore() { return recordStore_; }
+  // The record store's calls, by their names.
+  void startSubmitAudio() { recordStore_.startSubmitAudio(); }
+  void submitAudioBuffer(const char* bytes, int length) { recordStore_.submitAudioBuffer(bytes, length); }
+  void endSubmitAudio() { recordStore_.endSubmitAudio(); }
 
-    void play();
-    void rePlay() { play(); }
-    void pause();
-    void resume();
-    void stop();
+  void play();
+  void rePlay() { play(); }
+  void pause();
+  void resume();
+  void stop();
 
-    void setDelegate(ISRAudioPlayerDelegate* delegate) { delegate_ = delegate; }
-    ISRLocalAudioPlayer& player() { return *player_; }
+  void setDelegate(ISRAudioPlayerDelegate* delegate) { delegate_ = delegate; }
+  ISRLocalAudioPlayer& player() { return *player_; }
 
-    // ISRBaseAudioPlayerDelegate
-    void onStarted(ISRBaseAudioPlayer&) override;
-    void onPaused(ISRBaseAudioPlayer&) override;
-    void onResumed(ISRBaseAudioPlayer&) override;
-    void onStopped(ISRBaseAudioPlayer&) override;
-    void onFinished(ISRBaseAudioPlayer&) override;
-    void onPlayError(ISRBaseAudioPlayer&, const std::string& error) override;
-    void onProgress(ISRBaseAudioPlayer&, int percent) override;
+  // ISRBaseAudioPlayerDelegate
+  void onStarted(ISRBaseAudioPlayer&) override;
+  void onPaused(ISRBaseAudioPlayer&) override;
+  void onResumed(ISRBaseAudioPlayer&) override;
+  void onStopped(ISRBaseAudioPlayer&) override;
+  void onFinished(ISRBaseAudioPlayer&) override;
+  void onPlayError(ISRBaseAudioPlayer&, const std::string& error) override;
+  void onProgress(ISRBaseAudioPlayer&, int percent) override;
 
-private:
-    void playOnMainThread();
+ private:
+  void playOnMainThread();
 
-    std::unique_ptr<ISRLocalAudioPlayer> player_;
-    RecordStore recordStore_;
-    ISRAudioPlayerDelegate* delegate_ = nullptr;
-    kit::LifeGuard guard_;
+  std::unique_ptr<ISRLocalAudioPlayer> player_;
+  RecordStore recordStore_;
+  ISRAudioPlayerDelegate* delegate_ = nullptr;
+  kit::LifeGuard guard_;
 };

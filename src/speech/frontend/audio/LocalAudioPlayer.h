@@ -22,45 +22,45 @@
 #include "speech/frontend/audio/WavFileFeed.h"
 
 class LocalAudioPlayer : public BaseAudioPlayer {
-public:
-    static constexpr const char* kTrackFinishedNotification = "xxxTrackFinishedPlayingNotification";
+ public:
+  static constexpr const char* kTrackFinishedNotification = "xxxTrackFinishedPlayingNotification";
 
-    LocalAudioPlayer() = default;
-    ~LocalAudioPlayer() override;
-    LocalAudioPlayer(const LocalAudioPlayer&) = delete;
-    LocalAudioPlayer& operator=(const LocalAudioPlayer&) = delete;
+  LocalAudioPlayer() = default;
+  ~LocalAudioPlayer() override;
+  LocalAudioPlayer(const LocalAudioPlayer&) = delete;
+  LocalAudioPlayer& operator=(const LocalAudioPlayer&) = delete;
 
-    // Stops what plays, then plays the file: 0; 1 when it cannot be read as 16-bit mono PCM;
-    // 18 when the queue does not start (its rate is neither 16000 nor 8000 Hz, or no device).
-    int play(const std::string& path);
-    // In any state: 0, or 17 when there is no queue to pause or it refused.
-    int pause();
-    // 5 when stopped, 4 after a resume (state 1), else 0 once the queue runs again, or 18.
-    int resume();
-    // 0; the playback ends in state 5 with onFinished (nothing is sent when already stopped).
-    int stop();
+  // Stops what plays, then plays the file: 0; 1 when it cannot be read as 16-bit mono PCM;
+  // 18 when the queue does not start (its rate is neither 16000 nor 8000 Hz, or no device).
+  int play(const std::string& path);
+  // In any state: 0, or 17 when there is no queue to pause or it refused.
+  int pause();
+  // 5 when stopped, 4 after a resume (state 1), else 0 once the queue runs again, or 18.
+  int resume();
+  // 0; the playback ends in state 5 with onFinished (nothing is sent when already stopped).
+  int stop();
 
-    int getStatus() const override;
-    // The file's length in seconds, fractions kept.
-    double getDuration() const override;
-    // Whole seconds played; 0 while stopping or stopped.
-    int getCurrentTime() const;
-    bool isFinishing() const;
-    void setPlayStatus(int status) override;
+  int getStatus() const override;
+  // The file's length in seconds, fractions kept.
+  double getDuration() const override;
+  // Whole seconds played; 0 while stopping or stopped.
+  int getCurrentTime() const;
+  bool isFinishing() const;
+  void setPlayStatus(int status) override;
 
-private:
-    void callbackForBuffer(std::uint64_t tag);
-    void playBackIsRunningStateChanged(bool running);
-    void onTimer();
-    void postTrackFinishedPlayingNotification();
-    bool isFinishingLocked() const;
+ private:
+  void callbackForBuffer(std::uint64_t tag);
+  void playBackIsRunningStateChanged(bool running);
+  void onTimer();
+  void postTrackFinishedPlayingNotification();
+  bool isFinishingLocked() const;
 
-    mutable std::mutex mutex_;
-    int playStatus_ = kPlayStopped;
-    std::unique_ptr<kit::AudioOutputQueue> audioQueue_;
-    std::optional<WavFileFeed> feed_;
-    double durationTime_ = 0;
-    std::uint64_t playback_ = 0;  // counts plays; reports of an older queue are dropped
-    kit::Timer progressTimer_;
-    kit::LifeGuard guard_;
+  mutable std::mutex mutex_;
+  int playStatus_ = kPlayStopped;
+  std::unique_ptr<kit::AudioOutputQueue> audioQueue_;
+  std::optional<WavFileFeed> feed_;
+  double durationTime_ = 0;
+  std::uint64_t playback_ = 0;  // counts plays; reports of an older queue are dropped
+  kit::Timer progressTimer_;
+  kit::LifeGuard guard_;
 };

@@ -22,76 +22,76 @@
 #include "speech/frontend/audio/BaseAudioPlayer.h"
 
 class StreamAudioPlayer : public BaseAudioPlayer, public std::enable_shared_from_this<StreamAudioPlayer> {
-public:
-    static constexpr std::size_t kBufferBytes = 2048;
-    static constexpr int kBuffers = 3;
-    static constexpr int kStartAtBuffers = 2;
+ public:
+  static constexpr std::size_t kBufferBytes = 2048;
+  static constexpr int kBuffers = 3;
+  static constexpr int kStartAtBuffers = 2;
 
-    static std::shared_ptr<StreamAudioPlayer> create();
-    ~StreamAudioPlayer() override;
+  static std::shared_ptr<StreamAudioPlayer> create();
+  ~StreamAudioPlayer() override;
 
-    // Starts a playback (state 2, onBuffering) from state 5 only.
-    bool play();
-    // Ends the playback: the thread finishes with state 5 and onFinished. Idle: stays 5.
-    void stop();
-    void pause();
-    void resume();
-    // false once stopping or stopped, at the end of data, and on unparsable bytes.
-    bool appendData(const char* bytes, std::size_t length);
+  // Starts a playback (state 2, onBuffering) from state 5 only.
+  bool play();
+  // Ends the playback: the thread finishes with state 5 and onFinished. Idle: stays 5.
+  void stop();
+  void pause();
+  void resume();
+  // false once stopping or stopped, at the end of data, and on unparsable bytes.
+  bool appendData(const char* bytes, std::size_t length);
 
-    bool getPlayerFailed() const;
-    int getStatus() const override { return status_.load(); }
-    void setPlayStatus(int status) override;
-    void setTotalSize(float bytes);
-    // 0 to 100; below 8 is silence. 0, or 14 when the queue refused it.
-    int setVolume(float volume);
-    double getDuration() const override;
-    // The file type hint for a name ("mp3", "wav", ...): the stream's four-character code.
-    void setAudioFileType(const std::string& type);
-    std::string fileType() const;
-    // Copying into a buffer is under way (the playback thread waits for it before closing).
-    bool isBusy() const { return busy_.load(); }
-    float volume() const;
-    std::uint32_t bytesQueued() const;
+  bool getPlayerFailed() const;
+  int getStatus() const override { return status_.load(); }
+  void setPlayStatus(int status) override;
+  void setTotalSize(float bytes);
+  // 0 to 100; below 8 is silence. 0, or 14 when the queue refused it.
+  int setVolume(float volume);
+  double getDuration() const override;
+  // The file type hint for a name ("mp3", "wav", ...): the stream's four-character code.
+  void setAudioFileType(const std::string& type);
+  std::string fileType() const;
+  // Copying into a buffer is under way (the playback thread waits for it before closing).
+  bool isBusy() const { return busy_.load(); }
+  float volume() const;
+  std::uint32_t bytesQueued() const;
 
-private:
-    StreamAudioPlayer() = default;
+ private:
+  StreamAudioPlayer() = default;
 
-    void startProc();
-    // The steps below run under mutex_ and return events to send once it is released.
-    bool parseHeader(std::string_view bytes, std::size_t* used);
-    bool copyPackets(std::unique_lock<std::mutex>& lock, const char* bytes, std::size_t length, bool* nowPlaying);
-    bool enqueueFilling(bool* nowPlaying);
-    bool nextFreeBuffer(std::unique_lock<std::mutex>& lock);
-    bool startQueueIfNeeded(bool* nowPlaying);
-    bool stoppingOrStopped() const;
-    void onBufferDone(std::uint64_t index);
-    void onQueueRunning(bool running);
+  void startProc();
+  // The steps below run under mutex_ and return events to send once it is released.
+  bool parseHeader(std::string_view bytes, std::size_t* used);
+  bool copyPackets(std::unique_lock<std::mutex>& lock, const char* bytes, std::size_t length, bool* nowPlaying);
+  bool enqueueFilling(bool* nowPlaying);
+  bool nextFreeBuffer(std::unique_lock<std::mutex>& lock);
+  bool startQueueIfNeeded(bool* nowPlaying);
+  bool stoppingOrStopped() const;
+  void onBufferDone(std::uint64_t index);
+  void onQueueRunning(bool running);
 
-    std::atomic<int> status_{kPlayStopped};
-    std::atomic<bool> busy_{false};
-    std::atomic<std::uint64_t> playback_{0};  // counts plays; queue events of an older one are dropped
+  std::atomic<int> status_{kPlayStopped};
+  std::atomic<bool> busy_{false};
+  std::atomic<std::uint64_t> playback_{0};  // counts plays; queue events of an older one are dropped
 
-    mutable std::mutex mutex_;
-    std::condition_variable bufferFree_;
-    std::condition_variable queueStopped_;
-    std::condition_variable wake_;  // the playback thread's pause between looks
-    std::unique_ptr<kit::AudioOutputQueue> queue_;
-    std::string header_;
-    bool formatKnown_ = false;
-    std::array<std::string, kBuffers> buffers_;
-    std::array<bool, kBuffers> inUse_{};
-    int fillIndex_ = 0;
-    int buffersUsed_ = 0;
-    bool started_ = false;
-    bool failed_ = false;
-    bool queueEnded_ = false;  // the queue reported that it stopped
-    bool endOfData_ = false;
-    std::uint32_t bytesQueued_ = 0;
-    std::uint32_t sampleRate_ = 0;
-    std::uint32_t bitRate_ = 0;
-    float duration_ = 0;
-    float totalSize_ = 0;
-    float volume_ = 1.0f;
-    std::string fileType_;
+  mutable std::mutex mutex_;
+  std::condition_variable bufferFree_;
+  std::condition_variable queueStopped_;
+  std::condition_variable wake_;  // the playback thread's pause between looks
+  std::unique_ptr<kit::AudioOutputQueue> queue_;
+  std::string header_;
+  bool formatKnown_ = false;
+  std::array<std::string, kBuffers> buffers_;
+  std::array<bool, kBuffers> inUse_{};
+  int fillIndex_ = 0;
+  int buffersUsed_ = 0;
+  bool started_ = false;
+  bool failed_ = false;
+  bool queueEnded_ = false;  // the queue reported that it stopped
+  bool endOfData_ = false;
+  std::uint32_t bytesQueued_ = 0;
+  std::uint32_t sampleRate_ = 0;
+  std::uint32_t bitRate_ = 0;
+  float duration_ = 0;
+  float totalSize_ = 0;
+  float volume_ = 1.0f;
+  std::string fileType_;
 };

@@ -12,28 +12,28 @@
 #include "kit/AudioOutputQueue.h"
 
 class WavFileFeed {
-public:
-    static constexpr std::size_t kBufferBytes = 65536;
-    static constexpr int kBuffers = 16;
+ public:
+  static constexpr std::size_t kBufferBytes = 65536;
+  static constexpr int kBuffers = 16;
 
-    // The file's audio; nullopt when it cannot be read or is not 16-bit mono PCM. The data chunk is
-    // taken as the header states it, never past the file's end.
-    static std::optional<WavFileFeed> open(const std::string& path);
+  // The file's audio; nullopt when it cannot be read or is not 16-bit mono PCM. The data chunk is
+  // taken as the header states it, never past the file's end.
+  static std::optional<WavFileFeed> open(const std::string& path);
 
-    int sampleRate() const { return static_cast<int>(sampleRate_); }
-    // Seconds, fractions kept (a recording shorter than a second has a duration too).
-    double duration() const;
+  int sampleRate() const { return static_cast<int>(sampleRate_); }
+  // Seconds, fractions kept (a recording shorter than a second has a duration too).
+  double duration() const;
 
-    // Queues the first buffers (tags 0 to 15); false when the file holds no audio.
-    bool fillQueue(kit::AudioOutputQueue& queue);
-    // Queues the next part under `tag`; false when nothing is left (or the queue refused it).
-    bool refill(kit::AudioOutputQueue& queue, std::uint64_t tag);
-    bool usedUp() const { return next_ >= pcm_.size(); }
+  // Queues the first buffers (tags 0 to 15); false when the file holds no audio.
+  bool fillQueue(kit::AudioOutputQueue& queue);
+  // Queues the next part under `tag`; false when nothing is left (or the queue refused it).
+  bool refill(kit::AudioOutputQueue& queue, std::uint64_t tag);
+  bool usedUp() const { return next_ >= pcm_.size(); }
 
-private:
-    WavFileFeed(std::string pcm, std::uint32_t sampleRate) : pcm_(std::move(pcm)), sampleRate_(sampleRate) {}
+ private:
+  WavFileFeed(std::string pcm, std::uint32_t sampleRate) : pcm_(std::move(pcm)), sampleRate_(sampleRate) {}
 
-    std::string pcm_;
-    std::uint32_t sampleRate_;
-    std::size_t next_ = 0;  // first byte not yet queued
+  std::string pcm_;
+  std::uint32_t sampleRate_;
+  std::size_t next_ = 0;  // first byte not yet queued
 };

@@ -7,10 +7,10 @@
 #include <string_view>
 
 struct WavFormat {
-    std::uint32_t sampleRate = 0;
-    std::uint16_t channels = 0;
-    std::uint16_t bitsPerSample = 0;
-    std::uint32_t dataBytes = 0;  // as the header states it (0xFFFFFFFF: a stream of unknown length)
+  std::uint32_t sampleRate = 0;
+  std::uint16_t channels = 0;
+  std::uint16_t bitsPerSample = 0;
+  std::uint32_t dataBytes = 0;  // as the header states it (0xFFFFFFFF: a stream of unknown length)
 };
 
 constexpr std::size_t kWavHeaderBytes = 44;

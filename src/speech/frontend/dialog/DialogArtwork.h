@@ -8,9 +8,9 @@
 #include "kit/Image.h"
 
 struct ArtworkEntry {
-    const char* name;
-    const unsigned char* data;
-    std::size_t size;
+  const char* name;
+  const unsigned char* data;
+  std::size_t size;
 };
 
 const std::vector<ArtworkEntry>& dialogArtworkTable();

@@ -7,26 +7,26 @@
 class FinishListControl;
 
 class FinishListControlDelegate {
-public:
-    virtual ~FinishListControlDelegate() = default;
-    virtual void onResay(FinishListControl&) {}
-    virtual void onResumeRecord(FinishListControl&) {}
-    virtual void onGet(FinishListControl&) {}
+ public:
+  virtual ~FinishListControlDelegate() = default;
+  virtual void onResay(FinishListControl&) {}
+  virtual void onResumeRecord(FinishListControl&) {}
+  virtual void onGet(FinishListControl&) {}
 };
 
 class FinishListControl : public ISRBaseView {
-public:
-    FinishListControl(const kit::Rect& frame, const kit::Image& backgroundImage);
+ public:
+  FinishListControl(const kit::Rect& frame, const kit::Image& backgroundImage);
 
-    void setDelegate(kit::Guarded<FinishListControlDelegate> delegate) { delegate_ = delegate; }
-    void onReSay();
-    void onResumeRecord();
-    void onReGet();
+  void setDelegate(kit::Guarded<FinishListControlDelegate> delegate) { delegate_ = delegate; }
+  void onReSay();
+  void onResumeRecord();
+  void onReGet();
 
-    void draw(kit::Painter& painter, const kit::Rect& dirty) override;
+  void draw(kit::Painter& painter, const kit::Rect& dirty) override;
 
-private:
-    kit::Image backgroundImage_;
-    kit::Image listXianImage_;
-    kit::Guarded<FinishListControlDelegate> delegate_;
+ private:
+  kit::Image backgroundImage_;
+  kit::Image listXianImage_;
+  kit::Guarded<FinishListControlDelegate> delegate_;
 };

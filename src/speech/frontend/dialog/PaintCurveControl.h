@@ -10,32 +10,32 @@
 #include "kit/ui/ImageView.h"
 
 class PaintCurveControl : public kit::View {
-public:
-    static constexpr double kStep = 5;
+ public:
+  static constexpr double kStep = 5;
 
-    explicit PaintCurveControl(const kit::Rect& frame);
+  explicit PaintCurveControl(const kit::Rect& frame);
 
-    void start();
-    void stop();
-    // One redraw of the line (the timer's tick).
-    void onTimer();
+  void start();
+  void stop();
+  // One redraw of the line (the timer's tick).
+  void onTimer();
 
-    bool isRefreshing() const { return refresh_; }
-    unsigned xPosition() const { return xPosition_; }
-    const std::vector<kit::Point>& points() const { return points_; }
-    kit::ImageView& penImageView() { return *penImageView_; }
+  bool isRefreshing() const { return refresh_; }
+  unsigned xPosition() const { return xPosition_; }
+  const std::vector<kit::Point>& points() const { return points_; }
+  kit::ImageView& penImageView() { return *penImageView_; }
 
-    void draw(kit::Painter& painter, const kit::Rect& dirty) override;
+  void draw(kit::Painter& painter, const kit::Rect& dirty) override;
 
-private:
-    void startOnMainThread();
-    void stopOnMainThread();
-    void drawCurve();
+ private:
+  void startOnMainThread();
+  void stopOnMainThread();
+  void drawCurve();
 
-    std::shared_ptr<kit::ImageView> penImageView_;
-    std::vector<kit::Point> points_;  // the line drawn since the last clear
-    unsigned xPosition_ = 0;
-    bool refresh_ = false;
-    kit::Point prePoint_{0, 0};
-    kit::Timer timeRefresh_;
+  std::shared_ptr<kit::ImageView> penImageView_;
+  std::vector<kit::Point> points_;  // the line drawn since the last clear
+  unsigned xPosition_ = 0;
+  bool refresh_ = false;
+  kit::Point prePoint_{0, 0};
+  kit::Timer timeRefresh_;
 };

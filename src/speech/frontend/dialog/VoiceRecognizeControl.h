@@ -19,128 +19,128 @@
 class VoiceRecognizeControl;
 
 class VoiceRecognizeControlDelegate {
-public:
-    virtual ~VoiceRecognizeControlDelegate() = default;
-    virtual void onResult(VoiceRecognizeControl&, const RecognitionResultList&) {}
-    virtual void onRecognizeEnd(VoiceRecognizeControl&, int /*error*/) {}
+ public:
+  virtual ~VoiceRecognizeControlDelegate() = default;
+  virtual void onResult(VoiceRecognizeControl&, const RecognitionResultList&) {}
+  virtual void onRecognizeEnd(VoiceRecognizeControl&, int /*error*/) {}
 };
 
 class VoiceRecognizeControlImp;
 
 class VoiceRecognizeControlImpDelegate {
-public:
-    virtual ~VoiceRecognizeControlImpDelegate() = default;
-    virtual void onResult(VoiceRecognizeControlImp&, const RecognitionResultList&) {}
-    virtual void onRecognizeEnd(VoiceRecognizeControlImp&, int) {}
+ public:
+  virtual ~VoiceRecognizeControlImpDelegate() = default;
+  virtual void onResult(VoiceRecognizeControlImp&, const RecognitionResultList&) {}
+  virtual void onRecognizeEnd(VoiceRecognizeControlImp&, int) {}
 };
 
 class VoiceRecognizeControlImp : public ISRBaseView, public VoiceISRStateDelegate {
-public:
-    static constexpr const char* kVersion = "1.0.1015.1034";
+ public:
+  static constexpr const char* kVersion = "1.0.1015.1034";
 
-    VoiceRecognizeControlImp(const kit::Rect& frame, const std::string& initParam);
-    ~VoiceRecognizeControlImp() override;
+  VoiceRecognizeControlImp(const kit::Rect& frame, const std::string& initParam);
+  ~VoiceRecognizeControlImp() override;
 
-    void setDescription(const std::map<std::string, std::map<std::string, std::string>>& description);
-    void setEngine(const std::string& engineType, const std::string& engineParam, const std::string& grammarId);
-    void setSampleRate(int sampleRate);
-    bool start();
-    void rePlay();
-    void cancel();
-    int getUpflow();
-    int getDownflow();
-    void setShowUI(bool show);
-    void setDelegate(kit::Guarded<VoiceRecognizeControlImpDelegate> delegate) { delegate_ = delegate; }
+  void setDescription(const std::map<std::string, std::map<std::string, std::string>>& description);
+  void setEngine(const std::string& engineType, const std::string& engineParam, const std::string& grammarId);
+  void setSampleRate(int sampleRate);
+  bool start();
+  void rePlay();
+  void cancel();
+  int getUpflow();
+  int getDownflow();
+  void setShowUI(bool show);
+  void setDelegate(kit::Guarded<VoiceRecognizeControlImpDelegate> delegate) { delegate_ = delegate; }
 
-    // The recognizer's reports, on the main thread.
-    void onVoiceRecognizerResult(const RecognitionResultList& results);
-    void onVoiceRecognizerState(int state);
-    void onVoiceRecognizerISREndState(int endCode);
-    void onVoiceRecognizerProgress(float progress);
+  // The recognizer's reports, on the main thread.
+  void onVoiceRecognizerResult(const RecognitionResultList& results);
+  void onVoiceRecognizerState(int state);
+  void onVoiceRecognizerISREndState(int endCode);
+  void onVoiceRecognizerProgress(float progress);
 
-    void onFinish(VoiceRecognizeControlBaseState&) override;
+  void onFinish(VoiceRecognizeControlBaseState&) override;
 
-    // For tests and the tour.
-    VoiceRecognizer& recognizer() { return *voiceRecognizer_; }
-    VoiceRecognizeControlBaseState* currentState() const { return curState_; }
-    VoiceRecognizeControlRecordingState* recordingState() const { return recordingState_.get(); }
-    VoiceRecognizeControlWaittingResultState* waitingState() const { return waitingState_.get(); }
-    VoiceRecognizeControlFinishState* finishState() const { return finishState_.get(); }
-    AdvertiseControl& advertiseControl() { return *advertiseControl_; }
-    RegulateAdversiteControl& regulateAdversiteControl() { return *regulateAdversiteControl_; }
-    int lastError() const { return error_; }
+  // For tests and the tour.
+  VoiceRecognizer& recognizer() { return *voiceRecognizer_; }
+  VoiceRecognizeControlBaseState* currentState() const { return curState_; }
+  VoiceRecognizeControlRecordingState* recordingState() const { return recordingState_.get(); }
+  VoiceRecognizeControlWaittingResultState* waitingState() const { return waitingState_.get(); }
+  VoiceRecognizeControlFinishState* finishState() const { return finishState_.get(); }
+  AdvertiseControl& advertiseControl() { return *advertiseControl_; }
+  RegulateAdversiteControl& regulateAdversiteControl() { return *regulateAdversiteControl_; }
+  int lastError() const { return error_; }
 
-    void draw(kit::Painter& painter, const kit::Rect& dirty) override;
-    void touchesBegan(const kit::Touch& t) override;
+  void draw(kit::Painter& painter, const kit::Rect& dirty) override;
+  void touchesBegan(const kit::Touch& t) override;
 
-private:
-    class Reports;
+ private:
+  class Reports;
 
-    template <class State>
-    State& ensureState(std::shared_ptr<State>& slot);
-    void setState(VoiceRecognizeControlBaseState* state);
-    void selfHiddden();
-    void selfShow();
-    void finish();
-    void initAdvertise();
-    void setAdvertise(const std::string& engineType);
-    void viewMicBlogShow(kit::View* shown);
-    void setHiddenWithSuperview(bool hidden);
+  template <class State>
+  State& ensureState(std::shared_ptr<State>& slot);
+  void setState(VoiceRecognizeControlBaseState* state);
+  void selfHiddden();
+  void selfShow();
+  void finish();
+  void initAdvertise();
+  void setAdvertise(const std::string& engineType);
+  void viewMicBlogShow(kit::View* shown);
+  void setHiddenWithSuperview(bool hidden);
 
-    kit::Image backgroundImage_;
-    std::shared_ptr<VoiceRecognizer> voiceRecognizer_;
-    std::shared_ptr<Reports> reports_;
-    VoiceRecognizeControlBaseState* curState_ = nullptr;
-    std::shared_ptr<VoiceRecognizeControlRecordingState> recordingState_;
-    std::shared_ptr<VoiceRecognizeControlWaittingResultState> waitingState_;
-    std::shared_ptr<VoiceRecognizeControlFinishMoreState> finishMoreState_;
-    std::shared_ptr<VoiceRecognizeControlCancelState> cancelState_;
-    std::shared_ptr<VoiceRecognizeControlUploadingState> uploadState_;
-    std::shared_ptr<VoiceRecognizeControlFinishState> finishState_;
-    std::shared_ptr<VoiceRecognizeControlAudioPlayState> audioPlayState_;
-    std::shared_ptr<VoiceRecognizeControlAudioPauseState> audioPauseState_;
-    std::shared_ptr<AdvertiseControl> advertiseControl_;
-    std::shared_ptr<RegulateAdversiteControl> regulateAdversiteControl_;
-    std::shared_ptr<const AdvertiseData> advertiseData_;
-    std::map<std::string, std::map<std::string, std::string>> description_;
-    bool observingDescription_ = false;
-    std::string engineType_;
-    int error_ = 0;
-    std::string initParam_;
-    bool isShowUI_ = true;
-    bool attempting_ = false;  // from a successful start until the end is reported
-    kit::Guarded<VoiceRecognizeControlImpDelegate> delegate_;
+  kit::Image backgroundImage_;
+  std::shared_ptr<VoiceRecognizer> voiceRecognizer_;
+  std::shared_ptr<Reports> reports_;
+  VoiceRecognizeControlBaseState* curState_ = nullptr;
+  std::shared_ptr<VoiceRecognizeControlRecordingState> recordingState_;
+  std::shared_ptr<VoiceRecognizeControlWaittingResultState> waitingState_;
+  std::shared_ptr<VoiceRecognizeControlFinishMoreState> finishMoreState_;
+  std::shared_ptr<VoiceRecognizeControlCancelState> cancelState_;
+  std::shared_ptr<VoiceRecognizeControlUploadingState> uploadState_;
+  std::shared_ptr<VoiceRecognizeControlFinishState> finishState_;
+  std::shared_ptr<VoiceRecognizeControlAudioPlayState> audioPlayState_;
+  std::shared_ptr<VoiceRecognizeControlAudioPauseState> audioPauseState_;
+  std::shared_ptr<AdvertiseControl> advertiseControl_;
+  std::shared_ptr<RegulateAdversiteControl> regulateAdversiteControl_;
+  std::shared_ptr<const AdvertiseData> advertiseData_;
+  std::map<std::string, std::map<std::string, std::string>> description_;
+  bool observingDescription_ = false;
+  std::string engineType_;
+  int error_ = 0;
+  std::string initParam_;
+  bool isShowUI_ = true;
+  bool attempting_ = false;  // from a successful start until the end is reported
+  kit::Guarded<VoiceRecognizeControlImpDelegate> delegate_;
 };
 
 class VoiceRecognizeControl : public kit::View, public VoiceRecognizeControlImpDelegate {
-public:
-    static constexpr double kWidth = 282, kHeight = 210;
+ public:
+  static constexpr double kWidth = 282, kHeight = 210;
 
-    VoiceRecognizeControl(kit::Point origin, const std::string& initParam);
-    ~VoiceRecognizeControl() override;
+  VoiceRecognizeControl(kit::Point origin, const std::string& initParam);
+  ~VoiceRecognizeControl() override;
 
-    void setDescription(const std::map<std::string, std::map<std::string, std::string>>& description) {
-        imp_->setDescription(description);
-    }
-    void setEngine(const std::string& engineType, const std::string& engineParam, const std::string& grammarId) {
-        imp_->setEngine(engineType, engineParam, grammarId);
-    }
-    void setSampleRate(int sampleRate) { imp_->setSampleRate(sampleRate); }
-    bool start() { return imp_->start(); }
-    void cancel() { imp_->cancel(); }
-    int getUpflow() { return imp_->getUpflow(); }
-    int getDownflow() { return imp_->getDownflow(); }
-    static std::string getErrorDescription(int code);
-    static void setShowLog(bool on);
-    static std::string getVersion() { return VoiceRecognizeControlImp::kVersion; }
-    void setDelegate(kit::Guarded<VoiceRecognizeControlDelegate> delegate) { delegate_ = delegate; }
-    kit::Guarded<VoiceRecognizeControlDelegate> delegate() const { return delegate_; }
-    VoiceRecognizeControlImp& imp() { return *imp_; }
+  void setDescription(const std::map<std::string, std::map<std::string, std::string>>& description) {
+    imp_->setDescription(description);
+  }
+  void setEngine(const std::string& engineType, const std::string& engineParam, const std::string& grammarId) {
+    imp_->setEngine(engineType, engineParam, grammarId);
+  }
+  void setSampleRate(int sampleRate) { imp_->setSampleRate(sampleRate); }
+  bool start() { return imp_->start(); }
+  void cancel() { imp_->cancel(); }
+  int getUpflow() { return imp_->getUpflow(); }
+  int getDownflow() { return imp_->getDownflow(); }
+  static std::string getErrorDescription(int code);
+  static void setShowLog(bool on);
+  static std::string getVersion() { return VoiceRecognizeControlImp::kVersion; }
+  void setDelegate(kit::Guarded<VoiceRecognizeControlDelegate> delegate) { delegate_ = delegate; }
+  kit::Guarded<VoiceRecognizeControlDelegate> delegate() const { return delegate_; }
+  VoiceRecognizeControlImp& imp() { return *imp_; }
 
-    void onResult(VoiceRecognizeControlImp&, const RecognitionResultList& results) override;
-    void onRecognizeEnd(VoiceRecognizeControlImp&, int error) override;
+  void onResult(VoiceRecognizeControlImp&, const RecognitionResultList& results) override;
+  void onRecognizeEnd(VoiceRecognizeControlImp&, int error) override;
 
-private:
-    std::shared_ptr<VoiceRecognizeControlImp> imp_;
-    kit::Guarded<VoiceRecognizeControlDelegate> delegate_;
+ private:
+  std::shared_ptr<VoiceRecognizeControlImp> imp_;
+  kit::Guarded<VoiceRecognizeControlDelegate> delegate_;
 };

@@ -16,42 +16,41 @@ inline constexpr const char* kViewMicBlogShowNotification = "viewMicBlogShow";
 class VoiceRecognizeControlBaseState;
 
 class VoiceISRStateDelegate {
-public:
-    virtual ~VoiceISRStateDelegate() = default;
-    // The user dismissed the attempt.
-    virtual void onFinish(VoiceRecognizeControlBaseState&) {}
+ public:
+  virtual ~VoiceISRStateDelegate() = default;
+  // The user dismissed the attempt.
+  virtual void onFinish(VoiceRecognizeControlBaseState&) {}
 };
 
 class VoiceRecognizeControlBaseState : public ISRBaseView {
-public:
-    // Dialog geometry shared by the states (the dialog is 282 x 210).
-    static constexpr double kWidth = 282, kHeight = 210;
-    static kit::Rect leftButtonRect();
-    static kit::Rect rightButtonRect();
-    static kit::Rect fullButtonRect();
+ public:
+  // Dialog geometry shared by the states (the dialog is 282 x 210).
+  static constexpr double kWidth = 282, kHeight = 210;
+  static kit::Rect leftButtonRect();
+  static kit::Rect rightButtonRect();
+  static kit::Rect fullButtonRect();
 
-    VoiceRecognizeControlBaseState(const kit::Rect& frame, std::shared_ptr<VoiceRecognizer> engine,
-                                   kit::View* superView);
+  VoiceRecognizeControlBaseState(const kit::Rect& frame, std::shared_ptr<VoiceRecognizer> engine, kit::View* superView);
 
-    // "STATE_TITLE", "MESSAGE_LINE1", "MESSAGE_LINE2", "LONG_MESSAGE".
-    void setDescription(const std::map<std::string, std::string>& description);
-    virtual void show();
-    virtual void hide();
-    void setDelegate(kit::Guarded<VoiceISRStateDelegate> delegate) { delegate_ = delegate; }
+  // "STATE_TITLE", "MESSAGE_LINE1", "MESSAGE_LINE2", "LONG_MESSAGE".
+  void setDescription(const std::map<std::string, std::string>& description);
+  virtual void show();
+  virtual void hide();
+  void setDelegate(kit::Guarded<VoiceISRStateDelegate> delegate) { delegate_ = delegate; }
 
-    const std::string& title() const { return title_; }
-    const std::string& message1() const { return message1_; }
-    const std::string& message2() const { return message2_; }
+  const std::string& title() const { return title_; }
+  const std::string& message1() const { return message1_; }
+  const std::string& message2() const { return message2_; }
 
-    void draw(kit::Painter& painter, const kit::Rect& dirty) override;
-    void describe(std::string& out) const override;
+  void draw(kit::Painter& painter, const kit::Rect& dirty) override;
+  void describe(std::string& out) const override;
 
-protected:
-    void setTexts(std::string title, std::string line1, std::string line2, std::string message = {});
-    VoiceRecognizer& recognizer() { return *voiceRecognizer_; }
-    void finishAttempt();
+ protected:
+  void setTexts(std::string title, std::string line1, std::string line2, std::string message = {});
+  VoiceRecognizer& recognizer() { return *voiceRecognizer_; }
+  void finishAttempt();
 
-    std::string title_, message1_, message2_, message_;
-    std::shared_ptr<VoiceRecognizer> voiceRecognizer_;
-    kit::Guarded<VoiceISRStateDelegate> delegate_;
+  std::string title_, message1_, message2_, message_;
+  std::shared_ptr<VoiceRecognizer> voiceRecognizer_;
+  kit::Guarded<VoiceISRStateDelegate> delegate_;
 };

@@ -7,16 +7,16 @@
 #include "kit/ui/ImageView.h"
 
 class VolumeControl : public kit::View {
-public:
-    explicit VolumeControl(const kit::Rect& frame);
+ public:
+  explicit VolumeControl(const kit::Rect& frame);
 
-    // A level in percent; shown as one of the level pictures (level 2 is never reached).
-    void setVolume(int percent);
-    int volume() const { return volume_; }
-    static int levelForPercent(int percent);
-    void refresh();
+  // A level in percent; shown as one of the level pictures (level 2 is never reached).
+  void setVolume(int percent);
+  int volume() const { return volume_; }
+  static int levelForPercent(int percent);
+  void refresh();
 
-private:
-    std::array<std::shared_ptr<kit::ImageView>, 6> displayImage_;
-    int volume_ = 0;
+ private:
+  std::array<std::shared_ptr<kit::ImageView>, 6> displayImage_;
+  int volume_ = 0;
 };

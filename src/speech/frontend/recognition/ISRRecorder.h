@@ -11,38 +11,38 @@
 #include "kit/LifeGuard.h"
 
 class ISRRecorderDelegate {
-public:
-    virtual ~ISRRecorderDelegate() = default;
-    virtual void onReturnBuffer(const char* /*bytes*/, int /*size*/) {}
-    // The input device went away while recording; the recorder has stopped.
-    virtual void onRecorderLost() {}
+ public:
+  virtual ~ISRRecorderDelegate() = default;
+  virtual void onReturnBuffer(const char* /*bytes*/, int /*size*/) {}
+  // The input device went away while recording; the recorder has stopped.
+  virtual void onRecorderLost() {}
 };
 
 class ISRRecorder {
-public:
-    static constexpr double kBufferSeconds = 0.15;
+ public:
+  static constexpr double kBufferSeconds = 0.15;
 
-    ISRRecorder();
-    ~ISRRecorder();
+  ISRRecorder();
+  ~ISRRecorder();
 
-    bool start();
-    void stop();
-    float getPower() const;
-    bool isRecording() const { return recording_.load(); }
+  bool start();
+  void stop();
+  float getPower() const;
+  bool isRecording() const { return recording_.load(); }
 
-    void setAudioFormat(double sampleRate, unsigned bitsPerChannel, unsigned channelsPerFrame);
-    void setSampleRate(double sampleRate);
-    kit::AudioFormat audioFormat() const;
+  void setAudioFormat(double sampleRate, unsigned bitsPerChannel, unsigned channelsPerFrame);
+  void setSampleRate(double sampleRate);
+  kit::AudioFormat audioFormat() const;
 
-    void setRecorderDelegate(std::weak_ptr<ISRRecorderDelegate> delegate) { delegate_ = std::move(delegate); }
+  void setRecorderDelegate(std::weak_ptr<ISRRecorderDelegate> delegate) { delegate_ = std::move(delegate); }
 
-private:
-    void stopOnMain();
+ private:
+  void stopOnMain();
 
-    mutable std::mutex lock_;
-    kit::AudioFormat format_;
-    std::unique_ptr<kit::AudioQueue> queue_;
-    std::atomic<bool> recording_{false};
-    std::weak_ptr<ISRRecorderDelegate> delegate_;
-    kit::LifeGuard guard_;
+  mutable std::mutex lock_;
+  kit::AudioFormat format_;
+  std::unique_ptr<kit::AudioQueue> queue_;
+  std::atomic<bool> recording_{false};
+  std::weak_ptr<ISRRecorderDelegate> delegate_;
+  kit::LifeGuard guard_;
 };

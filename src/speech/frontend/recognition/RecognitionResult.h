@@ -8,20 +8,20 @@
 #include <vector>
 
 struct RecognitionResult {
-    std::string name;   // "NAME"
-    std::string score;  // "SCORE"
-    bool operator==(const RecognitionResult&) const = default;
+  std::string name;   // "NAME"
+  std::string score;  // "SCORE"
+  bool operator==(const RecognitionResult&) const = default;
 };
 using RecognitionResultList = std::vector<RecognitionResult>;
 
 struct CandidateWord {
-    std::string wordString;
-    int score = 0;
+  std::string wordString;
+  int score = 0;
 };
 
 struct SplittedWord {
-    int index = 0;
-    std::vector<CandidateWord> candidateArray;
+  int index = 0;
+  std::vector<CandidateWord> candidateArray;
 };
 
 enum class ResultForm { Keyword, Json, Plain };

@@ -26,112 +26,112 @@
 #include "speech/frontend/support/XFNetwork.h"
 
 enum VoiceRecognizerState : int {
-    kVRNone = 0,
-    kVREnd = 1,
-    kVRCancel = 2,
-    kVRRecording = 3,
-    kVRRecordStop = 4,
-    kVRInit = 5,
-    kVRUploading = 7,
-    kVRPlaying = 8,
-    kVRPaused = 9,
-    kVRPlayFinished = 10,
+  kVRNone = 0,
+  kVREnd = 1,
+  kVRCancel = 2,
+  kVRRecording = 3,
+  kVRRecordStop = 4,
+  kVRInit = 5,
+  kVRUploading = 7,
+  kVRPlaying = 8,
+  kVRPaused = 9,
+  kVRPlayFinished = 10,
 };
 
 class VoiceRecognizerImpDelegate {
-public:
-    virtual ~VoiceRecognizerImpDelegate() = default;
-    virtual void onVoiceRecognizerImpState(int /*state*/) {}
-    virtual void onVoiceRecognizerImpISREndState(int /*endCode*/) {}
-    virtual void onVoiceRecognizerImpResult(const RecognitionResultList&) {}
-    virtual void onVoiceRecognizerImpProgress(float /*progress*/) {}
+ public:
+  virtual ~VoiceRecognizerImpDelegate() = default;
+  virtual void onVoiceRecognizerImpState(int /*state*/) {}
+  virtual void onVoiceRecognizerImpISREndState(int /*endCode*/) {}
+  virtual void onVoiceRecognizerImpResult(const RecognitionResultList&) {}
+  virtual void onVoiceRecognizerImpProgress(float /*progress*/) {}
 };
 
 class VoiceRecognizerImp : public ISRRecorderDelegate,
                            public ISRMSCEngineDelegate,
                            public std::enable_shared_from_this<VoiceRecognizerImp> {
-public:
-    static constexpr auto kSmsRecordLimit = std::chrono::seconds(40);
-    static constexpr auto kRecordLimit = std::chrono::seconds(10);
-    static constexpr auto kSubmitIdleSleep = std::chrono::milliseconds(500);
+ public:
+  static constexpr auto kSmsRecordLimit = std::chrono::seconds(40);
+  static constexpr auto kRecordLimit = std::chrono::seconds(10);
+  static constexpr auto kSubmitIdleSleep = std::chrono::milliseconds(500);
 
-    static std::shared_ptr<VoiceRecognizerImp> create(const std::string& initParam);
-    ~VoiceRecognizerImp() override;
+  static std::shared_ptr<VoiceRecognizerImp> create(const std::string& initParam);
+  ~VoiceRecognizerImp() override;
 
-    void setEngine(const std::string& engineType, const std::string& engineParam, const std::string& grammarId);
-    void setSampleRate(int sampleRate);
-    bool start();
-    void cancel();
-    void stop();
-    float getPower() const;
-    int getUpflow();
-    int getDownflow();
-    void playPrevRecord() {}
-    void pausePrevRecord() {}
-    void resumePrevRecord() {}
-    void stopPrevRecord() {}
-    void reGetData();
-    bool reSpeak() { return start(); }
+  void setEngine(const std::string& engineType, const std::string& engineParam, const std::string& grammarId);
+  void setSampleRate(int sampleRate);
+  bool start();
+  void cancel();
+  void stop();
+  float getPower() const;
+  int getUpflow();
+  int getDownflow();
+  void playPrevRecord() {}
+  void pausePrevRecord() {}
+  void resumePrevRecord() {}
+  void stopPrevRecord() {}
+  void reGetData();
+  bool reSpeak() { return start(); }
 
-    int state() const { return state_.load(); }
-    int endCode() const { return endCode_.load(); }
-    int sampleRate() const;
-    void setDelegate(std::weak_ptr<VoiceRecognizerImpDelegate> delegate) { delegate_ = std::move(delegate); }
+  int state() const { return state_.load(); }
+  int endCode() const { return endCode_.load(); }
+  int sampleRate() const;
+  void setDelegate(std::weak_ptr<VoiceRecognizerImpDelegate> delegate) { delegate_ = std::move(delegate); }
 
-    // Replay player reports (no player is attached yet).
-    void onStarted();
-    void onPaused();
-    void onResumed();
-    void onStopped();
-    void onFinished();
-    void onProgress(int progress);
-    void onPlayError();
+  // Replay player reports (no player is attached yet).
+  void onStarted();
+  void onPaused();
+  void onResumed();
+  void onStopped();
+  void onFinished();
+  void onProgress(int progress);
+  void onPlayError();
 
-private:
-    explicit VoiceRecognizerImp(const std::string& initParam);
+ private:
+  explicit VoiceRecognizerImp(const std::string& initParam);
 
-    // ISRRecorderDelegate
-    void onReturnBuffer(const char* bytes, int size) override;
-    void onRecorderLost() override;
-    // ISRMSCEngineDelegate
-    void onStop(ISRMSCEngine&) override;
-    void onCancel(ISRMSCEngine&, int endCode) override;
-    void onISRComplete(ISRMSCEngine&) override;
-    void onResult(ISRMSCEngine&, const RecognitionResultList& results) override;
-    void onUploadFail(ISRMSCEngine&, int endCode) override;
-    void onUploadSuccess(ISRMSCEngine&) override;
+  // ISRRecorderDelegate
+  void onReturnBuffer(const char* bytes, int size) override;
+  void onRecorderLost() override;
+  // ISRMSCEngineDelegate
+  void onStop(ISRMSCEngine&) override;
+  void onCancel(ISRMSCEngine&, int endCode) override;
+  void onISRComplete(ISRMSCEngine&) override;
+  void onResult(ISRMSCEngine&, const RecognitionResultList& results) override;
+  void onUploadFail(ISRMSCEngine&, int endCode) override;
+  void onUploadSuccess(ISRMSCEngine&) override;
 
-    void setVRState(int state);
-    void storeState(int state);
-    bool isConnected();
-    void initMSCEngineThread();
-    void startISR();
-    void submitDataThread();
-    void reGetDataThread();
-    void startRecordTimeMonitor();
-    void stopRecordTimeMonitor();
-    void recordTimeMonitorEnd();
-    void stopRecord();
-    void errorHander(int code);
-    std::string engineType() const;
-    std::shared_ptr<VoiceRecognizerImpDelegate> delegate() const { return delegate_.lock(); }
+  void setVRState(int state);
+  void storeState(int state);
+  bool isConnected();
+  void initMSCEngineThread();
+  void startISR();
+  void submitDataThread();
+  void reGetDataThread();
+  void startRecordTimeMonitor();
+  void stopRecordTimeMonitor();
+  void recordTimeMonitorEnd();
+  void stopRecord();
+  void errorHander(int code);
+  std::string engineType() const;
+  std::shared_ptr<VoiceRecognizerImpDelegate> delegate() const { return delegate_.lock(); }
 
-    mutable std::mutex mutex_;
-    std::unique_ptr<ISRRecorder> recorder_;
-    std::shared_ptr<ISRMSCEngine> mscEngine_;
-    std::vector<std::shared_ptr<PCMData>> recorderDataArray_;
-    ISRLogManager logManager_;
-    std::atomic<int> state_{kVRNone};
-    std::atomic<bool> stateMoved_{false};  // wakes the submit thread's nap when the state changes
-    std::atomic<int> endCode_{0};
-    std::string engineType_;
-    std::string engineParam_;
-    std::string grammarId_;
-    int sampleRate_ = 16000;
-    ISRQueue dataQueue_;
-    std::string appID_;
-    ClockTimer recordMonitorTimer_;
-    std::weak_ptr<VoiceRecognizerImpDelegate> delegate_;
-    RemoteHostWatch remoteHost_;
-    kit::LifeGuard guard_;
+  mutable std::mutex mutex_;
+  std::unique_ptr<ISRRecorder> recorder_;
+  std::shared_ptr<ISRMSCEngine> mscEngine_;
+  std::vector<std::shared_ptr<PCMData>> recorderDataArray_;
+  ISRLogManager logManager_;
+  std::atomic<int> state_{kVRNone};
+  std::atomic<bool> stateMoved_{false};  // wakes the submit thread's nap when the state changes
+  std::atomic<int> endCode_{0};
+  std::string engineType_;
+  std::string engineParam_;
+  std::string grammarId_;
+  int sampleRate_ = 16000;
+  ISRQueue dataQueue_;
+  std::string appID_;
+  ClockTimer recordMonitorTimer_;
+  std::weak_ptr<VoiceRecognizerImpDelegate> delegate_;
+  RemoteHostWatch remoteHost_;
+  kit::LifeGuard guard_;
 };

@@ -8,20 +8,20 @@
 #include <memory>
 
 class ClockTimer {
-public:
-    ClockTimer() = default;
-    ~ClockTimer() { stop(); }
-    ClockTimer(const ClockTimer&) = delete;
-    ClockTimer& operator=(const ClockTimer&) = delete;
+ public:
+  ClockTimer() = default;
+  ~ClockTimer() { stop(); }
+  ClockTimer(const ClockTimer&) = delete;
+  ClockTimer& operator=(const ClockTimer&) = delete;
 
-    void start(std::chrono::milliseconds delay, std::function<void()> onFire);
-    void stop();
-    bool isActive() const { return state_ && !state_->done.load(); }
+  void start(std::chrono::milliseconds delay, std::function<void()> onFire);
+  void stop();
+  bool isActive() const { return state_ && !state_->done.load(); }
 
-private:
-    struct State {
-        std::atomic<bool> cancelled{false};
-        std::atomic<bool> done{false};
-    };
-    std::shared_ptr<State> state_;
+ private:
+  struct State {
+    std::atomic<bool> cancelled{false};
+    std::atomic<bool> done{false};
+  };
+  std::shared_ptr<State> state_;
 };

@@ -12,8 +12,8 @@ enum class EngineFamily { Recognition, Synthesis };
 // A family's two calls (QISRInit/QISRFini or QTTSInit/QTTSFini), handed in by the wrapper that
 // links them, so that a program needs only the families it uses.
 struct EngineFamilyCalls {
-    int (*init)(const char* configs);
-    int (*fini)();
+  int (*init)(const char* configs);
+  int (*fini)();
 };
 
 // The family's init with `config`. On success the caller counts as a user unless it already is one

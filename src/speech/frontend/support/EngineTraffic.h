@@ -8,4 +8,5 @@ using EngineGetParam = int (*)(const char* sessionID, const char* paramName, cha
 
 // The counter `name` of session `sessionId` through `getParam` (named `getParamName` in the log),
 // capped at INT32_MAX; -1 when the engine refuses.
-int readEngineTraffic(EngineGetParam getParam, const char* getParamName, const std::string& sessionId, const char* name);
+int readEngineTraffic(EngineGetParam getParam, const char* getParamName, const std::string& sessionId,
+                      const char* name);

@@ -9,7 +9,7 @@ constexpr int kUnknownCategory = 24;
 constexpr int kSuccessMarker = -999;
 
 struct Range {
-    int from, to, category;
+  int from, to, category;
 };
 
 // Engine codes by range, in ascending order.
@@ -26,56 +26,92 @@ constexpr Range kEngineRanges[] = {
 }  // namespace
 
 int speech_local_error_category(int code) {
-    switch (code) {
-    case 0: return kSuccessMarker;
-    case 100: return 9;
-    case 101: return 1;
-    case 102: return 2;
-    case 103: return 10;
-    case 104: return 15;
-    case 105: return 20;
-    case 106: return 21;
-    case 107: return 23;
-    case 108: return 13;
-    case 109: return 25;
-    default: return kUnknownCategory;
-    }
+  switch (code) {
+    case 0:
+      return kSuccessMarker;
+    case 100:
+      return 9;
+    case 101:
+      return 1;
+    case 102:
+      return 2;
+    case 103:
+      return 10;
+    case 104:
+      return 15;
+    case 105:
+      return 20;
+    case 106:
+      return 21;
+    case 107:
+      return 23;
+    case 108:
+      return 13;
+    case 109:
+      return 25;
+    default:
+      return kUnknownCategory;
+  }
 }
 
 int speech_error_category(int code) {
-    for (const Range& r : kEngineRanges)
-        if (code >= r.from && code <= r.to) return r.category;
-    return speech_local_error_category(code);
+  for (const Range& r : kEngineRanges)
+    if (code >= r.from && code <= r.to) return r.category;
+  return speech_local_error_category(code);
 }
 
 std::string speech_error_category_text(int category) {
-    switch (category) {
-    case 1: return "没有检查到网络";
-    case 2: return "网络连接超时";
-    case 3: return "网络连接发生异常";
-    case 4: return "未设置有效权限";
-    case 5: return "无法解析的结果";
-    case 6: return "无法连接服务,请检查网络";
-    case 7: return "无效的参数";
-    case 9: return "录音发生错误";
+  switch (category) {
+    case 1:
+      return "没有检查到网络";
+    case 2:
+      return "网络连接超时";
+    case 3:
+      return "网络连接发生异常";
+    case 4:
+      return "未设置有效权限";
+    case 5:
+      return "无法解析的结果";
+    case 6:
+      return "无法连接服务,请检查网络";
+    case 7:
+      return "无效的参数";
+    case 9:
+      return "录音发生错误";
     case 10:
-    case 19: return "没有匹配的结果";
-    case 11: return "您好像没有说话哦";
-    case 12: return "无法支持的编码格式";
-    case 13: return "无有效的文本信息";
-    case 14: return "读写文件错误";
-    case 15: return "播放音频错误";
-    case 16: return "内存不足";
-    case 17: return "文本过长";
-    case 18: return "登陆发生错误";
-    case 20: return "上传成功";
-    case 21: return "上传失败";
-    case 22: return "你好像没有说话哦";
-    case 23: return "上传被取消";
-    case 25: return "缺少应用程序ID";
-    case 32: return "无效的grammerID";
-    default: return "发生未知错误";
-    }
+    case 19:
+      return "没有匹配的结果";
+    case 11:
+      return "您好像没有说话哦";
+    case 12:
+      return "无法支持的编码格式";
+    case 13:
+      return "无有效的文本信息";
+    case 14:
+      return "读写文件错误";
+    case 15:
+      return "播放音频错误";
+    case 16:
+      return "内存不足";
+    case 17:
+      return "文本过长";
+    case 18:
+      return "登陆发生错误";
+    case 20:
+      return "上传成功";
+    case 21:
+      return "上传失败";
+    case 22:
+      return "你好像没有说话哦";
+    case 23:
+      return "上传被取消";
+    case 25:
+      return "缺少应用程序ID";
+    case 32:
+      return "无效的grammerID";
+    default:
+      return "发生未知错误";
+  }
 }
 
 std::string speech_error_description(int code) { return speech_error_category_text(speech_error_category(code)); }

@@ -7,17 +7,17 @@
 
 // Front-end end codes.
 enum SpeechEndCode : int {
-    kSpeechSuccess = 0,
-    kSpeechRecorderFailed = 100,
-    kSpeechNoNetwork = 101,
-    kSpeechNoResultInTime = 102,
-    kSpeechNoResult = 103,
-    kSpeechPlaybackFailed = 104,
-    kSpeechUploadSucceeded = 105,
-    kSpeechUploadFailed = 106,
-    kSpeechUploadCancelled = 107,
-    kSpeechNoText = 108,
-    kSpeechNoAppId = 109,
+  kSpeechSuccess = 0,
+  kSpeechRecorderFailed = 100,
+  kSpeechNoNetwork = 101,
+  kSpeechNoResultInTime = 102,
+  kSpeechNoResult = 103,
+  kSpeechPlaybackFailed = 104,
+  kSpeechUploadSucceeded = 105,
+  kSpeechUploadFailed = 106,
+  kSpeechUploadCancelled = 107,
+  kSpeechNoText = 108,
+  kSpeechNoAppId = 109,
 };
 
 // The category of an engine code, falling back to the front-end table.

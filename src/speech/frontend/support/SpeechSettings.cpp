@@ -4,9 +4,8 @@ namespace speech::settings {
 
 using kit::SettingType;
 
-const kit::Setting serviceUrl("speech.service_url", SettingType::String,
-                              "http://speech.lumora.example:1028/index.htm", false,
-                              "the speech service's recognition address");
+const kit::Setting serviceUrl("speech.service_url", SettingType::String, "http://speech.lumora.example:1028/index.htm",
+                              false, "the speech service's recognition address");
 const kit::Setting appId("speech.app_id", SettingType::String, "6c2e91d7", false, "the voice search's speech app id");
 const kit::Setting helpHost("speech.help_host", SettingType::String, "http://speech.lumora.example", false,
                             "scheme and host of the speech help page (path /msc/help.html)");

@@ -10,56 +10,56 @@
 #include "speech/frontend/dialog/VoiceRecognizeControlBaseState.h"
 
 class DataUploaderDelegate {
-public:
-    virtual ~DataUploaderDelegate() = default;
-    // identifier is empty when the upload failed (code says why).
-    virtual void onVoiceGrammer(const std::string& /*identifier*/, int /*code*/) {}
+ public:
+  virtual ~DataUploaderDelegate() = default;
+  // identifier is empty when the upload failed (code says why).
+  virtual void onVoiceGrammer(const std::string& /*identifier*/, int /*code*/) {}
 };
 
 class DataUploader {
-public:
-    void setContent(const std::string& name, const std::string& params, const std::string& data);
-    // Starts the upload on a worker; onVoiceGrammer follows on the main thread.
-    void start();
-    // The upload itself, on the calling thread: (identifier, code).
-    std::pair<std::string, int> uploadData() const;
-    void setDelegate(kit::Guarded<DataUploaderDelegate> delegate) { delegate_ = delegate; }
-    const kit::LifeGuard& lifeGuard() const { return guard_; }
+ public:
+  void setContent(const std::string& name, const std::string& params, const std::string& data);
+  // Starts the upload on a worker; onVoiceGrammer follows on the main thread.
+  void start();
+  // The upload itself, on the calling thread: (identifier, code).
+  std::pair<std::string, int> uploadData() const;
+  void setDelegate(kit::Guarded<DataUploaderDelegate> delegate) { delegate_ = delegate; }
+  const kit::LifeGuard& lifeGuard() const { return guard_; }
 
-private:
-    std::string name_, params_, data_;
-    kit::Guarded<DataUploaderDelegate> delegate_;
-    kit::LifeGuard guard_;
+ private:
+  std::string name_, params_, data_;
+  kit::Guarded<DataUploaderDelegate> delegate_;
+  kit::LifeGuard guard_;
 };
 
 class UpLoadControllerDelegate {
-public:
-    virtual ~UpLoadControllerDelegate() = default;
-    virtual void onGrammer(const std::string& /*identifier*/, int /*code*/) {}
+ public:
+  virtual ~UpLoadControllerDelegate() = default;
+  virtual void onGrammer(const std::string& /*identifier*/, int /*code*/) {}
 };
 
 class UpLoadView : public VoiceRecognizeControlBaseState {
-public:
-    explicit UpLoadView(const kit::Rect& frame);
-    void draw(kit::Painter& painter, const kit::Rect& dirty) override;
+ public:
+  explicit UpLoadView(const kit::Rect& frame);
+  void draw(kit::Painter& painter, const kit::Rect& dirty) override;
 };
 
 class UpLoadController : public kit::View, public DataUploaderDelegate {
-public:
-    static constexpr auto kHideDelay = std::chrono::seconds(2);
+ public:
+  static constexpr auto kHideDelay = std::chrono::seconds(2);
 
-    explicit UpLoadController(kit::Point origin);
-    void setContent(const std::string& name, const std::string& data, const std::string& params);
-    void show();
-    void start();
-    void display() { setHidden(true); }
-    void setDelegate(kit::Guarded<UpLoadControllerDelegate> delegate) { delegate_ = delegate; }
-    UpLoadView& upLoadView() { return *upLoadView_; }
+  explicit UpLoadController(kit::Point origin);
+  void setContent(const std::string& name, const std::string& data, const std::string& params);
+  void show();
+  void start();
+  void display() { setHidden(true); }
+  void setDelegate(kit::Guarded<UpLoadControllerDelegate> delegate) { delegate_ = delegate; }
+  UpLoadView& upLoadView() { return *upLoadView_; }
 
-    void onVoiceGrammer(const std::string& identifier, int code) override;
+  void onVoiceGrammer(const std::string& identifier, int code) override;
 
-private:
-    DataUploader dataUploader_;
-    std::shared_ptr<UpLoadView> upLoadView_;
-    kit::Guarded<UpLoadControllerDelegate> delegate_;
+ private:
+  DataUploader dataUploader_;
+  std::shared_ptr<UpLoadView> upLoadView_;
+  kit::Guarded<UpLoadControllerDelegate> delegate_;
 };

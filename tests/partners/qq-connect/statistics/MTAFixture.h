@@ -17,28 +17,28 @@
 namespace mtatest {
 
 class MTAFixture : public testsupport::KitTest {
-protected:
-    void SetUp() override {
-        testsupport::KitTest::SetUp();
-        standin.pointSettingsHere();
-        MTA::reset();
-    }
-    void TearDown() override {
-        standin.misbehaviour().clear();
-        MTA::reset();
-        kit::Settings::clearOverride("network.kind");
-        testsupport::KitTest::TearDown();
-    }
-    void network(const char* kind) { kit::Settings::setOverride("network.kind", kind); }
-    // The events the stand-in kept, parsed.
-    std::vector<nlohmann::json> received() {
-        std::vector<nlohmann::json> events;
-        for (const std::string& text : standin.service().events()) events.push_back(nlohmann::json::parse(text));
-        return events;
-    }
-    static void settle() { ASSERT_TRUE(MTA::waitUntilIdle(std::chrono::seconds(20))); }
+ protected:
+  void SetUp() override {
+    testsupport::KitTest::SetUp();
+    standin.pointSettingsHere();
+    MTA::reset();
+  }
+  void TearDown() override {
+    standin.misbehaviour().clear();
+    MTA::reset();
+    kit::Settings::clearOverride("network.kind");
+    testsupport::KitTest::TearDown();
+  }
+  void network(const char* kind) { kit::Settings::setOverride("network.kind", kind); }
+  // The events the stand-in kept, parsed.
+  std::vector<nlohmann::json> received() {
+    std::vector<nlohmann::json> events;
+    for (const std::string& text : standin.service().events()) events.push_back(nlohmann::json::parse(text));
+    return events;
+  }
+  static void settle() { ASSERT_TRUE(MTA::waitUntilIdle(std::chrono::seconds(20))); }
 
-    testsupport::QQConnectStandin standin;
+  testsupport::QQConnectStandin standin;
 };
 
 }  // namespace mtatest
