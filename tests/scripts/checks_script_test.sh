@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # ChecksScriptTest: scripts/checks.sh passes on the tree as it is and fails, naming the file, on an
 # include planted in a copy of the tree that runs the wrong way (or reaches Qt or the database
-# library where it may not), and on an arrow of the code map that cmake/layers.txt does not share.
+# library where it may not), on an arrow of the code map that cmake/layers.txt does not share, and
+# on a planted file that is not in the one format. Each planted fault runs only the check it is for.
 set -uo pipefail
 source_dir=${1:?usage: checks_script_test.sh SOURCE_DIR}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/scripts" "$work/cmake" "$work/docs"
-cp -r "$source_dir/src" "$work/"
+for folder in src tools tests standins bench fuzz resources; do cp -r "$source_dir/$folder" "$work/"; done
+cp "$source_dir/.clang-format" "$work/"
 cp "$source_dir/docs/ARCHITECTURE.md" "$work/docs/"
 cp "$source_dir/scripts/checks.sh" "$work/scripts/"
 cp "$source_dir/cmake/layers.txt" "$work/cmake/"
@@ -54,7 +56,7 @@ for entry in "${cases[@]}"; do
   existed=0; [ -d "$work/src/$folder" ] && existed=1
   mkdir -p "$work/src/$folder"
   printf '#pragma once\n%s\n' "$line" >"$planted"
-  out=$("$work/scripts/checks.sh" 2>&1); rc=$?
+  out=$("$work/scripts/checks.sh" layers 2>&1); rc=$?
   rm -f "$planted"
   [ $existed = 1 ] || rmdir "$work/src/$folder"
   if [ "$expect" = fail ] && { [ $rc = 0 ] || ! grep -q "src/$folder/Planted.h" <<<"$out"; }; then
@@ -70,11 +72,25 @@ for edit in 's/^model             -> kit$/model             -> store, kit/' 's/^
   sed -i "$edit" "$map"
   if cmp -s "$map" "$map.orig"; then
     echo "FAIL: the map's arrow block has no line for '$edit'"; failures=1
-  elif out=$("$work/scripts/checks.sh" 2>&1) || ! grep -q "code map's arrows" <<<"$out"; then
+  elif out=$("$work/scripts/checks.sh" map 2>&1) || ! grep -q "code map's arrows" <<<"$out"; then
     echo "FAIL: '$edit' in the code map was not reported:"; echo "$out"; failures=1
   fi
   cp "$map.orig" "$map"
 done
 
-[ $failures = 0 ] && echo "checks.sh: ${#cases[@]} planted includes and two map arrows judged as expected"
+# A file in the one format passes; one that is not fails, named, wherever it lies.
+printf 'int twice(int n) { return 2 * n; }\n' >"$work/tests/Formatted.cpp"
+if ! out=$("$work/scripts/checks.sh" format 2>&1); then
+  echo "FAIL: a formatted file was refused:"; echo "$out"; failures=1
+fi
+rm "$work/tests/Formatted.cpp"
+for folder in src/model tests bench; do
+  printf 'int  twice( int n ){\nreturn 2*n;}\n' >"$work/$folder/Unformatted.cpp"
+  if out=$("$work/scripts/checks.sh" format 2>&1) || ! grep -q "$folder/Unformatted.cpp" <<<"$out"; then
+    echo "FAIL: an unformatted file in $folder was not reported:"; echo "$out"; failures=1
+  fi
+  rm "$work/$folder/Unformatted.cpp"
+done
+
+[ $failures = 0 ] && echo "checks.sh: ${#cases[@]} planted includes, two map arrows and the format judged as expected"
 exit $failures
