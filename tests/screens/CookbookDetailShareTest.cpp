@@ -42,6 +42,7 @@
 #include "share/send/ShareClients.h"
 #include "store/DiskCache.h"
 #include "kit/UrlSchemes.h"
+#include "support/PageScript.h"
 #include "support/QQConnectStandin.h"
 #include "support/SinaStandin.h"
 #include "support/Spin.h"
@@ -60,19 +61,11 @@ constexpr auto kPageWait = std::chrono::seconds(60);
 constexpr const char* kWeChatId = "wx3e9d07b1c54a28f6";
 
 std::string evaluate(kit::WebView& web, const std::string& script) {
-  std::optional<std::string> result;
-  web.evaluateJavaScript(script, [&](const std::string& r) { result = r; });
-  EXPECT_TRUE(spinUntil([&] { return result.has_value(); }, kPageWait));
-  return result.value_or("<none>");
+  return testsupport::evaluatePage(web, script, kPageWait);
 }
 
 // Fills a partner's log-in form with the stand-ins' sample account and presses "allow".
-void allow(kit::WebView& web) {
-  evaluate(web,
-           "document.getElementById('account').value='lumora-test';"
-           "document.getElementById('password').value='lumora-pass';"
-           "document.getElementById('allow').click();'sent'");
-}
+void allow(kit::WebView& web) { testsupport::submitPartnerLogIn(web, "allow", kPageWait); }
 
 int eventsQueued(int eventId) {
   const std::string mark = "event_id=" + std::to_string(eventId) + "&";

@@ -11,6 +11,7 @@
 #include "kit/ui/Internal.h"
 #include "kit/ui/ProgressHud.h"
 #include "kit/ui/Simulate.h"
+#include "support/PageScript.h"
 #include "support/Spin.h"
 #include "ui/MyWebViewController.h"
 
@@ -33,12 +34,7 @@ class MyWebViewControllerTest : public DetailTest {
     return link;
   }
 
-  std::string evaluate(kit::WebView& web, const std::string& script) {
-    std::optional<std::string> result;
-    web.evaluateJavaScript(script, [&](const std::string& r) { result = r; });
-    EXPECT_TRUE(spinUntil([&] { return result.has_value(); }, std::chrono::seconds(20)));
-    return result.value_or("<none>");
-  }
+  std::string evaluate(kit::WebView& web, const std::string& script) { return testsupport::evaluatePage(web, script); }
 };
 
 TEST_F(MyWebViewControllerTest, ATipsLinkOpensThePageWhoseLinksStayInside) {

@@ -29,6 +29,7 @@
 #include "store/CookDataBase.h"
 #include "store/DiskCache.h"
 #include "support/InstalledTestClock.h"
+#include "support/PageScript.h"
 #include "support/SinaStandin.h"
 #include "support/Spin.h"
 
@@ -222,13 +223,7 @@ TEST_F(CookbookDetailTabletShareTest, ASinaLogInOpensThePopoverAgainForSina) {
   const kit::Rect close = page->closeButton().convertRectTo(page->closeButton().bounds(), nullptr);
   EXPECT_LT(close.x(), onScreen.x() + 40);
   EXPECT_LT(close.y(), onScreen.y() + 40);
-  std::optional<std::string> sent;
-  page->webView().evaluateJavaScript(
-      "document.getElementById('account').value='lumora-test';"
-      "document.getElementById('password').value='lumora-pass';"
-      "document.getElementById('allow').click();'sent'",
-      [&](const std::string& r) { sent = r; });
-  ASSERT_TRUE(spinUntil([&] { return sent.has_value(); }, kPageWait));
+  testsupport::submitPartnerLogIn(page->webView(), "allow", kPageWait);
   ASSERT_TRUE(spinUntil(
       [&] { return detail.sharePopover() && composerShown() && composerShown()->sendType() == Composer::kSina; },
       kPageWait));

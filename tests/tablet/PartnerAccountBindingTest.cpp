@@ -30,6 +30,7 @@
 #include "share/UserDatabase.h"
 #include "speech/engine/LoopbackPeer.h"
 #include "support/LogCapture.h"
+#include "support/PageScript.h"
 #include "support/PartnerAccountSetUp.h"
 #include "support/SinaStandin.h"
 #include "support/QQConnectStandin.h"
@@ -53,20 +54,10 @@ using QQService = standins::qqconnect::QQConnectService;
 constexpr auto kPageWait = 60s;
 
 std::string evaluate(kit::WebView& web, const std::string& script) {
-  std::optional<std::string> result;
-  web.evaluateJavaScript(script, [&](const std::string& r) { result = r; });
-  EXPECT_TRUE(spinUntil([&] { return result.has_value(); }, kPageWait));
-  return result.value_or("<none>");
+  return testsupport::evaluatePage(web, script, kPageWait);
 }
 
-// Fills the partner page's form and presses `choice` ("allow" or "cancel").
-void submit(kit::WebView& web, const std::string& choice) {
-  evaluate(web,
-           "document.getElementById('account').value='lumora-test';"
-           "document.getElementById('password').value='lumora-pass';"
-           "document.getElementById('" +
-               choice + "').click();'sent'");
-}
+void submit(kit::WebView& web, const std::string& choice) { testsupport::submitPartnerLogIn(web, choice, kPageWait); }
 
 class PartnerAccountBindingTest : public TabletTest {
  protected:

@@ -23,6 +23,7 @@
 #include "partners/renren/ROWebDialogViewController.h"
 #include "partners/renren/Renren.h"
 #include "RenrenFixture.h"
+#include "support/PageScript.h"
 #include "support/Spin.h"
 
 namespace {
@@ -56,10 +57,7 @@ class RenrenDialogTest : public RenrenFixture {
   }
 
   std::string evaluate(kit::WebView& web, const std::string& script) {
-    std::optional<std::string> result;
-    web.evaluateJavaScript(script, [&](const std::string& r) { result = r; });
-    EXPECT_TRUE(spinUntil([&] { return result.has_value(); }, kPageWait));
-    return result.value_or("<none>");
+    return testsupport::evaluatePage(web, script, kPageWait);
   }
 
   // The shown dialog's page once the element `id` is on it.

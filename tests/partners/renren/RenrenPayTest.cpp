@@ -24,6 +24,7 @@
 #include "partners/renren/Renren.h"
 #include "partners/renren/RenrenPay.h"
 #include "RenrenFixture.h"
+#include "support/PageScript.h"
 #include "support/Spin.h"
 
 namespace {
@@ -99,10 +100,7 @@ class RenrenPayTest : public RenrenFixture {
   }
 
   std::string evaluate(kit::WebView& web, const std::string& script) {
-    std::optional<std::string> result;
-    web.evaluateJavaScript(script, [&](const std::string& r) { result = r; });
-    EXPECT_TRUE(spinUntil([&] { return result.has_value(); }, kPageWait));
-    return result.value_or("<none>");
+    return testsupport::evaluatePage(web, script, kPageWait);
   }
 
   // The page in the window once its element `id` is there.

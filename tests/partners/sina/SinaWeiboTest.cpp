@@ -19,6 +19,7 @@
 #include "partners/sina/SinaWeiboAuthStore.h"
 #include "support/ChildProcess.h"
 #include "support/LogCapture.h"
+#include "support/PageScript.h"
 
 namespace {
 
@@ -48,10 +49,7 @@ class SinaWeiboTest : public SinaFixture {
 
   SinaWeiboAuthorizeView* dialog() { return uitest::findView<SinaWeiboAuthorizeView>(window()); }
   std::string evaluate(kit::WebView& web, const std::string& script) {
-    std::optional<std::string> result;
-    web.evaluateJavaScript(script, [&](const std::string& r) { result = r; });
-    EXPECT_TRUE(spinUntil([&] { return result.has_value(); }, kPageWait));
-    return result.value_or("<none>");
+    return testsupport::evaluatePage(web, script, kPageWait);
   }
   // Opens the dialog and waits for the authorization page.
   SinaWeiboAuthorizeView* openDialog() {

@@ -15,6 +15,7 @@
 #include "kit/ui/Simulate.h"
 #include "partners/tencent-weibo/EngineFixture.h"
 #include "support/ChildProcess.h"
+#include "support/PageScript.h"
 
 namespace tcwbtest {
 namespace {
@@ -28,10 +29,7 @@ class TCWBWebLogInTest : public EngineTest {
     return nav ? dynamic_cast<TCWBAuthorizeViewController*>(nav->topViewController()) : nullptr;
   }
   std::string evaluate(const std::string& script) {
-    std::optional<std::string> result;
-    page()->webView()->evaluateJavaScript(script, [&](const std::string& r) { result = r; });
-    EXPECT_TRUE(spinUntil([&] { return result.has_value(); }, kWait));
-    return result.value_or("<none>");
+    return testsupport::evaluatePage(*page()->webView(), script, kWait);
   }
   // Starts a log-in and waits until the page shows its form.
   void openPage(TCWBEngine& engine, Caller& caller) {

@@ -43,6 +43,7 @@
 #include "share/screens/ShareScreens.h"
 #include "recipe/Community.h"
 #include "support/CommunitySignUp.h"
+#include "support/PageScript.h"
 #include "support/PartnerAccountSetUp.h"
 #include "support/QQConnectStandin.h"
 #include "support/RecipeStandin.h"
@@ -59,20 +60,10 @@ using ShareScreen = ShareViewController;
 constexpr auto kPageWait = 60s;
 
 std::string evaluate(kit::WebView& web, const std::string& script) {
-  std::optional<std::string> result;
-  web.evaluateJavaScript(script, [&](const std::string& r) { result = r; });
-  EXPECT_TRUE(spinUntil([&] { return result.has_value(); }, kPageWait));
-  return result.value_or("<none>");
+  return testsupport::evaluatePage(web, script, kPageWait);
 }
 
-// Fills a partner's log-in form and presses `choice` ("allow" or "cancel").
-void submit(kit::WebView& web, const std::string& choice) {
-  evaluate(web,
-           "document.getElementById('account').value='lumora-test';"
-           "document.getElementById('password').value='lumora-pass';"
-           "document.getElementById('" +
-               choice + "').click();'sent'");
-}
+void submit(kit::WebView& web, const std::string& choice) { testsupport::submitPartnerLogIn(web, choice, kPageWait); }
 
 class ShareViewControllerTest : public uitest::UiTest {
  protected:
