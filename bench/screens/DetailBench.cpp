@@ -73,9 +73,17 @@ CookItem recipe() {
   return item;
 }
 
+// Whether a step under `view` still shows the placeholder of a picture not yet there.
+bool aStepPictureIsMissing(kit::View& view) {
+  if (auto* step = dynamic_cast<CookbookDetailStepView*>(&view))
+    return kit::imageName(step->imageView().image()) == "step_small.png";
+  for (const auto& child : view.subviews())
+    if (aStepPictureIsMissing(*child)) return true;
+  return false;
+}
+
 bool allShown(CookbookDetailViewController& detail) {
-  for (const auto& step : detail.stepArray())
-    if (kit::imageName(step->imageView().image()) == "step_small.png") return false;
+  if (aStepPictureIsMissing(detail.view())) return false;
   return detail.cookbookImageView() && kit::imageName(detail.cookbookImageView()->image()).empty();
 }
 
