@@ -1,10 +1,16 @@
 #include "tour/PagesDrawn.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "kit/Files.h"
+#include "kit/Image.h"
+#include "kit/ui/ScreenGrab.h"
 #include "kit/ui/WebView.h"
+#include "kit/ui/Window.h"
 #include "walk/Walker.h"
 
 namespace tour {
@@ -17,12 +23,33 @@ std::vector<kit::WebView*> shownPages(const walk::Walker& walker) {
   return pages;
 }
 
+// Whether the picture of the window shows more than one colour where `page` lies: a page on the
+// display shows its text over its ground, where one the display has not drawn yet is blank.
+bool pageShowsIn(const kit::Image& picture, const kit::WebView& page, double pointsWide) {
+  const double scale = picture.width() / pointsWide;
+  const kit::Rect where = page.convertRectTo(page.bounds(), nullptr);
+  const int left = std::max(0, static_cast<int>(where.x() * scale));
+  const int top = std::max(0, static_cast<int>(where.y() * scale));
+  const int right = std::min(picture.width(), static_cast<int>(where.maxX() * scale));
+  const int bottom = std::min(picture.height(), static_cast<int>(where.maxY() * scale));
+  if (left >= right || top >= bottom) return false;
+  const std::vector<std::uint32_t> pixels = picture.premultipliedPixels();
+  const auto at = [&](int x, int y) { return pixels[static_cast<std::size_t>(y) * picture.width() + x]; };
+  const std::uint32_t ground = at(left, top);
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x)
+      if (at(x, y) != ground) return true;
+  return false;
+}
+
 }  // namespace
 
 void waitForPagesDrawn(walk::Walker& walker) {
-  walker.waitFor("the web page loads", [&] {
+  // A loaded page is drawn by a native page over the window, shown after a paint of the view that
+  // holds it: until then the display shows the view's own blank ground.
+  walker.waitFor("the web page loads and shows", [&] {
     for (const kit::WebView* page : shownPages(walker))
-      if (page->isLoading() || page->currentUrl().empty()) return false;
+      if (page->isLoading() || page->currentUrl().empty() || !page->showsNativePage()) return false;
     return true;
   });
   const auto pages = shownPages(walker);
@@ -47,6 +74,25 @@ void waitForPagesDrawn(walk::Walker& walker) {
     }
     return false;
   });
+}
+
+bool grabWhenPagesShow(walk::Walker& walker, const std::string& path) {
+  waitForPagesDrawn(walker);
+  // The engine has drawn; the display may still show the page's place blank for a frame or two.
+  bool written = false;
+  walker.waitFor("the web page shows on the display", [&] {
+    written = kit::Screen::grabShown(path);
+    if (!written) return true;  // nothing to wait for: the caller tells the failure
+    const auto bytes = kit::files::readAll(path);
+    if (!bytes) return false;
+    const auto picture = kit::Image::decode(*bytes);
+    if (!picture || picture->isNull()) return false;
+    const double pointsWide = walker.window().bounds().width();
+    for (const kit::WebView* page : shownPages(walker))
+      if (!pageShowsIn(*picture, *page, pointsWide)) return false;
+    return true;
+  });
+  return written;
 }
 
 }  // namespace tour

@@ -94,11 +94,11 @@ class Tour {
     return ok;
   }
   // What the display shows, native pages included (a real window only; the pages drawn first).
-  bool grab(const std::string& name) {
+  bool grab(walk::Walker& walker, const std::string& name) {
     kit::simulate::layoutAll();
     kit::processEvents();
     const std::string path = (out_ / name).string();
-    const bool ok = kit::Screen::grabShown(path);
+    const bool ok = tour::grabWhenPagesShow(walker, path);
     std::printf("%s %s\n", ok ? "wrote" : "could not write", path.c_str());
     failures_ += ok ? 0 : 1;
     return ok;
@@ -188,8 +188,7 @@ void phoneTour(app::AppDelegate& delegate, Tour& tour) {
     const bool nativePage =
         stop == "partner-login" || stop == "tencent-login" || stop == "qq-login" || stop == "web-page";
     if (nativePage && walk::Walker::inRealWindow()) {
-      tour::waitForPagesDrawn(walker);
-      tour.grab(stop + ".png");
+      tour.grab(walker, stop + ".png");
     } else {
       tour.shoot(stop + ".png");
     }

@@ -25,9 +25,8 @@ int tourTablet(app::AppDelegate& delegate, const std::filesystem::path& out) {
   walk::Walker walker(*delegate.window(), [&](const std::string& stop, kit::View&) {
     const std::string path = (out / (stop + ".png")).string();
     const bool webPage = stop.find("login") != std::string::npos;
-    if (webPage && walk::Walker::inRealWindow()) waitForPagesDrawn(walker);
     const bool ok =
-        webPage && walk::Walker::inRealWindow() ? kit::Screen::grabShown(path) : kit::Screen::snapshot(path);
+        webPage && walk::Walker::inRealWindow() ? grabWhenPagesShow(walker, path) : kit::Screen::snapshot(path);
     std::printf("%s %s\n", ok ? "wrote" : "could not write", path.c_str());
     unwritten += ok ? 0 : 1;
   });
