@@ -30,6 +30,7 @@
 #include "partners/qq-connect/TencentOAuthStore.h"
 #include "partners/qq-connect/URLTools.h"
 #include "support/ChildProcess.h"
+#include "support/PageScript.h"
 #include "support/QQConnectStandin.h"
 #include "support/Spin.h"
 #include "kit/ui/UiFixture.h"
@@ -87,9 +88,7 @@ class TCLoginViewKitTest : public uitest::UiTest {
         kWait));
   }
   void runInPage(const std::string& script) {
-    std::optional<std::string> result;
-    kit().webViewController()->webview()->evaluateJavaScript(script, [&](const std::string& r) { result = r; });
-    ASSERT_TRUE(spinUntil([&] { return result.has_value(); }, kWait));
+    testsupport::evaluatePage(*kit().webViewController()->webview(), script, kWait);
   }
   void submit(const std::string& choice, const std::string& password = Service::kTestPassword) {
     runInPage("document.getElementById('account').value='" + std::string(Service::kTestAccount) +

@@ -22,6 +22,7 @@
 #include "partners/qq-connect/TcApiTool.h"
 #include "partners/qq-connect/TencentOAuth.h"
 #include "partners/qq-connect/URLTools.h"
+#include "support/PageScript.h"
 #include "support/QQConnectStandin.h"
 #include "support/Spin.h"
 
@@ -86,10 +87,8 @@ class TencentOAuthStoryTest : public uitest::UiTest {
         kStoryPageWait));
   }
   void click(const std::string& id) {
-    std::optional<std::string> result;
-    dialog().webViewController()->webview()->evaluateJavaScript("document.getElementById('" + id + "').click();'ok'",
-                                                                [&](const std::string& r) { result = r; });
-    ASSERT_TRUE(spinUntil([&] { return result.has_value(); }, kStoryPageWait));
+    testsupport::evaluatePage(*dialog().webViewController()->webview(),
+                              "document.getElementById('" + id + "').click();'ok'", kStoryPageWait);
   }
 
   testsupport::QQConnectStandin standin;
