@@ -154,7 +154,7 @@ class CookbookDetailShareTest : public DetailTest {
       ConfigManager::reset();
       MTA::reset();
       standin.pointOpenApiHere();
-      kit::Settings::setOverride("qqconnect.oauth_base_url", standin.baseUrl() + "/oauth2.0/");
+      standin.pointLogInPageHere();
       for (const char* scheme : {"mqzoneopensdkapi", "mqzoneopensdk"}) (void)kit::UrlSchemes::unregisterHandler(scheme);
       TcApiTool::setAppInfo(
           {{"CFBundleDisplayName", "菜谱"},
@@ -163,7 +163,6 @@ class CookbookDetailShareTest : public DetailTest {
     ~QQWebLogIn() {
       kit::Application::shared()->unregisterUrlScheme("http");
       TcApiTool::setAppInfo({});
-      kit::Settings::clearOverride("qqconnect.oauth_base_url");
       MTA::reset();
       ConfigManager::reset();
       OpenApi::reset();

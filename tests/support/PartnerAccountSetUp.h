@@ -7,7 +7,6 @@
 #include <string>
 
 #include "kit/Keychain.h"
-#include "kit/Settings.h"
 #include "kit/UrlSchemes.h"
 #include "partners/qq-connect/ConfigManager.h"
 #include "partners/qq-connect/OpenApi.h"
@@ -29,7 +28,7 @@ inline void startQQConnect(std::optional<QQConnectStandin>& standin) {
   OpenApi::reset();
   ConfigManager::reset();
   standin->pointOpenApiHere();
-  kit::Settings::setOverride("qqconnect.oauth_base_url", standin->baseUrl() + "/oauth2.0/");
+  standin->pointLogInPageHere();
   for (const char* scheme : {"mqzoneopensdkapi", "mqzoneopensdk"}) (void)kit::UrlSchemes::unregisterHandler(scheme);
   const std::string scheme = "tencent" + qqconnect::settings::appId.string();
   TcApiTool::setAppInfo(
@@ -46,7 +45,6 @@ inline void stopQQConnect(std::optional<QQConnectStandin>& standin) {
   MTA::reset();
   ConfigManager::reset();
   OpenApi::reset();
-  kit::Settings::clearOverride("qqconnect.oauth_base_url");
 }
 
 // The Tencent Weibo client's keychain item `account` (TCWBEngine::kAccessTokenItem and the like)

@@ -26,9 +26,13 @@ void QQConnectStandin::pointOpenApiHere() {
   kit::Settings::setOverride("qqconnect.open_api_base_url", baseUrl() + "/");
 }
 
+void QQConnectStandin::pointLogInPageHere() {
+  kit::Settings::setOverride("qqconnect.oauth_base_url", baseUrl() + "/oauth2.0/");
+}
+
 QQConnectStandin::~QQConnectStandin() {
   service_->stop();
-  kit::Settings::clearOverride("qqconnect.open_api_base_url");
+  for (const char* key : {"qqconnect.open_api_base_url", "qqconnect.oauth_base_url"}) kit::Settings::clearOverride(key);
   for (const char* key :
        {"qqconnect.statistics_host", "qqconnect.report_host", "qqconnect.policy_host", "qqconnect.story_host"})
     kit::Settings::clearOverride(key);

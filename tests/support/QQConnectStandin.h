@@ -25,6 +25,8 @@ class QQConnectStandin {
   void pointSettingsHere();
   // The Open API base at the stand-in's own API routes instead of its echo.
   void pointOpenApiHere();
+  // The client's log-in page (its web view's OAuth pages) at the stand-in's.
+  void pointLogInPageHere();
 
   std::string baseUrl() const;                         // "http://127.0.0.1:PORT"
   std::string echoUrl(const std::string& path) const;  // baseUrl() + "/echo/" + path

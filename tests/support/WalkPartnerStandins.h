@@ -3,7 +3,6 @@
 // pointed at as scripts/run.sh points the app: the QQ log-in page and its Open API are the
 // stand-in's own, not its echo. For the helper's lifetime.
 
-#include "kit/Settings.h"
 #include "support/QQConnectStandin.h"
 #include "support/SinaStandin.h"
 #include "support/TencentStandin.h"
@@ -14,9 +13,8 @@ class WalkPartnerStandins {
  public:
   WalkPartnerStandins() {
     qq_.pointOpenApiHere();
-    kit::Settings::setOverride("qqconnect.oauth_base_url", qq_.baseUrl() + "/oauth2.0/");
+    qq_.pointLogInPageHere();
   }
-  ~WalkPartnerStandins() { kit::Settings::clearOverride("qqconnect.oauth_base_url"); }
   WalkPartnerStandins(const WalkPartnerStandins&) = delete;
   WalkPartnerStandins& operator=(const WalkPartnerStandins&) = delete;
 

@@ -58,7 +58,7 @@ class TCLoginViewKitTest : public uitest::UiTest {
     OpenApi::reset();
     ConfigManager::reset();
     standin.pointOpenApiHere();
-    kit::Settings::setOverride("qqconnect.oauth_base_url", standin.baseUrl() + "/oauth2.0/");
+    standin.pointLogInPageHere();
     kit::Settings::setOverride("network.kind", "wifi");
     // No QQ Zone app: the log-in takes the web view.
     for (const char* scheme : {"mqzoneopensdkapi", "mqzoneopensdk"}) (void)kit::UrlSchemes::unregisterHandler(scheme);
@@ -71,7 +71,7 @@ class TCLoginViewKitTest : public uitest::UiTest {
     oauth.reset();
     kit::Application::shared()->unregisterUrlScheme("http");
     TcApiTool::setAppInfo({});
-    for (const char* key : {"qqconnect.oauth_base_url", "network.kind"}) kit::Settings::clearOverride(key);
+    kit::Settings::clearOverride("network.kind");
     ConfigManager::reset();
     OpenApi::reset();
     UiTest::TearDown();
