@@ -176,6 +176,9 @@ HttpRequest::Transfer::Transfer(const HttpRequest& r) {
 
 httpmodule::Outcome runBlocking(const std::shared_ptr<HttpRequest::Transfer>& transfer) {
   transfer->synchronous = true;
+  // Loaded on this thread first: a caller on the main thread must not wait for a loader that waits
+  // for the launch the main thread is running (the main thread never waits for the launch's end).
+  (void)engineAfterLaunch();
   networkStarter().start(transfer);
   if (!waitForEnd(*transfer)) {
     // The network thread still holds the transfer: it drops it at its next look, and its outcome is

@@ -229,7 +229,7 @@ TEST_F(ReportingTest, aTricklingServiceEndsTheUploadAtTheSharedDeadline) {
   ASSERT_TRUE(stepped) << "the upload was still connected after 40 s";
   EXPECT_GE(*stepped, 20s);
   EXPECT_LE(*stepped, 26s);
-  EXPECT_EQ(queuedFiles(), (std::vector<std::string>{"reporting-0"}));
+  EXPECT_EQ(queuedFiles(), (std::vector<std::string>{"pending-0"}));
 
   uploadAndWait();
   EXPECT_TRUE(queuedFiles().empty());
