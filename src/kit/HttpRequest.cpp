@@ -151,10 +151,10 @@ Result<HttpResponse> HttpRequest::startSynchronous() {
     if (cancelRequested_) transfer->cancelled = true;
     transfer_ = transfer;
   }
-  runBlocking(transfer);
-  response_ = responseFrom(std::move(transfer->outcome.reply));
-  error_ = std::move(transfer->outcome.error);
-  attempts_ = transfer->outcome.attempts;
+  httpmodule::Outcome outcome = runBlocking(transfer);
+  response_ = responseFrom(std::move(outcome.reply));
+  error_ = std::move(outcome.error);
+  attempts_ = outcome.attempts;
   finished_ = true;
   if (error_) return std::unexpected(*error_);
   return response_;

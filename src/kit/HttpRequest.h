@@ -1,8 +1,10 @@
 #pragma once
 // HTTP requests: GET, form POST, multipart POST and raw-body POST, with a per-request time-out
-// (10 s of silence when none is set) and an optional overall deadline, retries on time-out, gzip,
-// download to a file, status and headers, and cancel. Asynchronous requests run on the kit's network thread and report on the main thread;
-// the synchronous form blocks the calling thread (meant for background threads).
+// (10 s of silence when none is set) and an overall deadline (the setting
+// "http.request_deadline_seconds" when none is set), retries on time-out, gzip, download to a file,
+// status and headers, and cancel. Every request runs on the kit's network thread. An asynchronous one
+// reports on the main thread; the synchronous form blocks the calling thread (meant for background
+// threads) until the network thread hands it the outcome, never by way of the main thread.
 //
 // A request started for an owner is cancelled when the owner is gone and then calls nobody.
 // cancel() also calls nobody: a caller that cancels already knows.
@@ -72,7 +74,8 @@ class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
   std::chrono::milliseconds timeout() const { return timeout_; }
   // The longest the whole request may take, retries included, however steadily bytes arrive (a
   // server that trickles a byte now and then never trips the time-out, which counts silence only).
-  // Zero (the default): no deadline. Ends the request with ErrorCode::Timeout.
+  // Zero (the default): the shared default, the setting "http.request_deadline_seconds", so that no
+  // request waits for ever. Ends the request with ErrorCode::Timeout.
   void setDeadline(std::chrono::milliseconds deadline) { deadline_ = deadline; }
   void setDeadlineSeconds(double seconds);
   std::chrono::milliseconds deadline() const { return deadline_; }
@@ -110,7 +113,8 @@ class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
   void start(const LifeToken& owner);
   // Asynchronous without an owner (fire and forget; the callbacks must own what they touch).
   void startDetached();
-  // Blocks this thread until the reply, the failure or cancel(). Callbacks are not called.
+  // Blocks this thread until the reply, the failure or cancel(), at most the deadline and a few
+  // seconds. Callbacks are not called.
   Result<HttpResponse> startSynchronous();
   // Any thread. A running asynchronous request stops and calls nobody.
   void cancel();

@@ -25,6 +25,23 @@ void deliverOnMain(std::shared_ptr<HttpRequest::Transfer> transfer);
 
 namespace {
 
+// How long a synchronous caller waits past its request's deadline before it gives up on the network
+// thread: room for the module's first load (after the launch) and the thread's next look.
+constexpr std::chrono::seconds kSynchronousGrace{10};
+// How often a waiting synchronous caller looks at the time-out clock (tests step it).
+constexpr std::chrono::milliseconds kSynchronousClockPoll{100};
+
+// An ended transfer goes to whoever waits for it: the synchronous caller, or the main thread.
+void handBack(std::shared_ptr<HttpRequest::Transfer> transfer) {
+  if (!transfer->synchronous) {
+    deliverOnMain(std::move(transfer));
+    return;
+  }
+  std::lock_guard lock(transfer->endMutex);
+  transfer->ended = true;
+  transfer->endSignal.notify_all();
+}
+
 class KitHost final : public httpmodule::Host {
  public:
   std::chrono::steady_clock::time_point now() override { return timeoutNow(); }
@@ -35,7 +52,7 @@ class KitHost final : public httpmodule::Host {
   }
   void finished(std::shared_ptr<httpmodule::Exchange> exchange) override {
     // Every exchange the kit hands the module is a request's transfer.
-    deliverOnMain(std::static_pointer_cast<HttpRequest::Transfer>(std::move(exchange)));
+    handBack(std::static_pointer_cast<HttpRequest::Transfer>(std::move(exchange)));
   }
 };
 
@@ -64,7 +81,18 @@ const Result<httpmodule::Engine*>& engineAfterLaunch() {
 
 void failWith(const std::shared_ptr<HttpRequest::Transfer>& transfer, const Error& error) {
   transfer->outcome.error = error;
-  deliverOnMain(transfer);
+  handBack(transfer);
+}
+
+// True once the network thread has ended the transfer; false when the wait gave up first.
+bool waitForEnd(HttpRequest::Transfer& transfer) {
+  const auto giveUpAt = timeoutNow() + transfer.deadline + kSynchronousGrace;
+  std::unique_lock lock(transfer.endMutex);
+  while (!transfer.ended) {
+    if (timeoutNow() >= giveUpAt) return false;
+    transfer.endSignal.wait_for(lock, kSynchronousClockPoll);
+  }
+  return true;
 }
 
 // Hands asynchronous requests to the module's network thread. Loading libcurl and the libraries
@@ -130,7 +158,9 @@ HttpRequest::Transfer::Transfer(const HttpRequest& r) {
   url = r.url_;
   method = r.method();
   timeout = r.timeout_.count() > 0 ? r.timeout_ : kDefaultHttpTimeout;
-  deadline = std::max(std::chrono::milliseconds(0), r.deadline_);
+  // Every request has a deadline: one whose caller names none gets the shared default.
+  deadline = r.deadline_.count() > 0 ? r.deadline_
+                                     : std::chrono::seconds(Settings::positiveInteger("http.request_deadline_seconds"));
   retriesOnTimeout = std::max(0, r.retriesOnTimeout_);
   headers = r.headers_;
   postValues = r.postValues_;
@@ -144,13 +174,25 @@ HttpRequest::Transfer::Transfer(const HttpRequest& r) {
   if (r.maxBodyBytes_ > 0) maxBodyBytes = std::min(maxBodyBytes, r.maxBodyBytes_);
 }
 
-void runBlocking(const std::shared_ptr<HttpRequest::Transfer>& transfer) {
-  const Result<httpmodule::Engine*>& loaded = engineAfterLaunch();
-  if (!loaded) {
-    transfer->outcome.error = cannotMakeRequests(loaded.error());
-    return;
+httpmodule::Outcome runBlocking(const std::shared_ptr<HttpRequest::Transfer>& transfer) {
+  transfer->synchronous = true;
+  // Loaded on this thread first: a caller on the main thread must not wait for a loader that waits
+  // for the launch the main thread is running (the main thread never waits for the launch's end).
+  (void)engineAfterLaunch();
+  networkStarter().start(transfer);
+  if (!waitForEnd(*transfer)) {
+    // The network thread still holds the transfer: it drops it at its next look, and its outcome is
+    // never read here.
+    transfer->cancelled = true;
+    wakeNetworkThread();
+    logText(LogLevel::Warning, "a synchronous HTTP request was not ended by its deadline; the caller stops waiting");
+    return httpmodule::Outcome{{}, Error{ErrorCode::Timeout, "the request timed out"}, 0};
   }
-  (*loaded)->runHere(transfer);
+  httpmodule::Outcome outcome = std::move(transfer->outcome);
+  // Stopped before it ended (cancel()): the network thread drops such a transfer without a word.
+  if (!outcome.error && transfer->cancelled.load() && outcome.reply.status == 0)
+    outcome.error = Error{ErrorCode::Cancelled, "cancelled"};
+  return outcome;
 }
 
 void runOnNetworkThread(std::shared_ptr<HttpRequest::Transfer> transfer) {

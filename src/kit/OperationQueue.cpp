@@ -16,7 +16,7 @@ thread_local const void* currentQueue = nullptr;
 
 // How long a worker that ran out of operations waits for the next one before it ends. A queue fed
 // one operation at a time (a serial queue behind each tap or each reported event) then keeps its
-// thread, and with it the thread's kept-alive connections, instead of starting a thread each time.
+// thread instead of starting a thread each time.
 constexpr std::chrono::seconds kIdleWorkerLinger{5};
 }  // namespace
 

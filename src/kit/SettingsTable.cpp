@@ -14,6 +14,8 @@ const std::vector<SettingDef>& kitTable() {
        "where \"auto\" finds the network interfaces"},
       {"http.max_body_bytes", SettingType::Integer, "16777216", false,
        "largest reply body kept in memory, unpacked; a larger one fails"},
+      {"http.request_deadline_seconds", SettingType::Integer, "120", false,
+       "the longest a request may take in all, retries included, when its caller names no deadline"},
       {"log.level", SettingType::String, "info", false, "debug, info, warning or error"},
       {"keychain.backend", SettingType::String, "auto", false, "auto, secret-service or file"},
       {"audio.input", SettingType::String, "device", false,

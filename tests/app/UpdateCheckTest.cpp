@@ -19,6 +19,7 @@
 #include "ui/GuideViewController.h"
 #include "ui/LinkOpening.h"
 #include "support/Spin.h"
+#include "support/SteppedTimeouts.h"
 
 namespace apptest {
 namespace {
@@ -224,6 +225,28 @@ TEST_F(UpdateCheckTest, RepliesThatOfferNothing) {
     relaunch();
     EXPECT_TRUE(offerAlerts().empty()) << static_cast<int>(fault);
   }
+}
+
+// A service that trickles its answer a byte at a time never trips the silence time-out: the check
+// ends at the requests' shared deadline, offers nothing, and a later check works.
+TEST_F(UpdateCheckTest, ATricklingServiceEndsTheCheckAtTheSharedDeadline) {
+  using namespace std::chrono_literals;
+  kit::Settings::setOverride("http.request_deadline_seconds", "20");
+  offer("2.1");
+  standin().misbehaviour().add({standins::Fault::Trickle, 300ms, "update_check.php", 1});
+  testsupport::SteppedTimeouts timeouts;
+  app::AppUpdateManager manager;
+  manager.checkUpdate();
+  ASSERT_TRUE(testsupport::spinUntil([&] { return !standin().requests().withPathEnding("update_check.php").empty(); }));
+  const auto stepped = timeouts.stepUntil([&] { return manager.checksFinished() == 1; }, 1s, 40);
+  ASSERT_TRUE(stepped) << "the check was still connected after 40 s";
+  EXPECT_GE(*stepped, 20s);
+  EXPECT_LE(*stepped, 26s);
+  EXPECT_TRUE(offerAlerts().empty());
+
+  manager.checkUpdate();
+  ASSERT_TRUE(testsupport::spinUntil([&] { return manager.checksFinished() == 2; }));
+  EXPECT_EQ(offerAlerts().size(), 1u);
 }
 
 TEST_F(UpdateCheckTest, AnAskedForCheckAlsoSaysWhenNothingIsNew) {

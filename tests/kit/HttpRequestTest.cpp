@@ -17,6 +17,7 @@
 #include "kit/Image.h"
 #include "kit/NetworkQueue.h"
 #include "kit/Paths.h"
+#include "kit/Settings.h"
 #include "kit/TimeoutClock.h"
 #include "support/RecipeStandin.h"
 #include "support/Spin.h"
@@ -201,6 +202,65 @@ TEST_F(HttpRequestTest, ADeadlineEndsARequestWhoseServerTricklesBytes) {
   standin.misbehaviour().clear();
 }
 
+// A request whose caller names no deadline, asynchronous or synchronous on a worker, gets the shared
+// default: against a trickle it ends there, not before and not never.
+TEST_F(HttpRequestTest, ARequestThatNamesNoDeadlineEndsAtTheSharedDefault) {
+  kit::Settings::setOverride("http.request_deadline_seconds", "20");
+  for (const bool synchronous : {false, true}) {
+    SCOPED_TRACE(synchronous ? "synchronous" : "asynchronous");
+    SteppedTimeouts timeouts;
+    standin.misbehaviour().add({Fault::Trickle, 20ms, "get_recommend_cookbook", -1});
+    const std::size_t before = standin.requests().count();
+    auto request = kit::HttpRequest::create(standin.url(recipePath("get_recommend_cookbook.php?s=0&l=10")));
+    std::shared_ptr<Outcome> outcome;
+    std::atomic<bool> synchronousEnded{false};
+    kit::Result<kit::HttpResponse> synchronousResult = kit::fail(kit::ErrorCode::Other, "not run");
+    std::thread worker;
+    if (synchronous) {
+      worker = std::thread([&] {
+        synchronousResult = request->startSynchronous();
+        synchronousEnded = true;
+      });
+    } else {
+      outcome = startWatched(request, guard);
+    }
+    auto ended = [&] { return synchronous ? synchronousEnded.load() : outcome->done(); };
+    ASSERT_TRUE(spinUntil([&] { return standin.requests().count() > before; }));
+    const auto start = timeouts.clock.now();
+    const bool endedInTime = testsupport::stepClockUntil(timeouts.clock, 1s, ended, 40);
+    if (worker.joinable()) {
+      if (!endedInTime) request->cancel();
+      worker.join();
+    }
+    ASSERT_TRUE(endedInTime) << "the trickle was still being read after 40 s";
+    EXPECT_GE(timeouts.clock.now() - start, 20s) << "ended before the default deadline";
+    EXPECT_LE(timeouts.clock.now() - start, 26s) << "ended well past the default deadline";
+    ASSERT_TRUE(request->error());
+    EXPECT_EQ(request->error()->code, kit::ErrorCode::Timeout) << request->error()->describe();
+    if (synchronous) {
+      ASSERT_FALSE(synchronousResult);
+      EXPECT_EQ(synchronousResult.error().code, kit::ErrorCode::Timeout);
+    }
+    standin.misbehaviour().clear();
+  }
+}
+
+// The synchronous form runs on the network thread's one multi handle: a worker's request goes out on
+// the connection an asynchronous request left open, not on one of its own.
+TEST_F(HttpRequestTest, SynchronousRequestsShareTheNetworkThreadsConnections) {
+  const std::string url = standin.url(recipePath("get_recommend_cookbook.php?s=0&l=1"));
+  auto first = kit::HttpRequest::create(url);
+  auto outcome = startWatched(first, guard);
+  ASSERT_TRUE(spinUntil([&] { return outcome->done(); }));
+  ASSERT_TRUE(outcome->finished) << first->error()->describe();
+  kit::Result<kit::HttpResponse> second = kit::fail(kit::ErrorCode::Other, "not run");
+  std::thread([&] { second = kit::HttpRequest::create(url)->startSynchronous(); }).join();
+  ASSERT_TRUE(second) << second.error().describe();
+  auto recorded = standin.requests().withPathEnding("get_recommend_cookbook.php");
+  ASSERT_EQ(recorded.size(), 2u);
+  EXPECT_EQ(recorded[1].clientPort, recorded[0].clientPort) << "the worker opened a connection of its own";
+}
+
 TEST_F(HttpRequestTest, ARedirectThatWouldResendTheBodyToAnotherHostIsRefused) {
   // The Wi-Fi and mobile-data ports of the stand-in are two origins on loopback.
   const auto originOf = [&](bool wwan) { return "http://" + (wwan ? standin.wwanHost() : standin.wifiHost()); };
@@ -381,7 +441,7 @@ TEST_F(HttpRequestTest, AKeptAliveConnectionTheServerClosedIsReplacedUnnoticed) 
   fetch("after a reply that ended the keep-alive");
   fetch("on the connection closed while idle");
 
-  // A new connection (this thread's first) closed without a reply.
+  // A new connection (the server kept none alive) closed without a reply.
   switches.add({.fault = Fault::Drop, .times = 1});
   kit::Result<kit::HttpResponse> dropped = kit::fail(kit::ErrorCode::Other, "not run");
   std::thread([&] { dropped = kit::HttpRequest::create(url)->startSynchronous(); }).join();

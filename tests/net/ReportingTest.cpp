@@ -13,6 +13,7 @@
 #include "model/StringHelper.h"
 #include "support/RecipeStandin.h"
 #include "support/Spin.h"
+#include "support/SteppedTimeouts.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -196,7 +197,7 @@ TEST_F(ReportingTest, eventsQueuedDuringAnUploadAreKeptAndSentOnce) {
 
 TEST_F(ReportingTest, failedUploadKeepsItsFileForTheNextOne) {
   standin_->misbehaviour().add({standins::Fault::Status, 0ms, "phone_tj_post", 1});
-  const auto pushed = pushSequence(112004, 0, 2);
+  pushSequence(112004, 0, 2);
   uploadAndWait();
   EXPECT_EQ(queuedFiles(), (std::vector<std::string>{"pending-0"}));
   EXPECT_TRUE(tally().events.empty());
@@ -215,6 +216,26 @@ TEST_F(ReportingTest, failedUploadKeepsItsFileForTheNextOne) {
 }
 
 // Offline for long: every failed upload leaves a file, but the queue keeps only the newest few.
+// A trickled answer never trips the upload's silence time-out: the upload ends at the requests'
+// shared deadline and its file waits for the next upload, which sends it.
+TEST_F(ReportingTest, aTricklingServiceEndsTheUploadAtTheSharedDeadline) {
+  kit::Settings::setOverride("http.request_deadline_seconds", "20");
+  pushSequence(112004, 0, 2);
+  standin_->misbehaviour().add({standins::Fault::Trickle, 300ms, "phone_tj_post.php", 1});
+  testsupport::SteppedTimeouts timeouts;
+  reporting().reportEvents();
+  ASSERT_TRUE(testsupport::spinUntil([&] { return uploads() == 1; }));
+  const auto stepped = timeouts.stepUntil([] { return reporting().uploadsInFlight() == 0; }, 1s, 40);
+  ASSERT_TRUE(stepped) << "the upload was still connected after 40 s";
+  EXPECT_GE(*stepped, 20s);
+  EXPECT_LE(*stepped, 26s);
+  EXPECT_EQ(queuedFiles(), (std::vector<std::string>{"pending-0"}));
+
+  uploadAndWait();
+  EXPECT_TRUE(queuedFiles().empty());
+  EXPECT_EQ(uploads(), 2u);
+}
+
 TEST_F(ReportingTest, failingUploadsKeepOnlyTheNewestFiles) {
   kit::Settings::setOverride("statistics.max_queued_files", "3");
   standin_->misbehaviour().add({standins::Fault::Status, 0ms, "phone_tj_post", -1});

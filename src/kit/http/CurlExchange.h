@@ -1,7 +1,6 @@
 #pragma once
 // Inside the HTTP module: one exchange over libcurl, attempt by attempt (a time-out may be tried
-// again). Built by the thread that runs it (the network thread, or the caller of the synchronous
-// form), which alone touches the curl state afterwards.
+// again). Built by the network thread, which alone touches the curl state afterwards.
 
 #include <curl/curl.h>
 

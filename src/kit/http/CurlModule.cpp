@@ -1,8 +1,8 @@
 // The HTTP module (liblumora_http.so, the seam in kit/modules/HttpModule.h): its network thread runs
-// one libcurl multi handle for every asynchronous request, so that connections to a host are reused and
-// the main thread never waits on the network. Requests come in through a locked list and a wake-up
-// of the multi handle; ended exchanges go back to the kit (Host::finished), which takes them to the
-// main thread. The synchronous form runs on the caller's thread with a multi handle of that thread's.
+// one libcurl multi handle for every request, so that connections to a host are reused and the main
+// thread never waits on the network. Requests come in through a locked list and a wake-up of the
+// multi handle; ended exchanges go back to the kit (Host::finished), which takes an asynchronous one
+// to the main thread and a synchronous one to the thread waiting for it.
 
 #include <curl/curl.h>
 
@@ -115,57 +115,21 @@ class NetworkThread {
   std::map<CURL*, std::unique_ptr<CurlExchange>> active_;
 };
 
-void runToEnd(CurlExchange& transfer) {
-  // One multi handle per thread keeps its connections for the thread's next requests, and lets
-  // the time-out and cancel checks run every few milliseconds instead of once a second.
-  thread_local std::unique_ptr<CURLM, CURLMcode (*)(CURLM*)> multi(curl_multi_init(), curl_multi_cleanup);
-  Exchange& exchange = transfer.exchange();
-  while (true) {
-    if (exchange.shouldStop()) {
-      exchange.outcome.error = Error{ErrorCode::Cancelled, "cancelled"};
-      return;
-    }
-    if (!transfer.beginAttempt()) return;
-    curl_multi_add_handle(multi.get(), transfer.easy());
-    CURLcode result = CURLE_OK;
-    bool done = false;
-    while (!done) {
-      int running = 0;
-      curl_multi_perform(multi.get(), &running);
-      int queued = 0;
-      while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
-        if (message->msg == CURLMSG_DONE && message->easy_handle == transfer.easy()) {
-          result = message->data.result;
-          done = true;
-        }
-      }
-      if (!done) curl_multi_poll(multi.get(), nullptr, 0, kActivePollMs, nullptr);
-    }
-    curl_multi_remove_handle(multi.get(), transfer.easy());
-    if (!transfer.endAttempt(result)) return;
-  }
-}
-
 class CurlEngine final : public Engine {
  public:
-  explicit CurlEngine(Host& host) : host_(host), thread_(host) {}
+  explicit CurlEngine(Host& host) : thread_(host) {}
 
   void start(std::shared_ptr<Exchange> exchange) override { thread_.submit(std::move(exchange)); }
   void wake() override { thread_.wake(); }
-  void runHere(const std::shared_ptr<Exchange>& exchange) override {
-    CurlExchange transfer(exchange, host_);
-    runToEnd(transfer);
-  }
 
  private:
-  Host& host_;
   NetworkThread thread_;
 };
 
 }  // namespace
 }  // namespace kit::httpmodule
 
-extern "C" __attribute__((visibility("default"))) kit::httpmodule::Engine* lumora_http_v1(kit::httpmodule::Host* host) {
+extern "C" __attribute__((visibility("default"))) kit::httpmodule::Engine* lumora_http_v2(kit::httpmodule::Host* host) {
   // Lives until the process ends: requests may be in flight at exit.
   static auto* engine = new kit::httpmodule::CurlEngine(*host);
   return engine;

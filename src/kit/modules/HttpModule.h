@@ -48,7 +48,7 @@ class Exchange {
   std::string url;
   std::string method;
   std::chrono::milliseconds timeout{0};   // of silence
-  std::chrono::milliseconds deadline{0};  // of the whole request; zero: none
+  std::chrono::milliseconds deadline{0};  // of the whole request (the kit always sets one)
   int retriesOnTimeout = 0;
   Fields headers;
   Fields postValues;
@@ -93,12 +93,12 @@ class Host {
 
 class Engine {
  public:
-  // Runs the exchange on the module's network thread, then hands it to Host::finished.
+  // Runs the exchange on the module's network thread, then hands it to Host::finished. Every
+  // exchange, the kit's synchronous form included, runs there: one multi handle, one set of kept-alive
+  // connections.
   virtual void start(std::shared_ptr<Exchange> exchange) = 0;
   // Makes the network thread look at its exchanges now (one was cancelled).
   virtual void wake() = 0;
-  // Runs the exchange to its end on this thread and fills its outcome.
-  virtual void runHere(const std::shared_ptr<Exchange>& exchange) = 0;
 
  protected:
   ~Engine() = default;
@@ -107,7 +107,7 @@ class Engine {
 // The module's one export: the engine, made on the first call for `host`, which outlives it; it
 // lives to the end of the process.
 using EntryPoint = Engine* (*)(Host* host);
-inline constexpr const char* kEntryPointName = "lumora_http_v1";
+inline constexpr const char* kEntryPointName = "lumora_http_v2";
 inline constexpr const char* kModuleFileName = "liblumora_http.so";
 
 }  // namespace kit::httpmodule

@@ -32,7 +32,7 @@ const kit::Setting statisticsRc4Key{"qqconnect.statistics_rc4_key", SettingType:
                                     "e5b02c7d91f4a3068d2e7c1b5f90a4d3", true,
                                     "RC4 key of the QQ Connect statistics uploads"};
 const kit::Setting requestDeadlineSeconds{"qqconnect.request_deadline_seconds", SettingType::Double, "60", false,
-                                          "the longest a QQ Connect Open API request may take in all, in seconds"};
+                                          "the longest a QQ Connect request (Open API, statistics upload) may take in all, in seconds"};
 // clang-format on
 
 }  // namespace qqconnect::settings

@@ -4,6 +4,7 @@
 
 #include "kit/Log.h"
 #include "model/StringHelper.h"
+#include "partners/PartnerReplyLimit.h"
 #include "partners/qq-connect/QQConnectSettings.h"
 
 namespace {
@@ -116,7 +117,7 @@ void TencentRequest::connect() {
   connection_ = kit::HttpRequest::create(address);
   connection_->setTimeout(std::chrono::seconds(kTencentRequestTimeoutSeconds));
   connection_->setDeadlineSeconds(qqconnect::settings::requestDeadlineSeconds.number());
-  connection_->setMaxBodyBytes(kTencentMaxReplyBytes);
+  connection_->setMaxBodyBytes(kPartnerMaxReplyBytes);
   connection_->setMethod(httpMethod_);
   connection_->setAcceptsGzip(false);
   connection_->addHeader("User-Agent", kTencentUserAgent);

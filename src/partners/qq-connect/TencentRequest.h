@@ -28,8 +28,6 @@ using TencentParams = std::map<std::string, TencentParamValue>;
 inline constexpr const char* kTencentMultipartBoundary = "3i2ndDfv2rTHiSisAbouNdArYfORhtTPEefj3q2f";
 inline constexpr const char* kTencentUserAgent = "TencentConnect";
 inline constexpr int kTencentRequestTimeoutSeconds = 60;
-// The largest reply read: replies are parsed on the main thread, and the Open API's are small.
-inline constexpr std::uint64_t kTencentMaxReplyBytes = 2 * 1024 * 1024;
 inline constexpr int kTencentJpegQuality = 40;  // 0.4
 
 class TencentRequest : public std::enable_shared_from_this<TencentRequest> {

@@ -2,6 +2,8 @@
 
 #include "kit/Log.h"
 #include "kit/ClockCall.h"
+#include "partners/PartnerReplyLimit.h"
+#include "partners/renren/RenrenSettings.h"
 
 ROImageView::ROImageView(const kit::Rect& frame) : kit::View(frame) {
   setBackgroundColor(kit::Color::lightGrey());
@@ -40,6 +42,8 @@ void ROImageView::load() {
   ++attempts_;
   activityIndcator().startAnimating();
   imageConnection_ = kit::HttpRequest::create(imageUrl_);
+  imageConnection_->setDeadlineSeconds(renren::settings::requestDeadlineSeconds.number());
+  imageConnection_->setMaxBodyBytes(kPartnerMaxReplyBytes);
   imageConnection_->onFinished = [this](kit::HttpRequest& request) { finished(request); };
   imageConnection_->onFailed = [this](kit::HttpRequest&) { failed(); };
   imageConnection_->start(lifeGuard());

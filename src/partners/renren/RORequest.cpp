@@ -6,6 +6,7 @@
 
 #include "kit/Log.h"
 #include "model/StringHelper.h"
+#include "partners/PartnerReplyLimit.h"
 #include "partners/renren/ROReplyParser.h"
 #include "partners/renren/ROUtility.h"
 #include "partners/renren/RenrenSettings.h"
@@ -68,7 +69,7 @@ std::optional<kit::Value> RORequest::getRequestSessionKeyWithParams(const std::s
   auto http = kit::HttpRequest::create(url);
   http->setTimeoutSeconds(renren::settings::requestTimeoutSeconds.number());
   http->setDeadlineSeconds(renren::settings::requestDeadlineSeconds.number());
-  http->setMaxBodyBytes(kRenrenMaxReplyBytes);
+  http->setMaxBodyBytes(kPartnerMaxReplyBytes);
   auto reply = http->startSynchronous();
   if (!reply) {
     kit::log(kit::LogLevel::Warning, "Renren session key request to %s failed: %s", urlWithoutQuery(url).c_str(),
@@ -134,7 +135,7 @@ void RORequest::connect() {
   connection_ = kit::HttpRequest::create(url_);
   connection_->setTimeoutSeconds(renren::settings::requestTimeoutSeconds.number());
   connection_->setDeadlineSeconds(renren::settings::requestDeadlineSeconds.number());
-  connection_->setMaxBodyBytes(kRenrenMaxReplyBytes);
+  connection_->setMaxBodyBytes(kPartnerMaxReplyBytes);
   connection_->setMethod(httpMethod_);
   connection_->setAcceptsGzip(false);
   connection_->addHeader("User-Agent", userAgent());

@@ -18,8 +18,6 @@
 #include "partners/renren/ROResponse.h"
 
 inline constexpr const char* kRenrenMultipartBoundary = "0h3cuGgo9nYNvRdbRiesKpLpMcEAwgVLCqwc9";
-// The largest reply the client reads: its answers are small, and a reply is parsed on the main thread.
-inline constexpr std::uint64_t kRenrenMaxReplyBytes = 2 * 1024 * 1024;
 
 class RORequest : public std::enable_shared_from_this<RORequest> {
  public:

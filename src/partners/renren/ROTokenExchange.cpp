@@ -4,6 +4,7 @@
 #include "kit/HttpRequest.h"
 #include "kit/Log.h"
 #include "kit/Value.h"
+#include "partners/PartnerReplyLimit.h"
 #include "partners/renren/RORequest.h"
 #include "partners/renren/ROUtility.h"
 #include "partners/renren/RenrenSettings.h"
@@ -42,7 +43,7 @@ void exchangeTokenForSession(const std::string& accessToken, const kit::LifeGuar
   auto http = kit::HttpRequest::create(exchangeUrl(accessToken));
   http->setTimeoutSeconds(renren::settings::requestTimeoutSeconds.number());
   http->setDeadlineSeconds(renren::settings::requestDeadlineSeconds.number());
-  http->setMaxBodyBytes(kRenrenMaxReplyBytes);
+  http->setMaxBodyBytes(kPartnerMaxReplyBytes);
   http->onFinished = [done](kit::HttpRequest& reply) {
     auto parsed = kit::Value::fromJson(reply.responseData());
     if (reply.responseStatusCode() >= 400 || !parsed) {

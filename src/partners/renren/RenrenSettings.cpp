@@ -19,7 +19,7 @@ const kit::Setting graphBaseUrl{"renren.graph_base_url", SettingType::String, "h
 const kit::Setting requestTimeoutSeconds{"renren.request_timeout_seconds", SettingType::Double, "90", false,
                                          "time-out of a Renren REST call, in seconds (fractions allowed)"};
 const kit::Setting requestDeadlineSeconds{"renren.request_deadline_seconds", SettingType::Double, "90", false,
-                                          "the longest a Renren call or token exchange may take in all, in seconds"};
+                                          "the longest a Renren call, token exchange or head picture may take in all, in seconds"};
 const kit::Setting ua{"renren.ua", SettingType::String, "c40e7b2d9a61f58e03b7d4a2e9c16f05", false,
                       "the client token sent as \"ua\" with every Renren web dialog"};
 const kit::Setting payPassword{"renren.pay_password", SettingType::String, "", true,

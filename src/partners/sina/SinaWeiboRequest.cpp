@@ -6,6 +6,7 @@
 #include "kit/Log.h"
 #include "model/SizedString.h"
 #include "model/StringHelper.h"
+#include "partners/PartnerReplyLimit.h"
 #include "partners/sina/SinaSettings.h"
 #include "partners/sina/SinaWeibo.h"
 #include "partners/sina/SinaWeiboUrl.h"
@@ -124,7 +125,7 @@ void SinaWeiboRequest::connect() {
   connection_->setMethod(httpMethod_);
   connection_->setTimeout(std::chrono::seconds(kTimeoutSeconds));
   connection_->setDeadlineSeconds(sina::settings::requestDeadlineSeconds.number());
-  connection_->setMaxBodyBytes(kMaxReplyBytes);
+  connection_->setMaxBodyBytes(kPartnerMaxReplyBytes);
   if (httpMethod_ == "POST") {
     bool hasRawData = false;
     std::string body = postBody(hasRawData);

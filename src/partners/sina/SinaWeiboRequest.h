@@ -51,8 +51,6 @@ class SinaWeiboRequest : public std::enable_shared_from_this<SinaWeiboRequest> {
  public:
   static constexpr const char* kBoundary = "293iosfksdfkiowjksdf31jsiuwq003s02dsaffafass3qw";
   static constexpr int kTimeoutSeconds = 30;
-  // The largest reply read: replies are parsed on the main thread, and the platform's are small.
-  static constexpr std::uint64_t kMaxReplyBytes = 2 * 1024 * 1024;
 
   // The value of `name` in the URL's text: the name (with "=") must start the text or follow "?",
   // "#" or "&" at its first occurrence; the value runs to the next "&", percent escapes decoded.

@@ -11,6 +11,7 @@
 #include "kit/Paths.h"
 #include "kit/ui/NavigationController.h"
 #include "model/StringHelper.h"
+#include "partners/PartnerReplyLimit.h"
 #include "partners/tencent-weibo/DeviceAddress.h"
 #include "partners/tencent-weibo/TCWBText.h"
 #include "partners/tencent-weibo/TCWBTokenText.h"
@@ -256,6 +257,7 @@ void TCWBEngine::startRefresh() {
   refresh_ = kit::HttpRequest::create(url);
   refresh_->setTimeout(std::chrono::seconds(tencentweibo::settings::requestTimeoutSeconds.integer()));
   refresh_->setDeadline(std::chrono::seconds(tencentweibo::settings::requestDeadlineSeconds.integer()));
+  refresh_->setMaxBodyBytes(kPartnerMaxReplyBytes);
   // A server error page is no token text: it counts as no reply.
   refresh_->onFinished = [this](kit::HttpRequest& http) {
     refreshEnded(http.responseStatusCode() < 400 ? std::optional<std::string>(http.responseData()) : std::nullopt);

@@ -6,6 +6,7 @@
 #include "kit/NotificationCenter.h"
 #include "model/SizedString.h"
 #include "model/StringHelper.h"
+#include "partners/PartnerReplyLimit.h"
 #include "partners/tencent-weibo/TCWBReply.h"
 #include "partners/tencent-weibo/TencentWeiboSettings.h"
 
@@ -133,7 +134,7 @@ void TCWBRequest::connect() {
   connection_ = kit::HttpRequest::create(url);
   connection_->setTimeout(std::chrono::seconds(tencentweibo::settings::requestTimeoutSeconds.integer()));
   connection_->setDeadline(std::chrono::seconds(tencentweibo::settings::requestDeadlineSeconds.integer()));
-  connection_->setMaxBodyBytes(kTCWBMaxReplyBytes);
+  connection_->setMaxBodyBytes(kPartnerMaxReplyBytes);
   connection_->setMethod(httpMethod_);
   if (httpMethod_ == "POST") {
     const std::string contentType = postDataType_ == TCWBPostDataType::Multipart

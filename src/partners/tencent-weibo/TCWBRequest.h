@@ -18,8 +18,6 @@
 #include "partners/tencent-weibo/TCWBError.h"
 
 inline constexpr const char* kTCWBMultipartBoundary = "293iosfksdfkiowjksdf31jsiuwq003s02dsaffafass3qw";
-// The largest reply read: replies are parsed on the main thread, and the platform's are small.
-inline constexpr std::uint64_t kTCWBMaxReplyBytes = 2 * 1024 * 1024;
 inline constexpr const char* kTCWBUrlPostNotification = "URLPost";
 
 // A picture or raw bytes sent as a multipart file part.

@@ -24,7 +24,7 @@ const kit::Setting replyKey{"tencentweibo.reply_key", SettingType::String, "WbSd
 const kit::Setting requestTimeoutSeconds{"tencentweibo.request_timeout_seconds", SettingType::Integer, "180", false,
                                          "time-out of a Tencent Weibo request"};
 const kit::Setting requestDeadlineSeconds{"tencentweibo.request_deadline_seconds", SettingType::Integer, "180", false,
-                                          "the longest a Tencent Weibo request (or token refresh) may take in all, in seconds"};
+                                          "the longest a Tencent Weibo request (token refresh, picture) may take in all, in seconds"};
 // clang-format on
 
 }  // namespace tencentweibo::settings

@@ -63,11 +63,14 @@ class PublishPhotoDialogTest : public RenrenFixture {
     return ready ? internal : nullptr;
   }
 
-  std::size_t uploads() { return standin_->requests().withPathEnding("/restserver.do").size() - infoCalls(); }
-  std::size_t infoCalls() {
+  // Counted on one reading of the log: a user-info call recorded between two readings would
+  // otherwise be taken away from a count that did not hold it.
+  std::size_t uploads() { return callsOf("users.getInfo", false); }
+  std::size_t infoCalls() { return callsOf("users.getInfo", true); }
+  std::size_t callsOf(const std::string& method, bool matching) {
     std::size_t n = 0;
     for (const auto& r : standin_->requests().withPathEnding("/restserver.do"))
-      n += r.param("method") == "users.getInfo";
+      n += (r.param("method") == method) == matching;
     return n;
   }
 };

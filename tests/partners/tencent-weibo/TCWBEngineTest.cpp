@@ -221,6 +221,16 @@ TEST_F(TCWBRefreshTest, EachRefreshOutcomeEndsInACallback) {
          s.misbehaviour().add({standins::Fault::EmptyBody, {}, "access_token"});
        },
        kTCSDKErrorDomain, TCWBEngine::kRefreshWithoutReply, true},
+      // A token text padded past what a partner reply may hold is not read at all.
+      {"oversized",
+       [](auto& s, auto&) {
+         s.misbehaviour().add({.fault = standins::Fault::Status,
+                               .match = "access_token",
+                               .status = 200,
+                               .body = "access_token=big&expires_in=3600&refresh_token=rt-big&pad=" +
+                                       std::string(2 * 1024 * 1024, 'x')});
+       },
+       kTCSDKErrorDomain, TCWBEngine::kRefreshWithoutReply, true},
       {"stalled",
        [](auto& s, auto&) {
          kit::Settings::setOverride("tencentweibo.request_timeout_seconds", "1");

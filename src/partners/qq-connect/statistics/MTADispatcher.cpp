@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "kit/HttpRequest.h"
+#include "partners/PartnerReplyLimit.h"
 #include "partners/qq-connect/QQConnectSettings.h"
 #include "partners/qq-connect/statistics/MTADataConfig.h"
 #include "partners/qq-connect/statistics/MTAHelper.h"
@@ -118,6 +119,8 @@ std::pair<bool, std::optional<std::string>> MTADispatcher::nsRequest(const std::
   }
   auto request = kit::HttpRequest::create(qqconnect::settings::statisticsHost.string() + kUploadPath);
   request->setTimeout(std::chrono::seconds(kMTAUploadTimeoutSeconds));
+  request->setDeadlineSeconds(qqconnect::settings::requestDeadlineSeconds.number());
+  request->setMaxBodyBytes(kPartnerMaxReplyBytes);
   request->setAcceptsGzip(false);
   request->addHeader("Connection", "keep-alive");
   request->addHeader("Content-Encoding", body->encoding);

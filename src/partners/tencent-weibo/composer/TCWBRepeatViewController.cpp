@@ -1,13 +1,17 @@
 #include "partners/tencent-weibo/composer/TCWBRepeatViewController.h"
 
+#include <chrono>
+
 #include "kit/Log.h"
 #include "kit/Timer.h"
 #include "kit/ui/ActionSheet.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Orientation.h"
+#include "partners/PartnerReplyLimit.h"
 #include "partners/tencent-weibo/composer/ComposerTopBar.h"
 #include "partners/tencent-weibo/composer/TCWBComposerText.h"
 #include "partners/tencent-weibo/composer/TCWBWordCount.h"
+#include "partners/tencent-weibo/TencentWeiboSettings.h"
 
 namespace {
 
@@ -105,6 +109,8 @@ void TCWBRepeatViewController::buildPager() {
 void TCWBRepeatViewController::fetch(const std::string& url, std::function<void(const kit::Image&)> shown) {
   if (!isWebLink(url)) return;
   auto request = kit::HttpRequest::create(url);
+  request->setDeadline(std::chrono::seconds(tencentweibo::settings::requestDeadlineSeconds.integer()));
+  request->setMaxBodyBytes(kPartnerMaxReplyBytes);
   request->onFinished = [shown](kit::HttpRequest& done) {
     if (done.responseStatusCode() != 200) return;
     if (auto image = kit::Image::decode(done.responseData())) shown(*image);

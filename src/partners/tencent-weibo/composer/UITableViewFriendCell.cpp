@@ -1,11 +1,17 @@
 #include "partners/tencent-weibo/composer/UITableViewFriendCell.h"
 
+#include <chrono>
+
 #include "kit/Image.h"
+#include "partners/PartnerReplyLimit.h"
 #include "partners/tencent-weibo/composer/FileStreame.h"
+#include "partners/tencent-weibo/TencentWeiboSettings.h"
 
 void ImageDownloader::startDownload(const std::string& url) {
   cancelDownload();
   connURL_ = kit::HttpRequest::create(url);
+  connURL_->setDeadline(std::chrono::seconds(tencentweibo::settings::requestDeadlineSeconds.integer()));
+  connURL_->setMaxBodyBytes(kPartnerMaxReplyBytes);
   connURL_->onFinished = [this](kit::HttpRequest& request) {
     const std::string bytes = request.responseStatusCode() == 200 ? request.responseData() : std::string();
     connURL_.reset();

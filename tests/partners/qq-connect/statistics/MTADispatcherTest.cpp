@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
+#include <memory>
 
 #include "partners/qq-connect/statistics/MTAConfig.h"
 #include "partners/qq-connect/statistics/MTADataConfig.h"
@@ -11,6 +13,8 @@
 #include "partners/qq-connect/statistics/MTAStore.h"
 #include "qq-connect/QQConnectService.h"
 #include "statistics/MTAFixture.h"
+#include "support/Spin.h"
+#include "support/SteppedTimeouts.h"
 
 namespace {
 
@@ -83,6 +87,33 @@ TEST_F(MTADispatcherTest, FailuresAnswerNo) {
   standin.misbehaviour().add({.fault = standins::Fault::EmptyBody, .match = "/qqconnectutil/sdk"});
   EXPECT_TRUE(upload({R"({"a":1})"}));
   kit::Settings::setOverride("qqconnect.statistics_host", "http://127.0.0.1:1");
+  EXPECT_FALSE(upload({R"({"a":1})"}));
+}
+
+// An upload ends at the client's deadline however steadily the answer trickles in, and an answer
+// larger than a partner reply may be is not read: both answer no.
+TEST_F(MTADispatcherTest, AnUploadEndsAtTheDeadlineAndReadsNoOversizedAnswer) {
+  using namespace std::chrono_literals;
+  kit::Settings::setOverride("qqconnect.request_deadline_seconds", "15");
+  standin.misbehaviour().add({.fault = standins::Fault::Trickle, .delay = 300ms, .match = "/qqconnectutil/sdk"});
+  auto answer = std::make_shared<std::atomic<int>>(-1);
+  {
+    testsupport::SteppedTimeouts timeouts;
+    const std::size_t before = standin.requests().count();
+    MTADispatcher::getInstance().send({R"({"a":1})"}, [answer](bool sent) { *answer = sent ? 1 : 0; });
+    ASSERT_TRUE(testsupport::spinUntil([&] { return standin.requests().count() > before; }));
+    const auto stepped = timeouts.stepUntil([&] { return answer->load() >= 0; }, 1s, 40);
+    ASSERT_TRUE(stepped) << "the upload was still connected after 40 s";
+    EXPECT_GE(*stepped, 15s);
+    EXPECT_LE(*stepped, 21s);
+    EXPECT_EQ(answer->load(), 0);
+  }
+  standin.misbehaviour().clear();
+
+  standin.misbehaviour().add({.fault = standins::Fault::Status,
+                              .match = "/qqconnectutil/sdk",
+                              .status = 200,
+                              .body = "[" + std::string(2 * 1024 * 1024, ' ') + "]"});
   EXPECT_FALSE(upload({R"({"a":1})"}));
 }
 
