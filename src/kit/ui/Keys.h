@@ -14,9 +14,10 @@ class ViewController;
 
 namespace kit::keys {
 
-// Tab and BackTab (Shift+Tab) move between the fields of the form on top; SelectAll, Copy and Paste
-// are the desktop's Ctrl+A, Ctrl+C and Ctrl+V in the focused field (the desktop's clipboard).
-enum class Key { Backspace, Return, Left, Right, Escape, Back, Tab, BackTab, SelectAll, Copy, Paste };
+// Tab and BackTab (Shift+Tab) move between the fields of the form on top; SelectAll, Copy, Cut and
+// Paste are the desktop's Ctrl+A, Ctrl+C, Ctrl+X and Ctrl+V in the focused field (the desktop's
+// clipboard; hidden text such as a password is neither copied nor cut).
+enum class Key { Backspace, Return, Left, Right, Escape, Back, Tab, BackTab, SelectAll, Copy, Cut, Paste };
 
 void press(Key key);
 // Text a key types (a letter, a sign, a character of an input method's commit).
