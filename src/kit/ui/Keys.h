@@ -32,5 +32,9 @@ void onBackKey(const ViewController& screen, std::function<void()> leave);
 // The same for a view laid over a window as its topmost subview (a log-in page of its own making):
 // while it is on top, the back key calls `leave`; for as long as `layer` lives.
 void onBackKey(const View& layer, std::function<void()> leave);
+// A mode of `screen` that the back key ends (a list's editing, a field's search): while `screen` is
+// on top and `inMode()` holds, the back key calls `endMode`; otherwise the key goes on as if
+// `screen` had named nothing. For as long as `screen` lives.
+void onBackKeyWhile(const ViewController& screen, std::function<bool()> inMode, std::function<void()> endMode);
 
 }  // namespace kit::keys
