@@ -8,6 +8,7 @@
 #include "kit/ui/ActionSheet.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Font.h"
+#include "kit/ui/Keys.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Pictures.h"
 #include "kit/ui/ScreenFactory.h"
@@ -73,6 +74,9 @@ MyCollectViewController::MyCollectViewController(std::string nibName) : RequestU
   setTitle(kTitle);
   kit::NotificationCenter::defaultCenter().addObserver(lifeGuard(), CookbookDetailViewController::kMyCollectChange,
                                                        [this](const kit::Notification&) { MyCollectDidChange(); });
+  // Escape and the back button end the management mode as "完成" does, before they leave the screen.
+  kit::keys::onBackKeyWhile(
+      *this, [this] { return isEditableMode_; }, [this] { manageDone(); });
 }
 
 MyCollectViewController::~MyCollectViewController() {

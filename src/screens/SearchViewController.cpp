@@ -5,6 +5,7 @@
 
 #include "kit/ui/Application.h"
 #include "kit/ui/Font.h"
+#include "kit/ui/Keys.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Pictures.h"
 #include "kit/ui/ScreenFactory.h"
@@ -53,6 +54,9 @@ SearchViewController::SearchViewController() {
   auto empty = std::make_shared<kit::BarButtonItem>();
   empty->setCustomView(std::make_shared<kit::View>());
   navigationItem().setLeftBarButtonItem(empty);
+  // Escape in the search field ends the editing as a tap on the grey overlay does.
+  kit::keys::onBackKeyWhile(
+      *this, [this] { return custScroll_ != nullptr; }, [this] { endEditing(); });
 }
 
 SearchViewController::~SearchViewController() {

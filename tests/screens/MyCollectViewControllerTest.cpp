@@ -163,6 +163,39 @@ TEST_F(MyCollectViewControllerTest, ManagementModeDeletesOneByOneThenEndsWithThe
   EXPECT_EQ(kit::ActionSheet::shownLog().back().title, "确定删除 菜b ?");
 }
 
+// Escape and the back key end management as "完成" does; then the tab's root keeps them, and the
+// screen pushed from the home screen leaves by the next one.
+TEST_F(MyCollectViewControllerTest, TheBackKeyEndsManagementBeforeItLeaves) {
+  keepThree();
+  openTabs(2);
+  auto tapRight = [](Screen& screen) {
+    auto* item = dynamic_cast<MyBarButtonItem*>(screen.navigationItem().rightBarButtonItem());
+    return item && item->customView() && kit::simulate::tap(*item->customView());
+  };
+  for (auto key : {&kit::simulate::pressEscape, &kit::simulate::pressBack}) {
+    Screen& screen = favourites();
+    ASSERT_TRUE(tapRight(screen));
+    ASSERT_TRUE(screen.isEditableMode());
+    key();
+    EXPECT_FALSE(screen.isEditableMode());
+    EXPECT_EQ(rightTitle(), Screen::kManageTitle);
+    EXPECT_EQ(rowTexts(screen.tableView()), (Strings{"菜c", "菜b", "菜a"}));
+    key();
+    EXPECT_EQ(&favourites(), &screen) << "the tab's root stays";
+  }
+
+  showTab(0);
+  auto pushed = std::make_shared<Screen>();
+  stack(0).pushViewController(pushed, false);
+  kit::simulate::layoutAll();
+  ASSERT_TRUE(tapRight(*pushed));
+  kit::simulate::pressEscape();
+  EXPECT_FALSE(pushed->isEditableMode());
+  EXPECT_EQ(stack(0).topViewController(), pushed.get());
+  kit::simulate::pressEscape();
+  EXPECT_TRUE(spinUntil([&] { return stack(0).viewControllers().size() == 1; }));
+}
+
 TEST_F(MyCollectViewControllerTest, ClearAllEmptiesTheStoreAfterAsking) {
   keepThree();
   openTabs(2);

@@ -433,6 +433,26 @@ TEST_F(SearchScreenTest, SearchKeyAndOverlay) {
   EXPECT_FALSE(tabs().isOwnBarHidden());
 }
 
+// Escape in the field ends the editing as a touch on the overlay does, whether the overlay dims the
+// pages (nothing typed) or tips cover them; the tab's root screen then keeps the key.
+TEST_F(SearchScreenTest, EscapeInTheFieldEndsTheEditing) {
+  SearchViewController& screen = open();
+  for (const std::string typed : {"", "鸡"}) {
+    SCOPED_TRACE("typed: " + typed);
+    ASSERT_TRUE(kit::simulate::tap(screen.searchBar()));
+    kit::simulate::typeText(typed);
+    ASSERT_NE(screen.custScroll(), nullptr);
+    kit::simulate::pressEscape();
+    EXPECT_EQ(screen.custScroll(), nullptr);
+    EXPECT_FALSE(screen.searchBar().textField().isEditing());
+    EXPECT_EQ(screen.searchMode(), SearchViewController::kModeHistory);
+    EXPECT_EQ(screen.searchBar().frame().width(), 320 - 52);
+  }
+  kit::simulate::pressEscape();
+  EXPECT_EQ(nav().viewControllers().size(), 1u);
+  EXPECT_EQ(screen.custScroll(), nullptr);
+}
+
 // Once a search's pages have loaded with pictures that had to be fetched, the results ask for no
 // frame while nobody touches them: no loading mark keeps turning in a recycled cell, an empty place
 // of the last row or a row scrolled away. Counted as the redraws asked for (offscreen too) and, in a

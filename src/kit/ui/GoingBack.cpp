@@ -12,11 +12,13 @@
 namespace kit {
 namespace {
 
-// A way back named for a screen or for a view laid over a window.
+// A way back named for a screen or for a view laid over a window; one with `applies` only while that
+// holds.
 struct BackKeyHandler {
   const void* owner;
   LifeToken alive;
   std::function<void()> leave;
+  std::function<bool()> applies;
 };
 
 std::vector<BackKeyHandler>& backKeyHandlers() {
@@ -24,10 +26,10 @@ std::vector<BackKeyHandler>& backKeyHandlers() {
   return *handlers;
 }
 
-// Calls the way back named for `owner`; false when it has none.
+// Calls the way back named for `owner`; false when it has none (or none that applies now).
 bool takeNamedWayBack(const void* owner) {
   for (const BackKeyHandler& h : backKeyHandlers()) {
-    if (h.owner != owner) continue;
+    if (h.owner != owner || (h.applies && !h.applies())) continue;
     auto leaveFn = h.leave;  // leaving may add or drop handlers
     leaveFn();
     return true;
@@ -130,6 +132,10 @@ void keys::onBackKey(const ViewController& screen, std::function<void()> leaveFn
 
 void keys::onBackKey(const View& layer, std::function<void()> leaveFn) {
   backKeyHandlers().push_back({&layer, layer.lifeGuard().token(), std::move(leaveFn)});
+}
+
+void keys::onBackKeyWhile(const ViewController& screen, std::function<bool()> inMode, std::function<void()> endMode) {
+  backKeyHandlers().push_back({&screen, screen.lifeGuard().token(), std::move(endMode), std::move(inMode)});
 }
 
 void ui::goBackFromTop() {

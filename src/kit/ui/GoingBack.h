@@ -6,7 +6,8 @@
 //      view of no screen on top keeps the key from what lies under it;
 //   1. the screen on top, then each screen around it, out to the window:
 //      - a screen that named its own way back (keys::onBackKey: a panel's close button, a viewer
-//        without a bar) takes it;
+//        without a bar) takes it, as does a screen in a mode the key ends (keys::onBackKeyWhile:
+//        a list being edited);
 //      - a screen pushed on a navigation stack leaves as its bar's left button does (the screen's
 //        own back button), or is popped when it has none;
 //      - a presented screen (or stack) leaves as its bar's left button does (its close button, with

@@ -104,6 +104,9 @@ void press(Key key) {
       case Key::Copy:
         if (const std::string text = input->selectedText(); !text.empty()) ui::setClipboardText(text);
         return;
+      case Key::Cut:
+        if (const std::string text = input->cutSelection(); !text.empty()) ui::setClipboardText(text);
+        return;
       case Key::Paste:
         if (const std::string text = ui::clipboardText(); !text.empty()) input->insertText(text);
         return;

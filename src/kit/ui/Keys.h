@@ -14,9 +14,10 @@ class ViewController;
 
 namespace kit::keys {
 
-// Tab and BackTab (Shift+Tab) move between the fields of the form on top; SelectAll, Copy and Paste
-// are the desktop's Ctrl+A, Ctrl+C and Ctrl+V in the focused field (the desktop's clipboard).
-enum class Key { Backspace, Return, Left, Right, Escape, Back, Tab, BackTab, SelectAll, Copy, Paste };
+// Tab and BackTab (Shift+Tab) move between the fields of the form on top; SelectAll, Copy, Cut and
+// Paste are the desktop's Ctrl+A, Ctrl+C, Ctrl+X and Ctrl+V in the focused field (the desktop's
+// clipboard; hidden text such as a password is neither copied nor cut).
+enum class Key { Backspace, Return, Left, Right, Escape, Back, Tab, BackTab, SelectAll, Copy, Cut, Paste };
 
 void press(Key key);
 // Text a key types (a letter, a sign, a character of an input method's commit).
@@ -31,5 +32,9 @@ void onBackKey(const ViewController& screen, std::function<void()> leave);
 // The same for a view laid over a window as its topmost subview (a log-in page of its own making):
 // while it is on top, the back key calls `leave`; for as long as `layer` lives.
 void onBackKey(const View& layer, std::function<void()> leave);
+// A mode of `screen` that the back key ends (a list's editing, a field's search): while `screen` is
+// on top and `inMode()` holds, the back key calls `endMode`; otherwise the key goes on as if
+// `screen` had named nothing. For as long as `screen` lives.
+void onBackKeyWhile(const ViewController& screen, std::function<bool()> inMode, std::function<void()> endMode);
 
 }  // namespace kit::keys

@@ -148,6 +148,8 @@ void pressCtrl(char letter) {
       return keys::press(keys::Key::SelectAll);
     case 'c':
       return keys::press(keys::Key::Copy);
+    case 'x':
+      return keys::press(keys::Key::Cut);
     case 'v':
       return keys::press(keys::Key::Paste);
     default:

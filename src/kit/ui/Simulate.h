@@ -53,7 +53,7 @@ void pressBackspace();
 // Tab and Shift+Tab: to the next and the previous field.
 void pressTab();
 void pressShiftTab();
-// Ctrl with 'a' (select all), 'c' (copy) or 'v' (paste), as the desktop binds them.
+// Ctrl with 'a' (select all), 'c' (copy), 'x' (cut) or 'v' (paste), as the desktop binds them.
 void pressCtrl(char letter);
 // Escape, and the back key of a device or a mouse.
 void pressEscape();

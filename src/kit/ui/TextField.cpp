@@ -156,6 +156,14 @@ std::string TextField::selectedText() const {
   return text_.substr(from, utf8Offset(text_, selection_.location + selection_.length) - from);
 }
 
+std::string TextField::cutSelection() {
+  // A composition in progress is not the selection: the key waits until it is committed.
+  if (!editing_ || !marked_.empty()) return {};
+  std::string cut = selectedText();
+  if (cut.empty() || !replace(selection_, {})) return {};
+  return cut;
+}
+
 void TextField::deleteBackward() {
   if (!editing_) return;
   if (!marked_.empty()) {

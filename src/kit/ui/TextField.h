@@ -59,6 +59,9 @@ class TextInput {
   virtual void selectAll() {}
   // What Copy takes: the selected text ("" for none, and always for hidden text such as a password).
   virtual std::string selectedText() const { return {}; }
+  // Cut: removes the selected text and returns it, for the clipboard; "" when nothing was removed
+  // (no selection, hidden text, or a change the input refused).
+  virtual std::string cutSelection() { return {}; }
 };
 
 class TextField : public Control, public TextInput {
@@ -96,7 +99,8 @@ class TextField : public Control, public TextInput {
   void clear();
   // Takes the focus as a tap on the field does (the delegate may refuse); true when it has it.
   bool focus();
-  // The selected characters (Ctrl+A selects them all; typing, pasting or deleting replaces them).
+  // The selected characters (Ctrl+A selects them all; typing, pasting, cutting or deleting replaces
+  // them).
   TextRange selection() const { return selection_; }
 
   bool canBecomeFirstResponder() const override { return isEnabled(); }
@@ -110,6 +114,7 @@ class TextField : public Control, public TextInput {
   Rect caretRect() const override;
   void selectAll() override;
   std::string selectedText() const override;
+  std::string cutSelection() override;
 
   void touchesEnded(const Touch& t) override;
   void draw(Painter& painter, const Rect& dirty) override;

@@ -5,15 +5,22 @@
 
 #include "kit/modules/WebEngineModule.h"
 
+#include <QChildEvent>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QNetworkCookie>
 #include <QOpenGLContext>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QUrl>
 #include <QWebEngineCookieStore>
 #include <QWebEngineHttpRequest>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
@@ -96,10 +103,86 @@ class NoPageHandler : public QWebEngineUrlSchemeHandler {
   void requestStarted(QWebEngineUrlRequestJob* job) override { job->fail(QWebEngineUrlRequestJob::UrlNotFound); }
 };
 
+// ---- the keys a page leaves to the app ----
+// The engine hands every key a page does not use to its view's parent, the desktop window, which
+// makes it the app's; all but Escape, which it keeps whether the page used it or not. And the mouse's
+// back button steps back through the page's history, or does nothing when there is none. Both are the
+// app's back key once the page has no use for them: an Escape the page let through (its handlers
+// neither cancelled it nor stopped it short of the window) and the back button with no history behind
+// the page go to the desktop window as the engine's other unused keys do.
+
+// What the app's watch on Escape reports through the page's console: unknown to the page's own
+// scripts, which cannot see the world the watch runs in.
+const QString& unusedEscapeReport() {
+  static const QString report =
+      QStringLiteral("lumora: unused Escape ") + QString::number(QRandomGenerator::system()->generate64(), 16);
+  return report;
+}
+
+// Runs in a world of its own beside every document: sees each Escape first (capturing at the
+// window), then whether it came back up to the window, and once the page's handlers are done whether
+// one of them cancelled it.
+QWebEngineScript unusedEscapeWatch() {
+  QWebEngineScript script;
+  script.setName(QStringLiteral("lumora-keys"));
+  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  script.setWorldId(QWebEngineScript::ApplicationWorld);
+  script.setRunsOnSubFrames(false);
+  script.setSourceCode(QStringLiteral("(function () {"
+                                      "  var report = '%1', reached = null;"
+                                      "  window.addEventListener('keydown', function (e) {"
+                                      "    if (e.key !== 'Escape') return;"
+                                      "    reached = null;"
+                                      "    setTimeout(function () {"
+                                      "      if (reached === e && !e.defaultPrevented) console.log(report);"
+                                      "    }, 0);"
+                                      "  }, true);"
+                                      "  window.addEventListener('keydown', function (e) { reached = e; }, false);"
+                                      "})();")
+                           .arg(unusedEscapeReport()));
+  return script;
+}
+
+// The mouse's back button on a page with no history behind it goes to the desktop window. Watches
+// the view's widgets, which the engine replaces as the page moves between renderers.
+class BackButtonHandOver final : public QObject {
+ public:
+  BackButtonHandOver(QWebEngineView& view, QWebEnginePage& page) : QObject(&view), view_(&view), page_(&page) {
+    view.installEventFilter(this);
+    for (QObject* child : view.children())
+      if (child->isWidgetType()) child->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::ChildAdded && watched == view_) {
+      QObject* child = static_cast<QChildEvent*>(event)->child();
+      if (child->isWidgetType()) child->installEventFilter(this);
+      return false;
+    }
+    const bool press = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+    if (!press && event->type() != QEvent::MouseButtonRelease) return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::BackButton || !page_ || page_->action(QWebEnginePage::Back)->isEnabled()) return false;
+    QWidget* desktop = view_ ? view_->parentWidget() : nullptr;
+    if (press && desktop) {
+      const QPointF at = desktop->mapFromGlobal(mouse->globalPosition());
+      QCoreApplication::postEvent(desktop, new QMouseEvent(QEvent::MouseButtonPress, at, mouse->globalPosition(),
+                                                           Qt::BackButton, Qt::BackButton, mouse->modifiers()));
+    }
+    return true;
+  }
+
+ private:
+  QPointer<QWebEngineView> view_;
+  QPointer<QWebEnginePage> page_;
+};
+
 // A page asks its events before each main-frame navigation; once ended it loads nothing more.
 class EnginePage final : public QWebEnginePage, public Page {
  public:
   EnginePage(PageEvents& events, QWebEngineProfile* profile) : QWebEnginePage(profile), events_(&events) {
+    scripts().insert(unusedEscapeWatch());
     QObject::connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
       if (!events_) return;
       const std::string address = str(info.url().toString());
@@ -141,6 +224,7 @@ class EnginePage final : public QWebEnginePage, public Page {
   QWidget* makeWidget(QWidget* parent) override {
     auto* view = new QWebEngineView(parent);
     view->setPage(this);
+    new BackButtonHandOver(*view, *this);  // the view's child
     return view;
   }
 
@@ -169,6 +253,16 @@ class EnginePage final : public QWebEnginePage, public Page {
   }
   // A link or script asking for a new window opens nothing.
   QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+
+  // An Escape the page let through goes to the desktop window, as the engine sends the keys no page
+  // uses; posted, since leaving may end this page.
+  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
+                                const QString& source) override {
+    if (message != unusedEscapeReport()) return QWebEnginePage::javaScriptConsoleMessage(level, message, line, source);
+    QWebEngineView* view = QWebEngineView::forPage(this);
+    if (QWidget* desktop = view ? view->parentWidget() : nullptr)
+      QCoreApplication::postEvent(desktop, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+  }
 
  private:
   PageEvents* events_;

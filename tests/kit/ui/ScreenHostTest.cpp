@@ -119,7 +119,7 @@ TEST_F(ScreenHostTest, AWheelNotchTurnsOnePage) {
 }
 
 // The window's own keys in a form: Tab and Shift+Tab (Backtab, as X sends it) move between the
-// fields and type nothing; Ctrl+A, Ctrl+C and Ctrl+V edit through the desktop's clipboard.
+// fields and type nothing; Ctrl+A, Ctrl+C, Ctrl+X and Ctrl+V edit through the desktop's clipboard.
 TEST_F(ScreenHostTest, TabAndTheEditingKeysWorkTheForm) {
   pages_->removeFromSuperview();
   auto name = std::make_shared<TextField>(Rect{10, 100, 300, 31});
@@ -140,6 +140,12 @@ TEST_F(ScreenHostTest, TabAndTheEditingKeysWorkTheForm) {
   key(Qt::Key_Tab, Qt::NoModifier, "\t");
   key(Qt::Key_V, Qt::ControlModifier, "\x16");
   EXPECT_EQ(password->text(), "pc");
+  EXPECT_EQ(name->text(), "c");
+  key(Qt::Key_Backtab, Qt::ShiftModifier, "\t");
+  key(Qt::Key_A, Qt::ControlModifier, "\x01");
+  key(Qt::Key_X, Qt::ControlModifier, "\x18");
+  EXPECT_EQ(name->text(), "");
+  key(Qt::Key_V, Qt::ControlModifier, "\x16");
   EXPECT_EQ(name->text(), "c");
 }
 

@@ -306,8 +306,8 @@ TEST_F(SimulateTest, TheBackKeyLeavesTheScreenOnTopThatAsksForIt) {
 
 // A form's keys on the desktop: Tab and Shift+Tab go round its fields in reading order (never typed
 // into one, passing over fields that are hidden or refuse the focus), Return on a field is its own
-// (the form's delegate decides), Ctrl+A selects the text and typing replaces it, Ctrl+C copies (not
-// from a password field) and Ctrl+V pastes.
+// (the form's delegate decides), Ctrl+A selects the text and typing replaces it, Ctrl+C copies and
+// Ctrl+X cuts (neither from a password field) and Ctrl+V pastes.
 TEST_F(SimulateTest, FormKeysMoveBetweenFieldsAndEditTheirText) {
   auto form = panel({0, 60, 320, 300});
   auto field = [&](Rect frame) {
@@ -362,6 +362,22 @@ TEST_F(SimulateTest, FormKeysMoveBetweenFieldsAndEditTheirText) {
   keys::press(keys::Key::Left);
   simulate::typeText("x");
   EXPECT_EQ(password->text(), "xcook") << "an arrow ends the selection";
+
+  // Cut: the selection goes to the clipboard and out of the field; a password stays where it is.
+  simulate::pressCtrl('a');
+  simulate::pressCtrl('x');
+  EXPECT_EQ(password->text(), "xcook");
+  simulate::pressShiftTab();
+  simulate::pressCtrl('a');
+  simulate::pressCtrl('v');
+  EXPECT_EQ(name->text(), "cook") << "the password's cut put nothing on the clipboard";
+  simulate::pressCtrl('a');
+  simulate::typeText("braise");
+  simulate::pressCtrl('a');
+  simulate::pressCtrl('x');
+  EXPECT_EQ(name->text(), "");
+  simulate::pressCtrl('v');
+  EXPECT_EQ(name->text(), "braise");
 }
 
 // Closes when asked, or refuses to.

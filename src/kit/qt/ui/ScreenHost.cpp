@@ -235,6 +235,7 @@ void ScreenHost::keyPressEvent(QKeyEvent* e) {
   // The desktop's editing keys, by the platform's own bindings.
   const std::pair<QKeySequence::StandardKey, keys::Key> editing[] = {{QKeySequence::SelectAll, keys::Key::SelectAll},
                                                                      {QKeySequence::Copy, keys::Key::Copy},
+                                                                     {QKeySequence::Cut, keys::Key::Cut},
                                                                      {QKeySequence::Paste, keys::Key::Paste}};
   for (const auto& [standard, key] : editing) {
     if (!e->matches(standard)) continue;
