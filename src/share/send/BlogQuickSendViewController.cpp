@@ -17,6 +17,7 @@
 #include "net/VanuUtils.h"
 #include "partners/wechat/WXApi.h"
 #include "share/ShareInfoDao.h"
+#include "share/UnreadableAccounts.h"
 #include "share/send/QuickSendPoster.h"
 #include "store/DiskCache.h"
 #include "ui/MyBarButtonItem.h"
@@ -102,6 +103,7 @@ void BlogQuickSendViewController::loadView() {
 
 void BlogQuickSendViewController::viewDidLoad() {
   kit::ViewController::viewDidLoad();
+  share::tellUnreadableAccounts();
   const kit::Color dimmed = kit::Color::grey(0, 0.3);
   switch (sendType_) {
     case kVanuLogIn:
