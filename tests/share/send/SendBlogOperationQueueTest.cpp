@@ -305,6 +305,37 @@ TEST_F(SendBlogOperationQueueTest, PartnerErrorsShowTheirCodeWithoutUnbinding) {
   EXPECT_TRUE(tencentTokenStored());
 }
 
+// Sina Weibo's reply counts as posted only as a 2xx reply carrying the new status's id.
+TEST_F(SendBlogOperationQueueTest, ASinaPostIsPostedOnlyByA2xxReplyWithAnId) {
+  const struct {
+    int status;
+    const char* body;
+    bool posted;
+  } replies[] = {
+      {200, R"({"id":null})", false},
+      {500, R"({"id":1,"error_code":0})", false},
+      {503, R"({"id":1})", false},
+      {200, R"({"idstr":"1"})", false},
+      {200, R"({"id":1,"error_code":20019,"error":"repeated"})", false},
+      {200, R"({"id":3617482561})", true},
+      {201, R"({"id":"3617482561","error_code":0})", true},
+  };
+  int n = 0;
+  for (const auto& reply : replies) {
+    SCOPED_TRACE(std::to_string(reply.status) + " " + reply.body);
+    results_.clear();
+    sina_->misbehaviour().add({.fault = standins::Fault::Status,
+                               .match = "statuses/update.json",
+                               .status = reply.status,
+                               .body = reply.body});
+    add(job("sina-reply-" + std::to_string(++n), {"sina"}, "红烧肉"));
+    ASSERT_TRUE(waitForResults(1));
+    EXPECT_EQ(results_[0].result, reply.posted);
+    EXPECT_EQ(results_[0].note, reply.posted ? "新浪微博发送成功.\n" : "新浪微博发送失败.\n");
+  }
+  EXPECT_TRUE(ShareInfoDao().autoLoadShareInfo("sina").on) << "no reply here says the token expired";
+}
+
 TEST_F(SendBlogOperationQueueTest, AResultInsideSendEndsTheOperationOnceAfterEveryNetworkStarted) {
   // Without a Sina client the Sina step fails at once, before the community post has started.
   ShareClients::shared().sinaweibo = nullptr;
