@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 
 #include "kit/FileDescriptor.h"
 #include "kit/Files.h"
@@ -23,6 +24,15 @@ namespace {
 constexpr const char* kFileName = "keychain.json";
 constexpr mode_t kFileMode = S_IRUSR | S_IWUSR;
 constexpr mode_t kFolderMode = S_IRWXU;
+// How a refusal's error ends, so that callers can tell it from other failures (isRefusal).
+constexpr std::string_view kRefusedMark = ": refused";
+
+// The file refused in this process, kept after a write set it aside: what it held is out of reach
+// for this launch. (A path, not a flag: a process that moves to another home starts afresh.)
+std::string& refusedPath() {
+  static std::string path;  // under fileMutex()
+  return path;
+}
 
 std::mutex& fileMutex() {
   static std::mutex m;
@@ -65,10 +75,11 @@ void tellWhereSecretsAreKept() {
 }
 
 // A file that is not what this keychain writes (a regular file of this user's, 0600, not reached
-// through a link) may have been read, or planted, by someone else: it is refused, neither read nor
-// replaced, and the user is told once why. Secrets then read as absent.
+// through a link) may have been read, or planted, by someone else: it is refused, not read, and the
+// user is told once why. Secrets then read as absent; the next secret stored sets the file aside.
 Error refuse(const std::filesystem::path& path, const std::string& why) {
   static std::string told;  // under fileMutex()
+  refusedPath() = path.string();
   const std::string line = "keychain file " + path.string() + " " + why +
                            ": refused, not read; its secrets read as absent until it is removed or made this "
                            "user's alone (mode 0600)";
@@ -76,7 +87,7 @@ Error refuse(const std::filesystem::path& path, const std::string& why) {
     told = line;
     logText(LogLevel::Error, line);
   }
-  return Error{ErrorCode::Io, "keychain file " + path.string() + " " + why};
+  return Error{ErrorCode::Io, "keychain file " + path.string() + " " + why + std::string(kRefusedMark)};
 }
 
 Result<std::string> readPrivateFile(const std::filesystem::path& path) {
@@ -127,6 +138,25 @@ Result<Dictionary> readFile() {
   return *parsed->asDictionary();
 }
 
+// A refused file makes way for a new one: renamed beside itself (a link is renamed, never
+// followed), never read, never replaced, so whoever looks into it later still finds it whole.
+// Only a file or a link: anything else in its place (a folder) is a fault of the device, which
+// keeps the keychain from taking secrets until it is mended.
+Result<void> setAsideRefused(const std::filesystem::path& path) {
+  if (struct stat info{}; ::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode))
+    return fail(ErrorCode::Io, "keychain file " + path.string() + " is not a file: not set aside");
+  for (int n = 1; n <= 100; ++n) {
+    const std::string aside = path.string() + ".refused" + (n == 1 ? "" : "-" + std::to_string(n));
+    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
+      log(LogLevel::Warning, "keychain: the refused file is set aside as %s; a new one is made", aside.c_str());
+      return {};
+    }
+    if (errno == ENOENT) return {};  // gone meanwhile: nothing in the way
+    if (errno != EEXIST) return fail(ErrorCode::Io, "cannot set aside " + path.string() + ": " + std::strerror(errno));
+  }
+  return fail(ErrorCode::Io, "cannot set aside " + path.string() + ": too many set aside already");
+}
+
 Result<void> writeFile(const Dictionary& entries) {
   const auto path = keychainFile();
   // Only the user may enter its folder (made 0700 when new, an older wider one narrowed) and read
@@ -145,11 +175,27 @@ std::string entryKey(const std::string& service, const std::string& account) { r
 
 std::string backendName() { return useSecretService() ? "secret-service" : "file"; }
 
+bool refusedItsFile() {
+  if (useSecretService()) return false;
+  std::lock_guard lock(fileMutex());
+  return refusedPath() == keychainFile().string();
+}
+
+bool isRefusal(const Error& error) {
+  return error.code == ErrorCode::Io && std::string_view(error.message).ends_with(kRefusedMark);
+}
+
 Result<void> setSecret(const std::string& service, const std::string& account, const std::string& secret) {
   tellWhereSecretsAreKept();
   if (useSecretService()) return secretService::write(service, account, secret);
   std::lock_guard lock(fileMutex());
   auto entries = readFile();
+  // Storing a secret is binding an account anew: a refused file, whose secrets could not be used
+  // anyway, makes way for a new one rather than keep every account from binding.
+  if (!entries && isRefusal(entries.error())) {
+    if (auto aside = setAsideRefused(keychainFile()); !aside) return std::unexpected(aside.error());
+    entries = Dictionary{};
+  }
   if (!entries) return std::unexpected(entries.error());
   (*entries)[entryKey(service, account)] = Value(secret);
   return writeFile(*entries);

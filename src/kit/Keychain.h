@@ -6,10 +6,12 @@
 //            else the file;
 //   "secret-service", "file".
 // The file backend is Library/Preferences/keychain.json, mode 0600, in a folder of mode 0700; a file
-// of another mode or owner (or a link) is refused, neither read nor replaced, and logged: its
-// secrets read as absent. The first secret stored logs where secrets are kept and why (never the
-// secret). Thread-safe; the Secret Service calls are made from a worker so that no caller waits on
-// the bus without a time limit.
+// of another mode or owner (or a link) is refused, never read, and logged once: its secrets read as
+// absent, a removal fails, and the next secret stored sets it aside ("keychain.json.refused", the
+// link itself when it is one) and starts a new file. A folder in its place is refused too, but not
+// set aside: nothing is stored until it is gone. The first secret stored logs where secrets are
+// kept and why (never the secret). Thread-safe; the Secret Service calls are made from a worker so
+// that no caller waits on the bus without a time limit.
 
 #include <string>
 
@@ -24,5 +26,11 @@ Result<void> removeSecret(const std::string& service, const std::string& account
 
 // "secret-service" or "file": what this process uses.
 std::string backendName();
+
+// Whether this process has found the keychain file refused; it stays so after the file was set
+// aside, since what it held is out of reach for the whole launch.
+bool refusedItsFile();
+// Whether `error` is that refusal (already logged by the keychain: callers need not log it again).
+bool isRefusal(const Error& error);
 
 }  // namespace kit::Keychain

@@ -10,6 +10,8 @@
 #include <sqlite3.h>
 
 #include <mutex>
+#include <set>
+#include <utility>
 
 namespace {
 
@@ -39,15 +41,55 @@ kit::Result<void> keepTokens(const std::string& provider, const std::string& tok
   return keepSecret(kTokenSecService, provider, tokenSec);
 }
 
-// A token a row kept in clear (written before the keychain held them) wins until it is moved.
-std::string storedToken(const char* service, const std::string& provider, const std::string& inRow) {
+// A token as stored: "" when none is, nothing when the keychain cannot give it (logged, once by the
+// keychain for a refused file).
+std::optional<std::string> storedToken(const char* service, const std::string& provider, const std::string& inRow) {
+  // A token a row kept in clear (written before the keychain held them) wins until it is moved.
   if (!inRow.empty()) return inRow;
   auto secret = kit::Keychain::secret(service, provider);
   if (secret) return *secret;
-  if (secret.error().code != kit::ErrorCode::NotFound) {
+  if (secret.error().code == kit::ErrorCode::NotFound) return std::string();
+  if (!kit::Keychain::isRefusal(secret.error()))
     kit::log(kit::LogLevel::Error, "share_info: %s", secret.error().describe().c_str());
+  return std::nullopt;
+}
+
+// The accounts noted, for the user database they were read from (a process that moves to another
+// home starts afresh).
+struct Unreadable {
+  std::mutex mutex;
+  std::filesystem::path database;
+  std::set<std::string> providers;
+};
+Unreadable& unreadable() {
+  static Unreadable noted;
+  return noted;
+}
+
+// A bound account whose tokens cannot be read cannot share, nor be unbound through its client: it
+// reads as not bound, and is noted for the screens to tell. Once the keychain has refused its file
+// this launch, a bound account without its token is one whose token that file held (the file may
+// have been set aside since, when another account was bound again).
+ShareInfo readableAccount(ShareInfo row, const std::optional<std::string>& token,
+                          const std::optional<std::string>& tokenSec) {
+  const bool lost = !token || !tokenSec || (token->empty() && kit::Keychain::refusedItsFile());
+  if (!lost) {
+    row.token = *token;
+    row.tokenSec = *tokenSec;
+    return row;
   }
-  return {};
+  if (row.on) {
+    Unreadable& noted = unreadable();
+    std::lock_guard lock(noted.mutex);
+    if (noted.database != ShareInfoDao::userDbPath()) {
+      noted.database = ShareInfoDao::userDbPath();
+      noted.providers.clear();
+    }
+    noted.providers.insert(row.provider);
+  }
+  row.on = false;
+  row.sharing = false;
+  return row;
 }
 
 // Rows written before the tokens moved to the keychain: their tokens go there and the columns are
@@ -65,6 +107,7 @@ void moveTokensToKeychain(SQLite::Database& db) {
   }
   for (const InClear& row : rows) {
     if (auto kept = keepTokens(row.provider, row.token, row.tokenSec); !kept) {
+      if (kit::Keychain::isRefusal(kept.error())) continue;  // the keychain said why, once
       kit::log(kit::LogLevel::Error, "share_info: tokens of %s not moved: %s", row.provider.c_str(),
                kept.error().describe().c_str());
       continue;
@@ -112,13 +155,25 @@ kit::Result<ShareInfo> readRow(SQLite::Database& db, const std::string& provider
     query.bind(1, provider);
     if (!query.executeStep()) return kit::fail(kit::ErrorCode::NotFound, "no share_info row for " + provider);
     // NULL reads as "", and anything but "1" counts as off.
-    return ShareInfo{provider,
-                     storedToken(kTokenService, provider, query.getColumn(1).getString()),
-                     storedToken(kTokenSecService, provider, query.getColumn(2).getString()),
-                     query.getColumn(3).getString(),
-                     query.getColumn(4).getString(),
-                     query.getColumn(5).getString() == "1",
-                     query.getColumn(6).getString() == "1"};
+    ShareInfo row{provider,
+                  "",
+                  "",
+                  query.getColumn(3).getString(),
+                  query.getColumn(4).getString(),
+                  query.getColumn(5).getString() == "1",
+                  query.getColumn(6).getString() == "1"};
+    return readableAccount(std::move(row), storedToken(kTokenService, provider, query.getColumn(1).getString()),
+                           storedToken(kTokenSecService, provider, query.getColumn(2).getString()));
+  });
+}
+
+// Only the flags: the keychain is not asked, so this works while it refuses its file.
+kit::Result<void> writeNotBound(SQLite::Database& db, const std::string& provider) {
+  return store::attempt(kWhat, [&]() -> kit::Result<void> {
+    SQLite::Statement update(db, "update share_info set shareOn='0', sharing='0' where provider=?");
+    update.bind(1, provider);
+    update.exec();
+    return {};
   });
 }
 
@@ -205,7 +260,8 @@ bool ShareInfoDao::insert(const ShareInfo& info) {
   if (!db_) return false;
   // Tokens the keychain does not take are not written anywhere, least of all in clear.
   if (auto kept = keepTokens(info.provider, info.token, info.tokenSec); !kept) {
-    kit::log(kit::LogLevel::Error, "share_info: %s", kept.error().describe().c_str());
+    if (!kit::Keychain::isRefusal(kept.error()))
+      kit::log(kit::LogLevel::Error, "share_info: %s", kept.error().describe().c_str());
     return false;
   }
   return store::succeeded(writeRow(*db_, info));
@@ -226,6 +282,17 @@ bool ShareInfoDao::switchOff(const std::string& provider) {
   account->token.clear();
   account->tokenSec.clear();
   return insert(*account);
+}
+
+bool ShareInfoDao::markNotBound(const std::string& provider) {
+  return db_ && store::succeeded(writeNotBound(*db_, provider));
+}
+
+std::set<std::string> ShareInfoDao::takeUnreadableAccounts() {
+  Unreadable& noted = unreadable();
+  std::lock_guard lock(noted.mutex);
+  if (noted.database != userDbPath()) return {};
+  return std::exchange(noted.providers, {});
 }
 
 ShareInfo ShareInfoDao::autoLoadShareInfo(const std::string& provider) {

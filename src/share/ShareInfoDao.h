@@ -6,7 +6,8 @@
 //
 // The tokens (token, tokenSec) are kept in the kit's keychain, never in the row: its token columns
 // are left empty, and rows an older version wrote with tokens in clear have them moved when the
-// database is opened (openUserDb).
+// database is opened (openUserDb). A bound account whose tokens the keychain cannot give (its file
+// refused this launch) reads as not bound and is noted (unreadableAccounts).
 //
 // Thread-safe: the connection is SQLite's serialized kind, and the token-expiry check writes from a
 // worker thread while screens read.
@@ -19,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,12 @@ class ShareInfoDao {
   // Unbinds the provider's account: not on, not shared to, its tokens removed. False when it has no
   // row or the write fails.
   bool switchOff(const std::string& provider);
+  // Only the row's flags set to not bound and not shared to: the keychain is left alone, so this
+  // works while it refuses its file. False when there is no database or the write fails.
+  bool markNotBound(const std::string& provider);
+  // The providers read since the last call whose row said bound but whose tokens could not be
+  // read; each is given once (until read so again).
+  static std::set<std::string> takeUnreadableAccounts();
   // The provider's row, or nullopt when it has none (or there is no database).
   std::optional<ShareInfo> loadShareInfo(const std::string& provider);
   // The provider's row, or an unbound record of that provider (not stored).

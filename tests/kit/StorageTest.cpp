@@ -233,11 +233,13 @@ TEST_F(StorageTest, TheKeychainSaysOnceWhereItKeepsSecrets) {
 }
 
 // A keychain file this keychain did not write as it writes (another mode, another owner, a link)
-// may have been read or planted by someone else: refused, neither read nor replaced, with a clear
-// log line; its secrets read as absent.
-TEST_F(StorageTest, AKeychainFileOfAnotherModeOrOwnerIsRefusedNotRead) {
+// may have been read or planted by someone else: refused, never read, with one clear log line
+// however often it is asked; its secrets read as absent and a removal fails. Storing a secret sets
+// the file aside whole (a link as a link, its target untouched) and starts a new private one.
+TEST_F(StorageTest, AKeychainFileOfAnotherModeOrOwnerIsRefusedNotReadThenSetAside) {
   ASSERT_EQ(kit::Keychain::backendName(), "file");
   const auto file = kit::Paths::preferences() / "keychain.json";
+  const auto aside = kit::Paths::preferences() / "keychain.json.refused";
   const auto elsewhere = kit::Paths::preferences() / "elsewhere.json";
   const std::string stored = "{\"sina\\ntoken\": \"s3cret\"}";
   struct Case {
@@ -256,21 +258,35 @@ TEST_F(StorageTest, AKeychainFileOfAnotherModeOrOwnerIsRefusedNotRead) {
     cases.push_back({"another user's", [&] { return ::chown(file.c_str(), 4242, 4242) == 0; }, "belongs to user 4242"});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    (void)kit::files::remove(file);
-    (void)kit::files::remove(elsewhere);
+    for (const auto& path : {file, aside, elsewhere}) (void)kit::files::remove(path);
     ASSERT_TRUE(kit::files::writeAtomically(file, stored, 0600));
     ASSERT_EQ(*kit::Keychain::secret("sina", "token"), "s3cret");
     ASSERT_TRUE(c.make());
     testsupport::LogCapture log;
-    const auto read = kit::Keychain::secret("sina", "token");
-    ASSERT_FALSE(read);
-    EXPECT_EQ(read.error().code, kit::ErrorCode::Io);
-    EXPECT_FALSE(kit::Keychain::setSecret("qq", "token", "other"));
+    for (int reading = 0; reading < 3; ++reading) {
+      const auto read = kit::Keychain::secret("sina", "token");
+      ASSERT_FALSE(read);
+      EXPECT_TRUE(kit::Keychain::isRefusal(read.error())) << read.error().describe();
+    }
     EXPECT_FALSE(kit::Keychain::removeSecret("sina", "token"));
+    EXPECT_TRUE(kit::Keychain::refusedItsFile());
+    EXPECT_EQ(log.count("refused, not read"), 1u) << log.text();
     EXPECT_TRUE(log.contains(c.logged)) << log.text();
-    EXPECT_TRUE(log.contains("refused, not read")) << log.text();
+    EXPECT_EQ(kit::files::readAll(file).value_or(""), stored) << "not replaced by a read or a removal";
+
+    ASSERT_TRUE(kit::Keychain::setSecret("qq", "token", "other"));
+    EXPECT_EQ(*kit::Keychain::secret("qq", "token"), "other");
+    EXPECT_EQ(kit::Keychain::secret("sina", "token").error().code, kit::ErrorCode::NotFound);
+    struct stat info {};
+    ASSERT_EQ(::lstat(file.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(info.st_uid, ::geteuid());
+    ASSERT_EQ(::lstat(aside.c_str(), &info), 0);
+    EXPECT_EQ(S_ISLNK(info.st_mode), std::string(c.name) == "a link") << "set aside as it was, never followed";
+    EXPECT_EQ(kit::files::readAll(aside).value_or(""), stored);
+    EXPECT_TRUE(kit::Keychain::refusedItsFile()) << "what the refused file held stays out of reach this launch";
     EXPECT_FALSE(log.contains("s3cret"));
-    EXPECT_EQ(kit::files::readAll(file).value_or(""), stored) << "neither read nor replaced";
   }
 }
 

@@ -28,6 +28,13 @@ class LogCapture {
                        [&](const std::string& line) { return line.find(text) != std::string::npos; });
   }
 
+  // How many lines so far hold `text`.
+  std::size_t count(const std::string& text) const {
+    std::lock_guard lock(mutex_);
+    return static_cast<std::size_t>(std::count_if(
+        lines_.begin(), lines_.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; }));
+  }
+
   // Every line so far, each ending in a line break.
   std::string text() const {
     std::lock_guard lock(mutex_);

@@ -26,7 +26,8 @@ constexpr const char* kLoggedInUserMethod = "users.getLoggedInUser";
 
 std::string storedSecret(const char* key) {
   auto secret = kit::Keychain::secret(kKeychainService, key);
-  if (!secret && secret.error().code != kit::ErrorCode::NotFound)
+  // A refused keychain file is logged once by the keychain itself.
+  if (!secret && secret.error().code != kit::ErrorCode::NotFound && !kit::Keychain::isRefusal(secret.error()))
     kit::log(kit::LogLevel::Warning, "Renren session: cannot read %s from the keychain: %s", key,
              secret.error().describe().c_str());
   return secret ? *secret : std::string();
@@ -35,7 +36,7 @@ std::string storedSecret(const char* key) {
 void storeSecret(const char* key, const std::string& value) {
   auto stored = value.empty() ? kit::Keychain::removeSecret(kKeychainService, key)
                               : kit::Keychain::setSecret(kKeychainService, key, value);
-  if (!stored && stored.error().code != kit::ErrorCode::NotFound)
+  if (!stored && stored.error().code != kit::ErrorCode::NotFound && !kit::Keychain::isRefusal(stored.error()))
     kit::log(kit::LogLevel::Error, "Renren session: cannot store %s in the keychain: %s", key,
              stored.error().describe().c_str());
 }

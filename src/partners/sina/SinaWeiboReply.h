@@ -13,7 +13,7 @@
 kit::Result<kit::Value> parseSinaWeiboReply(std::string_view body);
 
 // A body that is no JSON is a failure (code 200, "Data parse error"). A JSON reply is the result,
-// "error_code" members included (the delegate reads them), unless the status is 400 or more and the
-// reply names no error of the platform's: that is a failure in kSinaWeiboHttpStatusErrorDomain with
-// the status as its code.
+// "error_code" members included (the delegate reads them), unless the status is not 2xx and the
+// reply names no error of the platform's (no "error", no "error_code" other than 0): that is a
+// failure in kSinaWeiboHttpStatusErrorDomain with the status as its code.
 std::expected<kit::Value, SinaWeiboError> readSinaWeiboReply(int status, std::string_view body);

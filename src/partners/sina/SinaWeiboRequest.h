@@ -4,8 +4,8 @@
 //
 // A GET carries its parameters in the query; a POST carries them in its body only (a complete
 // multipart body, so no token, secret or code travels in a URL). An "error_code" in a JSON reply is a
-// result for the delegate to read, not a failure; a failure status (400 or more) whose reply names
-// no error is a failure (kSinaWeiboHttpStatusErrorDomain).
+// result for the delegate to read, not a failure; a reply of another status than 2xx that names no
+// error (SinaWeiboReply.h) is a failure (kSinaWeiboHttpStatusErrorDomain).
 // A started request keeps itself alive until its outcome has been delivered; disconnect() ends it
 // without any callback. Main thread only.
 

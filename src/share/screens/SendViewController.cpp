@@ -21,6 +21,7 @@
 #include "share/ShareInfoDao.h"
 #include "share/ShareJobBuilder.h"
 #include "share/ShareText.h"
+#include "share/UnreadableAccounts.h"
 #include "share/WeiboShared.h"
 #include "share/send/SendBlogOperationQueue.h"
 #include "store/DiskCache.h"
@@ -88,6 +89,7 @@ void SendViewController::viewDidLoad() {
   atFriendsButton_->addAction(kit::ControlEvent::TouchUpInside, lifeGuard(),
                               [this](kit::Control&) { atFriendAction(); });
   kit::callAfter(lifeGuard(), kPickerDelay, [this] { initWeiboFriendViewCtl(); });
+  share::tellUnreadableAccounts();
 }
 
 void SendViewController::setDefaultValue() {

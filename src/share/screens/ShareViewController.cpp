@@ -14,6 +14,7 @@
 #include "net/VanuUtils.h"
 #include "share/ShareAccountSave.h"
 #include "share/ShareInfoDao.h"
+#include "share/UnreadableAccounts.h"
 #include "share/VanuSignIn.h"
 #include "share/send/ShareAccountChanges.h"
 #include "ui/CommunitySignIn.h"
@@ -76,6 +77,7 @@ void ShareViewController::viewDidLoad() {
   tableView_->setSeparatorStyleNone(true);
   tableView_->setDelegate(this);
   tableView_->setDataSource(this);
+  share::tellUnreadableAccounts();
 }
 
 void ShareViewController::goBack() {

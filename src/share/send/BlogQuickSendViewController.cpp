@@ -17,6 +17,7 @@
 #include "net/VanuUtils.h"
 #include "partners/wechat/WXApi.h"
 #include "share/ShareInfoDao.h"
+#include "share/UnreadableAccounts.h"
 #include "share/send/QuickSendPoster.h"
 #include "store/DiskCache.h"
 #include "ui/MyBarButtonItem.h"
@@ -102,6 +103,7 @@ void BlogQuickSendViewController::loadView() {
 
 void BlogQuickSendViewController::viewDidLoad() {
   kit::ViewController::viewDidLoad();
+  share::tellUnreadableAccounts();
   const kit::Color dimmed = kit::Color::grey(0, 0.3);
   switch (sendType_) {
     case kVanuLogIn:
@@ -160,7 +162,7 @@ std::string BlogQuickSendViewController::pictureFileForUrl(const std::string& ur
 QuickSendPoster& BlogQuickSendViewController::poster() {
   if (!poster_) {
     poster_ = std::make_unique<QuickSendPoster>(kit::Guarded<kit::ViewController>(this));
-    poster_->onSent = [this](bool succeeded) { sendStatus(succeeded); };
+    poster_->onSent = [this](bool succeeded, bool toldWhy) { sendStatus(succeeded, toldWhy); };
   }
   return *poster_;
 }
@@ -257,11 +259,13 @@ void BlogQuickSendViewController::setupSendingView() {
   kit::ProgressHud::showInView(&view());
 }
 
-void BlogQuickSendViewController::sendStatus(bool succeeded) {
+void BlogQuickSendViewController::sendStatus(bool succeeded, bool toldWhy) {
   sending_ = false;
   const double noticeSeconds = std::chrono::duration<double>(kNoticeTime).count();
   if (succeeded)
     kit::ProgressHud::dismissWithSuccess(kSucceeded, noticeSeconds);
+  else if (toldWhy)
+    kit::ProgressHud::dismiss();  // the alert is the one message: no notice drawn over it
   else
     kit::ProgressHud::dismissWithError(kFailed, noticeSeconds);
   kit::callAfterOnClock(lifeGuard(), kit::Device::isTablet() ? kNoticeTime : kRemovalAfterResult,

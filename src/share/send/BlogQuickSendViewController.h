@@ -2,8 +2,9 @@
 // The quick share composer: the one-step share sheet of a recipe. Made for one target (its send
 // type) with a ready text, it posts that text (with the recipe picture) at once to the chosen
 // network, or first shows the network chooser, or first logs the user in to the community inline.
-// One post, one progress notice, one result notice ("分享成功" / "分享失败,请重试!"), then half a
-// second later it asks its delegate to remove it. It does not use the send queue.
+// One post, one progress notice, one result ("分享成功" / "分享失败,请重试!", or instead of the
+// latter the alert that says why it failed), then half a second later it asks its delegate to remove
+// it. It does not use the send queue.
 //
 // On the phone its view covers the whole screen and the caller adds it to the application window
 // (showOver); on the tablet it is 540 x 404 and lives in a popover or panel inside a navigation
@@ -114,8 +115,9 @@ class BlogQuickSendViewController : public kit::ViewController, public kit::Text
   void removeSelectedView();
   // The log-in panel's button (or the return key in the password field).
   void login();
-  // A post's outcome: the result notice, then removal half a second later.
-  void sendStatus(bool succeeded);
+  // A post's outcome: the result notice (none over an alert that told why it failed), then removal
+  // half a second later.
+  void sendStatus(bool succeeded, bool toldWhy = false);
 
   // A file holding the picture cache's copy of the picture at `url` (what setImagePath wants), or
   // "" when the cache has none. One file in tmp/, written again for each composer.

@@ -40,8 +40,9 @@ std::string QuickSendPoster::recipePage(const std::string& cbId) {
   return site + "/book/" + cbId + ".html";
 }
 
-void QuickSendPoster::sent(bool succeeded) {
-  if (onSent) onSent(succeeded);
+void QuickSendPoster::sent(const share::replies::Verdict& verdict) {
+  const bool told = share::replies::tell(verdict);
+  if (onSent) onSent(verdict.posted, told);
 }
 
 // ---- the community microblog ----
@@ -61,7 +62,7 @@ void QuickSendPoster::shareToVanu(const std::string& text) {
   };
   vanuRequest_->onFailed = [this](kit::HttpRequest& request) {
     share::logReply("vanu RequestDidFail", request);
-    sent(false);
+    sent({});
   };
   vanuRequest_->start(lifeGuard());
 }
@@ -70,7 +71,7 @@ void QuickSendPoster::shareToVanu(const std::string& text) {
 
 void QuickSendPoster::shareToSina(const std::string& text) {
   SinaWeibo* client = ShareClients::shared().sina();
-  if (!client) return sent(false);
+  if (!client) return sent({});
   SinaWeiboParams params{{"status", share::cutForWeibo(text)}};
   std::string path = "statuses/update.json";
   if (!attachments_.pictureJpeg.empty()) {
@@ -85,7 +86,7 @@ void QuickSendPoster::shareToSina(const std::string& text) {
 
 void QuickSendPoster::requestDidFailWithError(SinaWeiboRequest*, const SinaWeiboError& error) {
   kit::log(kit::LogLevel::Info, "didFailWithError %s", error.localizedDescription.c_str());
-  sent(false);
+  sent({});
 }
 
 void QuickSendPoster::requestDidFinishLoadingWithResult(SinaWeiboRequest&, const kit::Value& result) {
@@ -107,7 +108,7 @@ void QuickSendPoster::shareToQQ(const std::string& text) {
       },
       [this](const TCWBError*) {
         kit::logText(kit::LogLevel::Info, "failureTCCallBack");
-        sent(false);
+        sent({});
       });
   const std::string cut = share::cutForWeibo(text);
   if (!attachments_.linkString.empty()) {
@@ -133,14 +134,11 @@ void QuickSendPoster::shareToQZone(const std::string& text) {
   params.setParamSummary(text);
   params.setParamUrl(recipePage(attachments_.item.cbId));
   if (!attachments_.item.cbMiddlePic.empty()) params.setParamImages(attachments_.item.cbMiddlePic);
-  if (!qzone_->addShareWithParams(params)) {
-    share::replies::qzoneNotStarted();
-    sent(false);
-  }
+  if (!qzone_->addShareWithParams(params)) sent(share::replies::qzoneNotStarted());
 }
 
 void QuickSendPoster::addShareResponse(const APIResponse& response) {
   kit::log(kit::LogLevel::Info, "addShareResponse: retCode %d, ret %lld", static_cast<int>(response.retCode),
            share::replies::integerOf(response.jsonResponse, "ret"));
-  sent(share::replies::qzoneShared(response, share::replies::OtherErrors::Alert));
+  sent(share::replies::qzoneShared(response));
 }

@@ -2,8 +2,9 @@
 // The quick share composer's posts: one text (with a picture, or the picture's address) to one
 // network at a time, each through its own road: the community microblog by a form post, Sina Weibo
 // through the app's client, Tencent Weibo through a new engine per post, QQ Zone through a new
-// facade given the stored session. Each post ends in exactly one onSent call. Failures alert and
-// expiry replies unbind as on the send queue's road (ShareReplies.h). Main thread only.
+// facade given the stored session. Each post ends in exactly one onSent call. Expiry replies unbind
+// as on the send queue's road; a failure whose reply says why is told in its alert (ShareReplies.h),
+// and onSent says so, so that the composer adds no second message. Main thread only.
 
 #include <functional>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "model/CookItem.h"
 #include "partners/qq-connect/OpenApiDelegates.h"
 #include "partners/sina/SinaWeiboRequest.h"
+#include "share/send/ShareReplies.h"
 
 class TCWBEngine;
 class TencentOAuth;
@@ -32,7 +34,8 @@ class QuickSendPoster : public SinaWeiboRequestDelegate, public TencentSessionDe
   explicit QuickSendPoster(kit::Guarded<kit::ViewController> presenter);
   ~QuickSendPoster() override;
 
-  std::function<void(bool succeeded)> onSent;
+  // `toldWhy`: a failure was told in an alert.
+  std::function<void(bool succeeded, bool toldWhy)> onSent;
   void setAttachments(Attachments attachments) { attachments_ = std::move(attachments); }
 
   void shareToVanu(const std::string& text);
@@ -51,7 +54,7 @@ class QuickSendPoster : public SinaWeiboRequestDelegate, public TencentSessionDe
   void addShareResponse(const APIResponse& response) override;
 
  private:
-  void sent(bool succeeded);
+  void sent(const share::replies::Verdict& verdict);
 
   kit::Guarded<kit::ViewController> presenter_;
   Attachments attachments_;

@@ -136,7 +136,7 @@ void SendBlogOperation::sendToQq(const std::string& content) {
 }
 
 void SendBlogOperation::tencentReplied(const kit::Value& reply) {
-  sendResultMessage("tencent", share::replies::tencentPosted(reply, tencentEngine_.get()));
+  sendResultMessage("tencent", share::replies::tencentPosted(reply, tencentEngine_.get()).posted);
 }
 
 // ---- Sina Weibo ----
@@ -161,7 +161,7 @@ void SendBlogOperation::requestDidFailWithError(SinaWeiboRequest*, const SinaWei
 }
 
 void SendBlogOperation::requestDidFinishLoadingWithResult(SinaWeiboRequest&, const kit::Value& result) {
-  sendResultMessage("sina", share::replies::sinaPosted(result));
+  sendResultMessage("sina", share::replies::sinaPosted(result).posted);
 }
 
 // ---- The community microblog ----
@@ -178,7 +178,7 @@ void SendBlogOperation::sendToVanu(const std::string& content) {
 }
 
 void SendBlogOperation::vanuReplied(kit::HttpRequest& request) {
-  sendResultMessage("vanu", share::replies::vanuPosted(request));
+  sendResultMessage("vanu", share::replies::vanuPosted(request).posted);
 }
 
 // ---- QQ Zone ----
@@ -192,13 +192,9 @@ void SendBlogOperation::sendToQQZone(const std::string& content) {
   share.setParamTitle(std::string(kQZoneTitle));
   share.setParamSummary(content);
   share.setParamUrl(phoneSitePage("/app/cook"));
-  if (!qzone_->addShareWithParams(share)) {
-    share::replies::qzoneNotStarted();
-    sendResultMessage("qzone", false);
-  }
+  if (!qzone_->addShareWithParams(share)) sendResultMessage("qzone", false);
 }
 
 void SendBlogOperation::addShareResponse(const APIResponse& response) {
-  // Other codes than an expiry fail quietly: the result note names the network.
-  sendResultMessage("qzone", share::replies::qzoneShared(response, share::replies::OtherErrors::Quiet));
+  sendResultMessage("qzone", share::replies::qzoneShared(response).posted);
 }

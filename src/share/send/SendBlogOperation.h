@@ -3,6 +3,7 @@
 // the community microblog (Vanu), QQ Zone: each through its client, Vanu by a form post. Each
 // network's outcome is stored in the job; an expiry reply unbinds that network at once. When the
 // last network has answered, the result note is built and the delegate (the send queue) told.
+// It shows nothing itself: the share screen tells the user once, in its alert with the note.
 //
 // Every selected network is counted before the first one starts, so a network that answers inside
 // send() cannot end the operation early, and the operation keeps itself alive while it tells its

@@ -12,10 +12,6 @@ namespace share::replies {
 
 namespace {
 
-void alert(const std::string& message, const char* button = "确定") {
-  kit::AlertView::make(kApiFailed, message, nullptr, button)->show();
-}
-
 // A reply that is no success, as it came (shortened): what the network said, for whoever reads
 // the log after a failed share.
 void logNoSuccess(const char* network, const kit::Value& reply) {
@@ -24,65 +20,63 @@ void logNoSuccess(const char* network, const kit::Value& reply) {
 
 }  // namespace
 
-bool sinaPosted(const kit::Value& result) {
-  if (sinaSaysPosted(result)) return true;
+bool tell(const Verdict& verdict) {
+  if (verdict.why.empty()) return false;
+  kit::AlertView::make(kApiFailed, verdict.why, nullptr, verdict.button)->show();
+  return true;
+}
+
+Verdict sinaPosted(const kit::Value& result) {
+  if (sinaSaysPosted(result)) return {.posted = true};
   logNoSuccess("Sina Weibo", result);
   const std::optional<long long> code = exactIntegerOf(result, "error_code");
-  if (!code) return false;  // no answer in Sina's form: the failure notice says enough
+  if (!code) return {};  // no answer in Sina's form: the failure says enough
   if (expiry::isSinaExpiry(*code)) {
-    alert("授权已过期，请重新授权！");
     expiry::unbindSina(ShareClients::shared().sina());
-  } else {
-    alert(errorMessage(*code, stringOf(result, "error")));
+    return {.why = "授权已过期，请重新授权！"};
   }
-  return false;
+  return {.why = errorMessage(*code, stringOf(result, "error"))};
 }
 
-bool tencentPosted(const kit::Value& reply, TCWBEngine* engine) {
-  if (tencentSaysPosted(reply)) return true;
+Verdict tencentPosted(const kit::Value& reply, TCWBEngine* engine) {
+  if (tencentSaysPosted(reply)) return {.posted = true};
   logNoSuccess("Tencent Weibo", reply);
   const std::optional<long long> ret = exactIntegerOf(reply, "ret");
-  if (!ret) return false;  // no answer in Tencent's form
+  if (!ret) return {};  // no answer in Tencent's form
   const long long errcode = integerOf(reply, "errcode");
   if (expiry::isTencentExpiry(*ret, errcode)) {
-    alert("未授权或授权已过期，请重新授权！");
     if (engine) expiry::unbindTencent(*engine);
-  } else {
-    alert(errorMessage(errcode, stringOf(reply, "msg")));
+    return {.why = "未授权或授权已过期，请重新授权！"};
   }
-  return false;
+  return {.why = errorMessage(errcode, stringOf(reply, "msg"))};
 }
 
-bool vanuPosted(const kit::HttpRequest& request) {
+Verdict vanuPosted(const kit::HttpRequest& request) {
   const auto reply = readCommunityReply(request.responseStatusCode(), request.responseString());
   const std::optional<std::string> result = reply ? reply->result : std::nullopt;
-  if (result == "0000") return true;
-  if (result == "4000") {
-    alert("授权已过期，请重新授权！");
-    expiry::endVanuLogin();
-  }
-  return false;
+  if (result == "0000") return {.posted = true};
+  if (result != "4000") return {};
+  expiry::endVanuLogin();
+  return {.why = "授权已过期，请重新授权！"};
 }
 
-bool qzoneShared(const APIResponse& response, OtherErrors others) {
+Verdict qzoneShared(const APIResponse& response) {
   if (response.retCode == 1) {
     kit::logText(kit::LogLevel::Info, "网络异常，或服务器返回的数据格式不正确导致无法解析");
-    return false;
+    return {};
   }
-  if (qzoneSaysShared(response.jsonResponse)) return true;
+  if (qzoneSaysShared(response.jsonResponse)) return {.posted = true};
   logNoSuccess("QQ Zone", response.jsonResponse);
   const std::optional<long long> code = exactIntegerOf(response.jsonResponse, "ret");
-  if (!code) return false;  // no answer in the Open API's form
+  if (!code) return {};  // no answer in the Open API's form
   const long long ret = *code;
   if (expiry::isQZoneExpiry(ret)) {
-    alert("未授权或授权已过期，请重新授权！");
     expiry::unbindQZone();
-  } else if (others == OtherErrors::Alert) {
-    alert(errorMessage(ret, stringOf(response.jsonResponse, "msg")));
+    return {.why = "未授权或授权已过期，请重新授权！"};
   }
-  return false;
+  return {.why = errorMessage(ret, stringOf(response.jsonResponse, "msg"))};
 }
 
-void qzoneNotStarted() { alert("可能授权已过期，请重新获取", "OK"); }
+Verdict qzoneNotStarted() { return {.why = "可能授权已过期，请重新获取", .button = "OK"}; }
 
 }  // namespace share::replies

@@ -1,8 +1,10 @@
 #pragma once
-// How the share roads read a network's reply to a post. Each function shows the alert a failure
-// calls for ("API调用失败" with the network's words), unbinds the network when the reply says its
-// token expired (see ShareExpiry.h), and answers whether the post went through. The send operation
-// and the quick share composer both post through these, so a reply means the same on either road.
+// How the share roads read a network's reply to a post. Each function unbinds the network when the
+// reply says its token expired (see ShareExpiry.h) and answers a Verdict: whether the post went
+// through, and the alert that says why it did not ("API调用失败" with the network's words) when the
+// reply says more than that it failed. The send operation and the quick share composer both post
+// through these, so a reply means the same on either road; each road tells the user once: the share
+// screen in its own alert with the result note, the composer in this alert or its failure notice.
 
 #include <cstddef>
 #include <optional>
@@ -21,6 +23,15 @@ namespace share::replies {
 
 inline constexpr const char* kApiFailed = "API调用失败";
 
+struct Verdict {
+  bool posted = false;
+  // The alert's message; empty when the reply says no more than that the post failed.
+  std::string why;
+  const char* button = "确定";
+};
+// Shows the verdict's alert, when it has one; true when it did.
+bool tell(const Verdict& verdict);
+
 // "错误码:<code> \n信息:<message>".
 std::string errorMessage(long long code, const std::string& message);
 // An integer member of a reply that may come as a number or as digits; 0 when absent.
@@ -32,7 +43,8 @@ std::optional<long long> exactIntegerOf(const kit::Value& reply, const char* key
 
 // Whether a reply says success in its network's own form; anything else ("[]", "0", a code that is
 // no number) is a failure.
-// Sina Weibo: the posted status (an object with its "id"), with no `error_code` other than 0.
+// Sina Weibo: the posted status (an object with a non-null "id"), with no `error_code` other than 0.
+// (A reply of another status than 2xx never reaches here as a result: SinaWeiboReply.h.)
 bool sinaSaysPosted(const kit::Value& result);
 // Tencent Weibo: `ret` 0, and `errcode` 0 when present.
 bool tencentSaysPosted(const kit::Value& reply);
@@ -44,18 +56,17 @@ inline constexpr std::size_t kLoggedReplyBytes = 200;
 std::string replyForLog(const kit::Value& reply);
 
 // Sina Weibo: see sinaSaysPosted.
-bool sinaPosted(const kit::Value& result);
+Verdict sinaPosted(const kit::Value& result);
 // Tencent Weibo: see tencentSaysPosted; `engine` (may be null) is the one that posted, whose
 // keychain entry an expiry removes.
-bool tencentPosted(const kit::Value& reply, TCWBEngine* engine);
+Verdict tencentPosted(const kit::Value& reply, TCWBEngine* engine);
 // The community microblog: status 200 and `result` "0000". Only "4000", a refusal of the stored
-// credentials, alerts and ends the log-in; a broken reply fails quietly and keeps it.
-bool vanuPosted(const kit::HttpRequest& request);
-// QQ Zone: see qzoneSaysShared. Other codes than an expiry alert only when asked (the composer shows them, the
-// send queue's note says enough).
-enum class OtherErrors { Quiet, Alert };
-bool qzoneShared(const APIResponse& response, OtherErrors others);
+// credentials, says why and ends the log-in; a broken reply fails with nothing more to say and
+// keeps it.
+Verdict vanuPosted(const kit::HttpRequest& request);
+// QQ Zone: see qzoneSaysShared.
+Verdict qzoneShared(const APIResponse& response);
 // The facade would not start the share (no valid stored session).
-void qzoneNotStarted();
+Verdict qzoneNotStarted();
 
 }  // namespace share::replies

@@ -48,7 +48,8 @@ std::optional<long long> exactIntegerOf(const kit::Value& reply, const char* key
 }
 
 bool sinaSaysPosted(const kit::Value& result) {
-  if (!result.find("id")) return false;
+  const kit::Value* id = result.find("id");
+  if (!id || id->isNull()) return false;
   return !result.find("error_code") || exactIntegerOf(result, "error_code") == 0;
 }
 

@@ -18,6 +18,7 @@
 #include "share/ShareAccountSave.h"
 #include "share/ShareInfoDao.h"
 #include "share/VanuSignIn.h"
+#include "share/UnreadableAccounts.h"
 #include "share/send/ShareAccountChanges.h"
 #include "store/DiskCache.h"
 #include "ui/CommunitySignIn.h"
@@ -98,6 +99,7 @@ void MoreViewController_iPad::loadView() {
   title->setBackgroundColor(kPanelGrey);
   header->addSubview(title);
   tableView_->setTableHeaderView(header);
+  share::tellUnreadableAccounts();
   tableView_->setDelegate(this);
   tableView_->setDataSource(this);
   root->addSubview(tableView_);

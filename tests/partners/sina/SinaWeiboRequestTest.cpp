@@ -176,6 +176,15 @@ TEST_F(SinaWeiboRequestTest, FailuresOfTheServiceAndTheTransport) {
              {.fault = standins::Fault::Status, .match = "update.json", .status = 404, .body = R"({"statuses":[]})"});
        },
        "requestFail 404", ""},
+      // Neither a failed exchange nor an "error_code" of 0 makes a result of a failure status.
+      {"500 with an id and error_code 0",
+       [&] {
+         standin_->misbehaviour().add({.fault = standins::Fault::Status,
+                                       .match = "update.json",
+                                       .status = 500,
+                                       .body = R"({"id":1,"error_code":0})"});
+       },
+       "requestFail 500", ""},
       {"400 naming its error",
        [&] {
          standin_->misbehaviour().add({.fault = standins::Fault::Status,

@@ -34,6 +34,8 @@
 #include "partners/qq-connect/TencentOAuth.h"
 #include "partners/qq-connect/TencentOAuthStore.h"
 #include "partners/qq-connect/statistics/MTA.h"
+#include "partners/sina/SinaSettings.h"
+#include "partners/sina/SinaWeibo.h"
 #include "partners/wechat/BinaryPropertyList.h"
 #include "partners/wechat/WXApi.h"
 #include "recipe/Community.h"
@@ -46,10 +48,12 @@
 #include "share/WeiboShared.h"
 #include "share/screens/ShareScreens.h"
 #include "share/send/SendBlogOperationQueue.h"
+#include "share/send/ShareClients.h"
 #include "store/CookbookDBTools.h"
 #include "store/DiskCache.h"
 #include "support/QQConnectStandin.h"
 #include "support/RecipeStandin.h"
+#include "support/SinaStandin.h"
 #include "support/Spin.h"
 #include "ui/CustomStatusBar.h"
 #include "ui/RequestUIViewController.h"
@@ -99,6 +103,7 @@ class SendViewControllerTest : public uitest::UiTest {
     nav_.reset();
     list_.reset();
     SendBlogOperationQueue::sharedInstance().reset();
+    ShareClients::shared().sinaweibo = nullptr;
     for (const char* scheme : {"weixin", "wechat"}) app().unregisterUrlScheme(scheme);
     WXApi::reset();
     if (qq_) {
@@ -409,6 +414,30 @@ TEST_F(SendViewControllerTest, AFailedShareShowsTheNoteAndKeepsTheScreen) {
   EXPECT_EQ(kit::AlertView::shownLog()[0].message, "VANU微博发送失败.\n");
   EXPECT_TRUE(list_->presentedViewController());
   EXPECT_TRUE(screen_->navigationItem().leftBarButtonItem()->isEnabled());
+}
+
+// A partner's error is told once, in the screen's failure alert with the note; the reply's own
+// "API调用失败" alert is not laid on top of it.
+TEST_F(SendViewControllerTest, APartnerErrorIsToldInTheOneFailureAlert) {
+  testsupport::SinaStandin sina;
+  SinaWeibo client(sina::settings::appKey.string(), sina::settings::appSecret.string(),
+                   sina::settings::redirectUri.string());
+  client.setAccessToken(sina.service().issueToken(standins::sina::kTestUid));
+  client.setUserID(std::to_string(standins::sina::kTestUid));
+  client.setExpirationDate(kit::Date{kit::secondsSince1970() + 86400});
+  ShareClients::shared().sinaweibo = [&client] { return &client; };
+  ASSERT_TRUE(ShareInfoDao().insert({"sina", "token", "", "oauth", "uid", true, true}));
+  sina.misbehaviour().add({.fault = standins::Fault::Status,
+                           .match = "statuses/update.json",
+                           .status = 400,
+                           .body = R"({"error":"repeat content!","error_code":20019})"});
+  openShareScreen();
+  type("今晚吃红烧肉");
+  tapSend();
+  ASSERT_TRUE(spinUntil([&] { return !alertTitles().empty(); }));
+  EXPECT_EQ(alertTitles(), std::vector<std::string>{std::string(Screen::kFailedTitle) + "|新浪微博发送失败.\n"});
+  EXPECT_EQ(sina.requests().withPathEnding("statuses/update.json").size(), 1u);
+  EXPECT_TRUE(ShareInfoDao().autoLoadShareInfo("sina").on) << "an error that is no expiry keeps the account";
 }
 
 // Offline, the share's failure list and another screen's "网络请求失败!" come at once: one alert is

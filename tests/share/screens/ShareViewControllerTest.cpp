@@ -1,17 +1,22 @@
 // Share settings pushed from More, offscreen, on the real clients against their stand-ins: each
 // partner row bound through its page (filled by script) and unbound by its alert with every
 // credential gone, the community row bound through the quick composer's log-in, a cancelled
-// question changing nothing, and the offline alert.
+// question changing nothing, the offline alert, and a keychain file refused.
 
 #include "share/screens/ShareViewController.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <optional>
 
 #include "kit/Clock.h"
 #include "kit/Files.h"
 #include "kit/Keychain.h"
+#include "kit/Paths.h"
 #include "kit/Reachability.h"
 #include "kit/Settings.h"
 #include "kit/UserDefaults.h"
@@ -40,9 +45,11 @@
 #include "screens/MoreViewController.h"
 #include "share/RegViewController.h"
 #include "share/ShareInfoDao.h"
+#include "share/UnreadableAccounts.h"
 #include "share/screens/ShareScreens.h"
 #include "recipe/Community.h"
 #include "support/CommunitySignUp.h"
+#include "support/LogCapture.h"
 #include "support/PageScript.h"
 #include "support/PartnerAccountSetUp.h"
 #include "support/QQConnectStandin.h"
@@ -386,5 +393,118 @@ TEST_F(ShareViewControllerTest, QZoneBindsThroughItsPageAndUnbindsWithEveryCrede
     EXPECT_FALSE(kit::UserDefaults::standard().hasValue(key)) << key;
   EXPECT_FALSE(kit::Keychain::secret(TencentOAuthStore::kKeychainService, TencentOAuthStore::kAccessTokenKey));
 }
+
+// A keychain file the app will not read (readable by others, a link, another user's) leaves no
+// account that only looks bound: share settings shows every account unbound and says once why;
+// binding again sets the refused file aside whole and writes a new private one.
+enum class Refusal { ReadableByOthers, Link, AnotherUsers };
+
+class ShareSettingsRefusedKeychainTest : public ShareViewControllerTest, public testing::WithParamInterface<Refusal> {
+ protected:
+  static std::filesystem::path keychainFile() { return kit::Paths::preferences() / "keychain.json"; }
+  static bool refuse(Refusal refusal) {
+    const auto file = keychainFile();
+    switch (refusal) {
+      case Refusal::ReadableByOthers:
+        return ::chmod(file.c_str(), 0644) == 0;
+      case Refusal::Link: {
+        const auto elsewhere = kit::Paths::preferences() / "elsewhere.json";
+        return kit::files::move(file, elsewhere).has_value() && ::symlink(elsewhere.c_str(), file.c_str()) == 0;
+      }
+      case Refusal::AnotherUsers:
+        return ::chown(file.c_str(), 4242, 4242) == 0;
+    }
+    return false;
+  }
+  static bool tapAlertButton(const std::string& title) {
+    const auto alerts = kit::AlertView::visibleAlerts();
+    kit::simulate::layoutAll();
+    kit::Button* button = alerts.size() == 1 ? uitest::findButton(*alerts[0], title) : nullptr;
+    return button && kit::simulate::tap(*button);
+  }
+  static std::size_t occurrences(const std::string& text, const std::string& piece) {
+    std::size_t n = 0;
+    for (auto at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+    return n;
+  }
+};
+
+TEST_P(ShareSettingsRefusedKeychainTest, ShowsEveryAccountUnboundSaysSoOnceAndBindsAgainInANewFile) {
+  if (GetParam() == Refusal::AnotherUsers && ::geteuid() != 0)
+    GTEST_SKIP() << "only the superuser can give the keychain file to another user";
+  recipe_.emplace();
+  // Three accounts bound as the app stores them: flags in the database, tokens in the keychain file.
+  ASSERT_TRUE(ShareInfoDao().insert({"sina", "sina-token", "", "oauth", "1902547361", true, true}));
+  ASSERT_TRUE(ShareInfoDao().insert({"qzone", "qzone-token", "open-id", "oauth", "open-id", true, true}));
+  ASSERT_TRUE(VanuUtils::saveUserId("3001", "old-password", "cook", ""));
+  ASSERT_TRUE(ShareInfoDao().insert({"vanu", "3001", "3001", "xauth", "3001", true, true}));
+  const std::string secrets = kit::files::readAll(keychainFile()).value_or("");
+  ASSERT_NE(secrets.find("sina-token"), std::string::npos);
+  ASSERT_TRUE(refuse(GetParam()));
+
+  testsupport::LogCapture log;
+  kit::AlertView::clearShownLog();
+  open();
+  const std::string tree = screen_->view().dumpTree();
+  EXPECT_EQ(occurrences(tree, "已绑定"), 0u) << tree;
+  EXPECT_EQ(occurrences(tree, "未绑定"), 4u) << tree;
+  ASSERT_EQ(kit::AlertView::shownLog().size(), 1u);
+  EXPECT_EQ(kit::AlertView::shownLog()[0].title, share::kAccountsUnreadableTitle);
+  EXPECT_EQ(kit::AlertView::shownLog()[0].message, share::kAccountsUnreadableMessage);
+  ASSERT_TRUE(tapAlertButton("确定"));
+
+  // Left and opened again: the same rows, no second alert.
+  open();
+  EXPECT_EQ(shownState(ShareScreen::kSinaRow), "未绑定");
+  EXPECT_EQ(kit::AlertView::shownLog().size(), 1u);
+
+  // Bound again: the community through the quick composer's log-in.
+  ASSERT_TRUE(tapRow(ShareScreen::kVanuRow));
+  ASSERT_TRUE(uitest::tapSheetButton("登录"));
+  BlogQuickSendViewController* composer = screen_->quickComposer();
+  ASSERT_TRUE(composer);
+  composer->nameField()->setText(standins::recipe::kSampleName);
+  composer->passwordField()->setText(standins::recipe::kSamplePassword);
+  kit::View* button = composer->vanuSignInView()->viewWithTag(BlogQuickSendViewController::kLoginButtonTag);
+  ASSERT_TRUE(button && kit::simulate::tap(*button));
+  ASSERT_TRUE(spinUntil([&] { return !screen_->quickComposer(); }));
+  EXPECT_EQ(shownState(ShareScreen::kVanuRow), "已绑定");
+  EXPECT_EQ(VanuUtils::password(), standins::recipe::kSamplePassword);
+  EXPECT_EQ(shownState(ShareScreen::kSinaRow), "未绑定") << "its token went with the refused file";
+  EXPECT_EQ(shownState(ShareScreen::kQZoneRow), "未绑定");
+  EXPECT_EQ(kit::AlertView::shownLog().size(), 1u);
+
+  struct stat info {};
+  ASSERT_EQ(::lstat(keychainFile().c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  EXPECT_EQ(info.st_uid, ::geteuid());
+  EXPECT_EQ(kit::files::readAll(keychainFile()).value_or("").find("sina-token"), std::string::npos);
+  const auto aside = kit::Paths::preferences() / "keychain.json.refused";
+  ASSERT_EQ(::lstat(aside.c_str(), &info), 0);
+  EXPECT_EQ(S_ISLNK(info.st_mode), GetParam() == Refusal::Link) << "set aside as it was, never followed";
+  EXPECT_EQ(kit::files::readAll(aside).value_or(""), secrets);
+  // A later launch, with the new file, finds the lost accounts unbound in the database itself.
+  const auto bound = ShareInfoDao().executeQuery("select provider from share_info where shareOn='1'");
+  ASSERT_TRUE(bound);
+  EXPECT_EQ(*bound, (std::vector<ShareInfoDao::Row>{{{"provider", "vanu"}}}));
+
+  EXPECT_EQ(log.count("refused, not read"), 1u) << log.text();
+  EXPECT_FALSE(log.contains("share_info: ")) << "the refusal is not logged again by its readers";
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, ShareSettingsRefusedKeychainTest,
+                         testing::Values(Refusal::ReadableByOthers, Refusal::Link, Refusal::AnotherUsers),
+                         [](const testing::TestParamInfo<Refusal>& refusal) -> std::string {
+                           switch (refusal.param) {
+                             case Refusal::ReadableByOthers:
+                               return "ReadableByOthers";
+                             case Refusal::Link:
+                               return "Link";
+                             case Refusal::AnotherUsers:
+                               return "AnotherUsers";
+                           }
+                           return "Unknown";
+                         });
 
 }  // namespace

@@ -132,6 +132,17 @@ class BlogQuickSendViewControllerTest : public sharetest::ShareNetworksTest {
   // The result notice, then the removal half a second later on the test clock.
   void expectResultThenRemoval(const std::string& notice) {
     ASSERT_TRUE(spinUntil([&] { return hudFinishedWith(notice); }));
+    expectRemovalAfterHalfASecond();
+  }
+  // A failure told by its alert: the progress notice goes without a notice of its own drawn over
+  // the alert, then the removal half a second later.
+  void expectAlertAloneThenRemoval() {
+    ASSERT_TRUE(spinUntil([&] { return !opener_.held->isSending(); }));
+    EXPECT_FALSE(kit::ProgressHud::isVisible());
+    EXPECT_FALSE(hudFinishedWith(Composer::kFailed));
+    expectRemovalAfterHalfASecond();
+  }
+  void expectRemovalAfterHalfASecond() {
     kit::ProgressHud::clearFinishedLog();  // the next case waits for a notice of its own
     step(milliseconds(450));
     EXPECT_EQ(std::count(opener_.calls.begin(), opener_.calls.end(), "remove"), 0) << "removed before half a second";
@@ -423,7 +434,8 @@ TEST_F(BlogQuickSendViewControllerTest, TheCommunityWithoutALogInPostsRightAfter
 
 // A failed post alerts as its network says, unbinds on an expiry reply, and ends in the failure
 // notice and the removal.
-TEST_F(BlogQuickSendViewControllerTest, AFailedPostEndsInTheFailureNotice) {
+// One failed post, one message: the alert that says why, or else the failure notice.
+TEST_F(BlogQuickSendViewControllerTest, AFailedPostEndsInOneMessage) {
   const struct {
     const char* name;
     int type;
@@ -451,6 +463,24 @@ TEST_F(BlogQuickSendViewControllerTest, AFailedPostEndsInTheFailureNotice) {
          qq_->service().setAnswer("share/add_share", R"({"ret":100,"msg":"busy"})");
        },
        [] { return !ShareInfoDao().autoLoadShareInfo("qzone").on; }, "API调用失败|错误码:100 \n信息:busy"},
+      {"sina repeated text", Composer::kSina,
+       [&] {
+         sina_->service().setTokensExpired(false);
+         logInToSina();
+         sina_->misbehaviour().add({.fault = standins::Fault::Status,
+                                    .match = "statuses/update.json",
+                                    .status = 400,
+                                    .body = R"({"error":"repeat content!","error_code":20019})"});
+       },
+       [] { return !ShareInfoDao().autoLoadShareInfo("sina").on; }, "API调用失败|错误码:20019 \n信息:repeat content!"},
+      {"sina failure status", Composer::kSina,
+       [&] {
+         sina_->misbehaviour().add({.fault = standins::Fault::Status,
+                                    .match = "statuses/update.json",
+                                    .status = 500,
+                                    .body = R"({"id":1,"error_code":0})"});
+       },
+       [] { return !ShareInfoDao().autoLoadShareInfo("sina").on; }, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -458,8 +488,12 @@ TEST_F(BlogQuickSendViewControllerTest, AFailedPostEndsInTheFailureNotice) {
     logInToVanu();
     logInToQZone();
     c.arrange();
+    kit::ProgressHud::clearFinishedLog();
     open(c.type, "红烧肉");
-    expectResultThenRemoval(Composer::kFailed);
+    if (c.alert)
+      expectAlertAloneThenRemoval();
+    else
+      expectResultThenRemoval(Composer::kFailed);
     EXPECT_EQ(alertMessages(), c.alert ? std::vector<std::string>{c.alert} : std::vector<std::string>{});
     const bool expiry =
         std::string(c.name).find("expiry") != std::string::npos || std::string(c.name) == "community refusal";
@@ -537,7 +571,7 @@ TEST_F(BlogQuickSendViewControllerTest, AQZoneShareWithoutAStoredSessionIsRefuse
   open(Composer::kQZone, "红烧肉");
   EXPECT_EQ(alertMessages(), std::vector<std::string>{"API调用失败|可能授权已过期，请重新获取"});
   EXPECT_EQ(kit::AlertView::shownLog().back().buttons, std::vector<std::string>{"OK"});
-  expectResultThenRemoval(Composer::kFailed);
+  expectAlertAloneThenRemoval();
   EXPECT_EQ(qzonePosts(), 0u);
 }
 

@@ -196,7 +196,6 @@ TEST_F(SendBlogOperationQueueTest, ExpiryRepliesUnbindTheirNetworkAndAResendReac
     std::function<void()> expectUnbound;
     std::function<std::size_t()> postsSeen;
     const char* note;
-    const char* alert;
   };
   const Expiry expiries[] = {
       {"sina", [&] { sina_->service().setTokensExpired(true); },
@@ -211,8 +210,7 @@ TEST_F(SendBlogOperationQueueTest, ExpiryRepliesUnbindTheirNetworkAndAResendReac
          EXPECT_FALSE(kit::UserDefaults::standard().hasValue(SinaWeiboAuthStore::kDefaultsKey));
          EXPECT_FALSE(sinaClient_->isLoggedIn());
        },
-       [&] { return sinaPosts(); }, "VANU微博发送成功.\n新浪微博发送失败.\n腾讯微博发送成功.\nQQ空间发送成功.\n",
-       "API调用失败|授权已过期，请重新授权！"},
+       [&] { return sinaPosts(); }, "VANU微博发送成功.\n新浪微博发送失败.\n腾讯微博发送成功.\nQQ空间发送成功.\n"},
       {"tencent", [&] { tencent_->service().setTokensRejected(true); },
        [&] {
          tencent_->service().setTokensRejected(false);
@@ -223,16 +221,14 @@ TEST_F(SendBlogOperationQueueTest, ExpiryRepliesUnbindTheirNetworkAndAResendReac
          EXPECT_FALSE(kit::UserDefaults::standard().hasValue("qq-expireTime"));
          EXPECT_FALSE(tencentTokenStored()) << "the keychain items are gone";
        },
-       [&] { return tencentPosts(); }, "VANU微博发送成功.\n新浪微博发送成功.\n腾讯微博发送失败.\nQQ空间发送成功.\n",
-       "API调用失败|未授权或授权已过期，请重新授权！"},
+       [&] { return tencentPosts(); }, "VANU微博发送成功.\n新浪微博发送成功.\n腾讯微博发送失败.\nQQ空间发送成功.\n"},
       {"vanu", [&] { kit::UserDefaults::standard().set("vanu_password", kit::Value(md5("wrong"))); },
        [&] { logInToVanu(); },
        [&] {
          EXPECT_EQ(kit::UserDefaults::standard().stringForKey("vanu_uid"), "");
          EXPECT_EQ(kit::UserDefaults::standard().stringForKey("vanu_password"), "");
        },
-       [&] { return vanuPosts(); }, "VANU微博发送失败.\n新浪微博发送成功.\n腾讯微博发送成功.\nQQ空间发送成功.\n",
-       "API调用失败|授权已过期，请重新授权！"},
+       [&] { return vanuPosts(); }, "VANU微博发送失败.\n新浪微博发送成功.\n腾讯微博发送成功.\nQQ空间发送成功.\n"},
       {"qzone", [&] { qq_->service().expireTokens(); },
        [&] {
          qq_->service().expireTokens(0);
@@ -243,8 +239,7 @@ TEST_F(SendBlogOperationQueueTest, ExpiryRepliesUnbindTheirNetworkAndAResendReac
          EXPECT_FALSE(qzoneSessionStored());
          EXPECT_FALSE(kit::UserDefaults::standard().hasValue("qzone-expiration_date"));
        },
-       [&] { return qzonePosts(); }, "VANU微博发送成功.\n新浪微博发送成功.\n腾讯微博发送成功.\nQQ空间发送失败.\n",
-       "API调用失败|未授权或授权已过期，请重新授权！"},
+       [&] { return qzonePosts(); }, "VANU微博发送成功.\n新浪微博发送成功.\n腾讯微博发送成功.\nQQ空间发送失败.\n"},
   };
   int n = 0;
   for (const auto& expiry : expiries) {
@@ -258,7 +253,7 @@ TEST_F(SendBlogOperationQueueTest, ExpiryRepliesUnbindTheirNetworkAndAResendReac
     ASSERT_TRUE(waitForResults(1));
     EXPECT_FALSE(results_[0].result);
     EXPECT_EQ(results_[0].note, expiry.note);
-    EXPECT_EQ(alertMessages(), std::vector<std::string>{expiry.alert});
+    EXPECT_EQ(alertMessages(), std::vector<std::string>{}) << "the share screen's note is the one message";
     expiry.expectUnbound();
     ASSERT_EQ(queue().sendBlogInfos().count(uuid), 1u) << "a failed job stays for a resend";
     EXPECT_TRUE(info->sendFailed);
@@ -295,14 +290,46 @@ TEST_F(SendBlogOperationQueueTest, ABrokenCommunityReplyFailsButKeepsTheLogIn) {
   EXPECT_TRUE(alertMessages().empty());
 }
 
-TEST_F(SendBlogOperationQueueTest, PartnerErrorsShowTheirCodeWithoutUnbinding) {
+// The share screen tells a failed job in one alert with the note: the operation adds none.
+TEST_F(SendBlogOperationQueueTest, PartnerErrorsFailQuietlyWithoutUnbinding) {
   tencent_->service().setRawAnswer("t/add", R"({"ret":3,"errcode":40,"msg":"too often"})");
   add(job("plain-error", {"tencent"}, "红烧肉"));
   ASSERT_TRUE(waitForResults(1));
   EXPECT_EQ(results_[0].note, "腾讯微博发送失败.\n");
-  EXPECT_EQ(alertMessages(), std::vector<std::string>{"API调用失败|错误码:40 \n信息:too often"});
+  EXPECT_EQ(alertMessages(), std::vector<std::string>{});
   EXPECT_TRUE(ShareInfoDao().autoLoadShareInfo("qq").on);
   EXPECT_TRUE(tencentTokenStored());
+}
+
+// Sina Weibo's reply counts as posted only as a 2xx reply carrying the new status's id.
+TEST_F(SendBlogOperationQueueTest, ASinaPostIsPostedOnlyByA2xxReplyWithAnId) {
+  const struct {
+    int status;
+    const char* body;
+    bool posted;
+  } replies[] = {
+      {200, R"({"id":null})", false},
+      {500, R"({"id":1,"error_code":0})", false},
+      {503, R"({"id":1})", false},
+      {200, R"({"idstr":"1"})", false},
+      {200, R"({"id":1,"error_code":20019,"error":"repeated"})", false},
+      {200, R"({"id":3617482561})", true},
+      {201, R"({"id":"3617482561","error_code":0})", true},
+  };
+  int n = 0;
+  for (const auto& reply : replies) {
+    SCOPED_TRACE(std::to_string(reply.status) + " " + reply.body);
+    results_.clear();
+    sina_->misbehaviour().add({.fault = standins::Fault::Status,
+                               .match = "statuses/update.json",
+                               .status = reply.status,
+                               .body = reply.body});
+    add(job("sina-reply-" + std::to_string(++n), {"sina"}, "红烧肉"));
+    ASSERT_TRUE(waitForResults(1));
+    EXPECT_EQ(results_[0].result, reply.posted);
+    EXPECT_EQ(results_[0].note, reply.posted ? "新浪微博发送成功.\n" : "新浪微博发送失败.\n");
+  }
+  EXPECT_TRUE(ShareInfoDao().autoLoadShareInfo("sina").on) << "no reply here says the token expired";
 }
 
 TEST_F(SendBlogOperationQueueTest, AResultInsideSendEndsTheOperationOnceAfterEveryNetworkStarted) {
@@ -326,13 +353,12 @@ TEST_F(SendBlogOperationQueueTest, AResultInsideSendEndsTheOperationOnceAfterEve
   EXPECT_EQ(queue().operationsHeld(), 0u);
 }
 
-TEST_F(SendBlogOperationQueueTest, AQZoneCallRefusedInsideSendFailsWithItsAlert) {
+TEST_F(SendBlogOperationQueueTest, AQZoneCallRefusedInsideSendFailsQuietly) {
   TencentOAuthStore::clear();  // no stored session: the facade refuses the call at once
   add(job("refused", {"sina", "qzone"}, "红烧肉"));
   EXPECT_TRUE(results_.empty()) << "Sina Weibo is still running";
-  EXPECT_EQ(alertMessages(), std::vector<std::string>{"API调用失败|可能授权已过期，请重新获取"});
-  EXPECT_EQ(kit::AlertView::shownLog().back().buttons, std::vector<std::string>{"OK"});
   ASSERT_TRUE(waitForResults(1));
+  EXPECT_EQ(alertMessages(), std::vector<std::string>{});
   EXPECT_EQ(results_[0].note, "新浪微博发送成功.\nQQ空间发送失败.\n");
   EXPECT_EQ(qzonePosts(), 0u);
 
