@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <set>
 
 #include "AppFixture.h"
 #include "app/AppInfo.h"
@@ -28,13 +29,17 @@
 #include "share/ShareInfoDao.h"
 #include "share/UserDatabase.h"
 #include "store/CookDataBase.h"
+#include "store/CookItemArchive.h"
 #include "store/CookbookDBTools.h"
+#include "store/Favourites.h"
 #include "store/KeywordDataBase.h"
 #include "store/ShopRecordDao.h"
 #include "support/FilePermissions.h"
 #include "support/InstalledTestClock.h"
 #include "support/LogCapture.h"
+#include "support/SampleRecipe.h"
 #include "support/Spin.h"
+#include "support/StoreWithoutTable.h"
 #include "ui/GuideViewController.h"
 #include "ui/MainViewController.h"
 #include "ui/PTTabBarController.h"
@@ -205,6 +210,42 @@ TEST_F(LaunchTest, DamagedStoresAreMadeAfreshAndTheUserIsToldOnce) {
   kit::AlertView::clearShownLog();
   relaunch();
   EXPECT_TRUE(kit::AlertView::shownLog().empty());
+}
+
+// Favourites and shopping-list entries whose store has no table at a launch (its file removed,
+// emptied, or holding other tables only) come back from their records, and stay at the launch
+// after; nothing was lost, so nothing is told.
+TEST_F(LaunchTest, EntriesOfAStoreWithoutItsTableComeBackFromTheirRecords) {
+  const auto favouriteIds = [] {
+    std::set<std::string> ids;
+    for (const FavouriteRow& row : CookDataBase::query_collect_all().value_or(std::vector<FavouriteRow>{}))
+      ids.insert(row.cbId);
+    return ids;
+  };
+  const auto listIds = [] {
+    const auto ids = CookbookDBTools::restoreAllCookbookID();
+    return std::set<std::string>(ids.begin(), ids.end());
+  };
+  const std::set<std::string> added{"1", "2", "3"};
+  launch();
+  for (const std::string& id : added) {
+    ASSERT_TRUE(favourites::add(testsupport::sampleRecipe(id)));
+    ASSERT_TRUE(CookbookDBTools::addCookItemToListDB(testsupport::sampleRecipe(id)));
+  }
+  for (const auto how : testsupport::kEveryNoTable) {
+    SCOPED_TRACE(testsupport::describe(how));
+    endDelegate();
+    testsupport::dropTable(CookDataBase::dataFilePath(), how);
+    testsupport::dropTable(kit::Paths::documents() / "cookbook.db", how);
+    kit::AlertView::clearShownLog();
+    relaunch();
+    EXPECT_EQ(favouriteIds(), added);
+    EXPECT_EQ(listIds(), added);
+    EXPECT_TRUE(kit::AlertView::shownLog().empty());
+    relaunch();
+    EXPECT_EQ(favouriteIds(), added);
+    EXPECT_EQ(listIds(), added);
+  }
 }
 
 // The pause runs on the kit's clock: the test moves it from a timer, which only fires because the
