@@ -37,6 +37,7 @@
 #include "store/CookbookDBTools.h"
 #include "store/Favourites.h"
 #include "store/DamagedStores.h"
+#include "store/DiskCache.h"
 #include "store/KeywordDataBase.h"
 #include "store/ShopRecordDao.h"
 #include "ui/MainViewController.h"
@@ -106,13 +107,15 @@ bool AppDelegate::didFinishLaunching(kit::Application& app, const kit::LaunchOpt
   launchWork_ = std::jthread([] { prepareDigests(); });
   // The friend database is needed by no screen of the launch: it is checked once home is on
   // screen, on a worker, after the digests. It is read only under its store's lock, which the
-  // worker holds while it checks the file (and copies the seed over a bad one).
+  // worker holds while it checks the file (and copies the seed over a bad one). The disk cache is
+  // brought within its bound then too, by its own worker: a run may write too little to prune it.
   kit::afterFirstFrame([this, token = guard_.token()] {
     if (!token.alive() || ended_) return;
     launchWork_ = std::jthread([digests = std::move(launchWork_)]() mutable {
       digests.join();
       DBOper::initDB();
     });
+    DiskCache::sharedCache().pruneInBackground();
   });
   registerPhoneScreens();
   const auto hold = LaunchScreen::configuredHold();

@@ -19,7 +19,12 @@ void seedFriendDatabase() {
   const std::filesystem::path target = friendDatabasePath();
   const bool present = kit::files::exists(target);
   if (present && store::isSoundDatabase(target, kFriendTable)) return;
-  if (present) kit::logText(kit::LogLevel::Error, "weibo_friends.sqlite3 is damaged; copying the seed again");
+  if (present) {
+    kit::logText(kit::LogLevel::Error, "weibo_friends.sqlite3 is damaged; copying the seed again");
+    // Set aside, as the other stores are, rather than written over: a folder in the file's place
+    // would refuse the copy at every start.
+    if (!store::setAsideDamaged(target)) return;
+  }
   // Whole or not at all: the copy is written beside the target and renamed into place, so a kill
   // midway never leaves half a database.
   auto seed = kit::files::readAll(kit::Paths::resource("weibo_friends.sqlite3"));

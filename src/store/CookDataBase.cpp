@@ -12,6 +12,31 @@ constexpr const char* kCreateCollectTable =
     "create table if not exists cook_collect(cbId text primary key, cbName text, imageUrl text, "
     "addTime timestamp default (datetime('now', 'localtime')))";
 
+void insertRow(SQLite::Database& db, const CookItem& item) {
+  SQLite::Statement insert(db, "replace into cook_collect(cbId, cbName, imageUrl) values(?, ?, ?)");
+  insert.bind(1, item.cbId);
+  insert.bind(2, item.cbName);
+  insert.bind(3, item.cbSmallPic);
+  insert.exec();
+}
+
+bool isStorable(const CookItem& item) { return !item.cbId.empty() && !item.cbName.empty(); }
+
+// Makes the table with its first rows, all in one transaction: the number of rows written.
+kit::Result<std::size_t> makeTable(SQLite::Database& db, const std::vector<CookItem>& rows) {
+  std::size_t written = 0;
+  auto made = store::inTransaction(db, [&](SQLite::Database& d) {
+    d.exec(kCreateCollectTable);
+    for (const CookItem& row : rows) {
+      if (!isStorable(row)) continue;
+      insertRow(d, row);
+      ++written;
+    }
+  });
+  if (!made) return kit::fail(kit::ErrorCode::Io, std::string(kCollectFile) + ": " + made.error().message);
+  return written;
+}
+
 kit::Result<bool> isCollected(SQLite::Database& db, const std::string& cbId) {
   return store::attempt(kCollectFile, [&]() -> kit::Result<bool> {
     SQLite::Statement query(db, "select cbId from cook_collect where cbId = ?");
@@ -36,28 +61,29 @@ kit::Result<std::vector<FavouriteRow>> allRows(SQLite::Database& db) {
 
 std::filesystem::path CookDataBase::dataFilePath() { return store::documentsFile("cook_collect.db"); }
 
-CookDataBase::Opened CookDataBase::create_cook_db() {
-  // Also for a file that exists: a kill between creating the file and its table leaves an empty
-  // file, which would otherwise fail every later call.
+CookDataBase::Opened CookDataBase::create_cook_db(const NewTableRows& newTableRows) {
   // A damaged file is set aside and the favourites start afresh (the user is told once).
   auto opened = store::openReplacingDamaged(dataFilePath(), "收藏");
   if (!opened.db) {
     kit::logText(kit::LogLevel::Error, "cook_collect.db did not open!");
     return Opened::No;
   }
-  if (!store::succeeded(store::execute(*opened.db, kCollectFile, kCreateCollectTable))) return Opened::No;
-  return opened.replaced ? Opened::Afresh : Opened::Yes;
+  // SQLite opens a missing or empty file as a sound database with no table, and a kill between
+  // creating the file and its table leaves one: the table is made then, with its rows.
+  auto present = store::valueOf(
+      store::attempt(kCollectFile, [&]() -> kit::Result<bool> { return opened.db->tableExists("cook_collect"); }));
+  if (!present) return Opened::No;
+  if (*present) return Opened::Yes;
+  auto written = store::valueOf(makeTable(*opened.db, newTableRows ? newTableRows() : std::vector<CookItem>{}));
+  if (!written) return Opened::No;
+  kit::log(kit::LogLevel::Info, "cook_collect.db had no table: made it with %zu favourites", *written);
+  return Opened::Afresh;
 }
 
 bool CookDataBase::insert_collect(const CookItem& item) {
-  if (item.cbId.empty() || item.cbName.empty()) return false;
-  return store::writeInTransaction(CookDataBase::dataFilePath(), "insert_collect", true, [&](SQLite::Database& db) {
-    SQLite::Statement insert(db, "replace into cook_collect(cbId, cbName, imageUrl) values(?, ?, ?)");
-    insert.bind(1, item.cbId);
-    insert.bind(2, item.cbName);
-    insert.bind(3, item.cbSmallPic);
-    insert.exec();
-  });
+  if (!isStorable(item)) return false;
+  return store::writeInTransaction(CookDataBase::dataFilePath(), "insert_collect", true,
+                                   [&](SQLite::Database& db) { insertRow(db, item); });
 }
 
 bool CookDataBase::delete_collect(const std::string& cbId) {

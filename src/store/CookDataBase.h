@@ -7,6 +7,7 @@
 #include "model/CookItem.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,9 +26,14 @@ class CookDataBase {
  public:
   static std::filesystem::path dataFilePath();
   enum class Opened { Yes, Afresh, No };
+  // The favourites a table made now starts with, the oldest first.
+  using NewTableRows = std::function<std::vector<CookItem>()>;
   // Creates the file and its table when either is missing; rows already stored are kept. Afresh
-  // when a damaged file was set aside for a new one; No when the file does not open.
-  static Opened create_cook_db();
+  // when the table was made now: the file was missing, empty or without the table, or damaged and
+  // set aside for a new one (the user is told of that only). A table made now gets the rows of
+  // `newTableRows` in the same transaction, so that no launch ever finds it made but not yet
+  // filled. No when the file does not open or the table cannot be made.
+  static Opened create_cook_db(const NewTableRows& newTableRows = {});
   // Refuses a record with an empty cbId or cbName without touching the file. Storing a recipe again
   // replaces its row, so it gets a fresh time and comes first.
   static bool insert_collect(const CookItem& item);

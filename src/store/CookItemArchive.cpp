@@ -260,11 +260,15 @@ std::optional<std::unordered_set<std::string>> recordIds(const char* folder) {
   return ids;
 }
 
-bool removeRecordsWithoutRow(const char* folder, const std::unordered_set<std::string>& listed) {
-  const auto directory = kit::Paths::documents() / folder;
-  if (auto removed = kit::files::removeLeftoverTemporaries(directory); removed && *removed > 0) {
+void removeUnfinishedWrites(const char* folder) {
+  if (auto removed = kit::files::removeLeftoverTemporaries(kit::Paths::documents() / folder); removed && *removed > 0) {
     kit::log(kit::LogLevel::Info, "removed %zu unfinished writes in %s", *removed, folder);
   }
+}
+
+bool removeRecordsWithoutRow(const char* folder, const std::unordered_set<std::string>& listed) {
+  removeUnfinishedWrites(folder);
+  const auto directory = kit::Paths::documents() / folder;
   auto names = kit::files::list(directory);
   if (!names) return names.error().code == kit::ErrorCode::NotFound;
   for (const std::string& name : *names) {

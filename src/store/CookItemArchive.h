@@ -70,7 +70,10 @@ std::vector<CookItem> readableRecordsOldestFirst(const char* folder);
 std::optional<std::unordered_set<std::string>> recordIds(const char* folder);
 // Removes the records in Documents/folder whose id is not in `listed` (a kill came between writing
 // the record and its row, or between deleting the row and the record), and the temporary files of
-// writers that are gone. False when the folder could not be listed.
+// writers that are gone. False when the folder could not be listed. Only a table that was there
+// before this launch may say which records have no row: a new one knows only those that read back.
 bool removeRecordsWithoutRow(const char* folder, const std::unordered_set<std::string>& listed);
+// Removes only the temporary files of writers that are gone from Documents/folder.
+void removeUnfinishedWrites(const char* folder);
 
 }  // namespace CookItemArchive

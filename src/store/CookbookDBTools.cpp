@@ -13,13 +13,28 @@ namespace {
 
 constexpr const char* kCookbookFile = "cookbook.db";
 
-// Makes the table when the file has none: true when it was made.
+// Makes the table when the file has none: true when it was made. SQLite opens a missing or empty
+// file as a sound database without it, and a kill between creating the file and its table leaves
+// one: the table is made with a row for each record of the list that reads back (the oldest
+// first, so that the last added comes first again), in one transaction, so that no launch finds
+// it made but not yet filled.
 kit::Result<bool> ensureTable(SQLite::Database& db) {
-  return store::attempt(kCookbookFile, [&]() -> kit::Result<bool> {
-    if (db.tableExists("cook")) return false;
-    db.exec("CREATE TABLE cook (cookid text, cookname text)");
-    return true;
+  auto present = store::attempt(kCookbookFile, [&]() -> kit::Result<bool> { return db.tableExists("cook"); });
+  if (!present) return std::unexpected(present.error());
+  if (*present) return false;
+  const auto records = CookItemArchive::readableRecordsOldestFirst(CookItemArchive::kListFolder);
+  auto made = store::inTransaction(db, [&](SQLite::Database& d) {
+    d.exec("CREATE TABLE cook (cookid text, cookname text)");
+    for (const CookItem& record : records) {
+      SQLite::Statement insert(d, "INSERT INTO cook (cookid, cookname) VALUES (?, ?)");
+      insert.bind(1, record.cbId);
+      insert.bind(2, record.cbName);
+      insert.exec();
+    }
   });
+  if (!made) return kit::fail(kit::ErrorCode::Io, std::string(kCookbookFile) + ": " + made.error().message);
+  kit::log(kit::LogLevel::Info, "cookbook.db had no table: made it with %zu entries", records.size());
+  return true;
 }
 
 kit::Result<std::vector<std::string>> allIds(SQLite::Database& db) {
@@ -123,15 +138,14 @@ void CookbookDBTools::create_list_db() {
   const auto path = store::documentsFile(kCookbookFile);
   auto opened = store::openReplacingDamaged(path, "购物清单");
   if (!opened.db) return;
-  if (!store::valueOf(ensureTable(*opened.db))) return;
+  const auto made = store::valueOf(ensureTable(*opened.db));
+  if (!made) return;
   opened.db.reset();
   const char* folder = CookItemArchive::kListFolder;
-  if (opened.replaced) {
-    // Oldest first, so that the last added comes first in the list again.
-    for (const CookItem& record : CookItemArchive::readableRecordsOldestFirst(folder)) {
-      (void)store::succeeded(
-          runWithId("INSERT INTO cook (cookid, cookname) VALUES (?, ?)", record.cbId, &record.cbName));
-    }
+  // A table made now holds the records that read back and is no word on the others, which stay.
+  if (*made) {
+    CookItemArchive::removeUnfinishedWrites(folder);
+    return;
   }
   // The list screen drops rows whose record is gone as it reads them; records without a row go here.
   auto ids = listedCookbookIDs();

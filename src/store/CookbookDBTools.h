@@ -15,12 +15,14 @@
 class CookbookDBTools {
  public:
   // Documents/"cookbook.db", with its table made first when the file or the table is missing
-  // (printing "创建成功 " or "创建失败 ").
+  // (printing "创建成功 " or "创建失败 "). A table made then gets a row for each record in
+  // Documents/"list" that reads back, in the same transaction.
   static std::filesystem::path dbPath();
   // At launch, before any screen reads the list: a damaged file (or a folder in its place) is set
-  // aside and the list is made afresh from the records that survive in Documents/"list" (the
-  // user is told once, store/DamagedStores.h); records without their row and the temporary files
-  // of a write cut short are removed.
+  // aside (the user is told once, store/DamagedStores.h); records without their row and the
+  // temporary files of a write cut short are removed. A list whose table is made now (its file
+  // missing, empty or damaged) is made from the records that read back and removes no record: a
+  // table that new cannot say which records have no row.
   static void create_list_db();
   // True when both the row and the archive were written. A record whose id cannot name an archive
   // is refused before anything is written; when the row cannot be written an archive written

@@ -47,9 +47,9 @@ bool readFully(int fd, char* out, std::size_t count) {
 
 bool isExpired(const EntryHeader& header) { return header.expiresAt <= kit::wholeSecondsSince1970(); }
 
-// The first prune of a run comes after some writes (not at the launch, which has enough to do);
-// later ones when the writes since would take the cache past its bound. A prune leaves a tenth of
-// the bound free, so that the next comes only after that much has been written.
+// The writes' first prune of a run comes after some writes (the launch asks for one of its own once
+// its first frame is up); later ones when the writes since would take the cache past its bound. A
+// prune leaves a tenth of the bound free, so that the next comes only after that much is written.
 constexpr unsigned kWritesBeforeFirstPrune = 32;
 constexpr std::uint64_t kPruneToTenthsOfTheBound = 9;
 
@@ -154,21 +154,32 @@ void DiskCache::noteWritten(std::uint64_t bytes) {
   const unsigned written = ++writes_;
   const std::uint64_t estimate = (pruning_->estimatedBytes += bytes);
   if (written < kWritesBeforeFirstPrune) return;
+  if (written > kWritesBeforeFirstPrune && estimate <= bound().maxBytes) return;
+  pruneInBackground();
+}
+
+const DiskCache::Bound& DiskCache::bound() {
   std::call_once(boundRead_, [this] { bound_ = configuredBound(); });
-  const Bound bound = bound_;
-  if (written > kWritesBeforeFirstPrune && estimate <= bound.maxBytes) return;
+  return bound_;
+}
+
+void DiskCache::pruneInBackground() {
   pruning_->again = true;
   if (pruning_->running.exchange(true)) return;  // the one at work looks again before it ends
   // The worker owns what it touches: a cache made for a test may be gone before it ends.
-  const Bound target{bound.maxBytes / 10 * kPruneToTenthsOfTheBound, bound.maxAge};
+  const Bound target{bound().maxBytes / 10 * kPruneToTenthsOfTheBound, bound().maxAge};
   kit::runDetached([folder = folder_, pruning = pruning_, target] {
     for (;;) {
       while (pruning->again.exchange(false)) {
-        // Take off what the prune removed rather than setting what it kept: writes made while
-        // it ran add to the estimate meanwhile, and setting would lose them.
+        // Move the estimate by what the prune found rather than setting it to what it kept: writes
+        // made while it ran add to the estimate meanwhile, and setting would lose them. The cache
+        // may hold more than this run wrote (the first prune finds what earlier runs left).
         const std::uint64_t before = pruning->estimatedBytes.load();
         const std::uint64_t kept = DiskCache(folder).prune(target);
-        if (kept < before) pruning->estimatedBytes -= before - kept;
+        if (kept < before)
+          pruning->estimatedBytes -= before - kept;
+        else
+          pruning->estimatedBytes += kept - before;
       }
       pruning->running = false;
       // A write that asked while this one was ending: go on, unless another worker took it.

@@ -6,8 +6,9 @@
 // Thread-safe: picture workers write while screens read, and clearing runs in the background.
 // Writes are atomic, so a reader sees a whole entry or none. The cache keeps within a bound of size
 // and age (the settings "cache.max_bytes" and "cache.max_age_days"): a worker removes what is beyond
-// it, oldest first, after the first writes of a run and whenever the writes since would pass it, so
-// the folder does not grow without end.
+// it, oldest first, when the app asks once its first frame is up (pruneInBackground), after the
+// first writes of a run and whenever the writes since would pass it, so the folder does not grow
+// without end, however little a run writes.
 
 #include <atomic>
 #include <chrono>
@@ -61,18 +62,25 @@ class DiskCache {
   // Brings the cache within `bound` now, oldest entries first (by the time each was written);
   // returns the bytes left. Lists the whole folder: off the main thread.
   std::uint64_t prune(const Bound& bound) const;
+  // Brings the cache within the configured bound on a worker, as the writes' own prunes do (one at a
+  // time); returns at once.
+  void pruneInBackground();
 
  private:
   std::filesystem::path entryPath(std::string_view key) const;
   // Applies the configured bound on a worker after the first writes of a run, and again whenever
   // the bytes written since would take the cache past it.
   void noteWritten(std::uint64_t bytes);
+  // The configured bound, read once, at the first prune.
+  const Bound& bound();
 
   // Shared with the pruning worker, which may outlive the cache (a test's).
   struct Pruning {
     std::atomic<bool> running{false};
     std::atomic<bool> again{false};
-    std::atomic<std::uint64_t> estimatedBytes{0};  // the last prune's result plus what was written since
+    // What the last prune kept plus what was written since (before the first prune of a run, only
+    // what it wrote).
+    std::atomic<std::uint64_t> estimatedBytes{0};
   };
 
   std::filesystem::path folder_;

@@ -9,14 +9,15 @@
 namespace favourites {
 
 void openAtStartUp() {
-  const auto opened = CookDataBase::create_cook_db();
-  if (opened == CookDataBase::Opened::No) return;
   const char* folder = CookItemArchive::kFavoriteFolder;
+  // A table made now (the file missing, empty or damaged) holds the favourites whose records read
+  // back; it is no word on the other records, which stay.
+  const auto opened =
+      CookDataBase::create_cook_db([folder] { return CookItemArchive::readableRecordsOldestFirst(folder); });
+  if (opened == CookDataBase::Opened::No) return;
   if (opened == CookDataBase::Opened::Afresh) {
-    // Oldest first, so that the newest record comes first in the list again.
-    for (const CookItem& record : CookItemArchive::readableRecordsOldestFirst(folder)) {
-      (void)CookDataBase::insert_collect(record);
-    }
+    CookItemArchive::removeUnfinishedWrites(folder);
+    return;
   }
   auto rows = CookDataBase::query_collect_all();
   auto records = CookItemArchive::recordIds(folder);

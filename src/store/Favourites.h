@@ -11,9 +11,10 @@
 
 namespace favourites {
 
-// At launch, before any screen reads the favourites: opens the store (a damaged file is set aside
-// and the favourites whose records survive come back), drops rows without their record and
-// records without their row.
+// At launch, before any screen reads the favourites: opens the store, drops rows without their
+// record and records without their row. A store whose table is made now (its file missing, empty
+// or damaged and set aside) gets back the favourites whose records read back, and then removes no
+// record: a table that new cannot say which records have no row.
 void openAtStartUp();
 // True when the recipe is a favourite afterwards. False (with nothing changed) when the record or
 // the row could not be written, or the id cannot name a record.

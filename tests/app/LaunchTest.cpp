@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <set>
 
 #include "AppFixture.h"
 #include "app/AppInfo.h"
@@ -28,13 +29,18 @@
 #include "share/ShareInfoDao.h"
 #include "share/UserDatabase.h"
 #include "store/CookDataBase.h"
+#include "store/CookItemArchive.h"
 #include "store/CookbookDBTools.h"
+#include "store/DiskCache.h"
+#include "store/Favourites.h"
 #include "store/KeywordDataBase.h"
 #include "store/ShopRecordDao.h"
 #include "support/FilePermissions.h"
 #include "support/InstalledTestClock.h"
 #include "support/LogCapture.h"
+#include "support/SampleRecipe.h"
 #include "support/Spin.h"
+#include "support/StoreWithoutTable.h"
 #include "ui/GuideViewController.h"
 #include "ui/MainViewController.h"
 #include "ui/PTTabBarController.h"
@@ -205,6 +211,73 @@ TEST_F(LaunchTest, DamagedStoresAreMadeAfreshAndTheUserIsToldOnce) {
   kit::AlertView::clearShownLog();
   relaunch();
   EXPECT_TRUE(kit::AlertView::shownLog().empty());
+}
+
+// Favourites and shopping-list entries whose store has no table at a launch (its file removed,
+// emptied, or holding other tables only) come back from their records, and stay at the launch
+// after; nothing was lost, so nothing is told.
+TEST_F(LaunchTest, EntriesOfAStoreWithoutItsTableComeBackFromTheirRecords) {
+  const auto favouriteIds = [] {
+    std::set<std::string> ids;
+    for (const FavouriteRow& row : CookDataBase::query_collect_all().value_or(std::vector<FavouriteRow>{}))
+      ids.insert(row.cbId);
+    return ids;
+  };
+  const auto listIds = [] {
+    const auto ids = CookbookDBTools::restoreAllCookbookID();
+    return std::set<std::string>(ids.begin(), ids.end());
+  };
+  const std::set<std::string> added{"1", "2", "3"};
+  launch();
+  for (const std::string& id : added) {
+    ASSERT_TRUE(favourites::add(testsupport::sampleRecipe(id)));
+    ASSERT_TRUE(CookbookDBTools::addCookItemToListDB(testsupport::sampleRecipe(id)));
+  }
+  for (const auto how : testsupport::kEveryNoTable) {
+    SCOPED_TRACE(testsupport::describe(how));
+    endDelegate();
+    testsupport::dropTable(CookDataBase::dataFilePath(), how);
+    testsupport::dropTable(kit::Paths::documents() / "cookbook.db", how);
+    kit::AlertView::clearShownLog();
+    relaunch();
+    EXPECT_EQ(favouriteIds(), added);
+    EXPECT_EQ(listIds(), added);
+    EXPECT_TRUE(kit::AlertView::shownLog().empty());
+    relaunch();
+    EXPECT_EQ(favouriteIds(), added);
+    EXPECT_EQ(listIds(), added);
+  }
+}
+
+// A run may write too little to the disk cache to prune it: once the first frame is up (not during
+// the launch), what earlier runs left is brought within the bound, the entries past the age bound
+// first, then the oldest.
+TEST_F(LaunchTest, TheDiskCacheIsBroughtWithinItsBoundAfterTheFirstFrame) {
+  kit::Settings::setOverride("cache.max_bytes", "20000");
+  DiskCache earlierRun(kit::Paths::caches() / "DiskCache");
+  const auto written = std::filesystem::file_time_type::clock::now() - std::chrono::hours(2);
+  for (int i = 0; i < 30; ++i) {
+    const std::string key = "entry" + std::to_string(i);
+    ASSERT_TRUE(earlierRun.setData(key, std::string(1000, 'z'), DiskCache::kRecipeListLifetime));
+    std::filesystem::last_write_time(earlierRun.folder() / key, written + std::chrono::seconds(i));
+  }
+  std::filesystem::last_write_time(earlierRun.folder() / "entry29", written - std::chrono::hours(24 * 40));
+  ASSERT_GT(earlierRun.sizeInBytes(), 20000u);
+  // The launch's own entries, if any, may come before or after the prune: only the earlier run's
+  // are counted.
+  const auto earlierBytes = [&] {
+    std::uint64_t bytes = 0;
+    for (int i = 0; i < 30; ++i)
+      bytes += kit::files::size(earlierRun.folder() / ("entry" + std::to_string(i))).value_or(0);
+    return bytes;
+  };
+  launch(/*waitForStartupWork=*/false);
+  EXPECT_GT(earlierBytes(), 20000u) << "pruned during the launch";
+  ASSERT_TRUE(testsupport::spinUntil([&] { return earlierBytes() <= 20000; })) << earlierBytes();
+  EXPECT_FALSE(earlierRun.hasCacheForKey("entry29")) << "40 days old";
+  EXPECT_FALSE(earlierRun.hasCacheForKey("entry0")) << "the oldest";
+  EXPECT_TRUE(earlierRun.hasCacheForKey("entry28")) << "the newest";
+  settle(*delegate);
 }
 
 // The pause runs on the kit's clock: the test moves it from a timer, which only fires because the

@@ -159,6 +159,30 @@ TEST_F(DiskCacheTest, pruningRemovesTheOldestFirstAndKeepsWithinTheBound) {
   }
 }
 
+// A run finds the cache as earlier runs left it: the launch's prune brings it within the bound, and
+// the bytes it kept count, so that the run's own writes are pruned as soon as they take the cache
+// past the bound again, not only once the run alone has written that much.
+TEST_F(DiskCacheTest, whatEarlierRunsLeftCountsTowardsTheBound) {
+  kit::Settings::setOverride("cache.max_bytes", "20000");
+  const auto folder = home().path() / "cache";
+  {
+    DiskCache earlierRun(folder);
+    for (int i = 0; i < 25; ++i) ASSERT_TRUE(earlierRun.setData("old" + std::to_string(i), std::string(1000, 'o')));
+  }
+  DiskCache cache(folder);
+  ASSERT_GT(cache.sizeInBytes(), 20000u);
+  cache.pruneInBackground();
+  ASSERT_TRUE(testsupport::spinUntil([&] { return cache.sizeInBytes() <= 18000; })) << cache.sizeInBytes();
+
+  // Small writes, as many as the run's first prune waits for.
+  for (int i = 0; i < 32; ++i) ASSERT_TRUE(cache.setData("small" + std::to_string(i), std::string(100, 's')));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return cache.sizeInBytes() <= 18000; })) << cache.sizeInBytes();
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(cache.setData("large" + std::to_string(i), std::string(1000, 'l')));
+  EXPECT_TRUE(testsupport::spinUntil([&] { return cache.sizeInBytes() <= 20000; })) << cache.sizeInBytes();
+  EXPECT_TRUE(cache.hasCacheForKey("large4")) << "the newest stays";
+  kit::Settings::clearOverrides();
+}
+
 // The cache keeps itself within the configured bound as it is written, without anyone asking; a
 // bound that cannot work is refused and the default kept.
 TEST_F(DiskCacheTest, writesKeepTheCacheWithinTheConfiguredBound) {

@@ -12,6 +12,7 @@
 #include "support/DamagedFile.h"
 #include "support/LogCapture.h"
 #include "support/SampleRecipe.h"
+#include "support/StoreWithoutTable.h"
 #include "support/TempHome.h"
 
 #include <SQLiteCpp/Database.h>
@@ -49,6 +50,7 @@ void cutToHalf(const std::filesystem::path& path) {
 class FavouritesStore : public testsupport::KitTest {};
 class ShoppingListStore : public testsupport::KitTest {};
 class KeywordStore : public testsupport::KitTest {};
+class StoresAtStartUp : public testsupport::KitTest {};
 
 // --- Favourites ---
 
@@ -308,6 +310,62 @@ TEST_F(FavouritesStore, aFolderInTheFilesPlaceIsSetAsideAndTheFavouritesComeBack
             std::vector<std::string>{"7"});
   EXPECT_TRUE(favourites::add(recipe("1", "one")));
   EXPECT_TRUE(CookDataBase::has_collect("1"));
+}
+
+// --- Both stores at start-up ---
+
+// A store of rows beside its records, as the launch opens it.
+struct RowsAndRecords {
+  const char* name;
+  std::filesystem::path file;
+  const char* folder;
+  bool (*add)(const CookItem&);
+  void (*openAtStartUp)();
+  std::vector<std::string> (*listed)();
+};
+
+std::vector<RowsAndRecords> storesWithRecords() {
+  return {
+      {"favourites", CookDataBase::dataFilePath(), CookItemArchive::kFavoriteFolder, favourites::add,
+       favourites::openAtStartUp,
+       [] { return idsOf(CookDataBase::query_collect_all().value_or(std::vector<FavouriteRow>{})); }},
+      {"shopping list", kit::Paths::documents() / "cookbook.db", CookItemArchive::kListFolder,
+       CookbookDBTools::addCookItemToListDB, CookbookDBTools::create_list_db, CookbookDBTools::restoreAllCookbookID},
+  };
+}
+
+// SQLite reads a missing or empty file, or one without the store's table, as a sound empty
+// database: the launch makes the table, and the entries come back from their records, the last
+// added first. A new table is no word on which records have no row: none goes, not even one that
+// does not read back. Nothing was lost, so nothing is told.
+TEST_F(StoresAtStartUp, aStoreWithoutItsTableGetsItsEntriesBackFromTheirRecords) {
+  for (const RowsAndRecords& entries : storesWithRecords()) {
+    const auto folder = kit::Paths::documents() / entries.folder;
+    for (const auto how : testsupport::kEveryNoTable) {
+      SCOPED_TRACE(std::string(entries.name) + ", " + testsupport::describe(how));
+      entries.openAtStartUp();
+      const auto added = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+      for (int i = 1; i <= 3; ++i) {
+        const std::string id = std::to_string(i);
+        ASSERT_TRUE(entries.add(recipe(id, "r" + id)));
+        std::filesystem::last_write_time(folder / id, added + std::chrono::minutes(i));
+      }
+      ASSERT_TRUE(kit::files::writeAtomically(folder / "9", "no record"));
+      testsupport::dropTable(entries.file, how);
+      (void)store::takeReplacedStores();
+
+      entries.openAtStartUp();
+      EXPECT_EQ(entries.listed(), (std::vector<std::string>{"3", "2", "1"}));
+      EXPECT_TRUE(kit::files::exists(folder / "9")) << "a record that does not read back stays";
+      EXPECT_TRUE(store::takeReplacedStores().empty());
+      entries.openAtStartUp();  // the next launch finds the table it made
+      EXPECT_EQ(entries.listed(), (std::vector<std::string>{"3", "2", "1"}));
+      EXPECT_EQ(CookItemArchive::recordIds(entries.folder)->size(), 3u) << "a table made before may say so";
+
+      ASSERT_TRUE(kit::files::remove(entries.file));
+      ASSERT_TRUE(kit::files::remove(folder));
+    }
+  }
 }
 
 // --- Keywords ---

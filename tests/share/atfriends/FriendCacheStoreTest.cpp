@@ -18,6 +18,7 @@
 #include "share/UserDatabase.h"
 #include "share/atfriends/FriendAvatarFiles.h"
 #include "share/atfriends/FriendSortKeys.h"
+#include "support/DamagedFile.h"
 #include "support/TempHome.h"
 
 namespace {
@@ -184,6 +185,24 @@ TEST_F(FriendCacheStoreTest, AMissingOrDamagedCacheIsUnreadableNotEmpty) {
     EXPECT_FALSE(DBOper::get_friends("sina_1").has_value());
     EXPECT_EQ(DBOper::import_friends("sina_1", {{"a", "A", "", {}}}), -1);
     EXPECT_EQ(DBOper::update_friends_selcet("sina_1", "a"), -1);
+  }
+}
+
+// The launch's check of the cache sets a bad one aside, as the other stores are, and copies the
+// seed in its place: a folder there would otherwise refuse the copy at every start.
+TEST_F(FriendCacheStoreTest, ABadCacheIsSetAsideAndTheSeedCopiedInItsPlace) {
+  const auto path = DBOper::dataFilePath();
+  const std::filesystem::path aside = path.string() + ".damaged";
+  for (const auto damage : {testsupport::Damage::Folder, testsupport::Damage::RandomBytes}) {
+    SCOPED_TRACE(testsupport::describe(damage));
+    ASSERT_EQ(DBOper::import_friends("sina_1", {{"a", "A", "", {}}}), 0);
+    testsupport::damageFile(path, damage);
+    DBOper::initDB();
+    EXPECT_EQ(kit::files::isDirectory(aside), damage == testsupport::Damage::Folder);
+    EXPECT_TRUE(kit::files::exists(aside));
+    ASSERT_TRUE(DBOper::get_friends("sina_1").has_value()) << "the seed is in place";
+    EXPECT_EQ(DBOper::import_friends("sina_1", {{"b", "B", "", {}}}), 0);
+    EXPECT_EQ(rows("sina_1").size(), 1u);
   }
 }
 
