@@ -1,7 +1,8 @@
 // One copy of the app per home, with real processes: a second launch hands over to the running copy
 // and ends (with a URL or without), writes nothing of the home's settings, and a copy that was
-// killed leaves nothing that blocks the next launch; a program that keeps the scheme registry
-// locked does not keep the app from starting.
+// killed leaves nothing that blocks the next launch; a launch on another home of the user gets a
+// copy of its own; a program that keeps the scheme registry locked does not keep the app from
+// starting.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 #include "support/ChildProcess.h"
 #include "support/Spin.h"
 #include "support/TempHome.h"
+#include "support/XdgHomes.h"
 
 namespace {
 
@@ -104,6 +106,34 @@ TEST_F(OneCopyPerHomeTest, ACopyThatWasKilledDoesNotBlockTheNextLaunch) {
   testsupport::ChildProcess next({lumora()});
   ASSERT_TRUE(next.started());
   EXPECT_TRUE(waitForRunningCopy(next)) << "the next launch did not become the running copy";
+}
+
+// The user's runtime folder, where the hand-over sockets live, serves both homes; each home still
+// gets its copy, and each home's launches reach their own.
+TEST_F(OneCopyPerHomeTest, ALaunchOnAnotherHomeOfTheUserStartsACopyOfItsOwn) {
+  testsupport::XdgHomes homes(home().path() / "homes");
+  homes.use("a");
+  testsupport::ChildProcess onA({lumora()});
+  ASSERT_TRUE(onA.started());
+  ASSERT_TRUE(waitForRunningCopy(onA));
+
+  homes.use("b");
+  testsupport::ChildProcess onB({lumora()});
+  ASSERT_TRUE(onB.started());
+  // Handed over to home a's copy, it would end at once and never write home b's settings.
+  ASSERT_TRUE(testsupport::spinUntil([&] { return !onB.running() || launchWritten(); }, 120s));
+  EXPECT_TRUE(onB.running()) << "the launch on home b ended instead of serving home b";
+  const LaunchRun againOnB = launchAgain("lumora://to-b");
+  EXPECT_EQ(againOnB.status, 0) << againOnB.output;
+  EXPECT_NE(againOnB.output.find("the URL was handed to the copy already running for this home"), std::string::npos)
+      << againOnB.output;
+
+  homes.use("a");
+  const LaunchRun againOnA = launchAgain("");
+  EXPECT_EQ(againOnA.status, 0) << againOnA.output;
+  EXPECT_NE(againOnA.output.find("brought to the front"), std::string::npos) << againOnA.output;
+  EXPECT_TRUE(onA.running());
+  EXPECT_TRUE(onB.running());
 }
 
 // Another program keeps the scheme registry's lock (a second open of the lock file in this test:
