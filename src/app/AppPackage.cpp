@@ -26,11 +26,13 @@ const AppPackage& appPackage() {
 }
 
 void registerUrlSchemes(const std::filesystem::path& program) {
-  for (const auto& scheme : appPackage().schemes) {
-    if (auto done = kit::UrlSchemes::registerHandler(scheme, {program.string()}); !done) {
-      kit::log(kit::LogLevel::Warning, "cannot register URL scheme %s: %s", scheme.c_str(),
-               done.error().message.c_str());
-    }
+  // One change for all of them: a registry another program keeps locked costs the launch one bounded
+  // wait and one log line, and the app starts without its schemes.
+  const auto& schemes = appPackage().schemes;
+  if (auto done = kit::UrlSchemes::registerHandlers(schemes, {program.string()}); !done) {
+    std::string names;
+    for (const auto& scheme : schemes) names += (names.empty() ? "" : " ") + scheme;
+    kit::log(kit::LogLevel::Warning, "cannot register URL schemes %s: %s", names.c_str(), done.error().message.c_str());
   }
 }
 

@@ -21,7 +21,9 @@ struct AppPackage {
 
 const AppPackage& appPackage();
 
-// Registers every scheme of the table with the running program as its handler.
+// Registers every scheme of the table with the running program as its handler, in one change of the
+// registry; when that cannot be made (another program keeps the registry locked), logs one line
+// and leaves the registry as it was.
 void registerUrlSchemes(const std::filesystem::path& program);
 
 // The desktop entry for the installed program at `exec` (MimeType=x-scheme-handler/... per scheme).

@@ -2,6 +2,7 @@
 
 #include <sys/file.h>
 
+#include <chrono>
 #include <utility>
 
 #include "kit/Paths.h"
@@ -11,9 +12,10 @@ namespace kit {
 Result<std::unique_ptr<HomeLock>> HomeLock::tryTake() {
   // The descriptor is close-on-exec: programs the app starts (partner apps, the desktop's opener)
   // must not keep the home locked after the app has ended.
-  auto held = FileDescriptor::lock(Paths::preferences() / "app.lock", LOCK_EX | LOCK_NB);
+  // One try: a launch that finds the home taken hands over to the copy holding it (main.cpp).
+  auto held = FileDescriptor::lock(Paths::preferences() / "app.lock", LOCK_EX, std::chrono::milliseconds(0));
   if (!held) {
-    if (held.error().code == ErrorCode::Other)
+    if (held.error().code == ErrorCode::Timeout)
       return fail(ErrorCode::Other, "another copy of the app runs for this home");
     return std::unexpected(held.error());
   }

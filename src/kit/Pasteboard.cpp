@@ -200,10 +200,11 @@ void readItems(const std::string& name, Use use) {
   if (!paths) return use(std::vector<ItemView>{});
   std::string bytes;
   {
-    auto lock = FileDescriptor::lock(paths->lock, LOCK_SH);
+    // Reads run on the main thread: a writer that keeps the lock is waited for only briefly, then
+    // the board is read as it stands (whole: every write replaces the file by rename).
+    const auto lock = FileDescriptor::lock(paths->lock, LOCK_SH, kReadLockWait);
     if (!lock) {
-      kit::log(LogLevel::Warning, "pasteboard %s read as empty: %s", name.c_str(), lock.error().message.c_str());
-      return use(std::vector<ItemView>{});
+      kit::log(LogLevel::Info, "pasteboard %s read without its lock: %s", name.c_str(), lock.error().message.c_str());
     }
     auto read = files::readAll(paths->board);
     if (!read) return use(std::vector<ItemView>{});
@@ -220,7 +221,7 @@ void readItems(const std::string& name, Use use) {
 Result<void> writeBoard(const std::string& name, const BoardBytes& bytes) {
   auto paths = pathsOf(name);
   if (!paths) return std::unexpected(paths.error());
-  auto lock = FileDescriptor::lock(paths->lock, LOCK_EX);
+  auto lock = FileDescriptor::lock(paths->lock, LOCK_EX, kLockWait);
   if (!lock) return std::unexpected(lock.error());
   return files::writeAtomically(paths->board, bytes.pieces());
 }
@@ -238,7 +239,7 @@ Result<std::shared_ptr<Pasteboard>> Pasteboard::withName(const std::string& name
   if (!paths) return std::unexpected(paths.error());
   if (files::exists(paths->board)) return std::shared_ptr<Pasteboard>(new Pasteboard(name));
   if (!create) return fail(ErrorCode::NotFound, "no pasteboard named " + name);
-  auto lock = FileDescriptor::lock(paths->lock, LOCK_EX);
+  auto lock = FileDescriptor::lock(paths->lock, LOCK_EX, kLockWait);
   if (!lock) return std::unexpected(lock.error());
   if (!files::exists(paths->board)) {
     if (auto made = files::writeAtomically(paths->board, encodeEmpty(name)); !made)
@@ -269,7 +270,7 @@ Result<void> Pasteboard::remove(const std::string& name) {
   auto paths = pathsOf(name);
   if (!paths) return std::unexpected(paths.error());
   {
-    auto lock = FileDescriptor::lock(paths->lock, LOCK_EX);
+    auto lock = FileDescriptor::lock(paths->lock, LOCK_EX, kLockWait);
     if (!lock) return std::unexpected(lock.error());
     if (auto removed = files::remove(paths->board); !removed) return removed;
   }

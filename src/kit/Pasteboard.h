@@ -4,8 +4,10 @@
 //
 // A board is a file in the user's board folder (SharedFolder.h); a board lives until it is removed.
 // It holds items, each with data under one or more types ("content", "public.utf8-plain-text",
-// "public.png", ...). Every write replaces the board's file atomically under an exclusive lock, and
-// every read takes a shared lock, so two programs never see half a board. A board whose file is
+// "public.png", ...). Every write replaces the board's file atomically under an exclusive lock, so
+// two programs never see half a board; a read waits briefly for a write under way (a shared lock,
+// kit::kReadLockWait at most, then the board as it stands). A write, a creation or a removal that
+// another program holds up past kit::kLockWait fails with Timeout. A board whose file is
 // damaged reads as empty. Any of the user's programs may read and write any board (partner apps
 // find the app's boards by name): keep no secret on a board that the exchange does not need there.
 //

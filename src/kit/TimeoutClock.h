@@ -1,7 +1,8 @@
 #pragma once
-// The clock that network time-outs are measured on: the monotonic clock, never the wall clock,
-// so a clock set back or forward cannot cut a transfer short or keep a stalled one alive. Tests
-// may put a test clock in its place and step a time-out instead of waiting for it.
+// The clock that network time-outs and waits for another program's lock (FileDescriptor::lock) are
+// measured on: the monotonic clock, never the wall clock, so a clock set back or forward cannot cut
+// a transfer short or keep a stalled one alive. Tests may put a test clock in its place and step a
+// time-out instead of waiting for it.
 
 #include <chrono>
 

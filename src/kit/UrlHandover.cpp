@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 #include <mutex>
@@ -18,20 +19,37 @@
 #include "kit/EventLoop.h"
 #include "kit/FileDescriptor.h"
 #include "kit/Log.h"
+#include "kit/Paths.h"
 #include "kit/SharedFolder.h"
 
 namespace kit {
 
 namespace {
 
-constexpr const char* kSocketName = "app.sock";
 constexpr std::chrono::milliseconds kPeerReadLimit{5000};
 constexpr std::size_t kMaxPending = 64;
 
+// FNV-1a, 64 bits, in hex: a short stable name for a folder's path.
+std::string pathDigest(const std::string& text) {
+  std::uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
+  char out[17];
+  std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(h));
+  return out;
+}
+
+// The home is where its one-copy lock lives (the preferences folder, HomeLock), spelt without
+// links so that two spellings of one home meet.
+std::string homeKey() {
+  std::error_code ec;
+  auto folder = std::filesystem::weakly_canonical(Paths::preferences(), ec);
+  return pathDigest((ec ? Paths::preferences() : folder).string());
+}
+
 Result<sockaddr_un> socketAddress() {
-  auto folder = SharedFolder::path();
-  if (!folder) return std::unexpected(folder.error());
-  const std::string path = (*folder / kSocketName).string();
+  auto socket = UrlHandover::socketPath();
+  if (!socket) return std::unexpected(socket.error());
+  const std::string path = socket->string();
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
   if (path.size() >= sizeof(addr.sun_path)) return fail(ErrorCode::Unsupported, "socket path too long: " + path);
@@ -88,6 +106,12 @@ std::optional<std::string> readLine(int fd, std::size_t limit, std::chrono::stea
 }
 
 }  // namespace
+
+Result<std::filesystem::path> UrlHandover::socketPath() {
+  auto folder = SharedFolder::path();
+  if (!folder) return std::unexpected(folder.error());
+  return *folder / ("app-" + homeKey() + ".sock");
+}
 
 struct UrlHandover::State {
   std::function<void(const std::string&)> handler;

@@ -4,6 +4,10 @@
 // checks that the peer runs as the same user), sends the URL and waits until the app has handled
 // it, so that whoever started `lumora URL` knows the app has the URL once that program ends.
 //
+// The shared folder can serve several homes (the user's runtime folder, when no LUMORA_HOME is
+// set), so the socket's name carries the home: a launch reaches only a copy serving its own home,
+// and a copy on another home of the same user starts beside it.
+//
 // A launch of the app with nothing to hand (`lumora` alone, while a copy runs) sends an empty URL:
 // the running app comes to the front.
 //
@@ -11,6 +15,7 @@
 // server answers "ok\n" after its handler ran, or closes without an answer.
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,6 +28,9 @@ namespace kit {
 class UrlHandover {
  public:
   static constexpr std::size_t kMaxUrlBytes = 64 * 1024;
+
+  // The socket of the copy serving this home (a file in the shared folder named after the home).
+  static Result<std::filesystem::path> socketPath();
 
   // NotFound when no app is listening; Timeout when it did not answer within `timeout`. An empty
   // `url` asks the app to come to the front.

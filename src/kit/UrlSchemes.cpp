@@ -62,19 +62,25 @@ Result<void> writeRegistry(const RegistryPaths& paths, const Registry& registry)
   return files::writeAtomically(paths.file, json.dump(2) + "\n");
 }
 
+// One read-modify-write of the registry under its lock. Without the lock another program's change,
+// made at the same time, could be lost: past kLockWait the change is not made and the error says
+// which lock was held (the caller tells the user or its log).
 template <class Change>
 Result<void> update(Change change) {
   auto paths = registryPaths();
   if (!paths) return std::unexpected(paths.error());
-  // Without the lock another program's change, made at the same time, could be lost: no change.
-  auto lock = FileDescriptor::lock(paths->lock, LOCK_EX);
-  if (!lock) {
-    kit::log(LogLevel::Error, "URL scheme registry not changed: %s", lock.error().message.c_str());
-    return std::unexpected(lock.error());
-  }
+  auto lock = FileDescriptor::lock(paths->lock, LOCK_EX, kLockWait);
+  if (!lock) return std::unexpected(lock.error());
   Registry registry = readRegistry(*paths);
   change(registry);
   return writeRegistry(*paths, registry);
+}
+
+Result<void> checkHandler(const std::vector<std::string>& argv) {
+  if (argv.empty() || !std::filesystem::path(argv.front()).is_absolute()) {
+    return fail(ErrorCode::InvalidArgument, "a handler needs the program's absolute path");
+  }
+  return {};
 }
 
 }  // namespace
@@ -96,12 +102,17 @@ std::string schemeOf(std::string_view url) {
 }
 
 Result<void> registerHandler(const std::string& scheme, const std::vector<std::string>& argv) {
-  if (!isValidScheme(scheme)) return fail(ErrorCode::InvalidArgument, "not a URL scheme: " + scheme);
-  if (argv.empty() || !std::filesystem::path(argv.front()).is_absolute()) {
-    return fail(ErrorCode::InvalidArgument, "a handler needs the program's absolute path");
+  return registerHandlers({scheme}, argv);
+}
+
+Result<void> registerHandlers(const std::vector<std::string>& schemes, const std::vector<std::string>& argv) {
+  for (const auto& scheme : schemes) {
+    if (!isValidScheme(scheme)) return fail(ErrorCode::InvalidArgument, "not a URL scheme: " + scheme);
   }
-  const std::string key = schemeOf(scheme + ":");
-  return update([&](Registry& registry) { registry[key] = argv; });
+  if (auto checked = checkHandler(argv); !checked) return checked;
+  return update([&](Registry& registry) {
+    for (const auto& scheme : schemes) registry[schemeOf(scheme + ":")] = argv;
+  });
 }
 
 Result<void> unregisterHandler(const std::string& scheme) {
@@ -114,11 +125,12 @@ std::optional<std::vector<std::string>> handlerFor(std::string_view url) {
   if (scheme.empty()) return std::nullopt;
   auto paths = registryPaths();
   if (!paths) return std::nullopt;
-  // A registry that cannot be locked may be half-way through a change: no handler is known.
-  auto lock = FileDescriptor::lock(paths->lock, LOCK_SH);
+  // A short wait lets a change under way land first; past it (a program that keeps the lock, on
+  // the main thread's time) the registry is read as it stands, whole, since changes replace it by
+  // rename.
+  const auto lock = FileDescriptor::lock(paths->lock, LOCK_SH, kReadLockWait);
   if (!lock) {
-    kit::log(LogLevel::Warning, "URL scheme registry not read: %s", lock.error().message.c_str());
-    return std::nullopt;
+    kit::log(LogLevel::Info, "URL scheme registry read without its lock: %s", lock.error().message.c_str());
   }
   Registry registry = readRegistry(*paths);
   auto it = registry.find(scheme);

@@ -18,11 +18,18 @@ namespace kit::UrlSchemes {
 std::string schemeOf(std::string_view url);
 bool isValidScheme(std::string_view scheme);
 
+// Changes wait for the registry's lock (kit::kLockWait at most): when another program keeps it
+// longer, the change is not made and the error (Timeout) names the lock.
+//
 // Makes `argv` (not empty; argv[0] an absolute path) the handler of `scheme`, replacing any other.
 Result<void> registerHandler(const std::string& scheme, const std::vector<std::string>& argv);
+// The same for several schemes, in one change (one wait for the lock): all are registered or none.
+Result<void> registerHandlers(const std::vector<std::string>& schemes, const std::vector<std::string>& argv);
 // Removes the scheme's handler (a missing one is fine).
 Result<void> unregisterHandler(const std::string& scheme);
-// The handler registered for the URL's scheme, if any (a damaged registry reads as empty).
+// The handler registered for the URL's scheme, if any (a damaged registry reads as empty). Fit for
+// the main thread: it waits for a change under way only briefly (kit::kReadLockWait), then reads
+// the registry as it stands.
 std::optional<std::vector<std::string>> handlerFor(std::string_view url);
 
 // Starts the URL's handler with the URL as its last argument. Returns the child's process id.

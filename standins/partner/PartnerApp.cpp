@@ -337,12 +337,13 @@ int usage() {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.size() == 2 && args[0] == "install") {
-    auto done = kit::UrlSchemes::registerHandler(args[1], {selfPath(), "--scheme", args[1]});
+  if (args.size() == 2 && (args[0] == "install" || args[0] == "uninstall")) {
+    // The registry's lock is waited for a bounded time: a program that keeps it makes this fail.
+    auto done = args[0] == "install" ? kit::UrlSchemes::registerHandler(args[1], {selfPath(), "--scheme", args[1]})
+                                     : kit::UrlSchemes::unregisterHandler(args[1]);
     if (!done) std::fprintf(stderr, "lumora-partner-app: %s\n", done.error().message.c_str());
     return done ? 0 : 1;
   }
-  if (args.size() == 2 && args[0] == "uninstall") return kit::UrlSchemes::unregisterHandler(args[1]) ? 0 : 1;
   if (args.size() == 3 && args[0] == "--scheme" && kit::UrlSchemes::isValidScheme(args[1])) {
     return handleUrl(args[1], args[2]);
   }

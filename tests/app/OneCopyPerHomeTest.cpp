@@ -1,8 +1,12 @@
 // One copy of the app per home, with real processes: a second launch hands over to the running copy
 // and ends (with a URL or without), writes nothing of the home's settings, and a copy that was
-// killed leaves nothing that blocks the next launch.
+// killed leaves nothing that blocks the next launch; a launch on another home of the user gets a
+// copy of its own; a program that keeps the scheme registry locked does not keep the app from
+// starting.
 
 #include <gtest/gtest.h>
+
+#include <sys/file.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -10,11 +14,16 @@
 #include <sstream>
 #include <string>
 
+#include "kit/FileDescriptor.h"
+#include "kit/Files.h"
 #include "kit/Paths.h"
+#include "kit/SharedFolder.h"
 #include "kit/UrlHandover.h"
+#include "kit/UrlSchemes.h"
 #include "support/ChildProcess.h"
 #include "support/Spin.h"
 #include "support/TempHome.h"
+#include "support/XdgHomes.h"
 
 namespace {
 
@@ -52,6 +61,9 @@ class OneCopyPerHomeTest : public testsupport::KitTest {
            copy.running();
   }
 
+  // Whether the copy running for this home has made its launch's last write to the settings.
+  static bool launchWritten() { return defaultsFile().find("\"app-used-times\"") != std::string::npos; }
+
   static std::string defaultsFile() {
     std::ifstream in(kit::Paths::preferences() / "lumora-defaults.json", std::ios::binary);
     std::ostringstream text;
@@ -66,8 +78,7 @@ TEST_F(OneCopyPerHomeTest, ASecondLaunchHandsOverToTheRunningCopyAndEnds) {
   ASSERT_TRUE(waitForRunningCopy(first));
   // The copy's own last launch write comes after its first frame (the statistics' registration):
   // the settings are taken once it is in, so that only a second copy could change them.
-  ASSERT_TRUE(
-      testsupport::spinUntil([this] { return defaultsFile().find("\"app-used-times\"") != std::string::npos; }));
+  ASSERT_TRUE(testsupport::spinUntil(launchWritten));
   const std::string settings = defaultsFile();
 
   const LaunchRun plain = launchAgain("");
@@ -95,6 +106,55 @@ TEST_F(OneCopyPerHomeTest, ACopyThatWasKilledDoesNotBlockTheNextLaunch) {
   testsupport::ChildProcess next({lumora()});
   ASSERT_TRUE(next.started());
   EXPECT_TRUE(waitForRunningCopy(next)) << "the next launch did not become the running copy";
+}
+
+// The user's runtime folder, where the hand-over sockets live, serves both homes; each home still
+// gets its copy, and each home's launches reach their own.
+TEST_F(OneCopyPerHomeTest, ALaunchOnAnotherHomeOfTheUserStartsACopyOfItsOwn) {
+  testsupport::XdgHomes homes(home().path() / "homes");
+  homes.use("a");
+  testsupport::ChildProcess onA({lumora()});
+  ASSERT_TRUE(onA.started());
+  ASSERT_TRUE(waitForRunningCopy(onA));
+
+  homes.use("b");
+  testsupport::ChildProcess onB({lumora()});
+  ASSERT_TRUE(onB.started());
+  // Handed over to home a's copy, it would end at once and never write home b's settings.
+  ASSERT_TRUE(testsupport::spinUntil([&] { return !onB.running() || launchWritten(); }, 120s));
+  EXPECT_TRUE(onB.running()) << "the launch on home b ended instead of serving home b";
+  const LaunchRun againOnB = launchAgain("lumora://to-b");
+  EXPECT_EQ(againOnB.status, 0) << againOnB.output;
+  EXPECT_NE(againOnB.output.find("the URL was handed to the copy already running for this home"), std::string::npos)
+      << againOnB.output;
+
+  homes.use("a");
+  const LaunchRun againOnA = launchAgain("");
+  EXPECT_EQ(againOnA.status, 0) << againOnA.output;
+  EXPECT_NE(againOnA.output.find("brought to the front"), std::string::npos) << againOnA.output;
+  EXPECT_TRUE(onA.running());
+  EXPECT_TRUE(onB.running());
+}
+
+// Another program keeps the scheme registry's lock (a second open of the lock file in this test:
+// flock() belongs to the open description, so the app, another process, finds it held). The
+// launch waits for it a bounded time, says so in one log line and starts without its schemes.
+TEST_F(OneCopyPerHomeTest, ALaunchStartsWhileAnotherProgramKeepsTheSchemeRegistryLocked) {
+  const auto shared = *kit::SharedFolder::path();
+  auto kept = kit::FileDescriptor::lock(shared / "url-schemes.lock", LOCK_EX, 0ms);
+  ASSERT_TRUE(kept);
+  const auto log = home().path() / "launch.log";
+  testsupport::ChildProcess launch({"/bin/sh", "-c", "exec '" + lumora() + "' 2>'" + log.string() + "'"});
+  ASSERT_TRUE(launch.started());
+  ASSERT_TRUE(waitForRunningCopy(launch)) << kit::files::readAll(log).value_or("");
+
+  const std::string logged = kit::files::readAll(log).value_or("");
+  const std::string line = "cannot register URL schemes lumora";
+  const auto first = logged.find(line);
+  ASSERT_NE(first, std::string::npos) << logged;
+  EXPECT_EQ(logged.find(line, first + 1), std::string::npos) << "more than one line for one change:\n" << logged;
+  EXPECT_NE(logged.find("url-schemes.lock is held by another program", first), std::string::npos) << logged;
+  EXPECT_FALSE(kit::UrlSchemes::handlerFor("lumora://x")) << "the registry changed under a lock held by another";
 }
 
 }  // namespace

@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/file.h>
+
 #include <cinttypes>
 #include <cstdio>
 #include <fstream>
 
+#include "kit/FileDescriptor.h"
 #include "kit/Files.h"
 #include "kit/SharedFolder.h"
 #include "kit/UrlSchemes.h"
@@ -168,6 +171,20 @@ TEST_F(PasteboardTest, SharedFolderIsTheUsersAlone) {
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
+// Another program keeps a board's lock (a second open of the lock file here: flock() belongs to the
+// open description): a write gives up within its bound and says so, a read sees the board as it stands.
+TEST_F(PasteboardTest, ABoardLockKeptByAnotherProgramFailsAWriteAndLetsAReadThrough) {
+  auto board = Pasteboard::withName("kept", true);
+  ASSERT_TRUE(board);
+  ASSERT_TRUE((*board)->setString("written before"));
+  auto kept = kit::FileDescriptor::lock(shared() / "kept.lock", LOCK_EX, std::chrono::milliseconds(0));
+  ASSERT_TRUE(kept);
+  auto written = (*board)->setString("held up");
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().code, kit::ErrorCode::Timeout);
+  EXPECT_EQ((*board)->string(), "written before");
+}
+
 class UrlSchemesTest : public testsupport::KitTest {};
 
 TEST_F(UrlSchemesTest, ThePartnerInstallsAndUninstallsItsScheme) {
@@ -219,6 +236,40 @@ TEST_F(UrlSchemesTest, ARegistrationThatCannotTakeTheLockFailsAndSaysSo) {
   const std::string partner = buildProgram("standins/lumora-partner-app").string();
   EXPECT_EQ(runProgram({partner, "install", "after"}), 1);
   EXPECT_EQ(kit::files::readAll(registry).value_or(""), *before);
+}
+
+// Another program keeps the registry's lock (a second open of the lock file here: flock() belongs
+// to the open description): a change gives up within its bound, names the lock and leaves the
+// registry as it was, in this program and in the partner app's commands; lookups still answer.
+TEST_F(UrlSchemesTest, ALockKeptByAnotherProgramBoundsEveryChange) {
+  ASSERT_TRUE(kit::UrlSchemes::registerHandler("before", {"/bin/true"}));
+  const auto registry = *kit::SharedFolder::path() / "url-schemes.json";
+  const auto before = kit::files::readAll(registry);
+  ASSERT_TRUE(before);
+  auto kept =
+      kit::FileDescriptor::lock(*kit::SharedFolder::path() / "url-schemes.lock", LOCK_EX, std::chrono::milliseconds(0));
+  ASSERT_TRUE(kept);
+  const std::string held = "url-schemes.lock is held by another program";
+
+  auto registered = kit::UrlSchemes::registerHandler("after", {"/bin/true"});
+  ASSERT_FALSE(registered);
+  EXPECT_EQ(registered.error().code, kit::ErrorCode::Timeout);
+  EXPECT_NE(registered.error().message.find(held), std::string::npos) << registered.error().message;
+  const std::string partner = buildProgram("standins/lumora-partner-app").string();
+  for (const char* command : {"install", "uninstall"}) {
+    SCOPED_TRACE(command);
+    // `timeout` only keeps a fault from hanging the test: 124 would say the command never ended.
+    const auto run =
+        testsupport::runCommandCapturing("/usr/bin/timeout 60 '" + partner + "' " + command + " before 2>&1");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("lumora-partner-app: "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(held), std::string::npos) << run.output;
+  }
+  EXPECT_EQ(kit::files::readAll(registry).value_or(""), *before);
+  EXPECT_TRUE(kit::UrlSchemes::handlerFor("before://x")) << "a lookup must read the registry as it stands";
+
+  kept->reset();
+  EXPECT_TRUE(kit::UrlSchemes::registerHandler("after", {"/bin/true"}));
 }
 
 TEST_F(UrlSchemesTest, AUrlIsOneArgumentNeverAShellLine) {

@@ -9,13 +9,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <thread>
 #include <vector>
 
-#include "kit/SharedFolder.h"
 #include "support/Spin.h"
 #include "support/TempHome.h"
+#include "support/XdgHomes.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ class UrlHandoverTest : public testsupport::KitTest {
  protected:
   // A caller that connects to the app and sends nothing.
   static int connectSilently() {
-    const std::string path = (*kit::SharedFolder::path() / "app.sock").string();
+    const std::string path = kit::UrlHandover::socketPath()->string();
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
@@ -35,6 +36,21 @@ class UrlHandoverTest : public testsupport::KitTest {
       return -1;
     }
     return fd;
+  }
+
+  // Sends from a worker, as `lumora URL` would from its own process: the handler runs on this
+  // thread's loop, which keeps running meanwhile. Nothing while a server answered no.
+  static kit::Result<void> sendFromWorker(const std::string& url) {
+    std::atomic<bool> done{false};
+    kit::Result<void> sent;
+    std::thread sender([&] {
+      sent = kit::UrlHandover::send(url, std::chrono::seconds(20));
+      done = true;
+    });
+    const bool answered = spinUntil([&] { return done.load(); });
+    sender.join();
+    EXPECT_TRUE(answered);
+    return sent;
   }
 };
 
@@ -61,6 +77,29 @@ TEST_F(UrlHandoverTest, SilentCallersDoNotHoldUpAUrl) {
     EXPECT_EQ(::poll(&p, 1, 0), 0) << "a silent caller was dropped before the URL was served";
     ::close(fd);
   }
+}
+
+// Two homes of one user share the runtime folder where the sockets live: a URL (or a launch with
+// none) for one home reaches only the copy serving that home, and the other home can have a copy.
+TEST_F(UrlHandoverTest, AUrlReachesOnlyTheCopyServingItsHome) {
+  testsupport::XdgHomes homes(home().path() / "homes");
+  std::vector<std::string> atA, atB;
+  homes.use("a");
+  auto copyA = kit::UrlHandover::listen([&](const std::string& url) { atA.push_back(url); });
+  ASSERT_TRUE(copyA);
+
+  homes.use("b");
+  auto none = sendFromWorker("");
+  ASSERT_FALSE(none) << "home b's launch was handed to home a's copy";
+  EXPECT_EQ(none.error().code, kit::ErrorCode::NotFound);
+  auto copyB = kit::UrlHandover::listen([&](const std::string& url) { atB.push_back(url); });
+  ASSERT_TRUE(copyB) << copyB.error().message;
+  EXPECT_TRUE(sendFromWorker("lumoratest://to-b"));
+
+  homes.use("a");
+  EXPECT_TRUE(sendFromWorker("lumoratest://to-a"));
+  EXPECT_EQ(atA, std::vector<std::string>{"lumoratest://to-a"});
+  EXPECT_EQ(atB, std::vector<std::string>{"lumoratest://to-b"});
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
-// HTTP time-outs and deadlines measured on a test clock for as long as this lives, so a test steps
-// through a slow server's minutes instead of waiting for them.
+// HTTP time-outs and deadlines, and waits for a lock, measured on a test clock for as long as this
+// lives, so a test steps through a slow server's minutes instead of waiting for them.
 
 #include <chrono>
 #include <functional>
