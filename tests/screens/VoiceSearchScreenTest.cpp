@@ -265,6 +265,41 @@ TEST_F(VoiceSearchScreenTest, BackFromAVoiceSearchTheHistoryListsItsKeywordAndNo
   EXPECT_EQ(firstHistoryRow(), "红烧肉");
 }
 
+// Inside its rim the dialog is opaque: the suggestions under it change none of its pixels, so its
+// white text reads on its own dark ground alone.
+TEST_F(VoiceSearchScreenTest, TheSuggestionsUnderTheDialogDoNotShowThroughIt) {
+  setNetwork("none");
+  VoiceViewController& voice = openVoice();
+  auto dialog = VoiceRecognize::sharedRecognize();
+  ASSERT_TRUE(spinUntil([&] { return dialog->imp().finishState() && !dialog->isHidden(); }));
+  kit::simulate::layoutAll();
+  const kit::Rect inside = dialog->convertRectTo(dialog->bounds(), nullptr).insetBy(3, 3);
+  std::vector<kit::View*> words;
+  for (const auto& v : voice.view().subviews())
+    if (auto* b = dynamic_cast<kit::Button*>(v.get()); b && b != &voice.speakButton() && !b->currentTitle().empty())
+      words.push_back(b);
+  ASSERT_TRUE(std::any_of(words.begin(), words.end(), [&](kit::View* w) {
+    return w->convertRectTo(w->bounds(), nullptr).intersects(inside);
+  })) << "some suggestion lies under the dialog";
+
+  const kit::Image over = window().renderImage();
+  for (kit::View* w : words) w->setHidden(true);
+  const kit::Image alone = window().renderImage();
+  const double scale = over.width() / window().bounds().width();
+  const auto a = over.premultipliedPixels(), b = alone.premultipliedPixels();
+  constexpr double kCorner = 12;  // the rounded corners let the ground show, as they should
+  int differing = 0;
+  for (int y = static_cast<int>(inside.y() * scale); y < static_cast<int>(inside.maxY() * scale); ++y)
+    for (int x = static_cast<int>(inside.x() * scale); x < static_cast<int>(inside.maxX() * scale); ++x) {
+      const double px = x / scale, py = y / scale;
+      const bool corner = (px < inside.x() + kCorner || px > inside.maxX() - kCorner) &&
+                          (py < inside.y() + kCorner || py > inside.maxY() - kCorner);
+      const auto i = static_cast<std::size_t>(y * over.width() + x);
+      if (!corner && a[i] != b[i]) ++differing;
+    }
+  EXPECT_EQ(differing, 0);
+}
+
 TEST(VoiceSuggestionsTest, DistinctWordsInTheOrderFirstDrawn) {
   unsigned next = 0;
   const std::vector<unsigned> draws{2, 0, 2, 1, 0};
