@@ -115,6 +115,13 @@ TEST_F(StepShowViewControllerTest, IngredientAndTipsViewersOpenByTapAndCloseTheS
       auto* shown = dynamic_cast<FullScreenPageViewController*>(nav().topViewController());
       ASSERT_NE(shown, nullptr);
       EXPECT_NE(findLabel(shown->view(), title), nullptr);
+      // The back button's picture ("返回") shows whole, at its own size, inside the window.
+      kit::Button* back = uitest::findView<kit::Button>(shown->view());
+      ASSERT_NE(back, nullptr);
+      kit::simulate::layoutAll();
+      const kit::Rect picture = back->imageView().convertRectTo(back->imageView().bounds(), nullptr);
+      EXPECT_GE(picture.x(), 0);
+      EXPECT_EQ(picture.size, kit::imageSize(back->currentImage()));
       if (byKey)
         kit::simulate::pressEscape();
       else
