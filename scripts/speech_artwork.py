@@ -89,9 +89,11 @@ def chevron(c, up):
 
 
 def background():
+    # Opaque inside the rim: the dialog lies over the voice screen's suggestions, which would show
+    # through its text.
     c = Canvas(564, 420)
     c.fill(rounded(0, 0, 564, 420, 24), (255, 255, 255, 50))
-    c.fill(rounded(3, 3, 561, 417, 22), vertical((44, 46, 54, 235), (18, 19, 24, 235), 420))
+    c.fill(rounded(3, 3, 561, 417, 22), vertical((44, 46, 54, 255), (18, 19, 24, 255), 420))
     return c
 
 

@@ -493,7 +493,7 @@ std::shared_ptr<kit::View> ListViewController::footerView() {
   auto footer = std::make_shared<kit::View>(kit::Rect{0, 0, 320, 90});
   footer->setBackgroundColor(kit::Color::clear());
   auto text = label({0, 0, 0, 30}, 10, kit::TextAlignment::Left);
-  text->setTextColor(kit::Color::grey(205.0 / 255));
+  text->setTextColor(kit::Color::grey(110.0 / 255));  // dark enough to read on the list's near-white
   text->setText(kFooterText);
   const double textWidth = text->sizeThatFits({320, 30}).width;
   const double left = (footer->frame().width() - (11 + 5 + textWidth)) / 2;

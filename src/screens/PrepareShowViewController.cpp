@@ -7,6 +7,10 @@
 #include "screens/CookbookDetailViews.h"
 #include "ui/ScreenModes.h"
 
+namespace {
+constexpr double kBackMargin = 5;
+}  // namespace
+
 PrepareShowViewController::PrepareShowViewController(std::string nibName)
     : FullScreenPageViewController(std::move(nibName)) {}
 
@@ -16,12 +20,17 @@ std::shared_ptr<kit::View> PrepareShowViewController::CustomNavgationBar(const k
                                                                          std::function<void()> action) {
   auto bar = std::make_shared<kit::View>(frame);
   bar->setBackgroundPattern(kit::imageNamed("navigationBg.png"));
-  auto back = std::make_shared<kit::Button>(kit::Rect{0, 0, 44, 44});
-  back->setImage(kit::imageNamed("leftNavbar.png"));
+  // As wide as its picture and as far from the edge as a navigation bar's back button, so that the
+  // picture's "返回" shows whole; as high as the bar, to be easy to hit.
+  const kit::Image picture = kit::imageNamed("leftNavbar.png");
+  const double backWidth = kit::imageSize(picture).width;
+  auto back = std::make_shared<kit::Button>(kit::Rect{kBackMargin, 0, backWidth, frame.height()});
+  back->setImage(picture);
   back->setImage(kit::imageNamed("leftNavbar_over.png"), kit::ControlState::Highlighted);
   back->addAction(kit::ControlEvent::TouchUpInside, target, [action = std::move(action)](kit::Control&) { action(); });
   bar->addSubview(back);
-  auto label = std::make_shared<kit::Label>(kit::Rect{44, 0, frame.width() - 88, frame.height()});
+  const double titleInset = kBackMargin + backWidth;
+  auto label = std::make_shared<kit::Label>(kit::Rect{titleInset, 0, frame.width() - 2 * titleInset, frame.height()});
   label->setText(title);
   label->setTextAlignment(kit::TextAlignment::Center);
   label->setFont(kit::Font::system(20));

@@ -15,8 +15,9 @@ class PrepareShowViewController : public FullScreenPageViewController {
 
   explicit PrepareShowViewController(std::string nibName = kNibName);
 
-  // A bar in the pattern "navigationBg.png" with a 44 x 44 back button at its left and a centred
-  // orange title; the tips viewer uses it too. `action` runs while `target` lives.
+  // A bar in the pattern "navigationBg.png" with the back button's picture 5 points from its left
+  // (the button as high as the bar) and a centred orange title; the tips viewer uses it too.
+  // `action` runs while `target` lives.
   static std::shared_ptr<kit::View> CustomNavgationBar(const kit::Rect& frame, const kit::LifeGuard& target,
                                                        const std::string& title, std::function<void()> action);
 

@@ -197,6 +197,8 @@ void SearchViewController::viewDidLoad() {
 void SearchViewController::viewWillAppear(bool) {
   if (auto* tabs = PTTabBarController::of(*this)) tabs->setHidesBottomBarWhenPushed(false);
   if (auto* nav = navigationController()) nav->setNavigationBarHidden(true, false);
+  // The voice search records its keywords in the store behind this screen's back.
+  refreshHistory();
 }
 
 void SearchViewController::viewWillDisappear(bool) {
@@ -340,6 +342,11 @@ void SearchViewController::showAlertWithNoNetwork() {
 void SearchViewController::loadHistoryKeywords() {
   search_lists::readHistory(shopRecord_.get(), historyKeywords_, historyDate_);
   resetHistoryKeywordsView();
+}
+
+void SearchViewController::refreshHistory() {
+  search_lists::readHistory(shopRecord_.get(), historyKeywords_, historyDate_);
+  if (searchMode_ == kModeHistory) keywordTipsTableView_->reloadData();
 }
 
 void SearchViewController::addHistoryKeyword(const std::string& keyword) {

@@ -49,7 +49,7 @@ class SearchViewController : public kit::ViewController,
 
   void loadView() override;
   void viewDidLoad() override;
-  // Shows the tab shell's bar and hides the navigation bar.
+  // Shows the tab shell's bar, hides the navigation bar and reads the history again.
   void viewWillAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
   void viewDidDisappear(bool animated) override;
@@ -131,6 +131,8 @@ class SearchViewController : public kit::ViewController,
   kit::Button& tabButton(int page);
 
  private:
+  // The store's history in place of the one listed, the list and its place in it left as they are.
+  void refreshHistory();
   void setupMenuView();
   void setButtonTitleColor(int index);
   void slideLineViewToIndex(int index);

@@ -286,7 +286,8 @@ void StepShowViewController::loadTipseViewController() {
   kit::NavigationController* nav = navigationController();
   if (!nav || cookbook_.tipList.empty()) return;
   std::string text;
-  for (const std::string& tip : cookbook_.tipList) text += tip + "\n";
+  // The blank ends a link that ends a tip, so that the next tip is not taken into its address.
+  for (const std::string& tip : cookbook_.tipList) text += tip + " \n";
   auto viewer = std::make_shared<TipsShowViewController>();
   nav->pushViewController(viewer, true);
   viewer->showTips(text);

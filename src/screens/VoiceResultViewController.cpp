@@ -138,7 +138,8 @@ std::shared_ptr<kit::TableViewCell> VoiceResultViewController::cellForRow(kit::T
   return cell;
 }
 
-void VoiceResultViewController::didSelectRow(kit::TableView&, kit::IndexPath path) {
+void VoiceResultViewController::didSelectRow(kit::TableView& table, kit::IndexPath path) {
+  table.deselectRow(path, true);
   if (path.row < 0 || path.row >= static_cast<int>(resultArray_.size())) return;
   const std::string phrase = resultArray_[static_cast<std::size_t>(path.row)];
   if (phrase.empty()) return;

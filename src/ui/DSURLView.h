@@ -78,6 +78,8 @@ class DSURLView : public kit::View, public DSURLLabelDelegate {
   void setFrameOriginX(double x) { frameOriginX_ = x; }
   void setFrameOriginY(double y) { frameOriginY_ = y; }
   const kit::Font& font() const { return font_; }
+  // The font of every piece (14 points unless set); set it before the layout.
+  void setFont(const kit::Font& font) { font_ = font; }
   kit::Guarded<DSURLViewDelegate> delegate() const { return delegate_; }
   void setDelegate(kit::Guarded<DSURLViewDelegate> d) { delegate_ = d; }
 

@@ -210,23 +210,14 @@ TEST_F(CookbookDetailShareTest, TheChoosersLabelsReadOnItsGround) {
   Composer* composer = openChooser(detail);
   ASSERT_NE(composer, nullptr);
   const kit::Image shot = window().renderImage();
-  const auto pixels = shot.premultipliedPixels();
   const double scale = shot.width() / window().bounds().width();
-  auto luminance = [](const kit::Color& c) { return 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b; };
   for (int tag = Composer::kItemVanu; tag <= Composer::kItemCancel; ++tag) {
     kit::View* item = chooserOf(*composer)->viewWithTag(tag);
     ASSERT_NE(item, nullptr) << tag;
     kit::Rect band = item->convertRectTo(item->bounds(), nullptr);
     if (tag != Composer::kItemCancel)
       band = {band.x(), band.y() + band.height() * 0.72, band.width(), band.height() * 0.26};
-    kit::Color darkest{1, 1, 1, 1}, lightest{0, 0, 0, 1};
-    for (int y = static_cast<int>(band.y() * scale); y < static_cast<int>(band.maxY() * scale); ++y)
-      for (int x = static_cast<int>(band.x() * scale); x < static_cast<int>(band.maxX() * scale); ++x) {
-        const kit::Color c = testsupport::colourOf(pixels[static_cast<std::size_t>(y * shot.width() + x)]);
-        if (luminance(c) < luminance(darkest)) darkest = c;
-        if (luminance(c) > luminance(lightest)) lightest = c;
-      }
-    EXPECT_GE(testsupport::contrastRatio(darkest, lightest), 4.5) << "item " << tag;
+    EXPECT_GE(testsupport::contrastWithin(shot, scale, band), 4.5) << "item " << tag;
   }
   choose(*composer, Composer::kItemCancel);
   step(milliseconds(310));
@@ -254,6 +245,13 @@ TEST_F(CookbookDetailShareTest, TheCommunityLogsInThenPostsTheRecipe) {
   EXPECT_EQ(kit::simulate::compareWithFile(composer->view().dumpTree(),
                                            expectedPath("screens/expected/detail_share_login.txt")),
             "");
+  // The panel's title reads on its light grey as drawn (at least 4.5 : 1).
+  kit::View* title = composer->vanuSignInView()->viewWithTag(Composer::kTitleTag);
+  ASSERT_NE(title, nullptr);
+  const kit::Image shot = window().renderImage();
+  EXPECT_GE(testsupport::contrastWithin(shot, shot.width() / window().bounds().width(),
+                                        title->convertRectTo(title->bounds(), nullptr)),
+            4.5);
   composer->nameField()->setText(standins::recipe::kSampleName);
   composer->passwordField()->setText(standins::recipe::kSamplePassword);
   ASSERT_TRUE(kit::simulate::tap(*composer->vanuSignInView()->viewWithTag(Composer::kLoginButtonTag)));

@@ -1,6 +1,6 @@
 // The recipe detail screen end to end: opened from the home screen, its pictures over HTTP and the
 // disk cache, the download gate on mobile data, and the favourite and shopping-list buttons with
-// their stores, archives and notifications.
+// their stores, archives and notifications; the dock's labels read on it.
 
 #include <gtest/gtest.h>
 
@@ -23,6 +23,7 @@
 #include "store/Favourites.h"
 #include "kit/Files.h"
 #include "kit/ui/AlertView.h"
+#include "support/ColourContrast.h"
 #include "support/FilePermissions.h"
 #include "support/Spin.h"
 #include "ui/MainViewController.h"
@@ -182,6 +183,26 @@ TEST_F(CookbookDetailViewControllerTest, FavouriteButtonTogglesTheStoreAndTheArc
   CookDataBase::insert_collect(item);
   kit::NotificationCenter::defaultCenter().post(Detail::kMyCollectChange);
   EXPECT_EQ(pictureName(detail.favoriteButton()), "favorite_done.png");
+}
+
+// The idle dock buttons' labels read on the dock's dark ground as drawn (at least 4.5 : 1), also once
+// the favourite button has been tapped on and off again.
+TEST_F(CookbookDetailViewControllerTest, TheIdleDockLabelsReadOnTheDock) {
+  Detail& detail = openDetail(recipe(recipeWithSteps(3)));
+  ASSERT_TRUE(kit::simulate::tap(detail.favoriteButton()));
+  ASSERT_TRUE(kit::simulate::tap(detail.favoriteButton()));
+  ASSERT_EQ(pictureName(detail.favoriteButton()), "favorite.png");
+  kit::simulate::layoutAll();
+  const kit::Image shot = window().renderImage();
+  const double scale = shot.width() / window().bounds().width();
+  const kit::View* buttons[] = {&detail.favoriteButton(), &detail.alarmButton(), &detail.addButton(),
+                                shareButtonOf(detail)};
+  for (const kit::View* button : buttons) {
+    ASSERT_NE(button, nullptr);
+    const kit::Rect frame = button->convertRectTo(button->bounds(), nullptr);
+    const kit::Rect label{frame.x(), frame.y() + frame.height() * 0.6, frame.width(), frame.height() * 0.4};
+    EXPECT_GE(testsupport::contrastWithin(shot, scale, label), 4.5) << "button at x " << frame.x();
+  }
 }
 
 // The add button puts the recipe on the shopping list and takes it off, posting the recipe each time.

@@ -1,7 +1,7 @@
 // The shopping-list screen in its tab, through the real list store and archives: each recipe's
-// ingredients, ticks that survive a restart, ids whose archive is gone, deleting a recipe (and what
-// the detail screen hears of it), clearing the list only when the store did, and following the
-// detail screen.
+// ingredients, its footer line, ticks that survive a restart, ids whose archive is gone, deleting a
+// recipe (and what the detail screen hears of it), clearing the list only when the store did, and
+// following the detail screen.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +21,7 @@
 #include "store/CookItemArchive.h"
 #include "store/CookbookDBTools.h"
 #include "store/DiskCache.h"
+#include "support/ColourContrast.h"
 #include "support/FilePermissions.h"
 #include "support/Spin.h"
 #include "ui/ExButton.h"
@@ -90,6 +91,23 @@ TEST_F(ListViewControllerTest, EachRecipeShowsItsIngredientsNewestFirst) {
   ASSERT_NE(detail, nullptr);
   EXPECT_EQ(detail->cookItem().cbId, "soup");
   EXPECT_TRUE(tabs().isOwnBarHidden());
+}
+
+// Reached by its tab, the list's footer line reads on the list's near-white ground as drawn (at least
+// 4.5 : 1).
+TEST_F(ListViewControllerTest, TheFooterLineReadsOnTheList) {
+  putOnList(dish("soup", "番茄蛋汤", {"番茄:2个", "鸡蛋:1个"}));
+  openTabs(0);
+  ASSERT_TRUE(kit::simulate::tap(tabs().tabButton(3)));
+  kit::TableView& table = shoppingList().tableView();
+  ASSERT_NE(table.tableFooterView(), nullptr);
+  kit::Label* line = uitest::findLabel(*table.tableFooterView(), ListScreen::kFooterText);
+  ASSERT_NE(line, nullptr);
+  kit::simulate::layoutAll();
+  const kit::Rect area = line->convertRectTo(line->bounds(), nullptr);
+  ASSERT_LE(area.maxY(), window().bounds().height()) << "the footer is on the screen";
+  const kit::Image shot = window().renderImage();
+  EXPECT_GE(testsupport::contrastWithin(shot, shot.width() / window().bounds().width(), area), 4.5);
 }
 
 TEST_F(ListViewControllerTest, SplittingAnIngredientLine) {

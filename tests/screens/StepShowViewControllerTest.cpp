@@ -1,12 +1,16 @@
 // The step viewer opened from the detail screen: its start page, the page saved on every change,
 // pictures of the page shown only, pages read upright (turned with a phone held sideways), closing by
-// its close button, the back key or rotation, and the ingredient and tips viewers above it.
+// its close button, the back key or rotation, and the ingredient and tips viewers above it (a link in
+// the tips opens the in-app web page).
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "DetailFixture.h"
 #include "kit/UserDefaults.h"
 #include "kit/ui/Application.h"
+#include "kit/ui/Internal.h"
 #include "kit/ui/Pictures.h"
 #include "kit/ui/Simulate.h"
 #include "screens/FullScreenPageViewController.h"
@@ -14,6 +18,8 @@
 #include "screens/StepShowViewController.h"
 #include "screens/TipsShowViewController.h"
 #include "support/Spin.h"
+#include "ui/DSURLView.h"
+#include "ui/MyWebViewController.h"
 
 namespace screentest {
 namespace {
@@ -115,6 +121,13 @@ TEST_F(StepShowViewControllerTest, IngredientAndTipsViewersOpenByTapAndCloseTheS
       auto* shown = dynamic_cast<FullScreenPageViewController*>(nav().topViewController());
       ASSERT_NE(shown, nullptr);
       EXPECT_NE(findLabel(shown->view(), title), nullptr);
+      // The back button's picture ("返回") shows whole, at its own size, inside the window.
+      kit::Button* back = uitest::findView<kit::Button>(shown->view());
+      ASSERT_NE(back, nullptr);
+      kit::simulate::layoutAll();
+      const kit::Rect picture = back->imageView().convertRectTo(back->imageView().bounds(), nullptr);
+      EXPECT_GE(picture.x(), 0);
+      EXPECT_EQ(picture.size, kit::imageSize(back->currentImage()));
       if (byKey)
         kit::simulate::pressEscape();
       else
@@ -131,6 +144,57 @@ TEST_F(StepShowViewControllerTest, IngredientAndTipsViewersOpenByTapAndCloseTheS
   EXPECT_EQ(StepShowViewController::currentPage(), 2);
   ASSERT_TRUE(kit::simulate::tap(shownPage(*steps).closeButton()));
   EXPECT_TRUE(backOn(detail));
+}
+
+// A link in the tips opens the in-app web page under the bars it needs, as the detail screen's tips
+// do; back from it, the tips show full screen again. A link that ends a tip ends there: the next
+// tip is not taken into its address.
+TEST_F(StepShowViewControllerTest, ALinkInTheTipsOpensTheWebPageAndTheTipsComeBackFullScreen) {
+  const std::string id = recipeWithSteps(3);
+  const auto& recipes = standin().service().data().recipes;
+  const auto sample = std::find_if(recipes.begin(), recipes.end(), [&](const auto& r) { return r.id == id; });
+  ASSERT_NE(sample, recipes.end());
+  const std::string page = "http://" + standin().wifiHost() + "/book/" + id + ".html";
+  CookItem item = recipe(id);
+  item.tipsList = {"做法详见 " + page, "小火慢炖"};
+  Detail& detail = openDetail(item);
+  StepShowViewController* steps = openViewer(detail);
+  ASSERT_NE(steps, nullptr);
+  ASSERT_TRUE(kit::simulate::tap(shownPage(*steps).tipsButton()));
+  auto* tips = dynamic_cast<TipsShowViewController*>(nav().topViewController());
+  ASSERT_NE(tips, nullptr);
+  ASSERT_NE(tips->tipsView(), nullptr);
+  auto* link = uitest::findView<DSURLLabel>(*tips->tipsView());
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(link->urlString(), page);
+  kit::View* plain = tips->tipsView();
+  EXPECT_NE(
+      uitest::findView<kit::Label>(
+          *plain,
+          [&](kit::Label& l) { return l.superview() == plain && l.text().find("小火慢炖") != std::string::npos; }),
+      nullptr)
+      << "the next tip stays plain text";
+
+  ASSERT_TRUE(kit::simulate::tap(*link));
+  auto* web = dynamic_cast<MyWebViewController*>(nav().topViewController());
+  ASSERT_NE(web, nullptr);
+  EXPECT_EQ(web->urlString(), page);
+  EXPECT_FALSE(nav().isNavigationBarHidden());
+  EXPECT_FALSE(kit::Application::shared()->isStatusBarHidden());
+  ASSERT_TRUE(spinUntil([&] { return web->title() == sample->name; }));
+  if (!kit::ui::platformIsOffscreen()) {
+    ASSERT_TRUE(spinUntil([&] { return web->webview().showsNativePage(); }));
+  }
+  auto* back = web->navigationItem().leftBarButtonItem();
+  ASSERT_TRUE(back && back->customView());
+  ASSERT_TRUE(kit::simulate::tap(*back->customView()));
+  ASSERT_TRUE(spinUntil([&] { return nav().topViewController() == tips; }));
+  EXPECT_TRUE(nav().isNavigationBarHidden());
+  EXPECT_TRUE(kit::Application::shared()->isStatusBarHidden());
+
+  kit::simulate::pressEscape();
+  ASSERT_TRUE(spinUntil([&] { return nav().topViewController() == steps; }));
+  EXPECT_TRUE(nav().isNavigationBarHidden());
 }
 
 // Held sideways, the phone shows the pages turned a quarter with it, filling the screen in

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 #include "support/ColourContrast.h"
 #include "SearchScreensFixture.h"
@@ -14,6 +15,7 @@
 #include "kit/ui/Pictures.h"
 #include "kit/ui/ScreenFactory.h"
 #include "kit/ui/Simulate.h"
+#include "kit/ui/TableViewCell.h"
 #include "screens/PhoneScreens.h"
 #include "screens/SearchCookListViewController.h"
 #include "screens/SearchViewController.h"
@@ -44,8 +46,8 @@ class VoiceSearchScreenTest : public SearchScreensTest {
     SearchScreensTest::TearDown();
   }
 
-  // The search tab with the voice screen pushed by its microphone.
-  VoiceViewController& openVoice() {
+  // The search tab, its alerts answered.
+  SearchViewController& openSearchTab() {
     search_ = std::make_shared<SearchViewController>();
     showInSearchTab(search_);
     // Offline, the search tab's alert covers the screen: it is answered before the microphone can be
@@ -56,6 +58,15 @@ class VoiceSearchScreenTest : public SearchScreensTest {
                                        [](const auto& v) { return dynamic_cast<kit::Button*>(v.get()) != nullptr; });
       EXPECT_TRUE(button != views.end() && kit::simulate::tap(**button));
     }
+    return *search_;
+  }
+  // A new search tab with the voice screen pushed by its microphone.
+  VoiceViewController& openVoice() {
+    openSearchTab();
+    return tapMicrophone();
+  }
+  // The voice screen, pushed by a tap on the search tab's microphone.
+  VoiceViewController& tapMicrophone() {
     EXPECT_TRUE(kit::simulate::tap(search_->voiceButton()));
     EXPECT_TRUE(spinUntil([&] { return dynamic_cast<VoiceViewController*>(nav().topViewController()) != nullptr; }));
     return *dynamic_cast<VoiceViewController*>(nav().topViewController());
@@ -66,6 +77,21 @@ class VoiceSearchScreenTest : public SearchScreensTest {
     std::vector<std::string> names;
     for (const auto& record : store.selectSearchRecord()) names.push_back(record.shopName);
     return names;
+  }
+
+  // Back to the screen below by a tap on the top screen's back button.
+  bool tapBack() {
+    kit::ViewController* top = nav().topViewController();
+    kit::BarButtonItem* back = top ? top->navigationItem().leftBarButtonItem() : nullptr;
+    return back && back->customView() && kit::simulate::tap(*back->customView()) &&
+           spinUntil([&] { return nav().topViewController() != top; });
+  }
+  // The text of the search tab's first history row (its keyword, or the empty history's word).
+  std::string firstHistoryRow() {
+    kit::simulate::layoutAll();
+    kit::TableViewCell* cell = search_->keywordTipsTableView().cellForRow({0, 0});
+    kit::Label* label = cell ? uitest::findView<kit::Label>(*cell) : nullptr;
+    return label ? label->text() : "?";
   }
 
   std::shared_ptr<SearchViewController> search_;
@@ -203,6 +229,75 @@ TEST_F(VoiceSearchScreenTest, ASuggestionOpensItsRecipesAndItsKeywordIsStoredAsI
   nav().popViewController(false);
   voice.cookSearchByKeyword("妈妈's 红烧肉");
   EXPECT_EQ(history(), (std::vector<std::string>{"妈妈's 红烧肉", word})) << "newest first";
+}
+
+// Started from the history page, a voice search's keyword is listed there as soon as the user is back;
+// the phrase row picked on the way lets go of its highlight once its recipes are left.
+TEST_F(VoiceSearchScreenTest, BackFromAVoiceSearchTheHistoryListsItsKeywordAndNoPhraseStaysPicked) {
+  setNetwork("none");
+  SearchViewController& search = openSearchTab();
+  ASSERT_TRUE(kit::simulate::tap(search.tabButton(1)));
+  ASSERT_EQ(firstHistoryRow(), SearchViewController::kNoHistoryText);
+  VoiceViewController& voice = tapMicrophone();
+  setNetwork("wifi");
+  voice.onResult(*VoiceRecognize::sharedRecognize(), {{"红烧肉。", "100"}, {"糖醋排骨。", "100"}});
+  ASSERT_TRUE(
+      spinUntil([&] { return dynamic_cast<VoiceResultViewController*>(nav().topViewController()) != nullptr; }));
+  auto& list = *dynamic_cast<VoiceResultViewController*>(nav().topViewController());
+  kit::simulate::layoutAll();
+  kit::TableViewCell* row = list.tableView().cellForRow({0, 0});
+  ASSERT_NE(row, nullptr);
+  ASSERT_TRUE(kit::simulate::tap(*row));
+  ASSERT_TRUE(
+      spinUntil([&] { return dynamic_cast<SearchCookListViewController*>(nav().topViewController()) != nullptr; }));
+
+  ASSERT_TRUE(tapBack());
+  ASSERT_EQ(nav().topViewController(), &list);
+  kit::simulate::layoutAll();
+  EXPECT_EQ(list.tableView().indexPathForSelectedRow(), std::nullopt);
+  ASSERT_NE(list.tableView().cellForRow({0, 0}), nullptr);
+  EXPECT_FALSE(list.tableView().cellForRow({0, 0})->isSelected());
+
+  ASSERT_TRUE(tapBack());
+  ASSERT_TRUE(tapBack());
+  ASSERT_EQ(nav().topViewController(), &search);
+  EXPECT_EQ(search.currentPageIndex(), 1);
+  EXPECT_EQ(firstHistoryRow(), "红烧肉");
+}
+
+// Inside its rim the dialog is opaque: the suggestions under it change none of its pixels, so its
+// white text reads on its own dark ground alone.
+TEST_F(VoiceSearchScreenTest, TheSuggestionsUnderTheDialogDoNotShowThroughIt) {
+  setNetwork("none");
+  VoiceViewController& voice = openVoice();
+  auto dialog = VoiceRecognize::sharedRecognize();
+  ASSERT_TRUE(spinUntil([&] { return dialog->imp().finishState() && !dialog->isHidden(); }));
+  kit::simulate::layoutAll();
+  const kit::Rect inside = dialog->convertRectTo(dialog->bounds(), nullptr).insetBy(3, 3);
+  std::vector<kit::View*> words;
+  for (const auto& v : voice.view().subviews())
+    if (auto* b = dynamic_cast<kit::Button*>(v.get()); b && b != &voice.speakButton() && !b->currentTitle().empty())
+      words.push_back(b);
+  ASSERT_TRUE(std::any_of(words.begin(), words.end(), [&](kit::View* w) {
+    return w->convertRectTo(w->bounds(), nullptr).intersects(inside);
+  })) << "some suggestion lies under the dialog";
+
+  const kit::Image over = window().renderImage();
+  for (kit::View* w : words) w->setHidden(true);
+  const kit::Image alone = window().renderImage();
+  const double scale = over.width() / window().bounds().width();
+  const auto a = over.premultipliedPixels(), b = alone.premultipliedPixels();
+  constexpr double kCorner = 12;  // the rounded corners let the ground show, as they should
+  int differing = 0;
+  for (int y = static_cast<int>(inside.y() * scale); y < static_cast<int>(inside.maxY() * scale); ++y)
+    for (int x = static_cast<int>(inside.x() * scale); x < static_cast<int>(inside.maxX() * scale); ++x) {
+      const double px = x / scale, py = y / scale;
+      const bool corner = (px < inside.x() + kCorner || px > inside.maxX() - kCorner) &&
+                          (py < inside.y() + kCorner || py > inside.maxY() - kCorner);
+      const auto i = static_cast<std::size_t>(y * over.width() + x);
+      if (!corner && a[i] != b[i]) ++differing;
+    }
+  EXPECT_EQ(differing, 0);
 }
 
 TEST(VoiceSuggestionsTest, DistinctWordsInTheOrderFirstDrawn) {

@@ -1,6 +1,6 @@
 // The recipe detail screen on the tablet: its view tree against the stand-in's recipe, and the
 // layout's rules on recipes made for the purpose (brief, the shared time and effects row, step
-// heights and their rules, tips, the content height, the dock's pictures).
+// heights and their rules, tips, the content height, the dock's pictures and their labels' contrast).
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include "kit/ui/Simulate.h"
 #include "screens/CookbookDetailViewController.h"
 #include "store/CookDataBase.h"
+#include "support/ColourContrast.h"
 #include "support/Spin.h"
 
 namespace tablettest {
@@ -171,6 +172,18 @@ TEST_F(CookbookDetailTabletLayoutTest, TheDockShowsTheTabletPicturesBeforeAndAft
   Detail& detail = open(item);
   EXPECT_EQ(kit::imageName(detail.favoriteButton().imageForState(kit::ControlState::Normal)), "favorite_ipad.png");
   EXPECT_EQ(kit::imageName(detail.addButton().imageForState(kit::ControlState::Normal)), "add_to_list_ipad.png");
+  // Idle, their labels read on the dock's dark ground as drawn (at least 4.5 : 1).
+  kit::simulate::layoutAll();
+  const kit::Image shot = window().renderImage();
+  const kit::View* idle[] = {&detail.favoriteButton(), &detail.alarmButton(), &detail.addButton(),
+                             screentest::shareButtonOf(detail)};
+  for (const kit::View* button : idle) {
+    ASSERT_NE(button, nullptr);
+    const kit::Rect frame = button->convertRectTo(button->bounds(), nullptr);
+    const kit::Rect label{frame.x(), frame.y() + frame.height() * 0.6, frame.width(), frame.height() * 0.4};
+    EXPECT_GE(testsupport::contrastWithin(shot, shot.width() / window().bounds().width(), label), 4.5)
+        << "button at y " << frame.y();
+  }
   ASSERT_TRUE(kit::simulate::tap(detail.favoriteButton()));
   ASSERT_TRUE(kit::simulate::tap(detail.addButton()));
   EXPECT_EQ(kit::imageName(detail.favoriteButton().imageForState(kit::ControlState::Normal)), "favorite_done_ipad.png");

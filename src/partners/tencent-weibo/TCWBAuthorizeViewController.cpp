@@ -4,8 +4,13 @@
 
 #include "kit/Timer.h"
 #include "kit/ui/Application.h"
+#include "kit/ui/Button.h"
 #include "kit/ui/NavigationController.h"
 #include "model/StringHelper.h"
+
+namespace {
+const kit::Color kCancelTitleColour = kit::Color::rgb(74, 74, 74);
+}  // namespace
 
 TCWBAuthorizeViewController::TCWBAuthorizeViewController(std::string requestURLString, std::string redirectURI,
                                                          kit::Guarded<TCWBAuthorizeViewControllerDelegate> delegate)
@@ -36,10 +41,14 @@ void TCWBAuthorizeViewController::loadView() {
 
 void TCWBAuthorizeViewController::viewDidLoad() {
   kit::ViewController::viewDidLoad();
-  navigationItem().setLeftBarButtonItem(std::make_shared<kit::BarButtonItem>("取消", kit::BarButtonItemStyle::Bordered,
-                                                                             [this, token = lifeGuard().token()] {
-                                                                               if (token.alive()) onButtonCancel();
-                                                                             }));
+  auto cancel = std::make_shared<kit::BarButtonItem>("取消", kit::BarButtonItemStyle::Bordered,
+                                                     [this, token = lifeGuard().token()] {
+                                                       if (token.alive()) onButtonCancel();
+                                                     });
+  // The bordered button is a light grey over the app's light bar: its white title would not read.
+  if (auto* button = dynamic_cast<kit::Button*>(cancel->barView().get()))
+    button->setTitleColor(kCancelTitleColour, kit::ControlState::Normal);
+  navigationItem().setLeftBarButtonItem(cancel);
   webView_->setDelegate(this);
   webView_->loadRequest(requestURLString_);
 }

@@ -202,7 +202,7 @@ void BlogQuickSendViewController::setupVanuSignInView() {
   title->setTag(kTitleTag);
   title->setText("登录VANU");
   title->setFont(kit::Font::system(14));
-  title->setTextColor(kit::Color::grey(0.6));
+  title->setTextColor(kit::Color::grey(0.4));  // a lighter grey would not read on the panel's light grey
   title->setBackgroundColor(kit::Color::clear());
   title->setTextAlignment(kit::TextAlignment::Left);
   vanuSignInView_->addSubview(title);

@@ -12,9 +12,11 @@
 #include "kit/UrlSchemes.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/NavigationController.h"
+#include "kit/ui/Pictures.h"
 #include "kit/ui/Simulate.h"
 #include "partners/tencent-weibo/EngineFixture.h"
 #include "support/ChildProcess.h"
+#include "support/ColourContrast.h"
 #include "support/PageScript.h"
 
 namespace tcwbtest {
@@ -121,6 +123,30 @@ TEST_F(TCWBWebLogInTest, CancellingReportsError101With203) {
   EXPECT_EQ(byButton.failures[0]->codeKey(), "203");
   EXPECT_TRUE(kit::Keychain::secret(engine->serviceName(), TCWBEngine::kAccessTokenItem).error().code ==
               kit::ErrorCode::NotFound);
+}
+
+// On the app's light navigation bar the page's "取消" reads as drawn (at least 4.5 : 1, inside the
+// button's border), and a tap on it ends the log-in as cancelled.
+TEST_F(TCWBWebLogInTest, TheCancelButtonReadsOnTheAppsBarAndATapCancels) {
+  kit::NavigationBar::setDefaultBackgroundImage(kit::imageNamed("navigationBg.png"));  // as the app starts
+  struct PlainBars {
+    ~PlainBars() { kit::NavigationBar::setDefaultBackgroundImage(kit::Image()); }
+  } plainBarsAfter;
+  auto engine = makeEngine();
+  Caller caller;
+  openPage(*engine, caller);
+  kit::BarButtonItem* item = page()->navigationItem().leftBarButtonItem();
+  ASSERT_NE(item, nullptr);
+  const std::shared_ptr<kit::View> cancel = item->barView();
+  kit::simulate::layoutAll();
+  const kit::Image shot = window().renderImage();
+  const kit::Rect inside = cancel->convertRectTo(cancel->bounds(), nullptr).insetBy(6, 4);
+  EXPECT_GE(testsupport::contrastWithin(shot, shot.width() / window().bounds().width(), inside), 4.5);
+
+  ASSERT_TRUE(kit::simulate::tap(*cancel));
+  ASSERT_TRUE(waitFor(caller));
+  ASSERT_EQ(caller.failures.size(), 1u);
+  EXPECT_EQ(caller.failures[0]->codeKey(), "203");
 }
 
 TEST_F(TCWBWebLogInTest, APageThatDoesNotLoadFailsTheLogInAtOnce) {
