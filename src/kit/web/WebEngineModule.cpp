@@ -138,10 +138,10 @@ class EnginePage final : public QWebEnginePage, public Page {
     });
   }
 
-  QWidget* makeWidget(QWidget* parent) override {
-    auto* view = new QWebEngineView(parent);
+  NativeWidget* makeWidget(NativeWidget* parent) override {
+    auto* view = new QWebEngineView(reinterpret_cast<QWidget*>(parent));
     view->setPage(this);
-    return view;
+    return reinterpret_cast<NativeWidget*>(static_cast<QWidget*>(view));
   }
 
   void detach() override {
