@@ -53,6 +53,16 @@ check_layers() {
         | grep -v '^src/kit/qt/'); then
     echo "Qt header included by a kit header outside src/kit/qt:"; echo "$leaks"; status=1
   fi
+  # Nor name a Qt type without including it (a forward declaration, a Q-prefixed class, a Qt macro,
+  # namespace or integer type). Comments may name Qt: only code counts.
+  if leaks=$(find src/kit \( -name '*.h' -o -name '*.hpp' \) -not -path 'src/kit/qt/*' -print0 | sort -z \
+        | xargs -0 -r awk '
+      { code = $0; sub(/\/\/.*/, "", code) }
+      code ~ /(^|[^A-Za-z0-9_])((Q[A-Z][A-Za-z0-9_]*|Q_[A-Z_]+|q(u?int(8|16|32|64)|real|sizetype))([^A-Za-z0-9_]|$)|Qt::)/ {
+        print FILENAME ":" FNR ":" $0
+      }'); [ -n "$leaks" ]; then
+    echo "Qt name in a kit header outside src/kit/qt:"; echo "$leaks"; status=1
+  fi
   # Nothing outside src/kit includes Qt.
   if leaks=$(grep -rnE '^\s*#\s*include\s*[<"](Q[A-Z][A-Za-z]+|qt[a-z]*/)' src --include='*.h' --include='*.cpp' \
         | grep -v '^src/kit/'); then

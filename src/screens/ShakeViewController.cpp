@@ -308,9 +308,16 @@ void ShakeViewController::touchesEnded(const kit::Touch&) {
   if (touchMoved_ == 1) {
     coverMoveAnimation(kCoverByPosition);
   } else if (touchMoved_ == 0) {
-    // A tap turns the cover over: by where it is, as the tablet's bar stays shown either way.
-    coverMoveAnimation(coverView_->frame().y() == 0 ? kCoverDown : kCoverUp);
+    coverMoveAnimation(tapLowersCover() ? kCoverDown : kCoverUp);
   }
+}
+
+bool ShakeViewController::tapLowersCover() {
+  // On the phone the bar follows the cover (hidden while the list is up); the tablet's bar stays
+  // shown either way, so there the cover's own place decides.
+  if (kit::Device::isTablet()) return coverView_->frame().y() == 0;
+  const kit::NavigationController* nav = navigationController();
+  return nav && nav->isNavigationBarHidden();
 }
 
 void ShakeViewController::touchesCancelled(const kit::Touch&) {

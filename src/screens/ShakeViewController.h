@@ -111,6 +111,8 @@ class ShakeViewController : public kit::ViewController, public kit::TableViewDat
   void takeBatch(std::vector<CookbookDetail> batch);
   void showOverlayError(const std::string& text);
   double viewHeight();
+  // Whether a tap on the arrow (no drag) lowers the cover rather than raising it.
+  bool tapLowersCover();
 
   std::shared_ptr<kit::ImageView> imageViewUp_, imageViewDown_;
   std::shared_ptr<kit::Label> label_;

@@ -12,10 +12,13 @@
 #include "kit/ui/DesktopKeys.h"
 #include "kit/ui/Pictures.h"
 #include "kit/ui/ProgressHud.h"
+#include "kit/ui/ScreenFactory.h"
 #include "kit/ui/Simulate.h"
 #include "net/Reporting.h"
+#include "screens/CookbookDetailViewController.h"
 #include "screens/ShakeViewController.h"
 #include "ui/MainViewController.h"
+#include "ui/PTTabBarController.h"
 #include "store/DiskCache.h"
 #include "support/Spin.h"
 
@@ -243,6 +246,44 @@ TEST_F(ShakeScreenTest, CoverFollowsTheHandleAndAPullOnTheList) {
   ASSERT_EQ(cover.frame().y(), 0);
   ASSERT_TRUE(kit::simulate::dragView(*shake.cookbookList(), 0, 200, 20, 0.4));
   EXPECT_DOUBLE_EQ(cover.frame().y(), shake.view().bounds().height() - 34);
+}
+
+// On the phone, in its tab: back from a recipe of the raised list (the recipe hid the tab bar and
+// showed the navigation bar), the screen has its tabs again and the bar is hidden as the list is up,
+// so that one tap on the arrow lowers the list, as the arrow's picture says.
+TEST_F(ShakeScreenTest, BackFromARecipeTheTabsShowAndOneTapOnTheArrowLowersTheList) {
+  kit::ScreenFactory::add(CookbookDetailViewController::kNibName,
+                          [](const std::string& nib) { return std::make_shared<CookbookDetailViewController>(nib); });
+  auto home = std::make_shared<MainViewController>();
+  auto tabs = std::make_shared<PTTabBarController>();
+  tabs->setViewControllers({std::make_shared<kit::NavigationController>(home), std::make_shared<kit::ViewController>(),
+                            std::make_shared<kit::ViewController>(), std::make_shared<kit::ViewController>()});
+  window().setRootViewController(tabs);
+  kit::NavigationController& stack = *home->navigationController();
+  kit::simulate::layoutAll();
+  ASSERT_TRUE(kit::simulate::tap(home->shakeButton()));
+  auto* shake = dynamic_cast<ShakeViewController*>(stack.topViewController());
+  ASSERT_NE(shake, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return shake->cookbookArray().size() == 7 && shake->coverView()->frame().y() == 0; }));
+  ASSERT_TRUE(stack.isNavigationBarHidden());
+  EXPECT_FALSE(tabs->isOwnBarHidden());
+
+  kit::simulate::layoutAll();
+  ASSERT_TRUE(kit::simulate::tap(*shake->cookbookList()->cellForRow({0, 0})));
+  ASSERT_TRUE(waitUntil([&] { return dynamic_cast<CookbookDetailViewController*>(stack.topViewController()); }));
+  EXPECT_TRUE(tabs->isOwnBarHidden());
+  EXPECT_FALSE(stack.isNavigationBarHidden());
+  kit::simulate::pressEscape();
+  ASSERT_TRUE(waitUntil([&] { return stack.topViewController() == shake; }));
+  EXPECT_FALSE(tabs->isOwnBarHidden()) << "the tabs show again";
+  ASSERT_EQ(shake->coverView()->frame().y(), 0);
+  ASSERT_TRUE(stack.isNavigationBarHidden());
+
+  kit::simulate::layoutAll();
+  ASSERT_TRUE(kit::simulate::tap(*shake->arrow()));
+  EXPECT_DOUBLE_EQ(shake->coverView()->frame().y(), shake->view().bounds().height() - 34);
+  EXPECT_FALSE(stack.isNavigationBarHidden());
+  window().setRootViewController(nullptr);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # ChecksScriptTest: scripts/checks.sh passes on the tree as it is and fails, naming the file, on an
 # include planted in a copy of the tree that runs the wrong way (or reaches Qt or the database
-# library where it may not), on an arrow of the code map that cmake/layers.txt does not share, and
+# library where it may not), on a Qt name in a kit header outside the kit's Qt folders, on an arrow of the code map that cmake/layers.txt does not share, and
 # on a planted file that is not in the one format. Each planted fault runs only the check it is for.
 set -uo pipefail
 source_dir=${1:?usage: checks_script_test.sh SOURCE_DIR}
@@ -41,6 +41,13 @@ cases=(
   'speech/engine|#include "speech/frontend/Recognizer.h"|fail'
   'speech/frontend|#include "screens/SearchScreen.h"|fail'
   'ui|#include <QString>|fail'
+  'kit/modules|class QWidget;|fail'
+  'kit/ui|QString title() const;|fail'
+  'kit|void press(Qt::Key key);|fail'
+  'kit/web|using Bytes = qint64;|fail'
+  'kit/qt|class QWidget;|pass'
+  'kit/qt/ui|QWidget* host();|pass'
+  'kit/modules|// a QWidget on both sides|pass'
   'net|#include <SQLiteCpp/Statement.h>|fail'
   'app|#include <SQLiteCpp/Database.h>|fail'
   'community|#include "kit/Log.h"|fail'
@@ -92,5 +99,5 @@ for folder in src/model tests bench; do
   rm "$work/$folder/Unformatted.cpp"
 done
 
-[ $failures = 0 ] && echo "checks.sh: ${#cases[@]} planted includes, two map arrows and the format judged as expected"
+[ $failures = 0 ] && echo "checks.sh: ${#cases[@]} planted lines, two map arrows and the format judged as expected"
 exit $failures

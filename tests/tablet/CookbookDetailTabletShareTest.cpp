@@ -102,17 +102,18 @@ class CookbookDetailTabletShareTest : public TabletTest {
     clock_->advance(by);
     spinFor(milliseconds(60));
   }
-  // The result notice in the popover, which stays as long as the notice (a second): never the
-  // notice alone over the recipe. Then the popover and the composer gone.
+  // The result notice in the popover; half a second later the popover and the composer gone, and
+  // the notice, as long as they, with them.
   void expectNoticeThenClosed(Detail& detail) {
     ASSERT_TRUE(spinUntil([] { return hudFinishedWith(Composer::kSucceeded); }, kPageWait));
     kit::ProgressHud::clearFinishedLog();  // a later post waits for a notice of its own
     ASSERT_NE(detail.sharePopover(), nullptr) << "the notice shows in the popover";
-    step(milliseconds(510));
-    ASSERT_NE(detail.sharePopover(), nullptr) << "the notice still shows: its popover stays";
-    step(milliseconds(500));
+    step(milliseconds(450));
+    ASSERT_NE(detail.sharePopover(), nullptr) << "the popover stays half a second";
+    step(milliseconds(60));
     ASSERT_TRUE(spinUntil([&] { return detail.sharePopover() == nullptr; }));
     EXPECT_EQ(composerShown(), nullptr);
+    EXPECT_TRUE(spinUntil([] { return !kit::ProgressHud::isVisible(); }));
   }
 
   // Sina Weibo's stand-in and the client the screen logs in with.

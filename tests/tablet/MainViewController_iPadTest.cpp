@@ -158,20 +158,25 @@ TEST_F(MainViewController_iPadTest, AFirstReplyWithNoUsableRecipeShowsTheRetryPa
   }
 }
 
-// A fetch that failed is made again by itself once the network changes and is there: the row comes
-// without a tap on the retry panel. A change to no network waits for the next change.
-TEST_F(MainViewController_iPadTest, AFailedFetchIsMadeAgainWhenTheNetworkChanges) {
+// After a failed fetch the network's changes load nothing: the retry panel stays, and a tap on it
+// loads the row.
+TEST_F(MainViewController_iPadTest, AFailedFetchLoadsAgainFromTheRetryPanelNotFromANetworkChange) {
   standin().misbehaviour().add({standins::Fault::Drop, {}, kHomePath, 1});
   MainViewController_iPad& home = showHome();
   ASSERT_TRUE(spinUntil([&] { return !home.retryView().isHidden() && requestsEnding(kHomePath) == 1; }));
+  ASSERT_TRUE(spinUntil([] { return !kit::ProgressHud::isVisible(); }));
+  dismissOverlays();
+  // The change is posted on this thread: a fetch it started would show its spinner at once.
   setNetwork("none");
   setNetwork("wwan");
+  EXPECT_FALSE(kit::ProgressHud::isVisible());
+  EXPECT_FALSE(home.retryView().isHidden());
+  testsupport::spinFor(std::chrono::milliseconds(200));
+  EXPECT_EQ(requestsEnding(kHomePath), 1u);
+
+  ASSERT_TRUE(kit::simulate::tap(home.retryView()));
   ASSERT_TRUE(waitForRecipes(10));
   EXPECT_TRUE(home.retryView().isHidden());
-  EXPECT_EQ(requestsEnding(kHomePath), 2u);
-  // Once loaded, a change asks nothing more.
-  setNetwork("wifi");
-  testsupport::spinFor(std::chrono::milliseconds(200));
   EXPECT_EQ(requestsEnding(kHomePath), 2u);
 }
 
@@ -238,50 +243,32 @@ TEST_F(MainViewController_iPadTest, MoreOpensTheSettingsPopoverThatATapOutsideCl
   EXPECT_FALSE(popover->isPopoverVisible());
 }
 
-// After swipes along the row and back, the cards far from the shown ones have left the row and
-// come back for other recipes: each card shows its own recipe's picture or none while its own is
-// on the way, never the picture of the recipe it showed before.
-TEST_F(MainViewController_iPadTest, CardsComeBackForOtherRecipesWithoutTheirOldPictures) {
+// A card, once made for its page, stays there: after swipes along the row and back each page keeps
+// the one card it got, on the row at its place, bound to its own recipe.
+TEST_F(MainViewController_iPadTest, ACardStaysOnItsPageAfterSwipesAlongTheRow) {
   MainViewController_iPad& home = showHome();
   ASSERT_TRUE(waitForRecipes(10));
-  auto cardsOnRow = [&] {
-    std::vector<MainCookView_iPad*> on;
-    for (const auto& card : home.subjectViews())
-      if (card && card->superview()) on.push_back(card.get());
-    return on;
+  std::map<std::size_t, const MainCookView_iPad*> cardOfPage;
+  auto checkCards = [&] {
+    for (std::size_t page = 0; page < home.subjectViews().size(); ++page) {
+      const auto& card = home.subjectViews()[page];
+      if (!card) continue;
+      SCOPED_TRACE("page " + std::to_string(page));
+      const auto kept = cardOfPage.emplace(page, card.get()).first;
+      EXPECT_EQ(kept->second, card.get()) << "the page got another card";
+      EXPECT_EQ(card->superview(), &home.scrollView());
+      EXPECT_EQ(card->frame().x(), 383.0 * static_cast<double>(page) + 13);
+      EXPECT_EQ(card->item().cbId, home.cookItems()[page].cbId);
+    }
   };
-  ASSERT_TRUE(spinUntil([&] {
-    for (MainCookView_iPad* card : cardsOnRow())
-      if (card->sImageView().image().isNull()) return false;
-    return true;
-  }));
-  // From here on no picture arrives: what a card shows is what it kept.
-  standin().misbehaviour().add({standins::Fault::Hang, {}, "pics/", 1000});
-  std::map<const MainCookView_iPad*, std::string> firstRecipe;
-  for (MainCookView_iPad* card : cardsOnRow()) firstRecipe[card] = card->item().cbId;
-
-  for (int i = 0; i < 4; ++i) ASSERT_TRUE(kit::simulate::dragView(home.scrollView(), -900, 0, 3, 0.05));
-  for (int i = 0; i < 4; ++i) ASSERT_TRUE(kit::simulate::dragView(home.scrollView(), 900, 0, 3, 0.05));
-  for (int i = 0; i < 2; ++i) ASSERT_TRUE(kit::simulate::dragView(home.scrollView(), -900, 0, 3, 0.05));
-  kit::simulate::layoutAll();
-
-  // The row stands past the first three recipes, whose pictures are the only ones that came.
-  ASSERT_GE(home.pageIndex(), 4);
-  int made = 0;
-  for (std::size_t page = 0; page < home.subjectViews().size(); ++page) {
-    const auto& card = home.subjectViews()[page];
-    if (!card) continue;
-    ++made;
-    if (!card->superview()) continue;
-    EXPECT_EQ(card->item().cbId, home.cookItems()[page].cbId);
-    const auto first = firstRecipe.find(card.get());
-    EXPECT_TRUE(card->sImageView().image().isNull())
-        << "page " << page << " shows a picture; the card first showed "
-        << (first == firstRecipe.end() ? std::string("no picture") : "recipe " + first->second);
+  checkCards();
+  for (double dx : {-900.0, -900.0, -900.0, 900.0, 900.0, 900.0, -900.0}) {
+    ASSERT_TRUE(kit::simulate::dragView(home.scrollView(), dx, 0, 3, 0.05));
+    ASSERT_TRUE(spinUntil([&] { return !home.scrollView().isDecelerating() && !home.scrollView().isDragging(); }));
+    kit::simulate::layoutAll();
+    checkCards();
   }
-  EXPECT_LT(made, 10) << "cards are taken back for other pages";
-  EXPECT_LE(cardsOnRow().size(), 4u);
-  standin().misbehaviour().clear();
+  EXPECT_GE(cardOfPage.size(), 8u) << "the swipes reached far along the row";
 }
 
 // Whatever moved the row (drags either way, the wheel down and up, a card on or back), every page

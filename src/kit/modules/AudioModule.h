@@ -39,7 +39,8 @@ class Devices {
                                                    std::function<void()> lost) = 0;
   // Whether the default output device plays 16-bit mono at `sampleRate`; the error says why not.
   virtual Result<void> canPlay(int sampleRate) = 0;
-  virtual std::unique_ptr<Output> openOutput(int sampleRate) = 0;
+  // An error when there is no device or it would not start.
+  virtual Result<std::unique_ptr<Output>> openOutput(int sampleRate) = 0;
   // A short sound from a file, played once per call; a sound's player is kept until disposed.
   virtual void playSound(unsigned id, const std::string& path) = 0;
   virtual void disposeSound(unsigned id) = 0;

@@ -17,9 +17,11 @@
 #include "kit/Log.h"
 #include "kit/ui/WebView.h"
 
-class QWidget;
-
 namespace kit::webengine {
+
+// A desktop widget handed across the seam without its toolkit's type, which no kit header names:
+// only the two sides, both Qt code (the module and kit::WebView), make or read one, as a QWidget.
+struct NativeWidget;
 
 // What a page tells its web view. Called on the main thread, from the engine's events.
 class PageEvents {
@@ -46,7 +48,7 @@ class Page {
   // `done` gets the script's value as text ("" for a value that is no string, number or boolean).
   virtual void runJavaScript(const std::string& script, std::function<void(const std::string&)> done) = 0;
   // A new widget in `parent` that shows this page; the caller deletes it before it ends the page.
-  virtual QWidget* makeWidget(QWidget* parent) = 0;
+  virtual NativeWidget* makeWidget(NativeWidget* parent) = 0;
   // From now on the page calls its events no more.
   virtual void detach() = 0;
   // Ends the page (detached first): deleted now, or from the event loop when `later` (while one of

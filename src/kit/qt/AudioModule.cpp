@@ -84,18 +84,26 @@ class DeviceInput final : public Input {
 
 class DeviceOutput final : public Output {
  public:
-  explicit DeviceOutput(int sampleRate)
-      : sink_(std::make_unique<QAudioSink>(QMediaDevices::defaultAudioOutput(), mono16(sampleRate))),
-        io_(sink_->start()) {}
-  ~DeviceOutput() override { sink_->stop(); }
-
-  void write(const std::string& pcm) override {
-    if (io_) io_->write(pcm.data(), static_cast<qint64>(pcm.size()));
+  ~DeviceOutput() override {
+    if (sink_) sink_->stop();
   }
+
+  Result<void> start(const QAudioDevice& device, const QAudioFormat& format) {
+    sink_ = std::make_unique<QAudioSink>(device, format);
+    io_ = sink_->start();
+    if (!io_ || sink_->error() != QAudio::NoError) {
+      sink_.reset();
+      io_ = nullptr;
+      return fail(ErrorCode::Unsupported, "the output device did not start");
+    }
+    return {};
+  }
+
+  void write(const std::string& pcm) override { io_->write(pcm.data(), static_cast<qint64>(pcm.size())); }
 
  private:
   std::unique_ptr<QAudioSink> sink_;
-  QIODevice* io_;
+  QIODevice* io_ = nullptr;
 };
 
 class QtDevices final : public Devices {
@@ -121,7 +129,13 @@ class QtDevices final : public Devices {
     return {};
   }
 
-  std::unique_ptr<Output> openOutput(int sampleRate) override { return std::make_unique<DeviceOutput>(sampleRate); }
+  Result<std::unique_ptr<Output>> openOutput(int sampleRate) override {
+    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+    if (device.isNull()) return fail(ErrorCode::Unsupported, "no audio output device");
+    auto output = std::make_unique<DeviceOutput>();
+    if (auto started = output->start(device, mono16(sampleRate)); !started) return std::unexpected(started.error());
+    return output;
+  }
 
   void playSound(unsigned id, const std::string& path) override {
     auto& player = players_[id];

@@ -3,6 +3,7 @@
 // lives on the main thread, so the bytes are written there.
 #include "kit/AudioOutputBackend.h"
 #include "kit/EventLoop.h"
+#include "kit/Log.h"
 #include "kit/qt/AudioDevices.h"
 
 namespace kit {
@@ -15,7 +16,15 @@ struct DeviceSink {
 class DeviceSpeaker : public AudioSpeaker {
  public:
   DeviceSpeaker(audiomodule::Devices* devices, int sampleRate) : sink_(std::make_shared<DeviceSink>()) {
-    runOnMain([sink = sink_, devices, sampleRate] { sink->output = devices->openOutput(sampleRate); });
+    runOnMain([sink = sink_, devices, sampleRate] {
+      auto output = devices->openOutput(sampleRate);
+      // The device was there when the speaker was made; one that went or would not start since
+      // plays nothing, and the log says why.
+      if (output)
+        sink->output = std::move(*output);
+      else
+        log(LogLevel::Warning, "audio output: %s", output.error().message.c_str());
+    });
   }
   ~DeviceSpeaker() override {
     runOnMain([sink = sink_] { sink->output.reset(); });

@@ -221,11 +221,11 @@ class EnginePage final : public QWebEnginePage, public Page {
     });
   }
 
-  QWidget* makeWidget(QWidget* parent) override {
-    auto* view = new QWebEngineView(parent);
+  NativeWidget* makeWidget(NativeWidget* parent) override {
+    auto* view = new QWebEngineView(reinterpret_cast<QWidget*>(parent));
     view->setPage(this);
     new BackButtonHandOver(*view, *this);  // the view's child
-    return view;
+    return reinterpret_cast<NativeWidget*>(static_cast<QWidget*>(view));
   }
 
   void detach() override {

@@ -142,7 +142,8 @@ void WebView::Impl::placeWidget() {
     return;
   }
   if (!page) return;
-  if (!widget) widget = page->makeWidget(host);
+  if (!widget)
+    widget = reinterpret_cast<QWidget*>(page->makeWidget(reinterpret_cast<webengine::NativeWidget*>(host.data())));
   if (widget->geometry() != drawnAt) widget->setGeometry(drawnAt);
   const QRegion mask = visible.translated(-drawnAt.topLeft());
   if (covered.isEmpty()) {

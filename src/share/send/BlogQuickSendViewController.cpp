@@ -29,9 +29,10 @@ using std::chrono::milliseconds;
 // The sign-in hand-off waits for the tap that chose the network to end.
 constexpr milliseconds kSignInHandOff{200};
 constexpr milliseconds kRemovalAfterResult{500};
-// The result notice's time. On the tablet the notice stands on the composer's popover, which stays
-// as long as it: taken down first, the popover left the notice alone over the recipe's steps.
-constexpr milliseconds kNoticeTime{1000};
+// The result notice's time. On the tablet the notice stands on the composer's popover and goes with
+// it: outlasting the popover, it stood alone over the recipe's steps.
+constexpr milliseconds kPhoneNoticeTime{1000};
+constexpr milliseconds kTabletNoticeTime = kRemovalAfterResult;
 
 // Indexes into the share accounts as loaded (ShareInfoDao::providers()).
 constexpr std::size_t kSinaAccount = 0, kTencentAccount = 1, kQZoneAccount = 2;
@@ -261,15 +262,15 @@ void BlogQuickSendViewController::setupSendingView() {
 
 void BlogQuickSendViewController::sendStatus(bool succeeded, bool toldWhy) {
   sending_ = false;
-  const double noticeSeconds = std::chrono::duration<double>(kNoticeTime).count();
+  const milliseconds notice = kit::Device::isTablet() ? kTabletNoticeTime : kPhoneNoticeTime;
+  const double noticeSeconds = std::chrono::duration<double>(notice).count();
   if (succeeded)
     kit::ProgressHud::dismissWithSuccess(kSucceeded, noticeSeconds);
   else if (toldWhy)
     kit::ProgressHud::dismiss();  // the alert is the one message: no notice drawn over it
   else
     kit::ProgressHud::dismissWithError(kFailed, noticeSeconds);
-  kit::callAfterOnClock(lifeGuard(), kit::Device::isTablet() ? kNoticeTime : kRemovalAfterResult,
-                        [this] { removeMe(); });
+  kit::callAfterOnClock(lifeGuard(), kRemovalAfterResult, [this] { removeMe(); });
 }
 
 void BlogQuickSendViewController::removeMe() {

@@ -6,14 +6,12 @@
 #include "kit/Clock.h"
 #include "kit/Log.h"
 #include "kit/NotificationCenter.h"
-#include "kit/Reachability.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/GestureRecognizer.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/ScreenFactory.h"
 #include "model/StringHelper.h"
-#include "net/NetworkUnit.h"
 #include "net/NetworkUtils.h"
 #include "net/RecipeListReply.h"
 #include "net/Reporting.h"
@@ -98,9 +96,6 @@ void MainViewController_iPad::loadView() {
 
 void MainViewController_iPad::viewDidLoad() {
   pushEvent(kEventShown);
-  kit::NotificationCenter::defaultCenter().addObserver(
-      lifeGuard(), kit::kReachabilityChangedNotification,
-      [this](const kit::Notification&) { networkReachabilityNotification(); });
   initResourceXml();
 }
 
@@ -235,11 +230,9 @@ void MainViewController_iPad::resRequestDidFail(kit::HttpRequest& request) {
 }
 
 void MainViewController_iPad::networkReachabilityNotification() {
-  // A fetch that failed is tried again once the network changes and is there: a change to none
-  // keeps the wish for the next one.
-  if (!reloadOnReachabilityChange_ || NetworkUnit::sharedInstance().networkStatus() == NetworkUnit::kNone) return;
-  reloadOnReachabilityChange_ = false;
+  if (!reloadOnReachabilityChange_) return;
   initResourceXml();
+  reloadOnReachabilityChange_ = false;
 }
 
 void MainViewController_iPad::updateWhenEnterForegroundNotification() {
@@ -313,7 +306,6 @@ void MainViewController_iPad::scrollToPage(int page) {
 
 void MainViewController_iPad::moveToViewAtIndex(int index, bool) {
   pageIndex_ = index;
-  enqueuePhotoViewAtIndex(index);
   loadScrollViewWithPage(index - 1);
   loadScrollViewWithPage(index);
   loadScrollViewWithPage(index + 1);

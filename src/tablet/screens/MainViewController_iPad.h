@@ -69,7 +69,8 @@ class MainViewController_iPad : public RequestUIViewController,
   void initResourceXml();
   void resRequestDidFinish(kit::HttpRequest& request);
   void resRequestDidFail(kit::HttpRequest& request);
-  // The network changed: a fetch that failed earlier is made again.
+  // A fetch that failed with a status other than 200 is made again. Nothing subscribes it to the
+  // network's changes: after a failure the retry panel (or the return to the foreground) loads again.
   void networkReachabilityNotification();
   void updateWhenEnterForegroundNotification();
 
@@ -105,7 +106,8 @@ class MainViewController_iPad : public RequestUIViewController,
   void layoutScrollViewSubviews();
   void setupScrollViewContentSize();
   // Takes the cards that no layout pass places now off the row (those outside pages index - 1 to
-  // index + 1 and out of view); they wait there for a page that needs a card.
+  // index + 1 and out of view); they wait there for a page that needs a card. Nothing calls it: a
+  // card once made stays on the row, one per recipe, until the row is rebuilt.
   void enqueuePhotoViewAtIndex(int index);
   void scrollToPage(int page);
   std::shared_ptr<MainCookView_iPad> dequeuePhotoView();
@@ -118,7 +120,7 @@ class MainViewController_iPad : public RequestUIViewController,
   int numberOfCookItems_ = 0;
   int pageIndex_ = 0;
   bool backFromBackground_ = false;
-  bool reloadOnReachabilityChange_ = false;  // a fetch failed: the next network change tries again
+  bool reloadOnReachabilityChange_ = false;  // a fetch failed with a status other than 200
   // A slot per recipe: its card, or null until the page is first needed.
   std::vector<std::shared_ptr<MainCookView_iPad>> subjectViews_;
   std::shared_ptr<kit::HttpRequest> request_;
