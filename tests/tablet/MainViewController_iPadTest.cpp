@@ -171,7 +171,7 @@ TEST_F(MainViewController_iPadTest, AFailedFetchIsMadeAgainWhenTheNetworkChanges
   EXPECT_EQ(requestsEnding(kHomePath), 2u);
   // Once loaded, a change asks nothing more.
   setNetwork("wifi");
-  testsupport::spinFor(std::chrono::milliseconds(200));
+  testsupport::spinFor(std::chrono::milliseconds(200));  // no reload once loaded
   EXPECT_EQ(requestsEnding(kHomePath), 2u);
 }
 
