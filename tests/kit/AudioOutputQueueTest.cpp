@@ -74,7 +74,7 @@ TEST_F(AudioOutputQueueTest, PlaysBuffersInClockTimeWritesThemAndDrainsOnStop) {
     ASSERT_TRUE(queue_->enqueue(pcmOf(static_cast<std::int16_t>(100 * (i + 1)), 1024), i));
   ASSERT_TRUE(queue_->start());
   ASSERT_TRUE(spinUntil([&] { return running_ == std::vector<bool>{true}; }));
-  spinFor(50ms);
+  spinFor(50ms);  // the clock stands still
   EXPECT_TRUE(done_.empty()) << "nothing plays before its time has passed";
 
   clock_.advance(64ms);  // one buffer's length
@@ -127,7 +127,7 @@ TEST_F(AudioOutputQueueTest, PauseHoldsTheQueueUntilStartedAgain) {
   ASSERT_TRUE(queue_->pause());
   EXPECT_TRUE(queue_->isPaused());
   clock_.advance(1s);
-  spinFor(150ms);
+  spinFor(150ms);  // a second of clock time, paused
   // The buffer already on its way out may finish; nothing after it plays while paused.
   EXPECT_LE(done_.size(), 1u);
   EXPECT_GE(queue_->queuedBuffers(), 3u);

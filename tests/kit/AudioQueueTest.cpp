@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kit/Clock.h"
+#include "kit/EventLoop.h"
 #include "kit/Settings.h"
 #include "support/Spin.h"
 #include "support/TempHome.h"
@@ -76,7 +77,7 @@ TEST_F(AudioQueueTest, PlaysTheFileThenSilenceOneBufferPerStepOfTheClock) {
   kit::Settings::setOverride("audio.input_wavs", writeWav(home().path() / "a.wav", 0.2, 0.5));
   makeQueue();
   ASSERT_TRUE(queue_->start());
-  testsupport::spinFor(50ms);
+  testsupport::spinFor(50ms);  // the clock stands still
   EXPECT_TRUE(buffers_.empty()) << "nothing is captured before the clock moves";
 
   for (int i = 0; i < 3; ++i) stepOneBuffer();
@@ -122,7 +123,7 @@ TEST_F(AudioQueueTest, EachStartTakesTheNextFile) {
     stepOneBuffer();
     EXPECT_NEAR(peaks_.at(0), expected, 0.01);
     queue_->stop();
-    testsupport::spinFor(10ms);
+    kit::processEvents();  // what the stopped capture handed over last, before the next start
   }
 }
 

@@ -108,7 +108,7 @@ TEST_F(EventLoopTest, CancelledDelayedCallsDoNotRunButLaterOnesDo) {
   receiver.guard.cancelDelayedCalls();
   kit::callAfter(receiver.guard, 20ms, [&] { receiver.calls += 10; });
   ASSERT_TRUE(spinUntil([&] { return receiver.calls != 0; }));
-  spinFor(40ms);
+  spinFor(40ms);  // the cancelled call would have run by now
   EXPECT_EQ(receiver.calls, 10);
 }
 
@@ -125,12 +125,12 @@ TEST_F(EventLoopTest, ClockCallsRunWhenTheClockHasMoved) {
   kit::callAfterOnClock(cancelled.guard, 100ms, [&] { order.push_back(-2); });
   cancelled.guard.cancelDelayedCalls();
   gone.reset();
-  spinFor(60ms);
+  spinFor(60ms);  // the clock stands still
   EXPECT_TRUE(order.empty()) << "the clock stands still";
   clock.advance(300ms);
   ASSERT_TRUE(spinUntil([&] { return order.size() == 1; }));
   clock.advance(199ms);
-  spinFor(60ms);
+  spinFor(60ms);  // 1 ms short of the next deadline
   EXPECT_EQ(order, std::vector<int>{200});
   clock.advance(1ms);
   ASSERT_TRUE(spinUntil([&] { return order.size() == 2; }));
@@ -149,7 +149,7 @@ TEST_F(EventLoopTest, TimersFireOnceOrRepeatAndStopWithTheirOwner) {
   EXPECT_FALSE(once.isActive());
   repeating.reset();  // destroying the timer stops it
   const int before = ticks;
-  spinFor(30ms);
+  spinFor(30ms);  // six periods of the stopped timer
   EXPECT_EQ(ticks, before);
 }
 
@@ -194,7 +194,7 @@ TEST_F(EventLoopTest, BackgroundWorkReportsOnTheMainThreadOnlyToALiveOwner) {
   ASSERT_TRUE(spinUntil([&] { return started.load(); }));
   receiver.reset();
   ASSERT_TRUE(spinUntil([&] { return sawCancel.load(); }));
-  spinFor(20ms);
+  spinFor(20ms);  // a late report would come now
   EXPECT_FALSE(called);
 }
 

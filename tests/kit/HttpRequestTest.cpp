@@ -330,7 +330,7 @@ TEST_F(HttpRequestTest, CancelledRequestsAndRequestsOfDeadOwnersCallNobody) {
   ASSERT_TRUE(spinUntil([&] { return standin.requests().count() >= 1; }));
   owner.reset();  // the screen went away while its request ran
 
-  spinFor(400ms);
+  spinFor(400ms);  // the delayed replies come within it: nobody hears of them
   EXPECT_FALSE(first->done());
   EXPECT_FALSE(second->done());
   EXPECT_FALSE(cancelled->isFinished());
@@ -554,7 +554,7 @@ TEST_F(HttpRequestTest, NetworkQueueRunsAtMostItsLimitAndReportsTheEnd) {
   for (int i = 0; i < 3; ++i) second.add(kit::HttpRequest::create(standin.url("pics/cb10001_s.jpg")));
   second.go(guard);
   second.cancelAll();
-  spinFor(200ms);
+  spinFor(200ms);  // a request that was not stopped would end within it
   EXPECT_FALSE(heard);
   EXPECT_EQ(second.requestsCount(), 0u);
 }

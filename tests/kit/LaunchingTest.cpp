@@ -27,7 +27,7 @@ TEST(LaunchingTest, OnlyAWorkerWaitsAndOnlyWhileALaunchIsUnderWay) {
     kit::waitForLaunchEnd();
     workerWent = true;
   });
-  testsupport::spinFor(std::chrono::milliseconds(200));
+  testsupport::spinFor(std::chrono::milliseconds(200));  // the worker stays held
   EXPECT_FALSE(workerWent) << "a worker went on during the launch";
   launching.reset();
   EXPECT_TRUE(testsupport::spinUntil([&] { return workerWent.load(); }));

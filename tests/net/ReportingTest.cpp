@@ -262,7 +262,7 @@ TEST_F(ReportingTest, smallQueueIsNotSentAgainWithinTheSameSecond) {
 
   pushSequence(112004, 1, 2);
   reporting().reportEvents();
-  testsupport::spinFor(200ms);
+  testsupport::spinFor(200ms);  // no upload within the second
   EXPECT_EQ(uploads(), 1u);
   EXPECT_EQ(reporting().uploadsInFlight(), 0u);
 
@@ -274,7 +274,7 @@ TEST_F(ReportingTest, smallQueueIsNotSentAgainWithinTheSameSecond) {
 
   pushSequence(112004, 3, 4);
   reporting().reportEvents();
-  testsupport::spinFor(200ms);
+  testsupport::spinFor(200ms);  // no upload within the second
   EXPECT_EQ(uploads(), 2u);
   clock.advance(1s);
   uploadAndWait();

@@ -131,6 +131,8 @@ class CookbookDetailShareTest : public DetailTest {
     ASSERT_NE(chooser, nullptr);
     ASSERT_TRUE(kit::simulate::tap(*chooser->viewWithTag(tag)));
   }
+  // Moves the test clock on and turns the loop a moment, which a check that something has not
+  // happened yet needs; what must happen after a step is waited for.
   void step(milliseconds by) {
     clock_.advance(by);
     spinFor(milliseconds(60));

@@ -241,7 +241,7 @@ TEST_F(SearchResultsScreenTest, MisbehavingServiceEndsThePageQuietly) {
   closeShell();
   results_.reset();
   standin().misbehaviour().clear();
-  spinFor(std::chrono::milliseconds(100));
+  spinFor(std::chrono::milliseconds(100));  // the gone screen hears nothing of its request
 }
 
 }  // namespace

@@ -505,7 +505,7 @@ TEST_F(SearchScreenTest, IdleResultsDrawNothing) {
 
   const unsigned asked = kit::ui::redrawRequestCount();
   const unsigned painted = kit::ui::screenPaintCount();
-  spinFor(std::chrono::seconds(1));
+  spinFor(std::chrono::seconds(1));  // an idle screen asks for no frame
   EXPECT_EQ(kit::ui::redrawRequestCount() - asked, 0u);
   EXPECT_EQ(kit::ui::screenPaintCount() - painted, 0u);
 }

@@ -170,7 +170,7 @@ TEST_F(SendStateEngineTest, CancelAndAGoneDelegateHearNothing) {
   }
   auto& direct = *engine_;
   (void)direct;
-  spinFor(std::chrono::milliseconds(300));
+  spinFor(std::chrono::milliseconds(300));  // the posts' replies come within it: nobody hears of them
   EXPECT_TRUE(outcomes_.calls.empty());
 }
 

@@ -124,6 +124,7 @@ TEST_F(ChefUserViewController_ipadTest, ALaterPageDropsRepeatsAndPullsThatCannot
   page.pullUpToRefresh();  // everything is shown already
   page.setIsLoadingNew(true);
   page.pullDownToRefresh();  // a first page is loading
+  // Neither pull asks.
   testsupport::spinFor(std::chrono::milliseconds(100));
   EXPECT_EQ(pageRequests(), before);
 }

@@ -98,6 +98,8 @@ class CookbookDetailTabletShareTest : public TabletTest {
     const kit::Rect panel = popover.popoverFrame();
     kit::simulate::tapScreen({panel.x() / 2, panel.maxY() + 20});
   }
+  // Moves the test clock on and turns the loop a moment, which a check that something has not
+  // happened yet needs; what must happen after a step is waited for.
   void step(milliseconds by) {
     clock_->advance(by);
     spinFor(milliseconds(60));

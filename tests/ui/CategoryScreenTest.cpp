@@ -92,7 +92,7 @@ TEST_F(CategoryScreenTest, MenuAndPagesFollowEachOther) {
   kit::ScrollView& pages = screen.scrollPageView().scrollView();
   EXPECT_DOUBLE_EQ(pages.contentOffset().x, 4 * pages.bounds().width());
   ASSERT_TRUE(waitUntil([&] { return askedCategories().size() == 5; })) << testing::PrintToString(askedCategories());
-  testsupport::spinFor(200ms);
+  testsupport::spinFor(200ms);  // no page asks twice
   EXPECT_EQ(askedCategories().size(), 5u) << "each page asked once";
   const std::vector<int> events = postedEvents();
   for (int id : {112020, 112021, 112022}) EXPECT_EQ(std::count(events.begin(), events.end(), id), 1) << id;
@@ -114,7 +114,7 @@ TEST_F(CategoryScreenTest, CachedPagesShowFirstAndOnlyTheAllPageRefreshesBehind)
   EXPECT_EQ(soups.items().size(), 1u) << "shown from the cache at once";
   ASSERT_TRUE(waitUntil([&] { return !all.items().empty() && all.items().front().cbId != "x1"; }))
       << "the silent refresh brought a different first recipe";
-  testsupport::spinFor(200ms);
+  testsupport::spinFor(200ms);  // no other page refreshes
   EXPECT_EQ(askedCategories(), (std::vector<std::string>{""}));
   EXPECT_EQ(soups.items().front().cbId, "s1");
 
@@ -167,7 +167,7 @@ TEST_F(CategoryScreenTest, MoreAsksTheNextPageOnlyWhileTheServiceHasMore) {
   ASSERT_EQ(sweets.items().size(), 10u);
   sweets.pullUpToRefresh();
   EXPECT_FALSE(sweets.isLoadingMore());
-  testsupport::spinFor(300ms);
+  testsupport::spinFor(300ms);  // no request for the full page
   const auto asked = askedCategories();
   EXPECT_EQ(std::count(asked.begin(), asked.end(), "甜点类"), 0) << "10 of 10 listed, from the cache";
 }

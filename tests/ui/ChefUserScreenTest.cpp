@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "../screens/BrowseFixture.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Label.h"
@@ -105,7 +107,7 @@ TEST_F(ChefUserScreenTest, SecondVisitWithinThreeDaysAsksNothing) {
   EXPECT_FALSE(kit::ProgressHud::isVisible());
   EXPECT_EQ(again.headerView()->nickNameLabel().text(), "王大厨");
   EXPECT_EQ(again.items().size(), 10u);
-  testsupport::spinFor(200ms);
+  testsupport::spinFor(200ms);  // no request for what the cache holds
   EXPECT_EQ(infoRequests(), 1u);
   EXPECT_EQ(pageRequests(), 1u);
 }
@@ -163,7 +165,13 @@ TEST_F(ChefUserScreenTest, AuthorPictureServedAsTextIsNeitherShownNorCached) {
   ChefUserViewController& page = openAuthor();
   ASSERT_TRUE(waitUntil([&] { return page.infoRequestFinish(); }));
   ASSERT_TRUE(waitUntil([&] { return requestsEnding("user_1001.jpg") == 1; }));
-  testsupport::spinFor(300ms);
+  // The reply handled: the page keeps no picture request still running.
+  ASSERT_TRUE(waitUntil([&] {
+    const auto& kept = page.requestArray();
+    return std::none_of(kept.begin(), kept.end(),
+                        [&](const auto& r) { return r->url() == page.userInfo().userIcon && !r->isFinished(); });
+  }));
+  testsupport::spinFor(300ms);  // a picture taken from it would be shown and cached by now
   EXPECT_EQ(kit::imageName(page.headerView()->iconImageView().image()), "chef_default_icon.png");
   EXPECT_FALSE(DiskCache::sharedCache().hasCacheForKey(md5(page.userInfo().userIcon)));
 

@@ -10,6 +10,7 @@
 #include "kit/ui/Simulate.h"
 #include "model/StringHelper.h"
 #include "store/DiskCache.h"
+#include "support/LogCapture.h"
 #include "support/Spin.h"
 #include "ui/CookbookListViewController.h"
 
@@ -186,7 +187,7 @@ TEST_F(CookbookListScreenTest, SilentRefreshReplacesOnlyAChangedList) {
   list.showPage(same, 1);
   list.requestAndCacheInbackground(url);
   ASSERT_TRUE(spinUntil([&] { return DiskCache::sharedCache().hasCacheForKey(md5(url)); }));
-  spinFor(std::chrono::milliseconds(50));
+  spinFor(std::chrono::milliseconds(50));  // the list is not replaced
   EXPECT_EQ(list.items().size(), 1u);
 
   // A page loading: the list is left to it.
@@ -196,7 +197,7 @@ TEST_F(CookbookListScreenTest, SilentRefreshReplacesOnlyAChangedList) {
   list.setIsLoadingMore(true);
   list.requestAndCacheInbackground(url);
   ASSERT_TRUE(spinUntil([&] { return DiskCache::sharedCache().hasCacheForKey(md5(url)); }));
-  spinFor(std::chrono::milliseconds(50));
+  spinFor(std::chrono::milliseconds(50));  // the list is not replaced
   EXPECT_EQ(list.items().front().cbId, "cb0");
 
   // A new first recipe: the list is replaced, without alert or spinner.
@@ -209,10 +210,9 @@ TEST_F(CookbookListScreenTest, SilentRefreshReplacesOnlyAChangedList) {
   // A bad silent reply is not cached and never alerts.
   DiskCache::sharedCache().removeCacheForKey(md5(url));
   standin().misbehaviour().add({standins::Fault::NotXml, {}, "by_keyword", 1});
-  const std::size_t before = standin().requests().count();
+  const testsupport::LogCapture log;
   list.requestAndCacheInbackground(url);
-  ASSERT_TRUE(spinUntil([&] { return standin().requests().count() > before; }));
-  spinFor(std::chrono::milliseconds(100));
+  ASSERT_TRUE(spinUntil([&] { return log.contains("parse err"); }));  // the reply handled
   EXPECT_FALSE(DiskCache::sharedCache().hasCacheForKey(md5(url)));
   EXPECT_TRUE(kit::AlertView::shownLog().empty());
 }
@@ -273,7 +273,8 @@ TEST_F(CookbookListScreenTest, PicturesShowOnlyWhenServedAsPictures) {
   list.showPage(page, 2);
   ASSERT_TRUE(spinUntil([&] { return list.icons().contains(md5(good)); }));
   ASSERT_TRUE(spinUntil([&] { return !standin().requests().withPathEnding(badFile).empty(); }));
-  spinFor(std::chrono::milliseconds(200));
+  ASSERT_TRUE(spinUntil([&] { return list.queueArray().front()->requestsCount() == 0; }));  // both replies handled
+  spinFor(std::chrono::milliseconds(200));  // a picture taken from the bad one would be shown and cached by now
   EXPECT_FALSE(list.icons().contains(md5(bad)));
   EXPECT_TRUE(DiskCache::sharedCache().hasCacheForKey(md5(good)));
   EXPECT_FALSE(DiskCache::sharedCache().hasCacheForKey(md5(bad)));
@@ -290,7 +291,7 @@ TEST_F(CookbookListScreenTest, PicturesShowOnlyWhenServedAsPictures) {
   list.setIsLoadingMore(true);
   list.showPage(records(0, 2), 4);
   list.tableView().reloadData();
-  spinFor(std::chrono::milliseconds(100));
+  spinFor(std::chrono::milliseconds(100));  // a picture asked again would reach the stand-in by now
   EXPECT_EQ(standin().requests().withPathEnding(badFile).size(), 1u);
   EXPECT_EQ(standin().requests().withPathEnding(good.substr(good.rfind('/') + 1)).size(), 1u);
 

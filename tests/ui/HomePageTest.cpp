@@ -95,7 +95,7 @@ TEST_F(HomePageTest, ShowsTheRecipeAndLoadsItsPicturesOnce) {
   auto other = page();
   other->prepareCookItem(item, 0);
   ASSERT_TRUE(spinUntil([&] { return !other->sImageView().image().isNull(); }));
-  spinFor(std::chrono::milliseconds(150));
+  spinFor(std::chrono::milliseconds(150));  // no picture asked again
   EXPECT_EQ(pictureRequests(), 2u);
 
   // Without effects the effect line is empty.
@@ -136,7 +136,7 @@ TEST_F(HomePageTest, AnotherRecipeOrRecyclingStopsTheLoads) {
   view->prepareCookItem(second, 1);
   ASSERT_TRUE(spinUntil([&] { return !view->sImageView().image().isNull() && !view->isLoadingPictures(); }));
   EXPECT_TRUE(hasCached(second.cbMiddlePic));
-  spinFor(std::chrono::milliseconds(200));
+  spinFor(std::chrono::milliseconds(200));  // the first recipe's delayed pictures come within it
   EXPECT_FALSE(hasCached(first.cbMiddlePic));
 
   // Recycled before its pictures were asked for: nothing is asked.
@@ -144,7 +144,7 @@ TEST_F(HomePageTest, AnotherRecipeOrRecyclingStopsTheLoads) {
   auto recycled = page();
   recycled->prepareCookItem(recipe(5), 0);
   recycled->prepareForReusue();
-  spinFor(std::chrono::milliseconds(250));
+  spinFor(std::chrono::milliseconds(250));  // past the moment the pictures would be asked for
   EXPECT_EQ(pictureRequests(), 0u);
   EXPECT_FALSE(recycled->isLoadingPictures());
 }

@@ -73,10 +73,14 @@ TEST_F(HomeTest, OfflineWithoutCacheShowsRetryViewAndOneAlert) {
   MainViewController& home = showHome();
   ASSERT_TRUE(spinUntil([&] { return !home.retryView().isHidden(); }));
   dismissAlerts();  // they cover the screen
+  // A try offline ends by showing the retry view, where a second alert would come: hidden here, it
+  // shows when the try has ended.
+  home.retryView().setHidden(true);
   home.initResourceXml();
-  spinFor(std::chrono::milliseconds(100));
+  ASSERT_TRUE(spinUntil([&] { return !home.retryView().isHidden(); }));
   ASSERT_TRUE(kit::simulate::tap(home.retryView()));
-  spinFor(std::chrono::milliseconds(100));
+  home.retryView().setHidden(true);
+  ASSERT_TRUE(spinUntil([&] { return !home.retryView().isHidden(); }));
   EXPECT_EQ(alertsTitled(kNoNetwork), 1);
   EXPECT_EQ(home.numberShown(), 0);
   EXPECT_EQ(homeRequests(), 0u);
@@ -125,7 +129,7 @@ TEST_F(HomeTest, RetryTapAfterTheScreenIsGoneReachesNobody) {
   setNetwork("wifi");  // a live screen would load now
   window().addSubview(root);
   EXPECT_TRUE(kit::simulate::tap(*retry));
-  spinFor(std::chrono::milliseconds(100));
+  spinFor(std::chrono::milliseconds(100));  // a load the tap started would ask or alert by now
   EXPECT_EQ(standin().requests().count(), 0u);
   EXPECT_TRUE(kit::AlertView::shownLog().empty());
   EXPECT_FALSE(kit::ProgressHud::isVisible());
@@ -145,7 +149,7 @@ TEST_F(HomeTest, FailedRequestAlertsOncePerScreenAndReloadsOnConnectivityChange)
   home.initResourceXml();
   ASSERT_TRUE(spinUntil([&] { return home.resourceRequest() != first && home.resourceRequest()->isFinished(); },
                         std::chrono::seconds(10)));
-  spinFor(std::chrono::milliseconds(50));
+  spinFor(std::chrono::milliseconds(50));  // no second alert after the failure
   EXPECT_EQ(alertsTitled(kFailed), 1);
 
   // Mobile data reaches the stand-in: the change reloads, the next one does not.
@@ -153,7 +157,7 @@ TEST_F(HomeTest, FailedRequestAlertsOncePerScreenAndReloadsOnConnectivityChange)
   ASSERT_TRUE(waitForRecipes());
   EXPECT_TRUE(home.retryView().isHidden());
   setNetwork("wifi");
-  spinFor(std::chrono::milliseconds(200));
+  spinFor(std::chrono::milliseconds(200));  // no reload after the one the first change made
   EXPECT_EQ(homeRequests(), 1u);
 
   // Another screen alerts again, and shows what the reload cached (written in the background).

@@ -60,7 +60,7 @@ TEST_F(RequestScreenTest, ScreenReleasedWhileRequestsRunIsNotCalledBack) {
   queue->go(screen->lifeGuard());
   ASSERT_TRUE(spinUntil([&] { return standin().requests().count() == 2; }));
   screen.reset();
-  spinFor(std::chrono::milliseconds(500));
+  spinFor(std::chrono::milliseconds(500));  // the delayed replies come within it: nobody hears of them
   EXPECT_EQ(callbacks, 0);
   EXPECT_TRUE(request->isCancelled());
 }

@@ -33,8 +33,8 @@ class StatusBarNoticeTest : public uitest::UiTest {
   }
   static std::string text() { return CustomStatusBar::sharedInstance().statusMsgLabel().text(); }
 
-  // Moves animation time on, then gives the animator's frame timer a few turns to see it. Only
-  // "not yet" checks rely on those turns; what must happen is waited for.
+  // Moves animation time on, then gives the animator's frame timer a few turns to see it: for the
+  // checks that something has not happened yet. What must happen is waited for.
   void step(milliseconds by) {
     clock_.advance(by);
     spinFor(milliseconds(50));
@@ -74,7 +74,7 @@ TEST_F(StatusBarNoticeTest, TextComesOnlyOnceTheStripIsOpen) {
 TEST_F(StatusBarNoticeTest, ShowOvertakingAnOpeningKeepsOnlyTheNewText) {
   CustomStatusBar& bar = CustomStatusBar::sharedInstance();
   bar.showStatusMessage("第一条");
-  step(milliseconds(30));
+  clock_.advance(milliseconds(30));
   bar.showStatusMessage("第二条");
   clock_.advance(milliseconds(101));
   ASSERT_TRUE(spinUntil([] { return !text().empty(); }, kWait));
@@ -103,7 +103,7 @@ TEST_F(StatusBarNoticeTest, HideFadesOutAndLeavesItClean) {
   clock_.advance(milliseconds(101));
   ASSERT_TRUE(spinUntil([] { return text() == "第一条"; }, kWait));
   bar.hide();
-  step(milliseconds(100));
+  clock_.advance(milliseconds(100));
   bar.showStatusMessage("第二条");
   clock_.advance(milliseconds(800));
   ASSERT_TRUE(spinUntil([] { return text() == "第二条"; }, kWait));

@@ -104,7 +104,7 @@ TEST_F(LongPressGestureRecognizerTest, BeginsOnceTheClockPassesTheMinimumAndKeep
   press(*button_, seen);
   ASSERT_TRUE(kit::simulate::touchDown(*button_));
   clock_.advance(std::chrono::milliseconds(1400));
-  spinFor(std::chrono::milliseconds(100));
+  spinFor(std::chrono::milliseconds(100));  // 100 ms short of the minimum
   EXPECT_TRUE(seen.empty());
   clock_.advance(std::chrono::milliseconds(100));
   ASSERT_TRUE(spinUntil([&] { return !seen.empty(); }));
@@ -120,7 +120,7 @@ TEST_F(LongPressGestureRecognizerTest, AShortPressIsATap) {
   ASSERT_TRUE(kit::simulate::touchDown(*button_));
   clock_.advance(std::chrono::milliseconds(1000));
   kit::simulate::lift();
-  spinFor(std::chrono::milliseconds(60));
+  spinFor(std::chrono::milliseconds(60));  // a long press that did not end with the lift would begin now
   EXPECT_TRUE(seen.empty());
   EXPECT_EQ(taps_, 1);
 }
@@ -134,11 +134,11 @@ TEST_F(LongPressGestureRecognizerTest, TwoRecognisersShareThePressOnlyWhenTheirD
     first->shouldRecognizeSimultaneously = [together](kit::GestureRecognizer&) { return together; };
     ASSERT_TRUE(kit::simulate::touchDown(*button_));
     clock_.advance(std::chrono::milliseconds(1600));
-    ASSERT_TRUE(spinUntil([&] { return !inner.empty() || !outer.empty(); }));
-    spinFor(std::chrono::milliseconds(100));
+    const auto recognised = [&] { return (inner.empty() ? 0 : 1) + (outer.empty() ? 0 : 1); };
+    ASSERT_TRUE(spinUntil([&] { return recognised() == (together ? 2 : 1); }));
+    if (!together) spinFor(std::chrono::milliseconds(100));  // the other one does not begin as well
     kit::simulate::lift();
-    const int recognised = (inner.empty() ? 0 : 1) + (outer.empty() ? 0 : 1);
-    EXPECT_EQ(recognised, together ? 2 : 1);
+    EXPECT_EQ(recognised(), together ? 2 : 1);
     button_->removeGestureRecognizer(first.get());
     outer_->removeGestureRecognizer(second.get());
   }

@@ -226,11 +226,11 @@ TEST_F(ViewTest, AnimationsRunOnAnInstalledClock) {
         v->setFrame({200, 0, 20, 20});
       },
       [&](bool f) { done = f; });
-  testsupport::spinFor(std::chrono::milliseconds(50));
+  testsupport::spinFor(std::chrono::milliseconds(50));  // the clock stands still
   EXPECT_NEAR(ui::Animator::shared().presentationFrame(*v).x(), 0, 0.01) << "real time does not move it";
   clock.advance(std::chrono::milliseconds(200));
   EXPECT_NEAR(ui::Animator::shared().presentationFrame(*v).x(), 100, 0.01);
-  testsupport::spinFor(std::chrono::milliseconds(50));
+  testsupport::spinFor(std::chrono::milliseconds(50));  // no completion before the end
   EXPECT_FALSE(done);
   clock.advance(std::chrono::milliseconds(201));
   ASSERT_TRUE(testsupport::spinUntil([&] { return done; }));

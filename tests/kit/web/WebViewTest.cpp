@@ -148,7 +148,7 @@ TEST_F(WebViewTest, ThePageShowsWhereTheViewIsDrawn) {
   web_->loadRequest(page(standin_->service().data().recipes[0].id));
   ASSERT_TRUE(spinUntil([&] { return recorder_.finished == 1; }, kPageWait));
   if (!desktop) {
-    testsupport::spinFor(std::chrono::milliseconds(100));
+    testsupport::spinFor(std::chrono::milliseconds(100));  // offscreen, no native page comes
     EXPECT_FALSE(web_->showsNativePage());
     return;
   }
@@ -219,7 +219,7 @@ TEST_F(WebViewTest, PagesOpenAndCloseTenTimesInARow) {
     }
     web->removeFromSuperview();
     web.reset();
-    testsupport::spinFor(std::chrono::milliseconds(20));
+    testsupport::spinFor(std::chrono::milliseconds(20));  // paints while the page ends: nothing may break
   }
 }
 

@@ -109,7 +109,7 @@ TEST_F(APIBaseTest, MissingPermissionAsksTheTargetFirst) {
       ASSERT_TRUE(spinUntil([&] { return !responses.empty(); }));
       EXPECT_EQ(responses[0].jsonResponse.find("ret")->asInteger(), 100030);
     } else {
-      testsupport::spinFor(std::chrono::milliseconds(100));
+      testsupport::spinFor(std::chrono::milliseconds(100));  // the refused call answers nothing
       EXPECT_TRUE(responses.empty());
     }
   }

@@ -202,7 +202,7 @@ TEST_F(TencentOAuthTest, ShareOutcomes) {
     if (!c.delivered) {
       ASSERT_TRUE(spinUntil([&] { return oauth->liveRequestCount() == 0 || !session.asked.empty(); }));
       ASSERT_TRUE(spinUntil([&] { return sharePosts() > before; }));
-      testsupport::spinFor(std::chrono::milliseconds(200));
+      testsupport::spinFor(std::chrono::milliseconds(200));  // the refused share answers nothing
       EXPECT_TRUE(session.responses.empty());
       EXPECT_EQ(session.asked, std::vector<std::string>{"add_share"});
       continue;
@@ -238,7 +238,7 @@ TEST_F(TencentOAuthTest, NoValidSessionSendsNothing) {
     EXPECT_FALSE(oauth.getUserInfo());
     EXPECT_EQ(oauth.liveRequestCount(), 0u);
   }
-  testsupport::spinFor(std::chrono::milliseconds(100));
+  testsupport::spinFor(std::chrono::milliseconds(100));  // no share was sent
   EXPECT_EQ(sharePosts(), 0u);
   EXPECT_TRUE(session.responses.empty());
 }
@@ -267,7 +267,7 @@ TEST_F(TencentOAuthTest, FacadeDroppedWhileSharingTellsNobody) {
   ASSERT_TRUE(oauth->addShareWithParams(recipeShare()));
   oauth.reset();
   ASSERT_TRUE(spinUntil([&] { return sharePosts() == 1; }));
-  testsupport::spinFor(std::chrono::milliseconds(500));
+  testsupport::spinFor(std::chrono::milliseconds(500));  // the delayed reply comes within it: nobody hears of it
   EXPECT_TRUE(session.responses.empty());
 }
 
@@ -331,7 +331,7 @@ TEST_F(TencentOAuthTest, CancelByUserDataDropsOnlyThatCall) {
   EXPECT_TRUE(oauth->cancel(kit::Value("one")));
   EXPECT_EQ(oauth->liveRequestCount(), 1u);
   ASSERT_TRUE(spinUntil([&] { return !session.responses.empty(); }));
-  testsupport::spinFor(std::chrono::milliseconds(600));
+  testsupport::spinFor(std::chrono::milliseconds(600));  // the cancelled call's delayed reply comes within it
   ASSERT_EQ(session.responses.size(), 1u);
   EXPECT_EQ(session.responses[0].userData, kit::Value("two"));
 }
@@ -394,7 +394,7 @@ TEST_F(TencentOAuthTest, IncrementalAuthorisationOutcomes) {
   }
   // Only a completed one reports its action.
   ASSERT_TRUE(spinUntil([&] { return !standin.service().reportedActions().empty(); }));
-  testsupport::spinFor(std::chrono::milliseconds(100));
+  testsupport::spinFor(std::chrono::milliseconds(100));  // no report from the others
   EXPECT_EQ(standin.service().reportedActions(), std::vector<std::string>{"10788"});
   // A logic whose facade is gone tells nobody.
   auto orphan = std::make_unique<TencentOAuth>("108527364", &updates);

@@ -254,7 +254,7 @@ TEST_F(TencentRequestTest, NothingArrivesAfterCancel) {
   request->cancel();
   EXPECT_FALSE(request->loading());
   request.reset();
-  spinFor(600ms);
+  spinFor(600ms);  // past the delayed reply: nobody hears of it
   EXPECT_EQ(delegate.outcomes, 0);
   EXPECT_FALSE(delegate.rawResponse);
   EXPECT_EQ(delegate.status, 0);

@@ -49,7 +49,7 @@ TEST_F(UINotifyViewTest, CompletionRunsOnceAfterTheStay) {
   EXPECT_EQ(notice->textLabel().alpha(), 1);
   EXPECT_EQ(completions, 0);
   ASSERT_TRUE(spinUntil([&] { return completions > 0; }, 10s));
-  spinFor(400ms);
+  spinFor(400ms);  // no second completion
   EXPECT_EQ(completions, 1);
   EXPECT_FALSE(notice->isAnimating());
   EXPECT_DOUBLE_EQ(notice->currentOpacity(), 0);
@@ -62,7 +62,7 @@ TEST_F(UINotifyViewTest, ANoticeThatIsGoneCallsNobody) {
     auto notice = UINotifyView::notifyViewWithImage(std::nullopt, "x");
     notice->presentWithDuration(0.1, 0.1, nullptr, [&] { ++completions; });
   }
-  spinFor(300ms);
+  spinFor(300ms);  // past the gone notice's time
   EXPECT_EQ(completions, 0);
 }
 

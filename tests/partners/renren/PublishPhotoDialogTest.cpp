@@ -118,7 +118,7 @@ TEST_F(PublishPhotoDialogTest, ACancelledLogInNeverShowsTheDialog) {
       kPageWait));
   login->dialogDidCancel();
   ASSERT_TRUE(spinUntil([] { return ROPageKeeper::count() == 0; }, 5s));
-  spinFor(100ms);
+  spinFor(100ms);  // the dialog does not come after the cancel
   EXPECT_EQ(shownDialog(), nullptr);
 }
 
@@ -156,7 +156,7 @@ TEST_F(PublishPhotoDialogTest, TheCaptionLimitCountsUtf16Units) {
       ASSERT_EQ(kit::AlertView::shownLog().size(), 1u);
       EXPECT_EQ(kit::AlertView::shownLog()[0].title, "提示");
       EXPECT_EQ(kit::AlertView::shownLog()[0].message, "照片描述不能超过140字符");
-      spinFor(50ms);
+      spinFor(50ms);  // nothing is uploaded
       EXPECT_EQ(uploads(), before);
       uitest::UiStateTest::dismissOverlays();
       continue;
@@ -232,13 +232,13 @@ TEST_F(PublishPhotoDialogTest, ADeadHeadPictureIsTriedThreeTimesASecondApart) {
     SCOPED_TRACE(n);
     ASSERT_TRUE(spinUntil([&] { return tries() == n && !head.activityIndcator().isAnimating(); }, kPageWait));
     clock.advance(std::chrono::milliseconds(900));
-    spinFor(std::chrono::milliseconds(100));
+    spinFor(std::chrono::milliseconds(100));  // 100 ms short of the second
     EXPECT_EQ(tries(), n) << "not again within the second";
     clock.advance(std::chrono::milliseconds(100));
   }
   ASSERT_TRUE(spinUntil([&] { return head.gaveUp(); }, kPageWait));
   clock.advance(std::chrono::seconds(5));
-  spinFor(std::chrono::milliseconds(100));
+  spinFor(std::chrono::milliseconds(100));  // no fourth try
   EXPECT_EQ(tries(), 3u);
   EXPECT_TRUE(head.image().isNull());
   EXPECT_EQ(internal->userNameLabel().text(), "演示用户");

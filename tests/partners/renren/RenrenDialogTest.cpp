@@ -214,7 +214,7 @@ TEST_F(RenrenDialogTest, AValidSessionOnlyDeletesTheTwoHostsCookies) {
   EXPECT_FALSE(hasCookie(oauthRoot, "a"));
   EXPECT_FALSE(hasCookie(widgetRoot, "b"));
   EXPECT_TRUE(hasCookie("http://example.org/", "c"));
-  spinFor(200ms);
+  spinFor(200ms);  // the dialog opens nothing and tells nobody
   EXPECT_EQ(ROPageKeeper::count(), 0u);
   EXPECT_TRUE(standin_->requests().all().empty());
   EXPECT_TRUE(recorder_.events.empty());
@@ -296,7 +296,8 @@ TEST_F(RenrenDialogTest, WidgetDialogOutcomes) {
       EXPECT_EQ(ROPageKeeper::count(), 1u);
       closeOpenPages();
     }
-    spinFor(100ms);
+    ASSERT_TRUE(spinUntil([&] { return recorder_.events.size() >= c.events.size(); }));
+    spinFor(100ms);  // nothing more is heard
     EXPECT_EQ(recorder_.events, c.events);
   }
 }
@@ -338,7 +339,7 @@ TEST_F(RenrenDialogTest, TheCloseButtonReportsNothingAndAClosedDialogHearsNothin
   // The page goes on to a success address: nobody hears of it.
   static_cast<kit::WebView&>(*keep).loadRequest(standin_->widgetBaseUrl() + "/callback.html#flag=success");
   ASSERT_TRUE(spinUntil([&] { return !standin_->requests().withPathEnding("/callback.html").empty(); }, kPageWait));
-  spinFor(100ms);
+  spinFor(100ms);  // nobody hears of the success
   EXPECT_TRUE(recorder_.events.empty());
 }
 
@@ -423,7 +424,7 @@ TEST_F(RenrenDialogTest, ADialogRefitsOnTurnsButNotWhileTheKeyboardShows) {
   auto& center = kit::NotificationCenter::defaultCenter();
   center.post("UIKeyboardWillShowNotification");
   kit::Device::setOrientation(Orientation::LandscapeLeft);
-  spinFor(100ms);
+  spinFor(100ms);  // the turn is not followed while the keyboard shows
   EXPECT_EQ(dialog->fittedOrientation(), Orientation::Portrait);
   EXPECT_EQ(dialog->view().frame().size, (kit::Size{300, 440}));
 

@@ -293,7 +293,7 @@ TEST_F(RenrenPayTest, TheDepositLinkOpensInTheBrowser) {
   ASSERT_TRUE(spinUntil([&] { return kit::Application::shared()->openedUrls().size() > opened; }, kPageWait));
   EXPECT_EQ(kit::Application::shared()->openedUrls().back(),
             standin_->oauthBaseUrl() + "/pay/main/ui/entry/deposit/payment.do");
-  spinFor(200ms);
+  spinFor(200ms);  // the page itself loads nothing and tells nobody
   EXPECT_TRUE(standin_->requests().withPathEnding("/deposit/payment.do").empty());
   EXPECT_TRUE(app_.events.empty());
 }

@@ -154,7 +154,7 @@ TEST_F(RenrenTest, NoUserIdCallWhenOneIsStored) {
   renren_->passwordFlowAuthorizationWithParam(grant, &recorder_);
   ASSERT_TRUE(spinUntil([&] { return !recorder_.events.empty(); }));
   EXPECT_EQ(recorder_.events, std::vector<std::string>{"didLogin"});
-  spinFor(100ms);
+  spinFor(100ms);  // no call for the stored id
   EXPECT_EQ(restCalls(), 0u);
   EXPECT_EQ(kit::UserDefaults::standard().stringForKey(kRenrenUserIdKey), "42");
 }
@@ -254,7 +254,7 @@ TEST_F(RenrenTest, RefusedCallsOnlyLog) {
   EXPECT_TRUE(renren_->isSessionValid());
   EXPECT_EQ(renren_->requestWithParams({{"method", "users.getLoggedInUser"}}, &recorder_), nullptr);
   renren_->getFriendsInfo(pickerCall(), &recorder_);
-  spinFor(200ms);
+  spinFor(200ms);  // nothing is sent or told
   EXPECT_TRUE(recorder_.events.empty());
   EXPECT_EQ(standin_->requests().count(), 0u);
   EXPECT_TRUE(kit::AlertView::shownLog().empty());
@@ -308,12 +308,12 @@ TEST_F(RenrenTest, EachFailureReachesTheDelegateOnceOrTheAlert) {
       renren_->getFriendsInfo(pickerCall(), withDelegate ? kit::Guarded<RenrenDelegate>(&recorder_) : nullptr);
       if (withDelegate) {
         ASSERT_TRUE(spinUntil([&] { return !recorder_.events.empty(); }, 10s));
-        spinFor(100ms);
+        spinFor(100ms);  // no second outcome
         ASSERT_EQ(recorder_.events, std::vector<std::string>{"requestFail"});
         EXPECT_EQ(recorder_.error->code(), c.code);
       } else {
         ASSERT_TRUE(spinUntil([&] { return !kit::AlertView::shownLog().empty(); }, 10s));
-        spinFor(100ms);
+        spinFor(100ms);  // no second alert
         ASSERT_EQ(kit::AlertView::shownLog().size(), 1u);
         EXPECT_EQ(kit::AlertView::shownLog()[0].title, "Error code:" + std::to_string(c.code));
         EXPECT_EQ(kit::AlertView::shownLog()[0].buttons, std::vector<std::string>{"ok"});

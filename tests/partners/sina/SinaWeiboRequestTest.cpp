@@ -263,7 +263,7 @@ TEST_F(SinaWeiboRequestTest, ADisconnectedRequestCallsNobody) {
   auto request = client_->requestWithURL("statuses/update.json", {{"status", std::string("x")}}, "POST", &recorder_);
   ASSERT_TRUE(request);
   request->disconnect();
-  testsupport::spinFor(800ms);
+  testsupport::spinFor(800ms);  // past the delayed reply: nobody hears of it
   EXPECT_TRUE(recorder_.events.empty());
 }
 

@@ -196,7 +196,8 @@ TEST_F(SinaWeiboTest, RedirectsAreRefusedAndOnlyCodesOrErrorsEndTheDialog) {
     }
     EXPECT_EQ(shown->isShown(), c.event.empty()) << c.url;
     if (!shown->isShown()) {
-      testsupport::spinFor(50ms);  // the hidden dialog leaves the window first
+      // The hidden dialog leaves the window first.
+      ASSERT_TRUE(spinUntil([&] { return shown->superview() == nullptr; }));
       shown->show();
     }
   }

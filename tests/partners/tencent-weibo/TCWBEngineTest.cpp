@@ -156,7 +156,7 @@ TEST_F(TCWBEngineTest, CallsThatCannotBeSentStillEndInTheirFailure) {
   ASSERT_FALSE(kit::AlertView::shownLog().empty());
   EXPECT_EQ(kit::AlertView::shownLog().back().message, "用户名和fopenid至少选填一个");
 
-  testsupport::spinFor(std::chrono::milliseconds(50));
+  testsupport::spinFor(std::chrono::milliseconds(50));  // a request sent would reach the stand-in by now
   EXPECT_EQ(standin_->requests().count(), 0u);
 }
 

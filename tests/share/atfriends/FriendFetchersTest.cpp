@@ -65,14 +65,14 @@ class FriendFetchersTest : public uitest::UiTest {
     RenrenFriendShip::releaseInstant();
     ShareClients::shared().sinaweibo = nullptr;
     sinaClient_.reset();
-    spinFor(std::chrono::milliseconds(20));  // released fetchers go on the next turn
+    kit::processEvents();  // released fetchers go on the next turn
     UiTest::TearDown();
   }
 
   // Waits for the first ending, then a moment longer to see that no second one follows.
   bool endsOnce(const Listener& listener) {
     if (!spinUntil([&] { return !listener.events.empty(); })) return false;
-    spinFor(std::chrono::milliseconds(150));
+    spinFor(std::chrono::milliseconds(150));  // no second ending
     return listener.events.size() == 1;
   }
   static std::size_t cached(const std::string& key) {

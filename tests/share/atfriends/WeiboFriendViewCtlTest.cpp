@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/Clock.h"
+#include "kit/EventLoop.h"
 #include "kit/Files.h"
 #include "kit/UserDefaults.h"
 #include "kit/ui/AlertView.h"
@@ -23,7 +24,6 @@
 
 namespace {
 
-using testsupport::spinFor;
 using testsupport::spinUntil;
 
 struct Receiver : WeiboFriend {
@@ -54,7 +54,7 @@ class WeiboFriendViewCtlTest : public uitest::UiTest {
     nav_.reset();
     picker_.reset();
     VanuFriendShip::releaseInstant();
-    spinFor(std::chrono::milliseconds(20));
+    kit::processEvents();  // the released fetcher goes on the next turn
     kit::Clock::install(nullptr);
     UiTest::TearDown();
   }

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "kit/Clock.h"
+#include "kit/EventLoop.h"
 #include "kit/UserDefaults.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/BadgeView.h"
@@ -37,7 +38,6 @@
 
 namespace {
 
-using testsupport::spinFor;
 using testsupport::spinUntil;
 using Screen = SendViewController;
 
@@ -84,7 +84,7 @@ class SendViewAccountsTest : public uitest::UiTest {
     QQWeiboFriendShip::releaseInstant();
     SendBlogOperationQueue::sharedInstance().reset();
     kit::Clock::install(nullptr);
-    spinFor(std::chrono::milliseconds(20));
+    kit::processEvents();  // the released fetchers go on the next turn
     ShareInfoDao::setUserDb(nullptr);
     UiTest::TearDown();
   }

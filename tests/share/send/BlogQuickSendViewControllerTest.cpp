@@ -81,7 +81,8 @@ class BlogQuickSendViewControllerTest : public sharetest::ShareNetworksTest {
         composer.view(), [](kit::ImageView& v) { return kit::imageName(v.image()) == "shbg.png"; });
     return ground ? ground->superview() : nullptr;
   }
-  // Moves the test clock on and waits until the composer's delayed step has run.
+  // Moves the test clock on and turns the loop a moment: for a check that the composer's delayed
+  // step has not run yet. One that must run is waited for (waitForCall).
   void step(milliseconds by) {
     clock_.advance(by);
     spinFor(milliseconds(60));
@@ -191,7 +192,7 @@ TEST_F(BlogQuickSendViewControllerTest, EmptyFieldsAreRefusedBeforeAnyRequest) {
     ASSERT_EQ(kit::AlertView::visibleAlerts().size(), 1u);
     kit::AlertView::visibleAlerts().front()->dismissWithClickedButtonIndex(0, false);
   }
-  spinFor(milliseconds(100));
+  spinFor(milliseconds(100));  // a log-in sent would reach the stand-in by now
   EXPECT_EQ(logInRequests(), 0u);
 }
 
@@ -264,7 +265,8 @@ TEST_F(BlogQuickSendViewControllerTest, TheCloseButtonRemovesThePanelOnTheClock)
   ASSERT_TRUE(kit::simulate::tap(*composer.vanuSignInView()->viewWithTag(Composer::kCloseButtonTag)));
   step(milliseconds(250));
   EXPECT_TRUE(opener_.calls.empty()) << "the chooser's way down takes 0.3 s";
-  step(milliseconds(60));
+  clock_.advance(milliseconds(60));
+  ASSERT_TRUE(waitForCall("remove"));
   EXPECT_EQ(opener_.calls, std::vector<std::string>{"remove"});
   EXPECT_EQ(opener_.held, nullptr);
 }
@@ -275,7 +277,7 @@ TEST_F(BlogQuickSendViewControllerTest, TheChooserSlidesUpAndItsCancelRemovesThe
   kit::View* chooser = chooserOf(composer);
   ASSERT_NE(chooser, nullptr);
   EXPECT_EQ(chooser->frame().y(), height);
-  step(milliseconds(110));
+  clock_.advance(milliseconds(110));
   ASSERT_TRUE(spinUntil([&] { return chooser->frame().y() == height - Composer::kChooserHeight; }));
   EXPECT_EQ(kit::simulate::compareWithFile(composer.view().dumpTree(),
                                            expectedPath("share/send/expected/quick_chooser_phone.txt")),
@@ -561,7 +563,7 @@ TEST_F(BlogQuickSendViewControllerTest, LettingGoWhileSendingEndsTheNotice) {
   ASSERT_TRUE(opener_.held->isSending());
   opener_.held.reset();
   EXPECT_FALSE(kit::ProgressHud::isVisible());
-  spinFor(milliseconds(1200));
+  spinFor(milliseconds(1200));  // past the held reply: nobody hears of it
   EXPECT_FALSE(kit::ProgressHud::isVisible());
   EXPECT_TRUE(opener_.calls.empty());
 }

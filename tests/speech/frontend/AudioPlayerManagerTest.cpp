@@ -122,10 +122,10 @@ TEST_F(AudioPlayerManagerTest, PauseHoldsTheAudioResumeGoesOnAndReplayPlaysItAga
   manager_->pause();
   ASSERT_TRUE(spinUntil([&] { return recorder_->events.has("paused"); }));
   EXPECT_EQ(manager_->getStatus(), kPlayPaused);
-  spinFor(100ms);  // what was already on its way out
-  const std::size_t heldAt = heardPcm().size();
-  spinFor(300ms);
-  EXPECT_EQ(heardPcm().size(), heldAt) << "nothing is heard while paused";
+  // The buffer already on its way out may still be heard; nothing after it, over six buffers' time.
+  const std::size_t atPause = heardPcm().size();
+  spinFor(400ms);
+  EXPECT_LE(heardPcm().size(), atPause + StreamAudioPlayer::kBufferBytes) << "nothing is heard while paused";
   EXPECT_FALSE(manager_->play()) << "no new utterance while one is paused";
   EXPECT_EQ(manager_->hasBufferSize(), 32044u) << "the refused play kept the utterance";
 
@@ -147,7 +147,7 @@ TEST_F(AudioPlayerManagerTest, AStopWhileIdleLeavesThePlayerReadyAndAStopWhilePl
   ASSERT_TRUE(spinUntil([&] { return recorder_->events.has("playing"); }));
   manager_->stop();
   ASSERT_TRUE(spinUntil([&] { return recorder_->events.has("finished") && idle(); }));
-  spinFor(100ms);
+  spinFor(100ms);  // no second ending
   EXPECT_EQ(count("finished"), 1);
   EXPECT_LT(heardPcm().size(), 64000u);
 }

@@ -130,7 +130,7 @@ TEST_F(ISRAudioPlayerTest, PauseResumeAndStopActOnlyInTheirStatesAndAMissingFile
   player_->stop();
   EXPECT_TRUE(listener_.events.has("stopped"));
   EXPECT_EQ(player_->player().getPlayStatus(), kISRStopped);
-  spinFor(100ms);
+  spinFor(100ms);  // a stopped player does not finish
   EXPECT_FALSE(listener_.events.has("finished"));
 
   std::filesystem::remove(ISRAudioPlayer::getDirectory());

@@ -176,7 +176,7 @@ TEST_F(ISRMSCEngineTest, ACancelThatMeetsAPollCompletesOnceAndDropsThatPoll) {
   engine_->cancel();
   ASSERT_TRUE(waitFor("complete"));
   Engine::get().holdPolls(false);
-  testsupport::spinFor(100ms);
+  testsupport::spinFor(100ms);  // the late result would be reported within it
   EXPECT_EQ(reports_->all(), (std::vector<std::string>{"complete"}));
   EXPECT_EQ(Engine::get().sessionEnds(), 1);
 }

@@ -145,7 +145,7 @@ TEST_F(SynthesisServiceTest, EmptyAudioPartsMidStreamSettleTheRunOnce) {
   ASSERT_TRUE(synthesizer_->start());
   ASSERT_TRUE(spinUntil([&] { return listener_->events.has("state 10") || listener_->ends() > 0; }, 60s));
   ASSERT_TRUE(spinUntil([&] { return settled(); }));
-  spinFor(200ms);
+  spinFor(200ms);  // no second outcome
   if (listener_->events.has("state 10")) {
     EXPECT_EQ(listener_->ends(), 0);
     expectWholeSentenceHeard();
@@ -160,7 +160,7 @@ TEST_F(SynthesisServiceTest, AStreamEndingInAnErrorEndsOnceWithACode) {
   ASSERT_TRUE(synthesizer_->start());
   ASSERT_TRUE(spinUntil([&] { return listener_->ends() > 0; }, 60s));
   ASSERT_TRUE(spinUntil([&] { return settled(); }));
-  spinFor(200ms);
+  spinFor(200ms);  // no second ending
   EXPECT_EQ(listener_->ends(), 1);
   EXPECT_FALSE(listener_->events.has("end 0"));
   EXPECT_EQ(synthesizer_->imp().state(), kTTSEnd);
@@ -173,7 +173,7 @@ TEST_F(SynthesisServiceTest, ACancelWhilePlayingEndsOnceAndANewStartSpeaksAgain)
   synthesizer_->cancel();
   ASSERT_TRUE(waitFor("end 0"));
   ASSERT_TRUE(spinUntil([&] { return settled(); }));
-  spinFor(200ms);
+  spinFor(200ms);  // no second ending
   EXPECT_EQ(listener_->ends(), 1);
 
   listener_->events.clear();

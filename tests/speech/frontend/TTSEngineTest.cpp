@@ -127,7 +127,7 @@ TEST_F(TTSEngineTest, TheLoopPausesOnlyAfterALookThatBroughtNoAudio) {
   Synthesis::get().queueBlock({"bb", 2, 0, 4});
   ASSERT_EQ(engine_->start(), 0);
   EXPECT_TRUE(spinUntil([] { return Synthesis::get().audioGets() == 2; })) << "the look after audio comes at once";
-  spinFor(50ms);
+  spinFor(50ms);  // the clock stands still
   EXPECT_EQ(Synthesis::get().audioGets(), 2) << "the look after an empty block waits";
   // The loop may not be asleep yet when the clock moves: step until the third look comes.
   EXPECT_TRUE(spinUntil([&] {

@@ -182,7 +182,7 @@ TEST_F(VoiceRecognizeControlTest, NoNetworkShowsTheErrorAndReportsOnlyAfterItsCa
   EXPECT_EQ(
       kit::simulate::compareWithFile(dialog_->dumpTree(), expectedPath("speech/frontend/expected/dialog_finish.txt")),
       "");
-  testsupport::spinFor(50ms);
+  testsupport::spinFor(50ms);  // the delegate hears nothing yet
   EXPECT_TRUE(host_->events.all().empty()) << "the delegate waits for the user";
   EXPECT_FALSE(dialog_->start()) << "the waiting error view keeps the dialog busy";
 

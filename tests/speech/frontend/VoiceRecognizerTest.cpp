@@ -126,7 +126,7 @@ TEST_F(VoiceRecognizerTest, RecordingStopsByItselfAfterTheLimitOfItsEngine) {
     listener_->events.clear();
     startRecording();
     clock_.advance(limit - 100ms);
-    testsupport::spinFor(100ms);
+    testsupport::spinFor(100ms);  // 100 ms short of the limit
     EXPECT_FALSE(listener_->events.has("state 4"));
     clock_.advance(100ms);
     ASSERT_TRUE(waitFor("state 4"));
@@ -156,7 +156,7 @@ TEST_F(VoiceRecognizerTest, ResultsArrivingAfterACancelAreDropped) {
   recognizer_->cancel();
   ASSERT_TRUE(waitFor("end 0"));
   Engine::get().holdPolls(false);
-  testsupport::spinFor(100ms);
+  testsupport::spinFor(100ms);  // the late result would be reported within it
   EXPECT_EQ(events(), (std::vector<std::string>{"state 3", "state 3", "state 2", "end 0"}));
 }
 

@@ -150,7 +150,7 @@ TEST_F(VoiceSynthesizerTest, StartIsRefusedWhileRunningAndACancelWhilePlayingEnd
   synthesizer_->cancel();
   ASSERT_TRUE(waitFor("end 0"));
   ASSERT_TRUE(spinUntil([&] { return settled(); }));
-  spinFor(200ms);
+  spinFor(200ms);  // no second ending
   EXPECT_EQ(count("end 0"), 1);
   EXPECT_TRUE(listener_->events.has("state 3"));
   EXPECT_EQ(state(), kTTSEnd);
@@ -172,7 +172,7 @@ TEST_F(VoiceSynthesizerTest, ACancelWhileTheEngineIsStillSynthesisingEndsOnce) {
   Synthesis::get().holdAudio(false);
   ASSERT_TRUE(waitFor("end 0"));
   ASSERT_TRUE(spinUntil([&] { return settled(); }));
-  spinFor(200ms);
+  spinFor(200ms);  // no second ending
   EXPECT_EQ(count("end 0"), 1);
   EXPECT_EQ(Synthesis::get().sessionEnds(), 1);
   EXPECT_FALSE(Synthesis::get().sessionOpen());
@@ -184,7 +184,7 @@ TEST_F(VoiceSynthesizerTest, EngineFailuresEndOnceWithTheirCode) {
   ASSERT_TRUE(synthesizer_->start());
   ASSERT_TRUE(waitFor("end 10200"));
   ASSERT_TRUE(spinUntil([&] { return settled(); }));
-  spinFor(200ms);
+  spinFor(200ms);  // no second ending
   EXPECT_EQ(only("end"), std::vector<std::string>{"end 10200"});
 
   listener_->events.clear();
