@@ -244,7 +244,7 @@ void SendViewController::sendBlogOperationQueueResult(const kit::Notification& n
     kit::callAfter(lifeGuard(), kCloseDelay, [this] { popToRootView(); });
   } else {
     kit::ProgressHud::dismiss();
-    kit::AlertView::make(kFailedTitle, result->note, nullptr, "确定")->show();
+    SendBlogOperationQueue::tellFailure(*result);
   }
   setLeftButtonEnabled(true);
 }

@@ -2,8 +2,9 @@
 // The share screen ("分享"): the user writes a short text, picks the networks it goes to in a strip of
 // five network buttons, and sends. WeChat, when picked, is handed its message first (a picture
 // message through the WeChat app); the other picked networks (Tencent Weibo, Sina Weibo, the community
-// microblog, QQ Zone) become one job of the send queue, whose result note the screen shows. The phone
-// presents it modally in a navigation controller, the tablet in a 540 x 550 popover.
+// microblog, QQ Zone) become one job of the send queue, whose result the screen shows (a failure in
+// the queue's one alert: the note and the networks' reasons). The phone presents it modally in a
+// navigation controller, the tablet in a 540 x 550 popover.
 //
 // Which networks are bound and picked lives in the share-account store; the screen keeps its five
 // records (index 0 Sina Weibo, 1 Tencent Weibo, 2 QQ Zone, 3 the community, 4 WeChat) and writes each
@@ -33,6 +34,7 @@
 #include "share/atfriends/WeiboFriend.h"
 #include "share/send/BlogQuickSendViewController.h"
 #include "share/send/PartnerAccountBinding.h"
+#include "share/send/SendBlogOperationQueue.h"
 #include "ui/ScreenSetup.h"
 
 namespace kit {
@@ -56,7 +58,7 @@ class SendViewController : public kit::ViewController,
   static constexpr const char* kWeixinTitle = "Lumora，只为最懂心意的人";
   static constexpr const char* kSendingStatus = "发送中...";
   static constexpr const char* kSentText = "发送成功";
-  static constexpr const char* kFailedTitle = "发送失败";
+  static constexpr const char* kFailedTitle = SendBlogOperationQueue::kFailedTitle;
   static constexpr const char* kTooLongTitle = "发送文字不能多于140字!";
   static constexpr const char* kNoWeixinMessage = "还没有安装微信，需要安装后才能分享";
   static constexpr const char* kWeixinRefusedMessage = "微信发送异常，请稍候发送";

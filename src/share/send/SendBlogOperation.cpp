@@ -24,6 +24,19 @@
 
 namespace {
 
+// The networks as the result note names them, in its order.
+struct NoteName {
+  const char* key;
+  const char* name;
+};
+constexpr std::array<NoteName, 5> kNoteNames{{
+    {"vanu", "VANU微博"},
+    {"sina", "新浪微博"},
+    {"tencent", "腾讯微博"},
+    {"renren", "人人网"},
+    {"qzone", "QQ空间"},
+}};
+
 // A page of the maker's phone site (the setting may end in "/").
 std::string phoneSitePage(const std::string& path) {
   std::string site = net::settings::makerMobileWebSite.string();
@@ -80,10 +93,11 @@ void SendBlogOperation::send() {
   finishIfDone();
 }
 
-void SendBlogOperation::sendResultMessage(const std::string& item, bool result) {
+void SendBlogOperation::sendResultMessage(const std::string& item, bool result, std::string why) {
   if (finished_) return;
   --progress_;
   blogInfo_->toSendItems[item] = result;
+  if (!result && !why.empty()) reasons_[item] = std::move(why);
   finishIfDone();
 }
 
@@ -92,6 +106,7 @@ void SendBlogOperation::finishIfDone() {
   finished_ = true;
   auto self = weak_from_this().lock();  // the queue lets go of us while it is told
   sendResultNote_ = resultNote(blogInfo_->toSendItems);
+  failureReasons_ = reasonsNote(reasons_);
   bool allSent = true;
   for (const auto& [key, sent] : blogInfo_->toSendItems) allSent = allSent && sent;
   if (!allSent) blogInfo_->sendFailed = true;
@@ -103,17 +118,19 @@ void SendBlogOperation::finishIfDone() {
 }
 
 std::string SendBlogOperation::resultNote(const std::map<std::string, bool>& toSendItems) {
-  static const std::array<std::array<const char*, 3>, 5> lines{{
-      {"vanu", "VANU微博发送成功.\n", "VANU微博发送失败.\n"},
-      {"sina", "新浪微博发送成功.\n", "新浪微博发送失败.\n"},
-      {"tencent", "腾讯微博发送成功.\n", "腾讯微博发送失败.\n"},
-      {"renren", "人人网发送成功.\n", "人人网发送失败.\n"},
-      {"qzone", "QQ空间发送成功.\n", "QQ空间发送失败.\n"},
-  }};
   std::string note;
-  for (const auto& [key, success, failure] : lines) {
+  for (const auto& [key, name] : kNoteNames) {
     auto it = toSendItems.find(key);
-    if (it != toSendItems.end()) note += it->second ? success : failure;
+    if (it != toSendItems.end()) note += std::string(name) + (it->second ? "发送成功.\n" : "发送失败.\n");
+  }
+  return note;
+}
+
+std::string SendBlogOperation::reasonsNote(const std::map<std::string, std::string>& reasons) {
+  std::string note;
+  for (const auto& [key, name] : kNoteNames) {
+    auto it = reasons.find(key);
+    if (it != reasons.end()) note += std::string(name) + "：" + it->second + "\n";
   }
   return note;
 }
@@ -136,7 +153,8 @@ void SendBlogOperation::sendToQq(const std::string& content) {
 }
 
 void SendBlogOperation::tencentReplied(const kit::Value& reply) {
-  sendResultMessage("tencent", share::replies::tencentPosted(reply, tencentEngine_.get()).posted);
+  const auto verdict = share::replies::tencentPosted(reply, tencentEngine_.get());
+  sendResultMessage("tencent", verdict.posted, verdict.why);
 }
 
 // ---- Sina Weibo ----
@@ -161,7 +179,8 @@ void SendBlogOperation::requestDidFailWithError(SinaWeiboRequest*, const SinaWei
 }
 
 void SendBlogOperation::requestDidFinishLoadingWithResult(SinaWeiboRequest&, const kit::Value& result) {
-  sendResultMessage("sina", share::replies::sinaPosted(result).posted);
+  const auto verdict = share::replies::sinaPosted(result);
+  sendResultMessage("sina", verdict.posted, verdict.why);
 }
 
 // ---- The community microblog ----
@@ -178,7 +197,8 @@ void SendBlogOperation::sendToVanu(const std::string& content) {
 }
 
 void SendBlogOperation::vanuReplied(kit::HttpRequest& request) {
-  sendResultMessage("vanu", share::replies::vanuPosted(request).posted);
+  const auto verdict = share::replies::vanuPosted(request);
+  sendResultMessage("vanu", verdict.posted, verdict.why);
 }
 
 // ---- QQ Zone ----
@@ -188,13 +208,14 @@ void SendBlogOperation::sendToQQZone(const std::string& content) {
   qzone_ = std::make_unique<TencentOAuth>(qqconnect::settings::appId.string(),
                                           kit::Guarded<TencentSessionDelegate>(this, lifeGuard().token()));
   TencentOAuthStore::restore(*qzone_);
-  TCAddShareDic share = TCAddShareDic::dictionary();
-  share.setParamTitle(std::string(kQZoneTitle));
-  share.setParamSummary(content);
-  share.setParamUrl(phoneSitePage("/app/cook"));
-  if (!qzone_->addShareWithParams(share)) sendResultMessage("qzone", false);
+  TCAddShareDic post = TCAddShareDic::dictionary();
+  post.setParamTitle(std::string(kQZoneTitle));
+  post.setParamSummary(content);
+  post.setParamUrl(phoneSitePage("/app/cook"));
+  if (!qzone_->addShareWithParams(post)) sendResultMessage("qzone", false, share::replies::qzoneNotStarted().why);
 }
 
 void SendBlogOperation::addShareResponse(const APIResponse& response) {
-  sendResultMessage("qzone", share::replies::qzoneShared(response).posted);
+  const auto verdict = share::replies::qzoneShared(response);
+  sendResultMessage("qzone", verdict.posted, verdict.why);
 }

@@ -2,13 +2,15 @@
 // Carries one share job to every network selected in it, in the order Tencent Weibo, Sina Weibo,
 // the community microblog (Vanu), QQ Zone: each through its client, Vanu by a form post. Each
 // network's outcome is stored in the job; an expiry reply unbinds that network at once. When the
-// last network has answered, the result note is built and the delegate (the send queue) told.
-// It shows nothing itself: the share screen tells the user once, in its alert with the note.
+// last network has answered, the result note is built, with the reasons the failed networks' replies
+// gave, and the delegate (the send queue) told. It shows nothing itself: the user is told once, in
+// the "发送失败" alert with the note and the reasons (SendBlogOperationQueue.h).
 //
 // Every selected network is counted before the first one starts, so a network that answers inside
 // send() cannot end the operation early, and the operation keeps itself alive while it tells its
 // delegate. A job with nothing left to send ends at once. Main thread only.
 
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -40,15 +42,20 @@ class SendBlogOperation : public std::enable_shared_from_this<SendBlogOperation>
 
   // Starts every selected network whose entry is not yet YES.
   void send();
-  // One network's outcome ("item": "tencent", "sina", "vanu", "qzone").
-  void sendResultMessage(const std::string& item, bool result);
+  // One network's outcome ("item": "tencent", "sina", "vanu", "qzone"); `why` is what its reply said
+  // about a failure ("" when it said no more than that it failed).
+  void sendResultMessage(const std::string& item, bool result, std::string why = {});
 
   // The result note of a job's outcomes: one line per network present, in the fixed order.
   static std::string resultNote(const std::map<std::string, bool>& toSendItems);
+  // The reasons of the failed networks, in the note's order: "<network>：<why>\n" each, so that
+  // the user knows which account to bind again or what to change before a resend.
+  static std::string reasonsNote(const std::map<std::string, std::string>& reasons);
 
   const std::string& uuid() const { return uuid_; }
   const std::shared_ptr<SendBlogInfo>& blogInfo() const { return blogInfo_; }
   const std::string& sendResultNote() const { return sendResultNote_; }
+  const std::string& failureReasons() const { return failureReasons_; }
   bool isFinished() const { return finished_; }
   void setDelegate(SendBlogOperationDelegate* delegate) { delegate_ = delegate; }
 
@@ -79,6 +86,8 @@ class SendBlogOperation : public std::enable_shared_from_this<SendBlogOperation>
   bool sending_ = false;
   bool finished_ = false;
   std::string sendResultNote_;
+  std::map<std::string, std::string> reasons_;  // by network, of the failures whose reply said why
+  std::string failureReasons_;
   std::unique_ptr<TCWBEngine> tencentEngine_;
   std::unique_ptr<TencentOAuth> qzone_;
   std::shared_ptr<kit::HttpRequest> vanuRequest_;

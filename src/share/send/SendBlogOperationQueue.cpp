@@ -6,6 +6,7 @@
 
 #include "kit/NotificationCenter.h"
 #include "kit/Timer.h"
+#include "kit/ui/AlertView.h"
 #include "share/ShareSettings.h"
 #include "ui/CustomStatusBar.h"
 
@@ -31,7 +32,7 @@ void SendBlogOperationQueue::operationDidFinished(SendBlogOperation& operation) 
   --operationCount_;
   removeJob(operation.uuid());
   if (auto* d = delegate_.get()) d->operationDidFinish(*this);
-  announce(SendBlogQueueResult{true, operation.sendResultNote(), operation.uuid()});
+  announce(SendBlogQueueResult{true, operation.sendResultNote(), operation.uuid(), {}});
   release(operation);
 }
 
@@ -40,14 +41,22 @@ void SendBlogOperationQueue::operationDidFailed(SendBlogOperation& operation) {
   operation.blogInfo()->sendFailed = true;
   keepFailedWithinBound(operation.uuid());
   if (auto* d = delegate_.get()) d->operationDidFail(*this);
-  announce(SendBlogQueueResult{false, operation.sendResultNote(), operation.uuid()});
+  announce(SendBlogQueueResult{false, operation.sendResultNote(), operation.uuid(), operation.failureReasons()});
   release(operation);
 }
 
 void SendBlogOperationQueue::announce(const SendBlogQueueResult& result) {
   const bool watched = watched_.erase(result.uuid) > 0;
   kit::NotificationCenter::defaultCenter().post(kResultNotification, result);
-  if (!watched) setCustomStatusBar(result.note);
+  if (watched) return;
+  if (result.result)
+    setCustomStatusBar(result.note);
+  else
+    tellFailure(result);  // the alert is the one message: no status-bar notice beside it
+}
+
+void SendBlogOperationQueue::tellFailure(const SendBlogQueueResult& result) {
+  kit::AlertView::make(kFailedTitle, result.failureMessage(), nullptr, "确定")->show();
 }
 
 void SendBlogOperationQueue::setCustomStatusBar(const std::string& message) {

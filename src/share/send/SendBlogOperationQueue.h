@@ -2,7 +2,8 @@
 // The one send queue of the share screen. It starts each operation at once and owns it until the
 // result is posted; it keeps the job under its uuid while it runs and, when it fails, for a resend.
 // The outcome goes to the whole app as the notification "SendBlogOperationQueueResult", whose object
-// is a SendBlogQueueResult.
+// is a SendBlogQueueResult. A failed job is told in one alert, "发送失败" with the note and the
+// reasons the networks gave: by the screen that queued it, or by the queue when that screen is gone.
 //
 // A job's picture file is removed when the job leaves the queue. Failed jobs are kept up to the
 // setting "share.max_failed_jobs"; beyond it the oldest failed job is dropped with its picture.
@@ -24,6 +25,10 @@ struct SendBlogQueueResult {
   bool result = false;  // every network of the operation succeeded
   std::string note;     // the operation's result note
   std::string uuid;     // the job that ended: a screen reacts to its own jobs only
+  std::string reasons;  // what the failed networks' replies said, one "<network>：<why>\n" each
+
+  // The failure alert's message: the note, then the reasons.
+  std::string failureMessage() const { return note + reasons; }
 };
 
 class SendBlogOperationQueue;
@@ -42,6 +47,10 @@ class SendBlogQueueDelegate {
 class SendBlogOperationQueue : public SendBlogOperationDelegate {
  public:
   static constexpr const char* kResultNotification = "SendBlogOperationQueueResult";
+  static constexpr const char* kFailedTitle = "发送失败";
+
+  // The one alert of a failed job.
+  static void tellFailure(const SendBlogQueueResult& result);
 
   static SendBlogOperationQueue& sharedInstance();
 
@@ -55,8 +64,8 @@ class SendBlogOperationQueue : public SendBlogOperationDelegate {
   void setCustomStatusBar(const std::string& message);
 
   // A screen that shows a job's result watches it until it ends or the screen goes. The result of
-  // a job no screen watches any more (its screen was closed meanwhile) goes to the status-bar
-  // notice, so that no outcome goes unseen.
+  // a job no screen watches any more (its screen was closed meanwhile) is shown by the queue, so
+  // that no outcome goes unseen: a success in the status-bar notice, a failure in its one alert.
   void watch(const std::string& uuid) { watched_.insert(uuid); }
   void unwatch(const std::string& uuid) { watched_.erase(uuid); }
 
@@ -69,7 +78,7 @@ class SendBlogOperationQueue : public SendBlogOperationDelegate {
   void reset();
 
  private:
-  // Posts the result; one that no screen watches goes to the status-bar notice as well.
+  // Posts the result; one that no screen watches is shown here as well.
   void announce(const SendBlogQueueResult& result);
   void removeJob(std::string uuid, const std::string& keepPicture = {});  // by value: callers pass our own entries
   void keepFailedWithinBound(const std::string& uuid);

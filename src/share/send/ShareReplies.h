@@ -3,8 +3,9 @@
 // reply says its token expired (see ShareExpiry.h) and answers a Verdict: whether the post went
 // through, and the alert that says why it did not ("API调用失败" with the network's words) when the
 // reply says more than that it failed. The send operation and the quick share composer both post
-// through these, so a reply means the same on either road; each road tells the user once: the share
-// screen in its own alert with the result note, the composer in this alert or its failure notice.
+// through these, so a reply means the same on either road; each road tells the user once: the send
+// queue's road in the "发送失败" alert, whose note is followed by each failed network's words
+// (SendBlogOperationQueue.h), the composer in this alert or its failure notice.
 
 #include <cstddef>
 #include <optional>
@@ -29,7 +30,7 @@ struct Verdict {
   std::string why;
   const char* button = "确定";
 };
-// Shows the verdict's alert, when it has one; true when it did.
+// Shows the verdict's alert, when it has one; true when it did. (The quick composer's road.)
 bool tell(const Verdict& verdict);
 
 // "错误码:<code> \n信息:<message>".

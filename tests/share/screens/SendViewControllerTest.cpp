@@ -20,6 +20,7 @@
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/NavigationController.h"
+#include "kit/ui/Popover.h"
 #include "kit/ui/Pictures.h"
 #include "kit/ui/ProgressHud.h"
 #include "kit/ui/ScreenFactory.h"
@@ -104,6 +105,8 @@ class SendViewControllerTest : public uitest::UiTest {
     list_.reset();
     SendBlogOperationQueue::sharedInstance().reset();
     ShareClients::shared().sinaweibo = nullptr;
+    sinaClient_.reset();
+    sina_.reset();
     for (const char* scheme : {"weixin", "wechat"}) app().unregisterUrlScheme(scheme);
     WXApi::reset();
     if (qq_) {
@@ -163,6 +166,24 @@ class SendViewControllerTest : public uitest::UiTest {
     for (const auto& shown : kit::AlertView::shownLog()) out.push_back(shown.title + "|" + shown.message);
     return out;
   }
+  // Sina Weibo bound through the app's client against a stand-in whose post answers "repeat
+  // content" (an error that is no expiry).
+  void bindSinaRefusingPosts() {
+    sina_.emplace();
+    sinaClient_ = std::make_unique<SinaWeibo>(sina::settings::appKey.string(), sina::settings::appSecret.string(),
+                                              sina::settings::redirectUri.string());
+    sinaClient_->setAccessToken(sina_->service().issueToken(standins::sina::kTestUid));
+    sinaClient_->setUserID(std::to_string(standins::sina::kTestUid));
+    sinaClient_->setExpirationDate(kit::Date{kit::secondsSince1970() + 86400});
+    ShareClients::shared().sinaweibo = [this] { return sinaClient_.get(); };
+    ASSERT_TRUE(ShareInfoDao().insert({"sina", "token", "", "oauth", "uid", true, true}));
+    sina_->misbehaviour().add({.fault = standins::Fault::Status,
+                               .match = "statuses/update.json",
+                               .status = 400,
+                               .body = R"({"error":"repeat content!","error_code":20019})"});
+  }
+  static constexpr const char* kSinaRefusal =
+      "发送失败|新浪微博发送失败.\n新浪微博：错误码:20019 \n信息:repeat content!\n";
   void logInToVanu() {
     auto& defaults = kit::UserDefaults::standard();
     defaults.set("vanu_uid", kit::Value(std::string(standins::recipe::kSampleVanuId)));
@@ -225,6 +246,8 @@ class SendViewControllerTest : public uitest::UiTest {
   }
 
   std::optional<testsupport::RecipeStandin> recipe_;
+  std::optional<testsupport::SinaStandin> sina_;
+  std::unique_ptr<SinaWeibo> sinaClient_;
   std::optional<testsupport::QQConnectStandin> qq_;
   std::shared_ptr<ListViewController> list_;
   std::shared_ptr<kit::NavigationController> nav_;
@@ -416,28 +439,18 @@ TEST_F(SendViewControllerTest, AFailedShareShowsTheNoteAndKeepsTheScreen) {
   EXPECT_TRUE(screen_->navigationItem().leftBarButtonItem()->isEnabled());
 }
 
-// A partner's error is told once, in the screen's failure alert with the note; the reply's own
-// "API调用失败" alert is not laid on top of it.
+// A partner's error is told once, in the screen's failure alert: the note, then what the network
+// said, so that the user knows what to change before a resend. No "API调用失败" alert on top of it.
 TEST_F(SendViewControllerTest, APartnerErrorIsToldInTheOneFailureAlert) {
-  testsupport::SinaStandin sina;
-  SinaWeibo client(sina::settings::appKey.string(), sina::settings::appSecret.string(),
-                   sina::settings::redirectUri.string());
-  client.setAccessToken(sina.service().issueToken(standins::sina::kTestUid));
-  client.setUserID(std::to_string(standins::sina::kTestUid));
-  client.setExpirationDate(kit::Date{kit::secondsSince1970() + 86400});
-  ShareClients::shared().sinaweibo = [&client] { return &client; };
-  ASSERT_TRUE(ShareInfoDao().insert({"sina", "token", "", "oauth", "uid", true, true}));
-  sina.misbehaviour().add({.fault = standins::Fault::Status,
-                           .match = "statuses/update.json",
-                           .status = 400,
-                           .body = R"({"error":"repeat content!","error_code":20019})"});
+  bindSinaRefusingPosts();
   openShareScreen();
   type("今晚吃红烧肉");
   tapSend();
   ASSERT_TRUE(spinUntil([&] { return !alertTitles().empty(); }));
-  EXPECT_EQ(alertTitles(), std::vector<std::string>{std::string(Screen::kFailedTitle) + "|新浪微博发送失败.\n"});
-  EXPECT_EQ(sina.requests().withPathEnding("statuses/update.json").size(), 1u);
+  EXPECT_EQ(alertTitles(), std::vector<std::string>{kSinaRefusal});
+  EXPECT_EQ(sina_->requests().withPathEnding("statuses/update.json").size(), 1u);
   EXPECT_TRUE(ShareInfoDao().autoLoadShareInfo("sina").on) << "an error that is no expiry keeps the account";
+  EXPECT_TRUE(list_->presentedViewController()) << "the screen stays for a resend";
 }
 
 // Offline, the share's failure list and another screen's "网络请求失败!" come at once: one alert is
@@ -499,10 +512,10 @@ TEST_F(SendViewControllerTest, KeysPastTheLimitRaiseOneAlertAtATime) {
 }
 
 // The queue serves every share screen: a screen closed while its job ran leaves the job's end to
-// nobody, and the next screen shows nothing of it.
+// the queue, which tells the failure in the one alert, reason included; the next screen takes
+// nothing of it.
 TEST_F(SendViewControllerTest, AScreenShowsTheEndOfItsOwnJobsOnly) {
-  logInToVanu();
-  recipe_->misbehaviour().add({.fault = standins::Fault::Status, .match = "weibo_post.php"});
+  bindSinaRefusingPosts();
   openShareScreen();
   type("今晚吃红烧肉");
   tapSend();
@@ -512,13 +525,47 @@ TEST_F(SendViewControllerTest, AScreenShowsTheEndOfItsOwnJobsOnly) {
   kit::ProgressHud::dismiss();
   Screen& later = openShareScreen();
   ASSERT_TRUE(spinUntil([] { return SendBlogOperationQueue::sharedInstance().operationCount() == 0; }));
-  EXPECT_EQ(vanuPosts().size(), 1u);
-  EXPECT_TRUE(alertTitles().empty()) << "the failure belongs to the closed screen's job";
+  EXPECT_EQ(sina_->requests().withPathEnding("statuses/update.json").size(), 1u);
+  // Nobody's job ends unseen, and it is told once.
+  EXPECT_EQ(alertTitles(), std::vector<std::string>{kSinaRefusal});
+  EXPECT_EQ(kit::AlertView::visibleAlerts().size(), 1u);
   EXPECT_EQ(list_->presentedViewController(), later.navigationController());
-  EXPECT_TRUE(later.navigationItem().leftBarButtonItem()->isEnabled());
-  // Nobody's job ends unseen: with its screen gone, the status bar tells it.
-  EXPECT_TRUE(
-      spinUntil([] { return CustomStatusBar::sharedInstance().statusMsgLabel().text() == "VANU微博发送失败.\n"; }));
+  EXPECT_TRUE(later.navigationItem().leftBarButtonItem()->isEnabled()) << "the later screen took nothing of it";
+}
+
+// On the tablet a tap beside the share panel closes it while the post is on its way: the failure
+// still comes, in one alert over the list.
+TEST_F(SendViewControllerTest, OnTheTabletAPanelClosedBeforeTheReplyStillTellsTheFailureOnce) {
+  app().setOptions({.idiom = kit::Idiom::Tablet});
+  auto tablet = std::make_shared<kit::Window>();  // a window of the tablet's size
+  tablet->makeKeyAndVisible();
+  bindSinaRefusingPosts();
+  openList();
+  window().setRootViewController(nullptr);
+  tablet->setRootViewController(nav_);
+  kit::simulate::layoutAll();
+  auto* footer = list_->tableView().tableFooterView();
+  ASSERT_TRUE(footer);
+  ASSERT_TRUE(kit::simulate::tap(*uitest::findView<kit::Button>(*footer)));
+  kit::simulate::layoutAll();
+  kit::Popover* popover = list_->sharePopover();
+  ASSERT_TRUE(popover);
+  auto* panel = dynamic_cast<kit::NavigationController*>(&popover->contentViewController());
+  ASSERT_TRUE(panel);
+  screen_ = dynamic_cast<Screen*>(panel->topViewController());
+  ASSERT_TRUE(screen_);
+  type("今晚吃红烧肉");
+  tapSend();
+  const kit::Rect frame = popover->popoverFrame();
+  kit::simulate::tapScreen({frame.x() / 2, frame.maxY() + 20});
+  ASSERT_EQ(list_->sharePopover(), nullptr);
+  ASSERT_EQ(SendBlogOperationQueue::sharedInstance().operationCount(), 1) << "closed before the reply";
+  ASSERT_TRUE(spinUntil([] { return SendBlogOperationQueue::sharedInstance().operationCount() == 0; }));
+  ASSERT_TRUE(spinUntil([&] { return !alertTitles().empty(); }));
+  testsupport::spinFor(std::chrono::milliseconds(100));  // room for a second alert, were one coming
+  EXPECT_EQ(alertTitles(), std::vector<std::string>{kSinaRefusal});
+  EXPECT_EQ(kit::AlertView::visibleAlerts().size(), 1u);
+  tablet->setRootViewController(nullptr);
 }
 
 // The recipe's link goes on after the 140-character check and is never cut: the user's text makes

@@ -1,7 +1,8 @@
 // The send queue and its operation against the community, Sina Weibo, Tencent Weibo and QQ Connect
 // stand-ins:
-// posts in order with their cuts, the result note, expiry replies that unbind, resends, the bound
-// on failed jobs and results that arrive inside send().
+// posts in order with their cuts, the result note, the one failure alert with the networks' reasons,
+// expiry replies that unbind, resends, the bound on failed jobs and results that arrive inside
+// send(). No screen watches these jobs, so the queue itself tells their failures.
 
 #include "share/send/SendBlogOperationQueue.h"
 
@@ -27,6 +28,7 @@
 #include "share/ShareText.h"
 #include "share/send/ShareClients.h"
 #include "support/Spin.h"
+#include "ui/CustomStatusBar.h"
 #include "ShareNetworksFixture.h"
 
 namespace {
@@ -79,6 +81,10 @@ class SendBlogOperationQueueTest : public sharetest::ShareNetworksTest {
   }
   bool waitForResults(std::size_t count) {
     return spinUntil([&] { return results_.size() >= count; }, kWait);
+  }
+  // The failure alert as the alert log has it: its title, then the message.
+  static std::string failureAlert(const std::string& message) {
+    return std::string(SendBlogOperationQueue::kFailedTitle) + "|" + message;
   }
   std::vector<SendBlogQueueResult> results_;
   kit::LifeGuard guard_;
@@ -196,6 +202,7 @@ TEST_F(SendBlogOperationQueueTest, ExpiryRepliesUnbindTheirNetworkAndAResendReac
     std::function<void()> expectUnbound;
     std::function<std::size_t()> postsSeen;
     const char* note;
+    const char* reason;  // the failure alert's line after the note
   };
   const Expiry expiries[] = {
       {"sina", [&] { sina_->service().setTokensExpired(true); },
@@ -210,7 +217,8 @@ TEST_F(SendBlogOperationQueueTest, ExpiryRepliesUnbindTheirNetworkAndAResendReac
          EXPECT_FALSE(kit::UserDefaults::standard().hasValue(SinaWeiboAuthStore::kDefaultsKey));
          EXPECT_FALSE(sinaClient_->isLoggedIn());
        },
-       [&] { return sinaPosts(); }, "VANU微博发送成功.\n新浪微博发送失败.\n腾讯微博发送成功.\nQQ空间发送成功.\n"},
+       [&] { return sinaPosts(); }, "VANU微博发送成功.\n新浪微博发送失败.\n腾讯微博发送成功.\nQQ空间发送成功.\n",
+       "新浪微博：授权已过期，请重新授权！\n"},
       {"tencent", [&] { tencent_->service().setTokensRejected(true); },
        [&] {
          tencent_->service().setTokensRejected(false);
@@ -221,14 +229,16 @@ TEST_F(SendBlogOperationQueueTest, ExpiryRepliesUnbindTheirNetworkAndAResendReac
          EXPECT_FALSE(kit::UserDefaults::standard().hasValue("qq-expireTime"));
          EXPECT_FALSE(tencentTokenStored()) << "the keychain items are gone";
        },
-       [&] { return tencentPosts(); }, "VANU微博发送成功.\n新浪微博发送成功.\n腾讯微博发送失败.\nQQ空间发送成功.\n"},
+       [&] { return tencentPosts(); }, "VANU微博发送成功.\n新浪微博发送成功.\n腾讯微博发送失败.\nQQ空间发送成功.\n",
+       "腾讯微博：未授权或授权已过期，请重新授权！\n"},
       {"vanu", [&] { kit::UserDefaults::standard().set("vanu_password", kit::Value(md5("wrong"))); },
        [&] { logInToVanu(); },
        [&] {
          EXPECT_EQ(kit::UserDefaults::standard().stringForKey("vanu_uid"), "");
          EXPECT_EQ(kit::UserDefaults::standard().stringForKey("vanu_password"), "");
        },
-       [&] { return vanuPosts(); }, "VANU微博发送失败.\n新浪微博发送成功.\n腾讯微博发送成功.\nQQ空间发送成功.\n"},
+       [&] { return vanuPosts(); }, "VANU微博发送失败.\n新浪微博发送成功.\n腾讯微博发送成功.\nQQ空间发送成功.\n",
+       "VANU微博：授权已过期，请重新授权！\n"},
       {"qzone", [&] { qq_->service().expireTokens(); },
        [&] {
          qq_->service().expireTokens(0);
@@ -239,7 +249,8 @@ TEST_F(SendBlogOperationQueueTest, ExpiryRepliesUnbindTheirNetworkAndAResendReac
          EXPECT_FALSE(qzoneSessionStored());
          EXPECT_FALSE(kit::UserDefaults::standard().hasValue("qzone-expiration_date"));
        },
-       [&] { return qzonePosts(); }, "VANU微博发送成功.\n新浪微博发送成功.\n腾讯微博发送成功.\nQQ空间发送失败.\n"},
+       [&] { return qzonePosts(); }, "VANU微博发送成功.\n新浪微博发送成功.\n腾讯微博发送成功.\nQQ空间发送失败.\n",
+       "QQ空间：未授权或授权已过期，请重新授权！\n"},
   };
   int n = 0;
   for (const auto& expiry : expiries) {
@@ -253,7 +264,8 @@ TEST_F(SendBlogOperationQueueTest, ExpiryRepliesUnbindTheirNetworkAndAResendReac
     ASSERT_TRUE(waitForResults(1));
     EXPECT_FALSE(results_[0].result);
     EXPECT_EQ(results_[0].note, expiry.note);
-    EXPECT_EQ(alertMessages(), std::vector<std::string>{}) << "the share screen's note is the one message";
+    EXPECT_EQ(alertMessages(), std::vector<std::string>{failureAlert(std::string(expiry.note) + expiry.reason)})
+        << "one alert, saying which account to bind again";
     expiry.expectUnbound();
     ASSERT_EQ(queue().sendBlogInfos().count(uuid), 1u) << "a failed job stays for a resend";
     EXPECT_TRUE(info->sendFailed);
@@ -271,6 +283,7 @@ TEST_F(SendBlogOperationQueueTest, ExpiryRepliesUnbindTheirNetworkAndAResendReac
     EXPECT_EQ(expiry.postsSeen(), own + 1);
     EXPECT_EQ(queue().sendBlogInfos().count(uuid), 0u);
     EXPECT_FALSE(std::filesystem::exists(info->imagePath));
+    EXPECT_EQ(alertMessages().size(), 1u) << "a success adds no alert";
   }
 }
 
@@ -287,18 +300,53 @@ TEST_F(SendBlogOperationQueueTest, ABrokenCommunityReplyFailsButKeepsTheLogIn) {
     EXPECT_EQ(results_[0].note, "VANU微博发送失败.\n");
     EXPECT_EQ(kit::UserDefaults::standard().stringForKey("vanu_uid"), standins::recipe::kSampleVanuId);
   }
-  EXPECT_TRUE(alertMessages().empty());
+  // A broken reply says no more than that the post failed: the note alone.
+  EXPECT_EQ(alertMessages(), std::vector<std::string>(std::size(faults), failureAlert("VANU微博发送失败.\n")));
 }
 
-// The share screen tells a failed job in one alert with the note: the operation adds none.
-TEST_F(SendBlogOperationQueueTest, PartnerErrorsFailQuietlyWithoutUnbinding) {
+// A partner's error is told in the one failure alert, each reason under its network and in the
+// note's order, whatever order the replies came in; it keeps the binding.
+TEST_F(SendBlogOperationQueueTest, PartnerErrorsAreToldInTheOneAlertWithoutUnbinding) {
   tencent_->service().setRawAnswer("t/add", R"({"ret":3,"errcode":40,"msg":"too often"})");
-  add(job("plain-error", {"tencent"}, "红烧肉"));
+  sina_->misbehaviour().add({.fault = standins::Fault::Status,
+                             .match = "statuses/update.json",
+                             .status = 400,
+                             .body = R"({"error":"repeat content!","error_code":20019})"});
+  recipe_->misbehaviour().add({.fault = standins::Fault::Status, .match = "weibo_post.php"});
+  add(job("plain-error", {"tencent", "sina", "vanu"}, "红烧肉"));
   ASSERT_TRUE(waitForResults(1));
-  EXPECT_EQ(results_[0].note, "腾讯微博发送失败.\n");
-  EXPECT_EQ(alertMessages(), std::vector<std::string>{});
+  EXPECT_EQ(results_[0].note, "VANU微博发送失败.\n新浪微博发送失败.\n腾讯微博发送失败.\n");
+  EXPECT_EQ(alertMessages(),
+            std::vector<std::string>{failureAlert("VANU微博发送失败.\n新浪微博发送失败.\n腾讯微博发送失败.\n"
+                                                  "新浪微博：错误码:20019 \n信息:repeat content!\n"
+                                                  "腾讯微博：错误码:40 \n信息:too often\n")})
+      << "the community's broken reply says no more than its line in the note";
   EXPECT_TRUE(ShareInfoDao().autoLoadShareInfo("qq").on);
+  EXPECT_TRUE(ShareInfoDao().autoLoadShareInfo("sina").on);
   EXPECT_TRUE(tencentTokenStored());
+}
+
+// Whoever is left tells a failed job: the screen that watches it (the queue then shows nothing), or
+// the queue once that screen is gone. A success nobody watches goes to the status-bar notice.
+TEST_F(SendBlogOperationQueueTest, TheQueueTellsTheEndOfAJobNoScreenWatches) {
+  auto& statusBar = CustomStatusBar::sharedInstance();
+  statusBar.hide();  // whatever an earlier case left there
+  ASSERT_TRUE(spinUntil([&] { return statusBar.isHidden(); }));
+  ShareClients::shared().sinaweibo = nullptr;  // every Sina post fails at once
+  queue().watch("watched");
+  add(job("watched", {"sina"}, "红烧肉"));
+  ASSERT_EQ(results_.size(), 1u);
+  EXPECT_TRUE(alertMessages().empty()) << "the watching screen shows it";
+
+  queue().watch("left");
+  queue().unwatch("left");  // its screen closed while the job ran
+  add(job("left", {"sina"}, "红烧肉"));
+  EXPECT_EQ(alertMessages(), std::vector<std::string>{failureAlert("新浪微博发送失败.\n")});
+  EXPECT_TRUE(statusBar.isHidden()) << "the alert is the one message";
+
+  add(job("sent", {"vanu"}, "红烧肉"));
+  ASSERT_TRUE(spinUntil([&] { return statusBar.statusMsgLabel().text() == "VANU微博发送成功.\n"; }));
+  EXPECT_EQ(alertMessages().size(), 1u);
 }
 
 // Sina Weibo's reply counts as posted only as a 2xx reply carrying the new status's id.
@@ -353,16 +401,18 @@ TEST_F(SendBlogOperationQueueTest, AResultInsideSendEndsTheOperationOnceAfterEve
   EXPECT_EQ(queue().operationsHeld(), 0u);
 }
 
-TEST_F(SendBlogOperationQueueTest, AQZoneCallRefusedInsideSendFailsQuietly) {
+TEST_F(SendBlogOperationQueueTest, AQZoneCallRefusedInsideSendFailsWithItsReason) {
   TencentOAuthStore::clear();  // no stored session: the facade refuses the call at once
   add(job("refused", {"sina", "qzone"}, "红烧肉"));
   EXPECT_TRUE(results_.empty()) << "Sina Weibo is still running";
+  EXPECT_TRUE(alertMessages().empty()) << "told once, when the job ends";
   ASSERT_TRUE(waitForResults(1));
-  EXPECT_EQ(alertMessages(), std::vector<std::string>{});
+  EXPECT_EQ(alertMessages(), std::vector<std::string>{failureAlert("新浪微博发送成功.\nQQ空间发送失败.\n"
+                                                                   "QQ空间：可能授权已过期，请重新获取\n")});
   EXPECT_EQ(results_[0].note, "新浪微博发送成功.\nQQ空间发送失败.\n");
   EXPECT_EQ(qzonePosts(), 0u);
 
-  // A reply other than 0 that is no expiry fails quietly and keeps the binding.
+  // A reply other than 0 that is no expiry is told with its code and keeps the binding.
   logInToQZone();
   results_.clear();
   kit::AlertView::clearShownLog();
@@ -370,7 +420,8 @@ TEST_F(SendBlogOperationQueueTest, AQZoneCallRefusedInsideSendFailsQuietly) {
   add(job("other-ret", {"qzone"}, "红烧肉"));
   ASSERT_TRUE(waitForResults(1));
   EXPECT_EQ(results_[0].note, "QQ空间发送失败.\n");
-  EXPECT_TRUE(alertMessages().empty());
+  EXPECT_EQ(alertMessages(),
+            std::vector<std::string>{failureAlert("QQ空间发送失败.\nQQ空间：错误码:100 \n信息:busy\n")});
   EXPECT_TRUE(ShareInfoDao().autoLoadShareInfo("qzone").on);
 }
 
