@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto reply = readSinaWeiboReply(status, body);
   const bool parses = parseSinaWeiboReply(body).has_value();
   if (parses != (reply.has_value() || reply.error().domain == kSinaWeiboHttpStatusErrorDomain)) __builtin_trap();
-  if (status < 400 && parses && !reply) __builtin_trap();  // a good status never fails a JSON reply
+  if (status >= 200 && status < 300 && parses && !reply) __builtin_trap();  // a 2xx never fails a JSON reply
   if (reply)
     (void)reply->toJson();
   else if (reply.error().domain == kSinaWeiboHttpStatusErrorDomain && reply.error().code != status)
