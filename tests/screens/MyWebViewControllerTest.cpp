@@ -1,9 +1,12 @@
 // A link in a recipe's tips opens the in-app web page, which loads the stand-in's recipe page,
 // takes the page's title and opens the page's new-window links in itself; its back button closes
-// it, over and over (in a real window with the native page shown each time); a page that does not
-// load takes its overlay down, says so and loads again on "重试".
+// it, over and over (in a real window with the native page shown each time), as do Escape and the
+// mouse's back button that the page does not use; a page that does not load takes its overlay
+// down, says so and loads again on "重试".
 
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 #include "DetailFixture.h"
 #include "kit/EventLoop.h"
@@ -35,6 +38,15 @@ class MyWebViewControllerTest : public DetailTest {
   }
 
   std::string evaluate(kit::WebView& web, const std::string& script) { return testsupport::evaluatePage(web, script); }
+  // The centre of the page's element `id`, in the web view's points (the page is not zoomed).
+  kit::Point linkCentre(kit::WebView& web, const std::string& id) {
+    const std::string at = evaluate(web, "var r = document.getElementById('" + id +
+                                             "').getBoundingClientRect(); (r.left + r.width / 2) + ' ' + "
+                                             "(r.top + r.height / 2)");
+    kit::Point centre{-1, -1};
+    std::istringstream(at) >> centre.x >> centre.y;
+    return centre;
+  }
 };
 
 TEST_F(MyWebViewControllerTest, ATipsLinkOpensThePageWhoseLinksStayInside) {
@@ -87,6 +99,75 @@ TEST_F(MyWebViewControllerTest, ThePageOpensAndClosesOverAndOver) {
     ASSERT_NE(back, nullptr);
     ASSERT_NE(back->customView(), nullptr);
     ASSERT_TRUE(kit::simulate::tap(*back->customView()));
+    ASSERT_TRUE(spinUntil([&] { return nav().topViewController() == detail; }));
+  }
+}
+
+// In a real window the page a user clicked into has the keyboard. An Escape the page does not use
+// leaves the screen; one the page's script cancels stays with the page. The mouse's back button over
+// the page steps back through its history first and leaves the screen once there is none.
+TEST_F(MyWebViewControllerTest, KeysAndTheBackButtonThePageDoesNotUseLeaveIt) {
+  if (kit::ui::platformIsOffscreen()) GTEST_SKIP() << "only a real display shows the page to click into";
+  enum class Input { Escape, BackButton };
+  struct Case {
+    const char* name;
+    Input input;
+    const char* pageScript;  // run once the page has loaded, before the click into its field
+    int pagesBehind;         // pages opened by a link before the input
+    bool leaves;
+  };
+  // A field over the whole page, and the keys that reach the page.
+  const std::string field =
+      "var f = document.createElement('input'); f.id = 'field';"
+      "f.style = 'position:fixed; left:0; top:0; width:100%; height:100%';"
+      "document.body.appendChild(f); window.keysSeen = [];"
+      "window.addEventListener('keydown', function (e) { keysSeen.push(e.key); });";
+  const std::string fieldTakingEscape =
+      field + "f.addEventListener('keydown', function (e) { if (e.key === 'Escape') e.preventDefault(); });";
+  const Case cases[] = {
+      {"Escape in a field the page leaves alone", Input::Escape, field.c_str(), 0, true},
+      {"Escape the page cancels", Input::Escape, fieldTakingEscape.c_str(), 0, false},
+      {"the back button with no history", Input::BackButton, "", 0, true},
+      {"the back button with a page behind", Input::BackButton, "", 1, true},
+  };
+  const auto& recipes = standin().service().data().recipes;
+  const std::string page = "http://" + standin().wifiHost() + "/book/" + recipes[0].id + ".html";
+  DSURLLabel* link = detailWithALink(page);
+  ASSERT_NE(link, nullptr);
+  kit::ViewController* detail = nav().topViewController();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(kit::simulate::tap(*link));
+    auto* web = dynamic_cast<MyWebViewController*>(nav().topViewController());
+    ASSERT_NE(web, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return web->title() == recipes[0].name && web->webview().showsNativePage(); }));
+    for (int i = 1; i <= c.pagesBehind; ++i) {
+      ASSERT_TRUE(kit::simulate::tapAt(web->webview(), linkCentre(web->webview(), "next")));
+      ASSERT_TRUE(spinUntil([&] { return web->title() == recipes[i].name; }));
+    }
+    evaluate(web->webview(), std::string(c.pageScript) + "'ok'");
+    if (c.input == Input::Escape) {
+      ASSERT_TRUE(kit::simulate::tap(web->webview()));
+      ASSERT_TRUE(spinUntil([&] { return evaluate(web->webview(), "document.activeElement.id") == "field"; }))
+          << "the click reached the page's field";
+      kit::simulate::pressEscape();
+    } else {
+      for (int i = c.pagesBehind; i > 0; --i) {
+        ASSERT_TRUE(kit::simulate::clickBackButton(web->webview()));
+        ASSERT_TRUE(spinUntil([&] { return web->title() == recipes[i - 1].name; })) << "a step back in the page";
+        EXPECT_EQ(nav().topViewController(), web);
+      }
+      ASSERT_TRUE(kit::simulate::clickBackButton(web->webview()));
+    }
+    if (c.leaves) {
+      ASSERT_TRUE(spinUntil([&] { return nav().topViewController() == detail; }));
+      continue;
+    }
+    ASSERT_TRUE(spinUntil([&] { return evaluate(web->webview(), "keysSeen.join()") == "Escape"; }));
+    testsupport::spinFor(std::chrono::seconds(1));  // a key the page let through reaches the app well within this
+    EXPECT_EQ(nav().topViewController(), web) << "the page kept its Escape";
+    auto* back = web->navigationItem().leftBarButtonItem();
+    ASSERT_TRUE(back && back->customView() && kit::simulate::tap(*back->customView()));
     ASSERT_TRUE(spinUntil([&] { return nav().topViewController() == detail; }));
   }
 }

@@ -1,6 +1,7 @@
 // The voice search end to end with the real engine: each sample clip plays through the WAV input
 // from the search tab's microphone, the speech stand-in recognises it, its words are listed, and
-// picking them shows the recipe stand-in's recipes and enters the history. A program of its own:
+// picking them shows the recipe stand-in's recipes and enters the history; one Escape while the
+// dialog listens leaves the dialog and the voice screen together. A program of its own:
 // the one shared dialog keeps the service address it was made with, so the speech stand-in serves
 // the whole program from before the dialog is first made.
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <optional>
 
 #include "SearchScreensFixture.h"
+#include "kit/ui/AlertView.h"
 #include "kit/ui/Simulate.h"
 #include "screens/PhoneScreens.h"
 #include "screens/SearchCookListViewController.h"
@@ -46,18 +48,23 @@ std::vector<Clip> sampleClips() {
   return clips;
 }
 
-// The whole voice search with the real engine: the clip plays through the WAV input, the speech
-// stand-in recognises it, the recipe stand-in answers the keyword search. One speech service serves
-// the suite, since the engine keeps the address it was first initialised with.
-class VoiceSearchSpokenTest : public SearchScreensTest, public testing::WithParamInterface<Clip> {
+// One speech service serves every suite of the program, since the engine keeps the address it was
+// first initialised with.
+class SpeechStandinForProgram : public testing::Environment {
+ public:
+  void SetUp() override { testsupport::SpeechStandin::startForProgram(); }
+  void TearDown() override { testsupport::SpeechStandin::stop(); }
+};
+testing::Environment* const speechStandin = testing::AddGlobalTestEnvironment(new SpeechStandinForProgram);
+
+// The search tab's voice search with the real engine: a clip plays through the WAV input, the speech
+// stand-in recognises it, the recipe stand-in answers the keyword search.
+class SpokenSearchTest : public SearchScreensTest {
  protected:
-  static void SetUpTestSuite() { testsupport::SpeechStandin::startForProgram(); }
-  static void TearDownTestSuite() { testsupport::SpeechStandin::stop(); }
   void SetUp() override {
     SearchScreensTest::SetUp();
     registerPhoneScreens();
     KeywordDataBase::create_keyword_db();
-    testsupport::SpeechStandin::hearClip(GetParam().file);
   }
 
   void TearDown() override {
@@ -84,6 +91,14 @@ class VoiceSearchSpokenTest : public SearchScreensTest, public testing::WithPara
   }
 
   std::shared_ptr<SearchViewController> search_;
+};
+
+class VoiceSearchSpokenTest : public SpokenSearchTest, public testing::WithParamInterface<Clip> {
+ protected:
+  void SetUp() override {
+    SpokenSearchTest::SetUp();
+    testsupport::SpeechStandin::hearClip(GetParam().file);
+  }
 };
 
 TEST_P(VoiceSearchSpokenTest, TheSpokenWordsAreListedAndPickingThemShowsTheirRecipes) {
@@ -120,6 +135,27 @@ INSTANTIATE_TEST_SUITE_P(SampleClips, VoiceSearchSpokenTest, testing::ValuesIn(s
                          [](const testing::TestParamInfo<Clip>& named) {
                            return named.param.file.substr(0, named.param.file.find('.'));
                          });
+
+// One Escape while the dialog listens is one step back: the dialog and the voice screen behind it go
+// together, the attempt ends, and the search tab is on top again.
+using VoiceSearchListeningTest = SpokenSearchTest;
+
+TEST_F(VoiceSearchListeningTest, OneEscapeClosesTheDialogAndTheVoiceScreen) {
+  const auto clips = sampleClips();
+  ASSERT_FALSE(clips.empty());
+  testsupport::SpeechStandin::hearClip(clips.front().file);
+  ASSERT_NO_FATAL_FAILURE(openVoice());
+  auto dialog = VoiceRecognize::sharedRecognize();
+  ASSERT_TRUE(spinUntil([&] { return dialog->imp().currentState() == dialog->imp().recordingState(); }))
+      << "the dialog listens";
+  kit::simulate::pressEscape();
+  ASSERT_TRUE(spinUntil([&] { return nav().topViewController() == search_.get(); }));
+  EXPECT_EQ(nav().viewControllers().size(), 1u) << "no voice screen left behind the search tab";
+  EXPECT_EQ(dialog->window(), nullptr) << "the dialog is off the screen";
+  EXPECT_TRUE(spinUntil([&] { return dialog->imp().currentState() == nullptr; }, std::chrono::seconds(40)))
+      << "the attempt ended";
+  EXPECT_TRUE(kit::AlertView::visibleAlerts().empty());
+}
 
 // Quitting right after a voice search: the application's end ends the recognition engine and its
 // dialog while the libraries the engine uses are still up, never the program's exit handlers (where

@@ -2,8 +2,8 @@
 // The speech stand-in for a test program that plays the sample clips (rendered at build time into
 // LUMORA_SPEECH_CLIPS_DIR, which the program defines) through the WAV input into the real engine.
 // The engine keeps the service address it was first started with, so one service serves the whole
-// program: start it from SetUpTestSuite, stop it from TearDownTestSuite, and point each test's
-// settings at it with hearClip.
+// program: start it from SetUpTestSuite and stop it from TearDownTestSuite (from a global test
+// environment where several suites share it), and point each test's settings at it with hearClip.
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kit/Image.h"
+#include "kit/ui/Keys.h"
 #include "kit/ui/View.h"
 
 namespace kit {
@@ -75,6 +76,21 @@ bool scrollByWheel(Point screen, Point delta);
 
 // The first responder's window changed its text-input focus (keyboard and input method).
 void textInputFocusChanged(bool focused);
+
+// What kit::simulate's clicks and keys reach besides the kit's own views: a native widget over the
+// desktop window (a web view's page) takes the mouse where it shows and, once clicked, the keyboard,
+// as on the desktop. Set by the web views. Each answers false when no such widget takes the input,
+// and the kit handles it as its own.
+struct NativeInput {
+  // A click (the left button, or the mouse's back button) at a screen point where the touch hit test
+  // found `hit`.
+  std::function<bool(const View& hit, Point screen, bool backButton)> click;
+  // A key, or text typed, while a native widget holds the keyboard's focus.
+  std::function<bool(keys::Key key)> key;
+  std::function<bool(const std::string& text)> type;
+};
+void setNativeInput(NativeInput input);
+const NativeInput& nativeInput();
 
 }  // namespace ui
 }  // namespace kit

@@ -11,6 +11,18 @@
 #include "kit/ui/View.h"
 #include "kit/ui/Window.h"
 
+namespace kit::ui {
+namespace {
+NativeInput& installedNativeInput() {
+  static NativeInput input;
+  return input;
+}
+}  // namespace
+
+void setNativeInput(NativeInput input) { installedNativeInput() = std::move(input); }
+const NativeInput& nativeInput() { return installedNativeInput(); }
+}  // namespace kit::ui
+
 namespace kit::simulate {
 namespace {
 double gClock = 1000;  // injected events get their own steadily rising time
@@ -50,6 +62,21 @@ bool takesNoTouches(const View& view) {
 }
 
 Point gHeldAt;  // where touchDown left the finger
+
+// A click where a native widget (a web page) shows over what the hit test finds goes to that widget.
+bool clickNativeWidget(Point screen, bool backButton) {
+  const ui::NativeInput& native = ui::nativeInput();
+  Window* target = native.click ? ui::touchTargetAt(screen) : nullptr;
+  const View* hit =
+      target ? target->hitTest({screen.x - target->frame().x(), screen.y - target->frame().y()}) : nullptr;
+  return hit && native.click(*hit, screen, backButton);
+}
+
+// A key goes to a native widget that holds the keyboard's focus, else where the kit sends keys.
+void pressKey(keys::Key key) {
+  const ui::NativeInput& native = ui::nativeInput();
+  if (!native.key || !native.key(key)) keys::press(key);
+}
 }  // namespace
 
 bool canTouch(const View& view, Point local) {
@@ -69,6 +96,7 @@ void layoutAll() { ui::layoutAllWindows(); }
 
 void tapScreen(Point screen) {
   layoutAll();
+  if (clickNativeWidget(screen, false)) return;
   Window::dispatchScreenTouch(TouchPhase::Began, screen, tick(0.5));
   Window::dispatchScreenTouch(TouchPhase::Ended, screen, tick(0.05));
 }
@@ -125,39 +153,47 @@ bool wheel(const View& view, double notchesDown, double notchesRight) {
 void typeText(const std::string& text) {
   for (std::size_t i = 0; i < text.size();) {
     if (text[i] == '\b' || text[i] == '\n' || text[i] == '\t') {
-      keys::press(text[i] == '\b' ? keys::Key::Backspace : text[i] == '\n' ? keys::Key::Return : keys::Key::Tab);
+      pressKey(text[i] == '\b' ? keys::Key::Backspace : text[i] == '\n' ? keys::Key::Return : keys::Key::Tab);
       ++i;
       continue;
     }
     // One character (UTF-8 sequence) at a time, as keys arrive.
     std::size_t n = 1;
     while (i + n < text.size() && isContinuation(text[i + n])) ++n;
-    keys::type(text.substr(i, n));
+    const std::string character = text.substr(i, n);
+    if (!ui::nativeInput().type || !ui::nativeInput().type(character)) keys::type(character);
     i += n;
   }
 }
 
-void pressReturn() { keys::press(keys::Key::Return); }
-void pressBackspace() { keys::press(keys::Key::Backspace); }
-void pressTab() { keys::press(keys::Key::Tab); }
-void pressShiftTab() { keys::press(keys::Key::BackTab); }
+void pressReturn() { pressKey(keys::Key::Return); }
+void pressBackspace() { pressKey(keys::Key::Backspace); }
+void pressTab() { pressKey(keys::Key::Tab); }
+void pressShiftTab() { pressKey(keys::Key::BackTab); }
 
 void pressCtrl(char letter) {
   switch (letter) {
     case 'a':
-      return keys::press(keys::Key::SelectAll);
+      return pressKey(keys::Key::SelectAll);
     case 'c':
-      return keys::press(keys::Key::Copy);
+      return pressKey(keys::Key::Copy);
     case 'x':
-      return keys::press(keys::Key::Cut);
+      return pressKey(keys::Key::Cut);
     case 'v':
-      return keys::press(keys::Key::Paste);
+      return pressKey(keys::Key::Paste);
     default:
       return;
   }
 }
-void pressEscape() { keys::press(keys::Key::Escape); }
-void pressBack() { keys::press(keys::Key::Back); }
+void pressEscape() { pressKey(keys::Key::Escape); }
+void pressBack() { pressKey(keys::Key::Back); }
+
+bool clickBackButton(const View& view) {
+  if (!canTouch(view, view.bounds().center())) return false;
+  // The desktop window takes the mouse's back button for the back key.
+  if (!clickNativeWidget(screenPoint(view, view.bounds().center()), true)) keys::press(keys::Key::Back);
+  return true;
+}
 
 void composeText(const std::string& preedit) { keys::compose(preedit); }
 

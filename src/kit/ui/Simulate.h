@@ -45,8 +45,13 @@ bool canTouch(const View& view, Point local);
 // False when the view cannot be touched there or nothing there can move that way.
 [[nodiscard]] bool wheel(const View& view, double notchesDown, double notchesRight = 0);
 
+// A web page shown on the desktop window (a real display) is a native widget over it: a tap or click
+// where it shows goes to the page, and the keyboard's focus with a left click; from then on keys and
+// typed text go to the page, which hands those it does not use to the app, as on the desktop.
+
 // Keys as typed on the keyboard ("\n" presses return, "\b" deletes back, "\t" is Tab). They go where the
-// desktop's keys go (kit/ui/Keys.h): to an alert in front, else to the first responder.
+// desktop's keys go (kit/ui/Keys.h): to a web page holding the keyboard's focus, else to an alert in
+// front, else to the first responder.
 void typeText(const std::string& text);
 void pressReturn();
 void pressBackspace();
@@ -58,6 +63,9 @@ void pressCtrl(char letter);
 // Escape, and the back key of a device or a mouse.
 void pressEscape();
 void pressBack();
+// The mouse's back button clicked over the centre of `view` (where a tap could reach it): a web page
+// shown there gets it, else it is the back key. False (nothing sent) when the view cannot be reached.
+[[nodiscard]] bool clickBackButton(const View& view);
 // Input-method text: the composing (marked) text, then the committed text.
 void composeText(const std::string& preedit);
 void commitText(const std::string& text);

@@ -9,6 +9,7 @@
 #include <QRegion>
 #include <QWidget>
 
+#include <cmath>
 #include <set>
 #include <unordered_set>
 #include <utility>
@@ -19,6 +20,7 @@
 #include "kit/Log.h"
 #include "kit/qt/ui/PainterImpl.h"
 #include "kit/qt/ui/ScreenHost.h"
+#include "kit/qt/ui/WidgetInput.h"
 #include "kit/web/WebEngineLoader.h"
 #include "kit/ui/Dump.h"
 #include "kit/ui/Internal.h"
@@ -110,6 +112,54 @@ void placeWidgets() {
   for (WebView::Impl* view : liveViews()) view->placeWidget();
 }
 
+// ---- simulated input: a page shown on the desktop window takes the mouse where it shows and, once
+// clicked, the keyboard, as the window system hands them over (kit::simulate asks here first) ----
+
+// The widget of a page shown over the desktop window that takes its input.
+QWidget* pageInput(const WebView::Impl& impl) {
+  if (!impl.host || !impl.widget || !impl.widget->isVisible()) return nullptr;
+  return impl.widget->focusProxy() ? impl.widget->focusProxy() : impl.widget.data();
+}
+
+// A click where the hit test finds a web view goes to its page, where the page shows (not where
+// something is drawn over it).
+bool clickPage(const View& hit, Point screen, bool backButton) {
+  for (WebView::Impl* impl : liveViews()) {
+    QWidget* input = pageInput(*impl);
+    if (!input || !(&hit == &impl->view || hit.isDescendantOf(&impl->view))) continue;
+    // The desktop window's pixels are screen points.
+    const QPoint at(static_cast<int>(std::lround(screen.x)), static_cast<int>(std::lround(screen.y)));
+    QWidget* shown = impl->host->childAt(at);
+    if (!shown || (shown != impl->widget && !impl->widget->isAncestorOf(shown))) return false;
+    ui::clickWidget(*input, input->mapFrom(impl->host.data(), at), backButton ? Qt::BackButton : Qt::LeftButton);
+    return true;
+  }
+  return false;
+}
+
+// The input widget of the page that holds the keyboard's focus on the desktop window, if one does.
+QWidget* focusedPageInput() {
+  for (WebView::Impl* impl : liveViews())
+    if (QWidget* input = pageInput(*impl); input && impl->host->focusWidget() == input) return input;
+  return nullptr;
+}
+
+const ui::NativeInput pageInputHooks{
+    .click = &clickPage,
+    .key =
+        [](keys::Key key) {
+          QWidget* input = focusedPageInput();
+          if (input) ui::pressKeyOn(*input, key);
+          return input != nullptr;
+        },
+    .type =
+        [](const std::string& text) {
+          QWidget* input = focusedPageInput();
+          if (input) ui::typeOn(*input, QString::fromStdString(text));
+          return input != nullptr;
+        },
+};
+
 // The web views the running paint has drawn so far, for what is drawn over them.
 struct DrawnViews {
   unsigned paint = 0;
@@ -159,6 +209,7 @@ WebView::WebView(const Rect& frame) : View(frame), impl_(std::make_unique<Impl>(
   if (liveViews().empty()) {
     ui::setAfterScreenPaint(&placeWidgets);
     ui::setScreenPaintListener(&coverDrawnPages);
+    ui::setNativeInput(pageInputHooks);
   }
   liveViews().insert(impl_.get());
   if (auto engine = webengine::engine()) impl_->page = (*engine)->newPage(*impl_);

@@ -1,0 +1,75 @@
+#include "kit/qt/ui/WidgetInput.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+namespace kit::ui {
+namespace {
+
+struct QtKey {
+  int code;
+  Qt::KeyboardModifiers modifiers;
+  QString text;
+};
+
+QtKey qtKey(keys::Key key) {
+  switch (key) {
+    case keys::Key::Backspace:
+      return {Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b")};
+    case keys::Key::Return:
+      return {Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")};
+    case keys::Key::Left:
+      return {Qt::Key_Left, Qt::NoModifier, {}};
+    case keys::Key::Right:
+      return {Qt::Key_Right, Qt::NoModifier, {}};
+    case keys::Key::Escape:
+      return {Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b")};
+    case keys::Key::Back:
+      return {Qt::Key_Back, Qt::NoModifier, {}};
+    case keys::Key::Tab:
+      return {Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t")};
+    case keys::Key::BackTab:
+      return {Qt::Key_Backtab, Qt::ShiftModifier, {}};
+    case keys::Key::SelectAll:
+      return {Qt::Key_A, Qt::ControlModifier, QStringLiteral("\x01")};
+    case keys::Key::Copy:
+      return {Qt::Key_C, Qt::ControlModifier, QStringLiteral("\x03")};
+    case keys::Key::Cut:
+      return {Qt::Key_X, Qt::ControlModifier, QStringLiteral("\x18")};
+    case keys::Key::Paste:
+      return {Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16")};
+  }
+  return {Qt::Key_unknown, Qt::NoModifier, {}};
+}
+
+void sendKey(QWidget& widget, const QtKey& key) {
+  QKeyEvent press(QEvent::KeyPress, key.code, key.modifiers, key.text);
+  QApplication::sendEvent(&widget, &press);
+  QKeyEvent release(QEvent::KeyRelease, key.code, key.modifiers, key.text);
+  QApplication::sendEvent(&widget, &release);
+}
+
+}  // namespace
+
+void clickWidget(QWidget& widget, QPoint at, Qt::MouseButton button) {
+  // Sent events are not the window system's, so Qt gives no focus for them: the click does.
+  if (button == Qt::LeftButton && (widget.focusPolicy() & Qt::ClickFocus)) widget.setFocus(Qt::MouseFocusReason);
+  const QPointF local(at), global(widget.mapToGlobal(at));
+  const QPointF inWindow(widget.mapTo(widget.window(), at));
+  QMouseEvent press(QEvent::MouseButtonPress, local, inWindow, global, button, button, Qt::NoModifier);
+  QApplication::sendEvent(&widget, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, local, inWindow, global, button, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(&widget, &release);
+}
+
+void pressKeyOn(QWidget& widget, keys::Key key) { sendKey(widget, qtKey(key)); }
+
+void typeOn(QWidget& widget, const QString& character) {
+  // A letter or digit is the key of its capital (Qt::Key_A is 'A'); other text comes with no key.
+  const QChar first = character.isEmpty() ? QChar() : character.at(0);
+  const bool onAKey = character.size() == 1 && first.unicode() < 0x80 && first.isLetterOrNumber();
+  sendKey(widget, {onAKey ? first.toUpper().unicode() : 0, Qt::NoModifier, character});
+}
+
+}  // namespace kit::ui
