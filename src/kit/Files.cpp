@@ -259,4 +259,13 @@ Result<std::uint64_t> size(const fs::path& path) {
   return total;
 }
 
+std::string nameDigest(std::string_view text) {
+  std::uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (int shift = 60; shift >= 0; shift -= 4) out.push_back(kHex[(h >> shift) & 0xf]);
+  return out;
+}
+
 }  // namespace kit::files

@@ -51,4 +51,8 @@ Result<void> remove(const std::filesystem::path& path);
 // Size in bytes of a file, or the sum of the files below a folder.
 Result<std::uint64_t> size(const std::filesystem::path& path);
 
+// A short name that stands for `text` in a file name (a long board name, a home's folder): the
+// FNV-1a 64-bit hash in 16 hex digits. Stable across runs and builds; not a defence against anyone.
+std::string nameDigest(std::string_view text);
+
 }  // namespace kit::files

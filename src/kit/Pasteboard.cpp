@@ -33,12 +33,7 @@ struct BoardPaths {
 std::string fileStem(const std::string& name) {
   constexpr std::size_t kLongestStem = 200;
   if (name.size() <= kLongestStem) return name;
-  std::uint64_t h = 1469598103934665603ull;
-  for (unsigned char c : name) h = (h ^ c) * 1099511628211ull;
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out = ".long-";
-  for (int i = 60; i >= 0; i -= 4) out.push_back(kHex[(h >> i) & 0xf]);
-  return out;
+  return ".long-" + files::nameDigest(name);
 }
 
 Result<BoardPaths> pathsOf(const std::string& name) {

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 #include <mutex>
@@ -18,6 +17,7 @@
 
 #include "kit/EventLoop.h"
 #include "kit/FileDescriptor.h"
+#include "kit/Files.h"
 #include "kit/Log.h"
 #include "kit/Paths.h"
 #include "kit/SharedFolder.h"
@@ -29,21 +29,12 @@ namespace {
 constexpr std::chrono::milliseconds kPeerReadLimit{5000};
 constexpr std::size_t kMaxPending = 64;
 
-// FNV-1a, 64 bits, in hex: a short stable name for a folder's path.
-std::string pathDigest(const std::string& text) {
-  std::uint64_t h = 1469598103934665603ull;
-  for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
-  char out[17];
-  std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(h));
-  return out;
-}
-
 // The home is where its one-copy lock lives (the preferences folder, HomeLock), spelt without
 // links so that two spellings of one home meet.
 std::string homeKey() {
   std::error_code ec;
   auto folder = std::filesystem::weakly_canonical(Paths::preferences(), ec);
-  return pathDigest((ec ? Paths::preferences() : folder).string());
+  return files::nameDigest((ec ? Paths::preferences() : folder).string());
 }
 
 Result<sockaddr_un> socketAddress() {
