@@ -77,6 +77,12 @@ void VanuUtils::clearUserLoginData() {
   (void)defaults.synchronize();
 }
 
+void VanuUtils::forgetLogIn() {
+  auto& defaults = kit::UserDefaults::standard();
+  for (const char* key : {kUidKey, kPswKey, kPasswordKey}) defaults.set(key, std::string());
+  (void)defaults.synchronize();
+}
+
 std::string VanuUtils::loginId() { return kit::UserDefaults::standard().stringForKey(kUidKey); }
 
 std::string VanuUtils::username() { return kit::UserDefaults::standard().stringForKey(kNameKey); }

@@ -30,6 +30,9 @@ class VanuUtils {
                          const std::string& loginType);
   // Logs out: the five keys become "" and the stored password is removed.
   static void clearUserLoginData();
+  // Ends the log-in but keeps the name, to be offered again: the id, the password as typed and its
+  // digest become "" (saved). The keychain is not touched.
+  static void forgetLogIn();
   static std::string loginId();
   static std::string userid() { return loginId(); }
   static std::string username();

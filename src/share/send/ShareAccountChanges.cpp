@@ -62,11 +62,9 @@ bool unbindVanu(const StoreRecord& store) {
   if (!store(cleared("vanu"))) return false;
   // The log-in goes whole: the id, the password as typed and its digest (the name stays to be
   // offered again).
-  auto& defaults = kit::UserDefaults::standard();
-  for (const char* key : {"vanu_uid", "vanu_psw", "vanu_password"}) defaults.set(key, std::string());
+  VanuUtils::forgetLogIn();
   (void)kit::Keychain::removeSecret(VanuUtils::kPasswordService, VanuUtils::kPasswordAccount);
   (void)kit::Keychain::removeSecret(VanuUtils::kPasswordService, VanuUtils::kPasswordDigestAccount);
-  (void)defaults.synchronize();
   return true;
 }
 
