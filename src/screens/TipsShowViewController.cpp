@@ -47,9 +47,8 @@ void TipsShowViewController::urlWasClicked(DSURLView&, const std::string& urlStr
 }
 
 void TipsShowViewController::goBack() {
-  if (auto* app = kit::Application::shared()) app->setStatusBarHidden(true, true);
   kit::NavigationController* nav = navigationController();
   if (!nav) return;
-  nav->setNavigationBarHidden(true, true);
+  setBarsShown(*nav, false, true);
   nav->popViewController(true);
 }
