@@ -34,6 +34,7 @@ CustomStatusBar::CustomStatusBar(const kit::Rect&) : kit::Window(statusBarFrame(
 
 void CustomStatusBar::showStatusMessage(const std::string& message) {
   const std::uint64_t shown = ++generation_;
+  shownLog_.push_back(message);
   removeAllAnimations();  // an opening or a fade still running ends here, and its end changes nothing
   setHidden(false);
   setAlpha(1.0);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "kit/ui/Label.h"
 #include "kit/ui/Window.h"
@@ -30,9 +31,14 @@ class CustomStatusBar : public kit::Window {
   void hide();
 
   const kit::Label& statusMsgLabel() const { return *statusMsgLabel_; }
+  // Every message asked for, oldest first. Tests read it: a notice is on screen two seconds, which a
+  // loaded machine can spend in one turn of the loop.
+  const std::vector<std::string>& shownLog() const { return shownLog_; }
+  void clearShownLog() { shownLog_.clear(); }
 
  private:
   std::shared_ptr<kit::Label> statusMsgLabel_;
   // Counts shows and hides, so that the end of an animation that was overtaken changes nothing.
   std::uint64_t generation_ = 0;
+  std::vector<std::string> shownLog_;
 };

@@ -332,6 +332,7 @@ TEST_F(SendBlogOperationQueueTest, TheQueueTellsTheEndOfAJobNoScreenWatches) {
   auto& statusBar = CustomStatusBar::sharedInstance();
   statusBar.hide();  // whatever an earlier case left there
   ASSERT_TRUE(spinUntil([&] { return statusBar.isHidden(); }));
+  statusBar.clearShownLog();
   ShareClients::shared().sinaweibo = nullptr;  // every Sina post fails at once
   queue().watch("watched");
   add(job("watched", {"sina"}, "红烧肉"));
@@ -343,9 +344,12 @@ TEST_F(SendBlogOperationQueueTest, TheQueueTellsTheEndOfAJobNoScreenWatches) {
   add(job("left", {"sina"}, "红烧肉"));
   EXPECT_EQ(alertMessages(), std::vector<std::string>{failureAlert("新浪微博发送失败.\n")});
   EXPECT_TRUE(statusBar.isHidden()) << "the alert is the one message";
+  EXPECT_TRUE(statusBar.shownLog().empty());
 
   add(job("sent", {"vanu"}, "红烧肉"));
-  ASSERT_TRUE(spinUntil([&] { return statusBar.statusMsgLabel().text() == "VANU微博发送成功.\n"; }));
+  // The log, not the label: an earlier case's notice may end in the same turn as this one shows.
+  ASSERT_TRUE(spinUntil([&] { return !statusBar.shownLog().empty(); }));
+  EXPECT_EQ(statusBar.shownLog(), std::vector<std::string>{"VANU微博发送成功.\n"});
   EXPECT_EQ(alertMessages().size(), 1u);
 }
 
