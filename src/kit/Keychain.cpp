@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string_view>
 
 #include "kit/FileDescriptor.h"
@@ -27,9 +28,10 @@ constexpr mode_t kFolderMode = S_IRWXU;
 // How a refusal's error ends, so that callers can tell it from other failures (isRefusal).
 constexpr std::string_view kRefusedMark = ": refused";
 
-// The file refused in this process, kept after a write set it aside: what it held is out of reach
-// for this launch. (A path, not a flag: a process that moves to another home starts afresh.)
-std::string& refusedPath() {
+// The file refused or found damaged in this process, kept after it was set aside: what it held is
+// out of reach for this launch. (A path, not a flag: a process that moves to another home starts
+// afresh.)
+std::string& lostPath() {
   static std::string path;  // under fileMutex()
   return path;
 }
@@ -79,7 +81,7 @@ void tellWhereSecretsAreKept() {
 // user is told once why. Secrets then read as absent; the next secret stored sets the file aside.
 Error refuse(const std::filesystem::path& path, const std::string& why) {
   static std::string told;  // under fileMutex()
-  refusedPath() = path.string();
+  lostPath() = path.string();
   const std::string line = "keychain file " + path.string() + " " + why +
                            ": refused, not read; its secrets read as absent until it is removed or made this "
                            "user's alone (mode 0600)";
@@ -119,9 +121,24 @@ Result<std::string> readPrivateFile(const std::filesystem::path& path) {
   }
 }
 
+// Renames the file beside itself as "<file>.<kind>" (then "-2", "-3", ...), never over an earlier
+// one, so whoever looks into it later still finds each whole. Answers the new name, or nothing when
+// the file was gone meanwhile.
+Result<std::optional<std::string>> setAside(const std::filesystem::path& path, const std::string& kind) {
+  for (int n = 1; n <= 100; ++n) {
+    const std::string aside = path.string() + "." + kind + (n == 1 ? "" : "-" + std::to_string(n));
+    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
+    if (errno == ENOENT) return std::nullopt;  // gone meanwhile: nothing in the way
+    if (errno != EEXIST) return fail(ErrorCode::Io, "cannot set aside " + path.string() + ": " + std::strerror(errno));
+  }
+  return fail(ErrorCode::Io, "cannot set aside " + path.string() + ": too many set aside already");
+}
+
 // The stored entries. A missing file is an empty keychain; a file that cannot be read, or is
 // refused, is an error, so that a write never replaces secrets it could not see; a damaged file is
-// set aside for inspection (still private to the user) and the keychain starts empty.
+// set aside for inspection (still private to the user) and the keychain starts empty. What the
+// damaged file held is lost for the launch as a refused file's is, so the accounts it kept read as
+// needing to be bound again rather than as bound without their secrets.
 Result<Dictionary> readFile() {
   const auto path = keychainFile();
   auto text = readPrivateFile(path);
@@ -131,30 +148,25 @@ Result<Dictionary> readFile() {
   }
   auto parsed = Value::fromJson(*text);
   if (!parsed || !parsed->asDictionary()) {
+    lostPath() = path.string();
     logText(LogLevel::Error, "keychain file is damaged; set aside, starting empty");
-    if (auto moved = files::move(path, path.string() + ".damaged"); !moved) return std::unexpected(moved.error());
+    if (auto moved = setAside(path, "damaged"); !moved) return std::unexpected(moved.error());
     return Dictionary{};
   }
   return *parsed->asDictionary();
 }
 
-// A refused file makes way for a new one: renamed beside itself (a link is renamed, never
-// followed), never read, never replaced, so whoever looks into it later still finds it whole.
-// Only a file or a link: anything else in its place (a folder) is a fault of the device, which
-// keeps the keychain from taking secrets until it is mended.
+// A refused file makes way for a new one: set aside (a link is renamed, never followed), never
+// read, never replaced. Only a file or a link: anything else in its place (a folder) is a fault of
+// the device, which keeps the keychain from taking secrets until it is mended.
 Result<void> setAsideRefused(const std::filesystem::path& path) {
   if (struct stat info{}; ::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode))
     return fail(ErrorCode::Io, "keychain file " + path.string() + " is not a file: not set aside");
-  for (int n = 1; n <= 100; ++n) {
-    const std::string aside = path.string() + ".refused" + (n == 1 ? "" : "-" + std::to_string(n));
-    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
-      log(LogLevel::Warning, "keychain: the refused file is set aside as %s; a new one is made", aside.c_str());
-      return {};
-    }
-    if (errno == ENOENT) return {};  // gone meanwhile: nothing in the way
-    if (errno != EEXIST) return fail(ErrorCode::Io, "cannot set aside " + path.string() + ": " + std::strerror(errno));
-  }
-  return fail(ErrorCode::Io, "cannot set aside " + path.string() + ": too many set aside already");
+  auto aside = setAside(path, "refused");
+  if (!aside) return std::unexpected(aside.error());
+  if (*aside)
+    log(LogLevel::Warning, "keychain: the refused file is set aside as %s; a new one is made", (*aside)->c_str());
+  return {};
 }
 
 Result<void> writeFile(const Dictionary& entries) {
@@ -175,10 +187,10 @@ std::string entryKey(const std::string& service, const std::string& account) { r
 
 std::string backendName() { return useSecretService() ? "secret-service" : "file"; }
 
-bool refusedItsFile() {
+bool lostItsFile() {
   if (useSecretService()) return false;
   std::lock_guard lock(fileMutex());
-  return refusedPath() == keychainFile().string();
+  return lostPath() == keychainFile().string();
 }
 
 bool isRefusal(const Error& error) {

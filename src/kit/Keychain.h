@@ -9,7 +9,10 @@
 // of another mode or owner (or a link) is refused, never read, and logged once: its secrets read as
 // absent, a removal fails, and the next secret stored sets it aside ("keychain.json.refused", the
 // link itself when it is one) and starts a new file. A folder in its place is refused too, but not
-// set aside: nothing is stored until it is gone. The first secret stored logs where secrets are
+// set aside: nothing is stored until it is gone. A file that does not parse is set aside at once
+// ("keychain.json.damaged"; earlier ones are never replaced, "-2" and on) and the keychain starts
+// empty; like a refused file's, what it held reads as lost for the launch (lostItsFile). The
+// file's text is never logged. The first secret stored logs where secrets are
 // kept and why (never the secret). Thread-safe; the Secret Service calls are made from a worker so
 // that no caller waits on the bus without a time limit.
 
@@ -27,9 +30,9 @@ Result<void> removeSecret(const std::string& service, const std::string& account
 // "secret-service" or "file": what this process uses.
 std::string backendName();
 
-// Whether this process has found the keychain file refused; it stays so after the file was set
-// aside, since what it held is out of reach for the whole launch.
-bool refusedItsFile();
+// Whether this process has found the keychain file refused or damaged; it stays so after the file
+// was set aside, since what it held is out of reach for the whole launch.
+bool lostItsFile();
 // Whether `error` is that refusal (already logged by the keychain: callers need not log it again).
 bool isRefusal(const Error& error);
 

@@ -68,11 +68,12 @@ Unreadable& unreadable() {
 
 // A bound account whose tokens cannot be read cannot share, nor be unbound through its client: it
 // reads as not bound, and is noted for the screens to tell. Once the keychain has refused its file
-// this launch, a bound account without its token is one whose token that file held (the file may
-// have been set aside since, when another account was bound again).
+// this launch, or found it damaged, a bound account without its token is one whose token that file
+// held (the file has been set aside since when it was damaged, or when another account was bound
+// again).
 ShareInfo readableAccount(ShareInfo row, const std::optional<std::string>& token,
                           const std::optional<std::string>& tokenSec) {
-  const bool lost = !token || !tokenSec || (token->empty() && kit::Keychain::refusedItsFile());
+  const bool lost = !token || !tokenSec || (token->empty() && kit::Keychain::lostItsFile());
   if (!lost) {
     row.token = *token;
     row.tokenSec = *tokenSec;

@@ -9,7 +9,6 @@
 #include "kit/NotificationCenter.h"
 #include "kit/Reachability.h"
 #include "kit/ui/Application.h"
-#include "kit/ui/GestureRecognizer.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Pictures.h"
 #include "kit/ui/ProgressHud.h"
@@ -21,6 +20,7 @@
 #include "store/DiskCache.h"
 #include "ui/MyBarButtonItem.h"
 #include "ui/PTTabBarController.h"
+#include "ui/RetryView.h"
 #include "ui/ScreenModes.h"
 #include "ui/ScreenSetup.h"
 
@@ -102,18 +102,7 @@ void MainViewController::loadView() {
   shakeButton_->addAction(kit::ControlEvent::TouchUpInside, lifeGuard(), [this](kit::Control&) { iButtonPressed(); });
   root->addSubview(shakeButton_);
 
-  retryView_ = std::make_shared<kit::View>(pages);
-  retryView_->setBackgroundColor(kBackground);
-  retryView_->setHidden(true);
-  auto retryLabel = std::make_shared<kit::Label>(retryView_->bounds());
-  retryLabel->setText(kRetryText);
-  retryLabel->setFont(kit::Font::boldSystem(17));
-  retryLabel->setTextColor(kit::Color::grey(0.5));
-  retryLabel->setTextAlignment(kit::TextAlignment::Center);
-  retryView_->addSubview(retryLabel);
-  // The view may outlive the screen (the kit lets a superview keep it): a late tap must reach nobody.
-  retryView_->addGestureRecognizer(
-      std::make_shared<kit::TapGestureRecognizer>(lifeGuard(), [this](kit::GestureRecognizer&) { initResourceXml(); }));
+  retryView_ = ui::makeRetryView(pages, kBackground, kRetryText, lifeGuard(), [this] { initResourceXml(); });
   root->addSubview(retryView_);
 
   activityIndicator_ = std::make_shared<kit::ActivityIndicator>(kit::ActivityIndicatorStyle::Gray);

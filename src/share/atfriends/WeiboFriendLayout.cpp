@@ -6,6 +6,7 @@
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Pictures.h"
 #include "share/atfriends/WeiboFriendViewCtl.h"
+#include "ui/RetryView.h"
 
 namespace {
 
@@ -126,6 +127,11 @@ void WeiboFriendViewCtl::buildTabs(bool pad) {
   friend_tbl_->addSubview(refreshHeaderView_);
   refreshHeaderView_->refreshLastUpdatedDate();
   view().addSubview(friend_tbl_);
+  // Over the list, in its place, when a fetch failed: a tap asks again.
+  retryView_ = ui::makeRetryView(layout.table, kListGrey, kLoadFailedText, lifeGuard(), [this] {
+    if (!freshing_) getFriends(default_idx_);
+  });
+  view().addSubview(retryView_);
   markerWidth_ = layout.markerWidth;
 }
 

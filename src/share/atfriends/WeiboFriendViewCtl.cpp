@@ -79,6 +79,7 @@ void WeiboFriendViewCtl::tbl_data_init(const std::string& network, const std::st
 
 void WeiboFriendViewCtl::refreshHeaderLoading() {
   freshing_ = true;
+  showFetchFailure();
   if (!refreshHeaderView_ || !friend_tbl_) return;
   refreshHeaderView_->setState(kit::RefreshState::Loading);
   kit::View::animate(0.2, [this] {
@@ -91,8 +92,18 @@ void WeiboFriendViewCtl::refreshHeaderLoading() {
 void WeiboFriendViewCtl::refreshHeaderLoadDone() {
   needFresh_ = false;
   freshing_ = false;
+  showFetchFailure();
   if (!refreshHeaderView_ || !friend_tbl_) return;
   refreshHeaderView_->endLoading(*friend_tbl_);
+}
+
+// A failed fetch with nothing loaded would leave a blank list, which reads as "no friends": the
+// notice says it failed instead. While a load runs the header shows it.
+void WeiboFriendViewCtl::showFetchFailure() {
+  if (!retryView_) return;
+  const bool failed =
+      fetchFailed_.at(static_cast<std::size_t>(default_idx_)) && !freshing_ && allKeys_[currentNetwork()].empty();
+  retryView_->setHidden(!failed);
 }
 
 void WeiboFriendViewCtl::tbl_init_finish() {
@@ -119,6 +130,9 @@ void WeiboFriendViewCtl::getFriends(int index) {
 }
 
 void WeiboFriendViewCtl::startFetcher(int index) {
+  if (index < 0 || index >= static_cast<int>(fetchFailed_.size())) return;
+  fetchFailed_.at(static_cast<std::size_t>(index)) = false;
+  showFetchFailure();
   const kit::Guarded<GetFriendShip> me(&listener_);
   switch (index) {
     case atfriends::kVanuIndex:
@@ -149,8 +163,11 @@ void WeiboFriendViewCtl::getFriendFinish(int index) {
         auto rows = DBOper::get_friends(key);
         return rows ? std::optional(FriendLists::fromRows(network, *rows)) : std::nullopt;
       },
-      [this, network](std::optional<FriendLists> lists) {
-        if (lists) swapIn(network, std::move(*lists));
+      [this, network, index](std::optional<FriendLists> lists) {
+        if (lists)
+          swapIn(network, std::move(*lists));
+        else
+          fetchFailed_.at(static_cast<std::size_t>(index)) = true;  // the cache could not be read back
         getFriendDone_[network] = true;
         if (getFriendDone_[currentNetwork()])
           tbl_init_finish();
@@ -159,8 +176,13 @@ void WeiboFriendViewCtl::getFriendFinish(int index) {
       });
 }
 
-// Every ending of a fetch ends the loading state, failures included.
-void WeiboFriendViewCtl::getFriendErr(int) { refreshHeaderLoadDone(); }
+// Every ending of a fetch ends the loading state, failures included; a failure is told where the
+// network's list would be.
+void WeiboFriendViewCtl::getFriendErr(int index) {
+  if (index >= 0 && index < static_cast<int>(fetchFailed_.size()))
+    fetchFailed_.at(static_cast<std::size_t>(index)) = true;
+  refreshHeaderLoadDone();
+}
 
 std::map<std::string, std::string> WeiboFriendViewCtl::ownIds() const {
   std::map<std::string, std::string> ids;
@@ -237,6 +259,7 @@ void WeiboFriendViewCtl::seg_ctrl_change(int tag) {
   seg_ctrl_select_setimg();
   if (friend_tbl_) friend_tbl_->reloadData();
   getFriends(default_idx_);
+  showFetchFailure();
 }
 
 void WeiboFriendViewCtl::seg_ctrl_select_change(bool recent) {

@@ -1,7 +1,8 @@
 #pragma once
 // The mention picker: one tab per network (Vanu, Sina Weibo, Tencent Weibo, Renren), each with the
 // recently mentioned friends and all friends in letter sections with a side index; pull to refresh,
-// avatars fetched in the background, confirm and back. Friends come from the friend cache, filled by
+// avatars fetched in the background, confirm and back. A network whose fetch failed with nothing
+// cached says so in place of its list, and a tap there fetches again. Friends come from the friend cache, filled by
 // the fetchers when a tab has none or on a pull. The share screen makes one picker and keeps it, so
 // ticks and loaded lists survive leaving and coming back.
 //
@@ -39,6 +40,7 @@ class WeiboFriendViewCtl : public kit::ViewController,
   static constexpr const char* kSelectedTabKey = "config_weibof_friend_selected_idx";
   static constexpr const char* kUnboundAlert = "请绑定此微博!";
   static constexpr const char* kSwitchedOffAlert = "请打开此微博!";
+  static constexpr const char* kLoadFailedText = "加载失败，点击重试";
   static constexpr int kRecentTabTag = 5;
   static constexpr int kFollowedTabTag = 4;
 
@@ -76,6 +78,8 @@ class WeiboFriendViewCtl : public kit::ViewController,
   bool freshing() const { return freshing_; }
   kit::TableView* table() const { return friend_tbl_.get(); }
   kit::RefreshTableHeaderView* refreshHeader() const { return refreshHeaderView_.get(); }
+  // What shows in place of the list when its fetch failed (hidden otherwise).
+  kit::View* retryView() const { return retryView_.get(); }
   kit::Button* networkTab(int index) const { return tabs_.at(static_cast<std::size_t>(index)).get(); }
   kit::Button* recentTab() const { return seg_ctl_selectedFriend_.get(); }
   kit::Button* followedTab() const { return seg_ctl_allFriend_.get(); }
@@ -138,6 +142,7 @@ class WeiboFriendViewCtl : public kit::ViewController,
   void getFriendFinish(int index);
   void getFriendErr(int index);
   void tbl_init_finish();
+  void showFetchFailure();
   void swapIn(const std::string& network, FriendLists lists);
   void seg_ctrl_setimg_i(int index);
   void seg_ctrl_select_setimg();
@@ -167,10 +172,12 @@ class WeiboFriendViewCtl : public kit::ViewController,
   std::map<std::string, std::map<std::string, std::vector<FriendRecord>>> allFriendData_;
   std::map<std::string, std::vector<FriendRecord>> allHadSelectedFriendData_;
   std::map<std::string, bool> getFriendDone_;
+  std::array<bool, 4> fetchFailed_{};  // per network: its last fetch ended in a failure
   kit::Guarded<WeiboFriend> delegate_;
 
   std::shared_ptr<kit::TableView> friend_tbl_;
   std::shared_ptr<kit::RefreshTableHeaderView> refreshHeaderView_;
+  std::shared_ptr<kit::View> retryView_;
   std::array<std::shared_ptr<kit::Button>, 4> tabs_;
   std::shared_ptr<kit::Button> seg_ctl_selectedFriend_;
   std::shared_ptr<kit::Button> seg_ctl_allFriend_;

@@ -1,6 +1,6 @@
 // The mention picker, offscreen on the phone: the tab it opens on, its alerts, a network loaded
-// from the community stand-in with avatars, a second visit from memory, ticks across networks,
-// confirm, back and pull, and the two sub-lists as tree dumps.
+// from the community stand-in with avatars, a second visit from memory, a fetch that fails and is
+// tried again, ticks across networks, confirm, back and pull, and the two sub-lists as tree dumps.
 
 #include "share/atfriends/WeiboFriendViewCtl.h"
 
@@ -9,18 +9,29 @@
 #include "kit/Clock.h"
 #include "kit/EventLoop.h"
 #include "kit/Files.h"
+#include "kit/Settings.h"
 #include "kit/UserDefaults.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Simulate.h"
 #include "kit/ui/UiFixture.h"
+#include "partners/sina/SinaSettings.h"
+#include "partners/sina/SinaWeibo.h"
+#include "partners/tencent-weibo/TCWBEngine.h"
+#include "partners/tencent-weibo/TencentWeiboSettings.h"
 #include "share/UserDatabase.h"
 #include "share/atfriends/FriendAvatarFiles.h"
 #include "share/atfriends/FriendCacheStore.h"
+#include "share/atfriends/QQWeiboFriendShip.h"
+#include "share/atfriends/SinaWeiboFriendShip.h"
 #include "share/atfriends/VanuFriendShip.h"
+#include "share/send/ShareClients.h"
+#include "speech/engine/LoopbackPeer.h"
 #include "support/RecipeStandin.h"
+#include "support/SinaStandin.h"
 #include "support/Spin.h"
+#include "support/TencentStandin.h"
 
 namespace {
 
@@ -54,7 +65,11 @@ class WeiboFriendViewCtlTest : public uitest::UiTest {
     nav_.reset();
     picker_.reset();
     VanuFriendShip::releaseInstant();
-    kit::processEvents();  // the released fetcher goes on the next turn
+    SinaWeiboFriendShip::releaseInstant();
+    QQWeiboFriendShip::releaseInstant();
+    ShareClients::shared().sinaweibo = nullptr;
+    sinaClient_.reset();
+    kit::processEvents();  // the released fetchers go on the next turn
     kit::Clock::install(nullptr);
     UiTest::TearDown();
   }
@@ -111,7 +126,41 @@ class WeiboFriendViewCtlTest : public uitest::UiTest {
     return uids;
   }
 
+  // The app's Sina Weibo client, logged in to the stand-in; its user id.
+  std::string logInToSina(testsupport::SinaStandin& sina) {
+    sinaClient_ = std::make_unique<SinaWeibo>(sina::settings::appKey.string(), sina::settings::appSecret.string(),
+                                              sina::settings::redirectUri.string());
+    sinaClient_->setAccessToken(sina.service().issueToken(standins::sina::kTestUid));
+    sinaClient_->setUserID(std::to_string(standins::sina::kTestUid));
+    sinaClient_->setExpirationDate(kit::Date{kit::secondsSince1970() + 86400});
+    ShareClients::shared().sinaweibo = [this] { return sinaClient_.get(); };
+    return sinaClient_->userID();
+  }
+  // A Tencent Weibo log-in stored where the fetcher's engine finds it; the user's name.
+  static std::string logInToTencent(testsupport::TencentStandin& tencent) {
+    const auto grant = tencent.service().issueGrant();
+    struct Caller {
+      const kit::LifeGuard& lifeGuard() const { return guard; }
+      kit::LifeGuard guard;
+    } caller;
+    namespace tc = tencentweibo::settings;
+    TCWBEngine engine(tc::appKey.string(), tc::appSecret.string(), tc::redirectUri.string());
+    bool loggedIn = false;
+    engine.logInWithAccessToken(grant.accessToken, "3600", grant.openId, grant.refreshToken,
+                                TCWBCallbacks::of(
+                                    &caller, [&](const kit::Value&) { loggedIn = true; }, [&](const TCWBError*) {}));
+    EXPECT_TRUE(loggedIn);
+    return grant.name;
+  }
+  // The notice of a failed fetch, when the picker shows it.
+  kit::View* failureNotice() const {
+    kit::Label* label = uitest::findLabel(picker_->view(), WeiboFriendViewCtl::kLoadFailedText);
+    kit::View* notice = label ? label->superview() : nullptr;
+    return notice && !notice->isHidden() ? notice : nullptr;
+  }
+
   kit::TestClock clock_;
+  std::unique_ptr<SinaWeibo> sinaClient_;
   std::shared_ptr<kit::ViewController> root_;
   std::shared_ptr<kit::NavigationController> nav_;
   std::shared_ptr<WeiboFriendViewCtl> picker_;
@@ -279,6 +328,78 @@ TEST_F(WeiboFriendViewCtlTest, AnUncachedNetworkLoadsThenShowsFromMemoryWithItsA
   EXPECT_FALSE(picker_->fetchingAvatars());
   EXPECT_EQ(recipe.requests().withPathEnding("get_user_follow.php").size(), 1u);
   EXPECT_EQ(avatarsAsked(), asked);
+}
+
+// A fetch that fails (the community down or refusing the list, a partner answering with an error)
+// says so where the list would be, never as an empty list, and a tap there asks again: a good
+// answer fills the list, another failure says so again.
+TEST_F(WeiboFriendViewCtlTest, AFailedFetchSaysSoAndATapOnTheNoticeAsksAgain) {
+  testsupport::RecipeStandin recipe;
+  testsupport::SinaStandin sina;
+  testsupport::TencentStandin tencent;
+  const std::string sinaUid = logInToSina(sina);
+  const std::string tencentName = logInToTencent(tencent);
+  engine_test::ClosedPort closed;
+  const auto asked = [](standins::RequestLog& log, const char* path) {
+    return [&log, path] { return log.withPathEnding(path).size(); };
+  };
+  struct Case {
+    const char* name;
+    int tab;
+    std::string vanuUid;
+    std::function<void()> breakIt, mendIt;
+    std::function<std::size_t()> asked;
+    bool mended;
+  };
+  const Case cases[] = {
+      {"the community down", atfriends::kVanuIndex, standins::recipe::kSampleVanuId,
+       [&] { kit::Settings::setOverride("recipe.host_wifi", "127.0.0.1:" + std::to_string(closed.port())); },
+       [&] { kit::Settings::setOverride("recipe.host_wifi", recipe.wifiHost()); },
+       asked(recipe.requests(), "get_user_follow.php"), true},
+      {"the community refusing the list (0005)", atfriends::kVanuIndex, "no-such-user", [] {}, [] {},
+       asked(recipe.requests(), "get_user_follow.php"), false},
+      {"Sina Weibo answering 500", atfriends::kSinaIndex, "",
+       [&] {
+         sina.misbehaviour().add({standins::Fault::Status, {}, "friendships/friends", 1, 500});
+       },
+       [] {}, asked(sina.requests(), "friendships/friends.json"), true},
+      {"Tencent Weibo answering 500", atfriends::kQqIndex, "",
+       [&] {
+         tencent.misbehaviour().add({standins::Fault::Status, {}, "friends/idollist", 1, 500});
+       },
+       [] {}, asked(tencent.requests(), "friends/idollist"), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.breakIt();
+    kit::UserDefaults::standard().set(WeiboFriendViewCtl::kSelectedTabKey, kit::Value(c.tab));
+    makePicker();
+    picker_->setVanuUid(c.vanuUid);
+    picker_->setSinaUid(sinaUid);
+    picker_->setQqUid(tencentName);
+    picker_->setAtEnable(2, true, true);
+    open();
+    ASSERT_EQ(picker_->default_idx(), c.tab);
+    ASSERT_TRUE(spinUntil([&] { return !picker_->freshing(); }));
+    kit::simulate::layoutAll();
+    ASSERT_NE(failureNotice(), nullptr) << picker_->view().dumpTree();
+    EXPECT_EQ(picker_->table()->numberOfRows(0), 0);
+
+    c.mendIt();
+    const std::size_t before = c.asked();
+    ASSERT_TRUE(kit::simulate::tap(*failureNotice()));
+    EXPECT_EQ(failureNotice(), nullptr) << "the header shows the load under way";
+    EXPECT_TRUE(picker_->freshing());
+    ASSERT_TRUE(spinUntil([&] { return c.asked() > before && !picker_->freshing(); }));
+    kit::simulate::layoutAll();
+    if (c.mended) {
+      EXPECT_FALSE(picker_->allKeys().at(DBOper::networkNames()[static_cast<std::size_t>(c.tab)]).empty());
+      EXPECT_EQ(failureNotice(), nullptr);
+    } else {
+      EXPECT_NE(failureNotice(), nullptr);
+    }
+    back();
+  }
 }
 
 TEST_F(WeiboFriendViewCtlTest, APullDropsEveryPickAndEndsItsLoadingEvenWhenTheFetchFails) {

@@ -394,10 +394,11 @@ TEST_F(ShareViewControllerTest, QZoneBindsThroughItsPageAndUnbindsWithEveryCrede
   EXPECT_FALSE(kit::Keychain::secret(TencentOAuthStore::kKeychainService, TencentOAuthStore::kAccessTokenKey));
 }
 
-// A keychain file the app will not read (readable by others, a link, another user's) leaves no
-// account that only looks bound: share settings shows every account unbound and says once why;
-// binding again sets the refused file aside whole and writes a new private one.
-enum class Refusal { ReadableByOthers, Link, AnotherUsers };
+// A keychain file the app will not read (readable by others, a link, another user's) or cannot read
+// (damaged: not JSON) leaves no account that only looks bound: share settings shows every account
+// unbound and says once why; the file is set aside whole (a damaged one when first read, a refused
+// one when an account is bound again) and binding again writes a new private one.
+enum class Refusal { ReadableByOthers, Link, AnotherUsers, Damaged };
 
 class ShareSettingsRefusedKeychainTest : public ShareViewControllerTest, public testing::WithParamInterface<Refusal> {
  protected:
@@ -413,9 +414,13 @@ class ShareSettingsRefusedKeychainTest : public ShareViewControllerTest, public 
       }
       case Refusal::AnotherUsers:
         return ::chown(file.c_str(), 4242, 4242) == 0;
+      case Refusal::Damaged:
+        return kit::files::writeAtomically(file, kDamagedText, 0600).has_value();
     }
     return false;
   }
+  // Cut short in the middle of a secret: what the keychain must not log.
+  static constexpr const char* kDamagedText = "{\"lumora.share_info.token\\nsina\": \"sina-tok";
   static bool tapAlertButton(const std::string& title) {
     const auto alerts = kit::AlertView::visibleAlerts();
     kit::simulate::layoutAll();
@@ -480,21 +485,24 @@ TEST_P(ShareSettingsRefusedKeychainTest, ShowsEveryAccountUnboundSaysSoOnceAndBi
   EXPECT_EQ(info.st_mode & 07777, 0600u);
   EXPECT_EQ(info.st_uid, ::geteuid());
   EXPECT_EQ(kit::files::readAll(keychainFile()).value_or("").find("sina-token"), std::string::npos);
-  const auto aside = kit::Paths::preferences() / "keychain.json.refused";
+  const bool damaged = GetParam() == Refusal::Damaged;
+  const auto aside = kit::Paths::preferences() / (damaged ? "keychain.json.damaged" : "keychain.json.refused");
   ASSERT_EQ(::lstat(aside.c_str(), &info), 0);
   EXPECT_EQ(S_ISLNK(info.st_mode), GetParam() == Refusal::Link) << "set aside as it was, never followed";
-  EXPECT_EQ(kit::files::readAll(aside).value_or(""), secrets);
+  EXPECT_EQ(kit::files::readAll(aside).value_or(""), damaged ? kDamagedText : secrets);
   // A later launch, with the new file, finds the lost accounts unbound in the database itself.
   const auto bound = ShareInfoDao().executeQuery("select provider from share_info where shareOn='1'");
   ASSERT_TRUE(bound);
   EXPECT_EQ(*bound, (std::vector<ShareInfoDao::Row>{{{"provider", "vanu"}}}));
 
-  EXPECT_EQ(log.count("refused, not read"), 1u) << log.text();
+  EXPECT_EQ(log.count(damaged ? "keychain file is damaged" : "refused, not read"), 1u) << log.text();
   EXPECT_FALSE(log.contains("share_info: ")) << "the refusal is not logged again by its readers";
+  EXPECT_FALSE(log.contains("sina-tok")) << log.text();
 }
 
 INSTANTIATE_TEST_SUITE_P(Refusals, ShareSettingsRefusedKeychainTest,
-                         testing::Values(Refusal::ReadableByOthers, Refusal::Link, Refusal::AnotherUsers),
+                         testing::Values(Refusal::ReadableByOthers, Refusal::Link, Refusal::AnotherUsers,
+                                         Refusal::Damaged),
                          [](const testing::TestParamInfo<Refusal>& refusal) -> std::string {
                            switch (refusal.param) {
                              case Refusal::ReadableByOthers:
@@ -503,6 +511,8 @@ INSTANTIATE_TEST_SUITE_P(Refusals, ShareSettingsRefusedKeychainTest,
                                return "Link";
                              case Refusal::AnotherUsers:
                                return "AnotherUsers";
+                             case Refusal::Damaged:
+                               return "Damaged";
                            }
                            return "Unknown";
                          });
