@@ -18,6 +18,7 @@
 #include "kit/EventLoop.h"
 #include "kit/FileDescriptor.h"
 #include "kit/Files.h"
+#include "kit/LocalSocketAddress.h"
 #include "kit/Log.h"
 #include "kit/Paths.h"
 #include "kit/SharedFolder.h"
@@ -37,22 +38,17 @@ std::string homeKey() {
   return files::nameDigest((ec ? Paths::preferences() : folder).string());
 }
 
-Result<sockaddr_un> socketAddress() {
+Result<LocalSocketAddress> socketAddress() {
   auto socket = UrlHandover::socketPath();
   if (!socket) return std::unexpected(socket.error());
-  const std::string path = socket->string();
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  if (path.size() >= sizeof(addr.sun_path)) return fail(ErrorCode::Unsupported, "socket path too long: " + path);
-  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-  return addr;
+  return LocalSocketAddress::of(*socket);
 }
 
 // Whether an app accepts connections on the socket (one that ended leaves the file behind).
 // Connected and closed at once: the app reads the close and hands nothing on.
-bool anyoneListens(const sockaddr_un& address) {
+bool anyoneListens(const LocalSocketAddress& address) {
   FileDescriptor sock(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  return sock.valid() && ::connect(sock.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  return sock.valid() && ::connect(sock.get(), address.get(), address.size()) == 0;
 }
 
 bool waitFor(int fd, short events, std::chrono::steady_clock::time_point deadline) {
@@ -118,11 +114,11 @@ Result<void> UrlHandover::send(const std::string& url, std::chrono::milliseconds
   if (url.size() > kMaxUrlBytes || url.find('\n') != std::string::npos) {
     return fail(ErrorCode::InvalidArgument, "URL too long or with a line break");
   }
-  auto addr = socketAddress();
-  if (!addr) return std::unexpected(addr.error());
+  auto address = socketAddress();
+  if (!address) return std::unexpected(address.error());
   FileDescriptor sock(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!sock.valid()) return fail(ErrorCode::Io, "no socket");
-  if (::connect(sock.get(), reinterpret_cast<sockaddr*>(&*addr), sizeof *addr) != 0) {
+  if (::connect(sock.get(), address->get(), address->size()) != 0) {
     return fail(ErrorCode::NotFound, "no running app");
   }
   if (!writeAll(sock.get(), url + "\n")) return fail(ErrorCode::Network, "the running app closed the connection");
@@ -133,14 +129,14 @@ Result<void> UrlHandover::send(const std::string& url, std::chrono::milliseconds
 }
 
 Result<std::unique_ptr<UrlHandover>> UrlHandover::listen(std::function<void(const std::string&)> handler) {
-  auto addr = socketAddress();
-  if (!addr) return std::unexpected(addr.error());
+  auto address = socketAddress();
+  if (!address) return std::unexpected(address.error());
   // A socket file nobody answers on is left from an app that ended without removing it.
-  if (anyoneListens(*addr)) return fail(ErrorCode::Other, "another app already listens for this home");
-  ::unlink(addr->sun_path);
+  if (anyoneListens(*address)) return fail(ErrorCode::Other, "another app already listens for this home");
+  ::unlink(address->file().c_str());
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return fail(ErrorCode::Io, "no socket");
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&*addr), sizeof *addr) != 0 || ::listen(fd, 16) != 0) {
+  if (::bind(fd, address->get(), address->size()) != 0 || ::listen(fd, 16) != 0) {
     ::close(fd);
     return fail(ErrorCode::Io, std::string("cannot listen: ") + std::strerror(errno));
   }
@@ -149,7 +145,7 @@ Result<std::unique_ptr<UrlHandover>> UrlHandover::listen(std::function<void(cons
   auto& state = *server->state_;
   state.handler = std::move(handler);
   state.listenFd = fd;
-  state.path = addr->sun_path;
+  state.path = address->file().string();
   if (::pipe2(state.wakePipe, O_CLOEXEC) != 0) return fail(ErrorCode::Io, "no pipe");
   state.thread = std::thread([raw = server.get()] { raw->acceptLoop(); });
   return server;
