@@ -57,6 +57,13 @@ std::unique_ptr<kit::HomeLock>& homeLock() {
   return lock;
 }
 
+// Whether a hand-over failed before any copy could be asked (no shared folder could be had here):
+// no copy is known to run, so the launch goes on to take the home. Every other failure but "no copy
+// listens" is an answer from a copy that runs (or a URL it could never take).
+bool handOverUntried(const kit::Error& error) {
+  return error.code == kit::ErrorCode::Io || error.code == kit::ErrorCode::Unsupported;
+}
+
 // One copy per home: two copies would each write the whole user-defaults file from their own stale
 // copy and undo each other's settings. Hands `url` (empty: come to the front) to the copy running
 // for this home, or takes the home for this program. Returns the exit code when this program is
@@ -71,12 +78,14 @@ std::optional<int> handOverOrTakeTheHome(const std::string& url) {
                               : "lumora: the URL was handed to the copy already running for this home\n");
       return 0;
     }
-    if (handed.error().code != kit::ErrorCode::NotFound) {
+    const bool untried = handOverUntried(handed.error());
+    if (handed.error().code != kit::ErrorCode::NotFound && !untried) {
       std::fprintf(stderr, "lumora: %s\n", handed.error().message.c_str());
       return 1;
     }
     auto lock = kit::HomeLock::tryTake();
     if (lock) {
+      // Untried, the app runs without hand-overs: its listener says why, once.
       homeLock() = std::move(*lock);
       return std::nullopt;
     }
@@ -84,6 +93,11 @@ std::optional<int> handOverOrTakeTheHome(const std::string& url) {
       // A home where no lock can be made (a read-only folder): run as before, unguarded.
       std::fprintf(stderr, "lumora: %s\n", lock.error().message.c_str());
       return std::nullopt;
+    }
+    if (untried) {
+      // A copy runs for this home, and no hand-over can reach it from here: waiting changes nothing.
+      std::fprintf(stderr, "lumora: %s\n", handed.error().message.c_str());
+      return 1;
     }
     if (std::chrono::steady_clock::now() >= giveUp) {
       std::fprintf(stderr, "lumora: another copy runs for this home but takes no hand-over\n");

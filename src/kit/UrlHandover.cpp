@@ -8,16 +8,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <vector>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "kit/EventLoop.h"
 #include "kit/FileDescriptor.h"
 #include "kit/Files.h"
+#include "kit/LocalSocketAddress.h"
 #include "kit/Log.h"
 #include "kit/Paths.h"
 #include "kit/SharedFolder.h"
@@ -37,22 +39,51 @@ std::string homeKey() {
   return files::nameDigest((ec ? Paths::preferences() : folder).string());
 }
 
-Result<sockaddr_un> socketAddress() {
+Result<LocalSocketAddress> socketAddress() {
   auto socket = UrlHandover::socketPath();
   if (!socket) return std::unexpected(socket.error());
-  const std::string path = socket->string();
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  if (path.size() >= sizeof(addr.sun_path)) return fail(ErrorCode::Unsupported, "socket path too long: " + path);
-  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-  return addr;
+  return LocalSocketAddress::of(*socket);
 }
 
-// Whether an app accepts connections on the socket (one that ended leaves the file behind).
-// Connected and closed at once: the app reads the close and hands nothing on.
-bool anyoneListens(const sockaddr_un& address) {
-  FileDescriptor sock(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  return sock.valid() && ::connect(sock.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+// One connect that never waits: 0 when connected, else the errno. A copy that takes no connection
+// (stopped, or hung) leaves callers in its listen backlog, and once that is full a blocking connect
+// would wait for it for ever; a Unix socket then answers EAGAIN at once.
+int connectNow(int fd, const LocalSocketAddress& address) {
+  for (;;) {
+    if (::connect(fd, address.get(), address.size()) == 0) return 0;
+    if (errno != EINTR) return errno;
+  }
+}
+
+// Whether an app accepts connections on the socket (one that ended leaves the file behind): one
+// with a full backlog listens too. Connected and closed at once: the app reads the close and hands
+// nothing on.
+bool anyoneListens(const LocalSocketAddress& address) {
+  FileDescriptor sock(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!sock.valid()) return false;
+  const int error = connectNow(sock.get(), address);
+  return error == 0 || error == EAGAIN;
+}
+
+// A connection to the app, tried again while its backlog is full (the kernel offers nothing to
+// poll for until a place frees up) until the deadline. NotFound when no app listens.
+constexpr std::chrono::milliseconds kConnectFirstRetry{1};
+constexpr std::chrono::milliseconds kConnectLongestRetry{50};
+
+Result<FileDescriptor> connectBy(const LocalSocketAddress& address, std::chrono::steady_clock::time_point deadline) {
+  FileDescriptor sock(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!sock.valid()) return fail(ErrorCode::Io, "no socket");
+  auto retry = kConnectFirstRetry;
+  for (;;) {
+    const int error = connectNow(sock.get(), address);
+    if (error == 0) return sock;
+    if (error != EAGAIN) return fail(ErrorCode::NotFound, "no running app");
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return fail(ErrorCode::Timeout, "the running app takes no connection");
+    }
+    std::this_thread::sleep_for(retry);
+    retry = std::min(retry * 2, kConnectLongestRetry);
+  }
 }
 
 bool waitFor(int fd, short events, std::chrono::steady_clock::time_point deadline) {
@@ -67,14 +98,19 @@ bool waitFor(int fd, short events, std::chrono::steady_clock::time_point deadlin
   }
 }
 
-bool writeAll(int fd, std::string_view bytes) {
+// Writes all of `bytes` to a non-blocking socket, waiting for room until the deadline.
+Result<void> writeAll(int fd, std::string_view bytes, std::chrono::steady_clock::time_point deadline) {
   while (!bytes.empty()) {
     const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (!waitFor(fd, POLLOUT, deadline)) return fail(ErrorCode::Timeout, "the running app did not take the URL");
+      continue;
+    }
+    if (n <= 0) return fail(ErrorCode::Network, "the running app closed the connection");
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
-  return true;
+  return {};
 }
 
 // Reads up to "\n" (not included) within the deadline; nullopt on a close, a time-out or a line
@@ -118,29 +154,28 @@ Result<void> UrlHandover::send(const std::string& url, std::chrono::milliseconds
   if (url.size() > kMaxUrlBytes || url.find('\n') != std::string::npos) {
     return fail(ErrorCode::InvalidArgument, "URL too long or with a line break");
   }
-  auto addr = socketAddress();
-  if (!addr) return std::unexpected(addr.error());
-  FileDescriptor sock(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!sock.valid()) return fail(ErrorCode::Io, "no socket");
-  if (::connect(sock.get(), reinterpret_cast<sockaddr*>(&*addr), sizeof *addr) != 0) {
-    return fail(ErrorCode::NotFound, "no running app");
-  }
-  if (!writeAll(sock.get(), url + "\n")) return fail(ErrorCode::Network, "the running app closed the connection");
-  auto answer = readLine(sock.get(), 16, std::chrono::steady_clock::now() + timeout);
+  // One wait for all of it: a copy that is stopped or hung holds up a launch no longer than this.
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  auto address = socketAddress();
+  if (!address) return std::unexpected(address.error());
+  auto sock = connectBy(*address, deadline);
+  if (!sock) return std::unexpected(sock.error());
+  if (auto written = writeAll(sock->get(), url + "\n", deadline); !written) return written;
+  auto answer = readLine(sock->get(), 16, deadline);
   if (!answer) return fail(ErrorCode::Timeout, "the running app did not take the URL");
   if (*answer != "ok") return fail(ErrorCode::Other, "the running app refused the URL");
   return {};
 }
 
 Result<std::unique_ptr<UrlHandover>> UrlHandover::listen(std::function<void(const std::string&)> handler) {
-  auto addr = socketAddress();
-  if (!addr) return std::unexpected(addr.error());
+  auto address = socketAddress();
+  if (!address) return std::unexpected(address.error());
   // A socket file nobody answers on is left from an app that ended without removing it.
-  if (anyoneListens(*addr)) return fail(ErrorCode::Other, "another app already listens for this home");
-  ::unlink(addr->sun_path);
+  if (anyoneListens(*address)) return fail(ErrorCode::Other, "another app already listens for this home");
+  ::unlink(address->file().c_str());
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return fail(ErrorCode::Io, "no socket");
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&*addr), sizeof *addr) != 0 || ::listen(fd, 16) != 0) {
+  if (::bind(fd, address->get(), address->size()) != 0 || ::listen(fd, 16) != 0) {
     ::close(fd);
     return fail(ErrorCode::Io, std::string("cannot listen: ") + std::strerror(errno));
   }
@@ -149,7 +184,7 @@ Result<std::unique_ptr<UrlHandover>> UrlHandover::listen(std::function<void(cons
   auto& state = *server->state_;
   state.handler = std::move(handler);
   state.listenFd = fd;
-  state.path = addr->sun_path;
+  state.path = address->file().string();
   if (::pipe2(state.wakePipe, O_CLOEXEC) != 0) return fail(ErrorCode::Io, "no pipe");
   state.thread = std::thread([raw = server.get()] { raw->acceptLoop(); });
   return server;

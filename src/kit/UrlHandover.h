@@ -32,8 +32,10 @@ class UrlHandover {
   // The socket of the copy serving this home (a file in the shared folder named after the home).
   static Result<std::filesystem::path> socketPath();
 
-  // NotFound when no app is listening; Timeout when it did not answer within `timeout`. An empty
-  // `url` asks the app to come to the front.
+  // NotFound when no app is listening; Timeout when it did not take the connection and answer
+  // within `timeout` (a copy that is stopped or hung holds up no launch for longer); Io when no
+  // hand-over can be tried from here (no shared folder). An empty `url` asks the app to come to
+  // the front.
   static Result<void> send(const std::string& url,
                            std::chrono::milliseconds timeout = std::chrono::milliseconds(30000));
 

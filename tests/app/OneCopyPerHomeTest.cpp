@@ -2,27 +2,32 @@
 // and ends (with a URL or without), writes nothing of the home's settings, and a copy that was
 // killed leaves nothing that blocks the next launch; a launch on another home of the user gets a
 // copy of its own; a program that keeps the scheme registry locked does not keep the app from
-// starting.
+// starting; a launch gives up on a copy that is stopped.
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "AppCopyTest.h"
 #include "kit/FileDescriptor.h"
 #include "kit/Files.h"
-#include "kit/Paths.h"
 #include "kit/SharedFolder.h"
 #include "kit/UrlHandover.h"
 #include "kit/UrlSchemes.h"
 #include "support/ChildProcess.h"
 #include "support/Spin.h"
-#include "support/TempHome.h"
 #include "support/XdgHomes.h"
 
 namespace {
@@ -31,46 +36,7 @@ using namespace std::chrono_literals;
 
 using LaunchRun = testsupport::CommandRun;
 
-class OneCopyPerHomeTest : public testsupport::KitTest {
- protected:
-  void SetUp() override {
-    testsupport::KitTest::SetUp();
-    // The copies are other processes: they read the environment, not this program's overrides.
-    // Offline, so that they ask no service, and no launch picture to wait through.
-    setenv("LUMORA_NETWORK_KIND", "none", 1);
-    setenv("LUMORA_APP_LAUNCH_HOLD_MS", "0", 1);
-  }
-  void TearDown() override {
-    unsetenv("LUMORA_NETWORK_KIND");
-    unsetenv("LUMORA_APP_LAUNCH_HOLD_MS");
-    testsupport::KitTest::TearDown();
-  }
-
-  static std::string lumora() { return testsupport::buildProgram("src/app/lumora").string(); }
-
-  // A second launch run to its end (bounded: were it to become a second copy, it would never end),
-  // with what it printed.
-  static LaunchRun launchAgain(const std::string& arguments) {
-    return testsupport::runCommandCapturing("/usr/bin/timeout --kill-after=5 90 '" + lumora() + "' " + arguments +
-                                            " 2>&1");
-  }
-
-  // Waits until a copy takes hand-overs for this home (an empty hand-over only raises its window).
-  [[nodiscard]] static bool waitForRunningCopy(testsupport::ChildProcess& copy) {
-    return testsupport::spinUntil([&] { return !copy.running() || kit::UrlHandover::send("").has_value(); }, 120s) &&
-           copy.running();
-  }
-
-  // Whether the copy running for this home has made its launch's last write to the settings.
-  static bool launchWritten() { return defaultsFile().find("\"app-used-times\"") != std::string::npos; }
-
-  static std::string defaultsFile() {
-    std::ifstream in(kit::Paths::preferences() / "lumora-defaults.json", std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-};
+class OneCopyPerHomeTest : public apptest::AppCopyTest {};
 
 TEST_F(OneCopyPerHomeTest, ASecondLaunchHandsOverToTheRunningCopyAndEnds) {
   testsupport::ChildProcess first({lumora()});
@@ -155,6 +121,54 @@ TEST_F(OneCopyPerHomeTest, ALaunchStartsWhileAnotherProgramKeepsTheSchemeRegistr
   EXPECT_EQ(logged.find(line, first + 1), std::string::npos) << "more than one line for one change:\n" << logged;
   EXPECT_NE(logged.find("url-schemes.lock is held by another program", first), std::string::npos) << logged;
   EXPECT_FALSE(kit::UrlSchemes::handlerFor("lumora://x")) << "the registry changed under a lock held by another";
+}
+
+// A copy stopped (SIGSTOP) takes no connection; once its listen backlog is full, a launch's connect
+// would wait for it for ever. The launch waits its bound (2 s here, 30 s for `lumora`) and ends with
+// Timeout. The connections filling the backlog are made without waiting, like the launches queued
+// behind a frozen copy.
+TEST_F(OneCopyPerHomeTest, ALaunchGivesUpOnAStoppedCopyWhoseBacklogIsFull) {
+  testsupport::ChildProcess copy({lumora()});
+  ASSERT_TRUE(copy.started());
+  ASSERT_TRUE(waitForRunningCopy(copy));
+  ASSERT_EQ(::kill(copy.pid(), SIGSTOP), 0);
+  struct Resume {
+    int pid;
+    ~Resume() { ::kill(pid, SIGCONT); }
+  } resume{copy.pid()};
+  // Stopped once every thread is: until then the copy could still take a connection.
+  ASSERT_TRUE(testsupport::spinUntil([&] {
+    int status = 0;
+    return ::waitpid(copy.pid(), &status, WNOHANG | WUNTRACED) == copy.pid() && WIFSTOPPED(status);
+  }));
+
+  const std::string socket = kit::UrlHandover::socketPath()->string();
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socket.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, socket.c_str(), socket.size() + 1);
+  std::vector<kit::FileDescriptor> queued;
+  for (bool full = false; !full && queued.size() < 1000;) {
+    kit::FileDescriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    ASSERT_TRUE(fd.valid());
+    full = ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0;
+    ASSERT_TRUE(!full || errno == EAGAIN) << std::strerror(errno);
+    queued.push_back(std::move(fd));
+  }
+
+  std::atomic<bool> done{false};
+  kit::Result<void> sent;
+  std::thread launch([&] {
+    sent = kit::UrlHandover::send("", 2s);
+    done = true;
+  });
+  const bool ended = testsupport::spinUntil([&] { return done.load(); });
+  // Resumed, the copy takes the waiting connections: a launch still in connect() gets through.
+  ::kill(copy.pid(), SIGCONT);
+  launch.join();
+  ASSERT_TRUE(ended) << "the launch waited on the stopped copy";
+  ASSERT_FALSE(sent);
+  EXPECT_EQ(sent.error().code, kit::ErrorCode::Timeout) << sent.error().message;
 }
 
 }  // namespace
