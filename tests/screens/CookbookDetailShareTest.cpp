@@ -1,7 +1,7 @@
 // The recipe detail screen's share button on the phone, against the recipe, Sina Weibo, Tencent
 // Weibo and QQ Connect stand-ins: the chooser over the recipe, the offline alert, a post with the
-// recipe's text and picture, the partner log-ins the composer hands over (each ending in a share
-// to that network) and the WeChat message. Delays run on a test clock.
+// recipe's text and picture, presses during a post, the partner log-ins the composer hands over
+// (each ending in one share to that network) and the WeChat message. Delays run on a test clock.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +21,7 @@
 #include "kit/ui/ProgressHud.h"
 #include "kit/ui/Simulate.h"
 #include "model/StringHelper.h"
+#include "net/VanuUtils.h"
 #include "net/Reporting.h"
 #include "partners/qq-connect/ConfigManager.h"
 #include "partners/qq-connect/OpenApi.h"
@@ -40,6 +41,7 @@
 #include "recipe/Community.h"
 #include "share/ShareInfoDao.h"
 #include "share/send/ShareClients.h"
+#include "share/send/ShareExpiry.h"
 #include "store/DiskCache.h"
 #include "kit/UrlSchemes.h"
 #include "support/PageScript.h"
@@ -172,6 +174,33 @@ class CookbookDetailShareTest : public DetailTest {
     testsupport::QQConnectStandin standin;
   };
 
+  // QQ Zone chosen while unbound: the QQ web log-in, filled in and allowed, until the account is bound.
+  void logInToQQFromTheChooser(Detail& detail) {
+    Composer* composer = openChooser(detail);
+    ASSERT_NE(composer, nullptr);
+    choose(*composer, Composer::kItemQZone);
+    step(milliseconds(210));
+    ASSERT_TRUE(spinUntil([&] { return composerShown() == nullptr; }));
+    ASSERT_NE(detail.shareSignInStarted(), nullptr);
+    TencentOAuth* oauth = detail.shareSignInStarted()->qzoneLogIn();
+    ASSERT_NE(oauth, nullptr);
+    kit::WebView* web = nullptr;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+          TCWebViewController* page = oauth->loginViewKit() ? oauth->loginViewKit()->webViewController() : nullptr;
+          web = page ? page->webview() : nullptr;
+          return web && !web->isLoading() && web->title() == "QQ登录";
+        },
+        kPageWait));
+    evaluate(*web, "document.getElementById('account').value='" +
+                       std::string(standins::qqconnect::QQConnectService::kTestAccount) +
+                       "';document.getElementById('password').value='" +
+                       standins::qqconnect::QQConnectService::kTestPassword +
+                       "';document.getElementById('choice').value='allow';"
+                       "document.getElementById('login').submit();'ok'");
+    ASSERT_TRUE(spinUntil([] { return ShareInfoDao().autoLoadShareInfo("qzone").on; }, kPageWait));
+  }
+
   kit::TestClock clock_;
   CookItem item_;
   std::optional<testsupport::SinaStandin> sina_;
@@ -265,6 +294,41 @@ TEST_F(CookbookDetailShareTest, TheCommunityLogsInThenPostsTheRecipe) {
   EXPECT_EQ(eventsQueued(Composer::kEventVanu), 1);
 }
 
+// One press on a network posts once. While the community's post is held at the stand-in, and while
+// its result shows, further taps where its button was and on the share button under the composer,
+// at short spacings, post nothing more.
+TEST_F(CookbookDetailShareTest, PressesDuringAPostPostNothingMore) {
+  ASSERT_TRUE(VanuUtils::saveUserId(standins::recipe::kSampleVanuId, standins::recipe::kSamplePassword,
+                                    standins::recipe::kSampleName, "userName"));
+  Detail& detail = openRecipe();
+  const kit::Point shareAt = shareButton(detail)->convertRectTo(shareButton(detail)->bounds(), nullptr).center();
+  auto posts = [&] { return standin().requests().withPathEnding("weibo_post.php").size(); };
+  for (const milliseconds spacing : {milliseconds(80), milliseconds(250), milliseconds(450)}) {
+    SCOPED_TRACE(spacing.count());
+    const std::size_t before = posts();
+    standin().misbehaviour().add({.fault = standins::Fault::Hold, .match = "weibo_post.php"});
+    Composer* composer = openChooser(detail);
+    ASSERT_NE(composer, nullptr);
+    kit::View* vanu = chooserOf(*composer)->viewWithTag(Composer::kItemVanu);
+    const kit::Point vanuAt = vanu->convertRectTo(vanu->bounds(), nullptr).center();
+    ASSERT_TRUE(kit::simulate::tap(*vanu));
+    ASSERT_TRUE(spinUntil([&] { return posts() == before + 1; }));
+    for (int press = 0; press < 3; ++press) {
+      step(spacing);
+      kit::simulate::tapScreen(vanuAt);
+      kit::simulate::tapScreen(shareAt);
+    }
+    standin().misbehaviour().releaseAll();
+    ASSERT_TRUE(spinUntil([] { return hudFinishedWith(Composer::kSucceeded); }));
+    kit::ProgressHud::clearFinishedLog();
+    kit::simulate::tapScreen(vanuAt);
+    kit::simulate::tapScreen(shareAt);
+    step(milliseconds(510));
+    ASSERT_TRUE(spinUntil([&] { return composerShown() == nullptr; }));
+    EXPECT_EQ(posts(), before + 1);
+  }
+}
+
 // Sina Weibo unbound: the composer goes 0.2 s after the choice, the client's page logs in, the
 // account is stored and the composer opens again for Sina Weibo, which posts at once.
 TEST_F(CookbookDetailShareTest, ASinaLogInEndsInASinaShare) {
@@ -328,29 +392,7 @@ TEST_F(CookbookDetailShareTest, AQQLogInEndsInAQZoneShare) {
   testsupport::QQConnectStandin& qq = qqLogIn.standin;
 
   Detail& detail = openRecipe();
-  Composer* composer = openChooser(detail);
-  ASSERT_NE(composer, nullptr);
-  choose(*composer, Composer::kItemQZone);
-  step(milliseconds(210));
-  ASSERT_TRUE(spinUntil([&] { return composerShown() == nullptr; }));
-  ASSERT_NE(detail.shareSignInStarted(), nullptr);
-  TencentOAuth* oauth = detail.shareSignInStarted()->qzoneLogIn();
-  ASSERT_NE(oauth, nullptr);
-  kit::WebView* web = nullptr;
-  ASSERT_TRUE(spinUntil(
-      [&] {
-        TCWebViewController* page = oauth->loginViewKit() ? oauth->loginViewKit()->webViewController() : nullptr;
-        web = page ? page->webview() : nullptr;
-        return web && !web->isLoading() && web->title() == "QQ登录";
-      },
-      kPageWait));
-  evaluate(*web, "document.getElementById('account').value='" +
-                     std::string(standins::qqconnect::QQConnectService::kTestAccount) +
-                     "';document.getElementById('password').value='" +
-                     standins::qqconnect::QQConnectService::kTestPassword +
-                     "';document.getElementById('choice').value='allow';"
-                     "document.getElementById('login').submit();'ok'");
-  ASSERT_TRUE(spinUntil([] { return ShareInfoDao().autoLoadShareInfo("qzone").on; }, kPageWait));
+  ASSERT_NO_FATAL_FAILURE(logInToQQFromTheChooser(detail));
   TencentOAuth stored(qqconnect::settings::appId.string(), nullptr);
   EXPECT_TRUE(TencentOAuthStore::restore(stored));
   EXPECT_FALSE(kit::UserDefaults::standard().hasValue(TencentOAuthStore::kAccessTokenKey))
@@ -366,6 +408,36 @@ TEST_F(CookbookDetailShareTest, AQQLogInEndsInAQZoneShare) {
   EXPECT_EQ(share.param("url"), Detail::recipeLink(item_));
   expectNoticeThenRemoval();
 
+  detail.shareSignInStarted()->onSignedIn = nullptr;
+}
+
+// Half a second after a QQ log-in the composer opens for QQ Zone and posts. A post the user started
+// from the chooser in that half second is the one post, whether it is still under way (held at the
+// stand-in) or has its result: the opening leaves it alone and posts nothing.
+TEST_F(CookbookDetailShareTest, AQZoneShareChosenBeforeTheLogInsOwnPostsOnce) {
+  QQWebLogIn qqLogIn;
+  testsupport::QQConnectStandin& qq = qqLogIn.standin;
+  auto shares = [&] { return qq.requests().withPathEnding("share/add_share").size(); };
+  Detail& detail = openRecipe();
+  for (const bool held : {true, false}) {
+    SCOPED_TRACE(held ? "under way" : "answered");
+    share::expiry::unbindQZone();  // each round logs in anew
+    const std::size_t before = shares();
+    ASSERT_NO_FATAL_FAILURE(logInToQQFromTheChooser(detail));
+    if (held) qq.misbehaviour().add({.fault = standins::Fault::Hold, .match = "share/add_share"});
+    Composer* composer = openChooser(detail);
+    ASSERT_NE(composer, nullptr);
+    choose(*composer, Composer::kItemQZone);
+    ASSERT_TRUE(spinUntil([&] { return shares() == before + 1; }));
+    if (!held) {
+      ASSERT_TRUE(spinUntil([] { return hudFinishedWith(Composer::kSucceeded); }));
+    }
+    step(milliseconds(400));  // past the log-in's half second
+    EXPECT_EQ(composerShown(), composer) << "the post's composer stays";
+    qq.misbehaviour().releaseAll();
+    expectNoticeThenRemoval();
+    EXPECT_EQ(shares(), before + 1);
+  }
   detail.shareSignInStarted()->onSignedIn = nullptr;
 }
 
