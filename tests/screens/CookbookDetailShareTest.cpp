@@ -4,6 +4,7 @@
 // (each ending in one share to that network) and the WeChat message. Delays run on a test clock.
 
 #include <gtest/gtest.h>
+#include <sys/file.h>
 
 #include <functional>
 #include <optional>
@@ -11,9 +12,11 @@
 #include "support/ColourContrast.h"
 #include "DetailFixture.h"
 #include "kit/Clock.h"
+#include "kit/FileDescriptor.h"
 #include "kit/Files.h"
 #include "kit/Pasteboard.h"
 #include "kit/Settings.h"
+#include "kit/SharedFolder.h"
 #include "kit/UserDefaults.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Application.h"
@@ -44,6 +47,7 @@
 #include "share/send/ShareExpiry.h"
 #include "store/DiskCache.h"
 #include "kit/UrlSchemes.h"
+#include "support/ChildProcess.h"
 #include "support/PageScript.h"
 #include "support/QQConnectStandin.h"
 #include "support/SinaStandin.h"
@@ -544,6 +548,56 @@ TEST_F(CookbookDetailShareTest, WeChatGetsTheRecipeAsAWebPage) {
   choose(*composer, Composer::kItemWeixin);
   EXPECT_EQ(kit::AlertView::shownLog().back().message, "还没有安装微信，需要安装后才能分享");
   EXPECT_EQ(eventsQueued(RecipeShareSignIn::kWeixinEvent), 1);
+  WXApi::reset();
+}
+
+// WeChat's board locked by another program (a shell that keeps its lock): WeChat is not opened,
+// the share screen's alert says the message could not go, and no share is counted. Once the lock
+// is let go the same choice goes through.
+TEST_F(CookbookDetailShareTest, AWeChatBoardHeldByAnotherProgramIsToldAndNotCounted) {
+  auto& app = *kit::Application::shared();
+  std::vector<std::string> opened;
+  WXApi::reset();
+  ASSERT_TRUE(WXApi::registerApp(kWeChatId));
+  app.registerUrlScheme("weixin", [&](const std::string& url) {
+    opened.push_back(url);
+    return true;
+  });
+  app.registerUrlScheme("wechat", [](const std::string&) { return true; });
+  const auto folder = kit::SharedFolder::path();
+  ASSERT_TRUE(folder);
+  const std::filesystem::path lock = *folder / "wechat_data.lock";
+  auto lockedElsewhere = [&] { return !kit::FileDescriptor::lock(lock, LOCK_EX, milliseconds(0)); };
+  ASSERT_FALSE(lockedElsewhere()) << "the lock file made as the app makes it";
+  auto holder = std::make_unique<testsupport::ChildProcess>(
+      std::vector<std::string>{"/bin/sh", "-c", "exec 9>>\"$0\" && flock -x 9 && exec sleep 600", lock.string()});
+  ASSERT_TRUE(holder->started());
+  ASSERT_TRUE(spinUntil(lockedElsewhere));
+
+  Detail& detail = openRecipe();
+  Composer* composer = openChooser(detail);
+  ASSERT_NE(composer, nullptr);
+  choose(*composer, Composer::kItemWeixin);
+  std::vector<std::string> alerts;
+  for (const auto& shown : kit::AlertView::shownLog()) alerts.push_back(shown.message);
+  EXPECT_EQ(alerts, std::vector<std::string>{RecipeShareSignIn::kWeixinRefusedMessage});
+  EXPECT_TRUE(opened.empty()) << "WeChat is opened only with the message on its board";
+  EXPECT_EQ(eventsQueued(RecipeShareSignIn::kWeixinEvent), 0);
+  EXPECT_EQ(composerShown(), nullptr);
+
+  kit::simulate::pressEscape();  // the alert's button
+  ASSERT_TRUE(spinUntil([] { return kit::AlertView::visibleAlerts().empty(); }));
+  holder.reset();  // killed: its lock goes with it
+  ASSERT_TRUE(spinUntil([&] { return !lockedElsewhere(); }));
+  kit::AlertView::clearShownLog();
+  composer = openChooser(detail);
+  ASSERT_NE(composer, nullptr);
+  choose(*composer, Composer::kItemWeixin);
+  EXPECT_EQ(opened.size(), 1u);
+  EXPECT_EQ(eventsQueued(RecipeShareSignIn::kWeixinEvent), 1);
+  EXPECT_TRUE(kit::AlertView::shownLog().empty());
+  app.unregisterUrlScheme("weixin");
+  app.unregisterUrlScheme("wechat");
   WXApi::reset();
 }
 
