@@ -23,7 +23,13 @@ std::string CookbookDetailViewController::shareText(const CookItem& item) {
 
 void CookbookDetailViewController::sharePanel() { share(BlogQuickSendViewController::kChooser); }
 
+// One press, one post: a composer whose post is under way or has just ended stays until its end.
+// Another opening meanwhile (the composer a log-in opens again half a second later, for QQ Zone)
+// would post the recipe a second time.
+bool CookbookDetailViewController::quickSendHasPosted() const { return quickSend_ && quickSend_->hasPosted(); }
+
 void CookbookDetailViewController::share(int sendType) {
+  if (quickSendHasPosted()) return;
   if (NetworkUnit::sharedInstance().isNetworkDisable()) {
     kit::AlertView::make(kOfflineAlert, "", nullptr, "确定")->show();
     return;
@@ -41,8 +47,8 @@ void CookbookDetailViewController::share(int sendType) {
 void CookbookDetailViewController::sharePanelForIpad() { shareForIpad(BlogQuickSendViewController::kChooser); }
 
 void CookbookDetailViewController::shareForIpad(int sendType) {
-  if (!view().window()) return;  // the popover hangs from a view on screen
-  removeQuickSend();             // one composer, one popover at a time
+  if (!view().window() || quickSendHasPosted()) return;  // the popover hangs from a view on screen
+  removeQuickSend();                                     // one composer, one popover at a time
   quickSend_ = BlogQuickSendViewController::create(sendType, shareText(cookItem_), this);
   quickSend_->setLinkString(cookItem_.cbMiddlePic);
   quickSend_->setImagePath(BlogQuickSendViewController::pictureFileForUrl(cookItem_.cbMiddlePic));

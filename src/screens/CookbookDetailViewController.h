@@ -136,6 +136,7 @@ class CookbookDetailViewController : public kit::ViewController,
   // Sharing (CookbookDetailSharing.cpp).
   void sharePanel();
   // Opens the quick share composer for `sendType` over the app window; offline, the alert instead.
+  // Neither this nor shareForIpad replaces a composer that has posted (quickSendHasPosted).
   void share(int sendType);
   void sharePanelForIpad();
   // The same composer in a new 540 x 404 popover over the screen (any earlier one goes). No offline
@@ -242,6 +243,7 @@ class CookbookDetailViewController : public kit::ViewController,
   void pushTabletStepList();
   void stopOrientationObservation();
   void removeQuickSend();
+  bool quickSendHasPosted() const;
   // The composer again for `sendType` after a log-in, where this idiom shows it.
   void shareAgain(int sendType);
   RecipeShareSignIn& shareSignIn();

@@ -151,7 +151,7 @@ void RecipeShareSignIn::tencentDidNotNetWork() { PartnerAccounts::tellLogInFailu
 
 void RecipeShareSignIn::shareToWeixin(const CookItem& item, const std::string& text, const std::string& link) {
   if (!WXApi::isWXAppInstalled() || !WXApi::isWXAppSupportApi()) {
-    kit::AlertView::make("", "还没有安装微信，需要安装后才能分享", nullptr, "确定")->show();
+    kit::AlertView::make("", kNoWeixinMessage, nullptr, "确定")->show();
     return;
   }
   auto message = WXMediaMessage::message();
@@ -168,6 +168,11 @@ void RecipeShareSignIn::shareToWeixin(const CookItem& item, const std::string& t
   request->bText = false;
   request->message = message;
   request->scene = 1;
-  WXApi::sendReq(request);
+  if (!WXApi::sendReq(request)) {
+    // WeChat never got the message: say so, and count no share that did not happen.
+    kit::logText(kit::LogLevel::Warning, "the recipe could not be handed to WeChat");
+    kit::AlertView::make("", kWeixinRefusedMessage, nullptr, "确定")->show();
+    return;
+  }
   Reporting::sharedInstance().pushEvent(kWeixinEvent, "");
 }

@@ -22,6 +22,9 @@ class TencentOAuth;
 class RecipeShareSignIn : public SinaWeiboDelegate, public TencentSessionDelegate {
  public:
   static constexpr int kWeixinEvent = 1123010;
+  // The share screen's words for WeChat missing and for a message WeChat could not be handed.
+  static constexpr const char* kNoWeixinMessage = "还没有安装微信，需要安装后才能分享";
+  static constexpr const char* kWeixinRefusedMessage = "微信发送异常，请稍候发送";
 
   explicit RecipeShareSignIn(kit::Guarded<kit::ViewController> presenter);
   ~RecipeShareSignIn() override;
@@ -35,7 +38,9 @@ class RecipeShareSignIn : public SinaWeiboDelegate, public TencentSessionDelegat
   void signInToQZone();
 
   // The recipe as a WeChat web-page message (scene 1) with the cached middle picture as its
-  // thumbnail; without a WeChat that takes it, the alert that says so.
+  // thumbnail, counted as event kWeixinEvent once WeChat has it; without a WeChat that takes it, or
+  // when the message cannot be handed over (its board held by another program), the alert that
+  // says so and no event.
   static void shareToWeixin(const CookItem& item, const std::string& text, const std::string& link);
 
   // The QQ log-in in progress or done, if any (tests reach its page through it).

@@ -1,9 +1,10 @@
 // The recipe detail screen's share button on the phone, against the recipe, Sina Weibo, Tencent
 // Weibo and QQ Connect stand-ins: the chooser over the recipe, the offline alert, a post with the
-// recipe's text and picture, the partner log-ins the composer hands over (each ending in a share
-// to that network) and the WeChat message. Delays run on a test clock.
+// recipe's text and picture, presses during a post, the partner log-ins the composer hands over
+// (each ending in one share to that network) and the WeChat message. Delays run on a test clock.
 
 #include <gtest/gtest.h>
+#include <sys/file.h>
 
 #include <functional>
 #include <optional>
@@ -11,9 +12,11 @@
 #include "support/ColourContrast.h"
 #include "DetailFixture.h"
 #include "kit/Clock.h"
+#include "kit/FileDescriptor.h"
 #include "kit/Files.h"
 #include "kit/Pasteboard.h"
 #include "kit/Settings.h"
+#include "kit/SharedFolder.h"
 #include "kit/UserDefaults.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Application.h"
@@ -21,6 +24,7 @@
 #include "kit/ui/ProgressHud.h"
 #include "kit/ui/Simulate.h"
 #include "model/StringHelper.h"
+#include "net/VanuUtils.h"
 #include "net/Reporting.h"
 #include "partners/qq-connect/ConfigManager.h"
 #include "partners/qq-connect/OpenApi.h"
@@ -40,8 +44,10 @@
 #include "recipe/Community.h"
 #include "share/ShareInfoDao.h"
 #include "share/send/ShareClients.h"
+#include "share/send/ShareExpiry.h"
 #include "store/DiskCache.h"
 #include "kit/UrlSchemes.h"
+#include "support/ChildProcess.h"
 #include "support/PageScript.h"
 #include "support/QQConnectStandin.h"
 #include "support/SinaStandin.h"
@@ -172,6 +178,33 @@ class CookbookDetailShareTest : public DetailTest {
     testsupport::QQConnectStandin standin;
   };
 
+  // QQ Zone chosen while unbound: the QQ web log-in, filled in and allowed, until the account is bound.
+  void logInToQQFromTheChooser(Detail& detail) {
+    Composer* composer = openChooser(detail);
+    ASSERT_NE(composer, nullptr);
+    choose(*composer, Composer::kItemQZone);
+    step(milliseconds(210));
+    ASSERT_TRUE(spinUntil([&] { return composerShown() == nullptr; }));
+    ASSERT_NE(detail.shareSignInStarted(), nullptr);
+    TencentOAuth* oauth = detail.shareSignInStarted()->qzoneLogIn();
+    ASSERT_NE(oauth, nullptr);
+    kit::WebView* web = nullptr;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+          TCWebViewController* page = oauth->loginViewKit() ? oauth->loginViewKit()->webViewController() : nullptr;
+          web = page ? page->webview() : nullptr;
+          return web && !web->isLoading() && web->title() == "QQ登录";
+        },
+        kPageWait));
+    evaluate(*web, "document.getElementById('account').value='" +
+                       std::string(standins::qqconnect::QQConnectService::kTestAccount) +
+                       "';document.getElementById('password').value='" +
+                       standins::qqconnect::QQConnectService::kTestPassword +
+                       "';document.getElementById('choice').value='allow';"
+                       "document.getElementById('login').submit();'ok'");
+    ASSERT_TRUE(spinUntil([] { return ShareInfoDao().autoLoadShareInfo("qzone").on; }, kPageWait));
+  }
+
   kit::TestClock clock_;
   CookItem item_;
   std::optional<testsupport::SinaStandin> sina_;
@@ -265,6 +298,41 @@ TEST_F(CookbookDetailShareTest, TheCommunityLogsInThenPostsTheRecipe) {
   EXPECT_EQ(eventsQueued(Composer::kEventVanu), 1);
 }
 
+// One press on a network posts once. While the community's post is held at the stand-in, and while
+// its result shows, further taps where its button was and on the share button under the composer,
+// at short spacings, post nothing more.
+TEST_F(CookbookDetailShareTest, PressesDuringAPostPostNothingMore) {
+  ASSERT_TRUE(VanuUtils::saveUserId(standins::recipe::kSampleVanuId, standins::recipe::kSamplePassword,
+                                    standins::recipe::kSampleName, "userName"));
+  Detail& detail = openRecipe();
+  const kit::Point shareAt = shareButton(detail)->convertRectTo(shareButton(detail)->bounds(), nullptr).center();
+  auto posts = [&] { return standin().requests().withPathEnding("weibo_post.php").size(); };
+  for (const milliseconds spacing : {milliseconds(80), milliseconds(250), milliseconds(450)}) {
+    SCOPED_TRACE(spacing.count());
+    const std::size_t before = posts();
+    standin().misbehaviour().add({.fault = standins::Fault::Hold, .match = "weibo_post.php"});
+    Composer* composer = openChooser(detail);
+    ASSERT_NE(composer, nullptr);
+    kit::View* vanu = chooserOf(*composer)->viewWithTag(Composer::kItemVanu);
+    const kit::Point vanuAt = vanu->convertRectTo(vanu->bounds(), nullptr).center();
+    ASSERT_TRUE(kit::simulate::tap(*vanu));
+    ASSERT_TRUE(spinUntil([&] { return posts() == before + 1; }));
+    for (int press = 0; press < 3; ++press) {
+      step(spacing);
+      kit::simulate::tapScreen(vanuAt);
+      kit::simulate::tapScreen(shareAt);
+    }
+    standin().misbehaviour().releaseAll();
+    ASSERT_TRUE(spinUntil([] { return hudFinishedWith(Composer::kSucceeded); }));
+    kit::ProgressHud::clearFinishedLog();
+    kit::simulate::tapScreen(vanuAt);
+    kit::simulate::tapScreen(shareAt);
+    step(milliseconds(510));
+    ASSERT_TRUE(spinUntil([&] { return composerShown() == nullptr; }));
+    EXPECT_EQ(posts(), before + 1);
+  }
+}
+
 // Sina Weibo unbound: the composer goes 0.2 s after the choice, the client's page logs in, the
 // account is stored and the composer opens again for Sina Weibo, which posts at once.
 TEST_F(CookbookDetailShareTest, ASinaLogInEndsInASinaShare) {
@@ -328,29 +396,7 @@ TEST_F(CookbookDetailShareTest, AQQLogInEndsInAQZoneShare) {
   testsupport::QQConnectStandin& qq = qqLogIn.standin;
 
   Detail& detail = openRecipe();
-  Composer* composer = openChooser(detail);
-  ASSERT_NE(composer, nullptr);
-  choose(*composer, Composer::kItemQZone);
-  step(milliseconds(210));
-  ASSERT_TRUE(spinUntil([&] { return composerShown() == nullptr; }));
-  ASSERT_NE(detail.shareSignInStarted(), nullptr);
-  TencentOAuth* oauth = detail.shareSignInStarted()->qzoneLogIn();
-  ASSERT_NE(oauth, nullptr);
-  kit::WebView* web = nullptr;
-  ASSERT_TRUE(spinUntil(
-      [&] {
-        TCWebViewController* page = oauth->loginViewKit() ? oauth->loginViewKit()->webViewController() : nullptr;
-        web = page ? page->webview() : nullptr;
-        return web && !web->isLoading() && web->title() == "QQ登录";
-      },
-      kPageWait));
-  evaluate(*web, "document.getElementById('account').value='" +
-                     std::string(standins::qqconnect::QQConnectService::kTestAccount) +
-                     "';document.getElementById('password').value='" +
-                     standins::qqconnect::QQConnectService::kTestPassword +
-                     "';document.getElementById('choice').value='allow';"
-                     "document.getElementById('login').submit();'ok'");
-  ASSERT_TRUE(spinUntil([] { return ShareInfoDao().autoLoadShareInfo("qzone").on; }, kPageWait));
+  ASSERT_NO_FATAL_FAILURE(logInToQQFromTheChooser(detail));
   TencentOAuth stored(qqconnect::settings::appId.string(), nullptr);
   EXPECT_TRUE(TencentOAuthStore::restore(stored));
   EXPECT_FALSE(kit::UserDefaults::standard().hasValue(TencentOAuthStore::kAccessTokenKey))
@@ -366,6 +412,36 @@ TEST_F(CookbookDetailShareTest, AQQLogInEndsInAQZoneShare) {
   EXPECT_EQ(share.param("url"), Detail::recipeLink(item_));
   expectNoticeThenRemoval();
 
+  detail.shareSignInStarted()->onSignedIn = nullptr;
+}
+
+// Half a second after a QQ log-in the composer opens for QQ Zone and posts. A post the user started
+// from the chooser in that half second is the one post, whether it is still under way (held at the
+// stand-in) or has its result: the opening leaves it alone and posts nothing.
+TEST_F(CookbookDetailShareTest, AQZoneShareChosenBeforeTheLogInsOwnPostsOnce) {
+  QQWebLogIn qqLogIn;
+  testsupport::QQConnectStandin& qq = qqLogIn.standin;
+  auto shares = [&] { return qq.requests().withPathEnding("share/add_share").size(); };
+  Detail& detail = openRecipe();
+  for (const bool held : {true, false}) {
+    SCOPED_TRACE(held ? "under way" : "answered");
+    share::expiry::unbindQZone();  // each round logs in anew
+    const std::size_t before = shares();
+    ASSERT_NO_FATAL_FAILURE(logInToQQFromTheChooser(detail));
+    if (held) qq.misbehaviour().add({.fault = standins::Fault::Hold, .match = "share/add_share"});
+    Composer* composer = openChooser(detail);
+    ASSERT_NE(composer, nullptr);
+    choose(*composer, Composer::kItemQZone);
+    ASSERT_TRUE(spinUntil([&] { return shares() == before + 1; }));
+    if (!held) {
+      ASSERT_TRUE(spinUntil([] { return hudFinishedWith(Composer::kSucceeded); }));
+    }
+    step(milliseconds(400));  // past the log-in's half second
+    EXPECT_EQ(composerShown(), composer) << "the post's composer stays";
+    qq.misbehaviour().releaseAll();
+    expectNoticeThenRemoval();
+    EXPECT_EQ(shares(), before + 1);
+  }
   detail.shareSignInStarted()->onSignedIn = nullptr;
 }
 
@@ -472,6 +548,56 @@ TEST_F(CookbookDetailShareTest, WeChatGetsTheRecipeAsAWebPage) {
   choose(*composer, Composer::kItemWeixin);
   EXPECT_EQ(kit::AlertView::shownLog().back().message, "还没有安装微信，需要安装后才能分享");
   EXPECT_EQ(eventsQueued(RecipeShareSignIn::kWeixinEvent), 1);
+  WXApi::reset();
+}
+
+// WeChat's board locked by another program (a shell that keeps its lock): WeChat is not opened,
+// the share screen's alert says the message could not go, and no share is counted. Once the lock
+// is let go the same choice goes through.
+TEST_F(CookbookDetailShareTest, AWeChatBoardHeldByAnotherProgramIsToldAndNotCounted) {
+  auto& app = *kit::Application::shared();
+  std::vector<std::string> opened;
+  WXApi::reset();
+  ASSERT_TRUE(WXApi::registerApp(kWeChatId));
+  app.registerUrlScheme("weixin", [&](const std::string& url) {
+    opened.push_back(url);
+    return true;
+  });
+  app.registerUrlScheme("wechat", [](const std::string&) { return true; });
+  const auto folder = kit::SharedFolder::path();
+  ASSERT_TRUE(folder);
+  const std::filesystem::path lock = *folder / "wechat_data.lock";
+  auto lockedElsewhere = [&] { return !kit::FileDescriptor::lock(lock, LOCK_EX, milliseconds(0)); };
+  ASSERT_FALSE(lockedElsewhere()) << "the lock file made as the app makes it";
+  auto holder = std::make_unique<testsupport::ChildProcess>(
+      std::vector<std::string>{"/bin/sh", "-c", "exec 9>>\"$0\" && flock -x 9 && exec sleep 600", lock.string()});
+  ASSERT_TRUE(holder->started());
+  ASSERT_TRUE(spinUntil(lockedElsewhere));
+
+  Detail& detail = openRecipe();
+  Composer* composer = openChooser(detail);
+  ASSERT_NE(composer, nullptr);
+  choose(*composer, Composer::kItemWeixin);
+  std::vector<std::string> alerts;
+  for (const auto& shown : kit::AlertView::shownLog()) alerts.push_back(shown.message);
+  EXPECT_EQ(alerts, std::vector<std::string>{RecipeShareSignIn::kWeixinRefusedMessage});
+  EXPECT_TRUE(opened.empty()) << "WeChat is opened only with the message on its board";
+  EXPECT_EQ(eventsQueued(RecipeShareSignIn::kWeixinEvent), 0);
+  EXPECT_EQ(composerShown(), nullptr);
+
+  kit::simulate::pressEscape();  // the alert's button
+  ASSERT_TRUE(spinUntil([] { return kit::AlertView::visibleAlerts().empty(); }));
+  holder.reset();  // killed: its lock goes with it
+  ASSERT_TRUE(spinUntil([&] { return !lockedElsewhere(); }));
+  kit::AlertView::clearShownLog();
+  composer = openChooser(detail);
+  ASSERT_NE(composer, nullptr);
+  choose(*composer, Composer::kItemWeixin);
+  EXPECT_EQ(opened.size(), 1u);
+  EXPECT_EQ(eventsQueued(RecipeShareSignIn::kWeixinEvent), 1);
+  EXPECT_TRUE(kit::AlertView::shownLog().empty());
+  app.unregisterUrlScheme("weixin");
+  app.unregisterUrlScheme("wechat");
   WXApi::reset();
 }
 

@@ -1,7 +1,8 @@
 // The recipe detail screen's share button on the tablet, against the recipe and Sina Weibo
 // stand-ins: the quick share composer in a popover over the recipe, gone when the composer ends; a
-// tap beside the popover closing it only while the composer is on no network; a Sina Weibo log-in
-// opening the popover again for Sina Weibo. Delays run on a test clock.
+// tap beside the popover closing it only while the composer is on no network; presses during a post
+// posting nothing more; a Sina Weibo log-in opening the popover again for Sina Weibo. Delays run on
+// a test clock.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include "kit/ui/ProgressHud.h"
 #include "kit/ui/Simulate.h"
 #include "model/StringHelper.h"
+#include "net/VanuUtils.h"
 #include "partners/sina/SinaSettings.h"
 #include "partners/sina/SinaWeibo.h"
 #include "partners/tencent-weibo/WBDataManager.h"
@@ -175,6 +177,46 @@ TEST_F(CookbookDetailTabletShareTest, TheShareOpensInAPopoverOverTheRecipeAndClo
   expectNoticeThenClosed(detail);
   EXPECT_TRUE(spinUntil([&] { return composerAlive.expired(); })) << "the composer is let go";
   EXPECT_EQ(window().dumpTree().find("Popover"), std::string::npos);
+}
+
+// One press on a network posts once. While the community's post is held at the stand-in, and while
+// its result shows, further taps where its button was, on the share button under the popover and
+// beside the popover, at short spacings, post nothing more.
+TEST_F(CookbookDetailTabletShareTest, PressesDuringAPostPostNothingMore) {
+  ASSERT_TRUE(VanuUtils::saveUserId(standins::recipe::kSampleVanuId, standins::recipe::kSamplePassword,
+                                    standins::recipe::kSampleName, "userName"));
+  Detail& detail = openRecipe();
+  kit::View* share = screentest::shareButtonOf(detail);
+  ASSERT_NE(share, nullptr);
+  const kit::Point shareAt = share->convertRectTo(share->bounds(), nullptr).center();
+  auto posts = [&] { return standin().requests().withPathEnding("weibo_post.php").size(); };
+  auto pressAgain = [&](kit::Point vanuAt) {
+    kit::simulate::tapScreen(vanuAt);
+    kit::simulate::tapScreen(shareAt);
+    if (kit::Popover* popover = detail.sharePopover()) tapBeside(*popover);
+  };
+  for (const milliseconds spacing : {milliseconds(80), milliseconds(250), milliseconds(450)}) {
+    SCOPED_TRACE(spacing.count());
+    const std::size_t before = posts();
+    standin().misbehaviour().add({.fault = standins::Fault::Hold, .match = "weibo_post.php"});
+    Composer* composer = tapShare(detail);
+    ASSERT_NE(composer, nullptr);
+    kit::View* vanu = screentest::chooserOf(*composer)->viewWithTag(Composer::kItemVanu);
+    const kit::Point vanuAt = vanu->convertRectTo(vanu->bounds(), nullptr).center();
+    ASSERT_TRUE(kit::simulate::tap(*vanu));
+    ASSERT_TRUE(spinUntil([&] { return posts() == before + 1; }));
+    for (int press = 0; press < 3; ++press) {
+      step(spacing);
+      pressAgain(vanuAt);
+    }
+    standin().misbehaviour().releaseAll();
+    ASSERT_TRUE(spinUntil([] { return hudFinishedWith(Composer::kSucceeded); }));
+    kit::ProgressHud::clearFinishedLog();
+    pressAgain(vanuAt);
+    step(milliseconds(510));
+    ASSERT_TRUE(spinUntil([&] { return detail.sharePopover() == nullptr; }));
+    EXPECT_EQ(posts(), before + 1);
+  }
 }
 
 // Offline the popover opens all the same (the composer reports a failed post itself). A tap beside

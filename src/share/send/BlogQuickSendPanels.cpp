@@ -300,7 +300,9 @@ void BlogQuickSendViewController::setLoginControlsEnabled(bool enabled) {
 }
 
 void BlogQuickSendViewController::login() {
-  if (!nameField_ || !passwordField_) return;
+  // The password field's Return stays live while the button is off: a log-in under way (and the
+  // post that follows it) takes no second press.
+  if (loggingIn_ || !nameField_ || !passwordField_) return;
   const std::string name = nameField_->text(), password = passwordField_->text();
   if (!isInputValide(name, password)) return;
   setLoginControlsEnabled(false);

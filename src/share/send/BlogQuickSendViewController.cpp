@@ -171,6 +171,9 @@ QuickSendPoster& BlogQuickSendViewController::poster() {
 void BlogQuickSendViewController::share() {
   if (tapView_) tapView_->setUserInteractionEnabled(false);
   removeTapRecognizer();
+  // The accounts as they stand at the press: one may have been unbound since the chooser opened (an
+  // expiry on the send queue's road), and an unbound network asks for a log-in, never a post.
+  initShareInfo();
 
   // The picture is the cached file's, when there is one; without it no picture data is sent.
   std::string jpeg;
@@ -257,6 +260,7 @@ void BlogQuickSendViewController::shareToWeixin() {
 
 void BlogQuickSendViewController::setupSendingView() {
   sending_ = true;
+  posted_ = true;
   kit::ProgressHud::showInView(&view());
 }
 

@@ -92,7 +92,7 @@ class BlogQuickSendViewController : public kit::ViewController, public kit::Text
   void setSendType(int type) { sendType_ = type; }
   kit::Guarded<BlogQuickSendViewDelegate> delegate() const { return delegate_; }
   void setDelegate(kit::Guarded<BlogQuickSendViewDelegate> delegate) { delegate_ = delegate; }
-  // The share accounts as loaded at creation: sina, qq, qzone, vanu, weixin.
+  // The share accounts as loaded at creation, and again at a post: sina, qq, qzone, vanu, weixin.
   const std::vector<ShareInfo>& shareInfo() const { return shareInfo_; }
 
   // Phone: adds the composer's view over `host` (the application window), loading it first.
@@ -132,6 +132,9 @@ class BlogQuickSendViewController : public kit::ViewController, public kit::Text
   kit::TextField* nameField() const { return nameField_.get(); }
   kit::TextField* passwordField() const { return passwordField_.get(); }
   bool isSending() const { return sending_; }
+  // A post was started (under way, or ended and waiting for the removal): the composer has done its
+  // one post, and an opener must not replace it with another.
+  bool hasPosted() const { return posted_; }
 
   // kit::TextFieldDelegate
   bool textFieldShouldReturn(kit::TextField& field) override;
@@ -187,5 +190,6 @@ class BlogQuickSendViewController : public kit::ViewController, public kit::Text
   VanuQuickLogin vanuLogin_;
   std::unique_ptr<QuickSendPoster> poster_;
   bool sending_ = false;
+  bool posted_ = false;
   bool loggingIn_ = false;  // a community log-in under way: its close controls are off
 };

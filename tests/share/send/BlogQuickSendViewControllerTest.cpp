@@ -393,25 +393,39 @@ TEST_F(BlogQuickSendViewControllerTest, PictureDataIsScaledToFiveHundredPixels) 
   }
 }
 
-// An unbound network is handed to the opener to log in, 0.2 s after it was chosen.
+// An unbound network is handed to the opener to log in, 0.2 s after it was chosen: also one unbound
+// while the chooser was up (as an expiry on the send queue's road unbinds it), never posted to then.
 TEST_F(BlogQuickSendViewControllerTest, AnUnboundNetworkIsHandedOffForASignIn) {
   const struct {
     const char* provider;
-    int type;
+    int type, item;
     const char* call;
-  } cases[] = {{"sina", Composer::kSina, "sina sign-in"},
-               {"qq", Composer::kTencent, "tencent sign-in"},
-               {"qzone", Composer::kQZone, "qzone sign-in"}};
+  } cases[] = {{"sina", Composer::kSina, Composer::kItemSina, "sina sign-in"},
+               {"qq", Composer::kTencent, Composer::kItemTencent, "tencent sign-in"},
+               {"qzone", Composer::kQZone, Composer::kItemQZone, "qzone sign-in"}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.provider);
-    ASSERT_TRUE(ShareInfoDao().switchOff(c.provider));
-    open(c.type);
-    step(milliseconds(150));
-    EXPECT_TRUE(opener_.calls.empty());
-    clock_.advance(milliseconds(60));
-    ASSERT_TRUE(waitForCall(c.call));
-    EXPECT_EQ(opener_.calls, std::vector<std::string>{c.call});
-    opener_.held.reset();
+    for (const bool whileChoosing : {false, true}) {
+      SCOPED_TRACE(std::string(c.provider) + (whileChoosing ? " unbound while choosing" : " unbound"));
+      ASSERT_TRUE(ShareInfoDao().insert({c.provider, "t", "", "oauth", "9", true, true}));
+      if (whileChoosing) {
+        Composer& composer = open(Composer::kChooser);
+        clock_.advance(milliseconds(110));
+        ASSERT_TRUE(spinUntil([&] {
+          return chooserOf(composer)->frame().y() == composer.view().bounds().height() - Composer::kChooserHeight;
+        }));
+        ASSERT_TRUE(ShareInfoDao().switchOff(c.provider));
+        ASSERT_TRUE(kit::simulate::tap(*chooserOf(composer)->viewWithTag(c.item)));
+      } else {
+        ASSERT_TRUE(ShareInfoDao().switchOff(c.provider));
+        open(c.type);
+      }
+      step(milliseconds(150));
+      EXPECT_TRUE(opener_.calls.empty());
+      clock_.advance(milliseconds(60));
+      ASSERT_TRUE(waitForCall(c.call));
+      EXPECT_EQ(opener_.calls, std::vector<std::string>{c.call});
+      opener_.held.reset();
+    }
   }
   EXPECT_EQ(sinaPosts() + tencentPosts() + qzonePosts(), 0u);
 }
@@ -432,6 +446,30 @@ TEST_F(BlogQuickSendViewControllerTest, TheCommunityWithoutALogInPostsRightAfter
                                            expectedPath("share/send/expected/quick_notice.txt")),
             "");
   expectResultThenRemoval(Composer::kSucceeded);
+}
+
+// The password field's Return is the log-in button's press: pressed again while the log-in runs (held
+// at the stand-in), it neither starts another log-in nor leads to a second post.
+TEST_F(BlogQuickSendViewControllerTest, ReturnPressedAgainDuringTheLogInPostsOnce) {
+  logOutOfVanu();
+  recipe_->misbehaviour().add({.fault = standins::Fault::Hold, .match = "login_md5"});
+  Composer& composer = open(Composer::kVanu, "红烧肉");
+  ASSERT_NE(composer.vanuSignInView(), nullptr);
+  composer.nameField()->setText(standins::recipe::kSampleName);
+  composer.passwordField()->setText(standins::recipe::kSamplePassword);
+  kit::simulate::pressReturn();  // from the name field to the password field
+  ASSERT_TRUE(composer.passwordField()->isFirstResponder());
+  kit::simulate::pressReturn();
+  ASSERT_TRUE(spinUntil([&] { return logInRequests() == 1; }));
+  for (const milliseconds spacing : {milliseconds(80), milliseconds(250), milliseconds(450)}) {
+    step(spacing);
+    kit::simulate::pressReturn();
+  }
+  recipe_->misbehaviour().releaseAll();
+  ASSERT_TRUE(spinUntil([&] { return vanuPosts() == 1; }));
+  expectResultThenRemoval(Composer::kSucceeded);
+  EXPECT_EQ(logInRequests(), 1u);
+  EXPECT_EQ(vanuPosts(), 1u);
 }
 
 // A failed post alerts as its network says, unbinds on an expiry reply, and ends in the failure
