@@ -7,7 +7,6 @@
 
 namespace {
 constexpr double kPhoneChrome = 99;  // status bar, navigation bar and the category menu
-constexpr double kTabletChrome = 147;
 }  // namespace
 
 PagePhotosView::PagePhotosView(const kit::Rect& frame) : kit::View(frame) {}
@@ -18,8 +17,9 @@ PagePhotosView::PagePhotosView(const kit::Rect& frame, kit::Guarded<PagePhotosDa
 }
 
 void PagePhotosView::awakeFromNib() {
-  const kit::Rect screen = kit::Screen::bounds();
-  const double height = kit::Device::isTablet() ? screen.width() - kTabletChrome : screen.height() - kPhoneChrome;
+  // The tablet's pages fill this view, which its screen ends above the tab bar: a page as tall as
+  // the screen went on under the bar, its last row out of reach of a scroll.
+  const double height = kit::Device::isTablet() ? bounds().height() : kit::Screen::bounds().height() - kPhoneChrome;
   kit::log(kit::LogLevel::Debug, "awakeFromNib frame {{%g, %g}, {%g, %g}}", frame().x(), frame().y(), frame().width(),
            height);
   build(height, 0);

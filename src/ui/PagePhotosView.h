@@ -34,7 +34,8 @@ class PagePhotosView : public kit::View, public kit::ScrollViewDelegate {
   // page control under it.
   PagePhotosView(const kit::Rect& frame, kit::Guarded<PagePhotosDataSource> dataSource);
 
-  // The interface file's form: the phone's pages are the screen's height less 99 points high.
+  // The interface file's form: the phone's pages are the screen's height less 99 points high; the
+  // tablet's are as high as this view.
   void awakeFromNib();
 
   void setDataSource(kit::Guarded<PagePhotosDataSource> dataSource) { dataSource_ = dataSource; }

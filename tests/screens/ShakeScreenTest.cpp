@@ -250,7 +250,8 @@ TEST_F(ShakeScreenTest, CoverFollowsTheHandleAndAPullOnTheList) {
 
 // On the phone, in its tab: back from a recipe of the raised list (the recipe hid the tab bar and
 // showed the navigation bar), the screen has its tabs again and the bar is hidden as the list is up,
-// so that one tap on the arrow lowers the list, as the arrow's picture says.
+// so that one tap on the arrow lowers the list, as the arrow's picture says. The tap goes by the
+// navigation bar, not by where the cover is (the tablet's rule).
 TEST_F(ShakeScreenTest, BackFromARecipeTheTabsShowAndOneTapOnTheArrowLowersTheList) {
   kit::ScreenFactory::add(CookbookDetailViewController::kNibName,
                           [](const std::string& nib) { return std::make_shared<CookbookDetailViewController>(nib); });
@@ -281,8 +282,19 @@ TEST_F(ShakeScreenTest, BackFromARecipeTheTabsShowAndOneTapOnTheArrowLowersTheLi
 
   kit::simulate::layoutAll();
   ASSERT_TRUE(kit::simulate::tap(*shake->arrow()));
-  EXPECT_DOUBLE_EQ(shake->coverView()->frame().y(), shake->view().bounds().height() - 34);
+  ASSERT_DOUBLE_EQ(shake->coverView()->frame().y(), shake->view().bounds().height() - 34);
+  ASSERT_FALSE(stack.isNavigationBarHidden());
+
+  // Up to here the bar and the cover's place give the same answer. On the phone a tap goes by the
+  // bar: with the bar hidden over the lowered list (as a screen that hides it may leave it) the tap
+  // lowers, which shows the bar and leaves the list down; going by the cover's place it would
+  // raise the list instead.
+  stack.setNavigationBarHidden(true, false);
+  kit::simulate::layoutAll();
+  ASSERT_NE(shake->coverView()->frame().y(), 0);
+  ASSERT_TRUE(kit::simulate::tap(*shake->arrow()));
   EXPECT_FALSE(stack.isNavigationBarHidden());
+  EXPECT_DOUBLE_EQ(shake->coverView()->frame().y(), shake->view().bounds().height() - 34);
   window().setRootViewController(nullptr);
 }
 

@@ -31,6 +31,7 @@
 #include "store/CookDataBase.h"
 #include "store/DiskCache.h"
 #include "support/InstalledTestClock.h"
+#include "support/PageLoad.h"
 #include "support/PageScript.h"
 #include "support/SinaStandin.h"
 #include "support/Spin.h"
@@ -254,12 +255,11 @@ TEST_F(CookbookDetailTabletShareTest, ASinaLogInOpensThePopoverAgainForSina) {
   step(milliseconds(210));
   ASSERT_TRUE(spinUntil([&] { return detail.sharePopover() == nullptr; }));
   SinaWeiboAuthorizeView* page = nullptr;
-  ASSERT_TRUE(spinUntil(
-      [&] {
-        page = uitest::findView<SinaWeiboAuthorizeView>(window());
-        return page && page->webView().title() == "授权" && !page->webView().isLoading();
-      },
-      kPageWait));
+  ASSERT_TRUE(testsupport::pageLoaded([&]() -> kit::WebView* {
+    page = uitest::findView<SinaWeiboAuthorizeView>(window());
+    return page ? &page->webView() : nullptr;
+  }));
+  EXPECT_EQ(page->webView().title(), "授权");
   // The tablet's window is already on its side: the page stands upright in it, wider than tall, with
   // its close button at the top left.
   EXPECT_TRUE(page->transform().isIdentity());

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 #include "TabletFixture.h"
@@ -30,6 +31,7 @@
 #include "share/UserDatabase.h"
 #include "speech/engine/LoopbackPeer.h"
 #include "support/LogCapture.h"
+#include "support/PageLoad.h"
 #include "support/PageScript.h"
 #include "support/PartnerAccountSetUp.h"
 #include "support/SinaStandin.h"
@@ -58,6 +60,14 @@ std::string evaluate(kit::WebView& web, const std::string& script) {
 }
 
 void submit(kit::WebView& web, const std::string& choice) { testsupport::submitPartnerLogIn(web, choice, kPageWait); }
+
+// Whether the load of the page `page()` gives ended well; a failure (at once, with the engine's
+// reason) or a load that never ends is a test failure.
+bool loadEnds(const std::function<kit::WebView*()>& page) {
+  const ::testing::AssertionResult loaded = testsupport::pageLoaded(page);
+  EXPECT_TRUE(loaded);
+  return static_cast<bool>(loaded);
+}
 
 class PartnerAccountBindingTest : public TabletTest {
  protected:
@@ -110,43 +120,50 @@ class PartnerAccountBindingTest : public TabletTest {
   // The Sina Weibo dialog once its page has loaded.
   SinaWeiboAuthorizeView* sinaPage() {
     SinaWeiboAuthorizeView* shown = nullptr;
-    const bool loaded = spinUntil(
-        [&] {
+    if (!loadEnds([&]() -> kit::WebView* {
           shown = uitest::findView<SinaWeiboAuthorizeView>(window());
-          return shown && shown->webView().title() == "授权" && !shown->webView().isLoading();
-        },
-        kPageWait);
-    return loaded ? shown : nullptr;
+          return shown ? &shown->webView() : nullptr;
+        }))
+      return nullptr;
+    return spinUntil([&] { return shown->webView().title() == "授权"; }, kPageWait) ? shown : nullptr;
   }
   // The Tencent Weibo page presented over the panel once its form shows.
   TCWBAuthorizeViewController* tencentPage() {
     TCWBAuthorizeViewController* page = nullptr;
-    const bool loaded = spinUntil(
-        [&] {
-          auto* presented = panel_->presentedViewController();
-          if (!presented) presented = nav_->presentedViewController();
-          auto* pageNav = dynamic_cast<kit::NavigationController*>(presented);
-          page = pageNav ? dynamic_cast<TCWBAuthorizeViewController*>(pageNav->topViewController()) : nullptr;
-          return page && page->webView() && !page->webView()->isLoading() &&
-                 page->webView()->currentUrl().find("/cgi-bin/oauth2/authorize/ios") != std::string::npos;
-        },
-        kPageWait);
+    const auto shown = [&]() -> kit::WebView* {
+      auto* presented = panel_->presentedViewController();
+      if (!presented) presented = nav_->presentedViewController();
+      auto* pageNav = dynamic_cast<kit::NavigationController*>(presented);
+      page = pageNav ? dynamic_cast<TCWBAuthorizeViewController*>(pageNav->topViewController()) : nullptr;
+      return page ? page->webView() : nullptr;
+    };
+    const bool loaded =
+        loadEnds(shown) && spinUntil(
+                               [&] {
+                                 kit::WebView* web = shown();
+                                 return web && !web->isLoading() &&
+                                        web->currentUrl().find("/cgi-bin/oauth2/authorize/ios") != std::string::npos;
+                               },
+                               kPageWait);
     return loaded ? page : nullptr;
   }
   void startQQConnect() { testsupport::startQQConnect(qqStandin_); }
   // The QQ log-in page of the binding's facade once it has loaded.
   TCLoginViewKit* qzonePage() {
-    TCLoginViewKit* kit = nullptr;
-    const bool loaded = spinUntil(
-        [&] {
-          auto binding =
-              std::dynamic_pointer_cast<QZoneAccountBinding>(PartnerAccounts::binding(PartnerAccount::QZone));
-          kit = binding && binding->oauth() ? binding->oauth()->loginViewKit() : nullptr;
-          TCWebViewController* page = kit ? kit->webViewController() : nullptr;
-          return page && page->webview() && !page->webview()->isLoading() && page->webview()->title() == "QQ登录";
-        },
-        kPageWait);
-    return loaded ? kit : nullptr;
+    TCLoginViewKit* loginKit = nullptr;
+    const auto shown = [&]() -> kit::WebView* {
+      auto binding = std::dynamic_pointer_cast<QZoneAccountBinding>(PartnerAccounts::binding(PartnerAccount::QZone));
+      loginKit = binding && binding->oauth() ? binding->oauth()->loginViewKit() : nullptr;
+      TCWebViewController* page = loginKit ? loginKit->webViewController() : nullptr;
+      return page ? page->webview() : nullptr;
+    };
+    const bool loaded = loadEnds(shown) && spinUntil(
+                                               [&] {
+                                                 kit::WebView* web = shown();
+                                                 return web && !web->isLoading() && web->title() == "QQ登录";
+                                               },
+                                               kPageWait);
+    return loaded ? loginKit : nullptr;
   }
   void submitQQ(TCLoginViewKit& page, const std::string& choice) {
     evaluate(*page.webViewController()->webview(),

@@ -296,14 +296,21 @@ bool Walker::waitForStill(const std::string& what) {
 }
 
 bool Walker::waitForPageLoaded(const std::string& what) {
-  return waitFor(
-      what + " loads",
-      [&] {
-        auto* page = findAs<kit::WebView>(Find::byClass("WebView"));
-        return page && !page->isLoading() && !page->currentUrl().empty() &&
-               (!inRealWindow() || page->showsNativePage());
-      },
-      kWebEngineStartBound);
+  kit::WebView* page = nullptr;
+  const auto ended = [&] {
+    page = findAs<kit::WebView>(Find::byClass("WebView"));
+    return page && page->lastLoadOutcome().has_value();
+  };
+  if (!waitFor(what + " ends its load", ended, kit::kPageLoadBound)) return false;
+  if (const kit::WebLoadOutcome& outcome = *page->lastLoadOutcome(); !outcome) {
+    const kit::WebLoadFailure& failure = outcome.error();
+    return fail(what + " did not load: " + failure.url + ": " + failure.domain + " " + std::to_string(failure.code) +
+                " " + failure.description);
+  }
+  return !inRealWindow() || waitFor(what + " is drawn", [&] {
+    page = findAs<kit::WebView>(Find::byClass("WebView"));
+    return page && page->showsNativePage();
+  });
 }
 
 bool Walker::inRealWindow() { return !kit::ui::platformIsOffscreen(); }

@@ -121,11 +121,11 @@ class Walker {
   // web page loading, no scroll gliding, and the views unchanged over turns of the loop that found
   // work to do and did it, so that a picture or a tree taken now shows what the user ends up seeing.
   bool waitForStill(const std::string& what);
-  // Waits until the web page on show has loaded (`what` names it): drawn by the display in a real
-  // window. The first page starts the web engine, which on a loaded machine takes longer than any
-  // other wait: this one alone has twice the bound.
+  // Waits until the load of the web page on show has ended (`what` names it) and, in a real window,
+  // the display draws it. A failed load is a failure at once, with the engine's reason. The first
+  // page starts the web engine, which a busy machine takes minutes over: the wait for the load's end
+  // is bounded by kit::kPageLoadBound, which only a load that never ends pays.
   bool waitForPageLoaded(const std::string& what);
-  static constexpr std::chrono::milliseconds kWebEngineStartBound = 2 * kit::kWaitBound;
   // Whether the app runs in a real window system (web pages show there), not offscreen.
   static bool inRealWindow();
   // Whether an alert or action sheet is up.

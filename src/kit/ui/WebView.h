@@ -15,9 +15,11 @@
 // loaded when the first web view is made or the web views' cookies are first used, so that no
 // program maps it at start. When it cannot be loaded, the log says why and every load fails.
 
+#include <chrono>
 #include <expected>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +59,12 @@ class WebViewDelegate {
   }
 };
 
+// The bound of a wait for a page's load to end (WebView::lastLoadOutcome), in the tests and the
+// user's walk. The first page starts the web engine, which a machine loaded several times over has
+// taken well over a minute to do; a load ends on its own, loaded or failed, so only a load that never
+// ends pays this bound (ten times the bound of other waits, kit::kWaitBound).
+inline constexpr std::chrono::milliseconds kPageLoadBound{300000};
+
 struct WebCookie {
   std::string name;
   std::string value;
@@ -82,6 +90,10 @@ class WebView : public View {
   void goBack();
   bool canGoBack() const;
   bool isLoading() const { return loading_; }
+  // How the last load ended: empty before the first has ended and while one is on its way (a load
+  // the delegate refused is none). What a wait for a page watches, so that a failed load is seen
+  // for what it is at once rather than as a page that has not come yet.
+  const std::optional<WebLoadOutcome>& lastLoadOutcome() const { return lastLoadOutcome_; }
   // The address of the page shown (or being loaded), and its document title.
   std::string currentUrl() const;
   std::string title() const;
@@ -122,6 +134,7 @@ class WebView : public View {
   std::unique_ptr<Impl> impl_;
   Guarded<WebViewDelegate> delegate_;
   bool loading_ = false;
+  std::optional<WebLoadOutcome> lastLoadOutcome_;
 };
 
 }  // namespace kit

@@ -301,6 +301,7 @@ void WebView::loadStarted(const std::string& url) {
     return;
   }
   loading_ = true;
+  lastLoadOutcome_.reset();
   if (WebViewDelegate* d = delegate_.get()) d->webViewDidStartLoad(*this);
 }
 
@@ -311,6 +312,7 @@ void WebView::loadEnded(const std::string& url, const WebLoadOutcome& outcome) {
   }
   if (!loading_) return;
   loading_ = false;
+  lastLoadOutcome_ = outcome;
   WebViewDelegate* d = delegate_.get();
   if (!d) return;
   if (outcome)

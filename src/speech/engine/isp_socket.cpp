@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <new>
 #include <poll.h>
 #include <pthread.h>
@@ -509,6 +510,9 @@ int _isp_socket_open(int type, isp_sock_callback on_connect, isp_sock_callback o
   log_debug("_isp_socket_open | get sendbuf size = %d.", size);
   int on = 1;
   ioctl(unit->fd, FIONBIO, &on);
+  // A request leaves the send ring in pieces: with Nagle's algorithm a later piece waits for the
+  // server's delayed acknowledgement of the first, some 40 ms an exchange.
+  if (type == SOCK_STREAM) setsockopt(unit->fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   int handle = 0;
   {
     layer_lock lock;

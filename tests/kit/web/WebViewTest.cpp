@@ -15,6 +15,8 @@
 #include "kit/ui/ScreenGrab.h"
 #include "kit/ui/UiFixture.h"
 #include "kit/ui/WebView.h"
+#include "speech/engine/LoopbackPeer.h"
+#include "support/PageLoad.h"
 #include "support/RecipeStandin.h"
 #include "support/Spin.h"
 
@@ -102,6 +104,27 @@ TEST_F(WebViewTest, AnUnreachablePageFails) {
   web_->loadRequest("http://127.0.0.1:1/nothing.html");
   ASSERT_TRUE(spinUntil([&] { return recorder_.failed == 1; }, kPageWait));
   EXPECT_EQ(recorder_.finished, 0);
+}
+
+// A wait for a page holds until its load ends and says how it ended: loaded, or failed at once
+// with the engine's reason (a failed load never passes for a page that is still on its way, nor for
+// one that loaded).
+TEST_F(WebViewTest, AWaitForAPageEndsWithItsLoad) {
+  kit::WebView* none = nullptr;
+  EXPECT_FALSE(testsupport::pageLoaded([&] { return none; }, std::chrono::milliseconds(50)));
+  EXPECT_FALSE(web_->lastLoadOutcome().has_value()) << "no load has ended yet";
+
+  web_->loadRequest(page(standin_->service().data().recipes[0].id));
+  EXPECT_TRUE(testsupport::pageLoaded([&] { return web_.get(); }));
+
+  engine_test::ClosedPort closed;
+  const std::string refused = "http://127.0.0.1:" + std::to_string(closed.port()) + "/nothing.html";
+  auto unreachable = std::make_shared<kit::WebView>(kit::Rect{0, 0, 320, 400});
+  unreachable->loadRequest(refused);
+  const ::testing::AssertionResult failed = testsupport::pageLoaded([&] { return unreachable.get(); });
+  EXPECT_FALSE(failed);
+  EXPECT_NE(std::string(failed.message()).find(refused + " failed to load: network"), std::string::npos)
+      << failed.message();
 }
 
 // Cookies a page sets are seen by the app and can all be cleared.
