@@ -434,7 +434,7 @@ TEST_F(SendViewControllerTest, AFailedShareShowsTheNoteAndKeepsTheScreen) {
   ASSERT_TRUE(spinUntil([&] { return !alertTitles().empty(); }));
   ASSERT_EQ(kit::AlertView::shownLog().size(), 1u);
   EXPECT_EQ(kit::AlertView::shownLog()[0].title, Screen::kFailedTitle);
-  EXPECT_EQ(kit::AlertView::shownLog()[0].message, "VANU微博发送失败.\n");
+  EXPECT_EQ(kit::AlertView::shownLog()[0].message, "VANU微博发送失败.\nVANU微博：服务器暂时无法响应，请稍后重试\n");
   EXPECT_TRUE(list_->presentedViewController());
   EXPECT_TRUE(screen_->navigationItem().leftBarButtonItem()->isEnabled());
 }
@@ -472,7 +472,7 @@ TEST_F(SendViewControllerTest, TwoFailuresAtOnceShowOneAlertAtATime) {
   ASSERT_TRUE(kit::simulate::tap(*uitest::findButton(*alerts[1], "确定")));
   ASSERT_EQ(kit::AlertView::visibleAlerts().size(), 1u);
   EXPECT_FALSE(alerts[0]->isHidden());
-  EXPECT_EQ(alerts[0]->message(), "VANU微博发送失败.\n");
+  EXPECT_EQ(alerts[0]->message(), "VANU微博发送失败.\nVANU微博：服务器暂时无法响应，请稍后重试\n");
   ASSERT_TRUE(kit::simulate::tap(*uitest::findButton(*alerts[0], "确定")));
   EXPECT_TRUE(kit::AlertView::visibleAlerts().empty());
 }
