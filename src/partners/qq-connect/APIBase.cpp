@@ -1,5 +1,6 @@
 #include "partners/qq-connect/APIBase.h"
 
+#include "partners/qq-connect/TCOpenSDKErrorUtil.h"
 #include "partners/qq-connect/TcApiTool.h"
 #include "partners/qq-connect/TencentReplyParser.h"
 
@@ -78,6 +79,10 @@ void APIBase::requestDidFailWithError(TencentRequest&, const TencentError& error
   APIResponse response;
   response.retCode = 1;
   response.errorMsg = localizedDescription(error);
+  // The client's code of the failure ("网络异常或没有网络", "连接超时", "服务器端错误", ...), so
+  // that a caller can tell a request that got no answer from one the server turned down.
+  const kit::Dictionary code = TCOpenSDKErrorUtil::openSDKErrorFromOSError(error);
+  if (const auto ret = code.at("ret").asInteger()) response.detailRetCode = static_cast<std::int32_t>(*ret);
   response.seq = seq_;
   response.userData = userData_;
   deliver(response);

@@ -2,8 +2,11 @@
 // community through the quick composer's log-in), a bound one's button held 1.5 s offers to unbind.
 // Tokens stay with the bindings and the keychain; the records carry none.
 
+#include <algorithm>
+
 #include "kit/EventLoop.h"
 #include "kit/Log.h"
+#include "kit/NotificationCenter.h"
 #include "kit/UserDefaults.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/GestureRecognizer.h"
@@ -132,6 +135,21 @@ void SendViewController::tencentDidLogin(const PartnerSession& session) {
 }
 
 // ---- unbinding ---------------------------------------------------------------------------------------
+
+void SendViewController::accountExpired(const kit::Notification& note) {
+  const auto* provider = note.objectAs<std::string>();
+  if (!provider) return;
+  const auto& providers = ShareInfoDao::providers();
+  const auto found = std::find(providers.begin(), providers.end(), *provider);
+  if (found == providers.end()) return;
+  const int index = static_cast<int>(found - providers.begin());
+  // The expiry stored the account's record: show what is stored, with no unbinding press on a
+  // network that is not bound any more.
+  shareInfo_.at(static_cast<std::size_t>(index)) = ShareInfoDao().autoLoadShareInfo(*provider);
+  showRecord(index);
+  if (!shareInfo_.at(static_cast<std::size_t>(index)).on && static_cast<std::size_t>(index) < networkButtons_.size())
+    removeLongPresses(*networkButtons_[static_cast<std::size_t>(index)]);
+}
 
 void SendViewController::addGestureRecognizer(int index) {
   if (index < 0 || static_cast<std::size_t>(index) >= networkButtons_.size() || unbindTag(index) == 0) return;

@@ -1,5 +1,6 @@
 #include "share/screens/SendViewController.h"
 
+#include "kit/ClockCall.h"
 #include "kit/Files.h"
 #include "kit/Log.h"
 #include "kit/NotificationCenter.h"
@@ -24,6 +25,7 @@
 #include "share/UnreadableAccounts.h"
 #include "share/WeiboShared.h"
 #include "share/send/SendBlogOperationQueue.h"
+#include "share/send/ShareExpiry.h"
 #include "store/DiskCache.h"
 #include "ui/ImageHelper.h"
 #include "ui/MyBarButtonItem.h"
@@ -37,6 +39,15 @@ const kit::Color kEditedText = kit::Color::grey(0.2);
 
 // The network words of the button pictures, by ShareIndex.
 constexpr const char* kNetworkWords[5] = {"sina", "tencent", "qzone", "vanu", "weixin"};
+
+// The ShareIndex of a network as a job names it ("tencent", "sina", "vanu", "qzone"); -1 for none.
+int indexOfJobKey(const std::string& key) {
+  if (key == "sina") return SendViewController::kSina;
+  if (key == "tencent") return SendViewController::kTencent;
+  if (key == "qzone") return SendViewController::kQZone;
+  if (key == "vanu") return SendViewController::kVanu;
+  return -1;
+}
 
 // The names a list of friends mentions: each entry a name, or a record with a "name" entry.
 std::vector<std::string> mentionNames(const std::vector<kit::Value>& friends) {
@@ -58,6 +69,8 @@ SendViewController::SendViewController(std::optional<CookItem> cookItem, kit::Im
   center.addObserver(lifeGuard(), SendBlogOperationQueue::kResultNotification,
                      [this](const kit::Notification& n) { sendBlogOperationQueueResult(n); });
   center.addObserver(lifeGuard(), kWeixinAnswerNotification, [this](const kit::Notification& n) { onResp(n); });
+  center.addObserver(lifeGuard(), share::expiry::kAccountExpiredNotification,
+                     [this](const kit::Notification& n) { accountExpired(n); });
   navigationItem().setTitleView(MyBarButtonItem::titleView(std::string("分享")));
   if (!kit::Device::isTablet())
     navigationItem().setLeftBarButtonItem(MyBarButtonItem::navLeftBarButtonItem(lifeGuard(), [this] { goBack(); }));
@@ -153,6 +166,8 @@ bool SendViewController::selected(int index) const {
 bool SendViewController::weixinReady() const { return WXApi::isWXAppInstalled() && WXApi::isWXAppSupportApi(); }
 
 void SendViewController::sendBtnAction() {
+  // One press, one post: the share of an earlier press is still being handed over, queued or sent.
+  if (sendUnderWay()) return;
   if (weixinReady() && shareInfo_.at(kWeixin).sharing) return shareToWeixin();
   queueSend();
 }
@@ -172,32 +187,47 @@ void SendViewController::shareToWeixin() {
   request->scene = 1;
   if (WXApi::sendReq(request)) {
     // WeChat answers through the app's URL; the other networks follow its answer.
-    awaitingWeixin_ = true;
+    phase_ = SendPhase::HandingToWeixin;
     return;
   }
   alert("", kWeixinRefusedMessage);
   send();
 }
 
-void SendViewController::onResp(const kit::Notification&) {
+void SendViewController::onResp(const kit::Notification& note) {
   // Only an answer to our own hand-off continues a send: WeChat's answer to another screen's message
   // must not post this screen's text.
-  if (!awaitingWeixin_) return;
-  awaitingWeixin_ = false;
+  if (phase_ != SendPhase::HandingToWeixin) return;
+  phase_ = SendPhase::Idle;
+  // WeChat took the message: a retry after the other networks' failure does not hand it over again.
+  const auto* answer = note.objectAs<std::shared_ptr<BaseResp>>();
+  if (answer && *answer && (*answer)->errCode == 0) {
+    shareInfo_.at(kWeixin).sharing = false;
+    showRecord(kWeixin);
+  }
   send();
 }
 
 void SendViewController::send() {
   if (!selected(kTencent) && !selected(kSina) && !selected(kVanu) && !selected(kQZone)) return;
-  kit::callAfter(lifeGuard(), kQueueDelay, [this] { queueSend(); });
+  phase_ = SendPhase::Scheduled;
+  kit::callAfterOnClock(lifeGuard(), kQueueDelay, [this] { queueSend(); });
 }
 
 void SendViewController::queueSend() {
+  phase_ = SendPhase::Sending;
   setLeftButtonEnabled(false);
   kit::ProgressHud::showInView(&view(), kSendingStatus);
+  cover_.cover(view());
   if (sendBackground()) return;
   kit::ProgressHud::dismiss();
+  endSending();
+}
+
+void SendViewController::endSending() {
+  cover_.uncover();
   setLeftButtonEnabled(true);
+  phase_ = SendPhase::Idle;
 }
 
 std::string SendViewController::addAtFriends(const std::vector<kit::Value>& friends, const std::string& text) {
@@ -239,14 +269,31 @@ void SendViewController::sendBlogOperationQueueResult(const kit::Notification& n
   const auto* result = note.objectAs<SendBlogQueueResult>();
   if (!result || ownJobs_.erase(result->uuid) == 0) return;
   if (result->result) {
+    // The screen closes in a moment: until then it is done, and the cover keeps its presses. The
+    // opener may lift the screen off the window first (a recipe screen takes the window's top
+    // views): the cover steps aside for that and comes back over a screen that stays.
+    phase_ = SendPhase::Sent;
     kit::ProgressHud::dismissWithSuccess(kSentText);
+    cover_.uncover();
     if (auto* d = delegate_.get()) d->sendViewDidSend(true);
+    cover_.cover(view());
     kit::callAfter(lifeGuard(), kCloseDelay, [this] { popToRootView(); });
-  } else {
-    kit::ProgressHud::dismiss();
-    SendBlogOperationQueue::tellFailure(*result);
+    setLeftButtonEnabled(true);
+    return;
   }
-  setLeftButtonEnabled(true);
+  kit::ProgressHud::dismiss();
+  leaveOutPosted(result->posted);
+  endSending();
+  SendBlogOperationQueue::tellFailure(*result);
+}
+
+void SendViewController::leaveOutPosted(const std::set<std::string>& posted) {
+  for (const std::string& key : posted) {
+    const int index = indexOfJobKey(key);
+    if (index < 0) continue;
+    shareInfo_.at(static_cast<std::size_t>(index)).sharing = false;
+    showRecord(index);
+  }
 }
 
 void SendViewController::sendStatus(bool sent) {
@@ -259,6 +306,7 @@ void SendViewController::sendStatus(bool sent) {
 // ---- closing -----------------------------------------------------------------------------------------
 
 void SendViewController::popToRootView() {
+  cover_.uncover();
   if (kit::Device::isTablet()) return padClose();
   dismissViewController(true);
 }
@@ -268,7 +316,10 @@ void SendViewController::padClose() {
   if (closeAction_) closeAction_();
 }
 
-void SendViewController::goBack() { dismissViewController(true); }
+void SendViewController::goBack() {
+  cover_.uncover();
+  dismissViewController(true);
+}
 
 // ---- the picture -------------------------------------------------------------------------------------
 
@@ -333,9 +384,13 @@ bool SendViewController::storeShareRecord(int index, ShareInfo record) {
   // A record the store refused is not shown: the strip keeps saying what is stored.
   if (!share::saveAccount(record)) return false;
   shareInfo_.at(static_cast<std::size_t>(index)) = std::move(record);
+  showRecord(index);
+  return true;
+}
+
+void SendViewController::showRecord(int index) {
   if (static_cast<std::size_t>(index) < networkButtons_.size())
     networkButtons_[static_cast<std::size_t>(index)]->setImage(kit::imageNamed(buttonImageName(index)));
-  return true;
 }
 
 void SendViewController::toggleSharing(int index) {

@@ -9,6 +9,13 @@
 // Which networks are bound and picked lives in the share-account store; the screen keeps its five
 // records (index 0 Sina Weibo, 1 Tencent Weibo, 2 QQ Zone, 3 the community, 4 WeChat) and writes each
 // change through at once. A screen shows the results of the jobs it started only. Main thread only.
+//
+// One press, one post: from a press on 分享 until its job has ended (WeChat's hand-off, the 0.3 s
+// before the job is queued, the job under way) another press does nothing, and while the progress
+// overlay shows, a cover over the window takes every press. After a job that failed somewhere, the
+// networks that posted are no longer picked on this screen (the stored choice stays for later
+// shares), so a retry goes only where it failed; WeChat, once it took its message, likewise. An
+// account an expiry unbinds during a send shows unbound at once.
 
 #include <functional>
 #include <memory>
@@ -34,6 +41,7 @@
 #include "share/atfriends/WeiboFriend.h"
 #include "share/send/BlogQuickSendViewController.h"
 #include "share/send/PartnerAccountBinding.h"
+#include "share/screens/PressCover.h"
 #include "share/send/SendBlogOperationQueue.h"
 #include "ui/ScreenSetup.h"
 
@@ -111,6 +119,8 @@ class SendViewController : public kit::ViewController,
   // else is skipped), within 140 characters.
   static std::string addAtFriends(const std::vector<kit::Value>& friends, const std::string& text);
   void sendBlogOperationQueueResult(const kit::Notification& note);
+  // True from a press on 分享 until its share has ended (or the screen closes after a success).
+  bool sendUnderWay() const { return phase_ != SendPhase::Idle; }
 
   void popToRootView();
   void padClose();
@@ -143,6 +153,8 @@ class SendViewController : public kit::ViewController,
   void successLogin(const PartnerSession& session);
   void qqZoneLogin();
   void tencentDidLogin(const PartnerSession& session);
+  // An expiry unbound an account behind the screen (ShareExpiry.h): its record is read again.
+  void accountExpired(const kit::Notification& note);
   // Unbinding: a bound network's button held 1.5 s asks first.
   void addGestureRecognizer(int index);
   void longPressBtn(int index);
@@ -204,6 +216,11 @@ class SendViewController : public kit::ViewController,
   std::string buttonImageName(int index) const;
   void alert(const std::string& title, const std::string& message = {});
   void showMentions(const std::vector<kit::Dictionary>& friends);
+  // The overlay and the cover gone, the close button back: the screen takes presses again.
+  void endSending();
+  // Leaves the networks that posted out of the next share on this screen, without storing it.
+  void leaveOutPosted(const std::set<std::string>& posted);
+  void showRecord(int index);
 
   kit::Guarded<SendViewDelegate> delegate_;
   std::function<void()> closeAction_;
@@ -213,7 +230,10 @@ class SendViewController : public kit::ViewController,
   std::string weixinUrl_;
   std::vector<ShareInfo> shareInfo_;
   int sendCounts_ = 0;
-  bool awaitingWeixin_ = false;
+  // Where the share of the last press on 分享 is.
+  enum class SendPhase { Idle, HandingToWeixin, Scheduled, Sending, Sent };
+  SendPhase phase_ = SendPhase::Idle;
+  PressCover cover_;                              // over the window while the progress overlay shows
   std::set<std::string> ownJobs_;                 // uuids of the jobs this screen queued, until they end
   std::shared_ptr<kit::AlertView> tooLongAlert_;  // the one "more than 140" alert while it is up
   std::shared_ptr<kit::HttpRequest> imageRequest_;

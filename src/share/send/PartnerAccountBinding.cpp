@@ -8,13 +8,12 @@
 #include "kit/ui/ViewController.h"
 
 #include "share/send/QZoneAccountBinding.h"
+#include "share/send/ShareFailureReasons.h"
 #include "share/send/SinaAccountBinding.h"
 #include "share/send/TencentWeiboAccountBinding.h"
 
 namespace {
 constexpr const char* kLogInFailedTitle = "登录失败";
-constexpr const char* kUnreachable = "无法连接到服务器，请检查网络后重试";
-constexpr const char* kServerFailed = "服务器暂时无法响应，请稍后重试";
 
 std::map<PartnerAccount, std::shared_ptr<PartnerAccountBinding>>& bindings() {
   static std::map<PartnerAccount, std::shared_ptr<PartnerAccountBinding>> all;
@@ -82,12 +81,12 @@ void tellNoClient(const char* network) {
 
 PartnerLogInFailure unreachable(const char* failed, const std::string& codeForLog) {
   kit::log(kit::LogLevel::Warning, "%s: the server could not be reached (%s)", failed, codeForLog.c_str());
-  return {.reason = std::string(failed) + ": " + kUnreachable};
+  return {.reason = std::string(failed) + ": " + share::reasons::kUnreachable};
 }
 
 PartnerLogInFailure serverFailed(const char* failed, const std::string& codeForLog) {
   kit::log(kit::LogLevel::Warning, "%s: the server answered with a failure (%s)", failed, codeForLog.c_str());
-  return {.reason = std::string(failed) + ": " + kServerFailed};
+  return {.reason = std::string(failed) + ": " + share::reasons::kServerFailed};
 }
 
 void installPartnerBindings(SinaWeibo* sinaweibo) {

@@ -19,6 +19,7 @@
 #include "share/ShareSettings.h"
 #include "share/ShareText.h"
 #include "share/send/ShareClients.h"
+#include "share/send/ShareFailureReasons.h"
 #include "share/send/ShareReplies.h"
 #include "share/send/VanuPost.h"
 
@@ -97,7 +98,9 @@ void SendBlogOperation::sendResultMessage(const std::string& item, bool result, 
   if (finished_) return;
   --progress_;
   blogInfo_->toSendItems[item] = result;
-  if (!result && !why.empty()) reasons_[item] = std::move(why);
+  // Every failed network's line says why: a reply that said nothing of its own was no answer in the
+  // network's form.
+  if (!result) reasons_[item] = why.empty() ? share::reasons::kServerFailed : std::move(why);
   finishIfDone();
 }
 
@@ -142,7 +145,7 @@ void SendBlogOperation::sendToQq(const std::string& content) {
   tencentEngine_ = std::make_unique<TCWBEngine>(tc::appKey.string(), tc::appSecret.string(), tc::redirectUri.string());
   auto callbacks = TCWBCallbacks::of(
       this, [this](const kit::Value& reply) { tencentReplied(reply); },
-      [this](const TCWBError*) { sendResultMessage("tencent", false); });
+      [this](const TCWBError* error) { sendResultMessage("tencent", false, share::reasons::ofTencent(error)); });
   const std::string text = share::cutForWeibo(content);
   if (std::string picture = pictureBytes(); !picture.empty()) {
     tencentEngine_->postPictureTweet("json", text, "127.0.0.1", TCWBData{std::move(picture)}, "0", std::nullopt,
@@ -161,7 +164,7 @@ void SendBlogOperation::tencentReplied(const kit::Value& reply) {
 
 void SendBlogOperation::sendToSina(const std::string& content) {
   SinaWeibo* client = ShareClients::shared().sina();
-  if (!client) return sendResultMessage("sina", false);
+  if (!client) return sendResultMessage("sina", false, share::reasons::kNoClient);
   SinaWeiboParams params{{"status", share::cutForWeibo(content)}};
   std::string path = "statuses/update.json";
   if (std::string bytes = pictureBytes(); !bytes.empty()) {
@@ -174,8 +177,8 @@ void SendBlogOperation::sendToSina(const std::string& content) {
   client->requestWithURL(path, std::move(params), "POST", this);
 }
 
-void SendBlogOperation::requestDidFailWithError(SinaWeiboRequest*, const SinaWeiboError&) {
-  sendResultMessage("sina", false);
+void SendBlogOperation::requestDidFailWithError(SinaWeiboRequest*, const SinaWeiboError& error) {
+  sendResultMessage("sina", false, share::reasons::ofSina(error));
 }
 
 void SendBlogOperation::requestDidFinishLoadingWithResult(SinaWeiboRequest&, const kit::Value& result) {
@@ -189,9 +192,9 @@ void SendBlogOperation::sendToVanu(const std::string& content) {
   const std::string now = DateStr::serviceTimeNow();
   vanuRequest_ = share::makeVanuPost(content, now);
   vanuRequest_->onFinished = [this](kit::HttpRequest& request) { vanuReplied(request); };
-  vanuRequest_->onFailed = [this](kit::HttpRequest&) {
+  vanuRequest_->onFailed = [this](kit::HttpRequest& request) {
     kit::logText(kit::LogLevel::Info, "vanu RequestDidFail");
-    sendResultMessage("vanu", false);
+    sendResultMessage("vanu", false, share::reasons::ofTransport(request.error().value_or(kit::Error{})));
   };
   vanuRequest_->start(lifeGuard());
 }
@@ -217,5 +220,8 @@ void SendBlogOperation::sendToQQZone(const std::string& content) {
 
 void SendBlogOperation::addShareResponse(const APIResponse& response) {
   const auto verdict = share::replies::qzoneShared(response);
+  // A share whose request failed has no reply to say why: the failure itself does.
+  if (!verdict.posted && verdict.why.empty() && response.retCode == 1)
+    return sendResultMessage("qzone", false, share::reasons::ofQZone(response));
   sendResultMessage("qzone", verdict.posted, verdict.why);
 }

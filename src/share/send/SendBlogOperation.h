@@ -2,8 +2,9 @@
 // Carries one share job to every network selected in it, in the order Tencent Weibo, Sina Weibo,
 // the community microblog (Vanu), QQ Zone: each through its client, Vanu by a form post. Each
 // network's outcome is stored in the job; an expiry reply unbinds that network at once. When the
-// last network has answered, the result note is built, with the reasons the failed networks' replies
-// gave, and the delegate (the send queue) told. It shows nothing itself: the user is told once, in
+// last network has answered, the result note is built, with a reason for every failed network (what
+// its reply said, else what went wrong: ShareFailureReasons.h), and the delegate (the send queue)
+// told. It shows nothing itself: the user is told once, in
 // the "发送失败" alert with the note and the reasons (SendBlogOperationQueue.h).
 //
 // Every selected network is counted before the first one starts, so a network that answers inside
@@ -42,8 +43,8 @@ class SendBlogOperation : public std::enable_shared_from_this<SendBlogOperation>
 
   // Starts every selected network whose entry is not yet YES.
   void send();
-  // One network's outcome ("item": "tencent", "sina", "vanu", "qzone"); `why` is what its reply said
-  // about a failure ("" when it said no more than that it failed).
+  // One network's outcome ("item": "tencent", "sina", "vanu", "qzone"); `why` says why a failure
+  // failed ("" when the reply was no answer in the network's form: a server failure).
   void sendResultMessage(const std::string& item, bool result, std::string why = {});
 
   // The result note of a job's outcomes: one line per network present, in the fixed order.
@@ -86,7 +87,7 @@ class SendBlogOperation : public std::enable_shared_from_this<SendBlogOperation>
   bool sending_ = false;
   bool finished_ = false;
   std::string sendResultNote_;
-  std::map<std::string, std::string> reasons_;  // by network, of the failures whose reply said why
+  std::map<std::string, std::string> reasons_;  // by network, of every failure
   std::string failureReasons_;
   std::unique_ptr<TCWBEngine> tencentEngine_;
   std::unique_ptr<TencentOAuth> qzone_;

@@ -10,6 +10,17 @@
 #include "share/ShareSettings.h"
 #include "ui/CustomStatusBar.h"
 
+namespace {
+
+std::set<std::string> postedNetworks(const SendBlogOperation& operation) {
+  std::set<std::string> posted;
+  for (const auto& [key, sent] : operation.blogInfo()->toSendItems)
+    if (sent) posted.insert(key);
+  return posted;
+}
+
+}  // namespace
+
 SendBlogOperationQueue& SendBlogOperationQueue::sharedInstance() {
   static SendBlogOperationQueue queue;  // made once, thread-safe; never destroyed before exit
   return queue;
@@ -32,7 +43,7 @@ void SendBlogOperationQueue::operationDidFinished(SendBlogOperation& operation) 
   --operationCount_;
   removeJob(operation.uuid());
   if (auto* d = delegate_.get()) d->operationDidFinish(*this);
-  announce(SendBlogQueueResult{true, operation.sendResultNote(), operation.uuid(), {}});
+  announce(SendBlogQueueResult{true, operation.sendResultNote(), operation.uuid(), {}, postedNetworks(operation)});
   release(operation);
 }
 
@@ -41,7 +52,8 @@ void SendBlogOperationQueue::operationDidFailed(SendBlogOperation& operation) {
   operation.blogInfo()->sendFailed = true;
   keepFailedWithinBound(operation.uuid());
   if (auto* d = delegate_.get()) d->operationDidFail(*this);
-  announce(SendBlogQueueResult{false, operation.sendResultNote(), operation.uuid(), operation.failureReasons()});
+  announce(SendBlogQueueResult{false, operation.sendResultNote(), operation.uuid(), operation.failureReasons(),
+                               postedNetworks(operation)});
   release(operation);
 }
 

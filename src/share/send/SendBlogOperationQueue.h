@@ -3,7 +3,8 @@
 // result is posted; it keeps the job under its uuid while it runs and, when it fails, for a resend.
 // The outcome goes to the whole app as the notification "SendBlogOperationQueueResult", whose object
 // is a SendBlogQueueResult. A failed job is told in one alert, "发送失败" with the note and the
-// reasons the networks gave: by the screen that queued it, or by the queue when that screen is gone.
+// reason of each failed network: by the screen that queued it, or by the queue when that screen is
+// gone.
 //
 // A job's picture file is removed when the job leaves the queue. Failed jobs are kept up to the
 // setting "share.max_failed_jobs"; beyond it the oldest failed job is dropped with its picture.
@@ -25,7 +26,10 @@ struct SendBlogQueueResult {
   bool result = false;  // every network of the operation succeeded
   std::string note;     // the operation's result note
   std::string uuid;     // the job that ended: a screen reacts to its own jobs only
-  std::string reasons;  // what the failed networks' replies said, one "<network>：<why>\n" each
+  std::string reasons;  // why each failed network failed, one "<network>：<why>\n" each
+  // The networks of the job whose post went through ("tencent", "sina", "vanu", "qzone"), this
+  // time or an earlier one: a screen leaves them out of a retry.
+  std::set<std::string> posted;
 
   // The failure alert's message: the note, then the reasons.
   std::string failureMessage() const { return note + reasons; }

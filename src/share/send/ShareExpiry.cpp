@@ -1,6 +1,7 @@
 #include "share/send/ShareExpiry.h"
 
 #include "kit/Log.h"
+#include "kit/NotificationCenter.h"
 #include "kit/UserDefaults.h"
 #include "net/VanuUtils.h"
 #include "partners/qq-connect/TencentOAuthStore.h"
@@ -22,6 +23,8 @@ void resetRow(const char* provider, const char* authType = "") {
   // leaves the row bound, and the next share meets the refused token again and tries anew.
   if (!ShareInfoDao().insert(info))
     kit::log(kit::LogLevel::Warning, "the expired %s account could not be reset", provider);
+  // Whatever the store kept, a screen showing the account reads it again.
+  kit::NotificationCenter::defaultCenter().post(kAccountExpiredNotification, std::string(provider));
 }
 
 void removeDefaults(std::initializer_list<const char*> keys) {
@@ -58,6 +61,9 @@ void unbindQZone() {
   resetRow("qzone");
 }
 
-void endVanuLogin() { VanuUtils::clearUserLoginData(); }
+void endVanuLogin() {
+  VanuUtils::clearUserLoginData();
+  resetRow("vanu");
+}
 
 }  // namespace share::expiry

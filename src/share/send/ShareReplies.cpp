@@ -7,6 +7,7 @@
 #include "share/CommunityReply.h"
 #include "share/send/ShareClients.h"
 #include "share/send/ShareExpiry.h"
+#include "share/send/ShareFailureReasons.h"
 
 namespace share::replies {
 
@@ -33,7 +34,7 @@ Verdict sinaPosted(const kit::Value& result) {
   if (!code) return {};  // no answer in Sina's form: the failure says enough
   if (expiry::isSinaExpiry(*code)) {
     expiry::unbindSina(ShareClients::shared().sina());
-    return {.why = "授权已过期，请重新授权！"};
+    return {.why = reasons::kExpired};
   }
   return {.why = errorMessage(*code, stringOf(result, "error"))};
 }
@@ -46,7 +47,7 @@ Verdict tencentPosted(const kit::Value& reply, TCWBEngine* engine) {
   const long long errcode = integerOf(reply, "errcode");
   if (expiry::isTencentExpiry(*ret, errcode)) {
     if (engine) expiry::unbindTencent(*engine);
-    return {.why = "未授权或授权已过期，请重新授权！"};
+    return {.why = reasons::kNotAuthorized};
   }
   return {.why = errorMessage(errcode, stringOf(reply, "msg"))};
 }
@@ -57,7 +58,7 @@ Verdict vanuPosted(const kit::HttpRequest& request) {
   if (result == "0000") return {.posted = true};
   if (result != "4000") return {};
   expiry::endVanuLogin();
-  return {.why = "授权已过期，请重新授权！"};
+  return {.why = reasons::kExpired};
 }
 
 Verdict qzoneShared(const APIResponse& response) {
@@ -72,7 +73,7 @@ Verdict qzoneShared(const APIResponse& response) {
   const long long ret = *code;
   if (expiry::isQZoneExpiry(ret)) {
     expiry::unbindQZone();
-    return {.why = "未授权或授权已过期，请重新授权！"};
+    return {.why = reasons::kNotAuthorized};
   }
   return {.why = errorMessage(ret, stringOf(response.jsonResponse, "msg"))};
 }

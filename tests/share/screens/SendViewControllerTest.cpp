@@ -434,7 +434,7 @@ TEST_F(SendViewControllerTest, AFailedShareShowsTheNoteAndKeepsTheScreen) {
   ASSERT_TRUE(spinUntil([&] { return !alertTitles().empty(); }));
   ASSERT_EQ(kit::AlertView::shownLog().size(), 1u);
   EXPECT_EQ(kit::AlertView::shownLog()[0].title, Screen::kFailedTitle);
-  EXPECT_EQ(kit::AlertView::shownLog()[0].message, "VANU微博发送失败.\n");
+  EXPECT_EQ(kit::AlertView::shownLog()[0].message, "VANU微博发送失败.\nVANU微博：服务器暂时无法响应，请稍后重试\n");
   EXPECT_TRUE(list_->presentedViewController());
   EXPECT_TRUE(screen_->navigationItem().leftBarButtonItem()->isEnabled());
 }
@@ -472,7 +472,7 @@ TEST_F(SendViewControllerTest, TwoFailuresAtOnceShowOneAlertAtATime) {
   ASSERT_TRUE(kit::simulate::tap(*uitest::findButton(*alerts[1], "确定")));
   ASSERT_EQ(kit::AlertView::visibleAlerts().size(), 1u);
   EXPECT_FALSE(alerts[0]->isHidden());
-  EXPECT_EQ(alerts[0]->message(), "VANU微博发送失败.\n");
+  EXPECT_EQ(alerts[0]->message(), "VANU微博发送失败.\nVANU微博：服务器暂时无法响应，请稍后重试\n");
   ASSERT_TRUE(kit::simulate::tap(*uitest::findButton(*alerts[0], "确定")));
   EXPECT_TRUE(kit::AlertView::visibleAlerts().empty());
 }
@@ -533,9 +533,9 @@ TEST_F(SendViewControllerTest, AScreenShowsTheEndOfItsOwnJobsOnly) {
   EXPECT_TRUE(later.navigationItem().leftBarButtonItem()->isEnabled()) << "the later screen took nothing of it";
 }
 
-// On the tablet a tap beside the share panel closes it while the post is on its way: the failure
-// still comes, in one alert over the list.
-TEST_F(SendViewControllerTest, OnTheTabletAPanelClosedBeforeTheReplyStillTellsTheFailureOnce) {
+// On the tablet a tap beside the share panel closes it, but not while its post is on its way: the
+// overlay takes that tap, the panel stays and tells the failure once, and then a tap beside closes it.
+TEST_F(SendViewControllerTest, OnTheTabletATapBesideTheSendingPanelIsTakenUntilTheFailureIsTold) {
   app().setOptions({.idiom = kit::Idiom::Tablet});
   auto tablet = std::make_shared<kit::Window>();  // a window of the tablet's size
   tablet->makeKeyAndVisible();
@@ -557,14 +557,17 @@ TEST_F(SendViewControllerTest, OnTheTabletAPanelClosedBeforeTheReplyStillTellsTh
   type("今晚吃红烧肉");
   tapSend();
   const kit::Rect frame = popover->popoverFrame();
-  kit::simulate::tapScreen({frame.x() / 2, frame.maxY() + 20});
-  ASSERT_EQ(list_->sharePopover(), nullptr);
-  ASSERT_EQ(SendBlogOperationQueue::sharedInstance().operationCount(), 1) << "closed before the reply";
-  ASSERT_TRUE(spinUntil([] { return SendBlogOperationQueue::sharedInstance().operationCount() == 0; }));
+  const kit::Point beside{frame.x() / 2, frame.maxY() + 20};
+  kit::simulate::tapScreen(beside);
+  ASSERT_EQ(SendBlogOperationQueue::sharedInstance().operationCount(), 1) << "tapped before the reply";
+  EXPECT_EQ(list_->sharePopover(), popover);
   ASSERT_TRUE(spinUntil([&] { return !alertTitles().empty(); }));
   testsupport::spinFor(std::chrono::milliseconds(100));  // room for a second alert, were one coming
   EXPECT_EQ(alertTitles(), std::vector<std::string>{kSinaRefusal});
-  EXPECT_EQ(kit::AlertView::visibleAlerts().size(), 1u);
+  ASSERT_EQ(kit::AlertView::visibleAlerts().size(), 1u);
+  ASSERT_TRUE(kit::simulate::tap(*uitest::findButton(*kit::AlertView::visibleAlerts()[0], "确定")));
+  kit::simulate::tapScreen(beside);
+  EXPECT_EQ(list_->sharePopover(), nullptr);
   tablet->setRootViewController(nullptr);
 }
 

@@ -27,6 +27,8 @@
 #include "share/ShareSettings.h"
 #include "share/ShareText.h"
 #include "share/send/ShareClients.h"
+#include "share/send/ShareFailureReasons.h"
+#include "speech/engine/LoopbackPeer.h"
 #include "support/Spin.h"
 #include "ui/CustomStatusBar.h"
 #include "ShareNetworksFixture.h"
@@ -300,8 +302,51 @@ TEST_F(SendBlogOperationQueueTest, ABrokenCommunityReplyFailsButKeepsTheLogIn) {
     EXPECT_EQ(results_[0].note, "VANU微博发送失败.\n");
     EXPECT_EQ(kit::UserDefaults::standard().stringForKey("vanu_uid"), standins::recipe::kSampleVanuId);
   }
-  // A broken reply says no more than that the post failed: the note alone.
-  EXPECT_EQ(alertMessages(), std::vector<std::string>(std::size(faults), failureAlert("VANU微博发送失败.\n")));
+  // A broken reply is a failure of the server's, told in the app's words for it.
+  EXPECT_EQ(alertMessages(),
+            std::vector<std::string>(std::size(faults),
+                                     failureAlert("VANU微博发送失败.\nVANU微博：服务器暂时无法响应，请稍后重试\n")));
+}
+
+// A network that cannot be reached, or whose server fails, has its line in the failure alert like
+// one whose reply said why, in the words the app uses for that failure; nobody is unbound.
+TEST_F(SendBlogOperationQueueTest, EveryFailedNetworkSaysWhyInItsLine) {
+  constexpr const char* kNote = "VANU微博发送失败.\n新浪微博发送失败.\n腾讯微博发送失败.\nQQ空间发送失败.\n";
+  const auto lines = [&](const char* why) {
+    std::string out;
+    for (const char* network : {"VANU微博", "新浪微博", "腾讯微博", "QQ空间"})
+      out += std::string(network) + "：" + why + "\n";
+    return failureAlert(kNote + out);
+  };
+  {
+    SCOPED_TRACE("connection refused");
+    engine_test::ClosedPort closed;
+    const std::string host = "127.0.0.1:" + std::to_string(closed.port());
+    kit::Settings::setOverride("vanu.blog_host", host);
+    kit::Settings::setOverride("sina.open_platform_url", "http://" + host);
+    kit::Settings::setOverride("tencentweibo.open_host", "http://" + host);
+    kit::Settings::setOverride("qqconnect.open_api_base_url", "http://" + host + "/");
+    add(job("refused", {"tencent", "sina", "vanu", "qzone"}, "红烧肉"));
+    ASSERT_TRUE(waitForResults(1));
+    EXPECT_EQ(alertMessages(), std::vector<std::string>{lines(share::reasons::kUnreachable)});
+  }
+  {
+    SCOPED_TRACE("a failure status");
+    kit::Settings::setOverride("vanu.blog_host", recipe_->wifiHost());
+    kit::Settings::setOverride("sina.open_platform_url", sina_->baseUrl());
+    kit::Settings::setOverride("tencentweibo.open_host", tencent_->baseUrl());
+    qq_->pointOpenApiHere();
+    kit::AlertView::clearShownLog();
+    recipe_->misbehaviour().add({.fault = standins::Fault::Status, .match = "weibo_post.php", .status = 503});
+    sina_->misbehaviour().add({.fault = standins::Fault::Status, .match = "statuses/update.json", .status = 503});
+    tencent_->misbehaviour().add({.fault = standins::Fault::Status, .match = "t/add", .status = 503});
+    qq_->misbehaviour().add({.fault = standins::Fault::Status, .match = "share/add_share", .status = 503});
+    add(job("failing", {"tencent", "sina", "vanu", "qzone"}, "红烧肉"));
+    ASSERT_TRUE(waitForResults(2));
+    EXPECT_EQ(alertMessages(), std::vector<std::string>{lines(share::reasons::kServerFailed)});
+  }
+  for (const char* provider : {"sina", "qq", "qzone"}) EXPECT_TRUE(ShareInfoDao().autoLoadShareInfo(provider).on);
+  EXPECT_EQ(kit::UserDefaults::standard().stringForKey("vanu_uid"), standins::recipe::kSampleVanuId);
 }
 
 // A partner's error is told in the one failure alert, each reason under its network and in the
@@ -318,9 +363,9 @@ TEST_F(SendBlogOperationQueueTest, PartnerErrorsAreToldInTheOneAlertWithoutUnbin
   EXPECT_EQ(results_[0].note, "VANU微博发送失败.\n新浪微博发送失败.\n腾讯微博发送失败.\n");
   EXPECT_EQ(alertMessages(),
             std::vector<std::string>{failureAlert("VANU微博发送失败.\n新浪微博发送失败.\n腾讯微博发送失败.\n"
+                                                  "VANU微博：服务器暂时无法响应，请稍后重试\n"
                                                   "新浪微博：错误码:20019 \n信息:repeat content!\n"
-                                                  "腾讯微博：错误码:40 \n信息:too often\n")})
-      << "the community's broken reply says no more than its line in the note";
+                                                  "腾讯微博：错误码:40 \n信息:too often\n")});
   EXPECT_TRUE(ShareInfoDao().autoLoadShareInfo("qq").on);
   EXPECT_TRUE(ShareInfoDao().autoLoadShareInfo("sina").on);
   EXPECT_TRUE(tencentTokenStored());
@@ -342,7 +387,7 @@ TEST_F(SendBlogOperationQueueTest, TheQueueTellsTheEndOfAJobNoScreenWatches) {
   queue().watch("left");
   queue().unwatch("left");  // its screen closed while the job ran
   add(job("left", {"sina"}, "红烧肉"));
-  EXPECT_EQ(alertMessages(), std::vector<std::string>{failureAlert("新浪微博发送失败.\n")});
+  EXPECT_EQ(alertMessages(), std::vector<std::string>{failureAlert("新浪微博发送失败.\n新浪微博：暂时无法登录\n")});
   EXPECT_TRUE(statusBar.isHidden()) << "the alert is the one message";
   EXPECT_TRUE(statusBar.shownLog().empty());
 
