@@ -287,7 +287,7 @@ TEST_F(ListViewControllerTest, AnUnreadableStoreSaysSoRatherThanShowingAnEmptyLi
 }
 
 // A list folder that cannot be looked in (a link whose target is gone, as with a disk not mounted,
-// or a folder the user may not read) is no word that the records are gone: every entry stays, one
+// or a folder the user may not read or search) is no word that the records are gone: every entry stays, one
 // alert and the empty row say the list cannot be read, and once the folder is back, a launch and
 // the tab show every recipe again.
 TEST_F(ListViewControllerTest, AListFolderThatCannotBeLookedInKeepsEveryEntryAndSaysSo) {
@@ -310,6 +310,14 @@ TEST_F(ListViewControllerTest, AListFolderThatCannotBeLookedInKeepsEveryEntryAnd
       {"a folder the user may not read",
        [&] {
          testsupport::ModeFor unreadable(folder, std::filesystem::perms::none);
+         testsupport::PermissionsApply asAUser;
+         openTabs(3);
+       }},
+      {"a folder at mode 0644, listed but not looked into",
+       [&] {
+         using std::filesystem::perms;
+         testsupport::ModeFor listedOnly(
+             folder, perms::owner_read | perms::owner_write | perms::group_read | perms::others_read);
          testsupport::PermissionsApply asAUser;
          openTabs(3);
        }},
