@@ -79,6 +79,21 @@ bool isDirectory(const fs::path& path) {
   return fs::is_directory(path, ec);
 }
 
+Result<Presence> presence(const fs::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) return Presence::Present;
+  if (errno != ENOENT) return errnoError("cannot tell whether this is there:", path);
+  if (::lstat(path.c_str(), &info) == 0) {
+    return fail(ErrorCode::Io, "cannot tell whether this is there: " + path.string() + ": a link whose target is gone");
+  }
+  // ENOENT for the path alone says that something on the way is missing; only a folder that was
+  // reached makes it an absence.
+  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  if (::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return Presence::Absent;
+  return fail(ErrorCode::Io, "cannot tell whether this is there: " + path.string() + ": the folder " + folder.string() +
+                                 " cannot be reached");
+}
+
 Result<std::string> readAll(const fs::path& path) {
   // POSIX reads, so that an error while reading (a folder, EIO) fails instead of reading as empty.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -199,7 +214,11 @@ Result<std::vector<std::string>> list(const fs::path& folder) {
   std::error_code ec;
   fs::directory_iterator it(folder, ec);
   if (ec) {
-    if (!files::exists(folder)) return fail(ErrorCode::NotFound, "no folder " + folder.string());
+    // A link whose target is gone is no absence: the folder may come back.
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0 && errno == ENOENT) {
+      return fail(ErrorCode::NotFound, "no folder " + folder.string());
+    }
     return ioError("cannot list", folder, ec);
   }
   std::vector<std::string> names;

@@ -13,8 +13,17 @@
 
 namespace kit::files {
 
+// Whether something is at the path, following links; false also when that cannot be told. Never
+// the ground for removing or replacing anything: use presence().
 bool exists(const std::filesystem::path& path);
 bool isDirectory(const std::filesystem::path& path);
+
+// Whether something is at the path, following links, where a wrong "absent" would cost data. Absent
+// only when the folder that would hold it was reached and it is not there; an error (Io) when that
+// cannot be told: a folder on the way missing as a whole or not a folder, a link (the path's own
+// or a folder's on the way) whose target is gone, no right to look, a loop of links.
+enum class Presence { Absent, Present };
+Result<Presence> presence(const std::filesystem::path& path);
 
 Result<std::string> readAll(const std::filesystem::path& path);
 // Writes to a temporary file beside the target, flushes it and renames it over the target, so
@@ -42,7 +51,8 @@ Result<void> createDirectories(const std::filesystem::path& path);
 // takes away what others may do with it; its content is left as it is. For files another library
 // would create with wider modes (SQLite databases).
 Result<void> ensurePrivateFile(const std::filesystem::path& path);
-// Names (not paths) of the entries of a folder, sorted.
+// Names (not paths) of the entries of a folder, sorted. NotFound only when nothing at all is at the
+// path; a link whose target is gone is an error (Io), as is a folder that cannot be read.
 Result<std::vector<std::string>> list(const std::filesystem::path& folder);
 Result<void> copy(const std::filesystem::path& from, const std::filesystem::path& to);
 Result<void> move(const std::filesystem::path& from, const std::filesystem::path& to);

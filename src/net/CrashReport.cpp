@@ -164,9 +164,10 @@ bool write(const std::filesystem::path& reportFile, const Fields& fields, const 
   return kit::files::writeAtomically(reportFile, text).has_value();
 }
 
-std::optional<Report> read(const std::filesystem::path& reportFile) {
+kit::Result<Report> read(const std::filesystem::path& reportFile) {
   auto text = kit::files::readAll(reportFile);
-  if (!text || text->empty()) return std::nullopt;
+  if (!text) return std::unexpected(text.error());
+  if (text->empty()) return kit::fail(kit::ErrorCode::Parse, "empty crash report " + reportFile.string());
   const auto lineEnd = text->find('\n');
   Report report;
   report.query = text->substr(0, lineEnd);

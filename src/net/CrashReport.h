@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "kit/Result.h"
+
 namespace CrashReport {
 
 struct Fields {
@@ -37,7 +39,8 @@ struct Report {
   std::string query;
   std::string stackTrace;
 };
-// Reads a report file; nullopt when it is missing or empty.
-std::optional<Report> read(const std::filesystem::path& reportFile);
+// Reads a report file: NotFound when it is missing, Io when it cannot be read, Parse when it is empty
+// (nothing to send: a write cut short).
+kit::Result<Report> read(const std::filesystem::path& reportFile);
 
 }  // namespace CrashReport

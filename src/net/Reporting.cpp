@@ -322,7 +322,13 @@ void Reporting::sendPendingCrashReport() {
   }
   auto report = CrashReport::read(file);
   if (!report) {
-    removeEventFileAtItemPath(file);
+    // Only a report that was read and holds nothing goes; one that cannot be read now is kept
+    // for a start that can read it.
+    if (report.error().code == kit::ErrorCode::Parse) {
+      removeEventFileAtItemPath(file);
+    } else {
+      kit::log(kit::LogLevel::Warning, "crash report kept, not sent: %s", report.error().describe().c_str());
+    }
     releaseUpload(file);
     return;
   }

@@ -155,25 +155,30 @@ int ListViewController::restoreAllList() {
   // A recipe added twice has two rows: it is shown (and its archive read) once.
   std::unordered_set<std::string> seen;
   auto ids = CookbookDBTools::listedCookbookIDs();
-  // A store that cannot be read is told as such, not shown as an empty list; once until it reads again.
-  if (!ids && !unreadable_) tellFailure(kUnreadableText);
-  unreadable_ = !ids;
+  bool readFailed = !ids;
   for (const std::string& id : ids.value_or(std::vector<std::string>{})) {
     if (!seen.insert(id).second) continue;
     auto record = CookItemArchive::restoreCookItemFromListWithCookID(id);
     if (!record) {
-      // A row whose archive is gone stands for nothing: it goes. An archive that is there but could
-      // not be read is left alone (it may read again later).
-      if (!CookItemArchive::hasListArchiveWithCookID(id)) {
+      // A row whose archive is surely gone stands for nothing: it goes. An archive that is there
+      // but could not be read, or one that cannot be looked for (the folder away, no right to
+      // look), is left alone: it may read again later, and the screen says it could not.
+      const auto archive = CookItemArchive::archivePresence(CookItemArchive::kListFolder, id);
+      if (archive && *archive == kit::files::Presence::Absent) {
         CookItem gone;
         gone.cbId = id;
         (void)CookbookDBTools::deleteCookItemFromListDB(gone);
+      } else {
+        readFailed = true;
       }
       continue;
     }
     items_.push_back(std::move(*record));
     onArray_.push_back(false);
   }
+  // What cannot be read is told as such, not shown as an empty list; once until it reads again.
+  if (readFailed && !unreadable_) tellFailure(kUnreadableText);
+  unreadable_ = readFailed;
   showListControls();
   tableView_->reloadData();
   return static_cast<int>(items_.size());

@@ -157,7 +157,7 @@ class ListViewController : public kit::ViewController,
   void requestFailed(kit::HttpRequest& request);
 
   std::vector<CookItem> items_;
-  bool unreadable_ = false;  // the last read of the store failed
+  bool unreadable_ = false;  // the last read of the store, or of a record on it, failed
   std::vector<bool> onArray_;
   std::shared_ptr<kit::TableView> tableView_;
   std::unique_ptr<kit::Popover> popoverController_;

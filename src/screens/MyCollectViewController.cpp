@@ -273,8 +273,15 @@ void MyCollectViewController::unEditableDidSelect(kit::IndexPath ip) {
 
 void MyCollectViewController::openFavourite(const std::string& cbId) {
   auto record = CookItemArchive::restoreCookItemFromFavoriteWithCookID(cbId);
+  if (!record) {
+    // An archive that is surely gone opens nothing; one that is there but does not read, or that
+    // cannot be looked for (its folder away, no right to look), is told.
+    const auto archive = CookItemArchive::archivePresence(CookItemArchive::kFavoriteFolder, cbId);
+    if (!archive || *archive == kit::files::Presence::Present) tellFailure(kUnreadable);
+    return;
+  }
   kit::NavigationController* nav = navigationController();
-  if (!record || !nav) return;  // an archive that is gone or unreadable opens nothing
+  if (!nav) return;
   auto screen = kit::ScreenFactory::make(CookbookDetailViewController::kNibName);
   auto* detail = dynamic_cast<CookItemScreen*>(screen.get());
   if (!detail) return;

@@ -17,7 +17,14 @@ std::filesystem::path friendDatabasePath() { return kit::Paths::documents() / "w
 
 void seedFriendDatabase() {
   const std::filesystem::path target = friendDatabasePath();
-  const bool present = kit::files::exists(target);
+  // A copy that cannot be looked at (a link whose target is gone, no right to look) is no missing
+  // one: copying the seed over it would put an empty cache where the friends come back later.
+  const auto there = kit::files::presence(target);
+  if (!there) {
+    kit::log(kit::LogLevel::Error, "weibo_friends.sqlite3 left as it is: %s", there.error().describe().c_str());
+    return;
+  }
+  const bool present = *there == kit::files::Presence::Present;
   if (present && store::isSoundDatabase(target, kFriendTable)) return;
   if (present) {
     kit::logText(kit::LogLevel::Error, "weibo_friends.sqlite3 is damaged; copying the seed again");

@@ -74,7 +74,14 @@ CookDataBase::Opened CookDataBase::create_cook_db(const NewTableRows& newTableRo
       store::attempt(kCollectFile, [&]() -> kit::Result<bool> { return opened.db->tableExists("cook_collect"); }));
   if (!present) return Opened::No;
   if (*present) return Opened::Yes;
-  auto written = store::valueOf(makeTable(*opened.db, newTableRows ? newTableRows() : std::vector<CookItem>{}));
+  // A table made without the records it should hold would later say that none of them has a row.
+  auto rows = newTableRows ? newTableRows() : std::vector<CookItem>{};
+  if (!rows) {
+    kit::log(kit::LogLevel::Error, "cook_collect.db had no table: not made now, its favourites cannot be read: %s",
+             rows.error().describe().c_str());
+    return Opened::No;
+  }
+  auto written = store::valueOf(makeTable(*opened.db, *rows));
   if (!written) return Opened::No;
   kit::log(kit::LogLevel::Info, "cook_collect.db had no table: made it with %zu favourites", *written);
   return Opened::Afresh;

@@ -4,6 +4,7 @@
 // returns; every value is bound as a parameter. Failures end in false / nullopt with a log line
 // naming the operation. The recipe's archive file goes with its row through store/Favourites.h.
 
+#include "kit/Result.h"
 #include "model/CookItem.h"
 
 #include <filesystem>
@@ -26,13 +27,14 @@ class CookDataBase {
  public:
   static std::filesystem::path dataFilePath();
   enum class Opened { Yes, Afresh, No };
-  // The favourites a table made now starts with, the oldest first.
-  using NewTableRows = std::function<std::vector<CookItem>()>;
+  // The favourites a table made now starts with, the oldest first; an error when they cannot be
+  // told (their folder cannot be read), and then no table is made this launch.
+  using NewTableRows = std::function<kit::Result<std::vector<CookItem>>()>;
   // Creates the file and its table when either is missing; rows already stored are kept. Afresh
   // when the table was made now: the file was missing, empty or without the table, or damaged and
   // set aside for a new one (the user is told of that only). A table made now gets the rows of
   // `newTableRows` in the same transaction, so that no launch ever finds it made but not yet
-  // filled. No when the file does not open or the table cannot be made.
+  // filled. No when the file does not open, the table cannot be made, or its rows cannot be told.
   static Opened create_cook_db(const NewTableRows& newTableRows = {});
   // Refuses a record with an empty cbId or cbName without touching the file. Storing a recipe again
   // replaces its row, so it gets a fresh time and comes first.

@@ -67,6 +67,16 @@ kit::Result<void> readSteps(const kit::Dictionary& fields, std::vector<CookItemS
   return {};
 }
 
+// Reads and decodes one archive: NotFound, Io (it cannot be read) or Parse (it does not decode).
+kit::Result<CookItem> readFrom(const std::filesystem::path& path) {
+  archivesRead.fetch_add(1, std::memory_order_relaxed);
+  auto value = kit::unarchiveFromFile(path, kRootKey);
+  if (!value) return std::unexpected(value.error());
+  return decodeCookItem(*value);
+}
+
+constexpr std::string_view kSetAsideMark = ".damaged";
+
 bool storeTo(const char* folder, const CookItem& item) {
   if (!isPlainFileName(item.cbId)) {
     kit::logText(kit::LogLevel::Warning, "not a cookitem");
@@ -81,9 +91,8 @@ std::optional<CookItem> restoreFrom(const char* folder, const std::string& cookI
     kit::logText(kit::LogLevel::Warning, "bad cbID");
     return std::nullopt;
   }
-  auto path = writablePathFrom(folder, cookId);
-  if (!path) return std::nullopt;
-  return decodeCookItemFromPath(*path);
+  // Reading makes no folder: one that is away stays away, and is told once by the caller.
+  return decodeCookItemFromPath(kit::Paths::documents() / folder / cookId);
 }
 
 bool deleteFrom(const char* folder, const std::string& cookId) {
@@ -173,19 +182,21 @@ std::optional<CookItem> decodeCookItemFromPath(const std::filesystem::path& path
     kit::log(kit::LogLevel::Info, "%s file not exist", path.c_str());
     return std::nullopt;
   }
-  archivesRead.fetch_add(1, std::memory_order_relaxed);
-  auto value = kit::unarchiveFromFile(path, kRootKey);
-  if (!value) {
-    kit::log(kit::LogLevel::Warning, "unreadable recipe archive %s: %s", path.c_str(),
-             value.error().describe().c_str());
-    return std::nullopt;
-  }
-  auto item = decodeCookItem(*value);
+  auto item = readFrom(path);
   if (!item) {
     kit::log(kit::LogLevel::Warning, "unreadable recipe archive %s: %s", path.c_str(), item.error().describe().c_str());
     return std::nullopt;
   }
   return std::move(*item);
+}
+
+kit::Result<CookItem> readRecord(const char* folder, const std::string& name) {
+  if (!isPlainFileName(name)) return kit::fail(kit::ErrorCode::InvalidArgument, "not a record name: " + name);
+  auto item = readFrom(kit::Paths::documents() / folder / name);
+  if (!item) return item;
+  // A record names its own file; one that names another would pair a row with the wrong file.
+  if (item->cbId != name) return kit::fail(kit::ErrorCode::Parse, "the record names another recipe: " + item->cbId);
+  return item;
 }
 
 bool storeCookItemToFavoriteWithCookItem(const CookItem& item) { return storeTo(kFavoriteFolder, item); }
@@ -204,10 +215,6 @@ std::optional<CookItem> restoreCookItemFromListWithCookID(const std::string& coo
 
 bool deleteCookItemFromListWithCookID(const std::string& cookId) { return deleteFrom(kListFolder, cookId); }
 
-bool hasListArchiveWithCookID(const std::string& cookId) {
-  return isPlainFileName(cookId) && kit::files::exists(kit::Paths::documents() / kListFolder / cookId);
-}
-
 std::size_t archiveReadCount() { return archivesRead.load(std::memory_order_relaxed); }
 
 bool deleteAllCookItemFromList() {
@@ -221,20 +228,52 @@ bool deleteAllCookItemFromList() {
   return lastRemoved;
 }
 
-bool hasArchive(const char* folder, const std::string& cookId) {
-  return isPlainFileName(cookId) && kit::files::exists(kit::Paths::documents() / folder / cookId);
+kit::Result<kit::files::Presence> archivePresence(const char* folder, const std::string& cookId) {
+  if (!isPlainFileName(cookId)) return kit::fail(kit::ErrorCode::InvalidArgument, "not a record name: " + cookId);
+  return kit::files::presence(kit::Paths::documents() / folder / cookId);
 }
 
-std::vector<CookItem> readableRecordsOldestFirst(const char* folder) {
+namespace {
+
+// A record a start-up pass could not read stays: set aside when it does not decode, so that no
+// pass reads it as a record again; left in place, logged, when it cannot be read now (it may later).
+void keepUnread(const char* folder, const std::string& name, const kit::Error& error) {
+  if (error.code == kit::ErrorCode::Parse) {
+    (void)setAsideDamaged(folder, name, error.message);
+  } else if (error.code != kit::ErrorCode::NotFound) {
+    kit::log(kit::LogLevel::Warning, "record %s/%s kept, not read: %s", folder, name.c_str(), error.describe().c_str());
+  }
+}
+
+}  // namespace
+
+bool mayHaveArchive(const char* folder, const std::string& cookId) {
+  using kit::files::Presence;
+  if (auto made = kit::files::presence(kit::Paths::documents() / folder); made && *made == Presence::Absent) {
+    return false;
+  }
+  const auto archive = archivePresence(folder, cookId);
+  return !archive || *archive == Presence::Present;
+}
+
+kit::Result<std::vector<CookItem>> readableRecordsOldestFirst(const char* folder) {
   const auto directory = kit::Paths::documents() / folder;
   auto names = kit::files::list(directory);
-  if (!names) return {};
+  if (!names) {
+    if (names.error().code == kit::ErrorCode::NotFound) return std::vector<CookItem>{};
+    return std::unexpected(names.error());
+  }
   std::vector<std::pair<std::filesystem::file_time_type, CookItem>> found;
   for (const std::string& name : *names) {
-    if (kit::files::temporaryFileWriter(name)) continue;
-    auto record = decodeCookItemFromPath(directory / name);
-    // A record names its own file; one that names another would pair a row with the wrong file.
-    if (!record || record->cbId != name) continue;
+    if (kit::files::temporaryFileWriter(name) || isSetAside(name) || kit::files::isDirectory(directory / name))
+      continue;
+    auto record = readRecord(folder, name);
+    if (!record) {
+      // Left out of a table made now, a record that does not decode would go at the next launch as
+      // one without its row: it is set aside instead.
+      keepUnread(folder, name, record.error());
+      continue;
+    }
     std::error_code ec;
     const auto written = std::filesystem::last_write_time(directory / name, ec);
     found.emplace_back(written, std::move(*record));
@@ -246,18 +285,46 @@ std::vector<CookItem> readableRecordsOldestFirst(const char* folder) {
   return records;
 }
 
-std::optional<std::unordered_set<std::string>> recordIds(const char* folder) {
+kit::Result<std::unordered_set<std::string>> recordIds(const char* folder) {
   auto names = kit::files::list(kit::Paths::documents() / folder);
-  if (!names) {
-    if (names.error().code == kit::ErrorCode::NotFound) return std::unordered_set<std::string>{};
-    kit::logText(kit::LogLevel::Warning, names.error().describe());
-    return std::nullopt;
-  }
+  if (!names) return std::unexpected(names.error());
   std::unordered_set<std::string> ids;
   for (std::string& name : *names) {
     if (!kit::files::temporaryFileWriter(name)) ids.insert(std::move(name));
   }
   return ids;
+}
+
+bool isSetAside(std::string_view name) {
+  const auto mark = name.rfind(kSetAsideMark);
+  if (mark == std::string_view::npos || mark == 0) return false;
+  const std::string_view rest = name.substr(mark + kSetAsideMark.size());
+  if (rest.empty()) return true;
+  return rest.size() >= 2 && rest[0] == '-' &&
+         std::all_of(rest.begin() + 1, rest.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool setAsideDamaged(const char* folder, const std::string& name, const std::string& why) {
+  const auto directory = kit::Paths::documents() / folder;
+  // An earlier record set aside under the same name is kept too: the next free name is taken.
+  for (int attempt = 1; attempt < 1000; ++attempt) {
+    const std::string aside =
+        name + std::string(kSetAsideMark) + (attempt == 1 ? std::string() : "-" + std::to_string(attempt));
+    auto there = kit::files::presence(directory / aside);
+    if (!there) break;
+    if (*there == kit::files::Presence::Present) continue;
+    if (auto moved = kit::files::move(directory / name, directory / aside); !moved) {
+      kit::log(kit::LogLevel::Error, "record %s/%s does not decode (%s) and cannot be set aside: %s", folder,
+               name.c_str(), why.c_str(), moved.error().describe().c_str());
+      return false;
+    }
+    kit::log(kit::LogLevel::Error, "record %s/%s does not decode (%s); set aside as %s", folder, name.c_str(),
+             why.c_str(), aside.c_str());
+    return true;
+  }
+  kit::log(kit::LogLevel::Error, "record %s/%s does not decode (%s) and cannot be set aside", folder, name.c_str(),
+           why.c_str());
+  return false;
 }
 
 void removeUnfinishedWrites(const char* folder) {
@@ -270,9 +337,19 @@ bool removeRecordsWithoutRow(const char* folder, const std::unordered_set<std::s
   removeUnfinishedWrites(folder);
   const auto directory = kit::Paths::documents() / folder;
   auto names = kit::files::list(directory);
-  if (!names) return names.error().code == kit::ErrorCode::NotFound;
+  if (!names) {
+    if (names.error().code == kit::ErrorCode::NotFound) return true;
+    kit::log(kit::LogLevel::Warning, "records in %s kept: %s", folder, names.error().describe().c_str());
+    return false;
+  }
   for (const std::string& name : *names) {
-    if (listed.contains(name) || kit::files::temporaryFileWriter(name) || kit::files::isDirectory(directory / name)) {
+    if (listed.contains(name) || kit::files::temporaryFileWriter(name) || isSetAside(name) ||
+        kit::files::isDirectory(directory / name)) {
+      continue;
+    }
+    // What a kill leaves reads back whole; a record that does not is no leftover, and is kept.
+    if (auto record = readRecord(folder, name); !record) {
+      keepUnread(folder, name, record.error());
       continue;
     }
     if (kit::files::remove(directory / name)) {

@@ -22,10 +22,15 @@ kit::Result<bool> ensureTable(SQLite::Database& db) {
   auto present = store::attempt(kCookbookFile, [&]() -> kit::Result<bool> { return db.tableExists("cook"); });
   if (!present) return std::unexpected(present.error());
   if (*present) return false;
+  // A table made without the records it should hold would later say that none of them has a row.
   const auto records = CookItemArchive::readableRecordsOldestFirst(CookItemArchive::kListFolder);
+  if (!records) {
+    return kit::fail(kit::ErrorCode::Io, std::string(kCookbookFile) +
+                                             ": no table made, the list cannot be read: " + records.error().message);
+  }
   auto made = store::inTransaction(db, [&](SQLite::Database& d) {
     d.exec("CREATE TABLE cook (cookid text, cookname text)");
-    for (const CookItem& record : records) {
+    for (const CookItem& record : *records) {
       SQLite::Statement insert(d, "INSERT INTO cook (cookid, cookname) VALUES (?, ?)");
       insert.bind(1, record.cbId);
       insert.bind(2, record.cbName);
@@ -33,7 +38,7 @@ kit::Result<bool> ensureTable(SQLite::Database& db) {
     }
   });
   if (!made) return kit::fail(kit::ErrorCode::Io, std::string(kCookbookFile) + ": " + made.error().message);
-  kit::log(kit::LogLevel::Info, "cookbook.db had no table: made it with %zu entries", records.size());
+  kit::log(kit::LogLevel::Info, "cookbook.db had no table: made it with %zu entries", records->size());
   return true;
 }
 
@@ -99,7 +104,7 @@ bool CookbookDBTools::addCookItemToListDB(const CookItem& item) {
     kit::logText(kit::LogLevel::Warning, "not a cookitem");
     return false;
   }
-  const bool hadRecord = CookItemArchive::hasListArchiveWithCookID(item.cbId);
+  const bool hadRecord = CookItemArchive::mayHaveArchive(CookItemArchive::kListFolder, item.cbId);
   if (!CookItemArchive::storeCookItemToListWithCookItem(item)) return false;
   // A recipe already on the list keeps its one row; only its archive was written again.
   auto added = changedWithId(

@@ -22,7 +22,8 @@ class CookbookDBTools {
   // aside (the user is told once, store/DamagedStores.h); records without their row and the
   // temporary files of a write cut short are removed. A list whose table is made now (its file
   // missing, empty or damaged) is made from the records that read back and removes no record: a
-  // table that new cannot say which records have no row.
+  // table that new cannot say which records have no row. No table is made while the records'
+  // folder is there but cannot be listed.
   static void create_list_db();
   // True when both the row and the archive were written. A record whose id cannot name an archive
   // is refused before anything is written; when the row cannot be written an archive written

@@ -20,9 +20,17 @@ void openAtStartUp() {
     return;
   }
   auto rows = CookDataBase::query_collect_all();
+  if (!rows) return;
+  // Nothing is removed unless both sides were read whole: a folder that cannot be listed, or is
+  // missing as a whole (a disk not mounted), says nothing of which rows have their record.
   auto records = CookItemArchive::recordIds(folder);
-  // Nothing is removed unless both sides were read whole.
-  if (!rows || !records) return;
+  if (!records) {
+    if (!rows->empty()) {
+      kit::log(kit::LogLevel::Warning, "favourites kept: their records cannot be listed: %s",
+               records.error().describe().c_str());
+    }
+    return;
+  }
   std::unordered_set<std::string> listed;
   for (const FavouriteRow& row : *rows) {
     if (records->contains(row.cbId)) {
@@ -35,7 +43,7 @@ void openAtStartUp() {
 }
 
 bool add(const CookItem& item) {
-  const bool hadRecord = CookItemArchive::hasArchive(CookItemArchive::kFavoriteFolder, item.cbId);
+  const bool hadRecord = CookItemArchive::mayHaveArchive(CookItemArchive::kFavoriteFolder, item.cbId);
   if (!CookItemArchive::storeCookItemToFavoriteWithCookItem(item)) return false;
   if (CookDataBase::insert_collect(item)) return true;
   // A record written only now goes again; one that was there before stays for its row, if any.

@@ -14,7 +14,8 @@ namespace favourites {
 // At launch, before any screen reads the favourites: opens the store, drops rows without their
 // record and records without their row. A store whose table is made now (its file missing, empty
 // or damaged and set aside) gets back the favourites whose records read back, and then removes no
-// record: a table that new cannot say which records have no row.
+// record: a table that new cannot say which records have no row. A records folder that cannot be
+// listed, or is missing as a whole (a disk not mounted), removes no row.
 void openAtStartUp();
 // True when the recipe is a favourite afterwards. False (with nothing changed) when the record or
 // the row could not be written, or the id cannot name a record.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "kit/Paths.h"
 #include "kit/Settings.h"
 #include "kit/UserDefaults.h"
+#include "support/FilePermissions.h"
 #include "support/LogCapture.h"
 #include "support/TempHome.h"
 
@@ -124,6 +126,50 @@ TEST_F(StorageTest, AtomicWritesLeaveNoTemporaryFilesAndHelpersReportErrors) {
   // A file where a folder must go.
   ASSERT_TRUE(kit::files::writeAtomically(kit::Paths::tmp() / "plain", "x"));
   EXPECT_FALSE(kit::files::writeAtomically(kit::Paths::tmp() / "plain" / "inside", "y"));
+}
+
+// presence() says "absent" only when the folder that would hold the path was reached and the path is
+// not in it; whatever keeps it from looking is an error, never an absence. list() likewise tells a
+// folder that is not there from one behind a link whose target is gone.
+TEST_F(StorageTest, PresenceIsAbsentOnlyWhereTheFolderWasReached) {
+  using kit::files::Presence;
+  const auto root = kit::Paths::documents();
+  ASSERT_TRUE(kit::files::writeAtomically(root / "here" / "file", "x"));
+  ASSERT_TRUE(kit::files::createDirectories(root / "locked"));
+  ASSERT_EQ(::symlink((root / "moved-away").c_str(), (root / "link").c_str()), 0);
+  ASSERT_EQ(::symlink((root / "moved-away").c_str(), (root / "here" / "dangling").c_str()), 0);
+  ASSERT_EQ(::symlink((root / "loop").c_str(), (root / "loop").c_str()), 0);
+  struct Case {
+    std::filesystem::path path;
+    std::optional<Presence> expected;  // nullopt: cannot be told
+  };
+  const Case cases[] = {
+      {root / "here" / "file", Presence::Present},
+      {root / "here", Presence::Present},
+      {root / "here" / "none", Presence::Absent},
+      {root / "here" / "dangling", std::nullopt},
+      {root / "link" / "file", std::nullopt},
+      {root / "missing" / "file", std::nullopt},
+      {root / "here" / "file" / "inside", std::nullopt},
+      {root / "loop", std::nullopt},
+      {root / "locked" / "file", std::nullopt},
+  };
+  testsupport::ModeFor locked(root / "locked", std::filesystem::perms::none);
+  testsupport::PermissionsApply asAUser;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.string());
+    const auto found = kit::files::presence(c.path);
+    if (c.expected) {
+      ASSERT_TRUE(found) << found.error().describe();
+      EXPECT_EQ(*found, *c.expected);
+    } else {
+      ASSERT_FALSE(found);
+      EXPECT_EQ(found.error().code, kit::ErrorCode::Io);
+    }
+  }
+  EXPECT_EQ(kit::files::list(root / "missing").error().code, kit::ErrorCode::NotFound);
+  EXPECT_EQ(kit::files::list(root / "link").error().code, kit::ErrorCode::Io);
+  EXPECT_EQ(kit::files::list(root / "locked").error().code, kit::ErrorCode::Io);
 }
 
 // The user's data and credentials are the user's alone: files 0600, the folders made for them 0700.

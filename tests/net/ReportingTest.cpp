@@ -11,6 +11,8 @@
 #include "kit/Settings.h"
 #include "kit/UserDefaults.h"
 #include "model/StringHelper.h"
+#include "support/FilePermissions.h"
+#include "support/LogCapture.h"
 #include "support/RecipeStandin.h"
 #include "support/Spin.h"
 #include "support/SteppedTimeouts.h"
@@ -352,6 +354,27 @@ TEST_F(ReportingTest, screenIsWrittenWholeOrWithSixDecimals) {
   EXPECT_EQ(reporting().currentScreen(), "1024.500000*768.000000");
   reporting().setScreenSize(320, 480);  // the reporter is the process's: back to the start
   EXPECT_EQ(reporting().currentScreen(), "320*480");
+}
+
+// A crash report that cannot be read at a start is no empty one: it stays, and a start that can
+// read it sends it.
+TEST_F(ReportingTest, aCrashReportThatCannotBeReadIsKeptForALaterStart) {
+  const auto file = reporting().crashReportFile();
+  ASSERT_TRUE(CrashReport::write(file,
+                                 CrashReport::Fields{"305_2", "2.0.0", "device", "zh_CN", "Linux", "6.1", "x86_64", 1},
+                                 "runtime_error", "kept", "#0 main"));
+  {
+    testsupport::ModeFor unreadable(file, std::filesystem::perms::none);
+    testsupport::PermissionsApply asAUser;
+    testsupport::LogCapture log;
+    reporting().registerApp("305_2", "2");
+    EXPECT_EQ(log.count("crash report kept, not sent"), 1u) << log.text();
+  }
+  EXPECT_TRUE(kit::files::exists(file));
+  EXPECT_TRUE(standin_->requests().withPathEnding("phone_tj.php").empty());
+  reporting().registerApp("305_2", "2");
+  ASSERT_TRUE(testsupport::spinUntil([&] { return !kit::files::exists(file); }));
+  EXPECT_EQ(standin_->requests().withPathEnding("phone_tj.php").size(), 1u);
 }
 
 TEST_F(ReportingTest, crashIsWrittenByTheHandlerAndSentAtTheNextStart) {

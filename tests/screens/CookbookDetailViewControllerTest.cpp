@@ -284,8 +284,9 @@ TEST_F(CookbookDetailViewControllerTest, AChangeTheStoreCannotTakeIsToldAndChang
 
     EXPECT_EQ(CookDataBase::has_collect(item.cbId), c.stored);
     EXPECT_EQ(CookbookDBTools::checkIfInListDB(item), c.stored);
-    EXPECT_EQ(CookItemArchive::hasArchive(CookItemArchive::kFavoriteFolder, item.cbId), c.stored);
-    EXPECT_EQ(CookItemArchive::hasArchive(CookItemArchive::kListFolder, item.cbId), c.stored);
+    for (const char* folder : {CookItemArchive::kFavoriteFolder, CookItemArchive::kListFolder}) {
+      EXPECT_EQ(kit::files::exists(kit::Paths::documents() / folder / item.cbId), c.stored) << folder;
+    }
     EXPECT_EQ(pictureName(detail.favoriteButton()), favouriteShown);
     EXPECT_EQ(pictureName(detail.addButton()), listShown);
     EXPECT_EQ(favouriteChanges.count, 0);

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <algorithm>
 
 #include "ListsFixture.h"
+#include "kit/Files.h"
 #include "kit/Paths.h"
 #include "kit/ui/ActionSheet.h"
 #include "kit/ui/Application.h"
@@ -141,7 +143,7 @@ TEST_F(ListViewControllerTest, TicksAreKeptInTheArchiveAndSurviveARestart) {
 
 // Each id is read once, also when the recipe was put on the list twice (it keeps its one row and
 // place, its archive written again); an id whose archive is gone is dropped from the store, one
-// whose archive cannot be read is skipped and kept.
+// whose archive cannot be read is skipped and kept, and the screen says the list cannot be read.
 TEST_F(ListViewControllerTest, ArchivesAreReadOnceAndMissingOnesAreDropped) {
   putThree();
   putOnList(dish("soup", "番茄蛋汤", {"番茄:2个"}));  // the same recipe again
@@ -151,8 +153,11 @@ TEST_F(ListViewControllerTest, ArchivesAreReadOnceAndMissingOnesAreDropped) {
   std::filesystem::remove(folder / "gone");
   std::ofstream(folder / "torn", std::ios::trunc) << "{ not an archive";
   const std::size_t readsBefore = CookItemArchive::archiveReadCount();
+  kit::AlertView::clearShownLog();
   openTabs(3);
   ListScreen& screen = shoppingList();
+  ASSERT_EQ(kit::AlertView::shownLog().size(), 1u);
+  EXPECT_EQ(kit::AlertView::shownLog().back().message, ListScreen::kUnreadableText);
   EXPECT_EQ(CookItemArchive::archiveReadCount() - readsBefore, 4u);  // soup, fish, plain, torn
   ASSERT_EQ(screen.items().size(), 3u);
   EXPECT_EQ(screen.items()[1].cbId, "soup");
@@ -279,6 +284,58 @@ TEST_F(ListViewControllerTest, AnUnreadableStoreSaysSoRatherThanShowingAnEmptyLi
   shoppingList().restoreAllList();
   EXPECT_EQ(shoppingList().items().size(), 1u);
   EXPECT_EQ(kit::AlertView::shownLog().size(), 1u);
+}
+
+// A list folder that cannot be looked in (a link whose target is gone, as with a disk not mounted,
+// or a folder the user may not read or search) is no word that the records are gone: every entry stays, one
+// alert and the empty row say the list cannot be read, and once the folder is back, a launch and
+// the tab show every recipe again.
+TEST_F(ListViewControllerTest, AListFolderThatCannotBeLookedInKeepsEveryEntryAndSaysSo) {
+  const auto folder = kit::Paths::documents() / CookItemArchive::kListFolder;
+  const auto away = kit::Paths::tmp() / "list-away";
+  for (int i = 1; i <= 6; ++i) putOnList(dish(std::to_string(i), "菜" + std::to_string(i), {"盐:1克"}));
+  struct Case {
+    const char* name;
+    std::function<void()> openWhileUnreadable;
+  };
+  const Case cases[] = {
+      {"a link whose target is gone",
+       [&] {
+         ASSERT_TRUE(kit::files::move(folder, away));
+         std::filesystem::create_directory_symlink("list-elsewhere", folder);
+         openTabs(3);
+         ASSERT_TRUE(kit::files::remove(folder));
+         ASSERT_TRUE(kit::files::move(away, folder));
+       }},
+      {"a folder the user may not read",
+       [&] {
+         testsupport::ModeFor unreadable(folder, std::filesystem::perms::none);
+         testsupport::PermissionsApply asAUser;
+         openTabs(3);
+       }},
+      {"a folder at mode 0644, listed but not looked into",
+       [&] {
+         using std::filesystem::perms;
+         testsupport::ModeFor listedOnly(
+             folder, perms::owner_read | perms::owner_write | perms::group_read | perms::others_read);
+         testsupport::PermissionsApply asAUser;
+         openTabs(3);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    kit::AlertView::clearShownLog();
+    c.openWhileUnreadable();
+    ASSERT_EQ(kit::AlertView::shownLog().size(), 1u);
+    EXPECT_EQ(kit::AlertView::shownLog().back().message, ListScreen::kUnreadableText);
+    EXPECT_EQ(rowTexts(shoppingList().tableView()), Strings{ListScreen::kUnreadableText});
+    EXPECT_EQ(CookbookDBTools::restoreAllCookbookID().size(), 6u);
+
+    CookbookDBTools::create_list_db();  // the next launch, the folder back
+    openTabs(3);
+    EXPECT_EQ(shoppingList().items().size(), 6u);
+    EXPECT_EQ(kit::AlertView::shownLog().size(), 1u) << "nothing more to tell";
+  }
 }
 
 TEST_F(ListViewControllerTest, AFailedDeleteKeepsTheRecipeAndSaysSo) {

@@ -17,6 +17,7 @@
 #include "kit/ui/Simulate.h"
 #include "support/FilePermissions.h"
 #include "support/Spin.h"
+#include "kit/Files.h"
 #include "store/CookDataBase.h"
 #include "store/CookItemArchive.h"
 #include "support/Spin.h"
@@ -75,6 +76,30 @@ TEST_F(MyCollectViewControllerTest, ListsNewestFirstAndOpensARecipeFromItsArchiv
   ASSERT_NE(detail, nullptr);
   EXPECT_EQ(detail->cookItem(), dish("b", "菜b"));
   EXPECT_TRUE(tabs().isOwnBarHidden());
+}
+
+// A favourite whose record cannot be read (its folder a link whose target is gone, as with a disk
+// not mounted) keeps its row and, tapped, says it cannot be read; once the folder is back it opens.
+TEST_F(MyCollectViewControllerTest, AFavouriteWhoseRecordCannotBeReadSaysSo) {
+  keepThree();
+  const auto folder = kit::Paths::documents() / CookItemArchive::kFavoriteFolder;
+  const auto away = kit::Paths::documents() / "favorite-elsewhere";
+  ASSERT_TRUE(kit::files::move(folder, away));
+  std::filesystem::create_directory_symlink(away.filename(), folder);
+  ASSERT_TRUE(kit::files::move(away, kit::Paths::tmp() / "favorite-away"));
+  openTabs(2);
+  kit::AlertView::clearShownLog();
+  kit::AlertView::queueAnswer(0);
+  ASSERT_TRUE(kit::simulate::tap(row(0)));
+  ASSERT_TRUE(spinUntil([&] { return idle(); }));
+  ASSERT_EQ(kit::AlertView::shownLog().size(), 1u);
+  EXPECT_EQ(kit::AlertView::shownLog().back().message, Screen::kUnreadable);
+  EXPECT_EQ(stack(2).viewControllers().size(), 1u);
+  EXPECT_EQ(rowTexts(favourites().tableView()), (Strings{"菜c", "菜b", "菜a"}));
+
+  ASSERT_TRUE(kit::files::move(kit::Paths::tmp() / "favorite-away", away));
+  ASSERT_TRUE(kit::simulate::tap(row(0)));
+  EXPECT_EQ(stack(2).viewControllers().size(), 2u);
 }
 
 TEST_F(MyCollectViewControllerTest, WithoutFavouritesOneTallRowOffersTheCategoryScreen) {

@@ -10,6 +10,7 @@
 #include "kit/Files.h"
 #include "kit/Paths.h"
 #include "support/DamagedFile.h"
+#include "support/FilePermissions.h"
 #include "support/LogCapture.h"
 #include "support/SampleRecipe.h"
 #include "support/StoreWithoutTable.h"
@@ -19,7 +20,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
+#include <functional>
+#include <unordered_set>
 
 namespace {
 
@@ -336,8 +341,9 @@ std::vector<RowsAndRecords> storesWithRecords() {
 
 // SQLite reads a missing or empty file, or one without the store's table, as a sound empty
 // database: the launch makes the table, and the entries come back from their records, the last
-// added first. A new table is no word on which records have no row: none goes, not even one that
-// does not read back. Nothing was lost, so nothing is told.
+// added first. Nothing was lost, so nothing is told. A record that does not decode (not an archive,
+// a field of the wrong kind) has no row in the new table: it is set aside beside the others, never
+// removed, at this launch or a later one, and an earlier one set aside under its name stays too.
 TEST_F(StoresAtStartUp, aStoreWithoutItsTableGetsItsEntriesBackFromTheirRecords) {
   for (const RowsAndRecords& entries : storesWithRecords()) {
     const auto folder = kit::Paths::documents() / entries.folder;
@@ -350,20 +356,90 @@ TEST_F(StoresAtStartUp, aStoreWithoutItsTableGetsItsEntriesBackFromTheirRecords)
         ASSERT_TRUE(entries.add(recipe(id, "r" + id)));
         std::filesystem::last_write_time(folder / id, added + std::chrono::minutes(i));
       }
-      ASSERT_TRUE(kit::files::writeAtomically(folder / "9", "no record"));
+      const std::string notAnArchive = "no record";
+      std::string wrongKind = kit::files::readAll(folder / "1").value_or("");
+      ASSERT_NE(wrongKind.find("\"cbName\": \"r1\""), std::string::npos) << wrongKind;
+      wrongKind.replace(wrongKind.find("\"cbName\": \"r1\""), 15, "\"cbName\": 8");
+      ASSERT_TRUE(kit::files::writeAtomically(folder / "9", notAnArchive));
+      ASSERT_TRUE(kit::files::writeAtomically(folder / "8", wrongKind));
       testsupport::dropTable(entries.file, how);
       (void)store::takeReplacedStores();
 
+      testsupport::LogCapture log;
       entries.openAtStartUp();
       EXPECT_EQ(entries.listed(), (std::vector<std::string>{"3", "2", "1"}));
-      EXPECT_TRUE(kit::files::exists(folder / "9")) << "a record that does not read back stays";
+      EXPECT_EQ(kit::files::readAll(folder / "9.damaged").value_or(""), notAnArchive);
+      EXPECT_EQ(kit::files::readAll(folder / "8.damaged").value_or(""), wrongKind);
+      EXPECT_EQ(log.count("does not decode"), 2u) << log.text();
       EXPECT_TRUE(store::takeReplacedStores().empty());
+      ASSERT_TRUE(kit::files::writeAtomically(folder / "9", notAnArchive + " again"));  // without a row
       entries.openAtStartUp();  // the next launch finds the table it made
       EXPECT_EQ(entries.listed(), (std::vector<std::string>{"3", "2", "1"}));
-      EXPECT_EQ(CookItemArchive::recordIds(entries.folder)->size(), 3u) << "a table made before may say so";
+      EXPECT_EQ(kit::files::readAll(folder / "9.damaged").value_or(""), notAnArchive);
+      EXPECT_EQ(kit::files::readAll(folder / "9.damaged-2").value_or(""), notAnArchive + " again");
+      EXPECT_EQ(kit::files::readAll(folder / "8.damaged").value_or(""), wrongKind);
+      EXPECT_EQ(log.count("does not decode"), 3u) << log.text();
 
       ASSERT_TRUE(kit::files::remove(entries.file));
       ASSERT_TRUE(kit::files::remove(folder));
+    }
+  }
+}
+
+// A records folder that cannot be listed (a link whose target is gone, as with a disk not mounted;
+// the folder missing as a whole; no right to read it) says nothing of which entries have their
+// record: a launch removes no row and makes no table it would fill from a folder that is there but
+// cannot be read; once the folder is back, every entry and record is there.
+TEST_F(StoresAtStartUp, aRecordsFolderThatCannotBeListedRemovesNothing) {
+  struct Away {
+    const char* name;
+    std::function<void(const std::filesystem::path& folder, const std::filesystem::path& elsewhere)> make;
+  };
+  const Away aways[] = {
+      {"a link whose target is gone",
+       [](const auto& folder, const auto& elsewhere) {
+         ASSERT_TRUE(kit::files::move(folder, elsewhere));
+         std::filesystem::create_directory_symlink(elsewhere, folder);
+       }},
+      {"missing as a whole",
+       [](const auto& folder, const auto& elsewhere) { ASSERT_TRUE(kit::files::move(folder, elsewhere)); }},
+      {"no right to read it", [](const auto& folder, const auto&) { ::chmod(folder.c_str(), 0); }},
+  };
+  const auto comeBack = [](const std::filesystem::path& folder, const std::filesystem::path& elsewhere) {
+    ::chmod(folder.c_str(), 0700);
+    if (kit::files::exists(elsewhere)) {
+      ASSERT_TRUE(kit::files::remove(folder));  // the link, not its target
+      ASSERT_TRUE(kit::files::move(elsewhere, folder));
+    }
+  };
+  for (const RowsAndRecords& entries : storesWithRecords()) {
+    const auto folder = kit::Paths::documents() / entries.folder;
+    const auto elsewhere = kit::Paths::documents() / "elsewhere";
+    for (const Away& away : aways) {
+      for (const bool withTable : {true, false}) {
+        // A table made while the folder is missing as a whole is a first start's: nothing to keep.
+        if (!withTable && std::string_view(away.name) == "missing as a whole") continue;
+        SCOPED_TRACE(std::string(entries.name) + ", " + away.name + (withTable ? "" : ", the table missing"));
+        entries.openAtStartUp();
+        for (int i = 1; i <= 7; ++i) ASSERT_TRUE(entries.add(recipe(std::to_string(i), "r" + std::to_string(i))));
+        if (!withTable) testsupport::dropTable(entries.file, testsupport::NoTable::NoFile);
+        away.make(folder, elsewhere);
+        {
+          testsupport::LogCapture log;
+          testsupport::PermissionsApply asAUser;
+          entries.openAtStartUp();
+          EXPECT_FALSE(log.contains("a row without its record")) << log.text();
+          EXPECT_FALSE(log.contains("a record without its row")) << log.text();
+          EXPECT_LE(log.count("cannot list"), 1u) << log.text();
+        }
+        comeBack(folder, elsewhere);
+        entries.openAtStartUp();
+        EXPECT_EQ(entries.listed().size(), 7u);
+        EXPECT_EQ(CookItemArchive::recordIds(entries.folder).value_or(std::unordered_set<std::string>{}).size(), 7u);
+
+        ASSERT_TRUE(kit::files::remove(entries.file));
+        ASSERT_TRUE(kit::files::remove(folder));
+      }
     }
   }
 }

@@ -70,6 +70,25 @@ TEST_F(FileStreameTest, DeleteDirectoryAnswersWhetherItExisted) {
   EXPECT_FALSE(FileStreame::deleteDirectory(*folder));
 }
 
+// A cached list behind a link whose target is gone (a disk not mounted) is neither made afresh nor
+// merged over: once the target is back, it holds what it held.
+TEST_F(FileStreameTest, AListBehindALinkWhoseTargetIsGoneIsNotReplaced) {
+  const auto path = FileStreame::getTopicPath("lumora-test");
+  ASSERT_TRUE(path);
+  ASSERT_TRUE(FileStreame::writeArray(*path, {"家常"}));
+  const auto target = root() / "topics-elsewhere", away = kit::Paths::tmp() / "topics-away";
+  ASSERT_TRUE(kit::files::move(*path, away));
+  std::filesystem::create_symlink(target, *path);
+  EXPECT_FALSE(FileStreame::getTopicPath("lumora-test"));
+  tcwb::TCWBListCache::merge(*path, tcwb::TCWBListCache::Kind::Topics, {kit::Dictionary{{"text", "甜品"}}});
+  ASSERT_TRUE(tcwb::TCWBListCache::waitUntilIdle(30s));
+  EXPECT_TRUE(std::filesystem::is_symlink(*path));
+  ASSERT_TRUE(kit::files::move(away, target));
+  const kit::Array topics = FileStreame::readArray(*path);
+  ASSERT_EQ(topics.size(), 1u);
+  EXPECT_EQ(*topics[0].asString(), "家常");
+}
+
 TEST(TCWBListCacheMergeTest, NewEntriesGoToTheEndOnceEach) {
   const kit::Array stored{friendRecord("b"), friendRecord("a")};
   const kit::Array merged = tcwb::mergeFriends(stored, {friendRecord("a"), friendRecord("c"), friendRecord("c"), 7});

@@ -48,6 +48,21 @@ class FriendCacheStoreTest : public testsupport::KitTest {
   }
 };
 
+// A cache behind a link whose target is gone (a disk not mounted) is not replaced by the seed: once
+// the target is back, its friends are there.
+TEST_F(FriendCacheStoreTest, ACacheBehindALinkWhoseTargetIsGoneIsNotReplaced) {
+  ASSERT_EQ(DBOper::import_friends("sina_1", {{"7", "小明", "", std::nullopt}}), 0);
+  const auto cache = DBOper::dataFilePath();
+  const auto target = kit::Paths::documents() / "elsewhere.sqlite3", away = kit::Paths::tmp() / "away.sqlite3";
+  ASSERT_TRUE(kit::files::move(cache, target));
+  std::filesystem::create_symlink(target, cache);
+  ASSERT_TRUE(kit::files::move(target, away));
+  share::seedFriendDatabase();
+  EXPECT_TRUE(std::filesystem::is_symlink(cache));
+  ASSERT_TRUE(kit::files::move(away, target));
+  EXPECT_EQ(rows("sina_1").size(), 1u);
+}
+
 TEST_F(FriendCacheStoreTest, ImportWritesEachEntryAsTheCacheFilesIt) {
   touchAvatar("qq_abc_12345.jpg");
   touchAvatar("qq_abc_10.jpg");

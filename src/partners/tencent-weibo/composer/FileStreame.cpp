@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "kit/Files.h"
+#include "kit/Log.h"
 #include "kit/Paths.h"
 #include "partners/tencent-weibo/TCWBText.h"
 
@@ -26,7 +27,12 @@ std::optional<Path> getUserDirectory(const std::string& userName) {
 
 std::optional<Path> createFile(const Path& path) {
   if (path.empty()) return std::nullopt;
-  if (!kit::files::exists(path) && !writeArray(path, {})) return std::nullopt;
+  const auto there = kit::files::presence(path);
+  if (!there) {
+    kit::log(kit::LogLevel::Warning, "%s", there.error().describe().c_str());
+    return std::nullopt;
+  }
+  if (*there == kit::files::Presence::Absent && !writeArray(path, {})) return std::nullopt;
   return path;
 }
 
@@ -81,6 +87,21 @@ kit::Array readArray(const Path& path) {
   if (!bytes) return {};
   auto value = kit::Value::fromJson(*bytes);
   if (!value || !value->asArray()) return {};
+  return *value->asArray();
+}
+
+kit::Result<kit::Array> readArrayToMerge(const Path& path) {
+  auto bytes = kit::files::readAll(path);
+  if (!bytes) {
+    // Opening follows a link: a target that is gone reads as "no file", which is no absence.
+    const auto there = kit::files::presence(path);
+    if (bytes.error().code == kit::ErrorCode::NotFound && there && *there == kit::files::Presence::Absent) {
+      return kit::Array{};
+    }
+    return std::unexpected(there ? bytes.error() : there.error());
+  }
+  auto value = kit::Value::fromJson(*bytes);
+  if (!value || !value->asArray()) return kit::Array{};
   return *value->asArray();
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "kit/Image.h"
+#include "kit/Result.h"
 #include "kit/Value.h"
 
 namespace FileStreame {
@@ -17,7 +18,8 @@ using Path = std::filesystem::path;
 
 // Documents/TecentMicroBlogSdk/(user name), created when missing; nothing for an empty name.
 std::optional<Path> getUserDirectory(const std::string& userName);
-// The path; an empty array is written there when no file exists.
+// The path; an empty array is written there when no file exists. Nothing when that cannot be told
+// (a link whose target is gone, no right to look): a list that may come back is not replaced.
 std::optional<Path> createFile(const Path& path);
 std::optional<Path> createDirectory(const Path& path);
 bool createDirectoryWithPath(const Path& path);
@@ -39,6 +41,10 @@ std::optional<Path> getTopicPath(const std::string& userName);
 
 // The array a cache file holds; empty when the file is missing or unreadable.
 kit::Array readArray(const Path& path);
+// The array a cache file holds, for a merge that writes it back: empty when the file is not there
+// or holds no array; an error when it cannot be read (a link whose target is gone, no right to
+// read), so that a merge never writes over a list it could not see.
+kit::Result<kit::Array> readArrayToMerge(const Path& path);
 // Writes the whole array atomically.
 bool writeArray(const Path& path, const kit::Array& items);
 

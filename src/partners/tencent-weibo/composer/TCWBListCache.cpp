@@ -47,7 +47,12 @@ kit::Array mergeTopics(kit::Array stored, const kit::Array& items) {
 
 void TCWBListCache::merge(std::filesystem::path path, Kind kind, kit::Array items) {
   worker().add([path = std::move(path), kind, items = std::move(items)](const kit::CancelFlag&) {
-    kit::Array stored = FileStreame::readArray(path);
+    auto read = FileStreame::readArrayToMerge(path);
+    if (!read) {
+      kit::log(kit::LogLevel::Warning, "cache not merged: %s", read.error().describe().c_str());
+      return;
+    }
+    kit::Array stored = std::move(*read);
     stored = kind == Kind::Friends ? mergeFriends(std::move(stored), items) : mergeTopics(std::move(stored), items);
     if (!FileStreame::writeArray(path, stored))
       kit::log(kit::LogLevel::Warning, "cache not written: %s", path.string().c_str());
