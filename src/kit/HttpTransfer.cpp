@@ -168,6 +168,7 @@ HttpRequest::Transfer::Transfer(const HttpRequest& r) {
   rawBody = r.rawBody_;
   rawContentType = r.rawContentType_;
   acceptsGzip = r.acceptsGzip_;
+  followsRedirectAfterPost = r.followsRedirectAfterPost_;
   downloadPath = r.downloadPath_;
   // A limit below one byte would fail every reply kept in memory: such a value is refused.
   maxBodyBytes = static_cast<std::uint64_t>(Settings::positiveInteger("http.max_body_bytes"));
