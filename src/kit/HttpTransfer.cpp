@@ -95,13 +95,17 @@ bool waitForEnd(HttpRequest::Transfer& transfer) {
   return true;
 }
 
-// Hands asynchronous requests to the module's network thread. Loading libcurl and the libraries
-// behind it takes a while, and the first request usually starts on the main thread: the module is
-// loaded by a thread of its own, and the requests started meanwhile wait for it in turn.
+// Hands requests to the module's network thread. Loading libcurl and the libraries behind it takes
+// a while, and the first request usually starts on the main thread: the module is loaded by a thread
+// of its own, and the requests started meanwhile wait for it in turn. Once the module is loaded,
+// whichever thread loaded it, nothing waits: a synchronous request that loaded it on the main thread
+// during the launch, while the loader thread still waits for the launch's end, goes at once, after
+// the requests that were waiting.
 class NetworkStarter {
  public:
   void start(std::shared_ptr<HttpRequest::Transfer> transfer) {
     std::unique_lock lock(mutex_);
+    if (!loaded_ && httpModule().asked()) handOverWaiting();
     if (!loaded_) {
       waiting_.push_back(std::move(transfer));
       if (!loading_) {
@@ -122,11 +126,17 @@ class NetworkStarter {
 
  private:
   void load() {
-    const Result<httpmodule::Engine*>& loaded = engineAfterLaunch();
+    (void)engineAfterLaunch();
     std::lock_guard lock(mutex_);
+    handOverWaiting();
+  }
+
+  // Once the module has given its answer; under the lock, so that the waiting requests go before
+  // any request started later.
+  void handOverWaiting() {
+    if (loaded_) return;
     loaded_ = true;
-    if (loaded) running_ = *loaded;
-    // Under the lock, so that they go before any request started later.
+    if (const Result<httpmodule::Engine*>& loaded = httpModule().get()) running_ = *loaded;
     for (auto& transfer : waiting_) hand(std::move(transfer));
     waiting_.clear();
   }
@@ -177,8 +187,9 @@ HttpRequest::Transfer::Transfer(const HttpRequest& r) {
 
 httpmodule::Outcome runBlocking(const std::shared_ptr<HttpRequest::Transfer>& transfer) {
   transfer->synchronous = true;
-  // Loaded on this thread first: a caller on the main thread must not wait for a loader that waits
-  // for the launch the main thread is running (the main thread never waits for the launch's end).
+  // Loaded on this thread first, so that start() hands the transfer over at once: a caller on the
+  // main thread must not wait for a loader thread that waits for the launch the main thread is
+  // running (the main thread never waits for the launch's end; a worker does, here).
   (void)engineAfterLaunch();
   networkStarter().start(transfer);
   if (!waitForEnd(*transfer)) {
