@@ -200,11 +200,10 @@ httpmodule::Outcome runBlocking(const std::shared_ptr<HttpRequest::Transfer>& tr
     logText(LogLevel::Warning, "a synchronous HTTP request was not ended by its deadline; the caller stops waiting");
     return httpmodule::Outcome{{}, Error{ErrorCode::Timeout, "the request timed out"}, 0};
   }
-  httpmodule::Outcome outcome = std::move(transfer->outcome);
   // Stopped before it ended (cancel()): the network thread drops such a transfer without a word.
-  if (!outcome.error && transfer->cancelled.load() && outcome.reply.status == 0)
-    outcome.error = Error{ErrorCode::Cancelled, "cancelled"};
-  return outcome;
+  if (!transfer->outcome.error && transfer->cancelled.load() && transfer->outcome.reply.status == 0)
+    transfer->outcome.error.emplace(ErrorCode::Cancelled, "cancelled");
+  return std::move(transfer->outcome);
 }
 
 void runOnNetworkThread(std::shared_ptr<HttpRequest::Transfer> transfer) {
