@@ -37,8 +37,11 @@ void handBack(std::shared_ptr<HttpRequest::Transfer> transfer) {
     deliverOnMain(std::move(transfer));
     return;
   }
-  std::lock_guard lock(transfer->endMutex);
-  transfer->ended = true;
+  {
+    std::lock_guard lock(transfer->endMutex);
+    transfer->ended = true;
+  }
+  // Woken once the lock is let go: woken under it, the caller would only wait for the lock again.
   transfer->endSignal.notify_all();
 }
 
