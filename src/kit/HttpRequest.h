@@ -12,11 +12,15 @@
 // (refused, reset, time-out, bad URL, a download file that cannot be written) and for a reply body
 // kept in memory that would pass the setting "http.max_body_bytes" once unpacked (ErrorCode::Http).
 //
-// Redirects are followed (at most 5, http and https only), except one that would send the request's
-// body again to another origin (scheme, host or port): a 307 or 308 after a POST, whose body may
-// carry a token. That one is refused and the request fails (ErrorCode::Http). A 301, 302 or 303
-// turns the POST into a GET without a body, and custom cookie or authorisation headers never
-// reach another host.
+// Redirects of a GET or HEAD are followed (at most 5, http and https only). A request that sends
+// something (a POST, or any method but GET and HEAD) answered with a redirect fails
+// (ErrorCode::Http): following it would fetch the new address with a GET and no body, and its
+// answer would read as the post's although nothing was posted there. A caller that expects a
+// redirect after its POST says so (setFollowsRedirectAfterPost); even then a redirect that would send
+// the body again to another origin (scheme, host or port), a 307 or 308 whose body may carry a
+// token, is refused and the request fails (ErrorCode::Http). A followed 301, 302 or 303 turns the
+// POST into a GET without a body, and custom cookie or authorisation headers never reach another
+// host.
 
 #include <chrono>
 #include <cstdint>
@@ -92,6 +96,8 @@ class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
   void setPostBody(std::string bytes, std::string contentType = {});
   // A lower bound than "http.max_body_bytes" for a reply body kept in memory (0: the setting's).
   void setMaxBodyBytes(std::uint64_t bytes) { maxBodyBytes_ = bytes; }
+  // Follow a redirect that answers this POST (off by default: such an answer fails the request).
+  void setFollowsRedirectAfterPost(bool follows) { followsRedirectAfterPost_ = follows; }
   // Offers gzip and decodes gzip replies (on by default).
   void setAcceptsGzip(bool accepts) { acceptsGzip_ = accepts; }
   // The body goes to this file (written beside it and renamed into place on success).
@@ -155,6 +161,7 @@ class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
   std::shared_ptr<const std::string> rawBody_;
   std::string rawContentType_;
   bool acceptsGzip_ = true;
+  bool followsRedirectAfterPost_ = false;
   std::uint64_t maxBodyBytes_ = 0;
   std::filesystem::path downloadPath_;
   std::map<std::string, std::string> userInfo_;

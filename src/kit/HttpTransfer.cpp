@@ -37,8 +37,11 @@ void handBack(std::shared_ptr<HttpRequest::Transfer> transfer) {
     deliverOnMain(std::move(transfer));
     return;
   }
-  std::lock_guard lock(transfer->endMutex);
-  transfer->ended = true;
+  {
+    std::lock_guard lock(transfer->endMutex);
+    transfer->ended = true;
+  }
+  // Woken once the lock is let go: woken under it, the caller would only wait for the lock again.
   transfer->endSignal.notify_all();
 }
 
@@ -95,13 +98,17 @@ bool waitForEnd(HttpRequest::Transfer& transfer) {
   return true;
 }
 
-// Hands asynchronous requests to the module's network thread. Loading libcurl and the libraries
-// behind it takes a while, and the first request usually starts on the main thread: the module is
-// loaded by a thread of its own, and the requests started meanwhile wait for it in turn.
+// Hands requests to the module's network thread. Loading libcurl and the libraries behind it takes
+// a while, and the first request usually starts on the main thread: the module is loaded by a thread
+// of its own, and the requests started meanwhile wait for it in turn. Once the module is loaded,
+// whichever thread loaded it, nothing waits: a synchronous request that loaded it on the main thread
+// during the launch, while the loader thread still waits for the launch's end, goes at once, after
+// the requests that were waiting.
 class NetworkStarter {
  public:
   void start(std::shared_ptr<HttpRequest::Transfer> transfer) {
     std::unique_lock lock(mutex_);
+    if (!loaded_ && httpModule().asked()) handOverWaiting();
     if (!loaded_) {
       waiting_.push_back(std::move(transfer));
       if (!loading_) {
@@ -122,11 +129,17 @@ class NetworkStarter {
 
  private:
   void load() {
-    const Result<httpmodule::Engine*>& loaded = engineAfterLaunch();
+    (void)engineAfterLaunch();
     std::lock_guard lock(mutex_);
+    handOverWaiting();
+  }
+
+  // Once the module has given its answer; under the lock, so that the waiting requests go before
+  // any request started later.
+  void handOverWaiting() {
+    if (loaded_) return;
     loaded_ = true;
-    if (loaded) running_ = *loaded;
-    // Under the lock, so that they go before any request started later.
+    if (const Result<httpmodule::Engine*>& loaded = httpModule().get()) running_ = *loaded;
     for (auto& transfer : waiting_) hand(std::move(transfer));
     waiting_.clear();
   }
@@ -168,6 +181,7 @@ HttpRequest::Transfer::Transfer(const HttpRequest& r) {
   rawBody = r.rawBody_;
   rawContentType = r.rawContentType_;
   acceptsGzip = r.acceptsGzip_;
+  followsRedirectAfterPost = r.followsRedirectAfterPost_;
   downloadPath = r.downloadPath_;
   // A limit below one byte would fail every reply kept in memory: such a value is refused.
   maxBodyBytes = static_cast<std::uint64_t>(Settings::positiveInteger("http.max_body_bytes"));
@@ -176,8 +190,9 @@ HttpRequest::Transfer::Transfer(const HttpRequest& r) {
 
 httpmodule::Outcome runBlocking(const std::shared_ptr<HttpRequest::Transfer>& transfer) {
   transfer->synchronous = true;
-  // Loaded on this thread first: a caller on the main thread must not wait for a loader that waits
-  // for the launch the main thread is running (the main thread never waits for the launch's end).
+  // Loaded on this thread first, so that start() hands the transfer over at once: a caller on the
+  // main thread must not wait for a loader thread that waits for the launch the main thread is
+  // running (the main thread never waits for the launch's end; a worker does, here).
   (void)engineAfterLaunch();
   networkStarter().start(transfer);
   if (!waitForEnd(*transfer)) {
@@ -188,11 +203,10 @@ httpmodule::Outcome runBlocking(const std::shared_ptr<HttpRequest::Transfer>& tr
     logText(LogLevel::Warning, "a synchronous HTTP request was not ended by its deadline; the caller stops waiting");
     return httpmodule::Outcome{{}, Error{ErrorCode::Timeout, "the request timed out"}, 0};
   }
-  httpmodule::Outcome outcome = std::move(transfer->outcome);
   // Stopped before it ended (cancel()): the network thread drops such a transfer without a word.
-  if (!outcome.error && transfer->cancelled.load() && outcome.reply.status == 0)
-    outcome.error = Error{ErrorCode::Cancelled, "cancelled"};
-  return outcome;
+  if (!transfer->outcome.error && transfer->cancelled.load() && transfer->outcome.reply.status == 0)
+    transfer->outcome.error.emplace(ErrorCode::Cancelled, "cancelled");
+  return std::move(transfer->outcome);
 }
 
 void runOnNetworkThread(std::shared_ptr<HttpRequest::Transfer> transfer) {

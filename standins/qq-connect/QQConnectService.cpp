@@ -75,9 +75,17 @@ std::vector<std::string> QQConnectService::events() const {
   return events_;
 }
 
+bool QQConnectService::waitForEvents(std::chrono::microseconds limit) const {
+  std::unique_lock lock(mutex_);
+  return eventsKept_.wait_for(lock, limit, [this] { return !events_.empty(); });
+}
+
 void QQConnectService::keepEvents(const std::vector<std::string>& events) {
-  std::lock_guard lock(mutex_);
-  events_.insert(events_.end(), events.begin(), events.end());
+  {
+    std::lock_guard lock(mutex_);
+    events_.insert(events_.end(), events.begin(), events.end());
+  }
+  eventsKept_.notify_all();
 }
 
 void QQConnectService::clearEvents() {

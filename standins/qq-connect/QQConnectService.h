@@ -15,6 +15,8 @@
 // - the story page, whose links end the story at the app's "tencent<app id>://.../sendStory/...".
 // RC4 and the framing are written here on their own, not shared with the app.
 
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -70,6 +72,8 @@ class QQConnectService {
 
   // Events kept from accepted uploads (each as its JSON text), in order.
   std::vector<std::string> events() const;
+  // Whether an event is kept, waiting at most `limit` for one (woken as it is kept).
+  bool waitForEvents(std::chrono::microseconds limit) const;
   void keepEvents(const std::vector<std::string>& events);
   void clearEvents();
 
@@ -134,6 +138,7 @@ class QQConnectService {
   Misbehaviours misbehaviours_;
   std::unique_ptr<HttpStandin> server_;
   mutable std::mutex mutex_;
+  mutable std::condition_variable eventsKept_;
   std::string config_;
   StatisticsReply reply_ = StatisticsReply::Config;
   std::string key_ = kDefaultStatisticsKey;

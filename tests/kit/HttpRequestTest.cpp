@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "common/HttpStandin.h"
@@ -261,6 +262,60 @@ TEST_F(HttpRequestTest, SynchronousRequestsShareTheNetworkThreadsConnections) {
   EXPECT_EQ(recorded[1].clientPort, recorded[0].clientPort) << "the worker opened a connection of its own";
 }
 
+// A POST answered with a redirect has posted nothing its caller can count on: following it would
+// fetch the new address with a GET, whose 200 would read as the post's. It fails, and nothing goes
+// to the new address, unless the caller asked for the redirect to be followed.
+TEST_F(HttpRequestTest, APostAnsweredWithARedirectFailsUnlessItsCallerFollowsIt) {
+  // The Wi-Fi and mobile-data ports of the stand-in are two origins on loopback; the new address
+  // answers a GET with 200.
+  const auto originOf = [&](bool wwan) { return "http://" + (wwan ? standin.wwanHost() : standin.wifiHost()); };
+  struct Case {
+    int status;
+    bool otherOrigin;
+    bool synchronous;
+  };
+  const Case cases[] = {{301, true, false},  {302, true, false}, {303, true, false}, {302, false, false},
+                        {307, false, false}, {308, true, false}, {302, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.status) + (c.otherOrigin ? " to another origin" : " to the same origin") +
+                 (c.synchronous ? ", synchronous" : ""));
+    standin.requests().clear();
+    standins::Misbehaviour redirect{Fault::Redirect, {}, "phone_tj.php", 1, c.status};
+    redirect.location = originOf(c.otherOrigin);
+    standin.misbehaviour().add(redirect);
+    auto request = kit::HttpRequest::create(standin.url("phone_tj.php"));
+    request->setPostValue("type", "startSession");
+    std::optional<kit::Error> error;
+    if (c.synchronous) {
+      std::thread([&] {
+        if (auto reply = request->startSynchronous(); !reply) error = reply.error();
+      }).join();
+    } else {
+      auto outcome = startWatched(request, guard);
+      ASSERT_TRUE(spinUntil([&] { return outcome->done(); }));
+      EXPECT_TRUE(outcome->failed);
+      error = request->error();
+    }
+    ASSERT_TRUE(error) << "the redirect was taken for the post's answer";
+    EXPECT_EQ(error->code, kit::ErrorCode::Http);
+    EXPECT_NE(error->message.find("redirect (" + std::to_string(c.status) + ")"), std::string::npos) << error->message;
+    EXPECT_EQ(standin.requests().count(), 1u) << "the new address was fetched";
+  }
+
+  // A GET's redirect is followed as ever.
+  standin.requests().clear();
+  standins::Misbehaviour redirect{Fault::Redirect, {}, "phone_tj.php", 1, 302};
+  redirect.location = originOf(true);
+  standin.misbehaviour().add(redirect);
+  auto get = kit::HttpRequest::create(standin.url("phone_tj.php?type=startSession"));
+  auto outcome = startWatched(get, guard);
+  ASSERT_TRUE(spinUntil([&] { return outcome->done(); }));
+  EXPECT_TRUE(outcome->finished) << (get->error() ? get->error()->describe() : "");
+  EXPECT_EQ(get->responseStatusCode(), 200);
+  EXPECT_EQ(standin.requests().count(), 2u);
+}
+
+// A caller that follows its POST's redirects: the body never goes again to another origin.
 TEST_F(HttpRequestTest, ARedirectThatWouldResendTheBodyToAnotherHostIsRefused) {
   // The Wi-Fi and mobile-data ports of the stand-in are two origins on loopback.
   const auto originOf = [&](bool wwan) { return "http://" + (wwan ? standin.wwanHost() : standin.wifiHost()); };
@@ -285,6 +340,7 @@ TEST_F(HttpRequestTest, ARedirectThatWouldResendTheBodyToAnotherHostIsRefused) {
     standin.misbehaviour().add(redirect);
     auto request = kit::HttpRequest::create(standin.url("phone_tj.php"));
     if (c.post) request->setPostValue("access_token", "tok-secret");
+    request->setFollowsRedirectAfterPost(true);
     auto outcome = startWatched(request, guard);
     ASSERT_TRUE(spinUntil([&] { return outcome->done(); }));
     std::vector<standins::RecordedRequest> reachedOther;
@@ -310,6 +366,7 @@ TEST_F(HttpRequestTest, ARedirectThatWouldResendTheBodyToAnotherHostIsRefused) {
   standin.misbehaviour().add(sameHost);
   auto followed = kit::HttpRequest::create(standin.url("phone_tj.php"));
   followed->setPostValue("type", "startSession");
+  followed->setFollowsRedirectAfterPost(true);
   auto outcome = startWatched(followed, guard);
   ASSERT_TRUE(spinUntil([&] { return outcome->done(); }));
   EXPECT_TRUE(outcome->finished);

@@ -59,6 +59,30 @@ std::string makeTheFirstRequest() {
   return "";
 }
 
+// A synchronous request on the main thread during the launch loads the module there and is answered
+// before the launch ends, though a request started before it has a loader thread waiting for that
+// end; the waiting request goes too, the module being loaded.
+std::string makeTheFirstRequestSynchronouslyDuringTheLaunch() {
+  testsupport::RecipeStandin standin;
+  kit::LifeGuard guard;
+  const std::string url = standin.url("API/vanu_cookbook/get_recommend_cookbook.php?s=0&l=10");
+  auto waiting = kit::HttpRequest::create(url);
+  bool waitingEnded = false;
+  waiting->onFinished = [&](kit::HttpRequest&) { waitingEnded = true; };
+  waiting->onFailed = [&](kit::HttpRequest&) { waitingEnded = true; };
+  const kit::LaunchUnderWay launching;
+  waiting->start(guard);
+  auto synchronous = kit::HttpRequest::create(url);
+  // A wait for the launch's end gives up at the deadline and a grace, and fails as timed out.
+  synchronous->setDeadline(std::chrono::seconds(10));
+  const kit::Result<kit::HttpResponse> reply = synchronous->startSynchronous();
+  if (!reply) return "the synchronous request failed: " + reply.error().describe();
+  if (reply->status != 200) return "the synchronous request got status " + std::to_string(reply->status);
+  if (!testsupport::spinUntil([&] { return waitingEnded; })) return "the waiting request never ended";
+  if (waiting->error()) return "the waiting request failed: " + waiting->error()->describe();
+  return "";
+}
+
 // Whether a device plays matters not (a test machine may have none): asking loads the module.
 std::string playTheFirstSound() {
   kit::AudioOutputQueue queue(16000);
@@ -110,6 +134,9 @@ TEST_P(ModuleLoadingTest, ItsLibrariesAreMappedFromItsFirstUseOnly) {
 INSTANTIATE_TEST_SUITE_P(
     Modules, ModuleLoadingTest,
     ::testing::Values(ModuleRow{"http", {"liblumora_http", "libcurl"}, makeTheFirstRequest},
+                      ModuleRow{"httpSynchronousOnTheMainThread",
+                                {"liblumora_http", "libcurl"},
+                                makeTheFirstRequestSynchronouslyDuringTheLaunch},
                       ModuleRow{"audio", {"liblumora_audio", "libQt6Multimedia"}, playTheFirstSound},
                       ModuleRow{"webEngine", {"liblumora_webengine", "libQt6WebEngineCore"}, makeTheFirstWebView}),
     [](const ::testing::TestParamInfo<ModuleRow>& row) { return std::string(row.param.name); });

@@ -1,10 +1,19 @@
 #include "support/RecordingListener.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 namespace testsupport {
 
 RecordingListener::RecordingListener() : server_("other-host", log_, none_) {
+  if (server_.start(0) < 0) ADD_FAILURE() << "the recording listener cannot bind a port";
+}
+
+RecordingListener::RecordingListener(std::string answer) : server_("other-host", log_, none_) {
+  server_.get(".*", [answer = std::move(answer)](const httplib::Request&, httplib::Response& res,
+                                                 const standins::RouteContext&) {
+    res.set_content(answer, "text/plain; charset=utf-8");
+  });
   if (server_.start(0) < 0) ADD_FAILURE() << "the recording listener cannot bind a port";
 }
 

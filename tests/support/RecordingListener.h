@@ -1,6 +1,6 @@
 #pragma once
-// A second stand-in listener on loopback that answers 404 to everything and records what reached
-// it: the "other host" a redirect points at.
+// A second stand-in listener on loopback that answers 404 to everything, or every GET with one text,
+// and records what reached it: the "other host" a redirect points at.
 
 #include <string>
 
@@ -11,6 +11,8 @@ namespace testsupport {
 class RecordingListener {
  public:
   RecordingListener();  // fails the current test (ADD_FAILURE) when no port can be bound
+  // Answers every GET with 200 and `answer` (the page a redirect leads to, answering as a success).
+  explicit RecordingListener(std::string answer);
   ~RecordingListener();
   RecordingListener(const RecordingListener&) = delete;
   RecordingListener& operator=(const RecordingListener&) = delete;

@@ -53,6 +53,18 @@ bool isLocation(const std::string& name) {
 
 bool sendsBody(const Exchange& e) { return e.rawBody || !e.postValues.empty() || !e.files.empty(); }
 
+// A redirect answering a POST (or PUT, DELETE, ...) is followed only where the caller asked: curl
+// would fetch the new address with a GET, whose answer reads as the post's.
+bool followsRedirects(const Exchange& e) {
+  return e.method == "GET" || e.method == "HEAD" || e.followsRedirectAfterPost;
+}
+
+// What curl follows: a 3xx other than 304 that names where to go.
+bool isRedirect(const Reply& reply) {
+  if (reply.status < 300 || reply.status > 399 || reply.status == 304) return false;
+  return std::any_of(reply.headers.begin(), reply.headers.end(), [](const auto& h) { return isLocation(h.first); });
+}
+
 std::string encodeForm(CURL* easy, const Fields& fields) {
   std::string out;
   for (const auto& [key, value] : fields) {
@@ -129,7 +141,7 @@ size_t CurlExchange::takeHeader(const char* data, size_t bytes) {
   while (valueStart < line.size() && (line[valueStart] == ' ' || line[valueStart] == '\t')) ++valueStart;
   std::string name = line.substr(0, colon);
   std::string value = line.substr(valueStart);
-  if (isLocation(name) && repeatsBodyElsewhere(value)) {
+  if (isLocation(name) && followsRedirects(*exchange_) && repeatsBodyElsewhere(value)) {
     redirectRefused_ = true;
     return 0;  // makes curl stop before it follows
   }
@@ -242,7 +254,7 @@ bool CurlExchange::beginAttempt() {
   curl_easy_setopt(easy_, CURLOPT_URL, e.url.c_str());
   curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, followsRedirects(e) ? 1L : 0L);
   curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, 5L);
   curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorBuffer_);
@@ -324,7 +336,10 @@ bool CurlExchange::endAttempt(CURLcode code) {
     char* effective = nullptr;
     curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &effective);
     e.outcome.reply.url = effective ? effective : e.url;
-    if (!downloadTemp_.empty()) {
+    if (!followsRedirects(e) && isRedirect(e.outcome.reply)) {
+      e.outcome.error = Error{ErrorCode::Http, "the " + e.method + " was answered with a redirect (" +
+                                                   std::to_string(status) + "), which is not followed"};
+    } else if (!downloadTemp_.empty()) {
       if (auto moved = host_.moveFile(downloadTemp_, e.downloadPath); !moved) e.outcome.error = moved.error();
       downloadTemp_.clear();
     }

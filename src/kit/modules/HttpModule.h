@@ -56,8 +56,9 @@ class Exchange {
   std::shared_ptr<const std::string> rawBody;  // the request's own bytes, never changed once set
   std::string rawContentType;
   bool acceptsGzip = true;
-  std::filesystem::path downloadPath;  // empty: the body is kept in memory
-  std::uint64_t maxBodyBytes = 0;      // the most a body kept in memory may hold once unpacked
+  bool followsRedirectAfterPost = false;  // else a redirect answering a POST fails it
+  std::filesystem::path downloadPath;     // empty: the body is kept in memory
+  std::uint64_t maxBodyBytes = 0;         // the most a body kept in memory may hold once unpacked
 
   std::atomic<bool> cancelled{false};
   // Body bytes sent so far and to send in all.
@@ -107,7 +108,7 @@ class Engine {
 // The module's one export: the engine, made on the first call for `host`, which outlives it; it
 // lives to the end of the process.
 using EntryPoint = Engine* (*)(Host* host);
-inline constexpr const char* kEntryPointName = "lumora_http_v2";
+inline constexpr const char* kEntryPointName = "lumora_http_v3";
 inline constexpr const char* kModuleFileName = "liblumora_http.so";
 
 }  // namespace kit::httpmodule

@@ -29,6 +29,7 @@
 #include "share/send/ShareClients.h"
 #include "share/send/ShareFailureReasons.h"
 #include "speech/engine/LoopbackPeer.h"
+#include "support/RecordingListener.h"
 #include "support/Spin.h"
 #include "ui/CustomStatusBar.h"
 #include "ShareNetworksFixture.h"
@@ -427,6 +428,34 @@ TEST_F(SendBlogOperationQueueTest, ASinaPostIsPostedOnlyByA2xxReplyWithAnId) {
     EXPECT_EQ(results_[0].note, reply.posted ? "新浪微博发送成功.\n" : "新浪微博发送失败.\n");
   }
   EXPECT_TRUE(ShareInfoDao().autoLoadShareInfo("sina").on) << "no reply here says the token expired";
+}
+
+// A share host that answers the post with a redirect, to an address that answers a GET as the post's
+// success would read (Sina Weibo: an id; the community: result 0000), has posted nothing: the job
+// fails there and the new address is never fetched.
+TEST_F(SendBlogOperationQueueTest, APostAnsweredWithARedirectIsAFailure) {
+  testsupport::RecordingListener sinaPage(R"({"id":3617482561})");
+  testsupport::RecordingListener vanuPage(
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xml><result>0000</result><blog-id>77</blog-id></xml>\n");
+  standins::Misbehaviour sinaRedirect{
+      .fault = standins::Fault::Redirect, .match = "statuses/update.json", .status = 302};
+  sinaRedirect.location = sinaPage.origin();
+  sina_->misbehaviour().add(sinaRedirect);
+  standins::Misbehaviour vanuRedirect{.fault = standins::Fault::Redirect, .match = "weibo_post.php", .status = 302};
+  vanuRedirect.location = vanuPage.origin();
+  recipe_->misbehaviour().add(vanuRedirect);
+
+  add(job("redirected", {"sina", "vanu"}, "红烧肉"));
+  ASSERT_TRUE(waitForResults(1));
+  EXPECT_FALSE(results_[0].result);
+  EXPECT_EQ(results_[0].note, "VANU微博发送失败.\n新浪微博发送失败.\n");
+  EXPECT_EQ(sinaPosts(), 1u);
+  EXPECT_EQ(vanuPosts(), 1u);
+  EXPECT_EQ(sinaPage.requests().count(), 0u);
+  EXPECT_EQ(vanuPage.requests().count(), 0u);
+  const auto alerts = alertMessages();
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_TRUE(alerts[0].starts_with(failureAlert(results_[0].note))) << alerts[0];
 }
 
 TEST_F(SendBlogOperationQueueTest, AResultInsideSendEndsTheOperationOnceAfterEveryNetworkStarted) {
