@@ -205,8 +205,25 @@ class CookbookDetailShareTest : public DetailTest {
     ASSERT_TRUE(spinUntil([] { return ShareInfoDao().autoLoadShareInfo("qzone").on; }, kPageWait));
   }
 
+  // WeChat registered with the app and installed: the addresses it is opened with are kept.
+  void installWeChat() {
+    WXApi::reset();
+    ASSERT_TRUE(WXApi::registerApp(kWeChatId));
+    auto& app = *kit::Application::shared();
+    app.registerUrlScheme("weixin", [this](const std::string& url) {
+      weChatOpened_.push_back(url);
+      return true;
+    });
+    app.registerUrlScheme("wechat", [](const std::string&) { return true; });
+  }
+  static void uninstallWeChat() {
+    kit::Application::shared()->unregisterUrlScheme("weixin");
+    kit::Application::shared()->unregisterUrlScheme("wechat");
+  }
+
   kit::TestClock clock_;
   CookItem item_;
+  std::vector<std::string> weChatOpened_;
   std::optional<testsupport::SinaStandin> sina_;
   std::optional<testsupport::TencentStandin> tencent_;
   std::unique_ptr<SinaWeibo> sinaClient_;
@@ -516,21 +533,13 @@ TEST_F(CookbookDetailShareTest, EachPartnerLogInPageOpensAndClosesOverAndOver) {
 // WeChat present: the composer goes, WeChat gets the recipe as a web page, the event is counted.
 // Absent: the alert that says so.
 TEST_F(CookbookDetailShareTest, WeChatGetsTheRecipeAsAWebPage) {
-  auto& app = *kit::Application::shared();
-  std::vector<std::string> opened;
-  WXApi::reset();
-  ASSERT_TRUE(WXApi::registerApp(kWeChatId));
-  app.registerUrlScheme("weixin", [&](const std::string& url) {
-    opened.push_back(url);
-    return true;
-  });
-  app.registerUrlScheme("wechat", [](const std::string&) { return true; });
+  ASSERT_NO_FATAL_FAILURE(installWeChat());
   Detail& detail = openRecipe();
   Composer* composer = openChooser(detail);
   ASSERT_NE(composer, nullptr);
   choose(*composer, Composer::kItemWeixin);
   EXPECT_EQ(composerShown(), nullptr);
-  EXPECT_EQ(opened, std::vector<std::string>{std::string("weixin://app/") + kWeChatId + "/"});
+  EXPECT_EQ(weChatOpened_, std::vector<std::string>{std::string("weixin://app/") + kWeChatId + "/"});
   auto board = kit::Pasteboard::withName("wechat_data", false);
   ASSERT_TRUE(board);
   auto list = wechat::plist::read((*board)->dataForType("content").value_or(""));
@@ -541,8 +550,7 @@ TEST_F(CookbookDetailShareTest, WeChatGetsTheRecipeAsAWebPage) {
   EXPECT_EQ(*record.find("scene")->asString(), "1");
   EXPECT_EQ(eventsQueued(RecipeShareSignIn::kWeixinEvent), 1);
 
-  app.unregisterUrlScheme("weixin");
-  app.unregisterUrlScheme("wechat");
+  uninstallWeChat();
   composer = openChooser(detail);
   ASSERT_NE(composer, nullptr);
   choose(*composer, Composer::kItemWeixin);
@@ -555,15 +563,7 @@ TEST_F(CookbookDetailShareTest, WeChatGetsTheRecipeAsAWebPage) {
 // the share screen's alert says the message could not go, and no share is counted. Once the lock
 // is let go the same choice goes through.
 TEST_F(CookbookDetailShareTest, AWeChatBoardHeldByAnotherProgramIsToldAndNotCounted) {
-  auto& app = *kit::Application::shared();
-  std::vector<std::string> opened;
-  WXApi::reset();
-  ASSERT_TRUE(WXApi::registerApp(kWeChatId));
-  app.registerUrlScheme("weixin", [&](const std::string& url) {
-    opened.push_back(url);
-    return true;
-  });
-  app.registerUrlScheme("wechat", [](const std::string&) { return true; });
+  ASSERT_NO_FATAL_FAILURE(installWeChat());
   const auto folder = kit::SharedFolder::path();
   ASSERT_TRUE(folder);
   const std::filesystem::path lock = *folder / "wechat_data.lock";
@@ -581,7 +581,7 @@ TEST_F(CookbookDetailShareTest, AWeChatBoardHeldByAnotherProgramIsToldAndNotCoun
   std::vector<std::string> alerts;
   for (const auto& shown : kit::AlertView::shownLog()) alerts.push_back(shown.message);
   EXPECT_EQ(alerts, std::vector<std::string>{RecipeShareSignIn::kWeixinRefusedMessage});
-  EXPECT_TRUE(opened.empty()) << "WeChat is opened only with the message on its board";
+  EXPECT_TRUE(weChatOpened_.empty()) << "WeChat is opened only with the message on its board";
   EXPECT_EQ(eventsQueued(RecipeShareSignIn::kWeixinEvent), 0);
   EXPECT_EQ(composerShown(), nullptr);
 
@@ -593,11 +593,10 @@ TEST_F(CookbookDetailShareTest, AWeChatBoardHeldByAnotherProgramIsToldAndNotCoun
   composer = openChooser(detail);
   ASSERT_NE(composer, nullptr);
   choose(*composer, Composer::kItemWeixin);
-  EXPECT_EQ(opened.size(), 1u);
+  EXPECT_EQ(weChatOpened_.size(), 1u);
   EXPECT_EQ(eventsQueued(RecipeShareSignIn::kWeixinEvent), 1);
   EXPECT_TRUE(kit::AlertView::shownLog().empty());
-  app.unregisterUrlScheme("weixin");
-  app.unregisterUrlScheme("wechat");
+  uninstallWeChat();
   WXApi::reset();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the tests that bind partner accounts through their pages (share settings, the tablet's
 // settings panel) set up and read alike: the QQ Connect stand-in with the in-app log-in, and the
-// Tencent Weibo client's keychain items.
+// Tencent Weibo client's log-in and keychain items.
 
 #include <optional>
 #include <string>
@@ -16,6 +16,7 @@
 #include "partners/tencent-weibo/TCWBEngine.h"
 #include "partners/tencent-weibo/TencentWeiboSettings.h"
 #include "support/QQConnectStandin.h"
+#include "support/TencentStandin.h"
 
 namespace testsupport {
 
@@ -53,6 +54,24 @@ inline std::string tencentKeychain(const char* account) {
   TCWBEngine engine(tencentweibo::settings::appKey.string(), tencentweibo::settings::appSecret.string(),
                     tencentweibo::settings::redirectUri.string());
   return kit::Keychain::secret(engine.serviceName(), account).value_or("<none>");
+}
+
+// Logs the Tencent Weibo client in with a grant of the stand-in's, stored where its engine finds
+// it (the keychain), as a finished log-in leaves it. The grant, or nothing when the log-in failed.
+inline std::optional<standins::tencent::Grant> logInToTencent(TencentStandin& tencent) {
+  const auto grant = tencent.service().issueGrant();
+  struct Caller {
+    const kit::LifeGuard& lifeGuard() const { return guard; }
+    kit::LifeGuard guard;
+  } caller;
+  TCWBEngine engine(tencentweibo::settings::appKey.string(), tencentweibo::settings::appSecret.string(),
+                    tencentweibo::settings::redirectUri.string());
+  bool loggedIn = false;
+  engine.logInWithAccessToken(grant.accessToken, "3600", grant.openId, grant.refreshToken,
+                              TCWBCallbacks::of(
+                                  &caller, [&](const kit::Value&) { loggedIn = true; }, [](const TCWBError*) {}));
+  if (!loggedIn) return std::nullopt;
+  return grant;
 }
 
 }  // namespace testsupport

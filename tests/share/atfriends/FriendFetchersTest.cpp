@@ -14,8 +14,6 @@
 #include "partners/renren/Renren.h"
 #include "partners/sina/SinaSettings.h"
 #include "partners/sina/SinaWeibo.h"
-#include "partners/tencent-weibo/TCWBEngine.h"
-#include "partners/tencent-weibo/TencentWeiboSettings.h"
 #include "recipe/Community.h"
 #include "renren/RenrenService.h"
 #include "share/UserDatabase.h"
@@ -27,6 +25,7 @@
 #include "share/atfriends/VanuFriendShip.h"
 #include "share/send/ShareClients.h"
 #include "support/LogCapture.h"
+#include "support/PartnerAccountSetUp.h"
 #include "support/RecipeStandin.h"
 #include "support/RenrenStandin.h"
 #include "support/SinaStandin.h"
@@ -173,18 +172,9 @@ TEST_F(FriendFetchersTest, VanuIgnoresASecondStartAndKeepsItsFirstId) {
 TEST_F(FriendFetchersTest, TencentPagesByThirtyUntilHasNextAndRestartsFromAnEmptyList) {
   testsupport::TencentStandin tencent;
   tencent.service().setExtraIdols(30);  // 67 idols: pages 0, 30, 60
-  const auto grant = tencent.service().issueGrant();
-  struct Caller {
-    const kit::LifeGuard& lifeGuard() const { return guard; }
-    kit::LifeGuard guard;
-  } caller;
-  namespace tc = tencentweibo::settings;
-  TCWBEngine engine(tc::appKey.string(), tc::appSecret.string(), tc::redirectUri.string());
-  bool loggedIn = false;
-  engine.logInWithAccessToken(grant.accessToken, "3600", grant.openId, grant.refreshToken,
-                              TCWBCallbacks::of(
-                                  &caller, [&](const kit::Value&) { loggedIn = true; }, [&](const TCWBError*) {}));
-  ASSERT_TRUE(loggedIn);
+  const auto logIn = testsupport::logInToTencent(tencent);
+  ASSERT_TRUE(logIn);
+  const auto& grant = *logIn;
 
   // A first fetch stops on an error reply at page 30 ...
   tencent.service().failIdolPageOnce(30);

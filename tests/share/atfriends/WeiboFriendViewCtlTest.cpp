@@ -18,8 +18,6 @@
 #include "kit/ui/UiFixture.h"
 #include "partners/sina/SinaSettings.h"
 #include "partners/sina/SinaWeibo.h"
-#include "partners/tencent-weibo/TCWBEngine.h"
-#include "partners/tencent-weibo/TencentWeiboSettings.h"
 #include "share/UserDatabase.h"
 #include "share/atfriends/FriendAvatarFiles.h"
 #include "share/atfriends/FriendCacheStore.h"
@@ -30,6 +28,7 @@
 #include "speech/engine/LoopbackPeer.h"
 #include "support/RecipeStandin.h"
 #include "support/SinaStandin.h"
+#include "support/PartnerAccountSetUp.h"
 #include "support/Spin.h"
 #include "support/TencentStandin.h"
 
@@ -135,22 +134,6 @@ class WeiboFriendViewCtlTest : public uitest::UiTest {
     sinaClient_->setExpirationDate(kit::Date{kit::secondsSince1970() + 86400});
     ShareClients::shared().sinaweibo = [this] { return sinaClient_.get(); };
     return sinaClient_->userID();
-  }
-  // A Tencent Weibo log-in stored where the fetcher's engine finds it; the user's name.
-  static std::string logInToTencent(testsupport::TencentStandin& tencent) {
-    const auto grant = tencent.service().issueGrant();
-    struct Caller {
-      const kit::LifeGuard& lifeGuard() const { return guard; }
-      kit::LifeGuard guard;
-    } caller;
-    namespace tc = tencentweibo::settings;
-    TCWBEngine engine(tc::appKey.string(), tc::appSecret.string(), tc::redirectUri.string());
-    bool loggedIn = false;
-    engine.logInWithAccessToken(grant.accessToken, "3600", grant.openId, grant.refreshToken,
-                                TCWBCallbacks::of(
-                                    &caller, [&](const kit::Value&) { loggedIn = true; }, [&](const TCWBError*) {}));
-    EXPECT_TRUE(loggedIn);
-    return grant.name;
   }
   // The notice of a failed fetch, when the picker shows it.
   kit::View* failureNotice() const {
@@ -338,7 +321,9 @@ TEST_F(WeiboFriendViewCtlTest, AFailedFetchSaysSoAndATapOnTheNoticeAsksAgain) {
   testsupport::SinaStandin sina;
   testsupport::TencentStandin tencent;
   const std::string sinaUid = logInToSina(sina);
-  const std::string tencentName = logInToTencent(tencent);
+  const auto tencentGrant = testsupport::logInToTencent(tencent);
+  ASSERT_TRUE(tencentGrant);
+  const std::string tencentName = tencentGrant->name;
   engine_test::ClosedPort closed;
   const auto asked = [](standins::RequestLog& log, const char* path) {
     return [&log, path] { return log.withPathEnding(path).size(); };

@@ -56,6 +56,7 @@
 #include "support/RecipeStandin.h"
 #include "support/SinaStandin.h"
 #include "support/Spin.h"
+#include "WeixinAnswers.h"
 #include "ui/CustomStatusBar.h"
 #include "ui/RequestUIViewController.h"
 
@@ -70,17 +71,6 @@ std::string repeat(const std::string& piece, std::size_t times) {
   for (std::size_t i = 0; i < times; ++i) out += piece;
   return out;
 }
-
-// WeChat as the app's delegate hands its answers on: the notification the share screen follows.
-class WeixinAnswers : public WXApiDelegate {
- public:
-  bool answers(Message m) const override { return m == Message::OnResp; }
-  void onResp(const std::shared_ptr<BaseResp>& r) override {
-    ++count;
-    kit::NotificationCenter::defaultCenter().post("WXAPIDelegateOnRespNotification", r);
-  }
-  int count = 0;
-};
 
 // The screen with friends to mention, as the mention picker leaves them.
 class MentioningScreen : public SendViewController {
@@ -253,7 +243,7 @@ class SendViewControllerTest : public uitest::UiTest {
   std::shared_ptr<kit::NavigationController> nav_;
   Screen* screen_ = nullptr;
   std::vector<std::string> weixinOpened_;
-  WeixinAnswers answers_;
+  sharetest::WeixinAnswers answers_;
   kit::LifeGuard guard_;
 };
 

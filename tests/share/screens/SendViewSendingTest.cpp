@@ -28,6 +28,7 @@
 #include "share/send/SendBlogOperationQueue.h"
 #include "support/InstalledTestClock.h"
 #include "support/Spin.h"
+#include "WeixinAnswers.h"
 #include "../send/ShareNetworksFixture.h"
 
 namespace {
@@ -35,17 +36,6 @@ namespace {
 using testsupport::spinUntil;
 using Screen = SendViewController;
 constexpr const char* kSendingWeixinId = "wx3e9d07b1c54a28f6";
-
-// WeChat's answers as the app's delegate hands them on: the notification the share screen follows.
-class WeixinRelay : public WXApiDelegate {
- public:
-  bool answers(Message m) const override { return m == Message::OnResp; }
-  void onResp(const std::shared_ptr<BaseResp>& r) override {
-    ++count;
-    kit::NotificationCenter::defaultCenter().post("WXAPIDelegateOnRespNotification", r);
-  }
-  int count = 0;
-};
 
 // What each network has received so far.
 struct Posts {
@@ -137,7 +127,7 @@ class SendViewSendingTest : public sharetest::ShareNetworksTest {
 
   std::shared_ptr<kit::NavigationController> nav_;
   Screen* screen_ = nullptr;
-  WeixinRelay relay_;
+  sharetest::WeixinAnswers relay_;
   std::size_t weixinOpened_ = 0;
   kit::LifeGuard guard_;
 };

@@ -19,18 +19,9 @@
 #include "recipe/Community.h"
 #include "share/ShareInfoDao.h"
 #include "share/send/ShareClients.h"
+#include "support/PartnerAccountSetUp.h"
 
 namespace sharetest {
-
-namespace {
-
-// A caller for the engine's log-in with a given token.
-struct Caller {
-  const kit::LifeGuard& lifeGuard() const { return guard; }
-  kit::LifeGuard guard;
-};
-
-}  // namespace
 
 std::string repeat(const std::string& piece, std::size_t times) {
   std::string out;
@@ -84,18 +75,11 @@ void ShareNetworksTest::logInToSina() {
 }
 
 void ShareNetworksTest::logInToTencent() {
-  auto engine = makeEngine();
-  const auto grant = tencent_->service().issueGrant();
-  Caller caller;
-  bool done = false;
-  engine->logInWithAccessToken(
-      grant.accessToken, "3600", grant.openId, grant.refreshToken,
-      TCWBCallbacks::of(
-          &caller, [&](const kit::Value&) { done = true; }, [&](const TCWBError*) { done = true; }));
-  ASSERT_TRUE(done);
+  const auto grant = testsupport::logInToTencent(*tencent_);
+  ASSERT_TRUE(grant);
   ASSERT_TRUE(tencentTokenStored());
   kit::UserDefaults::standard().set("qq-expireTime", kit::Value(std::int64_t{3600}));
-  ShareInfoDao().insert({"qq", "token", "secret", "oauth", grant.openId, true, true});
+  ShareInfoDao().insert({"qq", "token", "secret", "oauth", grant->openId, true, true});
 }
 
 void ShareNetworksTest::logInToVanu() {
