@@ -1,11 +1,13 @@
 #pragma once
 // What the tests that bind partner accounts through their pages (share settings, the tablet's
 // settings panel) set up and read alike: the QQ Connect stand-in with the in-app log-in, and the
-// Tencent Weibo client's log-in and keychain items.
+// Sina Weibo and Tencent Weibo clients' log-ins, and the Tencent Weibo client's keychain items.
 
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "kit/Clock.h"
 #include "kit/Keychain.h"
 #include "kit/UrlSchemes.h"
 #include "partners/qq-connect/ConfigManager.h"
@@ -13,9 +15,12 @@
 #include "partners/qq-connect/QQConnectSettings.h"
 #include "partners/qq-connect/TcApiTool.h"
 #include "partners/qq-connect/statistics/MTA.h"
+#include "partners/sina/SinaSettings.h"
+#include "partners/sina/SinaWeibo.h"
 #include "partners/tencent-weibo/TCWBEngine.h"
 #include "partners/tencent-weibo/TencentWeiboSettings.h"
 #include "support/QQConnectStandin.h"
+#include "support/SinaStandin.h"
 #include "support/TencentStandin.h"
 
 namespace testsupport {
@@ -54,6 +59,16 @@ inline std::string tencentKeychain(const char* account) {
   TCWBEngine engine(tencentweibo::settings::appKey.string(), tencentweibo::settings::appSecret.string(),
                     tencentweibo::settings::redirectUri.string());
   return kit::Keychain::secret(engine.serviceName(), account).value_or("<none>");
+}
+
+// A Sina Weibo client with the app's key, logged in to the stand-in as its test user for a day.
+inline std::unique_ptr<SinaWeibo> sinaClientLoggedIn(SinaStandin& sina) {
+  auto client = std::make_unique<SinaWeibo>(sina::settings::appKey.string(), sina::settings::appSecret.string(),
+                                            sina::settings::redirectUri.string());
+  client->setAccessToken(sina.service().issueToken(standins::sina::kTestUid));
+  client->setUserID(std::to_string(standins::sina::kTestUid));
+  client->setExpirationDate(kit::Date{kit::secondsSince1970() + 86400});
+  return client;
 }
 
 // Logs the Tencent Weibo client in with a grant of the stand-in's, stored where its engine finds

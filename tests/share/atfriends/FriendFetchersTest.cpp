@@ -12,7 +12,6 @@
 #include "kit/UserDefaults.h"
 #include "kit/ui/UiFixture.h"
 #include "partners/renren/Renren.h"
-#include "partners/sina/SinaSettings.h"
 #include "partners/sina/SinaWeibo.h"
 #include "recipe/Community.h"
 #include "renren/RenrenService.h"
@@ -80,11 +79,7 @@ class FriendFetchersTest : public uitest::UiTest {
   }
 
   void logInToSina(testsupport::SinaStandin& sina) {
-    sinaClient_ = std::make_unique<SinaWeibo>(sina::settings::appKey.string(), sina::settings::appSecret.string(),
-                                              sina::settings::redirectUri.string());
-    sinaClient_->setAccessToken(sina.service().issueToken(standins::sina::kTestUid));
-    sinaClient_->setUserID(std::to_string(standins::sina::kTestUid));
-    sinaClient_->setExpirationDate(kit::Date{kit::secondsSince1970() + 86400});
+    sinaClient_ = testsupport::sinaClientLoggedIn(sina);
     ShareClients::shared().sinaweibo = [this] { return sinaClient_.get(); };
   }
 

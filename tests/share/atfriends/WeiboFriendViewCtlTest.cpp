@@ -16,7 +16,6 @@
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Simulate.h"
 #include "kit/ui/UiFixture.h"
-#include "partners/sina/SinaSettings.h"
 #include "partners/sina/SinaWeibo.h"
 #include "share/UserDatabase.h"
 #include "share/atfriends/FriendAvatarFiles.h"
@@ -127,11 +126,7 @@ class WeiboFriendViewCtlTest : public uitest::UiTest {
 
   // The app's Sina Weibo client, logged in to the stand-in; its user id.
   std::string logInToSina(testsupport::SinaStandin& sina) {
-    sinaClient_ = std::make_unique<SinaWeibo>(sina::settings::appKey.string(), sina::settings::appSecret.string(),
-                                              sina::settings::redirectUri.string());
-    sinaClient_->setAccessToken(sina.service().issueToken(standins::sina::kTestUid));
-    sinaClient_->setUserID(std::to_string(standins::sina::kTestUid));
-    sinaClient_->setExpirationDate(kit::Date{kit::secondsSince1970() + 86400});
+    sinaClient_ = testsupport::sinaClientLoggedIn(sina);
     ShareClients::shared().sinaweibo = [this] { return sinaClient_.get(); };
     return sinaClient_->userID();
   }

@@ -35,7 +35,6 @@
 #include "partners/qq-connect/TencentOAuth.h"
 #include "partners/qq-connect/TencentOAuthStore.h"
 #include "partners/qq-connect/statistics/MTA.h"
-#include "partners/sina/SinaSettings.h"
 #include "partners/sina/SinaWeibo.h"
 #include "partners/wechat/BinaryPropertyList.h"
 #include "partners/wechat/WXApi.h"
@@ -55,6 +54,7 @@
 #include "support/QQConnectStandin.h"
 #include "support/RecipeStandin.h"
 #include "support/SinaStandin.h"
+#include "support/PartnerAccountSetUp.h"
 #include "support/Spin.h"
 #include "WeixinAnswers.h"
 #include "ui/CustomStatusBar.h"
@@ -160,11 +160,7 @@ class SendViewControllerTest : public uitest::UiTest {
   // content" (an error that is no expiry).
   void bindSinaRefusingPosts() {
     sina_.emplace();
-    sinaClient_ = std::make_unique<SinaWeibo>(sina::settings::appKey.string(), sina::settings::appSecret.string(),
-                                              sina::settings::redirectUri.string());
-    sinaClient_->setAccessToken(sina_->service().issueToken(standins::sina::kTestUid));
-    sinaClient_->setUserID(std::to_string(standins::sina::kTestUid));
-    sinaClient_->setExpirationDate(kit::Date{kit::secondsSince1970() + 86400});
+    sinaClient_ = testsupport::sinaClientLoggedIn(*sina_);
     ShareClients::shared().sinaweibo = [this] { return sinaClient_.get(); };
     ASSERT_TRUE(ShareInfoDao().insert({"sina", "token", "", "oauth", "uid", true, true}));
     sina_->misbehaviour().add({.fault = standins::Fault::Status,
