@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <system_error>
 
@@ -248,6 +249,16 @@ Result<void> move(const fs::path& from, const fs::path& to) {
   fs::rename(from, to, ec);
   if (ec) return ioError("cannot move " + from.string() + " to", to, ec);
   return {};
+}
+
+Result<std::optional<fs::path>> setAside(const fs::path& path, std::string_view mark, int most) {
+  for (int n = 1; n <= most; ++n) {
+    fs::path aside = path.string() + "." + std::string(mark) + (n == 1 ? "" : "-" + std::to_string(n));
+    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
+    if (errno == ENOENT) return std::nullopt;  // gone meanwhile: nothing in the way
+    if (errno != EEXIST) return errnoError("cannot set aside", path);
+  }
+  return fail(ErrorCode::Io, "cannot set aside " + path.string() + ": too many set aside already");
 }
 
 Result<void> remove(const fs::path& path) {

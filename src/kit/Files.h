@@ -56,6 +56,11 @@ Result<void> ensurePrivateFile(const std::filesystem::path& path);
 Result<std::vector<std::string>> list(const std::filesystem::path& folder);
 Result<void> copy(const std::filesystem::path& from, const std::filesystem::path& to);
 Result<void> move(const std::filesystem::path& from, const std::filesystem::path& to);
+// Renames a file beside itself as "<file>.<mark>" (then "-2", "-3", ... up to `most` names), never
+// over an earlier one, so that whoever looks into them later finds each whole; a link is renamed,
+// never followed. Answers the new name, or nothing when the file was gone meanwhile.
+Result<std::optional<std::filesystem::path>> setAside(const std::filesystem::path& path, std::string_view mark,
+                                                      int most = 100);
 // Removes a file or a whole folder; a missing path is fine.
 Result<void> remove(const std::filesystem::path& path);
 // Size in bytes of a file, or the sum of the files below a folder.

@@ -121,19 +121,6 @@ Result<std::string> readPrivateFile(const std::filesystem::path& path) {
   }
 }
 
-// Renames the file beside itself as "<file>.<kind>" (then "-2", "-3", ...), never over an earlier
-// one, so whoever looks into it later still finds each whole. Answers the new name, or nothing when
-// the file was gone meanwhile.
-Result<std::optional<std::string>> setAside(const std::filesystem::path& path, const std::string& kind) {
-  for (int n = 1; n <= 100; ++n) {
-    const std::string aside = path.string() + "." + kind + (n == 1 ? "" : "-" + std::to_string(n));
-    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
-    if (errno == ENOENT) return std::nullopt;  // gone meanwhile: nothing in the way
-    if (errno != EEXIST) return fail(ErrorCode::Io, "cannot set aside " + path.string() + ": " + std::strerror(errno));
-  }
-  return fail(ErrorCode::Io, "cannot set aside " + path.string() + ": too many set aside already");
-}
-
 // The stored entries. A missing file is an empty keychain; a file that cannot be read, or is
 // refused, is an error, so that a write never replaces secrets it could not see; a damaged file is
 // set aside for inspection (still private to the user) and the keychain starts empty. What the
@@ -150,7 +137,7 @@ Result<Dictionary> readFile() {
   if (!parsed || !parsed->asDictionary()) {
     lostPath() = path.string();
     logText(LogLevel::Error, "keychain file is damaged; set aside, starting empty");
-    if (auto moved = setAside(path, "damaged"); !moved) return std::unexpected(moved.error());
+    if (auto moved = files::setAside(path, "damaged"); !moved) return std::unexpected(moved.error());
     return Dictionary{};
   }
   return *parsed->asDictionary();
@@ -162,7 +149,7 @@ Result<Dictionary> readFile() {
 Result<void> setAsideRefused(const std::filesystem::path& path) {
   if (struct stat info{}; ::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode))
     return fail(ErrorCode::Io, "keychain file " + path.string() + " is not a file: not set aside");
-  auto aside = setAside(path, "refused");
+  auto aside = files::setAside(path, "refused");
   if (!aside) return std::unexpected(aside.error());
   if (*aside)
     log(LogLevel::Warning, "keychain: the refused file is set aside as %s; a new one is made", (*aside)->c_str());

@@ -305,26 +305,17 @@ bool isSetAside(std::string_view name) {
 }
 
 bool setAsideDamaged(const char* folder, const std::string& name, const std::string& why) {
-  const auto directory = kit::Paths::documents() / folder;
   // An earlier record set aside under the same name is kept too: the next free name is taken.
-  for (int attempt = 1; attempt < 1000; ++attempt) {
-    const std::string aside =
-        name + std::string(kSetAsideMark) + (attempt == 1 ? std::string() : "-" + std::to_string(attempt));
-    auto there = kit::files::presence(directory / aside);
-    if (!there) break;
-    if (*there == kit::files::Presence::Present) continue;
-    if (auto moved = kit::files::move(directory / name, directory / aside); !moved) {
-      kit::log(kit::LogLevel::Error, "record %s/%s does not decode (%s) and cannot be set aside: %s", folder,
-               name.c_str(), why.c_str(), moved.error().describe().c_str());
-      return false;
-    }
-    kit::log(kit::LogLevel::Error, "record %s/%s does not decode (%s); set aside as %s", folder, name.c_str(),
-             why.c_str(), aside.c_str());
-    return true;
+  auto aside = kit::files::setAside(kit::Paths::documents() / folder / name, kSetAsideMark.substr(1), 999);
+  if (!aside) {
+    kit::log(kit::LogLevel::Error, "record %s/%s does not decode (%s) and cannot be set aside: %s", folder,
+             name.c_str(), why.c_str(), aside.error().describe().c_str());
+    return false;
   }
-  kit::log(kit::LogLevel::Error, "record %s/%s does not decode (%s) and cannot be set aside", folder, name.c_str(),
-           why.c_str());
-  return false;
+  if (!*aside) return false;  // gone meanwhile
+  kit::log(kit::LogLevel::Error, "record %s/%s does not decode (%s); set aside as %s", folder, name.c_str(),
+           why.c_str(), (*aside)->filename().c_str());
+  return true;
 }
 
 void removeUnfinishedWrites(const char* folder) {
