@@ -15,6 +15,7 @@
 #include "model/CookItem.h"
 #include "partners/qq-connect/OpenApiDelegates.h"
 #include "partners/sina/SinaWeiboDelegate.h"
+#include "share/WeixinAlerts.h"
 
 class TCWBEngine;
 class TencentOAuth;
@@ -23,8 +24,8 @@ class RecipeShareSignIn : public SinaWeiboDelegate, public TencentSessionDelegat
  public:
   static constexpr int kWeixinEvent = 1123010;
   // The share screen's words for WeChat missing and for a message WeChat could not be handed.
-  static constexpr const char* kNoWeixinMessage = "还没有安装微信，需要安装后才能分享";
-  static constexpr const char* kWeixinRefusedMessage = "微信发送异常，请稍候发送";
+  static constexpr const char* kNoWeixinMessage = share::kNoWeixinMessage;
+  static constexpr const char* kWeixinRefusedMessage = share::kWeixinRefusedMessage;
 
   explicit RecipeShareSignIn(kit::Guarded<kit::ViewController> presenter);
   ~RecipeShareSignIn() override;

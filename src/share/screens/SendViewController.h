@@ -38,6 +38,7 @@
 #include "model/CookItem.h"
 #include "share/SendViewDelegate.h"
 #include "share/ShareInfo.h"
+#include "share/WeixinAlerts.h"
 #include "share/atfriends/WeiboFriend.h"
 #include "share/send/BlogQuickSendViewController.h"
 #include "share/send/PartnerAccountBinding.h"
@@ -68,8 +69,8 @@ class SendViewController : public kit::ViewController,
   static constexpr const char* kSentText = "发送成功";
   static constexpr const char* kFailedTitle = SendBlogOperationQueue::kFailedTitle;
   static constexpr const char* kTooLongTitle = "发送文字不能多于140字!";
-  static constexpr const char* kNoWeixinMessage = "还没有安装微信，需要安装后才能分享";
-  static constexpr const char* kWeixinRefusedMessage = "微信发送异常，请稍候发送";
+  static constexpr const char* kNoWeixinMessage = share::kNoWeixinMessage;
+  static constexpr const char* kWeixinRefusedMessage = share::kWeixinRefusedMessage;
   static constexpr const char* kDiagnosticLog = "SinaSDK-loging";
   // Indexes of shareInfo(): the store's order.
   enum ShareIndex : int { kSina = 0, kTencent = 1, kQZone = 2, kVanu = 3, kWeixin = 4 };
