@@ -141,6 +141,11 @@ std::size_t OperationQueue::operationCount() const {
   return impl_->waiting.size() + static_cast<std::size_t>(impl_->running);
 }
 
+std::uint64_t OperationQueue::operationsAdded() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->nextId - 1;
+}
+
 bool OperationQueue::isCurrent() const { return currentQueue == impl_.get(); }
 
 }  // namespace kit

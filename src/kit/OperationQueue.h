@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -34,6 +35,8 @@ class OperationQueue {
   // The same, giving up after `limit`: true when all is done.
   [[nodiscard]] bool waitUntilAllDone(std::chrono::milliseconds limit);
   std::size_t operationCount() const;  // queued + running
+  // Every operation ever added: two equal readings mean nothing was added in between.
+  std::uint64_t operationsAdded() const;
   // True when called from an operation of this queue (a serial queue's code uses it to run a
   // step at once instead of queueing it behind itself and waiting for it).
   bool isCurrent() const;

@@ -78,35 +78,55 @@ MTA::MTA() {
 
 MTA::~MTA() { (void)queue_.waitUntilAllDone(std::chrono::seconds(30)); }
 
+// What waitUntilIdle looks at: which of the three queues exist, and how much work they were given.
+struct MTA::QueuesSeen {
+  MTA* facade = nullptr;
+  MTADispatcher* dispatcher = nullptr;
+  MTAStore* store = nullptr;
+  std::uint64_t added = 0;
+  bool operator==(const QueuesSeen&) const = default;
+};
+
+MTA::QueuesSeen MTA::queuesNow() {
+  QueuesSeen seen;
+  {
+    std::lock_guard lock(facadeMutex);
+    seen.facade = facadeSlot().get();
+    if (seen.facade) seen.added += seen.facade->queue_.operationsAdded();
+  }
+  seen.dispatcher = MTADispatcher::existingInstance();
+  seen.store = MTAStore::existingInstance();
+  if (seen.dispatcher) seen.added += seen.dispatcher->added();
+  if (seen.store) seen.added += seen.store->added();
+  return seen;
+}
+
 bool MTA::waitUntilIdle(std::chrono::milliseconds limit) {
   const auto until = std::chrono::steady_clock::now() + limit;
   auto left = [&] {
     return std::max(std::chrono::milliseconds(0),
                     std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()));
   };
-  // Work moves between the queues, so all three must be seen idle in one round. Nothing is made here.
+  // Work moves between the queues both ways (an upload asks the store for the next batch, a batch
+  // asks the dispatcher to upload it), and a queue can finish handing work on between two looks.
+  // So the three are idle only after a round that found each idle while no queue came to be and
+  // none was given work. Nothing is made here.
   for (;;) {
-    MTA* facade = nullptr;
-    {
-      std::lock_guard lock(facadeMutex);
-      facade = facadeSlot().get();
-    }
-    MTADispatcher* dispatcher = MTADispatcher::existingInstance();
-    MTAStore* store = MTAStore::existingInstance();
+    const QueuesSeen before = queuesNow();
     bool idle = true;
-    if (facade && facade->queue_.operationCount() > 0) {
+    if (before.facade && before.facade->queue_.operationCount() > 0) {
       idle = false;
-      if (!facade->queue_.waitUntilAllDone(left())) return false;
+      if (!before.facade->queue_.waitUntilAllDone(left())) return false;
     }
-    if (dispatcher && dispatcher->pending() > 0) {
+    if (before.dispatcher && before.dispatcher->pending() > 0) {
       idle = false;
-      if (!dispatcher->waitUntilIdle(left())) return false;
+      if (!before.dispatcher->waitUntilIdle(left())) return false;
     }
-    if (store && store->pending() > 0) {
+    if (before.store && before.store->pending() > 0) {
       idle = false;
-      if (!store->waitUntilIdle(left())) return false;
+      if (!before.store->waitUntilIdle(left())) return false;
     }
-    if (idle) return true;
+    if (idle && queuesNow() == before) return true;
     if (std::chrono::steady_clock::now() >= until) return false;
   }
 }

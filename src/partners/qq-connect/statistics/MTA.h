@@ -66,6 +66,8 @@ class MTA {
   static void report(std::shared_ptr<MTAEvent> event);
   static void decide(const std::shared_ptr<MTAEvent>& event);
   static std::optional<std::string> timingKey(const std::optional<std::string>& eventId, const std::string& key);
+  struct QueuesSeen;
+  static QueuesSeen queuesNow();
 
   kit::OperationQueue queue_{1};
   std::string currentPage_;

@@ -5,6 +5,7 @@
 // form, enciphered ("rc4,gzip"). A reply may carry a new remote configuration.
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -44,6 +45,7 @@ class MTADispatcher {
   void close() {}
   [[nodiscard]] bool waitUntilIdle(std::chrono::milliseconds limit) { return queue_.waitUntilAllDone(limit); }
   std::size_t pending() const { return queue_.operationCount(); }
+  std::uint64_t added() const { return queue_.operationsAdded(); }
 
  private:
   kit::OperationQueue queue_{1};

@@ -66,6 +66,7 @@ class MTAStore {
   // Waits until nothing is queued (tests, shutdown); true when that happened within `limit`.
   [[nodiscard]] bool waitUntilIdle(std::chrono::milliseconds limit);
   std::size_t pending() const { return queue_.operationCount(); }
+  std::uint64_t added() const { return queue_.operationsAdded(); }
 
  private:
   using Bind = std::variant<long long, std::string>;
