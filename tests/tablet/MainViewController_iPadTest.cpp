@@ -149,7 +149,8 @@ TEST_F(MainViewController_iPadTest, AFirstReplyWithNoUsableRecipeShowsTheRetryPa
                                     standins::Fault::EmptyBody, standins::Fault::Drop};
   for (standins::Fault fault : faults) {
     SCOPED_TRACE(static_cast<int>(fault));
-    standin().misbehaviour().add({fault, {}, kHomePath, 2});
+    // Every sending: a request dropped on a kept-alive connection goes again.
+    standin().misbehaviour().add({fault, {}, kHomePath, -1});
     MainViewController_iPad& home = showHome();
     ASSERT_TRUE(spinUntil([&] { return !home.retryView().isHidden(); }));
     EXPECT_EQ(home.numberOfCookItems(), 0);

@@ -116,7 +116,8 @@ TEST_F(APIBaseTest, MissingPermissionAsksTheTargetFirst) {
 }
 
 TEST_F(APIBaseTest, TransportFailureCarriesTheUserData) {
-  standin.misbehaviour().add({.fault = standins::Fault::Drop, .times = 5});
+  // Every sending: a request sent on a kept-alive connection that closes goes again.
+  standin.misbehaviour().add({.fault = standins::Fault::Drop, .times = -1});
   auto api = call("POST");
   TCMutableDictionary params;
   params.setParamUserData(kit::Value(7));

@@ -179,9 +179,11 @@ TEST_F(TencentOAuthTest, ShareOutcomes) {
        true,
        1,
        std::nullopt},
+      // Every sending is dropped: a request whose kept-alive connection closes unanswered goes
+      // again, on any other connection the pool keeps, so no fixed count of drops is sure to fail.
       {"transport failure",
        {},
-       [](auto& s) { s.misbehaviour().add({.fault = standins::Fault::Drop, .match = "add_share", .times = 5}); },
+       [](auto& s) { s.misbehaviour().add({.fault = standins::Fault::Drop, .match = "add_share", .times = -1}); },
        std::nullopt,
        true,
        1,

@@ -139,7 +139,8 @@ TEST_F(FriendFetchersTest, VanuFailuresEndInOneErrorAndKeepTheCache) {
        }},
       {"dropped",
        [&] {
-         recipe.misbehaviour().add({standins::Fault::Drop, {}, "get_user_follow", 3});
+         // Every sending: one dropped on a kept-alive connection goes again.
+         recipe.misbehaviour().add({standins::Fault::Drop, {}, "get_user_follow", -1});
        }},
   };
   for (const Case& c : cases) {
