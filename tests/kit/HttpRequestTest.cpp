@@ -498,8 +498,10 @@ TEST_F(HttpRequestTest, AKeptAliveConnectionTheServerClosedIsReplacedUnnoticed) 
   fetch("after a reply that ended the keep-alive");
   fetch("on the connection closed while idle");
 
-  // A new connection (the server kept none alive) closed without a reply.
-  switches.add({.fault = Fault::Drop, .times = 1});
+  // A new connection (the server kept none alive) closed without a reply. Every sending is
+  // dropped: the connection of the last reply may not yet be seen closed, and a request sent on
+  // it goes again on a new one.
+  switches.add({.fault = Fault::Drop, .times = -1});
   kit::Result<kit::HttpResponse> dropped = kit::fail(kit::ErrorCode::Other, "not run");
   std::thread([&] { dropped = kit::HttpRequest::create(url)->startSynchronous(); }).join();
   ASSERT_FALSE(dropped);

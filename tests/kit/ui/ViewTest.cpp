@@ -391,7 +391,7 @@ TEST_F(ViewTest, AnAlertsPanelHidesThePageBehindIt) {
   const Color grounds[] = {Color::red(), Color::rgb(0, 255, 0)};
   for (int i = 0; i < 2; ++i) {
     page->setBackgroundColor(grounds[i]);
-    const std::string path = outputPath("alert-over-page-" + std::to_string(i) + ".png");
+    const std::string path = scratchPath("alert-over-page-" + std::to_string(i) + ".png");
     ASSERT_TRUE(Screen::snapshot(path));
     for (const Point& p : points)
       seen[i].push_back(pixel(path, static_cast<int>(p.x * Screen::scale()), static_cast<int>(p.y * Screen::scale())));
