@@ -77,7 +77,7 @@ Result<FileDescriptor> connectBy(const LocalSocketAddress& address, std::chrono:
   for (;;) {
     const int error = connectNow(sock.get(), address);
     if (error == 0) return sock;
-    if (error != EAGAIN) return fail(ErrorCode::NotFound, "no running app");
+    if (error != EAGAIN) return fail(ErrorCode::NotFound, std::string("no running app: ") + std::strerror(error));
     if (std::chrono::steady_clock::now() >= deadline) {
       return fail(ErrorCode::Timeout, "the running app takes no connection");
     }
