@@ -37,6 +37,10 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv) {
     // Only async-signal-safe calls between fork and exec: the test program has threads.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent) ::_exit(127);
+    // A process group of its own, whose parent (the test) stays in the session: a child the test
+    // stops is then never in an orphaned group, which the kernel hangs up (SIGHUP) when another
+    // program of the test's group ends while it is stopped.
+    ::setpgid(0, 0);
     ::execve(raw.front(), raw.data(), environ);
     ::_exit(127);
   }
