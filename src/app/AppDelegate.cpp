@@ -111,9 +111,10 @@ bool AppDelegate::didFinishLaunching(kit::Application& app, const kit::LaunchOpt
   // brought within its bound then too, by its own worker: a run may write too little to prune it.
   kit::afterFirstFrame([this, token = guard_.token()] {
     if (!token.alive() || ended_) return;
-    launchWork_ = std::jthread([digests = std::move(launchWork_)]() mutable {
+    launchWork_ = std::jthread([this, digests = std::move(launchWork_)]() mutable {
       digests.join();
       DBOper::initDB();
+      friendDatabaseChecked_.store(true);
     });
     DiskCache::sharedCache().pruneInBackground();
   });

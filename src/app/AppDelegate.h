@@ -74,9 +74,11 @@ class AppDelegate : public kit::ApplicationDelegate, public kit::AlertViewDelega
   // How the process ends when an "update" push started it (default: at once, status 0). Tests put
   // a recorder here.
   void setExitHandler(std::function<void(int)> handler) { exitHandler_ = std::move(handler); }
-  // Background work the tests wait for: finished token-expiry checks and device-token uploads.
+  // Background work the tests wait for: finished token-expiry checks and device-token uploads,
+  // and the friend database's check once home is on screen.
   int tokenChecksFinished() const { return tokenChecksFinished_; }
   int tokenUploadsFinished() const { return tokenUploadsFinished_; }
+  bool friendDatabaseChecked() const { return friendDatabaseChecked_.load(); }
 
   const kit::LifeGuard& lifeGuard() const { return guard_; }
 
@@ -106,6 +108,7 @@ class AppDelegate : public kit::ApplicationDelegate, public kit::AlertViewDelega
   bool ended_ = false;
   int tokenChecksFinished_ = 0;
   int tokenUploadsFinished_ = 0;
+  std::atomic<bool> friendDatabaseChecked_{false};
   kit::LifeGuard guard_;
   // Sets up the digests while the launch goes on, then, once home is on screen, checks the friend
   // database; joined before the process ends or we go.

@@ -59,7 +59,8 @@ void AppTest::settle(app::AppDelegate& d) {
   EXPECT_TRUE(testsupport::spinUntil([&] {
     const bool updateDone =
         !d.updateManager() || d.updateManager()->checksFinished() > 0 || d.updateCheckWaitsForGuide();
-    return updateDone && d.tokenChecksFinished() > 0 && (!uploads || d.tokenUploadsFinished() > 0);
+    return updateDone && d.tokenChecksFinished() > 0 && (!uploads || d.tokenUploadsFinished() > 0) &&
+           d.friendDatabaseChecked();
   })) << "the start-up work did not end";
 }
 

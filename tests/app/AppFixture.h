@@ -28,7 +28,8 @@ class AppTest : public uitest::UiStateTest {
   std::shared_ptr<app::AppDelegate> launch(bool waitForStartupWork = true);
   // Ends the running delegate's process life and launches again with the defaults read from disk.
   std::shared_ptr<app::AppDelegate> relaunch();
-  // Waits until the delegate's start-up work (token expiry and update checks, token upload) is over.
+  // Waits until the delegate's start-up work (token expiry and update checks, token upload, the
+  // friend database's check) is over.
   void settle(app::AppDelegate& delegate);
   // Drops the running delegate and its window.
   void endDelegate();
