@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <thread>
+
 #include "kit/AudioQueue.h"
 #include "kit/Clock.h"
 #include "kit/EventLoop.h"
@@ -145,6 +148,29 @@ TEST_F(VoiceRecognizerTest, ACancelDuringEngineStartEndsWithZeroWhenInitialisati
   ASSERT_TRUE(waitFor("end 0"));
   EXPECT_EQ(events(), (std::vector<std::string>{"state 3", "state 2", "end 0"}));
   EXPECT_TRUE(Engine::get().sessionParams().empty()) << "no session after the cancel";
+}
+
+// The initialisation thread hands the session's begin to the main thread; a cancel that the main
+// thread runs before it (the dialog's Escape during the engine's first start) ends the attempt there,
+// instead of leaving a session open that nobody feeds or ends and that refuses every later start.
+TEST_F(VoiceRecognizerTest, ACancelBeforeTheSessionBeginsOnTheMainThreadEndsTheAttempt) {
+  Engine::get().holdInit(true);
+  ASSERT_TRUE(recognizer_->start());
+  ASSERT_TRUE(spinUntil([] { return Engine::get().initWaiting(); }));
+  const std::string initThread = "/proc/self/task/" + std::to_string(Engine::get().initThread());
+  Engine::get().holdInit(false);
+  // Without running the main loop: the thread has queued its hand-over and ended before the cancel.
+  const auto deadline = std::chrono::steady_clock::now() + kit::kWaitBound;
+  while (std::filesystem::exists(initThread) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(1ms);
+  ASSERT_FALSE(std::filesystem::exists(initThread));
+  recognizer_->cancel();
+  ASSERT_TRUE(waitFor("end 0")) << testing::PrintToString(events());
+  EXPECT_EQ(events(), (std::vector<std::string>{"state 3", "state 2", "end 0"}));
+  EXPECT_TRUE(Engine::get().sessionParams().empty()) << "no session after the cancel";
+
+  listener_->events.clear();
+  ASSERT_NO_FATAL_FAILURE(startRecording()) << "the next start runs";
 }
 
 TEST_F(VoiceRecognizerTest, ResultsArrivingAfterACancelAreDropped) {

@@ -139,7 +139,19 @@ void VoiceRecognizerImp::initMSCEngineThread() {
   }
 }
 
+bool VoiceRecognizerImp::attemptStillWantsSession() {
+  if (engineType() == "keywordupload") return true;
+  const int state = state_.load();
+  if (state == kVRInit || state == kVRRecording || state == kVRRecordStop) return true;
+  // Cancelled between the engine coming up and this call: the attempt ends as a cancel during the
+  // initialisation does. A session begun now would stay open with nobody feeding or ending it,
+  // and would refuse every later start.
+  if (state == kVRCancel) setVRState(kVREnd);
+  return false;
+}
+
 void VoiceRecognizerImp::startISR() {
+  if (!attemptStillWantsSession()) return;
   const int code = mscEngine_->start();
   if (engineType() == "keywordupload") {
     if (code != 0)
