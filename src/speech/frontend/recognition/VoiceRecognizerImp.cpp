@@ -110,6 +110,10 @@ bool VoiceRecognizerImp::start() {
     setVRState(kVRRecording);
   }
   if (!mscEngine_->isInit()) {
+    // Initialising from here on, set here on the main thread: the initialisation thread may run
+    // long after, when a cancel has already ended the attempt, and must not bring it back.
+    storeState(kVRInit);
+    LogManager::showLog("[vrState]:VRInitState");
     std::thread([self = shared_from_this()] { self->initMSCEngineThread(); }).detach();
   } else {
     startISR();
@@ -119,12 +123,6 @@ bool VoiceRecognizerImp::start() {
 
 void VoiceRecognizerImp::initMSCEngineThread() {
   LogManager::showLog("initMSCEngineThread");
-  // Initialising, unless the attempt was cancelled or stopped before this thread ran: those states
-  // must survive (a stop overwritten here would leave the attempt recording with no recorder).
-  int before = state_.load();
-  while (before != kVRCancel && before != kVRRecordStop && !state_.compare_exchange_weak(before, kVRInit)) {
-  }
-  if (before != kVRCancel && before != kVRRecordStop) LogManager::showLog("[vrState]:VRInitState");
   const int code = mscEngine_->initialize(appID_);
   if (code != 0) {
     LogManager::showLog("初始化出错");
