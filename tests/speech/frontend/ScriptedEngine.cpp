@@ -2,6 +2,8 @@
 
 #include "speech/engine/msc_api.h"
 
+#include <unistd.h>
+
 namespace scripted {
 
 Engine& Engine::get() {
@@ -12,6 +14,7 @@ Engine& Engine::get() {
 void Engine::reset() {
   std::lock_guard lock(mutex_);
   holding_ = holdingInit_ = initWaiting_ = false;
+  initThread_ = 0;
   released_.notify_all();
   initCode_ = sessionBeginCode_ = loginCode_ = downloadCode_ = 0;
   writeScript_.clear();
@@ -61,6 +64,12 @@ void Engine::holdInit(bool hold) {
   holdingInit_ = hold;
   released_.notify_all();
 }
+
+pid_t Engine::initThread() const {
+  std::lock_guard lock(mutex_);
+  return initThread_;
+}
+
 bool Engine::initWaiting() const {
   std::lock_guard lock(mutex_);
   return initWaiting_;
@@ -136,6 +145,7 @@ int Engine::logouts() const {
 int Engine::init(const char* configs) {
   std::unique_lock lock(mutex_);
   initWaiting_ = holdingInit_;
+  initThread_ = gettid();
   released_.wait(lock, [this] { return !holdingInit_; });
   initWaiting_ = false;
   initConfigs_.push_back(configs ? configs : "");

@@ -9,6 +9,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace scripted {
@@ -56,6 +57,9 @@ class Engine {
   int polls() const;
   int heldPolls() const;
   bool initWaiting() const;
+  // The thread that called QISRInit last (the recognizer's initialisation thread), as the kernel
+  // numbers it: a test can wait for it to end without running the main loop.
+  pid_t initThread() const;
   int sessionEnds() const;
   int finis() const;
   bool sessionOpen() const;
@@ -85,6 +89,7 @@ class Engine {
   std::deque<PollAnswer> pollScript_;
   PollAnswer defaultPoll_;
   bool holding_ = false, holdingInit_ = false, initWaiting_ = false;
+  pid_t initThread_ = 0;
   int held_ = 0;
   std::string uploadId_ = "keylist-1";
   int uploadCode_ = 0;

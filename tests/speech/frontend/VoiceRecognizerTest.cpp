@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <thread>
+
 #include "kit/AudioQueue.h"
 #include "kit/Clock.h"
 #include "kit/EventLoop.h"
@@ -145,6 +148,49 @@ TEST_F(VoiceRecognizerTest, ACancelDuringEngineStartEndsWithZeroWhenInitialisati
   ASSERT_TRUE(waitFor("end 0"));
   EXPECT_EQ(events(), (std::vector<std::string>{"state 3", "state 2", "end 0"}));
   EXPECT_TRUE(Engine::get().sessionParams().empty()) << "no session after the cancel";
+}
+
+// The engine's first start runs on a thread of its own, which hands the session's begin to the main
+// thread. A cancel that comes before that thread runs (on a loaded machine it may start after the
+// cancel has ended the attempt), or after its hand-over but before the main thread takes it (the
+// dialog's Escape while the engine comes up), ends the attempt; no session is left open that nobody
+// feeds or ends and that would refuse every later start.
+TEST_F(VoiceRecognizerTest, ACancelWhileTheEngineComesUpLeavesNoSession) {
+  enum class CancelAt { RightAfterStart, AfterTheHandOver };
+  for (const CancelAt at : {CancelAt::RightAfterStart, CancelAt::AfterTheHandOver}) {
+    SCOPED_TRACE(at == CancelAt::RightAfterStart ? "right after the start" : "after the hand-over");
+    auto listener = std::make_shared<Listener>();
+    auto recognizer = VoiceRecognizer::create("server_url=http://127.0.0.1:1/index.htm,appid=6c2e91d7");
+    recognizer->setEngine("sms", "", "");
+    recognizer->setSampleRate(16000);
+    recognizer->setDelegate(listener);
+    const std::size_t sessionsBefore = Engine::get().sessionParams().size();
+    Engine::get().holdInit(true);
+    ASSERT_TRUE(recognizer->start());
+    if (at == CancelAt::RightAfterStart) recognizer->cancel();
+    ASSERT_TRUE(spinUntil([] { return Engine::get().initWaiting(); }));
+    const std::string initThread = "/proc/self/task/" + std::to_string(Engine::get().initThread());
+    Engine::get().holdInit(false);
+    // Without running the main loop, until the thread has done all it does and ended: a hand-over
+    // it queued is still waiting.
+    const auto deadline = std::chrono::steady_clock::now() + kit::kWaitBound;
+    while (std::filesystem::exists(initThread) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(1ms);
+    ASSERT_FALSE(std::filesystem::exists(initThread));
+    if (at == CancelAt::AfterTheHandOver) recognizer->cancel();
+    ASSERT_TRUE(spinUntil([&] { return listener->events.has("end 0"); }))
+        << testing::PrintToString(listener->events.all());
+    kit::processEvents();  // whatever the hand-over queued has run
+    EXPECT_EQ(listener->events.all(), (std::vector<std::string>{"state 3", "state 2", "end 0"}));
+    EXPECT_EQ(Engine::get().sessionParams().size(), sessionsBefore) << "no session after the cancel";
+    EXPECT_FALSE(Engine::get().sessionOpen());
+
+    listener->events.clear();
+    ASSERT_TRUE(recognizer->start()) << "the next start runs";
+    ASSERT_TRUE(spinUntil([] { return Engine::get().sessionOpen(); }));
+    recognizer->cancel();
+    ASSERT_TRUE(spinUntil([&] { return !Engine::get().sessionOpen() && listener->events.has("end 0"); }));
+  }
 }
 
 TEST_F(VoiceRecognizerTest, ResultsArrivingAfterACancelAreDropped) {

@@ -110,6 +110,10 @@ bool VoiceRecognizerImp::start() {
     setVRState(kVRRecording);
   }
   if (!mscEngine_->isInit()) {
+    // Initialising from here on, set here on the main thread: the initialisation thread may run
+    // long after, when a cancel has already ended the attempt, and must not bring it back.
+    storeState(kVRInit);
+    LogManager::showLog("[vrState]:VRInitState");
     std::thread([self = shared_from_this()] { self->initMSCEngineThread(); }).detach();
   } else {
     startISR();
@@ -119,12 +123,6 @@ bool VoiceRecognizerImp::start() {
 
 void VoiceRecognizerImp::initMSCEngineThread() {
   LogManager::showLog("initMSCEngineThread");
-  // Initialising, unless the attempt was cancelled or stopped before this thread ran: those states
-  // must survive (a stop overwritten here would leave the attempt recording with no recorder).
-  int before = state_.load();
-  while (before != kVRCancel && before != kVRRecordStop && !state_.compare_exchange_weak(before, kVRInit)) {
-  }
-  if (before != kVRCancel && before != kVRRecordStop) LogManager::showLog("[vrState]:VRInitState");
   const int code = mscEngine_->initialize(appID_);
   if (code != 0) {
     LogManager::showLog("初始化出错");
@@ -139,7 +137,19 @@ void VoiceRecognizerImp::initMSCEngineThread() {
   }
 }
 
+bool VoiceRecognizerImp::attemptStillWantsSession() {
+  if (engineType() == "keywordupload") return true;
+  const int state = state_.load();
+  if (state == kVRInit || state == kVRRecording || state == kVRRecordStop) return true;
+  // Cancelled between the engine coming up and this call: the attempt ends as a cancel during the
+  // initialisation does. A session begun now would stay open with nobody feeding or ending it,
+  // and would refuse every later start.
+  if (state == kVRCancel) setVRState(kVREnd);
+  return false;
+}
+
 void VoiceRecognizerImp::startISR() {
+  if (!attemptStillWantsSession()) return;
   const int code = mscEngine_->start();
   if (engineType() == "keywordupload") {
     if (code != 0)

@@ -105,6 +105,9 @@ class VoiceRecognizerImp : public ISRRecorderDelegate,
   void storeState(int state);
   bool isConnected();
   void initMSCEngineThread();
+  // On the main thread, as cancel is: whether the attempt still wants the session startISR begins
+  // (an attempt cancelled after its engine came up is ended here instead).
+  bool attemptStillWantsSession();
   void startISR();
   void submitDataThread();
   void reGetDataThread();
