@@ -219,6 +219,7 @@ TEST_F(CategoryScreenTest, EveryRowOfTheTallPhoneTakesTapsAndTheWheel) {
     return view.convertRectTo(view.bounds(), nullptr);
   };
   auto tapTitle = [&](const CookItem& item) {
+    kit::simulate::layoutAll();  // the rows in view get their cells
     const kit::Label* title = labelWithText(list, item.cbName);
     if (!title || !kit::simulate::tapAt(*title->superview(), title->frame().center())) return false;
     const bool opened = waitUntil([&] { return openedDetail() != nullptr; });
@@ -229,6 +230,7 @@ TEST_F(CategoryScreenTest, EveryRowOfTheTallPhoneTakesTapsAndTheWheel) {
   };
 
   const CookItem thirdRow = all.items()[5];
+  kit::simulate::layoutAll();
   const kit::Label* third = labelWithText(list, thirdRow.cbName);
   ASSERT_NE(third, nullptr);
   EXPECT_GT(onScreen(*third).y(), kSmallPhoneBottom);
@@ -237,6 +239,7 @@ TEST_F(CategoryScreenTest, EveryRowOfTheTallPhoneTakesTapsAndTheWheel) {
   // The wheel, turned low on the screen, scrolls the list down to the load-more row.
   const double startY = list.contentOffset().y;
   auto moreRowShows = [&] {
+    kit::simulate::layoutAll();
     const kit::Label* more = labelWithText(list, MoreTableCell::kMoreTitle);
     return more && onScreen(*more).maxY() <= kit::Screen::bounds().height();
   };
@@ -248,6 +251,7 @@ TEST_F(CategoryScreenTest, EveryRowOfTheTallPhoneTakesTapsAndTheWheel) {
 
   EXPECT_TRUE(tapTitle(all.items().back())) << "the last row's title opens its recipe";
   const std::size_t asked = askedCategories().size();
+  kit::simulate::layoutAll();
   const kit::Label* more = labelWithText(list, MoreTableCell::kMoreTitle);
   ASSERT_NE(more, nullptr);
   EXPECT_GT(onScreen(*more).y(), kSmallPhoneBottom);
@@ -255,6 +259,24 @@ TEST_F(CategoryScreenTest, EveryRowOfTheTallPhoneTakesTapsAndTheWheel) {
   ASSERT_TRUE(waitUntil([&] { return all.items().size() == 20; }));
   ASSERT_EQ(askedCategories().size(), asked + 1);
   EXPECT_EQ(standin().requests().withPathEnding("get_cookbook_by_chef.php").back().param("s"), "10");
+}
+
+// The screen given more room after its pages were made (the status bar hidden over it) takes its
+// pages along: the list reaches the screen's foot and the wheel turns there.
+TEST_F(CategoryScreenTest, ThePagesFollowTheScreensRoom) {
+  struct ShowStatusBar {
+    ~ShowStatusBar() { kit::Application::shared()->setStatusBarHidden(false); }
+  } showStatusBar;
+  ChefCookbookViewController& screen = openCategories();
+  ChefCookListViewController& all = *screen.viewControllers()[0];
+  ASSERT_TRUE(waitUntil([&] { return all.items().size() == 10 && !all.isLoadingNew(); }));
+  kit::Application::shared()->setStatusBarHidden(true);
+  kit::simulate::layoutAll();
+  kit::TableView& list = all.tableView();
+  const double foot = kit::Screen::bounds().height();
+  EXPECT_DOUBLE_EQ(list.convertRectTo(list.bounds(), nullptr).maxY(), foot);
+  ASSERT_TRUE(kit::simulate::wheelAt(list, list.convertPointFrom({160, foot - 5}, nullptr), 1));
+  EXPECT_GT(list.contentOffset().y, 0);
 }
 
 // A category page turns between both landscapes on the tablet and stays upright on the phone.
