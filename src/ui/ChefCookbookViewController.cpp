@@ -36,9 +36,12 @@ ChefCookbookViewController::~ChefCookbookViewController() = default;
 void ChefCookbookViewController::setupViewControllers() { viewControllers_.assign(items_.size(), nullptr); }
 
 void ChefCookbookViewController::loadView() {
-  // The tab's area under the navigation bar: above the tab bar on the phone, above the tablet's
-  // 60-point bar in landscape.
-  const kit::Size size = kit::Device::isTablet() ? kit::Size{1024, 644} : kit::Size{320, 416};
+  // The area under the navigation bar: on the phone, which pushes the screen without the tab bar,
+  // the rest of its screen (the tall phone's too), which the pages follow, so that every row of a
+  // page takes a touch and the wheel; the tablet's tab above its 60-point bar in landscape.
+  const kit::Rect app = kit::Application::currentFrame();
+  const kit::Size size = kit::Device::isTablet() ? kit::Size{1024, 644}
+                                                 : kit::Size{app.width(), app.height() - kit::NavigationBar::kHeight};
   auto root = std::make_shared<kit::View>(kit::Rect{{0, 0}, size});
   root->setAutoresizingMask(kit::Autoresizing::FlexibleSize);
   menuBar_ = std::make_shared<HorizMenu>(kit::Rect{0, 0, size.width, kMenuHeight});
@@ -46,6 +49,8 @@ void ChefCookbookViewController::loadView() {
   menuBar_->setItemDelegate(this);
   root->addSubview(menuBar_);
   scrollPageView_ = std::make_shared<PagePhotosView>(kit::Rect{0, kMenuHeight, size.width, size.height - kMenuHeight});
+  // The tablet's pages end above its tab bar, which lies over the foot of the tab's area.
+  if (!kit::Device::isTablet()) scrollPageView_->setAutoresizingMask(kit::Autoresizing::FlexibleSize);
   scrollPageView_->setDataSource(this);
   scrollPageView_->setDelegate(this);
   root->addSubview(scrollPageView_);

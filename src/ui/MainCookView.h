@@ -2,7 +2,8 @@
 // One page of the home screen: the recipe's big picture, its name, making time, effects and brief,
 // and the author's icon and name. The home screen recycles pages; a page loads its two pictures a
 // moment after it is given a recipe, and stops loading when it gets another one or is recycled. A
-// picture that could not be had is asked for again when the network comes back.
+// picture that could not be had is asked for again when the network comes back and when the home
+// screen shows again.
 
 #include <memory>
 #include <string>
@@ -47,6 +48,9 @@ class MainCookView : public kit::View {
   void prepareCookItem(const CookItem& item, int itemIndex);
   // The page goes back to the pool: its picture loads stop.
   void prepareForReusue();
+  // Asks again, once, for each picture whose last load gave none (while online): the network came
+  // back, or the page shows again after the service was down.
+  void retryMissingPictures();
 
   const CookItem& item() const { return item_; }
   int itemIndex() const { return itemIndex_; }
@@ -78,7 +82,6 @@ class MainCookView : public kit::View {
   void downloadSImage(const std::string& url);
   void downloadUImage(const std::string& url);
   void setUImg(const kit::Image& picture);
-  void retryMissingPictures();
   void showPicture(const kit::Image& picture);
 
   kit::Guarded<MainCookViewDelegate> delegate_;

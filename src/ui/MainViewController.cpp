@@ -123,6 +123,10 @@ void MainViewController::viewDidLoad() {
 void MainViewController::viewWillAppear(bool) {
   if (auto* tabs = PTTabBarController::of(*this)) tabs->setHidesBottomBarWhenPushed(false);
   if (numberShown_ > 0) moveToViewAtIndex(currentPage_, false);
+  // Pictures that failed while the service was down come when the user is back (the tab chosen
+  // again, a pushed screen closed), not only with a change of network.
+  for (const auto& page : subjectViews_)
+    if (page && page->superview()) page->retryMissingPictures();
 }
 
 void MainViewController::showRetryView() { retryView_->setHidden(false); }

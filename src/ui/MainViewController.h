@@ -7,7 +7,8 @@
 // from the recipe service and keeps it in the disk cache for 7 days. Offline, or when the request
 // fails, cached recipes stay; with none, a retry view asks for a tap. It reloads when the app comes
 // back to the foreground ("UpdateWhenEnterForeground") and, after a failure, on the next change of
-// connectivity. Pages are recycled: at most the shown page and its two neighbours are live.
+// connectivity. Pages are recycled: at most the shown page and its two neighbours are live; each
+// time the screen shows again they ask once more for the pictures that failed.
 
 #include <functional>
 #include <memory>

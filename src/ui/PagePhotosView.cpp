@@ -5,10 +5,6 @@
 #include "kit/Log.h"
 #include "kit/ui/Application.h"
 
-namespace {
-constexpr double kPhoneChrome = 99;  // status bar, navigation bar and the category menu
-}  // namespace
-
 PagePhotosView::PagePhotosView(const kit::Rect& frame) : kit::View(frame) {}
 
 PagePhotosView::PagePhotosView(const kit::Rect& frame, kit::Guarded<PagePhotosDataSource> dataSource)
@@ -17,9 +13,9 @@ PagePhotosView::PagePhotosView(const kit::Rect& frame, kit::Guarded<PagePhotosDa
 }
 
 void PagePhotosView::awakeFromNib() {
-  // The tablet's pages fill this view, which its screen ends above the tab bar: a page as tall as
-  // the screen went on under the bar, its last row out of reach of a scroll.
-  const double height = kit::Device::isTablet() ? bounds().height() : kit::Screen::bounds().height() - kPhoneChrome;
+  // The pages fill this view: a page taller than the view went on past its foot, where no touch
+  // reached it (the tall phone's last rows), or under the tablet's tab bar, out of reach of a scroll.
+  const double height = bounds().height();
   kit::log(kit::LogLevel::Debug, "awakeFromNib frame {{%g, %g}, {%g, %g}}", frame().x(), frame().y(), frame().width(),
            height);
   build(height, 0);
@@ -59,6 +55,27 @@ void PagePhotosView::loadScrollViewWithPage(int page) {
   const kit::Size size = scrollView_->bounds().size;
   pageView->setFrame({page * size.width, 0, size.width, size.height});
   scrollView_->addSubview(pageView);
+  loadedPages_.emplace_back(page, pageView);
+}
+
+void PagePhotosView::layoutSubviews() {
+  if (!scrollView_) return;
+  // A view given another size (its screen's) takes its pages along: the page control keeps its
+  // height at the foot and the shown page stays in place.
+  const double controlHeight = pageControl_->frame().height();
+  const kit::Size size{bounds().width(), bounds().height() - controlHeight};
+  const kit::Size old = scrollView_->frame().size;
+  if (old == size) return;
+  scrollView_->setFrame({0, 0, size.width, size.height});
+  pageControl_->setFrame({0, size.height, size.width, controlHeight});
+  scrollView_->setContentSize({pageCount() * size.width, size.height});
+  for (const auto& [index, page] : loadedPages_)
+    if (auto view = page.lock()) view->setFrame({index * size.width, 0, size.width, size.height});
+  if (old.width == size.width) return;
+  const bool programMove = pageControlUsed_;
+  pageControlUsed_ = true;  // the program's own move: the current page stays
+  scrollView_->setContentOffset({pageControl_->currentPage() * size.width, 0}, false);
+  pageControlUsed_ = programMove;
 }
 
 void PagePhotosView::showPage(int page) {

@@ -4,6 +4,8 @@
 // user's, so its scrolling does not change the current page on the way.
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "kit/ui/Guarded.h"
 #include "kit/ui/PageControl.h"
@@ -34,8 +36,8 @@ class PagePhotosView : public kit::View, public kit::ScrollViewDelegate {
   // page control under it.
   PagePhotosView(const kit::Rect& frame, kit::Guarded<PagePhotosDataSource> dataSource);
 
-  // The interface file's form: the phone's pages are the screen's height less 99 points high; the
-  // tablet's are as high as this view.
+  // The interface file's form: pages as high as this view, with no page control. The pages follow
+  // the view's size when it changes.
   void awakeFromNib();
 
   void setDataSource(kit::Guarded<PagePhotosDataSource> dataSource) { dataSource_ = dataSource; }
@@ -46,6 +48,7 @@ class PagePhotosView : public kit::View, public kit::ScrollViewDelegate {
   void changePage();
   void onPageChanged();
 
+  void layoutSubviews() override;
   void scrollViewDidScroll(kit::ScrollView& scrollView) override;
   void scrollViewWillBeginDragging(kit::ScrollView& scrollView) override;
   void scrollViewDidEndDecelerating(kit::ScrollView& scrollView) override;
@@ -63,5 +66,6 @@ class PagePhotosView : public kit::View, public kit::ScrollViewDelegate {
   kit::Guarded<PagePhotosDelegate> delegate_;
   std::shared_ptr<kit::ScrollView> scrollView_;
   std::shared_ptr<kit::PageControl> pageControl_;
+  std::vector<std::pair<int, std::weak_ptr<kit::View>>> loadedPages_;  // by page index, as put in
   bool pageControlUsed_ = false;
 };

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
+#include <set>
 
 #include "TabletFixture.h"
 #include "kit/NotificationCenter.h"
@@ -21,7 +23,9 @@
 #include "store/DiskCache.h"
 #include "support/Spin.h"
 #include "screens/ShakeViewController.h"
+#include "tablet/TabletScreens.h"
 #include "tablet/screens/MainViewController_iPad.h"
+#include "tablet/shell/LeveyTabBarController.h"
 #include "ui/MyBarButtonItem.h"
 #include "ui/ScreenSetup.h"
 
@@ -69,6 +73,52 @@ class MainViewController_iPadTest : public TabletTest {
   std::shared_ptr<MainViewController_iPad> home_;
   std::shared_ptr<kit::NavigationController> nav_;
 };
+
+// Pictures that failed while the service was down are asked for again, once, when the home shows
+// again: here the home tab left and chosen again by taps on the shell's bar.
+TEST_F(MainViewController_iPadTest, PicturesThatFailedAreAskedForAgainWhenTheHomeShowsAgain) {
+  standin().misbehaviour().add({.fault = standins::Fault::Status, .match = "pics/", .times = -1, .status = 503});
+  std::shared_ptr<LeveyTabBarController> shell = makeTabletRoot([] { return 0.0; });
+  window().setRootViewController(shell);
+  auto& stack = dynamic_cast<kit::NavigationController&>(*shell->viewControllers()[0]);
+  auto& home = dynamic_cast<MainViewController_iPad&>(*stack.viewControllers().front());
+  auto cardsOnTheRow = [&] {
+    std::vector<MainCookView_iPad*> cards;
+    for (const auto& card : home.subjectViews())
+      if (card && card->superview()) cards.push_back(card.get());
+    return cards;
+  };
+  // Requests for the pictures of the cards on the row (the other tab shows pictures of its own).
+  auto homePictureRequests = [&] {
+    std::set<std::string> ours;
+    for (MainCookView_iPad* card : cardsOnTheRow()) ours.insert({card->item().cbMiddlePic, card->item().userIcon});
+    std::size_t n = 0;
+    for (const auto& r : standin().requests().all())
+      n += static_cast<std::size_t>(
+          std::count_if(ours.begin(), ours.end(), [&](const std::string& url) { return url.ends_with(r.path); }));
+    return n;
+  };
+  ASSERT_TRUE(spinUntil([&] {
+    if (home.numberOfCookItems() != 10 || cardsOnTheRow().empty()) return false;
+    for (MainCookView_iPad* card : cardsOnTheRow())
+      if (!card->offersRetry() || card->isLoadingIcon()) return false;
+    return true;
+  }));
+  const std::size_t failed = homePictureRequests();
+  EXPECT_EQ(failed, 2 * cardsOnTheRow().size()) << "each card's picture and its author's";
+  MainCookView_iPad& first = *cardsOnTheRow().front();
+  EXPECT_TRUE(first.sImageView().image().isNull());
+  standin().misbehaviour().clear();
+
+  ASSERT_TRUE(kit::simulate::tap(*shell->tabBar().buttons()[1]));
+  ASSERT_TRUE(kit::simulate::tap(*shell->tabBar().buttons()[0]));
+  EXPECT_TRUE(spinUntil([&] { return !first.sImageView().image().isNull() && !first.offersRetry(); }));
+  ASSERT_TRUE(spinUntil([&] { return homePictureRequests() == 2 * failed; }))
+      << homePictureRequests() << " of " << 2 * failed;
+  testsupport::spinFor(std::chrono::milliseconds(300));  // room for a picture asked for a second time
+  EXPECT_EQ(homePictureRequests(), 2 * failed) << "each failed picture once";
+  window().setRootViewController(nullptr);
+}
 
 TEST_F(MainViewController_iPadTest, TenRecipesMakeA3843PointRowLaidOutFourCardsAtATime) {
   MainViewController_iPad& home = showHome();

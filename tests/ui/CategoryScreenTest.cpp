@@ -11,6 +11,7 @@
 #include "kit/Files.h"
 #include "kit/NotificationCenter.h"
 #include "kit/ui/Application.h"
+#include "kit/ui/Label.h"
 #include "kit/ui/Orientation.h"
 #include "kit/ui/Simulate.h"
 #include "model/StringHelper.h"
@@ -19,6 +20,7 @@
 #include "support/InstalledTestClock.h"
 #include "support/Spin.h"
 #include "ui/ChefCookbookViewController.h"
+#include "ui/MoreTableCell.h"
 
 namespace browsetest {
 namespace {
@@ -45,6 +47,13 @@ class CategoryScreenTest : public BrowseTest {
   }
   std::string pageKey(const std::string& chef) {
     return md5(standin().url(ChefCookListViewController::servicePath(chef, 0, 10)));
+  }
+  // The label showing `text` under `root` (the first found), or nullptr.
+  static const kit::Label* labelWithText(const kit::View& root, const std::string& text) {
+    if (auto* label = dynamic_cast<const kit::Label*>(&root); label && label->text() == text) return label;
+    for (const auto& child : root.subviews())
+      if (const kit::Label* found = labelWithText(*child, text)) return found;
+    return nullptr;
   }
   static std::vector<int> madePages(ChefCookbookViewController& screen) {
     std::vector<int> made;
@@ -189,6 +198,85 @@ TEST_F(CategoryScreenTest, TappedRecipeOpensTheDetailAndForegroundReloadsTheAllP
   kit::NotificationCenter::defaultCenter().post("UpdateWhenEnterForeground");
   ASSERT_TRUE(waitUntil([&] { return askedCategories().size() == before + 1; }));
   EXPECT_EQ(askedCategories().back(), "") << "only the all page reloads";
+}
+
+// On the tall phone the list reaches the screen's bottom edge: the lower strip under the small
+// phone's 480 points takes taps and the wheel. A third-row title opens its recipe, the wheel turned
+// there brings the list to its end, and there the last title and "加载更多菜谱" take taps.
+TEST_F(CategoryScreenTest, EveryRowOfTheTallPhoneTakesTapsAndTheWheel) {
+  struct RestorePhone {
+    ~RestorePhone() { kit::Application::shared()->setOptions({}); }
+  } restorePhone;
+  kit::Application::shared()->setOptions({.tall = true});
+  window().setFrame(kit::Screen::bounds());
+  ChefCookbookViewController& screen = openCategories();
+  ChefCookListViewController& all = *screen.viewControllers()[0];
+  ASSERT_TRUE(waitUntil([&] { return all.items().size() == 10 && !all.isLoadingNew(); }));
+  kit::TableView& list = all.tableView();
+  constexpr double kSmallPhoneBottom = 480;
+  auto onScreen = [](const kit::View& view) {
+    kit::simulate::layoutAll();
+    return view.convertRectTo(view.bounds(), nullptr);
+  };
+  auto tapTitle = [&](const CookItem& item) {
+    kit::simulate::layoutAll();  // the rows in view get their cells
+    const kit::Label* title = labelWithText(list, item.cbName);
+    if (!title || !kit::simulate::tapAt(*title->superview(), title->frame().center())) return false;
+    const bool opened = waitUntil([&] { return openedDetail() != nullptr; });
+    const bool right = opened && openedDetail()->shown.cbId == item.cbId;
+    if (opened) stack().popViewController(false);
+    kit::simulate::layoutAll();
+    return right;
+  };
+
+  const CookItem thirdRow = all.items()[5];
+  kit::simulate::layoutAll();
+  const kit::Label* third = labelWithText(list, thirdRow.cbName);
+  ASSERT_NE(third, nullptr);
+  EXPECT_GT(onScreen(*third).y(), kSmallPhoneBottom);
+  EXPECT_TRUE(tapTitle(thirdRow)) << "the third row's title opens its recipe";
+
+  // The wheel, turned low on the screen, scrolls the list down to the load-more row.
+  const double startY = list.contentOffset().y;
+  auto moreRowShows = [&] {
+    kit::simulate::layoutAll();
+    const kit::Label* more = labelWithText(list, MoreTableCell::kMoreTitle);
+    return more && onScreen(*more).maxY() <= kit::Screen::bounds().height();
+  };
+  const kit::Point low{160, kSmallPhoneBottom + 40};  // in the window
+  for (int turn = 0; turn < 20 && !moreRowShows(); ++turn)
+    ASSERT_TRUE(kit::simulate::wheelAt(list, list.convertPointFrom(low, nullptr), 1)) << "turn " << turn;
+  ASSERT_TRUE(moreRowShows());
+  EXPECT_GT(list.contentOffset().y, startY);
+
+  EXPECT_TRUE(tapTitle(all.items().back())) << "the last row's title opens its recipe";
+  const std::size_t asked = askedCategories().size();
+  kit::simulate::layoutAll();
+  const kit::Label* more = labelWithText(list, MoreTableCell::kMoreTitle);
+  ASSERT_NE(more, nullptr);
+  EXPECT_GT(onScreen(*more).y(), kSmallPhoneBottom);
+  ASSERT_TRUE(kit::simulate::tap(*more));
+  ASSERT_TRUE(waitUntil([&] { return all.items().size() == 20; }));
+  ASSERT_EQ(askedCategories().size(), asked + 1);
+  EXPECT_EQ(standin().requests().withPathEnding("get_cookbook_by_chef.php").back().param("s"), "10");
+}
+
+// The screen given more room after its pages were made (the status bar hidden over it) takes its
+// pages along: the list reaches the screen's foot and the wheel turns there.
+TEST_F(CategoryScreenTest, ThePagesFollowTheScreensRoom) {
+  struct ShowStatusBar {
+    ~ShowStatusBar() { kit::Application::shared()->setStatusBarHidden(false); }
+  } showStatusBar;
+  ChefCookbookViewController& screen = openCategories();
+  ChefCookListViewController& all = *screen.viewControllers()[0];
+  ASSERT_TRUE(waitUntil([&] { return all.items().size() == 10 && !all.isLoadingNew(); }));
+  kit::Application::shared()->setStatusBarHidden(true);
+  kit::simulate::layoutAll();
+  kit::TableView& list = all.tableView();
+  const double foot = kit::Screen::bounds().height();
+  EXPECT_DOUBLE_EQ(list.convertRectTo(list.bounds(), nullptr).maxY(), foot);
+  ASSERT_TRUE(kit::simulate::wheelAt(list, list.convertPointFrom({160, foot - 5}, nullptr), 1));
+  EXPECT_GT(list.contentOffset().y, 0);
 }
 
 // A category page turns between both landscapes on the tablet and stays upright on the phone.

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "HomeFixture.h"
 #include "kit/Clock.h"
 #include "kit/EventLoop.h"
@@ -387,6 +389,48 @@ TEST_F(HomeTest, APageBackWithTheSameRecipeAsksAgainForItsPicture) {
   EXPECT_TRUE(spinUntil([&] { return !seventh->sImageView().image().isNull(); }));
   EXPECT_EQ(standin().requests().withPathEnding(file).size(), 2u);
   standin().misbehaviour().clear();
+}
+
+// Pictures that failed while the service was down are asked for again, once, when the home shows
+// again: here the tab left and chosen again by taps, with no change of network.
+TEST_F(HomeTest, PicturesThatFailedAreAskedForAgainWhenTheHomeShowsAgain) {
+  standin().misbehaviour().add({.fault = standins::Fault::Status, .match = "pics/", .times = -1, .status = 503});
+  auto home = std::make_shared<MainViewController>();
+  auto tabs = std::make_shared<PTTabBarController>();
+  tabs->setViewControllers({std::make_shared<kit::NavigationController>(home), std::make_shared<kit::ViewController>(),
+                            std::make_shared<kit::ViewController>(), std::make_shared<kit::ViewController>()});
+  window().setRootViewController(tabs);
+  auto pictureRequests = [&] {
+    const auto all = standin().requests().all();
+    return static_cast<std::size_t>(std::count_if(
+        all.begin(), all.end(), [](const auto& r) { return r.path.find("/pics/") != std::string::npos; }));
+  };
+  auto livePages = [&] {
+    std::vector<MainCookView*> live;
+    for (const auto& page : home->subjectViews())
+      if (page && page->superview()) live.push_back(page.get());
+    return live;
+  };
+  ASSERT_TRUE(spinUntil([&] {
+    if (home->numberShown() != 10 || pictureRequests() == 0) return false;
+    for (MainCookView* page : livePages())
+      if (page->isLoadingPictures()) return false;
+    return true;
+  }));
+  const std::size_t failed = pictureRequests();
+  MainCookView& first = *home->subjectViews()[0];
+  EXPECT_TRUE(first.sImageView().image().isNull());
+  EXPECT_TRUE(first.authorPicture().image().isNull());
+  standin().misbehaviour().clear();
+
+  ASSERT_TRUE(kit::simulate::tap(tabs->tabButton(1)));
+  ASSERT_TRUE(kit::simulate::tap(tabs->tabButton(0)));
+  EXPECT_TRUE(
+      spinUntil([&] { return !first.sImageView().image().isNull() && !first.authorPicture().image().isNull(); }));
+  ASSERT_TRUE(spinUntil([&] { return pictureRequests() == 2 * failed; })) << pictureRequests() << " of " << 2 * failed;
+  testsupport::spinFor(std::chrono::milliseconds(300));  // room for a picture asked for a second time
+  EXPECT_EQ(pictureRequests(), 2 * failed) << "each failed picture once";
+  window().setRootViewController(nullptr);
 }
 
 // Screens the taps open stand in for the recipe screens.

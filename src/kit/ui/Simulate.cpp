@@ -146,8 +146,12 @@ bool pinch(const View& view, double factor) {
 }
 
 bool wheel(const View& view, double notchesDown, double notchesRight) {
-  if (!canTouch(view, view.bounds().center())) return false;
-  return ui::turnWheel(screenPoint(view, view.bounds().center()), notchesDown, notchesRight);
+  return wheelAt(view, view.bounds().center(), notchesDown, notchesRight);
+}
+
+bool wheelAt(const View& view, Point local, double notchesDown, double notchesRight) {
+  if (!canTouch(view, local)) return false;
+  return ui::turnWheel(screenPoint(view, local), notchesDown, notchesRight);
 }
 
 void typeText(const std::string& text) {

@@ -44,6 +44,8 @@ bool canTouch(const View& view, Point local);
 // `notchesRight`, as the desktop's wheel: what zooms there zooms, else what scrolls there scrolls.
 // False when the view cannot be touched there or nothing there can move that way.
 [[nodiscard]] bool wheel(const View& view, double notchesDown, double notchesRight = 0);
+// The same over a point of `view`'s own coordinates.
+[[nodiscard]] bool wheelAt(const View& view, Point local, double notchesDown, double notchesRight = 0);
 
 // A web page shown on the desktop window (a real display) is a native widget over it: a tap or click
 // where it shows goes to the page, and the keyboard's focus with a left click; from then on keys and

@@ -18,6 +18,7 @@
 #include "net/VanuUtils.h"
 #include "partners/wechat/WXApi.h"
 #include "partners/wechat/WXApiObject.h"
+#include "partners/wechat/WeChatSettings.h"
 #include "share/ShareAccountSave.h"
 #include "share/ShareInfoDao.h"
 #include "share/ShareJobBuilder.h"
@@ -186,10 +187,25 @@ void SendViewController::shareToWeixin() {
   request->message = message;
   request->scene = 1;
   if (WXApi::sendReq(request)) {
-    // WeChat answers through the app's URL; the other networks follow its answer.
+    // WeChat answers through the app's URL; the other networks follow its answer, or the end of the
+    // wait for it: a WeChat that never answers must not leave 分享 inert until the screen closes.
     phase_ = SendPhase::HandingToWeixin;
+    const int handOff = ++weixinHandOffs_;
+    kit::callAfterOnClock(lifeGuard(), std::chrono::seconds(wechat::settings::answerWaitSeconds.positiveInteger()),
+                          [this, handOff] { weixinDidNotAnswer(handOff); });
     return;
   }
+  alert("", kWeixinRefusedMessage);
+  send();
+}
+
+void SendViewController::weixinDidNotAnswer(int handOff) {
+  // The wait of an earlier hand-off, answered since, ends nothing.
+  if (phase_ != SendPhase::HandingToWeixin || handOff != weixinHandOffs_) return;
+  kit::log(kit::LogLevel::Warning, "WeChat did not answer within %lld s",
+           static_cast<long long>(wechat::settings::answerWaitSeconds.positiveInteger()));
+  phase_ = SendPhase::Idle;
+  // As when WeChat refuses the message: told so, and the other networks go on.
   alert("", kWeixinRefusedMessage);
   send();
 }

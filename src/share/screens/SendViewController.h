@@ -10,12 +10,13 @@
 // records (index 0 Sina Weibo, 1 Tencent Weibo, 2 QQ Zone, 3 the community, 4 WeChat) and writes each
 // change through at once. A screen shows the results of the jobs it started only. Main thread only.
 //
-// One press, one post: from a press on 分享 until its job has ended (WeChat's hand-off, the 0.3 s
-// before the job is queued, the job under way) another press does nothing, and while the progress
-// overlay shows, a cover over the window takes every press. After a job that failed somewhere, the
-// networks that posted are no longer picked on this screen (the stored choice stays for later
-// shares), so a retry goes only where it failed; WeChat, once it took its message, likewise. An
-// account an expiry unbinds during a send shows unbound at once.
+// One press, one post: from a press on 分享 until its job has ended (WeChat's hand-off until its
+// answer or wechat.answer_wait_seconds, the 0.3 s before the job is queued, the job under way)
+// another press does nothing, and while the progress overlay shows, a cover over the window takes
+// every press. After a job that failed somewhere, the networks that posted are no longer picked on
+// this screen (the stored choice stays for later shares), so a retry goes only where it failed;
+// WeChat, once it took its message, likewise. An account an expiry unbinds during a send shows
+// unbound at once.
 
 #include <functional>
 #include <memory>
@@ -113,6 +114,8 @@ class SendViewController : public kit::ViewController,
   void sendBtnAction();
   void shareToWeixin();
   void onResp(const kit::Notification& note);
+  // No answer from WeChat within wechat.answer_wait_seconds of hand-off `handOff`: told as a refusal.
+  void weixinDidNotAnswer(int handOff);
   void send();
   void queueSend();
   bool sendBackground();
@@ -234,6 +237,7 @@ class SendViewController : public kit::ViewController,
   // Where the share of the last press on 分享 is.
   enum class SendPhase { Idle, HandingToWeixin, Scheduled, Sending, Sent };
   SendPhase phase_ = SendPhase::Idle;
+  int weixinHandOffs_ = 0;                        // messages handed to WeChat: the number of the one awaited
   PressCover cover_;                              // over the window while the progress overlay shows
   std::set<std::string> ownJobs_;                 // uuids of the jobs this screen queued, until they end
   std::shared_ptr<kit::AlertView> tooLongAlert_;  // the one "more than 140" alert while it is up

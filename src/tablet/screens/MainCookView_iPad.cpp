@@ -171,7 +171,14 @@ void MainCookView_iPad::clearPictures() {
 
 void MainCookView_iPad::downloadImages() { downloadSImage(item_.cbMiddlePic); }
 
+void MainCookView_iPad::retryMissingPictures() {
+  if (!hasItem_ || isOffline()) return;
+  if (pictureMissing_ && !pictureLoader_.isLoading()) downloadSImage(item_.cbMiddlePic);
+  if (iconMissing_ && !iconLoader_.isLoading()) downloadUImage(item_.userIcon);
+}
+
 void MainCookView_iPad::downloadSImage(const std::string& url) {
+  pictureMissing_ = false;
   if (activityView_->superview()) activityView_->startAnimating();
   if (url.empty()) return;
   const int side = static_cast<int>(kPictureSide);
@@ -179,6 +186,7 @@ void MainCookView_iPad::downloadSImage(const std::string& url) {
 }
 
 void MainCookView_iPad::pictureArrived(const kit::Image& picture) {
+  pictureMissing_ = picture.isNull();
   if (picture.isNull()) {
     // Offline the card waits on its grey square; online the picture could not be had, so a tap
     // asks again.
@@ -205,7 +213,11 @@ void MainCookView_iPad::addMainImgviewtap() {
 
 void MainCookView_iPad::downloadUImage(const std::string& url) {
   static constexpr int width = 86, height = 76;
-  auto show = [this](const kit::Image& picture) { setUImg(picture); };
+  iconMissing_ = false;
+  auto show = [this](const kit::Image& picture) {
+    iconMissing_ = picture.isNull();
+    setUImg(picture);
+  };
   if (!url.empty() && DiskCache::sharedCache().hasCacheForKey(md5(url))) {
     kit::callAfter(lifeGuard(), kIconDelay, [this, url, show] {
       if (url == item_.userIcon) iconLoader_.load(url, width, height, show);  // still this card's author
@@ -213,6 +225,7 @@ void MainCookView_iPad::downloadUImage(const std::string& url) {
     return;
   }
   if (url.empty() || isOffline()) {
+    iconMissing_ = !url.empty();
     uImgView_->setImage({});
     return;
   }

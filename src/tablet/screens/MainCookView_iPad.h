@@ -6,7 +6,8 @@
 // A tap on the card or its button asks the delegate to open the recipe; a tap on the author's icon
 // asks it to open the author. The card loads its two pictures itself: from the disk cache, else
 // downloaded while online. A picture that cannot be had while online (an error status, a dropped
-// connection, a body that is no picture) turns the picture into a retry button.
+// connection, a body that is no picture) turns the picture into a retry button; a picture that
+// could not be had is asked for again when the home shows again.
 
 #include <chrono>
 #include <memory>
@@ -48,6 +49,9 @@ class MainCookView_iPad : public kit::View {
   void uBtnAction();
   // Asks for the recipe's picture again (the retry tap).
   void downloadImages();
+  // Asks again, once, for each picture whose last load gave none (while online): the home shows
+  // again after the service was down.
+  void retryMissingPictures();
 
   const CookItem& item() const { return item_; }
   int itemIndex() const { return itemIndex_; }
@@ -64,6 +68,7 @@ class MainCookView_iPad : public kit::View {
   // Whether a tap on the picture retries its download.
   bool offersRetry() const { return mainImgviewtap_ != nullptr; }
   bool isLoadingPicture() const { return pictureLoader_.isLoading(); }
+  bool isLoadingIcon() const { return iconLoader_.isLoading(); }
 
  private:
   void clearPictures();
@@ -88,4 +93,6 @@ class MainCookView_iPad : public kit::View {
   std::shared_ptr<kit::View> uBgView_, separator_;
   PictureLoader pictureLoader_;
   PictureLoader iconLoader_;
+  bool pictureMissing_ = false;  // the last load of the recipe's picture gave none
+  bool iconMissing_ = false;     // the same for the author's picture
 };

@@ -99,7 +99,13 @@ void MainViewController_iPad::viewDidLoad() {
   initResourceXml();
 }
 
-void MainViewController_iPad::viewWillAppear(bool) { tabletShellHidesTabBar(false, true); }
+void MainViewController_iPad::viewWillAppear(bool) {
+  tabletShellHidesTabBar(false, true);
+  // Pictures that failed while the service was down come when the user is back (the tab chosen
+  // again, a pushed screen closed), not only with a tap on each card.
+  for (const auto& card : subjectViews_)
+    if (card && card->superview()) card->retryMissingPictures();
+}
 
 // ---- the settings popover ---------------------------------------------------------------------------
 

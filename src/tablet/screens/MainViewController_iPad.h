@@ -8,7 +8,8 @@
 // when the app returns to the foreground. Each layout pass places the cards of pages
 // pageIndex - 1 to pageIndex + 2, and of any page beyond them that is in view: every page in view
 // has its card. A card is made when its page is first needed, and once a swipe settles the cards
-// that no pass places leave the row to serve the next pages that need one.
+// that no pass places leave the row to serve the next pages that need one. Each time the screen
+// shows again the cards on the row ask once more for the pictures that failed.
 
 #include <functional>
 #include <memory>

@@ -23,6 +23,7 @@
 #include "model/StringHelper.h"
 #include "partners/wechat/BinaryPropertyList.h"
 #include "partners/wechat/WXApi.h"
+#include "partners/wechat/WeChatSettings.h"
 #include "share/ShareInfoDao.h"
 #include "share/screens/SendViewController.h"
 #include "share/send/SendBlogOperationQueue.h"
@@ -73,14 +74,15 @@ class SendViewSendingTest : public sharetest::ShareNetworksTest {
     screen_ = screen.get();
     return *screen_;
   }
-  // WeChat installed, answering every message it is handed, and picked on the screen (its button
-  // is on the strip's second page).
-  void pickWeixin() {
+  // WeChat installed, answering every message it is handed (unless it never answers), and picked
+  // on the screen (its button is on the strip's second page).
+  void pickWeixin(bool answers = true) {
     ASSERT_TRUE(WXApi::registerApp(kSendingWeixinId));
     auto& app = *kit::Application::shared();
     app.registerUrlScheme("wechat", [](const std::string&) { return true; });
-    app.registerUrlScheme("weixin", [this](const std::string&) {
+    app.registerUrlScheme("weixin", [this, answers](const std::string&) {
       ++weixinOpened_;
+      if (!answers) return true;
       kit::runOnMain(guard_, [this] {
         auto bytes = wechat::plist::write(
             kit::Dictionary{{kSendingWeixinId, kit::Dictionary{{"command", "2020"}, {"result", "0"}}}});
@@ -179,6 +181,57 @@ TEST_F(SendViewSendingTest, TwoPressesPostOnceWhereverTheFirstShareIs) {
     window().setRootViewController(nullptr);
     nav_.reset();
     kit::ProgressHud::dismiss();
+    uninstallWeixin();
+  }
+}
+
+// WeChat installed but never answering: after wechat.answer_wait_seconds on the kit clock the screen
+// says "微信发送异常，请稍候发送", as when WeChat refuses a message, and the other picked networks go
+// on; with WeChat alone, 分享 works again and each press hands the message over once.
+TEST_F(SendViewSendingTest, AWeixinThatNeverAnswersIsGivenUpAfterItsWait) {
+  const auto wait = std::chrono::seconds(wechat::settings::answerWaitSeconds.positiveInteger());
+  const std::string notice = std::string("|") + Screen::kWeixinRefusedMessage;
+  for (const bool alone : {false, true}) {
+    SCOPED_TRACE(alone ? "WeChat alone" : "with the other networks");
+    for (int index : {Screen::kSina, Screen::kTencent, Screen::kQZone, Screen::kVanu}) {
+      const std::string& provider = ShareInfoDao::providers()[static_cast<std::size_t>(index)];
+      ASSERT_TRUE(!alone || ShareInfoDao().switchOff(provider)) << provider;
+    }
+    testsupport::InstalledTestClock clock;
+    kit::AlertView::clearShownLog();
+    kit::ProgressHud::clearFinishedLog();
+    weixinOpened_ = 0;
+    const Posts before = posts();
+    Screen& screen = open();
+    pickWeixin(/*answers=*/false);
+
+    ASSERT_TRUE(kit::simulate::tap(screen.sendButton()));
+    ASSERT_TRUE(spinUntil([&] { return weixinOpened_ == 1; }));
+    clock.advance(wait - std::chrono::seconds(1));
+    testsupport::spinFor(std::chrono::milliseconds(100));  // room for an early end of the wait
+    EXPECT_TRUE(alerts().empty());
+    EXPECT_TRUE(screen.sendUnderWay());
+    EXPECT_EQ(posts(), (Posts{before.vanu, before.sina, before.tencent, before.qzone, 1}));
+
+    clock.advance(std::chrono::seconds(1));
+    ASSERT_TRUE(spinUntil([&] { return !alerts().empty(); }));
+    EXPECT_EQ(alerts(), std::vector<std::string>{notice});
+    if (alone) {
+      EXPECT_FALSE(screen.sendUnderWay());
+      closeAlert();
+      ASSERT_TRUE(kit::simulate::tap(screen.sendButton()));
+      ASSERT_TRUE(spinUntil([&] { return weixinOpened_ == 2; })) << "a second press hands the message over again";
+      kit::processEvents();
+      EXPECT_EQ(weixinOpened_, 2u);
+      EXPECT_EQ(posts(), (Posts{before.vanu, before.sina, before.tencent, before.qzone, 2}));
+    } else {
+      clock.advance(Screen::kQueueDelay);
+      ASSERT_TRUE(spinUntil([] { return sent(); }));
+      EXPECT_EQ(posts(), (Posts{before.vanu + 1, before.sina + 1, before.tencent + 1, before.qzone + 1, 1}));
+    }
+    dismissOverlays();
+    window().setRootViewController(nullptr);
+    nav_.reset();
     uninstallWeixin();
   }
 }
