@@ -12,6 +12,12 @@
 // (refused, reset, time-out, bad URL, a download file that cannot be written) and for a reply body
 // kept in memory that would pass the setting "http.max_body_bytes" once unpacked (ErrorCode::Http).
 //
+// A request whose method is not idempotent (anything but GET, HEAD, PUT, DELETE, OPTIONS and TRACE)
+// is never sent a second time by the transport: it goes on a new connection, and one reset or closed
+// unanswered fails it (ErrorCode::Network), since the server may have acted on it before the
+// connection went. An idempotent request that meets a kept-alive connection the server closed is
+// sent again on a new one, unnoticed. (A caller's own retries on time-out are its choice.)
+//
 // Redirects of a GET or HEAD are followed (at most 5, http and https only). A request that sends
 // something (a POST, or any method but GET and HEAD) answered with a redirect fails
 // (ErrorCode::Http): following it would fetch the new address with a GET and no body, and its

@@ -508,6 +508,50 @@ TEST_F(HttpRequestTest, AKeptAliveConnectionTheServerClosedIsReplacedUnnoticed) 
   EXPECT_EQ(dropped.error().code, kit::ErrorCode::Network) << dropped.error().describe();
 }
 
+// A server (or a proxy before it) that took a request and then reset the connection unanswered
+// has acted on it: sent again, a post would be posted twice. A POST goes on a connection of its own
+// and fails; a GET on a kept-alive connection is still sent again on a new one, unnoticed.
+TEST_F(HttpRequestTest, APostTakenAndResetUnansweredIsSentOnceAndFails) {
+  standins::RequestLog log;
+  standins::Misbehaviours switches;
+  standins::HttpStandin server("reset", log, switches);
+  server.setKeepAlive(60s);  // the warm connection outlives a slow machine's test
+  const standins::RouteHandler ok = [](const httplib::Request&, httplib::Response& res, const standins::RouteContext&) {
+    res.set_content("ok", "text/plain");
+  };
+  server.get("/r", ok);
+  server.post("/p", ok);
+  const int port = server.start(0);
+  ASSERT_GT(port, 0);
+  const std::string base = "http://127.0.0.1:" + std::to_string(port);
+  auto run = [&](const std::shared_ptr<kit::HttpRequest>& request) {
+    auto outcome = startWatched(request, guard);
+    EXPECT_TRUE(spinUntil([&] { return outcome->done(); }, 10s));
+    return outcome;
+  };
+  auto sendings = [&](const std::string& method, const std::string& path) {
+    std::size_t n = 0;
+    for (const auto& r : log.all()) n += r.method == method && r.path == path;
+    return n;
+  };
+  ASSERT_TRUE(run(kit::HttpRequest::create(base + "/r"))->finished) << "warms a kept-alive connection";
+
+  switches.add({.fault = Fault::Swallow, .match = "/p", .times = 1});
+  auto post = kit::HttpRequest::create(base + "/p");
+  post->setPostValue("content", "红烧肉");
+  EXPECT_TRUE(run(post)->failed);
+  ASSERT_TRUE(post->error());
+  EXPECT_EQ(post->error()->code, kit::ErrorCode::Network) << post->error()->describe();
+  EXPECT_EQ(sendings("POST", "/p"), 1u);
+  EXPECT_EQ(post->attempts(), 1);
+
+  switches.add({.fault = Fault::Swallow, .match = "/r", .times = 1});
+  auto get = kit::HttpRequest::create(base + "/r");
+  ASSERT_TRUE(run(get)->finished) << (get->error() ? get->error()->describe() : "");
+  EXPECT_EQ(get->responseString(), "ok");
+  EXPECT_EQ(sendings("GET", "/r"), 3u) << "the warming GET, the reset one and its second sending";
+}
+
 TEST_F(HttpRequestTest, SynchronousFormWorksOnABackgroundThread) {
   kit::Result<kit::HttpResponse> result = kit::fail(kit::ErrorCode::Other, "not run");
   std::thread worker([&] {

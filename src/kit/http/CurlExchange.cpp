@@ -53,6 +53,14 @@ bool isLocation(const std::string& name) {
 
 bool sendsBody(const Exchange& e) { return e.rawBody || !e.postValues.empty() || !e.files.empty(); }
 
+// The methods HTTP defines as idempotent: sent twice, they do what sending once does. Every other
+// method (POST, PATCH, anything custom) may post, log in or upload once per sending.
+bool isIdempotent(const std::string& method) {
+  for (const char* m : {"GET", "HEAD", "PUT", "DELETE", "OPTIONS", "TRACE"})
+    if (method == m) return true;
+  return false;
+}
+
 // A redirect answering a POST (or PUT, DELETE, ...) is followed only where the caller asked: curl
 // would fetch the new address with a GET, whose answer reads as the post's.
 bool followsRedirects(const Exchange& e) {
@@ -275,6 +283,12 @@ bool CurlExchange::beginAttempt() {
   setBody();
   setMethod();
   curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headerList_);
+  // libcurl sends a request again on a new connection when the kept-alive one it reused closes
+  // unanswered, taking the silence for a connection the server had already let go. A server or
+  // proxy that took the request and then lost the connection has acted on it, though: a second
+  // sending posts twice. On a new connection libcurl never sends again, so a request that is not
+  // idempotent goes on one and fails instead (the connection is kept afterwards for the GETs).
+  if (!isIdempotent(e.method)) curl_easy_setopt(easy_, CURLOPT_FRESH_CONNECT, 1L);
   return true;
 }
 

@@ -541,6 +541,21 @@ TEST_F(BlogQuickSendViewControllerTest, AFailedPostEndsInOneMessage) {
   }
 }
 
+// A service (or a proxy before it) that took the post and then reset the connection unanswered has
+// posted it: the post goes on the wire once, and the composer says it failed. The first share
+// leaves a kept-alive connection to the service, as the screens' requests before a share do.
+TEST_F(BlogQuickSendViewControllerTest, APostTakenBeforeItsConnectionWasResetGoesOnce) {
+  logInToVanu();
+  open(Composer::kVanu, "红烧肉");
+  expectResultThenRemoval(Composer::kSucceeded);
+  ASSERT_EQ(vanuPosts(), 1u);
+  recipe_->misbehaviour().add({.fault = standins::Fault::Swallow, .match = "weibo_post.php"});
+  open(Composer::kVanu, "红烧肉");
+  expectResultThenRemoval(Composer::kFailed);
+  EXPECT_EQ(vanuPosts(), 2u) << "the post was sent again after the reset";
+  EXPECT_TRUE(alertMessages().empty());
+}
+
 // A reply is a success only when it says so in its network's own form: a list, a bare number or a
 // code that is no number ends in the failure notice, with no alert (there is no code to show) and
 // the reply logged, a long one shortened.
