@@ -157,8 +157,14 @@ size_t CurlExchange::takeHeader(const char* data, size_t bytes) {
   return bytes;
 }
 
-// Also the time-out clock: the time-out counts from the last byte that moved either way, as the
-// platform's HTTP library does, so a long download that keeps flowing is not cut off.
+// The slowest a transfer may move and still count as moving: a reply trickled a byte a second is as
+// good as silent to its user, and without this bound it would hold a spinner until the deadline.
+constexpr curl_off_t kSlowestBytesPerSecond = 128;
+
+// Also the time-out clock: the time-out counts from the last time the transfer made progress, so a
+// long download that keeps flowing is not cut off. Progress is a time-out window's worth of bytes at
+// the slowest rate allowed, moved either way since the last progress: a transfer slower than that
+// over a whole window is given up when the window ends, as a silent one is.
 bool CurlExchange::progress(curl_off_t downloaded, curl_off_t uploadTotal, curl_off_t uploaded) {
   Exchange& e = *exchange_;
   if (e.shouldStop()) return false;
@@ -170,7 +176,8 @@ bool CurlExchange::progress(curl_off_t downloaded, curl_off_t uploadTotal, curl_
     return false;
   }
   const curl_off_t moved = downloaded + uploaded;
-  if (moved != lastProgress_) {
+  const curl_off_t progressBytes = std::max<curl_off_t>(1, kSlowestBytesPerSecond * e.timeout.count() / 1000);
+  if (moved - lastProgress_ >= progressBytes) {
     lastProgress_ = moved;
     lastActivity_ = now;
   } else if (now - lastActivity_ > e.timeout) {

@@ -94,7 +94,8 @@ TEST_F(MTADispatcherTest, FailuresAnswerNo) {
 // larger than a partner reply may be is not read: both answer no.
 TEST_F(MTADispatcherTest, AnUploadEndsAtTheDeadlineAndReadsNoOversizedAnswer) {
   using namespace std::chrono_literals;
-  kit::Settings::setOverride("qqconnect.request_deadline_seconds", "15");
+  // Shorter than the upload's time-out (10 s), which a trickle this slow also ends.
+  kit::Settings::setOverride("qqconnect.request_deadline_seconds", "5");
   standin.misbehaviour().add({.fault = standins::Fault::Trickle, .delay = 300ms, .match = "/qqconnectutil/sdk"});
   auto answer = std::make_shared<std::atomic<int>>(-1);
   {
@@ -104,8 +105,8 @@ TEST_F(MTADispatcherTest, AnUploadEndsAtTheDeadlineAndReadsNoOversizedAnswer) {
     ASSERT_TRUE(testsupport::spinUntil([&] { return standin.requests().count() > before; }));
     const auto stepped = timeouts.stepUntil([&] { return answer->load() >= 0; }, 1s, 40);
     ASSERT_TRUE(stepped) << "the upload was still connected after 40 s";
-    EXPECT_GE(*stepped, 15s);
-    EXPECT_LE(*stepped, 21s);
+    EXPECT_GE(*stepped, 5s);
+    EXPECT_LE(*stepped, 9s);
     EXPECT_EQ(answer->load(), 0);
   }
   standin.misbehaviour().clear();
