@@ -63,21 +63,22 @@ TEST_F(MTADispatcherTest, SmallBodiesGoRc4AndLargeOnesGzipToo) {
   }
 }
 
-TEST_F(MTADispatcherTest, UploadsOneAfterAnotherKeepTheirConnection) {
+// An upload is a POST: each goes once, on a connection of its own, which the transport never sends
+// it on again (a kept-alive one reset after the service took it would count the events twice).
+TEST_F(MTADispatcherTest, UploadsOneAfterAnotherGoOnceEachOnAConnectionOfItsOwn) {
   standin.requests().clear();
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(upload({R"({"a":1})"}));
   const auto uploads = standin.requests().withPathEnding("/qqconnectutil/sdk");
   ASSERT_EQ(uploads.size(), 3u);
-  EXPECT_EQ(uploads[1].clientPort, uploads[0].clientPort);
-  EXPECT_EQ(uploads[2].clientPort, uploads[0].clientPort);
+  EXPECT_NE(uploads[1].clientPort, uploads[0].clientPort);
+  EXPECT_NE(uploads[2].clientPort, uploads[1].clientPort);
 }
 
 TEST_F(MTADispatcherTest, FailuresAnswerNo) {
-  // The uploads keep their connection, and a request whose kept-alive connection is dropped goes
-  // once more on a new one: the drop comes twice, so that the retry is dropped as well.
+  // An upload goes on a new connection, never sent again: one drop fails it.
   const std::vector<standins::Misbehaviour> faults = {
       {.fault = standins::Fault::Status, .match = "/qqconnectutil/sdk", .status = 500},
-      {.fault = standins::Fault::Drop, .match = "/qqconnectutil/sdk", .times = 2}};
+      {.fault = standins::Fault::Drop, .match = "/qqconnectutil/sdk", .times = 1}};
   for (const standins::Misbehaviour& fault : faults) {
     standin.misbehaviour().add(fault);
     EXPECT_FALSE(upload({R"({"a":1})"})) << static_cast<int>(fault.fault);
