@@ -1,6 +1,7 @@
 #pragma once
 // HTTP requests: GET, form POST, multipart POST and raw-body POST, with a per-request time-out
-// (10 s of silence when none is set) and an overall deadline (the setting
+// (10 s of silence when none is set; a transfer slower than 128 bytes a second over a whole time-out
+// counts as silence) and an overall deadline (the setting
 // "http.request_deadline_seconds" when none is set), retries on time-out, gzip, download to a file,
 // status and headers, and cancel. Every request runs on the kit's network thread. An asynchronous one
 // reports on the main thread; the synchronous form blocks the calling thread (meant for background
@@ -11,6 +12,12 @@
 // Any HTTP status counts as finished (onFinished); onFailed is for requests that got no reply
 // (refused, reset, time-out, bad URL, a download file that cannot be written) and for a reply body
 // kept in memory that would pass the setting "http.max_body_bytes" once unpacked (ErrorCode::Http).
+//
+// A request whose method is not idempotent (anything but GET, HEAD, PUT, DELETE, OPTIONS and TRACE)
+// is never sent a second time by the transport: it goes on a new connection, and one reset or closed
+// unanswered fails it (ErrorCode::Network), since the server may have acted on it before the
+// connection went. An idempotent request that meets a kept-alive connection the server closed is
+// sent again on a new one, unnoticed. (A caller's own retries on time-out are its choice.)
 //
 // Redirects of a GET or HEAD are followed (at most 5, http and https only). A request that sends
 // something (a POST, or any method but GET and HEAD) answered with a redirect fails
@@ -77,7 +84,7 @@ class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
   void setTimeoutSeconds(double seconds);
   std::chrono::milliseconds timeout() const { return timeout_; }
   // The longest the whole request may take, retries included, however steadily bytes arrive (a
-  // server that trickles a byte now and then never trips the time-out, which counts silence only).
+  // server that keeps sending just above the time-out's slowest rate never trips the time-out).
   // Zero (the default): the shared default, the setting "http.request_deadline_seconds", so that no
   // request waits for ever. Ends the request with ErrorCode::Timeout.
   void setDeadline(std::chrono::milliseconds deadline) { deadline_ = deadline; }

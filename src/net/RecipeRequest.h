@@ -1,6 +1,7 @@
 #pragma once
-// A request to the recipe service. Its time-out counts silence only, so a service that trickles a
-// byte now and then would hold a screen's loading overlay for hours: every such request is also
+// A request to the recipe service. Its time-out counts silence (and a reply slower than the kit's
+// slowest rate as silence), so a service that keeps a slow reply just fast enough would hold a
+// screen's loading overlay for hours: every such request is also
 // bounded in all by the setting "recipe.request_deadline_seconds", and ends then in the failure its
 // screen already tells (ErrorCode::Timeout).
 

@@ -11,7 +11,7 @@ extern const kit::Setting vanuBlogHost;   // "vanu.blog_host": weibo_post.php
 extern const kit::Setting recipeSite;     // "share.recipe_site": recipe pages "/book/<id>.html", no trailing slash
 extern const kit::Setting maxFailedJobs;  // "share.max_failed_jobs": failed jobs the send queue keeps
 // "vanu.request_deadline_seconds": the longest a community request (post, log-in, sign-up, follow
-// list) may take in all; its time-out counts silence only, which a server trickling bytes never leaves.
+// list) may take in all; its time-out counts silence, which a server sending just fast enough never leaves.
 extern const kit::Setting vanuRequestDeadlineSeconds;
 
 }  // namespace share::settings

@@ -31,13 +31,13 @@ void VanuQuickLogin::login(const std::string& name, const std::string& password)
   name_ = name;
   password_ = password;
   auto url = NetworkUtils::creatRequestUrl(loginPath(name, md5(password)));
-  if (!url) return fail(Failure::Transport);
+  if (!url) return fail(Failure::NoReply);  // offline
   request_ = kit::HttpRequest::create(*url);
   request_->setTimeout(std::chrono::seconds(30));
   request_->setDeadlineSeconds(share::settings::vanuRequestDeadlineSeconds.number());
   request_->setUserInfo({{"identify", logsInById(name) ? "userId" : "userName"}});
   request_->onFinished = [this](kit::HttpRequest& r) { finished(r); };
-  request_->onFailed = [this](kit::HttpRequest&) { fail(Failure::Transport); };
+  request_->onFailed = [this](kit::HttpRequest& r) { failed(r); };
   request_->start(guard_);
 }
 
@@ -45,7 +45,9 @@ void VanuQuickLogin::finished(kit::HttpRequest& request) {
   const std::string& body = request.responseString();
   share::logReply("vanu login reply", request);
   const auto reply = share::readCommunityReply(request.responseStatusCode(), body);
-  if (!reply) return fail(reply.error().code == kit::ErrorCode::Parse ? Failure::BadXml : Failure::Refused);
+  // Only the service's own refusal says the name or password is wrong; a failure status or a body
+  // that does not read says nothing about them.
+  if (!reply) return fail(Failure::BadReply);
   const auto& result = reply->result;
   const auto& vanuId = reply->vanuId;
   if (result == "4000") return fail(Failure::Refused);
@@ -58,6 +60,12 @@ void VanuQuickLogin::finished(kit::HttpRequest& request) {
   if (!stored) return fail(Failure::NotStored);
   // A copy: whoever hears the outcome may let go of this log-in meanwhile.
   if (auto succeeded = onSuccess) succeeded(id);
+}
+
+void VanuQuickLogin::failed(const kit::HttpRequest& request) {
+  const bool noReply = !request.error() || request.error()->code == kit::ErrorCode::Network ||
+                       request.error()->code == kit::ErrorCode::Timeout;
+  fail(noReply ? Failure::NoReply : Failure::BadReply);  // else a reply refused on its way
 }
 
 void VanuQuickLogin::fail(Failure failure) {

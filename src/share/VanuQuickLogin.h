@@ -15,8 +15,12 @@
 
 class VanuQuickLogin {
  public:
-  // Why a log-in failed; NotStored: the service took it, but this device could not keep it.
-  enum class Failure { Refused = 1, OtherResult = 2, Transport = 3, BadXml = 4, NotStored = 5 };
+  // Why a log-in failed. Refused: the service's own answer that the name or password is wrong
+  // (result "4000"); OtherResult: another result, or a success without a usable id; NoReply: the
+  // service could not be reached or did not answer (offline, refused, reset, timed out); BadReply: an
+  // answer that is no reply of the service's (a failure status, an empty body, no XML, a redirect);
+  // NotStored: the service took it, but this device could not keep it.
+  enum class Failure { Refused = 1, OtherResult = 2, NoReply = 3, BadReply = 4, NotStored = 5 };
 
   std::function<void(const std::string& vanuId)> onSuccess;
   std::function<void(Failure)> onFailure;
@@ -32,6 +36,7 @@ class VanuQuickLogin {
 
  private:
   void finished(kit::HttpRequest& request);
+  void failed(const kit::HttpRequest& request);
   void fail(Failure failure);
 
   std::string name_, password_;

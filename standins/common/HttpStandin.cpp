@@ -92,6 +92,9 @@ struct HttpStandin::Impl {
       case Fault::Drop:
         StandinServer::dropCurrentConnection();
         return;
+      case Fault::Swallow:
+        StandinServer::resetCurrentConnection();
+        return;
       case Fault::NotXml:
         res.set_content("<html><body>Service temporarily unavailable", "text/html");
         return;

@@ -20,6 +20,8 @@ enum class Fault {
   Hang,        // answer nothing until the switches are cleared or the server stops (all)
   CloseEarly,  // send the head and half the body, then close the connection (HTTP stand-ins)
   Drop,        // close the connection without answering, as a server whose keep-alive ran out (all)
+  Swallow,     // read the whole request (it is recorded), then reset the connection without answering,
+               // as a server or proxy that acted on a request and lost its connection (HTTP stand-ins)
   Reset,       // send `partBytes` of the reply (half when negative), then reset the connection (speech)
   NotXml,      // answer 200 with text that is not XML (HTTP stand-ins)
   ResultFail,  // answer the normal reply but with result "0001" (recipe)

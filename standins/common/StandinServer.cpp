@@ -22,6 +22,7 @@ constexpr std::chrono::milliseconds kIoTimeout{5000};
 struct Connection {
   socket_t fd = -1;
   bool dropped = false;
+  bool reset = false;  // dropped by a reset: closed without shutting it first
   // Bytes read ahead of the request being handled (the next request of a pipelining client).
   std::vector<char> buffer = std::vector<char>(16384);
   std::size_t begin = 0;
@@ -169,6 +170,15 @@ void StandinServer::dropCurrentConnection() {
   ::shutdown(currentConnection->fd, SHUT_RDWR);
 }
 
+void StandinServer::resetCurrentConnection() {
+  if (!currentConnection) return;
+  currentConnection->dropped = currentConnection->reset = true;
+  // A zero linger makes the close send a reset; the connection's loop closes it once the handler
+  // returns.
+  const linger abort{1, 0};
+  ::setsockopt(currentConnection->fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+}
+
 bool StandinServer::admit(socket_t sock) {
   std::lock_guard lock(mutex_);
   if (closing_) return false;
@@ -176,12 +186,13 @@ bool StandinServer::admit(socket_t sock) {
   return true;
 }
 
-void StandinServer::release(socket_t sock) {
+void StandinServer::release(socket_t sock, bool reset) {
   {
     std::lock_guard lock(mutex_);
     open_.erase(sock);
   }
-  ::shutdown(sock, SHUT_RDWR);
+  // A shutdown would send a FIN ahead of the reset.
+  if (!reset) ::shutdown(sock, SHUT_RDWR);
   ::close(sock);
 }
 
@@ -203,7 +214,7 @@ bool StandinServer::process_and_close_socket(socket_t sock) {
     currentConnection = nullptr;
     if (!ok || closedByClient || connection.dropped) break;
   }
-  release(sock);
+  release(sock, connection.reset);
   return ok;
 }
 

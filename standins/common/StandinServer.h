@@ -31,11 +31,14 @@ class StandinServer : public httplib::Server {
 
   // Called from a route handler: the connection it serves is closed without an answer.
   static void dropCurrentConnection();
+  // Called from a route handler: the connection it serves is reset (RST, not a closing FIN) without
+  // an answer.
+  static void resetCurrentConnection();
 
  private:
   bool process_and_close_socket(socket_t sock) override;
   bool admit(socket_t sock);
-  void release(socket_t sock);
+  void release(socket_t sock, bool reset);
   std::chrono::milliseconds keepAlive() const;
 
   mutable std::mutex mutex_;  // guards the fields below

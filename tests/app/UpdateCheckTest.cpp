@@ -227,8 +227,8 @@ TEST_F(UpdateCheckTest, RepliesThatOfferNothing) {
   }
 }
 
-// A service that trickles its answer a byte at a time never trips the silence time-out: the check
-// ends at the requests' shared deadline, offers nothing, and a later check works.
+// A service that trickles its answer a byte at a time, with the shared deadline shorter than the
+// check's time-out (60 s): the check ends at the deadline, offers nothing, and a later check works.
 TEST_F(UpdateCheckTest, ATricklingServiceEndsTheCheckAtTheSharedDeadline) {
   using namespace std::chrono_literals;
   kit::Settings::setOverride("http.request_deadline_seconds", "20");

@@ -7,7 +7,9 @@
 #include <zlib.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -213,6 +215,7 @@ TEST_F(HttpRequestTest, ARequestThatNamesNoDeadlineEndsAtTheSharedDefault) {
     standin.misbehaviour().add({Fault::Trickle, 20ms, "get_recommend_cookbook", -1});
     const std::size_t before = standin.requests().count();
     auto request = kit::HttpRequest::create(standin.url(recipePath("get_recommend_cookbook.php?s=0&l=10")));
+    request->setTimeout(60s);  // the trickle is too slow to count as moving: a shorter one would end it
     std::shared_ptr<Outcome> outcome;
     std::atomic<bool> synchronousEnded{false};
     kit::Result<kit::HttpResponse> synchronousResult = kit::fail(kit::ErrorCode::Other, "not run");
@@ -243,6 +246,104 @@ TEST_F(HttpRequestTest, ARequestThatNamesNoDeadlineEndsAtTheSharedDefault) {
       EXPECT_EQ(synchronousResult.error().code, kit::ErrorCode::Timeout);
     }
     standin.misbehaviour().clear();
+  }
+}
+
+// A reply body the test lets out `chunk` bytes at a time, so that the bytes per stepped second of
+// the time-out clock are the test's own and not the machine's.
+class PacedReply {
+ public:
+  PacedReply(std::size_t bodyBytes, std::size_t chunk) : body_(bodyBytes, 'x'), chunk_(chunk) {
+    server_.get("/paced", [this](const httplib::Request&, httplib::Response& res, const standins::RouteContext&) {
+      res.set_content_provider(body_.size(), "text/plain", [this](size_t offset, size_t, httplib::DataSink& sink) {
+        if (!takeLetOut()) return false;
+        const bool ok = sink.write(body_.data() + offset, std::min(chunk_, body_.size() - offset));
+        ++sent_;
+        return ok;
+      });
+    });
+    port_ = server_.start(0);
+  }
+  ~PacedReply() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    letOut_.notify_all();
+    server_.stop();
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/paced"; }
+  // Lets the next chunk out and waits until it is on its way.
+  bool sendChunk() {
+    const int before = sent_;
+    {
+      std::lock_guard lock(mutex_);
+      ++allowed_;
+    }
+    letOut_.notify_all();
+    return spinUntil([&] { return sent_ > before; }, 10s);
+  }
+
+ private:
+  bool takeLetOut() {
+    std::unique_lock lock(mutex_);
+    letOut_.wait_for(lock, 30s, [&] { return allowed_ > 0 || stopping_; });
+    if (allowed_ == 0) return false;
+    --allowed_;
+    return true;
+  }
+
+  standins::RequestLog log_;
+  standins::Misbehaviours switches_;
+  standins::HttpStandin server_{"paced", log_, switches_};
+  std::string body_;
+  std::size_t chunk_;
+  int port_ = -1;
+  std::mutex mutex_;
+  std::condition_variable letOut_;
+  int allowed_ = 0;
+  bool stopping_ = false;
+  std::atomic<int> sent_{0};
+};
+
+// A reply that trickles a byte a second makes no real progress: it is given up when the time-out
+// ends, as a silent one is (a Timeout, which the screens show as their retry), not held to the
+// deadline. A slow transfer that really moves (2 KiB a second) runs to its end.
+TEST_F(HttpRequestTest, ATrickleIsGivenUpAtTheTimeOutAndASlowTransferIsNot) {
+  SteppedTimeouts timeouts;
+  {
+    PacedReply trickle(1000, 1);
+    auto request = kit::HttpRequest::create(trickle.url());
+    request->setTimeout(10s);
+    request->setDeadline(180s);
+    auto outcome = startWatched(request, guard);
+    const auto start = timeouts.clock.now();
+    for (int second = 0; second < 30 && !outcome->done(); ++second) {
+      if (!trickle.sendChunk()) break;  // the reply has ended
+      timeouts.clock.advance(1s);
+      (void)spinUntil([&] { return outcome->done(); }, 50ms);  // the client's turn to see the step
+    }
+    ASSERT_TRUE(spinUntil([&] { return outcome->done(); }, 10s)) << "still reading the trickle";
+    EXPECT_GE(timeouts.clock.now() - start, 10s) << "given up before the time-out";
+    EXPECT_LE(timeouts.clock.now() - start, 15s) << "held past the time-out";
+    EXPECT_TRUE(outcome->failed);
+    ASSERT_TRUE(request->error());
+    EXPECT_EQ(request->error()->code, kit::ErrorCode::Timeout) << request->error()->describe();
+  }
+  {
+    constexpr std::size_t kChunk = 2048, kChunks = 30;
+    PacedReply slow(kChunk * kChunks, kChunk);
+    auto request = kit::HttpRequest::create(slow.url());
+    request->setTimeout(10s);
+    request->setDeadline(180s);
+    auto outcome = startWatched(request, guard);
+    for (std::size_t second = 0; second < kChunks && !outcome->done(); ++second) {
+      ASSERT_TRUE(slow.sendChunk());
+      timeouts.clock.advance(1s);
+    }
+    ASSERT_TRUE(spinUntil([&] { return outcome->done(); }, 10s));
+    ASSERT_TRUE(outcome->finished) << request->error()->describe();
+    EXPECT_EQ(request->responseData().size(), kChunk * kChunks);
   }
 }
 
@@ -506,6 +607,50 @@ TEST_F(HttpRequestTest, AKeptAliveConnectionTheServerClosedIsReplacedUnnoticed) 
   std::thread([&] { dropped = kit::HttpRequest::create(url)->startSynchronous(); }).join();
   ASSERT_FALSE(dropped);
   EXPECT_EQ(dropped.error().code, kit::ErrorCode::Network) << dropped.error().describe();
+}
+
+// A server (or a proxy before it) that took a request and then reset the connection unanswered
+// has acted on it: sent again, a post would be posted twice. A POST goes on a connection of its own
+// and fails; a GET on a kept-alive connection is still sent again on a new one, unnoticed.
+TEST_F(HttpRequestTest, APostTakenAndResetUnansweredIsSentOnceAndFails) {
+  standins::RequestLog log;
+  standins::Misbehaviours switches;
+  standins::HttpStandin server("reset", log, switches);
+  server.setKeepAlive(60s);  // the warm connection outlives a slow machine's test
+  const standins::RouteHandler ok = [](const httplib::Request&, httplib::Response& res, const standins::RouteContext&) {
+    res.set_content("ok", "text/plain");
+  };
+  server.get("/r", ok);
+  server.post("/p", ok);
+  const int port = server.start(0);
+  ASSERT_GT(port, 0);
+  const std::string base = "http://127.0.0.1:" + std::to_string(port);
+  auto run = [&](const std::shared_ptr<kit::HttpRequest>& request) {
+    auto outcome = startWatched(request, guard);
+    EXPECT_TRUE(spinUntil([&] { return outcome->done(); }, 10s));
+    return outcome;
+  };
+  auto sendings = [&](const std::string& method, const std::string& path) {
+    std::size_t n = 0;
+    for (const auto& r : log.all()) n += r.method == method && r.path == path;
+    return n;
+  };
+  ASSERT_TRUE(run(kit::HttpRequest::create(base + "/r"))->finished) << "warms a kept-alive connection";
+
+  switches.add({.fault = Fault::Swallow, .match = "/p", .times = 1});
+  auto post = kit::HttpRequest::create(base + "/p");
+  post->setPostValue("content", "红烧肉");
+  EXPECT_TRUE(run(post)->failed);
+  ASSERT_TRUE(post->error());
+  EXPECT_EQ(post->error()->code, kit::ErrorCode::Network) << post->error()->describe();
+  EXPECT_EQ(sendings("POST", "/p"), 1u);
+  EXPECT_EQ(post->attempts(), 1);
+
+  switches.add({.fault = Fault::Swallow, .match = "/r", .times = 1});
+  auto get = kit::HttpRequest::create(base + "/r");
+  ASSERT_TRUE(run(get)->finished) << (get->error() ? get->error()->describe() : "");
+  EXPECT_EQ(get->responseString(), "ok");
+  EXPECT_EQ(sendings("GET", "/r"), 3u) << "the warming GET, the reset one and its second sending";
 }
 
 TEST_F(HttpRequestTest, SynchronousFormWorksOnABackgroundThread) {

@@ -218,8 +218,9 @@ TEST_F(ReportingTest, failedUploadKeepsItsFileForTheNextOne) {
 }
 
 // Offline for long: every failed upload leaves a file, but the queue keeps only the newest few.
-// A trickled answer never trips the upload's silence time-out: the upload ends at the requests'
-// shared deadline and its file waits for the next upload, which sends it.
+// A trickled answer counts as silence, but the upload's time-out (two minutes) is longer than the
+// requests' shared deadline: the upload ends at the deadline and its file waits for the next
+// upload, which sends it.
 TEST_F(ReportingTest, aTricklingServiceEndsTheUploadAtTheSharedDeadline) {
   kit::Settings::setOverride("http.request_deadline_seconds", "20");
   pushSequence(112004, 0, 2);

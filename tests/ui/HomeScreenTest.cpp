@@ -170,22 +170,24 @@ TEST_F(HomeTest, FailedRequestAlertsOncePerScreenAndReloadsOnConnectivityChange)
   EXPECT_EQ(second.numberShown(), 10);  // from the cache the reload wrote
 }
 
-// A service that trickles its reply a byte at a time never lets the silence time-out pass: the
-// request's deadline ("recipe.request_deadline_seconds") ends it in the usual failure, so the
-// overlay goes and the retry view and "网络请求失败!" show; the retry loads once the service mends.
-TEST_F(HomeTest, ATricklingServiceEndsInTheFailureAtTheDeadline) {
+// A service that trickles its reply a byte at a time makes no real progress: like a silent one, it
+// is given up at the time-out (30 s, then once more for the retry), not held to the request's
+// deadline ("recipe.request_deadline_seconds", 180 s), and ends in the usual failure, so the overlay
+// goes and the retry view and "网络请求失败!" show; the retry loads once the service mends.
+TEST_F(HomeTest, ATricklingServiceEndsInTheFailureAtTheTimeOut) {
   using namespace std::chrono_literals;
   testsupport::SteppedTimeouts timeouts;
-  kit::Settings::setOverride("recipe.request_deadline_seconds", "6");
   standin().misbehaviour().add({standins::Fault::Trickle, 20ms, "get_recommend", -1});
   MainViewController& home = showHome();
   ASSERT_TRUE(spinUntil([&] { return homeRequests() >= 1; }));
   EXPECT_TRUE(kit::ProgressHud::isVisible());
   const auto start = timeouts.clock().now();
   ASSERT_TRUE(testsupport::stepClockUntil(
-      timeouts.clock(), 1s, [] { return alertsTitled(kFailed) == 1; }, 30))
-      << "the trickle was still being read after 30 s";
-  EXPECT_LE(timeouts.clock().now() - start, 7s) << "ended well past its deadline";
+      timeouts.clock(), 2s, [] { return alertsTitled(kFailed) == 1; }, 60))
+      << "the trickle was still being read after 120 s";
+  EXPECT_GE(timeouts.clock().now() - start, 60s) << "given up before its two time-outs";
+  EXPECT_LE(timeouts.clock().now() - start, 70s) << "held past its two time-outs";
+  EXPECT_EQ(homeRequests(), 2u);
   EXPECT_FALSE(kit::ProgressHud::isVisible());
   EXPECT_FALSE(home.retryView().isHidden());
 

@@ -53,6 +53,14 @@ bool isLocation(const std::string& name) {
 
 bool sendsBody(const Exchange& e) { return e.rawBody || !e.postValues.empty() || !e.files.empty(); }
 
+// The methods HTTP defines as idempotent: sent twice, they do what sending once does. Every other
+// method (POST, PATCH, anything custom) may post, log in or upload once per sending.
+bool isIdempotent(const std::string& method) {
+  for (const char* m : {"GET", "HEAD", "PUT", "DELETE", "OPTIONS", "TRACE"})
+    if (method == m) return true;
+  return false;
+}
+
 // A redirect answering a POST (or PUT, DELETE, ...) is followed only where the caller asked: curl
 // would fetch the new address with a GET, whose answer reads as the post's.
 bool followsRedirects(const Exchange& e) {
@@ -149,8 +157,14 @@ size_t CurlExchange::takeHeader(const char* data, size_t bytes) {
   return bytes;
 }
 
-// Also the time-out clock: the time-out counts from the last byte that moved either way, as the
-// platform's HTTP library does, so a long download that keeps flowing is not cut off.
+// The slowest a transfer may move and still count as moving: a reply trickled a byte a second is as
+// good as silent to its user, and without this bound it would hold a spinner until the deadline.
+constexpr curl_off_t kSlowestBytesPerSecond = 128;
+
+// Also the time-out clock: the time-out counts from the last time the transfer made progress, so a
+// long download that keeps flowing is not cut off. Progress is a time-out window's worth of bytes at
+// the slowest rate allowed, moved either way since the last progress: a transfer slower than that
+// over a whole window is given up when the window ends, as a silent one is.
 bool CurlExchange::progress(curl_off_t downloaded, curl_off_t uploadTotal, curl_off_t uploaded) {
   Exchange& e = *exchange_;
   if (e.shouldStop()) return false;
@@ -162,7 +176,8 @@ bool CurlExchange::progress(curl_off_t downloaded, curl_off_t uploadTotal, curl_
     return false;
   }
   const curl_off_t moved = downloaded + uploaded;
-  if (moved != lastProgress_) {
+  const curl_off_t progressBytes = std::max<curl_off_t>(1, kSlowestBytesPerSecond * e.timeout.count() / 1000);
+  if (moved - lastProgress_ >= progressBytes) {
     lastProgress_ = moved;
     lastActivity_ = now;
   } else if (now - lastActivity_ > e.timeout) {
@@ -275,6 +290,12 @@ bool CurlExchange::beginAttempt() {
   setBody();
   setMethod();
   curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headerList_);
+  // libcurl sends a request again on a new connection when the kept-alive one it reused closes
+  // unanswered, taking the silence for a connection the server had already let go. A server or
+  // proxy that took the request and then lost the connection has acted on it, though: a second
+  // sending posts twice. On a new connection libcurl never sends again, so a request that is not
+  // idempotent goes on one and fails instead (the connection is kept afterwards for the GETs).
+  if (!isIdempotent(e.method)) curl_easy_setopt(easy_, CURLOPT_FRESH_CONNECT, 1L);
   return true;
 }
 

@@ -61,7 +61,7 @@ class CurlExchange {
   bool timedOut_ = false;
   bool redirectRefused_ = false;
   int headerStatus_ = 0;         // the status line of the header block being read
-  curl_off_t lastProgress_ = 0;  // bytes moved when lastActivity_ was taken
+  curl_off_t lastProgress_ = 0;  // bytes moved when lastActivity_ was taken (the last progress)
   std::chrono::steady_clock::time_point lastActivity_;
   char errorBuffer_[CURL_ERROR_SIZE] = {};
 };

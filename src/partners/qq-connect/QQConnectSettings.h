@@ -26,7 +26,7 @@ extern const kit::Setting storyHost;
 // The RC4 key of the statistics uploads and their replies (secret).
 extern const kit::Setting statisticsRc4Key;
 // "qqconnect.request_deadline_seconds": the longest an Open API request may take in all (the
-// time-out counts silence only, which a server trickling bytes never leaves).
+// time-out counts silence, which a server sending just fast enough never leaves).
 extern const kit::Setting requestDeadlineSeconds;
 
 }  // namespace qqconnect::settings

@@ -14,7 +14,7 @@ extern const kit::Setting widgetBaseUrl;          // "renren.widget_base_url": w
 extern const kit::Setting graphBaseUrl;           // "renren.graph_base_url": the session-key exchange
 extern const kit::Setting requestTimeoutSeconds;  // "renren.request_timeout_seconds"
 // "renren.request_deadline_seconds": the longest a call or token exchange may take in all (the
-// time-out counts silence only, which a server trickling bytes never leaves).
+// time-out counts silence, which a server sending just fast enough never leaves).
 extern const kit::Setting requestDeadlineSeconds;
 extern const kit::Setting ua;           // "renren.ua": the client token every web dialog sends
 extern const kit::Setting payPassword;  // "renren.pay_password" (secret, no default): checks pay results

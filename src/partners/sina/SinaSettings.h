@@ -13,7 +13,8 @@ extern const kit::Setting redirectUri;  // "sina.redirect_uri": registered for t
 extern const kit::Setting openPlatformUrl;
 extern const kit::Setting multitasking;  // "sina.multitasking": whether the device multitasks
 // "sina.request_deadline_seconds": the longest a request may take in all, however steadily a slow
-// server trickles bytes (the request's time-out counts silence only).
+// server trickles bytes (the request's time-out counts silence, which a server sending just fast
+// enough never leaves).
 extern const kit::Setting requestDeadlineSeconds;
 
 }  // namespace sina::settings

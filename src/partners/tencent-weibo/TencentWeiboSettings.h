@@ -16,7 +16,7 @@ extern const kit::Setting requestKey;             // "tencentweibo.request_key" 
 extern const kit::Setting replyKey;               // "tencentweibo.reply_key" (secret): deciphers app replies
 extern const kit::Setting requestTimeoutSeconds;  // "tencentweibo.request_timeout_seconds"
 // "tencentweibo.request_deadline_seconds": the longest a request may take in all (the time-out
-// counts silence only, which a server trickling bytes never leaves).
+// counts silence, which a server sending just fast enough never leaves).
 extern const kit::Setting requestDeadlineSeconds;
 
 }  // namespace tencentweibo::settings

@@ -12,8 +12,8 @@
 #include "kit/ui/Pictures.h"
 #include "partners/wechat/WXApi.h"
 #include "share/send/BlogQuickSendViewController.h"
-
 #include "share/ShareAccountSave.h"
+#include "share/send/ShareFailureReasons.h"
 #include "ui/MyBarButtonItem.h"
 
 namespace {
@@ -43,6 +43,23 @@ std::shared_ptr<kit::ImageView> picture(const kit::Rect& frame, const char* name
   auto view = std::make_shared<kit::ImageView>(frame);
   view->setImage(kit::imageNamed(name));
   return view;
+}
+
+// Only the service's own refusal blames the name or password; a log-in that failed any other way is
+// not the user's mistake, and the alert says what to do instead, in the words a failed share uses.
+const char* logInFailureMessage(VanuQuickLogin::Failure failure) {
+  switch (failure) {
+    case VanuQuickLogin::Failure::Refused:
+      return "登录失败,请检查帐号密码是否正确";
+    case VanuQuickLogin::Failure::NoReply:
+      return share::reasons::kUnreachable;
+    case VanuQuickLogin::Failure::NotStored:
+      return share::kAccountNotSavedMessage;
+    case VanuQuickLogin::Failure::OtherResult:
+    case VanuQuickLogin::Failure::BadReply:
+      break;
+  }
+  return share::reasons::kServerFailed;
 }
 
 }  // namespace
@@ -327,8 +344,5 @@ void BlogQuickSendViewController::vanuLoginSuccess(const std::string& userId) {
 
 void BlogQuickSendViewController::vanuLoginFail(VanuQuickLogin::Failure failure) {
   setLoginControlsEnabled(true);
-  // A log-in this device could not keep is not the user's mistake: say what to do instead.
-  const char* message = failure == VanuQuickLogin::Failure::NotStored ? share::kAccountNotSavedMessage
-                                                                      : "登录失败,请检查帐号密码是否正确";
-  kit::AlertView::make("登录失败", message, nullptr, "确定")->show();
+  kit::AlertView::make("登录失败", logInFailureMessage(failure), nullptr, "确定")->show();
 }

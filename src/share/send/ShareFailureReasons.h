@@ -2,8 +2,9 @@
 // Why a network's post failed, in the words the app already uses for that failure, when no reply
 // said why in the network's own words (ShareReplies.h reads those). The send operation gives every
 // failed network one of these, so that each line of the "发送失败" alert says what to do next: try
-// again once the network is back, later, or bind the account again. The partner log-ins use the
-// same words for the same failures (PartnerAccountBinding.h).
+// again once the network is back, later, or bind the account again. The partner log-ins and the
+// community log-in (the quick composer's panel) use the same words for the same failures
+// (PartnerAccountBinding.h).
 
 #include <string>
 

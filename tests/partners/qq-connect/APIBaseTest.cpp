@@ -116,7 +116,9 @@ TEST_F(APIBaseTest, MissingPermissionAsksTheTargetFirst) {
 }
 
 TEST_F(APIBaseTest, TransportFailureCarriesTheUserData) {
-  // Every sending: a request sent on a kept-alive connection that closes goes again.
+  // A POST goes on a new connection, which the transport never sends it on again: the first drop
+  // fails it. (A GET that met a closed kept-alive connection would go again: the switch takes every
+  // sending all the same.)
   standin.misbehaviour().add({.fault = standins::Fault::Drop, .times = -1});
   auto api = call("POST");
   TCMutableDictionary params;

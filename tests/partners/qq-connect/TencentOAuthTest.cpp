@@ -179,8 +179,8 @@ TEST_F(TencentOAuthTest, ShareOutcomes) {
        true,
        1,
        std::nullopt},
-      // Every sending is dropped: a request whose kept-alive connection closes unanswered goes
-      // again, on any other connection the pool keeps, so no fixed count of drops is sure to fail.
+      // The share is a POST: it goes on a new connection and fails at the first drop, never sent
+      // again. Every sending is dropped all the same, so the case does not depend on that.
       {"transport failure",
        {},
        [](auto& s) { s.misbehaviour().add({.fault = standins::Fault::Drop, .match = "add_share", .times = -1}); },

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "kit/Clock.h"
+#include "kit/Settings.h"
 #include "kit/UserDefaults.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/ImageView.h"
@@ -24,6 +25,7 @@
 #include "recipe/Community.h"
 #include "partners/qq-connect/TencentOAuthStore.h"
 #include "share/ShareInfoDao.h"
+#include "share/send/ShareFailureReasons.h"
 #include "support/LogCapture.h"
 #include "support/Spin.h"
 #include "ShareNetworksFixture.h"
@@ -229,19 +231,30 @@ TEST_F(BlogQuickSendViewControllerTest, LogInByIdOrByNameStoresTheUserAndEndsTyp
   EXPECT_TRUE(alertMessages().empty());
 }
 
-TEST_F(BlogQuickSendViewControllerTest, ARefusedLogInKeepsThePanelForAnotherTry) {
+// A failed log-in keeps the panel for another try, and its alert says why: the name or password
+// only when the service refused them, else what went wrong in the words a failed share uses.
+TEST_F(BlogQuickSendViewControllerTest, AFailedLogInKeepsThePanelAndSaysWhy) {
   logOutOfVanu();
+  auto useHost = [](const std::string& wifi, const std::string& wwan) {
+    kit::Settings::setOverride("recipe.host_wifi", wifi);
+    kit::Settings::setOverride("recipe.host_wwan", wwan);
+  };
   struct Case {
     const char* name;
     std::function<void()> arrange;
     const char* password;
+    std::string message;
   };
   const Case cases[] = {
-      {"wrong password", [] {}, "nope"},
+      {"wrong password", [] {}, "nope", "登录失败,请检查帐号密码是否正确"},
       {"two-character id", [&] { recipe_->service().community().setNextLoginId("42"); },
-       standins::recipe::kSamplePassword},
+       standins::recipe::kSamplePassword, share::reasons::kServerFailed},
       {"status 500", [&] { recipe_->misbehaviour().add({.fault = standins::Fault::Status, .match = "login_md5"}); },
-       standins::recipe::kSamplePassword},
+       standins::recipe::kSamplePassword, share::reasons::kServerFailed},
+      {"garbage", [&] { recipe_->misbehaviour().add({.fault = standins::Fault::NotXml, .match = "login_md5"}); },
+       standins::recipe::kSamplePassword, share::reasons::kServerFailed},
+      {"refused port", [&] { useHost("127.0.0.1:1", "127.0.0.1:1"); }, standins::recipe::kSamplePassword,
+       share::reasons::kUnreachable},
   };
   Composer& composer = open(Composer::kVanuLogIn, "");
   for (const Case& c : cases) {
@@ -250,13 +263,14 @@ TEST_F(BlogQuickSendViewControllerTest, ARefusedLogInKeepsThePanelForAnotherTry)
     c.arrange();
     logIn(composer, standins::recipe::kSampleName, c.password);
     ASSERT_TRUE(spinUntil([] { return !kit::AlertView::shownLog().empty(); }));
-    EXPECT_EQ(alertMessages(), std::vector<std::string>{"登录失败|登录失败,请检查帐号密码是否正确"});
+    EXPECT_EQ(alertMessages(), std::vector<std::string>{"登录失败|" + c.message});
     ASSERT_NE(composer.vanuSignInView(), nullptr);
     for (int tag : {Composer::kLoginButtonTag, Composer::kCloseButtonTag})
       EXPECT_TRUE(dynamic_cast<kit::Control*>(composer.vanuSignInView()->viewWithTag(tag))->isEnabled());
     EXPECT_EQ(kit::UserDefaults::standard().stringForKey("vanu_uid"), "");
     kit::AlertView::visibleAlerts().front()->dismissWithClickedButtonIndex(0, false);
   }
+  useHost(recipe_->wifiHost(), recipe_->wwanHost());
   EXPECT_TRUE(opener_.calls.empty());
 }
 
@@ -539,6 +553,21 @@ TEST_F(BlogQuickSendViewControllerTest, AFailedPostEndsInOneMessage) {
         std::string(c.name).find("expiry") != std::string::npos || std::string(c.name) == "community refusal";
     EXPECT_EQ(c.unbound(), expiry);
   }
+}
+
+// A service (or a proxy before it) that took the post and then reset the connection unanswered has
+// posted it: the post goes on the wire once, and the composer says it failed. The first share
+// leaves a kept-alive connection to the service, as the screens' requests before a share do.
+TEST_F(BlogQuickSendViewControllerTest, APostTakenBeforeItsConnectionWasResetGoesOnce) {
+  logInToVanu();
+  open(Composer::kVanu, "红烧肉");
+  expectResultThenRemoval(Composer::kSucceeded);
+  ASSERT_EQ(vanuPosts(), 1u);
+  recipe_->misbehaviour().add({.fault = standins::Fault::Swallow, .match = "weibo_post.php"});
+  open(Composer::kVanu, "红烧肉");
+  expectResultThenRemoval(Composer::kFailed);
+  EXPECT_EQ(vanuPosts(), 2u) << "the post was sent again after the reset";
+  EXPECT_TRUE(alertMessages().empty());
 }
 
 // A reply is a success only when it says so in its network's own form: a list, a bare number or a

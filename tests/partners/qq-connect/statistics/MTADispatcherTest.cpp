@@ -63,21 +63,22 @@ TEST_F(MTADispatcherTest, SmallBodiesGoRc4AndLargeOnesGzipToo) {
   }
 }
 
-TEST_F(MTADispatcherTest, UploadsOneAfterAnotherKeepTheirConnection) {
+// An upload is a POST: each goes once, on a connection of its own, which the transport never sends
+// it on again (a kept-alive one reset after the service took it would count the events twice).
+TEST_F(MTADispatcherTest, UploadsOneAfterAnotherGoOnceEachOnAConnectionOfItsOwn) {
   standin.requests().clear();
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(upload({R"({"a":1})"}));
   const auto uploads = standin.requests().withPathEnding("/qqconnectutil/sdk");
   ASSERT_EQ(uploads.size(), 3u);
-  EXPECT_EQ(uploads[1].clientPort, uploads[0].clientPort);
-  EXPECT_EQ(uploads[2].clientPort, uploads[0].clientPort);
+  EXPECT_NE(uploads[1].clientPort, uploads[0].clientPort);
+  EXPECT_NE(uploads[2].clientPort, uploads[1].clientPort);
 }
 
 TEST_F(MTADispatcherTest, FailuresAnswerNo) {
-  // The uploads keep their connection, and a request whose kept-alive connection is dropped goes
-  // once more on a new one: the drop comes twice, so that the retry is dropped as well.
+  // An upload goes on a new connection, never sent again: one drop fails it.
   const std::vector<standins::Misbehaviour> faults = {
       {.fault = standins::Fault::Status, .match = "/qqconnectutil/sdk", .status = 500},
-      {.fault = standins::Fault::Drop, .match = "/qqconnectutil/sdk", .times = 2}};
+      {.fault = standins::Fault::Drop, .match = "/qqconnectutil/sdk", .times = 1}};
   for (const standins::Misbehaviour& fault : faults) {
     standin.misbehaviour().add(fault);
     EXPECT_FALSE(upload({R"({"a":1})"})) << static_cast<int>(fault.fault);
@@ -96,7 +97,8 @@ TEST_F(MTADispatcherTest, FailuresAnswerNo) {
 // larger than a partner reply may be is not read: both answer no.
 TEST_F(MTADispatcherTest, AnUploadEndsAtTheDeadlineAndReadsNoOversizedAnswer) {
   using namespace std::chrono_literals;
-  kit::Settings::setOverride("qqconnect.request_deadline_seconds", "15");
+  // Shorter than the upload's time-out (10 s), which a trickle this slow also ends.
+  kit::Settings::setOverride("qqconnect.request_deadline_seconds", "5");
   standin.misbehaviour().add({.fault = standins::Fault::Trickle, .delay = 300ms, .match = "/qqconnectutil/sdk"});
   auto answer = std::make_shared<std::atomic<int>>(-1);
   {
@@ -106,8 +108,8 @@ TEST_F(MTADispatcherTest, AnUploadEndsAtTheDeadlineAndReadsNoOversizedAnswer) {
     ASSERT_TRUE(testsupport::spinUntil([&] { return standin.requests().count() > before; }));
     const auto stepped = timeouts.stepUntil([&] { return answer->load() >= 0; }, 1s, 40);
     ASSERT_TRUE(stepped) << "the upload was still connected after 40 s";
-    EXPECT_GE(*stepped, 15s);
-    EXPECT_LE(*stepped, 21s);
+    EXPECT_GE(*stepped, 5s);
+    EXPECT_LE(*stepped, 9s);
     EXPECT_EQ(answer->load(), 0);
   }
   standin.misbehaviour().clear();
