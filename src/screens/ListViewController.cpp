@@ -457,7 +457,8 @@ void ListViewController::alertViewClickedButton(kit::AlertView& alert, int butto
 void ListViewController::clearList() {
   if (!CookbookDBTools::deleteAllCookItemFromListDB()) {
     tellFailure(kClearFailed);
-    restoreAllList();
+    // The entries that went before one stayed leave the screen too, when the store tells which.
+    if (CookbookDBTools::listedCookbookIDs()) restoreAllList();
     return;
   }
   kit::NotificationCenter::defaultCenter().post(CookbookDetailViewController::kListChangeFromList, {},

@@ -350,13 +350,14 @@ void MyCollectViewController::alertViewClickedButton(kit::AlertView& alert, int 
 
 // Each favourite goes as a removal of its own; those the store kept stay listed, and the user is told.
 void MyCollectViewController::clearAll() {
-  const bool cleared = favourites::removeAll();
-  readFavourites();
-  if (!cleared) {
+  if (!favourites::removeAll()) {
     tellFailure(kClearFailed);
+    // The favourites that went before one stayed leave the list too, when the store tells which.
+    if (auto left = CookDataBase::query_collect_all()) items_ = std::move(*left);
     tableView_->reloadData();
     return;
   }
+  items_.clear();
   isEditableMode_ = false;
   tableView_->reloadData();
   removeRightButton();

@@ -108,10 +108,14 @@ TEST_F(InterruptedWrites, aRemovalCutShortIsFinishedAtTheNextStart) {
     SCOPED_TRACE(store.folder);
     openStoresAsAtLaunch();
     for (const char* id : {"1", "2", "3", "4"}) ASSERT_TRUE(store.add(testsupport::sampleRecipe(id)));
-    ASSERT_EQ(CookItemArchive::markForRemoval(store.folder, "1"), true);  // killed after the mark
-    ASSERT_EQ(CookItemArchive::markForRemoval(store.folder, "2"), true);  // killed after the row went
+    // A removal renames the record to its mark first, then removes the row, then the marked file.
+    const auto mark = [&](const std::string& id) {
+      return kit::files::move(folderOf(store.folder) / id, folderOf(store.folder) / (id + ".removing")).has_value();
+    };
+    ASSERT_TRUE(mark("1"));  // killed after the mark
+    ASSERT_TRUE(mark("2"));  // killed after the row went
     ASSERT_TRUE(store.removeRow("2"));
-    ASSERT_EQ(CookItemArchive::markForRemoval(store.folder, "3"), true);  // overtaken by an add
+    ASSERT_TRUE(mark("3"));  // overtaken by an add
     ASSERT_TRUE(store.add(testsupport::sampleRecipe("3")));
     ASSERT_EQ(filesIn(store.folder), (std::set<std::string>{"1.removing", "2.removing", "3", "3.removing", "4"}));
 
