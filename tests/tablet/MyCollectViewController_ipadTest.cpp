@@ -197,9 +197,11 @@ TEST_F(MyCollectViewController_ipadTest, ManagementModeDeletesByBadgeClearsAllAn
   // A card opens its archived recipe in management mode too; one whose archive is gone stays and,
   // tapped, says so.
   std::filesystem::remove(kit::Paths::documents() / CookItemArchive::kFavoriteFolder / "e");
+  kit::AlertView::clearShownLog();
   kit::AlertView::queueAnswer(0);
   grid(0, 0)->click();
   ASSERT_TRUE(spinUntil([] { return kit::AlertView::visibleAlerts().empty(); }));
+  ASSERT_EQ(kit::AlertView::shownLog().size(), 1u);
   EXPECT_EQ(kit::AlertView::shownLog().back().message, TabletCollectScreen::kUnreadable);
   EXPECT_EQ(stack().viewControllers().size(), 1u);
   grid(0, 1)->click();
