@@ -378,6 +378,25 @@ TEST_F(SendViewControllerTest, TheStripTakesNoPressForTheDoubleClickIntervalAfte
   EXPECT_EQ(screen.shareInfo()[Screen::kVanu].sharing, !picked);
 }
 
+// A tap on the page control's dots turns the strip to that page, as a swipe does; a swipe moves the
+// dot.
+TEST_F(SendViewControllerTest, TheDotsTurnTheStripAndASwipeMovesTheDot) {
+  Screen& screen = openShareScreen();
+  kit::ScrollView& strip = screen.shareStrip();
+  kit::PageControl& dots = screen.pageControl();
+  const double page = strip.frame().width();
+  const kit::Rect all = dots.bounds();
+  ASSERT_TRUE(kit::simulate::tapAt(dots, {all.midX() + 30, all.midY()}));
+  EXPECT_EQ(dots.currentPage(), 1);
+  EXPECT_EQ(strip.contentOffset().x, page);
+  ASSERT_TRUE(kit::simulate::tapAt(dots, {all.midX() - 30, all.midY()}));
+  EXPECT_EQ(dots.currentPage(), 0);
+  EXPECT_EQ(strip.contentOffset().x, 0);
+  ASSERT_TRUE(kit::simulate::dragView(strip, -page * 0.7, 0, 8, 0.3));
+  ASSERT_TRUE(spinUntil([&] { return strip.contentOffset().x == page; }));
+  EXPECT_EQ(dots.currentPage(), 1);
+}
+
 TEST_F(SendViewControllerTest, WeixinIsHandedItsMessageFirstThenTheOtherNetworksGo) {
   const struct {
     const char* name;
