@@ -14,6 +14,7 @@
 #include "kit/ui/Orientation.h"
 #include "kit/ui/Pictures.h"
 #include "kit/ui/Popover.h"
+#include "kit/ui/PressHold.h"
 #include "kit/ui/ScreenFactory.h"
 #include "model/StringHelper.h"
 #include "screens/CookbookDetailViewController.h"
@@ -527,7 +528,13 @@ void ListViewController::onLoveNotice() {
   share->setWeixinImage(getShareToWeixinImage());
   share->setWeixinUrl(getShareToWeixinUrl());
   auto nav = std::make_shared<kit::NavigationController>(screen);
-  if (!kit::Device::isTablet()) return presentViewController(nav, true);
+  if (!kit::Device::isTablet()) {
+    presentViewController(nav, true);
+    // The screen covers the button that opened it, and its network strip may lie where a double
+    // click's second click lands (in the popover, the popover holds presses).
+    kit::holdPressesAfterShowing(nav->view());
+    return;
+  }
   share->setCloseAction([self = kit::Guarded<ListViewController>(this)] {
     if (auto* list = self.get()) list->sendViewClose();
   });

@@ -19,6 +19,7 @@
 #include "share/screens/SendViewController.h"
 #include "store/CookbookDBTools.h"
 #include "support/ChildProcess.h"
+#include "support/PastDoubleClick.h"
 #include "support/Spin.h"
 #include "ui/PTTabBarController.h"
 
@@ -74,6 +75,7 @@ TEST_F(ShareFromListTest, WeixinAnswersThroughTheAppAndTheCommunityPostFollows) 
   auto* shown = dynamic_cast<kit::NavigationController*>(list->presentedViewController());
   auto* screen = shown ? dynamic_cast<SendViewController*>(shown->topViewController()) : nullptr;
   ASSERT_TRUE(screen);
+  ASSERT_TRUE(testsupport::pastDoubleClick());  // the screen just opened takes no press before
   screen->textView().setText("今晚吃红烧肉");
   ASSERT_TRUE(kit::simulate::tap(screen->sendButton()));
 

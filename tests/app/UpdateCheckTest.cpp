@@ -18,6 +18,7 @@
 #include "kit/ui/Simulate.h"
 #include "ui/GuideViewController.h"
 #include "ui/LinkOpening.h"
+#include "support/PastDoubleClick.h"
 #include "support/Spin.h"
 #include "support/SteppedTimeouts.h"
 
@@ -54,6 +55,7 @@ class UpdateCheckTest : public AppTest {
         testsupport::spinUntil([&] { return offerAlerts().size() == 1 && !AlertView::visibleAlerts().empty(); }));
     kit::Button* button = uitest::findButton(*AlertView::visibleAlerts().front(), "马上升级");
     ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(testsupport::pastDoubleClick());  // an alert with a choice takes no press at once
     ASSERT_TRUE(kit::simulate::tap(*button));
   }
   std::vector<AlertView::Record> linkNotOpenedAlerts() const {

@@ -49,6 +49,8 @@
 #include "kit/UrlSchemes.h"
 #include "support/ChildProcess.h"
 #include "support/PageScript.h"
+#include "support/PartnerAccountSetUp.h"
+#include "support/PastDoubleClick.h"
 #include "support/QQConnectStandin.h"
 #include "support/SinaStandin.h"
 #include "support/Spin.h"
@@ -121,16 +123,19 @@ class CookbookDetailShareTest : public DetailTest {
   static kit::View* shareButton(Detail& detail) { return screentest::shareButtonOf(detail); }
   Composer* composerShown() { return screentest::composerShown(window()); }
   static kit::View* chooserOf(Composer& composer) { return screentest::chooserOf(composer); }
-  // The share button, then the chooser once it has slid up.
+  // The share button, then the chooser once it has slid up and takes presses (past the double-click
+  // interval, as after a user's single click).
   Composer* openChooser(Detail& detail) {
     if (!shareButton(detail) || !kit::simulate::tap(*shareButton(detail))) return nullptr;
     Composer* composer = composerShown();
     kit::View* chooser = composer ? chooserOf(*composer) : nullptr;
     if (!chooser) return nullptr;
-    clock_.advance(milliseconds(110));
-    const double up = composer->view().bounds().height() - Composer::kChooserHeight;
-    const bool slid = spinUntil([&] { return chooser->frame().y() == up; });
-    return slid ? composer : nullptr;
+    testsupport::stepPastDoubleClick(clock_);
+    return slidUp(*composer) ? composer : nullptr;
+  }
+  bool slidUp(Composer& composer) {
+    const double up = composer.view().bounds().height() - Composer::kChooserHeight;
+    return spinUntil([&] { return chooserOf(composer)->frame().y() == up; });
   }
   void choose(Composer& composer, int tag) {
     kit::View* chooser = chooserOf(composer);
@@ -274,6 +279,36 @@ TEST_F(CookbookDetailShareTest, TheChoosersLabelsReadOnItsGround) {
   choose(*composer, Composer::kItemCancel);
   step(milliseconds(310));
   ASSERT_TRUE(spinUntil([&] { return composerShown() == nullptr; }));
+}
+
+// A double click on the share button opens the chooser once and chooses nothing: its second click,
+// once the chooser has slid up, lands on 取消, which closes nothing. A click on QQ空间 after the
+// desktop's double-click interval shares the recipe to QQ Zone.
+TEST_F(CookbookDetailShareTest, ADoubleClickOnTheShareButtonChoosesNothing) {
+  QQWebLogIn qqLogIn;
+  ASSERT_TRUE(testsupport::bindQZone(qqLogIn.standin));
+  auto shares = [&] { return qqLogIn.standin.requests().withPathEnding("share/add_share").size(); };
+  Detail& detail = openRecipe();
+  const kit::Point shareAt = shareButton(detail)->convertRectTo(shareButton(detail)->bounds(), nullptr).center();
+
+  kit::simulate::tapScreen(shareAt);
+  Composer* composer = composerShown();
+  ASSERT_NE(composer, nullptr);
+  clock_.advance(milliseconds(110));
+  ASSERT_TRUE(slidUp(*composer));
+  kit::View* cancel = chooserOf(*composer)->viewWithTag(Composer::kItemCancel);
+  ASSERT_TRUE(cancel->convertRectTo(cancel->bounds(), nullptr).contains(shareAt)) << "取消 lies under the pointer";
+  kit::simulate::tapScreen(shareAt);
+  testsupport::stepPastDoubleClick(clock_);
+  step(milliseconds(310));  // past the chooser's closing, had the click closed it
+  ASSERT_EQ(composerShown(), composer);
+  EXPECT_EQ(composer->sendType(), Composer::kChooser);
+  EXPECT_EQ(chooserOf(*composer)->frame().y(), composer->view().bounds().height() - Composer::kChooserHeight);
+
+  choose(*composer, Composer::kItemQZone);
+  ASSERT_TRUE(spinUntil([&] { return shares() == 1; }));
+  expectNoticeThenRemoval();
+  EXPECT_EQ(shares(), 1u);
 }
 
 TEST_F(CookbookDetailShareTest, OfflineTheShareButtonOnlyAlerts) {

@@ -1,7 +1,8 @@
 #pragma once
 // What the tests that bind partner accounts through their pages (share settings, the tablet's
 // settings panel) set up and read alike: the QQ Connect stand-in with the in-app log-in, and the
-// Sina Weibo and Tencent Weibo clients' log-ins, and the Tencent Weibo client's keychain items.
+// Sina Weibo and Tencent Weibo clients' log-ins, QQ Zone bound without its page, and the Tencent
+// Weibo client's keychain items.
 
 #include <memory>
 #include <optional>
@@ -14,11 +15,14 @@
 #include "partners/qq-connect/OpenApi.h"
 #include "partners/qq-connect/QQConnectSettings.h"
 #include "partners/qq-connect/TcApiTool.h"
+#include "partners/qq-connect/TencentOAuth.h"
+#include "partners/qq-connect/TencentOAuthStore.h"
 #include "partners/qq-connect/statistics/MTA.h"
 #include "partners/sina/SinaSettings.h"
 #include "partners/sina/SinaWeibo.h"
 #include "partners/tencent-weibo/TCWBEngine.h"
 #include "partners/tencent-weibo/TencentWeiboSettings.h"
+#include "share/ShareInfoDao.h"
 #include "support/QQConnectStandin.h"
 #include "support/SinaStandin.h"
 #include "support/TencentStandin.h"
@@ -51,6 +55,17 @@ inline void stopQQConnect(std::optional<QQConnectStandin>& standin) {
   MTA::reset();
   ConfigManager::reset();
   OpenApi::reset();
+}
+
+// QQ Zone bound as a finished log-in leaves it: a session of the stand-in's for an hour stored where
+// the senders restore it, and the account's record bound and on.
+inline bool bindQZone(QQConnectStandin& standin) {
+  constexpr const char* kOpenId = "0A1B2C3D4E5F60718293A4B5C6D7E8F9";
+  TencentOAuth oauth(qqconnect::settings::appId.string(), nullptr);
+  oauth.setAccessToken(standin.service().issueToken(kOpenId));
+  oauth.setExpirationDate(kit::Date{kit::secondsSince1970() + 3600});
+  oauth.setOpenId(std::string(kOpenId));
+  return TencentOAuthStore::save(oauth) && ShareInfoDao().insert({"qzone", "token", "", "oauth", kOpenId, true, true});
 }
 
 // The Tencent Weibo client's keychain item `account` (TCWBEngine::kAccessTokenItem and the like)

@@ -1,8 +1,8 @@
 // The recipe detail screen's share button on the tablet, against the recipe and Sina Weibo
 // stand-ins: the quick share composer in a popover over the recipe, gone when the composer ends; a
 // tap beside the popover closing it only while the composer is on no network; presses during a post
-// posting nothing more; a Sina Weibo log-in opening the popover again for Sina Weibo. Delays run on
-// a test clock.
+// posting nothing more; a double click on the share button choosing nothing; a Sina Weibo log-in
+// opening the popover again for Sina Weibo. Delays run on a test clock.
 
 #include <gtest/gtest.h>
 
@@ -31,6 +31,8 @@
 #include "store/CookDataBase.h"
 #include "store/DiskCache.h"
 #include "support/InstalledTestClock.h"
+#include "support/PartnerAccountSetUp.h"
+#include "support/PastDoubleClick.h"
 #include "support/PageLoad.h"
 #include "support/PageScript.h"
 #include "support/SinaStandin.h"
@@ -83,10 +85,12 @@ class CookbookDetailTabletShareTest : public TabletTest {
     EXPECT_TRUE(spinUntil([&] { return DiskCache::sharedCache().hasCacheForKey(md5(item_.cbMiddlePic)); }));
     return detail;
   }
-  // The dock's share button; the composer in its popover, or null.
+  // The dock's share button; the composer in its popover, or null. The popover takes presses once
+  // the double-click interval has passed, as after a user's single click.
   Composer* tapShare(Detail& detail) {
     kit::View* share = screentest::shareButtonOf(detail);
     if (!share || !kit::simulate::tap(*share) || !detail.sharePopover()) return nullptr;
+    testsupport::stepPastDoubleClick(*clock_);
     return composerShown();
   }
   Composer* composerShown() { return screentest::composerShown(window()); }
@@ -218,6 +222,40 @@ TEST_F(CookbookDetailTabletShareTest, PressesDuringAPostPostNothingMore) {
     ASSERT_TRUE(spinUntil([&] { return detail.sharePopover() == nullptr; }));
     EXPECT_EQ(posts(), before + 1);
   }
+}
+
+// A double click on the share button opens the chooser once and chooses nothing, though QQ空间 lies
+// under the pointer where the second click lands; a click there after the desktop's double-click
+// interval shares the recipe to QQ Zone.
+TEST_F(CookbookDetailTabletShareTest, ADoubleClickOnTheShareButtonChoosesNothing) {
+  std::optional<testsupport::QQConnectStandin> qq;
+  testsupport::startQQConnect(qq);
+  ASSERT_TRUE(testsupport::bindQZone(*qq));
+  auto shares = [&] { return qq->requests().withPathEnding("share/add_share").size(); };
+  Detail& detail = openRecipe();
+  kit::View* share = screentest::shareButtonOf(detail);
+  ASSERT_NE(share, nullptr);
+  const kit::Point shareAt = share->convertRectTo(share->bounds(), nullptr).center();
+
+  kit::simulate::tapScreen(shareAt);
+  kit::simulate::tapScreen(shareAt);
+  Composer* composer = composerShown();
+  ASSERT_NE(composer, nullptr);
+  ASSERT_NE(detail.sharePopover(), nullptr);
+  kit::View* chooser = screentest::chooserOf(*composer);
+  ASSERT_NE(chooser, nullptr) << "the chooser is still up";
+  kit::View* qzone = chooser->viewWithTag(Composer::kItemQZone);
+  ASSERT_TRUE(qzone->convertRectTo(qzone->bounds(), nullptr).contains(shareAt)) << "QQ空间 lies under the pointer";
+  EXPECT_EQ(composer->sendType(), Composer::kChooser);
+  spinFor(milliseconds(200));  // a share the second click started would reach the stand-in
+  EXPECT_EQ(shares(), 0u);
+
+  testsupport::stepPastDoubleClick(*clock_);
+  kit::simulate::tapScreen(shareAt);
+  ASSERT_TRUE(spinUntil([&] { return shares() == 1; }));
+  expectNoticeThenClosed(detail);
+  EXPECT_EQ(shares(), 1u);
+  testsupport::stopQQConnect(qq);
 }
 
 // Offline the popover opens all the same (the composer reports a failed post itself). A tap beside

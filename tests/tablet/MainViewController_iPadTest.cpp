@@ -21,6 +21,7 @@
 #include "net/NetworkUtils.h"
 #include "screens/IntroductionViewController.h"
 #include "store/DiskCache.h"
+#include "support/PastDoubleClick.h"
 #include "support/Spin.h"
 #include "screens/ShakeViewController.h"
 #include "tablet/TabletScreens.h"
@@ -286,6 +287,7 @@ TEST_F(MainViewController_iPadTest, MoreOpensTheSettingsPopoverThatATapOutsideCl
   auto* more = dynamic_cast<MyBarButtonItem*>(home.navigationItem().rightBarButtonItem());
   ASSERT_TRUE(more && more->button());
   ASSERT_TRUE(kit::simulate::tap(*more->button()));
+  ASSERT_TRUE(testsupport::pastDoubleClick());  // the panel just shown takes no press before
   kit::Popover* popover = home.popoverController();
   ASSERT_TRUE(popover && popover->isPopoverVisible());
   EXPECT_EQ(popover->popoverFrame().size, (kit::Size{540, 550}));
@@ -429,6 +431,7 @@ TEST_F(MainViewController_iPadTest, AboutInTheSettingsPanelFillsIt) {
   auto* more = dynamic_cast<MyBarButtonItem*>(home.navigationItem().rightBarButtonItem());
   ASSERT_TRUE(more && more->button());
   ASSERT_TRUE(kit::simulate::tap(*more->button()));
+  ASSERT_TRUE(testsupport::pastDoubleClick());  // the panel just shown takes no press before
   kit::Popover* popover = home.popoverController();
   ASSERT_TRUE(popover && popover->isPopoverVisible());
   kit::simulate::layoutAll();

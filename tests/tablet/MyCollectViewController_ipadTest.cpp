@@ -21,6 +21,7 @@
 #include "store/CookDataBase.h"
 #include "store/CookItemArchive.h"
 #include "store/DiskCache.h"
+#include "support/PastDoubleClick.h"
 #include "support/Spin.h"
 #include "tablet/TabletScreens.h"
 #include "tablet/screens/MyCollectViewController_ipad.h"
@@ -242,7 +243,7 @@ TEST_F(MyCollectViewController_ipadTest, TheDeleteQuestionIsAPanelWithOneCancel)
   ASSERT_TRUE(manage && manage->button());
   ASSERT_TRUE(kit::simulate::tap(*manage->button()));
   auto ask = [&]() -> kit::ActionSheet* {
-    if (!kit::simulate::tap(*badge(0, 0))) return nullptr;
+    if (!kit::simulate::tap(*badge(0, 0)) || !testsupport::pastDoubleClick()) return nullptr;
     auto sheets = kit::ActionSheet::visibleSheets();
     return sheets.size() == 1 ? sheets.front() : nullptr;
   };

@@ -12,6 +12,7 @@
 #include "kit/ui/Application.h"
 #include "kit/ui/Internal.h"
 #include "kit/ui/NavigationController.h"
+#include "kit/ui/PressHold.h"
 #include "kit/ui/ScrollView.h"
 #include "kit/ui/Simulate.h"
 #include "kit/ui/TabBarController.h"
@@ -173,6 +174,12 @@ Bars Walker::bars() const {
   return bars;
 }
 
+// A user's click comes a moment after what it clicks on appeared: past the double-click interval in
+// which a chooser just shown drops presses (kit/ui/PressHold.h).
+bool Walker::choosersTakePresses() {
+  return kit::waitUntil([] { return !kit::anyPressesHeld(); });
+}
+
 bool Walker::tap(const Find& what) {
   kit::View* view = find(what);
   if (!view) return fail("nothing to tap: " + what.describe() + " is not shown");
@@ -180,12 +187,14 @@ bool Walker::tap(const Find& what) {
 }
 
 bool Walker::tap(const kit::View& view, const std::string& what) {
+  if (!choosersTakePresses()) return fail("a chooser still holds presses");
   if (!kit::simulate::tap(view)) return fail(what + " cannot be tapped (covered, or outside what is shown)");
   kit::processEvents();
   return true;
 }
 
 bool Walker::tapAt(const kit::View& view, double x, double y, const std::string& what) {
+  if (!choosersTakePresses()) return fail("a chooser still holds presses");
   if (!kit::simulate::tapAt(view, {x, y})) return fail(what + " cannot be tapped there");
   kit::processEvents();
   return true;

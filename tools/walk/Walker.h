@@ -152,6 +152,7 @@ class Walker {
   bool fail(const std::string& what);
 
  private:
+  static bool choosersTakePresses();
   kit::Window& window_;
   Observer arrived_;
   std::vector<std::string> failures_;

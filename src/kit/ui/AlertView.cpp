@@ -11,7 +11,13 @@ constexpr double kAlertButtonHeight = 43;
 constexpr double kAlertMargin = 12;
 
 ui::ChoiceRegistry<AlertView, AlertView::Record>& alertRegistry() {
-  static auto* r = new ui::ChoiceRegistry<AlertView, AlertView::Record>();  // process lifetime, like the overlay window
+  static auto* r = [] {
+    // Process lifetime, like the overlay window.
+    auto* registry = new ui::ChoiceRegistry<AlertView, AlertView::Record>();
+    // A lone OK chooses nothing: only an alert with a choice holds presses as it appears.
+    registry->offersChoice = [](const AlertView& alert) { return alert.numberOfButtons() > 1; };
+    return registry;
+  }();
   return *r;
 }
 }  // namespace

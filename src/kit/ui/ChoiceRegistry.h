@@ -1,7 +1,8 @@
 #pragma once
 // What alerts and action sheets share: showing on the overlay window one at a time, answers that
 // tests queue ahead of time, the log of what was shown, and the list of those on screen (the newest
-// last, the only one not hidden).
+// last, the only one not hidden). One that offers a choice holds presses each time it comes into
+// view (kit/ui/PressHold.h), so the second click of a double click never chooses in it.
 
 #include <deque>
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include "kit/EventLoop.h"
 #include "kit/ui/Overlay.h"
+#include "kit/ui/PressHold.h"
 
 namespace kit::ui {
 
@@ -17,6 +19,8 @@ struct ChoiceRegistry {
   std::deque<int> answers;
   std::vector<Record> log;
   std::vector<std::shared_ptr<T>> shown;
+  // Whether one asks the user to choose (null: every one does); only such a one holds presses.
+  bool (*offersChoice)(const T&) = nullptr;
 
   // Puts `view` over everything; a queued answer presses its button on the next turn of the loop.
   // One shows at a time: the newest, while the ones under it wait hidden (two drawn over each other
@@ -29,6 +33,7 @@ struct ChoiceRegistry {
     view.setFrame(overlayWindow().bounds());
     overlayWindow().addSubview(self);
     overlayChanged();
+    comeIntoView(view);
     if (answers.empty()) return;
     const int index = answers.front();
     answers.pop_front();
@@ -40,8 +45,15 @@ struct ChoiceRegistry {
     std::erase_if(shown, [&](auto& s) { return s.get() == &view; });
     view.removeFromSuperview();
     view.setHidden(false);
-    if (!shown.empty()) shown.back()->setHidden(false);
+    if (!shown.empty()) {
+      shown.back()->setHidden(false);
+      comeIntoView(*shown.back());  // back under the pointer that pressed the one above it
+    }
     overlayChanged();
+  }
+
+  void comeIntoView(const T& view) const {
+    if (!offersChoice || offersChoice(view)) holdPressesAfterShowing(view);
   }
 
   std::vector<T*> visible() const {

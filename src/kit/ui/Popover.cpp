@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kit/ui/Painter.h"
+#include "kit/ui/PressHold.h"
 #include "kit/ui/Window.h"
 
 namespace kit {
@@ -181,6 +182,7 @@ void Popover::presentPopoverFromRect(const Rect& rect, View& view, unsigned arro
   shown->setFrame({0, 0, frame.width(), frame.height()});
   container_->addSubview(shown);
   window->addSubview(background_);
+  holdPressesAfterShowing(*background_);  // the layer too: a tap beside the panel would close it
   content_->endAppearanceTransition();
   if (animated) {
     background_->setAlpha(0);

@@ -6,6 +6,7 @@
 #include "kit/ui/Application.h"
 #include "kit/ui/GestureRecognizer.h"
 #include "kit/ui/Internal.h"
+#include "kit/ui/PressHold.h"
 #include "kit/ui/ScrollView.h"
 
 namespace kit {
@@ -231,7 +232,9 @@ void Window::beginTouch(const Touch& first) {
   state->start = first.windowLocation;
   state->began = first.timestamp;
   View* hit = hitTest(first.windowLocation);
-  if (!hit) return;
+  // A chooser that has only just appeared drops the touch: it is the second click of the double
+  // click that opened it, and nothing under it takes the touch either.
+  if (!hit || pressesHeld(*hit)) return;
   state->view = hit->shared_from_this();
   state->touch.view = hit;
   for (View* v = hit; v; v = v->superview()) {

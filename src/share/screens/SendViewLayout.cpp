@@ -150,6 +150,10 @@ void SendViewController::buildView(const SendLayout& l, std::function<void()> cl
   pageControl_->setNumberOfPages(2);
   pageControl_->setPageIndicatorImage(kit::imageNamed(l.pageImage));
   pageControl_->setCurrentPageIndicatorImage(kit::imageNamed(l.currentPageImage));
+  // A tap on the dots turns the strip to the dot's page, as a swipe does.
+  pageControl_->addAction(kit::ControlEvent::ValueChanged, lifeGuard(), [this](kit::Control&) {
+    strip_->setContentOffset({strip_->frame().width() * pageControl_->currentPage(), 0}, true);
+  });
   root->addSubview(pageControl_);
 
   sendButton_ = imageButton(l.sendButton, l.sendImage, l.sendPressedImage);

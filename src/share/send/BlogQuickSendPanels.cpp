@@ -10,6 +10,7 @@
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/Pictures.h"
+#include "kit/ui/PressHold.h"
 #include "partners/wechat/WXApi.h"
 #include "share/send/BlogQuickSendViewController.h"
 #include "share/ShareAccountSave.h"
@@ -77,6 +78,9 @@ void BlogQuickSendViewController::setupSelectedView() {
     selectedView_->addSubview(itemView({xs[i % 3], ys[i / 3], 106, 106}, tag));
   }
   view().addSubview(selectedView_);
+  // Over the whole screen, where a double click's second click lands (on the tablet the popover
+  // round the chooser holds presses).
+  kit::holdPressesAfterShowing(view());
   kit::callAfterOnClock(lifeGuard(), kChooserSlideDelay, [this] { selectedViewAnimation(); });
 }
 

@@ -194,6 +194,7 @@ TEST_F(AppFlowTest, AnAlertWaitsForATapOnItsButtons) {
   kit::Button& under = *uitest::findButton(detail->view(), "删除");
   simulate::tapScreen(under.convertPointTo(under.bounds().center(), nullptr));  // the finger lands on the alert
   EXPECT_EQ(AlertView::shownLog().size(), 1u);
+  ASSERT_TRUE(testsupport::pastDoubleClick());  // an alert with a choice just shown takes no press
   ASSERT_TRUE(simulate::tap(*uitest::findButton(alert, "确定")));
   EXPECT_EQ(detail->status_->text(), "已删除");
   EXPECT_TRUE(AlertView::visibleAlerts().empty());

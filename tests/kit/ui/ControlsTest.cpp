@@ -354,6 +354,7 @@ TEST_F(ControlsTest, ActionSheetIndexesAndAnswersAheadOfTime) {
   auto again = ActionSheet::make("再来", nullptr, "取消", "", {"好"});
   again->onClick = [&](ActionSheet&, int i) { clicked = i; };
   again->showInView(&window());
+  ASSERT_TRUE(testsupport::pastDoubleClick());  // a sheet just shown takes no press
   ASSERT_TRUE(simulate::tap(*uitest::findButton(*again, "取消")));
   EXPECT_EQ(clicked, 1);
   EXPECT_TRUE(ui::overlayWindow().isHidden());

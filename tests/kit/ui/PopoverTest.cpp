@@ -81,6 +81,7 @@ TEST_F(PopoverTest, ATapOutsideAsksTheDelegateATapInsideDoesNot) {
   EXPECT_NE(dump.find("PopoverBackgroundView"), std::string::npos);
   EXPECT_NE(dump.find("PopoverContainerView (10,73 200x150)"), std::string::npos);
 
+  ASSERT_TRUE(testsupport::pastDoubleClick());  // a panel just shown takes no press
   ASSERT_TRUE(kit::simulate::tap(content_->view()));
   EXPECT_EQ(delegate_.asked, 0);
   kit::simulate::tapScreen({300, 470});

@@ -1,6 +1,7 @@
-// The desktop window's mouse as Qt hands it over: button presses, moves and releases with the
-// platform's millisecond timestamps, and wheel turns in eighths of a degree. In a real X window
-// (the "window" run) these go to the window the app shows; offscreen to a window made for the test.
+// The desktop window's mouse as Qt hands it over: button presses (a double click's too), moves and
+// releases with the platform's millisecond timestamps, and wheel turns in eighths of a degree. In a
+// real X window (the "window" run) these go to the window the app shows; offscreen to a window made
+// for the test.
 
 #include <gtest/gtest.h>
 
@@ -12,11 +13,15 @@
 #include <memory>
 
 #include "kit/qt/ui/ScreenHost.h"
+#include "kit/ui/ActionSheet.h"
+#include "kit/ui/Button.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/ScrollView.h"
 #include "kit/ui/Simulate.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/UiFixture.h"
+#include "support/InstalledTestClock.h"
+#include "support/PastDoubleClick.h"
 
 namespace {
 
@@ -82,10 +87,12 @@ class ScreenHostTest : public uitest::UiTest {
 
   std::shared_ptr<ScrollView> pages_;
 
+ protected:
+  unsigned long clock_ = 5000;  // the window system's milliseconds
+
  private:
   std::unique_ptr<ui::ScreenHost> ownHost_;
   ui::ScreenHost* host_ = nullptr;
-  unsigned long clock_ = 5000;
 };
 
 // A quick short drag of the mouse is a flick: it turns the page although it moved less than half of
@@ -101,6 +108,51 @@ TEST_F(ScreenHostTest, AQuickMouseDragTurnsThePage) {
   // A long slow drag past the half turns it all the same.
   mouseDrag({300, 200}, -200, 20, 40, 300);
   EXPECT_EQ(page(), 1);
+}
+
+// Qt hands a double click over as a press, a release, a double-click press and a release. The sheet
+// the first click opened drops the second press, though it lands on the sheet's button; a click there
+// once the desktop's double-click interval has passed chooses.
+TEST_F(ScreenHostTest, ADoubleClickOpensASheetAndChoosesNothingInIt) {
+  testsupport::InstalledTestClock clock;
+  int opened = 0;
+  std::vector<int> chosen;
+  std::shared_ptr<ActionSheet> sheet;
+  auto openSheet = [&] {
+    sheet = ActionSheet::make("", nullptr, "取消", "", {"确定"});
+    sheet->onClick = [&](ActionSheet&, int index) { chosen.push_back(index); };
+    sheet->showInView(&window());
+  };
+  // Where the sheet's button lies, from a sheet shown by code and put away.
+  openSheet();
+  simulate::layoutAll();
+  const Button& ok = *uitest::findButton(*sheet, "确定");
+  const Point at = ok.convertRectTo(ok.bounds(), nullptr).center();
+  sheet->dismissWithClickedButtonIndex(sheet->cancelButtonIndex());
+  chosen.clear();
+  testsupport::stepPastDoubleClick(clock);
+  auto opener = std::make_shared<Button>(window().bounds());
+  opener->addAction(ControlEvent::TouchUpInside, window().lifeGuard(), [&](Control&) {
+    ++opened;
+    openSheet();
+  });
+  window().addSubview(opener);
+
+  const unsigned long ms = clock_ += 1000;
+  mouse(QEvent::MouseButtonPress, {at.x, at.y}, ms);
+  mouse(QEvent::MouseButtonRelease, {at.x, at.y}, ms + 60);
+  mouse(QEvent::MouseButtonDblClick, {at.x, at.y}, ms + 150);
+  mouse(QEvent::MouseButtonRelease, {at.x, at.y}, ms + 210);
+  EXPECT_EQ(opened, 1);
+  EXPECT_TRUE(chosen.empty());
+  EXPECT_TRUE(sheet->isVisible());
+
+  testsupport::stepPastDoubleClick(clock);
+  mouse(QEvent::MouseButtonPress, {at.x, at.y}, clock_ += 1000);
+  mouse(QEvent::MouseButtonRelease, {at.x, at.y}, clock_ += 60);
+  EXPECT_EQ(chosen, std::vector<int>{0});
+  EXPECT_EQ(opened, 1);
+  opener->removeFromSuperview();
 }
 
 // One notch of the wheel turns one page, whether the wheel sends it whole (120) or, as a

@@ -58,6 +58,7 @@ class UiTest : public UiStateTest {
 #include "kit/ui/Button.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/Simulate.h"
+#include "support/PastDoubleClick.h"
 
 namespace uitest {
 
@@ -78,11 +79,12 @@ inline kit::Button* findButton(kit::View& root, const std::string& title) {
   return findView<kit::Button>(root, [&](kit::Button& b) { return b.currentTitle() == title; });
 }
 
-// Taps the button titled `title` of the one action sheet on screen, as a user would; false when no
-// single sheet is up or the button cannot be tapped.
+// Taps the button titled `title` of the one action sheet on screen, as a user would, once the sheet
+// takes presses (past the double-click interval after it appeared); false when no single sheet is up
+// or the button cannot be tapped.
 inline bool tapSheetButton(const std::string& title) {
   const auto sheets = kit::ActionSheet::visibleSheets();
-  if (sheets.size() != 1) return false;
+  if (sheets.size() != 1 || !testsupport::pastDoubleClick()) return false;
   kit::simulate::layoutAll();
   kit::Button* button = findButton(*sheets[0], title);
   return button && kit::simulate::tap(*button);

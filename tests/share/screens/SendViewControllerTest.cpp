@@ -54,7 +54,9 @@
 #include "support/QQConnectStandin.h"
 #include "support/RecipeStandin.h"
 #include "support/SinaStandin.h"
+#include "support/InstalledTestClock.h"
 #include "support/PartnerAccountSetUp.h"
+#include "support/PastDoubleClick.h"
 #include "support/Spin.h"
 #include "WeixinAnswers.h"
 #include "ui/CustomStatusBar.h"
@@ -134,13 +136,15 @@ class SendViewControllerTest : public uitest::UiTest {
     window().setRootViewController(nav_);
     kit::simulate::layoutAll();
   }
-  // Taps the footer's button; the share screen is presented in its navigation controller.
-  Screen& openShareScreen() {
-    if (!list_) openList();
-    auto* footer = list_->tableView().tableFooterView();
-    EXPECT_TRUE(footer);
-    kit::Button* button = footer ? uitest::findView<kit::Button>(*footer) : nullptr;
+  // Taps the footer's button; the share screen is presented in its navigation controller, and takes
+  // presses once the double-click interval has passed, as after a user's single click.
+  Screen& openShareScreen() { return justOpenedShareScreen(true); }
+  Screen& justOpenedShareScreen(bool pastDoubleClick = false) {
+    kit::Button* button = footerButton();
     EXPECT_TRUE(button && kit::simulate::tap(*button));
+    if (pastDoubleClick) {
+      EXPECT_TRUE(testsupport::pastDoubleClick());
+    }
     kit::simulate::layoutAll();
     auto* presented = dynamic_cast<kit::NavigationController*>(list_->presentedViewController());
     EXPECT_TRUE(presented);
@@ -148,6 +152,12 @@ class SendViewControllerTest : public uitest::UiTest {
     EXPECT_TRUE(screen_);
     screen_->view().layoutIfNeeded();
     return *screen_;
+  }
+  kit::Button* footerButton() {
+    if (!list_) openList();
+    auto* footer = list_->tableView().tableFooterView();
+    EXPECT_TRUE(footer);
+    return footer ? uitest::findView<kit::Button>(*footer) : nullptr;
   }
   void type(const std::string& text) { screen_->textView().setText(text); }
   void tapSend() { ASSERT_TRUE(kit::simulate::tap(screen_->sendButton())); }
@@ -353,6 +363,40 @@ TEST_F(SendViewControllerTest, TheStripShowsEachNetworksStateAndATapOnABoundOneF
   EXPECT_EQ(alertTitles(), std::vector<std::string>{"|还没有安装微信，需要安装后才能分享"});
 }
 
+// The screen a press on the list's footer opened takes no press on its strip for the desktop's
+// double-click interval (a double click's second click lands there), then takes one.
+TEST_F(SendViewControllerTest, TheStripTakesNoPressForTheDoubleClickIntervalAfterTheScreenOpens) {
+  logInToVanu();
+  testsupport::InstalledTestClock clock;
+  Screen& screen = justOpenedShareScreen();
+  kit::Button& vanu = screen.networkButton(Screen::kVanu);
+  const bool picked = screen.shareInfo()[Screen::kVanu].sharing;
+  ASSERT_TRUE(kit::simulate::tap(vanu));
+  EXPECT_EQ(screen.shareInfo()[Screen::kVanu].sharing, picked) << "within the interval";
+  testsupport::stepPastDoubleClick(clock);
+  ASSERT_TRUE(kit::simulate::tap(vanu));
+  EXPECT_EQ(screen.shareInfo()[Screen::kVanu].sharing, !picked);
+}
+
+// A tap on the page control's dots turns the strip to that page, as a swipe does; a swipe moves the
+// dot.
+TEST_F(SendViewControllerTest, TheDotsTurnTheStripAndASwipeMovesTheDot) {
+  Screen& screen = openShareScreen();
+  kit::ScrollView& strip = screen.shareStrip();
+  kit::PageControl& dots = screen.pageControl();
+  const double page = strip.frame().width();
+  const kit::Rect all = dots.bounds();
+  ASSERT_TRUE(kit::simulate::tapAt(dots, {all.midX() + 30, all.midY()}));
+  EXPECT_EQ(dots.currentPage(), 1);
+  EXPECT_EQ(strip.contentOffset().x, page);
+  ASSERT_TRUE(kit::simulate::tapAt(dots, {all.midX() - 30, all.midY()}));
+  EXPECT_EQ(dots.currentPage(), 0);
+  EXPECT_EQ(strip.contentOffset().x, 0);
+  ASSERT_TRUE(kit::simulate::dragView(strip, -page * 0.7, 0, 8, 0.3));
+  ASSERT_TRUE(spinUntil([&] { return strip.contentOffset().x == page; }));
+  EXPECT_EQ(dots.currentPage(), 1);
+}
+
 TEST_F(SendViewControllerTest, WeixinIsHandedItsMessageFirstThenTheOtherNetworksGo) {
   const struct {
     const char* name;
@@ -533,6 +577,7 @@ TEST_F(SendViewControllerTest, OnTheTabletATapBesideTheSendingPanelIsTakenUntilT
   auto* footer = list_->tableView().tableFooterView();
   ASSERT_TRUE(footer);
   ASSERT_TRUE(kit::simulate::tap(*uitest::findView<kit::Button>(*footer)));
+  ASSERT_TRUE(testsupport::pastDoubleClick());  // the panel just shown takes no press before
   kit::simulate::layoutAll();
   kit::Popover* popover = list_->sharePopover();
   ASSERT_TRUE(popover);

@@ -27,6 +27,7 @@
 #include "share/ShareInfoDao.h"
 #include "share/send/ShareFailureReasons.h"
 #include "support/LogCapture.h"
+#include "support/PastDoubleClick.h"
 #include "support/Spin.h"
 #include "ShareNetworksFixture.h"
 
@@ -291,7 +292,7 @@ TEST_F(BlogQuickSendViewControllerTest, TheChooserSlidesUpAndItsCancelRemovesThe
   kit::View* chooser = chooserOf(composer);
   ASSERT_NE(chooser, nullptr);
   EXPECT_EQ(chooser->frame().y(), height);
-  clock_.advance(milliseconds(110));
+  testsupport::stepPastDoubleClick(clock_);  // slid up, and taking presses
   ASSERT_TRUE(spinUntil([&] { return chooser->frame().y() == height - Composer::kChooserHeight; }));
   EXPECT_EQ(kit::simulate::compareWithFile(composer.view().dumpTree(),
                                            expectedPath("share/send/expected/quick_chooser_phone.txt")),
@@ -358,7 +359,7 @@ TEST_F(BlogQuickSendViewControllerTest, EachNetworkFromTheChooserPostsItsWay) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tag);
     Composer& composer = openForRecipe(Composer::kChooser, text, picture, link);
-    clock_.advance(milliseconds(110));
+    testsupport::stepPastDoubleClick(clock_);  // slid up, and taking presses
     kit::View* chooser = chooserOf(composer);
     ASSERT_NE(chooser, nullptr);
     ASSERT_TRUE(spinUntil(
@@ -423,7 +424,7 @@ TEST_F(BlogQuickSendViewControllerTest, AnUnboundNetworkIsHandedOffForASignIn) {
       ASSERT_TRUE(ShareInfoDao().insert({c.provider, "t", "", "oauth", "9", true, true}));
       if (whileChoosing) {
         Composer& composer = open(Composer::kChooser);
-        clock_.advance(milliseconds(110));
+        testsupport::stepPastDoubleClick(clock_);  // slid up, and taking presses
         ASSERT_TRUE(spinUntil([&] {
           return chooserOf(composer)->frame().y() == composer.view().bounds().height() - Composer::kChooserHeight;
         }));
@@ -672,6 +673,7 @@ TEST_F(BlogQuickSendViewControllerTest, TheTabletLayouts) {
     EXPECT_EQ(kit::simulate::compareWithFile(composer.view().dumpTree(), expectedPath(c.expected)), "");
     auto* close = composer.navigationItem().rightBarButtonItem();
     ASSERT_NE(close, nullptr);
+    testsupport::stepPastDoubleClick(clock_);  // the popover just shown takes no press before
     ASSERT_TRUE(kit::simulate::tap(*close->customView()));
     EXPECT_EQ(opener_.calls, std::vector<std::string>{"remove"});
     popover.dismissPopoverAnimated(false);
