@@ -6,8 +6,9 @@
 //
 // The tokens (token, tokenSec) are kept in the kit's keychain, never in the row: its token columns
 // are left empty, and rows an older version wrote with tokens in clear have them moved when the
-// database is opened (openUserDb). A bound account whose tokens the keychain cannot give (its file
-// refused or found damaged this launch) reads as not bound and is noted (unreadableAccounts).
+// database is opened (openUserDb). A bound account whose token the keychain cannot give (its file
+// refused, damaged, gone, or holding no text for it) reads as not bound, is written as not bound in
+// its row at once, and is noted for the screens to tell (takeUnreadableAccounts).
 //
 // Thread-safe: the connection is SQLite's serialized kind, and the token-expiry check writes from a
 // worker thread while screens read.
@@ -43,8 +44,9 @@ class ShareInfoDao {
   ShareInfoDao();
   explicit ShareInfoDao(std::shared_ptr<SQLite::Database> db);
 
-  // Writes the record with bound values, its tokens to the keychain (empty ones are removed there);
-  // false when there is no database or a write fails.
+  // Writes the record with bound values, its tokens to the keychain (empty ones are removed there,
+  // after the row: a refused write leaves the account as it was); false when there is no database
+  // or a write fails.
   bool insert(const ShareInfo& info);
   // Unbinds the provider's account: not on, not shared to, its tokens removed. False when it has no
   // row or the write fails.
