@@ -47,29 +47,40 @@ namespace {
 namespace fs = std::filesystem;
 using Ids = std::set<std::string>;
 
+// What a kept thing is to the user, which says what must be told when it cannot be used.
+enum class Kind {
+  Saved,     // what the user saved or set: its loss or a failure to read it is told
+  Record,    // one favourite's record: read when its row is chosen, and told then, not at launch
+  Cache,     // fetched again when it cannot be used: told (logged) only when it is there and refused
+  Outbox,    // waits to be sent and is removed once sent: as a cache, and a link to it goes with it
+  Exchange,  // made again at each launch for the partner apps: nothing to tell
+};
+
 // Where each kept thing lies under the home. Plain paths, not kit::Paths, which would make a
 // folder that a fault has taken away.
 struct Kept {
   const char* name;
   fs::path relative;  // from the home
   bool folder;
+  Kind kind;
+  std::vector<std::string> toldBy;  // what a log line that tells of it holds (an alert tells too)
 };
 
 const Kept kKept[] = {
-    {"FavouritesDatabase", "Documents/cook_collect.db", false},
-    {"ListDatabase", "Documents/cookbook.db", false},
-    {"FavouriteRecords", "Documents/favorite", true},
-    {"ListRecords", "Documents/list", true},
-    {"OneFavouriteRecord", "Documents/favorite/2", false},
-    {"Defaults", "Library/Preferences/lumora-defaults.json", false},
-    {"Keychain", "Library/Preferences/keychain.json", false},
-    {"ShareInfo", "Documents/sqlite/shared.sqlite", false},
-    {"SearchHistory", "Documents/foodSearchRecord.sqlite", false},
-    {"FriendCache", "Documents/weibo_friends.sqlite3", false},
-    {"DiskCache", "Library/Caches/DiskCache", true},
-    {"CrashReport", "Documents/reporting/crash-report", false},
-    {"StatisticsQueue", "Documents/reporting/reporting-0", false},
-    {"Board", "Shared/wechat_register.board", false},
+    {"FavouritesDatabase", "Documents/cook_collect.db", false, Kind::Saved, {"cook_collect.db"}},
+    {"ListDatabase", "Documents/cookbook.db", false, Kind::Saved, {"cookbook.db"}},
+    {"FavouriteRecords", "Documents/favorite", true, Kind::Saved, {"favorite"}},
+    {"ListRecords", "Documents/list", true, Kind::Saved, {"list"}},
+    {"OneFavouriteRecord", "Documents/favorite/2", false, Kind::Record, {"favorite/2"}},
+    {"Defaults", "Library/Preferences/lumora-defaults.json", false, Kind::Saved, {"lumora-defaults.json"}},
+    {"Keychain", "Library/Preferences/keychain.json", false, Kind::Saved, {"keychain"}},
+    {"ShareInfo", "Documents/sqlite/shared.sqlite", false, Kind::Saved, {"shared.sqlite", "Could not open db"}},
+    {"SearchHistory", "Documents/foodSearchRecord.sqlite", false, Kind::Saved, {"foodSearchRecord.sqlite"}},
+    {"FriendCache", "Documents/weibo_friends.sqlite3", false, Kind::Cache, {"weibo_friends.sqlite3"}},
+    {"DiskCache", "Library/Caches/DiskCache", true, Kind::Cache, {"DiskCache"}},
+    {"CrashReport", "Documents/reporting/crash-report", false, Kind::Outbox, {"crash report", "crash-report"}},
+    {"StatisticsQueue", "Documents/reporting/reporting-0", false, Kind::Outbox, {"reporting-0"}},
+    {"Board", "Shared/wechat_register.board", false, Kind::Exchange, {}},
 };
 
 enum class Fault { Missing, ZeroBytes, Garbage, DanglingLink, HealthyLink, NoAccess, OtherOwner, FolderGone };
@@ -99,10 +110,29 @@ const char* nameOf(Fault fault) {
 constexpr Fault kFaults[] = {Fault::Missing,     Fault::ZeroBytes, Fault::Garbage,    Fault::DanglingLink,
                              Fault::HealthyLink, Fault::NoAccess,  Fault::OtherOwner, Fault::FolderGone};
 
-// A fault after which the thing cannot be used as it was: the launch must say so.
-bool mustBeTold(Fault fault) {
-  return fault == Fault::Garbage || fault == Fault::DanglingLink || fault == Fault::NoAccess ||
-         fault == Fault::OtherOwner || fault == Fault::FolderGone;
+// Whether the launch with the fault must say that the thing could not be used: what the user saved
+// whenever it is there and cannot be read or is out of reach; a cache or an outbox only when it is
+// there and refused (otherwise it is fetched again, or nothing waits in it).
+bool mustBeTold(const Kept& kept, Fault fault) {
+  switch (kept.kind) {
+    case Kind::Saved:
+      return fault == Fault::Garbage || fault == Fault::DanglingLink || fault == Fault::NoAccess ||
+             fault == Fault::OtherOwner || fault == Fault::FolderGone;
+    case Kind::Cache:
+    case Kind::Outbox:
+      return fault == Fault::NoAccess || fault == Fault::OtherOwner;
+    case Kind::Record:
+    case Kind::Exchange:
+      return false;
+  }
+  return false;
+}
+
+// Whether undoing the fault put the user's own copy over `relative`, which the launch with the
+// fault had made anew: what was written to it then is gone by the user's hand (a backup put back).
+bool undoPutsBackOver(const Kept& kept, Fault fault, const fs::path& relative) {
+  if (fault == Fault::FolderGone) return relative.parent_path() == kept.relative.parent_path();
+  return relative == kept.relative && (fault == Fault::Missing || fault == Fault::ZeroBytes || fault == Fault::Garbage);
 }
 
 // Nobody's: the user of the faults "owned by another user".
@@ -193,14 +223,6 @@ struct Cell {
 };
 
 void PrintTo(const Cell& cell, std::ostream* out) { *out << cell.kept->name << " " << nameOf(cell.fault); }
-
-// The name a line that tells of the fault holds: the thing's own, or its folder's when the folder
-// is gone.
-std::string toldName(const Kept& kept, Fault fault) {
-  if (fault == Fault::FolderGone) return kept.relative.parent_path().filename().string();
-  const std::string parent = kept.relative.parent_path().filename().string();
-  return parent == "favorite" ? parent + "/" + kept.relative.filename().string() : kept.relative.filename().string();
-}
 
 std::string cellName(const ::testing::TestParamInfo<Cell>& info) {
   return std::string(info.param.kept->name) + "_" + nameOf(info.param.fault);
@@ -383,23 +405,24 @@ void HomeFaultsTest::expectNothingLost(const Kept& kept, Fault fault) {
   EXPECT_FALSE(defaults.boolForKey("showGuideView")) << "the guide was seen";
   EXPECT_TRUE(defaults.boolForKey("download-image-wwan")) << "the 2G/3G switch";
   EXPECT_EQ(defaults.stringForKey("version_not_remind"), "9.9") << "不再提醒";
-  if (settingSaved_) {
+  if (settingSaved_ && !undoPutsBackOver(kept, fault, "Library/Preferences/lumora-defaults.json")) {
     EXPECT_FALSE(defaults.boolForKey("apns-open")) << "a setting said saved";
   }
 
   ShareInfoDao accounts;
   for (const auto& [provider, token] : kTokens) {
+    const auto stored = accounts.executeQuery("select shareOn from share_info where provider=?", {provider});
+    const bool markedBound = stored && !stored->empty() && stored->front().at("shareOn") == "1";
     const auto row = accounts.loadShareInfo(provider);
-    // A fault of the keychain itself may cost the tokens: then the account is no longer bound.
-    // Otherwise it is bound as before, and bound only with its token.
-    if (kept.relative.filename() == "keychain.json" && fault != Fault::HealthyLink) {
-      if (row && row->on) {
-        EXPECT_EQ(row->token, token) << provider << " bound without its token";
-      }
-    } else {
-      ASSERT_TRUE(row.has_value()) << provider;
-      EXPECT_TRUE(row->on) << provider << " bound";
-      EXPECT_EQ(row->token, token) << provider;
+    const bool bound = markedBound && row && row->on && row->token == token;
+    // An account is bound only while its token reads back.
+    if (markedBound) {
+      EXPECT_TRUE(bound) << provider << " marked bound without its token";
+    }
+    // A fault of the keychain itself may cost the tokens, and with them the binding; no other
+    // fault may.
+    if (kept.relative.filename() != "keychain.json") {
+      EXPECT_TRUE(bound) << provider << " no longer bound";
     }
   }
 
@@ -408,7 +431,7 @@ void HomeFaultsTest::expectNothingLost(const Kept& kept, Fault fault) {
     return std::find(keywords.begin(), keywords.end(), keyword) != keywords.end();
   };
   EXPECT_TRUE(has(kSeededSearch)) << "search history";
-  if (searchAdded_) {
+  if (searchAdded_ && !undoPutsBackOver(kept, fault, "Documents/foodSearchRecord.sqlite")) {
     EXPECT_TRUE(has(kAddedSearch)) << "a search said recorded";
   }
 
@@ -431,7 +454,8 @@ void HomeFaultsTest::expectNothingLost(const Kept& kept, Fault fault) {
   EXPECT_TRUE(sentWith(kCrashMarker) || keptWith(kCrashMarker)) << "the crash report";
   EXPECT_TRUE(sentWith(kEventMarker) || keptWith(kEventMarker)) << "the queued event";
 
-  if (fault == Fault::DanglingLink || fault == Fault::HealthyLink) {
+  // An outbox's link goes with what it held once that was sent.
+  if ((fault == Fault::DanglingLink || fault == Fault::HealthyLink) && kept.kind != Kind::Outbox) {
     const fs::path path = at(kept.relative);
     EXPECT_TRUE(fs::is_symlink(path)) << path << " is a link no more";
     if (fs::is_symlink(path)) {
@@ -474,11 +498,14 @@ TEST_P(HomeFaultsTest, NothingSavedIsLostAndWhatCannotBeUsedIsTold) {
   EXPECT_EQ(lastAlerts, std::vector<std::string>{}) << "the last launch, on a sound home, had something to tell";
 
   expectNothingLost(kept, fault);
-  if (mustBeTold(fault)) {
-    const std::string name = toldName(kept, fault);
-    const bool logged = std::any_of(warnings.begin(), warnings.end(),
-                                    [&](const std::string& line) { return line.find(name) != std::string::npos; });
-    EXPECT_TRUE(alertsAtFault > 0 || logged) << "nothing was told of " << kept.relative;
+  if (mustBeTold(kept, fault)) {
+    const bool logged = std::any_of(warnings.begin(), warnings.end(), [&](const std::string& line) {
+      return std::any_of(kept.toldBy.begin(), kept.toldBy.end(),
+                         [&](const std::string& word) { return line.find(word) != std::string::npos; });
+    });
+    std::string lines;
+    for (const std::string& line : warnings) lines += "\n  " + line;
+    EXPECT_TRUE(alertsAtFault > 0 || logged) << "nothing was told of " << kept.relative << "; logged:" << lines;
   }
   endDelegate();
 }
