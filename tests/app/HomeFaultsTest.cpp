@@ -1,6 +1,6 @@
 // Every file and folder the app keeps under its home, crossed with the faults a home meets: a
 // launch with the fault, one use of every store (an add, a setting changed, a search, a cache
-// write), the fault undone, two more launches. After it every favourite, list entry, setting and
+// write), one more launch before the fault is noticed, the fault undone, two more launches. After it every favourite, list entry, setting and
 // bound account is there as before, what a store said it took is there too, no link was replaced,
 // and what could not be used was told. The real app's delegate on a real home, the real stores and
 // files; faults that need an ordinary user drop root's permission override for their launch.
@@ -244,6 +244,9 @@ class HomeFaultsTest : public AppTest, public ::testing::WithParamInterface<Cell
   void applyFault(const Kept& kept, Fault fault);
   void undoFault(const Kept& kept, Fault fault);
   void launchAndLook();
+  void look();
+  // Alerts shown since the last call, each told at most once.
+  std::size_t alertsToldOnce();
   void useEveryStore();
   void expectNothingLost(const Kept& kept, Fault fault);
 
@@ -368,6 +371,10 @@ void HomeFaultsTest::undoFault(const Kept& kept, Fault fault) {
 // screens check their records when shown.
 void HomeFaultsTest::launchAndLook() {
   relaunch();
+  look();
+}
+
+void HomeFaultsTest::look() {
   dismissOverlays();
   auto* tabs = rootAs<PTTabBarController>(*delegate);
   if (!tabs) return;  // the guide, on a first start
@@ -375,6 +382,15 @@ void HomeFaultsTest::launchAndLook() {
     EXPECT_TRUE(kit::simulate::tap(tabs->tabButton(tab))) << "tab " << tab;
     dismissOverlays();
   }
+}
+
+std::size_t HomeFaultsTest::alertsToldOnce() {
+  std::set<std::string> told;
+  for (const auto& alert : kit::AlertView::shownLog())
+    EXPECT_TRUE(told.insert(alert.message).second) << "told twice in one launch: " << alert.message;
+  const std::size_t shown = kit::AlertView::shownLog().size();
+  kit::AlertView::clearShownLog();
+  return shown;
 }
 
 // One use of every store, as the screens make it (the table is about what the stores do with
@@ -482,12 +498,13 @@ TEST_P(HomeFaultsTest, NothingSavedIsLostAndWhatCannotBeUsedIsTold) {
     if (fault == Fault::NoAccess || fault == Fault::OtherOwner) asAUser.emplace();
     launchAndLook();
     useEveryStore();
+    look();  // what was just added, and what the screens do with the fault
+    alertsAtFault = alertsToldOnce();
+    // The next start, before the fault is noticed: a start-up pass meets the add's new files.
+    launchAndLook();
+    alertsAtFault += alertsToldOnce();
     endDelegate();
     warnings = capture.lines();
-    alertsAtFault = kit::AlertView::shownLog().size();
-    std::set<std::string> told;
-    for (const auto& alert : kit::AlertView::shownLog())
-      EXPECT_TRUE(told.insert(alert.message).second) << "told twice: " << alert.message;
   }
   ASSERT_NO_FATAL_FAILURE(undoFault(kept, fault));
   launchAndLook();
