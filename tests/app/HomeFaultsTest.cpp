@@ -112,12 +112,14 @@ constexpr Fault kFaults[] = {Fault::Missing,     Fault::ZeroBytes, Fault::Garbag
 
 // Whether the launch with the fault must say that the thing could not be used: what the user saved
 // whenever it is there and cannot be read or is out of reach; a cache or an outbox only when it is
-// there and refused (otherwise it is fetched again, or nothing waits in it).
+// there and refused (otherwise it is fetched again, or nothing waits in it). A folder gone as a
+// whole leaves no trace the launch could tell from a first start: what would tell of it (the rows
+// of missing records, the accounts of missing tokens) is told where it is used.
 bool mustBeTold(const Kept& kept, Fault fault) {
   switch (kept.kind) {
     case Kind::Saved:
       return fault == Fault::Garbage || fault == Fault::DanglingLink || fault == Fault::NoAccess ||
-             fault == Fault::OtherOwner || fault == Fault::FolderGone;
+             fault == Fault::OtherOwner;
     case Kind::Cache:
     case Kind::Outbox:
       return fault == Fault::NoAccess || fault == Fault::OtherOwner;
