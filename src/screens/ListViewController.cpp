@@ -152,26 +152,18 @@ void ListViewController::goBack() {
 int ListViewController::restoreAllList() {
   items_.clear();
   onArray_.clear();
-  // A recipe added twice has two rows: it is shown (and its archive read) once.
-  std::unordered_set<std::string> seen;
-  auto ids = CookbookDBTools::listedCookbookIDs();
-  bool readFailed = !ids;
-  for (const std::string& id : ids.value_or(std::vector<std::string>{})) {
-    if (!seen.insert(id).second) continue;
-    auto record = CookItemArchive::restoreCookItemFromListWithCookID(id);
+  unreadIds_.clear();
+  auto entries = CookbookDBTools::listedEntries();
+  bool readFailed = !entries;
+  for (CookItem& entry : entries.value_or(std::vector<CookItem>{})) {
+    auto record = CookItemArchive::restoreCookItemFromListWithCookID(entry.cbId);
     if (!record) {
-      // A row whose archive is surely gone stands for nothing: it goes. An archive that is there
-      // but could not be read, or one that cannot be looked for (the folder away, no right to
-      // look), is left alone: it may read again later, and the screen says it could not.
-      const auto archive = CookItemArchive::archivePresence(CookItemArchive::kListFolder, id);
-      if (archive && *archive == kit::files::Presence::Absent) {
-        CookItem gone;
-        gone.cbId = id;
-        (void)CookbookDBTools::deleteCookItemFromListDB(gone);
-      } else {
-        readFailed = true;
-      }
-      continue;
+      // A row whose archive is not there, or does not read, stays: the archive may come back (its
+      // folder away, no right to read it), and only the user removes an entry. It shows its name,
+      // says so when opened, and can be deleted.
+      unreadIds_.insert(entry.cbId);
+      readFailed = true;
+      record = std::move(entry);
     }
     items_.push_back(std::move(*record));
     onArray_.push_back(false);
@@ -399,6 +391,7 @@ void ListViewController::toggleIngredient(kit::IndexPath ip) {
 }
 
 void ListViewController::openDetail(const CookItem& item) {
+  if (unreadIds_.contains(item.cbId)) return tellFailure(kUnreadableText);
   kit::NavigationController* nav = navigationController();
   auto screen = kit::ScreenFactory::make(CookbookDetailViewController::kNibName);
   auto* detail = dynamic_cast<CookItemScreen*>(screen.get());
@@ -460,8 +453,14 @@ void ListViewController::alertViewClickedButton(kit::AlertView& alert, int butto
   if (buttonIndex == alert.firstOtherButtonIndex()) clearList();
 }
 
+// Each entry goes as a removal of its own; when one stays the list shows what the store kept.
 void ListViewController::clearList() {
-  if (!CookbookDBTools::deleteAllCookItemFromListDB()) return tellFailure(kClearFailed);
+  if (!CookbookDBTools::deleteAllCookItemFromListDB()) {
+    tellFailure(kClearFailed);
+    // The entries that went before one stayed leave the screen too, when the store tells which.
+    if (CookbookDBTools::listedCookbookIDs()) restoreAllList();
+    return;
+  }
   kit::NotificationCenter::defaultCenter().post(CookbookDetailViewController::kListChangeFromList, {},
                                                 {{"items", items_}});
   items_.clear();

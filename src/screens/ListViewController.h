@@ -10,8 +10,10 @@
 // CookItem) or cleared the list (userInfo "items": the std::vector<CookItem> shown before).
 //
 // The list is read once per change: each archive once, in the order the store gives the ids, each
-// id once. An id whose archive is gone is dropped from the store; a recipe leaves the screen only
-// once the store has let it go, otherwise the user is told. Deletions name recipes by id.
+// id once. An entry whose archive is not there or does not read stays listed by the name its row
+// keeps, says so when opened and can be deleted: only the user removes an entry. A recipe leaves
+// the screen only once the store has let it go, otherwise the user is told. Deletions name recipes
+// by id.
 //
 // Pictures (ListViewPictures.cpp): the screen's own download queue, at most two at a time, each
 // address once while it is queued or after it arrived. A downloaded picture is read and decoded on a
@@ -157,7 +159,8 @@ class ListViewController : public kit::ViewController,
   void requestFailed(kit::HttpRequest& request);
 
   std::vector<CookItem> items_;
-  bool unreadable_ = false;  // the last read of the store, or of a record on it, failed
+  bool unreadable_ = false;                    // the last read of the store, or of a record on it, failed
+  std::unordered_set<std::string> unreadIds_;  // entries shown by their row alone: no archive read
   std::vector<bool> onArray_;
   std::shared_ptr<kit::TableView> tableView_;
   std::unique_ptr<kit::Popover> popoverController_;

@@ -273,13 +273,10 @@ void MyCollectViewController::unEditableDidSelect(kit::IndexPath ip) {
 
 void MyCollectViewController::openFavourite(const std::string& cbId) {
   auto record = CookItemArchive::restoreCookItemFromFavoriteWithCookID(cbId);
-  if (!record) {
-    // An archive that is surely gone opens nothing; one that is there but does not read, or that
-    // cannot be looked for (its folder away, no right to look), is told.
-    const auto archive = CookItemArchive::archivePresence(CookItemArchive::kFavoriteFolder, cbId);
-    if (!archive || *archive == kit::files::Presence::Present) tellFailure(kUnreadable);
-    return;
-  }
+  // A favourite whose archive is not there, does not read or cannot be looked for (its folder away,
+  // no right to look) stays listed, and says so: the archive may come back, and the user may remove
+  // the favourite.
+  if (!record) return tellFailure(kUnreadable);
   kit::NavigationController* nav = navigationController();
   if (!nav) return;
   auto screen = kit::ScreenFactory::make(CookbookDetailViewController::kNibName);
@@ -351,9 +348,15 @@ void MyCollectViewController::alertViewClickedButton(kit::AlertView& alert, int 
   if (buttonIndex == alert.firstOtherButtonIndex()) clearAll();
 }
 
+// Each favourite goes as a removal of its own; those the store kept stay listed, and the user is told.
 void MyCollectViewController::clearAll() {
-  if (!CookDataBase::delete_collect_all()) return tellFailure(kClearFailed);
-  for (const FavouriteRow& item : items_) CookItemArchive::deleteCookItemFromFavoriteWithCookID(item.cbId);
+  if (!favourites::removeAll()) {
+    tellFailure(kClearFailed);
+    // The favourites that went before one stayed leave the list too, when the store tells which.
+    if (auto left = CookDataBase::query_collect_all()) items_ = std::move(*left);
+    tableView_->reloadData();
+    return;
+  }
   items_.clear();
   isEditableMode_ = false;
   tableView_->reloadData();

@@ -4,6 +4,7 @@
 #include "kit/KeyedArchive.h"
 #include "kit/Log.h"
 #include "kit/Paths.h"
+#include "store/DamagedStores.h"
 #include "store/PlainFileName.h"
 
 #include <algorithm>
@@ -76,6 +77,20 @@ kit::Result<CookItem> readFrom(const std::filesystem::path& path) {
 }
 
 constexpr std::string_view kSetAsideMark = ".damaged";
+constexpr std::string_view kRemovalMark = ".removing";
+
+std::filesystem::path recordPath(const char* folder, const std::string& name) {
+  return kit::Paths::documents() / folder / name;
+}
+
+std::filesystem::path removalMarkPath(const char* folder, const std::string& cookId) {
+  return recordPath(folder, cookId + std::string(kRemovalMark));
+}
+
+// What the launch's alert calls a records folder whose records could not all be read.
+const char* storeNameOf(const char* folder) {
+  return std::string_view(folder) == kFavoriteFolder ? "收藏" : "购物清单";
+}
 
 bool storeTo(const char* folder, const CookItem& item) {
   if (!isPlainFileName(item.cbId)) {
@@ -217,17 +232,6 @@ bool deleteCookItemFromListWithCookID(const std::string& cookId) { return delete
 
 std::size_t archiveReadCount() { return archivesRead.load(std::memory_order_relaxed); }
 
-bool deleteAllCookItemFromList() {
-  const auto folder = kit::Paths::documents() / kListFolder;
-  auto names = kit::files::list(folder);
-  if (!names) return false;
-  bool lastRemoved = false;
-  for (const auto& name : *names) {
-    lastRemoved = kit::files::remove(folder / name).has_value();
-  }
-  return lastRemoved;
-}
-
 kit::Result<kit::files::Presence> archivePresence(const char* folder, const std::string& cookId) {
   if (!isPlainFileName(cookId)) return kit::fail(kit::ErrorCode::InvalidArgument, "not a record name: " + cookId);
   return kit::files::presence(kit::Paths::documents() / folder / cookId);
@@ -237,12 +241,22 @@ namespace {
 
 // A record a start-up pass could not read stays: set aside when it does not decode, so that no
 // pass reads it as a record again; left in place, logged, when it cannot be read now (it may later).
-void keepUnread(const char* folder, const std::string& name, const kit::Error& error) {
+// True for the latter.
+bool keepUnread(const char* folder, const std::string& name, const kit::Error& error) {
   if (error.code == kit::ErrorCode::Parse) {
     (void)setAsideDamaged(folder, name, error.message);
   } else if (error.code != kit::ErrorCode::NotFound) {
     kit::log(kit::LogLevel::Warning, "record %s/%s kept, not read: %s", folder, name.c_str(), error.describe().c_str());
+    return true;
   }
+  return false;
+}
+
+// A name in a records folder that is no record: a write under way or cut short, a record set
+// aside, a removal under way, or anything that is not a file.
+bool isNoRecord(const std::filesystem::path& directory, const std::string& name) {
+  return kit::files::temporaryFileWriter(name) || isSetAside(name) || isRemovalMark(name) ||
+         kit::files::isDirectory(directory / name);
 }
 
 }  // namespace
@@ -256,7 +270,8 @@ bool mayHaveArchive(const char* folder, const std::string& cookId) {
   return !archive || *archive == Presence::Present;
 }
 
-kit::Result<std::vector<CookItem>> readableRecordsOldestFirst(const char* folder) {
+kit::Result<std::vector<CookItem>> recordsWithoutRow(const char* folder,
+                                                     const std::unordered_set<std::string>& listed) {
   const auto directory = kit::Paths::documents() / folder;
   auto names = kit::files::list(directory);
   if (!names) {
@@ -264,20 +279,22 @@ kit::Result<std::vector<CookItem>> readableRecordsOldestFirst(const char* folder
     return std::unexpected(names.error());
   }
   std::vector<std::pair<std::filesystem::file_time_type, CookItem>> found;
+  bool unread = false;
   for (const std::string& name : *names) {
-    if (kit::files::temporaryFileWriter(name) || isSetAside(name) || kit::files::isDirectory(directory / name))
-      continue;
+    if (listed.contains(name) || isNoRecord(directory, name)) continue;
     auto record = readRecord(folder, name);
     if (!record) {
-      // Left out of a table made now, a record that does not decode would go at the next launch as
-      // one without its row: it is set aside instead.
-      keepUnread(folder, name, record.error());
+      // Without its row a record that does not decode would be read again at every launch: it is
+      // set aside instead.
+      unread = keepUnread(folder, name, record.error()) || unread;
       continue;
     }
     std::error_code ec;
     const auto written = std::filesystem::last_write_time(directory / name, ec);
     found.emplace_back(written, std::move(*record));
   }
+  // A record kept unread is an entry the user does not see: the launch says the store cannot be read.
+  if (unread) store::noteUnreadableStore(storeNameOf(folder));
   std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<CookItem> records;
   records.reserve(found.size());
@@ -285,15 +302,62 @@ kit::Result<std::vector<CookItem>> readableRecordsOldestFirst(const char* folder
   return records;
 }
 
+kit::Result<std::vector<CookItem>> readableRecordsOldestFirst(const char* folder) {
+  return recordsWithoutRow(folder, {});
+}
+
 kit::Result<std::unordered_set<std::string>> recordIds(const char* folder) {
-  auto names = kit::files::list(kit::Paths::documents() / folder);
+  const auto directory = kit::Paths::documents() / folder;
+  auto names = kit::files::list(directory);
   if (!names) return std::unexpected(names.error());
   std::unordered_set<std::string> ids;
   for (std::string& name : *names) {
-    if (!kit::files::temporaryFileWriter(name)) ids.insert(std::move(name));
+    if (!isNoRecord(directory, name)) ids.insert(std::move(name));
   }
   return ids;
 }
+
+kit::Result<bool> markForRemoval(const char* folder, const std::string& cookId) {
+  auto present = archivePresence(folder, cookId);
+  if (!present) return std::unexpected(present.error());
+  if (*present == kit::files::Presence::Absent) return false;
+  if (auto moved = kit::files::move(recordPath(folder, cookId), removalMarkPath(folder, cookId)); !moved) {
+    return std::unexpected(moved.error());
+  }
+  return true;
+}
+
+bool unmarkRemoval(const char* folder, const std::string& cookId) {
+  if (auto moved = kit::files::move(removalMarkPath(folder, cookId), recordPath(folder, cookId)); !moved) {
+    kit::log(kit::LogLevel::Error, "removal of %s/%s cannot be taken back: %s", folder, cookId.c_str(),
+             moved.error().describe().c_str());
+    return false;
+  }
+  return true;
+}
+
+bool removeMarked(const char* folder, const std::string& cookId) {
+  if (auto removed = kit::files::remove(removalMarkPath(folder, cookId)); !removed) {
+    kit::log(kit::LogLevel::Warning, "%s", removed.error().describe().c_str());
+    return false;
+  }
+  return true;
+}
+
+kit::Result<std::vector<std::string>> markedRemovals(const char* folder) {
+  auto names = kit::files::list(kit::Paths::documents() / folder);
+  if (!names) {
+    if (names.error().code == kit::ErrorCode::NotFound) return std::vector<std::string>{};
+    return std::unexpected(names.error());
+  }
+  std::vector<std::string> ids;
+  for (const std::string& name : *names) {
+    if (isRemovalMark(name)) ids.push_back(name.substr(0, name.size() - kRemovalMark.size()));
+  }
+  return ids;
+}
+
+bool isRemovalMark(std::string_view name) { return name.size() > kRemovalMark.size() && name.ends_with(kRemovalMark); }
 
 bool isSetAside(std::string_view name) {
   const auto mark = name.rfind(kSetAsideMark);
@@ -322,32 +386,6 @@ void removeUnfinishedWrites(const char* folder) {
   if (auto removed = kit::files::removeLeftoverTemporaries(kit::Paths::documents() / folder); removed && *removed > 0) {
     kit::log(kit::LogLevel::Info, "removed %zu unfinished writes in %s", *removed, folder);
   }
-}
-
-bool removeRecordsWithoutRow(const char* folder, const std::unordered_set<std::string>& listed) {
-  removeUnfinishedWrites(folder);
-  const auto directory = kit::Paths::documents() / folder;
-  auto names = kit::files::list(directory);
-  if (!names) {
-    if (names.error().code == kit::ErrorCode::NotFound) return true;
-    kit::log(kit::LogLevel::Warning, "records in %s kept: %s", folder, names.error().describe().c_str());
-    return false;
-  }
-  for (const std::string& name : *names) {
-    if (listed.contains(name) || kit::files::temporaryFileWriter(name) || isSetAside(name) ||
-        kit::files::isDirectory(directory / name)) {
-      continue;
-    }
-    // What a kill leaves reads back whole; a record that does not is no leftover, and is kept.
-    if (auto record = readRecord(folder, name); !record) {
-      keepUnread(folder, name, record.error());
-      continue;
-    }
-    if (kit::files::remove(directory / name)) {
-      kit::log(kit::LogLevel::Info, "removed %s/%s: a record without its row", folder, name.c_str());
-    }
-  }
-  return true;
 }
 
 }  // namespace CookItemArchive

@@ -56,37 +56,49 @@ bool deleteCookItemFromListWithCookID(const std::string& cookId);
 // show that a screen reads each archive once.
 std::size_t archiveReadCount();
 
-// Removes every file in Documents/"list"; the result of the last removal, false when there was none.
-bool deleteAllCookItemFromList();
-
 // Whether Documents/folder/id is there, so that a caller can tell a record that is gone from one it
 // could not read: an error when that cannot be told (the folder away, a link whose target is gone,
-// no right to look) or the id cannot name a record. Only Absent is ground for removing its row.
+// no right to look) or the id cannot name a record. Neither is ground for removing its row: only
+// the user removes an entry.
 kit::Result<kit::files::Presence> archivePresence(const char* folder, const std::string& cookId);
 // Whether an archive may be there before it is written, so that an add whose row fails takes back
 // only an archive it made: false when surely not (its folder not made yet included), true when that
 // cannot be told.
 bool mayHaveArchive(const char* folder, const std::string& cookId);
 
-// What a store's start-up uses to keep its rows and their records paired.
+// What a store's start-up uses to keep its rows and their records paired (store/RowsAndRecords.h).
 //
 // The records in Documents/folder that read back, the oldest written first: a store whose rows
 // were lost gets them back from these. A record that does not decode is set aside beside the others
-// (setAsideDamaged), so that the table made from these is no word on it; temporary files and
-// records that cannot be read now (an I/O error) are skipped. Empty when the folder was never made;
-// an error when it is there but cannot be listed (a link whose target is gone, no right to read):
-// a table made then would hold none of its records.
+// (setAsideDamaged), so that no pass reads it as a record again; temporary files, removal marks and
+// records that cannot be read now (an I/O error) are skipped, the last logged and the store noted
+// as unreadable for the launch's alert (store/DamagedStores.h): they stay, and come back as entries
+// at the first launch that reads them. Empty when the folder is not there; an error when it is
+// there but cannot be listed (a link whose target is gone, no right to read).
 kit::Result<std::vector<CookItem>> readableRecordsOldestFirst(const char* folder);
-// The ids that have a record in Documents/folder (temporary files left out).
-// An error when the folder cannot be listed, missing as a whole included: that tells nothing of
-// which rows have their record.
+// The same for the records whose id is not in `listed`: the records without their row.
+kit::Result<std::vector<CookItem>> recordsWithoutRow(const char* folder, const std::unordered_set<std::string>& listed);
+// The ids that have a record in Documents/folder (temporary files, set-aside records and removal
+// marks left out). An error when the folder cannot be listed, missing as a whole included.
 kit::Result<std::unordered_set<std::string>> recordIds(const char* folder);
-// Removes the records in Documents/folder whose id is not in `listed` (a kill came between writing
-// the record and its row, or between deleting the row and the record), and the temporary files of
-// writers that are gone. Such a record that does not decode is set aside instead, one that cannot
-// be read now is left. False when the folder could not be listed. Only a table that was there
-// before this launch may say which records have no row: a new one knows only those that read back.
-bool removeRecordsWithoutRow(const char* folder, const std::unordered_set<std::string>& listed);
+
+// A removal the user asked for is marked before it begins: the record is renamed "<id>.removing",
+// then its row goes, then the marked file. A kill at any point leaves a mark the next launch
+// finishes, so no launch takes the record back in as one without its row.
+//
+// True when the record was renamed to its mark; false when it is surely not there (nothing to
+// mark); an error when that cannot be told (its folder away, no right to look) or it cannot be
+// renamed: then nothing may be removed.
+kit::Result<bool> markForRemoval(const char* folder, const std::string& cookId);
+// Takes a mark back (the row could not be deleted, so the entry stays whole).
+bool unmarkRemoval(const char* folder, const std::string& cookId);
+// Removes the marked file: the removal's last step.
+bool removeMarked(const char* folder, const std::string& cookId);
+// The ids whose removal is marked in Documents/folder; empty when the folder is not there.
+kit::Result<std::vector<std::string>> markedRemovals(const char* folder);
+// Whether a name in a records folder is a removal mark.
+bool isRemovalMark(std::string_view name);
+
 // Renames Documents/folder/name to "<name>.damaged" ("<name>.damaged-2", ... when that is taken),
 // so that it is kept for inspection and no pass reads it as a record again; logged once, with `why`.
 bool setAsideDamaged(const char* folder, const std::string& name, const std::string& why);

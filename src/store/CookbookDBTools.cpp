@@ -3,6 +3,7 @@
 #include "kit/Log.h"
 #include "store/CookItemArchive.h"
 #include "store/PlainFileName.h"
+#include "store/RowsAndRecords.h"
 #include "store/SqliteFile.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -22,7 +23,8 @@ kit::Result<bool> ensureTable(SQLite::Database& db) {
   auto present = store::attempt(kCookbookFile, [&]() -> kit::Result<bool> { return db.tableExists("cook"); });
   if (!present) return std::unexpected(present.error());
   if (*present) return false;
-  // A table made without the records it should hold would later say that none of them has a row.
+  // No table is made from a folder that is there but cannot be listed: its entries would all be
+  // missing from the list until a launch took them back in.
   const auto records = CookItemArchive::readableRecordsOldestFirst(CookItemArchive::kListFolder);
   if (!records) {
     return kit::fail(kit::ErrorCode::Io, std::string(kCookbookFile) +
@@ -42,17 +44,21 @@ kit::Result<bool> ensureTable(SQLite::Database& db) {
   return true;
 }
 
-kit::Result<std::vector<std::string>> allIds(SQLite::Database& db) {
-  return store::attempt(kCookbookFile, [&]() -> kit::Result<std::vector<std::string>> {
-    SQLite::Statement query(db, "SELECT cookid FROM cook ORDER BY rowid DESC");
-    std::vector<std::string> ids;
+// Each entry's id and name, the last added first.
+kit::Result<std::vector<CookItem>> allEntries(SQLite::Database& db) {
+  return store::attempt(kCookbookFile, [&]() -> kit::Result<std::vector<CookItem>> {
+    SQLite::Statement query(db, "SELECT cookid, cookname FROM cook ORDER BY rowid DESC");
+    std::vector<CookItem> entries;
     // A list written before a recipe could be listed only once may hold it twice: once here.
     std::unordered_set<std::string> seen;
     while (query.executeStep()) {
-      std::string id = query.getColumn(0).getString();
-      if (!id.empty() && seen.insert(id).second) ids.push_back(std::move(id));
+      CookItem entry;
+      entry.cbId = query.getColumn(0).getString();
+      if (entry.cbId.empty() || !seen.insert(entry.cbId).second) continue;
+      entry.cbName = query.getColumn(1).getString();
+      entries.push_back(std::move(entry));
     }
-    return ids;
+    return entries;
   });
 }
 
@@ -82,6 +88,24 @@ kit::Result<void> runWithId(const char* sql, const std::string& id, const std::s
   return {};
 }
 
+// A recipe already on the list keeps its one row.
+kit::Result<void> addRow(const CookItem& item) {
+  return runWithId(
+      "INSERT INTO cook (cookid, cookname) SELECT ?1, ?2 WHERE NOT EXISTS "
+      "(SELECT 1 FROM cook WHERE cookid = ?1)",
+      item.cbId, &item.cbName);
+}
+
+const rowsAndRecords::Rows& listRows() {
+  static const rowsAndRecords::Rows rows{
+      CookItemArchive::kListFolder,
+      [] { return CookbookDBTools::listedCookbookIDs(); },
+      [](const CookItem& item) { return store::succeeded(addRow(item)); },
+      [](const std::string& id) { return store::succeeded(runWithId("DELETE FROM cook WHERE cookid = ?", id)); },
+  };
+  return rows;
+}
+
 }  // namespace
 
 std::filesystem::path CookbookDBTools::dbPath() {
@@ -107,11 +131,7 @@ bool CookbookDBTools::addCookItemToListDB(const CookItem& item) {
   const bool hadRecord = CookItemArchive::mayHaveArchive(CookItemArchive::kListFolder, item.cbId);
   if (!CookItemArchive::storeCookItemToListWithCookItem(item)) return false;
   // A recipe already on the list keeps its one row; only its archive was written again.
-  auto added = changedWithId(
-      "INSERT INTO cook (cookid, cookname) SELECT ?1, ?2 WHERE NOT EXISTS "
-      "(SELECT 1 FROM cook WHERE cookid = ?1)",
-      item.cbId, &item.cbName);
-  if (!added) {
+  if (auto added = addRow(item); !added) {
     kit::logText(kit::LogLevel::Error, added.error().message);
     kit::log(kit::LogLevel::Error, "插入失败 %s", item.cbName.c_str());
     // An archive written only now goes again; one that was there before stays for its row.
@@ -123,10 +143,7 @@ bool CookbookDBTools::addCookItemToListDB(const CookItem& item) {
 
 bool CookbookDBTools::deleteCookItemFromListDB(const CookItem& item) {
   if (item.cbId.empty()) return false;
-  // The row goes first: when it cannot be deleted the recipe stays on the list with its archive,
-  // instead of a row whose record is gone.
-  if (!store::succeeded(runWithId("DELETE FROM cook WHERE cookid = ?", item.cbId))) return false;
-  return CookItemArchive::deleteCookItemFromListWithCookID(item.cbId);
+  return rowsAndRecords::remove(listRows(), item.cbId);
 }
 
 std::vector<std::string> CookbookDBTools::restoreAllCookbookID() {
@@ -134,9 +151,18 @@ std::vector<std::string> CookbookDBTools::restoreAllCookbookID() {
 }
 
 std::optional<std::vector<std::string>> CookbookDBTools::listedCookbookIDs() {
+  auto entries = listedEntries();
+  if (!entries) return std::nullopt;
+  std::vector<std::string> ids;
+  ids.reserve(entries->size());
+  for (CookItem& entry : *entries) ids.push_back(std::move(entry.cbId));
+  return ids;
+}
+
+std::optional<std::vector<CookItem>> CookbookDBTools::listedEntries() {
   auto db = store::openDatabase(dbPath());
   if (!db) return std::nullopt;
-  return store::valueOf(allIds(*db));
+  return store::valueOf(allEntries(*db));
 }
 
 void CookbookDBTools::create_list_db() {
@@ -146,16 +172,7 @@ void CookbookDBTools::create_list_db() {
   const auto made = store::valueOf(ensureTable(*opened.db));
   if (!made) return;
   opened.db.reset();
-  const char* folder = CookItemArchive::kListFolder;
-  // A table made now holds the records that read back and is no word on the others, which stay.
-  if (*made) {
-    CookItemArchive::removeUnfinishedWrites(folder);
-    return;
-  }
-  // The list screen drops rows whose record is gone as it reads them; records without a row go here.
-  auto ids = listedCookbookIDs();
-  if (!ids) return;
-  CookItemArchive::removeRecordsWithoutRow(folder, std::unordered_set<std::string>(ids->begin(), ids->end()));
+  rowsAndRecords::pairAtStartUp(listRows(), *made);
 }
 
 bool CookbookDBTools::checkIfInListDB(const CookItem& item) {
@@ -165,10 +182,4 @@ bool CookbookDBTools::checkIfInListDB(const CookItem& item) {
   return store::valueOf(hasCook(*db, item.cbId)).value_or(false);
 }
 
-bool CookbookDBTools::deleteAllCookItemFromListDB() {
-  auto db = store::openDatabase(dbPath());
-  if (!db) return false;
-  if (!store::succeeded(store::execute(*db, kCookbookFile, "DELETE FROM cook"))) return false;
-  db.reset();
-  return CookItemArchive::deleteAllCookItemFromList();
-}
+bool CookbookDBTools::deleteAllCookItemFromListDB() { return rowsAndRecords::removeAll(listRows()); }

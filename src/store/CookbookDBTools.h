@@ -1,9 +1,9 @@
 #pragma once
 // The shopping-list store: a row (id, name) per recipe in Documents/"cookbook.db" plus the recipe's
-// whole record as an archive in Documents/"list" (CookItemArchive), written and deleted together:
-// the record first and the row last when adding, the row first when removing, so that a kill
-// never leaves a listed recipe without its record. Each operation opens its own connection; values
-// are bound as parameters.
+// whole record as an archive in Documents/"list" (CookItemArchive): the record is written first and
+// the row last when adding; a removal is marked first (store/RowsAndRecords.h), so that one a kill
+// cuts short is finished at the next start, never undone. Each operation opens its own connection;
+// values are bound as parameters.
 
 #include "model/CookItem.h"
 
@@ -19,26 +19,31 @@ class CookbookDBTools {
   // Documents/"list" that reads back, in the same transaction.
   static std::filesystem::path dbPath();
   // At launch, before any screen reads the list: a damaged file (or a folder in its place) is set
-  // aside (the user is told once, store/DamagedStores.h); records without their row and the
-  // temporary files of a write cut short are removed. A list whose table is made now (its file
-  // missing, empty or damaged) is made from the records that read back and removes no record: a
-  // table that new cannot say which records have no row. No table is made while the records'
-  // folder is there but cannot be listed.
+  // aside (the user is told once, store/DamagedStores.h); the removals a kill cut short are
+  // finished, the temporary files of a write cut short removed, and each record without its row is
+  // taken back in. A list whose table is made now (its file missing, empty or damaged) is made
+  // from the records that read back; one that cannot be read now stays and comes back at the first
+  // launch that reads it. No table is made while the records' folder is there but cannot be listed.
+  // No row and no record is removed on the word of the other side.
   static void create_list_db();
   // True when both the row and the archive were written. A record whose id cannot name an archive
   // is refused before anything is written; when the row cannot be written an archive written
   // only now is taken back, so the two never disagree. A recipe already on the list keeps its one
   // row (and its place); its archive is written again.
   static bool addCookItemToListDB(const CookItem& item);
-  // Removes every row of the recipe, then its archive; true when both went. When the rows cannot
-  // be deleted the archive is kept.
+  // The user's removal: marks the recipe's archive, removes every row of the recipe, then the
+  // archive; true when the recipe is off the list. False, with the entry whole, when its archive
+  // cannot be marked (its folder cannot be looked in) or its rows cannot be deleted.
   static bool deleteCookItemFromListDB(const CookItem& item);
   // Ids on the list, the last added first, each once; empty ids are skipped.
   static std::vector<std::string> restoreAllCookbookID();
   // The same, nullopt when the file does not open or its rows cannot be read.
   static std::optional<std::vector<std::string>> listedCookbookIDs();
+  // The same as entries that hold only the id and the name the row keeps (a screen shows an entry
+  // whose archive cannot be read by these).
+  static std::optional<std::vector<CookItem>> listedEntries();
   static bool checkIfInListDB(const CookItem& item);
-  // Removes every row and every list archive; false when the table could not be emptied or the
-  // "list" folder held no file.
+  // deleteCookItemFromListDB for every entry on the list; false when the rows cannot be read or one
+  // entry stays (the others are gone). Records set aside as damaged are never removed.
   static bool deleteAllCookItemFromListDB();
 };

@@ -13,7 +13,9 @@ void noteReplacedStore(const std::string& what);
 std::vector<std::string> takeReplacedStores();
 
 // The same for a store that does not open (no right to read it) and so was left alone, where no
-// screen tells of it (the favourites and shopping-list screens say so themselves).
+// screen tells of it (the favourites and shopping-list screens say so themselves), and for the
+// favourites or the shopping list when records of theirs were kept unread at start-up: entries the
+// user cannot see until a launch reads them.
 void noteUnreadableStore(const std::string& what);
 std::vector<std::string> takeUnreadableStores();
 

@@ -1,45 +1,37 @@
 #include "store/Favourites.h"
 
-#include "kit/Log.h"
 #include "store/CookDataBase.h"
 #include "store/CookItemArchive.h"
-
-#include <unordered_set>
+#include "store/RowsAndRecords.h"
 
 namespace favourites {
+namespace {
+
+const rowsAndRecords::Rows& favouriteRows() {
+  static const rowsAndRecords::Rows rows{
+      CookItemArchive::kFavoriteFolder,
+      []() -> std::optional<std::vector<std::string>> {
+        auto stored = CookDataBase::query_collect_all();
+        if (!stored) return std::nullopt;
+        std::vector<std::string> ids;
+        ids.reserve(stored->size());
+        for (const FavouriteRow& row : *stored) ids.push_back(row.cbId);
+        return ids;
+      },
+      CookDataBase::insert_collect,
+      CookDataBase::delete_collect,
+  };
+  return rows;
+}
+
+}  // namespace
 
 void openAtStartUp() {
   const char* folder = CookItemArchive::kFavoriteFolder;
-  // A table made now (the file missing, empty or damaged) holds the favourites whose records read
-  // back; it is no word on the other records, which stay.
   const auto opened =
       CookDataBase::create_cook_db([folder] { return CookItemArchive::readableRecordsOldestFirst(folder); });
   if (opened == CookDataBase::Opened::No) return;
-  if (opened == CookDataBase::Opened::Afresh) {
-    CookItemArchive::removeUnfinishedWrites(folder);
-    return;
-  }
-  auto rows = CookDataBase::query_collect_all();
-  if (!rows) return;
-  // Nothing is removed unless both sides were read whole: a folder that cannot be listed, or is
-  // missing as a whole (a disk not mounted), says nothing of which rows have their record.
-  auto records = CookItemArchive::recordIds(folder);
-  if (!records) {
-    if (!rows->empty()) {
-      kit::log(kit::LogLevel::Warning, "favourites kept: their records cannot be listed: %s",
-               records.error().describe().c_str());
-    }
-    return;
-  }
-  std::unordered_set<std::string> listed;
-  for (const FavouriteRow& row : *rows) {
-    if (records->contains(row.cbId)) {
-      listed.insert(row.cbId);
-    } else if (CookDataBase::delete_collect(row.cbId)) {
-      kit::log(kit::LogLevel::Info, "removed favourite %s: a row without its record", row.cbId.c_str());
-    }
-  }
-  CookItemArchive::removeRecordsWithoutRow(folder, listed);
+  rowsAndRecords::pairAtStartUp(favouriteRows(), opened == CookDataBase::Opened::Afresh);
 }
 
 bool add(const CookItem& item) {
@@ -51,10 +43,8 @@ bool add(const CookItem& item) {
   return false;
 }
 
-bool remove(const std::string& cbId) {
-  if (!CookDataBase::delete_collect(cbId)) return false;
-  (void)CookItemArchive::deleteCookItemFromFavoriteWithCookID(cbId);
-  return true;
-}
+bool remove(const std::string& cbId) { return rowsAndRecords::remove(favouriteRows(), cbId); }
+
+bool removeAll() { return rowsAndRecords::removeAll(favouriteRows()); }
 
 }  // namespace favourites

@@ -36,6 +36,12 @@ using testsupport::spinUntil;
 using ListScreen = ListViewController;
 using Strings = std::vector<std::string>;
 
+Strings idsOf(const std::vector<CookItem>& items) {
+  Strings ids;
+  for (const CookItem& item : items) ids.push_back(item.cbId);
+  return ids;
+}
+
 class ListViewControllerTest : public ListsTest {
  protected:
   // Oldest first on the list: an empty recipe, one with a line without ":", one with two lines.
@@ -142,9 +148,10 @@ TEST_F(ListViewControllerTest, TicksAreKeptInTheArchiveAndSurviveARestart) {
 }
 
 // Each id is read once, also when the recipe was put on the list twice (it keeps its one row and
-// place, its archive written again); an id whose archive is gone is dropped from the store, one
-// whose archive cannot be read is skipped and kept, and the screen says the list cannot be read.
-TEST_F(ListViewControllerTest, ArchivesAreReadOnceAndMissingOnesAreDropped) {
+// place, its archive written again). An entry whose archive is gone or does not read stays listed
+// by its name: the screen says the list cannot be read, a tap on it says so again, and only the
+// user's delete takes it off.
+TEST_F(ListViewControllerTest, ArchivesAreReadOnceAndEntriesWithoutOneStayAndSaySo) {
   putThree();
   putOnList(dish("soup", "番茄蛋汤", {"番茄:2个"}));  // the same recipe again
   putOnList(dish("gone", "没了"));
@@ -154,22 +161,70 @@ TEST_F(ListViewControllerTest, ArchivesAreReadOnceAndMissingOnesAreDropped) {
   std::ofstream(folder / "torn", std::ios::trunc) << "{ not an archive";
   const std::size_t readsBefore = CookItemArchive::archiveReadCount();
   kit::AlertView::clearShownLog();
+  kit::AlertView::queueAnswer(0);
   openTabs(3);
+  ASSERT_TRUE(spinUntil([&] { return idle(); }));
   ListScreen& screen = shoppingList();
   ASSERT_EQ(kit::AlertView::shownLog().size(), 1u);
   EXPECT_EQ(kit::AlertView::shownLog().back().message, ListScreen::kUnreadableText);
   EXPECT_EQ(CookItemArchive::archiveReadCount() - readsBefore, 4u);  // soup, fish, plain, torn
-  ASSERT_EQ(screen.items().size(), 3u);
-  EXPECT_EQ(screen.items()[1].cbId, "soup");
-  EXPECT_EQ(screen.items()[1].preparesList.size(), 1u);
+  ASSERT_EQ(idsOf(screen.items()), (Strings{"torn", "gone", "fish", "soup", "plain"}));
+  EXPECT_EQ(screen.items()[3].preparesList.size(), 1u);
+  EXPECT_EQ(rowTexts(screen.tableView()).front(), "坏了");
   const Strings ids = CookbookDBTools::restoreAllCookbookID();
   EXPECT_EQ(std::count(ids.begin(), ids.end(), "soup"), 1);
-  EXPECT_EQ(std::count(ids.begin(), ids.end(), "gone"), 0);
-  EXPECT_EQ(std::count(ids.begin(), ids.end(), "torn"), 1);
+  EXPECT_EQ(ids.size(), 5u);
 
   // Scrolling the list through reads nothing more.
-  for (int s = 0; s < 3; ++s) (void)cellAt({s, 0});
+  for (int s = 0; s < 5; ++s) (void)cellAt({s, 0});
   EXPECT_EQ(CookItemArchive::archiveReadCount() - readsBefore, 4u);
+
+  for (int section : {0, 1}) {
+    kit::AlertView::queueAnswer(0);
+    ASSERT_TRUE(kit::simulate::tap(cellAt({section, 0})));
+    ASSERT_TRUE(spinUntil([&] { return idle(); }));
+    EXPECT_EQ(kit::AlertView::shownLog().back().message, ListScreen::kUnreadableText);
+    EXPECT_EQ(stack(3).viewControllers().size(), 1u);
+  }
+  kit::ActionSheet::queueAnswer(0);
+  ASSERT_TRUE(kit::simulate::tap(deleteButton(1)));
+  ASSERT_TRUE(spinUntil([&] { return idle(); }));
+  EXPECT_EQ(CookbookDBTools::restoreAllCookbookID(), (Strings{"torn", "fish", "soup", "plain"}));
+  CookbookDBTools::create_list_db();  // a launch takes nothing more off
+  EXPECT_EQ(CookbookDBTools::restoreAllCookbookID(), (Strings{"torn", "fish", "soup", "plain"}));
+}
+
+// The list folder gone as a whole (moved away), then one recipe added, which makes the folder anew:
+// the entries whose archives are away stay listed, through showing the list and the launches that
+// follow, and with their archives put back every entry shows its ingredients again.
+TEST_F(ListViewControllerTest, AListFolderGoneAndAnAddLosesNoEntry) {
+  const auto folder = kit::Paths::documents() / CookItemArchive::kListFolder;
+  const auto away = kit::Paths::tmp() / "list-away";
+  for (int i = 1; i <= 5; ++i) putOnList(dish(std::to_string(i), "菜" + std::to_string(i), {"盐:1克"}));
+  ASSERT_TRUE(kit::files::move(folder, away));
+  CookbookDBTools::create_list_db();
+  putOnList(dish("6", "菜6", {"盐:1克"}));
+  kit::AlertView::clearShownLog();
+  kit::AlertView::queueAnswer(0);
+  openTabs(3);
+  ASSERT_TRUE(spinUntil([&] { return idle(); }));
+  EXPECT_EQ(idsOf(shoppingList().items()), (Strings{"6", "5", "4", "3", "2", "1"}));
+  ASSERT_EQ(kit::AlertView::shownLog().size(), 1u);
+  EXPECT_EQ(kit::AlertView::shownLog().back().message, ListScreen::kUnreadableText);
+  kit::AlertView::queueAnswer(0);
+  ASSERT_TRUE(kit::simulate::tap(cellAt({1, 0})));
+  ASSERT_TRUE(spinUntil([&] { return idle(); }));
+  EXPECT_EQ(kit::AlertView::shownLog().size(), 2u);
+  EXPECT_EQ(stack(3).viewControllers().size(), 1u);
+
+  CookbookDBTools::create_list_db();
+  for (int i = 1; i <= 5; ++i) ASSERT_TRUE(kit::files::move(away / std::to_string(i), folder / std::to_string(i)));
+  CookbookDBTools::create_list_db();
+  kit::AlertView::clearShownLog();
+  openTabs(3);
+  EXPECT_EQ(idsOf(shoppingList().items()), (Strings{"6", "5", "4", "3", "2", "1"}));
+  for (const CookItem& item : shoppingList().items()) EXPECT_EQ(item.preparesList, Strings{"盐:1克"}) << item.cbId;
+  EXPECT_TRUE(kit::AlertView::shownLog().empty());
 }
 
 // Deleting a recipe tells the detail screen (whose add button resets) once the store has let it go.
@@ -287,9 +342,9 @@ TEST_F(ListViewControllerTest, AnUnreadableStoreSaysSoRatherThanShowingAnEmptyLi
 }
 
 // A list folder that cannot be looked in (a link whose target is gone, as with a disk not mounted,
-// or a folder the user may not read or search) is no word that the records are gone: every entry stays, one
-// alert and the empty row say the list cannot be read, and once the folder is back, a launch and
-// the tab show every recipe again.
+// or a folder the user may not read or search) is no word that the records are gone: every entry stays,
+// listed by its name, one alert says the list cannot be read, and once the folder is back, a launch
+// and the tab show every recipe again.
 TEST_F(ListViewControllerTest, AListFolderThatCannotBeLookedInKeepsEveryEntryAndSaysSo) {
   const auto folder = kit::Paths::documents() / CookItemArchive::kListFolder;
   const auto away = kit::Paths::tmp() / "list-away";
@@ -328,7 +383,7 @@ TEST_F(ListViewControllerTest, AListFolderThatCannotBeLookedInKeepsEveryEntryAnd
     c.openWhileUnreadable();
     ASSERT_EQ(kit::AlertView::shownLog().size(), 1u);
     EXPECT_EQ(kit::AlertView::shownLog().back().message, ListScreen::kUnreadableText);
-    EXPECT_EQ(rowTexts(shoppingList().tableView()), Strings{ListScreen::kUnreadableText});
+    EXPECT_EQ(idsOf(shoppingList().items()), (Strings{"6", "5", "4", "3", "2", "1"}));
     EXPECT_EQ(CookbookDBTools::restoreAllCookbookID().size(), 6u);
 
     CookbookDBTools::create_list_db();  // the next launch, the folder back

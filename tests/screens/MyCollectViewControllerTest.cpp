@@ -20,6 +20,7 @@
 #include "kit/Files.h"
 #include "store/CookDataBase.h"
 #include "store/CookItemArchive.h"
+#include "store/Favourites.h"
 #include "support/Spin.h"
 #include "ui/MyBarButtonItem.h"
 
@@ -66,10 +67,18 @@ TEST_F(MyCollectViewControllerTest, ListsNewestFirstAndOpensARecipeFromItsArchiv
       "");
   kit::Screen::snapshot(outputPath("favourites.png"));
 
-  // A favourite whose archive is gone opens nothing; the others open their detail, without the bar.
+  // A favourite whose archive is gone stays listed and, tapped, says so; the others open their
+  // detail, without the bar.
   std::filesystem::remove(kit::Paths::documents() / CookItemArchive::kFavoriteFolder / "c");
+  kit::AlertView::clearShownLog();
+  kit::AlertView::queueAnswer(0);
   ASSERT_TRUE(kit::simulate::tap(row(1)));
+  ASSERT_TRUE(spinUntil([&] { return idle(); }));
+  ASSERT_EQ(kit::AlertView::shownLog().size(), 1u);
+  EXPECT_EQ(kit::AlertView::shownLog().back().message, Screen::kUnreadable);
   EXPECT_EQ(stack(2).viewControllers().size(), 1u);
+  favourites::openAtStartUp();  // a launch keeps its row
+  EXPECT_TRUE(CookDataBase::has_collect("c"));
   ASSERT_TRUE(kit::simulate::tap(row(2)));
   ASSERT_EQ(stack(2).viewControllers().size(), 2u);
   auto* detail = dynamic_cast<CookbookDetailViewController*>(stack(2).topViewController());

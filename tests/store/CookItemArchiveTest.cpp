@@ -95,17 +95,4 @@ TEST_F(CookItemArchiveTest, corruptedArchivesReadAsMissing) {
   }
 }
 
-TEST_F(CookItemArchiveTest, deleteAllOfTheList) {
-  const auto folder = kit::Paths::documents() / "list";
-  EXPECT_FALSE(deleteAllCookItemFromList()) << "no folder";
-  EXPECT_FALSE(kit::files::exists(folder));
-  ASSERT_TRUE(kit::files::createDirectories(folder));
-  EXPECT_FALSE(deleteAllCookItemFromList()) << "empty folder";
-  EXPECT_TRUE(kit::files::isDirectory(folder));
-  ASSERT_TRUE(storeCookItemToListWithCookItem(sampleRecipe("1")));
-  ASSERT_TRUE(storeCookItemToListWithCookItem(sampleRecipe("2")));
-  EXPECT_TRUE(deleteAllCookItemFromList());
-  EXPECT_TRUE(kit::files::list(folder)->empty());
-}
-
 }  // namespace

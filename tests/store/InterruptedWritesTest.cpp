@@ -1,5 +1,5 @@
 // What a kill in the middle of a write leaves in the favourites and the shopping list, and what
-// the next start makes of it: each recipe has both its row and its record, or neither.
+// the next start makes of it: an add is completed, a removal finished, never undone.
 
 #include "store/CookDataBase.h"
 #include "store/CookItemArchive.h"
@@ -12,6 +12,9 @@
 #include "support/SampleRecipe.h"
 #include "support/Spin.h"
 #include "support/TempHome.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 
 #include <signal.h>
 #include <unistd.h>
@@ -55,9 +58,10 @@ void openStoresAsAtLaunch() {
   CookbookDBTools::create_list_db();
 }
 
-// What kills left before rows and records were written in their order: a start makes them agree,
-// and removes the temporary files of writers that are gone (never those of a live one).
-TEST_F(InterruptedWrites, aStartRemovesRowsWithoutRecordsRecordsWithoutRowsAndDeadWritersFiles) {
+// What kills and errors leave: a record without its row (an add cut short) is taken back in, a row
+// without its record stays (only the user removes an entry), and the temporary files of writers
+// that are gone are removed (never those of a live one).
+TEST_F(InterruptedWrites, aStartTakesBackRecordsWithoutRowsKeepsRowsAndRemovesDeadWritersFiles) {
   openStoresAsAtLaunch();
   ASSERT_TRUE(favourites::add(testsupport::sampleRecipe("1")));
   ASSERT_TRUE(CookbookDBTools::addCookItemToListDB(testsupport::sampleRecipe("1")));
@@ -70,11 +74,56 @@ TEST_F(InterruptedWrites, aStartRemovesRowsWithoutRecordsRecordsWithoutRowsAndDe
     ASSERT_TRUE(kit::files::writeAtomically(folderOf(folder) / live, "still being written"));
   }
   openStoresAsAtLaunch();
-  EXPECT_EQ(favouriteRows(), std::set<std::string>{"1"});
-  EXPECT_EQ(listRows(), std::set<std::string>{"1"});
+  EXPECT_EQ(favouriteRows(), (std::set<std::string>{"1", "2", "3"}));
+  EXPECT_EQ(listRows(), (std::set<std::string>{"1", "3"}));
   for (const char* folder : {CookItemArchive::kFavoriteFolder, CookItemArchive::kListFolder}) {
     SCOPED_TRACE(folder);
-    EXPECT_EQ(filesIn(folder), (std::set<std::string>{"1", live}));
+    EXPECT_EQ(filesIn(folder), (std::set<std::string>{"1", "3", live}));
+    EXPECT_EQ(CookItemArchive::readRecord(folder, "3").value_or(CookItem{}), testsupport::sampleRecipe("3"));
+  }
+}
+
+// A removal the user asked for, stopped by a kill after its mark (the record renamed, the row still
+// there) or after its row went, is finished by the next start, not undone; a mark left behind by a
+// removal that a later add of the same recipe overtook takes nothing with it.
+TEST_F(InterruptedWrites, aRemovalCutShortIsFinishedAtTheNextStart) {
+  struct Store {
+    const char* folder;
+    bool (*add)(const CookItem&);
+    bool (*removeRow)(const std::string&);
+    std::set<std::string> (*rows)();
+  };
+  const Store stores[] = {
+      {CookItemArchive::kFavoriteFolder, favourites::add, CookDataBase::delete_collect, favouriteRows},
+      {CookItemArchive::kListFolder, CookbookDBTools::addCookItemToListDB,
+       [](const std::string& id) {
+         SQLite::Database db(CookbookDBTools::dbPath().string(), SQLite::OPEN_READWRITE);
+         SQLite::Statement remove(db, "DELETE FROM cook WHERE cookid = ?");
+         remove.bind(1, id);
+         return remove.exec() == 1;
+       },
+       listRows},
+  };
+  for (const Store& store : stores) {
+    SCOPED_TRACE(store.folder);
+    openStoresAsAtLaunch();
+    for (const char* id : {"1", "2", "3", "4"}) ASSERT_TRUE(store.add(testsupport::sampleRecipe(id)));
+    // A removal renames the record to its mark first, then removes the row, then the marked file.
+    const auto mark = [&](const std::string& id) {
+      return kit::files::move(folderOf(store.folder) / id, folderOf(store.folder) / (id + ".removing")).has_value();
+    };
+    ASSERT_TRUE(mark("1"));  // killed after the mark
+    ASSERT_TRUE(mark("2"));  // killed after the row went
+    ASSERT_TRUE(store.removeRow("2"));
+    ASSERT_TRUE(mark("3"));  // overtaken by an add
+    ASSERT_TRUE(store.add(testsupport::sampleRecipe("3")));
+    ASSERT_EQ(filesIn(store.folder), (std::set<std::string>{"1.removing", "2.removing", "3", "3.removing", "4"}));
+
+    openStoresAsAtLaunch();
+    EXPECT_EQ(store.rows(), (std::set<std::string>{"3", "4"}));
+    EXPECT_EQ(filesIn(store.folder), (std::set<std::string>{"3", "4"}));
+    openStoresAsAtLaunch();
+    EXPECT_EQ(store.rows(), (std::set<std::string>{"3", "4"}));
   }
 }
 

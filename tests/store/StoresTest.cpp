@@ -24,6 +24,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <unordered_set>
 
 namespace {
@@ -204,10 +205,12 @@ TEST_F(ShoppingListStore, rowsAndArchivesGoTogether) {
   EXPECT_FALSE(CookItemArchive::restoreCookItemFromListWithCookID("2"));
   EXPECT_FALSE(CookbookDBTools::checkIfInListDB(recipe("2", "")));
 
+  // Clearing removes every entry and nothing else: a record set aside as damaged stays.
+  ASSERT_TRUE(kit::files::writeAtomically(kit::Paths::documents() / "list" / "5.damaged", "torn"));
   EXPECT_TRUE(CookbookDBTools::deleteAllCookItemFromListDB());
   EXPECT_TRUE(CookbookDBTools::restoreAllCookbookID().empty());
-  EXPECT_TRUE(kit::files::list(kit::Paths::documents() / "list")->empty());
-  EXPECT_FALSE(CookbookDBTools::deleteAllCookItemFromListDB()) << "nothing left to delete";
+  EXPECT_EQ(*kit::files::list(kit::Paths::documents() / "list"), std::vector<std::string>{"5.damaged"});
+  EXPECT_TRUE(CookbookDBTools::deleteAllCookItemFromListDB()) << "an empty list clears";
 }
 
 TEST_F(ShoppingListStore, fileWithoutItsTableIsRepaired) {
@@ -441,6 +444,91 @@ TEST_F(StoresAtStartUp, aRecordsFolderThatCannotBeListedRemovesNothing) {
         ASSERT_TRUE(kit::files::remove(folder));
       }
     }
+  }
+}
+
+// A table made while some records could not be opened (the list folder at 0644, listed but not
+// looked into; three favourites another user's, as restored from a backup) holds the entries that
+// read back, and the launch says the store cannot be read. The others are records without their
+// row: kept, and taken back in at the first launch that reads them. None is lost.
+TEST_F(StoresAtStartUp, aTableMadeWhileRecordsCouldNotBeReadLosesNone) {
+  using std::filesystem::perms;
+  struct Unread {
+    const char* name;
+    int kept, unread;
+    std::function<void(const std::filesystem::path& folder, std::vector<std::unique_ptr<testsupport::ModeFor>>&)> make;
+  };
+  const Unread unreads[] = {
+      {"the folder at 0644", 6, 6,
+       [](const auto& folder, auto& modes) {
+         modes.push_back(std::make_unique<testsupport::ModeFor>(
+             folder, perms::owner_read | perms::owner_write | perms::group_read | perms::others_read));
+       }},
+      {"three records the user may not read", 7, 3,
+       [](const auto& folder, auto& modes) {
+         for (const char* id : {"2", "4", "6"}) {
+           modes.push_back(std::make_unique<testsupport::ModeFor>(folder / id, perms::none));
+         }
+       }},
+  };
+  for (const RowsAndRecords& entries : storesWithRecords()) {
+    const auto folder = kit::Paths::documents() / entries.folder;
+    for (const Unread& unread : unreads) {
+      SCOPED_TRACE(std::string(entries.name) + ", " + unread.name);
+      entries.openAtStartUp();
+      for (int i = 1; i <= unread.kept; ++i)
+        ASSERT_TRUE(entries.add(recipe(std::to_string(i), "r" + std::to_string(i))));
+      ASSERT_TRUE(kit::files::remove(entries.file));  // the table lost
+      (void)store::takeUnreadableStores();
+      {
+        std::vector<std::unique_ptr<testsupport::ModeFor>> modes;
+        unread.make(folder, modes);
+        testsupport::LogCapture log;
+        testsupport::PermissionsApply asAUser;
+        entries.openAtStartUp();
+        EXPECT_EQ(entries.listed().size(), static_cast<std::size_t>(unread.kept - unread.unread));
+        EXPECT_EQ(log.count("kept, not read"), static_cast<std::size_t>(unread.unread)) << log.text();
+        EXPECT_EQ(store::takeUnreadableStores().size(), 1u) << "the launch says so, once";
+      }
+      testsupport::LogCapture log;
+      entries.openAtStartUp();  // the records read again
+      EXPECT_EQ(entries.listed().size(), static_cast<std::size_t>(unread.kept));
+      EXPECT_EQ(CookItemArchive::recordIds(entries.folder)->size(), static_cast<std::size_t>(unread.kept));
+      EXPECT_EQ(log.count("a record without its row"), static_cast<std::size_t>(unread.unread)) << log.text();
+      EXPECT_FALSE(log.contains("removed")) << log.text();
+
+      ASSERT_TRUE(kit::files::remove(entries.file));
+      ASSERT_TRUE(kit::files::remove(folder));
+    }
+  }
+}
+
+// A records folder gone as a whole keeps every row; an add then makes the folder anew with only its
+// own record. The rows whose records are away stay through the launches that follow, and when the
+// old records are put back every entry is whole again.
+TEST_F(StoresAtStartUp, aRecordsFolderGoneAndAnAddLosesNoEntry) {
+  for (const RowsAndRecords& entries : storesWithRecords()) {
+    SCOPED_TRACE(entries.name);
+    const auto folder = kit::Paths::documents() / entries.folder;
+    const auto away = kit::Paths::documents() / "away";
+    entries.openAtStartUp();
+    for (int i = 1; i <= 5; ++i) ASSERT_TRUE(entries.add(recipe(std::to_string(i), "r" + std::to_string(i))));
+    ASSERT_TRUE(kit::files::move(folder, away));
+    testsupport::LogCapture log;
+    entries.openAtStartUp();
+    ASSERT_TRUE(entries.add(recipe("6", "r6")));
+    EXPECT_EQ(entries.listed().size(), 6u);
+    entries.openAtStartUp();
+    EXPECT_EQ(entries.listed().size(), 6u);
+    for (int i = 1; i <= 5; ++i) ASSERT_TRUE(kit::files::move(away / std::to_string(i), folder / std::to_string(i)));
+    entries.openAtStartUp();
+    EXPECT_EQ(entries.listed(), (std::vector<std::string>{"6", "5", "4", "3", "2", "1"}));
+    EXPECT_EQ(CookItemArchive::recordIds(entries.folder)->size(), 6u);
+    EXPECT_FALSE(log.contains("removed")) << log.text();
+
+    ASSERT_TRUE(kit::files::remove(entries.file));
+    ASSERT_TRUE(kit::files::remove(folder));
+    ASSERT_TRUE(kit::files::remove(away));
   }
 }
 

@@ -1,0 +1,40 @@
+#pragma once
+// A favourite or a shopping-list entry is a row in its store plus a record file in Documents/folder
+// (CookItemArchive). Only the user removes an entry: when rows and records disagree because of an
+// error (a table made while some records could not be read, a records folder away), no pass removes
+// either. A record without its row is taken back in; a row without its record stays listed, and its
+// screen says so when it is opened. The user's removal is marked before it begins
+// (CookItemArchive::markForRemoval), so that what a kill cuts short is finished, never undone.
+
+#include "model/CookItem.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace rowsAndRecords {
+
+// One store's rows, as these passes use them.
+struct Rows {
+  const char* folder;  // the records' folder in Documents
+  // The ids that have a row; nullopt when they cannot be read.
+  std::function<std::optional<std::vector<std::string>>()> ids;
+  std::function<bool(const CookItem&)> add;
+  // Every row of the id; true also when there was none.
+  std::function<bool(const std::string& id)> remove;
+};
+
+// At launch, with the store's table open: finishes the removals a kill cut short and removes the
+// temporary files of writers that are gone; then, unless the table was made now from the records
+// that read back, gives each record without its row its row again, the oldest written first.
+void pairAtStartUp(const Rows& rows, bool tableMadeNow);
+
+// The user's removal of one entry: its record marked, its row removed, then the marked file. False,
+// with the entry whole, when the record cannot be marked (there, or maybe there, and not renamed)
+// or the row cannot be removed. A row whose record is surely gone just goes.
+bool remove(const Rows& rows, const std::string& id);
+// remove() for every entry that has a row; false when one of them stays (the others are gone).
+bool removeAll(const Rows& rows);
+
+}  // namespace rowsAndRecords
