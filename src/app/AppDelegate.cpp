@@ -98,6 +98,7 @@ AppDelegate::AppDelegate() : partners_(std::make_unique<PartnerClients>()), exit
 AppDelegate::~AppDelegate() {
   if (window_) window_->setHidden(true);
   ShareClients::shared().sinaweibo = nullptr;  // the client goes with us
+  kit::UserDefaults::setOnChangeNotSaved(nullptr);
 }
 
 bool AppDelegate::didFinishLaunching(kit::Application& app, const kit::LaunchOptions& options) {
@@ -127,6 +128,10 @@ bool AppDelegate::didFinishLaunching(kit::Application& app, const kit::LaunchOpt
   registerShareScreens();
   const kit::Rect screen = kit::Screen::bounds();
   Reporting::sharedInstance().setScreenSize(static_cast<int>(screen.width()), static_cast<int>(screen.height()));
+  // A settings file that could not be read is never written over: the user hears so at the first
+  // change, once, rather than losing the change unawares.
+  kit::UserDefaults::setOnChangeNotSaved(
+      [] { kit::AlertView::make(kSettingsNotSavedTitle, kSettingsNotSavedMessage, nullptr, "确定", {})->show(); });
   initializeUserDefaults(kit::UserDefaults::standard());
   share::useUserDb();
   registerAccountHooks();
@@ -235,7 +240,7 @@ void AppDelegate::hideViewController(GuideViewController& guide) {
   setupMainView();
   kit::runOnMain([keepUntilReturned] {});
   kit::UserDefaults& defaults = kit::UserDefaults::standard();
-  defaults.set(kShowGuideKey, false);
+  defaults.setChoice(kShowGuideKey, false);
   (void)defaults.synchronize();
   if (updateCheckAfterGuide_ && updateManager_) {
     updateCheckAfterGuide_ = false;

@@ -33,6 +33,9 @@ class AppDelegate : public kit::ApplicationDelegate, public kit::AlertViewDelega
   static constexpr const char* kStatisticsAppId = "305_2";
   static constexpr const char* kForegroundNotification = "UpdateWhenEnterForeground";
   static constexpr int kPushUpdateAlertTag = 1000;
+  // Told once a launch, at the first change of a setting that cannot be saved.
+  static constexpr const char* kSettingsNotSavedTitle = "设置未能保存";
+  static constexpr const char* kSettingsNotSavedMessage = "设置文件无法读取，本次更改的设置不会保存到本机";
 
   AppDelegate();
   ~AppDelegate() override;

@@ -104,7 +104,7 @@ void AppUpdateManager::alertViewClickedButton(kit::AlertView& alert, int buttonI
     ui::openLinkOrSay(appUrl_);
   } else if (button == kDoNotRemind) {
     kit::UserDefaults& defaults = kit::UserDefaults::standard();
-    defaults.set(kNotRemindKey, newVersion_);
+    defaults.setChoice(kNotRemindKey, newVersion_);
     (void)defaults.synchronize();
   }
 }

@@ -39,8 +39,11 @@ std::vector<std::string> switchOffExpiringAccounts(ShareInfoDao& store, const To
   for (const TokenExpiryKey& k : tokenExpiryKeys()) {
     const auto found = expiries.find(k.provider);
     const double* expiry = found != expiries.end() && found->second ? &*found->second : nullptr;
+    // An expiry time that is missing or not a time says nothing of the token (the defaults may not
+    // have been read this launch): only a known time near its end unbinds.
+    if (!expiry) continue;
     std::optional<ShareInfo> account = store.loadShareInfo(k.provider);
-    const bool expiring = !expiry || (account && account->on && *expiry - now < kTokenExpiryMarginSeconds);
+    const bool expiring = account && account->on && *expiry - now < kTokenExpiryMarginSeconds;
     if (!expiring) continue;
     if (account) store.switchOff(k.provider);
     keysToRemove.push_back(k.key);
@@ -55,6 +58,9 @@ void startTokenExpiryCheck(const kit::LifeGuard& owner, std::function<void()> on
       owner,
       [expiries, now](const kit::CancelFlag&) {
         ShareInfoDao store = ShareInfoDao::withOwnConnection();
+        // Reading every account unbinds at once, in the store, those whose tokens no longer read
+        // back (ShareInfoDao), so that no launch shows them bound.
+        (void)store.autoLoadAllShareInfoItems();
         return switchOffExpiringAccounts(store, expiries, now);
       },
       [onDone = std::move(onDone)](std::vector<std::string> keys) {

@@ -121,12 +121,42 @@ Result<std::string> readAll(const fs::path& path) {
   return out;
 }
 
+Result<fs::path> writeTarget(const fs::path& path) {
+  fs::path target = path;
+  // As many links as the kernel itself follows before it calls it a loop.
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat info {};
+    if (::lstat(target.c_str(), &info) != 0) {
+      if (errno == ENOENT) return target;  // not there (yet): written as named
+      return errnoError("cannot look at", target);
+    }
+    if (!S_ISLNK(info.st_mode)) return target;
+    std::error_code ec;
+    const fs::path next = fs::read_symlink(target, ec);
+    if (ec) return ioError("cannot read the link", target, ec);
+    // A relative link names a file from the link's own folder.
+    target = next.is_absolute() ? next : target.parent_path() / next;
+  }
+  return fail(ErrorCode::Io, "cannot write through " + path.string() + ": a loop of links");
+}
+
 Result<void> writeAtomically(const fs::path& path, std::string_view bytes, unsigned mode) {
   return writeAtomically(path, std::span<const std::string_view>(&bytes, 1), mode);
 }
 
-Result<void> writeAtomically(const fs::path& path, std::span<const std::string_view> pieces, unsigned mode) {
-  if (path.has_parent_path()) {
+Result<void> writeAtomically(const fs::path& named, std::span<const std::string_view> pieces, unsigned mode) {
+  // A link is written through, so that the file it names (kept elsewhere on purpose) gets the new
+  // content and the link stays; renaming over the link would cut the two apart for good.
+  const auto target = writeTarget(named);
+  if (!target) return std::unexpected(target.error());
+  const fs::path& path = *target;
+  if (path != named) {
+    // The folder of a link's file is not made here: a folder away (a drive not mounted) comes back.
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    if (struct stat info{}; ::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+      return fail(ErrorCode::Io, "cannot write through the link " + named.string() + ": the folder of " +
+                                     path.string() + " cannot be reached");
+  } else if (path.has_parent_path()) {
     if (auto made = createDirectories(path.parent_path()); !made) return made;
   }
   // A name no other writer of the same file (another thread or process) picks at the same time.
@@ -259,6 +289,12 @@ Result<std::optional<fs::path>> setAside(const fs::path& path, std::string_view 
     if (errno != EEXIST) return errnoError("cannot set aside", path);
   }
   return fail(ErrorCode::Io, "cannot set aside " + path.string() + ": too many set aside already");
+}
+
+Result<std::optional<fs::path>> setAsideThroughLink(const fs::path& path, std::string_view mark) {
+  const auto target = writeTarget(path);
+  if (!target) return std::unexpected(target.error());
+  return setAside(*target, mark);
 }
 
 Result<void> remove(const fs::path& path) {

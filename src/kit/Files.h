@@ -26,8 +26,14 @@ enum class Presence { Absent, Present };
 Result<Presence> presence(const std::filesystem::path& path);
 
 Result<std::string> readAll(const std::filesystem::path& path);
+// Where a write to `path` lands: the path itself, or, when it is a link (as a dotfile manager keeps
+// a file), the file its links name in the end, which need not exist. A loop of links, or one that
+// cannot be read, is an error (Io).
+Result<std::filesystem::path> writeTarget(const std::filesystem::path& path);
 // Writes to a temporary file beside the target, flushes it and renames it over the target, so
-// readers see the old or the new content, never a mix. Makes missing parent folders.
+// readers see the old or the new content, never a mix. Makes missing parent folders. A path that is
+// a link is written through it: the file it names is replaced in its own folder (never made when
+// missing) and the link stays.
 // `mode` is the new file's permission bits: the user's alone by default (the app's files hold the
 // user's data), never readable by others, not even for a moment.
 Result<void> writeAtomically(const std::filesystem::path& path, std::string_view bytes, unsigned mode = 0600);
@@ -61,6 +67,10 @@ Result<void> move(const std::filesystem::path& from, const std::filesystem::path
 // never followed. Answers the new name, or nothing when the file was gone meanwhile.
 Result<std::optional<std::filesystem::path>> setAside(const std::filesystem::path& path, std::string_view mark,
                                                       int most = 100);
+// setAside for a kept file that may be a link: the file the link names is set aside in its own
+// folder and the link stays, so that the next write through it makes a new file there.
+Result<std::optional<std::filesystem::path>> setAsideThroughLink(const std::filesystem::path& path,
+                                                                 std::string_view mark);
 // Removes a file or a whole folder; a missing path is fine.
 Result<void> remove(const std::filesystem::path& path);
 // Size in bytes of a file, or the sum of the files below a folder.

@@ -22,7 +22,36 @@ std::unique_ptr<UserDefaults>& standardSlot() {
   return slot;
 }
 
+struct NotSavedHandler {
+  std::mutex mutex;
+  std::function<void()> handler;
+};
+NotSavedHandler& notSavedHandler() {
+  static NotSavedHandler held;
+  return held;
+}
+
 }  // namespace
+
+void UserDefaults::setOnChangeNotSaved(std::function<void()> handler) {
+  NotSavedHandler& held = notSavedHandler();
+  std::lock_guard lock(held.mutex);
+  held.handler = std::move(handler);
+}
+
+void UserDefaults::tellNotSaved() {
+  if (toldNotSaved_ || !hasEventLoop()) return;
+  toldNotSaved_ = true;
+  runOnMain(guard_, [] {
+    NotSavedHandler& held = notSavedHandler();
+    std::function<void()> handler;
+    {
+      std::lock_guard lock(held.mutex);
+      handler = held.handler;
+    }
+    if (handler) handler();
+  });
+}
 
 UserDefaults& UserDefaults::standard() {
   std::lock_guard lock(standardMutex());
@@ -55,9 +84,17 @@ UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) 
 
 void UserDefaults::load() {
   fileUnreadable_ = false;
+  toldNotSaved_ = false;
+  choiceUnsaved_ = false;
   auto text = files::readAll(file_);
+  if (!text && text.error().code == ErrorCode::NotFound) {
+    // Only a file not there in a folder that was read is a first run; a link whose target is gone
+    // or a folder away is "cannot tell": the file may come back with every choice in it.
+    auto there = files::presence(file_);
+    if (there && *there == files::Presence::Absent) return;  // first run: empty
+    if (!there) text = std::unexpected(there.error());
+  }
   if (!text) {
-    if (text.error().code == ErrorCode::NotFound) return;  // first run: empty
     // It may hold a stored log-in and every choice the user made: run on defaults in memory
     // and leave the file as it is, so a passing fault (permissions, an I/O error) loses nothing.
     fileUnreadable_ = true;
@@ -69,7 +106,12 @@ void UserDefaults::load() {
   if (!parsed || !parsed->asDictionary()) {
     // A damaged file must not stop the app: start empty and keep the bad file for inspection.
     log(LogLevel::Error, "user defaults file %s is damaged; starting empty", file_.c_str());
-    (void)files::move(file_, file_.string() + ".damaged");
+    // Never over an earlier damaged file, and the file a link names, not the link.
+    if (auto aside = files::setAsideThroughLink(file_, "damaged"); !aside) {
+      // Kept where it is, it is kept whole: nothing is written over it.
+      fileUnreadable_ = true;
+      log(LogLevel::Error, "user defaults file not set aside: %s", aside.error().message.c_str());
+    }
     return;
   }
   values_ = std::move(*parsed->asDictionary());
@@ -156,6 +198,16 @@ void UserDefaults::set(const std::string& key, Value value) {
   scheduleSave();
 }
 
+void UserDefaults::setChoice(const std::string& key, Value value) {
+  {
+    std::lock_guard lock(mutex_);
+    choiceUnsaved_ = true;
+    // Told at once, not at the save, which may never come (nothing changed) or come late.
+    if (fileUnreadable_) tellNotSaved();
+  }
+  set(key, std::move(value));
+}
+
 void UserDefaults::remove(const std::string& key) {
   {
     std::lock_guard lock(mutex_);
@@ -185,18 +237,25 @@ Result<void> UserDefaults::synchronize() {
   std::lock_guard writing(writeMutex_);
   std::string text;
   std::filesystem::path file;
+  bool choice = false;  // a choice of the user's goes with this write
   {
     std::lock_guard lock(mutex_);
     if (fileUnreadable_) return fail(ErrorCode::Io, "user defaults not saved: their file could not be read");
     if (!dirty_ && files::exists(file_)) return {};
+    choice = choiceUnsaved_;
     text = Value(values_).toJson(true);
     file = file_;
     dirty_ = false;
+    choiceUnsaved_ = false;
   }
   auto written = files::writeAtomically(file, text);
   if (!written) {
     std::lock_guard lock(mutex_);
     dirty_ = true;
+    if (choice) {
+      choiceUnsaved_ = true;
+      tellNotSaved();
+    }
     log(LogLevel::Error, "user defaults not saved: %s", written.error().message.c_str());
   }
   return written;

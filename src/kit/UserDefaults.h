@@ -3,11 +3,15 @@
 // synchronize() writes the whole set to its file atomically, so a crash never leaves half a file.
 // Values set and synchronised survive a restart. As on the platform, a change is also written on its
 // own at the next turn of the main loop, so a value the code forgot to synchronise is not lost.
-// A file that reads as damaged is set aside and the set starts empty; a file that exists but cannot
-// be read (permissions, an I/O error) is left alone: the set lives in memory and is not saved.
+// A file that reads as damaged is set aside and the set starts empty; a file that cannot be read (no
+// right to, an I/O error, a folder in its place, a link whose target is gone) is left alone: the set
+// lives in memory, is not saved, and the first choice of the user's that cannot be saved is told
+// (setChoice, onChangeNotSaved).
+// A file kept as a link is read and written through the link, which stays.
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -41,6 +45,9 @@ class UserDefaults {
   Array arrayForKey(const std::string& key) const;
 
   void set(const std::string& key, Value value);
+  // A setting the user chose (a switch, an answer): set as by set(), and when it cannot be saved the
+  // app is told (onChangeNotSaved). The app's own bookkeeping uses set(), which only logs.
+  void setChoice(const std::string& key, Value value);
   void remove(const std::string& key);
 
   // Writes the set atomically when it changed since the last write; fails without writing when
@@ -49,9 +56,15 @@ class UserDefaults {
 
   const std::filesystem::path& file() const { return file_; }
 
+  // Called on the main thread the first time a choice of the user's (setChoice) cannot be saved in a
+  // launch (the file could not be read, or a write failed), so that the app can tell the user once
+  // rather than at each tap.
+  static void setOnChangeNotSaved(std::function<void()> handler);
+
  private:
   void load();
   void scheduleSave();
+  void tellNotSaved();  // under mutex_
 
   std::filesystem::path file_;
   mutable std::mutex mutex_;
@@ -63,7 +76,9 @@ class UserDefaults {
   bool saveScheduled_ = false;
   // The file exists but could not be read: it is never written over (only a damaged one is set aside).
   bool fileUnreadable_ = false;
-  LifeGuard guard_;  // the scheduled save is dropped with the object
+  bool choiceUnsaved_ = false;  // a setChoice not yet written
+  bool toldNotSaved_ = false;   // onChangeNotSaved has been called for this launch's set
+  LifeGuard guard_;             // the scheduled save is dropped with the object
 };
 
 }  // namespace kit

@@ -175,7 +175,7 @@ void MoreViewController::alertViewClickedButton(kit::AlertView& alert, int butto
 
 void MoreViewController::customSwitchSetStatus(unsigned status) {
   auto& defaults = kit::UserDefaults::standard();
-  defaults.set(kDownloadImageWwanKey, kit::Value(status == CustomSwitch::kOn));
+  defaults.setChoice(kDownloadImageWwanKey, kit::Value(status == CustomSwitch::kOn));
   (void)defaults.synchronize();
 }
 
@@ -183,7 +183,7 @@ void MoreViewController::switchDownloadImage(const CustomSwitch& sw) {
   const bool on = sw.status() == CustomSwitch::kOn;
   kit::logText(kit::LogLevel::Info, on ? "write off" : "write on");
   auto& defaults = kit::UserDefaults::standard();
-  defaults.set(kDownloadImageWwanKey, kit::Value(on));
+  defaults.setChoice(kDownloadImageWwanKey, kit::Value(on));
   (void)defaults.synchronize();
 }
 

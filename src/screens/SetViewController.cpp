@@ -124,7 +124,7 @@ void SetViewController::didSelectRow(kit::TableView& table, kit::IndexPath ip) {
     return;
   }
   auto& defaults = kit::UserDefaults::standard();
-  defaults.set(kImageQualityKey, std::to_string(ip.section));
+  defaults.setChoice(kImageQualityKey, std::to_string(ip.section));
   (void)defaults.synchronize();
   table.reloadData();
 }

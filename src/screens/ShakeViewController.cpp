@@ -238,7 +238,7 @@ bool ShakeViewController::soundEnabled() {
 void ShakeViewController::enableSoundOrNot() {
   auto& defaults = kit::UserDefaults::standard();
   const bool on = !soundEnabled();
-  defaults.set(kSoundEnableKey, on);
+  defaults.setChoice(kSoundEnableKey, on);
   (void)defaults.synchronize();
   if (kit::Button* button = soundButton()) {
     const kit::Image picture = kit::imageNamed(on ? "shake_ring.jpg" : "shake_mute.jpg");

@@ -67,13 +67,12 @@ Unreadable& unreadable() {
 }
 
 // A bound account whose tokens cannot be read cannot share, nor be unbound through its client: it
-// reads as not bound, and is noted for the screens to tell. Once the keychain has refused its file
-// this launch, or found it damaged, a bound account without its token is one whose token that file
-// held (the file has been set aside since when it was damaged, or when another account was bound
-// again).
+// reads as not bound, and is noted for the screens to tell. Every binding stores a token, so a bound
+// account without one lost it, whatever the launch it was lost in: its keychain file refused,
+// damaged and set aside, gone, or holding no text for it.
 ShareInfo readableAccount(ShareInfo row, const std::optional<std::string>& token,
                           const std::optional<std::string>& tokenSec) {
-  const bool lost = !token || !tokenSec || (token->empty() && kit::Keychain::lostItsFile());
+  const bool lost = !token || !tokenSec || (row.on && token->empty());
   if (!lost) {
     row.token = *token;
     row.tokenSec = *tokenSec;
@@ -147,6 +146,16 @@ kit::Result<void> writeRow(SQLite::Database& db, const ShareInfo& info) {
   });
 }
 
+// Only the flags: the keychain is not asked, so this works while it refuses its file.
+kit::Result<void> writeNotBound(SQLite::Database& db, const std::string& provider) {
+  return store::attempt(kWhat, [&]() -> kit::Result<void> {
+    SQLite::Statement update(db, "update share_info set shareOn='0', sharing='0' where provider=?");
+    update.bind(1, provider);
+    update.exec();
+    return {};
+  });
+}
+
 // NotFound when the provider has no row.
 kit::Result<ShareInfo> readRow(SQLite::Database& db, const std::string& provider) {
   return store::attempt(kWhat, [&]() -> kit::Result<ShareInfo> {
@@ -163,18 +172,17 @@ kit::Result<ShareInfo> readRow(SQLite::Database& db, const std::string& provider
                   query.getColumn(4).getString(),
                   query.getColumn(5).getString() == "1",
                   query.getColumn(6).getString() == "1"};
-    return readableAccount(std::move(row), storedToken(kTokenService, provider, query.getColumn(1).getString()),
-                           storedToken(kTokenSecService, provider, query.getColumn(2).getString()));
-  });
-}
-
-// Only the flags: the keychain is not asked, so this works while it refuses its file.
-kit::Result<void> writeNotBound(SQLite::Database& db, const std::string& provider) {
-  return store::attempt(kWhat, [&]() -> kit::Result<void> {
-    SQLite::Statement update(db, "update share_info set shareOn='0', sharing='0' where provider=?");
-    update.bind(1, provider);
-    update.exec();
-    return {};
+    const bool markedBound = row.on;
+    ShareInfo account =
+        readableAccount(std::move(row), storedToken(kTokenService, provider, query.getColumn(1).getString()),
+                        storedToken(kTokenSecService, provider, query.getColumn(2).getString()));
+    // Unbound in the row at once, so that no later launch, whatever screen it opens, shows it bound.
+    if (markedBound && !account.on) {
+      query.reset();
+      if (store::succeeded(writeNotBound(db, provider)))
+        kit::log(kit::LogLevel::Warning, "share_info: %s unbound: its token does not read back", provider.c_str());
+    }
+    return account;
   });
 }
 

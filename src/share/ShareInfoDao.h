@@ -6,8 +6,9 @@
 //
 // The tokens (token, tokenSec) are kept in the kit's keychain, never in the row: its token columns
 // are left empty, and rows an older version wrote with tokens in clear have them moved when the
-// database is opened (openUserDb). A bound account whose tokens the keychain cannot give (its file
-// refused or found damaged this launch) reads as not bound and is noted (unreadableAccounts).
+// database is opened (openUserDb). A bound account whose token the keychain cannot give (its file
+// refused, damaged, gone, or holding no text for it) reads as not bound, is written as not bound in
+// its row at once, and is noted for the screens to tell (takeUnreadableAccounts).
 //
 // Thread-safe: the connection is SQLite's serialized kind, and the token-expiry check writes from a
 // worker thread while screens read.

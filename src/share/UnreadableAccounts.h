@@ -1,8 +1,9 @@
 #pragma once
-// Accounts whose tokens the keychain would not read (its file of another mode or owner, a link, or
-// damaged: not JSON) read as not bound (ShareInfoDao). The first screen that shows or uses the accounts calls
-// tellUnreadableAccounts: the user learns once, in one alert, that they must be bound again, and
-// they are written as not bound, so that no later launch shows them bound without their tokens.
+// Accounts whose tokens the keychain would not read (its file of another mode or owner, a link,
+// damaged, gone, or without their tokens) are unbound by the store as soon as it reads them
+// (ShareInfoDao), at the launch's token check at the latest. The first screen that shows or uses the
+// accounts calls tellUnreadableAccounts: the user learns once, in one alert, that they must be bound
+// again (the rows are written as not bound again here, should the store's write have failed).
 // Binding again stores a new keychain file (the refused one is set aside; a damaged one already
 // was). Main thread.
 

@@ -98,13 +98,15 @@ bool readsAsSound(const std::filesystem::path& path) {
 }  // namespace
 
 bool setAsideDamaged(const std::filesystem::path& path) {
-  const std::filesystem::path aside = path.string() + ".damaged";
-  (void)kit::files::remove(aside);
-  if (auto moved = kit::files::move(path, aside); !moved) {
+  // Never over an earlier damaged file ("-2", "-3", ... then), which may be all that is left of
+  // the user's data; a link stays, the file it names is set aside.
+  auto moved = kit::files::setAsideThroughLink(path, "damaged");
+  if (!moved || !*moved) {
     kit::log(kit::LogLevel::Error, "%s is damaged and cannot be set aside: %s", path.filename().c_str(),
-             moved.error().message.c_str());
+             moved ? "it is gone" : moved.error().message.c_str());
     return false;
   }
+  const std::filesystem::path aside = **moved;
   // The journal and the write-ahead log belonged to the damaged file; played into a fresh one
   // they would damage it too.
   for (const char* companion : {"-journal", "-wal", "-shm"}) (void)kit::files::remove(path.string() + companion);

@@ -36,14 +36,14 @@ struct OpenedStore {
 };
 
 // openDatabase for a store's start-up. A file that SQLite reads as no database or as damaged (its
-// quick check fails) is kept for inspection as "<name>.damaged" (an older one of that name gives
-// way), logged, and a fresh file is made in its place, so that the feature works again; so is a
+// quick check fails) is kept for inspection as "<name>.damaged" ("-2", "-3", ... beside an older
+// one, which never gives way; through a link, the file it names), logged, and a fresh file is made in its place, so that the feature works again; so is a
 // folder in the file's place. `what` names the contents for the user (store/DamagedStores.h); an
 // empty one is for a store the user does not see, whose damage is only logged. A file that does not
 // open for another reason (busy, or no right to read it) is left alone: null `db`.
 OpenedStore openReplacingDamaged(const std::filesystem::path& path, const std::string& what);
-// Moves a damaged file (or folder) aside as "<name>.damaged", removes its journal and write-ahead
-// log, and logs it. False (logged) when it could not be moved.
+// Moves a damaged file (or folder) aside as "<name>.damaged" (kit::files::setAsideThroughLink),
+// removes its journal and write-ahead log, and logs it. False (logged) when it could not be moved.
 bool setAsideDamaged(const std::filesystem::path& path);
 
 // openDatabase, logging "<operation> db did not open!" when it fails.

@@ -50,7 +50,8 @@ TEST_F(ShareFromListTest, WeixinAnswersThroughTheAppAndTheCommunityPostFollows) 
   defaults.set("vanu_uid", kit::Value(std::string(standins::recipe::kSampleVanuId)));
   defaults.set("vanu_password", kit::Value(md5(standins::recipe::kSamplePassword)));
   launch();
-  ASSERT_TRUE(ShareInfoDao().insert({"vanu", "", "", "xauth", standins::recipe::kSampleVanuId, true, true}));
+  ASSERT_TRUE(ShareInfoDao().insert({"vanu", standins::recipe::kSampleVanuId, standins::recipe::kSampleVanuId, "xauth",
+                                     standins::recipe::kSampleVanuId, true, true}));
   ASSERT_TRUE(ShareInfoDao().insert({"weixin", "", "", "", "", false, true}));
 
   application().startUrlHandover();

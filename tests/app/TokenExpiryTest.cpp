@@ -1,5 +1,6 @@
-// The partner-token expiry check: which accounts are switched off and which expiry keys go, as a
-// table over a real share-account database, then once through a launch.
+// The partner-token expiry check: which accounts are switched off and which expiry keys go (an
+// expiry time missing or no time unbinds nothing: it may only be unread), as a table over a real
+// share-account database, then once through a launch.
 
 #include <gtest/gtest.h>
 
@@ -42,9 +43,9 @@ class TokenExpiryTest : public AppTest {};
 
 TEST_F(TokenExpiryTest, WhichAccountsAreSwitchedOffAndWhichKeysGo) {
   const Case cases[] = {
-      {"no value, account on", "qq", std::nullopt, Row::On, false, true, true},
-      {"no value, account already off", "qq", std::nullopt, Row::Off, false, true, true},
-      {"no value, no account", "qq", std::nullopt, Row::None, std::nullopt, false, true},
+      {"no value, account on", "qq", std::nullopt, Row::On, true, false, false},
+      {"no value, account already off", "qq", std::nullopt, Row::Off, false, false, false},
+      {"no value, no account", "qq", std::nullopt, Row::None, std::nullopt, false, false},
       {"on, one second short of three hours", "qq", seconds(kNow + 10799), Row::On, false, true, true},
       {"on, exactly three hours", "qq", seconds(kNow + 10800), Row::On, true, false, false},
       {"on, already expired", "qzone", date(kNow - 100), Row::On, false, true, true},
@@ -53,8 +54,8 @@ TEST_F(TokenExpiryTest, WhichAccountsAreSwitchedOffAndWhichKeysGo) {
       {"on, a day left", "sina", date(kNow + 86400), Row::On, true, false, false},
       {"on, expiring", "sina", date(kNow + 3600), Row::On, false, true, true},
       {"qq as a whole number", "qq", kit::Value(static_cast<long long>(kNow) + 60), Row::On, false, true, true},
-      {"a value that is no time", "sina", kit::Value("tomorrow"), Row::On, false, true, true},
-      {"a number where a date belongs", "qzone", seconds(kNow + 86400), Row::On, false, true, true},
+      {"a value that is no time", "sina", kit::Value("tomorrow"), Row::On, true, false, false},
+      {"a number where a date belongs", "qzone", seconds(kNow + 86400), Row::On, true, false, false},
   };
   auto db = ShareInfoDao::openUserDb();
   ASSERT_TRUE(db);

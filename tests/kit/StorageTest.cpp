@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -18,7 +19,9 @@
 #include "kit/Files.h"
 #include "kit/KeyedArchive.h"
 #include "kit/Keychain.h"
+#include "kit/Pasteboard.h"
 #include "kit/Paths.h"
+#include "kit/SharedFolder.h"
 #include "kit/Settings.h"
 #include "kit/UserDefaults.h"
 #include "support/FilePermissions.h"
@@ -201,21 +204,179 @@ TEST_F(StorageTest, FilesAndFoldersTheAppMakesArePrivate) {
     EXPECT_EQ(mode(folder), 0700u) << folder;
 }
 
-// A defaults file that exists but cannot be read (here a folder in its place, which even root
-// cannot read) is never replaced: the app runs on defaults in memory and says why.
+// A defaults file that cannot be read (a folder in its place, which even root cannot read; a link
+// whose target is away; no right to read it) is never replaced: the app runs on defaults in memory,
+// says why once, and the first change that cannot be saved is told once. The file, back, reads whole.
 TEST_F(StorageTest, UnreadableDefaultsFileIsLeftAloneAndTheSetLivesInMemory) {
   const auto file = kit::UserDefaults::standard().file();
-  ASSERT_TRUE(kit::files::writeAtomically(file / "stored-log-in", "keep me"));
-  testsupport::LogCapture log;
+  const auto kept = home().path() / "dotfiles" / "lumora-defaults.json";
+  const struct Case {
+    const char* name;
+    std::function<void()> fault, undo;
+  } cases[] = {
+      {"a folder in its place",
+       [&] {
+         ASSERT_TRUE(kit::files::move(file, kept));
+         ASSERT_TRUE(kit::files::createDirectories(file / "inside"));
+       },
+       [&] {
+         ASSERT_TRUE(kit::files::remove(file));
+         ASSERT_TRUE(kit::files::move(kept, file));
+       }},
+      {"a link whose target is away",
+       [&] {
+         ASSERT_TRUE(kit::files::move(file, kept));
+         ASSERT_EQ(::symlink(kept.c_str(), file.c_str()), 0);
+         ASSERT_TRUE(kit::files::move(kept, kept.string() + ".away"));
+       },
+       [&] {
+         ASSERT_TRUE(kit::files::move(kept.string() + ".away", kept));
+         ASSERT_TRUE(kit::files::remove(file));
+         ASSERT_TRUE(kit::files::move(kept, file));
+       }},
+      {"no right to read it", [&] { ASSERT_EQ(::chmod(file.c_str(), 0200), 0); },
+       [&] { ASSERT_EQ(::chmod(file.c_str(), 0600), 0); }},
+  };
+  int told = 0;
+  kit::UserDefaults::setOnChangeNotSaved([&] { ++told; });
+  testsupport::PermissionsApply permissions;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    told = 0;
+    (void)kit::files::remove(file);
+    kit::UserDefaults::reloadStandard();
+    kit::UserDefaults::standard().set("showGuideView", false);
+    ASSERT_TRUE(kit::UserDefaults::standard().synchronize());
+    const std::string saved = *kit::files::readAll(file);
+    c.fault();
+    if (HasFatalFailure()) return;
+    testsupport::LogCapture log;
+    home().restart();
+    auto& defaults = kit::UserDefaults::standard();
+    EXPECT_EQ(log.count("user defaults file cannot be read"), 1u) << log.text();
+    EXPECT_FALSE(defaults.hasValue("showGuideView"));
+    defaults.set("showGuideView", true);  // the app's own bookkeeping: only logged
+    kit::processEvents();
+    EXPECT_EQ(told, 0);
+    defaults.setChoice("download-image-wwan", true);
+    kit::processEvents();  // the save the change schedules
+    defaults.setChoice("download-image-wwan", false);
+    EXPECT_FALSE(defaults.synchronize());
+    kit::processEvents();
+    EXPECT_EQ(told, 1) << "once, not at every change";
+    EXPECT_FALSE(kit::files::exists(file.string() + ".damaged"));
+    if (std::string(c.name) == "a link whose target is away") {
+      EXPECT_FALSE(kit::files::exists(kept)) << "nothing made where the link points";
+    }
+    c.undo();
+    if (HasFatalFailure()) return;
+    home().restart();
+    EXPECT_EQ(kit::files::readAll(file).value_or("<unread>"), saved);
+    EXPECT_TRUE(kit::UserDefaults::standard().hasValue("showGuideView"));
+    EXPECT_FALSE(kit::UserDefaults::standard().boolForKey("showGuideView"));
+  }
+  kit::UserDefaults::setOnChangeNotSaved(nullptr);
+}
+
+// A file the app keeps by writing it whole and renaming, kept as a link (a dotfile manager's, by a
+// path from anywhere, from the link's folder, or through a second link): written through the link,
+// which stays; the file it names is replaced in its own folder. A link whose file's folder is away
+// takes no write and nothing is made.
+TEST_F(StorageTest, KeptFilesThatAreLinksAreWrittenThroughThem) {
+  const auto dotfiles = home().path() / "dotfiles";
+  ASSERT_TRUE(kit::files::createDirectories(dotfiles));
+  const auto board = *kit::SharedFolder::path() / "linked.board";
+  const struct Writer {
+    const char* name;
+    std::filesystem::path path;
+    std::function<bool(const std::string&)> write;
+    std::function<std::string()> read;
+  } writers[] = {
+      {"the user defaults", kit::UserDefaults::standard().file(),
+       [](const std::string& text) {
+         kit::UserDefaults::standard().set("written", text);
+         return kit::UserDefaults::standard().synchronize().has_value();
+       },
+       [] {
+         kit::UserDefaults::reloadStandard();
+         return kit::UserDefaults::standard().stringForKey("written");
+       }},
+      {"a board", board,
+       [](const std::string& text) {
+         auto pasteboard = kit::Pasteboard::withName("linked", true);
+         return pasteboard && (*pasteboard)->setString(text).has_value();
+       },
+       [] {
+         auto pasteboard = kit::Pasteboard::withName("linked", false);
+         return pasteboard ? (*pasteboard)->string().value_or("") : "";
+       }},
+      {"a file", home().path() / "Documents" / "kept.txt",
+       [&](const std::string& text) {
+         return kit::files::writeAtomically(home().path() / "Documents" / "kept.txt", text).has_value();
+       },
+       [&] { return kit::files::readAll(home().path() / "Documents" / "kept.txt").value_or(""); }},
+  };
+  enum class Link { Absolute, Relative, Chain };
+  for (const Writer& w : writers) {
+    for (const Link link : {Link::Absolute, Link::Relative, Link::Chain}) {
+      SCOPED_TRACE(std::string(w.name) + (link == Link::Absolute   ? ", absolute"
+                                          : link == Link::Relative ? ", relative"
+                                                                   : ", through a second link"));
+      const auto target = dotfiles / w.path.filename();
+      (void)kit::files::remove(w.path);
+      (void)kit::files::remove(target);
+      ASSERT_TRUE(w.write("first"));  // the app's own file, then moved away and linked
+      ASSERT_TRUE(kit::files::move(w.path, target));
+      std::filesystem::path named = target;
+      if (link == Link::Relative) named = std::filesystem::relative(target, w.path.parent_path());
+      if (link == Link::Chain) {
+        named = dotfiles / (w.path.filename().string() + ".link");
+        (void)kit::files::remove(named);
+        ASSERT_EQ(::symlink(target.c_str(), named.c_str()), 0);
+      }
+      ASSERT_EQ(::symlink(named.c_str(), w.path.c_str()), 0);
+
+      ASSERT_TRUE(w.write("second"));
+      EXPECT_TRUE(std::filesystem::is_symlink(w.path)) << "the link stays";
+      EXPECT_EQ(w.read(), "second");
+      EXPECT_NE(kit::files::readAll(target).value_or("").find("second"), std::string::npos);
+      const auto names = kit::files::list(dotfiles);
+      ASSERT_TRUE(names);
+      for (const std::string& name : *names)
+        EXPECT_FALSE(kit::files::temporaryFileWriter(name)) << name << " left behind";
+    }
+  }
+  // The file's folder away: refused, and nothing made there or in the link's place.
+  const auto away = home().path() / "unmounted" / "kept.txt";
+  const auto link = home().path() / "Documents" / "away.txt";
+  ASSERT_EQ(::symlink(away.c_str(), link.c_str()), 0);
+  EXPECT_FALSE(kit::files::writeAtomically(link, "lost"));
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_FALSE(kit::files::exists(away.parent_path()));
+}
+
+// A file set aside never takes the name of one set aside before ("-2", "-3", ... then), and a link
+// stays where it is while the file it names is set aside in its own folder.
+TEST_F(StorageTest, ASetAsideNeverReplacesAnEarlierOne) {
+  const auto file = kit::UserDefaults::standard().file();
+  for (const char* damaged : {"{\"first\": broken", "[\"second\"", "third, not JSON"}) {
+    ASSERT_TRUE(kit::files::writeAtomically(file, damaged));
+    home().restart();
+  }
+  EXPECT_EQ(kit::files::readAll(file.string() + ".damaged").value_or(""), "{\"first\": broken");
+  EXPECT_EQ(kit::files::readAll(file.string() + ".damaged-2").value_or(""), "[\"second\"");
+  EXPECT_EQ(kit::files::readAll(file.string() + ".damaged-3").value_or(""), "third, not JSON");
+
+  const auto kept = home().path() / "dotfiles" / "lumora-defaults.json";
+  ASSERT_TRUE(kit::files::writeAtomically(kept, "linked, not JSON"));
+  ASSERT_TRUE(kit::files::remove(file));
+  ASSERT_EQ(::symlink(kept.c_str(), file.c_str()), 0);
   home().restart();
-  auto& defaults = kit::UserDefaults::standard();
-  EXPECT_TRUE(log.contains("user defaults file cannot be read"));
-  defaults.set("showGuideView", false);
-  EXPECT_TRUE(defaults.hasValue("showGuideView"));
-  kit::processEvents();  // the save the change schedules
-  EXPECT_FALSE(defaults.synchronize());
-  EXPECT_EQ(*kit::files::readAll(file / "stored-log-in"), "keep me");
-  EXPECT_FALSE(kit::files::exists(file.string() + ".damaged"));
+  EXPECT_EQ(kit::files::readAll(kept.string() + ".damaged").value_or(""), "linked, not JSON");
+  kit::UserDefaults::standard().set("fresh", "yes");
+  ASSERT_TRUE(kit::UserDefaults::standard().synchronize());
+  EXPECT_TRUE(std::filesystem::is_symlink(file));
+  EXPECT_NE(kit::files::readAll(kept).value_or("").find("fresh"), std::string::npos);
 }
 
 TEST_F(StorageTest, KeyedArchivesRoundTripAndRejectForeignFiles) {

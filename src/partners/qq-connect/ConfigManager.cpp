@@ -67,7 +67,8 @@ void ConfigManager::loadLocalConfig() {
   }
   // A damaged policy would keep statistics off and the policy unsaved for good: set it aside.
   kit::log(kit::LogLevel::Warning, "QQ Connect policy file is no map; set aside, defaults apply");
-  (void)kit::files::move(path_, path_ + ".damaged");
+  if (auto aside = kit::files::setAsideThroughLink(path_, "damaged"); !aside)
+    kit::log(kit::LogLevel::Warning, "QQ Connect policy not set aside: %s", aside.error().describe().c_str());
 }
 
 void ConfigManager::saveLocalConfig() {

@@ -26,7 +26,7 @@ class ConfigManager {
   ~ConfigManager();
 
   // Reads the file when it exists; one that is no property-list map is set aside (renamed with
-  // ".damaged") and the defaults stay.
+  // ".damaged", never over an earlier one; through a link, the file it names) and the defaults stay.
   void loadLocalConfig();
   // Stamps the policy with now and writes it.
   void saveLocalConfig();

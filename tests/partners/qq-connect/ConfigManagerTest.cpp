@@ -3,6 +3,7 @@
 // facade creation, and the reports with their actions.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -124,19 +125,38 @@ TEST_F(ConfigManagerTest, PolicySurvivesARestartAndStatisticsStayOff) {
   EXPECT_FALSE(ConfigManager::GetInstance().isDataReportEnable());
 }
 
+// Each damaged file is kept beside the earlier ones, never in their place.
 TEST_F(ConfigManagerTest, DamagedFileIsSetAsideAndDefaultsApply) {
-  for (const std::string& bytes : {std::string("not a property list"), std::string("bplist00garbage")}) {
+  const std::string damaged[] = {"not a property list", "bplist00garbage"};
+  for (const std::string& bytes : damaged) {
     ASSERT_TRUE(kit::files::writeAtomically(policyFile(), bytes));
     ConfigManager::reset();
     ConfigManager& policy = ConfigManager::GetInstance();
     EXPECT_TRUE(policy.isDataReportEnable());
     EXPECT_FALSE(std::filesystem::exists(policyFile()));
-    EXPECT_TRUE(std::filesystem::exists(policyFile().string() + ".damaged"));
     // A new reply can be stored again.
     fetch(R"({"ret": 0, "Common_frequency": 3})");
     EXPECT_TRUE(std::filesystem::exists(policyFile()));
     std::filesystem::remove(policyFile());
   }
+  EXPECT_EQ(kit::files::readAll(policyFile().string() + ".damaged").value_or(""), damaged[0]);
+  EXPECT_EQ(kit::files::readAll(policyFile().string() + ".damaged-2").value_or(""), damaged[1]);
+}
+
+// A policy file kept as a link is written through it, and a damaged one is set aside where the link
+// points: the link stays.
+TEST_F(ConfigManagerTest, APolicyFileKeptAsALinkStaysALink) {
+  const auto kept = home().path() / "dotfiles" / "TCSdkConfig.plist";
+  ASSERT_TRUE(kit::files::writeAtomically(kept, "not a property list"));
+  ASSERT_EQ(::symlink(kept.c_str(), policyFile().c_str()), 0);
+  ConfigManager::reset();
+  EXPECT_TRUE(ConfigManager::GetInstance().isDataReportEnable());
+  EXPECT_EQ(kit::files::readAll(kept.string() + ".damaged").value_or(""), "not a property list");
+  fetch(R"({"ret": 0, "Common_ta_enable": 0})");
+  EXPECT_TRUE(std::filesystem::is_symlink(policyFile()));
+  ConfigManager::reset();
+  EXPECT_FALSE(ConfigManager::GetInstance().isDataReportEnable()) << "read back through the link";
+  EXPECT_TRUE(kit::files::readAll(kept).has_value());
 }
 
 TEST_F(ConfigManagerTest, EachFacadeCreationFetches) {

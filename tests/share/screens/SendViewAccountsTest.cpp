@@ -312,12 +312,12 @@ TEST_F(SendViewAccountsTest, TheCommunityBindsThroughTheQuickComposerAndUnbindsW
 }
 
 TEST_F(SendViewAccountsTest, TheMentionButtonAsksForABoundAndSwitchedOnAccount) {
-  ASSERT_TRUE(ShareInfoDao().insert({"qzone", "", "", "oauth", "z", true, true}));
+  ASSERT_TRUE(ShareInfoDao().insert({"qzone", "qzone-token", "z", "oauth", "z", true, true}));
   Screen& screen = open();
   kit::AlertView::queueAnswer(0);
   ASSERT_TRUE(kit::simulate::tap(screen.atFriendsButton()));
   ASSERT_TRUE(spinUntil([] { return kit::AlertView::visibleAlerts().empty(); }));
-  ASSERT_TRUE(ShareInfoDao().insert({"sina", "", "", "oauth", "s", true, false}));
+  ASSERT_TRUE(ShareInfoDao().insert({"sina", "sina-token", "", "oauth", "s", true, false}));
   window().setRootViewController(nullptr);
   Screen& again = open();
   kit::AlertView::queueAnswer(0);
@@ -331,8 +331,9 @@ TEST_F(SendViewAccountsTest, TheMentionButtonAsksForABoundAndSwitchedOnAccount) 
 TEST_F(SendViewAccountsTest, PickedFriendsGoIntoEachNetworksMentionsAndTheBadge) {
   testsupport::RecipeStandin recipe;
   kit::UserDefaults::standard().set("vanu_uid", kit::Value(std::string(standins::recipe::kSampleVanuId)));
-  ASSERT_TRUE(ShareInfoDao().insert({"vanu", "", "", "xauth", standins::recipe::kSampleVanuId, true, true}));
-  ASSERT_TRUE(ShareInfoDao().insert({"sina", "", "", "oauth", "s", true, true}));
+  ASSERT_TRUE(ShareInfoDao().insert({"vanu", standins::recipe::kSampleVanuId, standins::recipe::kSampleVanuId, "xauth",
+                                     standins::recipe::kSampleVanuId, true, true}));
+  ASSERT_TRUE(ShareInfoDao().insert({"sina", "sina-token", "", "oauth", "s", true, true}));
   ASSERT_EQ(DBOper::import_friends("VANU_3001", {{"42", "小明", "", false}, {"43", "Ann", "", false}}), 0);
   ASSERT_EQ(DBOper::import_friends("sina_s", {{"7", "Cat", "", false}}), 0);
   Screen& screen = open();

@@ -174,7 +174,8 @@ class SendViewControllerTest : public uitest::UiTest {
     auto& defaults = kit::UserDefaults::standard();
     defaults.set("vanu_uid", kit::Value(std::string(standins::recipe::kSampleVanuId)));
     defaults.set("vanu_password", kit::Value(md5(standins::recipe::kSamplePassword)));
-    ASSERT_TRUE(ShareInfoDao().insert({"vanu", "", "", "xauth", standins::recipe::kSampleVanuId, true, true}));
+    ASSERT_TRUE(ShareInfoDao().insert({"vanu", standins::recipe::kSampleVanuId, standins::recipe::kSampleVanuId,
+                                       "xauth", standins::recipe::kSampleVanuId, true, true}));
   }
   std::vector<std::string> vanuPosts() {
     std::vector<std::string> out;
@@ -224,7 +225,7 @@ class SendViewControllerTest : public uitest::UiTest {
     oauth.setExpirationDate(kit::Date{kit::secondsSince1970() + 3600});
     oauth.setOpenId(std::string(kOpenId));
     ASSERT_TRUE(TencentOAuthStore::save(oauth));
-    ASSERT_TRUE(ShareInfoDao().insert({"qzone", "", "", "oauth", kOpenId, true, true}));
+    ASSERT_TRUE(ShareInfoDao().insert({"qzone", *oauth.accessToken(), kOpenId, "oauth", kOpenId, true, true}));
   }
   // Waits for the queue's result and for the screen to go after a success.
   bool sentAndClosed() {
@@ -326,7 +327,7 @@ TEST_F(SendViewControllerTest, MentionsTakeTheirRoomFromTheTextOfTheirNetworkOnl
 
 TEST_F(SendViewControllerTest, TheStripShowsEachNetworksStateAndATapOnABoundOneFlipsIt) {
   logInToVanu();
-  ASSERT_TRUE(ShareInfoDao().insert({"sina", "", "", "oauth", "42", true, false}));
+  ASSERT_TRUE(ShareInfoDao().insert({"sina", "sina-token", "", "oauth", "42", true, false}));
   Screen& screen = openShareScreen();
   const auto shows = [&](int index) {
     return kit::imageName(screen.networkButton(index).imageForState(kit::ControlState::Normal));

@@ -51,7 +51,8 @@ class SendViewSendingTest : public sharetest::ShareNetworksTest {
  protected:
   void SetUp() override {
     ShareNetworksTest::SetUp();
-    ASSERT_TRUE(ShareInfoDao().insert({"vanu", "", "", "xauth", standins::recipe::kSampleVanuId, true, true}));
+    ASSERT_TRUE(ShareInfoDao().insert({"vanu", standins::recipe::kSampleVanuId, standins::recipe::kSampleVanuId,
+                                       "xauth", standins::recipe::kSampleVanuId, true, true}));
     WXApi::reset();
     kit::ProgressHud::clearFinishedLog();
   }

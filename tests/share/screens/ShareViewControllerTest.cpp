@@ -177,7 +177,7 @@ class ShareViewControllerTest : public uitest::UiTest {
 
 TEST_F(ShareViewControllerTest, MoreOpensTheFourAccountsWithTheirState) {
   kit::UserDefaults::standard().set("vanu_uid", kit::Value(std::string("3001")));
-  ASSERT_TRUE(ShareInfoDao().insert({"qzone", "", "", "oauth", "x", true, true}));
+  ASSERT_TRUE(ShareInfoDao().insert({"qzone", "qzone-token", "x", "oauth", "x", true, true}));
   ShareScreen& screen = open();
   EXPECT_EQ(screen.items(), (std::vector<std::string>{"VANU微博", "新浪微博", "腾讯微博", "QQ空间"}));
   EXPECT_EQ(kit::simulate::compareWithFile(screen.view().dumpTree(),

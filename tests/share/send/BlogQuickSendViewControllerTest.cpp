@@ -24,6 +24,8 @@
 #include "recipe/Community.h"
 #include "partners/qq-connect/TencentOAuthStore.h"
 #include "share/ShareInfoDao.h"
+#include "share/UnreadableAccounts.h"
+#include "support/KeychainFaults.h"
 #include "support/LogCapture.h"
 #include "support/Spin.h"
 #include "ShareNetworksFixture.h"
@@ -429,6 +431,43 @@ TEST_F(BlogQuickSendViewControllerTest, AnUnboundNetworkIsHandedOffForASignIn) {
   }
   EXPECT_EQ(sinaPosts() + tencentPosts() + qzonePosts(), 0u);
 }
+
+// A network bound in the store whose token the keychain no longer gives back (its file damaged, cut
+// short, without the token, or gone) is asked a log-in for, as an unbound one is, never posted to.
+// Each fault in a home of its own: what one launch lost must not stand for the next.
+class BlogQuickSendLostTokenTest : public BlogQuickSendViewControllerTest,
+                                   public testing::WithParamInterface<testsupport::KeychainFault> {};
+
+TEST_P(BlogQuickSendLostTokenTest, ANetworkWhoseTokenIsLostAsksForALogIn) {
+  ASSERT_TRUE(ShareInfoDao().insert({"sina", "sina-token", "", "oauth", "9", true, true}));
+  testsupport::breakKeychain(GetParam());
+  (void)ShareInfoDao().autoLoadAllShareInfoItems();  // as the launch's token check reads them
+  kit::AlertView::clearShownLog();
+  Composer& composer = open(Composer::kChooser);
+  clock_.advance(milliseconds(110));
+  ASSERT_TRUE(spinUntil([&] {
+    return chooserOf(composer)->frame().y() == composer.view().bounds().height() - Composer::kChooserHeight;
+  }));
+  // Told first, in one alert, then the chooser.
+  ASSERT_EQ(kit::AlertView::visibleAlerts().size(), 1u);
+  EXPECT_EQ(kit::AlertView::visibleAlerts()[0]->title(), share::kAccountsUnreadableTitle);
+  kit::simulate::layoutAll();
+  kit::Button* ok = uitest::findButton(*kit::AlertView::visibleAlerts()[0], "确定");
+  ASSERT_TRUE(ok && kit::simulate::tap(*ok));
+  ASSERT_TRUE(kit::simulate::tap(*chooserOf(composer)->viewWithTag(Composer::kItemSina)));
+  clock_.advance(milliseconds(210));
+  ASSERT_TRUE(waitForCall("sina sign-in"));
+  EXPECT_EQ(opener_.calls, std::vector<std::string>{"sina sign-in"});
+  EXPECT_FALSE(ShareInfoDao().loadShareInfo("sina")->on);
+  EXPECT_EQ(kit::AlertView::shownLog().size(), 1u);
+  EXPECT_EQ(sinaPosts(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(KeychainFaults, BlogQuickSendLostTokenTest,
+                         testing::ValuesIn(testsupport::kEveryKeychainFault),
+                         [](const testing::TestParamInfo<testsupport::KeychainFault>& fault) {
+                           return testsupport::name(fault.param);
+                         });
 
 TEST_F(BlogQuickSendViewControllerTest, TheCommunityWithoutALogInPostsRightAfterOne) {
   logOutOfVanu();
