@@ -11,6 +11,7 @@
 #include "net/CrashReport.h"
 #include "net/NetSettings.h"
 #include "net/NetworkUtils.h"
+#include "net/StatisticsReply.h"
 
 #include <sys/utsname.h>
 #include <unicode/locid.h>
@@ -339,8 +340,14 @@ void Reporting::sendPendingCrashReport() {
   auto request = kit::HttpRequest::create(NetworkUtils::creatRequestWWAN("phone_tj.php") + "?" + report->query);
   request->setPostBody(std::move(body), std::string("multipart/form-data; boundary=") + kCrashBoundary);
   request->onFinished = [this, file](kit::HttpRequest& reply) {
-    kit::log(kit::LogLevel::Info, "crash report sent: %d", reply.responseStatusCode());
-    if (reply.responseStatusCode() == 200) removeEventFileAtItemPath(file);
+    if (StatisticsReply::taken(reply.responseStatusCode(), reply.responseString())) {
+      kit::log(kit::LogLevel::Info, "crash report sent: %d", reply.responseStatusCode());
+      removeEventFileAtItemPath(file);
+    } else {
+      // The status and size only: a portal's page is no business of the log.
+      kit::log(kit::LogLevel::Warning, "crash report kept, not taken: status %d, %zu bytes", reply.responseStatusCode(),
+               reply.responseString().size());
+    }
     releaseUpload(file);
   };
   request->onFailed = [this, file](kit::HttpRequest&) { releaseUpload(file); };
@@ -489,10 +496,16 @@ void Reporting::uploadEventFile(const std::filesystem::path& pending) {
   request->setTimeoutSeconds(kUploadTimeoutSeconds);
   request->setPostBody(std::move(body), "multipart/form-data; boundary=" + boundary);
   request->onFinished = [this, pending](kit::HttpRequest& reply) {
+    const bool taken = StatisticsReply::taken(reply.responseStatusCode(), reply.responseString());
     // The status and size only: replies are not logged whole.
-    kit::log(kit::LogLevel::Debug, "response code:%d, %zu bytes", reply.responseStatusCode(),
-             reply.responseString().size());
-    eventUploadEnded(pending, reply.responseStatusCode() == 200);
+    if (taken) {
+      kit::log(kit::LogLevel::Debug, "response code:%d, %zu bytes", reply.responseStatusCode(),
+               reply.responseString().size());
+    } else {
+      kit::log(kit::LogLevel::Warning, "events kept, not taken: status %d, %zu bytes", reply.responseStatusCode(),
+               reply.responseString().size());
+    }
+    eventUploadEnded(pending, taken);
   };
   request->onFailed = [this, pending](kit::HttpRequest&) { eventUploadEnded(pending, false); };
   request->startDetached();

@@ -2,9 +2,10 @@
 // Usage statistics for the maker's statistics service.
 //
 // Screens queue numbered events with pushEvent; they are kept as lines in Documents/"reporting"/
-// "reporting-N" files (a new file once one reaches 2 MiB) until an upload of them succeeds. The app
-// registers the reporter at launch and at each activation, uploads the queue with reportEvents and
-// sends an environment report with reportStartInfo. All requests go to the mobile-data host of the
+// "reporting-N" files (a new file once one reaches 2 MiB) until the service's reply to an upload of
+// them says it was taken (StatisticsReply.h: a portal's 200 is no receipt). The app registers the
+// reporter at launch and at each activation, uploads the queue with reportEvents and sends an
+// environment report with reportStartInfo. All requests go to the mobile-data host of the
 // recipe service, whatever the network, as GETs of "phone_tj.php" or multipart POSTs of
 // "phone_tj_post.php".
 //
@@ -12,7 +13,8 @@
 // fresh file and are never deleted with it; a file that failed to go up stays pending and goes with
 // the next upload; one file is never uploaded twice at once. While uploads keep failing the queue
 // keeps at most "statistics.max_queued_files" files: the oldest go first. Crash reports are written
-// by a terminate handler (CrashReport.h) and sent at the next registration.
+// by a terminate handler (CrashReport.h), sent at the next registration and, like event files,
+// removed only once taken.
 //
 // Main thread, except the device facts, which any thread may read.
 

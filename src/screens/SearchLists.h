@@ -12,11 +12,12 @@ namespace search_lists {
 enum class CachedHotKeywords {
   kNone,     // nothing cached: ask the service
   kFound,    // `keywords` holds them
-  kDropped,  // the entry did not parse and is gone; the next load asks the service
+  kDropped,  // the entry did not parse and is gone: ask the service, as with none
 };
 
 // The hot keywords of `path` cached under its Wi-Fi, else its mobile-data address. A bad entry
-// would come back on every visit, so it is removed under both.
+// would come back on every visit, so it is removed under both; it is only a copy of a reply, and
+// the fetch that follows caches a fresh one.
 CachedHotKeywords readCachedHotKeywords(const std::string& path, std::vector<std::string>& keywords);
 
 // The history as the store lists it: keywords and their dates, side by side. Empty without a store.

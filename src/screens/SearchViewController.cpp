@@ -273,8 +273,7 @@ void SearchViewController::get_topic_list() {
       hotKeywords_ = std::move(keywords);
       addHotkeywordsToView();
       return;
-    case search_lists::CachedHotKeywords::kDropped:
-      return;
+    case search_lists::CachedHotKeywords::kDropped:  // a copy that does not parse is no copy
     case search_lists::CachedHotKeywords::kNone:
       break;
   }

@@ -256,6 +256,71 @@ TEST_F(ReportingTest, failingUploadsKeepOnlyTheNewestFiles) {
   EXPECT_EQ(arrived, (std::vector<std::string>{"&seq=3", "&seq=4", "&seq=5"}));
 }
 
+// The replies an upload may meet: the service's own, which alone says the upload was taken, and
+// what a captive portal, a failing service or a dead link give instead.
+struct UploadReply {
+  const char* what;
+  standins::Fault fault;  // None: the service's own reply
+  bool taken;
+  bool logged;  // told in one line, by status and size
+};
+const UploadReply kUploadReplies[] = {
+    {"taken", standins::Fault::None, true, false},
+    {"200 with a portal's page", standins::Fault::NotXml, false, true},
+    {"200 empty", standins::Fault::EmptyBody, false, true},
+    {"200 with another result", standins::Fault::ResultFail, false, true},
+    {"500", standins::Fault::Status, false, true},
+    {"no answer", standins::Fault::Drop, false, false},
+};
+constexpr const char* kPortalPageText = "Service temporarily unavailable";  // what Fault::NotXml answers
+
+// An event file goes only when the reply says it was taken; else it stays for the next upload.
+TEST_F(ReportingTest, anEventFileGoesOnlyWhenTheReplySaysItWasTaken) {
+  kit::Clock::install(&clock);
+  for (const UploadReply& reply : kUploadReplies) {
+    SCOPED_TRACE(reply.what);
+    clock.advance(1s);  // a small queue waits for the next second after an upload
+    if (reply.fault != standins::Fault::None) standin_->misbehaviour().add({reply.fault, 0ms, "phone_tj_post", -1});
+    pushSequence(112004, 0, 1);
+    {
+      testsupport::LogCapture log;
+      uploadAndWait();
+      EXPECT_EQ(log.count("events kept, not taken"), reply.logged ? 1u : 0u) << log.text();
+      EXPECT_FALSE(log.contains(kPortalPageText)) << log.text();
+    }
+    EXPECT_EQ(queuedFiles().empty(), reply.taken);
+
+    standin_->misbehaviour().clear();
+    clock.advance(1s);
+    uploadAndWait();
+    ASSERT_TRUE(queuedFiles().empty()) << "a kept file goes with the next upload";
+  }
+}
+
+// A crash report goes only when the reply says it was taken; else the next start sends it again.
+TEST_F(ReportingTest, aCrashReportGoesOnlyWhenTheReplySaysItWasTaken) {
+  const auto file = reporting().crashReportFile();
+  for (const UploadReply& reply : kUploadReplies) {
+    SCOPED_TRACE(reply.what);
+    ASSERT_TRUE(
+        CrashReport::write(file, CrashReport::Fields{"305_2", "2.0.0", "device", "zh_CN", "Linux", "6.1", "x86_64", 1},
+                           "runtime_error", "portal", "#0 main"));
+    if (reply.fault != standins::Fault::None) standin_->misbehaviour().add({reply.fault, 0ms, "phone_tj.php", -1});
+    const std::size_t before = standin_->requests().withPathEnding("phone_tj.php").size();
+    {
+      testsupport::LogCapture log;
+      reporting().registerApp("305_2", "2");
+      ASSERT_TRUE(testsupport::spinUntil([] { return reporting().uploadsInFlight() == 0; }));
+      EXPECT_EQ(log.count("crash report kept, not taken"), reply.logged ? 1u : 0u) << log.text();
+      EXPECT_FALSE(log.contains(kPortalPageText)) << log.text();
+    }
+    EXPECT_GT(standin_->requests().withPathEnding("phone_tj.php").size(), before);
+    EXPECT_EQ(kit::files::exists(file), !reply.taken);
+    standin_->misbehaviour().clear();
+    (void)kit::files::remove(file);
+  }
+}
+
 TEST_F(ReportingTest, smallQueueIsNotSentAgainWithinTheSameSecond) {
   kit::Clock::install(&clock);
   pushSequence(112004, 0, 1);

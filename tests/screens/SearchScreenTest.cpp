@@ -1,12 +1,14 @@
-// The search tab: hot keywords (laid out, cached a day, bad replies dropped, offline alert once),
-// tips while typing (each keystroke cancelling the last request, further tips paged, drawn over page 0
-// alone, gone with their text, offline without a spinner left turning), the history
-// (dates, duplicates, quotes, clearing after the confirmation), the search key and the overlay.
+// The search tab: hot keywords (laid out, cached a day, bad replies dropped, a bad cached copy
+// fetched again, offline alert once), tips while typing (each keystroke cancelling the last request,
+// further tips paged, drawn over page 0 alone, gone with their text, offline without a spinner left
+// turning), the history (dates, duplicates, quotes, clearing after the confirmation), the search
+// key and the overlay.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <set>
 
 #include "SearchScreensFixture.h"
@@ -112,8 +114,7 @@ TEST_F(SearchScreenTest, HotKeywordsAreLaidOutAndFetchedOnceADay) {
   ASSERT_TRUE(spinUntil([&] { return requestsEnding(kHotPath) == 2; }));
 }
 
-// A bad reply leaves page 0 empty and is not cached; a bad cached reply is dropped without a request
-// (the next visit fetches). Nothing alerts.
+// A bad reply leaves page 0 empty and is not cached. Nothing alerts.
 TEST_F(SearchScreenTest, BadHotKeywordRepliesShowAndKeepNothing) {
   for (auto fault :
        {standins::Fault::ResultFail, standins::Fault::NotXml, standins::Fault::Status, standins::Fault::CloseEarly}) {
@@ -126,21 +127,33 @@ TEST_F(SearchScreenTest, BadHotKeywordRepliesShowAndKeepNothing) {
     EXPECT_TRUE(keywordButtons().empty());
     EXPECT_FALSE(DiskCache::sharedCache().hasCacheForKey(hotKey()));
   }
-  const std::string badReplies[] = {"<html>", "<xml><result>0000</result></xml>",
-                                    "<xml><result>0001</result><keyword>鱼</keyword></xml>"};
-  for (const std::string& reply : badReplies) {
-    SCOPED_TRACE(reply);
-    DiskCache::sharedCache().setString(hotKey(), reply);
-    const std::size_t before = requestsEnding(kHotPath);
-    SearchViewController& screen = open();
-    EXPECT_FALSE(screen.hotKeywordsPending());
-    EXPECT_EQ(requestsEnding(kHotPath), before);
-    EXPECT_TRUE(screen.hotKeywords().empty());
-    EXPECT_FALSE(DiskCache::sharedCache().hasCacheForKey(hotKey()));
-  }
   EXPECT_TRUE(kit::AlertView::shownLog().empty());
+}
+
+// A cached entry that does not parse is no copy of the keywords: they are fetched as on a first
+// start, shown, and the fresh reply is cached in its place. Nothing alerts.
+TEST_F(SearchScreenTest, ACachedEntryThatDoesNotParseIsFetchedAgain) {
   open();
   ASSERT_TRUE(spinUntil([&] { return keywordButtons().size() == 10; }));
+  const std::optional<std::string> good = DiskCache::sharedCache().stringForKey(hotKey());
+  ASSERT_TRUE(good);
+  const std::string entries[] = {
+      "\x1f\x8b\x08 garbage \xff\xfe",                          // garbage
+      good->substr(0, good->size() / 2),                        // cut short
+      "<xml><result>0000</result></xml>",                       // the wrong shape: no keywords
+      "<xml><result>0001</result><keyword>鱼</keyword></xml>",  // a refusal kept by mistake
+      R"({"keyword": ["鱼"]})",                                 // not XML at all
+  };
+  for (const std::string& entry : entries) {
+    SCOPED_TRACE(entry);
+    ASSERT_TRUE(DiskCache::sharedCache().setString(hotKey(), entry));
+    const std::size_t before = requestsEnding(kHotPath);
+    open();
+    ASSERT_TRUE(spinUntil([&] { return keywordButtons().size() == 10; }));
+    EXPECT_EQ(requestsEnding(kHotPath), before + 1);
+    EXPECT_EQ(DiskCache::sharedCache().stringForKey(hotKey()), good);
+  }
+  EXPECT_TRUE(kit::AlertView::shownLog().empty());
 }
 
 // Offline: the cached keywords without alert; with none cached, the alert once per screen.

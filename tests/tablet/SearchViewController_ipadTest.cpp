@@ -20,6 +20,7 @@
 #include "kit/ui/Simulate.h"
 #include "model/StringHelper.h"
 #include "screens/SearchCookListViewController.h"
+#include "screens/SearchLists.h"
 #include "screens/VoiceRecognize.h"
 #include "screens/VoiceViewController.h"
 #include "store/KeywordDataBase.h"
@@ -88,15 +89,21 @@ TEST_F(SearchViewController_ipadTest, TenHotKeywordsMakeTwoRowsOfFiveAndAReloadN
   EXPECT_EQ(requestsEnding(kHotPath), 1u);
 }
 
-TEST_F(SearchViewController_ipadTest, ACorruptCachedListIsDroppedUnderBothKeys) {
+// A cached list that does not parse is dropped under both keys and fetched as on a first start.
+TEST_F(SearchViewController_ipadTest, ACorruptCachedListIsDroppedUnderBothKeysAndFetched) {
   DiskCache& cache = DiskCache::sharedCache();
   ASSERT_TRUE(cache.setString(hotKey(), "<xml><result>0000</result></xml>"));
   ASSERT_TRUE(cache.setString(hotKey(true), "garbage"));
   SearchViewController_ipad& screen = open();
-  EXPECT_TRUE(screen.hotKeywords().empty());
-  EXPECT_FALSE(cache.hasCacheForKey(hotKey()));
   EXPECT_FALSE(cache.hasCacheForKey(hotKey(true)));
-  EXPECT_EQ(requestsEnding(kHotPath), 0u);
+  ASSERT_TRUE(spinUntil([&] { return keywordButtons().size() == 10; }));
+  EXPECT_EQ(screen.hotKeywords().size(), 10u);
+  EXPECT_EQ(requestsEnding(kHotPath), 1u);
+  std::vector<std::string> cached;
+  ASSERT_EQ(search_lists::readCachedHotKeywords(SearchViewController_ipad::kHotKeywordsPath, cached),
+            search_lists::CachedHotKeywords::kFound)
+      << "the fetched reply is cached in place of the bad one";
+  EXPECT_EQ(cached, screen.hotKeywords());
 }
 
 TEST_F(SearchViewController_ipadTest, HistoryIsNewestFirstKeepsQuotesAndClearsAfterTheQuestion) {

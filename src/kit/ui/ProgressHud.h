@@ -2,8 +2,9 @@
 // Progress overlays in two styles.
 //
 // ProgressHud: one full-screen overlay for the whole app (a dark rounded box with a spinner and an
-// optional status text over a transparent screen-sized catcher that blocks touches). show, dismiss,
-// or dismiss with a success or error text that stays for a while.
+// optional status text). It takes no touch: touches fall through it to the screen below, so it is
+// no guard against a second press. show, dismiss, or dismiss with a success or error text that
+// stays for a while.
 //
 // ProgressPanel: a smaller overlay inside one view (spinner and label in a dark box at its centre).
 

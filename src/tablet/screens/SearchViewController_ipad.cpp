@@ -262,9 +262,9 @@ void SearchViewController_ipad::loadhotKeywords() {
       hotKeywords_ = std::move(keywords);
       addHotkeywordsToView();
       return;
-    case search_lists::CachedHotKeywords::kDropped:
+    case search_lists::CachedHotKeywords::kDropped:  // a copy that does not parse is no copy
       kit::logText(kit::LogLevel::Warning, "parse err");
-      return;
+      [[fallthrough]];
     case search_lists::CachedHotKeywords::kNone:
       break;
   }

@@ -29,18 +29,16 @@ std::string lowerCase(std::string text) {
   return text;
 }
 
-void applyReply(const std::string& text) {
+// The service's own reply is a JSON object (its remote configuration). Anything else, though
+// answered 200, never came from it: a captive portal's page, an empty body, garbage.
+std::optional<kit::Value> serviceReply(const std::string& text) {
   auto decoded = kit::Value::fromJson(text);
-  if (!decoded) {
-    MTA_LOG("Decode JSON error :%s", decoded.error().describe().c_str());
-    return;
-  }
-  if (!decoded->asDictionary()) {
-    MTA_LOG("Not NSDictionary for decoded object:%s", text.substr(0, kLoggedBodyBytes).c_str());
-    return;
-  }
-  MTA_DEBUG("Success decode JSON");
-  if (MTADataConfigHolder* holder = MTADataConfigHolder::getInstance()) holder->updateOnlineConfig(*decoded);
+  if (!decoded || !decoded->asDictionary()) return std::nullopt;
+  return std::move(*decoded);
+}
+
+void applyReply(const kit::Value& reply) {
+  if (MTADataConfigHolder* holder = MTADataConfigHolder::getInstance()) holder->updateOnlineConfig(reply);
 }
 
 }  // namespace
@@ -104,18 +102,18 @@ void MTADispatcher::sendEvent(const MTAEvent& event, std::function<void(bool)> c
 void MTADispatcher::send(std::vector<std::string> contents, std::function<void(bool)> callback) {
   if (contents.empty()) return;
   queue_.add([this, contents = std::move(contents), callback = std::move(callback)](const kit::CancelFlag&) {
-    auto [accepted, reply] = nsRequest(plainBody(contents));
-    if (callback) callback(accepted);
+    const std::optional<kit::Value> reply = nsRequest(plainBody(contents));
+    if (callback) callback(reply.has_value());
     if (reply) applyReply(*reply);
   });
 }
 
-std::pair<bool, std::optional<std::string>> MTADispatcher::nsRequest(const std::string& plain) {
+std::optional<kit::Value> MTADispatcher::nsRequest(const std::string& plain) {
   MTA_DEBUG("Send stat events to access server.");
   auto body = uploadBody(plain);
   if (!body) {
     MTA_LOG("Failed to gzip data.");
-    return {false, std::nullopt};
+    return std::nullopt;
   }
   auto request = kit::HttpRequest::create(qqconnect::settings::statisticsHost.string() + kUploadPath);
   request->setTimeout(std::chrono::seconds(kMTAUploadTimeoutSeconds));
@@ -128,16 +126,21 @@ std::pair<bool, std::optional<std::string>> MTADispatcher::nsRequest(const std::
   auto response = request->startSynchronous();
   if (!response) {
     MTA_LOG("Failed to send request for reason:%s", response.error().describe().c_str());
-    return {false, std::nullopt};
+    return std::nullopt;
   }
   if (response->status != 200) {
     MTA_LOG("Receive invalid response:%d", response->status);
     if (!response->body.empty()) MTA_LOG("[ERROR]%s", response->body.substr(0, kLoggedBodyBytes).c_str());
-    return {false, std::nullopt};
+    return std::nullopt;
   }
-  if (response->body.empty()) return {true, std::nullopt};
-  std::string text = replyText(std::move(response->body), response->headers.get("Content-Encoding"));
+  const std::string text = replyText(std::move(response->body), response->headers.get("Content-Encoding"));
+  auto reply = serviceReply(text);
+  if (!reply) {
+    // The status and size only: a portal's page is no business of the log. The events stay stored.
+    MTA_LOG("Receive no statistics reply: status 200, %d bytes", static_cast<int>(text.size()));
+    return std::nullopt;
+  }
   MTA_DEBUG("Report response content is %s with length:%d", text.substr(0, kLoggedBodyBytes).c_str(),
             static_cast<int>(text.size()));
-  return {true, std::move(text)};
+  return reply;
 }

@@ -2,7 +2,8 @@
 // The upload of statistics events: one POST "/qqconnectutil/sdk" on the statistics host at a time,
 // on the serial queue "HttpDispatcher", synchronously there. The body is the JSON array of the
 // events, RC4-enciphered ("rc4"), or from 256 bytes on its 4-byte big-endian length and its gzip
-// form, enciphered ("rc4,gzip"). A reply may carry a new remote configuration.
+// form, enciphered ("rc4,gzip"). Only the service's reply, a JSON object, says the events were taken;
+// it may carry a new remote configuration.
 
 #include <chrono>
 #include <cstdint>
@@ -13,6 +14,7 @@
 
 #include "kit/OperationQueue.h"
 #include "kit/Result.h"
+#include "kit/Value.h"
 #include "partners/qq-connect/statistics/MTAEvent.h"
 
 inline constexpr std::size_t kMTAGzipFromBytes = 256;
@@ -40,8 +42,9 @@ class MTADispatcher {
   void sendEvent(const MTAEvent& event, std::function<void(bool)> callback);
   // Queued; an empty list sends nothing and calls nobody. The callback runs on the queue.
   void send(std::vector<std::string> contents, std::function<void(bool)> callback);
-  // Sends on this thread: whether it was accepted, and the reply text when there was one.
-  std::pair<bool, std::optional<std::string>> nsRequest(const std::string& plain);
+  // Sends on this thread: the service's reply (a JSON object) when the events were taken, else
+  // nothing; a 200 with anything else (a captive portal's page, an empty body) was not taken.
+  std::optional<kit::Value> nsRequest(const std::string& plain);
   void close() {}
   [[nodiscard]] bool waitUntilIdle(std::chrono::milliseconds limit) { return queue_.waitUntilAllDone(limit); }
   std::size_t pending() const { return queue_.operationCount(); }

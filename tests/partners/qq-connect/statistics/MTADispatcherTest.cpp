@@ -83,9 +83,11 @@ TEST_F(MTADispatcherTest, FailuresAnswerNo) {
     EXPECT_FALSE(upload({R"({"a":1})"})) << static_cast<int>(fault.fault);
     standin.misbehaviour().clear();  // a drop not used up (no retry) must not reach the next upload
   }
-  // Accepted with an empty body: YES, and nothing to apply.
-  standin.misbehaviour().add({.fault = standins::Fault::EmptyBody, .match = "/qqconnectutil/sdk"});
-  EXPECT_TRUE(upload({R"({"a":1})"}));
+  // A 200 that is not the service's reply (a captive portal's page, an empty body): no.
+  for (standins::Fault fault : {standins::Fault::NotXml, standins::Fault::EmptyBody}) {
+    standin.misbehaviour().add({.fault = fault, .match = "/qqconnectutil/sdk"});
+    EXPECT_FALSE(upload({R"({"a":1})"})) << static_cast<int>(fault);
+  }
   kit::Settings::setOverride("qqconnect.statistics_host", "http://127.0.0.1:1");
   EXPECT_FALSE(upload({R"({"a":1})"}));
 }

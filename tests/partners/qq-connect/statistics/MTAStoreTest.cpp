@@ -1,5 +1,6 @@
 // The statistics store on a real SQLite file: the erase of the oldest events when full, retry
-// counting, the reset after an upload cut short, texts that once broke the statements, the user row.
+// counting, events kept until a reply says they were taken, the reset after an upload cut short,
+// texts that once broke the statements, the user row.
 
 #include <gtest/gtest.h>
 
@@ -89,6 +90,43 @@ TEST_F(MTAStoreTest, AnEventIsTriedThreeTimes) {
   }
   EXPECT_EQ(MTAStore::getInstance().storedEventCount(), 0u);
   EXPECT_TRUE(standin.service().events().empty());
+}
+
+// Stored events go only when the reply says they were taken: a 200 from anyone else (a captive
+// portal's page, an empty body) keeps them for the next upload, told once by status and size.
+TEST_F(MTAStoreTest, StoredEventsGoOnlyWhenTheReplySaysTheyWereTaken) {
+  struct Case {
+    const char* what;
+    standins::Fault fault;  // None: the service's own reply
+    bool taken;
+    bool toldAsNoReply;
+  };
+  const Case cases[] = {
+      {"taken", standins::Fault::None, true, false},
+      {"200 with a portal's page", standins::Fault::NotXml, false, true},
+      {"200 empty", standins::Fault::EmptyBody, false, true},
+      {"500", standins::Fault::Status, false, false},
+      {"no answer", standins::Fault::Drop, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    store(event("kept until taken"));
+    if (c.fault != standins::Fault::None)
+      standin.misbehaviour().add({.fault = c.fault, .match = "/qqconnectutil/sdk", .times = -1});
+    {
+      testsupport::LogCapture log;
+      MTAStore::getInstance().sendCachedEvents(-1);
+      settle();
+      EXPECT_EQ(log.count("Receive no statistics reply: status 200"), c.toldAsNoReply ? 1u : 0u) << log.text();
+      EXPECT_FALSE(log.contains("Service temporarily unavailable")) << "the page itself is not logged";
+    }
+    EXPECT_EQ(MTAStore::getInstance().getStoredEventsNum(), c.taken ? 0u : 1u);
+
+    standin.misbehaviour().clear();
+    MTAStore::getInstance().sendCachedEvents(-1);
+    settle();
+    ASSERT_EQ(MTAStore::getInstance().getStoredEventsNum(), 0u) << "kept events go with the next upload";
+  }
 }
 
 TEST_F(MTAStoreTest, SendsInBatchesUntilNothingIsLeft) {
