@@ -437,9 +437,11 @@ void HomeFaultsTest::expectNothingLost(const Kept& kept, Fault fault) {
     if (markedBound) {
       EXPECT_TRUE(bound) << provider << " marked bound without its token";
     }
-    // A fault of the keychain itself may cost the tokens, and with them the binding; no other
-    // fault may.
-    if (kept.relative.filename() != "keychain.json") {
+    // A fault that reaches the keychain (the file, or the preferences folder that holds it) may
+    // cost the tokens, and with them the binding; no other fault may.
+    const bool keychainFaulted = kept.relative.filename() == "keychain.json" ||
+                                 (fault == Fault::FolderGone && kept.relative.parent_path() == "Library/Preferences");
+    if (!keychainFaulted) {
       EXPECT_TRUE(bound) << provider << " no longer bound";
     }
   }
