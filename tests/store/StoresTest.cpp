@@ -330,15 +330,18 @@ struct RowsAndRecords {
   bool (*add)(const CookItem&);
   void (*openAtStartUp)();
   std::vector<std::string> (*listed)();
+  bool (*remove)(const std::string& id);  // the user's removal
 };
 
 std::vector<RowsAndRecords> storesWithRecords() {
   return {
       {"favourites", CookDataBase::dataFilePath(), CookItemArchive::kFavoriteFolder, favourites::add,
        favourites::openAtStartUp,
-       [] { return idsOf(CookDataBase::query_collect_all().value_or(std::vector<FavouriteRow>{})); }},
+       [] { return idsOf(CookDataBase::query_collect_all().value_or(std::vector<FavouriteRow>{})); },
+       favourites::remove},
       {"shopping list", kit::Paths::documents() / "cookbook.db", CookItemArchive::kListFolder,
-       CookbookDBTools::addCookItemToListDB, CookbookDBTools::create_list_db, CookbookDBTools::restoreAllCookbookID},
+       CookbookDBTools::addCookItemToListDB, CookbookDBTools::create_list_db, CookbookDBTools::restoreAllCookbookID,
+       [](const std::string& id) { return CookbookDBTools::deleteCookItemFromListDB(recipe(id, "")); }},
   };
 }
 
@@ -529,6 +532,32 @@ TEST_F(StoresAtStartUp, aRecordsFolderGoneAndAnAddLosesNoEntry) {
     ASSERT_TRUE(kit::files::remove(entries.file));
     ASSERT_TRUE(kit::files::remove(folder));
     ASSERT_TRUE(kit::files::remove(away));
+  }
+}
+
+// The user's removal of an entry whose records folder cannot be looked in (a link whose target is
+// gone) is refused, the entry whole: the row removed alone would let a later launch take the record
+// back in. Once the folder is back the removal goes through, and no launch brings the entry back.
+TEST_F(StoresAtStartUp, aRemovalWhoseRecordCannotBeMarkedIsRefusedAndNeverUndone) {
+  for (const RowsAndRecords& entries : storesWithRecords()) {
+    SCOPED_TRACE(entries.name);
+    const auto folder = kit::Paths::documents() / entries.folder;
+    const auto away = kit::Paths::documents() / "away";
+    entries.openAtStartUp();
+    for (const char* id : {"1", "2", "3"}) ASSERT_TRUE(entries.add(recipe(id, std::string("r") + id)));
+    ASSERT_TRUE(kit::files::move(folder, away));
+    std::filesystem::create_directory_symlink("elsewhere", folder);
+    EXPECT_FALSE(entries.remove("2"));
+    EXPECT_EQ(entries.listed(), (std::vector<std::string>{"3", "2", "1"}));
+    ASSERT_TRUE(kit::files::remove(folder));
+    ASSERT_TRUE(kit::files::move(away, folder));
+    EXPECT_TRUE(entries.remove("2"));
+    entries.openAtStartUp();
+    EXPECT_EQ(entries.listed(), (std::vector<std::string>{"3", "1"}));
+    EXPECT_EQ(CookItemArchive::recordIds(entries.folder)->size(), 2u);
+
+    ASSERT_TRUE(kit::files::remove(entries.file));
+    ASSERT_TRUE(kit::files::remove(folder));
   }
 }
 
