@@ -180,7 +180,8 @@ kit::Result<ShareInfo> readRow(SQLite::Database& db, const std::string& provider
     if (markedBound && !account.on) {
       query.reset();
       if (store::succeeded(writeNotBound(db, provider)))
-        kit::log(kit::LogLevel::Warning, "share_info: %s unbound: its token does not read back", provider.c_str());
+        kit::log(kit::LogLevel::Warning, "the %s share account is unbound: its token does not read back",
+                 provider.c_str());
     }
     return account;
   });
@@ -267,13 +268,23 @@ ShareInfoDao::ShareInfoDao(std::shared_ptr<SQLite::Database> db) : db_(std::move
 
 bool ShareInfoDao::insert(const ShareInfo& info) {
   if (!db_) return false;
-  // Tokens the keychain does not take are not written anywhere, least of all in clear.
-  if (auto kept = keepTokens(info.provider, info.token, info.tokenSec); !kept) {
-    if (!kit::Keychain::isRefusal(kept.error()))
-      kit::log(kit::LogLevel::Error, "share_info: %s", kept.error().describe().c_str());
-    return false;
+  const auto logged = [](const kit::Result<void>& result) {
+    if (!result && !kit::Keychain::isRefusal(result.error()))
+      kit::log(kit::LogLevel::Error, "share_info: %s", result.error().describe().c_str());
+    return result.has_value();
+  };
+  // The row never says bound without its tokens: tokens given are stored before the row, tokens
+  // taken away only once the row is written, so that a refusal of either leaves the account as it
+  // was. Tokens the keychain does not take are not written anywhere, least of all in clear.
+  for (const auto& [service, secret] : {std::pair{kTokenService, &info.token}, {kTokenSecService, &info.tokenSec}}) {
+    if (!secret->empty() && !logged(kit::Keychain::setSecret(service, info.provider, *secret))) return false;
   }
-  return store::succeeded(writeRow(*db_, info));
+  if (!store::succeeded(writeRow(*db_, info))) return false;
+  for (const auto& [service, secret] : {std::pair{kTokenService, &info.token}, {kTokenSecService, &info.tokenSec}}) {
+    // The row is written: a token left behind is only logged (the next binding replaces it).
+    if (secret->empty()) (void)logged(kit::Keychain::removeSecret(service, info.provider));
+  }
+  return true;
 }
 
 std::optional<ShareInfo> ShareInfoDao::loadShareInfo(const std::string& provider) {

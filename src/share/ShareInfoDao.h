@@ -44,8 +44,9 @@ class ShareInfoDao {
   ShareInfoDao();
   explicit ShareInfoDao(std::shared_ptr<SQLite::Database> db);
 
-  // Writes the record with bound values, its tokens to the keychain (empty ones are removed there);
-  // false when there is no database or a write fails.
+  // Writes the record with bound values, its tokens to the keychain (empty ones are removed there,
+  // after the row: a refused write leaves the account as it was); false when there is no database
+  // or a write fails.
   bool insert(const ShareInfo& info);
   // Unbinds the provider's account: not on, not shared to, its tokens removed. False when it has no
   // row or the write fails.

@@ -128,7 +128,8 @@ TEST_F(FavouritesStore, aDamagedFileIsSetAsideAtStartUpAndMadeAfresh) {
     testsupport::LogCapture log;
     CookDataBase::create_cook_db();
     EXPECT_TRUE(log.contains("cook_collect.db is damaged; set aside as cook_collect.db.damaged"));
-    EXPECT_EQ(kit::files::readAll(path.string() + ".damaged").value_or(""), damaged);
+    // Beside the one set aside before, never over it.
+    EXPECT_EQ(kit::files::readAll(path.string() + (cutShort ? ".damaged-2" : ".damaged")).value_or(""), damaged);
     EXPECT_EQ(store::takeReplacedStores(), std::vector<std::string>{"收藏"});
     ASSERT_TRUE(CookDataBase::insert_collect(recipe("1", "one")));
     EXPECT_EQ(idsOf(CookDataBase::query_collect_all().value_or(std::vector<FavouriteRow>{})),

@@ -268,7 +268,9 @@ TEST_F(SendViewAccountsTest, AnUnbindingTheStoreRefusedIsToldAndLeavesTheBinding
     EXPECT_TRUE(kit::UserDefaults::standard().hasValue(c.expiryKey));
     EXPECT_EQ(picture(c.index), std::string("icon-") + c.word + "_yb.png");
     EXPECT_TRUE(screen.shareInfo().at(c.index).on);
-    EXPECT_TRUE(ShareInfoDao().autoLoadShareInfo(screen.shareInfo().at(c.index).provider).on);
+    const ShareInfo stored = ShareInfoDao().autoLoadShareInfo(screen.shareInfo().at(c.index).provider);
+    EXPECT_TRUE(stored.on);
+    EXPECT_FALSE(stored.token.empty()) << "its tokens go only once the unbound row is written";
     dismissOverlays();
     kit::AlertView::clearShownLog();
     window().setRootViewController(nullptr);
