@@ -207,9 +207,11 @@ TEST_F(FriendCacheStoreTest, AMissingOrDamagedCacheIsUnreadableNotEmpty) {
 // seed in its place: a folder there would otherwise refuse the copy at every start.
 TEST_F(FriendCacheStoreTest, ABadCacheIsSetAsideAndTheSeedCopiedInItsPlace) {
   const auto path = DBOper::dataFilePath();
-  const std::filesystem::path aside = path.string() + ".damaged";
   for (const auto damage : {testsupport::Damage::Folder, testsupport::Damage::RandomBytes}) {
     SCOPED_TRACE(testsupport::describe(damage));
+    // The second beside the first, never over it.
+    const std::filesystem::path aside =
+        path.string() + (damage == testsupport::Damage::Folder ? ".damaged" : ".damaged-2");
     ASSERT_EQ(DBOper::import_friends("sina_1", {{"a", "A", "", {}}}), 0);
     testsupport::damageFile(path, damage);
     DBOper::initDB();
