@@ -11,9 +11,38 @@
 
 #include <sqlite3.h>
 
+#include <mutex>
+#include <set>
+#include <string>
+
 namespace store {
 
+namespace {
+
+bool isLinkWithoutTarget(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) return false;
+  return !std::filesystem::exists(path, ec) && !ec;
+}
+
+// The stores open their files often (a screen, an operation): a lasting fault is logged once a run.
+void logOnce(const std::filesystem::path& path, const char* what) {
+  static std::mutex mutex;
+  static std::set<std::string> told;
+  {
+    std::lock_guard lock(mutex);
+    if (!told.insert(path.string() + what).second) return;
+  }
+  kit::log(kit::LogLevel::Warning, "%s %s", path.string().c_str(), what);
+}
+
+}  // namespace
+
 std::unique_ptr<SQLite::Database> openDatabase(const std::filesystem::path& path, bool create) {
+  if (isLinkWithoutTarget(path)) {
+    logOnce(path, "not opened: a link whose target is gone");
+    return nullptr;
+  }
   // SQLite would make a new file readable by everyone (0644): it gets an empty file of the user's
   // alone instead (and an older file is narrowed), whose mode its journal files take too.
   if (create) {

@@ -20,7 +20,9 @@ namespace store {
 constexpr int kBusyTimeoutMs = 2000;
 
 // Opens (creating it, mode 0600, when missing and `create` is set) the file and checks that it is
-// an SQLite database. Null when it does not open or is not a database.
+// an SQLite database. Null when it does not open or is not a database, and when the path is a link
+// whose target is gone: that is no absence (a disk not mounted), and a file made there would be
+// hidden, with what was written to it, once the user's own comes back.
 std::unique_ptr<SQLite::Database> openDatabase(const std::filesystem::path& path, bool create = true);
 
 // True when the file opens as an SQLite database, passes SQLite's quick integrity check and has the
