@@ -469,6 +469,7 @@ TEST_P(BlogQuickSendLostTokenTest, ANetworkWhoseTokenIsLostAsksForALogIn) {
   kit::simulate::layoutAll();
   kit::Button* ok = uitest::findButton(*kit::AlertView::visibleAlerts()[0], "确定");
   ASSERT_TRUE(ok && kit::simulate::tap(*ok));
+  testsupport::stepPastDoubleClick(clock_);  // slid up, and taking presses
   ASSERT_TRUE(kit::simulate::tap(*chooserOf(composer)->viewWithTag(Composer::kItemSina)));
   clock_.advance(milliseconds(210));
   ASSERT_TRUE(waitForCall("sina sign-in"));
