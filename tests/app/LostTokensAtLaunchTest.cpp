@@ -16,6 +16,7 @@
 #include "share/ShareInfoDao.h"
 #include "share/UnreadableAccounts.h"
 #include "share/screens/ShareViewController.h"
+#include "support/BoundAccounts.h"
 #include "support/KeychainFaults.h"
 #include "support/LogCapture.h"
 #include "support/Spin.h"
@@ -31,15 +32,8 @@ class LostTokensAtLaunchTest : public AppTest, public testing::WithParamInterfac
  protected:
   // Sina Weibo and Tencent Weibo bound as the app binds them, their tokens a week from expiry.
   static void bindTwoAccounts() {
-    const double weekAhead = kit::secondsSince1970() + 7 * 86400;
-    kit::UserDefaults& defaults = kit::UserDefaults::standard();
-    defaults.set("showGuideView", false);
-    defaults.set("sina-weibo-oauth-expireTime", kit::Date{weekAhead});
-    defaults.set("qq-expireTime", weekAhead);
-    ASSERT_TRUE(defaults.synchronize());
-    ShareInfoDao store(ShareInfoDao::openUserDb());
-    ASSERT_TRUE(store.insert({"sina", "sina-token", "", "oauth", "1", true, true}));
-    ASSERT_TRUE(store.insert({"qq", "qq", "qq", "oauth", "2", true, true}));
+    kit::UserDefaults::standard().set("showGuideView", false);
+    testsupport::bindSinaAndTencentForAWeek();
   }
   static std::vector<ShareInfoDao::Row> boundAccounts() {
     return ShareInfoDao()

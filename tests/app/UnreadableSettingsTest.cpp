@@ -24,6 +24,7 @@
 #include "screens/CustomSwitch.h"
 #include "screens/MoreViewController.h"
 #include "share/ShareInfoDao.h"
+#include "support/BoundAccounts.h"
 #include "support/FilePermissions.h"
 #include "support/LogCapture.h"
 #include "support/Spin.h"
@@ -45,17 +46,12 @@ class UnreadableSettingsTest : public AppTest, public testing::WithParamInterfac
 
   // What a user chose and bound before, the settings file moved to a dotfile folder and linked.
   void keepSettingsAsALink() {
-    const double weekAhead = kit::secondsSince1970() + 7 * 86400;
     kit::UserDefaults& defaults = kit::UserDefaults::standard();
     defaults.set("showGuideView", false);
     defaults.set("download-image-wwan", true);
     defaults.set("version_not_remind", "9.9");
-    defaults.set("sina-weibo-oauth-expireTime", kit::Date{weekAhead});
-    defaults.set("qq-expireTime", weekAhead);
-    ASSERT_TRUE(defaults.synchronize());
-    ShareInfoDao store(ShareInfoDao::openUserDb());
-    ASSERT_TRUE(store.insert({"sina", "sina-token", "", "oauth", "1", true, true}));
-    ASSERT_TRUE(store.insert({"qq", "qq", "qq", "oauth", "2", true, true}));
+    testsupport::bindSinaAndTencentForAWeek();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(kit::files::move(defaultsFile(), kept()));
     ASSERT_EQ(::symlink(kept().c_str(), defaultsFile().c_str()), 0);
   }
