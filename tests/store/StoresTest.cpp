@@ -346,6 +346,34 @@ std::vector<RowsAndRecords> storesWithRecords() {
   };
 }
 
+// The ways a records folder is away while the user's home is there: a link whose target is gone
+// (a disk not mounted), the folder missing as a whole, no right to read it. `make` sends the folder
+// away (to `elsewhere` where it moves), `comeBackFrom` brings it back.
+struct AwayFolder {
+  const char* name;
+  std::function<void(const std::filesystem::path& folder, const std::filesystem::path& elsewhere)> make;
+};
+
+const AwayFolder kAwayFolders[] = {
+    {"a link whose target is gone",
+     [](const auto& folder, const auto& elsewhere) {
+       ASSERT_TRUE(kit::files::move(folder, elsewhere));
+       // The link names where the records' disk is mounted, and it is not.
+       std::filesystem::create_directory_symlink(elsewhere.string() + ".unmounted", folder);
+     }},
+    {"missing as a whole",
+     [](const auto& folder, const auto& elsewhere) { ASSERT_TRUE(kit::files::move(folder, elsewhere)); }},
+    {"no right to read it", [](const auto& folder, const auto&) { ::chmod(folder.c_str(), 0); }},
+};
+
+void comeBackFrom(const std::filesystem::path& elsewhere, const std::filesystem::path& folder) {
+  ::chmod(folder.c_str(), 0700);
+  if (kit::files::exists(elsewhere)) {
+    ASSERT_TRUE(kit::files::remove(folder));  // the link, not its target
+    ASSERT_TRUE(kit::files::move(elsewhere, folder));
+  }
+}
+
 // SQLite reads a missing or empty file, or one without the store's table, as a sound empty
 // database: the launch makes the table, and the entries come back from their records, the last
 // added first. Nothing was lost, so nothing is told. A record that does not decode (not an archive,
@@ -398,31 +426,10 @@ TEST_F(StoresAtStartUp, aStoreWithoutItsTableGetsItsEntriesBackFromTheirRecords)
 // record: a launch removes no row and makes no table it would fill from a folder that is there but
 // cannot be read; once the folder is back, every entry and record is there.
 TEST_F(StoresAtStartUp, aRecordsFolderThatCannotBeListedRemovesNothing) {
-  struct Away {
-    const char* name;
-    std::function<void(const std::filesystem::path& folder, const std::filesystem::path& elsewhere)> make;
-  };
-  const Away aways[] = {
-      {"a link whose target is gone",
-       [](const auto& folder, const auto& elsewhere) {
-         ASSERT_TRUE(kit::files::move(folder, elsewhere));
-         std::filesystem::create_directory_symlink(elsewhere, folder);
-       }},
-      {"missing as a whole",
-       [](const auto& folder, const auto& elsewhere) { ASSERT_TRUE(kit::files::move(folder, elsewhere)); }},
-      {"no right to read it", [](const auto& folder, const auto&) { ::chmod(folder.c_str(), 0); }},
-  };
-  const auto comeBack = [](const std::filesystem::path& folder, const std::filesystem::path& elsewhere) {
-    ::chmod(folder.c_str(), 0700);
-    if (kit::files::exists(elsewhere)) {
-      ASSERT_TRUE(kit::files::remove(folder));  // the link, not its target
-      ASSERT_TRUE(kit::files::move(elsewhere, folder));
-    }
-  };
   for (const RowsAndRecords& entries : storesWithRecords()) {
     const auto folder = kit::Paths::documents() / entries.folder;
     const auto elsewhere = kit::Paths::documents() / "elsewhere";
-    for (const Away& away : aways) {
+    for (const AwayFolder& away : kAwayFolders) {
       for (const bool withTable : {true, false}) {
         // A table made while the folder is missing as a whole is a first start's: nothing to keep.
         if (!withTable && std::string_view(away.name) == "missing as a whole") continue;
@@ -439,7 +446,7 @@ TEST_F(StoresAtStartUp, aRecordsFolderThatCannotBeListedRemovesNothing) {
           EXPECT_FALSE(log.contains("a record without its row")) << log.text();
           EXPECT_LE(log.count("cannot list"), 1u) << log.text();
         }
-        comeBack(folder, elsewhere);
+        comeBackFrom(elsewhere, folder);
         entries.openAtStartUp();
         EXPECT_EQ(entries.listed().size(), 7u);
         EXPECT_EQ(CookItemArchive::recordIds(entries.folder).value_or(std::unordered_set<std::string>{}).size(), 7u);
@@ -537,28 +544,32 @@ TEST_F(StoresAtStartUp, aRecordsFolderGoneAndAnAddLosesNoEntry) {
 }
 
 // The user's removal of an entry whose records folder cannot be looked in (a link whose target is
-// gone) is refused, the entry whole: the row removed alone would let a later launch take the record
-// back in. Once the folder is back the removal goes through, and no launch brings the entry back.
+// gone, the folder missing as a whole, no right to read it) is refused, the entry whole: the row
+// removed alone would let a later launch take the record back in. Once the folder is back the
+// removal goes through, and no launch brings the entry back.
 TEST_F(StoresAtStartUp, aRemovalWhoseRecordCannotBeMarkedIsRefusedAndNeverUndone) {
   for (const RowsAndRecords& entries : storesWithRecords()) {
-    SCOPED_TRACE(entries.name);
     const auto folder = kit::Paths::documents() / entries.folder;
-    const auto away = kit::Paths::documents() / "away";
-    entries.openAtStartUp();
-    for (const char* id : {"1", "2", "3"}) ASSERT_TRUE(entries.add(recipe(id, std::string("r") + id)));
-    ASSERT_TRUE(kit::files::move(folder, away));
-    std::filesystem::create_directory_symlink("elsewhere", folder);
-    EXPECT_FALSE(entries.remove("2"));
-    EXPECT_EQ(entries.listed(), (std::vector<std::string>{"3", "2", "1"}));
-    ASSERT_TRUE(kit::files::remove(folder));
-    ASSERT_TRUE(kit::files::move(away, folder));
-    EXPECT_TRUE(entries.remove("2"));
-    entries.openAtStartUp();
-    EXPECT_EQ(entries.listed(), (std::vector<std::string>{"3", "1"}));
-    EXPECT_EQ(CookItemArchive::recordIds(entries.folder)->size(), 2u);
+    const auto elsewhere = kit::Paths::documents() / "elsewhere";
+    for (const AwayFolder& away : kAwayFolders) {
+      SCOPED_TRACE(std::string(entries.name) + ", " + away.name);
+      entries.openAtStartUp();
+      for (const char* id : {"1", "2", "3"}) ASSERT_TRUE(entries.add(recipe(id, std::string("r") + id)));
+      away.make(folder, elsewhere);
+      {
+        testsupport::PermissionsApply asAUser;
+        EXPECT_FALSE(entries.remove("2"));
+      }
+      EXPECT_EQ(entries.listed(), (std::vector<std::string>{"3", "2", "1"}));
+      comeBackFrom(elsewhere, folder);
+      EXPECT_TRUE(entries.remove("2"));
+      entries.openAtStartUp();
+      EXPECT_EQ(entries.listed(), (std::vector<std::string>{"3", "1"}));
+      EXPECT_EQ(CookItemArchive::recordIds(entries.folder)->size(), 2u);
 
-    ASSERT_TRUE(kit::files::remove(entries.file));
-    ASSERT_TRUE(kit::files::remove(folder));
+      ASSERT_TRUE(kit::files::remove(entries.file));
+      ASSERT_TRUE(kit::files::remove(folder));
+    }
   }
 }
 
