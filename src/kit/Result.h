@@ -22,6 +22,10 @@ enum class ErrorCode {
 
 const char* errorCodeName(ErrorCode code);
 
+// A request that ended with no reply at all: the server could not be reached, dropped the
+// connection, or did not answer in time (as opposed to an answer that was refused or did not read).
+inline bool isNoReply(ErrorCode code) { return code == ErrorCode::Network || code == ErrorCode::Timeout; }
+
 struct Error {
   ErrorCode code = ErrorCode::Other;
   std::string message;

@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "kit/Log.h"
+#include "kit/Result.h"
 #include "model/StringHelper.h"
 #include "net/NetworkUtils.h"
 #include "net/VanuUtils.h"
@@ -63,8 +64,7 @@ void VanuQuickLogin::finished(kit::HttpRequest& request) {
 }
 
 void VanuQuickLogin::failed(const kit::HttpRequest& request) {
-  const bool noReply = !request.error() || request.error()->code == kit::ErrorCode::Network ||
-                       request.error()->code == kit::ErrorCode::Timeout;
+  const bool noReply = !request.error() || kit::isNoReply(request.error()->code);
   fail(noReply ? Failure::NoReply : Failure::BadReply);  // else a reply refused on its way
 }
 

@@ -10,19 +10,17 @@ namespace share::reasons {
 
 namespace {
 
-bool noReply(kit::ErrorCode code) { return code == kit::ErrorCode::Network || code == kit::ErrorCode::Timeout; }
-
 // The QQ Connect client's codes of a request that got no reply ("网络异常或没有网络", "连接超时").
 constexpr int kQZoneNetworkCode = 5;
 constexpr int kQZoneTimedOutCode = 9;
 
 }  // namespace
 
-std::string ofTransport(const kit::Error& error) { return noReply(error.code) ? kUnreachable : kServerFailed; }
+std::string ofTransport(const kit::Error& error) { return kit::isNoReply(error.code) ? kUnreachable : kServerFailed; }
 
 std::string ofSina(const SinaWeiboError& error) {
   if (error.domain == kSinaWeiboTransportErrorDomain)
-    return noReply(static_cast<kit::ErrorCode>(error.code)) ? kUnreachable : kServerFailed;
+    return kit::isNoReply(static_cast<kit::ErrorCode>(error.code)) ? kUnreachable : kServerFailed;
   if (error.domain == kSinaWeiboSDKErrorDomain && error.code == kSinaWeiboSDKErrorCodeTokenExpired) return kExpired;
   return kServerFailed;
 }
@@ -30,7 +28,7 @@ std::string ofSina(const SinaWeiboError& error) {
 std::string ofTencent(const TCWBError* error) {
   if (!error) return kServerFailed;
   if (error->domain == kTCWBNetworkDomain)
-    return noReply(static_cast<kit::ErrorCode>(error->code)) ? kUnreachable : kServerFailed;
+    return kit::isNoReply(static_cast<kit::ErrorCode>(error->code)) ? kUnreachable : kServerFailed;
   if (error->domain == kTCWBHttpStatusDomain) return kServerFailed;
   if (error->domain != kTCSDKErrorDomain) return kNotAuthorized;  // the service refused the token's refresh
   switch (error->code) {
