@@ -276,11 +276,13 @@ bool ShareInfoDao::insert(const ShareInfo& info) {
   // The row never says bound without its tokens: tokens given are stored before the row, tokens
   // taken away only once the row is written, so that a refusal of either leaves the account as it
   // was. Tokens the keychain does not take are not written anywhere, least of all in clear.
-  for (const auto& [service, secret] : {std::pair{kTokenService, &info.token}, {kTokenSecService, &info.tokenSec}}) {
+  const std::pair<const char*, const std::string*> tokens[] = {{kTokenService, &info.token},
+                                                               {kTokenSecService, &info.tokenSec}};
+  for (const auto& [service, secret] : tokens) {
     if (!secret->empty() && !logged(kit::Keychain::setSecret(service, info.provider, *secret))) return false;
   }
   if (!store::succeeded(writeRow(*db_, info))) return false;
-  for (const auto& [service, secret] : {std::pair{kTokenService, &info.token}, {kTokenSecService, &info.tokenSec}}) {
+  for (const auto& [service, secret] : tokens) {
     // The row is written: a token left behind is only logged (the next binding replaces it).
     if (secret->empty()) (void)logged(kit::Keychain::removeSecret(service, info.provider));
   }
