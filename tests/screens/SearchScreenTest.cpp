@@ -306,6 +306,7 @@ TEST_F(SearchScreenTest, TipsCoverTheHotKeywordsAndGoWithTheirText) {
   auto* results = dynamic_cast<SearchCookListViewController*>(nav().topViewController());
   ASSERT_NE(results, nullptr);
   EXPECT_EQ(results->keyword(), tip);
+  EXPECT_EQ(screen.searchBar().text(), tip) << "the field shows the tip searched, not the text typed";
   nav().popViewController(false);
   kit::simulate::layoutAll();
   ASSERT_TRUE(kit::simulate::tap(screen.tabButton(1)));

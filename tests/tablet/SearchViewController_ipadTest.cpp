@@ -187,6 +187,7 @@ TEST_F(SearchViewController_ipadTest, TipsHangUnderTheFieldAlignedWithItsText) {
   ASSERT_TRUE(kit::simulate::tap(*tip));
   ASSERT_EQ(nav_->viewControllers().size(), 2u);
   EXPECT_EQ(screen.historyKeywords().front(), chosen);
+  EXPECT_EQ(screen.searchBar().text(), chosen) << "the field shows the tip searched, not the text typed";
   nav_->popViewController(false);
   screen.searchBarCancelButtonClicked();
   EXPECT_FALSE(screen.hotKeywordsView().isHidden());
