@@ -156,7 +156,8 @@ void renderScreen(QPainter& p) {
     p.fillRect(QRectF(r.x(), r.y(), r.width(), r.height()), Qt::black);
     p.setPen(Qt::white);
     const std::string clock = statusBarClockText();
-    statusBarClockDrawn(clock);
+    // What the desktop window shows; a snapshot's picture shows nothing on it.
+    if (screenIsPainting()) statusBarClockDrawn(clock);
     const Font font = Font::boldSystem(12);
     TextLines line = layoutText(toQString(clock), font, r.width(), 0, LineBreakMode::Clip, 1);
     drawTextLines(p, line, font, r.x(), r.y() + (r.height() - line.height()) / 2, r.width(), TextAlignment::Center);

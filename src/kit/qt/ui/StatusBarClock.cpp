@@ -16,8 +16,8 @@ namespace {
 // long enough to cost nothing.
 constexpr std::chrono::milliseconds kLookInterval{1000};
 
-// What the status bar last showed, and the text a redraw was last asked for (one request a turn,
-// however long the frame takes to come).
+// What the desktop window's status bar last showed, and the text a redraw was last asked for (one
+// request a turn, however long the frame takes to come).
 std::string& drawnText() {
   static std::string text;
   return text;

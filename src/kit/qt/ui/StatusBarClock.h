@@ -14,7 +14,7 @@ namespace kit::ui {
 
 // What the clock shows now.
 std::string statusBarClockText();
-// The renderer drew the clock showing `text`.
+// The desktop window's paint drew the clock showing `text`.
 void statusBarClockDrawn(const std::string& text);
 
 class StatusBarClock {
