@@ -174,9 +174,15 @@ Result<void> writeAtomically(const fs::path& named, std::span<const std::string_
 }
 
 std::optional<int> temporaryFileWriter(std::string_view name) {
-  const auto marker = name.rfind(".tmp-");
+  // ".tmp-": writeAtomically's; ".part-": a download's, which the HTTP module names so.
+  auto marker = name.rfind(".tmp-");
+  std::size_t markerSize = 5;
+  if (marker == std::string_view::npos) {
+    marker = name.rfind(".part-");
+    markerSize = 6;
+  }
   if (marker == std::string_view::npos || marker == 0) return std::nullopt;
-  const std::string_view rest = name.substr(marker + 5);
+  const std::string_view rest = name.substr(marker + markerSize);
   const auto dash = rest.find('-');
   if (dash == std::string_view::npos || dash == 0 || dash + 1 == rest.size()) return std::nullopt;
   const auto allDigits = [](std::string_view digits) {

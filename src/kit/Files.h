@@ -42,7 +42,8 @@ Result<void> writeAtomically(const std::filesystem::path& path, std::string_view
 Result<void> writeAtomically(const std::filesystem::path& path, std::span<const std::string_view> pieces,
                              unsigned mode = 0600);
 // The process that wrote a temporary file writeAtomically leaves behind when killed in the middle
-// ("<name>.tmp-<pid>-<n>"); nullopt for any other name.
+// ("<name>.tmp-<pid>-<n>"), or an HTTP download's partial file ("<name>.part-<pid>-<n>", left by a
+// process that ended while downloading); nullopt for any other name.
 std::optional<int> temporaryFileWriter(std::string_view name);
 // Removes the temporary files in `folder` whose writer is gone; those of a live process (still
 // writing, or this one) are left. The number removed; a missing folder has none.
