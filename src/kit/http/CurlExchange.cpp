@@ -238,6 +238,8 @@ bool CurlExchange::openDownload() {
     exchange_->outcome.error = made.error();
     return false;
   }
+  // Named with this process, so that a later launch removes the file of one that ended while
+  // downloading (kit::files::removeLeftoverDownloads reads the name).
   downloadTemp_ = path.string() + ".part-" + std::to_string(::getpid()) + "-" +
                   std::to_string(reinterpret_cast<std::uintptr_t>(this));
   // The user's alone, as every file the app keeps (a download is often a picture of theirs).
