@@ -42,6 +42,7 @@
 #include "store/ShopRecordDao.h"
 #include "ui/MainViewController.h"
 #include "ui/PTTabBarController.h"
+#include "ui/PictureDownload.h"
 #include "ui/ScreenModes.h"
 
 namespace app {
@@ -110,10 +111,12 @@ bool AppDelegate::didFinishLaunching(kit::Application& app, const kit::LaunchOpt
   // screen, on a worker, after the digests. It is read only under its store's lock, which the
   // worker holds while it checks the file (and copies the seed over a bad one). The disk cache is
   // brought within its bound then too, by its own worker: a run may write too little to prune it.
+  // Downloads an earlier run left unfinished in tmp/ go first.
   kit::afterFirstFrame([this, token = guard_.token()] {
     if (!token.alive() || ended_) return;
     launchWork_ = std::jthread([this, digests = std::move(launchWork_)]() mutable {
       digests.join();
+      picturedownload::removeLeftoverDownloads();
       DBOper::initDB();
       friendDatabaseChecked_.store(true);
     });

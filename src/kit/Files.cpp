@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <limits>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -96,6 +97,10 @@ Result<Presence> presence(const fs::path& path) {
 }
 
 Result<std::string> readAll(const fs::path& path) {
+  return readAtMost(path, std::numeric_limits<std::uint64_t>::max());
+}
+
+Result<std::string> readAtMost(const fs::path& path, std::uint64_t maxBytes) {
   // POSIX reads, so that an error while reading (a folder, EIO) fails instead of reading as empty.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
@@ -104,7 +109,8 @@ Result<std::string> readAll(const fs::path& path) {
   }
   std::string out;
   // Sized once from the file's length, so that a big file is not copied again at every growth.
-  if (struct stat st{}; ::fstat(fd, &st) == 0 && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
+  if (struct stat st{}; ::fstat(fd, &st) == 0 && st.st_size > 0 && static_cast<std::uint64_t>(st.st_size) <= maxBytes)
+    out.reserve(static_cast<std::size_t>(st.st_size));
   char buffer[65536];
   while (true) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -114,6 +120,10 @@ Result<std::string> readAll(const fs::path& path) {
       auto failed = errnoError("cannot read", path);
       ::close(fd);
       return failed;
+    }
+    if (static_cast<std::uint64_t>(n) > maxBytes - out.size()) {
+      ::close(fd);
+      return fail(ErrorCode::InvalidArgument, path.string() + " is larger than " + std::to_string(maxBytes) + " bytes");
     }
     out.append(buffer, static_cast<size_t>(n));
   }
@@ -173,10 +183,13 @@ Result<void> writeAtomically(const fs::path& named, std::span<const std::string_
   return written;
 }
 
-std::optional<int> temporaryFileWriter(std::string_view name) {
-  const auto marker = name.rfind(".tmp-");
+namespace {
+
+// The process named in "<name><marker><pid>-<n>", the way a writer marks its unfinished file.
+std::optional<int> writerOf(std::string_view name, std::string_view markerText) {
+  const auto marker = name.rfind(markerText);
   if (marker == std::string_view::npos || marker == 0) return std::nullopt;
-  const std::string_view rest = name.substr(marker + 5);
+  const std::string_view rest = name.substr(marker + markerText.size());
   const auto dash = rest.find('-');
   if (dash == std::string_view::npos || dash == 0 || dash + 1 == rest.size()) return std::nullopt;
   const auto allDigits = [](std::string_view digits) {
@@ -187,7 +200,9 @@ std::optional<int> temporaryFileWriter(std::string_view name) {
   return std::stoi(std::string(pid));
 }
 
-Result<std::size_t> removeLeftoverTemporaries(const fs::path& folder) {
+// Removes the files of `folder` whose writer (as `writer` reads it from the name) is gone.
+Result<std::size_t> removeFilesOfGoneWriters(const fs::path& folder,
+                                             std::optional<int> (*writer)(std::string_view name)) {
   auto names = list(folder);
   if (!names) {
     if (names.error().code == ErrorCode::NotFound) return std::size_t{0};
@@ -195,12 +210,26 @@ Result<std::size_t> removeLeftoverTemporaries(const fs::path& folder) {
   }
   std::size_t removed = 0;
   for (const std::string& name : *names) {
-    const auto writer = temporaryFileWriter(name);
+    const auto pid = writer(name);
     // A signal 0 finds out whether the process lives; EPERM means it does, under another user.
-    if (!writer || *writer <= 0 || ::kill(*writer, 0) == 0 || errno != ESRCH) continue;
+    if (!pid || *pid <= 0 || ::kill(*pid, 0) == 0 || errno != ESRCH) continue;
     if (::unlink((folder / name).c_str()) == 0) ++removed;
   }
   return removed;
+}
+
+}  // namespace
+
+std::optional<int> temporaryFileWriter(std::string_view name) { return writerOf(name, ".tmp-"); }
+
+std::optional<int> partialDownloadWriter(std::string_view name) { return writerOf(name, ".part-"); }
+
+Result<std::size_t> removeLeftoverTemporaries(const fs::path& folder) {
+  return removeFilesOfGoneWriters(folder, temporaryFileWriter);
+}
+
+Result<std::size_t> removeLeftoverDownloads(const fs::path& folder) {
+  return removeFilesOfGoneWriters(folder, partialDownloadWriter);
 }
 
 Result<void> append(const fs::path& path, std::string_view bytes) {

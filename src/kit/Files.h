@@ -26,6 +26,9 @@ enum class Presence { Absent, Present };
 Result<Presence> presence(const std::filesystem::path& path);
 
 Result<std::string> readAll(const std::filesystem::path& path);
+// The same for a file that may be larger than its reader can take: one longer than `maxBytes` fails
+// (InvalidArgument) as soon as a read passes `maxBytes`; no more of it is held than that.
+Result<std::string> readAtMost(const std::filesystem::path& path, std::uint64_t maxBytes);
 // Where a write to `path` lands: the path itself, or, when it is a link (as a dotfile manager keeps
 // a file), the file its links name in the end, which need not exist. A loop of links, or one that
 // cannot be read, is an error (Io).
@@ -42,11 +45,18 @@ Result<void> writeAtomically(const std::filesystem::path& path, std::string_view
 Result<void> writeAtomically(const std::filesystem::path& path, std::span<const std::string_view> pieces,
                              unsigned mode = 0600);
 // The process that wrote a temporary file writeAtomically leaves behind when killed in the middle
-// ("<name>.tmp-<pid>-<n>"); nullopt for any other name.
+// ("<name>.tmp-<pid>-<n>"), or an HTTP download's partial file ("<name>.part-<pid>-<n>", left by a
+// process that ended while downloading); nullopt for any other name.
 std::optional<int> temporaryFileWriter(std::string_view name);
 // Removes the temporary files in `folder` whose writer is gone; those of a live process (still
 // writing, or this one) are left. The number removed; a missing folder has none.
 Result<std::size_t> removeLeftoverTemporaries(const std::filesystem::path& folder);
+// The process that was writing an HTTP download's partial file ("<name>.part-<pid>-<n>", named so by
+// the HTTP module beside the download's destination); nullopt for any other name.
+std::optional<int> partialDownloadWriter(std::string_view name);
+// Removes the partial download files in `folder` whose writer is gone (a process that ended while
+// downloading); those of a live process are left. Nothing else in the folder is touched.
+Result<std::size_t> removeLeftoverDownloads(const std::filesystem::path& folder);
 // Appends, creating the file (0600) when missing.
 Result<void> append(const std::filesystem::path& path, std::string_view bytes);
 

@@ -11,7 +11,7 @@
 // cancel() also calls nobody: a caller that cancels already knows.
 // Any HTTP status counts as finished (onFinished); onFailed is for requests that got no reply
 // (refused, reset, time-out, bad URL, a download file that cannot be written) and for a reply body
-// kept in memory that would pass the setting "http.max_body_bytes" once unpacked (ErrorCode::Http).
+// that would pass its limit once unpacked (ErrorCode::Http; see below).
 //
 // A request whose method is not idempotent (anything but GET, HEAD, PUT, DELETE, OPTIONS and TRACE)
 // is never sent a second time by the transport: it goes on a new connection, and one reset or closed
@@ -28,6 +28,16 @@
 // token, is refused and the request fails (ErrorCode::Http). A followed 301, 302 or 303 turns the
 // POST into a GET without a body, and custom cookie or authorisation headers never reach another
 // host.
+//
+// A request whose address or body carries a credential (a log-in by GET, with the password's digest
+// in its query) says so with two switches, each off by default: setSentOnce (the transport never
+// sends it a second time, as a non-idempotent one, and no attempt follows a time-out) and
+// setStaysOnOrigin (a redirect to another origin fails it, ErrorCode::Http, the new address
+// unfetched; one to the same origin is followed as before).
+//
+// A body is bounded whether it is kept in memory or written to a download file: past the request's
+// limit (setMaxBodyBytes, else "http.max_body_bytes"), counted once gzip is undone, the transfer is
+// cut off and fails (ErrorCode::Http), and a download's partial file is removed at once.
 
 #include <chrono>
 #include <cstdint>
@@ -101,10 +111,16 @@ class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
                    std::string contentType = "application/octet-stream");
   // A body built by the caller (its own multipart, XML, ...), sent as given.
   void setPostBody(std::string bytes, std::string contentType = {});
-  // A lower bound than "http.max_body_bytes" for a reply body kept in memory (0: the setting's).
+  // A lower bound than "http.max_body_bytes" for a reply body, in memory or in a download file (0:
+  // the setting's).
   void setMaxBodyBytes(std::uint64_t bytes) { maxBodyBytes_ = bytes; }
   // Follow a redirect that answers this POST (off by default: such an answer fails the request).
   void setFollowsRedirectAfterPost(bool follows) { followsRedirectAfterPost_ = follows; }
+  // Sent at most once, whatever its method: on a new connection, which the transport never sends it
+  // on again, and never again after a time-out (retriesOnTimeout is then not used).
+  void setSentOnce(bool once) { sentOnce_ = once; }
+  // A redirect to another origin (scheme, host or port) fails the request instead of being followed.
+  void setStaysOnOrigin(bool stays) { staysOnOrigin_ = stays; }
   // Offers gzip and decodes gzip replies (on by default).
   void setAcceptsGzip(bool accepts) { acceptsGzip_ = accepts; }
   // The body goes to this file (written beside it and renamed into place on success).
@@ -169,6 +185,8 @@ class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
   std::string rawContentType_;
   bool acceptsGzip_ = true;
   bool followsRedirectAfterPost_ = false;
+  bool sentOnce_ = false;
+  bool staysOnOrigin_ = false;
   std::uint64_t maxBodyBytes_ = 0;
   std::filesystem::path downloadPath_;
   std::map<std::string, std::string> userInfo_;

@@ -174,7 +174,7 @@ HttpRequest::Transfer::Transfer(const HttpRequest& r) {
   // Every request has a deadline: one whose caller names none gets the shared default.
   deadline = r.deadline_.count() > 0 ? r.deadline_
                                      : std::chrono::seconds(Settings::positiveInteger("http.request_deadline_seconds"));
-  retriesOnTimeout = std::max(0, r.retriesOnTimeout_);
+  retriesOnTimeout = r.sentOnce_ ? 0 : std::max(0, r.retriesOnTimeout_);
   headers = r.headers_;
   postValues = r.postValues_;
   for (const FilePart& part : r.files_) files.push_back({part.key, part.bytes, part.fileName, part.contentType});
@@ -182,8 +182,10 @@ HttpRequest::Transfer::Transfer(const HttpRequest& r) {
   rawContentType = r.rawContentType_;
   acceptsGzip = r.acceptsGzip_;
   followsRedirectAfterPost = r.followsRedirectAfterPost_;
+  sentOnce = r.sentOnce_;
+  staysOnOrigin = r.staysOnOrigin_;
   downloadPath = r.downloadPath_;
-  // A limit below one byte would fail every reply kept in memory: such a value is refused.
+  // A limit below one byte would fail every reply: such a value is refused.
   maxBodyBytes = static_cast<std::uint64_t>(Settings::positiveInteger("http.max_body_bytes"));
   if (r.maxBodyBytes_ > 0) maxBodyBytes = std::min(maxBodyBytes, r.maxBodyBytes_);
 }

@@ -13,7 +13,7 @@ const std::vector<SettingDef>& kitTable() {
       {"network.interfaces_dir", SettingType::String, "/sys/class/net", false,
        "where \"auto\" finds the network interfaces"},
       {"http.max_body_bytes", SettingType::Integer, "16777216", false,
-       "largest reply body kept in memory, unpacked; a larger one fails"},
+       "largest reply body, kept in memory or downloaded to a file, unpacked; a larger one is cut off and fails"},
       {"http.request_deadline_seconds", SettingType::Integer, "120", false,
        "the longest a request may take in all, retries included, when its caller names no deadline"},
       {"log.level", SettingType::String, "info", false, "debug, info, warning or error"},

@@ -13,6 +13,9 @@ const kit::Setting recipeHostWwan{"recipe.host_wwan", SettingType::String, "127.
 const kit::Setting recipeRequestDeadlineSeconds{"recipe.request_deadline_seconds", SettingType::Double, "180", false,
                                                 "the longest a recipe-service request may take in all, however "
                                                 "steadily a slow reply trickles in"};
+const kit::Setting maxPictureBytes{"recipe.max_picture_bytes", SettingType::Integer, "10485760", false,
+                                   "the largest recipe picture downloaded, in bytes once unpacked; a larger "
+                                   "reply is cut off and fails as any picture that cannot be had"};
 const kit::Setting vanuTokenSalt{"vanu.token_salt", SettingType::String, "7d20c9e4f1b8a36e5c0d92f7a4e18b3c6f5d0a2e9",
                                  true, "salt appended to Vanu request tokens"};
 const kit::Setting storePage{"app.store_page", SettingType::String, "https://lumora.example.com/app", false,

@@ -9,6 +9,7 @@ namespace net::settings {
 extern const kit::Setting recipeHostWifi;                // "recipe.host_wifi"
 extern const kit::Setting recipeHostWwan;                // "recipe.host_wwan"
 extern const kit::Setting recipeRequestDeadlineSeconds;  // "recipe.request_deadline_seconds"
+extern const kit::Setting maxPictureBytes;               // "recipe.max_picture_bytes"
 extern const kit::Setting vanuTokenSalt;                 // "vanu.token_salt" (secret)
 extern const kit::Setting storePage;                     // "app.store_page"
 extern const kit::Setting reviewSite;                    // "app.review_site"

@@ -10,4 +10,8 @@ std::shared_ptr<kit::HttpRequest> makeRecipeRequest(std::string url) {
   return request;
 }
 
+std::uint64_t maxPictureBytes() { return static_cast<std::uint64_t>(settings::maxPictureBytes.positiveInteger()); }
+
+void boundAsPicture(kit::HttpRequest& request) { request.setMaxBodyBytes(maxPictureBytes()); }
+
 }  // namespace net

@@ -5,6 +5,7 @@
 // bounded in all by the setting "recipe.request_deadline_seconds", and ends then in the failure its
 // screen already tells (ErrorCode::Timeout).
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -13,5 +14,11 @@
 namespace net {
 
 std::shared_ptr<kit::HttpRequest> makeRecipeRequest(std::string url);
+
+// Bounds a recipe picture's reply by the setting "recipe.max_picture_bytes" (counted unpacked, in
+// memory or in a download file): a reply larger than a picture can be is cut off and fails.
+void boundAsPicture(kit::HttpRequest& request);
+// The most a picture's bytes may be, read back from a download file or the disk cache.
+std::uint64_t maxPictureBytes();
 
 }  // namespace net

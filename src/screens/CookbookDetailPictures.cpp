@@ -14,6 +14,7 @@
 #include "kit/ui/Pictures.h"
 #include "model/StringHelper.h"
 #include "net/NetworkUnit.h"
+#include "net/RecipeRequest.h"
 #include "screens/CookbookDetailViewController.h"
 #include "store/DiskCache.h"
 #include "ui/LoadingAnimation.h"
@@ -118,6 +119,7 @@ void CookbookDetailViewController::addImageUrlToQueue(const std::string& url, Pi
                                                       std::weak_ptr<kit::ImageView> target,
                                                       std::weak_ptr<kit::View> entrance) {
   auto request = kit::HttpRequest::create(url);
+  net::boundAsPicture(*request);
   request->setDownloadDestination(downloadDestination());
   request->setUserInfo({{"type", kind == PictureKind::Step ? "pic" : "mainPic"}, {"url", url}});
   request->onFinished = [this, kind, target, entrance](kit::HttpRequest& r) {
@@ -143,7 +145,7 @@ void CookbookDetailViewController::requestFinished(kit::HttpRequest& request, Pi
   const kit::LifeToken screenToken = lifeGuard().token();
   kit::runDetached([file = request.downloadDestination(), url = request.userInfo().at("url"),
                     type = request.userInfo().at("type"), kind, fit, target, entrance, viewToken, screenToken, this] {
-    auto bytes = kit::files::readAll(file);
+    auto bytes = kit::files::readAtMost(file, net::maxPictureBytes());
     (void)kit::files::remove(file);
     auto picture = bytes ? kit::Image::decode(*bytes) : kit::Result<kit::Image>(std::unexpected(bytes.error()));
     if (!picture) {

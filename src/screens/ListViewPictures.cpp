@@ -3,6 +3,7 @@
 
 #include "kit/Log.h"
 #include "model/StringHelper.h"
+#include "net/RecipeRequest.h"
 #include "screens/ListViewController.h"
 #include "ui/PictureDownload.h"
 
@@ -14,6 +15,7 @@ bool ListViewController::checkIfNeedToDownload(const std::string& url) {
 void ListViewController::addImageUrlToQueue(const std::string& url, std::weak_ptr<kit::ImageView> entrance) {
   if (!checkIfNeedToDownload(url)) return;
   auto request = kit::HttpRequest::create(url);
+  net::boundAsPicture(*request);
   request->setDownloadDestination(picturedownload::newDownloadFile());
   request->setUserInfo({{"url", url}});
   request->onFinished = [this, entrance = std::move(entrance)](kit::HttpRequest& r) { requestFinished(r, entrance); };

@@ -294,7 +294,8 @@ void RegViewController::startRequest(const std::string& path, std::vector<std::p
   for (auto& [key, value] : fields) request_->setPostValue(key, value);
   request_->setTimeoutSeconds(timeoutSeconds_);
   request_->setDeadlineSeconds(share::settings::vanuRequestDeadlineSeconds.number());
-  request_->setRetriesOnTimeout(1);
+  // No second attempt after a time-out: the first may have registered the account, and a second
+  // would then be told the e-mail is taken.
   request_->onFinished = [this](kit::HttpRequest& r) { requestFinished(r); };
   request_->onFailed = [this](kit::HttpRequest& r) { requestFailed(r); };
   request_->start(lifeGuard());
@@ -315,10 +316,25 @@ void RegViewController::requestFinished(kit::HttpRequest& request) {
   showAlert(message);
 }
 
-void RegViewController::requestFailed(kit::HttpRequest&) {
+void RegViewController::requestFailed(kit::HttpRequest& request) {
   auto keep = std::move(request_);
   dismissProgressionAlert();
+  // Sent, then no answer (a time-out, a lost connection): the service may have made the account.
+  const bool sent = request.bytesSent() > 0;
+  if (sent && request.error() && kit::isNoReply(request.error()->code)) return showMayHaveSignedUp();
   showAlert(kRequestFailed);
+}
+
+void RegViewController::showMayHaveSignedUp() {
+  auto alert = kit::AlertView::make(kMayHaveSignedUp, kMayHaveSignedUpMessage, nullptr, kBackToLogIn, {kTryAgain});
+  alert->onClick = [this, token = lifeGuard().token()](kit::AlertView& shown, int index) {
+    if (!token.alive()) return;
+    if (index == shown.cancelButtonIndex())
+      goBack();  // to the screen the user came from, which offers the log-in
+    else
+      submit();
+  };
+  alert->show();
 }
 
 void RegViewController::signUpSucceeded(const std::string& userId) {

@@ -1,9 +1,11 @@
 #pragma once
 // The community sign-up screen ("注册"): e-mail, nickname and password, checked here, then sent to
 // "MobileAPI/User/registe_v2.php" with a token (MD5 of e-mail, password and the request-signing
-// salt). On success the new user is signed in (or handed to the delegate) and "注册成功!" shows a
-// second later. The screen is loaded as "RegViewController" through the kit's screen factory and
-// shown modally inside a navigation controller of its own.
+// salt), once: no second attempt follows a time-out. On success the new user is signed in (or handed
+// to the delegate) and "注册成功!" shows a second later; a form sent and left unanswered may have made
+// the account, and the alert says so, offering the way back to the log-in or another try. The screen
+// is loaded as "RegViewController" through the kit's screen factory and shown modally inside a
+// navigation controller of its own.
 //
 // The captcha path fetches an id and its picture on a worker thread and hands both to the main
 // thread; the captcha variant of the request posts to "MobileAPI/User/registe.php".
@@ -40,6 +42,13 @@ class RegViewController : public kit::ViewController,
   static constexpr const char* kSucceeded = "注册成功!";
   // The account exists, but this device could not keep the log-in: the user logs in again.
   static constexpr const char* kNotSignedIn = "账号信息未能保存到本机，请登录";
+  // Sent, and no answer came: the account may exist. "返回登录" closes the screen, "重试" sends the
+  // form again.
+  static constexpr const char* kMayHaveSignedUp = "注册结果未知";
+  static constexpr const char* kMayHaveSignedUpMessage =
+      "网络没有回应，账号可能已经注册成功。可以返回用这个Email登录，或重试注册。";
+  static constexpr const char* kBackToLogIn = "返回登录";
+  static constexpr const char* kTryAgain = "重试";
   static constexpr std::chrono::milliseconds kSuccessAlertDelay{1000};
 
   explicit RegViewController(std::string nibName = kNibName);
@@ -120,6 +129,7 @@ class RegViewController : public kit::ViewController,
   void startRequest(const std::string& path, std::vector<std::pair<std::string, std::string>> fields);
   void requestFinished(kit::HttpRequest& request);
   void requestFailed(kit::HttpRequest& request);
+  void showMayHaveSignedUp();
   void signUpSucceeded(const std::string& userId);
   void showAlert(const std::string& title);
   // "注册成功!" a second after the screen has gone, with the message if there is one.

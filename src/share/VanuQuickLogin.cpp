@@ -35,6 +35,10 @@ void VanuQuickLogin::login(const std::string& name, const std::string& password)
   if (!url) return fail(Failure::NoReply);  // offline
   request_ = kit::HttpRequest::create(*url);
   request_->setTimeout(std::chrono::seconds(30));
+  // The query holds the password's digest, which logs in as the password does: it goes once, and to
+  // the service's own origin only.
+  request_->setSentOnce(true);
+  request_->setStaysOnOrigin(true);
   request_->setDeadlineSeconds(share::settings::vanuRequestDeadlineSeconds.number());
   request_->setUserInfo({{"identify", logsInById(name) ? "userId" : "userName"}});
   request_->onFinished = [this](kit::HttpRequest& r) { finished(r); };

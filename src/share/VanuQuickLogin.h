@@ -2,7 +2,8 @@
 // The community log-in of the quick share composer: a GET of "login_md5.php" with the name (or the
 // user id, when the name is digits only) and the unsalted MD5 of the password, as the service
 // speaks it. Each value is escaped on its own, so no character of a name can change the query; the
-// URL, holding the digest, is never logged. A success is result "0000" with a `vanu-id` of at least
+// URL, holding the digest, is never logged, never sent a second time by the transport and never
+// taken to another origin by a redirect (which fails the log-in as BadReply). A success is result "0000" with a `vanu-id` of at least
 // 3 characters: the log-in is then stored together with the "vanu" share account (share::signInToVanu);
 // when either cannot be stored the log-in fails with NotStored. Main thread.
 

@@ -7,6 +7,7 @@
 #include "kit/HttpRequest.h"
 #include "kit/ui/ImageContext.h"
 #include "ui/ImageDrawing.h"
+#include "net/RecipeRequest.h"
 
 namespace ImageHelper {
 namespace {
@@ -172,7 +173,9 @@ void drawInRectWithAlphaMaskGradient(kit::Painter& painter, const kit::Image& im
 }
 
 kit::Image imageWithContentsOfURL(const std::string& url) {
-  auto reply = kit::HttpRequest::create(url)->startSynchronous();
+  auto request = kit::HttpRequest::create(url);
+  net::boundAsPicture(*request);
+  auto reply = request->startSynchronous();
   if (!reply || reply->body.empty()) return {};
   auto picture = kit::Image::decode(reply->body);
   return picture ? *picture : kit::Image();

@@ -11,6 +11,7 @@
 #include "kit/Log.h"
 #include "kit/Paths.h"
 #include "model/StringHelper.h"
+#include "net/RecipeRequest.h"
 #include "store/DiskCache.h"
 
 namespace picturedownload {
@@ -45,7 +46,8 @@ void readDownloadedPicture(const kit::LifeGuard& owner, const std::filesystem::p
   kit::runInBackground<kit::Image>(
       owner,
       [cache, file, cacheKey = std::move(cacheKey)](const kit::CancelFlag&) {
-        const std::string bytes = kit::files::readAll(file).value_or("");
+        // Never more than a picture can be: the download was bounded so, and a larger file is none.
+        const std::string bytes = kit::files::readAtMost(file, net::maxPictureBytes()).value_or("");
         discardDownload(file);
         auto picture = kit::Image::decode(bytes);
         if (!picture || picture->isNull()) return kit::Image();
@@ -78,6 +80,14 @@ void finishDownload(const kit::LifeGuard& owner, const kit::HttpRequest& request
 void failDownload(const kit::HttpRequest& request) {
   kit::logText(kit::LogLevel::Warning, "downloadImageFail");
   discardDownload(request.downloadDestination());
+}
+
+void removeLeftoverDownloads() {
+  auto removed = kit::files::removeLeftoverDownloads(kit::Paths::tmp());
+  if (!removed)
+    kit::log(kit::LogLevel::Warning, "leftover downloads: %s", removed.error().describe().c_str());
+  else if (*removed > 0)
+    kit::log(kit::LogLevel::Info, "removed %zu unfinished downloads", *removed);
 }
 
 }  // namespace picturedownload

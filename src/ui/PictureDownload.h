@@ -39,4 +39,8 @@ void finishDownload(const kit::LifeGuard& owner, const kit::HttpRequest& request
 // Ends a failed picture download: logged, its file removed.
 void failDownload(const kit::HttpRequest& request);
 
+// Removes from tmp/ the partial files of downloads whose process has ended (killed, or quit while
+// downloading); those of a running process are left. Touches the disk: off the main thread.
+void removeLeftoverDownloads();
+
 }  // namespace picturedownload

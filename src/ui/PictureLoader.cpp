@@ -9,6 +9,7 @@
 #include "model/StringHelper.h"
 #include "net/NetworkUnit.h"
 #include "store/DiskCache.h"
+#include "net/RecipeRequest.h"
 
 namespace {
 
@@ -125,6 +126,7 @@ void PictureLoader::download(const std::string& url, int width, int height, std:
   }
   DiskCache* cache = &DiskCache::sharedCache();
   request_ = kit::HttpRequest::create(url);
+  net::boundAsPicture(*request_);
   request_->setTimeout(timeout_);
   request_->onFailed = [this, load, onLoaded](kit::HttpRequest&) { finish(load, {}, {}, onLoaded); };
   request_->onFinished = [this, load, cache, width, height, url, onLoaded](kit::HttpRequest& reply) {

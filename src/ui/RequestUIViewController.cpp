@@ -78,6 +78,7 @@ void RequestUIViewController::queuePictureDownload(const std::string& url, const
   }
   auto request = createRequestForQueue(url, timeoutSeconds, {{"url", url}, {"identify", identify}});
   request->setRetriesOnTimeout(1);
+  net::boundAsPicture(*request);
   request->setDownloadDestination(picturedownload::newDownloadFile());
   request->onFinished = std::move(onFinished);
   request->onFailed = std::move(onFailed);

@@ -1,6 +1,10 @@
 #include "common/HttpStandin.h"
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <thread>
 
 #include "common/Multipart.h"
@@ -51,7 +55,43 @@ RecordedRequest record(const std::string& service, int port, const httplib::Requ
   return r;
 }
 
+// Fault::Huge and its kin: the body's size when the switch names none, and the piece made at a time.
+constexpr std::uint64_t kHugeBodyBytes = 1ull << 30;
+constexpr std::uint64_t kHugePieceBytes = 1 << 20;
+
 }  // namespace
+
+// Held by the routes' reply makers, which belong to a class of external linkage.
+namespace httpstandin_detail {
+
+// gzip made as the body is sent, a piece at a time.
+class GzipPacker {
+ public:
+  GzipPacker() { deflateInit2(&stream_, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + 15, 9, Z_DEFAULT_STRATEGY); }
+  ~GzipPacker() { deflateEnd(&stream_); }
+  GzipPacker(const GzipPacker&) = delete;
+  GzipPacker& operator=(const GzipPacker&) = delete;
+
+  // What `piece` packs to so far; `last` ends the stream.
+  std::string pack(const std::string& piece, bool last) {
+    stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
+    stream_.avail_in = static_cast<uInt>(piece.size());
+    std::string out;
+    char buffer[16384];
+    do {
+      stream_.next_out = reinterpret_cast<Bytef*>(buffer);
+      stream_.avail_out = sizeof buffer;
+      deflate(&stream_, last ? Z_FINISH : Z_NO_FLUSH);
+      out.append(buffer, sizeof buffer - stream_.avail_out);
+    } while (stream_.avail_out == 0);
+    return out;
+  }
+
+ private:
+  z_stream stream_{};
+};
+
+}  // namespace httpstandin_detail
 
 struct HttpStandin::Impl {
   std::string name;
@@ -121,6 +161,52 @@ struct HttpStandin::Impl {
     if (m.fault == Fault::CloseEarly) cutShort(res);
     if (m.fault == Fault::Delay || m.fault == Fault::Hold) watchDelivery(res);
     if (m.fault == Fault::Trickle) trickle(res, m.delay);
+    if (m.fault == Fault::Huge || m.fault == Fault::HugeChunked || m.fault == Fault::GzipBomb)
+      hugeBody(res, m.fault, m.partBytes < 0 ? kHugeBodyBytes : static_cast<std::uint64_t>(m.partBytes));
+  }
+
+  // The route's reply with a body far larger than it, made piece by piece as the client takes it
+  // (never held whole): plain with its length, plain in chunks, or packed with gzip in chunks. Ends
+  // early when the client goes or the server stops.
+  void hugeBody(httplib::Response& res, Fault fault, std::uint64_t total) {
+    const std::string type = res.get_header_value("Content-Type").empty() ? "application/octet-stream"
+                                                                          : res.get_header_value("Content-Type");
+    res.body.clear();
+    auto sent = std::make_shared<std::uint64_t>(0);
+    // The next piece of the unpacked body, empty at its end.
+    auto nextPiece = [sent, total] {
+      const std::uint64_t size = std::min<std::uint64_t>(kHugePieceBytes, total - *sent);
+      *sent += size;
+      return std::string(static_cast<std::size_t>(size), 'x');
+    };
+    if (fault == Fault::Huge) {
+      res.set_content_provider(static_cast<std::size_t>(total), type,
+                               [nextPiece, this](std::size_t, std::size_t, httplib::DataSink& sink) {
+                                 const std::string piece = nextPiece();
+                                 return !stopping.load() && sink.write(piece.data(), piece.size());
+                               });
+      return;
+    }
+    if (fault == Fault::HugeChunked) {
+      res.set_chunked_content_provider(type, [nextPiece, this](std::size_t, httplib::DataSink& sink) {
+        const std::string piece = nextPiece();
+        if (piece.empty()) {
+          sink.done();
+          return true;
+        }
+        return !stopping.load() && sink.write(piece.data(), piece.size());
+      });
+      return;
+    }
+    res.set_header("Content-Encoding", "gzip");
+    auto packer = std::make_shared<httpstandin_detail::GzipPacker>();
+    res.set_chunked_content_provider(type, [nextPiece, packer, this](std::size_t, httplib::DataSink& sink) {
+      const std::string piece = nextPiece();
+      const std::string packed = packer->pack(piece, piece.empty());
+      if (stopping.load() || (!packed.empty() && !sink.write(packed.data(), packed.size()))) return false;
+      if (piece.empty()) sink.done();
+      return true;
+    });
   }
 
   // The whole body announced, then sent a byte at a time: a client that only counts silence

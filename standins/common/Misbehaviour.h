@@ -16,26 +16,31 @@ namespace standins {
 
 enum class Fault {
   None,
-  Delay,       // answer normally after `delay` (all)
-  Hang,        // answer nothing until the switches are cleared or the server stops (all)
-  CloseEarly,  // send the head and half the body, then close the connection (HTTP stand-ins)
-  Drop,        // close the connection without answering, as a server whose keep-alive ran out (all)
-  Swallow,     // read the whole request (it is recorded), then reset the connection without answering,
-               // as a server or proxy that acted on a request and lost its connection (HTTP stand-ins)
-  Reset,       // send `partBytes` of the reply (half when negative), then reset the connection (speech)
-  NotXml,      // answer 200 with text that is not XML (HTTP stand-ins)
-  ResultFail,  // answer the normal reply but with result "0001" (recipe)
-  Status,      // answer `status` with `body` (JSON), or a short text when it is empty, instead of the reply (all)
-  NoLength,    // answer without the length header, then close the connection (speech)
-  Close,       // answer normally with "Connection: close", then close the connection (speech)
-  EmptyBody,   // answer 200 with no body at all (HTTP stand-ins)
-  Reorder,     // hold the reply back and send it after the reply to the connection's next request,
-               // or after 300 ms without one (speech)
-  Trickle,     // send the head at once, then the body one byte every `delay` (HTTP stand-ins)
-  Redirect,    // answer `status` (a 3xx) with Location `location` followed by the request's path
-               // and query, without running the route (HTTP stand-ins)
-  Hold,        // answer normally once released (clear() or releaseAll()), noting whether the client
-               // was still there as Delay does: a test decides when the answer comes (HTTP stand-ins)
+  Delay,        // answer normally after `delay` (all)
+  Hang,         // answer nothing until the switches are cleared or the server stops (all)
+  CloseEarly,   // send the head and half the body, then close the connection (HTTP stand-ins)
+  Drop,         // close the connection without answering, as a server whose keep-alive ran out (all)
+  Swallow,      // read the whole request (it is recorded), then reset the connection without answering,
+                // as a server or proxy that acted on a request and lost its connection (HTTP stand-ins)
+  Reset,        // send `partBytes` of the reply (half when negative), then reset the connection (speech)
+  NotXml,       // answer 200 with text that is not XML (HTTP stand-ins)
+  ResultFail,   // answer the normal reply but with result "0001" (recipe)
+  Status,       // answer `status` with `body` (JSON), or a short text when it is empty, instead of the reply (all)
+  NoLength,     // answer without the length header, then close the connection (speech)
+  Close,        // answer normally with "Connection: close", then close the connection (speech)
+  EmptyBody,    // answer 200 with no body at all (HTTP stand-ins)
+  Reorder,      // hold the reply back and send it after the reply to the connection's next request,
+                // or after 300 ms without one (speech)
+  Trickle,      // send the head at once, then the body one byte every `delay` (HTTP stand-ins)
+  Redirect,     // answer `status` (a 3xx) with Location `location` followed by the request's path
+                // and query, without running the route (HTTP stand-ins)
+  Hold,         // answer normally once released (clear() or releaseAll()), noting whether the client
+                // was still there as Delay does: a test decides when the answer comes (HTTP stand-ins)
+  Huge,         // answer the route's status and type with a body of `partBytes` bytes (1 GiB when
+                // negative) made as it is sent, its length announced (HTTP stand-ins)
+  HugeChunked,  // the same without a length, in chunks (HTTP stand-ins)
+  GzipBomb,     // the same packed with gzip as it is sent ("Content-Encoding: gzip", in chunks): a
+                // few kilobytes on the wire for each megabyte unpacked (HTTP stand-ins)
 };
 
 struct Misbehaviour {
@@ -46,7 +51,7 @@ struct Misbehaviour {
   std::string match;
   int times = 1;
   int status = 500;
-  long partBytes = -1;
+  long partBytes = -1;   // Reset: the bytes sent before the reset; Huge...: the body's unpacked size
   std::string location;  // Redirect: scheme, host and port ("http://127.0.0.1:PORT")
   std::string body;      // Status: the reply body, sent as JSON
   // Set by take(): the releases made so far, so that a release between taking a Hold and waiting

@@ -35,6 +35,7 @@
 #include "store/Favourites.h"
 #include "store/KeywordDataBase.h"
 #include "store/ShopRecordDao.h"
+#include "support/ChildProcess.h"
 #include "support/FilePermissions.h"
 #include "support/InstalledTestClock.h"
 #include "support/LogCapture.h"
@@ -277,6 +278,25 @@ TEST_F(LaunchTest, TheDiskCacheIsBroughtWithinItsBoundAfterTheFirstFrame) {
   EXPECT_FALSE(earlierRun.hasCacheForKey("entry29")) << "40 days old";
   EXPECT_FALSE(earlierRun.hasCacheForKey("entry0")) << "the oldest";
   EXPECT_TRUE(earlierRun.hasCacheForKey("entry28")) << "the newest";
+  settle(*delegate);
+}
+
+// A download an earlier run left unfinished in tmp/ (its process gone) is removed once the launch is
+// under way; one of a running process stays, and nothing else in tmp/ is touched.
+TEST_F(LaunchTest, DownloadsAnEarlierRunLeftUnfinishedAreRemoved) {
+  testsupport::ChildProcess ended({"/bin/true"});
+  ASSERT_EQ(ended.waitForExit(), 0);
+  const std::string gone = "2071.part-" + std::to_string(ended.pid()) + "-93";
+  const std::string running = "2072.part-" + std::to_string(::getpid()) + "-94";
+  const std::string notADownload = "share_job.tmp-" + std::to_string(ended.pid()) + "-0";
+  for (const std::string& name : {gone, running, notADownload, std::string("2073")})
+    ASSERT_TRUE(kit::files::writeAtomically(kit::Paths::tmp() / name, std::string(4096, 'p')));
+  launch();
+  const auto left = kit::files::list(kit::Paths::tmp()).value_or(std::vector<std::string>{});
+  const std::set<std::string> names(left.begin(), left.end());
+  for (const std::string& kept : {running, notADownload, std::string("2073")})
+    EXPECT_TRUE(names.contains(kept)) << kept;
+  EXPECT_FALSE(names.contains(gone));
   settle(*delegate);
 }
 

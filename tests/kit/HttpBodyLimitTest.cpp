@@ -1,5 +1,6 @@
-// The reply-size limit of HTTP requests ("http.max_body_bytes"): a body kept in memory that passes
-// it, plainly or once unpacked from gzip, fails as a bad reply instead of taking the memory.
+// The reply-size limit of HTTP requests ("http.max_body_bytes"): a body, kept in memory or written to
+// a download file, that passes it, plainly or once unpacked from gzip, fails as a bad reply instead
+// of taking the memory or the disk.
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -48,6 +49,19 @@ class HttpBodyLimitTest : public testsupport::KitTest {
                 [](const httplib::Request& req, httplib::Response& res, const standins::RouteContext&) {
                   res.set_header("Content-Encoding", "gzip");
                   res.set_content(gzipped(std::string(std::stoul(req.matches[1]), 'z')), "text/plain");
+                });
+    // /chunked/N answers N bytes without a length, a piece at a time.
+    server_.get(R"(/chunked/(\d+))",
+                [](const httplib::Request& req, httplib::Response& res, const standins::RouteContext&) {
+                  const std::size_t total = std::stoul(req.matches[1]);
+                  res.set_chunked_content_provider("text/plain", [total](std::size_t offset, httplib::DataSink& sink) {
+                    if (offset >= total) {
+                      sink.done();
+                      return true;
+                    }
+                    const std::string piece(std::min<std::size_t>(16 * 1024, total - offset), 'c');
+                    return sink.write(piece.data(), piece.size());
+                  });
                 });
     port_ = server_.start(0);
     ASSERT_GT(port_, 0);
@@ -98,13 +112,35 @@ TEST_F(HttpBodyLimitTest, BodiesUpToTheLimitArriveLargerOnesFailAsBadReplies) {
   }
 }
 
-// The limit guards memory: a download goes to a file and is not cut short.
-TEST_F(HttpBodyLimitTest, DownloadsToAFileAreNotLimited) {
-  const auto target = kit::Paths::tmp() / "big";
-  auto request = fetch("/plain/" + std::to_string(2 * kLimit), target);
-  ASSERT_TRUE(request);
-  EXPECT_FALSE(request->error());
-  EXPECT_EQ(kit::files::size(target).value_or(0), 2 * kLimit);
+// A download is bounded as a body in memory is: past the limit (plain, sent without a length, or
+// packed small) it is cut off and fails, and neither its file nor its partial file stays.
+TEST_F(HttpBodyLimitTest, DownloadsPastTheLimitAreCutOffAndLeaveNoFile) {
+  const auto folder = kit::Paths::tmp() / "downloads";
+  struct Case {
+    std::string path;
+    bool fits;
+  };
+  const Case cases[] = {
+      {"/plain/" + std::to_string(kLimit), true},
+      {"/plain/" + std::to_string(64 * kLimit), false},
+      {"/chunked/" + std::to_string(64 * kLimit), false},
+      {"/gzip/" + std::to_string(64 * kLimit), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto target = folder / "picture";
+    auto request = fetch(c.path, target);
+    ASSERT_TRUE(request);
+    if (c.fits) {
+      EXPECT_FALSE(request->error());
+      EXPECT_EQ(kit::files::size(target).value_or(0), kLimit);
+      ASSERT_TRUE(kit::files::remove(target));
+      continue;
+    }
+    ASSERT_TRUE(request->error());
+    EXPECT_EQ(request->error()->code, kit::ErrorCode::Http) << request->error()->describe();
+    EXPECT_EQ(kit::files::list(folder).value_or(std::vector<std::string>{"unreadable"}), std::vector<std::string>{});
+  }
 }
 
 // A limit that no reply could meet (zero, negative) is refused with a warning and the default kept:

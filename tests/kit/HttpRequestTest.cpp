@@ -653,6 +653,81 @@ TEST_F(HttpRequestTest, APostTakenAndResetUnansweredIsSentOnceAndFails) {
   EXPECT_EQ(sendings("GET", "/r"), 3u) << "the warming GET, the reset one and its second sending";
 }
 
+// A GET that logs in carries its credential in the address: marked sent once, it is not sent again
+// on a new connection after a reset (as any GET is), nor after a time-out its caller would retry;
+// marked to stay on its origin, a redirect elsewhere fails it unfetched, one to its own origin is
+// followed.
+TEST_F(HttpRequestTest, ARequestThatCarriesACredentialIsSentOnceAndStaysOnItsOrigin) {
+  standin.misbehaviour().clear();
+  const std::string path = "MobileAPI/User/login_md5.php?name=cook&pass=digest";
+  auto sendings = [&] { return standin.requests().withPathEnding("login_md5.php").size(); };
+  auto logIn = [&] {
+    auto request = kit::HttpRequest::create(standin.url(path));
+    request->setSentOnce(true);
+    request->setStaysOnOrigin(true);
+    return request;
+  };
+  auto run = [&](const std::shared_ptr<kit::HttpRequest>& request) {
+    auto outcome = startWatched(request, guard);
+    EXPECT_TRUE(spinUntil([&] { return outcome->done(); }));
+    return outcome;
+  };
+  ASSERT_TRUE(run(kit::HttpRequest::create(standin.url(path)))->finished) << "warms a kept-alive connection";
+
+  standin.requests().clear();
+  standin.misbehaviour().add({.fault = Fault::Swallow, .match = "login_md5", .times = 1});
+  auto reset = logIn();
+  EXPECT_TRUE(run(reset)->failed);
+  ASSERT_TRUE(reset->error());
+  EXPECT_EQ(reset->error()->code, kit::ErrorCode::Network) << reset->error()->describe();
+  EXPECT_EQ(sendings(), 1u);
+
+  {
+    SteppedTimeouts timeouts;
+    standin.requests().clear();
+    standin.misbehaviour().add({.fault = Fault::Hang, .match = "login_md5", .times = -1});
+    auto hung = logIn();
+    hung->setTimeout(1s);
+    hung->setRetriesOnTimeout(2);
+    auto outcome = startWatched(hung, guard);
+    ASSERT_TRUE(spinUntil([&] { return sendings() == 1; }));
+    ASSERT_TRUE(spinUntil([&] {
+      timeouts.clock.advance(2s);
+      return outcome->done();
+    }));
+    ASSERT_TRUE(hung->error());
+    EXPECT_EQ(hung->error()->code, kit::ErrorCode::Timeout);
+    EXPECT_EQ(hung->attempts(), 1);
+    standin.misbehaviour().clear();
+    EXPECT_EQ(sendings(), 1u);
+  }
+
+  const auto originOf = [&](bool wwan) { return "http://" + (wwan ? standin.wwanHost() : standin.wifiHost()); };
+  for (int status : {301, 302, 303, 307, 308}) {
+    for (bool otherOrigin : {true, false}) {
+      SCOPED_TRACE(std::to_string(status) + (otherOrigin ? " to another origin" : " to its own origin"));
+      standin.requests().clear();
+      standins::Misbehaviour redirect{Fault::Redirect, {}, "login_md5.php", 1, status};
+      redirect.location = originOf(otherOrigin);
+      standin.misbehaviour().add(redirect);
+      auto request = logIn();
+      auto outcome = run(request);
+      std::size_t reachedOther = 0;
+      for (const auto& r : standin.requests().all()) reachedOther += r.service == "recipe-wwan";
+      if (otherOrigin) {
+        EXPECT_TRUE(outcome->failed);
+        ASSERT_TRUE(request->error());
+        EXPECT_EQ(request->error()->code, kit::ErrorCode::Http) << request->error()->describe();
+        EXPECT_EQ(reachedOther, 0u);
+      } else {
+        EXPECT_TRUE(outcome->finished) << (request->error() ? request->error()->describe() : "");
+        EXPECT_EQ(request->responseStatusCode(), 200);
+        EXPECT_EQ(sendings(), 2u);
+      }
+    }
+  }
+}
+
 TEST_F(HttpRequestTest, SynchronousFormWorksOnABackgroundThread) {
   kit::Result<kit::HttpResponse> result = kit::fail(kit::ErrorCode::Other, "not run");
   std::thread worker([&] {

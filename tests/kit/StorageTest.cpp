@@ -134,6 +134,29 @@ TEST_F(StorageTest, AtomicWritesLeaveNoTemporaryFilesAndHelpersReportErrors) {
 // presence() says "absent" only when the folder that would hold the path was reached and the path is
 // not in it; whatever keeps it from looking is an error, never an absence. list() likewise tells a
 // folder that is not there from one behind a link whose target is gone.
+// A bounded read takes a file of up to its bound whole (one larger than the read buffer too) and
+// fails on one a byte longer, as on an empty bound for any content.
+TEST_F(StorageTest, ABoundedReadTakesUpToItsBoundAndFailsPastIt) {
+  const auto file = kit::Paths::tmp() / "picture";
+  struct Case {
+    std::size_t size, bound;
+    bool fits;
+  };
+  const Case cases[] = {{0, 0, true},      {1, 0, false},          {100, 100, true},
+                        {101, 100, false}, {200000, 200000, true}, {200001, 200000, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size) + " bytes, bound " + std::to_string(c.bound));
+    ASSERT_TRUE(kit::files::writeAtomically(file, std::string(c.size, 'j')));
+    auto read = kit::files::readAtMost(file, c.bound);
+    ASSERT_EQ(read.has_value(), c.fits);
+    if (c.fits)
+      EXPECT_EQ(read->size(), c.size);
+    else
+      EXPECT_EQ(read.error().code, kit::ErrorCode::InvalidArgument);
+  }
+  EXPECT_EQ(kit::files::readAtMost(kit::Paths::tmp() / "none", 10).error().code, kit::ErrorCode::NotFound);
+}
+
 TEST_F(StorageTest, PresenceIsAbsentOnlyWhereTheFolderWasReached) {
   using kit::files::Presence;
   const auto root = kit::Paths::documents();

@@ -10,6 +10,7 @@
 
 #include "DetailFixture.h"
 #include "kit/Paths.h"
+#include "kit/Settings.h"
 #include "kit/UserDefaults.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Pictures.h"
@@ -25,6 +26,7 @@
 #include "kit/ui/AlertView.h"
 #include "support/ColourContrast.h"
 #include "support/FilePermissions.h"
+#include "support/LogCapture.h"
 #include "support/Spin.h"
 #include "ui/MainViewController.h"
 #include "ui/PTTabBarController.h"
@@ -316,6 +318,38 @@ TEST_F(CookbookDetailViewControllerTest, DownloadedPicturesDoNotStayInTmp) {
   ASSERT_TRUE(arrived());
   closeStack();
   EXPECT_TRUE(spinUntil([&] { return tmpFiles().empty(); })) << tmpFiles().size() << " files left";
+}
+
+// A step picture larger than a picture can be (announced with its length, sent in chunks, or a gzip
+// bomb) is cut off at the setting's bound and fails as any failed picture: tmp/ never holds more
+// than the bound, the partial file goes at once, and the step keeps its placeholder.
+TEST_F(CookbookDetailViewControllerTest, AStepPictureLargerThanAPictureCanBeIsCutOffAndFails) {
+  constexpr std::uint64_t kBound = 256 * 1024;
+  kit::Settings::setOverride("recipe.max_picture_bytes", std::to_string(kBound));
+  const auto bytesInTmp = [] {
+    std::uint64_t bytes = 0;
+    for (const std::string& name : kit::files::list(kit::Paths::tmp()).value_or(std::vector<std::string>{}))
+      bytes += kit::files::size(kit::Paths::tmp() / name).value_or(0);
+    return bytes;
+  };
+  const CookItem item = recipe(recipeWithSteps(3));
+  for (auto fault : {standins::Fault::Huge, standins::Fault::HugeChunked, standins::Fault::GzipBomb}) {
+    SCOPED_TRACE(static_cast<int>(fault));
+    testsupport::LogCapture log;
+    const auto failedSteps = [&] { return log.count("requestFailed:"); };
+    standin().misbehaviour().add({.fault = fault, .match = "_step", .times = -1, .partBytes = 64 << 20});
+    Detail& detail = openDetail(item);
+    std::uint64_t most = 0;
+    ASSERT_TRUE(spinUntil([&] {
+      most = std::max(most, bytesInTmp());
+      return failedSteps() == 3;
+    })) << log.text();
+    EXPECT_LE(most, kBound);
+    EXPECT_TRUE(spinUntil([&] { return bytesInTmp() == 0 && kit::files::list(kit::Paths::tmp())->empty(); }));
+    for (const auto& step : stepViewsOf(detail)) EXPECT_EQ(kit::imageName(step->imageView().image()), "step_small.png");
+    standin().misbehaviour().clear();
+    closeStack();
+  }
 }
 
 // A deletion on the shopping-list screen that includes this recipe (alone, or in a clearing of the

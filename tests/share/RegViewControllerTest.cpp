@@ -21,7 +21,9 @@
 #include "recipe/Community.h"
 #include "share/AccountHooks.h"
 #include "support/LogCapture.h"
+#include "support/CommunitySignUp.h"
 #include "support/RecipeStandin.h"
+#include "support/SteppedTimeouts.h"
 #include "share/ShareInfoDao.h"
 #include "model/StringHelper.h"
 #include "support/Spin.h"
@@ -253,12 +255,46 @@ TEST_F(RegViewControllerTest, BrokenRepliesEndInTheRequestFailedAlert) {
   }
 }
 
-TEST_F(RegViewControllerTest, ATimeOutAfterTheOneRetryEndsInTheRequestFailedAlert) {
-  screen_->setTimeoutSeconds(0.5);
-  standin_->misbehaviour().add({standins::Fault::Hang, {}, "registe_v2.php", 2});
-  submitAndWaitFor(RegViewController::kRequestFailed, std::chrono::seconds(20));
-  EXPECT_EQ(standin_->requests().withPathEnding("registe_v2.php").size(), 2u);
-  standin_->misbehaviour().clear();
+// A form sent and then left unanswered goes once, however long the wait: the service may have made
+// the account, and the alert says so instead of a failure. Submitted by taps, the alert answered
+// with `answer`; the time-out runs on a stepped clock.
+void signUpLeftUnanswered(testsupport::RecipeStandin& standin, kit::ViewController& presenter,
+                          standins::Misbehaviour fault, int answer) {
+  testsupport::SteppedTimeouts timeouts;
+  standin.misbehaviour().add(fault);
+  ASSERT_NO_FATAL_FAILURE(testsupport::signUpToCommunity(presenter));
+  ASSERT_TRUE(spinUntil([&] { return standin.requests().withPathEnding("registe_v2.php").size() == 1; }));
+  kit::AlertView::queueAnswer(answer);
+  const auto told = [] {
+    for (const auto& alert : kit::AlertView::shownLog())
+      if (alert.title == RegViewController::kMayHaveSignedUp) return std::optional(alert);
+    return std::optional<kit::AlertView::Record>();
+  };
+  ASSERT_TRUE(timeouts.stepUntil([&] { return told().has_value(); }));
+  EXPECT_EQ(told()->buttons, (std::vector<std::string>{RegViewController::kBackToLogIn, RegViewController::kTryAgain}));
+  standin.misbehaviour().clear();
+}
+
+TEST_F(RegViewControllerTest, AHeldFormIsSentOnceAndTheUserMayTryAgain) {
+  ASSERT_NO_FATAL_FAILURE(signUpLeftUnanswered(*standin_, *root_->navigationController(),
+                                               {.fault = standins::Fault::Hang, .match = "registe_v2.php"}, 1));
+  ASSERT_TRUE(spinUntil([&] { return alertShown(RegViewController::kSucceeded); }))
+      << ::testing::PrintToString(alertTitles());
+  EXPECT_FALSE(VanuUtils::loginId().empty());
+  EXPECT_EQ(standin_->requests().withPathEnding("registe_v2.php").size(), 2u) << "the second on the user's 重试";
+  EXPECT_FALSE(alertShown(RegViewController::kRequestFailed));
+}
+
+// The trickle: the service made the account and answers a byte a second.
+TEST_F(RegViewControllerTest, ATrickledFormIsSentOnceAndTheUserMayGoBackToLogIn) {
+  ASSERT_NO_FATAL_FAILURE(signUpLeftUnanswered(
+      *standin_, *root_->navigationController(),
+      {.fault = standins::Fault::Trickle, .delay = std::chrono::seconds(1), .match = "registe_v2.php"}, 0));
+  ASSERT_TRUE(spinUntil([&] { return root_->navigationController()->presentedViewController() == nullptr; }));
+  EXPECT_TRUE(standin_->service().community().account("cook@example.com"));
+  EXPECT_EQ(standin_->requests().withPathEnding("registe_v2.php").size(), 1u);
+  EXPECT_FALSE(alertShown("该Email已被注册"));
+  EXPECT_TRUE(VanuUtils::loginId().empty());
 }
 
 TEST_F(RegViewControllerTest, TheCaptchaComesFromAWorkerAndSignsUpWithItsCode) {

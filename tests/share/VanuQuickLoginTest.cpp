@@ -16,6 +16,7 @@
 #include "share/ShareInfoDao.h"
 #include "support/LogCapture.h"
 #include "support/RecipeStandin.h"
+#include "support/RecordingListener.h"
 #include "support/Spin.h"
 
 namespace {
@@ -101,6 +102,32 @@ TEST_F(VanuQuickLoginTest, AnswersOfTheService) {
     c.arrange();
     EXPECT_EQ(logIn(c.user, c.password), c.outcome);
   }
+}
+
+// The address carries the password's digest: a redirect to another origin (answered there as a
+// success) fails the log-in without sending it there, and a log-in taken and then reset unanswered
+// on a kept-alive connection is not sent again.
+TEST_F(VanuQuickLoginTest, TheDigestGoesOnceAndOnlyToTheService) {
+  const std::string digest = md5(standins::recipe::kSamplePassword);
+  testsupport::RecordingListener elsewhere("<root><result>0000</result><vanu-id>99999</vanu-id></root>");
+  for (int status : {302, 307}) {
+    SCOPED_TRACE(status);
+    standins::Misbehaviour redirect{.fault = standins::Fault::Redirect, .match = "login_md5", .status = status};
+    redirect.location = elsewhere.origin();
+    standin_->misbehaviour().add(redirect);
+    EXPECT_EQ(logIn(standins::recipe::kSampleName, standins::recipe::kSamplePassword), "fail 4");
+    EXPECT_FALSE(elsewhere.sawText(digest));
+    EXPECT_EQ(elsewhere.requests().count(), 0u);
+    EXPECT_TRUE(VanuUtils::loginId().empty());
+  }
+
+  ASSERT_EQ(logIn(standins::recipe::kSampleName, standins::recipe::kSamplePassword),
+            std::string("ok ") + standins::recipe::kSampleVanuId)
+      << "leaves a kept-alive connection";
+  standin_->requests().clear();
+  standin_->misbehaviour().add({.fault = standins::Fault::Swallow, .match = "login_md5"});
+  EXPECT_EQ(logIn(standins::recipe::kSampleName, standins::recipe::kSamplePassword), "fail 3");
+  EXPECT_EQ(standin_->requests().withPathEnding("login_md5.php").size(), 1u);
 }
 
 TEST_F(VanuQuickLoginTest, ASuccessStoresTheLogInAndTheAccountWithThePasswordInTheKeychain) {

@@ -107,6 +107,13 @@ bool CurlExchange::pastDeadline(std::chrono::steady_clock::time_point now) const
 }
 
 size_t CurlExchange::takeBody(const char* data, size_t bytes) {
+  // Counted after gzip is undone, in memory and on disk alike: a small packed reply must not unpack
+  // into all the memory, nor an endless one fill the disk.
+  if (bodyBytes_ + bytes > exchange_->maxBodyBytes) {
+    bodyTooLarge_ = true;
+    return 0;  // makes curl stop with a write error
+  }
+  bodyBytes_ += bytes;
   if (downloadFile_) {
     if (std::fwrite(data, 1, bytes, downloadFile_) != bytes) {
       downloadFailed_ = true;
@@ -114,13 +121,7 @@ size_t CurlExchange::takeBody(const char* data, size_t bytes) {
     }
     return bytes;
   }
-  // Counted after gzip is undone: a small packed reply must not unpack into all the memory.
-  std::string& body = exchange_->outcome.reply.body;
-  if (body.size() + bytes > exchange_->maxBodyBytes) {
-    bodyTooLarge_ = true;
-    return 0;  // makes curl stop with a write error
-  }
-  body.append(data, bytes);
+  exchange_->outcome.reply.body.append(data, bytes);
   return bytes;
 }
 
@@ -128,6 +129,13 @@ size_t CurlExchange::takeBody(const char* data, size_t bytes) {
 // hand the body (and any token in it) to a server the caller never chose.
 bool CurlExchange::repeatsBodyElsewhere(const std::string& location) const {
   if (!sendsBody(*exchange_) || (headerStatus_ != 307 && headerStatus_ != 308)) return false;
+  const std::string from = originOf(exchange_->url, {});
+  return from.empty() || originOf(exchange_->url, location) != from;
+}
+
+// A request that stays on its origin (its address carries a credential) follows no redirect elsewhere.
+bool CurlExchange::leavesOrigin(const std::string& location) const {
+  if (!exchange_->staysOnOrigin || headerStatus_ < 300 || headerStatus_ > 399 || headerStatus_ == 304) return false;
   const std::string from = originOf(exchange_->url, {});
   return from.empty() || originOf(exchange_->url, location) != from;
 }
@@ -149,7 +157,7 @@ size_t CurlExchange::takeHeader(const char* data, size_t bytes) {
   while (valueStart < line.size() && (line[valueStart] == ' ' || line[valueStart] == '\t')) ++valueStart;
   std::string name = line.substr(0, colon);
   std::string value = line.substr(valueStart);
-  if (isLocation(name) && followsRedirects(*exchange_) && repeatsBodyElsewhere(value)) {
+  if (isLocation(name) && followsRedirects(*exchange_) && (repeatsBodyElsewhere(value) || leavesOrigin(value))) {
     redirectRefused_ = true;
     return 0;  // makes curl stop before it follows
   }
@@ -191,7 +199,9 @@ Error CurlExchange::errorFor(CURLcode code) const {
   if (timedOut_ || code == CURLE_OPERATION_TIMEDOUT) return Error{ErrorCode::Timeout, "the request timed out"};
   if (downloadFailed_) return Error{ErrorCode::Io, "cannot write the download file"};
   if (redirectRefused_) {
-    return Error{ErrorCode::Http, "refused a redirect that would send the request's body to another host"};
+    return Error{ErrorCode::Http, exchange_->staysOnOrigin
+                                      ? "refused a redirect to another origin"
+                                      : "refused a redirect that would send the request's body to another host"};
   }
   if (bodyTooLarge_) {
     return Error{ErrorCode::Http, "the reply is larger than " + std::to_string(exchange_->maxBodyBytes) + " bytes"};
@@ -228,6 +238,8 @@ bool CurlExchange::openDownload() {
     exchange_->outcome.error = made.error();
     return false;
   }
+  // Named with this process, so that a later launch removes the file of one that ended while
+  // downloading (kit::files::removeLeftoverDownloads reads the name).
   downloadTemp_ = path.string() + ".part-" + std::to_string(::getpid()) + "-" +
                   std::to_string(reinterpret_cast<std::uintptr_t>(this));
   // The user's alone, as every file the app keeps (a download is often a picture of theirs).
@@ -253,6 +265,7 @@ bool CurlExchange::beginAttempt() {
   headerStatus_ = 0;
   downloadFailed_ = false;
   bodyTooLarge_ = false;
+  bodyBytes_ = 0;
   // Nothing has moved yet, and the silence counts from now: a first progress report of zero bytes
   // must not restart it (with a stepped test clock that would push the time-out past the step).
   lastProgress_ = 0;
@@ -294,8 +307,9 @@ bool CurlExchange::beginAttempt() {
   // unanswered, taking the silence for a connection the server had already let go. A server or
   // proxy that took the request and then lost the connection has acted on it, though: a second
   // sending posts twice. On a new connection libcurl never sends again, so a request that is not
-  // idempotent goes on one and fails instead (the connection is kept afterwards for the GETs).
-  if (!isIdempotent(e.method)) curl_easy_setopt(easy_, CURLOPT_FRESH_CONNECT, 1L);
+  // idempotent goes on one and fails instead (the connection is kept afterwards for the GETs), as
+  // does one its caller wants sent once (a GET that logs in).
+  if (!isIdempotent(e.method) || e.sentOnce) curl_easy_setopt(easy_, CURLOPT_FRESH_CONNECT, 1L);
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <curl/curl.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -41,6 +42,7 @@ class CurlExchange {
   bool pastDeadline(std::chrono::steady_clock::time_point now) const;
   bool openDownload();
   bool repeatsBodyElsewhere(const std::string& location) const;
+  bool leavesOrigin(const std::string& location) const;
   void setBody();
   void setMethod();
   Error errorFor(CURLcode code) const;
@@ -58,6 +60,7 @@ class CurlExchange {
   std::filesystem::path downloadTemp_;
   bool downloadFailed_ = false;
   bool bodyTooLarge_ = false;
+  std::uint64_t bodyBytes_ = 0;  // of the body, unpacked, taken so far
   bool timedOut_ = false;
   bool redirectRefused_ = false;
   int headerStatus_ = 0;         // the status line of the header block being read

@@ -57,8 +57,10 @@ class Exchange {
   std::string rawContentType;
   bool acceptsGzip = true;
   bool followsRedirectAfterPost = false;  // else a redirect answering a POST fails it
+  bool sentOnce = false;                  // never sent a second time, whatever the method
+  bool staysOnOrigin = false;             // a redirect to another origin fails it
   std::filesystem::path downloadPath;     // empty: the body is kept in memory
-  std::uint64_t maxBodyBytes = 0;         // the most a body kept in memory may hold once unpacked
+  std::uint64_t maxBodyBytes = 0;         // the most a body (in memory or downloaded) may hold unpacked
 
   std::atomic<bool> cancelled{false};
   // Body bytes sent so far and to send in all.
@@ -108,7 +110,7 @@ class Engine {
 // The module's one export: the engine, made on the first call for `host`, which outlives it; it
 // lives to the end of the process.
 using EntryPoint = Engine* (*)(Host* host);
-inline constexpr const char* kEntryPointName = "lumora_http_v3";
+inline constexpr const char* kEntryPointName = "lumora_http_v4";
 inline constexpr const char* kModuleFileName = "liblumora_http.so";
 
 }  // namespace kit::httpmodule
