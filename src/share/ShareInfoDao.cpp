@@ -324,8 +324,14 @@ std::shared_ptr<SQLite::Database> ShareInfoDao::openUserDb() {
 ShareInfoDao ShareInfoDao::withOwnConnection() { return ShareInfoDao(store::openDatabase(userDbPath(), false)); }
 
 void ShareInfoDao::setUserDb(std::shared_ptr<SQLite::Database> db) {
-  std::lock_guard lock(gUserDbMutex);
-  gUserDb = std::move(db);
+  {
+    std::lock_guard lock(gUserDbMutex);
+    gUserDb = std::move(db);
+  }
+  // A launch opens the user database: the notices its screens give are this launch's.
+  Notes& held = notes();
+  std::lock_guard lock(held.mutex);
+  held.given.clear();
 }
 
 std::shared_ptr<SQLite::Database> ShareInfoDao::userDb() {
