@@ -408,6 +408,18 @@ ShareInfoDao::Notices ShareInfoDao::takeAccountsToTell() {
   return told;
 }
 
+void ShareInfoDao::keepNotice(const std::string& provider, PostingRefusal why) {
+  note(provider, why);
+  if (!db_) return;
+  (void)store::succeeded(store::attempt(kWhat, [&]() -> kit::Result<void> {
+    SQLite::Statement keep(*db_, "insert or replace into rebind_notice (provider, reason) values (?, ?)");
+    keep.bind(1, provider);
+    keep.bind(2, reasonText(why));
+    keep.exec();
+    return {};
+  }));
+}
+
 void ShareInfoDao::forgetToldAccounts(const Notices& told) {
   auto db = userDb();
   if (!db) return;

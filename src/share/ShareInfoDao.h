@@ -68,6 +68,9 @@ class ShareInfoDao {
   static Notices takeAccountsToTell();
   // The user has seen the notice of these: what the database kept of it goes.
   static void forgetToldAccounts(const Notices& told);
+  // Keeps a notice for an account unbound on the app's own behalf (an expiring token switched off),
+  // told as those the store unbinds are.
+  void keepNotice(const std::string& provider, share::PostingRefusal why);
   // The provider's row, or nullopt when it has none (or there is no database).
   std::optional<ShareInfo> loadShareInfo(const std::string& provider);
   // The provider's row, or an unbound record of that provider (not stored).

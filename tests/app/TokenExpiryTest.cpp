@@ -120,6 +120,8 @@ TEST_F(TokenExpiryTest, EachActivationChecksWithItsOwnConnection) {
   EXPECT_FALSE(store.loadShareInfo("sina")->on);
   EXPECT_TRUE(store.loadShareInfo("qq")->on);
   EXPECT_TRUE(store.loadShareInfo("qzone")->on);
+  // The first accounts screen is to say why, naming it as expired.
+  EXPECT_EQ(ShareInfoDao::takeAccountsToTell(), (ShareInfoDao::Notices{{"sina", share::PostingRefusal::Expired}}));
   home().restart();  // what was written survives
   EXPECT_FALSE(UserDefaults::standard().hasValue("sina-weibo-oauth-expireTime"));
   EXPECT_TRUE(UserDefaults::standard().hasValue("qzone-expiration_date"));

@@ -52,10 +52,10 @@ PostingRefusal tencentWeibo() {
       !hasText(kit::Keychain::secret(service, TCWBEngine::kOpenIdItem)))
     return PostingRefusal::TokenUnreadable;
   const std::string expireTime = kit::Keychain::secret(service, TCWBEngine::kExpireTimeItem).value_or("");
-  const bool expires = std::strtod(expireTime.c_str(), nullptr) != 0;
+  if (std::strtod(expireTime.c_str(), nullptr) == 0) return PostingRefusal::None;
   const bool renewable = hasText(kit::Keychain::secret(service, TCWBEngine::kRefreshTokenItem)) ||
                          kit::Keychain::secret(service, TCWBEngine::kSSOAuthItem).value_or("") == "YES";
-  return expires && !renewable ? PostingRefusal::Expired : PostingRefusal::None;
+  return renewable ? PostingRefusal::None : PostingRefusal::Expired;
 }
 
 }  // namespace
