@@ -60,7 +60,9 @@ bool tellUnreadableAccounts() {
   }
   // The community log-in is the id in the defaults; without its password (in the keychain) it
   // cannot post, so it ends as an unbinding ends it.
-  if (notices.contains("vanu")) VanuUtils::forgetLogIn();
+  if (auto community = notices.find("vanu");
+      community != notices.end() && community->second != PostingRefusal::CannotTellNow)
+    VanuUtils::forgetLogIn();
   kit::log(kit::LogLevel::Warning, "share accounts that cannot share are told: %s", providers.c_str());
   const char* title = anyToBindAgain(notices) ? kAccountsUnreadableTitle : kAccountsCannotShareNowTitle;
   auto alert = kit::AlertView::make(title, accountsNoticeMessage(notices), nullptr, "确定");

@@ -1,6 +1,6 @@
-// Sina Weibo bound as the app binds it, through launches where its client could not post: the
-// settings file that held its expiry time damaged or empty (set aside, the launch starts from
-// defaults), or its expiry time past. Share settings shows it unbound at that launch, says why once
+// Sina Weibo and the community bound as the app binds them, through launches where their clients
+// could not post: the settings file that held Sina Weibo's expiry time and the community's log-in
+// id damaged or empty (set aside, the launch starts from defaults), or Sina Weibo's expiry time past. Share settings shows it unbound at that launch, says why once
 // naming it, and no later launch shows it bound, while Tencent Weibo, whose client keeps its log-in
 // in the keychain, stays bound; no token is removed. A settings file that cannot be read this
 // launch (its link's target away) shows it unbound for that launch only: nothing is written, and the
@@ -11,7 +11,10 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <functional>
+#include <string>
+#include <vector>
 #include <ostream>
 
 #include "AppFixture.h"
@@ -21,6 +24,7 @@
 #include "kit/Files.h"
 #include "kit/Paths.h"
 #include "kit/UserDefaults.h"
+#include "net/VanuUtils.h"
 #include "partners/sina/SinaWeiboAuthStore.h"
 #include "share/UnreadableAccounts.h"
 #include "support/BoundAccounts.h"
@@ -39,6 +43,7 @@ struct Case {
   std::function<void()> undo;  // nothing: the fault stays (what was lost is lost)
   const char* title;
   const char* message;
+  std::vector<std::string> markedBound;  // the rows that say bound, as stored, at that launch
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
@@ -47,10 +52,18 @@ fs::path settingsFile() { return kit::Paths::preferences() / "lumora-defaults.js
 fs::path keptAway() { return kit::Paths::preferences().parent_path() / "dotfiles" / "lumora-defaults.json"; }
 
 const Case kCases[] = {
-    {"Garbage", [] { ASSERT_TRUE(kit::files::writeAtomically(settingsFile(), testsupport::garbage(4096))); }, nullptr,
-     share::kAccountsUnreadableTitle, "新浪微博的授权已失效，请重新绑定"},
-    {"ZeroBytes", [] { ASSERT_TRUE(kit::files::writeAtomically(settingsFile(), "")); }, nullptr,
-     share::kAccountsUnreadableTitle, "新浪微博的授权已失效，请重新绑定"},
+    {"Garbage",
+     [] { ASSERT_TRUE(kit::files::writeAtomically(settingsFile(), testsupport::garbage(4096))); },
+     nullptr,
+     share::kAccountsUnreadableTitle,
+     "VANU微博、新浪微博的授权已失效，请重新绑定",
+     {"qq"}},
+    {"ZeroBytes",
+     [] { ASSERT_TRUE(kit::files::writeAtomically(settingsFile(), "")); },
+     nullptr,
+     share::kAccountsUnreadableTitle,
+     "VANU微博、新浪微博的授权已失效，请重新绑定",
+     {"qq"}},
     {"ExpiryPast",
      [] {
        kit::UserDefaults& defaults = kit::UserDefaults::standard();
@@ -59,7 +72,10 @@ const Case kCases[] = {
        defaults.set(SinaWeiboAuthStore::kDefaultsKey, auth);
        ASSERT_TRUE(defaults.synchronize());
      },
-     nullptr, share::kAccountsUnreadableTitle, "新浪微博的授权已失效，请重新绑定"},
+     nullptr,
+     share::kAccountsUnreadableTitle,
+     "新浪微博的授权已失效，请重新绑定",
+     {"qq", "vanu"}},
     {"LinkTargetAway",
      [] {
        // Kept in a dotfile folder on a disk not mounted this launch.
@@ -68,7 +84,9 @@ const Case kCases[] = {
        ASSERT_EQ(::symlink(keptAway().c_str(), settingsFile().c_str()), 0);
      },
      [] { ASSERT_TRUE(kit::files::move(keptAway().string() + ".away", keptAway())); },
-     share::kAccountsCannotShareNowTitle, "设置文件无法读取，新浪微博本次无法分享；设置文件恢复后无需重新绑定"},
+     share::kAccountsCannotShareNowTitle,
+     "设置文件无法读取，VANU微博、新浪微博本次无法分享；设置文件恢复后无需重新绑定",
+     {"qq", "sina", "vanu"}},
 };
 
 class AccountsThatCannotShareTest : public AppTest, public testing::WithParamInterface<Case> {
@@ -90,10 +108,14 @@ TEST_P(AccountsThatCannotShareTest, ShowUnboundAndSaySoWhileTheirTokensStay) {
   kit::UserDefaults::standard().set("showGuideView", false);
   testsupport::bindSinaAndTencentForAWeek();
   if (HasFatalFailure()) return;
+  // The community as its log-in binds it: the id in the settings, the password in the keychain.
+  ASSERT_TRUE(VanuUtils::saveUserId("3001", "cook-pass", "cook", ""));
+  ASSERT_TRUE(ShareInfoDao(ShareInfoDao::openUserDb()).insert({"vanu", "3001", "3001", "xauth", "3001", true, true}));
   const std::string secrets = keychainText();
   c.apply();
   if (HasFatalFailure()) return;
   const bool passing = c.undo != nullptr;
+  const bool communityKept = std::ranges::find(c.markedBound, "vanu") != c.markedBound.end();
 
   kit::AlertView::clearShownLog();
   relaunch();
@@ -103,10 +125,9 @@ TEST_P(AccountsThatCannotShareTest, ShowUnboundAndSaySoWhileTheirTokensStay) {
   EXPECT_EQ(alertsTitled(c.title)[0].message, c.message);
   EXPECT_EQ(shownState(*screen, ShareViewController::kSinaRow), "未绑定");
   EXPECT_EQ(shownState(*screen, ShareViewController::kTencentRow), "已绑定") << "its log-in is in the keychain";
+  EXPECT_EQ(shownState(*screen, ShareViewController::kVanuRow), communityKept && !passing ? "已绑定" : "未绑定");
   EXPECT_FALSE(ShareInfoDao().autoLoadShareInfo("sina").on) << "what the share screens read";
-  const std::vector<std::string> marked =
-      passing ? std::vector<std::string>{"qq", "sina"} : std::vector<std::string>{"qq"};
-  EXPECT_EQ(accountsMarkedBound(), marked);
+  EXPECT_EQ(accountsMarkedBound(), c.markedBound);
   EXPECT_EQ(keychainText(), secrets) << "no token removed";
   ASSERT_TRUE(tapAlertButton("确定"));
 
@@ -119,6 +140,7 @@ TEST_P(AccountsThatCannotShareTest, ShowUnboundAndSaySoWhileTheirTokensStay) {
   kit::processEvents();
   EXPECT_EQ(shownState(*screen, ShareViewController::kSinaRow), passing ? "已绑定" : "未绑定");
   EXPECT_EQ(shownState(*screen, ShareViewController::kTencentRow), "已绑定");
+  EXPECT_EQ(shownState(*screen, ShareViewController::kVanuRow), communityKept ? "已绑定" : "未绑定");
   EXPECT_TRUE(alertsTitled(c.title).empty()) << "told once";
 }
 

@@ -5,6 +5,7 @@
 #include "kit/Clock.h"
 #include "kit/Keychain.h"
 #include "kit/UserDefaults.h"
+#include "net/VanuUtils.h"
 #include "partners/qq-connect/TencentOAuthStore.h"
 #include "partners/sina/SinaWeiboAuthStore.h"
 #include "partners/tencent-weibo/TCWBEngine.h"
@@ -58,9 +59,17 @@ PostingRefusal tencentWeibo() {
   return renewable ? PostingRefusal::None : PostingRefusal::Expired;
 }
 
+// The community post names its user by the log-in id the settings keep (its password is in the
+// keychain, which the store's own token check reads).
+PostingRefusal community() {
+  if (!VanuUtils::loginId().empty()) return PostingRefusal::None;
+  return kit::UserDefaults::standard().fileUnreadable() ? PostingRefusal::CannotTellNow : PostingRefusal::Expired;
+}
+
 }  // namespace
 
 PostingRefusal postingRefusal(const std::string& provider) {
+  if (provider == "vanu") return community();
   if (provider == "sina") return sina();
   if (provider == "qzone") return qzone();
   if (provider == "qq") return tencentWeibo();
