@@ -3,7 +3,8 @@
 // how many times slower ours ran, from the time per iteration of each (with
 // --benchmark_repetitions=N, the median ratio over the repetitions and its range), and of the whole
 // process's CPU time where both sides count it. The bounded wait that the asynchronous runs turn
-// the event loop with, and the bare POST most of them are set beside.
+// the event loop with, and the bare POST most of them are set beside (on a new connection, as the
+// kit sends a POST, with the reused connection's figure kept beside it as what that rule costs).
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -117,6 +118,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
     std::printf("\n");
   }
 
+  // The bare `what` on a new connection beside the same on a reused one: what sending each POST on
+  // a new connection costs (see Connection). Reported, no aim.
+  void printNewConnectionCost(const std::string& what, const std::string& onNew, const std::string& onReused) const {
+    printRatio(onNew, what + " on new connections", onReused, "on reused ones", 0,
+               ": what a POST on a new connection costs");
+  }
+
   // "1.23x [1.10-1.41] over 5 repetitions"; the range only when there was more than one.
   static std::string describe(const Ratio& times) {
     char text[96];
@@ -192,14 +200,26 @@ inline bool waitUntilDone(const bool& done, std::chrono::seconds limit = std::ch
   return true;
 }
 
-// The bare side of a POST comparison: one libcurl handle (so one connection, as a client that keeps
-// it open has) posting the body `makeBody` gives, once per iteration (made inside the timed part), to
-// `url` with `headers` ("Name: value" lines) and no "Expect: 100-continue" round. An iteration whose
-// reply lacks `marker` marks the run failed.
+// How the bare side of a POST comparison connects. The kit sends every request that is not
+// idempotent, every POST, on a new connection, on which libcurl never sends it a second time
+// (src/kit/http/CurlExchange.cpp): the like-for-like bare side does so too (New). The same POST on
+// the kept-alive connection of the last one (Reused) is measured beside it, as what that rule costs.
+enum class Connection { New, Reused };
+
+// Sets the next transfers of `easy` to go on a new connection each, or on a kept one where it can.
+inline void useConnection(CURL* easy, Connection connection) {
+  curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, connection == Connection::New ? 1L : 0L);
+}
+
+// The bare side of a POST comparison: one libcurl handle posting the body `makeBody` gives, once per
+// iteration (made inside the timed part), to `url` with `headers` ("Name: value" lines) and no
+// "Expect: 100-continue" round, on a new connection each time or on the one kept from the last
+// (`connection`). An iteration whose reply lacks `marker` marks the run failed.
 template <class MakeBody>
-void plainCurlPostMade(benchmark::State& state, const std::string& url, MakeBody&& makeBody,
+void plainCurlPostMade(benchmark::State& state, Connection connection, const std::string& url, MakeBody&& makeBody,
                        const std::vector<std::string>& headers, const std::string& marker) {
   CURL* easy = curl_easy_init();
+  useConnection(easy, connection);
   curl_slist* headerList = nullptr;
   for (const std::string& header : headers) headerList = curl_slist_append(headerList, header.c_str());
   headerList = curl_slist_append(headerList, "Expect:");
@@ -226,10 +246,10 @@ void plainCurlPostMade(benchmark::State& state, const std::string& url, MakeBody
 }
 
 // The same with one body made beforehand.
-inline void plainCurlPost(benchmark::State& state, const std::string& url, const std::string& body,
-                          const std::vector<std::string>& headers, const std::string& marker) {
+inline void plainCurlPost(benchmark::State& state, Connection connection, const std::string& url,
+                          const std::string& body, const std::vector<std::string>& headers, const std::string& marker) {
   plainCurlPostMade(
-      state, url, [&]() -> const std::string& { return body; }, headers, marker);
+      state, connection, url, [&]() -> const std::string& { return body; }, headers, marker);
 }
 
 // The same POST through kit::HttpRequest alone, one request per iteration: what the kit's transfer

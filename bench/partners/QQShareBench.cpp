@@ -2,20 +2,23 @@
 // parameters, the usage report and the statistics event included) beside the same two requests
 // made with plain libcurl (the share's form POST and the statistics upload of its event, both in
 // flight at once from one thread), and the share's POST alone through kit::HttpRequest beside
-// plain libcurl's, against the in-process QQ Connect stand-in, in one run. A share is done when its
-// reply is in and the stand-in has taken its event. The reachability notifier runs, as in the app,
-// so the statistics take the network kind it keeps. At the end it prints the ratios.
+// plain libcurl's, against the in-process QQ Connect stand-in, in one run. The plain POSTs go on a
+// new connection each, as the kit sends every POST; the same on reused connections is measured
+// beside them, as what that costs. A share is done when its reply is in and the stand-in has taken
+// its event. The reachability notifier runs, as in the app, so the statistics take the network kind
+// it keeps. At the end it prints the ratios.
 //
 // What the share's ratio measures besides the facade's own work on the main thread: the hand-offs
 // between the threads the app runs a share on, of which the bare side, one thread, has none. The
 // share goes to the network thread and its reply back to the main thread; the event goes through
 // the statistics module's two serial queues (the reporter's, then the uploader's) to the network
 // thread, which hands the upload's answer back to the uploader. Each hand-off wakes a thread: about
-// nine sleeps a share against three (the "sleeps" counter), and about 2x the bare requests' time
-// on a shared machine (1.7-2.3x in alternate runs). So no aim is set for the share; the transfer
-// alone (the kit's POST beside plain libcurl's) keeps its aim of 1.5x. The upload crossing to the
-// network thread is not what costs: with the upload run on the uploader's own thread the share
-// measured the same, sleeps included.
+// nine sleeps a share (the "sleeps" counter). Against the bare requests on reused connections, which
+// slept three times, that was about 2x their time on a shared machine (1.7-2.3x in alternate runs);
+// on new connections, as the app's go, the bare side waits for two connections more. So no aim is
+// set for the share; the transfer alone (the kit's POST beside plain libcurl's) keeps its aim of
+// 1.5x. The upload crossing to the network thread is not what costs: with the upload run on the
+// uploader's own thread the share measured the same, sleeps included.
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -139,9 +142,10 @@ std::string eventUploadBody() {
   return body ? body->bytes : std::string();
 }
 
-// One libcurl handle per request kind (each keeps its connection, as the app's two senders do), both
-// POSTs started together on one multi handle and the iteration over when both replies are in.
-void BM_PlainCurlShareAndEvent(benchmark::State& state) {
+// One libcurl handle per request kind, both POSTs started together on one multi handle and the
+// iteration over when both replies are in; each POST on a new connection, as the app's go, or on the
+// one its handle kept from the last.
+void plainCurlShareAndEvent(benchmark::State& state, bench::Connection connection) {
   Stage& s = stage();
   const std::string share = shareBody();
   const std::string event = eventUploadBody();
@@ -161,6 +165,7 @@ void BM_PlainCurlShareAndEvent(benchmark::State& state) {
     return size * count;
   };
   for (int i = 0; i < 2; ++i) {
+    bench::useConnection(posts[i].easy, connection);
     posts[i].headers = curl_slist_append(posts[i].headers, "Expect:");
     curl_easy_setopt(posts[i].easy, CURLOPT_URL, urls[i].c_str());
     curl_easy_setopt(posts[i].easy, CURLOPT_HTTPHEADER, posts[i].headers);
@@ -196,13 +201,22 @@ void BM_PlainCurlShareAndEvent(benchmark::State& state) {
   }
 }
 
-void BM_PlainCurl(benchmark::State& state) {
-  bench::plainCurlPost(state, stage().base + "/share/add_share", shareBody(),
-                       {"Content-Type: application/x-www-form-urlencoded"}, "\"ret\":0");
+void BM_PlainCurlShareAndEvent(benchmark::State& state) { plainCurlShareAndEvent(state, bench::Connection::New); }
+void BM_PlainCurlShareAndEventReusedConnections(benchmark::State& state) {
+  plainCurlShareAndEvent(state, bench::Connection::Reused);
 }
 
+void plainCurl(benchmark::State& state, bench::Connection connection) {
+  bench::plainCurlPost(state, connection, stage().base + "/share/add_share", shareBody(),
+                       {"Content-Type: application/x-www-form-urlencoded"}, "\"ret\":0");
+}
+void BM_PlainCurl(benchmark::State& state) { plainCurl(state, bench::Connection::New); }
+void BM_PlainCurlReusedConnection(benchmark::State& state) { plainCurl(state, bench::Connection::Reused); }
+
 BENCHMARK(BM_PlainCurlShareAndEvent)->UseRealTime();
+BENCHMARK(BM_PlainCurlShareAndEventReusedConnections)->UseRealTime();
 BENCHMARK(BM_PlainCurl)->UseRealTime();
+BENCHMARK(BM_PlainCurlReusedConnection)->UseRealTime();
 BENCHMARK(BM_KitHttpPost)->UseRealTime();
 BENCHMARK(BM_TencentOAuthShare)->UseRealTime();
 
@@ -223,6 +237,10 @@ int main(int argc, char** argv) {
                         ": the hand-offs between the share's threads included, see QQShareBench.cpp");
     reporter.printRatio("BM_KitHttpPost/real_time", "BM_KitHttpPost", "BM_PlainCurl/real_time", "plain libcurl", 1.5,
                         " for the transfer alone");
+    reporter.printNewConnectionCost("plain libcurl (the share and its event)", "BM_PlainCurlShareAndEvent/real_time",
+                                    "BM_PlainCurlShareAndEventReusedConnections/real_time");
+    reporter.printNewConnectionCost("plain libcurl (the share)", "BM_PlainCurl/real_time",
+                                    "BM_PlainCurlReusedConnection/real_time");
   });
   // The statistics module's queues end before the process does.
   MTA::reset();

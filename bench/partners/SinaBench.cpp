@@ -1,8 +1,9 @@
 // A status with a 200 KB picture posted to the Sina Weibo stand-in through SinaWeiboRequest (the
 // picture as bytes, and as a picture the request encodes), beside the same multipart POST made with
 // plain libcurl, in one run. The picture form is set beside a plain POST that encodes the same
-// picture to PNG in each iteration too, so that both sides do the same work. At the end it prints
-// the ratios (aim: the request within 1.5x).
+// picture to PNG in each iteration too, so that both sides do the same work. The plain POSTs go on a
+// new connection each, as the request's do; the plain POST on a reused connection is measured too.
+// At the end it prints the ratios (aim: the request within 1.5x) and what the new connection costs.
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -100,7 +101,11 @@ const std::vector<std::string>& multipartHeaders() {
 }
 
 void BM_PlainCurl(benchmark::State& state) {
-  bench::plainCurlPost(state, stage().url, bytesFormBody(), multipartHeaders(), "\"id\"");
+  bench::plainCurlPost(state, bench::Connection::New, stage().url, bytesFormBody(), multipartHeaders(), "\"id\"");
+}
+
+void BM_PlainCurlReusedConnection(benchmark::State& state) {
+  bench::plainCurlPost(state, bench::Connection::Reused, stage().url, bytesFormBody(), multipartHeaders(), "\"id\"");
 }
 
 // The picture form's bare side: each iteration encodes the picture and puts it between the same
@@ -113,7 +118,7 @@ void BM_PlainCurlEncodingPicture(benchmark::State& state) {
   const std::string before = form.substr(0, at), after = form.substr(at + s.png.size());
   std::string body;
   bench::plainCurlPostMade(
-      state, s.url,
+      state, bench::Connection::New, s.url,
       [&]() -> const std::string& {
         const std::string png = s.picture.encodePng().value_or("");
         body.clear();
@@ -125,6 +130,7 @@ void BM_PlainCurlEncodingPicture(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PlainCurl)->UseRealTime();
+BENCHMARK(BM_PlainCurlReusedConnection)->UseRealTime();
 BENCHMARK(BM_PlainCurlEncodingPicture)->UseRealTime();
 BENCHMARK(BM_KitHttpPost)->UseRealTime();
 BENCHMARK(BM_SinaWeiboRequestBytes)->UseRealTime();
@@ -141,5 +147,7 @@ int main(int argc, char** argv) {
       reporter.printRatio(name, name, "BM_PlainCurl/real_time", "plain libcurl", 1.5, " for the request itself");
     reporter.printRatio("BM_SinaWeiboRequestPicture/real_time", "BM_SinaWeiboRequestPicture/real_time",
                         "BM_PlainCurlEncodingPicture/real_time", "plain libcurl encoding the picture", 1.5, "");
+    reporter.printNewConnectionCost("plain libcurl", "BM_PlainCurl/real_time",
+                                    "BM_PlainCurlReusedConnection/real_time");
   });
 }

@@ -1,6 +1,7 @@
 // A "t/add_pic" with a 200 KB picture through TCWBEngine, beside the same multipart POST made with
-// plain libcurl, against the in-process stand-in in one run. At the end it prints how much slower
-// the engine is (aim: within 1.5x).
+// plain libcurl on a new connection each, as the engine's go, against the in-process stand-in in one
+// run. At the end it prints how much slower the engine is (aim: within 1.5x), and what the new
+// connection costs the plain POST against one on a reused connection.
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -75,8 +76,7 @@ size_t collect(char* data, size_t size, size_t count, void* user) {
   static_cast<std::string*>(user)->append(data, size * count);
   return size * count;
 }
-
-void BM_PlainCurlPicturePost(benchmark::State& state) {
+void plainCurlPicturePost(benchmark::State& state, bench::Connection connection) {
   Fixture& f = fixture();
   const std::string url = f.service.baseUrl() + "/api/t/add_pic";
   const std::map<std::string, std::string> fields = {{"access_token", f.grant.accessToken},
@@ -91,6 +91,7 @@ void BM_PlainCurlPicturePost(benchmark::State& state) {
                                                      {"appfrom", "ios-sdk-2.0"}};
   CURL* easy = curl_easy_init();
   std::string body;
+  bench::useConnection(easy, connection);
   curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, collect);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
@@ -117,7 +118,13 @@ void BM_PlainCurlPicturePost(benchmark::State& state) {
   f.service.requests().clear();
 }
 
+void BM_PlainCurlPicturePost(benchmark::State& state) { plainCurlPicturePost(state, bench::Connection::New); }
+void BM_PlainCurlPicturePostReusedConnection(benchmark::State& state) {
+  plainCurlPicturePost(state, bench::Connection::Reused);
+}
+
 BENCHMARK(BM_PlainCurlPicturePost)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainCurlPicturePostReusedConnection)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EnginePicturePost)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
@@ -126,5 +133,7 @@ int main(int argc, char** argv) {
   const bench::ScratchHome home;
   return bench::runComparing(argc, argv, [](const bench::RatioReporter& reporter) {
     reporter.printRatio("BM_EnginePicturePost/real_time", "BM_PlainCurlPicturePost/real_time", 1.5);
+    reporter.printNewConnectionCost("plain libcurl", "BM_PlainCurlPicturePost/real_time",
+                                    "BM_PlainCurlPicturePostReusedConnection/real_time");
   });
 }

@@ -608,7 +608,9 @@ void SearchViewController::didSelectRow(kit::TableView& table, kit::IndexPath ip
   }
   if (row >= static_cast<int>(keywordTips_.size())) return;
   // As with the search key: editing ends, so that the screen shows its pages again on the way back.
+  // The field shows what was searched, the picked tip rather than the text it was picked for.
   const std::string tip = keywordTips_[static_cast<std::size_t>(row)];
+  searchBar_->setText(tip);
   cookSearchByKeyword(tip);
   endEditing();
 }

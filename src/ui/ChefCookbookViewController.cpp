@@ -93,7 +93,20 @@ std::string ChefCookbookViewController::titleForItemAtIndex(HorizMenu&, int inde
   return items_[static_cast<std::size_t>(index)];
 }
 
-void ChefCookbookViewController::itemSelectedAtIndex(HorizMenu&, int index) { scrollPageView_->selectPage(index); }
+void ChefCookbookViewController::itemSelectedAtIndex(HorizMenu&, int index) {
+  // A category chosen from the menu opens at its top, wherever its list was left on an earlier
+  // visit. A swipe coming to rest selects the page already shown, which keeps its place.
+  if (index != scrollPageView_->pageControl().currentPage()) showListFromTop(index);
+  scrollPageView_->selectPage(index);
+}
+
+void ChefCookbookViewController::showListFromTop(int index) {
+  if (index < 0 || index >= static_cast<int>(viewControllers_.size())) return;
+  const auto& page = viewControllers_[static_cast<std::size_t>(index)];
+  if (!page) return;  // made when first shown, at its top
+  kit::TableView& list = page->tableView();
+  list.setContentOffset({list.contentOffset().x, -list.contentInset().top}, false);
+}
 
 std::shared_ptr<kit::View> ChefCookbookViewController::pageViewAtIndex(int index) {
   if (index < 0 || index >= static_cast<int>(items_.size())) return nullptr;

@@ -2,7 +2,8 @@
 // The category screen ("Lumora.分类"): a menu of the eight recipe categories over a paging view with
 // one recipe list page per category. Pages are made when first needed (the shown page and its
 // neighbours), each posting its category's statistics event then. A tapped recipe opens the detail
-// screen. Back from the background, the "全部" page (when made) loads afresh. Portrait only.
+// screen. A category chosen from the menu opens at its top, wherever its list was left. Back from the
+// background, the "全部" page (when made) loads afresh. Portrait only.
 
 #include <memory>
 #include <string>
@@ -60,6 +61,9 @@ class ChefCookbookViewController : public kit::ViewController,
   PagePhotosView& scrollPageView() { return *scrollPageView_; }
 
  private:
+  // The list of the category at `index` back at its top (nothing for a page not made yet).
+  void showListFromTop(int index);
+
   std::vector<std::string> items_;
   std::vector<std::shared_ptr<ChefCookListViewController>> viewControllers_;
   std::shared_ptr<HorizMenu> menuBar_;

@@ -125,6 +125,7 @@ void upload(QQConnectService& service, const httplib::Request& req, httplib::Res
 
   res.status = 200;
   const StatisticsReply mode = service.statisticsReply();
+  if (mode == StatisticsReply::Empty) return;  // taken, nothing new to configure
   std::string reply;
   if (mode == StatisticsReply::TextCfg) {
     reply = R"({"cfg": "text"})";

@@ -5,7 +5,8 @@
 //   decode (see replyNames());
 // - the statistics endpoint: POST "/qqconnectutil/sdk" deciphers RC4 ("rc4" or "rc4,gzip" with the
 //   4-byte length checked), keeps the JSON array's events and answers its remote configuration,
-//   RC4-enciphered with "Content-Encoding: rc4"; a body failing a step gets 400. GET
+//   RC4-enciphered with "Content-Encoding: rc4" (or, set so, an empty 200: no new configuration); a
+//   body failing a step gets 400. GET
 //   "/qqconnectutil/standin_events" lists the kept events in order;
 // - the Open API at the root for one app (kDefaultAppId): "/share/add_share" checks app id, token
 //   and open id against the tokens issued here and keeps the share; "/user/get_simple_userinfo";
@@ -48,6 +49,7 @@ enum class StatisticsReply {
   Config,     // the configuration, RC4-enciphered, "Content-Encoding: rc4"
   PlainJson,  // the configuration as plain JSON, no Content-Encoding
   TextCfg,    // {"cfg": "text"}, enciphered
+  Empty,      // no new configuration: a 200 with an empty body, the events kept
 };
 
 class QQConnectService {

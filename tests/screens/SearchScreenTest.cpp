@@ -306,6 +306,7 @@ TEST_F(SearchScreenTest, TipsCoverTheHotKeywordsAndGoWithTheirText) {
   auto* results = dynamic_cast<SearchCookListViewController*>(nav().topViewController());
   ASSERT_NE(results, nullptr);
   EXPECT_EQ(results->keyword(), tip);
+  EXPECT_EQ(screen.searchBar().text(), tip) << "the field shows the tip searched, not the text typed";
   nav().popViewController(false);
   kit::simulate::layoutAll();
   ASSERT_TRUE(kit::simulate::tap(screen.tabButton(1)));
@@ -471,6 +472,8 @@ TEST_F(SearchScreenTest, EscapeInTheFieldEndsTheEditing) {
 // of the last row or a row scrolled away. Counted as the redraws asked for (offscreen too) and, in a
 // real window, as the paints of the desktop window.
 TEST_F(SearchScreenTest, IdleResultsDrawNothing) {
+  // The status bar's clock stands still: its minute turning during the idle check is a frame.
+  kit::Clock::install(&clock_);
   open();
   type("鸡");
   kit::simulate::pressReturn();

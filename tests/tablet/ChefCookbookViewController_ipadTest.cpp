@@ -1,6 +1,7 @@
 // The tablet category tab in the shell: no back button, its painted top bar, the bar shown when the
 // tab comes back, tablet-sized pages, a chosen recipe opening on the tab's own stack, and every
-// recipe of a page brought into view above the tab bar by the wheel or a drag.
+// recipe of a page brought into view above the tab bar by the wheel or a drag; a category chosen
+// again opening at its top.
 
 #include <gtest/gtest.h>
 
@@ -140,6 +141,51 @@ TEST_F(ChefCookbookViewController_ipadTest, TheLastRecipeOfAPageComesIntoViewAbo
     window().setRootViewController(nullptr);
     shell_.reset();
   }
+}
+
+// A category scrolled to its end, then another, then the first chosen again from the menu: it opens
+// at its top, its first row whole in view, not where it was left with its first row cut off. A swipe
+// to a neighbour shows it where it was left.
+TEST_F(ChefCookbookViewController_ipadTest, ACategoryChosenAgainOpensAtItsTop) {
+  ChefCookListViewController* meat = showCategory("肉类");
+  ASSERT_NE(meat, nullptr);
+  auto& tab = dynamic_cast<ChefCookbookViewController_ipad&>(*stack_->viewControllers().front());
+  auto toItsEnd = [&](ChefCookListViewController& page) {
+    kit::TableView& list = page.tableView();
+    for (int move = 0; move < 8 && list.contentOffset().y < list.maxOffset().y; ++move)
+      if (!kit::simulate::wheel(list, 1)) return false;
+    return list.contentOffset().y > 0 && list.contentOffset().y == list.maxOffset().y;
+  };
+  auto choose = [&](const std::string& category) -> ChefCookListViewController* {
+    const auto& items = tab.items();
+    const auto index = static_cast<std::size_t>(std::find(items.begin(), items.end(), category) - items.begin());
+    if (!kit::simulate::tap(*tab.menuBar().items()[index])) return nullptr;
+    ChefCookListViewController* page = tab.viewControllers()[index].get();
+    const bool settled = testsupport::spinUntil([&] {
+      return page && !page->items().empty() && !page->isLoadingNew() &&
+             !tab.scrollPageView().scrollView().isDecelerating();
+    });
+    kit::simulate::layoutAll();
+    return settled ? page : nullptr;
+  };
+  // The first row's top edge lies in the list's shown part.
+  auto firstRowWhole = [](kit::TableView& list) { return list.rectForRow({0, 0}).minY() >= list.contentOffset().y; };
+  ASSERT_TRUE(toItsEnd(*meat));
+  EXPECT_FALSE(firstRowWhole(meat->tableView()));
+
+  ChefCookListViewController* seafood = choose("海鲜类");
+  ASSERT_NE(seafood, nullptr);
+  EXPECT_TRUE(firstRowWhole(seafood->tableView()));
+  ASSERT_TRUE(toItsEnd(*seafood));
+
+  ASSERT_EQ(choose("肉类"), meat);
+  EXPECT_TRUE(firstRowWhole(meat->tableView())) << "opened at " << meat->tableView().contentOffset().y;
+  EXPECT_TRUE(wholeInView(meat->items().front().cbName, meat->tableView()));
+
+  ASSERT_TRUE(kit::simulate::dragView(tab.scrollPageView().scrollView(), -600, 0));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return !tab.scrollPageView().scrollView().isDecelerating(); }));
+  ASSERT_EQ(tab.menuBar().selectedIndex(), 4) << "swiped to 海鲜类";
+  EXPECT_EQ(seafood->tableView().contentOffset().y, seafood->tableView().maxOffset().y) << "a swipe keeps its place";
 }
 
 }  // namespace

@@ -156,7 +156,8 @@ TEST_F(SearchViewController_ipadTest, TipsWhileTypingOfferMoreOnlyAboveTenAndAsk
 }
 
 // Typed text reads in the tablet's type, and its tips hang under the field, as wide as the field's
-// picture, each tip starting where the typed text starts; the hot keywords are out of the way.
+// picture, each tip starting where the typed text starts; the hot keywords are out of the way. A tip
+// picked is searched as the return key searches: the field shows it, and the tips go.
 TEST_F(SearchViewController_ipadTest, TipsHangUnderTheFieldAlignedWithItsText) {
   SearchViewController_ipad& screen = open();
   ASSERT_TRUE(kit::simulate::tap(screen.searchBar()));
@@ -187,8 +188,9 @@ TEST_F(SearchViewController_ipadTest, TipsHangUnderTheFieldAlignedWithItsText) {
   ASSERT_TRUE(kit::simulate::tap(*tip));
   ASSERT_EQ(nav_->viewControllers().size(), 2u);
   EXPECT_EQ(screen.historyKeywords().front(), chosen);
+  EXPECT_EQ(screen.searchBar().text(), chosen) << "the field shows the tip searched, not the text typed";
   nav_->popViewController(false);
-  screen.searchBarCancelButtonClicked();
+  EXPECT_EQ(screen.searchMode(), SearchViewController_ipad::kModeHistory) << "no tips of 鸡 under the tip";
   EXPECT_FALSE(screen.hotKeywordsView().isHidden());
 }
 

@@ -27,13 +27,13 @@
 #include "share/WeiboShared.h"
 #include "share/send/SendBlogOperationQueue.h"
 #include "share/send/ShareExpiry.h"
+#include "share/screens/WeixinAnswerWait.h"
 #include "store/DiskCache.h"
 #include "ui/ImageHelper.h"
 #include "ui/MyBarButtonItem.h"
 
 namespace {
 
-constexpr const char* kWeixinAnswerNotification = "WXAPIDelegateOnRespNotification";
 constexpr std::size_t kTextLimit = 140;
 constexpr std::chrono::seconds kPictureTimeout{90};
 const kit::Color kEditedText = kit::Color::grey(0.2);
@@ -69,7 +69,7 @@ SendViewController::SendViewController(std::optional<CookItem> cookItem, kit::Im
   auto& center = kit::NotificationCenter::defaultCenter();
   center.addObserver(lifeGuard(), SendBlogOperationQueue::kResultNotification,
                      [this](const kit::Notification& n) { sendBlogOperationQueueResult(n); });
-  center.addObserver(lifeGuard(), kWeixinAnswerNotification, [this](const kit::Notification& n) { onResp(n); });
+  center.addObserver(lifeGuard(), share::kWeixinAnswerNotification, [this](const kit::Notification& n) { onResp(n); });
   center.addObserver(lifeGuard(), share::expiry::kAccountExpiredNotification,
                      [this](const kit::Notification& n) { accountExpired(n); });
   navigationItem().setTitleView(MyBarButtonItem::titleView(std::string("分享")));
@@ -80,8 +80,7 @@ SendViewController::SendViewController(std::optional<CookItem> cookItem, kit::Im
 
 SendViewController::~SendViewController() {
   kit::NotificationCenter::defaultCenter().removeObservers(lifeGuard());
-  // Jobs still running end without this screen: the queue shows their result itself.
-  for (const std::string& uuid : ownJobs_) SendBlogOperationQueue::sharedInstance().unwatch(uuid);
+  leaveScreen();
   if (imageRequest_) imageRequest_->cancel();
   if (textView_) textView_->setDelegate(nullptr);
   if (strip_) strip_->setDelegate(nullptr);
@@ -191,8 +190,9 @@ void SendViewController::shareToWeixin() {
     // wait for it: a WeChat that never answers must not leave 分享 inert until the screen closes.
     phase_ = SendPhase::HandingToWeixin;
     const int handOff = ++weixinHandOffs_;
-    kit::callAfterOnClock(lifeGuard(), std::chrono::seconds(wechat::settings::answerWaitSeconds.positiveInteger()),
-                          [this, handOff] { weixinDidNotAnswer(handOff); });
+    const std::chrono::seconds wait(wechat::settings::answerWaitSeconds.positiveInteger());
+    weixinDeadline_ = kit::Clock::current().now() + wait;
+    kit::callAfterOnClock(lifeGuard(), wait, [this, handOff] { weixinDidNotAnswer(handOff); });
     return;
   }
   alert("", kWeixinRefusedMessage);
@@ -227,22 +227,31 @@ void SendViewController::onResp(const kit::Notification& note) {
 void SendViewController::send() {
   if (!selected(kTencent) && !selected(kSina) && !selected(kVanu) && !selected(kQZone)) return;
   phase_ = SendPhase::Scheduled;
-  kit::callAfterOnClock(lifeGuard(), kQueueDelay, [this] { queueSend(); });
+  kit::callAfterOnClock(lifeGuard(), kQueueDelay, [this] {
+    if (phase_ == SendPhase::Scheduled) queueSend();  // not when the screen was left meanwhile
+  });
 }
 
 void SendViewController::queueSend() {
   phase_ = SendPhase::Sending;
-  setLeftButtonEnabled(false);
   kit::ProgressHud::showInView(&view(), kSendingStatus);
-  cover_.cover(view());
+  coverWhileSending();
   if (sendBackground()) return;
   kit::ProgressHud::dismiss();
   endSending();
 }
 
+PressCover::Exit SendViewController::wayOut() {
+  std::shared_ptr<kit::View> button;
+  if (auto* item = navigationItem().leftBarButtonItem(); item && item->customView())
+    button = item->customView()->shared_from_this();
+  return {std::move(button), [this] { popToRootView(); }};
+}
+
+void SendViewController::coverWhileSending() { cover_.cover(view(), wayOut()); }
+
 void SendViewController::endSending() {
   cover_.uncover();
-  setLeftButtonEnabled(true);
   phase_ = SendPhase::Idle;
 }
 
@@ -250,7 +259,7 @@ std::string SendViewController::addAtFriends(const std::vector<kit::Value>& frie
   return ShareJobBuilder::addAtFriends(mentionNames(friends), text);
 }
 
-bool SendViewController::sendBackground() {
+ShareJobInput SendViewController::jobInput() const {
   ShareJobInput input;
   input.text = textView_ ? textView_->text() : std::string();
   input.online = !NetworkUnit::sharedInstance().isNetworkDisable();
@@ -265,18 +274,35 @@ bool SendViewController::sendBackground() {
   if (!originalImage_.isNull()) {
     if (auto jpeg = originalImage_.encodeJpeg(100)) input.jpeg = std::move(*jpeg);
   }
+  return input;
+}
+
+std::shared_ptr<SendBlogInfo> SendViewController::buildJob() {
   sendCounts_ = 0;
-  ShareJobBuilder::Outcome outcome = ShareJobBuilder::build(input);
+  ShareJobBuilder::Outcome outcome = ShareJobBuilder::build(jobInput());
   if (!outcome.job) {
     alert(outcome.refusal);
-    return false;
+    return nullptr;
   }
   sendCounts_ = outcome.sendCounts;
-  ownJobs_.insert(outcome.job->uuid);
+  return outcome.job;
+}
+
+bool SendViewController::sendBackground() {
+  std::shared_ptr<SendBlogInfo> job = buildJob();
+  if (!job) return false;
+  ownJobs_.insert(job->uuid);
   auto& queue = SendBlogOperationQueue::sharedInstance();
-  queue.watch(outcome.job->uuid);
-  queue.addOperation(std::make_shared<SendBlogOperation>(outcome.job->uuid, outcome.job));
+  queue.watch(job->uuid);
+  queue.addOperation(std::make_shared<SendBlogOperation>(job->uuid, job));
   return true;
+}
+
+void SendViewController::queueWithoutScreen() {
+  if (!selected(kTencent) && !selected(kSina) && !selected(kVanu) && !selected(kQZone)) return;
+  // Nobody watches the job: the queue tells its end (the status-bar notice, or the failure alert).
+  if (std::shared_ptr<SendBlogInfo> job = buildJob())
+    SendBlogOperationQueue::sharedInstance().addOperation(std::make_shared<SendBlogOperation>(job->uuid, job));
 }
 
 void SendViewController::sendBlogOperationQueueResult(const kit::Notification& note) {
@@ -292,9 +318,8 @@ void SendViewController::sendBlogOperationQueueResult(const kit::Notification& n
     kit::ProgressHud::dismissWithSuccess(kSentText);
     cover_.uncover();
     if (auto* d = delegate_.get()) d->sendViewDidSend(true);
-    cover_.cover(view());
+    coverWhileSending();
     kit::callAfter(lifeGuard(), kCloseDelay, [this] { popToRootView(); });
-    setLeftButtonEnabled(true);
     return;
   }
   kit::ProgressHud::dismiss();
@@ -322,19 +347,44 @@ void SendViewController::sendStatus(bool sent) {
 // ---- closing -----------------------------------------------------------------------------------------
 
 void SendViewController::popToRootView() {
-  cover_.uncover();
   if (kit::Device::isTablet()) return padClose();
+  leaveScreen();
   dismissViewController(true);
 }
 
 void SendViewController::padClose() {
+  leaveScreen();
   if (auto* d = delegate_.get()) d->sendViewClose();
   if (closeAction_) closeAction_();
 }
 
 void SendViewController::goBack() {
-  cover_.uncover();
+  leaveScreen();
   dismissViewController(true);
+}
+
+void SendViewController::leaveScreen() {
+  switch (phase_) {
+    case SendPhase::HandingToWeixin:
+      // The other networks need not wait for WeChat any more; its silence is still told.
+      share::WeixinAnswerWait::awaitAlone(weixinDeadline_);
+      queueWithoutScreen();
+      break;
+    case SendPhase::Scheduled:
+      queueWithoutScreen();
+      break;
+    case SendPhase::Sending:
+      kit::ProgressHud::dismiss();
+      break;
+    case SendPhase::Idle:
+    case SendPhase::Sent:
+      break;
+  }
+  phase_ = SendPhase::Idle;
+  // Jobs still running end without this screen: the queue shows their result itself.
+  for (const std::string& uuid : ownJobs_) SendBlogOperationQueue::sharedInstance().unwatch(uuid);
+  ownJobs_.clear();
+  cover_.uncover();
 }
 
 // ---- the picture -------------------------------------------------------------------------------------

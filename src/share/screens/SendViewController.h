@@ -13,9 +13,12 @@
 // One press, one post: from a press on 分享 until its job has ended (WeChat's hand-off until its
 // answer or wechat.answer_wait_seconds, the 0.3 s before the job is queued, the job under way)
 // another press does nothing, and while the progress overlay shows, a cover over the window takes
-// every press. After a job that failed somewhere, the networks that posted are no longer picked on
-// this screen (the stored choice stays for later shares), so a retry goes only where it failed;
-// WeChat, once it took its message, likewise. An account an expiry unbinds during a send shows
+// every press but the close button's (and Escape). A share outlives its screen: closed during the
+// hand-off or the 0.3 s, the job is queued at once (WeChat's silence still told,
+// WeixinAnswerWait.h); closed while the job runs, the queue tells its end (the status-bar notice or
+// the "发送失败" alert). After a job that failed somewhere, the networks that posted are no longer
+// picked on this screen (the stored choice stays for later shares), so a retry goes only where it
+// failed; WeChat, once it took its message, likewise. An account an expiry unbinds during a send shows
 // unbound at once.
 
 #include <functional>
@@ -25,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/Clock.h"
 #include "kit/Guarded.h"
 #include "kit/HttpRequest.h"
 #include "kit/Image.h"
@@ -39,6 +43,7 @@
 #include "model/CookItem.h"
 #include "share/SendViewDelegate.h"
 #include "share/ShareInfo.h"
+#include "share/ShareJobBuilder.h"
 #include "share/WeixinAlerts.h"
 #include "share/atfriends/WeiboFriend.h"
 #include "share/send/BlogQuickSendViewController.h"
@@ -220,8 +225,20 @@ class SendViewController : public kit::ViewController,
   std::string buttonImageName(int index) const;
   void alert(const std::string& title, const std::string& message = {});
   void showMentions(const std::vector<kit::Dictionary>& friends);
-  // The overlay and the cover gone, the close button back: the screen takes presses again.
+  // The overlay and the cover gone: the screen takes presses again.
   void endSending();
+  // The cover over the window while a share is being sent, the close button and Escape left live.
+  void coverWhileSending();
+  PressCover::Exit wayOut();
+  // What the user pressed 分享 for, as the screen shows it now.
+  ShareJobInput jobInput() const;
+  // The job of the picked networks, or nullptr with the refusal told.
+  std::shared_ptr<SendBlogInfo> buildJob();
+  // The share of a screen being left before its job was queued, queued with nothing watching it.
+  void queueWithoutScreen();
+  // The screen is closing (or gone): a share not yet queued is queued, WeChat's answer awaited
+  // without it, and a job under way left to the queue, which tells its end.
+  void leaveScreen();
   // Leaves the networks that posted out of the next share on this screen, without storing it.
   void leaveOutPosted(const std::set<std::string>& posted);
   void showRecord(int index);
@@ -238,6 +255,7 @@ class SendViewController : public kit::ViewController,
   enum class SendPhase { Idle, HandingToWeixin, Scheduled, Sending, Sent };
   SendPhase phase_ = SendPhase::Idle;
   int weixinHandOffs_ = 0;                        // messages handed to WeChat: the number of the one awaited
+  kit::Clock::TimePoint weixinDeadline_{};        // the end of the wait for the one awaited
   PressCover cover_;                              // over the window while the progress overlay shows
   std::set<std::string> ownJobs_;                 // uuids of the jobs this screen queued, until they end
   std::shared_ptr<kit::AlertView> tooLongAlert_;  // the one "more than 140" alert while it is up

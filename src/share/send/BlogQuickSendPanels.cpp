@@ -300,9 +300,11 @@ bool BlogQuickSendViewController::isInputValide(const std::string& name, const s
 }
 
 // What the chooser's 取消, a tap beside it, the log-in panel's × and the tablet's close button do.
-// A post or a log-in under way shows no way out, so the key waits for its outcome too.
+// A log-in under way shows no way out, so the key waits for its outcome too; a post under way goes on
+// without the composer.
 void BlogQuickSendViewController::leaveByBackKey() {
-  if (sending_ || loggingIn_) return;
+  if (loggingIn_) return;
+  if (sending_) return leaveWhileSending();
   removeSelectedView();
 }
 

@@ -1,5 +1,6 @@
 #include "share/send/BlogQuickSendViewController.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -8,10 +9,13 @@
 #include "kit/Paths.h"
 #include "kit/Log.h"
 #include "kit/UserDefaults.h"
+#include "kit/ui/AlertView.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Keys.h"
+#include "kit/ui/NavigationController.h"
 #include "kit/ui/Pictures.h"
 #include "kit/ui/ProgressHud.h"
+#include "kit/ui/Window.h"
 #include "model/StringHelper.h"
 #include "net/Reporting.h"
 #include "net/VanuUtils.h"
@@ -19,6 +23,7 @@
 #include "share/ShareInfoDao.h"
 #include "share/UnreadableAccounts.h"
 #include "share/send/QuickSendPoster.h"
+#include "share/send/SendBlogOperationQueue.h"
 #include "store/DiskCache.h"
 #include "ui/MyBarButtonItem.h"
 
@@ -62,8 +67,8 @@ BlogQuickSendViewController::BlogQuickSendViewController(int sendType, std::stri
 }
 
 BlogQuickSendViewController::~BlogQuickSendViewController() {
-  // Let go of while a post runs (its opener went): the app-wide notice must not spin on.
-  if (sending_) kit::ProgressHud::dismiss();
+  // Let go of while a post runs (its opener went): the post is still told.
+  carryOnPost();
 }
 
 void BlogQuickSendViewController::initShareInfo() { shareInfo_ = ShareInfoDao().autoLoadAllShareInfoItems(); }
@@ -96,8 +101,8 @@ void BlogQuickSendViewController::loadView() {
   tapView_ = std::make_shared<kit::View>(view().bounds());
   tapView_->setBackgroundColor(kit::Color::clear());
   tapView_->setUserInteractionEnabled(true);
-  tapGesture_ = std::make_shared<kit::TapGestureRecognizer>(lifeGuard(),
-                                                            [this](kit::GestureRecognizer&) { removeSelectedView(); });
+  tapGesture_ = std::make_shared<kit::TapGestureRecognizer>(
+      lifeGuard(), [this](kit::GestureRecognizer& tap) { tapBeside(tap.locationIn(nullptr)); });
   view().addSubview(tapView_);
   addTapRecognizer();
 }
@@ -225,7 +230,7 @@ void BlogQuickSendViewController::share() {
     default:
       break;
   }
-  removeRightButton();
+  if (!sending_) removeRightButton();  // the close button stays the way out of a running post
 }
 
 void BlogQuickSendViewController::shareVanuContent(const std::string& vanu, const std::string& sina,
@@ -262,6 +267,61 @@ void BlogQuickSendViewController::setupSendingView() {
   sending_ = true;
   posted_ = true;
   kit::ProgressHud::showInView(&view());
+  // The phone's dimmed ground takes the tap that leaves.
+  if (tapView_) tapView_->setUserInteractionEnabled(true);
+  addTapRecognizer();
+}
+
+void BlogQuickSendViewController::close() {
+  carryOnPost();
+  removeMe();
+}
+
+void BlogQuickSendViewController::tapBeside(kit::Point inWindow) {
+  if (sending_) {
+    // The screen's 返回 shows through the dimmed ground: a tap on it leaves, as Escape does. Taps
+    // elsewhere stay on the ground, so that no press during a post reaches the screen under it.
+    if (overNavigationBar(inWindow)) leaveWhileSending();
+    return;
+  }
+  if (!posted_) removeSelectedView();  // a post that has ended goes on its own
+}
+
+bool BlogQuickSendViewController::overNavigationBar(kit::Point inWindow) {
+  kit::Window* window = isViewLoaded() ? view().window() : nullptr;
+  if (!window) return false;
+  const auto& layers = window->subviews();
+  auto own = std::find_if(layers.rbegin(), layers.rend(), [this](const auto& layer) { return layer.get() == &view(); });
+  if (own == layers.rend()) return false;
+  // The first layer under the composer that takes the point decides.
+  for (auto layer = std::next(own); layer != layers.rend(); ++layer) {
+    kit::View* hit = (*layer)->hitTest(window->convertPointTo(inWindow, layer->get()));
+    if (!hit) continue;
+    for (kit::View* v = hit; v; v = v->superview())
+      if (dynamic_cast<kit::NavigationBar*>(v)) return true;
+    return false;
+  }
+  return false;
+}
+
+void BlogQuickSendViewController::leaveWhileSending() {
+  carryOnPost();
+  removeMe();
+}
+
+void BlogQuickSendViewController::carryOnPost() {
+  if (!sending_) return;
+  sending_ = false;
+  kit::ProgressHud::dismiss();  // the app-wide notice must not spin on without the composer
+  QuickSendPoster::keepUntilSent(std::move(poster_),
+                                 [](bool succeeded, bool toldWhy) { tellEndAlone(succeeded, toldWhy); });
+}
+
+void BlogQuickSendViewController::tellEndAlone(bool succeeded, bool toldWhy) {
+  if (succeeded)
+    SendBlogOperationQueue::sharedInstance().setCustomStatusBar(kSucceeded);
+  else if (!toldWhy)
+    kit::AlertView::make(kFailed, "", nullptr, "确定")->show();
 }
 
 void BlogQuickSendViewController::sendStatus(bool succeeded, bool toldWhy) {

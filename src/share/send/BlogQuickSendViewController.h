@@ -6,6 +6,11 @@
 // latter the alert that says why it failed), then half a second later it asks its delegate to remove
 // it. It does not use the send queue.
 //
+// It can be left while its post runs (the tablet's close button, Escape, on the phone a tap on the
+// screen's 返回 under its dimmed ground): the post goes on without it and its end is still told, a
+// success in the status-bar notice, a failure in an alert (the one that says why, else
+// "分享失败,请重试!"). So does a post whose opener lets the composer go.
+//
 // On the phone its view covers the whole screen and the caller adds it to the application window
 // (showOver); on the tablet it is 540 x 404 and lives in a popover or panel inside a navigation
 // controller, with a close button on the right of its navigation bar.
@@ -110,7 +115,7 @@ class BlogQuickSendViewController : public kit::ViewController, public kit::Text
   // A chooser item was tapped.
   void selected(int tag);
   // The close button.
-  void close() { removeMe(); }
+  void close();
   void removeMe();
   void removeSelectedView();
   // The log-in panel's button (or the return key in the password field).
@@ -158,6 +163,15 @@ class BlogQuickSendViewController : public kit::ViewController, public kit::Text
   void setLoginControlsEnabled(bool enabled);
   // The back key: the composer's own way out, when it shows one.
   void leaveByBackKey();
+  // A tap on the phone's ground beside the chooser, or over the screen's navigation bar during a post.
+  void tapBeside(kit::Point inWindow);
+  // Whether the screen under the composer shows its navigation bar at that point.
+  bool overNavigationBar(kit::Point inWindow);
+  // Leaves while the post runs: the post goes on without the composer.
+  void leaveWhileSending();
+  // Hands a running post to the poster's keeper, which tells its end (tellEndAlone).
+  void carryOnPost();
+  static void tellEndAlone(bool succeeded, bool toldWhy);
   void vanuLoginSuccess(const std::string& userId);
   void vanuLoginFail(VanuQuickLogin::Failure failure);
   static bool isInputValide(const std::string& name, const std::string& password);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kit/EventLoop.h"
 #include "kit/Image.h"
 #include "kit/Log.h"
 #include "model/DateStr.h"
@@ -19,6 +20,11 @@
 #include "share/send/VanuPost.h"
 
 namespace {
+
+std::vector<std::unique_ptr<QuickSendPoster>>& keptPosters() {
+  static auto* kept = new std::vector<std::unique_ptr<QuickSendPoster>>();  // process lifetime
+  return *kept;
+}
 
 // "yyyyMMddHHmmss" of a service time "yyyy-MM-dd HH:mm:ss".
 std::string compactTime(std::string serviceTime) {
@@ -41,13 +47,29 @@ std::string QuickSendPoster::recipePage(const std::string& cbId) {
 }
 
 void QuickSendPoster::sent(const share::replies::Verdict& verdict) {
+  --running_;
   const bool told = share::replies::tell(verdict);
   if (onSent) onSent(verdict.posted, told);
 }
 
+void QuickSendPoster::keepUntilSent(std::unique_ptr<QuickSendPoster> poster, Outcome tell) {
+  if (!poster || poster->running_ <= 0) return;
+  QuickSendPoster* kept = poster.get();
+  kept->onSent = [kept, tell = std::move(tell)](bool succeeded, bool toldWhy) {
+    tell(succeeded, toldWhy);
+    if (kept->running_ > 0) return;
+    // Let go once the reply's call into it has returned.
+    kit::runOnMain([kept] { std::erase_if(keptPosters(), [kept](const auto& held) { return held.get() == kept; }); });
+  };
+  keptPosters().push_back(std::move(poster));
+}
+
+std::size_t QuickSendPoster::kept() { return keptPosters().size(); }
+
 // ---- the community microblog ----
 
 void QuickSendPoster::shareToVanu(const std::string& text) {
+  started();
   const std::string now = DateStr::serviceTimeNow();
   vanuRequest_ = share::makeVanuPost(text, now);
   if (!attachments_.linkString.empty()) {
@@ -70,6 +92,7 @@ void QuickSendPoster::shareToVanu(const std::string& text) {
 // ---- Sina Weibo ----
 
 void QuickSendPoster::shareToSina(const std::string& text) {
+  started();
   SinaWeibo* client = ShareClients::shared().sina();
   if (!client) return sent({});
   SinaWeiboParams params{{"status", share::cutForWeibo(text)}};
@@ -96,6 +119,7 @@ void QuickSendPoster::requestDidFinishLoadingWithResult(SinaWeiboRequest&, const
 // ---- Tencent Weibo ----
 
 void QuickSendPoster::shareToQQ(const std::string& text) {
+  started();
   namespace tc = tencentweibo::settings;
   tencentEngine_ = std::make_unique<TCWBEngine>(tc::appKey.string(), tc::appSecret.string(), tc::redirectUri.string());
   tencentEngine_->setRootViewController(presenter_);
@@ -126,6 +150,7 @@ void QuickSendPoster::shareToQQ(const std::string& text) {
 
 void QuickSendPoster::shareToQZone(const std::string& text) {
   // A new facade per post, given the stored session; the picture data is not used here.
+  started();
   qzone_ = std::make_unique<TencentOAuth>(qqconnect::settings::appId.string(),
                                           kit::Guarded<TencentSessionDelegate>(this, lifeGuard().token()));
   TencentOAuthStore::restore(*qzone_);

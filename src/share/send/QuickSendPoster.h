@@ -4,7 +4,8 @@
 // through the app's client, Tencent Weibo through a new engine per post, QQ Zone through a new
 // facade given the stored session. Each post ends in exactly one onSent call. Expiry replies unbind
 // as on the send queue's road; a failure whose reply says why is told in its alert (ShareReplies.h),
-// and onSent says so, so that the composer adds no second message. Main thread only.
+// and onSent says so, so that the composer adds no second message. A composer left while its post
+// runs hands its poster to keepUntilSent, so the post still ends in a message. Main thread only.
 
 #include <functional>
 #include <memory>
@@ -36,6 +37,12 @@ class QuickSendPoster : public SinaWeiboRequestDelegate, public TencentSessionDe
 
   // `toldWhy`: a failure was told in an alert.
   std::function<void(bool succeeded, bool toldWhy)> onSent;
+  using Outcome = std::function<void(bool succeeded, bool toldWhy)>;
+  // Keeps `poster` until each post it started has ended, each end handed to `tell` in place of
+  // onSent; a poster with no post running is let go at once.
+  static void keepUntilSent(std::unique_ptr<QuickSendPoster> poster, Outcome tell);
+  // The posters kept so (tests).
+  static std::size_t kept();
   void setAttachments(Attachments attachments) { attachments_ = std::move(attachments); }
 
   void shareToVanu(const std::string& text);
@@ -55,10 +62,12 @@ class QuickSendPoster : public SinaWeiboRequestDelegate, public TencentSessionDe
 
  private:
   void sent(const share::replies::Verdict& verdict);
+  void started() { ++running_; }
 
   kit::Guarded<kit::ViewController> presenter_;
   Attachments attachments_;
   std::shared_ptr<kit::HttpRequest> vanuRequest_;
   std::unique_ptr<TCWBEngine> tencentEngine_;
   std::unique_ptr<TencentOAuth> qzone_;
+  int running_ = 0;  // posts started and not yet ended
 };

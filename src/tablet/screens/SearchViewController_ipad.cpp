@@ -637,7 +637,15 @@ void SearchViewController_ipad::didSelectRow(kit::TableView& table, kit::IndexPa
   }
   if (row >= static_cast<int>(list.size())) return;
   kit::logText(kit::LogLevel::Debug, history ? "historyKeywords 菜谱列表搜索页 " : "keywordTips 菜谱列表搜索页 ");
-  cookSearchByKeyword(list[static_cast<std::size_t>(row)]);
+  const std::string keyword = list[static_cast<std::size_t>(row)];
+  if (history) {
+    cookSearchByKeyword(keyword);
+    return;
+  }
+  // A picked tip takes the place of the text it was picked for, and is searched as the return key
+  // searches the field: editing ends, so the tips of the typed text do not stay under the tip.
+  searchBar_->setText(keyword);
+  textFieldShouldReturn(*searchBar_);
 }
 
 void SearchViewController_ipad::alertViewClickedButton(kit::AlertView& alert, int buttonIndex) {

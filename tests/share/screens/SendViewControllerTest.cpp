@@ -47,6 +47,7 @@
 #include "share/ShareText.h"
 #include "share/WeiboShared.h"
 #include "share/screens/ShareScreens.h"
+#include "share/screens/WeixinAnswerWait.h"
 #include "share/send/SendBlogOperationQueue.h"
 #include "share/send/ShareClients.h"
 #include "store/CookbookDBTools.h"
@@ -95,6 +96,7 @@ class SendViewControllerTest : public uitest::UiTest {
     window().setRootViewController(nullptr);
     nav_.reset();
     list_.reset();
+    share::WeixinAnswerWait::endAll();  // a screen closed while WeChat had its message
     SendBlogOperationQueue::sharedInstance().reset();
     ShareClients::shared().sinaweibo = nullptr;
     sinaClient_.reset();
@@ -461,7 +463,7 @@ TEST_F(SendViewControllerTest, AFailedShareShowsTheNoteAndKeepsTheScreen) {
   type("今晚吃红烧肉");
   tapSend();
   EXPECT_TRUE(kit::ProgressHud::isVisible());
-  EXPECT_FALSE(screen_->navigationItem().leftBarButtonItem()->isEnabled()) << "no closing while the job runs";
+  EXPECT_TRUE(screen_->navigationItem().leftBarButtonItem()->isEnabled()) << "the close button is the way out";
   ASSERT_TRUE(spinUntil([&] { return !alertTitles().empty(); }));
   ASSERT_EQ(kit::AlertView::shownLog().size(), 1u);
   EXPECT_EQ(kit::AlertView::shownLog()[0].title, Screen::kFailedTitle);

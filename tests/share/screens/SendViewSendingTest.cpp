@@ -1,8 +1,9 @@
 // The share screen's send button against every network it posts to (the community, Sina Weibo,
 // Tencent Weibo and QQ Zone stand-ins, every account bound and picked; WeChat played in-process on
 // its boards): one press posts once whatever comes before its share has ended, a retry goes only
-// where the share failed, and an account an expiry unbinds meanwhile shows unbound at once. Posts
-// are counted at the stand-ins' request logs.
+// where the share failed, an account an expiry unbinds meanwhile shows unbound at once, and a
+// share outlives the screen closed before it ended. Posts are counted at the stand-ins' request
+// logs.
 
 #include <gtest/gtest.h>
 
@@ -26,9 +27,11 @@
 #include "partners/wechat/WeChatSettings.h"
 #include "share/ShareInfoDao.h"
 #include "share/screens/SendViewController.h"
+#include "share/screens/WeixinAnswerWait.h"
 #include "share/send/SendBlogOperationQueue.h"
 #include "support/InstalledTestClock.h"
 #include "support/Spin.h"
+#include "ui/CustomStatusBar.h"
 #include "WeixinAnswers.h"
 #include "../send/ShareNetworksFixture.h"
 
@@ -61,6 +64,8 @@ class SendViewSendingTest : public sharetest::ShareNetworksTest {
     dismissOverlays();
     window().setRootViewController(nullptr);
     nav_.reset();
+    opener_.reset();
+    share::WeixinAnswerWait::endAll();  // a screen closed while WeChat had its message
     SendBlogOperationQueue::sharedInstance().reset();
     uninstallWeixin();
     ShareNetworksTest::TearDown();
@@ -75,6 +80,18 @@ class SendViewSendingTest : public sharetest::ShareNetworksTest {
     screen_ = screen.get();
     return *screen_;
   }
+  // The screen presented over another, as the phone's lists present it: its close button dismisses it.
+  Screen& present() {
+    open();
+    window().setRootViewController(nullptr);
+    opener_ = std::make_shared<kit::ViewController>();
+    window().setRootViewController(opener_);
+    opener_->presentViewController(nav_, false);
+    kit::simulate::layoutAll();
+    return *screen_;
+  }
+  bool left() const { return opener_ && !opener_->presentedViewController(); }
+  void tapClose() { ASSERT_TRUE(kit::simulate::tap(*screen_->navigationItem().leftBarButtonItem()->customView())); }
   // WeChat installed, answering every message it is handed (unless it never answers), and picked
   // on the screen (its button is on the strip's second page).
   void pickWeixin(bool answers = true) {
@@ -129,6 +146,7 @@ class SendViewSendingTest : public sharetest::ShareNetworksTest {
   }
 
   std::shared_ptr<kit::NavigationController> nav_;
+  std::shared_ptr<kit::ViewController> opener_;
   Screen* screen_ = nullptr;
   sharetest::WeixinAnswers relay_;
   std::size_t weixinOpened_ = 0;
@@ -304,6 +322,105 @@ TEST_F(SendViewSendingTest, AnAccountThatExpiresDuringTheSendShowsUnboundAtOnce)
     EXPECT_EQ(alerts().back(), "未选定分享选项!|");
     EXPECT_EQ(expiry.postsThere(), there);
     closeAlert();
+  }
+}
+
+// The note of a job that posted everywhere, as the status-bar notice says it.
+std::string postedEverywhere() {
+  return SendBlogOperation::resultNote({{"vanu", true}, {"sina", true}, {"tencent", true}, {"qzone", true}});
+}
+
+// With Tencent Weibo silent (its reply held, or hanging until it gives up with a server error) the
+// screen shows "发送中..."; its close button or Escape leaves it meanwhile. The job goes on without
+// the screen and the queue tells its end: a success in the status-bar notice, a failure in the
+// "发送失败" alert. Each network gets the one post.
+TEST_F(SendViewSendingTest, TheScreenCanBeLeftWhileItsShareIsSent) {
+  const struct {
+    const char* name;
+    bool byEscape;
+    standins::Fault tencent;
+    std::vector<std::string> alerts;
+    std::vector<std::string> notices;
+  } cases[] = {
+      {"close button, Tencent held", false, standins::Fault::Hold, {}, {postedEverywhere()}},
+      {"Escape, Tencent failing",
+       true,
+       standins::Fault::Hang,
+       {"发送失败|VANU微博发送成功.\n新浪微博发送成功.\n腾讯微博发送失败.\nQQ空间发送成功.\n"
+        "腾讯微博：服务器暂时无法响应，请稍后重试\n"},
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kit::AlertView::clearShownLog();
+    CustomStatusBar::sharedInstance().clearShownLog();
+    const Posts before = posts();
+    tencent_->misbehaviour().add({.fault = c.tencent, .match = "t/add", .times = -1});
+    Screen& screen = present();
+    ASSERT_TRUE(kit::simulate::tap(screen.sendButton()));
+    ASSERT_TRUE(spinUntil([&] { return tencentPosts() == before.tencent + 1; }));
+    EXPECT_EQ(kit::ProgressHud::currentStatus(), Screen::kSendingStatus);
+
+    if (c.byEscape)
+      kit::simulate::pressEscape();
+    else
+      tapClose();
+    ASSERT_TRUE(spinUntil([&] { return left(); })) << "the screen is left while its share is sent";
+    EXPECT_FALSE(kit::ProgressHud::isVisible());
+    tencent_->misbehaviour().clear();  // Tencent Weibo answers now
+    ASSERT_TRUE(spinUntil([] { return SendBlogOperationQueue::sharedInstance().operationCount() == 0; }));
+    ASSERT_TRUE(spinUntil([&] { return alerts().size() + CustomStatusBar::sharedInstance().shownLog().size() > 0; }));
+    EXPECT_EQ(alerts(), c.alerts);
+    EXPECT_EQ(CustomStatusBar::sharedInstance().shownLog(), c.notices);
+    EXPECT_EQ(posts(), (Posts{before.vanu + 1, before.sina + 1, before.tencent + 1, before.qzone + 1, 0}));
+    dismissOverlays();
+    window().setRootViewController(nullptr);
+    opener_.reset();
+    nav_.reset();
+  }
+}
+
+// The screen left while WeChat has the message and never answers: the other networks are posted at
+// once, their end told in the status-bar notice, and WeChat's silence is still told at the end of
+// its wait. One press, one post each.
+TEST_F(SendViewSendingTest, AShareLeftWhileWeixinHasItsMessageIsStillPosted) {
+  const auto wait = std::chrono::seconds(wechat::settings::answerWaitSeconds.positiveInteger());
+  for (const bool byEscape : {false, true}) {
+    SCOPED_TRACE(byEscape ? "Escape" : "close button");
+    testsupport::InstalledTestClock clock;
+    kit::AlertView::clearShownLog();
+    CustomStatusBar::sharedInstance().clearShownLog();
+    weixinOpened_ = 0;
+    const Posts before = posts();
+    Screen& screen = present();
+    pickWeixin(/*answers=*/false);
+    ASSERT_TRUE(kit::simulate::tap(screen.sendButton()));
+    ASSERT_TRUE(spinUntil([&] { return weixinOpened_ == 1; }));
+    clock.advance(std::chrono::seconds(5));
+
+    if (byEscape)
+      kit::simulate::pressEscape();
+    else
+      tapClose();
+    ASSERT_TRUE(left());
+    ASSERT_TRUE(spinUntil([&] { return !CustomStatusBar::sharedInstance().shownLog().empty(); }))
+        << "the other networks' job ends without the screen";
+    EXPECT_EQ(CustomStatusBar::sharedInstance().shownLog(), std::vector<std::string>{postedEverywhere()});
+    EXPECT_TRUE(alerts().empty());
+    EXPECT_EQ(share::WeixinAnswerWait::running(), 1u);
+
+    clock.advance(wait - std::chrono::seconds(5));
+    ASSERT_TRUE(spinUntil([&] { return !alerts().empty(); })) << "WeChat's silence is told";
+    EXPECT_EQ(alerts(), std::vector<std::string>{std::string("|") + Screen::kWeixinRefusedMessage});
+    clock.advance(std::chrono::seconds(1));
+    testsupport::spinFor(std::chrono::milliseconds(200));  // room for a second post, were one coming
+    EXPECT_EQ(posts(), (Posts{before.vanu + 1, before.sina + 1, before.tencent + 1, before.qzone + 1, 1}));
+    EXPECT_EQ(share::WeixinAnswerWait::running(), 0u);
+    dismissOverlays();
+    window().setRootViewController(nullptr);
+    opener_.reset();
+    nav_.reset();
+    uninstallWeixin();
   }
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 
 #include "kit/Clock.h"
 #include "kit/Settings.h"
@@ -25,12 +26,14 @@
 #include "recipe/Community.h"
 #include "partners/qq-connect/TencentOAuthStore.h"
 #include "share/ShareInfoDao.h"
+#include "share/send/QuickSendPoster.h"
 #include "share/send/ShareFailureReasons.h"
 #include "share/UnreadableAccounts.h"
 #include "support/KeychainFaults.h"
 #include "support/LogCapture.h"
 #include "support/PastDoubleClick.h"
 #include "support/Spin.h"
+#include "ui/CustomStatusBar.h"
 #include "ShareNetworksFixture.h"
 
 namespace {
@@ -658,8 +661,9 @@ TEST_F(BlogQuickSendViewControllerTest, RepliesThatAreNoAnswerEndInTheFailureNot
 }
 
 // An opener that lets go of the composer while its post runs takes the progress notice with it; the
-// post's late reply reaches nobody.
+// post's late reply reaches nobody but the status-bar notice that tells its end.
 TEST_F(BlogQuickSendViewControllerTest, LettingGoWhileSendingEndsTheNotice) {
+  CustomStatusBar::sharedInstance().clearShownLog();
   recipe_->misbehaviour().add(
       {.fault = standins::Fault::Delay, .delay = milliseconds(1000), .match = "weibo_post.php"});
   open(Composer::kVanu, "红烧肉");
@@ -674,6 +678,98 @@ TEST_F(BlogQuickSendViewControllerTest, LettingGoWhileSendingEndsTheNotice) {
   spinFor(milliseconds(1200));  // past the held reply: nobody hears of it
   EXPECT_FALSE(kit::ProgressHud::isVisible());
   EXPECT_TRUE(opener_.calls.empty());
+  ASSERT_TRUE(spinUntil([] { return !CustomStatusBar::sharedInstance().shownLog().empty(); }));
+  EXPECT_EQ(CustomStatusBar::sharedInstance().shownLog(), std::vector<std::string>{Composer::kSucceeded});
+}
+
+// With Tencent Weibo silent (its reply held, or hanging until it gives up with a server error) the
+// composer shows its progress notice. On the phone a tap on the screen's 返回 under its dimmed ground
+// (which leaves the composer, not yet the screen) or Escape leaves it, on the tablet its close button
+// or Escape. The post goes on
+// without it and its end is told: a success in the status-bar notice, a failure in the
+// "分享失败,请重试!" alert. It posts once.
+TEST_F(BlogQuickSendViewControllerTest, TheComposerCanBeLeftWhileItsPostIsSent) {
+  enum class Leave { TapOnBack, Escape, CloseButton };
+  const struct {
+    const char* name;
+    bool tablet;
+    Leave leave;
+    standins::Fault tencent;
+  } cases[] = {
+      {"phone, 返回, Tencent held", false, Leave::TapOnBack, standins::Fault::Hold},
+      {"phone, Escape, Tencent failing", false, Leave::Escape, standins::Fault::Hang},
+      {"tablet, close button, Tencent failing", true, Leave::CloseButton, standins::Fault::Hang},
+      {"tablet, Escape, Tencent held", true, Leave::Escape, standins::Fault::Hold},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kit::AlertView::clearShownLog();
+    CustomStatusBar::sharedInstance().clearShownLog();
+    const std::size_t before = tencentPosts();
+    tencent_->misbehaviour().add({.fault = c.tencent, .match = "t/add", .times = -1});
+    std::optional<kit::Popover> popover;
+    // A pushed screen under the composer, whose bar shows its way back.
+    auto screens = std::make_shared<kit::NavigationController>(std::make_shared<kit::ViewController>());
+    screens->pushViewController(std::make_shared<kit::ViewController>(), false);
+    if (c.tablet) {
+      kit::Application::shared()->setOptions({.idiom = kit::Idiom::Tablet});
+      window().setFrame(kit::Screen::bounds());
+      window().setRootViewController(std::make_shared<kit::ViewController>());
+      opener_.calls.clear();
+      opener_.held = Composer::create(Composer::kTencent, "红烧肉", &opener_);
+      popover.emplace(std::make_shared<kit::NavigationController>(opener_.held));
+      popover->setPopoverContentSize({Composer::kTabletWidth, Composer::kTabletHeight});
+      popover->presentPopoverFromRect({500, 300, 10, 10}, window(), kit::PopoverArrowDirection::Any, false);
+      kit::simulate::layoutAll();
+      testsupport::stepPastDoubleClick(clock_);  // the popover just shown takes no press before
+    } else {
+      window().setRootViewController(screens);
+      kit::simulate::layoutAll();
+      open(Composer::kTencent, "红烧肉");
+    }
+    ASSERT_TRUE(spinUntil([&] { return tencentPosts() == before + 1; }));
+    ASSERT_TRUE(opener_.held->isSending());
+    EXPECT_TRUE(kit::ProgressHud::isVisible());
+
+    switch (c.leave) {
+      case Leave::TapOnBack: {
+        kit::NavigationBar& bar = screens->navigationBar();
+        const kit::Rect barFrame = bar.convertRectTo(bar.bounds(), nullptr);
+        kit::simulate::tapScreen({barFrame.x() + 30, barFrame.center().y});
+        break;
+      }
+      case Leave::Escape:
+        kit::simulate::pressEscape();
+        break;
+      case Leave::CloseButton: {
+        kit::BarButtonItem* close = opener_.held->navigationItem().rightBarButtonItem();
+        ASSERT_NE(close, nullptr) << "the close button stays while the post runs";
+        ASSERT_TRUE(kit::simulate::tap(*close->customView()));
+        break;
+      }
+    }
+    ASSERT_TRUE(waitForCall("remove")) << "the composer is left while its post runs";
+    EXPECT_EQ(opener_.held, nullptr);
+    EXPECT_FALSE(kit::ProgressHud::isVisible());
+    EXPECT_EQ(screens->viewControllers().size(), 2u) << "one tap, one step back";
+
+    tencent_->misbehaviour().clear();  // Tencent Weibo answers now
+    ASSERT_TRUE(spinUntil([] {
+      return !kit::AlertView::shownLog().empty() || !CustomStatusBar::sharedInstance().shownLog().empty();
+    })) << "the post's end is told";
+    const bool fails = c.tencent == standins::Fault::Hang;
+    EXPECT_EQ(alertMessages(),
+              fails ? std::vector<std::string>{std::string(Composer::kFailed) + "|"} : std::vector<std::string>{});
+    EXPECT_EQ(CustomStatusBar::sharedInstance().shownLog(),
+              fails ? std::vector<std::string>{} : std::vector<std::string>{Composer::kSucceeded});
+    EXPECT_EQ(tencentPosts(), before + 1);
+    EXPECT_TRUE(spinUntil([] { return QuickSendPoster::kept() == 0; }));
+    dismissOverlays();
+    if (popover) popover->dismissPopoverAnimated(false);
+    window().setRootViewController(nullptr);
+    kit::Application::shared()->setOptions({});
+    window().setFrame(kit::Screen::bounds());
+  }
 }
 
 TEST_F(BlogQuickSendViewControllerTest, AQZoneShareWithoutAStoredSessionIsRefusedAtOnce) {

@@ -1,7 +1,5 @@
 #include "kit/qt/ui/Render.h"
 
-#include <QDateTime>
-
 #include <cmath>
 #include <QPainterPath>
 
@@ -9,6 +7,7 @@
 #include "kit/qt/Convert.h"
 #include "kit/qt/ImageImpl.h"
 #include "kit/qt/ui/PainterImpl.h"
+#include "kit/qt/ui/StatusBarClock.h"
 #include "kit/qt/ui/TextEngine.h"
 #include "kit/ui/Animator.h"
 #include "kit/ui/Application.h"
@@ -156,10 +155,11 @@ void renderScreen(QPainter& p) {
     const Rect r = app->statusBarFrame();
     p.fillRect(QRectF(r.x(), r.y(), r.width(), r.height()), Qt::black);
     p.setPen(Qt::white);
-    const QString clock = platformIsOffscreen() ? QStringLiteral("12:00")
-                                                : QDateTime::currentDateTime().toString(QStringLiteral("HH:mm"));
+    const std::string clock = statusBarClockText();
+    // What the desktop window shows; a snapshot's picture shows nothing on it.
+    if (screenIsPainting()) statusBarClockDrawn(clock);
     const Font font = Font::boldSystem(12);
-    TextLines line = layoutText(clock, font, r.width(), 0, LineBreakMode::Clip, 1);
+    TextLines line = layoutText(toQString(clock), font, r.width(), 0, LineBreakMode::Clip, 1);
     drawTextLines(p, line, font, r.x(), r.y() + (r.height() - line.height()) / 2, r.width(), TextAlignment::Center);
     TextLines carrier = layoutText(QStringLiteral("Lumora"), Font::system(12), 0, 0, LineBreakMode::Clip, 1);
     drawTextLines(p, carrier, Font::system(12), r.x() + 6, r.y() + (r.height() - carrier.height()) / 2, 0,

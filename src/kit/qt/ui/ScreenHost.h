@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include "kit/qt/ui/StatusBarClock.h"
+
 namespace kit::ui {
 
 class ScreenHost : public QWidget {
@@ -26,6 +28,9 @@ class ScreenHost : public QWidget {
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
   void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+
+ private:
+  StatusBarClock clock_;  // turns the status bar's minute while the app is idle
 };
 
 }  // namespace kit::ui

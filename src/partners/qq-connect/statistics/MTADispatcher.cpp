@@ -29,8 +29,8 @@ std::string lowerCase(std::string text) {
   return text;
 }
 
-// The service's own reply is a JSON object (its remote configuration). Anything else, though
-// answered 200, never came from it: a captive portal's page, an empty body, garbage.
+// The service's own reply is a JSON object (its remote configuration). Any other body, though
+// answered 200, never came from it: a captive portal's page, garbage.
 std::optional<kit::Value> serviceReply(const std::string& text) {
   auto decoded = kit::Value::fromJson(text);
   if (!decoded || !decoded->asDictionary()) return std::nullopt;
@@ -102,18 +102,18 @@ void MTADispatcher::sendEvent(const MTAEvent& event, std::function<void(bool)> c
 void MTADispatcher::send(std::vector<std::string> contents, std::function<void(bool)> callback) {
   if (contents.empty()) return;
   queue_.add([this, contents = std::move(contents), callback = std::move(callback)](const kit::CancelFlag&) {
-    const std::optional<kit::Value> reply = nsRequest(plainBody(contents));
-    if (callback) callback(reply.has_value());
-    if (reply) applyReply(*reply);
+    const MTAUploadAnswer answer = nsRequest(plainBody(contents));
+    if (callback) callback(answer.taken);
+    if (answer.reply) applyReply(*answer.reply);
   });
 }
 
-std::optional<kit::Value> MTADispatcher::nsRequest(const std::string& plain) {
+MTAUploadAnswer MTADispatcher::nsRequest(const std::string& plain) {
   MTA_DEBUG("Send stat events to access server.");
   auto body = uploadBody(plain);
   if (!body) {
     MTA_LOG("Failed to gzip data.");
-    return std::nullopt;
+    return {};
   }
   auto request = kit::HttpRequest::create(qqconnect::settings::statisticsHost.string() + kUploadPath);
   request->setTimeout(std::chrono::seconds(kMTAUploadTimeoutSeconds));
@@ -126,21 +126,23 @@ std::optional<kit::Value> MTADispatcher::nsRequest(const std::string& plain) {
   auto response = request->startSynchronous();
   if (!response) {
     MTA_LOG("Failed to send request for reason:%s", response.error().describe().c_str());
-    return std::nullopt;
+    return {};
   }
   if (response->status != 200) {
     MTA_LOG("Receive invalid response:%d", response->status);
     if (!response->body.empty()) MTA_LOG("[ERROR]%s", response->body.substr(0, kLoggedBodyBytes).c_str());
-    return std::nullopt;
+    return {};
   }
+  // The service took the events and has no new configuration to hand back.
+  if (response->body.empty()) return {.taken = true, .reply = std::nullopt};
   const std::string text = replyText(std::move(response->body), response->headers.get("Content-Encoding"));
   auto reply = serviceReply(text);
   if (!reply) {
     // The status and size only: a portal's page is no business of the log. The events stay stored.
     MTA_LOG("Receive no statistics reply: status 200, %d bytes", static_cast<int>(text.size()));
-    return std::nullopt;
+    return {};
   }
   MTA_DEBUG("Report response content is %s with length:%d", text.substr(0, kLoggedBodyBytes).c_str(),
             static_cast<int>(text.size()));
-  return reply;
+  return {.taken = true, .reply = std::move(reply)};
 }

@@ -2,8 +2,9 @@
 // The upload of statistics events: one POST "/qqconnectutil/sdk" on the statistics host at a time,
 // on the serial queue "HttpDispatcher", synchronously there. The body is the JSON array of the
 // events, RC4-enciphered ("rc4"), or from 256 bytes on its 4-byte big-endian length and its gzip
-// form, enciphered ("rc4,gzip"). Only the service's reply, a JSON object, says the events were taken;
-// it may carry a new remote configuration.
+// form, enciphered ("rc4,gzip"). A 200 says the events were taken when its body is empty (the
+// service has no new configuration) or is the service's reply, a JSON object, which may carry a new
+// remote configuration; a 200 with any other body never came from the service.
 
 #include <chrono>
 #include <cstdint>
@@ -19,6 +20,12 @@
 
 inline constexpr std::size_t kMTAGzipFromBytes = 256;
 inline constexpr int kMTAUploadTimeoutSeconds = 10;
+
+// What an upload came to: whether the service took the events, and its reply when it sent one.
+struct MTAUploadAnswer {
+  bool taken = false;
+  std::optional<kit::Value> reply;
+};
 
 struct MTAUploadBody {
   std::string bytes;     // enciphered
@@ -42,9 +49,9 @@ class MTADispatcher {
   void sendEvent(const MTAEvent& event, std::function<void(bool)> callback);
   // Queued; an empty list sends nothing and calls nobody. The callback runs on the queue.
   void send(std::vector<std::string> contents, std::function<void(bool)> callback);
-  // Sends on this thread: the service's reply (a JSON object) when the events were taken, else
-  // nothing; a 200 with anything else (a captive portal's page, an empty body) was not taken.
-  std::optional<kit::Value> nsRequest(const std::string& plain);
+  // Sends on this thread. Taken: a 200 with an empty body (no reply) or with the service's reply (a
+  // JSON object); a 200 with anything else (a captive portal's page, garbage) was not taken.
+  MTAUploadAnswer nsRequest(const std::string& plain);
   void close() {}
   [[nodiscard]] bool waitUntilIdle(std::chrono::milliseconds limit) { return queue_.waitUntilAllDone(limit); }
   std::size_t pending() const { return queue_.operationCount(); }

@@ -84,11 +84,9 @@ TEST_F(MTADispatcherTest, FailuresAnswerNo) {
     EXPECT_FALSE(upload({R"({"a":1})"})) << static_cast<int>(fault.fault);
     standin.misbehaviour().clear();  // a drop not used up (no retry) must not reach the next upload
   }
-  // A 200 that is not the service's reply (a captive portal's page, an empty body): no.
-  for (standins::Fault fault : {standins::Fault::NotXml, standins::Fault::EmptyBody}) {
-    standin.misbehaviour().add({.fault = fault, .match = "/qqconnectutil/sdk"});
-    EXPECT_FALSE(upload({R"({"a":1})"})) << static_cast<int>(fault);
-  }
+  // A 200 whose body is not the service's reply (a captive portal's page): no.
+  standin.misbehaviour().add({.fault = standins::Fault::NotXml, .match = "/qqconnectutil/sdk"});
+  EXPECT_FALSE(upload({R"({"a":1})"}));
   kit::Settings::setOverride("qqconnect.statistics_host", "http://127.0.0.1:1");
   EXPECT_FALSE(upload({R"({"a":1})"}));
 }
@@ -135,6 +133,7 @@ TEST_F(MTADispatcherTest, RepliesCarryTheRemoteConfiguration) {
       {"rs 2", R"({"1": {"c": {"rs": 2}, "v": 2, "m": "a"}})", StatisticsReply::Config, 2, true},
       {"same version again", R"({"1": {"c": {"rs": 4}, "v": 2, "m": "b"}})", StatisticsReply::Config, 2, true},
       {"a text cfg", "", StatisticsReply::TextCfg, 2, true},
+      {"nothing new: an empty 200", "", StatisticsReply::Empty, 2, true},
       {"plain JSON, newer", R"({"1": {"c": {"rs": 6}, "v": 3, "m": "c"}})", StatisticsReply::PlainJson, 6, true},
       {"rs 0 is no strategy", R"({"1": {"c": {"rs": 0}, "v": 4, "m": "d"}})", StatisticsReply::Config, 6, true},
       {"c of a wrong kind", R"({"1": {"c": [1], "v": 5, "m": "e"}})", StatisticsReply::Config, 6, true},

@@ -1,5 +1,5 @@
 // The statistics store on a real SQLite file: the erase of the oldest events when full, retry
-// counting, events kept until a reply says they were taken, the reset after an upload cut short,
+// counting, events kept until the service says they were taken, the reset after an upload cut short,
 // texts that once broke the statements, the user row.
 
 #include <gtest/gtest.h>
@@ -92,24 +92,29 @@ TEST_F(MTAStoreTest, AnEventIsTriedThreeTimes) {
   EXPECT_TRUE(standin.service().events().empty());
 }
 
-// Stored events go only when the reply says they were taken: a 200 from anyone else (a captive
-// portal's page, an empty body) keeps them for the next upload, told once by status and size.
-TEST_F(MTAStoreTest, StoredEventsGoOnlyWhenTheReplySaysTheyWereTaken) {
+// Stored events go only when the service says they were taken, by its reply or by an empty 200 (no
+// new configuration): a 200 from anyone else (a captive portal's page) keeps them for the next
+// upload, told once by status and size. Either way each event reaches the service once.
+TEST_F(MTAStoreTest, StoredEventsGoOnlyWhenTheServiceSaysTheyWereTaken) {
+  using standins::qqconnect::StatisticsReply;
   struct Case {
     const char* what;
-    standins::Fault fault;  // None: the service's own reply
+    standins::Fault fault;  // None: the service answers, as `reply` says
+    StatisticsReply reply;
     bool taken;
     bool toldAsNoReply;
   };
   const Case cases[] = {
-      {"taken", standins::Fault::None, true, false},
-      {"200 with a portal's page", standins::Fault::NotXml, false, true},
-      {"200 empty", standins::Fault::EmptyBody, false, true},
-      {"500", standins::Fault::Status, false, false},
-      {"no answer", standins::Fault::Drop, false, false},
+      {"taken", standins::Fault::None, StatisticsReply::Config, true, false},
+      {"taken, nothing new: 200 empty", standins::Fault::None, StatisticsReply::Empty, true, false},
+      {"200 with a portal's page", standins::Fault::NotXml, StatisticsReply::Config, false, true},
+      {"500", standins::Fault::Status, StatisticsReply::Config, false, false},
+      {"no answer", standins::Fault::Drop, StatisticsReply::Config, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    standin.service().clearEvents();
+    standin.service().setStatisticsReply(c.reply);
     store(event("kept until taken"));
     if (c.fault != standins::Fault::None)
       standin.misbehaviour().add({.fault = c.fault, .match = "/qqconnectutil/sdk", .times = -1});
@@ -126,6 +131,7 @@ TEST_F(MTAStoreTest, StoredEventsGoOnlyWhenTheReplySaysTheyWereTaken) {
     MTAStore::getInstance().sendCachedEvents(-1);
     settle();
     ASSERT_EQ(MTAStore::getInstance().getStoredEventsNum(), 0u) << "kept events go with the next upload";
+    EXPECT_EQ(standin.service().events().size(), 1u) << "the service got the event once";
   }
 }
 

@@ -1,0 +1,56 @@
+#include "kit/qt/ui/StatusBarClock.h"
+
+#include <QDateTime>
+
+#include <chrono>
+
+#include "kit/Clock.h"
+#include "kit/qt/Convert.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/Internal.h"
+
+namespace kit::ui {
+namespace {
+
+// Short against a minute, so the clock turns within a second of it (and of a test clock's step);
+// long enough to cost nothing.
+constexpr std::chrono::milliseconds kLookInterval{1000};
+
+// What the desktop window's status bar last showed, and the text a redraw was last asked for (one
+// request a turn, however long the frame takes to come).
+std::string& drawnText() {
+  static std::string text;
+  return text;
+}
+std::string& askedText() {
+  static std::string text;
+  return text;
+}
+
+}  // namespace
+
+std::string statusBarClockText() {
+  if (platformIsOffscreen()) return "12:00";
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(kit::now().time_since_epoch()).count();
+  return fromQString(QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("HH:mm")));
+}
+
+void statusBarClockDrawn(const std::string& text) {
+  drawnText() = text;
+  askedText().clear();
+}
+
+StatusBarClock::StatusBarClock() {
+  timer_.start(kLookInterval, true, [this] { look(); });
+}
+
+void StatusBarClock::look() {
+  Application* app = Application::shared();
+  if (!app || app->isStatusBarHidden()) return;  // shown again, it is drawn whole
+  const std::string now = statusBarClockText();
+  if (now == drawnText() || now == askedText()) return;
+  askedText() = now;
+  requestRedraw(app->statusBarFrame());
+}
+
+}  // namespace kit::ui

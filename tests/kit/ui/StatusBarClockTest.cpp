@@ -1,0 +1,99 @@
+// The status bar's clock in a real window: while the app is idle it turns as the kit clock's minute
+// turns, asking for one frame of the status bar and changing nothing else on the display; within a
+// minute it asks for none. Time runs on a test clock.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "kit/ui/Application.h"
+#include "kit/ui/Internal.h"
+#include "kit/ui/Label.h"
+#include "kit/ui/ScreenGrab.h"
+#include "kit/ui/UiFixture.h"
+#include "support/InstalledTestClock.h"
+#include "support/Spin.h"
+
+namespace uitest {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+// Today at hh:mm:ss, local time (the clock shows local time).
+kit::Clock::TimePoint todayAt(int hour, int minute, int second) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  local.tm_hour = hour;
+  local.tm_min = minute;
+  local.tm_sec = second;
+  local.tm_isdst = -1;
+  return std::chrono::system_clock::from_time_t(std::mktime(&local));
+}
+
+class StatusBarClockTest : public UiTest {
+ protected:
+  // Runs the loop until no redraw has been asked for 300 ms: what showing the window left settles.
+  static bool quiet() {
+    unsigned lastAsked = kit::ui::redrawRequestCount();
+    auto quietSince = std::chrono::steady_clock::now();
+    return testsupport::spinUntil([&] {
+      if (kit::ui::redrawRequestCount() != lastAsked) {
+        lastAsked = kit::ui::redrawRequestCount();
+        quietSince = std::chrono::steady_clock::now();
+      }
+      return std::chrono::steady_clock::now() - quietSince >= milliseconds(300);
+    });
+  }
+  QImage shown(const std::string& name) {
+    const std::string path = scratchPath(name);
+    if (!kit::Screen::grabShown(path)) return {};
+    return QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB32);
+  }
+};
+
+TEST_F(StatusBarClockTest, TurnsWithTheMinuteRedrawingOnlyTheStatusBar) {
+  if (kit::ui::platformIsOffscreen()) GTEST_SKIP() << "only a real display shows the time";
+  testsupport::InstalledTestClock clock(todayAt(7, 24, 10));
+  auto label = std::make_shared<kit::Label>(kit::Rect{20, 100, 200, 40});
+  label->setText("菜谱");
+  window().addSubview(label);
+  kit::Application::shared()->setStatusBarHidden(false);
+  ASSERT_TRUE(testsupport::spinUntil([] { return kit::ui::screenPaintCount() > 0; }));
+  ASSERT_TRUE(quiet());
+  const QImage before = shown("before.png");
+  ASSERT_FALSE(before.isNull());
+
+  unsigned asked = kit::ui::redrawRequestCount();
+  unsigned painted = kit::ui::screenPaintCount();
+  clock.advance(seconds(40));                // 07:24:50: the same minute
+  testsupport::spinFor(milliseconds(2500));  // past two looks of the clock: nothing to draw
+  EXPECT_EQ(kit::ui::redrawRequestCount() - asked, 0u);
+  EXPECT_EQ(kit::ui::screenPaintCount() - painted, 0u);
+
+  clock.advance(seconds(55));  // 07:25:45
+  ASSERT_TRUE(testsupport::spinUntil([&] { return kit::ui::screenPaintCount() != painted; }))
+      << "the minute turned and the status bar stayed at 07:24";
+  EXPECT_EQ(kit::ui::redrawRequestCount() - asked, 1u) << "one frame, for the clock";
+  const QImage after = shown("after.png");
+  ASSERT_EQ(after.size(), before.size());
+  // Rows of the display that changed: all of them in the status bar.
+  const double pixelsPerPoint = before.height() / kit::Screen::bounds().height();
+  const int statusBarRows = static_cast<int>(kit::Application::shared()->statusBarFrame().height() * pixelsPerPoint);
+  int changedInBar = 0, changedBelow = 0;
+  for (int y = 0; y < before.height(); ++y) {
+    const bool changed = std::memcmp(before.constScanLine(y), after.constScanLine(y), before.bytesPerLine()) != 0;
+    if (changed) ++(y < statusBarRows ? changedInBar : changedBelow);
+  }
+  EXPECT_GT(changedInBar, 0) << "the clock shows the new minute";
+  EXPECT_EQ(changedBelow, 0) << "nothing else changed";
+}
+
+}  // namespace
+}  // namespace uitest
