@@ -11,6 +11,7 @@
 #include "app/TabPlaceholderScreen.h"
 #include "screens/SearchViewController.h"
 #include "app/TokenExpiryCheck.h"
+#include "share/send/PostingChecks.h"
 #include "kit/Clock.h"
 #include "kit/EventLoop.h"
 #include "kit/Log.h"
@@ -100,6 +101,7 @@ AppDelegate::~AppDelegate() {
   if (window_) window_->setHidden(true);
   ShareClients::shared().sinaweibo = nullptr;  // the client goes with us
   kit::UserDefaults::setOnChangeNotSaved(nullptr);
+  share::setPostingCheck(nullptr);
 }
 
 bool AppDelegate::didFinishLaunching(kit::Application& app, const kit::LaunchOptions& options) {
@@ -131,12 +133,18 @@ bool AppDelegate::didFinishLaunching(kit::Application& app, const kit::LaunchOpt
   registerShareScreens();
   const kit::Rect screen = kit::Screen::bounds();
   Reporting::sharedInstance().setScreenSize(static_cast<int>(screen.width()), static_cast<int>(screen.height()));
-  // A settings file that could not be read is never written over: the user hears so at the first
-  // change, once, rather than losing the change unawares.
-  kit::UserDefaults::setOnChangeNotSaved(
-      [] { kit::AlertView::make(kSettingsNotSavedTitle, kSettingsNotSavedMessage, nullptr, "确定", {})->show(); });
+  // A settings file that could not be read is never written over, and a write can fail: the user
+  // hears which at the first change, once, rather than losing the change unawares.
+  kit::UserDefaults::setOnChangeNotSaved([](kit::UserDefaults::NotSavedReason reason) {
+    const bool unread = reason == kit::UserDefaults::NotSavedReason::FileUnreadable;
+    kit::AlertView::make(kSettingsNotSavedTitle, unread ? kSettingsNotSavedMessage : kSettingsNotWrittenMessage,
+                         nullptr, "确定", {})
+        ->show();
+  });
   initializeUserDefaults(kit::UserDefaults::standard());
   share::useUserDb();
+  // An account shows bound only while its client would post (what the clients keep of their log-ins).
+  share::accounts::installPostingChecks();
   registerAccountHooks();
   favourites::openAtStartUp();
   CookbookDBTools::create_list_db();

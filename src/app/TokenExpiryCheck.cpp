@@ -45,7 +45,8 @@ std::vector<std::string> switchOffExpiringAccounts(ShareInfoDao& store, const To
     std::optional<ShareInfo> account = store.loadShareInfo(k.provider);
     const bool expiring = account && account->on && *expiry - now < kTokenExpiryMarginSeconds;
     if (!expiring) continue;
-    if (account) store.switchOff(k.provider);
+    // Unbound on the user's behalf: the first accounts screen says why.
+    if (store.switchOff(k.provider)) store.keepNotice(k.provider, share::PostingRefusal::Expired);
     keysToRemove.push_back(k.key);
   }
   return keysToRemove;
