@@ -631,6 +631,8 @@ std::set<std::string> HomeFaultsTest::shareToEveryBoundNetwork() {
     if (result.posted.contains(network)) {
       EXPECT_TRUE(reached.contains(network)) << network << " said posted, and nothing reached it";
     }
+    // An account is shown bound only while it can post.
+    EXPECT_TRUE(reached.contains(network)) << network << " shown bound, and its post failed: " << result.reasons;
   }
   return reached;
 }
