@@ -376,8 +376,9 @@ void ListViewController::didSelectRow(kit::TableView& table, kit::IndexPath ip) 
   }
 }
 
-// The tick is written to the recipe's archive at once; when it cannot be written the row stays as
-// it was, so what the screen shows is what a restart will show.
+// The tick is written to the recipe's archive at once; when it cannot be written (a full disk, a
+// list that cannot be read) the row stays as it was, so what the screen shows is what a restart
+// will show, and the user is told.
 void ListViewController::toggleIngredient(kit::IndexPath ip) {
   CookItem& item = items_[static_cast<std::size_t>(ip.section)];
   const std::string line = item.preparesList[static_cast<std::size_t>(ip.row - 1)];
@@ -387,8 +388,10 @@ void ListViewController::toggleIngredient(kit::IndexPath ip) {
     item.doneList.erase(ticked);
   else
     item.doneList.push_back(line);
-  if (!CookItemArchive::storeCookItemToListWithCookItem(item)) item.doneList = before;
+  const bool saved = CookbookDBTools::saveTicks(item);
+  if (!saved) item.doneList = before;
   tableView_->reloadRows({ip}, kit::TableViewRowAnimation::None);
+  if (!saved) tellFailure(kTickFailed);
 }
 
 void ListViewController::openDetail(const CookItem& item) {

@@ -57,6 +57,7 @@ class ListViewController : public kit::ViewController,
   static constexpr const char* kFooterText = "食材准备完毕，快叫最爱的人回家吃饭吧！";
   static constexpr const char* kDeleteFailed = "删除失败，请稍后再试";
   static constexpr const char* kClearFailed = "清空失败，请稍后再试";
+  static constexpr const char* kTickFailed = "勾选未能保存，请检查存储空间和文件的读写权限";
   static constexpr int kConcurrentDownloads = 2;
   static constexpr const char* kIdKey = "cbId";
   static constexpr const char* kIndexKey = "index";
@@ -86,6 +87,8 @@ class ListViewController : public kit::ViewController,
   // Reads the list from the store again; returns the number of recipes shown.
   int restoreAllList();
   const std::vector<CookItem>& items() const { return items_; }
+  // The last read of the store, or of a record on it, failed.
+  bool unreadable() const { return unreadable_; }
   kit::TableView& tableView() { return *tableView_; }
 
   // An ingredient line split at its first ":" into name and amount; a line without ":" is all name.

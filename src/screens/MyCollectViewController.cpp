@@ -29,6 +29,7 @@ using namespace std::chrono_literals;
 constexpr const char* kNormalIdentifier = "myCell";
 constexpr const char* kClearIdentifier = "clearCell";
 constexpr const char* kNoneIdentifier = "noneCell";
+constexpr const char* kUnreadableIdentifier = "unreadableCell";
 constexpr const char* kChefCookbookScreen = "ChefCookbookViewController";
 constexpr double kEmptyRowInset = 88;
 const kit::Color kTextGrey = kit::Color::grey(0.2);
@@ -143,8 +144,8 @@ void MyCollectViewController::manageDone() {
 void MyCollectViewController::readFavourites() {
   auto read = CookDataBase::query_collect_all();
   // A store that cannot be read is told as such, not shown as an empty list; once until it reads again.
-  if (!read && !unreadableTold_) tellFailure(kUnreadable);
-  unreadableTold_ = !read;
+  if (!read && !unreadable_) tellFailure(kUnreadable);
+  unreadable_ = !read;
   items_ = std::move(read).value_or(std::vector<FavouriteRow>{});
 }
 
@@ -216,7 +217,22 @@ std::shared_ptr<kit::TableViewCell> MyCollectViewController::unEditableCell(kit:
   return cell;
 }
 
+std::shared_ptr<kit::TableViewCell> MyCollectViewController::unreadableCell(kit::TableView& table, double fontSize) {
+  if (auto reused = table.dequeueReusableCell(kUnreadableIdentifier)) return reused;
+  auto cell = std::make_shared<kit::TableViewCell>(kit::TableViewCellStyle::Default, kUnreadableIdentifier);
+  cell->setSelectionStyle(kit::TableViewCellSelectionStyle::None);
+  cell->contentView().setBackgroundColor(kit::Color::clear());
+  cell->textLabel().setText(kUnreadable);
+  cell->textLabel().setTextAlignment(kit::TextAlignment::Center);
+  cell->textLabel().setFont(kit::Font::system(fontSize));
+  cell->textLabel().setTextColor(kit::Color::grey(0.6));
+  cell->textLabel().setBackgroundColor(kit::Color::clear());
+  return cell;
+}
+
+// A store that cannot be read is no empty list: the screen says so, not "nothing collected yet".
 std::shared_ptr<kit::TableViewCell> MyCollectViewController::emptyListCell() {
+  if (unreadable_) return unreadableCell(*tableView_, 14);
   if (auto reused = tableView_->dequeueReusableCell(kNoneIdentifier)) return reused;
   auto cell = std::make_shared<kit::TableViewCell>(kit::TableViewCellStyle::Default, kNoneIdentifier);
   cell->setSelectionStyle(kit::TableViewCellSelectionStyle::None);

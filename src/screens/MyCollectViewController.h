@@ -76,6 +76,8 @@ class MyCollectViewController : public RequestUIViewController,
   void viewWillLayoutSubviews() override;
 
   const std::vector<FavouriteRow>& items() const { return items_; }
+  // The last read of the store failed: the screen says so in place of the list.
+  bool unreadable() const { return unreadable_; }
   bool isEditableMode() const { return isEditableMode_; }
   kit::TableView& tableView() { return *tableView_; }
 
@@ -111,6 +113,8 @@ class MyCollectViewController : public RequestUIViewController,
   // Pushes the favourite's archived recipe; nothing when its archive is gone or unreadable.
   void openFavourite(const std::string& cbId);
   void removeRightButton();
+  // What the screen shows in place of the list when the store cannot be read.
+  std::shared_ptr<kit::TableViewCell> unreadableCell(kit::TableView& table, double fontSize);
 
  private:
   std::shared_ptr<kit::TableViewCell> editableCell(kit::IndexPath ip);
@@ -127,7 +131,7 @@ class MyCollectViewController : public RequestUIViewController,
   static void tellFailure(const char* message);
 
   std::vector<FavouriteRow> items_;
-  bool unreadableTold_ = false;
+  bool unreadable_ = false;
   std::shared_ptr<kit::TableView> tableView_;
   bool isEditableMode_ = false;
   double laidOutTableHeight_ = 0;

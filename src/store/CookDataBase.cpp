@@ -5,6 +5,8 @@
 
 #include <SQLiteCpp/Statement.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr const char* kCollectFile = "cook_collect.db";
@@ -93,6 +95,24 @@ bool CookDataBase::insert_collect(const CookItem& item) {
                                    [&](SQLite::Database& db) { insertRow(db, item); });
 }
 
+bool CookDataBase::insert_collects(const std::vector<CookItem>& items) {
+  if (!std::all_of(items.begin(), items.end(), isStorable)) return false;
+  return store::writeInTransaction(CookDataBase::dataFilePath(), "insert_collects", true, [&](SQLite::Database& db) {
+    for (const CookItem& item : items) insertRow(db, item);
+  });
+}
+
+bool CookDataBase::delete_collects(const std::vector<std::string>& cbIds) {
+  return store::writeInTransaction(CookDataBase::dataFilePath(), "delete_collects", true, [&](SQLite::Database& db) {
+    SQLite::Statement remove(db, "delete from cook_collect where cbId = ?");
+    for (const std::string& cbId : cbIds) {
+      remove.bind(1, cbId);
+      remove.exec();
+      remove.reset();
+    }
+  });
+}
+
 bool CookDataBase::delete_collect(const std::string& cbId) {
   return store::writeInTransaction(CookDataBase::dataFilePath(), "delete_collect", true, [&](SQLite::Database& db) {
     SQLite::Statement remove(db, "delete from cook_collect where cbId = ?");
@@ -110,6 +130,12 @@ bool CookDataBase::has_collect(const std::string& cbId) {
   auto db = store::openForOperation(CookDataBase::dataFilePath(), "has_collect");
   if (!db) return false;
   return store::valueOf(isCollected(*db, cbId)).value_or(false);
+}
+
+std::optional<bool> CookDataBase::collected(const std::string& cbId) {
+  auto db = store::openForOperation(CookDataBase::dataFilePath(), "collected");
+  if (!db) return std::nullopt;
+  return store::valueOf(isCollected(*db, cbId));
 }
 
 std::optional<std::vector<FavouriteRow>> CookDataBase::query_collect_all() {

@@ -39,10 +39,19 @@ class CookDataBase {
   // Refuses a record with an empty cbId or cbName without touching the file. Storing a recipe again
   // replaces its row, so it gets a fresh time and comes first.
   static bool insert_collect(const CookItem& item);
+  // insert_collect for each record, in one transaction: all of them or none. The later ones come
+  // first, as if stored one after the other.
+  static bool insert_collects(const std::vector<CookItem>& items);
   // True also when no row had that id.
   static bool delete_collect(const std::string& cbId);
+  // delete_collect for each id, in one transaction.
+  static bool delete_collects(const std::vector<std::string>& cbIds);
   static bool delete_collect_all();
+  // False also when the file cannot be read: see collected().
   static bool has_collect(const std::string& cbId);
+  // Whether the recipe is a favourite; nullopt when the store cannot tell (the file does not open,
+  // its rows cannot be read).
+  static std::optional<bool> collected(const std::string& cbId);
   // Newest first. nullopt when the file does not open or its rows cannot be read.
   static std::optional<std::vector<FavouriteRow>> query_collect_all();
 };

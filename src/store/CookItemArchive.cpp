@@ -84,7 +84,18 @@ std::filesystem::path recordPath(const char* folder, const std::string& name) {
 }
 
 std::filesystem::path removalMarkPath(const char* folder, const std::string& cookId) {
-  return recordPath(folder, cookId + std::string(kRemovalMark));
+  return recordPath(folder, removalMarkName(cookId));
+}
+
+// The longest file name the records' file systems take, in bytes.
+constexpr std::size_t kNameMax = 255;
+
+// The first `most` bytes of `text`, never ending inside a character of UTF-8.
+std::string_view headOf(std::string_view text, std::size_t most) {
+  if (text.size() <= most) return text;
+  std::size_t end = most;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
 }
 
 // What the launch's alert calls a records folder whose records could not all be read.
@@ -261,13 +272,13 @@ bool isNoRecord(const std::filesystem::path& directory, const std::string& name)
 
 }  // namespace
 
-bool mayHaveArchive(const char* folder, const std::string& cookId) {
+kit::Result<kit::files::Presence> recordState(const char* folder, const std::string& cookId) {
   using kit::files::Presence;
   if (auto made = kit::files::presence(kit::Paths::documents() / folder); made && *made == Presence::Absent) {
-    return false;
+    if (!isPlainFileName(cookId)) return kit::fail(kit::ErrorCode::InvalidArgument, "not a record name: " + cookId);
+    return Presence::Absent;
   }
-  const auto archive = archivePresence(folder, cookId);
-  return !archive || *archive == Presence::Present;
+  return archivePresence(folder, cookId);
 }
 
 kit::Result<std::vector<CookItem>> recordsWithoutRow(const char* folder,
@@ -337,24 +348,45 @@ bool unmarkRemoval(const char* folder, const std::string& cookId) {
 }
 
 bool removeMarked(const char* folder, const std::string& cookId) {
-  if (auto removed = kit::files::remove(removalMarkPath(folder, cookId)); !removed) {
+  return removeMarkNamed(folder, removalMarkName(cookId));
+}
+
+bool removeMarkNamed(const char* folder, const std::string& markName) {
+  if (auto removed = kit::files::remove(recordPath(folder, markName)); !removed) {
     kit::log(kit::LogLevel::Warning, "%s", removed.error().describe().c_str());
     return false;
   }
   return true;
 }
 
-kit::Result<std::vector<std::string>> markedRemovals(const char* folder) {
+std::string removalMarkName(const std::string& cookId) {
+  if (cookId.size() + kRemovalMark.size() <= kNameMax) return cookId + std::string(kRemovalMark);
+  // The digest tells apart long ids that begin alike; the head shows whose mark it is.
+  const std::string digest = kit::files::nameDigest(cookId);
+  const std::size_t room = kNameMax - kRemovalMark.size() - 1 - digest.size();
+  return std::string(headOf(cookId, room)) + "~" + digest + std::string(kRemovalMark);
+}
+
+std::optional<std::string> idOfRemovalMark(const std::string& markName, const std::vector<std::string>& candidates) {
+  if (!isRemovalMark(markName)) return std::nullopt;
+  // A long id's mark is also a plain name of its own: the long id with a row is taken first.
+  for (const std::string& id : candidates) {
+    if (id.size() + kRemovalMark.size() > kNameMax && removalMarkName(id) == markName) return id;
+  }
+  return markName.substr(0, markName.size() - kRemovalMark.size());
+}
+
+kit::Result<std::vector<std::string>> removalMarks(const char* folder) {
   auto names = kit::files::list(kit::Paths::documents() / folder);
   if (!names) {
     if (names.error().code == kit::ErrorCode::NotFound) return std::vector<std::string>{};
     return std::unexpected(names.error());
   }
-  std::vector<std::string> ids;
-  for (const std::string& name : *names) {
-    if (isRemovalMark(name)) ids.push_back(name.substr(0, name.size() - kRemovalMark.size()));
+  std::vector<std::string> marks;
+  for (std::string& name : *names) {
+    if (isRemovalMark(name)) marks.push_back(std::move(name));
   }
-  return ids;
+  return marks;
 }
 
 bool isRemovalMark(std::string_view name) { return name.size() > kRemovalMark.size() && name.ends_with(kRemovalMark); }

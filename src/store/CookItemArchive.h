@@ -61,10 +61,12 @@ std::size_t archiveReadCount();
 // no right to look) or the id cannot name a record. Neither is ground for removing its row: only
 // the user removes an entry.
 kit::Result<kit::files::Presence> archivePresence(const char* folder, const std::string& cookId);
-// Whether an archive may be there before it is written, so that an add whose row fails takes back
-// only an archive it made: false when surely not (its folder not made yet included), true when that
-// cannot be told.
-bool mayHaveArchive(const char* folder, const std::string& cookId);
+// Whether a record is there before it is written over, so that a write never lands on a record it
+// could not know of: Absent when its folder was read and it is not there, or when the folder itself
+// is surely not there yet (a first add); an error when that cannot be told (a link whose target is
+// gone, no right to look, the folder missing while Documents cannot be read) or the id cannot name
+// a record.
+kit::Result<kit::files::Presence> recordState(const char* folder, const std::string& cookId);
 
 // What a store's start-up uses to keep its rows and their records paired (store/RowsAndRecords.h).
 //
@@ -82,9 +84,9 @@ kit::Result<std::vector<CookItem>> recordsWithoutRow(const char* folder, const s
 // marks left out). An error when the folder cannot be listed, missing as a whole included.
 kit::Result<std::unordered_set<std::string>> recordIds(const char* folder);
 
-// A removal the user asked for is marked before it begins: the record is renamed "<id>.removing",
-// then its row goes, then the marked file. A kill at any point leaves a mark the next launch
-// finishes, so no launch takes the record back in as one without its row.
+// A removal the user asked for is marked before it begins: the record is renamed to its mark
+// (removalMarkName), then its row goes, then the marked file. A kill at any point leaves a mark the
+// next launch finishes, so no launch takes the record back in as one without its row.
 //
 // True when the record was renamed to its mark; false when it is surely not there (nothing to
 // mark); an error when that cannot be told (its folder away, no right to look) or it cannot be
@@ -94,8 +96,16 @@ kit::Result<bool> markForRemoval(const char* folder, const std::string& cookId);
 bool unmarkRemoval(const char* folder, const std::string& cookId);
 // Removes the marked file: the removal's last step.
 bool removeMarked(const char* folder, const std::string& cookId);
-// The ids whose removal is marked in Documents/folder; empty when the folder is not there.
-kit::Result<std::vector<std::string>> markedRemovals(const char* folder);
+// The same for a mark found by its name (removalMarks).
+bool removeMarkNamed(const char* folder, const std::string& markName);
+// The name of the record's mark: "<id>.removing", or, for an id too long for that to fit a file
+// name, the id's first bytes, "~", a digest of the whole id and ".removing" (idOfRemovalMark).
+std::string removalMarkName(const std::string& cookId);
+// The id whose mark `markName` is: the one of `candidates` (the ids with a row) whose long mark it
+// is, else its stem; nullopt when it is no mark.
+std::optional<std::string> idOfRemovalMark(const std::string& markName, const std::vector<std::string>& candidates);
+// The names of the removal marks in Documents/folder; empty when the folder is not there.
+kit::Result<std::vector<std::string>> removalMarks(const char* folder);
 // Whether a name in a records folder is a removal mark.
 bool isRemovalMark(std::string_view name);
 

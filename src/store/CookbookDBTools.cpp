@@ -13,6 +13,9 @@
 namespace {
 
 constexpr const char* kCookbookFile = "cookbook.db";
+// Every add and tick looks its recipe up by id. An index is only an addition to the file: a home
+// written before it reads the same, and one without it gets it at launch.
+constexpr const char* kCreateIdIndex = "CREATE INDEX IF NOT EXISTS cook_cookid ON cook (cookid)";
 
 // Makes the table when the file has none: true when it was made. SQLite opens a missing or empty
 // file as a sound database without it, and a kill between creating the file and its table leaves
@@ -32,6 +35,7 @@ kit::Result<bool> ensureTable(SQLite::Database& db) {
   }
   auto made = store::inTransaction(db, [&](SQLite::Database& d) {
     d.exec("CREATE TABLE cook (cookid text, cookname text)");
+    d.exec(kCreateIdIndex);
     for (const CookItem& record : *records) {
       SQLite::Statement insert(d, "INSERT INTO cook (cookid, cookname) VALUES (?, ?)");
       insert.bind(1, record.cbId);
@@ -89,21 +93,63 @@ kit::Result<void> runWithId(const char* sql, const std::string& id, const std::s
 }
 
 // A recipe already on the list keeps its one row.
-kit::Result<void> addRow(const CookItem& item) {
-  return runWithId(
-      "INSERT INTO cook (cookid, cookname) SELECT ?1, ?2 WHERE NOT EXISTS "
-      "(SELECT 1 FROM cook WHERE cookid = ?1)",
-      item.cbId, &item.cbName);
+constexpr const char* kAddRow =
+    "INSERT INTO cook (cookid, cookname) SELECT ?1, ?2 WHERE NOT EXISTS (SELECT 1 FROM cook WHERE cookid = ?1)";
+
+kit::Result<void> addRow(const CookItem& item) { return runWithId(kAddRow, item.cbId, &item.cbName); }
+
+// Runs one statement for each value, all in one transaction.
+template <class Value, class Bind>
+kit::Result<void> runForEach(const char* sql, const std::vector<Value>& values, Bind bind) {
+  auto db = store::tryOpen(CookbookDBTools::dbPath());
+  if (!db) return std::unexpected(db.error());
+  auto done = store::inTransaction(**db, [&](SQLite::Database& d) {
+    SQLite::Statement statement(d, sql);
+    for (const Value& value : values) {
+      bind(statement, value);
+      statement.exec();
+      statement.reset();
+    }
+  });
+  if (!done) return kit::fail(kit::ErrorCode::Io, std::string(kCookbookFile) + ": " + done.error().message);
+  return {};
+}
+
+kit::Result<bool> isListed(const std::string& id) {
+  auto db = store::tryOpen(CookbookDBTools::dbPath());
+  if (!db) return std::unexpected(db.error());
+  return hasCook(**db, id);
 }
 
 const rowsAndRecords::Rows& listRows() {
   static const rowsAndRecords::Rows rows{
       CookItemArchive::kListFolder,
       [] { return CookbookDBTools::listedCookbookIDs(); },
-      [](const CookItem& item) { return store::succeeded(addRow(item)); },
-      [](const std::string& id) { return store::succeeded(runWithId("DELETE FROM cook WHERE cookid = ?", id)); },
+      [](const std::vector<CookItem>& items) {
+        return store::succeeded(runForEach(kAddRow, items, [](SQLite::Statement& insert, const CookItem& item) {
+          insert.bind(1, item.cbId);
+          insert.bind(2, item.cbName);
+        }));
+      },
+      [](const std::vector<std::string>& ids) {
+        return store::succeeded(
+            runForEach("DELETE FROM cook WHERE cookid = ?", ids,
+                       [](SQLite::Statement& remove, const std::string& id) { remove.bind(1, id); }));
+      },
   };
   return rows;
+}
+
+// The record an add writes: the recipe as given, with the ticks of the record already there. An
+// error when that record cannot be read, or whether there is one cannot be told: then nothing may
+// be written over it.
+kit::Result<CookItem> recordToAdd(const CookItem& item, kit::files::Presence hadRecord) {
+  if (hadRecord == kit::files::Presence::Absent) return item;
+  auto kept = CookItemArchive::readRecord(CookItemArchive::kListFolder, item.cbId);
+  if (!kept) return std::unexpected(kept.error());
+  CookItem record = item;
+  record.doneList = std::move(kept->doneList);
+  return record;
 }
 
 }  // namespace
@@ -128,17 +174,44 @@ bool CookbookDBTools::addCookItemToListDB(const CookItem& item) {
     kit::logText(kit::LogLevel::Warning, "not a cookitem");
     return false;
   }
-  const bool hadRecord = CookItemArchive::mayHaveArchive(CookItemArchive::kListFolder, item.cbId);
-  if (!CookItemArchive::storeCookItemToListWithCookItem(item)) return false;
+  // A list that cannot say whether the recipe is on it may hold its record, ticks and all.
+  const auto listed = isListed(item.cbId);
+  const auto hadRecord = CookItemArchive::recordState(CookItemArchive::kListFolder, item.cbId);
+  auto record = !listed      ? kit::Result<CookItem>(std::unexpected(listed.error()))
+                : !hadRecord ? kit::Result<CookItem>(std::unexpected(hadRecord.error()))
+                             : recordToAdd(item, *hadRecord);
+  if (!record) {
+    kit::log(kit::LogLevel::Error, "%s not added, nothing written: %s", item.cbId.c_str(),
+             record.error().describe().c_str());
+    kit::log(kit::LogLevel::Error, "插入失败 %s", item.cbName.c_str());
+    return false;
+  }
+  if (!CookItemArchive::storeCookItemToListWithCookItem(*record)) return false;
   // A recipe already on the list keeps its one row; only its archive was written again.
   if (auto added = addRow(item); !added) {
     kit::logText(kit::LogLevel::Error, added.error().message);
     kit::log(kit::LogLevel::Error, "插入失败 %s", item.cbName.c_str());
     // An archive written only now goes again; one that was there before stays for its row.
-    if (!hadRecord) (void)CookItemArchive::deleteCookItemFromListWithCookID(item.cbId);
+    if (*hadRecord == kit::files::Presence::Absent) (void)CookItemArchive::deleteCookItemFromListWithCookID(item.cbId);
     return false;
   }
   return true;
+}
+
+bool CookbookDBTools::saveTicks(const CookItem& item) {
+  // A tick is written only over the record of an entry known to be on the list: one the list
+  // cannot read, or whose entry is gone, is refused, so that it neither overwrites an unseen
+  // record nor brings a removed entry back as a record without its row.
+  const auto listed = isListed(item.cbId);
+  const auto record = CookItemArchive::archivePresence(CookItemArchive::kListFolder, item.cbId);
+  if (!listed || !*listed || !record || *record != kit::files::Presence::Present) {
+    kit::log(kit::LogLevel::Warning, "ticks of %s not saved: %s", item.cbId.c_str(),
+             !listed   ? listed.error().describe().c_str()
+             : !record ? record.error().describe().c_str()
+                       : "its entry is not on the list");
+    return false;
+  }
+  return CookItemArchive::storeCookItemToListWithCookItem(item);
 }
 
 bool CookbookDBTools::deleteCookItemFromListDB(const CookItem& item) {
@@ -171,6 +244,7 @@ void CookbookDBTools::create_list_db() {
   if (!opened.db) return;
   const auto made = store::valueOf(ensureTable(*opened.db));
   if (!made) return;
+  (void)store::succeeded(store::execute(*opened.db, kCookbookFile, kCreateIdIndex), kit::LogLevel::Warning);
   opened.db.reset();
   rowsAndRecords::pairAtStartUp(listRows(), *made);
 }

@@ -27,10 +27,16 @@ class CookbookDBTools {
   // No row and no record is removed on the word of the other side.
   static void create_list_db();
   // True when both the row and the archive were written. A record whose id cannot name an archive
-  // is refused before anything is written; when the row cannot be written an archive written
-  // only now is taken back, so the two never disagree. A recipe already on the list keeps its one
-  // row (and its place); its archive is written again.
+  // is refused before anything is written, and so is one whose list cannot say whether it is on it
+  // or whose archive cannot be looked for or read: nothing is written over what may be the user's
+  // ticks. When the row cannot be written an archive written only now is taken back, so the two
+  // never disagree. A recipe already on the list keeps its one row (and its place); its archive is
+  // written again with the ticks it held.
   static bool addCookItemToListDB(const CookItem& item);
+  // Writes the entry's archive with its ticks (doneList). False, with nothing written, when the
+  // list cannot say that the entry is on it and its archive there, or the archive cannot be written
+  // (a full disk).
+  static bool saveTicks(const CookItem& item);
   // The user's removal: marks the recipe's archive, removes every row of the recipe, then the
   // archive; true when the recipe is off the list. False, with the entry whole, when its archive
   // cannot be marked (its folder cannot be looked in) or its rows cannot be deleted.

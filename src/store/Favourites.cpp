@@ -1,5 +1,6 @@
 #include "store/Favourites.h"
 
+#include "kit/Log.h"
 #include "store/CookDataBase.h"
 #include "store/CookItemArchive.h"
 #include "store/RowsAndRecords.h"
@@ -18,8 +19,8 @@ const rowsAndRecords::Rows& favouriteRows() {
         for (const FavouriteRow& row : *stored) ids.push_back(row.cbId);
         return ids;
       },
-      CookDataBase::insert_collect,
-      CookDataBase::delete_collect,
+      CookDataBase::insert_collects,
+      CookDataBase::delete_collects,
   };
   return rows;
 }
@@ -35,11 +36,23 @@ void openAtStartUp() {
 }
 
 bool add(const CookItem& item) {
-  const bool hadRecord = CookItemArchive::mayHaveArchive(CookItemArchive::kFavoriteFolder, item.cbId);
+  // A store that cannot say whether the recipe is a favourite may hold its record: nothing is
+  // written over it.
+  if (!CookDataBase::collected(item.cbId)) {
+    kit::log(kit::LogLevel::Warning, "favourite %s not added: the favourites cannot be read", item.cbId.c_str());
+    return false;
+  }
+  const auto hadRecord = CookItemArchive::recordState(CookItemArchive::kFavoriteFolder, item.cbId);
+  if (!hadRecord) {
+    kit::log(kit::LogLevel::Warning, "favourite %s not added: %s", item.cbId.c_str(),
+             hadRecord.error().describe().c_str());
+    return false;
+  }
   if (!CookItemArchive::storeCookItemToFavoriteWithCookItem(item)) return false;
   if (CookDataBase::insert_collect(item)) return true;
   // A record written only now goes again; one that was there before stays for its row, if any.
-  if (!hadRecord) (void)CookItemArchive::deleteCookItemFromFavoriteWithCookID(item.cbId);
+  if (*hadRecord == kit::files::Presence::Absent)
+    (void)CookItemArchive::deleteCookItemFromFavoriteWithCookID(item.cbId);
   return false;
 }
 

@@ -4,7 +4,8 @@
 // error (a table made while some records could not be read, a records folder away), no pass removes
 // either. A record without its row is taken back in; a row without its record stays listed, and its
 // screen says so when it is opened. The user's removal is marked before it begins
-// (CookItemArchive::markForRemoval), so that what a kill cuts short is finished, never undone.
+// (CookItemArchive::markForRemoval; a clear's every entry at once, store/ClearMark.h), so that what a
+// kill cuts short is finished, never undone.
 
 #include "model/CookItem.h"
 
@@ -20,21 +21,26 @@ struct Rows {
   const char* folder;  // the records' folder in Documents
   // The ids that have a row; nullopt when they cannot be read.
   std::function<std::optional<std::vector<std::string>>()> ids;
-  std::function<bool(const CookItem&)> add;
-  // Every row of the id; true also when there was none.
-  std::function<bool(const std::string& id)> remove;
+  // A row for each record, all in one transaction: all of them or none.
+  std::function<bool(const std::vector<CookItem>&)> add;
+  // Every row of each id, all in one transaction; true also for an id that had none.
+  std::function<bool(const std::vector<std::string>& ids)> remove;
 };
 
-// At launch, with the store's table open: finishes the removals a kill cut short and removes the
-// temporary files of writers that are gone; then, unless the table was made now from the records
-// that read back, gives each record without its row its row again, the oldest written first.
+// At launch, with the store's table open: finishes the clear and the removals a kill cut short and
+// removes the temporary files of writers that are gone; then, unless the table was made now from
+// the records that read back, gives each record without its row its row again, the oldest written
+// first, all in one transaction.
 void pairAtStartUp(const Rows& rows, bool tableMadeNow);
 
 // The user's removal of one entry: its record marked, its row removed, then the marked file. False,
 // with the entry whole, when the record cannot be marked (there, or maybe there, and not renamed)
 // or the row cannot be removed. A row whose record is surely gone just goes.
 bool remove(const Rows& rows, const std::string& id);
-// remove() for every entry that has a row; false when one of them stays (the others are gone).
+// The user's clear: every entry that has a row is marked (store/ClearMark.h) before any is removed,
+// then their rows go in one transaction, then their records. False when the rows cannot be read,
+// when an entry's record cannot be marked (that entry stays, the others go) or when the rows cannot
+// be removed (every entry stays whole).
 bool removeAll(const Rows& rows);
 
 }  // namespace rowsAndRecords

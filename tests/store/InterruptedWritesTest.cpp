@@ -1,6 +1,7 @@
 // What a kill in the middle of a write leaves in the favourites and the shopping list, and what
 // the next start makes of it: an add is completed, a removal finished, never undone.
 
+#include "store/ClearMark.h"
 #include "store/CookDataBase.h"
 #include "store/CookItemArchive.h"
 #include "store/CookbookDBTools.h"
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <unordered_set>
 
 namespace {
 
@@ -124,6 +126,56 @@ TEST_F(InterruptedWrites, aRemovalCutShortIsFinishedAtTheNextStart) {
     EXPECT_EQ(filesIn(store.folder), (std::set<std::string>{"3", "4"}));
     openStoresAsAtLaunch();
     EXPECT_EQ(store.rows(), (std::set<std::string>{"3", "4"}));
+  }
+}
+
+// A clear of 60 entries killed in a real process once it has begun (one record no longer stands
+// as a record), half-way and at its end: the next start finishes it for every entry, never for
+// some only. So it does when the kill came between the clear's own mark and the entries' marks.
+TEST_F(InterruptedWrites, aClearKilledInTheMiddleIsFinishedForEveryEntry) {
+  struct Store {
+    const char* folder;
+    const char* mode;
+    bool (*add)(const CookItem&);
+    std::set<std::string> (*rows)();
+  };
+  const Store stores[] = {
+      {CookItemArchive::kFavoriteFolder, "clear-favourites", favourites::add, favouriteRows},
+      {CookItemArchive::kListFolder, "clear-list", CookbookDBTools::addCookItemToListDB, listRows},
+  };
+  const auto addSixty = [](const Store& store) {
+    openStoresAsAtLaunch();
+    for (int i = 0; i < 60; ++i) ASSERT_TRUE(store.add(testsupport::sampleRecipe(std::to_string(i))));
+  };
+  const auto recordsLeft = [](const Store& store) {
+    return CookItemArchive::recordIds(store.folder).value_or(std::unordered_set<std::string>{}).size();
+  };
+  for (const Store& store : stores) {
+    for (const std::size_t taken : {1u, 30u, 60u}) {
+      SCOPED_TRACE(std::string(store.folder) + ", killed once " + std::to_string(taken) + " records were taken");
+      addSixty(store);
+      testsupport::ChildProcess clearing(
+          {testsupport::buildProgram("tests/store/lumora-store-writer").string(), store.mode});
+      ASSERT_TRUE(clearing.started());
+      ASSERT_TRUE(testsupport::spinUntil([&] { return recordsLeft(store) <= 60 - taken; }));
+      ::kill(clearing.pid(), SIGKILL);
+      ASSERT_TRUE(clearing.waitForExit(std::chrono::seconds(30)));
+
+      openStoresAsAtLaunch();
+      EXPECT_TRUE(store.rows().empty()) << store.rows().size() << " entries came back";
+      EXPECT_TRUE(filesIn(store.folder).empty()) << filesIn(store.folder).size() << " files left";
+    }
+    SCOPED_TRACE(std::string(store.folder) + ", killed after the clear's mark and two entries' marks");
+    addSixty(store);
+    std::vector<std::string> ids;
+    for (int i = 0; i < 60; ++i) ids.push_back(std::to_string(i));
+    ASSERT_TRUE(clearMark::write(store.folder, ids));
+    for (const char* id : {"0", "1"}) ASSERT_TRUE(CookItemArchive::markForRemoval(store.folder, id).value_or(false));
+    openStoresAsAtLaunch();
+    EXPECT_TRUE(store.rows().empty()) << store.rows().size() << " entries came back";
+    EXPECT_TRUE(filesIn(store.folder).empty()) << filesIn(store.folder).size() << " files left";
+    openStoresAsAtLaunch();
+    EXPECT_TRUE(store.rows().empty());
   }
 }
 

@@ -214,6 +214,79 @@ TEST_F(ShoppingListStore, rowsAndArchivesGoTogether) {
   EXPECT_TRUE(CookbookDBTools::deleteAllCookItemFromListDB()) << "an empty list clears";
 }
 
+// The list's ticks live in the entry's record. An add of a recipe already listed (the detail
+// screen's recipe carries no ticks) keeps them; an add or a tick while the list cannot say whether
+// the recipe is on it writes nothing over the record and fails; a tick on an entry removed
+// meanwhile brings no record back.
+TEST_F(ShoppingListStore, ticksOutliveAnAddAndAListThatCannotBeRead) {
+  const auto file = kit::Paths::documents() / "cookbook.db";
+  const auto away = kit::Paths::documents() / "away";
+  struct Unreadable {
+    const char* name;
+    std::function<void()> make, undo;
+  };
+  const Unreadable unreadables[] = {
+      {"the file unreadable", [&] { ::chmod(file.c_str(), 0); }, [&] { ::chmod(file.c_str(), 0600); }},
+      {"a link whose target is gone",
+       [&] {
+         ASSERT_TRUE(kit::files::move(file, away));
+         std::filesystem::create_symlink(away.string() + ".unmounted", file);
+       },
+       [&] {
+         ASSERT_TRUE(kit::files::remove(file));
+         ASSERT_TRUE(kit::files::move(away, file));
+       }},
+  };
+  CookItem listed = recipe("10010", "宫保鸡丁");
+  listed.preparesList = {"鸡胸肉:300g", "花生米:50g", "干辣椒:10个"};
+  listed.doneList = {};
+  ASSERT_TRUE(CookbookDBTools::addCookItemToListDB(listed));
+  CookItem ticked = listed;
+  ticked.doneList = {"鸡胸肉:300g", "花生米:50g"};
+  ASSERT_TRUE(CookbookDBTools::saveTicks(ticked));
+  const auto ticks = [] {
+    return CookItemArchive::readRecord(CookItemArchive::kListFolder, "10010").value_or(CookItem{}).doneList;
+  };
+  ASSERT_TRUE(CookbookDBTools::addCookItemToListDB(listed));
+  EXPECT_EQ(ticks(), ticked.doneList);
+  for (const Unreadable& unreadable : unreadables) {
+    SCOPED_TRACE(unreadable.name);
+    unreadable.make();
+    {
+      testsupport::PermissionsApply asAUser;
+      EXPECT_FALSE(CookbookDBTools::addCookItemToListDB(listed));
+      EXPECT_FALSE(CookbookDBTools::saveTicks(listed));
+    }
+    EXPECT_EQ(ticks(), ticked.doneList);
+    unreadable.undo();
+    EXPECT_EQ(CookbookDBTools::restoreAllCookbookID(), std::vector<std::string>{"10010"});
+  }
+  ASSERT_TRUE(CookbookDBTools::deleteCookItemFromListDB(listed));
+  EXPECT_FALSE(CookbookDBTools::saveTicks(ticked));
+  EXPECT_FALSE(kit::files::exists(kit::Paths::documents() / "list" / "10010"));
+}
+
+// Every add looks its recipe up by id: the list has an index on it, a list an existing home made
+// without one gets it at launch, and its rows read as before.
+TEST_F(ShoppingListStore, theListIsIndexedByRecipeId) {
+  const auto file = kit::Paths::documents() / "cookbook.db";
+  for (const bool existing : {true, false}) {
+    SCOPED_TRACE(existing ? "an existing home's list" : "a new list");
+    if (existing) {
+      SQLite::Database db(file.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+      db.exec("CREATE TABLE cook (cookid text, cookname text)");
+      db.exec("INSERT INTO cook (cookid, cookname) VALUES ('1', 'one')");
+    }
+    CookbookDBTools::create_list_db();
+    SQLite::Database db(file.string());
+    SQLite::Statement plan(db, "EXPLAIN QUERY PLAN SELECT 1 FROM cook WHERE cookid = '1'");
+    ASSERT_TRUE(plan.executeStep());
+    EXPECT_NE(plan.getColumn(3).getString().find("INDEX"), std::string::npos) << plan.getColumn(3).getString();
+    EXPECT_EQ(CookbookDBTools::restoreAllCookbookID().size(), existing ? 1u : 0u);
+    ASSERT_TRUE(kit::files::remove(file));
+  }
+}
+
 TEST_F(ShoppingListStore, fileWithoutItsTableIsRepaired) {
   ASSERT_TRUE(kit::files::writeAtomically(kit::Paths::documents() / "cookbook.db", ""));
   testsupport::LogCapture log;
@@ -332,6 +405,7 @@ struct RowsAndRecords {
   void (*openAtStartUp)();
   std::vector<std::string> (*listed)();
   bool (*remove)(const std::string& id);  // the user's removal
+  bool (*clear)();                        // the user's removal of every entry
 };
 
 std::vector<RowsAndRecords> storesWithRecords() {
@@ -339,10 +413,11 @@ std::vector<RowsAndRecords> storesWithRecords() {
       {"favourites", CookDataBase::dataFilePath(), CookItemArchive::kFavoriteFolder, favourites::add,
        favourites::openAtStartUp,
        [] { return idsOf(CookDataBase::query_collect_all().value_or(std::vector<FavouriteRow>{})); },
-       favourites::remove},
+       favourites::remove, favourites::removeAll},
       {"shopping list", kit::Paths::documents() / "cookbook.db", CookItemArchive::kListFolder,
        CookbookDBTools::addCookItemToListDB, CookbookDBTools::create_list_db, CookbookDBTools::restoreAllCookbookID,
-       [](const std::string& id) { return CookbookDBTools::deleteCookItemFromListDB(recipe(id, "")); }},
+       [](const std::string& id) { return CookbookDBTools::deleteCookItemFromListDB(recipe(id, "")); },
+       CookbookDBTools::deleteAllCookItemFromListDB},
   };
 }
 
@@ -570,6 +645,42 @@ TEST_F(StoresAtStartUp, aRemovalWhoseRecordCannotBeMarkedIsRefusedAndNeverUndone
       ASSERT_TRUE(kit::files::remove(entries.file));
       ASSERT_TRUE(kit::files::remove(folder));
     }
+  }
+}
+
+// A record's removal mark fits a file name however long the record's name: the removal of one
+// named with up to 255 bytes (Chinese ones cut between characters) goes through, one a kill cut
+// short after its mark is finished at the next launch, and a clear takes them too. The records are
+// put in place as a restored backup would (a write beside a name that long finds no room for its
+// temporary file) and taken back in at launch.
+TEST_F(StoresAtStartUp, aRemovalWorksHoweverLongTheRecordsName) {
+  std::string chinese;
+  for (int i = 0; i < 84; ++i) chinese += "宫";
+  const std::string removed[] = {std::string(246, 'a'), std::string(250, 'c')};
+  const std::string cutShort = std::string(247, 'b');
+  const std::string cleared[] = {chinese + "xyz", "short"};
+  for (const RowsAndRecords& entries : storesWithRecords()) {
+    SCOPED_TRACE(entries.name);
+    entries.openAtStartUp();
+    for (const auto& ids :
+         {std::vector<std::string>(std::begin(removed), std::end(removed)), std::vector<std::string>{cutShort},
+          std::vector<std::string>(std::begin(cleared), std::end(cleared))}) {
+      for (const std::string& id : ids) {
+        const auto folder = kit::Paths::documents() / entries.folder;
+        ASSERT_TRUE(CookItemArchive::encodeCookItemToPath(recipe(id, "r"), folder / "restored"));
+        ASSERT_TRUE(kit::files::move(folder / "restored", folder / id)) << id.size();
+      }
+    }
+    entries.openAtStartUp();
+    for (const std::string& id : removed) EXPECT_TRUE(entries.remove(id)) << id.size();
+    EXPECT_EQ(entries.listed().size(), 3u);
+    ASSERT_TRUE(CookItemArchive::markForRemoval(entries.folder, cutShort).value_or(false));  // then killed
+    entries.openAtStartUp();
+    EXPECT_EQ(entries.listed(), (std::vector<std::string>(std::rbegin(cleared), std::rend(cleared))));
+    EXPECT_TRUE(entries.clear());
+    EXPECT_TRUE(entries.listed().empty());
+    EXPECT_TRUE(
+        kit::files::list(kit::Paths::documents() / entries.folder).value_or(std::vector<std::string>{"?"}).empty());
   }
 }
 
