@@ -128,10 +128,14 @@ bool AppDelegate::didFinishLaunching(kit::Application& app, const kit::LaunchOpt
   registerShareScreens();
   const kit::Rect screen = kit::Screen::bounds();
   Reporting::sharedInstance().setScreenSize(static_cast<int>(screen.width()), static_cast<int>(screen.height()));
-  // A settings file that could not be read is never written over: the user hears so at the first
-  // change, once, rather than losing the change unawares.
-  kit::UserDefaults::setOnChangeNotSaved(
-      [] { kit::AlertView::make(kSettingsNotSavedTitle, kSettingsNotSavedMessage, nullptr, "确定", {})->show(); });
+  // A settings file that could not be read is never written over, and a write can fail: the user
+  // hears which at the first change, once, rather than losing the change unawares.
+  kit::UserDefaults::setOnChangeNotSaved([](kit::UserDefaults::NotSavedReason reason) {
+    const bool unread = reason == kit::UserDefaults::NotSavedReason::FileUnreadable;
+    kit::AlertView::make(kSettingsNotSavedTitle, unread ? kSettingsNotSavedMessage : kSettingsNotWrittenMessage,
+                         nullptr, "确定", {})
+        ->show();
+  });
   initializeUserDefaults(kit::UserDefaults::standard());
   share::useUserDb();
   registerAccountHooks();

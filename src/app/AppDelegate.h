@@ -33,9 +33,11 @@ class AppDelegate : public kit::ApplicationDelegate, public kit::AlertViewDelega
   static constexpr const char* kStatisticsAppId = "305_2";
   static constexpr const char* kForegroundNotification = "UpdateWhenEnterForeground";
   static constexpr int kPushUpdateAlertTag = 1000;
-  // Told once a launch, at the first change of a setting that cannot be saved.
+  // Told once a launch, at the first change of a setting that cannot be saved: the file could not be
+  // read at launch (it is kept as it is), or the change could not be written (a full disk).
   static constexpr const char* kSettingsNotSavedTitle = "设置未能保存";
   static constexpr const char* kSettingsNotSavedMessage = "设置文件无法读取，本次更改的设置不会保存到本机";
+  static constexpr const char* kSettingsNotWrittenMessage = "设置无法写入本机，本次更改的设置未能保存，请检查存储空间";
 
   AppDelegate();
   ~AppDelegate() override;

@@ -24,7 +24,7 @@ std::unique_ptr<UserDefaults>& standardSlot() {
 
 struct NotSavedHandler {
   std::mutex mutex;
-  std::function<void()> handler;
+  std::function<void(UserDefaults::NotSavedReason)> handler;
 };
 NotSavedHandler& notSavedHandler() {
   static NotSavedHandler held;
@@ -33,24 +33,29 @@ NotSavedHandler& notSavedHandler() {
 
 }  // namespace
 
-void UserDefaults::setOnChangeNotSaved(std::function<void()> handler) {
+void UserDefaults::setOnChangeNotSaved(std::function<void(NotSavedReason)> handler) {
   NotSavedHandler& held = notSavedHandler();
   std::lock_guard lock(held.mutex);
   held.handler = std::move(handler);
 }
 
-void UserDefaults::tellNotSaved() {
+void UserDefaults::tellNotSaved(NotSavedReason reason) {
   if (toldNotSaved_ || !hasEventLoop()) return;
   toldNotSaved_ = true;
-  runOnMain(guard_, [] {
+  runOnMain(guard_, [reason] {
     NotSavedHandler& held = notSavedHandler();
-    std::function<void()> handler;
+    std::function<void(NotSavedReason)> handler;
     {
       std::lock_guard lock(held.mutex);
       handler = held.handler;
     }
-    if (handler) handler();
+    if (handler) handler(reason);
   });
+}
+
+bool UserDefaults::fileUnreadable() const {
+  std::lock_guard lock(mutex_);
+  return fileUnreadable_;
 }
 
 UserDefaults& UserDefaults::standard() {
@@ -203,7 +208,7 @@ void UserDefaults::setChoice(const std::string& key, Value value) {
     std::lock_guard lock(mutex_);
     choiceUnsaved_ = true;
     // Told at once, not at the save, which may never come (nothing changed) or come late.
-    if (fileUnreadable_) tellNotSaved();
+    if (fileUnreadable_) tellNotSaved(NotSavedReason::FileUnreadable);
   }
   set(key, std::move(value));
 }
@@ -254,7 +259,7 @@ Result<void> UserDefaults::synchronize() {
     dirty_ = true;
     if (choice) {
       choiceUnsaved_ = true;
-      tellNotSaved();
+      tellNotSaved(NotSavedReason::WriteFailed);
     }
     log(LogLevel::Error, "user defaults not saved: %s", written.error().message.c_str());
   }

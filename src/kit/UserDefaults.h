@@ -56,15 +56,21 @@ class UserDefaults {
 
   const std::filesystem::path& file() const { return file_; }
 
+  // Why a choice of the user's was not saved: its file could not be read at launch (it is then never
+  // written over), or a write failed (a full disk, a folder that takes no file).
+  enum class NotSavedReason { FileUnreadable, WriteFailed };
   // Called on the main thread the first time a choice of the user's (setChoice) cannot be saved in a
-  // launch (the file could not be read, or a write failed), so that the app can tell the user once
-  // rather than at each tap.
-  static void setOnChangeNotSaved(std::function<void()> handler);
+  // launch, with why, so that the app can tell the user once rather than at each tap.
+  static void setOnChangeNotSaved(std::function<void(NotSavedReason)> handler);
+
+  // The file was there but could not be read (no right, an I/O error, a folder in its place, a link
+  // whose target is gone): what is missing from the set is "cannot tell", not absent.
+  bool fileUnreadable() const;
 
  private:
   void load();
   void scheduleSave();
-  void tellNotSaved();  // under mutex_
+  void tellNotSaved(NotSavedReason reason);  // under mutex_
 
   std::filesystem::path file_;
   mutable std::mutex mutex_;

@@ -238,7 +238,7 @@ TEST_F(StorageTest, UnreadableDefaultsFileIsLeftAloneAndTheSetLivesInMemory) {
        [&] { ASSERT_EQ(::chmod(file.c_str(), 0600), 0); }},
   };
   int told = 0;
-  kit::UserDefaults::setOnChangeNotSaved([&] { ++told; });
+  kit::UserDefaults::setOnChangeNotSaved([&](kit::UserDefaults::NotSavedReason) { ++told; });
   testsupport::PermissionsApply permissions;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

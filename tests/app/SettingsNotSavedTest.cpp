@@ -1,0 +1,109 @@
+// A change of a setting that is not saved says why, through the real launch and the settings
+// screen's 2G/3G switch: "设置文件无法读取" only when the file could not be read at launch; a change
+// whose write failed (the preferences folder takes no file, as a full disk takes none) says that it
+// could not be written.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <functional>
+#include <memory>
+
+#include "AppFixture.h"
+#include "kit/EventLoop.h"
+#include "kit/Paths.h"
+#include "kit/UserDefaults.h"
+#include "kit/ui/AlertView.h"
+#include "kit/ui/Label.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/Simulate.h"
+#include "screens/CustomSwitch.h"
+#include "screens/MoreViewController.h"
+#include "support/FilePermissions.h"
+#include "support/Spin.h"
+#include "ui/GuideViewController.h"
+#include "ui/PTTabBarController.h"
+
+namespace apptest {
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::spinUntil;
+
+class SettingsNotSavedTest : public AppTest {
+ protected:
+  // A launch on first-run values shows the guide: paged through and ended, as a first-time user
+  // does (a change of its own).
+  void endTheGuideIfShown() {
+    auto* guide = rootAs<GuideViewController>(*delegate);
+    if (!guide) return;
+    ASSERT_TRUE(kit::simulate::dragView(guide->scrollView(), -200, 0, 10, 0.1));
+    ASSERT_TRUE(spinUntil([&] { return !guide->scrollView().isDecelerating() && !guide->scrollView().isDragging(); }));
+    ASSERT_TRUE(guide->endButton() && kit::simulate::tap(*guide->endButton()));
+    ASSERT_TRUE(spinUntil([&] { return rootAs<PTTabBarController>(*delegate) != nullptr; }));
+  }
+  // Home's "更多", then the 2G/3G switch of the settings screen, tapped.
+  void tapTheDownloadSwitch() {
+    auto* tabs = rootAs<PTTabBarController>(*delegate);
+    ASSERT_NE(tabs, nullptr);
+    auto* nav = dynamic_cast<kit::NavigationController*>(tabs->selectedViewController());
+    ASSERT_NE(nav, nullptr);
+    kit::simulate::layoutAll();
+    kit::Label* more = uitest::findLabel(tabs->view(), "更多");
+    ASSERT_TRUE(more && kit::simulate::tap(*more));
+    ASSERT_TRUE(spinUntil([&] { return dynamic_cast<MoreViewController*>(nav->topViewController()) != nullptr; }));
+    kit::simulate::layoutAll();
+    auto* toggle = uitest::findView<CustomSwitch>(nav->topViewController()->view());
+    ASSERT_TRUE(toggle && kit::simulate::tap(*toggle));
+  }
+  static std::vector<std::string> notSavedMessages() {
+    std::vector<std::string> messages;
+    for (const auto& shown : kit::AlertView::shownLog())
+      if (shown.title == app::AppDelegate::kSettingsNotSavedTitle) messages.push_back(shown.message);
+    return messages;
+  }
+};
+
+TEST_F(SettingsNotSavedTest, SaysWhetherTheFileWasUnreadableOrTheChangeUnwritten) {
+  const fs::path file = kit::Paths::preferences() / "lumora-defaults.json";
+  struct Case {
+    const char* name;
+    // Applied before the launch (the file) or after it (the folder), for the fault's lifetime.
+    std::function<std::unique_ptr<testsupport::ModeFor>()> beforeLaunch, afterLaunch;
+    const char* told;
+  };
+  const Case cases[] = {
+      {"the file could not be read", [&] { return std::make_unique<testsupport::ModeFor>(file, fs::perms::none); },
+       [] { return nullptr; }, app::AppDelegate::kSettingsNotSavedMessage},
+      {"the change could not be written", [] { return nullptr; },
+       [&] {
+         return std::make_unique<testsupport::ModeFor>(file.parent_path(),
+                                                       fs::perms::owner_read | fs::perms::owner_exec);
+       },
+       app::AppDelegate::kSettingsNotWrittenMessage},
+  };
+  testsupport::PermissionsApply permissions;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    kit::UserDefaults::reloadStandard();  // the file as the last case left it
+    kit::UserDefaults::standard().set("showGuideView", false);
+    ASSERT_TRUE(kit::UserDefaults::standard().synchronize());
+    auto unreadable = c.beforeLaunch();
+    relaunch();
+    auto unwritable = c.afterLaunch();
+    kit::AlertView::clearShownLog();
+
+    endTheGuideIfShown();
+    if (HasFatalFailure()) return;
+    tapTheDownloadSwitch();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(spinUntil([] { return !notSavedMessages().empty(); }));
+    EXPECT_EQ(notSavedMessages(), std::vector<std::string>{c.told});
+    for (auto* alert : kit::AlertView::visibleAlerts()) alert->dismissWithClickedButtonIndex(0, false);
+    endDelegate();
+  }
+}
+
+}  // namespace
+}  // namespace apptest
