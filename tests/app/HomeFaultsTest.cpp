@@ -389,6 +389,7 @@ class HomeFaultsTest : public AppTest, public ::testing::WithParamInterface<Cell
   Ticks list_;
   std::map<std::string, kit::Value> settings_;
   bool searchAdded_ = false;
+  std::set<std::string> removed_;  // "folder/id" of each removal a store said done
   std::vector<Ownership> owners_;
   std::optional<testsupport::ModeFor> mode_;
 
@@ -658,7 +659,11 @@ void HomeFaultsTest::actOnEveryStore() {
   // The recipe screen's dock: a recipe that is no favourite, and one the store cannot tell is one.
   if (favourites::add(recipe(kAdded))) favourites_.insert(kAdded);
   if (!CookDataBase::has_collect("1")) (void)favourites::add(recipe("1"));
-  if (favourites::remove("3")) favourites_.erase("3");
+  // A removal of an entry the screen shows.
+  if (CookDataBase::has_collect("3") && favourites::remove("3")) {
+    favourites_.erase("3");
+    removed_.insert("favorite/3");
+  }
   // The same dock for the list: an add of an entry the store cannot tell is listed writes nothing
   // over the entry, ticks included.
   if (CookbookDBTools::addCookItemToListDB(recipe(kAdded))) list_[kAdded] = {};
@@ -666,7 +671,10 @@ void HomeFaultsTest::actOnEveryStore() {
     if (!CookbookDBTools::checkIfInListDB(recipe(id))) (void)CookbookDBTools::addCookItemToListDB(recipe(id));
   tick("1", kMeat);   // ticked
   tick("2", kSugar);  // unticked
-  if (CookbookDBTools::deleteCookItemFromListDB(recipe("3"))) list_.erase("3");
+  if (listIds().contains("3") && CookbookDBTools::deleteCookItemFromListDB(recipe("3"))) {
+    list_.erase("3");
+    removed_.insert("list/3");
+  }
 
   kit::UserDefaults& defaults = kit::UserDefaults::standard();
   for (const Setting& setting : kSettings) defaults.setChoice(setting.key, setting.changed);
@@ -679,8 +687,20 @@ void HomeFaultsTest::actOnEveryStore() {
   (void)DiskCache::sharedCache().setString("used-entry", "written");
 }
 
+// The ids a store lists, less those of removals that the undo's backup put back: a database put
+// back over the one a removal changed brings the removed entry's row back by the user's hand.
+Ids listedLessPutBack(Ids listed, const std::set<std::string>& removed, const char* folder, bool putBack) {
+  if (!putBack) return listed;
+  for (const std::string& what : removed)
+    if (what.starts_with(std::string(folder) + "/")) listed.erase(what.substr(std::string(folder).size() + 1));
+  return listed;
+}
+
 void HomeFaultsTest::expectNothingLost(const Kept& kept, Fault fault) {
-  EXPECT_EQ(favouriteIds(), favourites_) << "favourites";
+  EXPECT_EQ(listedLessPutBack(favouriteIds(), removed_, CookItemArchive::kFavoriteFolder,
+                              undoPutsBackOver(kept, fault, "Documents/cook_collect.db")),
+            favourites_)
+      << "favourites";
   for (const std::string& id : favourites_)
     EXPECT_TRUE(CookItemArchive::readRecord(CookItemArchive::kFavoriteFolder, id)) << "favourite record " << id;
   Ids listed;
@@ -688,7 +708,10 @@ void HomeFaultsTest::expectNothingLost(const Kept& kept, Fault fault) {
     listed.insert(id);
     EXPECT_EQ(ticksOf(id), std::optional(ticks)) << "list entry " << id << ": its record and its ticks";
   }
-  EXPECT_EQ(listIds(), listed) << "shopping list";
+  EXPECT_EQ(listedLessPutBack(listIds(), removed_, CookItemArchive::kListFolder,
+                              undoPutsBackOver(kept, fault, "Documents/cookbook.db")),
+            listed)
+      << "shopping list";
 
   const kit::UserDefaults& defaults = kit::UserDefaults::standard();
   EXPECT_FALSE(defaults.boolForKey("showGuideView")) << "the guide was seen";
@@ -849,7 +872,11 @@ TEST_P(HomeFaultsTest, AClearIsNeverUndoneAndTakesOnlyWholeEntries) {
     }
   }
   if (!undoPutsBackOver(kept, fault, "Documents/cook_collect.db")) {
-    const Ids favourites = favouriteIds();
+    Ids favourites = favouriteIds();
+    // A record the undo put back is taken back in as a favourite: the user's backup.
+    std::erase_if(favourites, [&](const std::string& id) {
+      return undoPutsBackOver(kept, fault, fs::path("Documents/favorite") / id);
+    });
     if (favouritesCleared) {
       EXPECT_EQ(favourites, Ids{}) << "a clear of the favourites said done";
     }
