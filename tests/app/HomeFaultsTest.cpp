@@ -171,7 +171,10 @@ bool mustBeTold(const Kept& kept, Fault fault) {
 // Whether undoing the fault put the user's own copy over `relative`, which the launch with the
 // fault had made anew: what was written to it then is gone by the user's hand (a backup put back).
 bool undoPutsBackOver(const Kept& kept, Fault fault, const fs::path& relative) {
-  if (fault == Fault::FolderGone) return relative.parent_path() == kept.relative.parent_path();
+  if (fault == Fault::FolderGone) {
+    const fs::path folder = kept.relative.parent_path();
+    return std::mismatch(folder.begin(), folder.end(), relative.begin(), relative.end()).first == folder.end();
+  }
   return relative == kept.relative && (fault == Fault::Missing || fault == Fault::ZeroBytes || fault == Fault::Garbage);
 }
 
@@ -387,6 +390,7 @@ class HomeFaultsTest : public AppTest, public ::testing::WithParamInterface<Cell
   // What the user saved, as the stores said they took it.
   Ids favourites_ = kSeeded;
   Ticks list_;
+  Ticks seededTicks_;
   std::map<std::string, kit::Value> settings_;
   bool searchAdded_ = false;
   std::set<std::string> removed_;  // "folder/id" of each removal a store said done
@@ -457,6 +461,7 @@ void HomeFaultsTest::seed() {
     ASSERT_TRUE(CookbookDBTools::addCookItemToListDB(recipe(id, ticks)));
     list_[id] = sorted(ticks);
   }
+  seededTicks_ = list_;
   kit::UserDefaults& defaults = kit::UserDefaults::standard();
   defaults.set("showGuideView", false);
   for (const Setting& setting : kSettings) {
@@ -475,8 +480,8 @@ void HomeFaultsTest::seed() {
   relaunchAsANewProcess();
   ASSERT_EQ(shareToEveryBoundNetwork().size(), std::size(kNetworks))
       << "a healthy home posts everywhere: " << shareResults_.rbegin()->second.failureMessage();
-  ASSERT_TRUE(testsupport::spinUntil([&] { return fs::exists(at("Documents/TCSdkConfig.plist")); }))
-      << "the QQ Connect client's policy";
+  for (const char* written : {"Documents/TCSdkConfig.plist", "Documents/tencent_analysis.db"})
+    ASSERT_TRUE(testsupport::spinUntil([&] { return fs::exists(at(written)); })) << written;
   endDelegate();
   // Left by the last run: a crash report and a queued event, sent at the next launch.
   ASSERT_TRUE(kit::files::writeAtomically(at("Documents/reporting/crash-report"),
@@ -706,7 +711,10 @@ void HomeFaultsTest::expectNothingLost(const Kept& kept, Fault fault) {
   Ids listed;
   for (const auto& [id, ticks] : list_) {
     listed.insert(id);
-    EXPECT_EQ(ticksOf(id), std::optional(ticks)) << "list entry " << id << ": its record and its ticks";
+    // A record the undo put back over the one the launches wrote holds the user's backup's ticks.
+    const bool putBack = seededTicks_.contains(id) && undoPutsBackOver(kept, fault, fs::path("Documents/list") / id);
+    EXPECT_EQ(ticksOf(id), std::optional(putBack ? seededTicks_[id] : ticks))
+        << "list entry " << id << ": its record and its ticks";
   }
   EXPECT_EQ(listedLessPutBack(listIds(), removed_, CookItemArchive::kListFolder,
                               undoPutsBackOver(kept, fault, "Documents/cookbook.db")),
@@ -825,7 +833,11 @@ TEST_P(HomeFaultsTest, NothingSavedIsLostAndWhatCannotBeUsedIsTold) {
   launchAndLook();
   std::vector<std::string> lastAlerts;
   for (const auto& alert : kit::AlertView::shownLog()) lastAlerts.push_back(alert.message);
-  EXPECT_EQ(lastAlerts, std::vector<std::string>{}) << "the last launch, on a sound home, had something to tell";
+  // A list put back from the user's backup may hold the row of an entry removed since, whose record
+  // is gone: its screen rightly says so. Any other home is sound by now.
+  if (!(undoPutsBackOver(kept, fault, "Documents/cookbook.db") && removed_.contains("list/3"))) {
+    EXPECT_EQ(lastAlerts, std::vector<std::string>{}) << "the last launch, on a sound home, had something to tell";
+  }
 
   expectNothingLost(kept, fault);
   expectEveryBoundAccountPosts(kept, fault);
