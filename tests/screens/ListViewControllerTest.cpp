@@ -147,6 +147,40 @@ TEST_F(ListViewControllerTest, TicksAreKeptInTheArchiveAndSurviveARestart) {
   EXPECT_EQ(stack(3).viewControllers().size(), 1u);
 }
 
+// A tick that cannot be saved (the records' folder full or read-only; the list file unreadable
+// since the screen showed, so the entry cannot be told to be there) is not shown, and is told; the
+// record keeps the ticks it had.
+TEST_F(ListViewControllerTest, ATickThatCannotBeSavedIsToldAndNotShown) {
+  const auto documents = kit::Paths::documents();
+  using std::filesystem::perms;
+  const struct {
+    const char* name;
+    std::filesystem::path path;
+    perms mode;
+  } cases[] = {
+      {"the folder read-only", documents / CookItemArchive::kListFolder, perms::owner_read | perms::owner_exec},
+      {"the list file unreadable", documents / "cookbook.db", perms::none},
+  };
+  putThree();
+  openTabs(3);
+  const kit::IndexPath ginger{0, 2};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kit::AlertView::clearShownLog();
+    {
+      testsupport::ModeFor refused(c.path, c.mode);
+      testsupport::PermissionsApply asAUser;
+      kit::AlertView::queueAnswer(0);
+      ASSERT_TRUE(kit::simulate::tap(cellAt(ginger)));
+      ASSERT_TRUE(spinUntil([&] { return idle() && !kit::AlertView::shownLog().empty(); }));
+    }
+    EXPECT_FALSE(struck(ginger));
+    ASSERT_EQ(kit::AlertView::shownLog().size(), 1u);
+    EXPECT_EQ(kit::AlertView::shownLog().back().message, ListScreen::kTickFailed);
+    EXPECT_TRUE(CookItemArchive::restoreCookItemFromListWithCookID("fish")->doneList.empty());
+  }
+}
+
 // Each id is read once, also when the recipe was put on the list twice (it keeps its one row and
 // place, its archive written again). An entry whose archive is gone or does not read stays listed
 // by its name: the screen says the list cannot be read, a tap on it says so again, and only the

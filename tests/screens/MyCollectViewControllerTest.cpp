@@ -294,6 +294,32 @@ TEST_F(MyCollectViewControllerTest, AnUnreadableStoreSaysSoRatherThanShowingAnEm
   EXPECT_EQ(rowTexts(favourites().tableView()), (Strings{"菜c", "菜b", "菜a"}));
 }
 
+// With its file gone and its records' folder unreadable the launch makes no table: the screen says
+// the favourites cannot be read in place of the list (never "nothing kept yet"), at every visit of
+// the launch, told once; the launch after the folder reads again shows them all.
+TEST_F(MyCollectViewControllerTest, AStoreThatCannotBeReadSaysSoAtEveryVisit) {
+  keepThree();
+  ASSERT_TRUE(kit::files::remove(CookDataBase::dataFilePath()));
+  kit::AlertView::clearShownLog();
+  {
+    testsupport::ModeFor unreadable(kit::Paths::documents() / CookItemArchive::kFavoriteFolder,
+                                    std::filesystem::perms::none);
+    testsupport::PermissionsApply asAUser;
+    ::favourites::openAtStartUp();
+    kit::AlertView::queueAnswer(0);
+    openTabs(2);
+    ASSERT_TRUE(spinUntil([&] { return idle(); }));
+    EXPECT_EQ(rowTexts(favourites().tableView()), Strings{Screen::kUnreadable});
+    showTab(0);
+    showTab(2);
+    EXPECT_EQ(rowTexts(favourites().tableView()), Strings{Screen::kUnreadable});
+    EXPECT_EQ(kit::AlertView::shownLog().size(), 1u);
+  }
+  ::favourites::openAtStartUp();
+  kit::NotificationCenter::defaultCenter().post(CookbookDetailViewController::kMyCollectChange);
+  EXPECT_EQ(favourites().items().size(), 3u);
+}
+
 // The last favourite given up on a detail screen in another tab: the list shows its empty state and
 // offers no "管理" (which would open an empty, blank management page), also when it was managing.
 TEST_F(MyCollectViewControllerTest, AListEmptiedElsewhereShowsItsEmptyState) {

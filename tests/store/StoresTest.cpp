@@ -648,6 +648,23 @@ TEST_F(StoresAtStartUp, aRemovalWhoseRecordCannotBeMarkedIsRefusedAndNeverUndone
   }
 }
 
+// An add while the store cannot say whether the recipe is in it (its file unreadable) is refused
+// and writes nothing over the record that may be there.
+TEST_F(StoresAtStartUp, anAddTheStoreCannotCheckWritesOverNoRecord) {
+  for (const RowsAndRecords& entries : storesWithRecords()) {
+    SCOPED_TRACE(entries.name);
+    entries.openAtStartUp();
+    ASSERT_TRUE(entries.add(recipe("1", "kept")));
+    {
+      testsupport::ModeFor unreadable(entries.file, std::filesystem::perms::none);
+      testsupport::PermissionsApply asAUser;
+      EXPECT_FALSE(entries.add(recipe("1", "written over")));
+    }
+    EXPECT_EQ(CookItemArchive::readRecord(entries.folder, "1").value_or(CookItem{}).cbName, "kept");
+    EXPECT_EQ(entries.listed(), std::vector<std::string>{"1"});
+  }
+}
+
 // A record's removal mark fits a file name however long the record's name: the removal of one
 // named with up to 255 bytes (Chinese ones cut between characters) goes through, one a kill cut
 // short after its mark is finished at the next launch, and a clear takes them too. The records are

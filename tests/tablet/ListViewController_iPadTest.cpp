@@ -7,6 +7,7 @@
 
 #include "TabletFixture.h"
 #include "kit/NotificationCenter.h"
+#include "kit/Paths.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/ImageView.h"
@@ -21,6 +22,7 @@
 #include "store/CookItemArchive.h"
 #include "store/CookbookDBTools.h"
 #include "store/DiskCache.h"
+#include "support/FilePermissions.h"
 #include "support/Spin.h"
 #include "tablet/TabletScreens.h"
 #include "tablet/screens/ExAlertView.h"
@@ -98,6 +100,17 @@ TEST_F(ListViewController_iPadTest, AnEmptyListShowsOneRowWithoutClearOrFooter) 
   EXPECT_FALSE(showsControls());
   EXPECT_EQ(list.navigationItem().rightBarButtonItem(), nullptr);
   EXPECT_EQ(list.tableView().tableFooterView(), nullptr);
+}
+
+// A list file the user may not read is said so in the empty list's row, never as an empty list.
+TEST_F(ListViewController_iPadTest, AListThatCannotBeReadSaysSoInPlaceOfTheEmptyRow) {
+  ASSERT_TRUE(CookbookDBTools::addCookItemToListDB(CookItem{.cbId = "1", .cbName = "红烧肉"}));
+  testsupport::ModeFor unreadable(kit::Paths::documents() / "cookbook.db", std::filesystem::perms::none);
+  testsupport::PermissionsApply asAUser;
+  kit::AlertView::queueAnswer(0);
+  TabletListScreen& list = open();
+  ASSERT_EQ(list.tableView().numberOfRows(0), 1);
+  EXPECT_EQ(cellAt({0, 0}).textLabel().text(), TabletListScreen::kUnreadableText);
 }
 
 TEST_F(ListViewController_iPadTest, ACardOfLinesTickedByTheirButtonsAcrossARestart) {

@@ -21,6 +21,7 @@
 #include "store/CookDataBase.h"
 #include "store/CookItemArchive.h"
 #include "store/DiskCache.h"
+#include "support/FilePermissions.h"
 #include "support/PastDoubleClick.h"
 #include "support/Spin.h"
 #include "tablet/TabletScreens.h"
@@ -127,6 +128,23 @@ TEST_F(MyCollectViewController_ipadTest, WithoutFavouritesOneTallRowLeadsToTheCa
   ASSERT_NE(offer, nullptr);
   ASSERT_TRUE(kit::simulate::tap(*offer));
   EXPECT_EQ(shell_->selectedIndex(), 1u);
+}
+
+// A favourites file the user may not read is said so in place of the cards, never as the empty
+// state's offer, and so again when the tab is left and chosen again.
+TEST_F(MyCollectViewController_ipadTest, AStoreThatCannotBeReadSaysSoInPlaceOfTheEmptyState) {
+  keep(dish("a"));
+  testsupport::ModeFor unreadable(CookDataBase::dataFilePath(), std::filesystem::perms::none);
+  testsupport::PermissionsApply asAUser;
+  kit::AlertView::queueAnswer(0);
+  TabletCollectScreen& favourites = open();
+  for (const unsigned tab : {kFavouritesTab, 0u, kFavouritesTab}) {
+    shell_->setSelectedIndex(tab);
+    kit::simulate::layoutAll();
+  }
+  ASSERT_EQ(favourites.tableView().numberOfRows(0), 1);
+  EXPECT_EQ(cell(0)->textLabel().text(), TabletCollectScreen::kUnreadable);
+  EXPECT_EQ(uitest::findView<kit::Button>(*cell(0), [](kit::Button&) { return true; }), nullptr);
 }
 
 TEST_F(MyCollectViewController_ipadTest, CardsFourToARowWithPicturesDownloadedOnce) {
