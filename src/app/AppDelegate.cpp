@@ -11,6 +11,7 @@
 #include "app/TabPlaceholderScreen.h"
 #include "screens/SearchViewController.h"
 #include "app/TokenExpiryCheck.h"
+#include "share/send/PostingChecks.h"
 #include "kit/Clock.h"
 #include "kit/EventLoop.h"
 #include "kit/Log.h"
@@ -99,6 +100,7 @@ AppDelegate::~AppDelegate() {
   if (window_) window_->setHidden(true);
   ShareClients::shared().sinaweibo = nullptr;  // the client goes with us
   kit::UserDefaults::setOnChangeNotSaved(nullptr);
+  share::setPostingCheck(nullptr);
 }
 
 bool AppDelegate::didFinishLaunching(kit::Application& app, const kit::LaunchOptions& options) {
@@ -138,6 +140,8 @@ bool AppDelegate::didFinishLaunching(kit::Application& app, const kit::LaunchOpt
   });
   initializeUserDefaults(kit::UserDefaults::standard());
   share::useUserDb();
+  // An account shows bound only while its client would post (what the clients keep of their log-ins).
+  share::accounts::installPostingChecks();
   registerAccountHooks();
   favourites::openAtStartUp();
   CookbookDBTools::create_list_db();

@@ -20,6 +20,10 @@ constexpr const char* kCreateTable =
     "VARCHAR NOT NULL UNIQUE,token VARCHAR, tokenSec VARCHAR, authType VARCHAR, uid VARCHAR, shareOn "
     "VARCHAR,sharing VARCHAR )";
 
+// Accounts unbound behind the user's back, kept until the user has been told why.
+constexpr const char* kCreateNoticeTable =
+    "CREATE TABLE IF NOT EXISTS rebind_notice (provider VARCHAR PRIMARY KEY NOT NULL, reason VARCHAR NOT NULL)";
+
 // The tokens live in the keychain, one entry per provider and kind; the row's token columns
 // hold nothing secret.
 constexpr const char* kTokenService = "lumora.share_info.token";
@@ -54,22 +58,57 @@ std::optional<std::string> storedToken(const char* service, const std::string& p
   return std::nullopt;
 }
 
-// The accounts noted, for the user database they were read from (a process that moves to another
-// home starts afresh).
-struct Unreadable {
+using share::PostingRefusal;
+
+// What the user is to be told of, for the user database it was read from (a process that moves to
+// another home starts afresh): the accounts found unable to share, and those already given to a
+// notice this launch, which the kept notices do not give again.
+struct Notes {
   std::mutex mutex;
   std::filesystem::path database;
-  std::set<std::string> providers;
+  ShareInfoDao::Notices noted;
+  std::set<std::string> given;
 };
-Unreadable& unreadable() {
-  static Unreadable noted;
-  return noted;
+Notes& notes() {
+  static Notes held;
+  return held;
+}
+// Under the mutex: the notes of the current user database.
+Notes& currentNotes(Notes& held) {
+  if (held.database != ShareInfoDao::userDbPath()) {
+    held.database = ShareInfoDao::userDbPath();
+    held.noted.clear();
+    held.given.clear();
+  }
+  return held;
 }
 
-// A bound account whose tokens cannot be read cannot share, nor be unbound through its client: it
-// reads as not bound, and is noted for the screens to tell. Every binding stores a token, so a bound
-// account without one lost it, whatever the launch it was lost in: its keychain file refused,
-// damaged and set aside, gone, or holding no text for it.
+void note(const std::string& provider, PostingRefusal why) {
+  Notes& held = notes();
+  std::lock_guard lock(held.mutex);
+  Notes& current = currentNotes(held);
+  // An account that cannot share this launch reads so at every read, and is told once; one unbound
+  // is unbound once, and told again should it be bound and lost again.
+  if (why == PostingRefusal::CannotTellNow && current.given.contains(provider)) return;
+  current.noted[provider] = why;
+  current.given.erase(provider);
+}
+
+void forgetNote(const std::string& provider) {
+  Notes& held = notes();
+  std::lock_guard lock(held.mutex);
+  currentNotes(held).noted.erase(provider);
+}
+
+// How a kept notice names its reason.
+const char* reasonText(PostingRefusal why) { return why == PostingRefusal::Expired ? "expired" : "token"; }
+PostingRefusal reasonOf(const std::string& text) {
+  return text == "expired" ? PostingRefusal::Expired : PostingRefusal::TokenUnreadable;
+}
+
+// The row with the tokens it reads back with, or not bound when they cannot be read. Every binding
+// stores a token, so a bound account without one lost it, whatever the launch it was lost in: its
+// keychain file refused, damaged and set aside, gone, or holding no text for it.
 ShareInfo readableAccount(ShareInfo row, const std::optional<std::string>& token,
                           const std::optional<std::string>& tokenSec) {
   const bool lost = !token || !tokenSec || (row.on && token->empty());
@@ -77,15 +116,6 @@ ShareInfo readableAccount(ShareInfo row, const std::optional<std::string>& token
     row.token = *token;
     row.tokenSec = *tokenSec;
     return row;
-  }
-  if (row.on) {
-    Unreadable& noted = unreadable();
-    std::lock_guard lock(noted.mutex);
-    if (noted.database != ShareInfoDao::userDbPath()) {
-      noted.database = ShareInfoDao::userDbPath();
-      noted.providers.clear();
-    }
-    noted.providers.insert(row.provider);
   }
   row.on = false;
   row.sharing = false;
@@ -123,6 +153,7 @@ constexpr const char* kWhat = "share_info";
 kit::Result<void> prepareTable(SQLite::Database& db) {
   return store::attempt(kWhat, [&]() -> kit::Result<void> {
     db.exec(kCreateTable);
+    db.exec(kCreateNoticeTable);
     moveTokensToKeychain(db);
     return {};
   });
@@ -156,6 +187,42 @@ kit::Result<void> writeNotBound(SQLite::Database& db, const std::string& provide
   });
 }
 
+// Not bound in the row and the reason kept for the notice, both or neither; without the notice's
+// table (a database an older version made and no launch prepared), the row alone.
+kit::Result<void> writeUnbound(SQLite::Database& db, const std::string& provider, PostingRefusal why) {
+  auto both = store::inTransaction(db, [&](SQLite::Database& d) {
+    SQLite::Statement update(d, "update share_info set shareOn='0', sharing='0' where provider=?");
+    update.bind(1, provider);
+    update.exec();
+    SQLite::Statement keep(d, "insert or replace into rebind_notice (provider, reason) values (?, ?)");
+    keep.bind(1, provider);
+    keep.bind(2, reasonText(why));
+    keep.exec();
+  });
+  if (both) return both;
+  return writeNotBound(db, provider);
+}
+
+void forgetKeptNotice(SQLite::Database& db, const std::string& provider) {
+  (void)store::attempt(kWhat, [&]() -> kit::Result<void> {
+    SQLite::Statement forget(db, "delete from rebind_notice where provider=?");
+    forget.bind(1, provider);
+    forget.exec();
+    return {};
+  });
+}
+
+// What would keep a row marked bound from sharing: its tokens unread, or its client's refusal.
+PostingRefusal refusalOf(const ShareInfo& account, bool markedBound) {
+  if (markedBound && !account.on) return PostingRefusal::TokenUnreadable;
+  return account.on ? share::postingRefusal(account.provider) : PostingRefusal::None;
+}
+
+const char* logReason(PostingRefusal why) {
+  return why == PostingRefusal::Expired ? "its log-in has expired or its expiry time is gone"
+                                        : "its token does not read back";
+}
+
 // NotFound when the provider has no row.
 kit::Result<ShareInfo> readRow(SQLite::Database& db, const std::string& provider) {
   return store::attempt(kWhat, [&]() -> kit::Result<ShareInfo> {
@@ -176,13 +243,17 @@ kit::Result<ShareInfo> readRow(SQLite::Database& db, const std::string& provider
     ShareInfo account =
         readableAccount(std::move(row), storedToken(kTokenService, provider, query.getColumn(1).getString()),
                         storedToken(kTokenSecService, provider, query.getColumn(2).getString()));
+    const PostingRefusal why = refusalOf(account, markedBound);
+    if (why == PostingRefusal::None) return account;
+    account.on = false;
+    account.sharing = false;
+    note(provider, why);
+    // What could not be read this launch may read at the next: nothing is written for it.
+    if (why == PostingRefusal::CannotTellNow) return account;
     // Unbound in the row at once, so that no later launch, whatever screen it opens, shows it bound.
-    if (markedBound && !account.on) {
-      query.reset();
-      if (store::succeeded(writeNotBound(db, provider)))
-        kit::log(kit::LogLevel::Warning, "the %s share account is unbound: its token does not read back",
-                 provider.c_str());
-    }
+    query.reset();
+    if (store::succeeded(writeUnbound(db, provider, why)))
+      kit::log(kit::LogLevel::Warning, "the %s share account is unbound: %s", provider.c_str(), logReason(why));
     return account;
   });
 }
@@ -253,8 +324,14 @@ std::shared_ptr<SQLite::Database> ShareInfoDao::openUserDb() {
 ShareInfoDao ShareInfoDao::withOwnConnection() { return ShareInfoDao(store::openDatabase(userDbPath(), false)); }
 
 void ShareInfoDao::setUserDb(std::shared_ptr<SQLite::Database> db) {
-  std::lock_guard lock(gUserDbMutex);
-  gUserDb = std::move(db);
+  {
+    std::lock_guard lock(gUserDbMutex);
+    gUserDb = std::move(db);
+  }
+  // A launch opens the user database: the notices its screens give are this launch's.
+  Notes& held = notes();
+  std::lock_guard lock(held.mutex);
+  held.given.clear();
 }
 
 std::shared_ptr<SQLite::Database> ShareInfoDao::userDb() {
@@ -282,6 +359,11 @@ bool ShareInfoDao::insert(const ShareInfo& info) {
     if (!secret->empty() && !logged(kit::Keychain::setSecret(service, info.provider, *secret))) return false;
   }
   if (!store::succeeded(writeRow(*db_, info))) return false;
+  // Bound again: nothing is left to tell of it.
+  if (info.on) {
+    forgetKeptNotice(*db_, info.provider);
+    forgetNote(info.provider);
+  }
   for (const auto& [service, secret] : tokens) {
     // The row is written: a token left behind is only logged (the next binding replaces it).
     if (secret->empty()) (void)logged(kit::Keychain::removeSecret(service, info.provider));
@@ -310,11 +392,26 @@ bool ShareInfoDao::markNotBound(const std::string& provider) {
   return db_ && store::succeeded(writeNotBound(*db_, provider));
 }
 
-std::set<std::string> ShareInfoDao::takeUnreadableAccounts() {
-  Unreadable& noted = unreadable();
-  std::lock_guard lock(noted.mutex);
-  if (noted.database != userDbPath()) return {};
-  return std::exchange(noted.providers, {});
+ShareInfoDao::Notices ShareInfoDao::takeAccountsToTell() {
+  Notices kept;
+  if (auto db = userDb()) {
+    const auto rows = ShareInfoDao(db).executeQuery("select provider, reason from rebind_notice");
+    for (const Row& row : rows.value_or(std::vector<Row>{})) kept[row.at("provider")] = reasonOf(row.at("reason"));
+  }
+  Notes& held = notes();
+  std::lock_guard lock(held.mutex);
+  Notices told = std::exchange(currentNotes(held).noted, {});
+  for (const auto& [provider, why] : kept) {
+    if (!held.given.contains(provider)) told.emplace(provider, why);
+  }
+  for (const auto& entry : told) held.given.insert(entry.first);
+  return told;
+}
+
+void ShareInfoDao::forgetToldAccounts(const Notices& told) {
+  auto db = userDb();
+  if (!db) return;
+  for (const auto& entry : told) forgetKeptNotice(*db, entry.first);
 }
 
 ShareInfo ShareInfoDao::autoLoadShareInfo(const std::string& provider) {

@@ -6,13 +6,19 @@
 //
 // The tokens (token, tokenSec) are kept in the kit's keychain, never in the row: its token columns
 // are left empty, and rows an older version wrote with tokens in clear have them moved when the
-// database is opened (openUserDb). A bound account whose token the keychain cannot give (its file
-// refused, damaged, gone, or holding no text for it) reads as not bound, is written as not bound in
-// its row at once, and is noted for the screens to tell (takeUnreadableAccounts).
+// database is opened (openUserDb). A bound account reads as bound only while it can share: one whose
+// token the keychain cannot give (its file refused, damaged, gone, or holding no text for it), or
+// whose partner client would refuse to post (share/AccountPosting.h: its own token lost, its expiry
+// time missing or past), reads as not bound, is written as not bound in its row at once (its tokens
+// are left where they are: binding again replaces them), and is noted for the screens to tell, in
+// table rebind_notice until the user has seen it (takeAccountsToTell). One whose client's expiry time
+// cannot be read this launch (the settings file unreadable) reads as not bound for this launch only:
+// nothing is written, and a later launch that reads the settings finds it bound again.
 //
 // Thread-safe: the connection is SQLite's serialized kind, and the token-expiry check writes from a
 // worker thread while screens read.
 
+#include "share/AccountPosting.h"
 #include "share/ShareInfo.h"
 
 #include <SQLiteCpp/Database.h>
@@ -54,9 +60,14 @@ class ShareInfoDao {
   // Only the row's flags set to not bound and not shared to: the keychain is left alone, so this
   // works while it refuses its file. False when there is no database or the write fails.
   bool markNotBound(const std::string& provider);
-  // The providers read since the last call whose row said bound but whose tokens could not be
-  // read; each is given once (until read so again).
-  static std::set<std::string> takeUnreadableAccounts();
+  // Why each account the user has not been told of reads as not bound, by provider.
+  using Notices = std::map<std::string, share::PostingRefusal>;
+  // The accounts unbound since the user was last told (kept in the database, so that a launch that
+  // opens no accounts screen leaves them for a later one) and those that cannot share this launch;
+  // each is given once a launch (until read so again).
+  static Notices takeAccountsToTell();
+  // The user has seen the notice of these: what the database kept of it goes.
+  static void forgetToldAccounts(const Notices& told);
   // The provider's row, or nullopt when it has none (or there is no database).
   std::optional<ShareInfo> loadShareInfo(const std::string& provider);
   // The provider's row, or an unbound record of that provider (not stored).

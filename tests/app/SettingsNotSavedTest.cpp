@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "AppFixture.h"
+#include "ShareSettingsSteps.h"
 #include "kit/EventLoop.h"
 #include "kit/Paths.h"
 #include "kit/UserDefaults.h"
@@ -22,7 +23,6 @@
 #include "screens/MoreViewController.h"
 #include "support/FilePermissions.h"
 #include "support/Spin.h"
-#include "ui/GuideViewController.h"
 #include "ui/PTTabBarController.h"
 
 namespace apptest {
@@ -33,16 +33,6 @@ using testsupport::spinUntil;
 
 class SettingsNotSavedTest : public AppTest {
  protected:
-  // A launch on first-run values shows the guide: paged through and ended, as a first-time user
-  // does (a change of its own).
-  void endTheGuideIfShown() {
-    auto* guide = rootAs<GuideViewController>(*delegate);
-    if (!guide) return;
-    ASSERT_TRUE(kit::simulate::dragView(guide->scrollView(), -200, 0, 10, 0.1));
-    ASSERT_TRUE(spinUntil([&] { return !guide->scrollView().isDecelerating() && !guide->scrollView().isDragging(); }));
-    ASSERT_TRUE(guide->endButton() && kit::simulate::tap(*guide->endButton()));
-    ASSERT_TRUE(spinUntil([&] { return rootAs<PTTabBarController>(*delegate) != nullptr; }));
-  }
   // Home's "更多", then the 2G/3G switch of the settings screen, tapped.
   void tapTheDownloadSwitch() {
     auto* tabs = rootAs<PTTabBarController>(*delegate);
@@ -94,7 +84,7 @@ TEST_F(SettingsNotSavedTest, SaysWhetherTheFileWasUnreadableOrTheChangeUnwritten
     auto unwritable = c.afterLaunch();
     kit::AlertView::clearShownLog();
 
-    endTheGuideIfShown();
+    endTheGuideIfShown(*delegate);
     if (HasFatalFailure()) return;
     tapTheDownloadSwitch();
     if (HasFatalFailure()) return;

@@ -9,8 +9,11 @@
 #include "AppFixture.h"
 #include "app/TokenExpiryCheck.h"
 #include "kit/Clock.h"
+#include "kit/Keychain.h"
 #include "kit/UserDefaults.h"
+#include "partners/qq-connect/TencentOAuthStore.h"
 #include "share/ShareInfoDao.h"
+#include "support/BoundAccounts.h"
 
 namespace apptest {
 namespace {
@@ -100,13 +103,13 @@ TEST_F(TokenExpiryTest, WhichAccountsAreSwitchedOffAndWhichKeysGo) {
 }
 
 TEST_F(TokenExpiryTest, EachActivationChecksWithItsOwnConnection) {
-  {
-    ShareInfoDao store(ShareInfoDao::openUserDb());
-    store.insert({"sina", "tok", "", "oauth", "1", true, true});
-    store.insert({"qq", "tok", "", "oauth", "2", true, true});
-    store.insert({"qzone", "tok", "", "oauth", "3", true, true});
-  }
+  // Bound as the app binds them, each client's own log-in stored too.
+  testsupport::bindSinaAndTencentForAWeek();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(kit::Keychain::setSecret(TencentOAuthStore::kKeychainService, TencentOAuthStore::kAccessTokenKey, "tok"));
+  ASSERT_TRUE(ShareInfoDao(ShareInfoDao::openUserDb()).insert({"qzone", "tok", "", "oauth", "3", true, true}));
   UserDefaults& defaults = UserDefaults::standard();
+  defaults.set(TencentOAuthStore::kOpenIdKey, "3");
   const double now = kit::secondsSince1970();
   defaults.set("sina-weibo-oauth-expireTime", kit::Date{now + 600});
   defaults.set("qzone-expiration_date", kit::Date{now + 7 * 86400});

@@ -60,7 +60,9 @@ TCWBEngine::~TCWBEngine() {
 
 // --- Keychain ------------------------------------------------------------------------------------
 
-std::string TCWBEngine::serviceName() const { return "TC_" + appKey_ + "_WeiBoServiceName"; }
+std::string TCWBEngine::serviceName() const { return serviceNameFor(appKey_); }
+
+std::string TCWBEngine::serviceNameFor(const std::string& appKey) { return "TC_" + appKey + "_WeiBoServiceName"; }
 
 bool TCWBEngine::saveAuthorizeDataToKeychain() {
   const std::string service = serviceName();

@@ -84,6 +84,7 @@ class TCWBEngine : public WBRequestDelegate, public WBApiDelegate, public TCWBAu
   void cancelAllRequest();
   void cancelSpecifiedDelegateAllRequest(const void* delegate);
   std::string serviceName() const;  // "TC_" + app key + "_WeiBoServiceName"
+  static std::string serviceNameFor(const std::string& appKey);
   bool saveAuthorizeDataToKeychain();
   void readAuthorizeDataFromKeychain();
   bool deleteAuthorizeDataInKeychain();

@@ -455,7 +455,7 @@ TEST_P(ShareSettingsRefusedKeychainTest, ShowsEveryAccountUnboundSaysSoOnceAndBi
   EXPECT_EQ(occurrences(tree, "未绑定"), 4u) << tree;
   ASSERT_EQ(kit::AlertView::shownLog().size(), 1u);
   EXPECT_EQ(kit::AlertView::shownLog()[0].title, share::kAccountsUnreadableTitle);
-  EXPECT_EQ(kit::AlertView::shownLog()[0].message, share::kAccountsUnreadableMessage);
+  EXPECT_EQ(kit::AlertView::shownLog()[0].message, "已保存的VANU微博、新浪微博、QQ空间账号无法安全读取，请重新绑定");
   ASSERT_TRUE(tapAlertButton("确定"));
 
   // Left and opened again: the same rows, no second alert.
