@@ -661,14 +661,19 @@ void HomeFaultsTest::tick(const std::string& id, const std::string& line) {
 // Every change a user can make to every store, through the stores as the screens call them (the
 // table is about what the stores do with their files).
 void HomeFaultsTest::actOnEveryStore() {
-  // The recipe screen's dock: a recipe that is no favourite, and one the store cannot tell is one.
-  if (favourites::add(recipe(kAdded))) favourites_.insert(kAdded);
-  if (!CookDataBase::has_collect("1")) (void)favourites::add(recipe("1"));
-  // A removal of an entry the screen shows.
+  // A removal of an entry each screen shows, first: before an add makes a records folder anew, a
+  // removal meets the fault as it is.
   if (CookDataBase::has_collect("3") && favourites::remove("3")) {
     favourites_.erase("3");
     removed_.insert("favorite/3");
   }
+  if (listIds().contains("3") && CookbookDBTools::deleteCookItemFromListDB(recipe("3"))) {
+    list_.erase("3");
+    removed_.insert("list/3");
+  }
+  // The recipe screen's dock: a recipe that is no favourite, and one the store cannot tell is one.
+  if (favourites::add(recipe(kAdded))) favourites_.insert(kAdded);
+  if (!CookDataBase::has_collect("1")) (void)favourites::add(recipe("1"));
   // The same dock for the list: an add of an entry the store cannot tell is listed writes nothing
   // over the entry, ticks included.
   if (CookbookDBTools::addCookItemToListDB(recipe(kAdded))) list_[kAdded] = {};
@@ -676,10 +681,6 @@ void HomeFaultsTest::actOnEveryStore() {
     if (!CookbookDBTools::checkIfInListDB(recipe(id))) (void)CookbookDBTools::addCookItemToListDB(recipe(id));
   tick("1", kMeat);   // ticked
   tick("2", kSugar);  // unticked
-  if (listIds().contains("3") && CookbookDBTools::deleteCookItemFromListDB(recipe("3"))) {
-    list_.erase("3");
-    removed_.insert("list/3");
-  }
 
   kit::UserDefaults& defaults = kit::UserDefaults::standard();
   for (const Setting& setting : kSettings) defaults.setChoice(setting.key, setting.changed);
