@@ -457,7 +457,7 @@ void ListViewController::alertViewClickedButton(kit::AlertView& alert, int butto
   if (buttonIndex == alert.firstOtherButtonIndex()) clearList();
 }
 
-// Each entry goes as a removal of its own; when one stays the list shows what the store kept.
+// The store takes every entry or, when one stays, the list shows what the store kept.
 void ListViewController::clearList() {
   if (!CookbookDBTools::deleteAllCookItemFromListDB()) {
     tellFailure(kClearFailed);

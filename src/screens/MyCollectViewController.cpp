@@ -364,7 +364,7 @@ void MyCollectViewController::alertViewClickedButton(kit::AlertView& alert, int 
   if (buttonIndex == alert.firstOtherButtonIndex()) clearAll();
 }
 
-// Each favourite goes as a removal of its own; those the store kept stay listed, and the user is told.
+// The store takes every favourite; those it kept stay listed, and the user is told.
 void MyCollectViewController::clearAll() {
   if (!favourites::removeAll()) {
     tellFailure(kClearFailed);

@@ -49,7 +49,9 @@ class CookbookDBTools {
   // whose archive cannot be read by these).
   static std::optional<std::vector<CookItem>> listedEntries();
   static bool checkIfInListDB(const CookItem& item);
-  // deleteCookItemFromListDB for every entry on the list; false when the rows cannot be read or one
-  // entry stays (the others are gone). Records set aside as damaged are never removed.
+  // The user's clear: every entry on the list is marked before any is removed, so that a kill
+  // leaves the clear for the next launch to finish (store/RowsAndRecords.h). False when the rows
+  // cannot be read or cannot be removed (every entry stays), or one entry's archive cannot be
+  // marked (it stays, the others are gone). Records set aside as damaged are never removed.
   static bool deleteAllCookItemFromListDB();
 };

@@ -25,7 +25,8 @@ bool add(const CookItem& item);
 // when its record cannot be marked for removal (its folder cannot be looked in) or its row cannot
 // be deleted.
 bool remove(const std::string& cbId);
-// remove() for every favourite; false when one of them stays.
+// The user's clear: every favourite marked before any is removed (store/RowsAndRecords.h), so that
+// a kill leaves it for the next launch to finish; false when one of them stays.
 bool removeAll();
 
 }  // namespace favourites
