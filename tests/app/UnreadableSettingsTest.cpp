@@ -1,8 +1,8 @@
 // The settings file kept as a link, as dotfile managers keep it, through a launch where it cannot be
 // read (the link's target away, no right to read it, a folder in its place): the launch runs on
 // first-run values in memory, writes nothing over the file, says so once in the log and once to the
-// user at the first change, unbinds no account; once the file reads again every saved choice is
-// back and a change is written through the link.
+// user at the first change, unbinds no account in the store and removes no token; once the file
+// reads again every saved choice is back and a change is written through the link.
 
 #include <gtest/gtest.h>
 
