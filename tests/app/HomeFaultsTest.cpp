@@ -1,44 +1,70 @@
-// Every file and folder the app keeps under its home, crossed with the faults a home meets: a
-// launch with the fault, one use of every store (an add, a setting changed, a search, a cache
-// write), one more launch before the fault is noticed, the fault undone, two more launches. After it every favourite, list entry, setting and
-// bound account is there as before, what a store said it took is there too, no link was replaced,
-// and what could not be used was told. The real app's delegate on a real home, the real stores and
-// files; faults that need an ordinary user drop root's permission override for their launch.
+// Every file and folder the app keeps under its home, crossed with the faults a home meets. In each
+// cell the launches with the fault do what a user can do with every store (add a new entry and one
+// already there, tick and untick, remove one, change each setting, share once to every bound
+// network at its stand-in, search, write the cache), then one more launch comes before the fault
+// is noticed, the fault is undone and two launches follow. After it every favourite and list entry
+// is there with its record and its ticks, every setting holds what the user last saved, every
+// account shown bound posts to its stand-in, what a store said it took is there too, no link was
+// replaced, and what could not be used was told, naming that file. A second pass per cell clears
+// the list and the favourites under the fault: a clear is never undone and takes nothing it did not
+// show. The real app's delegate on a real home, the real stores and files; faults that need an
+// ordinary user drop root's permission override for their launch.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <ostream>
-#include <functional>
-#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "AppFixture.h"
+#include "kit/Clock.h"
 #include "kit/Files.h"
 #include "kit/Log.h"
+#include "kit/NotificationCenter.h"
 #include "kit/UserDefaults.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Simulate.h"
 #include "net/Reporting.h"
+#include "net/VanuUtils.h"
+#include "partners/qq-connect/ConfigManager.h"
+#include "partners/qq-connect/statistics/MTA.h"
+#include "partners/sina/SinaWeibo.h"
+#include "partners/sina/SinaWeiboAuthStore.h"
+#include "recipe/Community.h"
+#include "share/SendBlogInfo.h"
 #include "share/ShareInfoDao.h"
 #include "share/atfriends/FriendCacheStore.h"
+#include "share/send/PartnerAccountBinding.h"
+#include "share/send/SendBlogOperation.h"
+#include "share/send/SendBlogOperationQueue.h"
+#include "share/send/ShareAccountChanges.h"
 #include "store/CookDataBase.h"
 #include "store/CookItemArchive.h"
 #include "store/CookbookDBTools.h"
 #include "store/DiskCache.h"
 #include "store/Favourites.h"
+#include "store/KeywordDataBase.h"
 #include "store/ShopRecordDao.h"
 #include "support/DamagedFile.h"
 #include "support/FilePermissions.h"
+#include "support/PartnerAccountSetUp.h"
+#include "support/QQConnectStandin.h"
 #include "support/SampleRecipe.h"
+#include "support/SinaStandin.h"
 #include "support/Spin.h"
+#include "support/TencentStandin.h"
 #include "ui/PTTabBarController.h"
 
 namespace apptest {
@@ -46,41 +72,53 @@ namespace {
 
 namespace fs = std::filesystem;
 using Ids = std::set<std::string>;
+using Ticks = std::map<std::string, std::vector<std::string>>;  // list entry -> its ticked lines
 
 // What a kept thing is to the user, which says what must be told when it cannot be used.
 enum class Kind {
   Saved,     // what the user saved or set: its loss or a failure to read it is told
   Record,    // one favourite's record: read when its row is chosen, and told then, not at launch
-  Cache,     // fetched again when it cannot be used: told (logged) only when it is there and refused
+  Cache,     // made again when it cannot be used: told (logged) only when it is there and refused
   Outbox,    // waits to be sent and is removed once sent: as a cache, and a link to it goes with it
   Exchange,  // made again at each launch for the partner apps: nothing to tell
 };
 
 // Where each kept thing lies under the home. Plain paths, not kit::Paths, which would make a
-// folder that a fault has taken away.
+// folder that a fault has taken away. The partner clients' own account stores and the community
+// log-in have no files of their own: they live in the settings and the keychain, whose rows cover
+// them (the check reads each of them through a post to its network).
 struct Kept {
   const char* name;
   fs::path relative;  // from the home
   bool folder;
   Kind kind;
-  std::vector<std::string> toldBy;  // what a log line that tells of it holds (an alert tells too)
+  std::vector<std::string> toldBy;  // what a log line that tells of it holds
+  std::vector<std::string> named;   // what an alert that tells of it names it by
 };
 
 const Kept kKept[] = {
-    {"FavouritesDatabase", "Documents/cook_collect.db", false, Kind::Saved, {"cook_collect.db"}},
-    {"ListDatabase", "Documents/cookbook.db", false, Kind::Saved, {"cookbook.db"}},
-    {"FavouriteRecords", "Documents/favorite", true, Kind::Saved, {"favorite"}},
-    {"ListRecords", "Documents/list", true, Kind::Saved, {"list"}},
-    {"OneFavouriteRecord", "Documents/favorite/2", false, Kind::Record, {"favorite/2"}},
-    {"Defaults", "Library/Preferences/lumora-defaults.json", false, Kind::Saved, {"lumora-defaults.json"}},
-    {"Keychain", "Library/Preferences/keychain.json", false, Kind::Saved, {"keychain"}},
-    {"ShareInfo", "Documents/sqlite/shared.sqlite", false, Kind::Saved, {"shared.sqlite", "Could not open db"}},
-    {"SearchHistory", "Documents/foodSearchRecord.sqlite", false, Kind::Saved, {"foodSearchRecord.sqlite"}},
-    {"FriendCache", "Documents/weibo_friends.sqlite3", false, Kind::Cache, {"weibo_friends.sqlite3"}},
-    {"DiskCache", "Library/Caches/DiskCache", true, Kind::Cache, {"DiskCache"}},
-    {"CrashReport", "Documents/reporting/crash-report", false, Kind::Outbox, {"crash report", "crash-report"}},
-    {"StatisticsQueue", "Documents/reporting/reporting-0", false, Kind::Outbox, {"reporting-0"}},
-    {"Board", "Shared/wechat_register.board", false, Kind::Exchange, {}},
+    {"FavouritesDatabase", "Documents/cook_collect.db", false, Kind::Saved, {"cook_collect.db"}, {"收藏"}},
+    {"ListDatabase", "Documents/cookbook.db", false, Kind::Saved, {"cookbook.db"}, {"清单"}},
+    {"FavouriteRecords", "Documents/favorite", true, Kind::Saved, {"favorite"}, {"收藏"}},
+    {"ListRecords", "Documents/list", true, Kind::Saved, {"list"}, {"清单"}},
+    {"OneFavouriteRecord", "Documents/favorite/2", false, Kind::Record, {"favorite/2"}, {"收藏"}},
+    {"Defaults", "Library/Preferences/lumora-defaults.json", false, Kind::Saved, {"lumora-defaults.json"}, {"设置"}},
+    {"Keychain", "Library/Preferences/keychain.json", false, Kind::Saved, {"keychain"}, {"账号", "绑定"}},
+    {"ShareInfo",
+     "Documents/sqlite/shared.sqlite",
+     false,
+     Kind::Saved,
+     {"shared.sqlite", "Could not open db"},
+     {"账号", "绑定", "分享"}},
+    {"SearchHistory", "Documents/foodSearchRecord.sqlite", false, Kind::Saved, {"foodSearchRecord.sqlite"}, {"搜索"}},
+    {"Keywords", "Documents/cook_keyword.db", false, Kind::Cache, {"cook_keyword.db"}, {}},
+    {"FriendCache", "Documents/weibo_friends.sqlite3", false, Kind::Cache, {"weibo_friends.sqlite3"}, {}},
+    {"DiskCache", "Library/Caches/DiskCache", true, Kind::Cache, {"DiskCache"}, {}},
+    {"QQConnectPolicy", "Documents/TCSdkConfig.plist", false, Kind::Cache, {"TCSdkConfig.plist"}, {}},
+    {"CrashReport", "Documents/reporting/crash-report", false, Kind::Outbox, {"crash report", "crash-report"}, {}},
+    {"StatisticsQueue", "Documents/reporting/reporting-0", false, Kind::Outbox, {"reporting-0"}, {}},
+    {"QQConnectStatistics", "Documents/tencent_analysis.db", false, Kind::Outbox, {"tencent_analysis.db"}, {}},
+    {"Board", "Shared/wechat_register.board", false, Kind::Exchange, {}, {}},
 };
 
 enum class Fault { Missing, ZeroBytes, Garbage, DanglingLink, HealthyLink, NoAccess, OtherOwner, FolderGone };
@@ -112,9 +150,9 @@ constexpr Fault kFaults[] = {Fault::Missing,     Fault::ZeroBytes, Fault::Garbag
 
 // Whether the launch with the fault must say that the thing could not be used: what the user saved
 // whenever it is there and cannot be read or is out of reach; a cache or an outbox only when it is
-// there and refused (otherwise it is fetched again, or nothing waits in it). A folder gone as a
-// whole leaves no trace the launch could tell from a first start: what would tell of it (the rows
-// of missing records, the accounts of missing tokens) is told where it is used.
+// there and refused (otherwise it is made or fetched again, or nothing waits in it). A folder gone
+// as a whole leaves no trace the launch could tell from a first start: what would tell of it (the
+// rows of missing records, the accounts of missing tokens) is told where it is used.
 bool mustBeTold(const Kept& kept, Fault fault) {
   switch (kept.kind) {
     case Kind::Saved:
@@ -133,8 +171,22 @@ bool mustBeTold(const Kept& kept, Fault fault) {
 // Whether undoing the fault put the user's own copy over `relative`, which the launch with the
 // fault had made anew: what was written to it then is gone by the user's hand (a backup put back).
 bool undoPutsBackOver(const Kept& kept, Fault fault, const fs::path& relative) {
-  if (fault == Fault::FolderGone) return relative.parent_path() == kept.relative.parent_path();
+  if (fault == Fault::FolderGone) {
+    const fs::path folder = kept.relative.parent_path();
+    return std::mismatch(folder.begin(), folder.end(), relative.begin(), relative.end()).first == folder.end();
+  }
   return relative == kept.relative && (fault == Fault::Missing || fault == Fault::ZeroBytes || fault == Fault::Garbage);
+}
+
+// Whether the fault reaches where an account's log-in is kept (the keychain, the settings, the
+// accounts' records, or a folder that holds them): such a fault may cost the binding, never a
+// binding shown that cannot post.
+bool reachesAccounts(const Kept& kept, Fault fault) {
+  const fs::path& at = kept.relative;
+  const bool holdsAccounts =
+      at.filename() == "keychain.json" || at.filename() == "lumora-defaults.json" || at.filename() == "shared.sqlite";
+  return holdsAccounts || (fault == Fault::FolderGone &&
+                           (at.parent_path() == "Library/Preferences" || at.parent_path() == "Documents/sqlite"));
 }
 
 // Nobody's: the user of the faults "owned by another user".
@@ -142,11 +194,47 @@ constexpr uid_t kOtherUser = 65534;
 
 const Ids kSeeded{"1", "2", "3"};
 const std::string kAdded = "4";
+constexpr const char* kMeat = "五花肉:500g";
+constexpr const char* kSugar = "冰糖:30g";
 constexpr const char* kSeededSearch = "红烧肉";
 constexpr const char* kAddedSearch = "鱼香肉丝";
 constexpr const char* kCrashMarker = "seeded-crash-stack";
 constexpr const char* kEventMarker = "seeded-event";
-const std::map<std::string, std::string> kTokens{{"sina", "sina-token"}, {"qq", "qq-token"}};
+
+// A recipe as the service gives it (nothing ticked), or as the list keeps it with `ticks`.
+CookItem recipe(const std::string& id, std::vector<std::string> ticks = {}) {
+  CookItem item = testsupport::sampleRecipe(id);
+  item.doneList = std::move(ticks);
+  return item;
+}
+
+// Every setting a screen lets the user change, with what the seed chose and what the launches with
+// the fault change it to.
+struct Setting {
+  const char* key;
+  kit::Value seeded;
+  kit::Value changed;
+};
+const Setting kSettings[] = {
+    {"download-image-wwan", kit::Value(true), kit::Value(false)},                  // 更多: 2G/3G 下载图片
+    {"apns-open", kit::Value(true), kit::Value(false)},                            // 更多: 推送
+    {"imageQuality", kit::Value(std::string("1")), kit::Value(std::string("2"))},  // 设置: 图片质量
+    {"sound_enable", kit::Value(true), kit::Value(false)},                         // 摇一摇: 声音
+    {"version_not_remind", kit::Value(std::string("9.9")), kit::Value(std::string("10.0"))},  // 不再提醒
+};
+
+// The networks a share goes to: the key of the send job and how a settings screen shows it bound.
+struct Network {
+  const char* key;
+  const char* provider;  // its row in share_info; none for the community, whose log-in says it
+};
+const Network kNetworks[] = {{"sina", "sina"}, {"tencent", "qq"}, {"qzone", "qzone"}, {"vanu", nullptr}};
+
+bool shownBound(const Network& network) {
+  if (!network.provider) return VanuUtils::isLogin();
+  const auto row = ShareInfoDao().loadShareInfo(network.provider);
+  return row && row->on;
+}
 
 // Every line logged at a warning or above while it lives.
 class WarningCapture {
@@ -237,29 +325,6 @@ std::vector<Cell> everyCell() {
   return cells;
 }
 
-class HomeFaultsTest : public AppTest, public ::testing::WithParamInterface<Cell> {
- protected:
-  fs::path at(const fs::path& relative) { return home().path() / relative; }
-  fs::path away(const char* what) { return home().path() / "away" / what; }
-
-  void seed();
-  void applyFault(const Kept& kept, Fault fault);
-  void undoFault(const Kept& kept, Fault fault);
-  void launchAndLook();
-  void look();
-  // Alerts shown since the last call, each told at most once.
-  std::size_t alertsToldOnce();
-  void useEveryStore();
-  void expectNothingLost(const Kept& kept, Fault fault);
-
-  bool addedFavourite_ = false;
-  bool addedListEntry_ = false;
-  bool settingSaved_ = false;
-  bool searchAdded_ = false;
-  std::vector<Ownership> owners_;
-  std::optional<testsupport::ModeFor> mode_;
-};
-
 Ids favouriteIds() {
   Ids ids;
   for (const FavouriteRow& row : CookDataBase::query_collect_all().value_or(std::vector<FavouriteRow>{}))
@@ -280,28 +345,143 @@ std::vector<std::string> searches() {
   return keywords;
 }
 
+std::vector<std::string> sorted(std::vector<std::string> lines) {
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// The ticks of the list entry as its record keeps them, or nullopt when the record does not read.
+std::optional<std::vector<std::string>> ticksOf(const std::string& id) {
+  const auto record = CookItemArchive::readRecord(CookItemArchive::kListFolder, id);
+  if (!record) return std::nullopt;
+  return sorted(record->doneList);
+}
+
+class HomeFaultsTest : public AppTest, public ::testing::WithParamInterface<Cell> {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  fs::path at(const fs::path& relative) { return home().path() / relative; }
+  fs::path away(const char* what) { return home().path() / "away" / what; }
+
+  void seed();
+  void bindEveryNetwork();
+  void applyFault(const Kept& kept, Fault fault);
+  void expectFaultHolds(const Kept& kept, Fault fault);
+  void undoFault(const Kept& kept, Fault fault);
+  // relaunch(), with the QQ Connect client's policy and statistics read from their files again.
+  void relaunchAsANewProcess();
+  void launchAndLook();
+  void look();
+  // Alerts shown since the last call, each told at most once.
+  std::vector<std::string> alertsToldOnce();
+  void actOnEveryStore();
+  void tick(const std::string& id, const std::string& line);
+  // A share of one post to every network shown bound; the networks whose post reached their
+  // stand-in. A network the result calls posted must have been reached.
+  std::set<std::string> shareToEveryBoundNetwork();
+  std::size_t postsTo(const std::string& network);
+  void expectNothingLost(const Kept& kept, Fault fault);
+  void expectEveryBoundAccountPosts(const Kept& kept, Fault fault);
+  void expectTold(const Kept& kept, Fault fault, const std::vector<std::string>& warnings,
+                  const std::vector<std::string>& alerts);
+
+  // What the user saved, as the stores said they took it.
+  Ids favourites_ = kSeeded;
+  Ticks list_;
+  Ticks seededTicks_;
+  std::map<std::string, kit::Value> settings_;
+  bool searchAdded_ = false;
+  std::set<std::string> removed_;  // "folder/id" of each removal a store said done
+  std::vector<Ownership> owners_;
+  std::optional<testsupport::ModeFor> mode_;
+
+  std::optional<testsupport::SinaStandin> sina_;
+  std::optional<testsupport::TencentStandin> tencent_;
+  std::optional<testsupport::QQConnectStandin> qq_;
+  std::map<std::string, SendBlogQueueResult> shareResults_;
+  int shares_ = 0;
+  kit::LifeGuard guard_;
+};
+
+void HomeFaultsTest::SetUp() {
+  AppTest::SetUp();
+  sina_.emplace();
+  tencent_.emplace();
+  testsupport::startQQConnect(qq_);
+  qq_->service().setPolicy(R"({"ret": 0, "Common_frequency": 24})");  // kept by the client in its file
+  kit::NotificationCenter::defaultCenter().addObserver(guard_, SendBlogOperationQueue::kResultNotification,
+                                                       [this](const kit::Notification& note) {
+                                                         if (const auto* result = note.objectAs<SendBlogQueueResult>())
+                                                           shareResults_[result->uuid] = *result;
+                                                       });
+}
+
+void HomeFaultsTest::TearDown() {
+  endDelegate();
+  kit::NotificationCenter::defaultCenter().removeObservers(guard_);
+  SendBlogOperationQueue::sharedInstance().reset();
+  testsupport::stopQQConnect(qq_);
+  tencent_.reset();
+  sina_.reset();
+  AppTest::TearDown();
+}
+
+// Sina Weibo, Tencent Weibo, QQ Zone and the community bound as their log-ins leave them: each
+// client's session where that client restores it, the expiry keys and the accounts' records.
+void HomeFaultsTest::bindEveryNetwork() {
+  // A week ahead: the launch's expiry check unbinds an account within a day of its end.
+  const double weekAhead = kit::secondsSince1970() + 7 * 86400;
+  ShareInfoDao accounts;
+  std::unique_ptr<SinaWeibo> sina = testsupport::sinaClientLoggedIn(*sina_);
+  sina->setExpirationDate(kit::Date{weekAhead});
+  ASSERT_TRUE(SinaWeiboAuthStore::save(*sina));
+  ASSERT_TRUE(accounts.insert(share::accounts::boundSina(
+      {.accessToken = sina->accessToken(), .userId = sina->userID(), .expirationDate = weekAhead})));
+  const auto grant = testsupport::logInToTencent(*tencent_);
+  ASSERT_TRUE(grant);
+  ASSERT_TRUE(accounts.insert(share::accounts::boundTencent(
+      {.accessToken = grant->accessToken, .openId = grant->openId, .expirationDate = weekAhead})));
+  const std::string qzoneUser = "0A1B2C3D4E5F60718293A4B5C6D7E8F9";
+  ASSERT_TRUE(accounts.insert(share::accounts::boundQZone(
+      {.accessToken = qq_->service().issueToken(qzoneUser), .openId = qzoneUser, .expirationDate = weekAhead})));
+  ASSERT_TRUE(
+      VanuUtils::saveUserId(standins::recipe::kSampleVanuId, standins::recipe::kSamplePassword, "厨友", "vanu"));
+}
+
 void HomeFaultsTest::seed() {
-  relaunch();
+  relaunchAsANewProcess();
   for (const std::string& id : kSeeded) {
-    ASSERT_TRUE(favourites::add(testsupport::sampleRecipe(id)));
-    ASSERT_TRUE(CookbookDBTools::addCookItemToListDB(testsupport::sampleRecipe(id)));
+    ASSERT_TRUE(favourites::add(recipe(id)));
+    // Nothing, one line and both lines ticked.
+    std::vector<std::string> ticks;
+    if (id != "1") ticks.push_back(kSugar);
+    if (id == "3") ticks.push_back(kMeat);
+    ASSERT_TRUE(CookbookDBTools::addCookItemToListDB(recipe(id, ticks)));
+    list_[id] = sorted(ticks);
   }
+  seededTicks_ = list_;
   kit::UserDefaults& defaults = kit::UserDefaults::standard();
   defaults.set("showGuideView", false);
-  defaults.set("download-image-wwan", true);
-  defaults.set("version_not_remind", "9.9");
-  const double monthAhead = kit::secondsSince1970() + 30 * 86400;
-  defaults.set("sina-weibo-oauth-expireTime", kit::Date{monthAhead});
-  defaults.set("qq-expireTime", monthAhead);
+  for (const Setting& setting : kSettings) {
+    defaults.set(setting.key, setting.seeded);
+    settings_[setting.key] = setting.seeded;
+  }
   ASSERT_TRUE(defaults.synchronize());
-  ShareInfoDao accounts;
-  ASSERT_TRUE(accounts.insert({"sina", kTokens.at("sina"), "", "oauth", "1001", true, true}));
-  ASSERT_TRUE(accounts.insert({"qq", kTokens.at("qq"), "qq-secret", "oauth", "1002", true, true}));
+  ASSERT_NO_FATAL_FAILURE(bindEveryNetwork());
   ShopRecordDao history;
   ASSERT_TRUE(history.createDatabase());
   ASSERT_TRUE(history.addSearchRecord(kSeededSearch, "2026-12-01"));
   ASSERT_EQ(DBOper::import_friends("sina_1001", {{"7", "好友", "", false}}), 0);
   ASSERT_TRUE(DiskCache::sharedCache().setString("seeded-entry", "kept", DiskCache::kRecipeListLifetime));
+  // The sessions are taken up at launch; a first share reaches every network and leaves the QQ
+  // Connect client's policy and statistics files.
+  relaunchAsANewProcess();
+  ASSERT_EQ(shareToEveryBoundNetwork().size(), std::size(kNetworks))
+      << "a healthy home posts everywhere: " << shareResults_.rbegin()->second.failureMessage();
+  for (const char* written : {"Documents/TCSdkConfig.plist", "Documents/tencent_analysis.db"})
+    ASSERT_TRUE(testsupport::spinUntil([&] { return fs::exists(at(written)); })) << written;
   endDelegate();
   // Left by the last run: a crash report and a queued event, sent at the next launch.
   ASSERT_TRUE(kit::files::writeAtomically(at("Documents/reporting/crash-report"),
@@ -336,12 +516,28 @@ void HomeFaultsTest::applyFault(const Kept& kept, Fault fault) {
       mode_.emplace(path, fs::perms::none);
       break;
     case Fault::OtherOwner:
+      if (::geteuid() != 0) GTEST_SKIP() << "cannot be applied: only root gives a file to another user";
       owners_ = giveToAnotherUser(path);
       break;
     case Fault::FolderGone:
       fs::rename(path.parent_path(), away("folder"));
       break;
   }
+}
+
+// A fault of mode or owner holds only for an ordinary user: called as one, it fails the cell when the
+// file can still be opened, so that no cell passes on a home that was never faulty.
+void HomeFaultsTest::expectFaultHolds(const Kept& kept, Fault fault) {
+  if (fault != Fault::NoAccess && fault != Fault::OtherOwner) return;
+  const fs::path path = at(kept.relative);
+  struct stat info {};
+  ASSERT_EQ(::lstat(path.c_str(), &info), 0) << path;
+  if (fault == Fault::OtherOwner) {
+    ASSERT_EQ(info.st_uid, kOtherUser) << path << " was not given to another user";
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | (kept.folder ? O_DIRECTORY : 0));
+  if (fd >= 0) ::close(fd);
+  ASSERT_LT(fd, 0) << path << " still opens: the fault was not applied";
 }
 
 void HomeFaultsTest::undoFault(const Kept& kept, Fault fault) {
@@ -369,10 +565,17 @@ void HomeFaultsTest::undoFault(const Kept& kept, Fault fault) {
   }
 }
 
+void HomeFaultsTest::relaunchAsANewProcess() {
+  endDelegate();
+  ConfigManager::reset();
+  MTA::reset();
+  relaunch();
+}
+
 // A launch as a process start would make it, and a look at the favourites and the list, whose
 // screens check their records when shown.
 void HomeFaultsTest::launchAndLook() {
-  relaunch();
+  relaunchAsANewProcess();
   look();
 }
 
@@ -386,64 +589,145 @@ void HomeFaultsTest::look() {
   }
 }
 
-std::size_t HomeFaultsTest::alertsToldOnce() {
+std::vector<std::string> HomeFaultsTest::alertsToldOnce() {
   std::set<std::string> told;
-  for (const auto& alert : kit::AlertView::shownLog())
+  std::vector<std::string> shown;
+  for (const auto& alert : kit::AlertView::shownLog()) {
     EXPECT_TRUE(told.insert(alert.message).second) << "told twice in one launch: " << alert.message;
-  const std::size_t shown = kit::AlertView::shownLog().size();
+    shown.push_back(alert.title + "|" + alert.message);
+  }
   kit::AlertView::clearShownLog();
   return shown;
 }
 
-// One use of every store, as the screens make it (the table is about what the stores do with
-// their files, so the stores are called as the screens call them).
-void HomeFaultsTest::useEveryStore() {
-  addedFavourite_ = favourites::add(testsupport::sampleRecipe(kAdded));
-  addedListEntry_ = CookbookDBTools::addCookItemToListDB(testsupport::sampleRecipe(kAdded));
+std::size_t HomeFaultsTest::postsTo(const std::string& network) {
+  const auto count = [](standins::RequestLog& log, std::initializer_list<const char*> paths) {
+    std::size_t n = 0;
+    for (const char* path : paths) n += log.withPathEnding(path).size();
+    return n;
+  };
+  if (network == "sina") return count(sina_->requests(), {"statuses/update.json", "statuses/upload.json"});
+  if (network == "tencent") return count(tencent_->requests(), {"t/add", "t/add_pic"});
+  if (network == "qzone") return count(qq_->requests(), {"share/add_share"});
+  return count(standin().requests(), {"weibo_post.php"});
+}
+
+std::set<std::string> HomeFaultsTest::shareToEveryBoundNetwork() {
+  auto job = std::make_shared<SendBlogInfo>();
+  job->uuid = "home-faults-share-" + std::to_string(++shares_);
+  std::map<std::string, std::size_t> before;
+  for (const Network& network : kNetworks) {
+    if (!shownBound(network)) continue;
+    job->contents[network.key] = "今天做了红烧肉";
+    job->toSendItems[network.key] = false;
+    before[network.key] = postsTo(network.key);
+  }
+  job->sendToSina = job->toSendItems.contains("sina");
+  job->sendToTencent = job->toSendItems.contains("tencent");
+  job->sendToQQZone = job->toSendItems.contains("qzone");
+  job->sendToVanu = job->toSendItems.contains("vanu");
+  if (before.empty()) return {};
+  SendBlogOperationQueue::sharedInstance().addOperation(std::make_shared<SendBlogOperation>(job->uuid, job));
+  EXPECT_TRUE(testsupport::spinUntil([&] { return shareResults_.contains(job->uuid); }, std::chrono::seconds(60)))
+      << "the share never ended";
+  const SendBlogQueueResult result = shareResults_[job->uuid];
+  std::set<std::string> reached;
+  for (const auto& [network, count] : before) {
+    if (postsTo(network) > count) reached.insert(network);
+    if (result.posted.contains(network)) {
+      EXPECT_TRUE(reached.contains(network)) << network << " said posted, and nothing reached it";
+    }
+    // An account is shown bound only while it can post.
+    EXPECT_TRUE(reached.contains(network)) << network << " shown bound, and its post failed: " << result.reasons;
+  }
+  return reached;
+}
+
+// A tick as the list screen makes it: the entry as its record reads, one line ticked or unticked,
+// the record written back. Only an entry the list shows (its row and its record read) can be ticked.
+void HomeFaultsTest::tick(const std::string& id, const std::string& line) {
+  const auto listed = CookbookDBTools::listedCookbookIDs();
+  if (!listed || std::find(listed->begin(), listed->end(), id) == listed->end()) return;
+  auto item = CookItemArchive::readRecord(CookItemArchive::kListFolder, id);
+  if (!item) return;
+  auto ticked = std::find(item->doneList.begin(), item->doneList.end(), line);
+  if (ticked != item->doneList.end())
+    item->doneList.erase(ticked);
+  else
+    item->doneList.push_back(line);
+  if (CookItemArchive::storeCookItemToListWithCookItem(*item)) list_[id] = sorted(item->doneList);
+}
+
+// Every change a user can make to every store, through the stores as the screens call them (the
+// table is about what the stores do with their files).
+void HomeFaultsTest::actOnEveryStore() {
+  // A removal of an entry each screen shows, first: before an add makes a records folder anew, a
+  // removal meets the fault as it is.
+  if (CookDataBase::has_collect("3") && favourites::remove("3")) {
+    favourites_.erase("3");
+    removed_.insert("favorite/3");
+  }
+  if (listIds().contains("3") && CookbookDBTools::deleteCookItemFromListDB(recipe("3"))) {
+    list_.erase("3");
+    removed_.insert("list/3");
+  }
+  // The recipe screen's dock: a recipe that is no favourite, and one the store cannot tell is one.
+  if (favourites::add(recipe(kAdded))) favourites_.insert(kAdded);
+  if (!CookDataBase::has_collect("1")) (void)favourites::add(recipe("1"));
+  // The same dock for the list: an add of an entry the store cannot tell is listed writes nothing
+  // over the entry, ticks included.
+  if (CookbookDBTools::addCookItemToListDB(recipe(kAdded))) list_[kAdded] = {};
+  for (const std::string id : {"1", "2"})
+    if (!CookbookDBTools::checkIfInListDB(recipe(id))) (void)CookbookDBTools::addCookItemToListDB(recipe(id));
+  tick("1", kMeat);   // ticked
+  tick("2", kSugar);  // unticked
+
   kit::UserDefaults& defaults = kit::UserDefaults::standard();
-  defaults.set("apns-open", false);
-  settingSaved_ = defaults.synchronize().has_value();
+  for (const Setting& setting : kSettings) defaults.setChoice(setting.key, setting.changed);
+  if (defaults.synchronize())
+    for (const Setting& setting : kSettings) settings_[setting.key] = setting.changed;
+
+  (void)shareToEveryBoundNetwork();
   ShopRecordDao history;
   searchAdded_ = history.createDatabase() && history.addSearchRecord(kAddedSearch, "2026-12-02");
   (void)DiskCache::sharedCache().setString("used-entry", "written");
 }
 
+// The ids a store lists, less those of removals that the undo's backup put back: a database put
+// back over the one a removal changed brings the removed entry's row back by the user's hand.
+Ids listedLessPutBack(Ids listed, const std::set<std::string>& removed, const char* folder, bool putBack) {
+  if (!putBack) return listed;
+  for (const std::string& what : removed)
+    if (what.starts_with(std::string(folder) + "/")) listed.erase(what.substr(std::string(folder).size() + 1));
+  return listed;
+}
+
 void HomeFaultsTest::expectNothingLost(const Kept& kept, Fault fault) {
-  Ids favourites = kSeeded, list = kSeeded;
-  if (addedFavourite_) favourites.insert(kAdded);
-  if (addedListEntry_) list.insert(kAdded);
-  EXPECT_EQ(favouriteIds(), favourites) << "favourites";
-  EXPECT_EQ(listIds(), list) << "shopping list";
-  for (const std::string& id : favourites)
+  EXPECT_EQ(listedLessPutBack(favouriteIds(), removed_, CookItemArchive::kFavoriteFolder,
+                              undoPutsBackOver(kept, fault, "Documents/cook_collect.db")),
+            favourites_)
+      << "favourites";
+  for (const std::string& id : favourites_)
     EXPECT_TRUE(CookItemArchive::readRecord(CookItemArchive::kFavoriteFolder, id)) << "favourite record " << id;
-  for (const std::string& id : list)
-    EXPECT_TRUE(CookItemArchive::readRecord(CookItemArchive::kListFolder, id)) << "list record " << id;
+  Ids listed;
+  for (const auto& [id, ticks] : list_) {
+    listed.insert(id);
+    // A record the undo put back over the one the launches wrote holds the user's backup's ticks.
+    const bool putBack = seededTicks_.contains(id) && undoPutsBackOver(kept, fault, fs::path("Documents/list") / id);
+    EXPECT_EQ(ticksOf(id), std::optional(putBack ? seededTicks_[id] : ticks))
+        << "list entry " << id << ": its record and its ticks";
+  }
+  EXPECT_EQ(listedLessPutBack(listIds(), removed_, CookItemArchive::kListFolder,
+                              undoPutsBackOver(kept, fault, "Documents/cookbook.db")),
+            listed)
+      << "shopping list";
 
   const kit::UserDefaults& defaults = kit::UserDefaults::standard();
   EXPECT_FALSE(defaults.boolForKey("showGuideView")) << "the guide was seen";
-  EXPECT_TRUE(defaults.boolForKey("download-image-wwan")) << "the 2G/3G switch";
-  EXPECT_EQ(defaults.stringForKey("version_not_remind"), "9.9") << "不再提醒";
-  if (settingSaved_ && !undoPutsBackOver(kept, fault, "Library/Preferences/lumora-defaults.json")) {
-    EXPECT_FALSE(defaults.boolForKey("apns-open")) << "a setting said saved";
-  }
-
-  ShareInfoDao accounts;
-  for (const auto& [provider, token] : kTokens) {
-    const auto stored = accounts.executeQuery("select shareOn from share_info where provider=?", {provider});
-    const bool markedBound = stored && !stored->empty() && stored->front().at("shareOn") == "1";
-    const auto row = accounts.loadShareInfo(provider);
-    const bool bound = markedBound && row && row->on && row->token == token;
-    // An account is bound only while its token reads back.
-    if (markedBound) {
-      EXPECT_TRUE(bound) << provider << " marked bound without its token";
-    }
-    // A fault that reaches the keychain (the file, or the preferences folder that holds it) may
-    // cost the tokens, and with them the binding; no other fault may.
-    const bool keychainFaulted = kept.relative.filename() == "keychain.json" ||
-                                 (fault == Fault::FolderGone && kept.relative.parent_path() == "Library/Preferences");
-    if (!keychainFaulted) {
-      EXPECT_TRUE(bound) << provider << " no longer bound";
-    }
+  const bool settingsPutBack = undoPutsBackOver(kept, fault, "Library/Preferences/lumora-defaults.json");
+  for (const Setting& setting : kSettings) {
+    const kit::Value& saved = settingsPutBack ? setting.seeded : settings_[setting.key];
+    EXPECT_EQ(defaults.value(setting.key), std::optional(saved)) << "the setting " << setting.key;
   }
 
   const auto keywords = searches();
@@ -454,6 +738,9 @@ void HomeFaultsTest::expectNothingLost(const Kept& kept, Fault fault) {
   if (searchAdded_ && !undoPutsBackOver(kept, fault, "Documents/foodSearchRecord.sqlite")) {
     EXPECT_TRUE(has(kAddedSearch)) << "a search said recorded";
   }
+  EXPECT_EQ(KeywordDataBase::all_yuyin_keyword().value_or(std::vector<std::string>{}).size(),
+            KeywordDataBase::seedKeywords().size())
+      << "the voice search's words";
 
   // What the last run left for the statistics service went there or is still here.
   const auto sentWith = [&](const char* marker) {
@@ -484,6 +771,36 @@ void HomeFaultsTest::expectNothingLost(const Kept& kept, Fault fault) {
   }
 }
 
+// Each account shown bound posts: a share after the fault was undone reaches every one of them. A
+// fault that reaches where log-ins are kept may cost a binding (told when it is seen); no other may.
+void HomeFaultsTest::expectEveryBoundAccountPosts(const Kept& kept, Fault fault) {
+  std::set<std::string> bound;
+  for (const Network& network : kNetworks) {
+    if (shownBound(network))
+      bound.insert(network.key);
+    else if (!reachesAccounts(kept, fault))
+      ADD_FAILURE() << network.key << " no longer bound";
+  }
+  EXPECT_EQ(shareToEveryBoundNetwork(), bound) << "the networks a post reached, of those shown bound";
+}
+
+// "Told" means told of that file: a warning that names it, or an alert that names its store.
+void HomeFaultsTest::expectTold(const Kept& kept, Fault fault, const std::vector<std::string>& warnings,
+                                const std::vector<std::string>& alerts) {
+  if (!mustBeTold(kept, fault)) return;
+  const auto holdsOneOf = [](const std::vector<std::string>& lines, const std::vector<std::string>& words) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+      return std::any_of(words.begin(), words.end(),
+                         [&](const std::string& word) { return line.find(word) != std::string::npos; });
+    });
+  };
+  if (holdsOneOf(warnings, kept.toldBy) || holdsOneOf(alerts, kept.named)) return;
+  std::string shown;
+  for (const std::string& line : warnings) shown += "\n  logged: " + line;
+  for (const std::string& line : alerts) shown += "\n  alert: " + line;
+  ADD_FAILURE() << "nothing was told of " << kept.relative << shown;
+}
+
 TEST_P(HomeFaultsTest, NothingSavedIsLostAndWhatCannotBeUsedIsTold) {
   const Kept& kept = *GetParam().kept;
   const Fault fault = GetParam().fault;
@@ -492,21 +809,22 @@ TEST_P(HomeFaultsTest, NothingSavedIsLostAndWhatCannotBeUsedIsTold) {
   ASSERT_NO_FATAL_FAILURE(seed());
 
   ASSERT_NO_FATAL_FAILURE(applyFault(kept, fault));
-  std::vector<std::string> warnings;
-  std::size_t alertsAtFault = 0;
+  if (IsSkipped()) return;
+  std::vector<std::string> warnings, alertsAtFault;
   {
     WarningCapture capture;
     kit::AlertView::clearShownLog();
     // An ordinary user, for whom a file's mode and owner hold.
     std::optional<testsupport::PermissionsApply> asAUser;
     if (fault == Fault::NoAccess || fault == Fault::OtherOwner) asAUser.emplace();
+    ASSERT_NO_FATAL_FAILURE(expectFaultHolds(kept, fault));
     launchAndLook();
-    useEveryStore();
-    look();  // what was just added, and what the screens do with the fault
+    actOnEveryStore();
+    look();  // what was just changed, and what the screens do with the fault
     alertsAtFault = alertsToldOnce();
-    // The next start, before the fault is noticed: a start-up pass meets the add's new files.
+    // The next start, before the fault is noticed: a start-up pass meets the changes' new files.
     launchAndLook();
-    alertsAtFault += alertsToldOnce();
+    for (std::string& alert : alertsToldOnce()) alertsAtFault.push_back(std::move(alert));
     endDelegate();
     warnings = capture.lines();
   }
@@ -516,17 +834,68 @@ TEST_P(HomeFaultsTest, NothingSavedIsLostAndWhatCannotBeUsedIsTold) {
   launchAndLook();
   std::vector<std::string> lastAlerts;
   for (const auto& alert : kit::AlertView::shownLog()) lastAlerts.push_back(alert.message);
-  EXPECT_EQ(lastAlerts, std::vector<std::string>{}) << "the last launch, on a sound home, had something to tell";
+  // A list put back from the user's backup may hold the row of an entry removed since, whose record
+  // is gone: its screen rightly says so. Any other home is sound by now.
+  if (!(undoPutsBackOver(kept, fault, "Documents/cookbook.db") && removed_.contains("list/3"))) {
+    EXPECT_EQ(lastAlerts, std::vector<std::string>{}) << "the last launch, on a sound home, had something to tell";
+  }
 
   expectNothingLost(kept, fault);
-  if (mustBeTold(kept, fault)) {
-    const bool logged = std::any_of(warnings.begin(), warnings.end(), [&](const std::string& line) {
-      return std::any_of(kept.toldBy.begin(), kept.toldBy.end(),
-                         [&](const std::string& word) { return line.find(word) != std::string::npos; });
+  expectEveryBoundAccountPosts(kept, fault);
+  expectTold(kept, fault, warnings, alertsAtFault);
+  endDelegate();
+}
+
+// A clear of the list and of the favourites under the fault ("清空", "清空所有"): what it said it
+// removed stays removed once the fault is undone, and an entry it did not take is there whole, with
+// its record and its ticks. A clear that failed may have taken some entries, each one whole.
+TEST_P(HomeFaultsTest, AClearIsNeverUndoneAndTakesOnlyWholeEntries) {
+  const Kept& kept = *GetParam().kept;
+  const Fault fault = GetParam().fault;
+  if (kept.folder && (fault == Fault::ZeroBytes || fault == Fault::Garbage))
+    GTEST_SKIP() << "not applicable: a folder has no bytes";
+  ASSERT_NO_FATAL_FAILURE(seed());
+  ASSERT_NO_FATAL_FAILURE(applyFault(kept, fault));
+  if (IsSkipped()) return;
+  bool listCleared = false, favouritesCleared = false;
+  {
+    std::optional<testsupport::PermissionsApply> asAUser;
+    if (fault == Fault::NoAccess || fault == Fault::OtherOwner) asAUser.emplace();
+    ASSERT_NO_FATAL_FAILURE(expectFaultHolds(kept, fault));
+    launchAndLook();
+    listCleared = CookbookDBTools::deleteAllCookItemFromListDB();
+    favouritesCleared = favourites::removeAll();
+    look();
+    launchAndLook();
+    endDelegate();
+  }
+  ASSERT_NO_FATAL_FAILURE(undoFault(kept, fault));
+  launchAndLook();
+  launchAndLook();
+
+  // A store whose file the undo put back over the one the clear emptied is the user's backup.
+  if (!undoPutsBackOver(kept, fault, "Documents/cookbook.db")) {
+    const Ids listed = listIds();
+    if (listCleared) {
+      EXPECT_EQ(listed, Ids{}) << "a clear of the list said done";
+    }
+    for (const std::string& id : listed) {
+      EXPECT_TRUE(list_.contains(id)) << id;
+      EXPECT_EQ(ticksOf(id), std::optional(list_[id])) << "list entry " << id << " kept whole";
+    }
+  }
+  if (!undoPutsBackOver(kept, fault, "Documents/cook_collect.db")) {
+    Ids favourites = favouriteIds();
+    // A record the undo put back is taken back in as a favourite: the user's backup.
+    std::erase_if(favourites, [&](const std::string& id) {
+      return undoPutsBackOver(kept, fault, fs::path("Documents/favorite") / id);
     });
-    std::string lines;
-    for (const std::string& line : warnings) lines += "\n  " + line;
-    EXPECT_TRUE(alertsAtFault > 0 || logged) << "nothing was told of " << kept.relative << "; logged:" << lines;
+    if (favouritesCleared) {
+      EXPECT_EQ(favourites, Ids{}) << "a clear of the favourites said done";
+    }
+    for (const std::string& id : favourites)
+      EXPECT_TRUE(CookItemArchive::readRecord(CookItemArchive::kFavoriteFolder, id))
+          << "favourite " << id << " kept whole";
   }
   endDelegate();
 }

@@ -1,0 +1,197 @@
+// The kill table: the user's sweeping changes, a clear of 60 entries (the shopping list's "清空",
+// the favourites' "清空所有") and a run of setting changes, each made by a program of its own that
+// is killed (SIGKILL) at chosen points of its work. The next launch of the real app's delegate
+// loses nothing and undoes nothing: a clear that had removed any entry is finished, an entry still
+// listed is whole, the store not cleared is untouched, and the last setting written holds with every
+// other one.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <regex>
+#include <set>
+#include <string>
+
+#include "AppFixture.h"
+#include "kit/Files.h"
+#include "kit/Paths.h"
+#include "kit/UserDefaults.h"
+#include "store/CookDataBase.h"
+#include "store/CookItemArchive.h"
+#include "store/CookbookDBTools.h"
+#include "store/Favourites.h"
+#include "support/ChildProcess.h"
+#include "support/SampleRecipe.h"
+
+namespace apptest {
+namespace {
+
+namespace fs = std::filesystem;
+using Ids = std::set<std::string>;
+
+constexpr int kEntries = 60;
+
+Ids everyId() {
+  Ids ids;
+  for (int i = 1; i <= kEntries; ++i) ids.insert(std::to_string(i));
+  return ids;
+}
+
+Ids favouriteRows() {
+  Ids ids;
+  for (const FavouriteRow& row : CookDataBase::query_collect_all().value_or(std::vector<FavouriteRow>{}))
+    ids.insert(row.cbId);
+  return ids;
+}
+
+Ids listRows() {
+  const auto ids = CookbookDBTools::listedCookbookIDs().value_or(std::vector<std::string>{});
+  return Ids(ids.begin(), ids.end());
+}
+
+// One store a clear empties: its records folder and its rows.
+struct Store {
+  const char* name;
+  const char* writerArgument;
+  const char* folder;
+  Ids (*rows)();
+};
+const Store kList{"List", "clear-list", CookItemArchive::kListFolder, listRows};
+const Store kFavourites{"Favourites", "clear-favourites", CookItemArchive::kFavoriteFolder, favouriteRows};
+
+// Entries the clear has reached so far: records renamed to their removal mark or gone.
+int reached(const Store& store) {
+  int plain = 0;
+  for (const std::string& name :
+       kit::files::list(kit::Paths::documents() / store.folder).value_or(std::vector<std::string>{}))
+    plain += everyId().contains(name);
+  return kEntries - plain;
+}
+
+struct KillPoint {
+  const Store* store;
+  int entriesReached;  // killed once the clear has reached this many entries
+};
+
+void PrintTo(const KillPoint& point, std::ostream* out) {
+  *out << point.store->name << " after " << point.entriesReached;
+}
+
+std::string pointName(const ::testing::TestParamInfo<KillPoint>& info) {
+  return std::string(info.param.store->name) + "_After" + std::to_string(info.param.entriesReached);
+}
+
+// The writer started on this home, killed as soon as `due` holds. False when it ended first.
+bool killWhen(const std::string& argument, const std::function<bool()>& due) {
+  testsupport::ChildProcess writer({testsupport::buildProgram("tests/app/lumora-change-writer").string(), argument});
+  EXPECT_TRUE(writer.started());
+  // Polled without a pause: a clear reaches an entry every few milliseconds.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!due() && writer.running() && std::chrono::steady_clock::now() < deadline) {
+  }
+  const bool cut = writer.running();
+  ::kill(writer.pid(), SIGKILL);
+  EXPECT_TRUE(writer.waitForExit(std::chrono::seconds(30)));
+  return cut;
+}
+
+class KilledChangesTest : public AppTest {
+ protected:
+  // 60 favourites and 60 list entries, and the settings a user chose.
+  void seed() {
+    relaunch();
+    for (const std::string& id : everyId()) {
+      ASSERT_TRUE(favourites::add(testsupport::sampleRecipe(id)));
+      ASSERT_TRUE(CookbookDBTools::addCookItemToListDB(testsupport::sampleRecipe(id)));
+    }
+    kit::UserDefaults& defaults = kit::UserDefaults::standard();
+    defaults.set("showGuideView", false);
+    defaults.set("download-image-wwan", true);
+    defaults.set("apns-open", false);
+    defaults.set("imageQuality", "0");
+    ASSERT_TRUE(defaults.synchronize());
+    endDelegate();
+  }
+
+  static void expectWhole(const Store& store, const Ids& ids) {
+    for (const std::string& id : ids)
+      EXPECT_TRUE(CookItemArchive::readRecord(store.folder, id)) << store.name << " entry " << id << " whole";
+  }
+};
+
+class KilledClearTest : public KilledChangesTest, public ::testing::WithParamInterface<KillPoint> {};
+
+TEST_P(KilledClearTest, IsFinishedOrLeavesEveryEntryWholeAndIsNeverUndone) {
+  const Store& cleared = *GetParam().store;
+  const Store& other = &cleared == &kList ? kFavourites : kList;
+  bool cut = false;
+  // A loaded machine may let the writer finish before the poll sees the point: a fresh home, again.
+  for (int attempt = 0; attempt < 3 && !cut; ++attempt) {
+    ASSERT_NO_FATAL_FAILURE(seed());
+    cut = killWhen(cleared.writerArgument, [&] { return reached(cleared) >= GetParam().entriesReached; });
+  }
+  ASSERT_TRUE(cut) << "the clear always ended before it reached the point";
+  const Ids rowsAtKill = cleared.rows();
+
+  for (int launch = 1; launch <= 2; ++launch) {
+    SCOPED_TRACE("launch " + std::to_string(launch) + " after the kill");
+    relaunch();
+    const Ids listed = cleared.rows();
+    for (const std::string& id : listed) EXPECT_TRUE(rowsAtKill.contains(id)) << id << " came back";
+    if (rowsAtKill.size() < static_cast<std::size_t>(kEntries)) {
+      EXPECT_EQ(listed, Ids{}) << "a clear that had removed " << kEntries - rowsAtKill.size()
+                               << " entries was undone for " << listed.size();
+    }
+    expectWhole(cleared, listed);
+    EXPECT_EQ(other.rows(), everyId()) << other.name << " untouched";
+    expectWhole(other, everyId());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ClearOfSixty, KilledClearTest,
+                         ::testing::Values(KillPoint{&kList, 1}, KillPoint{&kList, 20}, KillPoint{&kList, 40},
+                                           KillPoint{&kList, 59}, KillPoint{&kFavourites, 1},
+                                           KillPoint{&kFavourites, 20}, KillPoint{&kFavourites, 40},
+                                           KillPoint{&kFavourites, 59}),
+                         pointName);
+
+// The image quality the settings file holds, read as its text (the writer may be mid-write: each
+// write replaces the file whole); -1 when none.
+long savedImageQuality() {
+  const std::string text = kit::files::readAll(kit::UserDefaults::standard().file()).value_or("");
+  std::smatch found;
+  if (!std::regex_search(text, found, std::regex(R"re("imageQuality"\s*:\s*"(\d+)")re"))) return -1;
+  return std::stol(found[1]);
+}
+
+class KilledSettingsTest : public KilledChangesTest, public ::testing::WithParamInterface<long> {};
+
+TEST_P(KilledSettingsTest, KeepTheLastWrittenChangeAndEveryOtherSetting) {
+  ASSERT_NO_FATAL_FAILURE(seed());
+  ASSERT_TRUE(killWhen("settings", [] { return savedImageQuality() >= GetParam(); }));
+  const long atKill = savedImageQuality();
+  ASSERT_GE(atKill, GetParam());
+
+  relaunch();
+  const kit::UserDefaults& defaults = kit::UserDefaults::standard();
+  EXPECT_EQ(defaults.stringForKey("imageQuality"), std::to_string(atKill)) << "the last change written";
+  EXPECT_FALSE(defaults.boolForKey("showGuideView"));
+  EXPECT_TRUE(defaults.boolForKey("download-image-wwan"));
+  EXPECT_TRUE(defaults.hasValue("apns-open"));
+  EXPECT_FALSE(defaults.boolForKey("apns-open"));
+  EXPECT_EQ(favouriteRows(), everyId());
+  EXPECT_EQ(listRows(), everyId());
+}
+
+INSTANTIATE_TEST_SUITE_P(ChangesWritten, KilledSettingsTest, ::testing::Values(1L, 5L, 25L),
+                         [](const ::testing::TestParamInfo<long>& point) {
+                           return "After" + std::to_string(point.param);
+                         });
+
+}  // namespace
+}  // namespace apptest
