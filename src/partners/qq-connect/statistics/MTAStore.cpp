@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <future>
 #include <mutex>
+#include <utility>
 
 #include "kit/Clock.h"
 #include "kit/UserDefaults.h"
@@ -104,6 +105,10 @@ SQLite::Database* MTAStore::getDB() {
   db_ = store::openReplacingDamaged(file, "").db;
   if (!db_) {
     MTA_LOG("open sqlite db failed.");
+    // The line above is the one log readers know; whoever mends the home needs the file's name too.
+    if (!std::exchange(toldNotOpened_, true)) {
+      MTA_LOG("statistics store %s does not open", file.filename().c_str());
+    }
     return nullptr;
   }
   MTA_DEBUG("open sqlite db ok.");

@@ -91,5 +91,6 @@ class MTAStore {
 
   kit::OperationQueue queue_{1};
   std::unique_ptr<SQLite::Database> db_;
+  bool toldNotOpened_ = false;  // the file named in the log once; the queue's thread only
   std::atomic<std::uint32_t> numStoredEvents_{0};
 };
