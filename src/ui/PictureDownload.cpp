@@ -3,8 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <cstdint>
 #include <random>
+#include <system_error>
 
 #include "kit/Background.h"
 #include "kit/Files.h"
@@ -13,6 +17,41 @@
 #include "model/StringHelper.h"
 #include "net/RecipeRequest.h"
 #include "store/DiskCache.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// When this run began, on the clock files are stamped with. One copy of the app runs in a home at a
+// time, so a download file last written before then is an earlier run's: a picture it never got to
+// read, or the empty name it held. A second's grace for the coarser stamp a file gets.
+const fs::file_time_type kRunBegan = fs::file_time_type::clock::now() - std::chrono::seconds(1);
+
+// Download files are named by a number alone (newDownloadFile, the detail screen's pictures).
+bool isDownloadFileName(const std::string& name) {
+  return !name.empty() && std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isdigit(c); });
+}
+
+bool isEarlierRunsDownload(const fs::directory_entry& entry) {
+  std::error_code error;
+  if (!isDownloadFileName(entry.path().filename().string())) return false;
+  if (entry.symlink_status(error).type() != fs::file_type::regular || error) return false;
+  const auto written = fs::last_write_time(entry.path(), error);
+  return !error && written < kRunBegan;
+}
+
+// Removes the whole download files earlier runs left in `folder`; how many went.
+std::size_t removeEarlierRunsDownloads(const fs::path& folder) {
+  std::size_t removed = 0;
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    std::error_code ignored;
+    if (isEarlierRunsDownload(*it) && fs::remove(it->path(), ignored)) ++removed;
+  }
+  return removed;
+}
+
+}  // namespace
 
 namespace picturedownload {
 
@@ -88,6 +127,8 @@ void removeLeftoverDownloads() {
     kit::log(kit::LogLevel::Warning, "leftover downloads: %s", removed.error().describe().c_str());
   else if (*removed > 0)
     kit::log(kit::LogLevel::Info, "removed %zu unfinished downloads", *removed);
+  if (const std::size_t unread = removeEarlierRunsDownloads(kit::Paths::tmp()); unread > 0)
+    kit::log(kit::LogLevel::Info, "removed %zu downloads an earlier run left unread", unread);
 }
 
 }  // namespace picturedownload

@@ -40,7 +40,8 @@ void finishDownload(const kit::LifeGuard& owner, const kit::HttpRequest& request
 void failDownload(const kit::HttpRequest& request);
 
 // Removes from tmp/ the partial files of downloads whose process has ended (killed, or quit while
-// downloading); those of a running process are left. Touches the disk: off the main thread.
+// downloading), and the download files an earlier run made and never read (last written before this
+// run began); this run's are left. Touches the disk: off the main thread.
 void removeLeftoverDownloads();
 
 }  // namespace picturedownload

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <set>
 
 #include "AppFixture.h"
@@ -281,22 +282,27 @@ TEST_F(LaunchTest, TheDiskCacheIsBroughtWithinItsBoundAfterTheFirstFrame) {
   settle(*delegate);
 }
 
-// A download an earlier run left unfinished in tmp/ (its process gone) is removed once the launch is
-// under way; one of a running process stays, and nothing else in tmp/ is touched.
+// A download an earlier run left in tmp/ is removed once the launch is under way: a partial one
+// whose process is gone, and a whole one (named by a number) written before this run began. This
+// run's stay, and nothing else in tmp/ is touched.
 TEST_F(LaunchTest, DownloadsAnEarlierRunLeftUnfinishedAreRemoved) {
   testsupport::ChildProcess ended({"/bin/true"});
   ASSERT_EQ(ended.waitForExit(), 0);
   const std::string gone = "2071.part-" + std::to_string(ended.pid()) + "-93";
   const std::string running = "2072.part-" + std::to_string(::getpid()) + "-94";
   const std::string notADownload = "share_job.tmp-" + std::to_string(ended.pid()) + "-0";
-  for (const std::string& name : {gone, running, notADownload, std::string("2073")})
+  const std::string thisRunsWhole = "2073", earlierRunsWhole = "2074", earlierRunsShared = "share-2075";
+  for (const std::string& name : {gone, running, notADownload, thisRunsWhole, earlierRunsWhole, earlierRunsShared})
     ASSERT_TRUE(kit::files::writeAtomically(kit::Paths::tmp() / name, std::string(4096, 'p')));
+  const auto anHourAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+  for (const std::string& name : {earlierRunsWhole, earlierRunsShared})
+    std::filesystem::last_write_time(kit::Paths::tmp() / name, anHourAgo);
   launch();
   const auto left = kit::files::list(kit::Paths::tmp()).value_or(std::vector<std::string>{});
   const std::set<std::string> names(left.begin(), left.end());
-  for (const std::string& kept : {running, notADownload, std::string("2073")})
+  for (const std::string& kept : {running, notADownload, thisRunsWhole, earlierRunsShared})
     EXPECT_TRUE(names.contains(kept)) << kept;
-  EXPECT_FALSE(names.contains(gone));
+  for (const std::string& removed : {gone, earlierRunsWhole}) EXPECT_FALSE(names.contains(removed)) << removed;
   settle(*delegate);
 }
 
