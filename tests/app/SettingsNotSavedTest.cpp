@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "AppFixture.h"
+#include "SettingsSwitchSteps.h"
 #include "ShareSettingsSteps.h"
 #include "kit/EventLoop.h"
 #include "kit/Paths.h"
@@ -33,20 +34,6 @@ using testsupport::spinUntil;
 
 class SettingsNotSavedTest : public AppTest {
  protected:
-  // Home's "更多", then the 2G/3G switch of the settings screen, tapped.
-  void tapTheDownloadSwitch() {
-    auto* tabs = rootAs<PTTabBarController>(*delegate);
-    ASSERT_NE(tabs, nullptr);
-    auto* nav = dynamic_cast<kit::NavigationController*>(tabs->selectedViewController());
-    ASSERT_NE(nav, nullptr);
-    kit::simulate::layoutAll();
-    kit::Label* more = uitest::findLabel(tabs->view(), "更多");
-    ASSERT_TRUE(more && kit::simulate::tap(*more));
-    ASSERT_TRUE(spinUntil([&] { return dynamic_cast<MoreViewController*>(nav->topViewController()) != nullptr; }));
-    kit::simulate::layoutAll();
-    auto* toggle = uitest::findView<CustomSwitch>(nav->topViewController()->view());
-    ASSERT_TRUE(toggle && kit::simulate::tap(*toggle));
-  }
   static std::vector<std::string> notSavedMessages() {
     std::vector<std::string> messages;
     for (const auto& shown : kit::AlertView::shownLog())
@@ -86,7 +73,7 @@ TEST_F(SettingsNotSavedTest, SaysWhetherTheFileWasUnreadableOrTheChangeUnwritten
 
     endTheGuideIfShown(*delegate);
     if (HasFatalFailure()) return;
-    tapTheDownloadSwitch();
+    tapTheDownloadSwitch(*delegate);
     if (HasFatalFailure()) return;
     ASSERT_TRUE(spinUntil([] { return !notSavedMessages().empty(); }));
     EXPECT_EQ(notSavedMessages(), std::vector<std::string>{c.told});

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "AppFixture.h"
+#include "SettingsSwitchSteps.h"
 #include "kit/Clock.h"
 #include "kit/EventLoop.h"
 #include "kit/Files.h"
@@ -101,23 +102,6 @@ class UnreadableSettingsTest : public AppTest, public testing::WithParamInterfac
     ASSERT_TRUE(guide->endButton() && kit::simulate::tap(*guide->endButton()));
     ASSERT_TRUE(spinUntil([&] { return rootAs<PTTabBarController>(*delegate) != nullptr; }));
   }
-  // Home's "更多", then the 2G/3G switch of the settings screen, tapped.
-  void tapTheDownloadSwitch() {
-    auto* tabs = rootAs<PTTabBarController>(*delegate);
-    ASSERT_NE(tabs, nullptr);
-    auto* nav = dynamic_cast<kit::NavigationController*>(tabs->selectedViewController());
-    ASSERT_NE(nav, nullptr);
-    if (!dynamic_cast<MoreViewController*>(nav->topViewController())) {
-      kit::simulate::layoutAll();
-      kit::Label* more = uitest::findLabel(tabs->view(), "更多");
-      ASSERT_TRUE(more && kit::simulate::tap(*more));
-      ASSERT_TRUE(spinUntil([&] { return dynamic_cast<MoreViewController*>(nav->topViewController()) != nullptr; }));
-    }
-    kit::simulate::layoutAll();
-    auto* toggle = uitest::findView<CustomSwitch>(nav->topViewController()->view());
-    ASSERT_TRUE(toggle && kit::simulate::tap(*toggle));
-    kit::processEvents();  // the save the change schedules
-  }
   static bool tapAlertButton(const std::string& title) {
     const auto alerts = kit::AlertView::visibleAlerts();
     kit::simulate::layoutAll();
@@ -152,8 +136,8 @@ TEST_P(UnreadableSettingsTest, TheLaunchRunsOnDefaultsWritesNothingAndTheSavedVa
   if (HasFatalFailure()) return;
   ASSERT_TRUE(spinUntil([] { return notSavedAlerts() == 1; }));
   ASSERT_TRUE(tapAlertButton("确定"));
-  tapTheDownloadSwitch();
-  tapTheDownloadSwitch();
+  tapTheDownloadSwitch(*delegate);
+  tapTheDownloadSwitch(*delegate);
   kit::processEvents();
   EXPECT_EQ(notSavedAlerts(), 1u) << "once a launch, not once a tap";
   // No account unbound, no token removed, whatever the expiry times could not say.
@@ -179,7 +163,7 @@ TEST_P(UnreadableSettingsTest, TheLaunchRunsOnDefaultsWritesNothingAndTheSavedVa
   EXPECT_TRUE(defaults.boolForKey("download-image-wwan"));
   EXPECT_EQ(defaults.stringForKey("version_not_remind"), "9.9");
   EXPECT_EQ(boundAccounts(), (std::vector<ShareInfoDao::Row>{{{"provider", "qq"}}, {{"provider", "sina"}}}));
-  tapTheDownloadSwitch();
+  tapTheDownloadSwitch(*delegate);
   EXPECT_FALSE(kit::UserDefaults::standard().boolForKey("download-image-wwan"));
   EXPECT_TRUE(isLink(defaultsFile()));
   const auto parsed = kit::Value::fromJson(kit::files::readAll(kept()).value_or(""));
