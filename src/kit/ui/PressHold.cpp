@@ -5,6 +5,7 @@
 
 #include "kit/Clock.h"
 #include "kit/LifeGuard.h"
+#include "kit/ui/ScreenChange.h"
 #include "kit/ui/View.h"
 
 namespace kit {
@@ -33,6 +34,7 @@ void holdPressesAfterShowing(const View& view) {
   forgetEnded(now);
   std::erase_if(holds(), [&view](const Hold& h) { return h.view == &view; });
   holds().push_back({&view, view.lifeGuard().token(), now + doubleClickInterval()});
+  noteShownChanged();  // a chooser a screen shows of its own is a change on screen too
 }
 
 bool pressesHeld(const View& view) {

@@ -7,6 +7,7 @@
 #include "kit/ui/GestureRecognizer.h"
 #include "kit/ui/Internal.h"
 #include "kit/ui/PressHold.h"
+#include "kit/ui/ScreenChange.h"
 #include "kit/ui/ScrollView.h"
 
 namespace kit {
@@ -233,8 +234,9 @@ void Window::beginTouch(const Touch& first) {
   state->began = first.timestamp;
   View* hit = hitTest(first.windowLocation);
   // A chooser that has only just appeared drops the touch: it is the second click of the double
-  // click that opened it, and nothing under it takes the touch either.
-  if (!hit || pressesHeld(*hit)) return;
+  // click that opened it, and nothing under it takes the touch either. Nor does a screen moving in
+  // or out: what lies under the finger is on its way.
+  if (!hit || pressesHeld(*hit) || screenInTransition()) return;
   state->view = hit->shared_from_this();
   state->touch.view = hit;
   for (View* v = hit; v; v = v->superview()) {

@@ -205,21 +205,29 @@ void ScreenHost::paintEvent(QPaintEvent*) {
   });
 }
 
-void ScreenHost::mousePressEvent(QMouseEvent* e) {
+void ScreenHost::mousePressEvent(QMouseEvent* e) { press(e, false); }
+
+// Qt hands a double click's second press over as this alone, in the press's place.
+void ScreenHost::mouseDoubleClickEvent(QMouseEvent* e) { press(e, true); }
+
+void ScreenHost::press(QMouseEvent* e, bool platformDoubleClick) {
   // A mouse's back button is the back key, as in a desktop browser.
   if (e->button() == Qt::BackButton) keys::press(keys::Key::Back);
   if (e->button() != Qt::LeftButton) return;
-  const QPointF at = e->position();
-  Window::dispatchScreenTouch(TouchPhase::Began, {at.x(), at.y()}, seconds(e));
+  const Point at{e->position().x(), e->position().y()};
+  pressDropped_ = !burst_.pressActs(at, seconds(e), platformDoubleClick);
+  if (pressDropped_) return;
+  Window::dispatchScreenTouch(TouchPhase::Began, at, seconds(e));
 }
 
 void ScreenHost::mouseMoveEvent(QMouseEvent* e) {
-  if (!(e->buttons() & Qt::LeftButton)) return;
+  if (!(e->buttons() & Qt::LeftButton) || pressDropped_) return;
   Window::dispatchScreenTouch(TouchPhase::Moved, {e->position().x(), e->position().y()}, seconds(e));
 }
 
 void ScreenHost::mouseReleaseEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton) return;
+  if (std::exchange(pressDropped_, false)) return;
   Window::dispatchScreenTouch(TouchPhase::Ended, {e->position().x(), e->position().y()}, seconds(e));
 }
 

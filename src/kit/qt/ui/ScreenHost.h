@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include "kit/ui/ClickBurst.h"
+
 namespace kit::ui {
 
 class ScreenHost : public QWidget {
@@ -17,6 +19,7 @@ class ScreenHost : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
@@ -26,6 +29,13 @@ class ScreenHost : public QWidget {
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
   void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+
+ private:
+  // A press of the left button, a double click's second one too, as the finger coming down.
+  void press(QMouseEvent* event, bool platformDoubleClick);
+
+  ClickBurst burst_;
+  bool pressDropped_ = false;  // the button went down on a press of a burst that acts no more
 };
 
 }  // namespace kit::ui
