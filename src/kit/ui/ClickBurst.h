@@ -7,7 +7,7 @@
 // when the burst's first press landed (kit/ui/ScreenChange.h). Once a click of the burst, or anything
 // else, has changed that, the rest of the burst is dropped wherever it lands; the next press after
 // the burst starts a new one and acts. A burst that changes nothing on screen keeps its meaning: a
-// text field's double-click selects a word, a tick takes each click.
+// view that counts taps (a double tap) gets them all, a tick takes each click.
 //
 // Presses are timed by the platform's own timestamps, when they happened, not when the loop got to
 // them: the first click's work (a screen to build) can hold the loop past the interval while the

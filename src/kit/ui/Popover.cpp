@@ -183,8 +183,8 @@ void Popover::presentPopoverFromRect(const Rect& rect, View& view, unsigned arro
   shown->setFrame({0, 0, frame.width(), frame.height()});
   container_->addSubview(shown);
   window->addSubview(background_);
-  holdPressesAfterShowing(
-      *background_);  // notes the change on screen too  // the layer too: a tap beside the panel would close it
+  // The layer too: a tap beside the panel would close it. The hold notes the change on screen.
+  holdPressesAfterShowing(*background_);
   content_->endAppearanceTransition();
   if (animated) {
     background_->setAlpha(0);
