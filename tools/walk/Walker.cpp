@@ -228,11 +228,15 @@ std::vector<kit::View*> navigationButtons(const Walker& w) {
 
 }  // namespace
 
-bool Walker::tapNavigationBack(const std::string& what) {
+kit::View* Walker::navigationBackButton() const {
   const auto buttons = navigationButtons(*this);
-  if (buttons.empty() || buttons.front()->convertPointTo({}, nullptr).x > window_.bounds().width() / 2)
-    return fail(what + ": the navigation bar has no back button");
-  return tap(*buttons.front(), what);
+  if (buttons.empty() || buttons.front()->convertPointTo({}, nullptr).x > window_.bounds().width() / 2) return nullptr;
+  return buttons.front();
+}
+
+bool Walker::tapNavigationBack(const std::string& what) {
+  kit::View* back = navigationBackButton();
+  return back ? tap(*back, what) : fail(what + ": the navigation bar has no back button");
 }
 
 bool Walker::tapNavigationRight(const std::string& what) {

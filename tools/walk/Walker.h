@@ -91,6 +91,8 @@ class Walker {
   bool tapAt(const kit::View& view, double x, double y, const std::string& what);
   bool drag(const kit::View& view, double dx, double dy, const std::string& what);
   bool wheel(const kit::View& view, double notchesDown, const std::string& what);
+  // The back (left) button of the top screen's navigation bar, or nullptr.
+  kit::View* navigationBackButton() const;
   // The back (left) button of the top screen's navigation bar.
   bool tapNavigationBack(const std::string& what);
   // The right button of the top screen's navigation bar.

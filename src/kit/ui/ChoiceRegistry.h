@@ -11,6 +11,7 @@
 #include "kit/EventLoop.h"
 #include "kit/ui/Overlay.h"
 #include "kit/ui/PressHold.h"
+#include "kit/ui/ScreenChange.h"
 
 namespace kit::ui {
 
@@ -33,6 +34,7 @@ struct ChoiceRegistry {
     view.setFrame(overlayWindow().bounds());
     overlayWindow().addSubview(self);
     overlayChanged();
+    noteShownChanged();
     comeIntoView(view);
     if (answers.empty()) return;
     const int index = answers.front();
@@ -50,6 +52,7 @@ struct ChoiceRegistry {
       comeIntoView(*shown.back());  // back under the pointer that pressed the one above it
     }
     overlayChanged();
+    noteShownChanged();
   }
 
   void comeIntoView(const T& view) const {

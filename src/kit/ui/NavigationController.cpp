@@ -8,6 +8,7 @@
 #include "kit/ui/Label.h"
 #include "kit/ui/Internal.h"
 #include "kit/ui/Pictures.h"
+#include "kit/ui/ScreenChange.h"
 #include "kit/ui/TabBarController.h"
 
 namespace kit {
@@ -234,6 +235,7 @@ void NavigationController::transition(ViewController* from, const std::shared_pt
   if (!isViewLoaded()) return;
   const bool onScreen = isVisible() || view().window() != nullptr;
   animated = animated && onScreen && !View::animationsInstant();
+  if (animated) noteScreenTransition(kPushSeconds);
   const Rect area = container_->bounds();
   auto toView = to->viewPtr();
   auto fromView = from && from->isViewLoaded() ? from->viewPtr() : nullptr;

@@ -4,6 +4,7 @@
 
 #include "kit/ui/Painter.h"
 #include "kit/ui/PressHold.h"
+#include "kit/ui/ScreenChange.h"
 #include "kit/ui/Window.h"
 
 namespace kit {
@@ -182,7 +183,8 @@ void Popover::presentPopoverFromRect(const Rect& rect, View& view, unsigned arro
   shown->setFrame({0, 0, frame.width(), frame.height()});
   container_->addSubview(shown);
   window->addSubview(background_);
-  holdPressesAfterShowing(*background_);  // the layer too: a tap beside the panel would close it
+  // The layer too: a tap beside the panel would close it. The hold notes the change on screen.
+  holdPressesAfterShowing(*background_);
   content_->endAppearanceTransition();
   if (animated) {
     background_->setAlpha(0);
@@ -209,6 +211,7 @@ void Popover::dismissPopoverAnimated(bool animated) {
   arrow_ = 0;
   if (content_->isViewLoaded()) content_->view().removeFromSuperview();
   background->removeFromSuperview();
+  noteShownChanged();
   content_->endAppearanceTransition();
 }
 

@@ -5,6 +5,7 @@
 
 #include "kit/Clock.h"
 #include "kit/LifeGuard.h"
+#include "kit/ui/ScreenChange.h"
 #include "kit/ui/View.h"
 
 namespace kit {
@@ -33,14 +34,18 @@ void holdPressesAfterShowing(const View& view) {
   forgetEnded(now);
   std::erase_if(holds(), [&view](const Hold& h) { return h.view == &view; });
   holds().push_back({&view, view.lifeGuard().token(), now + doubleClickInterval()});
+  noteShownChanged();  // a chooser a screen shows of its own is a change on screen too
 }
 
-bool pressesHeld(const View& view) {
-  forgetEnded(kit::now());
+bool pressesHeld(const View& view, Clock::TimePoint pressedAt) {
+  forgetEnded(std::min(pressedAt, kit::now()));
   for (const View* v = &view; v; v = v->superview())
-    if (std::ranges::any_of(holds(), [v](const Hold& h) { return h.view == v; })) return true;
+    if (std::ranges::any_of(holds(), [v, pressedAt](const Hold& h) { return h.view == v && pressedAt < h.until; }))
+      return true;
   return false;
 }
+
+bool pressesHeld(const View& view) { return pressesHeld(view, kit::now()); }
 
 bool anyPressesHeld() {
   forgetEnded(kit::now());

@@ -6,9 +6,13 @@
 // dropped by the window's touch dispatch. The kit's popovers, action sheets and alerts with a choice
 // hold presses when they show; a screen's own chooser calls holdPressesAfterShowing.
 //
-// Timed on the kit clock (kit::now()), so tests step a kit::TestClock past the interval.
+// Timed on the kit clock (kit::now()), so tests step a kit::TestClock past the interval. A press is
+// judged by when it happened, not by when the loop got to it: building what a click opened can keep
+// the loop busy past the interval while the next click waits in the queue.
 
 #include <chrono>
+
+#include "kit/Clock.h"
 
 namespace kit {
 
@@ -21,8 +25,10 @@ std::chrono::milliseconds doubleClickInterval();
 // now. Showing it again later holds again from then.
 void holdPressesAfterShowing(const View& view);
 
-// Whether a touch that begins now on `view` is dropped: it or a view around it is still held.
-bool pressesHeld(const View& view);
+// Whether a touch that began at `pressedAt` on `view` is dropped: it or a view around it was
+// still held then.
+bool pressesHeld(const View& view, Clock::TimePoint pressedAt);
+bool pressesHeld(const View& view);  // a touch beginning now
 
 // Whether any view still holds presses (what a test waits past before it chooses).
 bool anyPressesHeld();

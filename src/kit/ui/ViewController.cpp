@@ -4,6 +4,7 @@
 
 #include "kit/ui/Application.h"
 #include "kit/ui/NavigationController.h"
+#include "kit/ui/ScreenChange.h"
 #include "kit/ui/TabBarController.h"
 #include "kit/ui/Window.h"
 
@@ -109,6 +110,7 @@ void ViewController::beginAppearanceTransition(bool appearing, bool animated) {
   if (!appearing && (appearance_ == Appearance::Disappeared || appearance_ == Appearance::Disappearing)) return;
   appearance_ = appearing ? Appearance::Appearing : Appearance::Disappearing;
   appearingAnimated_ = animated;
+  noteShownChanged();
   if (appearing) {
     viewPtr();
     viewWillAppear(animated);
@@ -150,6 +152,7 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> vc, b
   auto v = vc->viewPtr();
   const Rect target = Application::shared() ? Application::shared()->applicationFrame() : w->bounds();
   animated = animated && !View::animationsInstant();
+  if (animated) noteScreenTransition(kModalSeconds);
   v->setFrame(animated ? target.offsetBy(0, target.height()) : target);
   beginAppearanceTransition(false, animated);
   vc->beginAppearanceTransition(true, animated);
@@ -184,6 +187,7 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
   if (vc->presented_) vc->dismissViewController(false);
   auto v = vc->viewPtr();
   animated = animated && !View::animationsInstant();
+  if (animated) noteScreenTransition(kModalSeconds);
   vc->beginAppearanceTransition(false, animated);
   beginAppearanceTransition(true, animated);
   auto self = shared_from_this();

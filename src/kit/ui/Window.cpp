@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kit/Clock.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/GestureRecognizer.h"
 #include "kit/ui/Internal.h"
 #include "kit/ui/PressHold.h"
+#include "kit/ui/ScreenChange.h"
 #include "kit/ui/ScrollView.h"
 
 namespace kit {
@@ -170,7 +172,7 @@ Window* ui::touchTargetAt(Point screen, bool* statusBar) {
   return nullptr;
 }
 
-void Window::dispatchScreenTouch(TouchPhase phase, Point screen, double timestamp) {
+void Window::dispatchScreenTouch(TouchPhase phase, Point screen, double timestamp, std::chrono::milliseconds late) {
   if (phase == TouchPhase::Began) {
     bool statusBar = false;
     gTouchWindow = ui::touchTargetAt(screen, &statusBar);
@@ -183,11 +185,11 @@ void Window::dispatchScreenTouch(TouchPhase phase, Point screen, double timestam
   }
   Window* w = gTouchWindow;
   if (!w) return;
-  w->sendTouch(phase, {screen.x - w->frame().x(), screen.y - w->frame().y()}, timestamp);
+  w->sendTouch(phase, {screen.x - w->frame().x(), screen.y - w->frame().y()}, timestamp, late);
   if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) gTouchWindow = nullptr;
 }
 
-void Window::sendTouch(TouchPhase phase, Point location, double timestamp) {
+void Window::sendTouch(TouchPhase phase, Point location, double timestamp, std::chrono::milliseconds late) {
   if (phase == TouchPhase::Began) {
     Touch t;
     t.phase = phase;
@@ -198,7 +200,7 @@ void Window::sendTouch(TouchPhase phase, Point location, double timestamp) {
     const bool again = timestamp - gLastTap.when < kMultiTapSeconds &&
                        std::hypot(location.x - gLastTap.where.x, location.y - gLastTap.where.y) < kMultiTapDistance;
     t.tapCount = again ? gLastTap.count + 1 : 1;
-    beginTouch(t);
+    beginTouch(t, late);
     return;
   }
   if (!touch_) return;
@@ -225,7 +227,7 @@ void Window::sendTouch(TouchPhase phase, Point location, double timestamp) {
   }
 }
 
-void Window::beginTouch(const Touch& first) {
+void Window::beginTouch(const Touch& first, std::chrono::milliseconds late) {
   layoutIfNeeded();
   auto state = std::make_unique<TouchState>();
   state->touch = first;
@@ -233,8 +235,9 @@ void Window::beginTouch(const Touch& first) {
   state->began = first.timestamp;
   View* hit = hitTest(first.windowLocation);
   // A chooser that has only just appeared drops the touch: it is the second click of the double
-  // click that opened it, and nothing under it takes the touch either.
-  if (!hit || pressesHeld(*hit)) return;
+  // click that opened it, and nothing under it takes the touch either. Nor does a screen moving in
+  // or out: what lies under the finger is on its way.
+  if (!hit || pressesHeld(*hit, kit::now() - late) || screenInTransition()) return;
   state->view = hit->shared_from_this();
   state->touch.view = hit;
   for (View* v = hit; v; v = v->superview()) {

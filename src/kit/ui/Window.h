@@ -3,6 +3,7 @@
 // alert) and the touch dispatch for its views. The app has one main window; others (a notice over
 // the status bar, alerts) lie above it.
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -42,10 +43,12 @@ class Window : public View {
 
   // One finger: the desktop mouse and the tests' injected touches come in here (window points).
   // A touch that wandered past kTapSlop and that no scroll view or recogniser took ends for its
-  // view as cancelled, never as a tap.
-  void sendTouch(TouchPhase phase, Point location, double timestamp);
+  // view as cancelled, never as a tap. `late`: how long before now the touch began (the loop may
+  // get to a mouse press late); a chooser's hold judges the press by when it happened.
+  void sendTouch(TouchPhase phase, Point location, double timestamp, std::chrono::milliseconds late = {});
   // The screen-level entry: the touch goes to the topmost visible window that has a view there.
-  static void dispatchScreenTouch(TouchPhase phase, Point screenLocation, double timestamp);
+  static void dispatchScreenTouch(TouchPhase phase, Point screenLocation, double timestamp,
+                                  std::chrono::milliseconds late = {});
   // A pinch about a screen point (the desktop's mouse wheel): the innermost zooming scroll view
   // under it scales by `factor`. False when nothing there zooms.
   static bool dispatchScreenZoom(Point screenLocation, double factor);
@@ -57,7 +60,7 @@ class Window : public View {
 
  private:
   struct TouchState;
-  void beginTouch(const Touch& t);
+  void beginTouch(const Touch& t, std::chrono::milliseconds late);
   void moveTouch(Touch& t);
   void endTouch(Touch& t);
   void cancelViewTouch(const Touch& t);

@@ -10,10 +10,13 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 
+#include <chrono>
 #include <memory>
+#include <vector>
 
 #include "kit/qt/ui/ScreenHost.h"
 #include "kit/ui/ActionSheet.h"
+#include "kit/ui/AlertView.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/ScrollView.h"
@@ -153,6 +156,34 @@ TEST_F(ScreenHostTest, ADoubleClickOpensASheetAndChoosesNothingInIt) {
   EXPECT_EQ(chosen, std::vector<int>{0});
   EXPECT_EQ(opened, 1);
   opener->removeFromSuperview();
+}
+
+// A chooser that came up on its own (an alert a reply brings) holds a press made within the interval
+// of its coming, though the loop, busy, gets to the press only after the interval: the press is
+// judged by when it happened, which the X server's timestamp tells on the monotonic clock.
+TEST_F(ScreenHostTest, AChooserHoldsAPressTheLoopGetsToLate) {
+  testsupport::InstalledTestClock clock;
+  auto alert = AlertView::make("提示", "", nullptr, "取消", {"删除"});
+  std::vector<int> chosen;
+  alert->onClick = [&](AlertView&, int index) { chosen.push_back(index); };
+  alert->show();
+  simulate::layoutAll();
+  const Button& remove = *uitest::findButton(*alert, "删除");
+  const Point at = remove.convertRectTo(remove.bounds(), nullptr).center();
+  // The loop gets to the press half a second after the alert came; the press was made 50 ms after.
+  clock.advance(std::chrono::milliseconds(500));
+  const auto monotonicMs = [] {
+    return static_cast<unsigned long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+  };
+  const unsigned long now = monotonicMs();
+  mouse(QEvent::MouseButtonPress, {at.x, at.y}, now - 450);
+  mouse(QEvent::MouseButtonRelease, {at.x, at.y}, now - 400);
+  EXPECT_TRUE(chosen.empty()) << "made within the interval of the alert's coming";
+  mouse(QEvent::MouseButtonPress, {at.x, at.y}, monotonicMs());
+  mouse(QEvent::MouseButtonRelease, {at.x, at.y}, monotonicMs());
+  EXPECT_EQ(chosen, std::vector<int>{1}) << "made after the interval";
 }
 
 // One notch of the wheel turns one page, whether the wheel sends it whole (120) or, as a

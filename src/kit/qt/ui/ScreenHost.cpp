@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -56,6 +57,16 @@ LifeGuard& passGuard() {
 }
 
 double seconds(const QInputEvent* e) { return static_cast<double>(e->timestamp()) / 1000.0; }
+
+// How long ago the event happened. The X server stamps its events in milliseconds of the monotonic
+// clock (wrapping at 32 bits); a timestamp that reads as more than a few seconds old, or as ahead,
+// is on another clock (a test's own) and counts as now.
+std::chrono::milliseconds lateness(const QInputEvent* e) {
+  using namespace std::chrono;
+  const auto now = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+  const std::uint32_t late = static_cast<std::uint32_t>(now) - static_cast<std::uint32_t>(e->timestamp());
+  return late < 5000 ? milliseconds(late) : milliseconds(0);
+}
 
 TextInput* focusedInput() { return dynamic_cast<TextInput*>(Responder::firstResponder()); }
 
@@ -205,21 +216,29 @@ void ScreenHost::paintEvent(QPaintEvent*) {
   });
 }
 
-void ScreenHost::mousePressEvent(QMouseEvent* e) {
+void ScreenHost::mousePressEvent(QMouseEvent* e) { press(e, false); }
+
+// Qt hands a double click's second press over as this alone, in the press's place.
+void ScreenHost::mouseDoubleClickEvent(QMouseEvent* e) { press(e, true); }
+
+void ScreenHost::press(QMouseEvent* e, bool platformDoubleClick) {
   // A mouse's back button is the back key, as in a desktop browser.
   if (e->button() == Qt::BackButton) keys::press(keys::Key::Back);
   if (e->button() != Qt::LeftButton) return;
-  const QPointF at = e->position();
-  Window::dispatchScreenTouch(TouchPhase::Began, {at.x(), at.y()}, seconds(e));
+  const Point at{e->position().x(), e->position().y()};
+  pressDropped_ = !burst_.pressActs(at, seconds(e), platformDoubleClick);
+  if (pressDropped_) return;
+  Window::dispatchScreenTouch(TouchPhase::Began, at, seconds(e), lateness(e));
 }
 
 void ScreenHost::mouseMoveEvent(QMouseEvent* e) {
-  if (!(e->buttons() & Qt::LeftButton)) return;
+  if (!(e->buttons() & Qt::LeftButton) || pressDropped_) return;
   Window::dispatchScreenTouch(TouchPhase::Moved, {e->position().x(), e->position().y()}, seconds(e));
 }
 
 void ScreenHost::mouseReleaseEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton) return;
+  if (std::exchange(pressDropped_, false)) return;
   Window::dispatchScreenTouch(TouchPhase::Ended, {e->position().x(), e->position().y()}, seconds(e));
 }
 

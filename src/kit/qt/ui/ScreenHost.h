@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "kit/qt/ui/StatusBarClock.h"
+#include "kit/ui/ClickBurst.h"
 
 namespace kit::ui {
 
@@ -19,6 +20,7 @@ class ScreenHost : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
@@ -30,7 +32,12 @@ class ScreenHost : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // A press of the left button, a double click's second one too, as the finger coming down.
+  void press(QMouseEvent* event, bool platformDoubleClick);
+
   StatusBarClock clock_;  // turns the status bar's minute while the app is idle
+  ClickBurst burst_;
+  bool pressDropped_ = false;  // the button went down on a press of a burst that acts no more
 };
 
 }  // namespace kit::ui

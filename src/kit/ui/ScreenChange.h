@@ -1,0 +1,22 @@
+#pragma once
+// What the window shows, as the desktop mouse's bursts of clicks read it. It changes when a screen is
+// pushed, popped, presented or dismissed, a tab is switched, a popover opens or closes, or an alert,
+// sheet or other chooser shows or goes: the kit notes each such change here. A press of a burst
+// acts only while the window still shows what it showed at the burst's first press
+// (kit/ui/ClickBurst.h). A screen on its way in or out takes no press at all, wherever it lands:
+// what lies under the pointer is moving.
+
+namespace kit {
+
+// A number that changes at each change of what the window shows; only its equality means anything.
+unsigned long shownGeneration();
+// The kit's containers, choosers and alerts call it at each change of what the window shows.
+void noteShownChanged();
+
+// A screen moves in or out for `seconds` from now, on the animation clock: the window drops a press
+// that begins meanwhile.
+void noteScreenTransition(double seconds);
+// Whether a screen is still moving in or out.
+bool screenInTransition();
+
+}  // namespace kit

@@ -1,0 +1,361 @@
+// A burst of clicks acts as one click: the controls of the user's walk (tools/walk), each reached from
+// a fresh start and then clicked once, double-clicked (100, 300 and 380 ms apart) and triple-clicked
+// (150 and 250 ms apart) with real X pointer events (xdotool), so that Qt makes its own double clicks.
+// After each burst the screen reached, the requests every stand-in received, and what the app keeps
+// (favourites, the shopping list with its ticks, share accounts, settings) must be what one click
+// leaves. A control that changes in place and stays under the pointer (a switch) takes every click:
+// its burst must leave what that many single clicks leave. Needs a real X display: offscreen it is
+// skipped. The table of controls and bursts is printed at the end.
+
+#include <gtest/gtest.h>
+
+#include <QMouseEvent>
+#include <QObject>
+#include <QPointF>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "app/AppFixture.h"
+#include "kit/UserDefaults.h"
+#include "kit/qt/ui/ScreenHost.h"
+#include "kit/ui/ActionSheet.h"
+#include "kit/ui/AlertView.h"
+#include "kit/ui/Internal.h"
+#include "kit/ui/PressHold.h"
+#include "kit/ui/View.h"
+#include "kit/ui/Window.h"
+#include "support/ChildProcess.h"
+#include "support/QQConnectStandin.h"
+#include "support/SinaStandin.h"
+#include "support/Spin.h"
+#include "support/TencentStandin.h"
+#include "walk/BurstWalk.h"
+#include "walk/Walker.h"
+
+namespace apptest {
+namespace {
+
+struct Burst {
+  const char* name;
+  int clicks;
+  int gapMs;  // from one press to the next
+};
+constexpr Burst kOneClick{"1", 1, 0};
+constexpr Burst kBursts[] = {
+    {"2@100", 2, 100}, {"2@300", 2, 300}, {"2@380", 2, 380}, {"3@150", 3, 150}, {"3@250", 3, 250}};
+
+// A press as the desktop window got it: when (the X server's milliseconds) and whether Qt made it
+// the second click of a double click.
+struct PressSeen {
+  unsigned long ms;
+  bool doubleClick;
+};
+
+// What a burst leaves that the user or a service can tell.
+struct Outcome {
+  std::string screen;                 // the top screen, and any alert, sheet or popover over it
+  std::vector<std::string> requests;  // what every stand-in received after the burst began, sorted
+  std::string kept;                   // favourites, shopping list, share accounts, settings
+  std::vector<PressSeen> presses;     // as the desktop window got them
+  bool sameAs(const Outcome& o) const { return screen == o.screen && requests == o.requests && kept == o.kept; }
+};
+
+// The lines of `a` that `b` lacks.
+std::string linesMissingFrom(const std::string& a, const std::string& b) {
+  std::istringstream in(a);
+  std::string missing;
+  for (std::string line; std::getline(in, line);)
+    if (b.find(line) == std::string::npos) missing += "  " + line + "\n";
+  return missing;
+}
+
+std::string lines(const Outcome& o) {
+  std::string out = "screen: " + o.screen + "\n";
+  for (const auto& r : o.requests) out += "request: " + r + "\n";
+  return out + o.kept;
+}
+
+// How a burst's outcome differs from one click's.
+std::string difference(const Outcome& one, const Outcome& burst) {
+  return "one click only:\n" + linesMissingFrom(lines(one), lines(burst)) + "the burst only:\n" +
+         linesMissingFrom(lines(burst), lines(one));
+}
+
+// Times of day and seconds since 1970 (a launch's, a cache's) taken out: they follow the clock.
+std::string withoutTimes(const std::string& text) {
+  static const std::regex times(R"(\d{4}-\d{2}-\d{2}[ T]\d{2}:\d{2}:\d{2}(\.\d+)?|\b1\d{9}(\.\d+)?\b)");
+  return std::regex_replace(text, times, "<time>");
+}
+
+// Everything a program prints to its standard output.
+std::string outputOf(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    pclose(pipe);
+  }
+  return out;
+}
+
+std::string contentsOf(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// What the app keeps in its home: each database's rows (the statistics' and caches' aside, which
+// follow time), the records beside them and the settings.
+std::string keptIn(const std::filesystem::path& home) {
+  (void)kit::UserDefaults::standard().synchronize();
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(home))
+    if (entry.is_regular_file()) files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  std::string kept;
+  for (const auto& file : files) {
+    const std::string relative = std::filesystem::relative(file, home).string();
+    const std::string name = file.filename().string();
+    if (relative.find("Caches") != std::string::npos || relative.find("tmp") == 0 ||
+        name.find("tencent_analysis") != std::string::npos || name.find("weibo_friends") != std::string::npos ||
+        name.find(".log") != std::string::npos || name.ends_with("-journal") || name.ends_with("-wal") ||
+        name.ends_with("-shm"))
+      continue;
+    const bool database = name.ends_with(".sqlite") || name.ends_with(".sqlite3") || name.ends_with(".db");
+    const bool settings = name.ends_with(".plist") || name.ends_with(".json");
+    const bool record = relative.find("Documents/favorite/") == 0 || relative.find("Documents/list/") == 0;
+    if (database)
+      kept += relative + ":\n" + outputOf("sqlite3 -readonly '" + file.string() + "' .dump 2>&1");
+    else if (settings || record)
+      kept += relative + ":\n" + contentsOf(file) + "\n";
+  }
+  // A setting that holds a time (the statistics' last report) comes or not as time goes.
+  std::istringstream in(withoutTimes(kept));
+  std::string steady;
+  for (std::string line; std::getline(in, line);)
+    if (line.find("<time>") == std::string::npos || line.find("INSERT INTO") == 0) steady += line + "\n";
+  return steady;
+}
+
+// Notes the left button's presses and releases that reach the desktop window.
+class PressRecorder : public QObject {
+ public:
+  std::vector<PressSeen> seen;
+  int released = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    const bool press = e->type() == QEvent::MouseButtonPress, twice = e->type() == QEvent::MouseButtonDblClick;
+    if (press || twice) seen.push_back({static_cast<QMouseEvent*>(e)->timestamp(), twice});
+    if (e->type() == QEvent::MouseButtonRelease) ++released;
+    return false;
+  }
+};
+
+// Whether the presses made the burst asked for: as many, each within the double-click interval of
+// the one before (a loaded machine may stretch a gap past it; such a run is tried again).
+bool madeTheBurst(const std::vector<PressSeen>& presses, const Burst& burst) {
+  if (static_cast<int>(presses.size()) != burst.clicks) return false;
+  for (std::size_t i = 1; i < presses.size(); ++i)
+    if (presses[i].ms - presses[i - 1].ms >= static_cast<unsigned long>(kit::doubleClickInterval().count()))
+      return false;
+  return true;
+}
+
+std::string gaps(const std::vector<PressSeen>& presses) {
+  std::string out;
+  for (std::size_t i = 1; i < presses.size(); ++i)
+    out += (i > 1 ? "," : "") + std::to_string(presses[i].ms - presses[i - 1].ms) + (presses[i].doubleClick ? "d" : "");
+  return out;
+}
+
+class BurstWalkTest : public AppTest {
+ protected:
+  void SetUp() override {
+    if (kit::ui::platformIsOffscreen()) GTEST_SKIP() << "real X pointer events need a real X display";
+    AppTest::SetUp();
+    qq_.emplace();
+    qq_->pointOpenApiHere();
+    qq_->pointLogInPageHere();
+    sina_.emplace();
+    tencent_.emplace();
+    standins::recipe::UpdateOffer offer;
+    offer.version = "9.9";
+    offer.detail = "新版本：更多菜谱";
+    standin().service().setUpdateOffer(offer);
+  }
+  void TearDown() override {
+    if (kit::ui::platformIsOffscreen()) return;
+    AppTest::TearDown();
+    application().setOptions({});
+    qq_.reset();
+    sina_.reset();
+    tencent_.reset();
+  }
+
+  std::vector<std::string> requestsSince(const std::vector<std::size_t>& counts) {
+    std::vector<std::string> out;
+    const std::vector<standins::RequestLog*> logs = {&standin().requests(), &sina_->requests(), &tencent_->requests(),
+                                                     &qq_->requests()};
+    for (std::size_t i = 0; i < logs.size(); ++i) {
+      const auto all = logs[i]->all();
+      for (std::size_t r = counts[i]; r < all.size(); ++r)
+        if (!walk::burst::noise(all[r].path)) out.push_back(all[r].service + " " + all[r].method + " " + all[r].path);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  std::vector<std::size_t> requestCounts() {
+    return {standin().requests().count(), sina_->requests().count(), tencent_->requests().count(),
+            qq_->requests().count()};
+  }
+
+  // The pointer moved over `at` (the desktop window's points) and clicked as `burst` says, by the X
+  // server's test extension; the loop runs meanwhile, as it does for a user. Returns the presses as
+  // the desktop window got them (Qt's double clicks among them), or nothing when xdotool failed.
+  std::optional<std::vector<PressSeen>> click(kit::Point at, const Burst& burst) {
+    const QPointF global = kit::ui::ScreenHost::instance()->mapToGlobal(QPointF(at.x, at.y));
+    // Away first, so that the move to the control is one to wait for.
+    std::vector<std::string> argv = {"/usr/bin/xdotool",
+                                     "mousemove",
+                                     "0",
+                                     "0",
+                                     "mousemove",
+                                     "--sync",
+                                     std::to_string(int(global.x())),
+                                     std::to_string(int(global.y()))};
+    for (int i = 0; i < burst.clicks; ++i) {
+      if (i > 0) argv.insert(argv.end(), {"sleep", std::to_string(burst.gapMs / 1000.0)});
+      argv.insert(argv.end(), {"mousedown", "1", "mouseup", "1"});
+    }
+    PressRecorder presses;
+    kit::ui::ScreenHost::instance()->installEventFilter(&presses);
+    testsupport::ChildProcess xdotool(argv);
+    std::optional<int> status;
+    const bool ended = xdotool.started() && testsupport::spinUntil([&] {
+                         return (status = xdotool.waitForExit(std::chrono::milliseconds(0))).has_value();
+                       });
+    // The last release may still be on its way from the X server.
+    if (!testsupport::spinUntil([&] { return presses.released >= burst.clicks; }, std::chrono::seconds(5)))
+      ADD_FAILURE() << "the last release did not reach the window";
+    kit::ui::ScreenHost::instance()->removeEventFilter(&presses);
+    if (!ended || status != 0) return std::nullopt;
+    return presses.seen;
+  }
+
+  // One run: a fresh start, the control reached, the burst, and what it left once the app is still.
+  std::optional<Outcome> run(const walk::burst::Control& control, const Burst& burst) {
+    launch(false);
+    walk::Walker w(*delegate->window());
+    const std::optional<walk::burst::Target> target = control.reach(w);
+    if (!target) {
+      for (const auto& f : w.failures()) ADD_FAILURE() << f;
+      return std::nullopt;
+    }
+    w.waitForStill("the control's screen");
+    if (!testsupport::spinUntil([] { return !kit::anyPressesHeld(); })) return std::nullopt;
+    const std::vector<std::size_t> before = requestCounts();
+    const std::optional<std::vector<PressSeen>> presses = click(target->at, burst);
+    if (!presses) {
+      ADD_FAILURE() << "xdotool could not click";
+      return std::nullopt;
+    }
+    walk::burst::settle(w);
+    Outcome o;
+    o.presses = *presses;
+    o.screen = walk::burst::shownScreen(w);
+    o.requests = requestsSince(before);
+    o.kept = keptIn(home().path());
+    return o;
+  }
+
+  void walkControls(const std::vector<walk::burst::Control>& controls) {
+    std::map<std::string, std::map<std::string, std::string>> table;
+    for (const auto& control : controls) {
+      SCOPED_TRACE(control.name);
+      std::optional<Outcome> one = runFresh(control, kOneClick);
+      if (!one) {
+        ADD_FAILURE() << control.name << ": the single click's run could not be done";
+        continue;
+      }
+      for (const Burst& burst : kBursts) {
+        SCOPED_TRACE(burst.name);
+        std::optional<Outcome> got;
+        // A loaded machine may stretch a gap past the interval: that run was no burst, and is tried again.
+        for (int attempt = 0; attempt < 3 && (!got || !madeTheBurst(got->presses, burst)); ++attempt)
+          got = runFresh(control, burst);
+        if (!got || !madeTheBurst(got->presses, burst)) {
+          table[control.name][burst.name] = "no burst";
+          ADD_FAILURE() << control.name << ", " << burst.name
+                        << ": the presses did not make the burst: " << (got ? gaps(got->presses) : "none");
+          continue;
+        }
+        std::optional<Outcome> expected = one;
+        if (control.takesEachClick) expected = runFresh(control, {"n", burst.clicks, 1000});
+        const bool same = expected && got->sameAs(*expected);
+        table[control.name][burst.name] = (same ? "ok " : "FAIL ") + gaps(got->presses);
+        EXPECT_TRUE(same) << control.name << ", " << burst.name << ":\n"
+                          << (expected ? difference(*expected, *got) : "no outcome to compare with");
+      }
+    }
+    std::ostringstream out;
+    out << "control";
+    for (const Burst& b : kBursts) out << " | " << b.name;
+    out << "\n";
+    for (const auto& control : controls) {
+      out << control.name;
+      for (const Burst& b : kBursts) out << " | " << table[control.name][b.name];
+      out << "\n";
+    }
+    std::printf("burst walk:\n%s", out.str().c_str());
+  }
+
+  // A run in a home of its own, so that every run starts from the same state.
+  std::optional<Outcome> runFresh(const walk::burst::Control& control, const Burst& burst) {
+    const kit::ApplicationOptions options = application().options();
+    endDelegate();
+    dismissOverlays();
+    restartHome();
+    application().setOptions(options);
+    return run(control, burst);
+  }
+
+  // Every stored trace of the last run gone: the home emptied and the defaults read afresh.
+  void restartHome() {
+    for (const auto& entry : std::filesystem::directory_iterator(home().path())) std::filesystem::remove_all(entry);
+    home().restart();
+  }
+
+ private:
+  std::optional<testsupport::QQConnectStandin> qq_;
+  std::optional<testsupport::SinaStandin> sina_;
+  std::optional<testsupport::TencentStandin> tencent_;
+};
+
+TEST_F(BurstWalkTest, PhoneControlsActOnceForABurst) { walkControls(walk::burst::phoneControls()); }
+
+TEST_F(BurstWalkTest, TallPhoneControlsActOnceForABurst) {
+  application().setOptions({.tall = true});
+  walkControls(walk::burst::tallPhoneControls());
+}
+
+TEST_F(BurstWalkTest, TabletControlsActOnceForABurst) {
+  application().setOptions({.idiom = kit::Idiom::Tablet});
+  walkControls(walk::burst::tabletControls());
+}
+
+}  // namespace
+}  // namespace apptest

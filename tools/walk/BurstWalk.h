@@ -1,0 +1,46 @@
+#pragma once
+// The controls of the burst walk (tests/walk/BurstWalkTest.cpp): each is reached from a fresh start
+// as the user's walk reaches it, then clicked once or in a burst with the real pointer, and what the
+// burst leaves is set against what one click leaves. Which screens and controls it covers, and why
+// not every one: docs/testing.md.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kit/ui/Geometry.h"
+
+namespace walk {
+
+class Walker;
+
+namespace burst {
+
+// Where the pointer clicks: a point of the screen (the desktop window's points).
+struct Target {
+  kit::Point at;
+};
+
+struct Control {
+  std::string name;
+  // Reaches the control from a fresh start (the first-run guide showing, an update on offer); none
+  // when a step could not be done (the walker holds the failures).
+  std::function<std::optional<Target>(Walker&)> reach;
+  // It changes in place and stays under the pointer (a switch): it takes each click of a burst.
+  bool takesEachClick = false;
+};
+
+std::vector<Control> phoneControls();
+std::vector<Control> tallPhoneControls();
+std::vector<Control> tabletControls();
+
+// Waits until what a click set going has ended: no chooser holds presses, nothing moves or loads.
+void settle(Walker& w);
+// The screen on top, with any alert, sheet or popover over it, as a line.
+std::string shownScreen(Walker& w);
+// Requests that follow time rather than the user (statistics, pictures), left out of the comparison.
+bool noise(const std::string& path);
+
+}  // namespace burst
+}  // namespace walk
