@@ -17,6 +17,7 @@
 #include "screens/CustomSwitch.h"
 #include "screens/ListViewController.h"
 #include "screens/MoreViewController.h"
+#include "share/screens/SendViewController.h"
 #include "share/screens/ShareViewController.h"
 #include "store/CookbookDBTools.h"
 #include "tablet/screens/MainViewController_iPad.h"
@@ -134,6 +135,12 @@ bool toShoppingList(Walker& w) {
   return list && w.waitFor("购物单's recipes", [&] { return list->items().size() == 2; }) && w.waitForStill("购物单");
 }
 
+// The share screen from 购物单's footer.
+bool toListShare(Walker& w) {
+  if (!toShoppingList(w) || !w.tap(Find::byPicture("shop_love_notice.png"))) return false;
+  return w.waitForScreen<SendViewController>("the share screen") && w.waitForStill("the share screen");
+}
+
 bool toShareSettings(Walker& w) {
   if (!toMore(w) || !w.tap(Find::byText("分享设置"))) return false;
   return w.waitForScreen<ShareViewController>("分享设置") && w.waitForStill("分享设置");
@@ -235,6 +242,16 @@ std::vector<Control> seededPhoneControls(const std::function<void()>& bindAccoun
          return w.waitToSee(Find::byText(ShareViewController::kUnbindQuestion)) ? targetText(w, "确定") : std::nullopt;
        },
        false, bindAccounts},
+      {"share screen's @",
+       [](Walker& w) {
+         return toListShare(w) ? targetAt(w, w.find(Find::byPicture("atfriends.png")), "the share screen's @")
+                               : std::nullopt;
+       },
+       false,
+       [bindAccounts] {
+         putTwoRecipesOnTheList();
+         bindAccounts();
+       }},
   };
 }
 

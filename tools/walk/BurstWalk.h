@@ -35,8 +35,9 @@ struct Control {
 };
 
 std::vector<Control> phoneControls();
-// Controls that need a seeded home: the shopping list's delete and 清空, and the share settings with
-// Sina Weibo and Tencent Weibo bound (`bindAccounts` binds them in the emptied home).
+// Controls that need a seeded home: the shopping list's delete and 清空, the share settings with
+// Sina Weibo and Tencent Weibo bound (`bindAccounts` binds them in the emptied home), and the share
+// screen's @ with both.
 std::vector<Control> seededPhoneControls(const std::function<void()>& bindAccounts);
 std::vector<Control> tallPhoneControls();
 std::vector<Control> tabletControls();
