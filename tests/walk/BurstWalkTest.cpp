@@ -37,6 +37,7 @@
 #include "kit/ui/PressHold.h"
 #include "kit/ui/View.h"
 #include "kit/ui/Window.h"
+#include "support/BoundAccounts.h"
 #include "support/ChildProcess.h"
 #include "support/QQConnectStandin.h"
 #include "support/SinaStandin.h"
@@ -329,6 +330,7 @@ class BurstWalkTest : public AppTest {
     endDelegate();
     dismissOverlays();
     restartHome();
+    if (control.seed) control.seed();
     application().setOptions(options);
     return run(control, burst);
   }
@@ -346,6 +348,10 @@ class BurstWalkTest : public AppTest {
 };
 
 TEST_F(BurstWalkTest, PhoneControlsActOnceForABurst) { walkControls(walk::burst::phoneControls()); }
+
+TEST_F(BurstWalkTest, SeededPhoneControlsActOnceForABurst) {
+  walkControls(walk::burst::seededPhoneControls([] { testsupport::bindSinaAndTencentForAWeek(); }));
+}
 
 TEST_F(BurstWalkTest, TallPhoneControlsActOnceForABurst) {
   application().setOptions({.tall = true});

@@ -1,5 +1,6 @@
 #include "walk/BurstWalk.h"
 
+#include <tuple>
 #include <typeinfo>
 
 #include "kit/EventLoop.h"
@@ -14,12 +15,17 @@
 #include "kit/ui/Window.h"
 #include "screens/CookbookDetailViewController.h"
 #include "screens/CustomSwitch.h"
+#include "screens/ListViewController.h"
 #include "screens/MoreViewController.h"
+#include "share/screens/SendViewController.h"
+#include "share/screens/ShareViewController.h"
+#include "store/CookbookDBTools.h"
 #include "tablet/screens/MainViewController_iPad.h"
 #include "ui/ChefCookListViewController.h"
 #include "ui/ChefCookbookViewController.h"
 #include "ui/GuideViewController.h"
 #include "ui/MainViewController.h"
+#include "ui/PTTabBarController.h"
 #include "walk/FirstStart.h"
 #include "walk/Walker.h"
 
@@ -108,6 +114,44 @@ bool toMore(Walker& w) {
   return w.waitForScreen<MoreViewController>("更多") && w.waitForStill("更多");
 }
 
+// Two recipes on the shopping list, so that what a delete uncovers is another recipe's ingredients.
+void putTwoRecipesOnTheList() {
+  for (const auto& [id, name, prepares] :
+       {std::tuple{"burst-soup", "番茄蛋汤", std::vector<std::string>{"番茄:2个", "鸡蛋:1个"}},
+        std::tuple{"burst-fish", "清蒸鱼", std::vector<std::string>{"鲈鱼:1条", "小葱:2根"}}}) {
+    CookItem item;
+    item.cbId = id;
+    item.cbName = name;
+    item.preparesList = prepares;
+    CookbookDBTools::addCookItemToListDB(item);
+  }
+}
+
+bool toShoppingList(Walker& w) {
+  if (!toPhoneHome(w)) return false;
+  auto* shell = dynamic_cast<PTTabBarController*>(w.window().rootViewController());
+  if (!shell || !w.tap(shell->tabButton(3), "购物单's tab button")) return false;
+  auto* list = w.waitForScreen<ListViewController>("购物单");
+  return list && w.waitFor("购物单's recipes", [&] { return list->items().size() == 2; }) && w.waitForStill("购物单");
+}
+
+// The share screen from 购物单's footer.
+bool toListShare(Walker& w) {
+  if (!toShoppingList(w) || !w.tap(Find::byPicture("shop_love_notice.png"))) return false;
+  return w.waitForScreen<SendViewController>("the share screen") && w.waitForStill("the share screen");
+}
+
+bool toShareSettings(Walker& w) {
+  if (!toMore(w) || !w.tap(Find::byText("分享设置"))) return false;
+  return w.waitForScreen<ShareViewController>("分享设置") && w.waitForStill("分享设置");
+}
+
+std::optional<Target> sinaRow(Walker& w) {
+  auto* screen = w.topAs<ShareViewController>();
+  return targetAt(w, screen ? screen->tableView().cellForRow({0, ShareViewController::kSinaRow}) : nullptr,
+                  "分享设置's 新浪微博 row");
+}
+
 bool toTabletHome(Walker& w) {
   if (!firstStart(w, "tablet-", 700)) return false;
   auto* home = w.waitForScreen<MainViewController_iPad>("the tablet home screen");
@@ -163,6 +207,51 @@ std::vector<Control> phoneControls() {
          return targetAt(w, row ? row->contentView().viewWithTag(101) : nullptr, "the picture switch");
        },
        true},
+  };
+}
+
+std::vector<Control> seededPhoneControls(const std::function<void()>& bindAccounts) {
+  return {
+      {"购物单's delete ×",
+       [](Walker& w) {
+         return toShoppingList(w) ? targetAt(w, w.find(Find::byPicture("shop_delete.png")), "购物单's delete ×")
+                                  : std::nullopt;
+       },
+       false, putTwoRecipesOnTheList},
+      {"购物单 delete's 确定",
+       [](Walker& w) {
+         return toShoppingList(w) && w.tap(Find::byPicture("shop_delete.png")) && w.waitToSee(Find::byText("确定"))
+                    ? targetText(w, "确定")
+                    : std::nullopt;
+       },
+       false, putTwoRecipesOnTheList},
+      {"清空's 取消",
+       [](Walker& w) {
+         return toShoppingList(w) && w.tapNavigationRight("购物单's 清空") && w.waitToSee(Find::byText("确定"))
+                    ? targetText(w, "取消")
+                    : std::nullopt;
+       },
+       false, putTwoRecipesOnTheList},
+      {"更多's 分享设置 (accounts bound)",
+       [](Walker& w) { return toMore(w) ? targetText(w, "分享设置") : std::nullopt; }, false, bindAccounts},
+      {"unbind question's 确定",
+       [](Walker& w) {
+         std::optional<Target> row = toShareSettings(w) ? sinaRow(w) : std::nullopt;
+         if (!row) return row;
+         kit::simulate::tapScreen(row->at);
+         return w.waitToSee(Find::byText(ShareViewController::kUnbindQuestion)) ? targetText(w, "确定") : std::nullopt;
+       },
+       false, bindAccounts},
+      {"share screen's @",
+       [](Walker& w) {
+         return toListShare(w) ? targetAt(w, w.find(Find::byPicture("atfriends.png")), "the share screen's @")
+                               : std::nullopt;
+       },
+       false,
+       [bindAccounts] {
+         putTwoRecipesOnTheList();
+         bindAccounts();
+       }},
   };
 }
 

@@ -29,9 +29,16 @@ struct Control {
   std::function<std::optional<Target>(Walker&)> reach;
   // It changes in place and stays under the pointer (a switch): it takes each click of a burst.
   bool takesEachClick = false;
+  // Puts in the emptied home what the control needs before the app launches (entries on the
+  // shopping list, bound share accounts); none for a control a fresh home reaches.
+  std::function<void()> seed;
 };
 
 std::vector<Control> phoneControls();
+// Controls that need a seeded home: the shopping list's delete and 清空, the share settings with
+// Sina Weibo and Tencent Weibo bound (`bindAccounts` binds them in the emptied home), and the share
+// screen's @ with both.
+std::vector<Control> seededPhoneControls(const std::function<void()>& bindAccounts);
 std::vector<Control> tallPhoneControls();
 std::vector<Control> tabletControls();
 
