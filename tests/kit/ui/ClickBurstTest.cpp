@@ -24,6 +24,7 @@
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Simulate.h"
 #include "kit/ui/UiFixture.h"
+#include "kit/ui/PlatformMouse.h"
 
 namespace {
 
@@ -63,12 +64,7 @@ class ClickBurstTest : public uitest::UiTest {
     UiTest::TearDown();
   }
 
-  void mouse(QEvent::Type type, QPointF at, unsigned long ms) {
-    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent e(type, at, host_->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
-    e.setTimestamp(ms);
-    QApplication::sendEvent(host_, &e);
-  }
+  void mouse(QEvent::Type type, QPointF at, unsigned long ms) { uitest::sendPlatformMouse(*host_, type, at, ms); }
   // `clicks` clicks at `at`, their presses `gapMs` apart, each released 30 ms after its press, in the
   // order Qt delivers them: press, double-click, press, double-click...
   void burst(QPointF at, int clicks, unsigned long gapMs) {

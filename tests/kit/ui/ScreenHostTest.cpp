@@ -23,6 +23,7 @@
 #include "kit/ui/Simulate.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/UiFixture.h"
+#include "kit/ui/PlatformMouse.h"
 #include "support/InstalledTestClock.h"
 #include "support/PastDoubleClick.h"
 
@@ -47,12 +48,7 @@ class ScreenHostTest : public uitest::UiTest {
   }
 
   // A mouse event as the platform delivers it, `ms` being the window system's clock.
-  void mouse(QEvent::Type type, QPointF at, unsigned long ms) {
-    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent e(type, at, host_->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
-    e.setTimestamp(ms);
-    QApplication::sendEvent(host_, &e);
-  }
+  void mouse(QEvent::Type type, QPointF at, unsigned long ms) { uitest::sendPlatformMouse(*host_, type, at, ms); }
   // A drag from `from` by `dx` in `moves` moves `stepMs` apart, released `releaseMs` after the last
   // move where that move left the pointer (a mouse does not move when its button goes up).
   void mouseDrag(QPointF from, double dx, int moves, unsigned long stepMs, unsigned long releaseMs) {
