@@ -77,19 +77,24 @@ class ScreenHostTest : public uitest::UiTest {
       QApplication::sendEvent(host_, &e);
     }
   }
-  // A key held down for `repeats` of its repeats, as X delivers them: the press, then each repeat's
-  // release and press marked as repeated, then the release.
-  void holdKey(int code, const QString& text, int repeats) {
+  // A key held down for `repeats` of its repeats, as X delivers them: the press, then each repeat as a
+  // release and a press at the same instant, then the release. `marked`: Qt marked the repeats as
+  // such, which it does only when it reads each pair together.
+  void holdKey(int code, const QString& text, int repeats, bool marked = true) {
+    unsigned long ms = clock_ += 1000;
     auto send = [&](QEvent::Type type, bool repeated) {
       QKeyEvent e(type, code, Qt::NoModifier, text, repeated);
+      e.setTimestamp(ms);
       QApplication::sendEvent(host_, &e);
     };
     send(QEvent::KeyPress, false);
-    for (int i = 0; i < repeats; ++i) {
-      send(QEvent::KeyRelease, true);
-      send(QEvent::KeyPress, true);
+    ms += 660;  // the X server's delay before the first repeat
+    for (int i = 0; i < repeats; ++i, ms += 40) {
+      send(QEvent::KeyRelease, marked);
+      send(QEvent::KeyPress, marked);
     }
     send(QEvent::KeyRelease, false);
+    clock_ = ms;
   }
   // A click of the mouse's back button, pressed at `ms` on the window system's clock.
   void mouseBackButton(unsigned long ms = 0) {
@@ -312,16 +317,20 @@ TEST_F(ScreenHostTest, TheBackButtonGoesBackOncePerAimedPress) {
 }
 
 // A key held down repeats, and a repeat is no new press: Escape, the Back key and Backspace with no
-// field to delete in go back one screen however long they are held. An alert in front takes the
-// press, and its repeats go no further; in a field, a held Backspace deletes on.
+// field to delete in go back one screen however long they are held, whether or not Qt marked the
+// repeats (a busy loop reads a repeat's release before its press has come, and then marks neither).
+// An alert in front takes the press, and its repeats go no further; in a field, a held Backspace
+// deletes on.
 TEST_F(ScreenHostTest, AHeldKeyGoesBackOnce) {
   pages_->removeFromSuperview();
   const std::pair<int, QString> backKeys[] = {{Qt::Key_Escape, "\x1b"}, {Qt::Key_Back, {}}, {Qt::Key_Backspace, "\b"}};
   for (const auto& [code, text] : backKeys) {
-    SCOPED_TRACE(code);
-    auto nav = stackOf(4);
-    holdKey(code, text, 5);
-    EXPECT_EQ(nav->viewControllers().size(), 3u);
+    for (bool marked : {true, false}) {
+      SCOPED_TRACE(std::to_string(code) + (marked ? ", repeats marked" : ", repeats not marked"));
+      auto nav = stackOf(4);
+      holdKey(code, text, 5, marked);
+      EXPECT_EQ(nav->viewControllers().size(), 3u);
+    }
   }
 
   auto nav = stackOf(4);

@@ -302,7 +302,7 @@ void ScreenHost::keyPressEvent(QKeyEvent* e) {
     if (DesktopKeys::press(fromQString(name))) return;
   }
   // A key held down repeats; the keys that go back take the user's press alone (kit/ui/Keys.h).
-  const bool repeated = e->isAutoRepeat();
+  const bool repeated = isRepeat(*e);
   switch (e->key()) {
     case Qt::Key_Backspace:
       keys::press(keys::Key::Backspace, repeated);
@@ -331,6 +331,18 @@ void ScreenHost::keyPressEvent(QKeyEvent* e) {
     keys::type(fromQString(text));
   else
     QWidget::keyPressEvent(e);
+}
+
+void ScreenHost::keyReleaseEvent(QKeyEvent* e) {
+  lastKeyRelease_ = {e->key(), e->timestamp()};
+  QWidget::keyReleaseEvent(e);
+}
+
+// The X server sends each repeat of a held key as a release and a press at the same instant. Qt marks
+// both as repeated when it reads them together, but a loop that reads the release before the press has
+// come marks neither: the shared instant tells them all the same.
+bool ScreenHost::isRepeat(const QKeyEvent& e) const {
+  return e.isAutoRepeat() || (e.timestamp() != 0 && lastKeyRelease_ == std::pair{e.key(), e.timestamp()});
 }
 
 void ScreenHost::inputMethodEvent(QInputMethodEvent* e) {

@@ -31,6 +31,7 @@ class ScreenHost : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
   bool focusNextPrevChild(bool next) override;
   void inputMethodEvent(QInputMethodEvent* event) override;
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
@@ -45,6 +46,8 @@ class ScreenHost : public QWidget {
   void press(QMouseEvent* event, bool platformDoubleClick);
   // A press of the left button on a native widget over this window.
   void pressOnNativeWidget(const QMouseEvent& event, bool platformDoubleClick);
+  // Whether a key press is the key's own repeat while it is held.
+  bool isRepeat(const QKeyEvent& event) const;
 
   StatusBarClock clock_;  // turns the status bar's minute while the app is idle
   ClickBurst burst_;
@@ -53,6 +56,7 @@ class ScreenHost : public QWidget {
   // The last press on a native widget (its timestamp and place), which Qt offers to each widget
   // around the one under the pointer that leaves it.
   std::pair<unsigned long long, QPointF> lastNativePress_;
+  std::pair<int, unsigned long long> lastKeyRelease_;  // the key and its timestamp
 };
 
 }  // namespace kit::ui
