@@ -1,9 +1,9 @@
 #pragma once
 // The desktop window that shows the app: it paints every kit window at phone (or tablet) size,
-// turns the mouse into a finger and sends keys and input-method text to the first responder. The
-// mouse's bursts of clicks act once on what they were aimed at (kit/ui/ClickBurst.h), its back button's
-// too, and that counts the presses on native widgets over the window (a web page): the page takes
-// them, and what its click closes or opens takes no later press of the burst.
+// turns the mouse into a finger and sends keys and input-method text to the first responder. A burst
+// of clicks acts once on what it was aimed at (kit/ui/ClickBurst.h), a burst of the back button's
+// presses too. A burst counts the presses on native widgets over the window (a web page) as well: the
+// page takes them, and what its click closes or opens takes no later press of the burst.
 
 #include <QPointF>
 #include <QWidget>
