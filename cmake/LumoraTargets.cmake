@@ -203,7 +203,7 @@ function(lumora_window_test name)
   set_tests_properties(${name}_window PROPERTIES TIMEOUT ${timeout} LABELS window ENVIRONMENT "${env}")
 endfunction()
 
-# Adds every listed subfolder that exists, so folders can land one issue at a time.
+# Adds every listed subfolder that exists: a tree without one of them still configures.
 function(lumora_add_existing)
   foreach(dir ${ARGN})
     if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)

@@ -6,7 +6,7 @@
 //                         handler registered for its "sub" and "cmd"; without one, by an
 //                         acknowledgement: "ret" 0, the request's session id and sync id, and
 //                         the request's own parameters echoed back.
-// Services of later issues (login, recognition, synthesis) register their handlers here.
+// The services on top (accounts, recognition, synthesis, adverts) register their handlers here.
 // Every request is recorded; misbehaviour switches make it fail on purpose.
 // Threads: handlers run on the server's connection threads, one request at a time per
 // connection and several connections at once; the registry is read under a lock.

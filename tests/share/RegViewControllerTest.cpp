@@ -285,7 +285,7 @@ TEST_F(RegViewControllerTest, AHeldFormIsSentOnceAndTheUserMayTryAgain) {
   EXPECT_FALSE(alertShown(RegViewController::kRequestFailed));
 }
 
-// The trickle: the service made the account and answers a byte a second.
+// A trickled answer: the service made the account and answers a byte a second.
 TEST_F(RegViewControllerTest, ATrickledFormIsSentOnceAndTheUserMayGoBackToLogIn) {
   ASSERT_NO_FATAL_FAILURE(signUpLeftUnanswered(
       *standin_, *root_->navigationController(),

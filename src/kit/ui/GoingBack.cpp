@@ -6,6 +6,7 @@
 #include "kit/ui/Keys.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Popover.h"
+#include "kit/ui/ScreenChange.h"
 #include "kit/ui/ViewController.h"
 #include "kit/ui/Window.h"
 
@@ -139,6 +140,7 @@ void keys::onBackKeyWhile(const ViewController& screen, std::function<bool()> in
 }
 
 void ui::goBackFromTop() {
+  if (screenInTransition()) return;
   std::erase_if(backKeyHandlers(), [](const BackKeyHandler& h) { return !h.alive.alive(); });
   const OnTop top = whatIsOnTop();
   if (!top.layer) return;

@@ -1,7 +1,9 @@
 #pragma once
 // What "back" means for what the user sees on top: the one decision behind Escape, the mouse's back
 // button and the device's back key (kit/ui/Keys.h routes them here when no alert and no field takes
-// them). In order:
+// them). While a screen slides in or out the key does nothing, as a press does nothing then
+// (kit/ui/ScreenChange.h): it was not aimed at what the slide brings, which the user has not seen
+// yet. Else, in order:
 //   0. a view laid over the window with a way back named for it (keys::onBackKey) takes it; any other
 //      view of no screen on top keeps the key from what lies under it;
 //   1. the screen on top, then each screen around it, out to the window:

@@ -75,7 +75,8 @@ void moveFocus(TextField& from, bool forward) {
 
 }  // namespace
 
-void press(Key key) {
+void press(Key key, bool repeated) {
+  if (repeated && (key == Key::Escape || key == Key::Back)) return;
   if (View* choice = choiceInFront()) {
     if (key == Key::Escape || key == Key::Back) cancelChoice(*choice);
     return;
@@ -115,6 +116,7 @@ void press(Key key) {
         break;  // the field keeps its text; the screen goes back
     }
   }
+  if (repeated) return;  // Backspace with no field to delete in is the back key
   if (key == Key::Escape || key == Key::Back || (key == Key::Backspace && !focusedInput())) ui::goBackFromTop();
 }
 

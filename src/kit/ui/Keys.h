@@ -3,6 +3,10 @@
 // alert or action sheet on screen takes every key (Escape and Back press its cancel button), as it
 // holds the focus on the device; else the focused text input gets them; else Escape, Back and
 // Backspace are the back key, which goes back from what is on top (kit/ui/GoingBack.h).
+//
+// A key held down repeats. A repeat is no new press of the user's: it goes on editing the focused
+// field (Backspace deletes on), but it never goes back nor answers an alert, so a held Escape leaves
+// one screen, not every screen it passes.
 
 #include <functional>
 #include <string>
@@ -19,7 +23,8 @@ namespace kit::keys {
 // clipboard; hidden text such as a password is neither copied nor cut).
 enum class Key { Backspace, Return, Left, Right, Escape, Back, Tab, BackTab, SelectAll, Copy, Cut, Paste };
 
-void press(Key key);
+// `repeated`: the key's own repeat while it is held.
+void press(Key key, bool repeated = false);
 // Text a key types (a letter, a sign, a character of an input method's commit).
 void type(const std::string& text);
 // An input method's composing text.

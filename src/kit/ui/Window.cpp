@@ -134,6 +134,10 @@ void Window::layoutRoot() {
 
 void Window::addPresentedView(std::shared_ptr<View> v) { addSubview(std::move(v)); }
 
+void Window::didAddSubview(View*) { noteShownChanged(); }
+
+void Window::willRemoveSubview(View*) { noteShownChanged(); }
+
 // ---- touches and the wheel -------------------------------------------------------------------------------------
 
 bool Window::dispatchScreenZoom(Point screen, double factor) {

@@ -58,6 +58,13 @@ class Window : public View {
   // Internal: modal screens lie on top of the root, in presentation order.
   void addPresentedView(std::shared_ptr<View> v);
 
+ protected:
+  // A view laid on the window or taken from it, whatever lays it (a presented screen, a partner's
+  // log-in page, a dialog, a panel, a cover, a toast), changes what the window shows: a burst of
+  // clicks acts on it no more (kit/ui/ScreenChange.h).
+  void didAddSubview(View* view) override;
+  void willRemoveSubview(View* view) override;
+
  private:
   struct TouchState;
   void beginTouch(const Touch& t, std::chrono::milliseconds late);

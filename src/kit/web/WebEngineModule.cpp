@@ -112,12 +112,14 @@ class NoPageHandler : public QWebEngineUrlSchemeHandler {
 // the page go to the desktop window as the engine's other unused keys do.
 
 // What the app's watch on Escape reports through the page's console: unknown to the page's own
-// scripts, which cannot see the world the watch runs in.
+// scripts, which cannot see the world the watch runs in. A held key's repeats are reported with
+// kRepeatMark after it, since the app goes back only on a press of the user's.
 const QString& unusedEscapeReport() {
   static const QString report =
       QStringLiteral("lumora: unused Escape ") + QString::number(QRandomGenerator::system()->generate64(), 16);
   return report;
 }
+constexpr QLatin1String kRepeatMark(" repeat");
 
 // Runs in a world of its own beside every document: sees each Escape first (capturing at the
 // window), then whether it came back up to the window, and once the page's handlers are done whether
@@ -134,12 +136,13 @@ QWebEngineScript unusedEscapeWatch() {
                                       "    if (e.key !== 'Escape') return;"
                                       "    reached = null;"
                                       "    setTimeout(function () {"
-                                      "      if (reached === e && !e.defaultPrevented) console.log(report);"
+                                      "      if (reached === e && !e.defaultPrevented)"
+                                      "        console.log(e.repeat ? report + '%2' : report);"
                                       "    }, 0);"
                                       "  }, true);"
                                       "  window.addEventListener('keydown', function (e) { reached = e; }, false);"
                                       "})();")
-                           .arg(unusedEscapeReport()));
+                           .arg(unusedEscapeReport(), kRepeatMark));
   return script;
 }
 
@@ -167,8 +170,11 @@ class BackButtonHandOver final : public QObject {
     QWidget* desktop = view_ ? view_->parentWidget() : nullptr;
     if (press && desktop) {
       const QPointF at = desktop->mapFromGlobal(mouse->globalPosition());
-      QCoreApplication::postEvent(desktop, new QMouseEvent(QEvent::MouseButtonPress, at, mouse->globalPosition(),
-                                                           Qt::BackButton, Qt::BackButton, mouse->modifiers()));
+      auto* handed = new QMouseEvent(QEvent::MouseButtonPress, at, mouse->globalPosition(), Qt::BackButton,
+                                     Qt::BackButton, mouse->modifiers());
+      // When it was pressed: a quick second press goes back no further than the first (ClickBurst).
+      handed->setTimestamp(mouse->timestamp());
+      QCoreApplication::postEvent(desktop, handed);
     }
     return true;
   }
@@ -258,10 +264,13 @@ class EnginePage final : public QWebEnginePage, public Page {
   // uses; posted, since leaving may end this page.
   void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
                                 const QString& source) override {
-    if (message != unusedEscapeReport()) return QWebEnginePage::javaScriptConsoleMessage(level, message, line, source);
+    const bool repeated = message == unusedEscapeReport() + kRepeatMark;
+    if (message != unusedEscapeReport() && !repeated)
+      return QWebEnginePage::javaScriptConsoleMessage(level, message, line, source);
     QWebEngineView* view = QWebEngineView::forPage(this);
     if (QWidget* desktop = view ? view->parentWidget() : nullptr)
-      QCoreApplication::postEvent(desktop, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+      QCoreApplication::postEvent(desktop,
+                                  new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QString(), repeated));
   }
 
  private:

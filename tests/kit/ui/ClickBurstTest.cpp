@@ -3,7 +3,9 @@
 // millisecond timestamps. A burst's later presses act only while the window shows what it showed at
 // the burst's first press: whatever the first click opened, closed or uncovered takes none of them,
 // a click after the burst acts, and a burst on a control that changes nothing on screen takes every
-// click. A screen on its way in or out takes no press.
+// click. A screen on its way in or out takes no press. A view laid straight on the window (a partner's
+// log-in page, a dialog, a panel) counts as a screen does, and so does a press on a native widget over
+// the window (a web page).
 
 #include <gtest/gtest.h>
 
@@ -17,10 +19,12 @@
 #include <vector>
 
 #include "kit/Clock.h"
+#include "kit/EventLoop.h"
 #include "kit/qt/ui/ScreenHost.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/AnimationClock.h"
 #include "kit/ui/Button.h"
+#include "kit/ui/GestureRecognizer.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Simulate.h"
 #include "kit/ui/UiFixture.h"
@@ -50,6 +54,26 @@ class ButtonScreen : public ViewController {
   std::function<void(ButtonScreen&)> act_;
 };
 
+// A native widget over the desktop window, as a web page's is: a click on it (the page's own 取消)
+// hides it and does `closed`.
+class NativePage : public QWidget {
+ public:
+  NativePage(QWidget& host, std::function<void()> closed) : QWidget(&host), closed_(std::move(closed)) {
+    setGeometry(host.rect());
+    show();
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+  void mouseReleaseEvent(QMouseEvent*) override {
+    hide();
+    closed_();
+  }
+
+ private:
+  std::function<void()> closed_;
+};
+
 class ClickBurstTest : public uitest::UiTest {
  protected:
   void SetUp() override {
@@ -66,16 +90,19 @@ class ClickBurstTest : public uitest::UiTest {
 
   void mouse(QEvent::Type type, QPointF at, unsigned long ms) { uitest::sendPlatformMouse(*host_, type, at, ms); }
   // `clicks` clicks at `at`, their presses `gapMs` apart, each released 30 ms after its press, in the
-  // order Qt delivers them: press, double-click, press, double-click...
+  // order Qt delivers them: press, double-click, press, double-click... The loop runs what the
+  // clicks queued between them, as it does between the window system's events.
   void burst(QPointF at, int clicks, unsigned long gapMs) {
     const unsigned long start = ms_ += 2000;
     for (int i = 0; i < clicks; ++i) {
       const unsigned long pressed = start + gapMs * static_cast<unsigned long>(i);
       mouse(i % 2 == 1 ? QEvent::MouseButtonDblClick : QEvent::MouseButtonPress, at, pressed);
       mouse(QEvent::MouseButtonRelease, at, pressed + 30);
+      kit::processEvents();
     }
   }
 
+  ui::ScreenHost& host() { return *host_; }
   unsigned long ms_ = 5000;  // the window system's milliseconds
 
  private:
@@ -156,6 +183,42 @@ TEST_F(ClickBurstTest, ABurstActsOnceWhenItsFirstClickChangesTheScreen) {
          navOn(opener);
          return Shown{[opener] { return opener->clicks; }, nullptr, alertButton()};
        }},
+      // Views laid straight on the window, as the partner log-in pages, their dialogs, the tablet's
+      // voice panel and the account composers are.
+      {"a page on the window, closed by its × once the ×'s own call has returned",
+       [&] {
+         auto under = std::make_shared<ButtonScreen>();
+         navOn(under);
+         auto page = std::make_shared<ButtonScreen>(
+             [](ButtonScreen& self) { runOnMain(self.lifeGuard(), [&self] { self.view().removeFromSuperview(); }); });
+         window().addSubview(page->viewPtr());
+         return Shown{[page] { return page->clicks; }, under};
+       }},
+      {"a dialog laid on the window over its opener",
+       [&] {
+         auto dialog = std::make_shared<ButtonScreen>();
+         auto opener =
+             std::make_shared<ButtonScreen>([this, dialog](ButtonScreen&) { window().addSubview(dialog->viewPtr()); });
+         navOn(opener);
+         return Shown{[opener] { return opener->clicks; },
+                      dialog,
+                      {160, 300},
+                      [dialog] { dialog->view().removeFromSuperview(); }};
+       }},
+      {"a panel's cover on the window, closed by a tap on it",
+       [&] {
+         auto under = std::make_shared<ButtonScreen>();
+         navOn(under);
+         auto cover = std::make_shared<View>(window().bounds());
+         auto taps = std::make_shared<int>(0);
+         cover->addGestureRecognizer(std::make_shared<TapGestureRecognizer>(
+             cover->lifeGuard(), [taps, cover = std::weak_ptr<View>(cover)](GestureRecognizer&) {
+               ++*taps;
+               if (auto shown = cover.lock()) shown->removeFromSuperview();
+             }));
+         window().addSubview(cover);
+         return Shown{[taps] { return *taps; }, under};
+       }},
       {"an alert that chooses nothing, closed",
        [&] {
          auto under = std::make_shared<ButtonScreen>();
@@ -186,6 +249,37 @@ TEST_F(ClickBurstTest, ABurstActsOnceWhenItsFirstClickChangesTheScreen) {
       }
       shown.cleanUp();
     }
+  }
+}
+
+// A web page is a native widget over the desktop window: its own clicks reach the page, not the kit.
+// The first click of a burst on the page's own 取消 closes the page; the rest of the burst lands on
+// the window, where the page was, and acts on nothing there.
+TEST_F(ClickBurstTest, APageClosedByItsOwnClickTakesTheRestOfTheBurstWithIt) {
+  auto under = std::make_shared<ButtonScreen>();
+  window().setRootViewController(under);
+  simulate::layoutAll();
+  const QPointF at{160, 300};
+  for (const Burst& b : kBursts) {
+    SCOPED_TRACE(std::to_string(b.clicks) + " clicks " + std::to_string(b.gapMs) + " ms apart");
+    // The page as the kit lays it on the window, and its widget over the desktop window.
+    auto page = std::make_shared<View>(window().bounds());
+    window().addSubview(page);
+    NativePage widget(host(), [page] { page->removeFromSuperview(); });
+    const unsigned long start = ms_ += 2000;
+    uitest::sendPlatformMouse(widget, QEvent::MouseButtonPress, at, start);
+    uitest::sendPlatformMouse(widget, QEvent::MouseButtonRelease, at, start + 30);
+    ASSERT_FALSE(page->window()) << "the page's click closed it";
+    // Qt hands the rest to the window as plain presses: the widget that took the first is gone.
+    for (int i = 1; i < b.clicks; ++i) {
+      const unsigned long pressed = start + b.gapMs * static_cast<unsigned long>(i);
+      mouse(QEvent::MouseButtonPress, at, pressed);
+      mouse(QEvent::MouseButtonRelease, at, pressed + 30);
+    }
+    EXPECT_EQ(under->clicks, 0) << "a later click of the burst acted on what lay under the page";
+    burst(at, 1, 0);
+    EXPECT_EQ(under->clicks, 1) << "a click after the burst acts";
+    under->clicks = 0;
   }
 }
 

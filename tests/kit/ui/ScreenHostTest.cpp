@@ -1,7 +1,7 @@
 // The desktop window's mouse as Qt hands it over: button presses (a double click's too), moves and
-// releases with the platform's millisecond timestamps, and wheel turns in eighths of a degree. In a
-// real X window (the "window" run) these go to the window the app shows; offscreen to a window made
-// for the test.
+// releases with the platform's millisecond timestamps, and wheel turns in eighths of a degree, and
+// its keys, held ones too. In a real X window (the "window" run) these go to the window the app
+// shows; offscreen to a window made for the test.
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,11 @@
 #include <memory>
 #include <vector>
 
+#include "kit/Clock.h"
 #include "kit/qt/ui/ScreenHost.h"
 #include "kit/ui/ActionSheet.h"
 #include "kit/ui/AlertView.h"
+#include "kit/ui/AnimationClock.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/ScrollView.h"
@@ -75,13 +77,43 @@ class ScreenHostTest : public uitest::UiTest {
       QApplication::sendEvent(host_, &e);
     }
   }
-  void mouseBackButton() {
+  // A key held down for `repeats` of its repeats, as X delivers them: the press, then each repeat as a
+  // release and a press at the same instant, then the release. `marked`: Qt marked the repeats as
+  // such, which it does only when it reads each pair together.
+  void holdKey(int code, const QString& text, int repeats, bool marked = true) {
+    unsigned long ms = clock_ += 1000;
+    auto send = [&](QEvent::Type type, bool repeated) {
+      QKeyEvent e(type, code, Qt::NoModifier, text, repeated);
+      e.setTimestamp(ms);
+      QApplication::sendEvent(host_, &e);
+    };
+    send(QEvent::KeyPress, false);
+    ms += 660;  // the X server's delay before the first repeat
+    for (int i = 0; i < repeats; ++i, ms += 40) {
+      send(QEvent::KeyRelease, marked);
+      send(QEvent::KeyPress, marked);
+    }
+    send(QEvent::KeyRelease, false);
+    clock_ = ms;
+  }
+  // A click of the mouse's back button, pressed at `ms` on the window system's clock.
+  void mouseBackButton(unsigned long ms = 0) {
     QMouseEvent e(QEvent::MouseButtonPress, QPointF(160, 200), host_->mapToGlobal(QPointF(160, 200)), Qt::BackButton,
                   Qt::BackButton, Qt::NoModifier);
+    e.setTimestamp(ms);
     QApplication::sendEvent(host_, &e);
     QMouseEvent up(QEvent::MouseButtonRelease, QPointF(160, 200), host_->mapToGlobal(QPointF(160, 200)), Qt::BackButton,
                    Qt::NoButton, Qt::NoModifier);
+    up.setTimestamp(ms + 30);
     QApplication::sendEvent(host_, &up);
+  }
+  // A navigation stack of `depth` screens shown as the window's root.
+  std::shared_ptr<NavigationController> stackOf(int depth) {
+    auto nav = std::make_shared<NavigationController>(std::make_shared<ViewController>());
+    window().setRootViewController(nav);
+    for (int i = 1; i < depth; ++i) nav->pushViewController(std::make_shared<ViewController>(), false);
+    simulate::layoutAll();
+    return nav;
   }
 
   std::shared_ptr<ScrollView> pages_;
@@ -241,6 +273,79 @@ TEST_F(ScreenHostTest, EscapeAndTheMouseBackButtonGoBack) {
   EXPECT_EQ(nav->viewControllers().size(), 1u);
   key(Qt::Key_Escape);
   EXPECT_EQ(nav->viewControllers().size(), 1u);
+  window().setRootViewController(nullptr);
+}
+
+// The mouse's back button goes back once for each press the user aimed. A quick second press, within
+// the double-click interval, finds the screen it was aimed at gone, as a click's does (ClickBurst);
+// a press while the screen still slides back was made before the user saw where the first one led.
+TEST_F(ScreenHostTest, TheBackButtonGoesBackOncePerAimedPress) {
+  pages_->removeFromSuperview();
+  View::setAnimationsInstant(false);
+  TestClock animation;
+  setAnimationClock(&animation);
+  struct Restore {
+    ~Restore() {
+      setAnimationClock(nullptr);
+      View::setAnimationsInstant(true);
+    }
+  } restore;
+  struct Case {
+    const char* name;
+    unsigned long gapMs;  // between the presses, on the window system's clock
+    int slideMsBefore;    // how far the first press's slide has gone at the second (it takes 350 ms)
+    std::size_t screensLeft;
+  };
+  const Case cases[] = {
+      {"a double press", 100, 500, 3},
+      {"a slow double press", 380, 500, 3},
+      {"a press while the screen slides back", 1000, 100, 3},
+      {"a second press once the screen is in place", 1000, 500, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto nav = stackOf(4);
+    const unsigned long pressed = clock_ += 2000;
+    mouseBackButton(pressed);
+    ASSERT_EQ(nav->viewControllers().size(), 3u);
+    animation.advance(std::chrono::milliseconds(c.slideMsBefore));
+    mouseBackButton(pressed + c.gapMs);
+    EXPECT_EQ(nav->viewControllers().size(), c.screensLeft);
+    animation.advance(std::chrono::seconds(1));  // the slides end
+  }
+  window().setRootViewController(nullptr);
+}
+
+// A key held down repeats, and a repeat is no new press: Escape, the Back key and Backspace with no
+// field to delete in go back one screen however long they are held, whether or not Qt marked the
+// repeats (a busy loop reads a repeat's release before its press has come, and then marks neither).
+// An alert in front takes the press, and its repeats go no further; in a field, a held Backspace
+// deletes on.
+TEST_F(ScreenHostTest, AHeldKeyGoesBackOnce) {
+  pages_->removeFromSuperview();
+  const std::pair<int, QString> backKeys[] = {{Qt::Key_Escape, "\x1b"}, {Qt::Key_Back, {}}, {Qt::Key_Backspace, "\b"}};
+  for (const auto& [code, text] : backKeys) {
+    for (bool marked : {true, false}) {
+      SCOPED_TRACE(std::to_string(code) + (marked ? ", repeats marked" : ", repeats not marked"));
+      auto nav = stackOf(4);
+      holdKey(code, text, 5, marked);
+      EXPECT_EQ(nav->viewControllers().size(), 3u);
+    }
+  }
+
+  auto nav = stackOf(4);
+  AlertView::make("提示", "", nullptr, "取消", {})->show();
+  holdKey(Qt::Key_Escape, "\x1b", 5);
+  EXPECT_TRUE(AlertView::visibleAlerts().empty()) << "the press cancels the alert";
+  EXPECT_EQ(nav->viewControllers().size(), 4u) << "its repeats go back from nothing";
+
+  auto field = std::make_shared<TextField>(Rect{10, 100, 300, 31});
+  field->setText("abcdef");
+  nav->topViewController()->view().addSubview(field);
+  ASSERT_TRUE(simulate::tap(*field));
+  holdKey(Qt::Key_Backspace, "\b", 3);
+  EXPECT_EQ(field->text(), "ab");
+  EXPECT_EQ(nav->viewControllers().size(), 4u);
   window().setRootViewController(nullptr);
 }
 

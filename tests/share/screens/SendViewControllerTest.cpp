@@ -1,7 +1,8 @@
 // The share screen opened from the phone shopping list's footer, offscreen, against the community
 // and QQ Connect stand-ins: the refusals in their order, the bare "Lumora" made to differ over six
 // shares, the mention rule, the network strip, and the WeChat hand-off (answered, refused, alone)
-// with WeChat played in-process on its boards.
+// with WeChat played in-process on its boards; a burst of clicks on the Sina Weibo log-in page's close
+// button, through the desktop window's mouse.
 
 #include "share/screens/SendViewController.h"
 
@@ -10,6 +11,7 @@
 #include <optional>
 
 #include "kit/Clock.h"
+#include "kit/EventLoop.h"
 #include "kit/Files.h"
 #include "kit/NotificationCenter.h"
 #include "kit/Pasteboard.h"
@@ -17,9 +19,11 @@
 #include "kit/Reachability.h"
 #include "kit/Settings.h"
 #include "kit/UserDefaults.h"
+#include "kit/qt/ui/ScreenHost.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/NavigationController.h"
+#include "kit/ui/PlatformMouse.h"
 #include "kit/ui/Popover.h"
 #include "kit/ui/Pictures.h"
 #include "kit/ui/ProgressHud.h"
@@ -35,7 +39,9 @@
 #include "partners/qq-connect/TencentOAuth.h"
 #include "partners/qq-connect/TencentOAuthStore.h"
 #include "partners/qq-connect/statistics/MTA.h"
+#include "partners/sina/SinaSettings.h"
 #include "partners/sina/SinaWeibo.h"
+#include "partners/sina/SinaWeiboAuthorizeView.h"
 #include "partners/wechat/BinaryPropertyList.h"
 #include "partners/wechat/WXApi.h"
 #include "recipe/Community.h"
@@ -48,6 +54,7 @@
 #include "share/WeiboShared.h"
 #include "share/screens/ShareScreens.h"
 #include "share/screens/WeixinAnswerWait.h"
+#include "share/send/PartnerAccountBinding.h"
 #include "share/send/SendBlogOperationQueue.h"
 #include "share/send/ShareClients.h"
 #include "store/CookbookDBTools.h"
@@ -56,6 +63,7 @@
 #include "support/RecipeStandin.h"
 #include "support/SinaStandin.h"
 #include "support/InstalledTestClock.h"
+#include "support/PageLoad.h"
 #include "support/PartnerAccountSetUp.h"
 #include "support/PastDoubleClick.h"
 #include "support/Spin.h"
@@ -99,6 +107,8 @@ class SendViewControllerTest : public uitest::UiTest {
     share::WeixinAnswerWait::endAll();  // a screen closed while WeChat had its message
     SendBlogOperationQueue::sharedInstance().reset();
     ShareClients::shared().sinaweibo = nullptr;
+    PartnerAccounts::setBinding(PartnerAccount::Sina, nullptr);
+    kit::Settings::clearOverride("sina.multitasking");
     sinaClient_.reset();
     sina_.reset();
     for (const char* scheme : {"weixin", "wechat"}) app().unregisterUrlScheme(scheme);
@@ -603,6 +613,48 @@ TEST_F(SendViewControllerTest, OnTheTabletATapBesideTheSendingPanelIsTakenUntilT
   kit::simulate::tapScreen(beside);
   EXPECT_EQ(list_->sharePopover(), nullptr);
   tablet->setRootViewController(nullptr);
+}
+
+// The Sina Weibo log-in page lies straight on the window, its × over the share screen's own close
+// button. A burst of clicks on the × closes the page alone: the rest of the burst acts on nothing, and
+// the share screen stays with the text typed in it.
+TEST_F(SendViewControllerTest, ABurstOnTheSinaLogInPagesCloseLeavesTheScreenAndItsText) {
+  kit::Settings::setOverride("sina.multitasking", "false");  // the page, not the partner's app
+  sina_.emplace();
+  sinaClient_ = std::make_unique<SinaWeibo>(sina::settings::appKey.string(), sina::settings::appSecret.string(),
+                                            sina::settings::redirectUri.string());
+  PartnerAccounts::installPartnerBindings(sinaClient_.get());
+  std::unique_ptr<kit::ui::ScreenHost> ownHost;  // offscreen there is no desktop window but this one
+  if (!kit::ui::ScreenHost::instance()) ownHost = std::make_unique<kit::ui::ScreenHost>();
+  kit::ui::ScreenHost& host = *kit::ui::ScreenHost::instance();
+  openShareScreen();
+  type("今晚吃红烧肉");
+  unsigned long ms = 100000;  // the window system's milliseconds
+  const std::pair<int, unsigned long> bursts[] = {{2, 100}, {2, 380}, {3, 250}};
+  for (const auto& [clicks, gapMs] : bursts) {
+    SCOPED_TRACE(std::to_string(clicks) + " clicks " + std::to_string(gapMs) + " ms apart");
+    ASSERT_TRUE(testsupport::pastDoubleClick());
+    ASSERT_TRUE(kit::simulate::tap(screen_->networkButton(Screen::kSina)));
+    SinaWeiboAuthorizeView* page = nullptr;
+    ASSERT_TRUE(testsupport::pageLoaded([&]() -> kit::WebView* {
+      page = uitest::findView<SinaWeiboAuthorizeView>(window());
+      return page ? &page->webView() : nullptr;
+    }));
+    kit::simulate::layoutAll();
+    const kit::Button& close = page->closeButton();
+    const kit::Point centre = close.convertRectTo(close.bounds(), nullptr).center();
+    const QPointF at{centre.x, centre.y};
+    ms += 2000;
+    for (int i = 0; i < clicks; ++i) {
+      const unsigned long pressed = ms + gapMs * static_cast<unsigned long>(i);
+      uitest::sendPlatformMouse(host, i % 2 == 1 ? QEvent::MouseButtonDblClick : QEvent::MouseButtonPress, at, pressed);
+      uitest::sendPlatformMouse(host, QEvent::MouseButtonRelease, at, pressed + 30);
+      kit::processEvents();  // the page leaves the window once its ×'s call has returned
+    }
+    ASSERT_TRUE(spinUntil([&] { return !uitest::findView<SinaWeiboAuthorizeView>(window()); }));
+    ASSERT_TRUE(list_->presentedViewController()) << "the burst closed the share screen too";
+    EXPECT_EQ(screen_->textView().text(), "今晚吃红烧肉");
+  }
 }
 
 // The recipe's link goes on after the 140-character check and is never cut: the user's text makes

@@ -180,9 +180,13 @@ ScreenHost::ScreenHost() {
   setWindowTitle(QStringLiteral("Lumora"));
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_OpaquePaintEvent);
+  // A web page's widgets are the engine's, made and replaced as it pleases: the application's events
+  // are where their presses can be seen.
+  QCoreApplication::instance()->installEventFilter(this);
 }
 
 ScreenHost::~ScreenHost() {
+  QCoreApplication::instance()->removeEventFilter(this);
   if (gHost == this) gHost = nullptr;
 }
 
@@ -222,13 +226,36 @@ void ScreenHost::mousePressEvent(QMouseEvent* e) { press(e, false); }
 void ScreenHost::mouseDoubleClickEvent(QMouseEvent* e) { press(e, true); }
 
 void ScreenHost::press(QMouseEvent* e, bool platformDoubleClick) {
-  // A mouse's back button is the back key, as in a desktop browser.
-  if (e->button() == Qt::BackButton) keys::press(keys::Key::Back);
-  if (e->button() != Qt::LeftButton) return;
   const Point at{e->position().x(), e->position().y()};
+  // A mouse's back button is the back key, as in a desktop browser; a quick second press finds the
+  // screen it was aimed at gone, as a click's does, and goes back no further.
+  if (e->button() == Qt::BackButton) {
+    if (backBurst_.pressActs(at, seconds(e), platformDoubleClick)) keys::press(keys::Key::Back);
+    return;
+  }
+  if (e->button() != Qt::LeftButton) return;
   pressDropped_ = !burst_.pressActs(at, seconds(e), platformDoubleClick);
   if (pressDropped_) return;
   Window::dispatchScreenTouch(TouchPhase::Began, at, seconds(e), lateness(e));
+}
+
+bool ScreenHost::eventFilter(QObject* watched, QEvent* e) {
+  const bool pressed = e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick;
+  if (pressed && watched != this && watched->isWidgetType() && isAncestorOf(static_cast<QWidget*>(watched)))
+    pressOnNativeWidget(*static_cast<QMouseEvent*>(e), e->type() == QEvent::MouseButtonDblClick);
+  return QWidget::eventFilter(watched, e);
+}
+
+void ScreenHost::pressOnNativeWidget(const QMouseEvent& e, bool platformDoubleClick) {
+  if (e.button() != Qt::LeftButton) return;
+  const std::pair<unsigned long long, QPointF> seen{e.timestamp(), e.globalPosition()};
+  if (seen == lastNativePress_) return;  // offered again to a widget around the first
+  lastNativePress_ = seen;
+  // The widget takes it whatever the burst says: a page is not the kit's to hold back. The burst
+  // learns of it, so that once the page's click has closed the page (its own 取消) or opened
+  // something, the burst's next press, on the window, acts on nothing.
+  const QPointF at = mapFromGlobal(e.globalPosition());
+  static_cast<void>(burst_.pressActs({at.x(), at.y()}, seconds(&e), platformDoubleClick));
 }
 
 void ScreenHost::mouseMoveEvent(QMouseEvent* e) {
@@ -274,9 +301,11 @@ void ScreenHost::keyPressEvent(QKeyEvent* e) {
     const QString name = QKeySequence(e->keyCombination()).toString(QKeySequence::PortableText);
     if (DesktopKeys::press(fromQString(name))) return;
   }
+  // A key held down repeats; the keys that go back take the user's press alone (kit/ui/Keys.h).
+  const bool repeated = isRepeat(*e);
   switch (e->key()) {
     case Qt::Key_Backspace:
-      keys::press(keys::Key::Backspace);
+      keys::press(keys::Key::Backspace, repeated);
       return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -289,10 +318,10 @@ void ScreenHost::keyPressEvent(QKeyEvent* e) {
       keys::press(keys::Key::Right);
       return;
     case Qt::Key_Escape:
-      keys::press(keys::Key::Escape);
+      keys::press(keys::Key::Escape, repeated);
       return;
     case Qt::Key_Back:
-      keys::press(keys::Key::Back);
+      keys::press(keys::Key::Back, repeated);
       return;
     default:
       break;
@@ -302,6 +331,18 @@ void ScreenHost::keyPressEvent(QKeyEvent* e) {
     keys::type(fromQString(text));
   else
     QWidget::keyPressEvent(e);
+}
+
+void ScreenHost::keyReleaseEvent(QKeyEvent* e) {
+  lastKeyRelease_ = {e->key(), e->timestamp()};
+  QWidget::keyReleaseEvent(e);
+}
+
+// The X server sends each repeat of a held key as a release and a press at the same instant. Qt marks
+// both as repeated when it reads them together, but a loop that reads the release before the press has
+// come marks neither: the shared instant tells them all the same.
+bool ScreenHost::isRepeat(const QKeyEvent& e) const {
+  return e.isAutoRepeat() || (e.timestamp() != 0 && lastKeyRelease_ == std::pair{e.key(), e.timestamp()});
 }
 
 void ScreenHost::inputMethodEvent(QInputMethodEvent* e) {
