@@ -410,6 +410,7 @@ void SendViewController::setDefaultImage(const std::string& url) {
   }
   if (imageRequest_) imageRequest_->cancel();
   imageRequest_ = kit::HttpRequest::create(url);
+  imageRequest_->setCarriesNoSecret(true);  // the recipe's picture: it may be served from anywhere
   imageRequest_->setTimeout(kPictureTimeout);
   imageRequest_->onFinished = [this, key](kit::HttpRequest& request) {
     auto image = kit::Image::decode(request.responseData());
