@@ -126,7 +126,8 @@ TEST_F(VanuQuickLoginTest, TheDigestGoesOnceAndOnlyToTheService) {
       << "leaves a kept-alive connection";
   standin_->requests().clear();
   standin_->misbehaviour().add({.fault = standins::Fault::Swallow, .match = "login_md5"});
-  EXPECT_EQ(logIn(standins::recipe::kSampleName, standins::recipe::kSamplePassword), "fail 3");
+  // Taken whole, then reset: the service may have logged it in (Unanswered), not "no reply".
+  EXPECT_EQ(logIn(standins::recipe::kSampleName, standins::recipe::kSamplePassword), "fail 6");
   EXPECT_EQ(standin_->requests().withPathEnding("login_md5.php").size(), 1u);
 }
 
