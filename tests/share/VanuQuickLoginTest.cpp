@@ -93,9 +93,10 @@ TEST_F(VanuQuickLoginTest, AnswersOfTheService) {
       {"other result",
        [&] { standin_->misbehaviour().add({.fault = standins::Fault::ResultFail, .match = "login_md5"}); },
        standins::recipe::kSampleName, standins::recipe::kSamplePassword, "fail 2"},
+      // Cut off in its answer, after the service had the log-in whole: it may have logged in.
       {"connection cut",
        [&] { standin_->misbehaviour().add({.fault = standins::Fault::CloseEarly, .match = "login_md5", .times = 3}); },
-       standins::recipe::kSampleName, standins::recipe::kSamplePassword, "fail 3"},
+       standins::recipe::kSampleName, standins::recipe::kSamplePassword, "fail 6"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
