@@ -15,11 +15,12 @@
 //
 // A request whose method is not idempotent (anything but GET, HEAD, PUT, DELETE, OPTIONS and TRACE)
 // is never sent a second time by the transport: it goes on a new connection, and one reset or closed
-// unanswered fails it (ErrorCode::Network), since the server may have acted on it before the
-// connection went. An idempotent request that meets a kept-alive connection the server closed is
+// unanswered fails it (ErrorCode::Unanswered once it was written whole), since the server may have
+// acted on it before the connection went. An idempotent request that meets a kept-alive connection the server closed is
 // sent again on a new one, unnoticed. (A caller's own retries on time-out are its choice.)
 //
-// Redirects of a GET or HEAD are followed (at most 5, http and https only). A request that sends
+// Redirects of a GET or HEAD are followed (at most 5, http and https only; to another origin only
+// for a request that carries no secret, below). A request that sends
 // something (a POST, or any method but GET and HEAD) answered with a redirect fails
 // (ErrorCode::Http): following it would fetch the new address with a GET and no body, and its
 // answer would read as the post's although nothing was posted there. A caller that expects a
@@ -29,11 +30,24 @@
 // POST into a GET without a body, and custom cookie or authorisation headers never reach another
 // host.
 //
-// A request whose address or body carries a credential (a log-in by GET, with the password's digest
-// in its query) says so with two switches, each off by default: setSentOnce (the transport never
-// sends it a second time, as a non-idempotent one, and no attempt follows a time-out) and
-// setStaysOnOrigin (a redirect to another origin fails it, ErrorCode::Http, the new address
-// unfetched; one to the same origin is followed as before).
+// No secret leaves its origin: a request follows no redirect to another origin (scheme, host or
+// port), which fails it (ErrorCode::Http) with the new address unfetched, since its address, headers
+// or body may carry a token, a password or its digest, a session, a signature or a user id, and a
+// redirect (a captive portal's, a proxy's) would hand them to a server its caller never chose. One to
+// the same origin is followed as before. A request that carries nothing secret (a picture, a plain
+// download) says so (setCarriesNoSecret) and follows a redirect anywhere.
+//
+// A request that gets no reply tells whether it was sent whole: one never sent whole (no
+// connection, refused, reset or timed out before its last byte was written) fails with
+// ErrorCode::Network or ErrorCode::Timeout, and the server cannot have acted on it; one written whole
+// whose answer never came (a time-out, a reset or close afterwards) fails with
+// ErrorCode::Unanswered: the server may have posted, logged in or signed up, and its caller says so
+// (kit::mayHaveActed) instead of "failed". A request that is not idempotent is never tried again
+// once written whole, whatever its retriesOnTimeout.
+//
+// A GET whose address carries a credential (a log-in by GET, with the password's digest in its
+// query) says so with setSentOnce: the transport never sends it a second time, as a non-idempotent
+// one, and no attempt follows a time-out.
 //
 // A body is bounded whether it is kept in memory or written to a download file: past the request's
 // limit (setMaxBodyBytes, else "http.max_body_bytes"), counted once gzip is undone, the transfer is
@@ -119,8 +133,9 @@ class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
   // Sent at most once, whatever its method: on a new connection, which the transport never sends it
   // on again, and never again after a time-out (retriesOnTimeout is then not used).
   void setSentOnce(bool once) { sentOnce_ = once; }
-  // A redirect to another origin (scheme, host or port) fails the request instead of being followed.
-  void setStaysOnOrigin(bool stays) { staysOnOrigin_ = stays; }
+  // The request carries nothing secret in its address, headers or body (a picture, a plain
+  // download): a redirect to another origin is followed. Off by default: such a redirect fails it.
+  void setCarriesNoSecret(bool carriesNoSecret) { carriesNoSecret_ = carriesNoSecret; }
   // Offers gzip and decodes gzip replies (on by default).
   void setAcceptsGzip(bool accepts) { acceptsGzip_ = accepts; }
   // The body goes to this file (written beside it and renamed into place on success).
@@ -186,7 +201,7 @@ class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
   bool acceptsGzip_ = true;
   bool followsRedirectAfterPost_ = false;
   bool sentOnce_ = false;
-  bool staysOnOrigin_ = false;
+  bool carriesNoSecret_ = false;
   std::uint64_t maxBodyBytes_ = 0;
   std::filesystem::path downloadPath_;
   std::map<std::string, std::string> userInfo_;

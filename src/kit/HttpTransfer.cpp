@@ -183,7 +183,7 @@ HttpRequest::Transfer::Transfer(const HttpRequest& r) {
   acceptsGzip = r.acceptsGzip_;
   followsRedirectAfterPost = r.followsRedirectAfterPost_;
   sentOnce = r.sentOnce_;
-  staysOnOrigin = r.staysOnOrigin_;
+  staysOnOrigin = !r.carriesNoSecret_;
   downloadPath = r.downloadPath_;
   // A limit below one byte would fail every reply: such a value is refused.
   maxBodyBytes = static_cast<std::uint64_t>(Settings::positiveInteger("http.max_body_bytes"));

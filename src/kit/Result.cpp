@@ -16,6 +16,8 @@ const char* errorCodeName(ErrorCode code) {
       return "network";
     case ErrorCode::Timeout:
       return "timeout";
+    case ErrorCode::Unanswered:
+      return "unanswered";
     case ErrorCode::Cancelled:
       return "cancelled";
     case ErrorCode::Http:

@@ -12,8 +12,10 @@ enum class ErrorCode {
   NotFound,  // the thing asked for does not exist
   Parse,     // input from outside is malformed
   InvalidArgument,
-  Network,      // connection refused, reset, DNS, ...
-  Timeout,      // a request or wait ran out of time
+  Network,      // connection refused, reset, DNS, ...: a request not sent whole
+  Timeout,      // a request or wait ran out of time (a request: before it was sent whole)
+  Unanswered,   // a request sent whole got no answer (time-out, or its connection lost): the server
+                // may have acted on it
   Cancelled,    // the caller (or the owner's death) cancelled it
   Http,         // the server answered, but not as required
   Unsupported,  // the machine lacks what the operation needs
@@ -24,7 +26,13 @@ const char* errorCodeName(ErrorCode code);
 
 // A request that ended with no reply at all: the server could not be reached, dropped the
 // connection, or did not answer in time (as opposed to an answer that was refused or did not read).
-inline bool isNoReply(ErrorCode code) { return code == ErrorCode::Network || code == ErrorCode::Timeout; }
+inline bool isNoReply(ErrorCode code) {
+  return code == ErrorCode::Network || code == ErrorCode::Timeout || code == ErrorCode::Unanswered;
+}
+
+// A request that got no reply although it was sent whole: a post, log-in or upload may have been
+// done by the server, and trying it again may do it twice. Its outcome is unknown, never "failed".
+inline bool mayHaveActed(ErrorCode code) { return code == ErrorCode::Unanswered; }
 
 struct Error {
   ErrorCode code = ErrorCode::Other;

@@ -119,6 +119,7 @@ void CookbookDetailViewController::addImageUrlToQueue(const std::string& url, Pi
                                                       std::weak_ptr<kit::ImageView> target,
                                                       std::weak_ptr<kit::View> entrance) {
   auto request = kit::HttpRequest::create(url);
+  request->setCarriesNoSecret(true);  // a recipe picture: it may be served from anywhere
   net::boundAsPicture(*request);
   request->setDownloadDestination(downloadDestination());
   request->setUserInfo({{"type", kind == PictureKind::Step ? "pic" : "mainPic"}, {"url", url}});

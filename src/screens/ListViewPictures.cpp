@@ -15,6 +15,7 @@ bool ListViewController::checkIfNeedToDownload(const std::string& url) {
 void ListViewController::addImageUrlToQueue(const std::string& url, std::weak_ptr<kit::ImageView> entrance) {
   if (!checkIfNeedToDownload(url)) return;
   auto request = kit::HttpRequest::create(url);
+  request->setCarriesNoSecret(true);  // a recipe picture: it may be served from anywhere
   net::boundAsPicture(*request);
   request->setDownloadDestination(picturedownload::newDownloadFile());
   request->setUserInfo({{"url", url}});

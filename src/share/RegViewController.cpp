@@ -319,9 +319,8 @@ void RegViewController::requestFinished(kit::HttpRequest& request) {
 void RegViewController::requestFailed(kit::HttpRequest& request) {
   auto keep = std::move(request_);
   dismissProgressionAlert();
-  // Sent, then no answer (a time-out, a lost connection): the service may have made the account.
-  const bool sent = request.bytesSent() > 0;
-  if (sent && request.error() && kit::isNoReply(request.error()->code)) return showMayHaveSignedUp();
+  // Sent whole, then no answer (a time-out, a lost connection): the service may have made the account.
+  if (request.error() && kit::mayHaveActed(request.error()->code)) return showMayHaveSignedUp();
   showAlert(kRequestFailed);
 }
 

@@ -4,6 +4,7 @@
 // "qzone" (the account records call Tencent Weibo "qq").
 
 #include <map>
+#include <set>
 #include <string>
 
 struct SendBlogInfo {
@@ -13,6 +14,11 @@ struct SendBlogInfo {
   std::string locationTitle;
   std::map<std::string, std::string> contents;  // network key -> text
   std::map<std::string, bool> toSendItems;      // network key -> sent (false until that network succeeds)
+  // Networks whose post went whole and was never answered: it may be there already.
+  std::set<std::string> mayHavePosted;
+  // What is shared, as the user knows it (the recipe's name, else the text's beginning): an outcome
+  // told after its screen is gone names it.
+  std::string subject;
   bool sendToVanu = false, sendToSina = false, sendToTencent = false, sendToRenren = false, sendToQQZone = false;
   bool sendFailed = false;  // the last run ended with at least one failed network
 

@@ -35,10 +35,9 @@ void VanuQuickLogin::login(const std::string& name, const std::string& password)
   if (!url) return fail(Failure::NoReply);  // offline
   request_ = kit::HttpRequest::create(*url);
   request_->setTimeout(std::chrono::seconds(30));
-  // The query holds the password's digest, which logs in as the password does: it goes once, and to
-  // the service's own origin only.
+  // The query holds the password's digest, which logs in as the password does: it goes once (and,
+  // as every request that does not say otherwise, to the service's own origin only).
   request_->setSentOnce(true);
-  request_->setStaysOnOrigin(true);
   request_->setDeadlineSeconds(share::settings::vanuRequestDeadlineSeconds.number());
   request_->setUserInfo({{"identify", logsInById(name) ? "userId" : "userName"}});
   request_->onFinished = [this](kit::HttpRequest& r) { finished(r); };
@@ -69,6 +68,7 @@ void VanuQuickLogin::finished(kit::HttpRequest& request) {
 
 void VanuQuickLogin::failed(const kit::HttpRequest& request) {
   const bool noReply = !request.error() || kit::isNoReply(request.error()->code);
+  if (request.error() && kit::mayHaveActed(request.error()->code)) return fail(Failure::Unanswered);
   fail(noReply ? Failure::NoReply : Failure::BadReply);  // else a reply refused on its way
 }
 

@@ -174,6 +174,7 @@ void drawInRectWithAlphaMaskGradient(kit::Painter& painter, const kit::Image& im
 
 kit::Image imageWithContentsOfURL(const std::string& url) {
   auto request = kit::HttpRequest::create(url);
+  request->setCarriesNoSecret(true);  // a picture's address: it may be served from anywhere
   net::boundAsPicture(*request);
   auto reply = request->startSynchronous();
   if (!reply || reply->body.empty()) return {};

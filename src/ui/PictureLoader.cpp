@@ -126,6 +126,7 @@ void PictureLoader::download(const std::string& url, int width, int height, std:
   }
   DiskCache* cache = &DiskCache::sharedCache();
   request_ = kit::HttpRequest::create(url);
+  request_->setCarriesNoSecret(true);  // a picture's address: it may be served from anywhere
   net::boundAsPicture(*request_);
   request_->setTimeout(timeout_);
   request_->onFailed = [this, load, onLoaded](kit::HttpRequest&) { finish(load, {}, {}, onLoaded); };

@@ -130,8 +130,9 @@ TEST_F(ShareFromListTest, AShareClosedWhileWeixinNeverAnswersIsStillPosted) {
   ASSERT_TRUE(testsupport::spinUntil([&] { return !list_->presentedViewController(); }));
   ASSERT_TRUE(testsupport::spinUntil([] { return !CustomStatusBar::sharedInstance().shownLog().empty(); }))
       << "the community post goes on without the screen and its end is told";
+  // Told with no screen left, it names what was shared.
   EXPECT_EQ(CustomStatusBar::sharedInstance().shownLog(),
-            std::vector<std::string>{SendBlogOperation::resultNote({{"vanu", true}})});
+            std::vector<std::string>{"分享「今晚吃红烧肉」：\n" + SendBlogOperation::resultNote({{"vanu", true}})});
   const auto posts = standin().requests().withPathEnding("weibo_post.php");
   ASSERT_EQ(posts.size(), 1u);
   EXPECT_EQ(posts[0].param("content"), "今晚吃红烧肉");

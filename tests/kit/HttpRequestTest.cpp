@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <atomic>
@@ -161,7 +165,8 @@ TEST_F(HttpRequestTest, TimeOutFailsAndRetryOnTimeOutRecovers) {
   ASSERT_TRUE(spinUntil([&] { return outcome->done(); }, 10s));
   EXPECT_TRUE(outcome->failed);
   ASSERT_TRUE(slow->error());
-  EXPECT_EQ(slow->error()->code, kit::ErrorCode::Timeout) << slow->error()->describe();
+  // Sent whole and never answered: the server may have acted on it.
+  EXPECT_EQ(slow->error()->code, kit::ErrorCode::Unanswered) << slow->error()->describe();
   EXPECT_EQ(slow->attempts(), 1);
   standin.misbehaviour().clear();
 
@@ -201,7 +206,7 @@ TEST_F(HttpRequestTest, ADeadlineEndsARequestWhoseServerTricklesBytes) {
   EXPECT_LE(timeouts.clock.now() - start, 7s) << "ended well past its deadline";
   EXPECT_TRUE(outcome->failed);
   ASSERT_TRUE(slow->error());
-  EXPECT_EQ(slow->error()->code, kit::ErrorCode::Timeout) << slow->error()->describe();
+  EXPECT_EQ(slow->error()->code, kit::ErrorCode::Unanswered) << slow->error()->describe();
   standin.misbehaviour().clear();
 }
 
@@ -240,10 +245,10 @@ TEST_F(HttpRequestTest, ARequestThatNamesNoDeadlineEndsAtTheSharedDefault) {
     EXPECT_GE(timeouts.clock.now() - start, 20s) << "ended before the default deadline";
     EXPECT_LE(timeouts.clock.now() - start, 26s) << "ended well past the default deadline";
     ASSERT_TRUE(request->error());
-    EXPECT_EQ(request->error()->code, kit::ErrorCode::Timeout) << request->error()->describe();
+    EXPECT_EQ(request->error()->code, kit::ErrorCode::Unanswered) << request->error()->describe();
     if (synchronous) {
       ASSERT_FALSE(synchronousResult);
-      EXPECT_EQ(synchronousResult.error().code, kit::ErrorCode::Timeout);
+      EXPECT_EQ(synchronousResult.error().code, kit::ErrorCode::Unanswered);
     }
     standin.misbehaviour().clear();
   }
@@ -328,7 +333,7 @@ TEST_F(HttpRequestTest, ATrickleIsGivenUpAtTheTimeOutAndASlowTransferIsNot) {
     EXPECT_LE(timeouts.clock.now() - start, 15s) << "held past the time-out";
     EXPECT_TRUE(outcome->failed);
     ASSERT_TRUE(request->error());
-    EXPECT_EQ(request->error()->code, kit::ErrorCode::Timeout) << request->error()->describe();
+    EXPECT_EQ(request->error()->code, kit::ErrorCode::Unanswered) << request->error()->describe();
   }
   {
     constexpr std::size_t kChunk = 2048, kChunks = 30;
@@ -403,12 +408,13 @@ TEST_F(HttpRequestTest, APostAnsweredWithARedirectFailsUnlessItsCallerFollowsIt)
     EXPECT_EQ(standin.requests().count(), 1u) << "the new address was fetched";
   }
 
-  // A GET's redirect is followed as ever.
+  // A GET's redirect is followed as ever (to another origin: one that carries no secret).
   standin.requests().clear();
   standins::Misbehaviour redirect{Fault::Redirect, {}, "phone_tj.php", 1, 302};
   redirect.location = originOf(true);
   standin.misbehaviour().add(redirect);
   auto get = kit::HttpRequest::create(standin.url("phone_tj.php?type=startSession"));
+  get->setCarriesNoSecret(true);
   auto outcome = startWatched(get, guard);
   ASSERT_TRUE(spinUntil([&] { return outcome->done(); }));
   EXPECT_TRUE(outcome->finished) << (get->error() ? get->error()->describe() : "");
@@ -442,6 +448,8 @@ TEST_F(HttpRequestTest, ARedirectThatWouldResendTheBodyToAnotherHostIsRefused) {
     auto request = kit::HttpRequest::create(standin.url("phone_tj.php"));
     if (c.post) request->setPostValue("access_token", "tok-secret");
     request->setFollowsRedirectAfterPost(true);
+    // Even a request that says its address carries nothing secret never sends its body elsewhere.
+    request->setCarriesNoSecret(true);
     auto outcome = startWatched(request, guard);
     ASSERT_TRUE(spinUntil([&] { return outcome->done(); }));
     std::vector<standins::RecordedRequest> reachedOther;
@@ -601,12 +609,12 @@ TEST_F(HttpRequestTest, AKeptAliveConnectionTheServerClosedIsReplacedUnnoticed) 
 
   // A new connection (the server kept none alive) closed without a reply. Every sending is
   // dropped: the connection of the last reply may not yet be seen closed, and a request sent on
-  // it goes again on a new one.
+  // it goes again on a new one. The request was written whole: unanswered.
   switches.add({.fault = Fault::Drop, .times = -1});
   kit::Result<kit::HttpResponse> dropped = kit::fail(kit::ErrorCode::Other, "not run");
   std::thread([&] { dropped = kit::HttpRequest::create(url)->startSynchronous(); }).join();
   ASSERT_FALSE(dropped);
-  EXPECT_EQ(dropped.error().code, kit::ErrorCode::Network) << dropped.error().describe();
+  EXPECT_EQ(dropped.error().code, kit::ErrorCode::Unanswered) << dropped.error().describe();
 }
 
 // A server (or a proxy before it) that took a request and then reset the connection unanswered
@@ -642,7 +650,7 @@ TEST_F(HttpRequestTest, APostTakenAndResetUnansweredIsSentOnceAndFails) {
   post->setPostValue("content", "红烧肉");
   EXPECT_TRUE(run(post)->failed);
   ASSERT_TRUE(post->error());
-  EXPECT_EQ(post->error()->code, kit::ErrorCode::Network) << post->error()->describe();
+  EXPECT_EQ(post->error()->code, kit::ErrorCode::Unanswered) << post->error()->describe();
   EXPECT_EQ(sendings("POST", "/p"), 1u);
   EXPECT_EQ(post->attempts(), 1);
 
@@ -654,17 +662,15 @@ TEST_F(HttpRequestTest, APostTakenAndResetUnansweredIsSentOnceAndFails) {
 }
 
 // A GET that logs in carries its credential in the address: marked sent once, it is not sent again
-// on a new connection after a reset (as any GET is), nor after a time-out its caller would retry;
-// marked to stay on its origin, a redirect elsewhere fails it unfetched, one to its own origin is
-// followed.
-TEST_F(HttpRequestTest, ARequestThatCarriesACredentialIsSentOnceAndStaysOnItsOrigin) {
+// on a new connection after a reset (as any GET is), nor after a time-out its caller would retry.
+// Written whole each time, it fails as unanswered: the service may have logged it in.
+TEST_F(HttpRequestTest, ARequestMarkedSentOnceGoesOnceAndIsToldUnanswered) {
   standin.misbehaviour().clear();
   const std::string path = "MobileAPI/User/login_md5.php?name=cook&pass=digest";
   auto sendings = [&] { return standin.requests().withPathEnding("login_md5.php").size(); };
   auto logIn = [&] {
     auto request = kit::HttpRequest::create(standin.url(path));
     request->setSentOnce(true);
-    request->setStaysOnOrigin(true);
     return request;
   };
   auto run = [&](const std::shared_ptr<kit::HttpRequest>& request) {
@@ -679,53 +685,164 @@ TEST_F(HttpRequestTest, ARequestThatCarriesACredentialIsSentOnceAndStaysOnItsOri
   auto reset = logIn();
   EXPECT_TRUE(run(reset)->failed);
   ASSERT_TRUE(reset->error());
-  EXPECT_EQ(reset->error()->code, kit::ErrorCode::Network) << reset->error()->describe();
+  EXPECT_EQ(reset->error()->code, kit::ErrorCode::Unanswered) << reset->error()->describe();
   EXPECT_EQ(sendings(), 1u);
 
-  {
-    SteppedTimeouts timeouts;
-    standin.requests().clear();
-    standin.misbehaviour().add({.fault = Fault::Hang, .match = "login_md5", .times = -1});
-    auto hung = logIn();
-    hung->setTimeout(1s);
-    hung->setRetriesOnTimeout(2);
-    auto outcome = startWatched(hung, guard);
-    ASSERT_TRUE(spinUntil([&] { return sendings() == 1; }));
-    ASSERT_TRUE(spinUntil([&] {
-      timeouts.clock.advance(2s);
-      return outcome->done();
-    }));
-    ASSERT_TRUE(hung->error());
-    EXPECT_EQ(hung->error()->code, kit::ErrorCode::Timeout);
-    EXPECT_EQ(hung->attempts(), 1);
-    standin.misbehaviour().clear();
-    EXPECT_EQ(sendings(), 1u);
-  }
+  SteppedTimeouts timeouts;
+  standin.requests().clear();
+  standin.misbehaviour().add({.fault = Fault::Hang, .match = "login_md5", .times = -1});
+  auto hung = logIn();
+  hung->setTimeout(1s);
+  hung->setRetriesOnTimeout(2);
+  auto outcome = startWatched(hung, guard);
+  ASSERT_TRUE(spinUntil([&] { return sendings() == 1; }));
+  ASSERT_TRUE(spinUntil([&] {
+    timeouts.clock.advance(2s);
+    return outcome->done();
+  }));
+  ASSERT_TRUE(hung->error());
+  EXPECT_EQ(hung->error()->code, kit::ErrorCode::Unanswered);
+  EXPECT_EQ(hung->attempts(), 1);
+  standin.misbehaviour().clear();
+  EXPECT_EQ(sendings(), 1u);
+}
 
+// No secret leaves its origin: whatever the method, a redirect to another origin fails a request
+// that does not say it carries nothing secret, and nothing reaches the other origin; one to its own
+// origin is followed as before; a picture (carrying nothing secret) follows it anywhere.
+TEST_F(HttpRequestTest, ARedirectToAnotherOriginFailsARequestUnlessItCarriesNoSecret) {
+  standin.misbehaviour().clear();
   const auto originOf = [&](bool wwan) { return "http://" + (wwan ? standin.wwanHost() : standin.wifiHost()); };
-  for (int status : {301, 302, 303, 307, 308}) {
-    for (bool otherOrigin : {true, false}) {
-      SCOPED_TRACE(std::to_string(status) + (otherOrigin ? " to another origin" : " to its own origin"));
-      standin.requests().clear();
-      standins::Misbehaviour redirect{Fault::Redirect, {}, "login_md5.php", 1, status};
-      redirect.location = originOf(otherOrigin);
-      standin.misbehaviour().add(redirect);
-      auto request = logIn();
-      auto outcome = run(request);
-      std::size_t reachedOther = 0;
-      for (const auto& r : standin.requests().all()) reachedOther += r.service == "recipe-wwan";
-      if (otherOrigin) {
-        EXPECT_TRUE(outcome->failed);
-        ASSERT_TRUE(request->error());
-        EXPECT_EQ(request->error()->code, kit::ErrorCode::Http) << request->error()->describe();
-        EXPECT_EQ(reachedOther, 0u);
-      } else {
-        EXPECT_TRUE(outcome->finished) << (request->error() ? request->error()->describe() : "");
-        EXPECT_EQ(request->responseStatusCode(), 200);
-        EXPECT_EQ(sendings(), 2u);
+  struct Kind {
+    const char* name;
+    bool post;
+    bool carriesNoSecret;
+  };
+  const Kind kinds[] = {{"a GET with a token", false, false},
+                        {"a POST with a token, following redirects", true, false},
+                        {"a picture", false, true}};
+  for (const Kind& kind : kinds) {
+    for (int status : {301, 302, 303, 307, 308}) {
+      for (bool otherOrigin : {true, false}) {
+        SCOPED_TRACE(std::string(kind.name) + ", " + std::to_string(status) +
+                     (otherOrigin ? " to another origin" : " to its own origin"));
+        standin.requests().clear();
+        standins::Misbehaviour redirect{Fault::Redirect, {}, "friends.php", 1, status};
+        redirect.location = originOf(otherOrigin);
+        standin.misbehaviour().add(redirect);
+        auto request = kit::HttpRequest::create(standin.url("friends.php?access_token=tok-secret&uid=42"));
+        if (kind.post) {
+          request->setPostValue("access_token", "tok-secret");
+          request->setFollowsRedirectAfterPost(true);
+        }
+        request->setCarriesNoSecret(kind.carriesNoSecret);
+        auto outcome = startWatched(request, guard);
+        ASSERT_TRUE(spinUntil([&] { return outcome->done(); }));
+        std::size_t reachedOther = 0;
+        for (const auto& r : standin.requests().all()) reachedOther += r.service == "recipe-wwan";
+        if (otherOrigin && !kind.carriesNoSecret) {
+          EXPECT_TRUE(outcome->failed);
+          ASSERT_TRUE(request->error());
+          EXPECT_EQ(request->error()->code, kit::ErrorCode::Http) << request->error()->describe();
+          EXPECT_EQ(reachedOther, 0u);
+        } else {
+          EXPECT_TRUE(outcome->finished) << (request->error() ? request->error()->describe() : "");
+          EXPECT_EQ(standin.requests().count(), 2u) << "the redirect was not followed";
+          EXPECT_EQ(reachedOther, otherOrigin ? 1u : 0u);
+        }
       }
     }
   }
+}
+
+// A listening port that takes each connection and resets it at once, reading nothing.
+class ResettingPort {
+ public:
+  ResettingPort() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd_, 4) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+      return;
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] {
+      for (int taken; (taken = ::accept(fd_, nullptr, nullptr)) >= 0;) {
+        const linger reset{1, 0};  // closed with a reset, not a polite close
+        ::setsockopt(taken, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        ::close(taken);
+      }
+    });
+  }
+  ~ResettingPort() {
+    ::shutdown(fd_, SHUT_RDWR);
+    ::close(fd_);
+    if (thread_.joinable()) thread_.join();
+  }
+  ResettingPort(const ResettingPort&) = delete;
+  ResettingPort& operator=(const ResettingPort&) = delete;
+  int port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+// What the server may have done decides what the caller says: a request never written whole (no
+// one listening, a connection reset before its body could go) cannot have acted; one written whole
+// and unanswered (reset after it was read, held past its time-out) may have. A post held past its
+// time-out is not sent again, whatever retries its caller allows.
+TEST_F(HttpRequestTest, ARequestNeverSentWholeIsToldApartFromOneSentWholeAndUnanswered) {
+  ResettingPort resetting;
+  ASSERT_GT(resetting.port(), 0);
+  const std::string refusedUrl = "http://127.0.0.1:1/send_blog.php";
+  const std::string resetUrl = "http://127.0.0.1:" + std::to_string(resetting.port()) + "/send_blog.php";
+  struct Case {
+    const char* name;
+    std::string url;
+    Fault fault;
+    kit::ErrorCode expected;
+  };
+  const Case cases[] = {
+      {"no one listening", refusedUrl, Fault::None, kit::ErrorCode::Network},
+      {"reset before its body was written", resetUrl, Fault::None, kit::ErrorCode::Network},
+      {"taken whole, then reset", standin.url("send_blog.php"), Fault::Swallow, kit::ErrorCode::Unanswered},
+      {"taken whole, then held past its time-out", standin.url("send_blog.php"), Fault::Hang,
+       kit::ErrorCode::Unanswered},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SteppedTimeouts timeouts;
+    standin.requests().clear();
+    standin.misbehaviour().clear();
+    if (c.fault != Fault::None) standin.misbehaviour().add({.fault = c.fault, .match = "send_blog", .times = -1});
+    auto post = kit::HttpRequest::create(c.url);
+    // To the port that reads nothing, more than a connection's buffers hold: it cannot go whole.
+    const std::size_t pictureBytes = c.url == resetUrl ? 32u << 20 : 4096u;
+    post->addPostData("picture", std::string(pictureBytes, 'p'), "img.jpg", "image/jpeg");
+    post->setTimeout(1s);
+    post->setRetriesOnTimeout(2);
+    auto outcome = startWatched(post, guard);
+    // Only a held post waits for its time-out, which runs once the service has the post whole.
+    if (c.fault == Fault::Hang) {
+      ASSERT_TRUE(spinUntil([&] { return standin.requests().count() == 1; }));
+      timeouts.clock.advance(2s);
+    }
+    ASSERT_TRUE(spinUntil([&] { return outcome->done(); }));
+    ASSERT_TRUE(outcome->failed);
+    ASSERT_TRUE(post->error());
+    EXPECT_EQ(post->error()->code, c.expected) << post->error()->describe();
+    EXPECT_EQ(kit::mayHaveActed(post->error()->code), c.expected == kit::ErrorCode::Unanswered);
+    EXPECT_TRUE(kit::isNoReply(post->error()->code));
+    if (c.fault != Fault::None) {
+      EXPECT_EQ(post->attempts(), 1) << "a post written whole was sent again";
+      EXPECT_EQ(standin.requests().withPathEnding("send_blog.php").size(), 1u);
+    }
+  }
+  standin.misbehaviour().clear();
 }
 
 TEST_F(HttpRequestTest, SynchronousFormWorksOnABackgroundThread) {

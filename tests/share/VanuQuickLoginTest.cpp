@@ -93,9 +93,10 @@ TEST_F(VanuQuickLoginTest, AnswersOfTheService) {
       {"other result",
        [&] { standin_->misbehaviour().add({.fault = standins::Fault::ResultFail, .match = "login_md5"}); },
        standins::recipe::kSampleName, standins::recipe::kSamplePassword, "fail 2"},
+      // Cut off in its answer, after the service had the log-in whole: it may have logged in.
       {"connection cut",
        [&] { standin_->misbehaviour().add({.fault = standins::Fault::CloseEarly, .match = "login_md5", .times = 3}); },
-       standins::recipe::kSampleName, standins::recipe::kSamplePassword, "fail 3"},
+       standins::recipe::kSampleName, standins::recipe::kSamplePassword, "fail 6"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -126,7 +127,8 @@ TEST_F(VanuQuickLoginTest, TheDigestGoesOnceAndOnlyToTheService) {
       << "leaves a kept-alive connection";
   standin_->requests().clear();
   standin_->misbehaviour().add({.fault = standins::Fault::Swallow, .match = "login_md5"});
-  EXPECT_EQ(logIn(standins::recipe::kSampleName, standins::recipe::kSamplePassword), "fail 3");
+  // Taken whole, then reset: the service may have logged it in (Unanswered), not "no reply".
+  EXPECT_EQ(logIn(standins::recipe::kSampleName, standins::recipe::kSamplePassword), "fail 6");
   EXPECT_EQ(standin_->requests().withPathEnding("login_md5.php").size(), 1u);
 }
 

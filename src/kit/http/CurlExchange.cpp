@@ -26,6 +26,13 @@ int onProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t uploadT
   return static_cast<CurlExchange*>(user)->progress(downloaded, uploadTotal, uploaded) ? 0 : 1;
 }
 
+// libcurl reports here what it wrote to the connection (its verbose trace, which we keep to ourselves).
+int onTrace(CURL*, curl_infotype type, char* data, size_t bytes, void* user) {
+  if (type == CURLINFO_HEADER_OUT || type == CURLINFO_DATA_OUT)
+    static_cast<CurlExchange*>(user)->noteWritten(data, bytes, type == CURLINFO_HEADER_OUT);
+  return 0;
+}
+
 // Scheme, host and port of `url` read relative to `base` (empty when either cannot be read).
 std::string originOf(const std::string& base, const std::string& url) {
   std::unique_ptr<CURLU, void (*)(CURLU*)> parts(curl_url(), curl_url_cleanup);
@@ -195,8 +202,46 @@ bool CurlExchange::progress(curl_off_t downloaded, curl_off_t uploadTotal, curl_
   return true;
 }
 
+// The blank line that ends a request's head.
+constexpr std::string_view kHeadEnd = "\r\n\r\n";
+constexpr int kHeadEndBytes = static_cast<int>(kHeadEnd.size());
+
+void CurlExchange::noteWritten(const char* data, size_t bytes, bool startsHead) {
+  // A head written after a whole head belongs to the next request (a followed redirect's).
+  if (startsHead && headEndMatched_ == kHeadEndBytes) {
+    headEndMatched_ = 0;
+    bodyWritten_ = 0;
+  }
+  for (size_t i = 0; i < bytes; ++i) {
+    if (headEndMatched_ == kHeadEndBytes) {
+      bodyWritten_ += static_cast<curl_off_t>(bytes - i);
+      return;
+    }
+    if (data[i] == kHeadEnd[headEndMatched_])
+      ++headEndMatched_;
+    else
+      headEndMatched_ = data[i] == '\r' ? 1 : 0;
+  }
+}
+
+// The request's last byte reached the connection: its head whole and as much body as it announced.
+bool CurlExchange::writtenWhole() const {
+  if (headEndMatched_ != kHeadEndBytes) return false;
+  curl_off_t bodySize = -1;
+  curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_UPLOAD_T, &bodySize);
+  return bodySize <= 0 || bodyWritten_ >= bodySize;
+}
+
 Error CurlExchange::errorFor(CURLcode code) const {
-  if (timedOut_ || code == CURLE_OPERATION_TIMEDOUT) return Error{ErrorCode::Timeout, "the request timed out"};
+  const bool timedOut = timedOut_ || code == CURLE_OPERATION_TIMEDOUT;
+  const bool connectionLost = code == CURLE_GOT_NOTHING || code == CURLE_RECV_ERROR || code == CURLE_SEND_ERROR ||
+                              code == CURLE_PARTIAL_FILE || code == CURLE_HTTP2 || code == CURLE_HTTP2_STREAM;
+  if ((timedOut || connectionLost) && !exchange_->cancelled.load() && writtenWhole()) {
+    return Error{ErrorCode::Unanswered, timedOut
+                                            ? "the request was sent and its answer did not come in time"
+                                            : "the request was sent and the connection was lost before its answer"};
+  }
+  if (timedOut) return Error{ErrorCode::Timeout, "the request timed out"};
   if (downloadFailed_) return Error{ErrorCode::Io, "cannot write the download file"};
   if (redirectRefused_) {
     return Error{ErrorCode::Http, exchange_->staysOnOrigin
@@ -263,6 +308,8 @@ bool CurlExchange::beginAttempt() {
   timedOut_ = false;
   redirectRefused_ = false;
   headerStatus_ = 0;
+  headEndMatched_ = 0;
+  bodyWritten_ = 0;
   downloadFailed_ = false;
   bodyTooLarge_ = false;
   bodyBytes_ = 0;
@@ -294,6 +341,11 @@ bool CurlExchange::beginAttempt() {
   curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
   curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, onHeader);
   curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
+  // The trace tells what of the request was written, so that one unanswered after its last byte
+  // is told apart from one that never went whole (nothing else is traced or printed).
+  curl_easy_setopt(easy_, CURLOPT_DEBUGFUNCTION, onTrace);
+  curl_easy_setopt(easy_, CURLOPT_DEBUGDATA, this);
+  curl_easy_setopt(easy_, CURLOPT_VERBOSE, 1L);
   if (e.acceptsGzip) curl_easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
 
   // No "Expect: 100-continue" round: the servers we talk to answer at once.
@@ -383,8 +435,14 @@ bool CurlExchange::endAttempt(CURLcode code) {
   }
   e.outcome.error = errorFor(code);
   releaseAttempt();
-  const bool retry = e.outcome.error->code == ErrorCode::Timeout && e.outcome.attempts <= e.retriesOnTimeout &&
-                     !e.shouldStop() && !pastDeadline(host_.now());
+  // A time-out is tried again only where a second sending cannot do twice what the first did: an
+  // idempotent request, or one that never went whole.
+  const ErrorCode failed = e.outcome.error->code;
+  const bool timedOut = (timedOut_ || code == CURLE_OPERATION_TIMEDOUT) &&
+                        (failed == ErrorCode::Timeout || failed == ErrorCode::Unanswered);
+  const bool safeToSendAgain = failed == ErrorCode::Timeout || isIdempotent(e.method);
+  const bool retry = timedOut && safeToSendAgain && e.outcome.attempts <= e.retriesOnTimeout && !e.shouldStop() &&
+                     !pastDeadline(host_.now());
   if (retry) host_.logDebug("request timed out; trying again (" + std::to_string(e.outcome.attempts) + ")");
   return retry;
 }

@@ -37,6 +37,8 @@ class CurlExchange {
   size_t takeBody(const char* data, size_t bytes);
   size_t takeHeader(const char* data, size_t bytes);
   bool progress(curl_off_t downloaded, curl_off_t uploadTotal, curl_off_t uploaded);
+  // The request's bytes as they are written to the connection (head, then body), in order.
+  void noteWritten(const char* data, size_t bytes, bool startsHead);
 
  private:
   bool pastDeadline(std::chrono::steady_clock::time_point now) const;
@@ -46,6 +48,7 @@ class CurlExchange {
   void setBody();
   void setMethod();
   Error errorFor(CURLcode code) const;
+  bool writtenWhole() const;
 
   std::shared_ptr<Exchange> exchange_;
   Host& host_;
@@ -63,7 +66,10 @@ class CurlExchange {
   std::uint64_t bodyBytes_ = 0;  // of the body, unpacked, taken so far
   bool timedOut_ = false;
   bool redirectRefused_ = false;
-  int headerStatus_ = 0;         // the status line of the header block being read
+  int headerStatus_ = 0;  // the status line of the header block being read
+  // What of the last request of the attempt (a followed redirect writes another) was written.
+  int headEndMatched_ = 0;       // bytes of the head's closing blank line seen so far (4: whole)
+  curl_off_t bodyWritten_ = 0;   // body bytes written after the head
   curl_off_t lastProgress_ = 0;  // bytes moved when lastActivity_ was taken (the last progress)
   std::chrono::steady_clock::time_point lastActivity_;
   char errorBuffer_[CURL_ERROR_SIZE] = {};

@@ -37,6 +37,8 @@ struct Reply {
 
 struct Outcome {
   Reply reply;
+  // Unanswered when the request was written whole and its answer never came; Network or Timeout
+  // when it was not written whole.
   std::optional<Error> error;
   int attempts = 0;
 };
@@ -58,7 +60,7 @@ class Exchange {
   bool acceptsGzip = true;
   bool followsRedirectAfterPost = false;  // else a redirect answering a POST fails it
   bool sentOnce = false;                  // never sent a second time, whatever the method
-  bool staysOnOrigin = false;             // a redirect to another origin fails it
+  bool staysOnOrigin = true;              // a redirect to another origin fails it
   std::filesystem::path downloadPath;     // empty: the body is kept in memory
   std::uint64_t maxBodyBytes = 0;         // the most a body (in memory or downloaded) may hold unpacked
 
@@ -110,7 +112,7 @@ class Engine {
 // The module's one export: the engine, made on the first call for `host`, which outlives it; it
 // lives to the end of the process.
 using EntryPoint = Engine* (*)(Host* host);
-inline constexpr const char* kEntryPointName = "lumora_http_v4";
+inline constexpr const char* kEntryPointName = "lumora_http_v5";
 inline constexpr const char* kModuleFileName = "liblumora_http.so";
 
 }  // namespace kit::httpmodule

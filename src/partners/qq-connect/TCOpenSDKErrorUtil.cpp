@@ -7,14 +7,23 @@ namespace {
 
 const std::map<int, std::string>& messages() {
   static const std::map<int, std::string> table = {
-      {-2, "不支持的接口"},      {0, "操作成功"},
-      {1, "未知错误"},           {2, "用户取消"},
-      {3, "请重新登录"},         {4, "应用没有操作权限"},
-      {5, "网络异常或没有网络"}, {6, "URL格式或协议错误"},
-      {7, "解析数据出错"},       {8, "传入参数有误"},
-      {9, "连接超时"},           {10, "安全问题"},
-      {11, "文件读写错误"},      {12, "服务器端错误"},
-      {13, "页面错误"},          {65536, "设置头像图片过大, 需要小于(3264 * 2448)"},
+      {-2, "不支持的接口"},
+      {0, "操作成功"},
+      {1, "未知错误"},
+      {2, "用户取消"},
+      {3, "请重新登录"},
+      {4, "应用没有操作权限"},
+      {5, "网络异常或没有网络"},
+      {6, "URL格式或协议错误"},
+      {7, "解析数据出错"},
+      {8, "传入参数有误"},
+      {9, "连接超时"},
+      {10, "安全问题"},
+      {11, "文件读写错误"},
+      {12, "服务器端错误"},
+      {13, "页面错误"},
+      {14, "已发出，未收到回复"},
+      {65536, "设置头像图片过大, 需要小于(3264 * 2448)"},
   };
   return table;
 }
@@ -66,6 +75,7 @@ kit::Dictionary openSDKErrorWithCommonServerCode(long long serverCode, const std
 int filterURLErrorCode(int code) {
   if (code == -1000 || code == -1002) return 6;
   if (code == -1001) return 9;
+  if (code == -1005) return 14;  // sent whole, no answer: not "no network", the service may have acted
   if (between(code, -1006, -1003) || code == -1009 || between(code, -1020, -1018)) return 5;
   if (code == -1007 || code == -1010 || code == -1011 || code == -1014) return 12;
   if (code == -1008 || code == -1021 || between(code, -1103, -1100) || between(code, -3007, -3000)) return 11;

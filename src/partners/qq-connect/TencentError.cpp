@@ -9,6 +9,9 @@ TencentError TencentError::fromTransport(const kit::Error& error) {
     case kit::ErrorCode::Network:
       code = TencentUrlError::kCannotConnect;
       break;
+    case kit::ErrorCode::Unanswered:
+      code = TencentUrlError::kSentUnanswered;
+      break;
     case kit::ErrorCode::Cancelled:
       code = TencentUrlError::kCancelled;
       break;

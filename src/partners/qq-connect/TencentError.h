@@ -28,6 +28,8 @@ inline constexpr int kCancelled = -999;
 inline constexpr int kBadUrl = -1000;
 inline constexpr int kTimedOut = -1001;
 inline constexpr int kCannotConnect = -1004;
+// Sent whole, then the connection was lost or the answer never came: the service may have acted.
+inline constexpr int kSentUnanswered = -1005;
 inline constexpr int kBadServerResponse = -1011;
 inline constexpr int kCannotWriteFile = -3003;
 inline constexpr int kUnknown = -1;

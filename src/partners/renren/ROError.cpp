@@ -68,6 +68,9 @@ ROError ROError::fromTransport(const kit::Error& error) {
     case kit::ErrorCode::Network:
       code = -1004;
       break;
+    case kit::ErrorCode::Unanswered:
+      code = -1005;  // the connection was lost after the request went
+      break;
     case kit::ErrorCode::Http:
       code = -1011;
       break;

@@ -42,6 +42,7 @@ void ROImageView::load() {
   ++attempts_;
   activityIndcator().startAnimating();
   imageConnection_ = kit::HttpRequest::create(imageUrl_);
+  imageConnection_->setCarriesNoSecret(true);  // a picture's address, with no token in it
   imageConnection_->setDeadlineSeconds(renren::settings::requestDeadlineSeconds.number());
   imageConnection_->setMaxBodyBytes(kPartnerMaxReplyBytes);
   imageConnection_->onFinished = [this](kit::HttpRequest& request) { finished(request); };

@@ -114,6 +114,7 @@ void WeiboFriendViewCtl::get_friend_image(const FriendRecord& record) {
     networkQueue_->setCancelsAllOnFailure(false);
   }
   auto request = kit::HttpRequest::create(record->friend_url);
+  request->setCarriesNoSecret(true);  // a friend's avatar: the network names it, it holds no token
   request->setTimeout(kAvatarTimeout);
   request->onFinished = [this, record](kit::HttpRequest& r) { getPicFinished(r, record); };
   request->onFailed = [this, record](kit::HttpRequest&) { getPicFailed(record); };

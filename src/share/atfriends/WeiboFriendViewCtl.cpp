@@ -8,6 +8,7 @@
 #include "kit/ui/Application.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Pictures.h"
+#include "kit/ui/ProgressHud.h"
 #include "share/atfriends/CustomFriendCell.h"
 #include "share/atfriends/FriendCacheStore.h"
 #include "share/atfriends/QQWeiboFriendShip.h"
@@ -177,10 +178,13 @@ void WeiboFriendViewCtl::getFriendFinish(int index) {
 }
 
 // Every ending of a fetch ends the loading state, failures included; a failure is told where the
-// network's list would be.
+// network's list would be, or, under a list already shown (kept from an earlier fetch), in a notice
+// that says the list was not brought up to date.
 void WeiboFriendViewCtl::getFriendErr(int index) {
   if (index >= 0 && index < static_cast<int>(fetchFailed_.size()))
     fetchFailed_.at(static_cast<std::size_t>(index)) = true;
+  if (index == default_idx_ && !allKeys_[currentNetwork()].empty())
+    kit::ProgressHud::dismissWithError(kRefreshFailed, kRefreshFailedSeconds);
   refreshHeaderLoadDone();
 }
 

@@ -41,6 +41,9 @@ class WeiboFriendViewCtl : public kit::ViewController,
   static constexpr const char* kUnboundAlert = "请绑定此微博!";
   static constexpr const char* kSwitchedOffAlert = "请打开此微博!";
   static constexpr const char* kLoadFailedText = "加载失败，点击重试";
+  // A fetch that failed under a list already shown: the list stays, and this notice says so.
+  static constexpr const char* kRefreshFailed = "好友列表刷新失败，显示的是上次的列表";
+  static constexpr double kRefreshFailedSeconds = 2.0;
   static constexpr int kRecentTabTag = 5;
   static constexpr int kFollowedTabTag = 4;
 

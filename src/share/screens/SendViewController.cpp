@@ -277,6 +277,13 @@ ShareJobInput SendViewController::jobInput() const {
   return input;
 }
 
+std::string SendViewController::shareSubject() const {
+  if (cookItem_ && !cookItem_->cbName.empty()) return cookItem_->cbName;
+  constexpr std::size_t kSubjectUnits = 12;
+  const std::string text = textView_ ? textView_->text() : std::string();
+  return share::cutWithEllipsis(text, kSubjectUnits + 1, kSubjectUnits);
+}
+
 std::shared_ptr<SendBlogInfo> SendViewController::buildJob() {
   sendCounts_ = 0;
   ShareJobBuilder::Outcome outcome = ShareJobBuilder::build(jobInput());
@@ -285,6 +292,7 @@ std::shared_ptr<SendBlogInfo> SendViewController::buildJob() {
     return nullptr;
   }
   sendCounts_ = outcome.sendCounts;
+  outcome.job->subject = shareSubject();
   return outcome.job;
 }
 
@@ -323,7 +331,10 @@ void SendViewController::sendBlogOperationQueueResult(const kit::Notification& n
     return;
   }
   kit::ProgressHud::dismiss();
+  // A network that may have posted is left out of a retry as one that posted is: the alert says the
+  // post may be there, and picking it again is the user's knowing choice.
   leaveOutPosted(result->posted);
+  leaveOutPosted(result->mayHavePosted);
   endSending();
   SendBlogOperationQueue::tellFailure(*result);
 }
@@ -410,6 +421,7 @@ void SendViewController::setDefaultImage(const std::string& url) {
   }
   if (imageRequest_) imageRequest_->cancel();
   imageRequest_ = kit::HttpRequest::create(url);
+  imageRequest_->setCarriesNoSecret(true);  // the recipe's picture: it may be served from anywhere
   imageRequest_->setTimeout(kPictureTimeout);
   imageRequest_->onFinished = [this, key](kit::HttpRequest& request) {
     auto image = kit::Image::decode(request.responseData());

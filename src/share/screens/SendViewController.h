@@ -137,6 +137,8 @@ class SendViewController : public kit::ViewController,
   // Makes the screen's picture from an address: the disk cache's copy, else a download (90 s).
   void setDefaultImage(const std::string& url);
   void sendStatus(bool sent);
+  // What the job shares, as an outcome told after the screen is gone names it.
+  std::string shareSubject() const;
   // Appends a line to Documents/"SinaSDK-loging".
   static void ptLoging(const std::string& text);
 

@@ -46,6 +46,10 @@ std::shared_ptr<kit::ImageView> picture(const kit::Rect& frame, const char* name
   return view;
 }
 
+// A log-in the service took and never answered may have logged in: its outcome is unknown, not failed.
+constexpr const char* kLogInUnansweredTitle = "登录结果未知";
+constexpr const char* kLogInUnansweredMessage = "登录请求已发到社区，但没有收到回复，无法确定是否已登录";
+
 // Only the service's own refusal blames the name or password; a log-in that failed any other way is
 // not the user's mistake, and the alert says what to do instead, in the words a failed share uses.
 const char* logInFailureMessage(VanuQuickLogin::Failure failure) {
@@ -56,6 +60,8 @@ const char* logInFailureMessage(VanuQuickLogin::Failure failure) {
       return share::reasons::kUnreachable;
     case VanuQuickLogin::Failure::NotStored:
       return share::kAccountNotSavedMessage;
+    case VanuQuickLogin::Failure::Unanswered:
+      return kLogInUnansweredMessage;
     case VanuQuickLogin::Failure::OtherResult:
     case VanuQuickLogin::Failure::BadReply:
       break;
@@ -350,5 +356,6 @@ void BlogQuickSendViewController::vanuLoginSuccess(const std::string& userId) {
 
 void BlogQuickSendViewController::vanuLoginFail(VanuQuickLogin::Failure failure) {
   setLoginControlsEnabled(true);
-  kit::AlertView::make("登录失败", logInFailureMessage(failure), nullptr, "确定")->show();
+  const char* title = failure == VanuQuickLogin::Failure::Unanswered ? kLogInUnansweredTitle : "登录失败";
+  kit::AlertView::make(title, logInFailureMessage(failure), nullptr, "确定")->show();
 }

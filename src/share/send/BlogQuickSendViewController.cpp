@@ -168,7 +168,7 @@ std::string BlogQuickSendViewController::pictureFileForUrl(const std::string& ur
 QuickSendPoster& BlogQuickSendViewController::poster() {
   if (!poster_) {
     poster_ = std::make_unique<QuickSendPoster>(kit::Guarded<kit::ViewController>(this));
-    poster_->onSent = [this](bool succeeded, bool toldWhy) { sendStatus(succeeded, toldWhy); };
+    poster_->onSent = [this](const QuickSendPoster::Ending& ending) { sendStatus(ending); };
   }
   return *poster_;
 }
@@ -314,26 +314,40 @@ void BlogQuickSendViewController::carryOnPost() {
   sending_ = false;
   kit::ProgressHud::dismiss();  // the app-wide notice must not spin on without the composer
   QuickSendPoster::keepUntilSent(std::move(poster_),
-                                 [](bool succeeded, bool toldWhy) { tellEndAlone(succeeded, toldWhy); });
+                                 [](const QuickSendPoster::Ending& ending) { tellEndAlone(ending); });
 }
 
-void BlogQuickSendViewController::tellEndAlone(bool succeeded, bool toldWhy) {
-  if (succeeded)
-    SendBlogOperationQueue::sharedInstance().setCustomStatusBar(kSucceeded);
-  else if (!toldWhy)
-    kit::AlertView::make(kFailed, "", nullptr, "确定")->show();
+// Told with no composer on screen, over whatever the user does now (another recipe, maybe): each
+// message names the recipe and the network it belongs to.
+void BlogQuickSendViewController::tellEndAlone(const QuickSendPoster::Ending& ending) {
+  if (ending.posted())
+    SendBlogOperationQueue::sharedInstance().setCustomStatusBar(ending.what() + "：" + kSucceeded);
+  else if (ending.kind == QuickSendPoster::Ending::Kind::MayHavePosted)
+    tellMayHavePosted(ending);
+  else if (!ending.tellWhy(true))
+    kit::AlertView::make(kFailed, ending.what() + "没有成功", nullptr, "确定")->show();
 }
 
-void BlogQuickSendViewController::sendStatus(bool succeeded, bool toldWhy) {
+void BlogQuickSendViewController::tellMayHavePosted(const QuickSendPoster::Ending& ending) {
+  const std::string message =
+      ending.network + "没有回复，" + ending.what() + "可能已经发出；请先去" + ending.network + "看看，再决定是否重发";
+  kit::AlertView::make(kMayHavePostedTitle, message, nullptr, "确定")->show();
+}
+
+void BlogQuickSendViewController::sendStatus(const QuickSendPoster::Ending& ending) {
   sending_ = false;
   const milliseconds notice = kit::Device::isTablet() ? kTabletNoticeTime : kPhoneNoticeTime;
   const double noticeSeconds = std::chrono::duration<double>(notice).count();
-  if (succeeded)
+  if (ending.posted()) {
     kit::ProgressHud::dismissWithSuccess(kSucceeded, noticeSeconds);
-  else if (toldWhy)
+  } else if (ending.kind == QuickSendPoster::Ending::Kind::MayHavePosted) {
     kit::ProgressHud::dismiss();  // the alert is the one message: no notice drawn over it
-  else
+    tellMayHavePosted(ending);
+  } else if (ending.tellWhy(false)) {
+    kit::ProgressHud::dismiss();
+  } else {
     kit::ProgressHud::dismissWithError(kFailed, noticeSeconds);
+  }
   kit::callAfterOnClock(lifeGuard(), kRemovalAfterResult, [this] { removeMe(); });
 }
 

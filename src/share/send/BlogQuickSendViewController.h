@@ -31,9 +31,9 @@
 #include "model/CookItem.h"
 #include "share/ShareInfo.h"
 #include "share/VanuQuickLogin.h"
+#include "share/send/QuickSendPoster.h"
 
 class BlogQuickSendViewController;
-class QuickSendPoster;
 
 // Who opened the composer. Every operation is optional (empty bodies); the composer holds its
 // delegate weakly.
@@ -68,6 +68,7 @@ class BlogQuickSendViewController : public kit::ViewController, public kit::Text
   static constexpr int kPictureSide = 500;
   static constexpr const char* kSucceeded = "分享成功";
   static constexpr const char* kFailed = "分享失败,请重试!";
+  static constexpr const char* kMayHavePostedTitle = "分享结果未知";
   // Statistics events of a post started, by network.
   static constexpr int kEventVanu = 1123006, kEventSina = 1123007, kEventTencent = 1123008, kEventQZone = 1123009;
 
@@ -120,9 +121,9 @@ class BlogQuickSendViewController : public kit::ViewController, public kit::Text
   void removeSelectedView();
   // The log-in panel's button (or the return key in the password field).
   void login();
-  // A post's outcome: the result notice (none over an alert that told why it failed), then removal
-  // half a second later.
-  void sendStatus(bool succeeded, bool toldWhy = false);
+  // A post's outcome: the result notice (none over an alert that told why it failed, or that the
+  // post may have gone out), then removal half a second later.
+  void sendStatus(const QuickSendPoster::Ending& ending);
 
   // A file holding the picture cache's copy of the picture at `url` (what setImagePath wants), or
   // "" when the cache has none. One file in tmp/, written again for each composer.
@@ -171,7 +172,10 @@ class BlogQuickSendViewController : public kit::ViewController, public kit::Text
   void leaveWhileSending();
   // Hands a running post to the poster's keeper, which tells its end (tellEndAlone).
   void carryOnPost();
-  static void tellEndAlone(bool succeeded, bool toldWhy);
+  static void tellEndAlone(const QuickSendPoster::Ending& ending);
+  // A post sent whole and never answered: it may be there already, and the alert names the recipe
+  // and the network (it may come after the composer is gone); a resend is the user's choice.
+  static void tellMayHavePosted(const QuickSendPoster::Ending& ending);
   void vanuLoginSuccess(const std::string& userId);
   void vanuLoginFail(VanuQuickLogin::Failure failure);
   static bool isInputValide(const std::string& name, const std::string& password);

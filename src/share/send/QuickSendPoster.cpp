@@ -15,7 +15,9 @@
 #include "share/ShareSettings.h"
 #include "share/ShareText.h"
 #include "share/ReplyLog.h"
+#include "share/send/NetworkNames.h"
 #include "share/send/ShareClients.h"
+#include "share/send/ShareFailureReasons.h"
 #include "share/send/ShareReplies.h"
 #include "share/send/VanuPost.h"
 
@@ -46,17 +48,35 @@ std::string QuickSendPoster::recipePage(const std::string& cbId) {
   return site + "/book/" + cbId + ".html";
 }
 
-void QuickSendPoster::sent(const share::replies::Verdict& verdict) {
+bool QuickSendPoster::Ending::tellWhy(bool naming) const {
+  if (kind != Kind::Failed || verdict.why.empty()) return false;
+  share::replies::Verdict told = verdict;
+  if (naming) told.why = what() + "：\n" + told.why;
+  return share::replies::tell(told);
+}
+
+std::string QuickSendPoster::Ending::what() const {
+  return recipe.empty() ? network : "「" + recipe + "」分享到" + network;
+}
+
+void QuickSendPoster::sent(const char* networkKey, const share::replies::Verdict& verdict) {
   --running_;
-  const bool told = share::replies::tell(verdict);
-  if (onSent) onSent(verdict.posted, told);
+  Ending ending{verdict.posted ? Ending::Kind::Posted : Ending::Kind::Failed, verdict,
+                std::string(share::networkName(networkKey)), attachments_.item.cbName};
+  if (onSent) onSent(ending);
+}
+
+void QuickSendPoster::sentUnanswered(const char* networkKey) {
+  --running_;
+  Ending ending{Ending::Kind::MayHavePosted, {}, std::string(share::networkName(networkKey)), attachments_.item.cbName};
+  if (onSent) onSent(ending);
 }
 
 void QuickSendPoster::keepUntilSent(std::unique_ptr<QuickSendPoster> poster, Outcome tell) {
   if (!poster || poster->running_ <= 0) return;
   QuickSendPoster* kept = poster.get();
-  kept->onSent = [kept, tell = std::move(tell)](bool succeeded, bool toldWhy) {
-    tell(succeeded, toldWhy);
+  kept->onSent = [kept, tell = std::move(tell)](const Ending& ending) {
+    tell(ending);
     if (kept->running_ > 0) return;
     // Let go once the reply's call into it has returned.
     kit::runOnMain([kept] { std::erase_if(keptPosters(), [kept](const auto& held) { return held.get() == kept; }); });
@@ -80,11 +100,12 @@ void QuickSendPoster::shareToVanu(const std::string& text) {
   }
   vanuRequest_->onFinished = [this](kit::HttpRequest& request) {
     share::logReply("vanu resRequestDidFinish", request);
-    sent(share::replies::vanuPosted(request));
+    sent("vanu", share::replies::vanuPosted(request));
   };
   vanuRequest_->onFailed = [this](kit::HttpRequest& request) {
     share::logReply("vanu RequestDidFail", request);
-    sent({});
+    if (request.error() && share::reasons::mayHavePosted(*request.error())) return sentUnanswered("vanu");
+    sent("vanu", {});
   };
   vanuRequest_->start(lifeGuard());
 }
@@ -94,7 +115,7 @@ void QuickSendPoster::shareToVanu(const std::string& text) {
 void QuickSendPoster::shareToSina(const std::string& text) {
   started();
   SinaWeibo* client = ShareClients::shared().sina();
-  if (!client) return sent({});
+  if (!client) return sent("sina", {});
   SinaWeiboParams params{{"status", share::cutForWeibo(text)}};
   std::string path = "statuses/update.json";
   if (!attachments_.pictureJpeg.empty()) {
@@ -109,11 +130,12 @@ void QuickSendPoster::shareToSina(const std::string& text) {
 
 void QuickSendPoster::requestDidFailWithError(SinaWeiboRequest*, const SinaWeiboError& error) {
   kit::log(kit::LogLevel::Info, "didFailWithError %s", error.localizedDescription.c_str());
-  sent({});
+  if (share::reasons::mayHavePosted(error)) return sentUnanswered("sina");
+  sent("sina", {});
 }
 
 void QuickSendPoster::requestDidFinishLoadingWithResult(SinaWeiboRequest&, const kit::Value& result) {
-  sent(share::replies::sinaPosted(result));
+  sent("sina", share::replies::sinaPosted(result));
 }
 
 // ---- Tencent Weibo ----
@@ -128,11 +150,12 @@ void QuickSendPoster::shareToQQ(const std::string& text) {
       [this](const kit::Value& reply) {
         kit::log(kit::LogLevel::Info, "successTCCallBack: ret %lld, errcode %lld",
                  share::replies::integerOf(reply, "ret"), share::replies::integerOf(reply, "errcode"));
-        sent(share::replies::tencentPosted(reply, tencentEngine_.get()));
+        sent("tencent", share::replies::tencentPosted(reply, tencentEngine_.get()));
       },
-      [this](const TCWBError*) {
+      [this](const TCWBError* error) {
         kit::logText(kit::LogLevel::Info, "failureTCCallBack");
-        sent({});
+        if (share::reasons::mayHavePosted(error)) return sentUnanswered("tencent");
+        sent("tencent", {});
       });
   const std::string cut = share::cutForWeibo(text);
   if (!attachments_.linkString.empty()) {
@@ -159,11 +182,12 @@ void QuickSendPoster::shareToQZone(const std::string& text) {
   params.setParamSummary(text);
   params.setParamUrl(recipePage(attachments_.item.cbId));
   if (!attachments_.item.cbMiddlePic.empty()) params.setParamImages(attachments_.item.cbMiddlePic);
-  if (!qzone_->addShareWithParams(params)) sent(share::replies::qzoneNotStarted());
+  if (!qzone_->addShareWithParams(params)) sent("qzone", share::replies::qzoneNotStarted());
 }
 
 void QuickSendPoster::addShareResponse(const APIResponse& response) {
   kit::log(kit::LogLevel::Info, "addShareResponse: retCode %d, ret %lld", static_cast<int>(response.retCode),
            share::replies::integerOf(response.jsonResponse, "ret"));
-  sent(share::replies::qzoneShared(response));
+  if (share::reasons::mayHavePosted(response)) return sentUnanswered("qzone");
+  sent("qzone", share::replies::qzoneShared(response));
 }

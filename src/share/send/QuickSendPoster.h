@@ -2,10 +2,12 @@
 // The quick share composer's posts: one text (with a picture, or the picture's address) to one
 // network at a time, each through its own road: the community microblog by a form post, Sina Weibo
 // through the app's client, Tencent Weibo through a new engine per post, QQ Zone through a new
-// facade given the stored session. Each post ends in exactly one onSent call. Expiry replies unbind
-// as on the send queue's road; a failure whose reply says why is told in its alert (ShareReplies.h),
-// and onSent says so, so that the composer adds no second message. A composer left while its post
-// runs hands its poster to keepUntilSent, so the post still ends in a message. Main thread only.
+// facade given the stored session. Each post ends in exactly one onSent call, which names the
+// network and the recipe, so that an ending told after its composer is gone says what it belongs
+// to. Expiry replies unbind as on the send queue's road; a failure whose reply says why carries
+// those words (ShareReplies.h); a post sent whole and never answered may have posted, and says so
+// (never a failure, whose retry would post it twice). A composer left while its post runs hands
+// its poster to keepUntilSent, so the post still ends in a message. Main thread only.
 
 #include <functional>
 #include <memory>
@@ -32,12 +34,27 @@ class QuickSendPoster : public SinaWeiboRequestDelegate, public TencentSessionDe
     CookItem item;
   };
 
+  // How one post ended.
+  struct Ending {
+    enum class Kind { Posted, Failed, MayHavePosted };
+    Kind kind = Kind::Failed;
+    share::replies::Verdict verdict;  // Failed: the reply's own words, when it said why
+    std::string network;              // as the user knows it ("新浪微博")
+    std::string recipe;               // the recipe's name ("" when the post is of none)
+
+    bool posted() const { return kind == Kind::Posted; }
+    // The reply's alert ("API调用失败" with its words), when it said why; `naming` puts the recipe
+    // and the network first. True when it showed one.
+    bool tellWhy(bool naming) const;
+    // "「<recipe>」分享到<network>", or the network alone.
+    std::string what() const;
+  };
+
   explicit QuickSendPoster(kit::Guarded<kit::ViewController> presenter);
   ~QuickSendPoster() override;
 
-  // `toldWhy`: a failure was told in an alert.
-  std::function<void(bool succeeded, bool toldWhy)> onSent;
-  using Outcome = std::function<void(bool succeeded, bool toldWhy)>;
+  std::function<void(const Ending&)> onSent;
+  using Outcome = std::function<void(const Ending&)>;
   // Keeps `poster` until each post it started has ended, each end handed to `tell` in place of
   // onSent; a poster with no post running is let go at once.
   static void keepUntilSent(std::unique_ptr<QuickSendPoster> poster, Outcome tell);
@@ -61,7 +78,8 @@ class QuickSendPoster : public SinaWeiboRequestDelegate, public TencentSessionDe
   void addShareResponse(const APIResponse& response) override;
 
  private:
-  void sent(const share::replies::Verdict& verdict);
+  void sent(const char* networkKey, const share::replies::Verdict& verdict);
+  void sentUnanswered(const char* networkKey);
   void started() { ++running_; }
 
   kit::Guarded<kit::ViewController> presenter_;

@@ -18,25 +18,13 @@
 #include "partners/tencent-weibo/TencentWeiboSettings.h"
 #include "share/ShareSettings.h"
 #include "share/ShareText.h"
+#include "share/send/NetworkNames.h"
 #include "share/send/ShareClients.h"
 #include "share/send/ShareFailureReasons.h"
 #include "share/send/ShareReplies.h"
 #include "share/send/VanuPost.h"
 
 namespace {
-
-// The networks as the result note names them, in its order.
-struct NoteName {
-  const char* key;
-  const char* name;
-};
-constexpr std::array<NoteName, 5> kNoteNames{{
-    {"vanu", "VANU微博"},
-    {"sina", "新浪微博"},
-    {"tencent", "腾讯微博"},
-    {"renren", "人人网"},
-    {"qzone", "QQ空间"},
-}};
 
 // A page of the maker's phone site (the setting may end in "/").
 std::string phoneSitePage(const std::string& path) {
@@ -98,6 +86,10 @@ void SendBlogOperation::sendResultMessage(const std::string& item, bool result, 
   if (finished_) return;
   --progress_;
   blogInfo_->toSendItems[item] = result;
+  if (!result && why == share::reasons::kMayHavePosted)
+    blogInfo_->mayHavePosted.insert(item);
+  else
+    blogInfo_->mayHavePosted.erase(item);
   // Every failed network's line says why: a reply that said nothing of its own was no answer in the
   // network's form.
   if (!result) reasons_[item] = why.empty() ? share::reasons::kServerFailed : std::move(why);
@@ -108,7 +100,7 @@ void SendBlogOperation::finishIfDone() {
   if (sending_ || progress_ > 0 || finished_) return;
   finished_ = true;
   auto self = weak_from_this().lock();  // the queue lets go of us while it is told
-  sendResultNote_ = resultNote(blogInfo_->toSendItems);
+  sendResultNote_ = resultNote(blogInfo_->toSendItems, blogInfo_->mayHavePosted);
   failureReasons_ = reasonsNote(reasons_);
   bool allSent = true;
   for (const auto& [key, sent] : blogInfo_->toSendItems) allSent = allSent && sent;
@@ -120,18 +112,21 @@ void SendBlogOperation::finishIfDone() {
     delegate_->operationDidFailed(*this);
 }
 
-std::string SendBlogOperation::resultNote(const std::map<std::string, bool>& toSendItems) {
+std::string SendBlogOperation::resultNote(const std::map<std::string, bool>& toSendItems,
+                                          const std::set<std::string>& mayHavePosted) {
   std::string note;
-  for (const auto& [key, name] : kNoteNames) {
+  for (const auto& [key, name] : share::kNetworkNames) {
     auto it = toSendItems.find(key);
-    if (it != toSendItems.end()) note += std::string(name) + (it->second ? "发送成功.\n" : "发送失败.\n");
+    if (it == toSendItems.end()) continue;
+    const char* outcome = it->second ? "发送成功.\n" : mayHavePosted.contains(key) ? "可能已发出.\n" : "发送失败.\n";
+    note += std::string(name) + outcome;
   }
   return note;
 }
 
 std::string SendBlogOperation::reasonsNote(const std::map<std::string, std::string>& reasons) {
   std::string note;
-  for (const auto& [key, name] : kNoteNames) {
+  for (const auto& [key, name] : share::kNetworkNames) {
     auto it = reasons.find(key);
     if (it != reasons.end()) note += std::string(name) + "：" + it->second + "\n";
   }

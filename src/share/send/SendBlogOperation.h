@@ -44,11 +44,15 @@ class SendBlogOperation : public std::enable_shared_from_this<SendBlogOperation>
   // Starts every selected network whose entry is not yet YES.
   void send();
   // One network's outcome ("item": "tencent", "sina", "vanu", "qzone"); `why` says why a failure
-  // failed ("" when the reply was no answer in the network's form: a server failure).
+  // failed ("" when the reply was no answer in the network's form: a server failure). A failure
+  // whose why is share::reasons::kMayHavePosted is no failure: the post went whole and was never
+  // answered, so it is kept as one that may have posted.
   void sendResultMessage(const std::string& item, bool result, std::string why = {});
 
-  // The result note of a job's outcomes: one line per network present, in the fixed order.
-  static std::string resultNote(const std::map<std::string, bool>& toSendItems);
+  // The result note of a job's outcomes: one line per network present, in the fixed order (sent,
+  // failed, or may have been sent).
+  static std::string resultNote(const std::map<std::string, bool>& toSendItems,
+                                const std::set<std::string>& mayHavePosted = {});
   // The reasons of the failed networks, in the note's order: "<network>：<why>\n" each, so that
   // the user knows which account to bind again or what to change before a resend.
   static std::string reasonsNote(const std::map<std::string, std::string>& reasons);

@@ -19,7 +19,30 @@ std::set<std::string> postedNetworks(const SendBlogOperation& operation) {
   return posted;
 }
 
+SendBlogQueueResult resultOf(const SendBlogOperation& operation, bool succeeded) {
+  const SendBlogInfo& job = *operation.blogInfo();
+  SendBlogQueueResult result{succeeded, operation.sendResultNote(), operation.uuid(),
+                             succeeded ? std::string() : operation.failureReasons(), postedNetworks(operation)};
+  result.mayHavePosted = job.mayHavePosted;
+  for (const auto& [key, sent] : job.toSendItems)
+    result.failedOutright = result.failedOutright || (!sent && !job.mayHavePosted.contains(key));
+  result.subject = job.subject;
+  return result;
+}
+
 }  // namespace
+
+std::string SendBlogQueueResult::failureTitle() const {
+  // Every network not posted is unknown: nothing failed for sure.
+  return failedOutright || mayHavePosted.empty() ? SendBlogOperationQueue::kFailedTitle
+                                                 : SendBlogOperationQueue::kUnknownTitle;
+}
+
+SendBlogQueueResult SendBlogQueueResult::namingSubject() const {
+  SendBlogQueueResult named = *this;
+  if (!subject.empty()) named.note = "分享「" + subject + "」：\n" + note;
+  return named;
+}
 
 SendBlogOperationQueue& SendBlogOperationQueue::sharedInstance() {
   static SendBlogOperationQueue queue;  // made once, thread-safe; never destroyed before exit
@@ -43,7 +66,7 @@ void SendBlogOperationQueue::operationDidFinished(SendBlogOperation& operation) 
   --operationCount_;
   removeJob(operation.uuid());
   if (auto* d = delegate_.get()) d->operationDidFinish(*this);
-  announce(SendBlogQueueResult{true, operation.sendResultNote(), operation.uuid(), {}, postedNetworks(operation)});
+  announce(resultOf(operation, true));
   release(operation);
 }
 
@@ -52,8 +75,7 @@ void SendBlogOperationQueue::operationDidFailed(SendBlogOperation& operation) {
   operation.blogInfo()->sendFailed = true;
   keepFailedWithinBound(operation.uuid());
   if (auto* d = delegate_.get()) d->operationDidFail(*this);
-  announce(SendBlogQueueResult{false, operation.sendResultNote(), operation.uuid(), operation.failureReasons(),
-                               postedNetworks(operation)});
+  announce(resultOf(operation, false));
   release(operation);
 }
 
@@ -61,14 +83,16 @@ void SendBlogOperationQueue::announce(const SendBlogQueueResult& result) {
   const bool watched = watched_.erase(result.uuid) > 0;
   kit::NotificationCenter::defaultCenter().post(kResultNotification, result);
   if (watched) return;
-  if (result.result)
-    setCustomStatusBar(result.note);
+  // Told with no screen of its own: it names what was shared, as the note names each network.
+  const SendBlogQueueResult named = result.namingSubject();
+  if (named.result)
+    setCustomStatusBar(named.note);
   else
-    tellFailure(result);  // the alert is the one message: no status-bar notice beside it
+    tellFailure(named);  // the alert is the one message: no status-bar notice beside it
 }
 
 void SendBlogOperationQueue::tellFailure(const SendBlogQueueResult& result) {
-  kit::AlertView::make(kFailedTitle, result.failureMessage(), nullptr, "确定")->show();
+  kit::AlertView::make(result.failureTitle(), result.failureMessage(), nullptr, "确定")->show();
 }
 
 void SendBlogOperationQueue::setCustomStatusBar(const std::string& message) {

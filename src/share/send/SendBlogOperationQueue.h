@@ -30,9 +30,18 @@ struct SendBlogQueueResult {
   // The networks of the job whose post went through ("tencent", "sina", "vanu", "qzone"), this
   // time or an earlier one: a screen leaves them out of a retry.
   std::set<std::string> posted;
+  // The networks whose post went whole and got no answer: it may be there already, so a screen
+  // leaves them out of a retry too (the user picks one again to resend it knowingly).
+  std::set<std::string> mayHavePosted;
+  bool failedOutright = false;  // a network surely did not post
+  std::string subject;          // what was shared (SendBlogInfo::subject)
 
+  // The alert's title: "发送失败" when a network failed, else (only outcomes unknown) "发送结果未知".
+  std::string failureTitle() const;
   // The failure alert's message: the note, then the reasons.
   std::string failureMessage() const { return note + reasons; }
+  // The same result named by what was shared, for telling after its screen is gone.
+  SendBlogQueueResult namingSubject() const;
 };
 
 class SendBlogOperationQueue;
@@ -52,6 +61,7 @@ class SendBlogOperationQueue : public SendBlogOperationDelegate {
  public:
   static constexpr const char* kResultNotification = "SendBlogOperationQueueResult";
   static constexpr const char* kFailedTitle = "发送失败";
+  static constexpr const char* kUnknownTitle = "发送结果未知";
 
   // The one alert of a failed job.
   static void tellFailure(const SendBlogQueueResult& result);

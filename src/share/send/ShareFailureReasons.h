@@ -19,6 +19,9 @@ namespace share::reasons {
 
 // No reply: the server refused or dropped the connection, or did not answer in time.
 inline constexpr const char* kUnreachable = "无法连接到服务器，请检查网络后重试";
+// Sent whole and never answered (timed out, its connection lost after it went): the network may
+// have posted it. No failure: the post may already be there, and a resend would post it twice.
+inline constexpr const char* kMayHavePosted = "已发出但没有收到回复，可能已经分享成功；请先去看看，再决定是否重发";
 // A reply, but a failure status or nothing the network's form allows.
 inline constexpr const char* kServerFailed = "服务器暂时无法响应，请稍后重试";
 // The account's session is gone or refused: bind it again.
@@ -36,5 +39,11 @@ std::string ofSina(const SinaWeiboError& error);
 std::string ofTencent(const TCWBError* error);
 // A QQ Zone share that failed before its reply could be read (retCode 1).
 std::string ofQZone(const APIResponse& response);
+
+// Whether a failed post was sent whole and never answered (kMayHavePosted), by each road's failure.
+bool mayHavePosted(const kit::Error& error);
+bool mayHavePosted(const SinaWeiboError& error);
+bool mayHavePosted(const TCWBError* error);
+bool mayHavePosted(const APIResponse& response);
 
 }  // namespace share::reasons

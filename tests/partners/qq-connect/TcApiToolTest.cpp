@@ -59,7 +59,11 @@ TEST(TXAppidConvertTest, TableHasTheKnownRowsAndEndsWithZero) {
 }
 
 TEST(TCOpenSDKErrorUtilTest, CodesAndMessages) {
-  EXPECT_EQ(TCOpenSDKErrorUtil::openSDKErrorWithCode(14), (kit::Dictionary{{"ret", 1}, {"msg", "未知错误"}}));
+  EXPECT_EQ(TCOpenSDKErrorUtil::openSDKErrorWithCode(15), (kit::Dictionary{{"ret", 1}, {"msg", "未知错误"}}));
+  // A request sent whole and never answered has a code of its own: the service may have acted on it.
+  EXPECT_EQ(TCOpenSDKErrorUtil::openSDKErrorFromOSError(TencentError::fromTransport({kit::ErrorCode::Unanswered, ""}))
+                .at("ret"),
+            kit::Value(14));
   EXPECT_EQ(TCOpenSDKErrorUtil::openSDKErrorWithCode(65536).at("msg"),
             kit::Value("设置头像图片过大, 需要小于(3264 * 2448)"));
   const auto withExtra = TCOpenSDKErrorUtil::openSDKErrorWithCode(2, kit::Value("why"));

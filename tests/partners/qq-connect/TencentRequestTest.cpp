@@ -282,7 +282,7 @@ TEST_F(TencentRequestTest, ATricklingServerEndsInATimeOutWithinTheDeadline) {
   EXPECT_LE(*taken, deadline + deadline / 15);
   ASSERT_TRUE(delegate.error);
   EXPECT_EQ(delegate.error->domain, kTencentUrlErrorDomain);
-  EXPECT_EQ(delegate.error->code, TencentUrlError::kTimedOut);
+  EXPECT_EQ(delegate.error->code, TencentUrlError::kSentUnanswered) << "sent whole, then no whole answer";
 }
 
 TEST_F(TencentRequestTest, ARedirectToAnotherHostGetsNoToken) {

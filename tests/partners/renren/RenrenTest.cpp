@@ -284,9 +284,11 @@ TEST_F(RenrenTest, EachFailureReachesTheDelegateOnceOrTheAlert) {
     kit::Settings::setOverride("renren.request_timeout_seconds", "0.3");
     s.misbehaviour().add({Fault::Hang, {}, "/restserver.do", 1});
   };
+  // A call sent whole whose answer never came, timed out or cut off, is "connection lost" (-1005): the
+  // service may have acted on it.
   const Case cases[] = {
-      {"time-out", hang, false, -1001},
-      {"early close", fault(Fault::CloseEarly), false, -1004},
+      {"time-out", hang, false, -1005},
+      {"early close", fault(Fault::CloseEarly), false, -1005},
       {"server error", fault(Fault::Status), false, 10000},
       {"garbage", fault(Fault::NotXml), false, 10000},
       {"refused signature", {}, true, 104},
@@ -337,7 +339,7 @@ TEST_F(RenrenTest, ATricklingServerEndsACallInATimeOutWithinTheDeadline) {
   ASSERT_TRUE(taken) << "still reading the trickle";
   EXPECT_LE(*taken, deadline + deadline / 15);
   EXPECT_EQ(recorder_.events, std::vector<std::string>{"requestFail"});
-  EXPECT_EQ(recorder_.error->code(), -1001);
+  EXPECT_EQ(recorder_.error->code(), -1005) << "sent whole, then no whole answer";
 }
 
 TEST_F(RenrenTest, ARedirectToAnotherHostGetsNoSessionKey) {

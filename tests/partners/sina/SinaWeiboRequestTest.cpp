@@ -242,7 +242,9 @@ TEST_F(SinaWeiboRequestTest, ATricklingServerEndsInATimeOutWithinTheDeadline) {
   EXPECT_LE(*taken, std::chrono::seconds(static_cast<int>(sina::settings::requestDeadlineSeconds.number())) + 2s);
   ASSERT_EQ(recorder_.events.size(), 1u);
   EXPECT_EQ(recorder_.error->domain, kSinaWeiboTransportErrorDomain);
-  EXPECT_EQ(recorder_.error->code, static_cast<int>(kit::ErrorCode::Timeout)) << recorder_.error->localizedDescription;
+  // The post went whole before its reply trickled: it may have been posted.
+  EXPECT_EQ(recorder_.error->code, static_cast<int>(kit::ErrorCode::Unanswered))
+      << recorder_.error->localizedDescription;
 }
 
 TEST_F(SinaWeiboRequestTest, ARedirectToAnotherHostGetsNoToken) {

@@ -179,7 +179,8 @@ TEST_F(TCWBRequestExchangeTest, ATricklingServerEndsInATimeOutWithinTheDeadline)
   EXPECT_LE(*taken, deadline + deadline / 15);
   ASSERT_TRUE(outcome_.error);
   EXPECT_EQ(outcome_.error->domain, kTCWBNetworkDomain);
-  EXPECT_EQ(outcome_.error->code, static_cast<int>(kit::ErrorCode::Timeout)) << outcome_.error->description;
+  // The post went whole before its reply trickled: it may have been posted.
+  EXPECT_EQ(outcome_.error->code, static_cast<int>(kit::ErrorCode::Unanswered)) << outcome_.error->description;
 }
 
 TEST_F(TCWBRequestExchangeTest, ATransportFailureReachesTheDelegate) {

@@ -16,6 +16,7 @@
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Simulate.h"
 #include "kit/ui/UiFixture.h"
+#include "kit/ui/ProgressHud.h"
 #include "partners/sina/SinaWeibo.h"
 #include "share/UserDatabase.h"
 #include "share/atfriends/FriendAvatarFiles.h"
@@ -377,6 +378,54 @@ TEST_F(WeiboFriendViewCtlTest, AFailedFetchSaysSoAndATapOnTheNoticeAsksAgain) {
       EXPECT_EQ(failureNotice(), nullptr);
     } else {
       EXPECT_NE(failureNotice(), nullptr);
+    }
+    back();
+  }
+}
+
+// A refresh whose request (carrying the account's token and user id) is answered with a redirect to
+// another origin, as a captive portal does, sends nothing there: the fetch fails, the list shown
+// stays, and a notice says it was not brought up to date.
+TEST_F(WeiboFriendViewCtlTest, ARefreshRedirectedToAnotherOriginSendsNothingThereAndSaysSo) {
+  testsupport::RecipeStandin elsewhere;  // the other origin, recording what reaches it
+  testsupport::RecipeStandin community;  // made second: the settings point at it
+  testsupport::SinaStandin sina;
+  testsupport::TencentStandin tencent;
+  const std::string sinaUid = logInToSina(sina);
+  const auto tencentGrant = testsupport::logInToTencent(tencent);
+  ASSERT_TRUE(tencentGrant);
+  const struct {
+    const char* name;
+    int tab;
+    standins::Misbehaviours& switches;
+    const char* path;
+  } networks[] = {{"the community", atfriends::kVanuIndex, community.misbehaviour(), "get_user_follow.php"},
+                  {"Sina Weibo", atfriends::kSinaIndex, sina.misbehaviour(), "friendships/friends.json"},
+                  {"Tencent Weibo", atfriends::kQqIndex, tencent.misbehaviour(), "friends/idollist"}};
+  for (const auto& network : networks) {
+    // Loaded once, so that a list is shown when the refresh fails.
+    kit::UserDefaults::standard().set(WeiboFriendViewCtl::kSelectedTabKey, kit::Value(network.tab));
+    makePicker();
+    picker_->setVanuUid(standins::recipe::kSampleVanuId);
+    picker_->setSinaUid(sinaUid);
+    picker_->setQqUid(tencentGrant->name);
+    picker_->setAtEnable(2, true, true);
+    open();
+    ASSERT_TRUE(spinUntil([&] { return !picker_->freshing(); }));
+    const std::string key = DBOper::networkNames()[static_cast<std::size_t>(network.tab)];
+    ASSERT_FALSE(picker_->allKeys().at(key).empty()) << network.name;
+    for (int status : {301, 302, 303, 307, 308}) {
+      SCOPED_TRACE(std::string(network.name) + " " + std::to_string(status));
+      kit::ProgressHud::clearFinishedLog();
+      standins::Misbehaviour redirect{standins::Fault::Redirect, {}, network.path, -1, status};
+      redirect.location = "http://" + elsewhere.wifiHost();
+      network.switches.add(redirect);
+      picker_->releasePull(-70);
+      ASSERT_TRUE(spinUntil([&] { return !picker_->freshing(); }));
+      network.switches.clear();
+      EXPECT_EQ(elsewhere.requests().count(), 0u) << "the token reached another origin";
+      EXPECT_EQ(kit::ProgressHud::finishedLog(), std::vector<std::string>{WeiboFriendViewCtl::kRefreshFailed});
+      EXPECT_FALSE(picker_->allKeys().at(key).empty()) << "the list shown was dropped";
     }
     back();
   }

@@ -555,8 +555,8 @@ TEST_F(SendViewControllerTest, KeysPastTheLimitRaiseOneAlertAtATime) {
 }
 
 // The queue serves every share screen: a screen closed while its job ran leaves the job's end to
-// the queue, which tells the failure in the one alert, reason included; the next screen takes
-// nothing of it.
+// the queue, which tells the failure in the one alert, reason included, and names what was shared;
+// the next screen takes nothing of it.
 TEST_F(SendViewControllerTest, AScreenShowsTheEndOfItsOwnJobsOnly) {
   bindSinaRefusingPosts();
   openShareScreen();
@@ -569,8 +569,9 @@ TEST_F(SendViewControllerTest, AScreenShowsTheEndOfItsOwnJobsOnly) {
   Screen& later = openShareScreen();
   ASSERT_TRUE(spinUntil([] { return SendBlogOperationQueue::sharedInstance().operationCount() == 0; }));
   EXPECT_EQ(sina_->requests().withPathEnding("statuses/update.json").size(), 1u);
-  // Nobody's job ends unseen, and it is told once.
-  EXPECT_EQ(alertTitles(), std::vector<std::string>{kSinaRefusal});
+  // Nobody's job ends unseen, and it is told once, naming what was shared (no screen shows it).
+  EXPECT_EQ(alertTitles(), std::vector<std::string>{"发送失败|分享「今晚吃红烧肉」：\n" +
+                                                    std::string(kSinaRefusal).substr(std::string("发送失败|").size())});
   EXPECT_EQ(kit::AlertView::visibleAlerts().size(), 1u);
   EXPECT_EQ(list_->presentedViewController(), later.navigationController());
   EXPECT_TRUE(later.navigationItem().leftBarButtonItem()->isEnabled()) << "the later screen took nothing of it";

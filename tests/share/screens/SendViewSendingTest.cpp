@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,8 @@
 #include "share/send/SendBlogOperationQueue.h"
 #include "support/InstalledTestClock.h"
 #include "support/Spin.h"
+#include "support/SteppedTimeouts.h"
+#include "share/send/ShareFailureReasons.h"
 #include "ui/CustomStatusBar.h"
 #include "WeixinAnswers.h"
 #include "../send/ShareNetworksFixture.h"
@@ -286,6 +289,74 @@ TEST_F(SendViewSendingTest, ARetryGoesOnlyWhereTheShareFailed) {
   EXPECT_EQ(alerts().size(), 1u);
 }
 
+// A network that took the post whole and never answered (its connection reset after it, or its
+// answer held past the post's time-out) may have posted: the alert says so, naming it, and the
+// screen leaves it out of a retry as it does the networks that posted, so that no press posts it
+// twice without the user picking it again. Each service has the post once.
+TEST_F(SendViewSendingTest, APostSentWholeAndUnansweredIsLeftOutOfARetry) {
+  const struct {
+    const char* name;
+    const char* key;
+    int index;
+    const char* path;
+  } networks[] = {{"VANU微博", "vanu", Screen::kVanu, "weibo_post.php"},
+                  {"新浪微博", "sina", Screen::kSina, "statuses/update.json"},
+                  {"腾讯微博", "tencent", Screen::kTencent, "t/add"},
+                  {"QQ空间", "qzone", Screen::kQZone, "share/add_share"}};
+  testsupport::SteppedTimeouts timeouts;
+  for (const auto& network : networks) {
+    for (const standins::Fault fault : {standins::Fault::Swallow, standins::Fault::Hold}) {
+      SCOPED_TRACE(std::string(network.name) + (fault == standins::Fault::Hold ? ", held" : ", reset"));
+      kit::AlertView::clearShownLog();
+      logInToQZone();
+      auto& switches = network.index == Screen::kVanu      ? recipe_->misbehaviour()
+                       : network.index == Screen::kSina    ? sina_->misbehaviour()
+                       : network.index == Screen::kTencent ? tencent_->misbehaviour()
+                                                           : qq_->misbehaviour();
+      switches.add({.fault = fault, .match = network.path, .times = -1});
+      Screen& screen = open();
+      const Posts before = posts();
+      std::set<std::string> earlierJobs;  // kept for a resend by the cases before
+      for (const auto& job : SendBlogOperationQueue::sharedInstance().sendBlogInfos()) earlierJobs.insert(job.first);
+      ASSERT_TRUE(kit::simulate::tap(screen.sendButton()));
+      // Held: every service has the post and the other three networks have answered; then the
+      // time-out runs out.
+      if (fault == standins::Fault::Hold) {
+        ASSERT_TRUE(spinUntil([&] {
+          const Posts now = posts();
+          const bool allHaveIt = now.vanu + now.sina + now.tencent + now.qzone ==
+                                 before.vanu + before.sina + before.tencent + before.qzone + 4;
+          const auto& jobs = SendBlogOperationQueue::sharedInstance().sendBlogInfos();
+          return allHaveIt && std::any_of(jobs.begin(), jobs.end(), [&](const auto& job) {
+                   if (earlierJobs.contains(job.first)) return false;
+                   const auto& sent = job.second->toSendItems;
+                   return std::count_if(sent.begin(), sent.end(), [&](const auto& item) {
+                            return item.first != network.key && item.second;
+                          }) == 3;
+                 });
+        })) << testing::PrintToString(posts());
+        timeouts.clock().advance(std::chrono::hours(1));  // past its deadline
+      }
+      ASSERT_TRUE(spinUntil([&] { return !alerts().empty(); }));
+      ASSERT_EQ(alerts().size(), 1u);
+      EXPECT_TRUE(alerts()[0].starts_with(std::string(SendBlogOperationQueue::kUnknownTitle) + "|")) << alerts()[0];
+      EXPECT_NE(alerts()[0].find(std::string(network.name) + "可能已发出."), std::string::npos) << alerts()[0];
+      EXPECT_NE(alerts()[0].find(std::string(network.name) + "：" + share::reasons::kMayHavePosted), std::string::npos)
+          << alerts()[0];
+      EXPECT_EQ(alerts()[0].find("发送失败"), std::string::npos) << alerts()[0];
+      EXPECT_TRUE(picture(network.index).ends_with("_close.png")) << "left picked for a retry";
+      switches.clear();
+
+      closeAlert();
+      ASSERT_TRUE(kit::simulate::tap(screen.sendButton()));
+      EXPECT_EQ(alerts().back(), "未选定分享选项!|");
+      closeAlert();
+      const Posts after = posts();
+      EXPECT_EQ(after, (Posts{before.vanu + 1, before.sina + 1, before.tencent + 1, before.qzone + 1, 0}));
+    }
+  }
+}
+
 // An expiry reply unbinds its network behind the screen: the screen shows it unbound as the share
 // ends, offers no unbinding press on it, and the next press sends nothing there.
 TEST_F(SendViewSendingTest, AnAccountThatExpiresDuringTheSendShowsUnboundAtOnce) {
@@ -325,9 +396,12 @@ TEST_F(SendViewSendingTest, AnAccountThatExpiresDuringTheSendShowsUnboundAtOnce)
   }
 }
 
-// The note of a job that posted everywhere, as the status-bar notice says it.
+// The note of a job that posted everywhere, as the status-bar notice says it with no screen left to
+// show it: named by what was shared (the screen's own text, cut).
+constexpr const char* kSharedSubject = "分享「食材准备好了，我开始Lu...」：\n";
 std::string postedEverywhere() {
-  return SendBlogOperation::resultNote({{"vanu", true}, {"sina", true}, {"tencent", true}, {"qzone", true}});
+  return kSharedSubject +
+         SendBlogOperation::resultNote({{"vanu", true}, {"sina", true}, {"tencent", true}, {"qzone", true}});
 }
 
 // With Tencent Weibo silent (its reply held, or hanging until it gives up with a server error) the
@@ -346,7 +420,8 @@ TEST_F(SendViewSendingTest, TheScreenCanBeLeftWhileItsShareIsSent) {
       {"Escape, Tencent failing",
        true,
        standins::Fault::Hang,
-       {"发送失败|VANU微博发送成功.\n新浪微博发送成功.\n腾讯微博发送失败.\nQQ空间发送成功.\n"
+       {std::string("发送失败|") + kSharedSubject +
+        "VANU微博发送成功.\n新浪微博发送成功.\n腾讯微博发送失败.\nQQ空间发送成功.\n"
         "腾讯微博：服务器暂时无法响应，请稍后重试\n"},
        {}},
   };

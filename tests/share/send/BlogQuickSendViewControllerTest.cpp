@@ -33,6 +33,7 @@
 #include "support/LogCapture.h"
 #include "support/PastDoubleClick.h"
 #include "support/Spin.h"
+#include "support/SteppedTimeouts.h"
 #include "ui/CustomStatusBar.h"
 #include "ShareNetworksFixture.h"
 
@@ -238,7 +239,9 @@ TEST_F(BlogQuickSendViewControllerTest, LogInByIdOrByNameStoresTheUserAndEndsTyp
 }
 
 // A failed log-in keeps the panel for another try, and its alert says why: the name or password
-// only when the service refused them, else what went wrong in the words a failed share uses.
+// only when the service refused them, else what went wrong in the words a failed share uses. A
+// log-in the service took and never answered is no failure: its outcome is unknown. A redirect to
+// another origin is not followed (the query holds the password's digest) and fails the log-in.
 TEST_F(BlogQuickSendViewControllerTest, AFailedLogInKeepsThePanelAndSaysWhy) {
   logOutOfVanu();
   auto useHost = [](const std::string& wifi, const std::string& wwan) {
@@ -250,6 +253,12 @@ TEST_F(BlogQuickSendViewControllerTest, AFailedLogInKeepsThePanelAndSaysWhy) {
     std::function<void()> arrange;
     const char* password;
     std::string message;
+    std::string title = "登录失败";
+  };
+  const auto redirectElsewhere = [&] {
+    standins::Misbehaviour redirect{.fault = standins::Fault::Redirect, .match = "login_md5", .status = 302};
+    redirect.location = "http://" + recipe_->wwanHost();
+    recipe_->misbehaviour().add(redirect);
   };
   const Case cases[] = {
       {"wrong password", [] {}, "nope", "登录失败,请检查帐号密码是否正确"},
@@ -259,6 +268,11 @@ TEST_F(BlogQuickSendViewControllerTest, AFailedLogInKeepsThePanelAndSaysWhy) {
        standins::recipe::kSamplePassword, share::reasons::kServerFailed},
       {"garbage", [&] { recipe_->misbehaviour().add({.fault = standins::Fault::NotXml, .match = "login_md5"}); },
        standins::recipe::kSamplePassword, share::reasons::kServerFailed},
+      {"taken, then reset",
+       [&] { recipe_->misbehaviour().add({.fault = standins::Fault::Swallow, .match = "login_md5"}); },
+       standins::recipe::kSamplePassword, "登录请求已发到社区，但没有收到回复，无法确定是否已登录", "登录结果未知"},
+      {"redirected to another origin", redirectElsewhere, standins::recipe::kSamplePassword,
+       share::reasons::kServerFailed},
       {"refused port", [&] { useHost("127.0.0.1:1", "127.0.0.1:1"); }, standins::recipe::kSamplePassword,
        share::reasons::kUnreachable},
   };
@@ -269,7 +283,7 @@ TEST_F(BlogQuickSendViewControllerTest, AFailedLogInKeepsThePanelAndSaysWhy) {
     c.arrange();
     logIn(composer, standins::recipe::kSampleName, c.password);
     ASSERT_TRUE(spinUntil([] { return !kit::AlertView::shownLog().empty(); }));
-    EXPECT_EQ(alertMessages(), std::vector<std::string>{"登录失败|" + c.message});
+    EXPECT_EQ(alertMessages(), std::vector<std::string>{c.title + "|" + c.message});
     ASSERT_NE(composer.vanuSignInView(), nullptr);
     for (int tag : {Composer::kLoginButtonTag, Composer::kCloseButtonTag})
       EXPECT_TRUE(dynamic_cast<kit::Control*>(composer.vanuSignInView()->viewWithTag(tag))->isEnabled());
@@ -599,19 +613,103 @@ TEST_F(BlogQuickSendViewControllerTest, AFailedPostEndsInOneMessage) {
   }
 }
 
-// A service (or a proxy before it) that took the post and then reset the connection unanswered has
-// posted it: the post goes on the wire once, and the composer says it failed. The first share
-// leaves a kept-alive connection to the service, as the screens' requests before a share do.
-TEST_F(BlogQuickSendViewControllerTest, APostTakenBeforeItsConnectionWasResetGoesOnce) {
-  logInToVanu();
-  open(Composer::kVanu, "红烧肉");
-  expectResultThenRemoval(Composer::kSucceeded);
-  ASSERT_EQ(vanuPosts(), 1u);
-  recipe_->misbehaviour().add({.fault = standins::Fault::Swallow, .match = "weibo_post.php"});
-  open(Composer::kVanu, "红烧肉");
-  expectResultThenRemoval(Composer::kFailed);
-  EXPECT_EQ(vanuPosts(), 2u) << "the post was sent again after the reset";
-  EXPECT_TRUE(alertMessages().empty());
+// A service (or a proxy before it) that took the post and then reset the connection, or held its
+// answer past the post's time-out, may have posted it: the post goes on the wire once, and the
+// composer says it may be there already (naming the recipe and the network), never that it failed.
+// The first share of each network leaves a kept-alive connection to it, as the screens' requests
+// before a share do.
+TEST_F(BlogQuickSendViewControllerTest, APostSentWholeAndUnansweredMayHavePostedAndGoesOnce) {
+  const struct {
+    const char* name;
+    int type;
+    const char* path;
+  } networks[] = {{"VANU微博", Composer::kVanu, "weibo_post.php"},
+                  {"新浪微博", Composer::kSina, "statuses/update.json"},
+                  {"腾讯微博", Composer::kTencent, "t/add"},
+                  {"QQ空间", Composer::kQZone, "share/add_share"}};
+  testsupport::SteppedTimeouts timeouts;
+  for (const auto& network : networks) {
+    for (const standins::Fault fault : {standins::Fault::Swallow, standins::Fault::Hold}) {
+      SCOPED_TRACE(std::string(network.name) + (fault == standins::Fault::Hold ? ", held" : ", reset"));
+      logInToVanu();
+      logInToQZone();
+      auto count = [&] {
+        return network.type == Composer::kVanu      ? vanuPosts()
+               : network.type == Composer::kSina    ? sinaPosts()
+               : network.type == Composer::kTencent ? tencentPosts()
+                                                    : qzonePosts();
+      };
+      auto& switches = network.type == Composer::kVanu      ? recipe_->misbehaviour()
+                       : network.type == Composer::kSina    ? sina_->misbehaviour()
+                       : network.type == Composer::kTencent ? tencent_->misbehaviour()
+                                                            : qq_->misbehaviour();
+      openForRecipe(network.type, "红烧肉", "", "");
+      expectResultThenRemoval(Composer::kSucceeded);
+      kit::AlertView::clearShownLog();
+      const std::size_t before = count();
+      switches.add({.fault = fault, .match = network.path, .times = -1});
+      openForRecipe(network.type, "红烧肉", "", "");
+      ASSERT_TRUE(spinUntil([&] { return count() == before + 1; }));
+      if (fault == standins::Fault::Hold) timeouts.clock().advance(std::chrono::hours(1));  // past its deadline
+      expectAlertAloneThenRemoval();
+      EXPECT_EQ(alertMessages(),
+                std::vector<std::string>{std::string(Composer::kMayHavePostedTitle) + "|" + network.name +
+                                         "没有回复，「红烧肉」分享到" + network.name + "可能已经发出；请先去" +
+                                         network.name + "看看，再决定是否重发"});
+      switches.clear();
+      EXPECT_EQ(count(), before + 1) << "the post was sent again";
+    }
+  }
+}
+
+// A post's outcome told after its composer is gone names the recipe and the network it belongs to,
+// whatever the user does meanwhile (here: shares another recipe, which succeeds at once).
+TEST_F(BlogQuickSendViewControllerTest, ALateOutcomeNamesItsRecipeAndNetwork) {
+  const struct {
+    const char* name;
+    standins::Fault fault;
+    std::vector<std::string> alerts;
+    std::vector<std::string> notices;
+  } cases[] = {
+      {"answered late", standins::Fault::Hold, {}, {"「宫保鸡丁」分享到QQ空间：分享成功"}},
+      {"failing late",
+       standins::Fault::Hang,
+       {std::string(Composer::kFailed) + "|「宫保鸡丁」分享到QQ空间没有成功"},
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    logInToQZone();
+    kit::AlertView::clearShownLog();
+    CustomStatusBar::sharedInstance().clearShownLog();
+    const std::size_t before = qzonePosts();
+    qq_->misbehaviour().add({.fault = c.fault, .match = "share/add_share", .times = 1});
+    CookItem first = recipeItem();
+    first.cbName = "宫保鸡丁";
+    opener_.held = Composer::create(Composer::kQZone, "宫保鸡丁", &opener_);
+    opener_.held->setItemInfo(first);
+    opener_.held->showOver(window());
+    ASSERT_TRUE(spinUntil([&] { return qzonePosts() == before + 1; }));
+    kit::simulate::pressEscape();
+    ASSERT_TRUE(waitForCall("remove"));
+
+    CookItem second = recipeItem();
+    second.cbName = "白切鸡";
+    kit::ProgressHud::clearFinishedLog();
+    opener_.calls.clear();
+    opener_.held = Composer::create(Composer::kQZone, "白切鸡", &opener_);
+    opener_.held->setItemInfo(second);
+    opener_.held->showOver(window());
+    expectResultThenRemoval(Composer::kSucceeded);
+
+    qq_->misbehaviour().clear();  // the first share's answer comes now
+    ASSERT_TRUE(spinUntil(
+        [] { return !kit::AlertView::shownLog().empty() || !CustomStatusBar::sharedInstance().shownLog().empty(); }));
+    EXPECT_EQ(alertMessages(), c.alerts);
+    EXPECT_EQ(CustomStatusBar::sharedInstance().shownLog(), c.notices);
+    EXPECT_TRUE(spinUntil([] { return QuickSendPoster::kept() == 0; }));
+    dismissOverlays();
+  }
 }
 
 // A reply is a success only when it says so in its network's own form: a list, a bare number or a
@@ -679,7 +777,8 @@ TEST_F(BlogQuickSendViewControllerTest, LettingGoWhileSendingEndsTheNotice) {
   EXPECT_FALSE(kit::ProgressHud::isVisible());
   EXPECT_TRUE(opener_.calls.empty());
   ASSERT_TRUE(spinUntil([] { return !CustomStatusBar::sharedInstance().shownLog().empty(); }));
-  EXPECT_EQ(CustomStatusBar::sharedInstance().shownLog(), std::vector<std::string>{Composer::kSucceeded});
+  EXPECT_EQ(CustomStatusBar::sharedInstance().shownLog(),
+            std::vector<std::string>{std::string("VANU微博：") + Composer::kSucceeded});
 }
 
 // With Tencent Weibo silent (its reply held, or hanging until it gives up with a server error) the
@@ -758,10 +857,11 @@ TEST_F(BlogQuickSendViewControllerTest, TheComposerCanBeLeftWhileItsPostIsSent) 
       return !kit::AlertView::shownLog().empty() || !CustomStatusBar::sharedInstance().shownLog().empty();
     })) << "the post's end is told";
     const bool fails = c.tencent == standins::Fault::Hang;
-    EXPECT_EQ(alertMessages(),
-              fails ? std::vector<std::string>{std::string(Composer::kFailed) + "|"} : std::vector<std::string>{});
+    EXPECT_EQ(alertMessages(), fails ? std::vector<std::string>{std::string(Composer::kFailed) + "|腾讯微博没有成功"}
+                                     : std::vector<std::string>{});
     EXPECT_EQ(CustomStatusBar::sharedInstance().shownLog(),
-              fails ? std::vector<std::string>{} : std::vector<std::string>{Composer::kSucceeded});
+              fails ? std::vector<std::string>{}
+                    : std::vector<std::string>{std::string("腾讯微博：") + Composer::kSucceeded});
     EXPECT_EQ(tencentPosts(), before + 1);
     EXPECT_TRUE(spinUntil([] { return QuickSendPoster::kept() == 0; }));
     dismissOverlays();

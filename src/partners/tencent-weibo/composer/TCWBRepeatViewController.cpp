@@ -109,6 +109,7 @@ void TCWBRepeatViewController::buildPager() {
 void TCWBRepeatViewController::fetch(const std::string& url, std::function<void(const kit::Image&)> shown) {
   if (!isWebLink(url)) return;
   auto request = kit::HttpRequest::create(url);
+  request->setCarriesNoSecret(true);  // the post's picture, named by the network: no token in it
   request->setDeadline(std::chrono::seconds(tencentweibo::settings::requestDeadlineSeconds.integer()));
   request->setMaxBodyBytes(kPartnerMaxReplyBytes);
   request->onFinished = [shown](kit::HttpRequest& done) {

@@ -10,6 +10,7 @@
 void ImageDownloader::startDownload(const std::string& url) {
   cancelDownload();
   connURL_ = kit::HttpRequest::create(url);
+  connURL_->setCarriesNoSecret(true);  // a friend's avatar: the network names it, it holds no token
   connURL_->setDeadline(std::chrono::seconds(tencentweibo::settings::requestDeadlineSeconds.integer()));
   connURL_->setMaxBodyBytes(kPartnerMaxReplyBytes);
   connURL_->onFinished = [this](kit::HttpRequest& request) {
