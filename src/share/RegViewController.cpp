@@ -350,11 +350,13 @@ RegViewController::SignUpReply RegViewController::readSignUpReply(const kit::Htt
   share::logReply("sign-up reply", request);
   // A status other than 200 or an empty body is a failed request too: the user hears of it.
   const auto reply = share::readCommunityReply(request.responseStatusCode(), request.responseString());
-  if (!reply) return {std::nullopt, kRequestFailed};
-  const std::string result = reply->result.value_or("");
+  // A page without a result (a captive portal's) is no reply of the service's.
+  if (!reply || !reply->result) return {std::nullopt, kRequestFailed};
   const std::string vanuId = reply->vanuId.value_or("");
-  if (result == "0000" && characterCount(vanuId) >= 3) return {vanuId, {}};
-  return {std::nullopt, reply->message.value_or("")};
+  if (*reply->result == "0000" && characterCount(vanuId) >= 3) return {vanuId, {}};
+  // A refusal without words still says that it failed.
+  const std::string message = reply->message.value_or("");
+  return {std::nullopt, message.empty() ? std::string(kRequestFailed) : message};
 }
 
 bool RegViewController::mayHaveActed(const kit::HttpRequest& request) {
