@@ -6,16 +6,20 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include "kit/UserDefaults.h"
 #include "kit/ui/AlertView.h"
+#include "kit/ui/Application.h"
 #include "kit/ui/NavigationController.h"
+#include "kit/ui/Popover.h"
 #include "kit/ui/Simulate.h"
 #include "net/VanuUtils.h"
 #include "recipe/Community.h"
 #include "share/RegViewController.h"
 #include "share/send/BlogQuickSendViewController.h"
 #include "support/CommunitySignUp.h"
+#include "support/PastDoubleClick.h"
 #include "support/Spin.h"
 #include "ui/CustomStatusBar.h"
 #include "ShareNetworksFixture.h"
@@ -25,7 +29,7 @@ namespace {
 using testsupport::spinUntil;
 using Composer = BlogQuickSendViewController;
 
-enum class Way { Escape, BackKey, BackButton, CloseButton };
+enum class Way { Escape, BackKey, BackButton, CloseButton, TabletCloseButton };
 
 struct ComposerOpener : BlogQuickSendViewDelegate {
   void removeBlogQuickSendView(Composer& composer) override {
@@ -51,6 +55,8 @@ class WaitingScreensTest : public sharetest::ShareNetworksTest {
     CustomStatusBar::sharedInstance().clearShownLog();
   }
   void TearDown() override {
+    if (popover_) popover_->dismissPopoverAnimated(false);
+    kit::Application::shared()->setOptions({});
     opener_.held.reset();
     window().setRootViewController(nullptr);
     ShareNetworksTest::TearDown();
@@ -75,6 +81,7 @@ class WaitingScreensTest : public sharetest::ShareNetworksTest {
         return kit::simulate::pressBack();
       case Way::BackButton:
       case Way::CloseButton:
+      case Way::TabletCloseButton:
         ASSERT_NE(backOrClose, nullptr);
         kit::simulate::layoutAll();
         ASSERT_TRUE(kit::simulate::tap(*backOrClose)) << "the way out takes the tap while the screen waits";
@@ -108,8 +115,20 @@ class WaitingScreensTest : public sharetest::ShareNetworksTest {
     logOutOfVanu();
     const std::size_t postsBefore = vanuPosts();
     recipe_->misbehaviour().add({.fault = standins::Fault::Hold, .match = "login_md5.php"});
+    // The tablet's composer lives in a popover, with its close button in its bar.
+    if (way == Way::TabletCloseButton) kit::Application::shared()->setOptions({.idiom = kit::Idiom::Tablet});
     opener_.held = Composer::create(Composer::kVanu, "红烧肉", &opener_);
-    opener_.held->showOver(window());
+    if (way == Way::TabletCloseButton) {
+      window().setFrame(kit::Screen::bounds());
+      window().setRootViewController(std::make_shared<kit::ViewController>());
+      popover_.emplace(std::make_shared<kit::NavigationController>(opener_.held));
+      popover_->setPopoverContentSize({Composer::kTabletWidth, Composer::kTabletHeight});
+      popover_->presentPopoverFromRect({500, 300, 10, 10}, window(), kit::PopoverArrowDirection::Any, false);
+      kit::simulate::layoutAll();
+      ASSERT_TRUE(testsupport::pastDoubleClick());
+    } else {
+      opener_.held->showOver(window());
+    }
     Composer& composer = *opener_.held;
     ASSERT_NE(composer.vanuSignInView(), nullptr);
     composer.nameField()->setText(standins::recipe::kSampleName);
@@ -117,7 +136,11 @@ class WaitingScreensTest : public sharetest::ShareNetworksTest {
     kit::simulate::layoutAll();
     ASSERT_TRUE(kit::simulate::tap(*composer.vanuSignInView()->viewWithTag(Composer::kLoginButtonTag)));
     ASSERT_TRUE(spinUntil([&] { return requestsTo("login_md5.php") == 1; }));
-    ASSERT_NO_FATAL_FAILURE(leave(way, composer.vanuSignInView()->viewWithTag(Composer::kCloseButtonTag)));
+    kit::BarButtonItem* tabletClose = composer.navigationItem().rightBarButtonItem();
+    kit::View* close = way == Way::TabletCloseButton
+                           ? (tabletClose ? tabletClose->customView() : nullptr)
+                           : composer.vanuSignInView()->viewWithTag(Composer::kCloseButtonTag);
+    ASSERT_NO_FATAL_FAILURE(leave(way, close));
     ASSERT_TRUE(spinUntil([&] { return opener_.removed; })) << "the panel is left while its log-in runs";
 
     recipe_->misbehaviour().releaseAll();
@@ -130,6 +153,7 @@ class WaitingScreensTest : public sharetest::ShareNetworksTest {
   }
 
   ComposerOpener opener_;
+  std::optional<kit::Popover> popover_;
 };
 
 struct WaitCase {
@@ -148,7 +172,8 @@ INSTANTIATE_TEST_SUITE_P(
                       WaitCase{"SignUpBackKey", &WaitingScreensTest::signUpLeft, Way::BackKey},
                       WaitCase{"SignUpBackButton", &WaitingScreensTest::signUpLeft, Way::BackButton},
                       WaitCase{"LogInCloseButton", &WaitingScreensTest::logInLeft, Way::CloseButton},
-                      WaitCase{"LogInEscape", &WaitingScreensTest::logInLeft, Way::Escape}),
+                      WaitCase{"LogInEscape", &WaitingScreensTest::logInLeft, Way::Escape},
+                      WaitCase{"TabletLogInCloseButton", &WaitingScreensTest::logInLeft, Way::TabletCloseButton}),
     [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
