@@ -53,22 +53,27 @@ kit::ViewController& openHotKeywords(ListLoadTest& test, std::shared_ptr<SearchV
   return *nav.topViewController();
 }
 
+// A recipe grid pushed in the search tab, its first page started by `start` once its view is loaded
+// (as the paging view asks for a page's view before its first page).
 template <class List>
-kit::ViewController& pushList(kit::NavigationController& nav, std::shared_ptr<List> list,
-                              const std::function<void(List&)>& start) {
-  nav.pushViewController(list, false);
-  (void)list->viewPtr();  // as the paging view asks for a page's view before its first page
-  start(*list);
-  kit::simulate::layoutAll();
-  return *list;
+ListCase recipeGrid(const char* name, const char* path, std::function<void(List&)> start) {
+  return {name,
+          path,
+          [start](ListLoadTest& t) -> kit::ViewController& {
+            t.showInSearchTab(std::make_shared<kit::ViewController>());
+            auto list = std::make_shared<List>();
+            t.nav().pushViewController(list, false);
+            (void)list->viewPtr();
+            start(*list);
+            kit::simulate::layoutAll();
+            return *list;
+          },
+          [](kit::ViewController& vc) { return dynamic_cast<CookbookListViewController&>(vc).spinner().isAnimating(); },
+          CookbookListViewController::kLoadFailedText,
+          {CookbookListViewController::kEmptyResultText, CookbookListViewController::kLoadFailedText}};
 }
 
 std::vector<ListCase> lists() {
-  const std::vector<std::string> listTexts = {CookbookListViewController::kEmptyResultText,
-                                              CookbookListViewController::kLoadFailedText};
-  auto listSpinning = [](kit::ViewController& vc) {
-    return dynamic_cast<CookbookListViewController&>(vc).spinner().isAnimating();
-  };
   return {
       {"最爱搜索",
        "get_cookbook_hotkey.php",
@@ -78,22 +83,10 @@ std::vector<ListCase> lists() {
        [](kit::ViewController& vc) { return dynamic_cast<SearchViewController&>(vc).hotSpinner().isAnimating(); },
        SearchViewController::kHotLoadFailedText,
        {SearchViewController::kHotLoadFailedText}},
-      {"a category", "get_cookbook_by_chef.php",
-       [](ListLoadTest& t) -> kit::ViewController& {
-         t.showInSearchTab(std::make_shared<kit::ViewController>());
-         return pushList<ChefCookListViewController>(
-             t.nav(), std::make_shared<ChefCookListViewController>(),
-             [](ChefCookListViewController& l) { l.setupWithChefType("家常菜"); });
-       },
-       listSpinning, CookbookListViewController::kLoadFailedText, listTexts},
-      {"keyword results", "get_cookbook_list_by_keyword.php",
-       [](ListLoadTest& t) -> kit::ViewController& {
-         t.showInSearchTab(std::make_shared<kit::ViewController>());
-         return pushList<SearchCookListViewController>(
-             t.nav(), std::make_shared<SearchCookListViewController>(),
-             [](SearchCookListViewController& l) { l.setupWithKeyword("红烧肉"); });
-       },
-       listSpinning, CookbookListViewController::kLoadFailedText, listTexts},
+      recipeGrid<ChefCookListViewController>("a category", "get_cookbook_by_chef.php",
+                                             [](ChefCookListViewController& l) { l.setupWithChefType("家常菜"); }),
+      recipeGrid<SearchCookListViewController>("keyword results", "get_cookbook_list_by_keyword.php",
+                                               [](SearchCookListViewController& l) { l.setupWithKeyword("红烧肉"); }),
   };
 }
 
