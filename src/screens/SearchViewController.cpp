@@ -19,6 +19,7 @@
 #include "screens/SearchLists.h"
 #include "screens/SearchListCells.h"
 #include "screens/SearchRequests.h"
+#include "ui/RetryView.h"
 #include "store/DiskCache.h"
 #include "ui/PTTabBarController.h"
 
@@ -170,6 +171,13 @@ void SearchViewController::setupHotKeywordView() {
   hotKeywordsView_->setShowsHorizontalScrollIndicator(false);
   hotKeywordsView_->setDelegate(this);
   scrollView_->addSubview(hotKeywordsView_);
+  hotSpinner_ = std::make_shared<kit::ActivityIndicator>(kit::ActivityIndicatorStyle::Gray);
+  hotSpinner_->setCenter({page.width / 2, page.height / 2});
+  // Both lie in the keywords' page, so the tips hide them with it.
+  hotKeywordsView_->addSubview(hotSpinner_);
+  hotRetryView_ = ui::makeRetryView({0, 0, page.width, page.height}, kSearchBackground, kHotLoadFailedText, lifeGuard(),
+                                    [this] { loadhotKeywords(); });
+  hotKeywordsView_->addSubview(hotRetryView_);
 }
 
 void SearchViewController::setupKeywordTipsView() {
@@ -199,6 +207,8 @@ void SearchViewController::viewWillAppear(bool) {
   if (auto* nav = navigationController()) nav->setNavigationBarHidden(true, false);
   // The voice search records its keywords in the store behind this screen's back.
   refreshHistory();
+  // Keywords that could not be had are asked for again at each visit.
+  if (isViewLoaded() && hotKeywords_.empty() && !hotKeywordsPending() && !hotRetryView_->isHidden()) loadhotKeywords();
 }
 
 void SearchViewController::viewWillDisappear(bool) {
@@ -259,6 +269,8 @@ void SearchViewController::scrollViewWillBeginDecelerating(kit::ScrollView&) {
 
 void SearchViewController::loadhotKeywords() {
   dropRequest(kwRequest_);
+  hotRetryView_->setHidden(true);
+  hotSpinner_->stopAnimating();
   hotKeywords_.clear();
   for (const auto& child : std::vector<std::shared_ptr<kit::View>>(hotKeywordsView_->subviews())) {
     if (dynamic_cast<kit::Button*>(child.get())) child->removeFromSuperview();
@@ -280,19 +292,28 @@ void SearchViewController::get_topic_list() {
   auto url = NetworkUtils::creatRequestUrl(kHotKeywordsPath);
   if (!url || isOffline()) {
     showAlertWithNoNetwork();
-    return;
+    return hotKeywordsFailed();
   }
   kwRequest_ = net::makeRecipeRequest(*url);
   kwRequest_->setTimeoutSeconds(kHotRequestTimeoutSeconds);
   kwRequest_->onFinished = [this](kit::HttpRequest& r) { requestFinished(r); };
-  kwRequest_->onFailed = [](kit::HttpRequest&) {};  // page 0 stays empty
+  kwRequest_->onFailed = [this](kit::HttpRequest&) { hotKeywordsFailed(); };
   kwRequest_->start(lifeGuard());
+  hotSpinner_->startAnimating();
+}
+
+void SearchViewController::hotKeywordsFailed() {
+  hotSpinner_->stopAnimating();
+  hotRetryView_->setHidden(false);
 }
 
 void SearchViewController::requestFinished(kit::HttpRequest& request) {
-  if (request.responseStatusCode() != 200 || request.error()) return;
+  hotSpinner_->stopAnimating();
+  if (request.responseStatusCode() != 200 || request.error()) return hotKeywordsFailed();
   std::vector<std::string> keywords;
-  if (SearchReplies::parseHotKeywords(request.responseString(), keywords) != SearchReplies::kSuccess) return;
+  // A page that is no reply of the service's (a captive portal's) is a failure, never "no keywords".
+  if (SearchReplies::parseHotKeywords(request.responseString(), keywords) != SearchReplies::kSuccess)
+    return hotKeywordsFailed();
   hotKeywords_ = std::move(keywords);
   addHotkeywordsToView();
   DiskCache::sharedCache().setString(md5(request.url()), request.responseString(), DiskCache::kDefaultLifetime);

@@ -4,8 +4,10 @@
 // from the service in place of the history. Picking a hot keyword, a history row or a tip, or the
 // search key, opens the keyword results and records the keyword in the history.
 //
-// Hot keywords are cached for a day (no request while the cache holds a good reply). Each
-// keystroke cancels the tips request before it. Main thread only.
+// Hot keywords are cached for a day (no request while the cache holds a good reply). While they load,
+// their page shows a spinner only; a load that failed (no reply, a failure status, a reply that does
+// not read) shows "加载失败，点击重试" there, which a tap, or the page or the tab shown again, loads
+// anew. Each keystroke cancels the tips request before it. Main thread only.
 
 #include <memory>
 #include <string>
@@ -37,6 +39,7 @@ class SearchViewController : public kit::ViewController,
   static constexpr const char* kClearQuestion = "清除所有记录?";
   static constexpr const char* kShowMoreTitle = "显示更多";
   static constexpr const char* kNoNetworkTitle = "您的网络好像出问题了!请检查网络!";
+  static constexpr const char* kHotLoadFailedText = "加载失败，点击重试";
   static constexpr int kPagerTag = 1001;
   static constexpr int kHotKeywordsTag = 301;
   static constexpr int kIndicatorTag = 101;
@@ -125,6 +128,9 @@ class SearchViewController : public kit::ViewController,
   void voice();
   kit::ScrollView& scrollView() { return *scrollView_; }
   kit::ScrollView& hotKeywordsView() { return *hotKeywordsView_; }
+  // Page 0's retry view (shown when the hot keywords could not be loaded) and its spinner.
+  kit::View& hotRetryView() { return *hotRetryView_; }
+  kit::ActivityIndicator& hotSpinner() { return *hotSpinner_; }
   kit::TableView& keywordTipsTableView() { return *keywordTipsTableView_; }
   kit::ActivityIndicator& spinner() { return *spinner_; }
   CustScrollView* custScroll() const { return custScroll_.get(); }
@@ -139,6 +145,8 @@ class SearchViewController : public kit::ViewController,
   void setupViews();
   void setupHotKeywordView();
   void setupKeywordTipsView();
+  // The hot keywords' load ended without keywords: the retry view in their place.
+  void hotKeywordsFailed();
   void endEditing();
   // The history and hot-keyword pages in their own places, with no tips over them.
   void showPages();
@@ -166,6 +174,8 @@ class SearchViewController : public kit::ViewController,
   std::shared_ptr<kit::ActivityIndicator> spinner_;
   std::shared_ptr<kit::ScrollView> scrollView_;
   std::shared_ptr<kit::ScrollView> hotKeywordsView_;
+  std::shared_ptr<kit::View> hotRetryView_;
+  std::shared_ptr<kit::ActivityIndicator> hotSpinner_;
   std::shared_ptr<kit::TableView> keywordTipsTableView_;
   std::shared_ptr<kit::View> topBar_;
   std::shared_ptr<kit::SearchBar> searchBar_;

@@ -74,7 +74,10 @@ RegViewController::RegViewController(std::string nibName) : ViewController(std::
 }
 
 RegViewController::~RegViewController() {
-  if (request_) request_->cancel();
+  // A form on its way goes on without the screen, and its outcome is still told.
+  if (progressAlert_) progressAlert_->setDelegate({});
+  dismissProgressionAlert();
+  if (request_ && !request_->isFinished()) signUpsLeft().push_back(std::move(request_));
 }
 
 void RegViewController::registerScreen() {
@@ -185,6 +188,10 @@ void RegViewController::addButtons(kit::View& header) {
 }
 
 void RegViewController::goBack() {
+  // Left while the form waits for its answer: the wait notice goes with the screen, the form goes on
+  // and is told as one whose screen has gone.
+  dismissProgressionAlert();
+  if (request_ && !request_->isFinished()) left_ = true;
   if (auto* nav = navigationController()) nav->dismissViewController(true);
 }
 
@@ -212,14 +219,16 @@ void RegViewController::submit() {
   for (auto* field : {email_.get(), passWord_.get(), passWord2_.get()}) {
     if (field) field->resignFirstResponder();
   }
+  // The wait notice lets presses through to the form: one press sends once.
+  if (request_ && !request_->isFinished()) return;
   if (!isInputValide()) {
     kit::log(kit::LogLevel::Info, "string");
     return;
   }
   createProgressionAlert("正在注册账号", true);
-  newAccount(email, password, nickname);
   tempEmail_ = email;
   tempPwd_ = password;
+  newAccount(email, password, nickname);
 }
 
 bool RegViewController::isInputValide() {
@@ -296,32 +305,79 @@ void RegViewController::startRequest(const std::string& path, std::vector<std::p
   request_->setDeadlineSeconds(share::settings::vanuRequestDeadlineSeconds.number());
   // No second attempt after a time-out: the first may have registered the account, and a second
   // would then be told the e-mail is taken.
-  request_->onFinished = [this](kit::HttpRequest& r) { requestFinished(r); };
-  request_->onFailed = [this](kit::HttpRequest& r) { requestFailed(r); };
-  request_->start(lifeGuard());
+  // The form goes on when the user leaves the screen while it waits: its outcome is told then
+  // without the screen (signUpEndedAlone), so the request is bound to the process, not the screen.
+  SignUpForm form{tempEmail_, tempPwd_, delegate_};
+  const kit::LifeToken screen = lifeGuard().token();
+  request_->onFinished = [this, screen, form](kit::HttpRequest& r) {
+    if (screen.alive() && !left_) return requestFinished(r);
+    signUpEndedAlone(form, r, true);
+  };
+  request_->onFailed = [this, screen, form](kit::HttpRequest& r) {
+    if (screen.alive() && !left_) return requestFailed(r);
+    signUpEndedAlone(form, r, false);
+  };
+  request_->start(signUpsOwner());
   kit::log(kit::LogLevel::Info, "newAccount %s", url->c_str());
+}
+
+kit::LifeGuard& RegViewController::signUpsOwner() {
+  static kit::LifeGuard* const owner = new kit::LifeGuard();  // process lifetime
+  return *owner;
+}
+
+std::vector<std::shared_ptr<kit::HttpRequest>>& RegViewController::signUpsLeft() {
+  static auto* const left = new std::vector<std::shared_ptr<kit::HttpRequest>>();  // process lifetime
+  return *left;
 }
 
 void RegViewController::requestFinished(kit::HttpRequest& request) {
   auto keep = std::move(request_);
   dismissProgressionAlert();
-  share::logReply("sign-up reply", request);
-  // A status other than 200 or an empty body is a failed request too: the user hears of it.
-  const auto reply = share::readCommunityReply(request.responseStatusCode(), request.responseString());
-  if (!reply) return showAlert(kRequestFailed);
-  const std::string result = reply->result.value_or("");
-  const std::string vanuId = reply->vanuId.value_or("");
-  const std::string message = reply->message.value_or("");
-  if (result == "0000" && characterCount(vanuId) >= 3) return signUpSucceeded(vanuId);
-  showAlert(message);
+  const auto ended = readSignUpReply(request);
+  if (ended.userId) return signUpSucceeded(*ended.userId);
+  showAlert(ended.message);
 }
 
 void RegViewController::requestFailed(kit::HttpRequest& request) {
   auto keep = std::move(request_);
   dismissProgressionAlert();
-  // Sent whole, then no answer (a time-out, a lost connection): the service may have made the account.
-  if (request.error() && kit::mayHaveActed(request.error()->code)) return showMayHaveSignedUp();
+  if (mayHaveActed(request)) return showMayHaveSignedUp();
   showAlert(kRequestFailed);
+}
+
+RegViewController::SignUpReply RegViewController::readSignUpReply(const kit::HttpRequest& request) {
+  share::logReply("sign-up reply", request);
+  // A status other than 200 or an empty body is a failed request too: the user hears of it.
+  const auto reply = share::readCommunityReply(request.responseStatusCode(), request.responseString());
+  // A page without a result (a captive portal's) is no reply of the service's.
+  if (!reply || !reply->result) return {std::nullopt, kRequestFailed};
+  const std::string vanuId = reply->vanuId.value_or("");
+  if (*reply->result == "0000" && characterCount(vanuId) >= 3) return {vanuId, {}};
+  // A refusal without words still says that it failed.
+  const std::string message = reply->message.value_or("");
+  return {std::nullopt, message.empty() ? std::string(kRequestFailed) : message};
+}
+
+bool RegViewController::mayHaveActed(const kit::HttpRequest& request) {
+  // Sent whole, then no answer (a time-out, a lost connection): the service may have made the account.
+  return request.error() && kit::mayHaveActed(request.error()->code);
+}
+
+void RegViewController::signUpEndedAlone(const SignUpForm& form, kit::HttpRequest& request, bool answered) {
+  // Let go of the request once its call into here has returned.
+  kit::runOnMain(
+      [done = &request] { std::erase_if(signUpsLeft(), [done](const auto& held) { return held.get() == done; }); });
+  // The screen is gone: the alert says which sign-up it was.
+  const std::string what = std::string(kSignUpOf) + form.email;
+  if (!answered) {
+    if (mayHaveActed(request))
+      return kit::AlertView::make(kMayHaveSignedUp, what + "\n" + kMayHaveSignedUpMessage, nullptr, "确定")->show();
+    return kit::AlertView::make(kRequestFailed, what, nullptr, "确定")->show();
+  }
+  const auto ended = readSignUpReply(request);
+  if (ended.userId) return completeSignUp(*ended.userId, form);
+  kit::AlertView::make(ended.message, what, nullptr, "确定")->show();
 }
 
 void RegViewController::showMayHaveSignedUp() {
@@ -337,18 +393,19 @@ void RegViewController::showMayHaveSignedUp() {
 }
 
 void RegViewController::signUpSucceeded(const std::string& userId) {
-  const std::string email = std::exchange(tempEmail_, {});
-  const std::string password = std::exchange(tempPwd_, {});
-  auto delegate = delegate_;
-  auto* nav = navigationController();
-  if (nav) nav->dismissViewController(false);
-  if (auto* d = delegate.get()) {
+  SignUpForm form{std::exchange(tempEmail_, {}), std::exchange(tempPwd_, {}), delegate_};
+  if (auto* nav = navigationController()) nav->dismissViewController(false);
+  completeSignUp(userId, form);
+}
+
+void RegViewController::completeSignUp(const std::string& userId, const SignUpForm& form) {
+  if (auto* d = form.delegate.get()) {
     showSucceededLater({});
-    d->registerOk(userId, email, password);
+    d->registerOk(userId, form.email, form.password);
     return;
   }
   // Signed in like a log-in: the community is bound in the share settings and the share strip alike.
-  const bool kept = share::signInToVanu(userId, password, email, "ByUserId");
+  const bool kept = share::signInToVanu(userId, form.password, form.email, "ByUserId");
   showSucceededLater(kept ? std::string() : kNotSignedIn);
   if (!kept) return;
   auto& hooks = AccountHooks::shared();

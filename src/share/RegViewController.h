@@ -15,9 +15,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "kit/HttpRequest.h"
 #include "kit/Image.h"
+#include "kit/LifeGuard.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/TableView.h"
 #include "kit/ui/TextField.h"
@@ -50,6 +52,8 @@ class RegViewController : public kit::ViewController,
   static constexpr const char* kBackToLogIn = "返回登录";
   static constexpr const char* kTryAgain = "重试";
   static constexpr std::chrono::milliseconds kSuccessAlertDelay{1000};
+  // What an outcome told after the screen has gone names: the sign-up of this e-mail.
+  static constexpr const char* kSignUpOf = "注册账号 ";
 
   explicit RegViewController(std::string nibName = kNibName);
   ~RegViewController() override;
@@ -131,6 +135,27 @@ class RegViewController : public kit::ViewController,
   void requestFailed(kit::HttpRequest& request);
   void showMayHaveSignedUp();
   void signUpSucceeded(const std::string& userId);
+
+  // What a sign-up needs once its screen may be gone.
+  struct SignUpForm {
+    std::string email, password;
+    kit::Guarded<RegViewDelegate> delegate;
+  };
+  // A reply read: the new user's id, or the text that tells the failure.
+  struct SignUpReply {
+    std::optional<std::string> userId;
+    std::string message;
+  };
+  static SignUpReply readSignUpReply(const kit::HttpRequest& request);
+  // Sent whole and unanswered: the account may exist.
+  static bool mayHaveActed(const kit::HttpRequest& request);
+  // The user signed in (or handed to the delegate) and "注册成功!" told.
+  static void completeSignUp(const std::string& userId, const SignUpForm& form);
+  // The outcome of a form whose screen was left while it waited.
+  static void signUpEndedAlone(const SignUpForm& form, kit::HttpRequest& request, bool answered);
+  static kit::LifeGuard& signUpsOwner();
+  // Forms whose screen has gone, kept until their outcome.
+  static std::vector<std::shared_ptr<kit::HttpRequest>>& signUpsLeft();
   void showAlert(const std::string& title);
   // "注册成功!" a second after the screen has gone, with the message if there is one.
   static void showSucceededLater(const std::string& message);
@@ -143,4 +168,6 @@ class RegViewController : public kit::ViewController,
   std::shared_ptr<std::atomic<bool>> captchaLoading_ = std::make_shared<std::atomic<bool>>(false);
   kit::Guarded<RegViewDelegate> delegate_;
   double timeoutSeconds_ = 60;
+  // The user left while the form was on its way.
+  bool left_ = false;
 };

@@ -128,6 +128,8 @@ void CookbookListViewController::didSelectRow(kit::TableView&, kit::IndexPath ip
   if (items_.empty() && loadFailed_ && !isLoadingNew_) {
     loadFailed_ = false;
     pullDownToRefresh();
+    // No pull shows this load: the spinner does.
+    if (isLoadingNew_) spinner().startAnimating();
     return;
   }
   if (ip.row == gridRowCount()) pullUpToRefresh();
@@ -359,6 +361,9 @@ void CookbookListViewController::requestCookBook(const std::string& url, bool in
   kit::logText(kit::LogLevel::Info, url);
   request->start(lifeGuard());
   if (indicator) spinner().startAnimating();
+  // A first page under way shows only that: the empty row ("nothing found", or the failure of a load
+  // before) goes until the page ends.
+  if (isLoadingNew_ && items_.empty() && tableView_) tableView_->reloadData();
 }
 
 void CookbookListViewController::requestAndCacheInbackground(const std::string& url) {

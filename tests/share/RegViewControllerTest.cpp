@@ -247,9 +247,15 @@ TEST_F(RegViewControllerTest, ATooShortIdIsAFailureWithTheRepliesMessage) {
 }
 
 TEST_F(RegViewControllerTest, BrokenRepliesEndInTheRequestFailedAlert) {
-  for (auto fault : {standins::Fault::NotXml, standins::Fault::Status, standins::Fault::EmptyBody}) {
+  // A captive portal's page: well-formed, 200, and no reply of the service's.
+  const standins::Misbehaviour portal{
+      .fault = standins::Fault::Status, .match = "registe_v2.php", .status = 200, .body = "<html><p>Log in</p></html>"};
+  for (const standins::Misbehaviour& fault :
+       {standins::Misbehaviour{standins::Fault::NotXml, {}, "registe_v2.php", 1},
+        standins::Misbehaviour{standins::Fault::Status, {}, "registe_v2.php", 1},
+        standins::Misbehaviour{standins::Fault::EmptyBody, {}, "registe_v2.php", 1}, portal}) {
     kit::AlertView::clearShownLog();
-    standin_->misbehaviour().add({fault, {}, "registe_v2.php", 1});
+    standin_->misbehaviour().add(fault);
     submitAndWaitFor(RegViewController::kRequestFailed);
     EXPECT_TRUE(VanuUtils::loginId().empty());
   }

@@ -125,6 +125,12 @@ void AlertView::layoutSubviews() {
   }
 }
 
+View* AlertView::hitTest(Point p) {
+  // A wait notice has nothing to press: the touch goes to the screen under it.
+  if (isWaitNotice()) return nullptr;
+  return View::hitTest(p);
+}
+
 void AlertView::draw(Painter& p, const Rect&) {
   Path box;
   box.addRoundedRect(box_, 10);

@@ -2,6 +2,10 @@
 // A modal alert: title, message, a cancel button and other buttons, a tag and a delegate. Shown
 // above everything (dimming the screen) until a button is pressed. Tests answer alerts ahead of
 // time with queueAnswer(), and read what was shown from shownLog().
+//
+// An alert with no button at all is a wait notice ("正在注册账号 请稍后..."): it holds nobody. It
+// takes no touch and no key, so the screen under it can still be left (its 返回, Escape, the back
+// key), and the screen that showed it dismisses it when it goes or its wait ends.
 
 #include <functional>
 #include <memory>
@@ -53,6 +57,8 @@ class AlertView : public View {
 
   void show();
   bool isVisible() const { return visible_; }
+  // No button: a wait notice, which lets touches and keys through to what lies under it.
+  bool isWaitNotice() const { return buttons_.empty(); }
   // Presses a button (a tap on it does the same): delegate calls, then the alert goes.
   void dismissWithClickedButtonIndex(int index, bool animated = true);
 
@@ -71,6 +77,7 @@ class AlertView : public View {
   static std::vector<AlertView*> visibleAlerts();
 
   void layoutSubviews() override;
+  View* hitTest(Point p) override;
   void draw(Painter& painter, const Rect& dirty) override;
   void describe(std::string& out) const override;
 

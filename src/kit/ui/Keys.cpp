@@ -14,12 +14,15 @@
 namespace kit::keys {
 namespace {
 
-// The alert or action sheet in front, if one is up.
+// The alert or action sheet in front, if one is up. A wait notice (an alert with no button) offers
+// no choice: the keys go on past it.
 View* choiceInFront() {
   const auto& shown = ui::overlayWindow().subviews();
   for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
     View* v = it->get();
-    if (!v->isHidden() && (dynamic_cast<AlertView*>(v) || dynamic_cast<ActionSheet*>(v))) return v;
+    if (v->isHidden()) continue;
+    if (auto* alert = dynamic_cast<AlertView*>(v); alert && !alert->isWaitNotice()) return v;
+    if (dynamic_cast<ActionSheet*>(v)) return v;
   }
   return nullptr;
 }

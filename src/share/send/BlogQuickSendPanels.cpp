@@ -14,6 +14,7 @@
 #include "partners/wechat/WXApi.h"
 #include "share/send/BlogQuickSendViewController.h"
 #include "share/ShareAccountSave.h"
+#include "share/send/SendBlogOperationQueue.h"
 #include "share/send/ShareFailureReasons.h"
 #include "ui/MyBarButtonItem.h"
 
@@ -179,6 +180,7 @@ void BlogQuickSendViewController::selected(int tag) {
 }
 
 void BlogQuickSendViewController::removeSelectedView() {
+  carryOnLogIn();  // at once: a log-in that ends during the panel's slide must not post
   if (onTablet()) return removeMe();
   kit::View::animate(lifeGuard(), kChooserCloseSeconds, 0, kit::AnimationCurve::EaseOut,
                      [this] {
@@ -306,26 +308,56 @@ bool BlogQuickSendViewController::isInputValide(const std::string& name, const s
 }
 
 // What the chooser's 取消, a tap beside it, the log-in panel's × and the tablet's close button do.
-// A log-in under way shows no way out, so the key waits for its outcome too; a post under way goes on
-// without the composer.
+// A post or a log-in under way goes on without the composer.
 void BlogQuickSendViewController::leaveByBackKey() {
-  if (loggingIn_) return;
   if (sending_) return leaveWhileSending();
   removeSelectedView();
 }
 
 void BlogQuickSendViewController::setLoginControlsEnabled(bool enabled) {
   loggingIn_ = !enabled;
-  for (int tag : {kLoginButtonTag, kCloseButtonTag}) {
-    if (auto* control = dynamic_cast<kit::Control*>(vanuSignInView_ ? vanuSignInView_->viewWithTag(tag) : nullptr))
-      control->setEnabled(enabled);
-  }
-  if (auto* item = dynamic_cast<MyBarButtonItem*>(navigationItem().rightBarButtonItem()))
-    item->setButtonEnabled(enabled);
-  if (enabled)
-    addTapRecognizer();
-  else
-    removeTapRecognizer();
+  // Only the log-in button waits: the ways out stay, and leaving lets the log-in go on alone.
+  if (auto* control =
+          dynamic_cast<kit::Control*>(vanuSignInView_ ? vanuSignInView_->viewWithTag(kLoginButtonTag) : nullptr))
+    control->setEnabled(enabled);
+}
+
+void BlogQuickSendViewController::makeVanuLogin() {
+  vanuLogin_ = std::make_unique<VanuQuickLogin>();
+  vanuLogin_->onSuccess = [this](const std::string& id) { vanuLoginSuccess(id); };
+  vanuLogin_->onFailure = [this](VanuQuickLogin::Failure failure) { vanuLoginFail(failure); };
+}
+
+namespace {
+
+std::vector<std::unique_ptr<VanuQuickLogin>>& logInsLeft() {
+  static auto* const left = new std::vector<std::unique_ptr<VanuQuickLogin>>();  // process lifetime
+  return *left;
+}
+
+// Lets go of a log-in once its call into the keeper has returned.
+void forgetLogInLater(VanuQuickLogin* done) {
+  kit::runOnMain([done] { std::erase_if(logInsLeft(), [done](const auto& held) { return held.get() == done; }); });
+}
+
+}  // namespace
+
+void BlogQuickSendViewController::carryOnLogIn() {
+  if (!loggingIn_ || !vanuLogin_ || !vanuLogin_->isRunning()) return;
+  loggingIn_ = false;
+  VanuQuickLogin* running = vanuLogin_.get();
+  // The log-in stored itself; whoever opened the composer still hears of it, if it is there.
+  running->onSuccess = [running, delegate = delegate_](const std::string& id) {
+    if (auto* d = delegate.get()) d->vanuDidLogin(id);
+    SendBlogOperationQueue::sharedInstance().setCustomStatusBar(kLoggedInAlone);
+    forgetLogInLater(running);
+  };
+  running->onFailure = [running](VanuQuickLogin::Failure failure) {
+    kit::AlertView::make(kLogInFailedAlone, logInFailureMessage(failure), nullptr, "确定")->show();
+    forgetLogInLater(running);
+  };
+  logInsLeft().push_back(std::move(vanuLogin_));
+  makeVanuLogin();
 }
 
 void BlogQuickSendViewController::login() {
@@ -335,7 +367,7 @@ void BlogQuickSendViewController::login() {
   const std::string name = nameField_->text(), password = passwordField_->text();
   if (!isInputValide(name, password)) return;
   setLoginControlsEnabled(false);
-  vanuLogin_.login(name, password);
+  vanuLogin_->login(name, password);
 }
 
 void BlogQuickSendViewController::vanuLoginSuccess(const std::string& userId) {

@@ -62,13 +62,13 @@ BlogQuickSendViewController::BlogQuickSendViewController(int sendType, std::stri
     navigationItem().setRightBarButtonItem(closeItem_);
   }
   kit::keys::onBackKey(*this, [this] { leaveByBackKey(); });
-  vanuLogin_.onSuccess = [this](const std::string& id) { vanuLoginSuccess(id); };
-  vanuLogin_.onFailure = [this](VanuQuickLogin::Failure failure) { vanuLoginFail(failure); };
+  makeVanuLogin();
 }
 
 BlogQuickSendViewController::~BlogQuickSendViewController() {
-  // Let go of while a post runs (its opener went): the post is still told.
+  // Let go of while a post or a log-in runs (its opener went): its end is still told.
   carryOnPost();
+  carryOnLogIn();
 }
 
 void BlogQuickSendViewController::initShareInfo() { shareInfo_ = ShareInfoDao().autoLoadAllShareInfoItems(); }
@@ -352,6 +352,7 @@ void BlogQuickSendViewController::sendStatus(const QuickSendPoster::Ending& endi
 }
 
 void BlogQuickSendViewController::removeMe() {
+  carryOnLogIn();
   removeTapRecognizer();
   if (auto* d = delegate_.get()) d->removeBlogQuickSendView(*this);
 }

@@ -9,7 +9,10 @@
 // It can be left while its post runs (the tablet's close button, Escape, on the phone a tap on the
 // screen's 返回 under its dimmed ground): the post goes on without it and its end is still told, a
 // success in the status-bar notice, a failure in an alert (the one that says why, else
-// "分享失败,请重试!"). So does a post whose opener lets the composer go.
+// "分享失败,请重试!"). So does a post whose opener lets the composer go. Its community log-in panel can
+// be left while a log-in runs (×, Escape, a tap beside it, the tablet's close button): the log-in goes
+// on without the composer, and its end is told: a success in the status-bar notice ("已登录VANU"),
+// a failure in an alert that names the community ("登录VANU失败"); no post follows it.
 //
 // On the phone its view covers the whole screen and the caller adds it to the application window
 // (showOver); on the tablet it is 540 x 404 and lives in a popover or panel inside a navigation
@@ -69,6 +72,9 @@ class BlogQuickSendViewController : public kit::ViewController, public kit::Text
   static constexpr const char* kSucceeded = "分享成功";
   static constexpr const char* kFailed = "分享失败,请重试!";
   static constexpr const char* kMayHavePostedTitle = "分享结果未知";
+  // The end of a community log-in whose panel was left.
+  static constexpr const char* kLoggedInAlone = "已登录VANU";
+  static constexpr const char* kLogInFailedAlone = "登录VANU失败";
   // Statistics events of a post started, by network.
   static constexpr int kEventVanu = 1123006, kEventSina = 1123007, kEventTencent = 1123008, kEventQZone = 1123009;
 
@@ -176,6 +182,10 @@ class BlogQuickSendViewController : public kit::ViewController, public kit::Text
   // A post sent whole and never answered: it may be there already, and the alert names the recipe
   // and the network (it may come after the composer is gone); a resend is the user's choice.
   static void tellMayHavePosted(const QuickSendPoster::Ending& ending);
+  // A fresh community log-in whose outcome comes back here.
+  void makeVanuLogin();
+  // Hands a running log-in to a keeper, which tells its end (the composer is going).
+  void carryOnLogIn();
   void vanuLoginSuccess(const std::string& userId);
   void vanuLoginFail(VanuQuickLogin::Failure failure);
   static bool isInputValide(const std::string& name, const std::string& password);
@@ -205,9 +215,9 @@ class BlogQuickSendViewController : public kit::ViewController, public kit::Text
   std::shared_ptr<kit::View> tapView_;
   std::shared_ptr<kit::TapGestureRecognizer> tapGesture_;
   std::shared_ptr<kit::BarButtonItem> closeItem_;
-  VanuQuickLogin vanuLogin_;
+  std::unique_ptr<VanuQuickLogin> vanuLogin_;
   std::unique_ptr<QuickSendPoster> poster_;
   bool sending_ = false;
   bool posted_ = false;
-  bool loggingIn_ = false;  // a community log-in under way: its close controls are off
+  bool loggingIn_ = false;  // a community log-in under way: its button is off
 };
