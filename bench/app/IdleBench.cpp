@@ -177,7 +177,8 @@ std::map<std::string, std::optional<Figure>> measure(const std::string& screen) 
       continue;
     }
     figures[name] =
-        Figure{(after.wakeups - before[name].wakeups) / minutes, (after.cpuMs - before[name].cpuMs) / minutes};
+        Figure{(after.wakeups - before[name].wakeups) / minutes, (after.cpuMs - before[name].cpuMs) / minutes,
+               (after.mainCpuMs - before[name].mainCpuMs) / minutes};
   }
   return figures;
 }
@@ -197,16 +198,18 @@ void stillScreen(benchmark::State& state, const std::string& screen) {
     state.SetIterationTime(options().seconds);
     state.counters["wakeups_per_min"] = now->wakeupsPerMinute;
     state.counters["cpu_ms_per_min"] = now->cpuMsPerMinute;
-    char line[256];
+    char line[320];
     const auto& base = figures["baseline"];
     if (base)
       std::snprintf(line, sizeof line,
-                    "%-12s main-thread wakeups a minute %7.1f -> %5.1f; process CPU a minute %7.1f -> %5.1f ms",
+                    "%-12s main-thread wakeups a minute %6.1f -> %5.1f; CPU a minute: process %6.1f -> %5.1f ms, "
+                    "main thread %6.1f -> %5.1f ms",
                     screen.c_str(), base->wakeupsPerMinute, now->wakeupsPerMinute, base->cpuMsPerMinute,
-                    now->cpuMsPerMinute);
+                    now->cpuMsPerMinute, base->mainCpuMsPerMinute, now->mainCpuMsPerMinute);
     else
-      std::snprintf(line, sizeof line, "%-12s main-thread wakeups a minute %5.1f; process CPU a minute %5.1f ms",
-                    screen.c_str(), now->wakeupsPerMinute, now->cpuMsPerMinute);
+      std::snprintf(line, sizeof line,
+                    "%-12s main-thread wakeups a minute %5.1f; CPU a minute: process %5.1f ms, main thread %5.1f ms",
+                    screen.c_str(), now->wakeupsPerMinute, now->cpuMsPerMinute, now->mainCpuMsPerMinute);
     gLines.emplace_back(line);
   }
 }
