@@ -9,7 +9,9 @@
 //
 // --baseline names a lumora-idle-probe built from the code to compare with (a second worktree);
 // LUMORA_IDLE_BASELINE in the environment does too. Without one only this build is measured. Run it
-// in a real X display of its own: xvfb-run -a -s '-screen 0 1280x1024x24' bench/app/lumora_bench_idle
+// in a real X display of its own, with a session bus (without one the desktop bus library may fork a
+// bus of its own, which a sanitizer build can hang in): xvfb-run -a -s '-screen 0 1280x1024x24'
+// dbus-run-session -- bench/app/lumora_bench_idle
 // The recipe stand-in serves both probes from this process; each probe has a scratch home.
 
 #include <benchmark/benchmark.h>
