@@ -1,8 +1,8 @@
 // A still screen makes no work: the real app walked to a screen on a fresh home (its first launch,
 // which shows the loading notice while the home's recipes come) and left still, its main thread's
-// wakeups (voluntary context switches) and the whole process's CPU time counted over a still span,
-// beside the same walk of a baseline build of the app run at the same time. Screens: the phone's
-// home, a recipe, 购物单 and the tablet's home. Aim: at most 2 wakeups a minute (the status bar's
+// wakeups (voluntary context switches) and CPU time and the whole process's CPU time counted over a
+// still span, beside the same walk of a baseline build of the app run at the same time. Screens: the
+// phone's home, a recipe, 购物单 and the tablet's home. Aim: at most 2 wakeups a minute (the status bar's
 // clock) and under 10 ms of CPU a minute.
 //
 //   lumora_bench_idle [--seconds=60] [--screens=home,recipe,list,tablet-home] [--baseline=PROBE]
@@ -16,7 +16,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <dirent.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -29,6 +28,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -56,11 +56,12 @@ Options& options() {
   return o;
 }
 
-// What the kernel counts for a process: its main thread's context switches, and every thread's time on a CPU.
+// What the kernel counts for a process: its main thread's context switches and time on a CPU, and
+// the CPU time of all its threads, those that have ended included.
 struct Sample {
   long long wakeups = 0;  // the main thread's voluntary context switches: each is a sleep it woke from
-  double cpuMs = 0;       // every thread's time on a CPU (schedstat, in nanoseconds)
-  double mainCpuMs = 0;   // the main thread's
+  double cpuMs = 0;       // the process's user and system time (/proc/<pid>/stat, in clock ticks)
+  double mainCpuMs = 0;   // the main thread's time on a CPU (schedstat, in nanoseconds)
 };
 
 long long statusField(const std::string& path, const char* name) {
@@ -70,23 +71,30 @@ long long statusField(const std::string& path, const char* name) {
   return -1;
 }
 
-double threadCpuMs(const std::string& taskFolder) {
-  std::ifstream in(taskFolder + "/schedstat");
-  double nanos = 0;
-  in >> nanos;
-  return nanos / 1e6;
+// User plus system time from a stat file: fields 14 and 15, counted after the command's ")".
+double statCpuMs(const std::string& path) {
+  std::ifstream in(path);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto close = text.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  double ticks = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i)
+    if (i >= 14) ticks += std::atof(field.c_str());
+  return ticks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 Sample sample(pid_t pid) {
   const std::string proc = "/proc/" + std::to_string(pid);
+  const std::string mainThread = proc + "/task/" + std::to_string(pid);
   Sample s;
-  s.wakeups = statusField(proc + "/task/" + std::to_string(pid) + "/status", "voluntary_ctxt_switches:");
-  s.mainCpuMs = threadCpuMs(proc + "/task/" + std::to_string(pid));
-  if (DIR* tasks = opendir((proc + "/task").c_str())) {
-    while (dirent* e = readdir(tasks))
-      if (e->d_name[0] != '.') s.cpuMs += threadCpuMs(proc + "/task/" + e->d_name);
-    closedir(tasks);
-  }
+  s.wakeups = statusField(mainThread + "/status", "voluntary_ctxt_switches:");
+  s.cpuMs = statCpuMs(proc + "/stat");
+  std::ifstream schedstat(mainThread + "/schedstat");
+  double nanos = 0;
+  schedstat >> nanos;
+  s.mainCpuMs = nanos / 1e6;
   return s;
 }
 
