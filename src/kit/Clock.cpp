@@ -2,9 +2,13 @@
 
 #include "kit/TimeoutClock.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <map>
 #include <mutex>
+
+#include "kit/EventLoop.h"
 
 namespace kit {
 namespace {
@@ -34,7 +38,44 @@ Sleepers& sleepers() {
   return *instance;
 }
 
+// The clock-set listeners (main thread only).
+std::map<int, std::function<void()>>& clockSetListeners() {
+  static std::map<int, std::function<void()>> listeners;
+  return listeners;
+}
+
+std::atomic<bool>& anyClockSetListener() {
+  static std::atomic<bool> any{false};
+  return any;
+}
+
+void tellClockSetListeners() {
+  if (!anyClockSetListener().load()) return;
+  auto tell = [] {
+    // A copy: a listener may add or remove listeners.
+    const auto listeners = clockSetListeners();
+    for (const auto& [id, listener] : listeners)
+      if (clockSetListeners().contains(id)) listener();
+  };
+  if (isMainThread())
+    tell();
+  else
+    runOnMain(tell);
+}
+
 }  // namespace
+
+int addClockSetListener(std::function<void()> listener) {
+  static int lastId = 0;
+  clockSetListeners().emplace(++lastId, std::move(listener));
+  anyClockSetListener().store(true);
+  return lastId;
+}
+
+void removeClockSetListener(int id) {
+  clockSetListeners().erase(id);
+  anyClockSetListener().store(!clockSetListeners().empty());
+}
 
 Clock::TimePoint Clock::now() const { return std::chrono::system_clock::now(); }
 
@@ -44,7 +85,19 @@ Clock& Clock::current() {
   return clock ? *clock : *systemClock;
 }
 
-void Clock::install(Clock* clock) { installed().store(clock); }
+void Clock::install(Clock* clock) {
+  if (installed().exchange(clock) != clock) tellClockSetListeners();
+}
+
+bool Clock::isSystemClock() { return installed().load() == nullptr; }
+
+namespace {
+// A step of a test clock matters to the listeners only when it is the kit's clock (not only the
+// animation or time-out clock).
+void steppedClock(const TestClock* clock) {
+  if (installed().load() == clock) tellClockSetListeners();
+}
+}  // namespace
 
 TestClock::TestClock(TimePoint start) : nanos_(toNanos(start)) {}
 
@@ -55,16 +108,19 @@ Clock::TimePoint TestClock::now() const {
 void TestClock::set(TimePoint time) {
   nanos_.store(toNanos(time));
   wakeSleepers();
+  steppedClock(this);
 }
 
 void TestClock::setSecondsSince1970(double seconds) {
   nanos_.store(static_cast<std::int64_t>(seconds * 1e9));
   wakeSleepers();
+  steppedClock(this);
 }
 
 void TestClock::advance(std::chrono::milliseconds by) {
   nanos_.fetch_add(std::chrono::duration_cast<std::chrono::nanoseconds>(by).count());
   wakeSleepers();
+  steppedClock(this);
 }
 
 bool sleepUntil(Clock::TimePoint deadline, const std::atomic<bool>* cancel) {

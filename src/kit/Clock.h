@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 
 namespace kit {
 
@@ -19,7 +20,15 @@ class Clock {
   static Clock& current();
   // Installs a clock (nullptr: back to the system clock). The caller keeps it alive.
   static void install(Clock* clock);
+  // Whether the system clock is in effect (no test clock installed).
+  static bool isSystemClock();
 };
+
+// What waits for a time of day on the kit clock (kit::ClockAlarm) hears here when that clock is set
+// rather than run on: a clock installed or removed, the installed test clock set or stepped. The
+// listener runs on the main thread (at once when the change is made there). Main thread only.
+int addClockSetListener(std::function<void()> listener);
+void removeClockSetListener(int id);
 
 // A clock that stands still until told to move.
 class TestClock : public Clock {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "kit/LifeGuard.h"
 
@@ -28,6 +29,10 @@ class Timer {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
+
+// The intervals of the Timers running now (started, and neither stopped nor, one-shot, fired), in
+// no order. What a still screen must leave empty, bar what waits for a time of its own.
+std::vector<std::chrono::milliseconds> runningTimers();
 
 // Calls fn once on the main thread after the delay, unless the owner is gone or has cancelled its
 // delayed calls by then (LifeGuard::cancelDelayedCalls). Any thread may schedule.

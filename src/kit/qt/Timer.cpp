@@ -3,10 +3,21 @@
 #include <QObject>
 #include <QTimer>
 
+#include <algorithm>
+
 #include "kit/EventLoop.h"
 #include "kit/qt/MainDispatcher.h"
 
 namespace kit {
+namespace {
+
+// Every Timer alive (main thread only), for runningTimers().
+std::vector<const QTimer*>& liveTimers() {
+  static std::vector<const QTimer*> timers;
+  return timers;
+}
+
+}  // namespace
 
 struct Timer::Impl {
   // The QTimer is owned through a pointer so that a Timer destroyed from inside its own callback
@@ -20,6 +31,7 @@ struct Timer::Impl {
 
 Timer::Timer() : impl_(std::make_unique<Impl>()) {
   Impl* impl = impl_.get();
+  liveTimers().push_back(impl->timer);
   std::weak_ptr<bool> alive = impl->alive;
   QObject::connect(impl->timer, &QTimer::timeout, [impl, alive] {
     if (alive.expired()) return;
@@ -31,6 +43,7 @@ Timer::Timer() : impl_(std::make_unique<Impl>()) {
 }
 
 Timer::~Timer() {
+  std::erase(liveTimers(), impl_->timer);
   impl_->alive.reset();
   impl_->timer->stop();
   if (impl_->firing)
@@ -51,6 +64,13 @@ void Timer::stop() { impl_->timer->stop(); }
 bool Timer::isActive() const { return impl_->timer->isActive(); }
 
 std::chrono::milliseconds Timer::interval() const { return impl_->interval; }
+
+std::vector<std::chrono::milliseconds> runningTimers() {
+  std::vector<std::chrono::milliseconds> running;
+  for (const QTimer* timer : liveTimers())
+    if (timer->isActive()) running.emplace_back(timer->interval());
+  return running;
+}
 
 void callAfter(const LifeToken& owner, std::chrono::milliseconds delay, std::function<void()> fn) {
   const std::uint64_t generation = owner.delayedGeneration();

@@ -34,19 +34,31 @@ void ActivityIndicator::setHidesWhenStopped(bool on) {
 void ActivityIndicator::startAnimating() {
   if (animating_) return;
   animating_ = true;
+  watchVisibility(true);
   setHidden(false);
-  timer_.start(std::chrono::milliseconds(83), true, [this] {
-    step_ = (step_ + 1) % kSpokes;
-    setNeedsDisplay();
-  });
+  turnWhileShown();
 }
 
 void ActivityIndicator::stopAnimating() {
   if (!animating_) return;
   animating_ = false;
-  timer_.stop();
+  watchVisibility(false);
+  turnWhileShown();
   if (hidesWhenStopped_) setHidden(true);
   setNeedsDisplay();
+}
+
+void ActivityIndicator::turnWhileShown() {
+  const bool turn = animating_ && isShownInWindow();
+  if (!turn) {
+    timer_.stop();
+    return;
+  }
+  if (timer_.isActive()) return;
+  timer_.start(std::chrono::milliseconds(83), true, [this] {
+    step_ = (step_ + 1) % kSpokes;
+    setNeedsDisplay();
+  });
 }
 
 void ActivityIndicator::draw(Painter& p, const Rect&) {

@@ -1,5 +1,7 @@
 #pragma once
-// The spinning mark of work in progress.
+// The spinning mark of work in progress. It turns only while it shows: off its window, or hidden
+// (itself or a view above it), its timer stops, and it turns again where it was once it shows,
+// still animating.
 
 #include "kit/Timer.h"
 #include "kit/ui/View.h"
@@ -14,6 +16,7 @@ class ActivityIndicator : public View {
 
   void startAnimating();
   void stopAnimating();
+  // Asked to turn (whether or not it shows now).
   bool isAnimating() const { return animating_; }
   void setHidesWhenStopped(bool on);
   void setStyle(ActivityIndicatorStyle s);
@@ -25,7 +28,14 @@ class ActivityIndicator : public View {
   void draw(Painter& painter, const Rect& dirty) override;
   void describe(std::string& out) const override;
 
+ protected:
+  void didMoveToWindow() override { turnWhileShown(); }
+  void visibilityChanged() override { turnWhileShown(); }
+
  private:
+  // Runs the timer while animating and shown, stops it otherwise.
+  void turnWhileShown();
+
   ActivityIndicatorStyle style_;
   Color colour_;
   bool animating_ = false;

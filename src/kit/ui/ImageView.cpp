@@ -78,30 +78,34 @@ void ImageView::startAnimating() {
   animating_ = true;
   frameIndex_ = 0;
   shownCycles_ = 0;
-  startFrameTimer();
+  watchVisibility(true);
+  timer_.stop();  // started afresh: a new start begins a whole step from the first frame
+  turnWhileShown();
   setNeedsDisplay();
 }
 
-void ImageView::startFrameTimer() {
+void ImageView::turnWhileShown() {
+  // Off the screen (a table's recycled cell, a screen taken away) or hidden, the frames stop
+  // turning, and go on where they were if the view shows again still animating.
+  if (!animating_ || !isShownInWindow()) {
+    timer_.stop();
+    return;
+  }
+  if (timer_.isActive()) return;
   const double seconds = duration_ > 0 ? duration_ : frames_.size() / 30.0;
   const auto step = std::chrono::milliseconds(
       std::max<long long>(1, static_cast<long long>(seconds * 1000 / static_cast<double>(frames_.size()))));
   timer_.start(step, true, [this] { advanceFrame(); });
 }
 
-void ImageView::didMoveToWindow() {
-  // Off the screen (a table's recycled cell, a screen taken away) the frames stop turning, and go
-  // on where they were if the view comes back still animating.
-  if (!animating_) return;
-  if (window())
-    startFrameTimer();
-  else
-    timer_.stop();
-}
+void ImageView::didMoveToWindow() { turnWhileShown(); }
+
+void ImageView::visibilityChanged() { turnWhileShown(); }
 
 void ImageView::stopAnimating() {
   if (!animating_) return;
   animating_ = false;
+  watchVisibility(false);
   timer_.stop();
   setNeedsDisplay();
 }

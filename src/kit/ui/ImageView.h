@@ -1,5 +1,6 @@
 #pragma once
-// Shows a picture, fitted by its content mode, or cycles through a list of frames.
+// Shows a picture, fitted by its content mode, or cycles through a list of frames: only while it
+// shows (in its window, neither it nor a view above it hidden) does its frame timer run.
 
 #include <vector>
 
@@ -60,9 +61,11 @@ class ImageView : public View {
 
  protected:
   void didMoveToWindow() override;
+  void visibilityChanged() override;
 
  private:
-  void startFrameTimer();
+  // Runs the frame timer while animating and shown, stops it otherwise.
+  void turnWhileShown();
   void advanceFrame();
   const Image& shownImage() const;
 

@@ -32,6 +32,8 @@ class HudView : public View {
     setNeedsDisplay();
   }
   const std::string& status() const { return status_; }
+  // The overlay went: its spinner stops with it.
+  void dismissed() { spinner_->stopAnimating(); }
 
   void layoutSubviews() override {
     const Size box = boxSize();
@@ -139,6 +141,7 @@ void dismiss() {
   Hud& h = hud();
   h.dismissTimer.stop();
   h.view->removeFromSuperview();
+  h.view->dismissed();
   ui::overlayChanged();
 }
 

@@ -17,9 +17,19 @@
 
 namespace kit {
 
+namespace {
+// The views watching whether they show (View::watchVisibility): a few at most, the spinners and
+// frame animations that want their timers.
+std::vector<View*>& visibilityWatchers() {
+  static std::vector<View*> watchers;
+  return watchers;
+}
+}  // namespace
+
 View::View(const Rect& frame) : frame_(frame) {}
 
 View::~View() {
+  std::erase(visibilityWatchers(), this);
   ui::Animator::shared().forget(*this);
   for (auto& child : subviews_) child->superview_ = nullptr;
   if (extras_)
@@ -208,6 +218,21 @@ View* View::viewWithTag(int tag) const {
 
 // ---- appearance -------------------------------------------------------------------------------
 
+void View::watchVisibility(bool on) {
+  auto& watchers = visibilityWatchers();
+  const bool watching = std::find(watchers.begin(), watchers.end(), this) != watchers.end();
+  if (on && !watching) watchers.push_back(this);
+  if (!on && watching) std::erase(watchers, this);
+}
+
+bool View::isShownInWindow() const {
+  for (const View* v = this; v; v = v->superview_) {
+    if (v->hidden_) return false;
+    if (!v->superview_) return dynamic_cast<const Window*>(v) != nullptr;
+  }
+  return false;
+}
+
 void View::setHidden(bool hidden) {
   if (hidden_ == hidden) return;
   hidden_ = hidden;
@@ -217,6 +242,9 @@ void View::setHidden(bool hidden) {
       if (v && v->isDescendantOf(this)) r->resignFirstResponder();
     }
   }
+  // A copy: a watcher may stop watching from its hook.
+  for (View* watcher : std::vector(visibilityWatchers()))
+    if (watcher->isDescendantOf(this)) watcher->visibilityChanged();
   ui::requestRedraw();
 }
 

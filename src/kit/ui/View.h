@@ -68,6 +68,8 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   // Appearance.
   bool isHidden() const { return hidden_; }
   void setHidden(bool hidden);
+  // In a window, with neither this view nor a view above it hidden.
+  bool isShownInWindow() const;
   double alpha() const { return alpha_; }
   void setAlpha(double alpha);
   Color backgroundColor() const { return background_; }
@@ -172,6 +174,12 @@ class View : public Responder, public std::enable_shared_from_this<View> {
 
  protected:
   virtual void didMoveToWindow() {}
+  // While watched (watchVisibility), called after this view or a view above it was hidden or shown
+  // again: a view that runs a timer while it shows (a spinner) stops and starts it here and in
+  // didMoveToWindow. Watching costs every setHidden a look at the watchers, so watch only while the
+  // timer is wanted.
+  virtual void visibilityChanged() {}
+  void watchVisibility(bool on);
   virtual void didMoveToSuperview() {}
   virtual void willRemoveSubview(View*) {}
   virtual void didAddSubview(View*) {}

@@ -410,7 +410,9 @@ TEST_F(ControlsTest, ToastShowsAPictureAndGoes) {
 }
 
 TEST_F(ControlsTest, FrameAnimationCyclesAndStopsAfterItsRepeats) {
-  ImageView loading({0, 0, 30, 30});
+  auto shown = std::make_shared<ImageView>(Rect{0, 0, 30, 30});
+  ImageView& loading = *shown;
+  window().addSubview(shown);  // frames turn only where they show
   std::vector<Image> frames;
   for (int i = 0; i < 8; ++i) frames.push_back(imageNamed("loading_img_" + std::to_string(i) + ".png"));
   loading.setAnimationImages(frames);

@@ -1,6 +1,6 @@
 // The status bar's clock in a real window: while the app is idle it turns as the kit clock's minute
 // turns, asking for one frame of the status bar and changing nothing else on the display; within a
-// minute it asks for none. Time runs on a test clock.
+// minute it asks for none and runs no timer. Time runs on a test clock.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <ctime>
 #include <string>
 
+#include "kit/Timer.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Internal.h"
 #include "kit/ui/Label.h"
@@ -73,7 +74,7 @@ TEST_F(StatusBarClockTest, TurnsWithTheMinuteRedrawingOnlyTheStatusBar) {
   unsigned asked = kit::ui::redrawRequestCount();
   unsigned painted = kit::ui::screenPaintCount();
   clock.advance(seconds(40));                // 07:24:50: the same minute
-  testsupport::spinFor(milliseconds(2500));  // past two looks of the clock: nothing to draw
+  testsupport::spinFor(milliseconds(2500));  // time for a frame the step might ask for: nothing to draw
   EXPECT_EQ(kit::ui::redrawRequestCount() - asked, 0u);
   EXPECT_EQ(kit::ui::screenPaintCount() - painted, 0u);
 
@@ -93,6 +94,24 @@ TEST_F(StatusBarClockTest, TurnsWithTheMinuteRedrawingOnlyTheStatusBar) {
   }
   EXPECT_GT(changedInBar, 0) << "the clock shows the new minute";
   EXPECT_EQ(changedBelow, 0) << "nothing else changed";
+}
+
+// Between the minute's turns the clock sleeps: no timer wakes the app to look at the time. A clock
+// set back (the system's clock stepped) shows at once.
+TEST_F(StatusBarClockTest, SleepsUntilTheMinuteTurnsOrTheClockIsSet) {
+  if (kit::ui::platformIsOffscreen()) GTEST_SKIP() << "only a real display shows the time";
+  testsupport::InstalledTestClock clock(todayAt(7, 24, 10));
+  kit::Application::shared()->setStatusBarHidden(false);
+  ASSERT_TRUE(testsupport::spinUntil([] { return kit::ui::screenPaintCount() > 0; }));
+  ASSERT_TRUE(quiet());
+  EXPECT_TRUE(kit::runningTimers().empty()) << kit::runningTimers().size() << " timers wake a still window";
+
+  const unsigned painted = kit::ui::screenPaintCount();
+  clock.set(todayAt(6, 59, 30));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return kit::ui::screenPaintCount() != painted; }))
+      << "the clock was set back and the status bar stayed at 07:24";
+  ASSERT_TRUE(quiet());
+  EXPECT_TRUE(kit::runningTimers().empty());
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include <optional>
 
 #include "kit/ui/UiFixture.h"
+#include "kit/Timer.h"
+#include "kit/ui/ActivityIndicator.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Button.h"
@@ -23,6 +25,7 @@
 #include "kit/ui/Internal.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/Pictures.h"
+#include "kit/ui/ProgressHud.h"
 #include "kit/ui/Simulate.h"
 #include "support/Spin.h"
 
@@ -350,6 +353,58 @@ TEST_F(ViewTest, OnlyViewsOnScreenAskForFrames) {
   EXPECT_TRUE(loading->isAnimating());
   holder->addSubview(loading);
   EXPECT_TRUE(testsupport::spinUntil([&] { return loading->currentFrameIndex() != stoppedAt; }));
+}
+
+// A view that animates on a timer (a spinner, a frame animation) runs it only while it shows: taken
+// off its window, hidden, or under a hidden view, it makes no work, and it turns again once shown,
+// still animating. The loading notice's spinner stops when the notice goes.
+TEST_F(ViewTest, AnimatingViewsRunTimersOnlyWhileShown) {
+  const auto running = [] { return kit::runningTimers().size(); };
+  const std::size_t idle = running();
+  struct Way {
+    const char* name;
+    std::function<void(View&holder, const std::shared_ptr<View>&animated)> hide, show;
+  };
+  const std::vector<Way> ways = {
+      {"taken off its window", [](View&, const auto& v) { v->removeFromSuperview(); },
+       [](View& holder, const auto& v) { holder.addSubview(v); }},
+      {"hidden", [](View&, const auto& v) { v->setHidden(true); }, [](View&, const auto& v) { v->setHidden(false); }},
+      {"under a hidden view", [](View& holder, const auto&) { holder.setHidden(true); },
+       [](View& holder, const auto&) { holder.setHidden(false); }},
+  };
+  const auto spinner = [] {
+    auto s = std::make_shared<ActivityIndicator>(ActivityIndicatorStyle::Gray);
+    s->setHidesWhenStopped(false);
+    return std::pair<std::shared_ptr<View>, std::function<void()>>{s, [s] { s->startAnimating(); }};
+  };
+  const auto frames = [] {
+    auto v = std::make_shared<ImageView>(Rect{0, 0, 30, 30});
+    std::vector<Image> pictures;
+    for (int i = 0; i < 8; ++i) pictures.push_back(imageNamed("loading_img_" + std::to_string(i) + ".png"));
+    v->setAnimationImages(pictures);
+    return std::pair<std::shared_ptr<View>, std::function<void()>>{v, [v] { v->startAnimating(); }};
+  };
+  for (const auto& make : {std::function(spinner), std::function(frames)}) {
+    for (const Way& way : ways) {
+      auto holder = std::make_shared<View>(Rect{0, 0, 100, 100});
+      window().addSubview(holder);
+      auto [animated, start] = make();
+      holder->addSubview(animated);
+      start();
+      EXPECT_EQ(running(), idle + 1) << animated->className() << " turns where it shows";
+      way.hide(*holder, animated);
+      EXPECT_EQ(running(), idle) << animated->className() << " " << way.name;
+      way.show(*holder, animated);
+      EXPECT_EQ(running(), idle + 1) << animated->className() << " shown again after " << way.name;
+      holder->removeFromSuperview();
+      EXPECT_EQ(running(), idle) << animated->className() << " with its holder taken away";
+    }
+  }
+
+  ProgressHud::show();
+  EXPECT_EQ(running(), idle + 1) << "the loading notice's spinner turns";
+  ProgressHud::dismiss();
+  EXPECT_EQ(running(), idle) << "the notice went and its spinner still turns";
 }
 
 TEST_F(ViewTest, DumpShowsClassFrameTagTextPictureAndHidden) {

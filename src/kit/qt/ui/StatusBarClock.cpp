@@ -12,10 +12,6 @@
 namespace kit::ui {
 namespace {
 
-// Short against a minute, so the clock turns within a second of it (and of a test clock's step);
-// long enough to cost nothing.
-constexpr std::chrono::milliseconds kLookInterval{1000};
-
 // What the desktop window's status bar last showed, and the text a redraw was last asked for (one
 // request a turn, however long the frame takes to come).
 std::string& drawnText() {
@@ -40,8 +36,15 @@ void statusBarClockDrawn(const std::string& text) {
   askedText().clear();
 }
 
-StatusBarClock::StatusBarClock() {
-  timer_.start(kLookInterval, true, [this] { look(); });
+StatusBarClock::StatusBarClock() { sleepToNextMinute(); }
+
+void StatusBarClock::sleepToNextMinute() {
+  // The minute turns together in every time zone in use (each is a whole number of minutes from UTC).
+  const auto nextMinute = std::chrono::floor<std::chrono::minutes>(kit::now()) + std::chrono::minutes(1);
+  alarm_.set(nextMinute, [this](ClockAlarm::Ring) {
+    look();
+    sleepToNextMinute();
+  });
 }
 
 void StatusBarClock::look() {

@@ -2,13 +2,15 @@
 // The status bar's clock: the hour and minute of the kit clock (kit::now(), so a test steps it).
 // Offscreen it reads a fixed "12:00", so that pictures taken there do not change with the time.
 //
-// The desktop window keeps it turning while the app is idle: once a second a StatusBarClock looks
-// whether the minute shown has turned and, when it has, asks to redraw the status bar alone. Nothing
-// else is drawn for it, and within a minute nothing at all.
+// The desktop window keeps it turning while the app is idle: a StatusBarClock sleeps until the kit
+// clock's next minute turns (a kit::ClockAlarm, which also rings when the system's clock is set or
+// its time zone changes, and at each step of a test clock), then looks whether the minute shown has
+// changed and, when it has, asks to redraw the status bar alone. Nothing else is drawn for it, and
+// within a minute the app is not woken for it at all.
 
 #include <string>
 
-#include "kit/Timer.h"
+#include "kit/ClockAlarm.h"
 
 namespace kit::ui {
 
@@ -23,8 +25,9 @@ class StatusBarClock {
 
  private:
   void look();
+  void sleepToNextMinute();
 
-  Timer timer_;
+  ClockAlarm alarm_;
 };
 
 }  // namespace kit::ui

@@ -1,0 +1,63 @@
+// kit::ClockAlarm: on the system clock it sleeps on the real-time clock and rings at its time; on a
+// test clock every step rings it (the time of day jumped), and a time already past rings on the
+// next turn of the loop.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+
+#include "kit/ClockAlarm.h"
+#include "kit/Timer.h"
+#include "support/InstalledTestClock.h"
+#include "support/Spin.h"
+#include "support/TempHome.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::minutes;
+using Ring = kit::ClockAlarm::Ring;
+
+class ClockAlarmTest : public testsupport::KitTest {};
+
+TEST_F(ClockAlarmTest, RingsAtItsTimeOnTheSystemClockWithNoTimerMeanwhile) {
+  const std::size_t timersBefore = kit::runningTimers().size();
+  kit::ClockAlarm alarm;
+  std::optional<Ring> rang;
+  kit::Clock::TimePoint rangAt;
+  const auto when = kit::now() + milliseconds(300);
+  alarm.set(when, [&](Ring why) {
+    rang = why;
+    rangAt = kit::now();
+  });
+  EXPECT_EQ(kit::runningTimers().size(), timersBefore) << "the real-time clock's timer wakes it, no polling";
+  ASSERT_TRUE(testsupport::spinUntil([&] { return rang.has_value(); }));
+  EXPECT_EQ(*rang, Ring::Reached);
+  EXPECT_GE(rangAt, when);
+  EXPECT_FALSE(alarm.isSet());
+}
+
+TEST_F(ClockAlarmTest, OnATestClockEveryStepRingsAndAPastTimeRingsAtOnce) {
+  kit::ClockAlarm alarm;
+  std::optional<Ring> rang;
+  const auto ringHere = [&](Ring why) { rang = why; };
+  alarm.set(kit::now() + minutes(60), ringHere);
+  testsupport::InstalledTestClock clock;
+  ASSERT_TRUE(rang.has_value()) << "a clock installed: the time of day jumped";
+  EXPECT_EQ(*rang, Ring::TimeChanged);
+
+  rang.reset();
+  alarm.set(clock.now() + minutes(1), ringHere);
+  clock.advance(milliseconds(500));
+  ASSERT_TRUE(rang.has_value());
+  EXPECT_EQ(*rang, Ring::TimeChanged);
+
+  rang.reset();
+  alarm.set(clock.now() - minutes(1), ringHere);
+  EXPECT_FALSE(rang.has_value()) << "never inside set()";
+  ASSERT_TRUE(testsupport::spinUntil([&] { return rang.has_value(); }));
+  EXPECT_EQ(*rang, Ring::Reached);
+}
+
+}  // namespace
