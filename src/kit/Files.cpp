@@ -150,6 +150,18 @@ Result<fs::path> writeTarget(const fs::path& path) {
   return fail(ErrorCode::Io, "cannot write through " + path.string() + ": a loop of links");
 }
 
+namespace {
+
+// "<name>.tmp-<pid>-<n>" beside the file: a name no other writer of the same file (another thread or
+// process) picks at the same time, within the file-name limit whatever the file's name.
+fs::path temporaryPathFor(const fs::path& path) {
+  static std::atomic<unsigned> counter{0};
+  const std::string suffix = ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+  return path.parent_path() / (nameFitting(path.filename().string(), suffix.size()) + suffix);
+}
+
+}  // namespace
+
 Result<void> writeAtomically(const fs::path& path, std::string_view bytes, unsigned mode) {
   return writeAtomically(path, std::span<const std::string_view>(&bytes, 1), mode);
 }
@@ -169,9 +181,7 @@ Result<void> writeAtomically(const fs::path& named, std::span<const std::string_
   } else if (path.has_parent_path()) {
     if (auto made = createDirectories(path.parent_path()); !made) return made;
   }
-  // A name no other writer of the same file (another thread or process) picks at the same time.
-  static std::atomic<unsigned> counter{0};
-  const fs::path temp = path.string() + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+  const fs::path temp = temporaryPathFor(path);
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
   if (fd < 0) return errnoError("cannot create", temp);
   ::fchmod(fd, mode);  // the umask may have narrowed it; never widened beyond what was asked
@@ -201,8 +211,10 @@ std::optional<int> writerOf(std::string_view name, std::string_view markerText) 
 }
 
 // Removes the files of `folder` whose writer (as `writer` reads it from the name) is gone.
+// Only the names that begin with `prefix` are looked at.
 Result<std::size_t> removeFilesOfGoneWriters(const fs::path& folder,
-                                             std::optional<int> (*writer)(std::string_view name)) {
+                                             std::optional<int> (*writer)(std::string_view name),
+                                             std::string_view prefix = {}) {
   auto names = list(folder);
   if (!names) {
     if (names.error().code == ErrorCode::NotFound) return std::size_t{0};
@@ -210,6 +222,7 @@ Result<std::size_t> removeFilesOfGoneWriters(const fs::path& folder,
   }
   std::size_t removed = 0;
   for (const std::string& name : *names) {
+    if (!name.starts_with(prefix)) continue;
     const auto pid = writer(name);
     // A signal 0 finds out whether the process lives; EPERM means it does, under another user.
     if (!pid || *pid <= 0 || ::kill(*pid, 0) == 0 || errno != ESRCH) continue;
@@ -226,6 +239,14 @@ std::optional<int> partialDownloadWriter(std::string_view name) { return writerO
 
 Result<std::size_t> removeLeftoverTemporaries(const fs::path& folder) {
   return removeFilesOfGoneWriters(folder, temporaryFileWriter);
+}
+
+Result<std::size_t> removeLeftoverTemporariesOf(const fs::path& file) {
+  const std::string name = file.filename().string();
+  // A name cut to fit keeps its head: every temporary file of the file begins with it.
+  const std::string fitting = nameFitting(name, std::string_view(".tmp-2147483647-4294967295").size());
+  const std::string prefix = fitting == name ? name + ".tmp-" : fitting.substr(0, fitting.rfind('~'));
+  return removeFilesOfGoneWriters(file.parent_path(), temporaryFileWriter, prefix);
 }
 
 Result<std::size_t> removeLeftoverDownloads(const fs::path& folder) {
@@ -352,6 +373,16 @@ Result<std::uint64_t> size(const fs::path& path) {
   }
   if (ec) return ioError("cannot size", path, ec);
   return total;
+}
+
+std::string nameFitting(std::string_view name, std::size_t suffixBytes) {
+  constexpr std::size_t kNameMax = 255;
+  if (name.size() + suffixBytes <= kNameMax) return std::string(name);
+  // The digest tells apart long names that begin alike; the head shows whose name it is.
+  const std::string digest = nameDigest(name);
+  std::size_t head = kNameMax - suffixBytes - 1 - digest.size();
+  while (head > 0 && (static_cast<unsigned char>(name[head]) & 0xC0) == 0x80) --head;  // whole characters
+  return std::string(name.substr(0, head)) + "~" + digest;
 }
 
 std::string nameDigest(std::string_view text) {

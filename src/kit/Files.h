@@ -33,8 +33,9 @@ Result<std::string> readAtMost(const std::filesystem::path& path, std::uint64_t 
 // a file), the file its links name in the end, which need not exist. A loop of links, or one that
 // cannot be read, is an error (Io).
 Result<std::filesystem::path> writeTarget(const std::filesystem::path& path);
-// Writes to a temporary file beside the target, flushes it and renames it over the target, so
-// readers see the old or the new content, never a mix. Makes missing parent folders. A path that is
+// Writes to a temporary file beside the target ("<name>.tmp-<pid>-<n>", with the name cut to fit by
+// nameFitting), flushes it and renames it over the target, so readers see the old or the new
+// content, never a mix. Makes missing parent folders. A path that is
 // a link is written through it: the file it names is replaced in its own folder (never made when
 // missing) and the link stays.
 // `mode` is the new file's permission bits: the user's alone by default (the app's files hold the
@@ -51,6 +52,9 @@ std::optional<int> temporaryFileWriter(std::string_view name);
 // Removes the temporary files in `folder` whose writer is gone; those of a live process (still
 // writing, or this one) are left. The number removed; a missing folder has none.
 Result<std::size_t> removeLeftoverTemporaries(const std::filesystem::path& folder);
+// The same for the temporary files of one file only ("<file>.tmp-<pid>-<n>"), in a folder where
+// other writers' files are left alone.
+Result<std::size_t> removeLeftoverTemporariesOf(const std::filesystem::path& file);
 // The process that was writing an HTTP download's partial file ("<name>.part-<pid>-<n>", named so by
 // the HTTP module beside the download's destination); nullopt for any other name.
 std::optional<int> partialDownloadWriter(std::string_view name);
@@ -89,5 +93,8 @@ Result<std::uint64_t> size(const std::filesystem::path& path);
 // A short name that stands for `text` in a file name (a long board name, a home's folder): the
 // FNV-1a 64-bit hash in 16 hex digits. Stable across runs and builds; not a defence against anyone.
 std::string nameDigest(std::string_view text);
+// `name` when it and a suffix of `suffixBytes` fit the file-name limit (255 bytes); else its first
+// bytes (whole characters of UTF-8), "~" and nameDigest(name), cut to fit.
+std::string nameFitting(std::string_view name, std::size_t suffixBytes);
 
 }  // namespace kit::files

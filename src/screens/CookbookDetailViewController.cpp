@@ -216,7 +216,12 @@ void CookbookDetailViewController::dockButtonPressed(kit::Control& sender) {
 // store holds and one alert says that nothing was saved.
 bool CookbookDetailViewController::toggleFavorite() {
   const std::string& id = cookItem_.cbId;
-  const bool wasFavourite = CookDataBase::has_collect(id);
+  const auto known = CookDataBase::collected(id);
+  if (!known) {
+    refreshFavoriteButton();
+    return false;
+  }
+  const bool wasFavourite = *known;
   if (!(wasFavourite ? favourites::remove(id) : favourites::add(cookItem_))) {
     refreshFavoriteButton();
     tellNotSaved(wasFavourite ? kUnfavouriteFailed : kFavouriteFailed);
@@ -229,7 +234,9 @@ bool CookbookDetailViewController::toggleFavorite() {
 
 void CookbookDetailViewController::handleAddButtonEvents() {
   // The store writes or removes the row and the archive together, or neither.
-  const bool wasListed = CookbookDBTools::checkIfInListDB(cookItem_);
+  const auto known = CookbookDBTools::listed(cookItem_);
+  if (!known) return refreshAddButton();
+  const bool wasListed = *known;
   const bool changed = wasListed ? CookbookDBTools::deleteCookItemFromListDB(cookItem_)
                                  : CookbookDBTools::addCookItemToListDB(cookItem_);
   if (!changed) {
@@ -250,13 +257,22 @@ kit::Image CookbookDetailViewController::dockPicture(const std::string& name) {
   return kit::imageNamed(name + (kit::Device::isTablet() ? "_ipad.png" : ".png"));
 }
 
+// A store that cannot tell whether the recipe is in it offers neither press: the button is dimmed
+// and does not act until the store reads again.
+void CookbookDetailViewController::showDockState(kit::Button& button, std::optional<bool> held, const char* picture) {
+  button.setImage(dockPicture(std::string(picture) + (held.value_or(false) ? "_done" : "")));
+  button.setEnabled(held.has_value());
+  button.setAlpha(held ? 1.0 : kUnknownStateAlpha);
+}
+
 void CookbookDetailViewController::refreshFavoriteButton() {
   if (!favoriteButton_) return;
-  favoriteButton_->setImage(dockPicture(CookDataBase::has_collect(cookItem_.cbId) ? "favorite_done" : "favorite"));
+  showDockState(*favoriteButton_, CookDataBase::collected(cookItem_.cbId), "favorite");
 }
 
 void CookbookDetailViewController::refreshAddButton() {
-  addButton_->setImage(dockPicture(CookbookDBTools::checkIfInListDB(cookItem_) ? "add_to_list_done" : "add_to_list"));
+  if (!addButton_) return;
+  showDockState(*addButton_, CookbookDBTools::listed(cookItem_), "add_to_list");
 }
 
 void CookbookDetailViewController::listChangeFromList(const kit::Notification& note) {

@@ -235,6 +235,9 @@ class CookbookDetailViewController : public kit::ViewController,
   static kit::Image dockPicture(const std::string& name);
   void refreshFavoriteButton();
   void refreshAddButton();
+  // `held`: whether the store holds the recipe, nullopt when it cannot tell.
+  static void showDockState(kit::Button& button, std::optional<bool> held, const char* picture);
+  static constexpr double kUnknownStateAlpha = 0.4;
   bool toggleFavorite();
   static void tellNotSaved(const char* message);
   void listChangeFromList(const kit::Notification& note);

@@ -4,6 +4,10 @@
 // entries are then marked one by one (CookItemArchive::markForRemoval) and the file goes; a kill
 // before that leaves it for the next launch, which marks what it names, so that a clear cut short
 // is finished for every entry, never for some only.
+//
+// A mark applies once, to the entries it named when it was made: an add of a recipe it names takes
+// the recipe out of it first (forget), so that a mark that could not be removed never takes an
+// entry the user added since.
 
 #include "kit/Result.h"
 
@@ -18,5 +22,10 @@ kit::Result<void> write(const char* folder, const std::vector<std::string>& ids)
 // cannot be told or the file does not read.
 kit::Result<std::optional<std::vector<std::string>>> read(const char* folder);
 kit::Result<void> remove(const char* folder);
+// Takes the recipe out of a mark that names it, before the recipe is added again; an error (and
+// the add must not go on) when the mark cannot be read or written.
+kit::Result<void> forget(const char* folder, const std::string& id);
+// Removes the temporary files of a mark's write that a kill cut short.
+void removeUnfinishedWrites(const char* folder);
 
 }  // namespace clearMark

@@ -1,6 +1,7 @@
 #include "store/CookDataBase.h"
 
 #include "kit/Log.h"
+#include "store/DamagedStores.h"
 #include "store/SqliteFile.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -59,34 +60,43 @@ kit::Result<std::vector<FavouriteRow>> allRows(SQLite::Database& db) {
   });
 }
 
-}  // namespace
-
-std::filesystem::path CookDataBase::dataFilePath() { return store::documentsFile("cook_collect.db"); }
-
-CookDataBase::Opened CookDataBase::create_cook_db(const NewTableRows& newTableRows) {
-  // A damaged file is set aside and the favourites start afresh (the user is told once).
-  auto opened = store::openReplacingDamaged(dataFilePath(), "收藏");
-  if (!opened.db) {
-    kit::logText(kit::LogLevel::Error, "cook_collect.db did not open!");
-    return Opened::No;
-  }
+// create_cook_db on the opened file.
+CookDataBase::Opened openTable(SQLite::Database& db, const CookDataBase::NewTableRows& newTableRows) {
   // SQLite opens a missing or empty file as a sound database with no table, and a kill between
   // creating the file and its table leaves one: the table is made then, with its rows.
   auto present = store::valueOf(
-      store::attempt(kCollectFile, [&]() -> kit::Result<bool> { return opened.db->tableExists("cook_collect"); }));
-  if (!present) return Opened::No;
-  if (*present) return Opened::Yes;
+      store::attempt(kCollectFile, [&]() -> kit::Result<bool> { return db.tableExists("cook_collect"); }));
+  if (!present) return CookDataBase::Opened::No;
+  if (*present) return CookDataBase::Opened::Yes;
   // A table made without the records it should hold would later say that none of them has a row.
   auto rows = newTableRows ? newTableRows() : std::vector<CookItem>{};
   if (!rows) {
     kit::log(kit::LogLevel::Error, "cook_collect.db had no table: not made now, its favourites cannot be read: %s",
              rows.error().describe().c_str());
+    return CookDataBase::Opened::No;
+  }
+  auto written = store::valueOf(makeTable(db, *rows));
+  if (!written) return CookDataBase::Opened::No;
+  kit::log(kit::LogLevel::Info, "cook_collect.db had no table: made it with %zu favourites", *written);
+  return CookDataBase::Opened::Afresh;
+}
+
+}  // namespace
+
+std::filesystem::path CookDataBase::dataFilePath() { return store::documentsFile("cook_collect.db"); }
+
+CookDataBase::Opened CookDataBase::create_cook_db(const NewTableRows& newTableRows) {
+  // A damaged file is set aside and the favourites start afresh. The user is told of a damaged file made afresh only once the favourites are rebuilt.
+  auto opened = store::openReplacingDamaged(dataFilePath(), "");
+  if (!opened.db) {
+    kit::logText(kit::LogLevel::Error, "cook_collect.db did not open!");
     return Opened::No;
   }
-  auto written = store::valueOf(makeTable(*opened.db, *rows));
-  if (!written) return Opened::No;
-  kit::log(kit::LogLevel::Info, "cook_collect.db had no table: made it with %zu favourites", *written);
-  return Opened::Afresh;
+  const Opened result = openTable(*opened.db, newTableRows);
+  if (opened.replaced) {
+    result == Opened::No ? store::noteUnreadableStore("收藏") : store::noteReplacedStore("收藏");
+  }
+  return result;
 }
 
 bool CookDataBase::insert_collect(const CookItem& item) {

@@ -78,6 +78,7 @@ kit::Result<CookItem> readFrom(const std::filesystem::path& path) {
 
 constexpr std::string_view kSetAsideMark = ".damaged";
 constexpr std::string_view kRemovalMark = ".removing";
+constexpr std::size_t kMaxName = 255;  // the longest file name, in bytes
 
 std::filesystem::path recordPath(const char* folder, const std::string& name) {
   return kit::Paths::documents() / folder / name;
@@ -85,17 +86,6 @@ std::filesystem::path recordPath(const char* folder, const std::string& name) {
 
 std::filesystem::path removalMarkPath(const char* folder, const std::string& cookId) {
   return recordPath(folder, removalMarkName(cookId));
-}
-
-// The longest file name the records' file systems take, in bytes.
-constexpr std::size_t kNameMax = 255;
-
-// The first `most` bytes of `text`, never ending inside a character of UTF-8.
-std::string_view headOf(std::string_view text, std::size_t most) {
-  if (text.size() <= most) return text;
-  std::size_t end = most;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  return text.substr(0, end);
 }
 
 // What the launch's alert calls a records folder whose records could not all be read.
@@ -360,18 +350,14 @@ bool removeMarkNamed(const char* folder, const std::string& markName) {
 }
 
 std::string removalMarkName(const std::string& cookId) {
-  if (cookId.size() + kRemovalMark.size() <= kNameMax) return cookId + std::string(kRemovalMark);
-  // The digest tells apart long ids that begin alike; the head shows whose mark it is.
-  const std::string digest = kit::files::nameDigest(cookId);
-  const std::size_t room = kNameMax - kRemovalMark.size() - 1 - digest.size();
-  return std::string(headOf(cookId, room)) + "~" + digest + std::string(kRemovalMark);
+  return kit::files::nameFitting(cookId, kRemovalMark.size()) + std::string(kRemovalMark);
 }
 
 std::optional<std::string> idOfRemovalMark(const std::string& markName, const std::vector<std::string>& candidates) {
   if (!isRemovalMark(markName)) return std::nullopt;
   // A long id's mark is also a plain name of its own: the long id with a row is taken first.
   for (const std::string& id : candidates) {
-    if (id.size() + kRemovalMark.size() > kNameMax && removalMarkName(id) == markName) return id;
+    if (id.size() + kRemovalMark.size() > kMaxName && removalMarkName(id) == markName) return id;
   }
   return markName.substr(0, markName.size() - kRemovalMark.size());
 }

@@ -2,6 +2,7 @@
 
 #include "kit/Log.h"
 #include "store/CookItemArchive.h"
+#include "store/DamagedStores.h"
 #include "store/PlainFileName.h"
 #include "store/RowsAndRecords.h"
 #include "store/SqliteFile.h"
@@ -13,6 +14,7 @@
 namespace {
 
 constexpr const char* kCookbookFile = "cookbook.db";
+constexpr const char* kListName = "购物清单";  // what the launch's alert calls the list
 // Every add and tick looks its recipe up by id. An index is only an addition to the file: a home
 // written before it reads the same, and one without it gets it at launch.
 constexpr const char* kCreateIdIndex = "CREATE INDEX IF NOT EXISTS cook_cookid ON cook (cookid)";
@@ -186,6 +188,7 @@ bool CookbookDBTools::addCookItemToListDB(const CookItem& item) {
     kit::log(kit::LogLevel::Error, "插入失败 %s", item.cbName.c_str());
     return false;
   }
+  if (!rowsAndRecords::forgetEarlierClear(listRows(), item.cbId)) return false;
   if (!CookItemArchive::storeCookItemToListWithCookItem(*record)) return false;
   // A recipe already on the list keeps its one row; only its archive was written again.
   if (auto added = addRow(item); !added) {
@@ -240,20 +243,24 @@ std::optional<std::vector<CookItem>> CookbookDBTools::listedEntries() {
 
 void CookbookDBTools::create_list_db() {
   const auto path = store::documentsFile(kCookbookFile);
-  auto opened = store::openReplacingDamaged(path, "购物清单");
+  // The user is told of a damaged file made afresh only once the list is rebuilt.
+  auto opened = store::openReplacingDamaged(path, "");
   if (!opened.db) return;
   const auto made = store::valueOf(ensureTable(*opened.db));
+  if (opened.replaced) made ? store::noteReplacedStore(kListName) : store::noteUnreadableStore(kListName);
   if (!made) return;
   (void)store::succeeded(store::execute(*opened.db, kCookbookFile, kCreateIdIndex), kit::LogLevel::Warning);
   opened.db.reset();
   rowsAndRecords::pairAtStartUp(listRows(), *made);
 }
 
-bool CookbookDBTools::checkIfInListDB(const CookItem& item) {
+bool CookbookDBTools::checkIfInListDB(const CookItem& item) { return listed(item).value_or(false); }
+
+std::optional<bool> CookbookDBTools::listed(const CookItem& item) {
   if (item.cbId.empty()) return false;
   auto db = store::openDatabase(dbPath());
-  if (!db) return false;
-  return store::valueOf(hasCook(*db, item.cbId)).value_or(false);
+  if (!db) return std::nullopt;
+  return store::valueOf(hasCook(*db, item.cbId));
 }
 
 bool CookbookDBTools::deleteAllCookItemFromListDB() { return rowsAndRecords::removeAll(listRows()); }

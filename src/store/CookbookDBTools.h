@@ -49,6 +49,9 @@ class CookbookDBTools {
   // whose archive cannot be read by these).
   static std::optional<std::vector<CookItem>> listedEntries();
   static bool checkIfInListDB(const CookItem& item);
+  // Whether the recipe is on the list; nullopt when the list cannot tell (its file does not open,
+  // its rows cannot be read).
+  static std::optional<bool> listed(const CookItem& item);
   // The user's clear: every entry on the list is marked before any is removed, so that a kill
   // leaves the clear for the next launch to finish (store/RowsAndRecords.h). False when the rows
   // cannot be read or cannot be removed (every entry stays), or one entry's archive cannot be

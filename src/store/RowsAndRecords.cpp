@@ -3,16 +3,32 @@
 #include "kit/Log.h"
 #include "store/ClearMark.h"
 #include "store/CookItemArchive.h"
+#include "store/RemovedEntries.h"
+
+#include <algorithm>
 
 namespace rowsAndRecords {
 namespace {
 
 using kit::files::Presence;
 
+// Keeps the ids of entries the user removes whose record is not there (store/RemovedEntries.h),
+// before their rows go: a record that is away (its folder moved, a drive not mounted) is removed
+// once it is back, never taken back in.
+bool nameRemovalsWithoutRecord(const Rows& rows, const std::vector<std::string>& ids) {
+  if (ids.empty()) return true;
+  if (auto named = removedEntries::add(rows.folder, ids); !named) {
+    kit::log(kit::LogLevel::Warning, "%s not removed: %s", rows.folder, named.error().describe().c_str());
+    return false;
+  }
+  return true;
+}
+
 // A clear a kill cut short before each of its entries had its own mark: the marks are made now, so
 // that the clear is finished for every entry. False when one cannot be marked yet: the clear's mark
 // stays for a later launch.
 bool markClearCutShort(const Rows& rows) {
+  clearMark::removeUnfinishedWrites(rows.folder);
   const auto cleared = clearMark::read(rows.folder);
   if (!cleared) {
     kit::log(kit::LogLevel::Warning, "clear of %s not finished: %s", rows.folder, cleared.error().describe().c_str());
@@ -31,7 +47,8 @@ bool markClearCutShort(const Rows& rows) {
       withoutRecord.push_back(id);
     }
   }
-  if (!allMarked || (!withoutRecord.empty() && !rows.remove(withoutRecord))) return false;
+  if (!allMarked || !nameRemovalsWithoutRecord(rows, withoutRecord)) return false;
+  if (!withoutRecord.empty() && !rows.remove(withoutRecord)) return false;
   if (auto removed = clearMark::remove(rows.folder); !removed) {
     kit::log(kit::LogLevel::Error, "%s", removed.error().describe().c_str());
     return false;
@@ -68,6 +85,28 @@ void finishMarkedRemovals(const Rows& rows, const std::vector<std::string>& mark
   }
 }
 
+// The records of removed entries that were away when their rows went, back now without a row: the
+// removal is finished for them.
+void finishRemovalsOfRecordsAway(const Rows& rows) {
+  const auto removed = removedEntries::read(rows.folder);
+  const auto listed = rows.ids();
+  if (!removed || removed->empty() || !listed) return;
+  std::vector<std::string> finished;
+  for (const std::string& id : *removed) {
+    if (std::find(listed->begin(), listed->end(), id) != listed->end()) continue;  // added again
+    const auto marked = CookItemArchive::markForRemoval(rows.folder, id);
+    if (!marked || !*marked) continue;  // away still, or it cannot be told: a later launch looks again
+    // A mark left here is finished by the next launch, as any removal's.
+    (void)CookItemArchive::removeMarked(rows.folder, id);
+    finished.push_back(id);
+    kit::log(kit::LogLevel::Info, "finished the removal of %s/%s: its record is back", rows.folder, id.c_str());
+  }
+  if (finished.empty()) return;
+  if (auto forgotten = removedEntries::forget(rows.folder, finished); !forgotten) {
+    kit::log(kit::LogLevel::Warning, "%s", forgotten.error().describe().c_str());
+  }
+}
+
 void takeBackRecordsWithoutRow(const Rows& rows) {
   const auto ids = rows.ids();
   if (!ids) return;
@@ -83,7 +122,7 @@ void takeBackRecordsWithoutRow(const Rows& rows) {
   }
 }
 
-// Marks each entry's record: the ids whose record was marked or is surely gone; those that cannot
+// Marks each entry's record: the ids whose record was marked or is not there; those that cannot
 // be marked are logged and left out.
 std::vector<std::string> markEach(const Rows& rows, const std::vector<std::string>& ids,
                                   std::vector<std::string>& marked) {
@@ -102,12 +141,26 @@ std::vector<std::string> markEach(const Rows& rows, const std::vector<std::strin
   return markedOrGone;
 }
 
-// Removes the rows of marked entries, then their marked records; when the rows stay, so do the
-// records, unmarked again.
+// The ids of `ids` whose record was not marked: not there.
+std::vector<std::string> withoutMark(const std::vector<std::string>& ids, const std::vector<std::string>& marked) {
+  std::vector<std::string> rest;
+  std::copy_if(ids.begin(), ids.end(), std::back_inserter(rest),
+               [&](const std::string& id) { return std::find(marked.begin(), marked.end(), id) == marked.end(); });
+  return rest;
+}
+
+// Takes the marks back: the entries stay whole.
+void unmarkEach(const Rows& rows, const std::vector<std::string>& marked) {
+  for (const std::string& id : marked) (void)CookItemArchive::unmarkRemoval(rows.folder, id);
+}
+
+// Removes the rows of entries marked or named (nameRemovalsWithoutRecord), then their marked
+// records; when the rows stay, so do the records, unmarked again.
 bool removeMarkedEntries(const Rows& rows, const std::vector<std::string>& ids,
                          const std::vector<std::string>& marked) {
   if (!ids.empty() && !rows.remove(ids)) {
-    for (const std::string& id : marked) (void)CookItemArchive::unmarkRemoval(rows.folder, id);
+    unmarkEach(rows, marked);
+    (void)removedEntries::forget(rows.folder, withoutMark(ids, marked));
     return false;
   }
   for (const std::string& id : marked) (void)CookItemArchive::removeMarked(rows.folder, id);
@@ -125,15 +178,29 @@ void pairAtStartUp(const Rows& rows, bool tableMadeNow) {
     return;
   }
   finishMarkedRemovals(rows, *marks);
+  finishRemovalsOfRecordsAway(rows);
   CookItemArchive::removeUnfinishedWrites(rows.folder);
   // A clear not yet marked for each entry would have its records taken back in.
   if (!tableMadeNow && clearMarked) takeBackRecordsWithoutRow(rows);
+}
+
+bool forgetEarlierClear(const Rows& rows, const std::string& id) {
+  if (auto forgotten = clearMark::forget(rows.folder, id); !forgotten) {
+    kit::log(kit::LogLevel::Warning, "%s/%s not added: %s", rows.folder, id.c_str(),
+             forgotten.error().describe().c_str());
+    return false;
+  }
+  return true;
 }
 
 bool remove(const Rows& rows, const std::string& id) {
   std::vector<std::string> marked;
   const auto ids = markEach(rows, {id}, marked);
   if (ids.empty()) return false;
+  if (!nameRemovalsWithoutRecord(rows, withoutMark(ids, marked))) {
+    unmarkEach(rows, marked);
+    return false;
+  }
   return removeMarkedEntries(rows, ids, marked);
 }
 
@@ -147,11 +214,14 @@ bool removeAll(const Rows& rows) {
   }
   std::vector<std::string> marked;
   const auto ids = markEach(rows, *listed, marked);
-  // Each entry now carries its own mark, which a kill leaves for the next launch to finish.
+  const bool named = nameRemovalsWithoutRecord(rows, withoutMark(ids, marked));
+  if (!named) unmarkEach(rows, marked);
+  // Each entry now carries its own mark (or none is removed), which a kill leaves for the next
+  // launch to finish. A mark that cannot be removed takes no entry added since (forgetEarlierClear).
   if (auto removed = clearMark::remove(rows.folder); !removed) {
     kit::log(kit::LogLevel::Error, "%s", removed.error().describe().c_str());
   }
-  return removeMarkedEntries(rows, ids, marked) && ids.size() == listed->size();
+  return named && removeMarkedEntries(rows, ids, marked) && ids.size() == listed->size();
 }
 
 }  // namespace rowsAndRecords

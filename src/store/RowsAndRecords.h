@@ -27,15 +27,21 @@ struct Rows {
   std::function<bool(const std::vector<std::string>& ids)> remove;
 };
 
-// At launch, with the store's table open: finishes the clear and the removals a kill cut short and
-// removes the temporary files of writers that are gone; then, unless the table was made now from
+// At launch, with the store's table open: finishes the clear and the removals a kill cut short,
+// and those of records that were away (store/RemovedEntries.h), and removes the temporary files of
+// writers that are gone; then, unless the table was made now from
 // the records that read back, gives each record without its row its row again, the oldest written
 // first, all in one transaction.
 void pairAtStartUp(const Rows& rows, bool tableMadeNow);
 
+// Before an add of the recipe: takes it out of a clear's mark that names it (store/ClearMark.h).
+// False (logged), and the add must not go on, when that cannot be done.
+bool forgetEarlierClear(const Rows& rows, const std::string& id);
+
 // The user's removal of one entry: its record marked, its row removed, then the marked file. False,
 // with the entry whole, when the record cannot be marked (there, or maybe there, and not renamed)
-// or the row cannot be removed. A row whose record is surely gone just goes.
+// or the row cannot be removed. A row whose record is not there goes, its id kept first in
+// store/RemovedEntries.h, so that a record that was away is removed when it is back.
 bool remove(const Rows& rows, const std::string& id);
 // The user's clear: every entry that has a row is marked (store/ClearMark.h) before any is removed,
 // then their rows go in one transaction, then their records. False when the rows cannot be read,

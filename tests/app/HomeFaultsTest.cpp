@@ -644,7 +644,8 @@ std::set<std::string> HomeFaultsTest::shareToEveryBoundNetwork() {
 }
 
 // A tick as the list screen makes it: the entry as its record reads, one line ticked or unticked,
-// the record written back. Only an entry the list shows (its row and its record read) can be ticked.
+// saved through the list's own saving path, which refuses what the store cannot tell. Only an
+// entry the list shows (its row and its record read) can be ticked.
 void HomeFaultsTest::tick(const std::string& id, const std::string& line) {
   const auto listed = CookbookDBTools::listedCookbookIDs();
   if (!listed || std::find(listed->begin(), listed->end(), id) == listed->end()) return;
@@ -655,7 +656,7 @@ void HomeFaultsTest::tick(const std::string& id, const std::string& line) {
     item->doneList.erase(ticked);
   else
     item->doneList.push_back(line);
-  if (CookItemArchive::storeCookItemToListWithCookItem(*item)) list_[id] = sorted(item->doneList);
+  if (CookbookDBTools::saveTicks(*item)) list_[id] = sorted(item->doneList);
 }
 
 // Every change a user can make to every store, through the stores as the screens call them (the
@@ -784,17 +785,23 @@ void HomeFaultsTest::expectEveryBoundAccountPosts(const Kept& kept, Fault fault)
   EXPECT_EQ(shareToEveryBoundNetwork(), bound) << "the networks a post reached, of those shown bound";
 }
 
-// "Told" means told of that file: a warning that names it, or an alert that names its store.
+// "Told" means told of that file: a warning that names it, or an alert that names its store as one
+// that cannot be used (its name before a "无法"), not any alert that holds the name.
 void HomeFaultsTest::expectTold(const Kept& kept, Fault fault, const std::vector<std::string>& warnings,
                                 const std::vector<std::string>& alerts) {
   if (!mustBeTold(kept, fault)) return;
-  const auto holdsOneOf = [](const std::vector<std::string>& lines, const std::vector<std::string>& words) {
+  const auto holdsOneOf = [](const std::vector<std::string>& lines, const std::vector<std::string>& words,
+                             const std::string& before) {
     return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
-      return std::any_of(words.begin(), words.end(),
-                         [&](const std::string& word) { return line.find(word) != std::string::npos; });
+      const std::size_t end = before.empty() ? std::string::npos : line.rfind(before);
+      if (end == std::string::npos && !before.empty()) return false;
+      return std::any_of(words.begin(), words.end(), [&](const std::string& word) {
+        const std::size_t at = line.find(word);
+        return at != std::string::npos && (end == std::string::npos || at < end);
+      });
     });
   };
-  if (holdsOneOf(warnings, kept.toldBy) || holdsOneOf(alerts, kept.named)) return;
+  if (holdsOneOf(warnings, kept.toldBy, "") || holdsOneOf(alerts, kept.named, "无法")) return;
   std::string shown;
   for (const std::string& line : warnings) shown += "\n  logged: " + line;
   for (const std::string& line : alerts) shown += "\n  alert: " + line;
@@ -901,6 +908,39 @@ TEST_P(HomeFaultsTest, AClearIsNeverUndoneAndTakesOnlyWholeEntries) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKeptFile, HomeFaultsTest, ::testing::ValuesIn(everyCell()), cellName);
+
+// A records folder away while an add makes a new one in its place, then a removal of an entry whose
+// record is in the folder away, then the folder back: the removal stays done (or was refused), and
+// the add and every other entry are there, whole.
+class RecordsFolderAwayTest : public HomeFaultsTest {};
+
+TEST_P(RecordsFolderAwayTest, ARemovalAfterAnAddIsNeverUndone) {
+  const Kept& kept = *GetParam().kept;
+  const Fault fault = GetParam().fault;
+  const bool list = kept.relative == "Documents/list";
+  ASSERT_NO_FATAL_FAILURE(seed());
+  ASSERT_NO_FATAL_FAILURE(applyFault(kept, fault));
+  launchAndLook();
+  if (list) {
+    ASSERT_TRUE(CookbookDBTools::addCookItemToListDB(recipe(kAdded))) << "an add makes the folder anew";
+    list_[kAdded] = {};
+    if (CookbookDBTools::deleteCookItemFromListDB(recipe("2"))) list_.erase("2");
+  } else {
+    ASSERT_TRUE(favourites::add(recipe(kAdded))) << "an add makes the folder anew";
+    favourites_.insert(kAdded);
+    if (favourites::remove("2")) favourites_.erase("2");
+  }
+  look();
+  endDelegate();
+  ASSERT_NO_FATAL_FAILURE(undoFault(kept, fault));
+  launchAndLook();
+  launchAndLook();
+  expectNothingLost(kept, fault);
+  endDelegate();
+}
+
+INSTANTIATE_TEST_SUITE_P(BothStores, RecordsFolderAwayTest,
+                         ::testing::Values(Cell{&kKept[3], Fault::Missing}, Cell{&kKept[2], Fault::Missing}), cellName);
 
 }  // namespace
 }  // namespace apptest

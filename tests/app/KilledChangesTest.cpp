@@ -1,12 +1,15 @@
 // The kill table: the user's sweeping changes, a clear of 60 entries (the shopping list's "清空",
 // the favourites' "清空所有") and a run of setting changes, each made by a program of its own that
 // is killed (SIGKILL) at chosen points of its work. The next launch of the real app's delegate
-// loses nothing and undoes nothing: a clear that had removed any entry is finished, an entry still
-// listed is whole, the store not cleared is untouched, and the last setting written holds with every
-// other one.
+// loses nothing and undoes nothing: a clear that had reached any entry (marked it, while every row
+// is still there, or removed its marked record once the rows had gone) is finished for every entry,
+// an entry still listed is whole, the store not cleared is untouched, and the last setting written
+// holds with every other one.
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -73,24 +76,76 @@ int reached(const Store& store) {
   return kEntries - plain;
 }
 
+// Marked records the clear has removed so far, once every row has gone.
+int marksRemoved(const Store& store) {
+  const auto names = kit::files::list(kit::Paths::documents() / store.folder);
+  return names ? kEntries - static_cast<int>(names->size()) : 0;
+}
+
+// Where a clear is killed: while it marks the entries (every row still there), or while it removes
+// the marked records (every row gone).
+enum class Stage { Marking, RemovingMarks };
+
 struct KillPoint {
   const Store* store;
-  int entriesReached;  // killed once the clear has reached this many entries
+  Stage stage;
+  int entries;  // killed once the clear has done this many entries of the stage
 };
 
-void PrintTo(const KillPoint& point, std::ostream* out) {
-  *out << point.store->name << " after " << point.entriesReached;
+std::string killPointText(const KillPoint& point) {
+  return std::string(point.store->name) + (point.stage == Stage::Marking ? "_AfterMarking" : "_AfterRemovingMarks") +
+         std::to_string(point.entries);
 }
 
-std::string pointName(const ::testing::TestParamInfo<KillPoint>& info) {
-  return std::string(info.param.store->name) + "_After" + std::to_string(info.param.entriesReached);
-}
+void PrintTo(const KillPoint& point, std::ostream* out) { *out << killPointText(point); }
+
+std::string pointName(const ::testing::TestParamInfo<KillPoint>& info) { return killPointText(info.param); }
+
+// What a clear does in a records folder as it happens (inotify): a record renamed to its mark, a
+// marked record removed. Read without waiting, so that a kill lands within an entry or two of its
+// point: the clear marks all 60 entries within a few milliseconds.
+class ClearSteps {
+ public:
+  explicit ClearSteps(const Store& store)
+      : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)),
+        watch_(::inotify_add_watch(fd_, (kit::Paths::documents() / store.folder).c_str(), IN_MOVED_FROM | IN_DELETE)) {
+    EXPECT_GE(watch_, 0) << "the records folder is watched";
+  }
+  ~ClearSteps() { ::close(fd_); }
+  ClearSteps(const ClearSteps&) = delete;
+  ClearSteps& operator=(const ClearSteps&) = delete;
+
+  // Whether the clear has done `point.entries` steps of the point's stage so far.
+  bool reached(const KillPoint& point) {
+    readEvents();
+    return (point.stage == Stage::Marking ? marked_ : removed_) >= point.entries;
+  }
+
+ private:
+  void readEvents() {
+    alignas(inotify_event) char buffer[16384];
+    for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+      for (char* at = buffer; at < buffer + n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(at);
+        const std::string name = event->len > 0 ? event->name : "";
+        if ((event->mask & IN_MOVED_FROM) && everyId().contains(name)) ++marked_;
+        if ((event->mask & IN_DELETE) && name.ends_with(".removing")) ++removed_;
+        at += sizeof(inotify_event) + event->len;
+      }
+    }
+  }
+
+  int fd_;
+  int watch_;
+  int marked_ = 0;
+  int removed_ = 0;
+};
 
 // The writer started on this home, killed as soon as `due` holds. False when it ended first.
 bool killWhen(const std::string& argument, const std::function<bool()>& due) {
   testsupport::ChildProcess writer({testsupport::buildProgram("tests/app/lumora-change-writer").string(), argument});
   EXPECT_TRUE(writer.started());
-  // Polled without a pause: a clear reaches an entry every few milliseconds.
+  // Polled without a pause: a clear reaches an entry every few microseconds.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!due() && writer.running() && std::chrono::steady_clock::now() < deadline) {
   }
@@ -129,36 +184,50 @@ class KilledClearTest : public KilledChangesTest, public ::testing::WithParamInt
 TEST_P(KilledClearTest, IsFinishedOrLeavesEveryEntryWholeAndIsNeverUndone) {
   const Store& cleared = *GetParam().store;
   const Store& other = &cleared == &kList ? kFavourites : kList;
+  // Killed in the stage named: while marking every row is still there; while removing the marks
+  // every row has gone and some marks are left.
+  const auto inStage = [&] {
+    const Ids rows = cleared.rows();
+    return GetParam().stage == Stage::Marking ? rows == everyId() : rows.empty() && marksRemoved(cleared) < kEntries;
+  };
   bool cut = false;
-  // A loaded machine may let the writer finish before the poll sees the point: a fresh home, again.
-  for (int attempt = 0; attempt < 3 && !cut; ++attempt) {
+  // A loaded machine may let the writer go past the point before the poll sees it: a fresh home, again.
+  for (int attempt = 0; attempt < 5 && !cut; ++attempt) {
     ASSERT_NO_FATAL_FAILURE(seed());
-    cut = killWhen(cleared.writerArgument, [&] { return reached(cleared) >= GetParam().entriesReached; });
+    ClearSteps steps(cleared);
+    cut = killWhen(cleared.writerArgument, [&] { return steps.reached(GetParam()); }) && inStage();
   }
-  ASSERT_TRUE(cut) << "the clear always ended before it reached the point";
+  ASSERT_TRUE(cut) << "the clear always went past the point before the kill";
   const Ids rowsAtKill = cleared.rows();
+  const int reachedAtKill = reached(cleared);
+  ASSERT_GE(reachedAtKill, GetParam().entries);
 
   for (int launch = 1; launch <= 2; ++launch) {
     SCOPED_TRACE("launch " + std::to_string(launch) + " after the kill");
     relaunch();
     const Ids listed = cleared.rows();
     for (const std::string& id : listed) EXPECT_TRUE(rowsAtKill.contains(id)) << id << " came back";
-    if (rowsAtKill.size() < static_cast<std::size_t>(kEntries)) {
-      EXPECT_EQ(listed, Ids{}) << "a clear that had removed " << kEntries - rowsAtKill.size()
-                               << " entries was undone for " << listed.size();
-    }
+    EXPECT_EQ(listed, Ids{}) << "a clear that had reached " << reachedAtKill << " entries was undone for "
+                             << listed.size();
+    EXPECT_EQ(kit::files::list(kit::Paths::documents() / cleared.folder).value_or(std::vector<std::string>{"?"}),
+              std::vector<std::string>{})
+        << "records or marks left";
     expectWhole(cleared, listed);
     EXPECT_EQ(other.rows(), everyId()) << other.name << " untouched";
     expectWhole(other, everyId());
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(ClearOfSixty, KilledClearTest,
-                         ::testing::Values(KillPoint{&kList, 1}, KillPoint{&kList, 20}, KillPoint{&kList, 40},
-                                           KillPoint{&kList, 59}, KillPoint{&kFavourites, 1},
-                                           KillPoint{&kFavourites, 20}, KillPoint{&kFavourites, 40},
-                                           KillPoint{&kFavourites, 59}),
-                         pointName);
+INSTANTIATE_TEST_SUITE_P(
+    ClearOfSixty, KilledClearTest,
+    ::testing::Values(KillPoint{&kList, Stage::Marking, 1}, KillPoint{&kList, Stage::Marking, 20},
+                      KillPoint{&kList, Stage::Marking, 40}, KillPoint{&kList, Stage::Marking, 59},
+                      KillPoint{&kList, Stage::RemovingMarks, 1}, KillPoint{&kList, Stage::RemovingMarks, 30},
+                      KillPoint{&kFavourites, Stage::Marking, 1}, KillPoint{&kFavourites, Stage::Marking, 20},
+                      KillPoint{&kFavourites, Stage::Marking, 40}, KillPoint{&kFavourites, Stage::Marking, 59},
+                      KillPoint{&kFavourites, Stage::RemovingMarks, 1},
+                      KillPoint{&kFavourites, Stage::RemovingMarks, 30}),
+    pointName);
 
 // The image quality the settings file holds, read as its text (the writer may be mid-write: each
 // write replaces the file whole); -1 when none.

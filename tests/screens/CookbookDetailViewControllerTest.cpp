@@ -297,6 +297,37 @@ TEST_F(CookbookDetailViewControllerTest, AChangeTheStoreCannotTakeIsToldAndChang
   }
 }
 
+// A store that cannot tell whether the recipe is in it (its file unreadable) offers neither press
+// on its button: the button is dimmed and a tap changes nothing and tells nothing. It acts again
+// once the store reads.
+TEST_F(CookbookDetailViewControllerTest, AButtonWhoseStoreCannotTellOffersNoPress) {
+  const CookItem item = recipe(recipeWithSteps(3));
+  CookDataBase::create_cook_db();
+  CookbookDBTools::create_list_db();
+  ASSERT_TRUE(favourites::add(item));
+  ASSERT_TRUE(CookbookDBTools::addCookItemToListDB(item));
+  {
+    testsupport::ModeFor favouritesMode(CookDataBase::dataFilePath(), std::filesystem::perms::none);
+    testsupport::ModeFor listMode(kit::Paths::documents() / "cookbook.db", std::filesystem::perms::none);
+    testsupport::PermissionsApply asAUser;
+    Detail& detail = openDetail(item);
+    kit::AlertView::clearShownLog();
+    for (kit::Button* button : {&detail.favoriteButton(), &detail.addButton()}) {
+      EXPECT_FALSE(button->isEnabled());
+      (void)kit::simulate::tap(*button);
+    }
+    EXPECT_EQ(kit::AlertView::shownLog().size(), 0u) << "a tap acts at once: any alert is shown by now";
+    closeStack();
+  }
+  Detail& detail = openDetail(item);
+  EXPECT_TRUE(detail.favoriteButton().isEnabled());
+  EXPECT_EQ(pictureName(detail.favoriteButton()), "favorite_done.png");
+  EXPECT_EQ(pictureName(detail.addButton()), "add_to_list_done.png");
+  EXPECT_TRUE(CookDataBase::has_collect(item.cbId));
+  EXPECT_TRUE(CookbookDBTools::checkIfInListDB(item));
+  closeStack();
+}
+
 // Pictures downloaded for the screen are gone from tmp/ once read, and so is one that arrives as the
 // screen closes, before the screen has heard of it.
 TEST_F(CookbookDetailViewControllerTest, DownloadedPicturesDoNotStayInTmp) {

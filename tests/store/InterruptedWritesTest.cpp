@@ -179,6 +179,38 @@ TEST_F(InterruptedWrites, aClearKilledInTheMiddleIsFinishedForEveryEntry) {
   }
 }
 
+// A clear's mark applies once, to the entries it named when it was made: one the clear could not
+// remove (left as if its removal failed) takes at a later start none of the recipes the user added
+// again since, and a temporary file its write left when killed goes at the next start.
+TEST_F(InterruptedWrites, aClearsMarkTakesNoEntryAddedAfterIt) {
+  const struct {
+    const char* folder;
+    bool (*add)(const CookItem&);
+    bool (*clear)();
+    std::set<std::string> (*rows)();
+  } stores[] = {
+      {CookItemArchive::kFavoriteFolder, favourites::add, favourites::removeAll, favouriteRows},
+      {CookItemArchive::kListFolder, CookbookDBTools::addCookItemToListDB, CookbookDBTools::deleteAllCookItemFromListDB,
+       listRows},
+  };
+  for (const auto& store : stores) {
+    SCOPED_TRACE(store.folder);
+    openStoresAsAtLaunch();
+    for (const char* id : {"1", "2", "3"}) ASSERT_TRUE(store.add(testsupport::sampleRecipe(id)));
+    ASSERT_TRUE(store.clear());
+    ASSERT_TRUE(clearMark::write(store.folder, {"1", "2", "3"}));  // its removal failed
+    const std::string cutShort = std::string(store.folder) + ".clearing.tmp-" + std::to_string(goneProcess()) + "-4";
+    ASSERT_TRUE(kit::files::writeAtomically(kit::Paths::documents() / cutShort, "1"));
+    for (const char* id : {"1", "3"}) ASSERT_TRUE(store.add(testsupport::sampleRecipe(id)));
+
+    openStoresAsAtLaunch();
+    EXPECT_EQ(store.rows(), (std::set<std::string>{"1", "3"}));
+    EXPECT_EQ(filesIn(store.folder), (std::set<std::string>{"1", "3"}));
+    EXPECT_FALSE(kit::files::exists(kit::Paths::documents() / cutShort));
+    ASSERT_TRUE(store.clear());
+  }
+}
+
 // A real writer killed at random points, again and again: after each start every listed recipe
 // opens its record, no record is left without its row, and no temporary file outlives its writer.
 TEST_F(InterruptedWrites, aWriterKilledInTheMiddleLeavesEachRecipeWholeOrGone) {

@@ -22,6 +22,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -264,6 +265,27 @@ TEST_F(ShoppingListStore, ticksOutliveAnAddAndAListThatCannotBeRead) {
   ASSERT_TRUE(CookbookDBTools::deleteCookItemFromListDB(listed));
   EXPECT_FALSE(CookbookDBTools::saveTicks(ticked));
   EXPECT_FALSE(kit::files::exists(kit::Paths::documents() / "list" / "10010"));
+}
+
+// A recipe of any id that can name a file is added and ticked: the atomic write's temporary name
+// fits the file-name limit however long the id (Chinese ones cut between characters).
+TEST_F(ShoppingListStore, anEntryOfAnyIdLengthIsAddedAndTicked) {
+  std::string chinese;
+  for (int i = 0; i < 85; ++i) chinese += "宫";
+  favourites::openAtStartUp();
+  for (const std::string& id : {std::string(245, 'a'), std::string(246, 'b'), std::string(255, 'c'), chinese}) {
+    SCOPED_TRACE(id.size());
+    CookItem entry = recipe(id, "长");
+    entry.preparesList = {"鸡胸肉:300g"};
+    ASSERT_TRUE(CookbookDBTools::addCookItemToListDB(entry));
+    entry.doneList = entry.preparesList;
+    EXPECT_TRUE(CookbookDBTools::saveTicks(entry));
+    EXPECT_EQ(CookItemArchive::readRecord(CookItemArchive::kListFolder, id).value_or(CookItem{}).doneList,
+              entry.doneList);
+    EXPECT_TRUE(favourites::add(entry));
+  }
+  EXPECT_EQ(CookbookDBTools::restoreAllCookbookID().size(), 4u);
+  EXPECT_EQ(CookDataBase::query_collect_all().value_or(std::vector<FavouriteRow>{}).size(), 4u);
 }
 
 // Every add looks its recipe up by id: the list has an index on it, a list an existing home made
@@ -618,6 +640,75 @@ TEST_F(StoresAtStartUp, aRecordsFolderGoneAndAnAddLosesNoEntry) {
   }
 }
 
+// A records folder away while an add makes a new one in its place: a removal of an entry whose
+// record is in the folder away is accepted, and stays done when the old records come back, into the
+// new folder or as the folder in its place; the add is kept.
+TEST_F(StoresAtStartUp, aRemovalWhileItsRecordIsAwayStaysDoneWhenItComesBack) {
+  const struct {
+    const char* name;
+    bool replacesNewFolder;
+  } comebacks[] = {{"into the new folder", false}, {"as the folder in its place", true}};
+  for (const RowsAndRecords& entries : storesWithRecords()) {
+    const auto folder = kit::Paths::documents() / entries.folder;
+    const auto away = kit::Paths::documents() / "away";
+    for (const auto& comeback : comebacks) {
+      SCOPED_TRACE(std::string(entries.name) + ", the records back " + comeback.name);
+      entries.openAtStartUp();
+      for (const char* id : {"1", "2", "3"}) ASSERT_TRUE(entries.add(recipe(id, std::string("r") + id)));
+      ASSERT_TRUE(kit::files::move(folder, away));
+      entries.openAtStartUp();
+      ASSERT_TRUE(entries.add(recipe("4", "r4")));
+      ASSERT_TRUE(entries.remove("2"));
+      if (comeback.replacesNewFolder) {
+        ASSERT_TRUE(kit::files::remove(folder));
+        ASSERT_TRUE(kit::files::move(away, folder));
+      } else {
+        for (const char* id : {"1", "2", "3"}) ASSERT_TRUE(kit::files::move(away / id, folder / id));
+      }
+      for (int launch = 1; launch <= 2; ++launch) {
+        entries.openAtStartUp();
+        const auto listed = entries.listed();
+        EXPECT_EQ(std::count(listed.begin(), listed.end(), "2"), 0) << "launch " << launch;
+        EXPECT_EQ(std::count(listed.begin(), listed.end(), "4"), 1) << "launch " << launch;
+        EXPECT_FALSE(kit::files::exists(folder / "2")) << "launch " << launch;
+      }
+      EXPECT_EQ(CookItemArchive::recordIds(entries.folder)->size(), comeback.replacesNewFolder ? 2u : 3u);
+
+      ASSERT_TRUE(kit::files::remove(entries.file));
+      ASSERT_TRUE(kit::files::remove(folder));
+      ASSERT_TRUE(kit::files::remove(away));
+    }
+  }
+}
+
+// A damaged store file is set aside at launch, but a store that cannot be made again from its
+// records (the folder a link whose target is gone) was not rebuilt: the launch says it cannot be
+// read, never that it was made afresh. Once the records are back, the store is made from them.
+TEST_F(StoresAtStartUp, aDamagedStoreNotMadeAgainIsToldUnreadableNotRebuilt) {
+  const std::pair<const char*, std::string> named[] = {{"favourites", "收藏"}, {"shopping list", "购物清单"}};
+  for (const RowsAndRecords& entries : storesWithRecords()) {
+    const auto folder = kit::Paths::documents() / entries.folder;
+    const auto elsewhere = kit::Paths::documents() / "elsewhere";
+    const std::string& name = (std::string_view(entries.name) == named[0].first ? named[0] : named[1]).second;
+    SCOPED_TRACE(entries.name);
+    entries.openAtStartUp();
+    for (const char* id : {"1", "2"}) ASSERT_TRUE(entries.add(recipe(id, std::string("r") + id)));
+    writeNotADatabase(entries.file);
+    kAwayFolders[0].make(folder, elsewhere);
+    (void)store::takeReplacedStores();
+    (void)store::takeUnreadableStores();
+    entries.openAtStartUp();
+    EXPECT_EQ(store::takeReplacedStores(), std::vector<std::string>{});
+    EXPECT_EQ(store::takeUnreadableStores(), std::vector<std::string>{name});
+
+    comeBackFrom(elsewhere, folder);
+    entries.openAtStartUp();
+    EXPECT_EQ(entries.listed(), (std::vector<std::string>{"2", "1"}));
+    ASSERT_TRUE(kit::files::remove(entries.file));
+    ASSERT_TRUE(kit::files::remove(folder));
+  }
+}
+
 // The user's removal of an entry whose records folder cannot be looked in (a link whose target is
 // gone, the folder missing as a whole, no right to read it) is refused, the entry whole: the row
 // removed alone would let a later launch take the record back in. Once the folder is back the
@@ -668,8 +759,7 @@ TEST_F(StoresAtStartUp, anAddTheStoreCannotCheckWritesOverNoRecord) {
 // A record's removal mark fits a file name however long the record's name: the removal of one
 // named with up to 255 bytes (Chinese ones cut between characters) goes through, one a kill cut
 // short after its mark is finished at the next launch, and a clear takes them too. The records are
-// put in place as a restored backup would (a write beside a name that long finds no room for its
-// temporary file) and taken back in at launch.
+// put in place as a restored backup would, and taken back in at launch.
 TEST_F(StoresAtStartUp, aRemovalWorksHoweverLongTheRecordsName) {
   std::string chinese;
   for (int i = 0; i < 84; ++i) chinese += "宫";
