@@ -142,7 +142,12 @@ class ShareAccountScreensTest : public AppTest, public testing::WithParamInterfa
   static States chooserStates(Composer& composer) {
     const auto bound = [&](int tag) {
       kit::View* item = chooser(composer)->viewWithTag(tag);
-      auto* icon = item ? uitest::findView<kit::ImageView>(*item) : nullptr;
+      auto* icon = item ? uitest::findView<kit::ImageView>(*item,
+                                                           [](kit::ImageView& v) {
+                                                             const std::string name = kit::imageName(v.image());
+                                                             return name.starts_with("sh") && name != "shitem_bg.png";
+                                                           })
+                        : nullptr;
       return icon && kit::imageName(icon->image()).find("_over") != std::string::npos;
     };
     return {{"vanu", bound(Composer::kItemVanu)},
