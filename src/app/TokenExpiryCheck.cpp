@@ -46,7 +46,7 @@ std::vector<std::string> switchOffExpiringAccounts(ShareInfoDao& store, const To
     const bool expiring = account && account->on && *expiry - now < kTokenExpiryMarginSeconds;
     if (!expiring) continue;
     // Unbound on the user's behalf: the first accounts screen says why.
-    if (store.switchOff(k.provider)) store.keepNotice(k.provider, share::PostingRefusal::Expired);
+    if (store.switchOff(k.provider)) store.keepExpiryNotice(k.provider);
     keysToRemove.push_back(k.key);
   }
   return keysToRemove;
@@ -59,8 +59,8 @@ void startTokenExpiryCheck(const kit::LifeGuard& owner, std::function<void()> on
       owner,
       [expiries, now](const kit::CancelFlag&) {
         ShareInfoDao store = ShareInfoDao::withOwnConnection();
-        // Reading every account unbinds at once, in the store, those whose tokens no longer read
-        // back (ShareInfoDao), so that no launch shows them bound.
+        // Reading every account unbinds at once, in the store, those whose log-in is past its
+        // expiry time (ShareInfoDao), so that no launch shows them bound.
         (void)store.autoLoadAllShareInfoItems();
         return switchOffExpiringAccounts(store, expiries, now);
       },

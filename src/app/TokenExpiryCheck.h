@@ -3,9 +3,10 @@
 // hours is switched off in the share-account store (not bound, not shared to, its tokens removed, a
 // notice kept for the first accounts screen) and its expiry key leaves the user defaults, so the user
 // binds it again. An expiry key that is missing
-// or holds no time unbinds nothing and removes nothing here. Every account is read first, so that one
-// that can no longer share (its token does not read back, its client's own log-in is gone or past its
-// expiry time) is marked unbound at once, its tokens left in place (ShareInfoDao).
+// or holds no time unbinds nothing and removes nothing here (the settings may not have been read this
+// launch). Every account is read first, so that one whose client's log-in is past its expiry time is
+// marked unbound at once, its tokens left in place (ShareInfoDao); what a launch cannot read unbinds
+// nothing.
 //
 // The store work runs on a worker thread with a database connection of its own (the launch's open
 // connection stays on the main thread); the defaults are read before and written after, on the main

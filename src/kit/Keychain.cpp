@@ -29,11 +29,15 @@ constexpr mode_t kFolderMode = S_IRWXU;
 constexpr std::string_view kRefusedMark = ": refused";
 
 // The file refused or found damaged in this process, kept after it was set aside: what it held is
-// out of reach for this launch. (A path, not a flag: a process that moves to another home starts
+// out of reach for this launch. (With its path: a process that moves to another home starts
 // afresh.)
-std::string& lostPath() {
-  static std::string path;  // under fileMutex()
-  return path;
+struct Loss {
+  std::string path;
+  FileLoss kind = FileLoss::None;
+};
+Loss& lost() {
+  static Loss held;  // under fileMutex()
+  return held;
 }
 
 std::mutex& fileMutex() {
@@ -81,7 +85,7 @@ void tellWhereSecretsAreKept() {
 // user is told once why. Secrets then read as absent; the next secret stored sets the file aside.
 Error refuse(const std::filesystem::path& path, const std::string& why) {
   static std::string told;  // under fileMutex()
-  lostPath() = path.string();
+  lost() = {path.string(), FileLoss::Refused};
   const std::string line = "keychain file " + path.string() + " " + why +
                            ": refused, not read; its secrets read as absent until it is removed or made this "
                            "user's alone (mode 0600)";
@@ -135,7 +139,7 @@ Result<Dictionary> readFile() {
   }
   auto parsed = Value::fromJson(*text);
   if (!parsed || !parsed->asDictionary()) {
-    lostPath() = path.string();
+    lost() = {path.string(), FileLoss::Damaged};
     logText(LogLevel::Error, "keychain file is damaged; set aside, starting empty");
     if (auto moved = files::setAside(path, "damaged"); !moved) return std::unexpected(moved.error());
     return Dictionary{};
@@ -174,10 +178,10 @@ std::string entryKey(const std::string& service, const std::string& account) { r
 
 std::string backendName() { return useSecretService() ? "secret-service" : "file"; }
 
-bool lostItsFile() {
-  if (useSecretService()) return false;
+FileLoss fileLoss() {
+  if (useSecretService()) return FileLoss::None;
   std::lock_guard lock(fileMutex());
-  return lostPath() == keychainFile().string();
+  return lost().path == keychainFile().string() ? lost().kind : FileLoss::None;
 }
 
 bool isRefusal(const Error& error) {

@@ -11,7 +11,7 @@
 // link itself when it is one) and starts a new file. A folder in its place is refused too, but not
 // set aside: nothing is stored until it is gone. A file that does not parse is set aside at once
 // ("keychain.json.damaged"; earlier ones are never replaced, "-2" and on) and the keychain starts
-// empty; like a refused file's, what it held reads as lost for the launch (lostItsFile). The
+// empty; like a refused file's, what it held reads as lost for the launch (fileLoss). The
 // file's text is never logged. The first secret stored logs where secrets are
 // kept and why (never the secret). Thread-safe; the Secret Service calls are made from a worker so
 // that no caller waits on the bus without a time limit.
@@ -32,7 +32,8 @@ std::string backendName();
 
 // Whether this process has found the keychain file refused or damaged; it stays so after the file
 // was set aside, since what it held is out of reach for the whole launch.
-bool lostItsFile();
+enum class FileLoss { None, Refused, Damaged };
+FileLoss fileLoss();
 // Whether `error` is that refusal (already logged by the keychain: callers need not log it again).
 bool isRefusal(const Error& error);
 

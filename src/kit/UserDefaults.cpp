@@ -58,6 +58,11 @@ bool UserDefaults::fileUnreadable() const {
   return fileUnreadable_;
 }
 
+bool UserDefaults::fileSetAside() const {
+  std::lock_guard lock(mutex_);
+  return fileSetAside_;
+}
+
 UserDefaults& UserDefaults::standard() {
   std::lock_guard lock(standardMutex());
   auto& slot = standardSlot();
@@ -89,6 +94,7 @@ UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) 
 
 void UserDefaults::load() {
   fileUnreadable_ = false;
+  fileSetAside_ = false;
   toldNotSaved_ = false;
   choiceUnsaved_ = false;
   auto text = files::readAll(file_);
@@ -116,6 +122,8 @@ void UserDefaults::load() {
       // Kept where it is, it is kept whole: nothing is written over it.
       fileUnreadable_ = true;
       log(LogLevel::Error, "user defaults file not set aside: %s", aside.error().message.c_str());
+    } else {
+      fileSetAside_ = true;
     }
     return;
   }

@@ -66,6 +66,9 @@ class UserDefaults {
   // The file was there but could not be read (no right, an I/O error, a folder in its place, a link
   // whose target is gone): what is missing from the set is "cannot tell", not absent.
   bool fileUnreadable() const;
+  // The file read as damaged at launch and was set aside: what is missing from the set may be in the
+  // file set aside (the user's backup put back brings it), so it is not absent either.
+  bool fileSetAside() const;
 
  private:
   void load();
@@ -82,6 +85,7 @@ class UserDefaults {
   bool saveScheduled_ = false;
   // The file exists but could not be read: it is never written over (only a damaged one is set aside).
   bool fileUnreadable_ = false;
+  bool fileSetAside_ = false;   // the file was damaged and set aside at load
   bool choiceUnsaved_ = false;  // a setChoice not yet written
   bool toldNotSaved_ = false;   // onChangeNotSaved has been called for this launch's set
   LifeGuard guard_;             // the scheduled save is dropped with the object

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "kit/Keychain.h"
+
 namespace share {
 namespace {
 
@@ -15,6 +17,23 @@ InstalledCheck& installed() {
 }
 
 }  // namespace
+
+bool unbindsTheAccount(PostingRefusal why) { return why == PostingRefusal::Expired; }
+
+PostingRefusal refusalOfToken(const kit::Result<std::string>& token) {
+  if (token && !token->empty()) return PostingRefusal::None;
+  if (!token && token.error().code != kit::ErrorCode::NotFound) return PostingRefusal::KeychainUnreadable;
+  // Not there: in a file this launch set aside or refused, or simply not kept.
+  switch (kit::Keychain::fileLoss()) {
+    case kit::Keychain::FileLoss::Damaged:
+      return PostingRefusal::KeychainDamaged;
+    case kit::Keychain::FileLoss::Refused:
+      return PostingRefusal::KeychainUnreadable;
+    case kit::Keychain::FileLoss::None:
+      break;
+  }
+  return PostingRefusal::TokenMissing;
+}
 
 void setPostingCheck(PostingCheck check) {
   InstalledCheck& held = installed();

@@ -4,6 +4,7 @@
 #include "kit/Keychain.h"
 #include "kit/Log.h"
 #include "kit/Paths.h"
+#include "store/DamagedStores.h"
 #include "store/SqliteFile.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -31,6 +32,10 @@ constexpr const char* kTokenSecService = "lumora.share_info.tokenSec";
 
 std::mutex gUserDbMutex;
 std::shared_ptr<SQLite::Database> gUserDb;
+bool gUserDbUnopened = false;  // the last openUserDb found no database it could open
+
+// How the user is told of the accounts' store, as of the other stores (store/DamagedStores.h).
+constexpr const char* kStoreName = "分享账号";
 
 const char* flag(bool value) { return value ? "1" : "0"; }
 
@@ -45,20 +50,27 @@ kit::Result<void> keepTokens(const std::string& provider, const std::string& tok
   return keepSecret(kTokenSecService, provider, tokenSec);
 }
 
-// A token as stored: "" when none is, nothing when the keychain cannot give it (logged, once by the
+// A token as stored, NotFound when none is, or why the keychain cannot give it (logged, once by the
 // keychain for a refused file).
-std::optional<std::string> storedToken(const char* service, const std::string& provider, const std::string& inRow) {
+kit::Result<std::string> storedToken(const char* service, const std::string& provider, const std::string& inRow) {
   // A token a row kept in clear (written before the keychain held them) wins until it is moved.
   if (!inRow.empty()) return inRow;
   auto secret = kit::Keychain::secret(service, provider);
-  if (secret) return *secret;
-  if (secret.error().code == kit::ErrorCode::NotFound) return std::string();
-  if (!kit::Keychain::isRefusal(secret.error()))
+  if (!secret && secret.error().code != kit::ErrorCode::NotFound && !kit::Keychain::isRefusal(secret.error()))
     kit::log(kit::LogLevel::Error, "share_info: %s", secret.error().describe().c_str());
-  return std::nullopt;
+  return secret;
 }
 
 using share::PostingRefusal;
+
+// Why a row marked bound cannot share on its tokens: every binding stores a token, so a bound account
+// without one has it out of reach (its keychain file unreadable, damaged, gone, or holding no text for
+// it); its second token, which not every network has, must read when it is kept.
+PostingRefusal refusalOfTokens(const kit::Result<std::string>& token, const kit::Result<std::string>& tokenSec) {
+  if (const PostingRefusal why = share::refusalOfToken(token); why != PostingRefusal::None) return why;
+  if (!tokenSec && tokenSec.error().code != kit::ErrorCode::NotFound) return share::refusalOfToken(tokenSec);
+  return PostingRefusal::None;
+}
 
 // What the user is to be told of, for the user database it was read from (a process that moves to
 // another home starts afresh): the accounts found unable to share, and those already given to a
@@ -68,6 +80,7 @@ struct Notes {
   std::filesystem::path database;
   ShareInfoDao::Notices noted;
   std::set<std::string> given;
+  bool storeGiven = false;  // the accounts' store unopened, told this launch
 };
 Notes& notes() {
   static Notes held;
@@ -87,9 +100,9 @@ void note(const std::string& provider, PostingRefusal why) {
   Notes& held = notes();
   std::lock_guard lock(held.mutex);
   Notes& current = currentNotes(held);
-  // An account that cannot share this launch reads so at every read, and is told once; one unbound
-  // is unbound once, and told again should it be bound and lost again.
-  if (why == PostingRefusal::CannotTellNow && current.given.contains(provider)) return;
+  // An account that cannot share this launch reads so at every read, and is told once a launch; one
+  // unbound is unbound once, and told again should it be bound and lost again.
+  if (!share::unbindsTheAccount(why) && current.given.contains(provider)) return;
   current.noted[provider] = why;
   current.given.erase(provider);
 }
@@ -100,27 +113,8 @@ void forgetNote(const std::string& provider) {
   currentNotes(held).noted.erase(provider);
 }
 
-// How a kept notice names its reason.
-const char* reasonText(PostingRefusal why) { return why == PostingRefusal::Expired ? "expired" : "token"; }
-PostingRefusal reasonOf(const std::string& text) {
-  return text == "expired" ? PostingRefusal::Expired : PostingRefusal::TokenUnreadable;
-}
-
-// The row with the tokens it reads back with, or not bound when they cannot be read. Every binding
-// stores a token, so a bound account without one lost it, whatever the launch it was lost in: its
-// keychain file refused, damaged and set aside, gone, or holding no text for it.
-ShareInfo readableAccount(ShareInfo row, const std::optional<std::string>& token,
-                          const std::optional<std::string>& tokenSec) {
-  const bool lost = !token || !tokenSec || (row.on && token->empty());
-  if (!lost) {
-    row.token = *token;
-    row.tokenSec = *tokenSec;
-    return row;
-  }
-  row.on = false;
-  row.sharing = false;
-  return row;
-}
+// A kept notice is of an unbinding: the only one the app makes is an expiry reached.
+constexpr const char* kExpiredReason = "expired";
 
 // Rows written before the tokens moved to the keychain: their tokens go there and the columns are
 // emptied. A row whose tokens the keychain does not take keeps them, and is tried at the next start.
@@ -189,14 +183,14 @@ kit::Result<void> writeNotBound(SQLite::Database& db, const std::string& provide
 
 // Not bound in the row and the reason kept for the notice, both or neither; without the notice's
 // table (a database an older version made and no launch prepared), the row alone.
-kit::Result<void> writeUnbound(SQLite::Database& db, const std::string& provider, PostingRefusal why) {
+kit::Result<void> writeUnbound(SQLite::Database& db, const std::string& provider) {
   auto both = store::inTransaction(db, [&](SQLite::Database& d) {
     SQLite::Statement update(d, "update share_info set shareOn='0', sharing='0' where provider=?");
     update.bind(1, provider);
     update.exec();
     SQLite::Statement keep(d, "insert or replace into rebind_notice (provider, reason) values (?, ?)");
     keep.bind(1, provider);
-    keep.bind(2, reasonText(why));
+    keep.bind(2, kExpiredReason);
     keep.exec();
   });
   if (both) return both;
@@ -212,15 +206,11 @@ void forgetKeptNotice(SQLite::Database& db, const std::string& provider) {
   });
 }
 
-// What would keep a row marked bound from sharing: its tokens unread, or its client's refusal.
-PostingRefusal refusalOf(const ShareInfo& account, bool markedBound) {
-  if (markedBound && !account.on) return PostingRefusal::TokenUnreadable;
-  return account.on ? share::postingRefusal(account.provider) : PostingRefusal::None;
-}
-
-const char* logReason(PostingRefusal why) {
-  return why == PostingRefusal::Expired ? "its log-in has expired or its expiry time is gone"
-                                        : "its token does not read back";
+// What keeps a row marked bound from sharing: its tokens out of reach, or its client's refusal.
+PostingRefusal refusalOf(const std::string& provider, const kit::Result<std::string>& token,
+                         const kit::Result<std::string>& tokenSec) {
+  const PostingRefusal why = refusalOfTokens(token, tokenSec);
+  return why != PostingRefusal::None ? why : share::postingRefusal(provider);
 }
 
 // NotFound when the provider has no row.
@@ -231,29 +221,28 @@ kit::Result<ShareInfo> readRow(SQLite::Database& db, const std::string& provider
                             "where provider=? order by id desc limit 1");
     query.bind(1, provider);
     if (!query.executeStep()) return kit::fail(kit::ErrorCode::NotFound, "no share_info row for " + provider);
+    const auto token = storedToken(kTokenService, provider, query.getColumn(1).getString());
+    const auto tokenSec = storedToken(kTokenSecService, provider, query.getColumn(2).getString());
     // NULL reads as "", and anything but "1" counts as off.
-    ShareInfo row{provider,
-                  "",
-                  "",
-                  query.getColumn(3).getString(),
-                  query.getColumn(4).getString(),
-                  query.getColumn(5).getString() == "1",
-                  query.getColumn(6).getString() == "1"};
-    const bool markedBound = row.on;
-    ShareInfo account =
-        readableAccount(std::move(row), storedToken(kTokenService, provider, query.getColumn(1).getString()),
-                        storedToken(kTokenSecService, provider, query.getColumn(2).getString()));
-    const PostingRefusal why = refusalOf(account, markedBound);
+    ShareInfo account{provider,
+                      token.value_or(""),
+                      tokenSec.value_or(""),
+                      query.getColumn(3).getString(),
+                      query.getColumn(4).getString(),
+                      query.getColumn(5).getString() == "1",
+                      query.getColumn(6).getString() == "1"};
+    if (!account.on) return account;
+    const PostingRefusal why = refusalOf(provider, token, tokenSec);
     if (why == PostingRefusal::None) return account;
     account.on = false;
     account.sharing = false;
     note(provider, why);
-    // What could not be read this launch may read at the next: nothing is written for it.
-    if (why == PostingRefusal::CannotTellNow) return account;
-    // Unbound in the row at once, so that no later launch, whatever screen it opens, shows it bound.
+    // What this launch could not read may read at the next: a check never writes on its word. Only
+    // an expiry reached ends the binding, in the row at once, so that no later launch shows it bound.
+    if (!share::unbindsTheAccount(why)) return account;
     query.reset();
-    if (store::succeeded(writeUnbound(db, provider, why)))
-      kit::log(kit::LogLevel::Warning, "the %s share account is unbound: %s", provider.c_str(), logReason(why));
+    if (store::succeeded(writeUnbound(db, provider)))
+      kit::log(kit::LogLevel::Warning, "the %s share account is unbound: its log-in has expired", provider.c_str());
     return account;
   });
 }
@@ -312,9 +301,16 @@ std::filesystem::path ShareInfoDao::userDbPath() { return kit::Paths::documents(
 std::shared_ptr<SQLite::Database> ShareInfoDao::openUserDb() {
   (void)kit::files::createDirectories(userDbPath().parent_path());
   // A damaged file is set aside and the accounts start afresh (the user is told once).
-  std::shared_ptr<SQLite::Database> db = store::openReplacingDamaged(userDbPath(), "分享账号").db;
+  std::shared_ptr<SQLite::Database> db = store::openReplacingDamaged(userDbPath(), kStoreName).db;
+  {
+    std::lock_guard lock(gUserDbMutex);
+    gUserDbUnopened = db == nullptr;
+  }
   if (!db) {
     kit::logText(kit::LogLevel::Error, "Could not open db.");
+    // Left as it is (no right to read it, a link whose target is gone): the accounts it holds are
+    // out of reach, not gone, and the launch's alert says so as it does of the other stores.
+    store::noteUnreadableStore(kStoreName);
     return nullptr;
   }
   store::succeeded(prepareTable(*db));
@@ -332,6 +328,17 @@ void ShareInfoDao::setUserDb(std::shared_ptr<SQLite::Database> db) {
   Notes& held = notes();
   std::lock_guard lock(held.mutex);
   held.given.clear();
+  held.storeGiven = false;
+}
+
+bool ShareInfoDao::takeUnopenedUserDbToTell() {
+  {
+    std::lock_guard lock(gUserDbMutex);
+    if (gUserDb || !gUserDbUnopened) return false;
+  }
+  Notes& held = notes();
+  std::lock_guard lock(held.mutex);
+  return !std::exchange(held.storeGiven, true);
 }
 
 std::shared_ptr<SQLite::Database> ShareInfoDao::userDb() {
@@ -396,7 +403,7 @@ ShareInfoDao::Notices ShareInfoDao::takeAccountsToTell() {
   Notices kept;
   if (auto db = userDb()) {
     const auto rows = ShareInfoDao(db).executeQuery("select provider, reason from rebind_notice");
-    for (const Row& row : rows.value_or(std::vector<Row>{})) kept[row.at("provider")] = reasonOf(row.at("reason"));
+    for (const Row& row : rows.value_or(std::vector<Row>{})) kept[row.at("provider")] = PostingRefusal::Expired;
   }
   Notes& held = notes();
   std::lock_guard lock(held.mutex);
@@ -408,13 +415,13 @@ ShareInfoDao::Notices ShareInfoDao::takeAccountsToTell() {
   return told;
 }
 
-void ShareInfoDao::keepNotice(const std::string& provider, PostingRefusal why) {
-  note(provider, why);
+void ShareInfoDao::keepExpiryNotice(const std::string& provider) {
+  note(provider, PostingRefusal::Expired);
   if (!db_) return;
   (void)store::succeeded(store::attempt(kWhat, [&]() -> kit::Result<void> {
     SQLite::Statement keep(*db_, "insert or replace into rebind_notice (provider, reason) values (?, ?)");
     keep.bind(1, provider);
-    keep.bind(2, reasonText(why));
+    keep.bind(2, kExpiredReason);
     keep.exec();
     return {};
   }));

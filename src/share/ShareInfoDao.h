@@ -7,13 +7,15 @@
 // The tokens (token, tokenSec) are kept in the kit's keychain, never in the row: its token columns
 // are left empty, and rows an older version wrote with tokens in clear have them moved when the
 // database is opened (openUserDb). A bound account reads as bound only while it can share: one whose
-// token the keychain cannot give (its file refused, damaged, gone, or holding no text for it), or
-// whose partner client would refuse to post (share/AccountPosting.h: its own token lost, its expiry
-// time missing or past), reads as not bound, is written as not bound in its row at once (its tokens
-// are left where they are: binding again replaces them), and is noted for the screens to tell, in
-// table rebind_notice until the user has seen it (takeAccountsToTell). One whose client's expiry time
-// cannot be read this launch (the settings file unreadable) reads as not bound for this launch only:
-// nothing is written, and a later launch that reads the settings finds it bound again.
+// token the keychain cannot give (its file unreadable or refused, damaged, gone, or holding no text
+// for it), or whose partner client would refuse to post (share/AccountPosting.h: its own token or
+// log-in out of reach, its expiry time past), reads as not bound and is noted, with why, for the
+// screens to tell once a launch (takeAccountsToTell). A check never writes on what one launch could
+// not read: the row stays as stored, and the launch that reads the files again finds the account
+// bound. Only an expiry time reached ends the binding: the row is written as not bound at once (its
+// tokens are left where they are: binding again replaces them) and the notice is kept in table
+// rebind_notice until the user has seen it. Every screen that shows or uses the accounts reads them
+// here, the community's too, so that they agree.
 //
 // Thread-safe: the connection is SQLite's serialized kind, and the token-expiry check writes from a
 // worker thread while screens read.
@@ -37,12 +39,16 @@ class ShareInfoDao {
   static const std::vector<std::string>& providers();
 
   // Opens Documents/sqlite/"shared.sqlite" (making the folder) and creates table share_info; logs
-  // "Could not open db." and returns null when it does not open.
+  // "Could not open db.", notes the store as unreadable for the launch's alert (store/DamagedStores.h)
+  // and returns null when it does not open.
   static std::shared_ptr<SQLite::Database> openUserDb();
   static std::filesystem::path userDbPath();
   // The user database the app opened at launch, used by stores made with the default constructor.
   static void setUserDb(std::shared_ptr<SQLite::Database> db);
   static std::shared_ptr<SQLite::Database> userDb();
+  // True once a launch, when the launch could not open the user database: its accounts are out of
+  // reach and every one reads as not bound, which the first accounts screen tells.
+  static bool takeUnopenedUserDbToTell();
   // A store with a connection of its own to the user database (for a worker thread); it never
   // creates the file. Its db() is null when the file does not open.
   static ShareInfoDao withOwnConnection();
@@ -58,19 +64,20 @@ class ShareInfoDao {
   // row or the write fails.
   bool switchOff(const std::string& provider);
   // Only the row's flags set to not bound and not shared to: the keychain is left alone, so this
-  // works while it refuses its file. False when there is no database or the write fails.
+  // works while it refuses its file. False when there is no database or the write fails. For an
+  // unbinding the app makes (an expiry reached), never for what a launch could not read.
   bool markNotBound(const std::string& provider);
   // Why each account the user has not been told of reads as not bound, by provider.
   using Notices = std::map<std::string, share::PostingRefusal>;
-  // The accounts unbound since the user was last told (kept in the database, so that a launch that
-  // opens no accounts screen leaves them for a later one) and those that cannot share this launch;
-  // each is given once a launch (until read so again).
+  // The accounts unbound by an expiry since the user was last told (kept in the database, so that a
+  // launch that opens no accounts screen leaves them for a later one) and those that cannot share
+  // this launch; each is given once a launch (until read so again).
   static Notices takeAccountsToTell();
   // The user has seen the notice of these: what the database kept of it goes.
   static void forgetToldAccounts(const Notices& told);
   // Keeps a notice for an account unbound on the app's own behalf (an expiring token switched off),
   // told as those the store unbinds are.
-  void keepNotice(const std::string& provider, share::PostingRefusal why);
+  void keepExpiryNotice(const std::string& provider);
   // The provider's row, or nullopt when it has none (or there is no database).
   std::optional<ShareInfo> loadShareInfo(const std::string& provider);
   // The provider's row, or an unbound record of that provider (not stored).

@@ -5,7 +5,6 @@
 
 #include "kit/Log.h"
 #include "kit/ui/AlertView.h"
-#include "net/VanuUtils.h"
 
 namespace share {
 namespace {
@@ -28,44 +27,62 @@ std::string namesFor(const ShareInfoDao::Notices& notices, PostingRefusal why) {
   return names;
 }
 
-bool anyToBindAgain(const ShareInfoDao::Notices& notices) {
+// Each cause's line, with "%s" where the networks' names go: the file that did not give the log-in,
+// and that nothing needs binding again once it reads. An expiry reached alone ends the binding.
+struct CauseLine {
+  PostingRefusal why;
+  const char* before;
+  const char* after;
+};
+constexpr CauseLine kCauseLines[] = {
+    {PostingRefusal::Expired, "", "的授权已失效，请重新绑定"},
+    {PostingRefusal::KeychainUnreadable, "钥匙串文件 keychain.json 无法读取，",
+     "暂时无法分享；文件可以读取后无需重新绑定"},
+    {PostingRefusal::KeychainDamaged, "钥匙串文件 keychain.json 已损坏并另存，",
+     "暂时无法分享；放回完好的文件后无需重新绑定"},
+    {PostingRefusal::TokenMissing, "钥匙串文件 keychain.json 中没有", "的密钥，暂时无法分享；放回原文件后无需重新绑定"},
+    {PostingRefusal::SettingsUnreadable, "设置文件 lumora-defaults.json 无法读取，",
+     "暂时无法分享；设置文件恢复后无需重新绑定"},
+    {PostingRefusal::SettingsDamaged, "设置文件 lumora-defaults.json 已损坏并另存，",
+     "暂时无法分享；放回完好的设置文件后无需重新绑定"},
+    {PostingRefusal::LogInMissing, "设置文件 lumora-defaults.json 中没有",
+     "的登录信息，暂时无法分享；放回原设置文件后无需重新绑定"},
+};
+
+bool anyExpired(const ShareInfoDao::Notices& notices) {
   for (const auto& entry : notices)
-    if (entry.second != PostingRefusal::CannotTellNow) return true;
+    if (unbindsTheAccount(entry.second)) return true;
   return false;
 }
 
 }  // namespace
 
-std::string accountsNoticeMessage(const ShareInfoDao::Notices& notices) {
+std::string accountsNoticeMessage(const ShareInfoDao::Notices& notices, bool userDbUnopened) {
   std::string message;
   const auto line = [&](const std::string& text) { message += (message.empty() ? "" : "\n") + text; };
-  if (auto names = namesFor(notices, PostingRefusal::TokenUnreadable); !names.empty())
-    line("已保存的" + names + "账号无法安全读取，请重新绑定");
-  if (auto names = namesFor(notices, PostingRefusal::Expired); !names.empty()) line(names + "的授权已失效，请重新绑定");
-  if (auto names = namesFor(notices, PostingRefusal::CannotTellNow); !names.empty())
-    line("设置文件无法读取，" + names + "本次无法分享；设置文件恢复后无需重新绑定");
+  if (userDbUnopened) line("分享账号（shared.sqlite）无法读取，各账号暂时显示为未绑定；文件恢复读取后无需重新绑定");
+  for (const CauseLine& cause : kCauseLines) {
+    if (auto names = namesFor(notices, cause.why); !names.empty()) line(cause.before + names + cause.after);
+  }
   return message;
 }
 
 bool tellUnreadableAccounts() {
   const ShareInfoDao::Notices notices = ShareInfoDao::takeAccountsToTell();
-  if (notices.empty()) return false;
+  const bool userDbUnopened = ShareInfoDao::takeUnopenedUserDbToTell();
+  if (notices.empty() && !userDbUnopened) return false;
   std::string providers;
   ShareInfoDao store;
   for (const auto& [provider, why] : notices) {
     providers += (providers.empty() ? "" : ", ") + provider;
     // Only an unbinding is written; what cannot be read this launch stays as it is stored.
-    if (why == PostingRefusal::CannotTellNow) continue;
+    if (!unbindsTheAccount(why)) continue;
     if (!store.markNotBound(provider)) kit::log(kit::LogLevel::Warning, "%s stays marked bound", provider.c_str());
   }
-  // The community log-in is the id in the defaults; without its password (in the keychain) it
-  // cannot post, so it ends as an unbinding ends it.
-  if (auto community = notices.find("vanu");
-      community != notices.end() && community->second != PostingRefusal::CannotTellNow)
-    VanuUtils::forgetLogIn();
-  kit::log(kit::LogLevel::Warning, "share accounts that cannot share are told: %s", providers.c_str());
-  const char* title = anyToBindAgain(notices) ? kAccountsUnreadableTitle : kAccountsCannotShareNowTitle;
-  auto alert = kit::AlertView::make(title, accountsNoticeMessage(notices), nullptr, "确定");
+  kit::log(kit::LogLevel::Warning, "share accounts that cannot share are told: %s%s", providers.c_str(),
+           userDbUnopened ? " (shared.sqlite unopened)" : "");
+  const char* title = anyExpired(notices) ? kAccountsUnreadableTitle : kAccountsCannotShareNowTitle;
+  auto alert = kit::AlertView::make(title, accountsNoticeMessage(notices, userDbUnopened), nullptr, "确定");
   // Kept until seen: a launch that ends with the alert up tells it again at the next.
   alert->onClick = [notices](kit::AlertView&, int) { ShareInfoDao::forgetToldAccounts(notices); };
   alert->show();

@@ -1,10 +1,10 @@
 // Sina Weibo and the community bound as the app binds them, through launches where their clients
-// could not post: the settings file that held Sina Weibo's expiry time and the community's log-in
-// id damaged or empty (set aside, the launch starts from defaults), or Sina Weibo's expiry time past. Share settings shows it unbound at that launch, says why once
-// naming it, and no later launch shows it bound, while Tencent Weibo, whose client keeps its log-in
-// in the keychain, stays bound; no token is removed. A settings file that cannot be read this
-// launch (its link's target away) shows it unbound for that launch only: nothing is written, and the
-// launch that reads the file again finds it bound.
+// could not post: the settings file that holds Sina Weibo's expiry time and the community's log-in
+// id damaged or empty (set aside, the launch starts from defaults) or out of reach (its link's
+// target away), or Sina Weibo's expiry time past. Share settings shows each unbound at that launch
+// and says once why, naming the file; Tencent Weibo, whose client keeps its log-in in the keychain,
+// stays bound and no token is removed. Only the expiry reached is written: for every other cause the
+// launch that reads the user's file again finds the accounts bound, with no log-in.
 
 #include <gtest/gtest.h>
 
@@ -40,7 +40,7 @@ using testsupport::spinUntil;
 struct Case {
   const char* name;
   std::function<void()> apply;
-  std::function<void()> undo;  // nothing: the fault stays (what was lost is lost)
+  std::function<void()> undo;  // nothing: the fault stays (an expiry reached ends the binding)
   const char* title;
   const char* message;
   std::vector<std::string> markedBound;  // the rows that say bound, as stored, at that launch
@@ -51,19 +51,34 @@ void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 fs::path settingsFile() { return kit::Paths::preferences() / "lumora-defaults.json"; }
 fs::path keptAway() { return kit::Paths::preferences().parent_path() / "dotfiles" / "lumora-defaults.json"; }
 
+// The user's file kept in a backup, then written over with `bytes`; the undo puts the backup back.
+std::function<void()> overwrittenWith(std::string bytes) {
+  return [bytes] {
+    ASSERT_TRUE(kit::files::createDirectories(keptAway().parent_path()));
+    ASSERT_TRUE(kit::files::writeAtomically(keptAway(), kit::files::readAll(settingsFile()).value_or("")));
+    ASSERT_TRUE(kit::files::writeAtomically(settingsFile(), bytes));
+  };
+}
+void putTheBackupBack() {
+  ASSERT_TRUE(kit::files::writeAtomically(settingsFile(), kit::files::readAll(keptAway()).value_or("")));
+}
+
+constexpr const char* kDamaged =
+    "设置文件 lumora-defaults.json 已损坏并另存，VANU微博、新浪微博暂时无法分享；放回完好的设置文件后无需重新绑定";
+
 const Case kCases[] = {
     {"Garbage",
-     [] { ASSERT_TRUE(kit::files::writeAtomically(settingsFile(), testsupport::garbage(4096))); },
-     nullptr,
-     share::kAccountsUnreadableTitle,
-     "VANU微博、新浪微博的授权已失效，请重新绑定",
-     {"qq"}},
+     overwrittenWith(testsupport::garbage(4096)),
+     putTheBackupBack,
+     share::kAccountsCannotShareNowTitle,
+     kDamaged,
+     {"qq", "sina", "vanu"}},
     {"ZeroBytes",
-     [] { ASSERT_TRUE(kit::files::writeAtomically(settingsFile(), "")); },
-     nullptr,
-     share::kAccountsUnreadableTitle,
-     "VANU微博、新浪微博的授权已失效，请重新绑定",
-     {"qq"}},
+     overwrittenWith(""),
+     putTheBackupBack,
+     share::kAccountsCannotShareNowTitle,
+     kDamaged,
+     {"qq", "sina", "vanu"}},
     {"ExpiryPast",
      [] {
        kit::UserDefaults& defaults = kit::UserDefaults::standard();
@@ -85,7 +100,7 @@ const Case kCases[] = {
      },
      [] { ASSERT_TRUE(kit::files::move(keptAway().string() + ".away", keptAway())); },
      share::kAccountsCannotShareNowTitle,
-     "设置文件无法读取，VANU微博、新浪微博本次无法分享；设置文件恢复后无需重新绑定",
+     "设置文件 lumora-defaults.json 无法读取，VANU微博、新浪微博暂时无法分享；设置文件恢复后无需重新绑定",
      {"qq", "sina", "vanu"}},
 };
 
@@ -103,7 +118,7 @@ class AccountsThatCannotShareTest : public AppTest, public testing::WithParamInt
   static std::string keychainText() { return kit::files::readAll(testsupport::keychainFile()).value_or(""); }
 };
 
-TEST_P(AccountsThatCannotShareTest, ShowUnboundAndSaySoWhileTheirTokensStay) {
+TEST_P(AccountsThatCannotShareTest, ShowUnboundSaySoAndComeBackWithTheirFile) {
   const Case& c = GetParam();
   kit::UserDefaults::standard().set("showGuideView", false);
   testsupport::bindSinaAndTencentForAWeek();
@@ -114,8 +129,7 @@ TEST_P(AccountsThatCannotShareTest, ShowUnboundAndSaySoWhileTheirTokensStay) {
   const std::string secrets = keychainText();
   c.apply();
   if (HasFatalFailure()) return;
-  const bool passing = c.undo != nullptr;
-  const bool communityKept = std::ranges::find(c.markedBound, "vanu") != c.markedBound.end();
+  const bool expired = c.undo == nullptr;
 
   kit::AlertView::clearShownLog();
   relaunch();
@@ -125,22 +139,22 @@ TEST_P(AccountsThatCannotShareTest, ShowUnboundAndSaySoWhileTheirTokensStay) {
   EXPECT_EQ(alertsTitled(c.title)[0].message, c.message);
   EXPECT_EQ(shownState(*screen, ShareViewController::kSinaRow), "未绑定");
   EXPECT_EQ(shownState(*screen, ShareViewController::kTencentRow), "已绑定") << "its log-in is in the keychain";
-  EXPECT_EQ(shownState(*screen, ShareViewController::kVanuRow), communityKept && !passing ? "已绑定" : "未绑定");
+  EXPECT_EQ(shownState(*screen, ShareViewController::kVanuRow), expired ? "已绑定" : "未绑定");
   EXPECT_FALSE(ShareInfoDao().autoLoadShareInfo("sina").on) << "what the share screens read";
   EXPECT_EQ(accountsMarkedBound(), c.markedBound);
   EXPECT_EQ(keychainText(), secrets) << "no token removed";
   ASSERT_TRUE(tapAlertButton("确定"));
 
-  if (passing) c.undo();
+  if (!expired) c.undo();
   if (HasFatalFailure()) return;
   kit::AlertView::clearShownLog();
   relaunch();
   screen = openShareSettingsAsAUser();
   ASSERT_NE(screen, nullptr);
   kit::processEvents();
-  EXPECT_EQ(shownState(*screen, ShareViewController::kSinaRow), passing ? "已绑定" : "未绑定");
+  EXPECT_EQ(shownState(*screen, ShareViewController::kSinaRow), expired ? "未绑定" : "已绑定");
   EXPECT_EQ(shownState(*screen, ShareViewController::kTencentRow), "已绑定");
-  EXPECT_EQ(shownState(*screen, ShareViewController::kVanuRow), communityKept ? "已绑定" : "未绑定");
+  EXPECT_EQ(shownState(*screen, ShareViewController::kVanuRow), "已绑定") << "no log-in asked";
   EXPECT_TRUE(alertsTitled(c.title).empty()) << "told once";
 }
 

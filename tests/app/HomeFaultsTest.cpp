@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "AppFixture.h"
+#include "ShareSettingsSteps.h"
 #include "kit/Clock.h"
 #include "kit/Files.h"
 #include "kit/Log.h"
@@ -37,14 +38,16 @@
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Simulate.h"
 #include "net/Reporting.h"
-#include "net/VanuUtils.h"
 #include "partners/qq-connect/ConfigManager.h"
+#include "partners/qq-connect/TencentOAuthStore.h"
 #include "partners/qq-connect/statistics/MTA.h"
 #include "partners/sina/SinaWeibo.h"
 #include "partners/sina/SinaWeiboAuthStore.h"
 #include "recipe/Community.h"
 #include "share/SendBlogInfo.h"
 #include "share/ShareInfoDao.h"
+#include "share/UnreadableAccounts.h"
+#include "share/VanuSignIn.h"
 #include "share/atfriends/FriendCacheStore.h"
 #include "share/send/PartnerAccountBinding.h"
 #include "share/send/SendBlogOperation.h"
@@ -57,6 +60,7 @@
 #include "store/Favourites.h"
 #include "store/KeywordDataBase.h"
 #include "store/ShopRecordDao.h"
+#include "store/SqliteFile.h"
 #include "support/DamagedFile.h"
 #include "support/FilePermissions.h"
 #include "support/PartnerAccountSetUp.h"
@@ -102,14 +106,14 @@ const Kept kKept[] = {
     {"FavouriteRecords", "Documents/favorite", true, Kind::Saved, {"favorite"}, {"收藏"}},
     {"ListRecords", "Documents/list", true, Kind::Saved, {"list"}, {"清单"}},
     {"OneFavouriteRecord", "Documents/favorite/2", false, Kind::Record, {"favorite/2"}, {"收藏"}},
-    {"Defaults", "Library/Preferences/lumora-defaults.json", false, Kind::Saved, {"lumora-defaults.json"}, {"设置"}},
-    {"Keychain", "Library/Preferences/keychain.json", false, Kind::Saved, {"keychain"}, {"账号", "绑定"}},
-    {"ShareInfo",
-     "Documents/sqlite/shared.sqlite",
+    {"Defaults",
+     "Library/Preferences/lumora-defaults.json",
      false,
      Kind::Saved,
-     {"shared.sqlite", "Could not open db"},
-     {"账号", "绑定", "分享"}},
+     {"lumora-defaults.json"},
+     {"lumora-defaults.json"}},
+    {"Keychain", "Library/Preferences/keychain.json", false, Kind::Saved, {"keychain"}, {"keychain.json"}},
+    {"ShareInfo", "Documents/sqlite/shared.sqlite", false, Kind::Saved, {"shared.sqlite"}, {"分享账号"}},
     {"SearchHistory", "Documents/foodSearchRecord.sqlite", false, Kind::Saved, {"foodSearchRecord.sqlite"}, {"搜索"}},
     {"Keywords", "Documents/cook_keyword.db", false, Kind::Cache, {"cook_keyword.db"}, {}},
     {"FriendCache", "Documents/weibo_friends.sqlite3", false, Kind::Cache, {"weibo_friends.sqlite3"}, {}},
@@ -178,15 +182,17 @@ bool undoPutsBackOver(const Kept& kept, Fault fault, const fs::path& relative) {
   return relative == kept.relative && (fault == Fault::Missing || fault == Fault::ZeroBytes || fault == Fault::Garbage);
 }
 
-// Whether the fault reaches where an account's log-in is kept (the keychain, the settings, the
-// accounts' records, or a folder that holds them): such a fault may cost the binding, never a
-// binding shown that cannot post.
-bool reachesAccounts(const Kept& kept, Fault fault) {
-  const fs::path& at = kept.relative;
-  const bool holdsAccounts =
-      at.filename() == "keychain.json" || at.filename() == "lumora-defaults.json" || at.filename() == "shared.sqlite";
-  return holdsAccounts || (fault == Fault::FolderGone &&
-                           (at.parent_path() == "Library/Preferences" || at.parent_path() == "Documents/sqlite"));
+// Whether the fault keeps the accounts' log-ins out of reach after it is undone: a keychain file
+// reached through a link, which the keychain refuses for good (a new binding sets it aside). Every
+// other fault may cost a binding for as long as it lasts, never once it is undone.
+bool refusesAccountsForGood(const Kept& kept, Fault fault) {
+  return kept.relative.filename() == "keychain.json" && (fault == Fault::DanglingLink || fault == Fault::HealthyLink);
+}
+
+// Whether the fault is of a file that holds the accounts' log-ins or their records.
+bool holdsAccounts(const Kept& kept) {
+  const fs::path name = kept.relative.filename();
+  return name == "keychain.json" || name == "lumora-defaults.json" || name == "shared.sqlite";
 }
 
 // Nobody's: the user of the faults "owned by another user".
@@ -223,18 +229,14 @@ const Setting kSettings[] = {
     {"version_not_remind", kit::Value(std::string("9.9")), kit::Value(std::string("10.0"))},  // 不再提醒
 };
 
-// The networks a share goes to: the key of the send job and how a settings screen shows it bound.
+// The networks a share goes to: the key of the send job and the account every screen reads.
 struct Network {
   const char* key;
-  const char* provider;  // its row in share_info; none for the community, whose log-in says it
+  const char* provider;  // its row in share_info
 };
-const Network kNetworks[] = {{"sina", "sina"}, {"tencent", "qq"}, {"qzone", "qzone"}, {"vanu", nullptr}};
+const Network kNetworks[] = {{"sina", "sina"}, {"tencent", "qq"}, {"qzone", "qzone"}, {"vanu", "vanu"}};
 
-bool shownBound(const Network& network) {
-  if (!network.provider) return VanuUtils::isLogin();
-  const auto row = ShareInfoDao().loadShareInfo(network.provider);
-  return row && row->on;
-}
+bool shownBound(const Network& network) { return ShareInfoDao().autoLoadShareInfo(network.provider).on; }
 
 // Every line logged at a warning or above while it lives.
 class WarningCapture {
@@ -446,8 +448,7 @@ void HomeFaultsTest::bindEveryNetwork() {
   const std::string qzoneUser = "0A1B2C3D4E5F60718293A4B5C6D7E8F9";
   ASSERT_TRUE(accounts.insert(share::accounts::boundQZone(
       {.accessToken = qq_->service().issueToken(qzoneUser), .openId = qzoneUser, .expirationDate = weekAhead})));
-  ASSERT_TRUE(
-      VanuUtils::saveUserId(standins::recipe::kSampleVanuId, standins::recipe::kSamplePassword, "厨友", "vanu"));
+  ASSERT_TRUE(share::signInToVanu(standins::recipe::kSampleVanuId, standins::recipe::kSamplePassword, "厨友", "vanu"));
 }
 
 void HomeFaultsTest::seed() {
@@ -779,7 +780,7 @@ void HomeFaultsTest::expectEveryBoundAccountPosts(const Kept& kept, Fault fault)
   for (const Network& network : kNetworks) {
     if (shownBound(network))
       bound.insert(network.key);
-    else if (!reachesAccounts(kept, fault))
+    else if (!refusesAccountsForGood(kept, fault))
       ADD_FAILURE() << network.key << " no longer bound";
   }
   EXPECT_EQ(shareToEveryBoundNetwork(), bound) << "the networks a post reached, of those shown bound";
@@ -941,6 +942,129 @@ TEST_P(RecordsFolderAwayTest, ARemovalAfterAnAddIsNeverUndone) {
 
 INSTANTIATE_TEST_SUITE_P(BothStores, RecordsFolderAwayTest,
                          ::testing::Values(Cell{&kKept[3], Fault::Missing}, Cell{&kKept[2], Fault::Missing}), cellName);
+
+// The accounts as the user saved them: what the settings keep of each log-in, the keychain's
+// entries and the accounts' rows. A fault of one launch changes none of it.
+struct AccountsAsSaved {
+  std::map<std::string, std::optional<kit::Value>> settings;
+  std::optional<kit::Value> keychain;
+  std::vector<ShareInfoDao::Row> rows;
+  bool operator==(const AccountsAsSaved&) const = default;
+};
+
+void PrintTo(const AccountsAsSaved& saved, std::ostream* out) {
+  for (const auto& [key, value] : saved.settings) *out << key << "=" << (value ? value->toJson() : "<none>") << " ";
+  *out << "keychain=" << (saved.keychain ? saved.keychain->toJson() : "<none>") << " rows=";
+  for (const auto& row : saved.rows) *out << row.at("provider") << ":" << row.at("shareOn") << row.at("sharing") << " ";
+}
+
+// The accounts' files under each fault for one launch: an account that cannot be read there shows
+// unbound in 分享设置, the file that did not give it is told, and nothing of it is written (no flag,
+// no setting, no key); once the fault is undone every account is bound again with no log-in and
+// posts at its stand-in.
+class AccountFilesFaultsTest : public HomeFaultsTest {
+ protected:
+  AccountsAsSaved accountsAsSaved() {
+    AccountsAsSaved saved;
+    const kit::UserDefaults& defaults = kit::UserDefaults::standard();
+    for (const char* key : {"vanu_uid", "vanu_name", "vanu_type", "sina-weibo-oauth-expireTime", "qq-expireTime",
+                            SinaWeiboAuthStore::kDefaultsKey, TencentOAuthStore::kExpirationDateKey,
+                            TencentOAuthStore::kOpenIdKey, TencentOAuthStore::kLocalAppIdKey})
+      saved.settings[key] = defaults.value(key);
+    // Read as the user's own file, through a link where it is one.
+    if (auto text = kit::files::readAll(at("Library/Preferences/keychain.json")))
+      if (auto parsed = kit::Value::fromJson(*text)) saved.keychain = *parsed;
+    ShareInfoDao accounts(store::openDatabase(at("Documents/sqlite/shared.sqlite"), false));
+    saved.rows = accounts.executeQuery("select provider, shareOn, sharing, uid from share_info order by provider")
+                     .value_or(std::vector<ShareInfoDao::Row>{});
+    return saved;
+  }
+  // 分享设置 opened from the home by taps, with the alerts the launch and the screen show: each row's
+  // state by network key.
+  std::map<std::string, std::string> shareSettingsAsShown() {
+    endTheGuideIfShown(*delegate);
+    dismissOverlays();
+    ShareViewController* screen = openShareSettings(*delegate);
+    if (!screen) {
+      ADD_FAILURE() << "分享设置 did not open";
+      return {};
+    }
+    kit::processEvents();
+    return {{"vanu", shownState(*screen, ShareViewController::kVanuRow)},
+            {"sina", shownState(*screen, ShareViewController::kSinaRow)},
+            {"tencent", shownState(*screen, ShareViewController::kTencentRow)},
+            {"qzone", shownState(*screen, ShareViewController::kQZoneRow)}};
+  }
+  static bool anyAlertNames(const std::vector<std::string>& alerts, const std::vector<std::string>& names) {
+    return std::any_of(alerts.begin(), alerts.end(), [&](const std::string& alert) {
+      return std::any_of(names.begin(), names.end(),
+                         [&](const std::string& name) { return alert.find(name) != std::string::npos; });
+    });
+  }
+};
+
+TEST_P(AccountFilesFaultsTest, EveryAccountIsBoundAgainOnceItsFileIsBack) {
+  const Kept& kept = *GetParam().kept;
+  const Fault fault = GetParam().fault;
+  ASSERT_NO_FATAL_FAILURE(seed());
+  const AccountsAsSaved saved = accountsAsSaved();
+  ASSERT_EQ(saved.rows.size(), std::size(kNetworks)) << "every network bound";
+  ASSERT_NO_FATAL_FAILURE(applyFault(kept, fault));
+  if (IsSkipped()) return;
+  {
+    std::optional<testsupport::PermissionsApply> asAUser;
+    if (fault == Fault::NoAccess || fault == Fault::OtherOwner) asAUser.emplace();
+    ASSERT_NO_FATAL_FAILURE(expectFaultHolds(kept, fault));
+    kit::AlertView::clearShownLog();
+    relaunchAsANewProcess();
+    const auto shown = shareSettingsAsShown();
+    const std::vector<std::string> alerts = alertsToldOnce();
+    bool anyUnbound = false;
+    for (const Network& network : kNetworks) {
+      EXPECT_EQ(shown.at(network.key), shownBound(network) ? "已绑定" : "未绑定")
+          << network.key << ": 分享设置 and the accounts the share screens read";
+      anyUnbound = anyUnbound || !shownBound(network);
+    }
+    // Told of that file, not only by an alert: the launch's stores alert for the accounts'
+    // database, the accounts' notice for the keychain and the settings.
+    if (mustBeTold(kept, fault)) {
+      EXPECT_TRUE(anyAlertNames(alerts, kept.named))
+          << "nothing told of " << kept.relative << ": " << ::testing::PrintToString(alerts);
+    }
+    if (anyUnbound && kept.relative.filename() != "shared.sqlite") {
+      EXPECT_TRUE(anyAlertNames(alerts, {"keychain.json", "lumora-defaults.json"}))
+          << "accounts shown unbound, and no file told: " << ::testing::PrintToString(alerts);
+    }
+    (void)shareToEveryBoundNetwork();  // an account shown bound posts
+    endDelegate();
+  }
+  ASSERT_NO_FATAL_FAILURE(undoFault(kept, fault));
+
+  kit::AlertView::clearShownLog();
+  relaunchAsANewProcess();
+  const auto shown = shareSettingsAsShown();
+  const bool back = !refusesAccountsForGood(kept, fault);
+  for (const Network& network : kNetworks)
+    EXPECT_EQ(shown.at(network.key), back ? "已绑定" : "未绑定")
+        << network.key << " once " << kept.relative << " is back";
+  std::set<std::string> everyNetwork;
+  for (const Network& network : kNetworks) everyNetwork.insert(network.key);
+  EXPECT_EQ(shareToEveryBoundNetwork(), back ? everyNetwork : std::set<std::string>{})
+      << "the networks a post reached once the fault was undone";
+  endDelegate();
+  // Nothing was written on the word of the launch that could not read them.
+  EXPECT_EQ(accountsAsSaved(), saved) << "the accounts' settings, keys and rows";
+}
+
+std::vector<Cell> accountFileCells() {
+  std::vector<Cell> cells;
+  for (const Kept& kept : kKept)
+    if (holdsAccounts(kept))
+      for (Fault fault : kFaults) cells.push_back({&kept, fault});
+  return cells;
+}
+
+INSTANTIATE_TEST_SUITE_P(AccountFiles, AccountFilesFaultsTest, ::testing::ValuesIn(accountFileCells()), cellName);
 
 }  // namespace
 }  // namespace apptest

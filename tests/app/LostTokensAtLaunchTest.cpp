@@ -1,8 +1,8 @@
 // Accounts bound in share_info whose tokens the keychain file no longer gives back (the file
-// damaged, cut short, without the tokens, or gone), through the real launch: the start-up check
-// unbinds them in the store at that launch, share settings says once, naming them, that they must
-// be bound again (at a later launch if that one opened no accounts screen), and no later launch
-// shows them bound.
+// damaged, cut short, without the tokens, or gone), through the real launch: they show unbound at
+// each launch while the tokens are out of reach, the first accounts screen of each says why once,
+// naming the keychain file, and nothing is written on that launch's word; the file put back, the
+// accounts are bound again with no log-in.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include "ShareSettingsSteps.h"
 #include "kit/Clock.h"
 #include "kit/EventLoop.h"
+#include "kit/Files.h"
 #include "kit/UserDefaults.h"
 #include "kit/ui/AlertView.h"
 #include "share/ShareInfoDao.h"
@@ -27,82 +28,65 @@ using testsupport::spinUntil;
 
 class LostTokensAtLaunchTest : public AppTest, public testing::WithParamInterface<KeychainFault> {
  protected:
-  // Sina Weibo and Tencent Weibo bound as the app binds them, their tokens a week from expiry, and
-  // the keychain file then broken.
-  void bindTwoAccountsAndBreakTheKeychain() {
-    kit::UserDefaults::standard().set("showGuideView", false);
-    testsupport::bindSinaAndTencentForAWeek();
-    if (HasFatalFailure()) return;
-    testsupport::breakKeychain(GetParam());
+  static std::size_t notices() { return alertsTitled(share::kAccountsCannotShareNowTitle).size(); }
+  // What the first launch says: a file that does not parse is set aside as damaged; in any other
+  // the tokens are simply not there, as they are not at the later launches.
+  static std::string firstNotice(KeychainFault fault) {
+    const bool damaged = fault == KeychainFault::Garbage || fault == KeychainFault::CutShort;
+    return damaged ? kDamaged : kNotThere;
   }
-  static std::size_t rebindAlerts() { return alertsTitled(share::kAccountsUnreadableTitle).size(); }
-  static constexpr const char* kNamesBoth = "已保存的新浪微博、腾讯微博账号无法安全读取，请重新绑定";
+  static constexpr const char* kDamaged =
+      "钥匙串文件 keychain.json 已损坏并另存，新浪微博、腾讯微博暂时无法分享；放回完好的文件后无需重新绑定";
+  static constexpr const char* kNotThere =
+      "钥匙串文件 keychain.json 中没有新浪微博、腾讯微博的密钥，暂时无法分享；放回原文件后无需重新绑定";
 };
 
-TEST_P(LostTokensAtLaunchTest, AreUnboundAtThatLaunchAndShareSettingsSaysSoOnce) {
-  bindTwoAccountsAndBreakTheKeychain();
+TEST_P(LostTokensAtLaunchTest, ShowUnboundSaySoEachLaunchAndComeBackWithTheFile) {
+  // Sina Weibo and Tencent Weibo bound as the app binds them, their tokens a week from expiry, and
+  // the keychain file then broken (the user keeps a copy).
+  kit::UserDefaults::standard().set("showGuideView", false);
+  testsupport::bindSinaAndTencentForAWeek();
+  if (HasFatalFailure()) return;
+  const std::string keychain = kit::files::readAll(testsupport::keychainFile()).value_or("");
+  testsupport::breakKeychain(GetParam());
   if (HasFatalFailure()) return;
   testsupport::LogCapture log;
-  kit::AlertView::clearShownLog();
 
-  relaunch();
-  EXPECT_EQ(accountsMarkedBound(), std::vector<std::string>{}) << "unbound by the launch itself";
-  EXPECT_EQ(rebindAlerts(), 0u) << "told by the screen that shows the accounts";
-
-  ShareViewController* screen = openShareSettings(*delegate);
-  ASSERT_NE(screen, nullptr);
-  ASSERT_TRUE(spinUntil([] { return rebindAlerts() == 1; }));
-  EXPECT_EQ(alertsTitled(share::kAccountsUnreadableTitle)[0].message, kNamesBoth);
-  EXPECT_EQ(shownState(*screen, ShareViewController::kSinaRow), "未绑定");
-  EXPECT_EQ(shownState(*screen, ShareViewController::kTencentRow), "未绑定");
-  ASSERT_TRUE(tapAlertButton("确定"));
-  screen = openShareSettings(*delegate);
-  ASSERT_NE(screen, nullptr);
-  kit::processEvents();
-  EXPECT_EQ(rebindAlerts(), 1u) << "said once";
-
-  // A later launch finds them unbound in the store, with nothing more to say.
-  relaunch();
-  EXPECT_EQ(accountsMarkedBound(), std::vector<std::string>{});
-  screen = openShareSettings(*delegate);
-  ASSERT_NE(screen, nullptr);
-  EXPECT_EQ(shownState(*screen, ShareViewController::kSinaRow), "未绑定");
-  kit::processEvents();
-  EXPECT_EQ(rebindAlerts(), 1u);
-  EXPECT_FALSE(log.contains("sina-token")) << "no secret in the log";
-}
-
-// A launch that opens no accounts screen leaves the notice for the first one of a later launch,
-// which tells it until the user has seen it (a launch ended with the alert up tells it again).
-TEST_P(LostTokensAtLaunchTest, TheNoticeWaitsForALaterLaunchUntilSeen) {
-  bindTwoAccountsAndBreakTheKeychain();
-  if (HasFatalFailure()) return;
-  kit::AlertView::clearShownLog();
-  relaunch();  // unbinds both, shows only the home
-  EXPECT_EQ(accountsMarkedBound(), std::vector<std::string>{});
-
-  for (const char* launch : {"ended with the alert up", "the alert seen"}) {
-    SCOPED_TRACE(launch);
-    // The process ends with the alert up: it goes with it, no button pressed.
-    for (kit::AlertView* left : kit::AlertView::visibleAlerts()) {
-      left->onClick = nullptr;
-      left->dismissWithClickedButtonIndex(0, false);
-    }
+  for (const bool first : {true, false}) {
+    SCOPED_TRACE(first ? "the launch that meets the fault" : "a later launch");
     kit::AlertView::clearShownLog();
     relaunch();
+    EXPECT_EQ(accountsMarkedBound(), (std::vector<std::string>{"qq", "sina"})) << "nothing written";
+    EXPECT_EQ(notices(), 0u) << "told by the screen that shows the accounts";
     ShareViewController* screen = openShareSettings(*delegate);
     ASSERT_NE(screen, nullptr);
-    ASSERT_TRUE(spinUntil([] { return rebindAlerts() == 1; }));
-    EXPECT_EQ(alertsTitled(share::kAccountsUnreadableTitle)[0].message, kNamesBoth);
+    ASSERT_TRUE(spinUntil([] { return notices() == 1; }));
+    // (A later launch of this test process still knows the damaged file it set aside.)
+    if (first) {
+      EXPECT_EQ(alertsTitled(share::kAccountsCannotShareNowTitle)[0].message, firstNotice(GetParam()));
+    }
     EXPECT_EQ(shownState(*screen, ShareViewController::kSinaRow), "未绑定");
+    EXPECT_EQ(shownState(*screen, ShareViewController::kTencentRow), "未绑定");
+    ASSERT_TRUE(tapAlertButton("确定"));
+    screen = openShareSettings(*delegate);
+    ASSERT_NE(screen, nullptr);
+    kit::processEvents();
+    EXPECT_EQ(notices(), 1u) << "said once a launch";
   }
-  ASSERT_TRUE(tapAlertButton("确定"));
+  for (const char* key : {"sina-weibo-oauth-expireTime", "qq-expireTime", SinaWeiboAuthStore::kDefaultsKey})
+    EXPECT_TRUE(kit::UserDefaults::standard().hasValue(key)) << key << " removed";
 
+  // The user's copy put back: both bound again, with nothing more to say.
+  ASSERT_TRUE(kit::files::writeAtomically(testsupport::keychainFile(), keychain, 0600));
   kit::AlertView::clearShownLog();
   relaunch();
-  ASSERT_NE(openShareSettings(*delegate), nullptr);
+  ShareViewController* screen = openShareSettings(*delegate);
+  ASSERT_NE(screen, nullptr);
   kit::processEvents();
-  EXPECT_EQ(rebindAlerts(), 0u) << "seen: not told again";
+  EXPECT_EQ(shownState(*screen, ShareViewController::kSinaRow), "已绑定");
+  EXPECT_EQ(shownState(*screen, ShareViewController::kTencentRow), "已绑定");
+  EXPECT_TRUE(kit::AlertView::shownLog().empty());
+  EXPECT_FALSE(log.contains("sina-token")) << "no secret in the log";
 }
 
 INSTANTIATE_TEST_SUITE_P(KeychainFaults, LostTokensAtLaunchTest, testing::ValuesIn(testsupport::kEveryKeychainFault),

@@ -499,7 +499,7 @@ TEST_F(StorageTest, AKeychainFileOfAnotherModeOrOwnerIsRefusedNotReadThenSetAsid
       EXPECT_TRUE(kit::Keychain::isRefusal(read.error())) << read.error().describe();
     }
     EXPECT_FALSE(kit::Keychain::removeSecret("sina", "token"));
-    EXPECT_TRUE(kit::Keychain::lostItsFile());
+    EXPECT_EQ(kit::Keychain::fileLoss(), kit::Keychain::FileLoss::Refused);
     EXPECT_EQ(log.count("refused, not read"), 1u) << log.text();
     EXPECT_TRUE(log.contains(c.logged)) << log.text();
     EXPECT_EQ(kit::files::readAll(file).value_or(""), stored) << "not replaced by a read or a removal";
@@ -515,25 +515,27 @@ TEST_F(StorageTest, AKeychainFileOfAnotherModeOrOwnerIsRefusedNotReadThenSetAsid
     ASSERT_EQ(::lstat(aside.c_str(), &info), 0);
     EXPECT_EQ(S_ISLNK(info.st_mode), std::string(c.name) == "a link") << "set aside as it was, never followed";
     EXPECT_EQ(kit::files::readAll(aside).value_or(""), stored);
-    EXPECT_TRUE(kit::Keychain::lostItsFile()) << "what the refused file held stays out of reach this launch";
+    EXPECT_EQ(kit::Keychain::fileLoss(), kit::Keychain::FileLoss::Refused)
+        << "what the refused file held stays out of reach this launch";
     EXPECT_FALSE(log.contains("s3cret"));
   }
 }
 
 // A keychain file that does not parse is set aside at once, never logged, never replaced: by the
 // new secret, nor by a file damaged later. What it held is lost for the launch, as a refused
-// file's is, so the accounts it kept read as to be bound again (lostItsFile).
+// file's is, so the accounts it kept cannot share this launch (fileLoss).
 TEST_F(StorageTest, DamagedKeychainFileIsSetAsideNotOverwritten) {
   ASSERT_EQ(kit::Keychain::backendName(), "file");
   const auto file = kit::Paths::preferences() / "keychain.json";
   ASSERT_TRUE(kit::files::writeAtomically(file, "{\"sina\ntoken\": \"s3cr", 0600));
-  EXPECT_FALSE(kit::Keychain::lostItsFile());
+  EXPECT_EQ(kit::Keychain::fileLoss(), kit::Keychain::FileLoss::None);
   testsupport::LogCapture log;
   EXPECT_EQ(kit::Keychain::secret("sina", "token").error().code, kit::ErrorCode::NotFound);
-  EXPECT_TRUE(kit::Keychain::lostItsFile());
+  EXPECT_EQ(kit::Keychain::fileLoss(), kit::Keychain::FileLoss::Damaged);
   ASSERT_TRUE(kit::Keychain::setSecret("qq", "token", "other"));
   EXPECT_EQ(*kit::Keychain::secret("qq", "token"), "other");
-  EXPECT_TRUE(kit::Keychain::lostItsFile()) << "what the damaged file held stays out of reach this launch";
+  EXPECT_EQ(kit::Keychain::fileLoss(), kit::Keychain::FileLoss::Damaged)
+      << "what the damaged file held stays out of reach this launch";
   // The bytes that could not be read are kept for inspection, not lost under the new secret.
   EXPECT_EQ(kit::files::readAll(file.string() + ".damaged").value_or(""), "{\"sina\ntoken\": \"s3cr");
   ASSERT_TRUE(kit::files::writeAtomically(file, "[\"s3cret\"", 0600));

@@ -43,6 +43,7 @@
 #include "partners/wechat/WXApi.h"
 #include "recipe/Community.h"
 #include "share/ShareInfoDao.h"
+#include "share/VanuSignIn.h"
 #include "share/send/ShareClients.h"
 #include "share/send/ShareExpiry.h"
 #include "store/DiskCache.h"
@@ -354,8 +355,8 @@ TEST_F(CookbookDetailShareTest, TheCommunityLogsInThenPostsTheRecipe) {
 // its result shows, further taps where its button was and on the share button under the composer,
 // at short spacings, post nothing more.
 TEST_F(CookbookDetailShareTest, PressesDuringAPostPostNothingMore) {
-  ASSERT_TRUE(VanuUtils::saveUserId(standins::recipe::kSampleVanuId, standins::recipe::kSamplePassword,
-                                    standins::recipe::kSampleName, "userName"));
+  ASSERT_TRUE(share::signInToVanu(standins::recipe::kSampleVanuId, standins::recipe::kSamplePassword,
+                                  standins::recipe::kSampleName, "userName"));
   Detail& detail = openRecipe();
   const kit::Point shareAt = shareButton(detail)->convertRectTo(shareButton(detail)->bounds(), nullptr).center();
   auto posts = [&] { return standin().requests().withPathEnding("weibo_post.php").size(); };

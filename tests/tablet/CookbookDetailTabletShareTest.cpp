@@ -27,6 +27,7 @@
 #include "screens/CookbookDetailViewController.h"
 #include "screens/DetailFixture.h"
 #include "share/ShareInfoDao.h"
+#include "share/VanuSignIn.h"
 #include "share/send/ShareClients.h"
 #include "store/CookDataBase.h"
 #include "store/DiskCache.h"
@@ -188,8 +189,8 @@ TEST_F(CookbookDetailTabletShareTest, TheShareOpensInAPopoverOverTheRecipeAndClo
 // its result shows, further taps where its button was, on the share button under the popover and
 // beside the popover, at short spacings, post nothing more.
 TEST_F(CookbookDetailTabletShareTest, PressesDuringAPostPostNothingMore) {
-  ASSERT_TRUE(VanuUtils::saveUserId(standins::recipe::kSampleVanuId, standins::recipe::kSamplePassword,
-                                    standins::recipe::kSampleName, "userName"));
+  ASSERT_TRUE(share::signInToVanu(standins::recipe::kSampleVanuId, standins::recipe::kSamplePassword,
+                                  standins::recipe::kSampleName, "userName"));
   Detail& detail = openRecipe();
   kit::View* share = screentest::shareButtonOf(detail);
   ASSERT_NE(share, nullptr);

@@ -493,8 +493,7 @@ void SendViewController::qqZoneBtnAction() {
 }
 
 void SendViewController::VANUBtnAction() {
-  // The community goes by its log-in, not by the record.
-  if (VanuUtils::isLogin()) return toggleSharing(kVanu);
+  if (shareInfo_.at(kVanu).on) return toggleSharing(kVanu);
   navigationItem().setTitleView(MyBarButtonItem::titleView(std::string(kVanuLoginTitle)));
   if (kit::Device::isTablet())
     vanuLoginForPad();

@@ -44,7 +44,7 @@ CellFrames cellFrames(double w) {
   return {{10, 9.5, 25, 25}, {47, 9.5, 150, 25}, {w - 78, 9.5, 77, 25}, {w - 26, 14, 16, 16}, 14};
 }
 
-// The record behind each row (the community row goes by its log-in instead).
+// The record behind each row, as every accounts screen reads it.
 constexpr int kRecordOfRow[4] = {ShareViewController::kVanu, ShareViewController::kSina, ShareViewController::kTencent,
                                  ShareViewController::kQZone};
 
@@ -87,7 +87,6 @@ void ShareViewController::goBack() {
 // ---- rows --------------------------------------------------------------------------------------------
 
 bool ShareViewController::rowIsBound(int row) const {
-  if (row == kVanuRow) return VanuUtils::isLogin();
   return shareInfo_.at(static_cast<std::size_t>(kRecordOfRow[row])).on;
 }
 
@@ -164,9 +163,10 @@ void ShareViewController::didSelectRow(kit::TableView& table, kit::IndexPath ip)
     return cancelQQZone();
   }
   if (offline()) return kit::AlertView::make(kNoNetworkTitle, "", nullptr, "确定")->show();
-  // Without a community account the user may log in or sign up first.
+  // Without a community account the user may log in or sign up first; with one that cannot share,
+  // the log-in binds it again.
   if (row == kVanuRow) {
-    ui::showCommunitySignInSheet(*this, [this] { vanuLogin(); });
+    if (!ui::showCommunitySignInSheet(*this, [this] { vanuLogin(); })) vanuLogin();
     return;
   }
   if (row == kSinaRow) return sinaLogin();

@@ -40,7 +40,7 @@ constexpr milliseconds kPhoneNoticeTime{1000};
 constexpr milliseconds kTabletNoticeTime = kRemovalAfterResult;
 
 // Indexes into the share accounts as loaded (ShareInfoDao::providers()).
-constexpr std::size_t kSinaAccount = 0, kTencentAccount = 1, kQZoneAccount = 2;
+constexpr std::size_t kSinaAccount = 0, kTencentAccount = 1, kQZoneAccount = 2, kVanuAccount = 3;
 
 }  // namespace
 
@@ -77,7 +77,8 @@ bool BlogQuickSendViewController::accountOn(std::size_t index) const {
   return index < shareInfo_.size() && shareInfo_[index].on;
 }
 
-bool BlogQuickSendViewController::vanuLoggedIn() { return VanuUtils::isLogin(); }
+// The community's account as the store reads it, as every accounts screen shows it.
+bool BlogQuickSendViewController::vanuLoggedIn() const { return accountOn(kVanuAccount); }
 
 bool BlogQuickSendViewController::onTablet() { return kit::Device::isTablet(); }
 

@@ -154,7 +154,7 @@ class BlogQuickSendViewController : public kit::ViewController, public kit::Text
  private:
   void initShareInfo();
   bool accountOn(std::size_t index) const;
-  static bool vanuLoggedIn();
+  bool vanuLoggedIn() const;
   static bool onTablet();
 
   // The chooser (BlogQuickSendPanels.cpp).

@@ -16,19 +16,26 @@ namespace {
 
 bool hasText(const kit::Result<std::string>& secret) { return secret && !secret->empty(); }
 
-// A log-in the settings hold part of: missing there, it expired, unless the settings could not be
-// read this launch; there, it holds until its expiry time.
+// What the settings keep of a log-in, missing: the file could not be read or was set aside this
+// launch, or it was read and does not hold it. None of these says the log-in ended.
+PostingRefusal missingFromSettings() {
+  const kit::UserDefaults& defaults = kit::UserDefaults::standard();
+  if (defaults.fileUnreadable()) return PostingRefusal::SettingsUnreadable;
+  if (defaults.fileSetAside()) return PostingRefusal::SettingsDamaged;
+  return PostingRefusal::LogInMissing;
+}
+
+// A log-in the settings hold part of: there, it holds until its expiry time.
 PostingRefusal bySettings(bool inSettings, const std::optional<kit::Date>& expiry) {
-  if (!inSettings || !expiry) {
-    return kit::UserDefaults::standard().fileUnreadable() ? PostingRefusal::CannotTellNow : PostingRefusal::Expired;
-  }
+  if (!inSettings || !expiry) return missingFromSettings();
   // As the clients judge it: a moment equal to the expiry time is not past it.
   return kit::secondsSince1970() > expiry->secondsSince1970 ? PostingRefusal::Expired : PostingRefusal::None;
 }
 
 PostingRefusal sina() {
-  if (!hasText(kit::Keychain::secret(SinaWeiboAuthStore::kKeychainService, SinaWeiboAuthStore::kAccessTokenKey)))
-    return PostingRefusal::TokenUnreadable;
+  const PostingRefusal token =
+      refusalOfToken(kit::Keychain::secret(SinaWeiboAuthStore::kKeychainService, SinaWeiboAuthStore::kAccessTokenKey));
+  if (token != PostingRefusal::None) return token;
   const kit::Dictionary data = kit::UserDefaults::standard().dictionaryForKey(SinaWeiboAuthStore::kDefaultsKey);
   const auto userId = data.find(SinaWeiboAuthStore::kUserIDKey);
   const auto expiry = data.find(SinaWeiboAuthStore::kExpirationDateKey);
@@ -37,8 +44,9 @@ PostingRefusal sina() {
 }
 
 PostingRefusal qzone() {
-  if (!hasText(kit::Keychain::secret(TencentOAuthStore::kKeychainService, TencentOAuthStore::kAccessTokenKey)))
-    return PostingRefusal::TokenUnreadable;
+  const PostingRefusal token =
+      refusalOfToken(kit::Keychain::secret(TencentOAuthStore::kKeychainService, TencentOAuthStore::kAccessTokenKey));
+  if (token != PostingRefusal::None) return token;
   const kit::UserDefaults& defaults = kit::UserDefaults::standard();
   return bySettings(!defaults.stringForKey(TencentOAuthStore::kOpenIdKey).empty(),
                     defaults.dateForKey(TencentOAuthStore::kExpirationDateKey));
@@ -46,24 +54,29 @@ PostingRefusal qzone() {
 
 // The engine keeps all of it in the keychain. It refuses a call without a token or open id, and one
 // whose token has an expiry time but no refresh token (it could not renew it); an expired token with
-// a refresh token is renewed before the call.
+// a refresh token is renewed before the call. Only a time passed without the means to renew it ends
+// the log-in; a refresh token missing before then is one the keychain does not give back.
 PostingRefusal tencentWeibo() {
   const std::string service = TCWBEngine::serviceNameFor(tencentweibo::settings::appKey.string());
-  if (!hasText(kit::Keychain::secret(service, TCWBEngine::kAccessTokenItem)) ||
-      !hasText(kit::Keychain::secret(service, TCWBEngine::kOpenIdItem)))
-    return PostingRefusal::TokenUnreadable;
+  for (const char* item : {TCWBEngine::kAccessTokenItem, TCWBEngine::kOpenIdItem}) {
+    if (const PostingRefusal token = refusalOfToken(kit::Keychain::secret(service, item));
+        token != PostingRefusal::None)
+      return token;
+  }
   const std::string expireTime = kit::Keychain::secret(service, TCWBEngine::kExpireTimeItem).value_or("");
-  if (std::strtod(expireTime.c_str(), nullptr) == 0) return PostingRefusal::None;
+  const double expiry = std::strtod(expireTime.c_str(), nullptr);
+  if (expiry == 0) return PostingRefusal::None;
   const bool renewable = hasText(kit::Keychain::secret(service, TCWBEngine::kRefreshTokenItem)) ||
                          kit::Keychain::secret(service, TCWBEngine::kSSOAuthItem).value_or("") == "YES";
-  return renewable ? PostingRefusal::None : PostingRefusal::Expired;
+  if (renewable) return PostingRefusal::None;
+  return kit::secondsSince1970() > expiry ? PostingRefusal::Expired : PostingRefusal::TokenMissing;
 }
 
 // The community post names its user by the log-in id the settings keep (its password is in the
 // keychain, which the store's own token check reads).
 PostingRefusal community() {
   if (!VanuUtils::loginId().empty()) return PostingRefusal::None;
-  return kit::UserDefaults::standard().fileUnreadable() ? PostingRefusal::CannotTellNow : PostingRefusal::Expired;
+  return missingFromSettings();
 }
 
 }  // namespace

@@ -3,9 +3,10 @@
 // read it for a post: Sina Weibo's token (keychain) with its user id and expiry time (the user
 // defaults' "SinaWeiboAuthData"), QQ Zone's token (keychain) with its expiry time and open id (the
 // defaults), the Tencent Weibo engine's token, open id and refresh token (keychain), the community's
-// log-in id (the defaults; its password is in the keychain). What the settings keep, missing from a
-// settings file that could not be read this launch, cannot tell: CannotTellNow. Thread-safe (the
-// keychain and the defaults are).
+// log-in id (the defaults; its password is in the keychain). Only an expiry time reached says the
+// log-in ended (Expired); what is missing says which file did not give it (the keychain's or the
+// settings', unreadable, damaged or without it), so that nothing is unbound on its word. Thread-safe
+// (the keychain and the defaults are).
 
 #include <string>
 

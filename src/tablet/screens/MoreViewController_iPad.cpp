@@ -109,9 +109,8 @@ void MoreViewController_iPad::loadView() {
 // ---- rows -------------------------------------------------------------------------------------------
 
 bool MoreViewController_iPad::rowIsBound(int row) const {
-  // The community row reads the log-in each time; the others their stored record.
-  if (row == 0) return VanuUtils::isLogin();
-  const std::size_t index = static_cast<std::size_t>(row - 1);
+  // Each row its account as the store reads it, the community's too, as every accounts screen shows it.
+  const std::size_t index = static_cast<std::size_t>(row == 0 ? kVanu : row - 1);
   return index < shareInfo_.size() && shareInfo_[index].on;
 }
 
@@ -192,8 +191,9 @@ void MoreViewController_iPad::didSelectRow(kit::TableView& table, kit::IndexPath
     if (rowIsBound(row)) return askToUnbind(kTags[row]);
     if (offline()) return showNetworkAlert();
     if (row == 0) {
-      // Without a community account the user may log in or sign up first.
-      ui::showCommunitySignInSheet(*this, [this] { vanuLogin(); });
+      // Without a community account the user may log in or sign up first; with one that cannot
+      // share, the log-in binds it again.
+      if (!ui::showCommunitySignInSheet(*this, [this] { vanuLogin(); })) vanuLogin();
       return;
     }
     if (row == 1) return sinaLogin();

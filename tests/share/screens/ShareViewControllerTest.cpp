@@ -45,6 +45,7 @@
 #include "screens/MoreViewController.h"
 #include "share/RegViewController.h"
 #include "share/ShareInfoDao.h"
+#include "share/VanuSignIn.h"
 #include "share/UnreadableAccounts.h"
 #include "share/screens/ShareScreens.h"
 #include "recipe/Community.h"
@@ -176,7 +177,7 @@ class ShareViewControllerTest : public uitest::UiTest {
 };
 
 TEST_F(ShareViewControllerTest, MoreOpensTheFourAccountsWithTheirState) {
-  kit::UserDefaults::standard().set("vanu_uid", kit::Value(std::string("3001")));
+  ASSERT_TRUE(share::signInToVanu("3001", "cook-pass", "cook", ""));
   ASSERT_TRUE(ShareInfoDao().insert({"qzone", "qzone-token", "x", "oauth", "x", true, true}));
   ShareScreen& screen = open();
   EXPECT_EQ(screen.items(), (std::vector<std::string>{"VANU微博", "新浪微博", "腾讯微博", "QQ空间"}));
@@ -230,8 +231,8 @@ TEST_F(ShareViewControllerTest, TheCommunityRowOffersTheSignUpScreen) {
   ASSERT_TRUE(spinUntil([&] { return nav_->presentedViewController() == nullptr; }));
   EXPECT_EQ(nav_->topViewController(), screen_);
 
-  // Logged in, the row asks to unbind instead.
-  kit::UserDefaults::standard().set("vanu_uid", std::string("42"));
+  // Logged in (elsewhere, as the sign-up screen does), the row asks to unbind instead.
+  ASSERT_TRUE(share::signInToVanu("42", "cook-pass", "cook", ""));
   ASSERT_TRUE(tapRow(ShareScreen::kVanuRow));
   EXPECT_EQ(kit::ActionSheet::shownLog().size(), 2u);
   ASSERT_EQ(kit::AlertView::visibleAlerts().size(), 1u);
@@ -454,8 +455,13 @@ TEST_P(ShareSettingsRefusedKeychainTest, ShowsEveryAccountUnboundSaysSoOnceAndBi
   EXPECT_EQ(occurrences(tree, "已绑定"), 0u) << tree;
   EXPECT_EQ(occurrences(tree, "未绑定"), 4u) << tree;
   ASSERT_EQ(kit::AlertView::shownLog().size(), 1u);
-  EXPECT_EQ(kit::AlertView::shownLog()[0].title, share::kAccountsUnreadableTitle);
-  EXPECT_EQ(kit::AlertView::shownLog()[0].message, "已保存的VANU微博、新浪微博、QQ空间账号无法安全读取，请重新绑定");
+  EXPECT_EQ(kit::AlertView::shownLog()[0].title, share::kAccountsCannotShareNowTitle);
+  EXPECT_EQ(
+      kit::AlertView::shownLog()[0].message,
+      GetParam() == Refusal::Damaged
+          ? "钥匙串文件 keychain.json "
+            "已损坏并另存，VANU微博、新浪微博、QQ空间暂时无法分享；放回完好的文件后无需重新绑定"
+          : "钥匙串文件 keychain.json 无法读取，VANU微博、新浪微博、QQ空间暂时无法分享；文件可以读取后无需重新绑定");
   ASSERT_TRUE(tapAlertButton("确定"));
 
   // Left and opened again: the same rows, no second alert.
@@ -463,9 +469,9 @@ TEST_P(ShareSettingsRefusedKeychainTest, ShowsEveryAccountUnboundSaysSoOnceAndBi
   EXPECT_EQ(shownState(ShareScreen::kSinaRow), "未绑定");
   EXPECT_EQ(kit::AlertView::shownLog().size(), 1u);
 
-  // Bound again: the community through the quick composer's log-in.
+  // Bound again: the community through the quick composer's log-in, at once, since its log-in id is
+  // still kept (nothing was removed on the refusal's word).
   ASSERT_TRUE(tapRow(ShareScreen::kVanuRow));
-  ASSERT_TRUE(uitest::tapSheetButton("登录"));
   BlogQuickSendViewController* composer = screen_->quickComposer();
   ASSERT_TRUE(composer);
   composer->nameField()->setText(standins::recipe::kSampleName);
@@ -490,10 +496,12 @@ TEST_P(ShareSettingsRefusedKeychainTest, ShowsEveryAccountUnboundSaysSoOnceAndBi
   ASSERT_EQ(::lstat(aside.c_str(), &info), 0);
   EXPECT_EQ(S_ISLNK(info.st_mode), GetParam() == Refusal::Link) << "set aside as it was, never followed";
   EXPECT_EQ(kit::files::readAll(aside).value_or(""), damaged ? kDamagedText : secrets);
-  // A later launch, with the new file, finds the lost accounts unbound in the database itself.
-  const auto bound = ShareInfoDao().executeQuery("select provider from share_info where shareOn='1'");
+  // Nothing was written on the word of the refusal: the rows stay as the user bound them, for the
+  // file set aside to bring back should the user put it in place.
+  const auto bound = ShareInfoDao().executeQuery("select provider from share_info where shareOn='1' order by provider");
   ASSERT_TRUE(bound);
-  EXPECT_EQ(*bound, (std::vector<ShareInfoDao::Row>{{{"provider", "vanu"}}}));
+  EXPECT_EQ(*bound,
+            (std::vector<ShareInfoDao::Row>{{{"provider", "qzone"}}, {{"provider", "sina"}}, {{"provider", "vanu"}}}));
 
   EXPECT_EQ(log.count(damaged ? "keychain file is damaged" : "refused, not read"), 1u) << log.text();
   EXPECT_FALSE(log.contains("share_info: ")) << "the refusal is not logged again by its readers";

@@ -108,10 +108,12 @@ class BlogQuickSendViewControllerTest : public sharetest::ShareNetworksTest {
     ASSERT_NE(button, nullptr);
     ASSERT_TRUE(kit::simulate::tap(*button));
   }
+  // Signed out as an unbinding leaves it: no log-in, the community's account not bound.
   static void logOutOfVanu() {
     auto& defaults = kit::UserDefaults::standard();
     defaults.remove("vanu_uid");
     defaults.remove("vanu_password");
+    ASSERT_TRUE(ShareInfoDao().insert({"vanu", "", "", "", "", false, false}));
   }
   std::size_t logInRequests() { return posts(recipe_->requests(), "login_md5.php"); }
   // A picture file of the given size, as the picture cache would hold it.
@@ -482,7 +484,7 @@ TEST_P(BlogQuickSendLostTokenTest, ANetworkWhoseTokenIsLostAsksForALogIn) {
   }));
   // Told first, in one alert, then the chooser.
   ASSERT_EQ(kit::AlertView::visibleAlerts().size(), 1u);
-  EXPECT_EQ(kit::AlertView::visibleAlerts()[0]->title(), share::kAccountsUnreadableTitle);
+  EXPECT_EQ(kit::AlertView::visibleAlerts()[0]->title(), share::kAccountsCannotShareNowTitle);
   kit::simulate::layoutAll();
   kit::Button* ok = uitest::findButton(*kit::AlertView::visibleAlerts()[0], "确定");
   ASSERT_TRUE(ok && kit::simulate::tap(*ok));

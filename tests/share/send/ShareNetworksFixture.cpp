@@ -86,6 +86,9 @@ void ShareNetworksTest::logInToVanu() {
   auto& defaults = kit::UserDefaults::standard();
   defaults.set("vanu_uid", kit::Value(std::string(standins::recipe::kSampleVanuId)));
   defaults.set("vanu_password", kit::Value(md5(standins::recipe::kSamplePassword)));
+  // The community's account, as its log-in binds it: every screen reads the community from it.
+  ShareInfoDao().insert({"vanu", standins::recipe::kSampleVanuId, standins::recipe::kSampleVanuId, "xauth",
+                         standins::recipe::kSampleVanuId, true, true});
 }
 
 void ShareNetworksTest::logInToQZone() {
