@@ -239,14 +239,18 @@ std::optional<std::vector<CookItem>> CookbookDBTools::listedEntries() {
 }
 
 void CookbookDBTools::create_list_db() {
+  if (auto later = openListAtLaunch()) later();
+}
+
+std::function<void()> CookbookDBTools::openListAtLaunch() {
   const auto path = store::documentsFile(kCookbookFile);
   auto opened = store::openReplacingDamaged(path, "购物清单");
-  if (!opened.db) return;
+  if (!opened.db) return {};
   const auto made = store::valueOf(ensureTable(*opened.db));
-  if (!made) return;
+  if (!made) return {};
   (void)store::succeeded(store::execute(*opened.db, kCookbookFile, kCreateIdIndex), kit::LogLevel::Warning);
   opened.db.reset();
-  rowsAndRecords::pairAtStartUp(listRows(), *made);
+  return rowsAndRecords::pairAtLaunch(listRows(), *made);
 }
 
 bool CookbookDBTools::checkIfInListDB(const CookItem& item) {

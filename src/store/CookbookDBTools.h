@@ -8,6 +8,7 @@
 #include "model/CookItem.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,9 @@ class CookbookDBTools {
   // launch that reads it. No table is made while the records' folder is there but cannot be listed.
   // No row and no record is removed on the word of the other side.
   static void create_list_db();
+  // The same at a launch: a clear a kill cut short is left for later, its pass handed back
+  // (rowsAndRecords::pairAtLaunch); empty when nothing was left.
+  static std::function<void()> openListAtLaunch();
   // True when both the row and the archive were written. A record whose id cannot name an archive
   // is refused before anything is written, and so is one whose list cannot say whether it is on it
   // or whose archive cannot be looked for or read: nothing is written over what may be the user's

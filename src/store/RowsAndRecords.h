@@ -32,6 +32,11 @@ struct Rows {
 // the records that read back, gives each record without its row its row again, the oldest written
 // first, all in one transaction.
 void pairAtStartUp(const Rows& rows, bool tableMadeNow);
+// The same at a launch, unless a clear a kill cut short waits in its mark (or whether one does
+// cannot be told): finishing a clear of thousands of entries takes seconds, so that pass is handed
+// back for the launch to run on a worker after its first frame (store/LaterStartUpPasses.h). Empty
+// when the pass has run.
+std::function<void()> pairAtLaunch(const Rows& rows, bool tableMadeNow);
 
 // The user's removal of one entry: its record marked, its row removed, then the marked file. False,
 // with the entry whole, when the record cannot be marked (there, or maybe there, and not renamed)
