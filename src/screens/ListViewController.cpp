@@ -244,6 +244,8 @@ void ListViewController::showListControls() {
     tableView_->setTableFooterView(nullptr);
     return;
   }
+  // Made once: laying out the footer's text for every change would cost each add more than the add.
+  if (navigationItem().rightBarButtonItem() && tableView_->tableFooterView()) return;
   navigationItem().setRightBarButtonItem(
       MyBarButtonItem::navRightBarButtonItemWithTitle(kClearTitle, lifeGuard(), [this] { deleteAll(); }));
   tableView_->setTableFooterView(footerView());
