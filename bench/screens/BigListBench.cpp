@@ -208,11 +208,20 @@ void BM_Clear(benchmark::State& state, int entries, bool onMainThread) {
   }
 }
 
-// --entries=1000,10000,50000, taken out of the arguments before the benchmark library reads them.
+// How many times each old path runs (--old-path-iterations=N, 5 unless told): at 50,000 entries one
+// takes a minute or more.
+int gOldPathIterations = 5;
+
+// --entries=1000,10000,50000 (and --old-path-iterations=N), taken out of the arguments before the
+// benchmark library reads them.
 std::vector<int> takeSizes(int& argc, char** argv) {
   std::vector<int> sizes;
   int kept = 1;
   for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--old-path-iterations=", 22) == 0) {
+      gOldPathIterations = std::max(1, std::atoi(argv[i] + 22));
+      continue;
+    }
     if (std::strncmp(argv[i], "--entries=", 10) != 0) {
       argv[kept++] = argv[i];
       continue;
@@ -246,10 +255,12 @@ int main(int argc, char** argv) {
   for (int n : sizes) {
     const std::string size = "/" + std::to_string(n);
     timed(benchmark::RegisterBenchmark(("BM_FirstVisit" + size).c_str(), BM_FirstVisit, n, false), 5);
-    timed(benchmark::RegisterBenchmark(("BM_FirstVisitOldPath" + size).c_str(), BM_FirstVisit, n, true), 5);
+    timed(benchmark::RegisterBenchmark(("BM_FirstVisitOldPath" + size).c_str(), BM_FirstVisit, n, true),
+          gOldPathIterations);
     timed(benchmark::RegisterBenchmark(("BM_AddAfterVisit" + size).c_str(), BM_Add, n, AddPath::Screen), 20);
     timed(benchmark::RegisterBenchmark(("BM_StoreAdd" + size).c_str(), BM_Add, n, AddPath::StoreAlone), 20);
-    timed(benchmark::RegisterBenchmark(("BM_AddOldPath" + size).c_str(), BM_Add, n, AddPath::OldScreen), 5);
+    timed(benchmark::RegisterBenchmark(("BM_AddOldPath" + size).c_str(), BM_Add, n, AddPath::OldScreen),
+          gOldPathIterations);
   }
   const std::string largest = "/" + std::to_string(sizes.back());
   timed(benchmark::RegisterBenchmark(("BM_ClearLongestTurn" + largest).c_str(), BM_Clear, sizes.back(), false), 1);
@@ -261,12 +272,13 @@ int main(int argc, char** argv) {
   bench::runComparing(argc, argv, [&](const bench::RatioReporter& reporter) {
     for (int n : sizes) {
       const std::string size = "/" + std::to_string(n);
-      reporter.printRatio(run("BM_FirstVisit" + size, 5), "first visit" + size, run("BM_FirstVisitOldPath" + size, 5),
-                          "the old path", 0, ": the first frame's aim is under 100 ms");
+      reporter.printRatio(run("BM_FirstVisit" + size, 5), "first visit" + size,
+                          run("BM_FirstVisitOldPath" + size, gOldPathIterations), "the old path", 0,
+                          ": the first frame's aim is under 100 ms");
       reporter.printRatio(run("BM_AddAfterVisit" + size, 20), "add after a visit" + size, run("BM_StoreAdd" + size, 20),
                           "the store's add", 2, "");
-      reporter.printRatio(run("BM_AddOldPath" + size, 5), "old add after a visit" + size, run("BM_StoreAdd" + size, 20),
-                          "the store's add", 0, "");
+      reporter.printRatio(run("BM_AddOldPath" + size, gOldPathIterations), "old add after a visit" + size,
+                          run("BM_StoreAdd" + size, 20), "the store's add", 0, "");
     }
     reporter.printRatio(run("BM_ClearLongestTurn" + largest, 1), "longest turn while clearing" + largest,
                         run("BM_ClearOnMainThread" + largest, 1), "the clear on the main thread", 0,
