@@ -74,6 +74,17 @@ class ListViewControllerTest : public ListsTest {
     return item && item->lab() ? item->lab()->text() : "";
   }
   bool idle() { return kit::ActionSheet::visibleSheets().empty() && kit::AlertView::visibleAlerts().empty(); }
+  // The home tab shown with the recipe's detail screen pushed on it, the shopping list loaded on its
+  // own tab; the screen is held here, as under a pushed screen once it is popped.
+  std::shared_ptr<kit::ViewController> detailOverHome(const CookItem& item) {
+    openTabs(0);
+    (void)shoppingList().view();
+    auto screen = kit::ScreenFactory::make(CookbookDetailViewController::kNibName);
+    dynamic_cast<CookbookDetailViewController&>(*screen).setupViewWithCookItem(item);
+    stack(0).pushViewController(screen, false);
+    kit::simulate::layoutAll();
+    return screen;
+  }
   bool shownEmpty() {
     ListScreen& s = shoppingList();
     return s.items().empty() && s.tableView().numberOfSections() == 1 && s.tableView().numberOfRows(0) == 1 &&
@@ -271,13 +282,8 @@ TEST_F(ListViewControllerTest, AListFolderGoneAndAnAddLosesNoEntry) {
 TEST_F(ListViewControllerTest, DeletingARecipePostsItAndResetsTheDetailButton) {
   putThree();
   const CookItem item = recipe(recipeWithSteps(3));
-  openTabs(0);
-  (void)shoppingList().view();
-  auto screen = kit::ScreenFactory::make(CookbookDetailViewController::kNibName);
+  auto screen = detailOverHome(item);
   auto& detail = dynamic_cast<CookbookDetailViewController&>(*screen);
-  detail.setupViewWithCookItem(item);
-  stack(0).pushViewController(screen, false);
-  kit::simulate::layoutAll();
   ASSERT_TRUE(kit::simulate::tap(detail.addButton()));
   ASSERT_EQ(shoppingList().items().size(), 4u);  // heard at once, on another tab
   EXPECT_EQ(shoppingList().items()[0].cbId, item.cbId);
@@ -368,13 +374,8 @@ TEST_F(ListViewControllerTest, ClearingHappensOnlyWhenTheStoreSucceeded) {
 TEST_F(ListViewControllerTest, AChangeFromTheDetailScreenReadsOnlyWhatChanged) {
   putThree();
   const CookItem item = recipe(recipeWithSteps(3));
-  openTabs(0);
-  (void)shoppingList().view();
-  auto screen = kit::ScreenFactory::make(CookbookDetailViewController::kNibName);
+  auto screen = detailOverHome(item);
   auto& detail = dynamic_cast<CookbookDetailViewController&>(*screen);
-  detail.setupViewWithCookItem(item);
-  stack(0).pushViewController(screen, false);
-  kit::simulate::layoutAll();
   const std::size_t before = CookItemArchive::archiveReadCount();
   ASSERT_TRUE(kit::simulate::tap(detail.addButton()));
   EXPECT_EQ(CookItemArchive::archiveReadCount() - before, 1u) << "the added recipe's archive alone";
