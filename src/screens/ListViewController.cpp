@@ -186,23 +186,25 @@ ListViewController::RecordsRead ListViewController::readRecords(const std::vecto
   return read;
 }
 
-// The first screenful is read here, so that the screen's first frame shows it; the rest on a worker.
+// The first screenful is read here, so that the screen's first frame shows it; the rows and archives
+// of the rest on a worker.
 void ListViewController::loadList() {
   load_.cancel();
-  auto entries = CookbookDBTools::listedEntries();
-  if (!entries || entries->size() <= kReadAtOnce) {
-    const std::vector<CookItem> none;
-    const std::vector<CookItem>& listed = entries ? *entries : none;
-    showRead(readRecords(listed, 0, listed.size(), nullptr), !entries, false);
-    return;
-  }
-  showRead(readRecords(*entries, 0, kReadAtOnce, nullptr), false, true);
-  load_ = kit::runInBackground<RecordsRead>(
+  auto head = CookbookDBTools::listedEntries(kReadAtOnce + 1);
+  const bool more = head && head->size() > kReadAtOnce;
+  if (more) head->pop_back();
+  const std::vector<CookItem> none;
+  const std::vector<CookItem>& shown = head ? *head : none;
+  showRead(readRecords(shown, 0, shown.size(), nullptr), !head, more);
+  if (!more) return;
+  load_ = kit::runInBackground<std::optional<RecordsRead>>(
       lifeGuard(),
-      [entries = std::move(*entries)](const kit::CancelFlag& flag) {
-        return readRecords(entries, kReadAtOnce, entries.size(), &flag);
+      [](const kit::CancelFlag& flag) -> std::optional<RecordsRead> {
+        const auto entries = CookbookDBTools::listedEntries();
+        if (!entries) return std::nullopt;
+        return readRecords(*entries, std::min(kReadAtOnce, entries->size()), entries->size(), &flag);
       },
-      [this](RecordsRead rest) { appendRead(std::move(rest)); });
+      [this](std::optional<RecordsRead> rest) { appendRead(std::move(rest)); });
 }
 
 void ListViewController::showRead(RecordsRead read, bool storeUnread, bool more) {
@@ -214,11 +216,14 @@ void ListViewController::showRead(RecordsRead read, bool storeUnread, bool more)
   refreshTable();
 }
 
-void ListViewController::appendRead(RecordsRead read) {
-  for (CookItem& item : read.items) items_.push_back(std::move(item));
-  unreadIds_.insert(read.unread.begin(), read.unread.end());
+// The rest of a long list; nullopt when the store could no longer be read.
+void ListViewController::appendRead(std::optional<RecordsRead> rest) {
+  if (rest) {
+    for (CookItem& item : rest->items) items_.push_back(std::move(item));
+    unreadIds_.insert(rest->unread.begin(), rest->unread.end());
+  }
   loading_ = false;
-  endLoad(!unreadIds_.empty());
+  endLoad(!rest || !unreadIds_.empty());
   showListControls();
   refreshTable();
 }

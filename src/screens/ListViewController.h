@@ -25,6 +25,7 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -175,7 +176,7 @@ class ListViewController : public kit::ViewController,
   // Reads the list: the first entries at once, the rest on a worker.
   void loadList();
   void showRead(RecordsRead read, bool storeUnread, bool more);
-  void appendRead(RecordsRead read);
+  void appendRead(std::optional<RecordsRead> rest);
   void endLoad(bool readFailed);
   // A recipe the detail screen put on the list: its one archive read.
   void recipeListed(const CookItem& item);

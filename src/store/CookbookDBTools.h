@@ -7,6 +7,7 @@
 
 #include "model/CookItem.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -50,8 +51,8 @@ class CookbookDBTools {
   // The same, nullopt when the file does not open or its rows cannot be read.
   static std::optional<std::vector<std::string>> listedCookbookIDs();
   // The same as entries that hold only the id and the name the row keeps (a screen shows an entry
-  // whose archive cannot be read by these).
-  static std::optional<std::vector<CookItem>> listedEntries();
+  // whose archive cannot be read by these); the first `atMost` of them only, when told.
+  static std::optional<std::vector<CookItem>> listedEntries(std::size_t atMost = SIZE_MAX);
   static bool checkIfInListDB(const CookItem& item);
   // The user's clear: every entry on the list is marked before any is removed, so that a kill
   // leaves the clear for the next launch to finish (store/RowsAndRecords.h). False when the rows
