@@ -553,10 +553,12 @@ void ListViewController::clearEnded(bool cleared) {
     if (CookbookDBTools::listedCookbookIDs()) return loadList();
     items_ = std::move(before);
   } else {
-    kit::NotificationCenter::defaultCenter().post(
-        CookbookDetailViewController::kListChangeFromList, {},
-        {{"items",
-          std::vector<CookItem>(std::make_move_iterator(before.begin()), std::make_move_iterator(before.end()))}});
+    kit::Notification note{CookbookDetailViewController::kListChangeFromList, {}, {}};
+    note.userInfo["items"] =
+        std::vector<CookItem>(std::make_move_iterator(before.begin()), std::make_move_iterator(before.end()));
+    kit::NotificationCenter::defaultCenter().post(note);
+    // Thousands of records are let go of on a worker: freeing them here would hold the window.
+    kit::runDetached([note = std::move(note), before = std::move(before)] {});
     // What was added meanwhile is read again.
     if (std::exchange(reloadAfterClear_, false)) return loadList();
   }

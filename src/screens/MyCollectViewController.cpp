@@ -411,6 +411,8 @@ void MyCollectViewController::clearEnded(bool cleared) {
     tableView_->reloadData();
     return;
   }
+  // Thousands of rows are let go of on a worker: freeing them here would hold the window.
+  kit::runDetached([before = std::move(before)] {});
   // What was added meanwhile is read again.
   if (std::exchange(reloadAfterClear_, false)) return MyCollectDidChange();
   tableView_->reloadData();
