@@ -8,6 +8,12 @@
 // The window figure needs an X display (run it under xvfb-run); without one it is left out.
 // --pairs=N sets how many pairs of starts each figure takes (15 unless told).
 //
+// A third figure, in the X display too: the start of a home whose shopping list of
+// --pending-clear-entries=N entries (5000 unless told) has a clear that a kill cut short (its mark
+// naming every entry), beside the start of the same home without the mark, pair by pair, the list put
+// back before each start (the probe ends at the first frame, so it never finishes the clear).
+// --probe=PATH starts another build's probe (the figure before a change).
+//
 // A fresh home is seeded once: the recommended list in the disk cache (as an earlier run leaves it),
 // the guide already seen, no push registration, and the app started once so that its databases
 // exist. The recipe stand-in serves in this process, so the fresh fetch after the cached list is
@@ -26,6 +32,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -39,6 +46,10 @@
 #include "model/StringHelper.h"
 #include "net/NetworkUtils.h"
 #include "recipe/RecipeService.h"
+#include "kit/KeyedArchive.h"
+#include "kit/Paths.h"
+#include "store/ClearMark.h"
+#include "store/CookItemArchive.h"
 #include "store/DiskCache.h"
 
 extern char** environ;
@@ -46,6 +57,9 @@ extern char** environ;
 namespace {
 
 constexpr const char* kRecommendedPath = "API/vanu_cookbook/get_recommend_cookbook.php?s=0&l=10";
+
+const char* gProbe = LUMORA_STARTUP_PROBE;
+int gPendingClearEntries = 5000;
 
 long long monotonicNanos() {
   timespec t{};
@@ -139,8 +153,54 @@ class Environment {
     kit::Settings::reload();
     kit::UserDefaults::reloadStandard();
     // The first start makes the databases.
-    ready_ = seed() && runChild(LUMORA_STARTUP_PROBE, "offscreen").has_value();
+    ready_ = seed() && runChild(gProbe, "offscreen").has_value();
   }
+
+ public:
+  // The shopping list of the pending-clear figure, made once: each record written as the store writes
+  // it (its keyed archive) without the store's flush to disk, its row given by a first start's
+  // take-back pass; then kept aside to be put back before each start.
+  bool listReady() {
+    if (!listIds_.empty()) return true;
+    const std::filesystem::path folder = kit::Paths::documents() / CookItemArchive::kListFolder;
+    std::filesystem::create_directories(folder);
+    std::vector<std::string> ids;
+    for (int i = 0; i < gPendingClearEntries; ++i) {
+      CookItem item;
+      item.cbId = "pending" + std::to_string(i);
+      item.cbName = "第" + std::to_string(i) + "道菜";
+      for (int k = 0; k < 10; ++k) item.preparesList.push_back("食材" + std::to_string(k) + ":1克");
+      std::ofstream(folder / item.cbId, std::ios::binary)
+          << kit::archiveToBytes(CookItemArchive::encodeCookItem(item), CookItemArchive::kRootKey);
+      ids.push_back(item.cbId);
+    }
+    if (!runChild(gProbe, "offscreen")) return false;
+    std::error_code ec;
+    std::filesystem::remove_all(savedList(), ec);
+    std::filesystem::create_directories(savedList());
+    std::filesystem::copy(folder, savedList() / "list", std::filesystem::copy_options::recursive, ec);
+    std::filesystem::copy_file(kit::Paths::documents() / "cookbook.db", savedList() / "cookbook.db", ec);
+    if (ec) return false;
+    listIds_ = std::move(ids);
+    return true;
+  }
+  // The list as it was made, with the mark of a clear cut short naming every entry, or without it.
+  bool putListBack(bool pendingClear) {
+    const std::filesystem::path documents = kit::Paths::documents();
+    std::error_code ec;
+    std::filesystem::remove_all(documents / CookItemArchive::kListFolder, ec);
+    std::filesystem::copy(savedList() / "list", documents / CookItemArchive::kListFolder,
+                          std::filesystem::copy_options::recursive, ec);
+    std::filesystem::copy_file(savedList() / "cookbook.db", documents / "cookbook.db",
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    std::filesystem::remove(documents / "list.clearing", ec);
+    if (pendingClear && !clearMark::write(CookItemArchive::kListFolder, listIds_)) return false;
+    return true;
+  }
+
+ private:
+  std::filesystem::path savedList() const { return home_ / "saved-list"; }
+  std::vector<std::string> listIds_;
   ~Environment() {
     service_.stop();
     std::error_code ec;
@@ -176,6 +236,33 @@ std::map<std::string, Pairs>& figures() {
 
 bool gFailed = false;
 
+// One pair of starts per iteration in a real display: the home with its list's clear pending first,
+// then the same home without it; the iteration's time is the first's.
+void startWithPendingClear(benchmark::State& state) {
+  Environment& env = Environment::get();
+  if (!env.ready() || !env.listReady()) {
+    state.SkipWithError("could not prepare the home, its list or the first start");
+    gFailed = true;
+    return;
+  }
+  Pairs& pairs = figures()["pending-clear"];
+  for (auto _ : state) {
+    const bool put = env.putListBack(true);
+    auto pending = put ? runChild(gProbe, "xcb") : std::nullopt;
+    auto plain = put && env.putListBack(false) ? runChild(gProbe, "xcb") : std::nullopt;
+    if (!pending || !plain) {
+      state.SkipWithError("a start failed");
+      gFailed = true;
+      return;
+    }
+    state.SetIterationTime(pending->seconds);
+    pairs.app.push_back(*pending);
+    pairs.bare.push_back(*plain);
+    std::printf("  pending clear pair %zu: with %.1f ms, without %.1f ms, %.2fx\n", pairs.app.size(),
+                pending->seconds * 1000, plain->seconds * 1000, pending->seconds / plain->seconds);
+  }
+}
+
 // One pair of starts per iteration, the app's first; the iteration's time is the app's.
 void startBesideBareWindow(benchmark::State& state, const char* platform) {
   if (!Environment::get().ready()) {
@@ -185,7 +272,7 @@ void startBesideBareWindow(benchmark::State& state, const char* platform) {
   }
   Pairs& pairs = figures()[platform];
   for (auto _ : state) {
-    auto app = runChild(LUMORA_STARTUP_PROBE, platform);
+    auto app = runChild(gProbe, platform);
     auto bare = runChild(LUMORA_BARE_WINDOW, platform);
     if (!app || !bare) {
       state.SkipWithError(app ? "the bare window failed" : "the app's start failed");
@@ -241,13 +328,18 @@ void printFigure(const char* platform, const char* what, double aim) {
               *std::max_element(extra.begin(), extra.end()));
 }
 
-// --pairs=N, taken out of the arguments before the benchmark library reads them.
+// --pairs=N (and --pending-clear-entries=N, --probe=PATH), taken out of the arguments before the
+// benchmark library reads them.
 int takePairs(int& argc, char** argv) {
   int pairs = 15;
   int kept = 1;
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--pairs=", 8) == 0)
       pairs = std::max(1, std::atoi(argv[i] + 8));
+    else if (std::strncmp(argv[i], "--pending-clear-entries=", 24) == 0)
+      gPendingClearEntries = std::max(1, std::atoi(argv[i] + 24));
+    else if (std::strncmp(argv[i], "--probe=", 8) == 0)
+      gProbe = argv[i] + 8;
     else
       argv[kept++] = argv[i];
   }
@@ -266,6 +358,10 @@ int main(int argc, char** argv) {
         ->Iterations(pairs)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_StartWithPendingClear/window", startWithPendingClear)
+        ->Iterations(pairs)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
   } else {
     std::printf("No X display (DISPLAY): the start in a window is not measured; run under xvfb-run for it.\n");
   }
@@ -277,6 +373,16 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   printFigure("xcb", "Start to the first frame of home, in a window", 1.5);
   printFigure("offscreen", "Start to cached home offscreen (no paint; second figure)", 0);
+  if (const auto found = figures().find("pending-clear"); found != figures().end() && !found->second.app.empty()) {
+    std::map<std::string, std::vector<double>> wall;
+    for (std::size_t i = 0; i < found->second.app.size(); ++i) {
+      wall["with"].push_back(found->second.app[i].seconds);
+      wall["without"].push_back(found->second.bare[i].seconds);
+    }
+    const auto times = bench::RatioReporter::ratioOf(wall, "with", "without");
+    std::printf("Start to the first frame with a clear of %d list entries pending / without = %s (aim: within 1.2x)\n",
+                gPendingClearEntries, bench::RatioReporter::describe(*times).c_str());
+  }
   benchmark::Shutdown();
   return gFailed ? 1 : 0;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "app/AppInfo.h"
 #include "app/DeviceTokenUpload.h"
@@ -37,6 +38,7 @@
 #include "share/atfriends/FriendCacheStore.h"
 #include "store/CookbookDBTools.h"
 #include "store/Favourites.h"
+#include "store/LaterStartUpPasses.h"
 #include "store/DamagedStores.h"
 #include "store/DiskCache.h"
 #include "store/KeywordDataBase.h"
@@ -98,6 +100,8 @@ std::shared_ptr<kit::ViewController> inNavigation(std::shared_ptr<kit::ViewContr
 AppDelegate::AppDelegate() : partners_(std::make_unique<PartnerClients>()), exitHandler_(exitNow) {}
 
 AppDelegate::~AppDelegate() {
+  if (laterPassWork_.joinable()) laterPassWork_.join();
+  laterStartUpPassesDone();
   if (window_) window_->setHidden(true);
   ShareClients::shared().sinaweibo = nullptr;  // the client goes with us
   kit::UserDefaults::setOnChangeNotSaved(nullptr);
@@ -146,8 +150,8 @@ bool AppDelegate::didFinishLaunching(kit::Application& app, const kit::LaunchOpt
   // An account shows bound only while its client would post (what the clients keep of their log-ins).
   share::accounts::installPostingChecks();
   registerAccountHooks();
-  favourites::openAtStartUp();
-  CookbookDBTools::create_list_db();
+  // A clear a kill cut short is finished once home is on screen: thousands of entries take seconds.
+  runLaterStartUpPasses({favourites::openAtLaunch(), CookbookDBTools::openListAtLaunch()});
   KeywordDataBase::create_keyword_db();
   ShopRecordDao::openAtStartUp();
   // After the stores: the picture worker decodes this picture first, meanwhile, so the launch
@@ -176,6 +180,27 @@ bool AppDelegate::didFinishLaunching(kit::Application& app, const kit::LaunchOpt
   else
     updateManager_->checkUpdate();
   return true;
+}
+
+// The screens that list a store wait for its pass (store/LaterStartUpPasses.h), which runs on a
+// worker of its own once home is on screen.
+void AppDelegate::runLaterStartUpPasses(std::vector<std::function<void()>> passes) {
+  std::erase_if(passes, [](const std::function<void()>& pass) { return !pass; });
+  if (passes.empty()) return;
+  laterPassesUnderWay_ = true;
+  laterStartUpPasses::begin();
+  kit::afterFirstFrame([this, token = guard_.token(), passes = std::move(passes)]() mutable {
+    if (!token.alive()) return;
+    laterPassWork_ = std::jthread([this, token, passes = std::move(passes)] {
+      for (const auto& pass : passes) pass();
+      kit::runOnMain(token, [this] { laterStartUpPassesDone(); });
+    });
+  });
+}
+
+void AppDelegate::laterStartUpPassesDone() {
+  if (!std::exchange(laterPassesUnderWay_, false)) return;
+  laterStartUpPasses::finish();
 }
 
 void AppDelegate::tellOfReplacedStores() {

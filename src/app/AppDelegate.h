@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/AppUpdateManager.h"
 #include "app/LaunchScreen.h"
@@ -101,6 +102,9 @@ class AppDelegate : public kit::ApplicationDelegate, public kit::AlertViewDelega
   bool handlePush(kit::Application& app, const kit::LaunchOptions& options);
   void showGuide();
   void endProcess(int status);
+  // The stores' start-up passes left for after the first frame (a clear a kill cut short).
+  void runLaterStartUpPasses(std::vector<std::function<void()>> passes);
+  void laterStartUpPassesDone();
 
   std::unique_ptr<LaunchScreen> launchScreen_;
   std::shared_ptr<kit::Window> window_;
@@ -118,6 +122,9 @@ class AppDelegate : public kit::ApplicationDelegate, public kit::AlertViewDelega
   // Sets up the digests while the launch goes on, then, once home is on screen, checks the friend
   // database; joined before the process ends or we go.
   std::jthread launchWork_;
+  // Finishes the clears a kill cut short, after the first frame; joined before we go.
+  std::jthread laterPassWork_;
+  bool laterPassesUnderWay_ = false;
 };
 
 }  // namespace app

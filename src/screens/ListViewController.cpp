@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
+#include <utility>
 #include <unordered_set>
 
 #include "kit/Timer.h"
@@ -15,12 +17,14 @@
 #include "kit/ui/Pictures.h"
 #include "kit/ui/Popover.h"
 #include "kit/ui/PressHold.h"
+#include "kit/ui/ProgressHud.h"
 #include "kit/ui/ScreenFactory.h"
 #include "model/StringHelper.h"
 #include "screens/CookbookDetailViewController.h"
 #include "store/CookItemArchive.h"
 #include "store/CookbookDBTools.h"
 #include "store/DiskCache.h"
+#include "store/LaterStartUpPasses.h"
 #include "ui/ExActionSheet.h"
 #include "ui/ExButton.h"
 #include "ui/MyBarButtonItem.h"
@@ -132,12 +136,16 @@ void ListViewController::viewDidLoad() {
   tableView_->setSeparatorColor(kit::Color::clear());
   tableView_->setDelegate(this);
   tableView_->setDataSource(this);
-  restoreAllList();
+  // A launch that finishes a clear a kill cut short: the list is read once that is done.
+  loading_ = true;
+  laterStartUpPasses::whenFinished(lifeGuard(), [this] { loadList(); });
 }
 
 void ListViewController::viewWillAppear(bool animated) {
   kit::ViewController::viewWillAppear(animated);
   hideShellBar(*this, false);
+  // It is about to go into the window: what changed while it was away is shown now.
+  if (std::exchange(tableStale_, false)) tableView_->reloadData();
 }
 
 bool ListViewController::shouldAutorotateToInterfaceOrientation(kit::Orientation o) {
@@ -151,38 +159,98 @@ void ListViewController::goBack() {
 // ---- the list ---------------------------------------------------------------------------------------
 
 int ListViewController::restoreAllList() {
-  items_.clear();
-  onArray_.clear();
-  unreadIds_.clear();
+  load_.cancel();
   auto entries = CookbookDBTools::listedEntries();
-  bool readFailed = !entries;
-  for (CookItem& entry : entries.value_or(std::vector<CookItem>{})) {
-    auto record = CookItemArchive::restoreCookItemFromListWithCookID(entry.cbId);
-    if (!record) {
-      // A row whose archive is not there, or does not read, stays: the archive may come back (its
-      // folder away, no right to read it), and only the user removes an entry. It shows its name,
-      // says so when opened, and can be deleted.
-      unreadIds_.insert(entry.cbId);
-      readFailed = true;
-      record = std::move(entry);
-    }
-    items_.push_back(std::move(*record));
-    onArray_.push_back(false);
-  }
-  // What cannot be read is told as such, not shown as an empty list; once until it reads again.
-  if (readFailed && !unreadable_) tellFailure(kUnreadableText);
-  unreadable_ = readFailed;
-  showListControls();
-  tableView_->reloadData();
+  const std::vector<CookItem> none;
+  const std::vector<CookItem>& listed = entries ? *entries : none;
+  showRead(readRecords(listed, 0, listed.size(), nullptr), !entries, false);
   return static_cast<int>(items_.size());
 }
 
+// A row whose archive is not there, or does not read, stays: the archive may come back (its folder
+// away, no right to read it), and only the user removes an entry. It shows its name, says so when
+// opened, and can be deleted.
+ListViewController::RecordsRead ListViewController::readRecords(const std::vector<CookItem>& entries, std::size_t from,
+                                                                std::size_t to, const kit::CancelFlag* flag) {
+  RecordsRead read;
+  read.items.reserve(to - from);
+  for (std::size_t i = from; i < to; ++i) {
+    if (flag && flag->isCancelled()) break;
+    auto record = CookItemArchive::restoreCookItemFromListWithCookID(entries[i].cbId);
+    if (!record) {
+      read.unread.push_back(entries[i].cbId);
+      record = entries[i];
+    }
+    read.items.push_back(std::move(*record));
+  }
+  return read;
+}
+
+// The first screenful is read here, so that the screen's first frame shows it; the rows and archives
+// of the rest on a worker.
+void ListViewController::loadList() {
+  load_.cancel();
+  auto head = CookbookDBTools::listedEntries(kReadAtOnce + 1);
+  const bool more = head && head->size() > kReadAtOnce;
+  if (more) head->pop_back();
+  const std::vector<CookItem> none;
+  const std::vector<CookItem>& shown = head ? *head : none;
+  showRead(readRecords(shown, 0, shown.size(), nullptr), !head, more);
+  if (!more) return;
+  load_ = kit::runInBackground<std::optional<RecordsRead>>(
+      lifeGuard(),
+      [](const kit::CancelFlag& flag) -> std::optional<RecordsRead> {
+        const auto entries = CookbookDBTools::listedEntries();
+        if (!entries) return std::nullopt;
+        return readRecords(*entries, std::min(kReadAtOnce, entries->size()), entries->size(), &flag);
+      },
+      [this](std::optional<RecordsRead> rest) { appendRead(std::move(rest)); });
+}
+
+void ListViewController::showRead(RecordsRead read, bool storeUnread, bool more) {
+  items_.assign(std::make_move_iterator(read.items.begin()), std::make_move_iterator(read.items.end()));
+  unreadIds_ = {read.unread.begin(), read.unread.end()};
+  loading_ = more;
+  if (!more) endLoad(storeUnread || !unreadIds_.empty());
+  showListControls();
+  refreshTable();
+}
+
+// The rest of a long list; nullopt when the store could no longer be read.
+void ListViewController::appendRead(std::optional<RecordsRead> rest) {
+  if (rest) {
+    for (CookItem& item : rest->items) items_.push_back(std::move(item));
+    unreadIds_.insert(rest->unread.begin(), rest->unread.end());
+  }
+  loading_ = false;
+  endLoad(!rest || !unreadIds_.empty());
+  showListControls();
+  refreshTable();
+}
+
+// What cannot be read is told as such, not shown as an empty list; once until it reads again.
+void ListViewController::endLoad(bool readFailed) {
+  if (readFailed && !unreadable_) tellFailure(kUnreadableText);
+  unreadable_ = readFailed;
+}
+
+void ListViewController::refreshTable() {
+  if (!view().window()) {
+    tableStale_ = true;
+    return;
+  }
+  tableStale_ = false;
+  tableView_->reloadData();
+}
+
 void ListViewController::showListControls() {
-  if (items_.empty()) {
+  if (items_.empty() || clearing_) {
     navigationItem().setRightBarButtonItem(nullptr);
     tableView_->setTableFooterView(nullptr);
     return;
   }
+  // Made once: laying out the footer's text for every change would cost each add more than the add.
+  if (navigationItem().rightBarButtonItem() && tableView_->tableFooterView()) return;
   navigationItem().setRightBarButtonItem(
       MyBarButtonItem::navRightBarButtonItemWithTitle(kClearTitle, lifeGuard(), [this] { deleteAll(); }));
   tableView_->setTableFooterView(footerView());
@@ -330,7 +398,8 @@ std::shared_ptr<kit::TableViewCell> ListViewController::emptyCell() {
     cell->contentView().addSubview(text);
   }
   if (auto* text = dynamic_cast<kit::Label*>(cell->contentView().viewWithTag(kEmptyTextTag))) {
-    text->setText(unreadable_ ? kUnreadableText : kEmptyText);
+    // Nothing is said while the list is read or cleared: it is not known to be empty yet.
+    text->setText(loading_ || clearing_ ? "" : unreadable_ ? kUnreadableText : kEmptyText);
   }
   return cell;
 }
@@ -351,7 +420,9 @@ double ListViewController::heightForRow(kit::TableView&, kit::IndexPath ip) {
 
 double ListViewController::heightForHeader(kit::TableView&, int) { return sizes().sectionHeaderHeight; }
 
+// The phone's sections have no header: no view is made for each of thousands.
 std::shared_ptr<kit::View> ListViewController::viewForHeader(kit::TableView&, int) {
+  if (sizes().sectionHeaderHeight <= 0) return nullptr;
   return std::make_shared<kit::View>(kit::Rect{0, 0, tableView_->frame().width(), sizes().sectionHeaderHeight});
 }
 
@@ -435,7 +506,6 @@ void ListViewController::deleteRecipe(const std::string& cbId) {
   if (!CookbookDBTools::deleteCookItemFromListDB(item)) return tellFailure(kDeleteFailed);
   kit::NotificationCenter::defaultCenter().post(CookbookDetailViewController::kListChangeFromList, item);
   items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(at));
-  onArray_.erase(onArray_.begin() + static_cast<std::ptrdiff_t>(at));
   if (items_.empty()) {
     kit::callAfter(lifeGuard(), 100ms, [this] { delayToReloadData(); });
     return;
@@ -457,40 +527,88 @@ void ListViewController::alertViewClickedButton(kit::AlertView& alert, int butto
   if (buttonIndex == alert.firstOtherButtonIndex()) clearList();
 }
 
-// The store takes every entry or, when one stays, the list shows what the store kept.
+// The store takes every entry on a worker: the window draws and takes input meanwhile. The entries
+// leave the screen at once, a panel says the clear is under way, and when one stays the list shows
+// what the store kept.
 void ListViewController::clearList() {
-  if (!CookbookDBTools::deleteAllCookItemFromListDB()) {
+  load_.cancel();
+  loading_ = false;
+  clearing_ = true;
+  clearedItems_ = std::exchange(items_, {});
+  showListControls();
+  refreshTable();
+  kit::ProgressPanel::showIn(&view(), false)->setLabelText(kClearingText);
+  kit::runInBackground<bool>(
+      lifeGuard(), [](const kit::CancelFlag&) { return CookbookDBTools::deleteAllCookItemFromListDB(); },
+      [this](bool cleared) { clearEnded(cleared); });
+}
+
+void ListViewController::clearEnded(bool cleared) {
+  clearing_ = false;
+  kit::ProgressPanel::hideIn(&view(), false);
+  std::deque<CookItem> before = std::exchange(clearedItems_, {});
+  if (!cleared) {
     tellFailure(kClearFailed);
     // The entries that went before one stayed leave the screen too, when the store tells which.
-    if (CookbookDBTools::listedCookbookIDs()) restoreAllList();
-    return;
+    if (CookbookDBTools::listedCookbookIDs()) return loadList();
+    items_ = std::move(before);
+  } else {
+    kit::Notification note{CookbookDetailViewController::kListChangeFromList, {}, {}};
+    note.userInfo["items"] =
+        std::vector<CookItem>(std::make_move_iterator(before.begin()), std::make_move_iterator(before.end()));
+    kit::NotificationCenter::defaultCenter().post(note);
+    // Thousands of records are let go of on a worker: freeing them here would hold the window.
+    kit::runDetached([note = std::move(note), before = std::move(before)] {});
+    // What was added meanwhile is read again.
+    if (std::exchange(reloadAfterClear_, false)) return loadList();
   }
-  kit::NotificationCenter::defaultCenter().post(CookbookDetailViewController::kListChangeFromList, {},
-                                                {{"items", items_}});
-  items_.clear();
-  onArray_.clear();
   showListControls();
-  tableView_->reloadData();
+  refreshTable();
 }
 
 void ListViewController::CookItemRemoveFromList(const std::string& cbId) {
   const std::size_t at = indexOf(cbId);
   if (at == kNotFound) return;
   items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(at));
-  onArray_.erase(onArray_.begin() + static_cast<std::ptrdiff_t>(at));
-  tableView_->reloadData();
+  unreadIds_.erase(cbId);
   showListControls();
+  refreshTable();
 }
 
-// Every tick was written to its archive when it was made, so the shown recipes need not be written
-// again before the list is read anew.
+// Every tick was written to its archive when it was made, so only what changed is read: an added
+// recipe's archive, nothing for a removal. A list that could not be read, or is being read or
+// cleared, is read whole once that is over.
 void ListViewController::listChange(const kit::Notification& note) {
-  const CookItem* item = recipeOf(note);
-  if (item && !CookbookDBTools::checkIfInListDB(*item)) {
-    CookItemRemoveFromList(item->cbId);
+  if (clearing_) {
+    reloadAfterClear_ = true;
     return;
   }
-  restoreAllList();
+  const CookItem* item = recipeOf(note);
+  if (item && !CookbookDBTools::checkIfInListDB(*item)) return CookItemRemoveFromList(item->cbId);
+  if (!item || loading_ || unreadable_) {
+    if (!laterStartUpPasses::underWay()) loadList();
+    return;
+  }
+  recipeListed(*item);
+}
+
+// A recipe already listed keeps its place (its archive was written again, its ticks kept); a new
+// one comes first, as the store lists it.
+void ListViewController::recipeListed(const CookItem& item) {
+  auto record = CookItemArchive::restoreCookItemFromListWithCookID(item.cbId);
+  if (!record) {
+    unreadIds_.insert(item.cbId);
+    endLoad(true);
+  } else {
+    unreadIds_.erase(item.cbId);
+  }
+  CookItem shown = record ? std::move(*record) : item;
+  if (const std::size_t at = indexOf(item.cbId); at != kNotFound)
+    items_[at] = std::move(shown);
+  else
+    items_.push_front(std::move(shown));
+  showListControls();
+  refreshTable();
 }
 
 void ListViewController::tellFailure(const char* message) { kit::AlertView::make("", message, {}, "确定")->show(); }

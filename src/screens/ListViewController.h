@@ -9,8 +9,12 @@
 // added or removed) and posts "ListChangeFromList" once it has deleted a recipe (object: the
 // CookItem) or cleared the list (userInfo "items": the std::vector<CookItem> shown before).
 //
-// The list is read once per change: each archive once, in the order the store gives the ids, each
-// id once. An entry whose archive is not there or does not read stays listed by the name its row
+// The list keeps what it has read: each archive is read once when the screen loads, in the order the
+// store gives the ids, each id once, and a change reads only what changed (an add reads its one
+// archive, a removal none). A list longer than a screenful shows its first entries at once and
+// reads the rest on a worker, frames drawn meanwhile; while a launch still finishes a clear a kill
+// cut short, the screen waits for it (store/LaterStartUpPasses.h). A clear runs on a worker: its
+// entries leave the screen at once and a panel says the clear is under way until it ends. An entry whose archive is not there or does not read stays listed by the name its row
 // keeps, says so when opened and can be deleted: only the user removes an entry. A recipe leaves
 // the screen only once the store has let it go, otherwise the user is told. Deletions name recipes
 // by id.
@@ -19,12 +23,15 @@
 // address once while it is queued or after it arrived. A downloaded picture is read and decoded on a
 // worker, kept in the disk cache under the MD5 of its address and put on the view it was asked for.
 
+#include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "kit/Background.h"
 #include "kit/HttpRequest.h"
 #include "kit/Image.h"
 #include "kit/NetworkQueue.h"
@@ -58,6 +65,9 @@ class ListViewController : public kit::ViewController,
   static constexpr const char* kDeleteFailed = "删除失败，请稍后再试";
   static constexpr const char* kClearFailed = "清空失败，请稍后再试";
   static constexpr const char* kTickFailed = "勾选未能保存，请检查存储空间和文件的读写权限";
+  static constexpr const char* kClearingText = "正在清空…";
+  // The entries read on the main thread when the screen loads: a screenful and more.
+  static constexpr std::size_t kReadAtOnce = 24;
   static constexpr int kConcurrentDownloads = 2;
   static constexpr const char* kIdKey = "cbId";
   static constexpr const char* kIndexKey = "index";
@@ -84,9 +94,13 @@ class ListViewController : public kit::ViewController,
   bool shouldAutorotateToInterfaceOrientation(kit::Orientation o) override;
   bool shouldAutorotate() override { return true; }
 
-  // Reads the list from the store again; returns the number of recipes shown.
+  // Reads the whole list from the store again, here and now; returns the number of recipes shown.
   int restoreAllList();
-  const std::vector<CookItem>& items() const { return items_; }
+  const std::deque<CookItem>& items() const { return items_; }
+  // Entries still being read on a worker, or the launch's pass still awaited.
+  bool loading() const { return loading_; }
+  // A clear the user asked for is under way.
+  bool clearing() const { return clearing_; }
   // The last read of the store, or of a record on it, failed.
   bool unreadable() const { return unreadable_; }
   kit::TableView& tableView() { return *tableView_; }
@@ -152,6 +166,23 @@ class ListViewController : public kit::ViewController,
                                                 const char* pressedPicture);
 
  private:
+  // What a read of archives gave: the entries in the store's order, those shown by their row alone.
+  struct RecordsRead {
+    std::vector<CookItem> items;
+    std::vector<std::string> unread;
+  };
+  static RecordsRead readRecords(const std::vector<CookItem>& entries, std::size_t from, std::size_t to,
+                                 const kit::CancelFlag* flag);
+  // Reads the list: the first entries at once, the rest on a worker.
+  void loadList();
+  void showRead(RecordsRead read, bool storeUnread, bool more);
+  void appendRead(std::optional<RecordsRead> rest);
+  void endLoad(bool readFailed);
+  // A recipe the detail screen put on the list: its one archive read.
+  void recipeListed(const CookItem& item);
+  void clearEnded(bool cleared);
+  // The table follows items_: at once while it is on screen, else when it next appears.
+  void refreshTable();
   std::shared_ptr<kit::TableViewCell> headCell(kit::IndexPath ip);
   std::shared_ptr<kit::TableViewCell> ingredientCell(kit::IndexPath ip);
   std::shared_ptr<kit::TableViewCell> closingCell();
@@ -161,10 +192,15 @@ class ListViewController : public kit::ViewController,
   void requestFinished(kit::HttpRequest& request, std::weak_ptr<kit::ImageView> entrance);
   void requestFailed(kit::HttpRequest& request);
 
-  std::vector<CookItem> items_;
-  bool unreadable_ = false;                    // the last read of the store, or of a record on it, failed
+  std::deque<CookItem> items_;  // newest first; a deque, so that an add in front moves nothing
+  bool unreadable_ = false;     // the last read of the store, or of a record on it, failed
+  bool loading_ = false;
+  bool clearing_ = false;
+  bool reloadAfterClear_ = false;  // the list changed elsewhere while a clear ran
+  bool tableStale_ = false;
+  kit::CancelFlag load_;
+  std::deque<CookItem> clearedItems_;          // what a clear under way took off the screen
   std::unordered_set<std::string> unreadIds_;  // entries shown by their row alone: no archive read
-  std::vector<bool> onArray_;
   std::shared_ptr<kit::TableView> tableView_;
   std::unique_ptr<kit::Popover> popoverController_;
   // Addresses queued or downloaded (a failed one leaves again, so that a later ask can retry).

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
+#include "kit/Background.h"
 #include "kit/NotificationCenter.h"
 #include "kit/Timer.h"
 #include "kit/ui/ActionSheet.h"
@@ -10,12 +12,14 @@
 #include "kit/ui/Font.h"
 #include "kit/ui/Keys.h"
 #include "kit/ui/NavigationController.h"
+#include "kit/ui/ProgressHud.h"
 #include "kit/ui/Pictures.h"
 #include "kit/ui/ScreenFactory.h"
 #include "screens/CookbookDetailViewController.h"
 #include "store/CookDataBase.h"
 #include "store/CookItemArchive.h"
 #include "store/Favourites.h"
+#include "store/LaterStartUpPasses.h"
 #include "ui/ExActionSheet.h"
 #include "ui/MyBarButtonItem.h"
 #include "ui/PTTabBarController.h"
@@ -93,7 +97,16 @@ void MyCollectViewController::viewDidLoad() {
   navigationItem().setTitleView(MyBarButtonItem::titleView(std::string(kTitle)));
   tableView_->setBackgroundColor(kit::Color::grey(250.0 / 255));
   tableView_->setDelegate(this);
-  if (items_.empty()) readFavourites();
+  if (laterStartUpPasses::underWay()) {
+    // A launch that finishes a clear a kill cut short: the favourites are read once that is done.
+    waiting_ = true;
+    laterStartUpPasses::whenFinished(lifeGuard(), [this] {
+      waiting_ = false;
+      MyCollectDidChange();
+    });
+  } else if (items_.empty()) {
+    readFavourites();
+  }
   tableView_->setDataSource(this);
   if (!items_.empty()) showManageButton();
 }
@@ -150,6 +163,11 @@ void MyCollectViewController::readFavourites() {
 }
 
 void MyCollectViewController::MyCollectDidChange() {
+  if (clearing_) {
+    reloadAfterClear_ = true;
+    return;
+  }
+  if (waiting_) return;  // read once the launch's pass is done
   readFavourites();
   if (!tableView_) return;  // the view loads later and shows the list then
   if (items_.empty()) {
@@ -172,6 +190,7 @@ void MyCollectViewController::onViewChefCookBook() {
 // ---- table ------------------------------------------------------------------------------------------
 
 int MyCollectViewController::numberOfRows(kit::TableView&, int) {
+  if (busy()) return 0;
   const int count = static_cast<int>(items_.size());
   if (isEditableMode_) return count == 0 ? 0 : count + 1;
   return count == 0 ? 1 : count;
@@ -364,19 +383,39 @@ void MyCollectViewController::alertViewClickedButton(kit::AlertView& alert, int 
   if (buttonIndex == alert.firstOtherButtonIndex()) clearAll();
 }
 
-// The store takes every favourite; those it kept stay listed, and the user is told.
+// The store takes every favourite on a worker: the window draws and takes input meanwhile. The
+// favourites leave the screen at once; those the store kept come back, and the user is told.
 void MyCollectViewController::clearAll() {
-  if (!favourites::removeAll()) {
+  clearing_ = true;
+  clearedItems_ = std::exchange(items_, {});
+  isEditableMode_ = false;
+  removeRightButton();
+  tableView_->reloadData();
+  kit::ProgressPanel::showIn(&view(), false)->setLabelText(kClearingText);
+  kit::runInBackground<bool>(
+      lifeGuard(), [](const kit::CancelFlag&) { return favourites::removeAll(); },
+      [this](bool cleared) { clearEnded(cleared); });
+}
+
+void MyCollectViewController::clearEnded(bool cleared) {
+  clearing_ = false;
+  kit::ProgressPanel::hideIn(&view(), false);
+  std::vector<FavouriteRow> before = std::exchange(clearedItems_, {});
+  if (!cleared) {
     tellFailure(kClearFailed);
     // The favourites that went before one stayed leave the list too, when the store tells which.
-    if (auto left = CookDataBase::query_collect_all()) items_ = std::move(*left);
+    auto left = CookDataBase::query_collect_all();
+    items_ = left ? std::move(*left) : std::move(before);
+    isEditableMode_ = !items_.empty();
+    if (isEditableMode_) manage();
     tableView_->reloadData();
     return;
   }
-  items_.clear();
-  isEditableMode_ = false;
+  // Thousands of rows are let go of on a worker: freeing them here would hold the window.
+  kit::runDetached([before = std::move(before)] {});
+  // What was added meanwhile is read again.
+  if (std::exchange(reloadAfterClear_, false)) return MyCollectDidChange();
   tableView_->reloadData();
-  removeRightButton();
 }
 
 void MyCollectViewController::tellFailure(const char* message) {

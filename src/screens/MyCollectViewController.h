@@ -8,6 +8,9 @@
 // another tab is shown. The screen's own deletions change the store and its own list only, and a
 // row leaves the list only once the store has let it go; otherwise the user is told. A deletion
 // names its recipe by id, so a row that moved in the meantime cannot take another recipe with it.
+// While a launch still finishes a clear a kill cut short, the list is read once that is done
+// (store/LaterStartUpPasses.h). A clear runs on a worker: the favourites leave the screen at once
+// and a panel says the clear is under way until it ends, the window drawing and taking input.
 
 #include <memory>
 #include <string>
@@ -64,6 +67,7 @@ class MyCollectViewController : public RequestUIViewController,
   static constexpr const char* kDeleteFailed = "删除失败，请稍后再试";
   static constexpr const char* kClearFailed = "清空失败，请稍后再试";
   static constexpr const char* kUnreadable = "收藏无法读取，请检查文件的读写权限";
+  static constexpr const char* kClearingText = "正在清空…";
   static constexpr const char* kIdKey = "cbId";
   static constexpr double kRowHeight = 44;
 
@@ -80,6 +84,9 @@ class MyCollectViewController : public RequestUIViewController,
   bool unreadable() const { return unreadable_; }
   bool isEditableMode() const { return isEditableMode_; }
   kit::TableView& tableView() { return *tableView_; }
+  // The list is not shown yet (the launch's pass awaited) or a clear is under way.
+  bool busy() const { return waiting_ || clearing_; }
+  bool clearing() const { return clearing_; }
 
   // Actions.
   void goBack();
@@ -125,6 +132,7 @@ class MyCollectViewController : public RequestUIViewController,
   void askToDelete(const std::string& cbId);
   void deleteFavourite(const std::string& cbId);
   void clearAll();
+  void clearEnded(bool cleared);
   void showManageButton();
   // Reads the list from the store; one alert when it cannot be read.
   void readFavourites();
@@ -134,5 +142,9 @@ class MyCollectViewController : public RequestUIViewController,
   bool unreadable_ = false;
   std::shared_ptr<kit::TableView> tableView_;
   bool isEditableMode_ = false;
+  bool waiting_ = false;  // for the launch's pass
+  bool clearing_ = false;
+  bool reloadAfterClear_ = false;           // the favourites changed elsewhere while a clear ran
+  std::vector<FavouriteRow> clearedItems_;  // what a clear under way took off the screen
   double laidOutTableHeight_ = 0;
 };

@@ -9,6 +9,7 @@
 
 #include <SQLiteCpp/Statement.h>
 
+#include <cstdint>
 #include <unordered_set>
 
 namespace {
@@ -50,14 +51,14 @@ kit::Result<bool> ensureTable(SQLite::Database& db) {
   return true;
 }
 
-// Each entry's id and name, the last added first.
-kit::Result<std::vector<CookItem>> allEntries(SQLite::Database& db) {
+// Each entry's id and name, the last added first; at most `atMost` of them.
+kit::Result<std::vector<CookItem>> allEntries(SQLite::Database& db, std::size_t atMost = SIZE_MAX) {
   return store::attempt(kCookbookFile, [&]() -> kit::Result<std::vector<CookItem>> {
     SQLite::Statement query(db, "SELECT cookid, cookname FROM cook ORDER BY rowid DESC");
     std::vector<CookItem> entries;
     // A list written before a recipe could be listed only once may hold it twice: once here.
     std::unordered_set<std::string> seen;
-    while (query.executeStep()) {
+    while (entries.size() < atMost && query.executeStep()) {
       CookItem entry;
       entry.cbId = query.getColumn(0).getString();
       if (entry.cbId.empty() || !seen.insert(entry.cbId).second) continue;
@@ -235,23 +236,27 @@ std::optional<std::vector<std::string>> CookbookDBTools::listedCookbookIDs() {
   return ids;
 }
 
-std::optional<std::vector<CookItem>> CookbookDBTools::listedEntries() {
+std::optional<std::vector<CookItem>> CookbookDBTools::listedEntries(std::size_t atMost) {
   auto db = store::openDatabase(dbPath());
   if (!db) return std::nullopt;
-  return store::valueOf(allEntries(*db));
+  return store::valueOf(allEntries(*db, atMost));
 }
 
 void CookbookDBTools::create_list_db() {
+  if (auto later = openListAtLaunch()) later();
+}
+
+std::function<void()> CookbookDBTools::openListAtLaunch() {
   const auto path = store::documentsFile(kCookbookFile);
   // The user is told of a damaged file made afresh only once the list is rebuilt.
   auto opened = store::openReplacingDamaged(path, "");
-  if (!opened.db) return;
+  if (!opened.db) return {};
   const auto made = store::valueOf(ensureTable(*opened.db));
   if (opened.replaced) made ? store::noteReplacedStore(kListName) : store::noteUnreadableStore(kListName);
-  if (!made) return;
+  if (!made) return {};
   (void)store::succeeded(store::execute(*opened.db, kCookbookFile, kCreateIdIndex), kit::LogLevel::Warning);
   opened.db.reset();
-  rowsAndRecords::pairAtStartUp(listRows(), *made);
+  return rowsAndRecords::pairAtLaunch(listRows(), *made);
 }
 
 bool CookbookDBTools::checkIfInListDB(const CookItem& item) { return listed(item).value_or(false); }

@@ -7,7 +7,9 @@
 
 #include "model/CookItem.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +28,9 @@ class CookbookDBTools {
   // launch that reads it. No table is made while the records' folder is there but cannot be listed.
   // No row and no record is removed on the word of the other side.
   static void create_list_db();
+  // The same at a launch: a clear a kill cut short is left for later, its pass handed back
+  // (rowsAndRecords::pairAtLaunch); empty when nothing was left.
+  static std::function<void()> openListAtLaunch();
   // True when both the row and the archive were written. A record whose id cannot name an archive
   // is refused before anything is written, and so is one whose list cannot say whether it is on it
   // or whose archive cannot be looked for or read: nothing is written over what may be the user's
@@ -46,8 +51,8 @@ class CookbookDBTools {
   // The same, nullopt when the file does not open or its rows cannot be read.
   static std::optional<std::vector<std::string>> listedCookbookIDs();
   // The same as entries that hold only the id and the name the row keeps (a screen shows an entry
-  // whose archive cannot be read by these).
-  static std::optional<std::vector<CookItem>> listedEntries();
+  // whose archive cannot be read by these); the first `atMost` of them only, when told.
+  static std::optional<std::vector<CookItem>> listedEntries(std::size_t atMost = SIZE_MAX);
   static bool checkIfInListDB(const CookItem& item);
   // Whether the recipe is on the list; nullopt when the list cannot tell (its file does not open,
   // its rows cannot be read).

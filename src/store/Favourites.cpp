@@ -28,11 +28,15 @@ const rowsAndRecords::Rows& favouriteRows() {
 }  // namespace
 
 void openAtStartUp() {
+  if (auto later = openAtLaunch()) later();
+}
+
+std::function<void()> openAtLaunch() {
   const char* folder = CookItemArchive::kFavoriteFolder;
   const auto opened =
       CookDataBase::create_cook_db([folder] { return CookItemArchive::readableRecordsOldestFirst(folder); });
-  if (opened == CookDataBase::Opened::No) return;
-  rowsAndRecords::pairAtStartUp(favouriteRows(), opened == CookDataBase::Opened::Afresh);
+  if (opened == CookDataBase::Opened::No) return {};
+  return rowsAndRecords::pairAtLaunch(favouriteRows(), opened == CookDataBase::Opened::Afresh);
 }
 
 bool add(const CookItem& item) {

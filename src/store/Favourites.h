@@ -7,6 +7,7 @@
 
 #include "model/CookItem.h"
 
+#include <functional>
 #include <string>
 
 namespace favourites {
@@ -17,6 +18,9 @@ namespace favourites {
 // that cannot be read now stays, and comes back at the first launch that reads it. No row and no
 // record is removed on the word of the other side: a row whose record is not there stays listed.
 void openAtStartUp();
+// The same at a launch: a clear a kill cut short is left for later, its pass handed back
+// (rowsAndRecords::pairAtLaunch); empty when nothing was left.
+std::function<void()> openAtLaunch();
 // True when the recipe is a favourite afterwards. False (with nothing changed) when the record or
 // the row could not be written, or the id cannot name a record.
 bool add(const CookItem& item);

@@ -5,6 +5,7 @@
 #include "kit/Settings.h"
 #include "kit/UserDefaults.h"
 #include "net/Reporting.h"
+#include "store/LaterStartUpPasses.h"
 #include "support/Spin.h"
 
 namespace apptest {
@@ -60,7 +61,7 @@ void AppTest::settle(app::AppDelegate& d) {
     const bool updateDone =
         !d.updateManager() || d.updateManager()->checksFinished() > 0 || d.updateCheckWaitsForGuide();
     return updateDone && d.tokenChecksFinished() > 0 && (!uploads || d.tokenUploadsFinished() > 0) &&
-           d.friendDatabaseChecked();
+           d.friendDatabaseChecked() && !laterStartUpPasses::underWay();
   })) << "the start-up work did not end";
 }
 

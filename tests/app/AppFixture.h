@@ -29,7 +29,7 @@ class AppTest : public uitest::UiStateTest {
   // Ends the running delegate's process life and launches again with the defaults read from disk.
   std::shared_ptr<app::AppDelegate> relaunch();
   // Waits until the delegate's start-up work (token expiry and update checks, token upload, the
-  // friend database's check) is over.
+  // friend database's check, a clear a kill cut short finished after the first frame) is over.
   void settle(app::AppDelegate& delegate);
   // Drops the running delegate and its window.
   void endDelegate();

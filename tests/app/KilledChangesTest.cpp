@@ -24,12 +24,19 @@
 #include "kit/Files.h"
 #include "kit/Paths.h"
 #include "kit/UserDefaults.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/Simulate.h"
 #include "store/CookDataBase.h"
 #include "store/CookItemArchive.h"
 #include "store/CookbookDBTools.h"
+#include "store/ClearMark.h"
 #include "store/Favourites.h"
+#include "store/LaterStartUpPasses.h"
 #include "support/ChildProcess.h"
+#include "screens/ListViewController.h"
 #include "support/SampleRecipe.h"
+#include "support/Spin.h"
+#include "ui/PTTabBarController.h"
 
 namespace apptest {
 namespace {
@@ -216,6 +223,49 @@ TEST_P(KilledClearTest, IsFinishedOrLeavesEveryEntryWholeAndIsNeverUndone) {
     EXPECT_EQ(other.rows(), everyId()) << other.name << " untouched";
     expectWhole(other, everyId());
   }
+}
+
+// A clear a kill left in its mark is finished after the launch's first frame, not before it: the
+// records it names are still there when the launch returns, the shopping list shows none of them
+// meanwhile, and once the clear is done they are gone with their rows, while the entries it did
+// not name and the favourites stay whole.
+TEST_F(KilledChangesTest, AClearLeftByAKillIsFinishedAfterTheFirstFrame) {
+  ASSERT_NO_FATAL_FAILURE(seed());
+  std::vector<std::string> named;
+  for (int i = 1; i <= 40; ++i) named.push_back(std::to_string(i));
+  ASSERT_TRUE(clearMark::write(kList.folder, named));
+  home().restart();
+  launch(false);
+  EXPECT_TRUE(laterStartUpPasses::underWay());
+  for (const std::string& id : named)
+    EXPECT_TRUE(CookItemArchive::readRecord(kList.folder, id)) << id << " removed before the first frame";
+
+  auto* tabs = rootAs<PTTabBarController>(*delegate);
+  ASSERT_NE(tabs, nullptr);
+  ASSERT_TRUE(kit::simulate::tap(tabs->tabButton(3)));
+  auto* nav = dynamic_cast<kit::NavigationController*>(tabs->viewControllers().at(3).get());
+  auto* list = nav ? dynamic_cast<ListViewController*>(nav->viewControllers().front().get()) : nullptr;
+  ASSERT_NE(list, nullptr);
+  const Ids namedIds(named.begin(), named.end());
+  const auto showsNamed = [&] {
+    for (const CookItem& item : list->items())
+      if (namedIds.contains(item.cbId)) return true;
+    return false;
+  };
+  EXPECT_FALSE(showsNamed());
+  ASSERT_TRUE(testsupport::spinUntil([&] {
+    EXPECT_FALSE(showsNamed());
+    return !laterStartUpPasses::underWay() && !list->loading();
+  }));
+  Ids left = everyId();
+  for (const std::string& id : named) left.erase(id);
+  EXPECT_EQ(listRows(), left);
+  EXPECT_EQ(list->items().size(), left.size());
+  expectWhole(kList, left);
+  for (const std::string& id : named)
+    EXPECT_FALSE(kit::files::exists(kit::Paths::documents() / kList.folder / id)) << id;
+  EXPECT_EQ(favouriteRows(), everyId());
+  expectWhole(kFavourites, everyId());
 }
 
 INSTANTIATE_TEST_SUITE_P(

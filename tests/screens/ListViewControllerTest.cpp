@@ -9,6 +9,9 @@
 #include <functional>
 #include <fstream>
 #include <algorithm>
+#include <unordered_set>
+
+#include <SQLiteCpp/Database.h>
 
 #include "ListsFixture.h"
 #include "kit/Files.h"
@@ -17,10 +20,12 @@
 #include "kit/ui/Application.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Pictures.h"
+#include "kit/ui/ProgressHud.h"
 #include "kit/ui/ScreenFactory.h"
 #include "kit/ui/Simulate.h"
 #include "model/StringHelper.h"
 #include "store/CookItemArchive.h"
+#include "store/CookDataBase.h"
 #include "store/CookbookDBTools.h"
 #include "store/DiskCache.h"
 #include "support/ColourContrast.h"
@@ -36,7 +41,8 @@ using testsupport::spinUntil;
 using ListScreen = ListViewController;
 using Strings = std::vector<std::string>;
 
-Strings idsOf(const std::vector<CookItem>& items) {
+template <class Items>
+Strings idsOf(const Items& items) {
   Strings ids;
   for (const CookItem& item : items) ids.push_back(item.cbId);
   return ids;
@@ -68,6 +74,17 @@ class ListViewControllerTest : public ListsTest {
     return item && item->lab() ? item->lab()->text() : "";
   }
   bool idle() { return kit::ActionSheet::visibleSheets().empty() && kit::AlertView::visibleAlerts().empty(); }
+  // The home tab shown with the recipe's detail screen pushed on it, the shopping list loaded on its
+  // own tab; the screen is held here, as under a pushed screen once it is popped.
+  std::shared_ptr<kit::ViewController> detailOverHome(const CookItem& item) {
+    openTabs(0);
+    (void)shoppingList().view();
+    auto screen = kit::ScreenFactory::make(CookbookDetailViewController::kNibName);
+    dynamic_cast<CookbookDetailViewController&>(*screen).setupViewWithCookItem(item);
+    stack(0).pushViewController(screen, false);
+    kit::simulate::layoutAll();
+    return screen;
+  }
   bool shownEmpty() {
     ListScreen& s = shoppingList();
     return s.items().empty() && s.tableView().numberOfSections() == 1 && s.tableView().numberOfRows(0) == 1 &&
@@ -265,13 +282,8 @@ TEST_F(ListViewControllerTest, AListFolderGoneAndAnAddLosesNoEntry) {
 TEST_F(ListViewControllerTest, DeletingARecipePostsItAndResetsTheDetailButton) {
   putThree();
   const CookItem item = recipe(recipeWithSteps(3));
-  openTabs(0);
-  (void)shoppingList().view();
-  auto screen = kit::ScreenFactory::make(CookbookDetailViewController::kNibName);
+  auto screen = detailOverHome(item);
   auto& detail = dynamic_cast<CookbookDetailViewController&>(*screen);
-  detail.setupViewWithCookItem(item);
-  stack(0).pushViewController(screen, false);
-  kit::simulate::layoutAll();
   ASSERT_TRUE(kit::simulate::tap(detail.addButton()));
   ASSERT_EQ(shoppingList().items().size(), 4u);  // heard at once, on another tab
   EXPECT_EQ(shoppingList().items()[0].cbId, item.cbId);
@@ -335,7 +347,7 @@ TEST_F(ListViewControllerTest, ClearingHappensOnlyWhenTheStoreSucceeded) {
     auto* item = dynamic_cast<MyBarButtonItem*>(screen.navigationItem().rightBarButtonItem());
     ASSERT_NE(item, nullptr);
     ASSERT_TRUE(kit::simulate::tap(*item->button()));
-    ASSERT_TRUE(spinUntil([&] { return idle(); }));
+    ASSERT_TRUE(spinUntil([&] { return idle() && !screen.clearing(); }));
   };
 
   pressClear({0});  // "取消"
@@ -355,6 +367,71 @@ TEST_F(ListViewControllerTest, ClearingHappensOnlyWhenTheStoreSucceeded) {
   ASSERT_EQ(posts.count, 1);
   ASSERT_EQ(heard.size(), 3u);
   EXPECT_EQ(heard[0].cbId, "fish");
+}
+
+// The list keeps what it has read: an add from the detail screen reads that recipe's archive alone
+// and puts it first, a removal reads none, and the rows follow when the tab shows.
+TEST_F(ListViewControllerTest, AChangeFromTheDetailScreenReadsOnlyWhatChanged) {
+  putThree();
+  const CookItem item = recipe(recipeWithSteps(3));
+  auto screen = detailOverHome(item);
+  auto& detail = dynamic_cast<CookbookDetailViewController&>(*screen);
+  const std::size_t before = CookItemArchive::archiveReadCount();
+  ASSERT_TRUE(kit::simulate::tap(detail.addButton()));
+  EXPECT_EQ(CookItemArchive::archiveReadCount() - before, 1u) << "the added recipe's archive alone";
+  EXPECT_EQ(idsOf(shoppingList().items()), (Strings{item.cbId, "fish", "soup", "plain"}));
+  ASSERT_TRUE(kit::simulate::tap(detail.addButton()));  // off the list again
+  EXPECT_EQ(CookItemArchive::archiveReadCount() - before, 1u) << "a removal reads nothing";
+  EXPECT_EQ(idsOf(shoppingList().items()), (Strings{"fish", "soup", "plain"}));
+  ASSERT_TRUE(kit::simulate::tap(detail.addButton()));
+  EXPECT_EQ(CookItemArchive::archiveReadCount() - before, 2u);
+
+  stack(0).popViewController(false);
+  tabs().setSelectedIndex(3);
+  kit::simulate::layoutAll();
+  EXPECT_EQ(shoppingList().tableView().numberOfSections(), 4);
+  EXPECT_EQ(rowTexts(shoppingList().tableView()).front(), item.cbName);
+  EXPECT_EQ(CookItemArchive::archiveReadCount() - before, 2u);
+}
+
+// "清空" runs off the main thread: while the store waits for its file (another connection holds it),
+// the question is gone, the entries are off the screen with a panel saying the clear is under way,
+// and the window takes a tap on another tab. The clear then ends with the list empty, every record
+// gone and the favourites untouched.
+TEST_F(ListViewControllerTest, AClearKeepsTheWindowTakingInputAndLosesNothingElse) {
+  putThree();
+  keepFavourite(dish("kept", "留着的菜", {"盐:1克"}));
+  openTabs(3);
+  ListScreen& screen = shoppingList();
+  SQLite::Database holder((kit::Paths::documents() / "cookbook.db").string(), SQLite::OPEN_READWRITE);
+  holder.exec("BEGIN IMMEDIATE");
+  kit::AlertView::queueAnswer(1);
+  auto* clear = dynamic_cast<MyBarButtonItem*>(screen.navigationItem().rightBarButtonItem());
+  ASSERT_NE(clear, nullptr);
+  ASSERT_TRUE(kit::simulate::tap(*clear->button()));
+  ASSERT_TRUE(spinUntil([&] { return idle(); }));
+  EXPECT_TRUE(screen.clearing());
+  EXPECT_TRUE(screen.items().empty());
+  EXPECT_EQ(screen.navigationItem().rightBarButtonItem(), nullptr);
+  const auto panel = std::find_if(screen.view().subviews().begin(), screen.view().subviews().end(),
+                                  [](const auto& v) { return dynamic_cast<kit::ProgressPanel*>(v.get()); });
+  ASSERT_NE(panel, screen.view().subviews().end());
+  EXPECT_EQ(dynamic_cast<kit::ProgressPanel&>(**panel).labelText(), ListScreen::kClearingText);
+  ASSERT_TRUE(kit::simulate::tap(tabs().tabButton(0)));
+  EXPECT_EQ(tabs().selectedIndex(), 0);
+  EXPECT_TRUE(screen.clearing()) << "the clear still waits for the file";
+
+  holder.exec("COMMIT");
+  ASSERT_TRUE(spinUntil([&] { return !screen.clearing(); }));
+  EXPECT_TRUE(kit::AlertView::visibleAlerts().empty());
+  EXPECT_TRUE(CookbookDBTools::restoreAllCookbookID().empty());
+  EXPECT_EQ(CookItemArchive::recordIds(CookItemArchive::kListFolder).value_or(std::unordered_set<std::string>{"?"}),
+            std::unordered_set<std::string>{});
+  EXPECT_TRUE(CookDataBase::has_collect("kept"));
+  EXPECT_TRUE(CookItemArchive::readRecord(CookItemArchive::kFavoriteFolder, "kept"));
+  showTab(3);
+  EXPECT_TRUE(shownEmpty());
+  EXPECT_NE(uitest::findLabel(cellAt({0, 0}), ListScreen::kEmptyText), nullptr);
 }
 
 // A list file the user may not read is no empty list: one alert and the empty row say it cannot be

@@ -244,7 +244,7 @@ TEST_F(MyCollectViewControllerTest, ClearAllEmptiesTheStoreAfterAsking) {
 
   kit::AlertView::queueAnswer(1);
   ASSERT_TRUE(kit::simulate::tap(*screen.tableView().cellForRow({0, 3})));
-  ASSERT_TRUE(spinUntil([&] { return idle(); }));
+  ASSERT_TRUE(spinUntil([&] { return idle() && !screen.clearing(); }));
   EXPECT_TRUE(CookDataBase::query_collect_all()->empty());
   for (const char* id : {"a", "b", "c"})
     EXPECT_FALSE(CookItemArchive::restoreCookItemFromFavoriteWithCookID(id).has_value()) << id;
@@ -269,7 +269,9 @@ TEST_F(MyCollectViewControllerTest, AStoreThatFailsKeepsTheRowsAndTellsTheUser) 
   kit::AlertView::queueAnswer(1);
   kit::AlertView::queueAnswer(0);
   ASSERT_TRUE(kit::simulate::tap(*screen.tableView().cellForRow({0, 3})));
-  ASSERT_TRUE(spinUntil([&] { return kit::AlertView::shownLog().back().message == Screen::kClearFailed && idle(); }));
+  ASSERT_TRUE(spinUntil([&] {
+    return kit::AlertView::shownLog().back().message == Screen::kClearFailed && idle() && !screen.clearing();
+  }));
   EXPECT_EQ(screen.items().size(), 3u);
   EXPECT_TRUE(screen.isEditableMode());
   restoreFile("cook_collect.db");

@@ -203,7 +203,7 @@ TEST_F(ListViewController_iPadTest, ClearingAllAndChangesFromTheDetailScreen) {
                                                        });
   kit::AlertView::queueAnswer(1);
   list.deleteAll();
-  ASSERT_TRUE(spinUntil([&] { return idle(); }));
+  ASSERT_TRUE(spinUntil([&] { return idle() && !list.clearing(); }));
   EXPECT_EQ(kit::AlertView::shownLog().back().message, TabletListScreen::kDeleteAllQuestion);
   EXPECT_TRUE(list.items().empty());
   EXPECT_TRUE(CookbookDBTools::restoreAllCookbookID().empty());

@@ -233,7 +233,7 @@ TEST_F(MyCollectViewController_ipadTest, ManagementModeDeletesByBadgeClearsAllAn
   // Clear-all asks first; "确定" empties the store and leaves management mode.
   kit::AlertView::queueAnswer(1);
   ASSERT_TRUE(kit::simulate::tap(*uitest::findButton(*cell(1), TabletCollectScreen::kClearAllText)));
-  ASSERT_TRUE(spinUntil([] { return kit::AlertView::visibleAlerts().empty(); }));
+  ASSERT_TRUE(spinUntil([&] { return kit::AlertView::visibleAlerts().empty() && !favourites.clearing(); }));
   EXPECT_TRUE(favourites.items().empty());
   EXPECT_FALSE(favourites.isEditableMode());
   EXPECT_TRUE(CookDataBase::query_collect_all()->empty());

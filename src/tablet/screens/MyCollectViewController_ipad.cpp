@@ -62,6 +62,7 @@ void MyCollectViewController_ipad::MyCollectDidChange() {
 int MyCollectViewController_ipad::cardRows() const { return ceilQuarter(items().size()); }
 
 int MyCollectViewController_ipad::numberOfRows(kit::TableView&, int) {
+  if (busy()) return 0;
   if (isEditableMode()) return items().empty() ? 0 : cardRows() + 1;
   return items().empty() ? 1 : cardRows();
 }
