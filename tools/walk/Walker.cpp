@@ -294,7 +294,7 @@ kit::View* Walker::waitToSee(const Find& what, std::chrono::milliseconds timeout
   return view;
 }
 
-bool Walker::waitForStill(const std::string& what) {
+bool Walker::waitForStill(const std::string& what, const std::function<bool()>& quiet) {
   std::string before;
   int unchanged = 0;
   return waitFor(what + " comes to rest", [&] {
@@ -302,7 +302,7 @@ bool Walker::waitForStill(const std::string& what) {
     kit::simulate::layoutAll();
     std::string now;
     for (kit::Window* window : kit::Window::windows()) now += window->dumpTree();
-    unchanged = now == before && !busy(*this) ? unchanged + 1 : 0;
+    unchanged = now == before && !busy(*this) && (!quiet || quiet()) ? unchanged + 1 : 0;
     before = std::move(now);
     return unchanged >= kStillLooks;
   });
