@@ -26,6 +26,7 @@
 #include "share/send/BlogQuickSendViewController.h"
 #include "share/screens/SendViewController.h"
 #include "share/screens/ShareViewController.h"
+#include "share/atfriends/FriendCacheStore.h"
 #include "share/atfriends/WeiboFriendViewCtl.h"
 #include "store/CookbookDBTools.h"
 #include "tablet/screens/MainViewController_iPad.h"
@@ -121,6 +122,17 @@ bool toCategoryRecipe(Walker& w) {
 bool toMore(Walker& w) {
   if (!toPhoneHome(w) || !w.tap(Find::byText("更多"))) return false;
   return w.waitForScreen<MoreViewController>("更多") && w.waitForStill("更多");
+}
+
+// Friends of the bound Sina Weibo account (user 1) mentioned before, in the friend cache: the
+// mention picker opens on them (its recent list), so that a click that lands in it ticks one.
+void putMentionedSinaFriends() {
+  DBOper::initDB();
+  std::vector<FriendEntry> friends;
+  for (int i = 1; i <= 12; ++i)
+    friends.push_back({std::to_string(2800000000LL + i), "吃货" + std::to_string(i), {}, {}});
+  DBOper::import_friends("sina_1", friends);
+  for (const FriendEntry& mentioned : friends) DBOper::update_friends_selcet("sina_1", mentioned.id);
 }
 
 // The line typed on the share screen before a control beneath a page or the 分享 is clicked.
@@ -384,7 +396,11 @@ std::vector<Control> seededPhoneControls(const std::function<void()>& bindAccoun
          return toListShare(w) ? targetAt(w, w.find(Find::byPicture("atfriends.png")), "the share screen's @")
                                : std::nullopt;
        },
-       false, listAndAccounts},
+       false,
+       [listAndAccounts] {
+         listAndAccounts();
+         putMentionedSinaFriends();
+       }},
       {"share screen's 分享 (accounts bound)", shareSend, false, listAndAccounts},
       {"Sina log-in page's ×",
        [](Walker& w) {
