@@ -79,12 +79,19 @@ struct Outcome {
   bool sameAs(const Outcome& o) const { return screen == o.screen && requests == o.requests && kept == o.kept; }
 };
 
-// The lines of `a` that `b` lacks.
+// The lines of `a` that `b` lacks, counted: a request sent twice where one click sends it once shows.
 std::string linesMissingFrom(const std::string& a, const std::string& b) {
+  std::multiset<std::string> others;
+  std::istringstream inB(b);
+  for (std::string line; std::getline(inB, line);) others.insert(line);
   std::istringstream in(a);
   std::string missing;
-  for (std::string line; std::getline(in, line);)
-    if (b.find(line) == std::string::npos) missing += "  " + line + "\n";
+  for (std::string line; std::getline(in, line);) {
+    if (auto same = others.find(line); same != others.end())
+      others.erase(same);
+    else
+      missing += "  " + line + "\n";
+  }
   return missing;
 }
 
