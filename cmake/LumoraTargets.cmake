@@ -184,14 +184,15 @@ function(lumora_test name)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LUMORA_SOURCE_DIR=${PROJECT_SOURCE_DIR};LUMORA_BUILD_DIR=${PROJECT_BINARY_DIR}")
 endfunction()
 
-# lumora_window_test(name [FILTER gtest-filter])
+# lumora_window_test(name [FILTER gtest-filter] [PART part])
 # Runs test program `name` once more in a real X display, as test `name`_window with the label
 # "window" (scripts/test.sh runs those under xvfb-run, with a session bus): the desktop window, web
 # pages, popovers and windows behave differently there than offscreen. Call it after the program's
 # own environment is set: the twin takes it, with the X platform. FILTER keeps the twin to the tests
-# that need it.
+# that need it. PART names one of several twins (`name`_window_`part`), each with its own FILTER, for
+# a program whose window tests together would pass its time limit on a loaded machine.
 function(lumora_window_test name)
-  cmake_parse_arguments(ARG "" "FILTER" "" ${ARGN})
+  cmake_parse_arguments(ARG "" "FILTER;PART" "" ${ARGN})
   get_test_property(${name} ENVIRONMENT env)
   get_test_property(${name} TIMEOUT timeout)
   list(TRANSFORM env REPLACE "^QT_QPA_PLATFORM=offscreen$" "QT_QPA_PLATFORM=xcb")
@@ -199,8 +200,12 @@ function(lumora_window_test name)
   if(ARG_FILTER)
     set(args "--gtest_filter=${ARG_FILTER}")
   endif()
-  add_test(NAME ${name}_window COMMAND ${name} ${args})
-  set_tests_properties(${name}_window PROPERTIES TIMEOUT ${timeout} LABELS window ENVIRONMENT "${env}")
+  set(twin ${name}_window)
+  if(ARG_PART)
+    set(twin ${twin}_${ARG_PART})
+  endif()
+  add_test(NAME ${twin} COMMAND ${name} ${args})
+  set_tests_properties(${twin} PROPERTIES TIMEOUT ${timeout} LABELS window ENVIRONMENT "${env}")
 endfunction()
 
 # Adds every listed subfolder that exists: a tree without one of them still configures.

@@ -1,12 +1,14 @@
 #include "kit/HttpRequest.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 
 #include "kit/EventLoop.h"
 #include "kit/Files.h"
 #include "kit/HttpTransfer.h"
 #include "kit/Log.h"
+#include "kit/WorkUnderway.h"
 
 namespace kit {
 namespace {
@@ -26,7 +28,11 @@ HttpResponse responseFrom(httpmodule::Reply&& reply) {
   return response;
 }
 
+std::atomic<std::size_t> requestsUnderway{0};
+
 }  // namespace
+
+std::size_t httpRequestsUnderway() { return requestsUnderway.load(); }
 
 void HttpHeaders::add(std::string name, std::string value) { fields_.emplace_back(std::move(name), std::move(value)); }
 
@@ -108,6 +114,7 @@ void HttpRequest::startWith(std::shared_ptr<Transfer> transfer) {
   }
   ensureEventLoop();
   transfer->keepAlive = shared_from_this();
+  ++requestsUnderway;
   runOnNetworkThread(std::move(transfer));
 }
 
@@ -116,6 +123,7 @@ void deliverOnMain(std::shared_ptr<HttpRequest::Transfer> transfer) {
   runOnMain([transfer]() mutable {
     std::shared_ptr<HttpRequest> request = std::move(transfer->keepAlive);
     if (request) request->complete(transfer);
+    --requestsUnderway;
   });
 }
 

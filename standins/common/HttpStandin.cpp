@@ -113,7 +113,9 @@ struct HttpStandin::Impl {
   void serve(const httplib::Request& req, httplib::Response& res, const RouteHandler& handler) {
     RecordedRequest recorded = record(name, port, req);
     std::vector<FormPart> parts = recorded.parts;
-    log.add(std::move(recorded));
+    log.addInFlight(std::move(recorded));
+    // Answered once the route (or the fault in its place) has made its reply, whichever way it returns.
+    const std::unique_ptr<RequestLog, void (*)(RequestLog*)> answering(&log, [](RequestLog* l) { l->answered(); });
     const Misbehaviour m = misbehaviours.take(req.path);
     RouteContext context{m.fault, req.get_header_value("Host"), name, clientContentType(req), std::move(parts)};
     if (context.host.empty()) context.host = "127.0.0.1:" + std::to_string(port);

@@ -2,7 +2,9 @@
 // The request log every stand-in keeps: each request it received, in the order they arrived, for
 // tests to read back and to wait for (thread-safe). A stand-in records its own kind of request
 // (`Request` needs a `path`): HTTP stand-ins a RecordedRequest, the speech stand-in its decoded
-// MSSP requests.
+// MSSP requests. An HTTP stand-in also counts the requests in flight: received and not yet
+// answered (a delayed or held answer among them), so that a test can wait until what it set going
+// has landed before it reads the log.
 
 #include <chrono>
 #include <condition_variable>
@@ -25,6 +27,23 @@ class BasicRequestLog {
       requests_.push_back(std::move(request));
     }
     added_.notify_all();
+  }
+
+  // A request whose answer is still to come: in flight until answered() is called for it.
+  void addInFlight(Request request) {
+    {
+      std::lock_guard lock(mutex_);
+      ++inFlight_;
+    }
+    add(std::move(request));
+  }
+  void answered() {
+    std::lock_guard lock(mutex_);
+    if (inFlight_ > 0) --inFlight_;
+  }
+  std::size_t inFlight() const {
+    std::lock_guard lock(mutex_);
+    return inFlight_;
   }
 
   std::vector<Request> all() const {
@@ -84,6 +103,7 @@ class BasicRequestLog {
   mutable std::mutex mutex_;
   mutable std::condition_variable added_;
   std::vector<Request> requests_;
+  std::size_t inFlight_ = 0;
   std::size_t delivered_ = 0;
   std::size_t abandoned_ = 0;
 };

@@ -14,6 +14,7 @@
 #include "kit/EventLoop.h"
 #include "kit/OperationQueue.h"
 #include "kit/Timer.h"
+#include "kit/WorkUnderway.h"
 #include "support/InstalledTestClock.h"
 #include "support/Spin.h"
 #include "support/TempHome.h"
@@ -192,9 +193,12 @@ TEST_F(EventLoopTest, BackgroundWorkReportsOnTheMainThreadOnlyToALiveOwner) {
       },
       [&] { called = true; });
   ASSERT_TRUE(spinUntil([&] { return started.load(); }));
+  EXPECT_GE(kit::detachedWorkRunning(), 1u);  // counted while it runs
   receiver.reset();
   ASSERT_TRUE(spinUntil([&] { return sawCancel.load(); }));
-  spinFor(20ms);  // a late report would come now
+  // Once the worker has returned, a report it made is already on the main loop's queue.
+  ASSERT_TRUE(spinUntil([] { return kit::detachedWorkRunning() == 0; }));
+  kit::processEvents();
   EXPECT_FALSE(called);
 }
 

@@ -26,13 +26,13 @@
 #include "kit/Paths.h"
 #include "kit/Settings.h"
 #include "kit/TimeoutClock.h"
+#include "kit/WorkUnderway.h"
 #include "support/RecipeStandin.h"
 #include "support/Spin.h"
 #include "support/TempHome.h"
 
 using namespace std::chrono_literals;
 using standins::Fault;
-using testsupport::spinFor;
 using testsupport::spinUntil;
 
 namespace {
@@ -496,11 +496,36 @@ TEST_F(HttpRequestTest, CancelledRequestsAndRequestsOfDeadOwnersCallNobody) {
   ASSERT_TRUE(spinUntil([&] { return standin.requests().count() >= 1; }));
   owner.reset();  // the screen went away while its request ran
 
-  spinFor(400ms);  // the delayed replies come within it: nobody hears of them
+  // Both delayed outcomes reach the main thread, and nobody hears of them.
+  ASSERT_TRUE(spinUntil([] { return kit::httpRequestsUnderway() == 0; }));
   EXPECT_FALSE(first->done());
   EXPECT_FALSE(second->done());
   EXPECT_FALSE(cancelled->isFinished());
   EXPECT_FALSE(orphan->isFinished());
+}
+
+// A request is under way from its start until its outcome has reached the main thread, and at the
+// stand-in from its arrival until its answer is made: what a walk waits on before it reads what a
+// click left.
+TEST_F(HttpRequestTest, ARequestIsUnderwayUntilItsOutcomeReachedTheMainThread) {
+  standin.misbehaviour().add({.fault = Fault::Hold, .match = "get_recommend_cookbook.php"});
+  auto request = kit::HttpRequest::create(standin.url(recipePath("get_recommend_cookbook.php?s=0&l=10")));
+  auto outcome = startWatched(request, guard);
+  ASSERT_TRUE(spinUntil([&] { return standin.requests().inFlight() == 1; }));
+  EXPECT_EQ(kit::httpRequestsUnderway(), 1u);
+  standin.misbehaviour().releaseAll();
+  ASSERT_TRUE(spinUntil([&] { return outcome->done(); }));
+  EXPECT_EQ(kit::httpRequestsUnderway(), 0u);
+  EXPECT_EQ(standin.requests().inFlight(), 0u);
+  // Answered at once, and dropped unanswered: neither stays in flight.
+  standin.misbehaviour().add({.fault = Fault::Drop, .match = "get_recommend_cookbook.php"});
+  for (int i = 0; i < 2; ++i) {
+    auto next = kit::HttpRequest::create(standin.url(recipePath("get_recommend_cookbook.php?s=0&l=10")));
+    auto nextOutcome = startWatched(next, guard);
+    ASSERT_TRUE(spinUntil([&] { return nextOutcome->done(); }));
+  }
+  EXPECT_EQ(standin.requests().inFlight(), 0u);
+  EXPECT_EQ(kit::httpRequestsUnderway(), 0u);
 }
 
 TEST_F(HttpRequestTest, DownloadsGoToAFileOnlyWhenComplete) {
@@ -950,7 +975,8 @@ TEST_F(HttpRequestTest, NetworkQueueRunsAtMostItsLimitAndReportsTheEnd) {
   for (int i = 0; i < 3; ++i) second.add(kit::HttpRequest::create(standin.url("pics/cb10001_s.jpg")));
   second.go(guard);
   second.cancelAll();
-  spinFor(200ms);  // a request that was not stopped would end within it
+  // Every outcome has reached the main thread: a request that was not stopped would be heard.
+  ASSERT_TRUE(spinUntil([] { return kit::httpRequestsUnderway() == 0; }));
   EXPECT_FALSE(heard);
   EXPECT_EQ(second.requestsCount(), 0u);
 }

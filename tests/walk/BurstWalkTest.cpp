@@ -1,14 +1,16 @@
 // A burst of clicks acts as one click: the controls of the user's walk (tools/walk), each reached from
 // a fresh start and then clicked once, double-clicked (100, 300 and 380 ms apart) and triple-clicked
 // (150 and 250 ms apart) with real X pointer events (xdotool), so that Qt makes its own double clicks.
-// After each burst the screen reached, the requests every stand-in received, and what the app keeps
-// (favourites, the shopping list with its ticks, share accounts, settings) must be what one click
+// Once the app has settled (nothing in flight at the stand-ins or under way in the app), the screen
+// reached with what the user put on it, the requests every stand-in received (the statistics and
+// pictures aside), and every database, record and setting of the home must be what one click
 // leaves. A control that changes in place and stays under the pointer (a switch) takes every click:
 // its burst must leave what that many single clicks leave. Needs a real X display: offscreen it is
 // skipped. The table of controls and bursts is printed at the end.
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QObject>
 #include <QPointF>
@@ -23,7 +25,9 @@
 #include <memory>
 #include <optional>
 #include <regex>
+#include <set>
 #include <sstream>
+#include <utility>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -67,19 +71,27 @@ struct PressSeen {
 
 // What a burst leaves that the user or a service can tell.
 struct Outcome {
-  std::string screen;                 // the top screen, and any alert, sheet or popover over it
+  std::string screen;                 // the top screen, what is over it and what the user put on it
   std::vector<std::string> requests;  // what every stand-in received after the burst began, sorted
-  std::string kept;                   // favourites, shopping list, share accounts, settings
+  std::string kept;                   // every database, record and setting of the home
   std::vector<PressSeen> presses;     // as the desktop window got them
+  std::string unsettled;              // what was still going when the wait for a settled app ran out
   bool sameAs(const Outcome& o) const { return screen == o.screen && requests == o.requests && kept == o.kept; }
 };
 
-// The lines of `a` that `b` lacks.
+// The lines of `a` that `b` lacks, counted: a request sent twice where one click sends it once shows.
 std::string linesMissingFrom(const std::string& a, const std::string& b) {
+  std::multiset<std::string> others;
+  std::istringstream inB(b);
+  for (std::string line; std::getline(inB, line);) others.insert(line);
   std::istringstream in(a);
   std::string missing;
-  for (std::string line; std::getline(in, line);)
-    if (b.find(line) == std::string::npos) missing += "  " + line + "\n";
+  for (std::string line; std::getline(in, line);) {
+    if (auto same = others.find(line); same != others.end())
+      others.erase(same);
+    else
+      missing += "  " + line + "\n";
+  }
   return missing;
 }
 
@@ -118,8 +130,29 @@ std::string contentsOf(const std::filesystem::path& file) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// What the app keeps in its home: each database's rows (the statistics' and caches' aside, which
-// follow time), the records beside them and the settings.
+// A database's rows, each table's sorted: the order of rows that concurrent writers (the friend
+// imports of two networks) put in is no part of what is kept.
+std::string rowsOf(const std::filesystem::path& database) {
+  std::istringstream dump(outputOf("sqlite3 -readonly '" + database.string() + "' .dump 2>&1"));
+  std::vector<std::string> rows;
+  for (std::string line; std::getline(dump, line);) rows.push_back(line);
+  std::sort(rows.begin(), rows.end());
+  std::string out;
+  for (const auto& row : rows) out += row + "\n";
+  return out;
+}
+
+// Files of the home that follow time or the machine rather than the user, left out by name: caches,
+// scratch files, the logs, the statistics' own stores and SQLite's side files.
+bool followsTime(const std::string& relative, const std::string& name) {
+  return relative.find("Caches") != std::string::npos || relative.starts_with("tmp") ||
+         relative.starts_with("Documents/reporting/") || name.find("tencent_analysis") != std::string::npos ||
+         name.find(".log") != std::string::npos || name.ends_with("-journal") || name.ends_with("-wal") ||
+         name.ends_with("-shm");
+}
+
+// What the app keeps in its home: every database's rows (friend ticks included), every other file's
+// contents (pictures by name only: their bytes are the stand-in's), and the settings.
 std::string keptIn(const std::filesystem::path& home) {
   (void)kit::UserDefaults::standard().synchronize();
   std::vector<std::filesystem::path> files;
@@ -130,17 +163,12 @@ std::string keptIn(const std::filesystem::path& home) {
   for (const auto& file : files) {
     const std::string relative = std::filesystem::relative(file, home).string();
     const std::string name = file.filename().string();
-    if (relative.find("Caches") != std::string::npos || relative.find("tmp") == 0 ||
-        name.find("tencent_analysis") != std::string::npos || name.find("weibo_friends") != std::string::npos ||
-        name.find(".log") != std::string::npos || name.ends_with("-journal") || name.ends_with("-wal") ||
-        name.ends_with("-shm"))
-      continue;
-    const bool database = name.ends_with(".sqlite") || name.ends_with(".sqlite3") || name.ends_with(".db");
-    const bool settings = name.ends_with(".plist") || name.ends_with(".json");
-    const bool record = relative.find("Documents/favorite/") == 0 || relative.find("Documents/list/") == 0;
-    if (database)
-      kept += relative + ":\n" + outputOf("sqlite3 -readonly '" + file.string() + "' .dump 2>&1");
-    else if (settings || record)
+    if (followsTime(relative, name)) continue;
+    if (name.ends_with(".sqlite") || name.ends_with(".sqlite3") || name.ends_with(".db"))
+      kept += relative + ":\n" + rowsOf(file);
+    else if (walk::burst::noise("/" + name))
+      kept += relative + "\n";
+    else
       kept += relative + ":\n" + contentsOf(file) + "\n";
   }
   // A setting that holds a time (the statistics' last report) comes or not as time goes.
@@ -151,7 +179,9 @@ std::string keptIn(const std::filesystem::path& home) {
   return steady;
 }
 
-// Notes the left button's presses and releases that reach the desktop window.
+// Notes the left button's presses and releases that reach the app's windows: the desktop window's
+// own, or a web page's (a native widget of its own, which takes the clicks on it). One press is
+// delivered to several objects (a window, then its widgets): it is noted once, by its timestamp.
 class PressRecorder : public QObject {
  public:
   std::vector<PressSeen> seen;
@@ -160,10 +190,22 @@ class PressRecorder : public QObject {
  protected:
   bool eventFilter(QObject*, QEvent* e) override {
     const bool press = e->type() == QEvent::MouseButtonPress, twice = e->type() == QEvent::MouseButtonDblClick;
-    if (press || twice) seen.push_back({static_cast<QMouseEvent*>(e)->timestamp(), twice});
-    if (e->type() == QEvent::MouseButtonRelease) ++released;
+    if (!press && !twice && e->type() != QEvent::MouseButtonRelease) return false;
+    const unsigned long ms = static_cast<QMouseEvent*>(e)->timestamp();
+    if (!press && !twice) {
+      if (releases_.insert(ms).second) ++released;
+      return false;
+    }
+    auto same = std::find_if(seen.begin(), seen.end(), [&](const PressSeen& p) { return p.ms == ms; });
+    if (same == seen.end())
+      seen.push_back({ms, twice});
+    else
+      same->doubleClick = same->doubleClick || twice;
     return false;
   }
+
+ private:
+  std::set<unsigned long> releases_;
 };
 
 // Whether the presses made the burst asked for: as many, each within the double-click interval of
@@ -219,6 +261,10 @@ class BurstWalkTest : public AppTest {
     std::sort(out.begin(), out.end());
     return out;
   }
+  std::size_t inFlightAtServices() {
+    return standin().requests().inFlight() + sina_->requests().inFlight() + tencent_->requests().inFlight() +
+           qq_->requests().inFlight();
+  }
   std::vector<std::size_t> requestCounts() {
     return {standin().requests().count(), sina_->requests().count(), tencent_->requests().count(),
             qq_->requests().count()};
@@ -243,7 +289,7 @@ class BurstWalkTest : public AppTest {
       argv.insert(argv.end(), {"mousedown", "1", "mouseup", "1"});
     }
     PressRecorder presses;
-    kit::ui::ScreenHost::instance()->installEventFilter(&presses);
+    QCoreApplication::instance()->installEventFilter(&presses);
     testsupport::ChildProcess xdotool(argv);
     std::optional<int> status;
     const bool ended = xdotool.started() && testsupport::spinUntil([&] {
@@ -252,7 +298,7 @@ class BurstWalkTest : public AppTest {
     // The last release may still be on its way from the X server.
     if (!testsupport::spinUntil([&] { return presses.released >= burst.clicks; }, std::chrono::seconds(5)))
       ADD_FAILURE() << "the last release did not reach the window";
-    kit::ui::ScreenHost::instance()->removeEventFilter(&presses);
+    QCoreApplication::instance()->removeEventFilter(&presses);
     if (!ended || status != 0) return std::nullopt;
     return presses.seen;
   }
@@ -266,16 +312,19 @@ class BurstWalkTest : public AppTest {
       for (const auto& f : w.failures()) ADD_FAILURE() << f;
       return std::nullopt;
     }
-    w.waitForStill("the control's screen");
-    if (!testsupport::spinUntil([] { return !kit::anyPressesHeld(); })) return std::nullopt;
+    // What reaching it set going lands first, so that the requests read afterwards are the click's.
+    if (!walk::burst::settle(w, [this] { return inFlightAtServices(); })) {
+      for (const auto& f : w.failures()) ADD_FAILURE() << control.name << " before the click: " << f;
+      return std::nullopt;
+    }
     const std::vector<std::size_t> before = requestCounts();
     const std::optional<std::vector<PressSeen>> presses = click(target->at, burst);
     if (!presses) {
       ADD_FAILURE() << "xdotool could not click";
       return std::nullopt;
     }
-    walk::burst::settle(w);
     Outcome o;
+    if (!walk::burst::settle(w, [this] { return inFlightAtServices(); })) o.unsettled = w.failures().back();
     o.presses = *presses;
     o.screen = walk::burst::shownScreen(w);
     o.requests = requestsSince(before);
@@ -288,8 +337,9 @@ class BurstWalkTest : public AppTest {
     for (const auto& control : controls) {
       SCOPED_TRACE(control.name);
       std::optional<Outcome> one = runFresh(control, kOneClick);
-      if (!one) {
-        ADD_FAILURE() << control.name << ": the single click's run could not be done";
+      if (!one || !one->unsettled.empty()) {
+        ADD_FAILURE() << control.name << ": the single click's run could not be done"
+                      << (one ? ": " + one->unsettled : "");
         continue;
       }
       for (const Burst& burst : kBursts) {
@@ -304,9 +354,14 @@ class BurstWalkTest : public AppTest {
                         << ": the presses did not make the burst: " << (got ? gaps(got->presses) : "none");
           continue;
         }
+        if (!got->unsettled.empty()) {
+          table[control.name][burst.name] = "unsettled";
+          ADD_FAILURE() << control.name << ", " << burst.name << ": " << got->unsettled;
+          continue;
+        }
         std::optional<Outcome> expected = one;
         if (control.takesEachClick) expected = runFresh(control, {"n", burst.clicks, 1000});
-        const bool same = expected && got->sameAs(*expected);
+        const bool same = expected && expected->unsettled.empty() && got->sameAs(*expected);
         table[control.name][burst.name] = (same ? "ok " : "FAIL ") + gaps(got->presses);
         EXPECT_TRUE(same) << control.name << ", " << burst.name << ":\n"
                           << (expected ? difference(*expected, *got) : "no outcome to compare with");
@@ -335,6 +390,20 @@ class BurstWalkTest : public AppTest {
     return run(control, burst);
   }
 
+  // Sina Weibo and Tencent Weibo bound as the app binds them, with tokens the stand-ins issued, so
+  // that the posts and friend lists a control sets going are answered as a user's would be.
+  void bindWithLiveTokens() {
+    testsupport::bindSinaAndTencentForAWeek();
+    ASSERT_TRUE(kit::Keychain::setSecret(SinaWeiboAuthStore::kKeychainService, SinaWeiboAuthStore::kAccessTokenKey,
+                                         sina_->service().issueToken(1)));
+    const standins::tencent::Grant grant = tencent_->service().issueGrant();
+    const std::string engine = TCWBEngine::serviceNameFor(tencentweibo::settings::appKey.string());
+    for (const auto& [item, value] :
+         {std::pair{TCWBEngine::kAccessTokenItem, grant.accessToken}, std::pair{TCWBEngine::kOpenIdItem, grant.openId},
+          std::pair{TCWBEngine::kRefreshTokenItem, grant.refreshToken}})
+      ASSERT_TRUE(kit::Keychain::setSecret(engine, item, value));
+  }
+
   // Every stored trace of the last run gone: the home emptied and the defaults read afresh.
   void restartHome() {
     for (const auto& entry : std::filesystem::directory_iterator(home().path())) std::filesystem::remove_all(entry);
@@ -350,7 +419,7 @@ class BurstWalkTest : public AppTest {
 TEST_F(BurstWalkTest, PhoneControlsActOnceForABurst) { walkControls(walk::burst::phoneControls()); }
 
 TEST_F(BurstWalkTest, SeededPhoneControlsActOnceForABurst) {
-  walkControls(walk::burst::seededPhoneControls([] { testsupport::bindSinaAndTencentForAWeek(); }));
+  walkControls(walk::burst::seededPhoneControls([this] { bindWithLiveTokens(); }));
 }
 
 TEST_F(BurstWalkTest, TallPhoneControlsActOnceForABurst) {
@@ -360,7 +429,24 @@ TEST_F(BurstWalkTest, TallPhoneControlsActOnceForABurst) {
 
 TEST_F(BurstWalkTest, TabletControlsActOnceForABurst) {
   application().setOptions({.idiom = kit::Idiom::Tablet});
-  walkControls(walk::burst::tabletControls());
+  walkControls(walk::burst::tabletControls([this] { bindWithLiveTokens(); }));
+}
+
+// The walk reads every request but those it names: the statistics reports and pictures.
+TEST(BurstWalkNoiseTest, OnlyStatisticsAndPicturesAreLeftOut) {
+  const std::pair<const char*, bool> paths[] = {
+      {"/2/statuses/update.json", false},
+      {"/2/statuses/upload.json", false},
+      {"/api/friends/idollist", false},
+      {"/rireze/mtmpfile/MobileAPI/Other/update_check.php", false},
+      {"/rireze/mtmpfile/phone_tj.php", true},
+      {"/rireze/mtmpfile/phone_tj_post.php", true},
+      {"/report/report", true},
+      {"/qqconnectutil/sdk", true},
+      {"/rireze/mtmpfile/pics/soup.jpg", true},
+      {"/head/1001.png", true},
+  };
+  for (const auto& [path, left] : paths) EXPECT_EQ(walk::burst::noise(path), left) << path;
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include "walk/BurstWalk.h"
 
+#include <set>
 #include <tuple>
 #include <typeinfo>
 
 #include "kit/EventLoop.h"
+#include "kit/WorkUnderway.h"
 #include "kit/ui/ActionSheet.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/NavigationController.h"
@@ -12,17 +14,25 @@
 #include "kit/ui/TableView.h"
 #include "kit/ui/TableViewCell.h"
 #include "kit/ui/View.h"
+#include "kit/ui/WebView.h"
 #include "kit/ui/Window.h"
+#include "partners/sina/SinaWeiboAuthorizeView.h"
 #include "screens/CookbookDetailViewController.h"
 #include "screens/CustomSwitch.h"
 #include "screens/ListViewController.h"
 #include "screens/MoreViewController.h"
+#include "screens/SearchCookListViewController.h"
+#include "screens/SearchViewController.h"
+#include "share/send/BlogQuickSendViewController.h"
 #include "share/screens/SendViewController.h"
 #include "share/screens/ShareViewController.h"
+#include "share/atfriends/FriendCacheStore.h"
+#include "share/atfriends/WeiboFriendViewCtl.h"
 #include "store/CookbookDBTools.h"
 #include "tablet/screens/MainViewController_iPad.h"
 #include "ui/ChefCookListViewController.h"
 #include "ui/ChefCookbookViewController.h"
+#include "ui/CommunitySignIn.h"
 #include "ui/GuideViewController.h"
 #include "ui/MainViewController.h"
 #include "ui/PTTabBarController.h"
@@ -114,6 +124,20 @@ bool toMore(Walker& w) {
   return w.waitForScreen<MoreViewController>("更多") && w.waitForStill("更多");
 }
 
+// Friends of the bound Sina Weibo account (user 1) mentioned before, in the friend cache: the
+// mention picker opens on them (its recent list), so that a click that lands in it ticks one.
+void putMentionedSinaFriends() {
+  DBOper::initDB();
+  std::vector<FriendEntry> friends;
+  for (int i = 1; i <= 12; ++i)
+    friends.push_back({std::to_string(2800000000LL + i), "吃货" + std::to_string(i), {}, {}});
+  DBOper::import_friends("sina_1", friends);
+  for (const FriendEntry& mentioned : friends) DBOper::update_friends_selcet("sina_1", mentioned.id);
+}
+
+// The line typed on the share screen before a control beneath a page or the 分享 is clicked.
+constexpr const char* kTypedLine = "今晚做这道菜";
+
 // Two recipes on the shopping list, so that what a delete uncovers is another recipe's ingredients.
 void putTwoRecipesOnTheList() {
   for (const auto& [id, name, prepares] :
@@ -135,10 +159,13 @@ bool toShoppingList(Walker& w) {
   return list && w.waitFor("购物单's recipes", [&] { return list->items().size() == 2; }) && w.waitForStill("购物单");
 }
 
-// The share screen from 购物单's footer.
+// The share screen from 购物单's footer, once it has made its mention picker (a moment after it
+// opens), which fetches the bound accounts' friends.
 bool toListShare(Walker& w) {
   if (!toShoppingList(w) || !w.tap(Find::byPicture("shop_love_notice.png"))) return false;
-  return w.waitForScreen<SendViewController>("the share screen") && w.waitForStill("the share screen");
+  auto* share = w.waitForScreen<SendViewController>("the share screen");
+  return share && w.waitFor("the share screen's mention picker", [&] { return share->weiBoFrient() != nullptr; }) &&
+         w.waitForStill("the share screen");
 }
 
 bool toShareSettings(Walker& w) {
@@ -179,6 +206,115 @@ std::optional<Target> detailShare(Walker& w) {
                   "the detail's 分享");
 }
 
+// share settings' community row, tapped: the sheet that asks to log in or sign up.
+bool toSignInSheet(Walker& w) {
+  auto* screen = toShareSettings(w) ? w.topAs<ShareViewController>() : nullptr;
+  kit::View* row = screen ? screen->tableView().cellForRow({0, ShareViewController::kVanuRow}) : nullptr;
+  return row && w.tap(*row, "分享设置's community row") && w.waitToSee(Find::byText(ui::kSignInSheetTitle)) &&
+         w.waitForStill("the sign-in sheet");
+}
+
+// A typed word's results in 搜索.
+bool toSearchResults(Walker& w) {
+  auto* shell = toPhoneHome(w) ? dynamic_cast<PTTabBarController*>(w.window().rootViewController()) : nullptr;
+  if (!shell || !w.tap(shell->tabButton(1), "搜索's tab button")) return false;
+  auto* search = w.waitForScreen<SearchViewController>("搜索");
+  if (!search || !w.tap(search->searchBar(), "the search field")) return false;
+  w.type("鸡");
+  w.pressReturn();
+  auto* results = w.waitForScreen<SearchCookListViewController>("the results");
+  return results && w.waitFor("the results fill in", [&] { return !results->items().empty(); }) &&
+         w.waitForStill("the results");
+}
+
+// The recipe's share chooser, then the community's log-in panel it opens (no account logged in).
+std::optional<Target> communityLogInClose(Walker& w) {
+  auto* detail = toCategoryRecipe(w) ? w.topAs<CookbookDetailViewController>() : nullptr;
+  kit::View* share = detail ? detail->dock().viewWithTag(CookbookDetailViewController::kShareTag) : nullptr;
+  if (!share || !w.tap(*share, "the recipe's 分享")) return std::nullopt;
+  kit::View* vanu = nullptr;
+  if (!w.waitFor("the chooser's community button",
+                 [&] {
+                   kit::View* background = w.find(Find::byPicture("shbg.png"));
+                   vanu = background && background->superview()
+                              ? background->superview()->viewWithTag(BlogQuickSendViewController::kItemVanu)
+                              : nullptr;
+                   return vanu && kit::simulate::canTouch(*vanu, vanu->bounds().center());
+                 }) ||
+      !w.waitForStill("the chooser") || !w.tap(*vanu, "the chooser's community button"))
+    return std::nullopt;
+  kit::View* close = w.waitToSee(Find::byPicture("login_close.png"));
+  w.waitForStill("the community's log-in");
+  return targetAt(w, close, "the log-in's close button");
+}
+
+// The share screen from 购物单 with a line typed in it, then a partner's log-in page from its strip
+// (the account not bound), loaded.
+bool toPartnerLogIn(Walker& w, int network) {
+  auto* share = toListShare(w) ? w.topAs<SendViewController>() : nullptr;
+  if (!share || !w.tap(share->textView(), "the share screen's text")) return false;
+  w.type(kTypedLine);
+  return w.tap(share->networkButton(network), "the share strip's network button") &&
+         w.waitForPageLoaded("the log-in page") && w.waitForStill("the log-in page");
+}
+
+// The log-in page's own 取消, inside the page: where the page lays it out, on the screen.
+std::optional<Target> pageCancel(Walker& w) {
+  auto* page = w.findAs<kit::WebView>(Find::byClass("WebView"));
+  if (!page) {
+    w.fail("the log-in page is not shown");
+    return std::nullopt;
+  }
+  std::string at;
+  page->evaluateJavaScript(
+      "(() => { const r = document.getElementById('cancel').getBoundingClientRect();"
+      " return (r.left + r.width / 2) + ',' + (r.top + r.height / 2); })()",
+      [&](const std::string& value) { at = value.empty() ? "none" : value; });
+  if (!w.waitFor("where the page's 取消 is", [&] { return !at.empty(); })) return std::nullopt;
+  const std::size_t comma = at.find(',');
+  if (comma == std::string::npos) {
+    w.fail("the log-in page has no 取消");
+    return std::nullopt;
+  }
+  return targetAt(w, page, "the page's 取消",
+                  kit::Point{std::stod(at.substr(0, comma)), std::stod(at.substr(comma + 1))});
+}
+
+// The share screen's 分享 with a line typed (the bound accounts picked): one press posts.
+std::optional<Target> shareSend(Walker& w) {
+  auto* share = toListShare(w) ? w.topAs<SendViewController>() : nullptr;
+  if (!share || !w.tap(share->textView(), "the share screen's text")) return std::nullopt;
+  w.type(kTypedLine);
+  w.waitForStill("the share screen");
+  return targetAt(w, &share->sendButton(), "the share screen's 分享");
+}
+
+// What keeps the app from being settled, as a list ("" when nothing): presses a chooser holds, the
+// app's requests and workers under way, requests in flight at the services.
+std::string stillGoing(std::size_t inFlightAtServices) {
+  std::string going;
+  if (kit::anyPressesHeld()) going += " presses held;";
+  if (const std::size_t n = kit::httpRequestsUnderway()) going += " " + std::to_string(n) + " of the app's requests;";
+  if (const std::size_t n = kit::detachedWorkRunning()) going += " " + std::to_string(n) + " of the app's workers;";
+  if (inFlightAtServices) going += " " + std::to_string(inFlightAtServices) + " requests in flight at the services;";
+  return going;
+}
+
+// The mention picker on show: on top, or kept by the share screen on top (its ticks live on).
+const WeiboFriendViewCtl* shownPicker(kit::ViewController* top) {
+  if (auto* picker = dynamic_cast<WeiboFriendViewCtl*>(top)) return picker;
+  auto* share = dynamic_cast<SendViewController*>(top);
+  return share ? share->weiBoFrient() : nullptr;
+}
+
+// The friends ticked in the picker, network and name, in the order ticked.
+std::string ticksOf(const WeiboFriendViewCtl& picker) {
+  std::string ticks = "[";
+  for (const FriendRecord& record : picker.allSelectFriends())
+    if (record) ticks += record->partner_name + ":" + record->friend_name + ";";
+  return ticks + "]";
+}
+
 }  // namespace
 
 std::vector<Control> phoneControls() {
@@ -200,6 +336,15 @@ std::vector<Control> phoneControls() {
                     : std::nullopt;
        }},
       {"更多's 关于", [](Walker& w) { return toMore(w) ? targetText(w, "关于") : std::nullopt; }},
+      {"sign-in sheet's 注册", [](Walker& w) { return toSignInSheet(w) ? targetText(w, "注册") : std::nullopt; }},
+      {"sign-in sheet's 登录", [](Walker& w) { return toSignInSheet(w) ? targetText(w, "登录") : std::nullopt; }},
+      {"search result's title", [](Walker& w) { return toSearchResults(w) ? lowestRecipeTitle(w) : std::nullopt; }},
+      {"home's 搜索 tab",
+       [](Walker& w) -> std::optional<Target> {
+         auto* shell = toPhoneHome(w) ? dynamic_cast<PTTabBarController*>(w.window().rootViewController()) : nullptr;
+         return targetAt(w, shell ? &shell->tabButton(1) : nullptr, "搜索's tab button");
+       }},
+      {"community log-in's close", communityLogInClose},
       {"更多's picture switch",
        [](Walker& w) -> std::optional<Target> {
          auto* more = toMore(w) ? w.topAs<MoreViewController>() : nullptr;
@@ -211,6 +356,10 @@ std::vector<Control> phoneControls() {
 }
 
 std::vector<Control> seededPhoneControls(const std::function<void()>& bindAccounts) {
+  const auto listAndAccounts = [bindAccounts] {
+    putTwoRecipesOnTheList();
+    bindAccounts();
+  };
   return {
       {"购物单's delete ×",
        [](Walker& w) {
@@ -248,10 +397,27 @@ std::vector<Control> seededPhoneControls(const std::function<void()>& bindAccoun
                                : std::nullopt;
        },
        false,
-       [bindAccounts] {
-         putTwoRecipesOnTheList();
-         bindAccounts();
+       [listAndAccounts] {
+         listAndAccounts();
+         putMentionedSinaFriends();
        }},
+      {"share screen's 分享 (accounts bound)", shareSend, false, listAndAccounts},
+      {"Sina log-in page's ×",
+       [](Walker& w) {
+         return toPartnerLogIn(w, SendViewController::kSina)
+                    ? targetAt(w, w.find(Find::byPicture(SinaWeiboAuthorizeView::kCloseImage)), "the page's ×")
+                    : std::nullopt;
+       },
+       false, putTwoRecipesOnTheList},
+      {"Sina log-in page's own 取消",
+       [](Walker& w) { return toPartnerLogIn(w, SendViewController::kSina) ? pageCancel(w) : std::nullopt; }, false,
+       putTwoRecipesOnTheList},
+      {"Tencent log-in's 取消",
+       [](Walker& w) { return toPartnerLogIn(w, SendViewController::kTencent) ? targetText(w, "取消") : std::nullopt; },
+       false, putTwoRecipesOnTheList},
+      {"Tencent log-in page's own 取消",
+       [](Walker& w) { return toPartnerLogIn(w, SendViewController::kTencent) ? pageCancel(w) : std::nullopt; }, false,
+       putTwoRecipesOnTheList},
   };
 }
 
@@ -265,20 +431,24 @@ std::vector<Control> tallPhoneControls() {
   };
 }
 
-std::vector<Control> tabletControls() {
+std::vector<Control> tabletControls(const std::function<void()>& bindAccounts) {
   return {
       {"home's 查看详细",
        [](Walker& w) { return toTabletHome(w) ? targetAt(w, firstCardDetailButton(w), "查看详细") : std::nullopt; }},
       {"home's 更多 (settings popover)",
        [](Walker& w) { return toTabletHome(w) ? targetText(w, "更多") : std::nullopt; }},
-      {"detail's 分享", [](Walker& w) { return toTabletDetail(w) ? detailShare(w) : std::nullopt; }},
+      {"detail's 分享 (accounts bound)", [](Walker& w) { return toTabletDetail(w) ? detailShare(w) : std::nullopt; },
+       false, bindAccounts},
   };
 }
 
-void settle(Walker& w) {
-  w.waitForStill("what the clicks opened");
-  w.waitFor("no chooser holds presses", [] { return !kit::anyPressesHeld(); });
-  w.waitForStill("what the clicks opened");
+bool settle(Walker& w, const std::function<std::size_t()>& inFlightAtServices) {
+  std::string going;
+  const auto quiet = [&] {
+    going = stillGoing(inFlightAtServices());
+    return going.empty();
+  };
+  return w.waitForStill("what the clicks set going", quiet) || w.fail("still going:" + going);
 }
 
 std::string shownScreen(Walker& w) {
@@ -289,13 +459,20 @@ std::string shownScreen(Walker& w) {
   for (kit::AlertView* alert : kit::AlertView::visibleAlerts()) shown += " + alert " + alert->title();
   for (kit::ActionSheet* sheet : kit::ActionSheet::visibleSheets()) shown += " + sheet " + sheet->title();
   if (w.shows(Find::byClass("PopoverBackgroundView"))) shown += " + popover";
+  if (w.shows(Find::byClass("WebView"))) shown += " + web page";
+  if (auto* share = dynamic_cast<SendViewController*>(top)) shown += ", text \"" + share->textView().text() + "\"";
+  if (const WeiboFriendViewCtl* picker = shownPicker(top)) shown += ", ticks " + ticksOf(*picker);
   return shown;
 }
 
 bool noise(const std::string& path) {
-  for (const char* ending : {".jpg", ".png", ".gif", ".jpeg"})
-    if (path.ends_with(ending)) return true;
-  return path.find("stat") != std::string::npos || path.find("mta") != std::string::npos;
+  // The recipe service's statistics reports, QQ Connect's usage reports and its SDK's statistics.
+  static const std::set<std::string> statistics = {
+      "/rireze/mtmpfile/phone_tj.php", "/rireze/mtmpfile/phone_tj_post.php", "/report/report", "/qqconnectutil/sdk"};
+  if (statistics.contains(path)) return true;
+  for (const char* picture : {".jpg", ".png", ".gif", ".jpeg"})
+    if (path.ends_with(picture)) return true;
+  return false;
 }
 
 }  // namespace walk::burst

@@ -4,6 +4,7 @@
 // burst leaves is set against what one click leaves. Which screens and controls it covers, and why
 // not every one: docs/testing.md.
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -36,17 +37,25 @@ struct Control {
 
 std::vector<Control> phoneControls();
 // Controls that need a seeded home: the shopping list's delete and 清空, the share settings with
-// Sina Weibo and Tencent Weibo bound (`bindAccounts` binds them in the emptied home), and the share
-// screen's @ with both.
+// Sina Weibo and Tencent Weibo bound (`bindAccounts` binds them in the emptied home), the share
+// screen's @ and 分享 with both, and the partner log-in pages the share screen opens with neither
+// bound, over the text typed on it.
 std::vector<Control> seededPhoneControls(const std::function<void()>& bindAccounts);
 std::vector<Control> tallPhoneControls();
-std::vector<Control> tabletControls();
+// The tablet's controls; the detail's 分享 with Sina Weibo and Tencent Weibo bound.
+std::vector<Control> tabletControls(const std::function<void()>& bindAccounts);
 
-// Waits until what a click set going has ended: no chooser holds presses, nothing moves or loads.
-void settle(Walker& w);
-// The screen on top, with any alert, sheet or popover over it, as a line.
+// Waits until what a click set going has landed: no chooser holds presses, the app has no request
+// and no worker under way, no service has a request in flight (`inFlightAtServices` counts them),
+// and nothing moves or loads, all at once over several looks. False, with what was still going
+// among the walker's failures, when that does not come within the wait's bound.
+bool settle(Walker& w, const std::function<std::size_t()>& inFlightAtServices);
+// The screen on top, with any alert, sheet, popover or web page over it and what the user has put
+// on it that a burst could lose or add to (the share screen's text, the mention picker's ticks), as
+// a line.
 std::string shownScreen(Walker& w);
-// Requests that follow time rather than the user (statistics, pictures), left out of the comparison.
+// Requests that follow time rather than the user, left out of the comparison by name: the
+// statistics reports and pictures. Every other request counts.
 bool noise(const std::string& path);
 
 }  // namespace burst

@@ -16,6 +16,7 @@
 #include "kit/ui/ScrollView.h"
 #include "kit/ui/Simulate.h"
 #include "kit/ui/TabBarController.h"
+#include "kit/ui/Toast.h"
 #include "kit/ui/View.h"
 #include "kit/ui/ViewController.h"
 #include "kit/ui/WebView.h"
@@ -247,7 +248,15 @@ bool Walker::tapNavigationRight(const std::string& what) {
 }
 
 bool Walker::tapThenNotice(const kit::View& control, const std::string& what, const std::string& notice) {
-  if (!tap(control, what) || !waitToSee(Find::byPicture(notice))) return false;
+  // The notice is looked for among the toasts shown since the tap, not on screen: a loaded machine
+  // may pass its whole time between two looks.
+  const std::size_t before = kit::pictureToastCount();
+  const auto shownSinceTap = [&] {
+    const std::vector<std::string> shown = kit::pictureToastsShownSince(before);
+    return std::any_of(shown.begin(), shown.end(),
+                       [&](const std::string& toast) { return toast.find(quoted(notice)) != std::string::npos; });
+  };
+  if (!tap(control, what) || !waitFor(notice + " shown", shownSinceTap)) return false;
   return waitFor(notice + " goes", [&] { return !shows(Find::byPicture(notice)); });
 }
 
@@ -294,7 +303,7 @@ kit::View* Walker::waitToSee(const Find& what, std::chrono::milliseconds timeout
   return view;
 }
 
-bool Walker::waitForStill(const std::string& what) {
+bool Walker::waitForStill(const std::string& what, const std::function<bool()>& quiet) {
   std::string before;
   int unchanged = 0;
   return waitFor(what + " comes to rest", [&] {
@@ -302,7 +311,7 @@ bool Walker::waitForStill(const std::string& what) {
     kit::simulate::layoutAll();
     std::string now;
     for (kit::Window* window : kit::Window::windows()) now += window->dumpTree();
-    unchanged = now == before && !busy(*this) ? unchanged + 1 : 0;
+    unchanged = now == before && !busy(*this) && (!quiet || quiet()) ? unchanged + 1 : 0;
     before = std::move(now);
     return unchanged >= kStillLooks;
   });

@@ -122,7 +122,8 @@ class Walker {
   // Waits until what is shown has come to rest (`what` names the screen): no spinner turning, no
   // web page loading, no scroll gliding, and the views unchanged over turns of the loop that found
   // work to do and did it, so that a picture or a tree taken now shows what the user ends up seeing.
-  bool waitForStill(const std::string& what);
+  // `quiet`, when given, must hold in each of those looks too (nothing under way behind the screen).
+  bool waitForStill(const std::string& what, const std::function<bool()>& quiet = {});
   // Waits until the load of the web page on show has ended (`what` names it) and, in a real window,
   // the display draws it. A failed load is a failure at once, with the engine's reason. The first
   // page starts the web engine, which a busy machine takes minutes over: the wait for the load's end

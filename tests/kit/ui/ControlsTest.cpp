@@ -397,16 +397,24 @@ TEST_F(ControlsTest, ProgressHudKeepsOnlyTheLatestNoticesInItsLog) {
 }
 
 TEST_F(ControlsTest, ToastShowsAPictureAndGoes) {
+  const std::size_t before = pictureToastCount();
   showPictureToast(&window(), imageNamed("collect_tips.png"), {88, 88}, 0.05);
   auto* toast = uitest::findView<ImageView>(ui::overlayWindow());
   ASSERT_NE(toast, nullptr);
   EXPECT_EQ(toast->frame(), (Rect{116, 196, 88, 88}));
   ASSERT_TRUE(testsupport::spinUntil([] { return ui::overlayWindow().subviews().empty(); }));
+  // Gone, it is still on the record of toasts shown, by its picture.
+  const std::vector<std::string> shown = pictureToastsShownSince(before);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown.front().find("collect_tips.png"), std::string::npos) << shown.front();
 
-  // One still shown when its test ends goes with the test's screens.
-  showPictureToast(&window(), imageNamed("collect_tips.png"), {88, 88}, 60);
+  // One still shown when its test ends goes with the test's screens. The record keeps the latest.
+  for (int i = 0; i < 20; ++i) showPictureToast(&window(), imageNamed("addtolist_tips.png"), {88, 88}, 60);
   dismissOverlays();
   EXPECT_TRUE(ui::overlayWindow().subviews().empty());
+  EXPECT_EQ(pictureToastCount(), before + 21);
+  EXPECT_EQ(pictureToastsShownSince(before).size(), 16u);
+  EXPECT_TRUE(pictureToastsShownSince(before + 21).empty());
 }
 
 TEST_F(ControlsTest, FrameAnimationCyclesAndStopsAfterItsRepeats) {
