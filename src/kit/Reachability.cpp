@@ -185,25 +185,38 @@ void Reachability::startHostLook(ReachabilityLook links) {
         hostLookRunning_ = false;
         // The first answer of a look-up comes after the start, so it is news; others read at once.
         apply(seen, true);
+        // A change told while the name was looked up was not acted on: look at the links again.
+        if (notifying_.load()) refresh();
       });
 }
 
 void Reachability::startNotifier() {
-  if (!timer_) timer_ = std::make_unique<Timer>();
   if (status_.load() < 0 && (target_ != Target::Host || fixedKind())) {
     const ReachabilityLook seen = lookHere();
     connectionRequired_.store(seen.connectionRequired);
     status_.store(seen.status);
   }
   notifying_.store(true);
+  if (!watch_) watch_ = std::make_unique<NetworkWatch>([this] { networkMayHaveChanged(); });
+  watch_->watchFolder(Settings::string("network.interfaces_dir"));
   if (target_ == Target::Host) refresh();
+  if (watch_->hearsTheKernel()) return;
+  // No route socket (a sandbox may refuse one): a link going up or down is told by nothing else.
+  if (!fallbackPoll_) fallbackPoll_ = std::make_unique<Timer>();
   const auto interval = std::chrono::milliseconds(std::max<std::int64_t>(100, Settings::integer("network.poll_ms")));
-  timer_->start(interval, true, [this] { refresh(); });
+  fallbackPoll_->start(interval, true, [this] { refresh(); });
+}
+
+void Reachability::networkMayHaveChanged() {
+  // Interfaces come and go, and the folder may have been set elsewhere: the watch follows the look.
+  watch_->watchFolder(Settings::string("network.interfaces_dir"));
+  refresh();
 }
 
 void Reachability::stopNotifier() {
   notifying_.store(false);
-  if (timer_) timer_->stop();
+  watch_.reset();
+  if (fallbackPoll_) fallbackPoll_->stop();
 }
 
 }  // namespace kit

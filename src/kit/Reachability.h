@@ -21,6 +21,7 @@
 #include <string>
 
 #include "kit/LifeGuard.h"
+#include "kit/NetworkWatch.h"
 #include "kit/Timer.h"
 
 namespace kit {
@@ -58,7 +59,9 @@ class Reachability {
   // The host a host monitor watches; empty for the others.
   const std::string& hostName() const { return hostName_; }
 
-  // Main thread: looks again every "network.poll_ms" and posts the notification on a change.
+  // Main thread: looks again when the system tells of a change (kit/NetworkWatch.h) and posts the
+  // notification on a change; nothing runs meanwhile. Only where the kernel's news cannot be had does
+  // it look every "network.poll_ms" instead.
   void startNotifier();
   void stopNotifier();
   // Main thread: looks now (after a settings change); posts the notification on a change. A host
@@ -75,16 +78,18 @@ class Reachability {
   ReachabilityLook lookHere() const;  // what can be seen without a name look-up
   void startHostLook(ReachabilityLook links);
   void apply(ReachabilityLook look, bool firstAnswerIsNews);
+  void networkMayHaveChanged();
 
   const Target target_;
   const std::string hostName_;
   std::atomic<int> status_{-1};  // -1: not looked yet
   std::atomic<bool> connectionRequired_{false};
   std::atomic<bool> notifying_{false};
-  bool hostLookRunning_ = false;        // main thread
-  bool hostLookedUp_ = false;           // main thread: since the kind was last "auto"
-  ReachabilityLook linksAtLastLookUp_;  // main thread
-  std::unique_ptr<Timer> timer_;
+  bool hostLookRunning_ = false;         // main thread
+  bool hostLookedUp_ = false;            // main thread: since the kind was last "auto"
+  ReachabilityLook linksAtLastLookUp_;   // main thread
+  std::unique_ptr<NetworkWatch> watch_;  // while notifying
+  std::unique_ptr<Timer> fallbackPoll_;  // while notifying without the kernel's news
   LifeGuard guard_;
 };
 

@@ -9,7 +9,8 @@ const std::vector<SettingDef>& kitTable() {
   static const std::vector<SettingDef> kTable = {
       // key                     type                  default             secret  meaning
       {"network.kind", SettingType::String, "auto", false, "auto, wifi, wwan or none"},
-      {"network.poll_ms", SettingType::Integer, "2000", false, "how often the notifier looks at the network"},
+      {"network.poll_ms", SettingType::Integer, "2000", false,
+       "how often the notifier looks at the network where the system cannot tell of changes"},
       {"network.interfaces_dir", SettingType::String, "/sys/class/net", false,
        "where \"auto\" finds the network interfaces"},
       {"http.max_body_bytes", SettingType::Integer, "16777216", false,

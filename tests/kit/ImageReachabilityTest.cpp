@@ -4,6 +4,7 @@
 #include "kit/NotificationCenter.h"
 #include "kit/Reachability.h"
 #include "kit/Settings.h"
+#include "kit/Timer.h"
 #include "support/NetworkInterfaces.h"
 #include "support/Spin.h"
 #include "support/TempHome.h"
@@ -91,6 +92,11 @@ class ReachabilityInterfacesTest : public testsupport::KitTest {
   void useInterfaces(const std::vector<testsupport::NetworkInterface>& interfaces) {
     testsupport::useNetworkInterfaces(home().path(), interfaces);
   }
+  // The shared monitor outlives the test: it must not go on watching this test's folder.
+  void TearDown() override {
+    kit::Reachability::shared().stopNotifier();
+    testsupport::KitTest::TearDown();
+  }
 };
 
 TEST_F(ReachabilityInterfacesTest, TheInterfacesDecideEachMonitorsAnswer) {
@@ -158,6 +164,30 @@ TEST_F(ReachabilityInterfacesTest, HostMonitorLooksTheNameUpOffTheMainThreadAndA
     EXPECT_EQ(announced, 1) << c.host;
     monitor->stopNotifier();
   }
+}
+
+TEST_F(ReachabilityInterfacesTest, AStillNotifierRunsNoTimerYetHearsLinksChange) {
+  useInterfaces({{"eth0", "up"}});
+  kit::Reachability& internet = kit::Reachability::shared();
+  internet.refresh();
+  kit::LifeGuard guard;
+  std::vector<int> announced;
+  kit::NotificationCenter::defaultCenter().addObserver(guard, kit::kReachabilityChangedNotification,
+                                                       [&](const kit::Notification& n) {
+                                                         auto* sender = n.objectAs<kit::Reachability*>();
+                                                         if (sender && *sender == &internet)
+                                                           announced.push_back(internet.currentStatus());
+                                                       });
+  internet.startNotifier();
+  EXPECT_TRUE(kit::runningTimers().empty()) << "nothing looks at the network while it stays as it is";
+
+  useInterfaces({{"eth0", "down"}});
+  ASSERT_TRUE(testsupport::spinUntil([&] { return announced == std::vector<int>{kit::NotReachable}; }));
+  useInterfaces({{"eth0", "down"}, {"wlan0", "up", true}});  // a link that comes
+  ASSERT_TRUE(testsupport::spinUntil([&] { return announced.size() == 2; }));
+  EXPECT_EQ(announced.back(), kit::ReachableViaWiFi);
+  EXPECT_TRUE(kit::runningTimers().empty());
+  internet.stopNotifier();
 }
 
 TEST_F(ReachabilityInterfacesTest, HostMonitorWithAFixedKindAnswersAtOnceWithoutALookUp) {

@@ -6,6 +6,7 @@
 
 #include <curl/curl.h>
 
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -20,7 +21,9 @@ namespace {
 
 // Running transfers are looked at this often for cancels, dead owners and time-outs.
 constexpr int kActivePollMs = 20;
-constexpr int kIdlePollMs = 1000;
+// With nothing in flight the thread sleeps until a request or a wake-up comes (curl_multi_wakeup):
+// no time-out is running then, so there is nothing to look at on a clock.
+constexpr int kIdleWaitMs = std::numeric_limits<int>::max();
 
 class NetworkThread {
  public:
@@ -46,7 +49,7 @@ class NetworkThread {
       curl_multi_perform(multi_, &running);
       collectFinished();
       dropStopped();
-      curl_multi_poll(multi_, nullptr, 0, active_.empty() ? kIdlePollMs : kActivePollMs, nullptr);
+      curl_multi_poll(multi_, nullptr, 0, active_.empty() ? kIdleWaitMs : kActivePollMs, nullptr);
     }
   }
 
