@@ -4,7 +4,6 @@
 #include "partners/tencent-weibo/TCWBEngine.h"
 #include "partners/tencent-weibo/TCWBError.h"
 #include "partners/tencent-weibo/TencentWeiboSettings.h"
-#include "share/send/ShareFailureReasons.h"
 
 TencentWeiboAccountBinding::TencentWeiboAccountBinding() = default;
 TencentWeiboAccountBinding::~TencentWeiboAccountBinding() = default;
@@ -21,8 +20,6 @@ PartnerLogInFailure TencentWeiboAccountBinding::failureOf(const TCWBError* error
   constexpr const char* kFailed = "腾讯微博登录失败";
   // A page or request that got no answer, or a failure status, in the user's words; the code only
   // in the log (the transport's description is written for it).
-  if (share::reasons::mayHavePosted(error))
-    return PartnerAccounts::unanswered("腾讯微博", std::to_string(error->code) + " " + error->description);
   if (error && error->domain == kTCWBNetworkDomain)
     return PartnerAccounts::unreachable(kFailed, std::to_string(error->code) + " " + error->description);
   if (error && error->domain == kTCWBHttpStatusDomain)
