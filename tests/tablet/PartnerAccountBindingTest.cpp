@@ -37,6 +37,7 @@
 #include "support/SinaStandin.h"
 #include "support/QQConnectStandin.h"
 #include "support/Spin.h"
+#include "support/SteppedTimeouts.h"
 #include "support/TencentStandin.h"
 #include "tablet/TabletScreens.h"
 #include "tablet/screens/MoreViewController_iPad.h"
@@ -222,6 +223,40 @@ TEST_F(PartnerAccountBindingTest, SinaWeiboBindsThroughItsPageAndUnbindsWhole) {
   EXPECT_FALSE(kit::Keychain::secret(SinaWeiboAuthStore::kKeychainService, SinaWeiboAuthStore::kAccessTokenKey));
   EXPECT_FALSE(kit::UserDefaults::standard().hasValue("SinaWeiboAuthData"));
   EXPECT_FALSE(kit::UserDefaults::standard().hasValue("sina-weibo-oauth-expireTime"));
+}
+
+// The token exchange after the page, sent whole and never answered (held past its deadline on a
+// stepped clock, or reset once the service took it): the service may have logged the user in, so
+// the log-in is told as unknown and the user may bind again, never as a failure to connect.
+TEST_F(PartnerAccountBindingTest, AnUnansweredTokenExchangeIsToldAsUnknown) {
+  const struct {
+    const char* name;
+    standins::Fault fault;
+  } cases[] = {{"held past its deadline", standins::Fault::Hold}, {"reset once taken", standins::Fault::Swallow}};
+  open();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kit::AlertView::clearShownLog();
+    testsupport::SteppedTimeouts timeouts;
+    sinaStandin_->misbehaviour().add({.fault = c.fault, .match = "/2/oauth2/access_token"});
+    select(1);
+    SinaWeiboAuthorizeView* page = sinaPage();
+    ASSERT_TRUE(page);
+    kit::AlertView::queueAnswer(0);
+    submit(page->webView(), "allow");
+    const auto exchanges = [&] { return sinaStandin_->requests().withPathEnding("/2/oauth2/access_token").size(); };
+    ASSERT_TRUE(spinUntil([&] { return exchanges() == 1; }, kPageWait));
+    ASSERT_TRUE(timeouts.stepUntil([] { return !kit::AlertView::shownLog().empty(); }, 10s));
+    ASSERT_EQ(kit::AlertView::shownLog().size(), 1u);
+    EXPECT_EQ(kit::AlertView::shownLog()[0].title, "登录结果未知");
+    EXPECT_EQ(kit::AlertView::shownLog()[0].message,
+              "登录请求已发到新浪微博，但没有收到回复，无法确定是否已登录；可以重新绑定");
+    EXPECT_EQ(rowState(1), "未绑定");
+    sinaStandin_->misbehaviour().clear();
+    ASSERT_TRUE(spinUntil([] { return kit::AlertView::visibleAlerts().empty(); }));
+    ASSERT_TRUE(spinUntil([&] { return uitest::findView<SinaWeiboAuthorizeView>(window()) == nullptr; }, kPageWait));
+    sinaStandin_->requests().clear();
+  }
 }
 
 // A log-in page that cannot load (nothing answers on the partner's port) ends in one alert in the

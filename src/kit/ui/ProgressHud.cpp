@@ -2,10 +2,12 @@
 
 #include <chrono>
 
+#include "kit/EventLoop.h"
 #include "kit/Timer.h"
 #include "kit/ui/ActivityIndicator.h"
 #include "kit/ui/Dump.h"
 #include "kit/ui/Overlay.h"
+#include "kit/ui/ScreenChange.h"
 
 namespace kit {
 namespace {
@@ -85,6 +87,12 @@ class HudView : public View {
 
 struct Hud {
   std::shared_ptr<HudView> view = std::make_shared<HudView>();
+  // The view whose screen the overlay belongs to (showInView): the overlay shows only while that
+  // view is shown in its window, so a screen's notice never stays over the screens opened after it.
+  std::weak_ptr<View> owner;
+  bool owned = false;
+  bool ownerSeen = false;  // shown since the overlay came: a screen not yet on shows its notice at once
+  bool checkQueued = false;
   Point centre;
   Timer dismissTimer;
   std::vector<std::string> finished;
@@ -93,6 +101,43 @@ struct Hud {
 Hud& hud() {
   static Hud* h = new Hud();  // process lifetime: the overlay window outlives static destruction order
   return *h;
+}
+
+// Shows the overlay while its owner (if it has one) is shown, hides it otherwise.
+void followOwner() {
+  Hud& h = hud();
+  h.checkQueued = false;
+  if (!h.owned || !h.view->superview()) return;
+  const auto owner = h.owner.lock();
+  const bool ownerShown = owner && owner->isShownInWindow();
+  if (ownerShown) h.ownerSeen = true;
+  const bool hide = !owner || (h.ownerSeen && !ownerShown);
+  if (h.view->isHidden() == hide) return;
+  h.view->setHidden(hide);
+  ui::overlayChanged();
+}
+
+// Once per change of what the window shows, looked at when the change is done.
+void watchScreens() {
+  static const bool watching = [] {
+    onShownChanged([] {
+      Hud& h = hud();
+      if (!h.owned || h.checkQueued) return;
+      h.checkQueued = true;
+      runOnMain(followOwner);
+    });
+    return true;
+  }();
+  (void)watching;
+}
+
+void setOwner(View* view) {
+  Hud& h = hud();
+  h.owned = view != nullptr;
+  h.ownerSeen = false;
+  h.owner = view ? view->weak_from_this() : std::weak_ptr<View>();
+  h.view->setHidden(false);
+  if (h.owned) watchScreens();
 }
 
 void present(const std::string& status, HudView::Mark mark) {
@@ -114,6 +159,8 @@ void finishWith(const std::string& text, HudView::Mark mark, double seconds) {
   auto& finished = hud().finished;
   if (finished.size() >= kKeptNotices) finished.erase(finished.begin());
   finished.push_back(text);
+  // An outcome is told wherever the user is now, whichever screen waited for it.
+  setOwner(nullptr);
   present(text, mark);
   hud().dismissTimer.start(std::chrono::milliseconds(static_cast<long long>(seconds * 1000)), false,
                            [] { ProgressHud::dismiss(); });
@@ -124,13 +171,16 @@ void finishWith(const std::string& text, HudView::Mark mark, double seconds) {
 namespace ProgressHud {
 
 void show(const std::string& status) {
+  setOwner(nullptr);
   hud().centre = ui::screenCentre();
   present(status, HudView::Mark::Spinner);
 }
 
 void showInView(View* view, const std::string& status) {
+  setOwner(view);
   hud().centre = view && view->window() ? view->convertRectTo(view->bounds(), nullptr).center() : ui::screenCentre();
   present(status, HudView::Mark::Spinner);
+  followOwner();
 }
 
 void setStatus(const std::string& status) {
@@ -148,7 +198,7 @@ void dismiss() {
 void dismissWithSuccess(const std::string& text, double seconds) { finishWith(text, HudView::Mark::Success, seconds); }
 void dismissWithError(const std::string& text, double seconds) { finishWith(text, HudView::Mark::Error, seconds); }
 
-bool isVisible() { return hud().view->superview() != nullptr; }
+bool isVisible() { return hud().view->superview() != nullptr && !hud().view->isHidden(); }
 std::string currentStatus() { return isVisible() ? hud().view->status() : std::string(); }
 const std::vector<std::string>& finishedLog() { return hud().finished; }
 void clearFinishedLog() { hud().finished.clear(); }

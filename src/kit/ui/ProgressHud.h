@@ -18,7 +18,10 @@ namespace kit {
 
 namespace ProgressHud {
 void show(const std::string& status = {});
-// Shown over `view` (the overlay still covers the whole screen; the box centres on the view).
+// Shown over `view` (the overlay still covers the whole screen; the box centres on the view). It
+// belongs to the view's screen: hidden while the view, once shown, is off its window or hidden (a
+// screen pushed over it, another tab) or gone, and shown again when the view is. A success or error
+// notice that follows shows wherever the user is.
 void showInView(View* view, const std::string& status = {});
 void setStatus(const std::string& status);
 void dismiss();

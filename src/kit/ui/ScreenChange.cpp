@@ -1,6 +1,8 @@
 #include "kit/ui/ScreenChange.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "kit/ui/Internal.h"
 
@@ -11,11 +13,21 @@ double gTransitionEnds = 0;  // on the animation clock (kit::ui::now())
 // Longer than any screen's move: an end further off than this was noted on another clock (a test's
 // animation clock put in or taken out since) and holds nothing.
 constexpr double kLongestTransition = 2;
+
+std::vector<std::function<void()>>& shownListeners() {
+  static std::vector<std::function<void()>> listeners;
+  return listeners;
+}
 }  // namespace
 
 unsigned long shownGeneration() { return gGeneration; }
 
-void noteShownChanged() { ++gGeneration; }
+void noteShownChanged() {
+  ++gGeneration;
+  for (const auto& listener : shownListeners()) listener();
+}
+
+void onShownChanged(std::function<void()> listener) { shownListeners().push_back(std::move(listener)); }
 
 void noteScreenTransition(double seconds) {
   if (seconds <= 0) return;

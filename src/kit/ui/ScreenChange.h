@@ -8,12 +8,17 @@
 // screen on its way in or out takes no press at all, wherever it lands, nor the back key: what lies
 // under the pointer is moving.
 
+#include <functional>
+
 namespace kit {
 
 // A number that changes at each change of what the window shows; only its equality means anything.
 unsigned long shownGeneration();
 // The kit's containers, choosers and alerts call it at each change of what the window shows.
 void noteShownChanged();
+// Calls `listener` at each change noted, from inside the note: the change may still be under way, so
+// a listener that reads the window waits for the loop's next turn (kit::runOnMain).
+void onShownChanged(std::function<void()> listener);
 
 // A screen moves in or out for `seconds` from now, on the animation clock: the window drops a press
 // that begins meanwhile.

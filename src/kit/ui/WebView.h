@@ -42,6 +42,10 @@ struct WebLoadFailure {
   std::string url;
 };
 
+// The engine's code for a load it abandoned: another load of the page took its place, the page
+// closed, or the app stopped it. No failure: the web view tells its delegate nothing of it.
+inline constexpr int kAbortedLoadCode = -3;
+
 // How a load ended: a result (as kit::Result) whose error is the page's failure with its code.
 using WebLoadOutcome = std::expected<void, WebLoadFailure>;
 

@@ -251,6 +251,8 @@ void WebView::loadHtmlString(const std::string& html, const std::string& baseUrl
 }
 
 void WebView::stopLoading() {
+  // The engine ends the stopped load as aborted, which tells nothing: the load ends here.
+  loading_ = false;
   if (impl_->page) impl_->page->stop();
 }
 void WebView::reload() {
@@ -310,6 +312,10 @@ void WebView::loadEnded(const std::string& url, const WebLoadOutcome& outcome) {
     impl_->swallowed.erase(it);
     return;
   }
+  // A load cut short by another the page started (a second click on its own button) or by the
+  // page's closing did not fail: the load that took its place ends on its own, or nothing is left
+  // to tell. It ends untold, whichever of the two the engine announces first.
+  if (!outcome && outcome.error().code == kAbortedLoadCode) return;
   if (!loading_) return;
   loading_ = false;
   lastLoadOutcome_ = outcome;

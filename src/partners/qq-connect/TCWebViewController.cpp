@@ -3,7 +3,6 @@
 namespace {
 
 // The engine's network codes this client tells apart.
-constexpr int kEngineAborted = -3;
 constexpr int kEngineBlocked = -20;
 constexpr int kEngineTimedOut = -7;
 constexpr int kEngineConnectionTimedOut = -118;
@@ -27,8 +26,6 @@ TencentError TCWebViewController::errorOfLoadFailure(const kit::WebLoadFailure& 
   kit::Dictionary info{{"error_msg", failure.description}, {"url", failure.url}};
   if (failure.domain == "network") {
     switch (failure.code) {
-      case kEngineAborted:
-        return {kTencentUrlErrorDomain, TencentUrlError::kCancelled, info};
       case kEngineBlocked:
         return {kWebKitErrorDomain, kWebKitFrameLoadInterrupted, info};
       case kEngineDisconnected:

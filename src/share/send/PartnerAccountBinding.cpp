@@ -14,6 +14,7 @@
 
 namespace {
 constexpr const char* kLogInFailedTitle = "登录失败";
+constexpr const char* kLogInUnknownTitle = "登录结果未知";
 
 std::map<PartnerAccount, std::shared_ptr<PartnerAccountBinding>>& bindings() {
   static std::map<PartnerAccount, std::shared_ptr<PartnerAccountBinding>> all;
@@ -71,7 +72,8 @@ void logIn(PartnerAccount account, kit::ViewController& presenter, PartnerLogInE
 
 void tellLogInFailure(const PartnerLogInFailure& failure) {
   if (failure.cancelled) return;
-  kit::AlertView::make(kLogInFailedTitle, failure.reason, nullptr, "确定")->show();
+  const std::string& title = failure.title.empty() ? std::string(kLogInFailedTitle) : failure.title;
+  kit::AlertView::make(title, failure.reason, nullptr, "确定")->show();
 }
 
 void tellNoClient(const char* network) {
@@ -87,6 +89,12 @@ PartnerLogInFailure unreachable(const char* failed, const std::string& codeForLo
 PartnerLogInFailure serverFailed(const char* failed, const std::string& codeForLog) {
   kit::log(kit::LogLevel::Warning, "%s: the server answered with a failure (%s)", failed, codeForLog.c_str());
   return {.reason = std::string(failed) + ": " + share::reasons::kServerFailed};
+}
+
+PartnerLogInFailure unanswered(const char* network, const std::string& codeForLog) {
+  kit::log(kit::LogLevel::Warning, "%s log-in: sent, but no answer came (%s)", network, codeForLog.c_str());
+  return {.reason = std::string("登录请求已发到") + network + "，但没有收到回复，无法确定是否已登录；可以重新绑定",
+          .title = kLogInUnknownTitle};
 }
 
 void installPartnerBindings(SinaWeibo* sinaweibo) {

@@ -26,6 +26,8 @@ struct PartnerSession {
 struct PartnerLogInFailure {
   bool cancelled = false;  // the user closed the log-in: nothing to tell, the screen stays as it was
   std::string reason;      // otherwise what went wrong, in words for the user
+  // The alert's title: "登录失败" when empty. A log-in whose outcome is unknown says so instead.
+  std::string title;
 };
 using PartnerLogInFailed = std::function<void(const PartnerLogInFailure&)>;
 
@@ -62,8 +64,8 @@ std::shared_ptr<PartnerAccountBinding> binding(PartnerAccount account);
 // screen closed), so endings may use the screen freely. Without a binding the user is told
 // (tellNoClient) and no ending follows.
 void logIn(PartnerAccount account, kit::ViewController& presenter, PartnerLogInEndings endings);
-// What a screen shows for a log-in that ended without a session: one alert ("登录失败") with the
-// reason; nothing for one the user cancelled, whose screen stays as it was.
+// What a screen shows for a log-in that ended without a session: one alert (its title, else
+// "登录失败") with the reason; nothing for one the user cancelled, whose screen stays as it was.
 void tellLogInFailure(const PartnerLogInFailure& failure);
 // The same for a network whose client is not there to log in with.
 void tellNoClient(const char* network);
@@ -72,6 +74,10 @@ void tellNoClient(const char* network);
 // happened in the user's words. The client's own code and description go to the log only.
 PartnerLogInFailure unreachable(const char* failed, const std::string& codeForLog);
 PartnerLogInFailure serverFailed(const char* failed, const std::string& codeForLog);
+// A log-in request sent whole that got no answer (it timed out, or its connection was lost after it
+// went): the service may have logged the user in, so its outcome is unknown, never "failed". Asking
+// for a token again is harmless, so the user is told that binding again is fine.
+PartnerLogInFailure unanswered(const char* network, const std::string& codeForLog);
 // Installs the three bindings: Sina Weibo on the app's client (which must outlive their use; none
 // without it), Tencent Weibo and QQ Zone.
 void installPartnerBindings(SinaWeibo* sinaweibo);

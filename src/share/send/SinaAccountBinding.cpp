@@ -4,6 +4,7 @@
 
 #include "kit/Log.h"
 #include "partners/sina/SinaWeiboAuthStore.h"
+#include "share/send/ShareFailureReasons.h"
 
 SinaAccountBinding::SinaAccountBinding(kit::Guarded<SinaWeibo> client) : client_(client) {}
 
@@ -17,6 +18,7 @@ PartnerLogInFailure SinaAccountBinding::failureOf(const SinaWeiboError& error) {
   const std::string code = error.domain + " " + std::to_string(error.code) + ": " + error.localizedDescription;
   const bool pageFailed =
       error.domain == kSinaWeiboSDKErrorDomain && error.code == kSinaWeiboSDKErrorCodePageLoadFailed;
+  if (share::reasons::mayHavePosted(error)) return PartnerAccounts::unanswered("新浪微博", code);
   if (pageFailed || error.domain == kSinaWeiboTransportErrorDomain)
     return PartnerAccounts::unreachable(kSinaFailed, code);
   if (error.domain == kSinaWeiboHttpStatusErrorDomain) return PartnerAccounts::serverFailed(kSinaFailed, code);

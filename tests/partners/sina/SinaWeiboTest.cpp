@@ -203,6 +203,22 @@ TEST_F(SinaWeiboTest, RedirectsAreRefusedAndOnlyCodesOrErrorsEndTheDialog) {
   }
 }
 
+// A second click on the page's own 取消 while the first is still on its way (held at the stand-in)
+// cuts the first load short: that load did not fail, and the log-in ends once, as cancelled.
+TEST_F(SinaWeiboTest, ASecondCancelWhileTheFirstIsOnItsWayEndsOnceCancelled) {
+  SinaWeiboAuthorizeView* shown = openDialog();
+  ASSERT_TRUE(shown);
+  standin_->misbehaviour().add({.fault = standins::Fault::Hold, .match = "/2/oauth2/authorize"});
+  const auto forms = [&] { return standin_->requests().withPathEnding("/2/oauth2/authorize").size(); };
+  const std::size_t shownForms = forms();
+  const std::string clickCancel = "document.getElementById('cancel').click();'sent'";
+  evaluate(shown->webView(), clickCancel);
+  ASSERT_TRUE(spinUntil([&] { return forms() == shownForms + 1; }, kPageWait));
+  evaluate(shown->webView(), clickCancel);
+  ASSERT_TRUE(waitForEvents(1));
+  EXPECT_EQ(recorder_.events, std::vector<std::string>{"cancel"});
+}
+
 // The code-for-token exchange against each way the stand-in states the expiry, and its failures.
 TEST_F(SinaWeiboTest, TheTokenReplyDecidesTheExpiry) {
   using standins::sina::RemindIn;
