@@ -29,8 +29,6 @@ class PageEvents {
   virtual ~PageEvents() = default;
   // Before the page itself navigates; false refuses the load.
   virtual bool acceptNavigation(const std::string& url, WebNavigationType type) = 0;
-  // A navigation the page refused of itself, unasked: like one `acceptNavigation` refused, it is no load.
-  virtual void navigationRefused(const std::string& url) = 0;
   virtual void loadStarted(const std::string& url) = 0;
   virtual void loadEnded(const std::string& url, const WebLoadOutcome& outcome) = 0;
 };

@@ -254,10 +254,7 @@ class EnginePage final : public QWebEnginePage, public Page {
     // One press sends once: a page's form sent again while its first sending is still loading (the
     // second click of a burst on a page's own button, which the engine takes before the answer
     // replaces the page) is not sent.
-    if (type == NavigationTypeFormSubmitted && formSending_) {
-      if (events_) events_->navigationRefused(str(address.toString()));
-      return false;
-    }
+    if (type == NavigationTypeFormSubmitted && formSending_) return false;
     // A redirect answers the navigation before it: it is of that one's kind.
     if (type == NavigationTypeRedirect)
       type = lastType_;

@@ -91,7 +91,6 @@ struct WebView::Impl : webengine::PageEvents {
     InEngineCall call;
     return view.decideNavigation(url, type);
   }
-  void navigationRefused(const std::string& url) override { refused.insert(url); }
   void loadStarted(const std::string& url) override {
     InEngineCall call;
     view.loadStarted(url);
