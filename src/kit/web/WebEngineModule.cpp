@@ -192,7 +192,6 @@ class EnginePage final : public QWebEnginePage, public Page {
     QObject::connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
       if (!events_) return;
       const std::string address = str(info.url().toString());
-      if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus) formSending_ = false;
       switch (info.status()) {
         case QWebEngineLoadingInfo::LoadStartedStatus:
           events_->loadStarted(address);
@@ -251,18 +250,12 @@ class EnginePage final : public QWebEnginePage, public Page {
  protected:
   bool acceptNavigationRequest(const QUrl& address, NavigationType type, bool isMainFrame) override {
     if (!isMainFrame) return true;
-    // One press sends once: a page's form sent again while its first sending is still loading (the
-    // second click of a burst on a page's own button, which the engine takes before the answer
-    // replaces the page) is not sent.
-    if (type == NavigationTypeFormSubmitted && formSending_) return false;
     // A redirect answers the navigation before it: it is of that one's kind.
     if (type == NavigationTypeRedirect)
       type = lastType_;
     else
       lastType_ = type;
-    const bool accepted = events_ && events_->acceptNavigation(str(address.toString()), toNavigationType(type));
-    if (accepted && type == NavigationTypeFormSubmitted) formSending_ = true;
-    return accepted;
+    return events_ && events_->acceptNavigation(str(address.toString()), toNavigationType(type));
   }
   // A link or script asking for a new window opens nothing.
   QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
@@ -283,7 +276,6 @@ class EnginePage final : public QWebEnginePage, public Page {
  private:
   PageEvents* events_;
   NavigationType lastType_ = NavigationTypeOther;
-  bool formSending_ = false;  // a form's sending accepted, its load not yet ended
 };
 
 // The engine's pages draw through OpenGL contexts that share their textures with the Qt windows'
