@@ -146,6 +146,25 @@ QWebEngineScript unusedEscapeWatch() {
   return script;
 }
 
+// One press sends once: a form of the page is sent at most once until that sending's load ends (the
+// engine would abort the first sending for the second, or send both). A burst's second click on a
+// page's own submit button lands before the answer replaces the page. In the application's world,
+// where the page's scripts cannot reach the mark; `kFormSentReset` clears it once the load ends.
+constexpr char kFormSentReset[] = "window.lumoraFormSent = false;";
+QWebEngineScript formSentOnce() {
+  QWebEngineScript script;
+  script.setName(QStringLiteral("lumora-forms"));
+  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  script.setWorldId(QWebEngineScript::ApplicationWorld);
+  script.setRunsOnSubFrames(false);
+  script.setSourceCode(
+      QStringLiteral("window.addEventListener('submit', function (e) {"
+                     "  if (window.lumoraFormSent) e.preventDefault();"
+                     "  else window.lumoraFormSent = true;"
+                     "}, true);"));
+  return script;
+}
+
 // The mouse's back button on a page with no history behind it goes to the desktop window. Watches
 // the view's widgets, which the engine replaces as the page moves between renderers.
 class BackButtonHandOver final : public QObject {
@@ -189,9 +208,12 @@ class EnginePage final : public QWebEnginePage, public Page {
  public:
   EnginePage(PageEvents& events, QWebEngineProfile* profile) : QWebEnginePage(profile), events_(&events) {
     scripts().insert(unusedEscapeWatch());
+    scripts().insert(formSentOnce());
     QObject::connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
       if (!events_) return;
       const std::string address = str(info.url().toString());
+      if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
+        QWebEnginePage::runJavaScript(QString::fromLatin1(kFormSentReset), QWebEngineScript::ApplicationWorld);
       switch (info.status()) {
         case QWebEngineLoadingInfo::LoadStartedStatus:
           events_->loadStarted(address);
