@@ -425,9 +425,6 @@ std::vector<Control> partnerLogInControls() {
       {"Tencent log-in's 取消",
        [](Walker& w) { return toPartnerLogIn(w, SendViewController::kTencent) ? targetText(w, "取消") : std::nullopt; },
        false, putTwoRecipesOnTheList},
-      {"Tencent log-in page's own 取消",
-       [](Walker& w) { return toPartnerLogIn(w, SendViewController::kTencent) ? pageCancel(w) : std::nullopt; }, false,
-       putTwoRecipesOnTheList},
   };
 }
 
