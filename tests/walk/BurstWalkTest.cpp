@@ -324,7 +324,10 @@ class BurstWalkTest : public AppTest {
       return std::nullopt;
     }
     Outcome o;
-    if (!walk::burst::settle(w, [this] { return inFlightAtServices(); })) o.unsettled = w.failures().back();
+    if (control.ended && !control.ended(w))
+      o.unsettled = w.failures().back();
+    else if (!walk::burst::settle(w, [this] { return inFlightAtServices(); }))
+      o.unsettled = w.failures().back();
     o.presses = *presses;
     o.screen = walk::burst::shownScreen(w);
     o.requests = requestsSince(before);
@@ -421,6 +424,8 @@ TEST_F(BurstWalkTest, PhoneControlsActOnceForABurst) { walkControls(walk::burst:
 TEST_F(BurstWalkTest, SeededPhoneControlsActOnceForABurst) {
   walkControls(walk::burst::seededPhoneControls([this] { bindWithLiveTokens(); }));
 }
+
+TEST_F(BurstWalkTest, PartnerLogInControlsActOnceForABurst) { walkControls(walk::burst::partnerLogInControls()); }
 
 TEST_F(BurstWalkTest, TallPhoneControlsActOnceForABurst) {
   application().setOptions({.tall = true});

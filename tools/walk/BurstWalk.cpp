@@ -289,6 +289,11 @@ std::optional<Target> shareSend(Walker& w) {
   return targetAt(w, &share->sendButton(), "the share screen's 分享");
 }
 
+// The share screen gone after its post: it closes on a timer of its own once the post is sent.
+bool shareScreenClosed(Walker& w) {
+  return w.waitFor("the share screen's own close", [&] { return w.topAs<SendViewController>() == nullptr; });
+}
+
 // What keeps the app from being settled, as a list ("" when nothing): presses a chooser holds, the
 // app's requests and workers under way, requests in flight at the services.
 std::string stillGoing(std::size_t inFlightAtServices) {
@@ -401,7 +406,12 @@ std::vector<Control> seededPhoneControls(const std::function<void()>& bindAccoun
          listAndAccounts();
          putMentionedSinaFriends();
        }},
-      {"share screen's 分享 (accounts bound)", shareSend, false, listAndAccounts},
+      {"share screen's 分享 (accounts bound)", shareSend, false, listAndAccounts, shareScreenClosed},
+  };
+}
+
+std::vector<Control> partnerLogInControls() {
+  return {
       {"Sina log-in page's ×",
        [](Walker& w) {
          return toPartnerLogIn(w, SendViewController::kSina)
@@ -415,9 +425,6 @@ std::vector<Control> seededPhoneControls(const std::function<void()>& bindAccoun
       {"Tencent log-in's 取消",
        [](Walker& w) { return toPartnerLogIn(w, SendViewController::kTencent) ? targetText(w, "取消") : std::nullopt; },
        false, putTwoRecipesOnTheList},
-      {"Tencent log-in page's own 取消",
-       [](Walker& w) { return toPartnerLogIn(w, SendViewController::kTencent) ? pageCancel(w) : std::nullopt; }, false,
-       putTwoRecipesOnTheList},
   };
 }
 

@@ -33,14 +33,20 @@ struct Control {
   // Puts in the emptied home what the control needs before the app launches (entries on the
   // shopping list, bound share accounts); none for a control a fresh home reaches.
   std::function<void()> seed;
+  // Waits for what the clicks end in when settling cannot see it (a screen that closes on a timer
+  // of its own), before the outcome is read; false, with the failure in the walker, when it does
+  // not come. None when a settled app is the end.
+  std::function<bool(Walker&)> ended;
 };
 
 std::vector<Control> phoneControls();
 // Controls that need a seeded home: the shopping list's delete and 清空, the share settings with
 // Sina Weibo and Tencent Weibo bound (`bindAccounts` binds them in the emptied home), the share
-// screen's @ and 分享 with both, and the partner log-in pages the share screen opens with neither
-// bound, over the text typed on it.
+// screen's @ and 分享 with both.
 std::vector<Control> seededPhoneControls(const std::function<void()>& bindAccounts);
+// The partner log-in pages the share screen opens with neither account bound, over the text typed
+// on it (the shopping list seeded): a run of their own, as every page takes long to load.
+std::vector<Control> partnerLogInControls();
 std::vector<Control> tallPhoneControls();
 // The tablet's controls; the detail's 分享 with Sina Weibo and Tencent Weibo bound.
 std::vector<Control> tabletControls(const std::function<void()>& bindAccounts);

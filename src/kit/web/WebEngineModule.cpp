@@ -121,29 +121,48 @@ const QString& unusedEscapeReport() {
 }
 constexpr QLatin1String kRepeatMark(" repeat");
 
+// A script of the app's own run in every main frame as its document is made, in the application's
+// world: the page's scripts neither see nor reach it.
+QWebEngineScript appScript(const QString& name, const QString& source) {
+  QWebEngineScript script;
+  script.setName(name);
+  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  script.setWorldId(QWebEngineScript::ApplicationWorld);
+  script.setRunsOnSubFrames(false);
+  script.setSourceCode(source);
+  return script;
+}
+
 // Runs in a world of its own beside every document: sees each Escape first (capturing at the
 // window), then whether it came back up to the window, and once the page's handlers are done whether
 // one of them cancelled it.
 QWebEngineScript unusedEscapeWatch() {
-  QWebEngineScript script;
-  script.setName(QStringLiteral("lumora-keys"));
-  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-  script.setWorldId(QWebEngineScript::ApplicationWorld);
-  script.setRunsOnSubFrames(false);
-  script.setSourceCode(QStringLiteral("(function () {"
-                                      "  var report = '%1', reached = null;"
-                                      "  window.addEventListener('keydown', function (e) {"
-                                      "    if (e.key !== 'Escape') return;"
-                                      "    reached = null;"
-                                      "    setTimeout(function () {"
-                                      "      if (reached === e && !e.defaultPrevented)"
-                                      "        console.log(e.repeat ? report + '%2' : report);"
-                                      "    }, 0);"
-                                      "  }, true);"
-                                      "  window.addEventListener('keydown', function (e) { reached = e; }, false);"
-                                      "})();")
-                           .arg(unusedEscapeReport(), kRepeatMark));
-  return script;
+  return appScript(QStringLiteral("lumora-keys"),
+                   QStringLiteral("(function () {"
+                                  "  var report = '%1', reached = null;"
+                                  "  window.addEventListener('keydown', function (e) {"
+                                  "    if (e.key !== 'Escape') return;"
+                                  "    reached = null;"
+                                  "    setTimeout(function () {"
+                                  "      if (reached === e && !e.defaultPrevented)"
+                                  "        console.log(e.repeat ? report + '%2' : report);"
+                                  "    }, 0);"
+                                  "  }, true);"
+                                  "  window.addEventListener('keydown', function (e) { reached = e; }, false);"
+                                  "})();")
+                       .arg(unusedEscapeReport(), kRepeatMark));
+}
+
+// One press sends once: a form of the page is sent at most once until that sending's load ends (the
+// engine would abort the first sending for the second, or send both). A burst's second click on a
+// page's own submit button lands before the answer replaces the page. The page's scripts cannot
+// reach the mark; `kFormSentReset` clears it once the load ends.
+constexpr char kFormSentReset[] = "window.lumoraFormSent = false;";
+QWebEngineScript formSentOnce() {
+  return appScript(QStringLiteral("lumora-forms"), QStringLiteral("window.addEventListener('submit', function (e) {"
+                                                                  "  if (window.lumoraFormSent) e.preventDefault();"
+                                                                  "  else window.lumoraFormSent = true;"
+                                                                  "}, true);"));
 }
 
 // The mouse's back button on a page with no history behind it goes to the desktop window. Watches
@@ -189,9 +208,12 @@ class EnginePage final : public QWebEnginePage, public Page {
  public:
   EnginePage(PageEvents& events, QWebEngineProfile* profile) : QWebEnginePage(profile), events_(&events) {
     scripts().insert(unusedEscapeWatch());
+    scripts().insert(formSentOnce());
     QObject::connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
       if (!events_) return;
       const std::string address = str(info.url().toString());
+      if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
+        QWebEnginePage::runJavaScript(QString::fromLatin1(kFormSentReset), QWebEngineScript::ApplicationWorld);
       switch (info.status()) {
         case QWebEngineLoadingInfo::LoadStartedStatus:
           events_->loadStarted(address);
