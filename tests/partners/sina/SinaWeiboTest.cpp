@@ -204,7 +204,8 @@ TEST_F(SinaWeiboTest, RedirectsAreRefusedAndOnlyCodesOrErrorsEndTheDialog) {
 }
 
 // A second click on the page's own 取消 while the first is still on its way (held at the stand-in)
-// cuts the first load short: that load did not fail, and the log-in ends once, as cancelled.
+// sends nothing more and cuts nothing short: once the first is answered, the log-in ends once, as
+// cancelled, never as a failed load.
 TEST_F(SinaWeiboTest, ASecondCancelWhileTheFirstIsOnItsWayEndsOnceCancelled) {
   SinaWeiboAuthorizeView* shown = openDialog();
   ASSERT_TRUE(shown);
@@ -215,8 +216,12 @@ TEST_F(SinaWeiboTest, ASecondCancelWhileTheFirstIsOnItsWayEndsOnceCancelled) {
   evaluate(shown->webView(), clickCancel);
   ASSERT_TRUE(spinUntil([&] { return forms() == shownForms + 1; }, kPageWait));
   evaluate(shown->webView(), clickCancel);
+  EXPECT_EQ(forms(), shownForms + 1) << "the page's form went once";
+  EXPECT_TRUE(recorder_.events.empty()) << "nothing ends while the first is on its way";
+  standin_->misbehaviour().releaseAll();
   ASSERT_TRUE(waitForEvents(1));
   EXPECT_EQ(recorder_.events, std::vector<std::string>{"cancel"});
+  EXPECT_EQ(forms(), shownForms + 1) << "the page's form went once";
 }
 
 // The code-for-token exchange against each way the stand-in states the expiry, and its failures.
