@@ -4,6 +4,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include <algorithm>
+#include <chrono>
+
 namespace kit::ui {
 namespace {
 
@@ -50,6 +53,17 @@ void sendKey(QWidget& widget, const QtKey& key) {
   QApplication::sendEvent(&widget, &release);
 }
 
+// When a made click happened, in the platform's milliseconds: half a second after the last made one at
+// the least, as simulate's taps are, so that two made clicks never make a burst (kit/ui/ClickBurst.h).
+quint64 madeClickTime() {
+  static quint64 last = 0;
+  const auto now =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count();
+  last = std::max<quint64>(last + 500, static_cast<quint64>(now));
+  return last;
+}
+
 }  // namespace
 
 void clickWidget(QWidget& widget, QPoint at, Qt::MouseButton button) {
@@ -57,9 +71,12 @@ void clickWidget(QWidget& widget, QPoint at, Qt::MouseButton button) {
   if (button == Qt::LeftButton && (widget.focusPolicy() & Qt::ClickFocus)) widget.setFocus(Qt::MouseFocusReason);
   const QPointF local(at), global(widget.mapToGlobal(at));
   const QPointF inWindow(widget.mapTo(widget.window(), at));
+  const quint64 madeAt = madeClickTime();
   QMouseEvent press(QEvent::MouseButtonPress, local, inWindow, global, button, button, Qt::NoModifier);
+  press.setTimestamp(madeAt);
   QApplication::sendEvent(&widget, &press);
   QMouseEvent release(QEvent::MouseButtonRelease, local, inWindow, global, button, Qt::NoButton, Qt::NoModifier);
+  release.setTimestamp(madeAt);
   QApplication::sendEvent(&widget, &release);
 }
 
