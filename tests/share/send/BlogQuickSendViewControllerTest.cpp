@@ -108,13 +108,6 @@ class BlogQuickSendViewControllerTest : public sharetest::ShareNetworksTest {
     ASSERT_NE(button, nullptr);
     ASSERT_TRUE(kit::simulate::tap(*button));
   }
-  // Signed out as an unbinding leaves it: no log-in, the community's account not bound.
-  static void logOutOfVanu() {
-    auto& defaults = kit::UserDefaults::standard();
-    defaults.remove("vanu_uid");
-    defaults.remove("vanu_password");
-    ASSERT_TRUE(ShareInfoDao().insert({"vanu", "", "", "", "", false, false}));
-  }
   std::size_t logInRequests() { return posts(recipe_->requests(), "login_md5.php"); }
   // A picture file of the given size, as the picture cache would hold it.
   std::string pictureFile(int width, int height) {

@@ -91,6 +91,13 @@ void ShareNetworksTest::logInToVanu() {
                          standins::recipe::kSampleVanuId, true, true});
 }
 
+void ShareNetworksTest::logOutOfVanu() {
+  auto& defaults = kit::UserDefaults::standard();
+  defaults.remove("vanu_uid");
+  defaults.remove("vanu_password");
+  ASSERT_TRUE(ShareInfoDao().insert({"vanu", "", "", "", "", false, false}));
+}
+
 void ShareNetworksTest::logInToQZone() {
   constexpr const char* kOpenId = "0A1B2C3D4E5F60718293A4B5C6D7E8F9";
   TencentOAuth oauth(qqconnect::settings::appId.string(), nullptr);

@@ -30,6 +30,8 @@ class ShareNetworksTest : public uitest::UiTest {
   void logInToSina();
   void logInToTencent();
   void logInToVanu();
+  // Signed out as an unbinding leaves it: no log-in, the community's account not bound.
+  static void logOutOfVanu();
   void logInToQZone();
   static bool qzoneSessionStored();
   static bool tencentTokenStored();

@@ -17,7 +17,6 @@
 #include "net/VanuUtils.h"
 #include "recipe/Community.h"
 #include "share/RegViewController.h"
-#include "share/ShareInfoDao.h"
 #include "share/send/BlogQuickSendViewController.h"
 #include "support/CommunitySignUp.h"
 #include "support/PastDoubleClick.h"
@@ -63,13 +62,6 @@ class WaitingScreensTest : public sharetest::ShareNetworksTest {
     ShareNetworksTest::TearDown();
   }
 
-  // Signed out as an unbinding leaves it: no log-in, the community's account not bound.
-  static void logOutOfVanu() {
-    auto& defaults = kit::UserDefaults::standard();
-    defaults.remove("vanu_uid");
-    defaults.remove("vanu_password");
-    ASSERT_TRUE(ShareInfoDao().insert({"vanu", "", "", "", "", false, false}));
-  }
   std::size_t requestsTo(const std::string& route) { return recipe_->requests().withPathEnding(route).size(); }
   static bool alertTitled(const std::string& title) {
     for (const auto& shown : kit::AlertView::shownLog())
