@@ -27,7 +27,9 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
 # thread-local storage of a process that has loaded many shared libraries (Qt plugins, libcurl's).
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0:use_tls=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-ctest --test-dir build/test --output-on-failure -j "$jobs" -LE 'fuzz|window'
+# What a failed program said about why, after the run's output (a CI log may keep only its ends).
+tests_in() { ctest --test-dir "$1" --output-on-failure -j "$jobs" "${@:2}" || { scripts/failure-digest.sh "$1"; return 1; }; }
+tests_in build/test -LE 'fuzz|window'
 # The same programs in a real window: each test labelled "window" sets QT_QPA_PLATFORM=xcb itself.
 # One display for the run; 24-bit colour, as the web engine's GL surfaces want. intercept_strndup=0:
 # the X keyboard library copies names with strndup from buffers that hold exactly the bound, which
@@ -37,14 +39,15 @@ ctest --test-dir build/test --output-on-failure -j "$jobs" -LE 'fuzz|window'
 # first window's accessibility bridge asks for one, and without it libdbus forks to start one; under
 # AddressSanitizer that child can wait forever on an allocator lock a worker thread held at the fork.
 ASAN_OPTIONS="$ASAN_OPTIONS:intercept_strndup=0:detect_leaks=0" xvfb-run -a -s '-screen 0 1280x1024x24' \
-  dbus-run-session -- ctest --test-dir build/test --output-on-failure -j "$jobs" -L window
+  dbus-run-session -- ctest --test-dir build/test --output-on-failure -j "$jobs" -L window ||
+  { scripts/failure-digest.sh build/test; exit 1; }
 
 # The speech engine's and the speech front end's threads under ThreadSanitizer: only those and their
 # tests, in a tree of their own (the sanitizer cannot share a build with AddressSanitizer).
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${quick_build[@]}" -DLUMORA_TSAN=ON \
   -DLUMORA_WERROR=ON -DLUMORA_BENCH=OFF >/dev/null
 cmake --build build/tsan -j "$jobs"
-TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/tsan.supp" ctest --test-dir build/tsan --output-on-failure -j "$jobs"
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/tsan.supp" tests_in build/tsan
 
 # The fuzz targets need clang's libFuzzer: their own tree, each run for a fixed time. Clang 16: the
 # app side's readers use std::expected, which clang 14 cannot compile with libstdc++ 12.
@@ -57,5 +60,5 @@ if [ -f fuzz/CMakeLists.txt ]; then
   CC=clang-16 CXX=clang++-16 cmake -S . -B build/fuzz-clang16 -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${quick_build[@]}" \
     -DLUMORA_FUZZ=ON -DBUILD_TESTING=ON -DLUMORA_FUZZ_SECONDS="${LUMORA_FUZZ_SECONDS:-15}" >/dev/null
   cmake --build build/fuzz-clang16 -j "$jobs"
-  ctest --test-dir build/fuzz-clang16 --output-on-failure -j "$jobs" -L fuzz
+  tests_in build/fuzz-clang16 -L fuzz
 fi
