@@ -280,6 +280,18 @@ std::optional<Target> pageCancel(Walker& w) {
                   kit::Point{std::stod(at.substr(0, comma)), std::stod(at.substr(comma + 1))});
 }
 
+// The log-in page gone and the share screen back on top with the line typed on it and no alert: a
+// log-in the user closed ends as cancelled, and no click of the burst reached the screen beneath.
+// Tencent Weibo's page closes on a timer of its own once the service has answered, which settling
+// cannot see.
+bool backOnShareScreen(Walker& w) {
+  return w.waitFor("the log-in page's close, back on the share screen with its text", [&] {
+    auto* share = w.topAs<SendViewController>();
+    return share && !w.shows(Find::byClass("WebView")) && kit::AlertView::visibleAlerts().empty() &&
+           share->textView().text().find(kTypedLine) != std::string::npos;
+  });
+}
+
 // The share screen's 分享 with a line typed (the bound accounts picked): one press posts.
 std::optional<Target> shareSend(Walker& w) {
   auto* share = toListShare(w) ? w.topAs<SendViewController>() : nullptr;
@@ -418,13 +430,16 @@ std::vector<Control> partnerLogInControls() {
                     ? targetAt(w, w.find(Find::byPicture(SinaWeiboAuthorizeView::kCloseImage)), "the page's ×")
                     : std::nullopt;
        },
-       false, putTwoRecipesOnTheList},
+       false, putTwoRecipesOnTheList, backOnShareScreen},
       {"Sina log-in page's own 取消",
        [](Walker& w) { return toPartnerLogIn(w, SendViewController::kSina) ? pageCancel(w) : std::nullopt; }, false,
-       putTwoRecipesOnTheList},
+       putTwoRecipesOnTheList, backOnShareScreen},
       {"Tencent log-in's 取消",
        [](Walker& w) { return toPartnerLogIn(w, SendViewController::kTencent) ? targetText(w, "取消") : std::nullopt; },
-       false, putTwoRecipesOnTheList},
+       false, putTwoRecipesOnTheList, backOnShareScreen},
+      {"Tencent log-in page's own 取消",
+       [](Walker& w) { return toPartnerLogIn(w, SendViewController::kTencent) ? pageCancel(w) : std::nullopt; }, false,
+       putTwoRecipesOnTheList, backOnShareScreen},
   };
 }
 

@@ -45,7 +45,8 @@ std::vector<Control> phoneControls();
 // screen's @ and 分享 with both.
 std::vector<Control> seededPhoneControls(const std::function<void()>& bindAccounts);
 // The partner log-in pages the share screen opens with neither account bound, over the text typed
-// on it (the shopping list seeded): a run of their own, as every page takes long to load.
+// on it (the shopping list seeded): a run of their own, as every page takes long to load. Each run
+// ends once the page has closed, back on the share screen with that text and no alert.
 std::vector<Control> partnerLogInControls();
 std::vector<Control> tallPhoneControls();
 // The tablet's controls; the detail's 分享 with Sina Weibo and Tencent Weibo bound.
