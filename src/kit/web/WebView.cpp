@@ -77,7 +77,8 @@ struct WebView::Impl : webengine::PageEvents {
   webengine::Page* page = nullptr;  // null when the engine could not be loaded
   // The engine asks about a navigation before it announces its start. The last one asked about,
   // when the app refused it: a start announced for it is no load for the app. The next question
-  // replaces it, so a later navigation to the same address that the app lets go is a load.
+  // replaces it, so a later navigation to the same address that the app lets go is a load, and a
+  // load's start clears it: only a refusal during a load can cut that load short.
   std::optional<std::string> refused;
   // A refused navigation the engine announced all the same, whose end is still to come.
   std::optional<std::string> swallowed;
@@ -303,6 +304,7 @@ void WebView::loadStarted(const std::string& url) {
     impl_->swallowed = url;
     return;
   }
+  impl_->refused.reset();  // a refusal before this load cuts nothing of it short
   ++impl_->loadsStarted;
   loading_ = true;
   lastLoadOutcome_.reset();
