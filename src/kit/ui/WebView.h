@@ -5,7 +5,10 @@
 //
 // Every navigation of the page itself is put to the delegate first, addresses of schemes the engine
 // does not know ("rrpay:") included; a server's redirect keeps the type of the navigation it
-// answers. A load the delegate refused ends in no failure.
+// answers. A load the delegate refused ends in no failure. A load under way that a refused
+// navigation cut short (a refused redirect, or the page sending itself to a refused address) ends
+// as finished, the page showing what it showed, once the engine's events of the moment are in,
+// unless the view has left its window (a page that closes on the refusal stays as it closed).
 //
 // Links that ask for a new window open nothing (the app rewrites such links if it wants them).
 // Every web view of the process shares one private, in-memory profile. On screen the page is a
@@ -43,7 +46,8 @@ struct WebLoadFailure {
 };
 
 // The engine's code for a load it abandoned: another load of the page took its place, the page
-// closed, or the app stopped it. No failure: the web view tells its delegate nothing of it.
+// closed, or the app stopped it. No failure: the web view tells its delegate nothing of it (but
+// see above for one cut short by a refused navigation).
 inline constexpr int kAbortedLoadCode = -3;
 
 // How a load ended: a result (as kit::Result) whose error is the page's failure with its code.
@@ -134,6 +138,8 @@ class WebView : public View {
 
  private:
   void failWithoutEngine(const std::string& url);
+  void endLoad(const WebLoadOutcome& outcome);
+  void endAfterRefusal();
 
   std::unique_ptr<Impl> impl_;
   Guarded<WebViewDelegate> delegate_;

@@ -10,7 +10,7 @@
 #include <QWidget>
 
 #include <cmath>
-#include <set>
+#include <optional>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -75,10 +75,14 @@ struct WebView::Impl : webengine::PageEvents {
 
   WebView& view;
   webengine::Page* page = nullptr;  // null when the engine could not be loaded
-  // Navigations the app refused whose start the engine has not announced yet, and those announced
-  // whose end is still to come.
-  std::multiset<std::string> refused;
-  std::multiset<std::string> swallowed;
+  // The engine asks about a navigation before it announces its start. The last one asked about,
+  // when the app refused it: a start announced for it is no load for the app. The next question
+  // replaces it, so a later navigation to the same address that the app lets go is a load, and a
+  // load's start clears it: only a refusal during a load can cut that load short.
+  std::optional<std::string> refused;
+  // A refused navigation the engine announced all the same, whose end is still to come.
+  std::optional<std::string> swallowed;
+  unsigned loadsStarted = 0;
   QPointer<QWidget> widget;   // the page's widget, on screen only
   QPointer<QWidget> host;     // the desktop window this view was drawn on
   QRect drawnAt;              // window pixels
@@ -290,32 +294,41 @@ void WebView::failWithoutEngine(const std::string& url) {
 bool WebView::decideNavigation(const std::string& url, WebNavigationType type) {
   WebViewDelegate* d = delegate_.get();
   const bool allowed = !d || d->shouldStartLoad(*this, url, type);
-  if (!allowed) impl_->refused.insert(url);
+  impl_->refused = allowed ? std::nullopt : std::optional(url);
   return allowed;
 }
 
 void WebView::loadStarted(const std::string& url) {
-  // The engine announces a navigation before it asks whether it may go on; one the app refused is
-  // not a load at all, for the app.
-  if (auto it = impl_->refused.find(url); it != impl_->refused.end()) {
-    impl_->refused.erase(it);
-    impl_->swallowed.insert(url);
+  if (impl_->refused == url) {
+    impl_->refused.reset();
+    impl_->swallowed = url;
     return;
   }
+  impl_->refused.reset();  // a refusal before this load cuts nothing of it short
+  ++impl_->loadsStarted;
   loading_ = true;
   lastLoadOutcome_.reset();
   if (WebViewDelegate* d = delegate_.get()) d->webViewDidStartLoad(*this);
 }
 
 void WebView::loadEnded(const std::string& url, const WebLoadOutcome& outcome) {
-  if (auto it = impl_->swallowed.find(url); it != impl_->swallowed.end()) {
-    impl_->swallowed.erase(it);
+  if (impl_->swallowed == url) {
+    impl_->swallowed.reset();
     return;
   }
   // A load cut short by another the page started (a second click on its own button) or by the
   // page's closing did not fail: the load that took its place ends on its own, or nothing is left
-  // to tell. It ends untold, whichever of the two the engine announces first.
-  if (!outcome && outcome.error().code == kAbortedLoadCode) return;
+  // to tell. It ends untold, whichever of the two the engine announces first. One cut short by a
+  // navigation the app refused (a redirect, or the page sending itself elsewhere) has nothing to
+  // take its place: it ends once the engine has settled.
+  if (!outcome && outcome.error().code == kAbortedLoadCode) {
+    if (impl_->refused) endAfterRefusal();
+    return;
+  }
+  endLoad(outcome);
+}
+
+void WebView::endLoad(const WebLoadOutcome& outcome) {
   if (!loading_) return;
   loading_ = false;
   lastLoadOutcome_ = outcome;
@@ -325,6 +338,15 @@ void WebView::loadEnded(const std::string& url, const WebLoadOutcome& outcome) {
     d->webViewDidFinishLoad(*this);
   else
     d->didFailLoad(*this, outcome.error());
+}
+
+// Later, once the engine's events of the moment have come: a load it announced meanwhile is the
+// page's load now, and a page that closed on the refusal (off its window) is left as it closed.
+// Otherwise the page shows what it showed before the refused navigation: the load has finished.
+void WebView::endAfterRefusal() {
+  runOnMain(lifeGuard(), [this, started = impl_->loadsStarted] {
+    if (impl_->loadsStarted == started && window()) endLoad({});
+  });
 }
 
 void WebView::registerPageScheme(const std::string& scheme) { webengine::addPageScheme(scheme); }

@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <httplib.h>
+
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 #include <optional>
 
+#include "common/HttpStandin.h"
 #include "kit/CookieStore.h"
 #include "kit/Files.h"
 #include "kit/Image.h"
@@ -97,6 +102,89 @@ TEST_F(WebViewTest, ARefusedNavigationLoadsNothing) {
   EXPECT_TRUE(standin_->requests().withPathEnding(recipes[1].id + ".html").empty());
   EXPECT_EQ(recorder_.started, 1);
   EXPECT_EQ(recorder_.failed, 0);
+}
+
+// A page on loopback that, while it loads, sends itself elsewhere: its script navigates to
+// "/elsewhere.html" while its picture is held back until the test lets it go.
+class PageThatLeavesWhileLoading {
+ public:
+  PageThatLeavesWhileLoading() {
+    server_.get("/leaves.html", [](const httplib::Request&, httplib::Response& res, const standins::RouteContext&) {
+      res.set_content(
+          "<html><head><title>leaves</title></head><body><img src='/held.png'>"
+          "<script>location.href = '/elsewhere.html';</script></body></html>",
+          "text/html");
+    });
+    server_.get("/elsewhere.html", [](const httplib::Request&, httplib::Response& res, const standins::RouteContext&) {
+      res.set_content("<html><head><title>elsewhere</title></head><body>here</body></html>", "text/html");
+    });
+    server_.get("/redirects.html", [](const httplib::Request&, httplib::Response& res, const standins::RouteContext&) {
+      res.set_redirect("/elsewhere.html");
+    });
+    server_.get("/held.png", [this](const httplib::Request&, httplib::Response& res, const standins::RouteContext&) {
+      std::unique_lock lock(mutex_);
+      released_.wait_for(lock, std::chrono::seconds(30), [&] { return release_; });
+      res.status = 404;
+    });
+    port_ = server_.start(0);
+  }
+  ~PageThatLeavesWhileLoading() {
+    releasePicture();
+    server_.stop();
+  }
+  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  void releasePicture() {
+    std::lock_guard lock(mutex_);
+    release_ = true;
+    released_.notify_all();
+  }
+
+ private:
+  standins::RequestLog log_;
+  standins::Misbehaviours switches_;
+  standins::HttpStandin server_{"leaves", log_, switches_};
+  int port_ = -1;
+  std::mutex mutex_;
+  std::condition_variable released_;
+  bool release_ = false;
+};
+
+// A navigation the app refuses in the middle of a load, with the page left open, does not leave
+// that load running for ever: it ends, as finished, once the engine has settled. The refused
+// address is no leftover either: the same address opened later by the app loads as any page.
+TEST_F(WebViewTest, ALoadCutShortByARefusedNavigationStillEnds) {
+  struct Case {
+    const char* path;
+    const char* shownTitle;  // what the page shows once the load has ended
+  };
+  for (const Case& c : {Case{"/leaves.html", "leaves"}, Case{"/redirects.html", ""}}) {
+    SCOPED_TRACE(c.path);
+    PageThatLeavesWhileLoading site;
+    Recorder recorder;
+    recorder.refuse = "/elsewhere.html";
+    auto web = std::make_shared<kit::WebView>(kit::Rect{0, 0, 320, 400});
+    web->setDelegate(&recorder);
+    window().addSubview(web);
+    web->loadRequest(site.url(c.path));
+    ASSERT_TRUE(spinUntil([&] { return recorder.asked.size() == 2; }, kPageWait));
+    EXPECT_EQ(recorder.asked[1], site.url("/elsewhere.html"));
+    site.releasePicture();
+    ASSERT_TRUE(spinUntil([&] { return !web->isLoading(); }, kPageWait)) << "the load cut short never ended";
+    EXPECT_EQ(recorder.started, 1);
+    EXPECT_EQ(recorder.finished, 1);
+    EXPECT_EQ(recorder.failed, 0);
+    std::optional<std::string> title;
+    web->evaluateJavaScript("document.title", [&](const std::string& r) { title = r; });
+    ASSERT_TRUE(spinUntil([&] { return title.has_value(); }, kPageWait));
+    EXPECT_EQ(*title, c.shownTitle);
+
+    recorder.refuse.clear();
+    web->loadRequest(site.url("/elsewhere.html"));
+    ASSERT_TRUE(spinUntil([&] { return recorder.finished == 2; }, kPageWait)) << "the later load was dropped";
+    EXPECT_EQ(recorder.started, 2);
+    EXPECT_EQ(web->title(), "elsewhere");
+    web->removeFromSuperview();
+  }
 }
 
 // A page that cannot be reached reports a failure.

@@ -12,6 +12,7 @@
 #include "kit/Paths.h"
 #include "kit/Settings.h"
 #include "kit/UserDefaults.h"
+#include "kit/ui/ActivityIndicator.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Simulate.h"
@@ -295,6 +296,30 @@ TEST_F(RenrenPayTest, TheDepositLinkOpensInTheBrowser) {
             standin_->oauthBaseUrl() + "/pay/main/ui/entry/deposit/payment.do");
   spinFor(200ms);  // the page itself loads nothing and tells nobody
   EXPECT_TRUE(standin_->requests().withPathEnding("/deposit/payment.do").empty());
+  EXPECT_TRUE(app_.events.empty());
+}
+
+// A pay page sent on to the deposit page while it loads (the server's redirect) opens that page in
+// the browser and stays open: its load has ended, so its spinner stops.
+TEST_F(RenrenPayTest, APayPageRedirectedToTheDepositPageStopsItsSpinner) {
+  logInWithUserId();
+  makePay();
+  // The deposit page's address, the pay page's own address after it as a query value.
+  standin_->misbehaviour().add({.fault = standins::Fault::Redirect,
+                                .match = "/submitOrder",
+                                .status = 302,
+                                .location = standin_->oauthBaseUrl() + kRenrenDepositPath + "?from="});
+  const std::size_t opened = kit::Application::shared()->openedUrls().size();
+  pay_->submitPayOrderWithOrder(newOrder(), {}, &app_);
+  ASSERT_TRUE(spinUntil([&] { return kit::Application::shared()->openedUrls().size() > opened; }, kPageWait));
+  EXPECT_TRUE(
+      kit::Application::shared()->openedUrls().back().starts_with(standin_->oauthBaseUrl() + kRenrenDepositPath));
+  const auto spinning = [&] {
+    return uitest::findView<kit::ActivityIndicator>(window(),
+                                                    [](kit::ActivityIndicator& a) { return a.isAnimating(); });
+  };
+  EXPECT_TRUE(spinUntil([&] { return !spinning(); }, kPageWait)) << "the pay page's spinner kept turning";
+  EXPECT_GT(ROPageKeeper::count(), 0U) << "the pay page stays open";
   EXPECT_TRUE(app_.events.empty());
 }
 
