@@ -2,7 +2,6 @@
 // font's own (fractional) metrics: the same numbers offscreen and on any desktop.
 
 #include <QApplication>
-#include <QThreadPool>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -126,10 +125,6 @@ void ensureGuiApplication() {
   static char name[] = "lumora";
   static char* argv[] = {name, nullptr};
   new QApplication(argc, argv);
-  // Qt's painter spreads a large fill or picture over the global pool's threads. Left to expire,
-  // each of them wakes 30 s after the last such paint only to end: on a still screen, a burst of
-  // thread ends for nothing. Kept, they sleep until the next paint that needs them.
-  QThreadPool::globalInstance()->setExpiryTimeout(-1);
 }
 
 void readFontConfiguration() {
