@@ -30,8 +30,9 @@ class Timer {
   std::unique_ptr<Impl> impl_;
 };
 
-// The intervals of the Timers running now (started, and neither stopped nor, one-shot, fired), in
-// no order. What a still screen must leave empty, bar what waits for a time of its own.
+// The intervals of the Timers running now (started, and neither stopped nor, one-shot, fired) and
+// the delays of the callAfter calls not yet due (a call whose owner died still counts until its
+// time), in no order. What a still screen must leave empty, bar what waits for a time of its own.
 std::vector<std::chrono::milliseconds> runningTimers();
 
 // Calls fn once on the main thread after the delay, unless the owner is gone or has cancelled its

@@ -2,10 +2,9 @@
 
 #include "kit/Log.h"
 #include "kit/NotificationCenter.h"
-#include "kit/Timer.h"
+#include "kit/EventLoop.h"
 #include "net/NetSettings.h"
 
-#include <chrono>
 #include <utility>
 
 NetworkUnit& NetworkUnit::sharedInstance() {
@@ -20,7 +19,10 @@ NetworkUnit::NetworkUnit()
       wifiReach_(kit::Reachability::forLocalWiFi()) {
   kit::NotificationCenter::defaultCenter().addObserver(guard_, kit::kReachabilityChangedNotification,
                                                        [this](const kit::Notification&) { reachabilityChanged(); });
-  kit::callAfter(guard_, std::chrono::milliseconds(1000), [this] { startNotifier(); });
+  // On the main loop's next turn rather than after a pause: the monitors hear of changes from the
+  // system and take their first look off the main thread, so waiting gains nothing, and a pending
+  // timer would wake a screen that has come to rest.
+  kit::runOnMain(guard_, [this] { startNotifier(); });
 }
 
 void NetworkUnit::startNotifier() {

@@ -2,7 +2,7 @@
 // The process-wide connectivity monitor: 0 no network, 1 mobile data, 2 Wi-Fi. It holds three of the
 // kit's monitors: the internet connection (the kit's shared one, so the whole app agrees on the
 // kind), the local Wi-Fi, and a public web host (setting "network.probe_host"). Their change
-// notifiers start one second after the unit is first used.
+// notifiers start on the main loop's next turn after the unit is first used.
 
 #include <memory>
 #include <mutex>

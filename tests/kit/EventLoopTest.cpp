@@ -113,6 +113,20 @@ TEST_F(EventLoopTest, CancelledDelayedCallsDoNotRunButLaterOnesDo) {
   EXPECT_EQ(receiver.calls, 10);
 }
 
+// A delayed call waiting for its time wakes the loop as a timer does, so the census of running
+// timers counts it until it is due, one whose owner died meanwhile too.
+TEST_F(EventLoopTest, DelayedCallsWaitingCountAsRunningTimers) {
+  const std::size_t before = kit::runningTimers().size();
+  Receiver receiver;
+  auto gone = std::make_unique<Receiver>();
+  kit::callAfter(receiver.guard, 50ms, [&] { ++receiver.calls; });
+  kit::callAfter(gone->guard, 50ms, [] {});
+  gone.reset();
+  EXPECT_EQ(kit::runningTimers().size(), before + 2) << "two calls wait for their time";
+  ASSERT_TRUE(spinUntil([&] { return receiver.calls == 1; }));
+  EXPECT_TRUE(spinUntil([&] { return kit::runningTimers().size() == before; })) << "a call that ran still counts";
+}
+
 // Delayed calls on the kit clock wait for a test clock to move, in order of their deadlines; those
 // of an owner that is gone, or that cancelled them, never run.
 TEST_F(EventLoopTest, ClockCallsRunWhenTheClockHasMoved) {

@@ -5,6 +5,7 @@
 
 #include "kit/EventLoop.h"
 #include "kit/ui/ActionSheet.h"
+#include "kit/ui/Animator.h"
 #include "kit/ui/ActivityIndicator.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Dump.h"
@@ -79,8 +80,10 @@ kit::ViewController* shownChild(const kit::ViewController& screen) {
 constexpr int kStillLooks = 3;
 
 // Whether anything shown is still on its way: a spinner or a loading picture turning (the screens
-// show a picture's download as a turning picture), a web page loading, a scroll gliding.
+// show a picture's download as a turning picture), a web page loading, a scroll gliding, a view
+// animating (its tree already reads as where it goes, while its frames still move towards it).
 bool busy(const Walker& w) {
+  if (kit::ui::Animator::shared().hasAny()) return true;
   for (kit::View* view : w.findAll(Find{})) {
     auto* spinner = dynamic_cast<kit::ActivityIndicator*>(view);
     auto* turning = dynamic_cast<kit::ImageView*>(view);

@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QObject>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -115,6 +116,10 @@ void ensureEventLoop() {
     // Kept until the process ends: the app and its objects may be used by static destructors.
     new QCoreApplication(gArgc, gArgv);
   }
+  // Qt's painter spreads a large fill or picture over the global pool's threads. Left to expire,
+  // each of them wakes 30 s after the last such paint only to end: on a still screen, a burst of
+  // thread ends for nothing. Kept, they sleep until the next paint that needs them.
+  QThreadPool::globalInstance()->setExpiryTimeout(-1);
   Dispatcher* d = dispatcher();
   if (d->thread() != QCoreApplication::instance()->thread() && d->thread() == QThread::currentThread())
     d->moveToThread(QCoreApplication::instance()->thread());

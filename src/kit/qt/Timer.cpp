@@ -4,6 +4,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdint>
+#include <map>
 
 #include "kit/EventLoop.h"
 #include "kit/qt/MainDispatcher.h"
@@ -15,6 +17,13 @@ namespace {
 std::vector<const QTimer*>& liveTimers() {
   static std::vector<const QTimer*> timers;
   return timers;
+}
+
+// The delays of the delayed calls scheduled and not yet due (main thread only), for runningTimers():
+// a call waiting for its time wakes a still app as a timer does.
+std::map<std::uint64_t, std::chrono::milliseconds>& pendingCalls() {
+  static std::map<std::uint64_t, std::chrono::milliseconds> calls;
+  return calls;
 }
 
 }  // namespace
@@ -69,14 +78,19 @@ std::vector<std::chrono::milliseconds> runningTimers() {
   std::vector<std::chrono::milliseconds> running;
   for (const QTimer* timer : liveTimers())
     if (timer->isActive()) running.emplace_back(timer->interval());
+  for (const auto& [id, delay] : pendingCalls()) running.push_back(delay);
   return running;
 }
 
 void callAfter(const LifeToken& owner, std::chrono::milliseconds delay, std::function<void()> fn) {
   const std::uint64_t generation = owner.delayedGeneration();
   auto schedule = [owner, generation, delay, fn = std::move(fn)]() mutable {
+    static std::uint64_t lastId = 0;
+    const std::uint64_t id = ++lastId;
+    pendingCalls().emplace(id, delay);
     QTimer::singleShot(static_cast<int>(std::max<long long>(0, delay.count())), mainDispatcherObject(),
-                       [owner, generation, fn = std::move(fn)] {
+                       [owner, generation, id, fn = std::move(fn)] {
+                         pendingCalls().erase(id);
                          if (owner.alive() && !owner.delayedCallsCancelledSince(generation)) fn();
                        });
   };
