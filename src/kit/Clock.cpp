@@ -38,10 +38,11 @@ Sleepers& sleepers() {
   return *instance;
 }
 
-// The clock-set listeners (main thread only).
+// The clock-set listeners (main thread only). Never destroyed: an alarm owned by a view that
+// outlives the static destructors (a window torn down during exit) still removes its listener.
 std::map<int, std::function<void()>>& clockSetListeners() {
-  static std::map<int, std::function<void()>> listeners;
-  return listeners;
+  static auto* listeners = new std::map<int, std::function<void()>>;
+  return *listeners;
 }
 
 std::atomic<bool>& anyClockSetListener() {

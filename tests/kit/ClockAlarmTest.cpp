@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <memory>
 #include <optional>
 
 #include "kit/ClockAlarm.h"
@@ -58,6 +60,19 @@ TEST_F(ClockAlarmTest, OnATestClockEveryStepRingsAndAPastTimeRingsAtOnce) {
   EXPECT_FALSE(rang.has_value()) << "never inside set()";
   ASSERT_TRUE(testsupport::spinUntil([&] { return rang.has_value(); }));
   EXPECT_EQ(*rang, Ring::Reached);
+}
+
+// An alarm that lives to the process's end (a window torn down during exit) still lets its
+// listener go after the static objects are destroyed, and the process ends cleanly.
+TEST_F(ClockAlarmTest, AnAlarmLetGoDuringExitEndsCleanly) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        static std::unique_ptr<kit::ClockAlarm> keptToTheEnd;
+        keptToTheEnd = std::make_unique<kit::ClockAlarm>();
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -13,17 +13,18 @@
 namespace kit {
 namespace {
 
-// Every Timer alive (main thread only), for runningTimers().
+// Every Timer alive (main thread only), for runningTimers(). Never destroyed: a Timer owned by
+// something that outlives the static destructors (a window torn down during exit) still leaves it.
 std::vector<const QTimer*>& liveTimers() {
-  static std::vector<const QTimer*> timers;
-  return timers;
+  static auto* timers = new std::vector<const QTimer*>;
+  return *timers;
 }
 
 // The delays of the delayed calls scheduled and not yet due (main thread only), for runningTimers():
 // a call waiting for its time wakes a still app as a timer does.
 std::map<std::uint64_t, std::chrono::milliseconds>& pendingCalls() {
-  static std::map<std::uint64_t, std::chrono::milliseconds> calls;
-  return calls;
+  static auto* calls = new std::map<std::uint64_t, std::chrono::milliseconds>;
+  return *calls;
 }
 
 }  // namespace
