@@ -529,36 +529,41 @@ void ListViewController::alertViewClickedButton(kit::AlertView& alert, int butto
 
 // The store takes every entry on a worker: the window draws and takes input meanwhile. The entries
 // leave the screen at once, a panel says the clear is under way, and when one stays the list shows
-// what the store kept.
+// what the store kept. The entries taken off the screen go to the worker too: gathering thousands of
+// them for the notification, and freeing them, would hold the window.
 void ListViewController::clearList() {
   load_.cancel();
   loading_ = false;
   clearing_ = true;
-  clearedItems_ = std::exchange(items_, {});
+  auto before = std::make_shared<std::deque<CookItem>>(std::exchange(items_, {}));
   showListControls();
   refreshTable();
   kit::ProgressPanel::showIn(&view(), false)->setLabelText(kClearingText);
-  kit::runInBackground<bool>(
-      lifeGuard(), [](const kit::CancelFlag&) { return CookbookDBTools::deleteAllCookItemFromListDB(); },
-      [this](bool cleared) { clearEnded(cleared); });
+  kit::runInBackground<ClearResult>(
+      lifeGuard(),
+      [before](const kit::CancelFlag&) {
+        ClearResult result{CookbookDBTools::deleteAllCookItemFromListDB(), {}};
+        result.before.assign(std::make_move_iterator(before->begin()), std::make_move_iterator(before->end()));
+        before->clear();
+        return result;
+      },
+      [this](ClearResult result) { clearEnded(result.cleared, std::move(result.before)); });
 }
 
-void ListViewController::clearEnded(bool cleared) {
+void ListViewController::clearEnded(bool cleared, std::vector<CookItem> before) {
   clearing_ = false;
   kit::ProgressPanel::hideIn(&view(), false);
-  std::deque<CookItem> before = std::exchange(clearedItems_, {});
   if (!cleared) {
     tellFailure(kClearFailed);
     // The entries that went before one stayed leave the screen too, when the store tells which.
     if (CookbookDBTools::listedCookbookIDs()) return loadList();
-    items_ = std::move(before);
+    items_.assign(std::make_move_iterator(before.begin()), std::make_move_iterator(before.end()));
   } else {
     kit::Notification note{CookbookDetailViewController::kListChangeFromList, {}, {}};
-    note.userInfo["items"] =
-        std::vector<CookItem>(std::make_move_iterator(before.begin()), std::make_move_iterator(before.end()));
+    note.userInfo["items"] = std::move(before);
     kit::NotificationCenter::defaultCenter().post(note);
     // Thousands of records are let go of on a worker: freeing them here would hold the window.
-    kit::runDetached([note = std::move(note), before = std::move(before)] {});
+    kit::runDetached([note = std::move(note)] {});
     // What was added meanwhile is read again.
     if (std::exchange(reloadAfterClear_, false)) return loadList();
   }

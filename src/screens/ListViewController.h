@@ -180,7 +180,13 @@ class ListViewController : public kit::ViewController,
   void endLoad(bool readFailed);
   // A recipe the detail screen put on the list: its one archive read.
   void recipeListed(const CookItem& item);
-  void clearEnded(bool cleared);
+  // What a clear's worker hands back: whether the store let every entry go, and the entries the
+  // screen showed before it, gathered there for the notification.
+  struct ClearResult {
+    bool cleared = false;
+    std::vector<CookItem> before;
+  };
+  void clearEnded(bool cleared, std::vector<CookItem> before);
   // The table follows items_: at once while it is on screen, else when it next appears.
   void refreshTable();
   std::shared_ptr<kit::TableViewCell> headCell(kit::IndexPath ip);
@@ -199,7 +205,6 @@ class ListViewController : public kit::ViewController,
   bool reloadAfterClear_ = false;  // the list changed elsewhere while a clear ran
   bool tableStale_ = false;
   kit::CancelFlag load_;
-  std::deque<CookItem> clearedItems_;          // what a clear under way took off the screen
   std::unordered_set<std::string> unreadIds_;  // entries shown by their row alone: no archive read
   std::shared_ptr<kit::TableView> tableView_;
   std::unique_ptr<kit::Popover> popoverController_;
