@@ -168,8 +168,9 @@ class ListViewController : public kit::ViewController,
  private:
   // What a read of archives gave: the entries in the store's order, those shown by their row alone.
   struct RecordsRead {
-    std::vector<CookItem> items;
+    std::deque<CookItem> items;  // a deque, so that the few shown first go in front of the rest at once
     std::vector<std::string> unread;
+    std::unordered_set<std::string> ids;  // of items
   };
   static RecordsRead readRecords(const std::vector<CookItem>& entries, std::size_t from, std::size_t to,
                                  const kit::CancelFlag* flag);
@@ -193,13 +194,17 @@ class ListViewController : public kit::ViewController,
   std::shared_ptr<kit::TableViewCell> ingredientCell(kit::IndexPath ip);
   std::shared_ptr<kit::TableViewCell> closingCell();
   std::shared_ptr<kit::TableViewCell> emptyCell();
+  // Where the recipe is shown; a walk over the list, so only for a recipe shownIds_ holds.
   std::size_t indexOf(const std::string& cbId) const;
   static void tellFailure(const char* message);
   void requestFinished(kit::HttpRequest& request, std::weak_ptr<kit::ImageView> entrance);
   void requestFailed(kit::HttpRequest& request);
 
   std::deque<CookItem> items_;  // newest first; a deque, so that an add in front moves nothing
-  bool unreadable_ = false;     // the last read of the store, or of a record on it, failed
+  // The ids of items_: an add or a removal from elsewhere learns whether its recipe is shown without
+  // a walk over thousands of entries.
+  std::unordered_set<std::string> shownIds_;
+  bool unreadable_ = false;  // the last read of the store, or of a record on it, failed
   bool loading_ = false;
   bool clearing_ = false;
   bool reloadAfterClear_ = false;  // the list changed elsewhere while a clear ran
