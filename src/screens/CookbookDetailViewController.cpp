@@ -191,7 +191,7 @@ void CookbookDetailViewController::dockButtonPressed(kit::Control& sender) {
   switch (sender.tag()) {
     case kFavoriteTag:
       kit::log(kit::LogLevel::Info, "favorite");
-      if (toggleFavorite()) kit::NotificationCenter::defaultCenter().post(kMyCollectChange);
+      (void)toggleFavorite();
       break;
     case kAlarmTag:
       kit::log(kit::LogLevel::Info, "alarm");
@@ -212,7 +212,7 @@ void CookbookDetailViewController::dockButtonPressed(kit::Control& sender) {
   }
 }
 
-// True when the favourite changed. When the store cannot take the change, the button shows what the
+// True when the favourite changed, and the other screens are told. When the store cannot take the change, the button shows what the
 // store holds and one alert says that nothing was saved.
 bool CookbookDetailViewController::toggleFavorite() {
   const std::string& id = cookItem_.cbId;
@@ -229,6 +229,9 @@ bool CookbookDetailViewController::toggleFavorite() {
   }
   toast(view(), wasFavourite ? "cancel_collect_tips.png" : "collect_tips.png");
   favoriteButton_->setImage(dockPicture(wasFavourite ? "favorite" : "favorite_done"));
+  // The recipe named, so that the favourites screen changes its one row instead of reading them all.
+  kit::NotificationCenter::defaultCenter().post(kMyCollectChange, {},
+                                                {{kChangedFavouriteKey, id}, {kFavouriteAddedKey, !wasFavourite}});
   return true;
 }
 

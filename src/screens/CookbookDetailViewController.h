@@ -24,7 +24,9 @@
 //
 // What the notifications carry: "ListChangeFromDetail" has the CookItem as object. Of
 // "ListChangeFromList" the screen reads the object (a CookItem or std::shared_ptr<CookItem>) and
-// userInfo "items" (std::vector of either); "MyCollectChange" needs nothing.
+// userInfo "items" (std::vector of either). "MyCollectChange" names the recipe whose favourite it
+// changed in userInfo "cbId" (std::string) and "added" (bool: kept, or given up); one that names
+// none (as older posters send it) says only that the favourites changed.
 
 #include <functional>
 #include <memory>
@@ -65,6 +67,8 @@ class CookbookDetailViewController : public kit::ViewController,
   static constexpr const char* kDownloadOnMobileKey = "download-image-wwan";
   static constexpr const char* kStepImageDownloaded = "StepImageDownloaded";
   static constexpr const char* kMyCollectChange = "MyCollectChange";
+  static constexpr const char* kChangedFavouriteKey = "cbId";
+  static constexpr const char* kFavouriteAddedKey = "added";
   static constexpr const char* kListChangeFromDetail = "ListChangeFromDetail";
   static constexpr const char* kListChangeFromList = "ListChangeFromList";
   static constexpr const char* kPopToFinalPage = "pop_to_final_page";

@@ -173,7 +173,6 @@ int ListViewController::restoreAllList() {
 ListViewController::RecordsRead ListViewController::readRecords(const std::vector<CookItem>& entries, std::size_t from,
                                                                 std::size_t to, const kit::CancelFlag* flag) {
   RecordsRead read;
-  read.items.reserve(to - from);
   for (std::size_t i = from; i < to; ++i) {
     if (flag && flag->isCancelled()) break;
     auto record = CookItemArchive::restoreCookItemFromListWithCookID(entries[i].cbId);
@@ -181,6 +180,7 @@ ListViewController::RecordsRead ListViewController::readRecords(const std::vecto
       read.unread.push_back(entries[i].cbId);
       record = entries[i];
     }
+    read.ids.insert(record->cbId);
     read.items.push_back(std::move(*record));
   }
   return read;
@@ -208,7 +208,8 @@ void ListViewController::loadList() {
 }
 
 void ListViewController::showRead(RecordsRead read, bool storeUnread, bool more) {
-  items_.assign(std::make_move_iterator(read.items.begin()), std::make_move_iterator(read.items.end()));
+  items_ = std::move(read.items);
+  shownIds_ = std::move(read.ids);
   unreadIds_ = {read.unread.begin(), read.unread.end()};
   loading_ = more;
   if (!more) endLoad(storeUnread || !unreadIds_.empty());
@@ -216,10 +217,14 @@ void ListViewController::showRead(RecordsRead read, bool storeUnread, bool more)
   refreshTable();
 }
 
-// The rest of a long list; nullopt when the store could no longer be read.
+// The rest of a long list; nullopt when the store could no longer be read. The entries shown so far
+// go in front of the rest, which the worker gathered: the window does not wait for thousands of moves.
 void ListViewController::appendRead(std::optional<RecordsRead> rest) {
   if (rest) {
-    for (CookItem& item : rest->items) items_.push_back(std::move(item));
+    for (auto shown = items_.rbegin(); shown != items_.rend(); ++shown) rest->items.push_front(std::move(*shown));
+    items_.swap(rest->items);
+    rest->ids.insert(shownIds_.begin(), shownIds_.end());
+    shownIds_.swap(rest->ids);
     unreadIds_.insert(rest->unread.begin(), rest->unread.end());
   }
   loading_ = false;
@@ -506,6 +511,7 @@ void ListViewController::deleteRecipe(const std::string& cbId) {
   if (!CookbookDBTools::deleteCookItemFromListDB(item)) return tellFailure(kDeleteFailed);
   kit::NotificationCenter::defaultCenter().post(CookbookDetailViewController::kListChangeFromList, item);
   items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(at));
+  shownIds_.erase(item.cbId);
   if (items_.empty()) {
     kit::callAfter(lifeGuard(), 100ms, [this] { delayToReloadData(); });
     return;
@@ -529,36 +535,45 @@ void ListViewController::alertViewClickedButton(kit::AlertView& alert, int butto
 
 // The store takes every entry on a worker: the window draws and takes input meanwhile. The entries
 // leave the screen at once, a panel says the clear is under way, and when one stays the list shows
-// what the store kept.
+// what the store kept. The entries taken off the screen go to the worker too: gathering thousands of
+// them for the notification, and freeing them, would hold the window.
 void ListViewController::clearList() {
   load_.cancel();
   loading_ = false;
   clearing_ = true;
-  clearedItems_ = std::exchange(items_, {});
+  auto before = std::make_shared<std::pair<std::deque<CookItem>, std::unordered_set<std::string>>>(
+      std::exchange(items_, {}), std::exchange(shownIds_, {}));
   showListControls();
   refreshTable();
   kit::ProgressPanel::showIn(&view(), false)->setLabelText(kClearingText);
-  kit::runInBackground<bool>(
-      lifeGuard(), [](const kit::CancelFlag&) { return CookbookDBTools::deleteAllCookItemFromListDB(); },
-      [this](bool cleared) { clearEnded(cleared); });
+  kit::runInBackground<ClearResult>(
+      lifeGuard(),
+      [before](const kit::CancelFlag&) {
+        ClearResult result{CookbookDBTools::deleteAllCookItemFromListDB(), {}};
+        auto& [items, ids] = *before;
+        result.before.assign(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+        items.clear();
+        ids.clear();
+        return result;
+      },
+      [this](ClearResult result) { clearEnded(result.cleared, std::move(result.before)); });
 }
 
-void ListViewController::clearEnded(bool cleared) {
+void ListViewController::clearEnded(bool cleared, std::vector<CookItem> before) {
   clearing_ = false;
   kit::ProgressPanel::hideIn(&view(), false);
-  std::deque<CookItem> before = std::exchange(clearedItems_, {});
   if (!cleared) {
     tellFailure(kClearFailed);
     // The entries that went before one stayed leave the screen too, when the store tells which.
     if (CookbookDBTools::listedCookbookIDs()) return loadList();
-    items_ = std::move(before);
+    items_.assign(std::make_move_iterator(before.begin()), std::make_move_iterator(before.end()));
+    for (const CookItem& item : items_) shownIds_.insert(item.cbId);
   } else {
     kit::Notification note{CookbookDetailViewController::kListChangeFromList, {}, {}};
-    note.userInfo["items"] =
-        std::vector<CookItem>(std::make_move_iterator(before.begin()), std::make_move_iterator(before.end()));
+    note.userInfo["items"] = std::move(before);
     kit::NotificationCenter::defaultCenter().post(note);
     // Thousands of records are let go of on a worker: freeing them here would hold the window.
-    kit::runDetached([note = std::move(note), before = std::move(before)] {});
+    kit::runDetached([note = std::move(note)] {});
     // What was added meanwhile is read again.
     if (std::exchange(reloadAfterClear_, false)) return loadList();
   }
@@ -567,9 +582,10 @@ void ListViewController::clearEnded(bool cleared) {
 }
 
 void ListViewController::CookItemRemoveFromList(const std::string& cbId) {
-  const std::size_t at = indexOf(cbId);
+  const std::size_t at = shownIds_.contains(cbId) ? indexOf(cbId) : kNotFound;
   if (at == kNotFound) return;
   items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(at));
+  shownIds_.erase(cbId);
   unreadIds_.erase(cbId);
   showListControls();
   refreshTable();
@@ -603,10 +619,12 @@ void ListViewController::recipeListed(const CookItem& item) {
     unreadIds_.erase(item.cbId);
   }
   CookItem shown = record ? std::move(*record) : item;
-  if (const std::size_t at = indexOf(item.cbId); at != kNotFound)
+  if (const std::size_t at = shownIds_.contains(item.cbId) ? indexOf(item.cbId) : kNotFound; at != kNotFound) {
     items_[at] = std::move(shown);
-  else
+  } else {
+    shownIds_.insert(item.cbId);
     items_.push_front(std::move(shown));
+  }
   showListControls();
   refreshTable();
 }

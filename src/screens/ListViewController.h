@@ -168,8 +168,9 @@ class ListViewController : public kit::ViewController,
  private:
   // What a read of archives gave: the entries in the store's order, those shown by their row alone.
   struct RecordsRead {
-    std::vector<CookItem> items;
+    std::deque<CookItem> items;  // a deque, so that the few shown first go in front of the rest at once
     std::vector<std::string> unread;
+    std::unordered_set<std::string> ids;  // of items
   };
   static RecordsRead readRecords(const std::vector<CookItem>& entries, std::size_t from, std::size_t to,
                                  const kit::CancelFlag* flag);
@@ -180,26 +181,35 @@ class ListViewController : public kit::ViewController,
   void endLoad(bool readFailed);
   // A recipe the detail screen put on the list: its one archive read.
   void recipeListed(const CookItem& item);
-  void clearEnded(bool cleared);
+  // What a clear's worker hands back: whether the store let every entry go, and the entries the
+  // screen showed before it, gathered there for the notification.
+  struct ClearResult {
+    bool cleared = false;
+    std::vector<CookItem> before;
+  };
+  void clearEnded(bool cleared, std::vector<CookItem> before);
   // The table follows items_: at once while it is on screen, else when it next appears.
   void refreshTable();
   std::shared_ptr<kit::TableViewCell> headCell(kit::IndexPath ip);
   std::shared_ptr<kit::TableViewCell> ingredientCell(kit::IndexPath ip);
   std::shared_ptr<kit::TableViewCell> closingCell();
   std::shared_ptr<kit::TableViewCell> emptyCell();
+  // Where the recipe is shown; a walk over the list, so only for a recipe shownIds_ holds.
   std::size_t indexOf(const std::string& cbId) const;
   static void tellFailure(const char* message);
   void requestFinished(kit::HttpRequest& request, std::weak_ptr<kit::ImageView> entrance);
   void requestFailed(kit::HttpRequest& request);
 
   std::deque<CookItem> items_;  // newest first; a deque, so that an add in front moves nothing
-  bool unreadable_ = false;     // the last read of the store, or of a record on it, failed
+  // The ids of items_: an add or a removal from elsewhere learns whether its recipe is shown without
+  // a walk over thousands of entries.
+  std::unordered_set<std::string> shownIds_;
+  bool unreadable_ = false;  // the last read of the store, or of a record on it, failed
   bool loading_ = false;
   bool clearing_ = false;
   bool reloadAfterClear_ = false;  // the list changed elsewhere while a clear ran
   bool tableStale_ = false;
   kit::CancelFlag load_;
-  std::deque<CookItem> clearedItems_;          // what a clear under way took off the screen
   std::unordered_set<std::string> unreadIds_;  // entries shown by their row alone: no archive read
   std::shared_ptr<kit::TableView> tableView_;
   std::unique_ptr<kit::Popover> popoverController_;

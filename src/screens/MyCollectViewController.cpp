@@ -77,8 +77,9 @@ MyCollectCell::MyCollectCell(kit::TableViewCellStyle style, std::string reuseIde
 
 MyCollectViewController::MyCollectViewController(std::string nibName) : RequestUIViewController(std::move(nibName)) {
   setTitle(kTitle);
-  kit::NotificationCenter::defaultCenter().addObserver(lifeGuard(), CookbookDetailViewController::kMyCollectChange,
-                                                       [this](const kit::Notification&) { MyCollectDidChange(); });
+  kit::NotificationCenter::defaultCenter().addObserver(
+      lifeGuard(), CookbookDetailViewController::kMyCollectChange,
+      [this](const kit::Notification& note) { favouriteChanged(note); });
   // Escape and the back button end the management mode as "完成" does, before they leave the screen.
   kit::keys::onBackKeyWhile(
       *this, [this] { return isEditableMode_; }, [this] { manageDone(); });
@@ -169,6 +170,26 @@ void MyCollectViewController::MyCollectDidChange() {
   }
   if (waiting_) return;  // read once the launch's pass is done
   readFavourites();
+  showChangedList();
+}
+
+void MyCollectViewController::favouriteChanged(const kit::Notification& note) {
+  const auto* id = note.info<std::string>(CookbookDetailViewController::kChangedFavouriteKey);
+  const auto* added = note.info<bool>(CookbookDetailViewController::kFavouriteAddedKey);
+  if (!id || !added || clearing_ || waiting_ || unreadable_ || !tableView_) return MyCollectDidChange();
+  std::optional<FavouriteRow> kept;
+  if (*added) {
+    auto read = CookDataBase::query_collect(*id);
+    if (!read) return MyCollectDidChange();  // which tells that the store cannot be read
+    kept = std::move(*read);
+  }
+  // Kept again, a favourite comes first, as the store lists it.
+  std::erase_if(items_, [&](const FavouriteRow& row) { return row.cbId == *id; });
+  if (kept) items_.insert(items_.begin(), std::move(*kept));
+  showChangedList();
+}
+
+void MyCollectViewController::showChangedList() {
   if (!tableView_) return;  // the view loads later and shows the list then
   if (items_.empty()) {
     isEditableMode_ = false;

@@ -5,7 +5,9 @@
 // also pushed from the home screen ("MyCollectViewController").
 //
 // The list follows the store through "MyCollectChange" (posted by the detail screen), also while
-// another tab is shown. The screen's own deletions change the store and its own list only, and a
+// another tab is shown. It keeps what it has read: a change that names its recipe reads that
+// favourite's row alone when it was kept, nothing when it was given up; one that names none, or one
+// heard while the list is not read or not readable, reads the whole list again. The screen's own deletions change the store and its own list only, and a
 // row leaves the list only once the store has let it go; otherwise the user is told. A deletion
 // names its recipe by id, so a row that moved in the meantime cannot take another recipe with it.
 // While a launch still finishes a clear a kill cut short, the list is read once that is done
@@ -16,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/NotificationCenter.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/ImageView.h"
@@ -96,8 +99,10 @@ class MyCollectViewController : public RequestUIViewController,
   void onClear() {}
   // The delete button of a management row: asks before deleting its recipe.
   void deleteTapped(kit::Control& sender);
-  // "MyCollectChange": the list is read again.
-  virtual void MyCollectDidChange();
+  // The whole list is read again and shown.
+  void MyCollectDidChange();
+  // "MyCollectChange": only the recipe it names changes, when it names one (see above).
+  void favouriteChanged(const kit::Notification& note);
   void delayToReloadData();
 
   // Table.
@@ -122,6 +127,8 @@ class MyCollectViewController : public RequestUIViewController,
   void removeRightButton();
   // What the screen shows in place of the list when the store cannot be read.
   std::shared_ptr<kit::TableViewCell> unreadableCell(kit::TableView& table, double fontSize);
+  // Shows the list as it now stands after a change, once the view is loaded.
+  virtual void showChangedList();
 
  private:
   std::shared_ptr<kit::TableViewCell> editableCell(kit::IndexPath ip);

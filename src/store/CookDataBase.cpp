@@ -60,6 +60,15 @@ kit::Result<std::vector<FavouriteRow>> allRows(SQLite::Database& db) {
   });
 }
 
+kit::Result<std::optional<FavouriteRow>> oneRow(SQLite::Database& db, const std::string& cbId) {
+  return store::attempt(kCollectFile, [&]() -> kit::Result<std::optional<FavouriteRow>> {
+    SQLite::Statement query(db, "select cbId, cbName, imageUrl from cook_collect where cbId = ?");
+    query.bind(1, cbId);
+    if (!query.executeStep()) return std::nullopt;
+    return FavouriteRow{query.getColumn(0).getString(), query.getColumn(1).getString(), query.getColumn(2).getString()};
+  });
+}
+
 // create_cook_db on the opened file.
 CookDataBase::Opened openTable(SQLite::Database& db, const CookDataBase::NewTableRows& newTableRows) {
   // SQLite opens a missing or empty file as a sound database with no table, and a kill between
@@ -146,6 +155,12 @@ std::optional<bool> CookDataBase::collected(const std::string& cbId) {
   auto db = store::openForOperation(CookDataBase::dataFilePath(), "collected");
   if (!db) return std::nullopt;
   return store::valueOf(isCollected(*db, cbId));
+}
+
+std::optional<std::optional<FavouriteRow>> CookDataBase::query_collect(const std::string& cbId) {
+  auto db = store::openForOperation(CookDataBase::dataFilePath(), "query_collect");
+  if (!db) return std::nullopt;
+  return store::valueOf(oneRow(*db, cbId));
 }
 
 std::optional<std::vector<FavouriteRow>> CookDataBase::query_collect_all() {

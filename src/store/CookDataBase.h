@@ -54,4 +54,7 @@ class CookDataBase {
   static std::optional<bool> collected(const std::string& cbId);
   // Newest first. nullopt when the file does not open or its rows cannot be read.
   static std::optional<std::vector<FavouriteRow>> query_collect_all();
+  // The row of one favourite, an empty one when the recipe is none; nullopt when the file does not
+  // open or the row cannot be read.
+  static std::optional<std::optional<FavouriteRow>> query_collect(const std::string& cbId);
 };

@@ -6,6 +6,8 @@
 #include "store/RemovedEntries.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_set>
 
 namespace rowsAndRecords {
 namespace {
@@ -141,11 +143,13 @@ std::vector<std::string> markEach(const Rows& rows, const std::vector<std::strin
   return markedOrGone;
 }
 
-// The ids of `ids` whose record was not marked: not there.
+// The ids of `ids` whose record was not marked: not there. A set, so that a clear of thousands is
+// no walk of one list for each entry of the other.
 std::vector<std::string> withoutMark(const std::vector<std::string>& ids, const std::vector<std::string>& marked) {
+  const std::unordered_set<std::string_view> markedIds(marked.begin(), marked.end());
   std::vector<std::string> rest;
   std::copy_if(ids.begin(), ids.end(), std::back_inserter(rest),
-               [&](const std::string& id) { return std::find(marked.begin(), marked.end(), id) == marked.end(); });
+               [&](const std::string& id) { return !markedIds.contains(id); });
   return rest;
 }
 

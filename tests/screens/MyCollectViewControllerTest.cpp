@@ -6,6 +6,8 @@
 
 #include <filesystem>
 
+#include <SQLiteCpp/Database.h>
+
 #include "support/ColourContrast.h"
 #include "ListsFixture.h"
 #include "kit/Paths.h"
@@ -379,6 +381,37 @@ TEST_F(MyCollectViewControllerTest, AFavouriteKeptOnTheDetailScreenAppearsAtOnce
   showTab(2);
   EXPECT_EQ(rowTexts(favourites().tableView()), (Strings{item.cbName, "旧菜"}));
   EXPECT_EQ(rightTitle(), Screen::kManageTitle);
+}
+
+// The list keeps what it has read: a favourite kept on a detail screen reads its one row and comes
+// first, one given up reads nothing. A name changed in the store behind the screen shows which rows
+// were read again: none of the others, until a change that names no recipe reads them all.
+TEST_F(MyCollectViewControllerTest, AChangeFromTheDetailScreenReadsOnlyWhatChanged) {
+  keepThree();
+  openTabs(0);
+  (void)favourites().view();
+  SQLite::Database behind(CookDataBase::dataFilePath().string(), SQLite::OPEN_READWRITE);
+  behind.exec("update cook_collect set cbName = '改过的菜' where cbId = 'a'");
+  const CookItem item = recipe(recipeWithSteps(3));
+  auto detail = kit::ScreenFactory::make(CookbookDetailViewController::kNibName);
+  dynamic_cast<CookItemScreen&>(*detail).setupViewWithCookItem(item);
+  stack(0).pushViewController(detail, false);
+  kit::simulate::layoutAll();
+  auto& favourite = dynamic_cast<CookbookDetailViewController&>(*detail).favoriteButton();
+  const auto names = [&] {
+    Strings shown;
+    for (const FavouriteRow& row : favourites().items()) shown.push_back(row.cbName);
+    return shown;
+  };
+
+  ASSERT_TRUE(kit::simulate::tap(favourite));
+  EXPECT_EQ(names(), (Strings{item.cbName, "菜c", "菜b", "菜a"})) << "the kept favourite's row alone";
+  ASSERT_TRUE(kit::simulate::tap(favourite));  // given up again
+  EXPECT_EQ(names(), (Strings{"菜c", "菜b", "菜a"})) << "a favourite given up reads nothing";
+  EXPECT_EQ(favourites().tableView().numberOfRows(0), 3);
+
+  kit::NotificationCenter::defaultCenter().post(CookbookDetailViewController::kMyCollectChange);
+  EXPECT_EQ(names(), (Strings{"菜c", "菜b", "改过的菜"})) << "a change that names no recipe reads them all";
 }
 
 }  // namespace

@@ -81,6 +81,8 @@ void TableView::rebuildGeometry() {
   for (auto& v : headerViews_) v->removeFromSuperview();
   headerViews_.clear();
   sections_.clear();
+  rowTops_.clear();
+  rowHeights_.clear();
   auto* ds = dataSource_.get();
   auto* d = tableDelegate_.get();
   const int count = ds ? std::max(0, ds->numberOfSections(*this)) : 0;
@@ -93,13 +95,13 @@ void TableView::rebuildGeometry() {
     sec.headerHeight = headerHeightFor(s);
     y += sec.headerHeight;
     const int rows = std::max(0, ds->numberOfRows(*this, s));
-    sec.rowTops.resize(static_cast<std::size_t>(rows));
-    sec.rowHeights.resize(static_cast<std::size_t>(rows));
+    sec.firstRow = rowTops_.size();
+    sec.rowCount = static_cast<std::size_t>(rows);
     for (int r = 0; r < rows; ++r) {
       double h = d ? d->heightForRow(*this, {s, r}) : -1;
       if (h < 0) h = rowHeight_;
-      sec.rowTops[static_cast<std::size_t>(r)] = y;
-      sec.rowHeights[static_cast<std::size_t>(r)] = h;
+      rowTops_.push_back(y);
+      rowHeights_.push_back(h);
       y += h;
     }
     sec.footerHeight = footerHeightFor(s);
@@ -125,15 +127,15 @@ void TableView::rebuildGeometry() {
 
 int TableView::numberOfRows(int section) const {
   if (section < 0 || section >= numberOfSections()) return 0;
-  return static_cast<int>(sections_[static_cast<std::size_t>(section)].rowTops.size());
+  return static_cast<int>(sections_[static_cast<std::size_t>(section)].rowCount);
 }
 
 Rect TableView::rectForRow(IndexPath ip) const {
   if (ip.section < 0 || ip.section >= numberOfSections()) return {};
   const Section& sec = sections_[static_cast<std::size_t>(ip.section)];
-  if (ip.row < 0 || ip.row >= static_cast<int>(sec.rowTops.size())) return {};
-  return {0, sec.rowTops[static_cast<std::size_t>(ip.row)], frame().width(),
-          sec.rowHeights[static_cast<std::size_t>(ip.row)]};
+  if (ip.row < 0 || ip.row >= static_cast<int>(sec.rowCount)) return {};
+  return {0, rowTops(sec)[static_cast<std::size_t>(ip.row)], frame().width(),
+          rowHeights(sec)[static_cast<std::size_t>(ip.row)]};
 }
 
 Rect TableView::rectForHeader(int section) const {
@@ -147,10 +149,11 @@ std::optional<IndexPath> TableView::indexPathForRowAt(Point p) const {
   auto sec = std::upper_bound(sections_.begin(), sections_.end(), p.y,
                               [](double y, const Section& s) { return y < s.bottom; });
   if (sec == sections_.end()) return std::nullopt;
-  auto row = std::upper_bound(sec->rowTops.begin(), sec->rowTops.end(), p.y);
-  if (row == sec->rowTops.begin()) return std::nullopt;
-  const auto r = static_cast<std::size_t>(row - sec->rowTops.begin() - 1);
-  if (p.y >= sec->rowTops[r] + sec->rowHeights[r]) return std::nullopt;
+  const auto tops = rowTops(*sec);
+  auto row = std::upper_bound(tops.begin(), tops.end(), p.y);
+  if (row == tops.begin()) return std::nullopt;
+  const auto r = static_cast<std::size_t>(row - tops.begin() - 1);
+  if (p.y >= tops[r] + rowHeights(*sec)[r]) return std::nullopt;
   return IndexPath{static_cast<int>(sec - sections_.begin()), static_cast<int>(r)};
 }
 
@@ -238,11 +241,12 @@ void TableView::placeCells() {
                                    [](double y, const Section& s) { return y < s.bottom; });
   for (auto sec = firstSec; sec != sections_.end() && sec->top < visible.maxY(); ++sec) {
     const int s = static_cast<int>(sec - sections_.begin());
-    auto row = std::upper_bound(sec->rowTops.begin(), sec->rowTops.end(), visible.minY());
-    std::size_t r = row == sec->rowTops.begin() ? 0 : static_cast<std::size_t>(row - sec->rowTops.begin() - 1);
-    for (; r < sec->rowTops.size() && sec->rowTops[r] < visible.maxY(); ++r) {
+    const auto tops = rowTops(*sec), heights = rowHeights(*sec);
+    auto row = std::upper_bound(tops.begin(), tops.end(), visible.minY());
+    std::size_t r = row == tops.begin() ? 0 : static_cast<std::size_t>(row - tops.begin() - 1);
+    for (; r < tops.size() && tops[r] < visible.maxY(); ++r) {
       const IndexPath ip{s, static_cast<int>(r)};
-      if (sec->rowTops[r] + sec->rowHeights[r] <= visible.minY() || sec->rowHeights[r] <= 0) continue;
+      if (tops[r] + heights[r] <= visible.minY() || heights[r] <= 0) continue;
       if (have.count(ip)) continue;
       auto cell = makeCell(ip);
       if (!cell) continue;
@@ -379,7 +383,7 @@ void TableView::reloadRowsFrom(int firstRow) {
   }
   const int s = numberOfSections() - 1;
   Section& sec = sections_.back();
-  const int oldRows = static_cast<int>(sec.rowTops.size());
+  const int oldRows = static_cast<int>(sec.rowCount);
   firstRow = std::clamp(firstRow, 0, oldRows);
   // The cells of changed rows go back to the pool; the others stay where they are.
   std::erase_if(visible_, [&](VisibleCell& v) {
@@ -392,15 +396,17 @@ void TableView::reloadRowsFrom(int firstRow) {
   confirming_.reset();
 
   auto* d = tableDelegate_.get();
-  double y = firstRow < oldRows ? sec.rowTops[static_cast<std::size_t>(firstRow)] : sec.bottom - sec.footerHeight;
+  double y = firstRow < oldRows ? rowTops(sec)[static_cast<std::size_t>(firstRow)] : sec.bottom - sec.footerHeight;
   const int rows = std::max(0, ds->numberOfRows(*this, s));
-  sec.rowTops.resize(static_cast<std::size_t>(rows));
-  sec.rowHeights.resize(static_cast<std::size_t>(rows));
+  // The last section's rows are the last of the table's.
+  sec.rowCount = static_cast<std::size_t>(rows);
+  rowTops_.resize(sec.firstRow + sec.rowCount);
+  rowHeights_.resize(sec.firstRow + sec.rowCount);
   for (int r = firstRow; r < rows; ++r) {
     double h = d ? d->heightForRow(*this, {s, r}) : -1;
     if (h < 0) h = rowHeight_;
-    sec.rowTops[static_cast<std::size_t>(r)] = y;
-    sec.rowHeights[static_cast<std::size_t>(r)] = h;
+    rowTops_[sec.firstRow + static_cast<std::size_t>(r)] = y;
+    rowHeights_[sec.firstRow + static_cast<std::size_t>(r)] = h;
     y += h;
   }
   y += sec.footerHeight;

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -151,8 +152,9 @@ class TableView : public ScrollView {
   struct Section {
     double headerTop = 0, headerHeight = 0;
     double footerHeight = 0;
-    std::vector<double> rowTops;  // content y of each row
-    std::vector<double> rowHeights;
+    // Its rows in the table's rowTops_ and rowHeights_: one pair of arrays for the whole table, so
+    // that a table of many sections is laid out and let go of without an allocation for each.
+    std::size_t firstRow = 0, rowCount = 0;
     double top = 0, bottom = 0;  // whole section incl. header and footer
     std::shared_ptr<View> header;
     std::shared_ptr<View> footer;
@@ -188,6 +190,12 @@ class TableView : public ScrollView {
   std::shared_ptr<View> tableHeader_;
   std::shared_ptr<View> tableFooter_;
   std::vector<Section> sections_;
+  std::vector<double> rowTops_;  // content y of each row, section after section
+  std::vector<double> rowHeights_;
+  std::span<const double> rowTops(const Section& sec) const { return {rowTops_.data() + sec.firstRow, sec.rowCount}; }
+  std::span<const double> rowHeights(const Section& sec) const {
+    return {rowHeights_.data() + sec.firstRow, sec.rowCount};
+  }
   std::vector<VisibleCell> visible_;
   std::map<std::string, std::vector<std::shared_ptr<TableViewCell>>> reusePool_;
   std::vector<std::shared_ptr<View>> headerViews_;

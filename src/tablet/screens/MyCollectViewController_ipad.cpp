@@ -52,8 +52,8 @@ bool MyCollectViewController_ipad::shouldAutorotateToInterfaceOrientation(kit::O
 unsigned MyCollectViewController_ipad::supportedInterfaceOrientations() { return kit::OrientationMask::Landscape; }
 
 // A favourite added while this screen lives gets its picture too, not only those of the first load.
-void MyCollectViewController_ipad::MyCollectDidChange() {
-  MyCollectViewController::MyCollectDidChange();
+void MyCollectViewController_ipad::showChangedList() {
+  MyCollectViewController::showChangedList();
   if (isViewLoaded()) downloadIcons();
 }
 

@@ -43,7 +43,7 @@ class MyCollectViewController_ipad : public MyCollectViewController, public Imag
   void onClearAll();
   void onViewChefCookBook() override;
   void actionSheetClickedButton(kit::ActionSheet& sheet, int buttonIndex) override;
-  void MyCollectDidChange() override;
+  void showChangedList() override;
 
   // The card picture of `url`: memory, then the disk cache; null when neither has it.
   kit::Image getImageByUrl(const std::string& url);
