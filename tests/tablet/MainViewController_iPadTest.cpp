@@ -252,6 +252,13 @@ TEST_F(MainViewController_iPadTest, ACardOpensItsRecipeAndItsAuthor) {
   MainViewController_iPad& home = showHome();
   ASSERT_TRUE(waitForRecipes(10));
   const int recipesBefore = eventsQueued(112005), authorsBefore = eventsQueued(112008);
+  // The second card as the user sees it: in a real window the row is laid out again once the window
+  // takes its size (late on a loaded machine), and the cards then move to the pages in view.
+  const auto secondCardShown = [&] {
+    const auto& card = home.subjectViews()[1];
+    return card && kit::simulate::canTouch(card->detailBtn(), card->detailBtn().bounds().center());
+  };
+  ASSERT_TRUE(spinUntil(secondCardShown));
   MainCookView_iPad& card = *home.subjectViews()[1];
   ASSERT_TRUE(kit::simulate::tap(card.detailBtn()));
   auto* detail = dynamic_cast<CookItemScreen*>(nav_->topViewController());

@@ -437,7 +437,8 @@ TEST_F(BurstWalkTest, TabletControlsActOnceForABurst) {
   walkControls(walk::burst::tabletControls([this] { bindWithLiveTokens(); }));
 }
 
-// The walk reads every request but those it names: the statistics reports and pictures.
+// The walk reads every request but those it names: the statistics reports and pictures (a page's
+// icon among them).
 TEST(BurstWalkNoiseTest, OnlyStatisticsAndPicturesAreLeftOut) {
   const std::pair<const char*, bool> paths[] = {
       {"/2/statuses/update.json", false},
@@ -450,6 +451,8 @@ TEST(BurstWalkNoiseTest, OnlyStatisticsAndPicturesAreLeftOut) {
       {"/qqconnectutil/sdk", true},
       {"/rireze/mtmpfile/pics/soup.jpg", true},
       {"/head/1001.png", true},
+      {"/favicon.ico", true},
+      {"/oauth2/favicon.ico.php", false},
   };
   for (const auto& [path, left] : paths) EXPECT_EQ(walk::burst::noise(path), left) << path;
 }

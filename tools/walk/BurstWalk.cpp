@@ -492,6 +492,9 @@ bool noise(const std::string& path) {
   static const std::set<std::string> statistics = {
       "/rireze/mtmpfile/phone_tj.php", "/rireze/mtmpfile/phone_tj_post.php", "/report/report", "/qqconnectutil/sdk"};
   if (statistics.contains(path)) return true;
+  // A page's icon, which the web engine asks for on its own when a page has loaded (or not, when
+  // the page closes first).
+  if (path == "/favicon.ico") return true;
   for (const char* picture : {".jpg", ".png", ".gif", ".jpeg"})
     if (path.ends_with(picture)) return true;
   return false;
