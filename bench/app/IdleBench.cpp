@@ -26,12 +26,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,7 +59,7 @@ Options& options() {
 // the CPU time of all its threads, those that have ended included.
 struct Sample {
   long long wakeups = 0;  // the main thread's voluntary context switches: each is a sleep it woke from
-  double cpuMs = 0;       // the process's user and system time (/proc/<pid>/stat, in clock ticks)
+  double cpuMs = 0;       // the CPU time of all the process's threads, ended ones included (its CPU clock)
   double mainCpuMs = 0;   // the main thread's time on a CPU (schedstat, in nanoseconds)
 };
 
@@ -71,18 +70,13 @@ long long statusField(const std::string& path, const char* name) {
   return -1;
 }
 
-// User plus system time from a stat file: fields 14 and 15, counted after the command's ")".
-double statCpuMs(const std::string& path) {
-  std::ifstream in(path);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const auto close = text.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream fields(text.substr(close + 2));
-  std::string field;
-  double ticks = 0;
-  for (int i = 3; i <= 15 && fields >> field; ++i)
-    if (i >= 14) ticks += std::atof(field.c_str());
-  return ticks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+// The process's CPU clock, to the nanosecond: /proc's user and system times come in 10 ms ticks,
+// as coarse as the whole aim of a still minute.
+double processCpuMs(pid_t pid) {
+  clockid_t clock{};
+  timespec t{};
+  if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &t) != 0) return 0;
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 Sample sample(pid_t pid) {
@@ -90,7 +84,7 @@ Sample sample(pid_t pid) {
   const std::string mainThread = proc + "/task/" + std::to_string(pid);
   Sample s;
   s.wakeups = statusField(mainThread + "/status", "voluntary_ctxt_switches:");
-  s.cpuMs = statCpuMs(proc + "/stat");
+  s.cpuMs = processCpuMs(pid);
   std::ifstream schedstat(mainThread + "/schedstat");
   double nanos = 0;
   schedstat >> nanos;

@@ -1,0 +1,12 @@
+#include "kit/qt/ui/DisplayTransport.h"
+
+#include <QtGlobal>
+
+namespace kit::ui {
+
+void chooseDisplayTransport() {
+  // Qt's X connection reads this once, when the GUI application connects to the display.
+  if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
+}
+
+}  // namespace kit::ui
