@@ -555,8 +555,9 @@ void HomeFaultsTest::seedFor(const Kept& kept) {
 }
 
 // The user's clear of the store, killed once it had marked its first entry, where the kill table
-// cuts it: its mark names every entry listed, and the record of "1" alone is marked. The user
-// confirmed it: none of those entries is the user's any more.
+// cuts it: the clear's own first calls (rowsAndRecords::removeAll) up to the kill, its mark naming
+// every entry listed and the record of "1" alone marked. A kill of a clear of three entries cannot
+// be timed to land there. The user confirmed it: none of those entries is the user's any more.
 void HomeFaultsTest::cutAClearShort(const std::string& folder) {
   const bool list = folder == CookItemArchive::kListFolder;
   cleared_ = list ? listIds() : favouriteIds();
