@@ -2,6 +2,7 @@
 
 #include "kit/Files.h"
 #include "kit/Paths.h"
+#include "store/PlainFileName.h"
 
 #include <algorithm>
 
@@ -34,6 +35,11 @@ kit::Result<std::optional<std::vector<std::string>>> read(const std::filesystem:
   for (std::size_t end = bytes->find(kIdEnd); end != std::string::npos; end = bytes->find(kIdEnd, start)) {
     ids.push_back(bytes->substr(start, end - start));
     start = end + 1;
+  }
+  // Anything else is damage, whose ids are unknown: read as ids, it would finish removals the user
+  // never asked for, or read as none, forget those asked for.
+  if (ids.empty() || start != bytes->size() || !std::all_of(ids.begin(), ids.end(), isPlainFileName)) {
+    return kit::fail(kit::ErrorCode::Parse, path.string() + " does not read as a list of entry ids");
   }
   return std::optional<std::vector<std::string>>(std::move(ids));
 }

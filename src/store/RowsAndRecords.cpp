@@ -88,11 +88,17 @@ void finishMarkedRemovals(const Rows& rows, const std::vector<std::string>& mark
 }
 
 // The records of removed entries that were away when their rows went, back now without a row: the
-// removal is finished for them.
-void finishRemovalsOfRecordsAway(const Rows& rows) {
+// removal is finished for them. False when those removals cannot be read: any record without its
+// row may then be one of them, which must not be taken back in.
+bool finishRemovalsOfRecordsAway(const Rows& rows) {
   const auto removed = removedEntries::read(rows.folder);
+  if (!removed) {
+    kit::log(kit::LogLevel::Warning, "removals in %s not finished: %s", rows.folder,
+             removed.error().describe().c_str());
+    return false;
+  }
   const auto listed = rows.ids();
-  if (!removed || removed->empty() || !listed) return;
+  if (removed->empty() || !listed) return true;
   std::vector<std::string> finished;
   for (const std::string& id : *removed) {
     if (std::find(listed->begin(), listed->end(), id) != listed->end()) continue;  // added again
@@ -103,10 +109,11 @@ void finishRemovalsOfRecordsAway(const Rows& rows) {
     finished.push_back(id);
     kit::log(kit::LogLevel::Info, "finished the removal of %s/%s: its record is back", rows.folder, id.c_str());
   }
-  if (finished.empty()) return;
+  if (finished.empty()) return true;
   if (auto forgotten = removedEntries::forget(rows.folder, finished); !forgotten) {
     kit::log(kit::LogLevel::Warning, "%s", forgotten.error().describe().c_str());
   }
+  return true;
 }
 
 void takeBackRecordsWithoutRow(const Rows& rows) {
@@ -182,10 +189,11 @@ void pairAtStartUp(const Rows& rows, bool tableMadeNow) {
     return;
   }
   finishMarkedRemovals(rows, *marks);
-  finishRemovalsOfRecordsAway(rows);
+  const bool removalsKnown = finishRemovalsOfRecordsAway(rows);
   CookItemArchive::removeUnfinishedWrites(rows.folder);
-  // A clear not yet marked for each entry would have its records taken back in.
-  if (!tableMadeNow && clearMarked) takeBackRecordsWithoutRow(rows);
+  // A clear not yet marked for each entry, or a removal not read, would have its records taken
+  // back in.
+  if (!tableMadeNow && clearMarked && removalsKnown) takeBackRecordsWithoutRow(rows);
 }
 
 bool forgetEarlierClear(const Rows& rows, const std::string& id) {

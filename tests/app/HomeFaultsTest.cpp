@@ -7,8 +7,10 @@
 // account shown bound posts to its stand-in, what a store said it took is there too, no link was
 // replaced, and what could not be used was told, naming that file. A second pass per cell clears
 // the list and the favourites under the fault: a clear is never undone and takes nothing it did not
-// show. The real app's delegate on a real home, the real stores and files; faults that need an
-// ordinary user drop root's permission override for their launch.
+// show. The stores' marks, which are there only while a clear or a removal is under way, are first
+// made so by the stores themselves (a clear cut short, a removal while its record was away), and
+// the fault meets them then. The real app's delegate on a real home, the real stores and files;
+// faults that need an ordinary user drop root's permission override for their launch.
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -55,6 +57,7 @@
 #include "share/send/ShareAccountChanges.h"
 #include "store/CookDataBase.h"
 #include "store/CookItemArchive.h"
+#include "store/ClearMark.h"
 #include "store/CookbookDBTools.h"
 #include "store/DiskCache.h"
 #include "store/Favourites.h"
@@ -85,6 +88,16 @@ enum class Kind {
   Cache,     // made again when it cannot be used: told (logged) only when it is there and refused
   Outbox,    // waits to be sent and is removed once sent: as a cache, and a link to it goes with it
   Exchange,  // made again at each launch for the partner apps: nothing to tell
+  Mark,      // a store's mark of the user's removals under way: told whenever it is there and does
+             // not read (empty included: a mark names at least one entry); removed, a link with it,
+             // once its work is done
+};
+
+// When a kept thing is there: always, or only while a store's work is under way.
+enum class Moment {
+  Always,
+  ClearCutShort,     // a clear ("清空", "清空所有") killed once it had marked its first entry
+  RemovalWhileAway,  // a removal of an entry whose record was in its folder away, the folder back
 };
 
 // Where each kept thing lies under the home. Plain paths, not kit::Paths, which would make a
@@ -98,6 +111,7 @@ struct Kept {
   Kind kind;
   std::vector<std::string> toldBy;  // what a log line that tells of it holds
   std::vector<std::string> named;   // what an alert that tells of it names it by
+  Moment moment = Moment::Always;
 };
 
 const Kept kKept[] = {
@@ -106,6 +120,22 @@ const Kept kKept[] = {
     {"FavouriteRecords", "Documents/favorite", true, Kind::Saved, {"favorite"}, {"收藏"}},
     {"ListRecords", "Documents/list", true, Kind::Saved, {"list"}, {"清单"}},
     {"OneFavouriteRecord", "Documents/favorite/2", false, Kind::Record, {"favorite/2"}, {"收藏"}},
+    {"ListClearing", "Documents/list.clearing", false, Kind::Mark, {"list.clearing"}, {"清单"}, Moment::ClearCutShort},
+    {"ListRemovals", "Documents/list.removed", false, Kind::Mark, {"list.removed"}, {"清单"}, Moment::RemovalWhileAway},
+    {"FavouritesClearing",
+     "Documents/favorite.clearing",
+     false,
+     Kind::Mark,
+     {"favorite.clearing"},
+     {"收藏"},
+     Moment::ClearCutShort},
+    {"FavouritesRemovals",
+     "Documents/favorite.removed",
+     false,
+     Kind::Mark,
+     {"favorite.removed"},
+     {"收藏"},
+     Moment::RemovalWhileAway},
     {"Defaults",
      "Library/Preferences/lumora-defaults.json",
      false,
@@ -165,6 +195,8 @@ bool mustBeTold(const Kept& kept, Fault fault) {
     case Kind::Cache:
     case Kind::Outbox:
       return fault == Fault::NoAccess || fault == Fault::OtherOwner;
+    case Kind::Mark:
+      return fault != Fault::Missing && fault != Fault::HealthyLink && fault != Fault::FolderGone;
     case Kind::Record:
     case Kind::Exchange:
       return false;
@@ -368,6 +400,14 @@ class HomeFaultsTest : public AppTest, public ::testing::WithParamInterface<Cell
   fs::path away(const char* what) { return home().path() / "away" / what; }
 
   void seed();
+  // seed(), then the home at the moment the kept thing is there.
+  void seedFor(const Kept& kept);
+  void cutAClearShort(const std::string& folder);
+  void removeWhileItsRecordIsAway(const std::string& folder);
+  // What a mark away while the launches ran lets no launch know (see its definition).
+  void allowForAMarkAway(const Kept& kept, Fault fault);
+  // `ids` less those that may be there or not, each of which must be whole when it is there.
+  Ids lessEitherWay(Ids ids, const char* folder);
   void bindEveryNetwork();
   void applyFault(const Kept& kept, Fault fault);
   void expectFaultHolds(const Kept& kept, Fault fault);
@@ -395,7 +435,9 @@ class HomeFaultsTest : public AppTest, public ::testing::WithParamInterface<Cell
   Ticks seededTicks_;
   std::map<std::string, kit::Value> settings_;
   bool searchAdded_ = false;
-  std::set<std::string> removed_;  // "folder/id" of each removal a store said done
+  std::set<std::string> removed_;         // "folder/id" of each removal a store said done
+  Ids cleared_;                           // what the clear cut short named
+  std::map<std::string, Ids> eitherWay_;  // records folder -> the ids that may be there, whole, or not
   std::vector<Ownership> owners_;
   std::optional<testsupport::ModeFor> mode_;
 
@@ -489,7 +531,100 @@ void HomeFaultsTest::seed() {
                                           std::string("appkey=x&ver=1\n") + kCrashMarker));
   ASSERT_TRUE(kit::files::writeAtomically(at("Documents/reporting/reporting-0"),
                                           std::string("event_id=77&event_time=1&marker=") + kEventMarker + "\r\n"));
-  for (const Kept& kept : kKept) ASSERT_TRUE(fs::exists(at(kept.relative))) << kept.relative;
+  for (const Kept& kept : kKept) {
+    if (kept.moment == Moment::Always) {
+      ASSERT_TRUE(fs::exists(at(kept.relative))) << kept.relative;
+    }
+  }
+}
+
+void HomeFaultsTest::seedFor(const Kept& kept) {
+  ASSERT_NO_FATAL_FAILURE(seed());
+  const std::string folder = kept.relative.stem().string();  // the mark's store
+  switch (kept.moment) {
+    case Moment::Always:
+      return;
+    case Moment::ClearCutShort:
+      ASSERT_NO_FATAL_FAILURE(cutAClearShort(folder));
+      break;
+    case Moment::RemovalWhileAway:
+      ASSERT_NO_FATAL_FAILURE(removeWhileItsRecordIsAway(folder));
+      break;
+  }
+  ASSERT_TRUE(fs::exists(at(kept.relative))) << kept.relative << " made by its store";
+}
+
+// The user's clear of the store, killed once it had marked its first entry, where the kill table
+// cuts it: the clear's own first calls (rowsAndRecords::removeAll) up to the kill, its mark naming
+// every entry listed and the record of "1" alone marked. A kill of a clear of three entries cannot
+// be timed to land there. The user confirmed it: none of those entries is the user's any more.
+void HomeFaultsTest::cutAClearShort(const std::string& folder) {
+  const bool list = folder == CookItemArchive::kListFolder;
+  cleared_ = list ? listIds() : favouriteIds();
+  ASSERT_EQ(cleared_, kSeeded);
+  ASSERT_TRUE(clearMark::write(folder.c_str(), {cleared_.begin(), cleared_.end()}));
+  const auto marked = CookItemArchive::markForRemoval(folder.c_str(), "1");
+  ASSERT_TRUE(marked && *marked) << "the record of 1 marked";
+  if (list)
+    list_.clear();
+  else
+    favourites_.clear();
+}
+
+// The user's removal of "2" while the store's records folder was away (a drive not mounted): an
+// add made the folder anew, the removal kept the id of the record it could not reach, and the
+// folder is back before the launch that finishes the removal.
+void HomeFaultsTest::removeWhileItsRecordIsAway(const std::string& folder) {
+  const fs::path records = at(fs::path("Documents") / folder);
+  fs::create_directories(home().path() / "away");
+  fs::rename(records, away("records"));
+  relaunchAsANewProcess();
+  if (folder == CookItemArchive::kListFolder) {
+    ASSERT_TRUE(CookbookDBTools::addCookItemToListDB(recipe(kAdded)));
+    ASSERT_TRUE(CookbookDBTools::deleteCookItemFromListDB(recipe("2")));
+    list_[kAdded] = {};
+    list_.erase("2");
+  } else {
+    ASSERT_TRUE(favourites::add(recipe(kAdded)));
+    ASSERT_TRUE(favourites::remove("2"));
+    favourites_.insert(kAdded);
+    favourites_.erase("2");
+  }
+  endDelegate();
+  putBack(away("records"), records);
+}
+
+// A mark away as a whole (missing, or with its folder) leaves the launches no trace of its work. A
+// mark that is there but does not read tells no such story: its store must wait for it.
+// - A clear's shows its entries again, less the one whose record it had marked (that removal is
+//   finished), which the dock may add again; the mark put back then takes that one too, as the
+//   user's backup of the mark brings its clear back. Every entry it names must be gone.
+// - A removal's, missing, lets its record, back without its row, be taken back in as any such
+//   record is: it may be there, whole, or not. With its folder, the user's Documents put back over
+//   those the launches made hold the removal again (the dock's add of the entry is gone with them):
+//   it must be gone.
+void HomeFaultsTest::allowForAMarkAway(const Kept& kept, Fault fault) {
+  if (fault != Fault::Missing && fault != Fault::FolderGone) return;
+  const std::string folder = kept.relative.stem().string();
+  const auto takenAgain = [&](const Ids& ids) {
+    for (const std::string& id : ids) {
+      if (folder == CookItemArchive::kListFolder)
+        list_.erase(id);
+      else
+        favourites_.erase(id);
+    }
+  };
+  if (kept.moment == Moment::ClearCutShort) takenAgain(cleared_);
+  if (kept.moment == Moment::RemovalWhileAway && fault == Fault::Missing) eitherWay_[folder] = {"2"};
+  if (kept.moment == Moment::RemovalWhileAway && fault == Fault::FolderGone) takenAgain({"2"});
+}
+
+Ids HomeFaultsTest::lessEitherWay(Ids ids, const char* folder) {
+  for (const std::string& id : eitherWay_[folder])
+    if (ids.erase(id) > 0) {
+      EXPECT_TRUE(CookItemArchive::readRecord(folder, id)) << folder << "/" << id << " back, and whole";
+    }
+  return ids;
 }
 
 void HomeFaultsTest::applyFault(const Kept& kept, Fault fault) {
@@ -657,7 +792,9 @@ void HomeFaultsTest::tick(const std::string& id, const std::string& line) {
     item->doneList.erase(ticked);
   else
     item->doneList.push_back(line);
-  if (CookbookDBTools::saveTicks(*item)) list_[id] = sorted(item->doneList);
+  // A tick on an entry shown while a clear the user confirmed could not be finished does not give
+  // it back.
+  if (CookbookDBTools::saveTicks(*item) && list_.contains(id)) list_[id] = sorted(item->doneList);
 }
 
 // Every change a user can make to every store, through the stores as the screens call them (the
@@ -675,12 +812,15 @@ void HomeFaultsTest::actOnEveryStore() {
   }
   // The recipe screen's dock: a recipe that is no favourite, and one the store cannot tell is one.
   if (favourites::add(recipe(kAdded))) favourites_.insert(kAdded);
-  if (!CookDataBase::has_collect("1")) (void)favourites::add(recipe("1"));
+  // An entry a clear took (or is taking) is the user's again once added again.
+  if (!CookDataBase::has_collect("1") && favourites::add(recipe("1"))) favourites_.insert("1");
   // The same dock for the list: an add of an entry the store cannot tell is listed writes nothing
   // over the entry, ticks included.
   if (CookbookDBTools::addCookItemToListDB(recipe(kAdded))) list_[kAdded] = {};
   for (const std::string id : {"1", "2"})
-    if (!CookbookDBTools::checkIfInListDB(recipe(id))) (void)CookbookDBTools::addCookItemToListDB(recipe(id));
+    if (!CookbookDBTools::checkIfInListDB(recipe(id)) && CookbookDBTools::addCookItemToListDB(recipe(id)) &&
+        !list_.contains(id))
+      list_[id] = {};
   tick("1", kMeat);   // ticked
   tick("2", kSugar);  // unticked
 
@@ -705,9 +845,10 @@ Ids listedLessPutBack(Ids listed, const std::set<std::string>& removed, const ch
 }
 
 void HomeFaultsTest::expectNothingLost(const Kept& kept, Fault fault) {
-  EXPECT_EQ(listedLessPutBack(favouriteIds(), removed_, CookItemArchive::kFavoriteFolder,
-                              undoPutsBackOver(kept, fault, "Documents/cook_collect.db")),
-            favourites_)
+  EXPECT_EQ(
+      listedLessPutBack(lessEitherWay(favouriteIds(), CookItemArchive::kFavoriteFolder), removed_,
+                        CookItemArchive::kFavoriteFolder, undoPutsBackOver(kept, fault, "Documents/cook_collect.db")),
+      favourites_)
       << "favourites";
   for (const std::string& id : favourites_)
     EXPECT_TRUE(CookItemArchive::readRecord(CookItemArchive::kFavoriteFolder, id)) << "favourite record " << id;
@@ -719,8 +860,8 @@ void HomeFaultsTest::expectNothingLost(const Kept& kept, Fault fault) {
     EXPECT_EQ(ticksOf(id), std::optional(putBack ? seededTicks_[id] : ticks))
         << "list entry " << id << ": its record and its ticks";
   }
-  EXPECT_EQ(listedLessPutBack(listIds(), removed_, CookItemArchive::kListFolder,
-                              undoPutsBackOver(kept, fault, "Documents/cookbook.db")),
+  EXPECT_EQ(listedLessPutBack(lessEitherWay(listIds(), CookItemArchive::kListFolder), removed_,
+                              CookItemArchive::kListFolder, undoPutsBackOver(kept, fault, "Documents/cookbook.db")),
             listed)
       << "shopping list";
 
@@ -763,8 +904,9 @@ void HomeFaultsTest::expectNothingLost(const Kept& kept, Fault fault) {
   EXPECT_TRUE(sentWith(kCrashMarker) || keptWith(kCrashMarker)) << "the crash report";
   EXPECT_TRUE(sentWith(kEventMarker) || keptWith(kEventMarker)) << "the queued event";
 
-  // An outbox's link goes with what it held once that was sent.
-  if ((fault == Fault::DanglingLink || fault == Fault::HealthyLink) && kept.kind != Kind::Outbox) {
+  // An outbox's link goes with what it held once that was sent, a mark's once its work is done.
+  if ((fault == Fault::DanglingLink || fault == Fault::HealthyLink) && kept.kind != Kind::Outbox &&
+      kept.kind != Kind::Mark) {
     const fs::path path = at(kept.relative);
     EXPECT_TRUE(fs::is_symlink(path)) << path << " is a link no more";
     if (fs::is_symlink(path)) {
@@ -814,7 +956,7 @@ TEST_P(HomeFaultsTest, NothingSavedIsLostAndWhatCannotBeUsedIsTold) {
   const Fault fault = GetParam().fault;
   if (kept.folder && (fault == Fault::ZeroBytes || fault == Fault::Garbage))
     GTEST_SKIP() << "not applicable: a folder has no bytes";
-  ASSERT_NO_FATAL_FAILURE(seed());
+  ASSERT_NO_FATAL_FAILURE(seedFor(kept));
 
   ASSERT_NO_FATAL_FAILURE(applyFault(kept, fault));
   if (IsSkipped()) return;
@@ -836,7 +978,14 @@ TEST_P(HomeFaultsTest, NothingSavedIsLostAndWhatCannotBeUsedIsTold) {
     endDelegate();
     warnings = capture.lines();
   }
+  // A mark that does not read is the only word of its work: nothing is written over it.
+  if (kept.kind == Kind::Mark && (fault == Fault::ZeroBytes || fault == Fault::Garbage)) {
+    EXPECT_EQ(kit::files::readAll(at(kept.relative)).value_or("<unread>"),
+              fault == Fault::Garbage ? testsupport::garbage(8192) : "")
+        << "the damaged mark";
+  }
   ASSERT_NO_FATAL_FAILURE(undoFault(kept, fault));
+  allowForAMarkAway(kept, fault);
   launchAndLook();
   kit::AlertView::clearShownLog();
   launchAndLook();
@@ -862,7 +1011,7 @@ TEST_P(HomeFaultsTest, AClearIsNeverUndoneAndTakesOnlyWholeEntries) {
   const Fault fault = GetParam().fault;
   if (kept.folder && (fault == Fault::ZeroBytes || fault == Fault::Garbage))
     GTEST_SKIP() << "not applicable: a folder has no bytes";
-  ASSERT_NO_FATAL_FAILURE(seed());
+  ASSERT_NO_FATAL_FAILURE(seedFor(kept));
   ASSERT_NO_FATAL_FAILURE(applyFault(kept, fault));
   if (IsSkipped()) return;
   bool listCleared = false, favouritesCleared = false;
@@ -878,12 +1027,13 @@ TEST_P(HomeFaultsTest, AClearIsNeverUndoneAndTakesOnlyWholeEntries) {
     endDelegate();
   }
   ASSERT_NO_FATAL_FAILURE(undoFault(kept, fault));
+  allowForAMarkAway(kept, fault);
   launchAndLook();
   launchAndLook();
 
   // A store whose file the undo put back over the one the clear emptied is the user's backup.
   if (!undoPutsBackOver(kept, fault, "Documents/cookbook.db")) {
-    const Ids listed = listIds();
+    const Ids listed = lessEitherWay(listIds(), CookItemArchive::kListFolder);
     if (listCleared) {
       EXPECT_EQ(listed, Ids{}) << "a clear of the list said done";
     }
@@ -893,7 +1043,7 @@ TEST_P(HomeFaultsTest, AClearIsNeverUndoneAndTakesOnlyWholeEntries) {
     }
   }
   if (!undoPutsBackOver(kept, fault, "Documents/cook_collect.db")) {
-    Ids favourites = favouriteIds();
+    Ids favourites = lessEitherWay(favouriteIds(), CookItemArchive::kFavoriteFolder);
     // A record the undo put back is taken back in as a favourite: the user's backup.
     std::erase_if(favourites, [&](const std::string& id) {
       return undoPutsBackOver(kept, fault, fs::path("Documents/favorite") / id);
@@ -901,9 +1051,11 @@ TEST_P(HomeFaultsTest, AClearIsNeverUndoneAndTakesOnlyWholeEntries) {
     if (favouritesCleared) {
       EXPECT_EQ(favourites, Ids{}) << "a clear of the favourites said done";
     }
-    for (const std::string& id : favourites)
+    for (const std::string& id : favourites) {
+      EXPECT_TRUE(favourites_.contains(id)) << "favourite " << id << " the user had removed";
       EXPECT_TRUE(CookItemArchive::readRecord(CookItemArchive::kFavoriteFolder, id))
           << "favourite " << id << " kept whole";
+    }
   }
   endDelegate();
 }
