@@ -139,8 +139,7 @@ TEST_F(StatusBarClockTest, ATurnIsDrawnWithoutWaitingForTheDisplay) {
     const long before = sleepsOfThisThread();
     clock.advance(seconds(60));
     const auto deadline = std::chrono::steady_clock::now() + kit::kWaitBound;
-    while (kit::ui::screenPaintCount() == painted && std::chrono::steady_clock::now() < deadline)
-      kit::processEvents();
+    while (kit::ui::screenPaintCount() == painted && std::chrono::steady_clock::now() < deadline) kit::processEvents();
     sleeps += sleepsOfThisThread() - before;
     ASSERT_NE(kit::ui::screenPaintCount(), painted) << "turn " << turn << " drew no frame";
     ASSERT_TRUE(quiet());
