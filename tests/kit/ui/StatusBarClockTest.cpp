@@ -115,6 +115,44 @@ TEST_F(StatusBarClockTest, SleepsUntilTheMinuteTurnsOrTheClockIsSet) {
   EXPECT_TRUE(kit::runningTimers().empty());
 }
 
+// A view that counts how often it is drawn.
+class CountedView : public kit::View {
+ public:
+  using kit::View::View;
+  void draw(kit::Painter& painter, const kit::Rect& dirty) override {
+    ++draws;
+    kit::View::draw(painter, dirty);
+  }
+  int draws = 0;
+};
+
+// A turn of the minute draws the status bar alone: the views below it, even inside a view that
+// spans the screen, are not drawn again (their pixels could not change, but drawing them was the
+// frame's whole cost). A redraw of their own area still draws them.
+TEST_F(StatusBarClockTest, ATurnDrawsNoViewOutsideTheStatusBar) {
+  if (kit::ui::platformIsOffscreen()) GTEST_SKIP() << "only a real display shows the time";
+  testsupport::InstalledTestClock clock(todayAt(7, 24, 10));
+  const kit::Rect screen = kit::Screen::bounds();
+  auto page = std::make_shared<CountedView>(kit::Rect{0, 0, screen.width(), screen.height()});
+  auto below = std::make_shared<CountedView>(kit::Rect{20, 200, 100, 40});
+  page->addSubview(below);
+  window().addSubview(page);
+  kit::Application::shared()->setStatusBarHidden(false);
+  ASSERT_TRUE(testsupport::spinUntil([&] { return below->draws > 0; }));
+  ASSERT_TRUE(quiet());
+
+  const int pageDraws = page->draws, belowDraws = below->draws;
+  const unsigned painted = kit::ui::screenPaintCount();
+  clock.advance(seconds(60));
+  ASSERT_TRUE(testsupport::spinUntil([&] { return kit::ui::screenPaintCount() != painted; }));
+  EXPECT_EQ(below->draws, belowDraws) << "a view below the status bar was drawn for the clock";
+  EXPECT_EQ(page->draws, pageDraws + 1) << "the view under the status bar is drawn there";
+
+  kit::ui::requestRedraw(kit::Rect{20, 200, 100, 40});
+  EXPECT_TRUE(testsupport::spinUntil([&] { return below->draws == belowDraws + 1; }))
+      << "a redraw of its own area drew it " << below->draws - belowDraws << " times";
+}
+
 // The main thread's sleeps so far: each is a wait it was woken from.
 long sleepsOfThisThread() {
   rusage usage{};

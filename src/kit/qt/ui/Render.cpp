@@ -20,6 +20,21 @@ namespace {
 // Layers of masked views being drawn: what is drawn into a layer is not on the window yet.
 int gLayerDepth = 0;
 
+// The screen's area being redrawn, when only part of it is (renderScreen's).
+const QRegion* gRedrawn = nullptr;
+
+// Drawing a little past its bounds (an antialiased edge, a shadow, a glyph's overhang) still counts
+// as drawing inside them: the margin, in screen points.
+constexpr double kOverhang = 8;
+
+// Whether what `v` draws in `local` (its own coordinates) can touch the area being redrawn. Inside
+// a masked view's layer the painter draws into the layer, not the screen: everything counts.
+bool touchesRedrawn(const QPainter& p, const QRectF& local) {
+  if (!gRedrawn || gLayerDepth > 0) return true;
+  const QRectF onScreen = p.transform().mapRect(local).adjusted(-kOverhang, -kOverhang, kOverhang, kOverhang);
+  return gRedrawn->intersects(onScreen.toAlignedRect());
+}
+
 // Tells the desktop window's paint listener where `v` lands.
 void reportPainted(const QPainter& p, const View& v, const QRectF& local) {
   if (gLayerDepth > 0 || !screenIsPainting()) return;
@@ -38,8 +53,32 @@ QPainterPath outline(const QRectF& r, double radius) {
   return path;
 }
 
-// The view's own content, subviews and border, in its own coordinates.
+void renderSubviews(QPainter& p, const View& v) {
+  const Rect b = v.bounds();
+  p.save();
+  p.translate(-b.x(), -b.y());
+  for (const auto& child : v.subviews()) renderView(p, *child);
+  p.restore();
+}
+
+// The painter already in the view's bounds' coordinates.
+void renderSubviewsWithin(QPainter& p, const View& v, const Rect& b) {
+  for (const auto& child : v.subviews()) {
+    // Subviews outside a clipping view's visible area cannot show: skip them cheaply.
+    if (v.clipsToBounds() && child->transform().isIdentity() && !Animator::shared().animating(*child) &&
+        !child->frame().intersects(b))
+      continue;
+    renderView(p, *child);
+  }
+}
+
+// The view's own content, subviews and border, in its own coordinates. Outside the area being
+// redrawn only its subviews are looked at (they may lie outside it), and none if it clips them.
 void renderContent(QPainter& p, const View& v, const QRectF& local) {
+  if (!touchesRedrawn(p, local)) {
+    if (!v.clipsToBounds()) renderSubviews(p, v);
+    return;
+  }
   const double radius = v.cornerRadius();
   if (!v.backgroundColor().isClear()) {
     if (radius > 0)
@@ -69,13 +108,7 @@ void renderContent(QPainter& p, const View& v, const QRectF& local) {
   p.save();
   const_cast<View&>(v).draw(painter, b);
   p.restore();
-  for (const auto& child : v.subviews()) {
-    // Subviews outside a clipping view's visible area cannot show: skip them cheaply.
-    if (v.clipsToBounds() && child->transform().isIdentity() && !Animator::shared().animating(*child) &&
-        !child->frame().intersects(b))
-      continue;
-    renderView(p, *child);
-  }
+  renderSubviewsWithin(p, v, b);
   p.save();
   const_cast<View&>(v).drawAfterSubviews(painter);
   p.restore();
@@ -133,14 +166,17 @@ void renderView(QPainter& p, const View& v) {
   p.setOpacity(p.opacity() * alpha);
   const QRectF local(0, 0, f.width(), f.height());
   reportPainted(p, v, local);
-  if (v.extras() && v.extras()->hasMask)
-    renderMasked(p, v, local);
-  else
+  if (v.extras() && v.extras()->hasMask) {
+    // The mask clips its subviews too: nothing of it can show outside its bounds.
+    if (touchesRedrawn(p, local)) renderMasked(p, v, local);
+  } else {
     renderContent(p, v, local);
+  }
   p.restore();
 }
 
-void renderScreen(QPainter& p) {
+void renderScreen(QPainter& p, const QRegion* redrawn) {
+  gRedrawn = redrawn;
   layoutAllWindows();
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -170,6 +206,7 @@ void renderScreen(QPainter& p) {
     renderView(p, *w);
   }
   drawStatusBar();
+  gRedrawn = nullptr;
 }
 
 }  // namespace kit::ui

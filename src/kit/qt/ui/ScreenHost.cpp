@@ -197,12 +197,12 @@ void ScreenHost::fitScreen() {
   setFixedSize(static_cast<int>(screen.width()), static_cast<int>(screen.height()));
 }
 
-void ScreenHost::paintEvent(QPaintEvent*) {
+void ScreenHost::paintEvent(QPaintEvent* e) {
   ++gPaintCount;
   gPainting = true;
   {
     QPainter p(this);
-    renderScreen(p);
+    renderScreen(p, &e->region());
   }
   gPainting = false;
   if (gPaintCount == 1 && !firstFrameWork().empty()) {
