@@ -189,7 +189,7 @@ bool CookbookDBTools::addCookItemToListDB(const CookItem& item) {
     kit::log(kit::LogLevel::Error, "插入失败 %s", item.cbName.c_str());
     return false;
   }
-  if (!rowsAndRecords::forgetEarlierClear(listRows(), item.cbId)) return false;
+  if (!rowsAndRecords::forgetEarlierRemovals(listRows(), item.cbId)) return false;
   if (!CookItemArchive::storeCookItemToListWithCookItem(*record)) return false;
   // A recipe already on the list keeps its one row; only its archive was written again.
   if (auto added = addRow(item); !added) {

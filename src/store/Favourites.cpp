@@ -52,7 +52,7 @@ bool add(const CookItem& item) {
              hadRecord.error().describe().c_str());
     return false;
   }
-  if (!rowsAndRecords::forgetEarlierClear(favouriteRows(), item.cbId)) return false;
+  if (!rowsAndRecords::forgetEarlierRemovals(favouriteRows(), item.cbId)) return false;
   if (!CookItemArchive::storeCookItemToFavoriteWithCookItem(item)) return false;
   if (CookDataBase::insert_collect(item)) return true;
   // A record written only now goes again; one that was there before stays for its row, if any.

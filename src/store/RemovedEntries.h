@@ -3,7 +3,10 @@
 // "<folder>.removed", their ids. A records folder that is away (moved, on a drive not mounted)
 // while a new one is made in its place looks like one without those records; when it comes back,
 // a record it holds of an entry the user removed meanwhile is removed then, never taken back in as a
-// record without its row. An id stays until its record has been found and removed.
+// record without its row. An id stays until its removal is done (its record found and removed, or
+// its removal mark finished) or moot: its entry added again, which an add takes out first
+// (rowsAndRecords::forgetEarlierRemovals) and a launch forgets once it has its row again, so that
+// the record of the entry added again is never taken for that of the removed one.
 
 #include "kit/Result.h"
 

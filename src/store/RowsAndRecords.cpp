@@ -26,10 +26,27 @@ bool nameRemovalsWithoutRecord(const Rows& rows, const std::vector<std::string>&
   return true;
 }
 
+// The entries of a clear cut short that had no record to mark now (away, or marked by the clear
+// already): those that still have a row go now, their ids kept first (store/RemovedEntries.h), so
+// that a record away is removed once it is back; one marked already leaves those ids again once its
+// mark is finished (finishMarkedRemovals). One without a row is gone already, its removal done, and
+// is not kept; but rows that cannot be read, or a table made now from the records that read back,
+// say nothing of which are gone: then each is kept.
+bool removeClearedWithoutRecord(const Rows& rows, const std::vector<std::string>& ids, bool tableMadeNow) {
+  if (ids.empty()) return true;
+  std::vector<std::string> toGo = ids;
+  if (const auto listed = rows.ids(); listed && !tableMadeNow) {
+    const std::unordered_set<std::string_view> withRow(listed->begin(), listed->end());
+    std::erase_if(toGo, [&](const std::string& id) { return !withRow.contains(id); });
+  }
+  if (!nameRemovalsWithoutRecord(rows, toGo)) return false;
+  return toGo.empty() || rows.remove(toGo);
+}
+
 // A clear a kill cut short before each of its entries had its own mark: the marks are made now, so
 // that the clear is finished for every entry. False when one cannot be marked yet: the clear's mark
 // stays for a later launch.
-bool markClearCutShort(const Rows& rows) {
+bool markClearCutShort(const Rows& rows, bool tableMadeNow) {
   clearMark::removeUnfinishedWrites(rows.folder);
   const auto cleared = clearMark::read(rows.folder);
   if (!cleared) {
@@ -38,7 +55,7 @@ bool markClearCutShort(const Rows& rows) {
   }
   if (!*cleared) return true;
   bool allMarked = true;
-  std::vector<std::string> withoutRecord;  // their rows go now: no mark will finish them
+  std::vector<std::string> withoutRecord;
   for (const std::string& id : **cleared) {
     const auto marked = CookItemArchive::markForRemoval(rows.folder, id);
     if (!marked) {
@@ -49,8 +66,7 @@ bool markClearCutShort(const Rows& rows) {
       withoutRecord.push_back(id);
     }
   }
-  if (!allMarked || !nameRemovalsWithoutRecord(rows, withoutRecord)) return false;
-  if (!withoutRecord.empty() && !rows.remove(withoutRecord)) return false;
+  if (!allMarked || !removeClearedWithoutRecord(rows, withoutRecord, tableMadeNow)) return false;
   if (auto removed = clearMark::remove(rows.folder); !removed) {
     kit::log(kit::LogLevel::Error, "%s", removed.error().describe().c_str());
     return false;
@@ -59,8 +75,20 @@ bool markClearCutShort(const Rows& rows) {
   return true;
 }
 
+// Ids whose removal is done or moot leave the removals of records away (store/RemovedEntries.h).
+// When that file cannot be written they stay, logged: an add of one takes it out first
+// (forgetEarlierRemovals).
+void forgetRemovalsOfRecordsAway(const Rows& rows, const std::vector<std::string>& ids) {
+  if (ids.empty()) return;
+  if (auto forgotten = removedEntries::forget(rows.folder, ids); !forgotten) {
+    kit::log(kit::LogLevel::Warning, "%s", forgotten.error().describe().c_str());
+  }
+}
+
 // A mark whose record is there again was left by a removal that a later add of the same recipe
-// overtook: the row is the add's, so only the marked file goes.
+// overtook: the row is the add's, so only the marked file goes. The ids of the removals finished
+// here leave the removals of records away before their marks go, so that a kill between the two
+// leaves a mark that finishes them again.
 void finishMarkedRemovals(const Rows& rows, const std::vector<std::string>& marks) {
   if (marks.empty()) return;
   const auto listed = rows.ids();
@@ -78,6 +106,7 @@ void finishMarkedRemovals(const Rows& rows, const std::vector<std::string>& mark
     }
   }
   if (!rowsToGo.empty() && rows.remove(rowsToGo)) {
+    forgetRemovalsOfRecordsAway(rows, rowsToGo);
     marksToGo.insert(marksToGo.end(), marksAfterRows.begin(), marksAfterRows.end());
   }
   for (const std::string& mark : marksToGo) {
@@ -88,8 +117,11 @@ void finishMarkedRemovals(const Rows& rows, const std::vector<std::string>& mark
 }
 
 // The records of removed entries that were away when their rows went, back now without a row: the
-// removal is finished for them. False when those removals cannot be read: any record without its
-// row may then be one of them, which must not be taken back in.
+// removal is finished for them. An id with a row again was added again before its record came back
+// (or its removal did not go through): its removal is moot, and its id is forgotten with those
+// finished, so that no later launch takes the entry for a removed one. False when those removals
+// cannot be read: any record without its row may then be one of them, which must not be taken back
+// in.
 bool finishRemovalsOfRecordsAway(const Rows& rows) {
   const auto removed = removedEntries::read(rows.folder);
   if (!removed) {
@@ -101,7 +133,10 @@ bool finishRemovalsOfRecordsAway(const Rows& rows) {
   if (removed->empty() || !listed) return true;
   std::vector<std::string> finished;
   for (const std::string& id : *removed) {
-    if (std::find(listed->begin(), listed->end(), id) != listed->end()) continue;  // added again
+    if (std::find(listed->begin(), listed->end(), id) != listed->end()) {
+      finished.push_back(id);
+      continue;
+    }
     const auto marked = CookItemArchive::markForRemoval(rows.folder, id);
     if (!marked || !*marked) continue;  // away still, or it cannot be told: a later launch looks again
     // A mark left here is finished by the next launch, as any removal's.
@@ -109,10 +144,7 @@ bool finishRemovalsOfRecordsAway(const Rows& rows) {
     finished.push_back(id);
     kit::log(kit::LogLevel::Info, "finished the removal of %s/%s: its record is back", rows.folder, id.c_str());
   }
-  if (finished.empty()) return true;
-  if (auto forgotten = removedEntries::forget(rows.folder, finished); !forgotten) {
-    kit::log(kit::LogLevel::Warning, "%s", forgotten.error().describe().c_str());
-  }
+  forgetRemovalsOfRecordsAway(rows, finished);
   return true;
 }
 
@@ -181,7 +213,7 @@ bool removeMarkedEntries(const Rows& rows, const std::vector<std::string>& ids,
 }  // namespace
 
 void pairAtStartUp(const Rows& rows, bool tableMadeNow) {
-  const bool clearMarked = markClearCutShort(rows);
+  const bool clearMarked = markClearCutShort(rows, tableMadeNow);
   const auto marks = CookItemArchive::removalMarks(rows.folder);
   if (!marks) {
     // Nothing is removed or taken back: the first launch that can list the folder does it.
@@ -196,8 +228,10 @@ void pairAtStartUp(const Rows& rows, bool tableMadeNow) {
   if (!tableMadeNow && clearMarked && removalsKnown) takeBackRecordsWithoutRow(rows);
 }
 
-bool forgetEarlierClear(const Rows& rows, const std::string& id) {
-  if (auto forgotten = clearMark::forget(rows.folder, id); !forgotten) {
+bool forgetEarlierRemovals(const Rows& rows, const std::string& id) {
+  auto forgotten = clearMark::forget(rows.folder, id);
+  if (forgotten) forgotten = removedEntries::forget(rows.folder, {id});
+  if (!forgotten) {
     kit::log(kit::LogLevel::Warning, "%s/%s not added: %s", rows.folder, id.c_str(),
              forgotten.error().describe().c_str());
     return false;
@@ -238,7 +272,7 @@ bool removeAll(const Rows& rows) {
   const bool named = nameRemovalsWithoutRecord(rows, withoutMark(ids, marked));
   if (!named) unmarkEach(rows, marked);
   // Each entry now carries its own mark (or none is removed), which a kill leaves for the next
-  // launch to finish. A mark that cannot be removed takes no entry added since (forgetEarlierClear).
+  // launch to finish. A mark that cannot be removed takes no entry added since (forgetEarlierRemovals).
   if (auto removed = clearMark::remove(rows.folder); !removed) {
     kit::log(kit::LogLevel::Error, "%s", removed.error().describe().c_str());
   }

@@ -40,9 +40,10 @@ void pairAtStartUp(const Rows& rows, bool tableMadeNow);
 // when the pass has run.
 std::function<void()> pairAtLaunch(const Rows& rows, bool tableMadeNow);
 
-// Before an add of the recipe: takes it out of a clear's mark that names it (store/ClearMark.h).
-// False (logged), and the add must not go on, when that cannot be done.
-bool forgetEarlierClear(const Rows& rows, const std::string& id);
+// Before an add of the recipe: takes it out of a clear's mark that names it (store/ClearMark.h) and
+// out of the removals of records away (store/RemovedEntries.h), so that neither takes the entry
+// added again. False (logged), and the add must not go on, when that cannot be done.
+bool forgetEarlierRemovals(const Rows& rows, const std::string& id);
 
 // The user's removal of one entry: its record marked, its row removed, then the marked file. False,
 // with the entry whole, when the record cannot be marked (there, or maybe there, and not renamed)

@@ -1,5 +1,6 @@
 // The favourites, shopping-list and keyword stores on real SQLite files in a temporary home.
 
+#include "store/ClearMark.h"
 #include "store/CookDataBase.h"
 #include "store/CookItemArchive.h"
 #include "store/CookbookDBTools.h"
@@ -678,6 +679,112 @@ TEST_F(StoresAtStartUp, aRemovalWhileItsRecordIsAwayStaysDoneWhenItComesBack) {
       ASSERT_TRUE(kit::files::remove(folder));
       ASSERT_TRUE(kit::files::remove(away));
     }
+  }
+}
+
+// Loses an entry's row, its record kept, as a damaged table or a row lost in it leaves the store.
+void loseRow(const RowsAndRecords& entries, const std::string& id) {
+  const bool favourites = std::string_view(entries.folder) == CookItemArchive::kFavoriteFolder;
+  SQLite::Database db(entries.file.string(), SQLite::OPEN_READWRITE);
+  SQLite::Statement lose(db,
+                         favourites ? "DELETE FROM cook_collect WHERE cbId = ?" : "DELETE FROM cook WHERE cookid = ?");
+  lose.bind(1, id);
+  ASSERT_EQ(lose.exec(), 1) << id;
+}
+
+std::filesystem::path removalsOfRecordsAway(const RowsAndRecords& entries) {
+  return kit::Paths::documents() / (std::string(entries.folder) + ".removed");
+}
+
+// The user's removal of "2" while the records folder is away: an add ("4") makes the folder anew,
+// and the id of the record away is kept for when it is back.
+void removeWhileItsRecordIsAway(const RowsAndRecords& entries) {
+  ASSERT_TRUE(kit::files::move(kit::Paths::documents() / entries.folder, kit::Paths::documents() / "away"));
+  entries.openAtStartUp();
+  ASSERT_TRUE(entries.add(recipe("4", "r4")));
+  ASSERT_TRUE(entries.remove("2"));
+  ASSERT_TRUE(kit::files::exists(removalsOfRecordsAway(entries)));
+}
+
+// An entry the user adds again after removing it is the user's: neither a removal left waiting for
+// its record away nor a clear's mark left behind takes it. When it then loses its row, the launch
+// gives its record the row back; and no removal is left waiting once each is done or moot.
+TEST_F(StoresAtStartUp, anEntryAddedAgainIsNeverTakenByAnEarlierRemoval) {
+  const struct {
+    const char* name;
+    std::function<void(const RowsAndRecords&)> removeEarlier;  // removes "2", maybe others with it
+    std::function<void(const RowsAndRecords&)> afterTheAdd;    // none: the row is lost straight away
+  } removals[] = {
+      {"removed while its record was away", removeWhileItsRecordIsAway, {}},
+      {"removed while its record was away, still named as earlier versions left it", removeWhileItsRecordIsAway,
+       [](const RowsAndRecords& entries) {
+         ASSERT_TRUE(kit::files::writeAtomically(removalsOfRecordsAway(entries), std::string("2\0", 2)));
+         entries.openAtStartUp();
+       }},
+      {"cleared, the clear's mark left behind and back",
+       [](const RowsAndRecords& entries) {
+         ASSERT_TRUE(entries.clear());
+         ASSERT_TRUE(clearMark::write(entries.folder, {"1", "2", "3"}));
+         entries.openAtStartUp();
+       },
+       {}},
+      {"cleared, the clear cut short once it had marked one",
+       [](const RowsAndRecords& entries) {
+         ASSERT_TRUE(clearMark::write(entries.folder, {"1", "2", "3"}));
+         ASSERT_TRUE(CookItemArchive::markForRemoval(entries.folder, "1").value_or(false));
+         entries.openAtStartUp();
+       },
+       {}},
+  };
+  for (const RowsAndRecords& entries : storesWithRecords()) {
+    for (const auto& removal : removals) {
+      SCOPED_TRACE(std::string(entries.name) + ", " + removal.name);
+      entries.openAtStartUp();
+      for (const char* id : {"1", "2", "3"}) ASSERT_TRUE(entries.add(recipe(id, std::string("r") + id)));
+      ASSERT_NO_FATAL_FAILURE(removal.removeEarlier(entries));
+      ASSERT_TRUE(entries.add(recipe("2", "r2 again")));
+      if (removal.afterTheAdd) {
+        ASSERT_NO_FATAL_FAILURE(removal.afterTheAdd(entries));
+      }
+      ASSERT_NO_FATAL_FAILURE(loseRow(entries, "2"));
+      entries.openAtStartUp();
+
+      const auto listed = entries.listed();
+      EXPECT_EQ(std::count(listed.begin(), listed.end(), "2"), 1);
+      const auto record = CookItemArchive::readRecord(entries.folder, "2");
+      EXPECT_TRUE(record && *record == recipe("2", "r2 again"))
+          << (record ? record->cbName : record.error().describe());
+      EXPECT_FALSE(kit::files::exists(removalsOfRecordsAway(entries)))
+          << kit::files::readAll(removalsOfRecordsAway(entries)).value_or("");
+
+      for (const char* left : {"away", entries.folder}) (void)kit::files::remove(kit::Paths::documents() / left);
+      (void)kit::files::remove(removalsOfRecordsAway(entries));
+      ASSERT_TRUE(kit::files::remove(entries.file));
+    }
+  }
+}
+
+// An add of an entry removed while its record was away is refused while the removal's id cannot be
+// taken out of the list that keeps it (no right to read it): nothing is written, and the add goes
+// through once the list reads.
+TEST_F(StoresAtStartUp, anAddThatCannotForgetAnEarlierRemovalIsRefused) {
+  for (const RowsAndRecords& entries : storesWithRecords()) {
+    SCOPED_TRACE(entries.name);
+    entries.openAtStartUp();
+    for (const char* id : {"1", "2"}) ASSERT_TRUE(entries.add(recipe(id, std::string("r") + id)));
+    ASSERT_NO_FATAL_FAILURE(removeWhileItsRecordIsAway(entries));
+    {
+      testsupport::ModeFor unreadable(removalsOfRecordsAway(entries), std::filesystem::perms::none);
+      testsupport::PermissionsApply asAUser;
+      EXPECT_FALSE(entries.add(recipe("2", "r2 again")));
+    }
+    EXPECT_FALSE(kit::files::exists(kit::Paths::documents() / entries.folder / "2"));
+    EXPECT_EQ(entries.listed(), (std::vector<std::string>{"4", "1"}));
+    EXPECT_TRUE(entries.add(recipe("2", "r2 again")));
+    EXPECT_FALSE(kit::files::exists(removalsOfRecordsAway(entries)));
+
+    for (const char* left : {"away", entries.folder}) ASSERT_TRUE(kit::files::remove(kit::Paths::documents() / left));
+    ASSERT_TRUE(kit::files::remove(entries.file));
   }
 }
 
