@@ -169,6 +169,9 @@ std::map<std::string, std::optional<Figure>> measure(const std::string& screen) 
   for (auto& [name, probe] : probes)
     if (!probe->waitStill(deadline))
       std::fprintf(stderr, "%s: the %s probe never came to rest\n", screen.c_str(), name.c_str());
+  // The probe says "still" from inside the walk's last look; the walk's end and the start of the
+  // app's own loop come after it, once. What recurs is counted from here.
+  std::this_thread::sleep_for(std::chrono::seconds(2));
   std::map<std::string, Sample> before;
   for (auto& [name, probe] : probes) before[name] = sample(probe->pid());
   const auto start = Clock::now();
