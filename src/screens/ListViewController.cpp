@@ -423,6 +423,16 @@ double ListViewController::heightForRow(kit::TableView&, kit::IndexPath ip) {
   return kit::Application::currentFrame().height() * kEmptyRowShare;
 }
 
+// Each row's height follows from its kind, so a recipe's rows are measured in one answer: the table
+// measures row by row only the recipes it shows, and a reload of thousands stays short.
+double ListViewController::heightForRowsInSection(kit::TableView& table, int section) {
+  if (items_.empty() || section >= static_cast<int>(items_.size())) return -1;
+  const int ingredients = static_cast<int>(items_[static_cast<std::size_t>(section)].preparesList.size());
+  const double ingredientHeight = ingredients > 0 ? heightForRow(table, {section, 1}) : 0;
+  return heightForRow(table, {section, 0}) + ingredients * ingredientHeight +
+         heightForRow(table, {section, ingredients + 1});
+}
+
 double ListViewController::heightForHeader(kit::TableView&, int) { return sizes().sectionHeaderHeight; }
 
 // The phone's sections have no header: no view is made for each of thousands.

@@ -143,6 +143,7 @@ class ListViewController : public kit::ViewController,
   int numberOfRows(kit::TableView&, int section) override;
   std::shared_ptr<kit::TableViewCell> cellForRow(kit::TableView&, kit::IndexPath ip) override;
   double heightForRow(kit::TableView&, kit::IndexPath ip) override;
+  double heightForRowsInSection(kit::TableView& table, int section) override;
   double heightForHeader(kit::TableView&, int section) override;
   std::shared_ptr<kit::View> viewForHeader(kit::TableView&, int section) override;
   bool shouldHighlightRow(kit::TableView&, kit::IndexPath ip) override;
