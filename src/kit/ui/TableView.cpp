@@ -56,6 +56,7 @@ void TableView::setTableFooterView(std::shared_ptr<View> v) {
 double TableView::headerHeightFor(int section) {
   auto* d = tableDelegate_.get();
   double h = d ? d->heightForHeader(*this, section) : -1;
+  if (h == 0) return 0;  // no room for a view: none is asked for, which a reload does per section
   std::shared_ptr<View> view = d ? d->viewForHeader(*this, section) : nullptr;
   if (h < 0) h = view ? sectionHeaderHeight_ : 0;
   if (view && h > 0) {
@@ -68,6 +69,7 @@ double TableView::headerHeightFor(int section) {
 double TableView::footerHeightFor(int section) {
   auto* d = tableDelegate_.get();
   double h = d ? d->heightForFooter(*this, section) : -1;
+  if (h == 0) return 0;  // no room for a view: none is asked for, which a reload does per section
   std::shared_ptr<View> view = d ? d->viewForFooter(*this, section) : nullptr;
   if (h < 0) h = view ? sectionFooterHeight_ : 0;
   if (view && h > 0) {
