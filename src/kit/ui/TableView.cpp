@@ -57,6 +57,10 @@ double TableView::headerHeightFor(int section) {
   auto* d = tableDelegate_.get();
   double h = d ? d->heightForHeader(*this, section) : -1;
   if (h == 0) return 0;  // no room for a view: none is asked for, which a reload does per section
+  if (h > 0) {
+    sections_[static_cast<std::size_t>(section)].headerPending = true;  // asked for when it first shows
+    return h;
+  }
   std::shared_ptr<View> view = d ? d->viewForHeader(*this, section) : nullptr;
   if (h < 0) h = view ? sectionHeaderHeight_ : 0;
   if (view && h > 0) {
@@ -70,6 +74,10 @@ double TableView::footerHeightFor(int section) {
   auto* d = tableDelegate_.get();
   double h = d ? d->heightForFooter(*this, section) : -1;
   if (h == 0) return 0;  // no room for a view: none is asked for, which a reload does per section
+  if (h > 0) {
+    sections_[static_cast<std::size_t>(section)].footerPending = true;  // asked for when it first shows
+    return h;
+  }
   std::shared_ptr<View> view = d ? d->viewForFooter(*this, section) : nullptr;
   if (h < 0) h = view ? sectionFooterHeight_ : 0;
   if (view && h > 0) {
@@ -117,10 +125,18 @@ void TableView::rebuildGeometry() {
   }
   contentHeight_ = y;
   setContentSize({frame().width(), y});
-  for (auto& sec : sections_) {
-    if (sec.header) headerViews_.push_back(sec.header);
-    if (sec.footer) headerViews_.push_back(sec.footer);
-  }
+}
+
+std::shared_ptr<View> TableView::sectionView(int section, bool header) {
+  Section& sec = sections_[static_cast<std::size_t>(section)];
+  bool& pending = header ? sec.headerPending : sec.footerPending;
+  std::shared_ptr<View>& view = header ? sec.header : sec.footer;
+  if (!pending) return view;
+  pending = false;
+  auto* d = tableDelegate_.get();
+  view = !d ? nullptr : header ? d->viewForHeader(*this, section) : d->viewForFooter(*this, section);
+  if (view) view->setFrame({0, 0, frame().width(), header ? sec.headerHeight : sec.footerHeight});
+  return view;
 }
 
 double TableView::measureRows(int section) {
@@ -295,28 +311,37 @@ void TableView::placeCells() {
   placeHeaders();
 }
 
+// Only the sections in view are looked at (a binary search), so that scrolling a table of
+// thousands of sections costs what it shows; their header and footer views are asked for here the
+// first time they show.
 void TableView::placeHeaders() {
   const Rect visible = bounds();
   const double pinTop = visible.minY() + contentInset().top;
-  for (std::size_t s = 0; s < sections_.size(); ++s) {
-    Section& sec = sections_[s];
-    for (auto* view : {sec.header.get(), sec.footer.get()}) {
+  std::vector<std::shared_ptr<View>> shown;
+  auto first = std::upper_bound(sections_.begin(), sections_.end(), visible.minY(),
+                                [](double y, const Section& s) { return y < s.bottom; });
+  for (auto sec = first; sec != sections_.end() && sec->top < visible.maxY(); ++sec) {
+    const int s = static_cast<int>(sec - sections_.begin());
+    for (const bool header : {true, false}) {
+      std::shared_ptr<View> view = sectionView(s, header);
       if (!view) continue;
-      const bool header = view == sec.header.get();
-      const double h = header ? sec.headerHeight : sec.footerHeight;
-      double y = header ? sec.headerTop : sec.bottom - sec.footerHeight;
+      const double h = header ? sec->headerHeight : sec->footerHeight;
+      double y = header ? sec->headerTop : sec->bottom - sec->footerHeight;
       // Plain tables keep the header of the section at the top in view while its rows scroll by.
       if (header && style_ == TableViewStyle::Plain)
-        y = std::clamp(pinTop, sec.headerTop, std::max(sec.headerTop, sec.bottom - h));
+        y = std::clamp(pinTop, sec->headerTop, std::max(sec->headerTop, sec->bottom - h));
       const Rect r{0, y, frame().width(), h};
-      const bool shown = r.intersects(visible);
-      if (shown && view->superview() != this)
-        addSubview(std::static_pointer_cast<View>(header ? sec.header : sec.footer));
-      if (!shown && view->superview() == this) view->removeFromSuperview();
+      if (!r.intersects(visible)) continue;
+      if (view->superview() != this) addSubview(view);
       view->setFrame(r);
-      if (shown) bringSubviewToFront(view);
+      bringSubviewToFront(view.get());
+      shown.push_back(std::move(view));
     }
   }
+  for (const auto& view : headerViews_)
+    if (view->superview() == this && std::find(shown.begin(), shown.end(), view) == shown.end())
+      view->removeFromSuperview();
+  headerViews_ = std::move(shown);
 }
 
 namespace {
@@ -406,7 +431,7 @@ void TableView::reloadData() {
 void TableView::reloadRowsFrom(int firstRow) {
   auto* ds = dataSource_.get();
   if (!ds || sections_.empty() || ds->numberOfSections(*this) != numberOfSections() || sections_.back().footer ||
-      updateDepth_ > 0) {
+      sections_.back().footerPending || updateDepth_ > 0) {
     reloadData();
     return;
   }

@@ -165,6 +165,8 @@ class TableView : public ScrollView {
     double top = 0, bottom = 0;  // whole section incl. header and footer
     std::shared_ptr<View> header;
     std::shared_ptr<View> footer;
+    // A header or footer of a given height whose view is asked for when it first shows.
+    bool headerPending = false, footerPending = false;
   };
   struct VisibleCell {
     IndexPath ip;
@@ -180,6 +182,8 @@ class TableView : public ScrollView {
   void keepRowsLast(Section& sec);
   void placeCells();
   void placeHeaders();
+  // The section's header or footer view, asked for now if it was left until it shows.
+  std::shared_ptr<View> sectionView(int section, bool header);
   void recycle(std::shared_ptr<TableViewCell> cell);
   std::shared_ptr<TableViewCell> makeCell(IndexPath ip);
   double headerHeightFor(int section);
@@ -210,7 +214,7 @@ class TableView : public ScrollView {
   }
   std::vector<VisibleCell> visible_;
   std::map<std::string, std::vector<std::shared_ptr<TableViewCell>>> reusePool_;
-  std::vector<std::shared_ptr<View>> headerViews_;
+  std::vector<std::shared_ptr<View>> headerViews_;  // the section headers and footers in the table now
   std::optional<IndexPath> selected_;
   std::optional<IndexPath> highlighted_;
   std::optional<IndexPath> confirming_;

@@ -167,9 +167,10 @@ class Rows : public TableViewDataSource, public TableViewDelegate {
   std::vector<IndexPath> selected;
   bool editable = true;
   bool consistentDeletes = true;
-  // Whether each section's rows are summed in one answer; the sections whose rows were measured.
+  // Whether each section's rows are summed in one answer; the sections whose rows were measured,
+  // and whose header views were asked for.
   bool sumsSections = false;
-  std::set<int> measured;
+  std::set<int> measured, headersAsked;
 
   int numberOfSections(TableView&) override { return static_cast<int>(counts.size()); }
   int numberOfRows(TableView&, int s) override { return counts[static_cast<std::size_t>(s)]; }
@@ -192,6 +193,7 @@ class Rows : public TableViewDataSource, public TableViewDelegate {
   }
   double heightForHeader(TableView&, int) override { return headerHeight; }
   std::shared_ptr<View> viewForHeader(TableView&, int s) override {
+    headersAsked.insert(s);
     if (headerHeight <= 0) return nullptr;
     auto label = std::make_shared<Label>();
     label->setText("第" + std::to_string(s) + "组");
@@ -407,9 +409,12 @@ class SummedSections {
 TEST_F(ScrollTableTest, SectionsSummedInOneAnswerMeasureTheirRowsOnlyWhenNeeded) {
   SummedSections tables(window());
   TableView& t = *tables.shown;
-  // Only the sections on show had their rows measured; the size is the whole table's.
+  // Only the sections on show had their rows measured and their header views asked for; the size
+  // is the whole table's.
   EXPECT_FALSE(tables.summed.measured.empty());
   EXPECT_LT(*tables.summed.measured.rbegin(), 15);
+  ASSERT_FALSE(tables.summed.headersAsked.empty());
+  EXPECT_LT(*tables.summed.headersAsked.rbegin(), 15);
   EXPECT_EQ(t.contentSize(), tables.reference->contentSize());
   // Far down, the cells lie where every row measured puts them, and a tap selects its row.
   t.setContentOffset({0, tables.reference->rectForHeader(250).y() - 5});
