@@ -6,9 +6,14 @@
 // - an add after a visit, with the screen away from the window as under the detail screen: the
 //   store's add and the screen hearing of it ("ListChangeFromDetail"), beside the store's add alone,
 //   and the old path (the add and every archive read again);
+// - at the largest size, the longest turn of the main loop (the longest a frame or a tap waits) when
+//   the rest of a first visit arrives from its worker, and on a return to the list after an add made
+//   while it was away (under a detail screen), each beside the old path (the screen's table measuring
+//   every row of every recipe when it reloads);
 // - at the largest size, a clear ("清空" answered "确定") with the screen on show: the longest turn of
 //   the main loop while it runs (the longest a frame or a tap waits), beside the same clear run on the
 //   main thread (which freezes the window for all of it).
+// --tablet runs it all with the tablet's screen (ListViewController_iPad) in place of the phone's.
 // Frames are the desktop window's paints in a real X display (run under xvfb-run with
 // QT_QPA_PLATFORM=xcb); offscreen, where nothing paints, the end of the loop's next turn stands in.
 
@@ -21,6 +26,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +47,7 @@
 #include "screens/ListViewController.h"
 #include "store/CookItemArchive.h"
 #include "store/CookbookDBTools.h"
+#include "tablet/screens/ListViewController_iPad.h"
 
 namespace {
 
@@ -99,13 +106,35 @@ void waitForFrame() {
     kit::processEventsOnce(std::chrono::milliseconds(1));
 }
 
+// The tablet's screen in place of the phone's (--tablet).
+bool gTablet = false;
+
+// The screen as it was before its table measured a recipe's rows only when they show: every row of
+// every recipe measured at each reload.
+template <class Screen>
+class EveryRowMeasured : public Screen {
+ public:
+  double heightForRowsInSection(kit::TableView&, int) override { return -1; }
+};
+
+template <class Screen>
+std::shared_ptr<ListViewController> makeScreenOf(bool everyRowMeasured) {
+  if (everyRowMeasured) return std::make_shared<EveryRowMeasured<Screen>>();
+  return std::make_shared<Screen>();
+}
+
+std::shared_ptr<ListViewController> makeScreen(bool everyRowMeasured) {
+  return gTablet ? makeScreenOf<ListViewController_iPad>(everyRowMeasured)
+                 : makeScreenOf<ListViewController>(everyRowMeasured);
+}
+
 // The screen made and shown, to its first frame; `oldPath` reads every archive first, as the screen
 // did before it kept what it read.
-double firstVisit(std::shared_ptr<ListViewController>& screen, bool oldPath) {
+double firstVisit(std::shared_ptr<ListViewController>& screen, bool oldPath, bool everyRowMeasured = false) {
   window()->setRootViewController(nullptr);
   waitForFrame();
   const auto start = Clock::now();
-  screen = std::make_shared<ListViewController>();
+  screen = makeScreen(everyRowMeasured);
   window()->setRootViewController(std::make_shared<kit::NavigationController>(screen));
   if (oldPath) screen->restoreAllList();
   waitForFrame();
@@ -160,6 +189,86 @@ void BM_Add(benchmark::State& state, int entries, AddPath path) {
   }
 }
 
+// The longest turn of the main loop, `first` run in the first turn, until `done` holds and the
+// window has drawn a frame since the turn that made it hold (offscreen: one turn more).
+double longestTurnUntil(const std::function<bool()>& done, const std::function<void()>& first = {}) {
+  double longest = 0;
+  auto turn = [&](const std::function<void()>& work) {
+    const auto start = Clock::now();
+    if (work) work();
+    kit::processEventsOnce(std::chrono::milliseconds(1));
+    longest = std::max(longest, secondsSince(start));
+  };
+  unsigned paintsBefore = kit::ui::screenPaintCount();
+  turn(first);
+  const auto readLimit = Clock::now() + std::chrono::seconds(600);
+  while (!done() && Clock::now() < readLimit) {
+    paintsBefore = kit::ui::screenPaintCount();
+    turn({});
+  }
+  const auto frameLimit = Clock::now() + std::chrono::seconds(60);
+  if (kit::ui::platformIsOffscreen()) turn({});
+  while (!kit::ui::platformIsOffscreen() && kit::ui::screenPaintCount() == paintsBefore && Clock::now() < frameLimit)
+    turn({});
+  return longest;
+}
+
+// From the first visit's first frame until the rest of the list, read on a worker, shows.
+void BM_RestArrives(benchmark::State& state, int entries, bool everyRowMeasured) {
+  if (!growListTo(entries)) return state.SkipWithError("the list could not be seeded");
+  const bench::ProcessCpuTime cpu(state);
+  for (auto _ : state) {
+    std::shared_ptr<ListViewController> screen;
+    (void)firstVisit(screen, false, everyRowMeasured);
+    state.SetIterationTime(longestTurnUntil([&] { return !screen->loading(); }));
+    if (screen->tableView().numberOfSections() != entries) state.SkipWithError("the list did not show");
+  }
+}
+
+// The list read whole under a detail screen, a recipe added meanwhile, and the user back on the
+// list: from the tap that goes back until the list's next frame. The add is taken off again, untimed,
+// with the list on show.
+void BM_ReturnAfterAdd(benchmark::State& state, int entries, bool everyRowMeasured) {
+  if (!growListTo(entries)) return state.SkipWithError("the list could not be seeded");
+  auto screen = makeScreen(everyRowMeasured);
+  auto nav = std::make_shared<kit::NavigationController>(screen);
+  window()->setRootViewController(nav);
+  waitForFrame();
+  waitUntilRead(*screen);
+  waitForFrame();
+  const CookItem added = recipe(entries + 1000000);
+  auto& center = kit::NotificationCenter::defaultCenter();
+  const bench::ProcessCpuTime cpu(state);
+  for (auto _ : state) {
+    state.PauseTiming();
+    nav->pushViewController(std::make_shared<kit::ViewController>(), false);
+    waitForFrame();
+    if (!CookbookDBTools::addCookItemToListDB(added)) state.SkipWithError("the store's add failed");
+    center.post(CookbookDetailViewController::kListChangeFromDetail, added);
+    if (screen->tableView().numberOfSections() != entries) state.SkipWithError("the list was not away");
+    state.ResumeTiming();
+    state.SetIterationTime(longestTurnUntil([] { return true; }, [&] { nav->popViewController(false); }));
+    state.PauseTiming();
+    if (screen->tableView().numberOfSections() != entries + 1) state.SkipWithError("the list did not show the add");
+    (void)CookbookDBTools::deleteCookItemFromListDB(added);
+    center.post(CookbookDetailViewController::kListChangeFromDetail, added);
+    waitForFrame();
+    state.ResumeTiming();
+  }
+  window()->setRootViewController(nullptr);
+}
+
+// The longest-turn runs at the largest size, each beside the old path.
+struct LongestTurn {
+  std::string name, label;
+  void (*run)(benchmark::State&, int, bool);
+  int iterations;
+};
+const LongestTurn kLongestTurns[] = {
+    {"BM_RestArrivesLongestTurn", "longest turn as the rest arrives", BM_RestArrives, 3},
+    {"BM_ReturnAfterAddLongestTurn", "longest turn on a return after an add", BM_ReturnAfterAdd, 5},
+};
+
 // The list's file and records, copied aside and put back, so that each side clears the same list.
 const fs::path& savedList() {
   static const fs::path saved = kit::Paths::tmp() / "bench-saved-list";
@@ -212,12 +321,16 @@ void BM_Clear(benchmark::State& state, int entries, bool onMainThread) {
 // takes a minute or more.
 int gOldPathIterations = 5;
 
-// --entries=1000,10000,50000 (and --old-path-iterations=N), taken out of the arguments before the
+// --entries=1000,10000,50000 (and --old-path-iterations=N, --tablet), taken out of the arguments before the
 // benchmark library reads them.
 std::vector<int> takeSizes(int& argc, char** argv) {
   std::vector<int> sizes;
   int kept = 1;
   for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--tablet") == 0) {
+      gTablet = true;
+      continue;
+    }
     if (std::strncmp(argv[i], "--old-path-iterations=", 22) == 0) {
       gOldPathIterations = std::max(1, std::atoi(argv[i] + 22));
       continue;
@@ -246,6 +359,7 @@ int main(int argc, char** argv) {
   const bench::ScratchHome home;
   const std::vector<int> sizes = takeSizes(argc, argv);
   kit::Application app(argc, argv);
+  if (gTablet) app.setOptions({.idiom = kit::Idiom::Tablet});
   kit::ui::showDesktopWindow();
   kit::View::setAnimationsInstant(true);
   kit::Settings::setOverride("network.kind", "wifi");
@@ -263,6 +377,11 @@ int main(int argc, char** argv) {
           gOldPathIterations);
   }
   const std::string largest = "/" + std::to_string(sizes.back());
+  for (const LongestTurn& turn : kLongestTurns)
+    for (bool everyRow : {false, true})
+      timed(benchmark::RegisterBenchmark((turn.name + (everyRow ? "OldPath" : "") + largest).c_str(), turn.run,
+                                         sizes.back(), everyRow),
+            turn.iterations);
   timed(benchmark::RegisterBenchmark(("BM_ClearLongestTurn" + largest).c_str(), BM_Clear, sizes.back(), false), 1);
   timed(benchmark::RegisterBenchmark(("BM_ClearOnMainThread" + largest).c_str(), BM_Clear, sizes.back(), true), 1);
   // The names the table gives the runs.
@@ -280,6 +399,10 @@ int main(int argc, char** argv) {
       reporter.printRatio(run("BM_AddOldPath" + size, gOldPathIterations), "old add after a visit" + size,
                           run("BM_StoreAdd" + size, 20), "the store's add", 0, "");
     }
+    for (const LongestTurn& turn : kLongestTurns)
+      reporter.printRatio(run(turn.name + largest, turn.iterations), turn.label + largest,
+                          run(turn.name + "OldPath" + largest, turn.iterations), "the old path", 0,
+                          ": the longest turn's aim is under 100 ms");
     reporter.printRatio(run("BM_ClearLongestTurn" + largest, 1), "longest turn while clearing" + largest,
                         run("BM_ClearOnMainThread" + largest, 1), "the clear on the main thread", 0,
                         ": the longest turn's aim is under 100 ms");

@@ -409,8 +409,10 @@ std::shared_ptr<kit::TableViewCell> ListViewController::emptyCell() {
   return cell;
 }
 
-double ListViewController::heightForRow(kit::TableView&, kit::IndexPath ip) {
-  switch (kindOf(ip)) {
+double ListViewController::heightForRow(kit::TableView&, kit::IndexPath ip) { return heightOf(kindOf(ip)); }
+
+double ListViewController::heightOf(RowKind kind) const {
+  switch (kind) {
     case RowKind::Head:
       return sizes().headHeight;
     case RowKind::Ingredient:
@@ -421,6 +423,14 @@ double ListViewController::heightForRow(kit::TableView&, kit::IndexPath ip) {
       break;
   }
   return kit::Application::currentFrame().height() * kEmptyRowShare;
+}
+
+// A recipe's rows are measured in one answer, from their kinds: the table measures row by row only
+// the recipes it shows, and a reload of thousands stays short.
+double ListViewController::heightForRowsInSection(kit::TableView&, int section) {
+  if (section < 0 || section >= static_cast<int>(items_.size())) return -1;
+  const auto ingredients = static_cast<double>(items_[static_cast<std::size_t>(section)].preparesList.size());
+  return heightOf(RowKind::Head) + ingredients * heightOf(RowKind::Ingredient) + heightOf(RowKind::Closing);
 }
 
 double ListViewController::heightForHeader(kit::TableView&, int) { return sizes().sectionHeaderHeight; }

@@ -143,6 +143,7 @@ class ListViewController : public kit::ViewController,
   int numberOfRows(kit::TableView&, int section) override;
   std::shared_ptr<kit::TableViewCell> cellForRow(kit::TableView&, kit::IndexPath ip) override;
   double heightForRow(kit::TableView&, kit::IndexPath ip) override;
+  double heightForRowsInSection(kit::TableView&, int section) override;
   double heightForHeader(kit::TableView&, int section) override;
   std::shared_ptr<kit::View> viewForHeader(kit::TableView&, int section) override;
   bool shouldHighlightRow(kit::TableView&, kit::IndexPath ip) override;
@@ -155,6 +156,8 @@ class ListViewController : public kit::ViewController,
   // What the tablet's shopping list shares: the rows, ticking, opening, deleting by id, clearing.
   enum class RowKind { Head, Ingredient, Closing, Empty };
   RowKind kindOf(kit::IndexPath ip) const;
+  // Every row's height follows from its kind alone.
+  virtual double heightOf(RowKind kind) const;
   void toggleIngredient(kit::IndexPath ip);
   void openDetail(const CookItem& item);
   void deleteRecipe(const std::string& cbId);

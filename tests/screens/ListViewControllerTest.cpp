@@ -394,6 +394,41 @@ TEST_F(ListViewControllerTest, AChangeFromTheDetailScreenReadsOnlyWhatChanged) {
   EXPECT_EQ(CookItemArchive::archiveReadCount() - before, 2u);
 }
 
+// A list longer than its first screenful, recipes of no to three ingredient lines: once the rest
+// has arrived, each row starts where the one before it ends (a recipe's rows are measured only
+// when they show), the list ends with its last row, and a line far down ticks with a tap.
+TEST_F(ListViewControllerTest, ALongListsRowsFollowOneAnotherDownToTheLast) {
+  constexpr int kRecipes = static_cast<int>(ListScreen::kReadAtOnce) + 6;
+  for (int n = 0; n < kRecipes; ++n) {
+    std::vector<std::string> lines;
+    for (int k = 0; k < n % 4; ++k) lines.push_back("料" + std::to_string(k) + ":" + std::to_string(k) + "克");
+    putOnList(dish("r" + std::to_string(n), "菜" + std::to_string(n), lines));
+  }
+  openTabs(3);
+  ListScreen& screen = shoppingList();
+  ASSERT_TRUE(spinUntil([&] { return !screen.loading(); }));
+  kit::TableView& table = screen.tableView();
+  ASSERT_EQ(table.numberOfSections(), kRecipes);
+  double y = 0;
+  for (int s = 0; s < kRecipes; ++s) {
+    EXPECT_EQ(table.rectForHeader(s).y(), y) << s;
+    y += table.rectForHeader(s).height();
+    for (int r = 0; r < table.numberOfRows(s); ++r) {
+      EXPECT_EQ(table.rectForRow({s, r}).y(), y) << s << ":" << r;
+      y = table.rectForRow({s, r}).maxY();
+    }
+  }
+  ASSERT_NE(table.tableFooterView(), nullptr);
+  EXPECT_EQ(table.tableFooterView()->frame().y(), y);
+  // Newest first: "r3", with three lines, is fourth from the end.
+  const int withLines = kRecipes - 1 - 3;
+  ASSERT_EQ(screen.items()[static_cast<std::size_t>(withLines)].cbId, "r3");
+  ASSERT_EQ(table.numberOfRows(withLines), 5);
+  ASSERT_FALSE(struck({withLines, 3}));
+  ASSERT_TRUE(kit::simulate::tap(cellAt({withLines, 3})));
+  EXPECT_TRUE(struck({withLines, 3}));
+}
+
 // "清空" runs off the main thread: while the store waits for its file (another connection holds it),
 // the question is gone, the entries are off the screen with a panel saying the clear is under way,
 // and the window takes a tap on another tab. The clear then ends with the list empty, every record

@@ -56,6 +56,11 @@ void TableView::setTableFooterView(std::shared_ptr<View> v) {
 double TableView::headerHeightFor(int section) {
   auto* d = tableDelegate_.get();
   double h = d ? d->heightForHeader(*this, section) : -1;
+  if (h == 0) return 0;  // no room for a view: none is asked for, which a reload does per section
+  if (h > 0) {
+    sections_[static_cast<std::size_t>(section)].headerPending = true;  // asked for when it first shows
+    return h;
+  }
   std::shared_ptr<View> view = d ? d->viewForHeader(*this, section) : nullptr;
   if (h < 0) h = view ? sectionHeaderHeight_ : 0;
   if (view && h > 0) {
@@ -68,6 +73,11 @@ double TableView::headerHeightFor(int section) {
 double TableView::footerHeightFor(int section) {
   auto* d = tableDelegate_.get();
   double h = d ? d->heightForFooter(*this, section) : -1;
+  if (h == 0) return 0;  // no room for a view: none is asked for, which a reload does per section
+  if (h > 0) {
+    sections_[static_cast<std::size_t>(section)].footerPending = true;  // asked for when it first shows
+    return h;
+  }
   std::shared_ptr<View> view = d ? d->viewForFooter(*this, section) : nullptr;
   if (h < 0) h = view ? sectionFooterHeight_ : 0;
   if (view && h > 0) {
@@ -94,16 +104,12 @@ void TableView::rebuildGeometry() {
     sec.headerTop = y;
     sec.headerHeight = headerHeightFor(s);
     y += sec.headerHeight;
-    const int rows = std::max(0, ds->numberOfRows(*this, s));
-    sec.firstRow = rowTops_.size();
-    sec.rowCount = static_cast<std::size_t>(rows);
-    for (int r = 0; r < rows; ++r) {
-      double h = d ? d->heightForRow(*this, {s, r}) : -1;
-      if (h < 0) h = rowHeight_;
-      rowTops_.push_back(y);
-      rowHeights_.push_back(h);
-      y += h;
-    }
+    sec.rowCount = static_cast<std::size_t>(std::max(0, ds->numberOfRows(*this, s)));
+    // Rows summed in one answer are measured when first needed: a reload of thousands of sections
+    // asks for one height for each, not one for each of their rows.
+    const double summed = sec.rowCount > 0 && d ? d->heightForRowsInSection(*this, s) : -1;
+    sec.rowsMeasured = summed < 0;
+    y = sec.rowsMeasured ? measureRows(s) : y + summed;
     sec.footerHeight = footerHeightFor(s);
     y += sec.footerHeight;
     sec.bottom = y;
@@ -119,10 +125,47 @@ void TableView::rebuildGeometry() {
   }
   contentHeight_ = y;
   setContentSize({frame().width(), y});
-  for (auto& sec : sections_) {
-    if (sec.header) headerViews_.push_back(sec.header);
-    if (sec.footer) headerViews_.push_back(sec.footer);
+}
+
+std::shared_ptr<View> TableView::sectionView(int section, bool header) {
+  Section& sec = sections_[static_cast<std::size_t>(section)];
+  bool& pending = header ? sec.headerPending : sec.footerPending;
+  std::shared_ptr<View>& view = header ? sec.header : sec.footer;
+  if (!pending) return view;
+  pending = false;
+  auto* d = tableDelegate_.get();
+  view = !d ? nullptr : header ? d->viewForHeader(*this, section) : d->viewForFooter(*this, section);
+  if (view) view->setFrame({0, 0, frame().width(), header ? sec.headerHeight : sec.footerHeight});
+  return view;
+}
+
+double TableView::measureRows(int section) {
+  Section& sec = sections_[static_cast<std::size_t>(section)];
+  auto* d = tableDelegate_.get();
+  double y = sec.headerTop + sec.headerHeight;
+  sec.firstRow = rowTops_.size();
+  for (int r = 0; r < static_cast<int>(sec.rowCount); ++r) {
+    double h = d ? d->heightForRow(*this, {section, r}) : -1;
+    if (h < 0) h = rowHeight_;
+    rowTops_.push_back(y);
+    rowHeights_.push_back(h);
+    y += h;
   }
+  sec.rowsMeasured = true;
+  return y;
+}
+
+const TableView::Section& TableView::measured(std::size_t section) const {
+  const Section& sec = sections_[section];
+  if (sec.rowsMeasured) return sec;
+  // The arrays are what the delegate says, kept: measuring them is no change a caller can see.
+  auto* self = const_cast<TableView*>(this);
+  const double bottom = self->measureRows(static_cast<int>(section));
+  if (std::abs(bottom - (sec.bottom - sec.footerHeight)) > 0.5)
+    kit::log(LogLevel::Error, "table section %zu: its rows are %g points high, not the %g its delegate summed", section,
+             bottom - sec.headerTop - sec.headerHeight,
+             sec.bottom - sec.footerHeight - sec.headerTop - sec.headerHeight);
+  return sec;
 }
 
 int TableView::numberOfRows(int section) const {
@@ -134,6 +177,7 @@ Rect TableView::rectForRow(IndexPath ip) const {
   if (ip.section < 0 || ip.section >= numberOfSections()) return {};
   const Section& sec = sections_[static_cast<std::size_t>(ip.section)];
   if (ip.row < 0 || ip.row >= static_cast<int>(sec.rowCount)) return {};
+  measured(static_cast<std::size_t>(ip.section));
   return {0, rowTops(sec)[static_cast<std::size_t>(ip.row)], frame().width(),
           rowHeights(sec)[static_cast<std::size_t>(ip.row)]};
 }
@@ -149,7 +193,7 @@ std::optional<IndexPath> TableView::indexPathForRowAt(Point p) const {
   auto sec = std::upper_bound(sections_.begin(), sections_.end(), p.y,
                               [](double y, const Section& s) { return y < s.bottom; });
   if (sec == sections_.end()) return std::nullopt;
-  const auto tops = rowTops(*sec);
+  const auto tops = rowTops(measured(static_cast<std::size_t>(sec - sections_.begin())));
   auto row = std::upper_bound(tops.begin(), tops.end(), p.y);
   if (row == tops.begin()) return std::nullopt;
   const auto r = static_cast<std::size_t>(row - tops.begin() - 1);
@@ -241,6 +285,7 @@ void TableView::placeCells() {
                                    [](double y, const Section& s) { return y < s.bottom; });
   for (auto sec = firstSec; sec != sections_.end() && sec->top < visible.maxY(); ++sec) {
     const int s = static_cast<int>(sec - sections_.begin());
+    measured(static_cast<std::size_t>(s));
     const auto tops = rowTops(*sec), heights = rowHeights(*sec);
     auto row = std::upper_bound(tops.begin(), tops.end(), visible.minY());
     std::size_t r = row == tops.begin() ? 0 : static_cast<std::size_t>(row - tops.begin() - 1);
@@ -266,28 +311,37 @@ void TableView::placeCells() {
   placeHeaders();
 }
 
+// Only the sections in view are looked at (a binary search), so that scrolling a table of
+// thousands of sections costs what it shows; their header and footer views are asked for here the
+// first time they show.
 void TableView::placeHeaders() {
   const Rect visible = bounds();
   const double pinTop = visible.minY() + contentInset().top;
-  for (std::size_t s = 0; s < sections_.size(); ++s) {
-    Section& sec = sections_[s];
-    for (auto* view : {sec.header.get(), sec.footer.get()}) {
+  std::vector<std::shared_ptr<View>> shown;
+  auto first = std::upper_bound(sections_.begin(), sections_.end(), visible.minY(),
+                                [](double y, const Section& s) { return y < s.bottom; });
+  for (auto sec = first; sec != sections_.end() && sec->top < visible.maxY(); ++sec) {
+    const int s = static_cast<int>(sec - sections_.begin());
+    for (const bool header : {true, false}) {
+      std::shared_ptr<View> view = sectionView(s, header);
       if (!view) continue;
-      const bool header = view == sec.header.get();
-      const double h = header ? sec.headerHeight : sec.footerHeight;
-      double y = header ? sec.headerTop : sec.bottom - sec.footerHeight;
+      const double h = header ? sec->headerHeight : sec->footerHeight;
+      double y = header ? sec->headerTop : sec->bottom - sec->footerHeight;
       // Plain tables keep the header of the section at the top in view while its rows scroll by.
       if (header && style_ == TableViewStyle::Plain)
-        y = std::clamp(pinTop, sec.headerTop, std::max(sec.headerTop, sec.bottom - h));
+        y = std::clamp(pinTop, sec->headerTop, std::max(sec->headerTop, sec->bottom - h));
       const Rect r{0, y, frame().width(), h};
-      const bool shown = r.intersects(visible);
-      if (shown && view->superview() != this)
-        addSubview(std::static_pointer_cast<View>(header ? sec.header : sec.footer));
-      if (!shown && view->superview() == this) view->removeFromSuperview();
+      if (!r.intersects(visible)) continue;
+      if (view->superview() != this) addSubview(view);
       view->setFrame(r);
-      if (shown) bringSubviewToFront(view);
+      bringSubviewToFront(view.get());
+      shown.push_back(std::move(view));
     }
   }
+  for (const auto& view : headerViews_)
+    if (view->superview() == this && std::find(shown.begin(), shown.end(), view) == shown.end())
+      view->removeFromSuperview();
+  headerViews_ = std::move(shown);
 }
 
 namespace {
@@ -377,12 +431,14 @@ void TableView::reloadData() {
 void TableView::reloadRowsFrom(int firstRow) {
   auto* ds = dataSource_.get();
   if (!ds || sections_.empty() || ds->numberOfSections(*this) != numberOfSections() || sections_.back().footer ||
-      updateDepth_ > 0) {
+      sections_.back().footerPending || updateDepth_ > 0) {
     reloadData();
     return;
   }
   const int s = numberOfSections() - 1;
   Section& sec = sections_.back();
+  measured(sections_.size() - 1);
+  keepRowsLast(sec);
   const int oldRows = static_cast<int>(sec.rowCount);
   firstRow = std::clamp(firstRow, 0, oldRows);
   // The cells of changed rows go back to the pool; the others stay where they are.
@@ -423,6 +479,20 @@ void TableView::reloadRowsFrom(int firstRow) {
   const Point c{std::clamp(o.x, lo.x, hi.x), std::clamp(o.y, lo.y, hi.y)};
   if (c != o) setContentOffset(c, false);
   setNeedsLayout();
+}
+
+// A section measured when first needed may have its rows anywhere in the arrays; the last section's
+// go at their end, where its rows can grow.
+void TableView::keepRowsLast(Section& sec) {
+  if (sec.firstRow + sec.rowCount == rowTops_.size()) return;
+  const std::size_t from = sec.firstRow;
+  sec.firstRow = rowTops_.size();
+  rowTops_.reserve(sec.firstRow + sec.rowCount);
+  rowHeights_.reserve(sec.firstRow + sec.rowCount);
+  for (std::size_t r = 0; r < sec.rowCount; ++r) {
+    rowTops_.push_back(rowTops_[from + r]);
+    rowHeights_.push_back(rowHeights_[from + r]);
+  }
 }
 
 // ---- updates ----------------------------------------------------------------------------------

@@ -43,6 +43,11 @@ class TableViewDelegate : public ScrollViewDelegate {
  public:
   // Heights: a negative answer means "use the table's value".
   virtual double heightForRow(TableView&, IndexPath) { return -1; }
+  // The heights of all the section's rows added up, in one answer, or a negative answer to have each
+  // row measured at every reload. A section with an answer has its rows measured (heightForRow) only
+  // when they are first needed: shown, hit, or asked for by rectForRow. The sum must be what its
+  // rows' heights add up to.
+  virtual double heightForRowsInSection(TableView&, int /*section*/) { return -1; }
   virtual double heightForHeader(TableView&, int /*section*/) { return -1; }
   virtual std::shared_ptr<View> viewForHeader(TableView&, int /*section*/) { return nullptr; }
   virtual double heightForFooter(TableView&, int /*section*/) { return -1; }
@@ -155,9 +160,13 @@ class TableView : public ScrollView {
     // Its rows in the table's rowTops_ and rowHeights_: one pair of arrays for the whole table, so
     // that a table of many sections is laid out and let go of without an allocation for each.
     std::size_t firstRow = 0, rowCount = 0;
+    // False while its rows, summed in one answer, have not been measured one by one (see measured).
+    bool rowsMeasured = true;
     double top = 0, bottom = 0;  // whole section incl. header and footer
     std::shared_ptr<View> header;
     std::shared_ptr<View> footer;
+    // A header or footer of a given height whose view is asked for when it first shows.
+    bool headerPending = false, footerPending = false;
   };
   struct VisibleCell {
     IndexPath ip;
@@ -166,8 +175,15 @@ class TableView : public ScrollView {
   struct Removal;
   void remove(const Removal& removal, TableViewRowAnimation animation);
   void rebuildGeometry();
+  // Measures the section's rows into the arrays, from the bottom of its header; returns their bottom.
+  double measureRows(int section);
+  // The section with its rows measured, now if they were summed and not needed until now.
+  const Section& measured(std::size_t section) const;
+  void keepRowsLast(Section& sec);
   void placeCells();
   void placeHeaders();
+  // The section's header or footer view, asked for now if it was left until it shows.
+  std::shared_ptr<View> sectionView(int section, bool header);
   void recycle(std::shared_ptr<TableViewCell> cell);
   std::shared_ptr<TableViewCell> makeCell(IndexPath ip);
   double headerHeightFor(int section);
@@ -198,7 +214,7 @@ class TableView : public ScrollView {
   }
   std::vector<VisibleCell> visible_;
   std::map<std::string, std::vector<std::shared_ptr<TableViewCell>>> reusePool_;
-  std::vector<std::shared_ptr<View>> headerViews_;
+  std::vector<std::shared_ptr<View>> headerViews_;  // the section headers and footers in the table now
   std::optional<IndexPath> selected_;
   std::optional<IndexPath> highlighted_;
   std::optional<IndexPath> confirming_;

@@ -104,8 +104,8 @@ std::shared_ptr<kit::TableViewCell> ListViewController_iPad::cellForRow(kit::Tab
   return emptyCell(table);
 }
 
-double ListViewController_iPad::heightForRow(kit::TableView&, kit::IndexPath ip) {
-  switch (kindOf(ip)) {
+double ListViewController_iPad::heightOf(RowKind kind) const {
+  switch (kind) {
     case RowKind::Head:
       return kHeadHeight;
     case RowKind::Ingredient:

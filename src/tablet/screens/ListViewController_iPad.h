@@ -27,7 +27,6 @@ class ListViewController_iPad : public ListViewController {
   unsigned supportedInterfaceOrientations() override;
 
   std::shared_ptr<kit::TableViewCell> cellForRow(kit::TableView&, kit::IndexPath ip) override;
-  double heightForRow(kit::TableView&, kit::IndexPath ip) override;
   double heightForHeader(kit::TableView&, int) override { return kHeaderHeight; }
   std::shared_ptr<kit::View> viewForHeader(kit::TableView&, int section) override;
   bool shouldHighlightRow(kit::TableView&, kit::IndexPath) override { return false; }
@@ -40,6 +39,7 @@ class ListViewController_iPad : public ListViewController {
   static void add2linesToBgButton(kit::View& button);
 
  private:
+  double heightOf(RowKind kind) const override;
   std::shared_ptr<kit::TableViewCell> headCell(kit::TableView& table, kit::IndexPath ip);
   std::shared_ptr<kit::TableViewCell> ingredientCell(kit::TableView& table, kit::IndexPath ip);
   std::shared_ptr<kit::TableViewCell> closingCell(kit::TableView& table);

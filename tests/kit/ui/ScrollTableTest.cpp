@@ -167,6 +167,10 @@ class Rows : public TableViewDataSource, public TableViewDelegate {
   std::vector<IndexPath> selected;
   bool editable = true;
   bool consistentDeletes = true;
+  // Whether each section's rows are summed in one answer; the sections whose rows were measured,
+  // and whose header views were asked for.
+  bool sumsSections = false;
+  std::set<int> measured, headersAsked;
 
   int numberOfSections(TableView&) override { return static_cast<int>(counts.size()); }
   int numberOfRows(TableView&, int s) override { return counts[static_cast<std::size_t>(s)]; }
@@ -177,9 +181,19 @@ class Rows : public TableViewDataSource, public TableViewDelegate {
     cell->textLabel().setText(std::to_string(ip.section) + ":" + std::to_string(ip.row));
     return cell;
   }
-  double heightForRow(TableView&, IndexPath ip) override { return height ? height(ip) : -1; }
+  double heightForRow(TableView&, IndexPath ip) override {
+    measured.insert(ip.section);
+    return height ? height(ip) : -1;
+  }
+  double heightForRowsInSection(TableView&, int s) override {
+    if (!sumsSections) return -1;
+    double sum = 0;
+    for (int r = 0; r < counts[static_cast<std::size_t>(s)]; ++r) sum += height({s, r});
+    return sum;
+  }
   double heightForHeader(TableView&, int) override { return headerHeight; }
   std::shared_ptr<View> viewForHeader(TableView&, int s) override {
+    headersAsked.insert(s);
     if (headerHeight <= 0) return nullptr;
     auto label = std::make_shared<Label>();
     label->setText("第" + std::to_string(s) + "组");
@@ -356,6 +370,83 @@ TEST_F(ScrollTableTest, ReloadingRowsFromOneRowOnKeepsTheRowsAbove) {
   EXPECT_EQ(t->rectForRow({1, 8}), last);
   EXPECT_EQ(last.height(), 100);
   EXPECT_EQ(t->rectForRow({1, 5}).height(), 60);
+}
+
+// Two tables of the same sections, headers and row heights: one whose delegate sums each section's
+// rows in one answer, shown, and one measuring every row, the reference.
+class SummedSections {
+ public:
+  static constexpr int kSections = 300;
+  explicit SummedSections(Window& w) {
+    for (Rows* rows : {&summed, &everyRow}) {
+      rows->counts.clear();
+      for (int s = 0; s < kSections; ++s) rows->counts.push_back(s % 4);  // every fourth section empty
+      rows->height = [](IndexPath ip) { return 30.0 + 10 * (ip.row % 3); };
+      rows->headerHeight = 22;
+    }
+    summed.sumsSections = true;
+    shown = table(w, summed);
+    reference = std::make_shared<TableView>(shown->frame());
+    reference->setDataSource(&everyRow);
+    reference->setDelegate(&everyRow);
+  }
+  void expectSameGeometry() {
+    EXPECT_EQ(shown->contentSize(), reference->contentSize());
+    for (int s = 0; s < kSections; ++s) {
+      EXPECT_EQ(shown->rectForHeader(s), reference->rectForHeader(s)) << s;
+      for (int r = 0; r < reference->numberOfRows(s); ++r) {
+        const Rect row = reference->rectForRow({s, r});
+        EXPECT_EQ(shown->rectForRow({s, r}), row) << s << ":" << r;
+        EXPECT_EQ(shown->indexPathForRowAt({10, row.midY()}), (IndexPath{s, r}));
+      }
+      EXPECT_EQ(shown->indexPathForRowAt({10, reference->rectForHeader(s).midY()}), std::nullopt);
+    }
+  }
+  Rows summed, everyRow;
+  std::shared_ptr<TableView> shown, reference;
+};
+
+TEST_F(ScrollTableTest, SectionsSummedInOneAnswerMeasureTheirRowsOnlyWhenNeeded) {
+  SummedSections tables(window());
+  TableView& t = *tables.shown;
+  // Only the sections on show had their rows measured and their header views asked for; the size
+  // is the whole table's.
+  EXPECT_FALSE(tables.summed.measured.empty());
+  EXPECT_LT(*tables.summed.measured.rbegin(), 15);
+  ASSERT_FALSE(tables.summed.headersAsked.empty());
+  EXPECT_LT(*tables.summed.headersAsked.rbegin(), 15);
+  EXPECT_EQ(t.contentSize(), tables.reference->contentSize());
+  // Far down, the cells lie where every row measured puts them, and a tap selects its row.
+  t.setContentOffset({0, tables.reference->rectForHeader(250).y() - 5});
+  simulate::layoutAll();
+  EXPECT_LE(tables.summed.measured.size(), 30u);
+  ASSERT_FALSE(t.visibleCells().empty());
+  for (TableViewCell* c : t.visibleCells()) {
+    const auto ip = t.indexPathForCell(*c);
+    ASSERT_TRUE(ip);
+    EXPECT_EQ(c->frame(), tables.reference->rectForRow(*ip));
+    EXPECT_EQ(c->textLabel().text(), std::to_string(ip->section) + ":" + std::to_string(ip->row));
+  }
+  ASSERT_TRUE(simulate::tap(*t.cellForRow({251, 2})));
+  EXPECT_EQ(tables.summed.selected, (std::vector<IndexPath>{{251, 2}}));
+  tables.expectSameGeometry();
+}
+
+// The last section's rows grown after sections were measured out of order: what a full reload gives.
+TEST_F(ScrollTableTest, RowsReloadedFromOneRowOnInASummedSectionLandAsInAFullReload) {
+  SummedSections tables(window());
+  TableView& t = *tables.shown;
+  t.setContentOffset({0, t.contentSize().height - t.frame().height()});
+  simulate::layoutAll();
+  t.setContentOffset({0, t.contentSize().height / 2});
+  simulate::layoutAll();
+  const int last = SummedSections::kSections - 1;
+  const int rowsBefore = tables.summed.counts.back();
+  for (Rows* rows : {&tables.summed, &tables.everyRow}) rows->counts.back() += 4;
+  t.reloadRowsFrom(rowsBefore);
+  tables.reference->reloadData();
+  EXPECT_EQ(t.numberOfRows(last), rowsBefore + 4);
+  tables.expectSameGeometry();
 }
 
 TEST_F(ScrollTableTest, InsertedRowsMoveTheSelectionAndCellsBelowThem) {
