@@ -439,6 +439,8 @@ TEST_F(ListViewControllerTest, AClearKeepsTheWindowTakingInputAndLosesNothingEls
   openTabs(3);
   ListScreen& screen = shoppingList();
   SQLite::Database holder((kit::Paths::documents() / "cookbook.db").string(), SQLite::OPEN_READWRITE);
+  // The screen's own read of the list may hold the file for a moment: the holder waits its turn.
+  holder.setBusyTimeout(static_cast<int>(kit::kWaitBound.count()));
   holder.exec("BEGIN IMMEDIATE");
   kit::AlertView::queueAnswer(1);
   auto* clear = dynamic_cast<MyBarButtonItem*>(screen.navigationItem().rightBarButtonItem());
