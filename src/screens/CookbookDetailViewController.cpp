@@ -212,8 +212,8 @@ void CookbookDetailViewController::dockButtonPressed(kit::Control& sender) {
   }
 }
 
-// True when the favourite changed, and the other screens are told. When the store cannot take the change, the button shows what the
-// store holds and one alert says that nothing was saved.
+// True when the favourite changed, and the other screens are told. When the store cannot take the
+// change, the button shows what the store holds and one alert says that nothing was saved.
 bool CookbookDetailViewController::toggleFavorite() {
   const std::string& id = cookItem_.cbId;
   const auto known = CookDataBase::collected(id);

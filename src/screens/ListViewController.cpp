@@ -262,6 +262,7 @@ void ListViewController::showListControls() {
 }
 
 std::size_t ListViewController::indexOf(const std::string& cbId) const {
+  if (!shownIds_.contains(cbId)) return kNotFound;  // no walk over thousands for a recipe not shown
   for (std::size_t i = 0; i < items_.size(); ++i)
     if (items_[i].cbId == cbId) return i;
   return kNotFound;
@@ -592,7 +593,7 @@ void ListViewController::clearEnded(bool cleared, std::vector<CookItem> before) 
 }
 
 void ListViewController::CookItemRemoveFromList(const std::string& cbId) {
-  const std::size_t at = shownIds_.contains(cbId) ? indexOf(cbId) : kNotFound;
+  const std::size_t at = indexOf(cbId);
   if (at == kNotFound) return;
   items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(at));
   shownIds_.erase(cbId);
@@ -629,7 +630,7 @@ void ListViewController::recipeListed(const CookItem& item) {
     unreadIds_.erase(item.cbId);
   }
   CookItem shown = record ? std::move(*record) : item;
-  if (const std::size_t at = shownIds_.contains(item.cbId) ? indexOf(item.cbId) : kNotFound; at != kNotFound) {
+  if (const std::size_t at = indexOf(item.cbId); at != kNotFound) {
     items_[at] = std::move(shown);
   } else {
     shownIds_.insert(item.cbId);

@@ -197,7 +197,7 @@ class ListViewController : public kit::ViewController,
   std::shared_ptr<kit::TableViewCell> ingredientCell(kit::IndexPath ip);
   std::shared_ptr<kit::TableViewCell> closingCell();
   std::shared_ptr<kit::TableViewCell> emptyCell();
-  // Where the recipe is shown; a walk over the list, so only for a recipe shownIds_ holds.
+  // Where the recipe is shown; kNotFound at once for one shownIds_ does not hold.
   std::size_t indexOf(const std::string& cbId) const;
   static void tellFailure(const char* message);
   void requestFinished(kit::HttpRequest& request, std::weak_ptr<kit::ImageView> entrance);

@@ -7,8 +7,9 @@
 // The list follows the store through "MyCollectChange" (posted by the detail screen), also while
 // another tab is shown. It keeps what it has read: a change that names its recipe reads that
 // favourite's row alone when it was kept, nothing when it was given up; one that names none, or one
-// heard while the list is not read or not readable, reads the whole list again. The screen's own deletions change the store and its own list only, and a
-// row leaves the list only once the store has let it go; otherwise the user is told. A deletion
+// heard while the list is not read or not readable, reads the whole list again. The screen's own
+// deletions change the store and its own list only, and a row leaves the list only once the store
+// has let it go; otherwise the user is told. A deletion
 // names its recipe by id, so a row that moved in the meantime cannot take another recipe with it.
 // While a launch still finishes a clear a kill cut short, the list is read once that is done
 // (store/LaterStartUpPasses.h). A clear runs on a worker: the favourites leave the screen at once

@@ -48,13 +48,18 @@ kit::Result<bool> isCollected(SQLite::Database& db, const std::string& cbId) {
   });
 }
 
+// A favourite's row, from a query whose columns are cbId, cbName, imageUrl.
+FavouriteRow favouriteRowOf(SQLite::Statement& query) {
+  return {query.getColumn(0).getString(), query.getColumn(1).getString(), query.getColumn(2).getString()};
+}
+
 kit::Result<std::vector<FavouriteRow>> allRows(SQLite::Database& db) {
   return store::attempt(kCollectFile, [&]() -> kit::Result<std::vector<FavouriteRow>> {
     // rowid breaks ties between favourites stored within the same second: the later one first.
     SQLite::Statement query(db, "select cbId, cbName, imageUrl from cook_collect order by addTime desc, rowid desc");
     std::vector<FavouriteRow> rows;
     while (query.executeStep()) {
-      rows.push_back({query.getColumn(0).getString(), query.getColumn(1).getString(), query.getColumn(2).getString()});
+      rows.push_back(favouriteRowOf(query));
     }
     return rows;
   });
@@ -65,7 +70,7 @@ kit::Result<std::optional<FavouriteRow>> oneRow(SQLite::Database& db, const std:
     SQLite::Statement query(db, "select cbId, cbName, imageUrl from cook_collect where cbId = ?");
     query.bind(1, cbId);
     if (!query.executeStep()) return std::nullopt;
-    return FavouriteRow{query.getColumn(0).getString(), query.getColumn(1).getString(), query.getColumn(2).getString()};
+    return favouriteRowOf(query);
   });
 }
 

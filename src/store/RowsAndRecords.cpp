@@ -131,9 +131,10 @@ bool finishRemovalsOfRecordsAway(const Rows& rows) {
   }
   const auto listed = rows.ids();
   if (removed->empty() || !listed) return true;
+  const std::unordered_set<std::string_view> withRow(listed->begin(), listed->end());
   std::vector<std::string> finished;
   for (const std::string& id : *removed) {
-    if (std::find(listed->begin(), listed->end(), id) != listed->end()) {
+    if (withRow.contains(id)) {
       finished.push_back(id);
       continue;
     }

@@ -53,36 +53,25 @@ void TableView::setTableFooterView(std::shared_ptr<View> v) {
 
 // ---- geometry ---------------------------------------------------------------------------------
 
-double TableView::headerHeightFor(int section) {
+// A section's header or footer: a given height leaves its view to be asked for when it first
+// shows (sectionView), a height of 0 asks for none; with no height given, a view of the table's
+// height if the delegate has one.
+double TableView::sectionViewHeightFor(int section, bool header) {
   auto* d = tableDelegate_.get();
-  double h = d ? d->heightForHeader(*this, section) : -1;
+  double h = !d ? -1 : header ? d->heightForHeader(*this, section) : d->heightForFooter(*this, section);
   if (h == 0) return 0;  // no room for a view: none is asked for, which a reload does per section
+  Section& sec = sections_[static_cast<std::size_t>(section)];
   if (h > 0) {
-    sections_[static_cast<std::size_t>(section)].headerPending = true;  // asked for when it first shows
+    (header ? sec.headerPending : sec.footerPending) = true;
     return h;
   }
-  std::shared_ptr<View> view = d ? d->viewForHeader(*this, section) : nullptr;
-  if (h < 0) h = view ? sectionHeaderHeight_ : 0;
+  std::shared_ptr<View> view = !d       ? nullptr
+                               : header ? d->viewForHeader(*this, section)
+                                        : d->viewForFooter(*this, section);
+  h = view ? (header ? sectionHeaderHeight_ : sectionFooterHeight_) : 0;
   if (view && h > 0) {
     view->setFrame({0, 0, frame().width(), h});
-    sections_[static_cast<std::size_t>(section)].header = std::move(view);
-  }
-  return h;
-}
-
-double TableView::footerHeightFor(int section) {
-  auto* d = tableDelegate_.get();
-  double h = d ? d->heightForFooter(*this, section) : -1;
-  if (h == 0) return 0;  // no room for a view: none is asked for, which a reload does per section
-  if (h > 0) {
-    sections_[static_cast<std::size_t>(section)].footerPending = true;  // asked for when it first shows
-    return h;
-  }
-  std::shared_ptr<View> view = d ? d->viewForFooter(*this, section) : nullptr;
-  if (h < 0) h = view ? sectionFooterHeight_ : 0;
-  if (view && h > 0) {
-    view->setFrame({0, 0, frame().width(), h});
-    sections_[static_cast<std::size_t>(section)].footer = std::move(view);
+    (header ? sec.header : sec.footer) = std::move(view);
   }
   return h;
 }
@@ -102,7 +91,7 @@ void TableView::rebuildGeometry() {
     Section& sec = sections_[static_cast<std::size_t>(s)];
     sec.top = y;
     sec.headerTop = y;
-    sec.headerHeight = headerHeightFor(s);
+    sec.headerHeight = sectionViewHeightFor(s, true);
     y += sec.headerHeight;
     sec.rowCount = static_cast<std::size_t>(std::max(0, ds->numberOfRows(*this, s)));
     // Rows summed in one answer are measured when first needed: a reload of thousands of sections
@@ -110,7 +99,7 @@ void TableView::rebuildGeometry() {
     const double summed = sec.rowCount > 0 && d ? d->heightForRowsInSection(*this, s) : -1;
     sec.rowsMeasured = summed < 0;
     y = sec.rowsMeasured ? measureRows(s) : y + summed;
-    sec.footerHeight = footerHeightFor(s);
+    sec.footerHeight = sectionViewHeightFor(s, false);
     y += sec.footerHeight;
     sec.bottom = y;
   }
@@ -139,14 +128,18 @@ std::shared_ptr<View> TableView::sectionView(int section, bool header) {
   return view;
 }
 
+double TableView::heightOfRow(IndexPath ip) {
+  auto* d = tableDelegate_.get();
+  const double h = d ? d->heightForRow(*this, ip) : -1;
+  return h < 0 ? rowHeight_ : h;
+}
+
 double TableView::measureRows(int section) {
   Section& sec = sections_[static_cast<std::size_t>(section)];
-  auto* d = tableDelegate_.get();
   double y = sec.headerTop + sec.headerHeight;
   sec.firstRow = rowTops_.size();
   for (int r = 0; r < static_cast<int>(sec.rowCount); ++r) {
-    double h = d ? d->heightForRow(*this, {section, r}) : -1;
-    if (h < 0) h = rowHeight_;
+    const double h = heightOfRow({section, r});
     rowTops_.push_back(y);
     rowHeights_.push_back(h);
     y += h;
@@ -451,7 +444,6 @@ void TableView::reloadRowsFrom(int firstRow) {
   highlighted_.reset();
   confirming_.reset();
 
-  auto* d = tableDelegate_.get();
   double y = firstRow < oldRows ? rowTops(sec)[static_cast<std::size_t>(firstRow)] : sec.bottom - sec.footerHeight;
   const int rows = std::max(0, ds->numberOfRows(*this, s));
   // The last section's rows are the last of the table's.
@@ -459,8 +451,7 @@ void TableView::reloadRowsFrom(int firstRow) {
   rowTops_.resize(sec.firstRow + sec.rowCount);
   rowHeights_.resize(sec.firstRow + sec.rowCount);
   for (int r = firstRow; r < rows; ++r) {
-    double h = d ? d->heightForRow(*this, {s, r}) : -1;
-    if (h < 0) h = rowHeight_;
+    const double h = heightOfRow({s, r});
     rowTops_[sec.firstRow + static_cast<std::size_t>(r)] = y;
     rowHeights_[sec.firstRow + static_cast<std::size_t>(r)] = h;
     y += h;

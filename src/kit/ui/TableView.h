@@ -186,8 +186,9 @@ class TableView : public ScrollView {
   std::shared_ptr<View> sectionView(int section, bool header);
   void recycle(std::shared_ptr<TableViewCell> cell);
   std::shared_ptr<TableViewCell> makeCell(IndexPath ip);
-  double headerHeightFor(int section);
-  double footerHeightFor(int section);
+  double sectionViewHeightFor(int section, bool header);
+  // What the delegate says of the row's height, the table's own height if it says nothing.
+  double heightOfRow(IndexPath ip);
   bool rowCanDelete(IndexPath ip);
   TableViewCell* cellAt(Point contentPoint, IndexPath* ip);
   // The cell of a row in the visible list as it stands, without laying out first.

@@ -53,14 +53,6 @@ QPainterPath outline(const QRectF& r, double radius) {
   return path;
 }
 
-void renderSubviews(QPainter& p, const View& v) {
-  const Rect b = v.bounds();
-  p.save();
-  p.translate(-b.x(), -b.y());
-  for (const auto& child : v.subviews()) renderView(p, *child);
-  p.restore();
-}
-
 // The painter already in the view's bounds' coordinates.
 void renderSubviewsWithin(QPainter& p, const View& v, const Rect& b) {
   for (const auto& child : v.subviews()) {
@@ -70,6 +62,15 @@ void renderSubviewsWithin(QPainter& p, const View& v, const Rect& b) {
       continue;
     renderView(p, *child);
   }
+}
+
+// The painter in the view's own coordinates.
+void renderSubviews(QPainter& p, const View& v) {
+  const Rect b = v.bounds();
+  p.save();
+  p.translate(-b.x(), -b.y());
+  renderSubviewsWithin(p, v, b);
+  p.restore();
 }
 
 // The view's own content, subviews and border, in its own coordinates. Outside the area being
