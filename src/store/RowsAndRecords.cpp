@@ -6,6 +6,7 @@
 #include "store/RemovedEntries.h"
 
 #include <algorithm>
+#include <atomic>
 #include <string_view>
 #include <unordered_set>
 
@@ -13,6 +14,12 @@ namespace rowsAndRecords {
 namespace {
 
 using kit::files::Presence;
+
+std::atomic<RemovalStepObserver> removalStepObserver{nullptr};
+
+void madeStep(RemovalStep step) {
+  if (const RemovalStepObserver observer = removalStepObserver.load(std::memory_order_relaxed)) observer(step);
+}
 
 // Keeps the ids of entries the user removes whose record is not there (store/RemovedEntries.h),
 // before their rows go: a record that is away (its folder moved, a drive not mounted) is removed
@@ -177,7 +184,10 @@ std::vector<std::string> markEach(const Rows& rows, const std::vector<std::strin
                mark.error().describe().c_str());
       continue;
     }
-    if (*mark) marked.push_back(id);
+    if (*mark) {
+      marked.push_back(id);
+      madeStep(RemovalStep::EntryMarked);
+    }
     markedOrGone.push_back(id);
   }
   return markedOrGone;
@@ -207,7 +217,9 @@ bool removeMarkedEntries(const Rows& rows, const std::vector<std::string>& ids,
     (void)removedEntries::forget(rows.folder, withoutMark(ids, marked));
     return false;
   }
-  for (const std::string& id : marked) (void)CookItemArchive::removeMarked(rows.folder, id);
+  for (const std::string& id : marked) {
+    if (CookItemArchive::removeMarked(rows.folder, id)) madeStep(RemovalStep::MarkedRecordRemoved);
+  }
   return true;
 }
 
@@ -279,5 +291,7 @@ bool removeAll(const Rows& rows) {
   }
   return named && removeMarkedEntries(rows, ids, marked) && ids.size() == listed->size();
 }
+
+void observeRemovalSteps(RemovalStepObserver observer) { removalStepObserver.store(observer); }
 
 }  // namespace rowsAndRecords

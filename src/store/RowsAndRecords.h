@@ -56,4 +56,13 @@ bool remove(const Rows& rows, const std::string& id);
 // be removed (every entry stays whole).
 bool removeAll(const Rows& rows);
 
+// What the user's removal (remove, removeAll) has just done to one entry: its record marked, or
+// its marked record removed once the rows had gone.
+enum class RemovalStep { EntryMarked, MarkedRecordRemoved };
+// Called after each such step, on the thread that makes it; none by default, when a step costs one
+// load more. For a program that must stop at a chosen point of a removal: a step seen here has
+// been made on disk.
+using RemovalStepObserver = void (*)(RemovalStep step);
+void observeRemovalSteps(RemovalStepObserver observer);
+
 }  // namespace rowsAndRecords

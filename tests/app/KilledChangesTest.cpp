@@ -1,6 +1,6 @@
 // The kill table: the user's sweeping changes, a clear of 60 entries (the shopping list's "清空",
 // the favourites' "清空所有") and a run of setting changes, each made by a program of its own that
-// is killed (SIGKILL) at chosen points of its work. The next launch of the real app's delegate
+// stops itself at a chosen point of its work and is killed (SIGKILL) there. The next launch of the real app's delegate
 // loses nothing and undoes nothing: a clear that had reached any entry (marked it, while every row
 // is still there, or removed its marked record once the rows had gone) is finished for every entry,
 // an entry still listed is whole, the store not cleared is untouched, and the last setting written
@@ -8,17 +8,14 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/inotify.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
-#include <functional>
-#include <optional>
 #include <ostream>
 #include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "AppFixture.h"
 #include "kit/Files.h"
@@ -108,58 +105,16 @@ void PrintTo(const KillPoint& point, std::ostream* out) { *out << killPointText(
 
 std::string pointName(const ::testing::TestParamInfo<KillPoint>& info) { return killPointText(info.param); }
 
-// What a clear does in a records folder as it happens (inotify): a record renamed to its mark, a
-// marked record removed. Read without waiting, so that a kill lands within an entry or two of its
-// point: the clear marks all 60 entries within a few milliseconds.
-class ClearSteps {
- public:
-  explicit ClearSteps(const Store& store)
-      : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)),
-        watch_(::inotify_add_watch(fd_, (kit::Paths::documents() / store.folder).c_str(), IN_MOVED_FROM | IN_DELETE)) {
-    EXPECT_GE(watch_, 0) << "the records folder is watched";
-  }
-  ~ClearSteps() { ::close(fd_); }
-  ClearSteps(const ClearSteps&) = delete;
-  ClearSteps& operator=(const ClearSteps&) = delete;
-
-  // Whether the clear has done `point.entries` steps of the point's stage so far.
-  bool reached(const KillPoint& point) {
-    readEvents();
-    return (point.stage == Stage::Marking ? marked_ : removed_) >= point.entries;
-  }
-
- private:
-  void readEvents() {
-    alignas(inotify_event) char buffer[16384];
-    for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;) {
-      for (char* at = buffer; at < buffer + n;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(at);
-        const std::string name = event->len > 0 ? event->name : "";
-        if ((event->mask & IN_MOVED_FROM) && everyId().contains(name)) ++marked_;
-        if ((event->mask & IN_DELETE) && name.ends_with(".removing")) ++removed_;
-        at += sizeof(inotify_event) + event->len;
-      }
-    }
-  }
-
-  int fd_;
-  int watch_;
-  int marked_ = 0;
-  int removed_ = 0;
-};
-
-// The writer started on this home, killed as soon as `due` holds. False when it ended first.
-bool killWhen(const std::string& argument, const std::function<bool()>& due) {
-  testsupport::ChildProcess writer({testsupport::buildProgram("tests/app/lumora-change-writer").string(), argument});
-  EXPECT_TRUE(writer.started());
-  // Polled without a pause: a clear reaches an entry every few microseconds.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!due() && writer.running() && std::chrono::steady_clock::now() < deadline) {
-  }
-  const bool cut = writer.running();
-  ::kill(writer.pid(), SIGKILL);
-  EXPECT_TRUE(writer.waitForExit(std::chrono::seconds(30)));
-  return cut;
+// The writer started on this home with `arguments`, killed (SIGKILL) where it stopped itself: at
+// the chosen step of its work, whatever the machine's load.
+void killWhereItStops(const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv{testsupport::buildProgram("tests/app/lumora-change-writer").string()};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  testsupport::ChildProcess writer(argv);
+  ASSERT_TRUE(writer.started());
+  ASSERT_TRUE(writer.waitForStop()) << "the writer ended, or ran on, short of its point";
+  ASSERT_EQ(::kill(writer.pid(), SIGKILL), 0);
+  ASSERT_TRUE(writer.waitForExit(std::chrono::seconds(30)));
 }
 
 class KilledChangesTest : public AppTest {
@@ -191,23 +146,21 @@ class KilledClearTest : public KilledChangesTest, public ::testing::WithParamInt
 TEST_P(KilledClearTest, IsFinishedOrLeavesEveryEntryWholeAndIsNeverUndone) {
   const Store& cleared = *GetParam().store;
   const Store& other = &cleared == &kList ? kFavourites : kList;
+  ASSERT_NO_FATAL_FAILURE(seed());
+  const KillPoint& point = GetParam();
+  ASSERT_NO_FATAL_FAILURE(killWhereItStops(
+      {cleared.writerArgument, point.stage == Stage::Marking ? "marked" : "removed", std::to_string(point.entries)}));
   // Killed in the stage named: while marking every row is still there; while removing the marks
-  // every row has gone and some marks are left.
-  const auto inStage = [&] {
-    const Ids rows = cleared.rows();
-    return GetParam().stage == Stage::Marking ? rows == everyId() : rows.empty() && marksRemoved(cleared) < kEntries;
-  };
-  bool cut = false;
-  // A loaded machine may let the writer go past the point before the poll sees it: a fresh home, again.
-  for (int attempt = 0; attempt < 5 && !cut; ++attempt) {
-    ASSERT_NO_FATAL_FAILURE(seed());
-    ClearSteps steps(cleared);
-    cut = killWhen(cleared.writerArgument, [&] { return steps.reached(GetParam()); }) && inStage();
+  // every row has gone and the rest of the marks are left.
+  if (point.stage == Stage::Marking) {
+    ASSERT_EQ(cleared.rows(), everyId());
+    ASSERT_EQ(reached(cleared), point.entries);
+  } else {
+    ASSERT_EQ(cleared.rows(), Ids{});
+    ASSERT_EQ(marksRemoved(cleared), point.entries);
   }
-  ASSERT_TRUE(cut) << "the clear always went past the point before the kill";
   const Ids rowsAtKill = cleared.rows();
   const int reachedAtKill = reached(cleared);
-  ASSERT_GE(reachedAtKill, GetParam().entries);
 
   for (int launch = 1; launch <= 2; ++launch) {
     SCOPED_TRACE("launch " + std::to_string(launch) + " after the kill");
@@ -279,8 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KillPoint{&kFavourites, Stage::RemovingMarks, 30}),
     pointName);
 
-// The image quality the settings file holds, read as its text (the writer may be mid-write: each
-// write replaces the file whole); -1 when none.
+// The image quality the settings file holds, read as its text; -1 when none.
 long savedImageQuality() {
   const std::string text = kit::files::readAll(kit::UserDefaults::standard().file()).value_or("");
   std::smatch found;
@@ -292,9 +244,9 @@ class KilledSettingsTest : public KilledChangesTest, public ::testing::WithParam
 
 TEST_P(KilledSettingsTest, KeepTheLastWrittenChangeAndEveryOtherSetting) {
   ASSERT_NO_FATAL_FAILURE(seed());
-  ASSERT_TRUE(killWhen("settings", [] { return savedImageQuality() >= GetParam(); }));
+  ASSERT_NO_FATAL_FAILURE(killWhereItStops({"settings", std::to_string(GetParam())}));
   const long atKill = savedImageQuality();
-  ASSERT_GE(atKill, GetParam());
+  ASSERT_EQ(atKill, GetParam()) << "the writer stops once that change is saved";
 
   relaunch();
   const kit::UserDefaults& defaults = kit::UserDefaults::standard();

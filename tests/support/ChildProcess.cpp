@@ -65,6 +65,24 @@ bool ChildProcess::running() {
   return true;
 }
 
+bool ChildProcess::waitForStop(std::chrono::milliseconds timeout) {
+  bool stopped = false;
+  (void)spinUntil(
+      [&] {
+        if (pid_ <= 0 || status_) return true;
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG | WUNTRACED) != pid_) return false;
+        if (WIFSTOPPED(status)) {
+          stopped = true;
+        } else {
+          status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        return true;
+      },
+      timeout);
+  return stopped;
+}
+
 std::optional<int> ChildProcess::waitForExit(std::chrono::milliseconds timeout) {
   // The loop keeps running meanwhile: the child may be handing something to this process.
   if (!spinUntil([this] { return !running(); }, timeout)) return std::nullopt;  // still running

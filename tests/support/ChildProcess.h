@@ -32,6 +32,9 @@ class ChildProcess {
   // The exit status once the child ended within `timeout`; nullopt if it still runs.
   std::optional<int> waitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(120));
   bool running();
+  // Whether the child stopped itself (SIGSTOP) within `timeout`: false when it ended first or still
+  // runs. A program that stops at a chosen point of its work is killed there, stopped, by no race.
+  bool waitForStop(std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
  private:
   int pid_ = -1;
