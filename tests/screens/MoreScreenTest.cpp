@@ -9,6 +9,7 @@
 
 #include "BrowseFixture.h"
 #include "SwitchPicture.h"
+#include "kit/EventLoop.h"
 #include "kit/HttpRequest.h"
 #include "kit/Settings.h"
 #include "kit/UserDefaults.h"
@@ -24,6 +25,8 @@
 #include "screens/SetViewController.h"
 #include "store/DiskCache.h"
 #include "ui/LinkOpening.h"
+#include "support/InstalledTestClock.h"
+#include "support/PastDoubleClick.h"
 #include "support/Spin.h"
 
 namespace browsetest {
@@ -86,6 +89,33 @@ TEST_F(MoreScreenTest, ClearingTheCacheAsksFirstAndReportsSuccess) {
   ASSERT_TRUE(kit::simulate::tap(row(more, "清理缓存")));
   ASSERT_TRUE(waitUntil([] { return hudFinishedWith("成功清除缓存"); }));
   EXPECT_FALSE(cache.hasCacheForKey("some_reply"));
+}
+
+// Escape twice in quick succession over the clearing's question answers the question alone: the
+// second press was aimed at the alert, not at the More screen under it, which stays; nothing is
+// cleared.
+TEST_F(MoreScreenTest, TwoQuickEscapesOverTheClearingsQuestionCloseTheQuestionAlone) {
+  DiskCache& cache = DiskCache::sharedCache();
+  ASSERT_TRUE(cache.setString("some_reply", "<xml/>"));
+  testsupport::InstalledTestClock clock;
+  show(std::make_shared<kit::ViewController>());
+  for (const int gapMs : {100, 300}) {
+    SCOPED_TRACE(std::to_string(gapMs) + " ms apart");
+    auto more = std::make_shared<MoreViewController>();
+    stack().pushViewController(more, false);
+    kit::simulate::layoutAll();
+    ASSERT_TRUE(kit::simulate::tap(row(*more, "清理缓存")));
+    ASSERT_TRUE(waitUntil([] { return !kit::AlertView::visibleAlerts().empty(); }));
+    testsupport::stepPastDoubleClick(clock);
+    kit::simulate::pressEscape();
+    ASSERT_TRUE(kit::AlertView::visibleAlerts().empty());
+    clock.advance(std::chrono::milliseconds(gapMs));
+    kit::simulate::pressEscape();
+    kit::processEvents();
+    EXPECT_EQ(stack().topViewController(), more.get()) << "the second Escape left the More screen too";
+    EXPECT_TRUE(cache.hasCacheForKey("some_reply"));
+    stack().popToRootViewController(false);
+  }
 }
 
 TEST_F(MoreScreenTest, RatingOpensTheStorePageWhichTheStandinServes) {

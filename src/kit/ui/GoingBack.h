@@ -3,7 +3,8 @@
 // button and the device's back key (kit/ui/Keys.h routes them here when no alert and no field takes
 // them). While a screen slides in or out the key does nothing, as a press does nothing then
 // (kit/ui/ScreenChange.h): it was not aimed at what the slide brings, which the user has not seen
-// yet. Else, in order:
+// yet; nor does a quick second press once the first has changed what is shown (kit/ui/Keys.cpp
+// drops it before it gets here, kit/ui/BackKeyBurst.h). Else, in order:
 //   0. a view laid over the window with a way back named for it (keys::onBackKey) takes it; any other
 //      view of no screen on top keeps the key from what lies under it;
 //   1. the screen on top, then each screen around it, out to the window:

@@ -6,6 +6,7 @@
 
 #include "kit/ui/ActionSheet.h"
 #include "kit/ui/AlertView.h"
+#include "kit/ui/BackKeyBurst.h"
 #include "kit/ui/GoingBack.h"
 #include "kit/ui/Internal.h"
 #include "kit/ui/Overlay.h"
@@ -78,10 +79,13 @@ void moveFocus(TextField& from, bool forward) {
 
 }  // namespace
 
-void press(Key key, bool repeated) {
-  if (repeated && (key == Key::Escape || key == Key::Back)) return;
+void press(Key key, bool repeated) { press(key, repeated, kit::now()); }
+
+void press(Key key, bool repeated, Clock::TimePoint pressedAt) {
+  const bool escapeOrBack = key == Key::Escape || key == Key::Back;
+  if (repeated && escapeOrBack) return;
   if (View* choice = choiceInFront()) {
-    if (key == Key::Escape || key == Key::Back) cancelChoice(*choice);
+    if (escapeOrBack && backPressActs(key, pressedAt)) cancelChoice(*choice);
     return;
   }
   if (TextInput* input = focusedInput()) {
@@ -120,7 +124,8 @@ void press(Key key, bool repeated) {
     }
   }
   if (repeated) return;  // Backspace with no field to delete in is the back key
-  if (key == Key::Escape || key == Key::Back || (key == Key::Backspace && !focusedInput())) ui::goBackFromTop();
+  const bool backKey = escapeOrBack || (key == Key::Backspace && !focusedInput());
+  if (backKey && backPressActs(key, pressedAt)) ui::goBackFromTop();
 }
 
 void type(const std::string& text) {

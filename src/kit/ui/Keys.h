@@ -6,10 +6,14 @@
 //
 // A key held down repeats. A repeat is no new press of the user's: it goes on editing the focused
 // field (Backspace deletes on), but it never goes back nor answers an alert, so a held Escape leaves
-// one screen, not every screen it passes.
+// one screen, not every screen it passes. Nor does a quick second press of a back key, once the first
+// has closed what it was aimed at (an alert, a page, a panel, a screen): one burst of presses goes
+// back one step, as a burst of clicks acts once (kit/ui/BackKeyBurst.h).
 
 #include <functional>
 #include <string>
+
+#include "kit/Clock.h"
 
 namespace kit {
 class View;
@@ -23,8 +27,10 @@ namespace kit::keys {
 // clipboard; hidden text such as a password is neither copied nor cut).
 enum class Key { Backspace, Return, Left, Right, Escape, Back, Tab, BackTab, SelectAll, Copy, Cut, Paste };
 
-// `repeated`: the key's own repeat while it is held.
+// `repeated`: the key's own repeat while it is held. A key pressed now, or at `pressedAt` on the kit
+// clock (the desktop's keys, which the loop may get to late).
 void press(Key key, bool repeated = false);
+void press(Key key, bool repeated, Clock::TimePoint pressedAt);
 // Text a key types (a letter, a sign, a character of an input method's commit).
 void type(const std::string& text);
 // An input method's composing text.

@@ -4,9 +4,9 @@
 // sheet or other chooser shows or goes, or any view is laid on a window or taken from it, whatever
 // lays it there (a partner's log-in page, a dialog, a panel, a composer: kit::Window notes its own
 // subviews coming and going): the kit notes each such change here. A press of a burst acts only
-// while the window still shows what it showed at the burst's first press (kit/ui/ClickBurst.h). A
-// screen on its way in or out takes no press at all, wherever it lands, nor the back key: what lies
-// under the pointer is moving.
+// while the window still shows what it showed at the burst's first press (kit/ui/ClickBurst.h; the
+// back keys' bursts, kit/ui/BackKeyBurst.h). A screen on its way in or out takes no press at all,
+// wherever it lands, nor the back key: what lies under the pointer is moving.
 
 #include <functional>
 

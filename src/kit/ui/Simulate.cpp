@@ -1,10 +1,14 @@
 #include "kit/ui/Simulate.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
+#include "kit/Clock.h"
 #include "kit/ui/Application.h"
+#include "kit/ui/BackKeyBurst.h"
 #include "kit/ui/Internal.h"
 #include "kit/ui/Keys.h"
 #include "kit/Utf8.h"
@@ -72,10 +76,20 @@ bool clickNativeWidget(Point screen, bool backButton) {
   return hit && native.click(*hit, screen, backButton);
 }
 
+// When a made key press happened, on the kit clock. Under a test's clock, at its time: the test steps
+// it between presses as a user's pause (less than the double-click interval makes a burst of a back
+// key, kit/ui/BackKeyBurst.h). On the real clock, half a second after the key's last press at the
+// least, as the taps are, so that the presses a test makes never make a burst however fast it runs.
+Clock::TimePoint madePressTime(keys::Key key) {
+  const Clock::TimePoint now = kit::now();
+  if (!Clock::isSystemClock()) return now;
+  return std::max(now, keys::lastBackPress(key) + std::chrono::milliseconds(500));
+}
+
 // A key goes to a native widget that holds the keyboard's focus, else where the kit sends keys.
 void pressKey(keys::Key key) {
   const ui::NativeInput& native = ui::nativeInput();
-  if (!native.key || !native.key(key)) keys::press(key);
+  if (!native.key || !native.key(key)) keys::press(key, false, madePressTime(key));
 }
 }  // namespace
 
@@ -195,7 +209,8 @@ void pressBack() { pressKey(keys::Key::Back); }
 bool clickBackButton(const View& view) {
   if (!canTouch(view, view.bounds().center())) return false;
   // The desktop window takes the mouse's back button for the back key.
-  if (!clickNativeWidget(screenPoint(view, view.bounds().center()), true)) keys::press(keys::Key::Back);
+  if (!clickNativeWidget(screenPoint(view, view.bounds().center()), true))
+    keys::press(keys::Key::Back, false, madePressTime(keys::Key::Back));
   return true;
 }
 

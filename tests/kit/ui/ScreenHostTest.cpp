@@ -279,8 +279,11 @@ TEST_F(ScreenHostTest, EscapeAndTheMouseBackButtonGoBack) {
 // The mouse's back button goes back once for each press the user aimed. A quick second press, within
 // the double-click interval, finds the screen it was aimed at gone, as a click's does (ClickBurst);
 // a press while the screen still slides back was made before the user saw where the first one led.
+// Presses are timed on the kit clock by when they were made: two the loop gets to together, made
+// half a second apart (by the X server's timestamps on the monotonic clock), are two presses.
 TEST_F(ScreenHostTest, TheBackButtonGoesBackOncePerAimedPress) {
   pages_->removeFromSuperview();
+  testsupport::InstalledTestClock clock;
   View::setAnimationsInstant(false);
   TestClock animation;
   setAnimationClock(&animation);
@@ -292,24 +295,33 @@ TEST_F(ScreenHostTest, TheBackButtonGoesBackOncePerAimedPress) {
   } restore;
   struct Case {
     const char* name;
-    unsigned long gapMs;  // between the presses, on the window system's clock
-    int slideMsBefore;    // how far the first press's slide has gone at the second (it takes 350 ms)
+    int gapMs;          // between the presses, on the kit clock
+    int slideMsBefore;  // how far the first press's slide has gone at the second (it takes 350 ms)
+    int madeMsApart;    // between the presses' X timestamps on the monotonic clock; 0: none given
     std::size_t screensLeft;
   };
   const Case cases[] = {
-      {"a double press", 100, 500, 3},
-      {"a slow double press", 380, 500, 3},
-      {"a press while the screen slides back", 1000, 100, 3},
-      {"a second press once the screen is in place", 1000, 500, 2},
+      {"a double press", 100, 500, 0, 3},
+      {"a slow double press", 380, 500, 0, 3},
+      {"a press while the screen slides back", 1000, 100, 0, 3},
+      {"a second press once the screen is in place", 1000, 500, 0, 2},
+      {"two presses the loop gets to together", 0, 500, 500, 2},
+  };
+  const auto monotonicMs = [] {
+    return static_cast<unsigned long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto nav = stackOf(4);
-    const unsigned long pressed = clock_ += 2000;
-    mouseBackButton(pressed);
+    testsupport::stepPastDoubleClick(clock);
+    const unsigned long now = monotonicMs();
+    mouseBackButton(c.madeMsApart ? now - static_cast<unsigned long>(c.madeMsApart) : 0);
     ASSERT_EQ(nav->viewControllers().size(), 3u);
     animation.advance(std::chrono::milliseconds(c.slideMsBefore));
-    mouseBackButton(pressed + c.gapMs);
+    clock.advance(std::chrono::milliseconds(c.gapMs));
+    mouseBackButton(c.madeMsApart ? now : 0);
     EXPECT_EQ(nav->viewControllers().size(), c.screensLeft);
     animation.advance(std::chrono::seconds(1));  // the slides end
   }
@@ -323,11 +335,13 @@ TEST_F(ScreenHostTest, TheBackButtonGoesBackOncePerAimedPress) {
 // deletes on.
 TEST_F(ScreenHostTest, AHeldKeyGoesBackOnce) {
   pages_->removeFromSuperview();
+  testsupport::InstalledTestClock clock;
   const std::pair<int, QString> backKeys[] = {{Qt::Key_Escape, "\x1b"}, {Qt::Key_Back, {}}, {Qt::Key_Backspace, "\b"}};
   for (const auto& [code, text] : backKeys) {
     for (bool marked : {true, false}) {
       SCOPED_TRACE(std::to_string(code) + (marked ? ", repeats marked" : ", repeats not marked"));
       auto nav = stackOf(4);
+      testsupport::stepPastDoubleClick(clock);  // each hold a press of its own
       holdKey(code, text, 5, marked);
       EXPECT_EQ(nav->viewControllers().size(), 3u);
     }
@@ -335,6 +349,7 @@ TEST_F(ScreenHostTest, AHeldKeyGoesBackOnce) {
 
   auto nav = stackOf(4);
   AlertView::make("提示", "", nullptr, "取消", {})->show();
+  testsupport::stepPastDoubleClick(clock);
   holdKey(Qt::Key_Escape, "\x1b", 5);
   EXPECT_TRUE(AlertView::visibleAlerts().empty()) << "the press cancels the alert";
   EXPECT_EQ(nav->viewControllers().size(), 4u) << "its repeats go back from nothing";

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <sstream>
 
 #include "kit/Clock.h"
 #include "kit/EventLoop.h"
@@ -22,6 +23,7 @@
 #include "kit/qt/ui/ScreenHost.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Application.h"
+#include "kit/ui/Internal.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/PlatformMouse.h"
 #include "kit/ui/Popover.h"
@@ -64,6 +66,7 @@
 #include "support/SinaStandin.h"
 #include "support/InstalledTestClock.h"
 #include "support/PageLoad.h"
+#include "support/PageScript.h"
 #include "support/PartnerAccountSetUp.h"
 #include "support/PastDoubleClick.h"
 #include "support/Spin.h"
@@ -655,6 +658,56 @@ TEST_F(SendViewControllerTest, ABurstOnTheSinaLogInPagesCloseLeavesTheScreenAndI
     ASSERT_TRUE(spinUntil([&] { return !uitest::findView<SinaWeiboAuthorizeView>(window()); }));
     ASSERT_TRUE(list_->presentedViewController()) << "the burst closed the share screen too";
     EXPECT_EQ(screen_->textView().text(), "今晚吃红烧肉");
+  }
+}
+
+// Escape twice in quick succession over the Sina Weibo log-in page closes the page alone: the second
+// press was aimed at the page, not at the share screen it uncovered, which stays with its text. So
+// whether the page has the keyboard (the engine hands its Escape over) or the window has it.
+TEST_F(SendViewControllerTest, TwoQuickEscapesOverTheSinaLogInPageCloseThePageAlone) {
+  kit::Settings::setOverride("sina.multitasking", "false");  // the page, not the partner's app
+  sina_.emplace();
+  sinaClient_ = std::make_unique<SinaWeibo>(sina::settings::appKey.string(), sina::settings::appSecret.string(),
+                                            sina::settings::redirectUri.string());
+  PartnerAccounts::installPartnerBindings(sinaClient_.get());
+  std::unique_ptr<kit::ui::ScreenHost> ownHost;  // offscreen there is no desktop window but this one
+  if (!kit::ui::ScreenHost::instance()) ownHost = std::make_unique<kit::ui::ScreenHost>();
+  openShareScreen();
+  type("today");
+  for (const bool pageHasTheKeys : {true, false}) {
+    if (pageHasTheKeys && kit::ui::platformIsOffscreen()) continue;  // a page is a widget of its own in a real window
+    for (const int gapMs : {100, 300}) {
+      SCOPED_TRACE(std::string(pageHasTheKeys ? "the page" : "the window") + " has the keys, " + std::to_string(gapMs) +
+                   " ms apart");
+      ASSERT_TRUE(testsupport::pastDoubleClick());
+      ASSERT_TRUE(kit::simulate::tap(screen_->networkButton(Screen::kSina)));
+      SinaWeiboAuthorizeView* page = nullptr;
+      ASSERT_TRUE(testsupport::pageLoaded([&]() -> kit::WebView* {
+        page = uitest::findView<SinaWeiboAuthorizeView>(window());
+        return page ? &page->webView() : nullptr;
+      }));
+      if (pageHasTheKeys) {
+        ASSERT_TRUE(spinUntil([&] { return page->webView().showsNativePage(); }));
+        // A click in the page's account field, which takes the keys.
+        const std::string at =
+            testsupport::evaluatePage(page->webView(),
+                                      "var r = document.getElementById('account').getBoundingClientRect();"
+                                      "(r.left + r.width / 2) + ' ' + (r.top + r.height / 2)");
+        kit::Point field{-1, -1};
+        std::istringstream(at) >> field.x >> field.y;
+        ASSERT_TRUE(kit::simulate::tapAt(page->webView(), field));
+        ASSERT_TRUE(spinUntil(
+            [&] { return testsupport::evaluatePage(page->webView(), "document.activeElement.id") == "account"; }));
+      }
+      testsupport::InstalledTestClock clock;  // from now: the presses' time is the test's
+      kit::simulate::pressEscape();
+      ASSERT_TRUE(spinUntil([&] { return !uitest::findView<SinaWeiboAuthorizeView>(window()); }));
+      clock.advance(std::chrono::milliseconds(gapMs));
+      kit::simulate::pressEscape();
+      kit::processEvents();
+      ASSERT_TRUE(list_->presentedViewController()) << "the second Escape closed the share screen too";
+      EXPECT_EQ(screen_->textView().text(), "today");
+    }
   }
 }
 

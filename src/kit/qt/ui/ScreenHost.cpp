@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "kit/Clock.h"
 #include "kit/EventLoop.h"
 #include "kit/qt/Convert.h"
 #include "kit/qt/ui/Render.h"
@@ -67,6 +68,9 @@ std::chrono::milliseconds lateness(const QInputEvent* e) {
   const std::uint32_t late = static_cast<std::uint32_t>(now) - static_cast<std::uint32_t>(e->timestamp());
   return late < 5000 ? milliseconds(late) : milliseconds(0);
 }
+
+// When the event happened on the kit clock, by which a quick second press of a back key is judged.
+Clock::TimePoint pressedAt(const QInputEvent* e) { return kit::now() - lateness(e); }
 
 TextInput* focusedInput() { return dynamic_cast<TextInput*>(Responder::firstResponder()); }
 
@@ -228,9 +232,9 @@ void ScreenHost::mouseDoubleClickEvent(QMouseEvent* e) { press(e, true); }
 void ScreenHost::press(QMouseEvent* e, bool platformDoubleClick) {
   const Point at{e->position().x(), e->position().y()};
   // A mouse's back button is the back key, as in a desktop browser; a quick second press finds the
-  // screen it was aimed at gone, as a click's does, and goes back no further.
+  // screen it was aimed at gone, as a click's does, and goes back no further (kit/ui/BackKeyBurst.h).
   if (e->button() == Qt::BackButton) {
-    if (backBurst_.pressActs(at, seconds(e), platformDoubleClick)) keys::press(keys::Key::Back);
+    keys::press(keys::Key::Back, false, pressedAt(e));
     return;
   }
   if (e->button() != Qt::LeftButton) return;
@@ -305,7 +309,7 @@ void ScreenHost::keyPressEvent(QKeyEvent* e) {
   const bool repeated = isRepeat(*e);
   switch (e->key()) {
     case Qt::Key_Backspace:
-      keys::press(keys::Key::Backspace, repeated);
+      keys::press(keys::Key::Backspace, repeated, pressedAt(e));
       return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -318,10 +322,10 @@ void ScreenHost::keyPressEvent(QKeyEvent* e) {
       keys::press(keys::Key::Right);
       return;
     case Qt::Key_Escape:
-      keys::press(keys::Key::Escape, repeated);
+      keys::press(keys::Key::Escape, repeated, pressedAt(e));
       return;
     case Qt::Key_Back:
-      keys::press(keys::Key::Back, repeated);
+      keys::press(keys::Key::Back, repeated, pressedAt(e));
       return;
     default:
       break;

@@ -1,9 +1,10 @@
 #pragma once
 // The desktop window that shows the app: it paints every kit window at phone (or tablet) size,
 // turns the mouse into a finger and sends keys and input-method text to the first responder. A burst
-// of clicks acts once on what it was aimed at (kit/ui/ClickBurst.h), a burst of the back button's
-// presses too. A burst counts the presses on native widgets over the window (a web page) as well: the
-// page takes them, and what its click closes or opens takes no later press of the burst.
+// of clicks acts once on what it was aimed at (kit/ui/ClickBurst.h); the back button is the back key,
+// a burst of whose presses goes back once (kit/ui/BackKeyBurst.h). A burst counts the presses on
+// native widgets over the window (a web page) as well: the page takes them, and what its click
+// closes or opens takes no later press of the burst.
 
 #include <QPointF>
 #include <QWidget>
@@ -51,7 +52,6 @@ class ScreenHost : public QWidget {
 
   StatusBarClock clock_;  // turns the status bar's minute while the app is idle
   ClickBurst burst_;
-  ClickBurst backBurst_;       // the back button's presses: one burst goes back once
   bool pressDropped_ = false;  // the button went down on a press of a burst that acts no more
   // The last press on a native widget (its timestamp and place), which Qt offers to each widget
   // around the one under the pointer that leaves it.

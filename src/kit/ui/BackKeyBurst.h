@@ -1,0 +1,24 @@
+#pragma once
+// A press of a back key that closes something (a page, an alert, a panel laid on the window, a
+// screen) uncovers what lay under it, and a quick second press was made before the user saw that: it
+// was aimed where the first one was. So the back keys keep the rule of the mouse's bursts
+// (kit/ui/ClickBurst.h): the presses of one key (Escape, Back, Backspace going back), each within the
+// desktop's double-click interval of the one before, make a burst, and a press of a burst acts only
+// while the window still shows what it showed at the burst's first press (kit/ui/ScreenChange.h).
+// Whatever the first press closed, and however it closes (at once or on the loop's next turn), one
+// burst goes back one step; a burst that changes nothing on screen keeps acting.
+//
+// Timed on the kit clock, as a chooser's hold is (kit/ui/PressHold.h): a desktop key by when it was
+// pressed, which the loop may get to late; tests step a kit::TestClock between presses.
+
+#include "kit/Clock.h"
+#include "kit/ui/Keys.h"
+
+namespace kit::keys {
+
+// Whether a press of back key `key` made at `pressedAt` acts; it counts in the key's burst either way.
+bool backPressActs(Key key, Clock::TimePoint pressedAt);
+// When `key` was last pressed as a back key (the clock's epoch before it ever was).
+Clock::TimePoint lastBackPress(Key key);
+
+}  // namespace kit::keys
