@@ -155,14 +155,26 @@ QWebEngineScript unusedEscapeWatch() {
 
 // One press sends once: a form of the page is sent at most once until that sending's load ends (the
 // engine would abort the first sending for the second, or send both). A burst's second click on a
-// page's own submit button lands before the answer replaces the page. The page's scripts cannot
-// reach the mark; `kFormSentReset` clears it once the load ends.
+// page's own submit button lands before the answer replaces the page. Only a submit that goes is
+// marked: the form's data is gathered ("formdata") once the submit event has been through every
+// handler of the page uncancelled, so a submit the page cancels (a check of an empty field) or
+// sends by script instead leaves the next one free. The page's scripts cannot reach the mark;
+// `kFormSentReset` clears it once the load ends or the app refuses the navigation.
 constexpr char kFormSentReset[] = "window.lumoraFormSent = false;";
 QWebEngineScript formSentOnce() {
-  return appScript(QStringLiteral("lumora-forms"), QStringLiteral("window.addEventListener('submit', function (e) {"
-                                                                  "  if (window.lumoraFormSent) e.preventDefault();"
-                                                                  "  else window.lumoraFormSent = true;"
-                                                                  "}, true);"));
+  return appScript(QStringLiteral("lumora-forms"),
+                   QStringLiteral("(function () {"
+                                  "  var submitting = null;"
+                                  "  window.addEventListener('submit', function (e) {"
+                                  "    if (window.lumoraFormSent) e.preventDefault();"
+                                  "    else submitting = e;"
+                                  "  }, true);"
+                                  "  window.addEventListener('formdata', function () {"
+                                  "    if (!submitting || submitting.eventPhase !== 0) return;"
+                                  "    if (!submitting.defaultPrevented) window.lumoraFormSent = true;"
+                                  "    submitting = null;"
+                                  "  }, true);"
+                                  "})();"));
 }
 
 // The mouse's back button on a page with no history behind it goes to the desktop window. Watches
@@ -277,7 +289,11 @@ class EnginePage final : public QWebEnginePage, public Page {
       type = lastType_;
     else
       lastType_ = type;
-    return events_ && events_->acceptNavigation(str(address.toString()), toNavigationType(type));
+    const bool accepted = events_ && events_->acceptNavigation(str(address.toString()), toNavigationType(type));
+    // A form refused is no sending: the page may send again.
+    if (!accepted)
+      QWebEnginePage::runJavaScript(QString::fromLatin1(kFormSentReset), QWebEngineScript::ApplicationWorld);
+    return accepted;
   }
   // A link or script asking for a new window opens nothing.
   QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }

@@ -1,6 +1,6 @@
 // kit::WebView against the recipe stand-in's pages: the app's decision before each load, the load
-// events, script results as text, the shared cookies, and the native page over the desktop window
-// (in a real display: the "window" run).
+// events, script results as text, the shared cookies, a form sent once per sending, and the
+// native page over the desktop window (in a real display: the "window" run).
 
 #include <gtest/gtest.h>
 
@@ -22,6 +22,7 @@
 #include "kit/ui/WebView.h"
 #include "speech/engine/LoopbackPeer.h"
 #include "support/PageLoad.h"
+#include "support/PageScript.h"
 #include "support/RecipeStandin.h"
 #include "support/Spin.h"
 
@@ -183,6 +184,101 @@ TEST_F(WebViewTest, ALoadCutShortByARefusedNavigationStillEnds) {
     ASSERT_TRUE(spinUntil([&] { return recorder.finished == 2; }, kPageWait)) << "the later load was dropped";
     EXPECT_EQ(recorder.started, 2);
     EXPECT_EQ(web->title(), "elsewhere");
+    web->removeFromSuperview();
+  }
+}
+
+// A site on loopback with a log-in form ("/form.html?check=..."): "empty" cancels a submit whose
+// field is empty, "script" sends its first submit by script (fetch) and lets the next one go.
+// "/leave.html" has ways out to `elsewhere`: a link and a script's post.
+class FormSite {
+ public:
+  FormSite() {
+    server_.get("/form.html", [](const httplib::Request& req, httplib::Response& res, const standins::RouteContext&) {
+      res.set_content(
+          "<html><head><title>form</title></head><body>"
+          "<form id='f' method='post' action='/sent'><input id='name' name='name'>"
+          "<input id='password' name='password' value='lumora-pass'><button id='go'>go</button></form>"
+          "<script>var check = '" +
+              req.get_param_value("check") +
+              "', scripted = 0;"
+              "document.getElementById('f').addEventListener('submit', function (e) {"
+              "  if (check === 'empty' && !document.getElementById('name').value) e.preventDefault();"
+              "  if (check === 'script' && scripted++ === 0) {"
+              "    e.preventDefault(); fetch('/by-script', {method: 'POST', body: 'name=x'});"
+              "  }"
+              "});</script></body></html>",
+          "text/html");
+    });
+    server_.post("/sent", [](const httplib::Request&, httplib::Response& res, const standins::RouteContext&) {
+      res.set_content("<html><head><title>sent</title></head><body>sent</body></html>", "text/html");
+    });
+    server_.post("/by-script", [](const httplib::Request&, httplib::Response& res, const standins::RouteContext&) {
+      res.set_content("ok", "text/plain");
+    });
+    server_.get("/leave.html", [](const httplib::Request& req, httplib::Response& res, const standins::RouteContext&) {
+      const std::string elsewhere = req.get_param_value("to");
+      res.set_content("<html><head><title>leave</title></head><body><a id='link' href='" + elsewhere +
+                          "/linked?state=s3cret'>away</a>"
+                          "<script>function post() { var x = new XMLHttpRequest(); x.open('POST', '" +
+                          elsewhere + "/posted'); x.send('password=lumora-pass'); }</script></body></html>",
+                      "text/html");
+    });
+    port_ = server_.start(0);
+  }
+  ~FormSite() { server_.stop(); }
+  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  standins::RequestLog& requests() { return log_; }
+  standins::Misbehaviours& misbehaviour() { return switches_; }
+
+ private:
+  standins::RequestLog log_;
+  standins::Misbehaviours switches_;
+  standins::HttpStandin server_{"forms", log_, switches_};
+  int port_ = -1;
+};
+
+// One press sends once, but only a sending the page makes counts: a submit the page cancels (its
+// check of an empty field) or sends by script instead leaves the next one free, while a second
+// click during the first sending's load sends nothing more.
+TEST_F(WebViewTest, AFormGoesOncePerSendingThePageMakes) {
+  struct Case {
+    const char* check;
+    const char* firstSends;  // what the first click sends: a path, or nothing
+    bool holdFirst;          // the first sending held at the site: the second click comes during its load
+    std::size_t formsAfterSecond;
+  };
+  const Case cases[] = {
+      {"empty", nullptr, false, 1},
+      {"script", "/by-script", false, 1},
+      {"none", "/sent", true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.check);
+    FormSite site;
+    Recorder recorder;
+    auto web = std::make_shared<kit::WebView>(kit::Rect{0, 0, 320, 400});
+    web->setDelegate(&recorder);
+    window().addSubview(web);
+    web->loadRequest(site.url(std::string("/form.html?check=") + c.check));
+    ASSERT_TRUE(testsupport::pageLoaded([&] { return web.get(); }));
+    if (c.holdFirst) site.misbehaviour().add({.fault = standins::Fault::Hold, .match = "/sent"});
+    const auto click = [&] { testsupport::evaluatePage(*web, "document.getElementById('go').click(); 'ok'"); };
+    click();
+    if (c.firstSends) {
+      ASSERT_TRUE(spinUntil([&] { return !site.requests().withPathEnding(c.firstSends).empty(); }, kPageWait));
+    } else {
+      testsupport::spinFor(std::chrono::milliseconds(300));  // a cancelled submit sends nothing
+      EXPECT_TRUE(site.requests().withPathEnding("/sent").empty());
+    }
+    testsupport::evaluatePage(*web, "document.getElementById('name').value = 'lumora-test'; 'ok'");
+    click();
+    if (c.holdFirst) {
+      testsupport::spinFor(std::chrono::milliseconds(300));  // past a second sending's way to the site
+      site.misbehaviour().releaseAll();
+    }
+    ASSERT_TRUE(spinUntil([&] { return web->title() == "sent"; }, kPageWait)) << "the next submit was dropped";
+    EXPECT_EQ(site.requests().withPathEnding("/sent").size(), c.formsAfterSecond);
     web->removeFromSuperview();
   }
 }
