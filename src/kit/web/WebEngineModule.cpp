@@ -22,6 +22,8 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
@@ -215,12 +217,30 @@ class BackButtonHandOver final : public QObject {
   QPointer<QWebEnginePage> page_;
 };
 
+// Puts every request of one page to its events before it is sent; a request of a page that has
+// ended is blocked. The engine hands a redirect to it only once it has followed the redirect, so a
+// redirect must be decided where it is asked before it is followed: a navigation's, of the page or
+// of a frame, in acceptNavigationRequest. Here a followed redirect of another request (a script's)
+// is cut off, its answer never reaching the page, though it has been sent.
+class RequestGate final : public QWebEngineUrlRequestInterceptor {
+ public:
+  RequestGate(QObject* parent, PageEvents*& events) : QWebEngineUrlRequestInterceptor(parent), events_(events) {}
+  void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+    const bool pageItself = info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame;
+    if (!events_ || !events_->allowRequest(str(info.requestUrl().toString()), pageItself)) info.block(true);
+  }
+
+ private:
+  PageEvents*& events_;
+};
+
 // A page asks its events before each main-frame navigation; once ended it loads nothing more.
 class EnginePage final : public QWebEnginePage, public Page {
  public:
   EnginePage(PageEvents& events, QWebEngineProfile* profile) : QWebEnginePage(profile), events_(&events) {
     scripts().insert(unusedEscapeWatch());
     scripts().insert(formSentOnce());
+    setUrlRequestInterceptor(new RequestGate(this, events_));  // the page's child
     QObject::connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
       if (!events_) return;
       const std::string address = str(info.url().toString());
@@ -283,7 +303,8 @@ class EnginePage final : public QWebEnginePage, public Page {
 
  protected:
   bool acceptNavigationRequest(const QUrl& address, NavigationType type, bool isMainFrame) override {
-    if (!isMainFrame) return true;
+    // A frame's navigations, redirects among them, keep to the page's origins as its requests do.
+    if (!isMainFrame) return events_ && events_->allowRequest(str(address.toString()), false);
     // A redirect answers the navigation before it: it is of that one's kind.
     if (type == NavigationTypeRedirect)
       type = lastType_;
@@ -416,7 +437,7 @@ class QtEngine final : public Engine {
 }  // namespace
 }  // namespace kit::webengine
 
-extern "C" __attribute__((visibility("default"))) kit::webengine::Engine* lumora_webengine_v1(
+extern "C" __attribute__((visibility("default"))) kit::webengine::Engine* lumora_webengine_v2(
     const kit::webengine::Host& host) {
   // Never deleted: the profile and its pages last to the end of the process.
   static auto* engine = new kit::webengine::QtEngine(host);

@@ -1,6 +1,6 @@
 // kit::WebView against the recipe stand-in's pages: the app's decision before each load, the load
-// events, script results as text, the shared cookies, a form sent once per sending, and the
-// native page over the desktop window (in a real display: the "window" run).
+// events, script results as text, the shared cookies, a form sent once per sending, a page kept on
+// its origins, and the native page over the desktop window (in a real display: the "window" run).
 
 #include <gtest/gtest.h>
 
@@ -24,6 +24,7 @@
 #include "support/PageLoad.h"
 #include "support/PageScript.h"
 #include "support/RecipeStandin.h"
+#include "support/RecordingListener.h"
 #include "support/Spin.h"
 
 namespace {
@@ -279,6 +280,84 @@ TEST_F(WebViewTest, AFormGoesOncePerSendingThePageMakes) {
     }
     ASSERT_TRUE(spinUntil([&] { return web->title() == "sent"; }, kPageWait)) << "the next submit was dropped";
     EXPECT_EQ(site.requests().withPathEnding("/sent").size(), c.formsAfterSecond);
+    web->removeFromSuperview();
+  }
+}
+
+// A page stays on the origins the app loaded in it: every way out to another origin (a link, a
+// redirect of its own load, a form's redirect that would send the body on, a script's post) is
+// refused unsent, and the page gives way to a notice that it could not go on. The owner's return
+// address, and any address for a page that carries nothing secret, stay open.
+TEST_F(WebViewTest, APageStaysOnItsOrigins) {
+  enum class Way { Link, RedirectedLoad, RedirectedForm, ScriptPost };
+  struct Case {
+    const char* name;
+    Way way;
+    bool returnAddress;
+    bool carriesNoSecret;
+    bool reaches;  // whether the other origin is reached
+  };
+  const Case cases[] = {
+      {"link", Way::Link, false, false, false},
+      {"redirected load", Way::RedirectedLoad, false, false, false},
+      {"redirected form", Way::RedirectedForm, false, false, false},
+      {"script's post", Way::ScriptPost, false, false, false},
+      {"link to the return address", Way::Link, true, false, true},
+      {"plain page's link", Way::Link, false, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FormSite site;
+    testsupport::RecordingListener elsewhere("<html><head><title>elsewhere</title></head></html>");
+    Recorder recorder;
+    auto web = std::make_shared<kit::WebView>(kit::Rect{0, 0, 320, 400});
+    web->setDelegate(&recorder);
+    if (c.returnAddress) web->allowReturnAddress(elsewhere.origin() + "/linked");
+    web->setCarriesNoSecret(c.carriesNoSecret);
+    window().addSubview(web);
+    if (c.way == Way::RedirectedLoad)
+      site.misbehaviour().add(
+          {.fault = standins::Fault::Redirect, .match = "/leave.html", .status = 302, .location = elsewhere.origin()});
+    const std::string page = c.way == Way::RedirectedForm ? "/form.html" : "/leave.html?to=" + elsewhere.origin();
+    web->loadRequest(site.url(page));
+    ASSERT_TRUE(testsupport::pageLoaded([&] { return web.get(); }));
+    switch (c.way) {
+      case Way::Link:
+        testsupport::evaluatePage(*web, "document.getElementById('link').click(); 'ok'");
+        break;
+      case Way::RedirectedForm:
+        site.misbehaviour().add(
+            {.fault = standins::Fault::Redirect, .match = "/sent", .status = 307, .location = elsewhere.origin()});
+        testsupport::evaluatePage(*web, "document.getElementById('go').click(); 'ok'");
+        ASSERT_TRUE(spinUntil([&] { return !site.requests().withPathEnding("/sent").empty(); }, kPageWait));
+        break;
+      case Way::ScriptPost:
+        testsupport::evaluatePage(*web, "post(); 'ok'");
+        break;
+      case Way::RedirectedLoad:
+        break;
+    }
+    if (c.reaches) {
+      EXPECT_TRUE(spinUntil([&] { return elsewhere.requests().count() > 0; }, kPageWait));
+      EXPECT_FALSE(web->refusedAddress());
+    } else if (c.way == Way::ScriptPost) {
+      testsupport::spinFor(std::chrono::milliseconds(500));  // past the post's way to the other origin
+      EXPECT_EQ(elsewhere.requests().count(), 0u) << "a script's post left the page's origin";
+      EXPECT_FALSE(web->refusedAddress()) << "the page itself went nowhere";
+    } else {
+      ASSERT_TRUE(spinUntil([&] { return web->refusedAddress() || elsewhere.requests().count() > 0; }, kPageWait));
+      EXPECT_EQ(elsewhere.requests().count(), 0u) << "the page reached another origin";
+      ASSERT_TRUE(web->refusedAddress());
+      EXPECT_TRUE(web->refusedAddress()->starts_with(elsewhere.origin()));
+      ASSERT_TRUE(spinUntil([&] { return !web->isLoading(); }, kPageWait)) << "the refused load never ended";
+      EXPECT_EQ(recorder.failed, 0);
+      EXPECT_NE(web->dumpTree().find("无法继续"), std::string::npos) << web->dumpTree();
+      // The notice gives way to the next page the app loads.
+      web->loadRequest(site.url("/form.html"));
+      ASSERT_TRUE(testsupport::pageLoaded([&] { return web.get(); }));
+      EXPECT_FALSE(web->refusedAddress());
+      EXPECT_EQ(web->dumpTree().find("无法继续"), std::string::npos);
+    }
     web->removeFromSuperview();
   }
 }
