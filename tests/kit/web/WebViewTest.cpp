@@ -352,6 +352,10 @@ TEST_F(WebViewTest, APageStaysOnItsOrigins) {
       ASSERT_TRUE(spinUntil([&] { return !web->isLoading(); }, kPageWait)) << "the refused load never ended";
       EXPECT_EQ(recorder.failed, 0);
       EXPECT_NE(web->dumpTree().find("无法继续"), std::string::npos) << web->dumpTree();
+      // On the desktop the page itself no longer shows over the notice.
+      if (!kit::ui::platformIsOffscreen()) {
+        EXPECT_TRUE(spinUntil([&] { return !web->showsNativePage(); }, kPageWait));
+      }
       // The notice gives way to the next page the app loads.
       web->loadRequest(site.url("/form.html"));
       ASSERT_TRUE(testsupport::pageLoaded([&] { return web.get(); }));
