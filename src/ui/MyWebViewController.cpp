@@ -14,6 +14,8 @@ void MyWebViewController::loadView() {
   kit::ViewController::loadView();
   webview_ = std::make_shared<kit::WebView>(view().bounds());
   webview_->setAutoresizingMask(kit::Autoresizing::FlexibleSize);
+  // A plain page a recipe or a tip links to: no log-in, nothing of the user's; its links go anywhere.
+  webview_->setCarriesNoSecret(true);
   view().addSubview(webview_);
 }
 

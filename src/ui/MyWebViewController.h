@@ -1,6 +1,7 @@
 #pragma once
 // A plain web page screen: loads one address with a progress overlay until the page has loaded,
-// then takes the page's title as its own. Links that ask for a new window open in this page. A page
+// then takes the page's title as its own. Links that ask for a new window open in this page, and
+// links to other sites are followed: the page carries nothing of the user's. A page
 // that does not load takes the overlay down and says so, offering to load it again.
 
 #include <memory>

@@ -59,6 +59,7 @@ struct SpeechSynthesis::State {
   int nextSession = 0;
   std::string location;
   int relocations = 0;
+  int relocationStatus = 301;
   int truncations = 0;
   int emptyParts = 0;
   std::chrono::milliseconds stall{0};
@@ -80,7 +81,7 @@ SpeechSynthesis::SpeechSynthesis(SpeechService& service) : state_(std::make_shar
     std::lock_guard lock(state->mutex);
     if (state->relocations > 0) {
       --state->relocations;
-      reply.setStatus(301, "Moved Permanently");
+      reply.setStatus(state->relocationStatus, "Moved");
       reply.addHeader("Location", state->location);
       return;
     }
@@ -157,10 +158,11 @@ SpeechSynthesis::SpeechSynthesis(SpeechService& service) : state_(std::make_shar
   });
 }
 
-void SpeechSynthesis::relocate(const std::string& location, int times) {
+void SpeechSynthesis::relocate(const std::string& location, int times, int status) {
   std::lock_guard lock(state_->mutex);
   state_->location = location;
   state_->relocations = times;
+  state_->relocationStatus = status;
 }
 
 void SpeechSynthesis::truncateAudio(int times) {

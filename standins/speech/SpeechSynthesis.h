@@ -26,8 +26,8 @@ class SpeechSynthesis {
  public:
   explicit SpeechSynthesis(SpeechService& service);
 
-  // The next `times` session begins answer 301 with this "Location".
-  void relocate(const std::string& location, int times);
+  // The next `times` session begins answer `status` (a 3xx) with this "Location".
+  void relocate(const std::string& location, int times, int status = 301);
   // The next `times` audio parts lose their second half.
   void truncateAudio(int times);
   // After a stream's first part: the next `times` fetches carry an empty audio part (more

@@ -29,6 +29,10 @@ class PageEvents {
   virtual ~PageEvents() = default;
   // Before the page itself navigates; false refuses the load.
   virtual bool acceptNavigation(const std::string& url, WebNavigationType type) = 0;
+  // Before any request of the page is sent (the page's own loads, redirects the engine follows, its
+  // frames, pictures and scripts' requests): false blocks it unsent. `pageItself`: the request
+  // loads the page's own document.
+  virtual bool allowRequest(const std::string& url, bool pageItself) = 0;
   virtual void loadStarted(const std::string& url) = 0;
   virtual void loadEnded(const std::string& url, const WebLoadOutcome& outcome) = 0;
 };
@@ -85,7 +89,7 @@ struct Host {
 // The module's one export: the engine, made on the first call (later calls return the same one).
 // The engine lives to the end of the process.
 using EntryPoint = Engine* (*)(const Host& host);
-inline constexpr const char* kEntryPointName = "lumora_webengine_v1";
+inline constexpr const char* kEntryPointName = "lumora_webengine_v2";
 inline constexpr const char* kModuleFileName = "liblumora_webengine.so";
 
 }  // namespace kit::webengine

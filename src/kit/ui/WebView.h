@@ -10,6 +10,28 @@
 // as finished, the page showing what it showed, once the engine's events of the moment are in,
 // unless the view has left its window (a page that closes on the refusal stays as it closed).
 //
+// No secret leaves its origin: a page stays on the origins of the addresses the app loaded in it
+// (loadRequest, loadPostRequest, the base address of loadHtmlString) and on the return addresses
+// its owner names (allowReturnAddress), where the owner's delegate catches the page's answer. A
+// navigation, a redirect, a form or any other request of the page to another origin (scheme, host
+// and port of an http, https, ws or wss address) is refused before it is sent: the delegate may
+// refuse a navigation first, and when the delegate lets it go the view refuses it all the same.
+// The engine asks about a navigation's redirect (the page's own or a frame's) before it follows
+// it, and puts every other request (pictures, scripts' requests) to the same check before sending
+// it. One limit is the engine's: it asks about a redirect of a script's request only once it has
+// followed it, so that answer is cut off but the request has gone; a page that carries the user's
+// secrets sends them by a form, whose redirects are decided first. A refused navigation of
+// the page itself ends its load as finished and puts a notice in place of the page (the page is no
+// longer shown) saying it could not go on, which stays until the app loads another address; the
+// owner closes the page as it would any other. A page that carries nothing of the user's (a plain
+// page a recipe links to) says so (setCarriesNoSecret) and goes anywhere, as an HTTP request that
+// carries no secret does. Addresses of other schemes (the app's page schemes, data:, about:) never
+// leave the device and are the delegate's alone.
+//
+// A page's form goes once per sending: a second submit while the first's load is under way is
+// dropped (a burst's second click), and a submit the page itself cancels, or sends by script
+// instead, leaves the next one free.
+//
 // Links that ask for a new window open nothing (the app rewrites such links if it wants them).
 // Every web view of the process shares one private, in-memory profile. On screen the page is a
 // native widget placed, after each paint of the desktop window, where that paint drew the view (and
@@ -121,6 +143,19 @@ class WebView : public View {
   // Deletes every cookie; `done` runs once the engine reports none left (or at once when none).
   static void deleteAllCookies(std::function<void()> done = {});
 
+  // A return address of the owner's (the redirect address of a log-in): the page may go to an
+  // address under it (same origin, path below it), which the delegate then decides on.
+  void allowReturnAddress(const std::string& url);
+  // The page carries nothing of the user's: it may go to any origin (with a comment why).
+  void setCarriesNoSecret(bool carriesNoSecret) { carriesNoSecret_ = carriesNoSecret; }
+  // Whether the page may go to `url`: the origin rule above (true for addresses of other schemes).
+  bool staysOnItsOrigins(const std::string& url) const;
+  // The address of another origin the page last tried to reach, refused, while its notice shows.
+  const std::optional<std::string>& refusedAddress() const { return refusedAddress_; }
+  // The notice shown in place of a page that tried to leave its origins.
+  static constexpr const char* kLeftOriginNotice =
+      "无法继续：此页面要前往另一个网站（%s），为保护您的帐号信息，已被拦下，什么也没有发出。请关闭此页面。";
+
   // Whether the page's native widget shows over the desktop window (never offscreen).
   bool showsNativePage() const;
 
@@ -130,6 +165,7 @@ class WebView : public View {
   struct Impl;
   // Internal: the engine's callbacks.
   bool decideNavigation(const std::string& url, WebNavigationType type);
+  bool allowRequest(const std::string& url, bool pageItself);
   void loadStarted(const std::string& url);
   void loadEnded(const std::string& url, const WebLoadOutcome& outcome);
 
@@ -140,11 +176,15 @@ class WebView : public View {
   void failWithoutEngine(const std::string& url);
   void endLoad(const WebLoadOutcome& outcome);
   void endAfterRefusal();
+  void appLoads(const std::string& url);
+  void refuseLeaving(const std::string& url);
 
   std::unique_ptr<Impl> impl_;
   Guarded<WebViewDelegate> delegate_;
   bool loading_ = false;
   std::optional<WebLoadOutcome> lastLoadOutcome_;
+  bool carriesNoSecret_ = false;
+  std::optional<std::string> refusedAddress_;
 };
 
 }  // namespace kit

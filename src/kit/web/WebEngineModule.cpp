@@ -22,6 +22,8 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
@@ -155,14 +157,26 @@ QWebEngineScript unusedEscapeWatch() {
 
 // One press sends once: a form of the page is sent at most once until that sending's load ends (the
 // engine would abort the first sending for the second, or send both). A burst's second click on a
-// page's own submit button lands before the answer replaces the page. The page's scripts cannot
-// reach the mark; `kFormSentReset` clears it once the load ends.
+// page's own submit button lands before the answer replaces the page. Only a submit that goes is
+// marked: the form's data is gathered ("formdata") once the submit event has been through every
+// handler of the page uncancelled, so a submit the page cancels (a check of an empty field) or
+// sends by script instead leaves the next one free. The page's scripts cannot reach the mark;
+// `kFormSentReset` clears it once the load ends or the app refuses the navigation.
 constexpr char kFormSentReset[] = "window.lumoraFormSent = false;";
 QWebEngineScript formSentOnce() {
-  return appScript(QStringLiteral("lumora-forms"), QStringLiteral("window.addEventListener('submit', function (e) {"
-                                                                  "  if (window.lumoraFormSent) e.preventDefault();"
-                                                                  "  else window.lumoraFormSent = true;"
-                                                                  "}, true);"));
+  return appScript(QStringLiteral("lumora-forms"),
+                   QStringLiteral("(function () {"
+                                  "  var submitting = null;"
+                                  "  window.addEventListener('submit', function (e) {"
+                                  "    if (window.lumoraFormSent) e.preventDefault();"
+                                  "    else submitting = e;"
+                                  "  }, true);"
+                                  "  window.addEventListener('formdata', function () {"
+                                  "    if (!submitting || submitting.eventPhase !== 0) return;"
+                                  "    if (!submitting.defaultPrevented) window.lumoraFormSent = true;"
+                                  "    submitting = null;"
+                                  "  }, true);"
+                                  "})();"));
 }
 
 // The mouse's back button on a page with no history behind it goes to the desktop window. Watches
@@ -203,12 +217,30 @@ class BackButtonHandOver final : public QObject {
   QPointer<QWebEnginePage> page_;
 };
 
+// Puts every request of one page to its events before it is sent; a request of a page that has
+// ended is blocked. The engine hands a redirect to it only once it has followed the redirect, so a
+// redirect must be decided where it is asked before it is followed: a navigation's, of the page or
+// of a frame, in acceptNavigationRequest. Here a followed redirect of another request (a script's)
+// is cut off, its answer never reaching the page, though it has been sent.
+class RequestGate final : public QWebEngineUrlRequestInterceptor {
+ public:
+  RequestGate(QObject* parent, PageEvents*& events) : QWebEngineUrlRequestInterceptor(parent), events_(events) {}
+  void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+    const bool pageItself = info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame;
+    if (!events_ || !events_->allowRequest(str(info.requestUrl().toString()), pageItself)) info.block(true);
+  }
+
+ private:
+  PageEvents*& events_;
+};
+
 // A page asks its events before each main-frame navigation; once ended it loads nothing more.
 class EnginePage final : public QWebEnginePage, public Page {
  public:
   EnginePage(PageEvents& events, QWebEngineProfile* profile) : QWebEnginePage(profile), events_(&events) {
     scripts().insert(unusedEscapeWatch());
     scripts().insert(formSentOnce());
+    setUrlRequestInterceptor(new RequestGate(this, events_));  // the page's child
     QObject::connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
       if (!events_) return;
       const std::string address = str(info.url().toString());
@@ -271,13 +303,18 @@ class EnginePage final : public QWebEnginePage, public Page {
 
  protected:
   bool acceptNavigationRequest(const QUrl& address, NavigationType type, bool isMainFrame) override {
-    if (!isMainFrame) return true;
+    // A frame's navigations, redirects among them, keep to the page's origins as its requests do.
+    if (!isMainFrame) return events_ && events_->allowRequest(str(address.toString()), false);
     // A redirect answers the navigation before it: it is of that one's kind.
     if (type == NavigationTypeRedirect)
       type = lastType_;
     else
       lastType_ = type;
-    return events_ && events_->acceptNavigation(str(address.toString()), toNavigationType(type));
+    const bool accepted = events_ && events_->acceptNavigation(str(address.toString()), toNavigationType(type));
+    // A form refused is no sending: the page may send again.
+    if (!accepted)
+      QWebEnginePage::runJavaScript(QString::fromLatin1(kFormSentReset), QWebEngineScript::ApplicationWorld);
+    return accepted;
   }
   // A link or script asking for a new window opens nothing.
   QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
@@ -400,7 +437,7 @@ class QtEngine final : public Engine {
 }  // namespace
 }  // namespace kit::webengine
 
-extern "C" __attribute__((visibility("default"))) kit::webengine::Engine* lumora_webengine_v1(
+extern "C" __attribute__((visibility("default"))) kit::webengine::Engine* lumora_webengine_v2(
     const kit::webengine::Host& host) {
   // Never deleted: the profile and its pages last to the end of the process.
   static auto* engine = new kit::webengine::QtEngine(host);

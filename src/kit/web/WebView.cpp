@@ -7,8 +7,10 @@
 #include <QPainter>
 #include <QPointer>
 #include <QRegion>
+#include <QUrl>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <unordered_set>
@@ -24,6 +26,7 @@
 #include "kit/web/WebEngineLoader.h"
 #include "kit/ui/Dump.h"
 #include "kit/ui/Internal.h"
+#include "kit/ui/Label.h"
 
 namespace kit {
 namespace {
@@ -52,6 +55,34 @@ const bool webCookiesInstalled = [] {
   CookieStore::installBackend(&backend);
   return true;
 }();
+
+// The addresses that leave the device: what the origin rule covers. Other schemes (the app's page
+// schemes, data:, about:, blob:) are answered inside the process.
+bool leavesTheDevice(const QUrl& url) {
+  const QString scheme = url.scheme();
+  return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("ws") ||
+         scheme == QLatin1String("wss");
+}
+
+int defaultPort(const QString& scheme) {
+  return scheme == QLatin1String("https") || scheme == QLatin1String("wss") ? 443 : 80;
+}
+
+// Scheme, host and port, "" for an address that does not leave the device or cannot be read.
+std::string originOf(const QUrl& url) {
+  if (!url.isValid() || !leavesTheDevice(url) || url.host().isEmpty()) return {};
+  // QUrl lowers the scheme and the host.
+  return (url.scheme() + QLatin1String("://") + url.host() + QLatin1Char(':') +
+          QString::number(url.port(defaultPort(url.scheme()))))
+      .toStdString();
+}
+
+// Whether `url` is `returnAddress` or under it: same origin, and a path below the return address's.
+bool isUnder(const QUrl& url, const QUrl& returnAddress) {
+  if (originOf(url) != originOf(returnAddress)) return false;
+  const QString base = returnAddress.path(QUrl::FullyEncoded);
+  return base.isEmpty() || url.path(QUrl::FullyEncoded).startsWith(base);
+}
 
 // How deep the engine's own calls into web views are nested: a page may not be deleted from inside
 // one of its calls.
@@ -83,17 +114,25 @@ struct WebView::Impl : webengine::PageEvents {
   // A refused navigation the engine announced all the same, whose end is still to come.
   std::optional<std::string> swallowed;
   unsigned loadsStarted = 0;
-  QPointer<QWidget> widget;   // the page's widget, on screen only
-  QPointer<QWidget> host;     // the desktop window this view was drawn on
-  QRect drawnAt;              // window pixels
-  QRegion covered;            // window pixels drawn over it in that paint
-  unsigned drawnInPaint = 0;  // the desktop window's paint that drew it
+  // The origins of the addresses the app loaded in the page, and its owner's return addresses.
+  std::vector<std::string> origins;
+  std::vector<QUrl> returnAddresses;
+  std::shared_ptr<Label> notice;  // in place of a page that tried to leave its origins
+  QPointer<QWidget> widget;       // the page's widget, on screen only
+  QPointer<QWidget> host;         // the desktop window this view was drawn on
+  QRect drawnAt;                  // window pixels
+  QRegion covered;                // window pixels drawn over it in that paint
+  unsigned drawnInPaint = 0;      // the desktop window's paint that drew it
 
   void placeWidget();
 
   bool acceptNavigation(const std::string& url, WebNavigationType type) override {
     InEngineCall call;
     return view.decideNavigation(url, type);
+  }
+  bool allowRequest(const std::string& url, bool pageItself) override {
+    InEngineCall call;
+    return view.allowRequest(url, pageItself);
   }
   void loadStarted(const std::string& url) override {
     InEngineCall call;
@@ -234,6 +273,7 @@ WebView::~WebView() {
 }
 
 void WebView::loadRequest(const std::string& url) {
+  appLoads(url);
   if (impl_->page)
     impl_->page->load(url);
   else
@@ -241,6 +281,7 @@ void WebView::loadRequest(const std::string& url) {
 }
 
 void WebView::loadPostRequest(const std::string& url) {
+  appLoads(url);
   if (impl_->page)
     impl_->page->loadPost(url);
   else
@@ -248,6 +289,7 @@ void WebView::loadPostRequest(const std::string& url) {
 }
 
 void WebView::loadHtmlString(const std::string& html, const std::string& baseUrl) {
+  appLoads(baseUrl);
   if (impl_->page)
     impl_->page->loadHtml(html, baseUrl);
   else
@@ -291,11 +333,78 @@ void WebView::failWithoutEngine(const std::string& url) {
   });
 }
 
+// What the app loads is the page's: its origin is one the page may stay on, and the notice of an
+// earlier refusal gives way to it.
+void WebView::appLoads(const std::string& url) {
+  const std::string origin = originOf(QUrl(QString::fromStdString(url)));
+  if (!origin.empty() && std::find(impl_->origins.begin(), impl_->origins.end(), origin) == impl_->origins.end())
+    impl_->origins.push_back(origin);
+  if (!refusedAddress_) return;
+  refusedAddress_.reset();
+  impl_->notice->removeFromSuperview();
+  impl_->notice.reset();
+  setNeedsDisplay();
+}
+
+void WebView::allowReturnAddress(const std::string& url) {
+  const QUrl address(QString::fromStdString(url));
+  if (!originOf(address).empty()) impl_->returnAddresses.push_back(address);
+}
+
+bool WebView::staysOnItsOrigins(const std::string& url) const {
+  const QUrl address(QString::fromStdString(url));
+  if (carriesNoSecret_ || !leavesTheDevice(address)) return true;
+  const std::string origin = originOf(address);
+  if (origin.empty()) return false;  // an address that cannot be read goes nowhere
+  if (std::find(impl_->origins.begin(), impl_->origins.end(), origin) != impl_->origins.end()) return true;
+  return std::any_of(impl_->returnAddresses.begin(), impl_->returnAddresses.end(),
+                     [&](const QUrl& back) { return isUnder(address, back); });
+}
+
+// The delegate decides first (it catches its return address, which never loads); what it lets go
+// must still stay on the page's origins.
 bool WebView::decideNavigation(const std::string& url, WebNavigationType type) {
   WebViewDelegate* d = delegate_.get();
-  const bool allowed = !d || d->shouldStartLoad(*this, url, type);
+  bool allowed = !d || d->shouldStartLoad(*this, url, type);
+  if (allowed && !staysOnItsOrigins(url)) {
+    allowed = false;
+    refuseLeaving(url);
+  }
   impl_->refused = allowed ? std::nullopt : std::optional(url);
   return allowed;
+}
+
+bool WebView::allowRequest(const std::string& url, bool pageItself) {
+  if (staysOnItsOrigins(url)) return true;
+  if (pageItself)
+    refuseLeaving(url);
+  else
+    kit::log(LogLevel::Info, "web page: a request to another origin was blocked: %s",
+             originOf(QUrl(QString::fromStdString(url))).c_str());
+  return false;
+}
+
+// The page wanted to leave its origins: it shows no more, and the notice tells the user it could not
+// go on. Only the origin reaches the log and the notice: the address may carry the user's secrets.
+void WebView::refuseLeaving(const std::string& url) {
+  const std::string origin = originOf(QUrl(QString::fromStdString(url)));
+  kit::log(LogLevel::Warning, "web page: refused to leave for another origin: %s", origin.c_str());
+  refusedAddress_ = url;
+  if (!impl_->notice) {
+    impl_->notice = std::make_shared<Label>(bounds().insetBy(20, 20));
+    impl_->notice->setAutoresizingMask(Autoresizing::FlexibleSize);
+    impl_->notice->setNumberOfLines(0);
+    impl_->notice->setTextAlignment(TextAlignment::Center);
+    addSubview(impl_->notice);
+  }
+  const QUrl address(QString::fromStdString(url));
+  const std::string shown =
+      (address.host() + (address.port() < 0 ? QString() : QLatin1Char(':') + QString::number(address.port())))
+          .toStdString();
+  std::string text = kLeftOriginNotice;
+  text.replace(text.find("%s"), 2, shown);
+  impl_->notice->setText(text);
+  setNeedsDisplay();
 }
 
 void WebView::loadStarted(const std::string& url) {
@@ -314,6 +423,12 @@ void WebView::loadStarted(const std::string& url) {
 void WebView::loadEnded(const std::string& url, const WebLoadOutcome& outcome) {
   if (impl_->swallowed == url) {
     impl_->swallowed.reset();
+    return;
+  }
+  // The page itself was blocked on its way to another origin (a redirect the engine followed
+  // unasked): its notice is what the page shows now, and the load is over.
+  if (!outcome && refusedAddress_ && outcome.error().code != kAbortedLoadCode) {
+    endLoad({});
     return;
   }
   // A load cut short by another the page started (a second click on its own button) or by the
@@ -372,7 +487,8 @@ void WebView::draw(Painter& painter, const Rect& dirty) {
   // Only the desktop window shows the native page (there is none offscreen); snapshots draw the
   // view's background alone. The widget is placed after the paint.
   auto* host = dynamic_cast<ui::ScreenHost*>(qp->device());
-  if (!host) return;
+  // A page refused on its way elsewhere is not shown: its notice is.
+  if (!host || refusedAddress_) return;
   impl_->host = host;
   impl_->drawnAt = qp->transform().mapRect(ui::qtRect(bounds())).toAlignedRect();
   impl_->covered = QRegion();

@@ -68,6 +68,10 @@ std::string ROWebDialog::pageUrl() {
 }
 
 void ROWebDialog::startLoading() {
+  // The page answers at the redirect address, which may lie on another of the network's hosts.
+  if (params_)
+    if (auto back = params_->find("redirect_uri"); back != params_->end() && page_.webView())
+      page_.webView()->allowReturnAddress(back->second);
   page_.load(pageUrl(), kit::Guarded<kit::WebViewDelegate>(this, webLifeGuard_.token()));
 }
 

@@ -73,6 +73,7 @@ SinaWeiboAuthorizeView::SinaWeiboAuthorizeView(std::map<std::string, std::string
   setBackgroundColor(kit::Color::clear());
   webView_ = std::make_shared<kit::WebView>();
   webView_->setDelegate(this);
+  webView_->allowReturnAddress(appRedirectURI_);
   addSubview(webView_);
   closeButton_ = std::make_shared<kit::Button>(kCloseFrame);
   closeButton_->setImage(kit::imageNamed(kCloseImage));

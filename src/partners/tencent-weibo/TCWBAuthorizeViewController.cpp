@@ -50,6 +50,7 @@ void TCWBAuthorizeViewController::viewDidLoad() {
     button->setTitleColor(kCancelTitleColour, kit::ControlState::Normal);
   navigationItem().setLeftBarButtonItem(cancel);
   webView_->setDelegate(this);
+  webView_->allowReturnAddress(redirectURI_);
   webView_->loadRequest(requestURLString_);
 }
 

@@ -153,17 +153,18 @@ int synth_relocate(http_response_message *reply) {
     log_error("synth_relocate| leave, the new server's address \"%s\" cannot be read.", location);
     return MSC_ERR_INVALID_DATA;
   }
+  // The session begin carries the log-in fields: the service may move only within its own origin
+  // (scheme, host and port), to another path. The host is the configured one, by name or as the
+  // address the engine connects to; another port is another server.
   common_conf *record = msc_conf_of(MSC_KIND_SYNTH);
   ispmutex_acquire(record->mutex, ISP_LOCK_TIMEOUT_MS);
-  const bool allowed = (record->server_host[0] != '\0' && isp_stricmp(host, record->server_host) == 0) ||
-                       (is_dotted_ipv4(host) && isp_strcmp(host, record->server_addr) == 0);
-  if (allowed) {
-    record->server_port = port;
-    if (path[0] != '\0') isp_strcpy(record->server_path, sizeof record->server_path, path);
-  }
+  const bool same_host = (record->server_host[0] != '\0' && isp_stricmp(host, record->server_host) == 0) ||
+                         (is_dotted_ipv4(host) && isp_strcmp(host, record->server_addr) == 0);
+  const bool allowed = same_host && port == record->server_port;
+  if (allowed && path[0] != '\0') isp_strcpy(record->server_path, sizeof record->server_path, path);
   ispmutex_release(record->mutex);
   if (!allowed) {
-    log_error("synth_relocate| leave, the new server \"%s\" is not one of the configured service hosts.", host);
+    log_error("synth_relocate| leave, refused to move to another origin (%s:%d).", host, port);
     return MSC_ERR_INVALID_DATA;
   }
   log_info("synth_relocate| the service moved to %s:%d.", host, port);

@@ -1,6 +1,6 @@
 // kit::WebView against the recipe stand-in's pages: the app's decision before each load, the load
-// events, script results as text, the shared cookies, and the native page over the desktop window
-// (in a real display: the "window" run).
+// events, script results as text, the shared cookies, a form sent once per sending, a page kept on
+// its origins, and the native page over the desktop window (in a real display: the "window" run).
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,9 @@
 #include "kit/ui/WebView.h"
 #include "speech/engine/LoopbackPeer.h"
 #include "support/PageLoad.h"
+#include "support/PageScript.h"
 #include "support/RecipeStandin.h"
+#include "support/RecordingListener.h"
 #include "support/Spin.h"
 
 namespace {
@@ -183,6 +185,183 @@ TEST_F(WebViewTest, ALoadCutShortByARefusedNavigationStillEnds) {
     ASSERT_TRUE(spinUntil([&] { return recorder.finished == 2; }, kPageWait)) << "the later load was dropped";
     EXPECT_EQ(recorder.started, 2);
     EXPECT_EQ(web->title(), "elsewhere");
+    web->removeFromSuperview();
+  }
+}
+
+// A site on loopback with a log-in form ("/form.html?check=..."): "empty" cancels a submit whose
+// field is empty, "script" sends its first submit by script (fetch) and lets the next one go.
+// "/leave.html" has ways out to `elsewhere`: a link and a script's post.
+class FormSite {
+ public:
+  FormSite() {
+    server_.get("/form.html", [](const httplib::Request& req, httplib::Response& res, const standins::RouteContext&) {
+      res.set_content(
+          "<html><head><title>form</title></head><body>"
+          "<form id='f' method='post' action='/sent'><input id='name' name='name'>"
+          "<input id='password' name='password' value='lumora-pass'><button id='go'>go</button></form>"
+          "<script>var check = '" +
+              req.get_param_value("check") +
+              "', scripted = 0;"
+              "document.getElementById('f').addEventListener('submit', function (e) {"
+              "  if (check === 'empty' && !document.getElementById('name').value) e.preventDefault();"
+              "  if (check === 'script' && scripted++ === 0) {"
+              "    e.preventDefault(); fetch('/by-script', {method: 'POST', body: 'name=x'});"
+              "  }"
+              "});</script></body></html>",
+          "text/html");
+    });
+    server_.post("/sent", [](const httplib::Request&, httplib::Response& res, const standins::RouteContext&) {
+      res.set_content("<html><head><title>sent</title></head><body>sent</body></html>", "text/html");
+    });
+    server_.post("/by-script", [](const httplib::Request&, httplib::Response& res, const standins::RouteContext&) {
+      res.set_content("ok", "text/plain");
+    });
+    server_.get("/leave.html", [](const httplib::Request& req, httplib::Response& res, const standins::RouteContext&) {
+      const std::string elsewhere = req.get_param_value("to");
+      res.set_content("<html><head><title>leave</title></head><body><a id='link' href='" + elsewhere +
+                          "/linked?state=s3cret'>away</a>"
+                          "<script>function post() { var x = new XMLHttpRequest(); x.open('POST', '" +
+                          elsewhere + "/posted'); x.send('password=lumora-pass'); }</script></body></html>",
+                      "text/html");
+    });
+    port_ = server_.start(0);
+  }
+  ~FormSite() { server_.stop(); }
+  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  standins::RequestLog& requests() { return log_; }
+  standins::Misbehaviours& misbehaviour() { return switches_; }
+
+ private:
+  standins::RequestLog log_;
+  standins::Misbehaviours switches_;
+  standins::HttpStandin server_{"forms", log_, switches_};
+  int port_ = -1;
+};
+
+// One press sends once, but only a sending the page makes counts: a submit the page cancels (its
+// check of an empty field) or sends by script instead leaves the next one free, while a second
+// click during the first sending's load sends nothing more.
+TEST_F(WebViewTest, AFormGoesOncePerSendingThePageMakes) {
+  struct Case {
+    const char* check;
+    const char* firstSends;  // what the first click sends: a path, or nothing
+    bool holdFirst;          // the first sending held at the site: the second click comes during its load
+    std::size_t formsAfterSecond;
+  };
+  const Case cases[] = {
+      {"empty", nullptr, false, 1},
+      {"script", "/by-script", false, 1},
+      {"none", "/sent", true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.check);
+    FormSite site;
+    Recorder recorder;
+    auto web = std::make_shared<kit::WebView>(kit::Rect{0, 0, 320, 400});
+    web->setDelegate(&recorder);
+    window().addSubview(web);
+    web->loadRequest(site.url(std::string("/form.html?check=") + c.check));
+    ASSERT_TRUE(testsupport::pageLoaded([&] { return web.get(); }));
+    if (c.holdFirst) site.misbehaviour().add({.fault = standins::Fault::Hold, .match = "/sent"});
+    const auto click = [&] { testsupport::evaluatePage(*web, "document.getElementById('go').click(); 'ok'"); };
+    click();
+    if (c.firstSends) {
+      ASSERT_TRUE(spinUntil([&] { return !site.requests().withPathEnding(c.firstSends).empty(); }, kPageWait));
+    } else {
+      testsupport::spinFor(std::chrono::milliseconds(300));  // a cancelled submit sends nothing
+      EXPECT_TRUE(site.requests().withPathEnding("/sent").empty());
+    }
+    testsupport::evaluatePage(*web, "document.getElementById('name').value = 'lumora-test'; 'ok'");
+    click();
+    if (c.holdFirst) {
+      testsupport::spinFor(std::chrono::milliseconds(300));  // past a second sending's way to the site
+      site.misbehaviour().releaseAll();
+    }
+    ASSERT_TRUE(spinUntil([&] { return web->title() == "sent"; }, kPageWait)) << "the next submit was dropped";
+    EXPECT_EQ(site.requests().withPathEnding("/sent").size(), c.formsAfterSecond);
+    web->removeFromSuperview();
+  }
+}
+
+// A page stays on the origins the app loaded in it: every way out to another origin (a link, a
+// redirect of its own load, a form's redirect that would send the body on, a script's post) is
+// refused unsent, and the page gives way to a notice that it could not go on. The owner's return
+// address, and any address for a page that carries nothing secret, stay open.
+TEST_F(WebViewTest, APageStaysOnItsOrigins) {
+  enum class Way { Link, RedirectedLoad, RedirectedForm, ScriptPost };
+  struct Case {
+    const char* name;
+    Way way;
+    bool returnAddress;
+    bool carriesNoSecret;
+    bool reaches;  // whether the other origin is reached
+  };
+  const Case cases[] = {
+      {"link", Way::Link, false, false, false},
+      {"redirected load", Way::RedirectedLoad, false, false, false},
+      {"redirected form", Way::RedirectedForm, false, false, false},
+      {"script's post", Way::ScriptPost, false, false, false},
+      {"link to the return address", Way::Link, true, false, true},
+      {"plain page's link", Way::Link, false, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FormSite site;
+    testsupport::RecordingListener elsewhere("<html><head><title>elsewhere</title></head></html>");
+    Recorder recorder;
+    auto web = std::make_shared<kit::WebView>(kit::Rect{0, 0, 320, 400});
+    web->setDelegate(&recorder);
+    if (c.returnAddress) web->allowReturnAddress(elsewhere.origin() + "/linked");
+    web->setCarriesNoSecret(c.carriesNoSecret);
+    window().addSubview(web);
+    if (c.way == Way::RedirectedLoad)
+      site.misbehaviour().add(
+          {.fault = standins::Fault::Redirect, .match = "/leave.html", .status = 302, .location = elsewhere.origin()});
+    const std::string page = c.way == Way::RedirectedForm ? "/form.html" : "/leave.html?to=" + elsewhere.origin();
+    web->loadRequest(site.url(page));
+    ASSERT_TRUE(testsupport::pageLoaded([&] { return web.get(); }));
+    switch (c.way) {
+      case Way::Link:
+        testsupport::evaluatePage(*web, "document.getElementById('link').click(); 'ok'");
+        break;
+      case Way::RedirectedForm:
+        site.misbehaviour().add(
+            {.fault = standins::Fault::Redirect, .match = "/sent", .status = 307, .location = elsewhere.origin()});
+        testsupport::evaluatePage(*web, "document.getElementById('go').click(); 'ok'");
+        ASSERT_TRUE(spinUntil([&] { return !site.requests().withPathEnding("/sent").empty(); }, kPageWait));
+        break;
+      case Way::ScriptPost:
+        testsupport::evaluatePage(*web, "post(); 'ok'");
+        break;
+      case Way::RedirectedLoad:
+        break;
+    }
+    if (c.reaches) {
+      EXPECT_TRUE(spinUntil([&] { return elsewhere.requests().count() > 0; }, kPageWait));
+      EXPECT_FALSE(web->refusedAddress());
+    } else if (c.way == Way::ScriptPost) {
+      testsupport::spinFor(std::chrono::milliseconds(500));  // past the post's way to the other origin
+      EXPECT_EQ(elsewhere.requests().count(), 0u) << "a script's post left the page's origin";
+      EXPECT_FALSE(web->refusedAddress()) << "the page itself went nowhere";
+    } else {
+      ASSERT_TRUE(spinUntil([&] { return web->refusedAddress() || elsewhere.requests().count() > 0; }, kPageWait));
+      EXPECT_EQ(elsewhere.requests().count(), 0u) << "the page reached another origin";
+      ASSERT_TRUE(web->refusedAddress());
+      EXPECT_TRUE(web->refusedAddress()->starts_with(elsewhere.origin()));
+      ASSERT_TRUE(spinUntil([&] { return !web->isLoading(); }, kPageWait)) << "the refused load never ended";
+      EXPECT_EQ(recorder.failed, 0);
+      EXPECT_NE(web->dumpTree().find("无法继续"), std::string::npos) << web->dumpTree();
+      // On the desktop the page itself no longer shows over the notice.
+      if (!kit::ui::platformIsOffscreen()) {
+        EXPECT_TRUE(spinUntil([&] { return !web->showsNativePage(); }, kPageWait));
+      }
+      // The notice gives way to the next page the app loads.
+      web->loadRequest(site.url("/form.html"));
+      ASSERT_TRUE(testsupport::pageLoaded([&] { return web.get(); }));
+      EXPECT_FALSE(web->refusedAddress());
+      EXPECT_EQ(web->dumpTree().find("无法继续"), std::string::npos);
+    }
     web->removeFromSuperview();
   }
 }

@@ -1,6 +1,7 @@
 // Synthesis sessions end to end through the QTTS entry points against the speech stand-in, which
 // speaks the text with espeak-ng: session and one-shot mode, text pieces, relocation of the
-// session begin, the text-size limit, the audio information, and failing fetches.
+// session begin within its origin (and no further), the text-size limit, the audio information,
+// and failing fetches.
 #include "EngineTestSupport.h"
 
 #include "speech/SpeechService.h"
@@ -189,21 +190,16 @@ TEST_F(SynthesisSessionTest, TextPiecesGoOutAs256And256And88Bytes) {
   EXPECT_EQ(QTTSSessionEnd(id.c_str(), nullptr), MSC_OK);
 }
 
-TEST_F(SynthesisSessionTest, RelocationIsFollowedToAnAllowedHostAndLimited) {
-  SpeechService moved;
-  SpeechSynthesis moved_synthesis{moved};
-  const int moved_port = moved.start(0);
-  ASSERT_GT(moved_port, 0);
+TEST_F(SynthesisSessionTest, RelocationWithinTheOriginIsFollowedAndLimited) {
   init();
-  synthesis_.relocate("http://127.0.0.1:" + std::to_string(moved_port) + "/index.htm", 1);
+  synthesis_.relocate("http://127.0.0.1:" + std::to_string(port_) + "/moved.htm", 1);
   int error = -1;
   const std::string id = begin(k_session_params, &error);
   ASSERT_EQ(error, MSC_OK);
-  EXPECT_EQ(sent(service_, "ssb").size(), 1u);
-  EXPECT_EQ(sent(moved, "ssb").size(), 1u);
-  // The session goes on with the service it moved to.
+  EXPECT_EQ(sent(service_, "ssb").size(), 2u);
+  // The session goes on at the new path.
   ASSERT_EQ(QTTSTextPut(id.c_str(), "hello", 5, nullptr), MSC_OK);
-  EXPECT_EQ(sent(moved, "syn").size(), 1u);
+  EXPECT_EQ(sent(service_, "syn").size(), 1u);
   EXPECT_EQ(fetch_all(id).code, MSC_OK);
   EXPECT_EQ(QTTSSessionEnd(id.c_str(), nullptr), MSC_OK);
   QTTSFini();
@@ -215,25 +211,37 @@ TEST_F(SynthesisSessionTest, RelocationIsFollowedToAnAllowedHostAndLimited) {
   EXPECT_TRUE(begin(k_session_params, &error).empty());
   EXPECT_EQ(error, 12301);
   EXPECT_EQ(sent(service_, "ssb").size(), 3u);
-  moved.stop();
 }
 
-TEST_F(SynthesisSessionTest, RelocationToAHostNotAllowedIsRefused) {
+// The session begin carries the log-in fields: a redirect to another origin (another port of the
+// same host, another host) is never followed, whatever its status, and nothing reaches the other
+// server; the configuration still points here afterwards. Only a 301 is ever followed, so the other
+// statuses guard that none starts to be followed elsewhere.
+TEST_F(SynthesisSessionTest, ARedirectToAnotherOriginIsRefusedUnsent) {
+  SpeechService elsewhere;
+  SpeechSynthesis elsewhere_synthesis{elsewhere};
+  const int elsewhere_port = elsewhere.start(0);
+  ASSERT_GT(elsewhere_port, 0);
   init();
-  for (const char *location : {"http://10.1.2.3:8080/index.htm", "http://speech.elsewhere.example/", "not a url"}) {
-    SCOPED_TRACE(location);
-    service_.clearRequests();
-    synthesis_.relocate(location, 1);
-    int error = -1;
-    EXPECT_TRUE(begin(k_session_params, &error).empty());
-    EXPECT_EQ(error, 12301);
-    EXPECT_EQ(sent(service_, "ssb").size(), 1u);
+  const std::string other_port = "http://127.0.0.1:" + std::to_string(elsewhere_port) + "/index.htm";
+  for (const int status : {301, 302, 303, 307, 308}) {
+    for (const std::string &location : {other_port, std::string("http://10.1.2.3:8080/index.htm"),
+                                        std::string("http://speech.elsewhere.example/"), std::string("not a url")}) {
+      SCOPED_TRACE(std::to_string(status) + " " + location);
+      service_.clearRequests();
+      synthesis_.relocate(location, 1, status);
+      int error = -1;
+      EXPECT_TRUE(begin(k_session_params, &error).empty());
+      EXPECT_EQ(error, MSC_ERR_HTTP_BASE + status);
+      EXPECT_EQ(sent(service_, "ssb").size(), 1u);
+      EXPECT_TRUE(elsewhere.requests().empty()) << "the log-in fields reached another origin";
+    }
   }
-  // The configuration still points here: the next begin reaches this service.
   int error = -1;
   const std::string id = begin(k_session_params, &error);
   EXPECT_EQ(error, MSC_OK);
   EXPECT_EQ(QTTSSessionEnd(id.c_str(), nullptr), MSC_OK);
+  elsewhere.stop();
 }
 
 TEST_F(SynthesisSessionTest, TextSizeLimitAndArgumentChecks) {
