@@ -7,19 +7,18 @@
 
 #include <QApplication>
 #include <QImage>
-#include <QLabel>
 #include <QPainter>
-#include <QPixmap>
 #include <QScrollArea>
 #include <QScrollBar>
 
-#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "../Comparison.h"
+#include "HomeRowFixture.h"
 #include "kit/EventLoop.h"
 #include "kit/Reachability.h"
 #include "kit/Settings.h"
@@ -27,49 +26,13 @@
 #include "kit/ui/Application.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Window.h"
-#include "model/StringHelper.h"
-#include "net/NetworkUtils.h"
-#include "store/DiskCache.h"
 #include "tablet/screens/MainViewController_iPad.h"
 
 namespace {
 
-constexpr int kCards = 10;
+using namespace bench::homerow;
+
 constexpr int kWidth = 1024, kHeight = 768;
-constexpr int kStep = 13;  // points per frame
-constexpr int kCardSide = 370, kStride = 383;
-
-std::string pictureUrl(int i) { return "http://127.0.0.1:9/pics/card" + std::to_string(i) + ".jpg"; }
-
-// A recipe list reply of 10 recipes and their pictures, in the disk cache.
-void fillCache() {
-  std::string xml = "<xml><result>0000</result><total>10</total>";
-  QImage picture(600, 450, QImage::Format_RGB32);
-  for (int i = 0; i < kCards; ++i) {
-    xml += "<cookbook><cb-id>b" + std::to_string(i) + "</cb-id><cb-name>红烧肉 " + std::to_string(i) +
-           "</cb-name><cb-brief>家常做法，肥而不腻。</cb-brief><user-name>小厨</user-name><make-time>30分钟</make-time>"
-           "<cb-middle-pic>" +
-           pictureUrl(i) + "</cb-middle-pic><effect-list><effect>开胃</effect></effect-list></cookbook>";
-    picture.fill(QColor::fromHsv(i * 36, 120, 220));
-    QPainter p(&picture);
-    p.drawEllipse(100, 50, 400, 350);
-    p.end();
-    auto encoded = kit::Image::fromPremultipliedPixels(
-        picture.width(), picture.height(),
-        std::vector<std::uint32_t>(
-            reinterpret_cast<const std::uint32_t*>(picture.constBits()),
-            reinterpret_cast<const std::uint32_t*>(picture.constBits()) + picture.width() * picture.height()));
-    DiskCache::sharedCache().setData(md5(pictureUrl(i)), *encoded.encodeJpeg());
-  }
-  xml += "</xml>";
-  DiskCache::sharedCache().setString(md5(NetworkUtils::creatRequestWIFI(MainViewController_iPad::kServicePath)), xml);
-}
-
-bool everyCardShowsItsPicture(MainViewController_iPad& home) {
-  for (const auto& card : home.subjectViews())
-    if (!card || card->sImageView().image().isNull()) return false;
-  return true;
-}
 
 void BM_TabletHomeRowScroll(benchmark::State& state) {
   auto home = std::make_shared<MainViewController_iPad>();
@@ -78,13 +41,8 @@ void BM_TabletHomeRowScroll(benchmark::State& state) {
   window->setRootViewController(nav);
   window->makeKeyAndVisible();
   kit::ScrollView& row = home->scrollView();
-  // Once along the whole row, so that every card is made and its picture decoded.
+  if (!walkRowUntilEveryPictureShows(*home)) state.SkipWithError("the cards' pictures did not arrive");
   const double maxOffset = row.contentSize().width - row.frame().width();
-  for (double x = 0; x <= maxOffset; x += kStride) row.setContentOffset({x, 0});
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!everyCardShowsItsPicture(*home) && std::chrono::steady_clock::now() < deadline)
-    kit::processEventsOnce(std::chrono::milliseconds(10));
-  if (!everyCardShowsItsPicture(*home)) state.SkipWithError("the cards' pictures did not arrive");
   QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
   double offset = 0;
   const bench::ProcessCpuTime processCpu(state);
@@ -103,16 +61,7 @@ BENCHMARK(BM_TabletHomeRowScroll)->Unit(benchmark::kMicrosecond);
 
 void BM_QtPictureRowScroll(benchmark::State& state) {
   QScrollArea area;
-  auto* strip = new QWidget;
-  strip->resize(kStride * kCards + 13, 600);
-  QImage picture(kCardSide, kCardSide, QImage::Format_RGB32);
-  for (int i = 0; i < kCards; ++i) {
-    picture.fill(QColor::fromHsv(i * 36, 120, 220));
-    auto* label = new QLabel(strip);
-    label->setPixmap(QPixmap::fromImage(picture));
-    label->setGeometry(kStride * i + 13, 0, kCardSide, kCardSide);
-  }
-  area.setWidget(strip);
+  area.setWidget(makeBarePictureStrip());
   area.setFrameShape(QFrame::NoFrame);
   area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   area.resize(kWidth, kHeight);
@@ -144,11 +93,15 @@ int main(int argc, char** argv) {
   kit::Settings::setOverride("network.kind", "none");
   kit::Reachability::shared().refresh();
   fillCache();
-  bench::runComparing(argc, argv, [](const bench::RatioReporter& reporter) {
+  bool figured = false;
+  bench::runComparing(argc, argv, [&](const bench::RatioReporter& reporter) {
+    figured = reporter.ratio("BM_TabletHomeRowScroll", "BM_QtPictureRowScroll").has_value();
     reporter.printRatio("BM_TabletHomeRowScroll", "BM_TabletHomeRowScroll", "BM_QtPictureRowScroll",
                         "BM_QtPictureRowScroll", 2, "");
   });
   std::error_code ec;
   std::filesystem::remove_all(home, ec);
-  return 0;
+  // A run that could not give its figure fails (a benchmark left out by a filter gives none either).
+  if (!figured) std::fprintf(stderr, "no figure: the row or the bare scroll failed or did not run\n");
+  return figured ? 0 : 1;
 }

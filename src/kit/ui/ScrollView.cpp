@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kit/ui/ContentMove.h"
 #include "kit/ui/Internal.h"
 
 namespace kit {
@@ -17,6 +18,18 @@ constexpr double kGlideSeconds = 0.35;
 // A finger held still this long has stopped: what it does next is no flick. A mouse's release comes
 // where its last move was, a moment later, and must not end the flick that move was part of.
 constexpr double kRestSeconds = 0.1;
+
+// The indicators are drawn over the content, fixed in the view: once its pixels moved, their tracks
+// are drawn again where they are and where the move took their old pixels (the tracks at the old
+// offset, in the content's coordinates).
+void redrawIndicatorTracks(const ScrollView& v, Point oldOffset, bool horizontal, bool vertical) {
+  constexpr double kTrack = 6;  // an indicator lies within this many points of its edge
+  const Size s = v.frame().size;
+  for (const Point at : {v.contentOffset(), oldOffset}) {
+    if (vertical) ui::redrawPartOf(v, {at.x + s.width - kTrack, at.y, kTrack, s.height});
+    if (horizontal) ui::redrawPartOf(v, {at.x, at.y + s.height - kTrack, s.width, kTrack});
+  }
+}
 }  // namespace
 
 ScrollView::ScrollView(const Rect& frame) : View(frame) { setClipsToBounds(true); }
@@ -56,8 +69,11 @@ bool ScrollView::canScrollY() const {
 }
 
 void ScrollView::applyOffset(Point p) {
-  if (p == contentOffset()) return;
+  const Point from = contentOffset();
+  if (p == from) return;
   setBounds({p, frame().size});
+  if (indicatorAlpha_ > 0 || dragging_)
+    redrawIndicatorTracks(*this, from, showsH_ && canScrollX(), showsV_ && canScrollY());
   offsetChanged();
   if (auto* d = delegate_.get()) d->scrollViewDidScroll(*this);
 }
@@ -69,8 +85,8 @@ void ScrollView::setContentOffset(Point p, bool animated) {
     animatingScroll_ = false;
     applyOffset(p);
     // A glide cut short here (a refreshed list closing its header) ends like any other scroll: the
-    // indicators go, not stay drawn until the next touch.
-    if (!dragging_) {
+    // indicators go, not stay drawn until the next touch. None shown, nothing to draw again.
+    if (!dragging_ && indicatorAlpha_ > 0) {
       indicatorAlpha_ = 0;
       setNeedsDisplay();
     }

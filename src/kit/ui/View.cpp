@@ -8,6 +8,7 @@
 #include <typeinfo>
 
 #include "kit/ui/Animator.h"
+#include "kit/ui/ContentMove.h"
 #include "kit/ui/Dump.h"
 #include "kit/ui/GestureRecognizer.h"
 #include "kit/ui/Internal.h"
@@ -18,11 +19,21 @@
 namespace kit {
 
 namespace {
+// What a move of the content within a view (a scroll) asks of the screen (below).
+void redrawMovedContent(const View& view, Point shift);
+
 // The views watching whether they show (View::watchVisibility): a few at most, the spinners and
 // frame animations that want their timers.
 std::vector<View*>& visibilityWatchers() {
   static std::vector<View*> watchers;
   return watchers;
+}
+
+// The views whose layout was asked for by moves of their bounds' origin alone (scrolls), since
+// their last layout: a few at most.
+std::vector<const View*>& layoutForScrollOnly() {
+  static std::vector<const View*> views;
+  return views;
 }
 }  // namespace
 
@@ -30,6 +41,7 @@ View::View(const Rect& frame) : frame_(frame) {}
 
 View::~View() {
   std::erase(visibilityWatchers(), this);
+  std::erase(layoutForScrollOnly(), this);
   ui::Animator::shared().forget(*this);
   for (auto& child : subviews_) child->superview_ = nullptr;
   if (extras_)
@@ -50,10 +62,15 @@ void View::setFrame(const Rect& frame) {
     resizeSubviews(old.size);
     setNeedsLayout();
   }
-  ui::requestRedraw();
+  // Where it was and where it is both lie in what its superview shows.
+  if (superview_)
+    superview_->setNeedsDisplay();
+  else
+    ui::requestRedraw();
 }
 
 void View::setBounds(const Rect& bounds) {
+  const Point from = boundsOrigin_;
   const bool moved = bounds.origin != boundsOrigin_;
   boundsOrigin_ = bounds.origin;
   if (bounds.size != frame_.size) {
@@ -61,8 +78,12 @@ void View::setBounds(const Rect& bounds) {
     const Point c = center();
     setFrame({c.x - bounds.width() / 2, c.y - bounds.height() / 2, bounds.width(), bounds.height()});
   } else if (moved) {
-    setNeedsLayout();
-    ui::requestRedraw();
+    if (!needsLayout_) {
+      needsLayout_ = true;
+      layoutForScrollOnly().push_back(this);
+      markAncestorsForLayout();
+    }
+    redrawMovedContent(*this, {from.x - bounds.x(), from.y - bounds.y()});
   }
 }
 
@@ -322,6 +343,7 @@ void View::markAncestorsForLayout() {
 }
 
 void View::setNeedsLayout() {
+  std::erase(layoutForScrollOnly(), this);
   if (needsLayout_) return;
   needsLayout_ = true;
   markAncestorsForLayout();
@@ -330,9 +352,12 @@ void View::setNeedsLayout() {
 void View::layoutIfNeeded() {
   if (needsLayout_) {
     needsLayout_ = false;
+    // After a scroll alone the move has asked for what it shows, and what the layout changes asks
+    // for its own: drawing the whole screen again would undo the scroll's saving.
+    const bool redraw = std::erase(layoutForScrollOnly(), this) == 0;
     if (controller_) controller_->viewWillLayoutSubviews();
     layoutSubviews();
-    ui::requestRedraw();
+    if (redraw) ui::requestRedraw();
   }
   if (!childNeedsLayout_) return;
   childNeedsLayout_ = false;
@@ -378,6 +403,20 @@ RedrawArea redrawAreaOf(const View& view) {
   if (area.isEmpty()) return {};
   return {true, false, area};
 }
+
+// The content moved within the view: what shows of it is in the view's area (it clips) or in its
+// nearest clipping ancestor's. Where the content is all that shows there, its pixels move and only
+// the strip that came into view is drawn; else the area is drawn again, not the whole screen.
+void redrawMovedContent(const View& view, Point shift) {
+  const RedrawArea area = redrawAreaOf(view);
+  if (!area.shows) return;
+  if (area.wholeScreen)
+    ui::requestRedraw();
+  else if (ui::contentMovesAsPixels(view, area.onScreen))
+    ui::moveScreenArea(area.onScreen, shift);
+  else
+    ui::requestRedraw(area.onScreen);
+}
 }  // namespace
 
 void View::setNeedsDisplay() {
@@ -389,6 +428,17 @@ void View::setNeedsDisplay() {
     ui::requestRedraw();
   else
     ui::requestRedraw(area.onScreen);
+}
+
+void ui::redrawPartOf(const View& view, const Rect& rect) {
+  const RedrawArea area = redrawAreaOf(view);
+  if (!area.shows) return;
+  if (area.wholeScreen) return ui::requestRedraw();
+  const Window* w = view.window();
+  const Rect inWindow = view.convertRectTo(rect, nullptr);
+  const Rect onScreen = inWindow.offsetBy(w->frame().x() - w->bounds().x(), w->frame().y() - w->bounds().y());
+  const Rect shown = onScreen.intersected(area.onScreen);
+  if (!shown.isEmpty()) ui::requestRedraw(shown);
 }
 
 void View::draw(Painter&, const Rect&) {}

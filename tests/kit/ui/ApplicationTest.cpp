@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 
@@ -159,6 +160,12 @@ TEST_F(ApplicationTest, UrlsInAndOut) {
   EXPECT_EQ(app().openedUrls().back(), "mqq://im");
   app().unregisterUrlScheme("weixin");
   EXPECT_FALSE(app().canOpenUrl("weixin://x"));
+}
+
+// A program the app starts (the desktop's opener of an outside URL, a partner app) gets the
+// environment the app was started with: no choice of the app's of how its frames reach the display.
+TEST_F(ApplicationTest, StartedProgramsInheritNoDisplayTransport) {
+  EXPECT_EQ(std::getenv("QT_XCB_NO_MITSHM"), nullptr);
 }
 
 TEST_F(ApplicationTest, PushRegistrationAndDelivery) {

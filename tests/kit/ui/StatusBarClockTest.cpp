@@ -3,7 +3,6 @@
 // minute it asks for none and runs no timer. Time runs on a test clock.
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <QImage>
 
@@ -151,39 +150,6 @@ TEST_F(StatusBarClockTest, ATurnDrawsNoViewOutsideTheStatusBar) {
   kit::ui::requestRedraw(kit::Rect{20, 200, 100, 40});
   EXPECT_TRUE(testsupport::spinUntil([&] { return below->draws == belowDraws + 1; }))
       << "a redraw of its own area drew it " << below->draws - belowDraws << " times";
-}
-
-// The main thread's sleeps so far: each is a wait it was woken from.
-long sleepsOfThisThread() {
-  rusage usage{};
-  getrusage(RUSAGE_THREAD, &usage);
-  return usage.ru_nvcsw;
-}
-
-// A turn of the minute draws its frame without waiting for the display: the loop is run without
-// sleeping from the turn to its frame, so any sleep in between is a wait on the display's answer
-// (with frames in shared memory, Qt asks for one before it draws again over what it sent).
-TEST_F(StatusBarClockTest, ATurnIsDrawnWithoutWaitingForTheDisplay) {
-  if (kit::ui::platformIsOffscreen()) GTEST_SKIP() << "only a real display shows the time";
-  testsupport::InstalledTestClock clock(todayAt(7, 24, 10));
-  kit::Application::shared()->setStatusBarHidden(false);
-  ASSERT_TRUE(testsupport::spinUntil([] { return kit::ui::screenPaintCount() > 0; }));
-  ASSERT_TRUE(quiet());
-
-  constexpr int kTurns = 6;
-  long sleeps = 0;
-  for (int turn = 0; turn < kTurns; ++turn) {
-    const unsigned painted = kit::ui::screenPaintCount();
-    const long before = sleepsOfThisThread();
-    clock.advance(seconds(60));
-    const auto deadline = std::chrono::steady_clock::now() + kit::kWaitBound;
-    while (kit::ui::screenPaintCount() == painted && std::chrono::steady_clock::now() < deadline) kit::processEvents();
-    sleeps += sleepsOfThisThread() - before;
-    ASSERT_NE(kit::ui::screenPaintCount(), painted) << "turn " << turn << " drew no frame";
-    ASSERT_TRUE(quiet());
-  }
-  // One stray sleep (a lock Qt's display thread held for a moment) is not a wait for every frame.
-  EXPECT_LE(sleeps, 1) << sleeps << " sleeps in " << kTurns << " turns of the minute";
 }
 
 }  // namespace

@@ -29,7 +29,6 @@
 #include "kit/UrlSchemes.h"
 #include "kit/qt/Convert.h"
 #include "kit/qt/ImageImpl.h"
-#include "kit/qt/ui/DisplayTransport.h"
 #include "kit/qt/ui/ScreenHost.h"
 #include "kit/qt/ui/TextEngine.h"
 #include "kit/ui/Internal.h"
@@ -139,7 +138,6 @@ Application::Application(int& argc, char** argv, ApplicationOptions options)
       made.wait();
       if (QCoreApplication::instance()) ui::prepareFonts();
     });
-    ui::chooseDisplayTransport();
     impl_->qtApp = std::make_unique<QApplication>(argc, argv);
     qtAppMade.set_value();
   } else if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {

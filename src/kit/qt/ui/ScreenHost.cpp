@@ -8,11 +8,13 @@
 #include <QKeySequence>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QWheelEvent>
 
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "kit/EventLoop.h"
 #include "kit/qt/Convert.h"
 #include "kit/qt/ui/Render.h"
+#include "kit/ui/ContentMove.h"
 #include "kit/ui/AnimationClock.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/DesktopKeys.h"
@@ -83,13 +86,42 @@ void requestRedraw() {
   if (gHost) gHost->update();
 }
 
+namespace {
+
+// The pixels that hold what is drawn in `area`: a point more on each side takes in antialiased edges.
+QRect pixelsHolding(const Rect& area) {
+  return QRectF(area.x(), area.y(), area.width(), area.height()).adjusted(-1, -1, 1, 1).toAlignedRect();
+}
+
+// The pixels wholly inside `area`.
+QRect pixelsWithin(const Rect& area) {
+  const QPoint topLeft(static_cast<int>(std::ceil(area.x())), static_cast<int>(std::ceil(area.y())));
+  const QPoint end(static_cast<int>(std::floor(area.maxX())), static_cast<int>(std::floor(area.maxY())));
+  return QRect(topLeft, end - QPoint(1, 1));
+}
+
+}  // namespace
+
 void requestRedraw(const Rect& screenArea) {
   ++gRedrawRequests;
-  // A point more on each side takes in the antialiased edges.
-  if (gHost)
-    gHost->update(QRectF(screenArea.x(), screenArea.y(), screenArea.width(), screenArea.height())
-                      .adjusted(-1, -1, 1, 1)
-                      .toAlignedRect());
+  if (gHost) gHost->update(pixelsHolding(screenArea));
+}
+
+void moveScreenArea(const Rect& screenArea, Point shift) {
+  ++gRedrawRequests;
+  if (!gHost) return;
+  const QRect inner = pixelsWithin(screenArea);
+  const QPoint by(static_cast<int>(std::lround(shift.x)), static_cast<int>(std::lround(shift.y)));
+  const bool wholePixels = by.x() == shift.x && by.y() == shift.y;
+  if (gPainting || !wholePixels || inner.width() <= std::abs(by.x()) || inner.height() <= std::abs(by.y())) {
+    gHost->update(pixelsHolding(screenArea));
+    return;
+  }
+  // Qt moves the pixels wholly inside the area and draws what came into view there, and what was
+  // waiting to be drawn there where it moved to; the area's edge pixels, partly covered, are drawn
+  // again.
+  gHost->scroll(by.x(), by.y(), inner);
+  gHost->update(QRegion(pixelsHolding(screenArea)) - inner);
 }
 
 unsigned redrawRequestCount() { return gRedrawRequests; }
@@ -109,10 +141,10 @@ void layoutAllWindows() {
 void scheduleLayoutPass() {
   if (gLayoutQueued || !hasEventLoop()) return;
   gLayoutQueued = true;
+  // What the pass changes asks for its own redraw (View::layoutIfNeeded).
   runOnMain(passGuard(), [] {
     gLayoutQueued = false;
     layoutAllWindows();
-    requestRedraw();
   });
 }
 

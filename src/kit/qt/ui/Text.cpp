@@ -14,7 +14,6 @@
 
 #include "kit/Log.h"
 #include "kit/qt/Convert.h"
-#include "kit/qt/ui/DisplayTransport.h"
 #include "kit/qt/ui/TextEngine.h"
 #include "kit/ui/TextLayout.h"
 
@@ -125,7 +124,6 @@ void ensureGuiApplication() {
   static int argc = 1;
   static char name[] = "lumora";
   static char* argv[] = {name, nullptr};
-  chooseDisplayTransport();
   new QApplication(argc, argv);
 }
 

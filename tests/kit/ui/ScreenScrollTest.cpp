@@ -1,0 +1,246 @@
+// Scrolling on the desktop window: a scroll whose content is all that shows in its area moves the
+// last frame's pixels and draws only the strip that came into view; whatever way a scroll is drawn,
+// the display then shows what drawing the whole screen afresh shows. In a real window only: what
+// the display shows is read back from the X server.
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/EventLoop.h"
+#include "kit/qt/ui/Render.h"
+#include "kit/qt/ui/ScreenHost.h"
+#include "kit/ui/Animator.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/Internal.h"
+#include "kit/ui/Label.h"
+#include "kit/ui/PlatformMouse.h"
+#include "kit/ui/ScrollView.h"
+#include "kit/ui/UiFixture.h"
+#include "support/Spin.h"
+
+namespace {
+
+using namespace kit;
+
+// A view that counts how often it is drawn.
+class CountedView : public View {
+ public:
+  using View::View;
+  void draw(Painter& painter, const Rect& dirty) override {
+    ++draws;
+    View::draw(painter, dirty);
+  }
+  int draws = 0;
+};
+
+class ScreenScrollTest : public uitest::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    if (ui::platformIsOffscreen()) GTEST_SKIP() << "only a real display keeps the last frame's pixels";
+    // While anything animates every frame draws the whole screen: what earlier tests set going ends.
+    ASSERT_TRUE(testsupport::spinUntil([] { return !ui::Animator::shared().hasAny(); }));
+    const Rect screen = Screen::bounds();
+    page_ = std::make_shared<View>(Rect{0, 20, screen.width(), screen.height() - 20});
+    page_->setBackgroundColor(Color::rgb(240, 236, 228));
+    window().addSubview(page_);
+    // A clear scroll view over the page, its edges off the pixel grid; four cards from its top edge
+    // to its bottom one, each a colour, a label, a middle part and a corner mark, so that a pixel in
+    // the wrong place shows.
+    row_ = std::make_shared<ScrollView>(Rect{0, 100.5, 300, 200});
+    row_->setContentSize({1200, 200});
+    page_->addSubview(row_);
+    for (int i = 0; i < 4; ++i) {
+      auto card = std::make_shared<View>(Rect{90.0 + 150 * i, 0, 120, 200});
+      card->setBackgroundColor(Color::rgb(60 * i, 120, 255 - 60 * i));
+      card->setClipsToBounds(true);
+      auto label = std::make_shared<Label>(Rect{10, 10, 100, 30});
+      label->setText("卡片 " + std::to_string(i));
+      card->addSubview(label);
+      labels_.push_back(label);
+      // Away from every edge of the row: drawn only where the card's own middle is.
+      auto middle = std::make_shared<CountedView>(Rect{10, 60, 100, 70});
+      middle->setBackgroundColor(Color::rgb(250, 250, 200));
+      card->addSubview(middle);
+      middles_.push_back(middle);
+      auto mark = std::make_shared<View>(Rect{80, 140, 30, 30});
+      mark->setBackgroundColor(Color::white());
+      card->addSubview(mark);
+      row_->addSubview(card);
+    }
+    outside_ = std::make_shared<CountedView>(Rect{20, 330, 100, 40});
+    outside_->setBackgroundColor(Color::black());
+    page_->addSubview(outside_);
+    ASSERT_TRUE(settled());
+  }
+
+  // Runs the loop until a frame has been painted and no redraw is waiting.
+  static bool settled() {
+    const unsigned painted = ui::screenPaintCount();
+    return testsupport::spinUntil([&] { return ui::screenPaintCount() != painted; }) && noFrameWaiting();
+  }
+  static bool noFrameWaiting() {
+    return testsupport::spinUntil([] {
+      const unsigned painted = ui::screenPaintCount();
+      kit::processEvents();
+      return ui::screenPaintCount() == painted;
+    });
+  }
+  // What `change` makes the display show once its frame is painted.
+  static bool paintedAfter(const std::function<void()>& change) {
+    const unsigned painted = ui::screenPaintCount();
+    change();
+    return testsupport::spinUntil([&] { return ui::screenPaintCount() != painted; }) && noFrameWaiting();
+  }
+
+  // What the display shows of the desktop window, read from the X server without drawing again.
+  static QImage displayed() {
+    ui::ScreenHost* host = ui::ScreenHost::instance();
+    QGuiApplication::sync();
+    const QPoint origin = host->mapToGlobal(QPoint(0, 0));
+    return host->screen()
+        ->grabWindow(0, origin.x(), origin.y(), host->width(), host->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+  }
+  // The whole screen drawn afresh, as the desktop window's paint draws it.
+  static QImage drawnAfresh() {
+    ui::ScreenHost* host = ui::ScreenHost::instance();
+    QImage image(host->size(), QImage::Format_RGB32);
+    QPainter p(&image);
+    ui::renderScreen(p);
+    p.end();
+    return image;
+  }
+  // The rows of the display that differ from drawing afresh ("" when none).
+  static std::string rowsThatDiffer() {
+    const QImage shown = displayed(), expected = drawnAfresh();
+    if (shown.size() != expected.size()) return "the display's picture is of another size";
+    std::string rows;
+    for (int y = 0; y < shown.height(); ++y)
+      if (std::memcmp(shown.constScanLine(y), expected.constScanLine(y), static_cast<size_t>(shown.bytesPerLine())))
+        rows += std::to_string(y) + " ";
+    return rows;
+  }
+
+  std::shared_ptr<View> page_;
+  std::shared_ptr<ScrollView> row_;
+  std::vector<std::shared_ptr<CountedView>> middles_;  // each card's middle part
+  std::vector<std::shared_ptr<Label>> labels_;
+  std::shared_ptr<CountedView> outside_;
+};
+
+// A step of 10 points: the first card's middle moves whole (it stays out of the strip that came into
+// view at the right edge, and away from the row's edges), the second card's is drawn in that strip,
+// and nothing outside the row is drawn at all.
+TEST_F(ScreenScrollTest, AScrollDrawsOnlyTheStripThatCameIntoView) {
+  const int first = middles_[0]->draws, second = middles_[1]->draws, outside = outside_->draws;
+  ASSERT_TRUE(paintedAfter([&] { row_->setContentOffset({10, 0}); }));
+  EXPECT_EQ(middles_[0]->draws, first) << "the card that moved whole was drawn again";
+  EXPECT_GT(middles_[1]->draws, second) << "the card coming into view was not drawn";
+  EXPECT_EQ(outside_->draws, outside) << "a view outside the row was drawn";
+  EXPECT_EQ(rowsThatDiffer(), "");
+}
+
+// Whatever way a scroll is drawn (pixels moved, or the row drawn again where they cannot be), the
+// display ends as drawing the screen afresh shows it; drawing the row again still leaves the rest of
+// the screen alone.
+TEST_F(ScreenScrollTest, EveryScrollShowsWhatDrawingAfreshShows) {
+  struct Case {
+    const char* what;
+    std::function<void()> setUp;  // drawn before the scroll
+    std::function<void()> scroll;
+    bool firstCardDrawn;  // its middle lies in no strip that comes into view: drawn when the row is
+  };
+  std::shared_ptr<View> over;
+  const std::vector<Case> cases = {
+      {"a step of whole points",
+       {},
+       [&] {
+         row_->setContentOffset({row_->contentOffset().x + 23, 0});
+       },
+       false},
+      {"a step back",
+       {},
+       [&] {
+         row_->setContentOffset({row_->contentOffset().x - 17, 0});
+       },
+       false},
+      {"two steps before one frame",
+       {},
+       [&] {
+         row_->setContentOffset({row_->contentOffset().x + 9, 0});
+         row_->setContentOffset({row_->contentOffset().x + 9, 0});
+       },
+       false},
+      {"a card changed in the same turn",
+       {},
+       [&] {
+         labels_[0]->setText("改过的卡片");
+         row_->setContentOffset({row_->contentOffset().x + 12, 0});
+       },
+       true},
+      {"a step of part of a point",
+       {},
+       [&] {
+         row_->setContentOffset({row_->contentOffset().x + 10.5, 0});
+       },
+       true},
+      {"a view over the row",
+       [&] {
+         over = std::make_shared<View>(Rect{100, 150, 60, 60});
+         over->setBackgroundColor(Color::rgb(255, 200, 0));
+         page_->addSubview(over);
+         row_->setContentOffset({row_->contentOffset().x + 0.5, 0});  // back on whole points
+       },
+       [&] {
+         row_->setContentOffset({row_->contentOffset().x + 15, 0});
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.setUp) {
+      ASSERT_TRUE(paintedAfter(c.setUp));
+    }
+    const int first = middles_[0]->draws, outside = outside_->draws;
+    ASSERT_TRUE(paintedAfter(c.scroll));
+    EXPECT_EQ(middles_[0]->draws > first, c.firstCardDrawn);
+    EXPECT_EQ(outside_->draws, outside);
+    EXPECT_EQ(rowsThatDiffer(), "");  // draws every view once more
+  }
+}
+
+// While a finger drags the row its indicator shows over the content, fixed in the view: each frame
+// draws it where it now is and leaves none of it where the moved pixels took it.
+TEST_F(ScreenScrollTest, TheIndicatorFollowsADrag) {
+  ui::ScreenHost& host = *ui::ScreenHost::instance();
+  row_->setShowsHorizontalScrollIndicator(true);
+  const QPointF start(250, 200);
+  unsigned long ms = 1000;
+  uitest::sendPlatformMouse(host, QEvent::MouseButtonPress, start, ms);
+  uitest::sendPlatformMouse(host, QEvent::MouseMove, start - QPointF(12, 0), ms += 50);  // the drag begins
+  for (int step = 2; step <= 5; ++step) {
+    SCOPED_TRACE(step);
+    ASSERT_TRUE(paintedAfter(
+        [&] { uitest::sendPlatformMouse(host, QEvent::MouseMove, start - QPointF(12.0 * step, 0), ms += 50); }));
+    ASSERT_TRUE(row_->isDragging());
+    EXPECT_EQ(rowsThatDiffer(), "");
+  }
+  uitest::sendPlatformMouse(host, QEvent::MouseButtonRelease, start - QPointF(60, 0), ms += 200);
+  ASSERT_TRUE(settled());
+  EXPECT_EQ(rowsThatDiffer(), "");
+}
+
+}  // namespace
