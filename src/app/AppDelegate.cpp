@@ -205,7 +205,8 @@ void AppDelegate::laterStartUpPassesDone() {
 
 void AppDelegate::tellOfReplacedStores() {
   // Stores found damaged at launch were set aside and made afresh, stores the app may not read
-  // were left alone: the user hears of both once, in one alert.
+  // were left alone, marks of removals under way that did not read were set aside: the user hears
+  // of each once, in one alert.
   const auto joined = [](const std::vector<std::string>& stores) {
     std::string names;
     for (const std::string& what : stores) names += (names.empty() ? "" : "、") + what;
@@ -213,9 +214,12 @@ void AppDelegate::tellOfReplacedStores() {
   };
   const std::string replaced = joined(store::takeReplacedStores());
   const std::string unreadable = joined(store::takeUnreadableStores());
+  const std::string marksSetAside = joined(store::takeSetAsideMarks());
   std::string message;
   if (!replaced.empty()) message = replaced + "无法读取，已重新建立。";
   if (!unreadable.empty()) message += unreadable + "无法读取，请检查文件的读写权限。";
+  // Removals the damaged mark named may be unfinished: the user sees what is still there.
+  if (!marksSetAside.empty()) message += marksSetAside + "中未完成的删除记录无法读取，已另存；请检查其中的条目。";
   if (message.empty()) return;
   kit::AlertView::make("提示", message, nullptr, "确定", {})->show();
 }

@@ -7,22 +7,26 @@
 namespace clearMark {
 namespace {
 
-std::filesystem::path markPath(const char* folder) { return idListFile::pathOf(folder, ".clearing"); }
+constexpr const char* kClearMarkSuffix = ".clearing";
+
+std::filesystem::path markPath(const char* folder) { return idListFile::pathOf(folder, kClearMarkSuffix); }
 
 }  // namespace
 
 kit::Result<void> write(const char* folder, const std::vector<std::string>& ids) {
-  return idListFile::write(markPath(folder), ids);
+  return idListFile::write(folder, kClearMarkSuffix, ids);
 }
 
 kit::Result<std::optional<std::vector<std::string>>> read(const char* folder) {
-  return idListFile::read(markPath(folder));
+  return idListFile::read(folder, kClearMarkSuffix);
 }
+
+kit::Result<bool> wasSetAside(const char* folder) { return idListFile::wasSetAside(folder, kClearMarkSuffix); }
 
 kit::Result<void> remove(const char* folder) { return kit::files::remove(markPath(folder)); }
 
 kit::Result<void> forget(const char* folder, const std::string& id) {
-  return idListFile::without(markPath(folder), {id});
+  return idListFile::without(folder, kClearMarkSuffix, {id});
 }
 
 void removeUnfinishedWrites(const char* folder) {

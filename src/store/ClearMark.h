@@ -18,9 +18,11 @@
 namespace clearMark {
 
 kit::Result<void> write(const char* folder, const std::vector<std::string>& ids);
-// The ids of a clear a kill cut short; nullopt when no clear is under way; an error when that
-// cannot be told or the file does not read.
+// The ids of a clear a kill cut short; nullopt when no clear is under way, or its mark did not read
+// and was set aside now (store/IdListFile.h); an error when that cannot be told.
 kit::Result<std::optional<std::vector<std::string>>> read(const char* folder);
+// Whether a mark of the store's that did not read was ever set aside.
+kit::Result<bool> wasSetAside(const char* folder);
 kit::Result<void> remove(const char* folder);
 // Takes the recipe out of a mark that names it, before the recipe is added again; an error (and
 // the add must not go on) when the mark cannot be read or written.

@@ -88,11 +88,6 @@ std::filesystem::path removalMarkPath(const char* folder, const std::string& coo
   return recordPath(folder, removalMarkName(cookId));
 }
 
-// What the launch's alert calls a records folder whose records could not all be read.
-const char* storeNameOf(const char* folder) {
-  return std::string_view(folder) == kFavoriteFolder ? "收藏" : "购物清单";
-}
-
 bool storeTo(const char* folder, const CookItem& item) {
   if (!isPlainFileName(item.cbId)) {
     kit::logText(kit::LogLevel::Warning, "not a cookitem");
@@ -301,6 +296,10 @@ kit::Result<std::vector<CookItem>> recordsWithoutRow(const char* folder,
   records.reserve(found.size());
   for (auto& [written, record] : found) records.push_back(std::move(record));
   return records;
+}
+
+const char* storeNameOf(const char* folder) {
+  return std::string_view(folder) == kFavoriteFolder ? "收藏" : "购物清单";
 }
 
 kit::Result<std::vector<CookItem>> readableRecordsOldestFirst(const char* folder) {

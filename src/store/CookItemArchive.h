@@ -24,6 +24,8 @@ namespace CookItemArchive {
 inline constexpr const char* kRootKey = "cookItemKey";
 inline constexpr const char* kFavoriteFolder = "favorite";
 inline constexpr const char* kListFolder = "list";
+// What the launch's alert calls the store of a records folder ("收藏", "购物清单").
+const char* storeNameOf(const char* folder);
 
 // The record as a keyed value and back. Decoding fails (Parse) when a field has the wrong kind.
 kit::Value encodeCookItem(const CookItem& item);

@@ -9,6 +9,7 @@ namespace {
 std::mutex gMutex;
 std::vector<std::string> gReplaced;
 std::vector<std::string> gUnreadable;
+std::vector<std::string> gSetAsideMarks;
 }  // namespace
 
 void noteReplacedStore(const std::string& what) {
@@ -29,6 +30,16 @@ void noteUnreadableStore(const std::string& what) {
 std::vector<std::string> takeUnreadableStores() {
   std::lock_guard lock(gMutex);
   return std::exchange(gUnreadable, {});
+}
+
+void noteSetAsideMark(const std::string& what) {
+  std::lock_guard lock(gMutex);
+  gSetAsideMarks.push_back(what);
+}
+
+std::vector<std::string> takeSetAsideMarks() {
+  std::lock_guard lock(gMutex);
+  return std::exchange(gSetAsideMarks, {});
 }
 
 }  // namespace store

@@ -19,4 +19,9 @@ std::vector<std::string> takeReplacedStores();
 void noteUnreadableStore(const std::string& what);
 std::vector<std::string> takeUnreadableStores();
 
+// The same for a store whose mark of the user's removals under way did not read and was set aside
+// (store/IdListFile.h): those removals may be unfinished, and what they took is not taken back.
+void noteSetAsideMark(const std::string& what);
+std::vector<std::string> takeSetAsideMarks();
+
 }  // namespace store

@@ -7,7 +7,7 @@
 namespace removedEntries {
 namespace {
 
-std::filesystem::path removedPath(const char* folder) { return idListFile::pathOf(folder, ".removed"); }
+constexpr const char* kRemovalsSuffix = ".removed";
 
 }  // namespace
 
@@ -21,17 +21,19 @@ kit::Result<void> add(const char* folder, const std::vector<std::string>& ids) {
     grown = true;
   }
   if (!grown) return {};
-  return idListFile::write(removedPath(folder), *held);
+  return idListFile::write(folder, kRemovalsSuffix, *held);
 }
 
 kit::Result<std::vector<std::string>> read(const char* folder) {
-  auto held = idListFile::read(removedPath(folder));
+  auto held = idListFile::read(folder, kRemovalsSuffix);
   if (!held) return std::unexpected(held.error());
   return held->value_or(std::vector<std::string>{});
 }
 
 kit::Result<void> forget(const char* folder, const std::vector<std::string>& ids) {
-  return idListFile::without(removedPath(folder), ids);
+  return idListFile::without(folder, kRemovalsSuffix, ids);
 }
+
+kit::Result<bool> wasSetAside(const char* folder) { return idListFile::wasSetAside(folder, kRemovalsSuffix); }
 
 }  // namespace removedEntries

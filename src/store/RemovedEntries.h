@@ -18,8 +18,11 @@ namespace removedEntries {
 // Adds the ids, before their rows go; an error (and the removal must not go on) when the file
 // cannot be read or written.
 kit::Result<void> add(const char* folder, const std::vector<std::string>& ids);
-// The ids; empty when there are none.
+// The ids; empty when there are none, or when the file did not read and was set aside now
+// (store/IdListFile.h).
 kit::Result<std::vector<std::string>> read(const char* folder);
 kit::Result<void> forget(const char* folder, const std::vector<std::string>& ids);
+// Whether a file of the store's removals that did not read was ever set aside.
+kit::Result<bool> wasSetAside(const char* folder);
 
 }  // namespace removedEntries

@@ -156,6 +156,21 @@ bool finishRemovalsOfRecordsAway(const Rows& rows) {
   return true;
 }
 
+// Whether a mark of the store's removals that did not read was ever set aside (store/IdListFile.h),
+// or whether that cannot be told. Its ids are unknown: any record without its row may be an entry it
+// named, which the user removed. Such records stay where they are, never taken back in, for as long
+// as the set-aside mark is kept beside the store, at this launch and every later one: a record of an
+// add a kill cut short stays out with them (the user adds it again), which costs far less than
+// entries the user removed coming back unasked.
+bool aMarkWasSetAside(const Rows& rows) {
+  const auto clear = clearMark::wasSetAside(rows.folder);
+  const auto removals = removedEntries::wasSetAside(rows.folder);
+  if (clear && removals && !*clear && !*removals) return false;
+  kit::log(kit::LogLevel::Info, "records without their row in %s not taken back: a mark of its removals was set aside",
+           rows.folder);
+  return true;
+}
+
 void takeBackRecordsWithoutRow(const Rows& rows) {
   const auto ids = rows.ids();
   if (!ids) return;
@@ -238,7 +253,7 @@ void pairAtStartUp(const Rows& rows, bool tableMadeNow) {
   CookItemArchive::removeUnfinishedWrites(rows.folder);
   // A clear not yet marked for each entry, or a removal not read, would have its records taken
   // back in.
-  if (!tableMadeNow && clearMarked && removalsKnown) takeBackRecordsWithoutRow(rows);
+  if (!tableMadeNow && clearMarked && removalsKnown && !aMarkWasSetAside(rows)) takeBackRecordsWithoutRow(rows);
 }
 
 bool forgetEarlierRemovals(const Rows& rows, const std::string& id) {

@@ -30,8 +30,8 @@ struct Rows {
 // At launch, with the store's table open: finishes the clear and the removals a kill cut short,
 // and those of records that were away (store/RemovedEntries.h), and removes the temporary files of
 // writers that are gone; then, unless the table was made now from the records that read back or
-// the clear's mark or the removals of records away cannot be read (a record without its row may be
-// one the user removed), gives each record without its row its row again, the oldest written first,
+// the clear's mark or the removals of records away cannot be read, or a mark of them that did not
+// read was set aside (a record without its row may be one the user removed), gives each record without its row its row again, the oldest written first,
 // all in one transaction.
 void pairAtStartUp(const Rows& rows, bool tableMadeNow);
 // The same at a launch, unless a clear a kill cut short waits in its mark (or whether one does

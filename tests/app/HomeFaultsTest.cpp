@@ -89,8 +89,9 @@ enum class Kind {
   Outbox,    // waits to be sent and is removed once sent: as a cache, and a link to it goes with it
   Exchange,  // made again at each launch for the partner apps: nothing to tell
   Mark,      // a store's mark of the user's removals under way: told whenever it is there and does
-             // not read (empty included: a mark names at least one entry); removed, a link with it,
-             // once its work is done
+             // not read (empty included: a mark names at least one entry), and then set aside, kept
+             // whole beside it, its store taking adds again; removed, a link with it, once its work
+             // is done
 };
 
 // When a kept thing is there: always, or only while a store's work is under way.
@@ -202,6 +203,11 @@ bool mustBeTold(const Kept& kept, Fault fault) {
       return false;
   }
   return false;
+}
+
+// Whether the fault leaves a mark there that does not read: the store sets it aside.
+bool damagesAMark(const Kept& kept, Fault fault) {
+  return kept.kind == Kind::Mark && (fault == Fault::ZeroBytes || fault == Fault::Garbage);
 }
 
 // Whether undoing the fault put the user's own copy over `relative`, which the launch with the
@@ -436,6 +442,7 @@ class HomeFaultsTest : public AppTest, public ::testing::WithParamInterface<Cell
   std::map<std::string, kit::Value> settings_;
   bool searchAdded_ = false;
   std::set<std::string> removed_;         // "folder/id" of each removal a store said done
+  std::set<std::string> newAddsTaken_;    // records folders whose store took the dock's add of kAdded
   Ids cleared_;                           // what the clear cut short named
   std::map<std::string, Ids> eitherWay_;  // records folder -> the ids that may be there, whole, or not
   std::vector<Ownership> owners_;
@@ -594,17 +601,18 @@ void HomeFaultsTest::removeWhileItsRecordIsAway(const std::string& folder) {
   putBack(away("records"), records);
 }
 
-// A mark away as a whole (missing, or with its folder) leaves the launches no trace of its work. A
-// mark that is there but does not read tells no such story: its store must wait for it.
+// A mark away as a whole (missing, or with its folder), or set aside because it does not read,
+// leaves the launches no word of its work.
 // - A clear's shows its entries again, less the one whose record it had marked (that removal is
 //   finished), which the dock may add again; the mark put back then takes that one too, as the
 //   user's backup of the mark brings its clear back. Every entry it names must be gone.
 // - A removal's, missing, lets its record, back without its row, be taken back in as any such
 //   record is: it may be there, whole, or not. With its folder, the user's Documents put back over
 //   those the launches made hold the removal again (the dock's add of the entry is gone with them):
-//   it must be gone.
+//   it must be gone. Set aside, it keeps every record without its row out of the store: that one
+//   stays out unless the dock adds it again, and the mark put back finds its removal done or moot.
 void HomeFaultsTest::allowForAMarkAway(const Kept& kept, Fault fault) {
-  if (fault != Fault::Missing && fault != Fault::FolderGone) return;
+  if (fault != Fault::Missing && fault != Fault::FolderGone && !damagesAMark(kept, fault)) return;
   const std::string folder = kept.relative.stem().string();
   const auto takenAgain = [&](const Ids& ids) {
     for (const std::string& id : ids) {
@@ -811,12 +819,18 @@ void HomeFaultsTest::actOnEveryStore() {
     removed_.insert("list/3");
   }
   // The recipe screen's dock: a recipe that is no favourite, and one the store cannot tell is one.
-  if (favourites::add(recipe(kAdded))) favourites_.insert(kAdded);
+  if (favourites::add(recipe(kAdded))) {
+    favourites_.insert(kAdded);
+    newAddsTaken_.insert(CookItemArchive::kFavoriteFolder);
+  }
   // An entry a clear took (or is taking) is the user's again once added again.
   if (!CookDataBase::has_collect("1") && favourites::add(recipe("1"))) favourites_.insert("1");
   // The same dock for the list: an add of an entry the store cannot tell is listed writes nothing
   // over the entry, ticks included.
-  if (CookbookDBTools::addCookItemToListDB(recipe(kAdded))) list_[kAdded] = {};
+  if (CookbookDBTools::addCookItemToListDB(recipe(kAdded))) {
+    list_[kAdded] = {};
+    newAddsTaken_.insert(CookItemArchive::kListFolder);
+  }
   for (const std::string id : {"1", "2"})
     if (!CookbookDBTools::checkIfInListDB(recipe(id)) && CookbookDBTools::addCookItemToListDB(recipe(id)) &&
         !list_.contains(id))
@@ -978,11 +992,16 @@ TEST_P(HomeFaultsTest, NothingSavedIsLostAndWhatCannotBeUsedIsTold) {
     endDelegate();
     warnings = capture.lines();
   }
-  // A mark that does not read is the only word of its work: nothing is written over it.
-  if (kept.kind == Kind::Mark && (fault == Fault::ZeroBytes || fault == Fault::Garbage)) {
-    EXPECT_EQ(kit::files::readAll(at(kept.relative)).value_or("<unread>"),
+  // A mark that does not read is set aside, kept whole beside it under a name of its own, and the
+  // launch's alert names its store; it blocks no later add to that store.
+  if (damagesAMark(kept, fault)) {
+    fs::path setAside = at(kept.relative);
+    setAside += ".damaged";
+    EXPECT_EQ(kit::files::readAll(setAside).value_or("<unread>"),
               fault == Fault::Garbage ? testsupport::garbage(8192) : "")
-        << "the damaged mark";
+        << "the damaged mark, set aside";
+    EXPECT_TRUE(newAddsTaken_.contains(kept.relative.stem().string())) << "an add refused for the damaged mark";
+    expectTold(kept, fault, {}, alertsAtFault);
   }
   ASSERT_NO_FATAL_FAILURE(undoFault(kept, fault));
   allowForAMarkAway(kept, fault);
