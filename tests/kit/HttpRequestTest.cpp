@@ -11,11 +11,13 @@
 #include <zlib.h>
 
 #include <atomic>
+#include <cctype>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "common/HttpStandin.h"
 #include "kit/EventLoop.h"
@@ -868,6 +870,115 @@ TEST_F(HttpRequestTest, ARequestNeverSentWholeIsToldApartFromOneSentWholeAndUnan
     }
   }
   standin.misbehaviour().clear();
+}
+
+// A listening port that reads each request whole (its head, then the body its length announces),
+// counts it, and only then answers: with `reply`'s bytes and a close, with a reset, or not at all
+// (the connection held until the port goes).
+class AnsweringPort {
+ public:
+  enum class Then { Close, Reset, Hold };
+  AnsweringPort(std::string reply, Then then) : reply_(std::move(reply)), then_(then) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd_, 4) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+      return;
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] {
+      for (int taken; (taken = ::accept(fd_, nullptr, nullptr)) >= 0;) answer(taken);
+    });
+  }
+  ~AnsweringPort() {
+    ::shutdown(fd_, SHUT_RDWR);
+    ::close(fd_);
+    if (thread_.joinable()) thread_.join();
+    for (int held : held_) ::close(held);
+  }
+  AnsweringPort(const AnsweringPort&) = delete;
+  AnsweringPort& operator=(const AnsweringPort&) = delete;
+  int port() const { return port_; }
+  std::size_t requests() const { return requests_.load(); }
+
+ private:
+  static bool readWholeRequest(int fd) {
+    std::string in;
+    char buffer[4096];
+    std::size_t headEnd = std::string::npos, wanted = 0;
+    while (headEnd == std::string::npos || in.size() < headEnd + 4 + wanted) {
+      const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+      if (got <= 0) return false;
+      in.append(buffer, static_cast<std::size_t>(got));
+      if (headEnd != std::string::npos || (headEnd = in.find("\r\n\r\n")) == std::string::npos) continue;
+      std::string head = in.substr(0, headEnd);
+      for (char& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      const std::size_t field = head.find("\ncontent-length:");
+      if (field != std::string::npos) wanted = std::stoul(head.substr(field + 16));
+    }
+    return true;
+  }
+  void answer(int fd) {
+    if (!readWholeRequest(fd)) return (void)::close(fd);
+    ++requests_;
+    (void)::send(fd, reply_.data(), reply_.size(), MSG_NOSIGNAL);
+    if (then_ == Then::Hold) return held_.push_back(fd);
+    if (then_ == Then::Reset) {
+      const linger reset{1, 0};
+      ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    }
+    ::close(fd);
+  }
+
+  std::string reply_;
+  Then then_;
+  int fd_ = -1;
+  int port_ = 0;
+  std::atomic<std::size_t> requests_{0};
+  std::vector<int> held_;  // the accepting thread's alone until it is joined
+  std::thread thread_;
+};
+
+// Once a post's last byte went, no answer that libcurl cannot take as one tells whether the service
+// acted: junk, a body that does not decode, a reply with no status line, a reset and silence are
+// one outcome, unanswered, and the post is never sent again, whatever retries its caller allows.
+TEST_F(HttpRequestTest, APostWrittenWholeWithNoSoundAnswerIsUnansweredWhateverCameBack) {
+  using Then = AnsweringPort::Then;
+  const struct {
+    const char* name;
+    std::string reply;
+    Then then;
+  } cases[] = {
+      {"junk in the reply's head", "HTTP/1.1 200 OK\r\nnot a header\r\nContent-Length: 0\r\n\r\n", Then::Close},
+      {"a body that does not decode",
+       "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 10\r\n\r\nnot gzip!!", Then::Close},
+      {"no status line", "<result>0000</result>\r\n", Then::Close},
+      {"reset", "", Then::Reset},
+      {"held past its time-out", "", Then::Hold},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SteppedTimeouts timeouts;
+    AnsweringPort server(c.reply, c.then);
+    ASSERT_GT(server.port(), 0);
+    auto post = kit::HttpRequest::create("http://127.0.0.1:" + std::to_string(server.port()) + "/send_blog.php");
+    post->setPostValue("content", "红烧肉");
+    post->setTimeout(1s);
+    post->setRetriesOnTimeout(2);
+    auto outcome = startWatched(post, guard);
+    if (c.then == Then::Hold) {
+      ASSERT_TRUE(spinUntil([&] { return server.requests() == 1; }));
+      timeouts.clock.advance(2s);
+    }
+    ASSERT_TRUE(spinUntil([&] { return outcome->done(); }));
+    ASSERT_TRUE(outcome->failed);
+    ASSERT_TRUE(post->error());
+    EXPECT_EQ(post->error()->code, kit::ErrorCode::Unanswered) << post->error()->describe();
+    EXPECT_EQ(post->attempts(), 1);
+    EXPECT_EQ(server.requests(), 1u);
+  }
 }
 
 TEST_F(HttpRequestTest, SynchronousFormWorksOnABackgroundThread) {

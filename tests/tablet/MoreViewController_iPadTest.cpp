@@ -27,6 +27,7 @@
 #include "store/DiskCache.h"
 #include "support/CommunitySignUp.h"
 #include "support/Spin.h"
+#include "ui/CustomStatusBar.h"
 #include "ui/LinkOpening.h"
 #include "tablet/screens/MoreViewController_iPad.h"
 
@@ -272,6 +273,7 @@ class HeldBinding : public PartnerAccountBinding {
  public:
   void logIn(kit::ViewController&, std::function<void(const PartnerSession&)> onSession, PartnerLogInFailed onFailure,
              std::function<void()> onExpiry) override {
+    ++logIns;
     succeeded = std::move(onSession);
     failed = std::move(onFailure);
     expired = std::move(onExpiry);
@@ -280,29 +282,43 @@ class HeldBinding : public PartnerAccountBinding {
   std::function<void(const PartnerSession&)> succeeded;
   PartnerLogInFailed failed;
   std::function<void()> expired;
+  int logIns = 0;
 };
 
-// Whatever the partner answers once the panel has closed reaches no screen: nothing stored, nothing
-// shown (and, under the sanitizers, nothing touched of the panel that is gone).
-TEST_F(MoreViewController_iPadTest, AnAnswerAfterThePanelClosedReachesNothing) {
+// While a log-in is under way its row says so and a tap starts no other. Whatever the partner
+// answers once the panel has closed is stored all the same and told over whatever is up, naming
+// the network (and, under the sanitizers, touches nothing of the panel that is gone).
+TEST_F(MoreViewController_iPadTest, AnAnswerAfterThePanelClosedIsStoredAndTold) {
+  const ShareInfo unbound{"sina", "", "", "oauth", "uid-0", false, false};
   struct Case {
     const char* ending;
     std::function<void(HeldBinding&)> answer;
+    ShareInfo stored;
+    std::vector<std::string> notices;
+    std::vector<std::string> alerts;
   };
   const Case cases[] = {
-      {"session", [](HeldBinding& b) { b.succeeded(PartnerSession{.accessToken = "token-9", .userId = "uid-9"}); }},
-      {"failure", [](HeldBinding& b) { b.failed({.reason = "新浪微博登录失败"}); }},
-      {"expiry", [](HeldBinding& b) { b.expired(); }},
+      {"session",
+       [](HeldBinding& b) { b.succeeded(PartnerSession{.accessToken = "token-9", .userId = "uid-9"}); },
+       ShareInfo{"sina", "token-9", "", "oauth", "uid-9", true, true},
+       {"已绑定新浪微博"},
+       {}},
+      {"failure", [](HeldBinding& b) { b.failed({.reason = "新浪微博登录失败"}); }, unbound, {}, {"新浪微博登录失败"}},
+      {"expiry", [](HeldBinding& b) { b.expired(); }, unbound, {}, {"新浪微博的授权已失效，请重新绑定"}},
   };
-  kit::AlertView::clearShownLog();
-  const ShareInfo before = ShareInfoDao().autoLoadShareInfo("sina");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ending);
+    kit::AlertView::clearShownLog();
+    CustomStatusBar::sharedInstance().clearShownLog();
+    ASSERT_TRUE(ShareInfoDao().insert(unbound));
     auto held = std::make_shared<HeldBinding>();
     PartnerAccounts::setBinding(PartnerAccount::Sina, held);
     open();
     ASSERT_TRUE(tapRow(1));
     ASSERT_TRUE(held->succeeded && held->failed && held->expired);
+    EXPECT_EQ(shownState(1), PartnerAccounts::kLoggingInState);
+    ASSERT_TRUE(tapRow(1));
+    EXPECT_EQ(held->logIns, 1) << "a second log-in started";
 
     const std::weak_ptr<Panel> closed = panel_;
     window().setRootViewController(nullptr);
@@ -311,9 +327,14 @@ TEST_F(MoreViewController_iPadTest, AnAnswerAfterThePanelClosedReachesNothing) {
     ASSERT_TRUE(spinUntil([&] { return closed.expired(); }));
     c.answer(*held);
 
-    EXPECT_EQ(ShareInfoDao().autoLoadShareInfo("sina"), before);
-    EXPECT_FALSE(defaults().hasValue("sina-weibo-oauth-expireTime"));
-    EXPECT_TRUE(kit::AlertView::shownLog().empty());
+    EXPECT_EQ(ShareInfoDao().autoLoadShareInfo("sina"), c.stored);
+    EXPECT_EQ(CustomStatusBar::sharedInstance().shownLog(), c.notices);
+    std::vector<std::string> alerts;
+    for (const auto& shown : kit::AlertView::shownLog()) alerts.push_back(shown.message);
+    EXPECT_EQ(alerts, c.alerts);
+    dismissOverlays();
+    open();
+    EXPECT_EQ(shownState(1), c.stored.on ? "已绑定" : "未绑定");
   }
 }
 

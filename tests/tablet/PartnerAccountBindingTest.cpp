@@ -40,6 +40,7 @@
 #include "support/SteppedTimeouts.h"
 #include "support/TencentStandin.h"
 #include "tablet/TabletScreens.h"
+#include "ui/CustomStatusBar.h"
 #include "tablet/screens/MoreViewController_iPad.h"
 #include "share/send/QZoneAccountBinding.h"
 
@@ -281,10 +282,11 @@ TEST_F(PartnerAccountBindingTest, APageThatCannotLoadSaysSoInWords) {
 }
 
 // The panel closed while the partner's page was still open (the page sits on the window, not on the
-// panel): the allowed log-in still completes in the client, and its answer reaches no screen, so no
-// record is written for a row nobody sees and nothing is shown.
-TEST_F(PartnerAccountBindingTest, ALogInWhosePanelClosedFirstReachesNoScreen) {
+// panel): the allowed log-in binds the account all the same, stored as the panel would have, and is
+// told over whatever is up, naming the network.
+TEST_F(PartnerAccountBindingTest, ALogInWhosePanelClosedFirstStillBindsAndIsTold) {
   kit::AlertView::clearShownLog();
+  CustomStatusBar::sharedInstance().clearShownLog();
   open();
   kit::simulate::layoutAll();
   kit::TableViewCell* row = panel_->tableView().cellForRow({0, 1});
@@ -299,18 +301,17 @@ TEST_F(PartnerAccountBindingTest, ALogInWhosePanelClosedFirstReachesNoScreen) {
   ASSERT_TRUE(spinUntil([&] { return closed.expired(); }));
 
   submit(page->webView(), "allow");
-  ASSERT_TRUE(spinUntil([&] { return uitest::findView<SinaWeiboAuthorizeView>(window()) == nullptr; }, kPageWait));
-  // The binding stores the session in the client's own store before it would tell the screen.
-  ASSERT_TRUE(spinUntil(
-      [] {
-        SinaWeibo probe("k", "s", "r");
-        return SinaWeiboAuthStore::restore(probe);
-      },
-      kPageWait));
-  EXPECT_TRUE(sina_->isLoggedIn());
-  EXPECT_FALSE(ShareInfoDao().autoLoadShareInfo("sina").on);
-  EXPECT_FALSE(kit::UserDefaults::standard().hasValue("sina-weibo-oauth-expireTime"));
+  ASSERT_TRUE(spinUntil([] { return ShareInfoDao().autoLoadShareInfo("sina").on; }, kPageWait));
+  const std::string uid = std::to_string(standins::sina::kTestUid);
+  EXPECT_EQ(ShareInfoDao().autoLoadShareInfo("sina"),
+            (ShareInfo{"sina", sina_->accessToken(), "", "oauth", uid, true, true}));
+  EXPECT_EQ(kit::UserDefaults::standard().dateForKey("sina-weibo-oauth-expireTime"), sina_->expirationDate());
+  SinaWeibo restored("k", "s", "r");
+  EXPECT_TRUE(SinaWeiboAuthStore::restore(restored));
+  EXPECT_EQ(CustomStatusBar::sharedInstance().shownLog(), std::vector<std::string>{"已绑定新浪微博"});
   EXPECT_TRUE(kit::AlertView::shownLog().empty());
+  open();
+  EXPECT_EQ(rowState(1), "已绑定");
 }
 
 TEST_F(PartnerAccountBindingTest, TencentWeiboBindsThroughItsPageAndUnbindsWhole) {

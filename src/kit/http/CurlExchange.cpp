@@ -232,14 +232,23 @@ bool CurlExchange::writtenWhole() const {
   return bodySize <= 0 || bodyWritten_ >= bodySize;
 }
 
+// Whether the attempt was ended by us rather than by the server or the network: cancelled, a
+// redirect refused, a reply past its bound, a download file that could not be written.
+bool CurlExchange::endedByUs(CURLcode code) const {
+  return exchange_->cancelled.load() || downloadFailed_ || redirectRefused_ || bodyTooLarge_ ||
+         (code == CURLE_ABORTED_BY_CALLBACK && !timedOut_);
+}
+
 Error CurlExchange::errorFor(CURLcode code) const {
   const bool timedOut = timedOut_ || code == CURLE_OPERATION_TIMEDOUT;
-  const bool connectionLost = code == CURLE_GOT_NOTHING || code == CURLE_RECV_ERROR || code == CURLE_SEND_ERROR ||
-                              code == CURLE_PARTIAL_FILE || code == CURLE_HTTP2 || code == CURLE_HTTP2_STREAM;
-  if ((timedOut || connectionLost) && !exchange_->cancelled.load() && writtenWhole()) {
-    return Error{ErrorCode::Unanswered, timedOut
-                                            ? "the request was sent and its answer did not come in time"
-                                            : "the request was sent and the connection was lost before its answer"};
+  const std::string detail = errorBuffer_[0] ? errorBuffer_ : curl_easy_strerror(code);
+  // Once the request's last byte went, whatever libcurl reports (silence, a reset, junk, a reply
+  // with no status line or an encoding it cannot undo) leaves one thing known: the server may have
+  // acted on it. Each is the same outcome, so that no caller tells one of them as a plain failure
+  // whose retry would post twice.
+  if (!endedByUs(code) && writtenWhole()) {
+    return Error{ErrorCode::Unanswered, timedOut ? "the request was sent and its answer did not come in time"
+                                                 : "the request was sent and no sound answer came (" + detail + ")"};
   }
   if (timedOut) return Error{ErrorCode::Timeout, "the request timed out"};
   if (downloadFailed_) return Error{ErrorCode::Io, "cannot write the download file"};
@@ -254,7 +263,6 @@ Error CurlExchange::errorFor(CURLcode code) const {
   if (exchange_->cancelled.load() || code == CURLE_ABORTED_BY_CALLBACK) {
     return Error{ErrorCode::Cancelled, "cancelled"};
   }
-  const std::string detail = errorBuffer_[0] ? errorBuffer_ : curl_easy_strerror(code);
   switch (code) {
     case CURLE_URL_MALFORMAT:
     case CURLE_UNSUPPORTED_PROTOCOL:

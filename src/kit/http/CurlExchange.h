@@ -47,6 +47,7 @@ class CurlExchange {
   bool leavesOrigin(const std::string& location) const;
   void setBody();
   void setMethod();
+  bool endedByUs(CURLcode code) const;
   Error errorFor(CURLcode code) const;
   bool writtenWhole() const;
 

@@ -84,9 +84,9 @@ void SendViewController::removeBlogQuickSendView(BlogQuickSendViewController& co
 
 void SendViewController::sinaLogin() {
   PartnerAccounts::logIn(PartnerAccount::Sina, *this,
-                         {.succeeded = [this](const PartnerSession& s) { sinaweiboDidLogIn(s); },
+                         {.succeeded = [this](const PartnerSession& s, const ShareInfo& r) { sinaweiboDidLogIn(s, r); },
                           .failed = [this](const PartnerLogInFailure& f) { partnerLogInFailed(f); },
-                          .expired = [this] { sinaweiboAccessTokenInvalidOrExpired(); }});
+                          .expired = [this](const ShareInfo& r) { sinaweiboAccessTokenInvalidOrExpired(r); }});
 }
 
 void SendViewController::partnerLogInFailed(const PartnerLogInFailure& failure) {
@@ -95,42 +95,45 @@ void SendViewController::partnerLogInFailed(const PartnerLogInFailure& failure) 
   PartnerAccounts::tellLogInFailure(failure);
 }
 
-void SendViewController::sinaweiboDidLogIn(const PartnerSession& session) {
-  if (!storeShareRecord(kSina, share::accounts::boundSina(session))) return;
+void SendViewController::showStoredRecord(int index, const ShareInfo& record) {
+  shareInfo_.at(static_cast<std::size_t>(index)) = record;
+  showRecord(index);
+}
+
+void SendViewController::sinaweiboDidLogIn(const PartnerSession& session, const ShareInfo& record) {
+  showStoredRecord(kSina, record);
   addGestureRecognizer(kSina);
   if (weiBoFrient_) weiBoFrient_->setSinaUid(session.userId);
   getFriends("sina", session.userId);
 }
 
-void SendViewController::sinaweiboAccessTokenInvalidOrExpired() {
+void SendViewController::sinaweiboAccessTokenInvalidOrExpired(const ShareInfo& record) {
   kit::AlertView::make("API调用失败", "授权已过期，请重新登录授权后，再分享！", nullptr, "确定")->show();
-  storeShareRecord(kSina, share::accounts::sinaExpired(shareInfo().at(kSina).uid));
+  showStoredRecord(kSina, record);
 }
 
 void SendViewController::qqLogin() {
   PartnerAccounts::logIn(PartnerAccount::TencentWeibo, *this,
-                         {.succeeded = [this](const PartnerSession& s) { successLogin(s); },
+                         {.succeeded = [this](const PartnerSession&, const ShareInfo& r) { successLogin(r); },
                           .failed = [this](const PartnerLogInFailure& f) { partnerLogInFailed(f); }});
 }
 
-void SendViewController::successLogin(const PartnerSession& session) {
-  ShareInfo record = share::accounts::boundTencent(session);
-  const std::string uid = record.uid;
-  if (!storeShareRecord(kTencent, std::move(record))) return;
+void SendViewController::successLogin(const ShareInfo& record) {
+  showStoredRecord(kTencent, record);
   addGestureRecognizer(kTencent);
-  if (weiBoFrient_) weiBoFrient_->setQqUid(uid);
-  getFriends("qq", uid);
+  if (weiBoFrient_) weiBoFrient_->setQqUid(record.uid);
+  getFriends("qq", record.uid);
 }
 
 void SendViewController::qqZoneLogin() {
   PartnerAccounts::logIn(PartnerAccount::QZone, *this,
-                         {.succeeded = [this](const PartnerSession& s) { tencentDidLogin(s); },
+                         {.succeeded = [this](const PartnerSession&, const ShareInfo& r) { tencentDidLogin(r); },
                           .failed = [this](const PartnerLogInFailure& f) { partnerLogInFailed(f); }});
 }
 
-void SendViewController::tencentDidLogin(const PartnerSession& session) {
+void SendViewController::tencentDidLogin(const ShareInfo& record) {
   // QQ Zone has no friends to mention.
-  if (!storeShareRecord(kQZone, share::accounts::boundQZone(session))) return;
+  showStoredRecord(kQZone, record);
   addGestureRecognizer(kQZone);
 }
 

@@ -158,12 +158,13 @@ class SendViewController : public kit::ViewController,
   void sinaLogin();
   // A partner log-in that ended without a session: the reason told, a cancelled one left silent.
   void partnerLogInFailed(const PartnerLogInFailure& failure);
-  void sinaweiboDidLogIn(const PartnerSession& session);
-  void sinaweiboAccessTokenInvalidOrExpired();
+  // A partner log-in's endings, the account's record already stored (PartnerAccounts::logIn).
+  void sinaweiboDidLogIn(const PartnerSession& session, const ShareInfo& record);
+  void sinaweiboAccessTokenInvalidOrExpired(const ShareInfo& record);
   void qqLogin();
-  void successLogin(const PartnerSession& session);
+  void successLogin(const ShareInfo& record);
   void qqZoneLogin();
-  void tencentDidLogin(const PartnerSession& session);
+  void tencentDidLogin(const ShareInfo& record);
   // An expiry unbound an account behind the screen (ShareExpiry.h): its record is read again.
   void accountExpired(const kit::Notification& note);
   // Unbinding: a bound network's button held 1.5 s asks first.
@@ -244,6 +245,8 @@ class SendViewController : public kit::ViewController,
   // Leaves the networks that posted out of the next share on this screen, without storing it.
   void leaveOutPosted(const std::set<std::string>& posted);
   void showRecord(int index);
+  // A network's record as another part stored it, in the screen's list and shown.
+  void showStoredRecord(int index, const ShareInfo& record);
 
   kit::Guarded<SendViewDelegate> delegate_;
   std::function<void()> closeAction_;

@@ -1,5 +1,7 @@
 #include "share/screens/ShareViewController.h"
 
+#include <optional>
+
 #include "kit/Log.h"
 #include "kit/NotificationCenter.h"
 #include "kit/EventLoop.h"
@@ -50,6 +52,25 @@ constexpr int kRecordOfRow[4] = {ShareViewController::kVanu, ShareViewController
 
 bool offline() { return NetworkUnit::sharedInstance().isNetworkDisable(); }
 
+// The partner account of a row, if it is one.
+std::optional<PartnerAccount> partnerOfRow(int row) {
+  switch (row) {
+    case ShareViewController::kSinaRow:
+      return PartnerAccount::Sina;
+    case ShareViewController::kTencentRow:
+      return PartnerAccount::TencentWeibo;
+    case ShareViewController::kQZoneRow:
+      return PartnerAccount::QZone;
+    default:
+      return std::nullopt;
+  }
+}
+
+bool loggingIn(int row) {
+  const auto account = partnerOfRow(row);
+  return account && PartnerAccounts::loggingIn(*account);
+}
+
 }  // namespace
 
 ShareViewController::ShareViewController(std::string nibName) : kit::ViewController(std::move(nibName)) {
@@ -59,6 +80,9 @@ ShareViewController::ShareViewController(std::string nibName) : kit::ViewControl
   navigationItem().setLeftBarButtonItem(MyBarButtonItem::navLeftBarButtonItem(lifeGuard(), [this] { goBack(); }));
   kit::NotificationCenter::defaultCenter().addObserver(lifeGuard(), share::kVanuSignedInNotification,
                                                        [this](const kit::Notification&) { communitySignedIn(); });
+  // A partner log-in starts, or ends with its record stored (this screen's or one started before).
+  kit::NotificationCenter::defaultCenter().addObserver(lifeGuard(), PartnerAccounts::kLogInChangedNotification,
+                                                       [this](const kit::Notification&) { reloadAccounts(); });
 }
 
 ShareViewController::~ShareViewController() {
@@ -139,11 +163,12 @@ void ShareViewController::fillCell(kit::TableViewCell& cell, int row) {
   if (row < 0 || row >= 4) return;
   const AccountRow& account = kRows[row];
   const bool bound = rowIsBound(row);
+  const bool underway = !bound && loggingIn(row);
   if (auto* icon = dynamic_cast<kit::ImageView*>(cell.contentView().viewWithTag(1)))
     icon->setImage(kit::imageNamed(bound ? account.boundIcon : account.unboundIcon));
   if (auto* name = dynamic_cast<kit::Label*>(cell.contentView().viewWithTag(2))) name->setText(account.name);
   if (auto* state = dynamic_cast<kit::Label*>(cell.contentView().viewWithTag(3))) {
-    state->setText(bound ? "已绑定" : "未绑定");
+    state->setText(bound ? "已绑定" : underway ? PartnerAccounts::kLoggingInState : "未绑定");
     state->setTextColor(kit::Color::grey((bound ? 85 : 197) / 255.0));
   }
   if (auto* mark = dynamic_cast<kit::ImageView*>(cell.contentView().viewWithTag(4)))
@@ -156,6 +181,8 @@ void ShareViewController::didSelectRow(kit::TableView& table, kit::IndexPath ip)
   table.deselectRow(ip, true);
   const int row = ip.row;
   if (row < 0 || row >= 4) return;
+  // The log-in under way ends on its own; a second would open a second page.
+  if (!rowIsBound(row) && loggingIn(row)) return;
   if (rowIsBound(row)) {
     if (row == kVanuRow) return askToUnbind(kVanuTag);
     if (row == kSinaRow) return cancelSina();
@@ -194,6 +221,10 @@ bool ShareViewController::storeRecord(int index, ShareInfo record) {
 
 void ShareViewController::communitySignedIn() {
   // A sign-in made elsewhere (the sign-up screen presented over this one) stored the record.
+  reloadAccounts();
+}
+
+void ShareViewController::reloadAccounts() {
   shareInfo_ = ShareInfoDao().autoLoadAllShareInfoItems();
   if (tableView_) tableView_->reloadData();
 }
@@ -216,17 +247,18 @@ void ShareViewController::removeBlogQuickSendView(BlogQuickSendViewController& c
   if (tableView_) tableView_->reloadData();
 }
 
+// Each partner log-in stores its own ending (PartnerAccounts::logIn), and the rows read it again
+// when it is told; what reaches this screen besides is logged, and a failure told.
 void ShareViewController::sinaLogin() {
   PartnerAccounts::logIn(PartnerAccount::Sina, *this,
-                         {.succeeded = [this](const PartnerSession& s) { sinaweiboDidLogIn(s); },
+                         {.succeeded = [this](const PartnerSession& s, const ShareInfo&) { sinaweiboDidLogIn(s); },
                           .failed = [this](const PartnerLogInFailure& f) { sinaweiboLogInDidFail(f); },
-                          .expired = [this] { sinaweiboAccessTokenInvalidOrExpired(); }});
+                          .expired = [this](const ShareInfo&) { sinaweiboAccessTokenInvalidOrExpired(); }});
 }
 
 void ShareViewController::sinaweiboDidLogIn(const PartnerSession& session) {
   // The log line names the user only: tokens never reach a log.
   kit::log(kit::LogLevel::Info, "sinaweiboDidLogIn userID = %s", session.userId.c_str());
-  storeRecord(kSina, share::accounts::boundSina(session));
 }
 
 void ShareViewController::sinaweiboLogInDidFail(const PartnerLogInFailure& failure) {
@@ -236,19 +268,15 @@ void ShareViewController::sinaweiboLogInDidFail(const PartnerLogInFailure& failu
 
 void ShareViewController::sinaweiboAccessTokenInvalidOrExpired() {
   kit::logText(kit::LogLevel::Info, "sinaweiboAccessTokenInvalidOrExpired");
-  storeRecord(kSina, share::accounts::sinaExpired(shareInfo_.at(kSina).uid));
 }
 
 void ShareViewController::qqLogin() {
   PartnerAccounts::logIn(PartnerAccount::TencentWeibo, *this,
-                         {.succeeded = [this](const PartnerSession& s) { successLogin(s); },
+                         {.succeeded = [this](const PartnerSession&, const ShareInfo&) { successLogin(); },
                           .failed = [this](const PartnerLogInFailure& f) { failureLogin(f); }});
 }
 
-void ShareViewController::successLogin(const PartnerSession& session) {
-  kit::logText(kit::LogLevel::Info, "successLogin ");
-  storeRecord(kTencent, share::accounts::boundTencent(session));
-}
+void ShareViewController::successLogin() { kit::logText(kit::LogLevel::Info, "successLogin "); }
 
 void ShareViewController::failureLogin(const PartnerLogInFailure& failure) {
   kit::logText(kit::LogLevel::Info, "failureLogin ");
@@ -258,12 +286,11 @@ void ShareViewController::failureLogin(const PartnerLogInFailure& failure) {
 void ShareViewController::qzoneLogin() {
   // A cancelled or failed QQ log-in leaves the row unbound; a failure is told.
   PartnerAccounts::logIn(PartnerAccount::QZone, *this,
-                         {.succeeded = [this](const PartnerSession& s) { tencentDidLogin(s); }});
+                         {.succeeded = [this](const PartnerSession& s, const ShareInfo&) { tencentDidLogin(s); }});
 }
 
 void ShareViewController::tencentDidLogin(const PartnerSession& session) {
   kit::log(kit::LogLevel::Info, "received didLoad: %s， %s", session.localAppId.c_str(), session.openId.c_str());
-  storeRecord(kQZone, share::accounts::boundQZone(session));
 }
 
 // ---- unbinding ---------------------------------------------------------------------------------------

@@ -3,9 +3,10 @@
 // to (the community, Sina Weibo, Tencent Weibo, QQ Zone), each shown bound or not. A tap on an
 // unbound row logs in (offline: the network alert; the community row first offers "请登录或注册",
 // log in or sign up); a tap on a bound row asks "确定取消绑定?" and
-// unbinds. The partner log-ins go through the bindings of PartnerAccountBinding.h; every outcome
-// replaces the account's record in the share-account store and in the screen's list, which the table
-// then shows. Main thread only.
+// unbinds. The partner log-ins go through PartnerAccounts::logIn, which stores every outcome in the
+// share-account store whether or not this screen is still there; the rows read the store again
+// when a log-in starts or ends, and a row whose log-in is under way says so ("绑定中…") and takes no
+// tap until it ends. Main thread only.
 
 #include <memory>
 #include <string>
@@ -55,7 +56,7 @@ class ShareViewController : public kit::ViewController,
   void sinaweiboLogInDidFail(const PartnerLogInFailure& failure);
   void sinaweiboAccessTokenInvalidOrExpired();
   void qqLogin();
-  void successLogin(const PartnerSession& session);
+  void successLogin();
   void failureLogin(const PartnerLogInFailure& failure);
   void qzoneLogin();
   void tencentDidLogin(const PartnerSession& session);
@@ -74,6 +75,7 @@ class ShareViewController : public kit::ViewController,
  private:
   bool storeRecord(int index, ShareInfo record);
   void communitySignedIn();
+  void reloadAccounts();
   void askToUnbind(int tag);
   void fillCell(kit::TableViewCell& cell, int row);
 

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "share/ShareInfo.h"
+
 namespace kit {
 class ViewController;
 }
@@ -31,12 +33,14 @@ struct PartnerLogInFailure {
 };
 using PartnerLogInFailed = std::function<void(const PartnerLogInFailure&)>;
 
-// What a screen does with each ending of its log-in. A failure left empty is told
-// (PartnerAccounts::tellLogInFailure); any other ending left empty is ignored.
+// What a screen does with each ending of its log-in, once PartnerAccounts has stored what it changed:
+// a session binds the account, a refused token unbinds it, and `record` is the account's record as
+// stored (a session whose record the store refused is told there and reaches no ending). A failure
+// left empty is told (PartnerAccounts::tellLogInFailure); any other ending left empty is ignored.
 struct PartnerLogInEndings {
-  std::function<void(const PartnerSession&)> succeeded;
+  std::function<void(const PartnerSession&, const ShareInfo& record)> succeeded;
   PartnerLogInFailed failed;
-  std::function<void()> expired;  // the service refused the token as invalid or expired
+  std::function<void(const ShareInfo& record)> expired;  // the service refused the token as invalid or expired
 };
 
 class PartnerAccountBinding {
@@ -59,11 +63,24 @@ namespace PartnerAccounts {
 void setBinding(PartnerAccount account, std::shared_ptr<PartnerAccountBinding> binding);
 // The installed binding, or nullptr.
 std::shared_ptr<PartnerAccountBinding> binding(PartnerAccount account);
-// The one way a screen logs in to a partner account: through its binding, over `presenter`. An
-// ending reaches the screen only while `presenter` lives (the partner may answer long after the
-// screen closed), so endings may use the screen freely. Without a binding the user is told
+// Posted (object: the PartnerAccount) when a log-in starts and when it has ended, its record stored:
+// a screen that shows the accounts reads them again.
+inline constexpr const char* kLogInChangedNotification = "PartnerLogInChanged";
+// The one way a screen logs in to a partner account: through its binding, over `presenter`. The
+// log-in outlives its screen (the partner may answer long after the screen closed): its ending is
+// stored whatever screen is up (a session binds the account, a refused token unbinds it), then
+// handed to the screen's endings while `presenter` lives, so endings may use the screen freely;
+// with the screen gone it is told over whatever is shown, naming the network (a binding in the
+// status-bar notice, a failure or an unknown outcome in its alert). One log-in per account at a
+// time: while one runs another is refused, and nothing opens. Without a binding the user is told
 // (tellNoClient) and no ending follows.
 void logIn(PartnerAccount account, kit::ViewController& presenter, PartnerLogInEndings endings);
+// Whether a log-in of `account` has started and not yet ended.
+bool loggingIn(PartnerAccount account);
+// What an accounts screen's row says while its log-in is under way.
+inline constexpr const char* kLoggingInState = "绑定中…";
+// The account's name as the user knows it ("新浪微博").
+const char* networkName(PartnerAccount account);
 // What a screen shows for a log-in that ended without a session: one alert (its title, else
 // "登录失败") with the reason; nothing for one the user cancelled, whose screen stays as it was.
 void tellLogInFailure(const PartnerLogInFailure& failure);

@@ -44,6 +44,13 @@ constexpr ShareRow kShareRows[4] = {{"Vanu", "vanu_yes_ipad.png", "vanu_no_ipad.
 
 bool offline() { return NetworkUnit::sharedInstance().isNetworkDisable(); }
 
+// Whether the row's partner log-in (rows 1 to 3) is under way.
+bool loggingIn(int row) {
+  static constexpr PartnerAccount kAccounts[3] = {PartnerAccount::Sina, PartnerAccount::TencentWeibo,
+                                                  PartnerAccount::QZone};
+  return row >= 1 && row <= 3 && PartnerAccounts::loggingIn(kAccounts[row - 1]);
+}
+
 std::shared_ptr<kit::Label> rowLabel(const kit::Rect& frame, int tag) {
   auto label = std::make_shared<kit::Label>(frame);
   label->setTag(tag);
@@ -67,6 +74,9 @@ MoreViewController_iPad::MoreViewController_iPad() {
       [this] { close(); }, MyBarButtonItem::kRightButton));
   kit::NotificationCenter::defaultCenter().addObserver(lifeGuard(), share::kVanuSignedInNotification,
                                                        [this](const kit::Notification&) { communitySignedIn(); });
+  // A partner log-in starts, or ends with its record stored (this panel's or one started before).
+  kit::NotificationCenter::defaultCenter().addObserver(lifeGuard(), PartnerAccounts::kLogInChangedNotification,
+                                                       [this](const kit::Notification&) { reloadAccounts(); });
 }
 
 MoreViewController_iPad::~MoreViewController_iPad() {
@@ -158,7 +168,7 @@ std::shared_ptr<kit::TableViewCell> MoreViewController_iPad::cellForRow(kit::Tab
   if (auto* icon = dynamic_cast<kit::ImageView*>(cell->contentView().viewWithTag(1)))
     icon->setImage(kit::imageNamed(bound ? row.boundIcon : row.unboundIcon));
   if (state) {
-    state->setText(bound ? "已绑定" : "未绑定");
+    state->setText(bound ? "已绑定" : loggingIn(ip.row) ? PartnerAccounts::kLoggingInState : "未绑定");
     state->setTextColor(bound ? kit::Color::grey(85 / 255.0) : kit::Color::grey(0.6));
   }
   if (arrow) arrow->setImage(kit::imageNamed(bound ? "bing_yes.png" : "arrow_right.png"));
@@ -189,6 +199,8 @@ void MoreViewController_iPad::didSelectRow(kit::TableView& table, kit::IndexPath
   if (row >= 0 && row < 4) {
     static constexpr int kTags[4] = {kVanuTag, kSinaTag, kTencentTag, kQZoneTag};
     if (rowIsBound(row)) return askToUnbind(kTags[row]);
+    // The log-in under way ends on its own; a second would open a second page.
+    if (loggingIn(row)) return;
     if (offline()) return showNetworkAlert();
     if (row == 0) {
       // Without a community account the user may log in or sign up first; with one that cannot
@@ -226,6 +238,10 @@ void MoreViewController_iPad::removeBlogQuickSendView(BlogQuickSendViewControlle
 
 void MoreViewController_iPad::communitySignedIn() {
   // A sign-in made elsewhere (the sign-up screen presented over this one) stored the record.
+  reloadAccounts();
+}
+
+void MoreViewController_iPad::reloadAccounts() {
   shareInfo_ = ShareInfoDao().autoLoadAllShareInfoItems();
   if (tableView_) tableView_->reloadData();
 }
@@ -241,39 +257,13 @@ bool MoreViewController_iPad::storeRecord(int index, ShareInfo record) {
   return true;
 }
 
-// A failed log-in is told (PartnerAccounts::logIn's default) and leaves the row unbound.
-void MoreViewController_iPad::sinaLogin() {
-  PartnerAccounts::logIn(PartnerAccount::Sina, *this,
-                         {.succeeded = [this](const PartnerSession& s) { sinaweiboDidLogIn(s); },
-                          .expired = [this] { sinaweiboAccessTokenInvalidOrExpired(); }});
-}
+// Each partner log-in stores its own ending (PartnerAccounts::logIn), which the rows read again when
+// it is told; a failed one is told (logIn's default) and leaves the row unbound.
+void MoreViewController_iPad::sinaLogin() { PartnerAccounts::logIn(PartnerAccount::Sina, *this, {}); }
 
-void MoreViewController_iPad::sinaweiboDidLogIn(const PartnerSession& session) {
-  storeRecord(kSina, share::accounts::boundSina(session));
-}
+void MoreViewController_iPad::qqLogin() { PartnerAccounts::logIn(PartnerAccount::TencentWeibo, *this, {}); }
 
-void MoreViewController_iPad::sinaweiboAccessTokenInvalidOrExpired() {
-  storeRecord(kSina, share::accounts::sinaExpired(""));
-}
-
-void MoreViewController_iPad::qqLogin() {
-  PartnerAccounts::logIn(PartnerAccount::TencentWeibo, *this,
-                         {.succeeded = [this](const PartnerSession& s) { successLogin(s); }});
-}
-
-void MoreViewController_iPad::successLogin(const PartnerSession& session) {
-  storeRecord(kTencent, share::accounts::boundTencent(session));
-}
-
-void MoreViewController_iPad::qzoneLogin() {
-  PartnerAccounts::logIn(PartnerAccount::QZone, *this,
-                         {.succeeded = [this](const PartnerSession& s) { tencentDidLogin(s); }});
-}
-
-void MoreViewController_iPad::tencentDidLogin(const PartnerSession& session) {
-  // The binding stored the session where the senders restore it (the token in the keychain).
-  storeRecord(kQZone, share::accounts::boundQZone(session));
-}
+void MoreViewController_iPad::qzoneLogin() { PartnerAccounts::logIn(PartnerAccount::QZone, *this, {}); }
 
 // ---- unbinding --------------------------------------------------------------------------------------
 

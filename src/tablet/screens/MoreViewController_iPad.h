@@ -4,9 +4,10 @@
 // rating the app and the About page.
 //
 // Every binding change replaces the account's record in the share-account store and the keys the
-// share screens and the start-up token check read. Partner log-ins go through the bindings of
-// PartnerAccountBinding.h; the community log-in through the quick composer made by the screen
-// factory. Tokens go to the kit's keychain, never to the user defaults, and unbinding removes every
+// share screens and the start-up token check read. Partner log-ins go through PartnerAccounts::logIn,
+// which stores their endings whether or not the panel is still open; the rows read the store again
+// when a log-in starts or ends, and a row whose log-in is under way says so and takes no tap. The
+// community log-in goes through the quick composer made by the screen factory. Tokens go to the kit's keychain, never to the user defaults, and unbinding removes every
 // credential the account left.
 
 #include <memory>
@@ -55,13 +56,10 @@ class MoreViewController_iPad : public kit::ViewController,
 
   // The community log-in's composer is done (logged in or closed).
   void removeBlogQuickSendView(BlogQuickSendViewController& composer) override;
+  // The partner log-ins (PartnerAccounts::logIn, which stores their endings).
   void sinaLogin();
-  void sinaweiboDidLogIn(const PartnerSession& session);
-  void sinaweiboAccessTokenInvalidOrExpired();
   void qqLogin();
-  void successLogin(const PartnerSession& session);
   void qzoneLogin();
-  void tencentDidLogin(const PartnerSession& session);
   void clearCache();
 
   const std::vector<ShareInfo>& shareInfo() const { return shareInfo_; }
@@ -75,6 +73,7 @@ class MoreViewController_iPad : public kit::ViewController,
   bool storeRecord(int index, ShareInfo record);
   share::accounts::StoreRecord storeAt(int index);
   void communitySignedIn();
+  void reloadAccounts();
   // The account's record as another store function left it, shown.
   void reloadRecord(int index);
   // The community log-in: the composer over the list.

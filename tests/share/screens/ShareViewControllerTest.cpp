@@ -48,6 +48,7 @@
 #include "share/VanuSignIn.h"
 #include "share/UnreadableAccounts.h"
 #include "share/screens/ShareScreens.h"
+#include "ui/CustomStatusBar.h"
 #include "recipe/Community.h"
 #include "support/CommunitySignUp.h"
 #include "support/LogCapture.h"
@@ -57,6 +58,7 @@
 #include "support/RecipeStandin.h"
 #include "support/SinaStandin.h"
 #include "support/Spin.h"
+#include "support/SteppedTimeouts.h"
 #include "support/TencentStandin.h"
 
 namespace {
@@ -333,6 +335,67 @@ TEST_F(ShareViewControllerTest, ASinaWeiboLogInTheServiceRefusesSaysWhy) {
   EXPECT_EQ(kit::AlertView::shownLog()[0].title, "登录失败");
   EXPECT_EQ(kit::AlertView::shownLog()[0].message, "新浪微博登录失败: unknown client_id");
   EXPECT_EQ(rowState(ShareScreen::kSinaRow), "未绑定");
+}
+
+// A Sina Weibo log-in outlives share settings: its token exchange, held by the service while the
+// user presses 返回, still ends in the account bound (or, never answered, in an unknown outcome),
+// told over whatever screen is up and naming the network. While the exchange runs the row says so,
+// and a tap on it opens no second page.
+TEST_F(ShareViewControllerTest, ASinaLogInThatEndsAfterTheScreenWasLeftIsKeptAndTold) {
+  const struct {
+    const char* name;
+    bool answered;
+  } cases[] = {{"held past its deadline", false}, {"answered once released", true}};
+  const auto exchanges = [&] { return sinaStandin_->requests().withPathEnding("/2/oauth2/access_token").size(); };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::SteppedTimeouts timeouts;
+    kit::AlertView::clearShownLog();
+    CustomStatusBar::sharedInstance().clearShownLog();
+    sinaStandin_->requests().clear();
+    sinaStandin_->misbehaviour().add({.fault = standins::Fault::Hold, .match = "/2/oauth2/access_token"});
+    open();
+    ASSERT_TRUE(tapRow(ShareScreen::kSinaRow));
+    kit::WebView* web = page("授权");
+    ASSERT_TRUE(web);
+    submit(*web, "allow");
+    ASSERT_TRUE(spinUntil([&] { return exchanges() == 1; }, kPageWait));
+    ASSERT_TRUE(spinUntil([&] { return uitest::findView<SinaWeiboAuthorizeView>(window()) == nullptr; }, kPageWait));
+    EXPECT_EQ(shownState(ShareScreen::kSinaRow), PartnerAccounts::kLoggingInState);
+    ASSERT_TRUE(tapRow(ShareScreen::kSinaRow));
+    kit::processEvents();
+    EXPECT_EQ(uitest::findView<SinaWeiboAuthorizeView>(window()), nullptr) << "a second page opened";
+
+    const kit::LifeToken left = screen_->lifeGuard().token();
+    kit::BarButtonItem* back = screen_->navigationItem().leftBarButtonItem();
+    ASSERT_TRUE(back && back->customView() && kit::simulate::tap(*back->customView()));
+    ASSERT_TRUE(spinUntil([&] { return !left.alive(); }));
+    screen_ = nullptr;
+
+    if (c.answered) {
+      sinaStandin_->misbehaviour().releaseAll();
+      ASSERT_TRUE(spinUntil([] { return ShareInfoDao().autoLoadShareInfo("sina").on; }, kPageWait));
+      const std::string uid = std::to_string(standins::sina::kTestUid);
+      EXPECT_EQ(ShareInfoDao().autoLoadShareInfo("sina"),
+                (ShareInfo{"sina", sina_->accessToken(), "", "oauth", uid, true, true}));
+      EXPECT_EQ(kit::UserDefaults::standard().dateForKey("sina-weibo-oauth-expireTime"), sina_->expirationDate());
+      EXPECT_EQ(CustomStatusBar::sharedInstance().shownLog(), std::vector<std::string>{"已绑定新浪微博"});
+      EXPECT_TRUE(kit::AlertView::shownLog().empty());
+    } else {
+      ASSERT_TRUE(timeouts.stepUntil([] { return !kit::AlertView::shownLog().empty(); }));
+      ASSERT_EQ(kit::AlertView::shownLog().size(), 1u);
+      EXPECT_EQ(kit::AlertView::shownLog()[0].title, "登录结果未知");
+      EXPECT_EQ(kit::AlertView::shownLog()[0].message,
+                "登录请求已发到新浪微博，但没有收到回复，无法确定是否已登录；可以重新绑定");
+      EXPECT_FALSE(ShareInfoDao().autoLoadShareInfo("sina").on);
+      EXPECT_TRUE(CustomStatusBar::sharedInstance().shownLog().empty());
+      dismissOverlays();
+    }
+    EXPECT_EQ(exchanges(), 1u);
+    sinaStandin_->misbehaviour().clear();
+    open();
+    EXPECT_EQ(shownState(ShareScreen::kSinaRow), c.answered ? "已绑定" : "未绑定");
+  }
 }
 
 TEST_F(ShareViewControllerTest, TencentWeiboBindsThroughItsPageAndUnbindsWhole) {
