@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <SQLiteCpp/Database.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -60,6 +62,12 @@ Ids listRows() {
   Ids ids;
   for (const CookItem& row : rows.value_or(std::vector<CookItem>{})) ids.insert(row.cbId);
   return ids;
+}
+
+// The list's rows as the file holds them: its reads show a recipe listed twice once.
+long long listRowsInFile() {
+  SQLite::Database db((kit::Paths::documents() / "cookbook.db").string(), SQLite::OPEN_READONLY);
+  return db.execAndGet("SELECT count(*) FROM cook").getInt64();
 }
 
 Ids favouriteRows() {
@@ -121,6 +129,7 @@ TEST_F(StoresAtLaunchTest, AListMadeAgainAfterTheFirstFrameLosesNothingAndKeepsA
   Ids expected = records;
   expected.insert(added.cbId);
   EXPECT_EQ(listRows(), expected);
+  EXPECT_EQ(listRowsInFile(), static_cast<long long>(expected.size())) << "an entry listed twice";
   // The add comes first; only the other one added may come before it (its row was new, not put back).
   const auto ids = CookbookDBTools::listedCookbookIDs();
   ASSERT_TRUE(ids);
