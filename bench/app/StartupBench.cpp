@@ -12,7 +12,18 @@
 // --pending-clear-entries=N entries (5000 unless told) has a clear that a kill cut short (its mark
 // naming every entry), beside the start of the same home without the mark, pair by pair, the list put
 // back before each start (the probe ends at the first frame, so it never finishes the clear).
-// --probe=PATH starts another build's probe (the figure before a change).
+// --probe=PATH starts another build's probe (the figure before a change); this build's probe still
+// seeds the homes, and the visit of 收藏 is left out when the other probe does not know it.
+//
+// Three more, in the X display too, for a home that keeps many entries:
+// - the start of a home whose shopping list of --rebuild-entries=N records (50000 unless told) has no
+//   table (its file missing, as after a damaged one was set aside), which the launch makes again,
+//   beside the start of the same home with its table, pair by pair, with the peak memory of each;
+// - the start of a home of --favourites=N favourites (50000 unless told) beside the start of the
+//   seeded home with none;
+// - in the home of those favourites, once its start-up passes are over, the first visit of 收藏: the
+//   longest turn of the main loop from the tap on its tab until every favourite is read and drawn
+//   (the longest a frame or a tap waits), its median and range over the pairs.
 //
 // A fresh home is seeded once: the recommended list in the disk cache (as an earlier run leaves it),
 // the guide already seen, no push registration, and the app started once so that its databases
@@ -60,6 +71,8 @@ constexpr const char* kRecommendedPath = "API/vanu_cookbook/get_recommend_cookbo
 
 const char* gProbe = LUMORA_STARTUP_PROBE;
 int gPendingClearEntries = 5000;
+int gRebuildEntries = 50000;
+int gFavourites = 50000;
 
 long long monotonicNanos() {
   timespec t{};
@@ -73,20 +86,28 @@ struct Run {
   double seconds = 0;     // process start -> ready
   double cpuSeconds = 0;  // user + system time of the whole process
   double peakMiB = 0;
+  double longestTurn = 0;  // the probe's "longest" line, in seconds, when it printed one
 };
 
-// This process's environment with the Qt platform set to `platform`.
-std::vector<std::string> environmentFor(const char* platform) {
+// This process's environment with the Qt platform set to `platform` (and the home to `home`, when
+// given).
+std::vector<std::string> environmentFor(const char* platform, const std::filesystem::path& home) {
   std::vector<std::string> env;
-  for (char** e = environ; *e; ++e)
-    if (std::strncmp(*e, "QT_QPA_PLATFORM=", 16) != 0) env.emplace_back(*e);
+  for (char** e = environ; *e; ++e) {
+    if (std::strncmp(*e, "QT_QPA_PLATFORM=", 16) == 0) continue;
+    if (!home.empty() && std::strncmp(*e, "LUMORA_HOME=", 12) == 0) continue;
+    env.emplace_back(*e);
+  }
   env.push_back(std::string("QT_QPA_PLATFORM=") + platform);
+  if (!home.empty()) env.push_back("LUMORA_HOME=" + home.string());
   return env;
 }
 
-// Starts `program` on `platform`, reads its "ready <ns>" line and waits for it to end.
-std::optional<Run> runChild(const char* program, const char* platform) {
-  std::vector<std::string> env = environmentFor(platform);
+// Starts `program` on `platform` (in `home`, when given, with the probe's word `after`, when
+// given), reads its "ready <ns>" line and waits for it to end.
+std::optional<Run> runChild(const char* program, const char* platform, const char* after = nullptr,
+                            const std::filesystem::path& home = {}) {
+  std::vector<std::string> env = environmentFor(platform, home);
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -97,7 +118,7 @@ std::optional<Run> runChild(const char* program, const char* platform) {
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, out[0]);
   const std::string spawned = std::to_string(monotonicNanos());
-  char* argv[] = {const_cast<char*>(program), const_cast<char*>(spawned.c_str()), nullptr};
+  char* argv[] = {const_cast<char*>(program), const_cast<char*>(spawned.c_str()), const_cast<char*>(after), nullptr};
   pid_t pid = 0;
   const int rc = posix_spawn(&pid, program, &actions, nullptr, argv, envp.data());
   posix_spawn_file_actions_destroy(&actions);
@@ -125,8 +146,23 @@ std::optional<Run> runChild(const char* program, const char* platform) {
     std::fprintf(stderr, "%s on %s: no \"ready\" line\n", program, platform);
     return std::nullopt;
   }
-  return Run{static_cast<double>(nanos) / 1e9, seconds(usage.ru_utime) + seconds(usage.ru_stime),
-             static_cast<double>(usage.ru_maxrss) / 1024.0};
+  Run run{static_cast<double>(nanos) / 1e9, seconds(usage.ru_utime) + seconds(usage.ru_stime),
+          static_cast<double>(usage.ru_maxrss) / 1024.0};
+  if (const auto longest = text.find("longest "); longest != std::string::npos)
+    run.longestTurn = static_cast<double>(std::atoll(text.c_str() + longest + 8)) / 1e9;
+  return run;
+}
+
+// A recipe record as the stores write it (its keyed archive), without the stores' flush to disk,
+// which would take minutes for 50,000.
+void writeRecord(const std::filesystem::path& folder, const std::string& id, int n) {
+  CookItem item;
+  item.cbId = id;
+  item.cbName = "第" + std::to_string(n) + "道菜";
+  item.cbSmallPic = "http://127.0.0.1:9/pics/" + id + ".jpg";
+  for (int k = 0; k < 10; ++k) item.preparesList.push_back("食材" + std::to_string(k) + ":1克");
+  std::ofstream(folder / id, std::ios::binary)
+      << kit::archiveToBytes(CookItemArchive::encodeCookItem(item), CookItemArchive::kRootKey);
 }
 
 class Environment {
@@ -154,27 +190,26 @@ class Environment {
     kit::UserDefaults::reloadStandard();
     // The first start makes the databases.
     ready_ = seed() && runChild(gProbe, "offscreen").has_value();
+    // What the homes of the figures start from, before any figure adds to the seeded home.
+    std::error_code ec;
+    std::filesystem::copy(home_, pristine(), std::filesystem::copy_options::recursive, ec);
+    ready_ = ready_ && !ec;
   }
 
  public:
   // The shopping list of the pending-clear figure, made once: each record written as the store writes
-  // it (its keyed archive) without the store's flush to disk, its row given by a first start's
-  // take-back pass; then kept aside to be put back before each start.
+  // it (its keyed archive) without the store's flush to disk, its row given by a first start that
+  // waits for its take-back pass; then kept aside to be put back before each start.
   bool listReady() {
     if (!listIds_.empty()) return true;
     const std::filesystem::path folder = kit::Paths::documents() / CookItemArchive::kListFolder;
     std::filesystem::create_directories(folder);
     std::vector<std::string> ids;
     for (int i = 0; i < gPendingClearEntries; ++i) {
-      CookItem item;
-      item.cbId = "pending" + std::to_string(i);
-      item.cbName = "第" + std::to_string(i) + "道菜";
-      for (int k = 0; k < 10; ++k) item.preparesList.push_back("食材" + std::to_string(k) + ":1克");
-      std::ofstream(folder / item.cbId, std::ios::binary)
-          << kit::archiveToBytes(CookItemArchive::encodeCookItem(item), CookItemArchive::kRootKey);
-      ids.push_back(item.cbId);
+      ids.push_back("pending" + std::to_string(i));
+      writeRecord(folder, ids.back(), i);
     }
-    if (!runChild(gProbe, "offscreen")) return false;
+    if (!runChild(LUMORA_STARTUP_PROBE, "offscreen", "settle")) return false;
     std::error_code ec;
     std::filesystem::remove_all(savedList(), ec);
     std::filesystem::create_directories(savedList());
@@ -198,13 +233,37 @@ class Environment {
     return true;
   }
 
+  // A home of its own for a figure: the seeded home copied, with `records` records in its
+  // Documents/`folder` given their rows by a start that waits for its passes. Empty when it could
+  // not be made.
+  std::filesystem::path homeWith(const char* name, const char* folder, int records) {
+    const std::filesystem::path home = home_.string() + "-" + name;
+    if (std::filesystem::exists(home / "ready")) return home;
+    std::error_code ec;
+    std::filesystem::remove_all(home, ec);
+    std::filesystem::copy(pristine(), home, std::filesystem::copy_options::recursive, ec);
+    const std::filesystem::path records_ = home / documentsInHome() / folder;
+    std::filesystem::create_directories(records_, ec);
+    for (int i = 0; i < records; ++i) writeRecord(records_, std::string(name) + std::to_string(i), i);
+    if (ec || !runChild(LUMORA_STARTUP_PROBE, "offscreen", "settle", home)) return {};
+    std::ofstream(home / "ready") << "";
+    figureHomes_.push_back(home);
+    return home;
+  }
+  // Documents, as a path inside a home.
+  std::filesystem::path documentsInHome() const { return kit::Paths::documents().lexically_relative(home_); }
+  std::filesystem::path pristine() const { return home_.string() + "-pristine"; }
+
  private:
   std::filesystem::path savedList() const { return home_ / "saved-list"; }
   std::vector<std::string> listIds_;
+  std::vector<std::filesystem::path> figureHomes_;
   ~Environment() {
     service_.stop();
     std::error_code ec;
     if (!home_.empty()) std::filesystem::remove_all(home_, ec);
+    if (!home_.empty()) std::filesystem::remove_all(pristine(), ec);
+    for (const auto& home : figureHomes_) std::filesystem::remove_all(home, ec);
   }
 
   bool seed() {
@@ -260,6 +319,79 @@ void startWithPendingClear(benchmark::State& state) {
     pairs.bare.push_back(*plain);
     std::printf("  pending clear pair %zu: with %.1f ms, without %.1f ms, %.2fx\n", pairs.app.size(),
                 pending->seconds * 1000, plain->seconds * 1000, pending->seconds / plain->seconds);
+  }
+}
+
+// One pair of starts per iteration in a real display: the home whose list's table is to be made
+// again (its file gone), then the same home with its table; the iteration's time is the first's.
+void startWithTableToRebuild(benchmark::State& state) {
+  Environment& env = Environment::get();
+  const std::filesystem::path home =
+      env.ready() ? env.homeWith("rebuild", CookItemArchive::kListFolder, gRebuildEntries) : std::filesystem::path{};
+  const std::filesystem::path file = home / env.documentsInHome() / "cookbook.db";
+  const std::filesystem::path kept = home / "kept-cookbook.db";
+  std::error_code ec;
+  if (home.empty() || (!std::filesystem::exists(kept) && !std::filesystem::copy_file(file, kept, ec))) {
+    state.SkipWithError("could not prepare the home of the list to make again");
+    gFailed = true;
+    return;
+  }
+  const auto putTable = [&](bool kept_) {
+    std::error_code ignored;
+    std::filesystem::remove(file.string() + "-journal", ignored);
+    if (!kept_) return std::filesystem::remove(file, ignored) || !std::filesystem::exists(file);
+    return std::filesystem::copy_file(kept, file, std::filesystem::copy_options::overwrite_existing, ignored);
+  };
+  Pairs& pairs = figures()["rebuild"];
+  for (auto _ : state) {
+    auto rebuild = putTable(false) ? runChild(gProbe, "xcb", nullptr, home) : std::nullopt;
+    auto plain = putTable(true) ? runChild(gProbe, "xcb", nullptr, home) : std::nullopt;
+    if (!rebuild || !plain) {
+      state.SkipWithError("a start failed");
+      gFailed = true;
+      return;
+    }
+    state.SetIterationTime(rebuild->seconds);
+    pairs.app.push_back(*rebuild);
+    pairs.bare.push_back(*plain);
+    std::printf("  table to make again pair %zu: %.1f ms (peak %.1f MiB), with its table %.1f ms (%.1f MiB), %.2fx\n",
+                pairs.app.size(), rebuild->seconds * 1000, rebuild->peakMiB, plain->seconds * 1000, plain->peakMiB,
+                rebuild->seconds / plain->seconds);
+  }
+}
+
+// One pair of starts per iteration in a real display: the home of many favourites, then the seeded
+// home with none (as the figure's homes are made); then, in the first, the first visit of 收藏 once its passes are over.
+void startWithManyFavourites(benchmark::State& state) {
+  Environment& env = Environment::get();
+  const std::filesystem::path home =
+      env.ready() ? env.homeWith("favourites", CookItemArchive::kFavoriteFolder, gFavourites) : std::filesystem::path{};
+  const std::filesystem::path empty =
+      env.ready() ? env.homeWith("empty", CookItemArchive::kFavoriteFolder, 0) : std::filesystem::path{};
+  if (home.empty() || empty.empty()) {
+    state.SkipWithError("could not prepare the home of the favourites");
+    gFailed = true;
+    return;
+  }
+  Pairs& pairs = figures()["favourites"];
+  Pairs& visits = figures()["favourites-visit"];
+  for (auto _ : state) {
+    auto many = runChild(gProbe, "xcb", nullptr, home);
+    auto none = runChild(gProbe, "xcb", nullptr, empty);
+    // Another build's probe (--probe) may not know the visit: the figure is left out then.
+    auto visit = runChild(gProbe, "xcb", "favourites", home);
+    if (!many || !none) {
+      state.SkipWithError("a start failed");
+      gFailed = true;
+      return;
+    }
+    state.SetIterationTime(many->seconds);
+    pairs.app.push_back(*many);
+    pairs.bare.push_back(*none);
+    if (visit && visit->longestTurn > 0) visits.app.push_back(*visit);
+    std::printf("  favourites pair %zu: %d favourites %.1f ms, none %.1f ms, %.2fx; 收藏's longest turn %.1f ms\n",
+                pairs.app.size(), gFavourites, many->seconds * 1000, none->seconds * 1000,
+                many->seconds / none->seconds, visit ? visit->longestTurn * 1000 : -1.0);
   }
 }
 
@@ -328,7 +460,28 @@ void printFigure(const char* platform, const char* what, double aim) {
               *std::max_element(extra.begin(), extra.end()));
 }
 
-// --pairs=N (and --pending-clear-entries=N, --probe=PATH), taken out of the arguments before the
+// "<what> = 1.23x [..] over N repetitions (aim: within 1.2x); peak memory ..." for a figure whose pairs
+// set a home beside another.
+void printBeside(const char* figure, const std::string& what) {
+  const auto found = figures().find(figure);
+  if (found == figures().end() || found->second.app.empty()) return;
+  std::map<std::string, std::vector<double>> wall;
+  std::vector<double> ms, besideMs, peak, besidePeak;
+  for (std::size_t i = 0; i < found->second.app.size(); ++i) {
+    wall["with"].push_back(found->second.app[i].seconds);
+    wall["without"].push_back(found->second.bare[i].seconds);
+    ms.push_back(found->second.app[i].seconds * 1000);
+    besideMs.push_back(found->second.bare[i].seconds * 1000);
+    peak.push_back(found->second.app[i].peakMiB);
+    besidePeak.push_back(found->second.bare[i].peakMiB);
+  }
+  const auto times = bench::RatioReporter::ratioOf(wall, "with", "without");
+  std::printf("%s = %s (aim: within 1.2x); median %.1f vs %.1f ms; peak memory %.1f vs %.1f MiB\n", what.c_str(),
+              bench::RatioReporter::describe(*times).c_str(), median(ms), median(besideMs), median(peak),
+              median(besidePeak));
+}
+
+// --pairs=N (and --pending-clear-entries=N, --rebuild-entries=N, --favourites=N, --probe=PATH), taken out of the arguments before the
 // benchmark library reads them.
 int takePairs(int& argc, char** argv) {
   int pairs = 15;
@@ -338,6 +491,10 @@ int takePairs(int& argc, char** argv) {
       pairs = std::max(1, std::atoi(argv[i] + 8));
     else if (std::strncmp(argv[i], "--pending-clear-entries=", 24) == 0)
       gPendingClearEntries = std::max(1, std::atoi(argv[i] + 24));
+    else if (std::strncmp(argv[i], "--rebuild-entries=", 18) == 0)
+      gRebuildEntries = std::max(1, std::atoi(argv[i] + 18));
+    else if (std::strncmp(argv[i], "--favourites=", 13) == 0)
+      gFavourites = std::max(1, std::atoi(argv[i] + 13));
     else if (std::strncmp(argv[i], "--probe=", 8) == 0)
       gProbe = argv[i] + 8;
     else
@@ -362,6 +519,14 @@ int main(int argc, char** argv) {
         ->Iterations(pairs)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_StartWithTableToRebuild/window", startWithTableToRebuild)
+        ->Iterations(pairs)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_StartWithManyFavourites/window", startWithManyFavourites)
+        ->Iterations(pairs)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
   } else {
     std::printf("No X display (DISPLAY): the start in a window is not measured; run under xvfb-run for it.\n");
   }
@@ -382,6 +547,18 @@ int main(int argc, char** argv) {
     const auto times = bench::RatioReporter::ratioOf(wall, "with", "without");
     std::printf("Start to the first frame with a clear of %d list entries pending / without = %s (aim: within 1.2x)\n",
                 gPendingClearEntries, bench::RatioReporter::describe(*times).c_str());
+  }
+  printBeside("rebuild", "Start to the first frame with the list's table of " + std::to_string(gRebuildEntries) +
+                             " entries to make again / with it");
+  printBeside("favourites", "Start to the first frame with " + std::to_string(gFavourites) + " favourites / with none");
+  if (const auto found = figures().find("favourites-visit"); found != figures().end() && !found->second.app.empty()) {
+    std::vector<double> ms;
+    for (const Run& run : found->second.app) ms.push_back(run.longestTurn * 1000);
+    std::printf(
+        "First visit of 收藏 at %d favourites: longest main-loop turn %.1f ms [%.1f-%.1f] over %zu (aim: under "
+        "50 ms)\n",
+        gFavourites, median(ms), *std::min_element(ms.begin(), ms.end()), *std::max_element(ms.begin(), ms.end()),
+        ms.size());
   }
   benchmark::Shutdown();
   return gFailed ? 1 : 0;

@@ -3,21 +3,37 @@
 // line (when the parent started this process). In a real display that is the end of the first paint
 // of the app's window that drew the home screen with its recipes; offscreen, where nothing paints, the
 // moment the home screen has them. Exit status 1 when that does not come within 30 s.
-// Usage: lumora-startup-probe SPAWN_TIME_NS
+//
+// A second word picks what follows the first frame (nothing unless told):
+// - settle: the stores' start-up passes are waited for (store/LaterStartUpPasses.h), so that a home
+//   seeded with records gets their rows as a user's launch would give them;
+// - favourites: then the 收藏 tab is tapped, and the longest turn of the main loop, from the tap until
+//   the favourites are all read and a frame has drawn them, is printed as "longest <ns>".
+// Usage: lumora-startup-probe SPAWN_TIME_NS [settle|favourites]
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <functional>
 #include <memory>
 
 #include "app/AppDelegate.h"
 #include "kit/EventLoop.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Internal.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/Simulate.h"
+#include "screens/MyCollectViewController.h"
+#include "store/LaterStartUpPasses.h"
 #include "ui/MainViewController.h"
+#include "ui/PTTabBarController.h"
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 long long monotonicNanos() {
   timespec t{};
@@ -30,15 +46,60 @@ int shownRecipes(const app::AppDelegate& delegate) {
   return home ? home->numberShown() : 0;
 }
 
+// Turns the loop until `done` holds; false when 600 s passed first.
+bool turnUntil(const std::function<bool()>& done) {
+  const auto deadline = Clock::now() + std::chrono::seconds(600);
+  while (!done()) {
+    if (Clock::now() > deadline) return false;
+    kit::processEventsOnce(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// The 收藏 tab tapped: the longest turn of the loop until every favourite is read and a frame has
+// drawn the screen since (offscreen: one turn more), in nanoseconds; -1 when it did not come.
+long long longestTurnOfFavouritesVisit(app::AppDelegate& delegate) {
+  auto* tabs = dynamic_cast<PTTabBarController*>(delegate.window()->rootViewController());
+  if (!tabs) return -1;
+  auto* nav = dynamic_cast<kit::NavigationController*>(tabs->viewControllers().at(2).get());
+  auto* screen = nav ? dynamic_cast<MyCollectViewController*>(nav->viewControllers().front().get()) : nullptr;
+  if (!screen) return -1;
+  long long longest = 0;
+  const auto turn = [&](const std::function<void()>& work) {
+    const long long start = monotonicNanos();
+    if (work) work();
+    kit::processEventsOnce(std::chrono::milliseconds(1));
+    longest = std::max(longest, monotonicNanos() - start);
+  };
+  const bool painting = !kit::ui::platformIsOffscreen();
+  unsigned paintsBefore = kit::ui::screenPaintCount();
+  bool tapped = false;
+  turn([&] { tapped = kit::simulate::tap(tabs->tabButton(2)); });
+  if (!tapped) return -1;
+  const auto deadline = Clock::now() + std::chrono::seconds(600);
+  while (!screen->isViewLoaded() || screen->busy() || screen->loading()) {
+    if (Clock::now() > deadline) return -1;
+    paintsBefore = kit::ui::screenPaintCount();
+    turn({});
+  }
+  if (!painting) turn({});
+  while (painting && kit::ui::screenPaintCount() == paintsBefore) {
+    if (Clock::now() > deadline) return -1;
+    turn({});
+  }
+  return longest;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   kit::Application application(argc, argv);
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: lumora-startup-probe SPAWN_TIME_NS\n");
+  if (argc < 2 || argc > 3) {
+    std::fprintf(stderr, "usage: lumora-startup-probe SPAWN_TIME_NS [settle|favourites]\n");
     return 2;
   }
   const long long spawned = std::atoll(argv[1]);
+  const char* after = argc == 3 ? argv[2] : "";
   auto delegate = std::make_shared<app::AppDelegate>();
   const bool painting = !kit::ui::platformIsOffscreen();
   // Told of every view a paint of the window draws: a paint that draws while the home screen
@@ -50,9 +111,9 @@ int main(int argc, char** argv) {
     });
   }
   application.launch(delegate);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  const auto deadline = Clock::now() + std::chrono::seconds(30);
   while (painting ? !drewRecipes : shownRecipes(*delegate) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
+    if (Clock::now() > deadline) {
       std::fprintf(stderr, "lumora-startup-probe: the home screen %s no recipes\n", painting ? "drew" : "showed");
       return 1;
     }
@@ -60,6 +121,21 @@ int main(int argc, char** argv) {
   }
   std::printf("ready %lld\n", monotonicNanos() - spawned);
   std::fflush(stdout);
+  if (std::strcmp(after, "settle") == 0 || std::strcmp(after, "favourites") == 0) {
+    if (!turnUntil([] { return !laterStartUpPasses::underWay(); })) {
+      std::fprintf(stderr, "lumora-startup-probe: the stores' passes did not end\n");
+      return 1;
+    }
+  }
+  if (std::strcmp(after, "favourites") == 0) {
+    const long long longest = longestTurnOfFavouritesVisit(*delegate);
+    if (longest < 0) {
+      std::fprintf(stderr, "lumora-startup-probe: the favourites did not show\n");
+      return 1;
+    }
+    std::printf("longest %lld\n", longest);
+    std::fflush(stdout);
+  }
   // Measured: what follows is of no interest, so the process ends at once.
   std::_Exit(0);
 }

@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -101,7 +102,7 @@ AppDelegate::AppDelegate() : partners_(std::make_unique<PartnerClients>()), exit
 
 AppDelegate::~AppDelegate() {
   if (laterPassWork_.joinable()) laterPassWork_.join();
-  laterStartUpPassesDone();
+  while (!laterPassesUnderWay_.empty()) laterStartUpPassDone(laterPassesUnderWay_.front());
   if (window_) window_->setHidden(true);
   ShareClients::shared().sinaweibo = nullptr;  // the client goes with us
   kit::UserDefaults::setOnChangeNotSaved(nullptr);
@@ -150,7 +151,8 @@ bool AppDelegate::didFinishLaunching(kit::Application& app, const kit::LaunchOpt
   // An account shows bound only while its client would post (what the clients keep of their log-ins).
   share::accounts::installPostingChecks();
   registerAccountHooks();
-  // A clear a kill cut short is finished once home is on screen: thousands of entries take seconds.
+  // Only the files are opened now: what reads every favourite or entry (a table made again, a clear
+  // a kill cut short, records without their row) waits until home is on screen.
   runLaterStartUpPasses({favourites::openAtLaunch(), CookbookDBTools::openListAtLaunch()});
   KeywordDataBase::create_keyword_db();
   ShopRecordDao::openAtStartUp();
@@ -183,24 +185,35 @@ bool AppDelegate::didFinishLaunching(kit::Application& app, const kit::LaunchOpt
 }
 
 // The screens that list a store wait for its pass (store/LaterStartUpPasses.h), which runs on a
-// worker of its own once home is on screen.
-void AppDelegate::runLaterStartUpPasses(std::vector<std::function<void()>> passes) {
-  std::erase_if(passes, [](const std::function<void()>& pass) { return !pass; });
+// worker of its own once home is on screen; each store's screens as soon as its own pass is done.
+void AppDelegate::runLaterStartUpPasses(std::vector<laterStartUpPasses::Pass> passes) {
+  std::erase_if(passes, [](const laterStartUpPasses::Pass& pass) { return !pass; });
   if (passes.empty()) return;
-  laterPassesUnderWay_ = true;
-  laterStartUpPasses::begin();
+  for (const auto& pass : passes) {
+    laterStartUpPasses::begin(pass);
+    laterPassesUnderWay_.push_back(pass.store);
+  }
   kit::afterFirstFrame([this, token = guard_.token(), passes = std::move(passes)]() mutable {
     if (!token.alive()) return;
     laterPassWork_ = std::jthread([this, token, passes = std::move(passes)] {
-      for (const auto& pass : passes) pass();
-      kit::runOnMain(token, [this] { laterStartUpPassesDone(); });
+      for (const auto& pass : passes) {
+        pass.run();
+        // A record the pass could not read is told as the launch's stores were, before the store's
+        // screens show what it could.
+        kit::runOnMain(token, [this, store = pass.store] {
+          tellOfReplacedStores();
+          laterStartUpPassDone(store);
+        });
+      }
     });
   });
 }
 
-void AppDelegate::laterStartUpPassesDone() {
-  if (!std::exchange(laterPassesUnderWay_, false)) return;
-  laterStartUpPasses::finish();
+void AppDelegate::laterStartUpPassDone(const char* store) {
+  const auto underWay = std::find(laterPassesUnderWay_.begin(), laterPassesUnderWay_.end(), store);
+  if (underWay == laterPassesUnderWay_.end()) return;
+  laterPassesUnderWay_.erase(underWay);
+  laterStartUpPasses::finish(store);
 }
 
 void AppDelegate::tellOfReplacedStores() {

@@ -19,6 +19,7 @@
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Window.h"
+#include "store/LaterStartUpPasses.h"
 #include "ui/GuideViewController.h"
 
 class LeveyTabBarController;
@@ -102,9 +103,9 @@ class AppDelegate : public kit::ApplicationDelegate, public kit::AlertViewDelega
   bool handlePush(kit::Application& app, const kit::LaunchOptions& options);
   void showGuide();
   void endProcess(int status);
-  // The stores' start-up passes left for after the first frame (a clear a kill cut short).
-  void runLaterStartUpPasses(std::vector<std::function<void()>> passes);
-  void laterStartUpPassesDone();
+  // The stores' start-up passes left for after the first frame (store/LaterStartUpPasses.h).
+  void runLaterStartUpPasses(std::vector<laterStartUpPasses::Pass> passes);
+  void laterStartUpPassDone(const char* store);
 
   std::unique_ptr<LaunchScreen> launchScreen_;
   std::shared_ptr<kit::Window> window_;
@@ -122,9 +123,9 @@ class AppDelegate : public kit::ApplicationDelegate, public kit::AlertViewDelega
   // Sets up the digests while the launch goes on, then, once home is on screen, checks the friend
   // database; joined before the process ends or we go.
   std::jthread launchWork_;
-  // Finishes the clears a kill cut short, after the first frame; joined before we go.
+  // Runs the stores' passes after the first frame; joined before we go.
   std::jthread laterPassWork_;
-  bool laterPassesUnderWay_ = false;
+  std::vector<const char*> laterPassesUnderWay_;  // the stores whose pass has not yet been told done
 };
 
 }  // namespace app

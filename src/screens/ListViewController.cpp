@@ -136,9 +136,10 @@ void ListViewController::viewDidLoad() {
   tableView_->setSeparatorColor(kit::Color::clear());
   tableView_->setDelegate(this);
   tableView_->setDataSource(this);
-  // A launch that finishes a clear a kill cut short: the list is read once that is done.
+  // A launch whose pass over the list is still under way (a table made again, a clear a kill cut
+  // short): the list is read once that is done.
   loading_ = true;
-  laterStartUpPasses::whenFinished(lifeGuard(), [this] { loadList(); });
+  laterStartUpPasses::whenFinished(CookItemArchive::kListFolder, lifeGuard(), [this] { loadList(); });
 }
 
 void ListViewController::viewWillAppear(bool animated) {
@@ -404,8 +405,13 @@ std::shared_ptr<kit::TableViewCell> ListViewController::emptyCell() {
     cell->contentView().addSubview(text);
   }
   if (auto* text = dynamic_cast<kit::Label*>(cell->contentView().viewWithTag(kEmptyTextTag))) {
-    // Nothing is said while the list is read or cleared: it is not known to be empty yet.
-    text->setText(loading_ || clearing_ ? "" : unreadable_ ? kUnreadableText : kEmptyText);
+    // Nothing is said while the list is read or cleared: it is not known to be empty yet. While a
+    // launch makes its table again, the user hears that it is being put back.
+    const bool rebuilding = loading_ && laterStartUpPasses::rebuilding(CookItemArchive::kListFolder);
+    text->setText(rebuilding              ? kRestoringText
+                  : loading_ || clearing_ ? ""
+                  : unreadable_           ? kUnreadableText
+                                          : kEmptyText);
   }
   return cell;
 }
@@ -613,7 +619,7 @@ void ListViewController::listChange(const kit::Notification& note) {
   const CookItem* item = recipeOf(note);
   if (item && !CookbookDBTools::checkIfInListDB(*item)) return CookItemRemoveFromList(item->cbId);
   if (!item || loading_ || unreadable_) {
-    if (!laterStartUpPasses::underWay()) loadList();
+    if (!laterStartUpPasses::underWay(CookItemArchive::kListFolder)) loadList();
     return;
   }
   recipeListed(*item);

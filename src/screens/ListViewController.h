@@ -12,8 +12,10 @@
 // The list keeps what it has read: each archive is read once when the screen loads, in the order the
 // store gives the ids, each id once, and a change reads only what changed (an add reads its one
 // archive, a removal none). A list longer than a screenful shows its first entries at once and
-// reads the rest on a worker, frames drawn meanwhile; while a launch still finishes a clear a kill
-// cut short, the screen waits for it (store/LaterStartUpPasses.h). A clear runs on a worker: its
+// reads the rest on a worker, frames drawn meanwhile; while a launch's pass over the list is under
+// way (a clear a kill cut short, records without their row, a table made again), the screen waits
+// for it (store/LaterStartUpPasses.h), saying, while a table is made again, that the list is being
+// put back. A clear runs on a worker: its
 // entries leave the screen at once and a panel says the clear is under way until it ends. An entry whose archive is not there or does not read stays listed by the name its row
 // keeps, says so when opened and can be deleted: only the user removes an entry. A recipe leaves
 // the screen only once the store has let it go, otherwise the user is told. Deletions name recipes
@@ -66,6 +68,8 @@ class ListViewController : public kit::ViewController,
   static constexpr const char* kClearFailed = "清空失败，请稍后再试";
   static constexpr const char* kTickFailed = "勾选未能保存，请检查存储空间和文件的读写权限";
   static constexpr const char* kClearingText = "正在清空…";
+  // Said in place of the list while a launch makes its table again from the entries' records.
+  static constexpr const char* kRestoringText = "正在恢复购物清单…";
   // The entries read on the main thread when the screen loads: a screenful and more.
   static constexpr std::size_t kReadAtOnce = 24;
   static constexpr int kConcurrentDownloads = 2;

@@ -34,6 +34,7 @@ constexpr const char* kNormalIdentifier = "myCell";
 constexpr const char* kClearIdentifier = "clearCell";
 constexpr const char* kNoneIdentifier = "noneCell";
 constexpr const char* kUnreadableIdentifier = "unreadableCell";
+constexpr const char* kRestoringIdentifier = "restoringCell";
 constexpr const char* kChefCookbookScreen = "ChefCookbookViewController";
 constexpr double kEmptyRowInset = 88;
 const kit::Color kTextGrey = kit::Color::grey(0.2);
@@ -98,10 +99,10 @@ void MyCollectViewController::viewDidLoad() {
   navigationItem().setTitleView(MyBarButtonItem::titleView(std::string(kTitle)));
   tableView_->setBackgroundColor(kit::Color::grey(250.0 / 255));
   tableView_->setDelegate(this);
-  if (laterStartUpPasses::underWay()) {
-    // A launch that finishes a clear a kill cut short: the favourites are read once that is done.
+  if (laterStartUpPasses::underWay(CookItemArchive::kFavoriteFolder)) {
+    // A launch whose pass over the favourites is under way: they are read once that is done.
     waiting_ = true;
-    laterStartUpPasses::whenFinished(lifeGuard(), [this] {
+    laterStartUpPasses::whenFinished(CookItemArchive::kFavoriteFolder, lifeGuard(), [this] {
       waiting_ = false;
       MyCollectDidChange();
     });
@@ -109,7 +110,7 @@ void MyCollectViewController::viewDidLoad() {
     readFavourites();
   }
   tableView_->setDataSource(this);
-  if (!items_.empty()) showManageButton();
+  if (!items_.empty() && !loading_) showManageButton();
 }
 
 void MyCollectViewController::viewWillAppear(bool animated) {
@@ -155,12 +156,41 @@ void MyCollectViewController::manageDone() {
   showManageButton();
 }
 
+// Thousands of favourites take the store a tenth of a second and more to read: the window shows the
+// first screenful, read here, while a worker reads them all.
 void MyCollectViewController::readFavourites() {
-  auto read = CookDataBase::query_collect_all();
-  // A store that cannot be read is told as such, not shown as an empty list; once until it reads again.
-  if (!read && !unreadable_) tellFailure(kUnreadable);
-  unreadable_ = !read;
-  items_ = std::move(read).value_or(std::vector<FavouriteRow>{});
+  load_.cancel();
+  auto head = CookDataBase::query_collect_first(kReadAtOnce + 1);
+  loading_ = head && head->size() > kReadAtOnce;
+  if (loading_) head->pop_back();
+  if (!loading_) endRead(!head);
+  items_ = std::move(head).value_or(std::vector<FavouriteRow>{});
+  if (!loading_) return;
+  load_ = kit::runInBackground<std::optional<std::vector<FavouriteRow>>>(
+      lifeGuard(), [](const kit::CancelFlag&) { return CookDataBase::query_collect_all(); },
+      [this](std::optional<std::vector<FavouriteRow>> all) { restRead(std::move(all)); });
+}
+
+// The whole list in place of its first screenful; the first screenful stays when the store could no
+// longer be read.
+void MyCollectViewController::restRead(std::optional<std::vector<FavouriteRow>> all) {
+  loading_ = false;
+  endRead(!all);
+  if (all) {
+    // The screenful shown is let go of on a worker with the rest of what it replaces.
+    kit::runDetached([shown = std::exchange(items_, std::move(*all))] {});
+  }
+  showChangedList();
+}
+
+// A store that cannot be read is told as such, not shown as an empty list; once until it reads again.
+void MyCollectViewController::endRead(bool readFailed) {
+  if (readFailed && !unreadable_) tellFailure(kUnreadable);
+  unreadable_ = readFailed;
+}
+
+bool MyCollectViewController::restoring() const {
+  return waiting_ && laterStartUpPasses::rebuilding(CookItemArchive::kFavoriteFolder);
 }
 
 void MyCollectViewController::MyCollectDidChange() {
@@ -176,7 +206,7 @@ void MyCollectViewController::MyCollectDidChange() {
 void MyCollectViewController::favouriteChanged(const kit::Notification& note) {
   const auto* id = note.info<std::string>(CookbookDetailViewController::kChangedFavouriteKey);
   const auto* added = note.info<bool>(CookbookDetailViewController::kFavouriteAddedKey);
-  if (!id || !added || clearing_ || waiting_ || unreadable_ || !tableView_) return MyCollectDidChange();
+  if (!id || !added || clearing_ || waiting_ || loading_ || unreadable_ || !tableView_) return MyCollectDidChange();
   std::optional<FavouriteRow> kept;
   if (*added) {
     auto read = CookDataBase::query_collect(*id);
@@ -194,7 +224,7 @@ void MyCollectViewController::showChangedList() {
   if (items_.empty()) {
     isEditableMode_ = false;
     removeRightButton();
-  } else if (!isEditableMode_) {
+  } else if (!isEditableMode_ && !loading_) {
     showManageButton();
   }
   tableView_->reloadData();
@@ -211,14 +241,19 @@ void MyCollectViewController::onViewChefCookBook() {
 // ---- table ------------------------------------------------------------------------------------------
 
 int MyCollectViewController::numberOfRows(kit::TableView&, int) {
-  if (busy()) return 0;
+  if (busy()) return restoring() ? 1 : 0;
   const int count = static_cast<int>(items_.size());
   if (isEditableMode_) return count == 0 ? 0 : count + 1;
   return count == 0 ? 1 : count;
 }
 
 std::shared_ptr<kit::TableViewCell> MyCollectViewController::cellForRow(kit::TableView&, kit::IndexPath ip) {
+  if (restoring()) return restoringCell();
   return isEditableMode_ ? editableCell(ip) : unEditableCell(ip);
+}
+
+std::shared_ptr<kit::TableViewCell> MyCollectViewController::restoringCell() {
+  return noticeCell(*tableView_, kRestoringIdentifier, kRestoringText, 14);
 }
 
 std::shared_ptr<kit::TableViewCell> MyCollectViewController::editableCell(kit::IndexPath ip) {
@@ -258,11 +293,17 @@ std::shared_ptr<kit::TableViewCell> MyCollectViewController::unEditableCell(kit:
 }
 
 std::shared_ptr<kit::TableViewCell> MyCollectViewController::unreadableCell(kit::TableView& table, double fontSize) {
-  if (auto reused = table.dequeueReusableCell(kUnreadableIdentifier)) return reused;
-  auto cell = std::make_shared<kit::TableViewCell>(kit::TableViewCellStyle::Default, kUnreadableIdentifier);
+  return noticeCell(table, kUnreadableIdentifier, kUnreadable, fontSize);
+}
+
+// A line in place of the list, centred in its row.
+std::shared_ptr<kit::TableViewCell> MyCollectViewController::noticeCell(kit::TableView& table, const char* identifier,
+                                                                        const char* text, double fontSize) {
+  if (auto reused = table.dequeueReusableCell(identifier)) return reused;
+  auto cell = std::make_shared<kit::TableViewCell>(kit::TableViewCellStyle::Default, identifier);
   cell->setSelectionStyle(kit::TableViewCellSelectionStyle::None);
   cell->contentView().setBackgroundColor(kit::Color::clear());
-  cell->textLabel().setText(kUnreadable);
+  cell->textLabel().setText(text);
   cell->textLabel().setTextAlignment(kit::TextAlignment::Center);
   cell->textLabel().setFont(kit::Font::system(fontSize));
   cell->textLabel().setTextColor(kit::Color::grey(0.6));
@@ -296,6 +337,7 @@ std::shared_ptr<kit::TableViewCell> MyCollectViewController::emptyListCell() {
 }
 
 double MyCollectViewController::heightForRow(kit::TableView& table, kit::IndexPath) {
+  if (restoring()) return table.frame().height() - kEmptyRowInset;
   if (isEditableMode_ || !items_.empty()) return kRowHeight;
   return table.frame().height() - kEmptyRowInset;
 }

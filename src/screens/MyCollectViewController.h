@@ -11,14 +11,20 @@
 // deletions change the store and its own list only, and a row leaves the list only once the store
 // has let it go; otherwise the user is told. A deletion
 // names its recipe by id, so a row that moved in the meantime cannot take another recipe with it.
-// While a launch still finishes a clear a kill cut short, the list is read once that is done
-// (store/LaterStartUpPasses.h). A clear runs on a worker: the favourites leave the screen at once
+// The first screenful is read at once, the rest on a worker, frames drawn meanwhile (the management
+// mode waits for it). While a launch's pass over the favourites is under way (a clear a kill cut
+// short, records without their row, a table made again), the list is read once that is done
+// (store/LaterStartUpPasses.h), the screen saying meanwhile, while a table is made again, that the
+// favourites are being put back. A clear runs on a worker: the favourites leave the screen at once
 // and a panel says the clear is under way until it ends, the window drawing and taking input.
 
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "kit/Background.h"
 #include "kit/NotificationCenter.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Button.h"
@@ -72,6 +78,10 @@ class MyCollectViewController : public RequestUIViewController,
   static constexpr const char* kClearFailed = "清空失败，请稍后再试";
   static constexpr const char* kUnreadable = "收藏无法读取，请检查文件的读写权限";
   static constexpr const char* kClearingText = "正在清空…";
+  // Said in place of the list while a launch makes the favourites' table again from their records.
+  static constexpr const char* kRestoringText = "正在恢复收藏…";
+  // The favourites read on the main thread when the list is read: a screenful and more.
+  static constexpr std::size_t kReadAtOnce = 24;
   static constexpr const char* kIdKey = "cbId";
   static constexpr double kRowHeight = 44;
 
@@ -90,6 +100,8 @@ class MyCollectViewController : public RequestUIViewController,
   kit::TableView& tableView() { return *tableView_; }
   // The list is not shown yet (the launch's pass awaited) or a clear is under way.
   bool busy() const { return waiting_ || clearing_; }
+  // The favourites past the first screenful are still being read on a worker.
+  bool loading() const { return loading_; }
   bool clearing() const { return clearing_; }
 
   // Actions.
@@ -142,8 +154,15 @@ class MyCollectViewController : public RequestUIViewController,
   void clearAll();
   void clearEnded(bool cleared);
   void showManageButton();
-  // Reads the list from the store; one alert when it cannot be read.
+  // Reads the list from the store, the first screenful here and the rest on a worker; one alert when
+  // it cannot be read.
   void readFavourites();
+  void restRead(std::optional<std::vector<FavouriteRow>> all);
+  void endRead(bool readFailed);
+  std::shared_ptr<kit::TableViewCell> restoringCell();
+  std::shared_ptr<kit::TableViewCell> noticeCell(kit::TableView& table, const char* identifier, const char* text,
+                                                 double fontSize);
+  bool restoring() const;
   static void tellFailure(const char* message);
 
   std::vector<FavouriteRow> items_;
@@ -151,6 +170,8 @@ class MyCollectViewController : public RequestUIViewController,
   std::shared_ptr<kit::TableView> tableView_;
   bool isEditableMode_ = false;
   bool waiting_ = false;  // for the launch's pass
+  bool loading_ = false;  // the rest of the list on a worker
+  kit::CancelFlag load_;
   bool clearing_ = false;
   bool reloadAfterClear_ = false;           // the favourites changed elsewhere while a clear ran
   std::vector<FavouriteRow> clearedItems_;  // what a clear under way took off the screen

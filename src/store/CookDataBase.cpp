@@ -7,6 +7,7 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -14,6 +15,10 @@ constexpr const char* kCollectFile = "cook_collect.db";
 constexpr const char* kCreateCollectTable =
     "create table if not exists cook_collect(cbId text primary key, cbName text, imageUrl text, "
     "addTime timestamp default (datetime('now', 'localtime')))";
+
+// Kept beside the table while its rows are made again from the records; it holds when that began,
+// the time the rows made again are given, so that every favourite added meanwhile stays above them.
+constexpr const char* kFavouritesRebuildMark = "cook_collect_rebuild";
 
 void insertRow(SQLite::Database& db, const CookItem& item) {
   SQLite::Statement insert(db, "replace into cook_collect(cbId, cbName, imageUrl) values(?, ?, ?)");
@@ -53,10 +58,12 @@ FavouriteRow favouriteRowOf(SQLite::Statement& query) {
   return {query.getColumn(0).getString(), query.getColumn(1).getString(), query.getColumn(2).getString()};
 }
 
-kit::Result<std::vector<FavouriteRow>> allRows(SQLite::Database& db) {
+kit::Result<std::vector<FavouriteRow>> allRows(SQLite::Database& db, std::size_t atMost = SIZE_MAX) {
   return store::attempt(kCollectFile, [&]() -> kit::Result<std::vector<FavouriteRow>> {
     // rowid breaks ties between favourites stored within the same second: the later one first.
-    SQLite::Statement query(db, "select cbId, cbName, imageUrl from cook_collect order by addTime desc, rowid desc");
+    SQLite::Statement query(
+        db, "select cbId, cbName, imageUrl from cook_collect order by addTime desc, rowid desc limit ?");
+    query.bind(1, atMost > static_cast<std::size_t>(INT64_MAX) ? INT64_C(-1) : static_cast<int64_t>(atMost));
     std::vector<FavouriteRow> rows;
     while (query.executeStep()) {
       rows.push_back(favouriteRowOf(query));
@@ -95,6 +102,34 @@ CookDataBase::Opened openTable(SQLite::Database& db, const CookDataBase::NewTabl
   return CookDataBase::Opened::Afresh;
 }
 
+// open_at_launch on the opened file.
+CookDataBase::Opened openTableAtLaunch(SQLite::Database& db,
+                                       const std::function<kit::Result<void>()>& recordsReadable) {
+  auto present = store::valueOf(store::attempt(kCollectFile, [&]() -> kit::Result<std::pair<bool, bool>> {
+    return std::pair{db.tableExists("cook_collect"), db.tableExists(kFavouritesRebuildMark)};
+  }));
+  if (!present) return CookDataBase::Opened::No;
+  const auto [table, rebuilding] = *present;
+  if (table) return rebuilding ? CookDataBase::Opened::Afresh : CookDataBase::Opened::Yes;
+  // A table made without the records it should hold would later say that none of them has a row.
+  if (auto readable = recordsReadable(); !readable) {
+    kit::log(kit::LogLevel::Error, "cook_collect.db had no table: not made now, its favourites cannot be read: %s",
+             readable.error().describe().c_str());
+    return CookDataBase::Opened::No;
+  }
+  auto made = store::inTransaction(db, [](SQLite::Database& d) {
+    d.exec(kCreateCollectTable);
+    d.exec(std::string("create table ") + kFavouritesRebuildMark + "(since timestamp)");
+    d.exec(std::string("insert into ") + kFavouritesRebuildMark + " values(datetime('now', 'localtime'))");
+  });
+  if (!made) {
+    kit::log(kit::LogLevel::Error, "cook_collect.db: %s", made.error().message.c_str());
+    return CookDataBase::Opened::No;
+  }
+  kit::logText(kit::LogLevel::Info, "cook_collect.db had no table: made it, its favourites to be put back");
+  return CookDataBase::Opened::Afresh;
+}
+
 }  // namespace
 
 std::filesystem::path CookDataBase::dataFilePath() { return store::documentsFile("cook_collect.db"); }
@@ -111,6 +146,64 @@ CookDataBase::Opened CookDataBase::create_cook_db(const NewTableRows& newTableRo
     result == Opened::No ? store::noteUnreadableStore("收藏") : store::noteReplacedStore("收藏");
   }
   return result;
+}
+
+CookDataBase::Opened CookDataBase::open_at_launch(const std::function<kit::Result<void>()>& recordsReadable) {
+  auto opened = store::openReplacingDamaged(dataFilePath(), "");
+  if (!opened.db) {
+    kit::logText(kit::LogLevel::Error, "cook_collect.db did not open!");
+    return Opened::No;
+  }
+  const Opened result = openTableAtLaunch(*opened.db, recordsReadable);
+  if (opened.replaced) {
+    result == Opened::No ? store::noteUnreadableStore("收藏") : store::noteReplacedStore("收藏");
+  }
+  return result;
+}
+
+bool CookDataBase::insert_rebuilt(const std::vector<CookItem>& items,
+                                  const std::function<bool(const std::string& cbId)>& recordThere) {
+  auto db = store::openForOperation(dataFilePath(), "insert_rebuilt");
+  if (!db) return false;
+  auto written = store::inWriteLockedTransaction(*db, [&](SQLite::Database& d) {
+    // Below every row there: rows are listed by time, then the later row first.
+    SQLite::Statement lowest(d, std::string("select min(ifnull(min(c.rowid), 0), 0), (select since from ") +
+                                    kFavouritesRebuildMark + ") from cook_collect c");
+    if (!lowest.executeStep()) return;
+    int64_t below = lowest.getColumn(0).getInt64();
+    const std::string since = lowest.getColumn(1).getString();
+    SQLite::Statement insert(d,
+                             "insert or ignore into cook_collect(rowid, cbId, cbName, imageUrl, addTime) "
+                             "values(?, ?, ?, ?, ifnull(?, datetime('now', 'localtime')))");
+    for (const CookItem& item : items) {
+      if (!isStorable(item) || !recordThere(item.cbId)) continue;
+      insert.bind(1, below - 1);
+      insert.bind(2, item.cbId);
+      insert.bind(3, item.cbName);
+      insert.bind(4, item.cbSmallPic);
+      if (since.empty()) {
+        insert.bind(5);
+      } else {
+        insert.bind(5, since);
+      }
+      if (insert.exec() > 0) --below;
+      insert.reset();
+    }
+  });
+  if (!written) kit::log(kit::LogLevel::Error, "cook_collect.db: %s", written.error().message.c_str());
+  return written.has_value();
+}
+
+bool CookDataBase::end_rebuild() {
+  return store::writeInTransaction(dataFilePath(), "end_rebuild", true, [](SQLite::Database& db) {
+    db.exec(std::string("drop table if exists ") + kFavouritesRebuildMark);
+  });
+}
+
+bool CookDataBase::ensure_time_index() {
+  return store::writeInTransaction(dataFilePath(), "ensure_time_index", true, [](SQLite::Database& db) {
+    db.exec("create index if not exists cook_collect_added on cook_collect(addTime)");
+  });
 }
 
 bool CookDataBase::insert_collect(const CookItem& item) {
@@ -172,4 +265,10 @@ std::optional<std::vector<FavouriteRow>> CookDataBase::query_collect_all() {
   auto db = store::openForOperation(CookDataBase::dataFilePath(), "query_collect_all");
   if (!db) return std::nullopt;
   return store::valueOf(allRows(*db));
+}
+
+std::optional<std::vector<FavouriteRow>> CookDataBase::query_collect_first(std::size_t atMost) {
+  auto db = store::openForOperation(CookDataBase::dataFilePath(), "query_collect_first");
+  if (!db) return std::nullopt;
+  return store::valueOf(allRows(*db, atMost));
 }

@@ -7,6 +7,7 @@
 #include "kit/Result.h"
 #include "model/CookItem.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -36,6 +37,22 @@ class CookDataBase {
   // `newTableRows` in the same transaction, so that no launch ever finds it made but not yet
   // filled. No when the file does not open, the table cannot be made, or its rows cannot be told.
   static Opened create_cook_db(const NewTableRows& newTableRows = {});
+  // The same at a launch, before its first frame: a table made now is made empty, marked in the
+  // file as being made again (store/TableRebuild.h), when `recordsReadable` says the favourites'
+  // records can be listed (else none is made this launch: No). Afresh when the table was made now
+  // or an earlier launch's making again was cut short: the table's rows are then to be made.
+  static Opened open_at_launch(const std::function<kit::Result<void>()>& recordsReadable);
+  // Rows for the records a table being made again lacks (tableRebuild::Table::addBelow): each below
+  // every row there, none for a favourite that has one or whose record `recordThere` no longer
+  // finds, all in one transaction under the file's write lock.
+  static bool insert_rebuilt(const std::vector<CookItem>& items,
+                             const std::function<bool(const std::string& cbId)>& recordThere);
+  // The table holds every favourite's row again: its mark of being made again goes.
+  static bool end_rebuild();
+  // An index on the time a favourite was kept, so that the newest favourites are read without
+  // sorting every row; made once, off the main thread (a store of 50,000 takes a tenth of a second).
+  // Only an addition to the file: a build without it reads the file the same.
+  static bool ensure_time_index();
   // Refuses a record with an empty cbId or cbName without touching the file. Storing a recipe again
   // replaces its row, so it gets a fresh time and comes first.
   static bool insert_collect(const CookItem& item);
@@ -54,6 +71,8 @@ class CookDataBase {
   static std::optional<bool> collected(const std::string& cbId);
   // Newest first. nullopt when the file does not open or its rows cannot be read.
   static std::optional<std::vector<FavouriteRow>> query_collect_all();
+  // The same, the first `atMost` only: what a screen shows at once of thousands.
+  static std::optional<std::vector<FavouriteRow>> query_collect_first(std::size_t atMost);
   // The row of one favourite, an empty one when the recipe is none; nullopt when the file does not
   // open or the row cannot be read.
   static std::optional<std::optional<FavouriteRow>> query_collect(const std::string& cbId);

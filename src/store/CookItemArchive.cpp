@@ -7,7 +7,10 @@
 #include "store/DamagedStores.h"
 #include "store/PlainFileName.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 
 namespace CookItemArchive {
@@ -300,6 +303,56 @@ kit::Result<std::vector<CookItem>> recordsWithoutRow(const char* folder,
 
 const char* storeNameOf(const char* folder) {
   return std::string_view(folder) == kFavoriteFolder ? "收藏" : "购物清单";
+}
+
+kit::Result<void> recordsReadable(const char* folder) {
+  const auto directory = kit::Paths::documents() / folder;
+  std::error_code ec;
+  std::filesystem::directory_iterator first(directory, ec);
+  if (!ec) return {};
+  struct stat info {};
+  if (::lstat(directory.c_str(), &info) != 0 && errno == ENOENT) return {};
+  return kit::fail(kit::ErrorCode::Io, "cannot list " + directory.string() + ": " + ec.message());
+}
+
+kit::Result<std::vector<std::string>> namesWithoutRowNewestFirst(const char* folder,
+                                                                 const std::unordered_set<std::string>& listed) {
+  const auto directory = kit::Paths::documents() / folder;
+  auto names = kit::files::list(directory);
+  if (!names) {
+    if (names.error().code == kit::ErrorCode::NotFound) return std::vector<std::string>{};
+    return std::unexpected(names.error());
+  }
+  // Only the names and their times are held: a folder of 50,000 records is a few megabytes here,
+  // where its records decoded would be hundreds.
+  std::vector<std::pair<std::filesystem::file_time_type, std::string>> found;
+  for (std::string& name : *names) {
+    if (listed.contains(name) || isNoRecord(directory, name)) continue;
+    std::error_code ec;
+    const auto written = std::filesystem::last_write_time(directory / name, ec);
+    found.emplace_back(written, std::move(name));
+  }
+  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::string> newestFirst;
+  newestFirst.reserve(found.size());
+  for (auto it = found.rbegin(); it != found.rend(); ++it) newestFirst.push_back(std::move(it->second));
+  return newestFirst;
+}
+
+std::vector<CookItem> readRecordsNamed(const char* folder, const std::vector<std::string>& names) {
+  std::vector<CookItem> records;
+  records.reserve(names.size());
+  bool unread = false;
+  for (const std::string& name : names) {
+    auto record = readRecord(folder, name);
+    if (record) {
+      records.push_back(std::move(*record));
+    } else {
+      unread = keepUnread(folder, name, record.error()) || unread;
+    }
+  }
+  if (unread) store::noteUnreadableStore(storeNameOf(folder));
+  return records;
 }
 
 kit::Result<std::vector<CookItem>> readableRecordsOldestFirst(const char* folder) {

@@ -82,6 +82,20 @@ kit::Result<kit::files::Presence> recordState(const char* folder, const std::str
 kit::Result<std::vector<CookItem>> readableRecordsOldestFirst(const char* folder);
 // The same for the records whose id is not in `listed`: the records without their row.
 kit::Result<std::vector<CookItem>> recordsWithoutRow(const char* folder, const std::unordered_set<std::string>& listed);
+// Whether the records in Documents/folder can be listed, found without listing them (a launch asks
+// before its first frame): an error when the folder is there but cannot be read (a link whose
+// target is gone, no right to read); fine when it is not there at all.
+kit::Result<void> recordsReadable(const char* folder);
+// The names of the records in Documents/folder whose id is not in `listed`, the newest written
+// first (of those written at the same moment, the one listed later first): what a table being made
+// again still lacks, for readRecordsNamed to read a few at a time. Empty when the folder is not
+// there; an error when it is there but cannot be listed.
+kit::Result<std::vector<std::string>> namesWithoutRowNewestFirst(const char* folder,
+                                                                 const std::unordered_set<std::string>& listed);
+// The records of `names` that read back, in that order, each read as recordsWithoutRow reads it (one
+// that does not decode set aside, one that cannot be read now kept, logged, and the store noted as
+// unreadable for the launch's alert).
+std::vector<CookItem> readRecordsNamed(const char* folder, const std::vector<std::string>& names);
 // The ids that have a record in Documents/folder (temporary files, set-aside records and removal
 // marks left out). An error when the folder cannot be listed, missing as a whole included.
 kit::Result<std::unordered_set<std::string>> recordIds(const char* folder);

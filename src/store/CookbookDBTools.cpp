@@ -6,6 +6,7 @@
 #include "store/PlainFileName.h"
 #include "store/RowsAndRecords.h"
 #include "store/SqliteFile.h"
+#include "store/TableRebuild.h"
 
 #include <SQLiteCpp/Statement.h>
 
@@ -49,6 +50,62 @@ kit::Result<bool> ensureTable(SQLite::Database& db) {
   if (!made) return kit::fail(kit::ErrorCode::Io, std::string(kCookbookFile) + ": " + made.error().message);
   kit::log(kit::LogLevel::Info, "cookbook.db had no table: made it with %zu entries", records->size());
   return true;
+}
+
+// Kept beside the table while its rows are made again from the records (store/TableRebuild.h).
+constexpr const char* kListRebuildMark = "cook_rebuild";
+
+// ensureTable at a launch, before its first frame: a missing table is made empty, with its index
+// and its mark of being made again, in one transaction, so that the records' rows are made on a
+// worker after that frame. True when the rows are to be made (now, or again after a kill cut an
+// earlier launch's making short).
+kit::Result<bool> ensureTableAtLaunch(SQLite::Database& db) {
+  auto present = store::attempt(kCookbookFile, [&]() -> kit::Result<std::pair<bool, bool>> {
+    return std::pair{db.tableExists("cook"), db.tableExists(kListRebuildMark)};
+  });
+  if (!present) return std::unexpected(present.error());
+  if (present->first) return present->second;
+  // No table is made from a folder that is there but cannot be listed: its entries would all be
+  // missing from the list until a launch took them back in.
+  if (auto readable = CookItemArchive::recordsReadable(CookItemArchive::kListFolder); !readable) {
+    return kit::fail(kit::ErrorCode::Io, std::string(kCookbookFile) +
+                                             ": no table made, the list cannot be read: " + readable.error().message);
+  }
+  auto made = store::inTransaction(db, [](SQLite::Database& d) {
+    d.exec("CREATE TABLE cook (cookid text, cookname text)");
+    d.exec(kCreateIdIndex);
+    d.exec(std::string("CREATE TABLE ") + kListRebuildMark + " (since text)");
+  });
+  if (!made) return kit::fail(kit::ErrorCode::Io, std::string(kCookbookFile) + ": " + made.error().message);
+  kit::logText(kit::LogLevel::Info, "cookbook.db had no table: made it, its entries to be put back");
+  return true;
+}
+
+// Rows for the records a table being made again lacks, each below every row there (the list shows
+// the highest first), none for a recipe that has one or whose record is gone meanwhile: looked for
+// under the write lock, which a removal's row delete waits for.
+kit::Result<void> addRebuiltRows(const std::vector<CookItem>& records) {
+  auto db = store::tryOpen(store::documentsFile(kCookbookFile));
+  if (!db) return std::unexpected(db.error());
+  auto written = store::inWriteLockedTransaction(**db, [&](SQLite::Database& d) {
+    SQLite::Statement lowest(d, "SELECT min(ifnull(min(rowid), 0), 0) FROM cook");
+    if (!lowest.executeStep()) return;
+    int64_t below = lowest.getColumn(0).getInt64();
+    SQLite::Statement insert(d,
+                             "INSERT INTO cook (rowid, cookid, cookname) SELECT ?1, ?2, ?3 "
+                             "WHERE NOT EXISTS (SELECT 1 FROM cook WHERE cookid = ?2)");
+    for (const CookItem& record : records) {
+      const auto there = CookItemArchive::archivePresence(CookItemArchive::kListFolder, record.cbId);
+      if (!there || *there != kit::files::Presence::Present) continue;
+      insert.bind(1, below - 1);
+      insert.bind(2, record.cbId);
+      insert.bind(3, record.cbName);
+      if (insert.exec() > 0) --below;
+      insert.reset();
+    }
+  });
+  if (!written) return kit::fail(kit::ErrorCode::Io, std::string(kCookbookFile) + ": " + written.error().message);
+  return {};
 }
 
 // Each entry's id and name, the last added first; at most `atMost` of them.
@@ -141,6 +198,27 @@ const rowsAndRecords::Rows& listRows() {
       },
   };
   return rows;
+}
+
+const tableRebuild::Table& listTable() {
+  static const tableRebuild::Table table{
+      CookItemArchive::kListFolder,
+      [] { return CookbookDBTools::listedCookbookIDs(); },
+      [](const std::vector<CookItem>& records) { return store::succeeded(addRebuiltRows(records)); },
+  };
+  return table;
+}
+
+// The table made again (when it is to be), then the rows and records paired.
+void laterListPass(bool rebuildTable) {
+  if (rebuildTable && tableRebuild::fill(listTable())) {
+    auto db = store::tryOpen(store::documentsFile(kCookbookFile));
+    if (db) {
+      (void)store::succeeded(
+          store::execute(**db, kCookbookFile, (std::string("DROP TABLE IF EXISTS ") + kListRebuildMark).c_str()));
+    }
+  }
+  rowsAndRecords::pairAtStartUp(listRows(), rebuildTable);
 }
 
 // The record an add writes: the recipe as given, with the ticks of the record already there. An
@@ -243,20 +321,22 @@ std::optional<std::vector<CookItem>> CookbookDBTools::listedEntries(std::size_t 
 }
 
 void CookbookDBTools::create_list_db() {
-  if (auto later = openListAtLaunch()) later();
+  if (auto later = openListAtLaunch()) later.run();
 }
 
-std::function<void()> CookbookDBTools::openListAtLaunch() {
+laterStartUpPasses::Pass CookbookDBTools::openListAtLaunch() {
   const auto path = store::documentsFile(kCookbookFile);
-  // The user is told of a damaged file made afresh only once the list is rebuilt.
+  // The user is told of a damaged file made afresh only when its table can be made again (its records
+  // can be listed); the rows follow after the first frame.
   auto opened = store::openReplacingDamaged(path, "");
   if (!opened.db) return {};
-  const auto made = store::valueOf(ensureTable(*opened.db));
-  if (opened.replaced) made ? store::noteReplacedStore(kListName) : store::noteUnreadableStore(kListName);
-  if (!made) return {};
+  const auto rebuild = store::valueOf(ensureTableAtLaunch(*opened.db));
+  if (opened.replaced) rebuild ? store::noteReplacedStore(kListName) : store::noteUnreadableStore(kListName);
+  if (!rebuild) return {};
   (void)store::succeeded(store::execute(*opened.db, kCookbookFile, kCreateIdIndex), kit::LogLevel::Warning);
   opened.db.reset();
-  return rowsAndRecords::pairAtLaunch(listRows(), *made);
+  const bool rebuildTable = *rebuild;
+  return {CookItemArchive::kListFolder, rebuildTable, [rebuildTable] { laterListPass(rebuildTable); }};
 }
 
 bool CookbookDBTools::checkIfInListDB(const CookItem& item) { return listed(item).value_or(false); }

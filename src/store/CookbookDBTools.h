@@ -6,6 +6,7 @@
 // values are bound as parameters.
 
 #include "model/CookItem.h"
+#include "store/LaterStartUpPasses.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -28,9 +29,11 @@ class CookbookDBTools {
   // launch that reads it. No table is made while the records' folder is there but cannot be listed.
   // No row and no record is removed on the word of the other side.
   static void create_list_db();
-  // The same at a launch: a clear a kill cut short is left for later, its pass handed back
-  // (rowsAndRecords::pairAtLaunch); empty when nothing was left.
-  static std::function<void()> openListAtLaunch();
+  // The same at a launch: only the file is opened (its table made, empty, when missing) before the
+  // first frame; the rest, which reads every row or record, is handed back as the list's pass for a
+  // worker after that frame (store/LaterStartUpPasses.h, store/TableRebuild.h). Empty when the file
+  // did not open or no table could be made.
+  static laterStartUpPasses::Pass openListAtLaunch();
   // True when both the row and the archive were written. A record whose id cannot name an archive
   // is refused before anything is written, and so is one whose list cannot say whether it is on it
   // or whose archive cannot be looked for or read: nothing is written over what may be the user's

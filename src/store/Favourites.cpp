@@ -4,6 +4,7 @@
 #include "store/CookDataBase.h"
 #include "store/CookItemArchive.h"
 #include "store/RowsAndRecords.h"
+#include "store/TableRebuild.h"
 
 namespace favourites {
 namespace {
@@ -25,18 +26,39 @@ const rowsAndRecords::Rows& favouriteRows() {
   return rows;
 }
 
+const tableRebuild::Table& favouriteTable() {
+  static const tableRebuild::Table table{
+      CookItemArchive::kFavoriteFolder,
+      favouriteRows().ids,
+      [](const std::vector<CookItem>& items) {
+        return CookDataBase::insert_rebuilt(items, [](const std::string& cbId) {
+          const auto record = CookItemArchive::archivePresence(CookItemArchive::kFavoriteFolder, cbId);
+          return record && *record == kit::files::Presence::Present;
+        });
+      },
+  };
+  return table;
+}
+
+// The table made again (when it is to be), then the rows and records paired.
+void laterPass(bool rebuildTable) {
+  if (rebuildTable && tableRebuild::fill(favouriteTable())) (void)CookDataBase::end_rebuild();
+  (void)CookDataBase::ensure_time_index();
+  rowsAndRecords::pairAtStartUp(favouriteRows(), rebuildTable);
+}
+
 }  // namespace
 
 void openAtStartUp() {
-  if (auto later = openAtLaunch()) later();
+  if (auto later = openAtLaunch()) later.run();
 }
 
-std::function<void()> openAtLaunch() {
+laterStartUpPasses::Pass openAtLaunch() {
   const char* folder = CookItemArchive::kFavoriteFolder;
-  const auto opened =
-      CookDataBase::create_cook_db([folder] { return CookItemArchive::readableRecordsOldestFirst(folder); });
+  const auto opened = CookDataBase::open_at_launch([folder] { return CookItemArchive::recordsReadable(folder); });
   if (opened == CookDataBase::Opened::No) return {};
-  return rowsAndRecords::pairAtLaunch(favouriteRows(), opened == CookDataBase::Opened::Afresh);
+  const bool rebuildTable = opened == CookDataBase::Opened::Afresh;
+  return {folder, rebuildTable, [rebuildTable] { laterPass(rebuildTable); }};
 }
 
 bool add(const CookItem& item) {

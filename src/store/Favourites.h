@@ -6,6 +6,7 @@
 // so that one a kill cuts short is finished at the next start, never undone.
 
 #include "model/CookItem.h"
+#include "store/LaterStartUpPasses.h"
 
 #include <functional>
 #include <string>
@@ -18,9 +19,11 @@ namespace favourites {
 // that cannot be read now stays, and comes back at the first launch that reads it. No row and no
 // record is removed on the word of the other side: a row whose record is not there stays listed.
 void openAtStartUp();
-// The same at a launch: a clear a kill cut short is left for later, its pass handed back
-// (rowsAndRecords::pairAtLaunch); empty when nothing was left.
-std::function<void()> openAtLaunch();
+// The same at a launch: only the store's file is opened (and its table made, empty, when missing)
+// before the first frame; the rest, which reads every row or record, is handed back as the store's
+// pass for a worker after that frame (store/LaterStartUpPasses.h, store/TableRebuild.h). Empty when
+// the store did not open.
+laterStartUpPasses::Pass openAtLaunch();
 // True when the recipe is a favourite afterwards. False (with nothing changed) when the record or
 // the row could not be written, or the id cannot name a record.
 bool add(const CookItem& item);

@@ -1,5 +1,7 @@
 #include "store/LaterStartUpPasses.h"
 
+#include <algorithm>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -7,30 +9,58 @@ namespace laterStartUpPasses {
 namespace {
 
 struct Waiting {
+  std::string store;
   kit::LifeToken owner;
   std::function<void()> fn;
 };
 
-int gUnderWay = 0;
+struct UnderWay {
+  std::string store;
+  bool rebuildsTable;
+};
+
+std::vector<UnderWay> gUnderWay;
 std::vector<Waiting> gWaiting;
+
+std::vector<UnderWay>::iterator find(const char* store) {
+  return std::find_if(gUnderWay.begin(), gUnderWay.end(), [&](const UnderWay& pass) { return pass.store == store; });
+}
 
 }  // namespace
 
-void begin() { ++gUnderWay; }
+void begin(const Pass& pass) {
+  if (!pass || !pass.store) return;
+  if (auto known = find(pass.store); known != gUnderWay.end()) {
+    known->rebuildsTable = known->rebuildsTable || pass.rebuildsTable;
+    return;
+  }
+  gUnderWay.push_back({pass.store, pass.rebuildsTable});
+}
 
-void finish() {
-  if (gUnderWay > 0) --gUnderWay;
-  if (gUnderWay > 0) return;
-  std::vector<Waiting> waiting = std::exchange(gWaiting, {});
-  for (Waiting& w : waiting)
+void finish(const char* store) {
+  if (auto known = find(store); known != gUnderWay.end()) gUnderWay.erase(known);
+  std::vector<Waiting> ready;
+  std::erase_if(gWaiting, [&](Waiting& w) {
+    if (w.store != store) return false;
+    ready.push_back(std::move(w));
+    return true;
+  });
+  for (Waiting& w : ready)
     if (w.owner.alive()) w.fn();
 }
 
-bool underWay() { return gUnderWay > 0; }
+bool underWay() { return !gUnderWay.empty(); }
 
-void whenFinished(const kit::LifeGuard& owner, std::function<void()> fn) {
-  if (!underWay()) return fn();
-  gWaiting.push_back({owner.token(), std::move(fn)});
+bool underWay(const char* store) { return find(store) != gUnderWay.end(); }
+
+bool rebuilding(const char* store) {
+  const auto known = find(store);
+  return known != gUnderWay.end() && known->rebuildsTable;
+}
+
+void whenFinished(const char* store, const kit::LifeGuard& owner, std::function<void()> fn) {
+  if (!underWay(store)) return fn();
+  gWaiting.push_back({store, owner.token(), std::move(fn)});
 }
 
 }  // namespace laterStartUpPasses

@@ -1,9 +1,12 @@
 #pragma once
-// A store's start-up pass that a launch leaves for after its first frame: the finishing of a clear a
-// kill cut short, which for thousands of entries takes seconds (rowsAndRecords::pairAtLaunch). The
-// launch marks it under way before any screen reads the store and runs it on a worker of its own;
-// a screen that lists the store reads it only once the pass has finished, so that it never shows
-// the entries the clear named, nor their rows without their records. Main thread only.
+// A store's start-up passes, which a launch leaves for after its first frame so that the first frame
+// does not wait on the number of entries kept: each store's pairing of rows and records
+// (rowsAndRecords::pairAtStartUp: a clear or removals a kill cut short, records without their row),
+// and the making again of a table that was missing or damaged, which for thousands of records takes
+// seconds (store/TableRebuild.h). The launch marks a store's pass under way before any screen reads
+// the store and runs it on a worker of its own; a screen that lists the store reads it only once its
+// pass has finished, so that it never shows the entries a clear named, nor rows without their
+// records, and says that the store is being put back while its table is made again. Main thread only.
 
 #include <functional>
 
@@ -11,12 +14,26 @@
 
 namespace laterStartUpPasses {
 
-// A launch left a pass for later: screens wait for it from now on.
-void begin();
-// The pass has run: what waited for it runs now, in the order it was asked for.
-void finish();
+// What a store's opening at a launch hands back: its pass, for a worker after the first frame.
+struct Pass {
+  const char* store = nullptr;  // the records' folder, which names the store here
+  bool rebuildsTable = false;   // the pass makes the store's table again from its records
+  std::function<void()> run;    // empty: nothing was left for later (the store did not open)
+
+  explicit operator bool() const { return static_cast<bool>(run); }
+};
+
+// A launch left the store's pass for later: its screens wait for it from now on.
+void begin(const Pass& pass);
+// The store's pass has run: what waited for it runs now, in the order it was asked for.
+void finish(const char* store);
+// Some store's pass, or the named one's, is under way.
 bool underWay();
-// Runs `fn` at once when no pass is under way, else once it has finished (unless `owner` is gone).
-void whenFinished(const kit::LifeGuard& owner, std::function<void()> fn);
+bool underWay(const char* store);
+// The store's pass makes its table again (the store is being put back).
+bool rebuilding(const char* store);
+// Runs `fn` at once when the store's pass is not under way, else once it has finished (unless
+// `owner` is gone).
+void whenFinished(const char* store, const kit::LifeGuard& owner, std::function<void()> fn);
 
 }  // namespace laterStartUpPasses

@@ -267,15 +267,6 @@ bool forgetEarlierRemovals(const Rows& rows, const std::string& id) {
   return true;
 }
 
-std::function<void()> pairAtLaunch(const Rows& rows, bool tableMadeNow) {
-  const auto cleared = clearMark::read(rows.folder);
-  if (cleared && !*cleared) {
-    pairAtStartUp(rows, tableMadeNow);
-    return {};
-  }
-  return [&rows, tableMadeNow] { pairAtStartUp(rows, tableMadeNow); };
-}
-
 bool remove(const Rows& rows, const std::string& id) {
   std::vector<std::string> marked;
   const auto ids = markEach(rows, {id}, marked);

@@ -33,12 +33,8 @@ struct Rows {
 // the clear's mark or the removals of records away cannot be read, or a mark of them that did not
 // read was set aside (a record without its row may be one the user removed), gives each record without its row its row again, the oldest written first,
 // all in one transaction.
+// A launch runs it on a worker after its first frame (store/LaterStartUpPasses.h).
 void pairAtStartUp(const Rows& rows, bool tableMadeNow);
-// The same at a launch, unless a clear a kill cut short waits in its mark (or whether one does
-// cannot be told): finishing a clear of thousands of entries takes seconds, so that pass is handed
-// back for the launch to run on a worker after its first frame (store/LaterStartUpPasses.h). Empty
-// when the pass has run.
-std::function<void()> pairAtLaunch(const Rows& rows, bool tableMadeNow);
 
 // Before an add of the recipe: takes it out of a clear's mark that names it (store/ClearMark.h) and
 // out of the removals of records away (store/RemovedEntries.h), so that neither takes the entry

@@ -151,6 +151,17 @@ kit::Result<void> inTransaction(SQLite::Database& db, const std::function<void(S
   }
 }
 
+kit::Result<void> inWriteLockedTransaction(SQLite::Database& db, const std::function<void(SQLite::Database&)>& write) {
+  try {
+    SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
+    write(db);
+    transaction.commit();
+    return {};
+  } catch (const SQLite::Exception& error) {
+    return kit::fail(kit::ErrorCode::Io, error.what());
+  }
+}
+
 bool writeInTransaction(const std::filesystem::path& path, const char* operation, bool logFailure,
                         const std::function<void(SQLite::Database&)>& write) {
   auto db = openForOperation(path, operation);

@@ -58,6 +58,10 @@ kit::Result<std::unique_ptr<SQLite::Database>> tryOpen(const std::filesystem::pa
 // carries the database's message alone).
 kit::Result<void> inTransaction(SQLite::Database& db, const std::function<void(SQLite::Database&)>& write);
 
+// The same, the file's write lock taken as the transaction begins: another connection's write
+// waits until this one ends, so that what `write` reads holds for what it writes.
+kit::Result<void> inWriteLockedTransaction(SQLite::Database& db, const std::function<void(SQLite::Database&)>& write);
+
 // Opens the file for one write and runs it in a transaction. A failing statement rolls everything
 // back and, with logFailure, logs the database's message alone. False when it did not open or failed.
 bool writeInTransaction(const std::filesystem::path& path, const char* operation, bool logFailure,

@@ -414,5 +414,30 @@ TEST_F(MyCollectViewControllerTest, AChangeFromTheDetailScreenReadsOnlyWhatChang
   EXPECT_EQ(names(), (Strings{"菜c", "菜b", "改过的菜"})) << "a change that names no recipe reads them all";
 }
 
+// A list longer than a screenful shows its first favourites at once and the rest once a worker has
+// read them, newest first throughout; the management mode waits for the whole list.
+TEST_F(MyCollectViewControllerTest, ALongListShowsItsFirstScreenfulAtOnceAndTheRestOnceRead) {
+  const int count = static_cast<int>(Screen::kReadAtOnce) + 16;
+  Strings newestFirst;
+  for (int i = 0; i < count; ++i) {
+    const std::string name = "菜" + std::to_string(i);
+    ASSERT_TRUE(CookDataBase::insert_collect(dish(std::to_string(i), name)));
+    newestFirst.insert(newestFirst.begin(), name);
+  }
+  openTabs(2);
+  Strings shown;
+  for (const FavouriteRow& row : favourites().items()) shown.push_back(row.cbName);
+  EXPECT_EQ(shown, Strings(newestFirst.begin(), newestFirst.begin() + Screen::kReadAtOnce));
+  EXPECT_TRUE(favourites().loading());
+  EXPECT_EQ(rightTitle(), "") << "management offered before the whole list is read";
+
+  ASSERT_TRUE(spinUntil([&] { return !favourites().loading(); }));
+  shown.clear();
+  for (const FavouriteRow& row : favourites().items()) shown.push_back(row.cbName);
+  EXPECT_EQ(shown, newestFirst);
+  EXPECT_EQ(favourites().tableView().numberOfRows(0), count);
+  EXPECT_EQ(rightTitle(), Screen::kManageTitle);
+}
+
 }  // namespace
 }  // namespace screentest
