@@ -144,11 +144,11 @@ int main(int argc, char** argv) {
   kit::Settings::setOverride("network.kind", "none");
   kit::Reachability::shared().refresh();
   fillCache();
-  bench::runComparing(argc, argv, [](const bench::RatioReporter& reporter) {
+  const int status = bench::runComparing(argc, argv, [](const bench::RatioReporter& reporter) {
     reporter.printRatio("BM_TabletHomeRowScroll", "BM_TabletHomeRowScroll", "BM_QtPictureRowScroll",
                         "BM_QtPictureRowScroll", 2, "");
   });
   std::error_code ec;
   std::filesystem::remove_all(home, ec);
-  return 0;
+  return status;
 }
