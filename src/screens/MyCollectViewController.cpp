@@ -161,6 +161,15 @@ void MyCollectViewController::readFavourites() {
   if (!read && !unreadable_) tellFailure(kUnreadable);
   unreadable_ = !read;
   items_ = std::move(read).value_or(std::vector<FavouriteRow>{});
+  // Their records away as a whole, the favourites listed cannot be opened: told as the shopping
+  // list tells its own, once until the folder is back.
+  const bool away = !items_.empty() && recordsAway();
+  if (away && !recordsAwayTold_) tellFailure(kUnreadable);
+  recordsAwayTold_ = away;
+}
+
+bool MyCollectViewController::recordsAway() {
+  return CookItemArchive::recordsFolderAway(CookItemArchive::kFavoriteFolder);
 }
 
 void MyCollectViewController::MyCollectDidChange() {
@@ -370,7 +379,7 @@ bool MyCollectViewController::removeFavourite(const std::string& cbId) {
   if (it == items_.end()) return false;  // already gone (a change from the detail screen came first)
   // The recipe's archive goes with its row.
   if (!favourites::remove(cbId)) {
-    tellFailure(kDeleteFailed);
+    tellFailure(recordsAway() ? kDeleteFailedRecordsAway : kDeleteFailed);
     return false;
   }
   items_.erase(it);
@@ -423,7 +432,7 @@ void MyCollectViewController::clearEnded(bool cleared) {
   kit::ProgressPanel::hideIn(&view(), false);
   std::vector<FavouriteRow> before = std::exchange(clearedItems_, {});
   if (!cleared) {
-    tellFailure(kClearFailed);
+    tellFailure(recordsAway() ? kClearFailedRecordsAway : kClearFailed);
     // The favourites that went before one stayed leave the list too, when the store tells which.
     auto left = CookDataBase::query_collect_all();
     items_ = left ? std::move(*left) : std::move(before);
