@@ -44,6 +44,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs)
+      if (run.error_occurred) failed_.push_back(run.benchmark_name());
+    for (const Run& run : runs)
       if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0) {
         const double time = run.run_name.time_type.empty() ? run.GetAdjustedCPUTime() : run.GetAdjustedRealTime();
         seconds_[run.benchmark_name()].push_back(time / benchmark::GetTimeUnitMultiplier(run.time_unit));
@@ -82,6 +84,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
     if (aimAtLeast > 0) std::printf(" (aim: at least %g%s)", aimAtLeast, unit.c_str());
     std::printf("\n");
   }
+
+  // The runs that ended in an error (SkipWithError) and so gave no figure.
+  const std::vector<std::string>& failed() const { return failed_; }
 
   static std::optional<Ratio> ratioOf(const std::map<std::string, std::vector<double>>& seconds,
                                       const std::string& ours, const std::string& bare) {
@@ -140,17 +145,23 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, std::vector<double>> seconds_;
   // Counter name -> benchmark name -> the counter's value in each repetition.
   std::map<std::string, std::map<std::string, std::vector<double>>> counters_;
+  std::vector<std::string> failed_;
 };
 
-// The whole run: the benchmarks the command line picks, then `printRatios(reporter)`.
+// The whole run: the benchmarks the command line picks, then `printRatios(reporter)`. The program's
+// exit status: 1 when a run could not give its figure (it ended in an error), so that a bench that
+// measures nothing fails its run rather than printing an error and going on; else 0.
 template <typename PrintRatios>
-int runComparing(int argc, char** argv, PrintRatios&& printRatios) {
+[[nodiscard]] int runComparing(int argc, char** argv, PrintRatios&& printRatios) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   printRatios(static_cast<const RatioReporter&>(reporter));
   benchmark::Shutdown();
-  return 0;
+  if (reporter.failed().empty()) return 0;
+  std::fprintf(stderr, "%zu runs gave no figure, the first: %s\n", reporter.failed().size(),
+               reporter.failed().front().c_str());
+  return 1;
 }
 
 // Counts, over a benchmark's loop and per iteration, the CPU time of every thread of the process

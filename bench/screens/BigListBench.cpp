@@ -388,7 +388,7 @@ int main(int argc, char** argv) {
   const auto run = [](const std::string& name, int iterations) {
     return name + "/iterations:" + std::to_string(iterations) + "/manual_time";
   };
-  bench::runComparing(argc, argv, [&](const bench::RatioReporter& reporter) {
+  const int status = bench::runComparing(argc, argv, [&](const bench::RatioReporter& reporter) {
     for (int n : sizes) {
       const std::string size = "/" + std::to_string(n);
       reporter.printRatio(run("BM_FirstVisit" + size, 5), "first visit" + size,
@@ -409,5 +409,5 @@ int main(int argc, char** argv) {
   });
   std::fflush(stdout);
   window()->setRootViewController(nullptr);
-  return 0;
+  return status;
 }

@@ -135,11 +135,11 @@ int main(int argc, char** argv) {
   kit::Application app(argc, argv);
   kit::View::setAnimationsInstant(true);
   kit::Settings::setOverride("network.kind", "wifi");
-  bench::runComparing(argc, argv, [](const bench::RatioReporter& reporter) {
+  const int status = bench::runComparing(argc, argv, [](const bench::RatioReporter& reporter) {
     reporter.printRatio("BM_OpenDetailWithCachedPictures", "opening the detail", "BM_DecodeSamePicturesWithQt",
                         "plain Qt decoding the pictures", 0, "");
   });
   std::error_code ec;
   std::filesystem::remove_all(home, ec);
-  return 0;
+  return status;
 }

@@ -56,8 +56,8 @@ void BM_OpenShoppingListOf200(benchmark::State& state) {
     const std::size_t before = CookItemArchive::archiveReadCount();
     auto screen = std::make_shared<ListViewController>();
     window->setRootViewController(std::make_shared<kit::NavigationController>(screen));
-    kit::processEvents();
-    if (screen->items().size() != kRecipes || !screen->tableView().cellForRow({0, 0}))
+    // The list is read on a worker: the opening ends when its first rows show.
+    if (!kit::waitUntil([&] { return screen->items().size() == kRecipes && screen->tableView().cellForRow({0, 0}); }))
       state.SkipWithError("the list did not show");
     reads = CookItemArchive::archiveReadCount() - before;
     window->setRootViewController(nullptr);
@@ -90,11 +90,11 @@ int main(int argc, char** argv) {
   kit::Application app(argc, argv);
   kit::View::setAnimationsInstant(true);
   kit::Settings::setOverride("network.kind", "wifi");
-  bench::runComparing(argc, argv, [](const bench::RatioReporter& reporter) {
+  const int status = bench::runComparing(argc, argv, [](const bench::RatioReporter& reporter) {
     reporter.printRatio("BM_OpenShoppingListOf200", "opening the list", "BM_ReadSameArchivesInALoop",
                         "reading the archives in a loop", 0, "");
   });
   std::error_code ec;
   std::filesystem::remove_all(home, ec);
-  return 0;
+  return status;
 }

@@ -147,12 +147,12 @@ int main(int argc, char** argv) {
   kit::View::setAnimationsInstant(true);
   kit::Settings::setOverride("network.kind", "wifi");
   KeywordDataBase::create_keyword_db();
-  bench::runComparing(argc, argv, [](const bench::RatioReporter& reporter) {
+  const int status = bench::runComparing(argc, argv, [](const bench::RatioReporter& reporter) {
     reporter.printRatio("BM_ClipEndToTextOnScreen/manual_time", "clip end to text on screen",
                         "BM_StandinMatchesTheClip", "the stand-in matching the clip", 0, "");
   });
   std::printf(
       "clip end to text on screen: includes the 0.5 s the front end waits after each poll that finds "
       "no result yet (by design)\n");
-  return 0;
+  return status;
 }

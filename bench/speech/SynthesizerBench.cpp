@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
   kit::Settings::setOverride("audio.output", "wav");
   kit::Settings::setOverride("audio.output_wav", (home / "heard.wav").string());
   msc_set_work_dir(home.c_str());
-  bench::runComparing(argc, argv, [](const bench::RatioReporter& reporter) {
+  const int status = bench::runComparing(argc, argv, [](const bench::RatioReporter& reporter) {
     reporter.printRatio("BM_StartToFirstBufferAtTheSink/iterations:5/manual_time", "start to the first buffer",
                         "BM_StandinFirstAudioPart/iterations:5/real_time", "the stand-in's first audio part", 0,
                         "; the aim is the gap, under 50 ms");
@@ -125,5 +125,5 @@ int main(int argc, char** argv) {
   msc_set_work_dir(nullptr);
   std::error_code ec;
   std::filesystem::remove_all(home, ec);
-  return 0;
+  return status;
 }

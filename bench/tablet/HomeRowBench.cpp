@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
   kit::Reachability::shared().refresh();
   fillCache();
   bool figured = false;
-  bench::runComparing(argc, argv, [&](const bench::RatioReporter& reporter) {
+  const int status = bench::runComparing(argc, argv, [&](const bench::RatioReporter& reporter) {
     figured = reporter.ratio("BM_TabletHomeRowScroll", "BM_QtPictureRowScroll").has_value();
     reporter.printRatio("BM_TabletHomeRowScroll", "BM_TabletHomeRowScroll", "BM_QtPictureRowScroll",
                         "BM_QtPictureRowScroll", 2, "");
@@ -103,5 +103,5 @@ int main(int argc, char** argv) {
   std::filesystem::remove_all(home, ec);
   // A run that could not give its figure fails (a benchmark left out by a filter gives none either).
   if (!figured) std::fprintf(stderr, "no figure: the row or the bare scroll failed or did not run\n");
-  return figured ? 0 : 1;
+  return figured ? status : 1;
 }

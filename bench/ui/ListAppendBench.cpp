@@ -91,11 +91,11 @@ BENCHMARK(BM_VectorAppendPage)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosec
 int main(int argc, char** argv) {
   const bench::ScratchHome home;  // the list screen looks its icons up in the home's disk cache
   kit::Application app(argc, argv);
-  bench::runComparing(argc, argv, [](const bench::RatioReporter& reporter) {
+  const int status = bench::runComparing(argc, argv, [](const bench::RatioReporter& reporter) {
     for (const char* shown : {"1000", "10000"})
       reporter.printRatio(std::string("BM_ListScreenAppendPage/") + shown,
                           std::string("BM_ListScreenAppendPage/") + shown, std::string("BM_VectorAppendPage/") + shown,
                           std::string("BM_VectorAppendPage/") + shown, 0, "");
   });
-  return 0;
+  return status;
 }

@@ -40,8 +40,8 @@ Sleepers& sleepers() {
 
 // The clock-set listeners (main thread only). Never destroyed: an alarm owned by a view that
 // outlives the static destructors (a window torn down during exit) still removes its listener.
-std::map<int, std::function<void()>>& clockSetListeners() {
-  static auto* listeners = new std::map<int, std::function<void()>>;
+std::map<int, std::function<void(ClockChange)>>& clockSetListeners() {
+  static auto* listeners = new std::map<int, std::function<void(ClockChange)>>;
   return *listeners;
 }
 
@@ -50,13 +50,13 @@ std::atomic<bool>& anyClockSetListener() {
   return any;
 }
 
-void tellClockSetListeners() {
+void tellClockSetListeners(ClockChange change) {
   if (!anyClockSetListener().load()) return;
-  auto tell = [] {
+  auto tell = [change] {
     // A copy: a listener may add or remove listeners.
     const auto listeners = clockSetListeners();
     for (const auto& [id, listener] : listeners)
-      if (clockSetListeners().contains(id)) listener();
+      if (clockSetListeners().contains(id)) listener(change);
   };
   if (isMainThread())
     tell();
@@ -66,7 +66,7 @@ void tellClockSetListeners() {
 
 }  // namespace
 
-int addClockSetListener(std::function<void()> listener) {
+int addClockSetListener(std::function<void(ClockChange)> listener) {
   static int lastId = 0;
   clockSetListeners().emplace(++lastId, std::move(listener));
   anyClockSetListener().store(true);
@@ -87,7 +87,7 @@ Clock& Clock::current() {
 }
 
 void Clock::install(Clock* clock) {
-  if (installed().exchange(clock) != clock) tellClockSetListeners();
+  if (installed().exchange(clock) != clock) tellClockSetListeners(ClockChange::Set);
 }
 
 bool Clock::isSystemClock() { return installed().load() == nullptr; }
@@ -95,8 +95,8 @@ bool Clock::isSystemClock() { return installed().load() == nullptr; }
 namespace {
 // A step of a test clock matters to the listeners only when it is the kit's clock (not only the
 // animation or time-out clock).
-void steppedClock(const TestClock* clock) {
-  if (installed().load() == clock) tellClockSetListeners();
+void steppedClock(const TestClock* clock, ClockChange change) {
+  if (installed().load() == clock) tellClockSetListeners(change);
 }
 }  // namespace
 
@@ -109,19 +109,19 @@ Clock::TimePoint TestClock::now() const {
 void TestClock::set(TimePoint time) {
   nanos_.store(toNanos(time));
   wakeSleepers();
-  steppedClock(this);
+  steppedClock(this, ClockChange::Set);
 }
 
 void TestClock::setSecondsSince1970(double seconds) {
   nanos_.store(static_cast<std::int64_t>(seconds * 1e9));
   wakeSleepers();
-  steppedClock(this);
+  steppedClock(this, ClockChange::Set);
 }
 
 void TestClock::advance(std::chrono::milliseconds by) {
   nanos_.fetch_add(std::chrono::duration_cast<std::chrono::nanoseconds>(by).count());
   wakeSleepers();
-  steppedClock(this);
+  steppedClock(this, ClockChange::RanOn);
 }
 
 bool sleepUntil(Clock::TimePoint deadline, const std::atomic<bool>* cancel) {

@@ -24,10 +24,14 @@ class Clock {
   static bool isSystemClock();
 };
 
+// How the kit clock moved: set to another time (a clock installed or removed, the installed test
+// clock set), or run on (the installed test clock advanced, as time passes).
+enum class ClockChange { Set, RanOn };
+
 // What waits for a time of day on the kit clock (kit::ClockAlarm) hears here when that clock is set
-// rather than run on: a clock installed or removed, the installed test clock set or stepped. The
-// listener runs on the main thread (at once when the change is made there). Main thread only.
-int addClockSetListener(std::function<void()> listener);
+// or a test clock run on, which no timer sees. The listener runs on the main thread (at once when
+// the change is made there). Main thread only.
+int addClockSetListener(std::function<void(ClockChange)> listener);
 void removeClockSetListener(int id);
 
 // A clock that stands still until told to move.

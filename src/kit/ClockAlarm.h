@@ -3,8 +3,9 @@
 // sleeps until then, with no look at the clock meanwhile, and rings early whenever the time of day
 // may have jumped: the system's clock set (Linux cancels a timer on the real-time clock when the
 // clock is set), the system's time zone changed (the zone file replaced), or a test clock installed,
-// removed, set or stepped. The owner then reads the clock again and sets the next alarm. Main thread
-// only.
+// removed or set. A test clock advanced runs on as time does: the alarm rings at the step that
+// reaches its time, and not before. The owner then reads the clock again and sets the next alarm.
+// Main thread only.
 
 #include <functional>
 #include <memory>

@@ -350,7 +350,15 @@ void Reporting::sendPendingCrashReport() {
     }
     releaseUpload(file);
   };
-  request->onFailed = [this, file](kit::HttpRequest&) { releaseUpload(file); };
+  request->onFailed = [this, file](kit::HttpRequest& reply) {
+    // Sent whole with no answer, it may have been taken: sent again it could count twice.
+    if (reply.error() && kit::mayHaveActed(reply.error()->code)) {
+      kit::log(kit::LogLevel::Warning, "crash report dropped, may have been taken: %s",
+               reply.error()->describe().c_str());
+      removeEventFileAtItemPath(file);
+    }
+    releaseUpload(file);
+  };
   request->startDetached();
 }
 
@@ -507,7 +515,15 @@ void Reporting::uploadEventFile(const std::filesystem::path& pending) {
     }
     eventUploadEnded(pending, taken);
   };
-  request->onFailed = [this, pending](kit::HttpRequest&) { eventUploadEnded(pending, false); };
+  request->onFailed = [this, pending](kit::HttpRequest& reply) {
+    if (reply.error() && kit::mayHaveActed(reply.error()->code)) {
+      // Written whole and unanswered: the service may have counted these events, and sending them
+      // again could count them twice. A few events lost is the lesser harm for statistics.
+      kit::log(kit::LogLevel::Warning, "events dropped, may have been taken: %s", reply.error()->describe().c_str());
+      removeEventFileAtItemPath(pending);
+    }
+    eventUploadEnded(pending, false);
+  };
   request->startDetached();
 }
 

@@ -11,10 +11,12 @@
 //
 // An upload first moves its file aside (to "pending-N"), so that events queued while it runs go to a
 // fresh file and are never deleted with it; a file that failed to go up stays pending and goes with
-// the next upload; one file is never uploaded twice at once. While uploads keep failing the queue
-// keeps at most "statistics.max_queued_files" files: the oldest go first. Crash reports are written
+// the next upload; one file is never uploaded twice at once. A file sent whole that got no answer
+// (kit::mayHaveActed) may have been counted, so it is dropped, logged, rather than sent again.
+// While uploads keep failing the queue keeps at most "statistics.max_queued_files" files: the
+// oldest go first. Crash reports are written
 // by a terminate handler (CrashReport.h), sent at the next registration and, like event files,
-// removed only once taken.
+// removed only once taken or sent whole with no answer.
 //
 // Main thread, except the device facts, which any thread may read.
 

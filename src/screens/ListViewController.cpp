@@ -525,7 +525,8 @@ void ListViewController::deleteRecipe(const std::string& cbId) {
   const std::size_t at = indexOf(cbId);
   if (at == kNotFound) return;  // already gone (the detail screen took it off first)
   const CookItem item = items_[at];
-  if (!CookbookDBTools::deleteCookItemFromListDB(item)) return tellFailure(kDeleteFailed);
+  if (!CookbookDBTools::deleteCookItemFromListDB(item))
+    return tellFailure(recordsAway() ? kDeleteFailedRecordsAway : kDeleteFailed);
   kit::NotificationCenter::defaultCenter().post(CookbookDetailViewController::kListChangeFromList, item);
   items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(at));
   shownIds_.erase(item.cbId);
@@ -580,7 +581,7 @@ void ListViewController::clearEnded(bool cleared, std::vector<CookItem> before) 
   clearing_ = false;
   kit::ProgressPanel::hideIn(&view(), false);
   if (!cleared) {
-    tellFailure(kClearFailed);
+    tellFailure(recordsAway() ? kClearFailedRecordsAway : kClearFailed);
     // The entries that went before one stayed leave the screen too, when the store tells which.
     if (CookbookDBTools::listedCookbookIDs()) return loadList();
     items_.assign(std::make_move_iterator(before.begin()), std::make_move_iterator(before.end()));
@@ -647,6 +648,8 @@ void ListViewController::recipeListed(const CookItem& item) {
 }
 
 void ListViewController::tellFailure(const char* message) { kit::AlertView::make("", message, {}, "确定")->show(); }
+
+bool ListViewController::recordsAway() { return CookItemArchive::recordsFolderAway(CookItemArchive::kListFolder); }
 
 // ---- footer and sharing -----------------------------------------------------------------------------
 

@@ -66,6 +66,9 @@ class ListViewController : public kit::ViewController,
   static constexpr const char* kFooterText = "食材准备完毕，快叫最爱的人回家吃饭吧！";
   static constexpr const char* kDeleteFailed = "删除失败，请稍后再试";
   static constexpr const char* kClearFailed = "清空失败，请稍后再试";
+  // The same when the records folder (Documents/list) is away as a whole: no wait will mend that.
+  static constexpr const char* kDeleteFailedRecordsAway = "删除失败，购物清单的记录文件夹（list）不见了，请放回后再试";
+  static constexpr const char* kClearFailedRecordsAway = "清空失败，购物清单的记录文件夹（list）不见了，请放回后再试";
   static constexpr const char* kTickFailed = "勾选未能保存，请检查存储空间和文件的读写权限";
   static constexpr const char* kClearingText = "正在清空…";
   // Said in place of the list while a launch makes its table again from the entries' records.
@@ -204,6 +207,8 @@ class ListViewController : public kit::ViewController,
   // Where the recipe is shown; kNotFound at once for one shownIds_ does not hold.
   std::size_t indexOf(const std::string& cbId) const;
   static void tellFailure(const char* message);
+  // The records folder is away as a whole: what a failed removal says it failed for.
+  static bool recordsAway();
   void requestFinished(kit::HttpRequest& request, std::weak_ptr<kit::ImageView> entrance);
   void requestFailed(kit::HttpRequest& request);
 

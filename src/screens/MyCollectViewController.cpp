@@ -163,9 +163,12 @@ void MyCollectViewController::readFavourites() {
   auto head = CookDataBase::query_collect_first(kReadAtOnce + 1);
   loading_ = head && head->size() > kReadAtOnce;
   if (loading_) head->pop_back();
-  if (!loading_) endRead(!head);
+  const bool readFailed = !head;
   items_ = std::move(head).value_or(std::vector<FavouriteRow>{});
-  if (!loading_) return;
+  if (!loading_) {
+    endRead(readFailed);
+    return;
+  }
   load_ = kit::runInBackground<std::optional<std::vector<FavouriteRow>>>(
       lifeGuard(), [](const kit::CancelFlag&) { return CookDataBase::query_collect_all(); },
       [this](std::optional<std::vector<FavouriteRow>> all) { restRead(std::move(all)); });
@@ -175,18 +178,28 @@ void MyCollectViewController::readFavourites() {
 // longer be read.
 void MyCollectViewController::restRead(std::optional<std::vector<FavouriteRow>> all) {
   loading_ = false;
-  endRead(!all);
+  const bool readFailed = !all;
   if (all) {
     // The screenful shown is let go of on a worker with the rest of what it replaces.
     kit::runDetached([shown = std::exchange(items_, std::move(*all))] {});
   }
+  endRead(readFailed);
   showChangedList();
 }
 
 // A store that cannot be read is told as such, not shown as an empty list; once until it reads again.
+// Their records away as a whole, the favourites listed cannot be opened: told as the shopping list
+// tells its own, once until the folder is back.
 void MyCollectViewController::endRead(bool readFailed) {
   if (readFailed && !unreadable_) tellFailure(kUnreadable);
   unreadable_ = readFailed;
+  const bool away = !items_.empty() && recordsAway();
+  if (away && !recordsAwayTold_) tellFailure(kUnreadable);
+  recordsAwayTold_ = away;
+}
+
+bool MyCollectViewController::recordsAway() {
+  return CookItemArchive::recordsFolderAway(CookItemArchive::kFavoriteFolder);
 }
 
 bool MyCollectViewController::restoring() const {
@@ -412,7 +425,7 @@ bool MyCollectViewController::removeFavourite(const std::string& cbId) {
   if (it == items_.end()) return false;  // already gone (a change from the detail screen came first)
   // The recipe's archive goes with its row.
   if (!favourites::remove(cbId)) {
-    tellFailure(kDeleteFailed);
+    tellFailure(recordsAway() ? kDeleteFailedRecordsAway : kDeleteFailed);
     return false;
   }
   items_.erase(it);
@@ -465,7 +478,7 @@ void MyCollectViewController::clearEnded(bool cleared) {
   kit::ProgressPanel::hideIn(&view(), false);
   std::vector<FavouriteRow> before = std::exchange(clearedItems_, {});
   if (!cleared) {
-    tellFailure(kClearFailed);
+    tellFailure(recordsAway() ? kClearFailedRecordsAway : kClearFailed);
     // The favourites that went before one stayed leave the list too, when the store tells which.
     auto left = CookDataBase::query_collect_all();
     items_ = left ? std::move(*left) : std::move(before);

@@ -76,6 +76,9 @@ class MyCollectViewController : public RequestUIViewController,
   static constexpr const char* kViewChefCookbookTitle = "查看爱心菜谱";
   static constexpr const char* kDeleteFailed = "删除失败，请稍后再试";
   static constexpr const char* kClearFailed = "清空失败，请稍后再试";
+  // The same when the records folder (Documents/favorite) is away as a whole: no wait will mend that.
+  static constexpr const char* kDeleteFailedRecordsAway = "删除失败，收藏的记录文件夹（favorite）不见了，请放回后再试";
+  static constexpr const char* kClearFailedRecordsAway = "清空失败，收藏的记录文件夹（favorite）不见了，请放回后再试";
   static constexpr const char* kUnreadable = "收藏无法读取，请检查文件的读写权限";
   static constexpr const char* kClearingText = "正在清空…";
   // Said in place of the list while a launch makes the favourites' table again from their records.
@@ -164,9 +167,13 @@ class MyCollectViewController : public RequestUIViewController,
                                                  double fontSize);
   bool restoring() const;
   static void tellFailure(const char* message);
+  // The records folder is away as a whole: what a failed removal says it failed for.
+  static bool recordsAway();
 
   std::vector<FavouriteRow> items_;
   bool unreadable_ = false;
+  // The favourites were listed while their records folder was away, and the user told so.
+  bool recordsAwayTold_ = false;
   std::shared_ptr<kit::TableView> tableView_;
   bool isEditableMode_ = false;
   bool waiting_ = false;  // for the launch's pass

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kit/Log.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Font.h"
 #include "kit/ui/Keys.h"
@@ -411,6 +412,7 @@ void SearchViewController::resetKeywordTipsView() {
 void SearchViewController::keywordSearch(const std::string& text) {
   keywordTips_.clear();
   keywordTipsTotal_ = 0;
+  tipsFailed_ = false;
   spinner_->startAnimating();
   view().bringSubviewToFront(spinner_.get());
   keywordSearch(SearchKeyword::trimmed(text), 0);
@@ -423,6 +425,7 @@ void SearchViewController::keywordSearch(const std::string& text, int start) {
     // Every keystroke asks again: one alert for the screen's appearance, and nothing left turning.
     cancelTipsRequest();
     showAlertWithNoNetwork();
+    tipsFailed_ = true;
     tipsEnded();
     return;
   }
@@ -441,22 +444,30 @@ void SearchViewController::requestKeywordDone(kit::HttpRequest& request) {
   if (SearchReplies::parseKeywordTips(request.responseString(), tips, total) == SearchReplies::kSuccess) {
     keywordTipsTotal_ = total;
     search_lists::appendNewTips(keywordTips_, std::move(tips));
+    tipsFailed_ = false;
+  } else {
+    // A reply that does not read is a failure, not "no tips": say so rather than show an empty list.
+    kit::log(kit::LogLevel::Warning, "keyword tips unreadable: status %d, %zu bytes", request.responseStatusCode(),
+             request.responseString().size());
+    tipsFailed_ = true;
   }
   isLoadingMore_ = false;
   spinner_->stopAnimating();
-  if (keywordTips_.empty() && custScroll_) custScroll_->setHidden(false);
+  if (keywordTips_.empty() && !tipsFailed_ && custScroll_) custScroll_->setHidden(false);
   keywordTipsTableView_->reloadData();
 }
 
 void SearchViewController::requestKeywordError(kit::HttpRequest&) {
   tipsPending_ = false;
+  tipsFailed_ = true;
   tipsEnded();
 }
 
 void SearchViewController::tipsEnded() {
   spinner_->stopAnimating();
-  // The load-more row goes back to offering more instead of loading for ever.
-  if (isLoadingMore_) {
+  // The load-more row goes back to offering more instead of loading for ever; with no tips shown,
+  // the line that says they failed takes their place.
+  if (isLoadingMore_ || (tipsFailed_ && keywordTips_.empty())) {
     isLoadingMore_ = false;
     keywordTipsTableView_->reloadData();
   }
@@ -602,7 +613,8 @@ std::shared_ptr<kit::TableViewCell> SearchViewController::cellForRow(kit::TableV
   }
   if (hasMoreTipsRow() && row == tipsRowCount() - 1)
     return SearchListCells::cellForMore(table, isLoadingMore_, kShowMoreTitle);
-  if (row >= static_cast<int>(keywordTips_.size())) return SearchListCells::cellForDataStatus(table, "", 44);
+  if (row >= static_cast<int>(keywordTips_.size()))
+    return SearchListCells::cellForDataStatus(table, tipsFailed_ ? kTipsFailedText : "", 44);
   return SearchListCells::searchModeTableViewCell(table, "SearchModeNormalCell_" + number,
                                                   keywordTips_[static_cast<std::size_t>(row)], "");
 }
@@ -627,7 +639,10 @@ void SearchViewController::didSelectRow(kit::TableView& table, kit::IndexPath ip
     keywordSearch(searchBar_->text(), static_cast<int>(keywordTips_.size()));
     return;
   }
-  if (row >= static_cast<int>(keywordTips_.size())) return;
+  if (row >= static_cast<int>(keywordTips_.size())) {
+    if (tipsFailed_) keywordSearch(searchBar_->text());
+    return;
+  }
   // As with the search key: editing ends, so that the screen shows its pages again on the way back.
   // The field shows what was searched, the picked tip rather than the text it was picked for.
   const std::string tip = keywordTips_[static_cast<std::size_t>(row)];

@@ -40,6 +40,8 @@ class SearchViewController : public kit::ViewController,
   static constexpr const char* kShowMoreTitle = "显示更多";
   static constexpr const char* kNoNetworkTitle = "您的网络好像出问题了!请检查网络!";
   static constexpr const char* kHotLoadFailedText = "加载失败，点击重试";
+  // In place of the tips when they could not be had (a tap asks again).
+  static constexpr const char* kTipsFailedText = "搜索提示加载失败，点击重试";
   static constexpr int kPagerTag = 1001;
   static constexpr int kHotKeywordsTag = 301;
   static constexpr int kIndicatorTag = 101;
@@ -120,6 +122,7 @@ class SearchViewController : public kit::ViewController,
   bool isLoadingMore() const { return isLoadingMore_; }
   // A tips request was sent and has not ended (nor been cancelled).
   bool searchRequestPending() const { return tipsPending_; }
+  bool tipsFailed() const { return tipsFailed_; }
   // A hot keyword request was sent and its answer (or failure) has not been handled yet.
   bool hotKeywordsPending() const { return kwRequest_ && !kwRequest_->isFinished(); }
   kit::SearchBar& searchBar() { return *searchBar_; }
@@ -166,6 +169,8 @@ class SearchViewController : public kit::ViewController,
   int keywordTipsTotal_ = 0;
   bool isLoadingMore_ = false;
   bool tipsPending_ = false;
+  // The last ask for the typed text's tips failed (unreadable reply, no reply, offline).
+  bool tipsFailed_ = false;
   bool showDone_ = false;
   std::shared_ptr<kit::HttpRequest> kwRequest_;
   std::shared_ptr<kit::HttpRequest> searchRequest_;

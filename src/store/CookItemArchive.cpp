@@ -236,6 +236,11 @@ kit::Result<kit::files::Presence> archivePresence(const char* folder, const std:
   return kit::files::presence(kit::Paths::documents() / folder / cookId);
 }
 
+bool recordsFolderAway(const char* folder) {
+  const auto there = kit::files::presence(kit::Paths::documents() / folder);
+  return there && *there == kit::files::Presence::Absent;
+}
+
 namespace {
 
 // A record a start-up pass could not read stays: set aside when it does not decode, so that no

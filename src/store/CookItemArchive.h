@@ -63,6 +63,10 @@ std::size_t archiveReadCount();
 // no right to look) or the id cannot name a record. Neither is ground for removing its row: only
 // the user removes an entry.
 kit::Result<kit::files::Presence> archivePresence(const char* folder, const std::string& cookId);
+// Whether Documents/folder is surely not there: a records folder away as a whole (moved, on a drive
+// not mounted), which no removal can be made in while its entries are listed. False when it is
+// there or that cannot be told.
+bool recordsFolderAway(const char* folder);
 // Whether a record is there before it is written over, so that a write never lands on a record it
 // could not know of: Absent when its folder was read and it is not there, or when the folder itself
 // is surely not there yet (a first add); an error when that cannot be told (a link whose target is

@@ -170,7 +170,12 @@ void CookbookListViewController::showGrid(ImageTextGrid& grid, int index) {
   const kit::Image picture = getImageByUrl(item.cbSmallPic);
   if (picture.isNull()) {
     grid.imageView().setImage(kit::imageNamed(kPlaceholderPicture));
-    grid.activityView().startAnimating();
+    // The ring turns only while the picture may still come.
+    const bool coming = !item.cbSmallPic.empty() && !picturesFailed_.contains(md5(item.cbSmallPic));
+    if (coming)
+      grid.activityView().startAnimating();
+    else
+      grid.activityView().stopAnimating();
   } else {
     grid.imageView().setImage(picture);
     grid.activityView().stopAnimating();
@@ -443,7 +448,37 @@ void CookbookListViewController::decodeCachedPicture(const std::string& key) {
 }
 
 void CookbookListViewController::keepPicture(const std::string& key, kit::Image picture) {
-  if (!picture.isNull()) icons_[key] = std::move(picture);
+  if (picture.isNull())
+    picturesFailed_.insert(key);
+  else
+    icons_[key] = std::move(picture);
+}
+
+void CookbookListViewController::pictureFailed(const std::string& key) {
+  picturesFailed_.insert(key);
+  if (tableView_) tableView_->reloadData();
+}
+
+void CookbookListViewController::viewWillAppear(bool animated) {
+  RequestUIViewController::viewWillAppear(animated);
+  retryFailedPictures();
+}
+
+void CookbookListViewController::retryFailedPictures() {
+  if (picturesFailed_.empty()) return;
+  std::unordered_set<std::string> failed;
+  failed.swap(picturesFailed_);
+  for (const std::string& key : failed) picturesAsked_.erase(key);
+  // A picture the disk cache holds is decoded again as its grid shows; the others are downloaded.
+  DiskCache& cache = DiskCache::sharedCache();
+  for (std::size_t i = 0; i < iconsScanned_; ++i) {
+    const std::string& url = items_[i].cbSmallPic;
+    if (url.empty()) continue;
+    const std::string key = md5(url);
+    if (!failed.contains(key) || picturesAsked_.contains(key) || cache.hasCacheForKey(key)) continue;
+    downloadImage(url, key);
+  }
+  if (tableView_) tableView_->reloadData();
 }
 
 void CookbookListViewController::downloadIcons() {
@@ -474,4 +509,5 @@ void CookbookListViewController::downloadImageFinish(kit::HttpRequest& request) 
 
 void CookbookListViewController::downloadImageFail(kit::HttpRequest& request) {
   picturedownload::failDownload(request);
+  pictureFailed(request.userInfo().at("identify"));
 }

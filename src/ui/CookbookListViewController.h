@@ -146,6 +146,8 @@ class CookbookListViewController : public RequestUIViewController,
   // Keeps the picture only for status 200 and a Content-Type of exactly image/jpeg or image/png.
   void downloadImageFinish(kit::HttpRequest& request);
   void downloadImageFail(kit::HttpRequest& request);
+  // Asks again for the pictures that failed: a screen visited again tries them once more.
+  void viewWillAppear(bool animated) override;
 
   // ---- state ----
   kit::TableView& tableView();
@@ -157,6 +159,7 @@ class CookbookListViewController : public RequestUIViewController,
   void clearIcons() {
     icons_.clear();
     picturesAsked_.clear();
+    picturesFailed_.clear();
   }
   int total() const { return total_; }
   void setTotal(int total) { total_ = total; }
@@ -205,6 +208,9 @@ class CookbookListViewController : public RequestUIViewController,
   void cacheReply(const kit::HttpRequest& request);
   void decodeCachedPicture(const std::string& key);
   void keepPicture(const std::string& key, kit::Image picture);
+  // A picture whose load ended without one: its grid shows the placeholder, its ring still.
+  void pictureFailed(const std::string& key);
+  void retryFailedPictures();
 
   std::shared_ptr<kit::TableView> tableView_;
   std::shared_ptr<kit::ActivityIndicator> spinner_;
@@ -213,8 +219,11 @@ class CookbookListViewController : public RequestUIViewController,
   std::vector<CookItem> items_;
   std::unordered_set<std::string> listedIds_;
   std::unordered_map<std::string, kit::Image> icons_;
-  // Picture keys being decoded from the disk cache or downloaded, or that failed: each is tried once.
+  // Picture keys being decoded from the disk cache or downloaded, or that failed: each is tried once
+  // a visit.
   std::unordered_set<std::string> picturesAsked_;
+  // Picture keys whose load ended without a picture, until the next visit tries them again.
+  std::unordered_set<std::string> picturesFailed_;
   // items_[0, iconsScanned_) have had their pictures looked for.
   std::size_t iconsScanned_ = 0;
   int total_ = 0;

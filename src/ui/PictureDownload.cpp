@@ -103,12 +103,12 @@ void discardDownload(const std::filesystem::path& file) {
 
 void finishDownload(const kit::LifeGuard& owner, const kit::HttpRequest& request,
                     std::function<void(const std::string& identify, kit::Image)> done) {
+  std::string identify = request.userInfo().at("identify");
   if (!isPictureReply(request)) {
     discardDownload(request.downloadDestination());
-    done("", kit::Image());
+    done(identify, kit::Image());
     return;
   }
-  std::string identify = request.userInfo().at("identify");
   // Reading and decoding the file is no work for the main thread.
   readDownloadedPicture(owner, request.downloadDestination(), md5(request.userInfo().at("url")),
                         [identify = std::move(identify), done = std::move(done)](kit::Image picture) {

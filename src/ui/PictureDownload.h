@@ -31,8 +31,8 @@ void discardDownload(const std::filesystem::path& file);
 
 // Ends a finished picture download that carries "identify" and "url" in its user info: a picture
 // reply is read as readDownloadedPicture does (cached under the MD5 of "url"), and `done` gets its
-// "identify" and the picture; any other reply's file is removed and `done` gets "" and a null
-// picture at once.
+// "identify" and the picture; any other reply's file is removed and `done` gets its "identify" and
+// a null picture at once.
 void finishDownload(const kit::LifeGuard& owner, const kit::HttpRequest& request,
                     std::function<void(const std::string& identify, kit::Image)> done);
 

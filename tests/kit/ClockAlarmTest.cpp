@@ -1,6 +1,6 @@
 // kit::ClockAlarm: on the system clock it sleeps on the real-time clock and rings at its time; on a
-// test clock every step rings it (the time of day jumped), and a time already past rings on the
-// next turn of the loop.
+// test clock a set rings it (the time of day jumped), a step rings it once it reaches its time, and
+// a time already past rings on the next turn of the loop.
 
 #include <gtest/gtest.h>
 
@@ -40,7 +40,7 @@ TEST_F(ClockAlarmTest, RingsAtItsTimeOnTheSystemClockWithNoTimerMeanwhile) {
   EXPECT_FALSE(alarm.isSet());
 }
 
-TEST_F(ClockAlarmTest, OnATestClockEveryStepRingsAndAPastTimeRingsAtOnce) {
+TEST_F(ClockAlarmTest, OnATestClockASetRingsAStepRingsAtItsTimeAndAPastTimeAtOnce) {
   kit::ClockAlarm alarm;
   std::optional<Ring> rang;
   const auto ringHere = [&](Ring why) { rang = why; };
@@ -51,9 +51,18 @@ TEST_F(ClockAlarmTest, OnATestClockEveryStepRingsAndAPastTimeRingsAtOnce) {
 
   rang.reset();
   alarm.set(clock.now() + minutes(1), ringHere);
-  clock.advance(milliseconds(500));
+  clock.set(clock.now() + milliseconds(500));
   ASSERT_TRUE(rang.has_value());
   EXPECT_EQ(*rang, Ring::TimeChanged);
+
+  rang.reset();
+  alarm.set(clock.now() + minutes(1), ringHere);
+  clock.advance(minutes(1) - milliseconds(1));
+  kit::processEvents();
+  EXPECT_FALSE(rang.has_value()) << "a step short of its time";
+  clock.advance(milliseconds(1));
+  ASSERT_TRUE(rang.has_value());
+  EXPECT_EQ(*rang, Ring::Reached);
 
   rang.reset();
   alarm.set(clock.now() - minutes(1), ringHere);

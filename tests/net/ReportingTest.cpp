@@ -217,10 +217,40 @@ TEST_F(ReportingTest, failedUploadKeepsItsFileForTheNextOne) {
   EXPECT_EQ(arrived, (std::vector<std::string>{"&seq=0", "&seq=1", "&seq=2"}));
 }
 
+// The service read the upload whole and the connection was reset before it answered: it may have
+// counted the events, so the next upload (the next launch's) must not send them again.
+TEST_F(ReportingTest, anUploadTakenThenResetIsCountedOnce) {
+  standin_->misbehaviour().add({standins::Fault::Swallow, 0ms, "phone_tj_post", 1});
+  pushSequence(112004, 0, 4);
+  {
+    testsupport::LogCapture log;
+    uploadAndWait();
+    EXPECT_EQ(log.count("events dropped, may have been taken"), 1u) << log.text();
+  }
+  EXPECT_TRUE(queuedFiles().empty());
+
+  pushSequence(112004, 4, 5);
+  uploadAndWait();
+  // Every event line of every upload the stand-in read, the reset one included.
+  std::vector<std::string> arrived;
+  for (const auto& upload : standin_->requests().withPathEnding("phone_tj_post.php")) {
+    const auto* part = upload.part("tongji");
+    ASSERT_NE(part, nullptr);
+    std::istringstream lines(part->content);
+    std::string line;
+    std::getline(lines, line);  // the upload's header
+    while (std::getline(lines, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (!line.empty()) arrived.push_back(line.substr(line.rfind('&')));
+    }
+  }
+  EXPECT_EQ(arrived, (std::vector<std::string>{"&seq=0", "&seq=1", "&seq=2", "&seq=3", "&seq=4"}));
+}
+
 // Offline for long: every failed upload leaves a file, but the queue keeps only the newest few.
 // A trickled answer counts as silence, but the upload's time-out (two minutes) is longer than the
-// requests' shared deadline: the upload ends at the deadline and its file waits for the next
-// upload, which sends it.
+// requests' shared deadline: the upload ends at the deadline. Sent whole, its events may have been
+// counted, so they are dropped rather than sent again.
 TEST_F(ReportingTest, aTricklingServiceEndsTheUploadAtTheSharedDeadline) {
   kit::Settings::setOverride("http.request_deadline_seconds", "20");
   pushSequence(112004, 0, 2);
@@ -232,11 +262,10 @@ TEST_F(ReportingTest, aTricklingServiceEndsTheUploadAtTheSharedDeadline) {
   ASSERT_TRUE(stepped) << "the upload was still connected after 40 s";
   EXPECT_GE(*stepped, 20s);
   EXPECT_LE(*stepped, 26s);
-  EXPECT_EQ(queuedFiles(), (std::vector<std::string>{"pending-0"}));
+  EXPECT_TRUE(queuedFiles().empty());
 
   uploadAndWait();
-  EXPECT_TRUE(queuedFiles().empty());
-  EXPECT_EQ(uploads(), 2u);
+  EXPECT_EQ(uploads(), 1u);
 }
 
 TEST_F(ReportingTest, failingUploadsKeepOnlyTheNewestFiles) {
@@ -262,8 +291,8 @@ TEST_F(ReportingTest, failingUploadsKeepOnlyTheNewestFiles) {
 struct UploadReply {
   const char* what;
   standins::Fault fault;  // None: the service's own reply
-  bool taken;
-  bool logged;  // told in one line, by status and size
+  bool goes;              // the file leaves the queue
+  bool logged;            // told in one line, by status and size
 };
 const UploadReply kUploadReplies[] = {
     {"taken", standins::Fault::None, true, false},
@@ -271,11 +300,12 @@ const UploadReply kUploadReplies[] = {
     {"200 empty", standins::Fault::EmptyBody, false, true},
     {"200 with another result", standins::Fault::ResultFail, false, true},
     {"500", standins::Fault::Status, false, true},
-    {"no answer", standins::Fault::Drop, false, false},
+    {"no answer once sent whole: it may have been taken", standins::Fault::Drop, true, false},
 };
 constexpr const char* kPortalPageText = "Service temporarily unavailable";  // what Fault::NotXml answers
 
-// An event file goes only when the reply says it was taken; else it stays for the next upload.
+// An event file goes when the reply says it was taken, or when it was sent whole and got no answer
+// (it may have been taken); else it stays for the next upload.
 TEST_F(ReportingTest, anEventFileGoesOnlyWhenTheReplySaysItWasTaken) {
   kit::Clock::install(&clock);
   for (const UploadReply& reply : kUploadReplies) {
@@ -289,7 +319,7 @@ TEST_F(ReportingTest, anEventFileGoesOnlyWhenTheReplySaysItWasTaken) {
       EXPECT_EQ(log.count("events kept, not taken"), reply.logged ? 1u : 0u) << log.text();
       EXPECT_FALSE(log.contains(kPortalPageText)) << log.text();
     }
-    EXPECT_EQ(queuedFiles().empty(), reply.taken);
+    EXPECT_EQ(queuedFiles().empty(), reply.goes);
 
     standin_->misbehaviour().clear();
     clock.advance(1s);
@@ -298,7 +328,8 @@ TEST_F(ReportingTest, anEventFileGoesOnlyWhenTheReplySaysItWasTaken) {
   }
 }
 
-// A crash report goes only when the reply says it was taken; else the next start sends it again.
+// A crash report goes as an event file does: taken, or sent whole with no answer; else the next
+// start sends it again.
 TEST_F(ReportingTest, aCrashReportGoesOnlyWhenTheReplySaysItWasTaken) {
   const auto file = reporting().crashReportFile();
   for (const UploadReply& reply : kUploadReplies) {
@@ -316,7 +347,7 @@ TEST_F(ReportingTest, aCrashReportGoesOnlyWhenTheReplySaysItWasTaken) {
       EXPECT_FALSE(log.contains(kPortalPageText)) << log.text();
     }
     EXPECT_GT(standin_->requests().withPathEnding("phone_tj.php").size(), before);
-    EXPECT_EQ(kit::files::exists(file), !reply.taken);
+    EXPECT_EQ(kit::files::exists(file), !reply.goes);
     standin_->misbehaviour().clear();
     (void)kit::files::remove(file);
   }

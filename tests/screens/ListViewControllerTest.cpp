@@ -541,6 +541,34 @@ TEST_F(ListViewControllerTest, AListFolderThatCannotBeLookedInKeepsEveryEntryAnd
   }
 }
 
+// A removal or clear that fails while the records folder is away as a whole says why.
+TEST_F(ListViewControllerTest, ARemovalWithTheRecordsFolderAwaySaysWhy) {
+  putThree();
+  openTabs(3);
+  ListScreen& screen = shoppingList();
+  const auto folder = kit::Paths::documents() / CookItemArchive::kListFolder;
+  const auto away = kit::Paths::tmp() / "list-away";
+  ASSERT_TRUE(kit::files::move(folder, away));
+  kit::ActionSheet::queueAnswer(0);
+  kit::AlertView::queueAnswer(0);
+  ASSERT_TRUE(kit::simulate::tap(deleteButton(0)));
+  ASSERT_TRUE(spinUntil([&] { return idle() && !kit::AlertView::shownLog().empty(); }));
+  EXPECT_EQ(kit::AlertView::shownLog().back().message, ListScreen::kDeleteFailedRecordsAway);
+
+  kit::AlertView::queueAnswer(1);  // "确定"
+  kit::AlertView::queueAnswer(0);  // the failure message's "确定"
+  kit::AlertView::queueAnswer(0);  // and the list read again, which cannot read its records
+  auto* clear = dynamic_cast<MyBarButtonItem*>(screen.navigationItem().rightBarButtonItem());
+  ASSERT_NE(clear, nullptr);
+  const std::size_t before = kit::AlertView::shownLog().size();
+  ASSERT_TRUE(kit::simulate::tap(*clear->button()));
+  ASSERT_TRUE(spinUntil([&] { return idle() && !screen.clearing(); }));
+  ASSERT_GE(kit::AlertView::shownLog().size(), before + 2);
+  EXPECT_EQ(kit::AlertView::shownLog()[before + 1].message, ListScreen::kClearFailedRecordsAway);
+  EXPECT_EQ(screen.items().size(), 3u);
+  ASSERT_TRUE(kit::files::move(away, folder));
+}
+
 TEST_F(ListViewControllerTest, AFailedDeleteKeepsTheRecipeAndSaysSo) {
   putThree();
   openTabs(3);

@@ -280,6 +280,42 @@ TEST_F(MyCollectViewControllerTest, AStoreThatFailsKeepsTheRowsAndTellsTheUser) 
   EXPECT_EQ(CookDataBase::query_collect_all()->size(), 3u);
 }
 
+// Favourites listed while their records folder is away as a whole are told as the shopping list
+// tells its own, once until the folder is back; a deletion or clear that fails then says why.
+TEST_F(MyCollectViewControllerTest, ARecordsFolderAwayIsToldAndSaysWhyARemovalFailed) {
+  keepThree();
+  const auto folder = kit::Paths::documents() / CookItemArchive::kFavoriteFolder;
+  const auto away = kit::Paths::tmp() / "favorite-away";
+  ASSERT_TRUE(kit::files::move(folder, away));
+  kit::AlertView::clearShownLog();
+  openTabs(2);
+  Screen& screen = favourites();
+  ASSERT_EQ(kit::AlertView::shownLog().size(), 1u);
+  EXPECT_EQ(kit::AlertView::shownLog().back().message, Screen::kUnreadable);
+  EXPECT_EQ(rowTexts(screen.tableView()), (Strings{"菜c", "菜b", "菜a"}));
+  kit::NotificationCenter::defaultCenter().post(CookbookDetailViewController::kMyCollectChange);
+  EXPECT_EQ(kit::AlertView::shownLog().size(), 1u) << "told once while the folder stays away";
+
+  ASSERT_EQ(kit::AlertView::visibleAlerts().size(), 1u);
+  ASSERT_TRUE(kit::simulate::tap(*uitest::findButton(*kit::AlertView::visibleAlerts()[0], "确定")));
+  screen.manage();
+  kit::AlertView::queueAnswer(0);  // the failure message's "确定"
+  deleteAt(1);
+  EXPECT_EQ(kit::AlertView::shownLog().back().message, Screen::kDeleteFailedRecordsAway);
+  kit::AlertView::queueAnswer(1);
+  kit::AlertView::queueAnswer(0);
+  ASSERT_TRUE(kit::simulate::tap(*screen.tableView().cellForRow({0, 3})));
+  ASSERT_TRUE(spinUntil([&] { return idle() && !screen.clearing(); }));
+  EXPECT_EQ(kit::AlertView::shownLog().back().message, Screen::kClearFailedRecordsAway);
+  EXPECT_EQ(screen.items().size(), 3u);
+
+  ASSERT_TRUE(kit::files::move(away, folder));
+  const std::size_t told = kit::AlertView::shownLog().size();
+  kit::NotificationCenter::defaultCenter().post(CookbookDetailViewController::kMyCollectChange);
+  EXPECT_EQ(kit::AlertView::shownLog().size(), told) << "nothing more to tell";
+  EXPECT_EQ(CookDataBase::query_collect_all()->size(), 3u);
+}
+
 // A favourites file the user may not read is no empty list: the screen says it cannot be read,
 // once, and shows the favourites when the file reads again.
 TEST_F(MyCollectViewControllerTest, AnUnreadableStoreSaysSoRatherThanShowingAnEmptyList) {

@@ -238,6 +238,32 @@ TEST_F(SearchScreenTest, FewTipsAndBadTipsReplies) {
   EXPECT_FALSE(screen.spinner().isAnimating());
 }
 
+// Tips that could not be had, from a reply that does not read or from no reply, are told in their
+// place, not shown as an empty list under the grey overlay; a tap on the line asks again.
+TEST_F(SearchScreenTest, FailedTipsSaySoAndATapAsksAgain) {
+  for (auto fault : {standins::Fault::NotXml, standins::Fault::CloseEarly}) {
+    SCOPED_TRACE(static_cast<int>(fault));
+    SearchViewController& screen = open();
+    standin().misbehaviour().add({fault, {}, kTipsPath, 1});
+    const std::size_t before = requestsEnding(kTipsPath);
+    type("鱼");
+    ASSERT_TRUE(spinUntil([&] { return requestsEnding(kTipsPath) > before && !screen.searchRequestPending(); }));
+    EXPECT_TRUE(screen.tipsFailed());
+    EXPECT_FALSE(screen.spinner().isAnimating());
+    ASSERT_NE(screen.custScroll(), nullptr);
+    EXPECT_TRUE(screen.custScroll()->isHidden()) << "the overlay of an empty list would hide the line";
+    EXPECT_EQ(rowTexts(), (std::vector<std::string>{SearchViewController::kTipsFailedText}));
+
+    kit::TableView& list = screen.keywordTipsTableView();
+    ASSERT_NE(list.cellForRow({0, 0}), nullptr);
+    ASSERT_TRUE(kit::simulate::tap(*list.cellForRow({0, 0})));
+    ASSERT_TRUE(spinUntil([&] { return !screen.keywordTips().empty(); }));
+    EXPECT_FALSE(screen.tipsFailed());
+    EXPECT_EQ(rowTexts().front(), screen.keywordTips().front());
+    screen.searchBar().textField().resignFirstResponder();
+  }
+}
+
 // Offline, typing asks for tips at every keystroke: one alert while the screen shows, no spinner
 // left turning, and a load-more row that can be tapped again. Coming back to the screen alerts again.
 TEST_F(SearchScreenTest, OfflineTypingAlertsOnceAndLeavesNothingLoading) {

@@ -7,11 +7,13 @@
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Pictures.h"
 #include "kit/ui/RefreshTableHeaderView.h"
+#include "kit/Timer.h"
 #include "kit/ui/Simulate.h"
 #include "model/StringHelper.h"
 #include "store/DiskCache.h"
 #include "support/LogCapture.h"
 #include "support/Spin.h"
+#include "support/SteppedTimeouts.h"
 #include "ui/CookbookListViewController.h"
 
 namespace hometest {
@@ -304,6 +306,60 @@ TEST_F(CookbookListScreenTest, PicturesShowOnlyWhenServedAsPictures) {
   kit::simulate::layoutAll();
   ASSERT_TRUE(spinUntil([&] { return again.icons().contains(md5(good)); }));
   EXPECT_EQ(standin().requests().count(), before);
+}
+
+// A picture whose load ends without one, answered 404 or held past its time (asked twice), shows
+// the placeholder with its ring still, so no timer runs for it; the next visit asks for it again.
+TEST_F(CookbookListScreenTest, AFailedPictureStopsItsRingUntilTheNextVisit) {
+  struct Case {
+    const char* what;
+    standins::Fault fault;
+    std::size_t recipe;  // of the page: each case a picture of its own, none cached by the one before
+  };
+  for (const Case c : {Case{"answered 404", standins::Fault::Status, 0}, Case{"held", standins::Fault::Hold, 1}}) {
+    SCOPED_TRACE(c.what);
+    std::vector<CookItem> page = servicePage("鱼");
+    ASSERT_GT(page.size(), c.recipe);
+    page = {page[c.recipe]};
+    const std::string file = page[0].cbSmallPic.substr(page[0].cbSmallPic.rfind('/') + 1);
+    standin().misbehaviour().clear();
+    standin().requests().clear();
+    standin().misbehaviour().add({.fault = c.fault, .match = file, .times = -1, .status = 404});
+    std::optional<testsupport::SteppedTimeouts> timeouts;
+    if (c.fault == standins::Fault::Hold) timeouts.emplace();
+
+    CountingList& list = show();
+    list.setIsLoadingNew(true);
+    list.showPage(page, 1);
+    auto grid = [&] {
+      auto* row = list.tableView().cellForRow({0, 0});
+      return row ? dynamic_cast<ImageTextGrid*>(row->contentView().viewWithTag(1001)) : nullptr;
+    };
+    ASSERT_TRUE(spinUntil([&] { return !standin().requests().withPathEnding(file).empty(); }));
+    ASSERT_NE(grid(), nullptr);
+    EXPECT_TRUE(grid()->activityView().isAnimating()) << "the ring turns while the picture may come";
+
+    const auto ended = [&] { return list.queueArray().front()->requestsCount() == 0; };
+    if (timeouts)
+      ASSERT_TRUE(timeouts->stepUntil(ended, std::chrono::seconds(5), 60)) << "the held picture never ended";
+    else
+      ASSERT_TRUE(spinUntil(ended));
+    kit::processEvents();
+    ASSERT_NE(grid(), nullptr);
+    EXPECT_EQ(kit::imageName(grid()->imageView().image()), CookbookListViewController::kPlaceholderPicture);
+    EXPECT_FALSE(grid()->activityView().isAnimating());
+    EXPECT_TRUE(kit::runningTimers().empty()) << kit::runningTimers().size() << " timers run after the load ended";
+    timeouts.reset();
+
+    // Visited again (a screen pushed over it, then gone back from), it asks for the picture again.
+    standin().misbehaviour().clear();
+    const std::size_t asked = standin().requests().withPathEnding(file).size();
+    nav_->pushViewController(std::make_shared<kit::ViewController>(), false);
+    nav_->popViewController(false);
+    kit::simulate::layoutAll();
+    ASSERT_TRUE(spinUntil([&] { return list.icons().contains(md5(page[0].cbSmallPic)); }));
+    EXPECT_EQ(standin().requests().withPathEnding(file).size(), asked + 1);
+  }
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ struct ClockAlarm::Impl {
     watchZoneFile();
     QObject::connect(&zoneWatch, &QFileSystemWatcher::directoryChanged, [this] { zoneMayHaveChanged(); });
     QObject::connect(&zoneWatch, &QFileSystemWatcher::fileChanged, [this] { zoneMayHaveChanged(); });
-    clockListener = addClockSetListener([this] { ring(Ring::TimeChanged); });
+    clockListener = addClockSetListener([this](ClockChange change) { clockMoved(change); });
   }
 
   ~Impl() { removeClockSetListener(clockListener); }
@@ -74,7 +74,7 @@ struct ClockAlarm::Impl {
     if (!isSet) return;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(when - now());
     if (!Clock::isSystemClock()) {
-      // A test clock moves only when stepped, and every step rings: only a time already past waits.
+      // A test clock moves only when stepped (clockMoved): only a time already past waits here.
       if (left.count() <= 0) soon.start(std::chrono::milliseconds(0), false, [this] { ring(Ring::Reached); });
       return;
     }
@@ -103,6 +103,15 @@ struct ClockAlarm::Impl {
       const itimerspec off{};
       ::timerfd_settime(realTime.get(), 0, &off, nullptr);
     }
+  }
+
+  // A test clock run on reaches the alarm's time or not, as time passing would; a clock set
+  // elsewhere may have jumped the time of day.
+  void clockMoved(ClockChange change) {
+    if (change == ClockChange::Set)
+      ring(Ring::TimeChanged);
+    else if (isSet && now() >= when)
+      ring(Ring::Reached);
   }
 
   void realTimeReadable() {

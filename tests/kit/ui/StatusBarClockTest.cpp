@@ -1,6 +1,7 @@
 // The status bar's clock in a real window: while the app is idle it turns as the kit clock's minute
 // turns, asking for one frame of the status bar and changing nothing else on the display; within a
-// minute it asks for none and runs no timer. Time runs on a test clock.
+// minute it asks for none and runs no timer. Time runs on a test clock; stepped, it wakes the clock
+// only at the turn of the minute.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "kit/ui/Application.h"
 #include "kit/ui/Internal.h"
 #include "kit/ui/Label.h"
+#include "kit/qt/ui/StatusBarClock.h"
 #include "kit/ui/ScreenGrab.h"
 #include "kit/ui/UiFixture.h"
 #include "support/InstalledTestClock.h"
@@ -112,6 +114,29 @@ TEST_F(StatusBarClockTest, SleepsUntilTheMinuteTurnsOrTheClockIsSet) {
       << "the clock was set back and the status bar stayed at 07:24";
   ASSERT_TRUE(quiet());
   EXPECT_TRUE(kit::runningTimers().empty());
+}
+
+// The clock wakes at the turn of the minute, on its own arithmetic: a test clock run on rings its
+// alarm only at the step that reaches the alarm's time, so a wrong time to the next minute shows.
+TEST_F(StatusBarClockTest, WakesOnceAtTheTurnOfTheMinuteAndNotBefore) {
+  testsupport::InstalledTestClock clock(todayAt(12, 0, 59) + milliseconds(500));
+  kit::ui::StatusBarClock statusBarClock;
+  struct Step {
+    milliseconds by;
+    unsigned looks;  // after the step
+  };
+  const Step steps[] = {
+      {milliseconds(400), 0},    // 12:00:59.9
+      {milliseconds(100), 1},    // 12:01:00.0: the minute turned
+      {milliseconds(59999), 1},  // 12:01:59.999
+      {milliseconds(1), 2},      // 12:02:00.0
+  };
+  for (const Step& step : steps) {
+    clock.advance(step.by);
+    kit::processEvents();
+    testsupport::spinFor(milliseconds(50));  // an alarm due at once would ring within the loop's next turns
+    EXPECT_EQ(statusBarClock.looks(), step.looks) << "at " << step.by.count() << " ms more";
+  }
 }
 
 // A view that counts how often it is drawn.

@@ -48,6 +48,7 @@ void StatusBarClock::sleepToNextMinute() {
 }
 
 void StatusBarClock::look() {
+  ++looks_;
   Application* app = Application::shared();
   if (!app || app->isStatusBarHidden()) return;  // shown again, it is drawn whole
   const std::string now = statusBarClockText();

@@ -4,7 +4,7 @@
 //
 // The desktop window keeps it turning while the app is idle: a StatusBarClock sleeps until the kit
 // clock's next minute turns (a kit::ClockAlarm, which also rings when the system's clock is set or
-// its time zone changes, and at each step of a test clock), then looks whether the minute shown has
+// its time zone changes, or a test clock is set), then looks whether the minute shown has
 // changed and, when it has, asks to redraw the status bar alone. Nothing else is drawn for it, and
 // within a minute the app is not woken for it at all.
 
@@ -23,11 +23,15 @@ class StatusBarClock {
  public:
   StatusBarClock();
 
+  // How often it has woken to look at the time.
+  unsigned looks() const { return looks_; }
+
  private:
   void look();
   void sleepToNextMinute();
 
   ClockAlarm alarm_;
+  unsigned looks_ = 0;
 };
 
 }  // namespace kit::ui

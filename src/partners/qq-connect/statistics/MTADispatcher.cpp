@@ -103,7 +103,7 @@ void MTADispatcher::send(std::vector<std::string> contents, std::function<void(b
   if (contents.empty()) return;
   queue_.add([this, contents = std::move(contents), callback = std::move(callback)](const kit::CancelFlag&) {
     const MTAUploadAnswer answer = nsRequest(plainBody(contents));
-    if (callback) callback(answer.taken);
+    if (callback) callback(answer.taken || answer.mayHaveArrived);
     if (answer.reply) applyReply(*answer.reply);
   });
 }
@@ -126,6 +126,11 @@ MTAUploadAnswer MTADispatcher::nsRequest(const std::string& plain) {
   auto response = request->startSynchronous();
   if (!response) {
     MTA_LOG("Failed to send request for reason:%s", response.error().describe().c_str());
+    if (kit::mayHaveActed(response.error().code)) {
+      // The service may have counted them: sent again they could count twice.
+      MTA_LOG("Events dropped: sent whole, no answer, they may have been taken.");
+      return {.mayHaveArrived = true};
+    }
     return {};
   }
   if (response->status != 200) {

@@ -4,7 +4,9 @@
 // events, RC4-enciphered ("rc4"), or from 256 bytes on its 4-byte big-endian length and its gzip
 // form, enciphered ("rc4,gzip"). A 200 says the events were taken when its body is empty (the
 // service has no new configuration) or is the service's reply, a JSON object, which may carry a new
-// remote configuration; a 200 with any other body never came from the service.
+// remote configuration; a 200 with any other body never came from the service. An upload sent whole
+// that got no answer (kit::mayHaveActed) may have been counted: its events are dropped, logged,
+// never sent again.
 
 #include <chrono>
 #include <cstdint>
@@ -25,6 +27,8 @@ inline constexpr int kMTAUploadTimeoutSeconds = 10;
 struct MTAUploadAnswer {
   bool taken = false;
   std::optional<kit::Value> reply;
+  // Sent whole with no answer: the service may have the events.
+  bool mayHaveArrived = false;
 };
 
 struct MTAUploadBody {
@@ -47,7 +51,8 @@ class MTADispatcher {
   static std::string replyText(std::string body, const std::string& contentEncoding);
 
   void sendEvent(const MTAEvent& event, std::function<void(bool)> callback);
-  // Queued; an empty list sends nothing and calls nobody. The callback runs on the queue.
+  // Queued; an empty list sends nothing and calls nobody. The callback runs on the queue, told
+  // whether the events are done with: taken, or sent whole with no answer (never to be sent again).
   void send(std::vector<std::string> contents, std::function<void(bool)> callback);
   // Sends on this thread. Taken: a 200 with an empty body (no reply) or with the service's reply (a
   // JSON object); a 200 with anything else (a captive portal's page, garbage) was not taken.

@@ -74,16 +74,17 @@ TEST_F(MTADispatcherTest, UploadsOneAfterAnotherGoOnceEachOnAConnectionOfItsOwn)
   EXPECT_NE(uploads[2].clientPort, uploads[1].clientPort);
 }
 
-TEST_F(MTADispatcherTest, FailuresAnswerNo) {
-  // An upload goes on a new connection, never sent again: one drop fails it.
-  const std::vector<standins::Misbehaviour> faults = {
-      {.fault = standins::Fault::Status, .match = "/qqconnectutil/sdk", .status = 500},
-      {.fault = standins::Fault::Drop, .match = "/qqconnectutil/sdk", .times = 1}};
-  for (const standins::Misbehaviour& fault : faults) {
-    standin.misbehaviour().add(fault);
-    EXPECT_FALSE(upload({R"({"a":1})"})) << static_cast<int>(fault.fault);
-    standin.misbehaviour().clear();  // a drop not used up (no retry) must not reach the next upload
-  }
+// Failures answer no, so the events are kept for a later upload; but an upload sent whole that got
+// no answer may have been counted, so it answers yes: its events are done with, never sent again.
+TEST_F(MTADispatcherTest, FailuresAnswerNoButAnUnansweredUploadIsDoneWith) {
+  standin.misbehaviour().add({.fault = standins::Fault::Status, .match = "/qqconnectutil/sdk", .status = 500});
+  EXPECT_FALSE(upload({R"({"a":1})"}));
+  standin.misbehaviour().clear();
+  // An upload goes on a new connection, never sent again by the transport: one drop ends it.
+  standin.misbehaviour().add({.fault = standins::Fault::Drop, .match = "/qqconnectutil/sdk", .times = 1});
+  EXPECT_TRUE(upload({R"({"a":1})"}));
+  EXPECT_TRUE(received().empty());
+  standin.misbehaviour().clear();  // a drop not used up (no retry) must not reach the next upload
   // A 200 whose body is not the service's reply (a captive portal's page): no.
   standin.misbehaviour().add({.fault = standins::Fault::NotXml, .match = "/qqconnectutil/sdk"});
   EXPECT_FALSE(upload({R"({"a":1})"}));
@@ -91,8 +92,9 @@ TEST_F(MTADispatcherTest, FailuresAnswerNo) {
   EXPECT_FALSE(upload({R"({"a":1})"}));
 }
 
-// An upload ends at the client's deadline however steadily the answer trickles in, and an answer
-// larger than a partner reply may be is not read: both answer no.
+// An upload ends at the client's deadline however steadily the answer trickles in (sent whole and
+// unanswered: done with, as it may have been counted), and an answer larger than a partner reply
+// may be is not read (no).
 TEST_F(MTADispatcherTest, AnUploadEndsAtTheDeadlineAndReadsNoOversizedAnswer) {
   using namespace std::chrono_literals;
   // Shorter than the upload's time-out (10 s), which a trickle this slow also ends.
@@ -108,7 +110,7 @@ TEST_F(MTADispatcherTest, AnUploadEndsAtTheDeadlineAndReadsNoOversizedAnswer) {
     ASSERT_TRUE(stepped) << "the upload was still connected after 40 s";
     EXPECT_GE(*stepped, 5s);
     EXPECT_LE(*stepped, 9s);
-    EXPECT_EQ(answer->load(), 0);
+    EXPECT_EQ(answer->load(), 1);
   }
   standin.misbehaviour().clear();
 

@@ -94,7 +94,8 @@ TEST_F(MTAStoreTest, AnEventIsTriedThreeTimes) {
 
 // Stored events go only when the service says they were taken, by its reply or by an empty 200 (no
 // new configuration): a 200 from anyone else (a captive portal's page) keeps them for the next
-// upload, told once by status and size. Either way each event reaches the service once.
+// upload, told once by status and size. Either way each event reaches the service once. (An upload
+// that got no answer at all is the next test's.)
 TEST_F(MTAStoreTest, StoredEventsGoOnlyWhenTheServiceSaysTheyWereTaken) {
   using standins::qqconnect::StatisticsReply;
   struct Case {
@@ -109,7 +110,6 @@ TEST_F(MTAStoreTest, StoredEventsGoOnlyWhenTheServiceSaysTheyWereTaken) {
       {"taken, nothing new: 200 empty", standins::Fault::None, StatisticsReply::Empty, true, false},
       {"200 with a portal's page", standins::Fault::NotXml, StatisticsReply::Config, false, true},
       {"500", standins::Fault::Status, StatisticsReply::Config, false, false},
-      {"no answer", standins::Fault::Drop, StatisticsReply::Config, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -132,6 +132,32 @@ TEST_F(MTAStoreTest, StoredEventsGoOnlyWhenTheServiceSaysTheyWereTaken) {
     settle();
     ASSERT_EQ(MTAStore::getInstance().getStoredEventsNum(), 0u) << "kept events go with the next upload";
     EXPECT_EQ(standin.service().events().size(), 1u) << "the service got the event once";
+  }
+}
+
+// The service read the upload whole and the connection was reset or closed before it answered: it
+// may have counted the events, so they are dropped, told in the log, and never sent again.
+TEST_F(MTAStoreTest, AnUploadTakenThenUnansweredIsNotSentAgain) {
+  for (const standins::Fault fault : {standins::Fault::Swallow, standins::Fault::Drop}) {
+    SCOPED_TRACE(static_cast<int>(fault));
+    standin.requests().clear();
+    standin.service().clearEvents();
+    for (int i = 0; i < 4; ++i) MTAStore::getInstance().storeEvent(event("r" + std::to_string(i)));
+    standin.misbehaviour().add({.fault = fault, .match = "/qqconnectutil/sdk"});
+    {
+      testsupport::LogCapture log;
+      MTAStore::getInstance().sendCachedEvents(-1);
+      settle();
+      EXPECT_TRUE(log.contains("Events dropped: sent whole, no answer")) << log.text();
+    }
+    EXPECT_EQ(MTAStore::getInstance().getStoredEventsNum(), 0u);
+
+    store(event("later"));
+    MTAStore::getInstance().sendCachedEvents(-1);
+    settle();
+    EXPECT_EQ(standin.requests().withPathEnding("/qqconnectutil/sdk").size(), 2u);
+    ASSERT_EQ(received().size(), 1u) << "only the later event went with the next upload";
+    EXPECT_EQ(received().front()["ei"], "later");
   }
 }
 
