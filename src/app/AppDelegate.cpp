@@ -146,9 +146,10 @@ bool AppDelegate::didFinishLaunching(kit::Application& app, const kit::LaunchOpt
         ->show();
   });
   initializeUserDefaults(kit::UserDefaults::standard());
-  share::useUserDb();
-  // An account shows bound only while its client would post (what the clients keep of their log-ins).
+  // An account shows bound only while its client would post (what the clients keep of their log-ins);
+  // installed first, since the accounts' store writes a row it lost again from what they keep.
   share::accounts::installPostingChecks();
+  share::useUserDb();
   registerAccountHooks();
   // A clear a kill cut short is finished once home is on screen: thousands of entries take seconds.
   runLaterStartUpPasses({favourites::openAtLaunch(), CookbookDBTools::openListAtLaunch()});
