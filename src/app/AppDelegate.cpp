@@ -147,9 +147,10 @@ bool AppDelegate::didFinishLaunching(kit::Application& app, const kit::LaunchOpt
         ->show();
   });
   initializeUserDefaults(kit::UserDefaults::standard());
-  share::useUserDb();
-  // An account shows bound only while its client would post (what the clients keep of their log-ins).
+  // An account shows bound only while its client would post (what the clients keep of their log-ins);
+  // installed first, since the accounts' store writes a row it lost again from what they keep.
   share::accounts::installPostingChecks();
+  share::useUserDb();
   registerAccountHooks();
   // Only the files are opened now: what reads every favourite or entry (a table made again, a clear
   // a kill cut short, records without their row) waits until home is on screen.

@@ -27,6 +27,8 @@ constexpr mode_t kFileMode = S_IRUSR | S_IWUSR;
 constexpr mode_t kFolderMode = S_IRWXU;
 // How a refusal's error ends, so that callers can tell it from other failures (isRefusal).
 constexpr std::string_view kRefusedMark = ": refused";
+// How the error of a file that cannot be read ends: the keychain logged it (isLogged).
+constexpr std::string_view kUnreadableMark = ": unreadable";
 
 // The file refused or found damaged in this process, kept after it was set aside: what it held is
 // out of reach for this launch. (With its path: a process that moves to another home starts
@@ -96,33 +98,85 @@ Error refuse(const std::filesystem::path& path, const std::string& why) {
   return Error{ErrorCode::Io, "keychain file " + path.string() + " " + why + std::string(kRefusedMark)};
 }
 
-Result<std::string> readPrivateFile(const std::filesystem::path& path) {
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-  if (!fd.valid()) {
-    if (errno == ENOENT) return fail(ErrorCode::NotFound, "no file " + path.string());
-    if (errno == ELOOP) return std::unexpected(refuse(path, "is a symbolic link"));
-    return fail(ErrorCode::Io, "cannot open " + path.string() + ": " + std::strerror(errno));
+// A read that failed for a reason other than a refusal (no right to read the file, a link whose
+// target is gone): logged once for each reason however often the secrets are asked for, since every
+// account's read meets it.
+Error unreadable(const std::string& why) {
+  static std::string told;  // under fileMutex()
+  if (told != why) {
+    told = why;
+    logText(LogLevel::Error, "keychain: " + why + ": its secrets cannot be read until it can be");
   }
+  return Error{ErrorCode::Io, why + std::string(kUnreadableMark)};
+}
+
+std::string modeText(mode_t mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+  return text;
+}
+
+// The file as this keychain writes it: a regular file of this user's, mode 0600. `shown` names it in
+// what the user is told (the link's path, and where it leads, when it was reached through one).
+Result<std::string> readOpened(const FileDescriptor& fd, const std::filesystem::path& path, const std::string& shown) {
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) return fail(ErrorCode::Io, "cannot read " + path.string());
-  if (!S_ISREG(info.st_mode)) return std::unexpected(refuse(path, "is not a regular file"));
-  if (info.st_uid != ::geteuid()) {
-    return std::unexpected(refuse(path, "belongs to user " + std::to_string(info.st_uid)));
-  }
-  if ((info.st_mode & 07777) != kFileMode) {
-    char mode[8];
-    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
-    return std::unexpected(refuse(path, std::string("has mode ") + mode));
-  }
+  if (!S_ISREG(info.st_mode)) return std::unexpected(refuse(path, shown + "is not a regular file"));
+  if (info.st_uid != ::geteuid())
+    return std::unexpected(refuse(path, shown + "belongs to user " + std::to_string(info.st_uid)));
+  if ((info.st_mode & 07777) != kFileMode)
+    return std::unexpected(refuse(path, shown + "has mode " + modeText(info.st_mode)));
   std::string text;
   char buffer[4096];
   for (;;) {
     const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
     if (n == 0) return text;
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fail(ErrorCode::Io, "cannot read " + path.string() + ": " + std::strerror(errno));
+    if (n < 0) return std::unexpected(unreadable("cannot read " + path.string() + ": " + std::strerror(errno)));
     text.append(buffer, static_cast<std::size_t>(n));
   }
+}
+
+// A link the user made to keep the file elsewhere (a synced folder) is read through, as the other
+// files the app keeps are, only where nobody else could have made it or changed what it reaches: the
+// link the user's, leading straight to a file, in a folder only the user can write, that is as this
+// keychain writes it. Anything else may be someone else's doing and is refused. A link whose file is
+// not there (a drive not mounted) cannot be read: the secrets are out of reach, not gone.
+Result<std::string> readThroughLink(const std::filesystem::path& path) {
+  struct stat link {};
+  if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
+    return std::unexpected(unreadable("cannot look at " + path.string() + ": " + std::strerror(errno)));
+  if (link.st_uid != ::geteuid())
+    return std::unexpected(refuse(path, "is a link of user " + std::to_string(link.st_uid)));
+  std::error_code ec;
+  const std::filesystem::path named = std::filesystem::read_symlink(path, ec);
+  if (ec) return std::unexpected(unreadable("cannot read the link " + path.string() + ": " + ec.message()));
+  const std::filesystem::path target = named.is_absolute() ? named : path.parent_path() / named;
+  const std::string shown = "(a link to " + target.string() + ") ";
+  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+  struct stat place {};
+  if (::stat(folder.c_str(), &place) != 0)
+    return std::unexpected(unreadable("keychain file " + path.string() + " is a link to " + target.string() +
+                                      ", whose folder cannot be reached: " + std::strerror(errno)));
+  if (place.st_uid != ::geteuid() || (place.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    return std::unexpected(refuse(path, shown + "is in a folder others can write"));
+  FileDescriptor fd(::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  if (!fd.valid()) {
+    if (errno == ELOOP) return std::unexpected(refuse(path, shown + "is a link to a link"));
+    return std::unexpected(unreadable("keychain file " + path.string() + " is a link to " + target.string() +
+                                      ", which cannot be opened: " + std::strerror(errno)));
+  }
+  return readOpened(fd, path, shown);
+}
+
+Result<std::string> readPrivateFile(const std::filesystem::path& path) {
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  if (!fd.valid()) {
+    if (errno == ENOENT) return fail(ErrorCode::NotFound, "no file " + path.string());
+    if (errno == ELOOP) return readThroughLink(path);
+    return std::unexpected(unreadable("cannot open " + path.string() + ": " + std::strerror(errno)));
+  }
+  return readOpened(fd, path, "");
 }
 
 // The stored entries. A missing file is an empty keychain; a file that cannot be read, or is
@@ -186,6 +240,11 @@ FileLoss fileLoss() {
 
 bool isRefusal(const Error& error) {
   return error.code == ErrorCode::Io && std::string_view(error.message).ends_with(kRefusedMark);
+}
+
+bool isLogged(const Error& error) {
+  return isRefusal(error) ||
+         (error.code == ErrorCode::Io && std::string_view(error.message).ends_with(kUnreadableMark));
 }
 
 Result<void> setSecret(const std::string& service, const std::string& account, const std::string& secret) {

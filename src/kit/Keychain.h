@@ -5,16 +5,20 @@
 //   "auto"   the desktop's Secret Service when the session bus offers one (checked without blocking),
 //            else the file;
 //   "secret-service", "file".
-// The file backend is Library/Preferences/keychain.json, mode 0600, in a folder of mode 0700; a file
-// of another mode or owner (or a link) is refused, never read, and logged once: its secrets read as
-// absent, a removal fails, and the next secret stored sets it aside ("keychain.json.refused", the
-// link itself when it is one) and starts a new file. A folder in its place is refused too, but not
-// set aside: nothing is stored until it is gone. A file that does not parse is set aside at once
-// ("keychain.json.damaged"; earlier ones are never replaced, "-2" and on) and the keychain starts
-// empty; like a refused file's, what it held reads as lost for the launch (fileLoss). The
-// file's text is never logged. The first secret stored logs where secrets are
-// kept and why (never the secret). Thread-safe; the Secret Service calls are made from a worker so
-// that no caller waits on the bus without a time limit.
+// The file backend is Library/Preferences/keychain.json, mode 0600, in a folder of mode 0700. A link
+// there is read and written through (the link stays) only when nobody but the user could have made
+// it or changed what it reaches: the link the user's, leading straight to a regular file of the
+// user's of mode 0600 in a folder only the user can write. A file of another mode or owner, or a link
+// that is not so, is refused, never read, and logged once: its secrets read as absent, a removal
+// fails, and the next secret stored sets it aside ("keychain.json.refused", the link itself when it is
+// one) and starts a new file. A folder in its place is refused too, but not set aside: nothing is
+// stored until it is gone. A file that cannot be read (no right to, a link whose file is not there)
+// is an error, logged once for each reason, never an empty keychain: nothing is written over it. A
+// file that does not parse is set aside at once ("keychain.json.damaged"; earlier ones are never
+// replaced, "-2" and on) and the keychain starts empty; like a refused file's, what it held reads as
+// lost for the launch (fileLoss). The file's text is never logged. The first secret stored logs where
+// secrets are kept and why (never the secret). Thread-safe; the Secret Service calls are made from a
+// worker so that no caller waits on the bus without a time limit.
 
 #include <string>
 
@@ -36,5 +40,8 @@ enum class FileLoss { None, Refused, Damaged };
 FileLoss fileLoss();
 // Whether `error` is that refusal (already logged by the keychain: callers need not log it again).
 bool isRefusal(const Error& error);
+// Whether the keychain logged `error` itself (a refusal, or a file that cannot be read): callers
+// need not log it again.
+bool isLogged(const Error& error);
 
 }  // namespace kit::Keychain

@@ -10,6 +10,7 @@ namespace {
 struct InstalledCheck {
   std::mutex mutex;
   PostingCheck check;
+  AccountUserId userId;
 };
 InstalledCheck& installed() {
   static InstalledCheck held;
@@ -35,10 +36,21 @@ PostingRefusal refusalOfToken(const kit::Result<std::string>& token) {
   return PostingRefusal::TokenMissing;
 }
 
-void setPostingCheck(PostingCheck check) {
+void setPostingCheck(PostingCheck check, AccountUserId userId) {
   InstalledCheck& held = installed();
   std::lock_guard lock(held.mutex);
   held.check = std::move(check);
+  held.userId = std::move(userId);
+}
+
+std::string accountUserId(const std::string& provider) {
+  AccountUserId reader;
+  {
+    InstalledCheck& held = installed();
+    std::lock_guard lock(held.mutex);
+    reader = held.userId;
+  }
+  return reader ? reader(provider) : std::string();
 }
 
 PostingRefusal postingRefusal(const std::string& provider) {

@@ -24,6 +24,8 @@ enum class PostingRefusal {
   SettingsUnreadable,  // the settings file cannot be read this launch
   SettingsDamaged,     // the settings file read as damaged this launch and was set aside
   LogInMissing,        // the settings file was read and holds no log-in for it (no user, no expiry time)
+  // Neither file holds anything of its log-in (both gone, as with their folder): both are named.
+  TokenAndLogInMissing,
 };
 
 // Whether the store writes the account unbound on this refusal's word (only an expiry reached).
@@ -34,10 +36,15 @@ bool unbindsTheAccount(PostingRefusal why);
 PostingRefusal refusalOfToken(const kit::Result<std::string>& token);
 
 using PostingCheck = std::function<PostingRefusal(const std::string& provider)>;
+// The user id the provider's client keeps of its log-in, which the account's row names; "" when it
+// keeps none.
+using AccountUserId = std::function<std::string(const std::string& provider)>;
 
-// Installs the check (null: none).
-void setPostingCheck(PostingCheck check);
+// Installs the check and the reader of user ids (null: none).
+void setPostingCheck(PostingCheck check, AccountUserId userId = nullptr);
 // The installed check's answer for the provider; None without a check.
 PostingRefusal postingRefusal(const std::string& provider);
+// The installed reader's answer for the provider; "" without one.
+std::string accountUserId(const std::string& provider);
 
 }  // namespace share

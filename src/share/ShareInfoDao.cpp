@@ -4,6 +4,7 @@
 #include "kit/Keychain.h"
 #include "kit/Log.h"
 #include "kit/Paths.h"
+#include "kit/UserDefaults.h"
 #include "store/DamagedStores.h"
 #include "store/SqliteFile.h"
 
@@ -12,6 +13,7 @@
 
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <utility>
 
 namespace {
@@ -33,6 +35,9 @@ constexpr const char* kTokenSecService = "lumora.share_info.tokenSec";
 std::mutex gUserDbMutex;
 std::shared_ptr<SQLite::Database> gUserDb;
 bool gUserDbUnopened = false;  // the last openUserDb found no database it could open
+// The file that kept the last openUserDb from writing again the rows its database had lost ("" when
+// none did).
+std::string gRowsNotBackFor;
 
 // How the user is told of the accounts' store, as of the other stores (store/DamagedStores.h).
 constexpr const char* kStoreName = "分享账号";
@@ -56,7 +61,7 @@ kit::Result<std::string> storedToken(const char* service, const std::string& pro
   // A token a row kept in clear (written before the keychain held them) wins until it is moved.
   if (!inRow.empty()) return inRow;
   auto secret = kit::Keychain::secret(service, provider);
-  if (!secret && secret.error().code != kit::ErrorCode::NotFound && !kit::Keychain::isRefusal(secret.error()))
+  if (!secret && secret.error().code != kit::ErrorCode::NotFound && !kit::Keychain::isLogged(secret.error()))
     kit::log(kit::LogLevel::Error, "share_info: %s", secret.error().describe().c_str());
   return secret;
 }
@@ -80,7 +85,8 @@ struct Notes {
   std::filesystem::path database;
   ShareInfoDao::Notices noted;
   std::set<std::string> given;
-  bool storeGiven = false;  // the accounts' store unopened, told this launch
+  bool storeGiven = false;     // the accounts' store unopened, told this launch
+  bool rowsLostGiven = false;  // its rows lost and not written again, told this launch
 };
 Notes& notes() {
   static Notes held;
@@ -131,7 +137,7 @@ void moveTokensToKeychain(SQLite::Database& db) {
   }
   for (const InClear& row : rows) {
     if (auto kept = keepTokens(row.provider, row.token, row.tokenSec); !kept) {
-      if (kit::Keychain::isRefusal(kept.error())) continue;  // the keychain said why, once
+      if (kit::Keychain::isLogged(kept.error())) continue;  // the keychain said why, once
       kit::log(kit::LogLevel::Error, "share_info: tokens of %s not moved: %s", row.provider.c_str(),
                kept.error().describe().c_str());
       continue;
@@ -206,11 +212,69 @@ void forgetKeptNotice(SQLite::Database& db, const std::string& provider) {
   });
 }
 
+// An account's row lost with the database (the file gone, emptied or damaged and set aside, its
+// folder gone, its table emptied) while its tokens are still in the keychain: the binding was never
+// ended, since an unbinding removes the tokens once its row is written. The row is written again from
+// what the keychain and the clients' settings keep, so that no log-in is asked for again. Its choice
+// of whether new shares go there is not kept elsewhere: it is on again, as a binding leaves it.
+// Returns the file that kept it from being done when the database holds no account at all: the
+// keychain's or the settings', which could not be read ("" when every lost row is back).
+std::string writeLostRowsAgain(SQLite::Database& db) {
+  std::set<std::string> withRow;
+  const auto rows = store::attempt(kWhat, [&]() -> kit::Result<void> {
+    SQLite::Statement query(db, "select provider from share_info");
+    while (query.executeStep()) withRow.insert(query.getColumn(0).getString());
+    return {};
+  });
+  if (!store::succeeded(rows)) return "";
+  const kit::UserDefaults& defaults = kit::UserDefaults::standard();
+  std::vector<ShareInfo> back;
+  std::string blockedBy;
+  for (const std::string& provider : ShareInfoDao::providers()) {
+    if (withRow.contains(provider) || provider == "weixin") continue;  // WeChat keeps no token
+    const auto token = kit::Keychain::secret(kTokenService, provider);
+    if (!token && token.error().code == kit::ErrorCode::NotFound &&
+        kit::Keychain::fileLoss() == kit::Keychain::FileLoss::None)
+      continue;  // never bound, or unbound by the user
+    if (!token || token->empty()) {
+      blockedBy = "keychain.json";
+      continue;
+    }
+    if (defaults.fileUnreadable() || defaults.fileSetAside()) {
+      blockedBy = "lumora-defaults.json";
+      continue;
+    }
+    std::string uid = share::accountUserId(provider);
+    if (uid.empty() && provider == "vanu") uid = *token;  // the community's token is its user id
+    back.push_back({provider, "", "", provider == "vanu" ? "xauth" : "oauth", uid, true, true});
+  }
+  if (!back.empty()) {
+    std::string names;
+    const auto written = store::inTransaction(db, [&](SQLite::Database& d) {
+      for (const ShareInfo& info : back) {
+        if (auto row = writeRow(d, info); !row) throw std::runtime_error(row.error().message);
+        names += (names.empty() ? "" : ", ") + info.provider;
+      }
+    });
+    if (!store::succeeded(written)) return withRow.empty() ? "shared.sqlite" : "";
+    kit::log(kit::LogLevel::Warning, "share_info: the rows of %s were lost; written again from the keychain",
+             names.c_str());
+  }
+  return withRow.empty() ? blockedBy : "";
+}
+
 // What keeps a row marked bound from sharing: its tokens out of reach, or its client's refusal.
 PostingRefusal refusalOf(const std::string& provider, const kit::Result<std::string>& token,
                          const kit::Result<std::string>& tokenSec) {
   const PostingRefusal why = refusalOfTokens(token, tokenSec);
-  return why != PostingRefusal::None ? why : share::postingRefusal(provider);
+  if (why == PostingRefusal::None) return share::postingRefusal(provider);
+  if (why != PostingRefusal::TokenMissing) return why;
+  // Its token not in the keychain: where the settings hold nothing of its log-in either, both files
+  // are told at the same launch.
+  const PostingRefusal client = share::postingRefusal(provider);
+  return client == PostingRefusal::LogInMissing || client == PostingRefusal::TokenAndLogInMissing
+             ? PostingRefusal::TokenAndLogInMissing
+             : why;
 }
 
 // NotFound when the provider has no row.
@@ -300,11 +364,14 @@ std::filesystem::path ShareInfoDao::userDbPath() { return kit::Paths::documents(
 
 std::shared_ptr<SQLite::Database> ShareInfoDao::openUserDb() {
   (void)kit::files::createDirectories(userDbPath().parent_path());
-  // A damaged file is set aside and the accounts start afresh (the user is told once).
-  std::shared_ptr<SQLite::Database> db = store::openReplacingDamaged(userDbPath(), kStoreName).db;
+  // A damaged file is set aside and a fresh one made; it is told as made afresh only once its
+  // accounts are back (below).
+  store::OpenedStore opened = store::openReplacingDamaged(userDbPath(), "");
+  std::shared_ptr<SQLite::Database> db = std::move(opened.db);
   {
     std::lock_guard lock(gUserDbMutex);
     gUserDbUnopened = db == nullptr;
+    gRowsNotBackFor.clear();
   }
   if (!db) {
     kit::logText(kit::LogLevel::Error, "Could not open db.");
@@ -314,6 +381,14 @@ std::shared_ptr<SQLite::Database> ShareInfoDao::openUserDb() {
     return nullptr;
   }
   store::succeeded(prepareTable(*db));
+  const std::string notBack = writeLostRowsAgain(*db);
+  if (notBack.empty() && opened.replaced) store::noteReplacedStore(kStoreName);
+  if (!notBack.empty()) {
+    kit::log(kit::LogLevel::Error, "share_info: no account row, and %s cannot be read to write them again",
+             notBack.c_str());
+    std::lock_guard lock(gUserDbMutex);
+    gRowsNotBackFor = notBack;
+  }
   return db;
 }
 
@@ -329,6 +404,19 @@ void ShareInfoDao::setUserDb(std::shared_ptr<SQLite::Database> db) {
   std::lock_guard lock(held.mutex);
   held.given.clear();
   held.storeGiven = false;
+  held.rowsLostGiven = false;
+}
+
+std::string ShareInfoDao::takeLostRowsToTell() {
+  std::string file;
+  {
+    std::lock_guard lock(gUserDbMutex);
+    if (!gUserDb || gRowsNotBackFor.empty()) return "";
+    file = gRowsNotBackFor;
+  }
+  Notes& held = notes();
+  std::lock_guard lock(held.mutex);
+  return std::exchange(held.rowsLostGiven, true) ? "" : file;
 }
 
 bool ShareInfoDao::takeUnopenedUserDbToTell() {
@@ -353,7 +441,7 @@ ShareInfoDao::ShareInfoDao(std::shared_ptr<SQLite::Database> db) : db_(std::move
 bool ShareInfoDao::insert(const ShareInfo& info) {
   if (!db_) return false;
   const auto logged = [](const kit::Result<void>& result) {
-    if (!result && !kit::Keychain::isRefusal(result.error()))
+    if (!result && !kit::Keychain::isLogged(result.error()))
       kit::log(kit::LogLevel::Error, "share_info: %s", result.error().describe().c_str());
     return result.has_value();
   };

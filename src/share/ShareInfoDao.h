@@ -6,7 +6,10 @@
 //
 // The tokens (token, tokenSec) are kept in the kit's keychain, never in the row: its token columns
 // are left empty, and rows an older version wrote with tokens in clear have them moved when the
-// database is opened (openUserDb). A bound account reads as bound only while it can share: one whose
+// database is opened (openUserDb). The database opened, an account whose row it lost (the file gone,
+// emptied, damaged and set aside, its table emptied) while its token is still in the keychain gets
+// its row again, bound, from the keychain and the clients' settings: only an unbinding removes a
+// token. A damaged file is told as made afresh only once those rows are back. A bound account reads as bound only while it can share: one whose
 // token the keychain cannot give (its file unreadable or refused, damaged, gone, or holding no text
 // for it), or whose partner client would refuse to post (share/AccountPosting.h: its own token or
 // log-in out of reach, its expiry time past), reads as not bound and is noted, with why, for the
@@ -49,6 +52,11 @@ class ShareInfoDao {
   // True once a launch, when the launch could not open the user database: its accounts are out of
   // reach and every one reads as not bound, which the first accounts screen tells.
   static bool takeUnopenedUserDbToTell();
+  // Once a launch, the file that kept the launch from writing again the account rows the database
+  // had lost ("keychain.json" or "lumora-defaults.json" unreadable, "shared.sqlite" unwritable), when
+  // it holds no account at all; "" otherwise. A row lost while its tokens are in the keychain is
+  // written again at the launch (from the keychain and what the clients keep in the settings).
+  static std::string takeLostRowsToTell();
   // A store with a connection of its own to the user database (for a worker thread); it never
   // creates the file. Its db() is null when the file does not open.
   static ShareInfoDao withOwnConnection();

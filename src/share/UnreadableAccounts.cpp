@@ -47,6 +47,8 @@ constexpr CauseLine kCauseLines[] = {
      "暂时无法分享；放回完好的设置文件后无需重新绑定"},
     {PostingRefusal::LogInMissing, "设置文件 lumora-defaults.json 中没有",
      "的登录信息，暂时无法分享；放回原设置文件后无需重新绑定"},
+    {PostingRefusal::TokenAndLogInMissing, "钥匙串文件 keychain.json 和设置文件 lumora-defaults.json 中都没有",
+     "的登录信息，暂时无法分享；放回原文件后无需重新绑定"},
 };
 
 bool anyExpired(const ShareInfoDao::Notices& notices) {
@@ -55,12 +57,24 @@ bool anyExpired(const ShareInfoDao::Notices& notices) {
   return false;
 }
 
+// The line for the accounts' rows the database lost and the launch could not write again, by the
+// file that kept it from doing so.
+std::string lostRowsLine(const std::string& file) {
+  if (file == "shared.sqlite")
+    return "分享账号文件 shared.sqlite 中没有账号记录，且无法写入，各账号暂时显示为未绑定；文件可以写入后无需重新绑定";
+  const std::string which = file == "keychain.json" ? "钥匙串文件 keychain.json" : "设置文件 lumora-defaults.json";
+  return "分享账号文件 shared.sqlite 中没有账号记录，" + which +
+         " 暂时无法读取，已绑定的账号无法恢复，暂时显示为未绑定；" + which + " 可以读取后无需重新绑定";
+}
+
 }  // namespace
 
-std::string accountsNoticeMessage(const ShareInfoDao::Notices& notices, bool userDbUnopened) {
+std::string accountsNoticeMessage(const ShareInfoDao::Notices& notices, bool userDbUnopened,
+                                  const std::string& lostRowsFile) {
   std::string message;
   const auto line = [&](const std::string& text) { message += (message.empty() ? "" : "\n") + text; };
   if (userDbUnopened) line("分享账号（shared.sqlite）无法读取，各账号暂时显示为未绑定；文件恢复读取后无需重新绑定");
+  if (!lostRowsFile.empty()) line(lostRowsLine(lostRowsFile));
   for (const CauseLine& cause : kCauseLines) {
     if (auto names = namesFor(notices, cause.why); !names.empty()) line(cause.before + names + cause.after);
   }
@@ -70,7 +84,8 @@ std::string accountsNoticeMessage(const ShareInfoDao::Notices& notices, bool use
 bool tellUnreadableAccounts() {
   const ShareInfoDao::Notices notices = ShareInfoDao::takeAccountsToTell();
   const bool userDbUnopened = ShareInfoDao::takeUnopenedUserDbToTell();
-  if (notices.empty() && !userDbUnopened) return false;
+  const std::string lostRowsFile = ShareInfoDao::takeLostRowsToTell();
+  if (notices.empty() && !userDbUnopened && lostRowsFile.empty()) return false;
   std::string providers;
   ShareInfoDao store;
   for (const auto& [provider, why] : notices) {
@@ -79,10 +94,11 @@ bool tellUnreadableAccounts() {
     if (!unbindsTheAccount(why)) continue;
     if (!store.markNotBound(provider)) kit::log(kit::LogLevel::Warning, "%s stays marked bound", provider.c_str());
   }
-  kit::log(kit::LogLevel::Warning, "share accounts that cannot share are told: %s%s", providers.c_str(),
-           userDbUnopened ? " (shared.sqlite unopened)" : "");
+  kit::log(kit::LogLevel::Warning, "share accounts that cannot share are told: %s%s%s", providers.c_str(),
+           userDbUnopened ? " (shared.sqlite unopened)" : "", lostRowsFile.empty() ? "" : " (shared.sqlite rows lost)");
   const char* title = anyExpired(notices) ? kAccountsUnreadableTitle : kAccountsCannotShareNowTitle;
-  auto alert = kit::AlertView::make(title, accountsNoticeMessage(notices, userDbUnopened), nullptr, "确定");
+  auto alert =
+      kit::AlertView::make(title, accountsNoticeMessage(notices, userDbUnopened, lostRowsFile), nullptr, "确定");
   // Kept until seen: a launch that ends with the alert up tells it again at the next.
   alert->onClick = [notices](kit::AlertView&, int) { ShareInfoDao::forgetToldAccounts(notices); };
   alert->show();

@@ -19,8 +19,10 @@ inline constexpr const char* kAccountsUnreadableTitle = "账号需要重新绑�
 inline constexpr const char* kAccountsCannotShareNowTitle = "账号暂时无法分享";
 
 // The notice's text: one line per reason, naming the networks it holds for and the file it comes
-// from; a first line for the accounts' database when it could not be opened.
-std::string accountsNoticeMessage(const ShareInfoDao::Notices& notices, bool userDbUnopened = false);
+// from; first lines for the accounts' database when it could not be opened, and when its lost rows
+// could not be written again (`lostRowsFile`: the file that kept them, ShareInfoDao::takeLostRowsToTell).
+std::string accountsNoticeMessage(const ShareInfoDao::Notices& notices, bool userDbUnopened = false,
+                                  const std::string& lostRowsFile = "");
 
 // True when it told (accounts were found unable to share since the last call).
 bool tellUnreadableAccounts();

@@ -1,14 +1,62 @@
 #include "share/VanuSignIn.h"
 
+#include <optional>
+
+#include "kit/Keychain.h"
 #include "kit/Log.h"
 #include "kit/NotificationCenter.h"
+#include "kit/UserDefaults.h"
 #include "net/VanuUtils.h"
 #include "share/ShareInfoDao.h"
 
 namespace share {
+namespace {
+
+// The log-in kept before this one, to put back should this one not be stored: a log-in never costs
+// the user one that was saved.
+struct SavedLogIn {
+  std::string userId, name, type;
+  std::optional<std::string> password;  // nullopt when the keychain did not give it
+};
+
+SavedLogIn savedLogIn() {
+  const kit::UserDefaults& defaults = kit::UserDefaults::standard();
+  auto password = kit::Keychain::secret(VanuUtils::kPasswordService, VanuUtils::kPasswordAccount);
+  return {VanuUtils::loginId(), VanuUtils::username(), defaults.stringForKey("vanu_type"),
+          password ? std::optional(*password) : std::nullopt};
+}
+
+// What the failed log-in wrote goes: the earlier log-in is put back (its password only where the
+// keychain gave it, so that nothing unread is written over), or, with none, nothing is kept.
+void restore(const SavedLogIn& earlier) {
+  if (earlier.userId.empty()) {
+    VanuUtils::clearUserLoginData();
+    // Half a log-in would show the community bound in one place and not in another.
+    (void)ShareInfoDao().insert({"vanu", "", "", "", "", false, false});
+    return;
+  }
+  if (earlier.password) {
+    (void)VanuUtils::saveUserId(earlier.userId, *earlier.password, earlier.name, earlier.type);
+    return;
+  }
+  auto& defaults = kit::UserDefaults::standard();
+  defaults.set("vanu_uid", earlier.userId);
+  defaults.set("vanu_name", earlier.name);
+  defaults.set("vanu_type", earlier.type);
+  (void)defaults.synchronize();
+}
+
+}  // namespace
 
 bool signInToVanu(const std::string& userId, const std::string& password, const std::string& name,
                   const std::string& loginType) {
+  // Without the accounts' database (it cannot be read this launch) the account could not be stored:
+  // nothing is written, and the log-in saved before stays as it was.
+  if (!ShareInfoDao().db()) {
+    kit::logText(kit::LogLevel::Warning, "the community log-in could not be stored: shared.sqlite is not open");
+    return false;
+  }
+  const SavedLogIn earlier = savedLogIn();
   // The community's record carries the user id where the partners keep their tokens.
   if (VanuUtils::saveUserId(userId, password, name, loginType) &&
       ShareInfoDao().insert({"vanu", userId, userId, "xauth", userId, true, true})) {
@@ -16,9 +64,7 @@ bool signInToVanu(const std::string& userId, const std::string& password, const 
     return true;
   }
   kit::logText(kit::LogLevel::Warning, "the community log-in could not be stored");
-  // Half a log-in would show the community bound in one place and not in another.
-  VanuUtils::clearUserLoginData();
-  (void)ShareInfoDao().insert({"vanu", "", "", "", "", false, false});
+  restore(earlier);
   return false;
 }
 

@@ -12,8 +12,8 @@ namespace share {
 // community's binding shows it anew at once, also one that the sign-up screen was presented over.
 inline constexpr const char* kVanuSignedInNotification = "VanuSignedIn";
 
-// False when the log-in or the account could not be stored; then neither is kept, and the user is
-// signed out again.
+// False when the log-in or the account could not be stored (nothing is tried without the accounts'
+// database); then the log-in saved before stays as it was, and with none saved, none is kept.
 bool signInToVanu(const std::string& userId, const std::string& password, const std::string& name,
                   const std::string& loginType);
 

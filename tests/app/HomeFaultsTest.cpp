@@ -49,6 +49,7 @@
 #include "share/SendBlogInfo.h"
 #include "share/ShareInfoDao.h"
 #include "share/UnreadableAccounts.h"
+#include "share/VanuQuickLogin.h"
 #include "share/VanuSignIn.h"
 #include "share/atfriends/FriendCacheStore.h"
 #include "share/send/PartnerAccountBinding.h"
@@ -156,7 +157,18 @@ const Kept kKept[] = {
     {"Board", "Shared/wechat_register.board", false, Kind::Exchange, {}, {}},
 };
 
-enum class Fault { Missing, ZeroBytes, Garbage, DanglingLink, HealthyLink, NoAccess, OtherOwner, FolderGone };
+// TableEmptied is the accounts' database alone (AccountFilesFaultsTest): its file sound, its rows gone.
+enum class Fault {
+  Missing,
+  ZeroBytes,
+  Garbage,
+  DanglingLink,
+  HealthyLink,
+  NoAccess,
+  OtherOwner,
+  FolderGone,
+  TableEmptied
+};
 
 const char* nameOf(Fault fault) {
   switch (fault) {
@@ -176,6 +188,8 @@ const char* nameOf(Fault fault) {
       return "OtherOwner";
     case Fault::FolderGone:
       return "FolderGone";
+    case Fault::TableEmptied:
+      return "TableEmptied";
   }
   return "";
 }
@@ -218,13 +232,6 @@ bool undoPutsBackOver(const Kept& kept, Fault fault, const fs::path& relative) {
     return std::mismatch(folder.begin(), folder.end(), relative.begin(), relative.end()).first == folder.end();
   }
   return relative == kept.relative && (fault == Fault::Missing || fault == Fault::ZeroBytes || fault == Fault::Garbage);
-}
-
-// Whether the fault keeps the accounts' log-ins out of reach after it is undone: a keychain file
-// reached through a link, which the keychain refuses for good (a new binding sets it aside). Every
-// other fault may cost a binding for as long as it lasts, never once it is undone.
-bool refusesAccountsForGood(const Kept& kept, Fault fault) {
-  return kept.relative.filename() == "keychain.json" && (fault == Fault::DanglingLink || fault == Fault::HealthyLink);
 }
 
 // Whether the fault is of a file that holds the accounts' log-ins or their records.
@@ -431,7 +438,7 @@ class HomeFaultsTest : public AppTest, public ::testing::WithParamInterface<Cell
   std::set<std::string> shareToEveryBoundNetwork();
   std::size_t postsTo(const std::string& network);
   void expectNothingLost(const Kept& kept, Fault fault);
-  void expectEveryBoundAccountPosts(const Kept& kept, Fault fault);
+  void expectEveryAccountPosts();
   void expectTold(const Kept& kept, Fault fault, const std::vector<std::string>& warnings,
                   const std::vector<std::string>& alerts);
 
@@ -446,6 +453,7 @@ class HomeFaultsTest : public AppTest, public ::testing::WithParamInterface<Cell
   Ids cleared_;                           // what the clear cut short named
   std::map<std::string, Ids> eitherWay_;  // records folder -> the ids that may be there, whole, or not
   std::vector<Ownership> owners_;
+  std::optional<bool> linkStayed_;  // a healthy link, as the launches with it left it
   std::optional<testsupport::ModeFor> mode_;
 
   std::optional<testsupport::SinaStandin> sina_;
@@ -666,6 +674,13 @@ void HomeFaultsTest::applyFault(const Kept& kept, Fault fault) {
     case Fault::FolderGone:
       fs::rename(path.parent_path(), away("folder"));
       break;
+    case Fault::TableEmptied: {
+      // As a tool that cleans databases would leave it; the user keeps no copy.
+      auto db = store::openDatabase(path, false);
+      ASSERT_TRUE(db) << path;
+      db->exec("delete from share_info");
+      break;
+    }
   }
 }
 
@@ -696,6 +711,12 @@ void HomeFaultsTest::undoFault(const Kept& kept, Fault fault) {
       putBack(away("kept"), away("target"));  // the disk is back
       break;
     case Fault::HealthyLink:
+      // Whether the launches wrote through the link, for expectNothingLost; then the file (or
+      // folder) moves back where the link was. A link the user's removal took stays gone.
+      linkStayed_ = fs::is_symlink(path) && fs::read_symlink(path) == away("target");
+      if (!fs::is_symlink(path)) break;
+      fs::remove(path);
+      if (fs::exists(fs::symlink_status(away("target")))) fs::rename(away("target"), path);
       break;
     case Fault::NoAccess:
       mode_.reset();
@@ -706,6 +727,8 @@ void HomeFaultsTest::undoFault(const Kept& kept, Fault fault) {
     case Fault::FolderGone:
       putBack(away("folder"), path.parent_path());
       break;
+    case Fault::TableEmptied:
+      break;  // no copy to put back: what the launches made of the rows is all there is
   }
 }
 
@@ -918,9 +941,12 @@ void HomeFaultsTest::expectNothingLost(const Kept& kept, Fault fault) {
   EXPECT_TRUE(sentWith(kCrashMarker) || keptWith(kCrashMarker)) << "the crash report";
   EXPECT_TRUE(sentWith(kEventMarker) || keptWith(kEventMarker)) << "the queued event";
 
-  // An outbox's link goes with what it held once that was sent, a mark's once its work is done.
-  if ((fault == Fault::DanglingLink || fault == Fault::HealthyLink) && kept.kind != Kind::Outbox &&
-      kept.kind != Kind::Mark) {
+  // An outbox's link goes with what it held once that was sent, a mark's once its work is done. A
+  // healthy link was looked at before it was undone.
+  if (fault == Fault::HealthyLink && kept.kind != Kind::Outbox && kept.kind != Kind::Mark) {
+    EXPECT_EQ(linkStayed_, std::optional(true)) << at(kept.relative) << " is a link to its file no more";
+  }
+  if (fault == Fault::DanglingLink && kept.kind != Kind::Outbox && kept.kind != Kind::Mark) {
     const fs::path path = at(kept.relative);
     EXPECT_TRUE(fs::is_symlink(path)) << path << " is a link no more";
     if (fs::is_symlink(path)) {
@@ -929,14 +955,14 @@ void HomeFaultsTest::expectNothingLost(const Kept& kept, Fault fault) {
   }
 }
 
-// Each account shown bound posts: a share after the fault was undone reaches every one of them. A
-// fault that reaches where log-ins are kept may cost a binding (told when it is seen); no other may.
-void HomeFaultsTest::expectEveryBoundAccountPosts(const Kept& kept, Fault fault) {
+// Each account is bound and posts once the fault is undone: a share then reaches every one of them.
+// A fault may cost a binding for as long as it lasts, never once it is undone.
+void HomeFaultsTest::expectEveryAccountPosts() {
   std::set<std::string> bound;
   for (const Network& network : kNetworks) {
     if (shownBound(network))
       bound.insert(network.key);
-    else if (!refusesAccountsForGood(kept, fault))
+    else
       ADD_FAILURE() << network.key << " no longer bound";
   }
   EXPECT_EQ(shareToEveryBoundNetwork(), bound) << "the networks a post reached, of those shown bound";
@@ -1017,7 +1043,7 @@ TEST_P(HomeFaultsTest, NothingSavedIsLostAndWhatCannotBeUsedIsTold) {
   }
 
   expectNothingLost(kept, fault);
-  expectEveryBoundAccountPosts(kept, fault);
+  expectEveryAccountPosts();
   expectTold(kept, fault, warnings, alertsAtFault);
   endDelegate();
 }
@@ -1130,9 +1156,10 @@ void PrintTo(const AccountsAsSaved& saved, std::ostream* out) {
 }
 
 // The accounts' files under each fault for one launch: an account that cannot be read there shows
-// unbound in 分享设置, the file that did not give it is told, and nothing of it is written (no flag,
-// no setting, no key); once the fault is undone every account is bound again with no log-in and
-// posts at its stand-in.
+// unbound in 分享设置, the file at fault is told by its name, and nothing of it is written (no flag,
+// no setting, no key); the accounts' rows the database lost come back from what the keychain and
+// the settings hold; once the fault is undone every account is bound again with no log-in and posts
+// at its stand-in.
 class AccountFilesFaultsTest : public HomeFaultsTest {
  protected:
   AccountsAsSaved accountsAsSaved() {
@@ -1187,14 +1214,27 @@ TEST_P(AccountFilesFaultsTest, EveryAccountIsBoundAgainOnceItsFileIsBack) {
     if (fault == Fault::NoAccess || fault == Fault::OtherOwner) asAUser.emplace();
     ASSERT_NO_FATAL_FAILURE(expectFaultHolds(kept, fault));
     kit::AlertView::clearShownLog();
+    std::optional<WarningCapture> capture(std::in_place);
     relaunchAsANewProcess();
     const auto shown = shareSettingsAsShown();
     const std::vector<std::string> alerts = alertsToldOnce();
+    // The file's fault is logged once a launch, however many reads meet it.
+    std::map<std::string, int> logged;
+    for (const std::string& line : capture->lines())
+      if (line.find(kept.relative.filename().string()) != std::string::npos) ++logged[line];
+    capture.reset();
+    for (const auto& [line, times] : logged) {
+      EXPECT_EQ(times, 1) << "logged " << times << " times in one launch: " << line;
+    }
     bool anyUnbound = false;
     for (const Network& network : kNetworks) {
       EXPECT_EQ(shown.at(network.key), shownBound(network) ? "已绑定" : "未绑定")
           << network.key << ": 分享设置 and the accounts the share screens read";
       anyUnbound = anyUnbound || !shownBound(network);
+      // A link of the user's own to the user's own file is the file: read and written through.
+      if (fault == Fault::HealthyLink) {
+        EXPECT_EQ(shown.at(network.key), "已绑定") << network.key << " through a link to " << kept.relative;
+      }
     }
     // Told of that file, not only by an alert: the launch's stores alert for the accounts'
     // database, the accounts' notice for the keychain and the settings.
@@ -1202,29 +1242,34 @@ TEST_P(AccountFilesFaultsTest, EveryAccountIsBoundAgainOnceItsFileIsBack) {
       EXPECT_TRUE(anyAlertNames(alerts, kept.named))
           << "nothing told of " << kept.relative << ": " << ::testing::PrintToString(alerts);
     }
-    if (anyUnbound && kept.relative.filename() != "shared.sqlite") {
-      EXPECT_TRUE(anyAlertNames(alerts, {"keychain.json", "lumora-defaults.json"}))
-          << "accounts shown unbound, and no file told: " << ::testing::PrintToString(alerts);
+    if (anyUnbound) {
+      EXPECT_TRUE(anyAlertNames(alerts, {kept.relative.filename().string()}))
+          << "accounts shown unbound, and " << kept.relative.filename()
+          << " not told: " << ::testing::PrintToString(alerts);
     }
     (void)shareToEveryBoundNetwork();  // an account shown bound posts
     endDelegate();
   }
   ASSERT_NO_FATAL_FAILURE(undoFault(kept, fault));
+  if (fault == Fault::HealthyLink) {
+    EXPECT_EQ(linkStayed_, std::optional(true)) << kept.relative << " is a link to its file no more";
+  }
 
   kit::AlertView::clearShownLog();
   relaunchAsANewProcess();
   const auto shown = shareSettingsAsShown();
-  const bool back = !refusesAccountsForGood(kept, fault);
   for (const Network& network : kNetworks)
-    EXPECT_EQ(shown.at(network.key), back ? "已绑定" : "未绑定")
-        << network.key << " once " << kept.relative << " is back";
+    EXPECT_EQ(shown.at(network.key), "已绑定") << network.key << " once " << kept.relative << " is back";
   std::set<std::string> everyNetwork;
   for (const Network& network : kNetworks) everyNetwork.insert(network.key);
-  EXPECT_EQ(shareToEveryBoundNetwork(), back ? everyNetwork : std::set<std::string>{})
-      << "the networks a post reached once the fault was undone";
+  EXPECT_EQ(shareToEveryBoundNetwork(), everyNetwork) << "the networks a post reached once the fault was undone";
   endDelegate();
   // Nothing was written on the word of the launch that could not read them.
   EXPECT_EQ(accountsAsSaved(), saved) << "the accounts' settings, keys and rows";
+}
+
+const Kept& keptNamed(std::string_view name) {
+  return *std::find_if(std::begin(kKept), std::end(kKept), [&](const Kept& kept) { return kept.name == name; });
 }
 
 std::vector<Cell> accountFileCells() {
@@ -1232,10 +1277,54 @@ std::vector<Cell> accountFileCells() {
   for (const Kept& kept : kKept)
     if (holdsAccounts(kept))
       for (Fault fault : kFaults) cells.push_back({&kept, fault});
+  cells.push_back({&keptNamed("ShareInfo"), Fault::TableEmptied});
   return cells;
 }
 
 INSTANTIATE_TEST_SUITE_P(AccountFiles, AccountFilesFaultsTest, ::testing::ValuesIn(accountFileCells()), cellName);
+
+// A community log-in made while the accounts' database cannot be read cannot store its account: it
+// fails as not stored, and the log-in saved before stays as it was (its id, its password, its row),
+// so that the community is bound again once the file reads, with no log-in.
+class LogInWhileAccountsUnreadableTest : public AccountFilesFaultsTest {};
+
+TEST_P(LogInWhileAccountsUnreadableTest, KeepsTheLogInItCouldNotReplace) {
+  const Kept& kept = *GetParam().kept;
+  const Fault fault = GetParam().fault;
+  ASSERT_NO_FATAL_FAILURE(seed());
+  const AccountsAsSaved saved = accountsAsSaved();
+  ASSERT_EQ(saved.settings.at("vanu_uid"), std::optional(kit::Value(std::string(standins::recipe::kSampleVanuId))));
+  ASSERT_NO_FATAL_FAILURE(applyFault(kept, fault));
+  {
+    std::optional<testsupport::PermissionsApply> asAUser;
+    if (fault == Fault::NoAccess) asAUser.emplace();
+    ASSERT_NO_FATAL_FAILURE(expectFaultHolds(kept, fault));
+    relaunchAsANewProcess();
+    EXPECT_EQ(shareSettingsAsShown().at("vanu"), "未绑定");
+    VanuQuickLogin login;
+    std::optional<VanuQuickLogin::Failure> failed;
+    bool succeeded = false;
+    login.onSuccess = [&](const std::string&) { succeeded = true; };
+    login.onFailure = [&](VanuQuickLogin::Failure why) { failed = why; };
+    login.login(standins::recipe::kSampleVanuId, standins::recipe::kSamplePassword);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return succeeded || failed; })) << "the log-in never ended";
+    EXPECT_EQ(failed, std::optional(VanuQuickLogin::Failure::NotStored));
+    EXPECT_EQ(kit::UserDefaults::standard().stringForKey("vanu_uid"), standins::recipe::kSampleVanuId)
+        << "the saved log-in erased";
+    endDelegate();
+  }
+  ASSERT_NO_FATAL_FAILURE(undoFault(kept, fault));
+  relaunchAsANewProcess();
+  EXPECT_EQ(shareSettingsAsShown().at("vanu"), "已绑定") << "once " << kept.relative << " reads again";
+  EXPECT_EQ(shareToEveryBoundNetwork().count("vanu"), 1u) << "the community posts";
+  endDelegate();
+  EXPECT_EQ(accountsAsSaved(), saved) << "the accounts' settings, keys and rows";
+}
+
+INSTANTIATE_TEST_SUITE_P(AccountsDatabase, LogInWhileAccountsUnreadableTest,
+                         ::testing::Values(Cell{&keptNamed("ShareInfo"), Fault::NoAccess},
+                                           Cell{&keptNamed("ShareInfo"), Fault::DanglingLink}),
+                         cellName);
 
 }  // namespace
 }  // namespace apptest

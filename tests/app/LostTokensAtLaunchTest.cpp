@@ -2,7 +2,7 @@
 // damaged, cut short, without the tokens, or gone), through the real launch: they show unbound at
 // each launch while the tokens are out of reach, the first accounts screen of each says why once,
 // naming the keychain file, and nothing is written on that launch's word; the file put back, the
-// accounts are bound again with no log-in.
+// accounts are bound again with no log-in. An expiry reached, which does unbind, is told until seen.
 
 #include <gtest/gtest.h>
 
@@ -87,6 +87,58 @@ TEST_P(LostTokensAtLaunchTest, ShowUnboundSaySoEachLaunchAndComeBackWithTheFile)
   EXPECT_EQ(shownState(*screen, ShareViewController::kTencentRow), "已绑定");
   EXPECT_TRUE(kit::AlertView::shownLog().empty());
   EXPECT_FALSE(log.contains("sina-token")) << "no secret in the log";
+}
+
+// An expiry reached is the one cause that unbinds an account, and its notice is kept in the user
+// database until the user has seen it: a launch that opens no accounts screen leaves it for the
+// first one of a later launch, and a launch that ends with the alert up (no button pressed) tells it
+// again at the next.
+class ExpiredAccountNoticeTest : public AppTest {
+ protected:
+  static std::size_t notices() { return alertsTitled(share::kAccountsUnreadableTitle).size(); }
+  static constexpr const char* kSinaExpired = "新浪微博的授权已失效，请重新绑定";
+};
+
+TEST_F(ExpiredAccountNoticeTest, TheNoticeWaitsForALaterLaunchUntilSeen) {
+  kit::UserDefaults::standard().set("showGuideView", false);
+  testsupport::bindSinaAndTencentForAWeek();
+  if (HasFatalFailure()) return;
+  // Sina Weibo's log-in has reached its expiry time since.
+  const double past = kit::secondsSince1970() - 60;
+  kit::UserDefaults& defaults = kit::UserDefaults::standard();
+  defaults.set("sina-weibo-oauth-expireTime", kit::Date{past});
+  defaults.set(SinaWeiboAuthStore::kDefaultsKey,
+               kit::Dictionary{{SinaWeiboAuthStore::kUserIDKey, "1"},
+                               {SinaWeiboAuthStore::kExpirationDateKey, kit::Date{past}}});
+  ASSERT_TRUE(defaults.synchronize());
+  kit::AlertView::clearShownLog();
+  relaunch();  // unbinds it, and shows only the home
+  EXPECT_EQ(accountsMarkedBound(), std::vector<std::string>{"qq"});
+  EXPECT_EQ(notices(), 0u) << "told by the screen that shows the accounts";
+
+  for (const char* launch : {"ended with the alert up", "the alert seen"}) {
+    SCOPED_TRACE(launch);
+    // The process ends with the alert up: it goes with it, no button pressed.
+    for (kit::AlertView* left : kit::AlertView::visibleAlerts()) {
+      left->onClick = nullptr;
+      left->dismissWithClickedButtonIndex(0, false);
+    }
+    kit::AlertView::clearShownLog();
+    relaunch();
+    ShareViewController* screen = openShareSettings(*delegate);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(spinUntil([] { return notices() == 1; }));
+    EXPECT_EQ(alertsTitled(share::kAccountsUnreadableTitle)[0].message, kSinaExpired);
+    EXPECT_EQ(shownState(*screen, ShareViewController::kSinaRow), "未绑定");
+    EXPECT_EQ(shownState(*screen, ShareViewController::kTencentRow), "已绑定");
+  }
+  ASSERT_TRUE(tapAlertButton("确定"));
+
+  kit::AlertView::clearShownLog();
+  relaunch();
+  ASSERT_NE(openShareSettings(*delegate), nullptr);
+  kit::processEvents();
+  EXPECT_EQ(notices(), 0u) << "seen: not told again";
 }
 
 INSTANTIATE_TEST_SUITE_P(KeychainFaults, LostTokensAtLaunchTest, testing::ValuesIn(testsupport::kEveryKeychainFault),

@@ -462,8 +462,8 @@ TEST_F(StorageTest, TheKeychainSaysOnceWhereItKeepsSecrets) {
   EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
-// A keychain file this keychain did not write as it writes (another mode, another owner, a link)
-// may have been read or planted by someone else: refused, never read, with one clear log line
+// A keychain file this keychain did not write as it writes (another mode, another owner, a link to
+// such a file or to another link) may have been read or planted by someone else: refused, never read, with one clear log line
 // however often it is asked; its secrets read as absent and a removal fails. Storing a secret sets
 // the file aside whole (a link as a link, its target untouched) and starts a new private one.
 TEST_F(StorageTest, AKeychainFileOfAnotherModeOrOwnerIsRefusedNotReadThenSetAside) {
@@ -479,9 +479,20 @@ TEST_F(StorageTest, AKeychainFileOfAnotherModeOrOwnerIsRefusedNotReadThenSetAsid
   };
   std::vector<Case> cases = {
       {"readable by others", [&] { return ::chmod(file.c_str(), 0644) == 0; }, "has mode 0644"},
-      {"a link",
-       [&] { return kit::files::move(file, elsewhere).has_value() && ::symlink(elsewhere.c_str(), file.c_str()) == 0; },
-       "is a symbolic link"},
+      {"a link to a file readable by others",
+       [&] {
+         return kit::files::move(file, elsewhere).has_value() && ::chmod(elsewhere.c_str(), 0644) == 0 &&
+                ::symlink(elsewhere.c_str(), file.c_str()) == 0;
+       },
+       "has mode 0644"},
+      {"a link to a link",
+       [&] {
+         const auto hop = kit::Paths::preferences() / "hop.json";
+         (void)kit::files::remove(hop);
+         return kit::files::move(file, elsewhere).has_value() && ::symlink(elsewhere.c_str(), hop.c_str()) == 0 &&
+                ::symlink(hop.c_str(), file.c_str()) == 0;
+       },
+       "is a link to a link"},
   };
   // Only the superuser can give a file away (the tests run as root on CI).
   if (::geteuid() == 0)
@@ -513,12 +524,57 @@ TEST_F(StorageTest, AKeychainFileOfAnotherModeOrOwnerIsRefusedNotReadThenSetAsid
     EXPECT_EQ(info.st_mode & 07777, 0600u);
     EXPECT_EQ(info.st_uid, ::geteuid());
     ASSERT_EQ(::lstat(aside.c_str(), &info), 0);
-    EXPECT_EQ(S_ISLNK(info.st_mode), std::string(c.name) == "a link") << "set aside as it was, never followed";
+    EXPECT_EQ(S_ISLNK(info.st_mode), std::string(c.name).starts_with("a link"))
+        << "set aside as it was, never followed";
     EXPECT_EQ(kit::files::readAll(aside).value_or(""), stored);
     EXPECT_EQ(kit::Keychain::fileLoss(), kit::Keychain::FileLoss::Refused)
         << "what the refused file held stays out of reach this launch";
     EXPECT_FALSE(log.contains("s3cret"));
   }
+}
+
+// A link the user made to keep the keychain elsewhere, to the user's own private file in a folder
+// only the user can write, is read and written through as the other kept files are: the link stays.
+// While the file it leads to is not there (a drive not mounted) the secrets cannot be read, which is
+// no empty keychain: a secret stored then fails and nothing is made or set aside; the failure is
+// logged once however often it is met. A link into a folder others can write is refused.
+TEST_F(StorageTest, AKeychainLinkOfTheUsersOwnIsReadAndWrittenThrough) {
+  ASSERT_EQ(kit::Keychain::backendName(), "file");
+  const auto file = kit::Paths::preferences() / "keychain.json";
+  const auto synced = home().path() / "synced";
+  const auto target = synced / "keychain.json";
+  ASSERT_TRUE(kit::files::createDirectories(synced));
+  ASSERT_EQ(::chmod(synced.c_str(), 0700), 0);
+  ASSERT_TRUE(kit::files::writeAtomically(target, "{\"sina\\ntoken\": \"s3cret\"}", 0600));
+  ASSERT_EQ(::symlink(target.c_str(), file.c_str()), 0);
+
+  EXPECT_EQ(kit::Keychain::secret("sina", "token").value_or("<unread>"), "s3cret");
+  ASSERT_TRUE(kit::Keychain::setSecret("qq", "token", "other"));
+  EXPECT_TRUE(std::filesystem::is_symlink(file)) << "the link stays";
+  EXPECT_NE(kit::files::readAll(target).value_or("").find("other"), std::string::npos) << "written through";
+  EXPECT_EQ(kit::Keychain::fileLoss(), kit::Keychain::FileLoss::None);
+
+  const auto away = home().path() / "away";
+  ASSERT_TRUE(kit::files::move(synced, away));
+  testsupport::LogCapture log;
+  for (int reading = 0; reading < 3; ++reading) {
+    const auto read = kit::Keychain::secret("sina", "token");
+    ASSERT_FALSE(read);
+    EXPECT_NE(read.error().code, kit::ErrorCode::NotFound) << "out of reach, not absent";
+    EXPECT_FALSE(kit::Keychain::isRefusal(read.error())) << read.error().describe();
+    EXPECT_TRUE(kit::Keychain::isLogged(read.error()));
+  }
+  EXPECT_FALSE(kit::Keychain::setSecret("qq", "token", "new"));
+  EXPECT_EQ(log.count("keychain: "), 1u) << log.text();
+  EXPECT_FALSE(std::filesystem::exists(synced)) << "nothing made where the file is away";
+  EXPECT_TRUE(std::filesystem::is_symlink(file)) << "not set aside";
+
+  ASSERT_TRUE(kit::files::move(away, synced));
+  EXPECT_EQ(kit::Keychain::secret("qq", "token").value_or("<unread>"), "other") << "back with its file";
+  ASSERT_EQ(::chmod(synced.c_str(), 0777), 0);
+  const auto read = kit::Keychain::secret("qq", "token");
+  ASSERT_FALSE(read);
+  EXPECT_TRUE(kit::Keychain::isRefusal(read.error())) << "a folder others can write: " << read.error().describe();
 }
 
 // A keychain file that does not parse is set aside at once, never logged, never replaced: by the

@@ -4,6 +4,7 @@
 
 #include "kit/ClockCall.h"
 #include "kit/EventLoop.h"
+#include "kit/ui/ActivityIndicator.h"
 #include "kit/UserDefaults.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Application.h"
@@ -316,10 +317,19 @@ void BlogQuickSendViewController::leaveByBackKey() {
 
 void BlogQuickSendViewController::setLoginControlsEnabled(bool enabled) {
   loggingIn_ = !enabled;
-  // Only the log-in button waits: the ways out stay, and leaving lets the log-in go on alone.
-  if (auto* control =
-          dynamic_cast<kit::Control*>(vanuSignInView_ ? vanuSignInView_->viewWithTag(kLoginButtonTag) : nullptr))
-    control->setEnabled(enabled);
+  // Only the log-in button waits, a spinner over it while the reply is awaited: the ways out stay,
+  // and leaving lets the log-in go on alone.
+  kit::View* button = vanuSignInView_ ? vanuSignInView_->viewWithTag(kLoginButtonTag) : nullptr;
+  if (auto* control = dynamic_cast<kit::Control*>(button)) control->setEnabled(enabled);
+  if (kit::View* shown = vanuSignInView_ ? vanuSignInView_->viewWithTag(kLoginSpinnerTag) : nullptr)
+    shown->removeFromSuperview();
+  if (enabled || !button) return;
+  auto spinner = std::make_shared<kit::ActivityIndicator>(kit::ActivityIndicatorStyle::Gray);
+  spinner->setTag(kLoginSpinnerTag);
+  const kit::Rect frame = button->frame();
+  spinner->setFrame({frame.x() + frame.width() - frame.height(), frame.y(), frame.height(), frame.height()});
+  vanuSignInView_->addSubview(spinner);
+  spinner->startAnimating();
 }
 
 void BlogQuickSendViewController::makeVanuLogin() {
@@ -353,7 +363,9 @@ void BlogQuickSendViewController::carryOnLogIn() {
     forgetLogInLater(running);
   };
   running->onFailure = [running](VanuQuickLogin::Failure failure) {
-    kit::AlertView::make(kLogInFailedAlone, logInFailureMessage(failure), nullptr, "确定")->show();
+    // Unknown is unknown here too: the service may have logged the user in.
+    const char* title = failure == VanuQuickLogin::Failure::Unanswered ? kLogInUnansweredTitle : kLogInFailedAlone;
+    kit::AlertView::make(title, logInFailureMessage(failure), nullptr, "确定")->show();
     forgetLogInLater(running);
   };
   logInsLeft().push_back(std::move(vanuLogin_));

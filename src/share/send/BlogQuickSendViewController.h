@@ -12,7 +12,9 @@
 // "分享失败,请重试!"). So does a post whose opener lets the composer go. Its community log-in panel can
 // be left while a log-in runs (×, Escape, a tap beside it, the tablet's close button): the log-in goes
 // on without the composer, and its end is told: a success in the status-bar notice ("已登录VANU"),
-// a failure in an alert that names the community ("登录VANU失败"); no post follows it.
+// a failure in an alert that names the community ("登录VANU失败"), one that may have logged in
+// (sent whole, never answered) as unknown ("登录结果未知"), as inside the panel; no post follows it.
+// While its log-in waits, a spinner turns over the log-in button.
 //
 // On the phone its view covers the whole screen and the caller adds it to the application window
 // (showOver); on the tablet it is 540 x 404 and lives in a popover or panel inside a navigation
@@ -64,7 +66,7 @@ class BlogQuickSendViewController : public kit::ViewController, public kit::Text
   enum ItemTag : int { kItemVanu = 1, kItemSina, kItemTencent, kItemQZone, kItemWeixin, kItemCancel };
   // The community log-in panel's views.
   static constexpr int kTitleTag = 102, kNameFieldTag = 1000, kPasswordFieldTag = 1001, kLoginButtonTag = 202,
-                       kCloseButtonTag = 401;
+                       kLoginSpinnerTag = 203, kCloseButtonTag = 401;
   static constexpr double kTabletWidth = 540, kTabletHeight = 404;
   static constexpr double kChooserHeight = 212;
   // The longer side of a picture sent.

@@ -25,6 +25,14 @@ PostingRefusal missingFromSettings() {
   return PostingRefusal::LogInMissing;
 }
 
+// A token the keychain does not hold, for a log-in the settings hold nothing of either: both files
+// are told, not the first one looked at alone.
+PostingRefusal neither(PostingRefusal token, PostingRefusal settings) {
+  if (token == PostingRefusal::TokenMissing && settings == PostingRefusal::LogInMissing)
+    return PostingRefusal::TokenAndLogInMissing;
+  return token;
+}
+
 // A log-in the settings hold part of: there, it holds until its expiry time.
 PostingRefusal bySettings(bool inSettings, const std::optional<kit::Date>& expiry) {
   if (!inSettings || !expiry) return missingFromSettings();
@@ -35,21 +43,21 @@ PostingRefusal bySettings(bool inSettings, const std::optional<kit::Date>& expir
 PostingRefusal sina() {
   const PostingRefusal token =
       refusalOfToken(kit::Keychain::secret(SinaWeiboAuthStore::kKeychainService, SinaWeiboAuthStore::kAccessTokenKey));
-  if (token != PostingRefusal::None) return token;
   const kit::Dictionary data = kit::UserDefaults::standard().dictionaryForKey(SinaWeiboAuthStore::kDefaultsKey);
   const auto userId = data.find(SinaWeiboAuthStore::kUserIDKey);
   const auto expiry = data.find(SinaWeiboAuthStore::kExpirationDateKey);
   const bool hasUser = userId != data.end() && userId->second.asString() && !userId->second.asString()->empty();
-  return bySettings(hasUser, expiry == data.end() ? std::nullopt : expiry->second.asDate());
+  const PostingRefusal settings = bySettings(hasUser, expiry == data.end() ? std::nullopt : expiry->second.asDate());
+  return token == PostingRefusal::None ? settings : neither(token, settings);
 }
 
 PostingRefusal qzone() {
   const PostingRefusal token =
       refusalOfToken(kit::Keychain::secret(TencentOAuthStore::kKeychainService, TencentOAuthStore::kAccessTokenKey));
-  if (token != PostingRefusal::None) return token;
   const kit::UserDefaults& defaults = kit::UserDefaults::standard();
-  return bySettings(!defaults.stringForKey(TencentOAuthStore::kOpenIdKey).empty(),
-                    defaults.dateForKey(TencentOAuthStore::kExpirationDateKey));
+  const PostingRefusal settings = bySettings(!defaults.stringForKey(TencentOAuthStore::kOpenIdKey).empty(),
+                                             defaults.dateForKey(TencentOAuthStore::kExpirationDateKey));
+  return token == PostingRefusal::None ? settings : neither(token, settings);
 }
 
 // The engine keeps all of it in the keychain. It refuses a call without a token or open id, and one
@@ -79,6 +87,23 @@ PostingRefusal community() {
   return missingFromSettings();
 }
 
+// The ids the account rows name, where each client keeps them.
+std::string userId(const std::string& provider) {
+  const kit::UserDefaults& defaults = kit::UserDefaults::standard();
+  if (provider == "vanu") return VanuUtils::loginId();
+  if (provider == "qzone") return defaults.stringForKey(TencentOAuthStore::kOpenIdKey);
+  if (provider == "qq") {
+    const std::string service = TCWBEngine::serviceNameFor(tencentweibo::settings::appKey.string());
+    return kit::Keychain::secret(service, TCWBEngine::kOpenIdItem).value_or("");
+  }
+  if (provider == "sina") {
+    const kit::Dictionary data = defaults.dictionaryForKey(SinaWeiboAuthStore::kDefaultsKey);
+    const auto id = data.find(SinaWeiboAuthStore::kUserIDKey);
+    if (id != data.end() && id->second.asString()) return *id->second.asString();
+  }
+  return "";
+}
+
 }  // namespace
 
 PostingRefusal postingRefusal(const std::string& provider) {
@@ -89,6 +114,6 @@ PostingRefusal postingRefusal(const std::string& provider) {
   return PostingRefusal::None;
 }
 
-void installPostingChecks() { share::setPostingCheck(&postingRefusal); }
+void installPostingChecks() { share::setPostingCheck(&postingRefusal, &userId); }
 
 }  // namespace share::accounts

@@ -17,7 +17,8 @@ namespace share::accounts {
 // None for WeChat, which keeps nothing of its own.
 PostingRefusal postingRefusal(const std::string& provider);
 
-// Makes it the share-account store's check (the app, at launch).
+// Makes it the share-account store's check, with the reader of the user ids the clients keep (the
+// app, at launch, before the store opens: an account row the store lost is written again from them).
 void installPostingChecks();
 
 }  // namespace share::accounts

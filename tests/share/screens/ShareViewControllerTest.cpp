@@ -458,7 +458,7 @@ TEST_F(ShareViewControllerTest, QZoneBindsThroughItsPageAndUnbindsWithEveryCrede
   EXPECT_FALSE(kit::Keychain::secret(TencentOAuthStore::kKeychainService, TencentOAuthStore::kAccessTokenKey));
 }
 
-// A keychain file the app will not read (readable by others, a link, another user's) or cannot read
+// A keychain file the app will not read (readable by others, a link to a link, another user's) or cannot read
 // (damaged: not JSON) leaves no account that only looks bound: share settings shows every account
 // unbound and says once why; the file is set aside whole (a damaged one when first read, a refused
 // one when an account is bound again) and binding again writes a new private one.
@@ -473,8 +473,11 @@ class ShareSettingsRefusedKeychainTest : public ShareViewControllerTest, public 
       case Refusal::ReadableByOthers:
         return ::chmod(file.c_str(), 0644) == 0;
       case Refusal::Link: {
+        // Through a second link: what it reaches could be changed without the first.
         const auto elsewhere = kit::Paths::preferences() / "elsewhere.json";
-        return kit::files::move(file, elsewhere).has_value() && ::symlink(elsewhere.c_str(), file.c_str()) == 0;
+        const auto hop = kit::Paths::preferences() / "hop.json";
+        return kit::files::move(file, elsewhere).has_value() && ::symlink(elsewhere.c_str(), hop.c_str()) == 0 &&
+               ::symlink(hop.c_str(), file.c_str()) == 0;
       }
       case Refusal::AnotherUsers:
         return ::chown(file.c_str(), 4242, 4242) == 0;

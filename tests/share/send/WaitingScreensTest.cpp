@@ -9,6 +9,8 @@
 #include <optional>
 
 #include "kit/UserDefaults.h"
+#include "kit/Settings.h"
+#include "kit/ui/ActivityIndicator.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/NavigationController.h"
@@ -108,8 +110,20 @@ class WaitingScreensTest : public sharetest::ShareNetworksTest {
 
   // The composer's log-in sent and held; left; then answered.
   void logInLeft(Way way) {
-    logOutOfVanu();
     const std::size_t postsBefore = vanuPosts();
+    ASSERT_NO_FATAL_FAILURE(logInHeldThenLeft(way));
+    recipe_->misbehaviour().releaseAll();
+    ASSERT_TRUE(spinUntil([] {
+      const auto& told = CustomStatusBar::sharedInstance().shownLog();
+      return std::find(told.begin(), told.end(), Composer::kLoggedInAlone) != told.end();
+    })) << "the outcome is told";
+    EXPECT_FALSE(opener_.loggedIn.empty()) << "the opener hears of the log-in";
+    EXPECT_EQ(vanuPosts(), postsBefore) << "no post follows a log-in the user left";
+  }
+
+  // The composer's log-in sent, shown waiting while its reply is held, and left.
+  void logInHeldThenLeft(Way way) {
+    logOutOfVanu();
     recipe_->misbehaviour().add({.fault = standins::Fault::Hold, .match = "login_md5.php"});
     // The tablet's composer lives in a popover, with its close button in its bar.
     if (way == Way::TabletCloseButton) kit::Application::shared()->setOptions({.idiom = kit::Idiom::Tablet});
@@ -132,20 +146,16 @@ class WaitingScreensTest : public sharetest::ShareNetworksTest {
     kit::simulate::layoutAll();
     ASSERT_TRUE(kit::simulate::tap(*composer.vanuSignInView()->viewWithTag(Composer::kLoginButtonTag)));
     ASSERT_TRUE(spinUntil([&] { return requestsTo("login_md5.php") == 1; }));
+    const auto* spinner =
+        dynamic_cast<kit::ActivityIndicator*>(composer.vanuSignInView()->viewWithTag(Composer::kLoginSpinnerTag));
+    ASSERT_NE(spinner, nullptr) << "the panel shows that it waits";
+    EXPECT_TRUE(spinner->isAnimating());
     kit::BarButtonItem* tabletClose = composer.navigationItem().rightBarButtonItem();
     kit::View* close = way == Way::TabletCloseButton
                            ? (tabletClose ? tabletClose->customView() : nullptr)
                            : composer.vanuSignInView()->viewWithTag(Composer::kCloseButtonTag);
     ASSERT_NO_FATAL_FAILURE(leave(way, close));
     ASSERT_TRUE(spinUntil([&] { return opener_.removed; })) << "the panel is left while its log-in runs";
-
-    recipe_->misbehaviour().releaseAll();
-    ASSERT_TRUE(spinUntil([] {
-      const auto& told = CustomStatusBar::sharedInstance().shownLog();
-      return std::find(told.begin(), told.end(), Composer::kLoggedInAlone) != told.end();
-    })) << "the outcome is told";
-    EXPECT_FALSE(opener_.loggedIn.empty()) << "the opener hears of the log-in";
-    EXPECT_EQ(vanuPosts(), postsBefore) << "no post follows a log-in the user left";
   }
 
   ComposerOpener opener_;
@@ -171,5 +181,18 @@ INSTANTIATE_TEST_SUITE_P(
                       WaitCase{"LogInEscape", &WaitingScreensTest::logInLeft, Way::Escape},
                       WaitCase{"TabletLogInCloseButton", &WaitingScreensTest::logInLeft, Way::TabletCloseButton}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// A log-in left while its reply is awaited and then never answered (held past its deadline) may
+// have logged the user in: it is told as unknown, as the panel itself tells it, never as a failure.
+TEST_F(WaitingScreensTest, ALogInLeftAndNeverAnsweredIsToldAsUnknown) {
+  kit::Settings::setOverride("vanu.request_deadline_seconds", "1");
+  ASSERT_NO_FATAL_FAILURE(logInHeldThenLeft(Way::CloseButton));
+  ASSERT_TRUE(spinUntil([] { return !kit::AlertView::shownLog().empty(); })) << "the outcome is told";
+  ASSERT_EQ(kit::AlertView::shownLog().size(), 1u);
+  EXPECT_EQ(kit::AlertView::shownLog()[0].title, "登录结果未知");
+  EXPECT_EQ(kit::AlertView::shownLog()[0].message, "登录请求已发到社区，但没有收到回复，无法确定是否已登录");
+  for (kit::AlertView* shown : kit::AlertView::visibleAlerts()) shown->dismissWithClickedButtonIndex(0, false);
+  recipe_->misbehaviour().releaseAll();
+}
 
 }  // namespace
