@@ -11,7 +11,6 @@
 #include "kit/Paths.h"
 #include "support/ChildProcess.h"
 #include "support/SampleRecipe.h"
-#include "support/Spin.h"
 #include "support/TempHome.h"
 
 #include <SQLiteCpp/Database.h>
@@ -22,8 +21,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <set>
-#include <unordered_set>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -58,6 +60,18 @@ int goneProcess() {
 void openStoresAsAtLaunch() {
   favourites::openAtStartUp();
   CookbookDBTools::create_list_db();
+}
+
+// The store writer started on this home with `arguments`, killed (SIGKILL) where it stopped itself:
+// at the chosen step of its work, whatever the machine's load.
+void killWhereItStops(const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv{testsupport::buildProgram("tests/store/lumora-store-writer").string()};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  testsupport::ChildProcess writer(argv);
+  ASSERT_TRUE(writer.started());
+  ASSERT_TRUE(writer.waitForStop()) << "the writer ended, or ran on, short of its point";
+  ASSERT_EQ(::kill(writer.pid(), SIGKILL), 0);
+  ASSERT_TRUE(writer.waitForExit(std::chrono::seconds(30)));
 }
 
 // What kills and errors leave: a record without its row (an add cut short) is taken back in, a row
@@ -129,8 +143,9 @@ TEST_F(InterruptedWrites, aRemovalCutShortIsFinishedAtTheNextStart) {
   }
 }
 
-// A clear of 60 entries killed in a real process once it has begun (one record no longer stands
-// as a record), half-way and at its end: the next start finishes it for every entry, never for
+// A clear of 60 entries killed in a real process at a step it stopped itself at: once it has marked
+// its first entry, half of them and all of them (every row still there), and once it has removed
+// half the marked records (every row gone). The next start finishes it for every entry, never for
 // some only. So it does when the kill came between the clear's own mark and the entries' marks.
 TEST_F(InterruptedWrites, aClearKilledInTheMiddleIsFinishedForEveryEntry) {
   struct Store {
@@ -143,23 +158,29 @@ TEST_F(InterruptedWrites, aClearKilledInTheMiddleIsFinishedForEveryEntry) {
       {CookItemArchive::kFavoriteFolder, "clear-favourites", favourites::add, favouriteRows},
       {CookItemArchive::kListFolder, "clear-list", CookbookDBTools::addCookItemToListDB, listRows},
   };
+  const struct {
+    const char* stage;
+    std::size_t entries;
+  } killPoints[] = {{"marked", 1}, {"marked", 30}, {"marked", 60}, {"removed", 30}};
   const auto addSixty = [](const Store& store) {
     openStoresAsAtLaunch();
     for (int i = 0; i < 60; ++i) ASSERT_TRUE(store.add(testsupport::sampleRecipe(std::to_string(i))));
   };
-  const auto recordsLeft = [](const Store& store) {
-    return CookItemArchive::recordIds(store.folder).value_or(std::unordered_set<std::string>{}).size();
+  const auto marks = [](const Store& store) {
+    const std::set<std::string> files = filesIn(store.folder);
+    return static_cast<std::size_t>(
+        std::count_if(files.begin(), files.end(), [](const std::string& name) { return name.ends_with(".removing"); }));
   };
   for (const Store& store : stores) {
-    for (const std::size_t taken : {1u, 30u, 60u}) {
-      SCOPED_TRACE(std::string(store.folder) + ", killed once " + std::to_string(taken) + " records were taken");
+    for (const auto& point : killPoints) {
+      SCOPED_TRACE(std::string(store.folder) + ", killed once " + point.stage + " " + std::to_string(point.entries));
       addSixty(store);
-      testsupport::ChildProcess clearing(
-          {testsupport::buildProgram("tests/store/lumora-store-writer").string(), store.mode});
-      ASSERT_TRUE(clearing.started());
-      ASSERT_TRUE(testsupport::spinUntil([&] { return recordsLeft(store) <= 60 - taken; }));
-      ::kill(clearing.pid(), SIGKILL);
-      ASSERT_TRUE(clearing.waitForExit(std::chrono::seconds(30)));
+      ASSERT_NO_FATAL_FAILURE(killWhereItStops({store.mode, point.stage, std::to_string(point.entries)}));
+      // Killed at its step: while marking, every row is still there; once removing, none is.
+      const bool marking = std::string_view(point.stage) == "marked";
+      ASSERT_EQ(store.rows().size(), marking ? 60u : 0u);
+      ASSERT_EQ(marks(store), marking ? point.entries : 60 - point.entries);
+      ASSERT_EQ(filesIn(store.folder).size(), marking ? 60u : 60 - point.entries);
 
       openStoresAsAtLaunch();
       EXPECT_TRUE(store.rows().empty()) << store.rows().size() << " entries came back";
@@ -211,19 +232,28 @@ TEST_F(InterruptedWrites, aClearsMarkTakesNoEntryAddedAfterIt) {
   }
 }
 
-// A real writer killed at random points, again and again: after each start every listed recipe
-// opens its record, no record is left without its row, and no temporary file outlives its writer.
+// A real writer that adds and removes without end, killed again and again at a step of its
+// removals that differs from kill to kill (entry "1" marked or its marked record gone, in the
+// favourites, then in the list): after each start every listed recipe opens its record, no record
+// is left without its row, and no temporary file outlives its writer.
 TEST_F(InterruptedWrites, aWriterKilledInTheMiddleLeavesEachRecipeWholeOrGone) {
-  for (int kill = 0; kill < 4; ++kill) {
-    SCOPED_TRACE("kill " + std::to_string(kill));
-    const std::size_t before = filesIn(CookItemArchive::kListFolder).size();
-    testsupport::ChildProcess writer({testsupport::buildProgram("tests/store/lumora-store-writer").string()});
-    ASSERT_TRUE(writer.started());
-    // Some writes in, at a point that differs from kill to kill.
-    ASSERT_TRUE(testsupport::spinUntil(
-        [&] { return filesIn(CookItemArchive::kListFolder).size() >= before + 2 + static_cast<std::size_t>(kill); }));
-    ::kill(writer.pid(), SIGKILL);
-    ASSERT_TRUE(writer.waitForExit(std::chrono::seconds(30)));
+  const struct {
+    int steps;
+    const char* folder;
+    std::set<std::string> (*rows)();
+    bool marked;  // killed with the record marked and its row there, or with both gone
+  } killPoints[] = {
+      {1, CookItemArchive::kFavoriteFolder, favouriteRows, true},
+      {2, CookItemArchive::kFavoriteFolder, favouriteRows, false},
+      {3, CookItemArchive::kListFolder, listRows, true},
+      {4, CookItemArchive::kListFolder, listRows, false},
+  };
+  for (const auto& point : killPoints) {
+    SCOPED_TRACE(std::string("killed at step ") + std::to_string(point.steps) + " in " + point.folder);
+    ASSERT_NO_FATAL_FAILURE(killWhereItStops({"churn", std::to_string(point.steps)}));
+    EXPECT_EQ(filesIn(point.folder).contains("1.removing"), point.marked);
+    EXPECT_FALSE(filesIn(point.folder).contains("1"));
+    EXPECT_EQ(point.rows().contains("1"), point.marked);
 
     openStoresAsAtLaunch();
     EXPECT_EQ(favouriteRows(), filesIn(CookItemArchive::kFavoriteFolder));

@@ -295,8 +295,9 @@ class BurstWalkTest : public AppTest {
     const bool ended = xdotool.started() && testsupport::spinUntil([&] {
                          return (status = xdotool.waitForExit(std::chrono::milliseconds(0))).has_value();
                        });
-    // The last release may still be on its way from the X server.
-    if (!testsupport::spinUntil([&] { return presses.released >= burst.clicks; }, std::chrono::seconds(5)))
+    // The last release may still be on its way from the X server: waited for with the standard
+    // bound, which only a release that never comes pays in full.
+    if (!testsupport::spinUntil([&] { return presses.released >= burst.clicks; }))
       ADD_FAILURE() << "the last release did not reach the window";
     QCoreApplication::instance()->removeEventFilter(&presses);
     if (!ended || status != 0) return std::nullopt;
