@@ -36,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "../ui/TextRows.h"
 #include "../Comparison.h"
 #include "../ScratchHome.h"
 #include "HomeRowFixture.h"
@@ -56,7 +57,7 @@ namespace {
 
 using namespace bench::homerow;
 
-constexpr int kRows = 10000;
+constexpr int kRows = bench::kTextRows;
 constexpr int kRowHeight = 44;
 constexpr int kTableStep = 7;  // points per frame
 constexpr int kStatusBarHeight = 20;
@@ -148,30 +149,10 @@ void BM_QtPictureRowOnScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_QtPictureRowOnScreen)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-std::string rowText(int i) { return "菜谱 第 " + std::to_string(i) + " 道：番茄炒蛋"; }
-
-class Rows : public kit::TableViewDataSource {
- public:
-  const kit::LifeGuard& lifeGuard() const { return guard_; }
-  int numberOfRows(kit::TableView&, int) override { return kRows; }
-  std::shared_ptr<kit::TableViewCell> cellForRow(kit::TableView& t, kit::IndexPath ip) override {
-    auto cell = t.dequeueReusableCell("row");
-    if (!cell) {
-      cell = std::make_shared<kit::TableViewCell>(kit::TableViewCellStyle::Default, "row");
-      cell->textLabel().setFont(kit::Font::system(16));
-    }
-    cell->textLabel().setText(rowText(ip.row));
-    return cell;
-  }
-
- private:
-  kit::LifeGuard guard_;
-};
-
 void BM_PhoneTableOnScreen(benchmark::State& state) {
   if (!showKitScreen(kit::Idiom::Phone)) return state.SkipWithError("the desktop window did not draw");
   const kit::Rect screen = kit::Screen::bounds();
-  Rows rows;
+  bench::TextRows rows;
   auto window = std::make_shared<kit::Window>(screen);
   const kit::Rect below{0, kStatusBarHeight, screen.width(), screen.height() - kStatusBarHeight};
   auto table = std::make_shared<kit::TableView>(below);
@@ -202,7 +183,7 @@ void BM_QListViewOnScreen(benchmark::State& state) {
   const kit::Rect screen = kit::Screen::bounds();
   QStringList texts;
   texts.reserve(kRows);
-  for (int i = 0; i < kRows; ++i) texts << QString::fromStdString(rowText(i));
+  for (int i = 0; i < kRows; ++i) texts << QString::fromStdString(bench::rowText(i));
   RowModel model(texts);
   QListView list;
   list.setModel(&model);

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "TextRows.h"
 #include "../Comparison.h"
 #include "kit/qt/ui/Render.h"
 #include "kit/qt/ui/TextEngine.h"
@@ -25,34 +26,14 @@
 
 namespace {
 
-constexpr int kRows = 10000;
+constexpr int kRows = bench::kTextRows;
 constexpr int kRowHeight = 44;
 constexpr int kWidth = 320;
 constexpr int kHeight = 416;  // the phone screen less status, navigation and nothing else
 constexpr int kStep = 7;      // points per frame
 
-std::string rowText(int i) { return "菜谱 第 " + std::to_string(i) + " 道：番茄炒蛋"; }
-
-class Rows : public kit::TableViewDataSource {
- public:
-  const kit::LifeGuard& lifeGuard() const { return guard_; }
-  int numberOfRows(kit::TableView&, int) override { return kRows; }
-  std::shared_ptr<kit::TableViewCell> cellForRow(kit::TableView& t, kit::IndexPath ip) override {
-    auto cell = t.dequeueReusableCell("row");
-    if (!cell) {
-      cell = std::make_shared<kit::TableViewCell>(kit::TableViewCellStyle::Default, "row");
-      cell->textLabel().setFont(kit::Font::system(16));
-    }
-    cell->textLabel().setText(rowText(ip.row));
-    return cell;
-  }
-
- private:
-  kit::LifeGuard guard_;
-};
-
 void BM_KitTableScroll(benchmark::State& state) {
-  Rows rows;
+  bench::TextRows rows;
   auto window = std::make_shared<kit::Window>(kit::Rect{0, 0, kWidth, kHeight});
   auto table = std::make_shared<kit::TableView>(kit::Rect{0, 0, kWidth, kHeight});
   table->setDataSource(&rows);
@@ -90,7 +71,7 @@ class RowModel : public QStringListModel {
 void BM_QListViewScroll(benchmark::State& state) {
   QStringList texts;
   texts.reserve(kRows);
-  for (int i = 0; i < kRows; ++i) texts << QString::fromStdString(rowText(i));
+  for (int i = 0; i < kRows; ++i) texts << QString::fromStdString(bench::rowText(i));
   RowModel model(texts);
   QListView list;
   list.setModel(&model);

@@ -105,18 +105,6 @@ void PrintTo(const KillPoint& point, std::ostream* out) { *out << killPointText(
 
 std::string pointName(const ::testing::TestParamInfo<KillPoint>& info) { return killPointText(info.param); }
 
-// The writer started on this home with `arguments`, killed (SIGKILL) where it stopped itself: at
-// the chosen step of its work, whatever the machine's load.
-void killWhereItStops(const std::vector<std::string>& arguments) {
-  std::vector<std::string> argv{testsupport::buildProgram("tests/app/lumora-change-writer").string()};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  testsupport::ChildProcess writer(argv);
-  ASSERT_TRUE(writer.started());
-  ASSERT_TRUE(writer.waitForStop()) << "the writer ended, or ran on, short of its point";
-  ASSERT_EQ(::kill(writer.pid(), SIGKILL), 0);
-  ASSERT_TRUE(writer.waitForExit(std::chrono::seconds(30)));
-}
-
 class KilledChangesTest : public AppTest {
  protected:
   // 60 favourites and 60 list entries, and the settings a user chose.
@@ -148,8 +136,10 @@ TEST_P(KilledClearTest, IsFinishedOrLeavesEveryEntryWholeAndIsNeverUndone) {
   const Store& other = &cleared == &kList ? kFavourites : kList;
   ASSERT_NO_FATAL_FAILURE(seed());
   const KillPoint& point = GetParam();
-  ASSERT_NO_FATAL_FAILURE(killWhereItStops(
-      {cleared.writerArgument, point.stage == Stage::Marking ? "marked" : "removed", std::to_string(point.entries)}));
+  ASSERT_TRUE(testsupport::killWhereItStops(
+      "tests/app/lumora-change-writer",
+      {cleared.writerArgument, point.stage == Stage::Marking ? "marked" : "removed", std::to_string(point.entries)}))
+      << "the writer ended, or ran on, short of its point";
   // Killed in the stage named: while marking every row is still there; while removing the marks
   // every row has gone and the rest of the marks are left.
   if (point.stage == Stage::Marking) {
@@ -244,7 +234,8 @@ class KilledSettingsTest : public KilledChangesTest, public ::testing::WithParam
 
 TEST_P(KilledSettingsTest, KeepTheLastWrittenChangeAndEveryOtherSetting) {
   ASSERT_NO_FATAL_FAILURE(seed());
-  ASSERT_NO_FATAL_FAILURE(killWhereItStops({"settings", std::to_string(GetParam())}));
+  ASSERT_TRUE(testsupport::killWhereItStops("tests/app/lumora-change-writer", {"settings", std::to_string(GetParam())}))
+      << "the writer ended, or ran on, short of its point";
   const long atKill = savedImageQuality();
   ASSERT_EQ(atKill, GetParam()) << "the writer stops once that change is saved";
 

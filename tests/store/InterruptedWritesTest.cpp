@@ -62,18 +62,6 @@ void openStoresAsAtLaunch() {
   CookbookDBTools::create_list_db();
 }
 
-// The store writer started on this home with `arguments`, killed (SIGKILL) where it stopped itself:
-// at the chosen step of its work, whatever the machine's load.
-void killWhereItStops(const std::vector<std::string>& arguments) {
-  std::vector<std::string> argv{testsupport::buildProgram("tests/store/lumora-store-writer").string()};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  testsupport::ChildProcess writer(argv);
-  ASSERT_TRUE(writer.started());
-  ASSERT_TRUE(writer.waitForStop()) << "the writer ended, or ran on, short of its point";
-  ASSERT_EQ(::kill(writer.pid(), SIGKILL), 0);
-  ASSERT_TRUE(writer.waitForExit(std::chrono::seconds(30)));
-}
-
 // What kills and errors leave: a record without its row (an add cut short) is taken back in, a row
 // without its record stays (only the user removes an entry), and the temporary files of writers
 // that are gone are removed (never those of a live one).
@@ -175,7 +163,9 @@ TEST_F(InterruptedWrites, aClearKilledInTheMiddleIsFinishedForEveryEntry) {
     for (const auto& point : killPoints) {
       SCOPED_TRACE(std::string(store.folder) + ", killed once " + point.stage + " " + std::to_string(point.entries));
       addSixty(store);
-      ASSERT_NO_FATAL_FAILURE(killWhereItStops({store.mode, point.stage, std::to_string(point.entries)}));
+      ASSERT_TRUE(testsupport::killWhereItStops("tests/store/lumora-store-writer",
+                                                {store.mode, point.stage, std::to_string(point.entries)}))
+          << "the writer ended, or ran on, short of its point";
       // Killed at its step: while marking, every row is still there; once removing, none is.
       const bool marking = std::string_view(point.stage) == "marked";
       ASSERT_EQ(store.rows().size(), marking ? 60u : 0u);
@@ -250,7 +240,9 @@ TEST_F(InterruptedWrites, aWriterKilledInTheMiddleLeavesEachRecipeWholeOrGone) {
   };
   for (const auto& point : killPoints) {
     SCOPED_TRACE(std::string("killed at step ") + std::to_string(point.steps) + " in " + point.folder);
-    ASSERT_NO_FATAL_FAILURE(killWhereItStops({"churn", std::to_string(point.steps)}));
+    ASSERT_TRUE(
+        testsupport::killWhereItStops("tests/store/lumora-store-writer", {"churn", std::to_string(point.steps)}))
+        << "the writer ended, or ran on, short of its point";
     EXPECT_EQ(filesIn(point.folder).contains("1.removing"), point.marked);
     EXPECT_FALSE(filesIn(point.folder).contains("1"));
     EXPECT_EQ(point.rows().contains("1"), point.marked);

@@ -106,4 +106,12 @@ std::optional<int> runProgram(const std::vector<std::string>& argv, std::chrono:
   return child.waitForExit(timeout);
 }
 
+bool killWhereItStops(const std::string& program, const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv{buildProgram(program).string()};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  ChildProcess writer(argv);
+  if (!writer.started() || !writer.waitForStop()) return false;
+  return ::kill(writer.pid(), SIGKILL) == 0 && writer.waitForExit(std::chrono::seconds(30)).has_value();
+}
+
 }  // namespace testsupport

@@ -41,6 +41,11 @@ class ChildProcess {
   std::optional<int> status_;
 };
 
+// Starts the build tree's `program` with `arguments` and kills it (SIGKILL) where it stopped itself:
+// at the chosen step of its work, whatever the machine's load. False when it ended, or ran on, short
+// of its stop, or would not die.
+bool killWhereItStops(const std::string& program, const std::vector<std::string>& arguments);
+
 // Runs a program to its end (at most `timeout`) and gives its exit status; nullopt on a time-out.
 std::optional<int> runProgram(const std::vector<std::string>& argv,
                               std::chrono::milliseconds timeout = std::chrono::seconds(120));
