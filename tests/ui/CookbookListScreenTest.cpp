@@ -335,9 +335,12 @@ TEST_F(CookbookListScreenTest, AFailedPictureStopsItsRingUntilTheNextVisit) {
       auto* row = list.tableView().cellForRow({0, 0});
       return row ? dynamic_cast<ImageTextGrid*>(row->contentView().viewWithTag(1001)) : nullptr;
     };
-    ASSERT_TRUE(spinUntil([&] { return !standin().requests().withPathEnding(file).empty(); }));
+    // Before the loop turns again no answer can have reached the screen: the ring turns while the
+    // picture may come (a 404 may be back by the time the stand-in is seen to have the request).
+    kit::simulate::layoutAll();
     ASSERT_NE(grid(), nullptr);
     EXPECT_TRUE(grid()->activityView().isAnimating()) << "the ring turns while the picture may come";
+    ASSERT_TRUE(spinUntil([&] { return !standin().requests().withPathEnding(file).empty(); }));
 
     const auto ended = [&] { return list.queueArray().front()->requestsCount() == 0; };
     if (timeouts)

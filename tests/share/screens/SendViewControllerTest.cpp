@@ -23,7 +23,10 @@
 #include "kit/qt/ui/ScreenHost.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Application.h"
+#include "kit/ui/BackKeyBurst.h"
 #include "kit/ui/Internal.h"
+#include "kit/ui/PressHold.h"
+#include "kit/ui/ScreenChange.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/PlatformMouse.h"
 #include "kit/ui/Popover.h"
@@ -661,6 +664,13 @@ TEST_F(SendViewControllerTest, ABurstOnTheSinaLogInPagesCloseLeavesTheScreenAndI
   }
 }
 
+// What every window shows, for a failure to say what lay on top.
+std::string everyWindowsTree() {
+  std::string trees;
+  for (const kit::Window* shown : kit::Window::windows()) trees += shown->dumpTree() + "\n";
+  return trees;
+}
+
 // Escape twice in quick succession over the Sina Weibo log-in page closes the page alone: the second
 // press was aimed at the page, not at the share screen it uncovered, which stays with its text. So
 // whether the page has the keyboard (the engine hands its Escape over) or the window has it.
@@ -686,6 +696,9 @@ TEST_F(SendViewControllerTest, TwoQuickEscapesOverTheSinaLogInPageCloseThePageAl
         page = uitest::findView<SinaWeiboAuthorizeView>(window());
         return page ? &page->webView() : nullptr;
       }));
+      // The user presses once the page is in place: a key made while it still slides in does nothing,
+      // and a loaded machine may end the page's load first.
+      ASSERT_TRUE(spinUntil([] { return !kit::screenInTransition(); }));
       if (pageHasTheKeys) {
         ASSERT_TRUE(spinUntil([&] { return page->webView().showsNativePage(); }));
         // A click in the page's account field, which takes the keys.
@@ -699,9 +712,15 @@ TEST_F(SendViewControllerTest, TwoQuickEscapesOverTheSinaLogInPageCloseThePageAl
         ASSERT_TRUE(spinUntil(
             [&] { return testsupport::evaluatePage(page->webView(), "document.activeElement.id") == "account"; }));
       }
-      testsupport::InstalledTestClock clock;  // from now: the presses' time is the test's
+      // From now the presses' time is the test's, starting past the interval of the last round's
+      // presses: a warm page loads within it, and a press then would be the end of that burst.
+      testsupport::InstalledTestClock clock(std::max<kit::Clock::TimePoint>(
+          std::chrono::system_clock::now(), kit::keys::lastBackPress(kit::keys::Key::Escape) +
+                                                kit::doubleClickInterval() + std::chrono::milliseconds(1)));
       kit::simulate::pressEscape();
-      ASSERT_TRUE(spinUntil([&] { return !uitest::findView<SinaWeiboAuthorizeView>(window()); }));
+      ASSERT_TRUE(spinUntil([&] { return !uitest::findView<SinaWeiboAuthorizeView>(window()); }))
+          << "the first Escape left the page; on the screen:\n"
+          << everyWindowsTree();
       clock.advance(std::chrono::milliseconds(gapMs));
       kit::simulate::pressEscape();
       kit::processEvents();
