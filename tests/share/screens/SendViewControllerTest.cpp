@@ -255,6 +255,18 @@ class SendViewControllerTest : public uitest::UiTest {
     ASSERT_TRUE(TencentOAuthStore::save(oauth));
     ASSERT_TRUE(ShareInfoDao().insert({"qzone", *oauth.accessToken(), kOpenId, "oauth", kOpenId, true, true}));
   }
+  // Sina Weibo unbound, logged in through its web page (not the partner's app), and a desktop window
+  // to show the page: offscreen there is none but the one returned, which lives while it is held.
+  std::unique_ptr<kit::ui::ScreenHost> useSinaLogInPage() {
+    kit::Settings::setOverride("sina.multitasking", "false");  // the page, not the partner's app
+    sina_.emplace();
+    sinaClient_ = std::make_unique<SinaWeibo>(sina::settings::appKey.string(), sina::settings::appSecret.string(),
+                                              sina::settings::redirectUri.string());
+    PartnerAccounts::installPartnerBindings(sinaClient_.get());
+    std::unique_ptr<kit::ui::ScreenHost> ownHost;  // offscreen there is no desktop window but this one
+    if (!kit::ui::ScreenHost::instance()) ownHost = std::make_unique<kit::ui::ScreenHost>();
+    return ownHost;
+  }
   // Waits for the queue's result and for the screen to go after a success.
   bool sentAndClosed() {
     return spinUntil([&] { return !list_->presentedViewController(); });
@@ -626,13 +638,7 @@ TEST_F(SendViewControllerTest, OnTheTabletATapBesideTheSendingPanelIsTakenUntilT
 // button. A burst of clicks on the × closes the page alone: the rest of the burst acts on nothing, and
 // the share screen stays with the text typed in it.
 TEST_F(SendViewControllerTest, ABurstOnTheSinaLogInPagesCloseLeavesTheScreenAndItsText) {
-  kit::Settings::setOverride("sina.multitasking", "false");  // the page, not the partner's app
-  sina_.emplace();
-  sinaClient_ = std::make_unique<SinaWeibo>(sina::settings::appKey.string(), sina::settings::appSecret.string(),
-                                            sina::settings::redirectUri.string());
-  PartnerAccounts::installPartnerBindings(sinaClient_.get());
-  std::unique_ptr<kit::ui::ScreenHost> ownHost;  // offscreen there is no desktop window but this one
-  if (!kit::ui::ScreenHost::instance()) ownHost = std::make_unique<kit::ui::ScreenHost>();
+  auto ownHost = useSinaLogInPage();
   kit::ui::ScreenHost& host = *kit::ui::ScreenHost::instance();
   openShareScreen();
   type("今晚吃红烧肉");
@@ -675,13 +681,7 @@ std::string everyWindowsTree() {
 // press was aimed at the page, not at the share screen it uncovered, which stays with its text. So
 // whether the page has the keyboard (the engine hands its Escape over) or the window has it.
 TEST_F(SendViewControllerTest, TwoQuickEscapesOverTheSinaLogInPageCloseThePageAlone) {
-  kit::Settings::setOverride("sina.multitasking", "false");  // the page, not the partner's app
-  sina_.emplace();
-  sinaClient_ = std::make_unique<SinaWeibo>(sina::settings::appKey.string(), sina::settings::appSecret.string(),
-                                            sina::settings::redirectUri.string());
-  PartnerAccounts::installPartnerBindings(sinaClient_.get());
-  std::unique_ptr<kit::ui::ScreenHost> ownHost;  // offscreen there is no desktop window but this one
-  if (!kit::ui::ScreenHost::instance()) ownHost = std::make_unique<kit::ui::ScreenHost>();
+  auto ownHost = useSinaLogInPage();
   openShareScreen();
   type("today");
   for (const bool pageHasTheKeys : {true, false}) {
