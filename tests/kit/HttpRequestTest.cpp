@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cctype>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -782,10 +783,11 @@ TEST_F(HttpRequestTest, ARedirectToAnotherOriginFailsARequestUnlessItCarriesNoSe
   }
 }
 
-// A listening port that takes each connection and resets it at once, reading nothing.
-class ResettingPort {
+// A port on loopback that hands each connection it takes to `onConnection`, on a thread of its own,
+// until stop() (or its end): the raw peers the stand-in cannot play.
+class LoopbackListener {
  public:
-  ResettingPort() {
+  explicit LoopbackListener(std::function<void(int)> onConnection) {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -795,27 +797,43 @@ class ResettingPort {
         ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
       return;
     port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this] {
-      for (int taken; (taken = ::accept(fd_, nullptr, nullptr)) >= 0;) {
-        const linger reset{1, 0};  // closed with a reset, not a polite close
-        ::setsockopt(taken, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-        ::close(taken);
-      }
+    thread_ = std::thread([this, onConnection = std::move(onConnection)] {
+      for (int taken; (taken = ::accept(fd_, nullptr, nullptr)) >= 0;) onConnection(taken);
     });
   }
-  ~ResettingPort() {
+  ~LoopbackListener() { stop(); }
+  LoopbackListener(const LoopbackListener&) = delete;
+  LoopbackListener& operator=(const LoopbackListener&) = delete;
+  int port() const { return port_; }
+  // Takes no more connections; once it returns, `onConnection` runs no more.
+  void stop() {
+    if (fd_ < 0) return;
     ::shutdown(fd_, SHUT_RDWR);
     ::close(fd_);
+    fd_ = -1;
     if (thread_.joinable()) thread_.join();
   }
-  ResettingPort(const ResettingPort&) = delete;
-  ResettingPort& operator=(const ResettingPort&) = delete;
-  int port() const { return port_; }
 
  private:
   int fd_ = -1;
   int port_ = 0;
   std::thread thread_;
+};
+
+// Closes a connection with a reset, not a polite close.
+void resetConnection(int fd) {
+  const linger reset{1, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+  ::close(fd);
+}
+
+// A listening port that takes each connection and resets it at once, reading nothing.
+class ResettingPort {
+ public:
+  int port() const { return listener_.port(); }
+
+ private:
+  LoopbackListener listener_{resetConnection};
 };
 
 // What the server may have done decides what the caller says: a request never written whole (no
@@ -878,29 +896,14 @@ TEST_F(HttpRequestTest, ARequestNeverSentWholeIsToldApartFromOneSentWholeAndUnan
 class AnsweringPort {
  public:
   enum class Then { Close, Reset, Hold };
-  AnsweringPort(std::string reply, Then then) : reply_(std::move(reply)), then_(then) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd_, 4) != 0 ||
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-      return;
-    port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this] {
-      for (int taken; (taken = ::accept(fd_, nullptr, nullptr)) >= 0;) answer(taken);
-    });
-  }
+  AnsweringPort(std::string reply, Then then) : reply_(std::move(reply)), then_(then) {}
   ~AnsweringPort() {
-    ::shutdown(fd_, SHUT_RDWR);
-    ::close(fd_);
-    if (thread_.joinable()) thread_.join();
+    listener_.stop();
     for (int held : held_) ::close(held);
   }
   AnsweringPort(const AnsweringPort&) = delete;
   AnsweringPort& operator=(const AnsweringPort&) = delete;
-  int port() const { return port_; }
+  int port() const { return listener_.port(); }
   std::size_t requests() const { return requests_.load(); }
 
  private:
@@ -925,20 +928,15 @@ class AnsweringPort {
     ++requests_;
     (void)::send(fd, reply_.data(), reply_.size(), MSG_NOSIGNAL);
     if (then_ == Then::Hold) return held_.push_back(fd);
-    if (then_ == Then::Reset) {
-      const linger reset{1, 0};
-      ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-    }
+    if (then_ == Then::Reset) return resetConnection(fd);
     ::close(fd);
   }
 
   std::string reply_;
   Then then_;
-  int fd_ = -1;
-  int port_ = 0;
   std::atomic<std::size_t> requests_{0};
-  std::vector<int> held_;  // the accepting thread's alone until it is joined
-  std::thread thread_;
+  std::vector<int> held_;                                      // the accepting thread's alone until it is stopped
+  LoopbackListener listener_{[this](int fd) { answer(fd); }};  // last: it starts once the rest is made
 };
 
 // Once a post's last byte went, no answer that libcurl cannot take as one tells whether the service
