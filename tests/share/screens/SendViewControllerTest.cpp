@@ -267,6 +267,13 @@ class SendViewControllerTest : public uitest::UiTest {
     if (!kit::ui::ScreenHost::instance()) ownHost = std::make_unique<kit::ui::ScreenHost>();
     return ownHost;
   }
+  // Whether the Sina log-in page's load ended loaded, `page` the page on the window.
+  ::testing::AssertionResult sinaPageLoaded(SinaWeiboAuthorizeView*& page) {
+    return testsupport::pageLoaded([&]() -> kit::WebView* {
+      page = uitest::findView<SinaWeiboAuthorizeView>(window());
+      return page ? &page->webView() : nullptr;
+    });
+  }
   // Waits for the queue's result and for the screen to go after a success.
   bool sentAndClosed() {
     return spinUntil([&] { return !list_->presentedViewController(); });
@@ -649,10 +656,7 @@ TEST_F(SendViewControllerTest, ABurstOnTheSinaLogInPagesCloseLeavesTheScreenAndI
     ASSERT_TRUE(testsupport::pastDoubleClick());
     ASSERT_TRUE(kit::simulate::tap(screen_->networkButton(Screen::kSina)));
     SinaWeiboAuthorizeView* page = nullptr;
-    ASSERT_TRUE(testsupport::pageLoaded([&]() -> kit::WebView* {
-      page = uitest::findView<SinaWeiboAuthorizeView>(window());
-      return page ? &page->webView() : nullptr;
-    }));
+    ASSERT_TRUE(sinaPageLoaded(page));
     kit::simulate::layoutAll();
     const kit::Button& close = page->closeButton();
     const kit::Point centre = close.convertRectTo(close.bounds(), nullptr).center();
@@ -692,10 +696,7 @@ TEST_F(SendViewControllerTest, TwoQuickEscapesOverTheSinaLogInPageCloseThePageAl
       ASSERT_TRUE(testsupport::pastDoubleClick());
       ASSERT_TRUE(kit::simulate::tap(screen_->networkButton(Screen::kSina)));
       SinaWeiboAuthorizeView* page = nullptr;
-      ASSERT_TRUE(testsupport::pageLoaded([&]() -> kit::WebView* {
-        page = uitest::findView<SinaWeiboAuthorizeView>(window());
-        return page ? &page->webView() : nullptr;
-      }));
+      ASSERT_TRUE(sinaPageLoaded(page));
       // The user presses once the page is in place: a key made while it still slides in does nothing,
       // and a loaded machine may end the page's load first.
       ASSERT_TRUE(spinUntil([] { return !kit::screenInTransition(); }));
