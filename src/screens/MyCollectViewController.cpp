@@ -355,6 +355,10 @@ double MyCollectViewController::heightForRow(kit::TableView& table, kit::IndexPa
   return table.frame().height() - kEmptyRowInset;
 }
 
+double MyCollectViewController::heightOfEveryRow(kit::TableView& table, int section) {
+  return heightForRow(table, {section, 0});
+}
+
 bool MyCollectViewController::shouldHighlightRow(kit::TableView&, kit::IndexPath) {
   return isEditableMode_ || !items_.empty();
 }

@@ -125,6 +125,8 @@ class MyCollectViewController : public RequestUIViewController,
   int numberOfRows(kit::TableView&, int section) override;
   std::shared_ptr<kit::TableViewCell> cellForRow(kit::TableView&, kit::IndexPath ip) override;
   double heightForRow(kit::TableView&, kit::IndexPath ip) override;
+  // Every row of the list is as high as the first: fifty thousand favourites are laid out as ten.
+  double heightOfEveryRow(kit::TableView& table, int section) override;
   bool shouldHighlightRow(kit::TableView&, kit::IndexPath ip) override;
   void didSelectRow(kit::TableView&, kit::IndexPath ip) override;
 

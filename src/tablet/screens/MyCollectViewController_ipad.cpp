@@ -72,6 +72,10 @@ double MyCollectViewController_ipad::heightForRow(kit::TableView& table, kit::In
   return items().empty() ? table.frame().height() - kEmptyRowInset : kCardRowHeight;
 }
 
+double MyCollectViewController_ipad::heightOfEveryRow(kit::TableView& table, int section) {
+  return isEditableMode() ? -1 : heightForRow(table, {section, 0});
+}
+
 void MyCollectViewController_ipad::didSelectRow(kit::TableView& table, kit::IndexPath ip) {
   table.deselectRow(ip, true);
 }

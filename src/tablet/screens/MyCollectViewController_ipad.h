@@ -35,6 +35,8 @@ class MyCollectViewController_ipad : public MyCollectViewController, public Imag
   int numberOfRows(kit::TableView&, int section) override;
   std::shared_ptr<kit::TableViewCell> cellForRow(kit::TableView&, kit::IndexPath ip) override;
   double heightForRow(kit::TableView& table, kit::IndexPath ip) override;
+  // The card rows are of one height; the clear-all row of the management mode is not.
+  double heightOfEveryRow(kit::TableView& table, int section) override;
   bool shouldHighlightRow(kit::TableView&, kit::IndexPath) override { return false; }
   void didSelectRow(kit::TableView& table, kit::IndexPath ip) override;
 
