@@ -261,12 +261,12 @@ int MyCollectViewController::numberOfRows(kit::TableView&, int) {
 }
 
 std::shared_ptr<kit::TableViewCell> MyCollectViewController::cellForRow(kit::TableView&, kit::IndexPath ip) {
-  if (restoring()) return restoringCell();
+  if (restoring()) return restoringCell(*tableView_, 14);
   return isEditableMode_ ? editableCell(ip) : unEditableCell(ip);
 }
 
-std::shared_ptr<kit::TableViewCell> MyCollectViewController::restoringCell() {
-  return noticeCell(*tableView_, kRestoringIdentifier, kRestoringText, 14);
+std::shared_ptr<kit::TableViewCell> MyCollectViewController::restoringCell(kit::TableView& table, double fontSize) {
+  return noticeCell(table, kRestoringIdentifier, kRestoringText, fontSize);
 }
 
 std::shared_ptr<kit::TableViewCell> MyCollectViewController::editableCell(kit::IndexPath ip) {

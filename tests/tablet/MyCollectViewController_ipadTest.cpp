@@ -21,6 +21,7 @@
 #include "store/CookDataBase.h"
 #include "store/CookItemArchive.h"
 #include "store/DiskCache.h"
+#include "store/LaterStartUpPasses.h"
 #include "support/FilePermissions.h"
 #include "support/PastDoubleClick.h"
 #include "support/Spin.h"
@@ -69,6 +70,18 @@ class MyCollectViewController_ipadTest : public TabletTest {
     auto* screen = dynamic_cast<TabletCollectScreen*>(stack().viewControllers().front().get());
     EXPECT_NE(screen, nullptr);
     return *screen;
+  }
+  // The shell on its first tab, then the favourites' tab button tapped, as a user reaches them.
+  TabletCollectScreen& tapOpen() {
+    shell_ = makeTabletRoot([] { return 0.0; });
+    window().setRootViewController(shell_);
+    kit::simulate::layoutAll();
+    tapTab(kFavouritesTab);
+    return screen();
+  }
+  void tapTab(unsigned tab) {
+    EXPECT_TRUE(kit::simulate::tap(*shell_->tabBar().buttons().at(tab)));
+    kit::simulate::layoutAll();
   }
   // The screen in a stack of its own, without the shell (whose home asks the stand-in for pictures).
   TabletCollectScreen& openAlone() {
@@ -145,6 +158,29 @@ TEST_F(MyCollectViewController_ipadTest, AStoreThatCannotBeReadSaysSoInPlaceOfTh
   ASSERT_EQ(favourites.tableView().numberOfRows(0), 1);
   EXPECT_EQ(cell(0)->textLabel().text(), TabletCollectScreen::kUnreadable);
   EXPECT_EQ(uitest::findView<kit::Button>(*cell(0), [](kit::Button&) { return true; }), nullptr);
+}
+
+// While a launch makes the favourites' table again, the tab says so in place of the cards (not the
+// empty state's offer); once that is done, the favourites that are back show.
+TEST_F(MyCollectViewController_ipadTest, WhileTheFavouritesArePutBackTheTabSaysSoThenShowsThem) {
+  laterStartUpPasses::begin({.store = CookItemArchive::kFavoriteFolder, .rebuildsTable = true, .run = [] {}});
+  struct Finish {
+    ~Finish() { laterStartUpPasses::finish(CookItemArchive::kFavoriteFolder); }
+  } finishAnyway;
+  TabletCollectScreen& favourites = tapOpen();
+  kit::TableView& table = favourites.tableView();
+  ASSERT_EQ(table.numberOfRows(0), 1);
+  ASSERT_NE(cell(0), nullptr);
+  EXPECT_EQ(cell(0)->textLabel().text(), TabletCollectScreen::kRestoringText);
+  EXPECT_EQ(table.rectForRow({0, 0}).height(), table.frame().height() - 88);
+  EXPECT_EQ(uitest::findView<kit::Button>(*cell(0), [](kit::Button&) { return true; }), nullptr);
+
+  for (const char* id : {"a", "b"}) keep(dish(id, ""));
+  laterStartUpPasses::finish(CookItemArchive::kFavoriteFolder);
+  EXPECT_EQ(rowHeights(), (std::vector<double>{264}));
+  ASSERT_NE(grid(0, 0), nullptr);
+  EXPECT_EQ(grid(0, 0)->label().text(), "菜b");
+  EXPECT_EQ(grid(0, 1)->label().text(), "菜a");
 }
 
 TEST_F(MyCollectViewController_ipadTest, CardsFourToARowWithPicturesDownloadedOnce) {

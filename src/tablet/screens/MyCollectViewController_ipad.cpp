@@ -62,12 +62,13 @@ void MyCollectViewController_ipad::showChangedList() {
 int MyCollectViewController_ipad::cardRows() const { return ceilQuarter(items().size()); }
 
 int MyCollectViewController_ipad::numberOfRows(kit::TableView&, int) {
-  if (busy()) return 0;
+  if (busy()) return restoring() ? 1 : 0;
   if (isEditableMode()) return items().empty() ? 0 : cardRows() + 1;
   return items().empty() ? 1 : cardRows();
 }
 
 double MyCollectViewController_ipad::heightForRow(kit::TableView& table, kit::IndexPath ip) {
+  if (restoring()) return table.frame().height() - kEmptyRowInset;
   if (isEditableMode()) return ip.row < cardRows() ? kCardRowHeight : kClearRowHeight;
   return items().empty() ? table.frame().height() - kEmptyRowInset : kCardRowHeight;
 }
@@ -81,6 +82,7 @@ void MyCollectViewController_ipad::didSelectRow(kit::TableView& table, kit::Inde
 }
 
 std::shared_ptr<kit::TableViewCell> MyCollectViewController_ipad::cellForRow(kit::TableView& table, kit::IndexPath ip) {
+  if (restoring()) return restoringCell(table, 18);
   if (items().empty()) return isEditableMode() ? nullptr : emptyCell(table);
   if (ip.row < cardRows()) return cardCell(table, ip.row);
   return isEditableMode() && ip.row == cardRows() ? clearAllCell(table) : nullptr;

@@ -4,7 +4,8 @@
 // last row clears them all; with none, an empty-state picture and a button to the category tab.
 // The list, the "管理"/"确定" switch, clearing all and following "MyCollectChange" are the phone
 // screen's; this screen adds the layout, its own delete question and the card pictures, looked up
-// in memory, then on disk, else downloaded once on the screen's request queue.
+// in memory, then on disk, else downloaded once on the screen's request queue. While a launch makes
+// the favourites' table again, one row says so, as on the phone.
 
 #include <map>
 #include <memory>
