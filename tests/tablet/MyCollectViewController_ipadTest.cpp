@@ -15,6 +15,7 @@
 #include "kit/ui/AlertView.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Pictures.h"
+#include "kit/Timer.h"
 #include "kit/ui/Simulate.h"
 #include "model/StringHelper.h"
 #include "screens/CookbookDetailViewController.h"
@@ -25,6 +26,7 @@
 #include "support/FilePermissions.h"
 #include "support/PastDoubleClick.h"
 #include "support/Spin.h"
+#include "support/SteppedTimeouts.h"
 #include "tablet/TabletScreens.h"
 #include "tablet/screens/MyCollectViewController_ipad.h"
 #include "tablet/shell/LeveyTabBarController.h"
@@ -224,6 +226,52 @@ TEST_F(MyCollectViewController_ipadTest, AnHtmlReplyKeepsThePlaceholderAndIsNotC
   EXPECT_EQ(kit::imageName(grid(0, 0)->imageView().image()), "list_default.png");
   EXPECT_FALSE(DiskCache::sharedCache().hasCacheForKey(md5(dish("h", "user_1003.jpg").cbSmallPic)));
   EXPECT_EQ(screen().iconsInMemory(), 0u);
+}
+
+// A card whose picture load ends without one, answered 404 or held past its time, shows the
+// placeholder with its ring still, so no timer runs for it; the next visit of the tab asks again.
+TEST_F(MyCollectViewController_ipadTest, AFailedPictureStopsItsRingUntilTheNextVisit) {
+  struct Case {
+    const char* what;
+    standins::Fault fault;
+    const char* picture;  // each case a picture of its own
+  };
+  for (const Case c : {Case{"answered 404", standins::Fault::Status, "user_1004.jpg"},
+                       Case{"held", standins::Fault::Hold, "user_1005.jpg"}}) {
+    SCOPED_TRACE(c.what);
+    standin().misbehaviour().clear();
+    standin().misbehaviour().add({.fault = c.fault, .match = c.picture, .times = -1, .status = 404});
+    keep(dish(c.what, c.picture));
+    std::optional<testsupport::SteppedTimeouts> timeouts;
+    if (c.fault == standins::Fault::Hold) timeouts.emplace();
+
+    TabletCollectScreen& favourites = tapOpen();
+    ASSERT_NE(grid(0, 0), nullptr);
+    EXPECT_TRUE(grid(0, 0)->activityView().isAnimating()) << "the ring turns while the picture may come";
+    ASSERT_TRUE(spinUntil([&] { return !standin().requests().withPathEnding(c.picture).empty(); }));
+    const auto ended = [&] { return favourites.queueArray().front()->requestsCount() == 0; };
+    if (timeouts)
+      ASSERT_TRUE(timeouts->stepUntil(ended, std::chrono::seconds(5), 60)) << "the held picture never ended";
+    else
+      ASSERT_TRUE(spinUntil(ended));
+    kit::processEvents();
+    ASSERT_NE(grid(0, 0), nullptr);
+    EXPECT_EQ(kit::imageName(grid(0, 0)->imageView().image()), "list_default.png");
+    EXPECT_FALSE(grid(0, 0)->activityView().isAnimating());
+    EXPECT_TRUE(kit::runningTimers().empty()) << kit::runningTimers().size() << " timers run after the load ended";
+    timeouts.reset();
+
+    // Another tab, then this one again: the picture is asked for once more, and comes.
+    standin().misbehaviour().clear();
+    const std::size_t asked = standin().requests().withPathEnding(c.picture).size();
+    tapTab(0);
+    tapTab(kFavouritesTab);
+    ASSERT_TRUE(spinUntil([&] { return standin().requests().withPathEnding(c.picture).size() > asked; }));
+    ASSERT_TRUE(picturesShown(1));
+    window().setRootViewController(nullptr);
+    shell_.reset();
+    ASSERT_TRUE(CookDataBase::delete_collects({dish(c.what).cbId}));
+  }
 }
 
 TEST_F(MyCollectViewController_ipadTest, ManagementModeDeletesByBadgeClearsAllAndStillOpensRecipes) {
