@@ -18,7 +18,9 @@
 // Three more, in the X display too, for a home that keeps many entries:
 // - the start of a home whose shopping list of --rebuild-entries=N records (50000 unless told) has no
 //   table (its file missing, as after a damaged one was set aside), which the launch makes again,
-//   beside the start of the same home with its table, pair by pair, with the peak memory of each;
+//   beside the start of the same home with its table, pair by pair, with the peak memory of each,
+//   and once after the pairs the memory each holds 30 s after its start (said when a pass was still
+//   under way then);
 // - the start of a home of --favourites=N favourites (50000 unless told) beside the start of the
 //   seeded home with none;
 // - in the home of those favourites, once its start-up passes are over, the first visit of 收藏: the
@@ -86,7 +88,9 @@ struct Run {
   double seconds = 0;     // process start -> ready
   double cpuSeconds = 0;  // user + system time of the whole process
   double peakMiB = 0;
-  double longestTurn = 0;  // the probe's "longest" line, in seconds, when it printed one
+  double longestTurn = 0;       // the probe's "longest" line, in seconds, when it printed one
+  double residentMiB = 0;       // the probe's "resident" line, when it printed one
+  bool passesUnderWay = false;  // and whether the stores' start-up passes had not ended by then
 };
 
 // This process's environment with the Qt platform set to `platform` (and the home to `home`, when
@@ -150,6 +154,10 @@ std::optional<Run> runChild(const char* program, const char* platform, const cha
           static_cast<double>(usage.ru_maxrss) / 1024.0};
   if (const auto longest = text.find("longest "); longest != std::string::npos)
     run.longestTurn = static_cast<double>(std::atoll(text.c_str() + longest + 8)) / 1e9;
+  if (const auto resident = text.find("resident "); resident != std::string::npos) {
+    run.residentMiB = static_cast<double>(std::atoll(text.c_str() + resident + 9)) / 1024.0;
+    run.passesUnderWay = text.find(" passes", resident) != std::string::npos;
+  }
   return run;
 }
 
@@ -358,6 +366,15 @@ void startWithTableToRebuild(benchmark::State& state) {
                 pairs.app.size(), rebuild->seconds * 1000, rebuild->peakMiB, plain->seconds * 1000, plain->peakMiB,
                 rebuild->seconds / plain->seconds);
   }
+  // Once, after the pairs: what each start still holds 30 s on.
+  auto rebuilt = putTable(false) ? runChild(gProbe, "xcb", "memory", home) : std::nullopt;
+  auto plain = putTable(true) ? runChild(gProbe, "xcb", "memory", home) : std::nullopt;
+  if (rebuilt && plain && rebuilt->residentMiB > 0 && plain->residentMiB > 0)
+    std::printf(
+        "Memory 30 s after the start with the list's table of %d entries to make again / with it: "
+        "%.1f vs %.1f MiB resident%s\n",
+        gRebuildEntries, rebuilt->residentMiB, plain->residentMiB,
+        rebuilt->passesUnderWay || plain->passesUnderWay ? " (a start-up pass still under way)" : "");
 }
 
 // One pair of starts per iteration in a real display: the home of many favourites, then the seeded

@@ -8,8 +8,10 @@
 // - settle: the stores' start-up passes are waited for (store/LaterStartUpPasses.h), so that a home
 //   seeded with records gets their rows as a user's launch would give them;
 // - favourites: then the 收藏 tab is tapped, and the longest turn of the main loop, from the tap until
-//   the favourites are all read and a frame has drawn them, is printed as "longest <ns>".
-// Usage: lumora-startup-probe SPAWN_TIME_NS [settle|favourites]
+//   the favourites are all read and a frame has drawn them, is printed as "longest <ns>";
+// - memory: the loop turns for 30 s more, and the memory the process then holds (its resident set)
+//   is printed as "resident <KiB>", then "passes" when the stores' start-up passes were still under way.
+// Usage: lumora-startup-probe SPAWN_TIME_NS [settle|favourites|memory]
 
 #include <algorithm>
 #include <chrono>
@@ -19,6 +21,8 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+
+#include <unistd.h>
 
 #include "app/AppDelegate.h"
 #include "kit/EventLoop.h"
@@ -90,12 +94,22 @@ long long longestTurnOfFavouritesVisit(app::AppDelegate& delegate) {
   return longest;
 }
 
+// The resident set of this process, in KiB; -1 when /proc does not tell.
+long long residentKiB() {
+  long long pages = 0, resident = 0;
+  FILE* statm = std::fopen("/proc/self/statm", "r");
+  if (!statm) return -1;
+  const bool read = std::fscanf(statm, "%lld %lld", &pages, &resident) == 2;
+  std::fclose(statm);
+  return read ? resident * (sysconf(_SC_PAGESIZE) / 1024) : -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   kit::Application application(argc, argv);
   if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: lumora-startup-probe SPAWN_TIME_NS [settle|favourites]\n");
+    std::fprintf(stderr, "usage: lumora-startup-probe SPAWN_TIME_NS [settle|favourites|memory]\n");
     return 2;
   }
   const long long spawned = std::atoll(argv[1]);
@@ -134,6 +148,12 @@ int main(int argc, char** argv) {
       return 1;
     }
     std::printf("longest %lld\n", longest);
+    std::fflush(stdout);
+  }
+  if (std::strcmp(after, "memory") == 0) {
+    const auto until = Clock::now() + std::chrono::seconds(30);
+    turnUntil([&] { return Clock::now() >= until; });
+    std::printf("resident %lld%s\n", residentKiB(), laterStartUpPasses::underWay() ? " passes" : "");
     std::fflush(stdout);
   }
   // Measured: what follows is of no interest, so the process ends at once.

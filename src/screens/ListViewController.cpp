@@ -404,16 +404,14 @@ std::shared_ptr<kit::TableViewCell> ListViewController::emptyCell() {
     text->setTag(kEmptyTextTag);
     cell->contentView().addSubview(text);
   }
-  if (auto* text = dynamic_cast<kit::Label*>(cell->contentView().viewWithTag(kEmptyTextTag))) {
-    // Nothing is said while the list is read or cleared: it is not known to be empty yet. While a
-    // launch makes its table again, the user hears that it is being put back.
-    const bool rebuilding = loading_ && laterStartUpPasses::rebuilding(CookItemArchive::kListFolder);
-    text->setText(rebuilding              ? kRestoringText
-                  : loading_ || clearing_ ? ""
-                  : unreadable_           ? kUnreadableText
-                                          : kEmptyText);
-  }
+  if (auto* text = dynamic_cast<kit::Label*>(cell->contentView().viewWithTag(kEmptyTextTag)))
+    text->setText(emptyRowText());
   return cell;
+}
+
+const char* ListViewController::emptyRowText() const {
+  const bool rebuilding = loading_ && laterStartUpPasses::rebuilding(CookItemArchive::kListFolder);
+  return rebuilding ? kRestoringText : loading_ || clearing_ ? "" : unreadable_ ? kUnreadableText : kEmptyText;
 }
 
 double ListViewController::heightForRow(kit::TableView&, kit::IndexPath ip) { return heightOf(kindOf(ip)); }

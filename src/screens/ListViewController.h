@@ -111,6 +111,10 @@ class ListViewController : public kit::ViewController,
   // The last read of the store, or of a record on it, failed.
   bool unreadable() const { return unreadable_; }
   kit::TableView& tableView() { return *tableView_; }
+  // What the row in place of an empty list says: that the list is being put back while a launch
+  // makes its table again, nothing while it is read or cleared (not known to be empty yet), that it
+  // cannot be read, or that it is empty.
+  const char* emptyRowText() const;
 
   // An ingredient line split at its first ":" into name and amount; a line without ":" is all name.
   static std::pair<std::string, std::string> splitIngredient(const std::string& line);

@@ -261,12 +261,12 @@ int MyCollectViewController::numberOfRows(kit::TableView&, int) {
 }
 
 std::shared_ptr<kit::TableViewCell> MyCollectViewController::cellForRow(kit::TableView&, kit::IndexPath ip) {
-  if (restoring()) return restoringCell();
+  if (restoring()) return restoringCell(*tableView_, 14);
   return isEditableMode_ ? editableCell(ip) : unEditableCell(ip);
 }
 
-std::shared_ptr<kit::TableViewCell> MyCollectViewController::restoringCell() {
-  return noticeCell(*tableView_, kRestoringIdentifier, kRestoringText, 14);
+std::shared_ptr<kit::TableViewCell> MyCollectViewController::restoringCell(kit::TableView& table, double fontSize) {
+  return noticeCell(table, kRestoringIdentifier, kRestoringText, fontSize);
 }
 
 std::shared_ptr<kit::TableViewCell> MyCollectViewController::editableCell(kit::IndexPath ip) {
@@ -353,6 +353,10 @@ double MyCollectViewController::heightForRow(kit::TableView& table, kit::IndexPa
   if (restoring()) return table.frame().height() - kEmptyRowInset;
   if (isEditableMode_ || !items_.empty()) return kRowHeight;
   return table.frame().height() - kEmptyRowInset;
+}
+
+double MyCollectViewController::heightOfEveryRow(kit::TableView& table, int section) {
+  return heightForRow(table, {section, 0});
 }
 
 bool MyCollectViewController::shouldHighlightRow(kit::TableView&, kit::IndexPath) {

@@ -125,6 +125,8 @@ class MyCollectViewController : public RequestUIViewController,
   int numberOfRows(kit::TableView&, int section) override;
   std::shared_ptr<kit::TableViewCell> cellForRow(kit::TableView&, kit::IndexPath ip) override;
   double heightForRow(kit::TableView&, kit::IndexPath ip) override;
+  // Every row of the list is as high as the first: fifty thousand favourites are laid out as ten.
+  double heightOfEveryRow(kit::TableView& table, int section) override;
   bool shouldHighlightRow(kit::TableView&, kit::IndexPath ip) override;
   void didSelectRow(kit::TableView&, kit::IndexPath ip) override;
 
@@ -145,6 +147,10 @@ class MyCollectViewController : public RequestUIViewController,
   std::shared_ptr<kit::TableViewCell> unreadableCell(kit::TableView& table, double fontSize);
   // Shows the list as it now stands after a change, once the view is loaded.
   virtual void showChangedList();
+  // A launch makes the favourites' table again and the list waits for it: the screen says so in
+  // place of the list, in one row as tall as the empty state's (restoringCell).
+  bool restoring() const;
+  std::shared_ptr<kit::TableViewCell> restoringCell(kit::TableView& table, double fontSize);
 
  private:
   std::shared_ptr<kit::TableViewCell> editableCell(kit::IndexPath ip);
@@ -162,10 +168,8 @@ class MyCollectViewController : public RequestUIViewController,
   void readFavourites();
   void restRead(std::optional<std::vector<FavouriteRow>> all);
   void endRead(bool readFailed);
-  std::shared_ptr<kit::TableViewCell> restoringCell();
   std::shared_ptr<kit::TableViewCell> noticeCell(kit::TableView& table, const char* identifier, const char* text,
                                                  double fontSize);
-  bool restoring() const;
   static void tellFailure(const char* message);
   // The records folder is away as a whole: what a failed removal says it failed for.
   static bool recordsAway();

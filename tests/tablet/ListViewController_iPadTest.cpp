@@ -22,6 +22,7 @@
 #include "store/CookItemArchive.h"
 #include "store/CookbookDBTools.h"
 #include "store/DiskCache.h"
+#include "store/LaterStartUpPasses.h"
 #include "support/FilePermissions.h"
 #include "support/Spin.h"
 #include "tablet/TabletScreens.h"
@@ -100,6 +101,30 @@ TEST_F(ListViewController_iPadTest, AnEmptyListShowsOneRowWithoutClearOrFooter) 
   EXPECT_FALSE(showsControls());
   EXPECT_EQ(list.navigationItem().rightBarButtonItem(), nullptr);
   EXPECT_EQ(list.tableView().tableFooterView(), nullptr);
+}
+
+// While a launch makes the list's table again, the list's tab says so in place of "empty"; once that
+// is done, the recipes that are back show.
+TEST_F(ListViewController_iPadTest, WhileTheListIsPutBackTheTabSaysSoThenShowsIt) {
+  laterStartUpPasses::begin({.store = CookItemArchive::kListFolder, .rebuildsTable = true, .run = [] {}});
+  struct Finish {
+    ~Finish() { laterStartUpPasses::finish(CookItemArchive::kListFolder); }
+  } finishAnyway;
+  shell_ = makeTabletRoot([] { return 0.0; });
+  window().setRootViewController(shell_);
+  kit::simulate::layoutAll();
+  ASSERT_TRUE(kit::simulate::tap(*shell_->tabBar().buttons().at(kListTab)));
+  TabletListScreen& list = screen();
+  ASSERT_EQ(list.tableView().numberOfRows(0), 1);
+  EXPECT_EQ(cellAt({0, 0}).textLabel().text(), TabletListScreen::kRestoringText);
+
+  putOnList(dish("a", {"鸡蛋:2个"}));
+  laterStartUpPasses::finish(CookItemArchive::kListFolder);
+  ASSERT_TRUE(spinUntil([&] { return !list.loading(); }));
+  kit::simulate::layoutAll();
+  ASSERT_EQ(list.tableView().numberOfSections(), 1);
+  EXPECT_EQ(list.tableView().numberOfRows(0), 3);  // the head, one line, the closing row
+  EXPECT_EQ(lineName({0, 1}), "鸡蛋");
 }
 
 // A list file the user may not read is said so in the empty list's row, never as an empty list.

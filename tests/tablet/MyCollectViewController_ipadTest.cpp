@@ -15,15 +15,18 @@
 #include "kit/ui/AlertView.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Pictures.h"
+#include "kit/Timer.h"
 #include "kit/ui/Simulate.h"
 #include "model/StringHelper.h"
 #include "screens/CookbookDetailViewController.h"
 #include "store/CookDataBase.h"
 #include "store/CookItemArchive.h"
 #include "store/DiskCache.h"
+#include "store/LaterStartUpPasses.h"
 #include "support/FilePermissions.h"
 #include "support/PastDoubleClick.h"
 #include "support/Spin.h"
+#include "support/SteppedTimeouts.h"
 #include "tablet/TabletScreens.h"
 #include "tablet/screens/MyCollectViewController_ipad.h"
 #include "tablet/shell/LeveyTabBarController.h"
@@ -69,6 +72,18 @@ class MyCollectViewController_ipadTest : public TabletTest {
     auto* screen = dynamic_cast<TabletCollectScreen*>(stack().viewControllers().front().get());
     EXPECT_NE(screen, nullptr);
     return *screen;
+  }
+  // The shell on its first tab, then the favourites' tab button tapped, as a user reaches them.
+  TabletCollectScreen& tapOpen() {
+    shell_ = makeTabletRoot([] { return 0.0; });
+    window().setRootViewController(shell_);
+    kit::simulate::layoutAll();
+    tapTab(kFavouritesTab);
+    return screen();
+  }
+  void tapTab(unsigned tab) {
+    EXPECT_TRUE(kit::simulate::tap(*shell_->tabBar().buttons().at(tab)));
+    kit::simulate::layoutAll();
   }
   // The screen in a stack of its own, without the shell (whose home asks the stand-in for pictures).
   TabletCollectScreen& openAlone() {
@@ -147,6 +162,29 @@ TEST_F(MyCollectViewController_ipadTest, AStoreThatCannotBeReadSaysSoInPlaceOfTh
   EXPECT_EQ(uitest::findView<kit::Button>(*cell(0), [](kit::Button&) { return true; }), nullptr);
 }
 
+// While a launch makes the favourites' table again, the tab says so in place of the cards (not the
+// empty state's offer); once that is done, the favourites that are back show.
+TEST_F(MyCollectViewController_ipadTest, WhileTheFavouritesArePutBackTheTabSaysSoThenShowsThem) {
+  laterStartUpPasses::begin({.store = CookItemArchive::kFavoriteFolder, .rebuildsTable = true, .run = [] {}});
+  struct Finish {
+    ~Finish() { laterStartUpPasses::finish(CookItemArchive::kFavoriteFolder); }
+  } finishAnyway;
+  TabletCollectScreen& favourites = tapOpen();
+  kit::TableView& table = favourites.tableView();
+  ASSERT_EQ(table.numberOfRows(0), 1);
+  ASSERT_NE(cell(0), nullptr);
+  EXPECT_EQ(cell(0)->textLabel().text(), TabletCollectScreen::kRestoringText);
+  EXPECT_EQ(table.rectForRow({0, 0}).height(), table.frame().height() - 88);
+  EXPECT_EQ(uitest::findView<kit::Button>(*cell(0), [](kit::Button&) { return true; }), nullptr);
+
+  for (const char* id : {"a", "b"}) keep(dish(id, ""));
+  laterStartUpPasses::finish(CookItemArchive::kFavoriteFolder);
+  EXPECT_EQ(rowHeights(), (std::vector<double>{264}));
+  ASSERT_NE(grid(0, 0), nullptr);
+  EXPECT_EQ(grid(0, 0)->label().text(), "菜b");
+  EXPECT_EQ(grid(0, 1)->label().text(), "菜a");
+}
+
 TEST_F(MyCollectViewController_ipadTest, CardsFourToARowWithPicturesDownloadedOnce) {
   const std::size_t tmpBefore = filesIn(kit::Paths::tmp());
   for (const char* id : {"a", "b", "c", "d", "e"}) keep(dish(id));
@@ -188,6 +226,52 @@ TEST_F(MyCollectViewController_ipadTest, AnHtmlReplyKeepsThePlaceholderAndIsNotC
   EXPECT_EQ(kit::imageName(grid(0, 0)->imageView().image()), "list_default.png");
   EXPECT_FALSE(DiskCache::sharedCache().hasCacheForKey(md5(dish("h", "user_1003.jpg").cbSmallPic)));
   EXPECT_EQ(screen().iconsInMemory(), 0u);
+}
+
+// A card whose picture load ends without one, answered 404 or held past its time, shows the
+// placeholder with its ring still, so no timer runs for it; the next visit of the tab asks again.
+TEST_F(MyCollectViewController_ipadTest, AFailedPictureStopsItsRingUntilTheNextVisit) {
+  struct Case {
+    const char* what;
+    standins::Fault fault;
+    const char* picture;  // each case a picture of its own
+  };
+  for (const Case c : {Case{"answered 404", standins::Fault::Status, "user_1004.jpg"},
+                       Case{"held", standins::Fault::Hold, "user_1005.jpg"}}) {
+    SCOPED_TRACE(c.what);
+    standin().misbehaviour().clear();
+    standin().misbehaviour().add({.fault = c.fault, .match = c.picture, .times = -1, .status = 404});
+    keep(dish(c.what, c.picture));
+    std::optional<testsupport::SteppedTimeouts> timeouts;
+    if (c.fault == standins::Fault::Hold) timeouts.emplace();
+
+    TabletCollectScreen& favourites = tapOpen();
+    ASSERT_NE(grid(0, 0), nullptr);
+    EXPECT_TRUE(grid(0, 0)->activityView().isAnimating()) << "the ring turns while the picture may come";
+    ASSERT_TRUE(spinUntil([&] { return !standin().requests().withPathEnding(c.picture).empty(); }));
+    const auto ended = [&] { return favourites.queueArray().front()->requestsCount() == 0; };
+    if (timeouts)
+      ASSERT_TRUE(timeouts->stepUntil(ended, std::chrono::seconds(5), 60)) << "the held picture never ended";
+    else
+      ASSERT_TRUE(spinUntil(ended));
+    kit::processEvents();
+    ASSERT_NE(grid(0, 0), nullptr);
+    EXPECT_EQ(kit::imageName(grid(0, 0)->imageView().image()), "list_default.png");
+    EXPECT_FALSE(grid(0, 0)->activityView().isAnimating());
+    EXPECT_TRUE(kit::runningTimers().empty()) << kit::runningTimers().size() << " timers run after the load ended";
+    timeouts.reset();
+
+    // Another tab, then this one again: the picture is asked for once more, and comes.
+    standin().misbehaviour().clear();
+    const std::size_t asked = standin().requests().withPathEnding(c.picture).size();
+    tapTab(0);
+    tapTab(kFavouritesTab);
+    ASSERT_TRUE(spinUntil([&] { return standin().requests().withPathEnding(c.picture).size() > asked; }));
+    ASSERT_TRUE(picturesShown(1));
+    window().setRootViewController(nullptr);
+    shell_.reset();
+    ASSERT_TRUE(CookDataBase::delete_collects({dish(c.what).cbId}));
+  }
 }
 
 TEST_F(MyCollectViewController_ipadTest, ManagementModeDeletesByBadgeClearsAllAndStillOpensRecipes) {

@@ -94,11 +94,18 @@ void TableView::rebuildGeometry() {
     sec.headerHeight = sectionViewHeightFor(s, true);
     y += sec.headerHeight;
     sec.rowCount = static_cast<std::size_t>(std::max(0, ds->numberOfRows(*this, s)));
-    // Rows summed in one answer are measured when first needed: a reload of thousands of sections
-    // asks for one height for each, not one for each of their rows.
-    const double summed = sec.rowCount > 0 && d ? d->heightForRowsInSection(*this, s) : -1;
-    sec.rowsMeasured = summed < 0;
-    y = sec.rowsMeasured ? measureRows(s) : y + summed;
+    sec.firstRow = rowTops_.size();
+    const double every = sec.rowCount > 0 && d ? d->heightOfEveryRow(*this, s) : -1;
+    if (every >= 0) {
+      sec.everyRowHeight = every;
+      y += every * static_cast<double>(sec.rowCount);
+    } else {
+      // Rows summed in one answer are measured when first needed: a reload of thousands of sections
+      // asks for one height for each, not one for each of their rows.
+      const double summed = sec.rowCount > 0 && d ? d->heightForRowsInSection(*this, s) : -1;
+      sec.rowsMeasured = summed < 0;
+      y = sec.rowsMeasured ? measureRows(s) : y + summed;
+    }
     sec.footerHeight = sectionViewHeightFor(s, false);
     y += sec.footerHeight;
     sec.bottom = y;
@@ -148,6 +155,26 @@ double TableView::measureRows(int section) {
   return y;
 }
 
+double TableView::rowTop(const Section& sec, std::size_t row) const {
+  if (sec.everyRowHeight < 0) return rowTops(sec)[row];
+  return sec.headerTop + sec.headerHeight + sec.everyRowHeight * static_cast<double>(row);
+}
+
+double TableView::rowHeightIn(const Section& sec, std::size_t row) const {
+  return sec.everyRowHeight < 0 ? rowHeights(sec)[row] : sec.everyRowHeight;
+}
+
+std::size_t TableView::rowFrom(const Section& sec, double y) const {
+  if (sec.everyRowHeight < 0) {
+    const auto tops = rowTops(sec);
+    auto row = std::upper_bound(tops.begin(), tops.end(), y);
+    return row == tops.begin() ? 0 : static_cast<std::size_t>(row - tops.begin() - 1);
+  }
+  const double below = y - (sec.headerTop + sec.headerHeight);
+  if (below <= 0 || sec.everyRowHeight <= 0 || sec.rowCount == 0) return 0;
+  return std::min(static_cast<std::size_t>(below / sec.everyRowHeight), sec.rowCount - 1);
+}
+
 const TableView::Section& TableView::measured(std::size_t section) const {
   const Section& sec = sections_[section];
   if (sec.rowsMeasured) return sec;
@@ -171,8 +198,8 @@ Rect TableView::rectForRow(IndexPath ip) const {
   const Section& sec = sections_[static_cast<std::size_t>(ip.section)];
   if (ip.row < 0 || ip.row >= static_cast<int>(sec.rowCount)) return {};
   measured(static_cast<std::size_t>(ip.section));
-  return {0, rowTops(sec)[static_cast<std::size_t>(ip.row)], frame().width(),
-          rowHeights(sec)[static_cast<std::size_t>(ip.row)]};
+  const auto row = static_cast<std::size_t>(ip.row);
+  return {0, rowTop(sec, row), frame().width(), rowHeightIn(sec, row)};
 }
 
 Rect TableView::rectForHeader(int section) const {
@@ -186,11 +213,10 @@ std::optional<IndexPath> TableView::indexPathForRowAt(Point p) const {
   auto sec = std::upper_bound(sections_.begin(), sections_.end(), p.y,
                               [](double y, const Section& s) { return y < s.bottom; });
   if (sec == sections_.end()) return std::nullopt;
-  const auto tops = rowTops(measured(static_cast<std::size_t>(sec - sections_.begin())));
-  auto row = std::upper_bound(tops.begin(), tops.end(), p.y);
-  if (row == tops.begin()) return std::nullopt;
-  const auto r = static_cast<std::size_t>(row - tops.begin() - 1);
-  if (p.y >= tops[r] + rowHeights(*sec)[r]) return std::nullopt;
+  measured(static_cast<std::size_t>(sec - sections_.begin()));
+  if (sec->rowCount == 0) return std::nullopt;
+  const std::size_t r = rowFrom(*sec, p.y);
+  if (p.y < rowTop(*sec, r) || p.y >= rowTop(*sec, r) + rowHeightIn(*sec, r)) return std::nullopt;
   return IndexPath{static_cast<int>(sec - sections_.begin()), static_cast<int>(r)};
 }
 
@@ -279,12 +305,10 @@ void TableView::placeCells() {
   for (auto sec = firstSec; sec != sections_.end() && sec->top < visible.maxY(); ++sec) {
     const int s = static_cast<int>(sec - sections_.begin());
     measured(static_cast<std::size_t>(s));
-    const auto tops = rowTops(*sec), heights = rowHeights(*sec);
-    auto row = std::upper_bound(tops.begin(), tops.end(), visible.minY());
-    std::size_t r = row == tops.begin() ? 0 : static_cast<std::size_t>(row - tops.begin() - 1);
-    for (; r < tops.size() && tops[r] < visible.maxY(); ++r) {
+    for (std::size_t r = rowFrom(*sec, visible.minY()); r < sec->rowCount && rowTop(*sec, r) < visible.maxY(); ++r) {
       const IndexPath ip{s, static_cast<int>(r)};
-      if (tops[r] + heights[r] <= visible.minY() || heights[r] <= 0) continue;
+      const double top = rowTop(*sec, r), height = rowHeightIn(*sec, r);
+      if (top + height <= visible.minY() || height <= 0) continue;
       if (have.count(ip)) continue;
       auto cell = makeCell(ip);
       if (!cell) continue;
@@ -423,8 +447,9 @@ void TableView::reloadData() {
 
 void TableView::reloadRowsFrom(int firstRow) {
   auto* ds = dataSource_.get();
+  // A last section of one height for every row is reloaded whole: that costs no more.
   if (!ds || sections_.empty() || ds->numberOfSections(*this) != numberOfSections() || sections_.back().footer ||
-      sections_.back().footerPending || updateDepth_ > 0) {
+      sections_.back().footerPending || sections_.back().everyRowHeight >= 0 || updateDepth_ > 0) {
     reloadData();
     return;
   }

@@ -48,6 +48,10 @@ class TableViewDelegate : public ScrollViewDelegate {
   // when they are first needed: shown, hit, or asked for by rectForRow. The sum must be what its
   // rows' heights add up to.
   virtual double heightForRowsInSection(TableView&, int /*section*/) { return -1; }
+  // The one height of every row of the section, or a negative answer when its rows differ. A section
+  // with an answer is never measured row by row: a reload, a lookup and a layout cost the same for
+  // fifty thousand rows as for ten (heightForRow and heightForRowsInSection are not asked).
+  virtual double heightOfEveryRow(TableView&, int /*section*/) { return -1; }
   virtual double heightForHeader(TableView&, int /*section*/) { return -1; }
   virtual std::shared_ptr<View> viewForHeader(TableView&, int /*section*/) { return nullptr; }
   virtual double heightForFooter(TableView&, int /*section*/) { return -1; }
@@ -162,6 +166,8 @@ class TableView : public ScrollView {
     std::size_t firstRow = 0, rowCount = 0;
     // False while its rows, summed in one answer, have not been measured one by one (see measured).
     bool rowsMeasured = true;
+    // Not negative: every row is this high, and its rows are in neither array (see rowTop).
+    double everyRowHeight = -1;
     double top = 0, bottom = 0;  // whole section incl. header and footer
     std::shared_ptr<View> header;
     std::shared_ptr<View> footer;
@@ -213,6 +219,11 @@ class TableView : public ScrollView {
   std::span<const double> rowHeights(const Section& sec) const {
     return {rowHeights_.data() + sec.firstRow, sec.rowCount};
   }
+  // The row's top and height in the content, measured or of a section whose rows are all one height.
+  double rowTop(const Section& sec, std::size_t row) const;
+  double rowHeightIn(const Section& sec, std::size_t row) const;
+  // The last row whose top is at or above `y`, the first row when none is.
+  std::size_t rowFrom(const Section& sec, double y) const;
   std::vector<VisibleCell> visible_;
   std::map<std::string, std::vector<std::shared_ptr<TableViewCell>>> reusePool_;
   std::vector<std::shared_ptr<View>> headerViews_;  // the section headers and footers in the table now

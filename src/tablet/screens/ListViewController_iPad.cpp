@@ -201,14 +201,15 @@ std::shared_ptr<kit::TableViewCell> ListViewController_iPad::closingCell(kit::Ta
   return cell;
 }
 
-// A list that cannot be read is said so in place of the list, never shown as an empty one.
+// A list that cannot be read, or is being put back, is said so in place of the list, never shown as
+// an empty one (the phone's words).
 std::shared_ptr<kit::TableViewCell> ListViewController_iPad::emptyCell(kit::TableView& table) {
   if (auto reused = table.dequeueReusableCell(kEmptyRow)) {
-    reused->textLabel().setText(unreadable() ? kUnreadableText : kEmptyText);
+    reused->textLabel().setText(emptyRowText());
     return reused;
   }
   auto cell = plainCell(kEmptyRow);
-  cell->textLabel().setText(unreadable() ? kUnreadableText : kEmptyText);
+  cell->textLabel().setText(emptyRowText());
   cell->textLabel().setTextAlignment(kit::TextAlignment::Center);
   cell->textLabel().setFont(kit::Font::system(18));
   cell->textLabel().setTextColor(kit::Color::grey(0.6));

@@ -43,6 +43,16 @@ void MyCollectViewController_ipad::viewDidLoad() {
 void MyCollectViewController_ipad::viewWillAppear(bool animated) {
   tabletShellHidesTabBar(false, true);
   MyCollectViewController::viewWillAppear(animated);
+  retryFailedPictures();
+}
+
+// A visit asks once more for the pictures whose load ended without one.
+void MyCollectViewController_ipad::retryFailedPictures() {
+  if (failed_.empty()) return;
+  for (const std::string& key : failed_) asked_.erase(key);
+  failed_.clear();
+  downloadIcons();
+  tableView().reloadData();
 }
 
 bool MyCollectViewController_ipad::shouldAutorotateToInterfaceOrientation(kit::Orientation orientation) {
@@ -62,14 +72,19 @@ void MyCollectViewController_ipad::showChangedList() {
 int MyCollectViewController_ipad::cardRows() const { return ceilQuarter(items().size()); }
 
 int MyCollectViewController_ipad::numberOfRows(kit::TableView&, int) {
-  if (busy()) return 0;
+  if (busy()) return restoring() ? 1 : 0;
   if (isEditableMode()) return items().empty() ? 0 : cardRows() + 1;
   return items().empty() ? 1 : cardRows();
 }
 
 double MyCollectViewController_ipad::heightForRow(kit::TableView& table, kit::IndexPath ip) {
+  if (restoring()) return table.frame().height() - kEmptyRowInset;
   if (isEditableMode()) return ip.row < cardRows() ? kCardRowHeight : kClearRowHeight;
   return items().empty() ? table.frame().height() - kEmptyRowInset : kCardRowHeight;
+}
+
+double MyCollectViewController_ipad::heightOfEveryRow(kit::TableView& table, int section) {
+  return isEditableMode() ? -1 : heightForRow(table, {section, 0});
 }
 
 void MyCollectViewController_ipad::didSelectRow(kit::TableView& table, kit::IndexPath ip) {
@@ -77,6 +92,7 @@ void MyCollectViewController_ipad::didSelectRow(kit::TableView& table, kit::Inde
 }
 
 std::shared_ptr<kit::TableViewCell> MyCollectViewController_ipad::cellForRow(kit::TableView& table, kit::IndexPath ip) {
+  if (restoring()) return restoringCell(table, 18);
   if (items().empty()) return isEditableMode() ? nullptr : emptyCell(table);
   if (ip.row < cardRows()) return cardCell(table, ip.row);
   return isEditableMode() && ip.row == cardRows() ? clearAllCell(table) : nullptr;
@@ -131,7 +147,12 @@ void MyCollectViewController_ipad::fillGrid(ImageTextGrid& grid, int index) {
   const kit::Image picture = getImageByUrl(item.cbSmallPic);
   if (picture.isNull()) {
     grid.imageView().setImage(kit::imageNamed("list_default.png"));
-    grid.activityView().startAnimating();
+    // The ring turns only while the picture may still come.
+    const bool coming = !item.cbSmallPic.empty() && !failed_.contains(md5(item.cbSmallPic));
+    if (coming)
+      grid.activityView().startAnimating();
+    else
+      grid.activityView().stopAnimating();
   } else {
     grid.imageView().setImage(picture);
     grid.activityView().stopAnimating();
@@ -256,11 +277,16 @@ void MyCollectViewController_ipad::downloadImage(const std::string& url, const s
 void MyCollectViewController_ipad::downloadImageFinish(kit::HttpRequest& request) {
   picturedownload::finishDownload(lifeGuard(), request, [this](const std::string& identify, kit::Image picture) {
     // Shown upright, as drawn: the pixels flagged "up" at scale 1.
-    if (!picture.isNull()) icons_[identify] = picture.withOrientation(0).withScale(1);
+    if (picture.isNull())
+      failed_.insert(identify);
+    else
+      icons_[identify] = picture.withOrientation(0).withScale(1);
     tableView().reloadData();
   });
 }
 
 void MyCollectViewController_ipad::downloadImageFail(kit::HttpRequest& request) {
   picturedownload::failDownload(request);
+  failed_.insert(request.userInfo().at("identify"));
+  tableView().reloadData();
 }

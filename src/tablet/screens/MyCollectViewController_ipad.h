@@ -4,7 +4,9 @@
 // last row clears them all; with none, an empty-state picture and a button to the category tab.
 // The list, the "管理"/"确定" switch, clearing all and following "MyCollectChange" are the phone
 // screen's; this screen adds the layout, its own delete question and the card pictures, looked up
-// in memory, then on disk, else downloaded once on the screen's request queue.
+// in memory, then on disk, else downloaded once on the screen's request queue. A card whose picture
+// could not be had keeps the placeholder with its ring still, until the next visit asks again. While
+// a launch makes the favourites' table again, one row says so, as on the phone.
 
 #include <map>
 #include <memory>
@@ -35,6 +37,8 @@ class MyCollectViewController_ipad : public MyCollectViewController, public Imag
   int numberOfRows(kit::TableView&, int section) override;
   std::shared_ptr<kit::TableViewCell> cellForRow(kit::TableView&, kit::IndexPath ip) override;
   double heightForRow(kit::TableView& table, kit::IndexPath ip) override;
+  // The card rows are of one height; the clear-all row of the management mode is not.
+  double heightOfEveryRow(kit::TableView& table, int section) override;
   bool shouldHighlightRow(kit::TableView&, kit::IndexPath) override { return false; }
   void didSelectRow(kit::TableView& table, kit::IndexPath ip) override;
 
@@ -60,7 +64,9 @@ class MyCollectViewController_ipad : public MyCollectViewController, public Imag
   void downloadImageFinish(kit::HttpRequest& request);
   void downloadImageFail(kit::HttpRequest& request);
   int cardRows() const;
+  void retryFailedPictures();
 
   std::map<std::string, kit::Image> icons_;  // by the MD5 of the picture's URL
   std::set<std::string> asked_;              // digests downloaded or being downloaded
+  std::set<std::string> failed_;             // digests whose load ended without a picture, until a visit
 };

@@ -171,6 +171,8 @@ class Rows : public TableViewDataSource, public TableViewDelegate {
   // and whose header views were asked for.
   bool sumsSections = false;
   std::set<int> measured, headersAsked;
+  // Not negative: every row of every section is this high, told in one answer.
+  double everyRowHeight = -1;
 
   int numberOfSections(TableView&) override { return static_cast<int>(counts.size()); }
   int numberOfRows(TableView&, int s) override { return counts[static_cast<std::size_t>(s)]; }
@@ -191,6 +193,7 @@ class Rows : public TableViewDataSource, public TableViewDelegate {
     for (int r = 0; r < counts[static_cast<std::size_t>(s)]; ++r) sum += height({s, r});
     return sum;
   }
+  double heightOfEveryRow(TableView&, int) override { return everyRowHeight; }
   double heightForHeader(TableView&, int) override { return headerHeight; }
   std::shared_ptr<View> viewForHeader(TableView&, int s) override {
     headersAsked.insert(s);
@@ -430,6 +433,44 @@ TEST_F(ScrollTableTest, SectionsSummedInOneAnswerMeasureTheirRowsOnlyWhenNeeded)
   ASSERT_TRUE(simulate::tap(*t.cellForRow({251, 2})));
   EXPECT_EQ(tables.summed.selected, (std::vector<IndexPath>{{251, 2}}));
   tables.expectSameGeometry();
+}
+
+// Fifty thousand rows of one height: no row is measured, and they lie, show and take taps where
+// rows measured one by one would.
+TEST_F(ScrollTableTest, RowsOfOneHeightAreLaidOutWithoutMeasuringThem) {
+  Rows oneHeight, measuredRows;
+  for (Rows* rows : {&oneHeight, &measuredRows}) {
+    rows->counts = {3, 50000};
+    rows->height = [](IndexPath) { return 37.0; };
+    rows->headerHeight = 22;
+  }
+  oneHeight.everyRowHeight = 37;
+  auto t = table(window(), oneHeight);
+  t->setTableHeaderView(std::make_shared<View>(Rect{0, 0, 320, 90}));
+  auto reference = std::make_shared<TableView>(t->frame());  // off the window, under no tap
+  reference->setDataSource(&measuredRows);
+  reference->setDelegate(&measuredRows);
+  reference->setTableHeaderView(std::make_shared<View>(Rect{0, 0, 320, 90}));
+  EXPECT_EQ(t->contentSize(), reference->contentSize());
+  for (IndexPath ip : {IndexPath{0, 0}, {0, 2}, {1, 0}, {1, 1}, {1, 24999}, {1, 49999}}) {
+    const Rect row = reference->rectForRow(ip);
+    EXPECT_EQ(t->rectForRow(ip), row) << ip.section << ":" << ip.row;
+    EXPECT_EQ(t->indexPathForRowAt({10, row.minY()}), ip);
+    EXPECT_EQ(t->indexPathForRowAt({10, row.maxY() - 0.5}), ip);
+  }
+  EXPECT_EQ(t->indexPathForRowAt({10, reference->rectForHeader(1).midY()}), std::nullopt);
+  EXPECT_EQ(t->indexPathForRowAt({10, 50}), std::nullopt);  // the table's header view
+  t->setContentOffset({0, reference->rectForRow({1, 30000}).y() - 5});
+  simulate::layoutAll();
+  ASSERT_FALSE(t->visibleCells().empty());
+  for (TableViewCell* c : t->visibleCells()) {
+    const auto ip = t->indexPathForCell(*c);
+    ASSERT_TRUE(ip);
+    EXPECT_EQ(c->frame(), reference->rectForRow(*ip));
+  }
+  ASSERT_TRUE(simulate::tap(*t->cellForRow({1, 30001})));
+  EXPECT_EQ(oneHeight.selected, (std::vector<IndexPath>{{1, 30001}}));
+  EXPECT_TRUE(oneHeight.measured.empty());
 }
 
 // The last section's rows grown after sections were measured out of order: what a full reload gives.
