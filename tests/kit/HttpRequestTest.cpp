@@ -637,7 +637,7 @@ TEST_F(HttpRequestTest, AKeptAliveConnectionTheServerClosedIsReplacedUnnoticed) 
   auto fetch = [&](const std::string& what) {
     auto request = kit::HttpRequest::create(url);
     auto outcome = startWatched(request, guard);
-    EXPECT_TRUE(spinUntil([&] { return outcome->done(); }, 10s)) << what;
+    EXPECT_TRUE(spinUntil([&] { return outcome->done(); })) << what;
     EXPECT_TRUE(outcome->finished) << what << ": " << (request->error() ? request->error()->describe() : "");
     EXPECT_EQ(request->responseString(), "ok") << what;
   };
@@ -681,7 +681,7 @@ TEST_F(HttpRequestTest, APostTakenAndResetUnansweredIsSentOnceAndFails) {
   const std::string base = "http://127.0.0.1:" + std::to_string(port);
   auto run = [&](const std::shared_ptr<kit::HttpRequest>& request) {
     auto outcome = startWatched(request, guard);
-    EXPECT_TRUE(spinUntil([&] { return outcome->done(); }, 10s));
+    EXPECT_TRUE(spinUntil([&] { return outcome->done(); }));
     return outcome;
   };
   auto sendings = [&](const std::string& method, const std::string& path) {
