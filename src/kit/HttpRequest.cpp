@@ -191,6 +191,11 @@ std::int64_t HttpRequest::bytesToSend() const {
   return transfer_ ? transfer_->bytesToSend.load() : 0;
 }
 
+std::int64_t HttpRequest::bytesReceived() const {
+  std::lock_guard lock(transferMutex_);
+  return transfer_ ? transfer_->bytesReceived.load() : 0;
+}
+
 bool HttpRequest::isCancelled() const {
   std::lock_guard lock(transferMutex_);
   return cancelRequested_;

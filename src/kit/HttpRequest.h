@@ -170,6 +170,9 @@ class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
   // send in all (0 until the transfer knows; a retried attempt starts again from 0).
   std::int64_t bytesSent() const;
   std::int64_t bytesToSend() const;
+  // Download progress (any thread, also while running): reply bytes taken so far, as they came over
+  // the connection (before gzip is undone), each counted against the time-out once it is told here.
+  std::int64_t bytesReceived() const;
   int responseStatusCode() const { return response_.status; }
   const HttpHeaders& responseHeaders() const { return response_.headers; }
   const std::string& responseData() const { return response_.body; }

@@ -160,12 +160,18 @@ TEST_F(HttpRequestTest, ReportsTheBodyBytesSent) {
 }
 
 TEST_F(HttpRequestTest, TimeOutFailsAndRetryOnTimeOutRecovers) {
+  // The time-outs run on a test clock, moved past them once the hang has begun: a real one would
+  // also end a request a starved machine had not yet written whole.
+  SteppedTimeouts timeouts;
   standin.misbehaviour().add({Fault::Hang, {}, "get_a_random_cookbook", -1});
   auto slow = kit::HttpRequest::create(standin.url(recipePath("get_a_random_cookbook.php?l=7"), true));
-  slow->setTimeout(300ms);
+  slow->setTimeout(10s);
   auto outcome = startWatched(slow, guard);
+  ASSERT_TRUE(spinUntil([&] { return !standin.requests().withPathEnding("get_a_random_cookbook.php").empty(); }));
+  EXPECT_FALSE(outcome->done()) << "nothing ends the hang but the time-out";
+  timeouts.clock.advance(10001ms);
   // Well before the hang ends (a minute): the time-out ended it.
-  ASSERT_TRUE(spinUntil([&] { return outcome->done(); }, 10s));
+  ASSERT_TRUE(spinUntil([&] { return outcome->done(); }));
   EXPECT_TRUE(outcome->failed);
   ASSERT_TRUE(slow->error());
   // Sent whole and never answered: the server may have acted on it.
@@ -174,9 +180,7 @@ TEST_F(HttpRequestTest, TimeOutFailsAndRetryOnTimeOutRecovers) {
   standin.misbehaviour().clear();
 
   // The first attempt hangs, the retry is answered. The time-out is also the time the retry has to
-  // be answered in, which a starved machine can take seconds for: it runs on a test clock, moved
-  // past it once the hang has begun, and standing still while the retry is answered.
-  SteppedTimeouts timeouts;
+  // be answered in, which a starved machine can take seconds for: the clock stands still meanwhile.
   standin.misbehaviour().add({Fault::Hang, {}, "get_recommend_cookbook", 1});
   auto retried = kit::HttpRequest::create(standin.url(recipePath("get_recommend_cookbook.php?s=0&l=10"), true));
   retried->setTimeout(10s);
@@ -185,76 +189,11 @@ TEST_F(HttpRequestTest, TimeOutFailsAndRetryOnTimeOutRecovers) {
   ASSERT_TRUE(spinUntil([&] { return !standin.requests().withPathEnding("get_recommend_cookbook.php").empty(); }));
   EXPECT_FALSE(second->done()) << "nothing ends the hang but the time-out";
   timeouts.clock.advance(10001ms);
-  ASSERT_TRUE(spinUntil([&] { return second->done(); }, 60s));
+  ASSERT_TRUE(spinUntil([&] { return second->done(); }));
   ASSERT_TRUE(second->finished) << retried->error()->describe();
   EXPECT_EQ(retried->attempts(), 2);
   EXPECT_EQ(standin.requests().withPathEnding("get_recommend_cookbook.php").size(), 2u);
   EXPECT_NE(retried->responseString().find("<result>0000</result>"), std::string::npos);
-}
-
-TEST_F(HttpRequestTest, ADeadlineEndsARequestWhoseServerTricklesBytes) {
-  // A byte every 20 ms: the silence time-out (10 s) never passes while the clock moves a second at
-  // a time with bytes arriving in between; only the deadline (6 s) ends the request.
-  SteppedTimeouts timeouts;
-  standin.misbehaviour().add({Fault::Trickle, 20ms, "get_recommend_cookbook", -1});
-  auto slow = kit::HttpRequest::create(standin.url(recipePath("get_recommend_cookbook.php?s=0&l=10")));
-  slow->setTimeout(10s);
-  slow->setDeadline(6s);
-  auto outcome = startWatched(slow, guard);
-  ASSERT_TRUE(spinUntil([&] { return standin.requests().count() >= 1; }));
-  const auto start = timeouts.clock.now();
-  ASSERT_TRUE(testsupport::stepClockUntil(
-      timeouts.clock, 1s, [&] { return outcome->done(); }, 30))
-      << "the trickle was still being read after 30 s";
-  EXPECT_LE(timeouts.clock.now() - start, 7s) << "ended well past its deadline";
-  EXPECT_TRUE(outcome->failed);
-  ASSERT_TRUE(slow->error());
-  EXPECT_EQ(slow->error()->code, kit::ErrorCode::Unanswered) << slow->error()->describe();
-  standin.misbehaviour().clear();
-}
-
-// A request whose caller names no deadline, asynchronous or synchronous on a worker, gets the shared
-// default: against a trickle it ends there, not before and not never.
-TEST_F(HttpRequestTest, ARequestThatNamesNoDeadlineEndsAtTheSharedDefault) {
-  kit::Settings::setOverride("http.request_deadline_seconds", "20");
-  for (const bool synchronous : {false, true}) {
-    SCOPED_TRACE(synchronous ? "synchronous" : "asynchronous");
-    SteppedTimeouts timeouts;
-    standin.misbehaviour().add({Fault::Trickle, 20ms, "get_recommend_cookbook", -1});
-    const std::size_t before = standin.requests().count();
-    auto request = kit::HttpRequest::create(standin.url(recipePath("get_recommend_cookbook.php?s=0&l=10")));
-    request->setTimeout(60s);  // the trickle is too slow to count as moving: a shorter one would end it
-    std::shared_ptr<Outcome> outcome;
-    std::atomic<bool> synchronousEnded{false};
-    kit::Result<kit::HttpResponse> synchronousResult = kit::fail(kit::ErrorCode::Other, "not run");
-    std::thread worker;
-    if (synchronous) {
-      worker = std::thread([&] {
-        synchronousResult = request->startSynchronous();
-        synchronousEnded = true;
-      });
-    } else {
-      outcome = startWatched(request, guard);
-    }
-    auto ended = [&] { return synchronous ? synchronousEnded.load() : outcome->done(); };
-    ASSERT_TRUE(spinUntil([&] { return standin.requests().count() > before; }));
-    const auto start = timeouts.clock.now();
-    const bool endedInTime = testsupport::stepClockUntil(timeouts.clock, 1s, ended, 40);
-    if (worker.joinable()) {
-      if (!endedInTime) request->cancel();
-      worker.join();
-    }
-    ASSERT_TRUE(endedInTime) << "the trickle was still being read after 40 s";
-    EXPECT_GE(timeouts.clock.now() - start, 20s) << "ended before the default deadline";
-    EXPECT_LE(timeouts.clock.now() - start, 26s) << "ended well past the default deadline";
-    ASSERT_TRUE(request->error());
-    EXPECT_EQ(request->error()->code, kit::ErrorCode::Unanswered) << request->error()->describe();
-    if (synchronous) {
-      ASSERT_FALSE(synchronousResult);
-      EXPECT_EQ(synchronousResult.error().code, kit::ErrorCode::Unanswered);
-    }
-    standin.misbehaviour().clear();
-  }
 }
 
 // A reply body the test lets out `chunk` bytes at a time, so that the bytes per stepped second of
@@ -265,7 +204,9 @@ class PacedReply {
     server_.get("/paced", [this](const httplib::Request&, httplib::Response& res, const standins::RouteContext&) {
       res.set_content_provider(body_.size(), "text/plain", [this](size_t offset, size_t, httplib::DataSink& sink) {
         if (!takeLetOut()) return false;
-        const bool ok = sink.write(body_.data() + offset, std::min(chunk_, body_.size() - offset));
+        const std::size_t bytes = std::min(chunk_, body_.size() - offset);
+        const bool ok = sink.write(body_.data() + offset, bytes);
+        letOutBytes_ += bytes;
         ++sent_;
         return ok;
       });
@@ -289,8 +230,10 @@ class PacedReply {
       ++allowed_;
     }
     letOut_.notify_all();
-    return spinUntil([&] { return sent_ > before; }, 10s);
+    return spinUntil([&] { return sent_ > before; });
   }
+  // The reply's bytes let out so far.
+  std::int64_t bytesLetOut() const { return letOutBytes_; }
 
  private:
   bool takeLetOut() {
@@ -312,7 +255,84 @@ class PacedReply {
   int allowed_ = 0;
   bool stopping_ = false;
   std::atomic<int> sent_{0};
+  std::atomic<std::int64_t> letOutBytes_{0};
 };
+
+// Lets `reply` out a chunk a stepped second: each step comes once the client has taken the chunk
+// (timed on the clock as it stood), so that no byte lands on another second than the test's, however
+// slow the machine. Until `ended` holds or `seconds` steps are made; the stepped time from the first
+// chunk to the end, or nothing when it did not end.
+std::optional<std::chrono::milliseconds> paceUntilEnded(PacedReply& reply, const kit::HttpRequest& request,
+                                                        kit::TestClock& clock, const std::function<bool()>& ended,
+                                                        int seconds) {
+  const auto start = clock.now();
+  for (int second = 0; second < seconds && !ended(); ++second) {
+    if (!reply.sendChunk()) return std::nullopt;
+    if (!spinUntil([&] { return request.bytesReceived() >= reply.bytesLetOut() || ended(); })) return std::nullopt;
+    if (!ended()) clock.advance(1s);
+  }
+  if (!ended()) return std::nullopt;
+  return std::chrono::duration_cast<std::chrono::milliseconds>(clock.now() - start);
+}
+
+TEST_F(HttpRequestTest, ADeadlineEndsARequestWhoseServerTricklesBytes) {
+  // A byte a second, before the silence time-out (10 s) could pass: only the deadline (6 s) ends
+  // the request.
+  SteppedTimeouts timeouts;
+  PacedReply trickle(1000, 1);
+  auto slow = kit::HttpRequest::create(trickle.url());
+  slow->setTimeout(10s);
+  slow->setDeadline(6s);
+  auto outcome = startWatched(slow, guard);
+  const auto took = paceUntilEnded(
+      trickle, *slow, timeouts.clock, [&] { return outcome->done(); }, 30);
+  ASSERT_TRUE(took) << "the trickle was still being read after 30 s";
+  EXPECT_LE(*took, 7s) << "ended well past its deadline";
+  EXPECT_TRUE(outcome->failed);
+  ASSERT_TRUE(slow->error());
+  EXPECT_EQ(slow->error()->code, kit::ErrorCode::Unanswered) << slow->error()->describe();
+  standin.misbehaviour().clear();
+}
+
+// A request whose caller names no deadline, asynchronous or synchronous on a worker, gets the shared
+// default: against a trickle it ends there, not before and not never.
+TEST_F(HttpRequestTest, ARequestThatNamesNoDeadlineEndsAtTheSharedDefault) {
+  kit::Settings::setOverride("http.request_deadline_seconds", "20");
+  for (const bool synchronous : {false, true}) {
+    SCOPED_TRACE(synchronous ? "synchronous" : "asynchronous");
+    SteppedTimeouts timeouts;
+    PacedReply trickle(1000, 1);
+    auto request = kit::HttpRequest::create(trickle.url());
+    request->setTimeout(60s);  // the trickle is too slow to count as moving: a shorter one would end it
+    std::shared_ptr<Outcome> outcome;
+    std::atomic<bool> synchronousEnded{false};
+    kit::Result<kit::HttpResponse> synchronousResult = kit::fail(kit::ErrorCode::Other, "not run");
+    std::thread worker;
+    if (synchronous) {
+      worker = std::thread([&] {
+        synchronousResult = request->startSynchronous();
+        synchronousEnded = true;
+      });
+    } else {
+      outcome = startWatched(request, guard);
+    }
+    auto ended = [&] { return synchronous ? synchronousEnded.load() : outcome->done(); };
+    const auto took = paceUntilEnded(trickle, *request, timeouts.clock, ended, 40);
+    if (worker.joinable()) {
+      if (!took) request->cancel();
+      worker.join();
+    }
+    ASSERT_TRUE(took) << "the trickle was still being read after 40 s";
+    EXPECT_GE(*took, 20s) << "ended before the default deadline";
+    EXPECT_LE(*took, 26s) << "ended well past the default deadline";
+    ASSERT_TRUE(request->error());
+    EXPECT_EQ(request->error()->code, kit::ErrorCode::Unanswered) << request->error()->describe();
+    if (synchronous) {
+      ASSERT_FALSE(synchronousResult);
+      EXPECT_EQ(synchronousResult.error().code, kit::ErrorCode::Unanswered);
+    }
+  }
+}
 
 // A reply that trickles a byte a second makes no real progress: it is given up when the time-out
 // ends, as a silent one is (a Timeout, which the screens show as their retry), not held to the
@@ -325,15 +345,11 @@ TEST_F(HttpRequestTest, ATrickleIsGivenUpAtTheTimeOutAndASlowTransferIsNot) {
     request->setTimeout(10s);
     request->setDeadline(180s);
     auto outcome = startWatched(request, guard);
-    const auto start = timeouts.clock.now();
-    for (int second = 0; second < 30 && !outcome->done(); ++second) {
-      if (!trickle.sendChunk()) break;  // the reply has ended
-      timeouts.clock.advance(1s);
-      (void)spinUntil([&] { return outcome->done(); }, 50ms);  // the client's turn to see the step
-    }
-    ASSERT_TRUE(spinUntil([&] { return outcome->done(); }, 10s)) << "still reading the trickle";
-    EXPECT_GE(timeouts.clock.now() - start, 10s) << "given up before the time-out";
-    EXPECT_LE(timeouts.clock.now() - start, 15s) << "held past the time-out";
+    const auto took = paceUntilEnded(
+        trickle, *request, timeouts.clock, [&] { return outcome->done(); }, 30);
+    ASSERT_TRUE(took) << "still reading the trickle";
+    EXPECT_GE(*took, 10s) << "given up before the time-out";
+    EXPECT_LE(*took, 15s) << "held past the time-out";
     EXPECT_TRUE(outcome->failed);
     ASSERT_TRUE(request->error());
     EXPECT_EQ(request->error()->code, kit::ErrorCode::Unanswered) << request->error()->describe();
@@ -345,11 +361,13 @@ TEST_F(HttpRequestTest, ATrickleIsGivenUpAtTheTimeOutAndASlowTransferIsNot) {
     request->setTimeout(10s);
     request->setDeadline(180s);
     auto outcome = startWatched(request, guard);
+    // Each chunk taken before the clock moves on, so that a second always moves 2 KiB.
     for (std::size_t second = 0; second < kChunks && !outcome->done(); ++second) {
       ASSERT_TRUE(slow.sendChunk());
+      ASSERT_TRUE(spinUntil([&] { return request->bytesReceived() >= slow.bytesLetOut() || outcome->done(); }));
       timeouts.clock.advance(1s);
     }
-    ASSERT_TRUE(spinUntil([&] { return outcome->done(); }, 10s));
+    ASSERT_TRUE(spinUntil([&] { return outcome->done(); }));
     ASSERT_TRUE(outcome->finished) << request->error()->describe();
     EXPECT_EQ(request->responseData().size(), kChunk * kChunks);
   }
@@ -619,7 +637,7 @@ TEST_F(HttpRequestTest, AKeptAliveConnectionTheServerClosedIsReplacedUnnoticed) 
   auto fetch = [&](const std::string& what) {
     auto request = kit::HttpRequest::create(url);
     auto outcome = startWatched(request, guard);
-    EXPECT_TRUE(spinUntil([&] { return outcome->done(); }, 10s)) << what;
+    EXPECT_TRUE(spinUntil([&] { return outcome->done(); })) << what;
     EXPECT_TRUE(outcome->finished) << what << ": " << (request->error() ? request->error()->describe() : "");
     EXPECT_EQ(request->responseString(), "ok") << what;
   };
@@ -663,7 +681,7 @@ TEST_F(HttpRequestTest, APostTakenAndResetUnansweredIsSentOnceAndFails) {
   const std::string base = "http://127.0.0.1:" + std::to_string(port);
   auto run = [&](const std::shared_ptr<kit::HttpRequest>& request) {
     auto outcome = startWatched(request, guard);
-    EXPECT_TRUE(spinUntil([&] { return outcome->done(); }, 10s));
+    EXPECT_TRUE(spinUntil([&] { return outcome->done(); }));
     return outcome;
   };
   auto sendings = [&](const std::string& method, const std::string& path) {

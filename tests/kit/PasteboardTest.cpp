@@ -281,8 +281,7 @@ TEST_F(UrlSchemesTest, AUrlIsOneArgumentNeverAShellLine) {
   ASSERT_TRUE(pid);
   const auto log = *kit::SharedFolder::path() / "partner-shelltest.log";
   ASSERT_TRUE(
-      testsupport::spinUntil([&] { return kit::files::readAll(log).value_or("").find("done") != std::string::npos; },
-                             std::chrono::seconds(20)));
+      testsupport::spinUntil([&] { return kit::files::readAll(log).value_or("").find("done") != std::string::npos; }));
   EXPECT_EQ(kit::files::readAll(log).value_or(""), "url " + url + "\ndone\n");
   EXPECT_FALSE(std::filesystem::exists(marker));
 }

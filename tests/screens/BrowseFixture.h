@@ -16,10 +16,8 @@
 
 namespace browsetest {
 
-// Waits for what the screens fetch from the stand-in: generous, for a loaded machine.
-inline bool waitUntil(const std::function<bool()>& pred) {
-  return testsupport::spinUntil(pred, std::chrono::seconds(20));
-}
+// Waits for what the screens fetch from the stand-in, within the standard bound.
+inline bool waitUntil(const std::function<bool()>& pred) { return testsupport::spinUntil(pred); }
 
 class RecordedDetail : public kit::ViewController, public CookItemScreen {
  public:

@@ -158,7 +158,7 @@ TEST_F(CookbookDetailViewControllerTest, TheScreenShowsBeforeSlowPicturesArrive)
   EXPECT_NE(findLabel(detail.view(), item.stepList[7].makingDetail), nullptr);
   for (const auto& step : stepViewsOf(detail)) EXPECT_EQ(kit::imageName(step->imageView().image()), "step_small.png");
   standin().misbehaviour().clear();
-  ASSERT_TRUE(spinUntil([&] { return picturesShown(detail); }, std::chrono::seconds(20)));
+  ASSERT_TRUE(spinUntil([&] { return picturesShown(detail); }));
 }
 
 // The favourite button writes and removes the row and the archive together and tells the other

@@ -149,7 +149,7 @@ TEST_F(RegViewControllerTest, ASignUpSignsTheUserInWithoutLeavingSecretsInTheCle
   screen_->submit();
   ASSERT_NE(screen_->progressAlert(), nullptr);
   EXPECT_EQ(screen_->progressAlert()->title(), "正在注册账号");
-  ASSERT_TRUE(spinUntil([] { return !VanuUtils::loginId().empty(); }, std::chrono::seconds(10)))
+  ASSERT_TRUE(spinUntil([] { return !VanuUtils::loginId().empty(); }))
       << ::testing::PrintToString(alertTitles()) << log();
 
   // The stand-in checked the token and kept the account.
@@ -306,7 +306,7 @@ TEST_F(RegViewControllerTest, ATrickledFormIsSentOnceAndTheUserMayGoBackToLogIn)
 TEST_F(RegViewControllerTest, TheCaptchaComesFromAWorkerAndSignsUpWithItsCode) {
   screen_->onClickLabel();
   EXPECT_TRUE(screen_->isCaptchaLoading());
-  ASSERT_TRUE(spinUntil([&] { return !screen_->codeImage().isNull(); }, std::chrono::seconds(10)));
+  ASSERT_TRUE(spinUntil([&] { return !screen_->codeImage().isNull(); }));
   EXPECT_FALSE(screen_->isCaptchaLoading());
   auto code = standin_->service().community().captchaCode(screen_->codeId());
   ASSERT_TRUE(code);
@@ -314,11 +314,11 @@ TEST_F(RegViewControllerTest, TheCaptchaComesFromAWorkerAndSignsUpWithItsCode) {
   screen_->newAccount("pic@example.com", "pic-pass", screen_->codeId(), "0000");
   ASSERT_TRUE(spinUntil([&] { return alertShown("验证码错误"); }));
   screen_->onClickLabel();
-  ASSERT_TRUE(spinUntil([&] { return !screen_->isCaptchaLoading(); }, std::chrono::seconds(10)));
+  ASSERT_TRUE(spinUntil([&] { return !screen_->isCaptchaLoading(); }));
   code = standin_->service().community().captchaCode(screen_->codeId());
   ASSERT_TRUE(code);
   screen_->newAccount("pic@example.com", "pic-pass", screen_->codeId(), *code);
-  ASSERT_TRUE(spinUntil([] { return !VanuUtils::loginId().empty(); }, std::chrono::seconds(10)));
+  ASSERT_TRUE(spinUntil([] { return !VanuUtils::loginId().empty(); }));
 }
 
 TEST_F(RegViewControllerTest, SmallHelpers) {

@@ -51,7 +51,7 @@ class SendStateEngineTest : public uitest::UiTest {
     return p;
   }
   bool waitForOutcome(std::size_t n = 1) {
-    return spinUntil([&] { return outcomes_.calls.size() >= n; }, std::chrono::seconds(10));
+    return spinUntil([&] { return outcomes_.calls.size() >= n; });
   }
   std::optional<testsupport::RecipeStandin> standin_;
   Outcomes outcomes_;

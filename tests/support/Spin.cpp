@@ -21,7 +21,8 @@ bool stepClockUntil(kit::TestClock& clock, std::chrono::milliseconds step, const
     clock.advance(step);
     if (spinUntil(pred, std::chrono::milliseconds(200))) return true;
   }
-  return spinUntil(pred, std::chrono::seconds(5));
+  // Past the last step only the machine's own time is left: the standard bound.
+  return spinUntil(pred);
 }
 
 }  // namespace testsupport

@@ -101,8 +101,7 @@ TEST_F(HomeTest, BadFirstReplyShowsTheRetryView) {
     SCOPED_TRACE(static_cast<int>(fault));
     standin().misbehaviour().add({fault, std::chrono::milliseconds(0), "get_recommend", 1});
     MainViewController& home = showHome();
-    ASSERT_TRUE(spinUntil([&] { return home.resourceRequest() && home.resourceRequest()->isFinished(); },
-                          std::chrono::seconds(10)));
+    ASSERT_TRUE(spinUntil([&] { return home.resourceRequest() && home.resourceRequest()->isFinished(); }));
     ASSERT_TRUE(spinUntil([&] { return !home.retryView().isHidden(); }));
     EXPECT_EQ(home.numberShown(), 0);
     EXPECT_FALSE(kit::ProgressHud::isVisible());
@@ -144,13 +143,12 @@ TEST_F(HomeTest, RetryTapAfterTheScreenIsGoneReachesNobody) {
 TEST_F(HomeTest, FailedRequestAlertsOncePerScreenAndReloadsOnConnectivityChange) {
   kit::Settings::setOverride("recipe.host_wifi", "127.0.0.1:1");  // nothing listens there
   MainViewController& home = showHome();
-  ASSERT_TRUE(spinUntil([&] { return alertsTitled(kFailed) == 1; }, std::chrono::seconds(10)));
+  ASSERT_TRUE(spinUntil([&] { return alertsTitled(kFailed) == 1; }));
   EXPECT_FALSE(home.retryView().isHidden());
   EXPECT_FALSE(kit::ProgressHud::isVisible());
   const auto first = home.resourceRequest();
   home.initResourceXml();
-  ASSERT_TRUE(spinUntil([&] { return home.resourceRequest() != first && home.resourceRequest()->isFinished(); },
-                        std::chrono::seconds(10)));
+  ASSERT_TRUE(spinUntil([&] { return home.resourceRequest() != first && home.resourceRequest()->isFinished(); }));
   spinFor(std::chrono::milliseconds(50));  // no second alert after the failure
   EXPECT_EQ(alertsTitled(kFailed), 1);
 
@@ -166,7 +164,7 @@ TEST_F(HomeTest, FailedRequestAlertsOncePerScreenAndReloadsOnConnectivityChange)
   ASSERT_TRUE(spinUntil([&] { return DiskCache::sharedCache().hasCacheForKey(wwanKey()); }));
   closeHome();
   MainViewController& second = showHome();
-  ASSERT_TRUE(spinUntil([&] { return alertsTitled(kFailed) == 2; }, std::chrono::seconds(10)));
+  ASSERT_TRUE(spinUntil([&] { return alertsTitled(kFailed) == 2; }));
   EXPECT_EQ(second.numberShown(), 10);  // from the cache the reload wrote
 }
 
@@ -217,13 +215,13 @@ TEST_F(HomeTest, ReturnFromBackgroundReloadsWithoutOverlay) {
 TEST_F(HomeTest, OverlayShowsAgainOnceTheReturnsFetchHasEnded) {
   standin().misbehaviour().add({standins::Fault::NotXml, std::chrono::milliseconds(0), "get_recommend", 2});
   MainViewController& home = showHome();
-  ASSERT_TRUE(spinUntil([&] { return !home.retryView().isHidden(); }, std::chrono::seconds(10)));
+  ASSERT_TRUE(spinUntil([&] { return !home.retryView().isHidden(); }));
 
   kit::NotificationCenter::defaultCenter().post("UpdateWhenEnterForeground");
   EXPECT_TRUE(home.backFromBackground());
   ASSERT_TRUE(spinUntil([&] { return homeRequests() == 2; }));
   EXPECT_FALSE(kit::ProgressHud::isVisible());
-  ASSERT_TRUE(spinUntil([&] { return !home.backFromBackground(); }, std::chrono::seconds(10)));
+  ASSERT_TRUE(spinUntil([&] { return !home.backFromBackground(); }));
   EXPECT_FALSE(home.retryView().isHidden());
 
   standin().misbehaviour().add({standins::Fault::Delay, std::chrono::milliseconds(300), "get_recommend", 1});

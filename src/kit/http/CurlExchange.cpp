@@ -199,6 +199,9 @@ bool CurlExchange::progress(curl_off_t downloaded, curl_off_t uploadTotal, curl_
     timedOut_ = true;
     return false;
   }
+  // Told once they are timed against `now`: whoever steps the time-out clock after seeing them
+  // knows they counted before the step.
+  e.bytesReceived = static_cast<std::int64_t>(downloaded);
   return true;
 }
 
@@ -324,6 +327,7 @@ bool CurlExchange::beginAttempt() {
   // Nothing has moved yet, and the silence counts from now: a first progress report of zero bytes
   // must not restart it (with a stepped test clock that would push the time-out past the step).
   lastProgress_ = 0;
+  e.bytesReceived = 0;
   lastActivity_ = host_.now();
   if (!firstAttemptAt_) firstAttemptAt_ = lastActivity_;
   errorBuffer_[0] = '\0';

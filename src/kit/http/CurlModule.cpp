@@ -132,7 +132,7 @@ class CurlEngine final : public Engine {
 }  // namespace
 }  // namespace kit::httpmodule
 
-extern "C" __attribute__((visibility("default"))) kit::httpmodule::Engine* lumora_http_v5(kit::httpmodule::Host* host) {
+extern "C" __attribute__((visibility("default"))) kit::httpmodule::Engine* lumora_http_v6(kit::httpmodule::Host* host) {
   // Lives until the process ends: requests may be in flight at exit.
   static auto* engine = new kit::httpmodule::CurlEngine(*host);
   return engine;

@@ -68,6 +68,8 @@ class Exchange {
   // Body bytes sent so far and to send in all.
   std::atomic<std::int64_t> bytesSent{0};
   std::atomic<std::int64_t> bytesToSend{0};
+  // Reply bytes (as they came over the connection) the transfer has taken and timed so far.
+  std::atomic<std::int64_t> bytesReceived{0};
 
   Outcome outcome;
 
@@ -112,7 +114,7 @@ class Engine {
 // The module's one export: the engine, made on the first call for `host`, which outlives it; it
 // lives to the end of the process.
 using EntryPoint = Engine* (*)(Host* host);
-inline constexpr const char* kEntryPointName = "lumora_http_v5";
+inline constexpr const char* kEntryPointName = "lumora_http_v6";
 inline constexpr const char* kModuleFileName = "liblumora_http.so";
 
 }  // namespace kit::httpmodule

@@ -249,7 +249,7 @@ TEST_F(SetHeadImageViewControllerTest, EachAnswerShowsItsNoticeReportsAndClosesO
     EXPECT_EQ(screen->selectButton()->titleForState(kit::ControlState::Normal), c.closes ? "选取" : "重试") << c.name;
     EXPECT_FALSE(screen->activityView()) << c.name;
     // The notice goes after 1.1 s; a success (or an answer without a number) then closes.
-    ASSERT_TRUE(spinUntil([&] { return !screen->notifyView(); }, 10s)) << c.name;
+    ASSERT_TRUE(spinUntil([&] { return !screen->notifyView(); })) << c.name;
     EXPECT_EQ(uploader.cancels, c.closes ? 1 : 0) << c.name;
     if (c.report) {
       ASSERT_TRUE(reported(c.report)) << c.name;
@@ -477,7 +477,7 @@ TEST_F(TencentOAuthHeadpicTest, UploadFromTheScreenThenItClosesWithTheAppBack) {
   EXPECT_EQ(screen->notifyView()->text(), "设置成功");
 
   // The notice goes, the screen asks to close, and the window goes with the app's back in place.
-  ASSERT_TRUE(spinUntil([&] { return !ui->window(); }, 15s));
+  ASSERT_TRUE(spinUntil([&] { return !ui->window(); }));
   EXPECT_EQ(session.closed.size(), 1u);
   EXPECT_EQ(window().frame().x(), 0);
   for (const char* action : {"10653", "10655", "10658", "10659"}) EXPECT_TRUE(reported(action)) << action;

@@ -303,7 +303,7 @@ TEST_F(TencentRequestTest, ReportsUploadProgressOfAPicture) {
                                                       standin.echoUrl("photo/upload_pic"));
   request->connect();
   const std::int32_t bodySize = static_cast<std::int32_t>(request->generatePostBody().size());
-  ASSERT_TRUE(spinUntil([&] { return !delegate.progress.empty() && delegate.progress.back().total == bodySize; }, 10s));
+  ASSERT_TRUE(spinUntil([&] { return !delegate.progress.empty() && delegate.progress.back().total == bodySize; }));
   // The ticks add up to what was sent, against the whole body.
   std::int64_t sum = 0;
   for (const auto& p : delegate.progress) {

@@ -48,7 +48,7 @@ TEST_F(UINotifyViewTest, CompletionRunsOnceAfterTheStay) {
   EXPECT_DOUBLE_EQ(notice->currentOpacity(), 0.75);
   EXPECT_EQ(notice->textLabel().alpha(), 1);
   EXPECT_EQ(completions, 0);
-  ASSERT_TRUE(spinUntil([&] { return completions > 0; }, 10s));
+  ASSERT_TRUE(spinUntil([&] { return completions > 0; }));
   spinFor(400ms);  // no second completion
   EXPECT_EQ(completions, 1);
   EXPECT_FALSE(notice->isAnimating());

@@ -42,7 +42,7 @@ class PublishPhotoDialogTest : public RenrenFixture {
   void SetUp() override { RenrenFixture::SetUp(); }
   void TearDown() override {
     if (RODialogView* dialog = shownDialog()) dialog->dismiss(false);
-    ASSERT_TRUE(spinUntil([] { return ROPageKeeper::count() == 0; }, 5s));
+    ASSERT_TRUE(spinUntil([] { return ROPageKeeper::count() == 0; }));
     RenrenFixture::TearDown();
   }
 
@@ -117,7 +117,7 @@ TEST_F(PublishPhotoDialogTest, ACancelledLogInNeverShowsTheDialog) {
       },
       kPageWait));
   login->dialogDidCancel();
-  ASSERT_TRUE(spinUntil([] { return ROPageKeeper::count() == 0; }, 5s));
+  ASSERT_TRUE(spinUntil([] { return ROPageKeeper::count() == 0; }));
   spinFor(100ms);  // the dialog does not come after the cancel
   EXPECT_EQ(shownDialog(), nullptr);
 }
@@ -181,7 +181,7 @@ TEST_F(PublishPhotoDialogTest, ASuccessfulUploadSaysSoThenGoes) {
   ASSERT_TRUE(kit::simulate::tap(internal->uploadButton()));
   EXPECT_NE(uitest::findLabel(*shownDialog(), "上传中..."), nullptr);
   ASSERT_TRUE(spinUntil([&] { return shownDialog() && uitest::findLabel(*shownDialog(), "上传成功"); }, kPageWait));
-  ASSERT_TRUE(spinUntil([&] { return shownDialog() == nullptr; }, 10s));
+  ASSERT_TRUE(spinUntil([&] { return shownDialog() == nullptr; }));
   kit::View::setAnimationsInstant(true);
 }
 

@@ -43,7 +43,7 @@ class RenrenDialogTest : public RenrenFixture {
   }
   void closeOpenPages() {
     while (auto* dialog = openDialog()) dialog->close();
-    EXPECT_TRUE(spinUntil([] { return ROPageKeeper::count() == 0; }, 5s));
+    EXPECT_TRUE(spinUntil([] { return ROPageKeeper::count() == 0; }));
   }
 
   ROWebDialogViewController* openDialog() {
@@ -104,15 +104,15 @@ TEST_F(RenrenDialogTest, WebLogInStoresTheSessionAndLogoutDropsThePagesCookies) 
   ASSERT_TRUE(spinUntil([&] { return !recorder_.events.empty(); }, kPageWait));
   EXPECT_EQ(recorder_.events, std::vector<std::string>{"didLogin"});
   EXPECT_TRUE(renren_->isSessionValid());
-  ASSERT_TRUE(spinUntil([] { return kit::UserDefaults::standard().hasValue(kRenrenUserIdKey); }, 10s));
+  ASSERT_TRUE(spinUntil([] { return kit::UserDefaults::standard().hasValue(kRenrenUserIdKey); }));
   EXPECT_EQ(kit::UserDefaults::standard().stringForKey(kRenrenUserIdKey), "200000001");
-  EXPECT_TRUE(spinUntil([] { return ROPageKeeper::count() == 0; }, 5s)) << "the dialog closes itself";
+  EXPECT_TRUE(spinUntil([] { return ROPageKeeper::count() == 0; })) << "the dialog closes itself";
   EXPECT_EQ(logText().find(renren_->accessToken()), std::string::npos) << "the token is never logged";
 
   const std::string oauthRoot = standin_->oauthBaseUrl() + "/";
   ASSERT_TRUE(spinUntil([&] { return hasCookie(oauthRoot, "rr_auth"); }, kPageWait));
   renren_->logout(&recorder_);
-  EXPECT_TRUE(spinUntil([&] { return !hasCookie(oauthRoot, "rr_auth"); }, 10s));
+  EXPECT_TRUE(spinUntil([&] { return !hasCookie(oauthRoot, "rr_auth"); }));
   EXPECT_FALSE(renren_->isSessionValid());
 }
 
@@ -140,7 +140,7 @@ TEST_F(RenrenDialogTest, DeniedOrFailedLogInsStoreNothing) {
     ASSERT_TRUE(spinUntil([&] { return !recorder_.events.empty(); }, kPageWait));
     EXPECT_EQ(recorder_.events, std::vector<std::string>{c.event});
     EXPECT_FALSE(renren_->isSessionValid());
-    EXPECT_TRUE(spinUntil([] { return ROPageKeeper::count() == 0; }, 5s));
+    EXPECT_TRUE(spinUntil([] { return ROPageKeeper::count() == 0; }));
     EXPECT_TRUE(standin_->requests().withPathEnding("/callback.html").empty()) << "the redirect is not loaded";
   }
 }
@@ -187,7 +187,7 @@ TEST_F(RenrenDialogTest, TheNavigationThatEndsADialogIsRefused) {
       ASSERT_TRUE(spinUntil([&] { return !recorder_.events.empty(); }));
       EXPECT_EQ(recorder_.events, c.events);
       // It closed on the answer, and its keeper has let go of it by now.
-      EXPECT_TRUE(spinUntil([] { return ROPageKeeper::count() == 0; }, 5s));
+      EXPECT_TRUE(spinUntil([] { return ROPageKeeper::count() == 0; }));
       closeOpenPages();
       continue;
     }
@@ -323,7 +323,7 @@ TEST_F(RenrenDialogTest, APageThatDoesNotLoadFailsTheDialog) {
   ASSERT_TRUE(spinUntil([&] { return !recorder_.events.empty(); }, kPageWait));
   EXPECT_EQ(recorder_.events, std::vector<std::string>{"requestFail"});
   EXPECT_NE(recorder_.error->code(), 0);
-  EXPECT_TRUE(spinUntil([] { return ROPageKeeper::count() == 0; }, 5s));
+  EXPECT_TRUE(spinUntil([] { return ROPageKeeper::count() == 0; }));
 }
 
 TEST_F(RenrenDialogTest, TheCloseButtonReportsNothingAndAClosedDialogHearsNothing) {
@@ -334,7 +334,7 @@ TEST_F(RenrenDialogTest, TheCloseButtonReportsNothingAndAClosedDialogHearsNothin
   ROWebDialogViewController* dialog = openDialog();
   ASSERT_NE(dialog, nullptr);
   ASSERT_TRUE(kit::simulate::tap(*dialog->cancelButton()));
-  ASSERT_TRUE(spinUntil([] { return ROPageKeeper::count() == 0; }, 5s));
+  ASSERT_TRUE(spinUntil([] { return ROPageKeeper::count() == 0; }));
 
   // The page goes on to a success address: nobody hears of it.
   static_cast<kit::WebView&>(*keep).loadRequest(standin_->widgetBaseUrl() + "/callback.html#flag=success");
@@ -430,13 +430,13 @@ TEST_F(RenrenDialogTest, ADialogRefitsOnTurnsButNotWhileTheKeyboardShows) {
 
   center.post("UIKeyboardWillHideNotification");
   kit::Device::setOrientation(Orientation::LandscapeRight);
-  ASSERT_TRUE(spinUntil([&] { return dialog->fittedOrientation() == Orientation::LandscapeRight; }, 5s));
+  ASSERT_TRUE(spinUntil([&] { return dialog->fittedOrientation() == Orientation::LandscapeRight; }));
   EXPECT_EQ(dialog->view().frame().size, (kit::Size{440, 300}));
   EXPECT_EQ(dialog->view().transform(), kit::AffineTransform::rotation(1.5 * std::numbers::pi));
 
   kit::Device::setOrientation(Orientation::Portrait);
   kit::Device::endGeneratingOrientationNotifications();
-  ASSERT_TRUE(spinUntil([&] { return dialog->fittedOrientation() == Orientation::Portrait; }, 5s));
+  ASSERT_TRUE(spinUntil([&] { return dialog->fittedOrientation() == Orientation::Portrait; }));
 }
 
 }  // namespace

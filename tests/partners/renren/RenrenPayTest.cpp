@@ -79,7 +79,7 @@ class RenrenPayTest : public RenrenFixture {
       else
         dynamic_cast<ROBaseNavigationViewController*>(v->viewController())->close();
     }
-    EXPECT_TRUE(spinUntil([] { return ROPageKeeper::count() == 0; }, 5s));
+    EXPECT_TRUE(spinUntil([] { return ROPageKeeper::count() == 0; }));
   }
 
   // A stored session and the user id the log-in learns.
@@ -216,7 +216,7 @@ TEST_F(RenrenPayTest, APaymentIsStoredAndReportedWithTheStoredOrder) {
   EXPECT_EQ(app_.order.orderTime, order.orderTime) << "milliseconds back to seconds";
   EXPECT_EQ(app_.order.description, order.description) << "the stored order, not only the page's fields";
   EXPECT_EQ(pay_->payDao()->getOrderWithOrderNum(*order.orderNum), app_.order);
-  EXPECT_TRUE(spinUntil([] { return ROPageKeeper::count() == 0; }, 5s));
+  EXPECT_TRUE(spinUntil([] { return ROPageKeeper::count() == 0; }));
 }
 
 TEST_F(RenrenPayTest, ResultsThatDoNotCheckOutAreRefused) {
@@ -247,7 +247,7 @@ TEST_F(RenrenPayTest, ResultsThatDoNotCheckOutAreRefused) {
     EXPECT_EQ(app_.error.description, "支付结果校验失败");
     EXPECT_EQ(pay_->payDao()->getOrderWithOrderNum(*order.orderNum), before) << "the stored order is unchanged";
     EXPECT_FALSE(pay_->payDao()->getOrderWithOrderNum("19999999999999999"));
-    ASSERT_TRUE(spinUntil([] { return ROPageKeeper::count() == 0; }, 5s));
+    ASSERT_TRUE(spinUntil([] { return ROPageKeeper::count() == 0; }));
   }
 }
 
@@ -261,7 +261,7 @@ TEST_F(RenrenPayTest, PayPageErrors) {
   EXPECT_EQ(app_.events, std::vector<std::string>{"payFail"});
   EXPECT_EQ(app_.error.errorCode, "4001");
   EXPECT_EQ(app_.error.description, "余额不足");
-  ASSERT_TRUE(spinUntil([] { return ROPageKeeper::count() == 0; }, 5s));
+  ASSERT_TRUE(spinUntil([] { return ROPageKeeper::count() == 0; }));
 
   // Without a code the address is no outcome: it is loaded like any other (and cannot be).
   app_.events.clear();
@@ -272,7 +272,7 @@ TEST_F(RenrenPayTest, PayPageErrors) {
   EXPECT_EQ(app_.events, std::vector<std::string>{"payFail"});
   EXPECT_EQ(app_.error.description, "页面加载失败，请检查网络连接后重试");
   EXPECT_NE(app_.error.errorCode, "4001");
-  ASSERT_TRUE(spinUntil([] { return ROPageKeeper::count() == 0; }, 5s));
+  ASSERT_TRUE(spinUntil([] { return ROPageKeeper::count() == 0; }));
 
   // A pay page that does not load at all.
   app_.events.clear();
@@ -454,7 +454,7 @@ TEST_F(RenrenPayTest, RepairingATamperedOrderIsRefusedAndASoundOneIsRepaired) {
   ASSERT_EQ(kit::AlertView::shownLog().size(), 1u);
   EXPECT_EQ(kit::AlertView::shownLog()[0].message, "很抱歉，订单存储错误，无法完成修复");
   dismissOverlays();
-  ASSERT_TRUE(spinUntil([] { return ROPageKeeper::count() == 0; }, 5s)) << "the list closed, no page opened";
+  ASSERT_TRUE(spinUntil([] { return ROPageKeeper::count() == 0; })) << "the list closed, no page opened";
   EXPECT_TRUE(standin_->requests().withPathEnding("/fixOrder").empty());
 
   pay_->queryOrderListWithDelegate(&app_);

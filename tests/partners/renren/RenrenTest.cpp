@@ -201,7 +201,7 @@ TEST_F(RenrenTest, FailedLogInsStoreNothing) {
 TEST_F(RenrenTest, PickerCallSendsTheExactSignedBodyAndGetsFriendItems) {
   const auto session = logInDirectly();
   renren_->getFriendsInfo(pickerCall(), &recorder_);
-  ASSERT_TRUE(spinUntil([&] { return !recorder_.events.empty(); }, 10s));
+  ASSERT_TRUE(spinUntil([&] { return !recorder_.events.empty(); }));
   ASSERT_EQ(recorder_.events, std::vector<std::string>{"response"});
 
   const auto* items = recorder_.response->items();
@@ -266,6 +266,7 @@ TEST_F(RenrenTest, EachFailureReachesTheDelegateOnceOrTheAlert) {
     std::function<void(testsupport::RenrenStandin&)> misbehave;
     bool wrongSecret;
     int code;
+    bool hangs = false;  // ended by its time-out, stepped once the stand-in holds the call
   };
   using standins::Fault;
   auto fault = [](Fault f) {
@@ -279,15 +280,17 @@ TEST_F(RenrenTest, EachFailureReachesTheDelegateOnceOrTheAlert) {
       s.misbehaviour().add({.fault = Fault::Status, .match = "/restserver.do", .status = code, .body = body});
     };
   };
-  // Only the hanging call waits for its time-out, and that one briefly.
+  // Only the hanging call waits for its time-out, on a clock the test steps once the call is held: a
+  // real one could also end a call a starved machine had not yet sent whole.
+  testsupport::SteppedTimeouts timeouts;
   auto hang = [](testsupport::RenrenStandin& s) {
-    kit::Settings::setOverride("renren.request_timeout_seconds", "0.3");
+    kit::Settings::setOverride("renren.request_timeout_seconds", "10");
     s.misbehaviour().add({Fault::Hang, {}, "/restserver.do", 1});
   };
   // A call sent whole whose answer never came, timed out or cut off, is "connection lost" (-1005): the
   // service may have acted on it.
   const Case cases[] = {
-      {"time-out", hang, false, -1005},
+      {"time-out", hang, false, -1005, true},
       {"early close", fault(Fault::CloseEarly), false, -1005},
       {"server error", fault(Fault::Status), false, 10000},
       {"garbage", fault(Fault::NotXml), false, 10000},
@@ -307,14 +310,20 @@ TEST_F(RenrenTest, EachFailureReachesTheDelegateOnceOrTheAlert) {
       standin_->service().clearMethodAnswers();
       logInDirectly(c.wrongSecret ? "0000" : "");
       if (c.misbehave) c.misbehave(*standin_);
+      const std::size_t callsBefore = standin_->requests().withPathEnding("/restserver.do").size();
       renren_->getFriendsInfo(pickerCall(), withDelegate ? kit::Guarded<RenrenDelegate>(&recorder_) : nullptr);
+      if (c.hangs) {
+        ASSERT_TRUE(
+            spinUntil([&] { return standin_->requests().withPathEnding("/restserver.do").size() > callsBefore; }));
+        timeouts.clock().advance(std::chrono::milliseconds(10001));
+      }
       if (withDelegate) {
-        ASSERT_TRUE(spinUntil([&] { return !recorder_.events.empty(); }, 10s));
+        ASSERT_TRUE(spinUntil([&] { return !recorder_.events.empty(); }));
         spinFor(100ms);  // no second outcome
         ASSERT_EQ(recorder_.events, std::vector<std::string>{"requestFail"});
         EXPECT_EQ(recorder_.error->code(), c.code);
       } else {
-        ASSERT_TRUE(spinUntil([&] { return !kit::AlertView::shownLog().empty(); }, 10s));
+        ASSERT_TRUE(spinUntil([&] { return !kit::AlertView::shownLog().empty(); }));
         spinFor(100ms);  // no second alert
         ASSERT_EQ(kit::AlertView::shownLog().size(), 1u);
         EXPECT_EQ(kit::AlertView::shownLog()[0].title, "Error code:" + std::to_string(c.code));

@@ -93,7 +93,7 @@ TEST_F(SinaWeiboTest, WebLogInRefusesTheRedirectAndExchangesTheCode) {
   EXPECT_EQ(client_->expirationDate(), kit::Date{kNow + 86400});
   EXPECT_EQ(client_->refreshToken(), "refresh-" + std::to_string(standins::sina::kTestUid));
   EXPECT_TRUE(client_->isAuthValid());
-  ASSERT_TRUE(spinUntil([&] { return dialog() == nullptr; }, 5s)) << "the dialog hides";
+  ASSERT_TRUE(spinUntil([&] { return dialog() == nullptr; })) << "the dialog hides";
 
   // The redirect was refused: nothing loaded the redirect address, and the code went by POST body.
   const auto exchange = standin_->requests().all().back();
@@ -119,7 +119,7 @@ TEST_F(SinaWeiboTest, WebLogInCancelledOrRefusedOrClosed) {
 
   // A wrong password shows the page again; the dialog's close button cancels.
   recorder_.events.clear();
-  ASSERT_TRUE(spinUntil([&] { return dialog() == nullptr; }, 5s));
+  ASSERT_TRUE(spinUntil([&] { return dialog() == nullptr; }));
   shown = openDialog();
   ASSERT_TRUE(shown);
   submit(*shown, "nobody", "allow");
@@ -150,7 +150,7 @@ TEST_F(SinaWeiboTest, ALogInPageThatDoesNotLoadFailsTheLogInWithItsReason) {
   ASSERT_TRUE(waitForEvents(1, kPageWait));
   EXPECT_EQ(recorder_.events, std::vector<std::string>{"fail " + std::to_string(kSinaWeiboSDKErrorCodePageLoadFailed)});
   EXPECT_FALSE(recorder_.error->localizedDescription.empty());
-  ASSERT_TRUE(spinUntil([&] { return dialog() == nullptr; }, 5s)) << "the dialog hides";
+  ASSERT_TRUE(spinUntil([&] { return dialog() == nullptr; })) << "the dialog hides";
   EXPECT_FALSE(client_->isLoggedIn());
 }
 
@@ -180,17 +180,15 @@ TEST_F(SinaWeiboTest, RedirectsAreRefusedAndOnlyCodesOrErrorsEndTheDialog) {
       // The client trades the code at once.
       const standins::RecordedRequest* exchange = nullptr;
       std::vector<standins::RecordedRequest> all;
-      ASSERT_TRUE(spinUntil(
-          [&] {
-            all = standin_->requests().all();
-            for (const auto& r : all)
-              if (r.path == "/2/oauth2/access_token") exchange = &r;
-            return exchange != nullptr;
-          },
-          10s));
+      ASSERT_TRUE(spinUntil([&] {
+        all = standin_->requests().all();
+        for (const auto& r : all)
+          if (r.path == "/2/oauth2/access_token") exchange = &r;
+        return exchange != nullptr;
+      }));
       ASSERT_NE(exchange->part("code"), nullptr);
       EXPECT_EQ(exchange->part("code")->content, "abc");
-      ASSERT_TRUE(spinUntil([&] { return client_->requestsInFlight() == 0; }, 10s));
+      ASSERT_TRUE(spinUntil([&] { return client_->requestsInFlight() == 0; }));
     } else {
       EXPECT_EQ(recorder_.events, c.event.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.event});
     }

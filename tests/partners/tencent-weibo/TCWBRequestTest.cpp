@@ -124,7 +124,7 @@ TEST_F(TCWBRequestExchangeTest, PostsAnnounceTheirUrlWithoutQueryAndReadTheReply
   auto get = TCWBRequest::requestWithCommonValues(standin_.baseUrl() + "/api/user/info?", common,
                                                   TCWBPostDataType::None, "GET", {{"format", "json"}}, &outcome_);
   get->connect();
-  ASSERT_TRUE(spinUntil([&] { return outcome_.result || outcome_.error; }, std::chrono::seconds(20)));
+  ASSERT_TRUE(spinUntil([&] { return outcome_.result || outcome_.error; }));
   ASSERT_TRUE(outcome_.result) << outcome_.error->description;
   EXPECT_EQ(outcome_.result->find("ret")->asInteger(), 0);
   ASSERT_EQ(announced, std::vector<std::string>{standin_.baseUrl() + "/api/user/info"});
@@ -188,7 +188,7 @@ TEST_F(TCWBRequestExchangeTest, ATransportFailureReachesTheDelegate) {
   auto request = TCWBRequest::requestWithURL(standin_.baseUrl() + "/api/user/info", "GET", {}, TCWBPostDataType::None,
                                              {}, &outcome_);
   request->connect();
-  ASSERT_TRUE(spinUntil([&] { return outcome_.result || outcome_.error; }, std::chrono::seconds(20)));
+  ASSERT_TRUE(spinUntil([&] { return outcome_.result || outcome_.error; }));
   ASSERT_TRUE(outcome_.error);
   EXPECT_NE(outcome_.error->domain, kTCSDKErrorDomain);
   EXPECT_TRUE(request->isComplete());

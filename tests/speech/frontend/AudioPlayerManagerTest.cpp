@@ -14,6 +14,7 @@
 #include "speech/frontend/SpeechTestSupport.h"
 #include "speech/frontend/audio/StreamAudioPlayer.h"
 #include "speech/frontend/audio/WavFormat.h"
+#include "support/InstalledTestClock.h"
 #include "support/Spin.h"
 #include "support/TempHome.h"
 
@@ -82,11 +83,17 @@ class AudioPlayerManagerTest : public testsupport::KitTest {
       manager_->appendData(pcm.data() + at, static_cast<unsigned>(std::min<std::size_t>(3000, pcm.size() - at)));
     manager_->appendData(nullptr, 0);
   }
+  // The audio plays while the test waits for its end.
+  bool playedToTheEnd() {
+    return speechtest::playUntil(clock_, [&] { return recorder_->events.has("finished") && idle(); });
+  }
   int count(const std::string& e) const {
     const auto all = recorder_->events.all();
     return static_cast<int>(std::count(all.begin(), all.end(), e));
   }
 
+  // The playback stands still until a wait moves it on: a pause or a stop comes while it plays.
+  testsupport::InstalledTestClock clock_;
   std::string heardPath_;
   std::shared_ptr<AudioPlayerManager> manager_;
   std::shared_ptr<ManagedPlayerRecorder> recorder_ = std::make_shared<ManagedPlayerRecorder>();
@@ -107,7 +114,7 @@ TEST_F(AudioPlayerManagerTest, AnUtteranceIsKeptInPiecesAndHeardWholeToItsLastSa
   EXPECT_EQ(header->sampleRate, 16000u);
   EXPECT_EQ(header->dataBytes, kWavUnknownLength);
 
-  ASSERT_TRUE(spinUntil([&] { return recorder_->events.has("finished") && idle(); }));
+  ASSERT_TRUE(playedToTheEnd());
   EXPECT_EQ(heardPcm(), pcm) << "every sample is heard, the last partial buffer included";
   EXPECT_FLOAT_EQ(recorder_->progress(), 1.0f);
   EXPECT_EQ(count("finished"), 1);
@@ -122,20 +129,22 @@ TEST_F(AudioPlayerManagerTest, PauseHoldsTheAudioResumeGoesOnAndReplayPlaysItAga
   manager_->pause();
   ASSERT_TRUE(spinUntil([&] { return recorder_->events.has("paused"); }));
   EXPECT_EQ(manager_->getStatus(), kPlayPaused);
-  // The buffer already on its way out may still be heard; nothing after it, over six buffers' time.
+  // The buffer already on its way out may still be heard; nothing after it, with the clock past the
+  // whole utterance.
   const std::size_t atPause = heardPcm().size();
+  clock_.advance(2s);
   spinFor(400ms);
   EXPECT_LE(heardPcm().size(), atPause + StreamAudioPlayer::kBufferBytes) << "nothing is heard while paused";
   EXPECT_FALSE(manager_->play()) << "no new utterance while one is paused";
   EXPECT_EQ(manager_->hasBufferSize(), 32044u) << "the refused play kept the utterance";
 
   manager_->resume();
-  ASSERT_TRUE(spinUntil([&] { return recorder_->events.has("finished") && idle(); }));
+  ASSERT_TRUE(playedToTheEnd());
   EXPECT_EQ(heardPcm(), pcm);
 
   recorder_->events.clear();
   ASSERT_TRUE(manager_->rePlay());
-  ASSERT_TRUE(spinUntil([&] { return recorder_->events.has("finished") && idle(); }));
+  ASSERT_TRUE(playedToTheEnd());
   EXPECT_EQ(heardPcm(), pcm) << "the replay is the kept utterance, whole";
 }
 
@@ -146,7 +155,7 @@ TEST_F(AudioPlayerManagerTest, AStopWhileIdleLeavesThePlayerReadyAndAStopWhilePl
   speak(rampPcm(64000));
   ASSERT_TRUE(spinUntil([&] { return recorder_->events.has("playing"); }));
   manager_->stop();
-  ASSERT_TRUE(spinUntil([&] { return recorder_->events.has("finished") && idle(); }));
+  ASSERT_TRUE(playedToTheEnd());
   spinFor(100ms);  // no second ending
   EXPECT_EQ(count("finished"), 1);
   EXPECT_LT(heardPcm().size(), 64000u);
@@ -174,6 +183,7 @@ TEST_F(AudioPlayerManagerTest, VolumeIsClampedAndFileTypesMapToTheirCodes) {
 // comes back to "stopped" and takes the next play. A stop that read "stopping" while the playback
 // thread ended once overwrote its "stopped", and every later play was refused.
 TEST_F(AudioPlayerManagerTest, StopsAtRandomMomentsAlwaysLeaveTheStreamPlayerReady) {
+  kit::Clock::install(nullptr);  // real time: a playback reaches its end between the stops
   auto player = StreamAudioPlayer::create();
   const std::string header = wavHeader(16000, kWavUnknownLength);
   const std::string pcm = rampPcm(6000);

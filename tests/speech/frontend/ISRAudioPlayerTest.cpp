@@ -8,6 +8,7 @@
 #include "kit/Settings.h"
 #include "speech/frontend/SpeechTestSupport.h"
 #include "speech/frontend/audio/WavFormat.h"
+#include "support/InstalledTestClock.h"
 #include "support/Spin.h"
 #include "support/TempHome.h"
 
@@ -64,6 +65,8 @@ class ISRAudioPlayerTest : public testsupport::KitTest {
     player_->endSubmitAudio();
   }
 
+  // The playback stands still until a wait moves it on: a pause or a stop comes while it plays.
+  testsupport::InstalledTestClock clock_;
   std::string heard_;
   ISRPlayerListener listener_;
   std::unique_ptr<ISRAudioPlayer> player_;
@@ -104,7 +107,7 @@ TEST_F(ISRAudioPlayerTest, RecordingsShorterThanASecondReplayWholeAtTheirOwnRate
     const std::string pcm = samples(static_cast<std::size_t>(c.rate * c.seconds) * 2);
     record(pcm, c.rate);
     player_->play();
-    ASSERT_TRUE(spinUntil([&] { return listener_.events.has("finished"); }));
+    ASSERT_TRUE(speechtest::playUntil(clock_, [&] { return listener_.events.has("finished"); }));
     EXPECT_EQ(listener_.count("started"), 1) << "started once";
     EXPECT_EQ(listener_.count("stopped"), 0);
     EXPECT_TRUE(listener_.events.has("progress"));
@@ -130,7 +133,8 @@ TEST_F(ISRAudioPlayerTest, PauseResumeAndStopActOnlyInTheirStatesAndAMissingFile
   player_->stop();
   EXPECT_TRUE(listener_.events.has("stopped"));
   EXPECT_EQ(player_->player().getPlayStatus(), kISRStopped);
-  spinFor(100ms);  // a stopped player does not finish
+  clock_.advance(3s);
+  spinFor(100ms);  // a stopped player does not finish, with the clock past the recording
   EXPECT_FALSE(listener_.events.has("finished"));
 
   std::filesystem::remove(ISRAudioPlayer::getDirectory());

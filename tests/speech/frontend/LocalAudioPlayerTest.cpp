@@ -14,12 +14,11 @@
 #include "kit/Settings.h"
 #include "speech/frontend/SpeechTestSupport.h"
 #include "speech/frontend/audio/WavFormat.h"
+#include "support/InstalledTestClock.h"
 #include "support/Spin.h"
 #include "support/TempHome.h"
 
 namespace {
-
-using testsupport::spinUntil;
 
 // Distinct samples, so a lost or repeated buffer shows.
 std::string rampBytes(std::size_t bytes) {
@@ -79,6 +78,8 @@ class LocalAudioPlayerTest : public testsupport::KitTest {
     return path;
   }
 
+  // The playback stands still until a wait moves it on: a pause or a stop comes while it plays.
+  testsupport::InstalledTestClock clock_;
   std::string heard_;
   std::shared_ptr<LocalPlayerRecorder> recorder_ = std::make_shared<LocalPlayerRecorder>();
   std::unique_ptr<LocalAudioPlayer> player_;
@@ -96,7 +97,7 @@ TEST_F(LocalAudioPlayerTest, FilesShorterThanASecondPlayWholeAtTheirOwnRate) {
     ASSERT_EQ(player_->play(file("short.wav", rate, pcm)), 0);
     EXPECT_EQ(player_->getStatus(), kPlayBuffering);
     EXPECT_NEAR(player_->getDuration(), 0.6, 1e-9);
-    ASSERT_TRUE(spinUntil([&] { return recorder_->events.has("finished"); }));
+    ASSERT_TRUE(speechtest::playUntil(clock_, [&] { return recorder_->events.has("finished"); }));
     EXPECT_EQ(recorder_->events.all().front(), "buffering");
     EXPECT_EQ(recorder_->progress(), 100.0f) << "progress reaches the end though the file is shorter than a second";
     EXPECT_EQ(recorder_->count("finished"), 1);
@@ -135,7 +136,7 @@ TEST_F(LocalAudioPlayerTest, ANewFileEndsThePlaybackBeforeIt) {
   const std::string second = rampBytes(8000);
   ASSERT_EQ(player_->play(file("second.wav", 16000, second)), 0);
   EXPECT_EQ(recorder_->events.all(), (std::vector<std::string>{"buffering", "finished", "buffering"}));
-  ASSERT_TRUE(spinUntil([&] { return recorder_->count("finished") == 2; }));
+  ASSERT_TRUE(speechtest::playUntil(clock_, [&] { return recorder_->count("finished") == 2; }));
   EXPECT_EQ(speechtest::readFile(heard_).substr(kWavHeaderBytes), second) << "the sink restarts with the second file";
 }
 

@@ -3,16 +3,19 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "kit/Clock.h"
 #include "kit/Settings.h"
 #include "support/Spin.h"
 #include "support/WavFile.h"
@@ -21,6 +24,19 @@ namespace speechtest {
 
 // WAV files of a square wave, as the kit's wav input tests make them.
 using testsupport::writeWav;
+
+// Waits for `done` while `clock` moves a step at each look. The audio output paces its buffers on
+// the kit's clock: with a test clock installed, playback goes on only while a wait like this one
+// runs, as fast as the machine goes, and a state it passes through (playing, a view shown while it
+// plays) stays until the test has seen it, however slowly the main loop comes round.
+[[nodiscard]] inline bool playUntil(kit::TestClock& clock, const std::function<bool()>& done,
+                                    std::chrono::milliseconds step = std::chrono::milliseconds(50)) {
+  return testsupport::spinUntil([&] {
+    if (done()) return true;
+    clock.advance(step);
+    return false;
+  });
+}
 
 // A 2 x 2 GIF of two frames (red and blue squares swapping), 0.1 s each.
 inline const std::string kTwoFrameGif(

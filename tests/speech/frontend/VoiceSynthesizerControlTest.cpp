@@ -11,6 +11,7 @@
 #include "speech/frontend/ScriptedSynthesis.h"
 #include "speech/frontend/SpeechTestSupport.h"
 #include "speech/frontend/audio/StreamAudioPlayer.h"
+#include "support/InstalledTestClock.h"
 #include "support/Spin.h"
 
 namespace {
@@ -69,8 +70,17 @@ class VoiceSynthesizerControlTest : public uitest::UiTest {
   }
 
   VoiceSynthesizerControlImp& imp() { return dialog_->imp(); }
+  bool shown(BaseStateView& view) { return imp().currentStateView() == &view && !view.isHidden(); }
+  // A view shown while the audio plays stays, for the playback waits for the clock.
   bool showing(BaseStateView& view) {
-    return spinUntil([&] { return imp().currentStateView() == &view && !view.isHidden(); });
+    return spinUntil([&] { return shown(view); });
+  }
+  // A view that comes once the audio has played (or that nothing the clock holds keeps away).
+  bool showingOncePlayed(BaseStateView& view) {
+    return speechtest::playUntil(clock_, [&] { return shown(view); });
+  }
+  bool heard(const std::string& e) {
+    return speechtest::playUntil(clock_, [&] { return host_->events.has(e); });
   }
   kit::Button* button(kit::View& in, const std::string& title) {
     return uitest::findView<kit::Button>(
@@ -79,6 +89,8 @@ class VoiceSynthesizerControlTest : public uitest::UiTest {
   void press(kit::Button& b) { ASSERT_TRUE(kit::simulate::tap(b)); }
   std::string dump() { return dialog_->dumpTree(); }
 
+  // The playback stands still until a wait moves it on: the views it passes through stay to be seen.
+  testsupport::InstalledTestClock clock_;
   std::shared_ptr<Host> host_;
   std::shared_ptr<VoiceSynthesizerControl> dialog_;
 };
@@ -95,7 +107,7 @@ TEST_F(VoiceSynthesizerControlTest, SynthesisingThenPlayingThenPausedAtTheEndAnd
 
   Synthesis::get().holdAudio(false);
   ASSERT_TRUE(showing(imp().audioPlayStataView()));
-  ASSERT_TRUE(showing(imp().audioPauseStateView())) << "the end of the play shows the paused view";
+  ASSERT_TRUE(showingOncePlayed(imp().audioPauseStateView())) << "the end of the play shows the paused view";
   EXPECT_EQ(imp().audioPauseStateView().progressControl().playProgress(), 100);
   EXPECT_EQ(imp().audioPauseStateView().progressControl().bufferProgress(), 100);
   EXPECT_EQ(kit::simulate::compareWithFile(dump(), expectedPath("speech/frontend/expected/tts_played.txt")), "");
@@ -104,13 +116,13 @@ TEST_F(VoiceSynthesizerControlTest, SynthesisingThenPlayingThenPausedAtTheEndAnd
   auto* replay = &imp().audioPauseStateView().resumeButton();
   press(*replay);
   ASSERT_TRUE(showing(imp().audioPlayStataView())) << "at 100 the resume button replays from the start";
-  ASSERT_TRUE(showing(imp().audioPauseStateView()));
+  ASSERT_TRUE(showingOncePlayed(imp().audioPauseStateView()));
   EXPECT_EQ(Synthesis::get().sessionParams().size(), 1u);
 
   auto* cancel = button(imp().audioPauseStateView(), "取消");
   ASSERT_NE(cancel, nullptr);
   press(*cancel);
-  ASSERT_TRUE(spinUntil([&] { return host_->events.has("main end 0 hidden"); }));
+  ASSERT_TRUE(heard("main end 0 hidden"));
   EXPECT_TRUE(imp().isHidden());
 }
 
@@ -126,7 +138,7 @@ TEST_F(VoiceSynthesizerControlTest, ThePauseButtonPausesAndACancelWhilePlayingSh
   ASSERT_TRUE(showing(imp().audioPlayStataView()));
 
   press(imp().audioPlayStataView().cancelButton());
-  ASSERT_TRUE(spinUntil([&] { return host_->events.has("main end 0 hidden"); }));
+  ASSERT_TRUE(heard("main end 0 hidden"));
   EXPECT_EQ(host_->events.all().size(), 1u) << "the end is reported once";
 }
 
@@ -134,7 +146,7 @@ TEST_F(VoiceSynthesizerControlTest, AnErrorShowsItsCodeUntilCancelledAndSynthesi
   Synthesis::get().queueBlock({pcm(3200), 1, 0, 2});
   Synthesis::get().queueBlock({"", 1, 10200, -1});
   ASSERT_TRUE(dialog_->start());
-  ASSERT_TRUE(showing(imp().finishStateView()));
+  ASSERT_TRUE(showingOncePlayed(imp().finishStateView()));
   EXPECT_EQ(kit::simulate::compareWithFile(dump(), expectedPath("speech/frontend/expected/tts_error.txt")), "");
   EXPECT_TRUE(host_->events.all().empty()) << "the delegate hears a failure only once the user leaves the view";
 
@@ -142,28 +154,28 @@ TEST_F(VoiceSynthesizerControlTest, AnErrorShowsItsCodeUntilCancelledAndSynthesi
   auto* again = button(imp().finishStateView(), "重新合成");
   ASSERT_NE(again, nullptr);
   press(*again);
-  ASSERT_TRUE(showing(imp().audioPauseStateView())) << "the new run plays to its end";
+  ASSERT_TRUE(showingOncePlayed(imp().audioPauseStateView())) << "the new run plays to its end";
 
   Synthesis::get().queueBlock({"", 1, 10200, -1});
   dialog_->cancel();
-  ASSERT_TRUE(spinUntil([&] { return host_->events.has("main end 0 hidden"); }));
+  ASSERT_TRUE(heard("main end 0 hidden"));
   host_->events.clear();
   ASSERT_TRUE(dialog_->start());
-  ASSERT_TRUE(showing(imp().finishStateView()));
+  ASSERT_TRUE(showingOncePlayed(imp().finishStateView()));
   press(imp().finishStateView().cancelButton());
-  ASSERT_TRUE(spinUntil([&] { return host_->events.has("main end 10200 hidden"); }));
+  ASSERT_TRUE(heard("main end 10200 hidden"));
 }
 
 TEST_F(VoiceSynthesizerControlTest, WithoutTheDialogEveryEndIsReportedAtOnceAndSuccessAfterAFailureIsZero) {
   dialog_->setShowUI(false);
   Synthesis::get().queueBlock({"", 1, 10200, -1});
   ASSERT_TRUE(dialog_->start());
-  ASSERT_TRUE(spinUntil([&] { return host_->events.has("main end 10200 hidden"); }));
+  ASSERT_TRUE(heard("main end 10200 hidden"));
 
   host_->events.clear();
   Synthesis::get().queueBlock({pcm(3200), 2, 0, 20});
   ASSERT_TRUE(dialog_->start());
-  ASSERT_TRUE(spinUntil([&] { return !host_->events.all().empty(); }));
+  ASSERT_TRUE(speechtest::playUntil(clock_, [&] { return !host_->events.all().empty(); }));
   EXPECT_EQ(host_->events.all(), std::vector<std::string>{"main end 0 hidden"});
   EXPECT_EQ(imp().currentStateView(), nullptr) << "nothing was shown";
 }

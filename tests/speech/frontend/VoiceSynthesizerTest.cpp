@@ -13,6 +13,7 @@
 #include "speech/frontend/SpeechTestSupport.h"
 #include "speech/frontend/audio/StreamAudioPlayer.h"
 #include "speech/frontend/audio/WavFormat.h"
+#include "support/InstalledTestClock.h"
 #include "support/Spin.h"
 #include "support/TempHome.h"
 
@@ -82,8 +83,16 @@ class VoiceSynthesizerTest : public testsupport::KitTest {
            !imp.player().getPlayerThreadStatus();
   }
   int state() { return synthesizer_->imp().state(); }
+  // A report stays in the record: the clock moves while the test waits for it.
   bool waitFor(const std::string& e) {
-    return spinUntil([&] { return listener_->events.has(e); });
+    return speechtest::playUntil(clock_, [&] { return listener_->events.has(e); });
+  }
+  // The playback paced on the clock runs while the test waits for the run to settle.
+  bool playedAndSettled() {
+    return speechtest::playUntil(clock_, [&] { return settled(); });
+  }
+  bool playing() {
+    return spinUntil([&] { return synthesizer_->imp().player().getStatus() == kPlayPlaying; });
   }
   int count(const std::string& e) const {
     const auto all = listener_->events.all();
@@ -105,6 +114,8 @@ class VoiceSynthesizerTest : public testsupport::KitTest {
     for (int i = 0; i < 3; ++i) Synthesis::get().queueBlock({tone(32000, i), i == 2 ? 2 : 1, 0, 6L * (i + 1) + 2});
   }
 
+  // The playback stands still until a wait moves it on: a state it passes through stays to be seen.
+  testsupport::InstalledTestClock clock_;
   std::string heardPath_;
   std::shared_ptr<VoiceSynthesizer> synthesizer_;
   std::shared_ptr<Listener> listener_ = std::make_shared<Listener>();
@@ -119,7 +130,7 @@ TEST_F(VoiceSynthesizerTest, ATextIsSpokenWholeThroughEmptyBlocksAndAStallAndEnd
   Synthesis::get().queueBlock({d, 2, 0, 20});        // 100 %
   ASSERT_TRUE(synthesizer_->start());
   ASSERT_TRUE(waitFor("state 10"));
-  ASSERT_TRUE(spinUntil([&] { return settled(); }));
+  ASSERT_TRUE(playedAndSettled());
 
   EXPECT_EQ(heardPcm(), a + b + c + d) << "no audio lost: not the empty block, not the stall, not the last buffer";
   EXPECT_EQ(only("buffer"),
@@ -145,7 +156,7 @@ TEST_F(VoiceSynthesizerTest, AnEmptyTextEndsWith108AndTheEngineHearsNothing) {
 TEST_F(VoiceSynthesizerTest, StartIsRefusedWhileRunningAndACancelWhilePlayingEndsOnceWithZero) {
   scriptLong();
   ASSERT_TRUE(synthesizer_->start());
-  ASSERT_TRUE(spinUntil([&] { return synthesizer_->imp().player().getStatus() == kPlayPlaying; }));
+  ASSERT_TRUE(playing());
   EXPECT_FALSE(synthesizer_->start());
   synthesizer_->cancel();
   ASSERT_TRUE(waitFor("end 0"));
@@ -183,7 +194,7 @@ TEST_F(VoiceSynthesizerTest, EngineFailuresEndOnceWithTheirCode) {
   Synthesis::get().queueBlock({"", 1, 10200, -1});
   ASSERT_TRUE(synthesizer_->start());
   ASSERT_TRUE(waitFor("end 10200"));
-  ASSERT_TRUE(spinUntil([&] { return settled(); }));
+  ASSERT_TRUE(playedAndSettled());
   spinFor(200ms);  // no second ending
   EXPECT_EQ(only("end"), std::vector<std::string>{"end 10200"});
 
@@ -208,20 +219,20 @@ TEST_F(VoiceSynthesizerTest, PauseHoldsRePlayResumesAndAfterTheEndRePlaysTheWhol
   const std::string pcm = tone(32000, 5);
   Synthesis::get().queueBlock({pcm, 2, 0, 20});
   ASSERT_TRUE(synthesizer_->start());
-  ASSERT_TRUE(spinUntil([&] { return synthesizer_->imp().player().getStatus() == kPlayPlaying; }));
+  ASSERT_TRUE(playing());
   synthesizer_->pause();
   ASSERT_TRUE(waitFor("state 7"));
   listener_->events.clear();
   synthesizer_->rePlay();  // paused: resumes
   ASSERT_TRUE(waitFor("state 6"));
   ASSERT_TRUE(waitFor("state 10"));
-  ASSERT_TRUE(spinUntil([&] { return settled(); }));
+  ASSERT_TRUE(playedAndSettled());
   EXPECT_EQ(heardPcm(), pcm);
 
   listener_->events.clear();
   synthesizer_->rePlay();
   ASSERT_TRUE(waitFor("state 10"));
-  ASSERT_TRUE(spinUntil([&] { return settled(); }));
+  ASSERT_TRUE(playedAndSettled());
   EXPECT_EQ(heardPcm(), pcm);
   EXPECT_EQ(Synthesis::get().sessionParams().size(), 1u) << "a replay does not synthesise again";
 }
