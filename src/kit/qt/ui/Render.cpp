@@ -190,6 +190,9 @@ void renderScreen(QPainter& p, const QRegion* redrawn) {
     if (!statusBar || statusDrawn) return;
     statusDrawn = true;
     const Rect r = app->statusBarFrame();
+    // A redraw elsewhere (a scroll's strip) leaves the bar's pixels as they are: its text is laid
+    // out, and the clock read (the local time zone looked up on disk), only when it is drawn.
+    if (redrawn && !redrawn->intersects(QRectF(r.x(), r.y(), r.width(), r.height()).toAlignedRect())) return;
     p.fillRect(QRectF(r.x(), r.y(), r.width(), r.height()), Qt::black);
     p.setPen(Qt::white);
     const std::string clock = statusBarClockText();
