@@ -53,6 +53,32 @@ QPainterPath outline(const QRectF& r, double radius) {
   return path;
 }
 
+bool onPixelGrid(double v) { return std::abs(v - std::round(v)) < 1e-6; }
+
+// The corner radius that draws, within the area being redrawn, what `radius` draws: none where
+// that area keeps clear of the corners and the view lies on the pixel grid (a scroll's strip across
+// a card's middle), for there its rounded outline covers the pixels its rectangle does, and a
+// rectangle is filled and clipped to without tracing curves.
+double radiusThere(const QPainter& p, const QRectF& local, double radius, double border) {
+  if (radius <= 0 || !gRedrawn || gLayerDepth > 0 || p.transform().type() > QTransform::TxScale) return radius;
+  const QRectF onScreen = p.transform().mapRect(local);
+  if (!onPixelGrid(onScreen.left()) || !onPixelGrid(onScreen.top()) || !onPixelGrid(onScreen.right()) ||
+      !onPixelGrid(onScreen.bottom()))
+    return radius;
+  // What an ancestor clips away (a scroll view's edge along a card's top) is not drawn there.
+  const QRect shows = p.hasClipping() ? p.transform().mapRect(p.clipBoundingRect()).toAlignedRect() : QRect();
+  // How far in from its edges a corner's curve reaches, its border's stroke included.
+  const double r = std::min(radius, std::min(local.width(), local.height()) / 2) + border;
+  for (const QPointF corner : {local.topLeft(), local.topRight() - QPointF(r, 0), local.bottomLeft() - QPointF(0, r),
+                               local.bottomRight() - QPointF(r, r)}) {
+    // A pixel more on each side takes in the antialiased edge where the curve meets the straight.
+    QRect square = p.transform().mapRect(QRectF(corner, QSizeF(r, r))).toAlignedRect().adjusted(-1, -1, 1, 1);
+    if (p.hasClipping()) square &= shows;
+    if (!square.isEmpty() && gRedrawn->intersects(square)) return radius;
+  }
+  return 0;
+}
+
 // The painter already in the view's bounds' coordinates.
 void renderSubviewsWithin(QPainter& p, const View& v, const Rect& b) {
   for (const auto& child : v.subviews()) {
@@ -80,7 +106,7 @@ void renderContent(QPainter& p, const View& v, const QRectF& local) {
     if (!v.clipsToBounds()) renderSubviews(p, v);
     return;
   }
-  const double radius = v.cornerRadius();
+  const double radius = radiusThere(p, local, v.cornerRadius(), v.borderWidth());
   if (!v.backgroundColor().isClear()) {
     if (radius > 0)
       p.fillPath(outline(local, radius), qtColor(v.backgroundColor()));
