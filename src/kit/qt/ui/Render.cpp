@@ -111,7 +111,7 @@ void renderContent(QPainter& p, const View& v, const QRectF& local) {
     if (radius > 0)
       p.fillPath(outline(local, radius), qtColor(v.backgroundColor()));
     else
-      p.fillRect(local, qtColor(v.backgroundColor()));
+      fillSolidRect(p, local, qtColor(v.backgroundColor()));
   }
   const View::Extras* x = v.extras();
   if (x && x->hasPattern && !x->pattern.isNull()) {
@@ -208,7 +208,7 @@ void renderScreen(QPainter& p, const QRegion* redrawn) {
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
   const Rect screen = Screen::bounds();
-  p.fillRect(QRectF(0, 0, screen.width(), screen.height()), Qt::black);
+  fillSolidRect(p, QRectF(0, 0, screen.width(), screen.height()), Qt::black);
   Application* app = Application::shared();
   const bool statusBar = app && !app->isStatusBarHidden();
   bool statusDrawn = false;
@@ -219,7 +219,7 @@ void renderScreen(QPainter& p, const QRegion* redrawn) {
     // A redraw elsewhere (a scroll's strip) leaves the bar's pixels as they are: its text is laid
     // out, and the clock read (the local time zone looked up on disk), only when it is drawn.
     if (redrawn && !redrawn->intersects(QRectF(r.x(), r.y(), r.width(), r.height()).toAlignedRect())) return;
-    p.fillRect(QRectF(r.x(), r.y(), r.width(), r.height()), Qt::black);
+    fillSolidRect(p, QRectF(r.x(), r.y(), r.width(), r.height()), Qt::black);
     p.setPen(Qt::white);
     const std::string clock = statusBarClockText();
     // What the desktop window shows; a snapshot's picture shows nothing on it.
