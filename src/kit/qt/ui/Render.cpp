@@ -120,15 +120,20 @@ void renderContent(QPainter& p, const View& v, const QRectF& local) {
     p.drawTiledPixmap(local, QPixmap::fromImage(x->pattern.impl()->image));
     p.restore();
   }
-  p.save();
-  if (v.clipsToBounds()) {
-    if (radius > 0)
-      p.setClipPath(outline(local, radius), Qt::IntersectClip);
-    else
-      p.setClipRect(local, Qt::IntersectClip);
-  }
   const Rect b = v.bounds();
-  p.translate(-b.x(), -b.y());
+  // Most views neither clip nor scroll their content: then the state drawing them changes is only
+  // what the saves around their own drawing put back, and a painter's save copies all of it.
+  const bool ownState = v.clipsToBounds() || b.x() != 0 || b.y() != 0;
+  if (ownState) {
+    p.save();
+    if (v.clipsToBounds()) {
+      if (radius > 0)
+        p.setClipPath(outline(local, radius), Qt::IntersectClip);
+      else
+        p.setClipRect(local, Qt::IntersectClip);
+    }
+    p.translate(-b.x(), -b.y());
+  }
   Painter::Impl impl;
   impl.painter = &p;
   Painter painter(&impl);
@@ -139,7 +144,7 @@ void renderContent(QPainter& p, const View& v, const QRectF& local) {
   p.save();
   const_cast<View&>(v).drawAfterSubviews(painter);
   p.restore();
-  p.restore();
+  if (ownState) p.restore();
   if (v.borderWidth() > 0) {
     const double w = v.borderWidth();
     p.setPen(QPen(qtColor(v.borderColor()), w));
