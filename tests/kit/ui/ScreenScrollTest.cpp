@@ -153,6 +153,33 @@ TEST_F(ScreenScrollTest, AScrollDrawsOnlyTheStripThatCameIntoView) {
   EXPECT_EQ(rowsThatDiffer(), "");
 }
 
+// Rounded, bordered cards on whole pixels: a strip that comes into view across a card's middle, its
+// edge or its corners shows the card as drawing it afresh does, corners and border in their place.
+TEST_F(ScreenScrollTest, RoundedCardsShowWhatDrawingAfreshShows) {
+  auto row = std::make_shared<ScrollView>(Rect{0, 375, 300, 80});
+  row->setContentSize({1200, 80});
+  for (int i = 0; i < 6; ++i) {
+    auto card = std::make_shared<View>(Rect{90.0 + 150 * i, 0, 120, 80});
+    card->setBackgroundColor(Color::rgb(60 * (i % 4), 120, 255 - 60 * (i % 4)));
+    card->setClipsToBounds(true);
+    card->setCornerRadius(12);
+    card->setBorderWidth(2);
+    card->setBorderColor(Color::rgb(40, 40, 40));
+    auto label = std::make_shared<Label>(Rect{6, 30, 108, 24});
+    label->setText("圆角卡片 " + std::to_string(i));
+    card->addSubview(label);
+    row->addSubview(card);
+  }
+  ASSERT_TRUE(paintedAfter([&] { page_->addSubview(row); }));
+  // Steps of 13 points take the strip at the row's right edge through the second card's middle,
+  // over its right edge and corners, and into the third card.
+  for (int step = 1; step <= 8; ++step) {
+    SCOPED_TRACE(step);
+    ASSERT_TRUE(paintedAfter([&] { row->setContentOffset({13.0 * step, 0}); }));
+    EXPECT_EQ(rowsThatDiffer(), "");
+  }
+}
+
 // Whatever way a scroll is drawn (pixels moved, or the row drawn again where they cannot be), the
 // display ends as drawing the screen afresh shows it; drawing the row again still leaves the rest of
 // the screen alone.

@@ -477,6 +477,30 @@ TEST_F(ViewTest, SnapshotDrawsCornersClipsAlphaAndCustomPaths) {
   EXPECT_NEAR(mixed.blue(), 127, 2);
 }
 
+// A background on whole pixels reaches exactly its frame's edges; one on half a pixel shares its
+// edge pixel with what lies under it.
+TEST_F(ViewTest, BackgroundsFillTheirFramesToTheEdgePixel) {
+  auto root = std::make_shared<View>(Rect{0, 0, 40, 40});
+  root->setBackgroundColor(Color::white());
+  auto whole = std::make_shared<View>(Rect{10, 10, 10, 10});
+  whole->setBackgroundColor(Color::rgb(0, 128, 0));
+  root->addSubview(whole);
+  auto half = std::make_shared<View>(Rect{25.25, 10, 5, 5});
+  half->setBackgroundColor(Color::rgb(0, 0, 255));
+  root->addSubview(half);
+  const std::string path = scratchPath("view_edges.png");
+  ASSERT_TRUE(root->snapshot(path));
+  // 2x scale: the whole view covers pixels 20 to 39 each way.
+  for (const auto& [x, y] : {std::pair{20, 20}, {39, 39}, {20, 39}, {39, 20}})
+    EXPECT_EQ(pixel(path, x, y), QColor(0, 128, 0)) << x << "," << y;
+  for (const auto& [x, y] : {std::pair{19, 20}, {40, 39}, {20, 19}, {39, 40}})
+    EXPECT_EQ(pixel(path, x, y), QColor(Qt::white)) << x << "," << y;
+  // The half view starts at pixel 50.5: pixel 50 is half blue over white.
+  const QColor edge = pixel(path, 50, 25);
+  EXPECT_NEAR(edge.red(), 128, 2);
+  EXPECT_EQ(pixel(path, 51, 25), QColor(0, 0, 255));
+}
+
 TEST_F(ViewTest, ContentModesPlacePictures) {
   const Rect box{0, 0, 100, 50};
   struct Case {

@@ -104,6 +104,25 @@ QPainterPath qtPath(const Path& path) {
   return out;
 }
 
+namespace {
+bool onWholePixel(double v) { return std::abs(v - std::round(v)) < 1e-6; }
+}  // namespace
+
+void fillSolidRect(QPainter& p, const QRectF& r, const QColor& color) {
+  // Turning antialiasing off and on has Qt set up again every clip the painter holds (a rounded
+  // card's path is traced again): there the rasterizer is the cheaper way.
+  const bool antialiased = p.testRenderHint(QPainter::Antialiasing);
+  if (!antialiased || p.hasClipping() || p.transform().type() > QTransform::TxScale) return p.fillRect(r, color);
+  const QRectF onDevice = p.transform().mapRect(r);
+  if (!onWholePixel(onDevice.left()) || !onWholePixel(onDevice.top()) || !onWholePixel(onDevice.right()) ||
+      !onWholePixel(onDevice.bottom()))
+    return p.fillRect(r, color);
+  // Every pixel it touches it covers whole: without antialiasing the same pixels, filled as spans.
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.fillRect(r, color);
+  p.setRenderHint(QPainter::Antialiasing, true);
+}
+
 }  // namespace ui
 
 void Painter::save() { impl_->painter->save(); }
@@ -119,7 +138,7 @@ void Painter::setFillColor(const Color& c) { impl_->fill = ui::qtColor(c); }
 void Painter::setStrokeColor(const Color& c) { impl_->stroke = ui::qtColor(c); }
 void Painter::setLineWidth(double w) { impl_->lineWidth = w; }
 
-void Painter::fillRect(const Rect& r) { impl_->painter->fillRect(ui::qtRect(r), impl_->fill); }
+void Painter::fillRect(const Rect& r) { ui::fillSolidRect(*impl_->painter, ui::qtRect(r), impl_->fill); }
 
 void Painter::strokeRect(const Rect& r) {
   QPainter& p = *impl_->painter;

@@ -20,6 +20,11 @@ namespace ui {
 QColor qtColor(const Color& c);
 QPainterPath qtPath(const Path& path);
 QRectF qtRect(const Rect& r);
+// Fills `r` with `color` as QPainter::fillRect does, the same pixels; where `r` lands on whole
+// pixels it is filled as the block of pixels it is, for an antialiased fill sends even a plain
+// rectangle through Qt's scanline rasterizer (a screen's black fill cost a scroll's strip more than
+// its pictures did).
+void fillSolidRect(QPainter& p, const QRectF& r, const QColor& color);
 }  // namespace ui
 
 }  // namespace kit

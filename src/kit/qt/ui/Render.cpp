@@ -53,6 +53,32 @@ QPainterPath outline(const QRectF& r, double radius) {
   return path;
 }
 
+bool onPixelGrid(double v) { return std::abs(v - std::round(v)) < 1e-6; }
+
+// The corner radius that draws, within the area being redrawn, what `radius` draws: none where
+// that area keeps clear of the corners and the view lies on the pixel grid (a scroll's strip across
+// a card's middle), for there its rounded outline covers the pixels its rectangle does, and a
+// rectangle is filled and clipped to without tracing curves.
+double radiusThere(const QPainter& p, const QRectF& local, double radius, double border) {
+  if (radius <= 0 || !gRedrawn || gLayerDepth > 0 || p.transform().type() > QTransform::TxScale) return radius;
+  const QRectF onScreen = p.transform().mapRect(local);
+  if (!onPixelGrid(onScreen.left()) || !onPixelGrid(onScreen.top()) || !onPixelGrid(onScreen.right()) ||
+      !onPixelGrid(onScreen.bottom()))
+    return radius;
+  // What an ancestor clips away (a scroll view's edge along a card's top) is not drawn there.
+  const QRect shows = p.hasClipping() ? p.transform().mapRect(p.clipBoundingRect()).toAlignedRect() : QRect();
+  // How far in from its edges a corner's curve reaches, its border's stroke included.
+  const double r = std::min(radius, std::min(local.width(), local.height()) / 2) + border;
+  for (const QPointF corner : {local.topLeft(), local.topRight() - QPointF(r, 0), local.bottomLeft() - QPointF(0, r),
+                               local.bottomRight() - QPointF(r, r)}) {
+    // A pixel more on each side takes in the antialiased edge where the curve meets the straight.
+    QRect square = p.transform().mapRect(QRectF(corner, QSizeF(r, r))).toAlignedRect().adjusted(-1, -1, 1, 1);
+    if (p.hasClipping()) square &= shows;
+    if (!square.isEmpty() && gRedrawn->intersects(square)) return radius;
+  }
+  return 0;
+}
+
 // The painter already in the view's bounds' coordinates.
 void renderSubviewsWithin(QPainter& p, const View& v, const Rect& b) {
   for (const auto& child : v.subviews()) {
@@ -80,12 +106,12 @@ void renderContent(QPainter& p, const View& v, const QRectF& local) {
     if (!v.clipsToBounds()) renderSubviews(p, v);
     return;
   }
-  const double radius = v.cornerRadius();
+  const double radius = radiusThere(p, local, v.cornerRadius(), v.borderWidth());
   if (!v.backgroundColor().isClear()) {
     if (radius > 0)
       p.fillPath(outline(local, radius), qtColor(v.backgroundColor()));
     else
-      p.fillRect(local, qtColor(v.backgroundColor()));
+      fillSolidRect(p, local, qtColor(v.backgroundColor()));
   }
   const View::Extras* x = v.extras();
   if (x && x->hasPattern && !x->pattern.isNull()) {
@@ -94,15 +120,20 @@ void renderContent(QPainter& p, const View& v, const QRectF& local) {
     p.drawTiledPixmap(local, QPixmap::fromImage(x->pattern.impl()->image));
     p.restore();
   }
-  p.save();
-  if (v.clipsToBounds()) {
-    if (radius > 0)
-      p.setClipPath(outline(local, radius), Qt::IntersectClip);
-    else
-      p.setClipRect(local, Qt::IntersectClip);
-  }
   const Rect b = v.bounds();
-  p.translate(-b.x(), -b.y());
+  // Most views neither clip nor scroll their content: then the state drawing them changes is only
+  // what the saves around their own drawing put back, and a painter's save copies all of it.
+  const bool ownState = v.clipsToBounds() || b.x() != 0 || b.y() != 0;
+  if (ownState) {
+    p.save();
+    if (v.clipsToBounds()) {
+      if (radius > 0)
+        p.setClipPath(outline(local, radius), Qt::IntersectClip);
+      else
+        p.setClipRect(local, Qt::IntersectClip);
+    }
+    p.translate(-b.x(), -b.y());
+  }
   Painter::Impl impl;
   impl.painter = &p;
   Painter painter(&impl);
@@ -113,7 +144,7 @@ void renderContent(QPainter& p, const View& v, const QRectF& local) {
   p.save();
   const_cast<View&>(v).drawAfterSubviews(painter);
   p.restore();
-  p.restore();
+  if (ownState) p.restore();
   if (v.borderWidth() > 0) {
     const double w = v.borderWidth();
     p.setPen(QPen(qtColor(v.borderColor()), w));
@@ -182,7 +213,7 @@ void renderScreen(QPainter& p, const QRegion* redrawn) {
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
   const Rect screen = Screen::bounds();
-  p.fillRect(QRectF(0, 0, screen.width(), screen.height()), Qt::black);
+  fillSolidRect(p, QRectF(0, 0, screen.width(), screen.height()), Qt::black);
   Application* app = Application::shared();
   const bool statusBar = app && !app->isStatusBarHidden();
   bool statusDrawn = false;
@@ -190,7 +221,10 @@ void renderScreen(QPainter& p, const QRegion* redrawn) {
     if (!statusBar || statusDrawn) return;
     statusDrawn = true;
     const Rect r = app->statusBarFrame();
-    p.fillRect(QRectF(r.x(), r.y(), r.width(), r.height()), Qt::black);
+    // A redraw elsewhere (a scroll's strip) leaves the bar's pixels as they are: its text is laid
+    // out, and the clock read (the local time zone looked up on disk), only when it is drawn.
+    if (redrawn && !redrawn->intersects(QRectF(r.x(), r.y(), r.width(), r.height()).toAlignedRect())) return;
+    fillSolidRect(p, QRectF(r.x(), r.y(), r.width(), r.height()), Qt::black);
     p.setPen(Qt::white);
     const std::string clock = statusBarClockText();
     // What the desktop window shows; a snapshot's picture shows nothing on it.

@@ -93,6 +93,11 @@ QRect pixelsHolding(const Rect& area) {
   return QRectF(area.x(), area.y(), area.width(), area.height()).adjusted(-1, -1, 1, 1).toAlignedRect();
 }
 
+// The pixels `area` covers, wholly or in part.
+QRect pixelsTouching(const Rect& area) {
+  return QRectF(area.x(), area.y(), area.width(), area.height()).toAlignedRect();
+}
+
 // The pixels wholly inside `area`.
 QRect pixelsWithin(const Rect& area) {
   const QPoint topLeft(static_cast<int>(std::ceil(area.x())), static_cast<int>(std::ceil(area.y())));
@@ -119,9 +124,12 @@ void moveScreenArea(const Rect& screenArea, Point shift) {
   }
   // Qt moves the pixels wholly inside the area and draws what came into view there, and what was
   // waiting to be drawn there where it moved to; the area's edge pixels, partly covered, are drawn
-  // again.
+  // again. The content is clipped to the area: no pixel outside it changed, and an area on the
+  // pixel grid has no edge pixel to draw (a strip alone is one rectangle, which Qt fills and clips
+  // to at its fastest).
   gHost->scroll(by.x(), by.y(), inner);
-  gHost->update(QRegion(pixelsHolding(screenArea)) - inner);
+  const QRegion edge = QRegion(pixelsTouching(screenArea)) - inner;
+  if (!edge.isEmpty()) gHost->update(edge);
 }
 
 unsigned redrawRequestCount() { return gRedrawRequests; }

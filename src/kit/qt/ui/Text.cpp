@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <unordered_map>
 
 #include "kit/Log.h"
 #include "kit/qt/Convert.h"
@@ -152,8 +153,10 @@ QFont qtFont(const Font& font) {
   return f;
 }
 
-TextLines layoutText(const QString& text, const Font& font, double width, double maxHeight, LineBreakMode mode,
-                     int maxLines) {
+namespace {
+
+TextLines layoutTextAfresh(const QString& text, const Font& font, double width, double maxHeight, LineBreakMode mode,
+                           int maxLines) {
   const QFont qf = qtFont(font);
   const QFontMetricsF fm(qf);
   TextLines out;
@@ -200,6 +203,40 @@ TextLines layoutText(const QString& text, const Font& font, double width, double
   }
   for (const QString& line : out.lines) out.width = std::max(out.width, fm.horizontalAdvance(line));
   return out;
+}
+
+// What one layout was asked for: the same question always has the same lines.
+struct LayoutQuestion {
+  QString text;
+  Font font;
+  double width = 0, maxHeight = 0;
+  LineBreakMode mode = LineBreakMode::WordWrap;
+  int maxLines = 0;
+  bool operator==(const LayoutQuestion&) const = default;
+};
+
+struct LayoutQuestionHash {
+  std::size_t operator()(const LayoutQuestion& q) const {
+    return qHashMulti(0, q.text, q.font.size, q.font.bold, q.width, q.maxHeight, static_cast<int>(q.mode), q.maxLines);
+  }
+};
+
+// A view drawn again (each frame of a scroll, for the labels in the strip that came into view)
+// lays out the same text in the same box: its lines are remembered rather than shaped again. A
+// bounded memory, per thread (workers measure text too), started afresh when full.
+constexpr std::size_t kRememberedLayouts = 512;
+
+}  // namespace
+
+TextLines layoutText(const QString& text, const Font& font, double width, double maxHeight, LineBreakMode mode,
+                     int maxLines) {
+  thread_local std::unordered_map<LayoutQuestion, TextLines, LayoutQuestionHash> remembered;
+  LayoutQuestion question{text, font, width, maxHeight, mode, maxLines};
+  if (auto found = remembered.find(question); found != remembered.end()) return found->second;
+  TextLines lines = layoutTextAfresh(text, font, width, maxHeight, mode, maxLines);
+  if (remembered.size() >= kRememberedLayouts) remembered.clear();
+  remembered.emplace(std::move(question), lines);
+  return lines;
 }
 
 void drawTextLines(QPainter& p, const TextLines& lines, const Font& font, double x, double y, double width,
