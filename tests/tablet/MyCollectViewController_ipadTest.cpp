@@ -1,7 +1,7 @@
 // The tablet favourites in the shell's fourth tab, through the real favourites store and archives
 // and the recipe stand-in's pictures: the empty state leading to the category tab, cards four to a
 // row, management mode's badges and clear-all row, deleting and clearing, opening archived recipes,
-// and card pictures downloaded once to files that do not stay behind.
+// and card pictures downloaded once, only for the cards shown, to files that do not stay behind.
 
 #include <gtest/gtest.h>
 
@@ -212,6 +212,35 @@ TEST_F(MyCollectViewController_ipadTest, CardsFourToARowWithPicturesDownloadedOn
   EXPECT_EQ(standin().requests().withPathEnding("user_1002.jpg").size(), 1u);
   EXPECT_EQ(grid(0, 0)->label().text(), "菜f");
   EXPECT_EQ(favourites.items().size(), 6u);
+}
+
+// A long list asks only for the pictures of the cards shown; a card scrolled into view asks for its own.
+TEST_F(MyCollectViewController_ipadTest, OnlyTheCardsShownAskForTheirPictures) {
+  constexpr int kFavourites = 40;  // ten rows, of which three fit the screen
+  for (int i = 0; i < kFavourites; ++i) keep(dish("many" + std::to_string(i), "many_" + std::to_string(i) + ".jpg"));
+  TabletCollectScreen& favourites = openAlone();
+  const auto settled = [&] { return favourites.queueArray().front()->requestsCount() == 0; };
+  const auto shownCards = [&] {
+    std::size_t shown = 0;
+    for (kit::TableViewCell* c : favourites.tableView().visibleCells())
+      for (int p = 0; p < TabletCollectScreen::kPerRow; ++p)
+        if (auto* g = c->contentView().viewWithTag(TabletCollectScreen::kFirstGridTag + p); g && !g->isHidden())
+          ++shown;
+    return shown;
+  };
+  ASSERT_TRUE(spinUntil(settled));
+  const std::size_t shown = shownCards();
+  ASSERT_GT(shown, 0u);
+  ASSERT_LT(shown, static_cast<std::size_t>(kFavourites));
+  EXPECT_EQ(standin().requests().withPathEnding(".jpg").size(), shown) << "a picture asked for a card not shown";
+  EXPECT_TRUE(standin().requests().withPathEnding("/many_0.jpg").empty()) << "the oldest card lies far below";
+
+  // Scrolled to the end, the oldest favourite's card asks for its picture.
+  for (int turn = 0; turn < 20 && favourites.tableView().cellForRow({0, 9}) == nullptr; ++turn) {
+    ASSERT_TRUE(kit::simulate::dragView(favourites.tableView(), 0, -500));
+    kit::simulate::layoutAll();
+  }
+  ASSERT_TRUE(spinUntil([&] { return !standin().requests().withPathEnding("/many_0.jpg").empty(); }));
 }
 
 TEST_F(MyCollectViewController_ipadTest, AnHtmlReplyKeepsThePlaceholderAndIsNotCached) {

@@ -34,7 +34,6 @@ MyCollectViewController_ipad::MyCollectViewController_ipad(std::string nibName)
 
 void MyCollectViewController_ipad::viewDidLoad() {
   MyCollectViewController::viewDidLoad();
-  if (!items().empty()) downloadIcons();
   auto header = std::make_shared<kit::View>(kit::Rect{0, 0, 1024, 12});
   header->setBackgroundColor(kit::Color::clear());
   tableView().setTableHeaderView(header);
@@ -51,8 +50,7 @@ void MyCollectViewController_ipad::retryFailedPictures() {
   if (failed_.empty()) return;
   for (const std::string& key : failed_) asked_.erase(key);
   failed_.clear();
-  downloadIcons();
-  tableView().reloadData();
+  tableView().reloadData();  // the cards drawn ask again
 }
 
 bool MyCollectViewController_ipad::shouldAutorotateToInterfaceOrientation(kit::Orientation orientation) {
@@ -60,12 +58,6 @@ bool MyCollectViewController_ipad::shouldAutorotateToInterfaceOrientation(kit::O
 }
 
 unsigned MyCollectViewController_ipad::supportedInterfaceOrientations() { return kit::OrientationMask::Landscape; }
-
-// A favourite added while this screen lives gets its picture too, not only those of the first load.
-void MyCollectViewController_ipad::showChangedList() {
-  MyCollectViewController::showChangedList();
-  if (isViewLoaded()) downloadIcons();
-}
 
 // ---- table ------------------------------------------------------------------------------------------
 
@@ -144,7 +136,7 @@ std::shared_ptr<kit::TableViewCell> MyCollectViewController_ipad::cardCell(kit::
 
 void MyCollectViewController_ipad::fillGrid(ImageTextGrid& grid, int index) {
   const FavouriteRow& item = items()[static_cast<std::size_t>(index)];
-  const kit::Image picture = getImageByUrl(item.cbSmallPic);
+  const kit::Image picture = cardPicture(item.cbSmallPic);
   if (picture.isNull()) {
     grid.imageView().setImage(kit::imageNamed("list_default.png"));
     // The ring turns only while the picture may still come.
@@ -257,14 +249,13 @@ kit::Image MyCollectViewController_ipad::getImageByUrl(const std::string& url) {
   return *picture;
 }
 
-void MyCollectViewController_ipad::downloadIcons() {
-  DiskCache& cache = DiskCache::sharedCache();
-  for (const FavouriteRow& item : items()) {
-    if (item.cbSmallPic.empty()) continue;
-    const std::string key = md5(item.cbSmallPic);
-    if (icons_.contains(key) || asked_.contains(key) || cache.hasCacheForKey(key)) continue;
-    downloadImage(item.cbSmallPic, key);
-  }
+// Only a card about to be drawn looks for its picture: a long list costs no more than the cards shown.
+kit::Image MyCollectViewController_ipad::cardPicture(const std::string& url) {
+  kit::Image picture = getImageByUrl(url);
+  if (!picture.isNull() || url.empty()) return picture;
+  const std::string key = md5(url);
+  if (!asked_.contains(key)) downloadImage(url, key);
+  return picture;
 }
 
 void MyCollectViewController_ipad::downloadImage(const std::string& url, const std::string& identify) {

@@ -4,7 +4,8 @@
 // last row clears them all; with none, an empty-state picture and a button to the category tab.
 // The list, the "管理"/"确定" switch, clearing all and following "MyCollectChange" are the phone
 // screen's; this screen adds the layout, its own delete question and the card pictures, looked up
-// in memory, then on disk, else downloaded once on the screen's request queue. A card whose picture
+// as each card is drawn (so a long list costs only the cards shown) in memory, then on disk, else
+// downloaded once on the screen's request queue. A card whose picture
 // could not be had keeps the placeholder with its ring still, until the next visit asks again. While
 // a launch makes the favourites' table again, one row says so, as on the phone.
 
@@ -47,12 +48,9 @@ class MyCollectViewController_ipad : public MyCollectViewController, public Imag
   void onClearAll();
   void onViewChefCookBook() override;
   void actionSheetClickedButton(kit::ActionSheet& sheet, int buttonIndex) override;
-  void showChangedList() override;
 
   // The card picture of `url`: memory, then the disk cache; null when neither has it.
   kit::Image getImageByUrl(const std::string& url);
-  // Asks for every favourite's picture that is neither in memory nor on disk, each once.
-  void downloadIcons();
   std::size_t iconsInMemory() const { return icons_.size(); }
 
  private:
@@ -60,6 +58,8 @@ class MyCollectViewController_ipad : public MyCollectViewController, public Imag
   std::shared_ptr<kit::TableViewCell> clearAllCell(kit::TableView& table);
   std::shared_ptr<kit::TableViewCell> emptyCell(kit::TableView& table);
   void fillGrid(ImageTextGrid& grid, int index);
+  // The picture of a card being drawn, as getImageByUrl; when neither cache has it, it is asked for once.
+  kit::Image cardPicture(const std::string& url);
   void downloadImage(const std::string& url, const std::string& identify);
   void downloadImageFinish(kit::HttpRequest& request);
   void downloadImageFail(kit::HttpRequest& request);
