@@ -21,8 +21,8 @@ PACKAGES=(
   xvfb xauth
   # and a session bus for it (dbus-run-session), as a desktop has
   dbus-bin dbus-daemon
-  # the burst walk clicks with the X pointer (xdotool) and reads the app's databases (sqlite3)
-  xdotool sqlite3
+  # the burst walk reads the app's databases (sqlite3)
+  sqlite3
 )
 
 missing=()

@@ -12,10 +12,8 @@
 
 #include <atomic>
 #include <cctype>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -30,12 +28,15 @@
 #include "kit/Settings.h"
 #include "kit/TimeoutClock.h"
 #include "kit/WorkUnderway.h"
+#include "support/PacedReply.h"
 #include "support/RecipeStandin.h"
 #include "support/Spin.h"
 #include "support/TempHome.h"
 
 using namespace std::chrono_literals;
 using standins::Fault;
+using testsupport::PacedReply;
+using testsupport::paceUntilEnded;
 using testsupport::spinUntil;
 
 namespace {
@@ -194,85 +195,6 @@ TEST_F(HttpRequestTest, TimeOutFailsAndRetryOnTimeOutRecovers) {
   EXPECT_EQ(retried->attempts(), 2);
   EXPECT_EQ(standin.requests().withPathEnding("get_recommend_cookbook.php").size(), 2u);
   EXPECT_NE(retried->responseString().find("<result>0000</result>"), std::string::npos);
-}
-
-// A reply body the test lets out `chunk` bytes at a time, so that the bytes per stepped second of
-// the time-out clock are the test's own and not the machine's.
-class PacedReply {
- public:
-  PacedReply(std::size_t bodyBytes, std::size_t chunk) : body_(bodyBytes, 'x'), chunk_(chunk) {
-    server_.get("/paced", [this](const httplib::Request&, httplib::Response& res, const standins::RouteContext&) {
-      res.set_content_provider(body_.size(), "text/plain", [this](size_t offset, size_t, httplib::DataSink& sink) {
-        if (!takeLetOut()) return false;
-        const std::size_t bytes = std::min(chunk_, body_.size() - offset);
-        const bool ok = sink.write(body_.data() + offset, bytes);
-        letOutBytes_ += bytes;
-        ++sent_;
-        return ok;
-      });
-    });
-    port_ = server_.start(0);
-  }
-  ~PacedReply() {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    letOut_.notify_all();
-    server_.stop();
-  }
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/paced"; }
-  // Lets the next chunk out and waits until it is on its way.
-  bool sendChunk() {
-    const int before = sent_;
-    {
-      std::lock_guard lock(mutex_);
-      ++allowed_;
-    }
-    letOut_.notify_all();
-    return spinUntil([&] { return sent_ > before; });
-  }
-  // The reply's bytes let out so far.
-  std::int64_t bytesLetOut() const { return letOutBytes_; }
-
- private:
-  bool takeLetOut() {
-    std::unique_lock lock(mutex_);
-    letOut_.wait_for(lock, 30s, [&] { return allowed_ > 0 || stopping_; });
-    if (allowed_ == 0) return false;
-    --allowed_;
-    return true;
-  }
-
-  standins::RequestLog log_;
-  standins::Misbehaviours switches_;
-  standins::HttpStandin server_{"paced", log_, switches_};
-  std::string body_;
-  std::size_t chunk_;
-  int port_ = -1;
-  std::mutex mutex_;
-  std::condition_variable letOut_;
-  int allowed_ = 0;
-  bool stopping_ = false;
-  std::atomic<int> sent_{0};
-  std::atomic<std::int64_t> letOutBytes_{0};
-};
-
-// Lets `reply` out a chunk a stepped second: each step comes once the client has taken the chunk
-// (timed on the clock as it stood), so that no byte lands on another second than the test's, however
-// slow the machine. Until `ended` holds or `seconds` steps are made; the stepped time from the first
-// chunk to the end, or nothing when it did not end.
-std::optional<std::chrono::milliseconds> paceUntilEnded(PacedReply& reply, const kit::HttpRequest& request,
-                                                        kit::TestClock& clock, const std::function<bool()>& ended,
-                                                        int seconds) {
-  const auto start = clock.now();
-  for (int second = 0; second < seconds && !ended(); ++second) {
-    if (!reply.sendChunk()) return std::nullopt;
-    if (!spinUntil([&] { return request.bytesReceived() >= reply.bytesLetOut() || ended(); })) return std::nullopt;
-    if (!ended()) clock.advance(1s);
-  }
-  if (!ended()) return std::nullopt;
-  return std::chrono::duration_cast<std::chrono::milliseconds>(clock.now() - start);
 }
 
 TEST_F(HttpRequestTest, ADeadlineEndsARequestWhoseServerTricklesBytes) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "HomeFixture.h"
 #include "kit/Clock.h"
@@ -16,6 +17,7 @@
 #include "kit/ui/ScreenFactory.h"
 #include "kit/ui/Simulate.h"
 #include "store/DiskCache.h"
+#include "support/PacedReply.h"
 #include "support/Spin.h"
 #include "support/SteppedTimeouts.h"
 #include "ui/PTTabBarController.h"
@@ -171,25 +173,27 @@ TEST_F(HomeTest, FailedRequestAlertsOncePerScreenAndReloadsOnConnectivityChange)
 // A service that trickles its reply a byte at a time makes no real progress: like a silent one, it
 // is given up at the time-out (30 s, then once more for the retry), not held to the request's
 // deadline ("recipe.request_deadline_seconds", 180 s), and ends in the usual failure, so the overlay
-// goes and the retry view and "网络请求失败!" show; the retry loads once the service mends.
+// goes and the retry view and "网络请求失败!" show; the retry loads once the service mends. The
+// trickle is a byte a stepped second, each step made once the home's request has taken the byte.
 TEST_F(HomeTest, ATricklingServiceEndsInTheFailureAtTheTimeOut) {
   using namespace std::chrono_literals;
   testsupport::SteppedTimeouts timeouts;
-  standin().misbehaviour().add({standins::Fault::Trickle, 20ms, "get_recommend", -1});
+  testsupport::PacedReply trickle(1000, 1);
+  kit::Settings::setOverride("recipe.host_wifi", trickle.host());
   MainViewController& home = showHome();
-  ASSERT_TRUE(spinUntil([&] { return homeRequests() >= 1; }));
+  ASSERT_TRUE(spinUntil([&] { return trickle.requests() >= 1 && home.resourceRequest(); }));
   EXPECT_TRUE(kit::ProgressHud::isVisible());
-  const auto start = timeouts.clock().now();
-  ASSERT_TRUE(testsupport::stepClockUntil(
-      timeouts.clock(), 2s, [] { return alertsTitled(kFailed) == 1; }, 60))
-      << "the trickle was still being read after 120 s";
-  EXPECT_GE(timeouts.clock().now() - start, 60s) << "given up before its two time-outs";
-  EXPECT_LE(timeouts.clock().now() - start, 70s) << "held past its two time-outs";
-  EXPECT_EQ(homeRequests(), 2u);
+  const std::shared_ptr<kit::HttpRequest> request = home.resourceRequest();
+  const auto took = testsupport::paceUntilEnded(
+      trickle, *request, timeouts.clock(), [] { return alertsTitled(kFailed) == 1; }, 120);
+  kit::Settings::setOverride("recipe.host_wifi", standin().wifiHost());
+  ASSERT_TRUE(took) << "the trickle was still being read after 120 s";
+  EXPECT_GE(*took, 60s) << "given up before its two time-outs";
+  EXPECT_LE(*took, 70s) << "held past its two time-outs";
+  EXPECT_EQ(trickle.requests(), 2u);
   EXPECT_FALSE(kit::ProgressHud::isVisible());
   EXPECT_FALSE(home.retryView().isHidden());
 
-  standin().misbehaviour().clear();
   dismissAlerts();
   ASSERT_TRUE(kit::simulate::tap(home.retryView()));
   ASSERT_TRUE(waitForRecipes());

@@ -1,6 +1,7 @@
 // A burst of clicks acts as one click: the controls of the user's walk (tools/walk), each reached from
 // a fresh start and then clicked once, double-clicked (100, 300 and 380 ms apart) and triple-clicked
-// (150 and 250 ms apart) with real X pointer events (xdotool), so that Qt makes its own double clicks.
+// (150 and 250 ms apart) with pointer events handed to Qt as the window system hands them, stamped
+// that far apart, so that Qt makes its own double clicks, whatever the machine's speed.
 // Once the app has settled (nothing in flight at the stand-ins or under way in the app), the screen
 // reached with what the user put on it, the requests every stand-in received (the statistics and
 // pictures aside), and every database, record and setting of the home must be what one click
@@ -10,12 +11,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QObject>
 #include <QPointF>
+#include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -42,13 +48,19 @@
 #include "kit/ui/View.h"
 #include "kit/ui/Window.h"
 #include "support/BoundAccounts.h"
-#include "support/ChildProcess.h"
 #include "support/QQConnectStandin.h"
 #include "support/SinaStandin.h"
 #include "support/Spin.h"
 #include "support/TencentStandin.h"
 #include "walk/BurstWalk.h"
 #include "walk/Walker.h"
+
+// Qt's own entry for a pointer event from the window system, as its test library declares it: the
+// event goes the way a platform's does (double clicks made from the timestamps, the widget under the
+// pointer found), delivered at once.
+Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global,
+                                      Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type,
+                                      Qt::KeyboardModifiers mods, int timestamp);
 
 namespace apptest {
 namespace {
@@ -208,8 +220,8 @@ class PressRecorder : public QObject {
   std::set<unsigned long> releases_;
 };
 
-// Whether the presses made the burst asked for: as many, each within the double-click interval of
-// the one before (a loaded machine may stretch a gap past it; such a run is tried again).
+// Whether the presses that reached the windows made the burst asked for: as many as it has, each
+// within the double-click interval of the one before.
 bool madeTheBurst(const std::vector<PressSeen>& presses, const Burst& burst) {
   if (static_cast<int>(presses.size()) != burst.clicks) return false;
   for (std::size_t i = 1; i < presses.size(); ++i)
@@ -228,7 +240,8 @@ std::string gaps(const std::vector<PressSeen>& presses) {
 class BurstWalkTest : public AppTest {
  protected:
   void SetUp() override {
-    if (kit::ui::platformIsOffscreen()) GTEST_SKIP() << "real X pointer events need a real X display";
+    if (kit::ui::platformIsOffscreen())
+      GTEST_SKIP() << "the walk's web pages are native widgets only in a real X display";
     AppTest::SetUp();
     qq_.emplace();
     qq_->pointOpenApiHere();
@@ -270,38 +283,43 @@ class BurstWalkTest : public AppTest {
             qq_->requests().count()};
   }
 
-  // The pointer moved over `at` (the desktop window's points) and clicked as `burst` says, by the X
-  // server's test extension; the loop runs meanwhile, as it does for a user. Returns the presses as
-  // the desktop window got them (Qt's double clicks among them), or nothing when xdotool failed.
-  std::optional<std::vector<PressSeen>> click(kit::Point at, const Burst& burst) {
+  // The pointer moved over `at` (the desktop window's points) and clicked as `burst` says, handed to
+  // Qt as the window system hands it a pointer event (see `pointerEvent`), so that Qt makes its own
+  // double clicks and finds the widget under the pointer (the desktop window or a web page over it).
+  // The presses are stamped `burst.gapMs` apart from the first, so that the burst is the one asked
+  // for however slow the machine is; the loop runs for the gap between them, as it does for a user.
+  // Returns the presses as the app's windows got them (Qt's double clicks among them).
+  std::vector<PressSeen> click(kit::Point at, const Burst& burst) {
     const QPointF global = kit::ui::ScreenHost::instance()->mapToGlobal(QPointF(at.x, at.y));
-    // Away first, so that the move to the control is one to wait for.
-    std::vector<std::string> argv = {"/usr/bin/xdotool",
-                                     "mousemove",
-                                     "0",
-                                     "0",
-                                     "mousemove",
-                                     "--sync",
-                                     std::to_string(int(global.x())),
-                                     std::to_string(int(global.y()))};
-    for (int i = 0; i < burst.clicks; ++i) {
-      if (i > 0) argv.insert(argv.end(), {"sleep", std::to_string(burst.gapMs / 1000.0)});
-      argv.insert(argv.end(), {"mousedown", "1", "mouseup", "1"});
-    }
     PressRecorder presses;
     QCoreApplication::instance()->installEventFilter(&presses);
-    testsupport::ChildProcess xdotool(argv);
-    std::optional<int> status;
-    const bool ended = xdotool.started() && testsupport::spinUntil([&] {
-                         return (status = xdotool.waitForExit(std::chrono::milliseconds(0))).has_value();
-                       });
-    // The last release may still be on its way from the X server: waited for with the standard
-    // bound, which only a release that never comes pays in full.
-    if (!testsupport::spinUntil([&] { return presses.released >= burst.clicks; }))
-      ADD_FAILURE() << "the last release did not reach the window";
+    // The window system's milliseconds, as the X server counts them (the monotonic clock).
+    const auto start = static_cast<std::uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+    pointerEvent(global, QEvent::MouseMove, start);
+    for (int i = 0; i < burst.clicks; ++i) {
+      if (i > 0) testsupport::spinFor(std::chrono::milliseconds(burst.gapMs));
+      const std::uint32_t pressed = start + static_cast<std::uint32_t>(burst.gapMs * i);
+      pointerEvent(global, QEvent::MouseButtonPress, pressed);
+      pointerEvent(global, QEvent::MouseButtonRelease, pressed + 30);
+    }
+    if (presses.released < burst.clicks) ADD_FAILURE() << "a release did not reach the window";
     QCoreApplication::instance()->removeEventFilter(&presses);
-    if (!ended || status != 0) return std::nullopt;
     return presses.seen;
+  }
+
+  // A left-button event at `global`, stamped `ms`, handed to Qt where the window system hands it
+  // one: to the window under the pointer (a native widget's own, as a web page's is, or the desktop
+  // window), delivered at once. Qt then makes a double click of a press quick enough after the last.
+  static void pointerEvent(QPointF global, QEvent::Type type, std::uint32_t ms) {
+    QWidget* under = QApplication::widgetAt(global.toPoint());
+    while (under && !under->windowHandle()) under = under->parentWidget();
+    if (!under) under = kit::ui::ScreenHost::instance();
+    const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    qt_handleMouseEvent(under->windowHandle(), under->mapFromGlobal(global), global, held, button, type, Qt::NoModifier,
+                        static_cast<int>(ms));
   }
 
   // One run: a fresh start, the control reached, the burst, and what it left once the app is still.
@@ -319,17 +337,13 @@ class BurstWalkTest : public AppTest {
       return std::nullopt;
     }
     const std::vector<std::size_t> before = requestCounts();
-    const std::optional<std::vector<PressSeen>> presses = click(target->at, burst);
-    if (!presses) {
-      ADD_FAILURE() << "xdotool could not click";
-      return std::nullopt;
-    }
+    const std::vector<PressSeen> presses = click(target->at, burst);
     Outcome o;
     if (control.ended && !control.ended(w))
       o.unsettled = w.failures().back();
     else if (!walk::burst::settle(w, [this] { return inFlightAtServices(); }))
       o.unsettled = w.failures().back();
-    o.presses = *presses;
+    o.presses = presses;
     o.screen = walk::burst::shownScreen(w);
     o.requests = requestsSince(before);
     o.kept = keptIn(home().path());
@@ -348,10 +362,7 @@ class BurstWalkTest : public AppTest {
       }
       for (const Burst& burst : kBursts) {
         SCOPED_TRACE(burst.name);
-        std::optional<Outcome> got;
-        // A loaded machine may stretch a gap past the interval: that run was no burst, and is tried again.
-        for (int attempt = 0; attempt < 3 && (!got || !madeTheBurst(got->presses, burst)); ++attempt)
-          got = runFresh(control, burst);
+        const std::optional<Outcome> got = runFresh(control, burst);
         if (!got || !madeTheBurst(got->presses, burst)) {
           table[control.name][burst.name] = "no burst";
           ADD_FAILURE() << control.name << ", " << burst.name
