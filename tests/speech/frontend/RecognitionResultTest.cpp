@@ -65,6 +65,31 @@ TEST(RecognitionResultTest, JsonLinesBuildOneSentenceSentWhenItGrows) {
   EXPECT_EQ(words[1].index, 1);
 }
 
+// An engine's score comes as a whole number, a fraction or text, any size: each is read as its
+// whole part, held at the bounds of an int.
+TEST(RecognitionResultTest, ScoresOfEveryFormAndSizeAreHeldAtTheBoundsOfAnInt) {
+  constexpr int kMost = 2147483647;
+  const std::pair<std::string, int> cases[] = {
+      {"90", 90},
+      {"12.7", 12},
+      {"-3.9", -3},
+      {"\"42 points\"", 42},
+      {"3522220000", kMost},
+      {"3.52222e+09", kMost},
+      {"-9000000000", -kMost},
+      {"1e300", kMost},
+      {"18446744073709551615", kMost},
+      {"\"99999999999\"", kMost},
+      {"true", 0},
+  };
+  for (const auto& [score, expected] : cases) {
+    const auto words = parseJsonWords(R"({"ws":[{"cw":[{"w":"肉","sc":)" + score + "}]}]}");
+    ASSERT_EQ(words.size(), 1u) << score;
+    ASSERT_EQ(words[0].candidateArray.size(), 1u) << score;
+    EXPECT_EQ(words[0].candidateArray[0].score, expected) << score;
+  }
+}
+
 TEST(RecognitionResultTest, PlainTextIsOneSentenceForEveryPlainType) {
   EXPECT_EQ(parseResultText(resultFormFor("secretary", false), "番茄炒蛋"), (std::vector<List>{{{"番茄炒蛋", "100"}}}));
   EXPECT_EQ(parseResultText(resultFormFor("other", true), "鱼"), (std::vector<List>{{{"鱼", "100"}}}));

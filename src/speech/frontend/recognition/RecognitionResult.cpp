@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -53,6 +54,14 @@ int leadingInt(std::string_view text) {
   }
   value = std::min<long long>(value, 0x7fffffff);
   return static_cast<int>(negative ? -value : value);
+}
+
+// A score given as a number, read as leadingInt reads one given as text: its whole part, held at
+// the bounds of an int rather than wrapped (an engine's score past them is still the best or worst).
+int wholeScore(double score) {
+  constexpr double kBound = 0x7fffffff;
+  if (std::isnan(score)) return 0;
+  return static_cast<int>(std::clamp(std::trunc(score), -kBound, kBound));
 }
 
 }  // namespace
@@ -115,10 +124,8 @@ std::vector<SplittedWord> parseJsonWords(std::string_view line, bool* parsed) {
         CandidateWord c;
         if (auto w = candidate.find("w"); w != candidate.end() && w->is_string()) c.wordString = w->get<std::string>();
         if (auto sc = candidate.find("sc"); sc != candidate.end()) {
-          if (sc->is_number_integer())
-            c.score = sc->get<int>();
-          else if (sc->is_number())
-            c.score = static_cast<int>(sc->get<double>());
+          if (sc->is_number())
+            c.score = wholeScore(sc->get<double>());
           else if (sc->is_string())
             c.score = leadingInt(sc->get<std::string>());
         }
