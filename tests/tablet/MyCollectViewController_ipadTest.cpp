@@ -287,7 +287,9 @@ TEST_F(MyCollectViewController_ipadTest, AFailedPictureStopsItsRingUntilTheNextV
     ASSERT_NE(grid(0, 0), nullptr);
     EXPECT_EQ(kit::imageName(grid(0, 0)->imageView().image()), "list_default.png");
     EXPECT_FALSE(grid(0, 0)->activityView().isAnimating());
-    EXPECT_TRUE(kit::runningTimers().empty()) << kit::runningTimers().size() << " timers run after the load ended";
+    // A turning ring never lets its timer go; what else moved (the tab coming in) comes to rest.
+    EXPECT_TRUE(spinUntil([] { return kit::runningTimers().empty(); }))
+        << kit::runningTimers().size() << " timers run after the load ended";
     timeouts.reset();
 
     // Another tab, then this one again: the picture is asked for once more, and comes.

@@ -351,7 +351,9 @@ TEST_F(CookbookListScreenTest, AFailedPictureStopsItsRingUntilTheNextVisit) {
     ASSERT_NE(grid(), nullptr);
     EXPECT_EQ(kit::imageName(grid()->imageView().image()), CookbookListViewController::kPlaceholderPicture);
     EXPECT_FALSE(grid()->activityView().isAnimating());
-    EXPECT_TRUE(kit::runningTimers().empty()) << kit::runningTimers().size() << " timers run after the load ended";
+    // A turning ring never lets its timer go; what else moved (the tab coming in) comes to rest.
+    EXPECT_TRUE(spinUntil([] { return kit::runningTimers().empty(); }))
+        << kit::runningTimers().size() << " timers run after the load ended";
     timeouts.reset();
 
     // Visited again (a screen pushed over it, then gone back from), it asks for the picture again.
