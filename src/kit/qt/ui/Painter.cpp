@@ -108,15 +108,16 @@ namespace {
 bool onWholePixel(double v) { return std::abs(v - std::round(v)) < 1e-6; }
 }  // namespace
 
+bool onPixelGrid(const QRectF& r) {
+  return onWholePixel(r.left()) && onWholePixel(r.top()) && onWholePixel(r.right()) && onWholePixel(r.bottom());
+}
+
 void fillSolidRect(QPainter& p, const QRectF& r, const QColor& color) {
   // Turning antialiasing off and on has Qt set up again every clip the painter holds (a rounded
   // card's path is traced again): there the rasterizer is the cheaper way.
   const bool antialiased = p.testRenderHint(QPainter::Antialiasing);
   if (!antialiased || p.hasClipping() || p.transform().type() > QTransform::TxScale) return p.fillRect(r, color);
-  const QRectF onDevice = p.transform().mapRect(r);
-  if (!onWholePixel(onDevice.left()) || !onWholePixel(onDevice.top()) || !onWholePixel(onDevice.right()) ||
-      !onWholePixel(onDevice.bottom()))
-    return p.fillRect(r, color);
+  if (!onPixelGrid(p.transform().mapRect(r))) return p.fillRect(r, color);
   // Every pixel it touches it covers whole: without antialiasing the same pixels, filled as spans.
   p.setRenderHint(QPainter::Antialiasing, false);
   p.fillRect(r, color);

@@ -25,6 +25,8 @@ QRectF qtRect(const Rect& r);
 // rectangle through Qt's scanline rasterizer (a screen's black fill cost a scroll's strip more than
 // its pictures did).
 void fillSolidRect(QPainter& p, const QRectF& r, const QColor& color);
+// Whether each edge of `r` lies on a whole pixel.
+bool onPixelGrid(const QRectF& r);
 }  // namespace ui
 
 }  // namespace kit

@@ -53,18 +53,13 @@ QPainterPath outline(const QRectF& r, double radius) {
   return path;
 }
 
-bool onPixelGrid(double v) { return std::abs(v - std::round(v)) < 1e-6; }
-
 // The corner radius that draws, within the area being redrawn, what `radius` draws: none where
 // that area keeps clear of the corners and the view lies on the pixel grid (a scroll's strip across
 // a card's middle), for there its rounded outline covers the pixels its rectangle does, and a
 // rectangle is filled and clipped to without tracing curves.
 double radiusThere(const QPainter& p, const QRectF& local, double radius, double border) {
   if (radius <= 0 || !gRedrawn || gLayerDepth > 0 || p.transform().type() > QTransform::TxScale) return radius;
-  const QRectF onScreen = p.transform().mapRect(local);
-  if (!onPixelGrid(onScreen.left()) || !onPixelGrid(onScreen.top()) || !onPixelGrid(onScreen.right()) ||
-      !onPixelGrid(onScreen.bottom()))
-    return radius;
+  if (!onPixelGrid(p.transform().mapRect(local))) return radius;
   // What an ancestor clips away (a scroll view's edge along a card's top) is not drawn there.
   const QRect shows = p.hasClipping() ? p.transform().mapRect(p.clipBoundingRect()).toAlignedRect() : QRect();
   // How far in from its edges a corner's curve reaches, its border's stroke included.
