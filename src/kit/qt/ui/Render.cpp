@@ -119,6 +119,7 @@ void renderContent(QPainter& p, const View& v, const QRectF& local) {
   // Most views neither clip nor scroll their content: then the state drawing them changes is only
   // what the saves around their own drawing put back, and a painter's save copies all of it.
   const bool ownState = v.clipsToBounds() || b.x() != 0 || b.y() != 0;
+  const bool curvedClip = v.clipsToBounds() && (radius > 0 || p.transform().type() > QTransform::TxScale);
   if (ownState) {
     p.save();
     if (v.clipsToBounds()) {
@@ -129,6 +130,7 @@ void renderContent(QPainter& p, const View& v, const QRectF& local) {
     }
     p.translate(-b.x(), -b.y());
   }
+  if (curvedClip) ++curvedClipsInForce();
   Painter::Impl impl;
   impl.painter = &p;
   Painter painter(&impl);
@@ -139,6 +141,7 @@ void renderContent(QPainter& p, const View& v, const QRectF& local) {
   p.save();
   const_cast<View&>(v).drawAfterSubviews(painter);
   p.restore();
+  if (curvedClip) --curvedClipsInForce();
   if (ownState) p.restore();
   if (v.borderWidth() > 0) {
     const double w = v.borderWidth();
