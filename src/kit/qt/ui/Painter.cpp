@@ -316,7 +316,7 @@ void Painter::drawText(std::string_view text, const Rect& rect, const Font& font
   QPainter& p = *impl_->painter;
   p.save();
   p.setPen(impl_->fill);
-  ui::drawTextLines(p, lines, font, rect.x(), rect.y() + (rect.height() - lines.height()) / 2, rect.width(), align);
+  ui::drawTextLines(p, lines, rect.x(), rect.y() + (rect.height() - lines.height()) / 2, rect.width(), align);
   p.restore();
 }
 

@@ -229,10 +229,9 @@ void renderScreen(QPainter& p, const QRegion* redrawn) {
     if (screenIsPainting()) statusBarClockDrawn(clock);
     const Font font = Font::boldSystem(12);
     TextLines line = layoutText(toQString(clock), font, r.width(), 0, LineBreakMode::Clip, 1);
-    drawTextLines(p, line, font, r.x(), r.y() + (r.height() - line.height()) / 2, r.width(), TextAlignment::Center);
+    drawTextLines(p, line, r.x(), r.y() + (r.height() - line.height()) / 2, r.width(), TextAlignment::Center);
     TextLines carrier = layoutText(QStringLiteral("Lumora"), Font::system(12), 0, 0, LineBreakMode::Clip, 1);
-    drawTextLines(p, carrier, Font::system(12), r.x() + 6, r.y() + (r.height() - carrier.height()) / 2, 0,
-                  TextAlignment::Left);
+    drawTextLines(p, carrier, r.x() + 6, r.y() + (r.height() - carrier.height()) / 2, 0, TextAlignment::Left);
   };
   for (Window* w : Window::windows()) {
     if (w->windowLevel() >= WindowLevel::StatusBar) drawStatusBar();
