@@ -112,16 +112,37 @@ bool onPixelGrid(const QRectF& r) {
   return onWholePixel(r.left()) && onWholePixel(r.top()) && onWholePixel(r.right()) && onWholePixel(r.bottom());
 }
 
-void fillSolidRect(QPainter& p, const QRectF& r, const QColor& color) {
-  // Turning antialiasing off and on has Qt set up again every clip the painter holds (a rounded
-  // card's path is traced again): there the rasterizer is the cheaper way.
+int& curvedClipsInForce() {
+  thread_local int count = 0;
+  return count;
+}
+
+void fillSolidRect(QPainter& p, const QRectF& r, const QColor& color, bool clippedToCurve) {
   const bool antialiased = p.testRenderHint(QPainter::Antialiasing);
-  if (!antialiased || p.hasClipping() || p.transform().type() > QTransform::TxScale) return p.fillRect(r, color);
+  if (!antialiased || p.transform().type() > QTransform::TxScale) return p.fillRect(r, color);
+  // Turning antialiasing off and on has Qt set up every clip the painter holds again: a rectangle
+  // costs little, but a curve is traced again (twice a fill); there the rasterizer is cheaper.
+  if (p.hasClipping() && (clippedToCurve || curvedClipsInForce() > 0)) return p.fillRect(r, color);
   if (!onPixelGrid(p.transform().mapRect(r))) return p.fillRect(r, color);
   // Every pixel it touches it covers whole: without antialiasing the same pixels, filled as spans.
   p.setRenderHint(QPainter::Antialiasing, false);
   p.fillRect(r, color);
   p.setRenderHint(QPainter::Antialiasing, true);
+}
+
+void drawPicture(QPainter& p, const QRectF& into, const QImage& pixels) {
+  // See-through, Qt's two routes round the blend apart.
+  if (!p.testRenderHint(QPainter::SmoothPixmapTransform) || p.transform().type() > QTransform::TxTranslate ||
+      p.opacity() < 1 || pixels.devicePixelRatio() != 1)
+    return p.drawImage(into, pixels);
+  const QRectF onDevice = p.transform().mapRect(into);
+  if (!onPixelGrid(onDevice) || std::lround(onDevice.width()) != pixels.width() ||
+      std::lround(onDevice.height()) != pixels.height())
+    return p.drawImage(into, pixels);
+  // Pixel for pixel onto whole pixels, smoothing changes nothing: without it Qt copies the rows.
+  p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  p.drawImage(into.topLeft(), pixels);
+  p.setRenderHint(QPainter::SmoothPixmapTransform, true);
 }
 
 }  // namespace ui
@@ -139,7 +160,9 @@ void Painter::setFillColor(const Color& c) { impl_->fill = ui::qtColor(c); }
 void Painter::setStrokeColor(const Color& c) { impl_->stroke = ui::qtColor(c); }
 void Painter::setLineWidth(double w) { impl_->lineWidth = w; }
 
-void Painter::fillRect(const Rect& r) { ui::fillSolidRect(*impl_->painter, ui::qtRect(r), impl_->fill); }
+void Painter::fillRect(const Rect& r) {
+  ui::fillSolidRect(*impl_->painter, ui::qtRect(r), impl_->fill, impl_->clippedToCurve);
+}
 
 void Painter::strokeRect(const Rect& r) {
   QPainter& p = *impl_->painter;
@@ -173,12 +196,19 @@ void Painter::strokePath(const Path& path) {
   impl_->painter->strokePath(ui::qtPath(path), QPen(impl_->stroke, impl_->lineWidth));
 }
 
-void Painter::clipToRect(const Rect& r) { impl_->painter->setClipRect(ui::qtRect(r), Qt::IntersectClip); }
-void Painter::clipToPath(const Path& path) { impl_->painter->setClipPath(ui::qtPath(path), Qt::IntersectClip); }
+void Painter::clipToRect(const Rect& r) {
+  if (impl_->painter->transform().type() > QTransform::TxScale) impl_->clippedToCurve = true;
+  impl_->painter->setClipRect(ui::qtRect(r), Qt::IntersectClip);
+}
+
+void Painter::clipToPath(const Path& path) {
+  impl_->clippedToCurve = true;
+  impl_->painter->setClipPath(ui::qtPath(path), Qt::IntersectClip);
+}
 
 void Painter::drawImage(const Image& image, const Rect& into) {
   if (image.isNull() || into.isEmpty()) return;
-  impl_->painter->drawImage(ui::qtRect(into), image.impl()->image);
+  ui::drawPicture(*impl_->painter, ui::qtRect(into), image.impl()->image);
 }
 
 void Painter::drawImageTiled(const Image& image, const Rect& area) {
@@ -286,7 +316,7 @@ void Painter::drawText(std::string_view text, const Rect& rect, const Font& font
   QPainter& p = *impl_->painter;
   p.save();
   p.setPen(impl_->fill);
-  ui::drawTextLines(p, lines, font, rect.x(), rect.y() + (rect.height() - lines.height()) / 2, rect.width(), align);
+  ui::drawTextLines(p, lines, rect.x(), rect.y() + (rect.height() - lines.height()) / 2, rect.width(), align);
   p.restore();
 }
 

@@ -14,17 +14,29 @@ struct Painter::Impl {
   QColor fill = Qt::black;
   QColor stroke = Qt::black;
   double lineWidth = 1;
+  // Whether the view's own drawing clipped to a curve, or to a rectangle turned off the pixel axes.
+  // Kept until its drawing ends, though a restore in it may have lifted the clip.
+  bool clippedToCurve = false;
 };
 
 namespace ui {
 QColor qtColor(const Color& c);
 QPainterPath qtPath(const Path& path);
 QRectF qtRect(const Rect& r);
+// How many clips to a curve (a rounded view clipping its subviews, a clip turned off the pixel
+// axes) the views being drawn on this thread are under. Qt traces such a clip with the antialiasing
+// of the moment, and traces it again whenever that changes.
+int& curvedClipsInForce();
 // Fills `r` with `color` as QPainter::fillRect does, the same pixels; where `r` lands on whole
 // pixels it is filled as the block of pixels it is, for an antialiased fill sends even a plain
 // rectangle through Qt's scanline rasterizer (a screen's black fill cost a scroll's strip more than
-// its pictures did).
-void fillSolidRect(QPainter& p, const QRectF& r, const QColor& color);
+// its pictures did). `clippedToCurve`: the caller's own clip is one, besides those in force.
+void fillSolidRect(QPainter& p, const QRectF& r, const QColor& color, bool clippedToCurve = false);
+// Draws `pixels` into `into` as QPainter::drawImage does, the same pixels. A smoothed draw sends
+// even a picture shown pixel for pixel through Qt's span filler, which hands a tall picture's rows
+// out to its thread pool and waits for them (a scroll's strip woke a dozen threads a frame); one
+// that lands pixel for pixel on whole pixels is copied row by row instead.
+void drawPicture(QPainter& p, const QRectF& into, const QImage& pixels);
 // Whether each edge of `r` lies on a whole pixel.
 bool onPixelGrid(const QRectF& r);
 }  // namespace ui

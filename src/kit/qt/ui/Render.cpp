@@ -119,6 +119,7 @@ void renderContent(QPainter& p, const View& v, const QRectF& local) {
   // Most views neither clip nor scroll their content: then the state drawing them changes is only
   // what the saves around their own drawing put back, and a painter's save copies all of it.
   const bool ownState = v.clipsToBounds() || b.x() != 0 || b.y() != 0;
+  const bool curvedClip = v.clipsToBounds() && (radius > 0 || p.transform().type() > QTransform::TxScale);
   if (ownState) {
     p.save();
     if (v.clipsToBounds()) {
@@ -129,6 +130,7 @@ void renderContent(QPainter& p, const View& v, const QRectF& local) {
     }
     p.translate(-b.x(), -b.y());
   }
+  if (curvedClip) ++curvedClipsInForce();
   Painter::Impl impl;
   impl.painter = &p;
   Painter painter(&impl);
@@ -139,6 +141,7 @@ void renderContent(QPainter& p, const View& v, const QRectF& local) {
   p.save();
   const_cast<View&>(v).drawAfterSubviews(painter);
   p.restore();
+  if (curvedClip) --curvedClipsInForce();
   if (ownState) p.restore();
   if (v.borderWidth() > 0) {
     const double w = v.borderWidth();
@@ -226,10 +229,9 @@ void renderScreen(QPainter& p, const QRegion* redrawn) {
     if (screenIsPainting()) statusBarClockDrawn(clock);
     const Font font = Font::boldSystem(12);
     TextLines line = layoutText(toQString(clock), font, r.width(), 0, LineBreakMode::Clip, 1);
-    drawTextLines(p, line, font, r.x(), r.y() + (r.height() - line.height()) / 2, r.width(), TextAlignment::Center);
+    drawTextLines(p, line, r.x(), r.y() + (r.height() - line.height()) / 2, r.width(), TextAlignment::Center);
     TextLines carrier = layoutText(QStringLiteral("Lumora"), Font::system(12), 0, 0, LineBreakMode::Clip, 1);
-    drawTextLines(p, carrier, Font::system(12), r.x() + 6, r.y() + (r.height() - carrier.height()) / 2, 0,
-                  TextAlignment::Left);
+    drawTextLines(p, carrier, r.x() + 6, r.y() + (r.height() - carrier.height()) / 2, 0, TextAlignment::Left);
   };
   for (Window* w : Window::windows()) {
     if (w->windowLevel() >= WindowLevel::StatusBar) drawStatusBar();

@@ -155,6 +155,21 @@ QFont qtFont(const Font& font) {
 
 namespace {
 
+// Shapes a line once, as QPainter::drawText would each time it draws it.
+ShapedLine shapeLine(const QString& line, const QFont& font, const QFontMetricsF& fm) {
+  ShapedLine shaped;
+  shaped.advance = fm.horizontalAdvance(line);
+  QTextLayout layout(line, font);
+  layout.setCacheEnabled(true);
+  layout.beginLayout();
+  QTextLine text = layout.createLine();
+  layout.endLayout();
+  if (!text.isValid()) return shaped;
+  shaped.ascent = text.ascent();
+  shaped.runs = text.glyphRuns();
+  return shaped;
+}
+
 TextLines layoutTextAfresh(const QString& text, const Font& font, double width, double maxHeight, LineBreakMode mode,
                            int maxLines) {
   const QFont qf = qtFont(font);
@@ -201,7 +216,10 @@ TextLines layoutTextAfresh(const QString& text, const Font& font, double width, 
   if (!wrapping && width > 0 && elideFor(mode) != Qt::ElideNone) {
     for (QString& line : out.lines) line = fm.elidedText(line, elideFor(mode), width);
   }
-  for (const QString& line : out.lines) out.width = std::max(out.width, fm.horizontalAdvance(line));
+  for (const QString& line : out.lines) {
+    out.shaped << shapeLine(line, qf, fm);
+    out.width = std::max(out.width, out.shaped.back().advance);
+  }
   return out;
 }
 
@@ -239,19 +257,14 @@ TextLines layoutText(const QString& text, const Font& font, double width, double
   return lines;
 }
 
-void drawTextLines(QPainter& p, const TextLines& lines, const Font& font, double x, double y, double width,
-                   TextAlignment align) {
-  const QFont qf = qtFont(font);
-  const QFontMetricsF fm(qf);
-  p.setFont(qf);
+void drawTextLines(QPainter& p, const TextLines& lines, double x, double y, double width, TextAlignment align) {
   double top = y;
-  for (const QString& line : lines.lines) {
+  for (const ShapedLine& line : lines.shaped) {
     double lx = x;
-    if (align != TextAlignment::Left) {
-      const double w = fm.horizontalAdvance(line);
-      lx = align == TextAlignment::Center ? x + (width - w) / 2 : x + width - w;
-    }
-    p.drawText(QPointF(lx, top + lines.ascent), line);
+    if (align != TextAlignment::Left)
+      lx = align == TextAlignment::Center ? x + (width - line.advance) / 2 : x + width - line.advance;
+    const QPointF origin(lx, top + lines.ascent - line.ascent);
+    for (const QGlyphRun& run : line.runs) p.drawGlyphRun(origin, run);
     top += lines.lineHeight;
   }
 }

@@ -3,6 +3,8 @@
 // and drawing the lines. Shared by measurement, labels, buttons and the painter.
 
 #include <QFont>
+#include <QGlyphRun>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -25,8 +27,17 @@ void prepareFonts();
 
 QFont qtFont(const Font& font);
 
+// A line shaped once: its glyphs placed from the line's left end, the baseline `ascent` below its
+// top, and how wide it is.
+struct ShapedLine {
+  QList<QGlyphRun> runs;
+  double ascent = 0;
+  double advance = 0;
+};
+
 struct TextLines {
   QStringList lines;
+  QList<ShapedLine> shaped;  // one for each line
   double lineHeight = 0;
   double ascent = 0;
   double width = 0;  // widest line
@@ -39,8 +50,8 @@ struct TextLines {
 TextLines layoutText(const QString& text, const Font& font, double width, double maxHeight, LineBreakMode mode,
                      int maxLines);
 
-// Draws laid-out lines from the top of `rect`, each aligned inside the rect's width.
-void drawTextLines(QPainter& p, const TextLines& lines, const Font& font, double x, double y, double width,
-                   TextAlignment align);
+// Draws laid-out lines from the top of `rect`, each aligned inside the rect's width, from the glyphs
+// shaped when they were laid out (Qt's drawText shapes its text again every time).
+void drawTextLines(QPainter& p, const TextLines& lines, double x, double y, double width, TextAlignment align);
 
 }  // namespace kit::ui

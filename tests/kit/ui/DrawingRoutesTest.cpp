@@ -1,0 +1,174 @@
+// The painter's quicker routes leave every pixel as Qt's own drawing leaves it: a solid fill and a
+// picture (antialiasing or smoothing turned off where they change nothing), each drawn both ways
+// under every painter state; and text drawn from the glyphs shaped when it was laid out, beside
+// Qt's drawText, which shapes it again.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kit/qt/ui/PainterImpl.h"
+#include "kit/qt/ui/TextEngine.h"
+#include "kit/ui/UiFixture.h"
+
+namespace {
+
+using namespace kit;
+
+// Where a clip to a curve comes from: a rounded view around, or the view's own drawing.
+enum class CurvedClip { None, AroundTheView, TheViewsOwn };
+
+// A painter state a view's drawing can be in: a transform, and a clip.
+struct PainterState {
+  const char* name;
+  std::function<void(QPainter&)> set;
+  CurvedClip curve = CurvedClip::None;
+};
+
+// What is drawn: once by the kit's route (told whether the view's own drawing clipped to a curve),
+// once by Qt's plain one.
+struct Drawing {
+  const char* name;
+  std::function<void(QPainter&, bool)> kitRoute;
+  std::function<void(QPainter&)> plainRoute;
+};
+
+QImage picture(int width, int height, bool withAlpha) {
+  QImage image(width, height, withAlpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      image.setPixelColor(x, y, QColor((x * 37) % 256, (y * 53) % 256, (x * y) % 256, withAlpha ? (x * 9) % 256 : 255));
+  return image;
+}
+
+int pixelsThatDiffer(const QImage& a, const QImage& b) {
+  int differing = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) differing += a.pixel(x, y) != b.pixel(x, y);
+  return differing;
+}
+
+QImage drawn(const PainterState& state, const std::function<void(QPainter&, bool)>& draw) {
+  QImage canvas(96, 80, QImage::Format_ARGB32_Premultiplied);
+  canvas.fill(QColor(250, 240, 230));
+  QPainter p(&canvas);
+  p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+  state.set(p);
+  const bool around = state.curve == CurvedClip::AroundTheView;
+  if (around) ++ui::curvedClipsInForce();
+  draw(p, state.curve == CurvedClip::TheViewsOwn);
+  if (around) --ui::curvedClipsInForce();
+  return canvas;
+}
+
+std::vector<PainterState> states() {
+  QPainterPath rounded;
+  rounded.addRoundedRect(QRectF(6, 5, 70, 60), 14, 14);
+  return {
+      {"no clip", [](QPainter&) {}},
+      {"moved by whole points", [](QPainter& p) { p.translate(7, 3); }},
+      {"moved by half a point", [](QPainter& p) { p.translate(0.5, 0); }},
+      {"twice the scale", [](QPainter& p) { p.scale(2, 2); }},
+      {"a clip on whole pixels", [](QPainter& p) { p.setClipRect(QRectF(9, 4, 50, 61)); }},
+      {"a clip off the pixel grid", [](QPainter& p) { p.setClipRect(QRectF(9.5, 4.25, 50, 61)); }},
+      {"a rounded view's clip", [=](QPainter& p) { p.setClipPath(rounded); }, CurvedClip::AroundTheView},
+      {"a clip inside a rounded view's clip",
+       [=](QPainter& p) {
+         p.setClipPath(rounded);
+         p.setClipRect(QRectF(0, 20, 96, 30), Qt::IntersectClip);
+       },
+       CurvedClip::AroundTheView},
+      {"the view's own rounded clip", [=](QPainter& p) { p.setClipPath(rounded); }, CurvedClip::TheViewsOwn},
+      {"half opaque", [](QPainter& p) { p.setOpacity(0.5); }},
+  };
+}
+
+std::vector<Drawing> drawings() {
+  const QImage opaque = picture(40, 30, false), seeThrough = picture(40, 30, true);
+  auto fill = [](QRectF r, QColor c) {
+    return Drawing{"", [=](QPainter& p, bool ownCurve) { ui::fillSolidRect(p, r, c, ownCurve); },
+                   [=](QPainter& p) { p.fillRect(r, c); }};
+  };
+  auto pictureAt = [](QRectF r, QImage image) {
+    return Drawing{"", [=](QPainter& p, bool) { ui::drawPicture(p, r, image); },
+                   [=](QPainter& p) { p.drawImage(r, image); }};
+  };
+  std::vector<Drawing> all = {
+      fill({10, 8, 40, 30}, QColor(20, 120, 40)),   fill({10.5, 8.25, 40, 30}, QColor(20, 120, 40)),
+      fill({0, 0, 96, 80}, QColor(0, 0, 255, 128)), pictureAt({12, 9, 40, 30}, opaque),
+      pictureAt({12.5, 9, 40, 30}, opaque),         pictureAt({12, 9, 60, 45}, opaque),
+      pictureAt({12, 9, 40, 30}, seeThrough),       pictureAt({-20, 30, 40, 30}, opaque),
+  };
+  const char* names[] = {
+      "a fill on whole pixels",    "a fill off the grid",         "a see-through fill over everything",
+      "a picture pixel for pixel", "a picture half a pixel over", "a picture scaled up",
+      "a see-through picture",     "a picture partly outside"};
+  for (std::size_t i = 0; i < all.size(); ++i) all[i].name = names[i];
+  return all;
+}
+
+TEST(DrawingRoutesTest, EveryFillAndPictureLeavesThePixelsQtsOwnDrawingLeaves) {
+  for (const PainterState& state : states())
+    for (const Drawing& drawing : drawings()) {
+      SCOPED_TRACE(std::string(drawing.name) + ", " + state.name);
+      const QImage kit = drawn(state, drawing.kitRoute);
+      const QImage plain = drawn(state, [&](QPainter& p, bool) { drawing.plainRoute(p); });
+      EXPECT_EQ(pixelsThatDiffer(kit, plain), 0) << "pixels differ from Qt's own drawing";
+    }
+}
+
+class DrawingTextTest : public uitest::UiTest {};
+
+// Qt's drawText at each line's baseline, placed by its measured width, as text was drawn before.
+void drawTextAsQtDoes(QPainter& p, const ui::TextLines& lines, const Font& font, double x, double y, double width,
+                      TextAlignment align) {
+  const QFont qf = ui::qtFont(font);
+  const QFontMetricsF fm(qf);
+  p.setFont(qf);
+  double top = y;
+  for (const QString& line : lines.lines) {
+    double lx = x;
+    if (align != TextAlignment::Left) {
+      const double w = fm.horizontalAdvance(line);
+      lx = align == TextAlignment::Center ? x + (width - w) / 2 : x + width - w;
+    }
+    p.drawText(QPointF(lx, top + lines.ascent), line);
+    top += lines.lineHeight;
+  }
+}
+
+TEST_F(DrawingTextTest, ShapedLinesLeaveThePixelsQtsDrawTextLeaves) {
+  const char* texts[] = {"红烧肉 家常做法", "Lumora 3.2 — fine", "肥而不腻，入口即化！（推荐）", "a",
+                         "第一行很长很长的菜谱简介会折到下一行再下一行"};
+  const Font fonts[] = {Font::system(14), Font::boldSystem(17), Font::system(12.5)};
+  const TextAlignment aligns[] = {TextAlignment::Left, TextAlignment::Center, TextAlignment::Right};
+  for (const char* text : texts)
+    for (const Font& font : fonts)
+      for (const TextAlignment align : aligns)
+        for (const double x : {4.0, 4.5}) {
+          SCOPED_TRACE(std::string(text) + " at " + std::to_string(font.size) + (font.bold ? " bold" : "") + ", x " +
+                       std::to_string(x) + ", alignment " + std::to_string(static_cast<int>(align)));
+          const ui::TextLines lines = ui::layoutText(QString::fromUtf8(text), font, 150, 0, LineBreakMode::WordWrap, 0);
+          auto draw = [&](bool shaped) {
+            QImage canvas(160, 120, QImage::Format_ARGB32_Premultiplied);
+            canvas.fill(Qt::white);
+            QPainter p(&canvas);
+            p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+            p.setPen(QColor(40, 30, 20));
+            if (shaped)
+              ui::drawTextLines(p, lines, x, 3.25, 150, align);
+            else
+              drawTextAsQtDoes(p, lines, font, x, 3.25, 150, align);
+            return canvas;
+          };
+          EXPECT_EQ(pixelsThatDiffer(draw(true), draw(false)), 0) << "pixels differ from Qt's drawText";
+        }
+}
+
+}  // namespace
