@@ -34,8 +34,8 @@ int& curvedClipsInForce();
 void fillSolidRect(QPainter& p, const QRectF& r, const QColor& color, bool clippedToCurve = false);
 // Draws `pixels` into `into` as QPainter::drawImage does, the same pixels. A smoothed draw sends
 // even a picture shown pixel for pixel through Qt's span filler, which hands a tall picture's rows
-// out to its thread pool and waits for them (a scroll's strip woke a dozen threads a frame); one
-// that lands pixel for pixel on whole pixels is copied row by row instead.
+// out to its thread pool and waits for them (a card's picture in a scroll's strip: six pieces);
+// one that lands pixel for pixel on whole pixels is copied row by row instead.
 void drawPicture(QPainter& p, const QRectF& into, const QImage& pixels);
 // Whether each edge of `r` lies on a whole pixel.
 bool onPixelGrid(const QRectF& r);
