@@ -144,31 +144,40 @@ void drawTextAsQtDoes(QPainter& p, const ui::TextLines& lines, const Font& font,
 }
 
 TEST_F(DrawingTextTest, ShapedLinesLeaveThePixelsQtsDrawTextLeaves) {
-  const char* texts[] = {"红烧肉 家常做法", "Lumora 3.2 — fine", "肥而不腻，入口即化！（推荐）", "a",
-                         "第一行很长很长的菜谱简介会折到下一行再下一行"};
+  // A line kept whole (one line, clipped) keeps the spaces at its ends, which count in its width.
+  const char* texts[] = {"红烧肉 家常做法",
+                         "Lumora 3.2 — fine",
+                         "肥而不腻，入口即化！（推荐）",
+                         "a",
+                         "第一行很长很长的菜谱简介会折到下一行再下一行",
+                         "  清蒸 鲈鱼   "};
   const Font fonts[] = {Font::system(14), Font::boldSystem(17), Font::system(12.5)};
   const TextAlignment aligns[] = {TextAlignment::Left, TextAlignment::Center, TextAlignment::Right};
   for (const char* text : texts)
     for (const Font& font : fonts)
       for (const TextAlignment align : aligns)
-        for (const double x : {4.0, 4.5}) {
-          SCOPED_TRACE(std::string(text) + " at " + std::to_string(font.size) + (font.bold ? " bold" : "") + ", x " +
-                       std::to_string(x) + ", alignment " + std::to_string(static_cast<int>(align)));
-          const ui::TextLines lines = ui::layoutText(QString::fromUtf8(text), font, 150, 0, LineBreakMode::WordWrap, 0);
-          auto draw = [&](bool shaped) {
-            QImage canvas(160, 120, QImage::Format_ARGB32_Premultiplied);
-            canvas.fill(Qt::white);
-            QPainter p(&canvas);
-            p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-            p.setPen(QColor(40, 30, 20));
-            if (shaped)
-              ui::drawTextLines(p, lines, x, 3.25, 150, align);
-            else
-              drawTextAsQtDoes(p, lines, font, x, 3.25, 150, align);
-            return canvas;
-          };
-          EXPECT_EQ(pixelsThatDiffer(draw(true), draw(false)), 0) << "pixels differ from Qt's drawText";
-        }
+        for (const double x : {4.0, 4.5})
+          for (const bool oneLine : {false, true}) {
+            SCOPED_TRACE(std::string(text) + " at " + std::to_string(font.size) + (font.bold ? " bold" : "") + ", x " +
+                         std::to_string(x) + ", alignment " + std::to_string(static_cast<int>(align)) +
+                         (oneLine ? ", one line" : ", wrapped"));
+            const ui::TextLines lines =
+                ui::layoutText(QString::fromUtf8(text), font, 150, 0,
+                               oneLine ? LineBreakMode::Clip : LineBreakMode::WordWrap, oneLine);
+            auto draw = [&](bool shaped) {
+              QImage canvas(160, 120, QImage::Format_ARGB32_Premultiplied);
+              canvas.fill(Qt::white);
+              QPainter p(&canvas);
+              p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+              p.setPen(QColor(40, 30, 20));
+              if (shaped)
+                ui::drawTextLines(p, lines, x, 3.25, 150, align);
+              else
+                drawTextAsQtDoes(p, lines, font, x, 3.25, 150, align);
+              return canvas;
+            };
+            EXPECT_EQ(pixelsThatDiffer(draw(true), draw(false)), 0) << "pixels differ from Qt's drawText";
+          }
 }
 
 }  // namespace

@@ -155,10 +155,10 @@ QFont qtFont(const Font& font) {
 
 namespace {
 
-// Shapes a line once, as QPainter::drawText would each time it draws it.
-ShapedLine shapeLine(const QString& line, const QFont& font, const QFontMetricsF& fm) {
+// Shapes a line once, as QPainter::drawText would each time it draws it; its width is the shaped
+// glyphs' advance, which QFontMetricsF::horizontalAdvance would shape the line again to find.
+ShapedLine shapeLine(const QString& line, const QFont& font) {
   ShapedLine shaped;
-  shaped.advance = fm.horizontalAdvance(line);
   QTextLayout layout(line, font);
   layout.setCacheEnabled(true);
   layout.beginLayout();
@@ -166,6 +166,7 @@ ShapedLine shapeLine(const QString& line, const QFont& font, const QFontMetricsF
   layout.endLayout();
   if (!text.isValid()) return shaped;
   shaped.ascent = text.ascent();
+  shaped.advance = text.horizontalAdvance();
   shaped.runs = text.glyphRuns();
   return shaped;
 }
@@ -217,7 +218,7 @@ TextLines layoutTextAfresh(const QString& text, const Font& font, double width, 
     for (QString& line : out.lines) line = fm.elidedText(line, elideFor(mode), width);
   }
   for (const QString& line : out.lines) {
-    out.shaped << shapeLine(line, qf, fm);
+    out.shaped << shapeLine(line, qf);
     out.width = std::max(out.width, out.shaped.back().advance);
   }
   return out;
