@@ -23,6 +23,10 @@ QImage toQImage(const Image& image) { return image.impl() ? image.impl()->image 
 
 Image fromQImage(QImage image) {
   if (image.isNull()) return Image();
+  // Kept in the formats the screen is drawn in: Qt copies or blends those a row at a time, and
+  // converts any other (a PNG's straight alpha, a palette, grey) piece by piece on every draw.
+  if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32_Premultiplied)
+    image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
   return Image(std::make_shared<const Image::Impl>(Image::Impl{std::move(image)}));
 }
 
