@@ -32,6 +32,8 @@ class Image {
   static Result<Image> named(const std::string& name);
 
   bool isNull() const;
+  // Whether it has no see-through pixel: a picture without alpha.
+  bool isOpaque() const;
   int width() const;
   int height() const;
 

@@ -88,6 +88,7 @@ Result<Image> Image::load(const std::filesystem::path& path) {
 Result<Image> Image::named(const std::string& name) { return load(Paths::resource(name)); }
 
 bool Image::isNull() const { return !impl_ || impl_->image.isNull(); }
+bool Image::isOpaque() const { return !isNull() && !impl_->image.hasAlphaChannel(); }
 int Image::width() const { return impl_ ? impl_->image.width() : 0; }
 int Image::height() const { return impl_ ? impl_->image.height() : 0; }
 

@@ -135,6 +135,15 @@ void ImageView::draw(Painter& painter, const Rect&) {
   painter.drawImage(shown, contentRect(mode_, imageSize(shown), bounds()));
 }
 
+// An opaque picture that fills the view (scaled to fill, or larger than it) leaves none of the
+// background to see.
+bool ImageView::drawingHidesBackground() const {
+  const Image& shown = shownImage();
+  if (!shown.isOpaque()) return false;
+  const Rect b = bounds(), at = contentRect(mode_, imageSize(shown), b);
+  return at.minX() <= b.minX() && at.minY() <= b.minY() && at.maxX() >= b.maxX() && at.maxY() >= b.maxY();
+}
+
 void ImageView::describe(std::string& out) const {
   if (animating_ && !frames_.empty()) {
     ui::dumpPicture(out, "image", frames_.front());

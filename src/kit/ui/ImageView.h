@@ -57,6 +57,7 @@ class ImageView : public View {
 
   Size sizeThatFits(Size available) const override;
   void draw(Painter& painter, const Rect& dirty) override;
+  bool drawingHidesBackground() const override;
   void describe(std::string& out) const override;
 
  protected:

@@ -105,6 +105,9 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   void setNeedsDisplay();
   // Custom drawing, in bounds coordinates, before the subviews are drawn over it.
   virtual void draw(Painter& painter, const Rect& dirty);
+  // Whether draw() covers all of its bounds with opaque pixels: its background is then not drawn
+  // under it, where it could not show.
+  virtual bool drawingHidesBackground() const { return false; }
   // Drawing over the subviews (scroll indicators), in bounds coordinates.
   virtual void drawAfterSubviews(Painter&) {}
   virtual Size sizeThatFits(Size /*available*/) const { return frame_.size; }

@@ -1,7 +1,7 @@
 // The painter's quicker routes leave every pixel as Qt's own drawing leaves it: a solid fill and a
 // picture (antialiasing or smoothing turned off where they change nothing), each drawn both ways
-// under every painter state; and text drawn from the glyphs shaped when it was laid out, beside
-// Qt's drawText, which shapes it again.
+// under every painter state; text drawn from the glyphs shaped when it was laid out, beside Qt's
+// drawText, which shapes it again; and a picture view drawn without the background it hides.
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "kit/qt/Convert.h"
 #include "kit/qt/ui/PainterImpl.h"
 #include "kit/qt/ui/TextEngine.h"
+#include "kit/ui/ImageView.h"
 #include "kit/ui/UiFixture.h"
 
 namespace {
@@ -90,13 +92,13 @@ std::vector<PainterState> states() {
 }
 
 std::vector<Drawing> drawings() {
-  const QImage opaque = picture(40, 30, false), seeThrough = picture(40, 30, true);
+  const QImage opaque = picture(40, 30, false), seeThrough = picture(40, 30, true), tall = picture(20, 200, true);
   auto fill = [](QRectF r, QColor c) {
     return Drawing{"", [=](QPainter& p, bool ownCurve) { ui::fillSolidRect(p, r, c, ownCurve); },
                    [=](QPainter& p) { p.fillRect(r, c); }};
   };
   auto pictureAt = [](QRectF r, QImage image) {
-    return Drawing{"", [=](QPainter& p, bool) { ui::drawPicture(p, r, image); },
+    return Drawing{"", [=](QPainter& p, bool ownCurve) { ui::drawPicture(p, r, image, ownCurve); },
                    [=](QPainter& p) { p.drawImage(r, image); }};
   };
   std::vector<Drawing> all = {
@@ -104,11 +106,12 @@ std::vector<Drawing> drawings() {
       fill({0, 0, 96, 80}, QColor(0, 0, 255, 128)), pictureAt({12, 9, 40, 30}, opaque),
       pictureAt({12.5, 9, 40, 30}, opaque),         pictureAt({12, 9, 60, 45}, opaque),
       pictureAt({12, 9, 40, 30}, seeThrough),       pictureAt({-20, 30, 40, 30}, opaque),
+      pictureAt({30, -60, 20, 200}, tall),
   };
   const char* names[] = {
       "a fill on whole pixels",    "a fill off the grid",         "a see-through fill over everything",
       "a picture pixel for pixel", "a picture half a pixel over", "a picture scaled up",
-      "a see-through picture",     "a picture partly outside"};
+      "a see-through picture",     "a picture partly outside",    "a picture taller than a band"};
   for (std::size_t i = 0; i < all.size(); ++i) all[i].name = names[i];
   return all;
 }
@@ -178,6 +181,60 @@ TEST_F(DrawingTextTest, ShapedLinesLeaveThePixelsQtsDrawTextLeaves) {
             };
             EXPECT_EQ(pixelsThatDiffer(draw(true), draw(false)), 0) << "pixels differ from Qt's drawText";
           }
+}
+
+// A picture view whose own drawing hides its background leaves it undrawn: the pixels are those
+// of the same view with its background drawn under the picture, whatever the picture, its fit,
+// the view's place, fading and corners.
+class DrawnWithItsBackground : public ImageView {
+ public:
+  using ImageView::ImageView;
+  bool drawingHidesBackground() const override { return false; }
+};
+
+class PictureViewDrawingTest : public uitest::UiTest {};
+
+TEST_F(PictureViewDrawingTest, APictureThatHidesItsBackgroundLeavesThePixelsOfBoth) {
+  struct Case {
+    const char* name;
+    bool opaque;
+    ContentMode mode;
+    Rect frame;
+    std::function<void(ImageView&)> dress;
+  };
+  const std::vector<Case> cases = {
+      {"an opaque picture scaled to fill", true, ContentMode::ScaleToFill, {6, 5, 60, 40}, {}},
+      {"an opaque picture filling and cut", true, ContentMode::ScaleAspectFill, {6, 5, 30, 40}, {}},
+      {"an opaque picture fitted inside", true, ContentMode::ScaleAspectFit, {6, 5, 30, 40}, {}},
+      {"a see-through picture", false, ContentMode::ScaleToFill, {6, 5, 60, 40}, {}},
+      {"a view off the pixel grid", true, ContentMode::ScaleToFill, {6.5, 5.25, 60, 40}, {}},
+      {"a faded view", true, ContentMode::ScaleToFill, {6, 5, 60, 40}, [](ImageView& v) { v.setAlpha(0.5); }},
+      {"a rounded view",
+       true,
+       ContentMode::ScaleToFill,
+       {6, 5, 60, 40},
+       [](ImageView& v) {
+         v.setCornerRadius(9);
+         v.setClipsToBounds(true);
+       }},
+  };
+  auto render = [](const Case& c, std::shared_ptr<ImageView> view) {
+    auto holder = std::make_shared<View>(Rect{0, 0, 80, 60});
+    holder->setBackgroundColor(Color::white());
+    view->setFrame(c.frame);
+    view->setBackgroundColor(Color::rgb(200, 30, 30));
+    view->setContentMode(c.mode);
+    view->setImage(fromQImage(picture(40, 30, !c.opaque)));
+    if (c.dress) c.dress(*view);
+    holder->addSubview(view);
+    return toQImage(holder->renderImage());
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QImage drawn = render(c, std::make_shared<ImageView>());
+    const QImage expected = render(c, std::make_shared<DrawnWithItsBackground>());
+    EXPECT_EQ(pixelsThatDiffer(drawn, expected), 0) << "the background shows where it was left out";
+  }
 }
 
 }  // namespace

@@ -180,6 +180,72 @@ TEST_F(ScreenScrollTest, RoundedCardsShowWhatDrawingAfreshShows) {
   }
 }
 
+// A strip that one view's background covers whole is drawn from that view up, what lies under it
+// left out: whether the view is plain, rounded, faded, see-through, larger than the row that clips
+// it, cut short by a view that clips it or under a see-through view, the display shows what drawing
+// the screen afresh shows.
+TEST_F(ScreenScrollTest, AStripOneViewCoversShowsWhatDrawingAfreshShows) {
+  struct Case {
+    const char* what;
+    std::function<void(View& card, View& row)> dress;
+  };
+  const std::vector<Case> cases = {
+      {"a plain card as tall as the row", [](View&, View&) {}},
+      {"a rounded card", [](View& card, View&) { card.setCornerRadius(14); }},
+      {"a faded card", [](View& card, View&) { card.setAlpha(0.5); }},
+      {"a see-through card", [](View& card, View&) { card.setBackgroundColor(Color::rgb(20, 160, 90, 0.5)); }},
+      {"a card taller than the row that clips it",
+       [](View& card, View&) {
+         card.setFrame({card.frame().x(), -30, card.frame().width(), 260});
+       }},
+      {"a card cut short by a view that clips it",
+       [](View& card, View& row) {
+         auto holder = std::make_shared<View>(Rect{card.frame().x(), 0, card.frame().width(), 150});
+         holder->setClipsToBounds(true);
+         std::shared_ptr<View> kept = card.shared_from_this();
+         card.removeFromSuperview();
+         card.setFrame({0, 0, holder->frame().width(), 200});
+         holder->addSubview(kept);
+         row.addSubview(holder);
+         // Under the part cut away, drawn before the card: the strip shows it there.
+         auto floor = std::make_shared<Label>(Rect{0, 160, 1200, 30});
+         floor->setText("地板上的字 一二三四五六七八九十 地板上的字 一二三四五六七八九十");
+         row.insertSubview(floor, 0);
+       }},
+      {"a card under a see-through view",
+       [](View& card, View& row) {
+         auto veil = std::make_shared<View>(card.frame().insetBy(-20, 40));
+         veil->setBackgroundColor(Color::rgb(255, 255, 255, 0.4));
+         row.addSubview(veil);
+       }},
+  };
+  row_->setHidden(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto row = std::make_shared<ScrollView>(Rect{0, 100, 300, 200});
+    row->setContentSize({1200, 200});
+    for (int i = 0; i < 3; ++i) {
+      auto card = std::make_shared<View>(Rect{330.0 + 250 * i, 0, 200, 200});
+      card->setBackgroundColor(Color::rgb(200, 60 + 60 * i, 40));
+      card->setClipsToBounds(true);
+      auto label = std::make_shared<Label>(Rect{10, 80, 180, 30});
+      label->setText("整张卡片 " + std::to_string(i));
+      card->addSubview(label);
+      row->addSubview(card);
+      c.dress(*card, *row);
+    }
+    ASSERT_TRUE(paintedAfter([&] { page_->addSubview(row); }));
+    // Steps of 13 points take the strip at the row's right edge into the first card, across its
+    // middle and out over its far edge into the gap.
+    for (int step = 1; step <= 24; ++step) {
+      SCOPED_TRACE(step);
+      ASSERT_TRUE(paintedAfter([&] { row->setContentOffset({13.0 * step, 0}); }));
+      ASSERT_EQ(rowsThatDiffer(), "");
+    }
+    ASSERT_TRUE(paintedAfter([&] { row->removeFromSuperview(); }));
+  }
+}
+
 // Whatever way a scroll is drawn (pixels moved, or the row drawn again where they cannot be), the
 // display ends as drawing the screen afresh shows it; drawing the row again still leaves the rest of
 // the screen alone.

@@ -117,6 +117,11 @@ int& curvedClipsInForce() {
   return count;
 }
 
+RedrawnArea& redrawnArea() {
+  thread_local RedrawnArea area;
+  return area;
+}
+
 void fillSolidRect(QPainter& p, const QRectF& r, const QColor& color, bool clippedToCurve) {
   const bool antialiased = p.testRenderHint(QPainter::Antialiasing);
   if (!antialiased || p.transform().type() > QTransform::TxScale) return p.fillRect(r, color);
@@ -130,7 +135,7 @@ void fillSolidRect(QPainter& p, const QRectF& r, const QColor& color, bool clipp
   p.setRenderHint(QPainter::Antialiasing, true);
 }
 
-void drawPicture(QPainter& p, const QRectF& into, const QImage& pixels) {
+void drawPicture(QPainter& p, const QRectF& into, const QImage& pixels, bool clippedToCurve) {
   // See-through, Qt's two routes round the blend apart.
   if (!p.testRenderHint(QPainter::SmoothPixmapTransform) || p.transform().type() > QTransform::TxTranslate ||
       p.opacity() < 1 || pixels.devicePixelRatio() != 1)
@@ -141,21 +146,35 @@ void drawPicture(QPainter& p, const QRectF& into, const QImage& pixels) {
     return p.drawImage(into, pixels);
   // Pixel for pixel onto whole pixels, smoothing changes nothing: without it Qt copies the rows.
   p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-  p.drawImage(into.topLeft(), pixels);
+  if (p.hasClipping() && (clippedToCurve || curvedClipsInForce() > 0)) {
+    // Under a curve Qt cannot copy: it blends the rows as spans, and hands more than 96 of them at
+    // once to its thread pool and waits for it. In bands of fewer rows the same rows are blended
+    // here, without waking a thread (a card's picture under its rounded corners: six).
+    constexpr int kBandRows = 64;
+    for (int top = 0; top < pixels.height(); top += kBandRows)
+      p.drawImage(into.topLeft() + QPointF(0, top), pixels, QRect(0, top, pixels.width(), kBandRows));
+  } else {
+    p.drawImage(into.topLeft(), pixels);
+  }
   p.setRenderHint(QPainter::SmoothPixmapTransform, true);
 }
 
 }  // namespace ui
 
-void Painter::save() { impl_->painter->save(); }
+// A save of the view's own lies above the one its drawing is put back from, so that its restore
+// finds the state it saved.
+void Painter::save() { impl_->changingState().save(); }
 void Painter::restore() { impl_->painter->restore(); }
-void Painter::translate(double dx, double dy) { impl_->painter->translate(dx, dy); }
-void Painter::scale(double sx, double sy) { impl_->painter->scale(sx, sy); }
-void Painter::rotate(double radians) { impl_->painter->rotate(radians * 180 / std::numbers::pi); }
+void Painter::translate(double dx, double dy) { impl_->changingState().translate(dx, dy); }
+void Painter::scale(double sx, double sy) { impl_->changingState().scale(sx, sy); }
+void Painter::rotate(double radians) { impl_->changingState().rotate(radians * 180 / std::numbers::pi); }
 void Painter::concat(const AffineTransform& t) {
-  impl_->painter->setTransform(QTransform(t.a, t.b, t.c, t.d, t.tx, t.ty), true);
+  impl_->changingState().setTransform(QTransform(t.a, t.b, t.c, t.d, t.tx, t.ty), true);
 }
-void Painter::setAlpha(double alpha) { impl_->painter->setOpacity(impl_->painter->opacity() * alpha); }
+void Painter::setAlpha(double alpha) {
+  QPainter& p = impl_->changingState();
+  p.setOpacity(p.opacity() * alpha);
+}
 void Painter::setFillColor(const Color& c) { impl_->fill = ui::qtColor(c); }
 void Painter::setStrokeColor(const Color& c) { impl_->stroke = ui::qtColor(c); }
 void Painter::setLineWidth(double w) { impl_->lineWidth = w; }
@@ -197,18 +216,19 @@ void Painter::strokePath(const Path& path) {
 }
 
 void Painter::clipToRect(const Rect& r) {
-  if (impl_->painter->transform().type() > QTransform::TxScale) impl_->clippedToCurve = true;
-  impl_->painter->setClipRect(ui::qtRect(r), Qt::IntersectClip);
+  QPainter& p = impl_->changingState();
+  if (p.transform().type() > QTransform::TxScale) impl_->clippedToCurve = true;
+  p.setClipRect(ui::qtRect(r), Qt::IntersectClip);
 }
 
 void Painter::clipToPath(const Path& path) {
   impl_->clippedToCurve = true;
-  impl_->painter->setClipPath(ui::qtPath(path), Qt::IntersectClip);
+  impl_->changingState().setClipPath(ui::qtPath(path), Qt::IntersectClip);
 }
 
 void Painter::drawImage(const Image& image, const Rect& into) {
   if (image.isNull() || into.isEmpty()) return;
-  ui::drawPicture(*impl_->painter, ui::qtRect(into), image.impl()->image);
+  ui::drawPicture(*impl_->painter, ui::qtRect(into), image.impl()->image, impl_->clippedToCurve);
 }
 
 void Painter::drawImageTiled(const Image& image, const Rect& area) {
@@ -314,10 +334,11 @@ void Painter::drawText(std::string_view text, const Rect& rect, const Font& font
                        LineBreakMode mode, int maxLines) {
   const ui::TextLines lines = ui::layoutText(toQString(text), font, rect.width(), rect.height(), mode, maxLines);
   QPainter& p = *impl_->painter;
-  p.save();
+  // The pen alone changes: put back as it was, cheaper than a save of the painter's whole state.
+  const QPen pen = p.pen();
   p.setPen(impl_->fill);
   ui::drawTextLines(p, lines, rect.x(), rect.y() + (rect.height() - lines.height()) / 2, rect.width(), align);
-  p.restore();
+  p.setPen(pen);
 }
 
 }  // namespace kit

@@ -17,6 +17,25 @@ struct Painter::Impl {
   // Whether the view's own drawing clipped to a curve, or to a rectangle turned off the pixel axes.
   // Kept until its drawing ends, though a restore in it may have lifted the clip.
   bool clippedToCurve = false;
+  // Whether the painter's state was saved when the view's drawing first went to change it (a
+  // transform, an alpha, a clip): only then is there anything to put back after it. Most views only
+  // fill and draw, and a QPainter save copies its whole state.
+  bool stateSaved = false;
+
+  // The painter, its state saved first if this drawing has not changed it yet.
+  QPainter& changingState() {
+    if (!stateSaved) {
+      painter->save();
+      stateSaved = true;
+    }
+    return *painter;
+  }
+  // Puts back what the drawing changed of the painter's state.
+  void putStateBack() {
+    if (!stateSaved) return;
+    painter->restore();
+    stateSaved = false;
+  }
 };
 
 namespace ui {
@@ -27,6 +46,13 @@ QRectF qtRect(const Rect& r);
 // axes) the views being drawn on this thread are under. Qt traces such a clip with the antialiasing
 // of the moment, and traces it again whenever that changes.
 int& curvedClipsInForce();
+// The part of a painter's device that the renderer is drawing again (a scroll's strip), in device
+// pixels: drawing elsewhere on that painter is clipped away. No painter while the whole is drawn.
+struct RedrawnArea {
+  const QPainter* painter = nullptr;
+  QRect onDevice;
+};
+RedrawnArea& redrawnArea();
 // Fills `r` with `color` as QPainter::fillRect does, the same pixels; where `r` lands on whole
 // pixels it is filled as the block of pixels it is, for an antialiased fill sends even a plain
 // rectangle through Qt's scanline rasterizer (a screen's black fill cost a scroll's strip more than
@@ -35,8 +61,9 @@ void fillSolidRect(QPainter& p, const QRectF& r, const QColor& color, bool clipp
 // Draws `pixels` into `into` as QPainter::drawImage does, the same pixels. A smoothed draw sends
 // even a picture shown pixel for pixel through Qt's span filler, which hands a tall picture's rows
 // out to its thread pool and waits for them (a card's picture in a scroll's strip: six pieces);
-// one that lands pixel for pixel on whole pixels is copied row by row instead.
-void drawPicture(QPainter& p, const QRectF& into, const QImage& pixels);
+// one that lands pixel for pixel on whole pixels is copied row by row instead, or under a clip
+// traced from a curve (`clippedToCurve`, or one in force) blended in bands too short for the pool.
+void drawPicture(QPainter& p, const QRectF& into, const QImage& pixels, bool clippedToCurve = false);
 // Whether each edge of `r` lies on a whole pixel.
 bool onPixelGrid(const QRectF& r);
 }  // namespace ui

@@ -6,6 +6,7 @@
 #include "kit/Log.h"
 #include "kit/qt/Convert.h"
 #include "kit/qt/ImageImpl.h"
+#include "kit/qt/ui/CoveringView.h"
 #include "kit/qt/ui/PainterImpl.h"
 #include "kit/qt/ui/StatusBarClock.h"
 #include "kit/qt/ui/TextEngine.h"
@@ -22,6 +23,16 @@ int gLayerDepth = 0;
 
 // The screen's area being redrawn, when only part of it is (renderScreen's).
 const QRegion* gRedrawn = nullptr;
+
+// The view whose background hides all that is drawn before it in the area being redrawn, and
+// whether the drawing has yet to reach it: until then only the views on the way to it are entered,
+// and nothing of theirs is drawn.
+const View* gCover = nullptr;
+bool gBeforeCover = false;
+
+// Whether `v` lies on the way to the covering view (is it, or holds it), while the drawing has yet
+// to reach that view. Views before it that do not hold it are not drawn at all.
+bool onTheWayToCover(const View& v) { return &v == gCover || gCover->isDescendantOf(&v); }
 
 // Drawing a little past its bounds (an antialiased edge, a shadow, a glyph's overhang) still counts
 // as drawing inside them: the margin, in screen points.
@@ -88,10 +99,11 @@ void renderSubviewsWithin(QPainter& p, const View& v, const Rect& b) {
 // The painter in the view's own coordinates.
 void renderSubviews(QPainter& p, const View& v) {
   const Rect b = v.bounds();
-  p.save();
-  p.translate(-b.x(), -b.y());
+  const QTransform outer = p.transform();
+  const bool scrolled = b.x() != 0 || b.y() != 0;
+  if (scrolled) p.translate(-b.x(), -b.y());
   renderSubviewsWithin(p, v, b);
-  p.restore();
+  if (scrolled) p.setTransform(outer);
 }
 
 // The view's own content, subviews and border, in its own coordinates. Outside the area being
@@ -101,53 +113,65 @@ void renderContent(QPainter& p, const View& v, const QRectF& local) {
     if (!v.clipsToBounds()) renderSubviews(p, v);
     return;
   }
+  if (gBeforeCover && &v == gCover) gBeforeCover = false;
+  // A view holding the covering view is covered where it draws before its subviews.
+  const bool covered = gBeforeCover;
   const double radius = radiusThere(p, local, v.cornerRadius(), v.borderWidth());
-  if (!v.backgroundColor().isClear()) {
+  // A view's own opaque drawing over all of it hides its background, where the background is a
+  // plain rectangle of whole pixels drawn at full strength.
+  const bool backgroundHidden =
+      radius <= 0 && p.opacity() >= 1 && v.drawingHidesBackground() && onPixelGrid(p.transform().mapRect(local));
+  if (!covered && !backgroundHidden && !v.backgroundColor().isClear()) {
     if (radius > 0)
       p.fillPath(outline(local, radius), qtColor(v.backgroundColor()));
     else
       fillSolidRect(p, local, qtColor(v.backgroundColor()));
   }
   const View::Extras* x = v.extras();
-  if (x && x->hasPattern && !x->pattern.isNull()) {
+  if (!covered && x && x->hasPattern && !x->pattern.isNull()) {
     p.save();
     if (radius > 0) p.setClipPath(outline(local, radius), Qt::IntersectClip);
     p.drawTiledPixmap(local, QPixmap::fromImage(x->pattern.impl()->image));
     p.restore();
   }
   const Rect b = v.bounds();
-  // Most views neither clip nor scroll their content: then the state drawing them changes is only
-  // what the saves around their own drawing put back, and a painter's save copies all of it.
-  const bool ownState = v.clipsToBounds() || b.x() != 0 || b.y() != 0;
+  // Drawing here leaves the painter's state as it found it, for the caller puts back only its
+  // transform and opacity: a clip is saved and restored (a QPainter save copies the whole state),
+  // a scroll's offset is undone, and a view's drawing is put back by what it changed (PainterImpl.h).
+  const QTransform outer = p.transform();
+  const bool scrolled = b.x() != 0 || b.y() != 0;
   const bool curvedClip = v.clipsToBounds() && (radius > 0 || p.transform().type() > QTransform::TxScale);
-  if (ownState) {
+  if (v.clipsToBounds()) {
     p.save();
-    if (v.clipsToBounds()) {
-      if (radius > 0)
-        p.setClipPath(outline(local, radius), Qt::IntersectClip);
-      else
-        p.setClipRect(local, Qt::IntersectClip);
-    }
-    p.translate(-b.x(), -b.y());
+    if (radius > 0)
+      p.setClipPath(outline(local, radius), Qt::IntersectClip);
+    else
+      p.setClipRect(local, Qt::IntersectClip);
   }
+  if (scrolled) p.translate(-b.x(), -b.y());
   if (curvedClip) ++curvedClipsInForce();
   Painter::Impl impl;
   impl.painter = &p;
   Painter painter(&impl);
-  p.save();
-  const_cast<View&>(v).draw(painter, b);
-  p.restore();
+  if (!covered) const_cast<View&>(v).draw(painter, b);
+  impl.putStateBack();
   renderSubviewsWithin(p, v, b);
-  p.save();
   const_cast<View&>(v).drawAfterSubviews(painter);
-  p.restore();
+  impl.putStateBack();
   if (curvedClip) --curvedClipsInForce();
-  if (ownState) p.restore();
+  if (v.clipsToBounds())
+    p.restore();
+  else if (scrolled)
+    p.setTransform(outer);
   if (v.borderWidth() > 0) {
     const double w = v.borderWidth();
+    const QPen pen = p.pen();
+    const QBrush brush = p.brush();
     p.setPen(QPen(qtColor(v.borderColor()), w));
     p.setBrush(Qt::NoBrush);
     p.drawPath(outline(local.adjusted(w / 2, w / 2, -w / 2, -w / 2), std::max(0.0, radius - w / 2)));
+    p.setPen(pen);
+    p.setBrush(brush);
   }
 }
 
@@ -178,7 +202,7 @@ QImage makeCanvas(Size size, double scale) {
 }
 
 void renderView(QPainter& p, const View& v) {
-  if (v.isHidden()) return;
+  if (v.isHidden() || (gBeforeCover && !onTheWayToCover(v))) return;
   Animator& animator = Animator::shared();
   const bool animating = animator.animating(v);
   const Rect f = animating ? animator.presentationFrame(v) : v.frame();
@@ -186,14 +210,17 @@ void renderView(QPainter& p, const View& v) {
   if (alpha <= 0.004) return;
   const AffineTransform t = animating ? animator.presentationTransform(v) : v.transform();
   const Point bounce = animating ? animator.bounceOffset(v) : Point{};
-  p.save();
+  // What drawing the view changes of the painter is put back by each step that changed it; here
+  // its place and opacity.
+  const QTransform outer = p.transform();
+  const double outerOpacity = p.opacity();
   p.translate(f.x() + bounce.x, f.y() + bounce.y);
   if (!t.isIdentity()) {
     p.translate(f.width() / 2, f.height() / 2);
     p.setTransform(QTransform(t.a, t.b, t.c, t.d, t.tx, t.ty), true);
     p.translate(-f.width() / 2, -f.height() / 2);
   }
-  p.setOpacity(p.opacity() * alpha);
+  if (alpha < 1) p.setOpacity(outerOpacity * alpha);
   const QRectF local(0, 0, f.width(), f.height());
   reportPainted(p, v, local);
   if (v.extras() && v.extras()->hasMask) {
@@ -202,16 +229,23 @@ void renderView(QPainter& p, const View& v) {
   } else {
     renderContent(p, v, local);
   }
-  p.restore();
+  p.setTransform(outer);
+  if (alpha < 1) p.setOpacity(outerOpacity);
 }
 
 void renderScreen(QPainter& p, const QRegion* redrawn) {
   gRedrawn = redrawn;
+  redrawnArea() = redrawn ? RedrawnArea{&p, redrawn->boundingRect()} : RedrawnArea{};
   layoutAllWindows();
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
+  // A view that paints the whole of a redrawn area hides what lies under it there (the screen's
+  // black, the window's and each container's background): it is not drawn. Views drawn under a
+  // paint listener are all shown to it.
+  gCover = redrawn && !screenPaintListener() ? topmostCoveringView(redrawn->boundingRect()) : nullptr;
+  gBeforeCover = gCover != nullptr;
   const Rect screen = Screen::bounds();
-  fillSolidRect(p, QRectF(0, 0, screen.width(), screen.height()), Qt::black);
+  if (!gCover) fillSolidRect(p, QRectF(0, 0, screen.width(), screen.height()), Qt::black);
   Application* app = Application::shared();
   const bool statusBar = app && !app->isStatusBarHidden();
   bool statusDrawn = false;
@@ -239,6 +273,9 @@ void renderScreen(QPainter& p, const QRegion* redrawn) {
   }
   drawStatusBar();
   gRedrawn = nullptr;
+  redrawnArea() = {};
+  gCover = nullptr;
+  gBeforeCover = false;
 }
 
 }  // namespace kit::ui

@@ -15,6 +15,7 @@
 
 #include "kit/Log.h"
 #include "kit/qt/Convert.h"
+#include "kit/qt/ui/PainterImpl.h"
 #include "kit/qt/ui/TextEngine.h"
 #include "kit/ui/TextLayout.h"
 
@@ -258,14 +259,56 @@ TextLines layoutText(const QString& text, const Font& font, double width, double
   return lines;
 }
 
+namespace {
+
+// The part of the painter's space that the renderer is drawing again, widened by `margin` on each
+// side; everything when it draws the whole, or its space is turned.
+QRectF shownPart(const QPainter& p, double margin) {
+  const RedrawnArea& area = redrawnArea();
+  if (area.painter != &p || p.transform().type() > QTransform::TxScale) return QRectF(-1e9, -1e9, 2e9, 2e9);
+  return p.transform().inverted().mapRect(QRectF(area.onDevice)).adjusted(-margin, -margin, margin, margin);
+}
+
+// The glyphs of `run` from the first to the last one whose origin lies within [left, right] (the
+// whole run when all do); an empty run when none does.
+QGlyphRun glyphsWithin(const QGlyphRun& run, double originX, double left, double right) {
+  const QList<QPointF> positions = run.positions();
+  qsizetype first = -1, last = -1;
+  for (qsizetype i = 0; i < positions.size(); ++i) {
+    const double at = originX + positions[i].x();
+    if (at < left || at > right) continue;
+    if (first < 0) first = i;
+    last = i;
+  }
+  if (first == 0 && last == positions.size() - 1) return run;
+  QGlyphRun part = run;
+  if (first < 0) {
+    part.clear();
+    return part;
+  }
+  part.setGlyphIndexes(run.glyphIndexes().mid(first, last - first + 1));
+  part.setPositions(positions.mid(first, last - first + 1));
+  return part;
+}
+
+}  // namespace
+
 void drawTextLines(QPainter& p, const TextLines& lines, double x, double y, double width, TextAlignment align) {
+  // Qt clips each glyph it is handed on its own, at a cost: a label across a scroll's strip hands
+  // it only the glyphs near the strip. A glyph's ink lies within a line's height of its origin.
+  const QRectF shown = shownPart(p, lines.lineHeight);
   double top = y;
   for (const ShapedLine& line : lines.shaped) {
     double lx = x;
     if (align != TextAlignment::Left)
       lx = align == TextAlignment::Center ? x + (width - line.advance) / 2 : x + width - line.advance;
     const QPointF origin(lx, top + lines.ascent - line.ascent);
-    for (const QGlyphRun& run : line.runs) p.drawGlyphRun(origin, run);
+    if (top <= shown.bottom() && top + lines.lineHeight >= shown.top()) {
+      for (const QGlyphRun& run : line.runs) {
+        const QGlyphRun part = glyphsWithin(run, origin.x(), shown.left(), shown.right());
+        if (!part.isEmpty()) p.drawGlyphRun(origin, part);
+      }
+    }
     top += lines.lineHeight;
   }
 }
