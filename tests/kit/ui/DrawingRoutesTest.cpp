@@ -101,17 +101,63 @@ std::vector<Drawing> drawings() {
     return Drawing{"", [=](QPainter& p, bool ownCurve) { ui::drawPicture(p, r, image, ownCurve); },
                    [=](QPainter& p) { p.drawImage(r, image); }};
   };
-  std::vector<Drawing> all = {
-      fill({10, 8, 40, 30}, QColor(20, 120, 40)),   fill({10.5, 8.25, 40, 30}, QColor(20, 120, 40)),
-      fill({0, 0, 96, 80}, QColor(0, 0, 255, 128)), pictureAt({12, 9, 40, 30}, opaque),
-      pictureAt({12.5, 9, 40, 30}, opaque),         pictureAt({12, 9, 60, 45}, opaque),
-      pictureAt({12, 9, 40, 30}, seeThrough),       pictureAt({-20, 30, 40, 30}, opaque),
-      pictureAt({30, -60, 20, 200}, tall),
+  auto rounded = [](QRectF r, double radius, QColor c) {
+    return Drawing{"", [=](QPainter& p, bool ownCurve) { ui::fillRoundedRect(p, r, radius, c, ownCurve); },
+                   [=](QPainter& p) {
+                     QPainterPath path;
+                     path.addRoundedRect(r, radius, radius);
+                     p.fillPath(path, c);
+                   }};
   };
-  const char* names[] = {
-      "a fill on whole pixels",    "a fill off the grid",         "a see-through fill over everything",
-      "a picture pixel for pixel", "a picture half a pixel over", "a picture scaled up",
-      "a see-through picture",     "a picture partly outside",    "a picture taller than a band"};
+  auto border = [](QRectF r, double radius, double width, QColor c) {
+    return Drawing{"", [=](QPainter& p, bool ownCurve) { ui::strokeRoundedBorder(p, r, radius, width, c, ownCurve); },
+                   [=](QPainter& p) {
+                     QPainterPath path;
+                     const QRectF middle = r.adjusted(width / 2, width / 2, -width / 2, -width / 2);
+                     const double middleRadius = std::max(0.0, radius - width / 2);
+                     if (middleRadius > 0)
+                       path.addRoundedRect(middle, middleRadius, middleRadius);
+                     else
+                       path.addRect(middle);
+                     p.setPen(QPen(c, width));
+                     p.setBrush(Qt::NoBrush);
+                     p.drawPath(path);
+                   }};
+  };
+  std::vector<Drawing> all = {
+      fill({10, 8, 40, 30}, QColor(20, 120, 40)),
+      fill({10.5, 8.25, 40, 30}, QColor(20, 120, 40)),
+      fill({0, 0, 96, 80}, QColor(0, 0, 255, 128)),
+      pictureAt({12, 9, 40, 30}, opaque),
+      pictureAt({12.5, 9, 40, 30}, opaque),
+      pictureAt({12, 9, 60, 45}, opaque),
+      pictureAt({12, 9, 40, 30}, seeThrough),
+      pictureAt({-20, 30, 40, 30}, opaque),
+      pictureAt({30, -60, 20, 200}, tall),
+      rounded({5, 4, 70, 70}, 9, QColor(200, 60, 40)),
+      rounded({5.5, 4.25, 70, 70}, 9, QColor(200, 60, 40)),
+      rounded({5, 4, 70, 70}, 12, QColor(0, 0, 255, 128)),
+      border({5, 4, 70, 70}, 9, 1, QColor(40, 40, 40)),
+      border({5, 4, 70, 70}, 12, 2, QColor(40, 40, 40, 160)),
+      border({5, 4, 70, 70}, 0, 1, QColor(40, 40, 40)),
+      border({5.5, 4, 70, 70}, 9, 1, QColor(40, 40, 40)),
+  };
+  const char* names[] = {"a fill on whole pixels",
+                         "a fill off the grid",
+                         "a see-through fill over everything",
+                         "a picture pixel for pixel",
+                         "a picture half a pixel over",
+                         "a picture scaled up",
+                         "a see-through picture",
+                         "a picture partly outside",
+                         "a picture taller than a band",
+                         "a rounded fill",
+                         "a rounded fill off the grid",
+                         "a see-through rounded fill",
+                         "a rounded border",
+                         "a wide see-through border",
+                         "a square border",
+                         "a border off the grid"};
   for (std::size_t i = 0; i < all.size(); ++i) all[i].name = names[i];
   return all;
 }

@@ -153,8 +153,9 @@ TEST_F(ScreenScrollTest, AScrollDrawsOnlyTheStripThatCameIntoView) {
   EXPECT_EQ(rowsThatDiffer(), "");
 }
 
-// Rounded, bordered cards on whole pixels: a strip that comes into view across a card's middle, its
-// edge or its corners shows the card as drawing it afresh does, corners and border in their place.
+// Rounded, bordered cards on whole pixels, with parts edge to edge at their tops and bottoms that
+// their corners cut: a strip that comes into view across a card's middle, its edge or its corners
+// shows the card as drawing it afresh does, corners, cut parts and border in their place.
 TEST_F(ScreenScrollTest, RoundedCardsShowWhatDrawingAfreshShows) {
   auto row = std::make_shared<ScrollView>(Rect{0, 375, 300, 80});
   row->setContentSize({1200, 80});
@@ -168,6 +169,11 @@ TEST_F(ScreenScrollTest, RoundedCardsShowWhatDrawingAfreshShows) {
     auto label = std::make_shared<Label>(Rect{6, 30, 108, 24});
     label->setText("圆角卡片 " + std::to_string(i));
     card->addSubview(label);
+    for (const Rect part : {Rect{0, 0, 120, 22}, Rect{0, 64, 120, 16}}) {
+      auto edgeToEdge = std::make_shared<View>(part);
+      edgeToEdge->setBackgroundColor(Color::rgb(250, 210, 60));
+      card->addSubview(edgeToEdge);
+    }
     row->addSubview(card);
   }
   ASSERT_TRUE(paintedAfter([&] { page_->addSubview(row); }));

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <vector>
 #include <numbers>
+#include <optional>
+#include <functional>
 
 #include "kit/Image.h"
 #include "kit/qt/ImageImpl.h"
@@ -133,6 +135,85 @@ void fillSolidRect(QPainter& p, const QRectF& r, const QColor& color, bool clipp
   p.setRenderHint(QPainter::Antialiasing, false);
   p.fillRect(r, color);
   p.setRenderHint(QPainter::Antialiasing, true);
+}
+
+QPainterPath roundedRect(const QRectF& r, double radius) {
+  QPainterPath path;
+  if (radius > 0)
+    path.addRoundedRect(r, radius, radius);
+  else
+    path.addRect(r);
+  return path;
+}
+
+std::optional<StraightRows> straightRows(const QPainter& p, const QRectF& r, double cornerRows) {
+  constexpr double kFewestRows = 32;
+  const QTransform& t = p.transform();
+  if (t.type() > QTransform::TxScale || t.m11() <= 0 || t.m22() <= 0) return std::nullopt;
+  const QRectF onDevice = t.mapRect(r);
+  if (!onPixelGrid(onDevice)) return std::nullopt;
+  const double top = std::ceil(onDevice.top() + cornerRows * t.m22() - 1e-9);
+  const double bottom = std::floor(onDevice.bottom() - cornerRows * t.m22() + 1e-9);
+  if (bottom - top < kFewestRows) return std::nullopt;
+  const QTransform back = t.inverted();
+  return StraightRows{back.map(QPointF(0, top)).y(), back.map(QPointF(0, bottom)).y()};
+}
+
+QPainterPath roundedEnd(const QRectF& r, double radius, const StraightRows& rows, bool top, double beyond) {
+  // Its far edge, and the curves of its far corners, lie past the rows: there it may differ.
+  const double height =
+      std::min(r.height(), (top ? rows.top - r.top() : r.bottom() - rows.bottom) + radius + beyond + 2);
+  return roundedRect(
+      top ? QRectF(r.left(), r.top(), r.width(), height) : QRectF(r.left(), r.bottom() - height, r.width(), height),
+      radius);
+}
+
+namespace {
+
+// Draws `path` (a short rounded rectangle holding the corners of one end) within the rows from
+// `from` to `to` alone.
+void drawWithinRows(QPainter& p, const QRectF& r, double from, double to, const std::function<void()>& draw) {
+  p.save();
+  p.setClipRect(QRectF(r.left() - 1, from, r.width() + 2, to - from), Qt::IntersectClip);
+  draw();
+  p.restore();
+}
+
+}  // namespace
+
+void fillRoundedRect(QPainter& p, const QRectF& r, double radius, const QColor& color, bool clippedToCurve) {
+  const auto rows = straightRows(p, r, radius);
+  if (radius <= 0 || !rows) return p.fillPath(roundedRect(r, radius), color);
+  drawWithinRows(p, r, r.top() - 1, rows->top, [&] { p.fillPath(roundedEnd(r, radius, *rows, true), color); });
+  fillSolidRect(p, QRectF(r.left(), rows->top, r.width(), rows->bottom - rows->top), color, clippedToCurve);
+  drawWithinRows(p, r, rows->bottom, r.bottom() + 1, [&] { p.fillPath(roundedEnd(r, radius, *rows, false), color); });
+}
+
+void strokeRoundedBorder(QPainter& p, const QRectF& r, double radius, double width, const QColor& color,
+                         bool clippedToCurve) {
+  const QPen pen(color, width);
+  const QRectF middle = r.adjusted(width / 2, width / 2, -width / 2, -width / 2);
+  const double middleRadius = std::max(0.0, radius - width / 2);
+  const QPen outerPen = p.pen();
+  const QBrush outerBrush = p.brush();
+  p.setPen(pen);
+  p.setBrush(Qt::NoBrush);
+  const auto rows = straightRows(p, r, std::max(radius, width));
+  // The sides' blocks must be whole pixels wide, as the stroke along them covers them.
+  const bool wholeSides = rows && onPixelGrid(p.transform().mapRect(QRectF(r.left(), 0, width, 1)));
+  if (!wholeSides) {
+    p.drawPath(roundedRect(middle, middleRadius));
+  } else {
+    drawWithinRows(p, r, r.top() - 1, rows->top,
+                   [&] { p.drawPath(roundedEnd(middle, middleRadius, *rows, true, width)); });
+    const QRectF sides(r.left(), rows->top, width, rows->bottom - rows->top);
+    fillSolidRect(p, sides, color, clippedToCurve);
+    fillSolidRect(p, sides.translated(r.width() - width, 0), color, clippedToCurve);
+    drawWithinRows(p, r, rows->bottom, r.bottom() + 1,
+                   [&] { p.drawPath(roundedEnd(middle, middleRadius, *rows, false, width)); });
+  }
+  p.setPen(outerPen);
+  p.setBrush(outerBrush);
 }
 
 void drawPicture(QPainter& p, const QRectF& into, const QImage& pixels, bool clippedToCurve) {

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <optional>
+
 #include "kit/ui/Painter.h"
 
 namespace kit {
@@ -58,6 +60,31 @@ RedrawnArea& redrawnArea();
 // rectangle through Qt's scanline rasterizer (a screen's black fill cost a scroll's strip more than
 // its pictures did). `clippedToCurve`: the caller's own clip is one, besides those in force.
 void fillSolidRect(QPainter& p, const QRectF& r, const QColor& color, bool clippedToCurve = false);
+// A rectangle with corners of `radius` (none: a plain one).
+QPainterPath roundedRect(const QRectF& r, double radius);
+// The rows of a rectangle `r` whose corners reach `cornerRows` in from its top and its bottom,
+// between which lie only its straight sides: in the painter's space, each on a whole device row.
+// Nothing off the pixel grid, under a turn or a flip, or where those rows would be too few to be
+// worth the trouble.
+struct StraightRows {
+  double top = 0, bottom = 0;
+};
+std::optional<StraightRows> straightRows(const QPainter& p, const QRectF& r, double cornerRows);
+// A rounded rectangle as tall as one end of `r` needs (`top`, or the bottom one): in the rows from
+// that end to `rows`, its corners and sides are `r`'s, so Qt traces the same pixels there, tracing
+// only those rows. `beyond`: how far past its edges its drawing reaches (a stroke's half width and
+// more).
+QPainterPath roundedEnd(const QRectF& r, double radius, const StraightRows& rows, bool top, double beyond = 0);
+// Fills the rounded rectangle `r` (corners of `radius`) as QPainter::fillPath does, the same
+// pixels. Qt traces every row of a path however little of it is drawn (a scroll's strip across a
+// card): on the pixel grid only the rows that hold the corners are traced, and the rows between
+// filled as the block of pixels they are (`clippedToCurve` as for fillSolidRect).
+void fillRoundedRect(QPainter& p, const QRectF& r, double radius, const QColor& color, bool clippedToCurve = false);
+// Draws a border of `width` inside `r`, its outer corners of `radius`, as QPainter::drawPath does
+// with a pen of that width along its middle, the same pixels; on the pixel grid the straight sides
+// between the corners' rows are filled as blocks.
+void strokeRoundedBorder(QPainter& p, const QRectF& r, double radius, double width, const QColor& color,
+                         bool clippedToCurve = false);
 // Draws `pixels` into `into` as QPainter::drawImage does, the same pixels. A smoothed draw sends
 // even a picture shown pixel for pixel through Qt's span filler, which hands a tall picture's rows
 // out to its thread pool and waits for them (a card's picture in a scroll's strip: six pieces);

@@ -1,6 +1,8 @@
 #include "kit/qt/ui/Render.h"
 
 #include <cmath>
+#include <functional>
+#include <optional>
 #include <QPainterPath>
 
 #include "kit/Log.h"
@@ -55,15 +57,6 @@ void reportPainted(const QPainter& p, const View& v, const QRectF& local) {
   listener(v, Rect{r.x(), r.y(), r.width(), r.height()});
 }
 
-QPainterPath outline(const QRectF& r, double radius) {
-  QPainterPath path;
-  if (radius > 0)
-    path.addRoundedRect(r, radius, radius);
-  else
-    path.addRect(r);
-  return path;
-}
-
 // The corner radius that draws, within the area being redrawn, what `radius` draws: none where
 // that area keeps clear of the corners and the view lies on the pixel grid (a scroll's strip across
 // a card's middle), for there its rounded outline covers the pixels its rectangle does, and a
@@ -106,6 +99,68 @@ void renderSubviews(QPainter& p, const View& v) {
   if (scrolled) p.setTransform(outer);
 }
 
+// The view's own drawing, its subviews and its drawing over them, inside the clip `clip` sets
+// (none when empty; `curved`: one traced from a curve). The painter is left as it was found, for
+// the caller puts back only its transform and opacity: a clip is saved and restored (a QPainter
+// save copies the whole state), a scroll's offset is undone, and a view's drawing is put back by
+// what it changed (PainterImpl.h).
+void renderInside(QPainter& p, const View& v, bool covered, bool curved, const std::function<void()>& clip) {
+  const Rect b = v.bounds();
+  const QTransform outer = p.transform();
+  const bool scrolled = b.x() != 0 || b.y() != 0;
+  if (clip) {
+    p.save();
+    clip();
+  }
+  if (scrolled) p.translate(-b.x(), -b.y());
+  if (curved) ++curvedClipsInForce();
+  Painter::Impl impl;
+  impl.painter = &p;
+  Painter painter(&impl);
+  if (!covered) const_cast<View&>(v).draw(painter, b);
+  impl.putStateBack();
+  renderSubviewsWithin(p, v, b);
+  const_cast<View&>(v).drawAfterSubviews(painter);
+  impl.putStateBack();
+  if (curved) --curvedClipsInForce();
+  if (clip)
+    p.restore();
+  else if (scrolled)
+    p.setTransform(outer);
+}
+
+// The rows between a rounded view's corners, where its clip is the plain rectangle it is there,
+// when part of the screen is drawn again: Qt traces every row of a clip's curve, however few of
+// them the part takes in (a scroll's strip across a card's corners), and tracing only the corners'
+// rows draws the view in three bands. Views are then drawn more than once, each within its band:
+// not while a paint listener watches every view drawn.
+std::optional<StraightRows> rowsToDrawApart(const QPainter& p, const QRectF& local, double radius) {
+  if (!gRedrawn || gLayerDepth > 0 || screenPaintListener()) return std::nullopt;
+  return straightRows(p, local, radius);
+}
+
+// A rounded view's content and subviews in three bands of rows, those of its top corners, those
+// between, and those of its bottom corners, each band clipped as the whole view's rounded clip
+// clips there: the same pixels. A band outside the area being redrawn is not drawn.
+void renderInRows(QPainter& p, const View& v, const QRectF& local, double radius, const StraightRows& rows,
+                  bool covered) {
+  auto band = [&](double from, double to) { return QRectF(local.left() - 1, from, local.width() + 2, to - from); };
+  const QRectF topRows = band(local.top() - 1, rows.top), bottomRows = band(rows.bottom, local.bottom() + 1);
+  if (touchesRedrawn(p, topRows))
+    renderInside(p, v, covered, true, [&] {
+      p.setClipRect(topRows, Qt::IntersectClip);
+      p.setClipPath(roundedEnd(local, radius, rows, true), Qt::IntersectClip);
+    });
+  const QRectF between(local.left(), rows.top, local.width(), rows.bottom - rows.top);
+  if (touchesRedrawn(p, between))
+    renderInside(p, v, covered, false, [&] { p.setClipRect(between, Qt::IntersectClip); });
+  if (touchesRedrawn(p, bottomRows))
+    renderInside(p, v, covered, true, [&] {
+      p.setClipRect(bottomRows, Qt::IntersectClip);
+      p.setClipPath(roundedEnd(local, radius, rows, false), Qt::IntersectClip);
+    });
+}
+
 // The view's own content, subviews and border, in its own coordinates. Outside the area being
 // redrawn only its subviews are looked at (they may lie outside it), and none if it clips them.
 void renderContent(QPainter& p, const View& v, const QRectF& local) {
@@ -123,56 +178,28 @@ void renderContent(QPainter& p, const View& v, const QRectF& local) {
       radius <= 0 && p.opacity() >= 1 && v.drawingHidesBackground() && onPixelGrid(p.transform().mapRect(local));
   if (!covered && !backgroundHidden && !v.backgroundColor().isClear()) {
     if (radius > 0)
-      p.fillPath(outline(local, radius), qtColor(v.backgroundColor()));
+      fillRoundedRect(p, local, radius, qtColor(v.backgroundColor()));
     else
       fillSolidRect(p, local, qtColor(v.backgroundColor()));
   }
   const View::Extras* x = v.extras();
   if (!covered && x && x->hasPattern && !x->pattern.isNull()) {
     p.save();
-    if (radius > 0) p.setClipPath(outline(local, radius), Qt::IntersectClip);
+    if (radius > 0) p.setClipPath(roundedRect(local, radius), Qt::IntersectClip);
     p.drawTiledPixmap(local, QPixmap::fromImage(x->pattern.impl()->image));
     p.restore();
   }
-  const Rect b = v.bounds();
-  // Drawing here leaves the painter's state as it found it, for the caller puts back only its
-  // transform and opacity: a clip is saved and restored (a QPainter save copies the whole state),
-  // a scroll's offset is undone, and a view's drawing is put back by what it changed (PainterImpl.h).
-  const QTransform outer = p.transform();
-  const bool scrolled = b.x() != 0 || b.y() != 0;
-  const bool curvedClip = v.clipsToBounds() && (radius > 0 || p.transform().type() > QTransform::TxScale);
-  if (v.clipsToBounds()) {
-    p.save();
-    if (radius > 0)
-      p.setClipPath(outline(local, radius), Qt::IntersectClip);
-    else
-      p.setClipRect(local, Qt::IntersectClip);
+  if (!v.clipsToBounds()) {
+    renderInside(p, v, covered, false, {});
+  } else if (radius <= 0) {
+    const bool turned = p.transform().type() > QTransform::TxScale;
+    renderInside(p, v, covered, turned, [&] { p.setClipRect(local, Qt::IntersectClip); });
+  } else if (const auto rows = rowsToDrawApart(p, local, radius)) {
+    renderInRows(p, v, local, radius, *rows, covered);
+  } else {
+    renderInside(p, v, covered, true, [&] { p.setClipPath(roundedRect(local, radius), Qt::IntersectClip); });
   }
-  if (scrolled) p.translate(-b.x(), -b.y());
-  if (curvedClip) ++curvedClipsInForce();
-  Painter::Impl impl;
-  impl.painter = &p;
-  Painter painter(&impl);
-  if (!covered) const_cast<View&>(v).draw(painter, b);
-  impl.putStateBack();
-  renderSubviewsWithin(p, v, b);
-  const_cast<View&>(v).drawAfterSubviews(painter);
-  impl.putStateBack();
-  if (curvedClip) --curvedClipsInForce();
-  if (v.clipsToBounds())
-    p.restore();
-  else if (scrolled)
-    p.setTransform(outer);
-  if (v.borderWidth() > 0) {
-    const double w = v.borderWidth();
-    const QPen pen = p.pen();
-    const QBrush brush = p.brush();
-    p.setPen(QPen(qtColor(v.borderColor()), w));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(outline(local.adjusted(w / 2, w / 2, -w / 2, -w / 2), std::max(0.0, radius - w / 2)));
-    p.setPen(pen);
-    p.setBrush(brush);
-  }
+  if (v.borderWidth() > 0) strokeRoundedBorder(p, local, radius, v.borderWidth(), qtColor(v.borderColor()));
 }
 
 // A masked view is drawn into a layer first; the mask's opaque parts keep it.
