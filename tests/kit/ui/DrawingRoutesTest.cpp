@@ -1,10 +1,12 @@
 // The painter's quicker routes leave every pixel as Qt's own drawing leaves it: a solid fill and a
 // picture (antialiasing or smoothing turned off where they change nothing), each drawn both ways
 // under every painter state; text drawn from the glyphs shaped when it was laid out, beside Qt's
-// drawText, which shapes it again; and a picture view drawn without the background it hides.
+// drawText, which shapes it again; a picture decoded into the screen's formats; and a picture
+// view drawn without the background it hides.
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/Image.h"
 #include "kit/qt/Convert.h"
 #include "kit/qt/ui/PainterImpl.h"
 #include "kit/qt/ui/TextEngine.h"
@@ -227,6 +230,39 @@ TEST_F(DrawingTextTest, ShapedLinesLeaveThePixelsQtsDrawTextLeaves) {
             };
             EXPECT_EQ(pixelsThatDiffer(draw(true), draw(false)), 0) << "pixels differ from Qt's drawText";
           }
+}
+
+// A picture is kept in the formats the screen is drawn in, a large one converted a few rows at a
+// time: every pixel as Qt's own conversion of the whole leaves it, across the seams.
+TEST(DecodedPictureTest, DecodedPicturesTakeTheScreensFormatsPixelForPixel) {
+  struct Case {
+    const char* name;
+    QImage::Format stored, shown;
+  };
+  const std::vector<Case> cases = {
+      {"straight alpha", QImage::Format_ARGB32, QImage::Format_ARGB32_Premultiplied},
+      {"a palette", QImage::Format_Indexed8, QImage::Format_RGB32},
+      {"grey", QImage::Format_Grayscale8, QImage::Format_RGB32},
+  };
+  // 210,000 pixels: more than Qt converts in one piece.
+  QImage drawn(700, 300, QImage::Format_ARGB32);
+  for (int y = 0; y < drawn.height(); ++y)
+    for (int x = 0; x < drawn.width(); ++x) drawn.setPixel(x, y, qRgba(x * 7, y * 3, x + y, (x * y) % 256));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    // The opaque kinds from the picture without its alpha.
+    const bool alpha = c.shown == QImage::Format_ARGB32_Premultiplied;
+    const QImage source = alpha ? drawn : drawn.convertToFormat(QImage::Format_RGB32);
+    ASSERT_TRUE(source.convertToFormat(c.stored).save(&buffer, "PNG"));
+    auto image = Image::decode(std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
+    ASSERT_TRUE(image.has_value());
+    const QImage shown = toQImage(*image);
+    EXPECT_EQ(shown.format(), c.shown);
+    EXPECT_TRUE(shown == QImage::fromData(png, "PNG").convertToFormat(c.shown)) << "pixels differ from Qt's conversion";
+  }
 }
 
 // A picture view whose own drawing hides its background leaves it undrawn: the pixels are those

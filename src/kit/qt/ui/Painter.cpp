@@ -170,8 +170,8 @@ QPainterPath roundedEnd(const QRectF& r, double radius, const StraightRows& rows
 
 namespace {
 
-// Draws `path` (a short rounded rectangle holding the corners of one end) within the rows from
-// `from` to `to` alone.
+// Runs `draw` (one end of the rounded rectangle `r`, from its short shape) clipped to the rows
+// from `from` to `to`, across `r` and a pixel to each side.
 void drawWithinRows(QPainter& p, const QRectF& r, double from, double to, const std::function<void()>& draw) {
   p.save();
   p.setClipRect(QRectF(r.left() - 1, from, r.width() + 2, to - from), Qt::IntersectClip);
