@@ -1,8 +1,9 @@
-// The painter's quicker routes leave every pixel as Qt's own drawing leaves it: a solid fill and a
-// picture (antialiasing or smoothing turned off where they change nothing), each drawn both ways
-// under every painter state; text drawn from the glyphs shaped when it was laid out, beside Qt's
-// drawText, which shapes it again; a picture decoded into the screen's formats; and a picture
-// view drawn without the background it hides.
+// The painter's quicker routes leave every pixel as Qt's own drawing leaves it: a solid fill, a
+// picture (antialiasing or smoothing turned off where they change nothing), a rounded fill and a
+// border (their corners' rows traced alone, cut to the columns a strip drawn again needs), each
+// drawn both ways under every painter state; text drawn from the glyphs shaped when it was laid
+// out, beside Qt's drawText, which shapes it again; a picture decoded into the screen's formats;
+// and a picture view drawn without the background it hides.
 
 #include <gtest/gtest.h>
 
@@ -29,11 +30,13 @@ using namespace kit;
 // Where a clip to a curve comes from: a rounded view around, or the view's own drawing.
 enum class CurvedClip { None, AroundTheView, TheViewsOwn };
 
-// A painter state a view's drawing can be in: a transform, and a clip.
+// A painter state a view's drawing can be in: a transform, and a clip; and the strip of the device
+// drawn again (a scroll's), to which the painter is then clipped as the screen's paint is.
 struct PainterState {
   const char* name;
   std::function<void(QPainter&)> set;
   CurvedClip curve = CurvedClip::None;
+  QRect strip = {};
 };
 
 // What is drawn: once by the kit's route (told whether the view's own drawing clipped to a curve),
@@ -64,11 +67,16 @@ QImage drawn(const PainterState& state, const std::function<void(QPainter&, bool
   canvas.fill(QColor(250, 240, 230));
   QPainter p(&canvas);
   p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+  if (!state.strip.isNull()) {
+    p.setClipRect(state.strip);
+    ui::redrawnArea() = {&p, state.strip};
+  }
   state.set(p);
   const bool around = state.curve == CurvedClip::AroundTheView;
   if (around) ++ui::curvedClipsInForce();
   draw(p, state.curve == CurvedClip::TheViewsOwn);
   if (around) --ui::curvedClipsInForce();
+  ui::redrawnArea() = {};
   return canvas;
 }
 
@@ -91,6 +99,15 @@ std::vector<PainterState> states() {
        CurvedClip::AroundTheView},
       {"the view's own rounded clip", [=](QPainter& p) { p.setClipPath(rounded); }, CurvedClip::TheViewsOwn},
       {"half opaque", [](QPainter& p) { p.setOpacity(0.5); }},
+      // A strip crosses the shapes below at their left corners, their middle and their right ones.
+      {"a strip across the left corners", [](QPainter&) {}, CurvedClip::None, QRect(8, 0, 13, 80)},
+      {"a strip across the middle", [](QPainter&) {}, CurvedClip::None, QRect(40, 0, 13, 80)},
+      {"a strip across the right corners", [](QPainter&) {}, CurvedClip::None, QRect(66, 0, 13, 80)},
+      {"a strip, moved by whole points", [](QPainter& p) { p.translate(7, 3); }, CurvedClip::None,
+       QRect(13, 0, 13, 80)},
+      {"a strip, at twice the scale", [](QPainter& p) { p.scale(2, 2); }, CurvedClip::None, QRect(30, 0, 13, 80)},
+      {"a strip inside a rounded view's clip", [=](QPainter& p) { p.setClipPath(rounded, Qt::IntersectClip); },
+       CurvedClip::AroundTheView, QRect(8, 0, 13, 80)},
   };
 }
 

@@ -1,6 +1,7 @@
 // Scrolling on the desktop window: a scroll whose content is all that shows in its area moves the
-// last frame's pixels and draws only the strip that came into view; whatever way a scroll is drawn,
-// the display then shows what drawing the whole screen afresh shows. In a real window only: what
+// last frame's pixels and draws only the strip that came into view, each background only where
+// nothing drawn over it hides it; whatever way a scroll is drawn, the display then shows what
+// drawing the whole screen afresh shows. In a real window only: what
 // the display shows is read back from the X server.
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -21,7 +23,9 @@
 #include "kit/qt/ui/Render.h"
 #include "kit/qt/ui/ScreenHost.h"
 #include "kit/ui/Animator.h"
+#include "kit/qt/Convert.h"
 #include "kit/ui/Application.h"
+#include "kit/ui/ImageView.h"
 #include "kit/ui/Internal.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/PlatformMouse.h"
@@ -186,16 +190,49 @@ TEST_F(ScreenScrollTest, RoundedCardsShowWhatDrawingAfreshShows) {
   }
 }
 
+// A card of a row that a test dresses, and the row, which it may add to.
+struct CardCase {
+  const char* what;
+  std::function<void(View& card, View& row)> dress;
+};
+
+// For each case, a row of three labelled cards, each dressed as the case says, scrolled by steps of
+// 13 points that take the strip at the row's right edge into the first card, across its middle and
+// out over its far edge into the gap: after every step the display shows what drawing the screen
+// afresh shows.
+void expectEveryStripShowsWhatDrawingAfreshShows(View& page, const std::vector<CardCase>& cases,
+                                                 const std::function<bool(const std::function<void()>&)>& paintedAfter,
+                                                 const std::function<std::string()>& rowsThatDiffer) {
+  for (const CardCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto row = std::make_shared<ScrollView>(Rect{0, 100, 300, 200});
+    row->setContentSize({1200, 200});
+    for (int i = 0; i < 3; ++i) {
+      auto card = std::make_shared<View>(Rect{330.0 + 250 * i, 0, 200, 200});
+      card->setBackgroundColor(Color::rgb(200, 60 + 60 * i, 40));
+      card->setClipsToBounds(true);
+      auto label = std::make_shared<Label>(Rect{10, 80, 180, 30});
+      label->setText("整张卡片 " + std::to_string(i));
+      card->addSubview(label);
+      row->addSubview(card);
+      c.dress(*card, *row);
+    }
+    ASSERT_TRUE(paintedAfter([&] { page.addSubview(row); }));
+    for (int step = 1; step <= 24; ++step) {
+      SCOPED_TRACE(step);
+      ASSERT_TRUE(paintedAfter([&] { row->setContentOffset({13.0 * step, 0}); }));
+      ASSERT_EQ(rowsThatDiffer(), "");
+    }
+    ASSERT_TRUE(paintedAfter([&] { row->removeFromSuperview(); }));
+  }
+}
+
 // A strip that one view's background covers whole is drawn from that view up, what lies under it
 // left out: whether the view is plain, rounded, faded, see-through, larger than the row that clips
 // it, cut short by a view that clips it or under a see-through view, the display shows what drawing
 // the screen afresh shows.
 TEST_F(ScreenScrollTest, AStripOneViewCoversShowsWhatDrawingAfreshShows) {
-  struct Case {
-    const char* what;
-    std::function<void(View& card, View& row)> dress;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<CardCase> cases = {
       {"a plain card as tall as the row", [](View&, View&) {}},
       {"a rounded card", [](View& card, View&) { card.setCornerRadius(14); }},
       {"a faded card", [](View& card, View&) { card.setAlpha(0.5); }},
@@ -226,30 +263,78 @@ TEST_F(ScreenScrollTest, AStripOneViewCoversShowsWhatDrawingAfreshShows) {
        }},
   };
   row_->setHidden(true);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    auto row = std::make_shared<ScrollView>(Rect{0, 100, 300, 200});
-    row->setContentSize({1200, 200});
-    for (int i = 0; i < 3; ++i) {
-      auto card = std::make_shared<View>(Rect{330.0 + 250 * i, 0, 200, 200});
-      card->setBackgroundColor(Color::rgb(200, 60 + 60 * i, 40));
-      card->setClipsToBounds(true);
-      auto label = std::make_shared<Label>(Rect{10, 80, 180, 30});
-      label->setText("整张卡片 " + std::to_string(i));
-      card->addSubview(label);
-      row->addSubview(card);
-      c.dress(*card, *row);
-    }
-    ASSERT_TRUE(paintedAfter([&] { page_->addSubview(row); }));
-    // Steps of 13 points take the strip at the row's right edge into the first card, across its
-    // middle and out over its far edge into the gap.
-    for (int step = 1; step <= 24; ++step) {
-      SCOPED_TRACE(step);
-      ASSERT_TRUE(paintedAfter([&] { row->setContentOffset({13.0 * step, 0}); }));
-      ASSERT_EQ(rowsThatDiffer(), "");
-    }
-    ASSERT_TRUE(paintedAfter([&] { row->removeFromSuperview(); }));
-  }
+  expectEveryStripShowsWhatDrawingAfreshShows(*page_, cases, paintedAfter, rowsThatDiffer);
+}
+
+// A part of a colour of its own over a card's background.
+std::shared_ptr<View> partOver(View& card, Rect frame, Color colour) {
+  auto part = std::make_shared<View>(frame);
+  part->setBackgroundColor(colour);
+  card.addSubview(part);
+  return part;
+}
+
+// A picture of stripes, opaque or half see-through.
+Image stripes(bool opaque) {
+  QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 40; ++x)
+      image.setPixelColor(x, y, QColor(x * 6, 255 - y * 6, (x / 5) % 2 * 200, opaque ? 255 : 120));
+  return fromQImage(image);
+}
+
+// A background is filled only where the views drawn over it leave it to show: the display shows
+// what drawing the screen afresh shows whether the part over a card is opaque, rounded, off the
+// pixel grid, faded, see-through, turned, hidden, a picture, cut by a view that clips it, or over a
+// faded card, in the strip across the page and the card both.
+TEST_F(ScreenScrollTest, ABackgroundShowsWhereNothingDrawnOverItHidesIt) {
+  const Color blue = Color::rgb(40, 90, 220);
+  const Rect overMost{0, 20, 200, 150};
+  const std::vector<CardCase> cases = {
+      {"an opaque part", [=](View& card, View&) { partOver(card, overMost, blue); }},
+      {"a rounded part",
+       [=](View& card, View&) {
+         partOver(card, {20, 20, 160, 150}, blue)->setCornerRadius(16);
+       }},
+      {"a part off the pixel grid",
+       [=](View& card, View&) {
+         partOver(card, {3.5, 20.5, 190, 150}, blue);
+       }},
+      {"a faded part", [=](View& card, View&) { partOver(card, overMost, blue)->setAlpha(0.5); }},
+      {"a see-through part", [=](View& card, View&) { partOver(card, overMost, Color::rgb(40, 90, 220, 0.5)); }},
+      // A quarter turn: its edges stay on whole pixels, away from where its frame says.
+      {"a turned part",
+       [=](View& card, View&) {
+         partOver(card, overMost, blue)->setTransform(AffineTransform::rotation(std::numbers::pi / 2));
+       }},
+      {"a hidden part", [=](View& card, View&) { partOver(card, overMost, blue)->setHidden(true); }},
+      {"an opaque picture",
+       [=](View& card, View&) {
+         auto picture = std::make_shared<ImageView>(overMost);
+         picture->setImage(stripes(true));
+         card.addSubview(picture);
+       }},
+      {"a see-through picture",
+       [=](View& card, View&) {
+         auto picture = std::make_shared<ImageView>(overMost);
+         picture->setImage(stripes(false));
+         card.addSubview(picture);
+       }},
+      {"a part cut by a view that clips it",
+       [=](View& card, View&) {
+         auto holder = std::make_shared<View>(Rect{0, 20, 200, 60});
+         holder->setClipsToBounds(true);
+         card.addSubview(holder);
+         partOver(*holder, {0, 0, 200, 150}, blue);
+       }},
+      {"a part over a faded card",
+       [=](View& card, View&) {
+         card.setAlpha(0.6);
+         partOver(card, overMost, blue);
+       }},
+  };
+  row_->setHidden(true);
+  expectEveryStripShowsWhatDrawingAfreshShows(*page_, cases, paintedAfter, rowsThatDiffer);
 }
 
 // Whatever way a scroll is drawn (pixels moved, or the row drawn again where they cannot be), the

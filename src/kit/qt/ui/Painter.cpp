@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 #include <numbers>
 #include <optional>
-#include <functional>
+#include <utility>
+#include <vector>
 
 #include "kit/Image.h"
 #include "kit/qt/ImageImpl.h"
@@ -124,17 +124,51 @@ RedrawnArea& redrawnArea() {
   return area;
 }
 
+namespace {
+
+// Whether nothing drawn in `r` can land in the part of the device being drawn again: Qt would clip
+// it all away, after setting up for it.
+bool outsideRedrawn(const QPainter& p, const QRectF& r) {
+  const RedrawnArea& area = redrawnArea();
+  return area.painter == &p && !p.transform().mapRect(r).toAlignedRect().intersects(area.onDevice);
+}
+
+// Whether a solid fill on whole pixels (`onDevice`) may be made with antialiasing off: turning it
+// off and on has Qt set up every clip the painter holds again. A rectangle clip costs little, but a
+// curve is traced again (twice a fill), and there the rasterizer is cheaper; so it is for a fill of
+// few rows (a separator, a border's edge), for which the set-up costs more than the rows.
+bool mayFillAsBlocks(const QPainter& p, const QRectF& onDevice, bool clippedToCurve) {
+  constexpr int kFewestRows = 32;
+  if (!p.testRenderHint(QPainter::Antialiasing) || p.transform().type() > QTransform::TxScale) return false;
+  if (p.hasClipping() && (clippedToCurve || curvedClipsInForce() > 0)) return false;
+  const RedrawnArea& area = redrawnArea();
+  const double rowsDrawn = area.painter == &p ? std::min(onDevice.bottom(), area.onDevice.bottom() + 1.0) -
+                                                    std::max(onDevice.top(), double(area.onDevice.top()))
+                                              : onDevice.height();
+  return rowsDrawn >= kFewestRows;
+}
+
+}  // namespace
+
 void fillSolidRect(QPainter& p, const QRectF& r, const QColor& color, bool clippedToCurve) {
-  const bool antialiased = p.testRenderHint(QPainter::Antialiasing);
-  if (!antialiased || p.transform().type() > QTransform::TxScale) return p.fillRect(r, color);
-  // Turning antialiasing off and on has Qt set up every clip the painter holds again: a rectangle
-  // costs little, but a curve is traced again (twice a fill); there the rasterizer is cheaper.
-  if (p.hasClipping() && (clippedToCurve || curvedClipsInForce() > 0)) return p.fillRect(r, color);
-  if (!onPixelGrid(p.transform().mapRect(r))) return p.fillRect(r, color);
+  if (outsideRedrawn(p, r)) return;
+  const QRectF onDevice = p.transform().mapRect(r);
+  if (!onPixelGrid(onDevice) || !mayFillAsBlocks(p, onDevice, clippedToCurve)) return p.fillRect(r, color);
   // Every pixel it touches it covers whole: without antialiasing the same pixels, filled as spans.
   p.setRenderHint(QPainter::Antialiasing, false);
   p.fillRect(r, color);
   p.setRenderHint(QPainter::Antialiasing, true);
+}
+
+void fillDevicePixels(QPainter& p, const std::vector<QRect>& blocks, const QColor& color) {
+  if (blocks.empty()) return;
+  QRect bounds;
+  for (const QRect& block : blocks) bounds |= block;
+  const QTransform back = p.transform().inverted();
+  const bool asBlocks = mayFillAsBlocks(p, bounds, false);
+  if (asBlocks) p.setRenderHint(QPainter::Antialiasing, false);
+  for (const QRect& block : blocks) p.fillRect(back.mapRect(QRectF(block)), color);
+  if (asBlocks) p.setRenderHint(QPainter::Antialiasing, true);
 }
 
 QPainterPath roundedRect(const QRectF& r, double radius) {
@@ -159,24 +193,77 @@ std::optional<StraightRows> straightRows(const QPainter& p, const QRectF& r, dou
   return StraightRows{back.map(QPointF(0, top)).y(), back.map(QPointF(0, bottom)).y()};
 }
 
-QPainterPath roundedEnd(const QRectF& r, double radius, const StraightRows& rows, bool top, double beyond) {
-  // Its far edge, and the curves of its far corners, lie past the rows: there it may differ.
-  const double height =
-      std::min(r.height(), (top ? rows.top - r.top() : r.bottom() - rows.bottom) + radius + beyond + 2);
-  return roundedRect(
-      top ? QRectF(r.left(), r.top(), r.width(), height) : QRectF(r.left(), r.bottom() - height, r.width(), height),
-      radius);
+namespace {
+
+// The columns a shape reaching `reach` in from its left and right edges needs, of those from
+// `left` to `right`, where a painter draws only part of its device again: its edges moved to
+// `reach` outside that part's columns (never inward of a corner's reach of each other) leave the
+// pixels in that part as they were, for a pixel's coverage depends only on the outline within it,
+// and there the outline is the same straight top and bottom.
+std::pair<double, double> columnsNeeded(const QPainter& p, double left, double right, double reach) {
+  const RedrawnArea& area = redrawnArea();
+  const QTransform& t = p.transform();
+  if (area.painter != &p || t.type() > QTransform::TxScale || t.m11() <= 0) return {left, right};
+  const QRectF shown = t.inverted().mapRect(QRectF(area.onDevice));
+  double from = std::max(left, shown.left() - reach), to = std::min(right, shown.right() + reach);
+  if (to - from < 2 * reach) {
+    if (from == left)
+      to = std::min(right, from + 2 * reach);
+    else
+      from = std::max(left, to - 2 * reach);
+  }
+  return {from, to};
+}
+
+}  // namespace
+
+QPainterPath roundedEnd(const QPainter& p, const QRectF& r, double radius, double flatAt, bool top, double beyond,
+                        bool closed) {
+  // Qt's own arithmetic for a rounded rectangle's corners, for the very curves of the whole one.
+  const double halfWidth = r.width() / 2, halfHeight = r.height() / 2;
+  const double xRadius = halfWidth == 0 ? 0 : 100 * std::min(radius, halfWidth) / halfWidth;
+  const double yRadius = halfHeight == 0 ? 0 : 100 * std::min(radius, halfHeight) / halfHeight;
+  const double rxx2 = r.width() * xRadius / 100, ryy2 = r.height() * yRadius / 100;
+  // A corner the part being drawn again keeps clear of moves out to the columns it needs.
+  const auto [from, to] = columnsNeeded(p, r.left(), r.right(), radius + beyond + 2);
+  const double x = from == r.left() ? r.x() : from;
+  const double right = to == r.right() ? r.x() + r.width() : to;
+  const double y = r.y(), h = r.height();
+  const bool rounded = xRadius > 0 && yRadius > 0;
+  QPainterPath path;
+  if (top) {
+    path.moveTo(x, flatAt);
+    if (rounded) {
+      path.arcTo(x, y, rxx2, ryy2, 180, -90);
+      path.arcTo(right - rxx2, y, rxx2, ryy2, 90, -90);
+    } else {
+      path.lineTo(x, y);
+      path.lineTo(right, y);
+    }
+    path.lineTo(right, flatAt);
+  } else {
+    path.moveTo(right, flatAt);
+    if (rounded) {
+      path.arcTo(right - rxx2, y + h - ryy2, rxx2, ryy2, 0, -90);
+      path.arcTo(x, y + h - ryy2, rxx2, ryy2, 270, -90);
+    } else {
+      path.lineTo(right, y + h);
+      path.lineTo(x, y + h);
+    }
+    path.lineTo(x, flatAt);
+  }
+  if (closed) path.closeSubpath();
+  return path;
 }
 
 namespace {
 
-// Runs `draw` (one end of the rounded rectangle `r`, from its short shape) clipped to the rows
-// from `from` to `to`, across `r` and a pixel to each side.
-void drawWithinRows(QPainter& p, const QRectF& r, double from, double to, const std::function<void()>& draw) {
-  p.save();
-  p.setClipRect(QRectF(r.left() - 1, from, r.width() + 2, to - from), Qt::IntersectClip);
-  draw();
-  p.restore();
+// Whether `p` draws only part of its device again, and only in columns that `r` spans.
+bool redrawnOnlyWithinColumns(const QPainter& p, const QRectF& r) {
+  const RedrawnArea& area = redrawnArea();
+  if (area.painter != &p || p.transform().type() > QTransform::TxScale) return false;
+  const QRectF onDevice = p.transform().mapRect(r);
+  return onDevice.left() <= area.onDevice.left() && onDevice.right() >= area.onDevice.right() + 1;
 }
 
 }  // namespace
@@ -184,9 +271,11 @@ void drawWithinRows(QPainter& p, const QRectF& r, double from, double to, const 
 void fillRoundedRect(QPainter& p, const QRectF& r, double radius, const QColor& color, bool clippedToCurve) {
   const auto rows = straightRows(p, r, radius);
   if (radius <= 0 || !rows) return p.fillPath(roundedRect(r, radius), color);
-  drawWithinRows(p, r, r.top() - 1, rows->top, [&] { p.fillPath(roundedEnd(r, radius, *rows, true), color); });
+  if (!outsideRedrawn(p, QRectF(r.left(), r.top(), r.width(), rows->top - r.top())))
+    p.fillPath(roundedEnd(p, r, radius, rows->top, true), color);
   fillSolidRect(p, QRectF(r.left(), rows->top, r.width(), rows->bottom - rows->top), color, clippedToCurve);
-  drawWithinRows(p, r, rows->bottom, r.bottom() + 1, [&] { p.fillPath(roundedEnd(r, radius, *rows, false), color); });
+  if (!outsideRedrawn(p, QRectF(r.left(), rows->bottom, r.width(), r.bottom() - rows->bottom)))
+    p.fillPath(roundedEnd(p, r, radius, rows->bottom, false), color);
 }
 
 void strokeRoundedBorder(QPainter& p, const QRectF& r, double radius, double width, const QColor& color,
@@ -204,13 +293,27 @@ void strokeRoundedBorder(QPainter& p, const QRectF& r, double radius, double wid
   if (!wholeSides) {
     p.drawPath(roundedRect(middle, middleRadius));
   } else {
-    drawWithinRows(p, r, r.top() - 1, rows->top,
-                   [&] { p.drawPath(roundedEnd(middle, middleRadius, *rows, true, width)); });
+    // Away from the corners (and the antialiased pixel where a square one's sides meet) an end is
+    // a straight edge, which the stroke covers in whole rows as deep as it is wide.
+    const double reach = radius + width + 1;
+    // Elsewhere it is traced open, its ends cut flat on the rows where the sides' blocks begin.
+    QPen openPen = pen;
+    openPen.setCapStyle(Qt::FlatCap);
+    auto drawEnd = [&](bool top) {
+      const QRectF edge(r.left() + reach, top ? r.top() : r.bottom() - width, r.width() - 2 * reach, width);
+      if (edge.width() > 0 && redrawnOnlyWithinColumns(p, edge)) return fillSolidRect(p, edge, color, clippedToCurve);
+      const QRectF endRows = top ? QRectF(r.left(), r.top(), r.width(), rows->top - r.top())
+                                 : QRectF(r.left(), rows->bottom, r.width(), r.bottom() - rows->bottom);
+      if (outsideRedrawn(p, endRows)) return;
+      p.setPen(openPen);
+      p.drawPath(roundedEnd(p, middle, middleRadius, top ? rows->top : rows->bottom, top, width, false));
+      p.setPen(pen);
+    };
+    drawEnd(true);
     const QRectF sides(r.left(), rows->top, width, rows->bottom - rows->top);
     fillSolidRect(p, sides, color, clippedToCurve);
     fillSolidRect(p, sides.translated(r.width() - width, 0), color, clippedToCurve);
-    drawWithinRows(p, r, rows->bottom, r.bottom() + 1,
-                   [&] { p.drawPath(roundedEnd(middle, middleRadius, *rows, false, width)); });
+    drawEnd(false);
   }
   p.setPen(outerPen);
   p.setBrush(outerBrush);

@@ -6,6 +6,7 @@
 #include <QPainterPath>
 
 #include <optional>
+#include <vector>
 
 #include "kit/ui/Painter.h"
 
@@ -58,8 +59,11 @@ RedrawnArea& redrawnArea();
 // Fills `r` with `color` as QPainter::fillRect does, the same pixels; where `r` lands on whole
 // pixels it is filled as the block of pixels it is, for an antialiased fill sends even a plain
 // rectangle through Qt's scanline rasterizer (a screen's black fill cost a scroll's strip more than
-// its pictures did). `clippedToCurve`: the caller's own clip is one, besides those in force.
+// its pictures did). Nothing is set up for a fill wholly outside the part being drawn again.
+// `clippedToCurve`: the caller's own clip is one, besides those in force.
 void fillSolidRect(QPainter& p, const QRectF& r, const QColor& color, bool clippedToCurve = false);
+// Fills the blocks of whole device pixels `blocks` with `color`, as fillSolidRect would.
+void fillDevicePixels(QPainter& p, const std::vector<QRect>& blocks, const QColor& color);
 // A rectangle with corners of `radius` (none: a plain one).
 QPainterPath roundedRect(const QRectF& r, double radius);
 // The rows of a rectangle `r` whose corners reach `cornerRows` in from its top and its bottom,
@@ -70,11 +74,16 @@ struct StraightRows {
   double top = 0, bottom = 0;
 };
 std::optional<StraightRows> straightRows(const QPainter& p, const QRectF& r, double cornerRows);
-// A rounded rectangle as tall as one end of `r` needs (`top`, or the bottom one): in the rows from
-// that end to `rows`, its corners and sides are `r`'s, so Qt traces the same pixels there, tracing
-// only those rows. `beyond`: how far past its edges its drawing reaches (a stroke's half width and
-// more).
-QPainterPath roundedEnd(const QRectF& r, double radius, const StraightRows& rows, bool top, double beyond = 0);
+// One end of the rounded rectangle `r` (`top`, or the bottom one), cut flat on the whole device
+// row `flatAt` (a row of StraightRows): in the rows from that end to `flatAt` it traces the pixels
+// the whole one traces there, and none past them, so it is drawn or clipped to without a clip to
+// those rows; Qt traces every row of a path however few of them are drawn. Where `p` draws only
+// part of its device again (a scroll's strip) it is as wide as that part needs, the corners it
+// keeps clear of left out: Qt traces every column too. `beyond`: how far past its edges its drawing
+// reaches (a stroke's half width and more); not `closed`: the open outline a border strokes, with
+// flat caps, along its sides and across that end.
+QPainterPath roundedEnd(const QPainter& p, const QRectF& r, double radius, double flatAt, bool top, double beyond = 0,
+                        bool closed = true);
 // Fills the rounded rectangle `r` (corners of `radius`) as QPainter::fillPath does, the same
 // pixels. Qt traces every row of a path however little of it is drawn (a scroll's strip across a
 // card): on the pixel grid only the rows that hold the corners are traced, and the rows between

@@ -26,6 +26,17 @@ int gLayerDepth = 0;
 // The screen's area being redrawn, when only part of it is (renderScreen's).
 const QRegion* gRedrawn = nullptr;
 
+// The bounds of what the screen's paint may change (the paint's own clip), in device pixels; an
+// empty rectangle while the whole is drawn.
+QRect gPaintBounds;
+
+// Whether clipping to `local` (painter space) would clip nothing the paint may change.
+bool clipChangesNothing(const QPainter& p, const QRectF& local) {
+  if (gPaintBounds.isEmpty() || gLayerDepth > 0 || p.transform().type() > QTransform::TxScale) return false;
+  // A pixel's margin: Qt rounds a rectangle clip's edges to whole pixels.
+  return p.transform().mapRect(local).contains(QRectF(gPaintBounds).adjusted(-1, -1, 1, 1));
+}
+
 // The view whose background hides all that is drawn before it in the area being redrawn, and
 // whether the drawing has yet to reach it: until then only the views on the way to it are entered,
 // and nothing of theirs is drawn.
@@ -78,13 +89,68 @@ double radiusThere(const QPainter& p, const QRectF& local, double radius, double
   return 0;
 }
 
+// A view's plain background, filled where part of the screen is drawn again only where the views
+// drawn over it leave it to show: a card's picture and its button hide most of the card's white, and
+// the cards most of the page under them, in a scroll's strip. On whole pixels alone, and drawn at
+// full strength, for elsewhere an edge pixel shows both.
+void fillBackground(QPainter& p, const View& v, const QRectF& local, const QColor& color) {
+  const QTransform& t = p.transform();
+  if (!gRedrawn || gLayerDepth > 0 || v.subviews().empty() || p.opacity() < 1 || t.type() > QTransform::TxScale ||
+      t.m11() <= 0 || t.m22() <= 0 || !onPixelGrid(t.mapRect(local)))
+    return fillSolidRect(p, local, color);
+  const QRect area = t.mapRect(local).toRect() & gRedrawn->boundingRect();
+  if (area.isEmpty()) return;
+  fillDevicePixels(p, pixelsShowingUnder(v, t, area), color);
+}
+
+// While it lives, the part of the screen being drawn again is only what of it lies in `local`
+// (painter space): a view drawn in bands of rows draws in each band only what shows there.
+class RedrawnWithin {
+ public:
+  RedrawnWithin(const QPainter& p, const QRectF& local)
+      : outer_(gRedrawn),
+        outerArea_(redrawnArea()),
+        narrowed_(*gRedrawn & p.transform().mapRect(local).toAlignedRect()) {
+    gRedrawn = &narrowed_;
+    redrawnArea().onDevice = narrowed_.boundingRect();
+  }
+  ~RedrawnWithin() {
+    gRedrawn = outer_;
+    redrawnArea() = outerArea_;
+  }
+  RedrawnWithin(const RedrawnWithin&) = delete;
+  RedrawnWithin& operator=(const RedrawnWithin&) = delete;
+
+ private:
+  const QRegion* outer_;
+  RedrawnArea outerArea_;
+  QRegion narrowed_;
+};
+
+// Whether the whole of what `child` draws lies where it lands by its frame (not turned, not
+// animating) and, where part of the screen is drawn again, away from that part: a subview that
+// draws nothing outside its frame, or has none, draws nothing there. Not while a paint listener
+// watches every view drawn.
+bool drawsAwayFromRedrawn(const QTransform& t, const View& child) {
+  if (!gRedrawn || gLayerDepth > 0 || t.type() > QTransform::TxScale || screenPaintListener()) return false;
+  if (!child.clipsToBounds() && !child.subviews().empty()) return false;
+  if (!child.transform().isIdentity() || Animator::shared().animating(child)) return false;
+  const Rect f = child.frame();
+  const QRectF onScreen =
+      t.mapRect(QRectF(f.x(), f.y(), f.width(), f.height())).adjusted(-kOverhang, -kOverhang, kOverhang, kOverhang);
+  return !gRedrawn->intersects(onScreen.toAlignedRect());
+}
+
 // The painter already in the view's bounds' coordinates.
 void renderSubviewsWithin(QPainter& p, const View& v, const Rect& b) {
+  const QTransform t = p.transform();
   for (const auto& child : v.subviews()) {
     // Subviews outside a clipping view's visible area cannot show: skip them cheaply.
     if (v.clipsToBounds() && child->transform().isIdentity() && !Animator::shared().animating(*child) &&
         !child->frame().intersects(b))
       continue;
+    // Nor can one away from the part being drawn again: it is not even moved to.
+    if (drawsAwayFromRedrawn(t, *child)) continue;
     renderView(p, *child);
   }
 }
@@ -146,19 +212,21 @@ void renderInRows(QPainter& p, const View& v, const QRectF& local, double radius
                   bool covered) {
   auto band = [&](double from, double to) { return QRectF(local.left() - 1, from, local.width() + 2, to - from); };
   const QRectF topRows = band(local.top() - 1, rows.top), bottomRows = band(rows.bottom, local.bottom() + 1);
-  if (touchesRedrawn(p, topRows))
-    renderInside(p, v, covered, true, [&] {
-      p.setClipRect(topRows, Qt::IntersectClip);
-      p.setClipPath(roundedEnd(local, radius, rows, true), Qt::IntersectClip);
-    });
+  if (touchesRedrawn(p, topRows)) {
+    const RedrawnWithin within(p, topRows);
+    renderInside(p, v, covered, true,
+                 [&] { p.setClipPath(roundedEnd(p, local, radius, rows.top, true), Qt::IntersectClip); });
+  }
   const QRectF between(local.left(), rows.top, local.width(), rows.bottom - rows.top);
-  if (touchesRedrawn(p, between))
+  if (touchesRedrawn(p, between)) {
+    const RedrawnWithin within(p, between);
     renderInside(p, v, covered, false, [&] { p.setClipRect(between, Qt::IntersectClip); });
-  if (touchesRedrawn(p, bottomRows))
-    renderInside(p, v, covered, true, [&] {
-      p.setClipRect(bottomRows, Qt::IntersectClip);
-      p.setClipPath(roundedEnd(local, radius, rows, false), Qt::IntersectClip);
-    });
+  }
+  if (touchesRedrawn(p, bottomRows)) {
+    const RedrawnWithin within(p, bottomRows);
+    renderInside(p, v, covered, true,
+                 [&] { p.setClipPath(roundedEnd(p, local, radius, rows.bottom, false), Qt::IntersectClip); });
+  }
 }
 
 // The view's own content, subviews and border, in its own coordinates. Outside the area being
@@ -180,7 +248,7 @@ void renderContent(QPainter& p, const View& v, const QRectF& local) {
     if (radius > 0)
       fillRoundedRect(p, local, radius, qtColor(v.backgroundColor()));
     else
-      fillSolidRect(p, local, qtColor(v.backgroundColor()));
+      fillBackground(p, v, local, qtColor(v.backgroundColor()));
   }
   const View::Extras* x = v.extras();
   if (!covered && x && x->hasPattern && !x->pattern.isNull()) {
@@ -190,6 +258,9 @@ void renderContent(QPainter& p, const View& v, const QRectF& local) {
     p.restore();
   }
   if (!v.clipsToBounds()) {
+    renderInside(p, v, covered, false, {});
+  } else if (radius <= 0 && clipChangesNothing(p, local)) {
+    // A clip costs a save and more each time the antialiasing is turned (PainterImpl.h).
     renderInside(p, v, covered, false, {});
   } else if (radius <= 0) {
     const bool turned = p.transform().type() > QTransform::TxScale;
@@ -262,6 +333,7 @@ void renderView(QPainter& p, const View& v) {
 
 void renderScreen(QPainter& p, const QRegion* redrawn) {
   gRedrawn = redrawn;
+  gPaintBounds = redrawn ? redrawn->boundingRect() : QRect();
   redrawnArea() = redrawn ? RedrawnArea{&p, redrawn->boundingRect()} : RedrawnArea{};
   layoutAllWindows();
   p.setRenderHint(QPainter::Antialiasing);
@@ -300,6 +372,7 @@ void renderScreen(QPainter& p, const QRegion* redrawn) {
   }
   drawStatusBar();
   gRedrawn = nullptr;
+  gPaintBounds = QRect();
   redrawnArea() = {};
   gCover = nullptr;
   gBeforeCover = false;
