@@ -127,30 +127,37 @@ class RedrawnWithin {
   QRegion narrowed_;
 };
 
-// Whether the whole of what `child` draws lies where it lands by its frame (not turned, not
-// animating) and, where part of the screen is drawn again, away from that part: a subview that
-// draws nothing outside its frame, or has none, draws nothing there. Not while a paint listener
-// watches every view drawn.
-bool drawsAwayFromRedrawn(const QTransform& t, const View& child) {
-  if (!gRedrawn || gLayerDepth > 0 || t.type() > QTransform::TxScale || screenPaintListener()) return false;
+// Where part of the screen is drawn again, that part's bounds in the painter's space (`t`, a move
+// and a scale), widened by the overhang; nothing while the whole is drawn, in a layer, under a turn
+// or while a paint listener watches every view drawn.
+std::optional<QRectF> redrawnBoundsIn(const QTransform& t) {
+  if (!gRedrawn || gLayerDepth > 0 || t.type() > QTransform::TxScale || screenPaintListener()) return std::nullopt;
+  const QRectF bounds = t.inverted().mapRect(QRectF(gRedrawn->boundingRect()));
+  const double mx = kOverhang / std::abs(t.m11()), my = kOverhang / std::abs(t.m22());
+  return bounds.adjusted(-mx, -my, mx, my);
+}
+
+// Whether `child` draws nothing in `redrawn` (its parent's bounds' space): a subview that draws
+// nothing outside its frame (it clips its subviews, or has none), where its frame says (not turned,
+// not animating), away from it.
+bool drawsAwayFrom(const QRectF& redrawn, const View& child) {
   if (!child.clipsToBounds() && !child.subviews().empty()) return false;
   if (!child.transform().isIdentity() || Animator::shared().animating(child)) return false;
   const Rect f = child.frame();
-  const QRectF onScreen =
-      t.mapRect(QRectF(f.x(), f.y(), f.width(), f.height())).adjusted(-kOverhang, -kOverhang, kOverhang, kOverhang);
-  return !gRedrawn->intersects(onScreen.toAlignedRect());
+  return f.maxX() <= redrawn.left() || f.minX() >= redrawn.right() || f.maxY() <= redrawn.top() ||
+         f.minY() >= redrawn.bottom();
 }
 
 // The painter already in the view's bounds' coordinates.
 void renderSubviewsWithin(QPainter& p, const View& v, const Rect& b) {
-  const QTransform t = p.transform();
+  const std::optional<QRectF> redrawn = redrawnBoundsIn(p.transform());
   for (const auto& child : v.subviews()) {
     // Subviews outside a clipping view's visible area cannot show: skip them cheaply.
     if (v.clipsToBounds() && child->transform().isIdentity() && !Animator::shared().animating(*child) &&
         !child->frame().intersects(b))
       continue;
     // Nor can one away from the part being drawn again: it is not even moved to.
-    if (drawsAwayFromRedrawn(t, *child)) continue;
+    if (redrawn && drawsAwayFrom(*redrawn, *child)) continue;
     renderView(p, *child);
   }
 }
