@@ -138,6 +138,43 @@ class ScreenScrollTest : public uitest::UiTest {
     return rows;
   }
 
+  // A card of a row that a test dresses, and the row, which it may add to.
+  struct CardCase {
+    const char* what;
+    std::function<void(View& card, View& row)> dress;
+  };
+
+  // For each case, a row of three labelled cards, each dressed as the case says, scrolled by steps of
+  // 13 points that take the strip at the row's right edge into the first card, across its middle and
+  // out over its far edge into the gap: after every step the display shows what drawing the screen
+  // afresh shows.
+  void expectEveryStripShowsWhatDrawingAfreshShows(const std::vector<CardCase>& cases) {
+    // The fixture's own row would lie under the strip.
+    row_->setHidden(true);
+    for (const CardCase& c : cases) {
+      SCOPED_TRACE(c.what);
+      auto row = std::make_shared<ScrollView>(Rect{0, 100, 300, 200});
+      row->setContentSize({1200, 200});
+      for (int i = 0; i < 3; ++i) {
+        auto card = std::make_shared<View>(Rect{330.0 + 250 * i, 0, 200, 200});
+        card->setBackgroundColor(Color::rgb(200, 60 + 60 * i, 40));
+        card->setClipsToBounds(true);
+        auto label = std::make_shared<Label>(Rect{10, 80, 180, 30});
+        label->setText("整张卡片 " + std::to_string(i));
+        card->addSubview(label);
+        row->addSubview(card);
+        c.dress(*card, *row);
+      }
+      ASSERT_TRUE(paintedAfter([&] { page_->addSubview(row); }));
+      for (int step = 1; step <= 24; ++step) {
+        SCOPED_TRACE(step);
+        ASSERT_TRUE(paintedAfter([&] { row->setContentOffset({13.0 * step, 0}); }));
+        ASSERT_EQ(rowsThatDiffer(), "");
+      }
+      ASSERT_TRUE(paintedAfter([&] { row->removeFromSuperview(); }));
+    }
+  }
+
   std::shared_ptr<View> page_;
   std::shared_ptr<ScrollView> row_;
   std::vector<std::shared_ptr<CountedView>> middles_;  // each card's middle part
@@ -190,43 +227,6 @@ TEST_F(ScreenScrollTest, RoundedCardsShowWhatDrawingAfreshShows) {
   }
 }
 
-// A card of a row that a test dresses, and the row, which it may add to.
-struct CardCase {
-  const char* what;
-  std::function<void(View& card, View& row)> dress;
-};
-
-// For each case, a row of three labelled cards, each dressed as the case says, scrolled by steps of
-// 13 points that take the strip at the row's right edge into the first card, across its middle and
-// out over its far edge into the gap: after every step the display shows what drawing the screen
-// afresh shows.
-void expectEveryStripShowsWhatDrawingAfreshShows(View& page, const std::vector<CardCase>& cases,
-                                                 const std::function<bool(const std::function<void()>&)>& paintedAfter,
-                                                 const std::function<std::string()>& rowsThatDiffer) {
-  for (const CardCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    auto row = std::make_shared<ScrollView>(Rect{0, 100, 300, 200});
-    row->setContentSize({1200, 200});
-    for (int i = 0; i < 3; ++i) {
-      auto card = std::make_shared<View>(Rect{330.0 + 250 * i, 0, 200, 200});
-      card->setBackgroundColor(Color::rgb(200, 60 + 60 * i, 40));
-      card->setClipsToBounds(true);
-      auto label = std::make_shared<Label>(Rect{10, 80, 180, 30});
-      label->setText("整张卡片 " + std::to_string(i));
-      card->addSubview(label);
-      row->addSubview(card);
-      c.dress(*card, *row);
-    }
-    ASSERT_TRUE(paintedAfter([&] { page.addSubview(row); }));
-    for (int step = 1; step <= 24; ++step) {
-      SCOPED_TRACE(step);
-      ASSERT_TRUE(paintedAfter([&] { row->setContentOffset({13.0 * step, 0}); }));
-      ASSERT_EQ(rowsThatDiffer(), "");
-    }
-    ASSERT_TRUE(paintedAfter([&] { row->removeFromSuperview(); }));
-  }
-}
-
 // A strip that one view's background covers whole is drawn from that view up, what lies under it
 // left out: whether the view is plain, rounded, faded, see-through, larger than the row that clips
 // it, cut short by a view that clips it or under a see-through view, the display shows what drawing
@@ -262,8 +262,7 @@ TEST_F(ScreenScrollTest, AStripOneViewCoversShowsWhatDrawingAfreshShows) {
          row.addSubview(veil);
        }},
   };
-  row_->setHidden(true);
-  expectEveryStripShowsWhatDrawingAfreshShows(*page_, cases, paintedAfter, rowsThatDiffer);
+  expectEveryStripShowsWhatDrawingAfreshShows(cases);
 }
 
 // A part of a colour of its own over a card's background.
@@ -333,8 +332,7 @@ TEST_F(ScreenScrollTest, ABackgroundShowsWhereNothingDrawnOverItHidesIt) {
          partOver(card, overMost, blue);
        }},
   };
-  row_->setHidden(true);
-  expectEveryStripShowsWhatDrawingAfreshShows(*page_, cases, paintedAfter, rowsThatDiffer);
+  expectEveryStripShowsWhatDrawingAfreshShows(cases);
 }
 
 // Whatever way a scroll is drawn (pixels moved, or the row drawn again where they cannot be), the

@@ -124,6 +124,12 @@ RedrawnArea& redrawnArea() {
   return area;
 }
 
+std::optional<QRectF> redrawnPartIn(const QPainter& p) {
+  const RedrawnArea& area = redrawnArea();
+  if (area.painter != &p || p.transform().type() > QTransform::TxScale) return std::nullopt;
+  return p.transform().inverted().mapRect(QRectF(area.onDevice));
+}
+
 namespace {
 
 // Whether nothing drawn in `r` can land in the part of the device being drawn again: Qt would clip
@@ -201,11 +207,9 @@ namespace {
 // pixels in that part as they were, for a pixel's coverage depends only on the outline within it,
 // and there the outline is the same straight top and bottom.
 std::pair<double, double> columnsNeeded(const QPainter& p, double left, double right, double reach) {
-  const RedrawnArea& area = redrawnArea();
-  const QTransform& t = p.transform();
-  if (area.painter != &p || t.type() > QTransform::TxScale || t.m11() <= 0) return {left, right};
-  const QRectF shown = t.inverted().mapRect(QRectF(area.onDevice));
-  double from = std::max(left, shown.left() - reach), to = std::min(right, shown.right() + reach);
+  const std::optional<QRectF> shown = redrawnPartIn(p);
+  if (!shown || p.transform().m11() <= 0) return {left, right};
+  double from = std::max(left, shown->left() - reach), to = std::min(right, shown->right() + reach);
   if (to - from < 2 * reach) {
     if (from == left)
       to = std::min(right, from + 2 * reach);

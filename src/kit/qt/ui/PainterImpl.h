@@ -56,6 +56,9 @@ struct RedrawnArea {
   QRect onDevice;
 };
 RedrawnArea& redrawnArea();
+// The part being drawn again in `p`'s own space, when `p` is the renderer's painter and its space is
+// only moved and scaled; nothing otherwise (the whole drawn, another painter, a turn).
+std::optional<QRectF> redrawnPartIn(const QPainter& p);
 // Fills `r` with `color` as QPainter::fillRect does, the same pixels; where `r` lands on whole
 // pixels it is filled as the block of pixels it is, for an antialiased fill sends even a plain
 // rectangle through Qt's scanline rasterizer (a screen's black fill cost a scroll's strip more than

@@ -137,12 +137,13 @@ std::optional<QRectF> redrawnBoundsIn(const QTransform& t) {
   return bounds.adjusted(-mx, -my, mx, my);
 }
 
-// Whether `child` draws nothing in `redrawn` (its parent's bounds' space): a subview that draws
-// nothing outside its frame (it clips its subviews, or has none), where its frame says (not turned,
-// not animating), away from it.
+// Whether `child` lands where its frame says: not turned, not animating.
+bool placedByFrame(const View& child) { return child.transform().isIdentity() && !Animator::shared().animating(child); }
+
+// Whether `child`, placed by its frame, draws nothing in `redrawn` (its parent's bounds' space): it
+// draws nothing outside its frame (it clips its subviews, or has none), and its frame lies away.
 bool drawsAwayFrom(const QRectF& redrawn, const View& child) {
   if (!child.clipsToBounds() && !child.subviews().empty()) return false;
-  if (!child.transform().isIdentity() || Animator::shared().animating(child)) return false;
   const Rect f = child.frame();
   return f.maxX() <= redrawn.left() || f.minX() >= redrawn.right() || f.maxY() <= redrawn.top() ||
          f.minY() >= redrawn.bottom();
@@ -152,12 +153,12 @@ bool drawsAwayFrom(const QRectF& redrawn, const View& child) {
 void renderSubviewsWithin(QPainter& p, const View& v, const Rect& b) {
   const std::optional<QRectF> redrawn = redrawnBoundsIn(p.transform());
   for (const auto& child : v.subviews()) {
-    // Subviews outside a clipping view's visible area cannot show: skip them cheaply.
-    if (v.clipsToBounds() && child->transform().isIdentity() && !Animator::shared().animating(*child) &&
-        !child->frame().intersects(b))
-      continue;
-    // Nor can one away from the part being drawn again: it is not even moved to.
-    if (redrawn && drawsAwayFrom(*redrawn, *child)) continue;
+    if (placedByFrame(*child)) {
+      // Subviews outside a clipping view's visible area cannot show: skip them cheaply.
+      if (v.clipsToBounds() && !child->frame().intersects(b)) continue;
+      // Nor can one away from the part being drawn again: it is not even moved to.
+      if (redrawn && drawsAwayFrom(*redrawn, *child)) continue;
+    }
     renderView(p, *child);
   }
 }

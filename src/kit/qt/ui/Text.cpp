@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <unordered_map>
 
 #include "kit/Log.h"
@@ -264,9 +265,9 @@ namespace {
 // The part of the painter's space that the renderer is drawing again, widened by `margin` on each
 // side; everything when it draws the whole, or its space is turned.
 QRectF shownPart(const QPainter& p, double margin) {
-  const RedrawnArea& area = redrawnArea();
-  if (area.painter != &p || p.transform().type() > QTransform::TxScale) return QRectF(-1e9, -1e9, 2e9, 2e9);
-  return p.transform().inverted().mapRect(QRectF(area.onDevice)).adjusted(-margin, -margin, margin, margin);
+  const std::optional<QRectF> part = redrawnPartIn(p);
+  if (!part) return QRectF(-1e9, -1e9, 2e9, 2e9);
+  return part->adjusted(-margin, -margin, margin, margin);
 }
 
 // The glyphs of `run` from the first to the last one whose origin lies within [left, right] (the
