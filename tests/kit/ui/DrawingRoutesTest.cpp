@@ -3,7 +3,8 @@
 // border (their corners' rows traced alone, cut to the columns a strip drawn again needs), each
 // drawn both ways under every painter state; text drawn from the glyphs shaped when it was laid
 // out, beside Qt's drawText, which shapes it again; a picture decoded into the screen's formats;
-// and a picture view drawn without the background it hides.
+// text drawn from the picture kept of it, beside its glyphs drawn one by one; and a picture view drawn
+// without the background it hides.
 
 #include <gtest/gtest.h>
 
@@ -144,6 +145,24 @@ std::vector<Drawing> drawings() {
                      p.drawPath(path);
                    }};
   };
+  // Text, from its kept picture and glyph by glyph, over what `under` draws first.
+  auto text = [](const char* words, QRectF box, Font font, TextAlignment align, QColor c,
+                 std::function<void(QPainter&)> under = {}) {
+    const auto mode = LineBreakMode::WordWrap;
+    return Drawing{"",
+                   [=](QPainter& p, bool ownCurve) {
+                     if (under) under(p);
+                     ui::drawText(p, {words, font, box, align, mode, 0, c, ownCurve});
+                   },
+                   [=](QPainter& p) {
+                     if (under) under(p);
+                     const ui::TextLines lines =
+                         ui::layoutText(QString::fromUtf8(words), font, box.width(), box.height(), mode, 0);
+                     p.setPen(c);
+                     ui::drawTextLines(p, lines, box.x(), box.y() + (box.height() - lines.height()) / 2, box.width(),
+                                       align);
+                   }};
+  };
   std::vector<Drawing> all = {
       fill({10, 8, 40, 30}, QColor(20, 120, 40)),
       fill({10.5, 8.25, 40, 30}, QColor(20, 120, 40)),
@@ -161,6 +180,13 @@ std::vector<Drawing> drawings() {
       border({5, 4, 70, 70}, 12, 2, QColor(40, 40, 40, 160)),
       border({5, 4, 70, 70}, 0, 1, QColor(40, 40, 40)),
       border({5.5, 4, 70, 70}, 9, 1, QColor(40, 40, 40)),
+      text("红烧肉 Lumora 家常做法 fine", {6, 10, 80, 56}, Font::system(14), TextAlignment::Left, QColor(40, 30, 20)),
+      text("清蒸鲈鱼 AVA", {6.3, 10.6, 70, 30}, Font::boldSystem(17), TextAlignment::Center, QColor(200, 30, 30)),
+      text("肥而不腻 WAVE fi", {-8, 20, 90, 40}, Font::system(12.5), TextAlignment::Right, QColor(0, 0, 200, 120)),
+      text("入口即化 Tofu", {6, 12, 80, 30}, Font::boldSystem(15), TextAlignment::Left, QColor(255, 255, 255),
+           [seeThrough](QPainter& p) { p.drawImage(QRectF(10, 9, 60, 45), seeThrough); }),
+      // Glyphs whose ink reaches past their advance and above the line (a box as tight as the text).
+      text("jÅǺf", {20, 30, 10, 12}, Font::boldSystem(22), TextAlignment::Left, QColor(20, 20, 20)),
   };
   const char* names[] = {"a fill on whole pixels",
                          "a fill off the grid",
@@ -177,7 +203,12 @@ std::vector<Drawing> drawings() {
                          "a rounded border",
                          "a wide see-through border",
                          "a square border",
-                         "a border off the grid"};
+                         "a border off the grid",
+                         "text",
+                         "bold text off the grid",
+                         "see-through text partly outside",
+                         "text over a see-through picture",
+                         "text whose ink overhangs its box"};
   for (std::size_t i = 0; i < all.size(); ++i) all[i].name = names[i];
   return all;
 }

@@ -520,13 +520,8 @@ void Painter::fillMaskWithGradient(const Image& mask, const Rect& rect, const Co
 
 void Painter::drawText(std::string_view text, const Rect& rect, const Font& font, TextAlignment align,
                        LineBreakMode mode, int maxLines) {
-  const ui::TextLines lines = ui::layoutText(toQString(text), font, rect.width(), rect.height(), mode, maxLines);
-  QPainter& p = *impl_->painter;
-  // The pen alone changes: put back as it was, cheaper than a save of the painter's whole state.
-  const QPen pen = p.pen();
-  p.setPen(impl_->fill);
-  ui::drawTextLines(p, lines, rect.x(), rect.y() + (rect.height() - lines.height()) / 2, rect.width(), align);
-  p.setPen(pen);
+  ui::drawText(*impl_->painter,
+               {text, font, ui::qtRect(rect), align, mode, maxLines, impl_->fill, impl_->clippedToCurve});
 }
 
 }  // namespace kit

@@ -2,11 +2,15 @@
 // Qt side of fonts and text: the bundled face, line breaking and truncation the way labels do it,
 // and drawing the lines. Shared by measurement, labels, buttons and the painter.
 
+#include <QColor>
 #include <QFont>
 #include <QGlyphRun>
 #include <QList>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
+
+#include <string_view>
 
 #include "kit/ui/Font.h"
 
@@ -53,5 +57,24 @@ TextLines layoutText(const QString& text, const Font& font, double width, double
 // Draws laid-out lines from the top of `rect`, each aligned inside the rect's width, from the glyphs
 // shaped when they were laid out (Qt's drawText shapes its text again every time).
 void drawTextLines(QPainter& p, const TextLines& lines, double x, double y, double width, TextAlignment align);
+
+// Text set in a box, as the painter draws it: laid out as layoutText does for the box's width and
+// height, centred in its height.
+struct TextToDraw {
+  std::string_view text;
+  Font font;
+  QRectF rect;
+  TextAlignment align = TextAlignment::Left;
+  LineBreakMode mode = LineBreakMode::WordWrap;
+  int maxLines = 0;
+  QColor color;
+  bool clippedToCurve = false;  // as for drawPicture
+};
+
+// Draws `t` with the same pixels as drawTextLines, from a picture of the text kept between draws
+// where the painter blends it as it would the glyphs (moved and scaled, unfaded, over what lies
+// under it): a label drawn again, in each frame of a scroll, is blended as one picture instead of
+// glyph by glyph, each glyph cut by the strip costing Qt a clip set up over the whole device.
+void drawText(QPainter& p, const TextToDraw& t);
 
 }  // namespace kit::ui
