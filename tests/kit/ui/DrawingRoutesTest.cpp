@@ -3,8 +3,8 @@
 // border (their corners' rows traced alone, cut to the columns a strip drawn again needs), each
 // drawn both ways under every painter state; text drawn from the glyphs shaped when it was laid
 // out, beside Qt's drawText, which shapes it again; a picture decoded into the screen's formats;
-// text drawn from the picture kept of it, beside its glyphs drawn one by one; and a picture view drawn
-// without the background it hides.
+// text drawn from the picture kept of it, beside Qt's drawing of its glyphs onto nothing and of that
+// layer onto the canvas; and a picture view drawn without the background it hides.
 
 #include <gtest/gtest.h>
 
@@ -145,7 +145,8 @@ std::vector<Drawing> drawings() {
                      p.drawPath(path);
                    }};
   };
-  // Text, from its kept picture and glyph by glyph, over what `under` draws first.
+  // Text, from its kept picture, and as Qt draws its glyphs onto nothing and then that layer over
+  // what `under` drew first (faded, glyph by glyph).
   auto text = [](const char* words, QRectF box, Font font, TextAlignment align, QColor c,
                  std::function<void(QPainter&)> under = {}) {
     const auto mode = LineBreakMode::WordWrap;
@@ -158,9 +159,22 @@ std::vector<Drawing> drawings() {
                      if (under) under(p);
                      const ui::TextLines lines =
                          ui::layoutText(QString::fromUtf8(words), font, box.width(), box.height(), mode, 0);
-                     p.setPen(c);
-                     ui::drawTextLines(p, lines, box.x(), box.y() + (box.height() - lines.height()) / 2, box.width(),
-                                       align);
+                     auto glyphs = [&](QPainter& on) {
+                       on.setPen(c);
+                       ui::drawTextLines(on, lines, box.x(), box.y() + (box.height() - lines.height()) / 2, box.width(),
+                                         align);
+                     };
+                     if (p.opacity() < 1) return glyphs(p);
+                     QImage layer(p.device()->width(), p.device()->height(), QImage::Format_ARGB32_Premultiplied);
+                     layer.fill(Qt::transparent);
+                     QPainter onLayer(&layer);
+                     onLayer.setTransform(p.transform());
+                     glyphs(onLayer);
+                     onLayer.end();
+                     const QTransform space = p.transform();
+                     p.resetTransform();
+                     p.drawImage(0, 0, layer);
+                     p.setTransform(space);
                    }};
   };
   std::vector<Drawing> all = {

@@ -208,7 +208,9 @@ TEST_F(ScreenScrollTest, RoundedCardsShowWhatDrawingAfreshShows) {
     card->setBorderWidth(2);
     card->setBorderColor(Color::rgb(40, 40, 40));
     auto label = std::make_shared<Label>(Rect{6, 30, 108, 24});
-    label->setText("圆角卡片 " + std::to_string(i));
+    // Glyphs whose ink overlaps (AV, fj): their text is blended the same way in a strip and afresh.
+    label->setText("圆角 AVA fj Wf/ 卡片 " + std::to_string(i));
+    label->setFont(Font::boldSystem(17));
     card->addSubview(label);
     for (const Rect part : {Rect{0, 0, 120, 22}, Rect{0, 64, 120, 16}}) {
       auto edgeToEdge = std::make_shared<View>(part);

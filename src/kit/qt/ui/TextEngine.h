@@ -71,10 +71,11 @@ struct TextToDraw {
   bool clippedToCurve = false;  // as for drawPicture
 };
 
-// Draws `t` with the same pixels as drawTextLines, from a picture of the text kept between draws
-// where the painter blends it as it would the glyphs (moved and scaled, unfaded, over what lies
-// under it): a label drawn again, in each frame of a scroll, is blended as one picture instead of
-// glyph by glyph, each glyph cut by the strip costing Qt a clip set up over the whole device.
+// Draws `t` as drawTextLines draws its glyphs onto nothing, and that picture then over what lies
+// under it, from a picture of the text kept between draws, where the painter blends it as it would
+// the glyphs (moved and scaled, unfaded, over what lies under it); glyph by glyph elsewhere. A label
+// drawn again, in each frame of a scroll, is blended as one picture instead of glyph by glyph, each
+// glyph cut by the strip costing Qt a clip set up over the whole device.
 void drawText(QPainter& p, const TextToDraw& t);
 
 }  // namespace kit::ui

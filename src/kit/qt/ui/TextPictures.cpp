@@ -2,9 +2,11 @@
 //
 // Qt blends each glyph into the screen on its own. A glyph that a clip cuts (a scroll's strip cuts
 // most of the glyphs it crosses) makes Qt set up that clip's rows over the whole device first, the
-// largest part of a label's cost in a strip. The text's pixels, blended once onto nothing, are the
-// same whatever lies under them: blending that picture as a picture gives the same pixels as
-// blending the glyphs, and Qt clips a picture to a rectangle without setting anything up.
+// largest part of a label's cost in a strip. The text's glyphs blended once onto nothing make a
+// picture that is the same whatever lies under it, and Qt clips a picture to a rectangle without
+// setting anything up. Text is drawn this way wherever it can be, so that a strip and the whole
+// screen drawn afresh blend it alike: where glyphs' ink overlaps, blending them one by one over the
+// screen and blending their picture round a pixel apart.
 
 #include <QImage>
 #include <QPaintEngine>
@@ -61,14 +63,12 @@ constexpr qsizetype kRememberedBytes = 12 << 20;
 constexpr qsizetype kLargestPicture = 1 << 20;
 
 // Whether `p` blends text as a picture of it would: on the raster engine, in a space only moved and
-// scaled (not turned or flipped), at full strength, over what lies under it, and not under a clip
-// traced from a curve, whose edge Qt blends a picture by but not a glyph.
-bool blendsAsAPicture(const QPainter& p, bool clippedToCurve) {
+// scaled (not turned or flipped), at full strength, over what lies under it.
+bool blendsAsAPicture(const QPainter& p) {
   const QTransform& t = p.transform();
   const QPaintEngine* engine = p.paintEngine();
   return engine && engine->type() == QPaintEngine::Raster && t.type() <= QTransform::TxScale && t.m11() > 0 &&
-         t.m22() > 0 && p.opacity() >= 1 && p.compositionMode() == QPainter::CompositionMode_SourceOver &&
-         !(p.hasClipping() && (clippedToCurve || curvedClipsInForce() > 0));
+         t.m22() > 0 && p.opacity() >= 1 && p.compositionMode() == QPainter::CompositionMode_SourceOver;
 }
 
 // Draws the lines the box `rect` holds, as the painter's text is drawn: centred in its height.
@@ -155,7 +155,7 @@ const TextPicture& pictureFor(PictureQuestion&& q, const Layout& layout, const Q
 
 // Blends the part of `picture` that the part being drawn again shows (all of it when the whole is
 // drawn), its top left at device pixel `at`.
-void blendPicture(QPainter& p, const QImage& picture, QPoint at) {
+void blendPicture(QPainter& p, const QImage& picture, QPoint at, bool clippedToCurve) {
   QRect shown(at, picture.size());
   if (const RedrawnArea& area = redrawnArea(); area.painter == &p) shown &= area.onDevice;
   if (shown.isEmpty()) return;
@@ -165,7 +165,7 @@ void blendPicture(QPainter& p, const QImage& picture, QPoint at) {
                     picture.bytesPerLine(), picture.format());
   const QTransform space = p.transform();
   p.setTransform(QTransform());
-  ui::drawPicture(p, QRectF(shown), part);
+  ui::drawPicture(p, QRectF(shown), part, clippedToCurve);
   p.setTransform(space);
 }
 
@@ -180,7 +180,7 @@ void drawText(QPainter& p, const TextToDraw& t) {
   const QPointF origin = m.map(t.rect.topLeft());
   // Far off the device (a row of a long list) its place is no device pixel's.
   constexpr double kFar = 1 << 28;
-  if (!blendsAsAPicture(p, t.clippedToCurve) || !(std::abs(origin.x()) < kFar && std::abs(origin.y()) < kFar))
+  if (!blendsAsAPicture(p) || !(std::abs(origin.x()) < kFar && std::abs(origin.y()) < kFar))
     return drawGlyphs(p, t, layout());
   const QPoint pixel(static_cast<int>(std::floor(origin.x())), static_cast<int>(std::floor(origin.y())));
   PictureQuestion q{std::string(t.text),
@@ -198,7 +198,7 @@ void drawText(QPainter& p, const TextToDraw& t) {
   const TextPicture& picture = pictureFor(std::move(q), layout, QRectF(0, 0, t.rect.width(), t.rect.height()), t.color);
   if (picture.glyphByGlyph) return drawGlyphs(p, t, layout());
   if (picture.pixels.isNull()) return;
-  blendPicture(p, picture.pixels, pixel + picture.offset);
+  blendPicture(p, picture.pixels, pixel + picture.offset, t.clippedToCurve);
 }
 
 }  // namespace kit::ui
