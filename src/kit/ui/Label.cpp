@@ -11,11 +11,13 @@ Label::Label(const Rect& frame) : View(frame) { setUserInteractionEnabled(false)
 void Label::setText(std::string text) {
   if (text == text_) return;
   text_ = std::move(text);
+  measured_ = {};
   setNeedsDisplay();
 }
 
 void Label::setFont(const Font& f) {
   font_ = f;
+  measured_ = {};
   setNeedsDisplay();
 }
 
@@ -41,11 +43,13 @@ void Label::setTextAlignment(TextAlignment a) {
 
 void Label::setNumberOfLines(int n) {
   lines_ = std::max(0, n);
+  measured_ = {};
   setNeedsDisplay();
 }
 
 void Label::setLineBreakMode(LineBreakMode m) {
   lineBreak_ = m;
+  measured_ = {};
   setNeedsDisplay();
 }
 
@@ -63,8 +67,10 @@ Rect Label::textRectForBounds(const Rect& bounds, int lines) const {
   if (text_.empty()) return {bounds.x(), bounds.y(), bounds.width(), 0};
   // A line limit decides the height by itself; without one the bounds' height does.
   const double maxHeight = lines > 0 ? 0 : bounds.height();
-  const Size s = measureText(text_, font_, {bounds.width(), maxHeight}, lineBreak_, lines);
-  return {bounds.x(), bounds.y(), bounds.width(), s.height};
+  if (measured_.width != bounds.width() || measured_.maxHeight != maxHeight || measured_.lines != lines)
+    measured_ = {bounds.width(), maxHeight, lines,
+                 measureText(text_, font_, {bounds.width(), maxHeight}, lineBreak_, lines).height};
+  return {bounds.x(), bounds.y(), bounds.width(), measured_.height};
 }
 
 void Label::drawTextInRect(Painter& painter, const Rect& rect) {

@@ -53,6 +53,14 @@ class Label : public View {
   LineBreakMode lineBreak_ = LineBreakMode::TailTruncation;
   Color shadowColor_ = Color::clear();
   Size shadowOffset_{0, -1};
+  // The text's height as last measured, for a box width, a height limit and a line count: a label
+  // drawn again (in each frame of a scroll that shows it) measures the same text in the same box.
+  struct Measured {
+    double width = -1, maxHeight = -1;
+    int lines = -1;
+    double height = 0;
+  };
+  mutable Measured measured_;
 };
 
 }  // namespace kit

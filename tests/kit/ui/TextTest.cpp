@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "kit/ui/UiFixture.h"
 #include "kit/ui/Font.h"
 #include "kit/ui/Keys.h"
@@ -91,6 +94,48 @@ TEST_F(TextTest, LabelFitsItsTextAndCentresItVertically) {
   EXPECT_EQ(text.height(), 3 * Font::system(16).lineHeight());
   label.setNumberOfLines(1);
   EXPECT_EQ(label.textRectForBounds(label.bounds(), 1).height(), Font::system(16).lineHeight());
+}
+
+// A label keeps its text's measured height between draws: each change that moves it is measured
+// again, as a label made afresh with the same settings measures it.
+TEST_F(TextTest, ALabelMeasuresAgainWhatChangesItsTextHeight) {
+  struct Change {
+    const char* name;
+    std::function<void(Label&)> apply;
+    int lines = 3;  // the label's line limit
+  };
+  const std::vector<Change> changes = {
+      {"text", [](Label& l) { l.setText("番茄"); }},
+      {"font", [](Label& l) { l.setFont(Font::system(22)); }},
+      {"line count", [](Label& l) { l.setNumberOfLines(1); }},
+      {"box width",
+       [](Label& l) {
+         l.setFrame({0, 0, 400, 100});
+       }},
+      {"box height without a line limit",
+       [](Label& l) {
+         l.setFrame({0, 0, 120, 30});
+       },
+       0},
+  };
+  auto dressed = [](Label& l, int lines) {
+    l.setFrame({0, 0, 120, 100});
+    l.setFont(Font::system(16));
+    l.setNumberOfLines(lines);
+    l.setText("爱情功效: 滋阴润燥,养颜美容,清热解毒");
+  };
+  auto textRect = [](const Label& l) { return l.textRectForBounds(l.bounds(), l.numberOfLines()); };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    Label measured, fresh;
+    dressed(measured, change.lines);
+    const Rect before = textRect(measured);
+    change.apply(measured);
+    dressed(fresh, change.lines);
+    change.apply(fresh);
+    EXPECT_EQ(textRect(measured), textRect(fresh));
+    EXPECT_NE(textRect(fresh).height(), before.height()) << "the change moves nothing";
+  }
 }
 
 // A label that puts its text at the top, middle or bottom by moving only the text rectangle.
