@@ -102,13 +102,14 @@ QRectF inkReach(const TextLines& lines, const QRectF& rect, TextAlignment align)
 // blending an empty pixel still costs.
 TextPicture inkOnly(TextPicture picture) {
   const QImage& pixels = picture.pixels;
-  int left = pixels.width(), right = -1, top = pixels.height(), bottom = -1;
-  for (int y = 0; y < pixels.height(); ++y) {
+  const int width = pixels.width(), height = pixels.height();
+  int left = width, right = -1, top = height, bottom = -1;
+  for (int y = 0; y < height; ++y) {
     const auto* row = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
     int first = 0;
-    while (first < pixels.width() && row[first] == 0) ++first;
-    if (first == pixels.width()) continue;
-    int last = pixels.width() - 1;
+    while (first < width && row[first] == 0) ++first;
+    if (first == width) continue;
+    int last = width - 1;
     while (row[last] == 0) --last;
     left = std::min(left, first);
     right = std::max(right, last);
