@@ -239,6 +239,32 @@ TEST(DrawingRoutesTest, EveryFillAndPictureLeavesThePixelsQtsOwnDrawingLeaves) {
 
 class DrawingTextTest : public uitest::UiTest {};
 
+// On a device of two pixels a point, which Qt scales behind the painter's transform, text is drawn
+// glyph by glyph at the device's pixels, not from a picture at the points'.
+TEST_F(DrawingTextTest, TextOnADeviceOfTwoPixelsAPointIsDrawnAtItsPixels) {
+  const char* words = "红烧肉 Lumora";
+  const QRectF box(4.5, 6, 80, 24);
+  auto draw = [&](bool glyphByGlyph) {
+    QImage canvas(192, 96, QImage::Format_ARGB32_Premultiplied);
+    canvas.setDevicePixelRatio(2);
+    canvas.fill(Qt::white);
+    QPainter p(&canvas);
+    p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    const QColor ink(40, 30, 20);
+    if (glyphByGlyph) {
+      const ui::TextLines lines = ui::layoutText(QString::fromUtf8(words), Font::system(14), box.width(), box.height(),
+                                                 LineBreakMode::WordWrap, 0);
+      p.setPen(ink);
+      ui::drawTextLines(p, lines, box.x(), box.y() + (box.height() - lines.height()) / 2, box.width(),
+                        TextAlignment::Left);
+    } else {
+      ui::drawText(p, {words, Font::system(14), box, TextAlignment::Left, LineBreakMode::WordWrap, 0, ink, false});
+    }
+    return canvas;
+  };
+  EXPECT_EQ(pixelsThatDiffer(draw(false), draw(true)), 0);
+}
+
 // Qt's drawText at each line's baseline, placed by its measured width, as text was drawn before.
 void drawTextAsQtDoes(QPainter& p, const ui::TextLines& lines, const Font& font, double x, double y, double width,
                       TextAlignment align) {

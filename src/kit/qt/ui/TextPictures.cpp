@@ -9,6 +9,7 @@
 // screen and blending their picture round a pixel apart.
 
 #include <QImage>
+#include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPen>
 #include <QTransform>
@@ -63,12 +64,14 @@ constexpr qsizetype kRememberedBytes = 12 << 20;
 constexpr qsizetype kLargestPicture = 1 << 20;
 
 // Whether `p` blends text as a picture of it would: on the raster engine, in a space only moved and
-// scaled (not turned or flipped), at full strength, over what lies under it.
+// scaled (not turned or flipped) whose units its transform maps to device pixels (a screen of more
+// than one pixel a point scales behind it), at full strength, over what lies under it.
 bool blendsAsAPicture(const QPainter& p) {
   const QTransform& t = p.transform();
   const QPaintEngine* engine = p.paintEngine();
-  return engine && engine->type() == QPaintEngine::Raster && t.type() <= QTransform::TxScale && t.m11() > 0 &&
-         t.m22() > 0 && p.opacity() >= 1 && p.compositionMode() == QPainter::CompositionMode_SourceOver;
+  return engine && engine->type() == QPaintEngine::Raster && p.device() && p.device()->devicePixelRatio() == 1 &&
+         t.type() <= QTransform::TxScale && t.m11() > 0 && t.m22() > 0 && p.opacity() >= 1 &&
+         p.compositionMode() == QPainter::CompositionMode_SourceOver;
 }
 
 // Draws the lines the box `rect` holds, as the painter's text is drawn: centred in its height.
@@ -123,12 +126,17 @@ TextPicture inkOnly(TextPicture picture) {
 
 TextPicture pictureOfText(const PictureQuestion& q, const TextLines& lines, const QRectF& box, const QColor& color) {
   const QRectF ink = inkReach(lines, box, q.align);
-  const QPoint offset(static_cast<int>(std::floor(q.phaseX + q.scaleX * ink.left())),
-                      static_cast<int>(std::floor(q.phaseY + q.scaleY * ink.top())));
-  const int right = static_cast<int>(std::ceil(q.phaseX + q.scaleX * ink.right()));
-  const int bottom = static_cast<int>(std::ceil(q.phaseY + q.scaleY * ink.bottom()));
-  if (qsizetype(right - offset.x()) * (bottom - offset.y()) * 4 > kLargestPicture) return {.glyphByGlyph = true};
-  TextPicture picture{QImage(right - offset.x(), bottom - offset.y(), QImage::Format_ARGB32_Premultiplied), offset};
+  const double left = std::floor(q.phaseX + q.scaleX * ink.left()), top = std::floor(q.phaseY + q.scaleY * ink.top());
+  const double width = std::ceil(q.phaseX + q.scaleX * ink.right()) - left;
+  const double height = std::ceil(q.phaseY + q.scaleY * ink.bottom()) - top;
+  // Compared as the text asks for it, before any of it is turned into a pixel count.
+  constexpr double kLongestSide = 1 << 16, kFarthest = 1 << 30;
+  if (!(width <= kLongestSide && height <= kLongestSide && width * height * 4 <= kLargestPicture &&
+        std::abs(left) < kFarthest && std::abs(top) < kFarthest))
+    return {.glyphByGlyph = true};
+  const QPoint offset(static_cast<int>(left), static_cast<int>(top));
+  TextPicture picture{QImage(static_cast<int>(width), static_cast<int>(height), QImage::Format_ARGB32_Premultiplied),
+                      offset};
   if (picture.pixels.isNull()) return {.glyphByGlyph = true};
   picture.pixels.fill(Qt::transparent);
   QPainter p(&picture.pixels);
