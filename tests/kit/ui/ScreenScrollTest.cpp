@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@
 #include "kit/ui/ScrollView.h"
 #include "kit/ui/UiFixture.h"
 #include "support/Spin.h"
+#include "support/InstalledTestClock.h"
 
 namespace {
 
@@ -53,6 +55,9 @@ class ScreenScrollTest : public uitest::UiTest {
   void SetUp() override {
     UiTest::SetUp();
     if (ui::platformIsOffscreen()) GTEST_SKIP() << "only a real display keeps the last frame's pixels";
+    // The status bar's clock stands still: a minute turning between the display's last frame and
+    // the screen drawn afresh would tell them apart.
+    clock_.emplace();
     // While anything animates every frame draws the whole screen: what earlier tests set going ends.
     ASSERT_TRUE(testsupport::spinUntil([] { return !ui::Animator::shared().hasAny(); }));
     const Rect screen = Screen::bounds();
@@ -175,6 +180,7 @@ class ScreenScrollTest : public uitest::UiTest {
     }
   }
 
+  std::optional<testsupport::InstalledTestClock> clock_;
   std::shared_ptr<View> page_;
   std::shared_ptr<ScrollView> row_;
   std::vector<std::shared_ptr<CountedView>> middles_;  // each card's middle part
