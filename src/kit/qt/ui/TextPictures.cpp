@@ -59,7 +59,10 @@ struct TextPicture {
 };
 
 // A bounded memory, per thread, started afresh when full: a screen's labels take a few megabytes.
+// Each entry counts its text and its bookkeeping besides its pixels, so that texts too large for a
+// picture, or that leave no ink, still fill it.
 constexpr qsizetype kRememberedBytes = 12 << 20;
+constexpr qsizetype kEntryBytes = 256;
 // Text that would need a larger picture (a long article) is drawn glyph by glyph each time.
 constexpr qsizetype kLargestPicture = 1 << 20;
 
@@ -154,11 +157,12 @@ const TextPicture& pictureFor(PictureQuestion&& q, const Layout& layout, const Q
   thread_local qsizetype rememberedBytes = 0;
   if (auto found = remembered.find(q); found != remembered.end()) return found->second;
   TextPicture picture = pictureOfText(q, layout(), box, color);
-  if (rememberedBytes + picture.pixels.sizeInBytes() > kRememberedBytes) {
+  const qsizetype bytes = picture.pixels.sizeInBytes() + static_cast<qsizetype>(q.text.size()) + kEntryBytes;
+  if (rememberedBytes + bytes > kRememberedBytes) {
     remembered.clear();
     rememberedBytes = 0;
   }
-  rememberedBytes += picture.pixels.sizeInBytes();
+  rememberedBytes += bytes;
   return remembered.emplace(std::move(q), std::move(picture)).first->second;
 }
 
