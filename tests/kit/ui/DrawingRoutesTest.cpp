@@ -112,6 +112,16 @@ std::vector<PainterState> states() {
   };
 }
 
+// Text laid out in `box` and drawn glyph by glyph in `color`, centred in the box's height, as the
+// painter's text is set.
+void drawGlyphsInBox(QPainter& p, const char* words, const Font& font, const QRectF& box, TextAlignment align,
+                     const QColor& color) {
+  const ui::TextLines lines =
+      ui::layoutText(QString::fromUtf8(words), font, box.width(), box.height(), LineBreakMode::WordWrap, 0);
+  p.setPen(color);
+  ui::drawTextLines(p, lines, box.x(), box.y() + (box.height() - lines.height()) / 2, box.width(), align);
+}
+
 std::vector<Drawing> drawings() {
   const QImage opaque = picture(40, 30, false), seeThrough = picture(40, 30, true), tall = picture(20, 200, true);
   auto fill = [](QRectF r, QColor c) {
@@ -157,13 +167,7 @@ std::vector<Drawing> drawings() {
                    },
                    [=](QPainter& p) {
                      if (under) under(p);
-                     const ui::TextLines lines =
-                         ui::layoutText(QString::fromUtf8(words), font, box.width(), box.height(), mode, 0);
-                     auto glyphs = [&](QPainter& on) {
-                       on.setPen(c);
-                       ui::drawTextLines(on, lines, box.x(), box.y() + (box.height() - lines.height()) / 2, box.width(),
-                                         align);
-                     };
+                     auto glyphs = [&](QPainter& on) { drawGlyphsInBox(on, words, font, box, align, c); };
                      if (p.opacity() < 1) return glyphs(p);
                      QImage layer(p.device()->width(), p.device()->height(), QImage::Format_ARGB32_Premultiplied);
                      layer.fill(Qt::transparent);
@@ -252,11 +256,7 @@ TEST_F(DrawingTextTest, TextOnADeviceOfTwoPixelsAPointIsDrawnAtItsPixels) {
     p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     const QColor ink(40, 30, 20);
     if (glyphByGlyph) {
-      const ui::TextLines lines = ui::layoutText(QString::fromUtf8(words), Font::system(14), box.width(), box.height(),
-                                                 LineBreakMode::WordWrap, 0);
-      p.setPen(ink);
-      ui::drawTextLines(p, lines, box.x(), box.y() + (box.height() - lines.height()) / 2, box.width(),
-                        TextAlignment::Left);
+      drawGlyphsInBox(p, words, Font::system(14), box, TextAlignment::Left, ink);
     } else {
       ui::drawText(p, {words, Font::system(14), box, TextAlignment::Left, LineBreakMode::WordWrap, 0, ink, false});
     }

@@ -32,8 +32,8 @@
 #include "kit/ui/PlatformMouse.h"
 #include "kit/ui/ScrollView.h"
 #include "kit/ui/UiFixture.h"
-#include "support/Spin.h"
 #include "support/InstalledTestClock.h"
+#include "support/Spin.h"
 
 namespace {
 
