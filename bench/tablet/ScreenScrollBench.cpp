@@ -2,43 +2,52 @@
 // server has handled all the frame sent): the tablet home's row of 10 cards, pictures from the disk
 // cache, beside a bare QScrollArea of the same pictures on the same stride, each frame 13 points;
 // and a phone screen's 10,000-row table beside a bare QListView of the same rows, each frame 7
-// points. Each pair runs twice, in a child process each: frames sent through X shared memory, and
-// through the display's socket (QT_XCB_NO_MITSHM=1). The run prints, for each transport, ours
-// against the bare view's time, then each view's time on the socket against shared memory. A run
-// that cannot give a figure fails.
+// points.
 //
-//   xvfb-run -a -s '-screen 0 1280x1024x24' bench/tablet/lumora_bench_screen_scroll --benchmark_repetitions=5
-
-#include <benchmark/benchmark.h>
+// A shared machine's speed drifts by more than the difference between the two views, so they are
+// timed in pairs of blocks, one right after the other (taking turns at going first), and each pair
+// gives a ratio: the run prints the median of those ratios and their range. A block of the row is
+// one sweep from its start to its end, so both sides draw the same frames. Beside the wall time each
+// side's frame is split into the CPU time of this process and of the display server (when it runs
+// on this machine): what a frame waits for.
+//
+// Each transport runs in a child process of its own (Qt reads it when it connects): frames sent
+// through X shared memory, and through the display's socket (QT_XCB_NO_MITSHM=1). The run then
+// prints each view's time on the socket against shared memory. A run that cannot give a figure fails.
+//
+//   xvfb-run -a -s '-screen 0 1280x1024x24' bench/tablet/lumora_bench_screen_scroll [--pairs=21] [--frames=300]
 
 #include <QApplication>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QListView>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QWindow>
 #include <QStringListModel>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "../ui/TextRows.h"
-#include "../Comparison.h"
 #include "../ScratchHome.h"
+#include "../ui/TextRows.h"
 #include "HomeRowFixture.h"
 #include "kit/EventLoop.h"
 #include "kit/Reachability.h"
@@ -61,15 +70,153 @@ constexpr int kRows = bench::kTextRows;
 constexpr int kRowHeight = 44;
 constexpr int kTableStep = 7;  // points per frame
 constexpr int kStatusBarHeight = 20;
+constexpr int kWarmUpFrames = 10;
+
+struct Options {
+  int pairs = 21;
+  int frames = 300;  // per block of the table; a block of the row is one sweep
+};
+
+// ---- what a frame costs ------------------------------------------------------------------------
+
+xcb_connection_t* displayConnection() {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  return x11 ? x11->connection() : nullptr;
+}
 
 // Returns once the X server has handled every request sent before: the frame flushed is on the
 // display, whichever way it went.
 void displayRoundTrip() {
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  if (!x11) return;
-  xcb_connection_t* c = x11->connection();
-  std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  xcb_connection_t* c = displayConnection();
+  if (c) std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
+
+// The display server's process when it runs on this machine: the peer of the display's socket.
+pid_t displayServerPid() {
+  xcb_connection_t* c = displayConnection();
+  if (!c) return 0;
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  if (getsockopt(xcb_get_file_descriptor(c), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return 0;
+  return peer.pid;
+}
+
+// The CPU time the display server's main thread has run, to the nanosecond (its schedstat); -1
+// when it cannot be read.
+double displayServerCpuSeconds(pid_t server) {
+  if (server <= 0) return -1;
+  std::ifstream file("/proc/" + std::to_string(server) + "/schedstat");
+  double nanoseconds = -1;
+  return file >> nanoseconds ? nanoseconds * 1e-9 : -1;
+}
+
+double seconds(clockid_t clock) {
+  timespec t{};
+  clock_gettime(clock, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// A block's cost per frame, in seconds: the wall time, this process's CPU time, the display
+// server's (negative when it could not be read).
+struct FrameCost {
+  double wall = 0;
+  double processCpu = 0;
+  double serverCpu = -1;
+};
+
+// A view scrolled frame by frame: `prepare` puts it on screen where its block starts, `frame` moves
+// it one step and returns once the frame is on the display (false: no frame came), `done` says the
+// block has drawn all it should.
+struct ScrolledView {
+  std::string name;
+  std::function<bool()> prepare;
+  std::function<bool()> frame;
+  std::function<bool(int framesDrawn)> done;
+};
+
+// One block of `view`, after it is put on screen and warmed up; nothing when a frame did not come.
+std::optional<FrameCost> timeBlock(ScrolledView& view, pid_t server) {
+  bool came = view.prepare();
+  for (int i = 0; came && i < kWarmUpFrames; ++i) came = view.frame();
+  if (!came) {
+    std::fprintf(stderr, "%s: no frame came\n", view.name.c_str());
+    return std::nullopt;
+  }
+  const double wall = seconds(CLOCK_MONOTONIC), cpu = seconds(CLOCK_PROCESS_CPUTIME_ID);
+  const double serverCpu = displayServerCpuSeconds(server);
+  int frames = 0;
+  while (frames == 0 || !view.done(frames)) {
+    if (!view.frame()) {
+      std::fprintf(stderr, "%s: no frame came\n", view.name.c_str());
+      return std::nullopt;
+    }
+    ++frames;
+  }
+  const double serverCpuAfter = displayServerCpuSeconds(server);
+  FrameCost cost;
+  cost.wall = (seconds(CLOCK_MONOTONIC) - wall) / frames;
+  cost.processCpu = (seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu) / frames;
+  if (serverCpu >= 0 && serverCpuAfter >= 0) cost.serverCpu = (serverCpuAfter - serverCpu) / frames;
+  return cost;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double medianWall(const std::vector<FrameCost>& costs) {
+  std::vector<double> wall;
+  for (const FrameCost& c : costs) wall.push_back(c.wall);
+  return median(wall);
+}
+
+struct Comparison {
+  std::vector<double> ratios;  // ours / bare, one per pair
+  std::vector<FrameCost> ours, bare;
+};
+
+// Pairs of blocks, ours first in every other pair. Nothing when a frame did not come.
+std::optional<Comparison> compare(ScrolledView& ours, ScrolledView& bare, const Options& options) {
+  const pid_t server = displayServerPid();
+  Comparison result;
+  for (int pair = 0; pair < options.pairs; ++pair) {
+    const bool oursFirst = pair % 2 == 0;
+    const auto first = timeBlock(oursFirst ? ours : bare, server);
+    const auto second = first ? timeBlock(oursFirst ? bare : ours, server) : std::nullopt;
+    if (!second) return std::nullopt;
+    const FrameCost& oursCost = oursFirst ? *first : *second;
+    const FrameCost& bareCost = oursFirst ? *second : *first;
+    result.ours.push_back(oursCost);
+    result.bare.push_back(bareCost);
+    result.ratios.push_back(oursCost.wall / bareCost.wall);
+  }
+  return result;
+}
+
+// "  tablet row: 312 µs a frame; this process's CPU 105 µs, the display server's 220 µs"
+void printCosts(const std::string& name, const std::vector<FrameCost>& costs) {
+  std::vector<double> cpu, server;
+  for (const FrameCost& c : costs) {
+    cpu.push_back(c.processCpu);
+    if (c.serverCpu >= 0) server.push_back(c.serverCpu);
+  }
+  std::printf("  %s: %.0f µs a frame; this process's CPU %.0f µs", name.c_str(), medianWall(costs) * 1e6,
+              median(cpu) * 1e6);
+  if (server.size() == costs.size()) std::printf(", the display server's %.0f µs", median(server) * 1e6);
+  std::printf("\n");
+}
+
+std::string describeRatio(const std::vector<double>& ratios) {
+  const auto [lowest, highest] = std::minmax_element(ratios.begin(), ratios.end());
+  char text[96];
+  std::snprintf(text, sizeof text, "%.2fx [%.2f-%.2f] over %zu pairs", median(ratios), *lowest, *highest,
+                ratios.size());
+  return text;
+}
+
+// ---- the views -----------------------------------------------------------------------------------
 
 // The desktop window at the idiom's size, shown and drawn once.
 bool showKitScreen(kit::Idiom idiom) {
@@ -106,28 +253,36 @@ bool bareFrame(const PaintCounter& paints, const std::function<void()>& move) {
   return true;
 }
 
-void BM_TabletRowOnScreen(benchmark::State& state) {
-  if (!showKitScreen(kit::Idiom::Tablet)) return state.SkipWithError("the desktop window did not draw");
+// The bare window over ours for its block, gone for ours: the one on show is the only one drawn.
+bool showBare(QWidget& window) {
+  window.show();
+  window.raise();
+  const bool exposed = kit::waitUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); });
+  displayRoundTrip();
+  kit::processEvents();
+  return exposed;
+}
+
+bool hideBare(QWidget& window) {
+  window.hide();
+  kit::ui::raiseDesktopWindow();
+  displayRoundTrip();
+  kit::processEvents();
+  return true;
+}
+
+bool compareTabletRows(const Options& options, std::map<std::string, double>& wallByView) {
+  if (!showKitScreen(kit::Idiom::Tablet)) return std::fprintf(stderr, "the desktop window did not draw\n"), false;
   auto home = std::make_shared<MainViewController_iPad>();
   auto window = std::make_shared<kit::Window>();
   window->setRootViewController(std::make_shared<kit::NavigationController>(home));
   window->makeKeyAndVisible();
-  if (!walkRowUntilEveryPictureShows(*home)) return state.SkipWithError("the cards' pictures did not arrive");
+  if (!walkRowUntilEveryPictureShows(*home)) return std::fprintf(stderr, "the cards' pictures did not arrive\n"), false;
   // Offline, the home tells so in an alert over the screen: the user answers it before scrolling.
   for (kit::AlertView* alert : kit::AlertView::visibleAlerts()) alert->dismissWithClickedButtonIndex(0, false);
   kit::ScrollView& row = home->scrollView();
-  const double maxOffset = row.contentSize().width - row.frame().width();
-  double offset = 0;
-  const bench::ProcessCpuTime processCpu(state);
-  for (auto _ : state) {
-    offset = offset + kStep > maxOffset ? 0 : offset + kStep;
-    if (!kitFrame([&] { row.setContentOffset({offset, 0}); })) return state.SkipWithError("no frame came");
-  }
-  window->setHidden(true);
-}
-BENCHMARK(BM_TabletRowOnScreen)->Unit(benchmark::kMicrosecond)->UseRealTime();
+  const double rowEnd = row.contentSize().width - row.frame().width();
 
-void BM_QtPictureRowOnScreen(benchmark::State& state) {
   const kit::Rect screen = kit::Screen::bounds();
   QScrollArea area;
   QWidget* strip = makeBarePictureStrip();
@@ -137,38 +292,46 @@ void BM_QtPictureRowOnScreen(benchmark::State& state) {
   area.resize(static_cast<int>(screen.width()), static_cast<int>(screen.height()));
   PaintCounter paints;
   strip->installEventFilter(&paints);
-  area.show();
-  if (!kit::waitUntil([&] { return paints.count > 0; })) return state.SkipWithError("the bare window did not draw");
   QScrollBar* bar = area.horizontalScrollBar();
-  int offset = 0;
-  const bench::ProcessCpuTime processCpu(state);
-  for (auto _ : state) {
-    offset = offset + kStep > bar->maximum() ? 0 : offset + kStep;
-    if (!bareFrame(paints, [&] { bar->setValue(offset); })) return state.SkipWithError("no frame came");
-  }
-}
-BENCHMARK(BM_QtPictureRowOnScreen)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-void BM_PhoneTableOnScreen(benchmark::State& state) {
-  if (!showKitScreen(kit::Idiom::Phone)) return state.SkipWithError("the desktop window did not draw");
-  const kit::Rect screen = kit::Screen::bounds();
-  bench::TextRows rows;
-  auto window = std::make_shared<kit::Window>(screen);
-  const kit::Rect below{0, kStatusBarHeight, screen.width(), screen.height() - kStatusBarHeight};
-  auto table = std::make_shared<kit::TableView>(below);
-  table->setDataSource(&rows);
-  window->addSubview(table);
-  window->makeKeyAndVisible();
-  const double maxOffset = static_cast<double>(kRows) * kRowHeight - below.height();
+  // Each block: back to the start, then (after the warm-up) a sweep to the end.
   double offset = 0;
-  const bench::ProcessCpuTime processCpu(state);
-  for (auto _ : state) {
-    offset = offset + kTableStep > maxOffset ? 0 : offset + kTableStep;
-    if (!kitFrame([&] { table->setContentOffset({0, offset}); })) return state.SkipWithError("no frame came");
-  }
+  ScrolledView ours{"tablet row",
+                    [&] {
+                      if (!hideBare(area)) return false;
+                      if (offset == 0) return true;
+                      offset = 0;
+                      return kitFrame([&] { row.setContentOffset({0, 0}); });
+                    },
+                    [&] {
+                      offset = std::min(offset + kStep, rowEnd);
+                      return kitFrame([&] { row.setContentOffset({offset, 0}); });
+                    },
+                    [&](int) { return offset >= rowEnd; }};
+  int value = 0;
+  ScrolledView bare{"bare Qt row",
+                    [&] {
+                      if (!showBare(area)) return false;
+                      if (value == 0) return true;
+                      value = 0;
+                      return bareFrame(paints, [&] { bar->setValue(0); });
+                    },
+                    [&] {
+                      value = std::min(value + kStep, bar->maximum());
+                      return bareFrame(paints, [&] { bar->setValue(value); });
+                    },
+                    [&](int) { return value >= bar->maximum(); }};
+  const auto result = compare(ours, bare, options);
+  area.hide();
   window->setHidden(true);
+  if (!result) return false;
+  std::printf("tablet row / bare Qt row = %s\n", describeRatio(result->ratios).c_str());
+  printCosts(ours.name, result->ours);
+  printCosts(bare.name, result->bare);
+  wallByView[ours.name] = medianWall(result->ours);
+  wallByView[bare.name] = medianWall(result->bare);
+  return true;
 }
-BENCHMARK(BM_PhoneTableOnScreen)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 class RowModel : public QStringListModel {
  public:
@@ -179,8 +342,18 @@ class RowModel : public QStringListModel {
   }
 };
 
-void BM_QListViewOnScreen(benchmark::State& state) {
+bool comparePhoneTables(const Options& options, std::map<std::string, double>& wallByView) {
+  if (!showKitScreen(kit::Idiom::Phone)) return std::fprintf(stderr, "the desktop window did not draw\n"), false;
   const kit::Rect screen = kit::Screen::bounds();
+  bench::TextRows rows;
+  auto window = std::make_shared<kit::Window>(screen);
+  const kit::Rect below{0, kStatusBarHeight, screen.width(), screen.height() - kStatusBarHeight};
+  auto table = std::make_shared<kit::TableView>(below);
+  table->setDataSource(&rows);
+  window->addSubview(table);
+  window->makeKeyAndVisible();
+  const double tableEnd = static_cast<double>(kRows) * kRowHeight - below.height();
+
   QStringList texts;
   texts.reserve(kRows);
   for (int i = 0; i < kRows; ++i) texts << QString::fromStdString(bench::rowText(i));
@@ -195,21 +368,40 @@ void BM_QListViewOnScreen(benchmark::State& state) {
   list.resize(static_cast<int>(screen.width()), static_cast<int>(screen.height()) - kStatusBarHeight);
   PaintCounter paints;
   list.viewport()->installEventFilter(&paints);
-  list.show();
-  if (!kit::waitUntil([&] { return paints.count > 0; })) return state.SkipWithError("the bare window did not draw");
   QScrollBar* bar = list.verticalScrollBar();
-  int offset = 0;
-  const bench::ProcessCpuTime processCpu(state);
-  for (auto _ : state) {
-    offset = offset + kTableStep > bar->maximum() ? 0 : offset + kTableStep;
-    if (!bareFrame(paints, [&] { bar->setValue(offset); })) return state.SkipWithError("no frame came");
-  }
+
+  // Each block goes on from where the last one stopped, `--frames` frames.
+  double offset = 0;
+  ScrolledView ours{"phone table", [&] { return hideBare(list); },
+                    [&] {
+                      offset = offset + kTableStep > tableEnd ? 0 : offset + kTableStep;
+                      return kitFrame([&] { table->setContentOffset({0, offset}); });
+                    },
+                    [&](int drawn) { return drawn >= options.frames; }};
+  int value = 0;
+  ScrolledView bare{"bare QListView", [&] { return showBare(list); },
+                    [&] {
+                      value = value + kTableStep > bar->maximum() ? 0 : value + kTableStep;
+                      return bareFrame(paints, [&] { bar->setValue(value); });
+                    },
+                    [&](int drawn) { return drawn >= options.frames; }};
+  const auto result = compare(ours, bare, options);
+  list.hide();
+  window->setHidden(true);
+  if (!result) return false;
+  std::printf("phone table / bare QListView = %s\n", describeRatio(result->ratios).c_str());
+  printCosts(ours.name, result->ours);
+  printCosts(bare.name, result->bare);
+  wallByView[ours.name] = medianWall(result->ours);
+  wallByView[bare.name] = medianWall(result->bare);
+  return true;
 }
-BENCHMARK(BM_QListViewOnScreen)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // ---- one transport, in a child process ---------------------------------------------------------
 
-int runOneTransport(int argc, char** argv, bool sharedMemory) {
+// Prints both comparisons and writes each view's median wall time a frame to `out`, a line each:
+// "<seconds> <view>".
+int runOneTransport(int argc, char** argv, bool sharedMemory, const Options& options, const std::string& out) {
   // Set before Qt connects to the display, which reads it then; the Qt application is made here so
   // that the transport is this run's choice alone.
   if (sharedMemory)
@@ -223,29 +415,26 @@ int runOneTransport(int argc, char** argv, bool sharedMemory) {
   kit::Settings::setOverride("network.kind", "none");
   kit::Reachability::shared().refresh();
   fillCache();
-  std::printf("Frames through %s:\n", sharedMemory ? "X shared memory" : "the X socket");
-  std::fflush(stdout);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  std::printf("Frames through %s, medians a frame:\n", sharedMemory ? "X shared memory" : "the X socket");
+  std::map<std::string, double> wallByView;
+  if (!compareTabletRows(options, wallByView) || !comparePhoneTables(options, wallByView)) return 1;
+  std::ofstream file(out);
+  for (const auto& [view, wall] : wallByView) file << wall << ' ' << view << '\n';
+  return file ? 0 : 1;
 }
 
 // ---- the parent: both transports, side by side -------------------------------------------------
 
-// Each benchmark's wall time per iteration, in seconds, for every repetition.
-using Times = std::map<std::string, std::vector<double>>;
+using WallByView = std::map<std::string, double>;
 
-// Runs this program for one transport, its results written as JSON to `out`. Nothing when it failed
-// or a benchmark of it reported an error.
-std::optional<Times> runChild(const std::string& transport, const std::vector<std::string>& passed) {
+// Runs this program for one transport; its views' times, or nothing when it failed.
+std::optional<WallByView> runChild(const std::string& transport, const std::vector<std::string>& passed) {
   char pattern[] = "/tmp/lumora-screen-scroll-XXXXXX";
   const int fd = mkstemp(pattern);
   if (fd < 0) return std::nullopt;
   close(fd);
   const std::string out = pattern;
-  std::vector<std::string> args = {"/proc/self/exe", "--transport=" + transport, "--benchmark_out=" + out,
-                                   "--benchmark_out_format=json"};
+  std::vector<std::string> args = {"/proc/self/exe", "--transport=" + transport, "--out=" + out};
   args.insert(args.end(), passed.begin(), passed.end());
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
@@ -253,74 +442,64 @@ std::optional<Times> runChild(const std::string& transport, const std::vector<st
   pid_t pid = 0;
   int status = 1;
   std::fflush(stdout);
-  if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv.data(), environ) != 0 ||
-      waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::remove(out.c_str());
-    return std::nullopt;
-  }
-  QFile file(QString::fromStdString(out));
-  const bool opened = file.open(QIODevice::ReadOnly);
-  const QJsonDocument doc = QJsonDocument::fromJson(opened ? file.readAll() : QByteArray());
+  const bool ran = posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv.data(), environ) == 0 &&
+                   waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  std::ifstream file(out);
+  WallByView walls;
+  double wall = 0;
+  std::string view;
+  while (ran && file >> wall && std::getline(file >> std::ws, view)) walls[view] = wall;
   std::remove(out.c_str());
-  Times times;
-  for (const QJsonValue& value : doc.object().value("benchmarks").toArray()) {
-    const QJsonObject run = value.toObject();
-    if (run.value("error_occurred").toBool()) {
-      std::fprintf(stderr, "%s: %s\n", qPrintable(run.value("name").toString()),
-                   qPrintable(run.value("error_message").toString()));
-      return std::nullopt;
-    }
-    if (run.value("run_type").toString() != "iteration") continue;
-    const double unit = run.value("time_unit").toString() == "us" ? 1e-6 : 1e-9;
-    times[run.value("run_name").toString().section('/', 0, 0).toStdString()].push_back(
-        run.value("real_time").toDouble() * unit);
-  }
-  return times;
+  if (!ran || walls.empty()) return std::nullopt;
+  return walls;
 }
 
-bool printRatio(const std::string& label, const Times& ours, const std::string& oursName, const Times& bare,
-                const std::string& bareName) {
-  Times both = {{"a", {}}, {"b", {}}};
-  if (auto it = ours.find(oursName); it != ours.end()) both["a"] = it->second;
-  if (auto it = bare.find(bareName); it != bare.end()) both["b"] = it->second;
-  const auto ratio = bench::RatioReporter::ratioOf(both, "a", "b");
-  if (!ratio) {
-    std::printf("%s: no figure\n", label.c_str());
-    return false;
-  }
-  std::printf("%s = %s\n", label.c_str(), bench::RatioReporter::describe(*ratio).c_str());
-  return true;
-}
-
-int runBothTransports(int argc, char** argv) {
-  const std::vector<std::string> passed(argv + 1, argv + argc);
+int runBothTransports(const std::vector<std::string>& passed) {
   const auto shm = runChild("shm", passed);
-  const auto socket = runChild("socket", passed);
+  const auto socket = shm ? runChild("socket", passed) : std::nullopt;
   if (!shm || !socket) {
     std::fprintf(stderr, "no figure: a transport's run failed\n");
     return 1;
   }
-  std::printf("\nPer frame, on the display:\n");
-  bool ok = true;
-  for (const auto& [times, name] : {std::pair{&*shm, "shared memory"}, std::pair{&*socket, "the socket"}}) {
-    ok &= printRatio(std::string("tablet row / bare Qt row, through ") + name, *times, "BM_TabletRowOnScreen", *times,
-                     "BM_QtPictureRowOnScreen");
-    ok &= printRatio(std::string("phone table / bare QListView, through ") + name, *times, "BM_PhoneTableOnScreen",
-                     *times, "BM_QListViewOnScreen");
+  std::printf("\nEach view on the socket / through shared memory (medians of separate runs):\n");
+  for (const auto& [view, wall] : *shm) {
+    const auto other = socket->find(view);
+    if (other == socket->end()) return 1;
+    std::printf("  %s: %.2fx\n", view.c_str(), other->second / wall);
   }
-  for (const char* view :
-       {"BM_TabletRowOnScreen", "BM_PhoneTableOnScreen", "BM_QtPictureRowOnScreen", "BM_QListViewOnScreen"})
-    ok &= printRatio(std::string(view) + ": the socket / shared memory", *socket, view, *shm, view);
-  return ok ? 0 : 1;
+  return 0;
+}
+
+std::optional<int> intOption(const std::string& arg, const std::string& name) {
+  const std::string prefix = "--" + name + "=";
+  if (arg.rfind(prefix, 0) != 0) return std::nullopt;
+  return std::atoi(arg.c_str() + prefix.size());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::strncmp(argv[1], "--transport=", 12) == 0) {
-    const bool sharedMemory = std::strcmp(argv[1] + 12, "shm") == 0;
-    argv[1] = argv[0];
-    return runOneTransport(argc - 1, argv + 1, sharedMemory);
+  Options options;
+  std::optional<bool> sharedMemory;
+  std::string out;
+  std::vector<std::string> passed;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind("--transport=", 0) == 0) {
+      sharedMemory = arg == "--transport=shm";
+    } else if (arg.rfind("--out=", 0) == 0) {
+      out = arg.substr(6);
+    } else if (const auto pairs = intOption(arg, "pairs")) {
+      options.pairs = std::max(1, *pairs);
+      passed.push_back(arg);
+    } else if (const auto frames = intOption(arg, "frames")) {
+      options.frames = std::max(1, *frames);
+      passed.push_back(arg);
+    } else {
+      std::fprintf(stderr, "usage: %s [--pairs=N] [--frames=N]\n", argv[0]);
+      return 2;
+    }
   }
-  return runBothTransports(argc, argv);
+  if (sharedMemory) return runOneTransport(1, argv, *sharedMemory, options, out);
+  return runBothTransports(passed);
 }
