@@ -16,6 +16,8 @@ PACKAGES=(
   clang-format
   # fontconfig: the kit reads the font configuration ahead, while the Qt application is made
   libfontconfig-dev
+  # libxcb: the desktop window talks to the X server directly to send a scroll's move at once
+  libxcb1-dev
   fonts-wqy-microhei espeak-ng
   # a virtual X display: the tests labelled "window" run once more in a real window (xvfb-run)
   xvfb xauth

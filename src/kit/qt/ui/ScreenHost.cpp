@@ -10,6 +10,9 @@
 #include <QPainter>
 #include <QRegion>
 #include <QWheelEvent>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
 
 #include <chrono>
 #include <cmath>
@@ -98,6 +101,12 @@ QRect pixelsTouching(const Rect& area) {
   return QRectF(area.x(), area.y(), area.width(), area.height()).toAlignedRect();
 }
 
+// Sends the X server what Qt has queued for it (nothing to send offscreen).
+void sendToDisplayNow() {
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  if (x11 && x11->connection()) xcb_flush(x11->connection());
+}
+
 // The pixels wholly inside `area`.
 QRect pixelsWithin(const Rect& area) {
   const QPoint topLeft(static_cast<int>(std::ceil(area.x())), static_cast<int>(std::ceil(area.y())));
@@ -128,6 +137,10 @@ void moveScreenArea(const Rect& screenArea, Point shift) {
   // pixel grid has no edge pixel to draw (a strip alone is one rectangle, which Qt fills and clips
   // to at its fastest).
   gHost->scroll(by.x(), by.y(), inner);
+  // Qt has the X server move the pixels, and holds the request until the frame is sent. Sent now,
+  // the server moves them while the part that came into view is drawn here (through the socket;
+  // through shared memory Qt waits for the server before drawing where it last sent from).
+  sendToDisplayNow();
   const QRegion edge = QRegion(pixelsTouching(screenArea)) - inner;
   if (!edge.isEmpty()) gHost->update(edge);
 }
