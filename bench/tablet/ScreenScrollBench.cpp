@@ -216,6 +216,22 @@ std::string describeRatio(const std::vector<double>& ratios) {
   return text;
 }
 
+// Each view's median wall time a frame, by its name.
+using WallByView = std::map<std::string, double>;
+
+// The pairs' ratio and each side's costs, printed; each side's wall time kept in `wallByView`.
+// False when a frame did not come.
+bool compareAndReport(ScrolledView& ours, ScrolledView& bare, const Options& options, WallByView& wallByView) {
+  const auto result = compare(ours, bare, options);
+  if (!result) return false;
+  std::printf("%s / %s = %s\n", ours.name.c_str(), bare.name.c_str(), describeRatio(result->ratios).c_str());
+  printCosts(ours.name, result->ours);
+  printCosts(bare.name, result->bare);
+  wallByView[ours.name] = medianWall(result->ours);
+  wallByView[bare.name] = medianWall(result->bare);
+  return true;
+}
+
 // ---- the views -----------------------------------------------------------------------------------
 
 // The desktop window at the idiom's size, shown and drawn once.
@@ -271,7 +287,7 @@ bool hideBare(QWidget& window) {
   return true;
 }
 
-bool compareTabletRows(const Options& options, std::map<std::string, double>& wallByView) {
+bool compareTabletRows(const Options& options, WallByView& wallByView) {
   if (!showKitScreen(kit::Idiom::Tablet)) return std::fprintf(stderr, "the desktop window did not draw\n"), false;
   auto home = std::make_shared<MainViewController_iPad>();
   auto window = std::make_shared<kit::Window>();
@@ -321,16 +337,10 @@ bool compareTabletRows(const Options& options, std::map<std::string, double>& wa
                       return bareFrame(paints, [&] { bar->setValue(value); });
                     },
                     [&](int) { return value >= bar->maximum(); }};
-  const auto result = compare(ours, bare, options);
+  const bool compared = compareAndReport(ours, bare, options, wallByView);
   area.hide();
   window->setHidden(true);
-  if (!result) return false;
-  std::printf("tablet row / bare Qt row = %s\n", describeRatio(result->ratios).c_str());
-  printCosts(ours.name, result->ours);
-  printCosts(bare.name, result->bare);
-  wallByView[ours.name] = medianWall(result->ours);
-  wallByView[bare.name] = medianWall(result->bare);
-  return true;
+  return compared;
 }
 
 class RowModel : public QStringListModel {
@@ -342,7 +352,7 @@ class RowModel : public QStringListModel {
   }
 };
 
-bool comparePhoneTables(const Options& options, std::map<std::string, double>& wallByView) {
+bool comparePhoneTables(const Options& options, WallByView& wallByView) {
   if (!showKitScreen(kit::Idiom::Phone)) return std::fprintf(stderr, "the desktop window did not draw\n"), false;
   const kit::Rect screen = kit::Screen::bounds();
   bench::TextRows rows;
@@ -385,16 +395,10 @@ bool comparePhoneTables(const Options& options, std::map<std::string, double>& w
                       return bareFrame(paints, [&] { bar->setValue(value); });
                     },
                     [&](int drawn) { return drawn >= options.frames; }};
-  const auto result = compare(ours, bare, options);
+  const bool compared = compareAndReport(ours, bare, options, wallByView);
   list.hide();
   window->setHidden(true);
-  if (!result) return false;
-  std::printf("phone table / bare QListView = %s\n", describeRatio(result->ratios).c_str());
-  printCosts(ours.name, result->ours);
-  printCosts(bare.name, result->bare);
-  wallByView[ours.name] = medianWall(result->ours);
-  wallByView[bare.name] = medianWall(result->bare);
-  return true;
+  return compared;
 }
 
 // ---- one transport, in a child process ---------------------------------------------------------
@@ -416,7 +420,7 @@ int runOneTransport(int argc, char** argv, bool sharedMemory, const Options& opt
   kit::Reachability::shared().refresh();
   fillCache();
   std::printf("Frames through %s, medians a frame:\n", sharedMemory ? "X shared memory" : "the X socket");
-  std::map<std::string, double> wallByView;
+  WallByView wallByView;
   if (!compareTabletRows(options, wallByView) || !comparePhoneTables(options, wallByView)) return 1;
   std::ofstream file(out);
   for (const auto& [view, wall] : wallByView) file << wall << ' ' << view << '\n';
@@ -424,8 +428,6 @@ int runOneTransport(int argc, char** argv, bool sharedMemory, const Options& opt
 }
 
 // ---- the parent: both transports, side by side -------------------------------------------------
-
-using WallByView = std::map<std::string, double>;
 
 // Runs this program for one transport; its views' times, or nothing when it failed.
 std::optional<WallByView> runChild(const std::string& transport, const std::vector<std::string>& passed) {
