@@ -287,6 +287,42 @@ bool hideBare(QWidget& window) {
   return true;
 }
 
+// `frameAt` draws the view at a place along its scroll (points) and returns once the frame is on
+// the display; `putOnShow` puts the view on screen; `end` is the farthest place, asked for once the
+// view is on show (a bare scroll area knows its range only once laid out).
+using FrameAt = std::function<bool(double)>;
+using End = std::function<double()>;
+
+// A view swept from its start to `end`, `kStep` points a frame, each block back at the start first:
+// ours and the bare view draw the same frames.
+ScrolledView sweeping(std::string name, std::function<bool()> putOnShow, FrameAt frameAt, End end) {
+  auto at = std::make_shared<double>(0);
+  return {std::move(name),
+          [=] {
+            if (!putOnShow()) return false;
+            if (*at == 0) return true;
+            *at = 0;
+            return frameAt(0);
+          },
+          [=] {
+            *at = std::min(*at + kStep, end());
+            return frameAt(*at);
+          },
+          [=](int) { return *at >= end(); }};
+}
+
+// A view moved on `kTableStep` points a frame from where its last block stopped (back to the start
+// past `end`), `frames` frames a block.
+ScrolledView goingOn(std::string name, std::function<bool()> putOnShow, FrameAt frameAt, End end, int frames) {
+  auto at = std::make_shared<double>(0);
+  return {std::move(name), std::move(putOnShow),
+          [=] {
+            *at = *at + kTableStep > end() ? 0 : *at + kTableStep;
+            return frameAt(*at);
+          },
+          [=](int drawn) { return drawn >= frames; }};
+}
+
 bool compareTabletRows(const Options& options, WallByView& wallByView) {
   if (!showKitScreen(kit::Idiom::Tablet)) return std::fprintf(stderr, "the desktop window did not draw\n"), false;
   auto home = std::make_shared<MainViewController_iPad>();
@@ -310,33 +346,12 @@ bool compareTabletRows(const Options& options, WallByView& wallByView) {
   strip->installEventFilter(&paints);
   QScrollBar* bar = area.horizontalScrollBar();
 
-  // Each block: back to the start, then (after the warm-up) a sweep to the end.
-  double offset = 0;
-  ScrolledView ours{"tablet row",
-                    [&] {
-                      if (!hideBare(area)) return false;
-                      if (offset == 0) return true;
-                      offset = 0;
-                      return kitFrame([&] { row.setContentOffset({0, 0}); });
-                    },
-                    [&] {
-                      offset = std::min(offset + kStep, rowEnd);
-                      return kitFrame([&] { row.setContentOffset({offset, 0}); });
-                    },
-                    [&](int) { return offset >= rowEnd; }};
-  int value = 0;
-  ScrolledView bare{"bare Qt row",
-                    [&] {
-                      if (!showBare(area)) return false;
-                      if (value == 0) return true;
-                      value = 0;
-                      return bareFrame(paints, [&] { bar->setValue(0); });
-                    },
-                    [&] {
-                      value = std::min(value + kStep, bar->maximum());
-                      return bareFrame(paints, [&] { bar->setValue(value); });
-                    },
-                    [&](int) { return value >= bar->maximum(); }};
+  auto rowAt = [&](double x) { return kitFrame([&] { row.setContentOffset({x, 0}); }); };
+  auto bareAt = [&](double x) { return bareFrame(paints, [&] { bar->setValue(static_cast<int>(x)); }); };
+  ScrolledView ours = sweeping(
+      "tablet row", [&] { return hideBare(area); }, rowAt, [=] { return rowEnd; });
+  ScrolledView bare = sweeping(
+      "bare Qt row", [&] { return showBare(area); }, bareAt, [bar] { return double(bar->maximum()); });
   const bool compared = compareAndReport(ours, bare, options, wallByView);
   area.hide();
   window->setHidden(true);
@@ -380,21 +395,13 @@ bool comparePhoneTables(const Options& options, WallByView& wallByView) {
   list.viewport()->installEventFilter(&paints);
   QScrollBar* bar = list.verticalScrollBar();
 
-  // Each block goes on from where the last one stopped, `--frames` frames.
-  double offset = 0;
-  ScrolledView ours{"phone table", [&] { return hideBare(list); },
-                    [&] {
-                      offset = offset + kTableStep > tableEnd ? 0 : offset + kTableStep;
-                      return kitFrame([&] { table->setContentOffset({0, offset}); });
-                    },
-                    [&](int drawn) { return drawn >= options.frames; }};
-  int value = 0;
-  ScrolledView bare{"bare QListView", [&] { return showBare(list); },
-                    [&] {
-                      value = value + kTableStep > bar->maximum() ? 0 : value + kTableStep;
-                      return bareFrame(paints, [&] { bar->setValue(value); });
-                    },
-                    [&](int drawn) { return drawn >= options.frames; }};
+  auto tableAt = [&](double y) { return kitFrame([&] { table->setContentOffset({0, y}); }); };
+  auto listAt = [&](double y) { return bareFrame(paints, [&] { bar->setValue(static_cast<int>(y)); }); };
+  ScrolledView ours = goingOn(
+      "phone table", [&] { return hideBare(list); }, tableAt, [=] { return tableEnd; }, options.frames);
+  ScrolledView bare = goingOn(
+      "bare QListView", [&] { return showBare(list); }, listAt, [bar] { return double(bar->maximum()); },
+      options.frames);
   const bool compared = compareAndReport(ours, bare, options, wallByView);
   list.hide();
   window->setHidden(true);
