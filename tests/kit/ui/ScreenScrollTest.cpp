@@ -18,6 +18,7 @@
 #include <numbers>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kit/EventLoop.h"
@@ -39,15 +40,39 @@ namespace {
 
 using namespace kit;
 
-// A view that counts how often it is drawn.
+// A view that counts how often it is drawn, and notes which of the window's paints it was last
+// drawn for (the count of paints begun when it was drawn).
 class CountedView : public View {
  public:
   using View::View;
   void draw(Painter& painter, const Rect& dirty) override {
     ++draws;
+    paintsBegunAtDraw = ui::screenPaintCount();
     View::draw(painter, dirty);
   }
   int draws = 0;
+  unsigned paintsBegunAtDraw = 0;
+};
+
+// A view of one colour, drawn by itself. Given a new colour it asks for its own redraw; it may take
+// one the first time it is drawn, as a view that starts loading what it shows when first drawn does.
+class Swatch : public View {
+ public:
+  Swatch(const Rect& frame, bool recolouredWhenFirstDrawn) : View(frame), recolour_(recolouredWhenFirstDrawn) {}
+  void setColour(const Color& colour) {
+    colour_ = colour;
+    setNeedsDisplay();
+  }
+  void draw(Painter& painter, const Rect& dirty) override {
+    painter.setFillColor(colour_);
+    painter.fillRect(bounds());
+    if (std::exchange(recolour_, false)) setColour(Color::rgb(30, 200, 120));
+    View::draw(painter, dirty);
+  }
+
+ private:
+  Color colour_ = Color::rgb(200, 30, 30);
+  bool recolour_;
 };
 
 class ScreenScrollTest : public uitest::UiTest {
@@ -191,11 +216,14 @@ class ScreenScrollTest : public uitest::UiTest {
 // A step of 10 points: the first card's middle moves whole (it stays out of the strip that came into
 // view at the right edge, and away from the row's edges), the second card's is drawn in that strip,
 // and nothing outside the row is drawn at all.
+// The strip is drawn while the display moves the pixels, before the window's paint begins.
 TEST_F(ScreenScrollTest, AScrollDrawsOnlyTheStripThatCameIntoView) {
   const int first = middles_[0]->draws, second = middles_[1]->draws, outside = outside_->draws;
+  const unsigned paintsBefore = ui::screenPaintCount();
   ASSERT_TRUE(paintedAfter([&] { row_->setContentOffset({10, 0}); }));
   EXPECT_EQ(middles_[0]->draws, first) << "the card that moved whole was drawn again";
   EXPECT_GT(middles_[1]->draws, second) << "the card coming into view was not drawn";
+  EXPECT_EQ(middles_[1]->paintsBegunAtDraw, paintsBefore) << "the strip waited for the window's paint";
   EXPECT_EQ(outside_->draws, outside) << "a view outside the row was drawn";
   EXPECT_EQ(rowsThatDiffer(), "");
 }
@@ -354,6 +382,7 @@ TEST_F(ScreenScrollTest, EveryScrollShowsWhatDrawingAfreshShows) {
     bool firstCardDrawn;  // its middle lies in no strip that comes into view: drawn when the row is
   };
   std::shared_ptr<View> over;
+  std::shared_ptr<Swatch> swatch;
   const std::vector<Case> cases = {
       {"a step of whole points",
        {},
@@ -385,6 +414,26 @@ TEST_F(ScreenScrollTest, EveryScrollShowsWhatDrawingAfreshShows) {
        {},
        [&] {
          row_->setContentOffset({row_->contentOffset().x + 10.5, 0});
+       },
+       true},
+      // Just past the row's right edge, each comes into view whole in the next step's strip.
+      {"a view coming into view changed after the move, in the same turn",
+       [&] {
+         swatch = std::make_shared<Swatch>(Rect{row_->contentOffset().x + 310, 150, 40, 40}, false);
+         row_->addSubview(swatch);
+       },
+       [&] {
+         row_->setContentOffset({row_->contentOffset().x + 30, 0});
+         swatch->setColour(Color::rgb(40, 90, 220));
+       },
+       true},
+      {"a view that changes when first drawn, in the strip",
+       [&] {
+         swatch = std::make_shared<Swatch>(Rect{row_->contentOffset().x + 310, 150, 40, 40}, true);
+         row_->addSubview(swatch);
+       },
+       [&] {
+         row_->setContentOffset({row_->contentOffset().x + 30, 0});
        },
        true},
       {"a view over the row",

@@ -339,10 +339,16 @@ void renderView(QPainter& p, const View& v) {
   if (alpha < 1) p.setOpacity(outerOpacity);
 }
 
-void renderScreen(QPainter& p, const QRegion* redrawn) {
-  gRedrawn = redrawn;
-  gPaintBounds = redrawn ? redrawn->boundingRect() : QRect();
-  redrawnArea() = redrawn ? RedrawnArea{&p, redrawn->boundingRect()} : RedrawnArea{};
+namespace {
+
+// Draws the screen, or the part `redrawn` of it (screen points), onto a painter whose own
+// coordinates are the screen's moved by `canvasAt`: the screen point at the device's top left.
+void drawScreen(QPainter& p, const QRegion* redrawn, QPoint canvasAt) {
+  const QRegion onDevice = redrawn ? redrawn->translated(-canvasAt) : QRegion();
+  if (!canvasAt.isNull()) p.translate(-canvasAt);
+  gRedrawn = redrawn ? &onDevice : nullptr;
+  gPaintBounds = onDevice.boundingRect();
+  redrawnArea() = redrawn ? RedrawnArea{&p, onDevice.boundingRect()} : RedrawnArea{};
   layoutAllWindows();
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -384,6 +390,15 @@ void renderScreen(QPainter& p, const QRegion* redrawn) {
   redrawnArea() = {};
   gCover = nullptr;
   gBeforeCover = false;
+}
+
+}  // namespace
+
+void renderScreen(QPainter& p, const QRegion* redrawn) { drawScreen(p, redrawn, QPoint()); }
+
+void renderScreenArea(QPainter& p, const QRect& area) {
+  const QRegion redrawn(area);
+  drawScreen(p, &redrawn, area.topLeft());
 }
 
 }  // namespace kit::ui

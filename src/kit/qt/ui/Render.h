@@ -15,6 +15,9 @@ void renderView(QPainter& painter, const View& view);
 // clip their pixels anyway, but laying out a label's text or scaling a picture is the frame's cost,
 // so the clock's turn drew the whole screen's views for a strip of status bar.
 void renderScreen(QPainter& painter, const QRegion* redrawn = nullptr);
+// Draws what the screen shows in `area` (screen points, on the pixel grid) onto a canvas of the
+// area's size: a strip drawn ahead of the window's paint.
+void renderScreenArea(QPainter& painter, const QRect& area);
 // A transparent ARGB image of `size` points at `scale` pixels per point, ready to paint on.
 QImage makeCanvas(Size size, double scale);
 

@@ -1,5 +1,6 @@
 #include "kit/qt/ui/ScreenHost.h"
 
+#include <QBackingStore>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -26,6 +27,7 @@
 #include "kit/EventLoop.h"
 #include "kit/qt/Convert.h"
 #include "kit/qt/ui/Render.h"
+#include "kit/qt/ui/StripAhead.h"
 #include "kit/ui/ContentMove.h"
 #include "kit/ui/AnimationClock.h"
 #include "kit/ui/Application.h"
@@ -46,6 +48,13 @@ unsigned gPaintCount = 0;
 unsigned gRedrawRequests = 0;
 bool gPainting = false;
 bool gAfterPaintQueued = false;
+// The pixel format the window's paint draws in (its backing store's), once it has painted.
+QImage::Format gPaintFormat = QImage::Format_Invalid;
+
+StripAhead& stripAhead() {
+  static StripAhead strip;
+  return strip;
+}
 
 std::function<void()>& afterPaint() {
   static std::function<void()> fn;
@@ -86,6 +95,7 @@ TextInput* focusedInput() { return dynamic_cast<TextInput*>(Responder::firstResp
 
 void requestRedraw() {
   ++gRedrawRequests;
+  stripAhead().forget();
   if (gHost) gHost->update();
 }
 
@@ -114,15 +124,30 @@ QRect pixelsWithin(const Rect& area) {
   return QRect(topLeft, end - QPoint(1, 1));
 }
 
+// Draws the strip a scroll brought into view while the X server moves the rest, just before Qt's
+// paint, once the events that moved it and what they queued are handled (kit/qt/ui/StripAhead.h).
+// Drawn in the paint, it would wait for the move through X shared memory: Qt waits for the server
+// before it paints where it last sent from.
+void drawExpectedStrip() {
+  if (!gHost || !stripAhead().expecting()) return;
+  // What the layout changes asks for its own redraw before the strip is drawn.
+  layoutAllWindows();
+  gPainting = true;
+  stripAhead().drawExpected(gPaintFormat, gHost->devicePixelRatioF());
+  gPainting = false;
+}
+
 }  // namespace
 
 void requestRedraw(const Rect& screenArea) {
   ++gRedrawRequests;
+  stripAhead().forgetIfTouching(pixelsHolding(screenArea));
   if (gHost) gHost->update(pixelsHolding(screenArea));
 }
 
 void moveScreenArea(const Rect& screenArea, Point shift) {
   ++gRedrawRequests;
+  stripAhead().forgetMoved(pixelsHolding(screenArea));
   if (!gHost) return;
   const QRect inner = pixelsWithin(screenArea);
   const QPoint by(static_cast<int>(std::lround(shift.x)), static_cast<int>(std::lround(shift.y)));
@@ -138,9 +163,12 @@ void moveScreenArea(const Rect& screenArea, Point shift) {
   // to at its fastest).
   gHost->scroll(by.x(), by.y(), inner);
   // Qt has the X server move the pixels, and holds the request until the frame is sent. Sent now,
-  // the server moves them while the part that came into view is drawn here (through the socket;
-  // through shared memory Qt waits for the server before drawing where it last sent from).
+  // the server moves them while the part that came into view is drawn ahead of the paint.
   sendToDisplayNow();
+  if (const QRegion cameIntoView = QRegion(inner) - inner.translated(by);
+      cameIntoView.rectCount() == 1 && gPaintFormat != QImage::Format_Invalid) {
+    stripAhead().expect(cameIntoView.boundingRect());
+  }
   const QRegion edge = QRegion(pixelsTouching(screenArea)) - inner;
   if (!edge.isEmpty()) gHost->update(edge);
 }
@@ -254,12 +282,34 @@ void ScreenHost::fitScreen() {
   setFixedSize(static_cast<int>(screen.width()), static_cast<int>(screen.height()));
 }
 
+bool ScreenHost::event(QEvent* e) {
+  if (e->type() != QEvent::UpdateRequest) return QWidget::event(e);
+  // Qt's request to paint comes after the loop's other events, and paints at once.
+  drawExpectedStrip();
+  const bool handled = QWidget::event(e);
+  // A strip serves the paint it was drawn for alone (none came for a window not on show).
+  stripAhead().forget();
+  return handled;
+}
+
 void ScreenHost::paintEvent(QPaintEvent* e) {
   ++gPaintCount;
   gPainting = true;
+  if (QPaintDevice* store = backingStore() ? backingStore()->paintDevice() : nullptr;
+      store && store->devType() == QInternal::Image) {
+    gPaintFormat = static_cast<QImage*>(store)->format();
+  }
   {
     QPainter p(this);
-    renderScreen(p, &e->region());
+    // What laying out changes in a strip drawn ahead is drawn here.
+    layoutAllWindows();
+    const QRegion rest = stripAhead().leftToDraw(e->region());
+    if (!rest.isEmpty()) {
+      p.save();
+      renderScreen(p, &rest);
+      p.restore();
+    }
+    stripAhead().putInto(p);
   }
   gPainting = false;
   if (gPaintCount == 1 && !firstFrameWork().empty()) {
