@@ -382,7 +382,15 @@ TEST_F(ScreenScrollTest, EveryScrollShowsWhatDrawingAfreshShows) {
     bool firstCardDrawn;  // its middle lies in no strip that comes into view: drawn when the row is
   };
   std::shared_ptr<View> over;
+  // A swatch just past the row's right edge comes into view whole in the next step's strip.
   std::shared_ptr<Swatch> swatch;
+  auto swatchPastTheEdge = [&](bool recolouredWhenFirstDrawn) {
+    return [&, recolouredWhenFirstDrawn] {
+      swatch = std::make_shared<Swatch>(Rect{row_->contentOffset().x + 310, 150, 40, 40}, recolouredWhenFirstDrawn);
+      row_->addSubview(swatch);
+    };
+  };
+  auto stepOverTheSwatch = [&] { row_->setContentOffset({row_->contentOffset().x + 30, 0}); };
   const std::vector<Case> cases = {
       {"a step of whole points",
        {},
@@ -416,26 +424,13 @@ TEST_F(ScreenScrollTest, EveryScrollShowsWhatDrawingAfreshShows) {
          row_->setContentOffset({row_->contentOffset().x + 10.5, 0});
        },
        true},
-      // Just past the row's right edge, each comes into view whole in the next step's strip.
-      {"a view coming into view changed after the move, in the same turn",
+      {"a view coming into view changed after the move, in the same turn", swatchPastTheEdge(false),
        [&] {
-         swatch = std::make_shared<Swatch>(Rect{row_->contentOffset().x + 310, 150, 40, 40}, false);
-         row_->addSubview(swatch);
-       },
-       [&] {
-         row_->setContentOffset({row_->contentOffset().x + 30, 0});
+         stepOverTheSwatch();
          swatch->setColour(Color::rgb(40, 90, 220));
        },
        true},
-      {"a view that changes when first drawn, in the strip",
-       [&] {
-         swatch = std::make_shared<Swatch>(Rect{row_->contentOffset().x + 310, 150, 40, 40}, true);
-         row_->addSubview(swatch);
-       },
-       [&] {
-         row_->setContentOffset({row_->contentOffset().x + 30, 0});
-       },
-       true},
+      {"a view that changes when first drawn, in the strip", swatchPastTheEdge(true), stepOverTheSwatch, true},
       {"a view over the row",
        [&] {
          over = std::make_shared<View>(Rect{100, 150, 60, 60});
