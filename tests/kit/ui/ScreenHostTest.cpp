@@ -16,6 +16,7 @@
 
 #include "kit/Clock.h"
 #include "kit/qt/ui/ScreenHost.h"
+#include "kit/qt/ui/WidgetInput.h"
 #include "kit/ui/ActionSheet.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/AnimationClock.h"
@@ -325,6 +326,17 @@ TEST_F(ScreenHostTest, TheBackButtonGoesBackOncePerAimedPress) {
     EXPECT_EQ(nav->viewControllers().size(), c.screensLeft);
     animation.advance(std::chrono::seconds(1));  // the slides end
   }
+  window().setRootViewController(nullptr);
+}
+
+// The clicks a test makes are half a second apart on the platform's clock however fast it makes them,
+// stamped ahead of the clock when it runs fast: made back to back, two presses of the back button
+// are two presses, each going back a screen.
+TEST_F(ScreenHostTest, BackButtonClicksMadeBackToBackEachGoBack) {
+  pages_->removeFromSuperview();
+  auto nav = stackOf(4);
+  for (int i = 0; i < 2; ++i) ui::clickWidget(*ui::ScreenHost::instance(), QPoint(160, 200), Qt::BackButton);
+  EXPECT_EQ(nav->viewControllers().size(), 2u);
   window().setRootViewController(nullptr);
 }
 

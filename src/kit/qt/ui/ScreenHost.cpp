@@ -74,18 +74,33 @@ LifeGuard& passGuard() {
 
 double seconds(const QInputEvent* e) { return static_cast<double>(e->timestamp()) / 1000.0; }
 
-// How long ago the event happened. The X server stamps its events in milliseconds of the monotonic
-// clock (wrapping at 32 bits); a timestamp that reads as more than a few seconds old, or as ahead,
-// is on another clock (a test's own) and counts as now.
-std::chrono::milliseconds lateness(const QInputEvent* e) {
+// How many milliseconds ago the event was stamped on the monotonic clock, by which the X server stamps
+// its events (wrapping at 32 bits): negative when the stamp reads ahead of it.
+std::int32_t sinceStamped(const QInputEvent* e) {
   using namespace std::chrono;
   const auto now = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-  const std::uint32_t late = static_cast<std::uint32_t>(now) - static_cast<std::uint32_t>(e->timestamp());
-  return late < 5000 ? milliseconds(late) : milliseconds(0);
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(now) - static_cast<std::uint32_t>(e->timestamp()));
+}
+
+// How long ago the event happened. A timestamp that reads as more than a few seconds old, or as
+// ahead, is on another clock (a test's own) and counts as now.
+std::chrono::milliseconds lateness(const QInputEvent* e) {
+  const std::int32_t late = sinceStamped(e);
+  return late >= 0 && late < 5000 ? std::chrono::milliseconds(late) : std::chrono::milliseconds(0);
 }
 
 // When the event happened on the kit clock, by which a quick second press of a back key is judged.
-Clock::TimePoint pressedAt(const QInputEvent* e) { return kit::now() - lateness(e); }
+// The clicks kit::simulate makes on a widget are stamped half a second apart however fast a test
+// makes them (kit/qt/ui/WidgetInput.cpp), so a stamp may read ahead of the clock: the press happened
+// then, or two made presses would make a burst. Nothing else stamps ahead; a stamp far ahead is on
+// another clock, and an event with none (0) came now.
+Clock::TimePoint pressedAt(const QInputEvent* e) {
+  constexpr std::int32_t kMadeAheadAtMost = 10 * 60 * 1000;
+  const std::int32_t since = sinceStamped(e);
+  if (e->timestamp() != 0 && since < 0 && since > -kMadeAheadAtMost)
+    return kit::now() + std::chrono::milliseconds(-since);
+  return kit::now() - lateness(e);
+}
 
 TextInput* focusedInput() { return dynamic_cast<TextInput*>(Responder::firstResponder()); }
 
