@@ -1,26 +1,22 @@
 #pragma once
 // The log-ins a recipe screen starts when the quick share composer finds a network unbound, and
-// the WeChat message it sends itself. Each log-in that succeeds is stored (tokens in the keychain,
-// the share account bound) and ends in onSignedIn with the composer's send type to open again:
-// Sina Weibo 1, Tencent Weibo 2, QQ Zone 3. A failed log-in (or a binding the store refused) ends in
-// one alert with the reason; a cancelled one leaves the recipe screen as it was.
-// Main thread only.
+// the WeChat message it sends itself. Each log-in goes the one road every screen takes
+// (PartnerAccounts::logIn, over the recipe screen): one per account at a time, stored and told
+// wherever it ends. One that succeeds while the recipe screen is on show ends in onSignedIn with
+// the composer's send type to open again: Sina Weibo 1, Tencent Weibo 2, QQ Zone 3 (half a second
+// later). A failed log-in ends in one alert with the reason; a cancelled one leaves the recipe
+// screen as it was. Main thread only.
 
 #include <functional>
-#include <memory>
 #include <string>
 
 #include "kit/Guarded.h"
+#include "kit/LifeGuard.h"
 #include "kit/ui/ViewController.h"
 #include "model/CookItem.h"
-#include "partners/qq-connect/OpenApiDelegates.h"
-#include "partners/sina/SinaWeiboDelegate.h"
 #include "share/WeixinAlerts.h"
 
-class TCWBEngine;
-class TencentOAuth;
-
-class RecipeShareSignIn : public SinaWeiboDelegate, public TencentSessionDelegate {
+class RecipeShareSignIn {
  public:
   static constexpr int kWeixinEvent = 1123010;
   // The share screen's words for WeChat missing and for a message WeChat could not be handed.
@@ -28,13 +24,11 @@ class RecipeShareSignIn : public SinaWeiboDelegate, public TencentSessionDelegat
   static constexpr const char* kWeixinRefusedMessage = share::kWeixinRefusedMessage;
 
   explicit RecipeShareSignIn(kit::Guarded<kit::ViewController> presenter);
-  ~RecipeShareSignIn() override;
 
   std::function<void(int sendType)> onSignedIn;
 
-  // The app's Sina Weibo client logs out, then in, with us as its delegate.
   void signInToSina();
-  // 0.1 s later, a new engine's log-in over the presenter.
+  // 0.1 s later, once the composer has gone.
   void signInToTencent();
   void signInToQZone();
 
@@ -44,27 +38,11 @@ class RecipeShareSignIn : public SinaWeiboDelegate, public TencentSessionDelegat
   // says so and no event.
   static void shareToWeixin(const CookItem& item, const std::string& text, const std::string& link);
 
-  // The QQ log-in in progress or done, if any (tests reach its page through it).
-  TencentOAuth* qzoneLogIn() const { return tencentOAuth_.get(); }
-
-  // One guard for every delegate role.
-  const kit::LifeGuard& lifeGuard() const { return SinaWeiboDelegate::lifeGuard(); }
-
-  void sinaweiboDidLogIn(SinaWeibo& client) override;
-  void sinaweiboLogInDidCancel(SinaWeibo& client) override;
-  void sinaweiboLogInDidFailWithError(SinaWeibo& client, const SinaWeiboError& error) override;
-  void sinaweiboAccessTokenInvalidOrExpired(SinaWeibo& client, const SinaWeiboError& error) override;
-  void tencentDidLogin() override;
-  void tencentDidNotLogin(bool cancelled) override;
-  void tencentDidNotNetWork() override;
+  const kit::LifeGuard& lifeGuard() const { return guard_; }
 
  private:
-  void tencentSignIn();
-  void tencentLoggedIn();
-  void tencentSignInEnded();
   void signedIn(int sendType);
 
   kit::Guarded<kit::ViewController> presenter_;
-  std::unique_ptr<TCWBEngine> tcwbEngine_;
-  std::unique_ptr<TencentOAuth> tencentOAuth_;
+  kit::LifeGuard guard_;
 };

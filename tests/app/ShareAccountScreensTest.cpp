@@ -1,8 +1,9 @@
-// The four screens that show the share accounts, reached by taps in the running app under a fault
-// of the accounts' files: 分享设置 (更多), the share screen (购物单's 分享), the recipe's share
-// chooser and the quick composer it opens. Each shows every network as the others do and posts only
-// where it shows one bound; the community, logged in with its id in the settings, is no exception
-// when its account cannot be read.
+// The four screens that show the share accounts, reached by taps in the running app: 分享设置 (更多),
+// the share screen (购物单's 分享), the recipe's share chooser and the quick composer it opens. Under
+// a fault of the accounts' files each shows every network as the others do and posts only where it
+// shows one bound; the community, logged in with its id in the settings, is no exception when its
+// account cannot be read. A partner log-in goes one road whichever screen starts it: one per
+// account, its ending kept, and an unbinding afterwards whole.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "ShareSettingsSteps.h"
 #include "kit/Files.h"
 #include "kit/Paths.h"
+#include "kit/Settings.h"
 #include "kit/UserDefaults.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/NavigationController.h"
@@ -21,14 +23,19 @@
 #include "recipe/Community.h"
 #include "screens/CookbookDetailViewController.h"
 #include "screens/ListViewController.h"
+#include "partners/sina/SinaWeiboAuthorizeView.h"
 #include "share/ShareInfoDao.h"
 #include "share/VanuSignIn.h"
 #include "share/screens/SendViewController.h"
 #include "share/send/BlogQuickSendViewController.h"
+#include "share/send/PartnerAccountBinding.h"
 #include "store/CookbookDBTools.h"
 #include "support/FilePermissions.h"
 #include "support/PastDoubleClick.h"
+#include "support/PageScript.h"
+#include "support/SinaStandin.h"
 #include "support/Spin.h"
+#include "ui/CustomStatusBar.h"
 
 namespace apptest {
 namespace {
@@ -39,10 +46,11 @@ using States = std::map<std::string, bool>;  // network -> shown bound
 
 enum class Fault { AccountsDatabaseNoAccess, KeychainGone };
 
-class ShareAccountScreensTest : public AppTest, public testing::WithParamInterface<Fault> {
+// The steps through the running app's screens that show the accounts.
+class ShareAccountScreens : public AppTest {
  protected:
-  // A recipe on the shopping list and the community logged in, as its log-in binds it.
-  void seed() {
+  // A recipe on the shopping list, launched once without a guide.
+  void seedRecipe() {
     kit::UserDefaults::standard().set("showGuideView", false);
     CookItem item;
     item.cbId = "12";
@@ -50,17 +58,6 @@ class ShareAccountScreensTest : public AppTest, public testing::WithParamInterfa
     item.preparesList = {"五花肉:500克"};
     ASSERT_TRUE(CookbookDBTools::addCookItemToListDB(item));
     launch();
-    ASSERT_TRUE(
-        share::signInToVanu(standins::recipe::kSampleVanuId, standins::recipe::kSamplePassword, "厨友", "vanu"));
-    endDelegate();
-  }
-  void applyFault() {
-    if (GetParam() == Fault::KeychainGone) {
-      ASSERT_TRUE(kit::files::remove(kit::Paths::preferences() / "keychain.json"));
-      return;
-    }
-    noAccess_.emplace(ShareInfoDao::userDbPath(), std::filesystem::perms::none);
-    asAUser_.emplace();
   }
   ListViewController* listScreen() {
     auto* tabs = rootAs<PTTabBarController>(*delegate);
@@ -77,17 +74,22 @@ class ShareAccountScreensTest : public AppTest, public testing::WithParamInterfa
                   {"tencent", shownState(*screen, ShareViewController::kTencentRow) == "已绑定"},
                   {"qzone", shownState(*screen, ShareViewController::kQZoneRow) == "已绑定"}};
     dismissOverlays();  // the accounts' notice
-    // Back to the home by each screen's back button, where the tabs show again.
-    kit::NavigationController* nav = screen->navigationController();
+    if (!leave(*screen)) return failed("the way back from 分享设置");
+    return states;
+  }
+  // Back to the home by each screen's back button, where the tabs show again.
+  static bool leave(ShareViewController& screen) { return backToRoot(*screen.navigationController()); }
+  static bool backToRoot(kit::NavigationController& stack) {
+    kit::NavigationController* nav = &stack;
     while (nav->viewControllers().size() > 1) {
       const std::size_t depth = nav->viewControllers().size();
       kit::BarButtonItem* back = nav->topViewController()->navigationItem().leftBarButtonItem();
       kit::simulate::layoutAll();
       if (!back || !back->customView() || !kit::simulate::tap(*back->customView()) ||
           !spinUntil([&] { return nav->viewControllers().size() < depth; }))
-        return failed("the way back from 分享设置");
+        return false;
     }
-    return states;
+    return true;
   }
   // The share screen from the list's footer; its strip's buttons ("_b": not bound), then closed.
   States shareScreenStates() {
@@ -160,6 +162,25 @@ class ShareAccountScreensTest : public AppTest, public testing::WithParamInterfa
     return {};
   }
   std::size_t communityPosts() { return standin().requests().withPathEnding("weibo_post.php").size(); }
+};
+
+class ShareAccountScreensTest : public ShareAccountScreens, public testing::WithParamInterface<Fault> {
+ protected:
+  // A recipe on the shopping list and the community logged in, as its log-in binds it.
+  void seed() {
+    ASSERT_NO_FATAL_FAILURE(seedRecipe());
+    ASSERT_TRUE(
+        share::signInToVanu(standins::recipe::kSampleVanuId, standins::recipe::kSamplePassword, "厨友", "vanu"));
+    endDelegate();
+  }
+  void applyFault() {
+    if (GetParam() == Fault::KeychainGone) {
+      ASSERT_TRUE(kit::files::remove(kit::Paths::preferences() / "keychain.json"));
+      return;
+    }
+    noAccess_.emplace(ShareInfoDao::userDbPath(), std::filesystem::perms::none);
+    asAUser_.emplace();
+  }
 
   std::optional<testsupport::ModeFor> noAccess_;
   std::optional<testsupport::PermissionsApply> asAUser_;
@@ -194,6 +215,100 @@ INSTANTIATE_TEST_SUITE_P(Faults, ShareAccountScreensTest,
                            return fault.param == Fault::KeychainGone ? std::string("KeychainGone")
                                                                      : std::string("AccountsDatabaseNoAccess");
                          });
+
+// Sina Weibo's log-in on the real app client against its stand-in, its page filled by script.
+class PartnerLogInRoadsTest : public ShareAccountScreens {
+ protected:
+  void SetUp() override {
+    ShareAccountScreens::SetUp();
+    kit::Settings::setOverride("sina.multitasking", "false");  // the page, not the partner's app
+    sina_.emplace();
+  }
+  void TearDown() override {
+    endDelegate();
+    sina_.reset();
+    kit::Settings::clearOverride("sina.multitasking");
+    ShareAccountScreens::TearDown();
+  }
+  std::size_t exchanges() { return sina_->requests().withPathEnding("/2/oauth2/access_token").size(); }
+  SinaWeiboAuthorizeView* sinaPage() { return uitest::findView<SinaWeiboAuthorizeView>(*delegate->window()); }
+  // The page once its form has loaded, or nullptr.
+  SinaWeiboAuthorizeView* loadedSinaPage() {
+    const bool loaded = spinUntil(
+        [&] { return sinaPage() && sinaPage()->webView().title() == "授权" && !sinaPage()->webView().isLoading(); },
+        kPageWait);
+    return loaded ? sinaPage() : nullptr;
+  }
+  static bool tapRow(ShareViewController& screen, int row) {
+    kit::simulate::layoutAll();
+    kit::TableViewCell* cell = screen.tableView().cellForRow({0, row});
+    return cell && kit::simulate::tap(*cell);
+  }
+  static bool alertShown(const std::string& title) {
+    for (kit::AlertView* alert : kit::AlertView::visibleAlerts())
+      if (alert->title() == title) return true;
+    return false;
+  }
+
+  static constexpr auto kPageWait = std::chrono::seconds(60);
+  std::optional<testsupport::SinaStandin> sina_;
+};
+
+// A log-in held at its token exchange on 分享设置, then 新浪微博 chosen in the recipe's chooser: the
+// chooser says a log-in is under way and opens no second page, nothing is posted, the one exchange
+// binds the account (told, since 分享设置 was left), and 取消绑定 afterwards unbinds it, leaving the
+// row free for the next log-in.
+TEST_F(PartnerLogInRoadsTest, ALogInUnderWayInSettingsHoldsTheChoosersTap) {
+  ASSERT_NO_FATAL_FAILURE(seedRecipe());
+  kit::AlertView::clearShownLog();
+  CustomStatusBar::sharedInstance().clearShownLog();
+  sina_->misbehaviour().add({.fault = standins::Fault::Hold, .match = "/2/oauth2/access_token"});
+  ShareViewController* settings = openShareSettings(*delegate);
+  ASSERT_NE(settings, nullptr);
+  ASSERT_TRUE(tapRow(*settings, ShareViewController::kSinaRow));
+  SinaWeiboAuthorizeView* page = loadedSinaPage();
+  ASSERT_NE(page, nullptr);
+  testsupport::submitPartnerLogIn(page->webView(), "allow", kPageWait);
+  ASSERT_TRUE(spinUntil([&] { return exchanges() == 1; }, kPageWait));
+  ASSERT_TRUE(spinUntil([&] { return sinaPage() == nullptr; }, kPageWait));
+  EXPECT_EQ(shownState(*settings, ShareViewController::kSinaRow), PartnerAccounts::kLoggingInState);
+  ASSERT_TRUE(leave(*settings));
+
+  Composer* composer = openChooser();
+  ASSERT_NE(composer, nullptr);
+  ASSERT_TRUE(kit::simulate::tap(*chooser(*composer)->viewWithTag(Composer::kItemSina)));
+  ASSERT_TRUE(spinUntil([] { return alertShown("新浪微博正在绑定"); }));
+  EXPECT_EQ(sinaPage(), nullptr) << "a second log-in page opened";
+  ASSERT_TRUE(tapAlertButton("确定"));
+
+  sina_->misbehaviour().releaseAll();
+  ASSERT_TRUE(spinUntil([] { return ShareInfoDao().autoLoadShareInfo("sina").on; }, kPageWait));
+  EXPECT_EQ(CustomStatusBar::sharedInstance().shownLog(), std::vector<std::string>{"已绑定新浪微博"});
+  EXPECT_EQ(exchanges(), 1u);
+  EXPECT_EQ(composerShown(), nullptr);
+  EXPECT_TRUE(sina_->service().statuses().empty()) << "the chooser posted on a log-in it did not start";
+
+  // Off the recipe, back to the home's tab.
+  auto* tabs = rootAs<PTTabBarController>(*delegate);
+  auto* listStack = tabs ? dynamic_cast<kit::NavigationController*>(tabs->selectedViewController()) : nullptr;
+  ASSERT_TRUE(listStack && backToRoot(*listStack));
+  ASSERT_TRUE(kit::simulate::tap(tabs->tabButton(0)));
+  settings = openShareSettings(*delegate);
+  ASSERT_NE(settings, nullptr);
+  EXPECT_EQ(shownState(*settings, ShareViewController::kSinaRow), "已绑定");
+  ASSERT_TRUE(tapRow(*settings, ShareViewController::kSinaRow));
+  ASSERT_TRUE(spinUntil([] { return alertShown(ShareViewController::kUnbindQuestion); }));
+  ASSERT_TRUE(testsupport::pastDoubleClick());  // a question takes no press as it appears
+  ASSERT_TRUE(tapAlertButton("确定"));
+  ASSERT_TRUE(spinUntil([&] { return shownState(*settings, ShareViewController::kSinaRow) == "未绑定"; }))
+      << shownState(*settings, ShareViewController::kSinaRow);
+  EXPECT_FALSE(ShareInfoDao().autoLoadShareInfo("sina").on);
+  ASSERT_TRUE(tapRow(*settings, ShareViewController::kSinaRow));
+  page = loadedSinaPage();
+  ASSERT_NE(page, nullptr) << "no log-in starts after the unbinding";
+  ASSERT_TRUE(kit::simulate::tap(page->closeButton()));
+  ASSERT_TRUE(spinUntil([&] { return sinaPage() == nullptr; }, kPageWait));
+}
 
 }  // namespace
 }  // namespace apptest

@@ -44,6 +44,8 @@
 #include "recipe/Community.h"
 #include "share/ShareInfoDao.h"
 #include "share/VanuSignIn.h"
+#include "share/send/PartnerAccountBinding.h"
+#include "share/send/QZoneAccountBinding.h"
 #include "share/send/ShareClients.h"
 #include "share/send/ShareExpiry.h"
 #include "store/DiskCache.h"
@@ -56,6 +58,7 @@
 #include "support/SinaStandin.h"
 #include "support/Spin.h"
 #include "support/TencentStandin.h"
+#include "ui/CustomStatusBar.h"
 
 namespace screentest {
 namespace {
@@ -100,9 +103,12 @@ class CookbookDetailShareTest : public DetailTest {
     sinaClient_ = std::make_unique<SinaWeibo>(sina::settings::appKey.string(), sina::settings::appSecret.string(),
                                               sina::settings::redirectUri.string());
     ShareClients::shared().sinaweibo = [this] { return sinaClient_.get(); };
+    PartnerAccounts::installPartnerBindings(sinaClient_.get());
   }
   void TearDown() override {
     closeStack();
+    for (auto account : {PartnerAccount::Sina, PartnerAccount::TencentWeibo, PartnerAccount::QZone})
+      PartnerAccounts::setBinding(account, nullptr);
     ShareClients::shared().sinaweibo = nullptr;
     sinaClient_.reset();
     tencent_.reset();
@@ -184,6 +190,24 @@ class CookbookDetailShareTest : public DetailTest {
     testsupport::QQConnectStandin standin;
   };
 
+  // The QQ log-in in progress or done, if any: the QQ Zone binding's (every screen's road).
+  static TencentOAuth* qzoneLogIn() {
+    auto binding = std::dynamic_pointer_cast<QZoneAccountBinding>(PartnerAccounts::binding(PartnerAccount::QZone));
+    return binding ? binding->oauth() : nullptr;
+  }
+  // The Sina Weibo page once its form has loaded.
+  SinaWeiboAuthorizeView* sinaPage() {
+    SinaWeiboAuthorizeView* page = nullptr;
+    const bool shown = spinUntil(
+        [&] {
+          page = uitest::findView<SinaWeiboAuthorizeView>(window());
+          return page && page->webView().title() == "授权" && !page->webView().isLoading();
+        },
+        kPageWait);
+    return shown ? page : nullptr;
+  }
+  std::size_t sinaExchanges() { return sina_->requests().withPathEnding("/2/oauth2/access_token").size(); }
+
   // QQ Zone chosen while unbound: the QQ web log-in, filled in and allowed, until the account is bound.
   void logInToQQFromTheChooser(Detail& detail) {
     Composer* composer = openChooser(detail);
@@ -192,7 +216,7 @@ class CookbookDetailShareTest : public DetailTest {
     step(milliseconds(210));
     ASSERT_TRUE(spinUntil([&] { return composerShown() == nullptr; }));
     ASSERT_NE(detail.shareSignInStarted(), nullptr);
-    TencentOAuth* oauth = detail.shareSignInStarted()->qzoneLogIn();
+    TencentOAuth* oauth = qzoneLogIn();
     ASSERT_NE(oauth, nullptr);
     kit::WebView* web = nullptr;
     ASSERT_TRUE(spinUntil(
@@ -413,6 +437,41 @@ TEST_F(CookbookDetailShareTest, ASinaLogInEndsInASinaShare) {
   expectNoticeThenRemoval();
 }
 
+// A Sina Weibo log-in from the chooser outlives the recipe screen: its token exchange, held while
+// the user presses 返回, still binds the account once answered and is told over whatever is up,
+// naming the network; nothing is shared from a recipe no longer shown.
+TEST_F(CookbookDetailShareTest, ASinaLogInWhoseRecipeWasLeftIsKeptAndTold) {
+  kit::AlertView::clearShownLog();
+  CustomStatusBar::sharedInstance().clearShownLog();
+  sina_->misbehaviour().add({.fault = standins::Fault::Hold, .match = "/2/oauth2/access_token"});
+  Detail& detail = openRecipe();
+  Composer* composer = openChooser(detail);
+  ASSERT_NE(composer, nullptr);
+  choose(*composer, Composer::kItemSina);
+  step(milliseconds(210));
+  ASSERT_TRUE(spinUntil([&] { return composerShown() == nullptr; }));
+  SinaWeiboAuthorizeView* page = sinaPage();
+  ASSERT_NE(page, nullptr);
+  allow(page->webView());
+  ASSERT_TRUE(spinUntil([&] { return sinaExchanges() == 1; }, kPageWait));
+  ASSERT_TRUE(spinUntil([&] { return uitest::findView<SinaWeiboAuthorizeView>(window()) == nullptr; }, kPageWait));
+
+  const kit::LifeToken left = detail.lifeGuard().token();
+  kit::BarButtonItem* back = detail.navigationItem().leftBarButtonItem();
+  ASSERT_TRUE(back && back->customView() && kit::simulate::tap(*back->customView()));
+  for (int i = 0; i < 10 && left.alive(); ++i) step(milliseconds(100));
+  ASSERT_FALSE(left.alive()) << "the recipe screen was not left";
+
+  sina_->misbehaviour().releaseAll();
+  ASSERT_TRUE(spinUntil([] { return ShareInfoDao().autoLoadShareInfo("sina").on; }, kPageWait));
+  EXPECT_EQ(ShareInfoDao().autoLoadShareInfo("sina").uid, std::to_string(standins::sina::kTestUid));
+  EXPECT_EQ(CustomStatusBar::sharedInstance().shownLog(), std::vector<std::string>{"已绑定新浪微博"});
+  EXPECT_TRUE(kit::AlertView::shownLog().empty());
+  EXPECT_EQ(composerShown(), nullptr);
+  EXPECT_TRUE(sina_->service().statuses().empty());
+  EXPECT_EQ(sinaExchanges(), 1u);
+}
+
 // Tencent Weibo unbound: the engine's page over the screen 0.1 s after the composer went; the
 // account bound, the composer again for Tencent Weibo, the picture sent by its address.
 TEST_F(CookbookDetailShareTest, ATencentWeiboLogInEndsInATencentWeiboShare) {
@@ -524,7 +583,7 @@ TEST_F(CookbookDetailShareTest, EachPartnerLogInPageOpensAndClosesOverAndOver) {
     return pageNav ? dynamic_cast<TCWBAuthorizeViewController*>(pageNav->topViewController()) : nullptr;
   };
   auto qqPage = [&]() -> kit::WebView* {
-    TencentOAuth* oauth = detail.shareSignInStarted() ? detail.shareSignInStarted()->qzoneLogIn() : nullptr;
+    TencentOAuth* oauth = qzoneLogIn();
     TCLoginViewKit* loginKit = oauth ? oauth->loginViewKit() : nullptr;
     TCWebViewController* page = loginKit && loginKit->window() ? loginKit->webViewController() : nullptr;
     return page ? page->webview() : nullptr;

@@ -29,6 +29,7 @@
 #include "share/ShareInfoDao.h"
 #include "share/VanuSignIn.h"
 #include "share/send/ShareClients.h"
+#include "share/send/SinaAccountBinding.h"
 #include "store/CookDataBase.h"
 #include "store/DiskCache.h"
 #include "support/InstalledTestClock.h"
@@ -63,6 +64,7 @@ class CookbookDetailTabletShareTest : public TabletTest {
     nav_.reset();
     kit::processEvents();  // what the screen let go on its way out
     if (sinaClient_) {
+      PartnerAccounts::setBinding(PartnerAccount::Sina, nullptr);
       ShareClients::shared().sinaweibo = nullptr;
       sinaClient_.reset();
       sina_.reset();
@@ -126,7 +128,7 @@ class CookbookDetailTabletShareTest : public TabletTest {
     EXPECT_TRUE(spinUntil([] { return !kit::ProgressHud::isVisible(); }));
   }
 
-  // Sina Weibo's stand-in and the client the screen logs in with.
+  // Sina Weibo's stand-in and the client the screen logs in with (through its binding, as the app's).
   void startSina() {
     kit::Settings::setOverride("sina.multitasking", "false");  // the page, not the partner's app
     WBDataManager::resetLoginState();
@@ -134,6 +136,7 @@ class CookbookDetailTabletShareTest : public TabletTest {
     sinaClient_ = std::make_unique<SinaWeibo>(sina::settings::appKey.string(), sina::settings::appSecret.string(),
                                               sina::settings::redirectUri.string());
     ShareClients::shared().sinaweibo = [this] { return sinaClient_.get(); };
+    PartnerAccounts::setBinding(PartnerAccount::Sina, std::make_shared<SinaAccountBinding>(sinaClient_.get()));
   }
 
   std::optional<testsupport::InstalledTestClock> clock_;

@@ -14,6 +14,7 @@
 #include "kit/ui/Label.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Pictures.h"
+#include "kit/ui/Popover.h"
 #include "kit/ui/ProgressHud.h"
 #include "kit/ui/Simulate.h"
 #include "recipe/Community.h"
@@ -26,8 +27,11 @@
 #include "share/UserDatabase.h"
 #include "store/DiskCache.h"
 #include "support/CommunitySignUp.h"
+#include "support/PastDoubleClick.h"
 #include "support/Spin.h"
+#include "tablet/screens/MainViewController_iPad.h"
 #include "ui/CustomStatusBar.h"
+#include "ui/MyBarButtonItem.h"
 #include "ui/LinkOpening.h"
 #include "tablet/screens/MoreViewController_iPad.h"
 
@@ -75,6 +79,7 @@ class MoreViewController_iPadTest : public TabletTest {
     window().setRootViewController(nullptr);
     nav_.reset();
     panel_.reset();
+    home_.reset();
     TabletTest::TearDown();
   }
   Panel& open() {
@@ -112,10 +117,36 @@ class MoreViewController_iPadTest : public TabletTest {
     kit::TableViewCell* cell = panel_->tableView().cellForRow({0, r});
     return cell && kit::simulate::tap(*cell);
   }
+  // The home screen (made once) and its "更多" tapped: the panel in its popover, or nullptr.
+  Panel* openFromHome() {
+    if (!home_) {
+      home_ = std::make_shared<MainViewController_iPad>();
+      nav_ = std::make_shared<kit::NavigationController>(home_);
+      window().setRootViewController(nav_);
+    }
+    kit::simulate::layoutAll();
+    auto* more = dynamic_cast<MyBarButtonItem*>(home_->navigationItem().rightBarButtonItem());
+    if (!more || !more->button() || !kit::simulate::tap(*more->button()) || !testsupport::pastDoubleClick())
+      return nullptr;
+    kit::Popover* popover = home_->popoverController();
+    auto* stack = popover ? dynamic_cast<kit::NavigationController*>(&popover->contentViewController()) : nullptr;
+    auto* panel = stack ? dynamic_cast<Panel*>(stack->topViewController()) : nullptr;
+    if (!panel) return nullptr;
+    panel_ = std::static_pointer_cast<Panel>(panel->shared_from_this());
+    kit::simulate::layoutAll();
+    return panel;
+  }
+  // The panel's × in its bar.
+  bool tapClose() {
+    kit::simulate::layoutAll();
+    auto* close = dynamic_cast<MyBarButtonItem*>(panel_->navigationItem().rightBarButtonItem());
+    return close && close->button() && kit::simulate::tap(*close->button());
+  }
   static kit::UserDefaults& defaults() { return kit::UserDefaults::standard(); }
   FakeBinding& fake(PartnerAccount a) { return *fakes_[a]; }
 
   std::shared_ptr<Panel> panel_;
+  std::shared_ptr<MainViewController_iPad> home_;
   std::shared_ptr<kit::NavigationController> nav_;
   std::map<PartnerAccount, std::shared_ptr<FakeBinding>> fakes_;
 };
@@ -287,7 +318,8 @@ class HeldBinding : public PartnerAccountBinding {
 
 // While a log-in is under way its row says so and a tap starts no other. Whatever the partner
 // answers once the panel has closed is stored all the same and told over whatever is up, naming
-// the network (and, under the sanitizers, touches nothing of the panel that is gone).
+// the network (and, under the sanitizers, touches nothing of the panel that is gone): the panel let
+// go, or closed with its × on the home screen, whose popover keeps it (hidden, alive).
 TEST_F(MoreViewController_iPadTest, AnAnswerAfterThePanelClosedIsStoredAndTold) {
   const ShareInfo unbound{"sina", "", "", "oauth", "uid-0", false, false};
   struct Case {
@@ -306,35 +338,55 @@ TEST_F(MoreViewController_iPadTest, AnAnswerAfterThePanelClosedIsStoredAndTold) 
       {"failure", [](HeldBinding& b) { b.failed({.reason = "新浪微博登录失败"}); }, unbound, {}, {"新浪微博登录失败"}},
       {"expiry", [](HeldBinding& b) { b.expired(); }, unbound, {}, {"新浪微博的授权已失效，请重新绑定"}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.ending);
-    kit::AlertView::clearShownLog();
-    CustomStatusBar::sharedInstance().clearShownLog();
-    ASSERT_TRUE(ShareInfoDao().insert(unbound));
-    auto held = std::make_shared<HeldBinding>();
-    PartnerAccounts::setBinding(PartnerAccount::Sina, held);
-    open();
-    ASSERT_TRUE(tapRow(1));
-    ASSERT_TRUE(held->succeeded && held->failed && held->expired);
-    EXPECT_EQ(shownState(1), PartnerAccounts::kLoggingInState);
-    ASSERT_TRUE(tapRow(1));
-    EXPECT_EQ(held->logIns, 1) << "a second log-in started";
+  for (const bool onHome : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(onHome ? "closed with its x on the home screen, " : "let go, ") + c.ending);
+      kit::AlertView::clearShownLog();
+      CustomStatusBar::sharedInstance().clearShownLog();
+      ASSERT_TRUE(ShareInfoDao().insert(unbound));
+      auto held = std::make_shared<HeldBinding>();
+      PartnerAccounts::setBinding(PartnerAccount::Sina, held);
+      if (onHome) {
+        ASSERT_TRUE(openFromHome());
+      } else {
+        open();
+      }
+      ASSERT_TRUE(tapRow(1));
+      ASSERT_TRUE(held->succeeded && held->failed && held->expired);
+      EXPECT_EQ(shownState(1), PartnerAccounts::kLoggingInState);
+      ASSERT_TRUE(tapRow(1));
+      EXPECT_EQ(held->logIns, 1) << "a second log-in started";
 
-    const std::weak_ptr<Panel> closed = panel_;
-    window().setRootViewController(nullptr);
-    nav_.reset();
-    panel_.reset();
-    ASSERT_TRUE(spinUntil([&] { return closed.expired(); }));
-    c.answer(*held);
+      const std::weak_ptr<Panel> closed = panel_;
+      if (onHome) {
+        ASSERT_TRUE(tapClose());
+        ASSERT_FALSE(home_->popoverController()->isPopoverVisible());
+        panel_.reset();
+        ASSERT_FALSE(closed.expired()) << "the home's popover keeps its panel";
+      } else {
+        window().setRootViewController(nullptr);
+        nav_.reset();
+        panel_.reset();
+        ASSERT_TRUE(spinUntil([&] { return closed.expired(); }));
+      }
+      c.answer(*held);
 
-    EXPECT_EQ(ShareInfoDao().autoLoadShareInfo("sina"), c.stored);
-    EXPECT_EQ(CustomStatusBar::sharedInstance().shownLog(), c.notices);
-    std::vector<std::string> alerts;
-    for (const auto& shown : kit::AlertView::shownLog()) alerts.push_back(shown.message);
-    EXPECT_EQ(alerts, c.alerts);
-    dismissOverlays();
-    open();
-    EXPECT_EQ(shownState(1), c.stored.on ? "已绑定" : "未绑定");
+      EXPECT_EQ(ShareInfoDao().autoLoadShareInfo("sina"), c.stored);
+      EXPECT_EQ(CustomStatusBar::sharedInstance().shownLog(), c.notices);
+      std::vector<std::string> alerts;
+      for (const auto& shown : kit::AlertView::shownLog()) alerts.push_back(shown.message);
+      EXPECT_EQ(alerts, c.alerts);
+      dismissOverlays();
+      if (onHome) {
+        ASSERT_TRUE(openFromHome());
+      } else {
+        open();
+      }
+      EXPECT_EQ(shownState(1), c.stored.on ? "已绑定" : "未绑定");
+      if (onHome) {
+        ASSERT_TRUE(tapClose());
+      }
+    }
   }
 }
 

@@ -114,6 +114,12 @@ void SinaWeibo::logOut() {
   if (auto* d = delegate_.get()) d->sinaweiboDidLogOut(*this);
 }
 
+void SinaWeibo::abandonLogIn() {
+  if (request_) request_->disconnect();
+  request_.reset();
+  ssoLoggingIn_ = false;
+}
+
 std::shared_ptr<SinaWeiboRequest> SinaWeibo::requestWithURL(const std::string& path, SinaWeiboParams params,
                                                             const std::string& httpMethod,
                                                             kit::Guarded<SinaWeiboRequestDelegate> delegate) {

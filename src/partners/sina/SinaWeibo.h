@@ -41,6 +41,9 @@ class SinaWeibo : public SinaWeiboAuthorizeViewDelegate, public SinaWeiboRequest
 
   void logIn();
   void logOut();
+  // Lets go of the log-in under way: its token exchange goes unanswered and the Sina Weibo app's
+  // reply no longer counts, so no message of it follows.
+  void abandonLogIn();
   bool isLoggedIn() const;
   bool isAuthorizeExpired() const;
   bool isAuthValid() const;

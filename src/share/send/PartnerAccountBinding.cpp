@@ -2,7 +2,6 @@
 
 #include <map>
 #include <memory>
-#include <set>
 
 #include "kit/LifeGuard.h"
 #include "kit/Log.h"
@@ -22,17 +21,20 @@
 namespace {
 constexpr const char* kLogInFailedTitle = "登录失败";
 constexpr const char* kLogInUnknownTitle = "登录结果未知";
+constexpr const char* kLogInUnderWayMessage = "上一次登录还没有结束，结束后会告诉你结果";
 
 std::map<PartnerAccount, std::shared_ptr<PartnerAccountBinding>>& bindings() {
   static std::map<PartnerAccount, std::shared_ptr<PartnerAccountBinding>> all;
   return all;
 }
 
-// The accounts whose log-in has started and not ended. Process lifetime: a binding let go at exit
-// may still end a log-in.
-std::set<PartnerAccount>& underway() {
-  static auto* const accounts = new std::set<PartnerAccount>();
-  return *accounts;
+class LogInRun;
+
+// The log-in of each account that has started and not ended. Process lifetime: a binding let go at
+// exit may still end a log-in.
+std::map<PartnerAccount, LogInRun*>& underway() {
+  static auto* const runs = new std::map<PartnerAccount, LogInRun*>();
+  return *runs;
 }
 
 void postChanged(PartnerAccount account) {
@@ -54,18 +56,17 @@ ShareInfo boundRecord(PartnerAccount account, const PartnerSession& session) {
 
 // One log-in from its start to its ending, shared by the three callbacks its binding holds. The
 // ending is stored first, whatever screen is up, then handed to the screen's endings while the
-// presenter lives, else told over whatever is shown. A binding that lets go of its callbacks
+// presenter is on show, else told over whatever is shown. A binding that lets go of its callbacks
 // without calling one (nothing can answer the log-in any more) ends it unheard, so the account is
-// never left under way.
+// never left under way; so does the user's unbinding (abandon), after which a late answer is not
+// heard either.
 class LogInRun {
  public:
-  LogInRun(PartnerAccount account, kit::LifeToken presenter, PartnerLogInEndings endings)
-      : account_(account), presenter_(std::move(presenter)), endings_(std::move(endings)) {
-    underway().insert(account_);
+  LogInRun(PartnerAccount account, kit::Guarded<kit::ViewController> presenter, PartnerLogInEndings endings)
+      : account_(account), presenter_(presenter), endings_(std::move(endings)) {
+    underway()[account_] = this;
   }
-  ~LogInRun() {
-    if (!ended_) underway().erase(account_);
-  }
+  ~LogInRun() { end(); }
   LogInRun(const LogInRun&) = delete;
   LogInRun& operator=(const LogInRun&) = delete;
 
@@ -76,7 +77,7 @@ class LogInRun {
     const bool stored = share::saveAccount(record);
     postChanged(account_);
     if (!stored) return;
-    if (screenLives()) {
+    if (screenShows()) {
       if (endings_.succeeded) endings_.succeeded(session, record);
     } else {
       SendBlogOperationQueue::sharedInstance().setCustomStatusBar(std::string("已绑定") + name());
@@ -86,7 +87,7 @@ class LogInRun {
   void failed(const PartnerLogInFailure& failure) {
     if (!end()) return;
     postChanged(account_);
-    if (screenLives() && endings_.failed) return endings_.failed(failure);
+    if (screenShows() && endings_.failed) return endings_.failed(failure);
     // Each reason names its network, so that it reads right over any screen.
     PartnerAccounts::tellLogInFailure(failure);
   }
@@ -98,11 +99,16 @@ class LogInRun {
     const bool stored = share::saveAccount(record);
     postChanged(account_);
     if (!stored) return;
-    if (screenLives()) {
+    if (screenShows()) {
       if (endings_.expired) endings_.expired(record);
     } else {
       PartnerAccounts::tellLogInFailure({.reason = std::string(name()) + "的授权已失效，请重新绑定"});
     }
+  }
+
+  // The user unbound the account: this log-in ends untold, and whatever answers it later is dropped.
+  void abandon() {
+    if (end()) postChanged(account_);
   }
 
  private:
@@ -110,14 +116,19 @@ class LogInRun {
   bool end() {
     if (ended_) return false;
     ended_ = true;
-    underway().erase(account_);
+    if (auto it = underway().find(account_); it != underway().end() && it->second == this) underway().erase(it);
     return true;
   }
-  bool screenLives() const { return presenter_.alive(); }
+  // The screen that started the log-in is alive and on the window: it shows the ending its own way.
+  // One left, covered by another or closed (the tablet's panel lives on, hidden) shows nothing.
+  bool screenShows() const {
+    kit::ViewController* screen = presenter_.get();
+    return screen && screen->window();
+  }
   const char* name() const { return PartnerAccounts::networkName(account_); }
 
   PartnerAccount account_;
-  kit::LifeToken presenter_;
+  kit::Guarded<kit::ViewController> presenter_;
   PartnerLogInEndings endings_;
   bool ended_ = false;
 };
@@ -152,11 +163,22 @@ const char* networkName(PartnerAccount account) {
 
 bool loggingIn(PartnerAccount account) { return underway().contains(account); }
 
+std::string logInUnderWayTitle(PartnerAccount account) { return std::string(networkName(account)) + "正在绑定"; }
+
+void endLogIn(PartnerAccount account) {
+  auto it = underway().find(account);
+  if (it == underway().end()) return;
+  kit::log(kit::LogLevel::Info, "the %s log-in under way ends with the unbinding", networkName(account));
+  it->second->abandon();
+  if (auto partner = binding(account)) partner->abandonLogIn();
+}
+
 void logIn(PartnerAccount account, kit::ViewController& presenter, PartnerLogInEndings endings) {
   // A second log-in would open a second page and, for Sina Weibo, a second token exchange; the
-  // first one's ending is still to come.
+  // first one's ending is still to come, and it is told wherever the user is then.
   if (loggingIn(account)) {
     kit::log(kit::LogLevel::Info, "a %s log-in is under way: none other starts", networkName(account));
+    kit::AlertView::make(logInUnderWayTitle(account), kLogInUnderWayMessage, nullptr, "确定")->show();
     return;
   }
   auto partner = binding(account);
@@ -164,7 +186,7 @@ void logIn(PartnerAccount account, kit::ViewController& presenter, PartnerLogInE
   // The Sina client answers at once with a session it still holds; a log-in from a screen asks the
   // user afresh.
   if (account == PartnerAccount::Sina) partner->logOut();
-  auto run = std::make_shared<LogInRun>(account, presenter.lifeGuard().token(), std::move(endings));
+  auto run = std::make_shared<LogInRun>(account, kit::Guarded<kit::ViewController>(&presenter), std::move(endings));
   postChanged(account);
   partner->logIn(
       presenter, [run](const PartnerSession& session) { run->succeeded(session); },

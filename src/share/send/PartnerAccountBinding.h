@@ -53,6 +53,9 @@ class PartnerAccountBinding {
                      PartnerLogInFailed failed, std::function<void()> expired) = 0;
   // Forgets the client's own session; false when it could not (the account then stays bound).
   virtual bool logOut() = 0;
+  // Lets go of the log-in under way, if any: none of its callbacks follows, and nothing the partner
+  // answers for it later is kept.
+  virtual void abandonLogIn() {}
 };
 
 enum class PartnerAccount { Sina, TencentWeibo, QZone };
@@ -66,17 +69,25 @@ std::shared_ptr<PartnerAccountBinding> binding(PartnerAccount account);
 // Posted (object: the PartnerAccount) when a log-in starts and when it has ended, its record stored:
 // a screen that shows the accounts reads them again.
 inline constexpr const char* kLogInChangedNotification = "PartnerLogInChanged";
-// The one way a screen logs in to a partner account: through its binding, over `presenter`. The
-// log-in outlives its screen (the partner may answer long after the screen closed): its ending is
-// stored whatever screen is up (a session binds the account, a refused token unbinds it), then
-// handed to the screen's endings while `presenter` lives, so endings may use the screen freely;
-// with the screen gone it is told over whatever is shown, naming the network (a binding in the
-// status-bar notice, a failure or an unknown outcome in its alert). One log-in per account at a
-// time: while one runs another is refused, and nothing opens. Without a binding the user is told
-// (tellNoClient) and no ending follows.
+// The one way a screen logs in to a partner account (share settings on either idiom, the share
+// screen, the recipe's chooser): through its binding, over `presenter`. The log-in outlives its
+// screen (the partner may answer long after the screen closed): its ending is stored whatever
+// screen is up (a session binds the account, a refused token unbinds it), then handed to the
+// screen's endings while `presenter` is on show, so endings may use the screen freely; with the
+// screen gone or off the window (left, covered, the tablet's panel closed) it is told over
+// whatever is shown, naming the network (a binding in the status-bar notice, a failure or an
+// unknown outcome in its alert). One log-in per account at a time: while one runs another is
+// refused with an alert that says so (logInUnderWayTitle), and nothing opens. Without a binding
+// the user is told (tellNoClient) and no ending follows.
 void logIn(PartnerAccount account, kit::ViewController& presenter, PartnerLogInEndings endings);
 // Whether a log-in of `account` has started and not yet ended.
 bool loggingIn(PartnerAccount account);
+// The alert's title for a log-in refused while another of the same account runs ("新浪微博正在绑定").
+std::string logInUnderWayTitle(PartnerAccount account);
+// Ends the account's log-in under way, if any, for the user's unbinding: nothing of it is told or
+// handed to its screen, its binding lets it go, and whatever the partner answers for it later binds
+// nothing.
+void endLogIn(PartnerAccount account);
 // What an accounts screen's row says while its log-in is under way.
 inline constexpr const char* kLoggingInState = "绑定中…";
 // The account's name as the user knows it ("新浪微博").

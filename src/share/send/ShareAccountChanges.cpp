@@ -70,6 +70,7 @@ bool unbindVanu(const StoreRecord& store) {
 
 bool unbindSina(const StoreRecord& store) {
   if (!store(cleared("sina"))) return false;
+  PartnerAccounts::endLogIn(PartnerAccount::Sina);  // its late answer binds nothing
   if (auto binding = PartnerAccounts::binding(PartnerAccount::Sina)) binding->logOut();
   SinaWeiboAuthStore::clear();
   removeDefaults({"sina-weibo-oauth-expireTime"});
@@ -79,6 +80,7 @@ bool unbindSina(const StoreRecord& store) {
 bool unbindTencent(const StoreRecord& store) {
   const ShareInfo before = ShareInfoDao().autoLoadShareInfo("qq");
   if (!store(cleared("qq"))) return false;
+  PartnerAccounts::endLogIn(PartnerAccount::TencentWeibo);
   auto binding = PartnerAccounts::binding(PartnerAccount::TencentWeibo);
   if (binding && !binding->logOut()) {
     (void)store(before);
@@ -90,6 +92,7 @@ bool unbindTencent(const StoreRecord& store) {
 
 bool unbindQZone(const StoreRecord& store) {
   if (!store(cleared("qzone"))) return false;
+  PartnerAccounts::endLogIn(PartnerAccount::QZone);
   if (auto binding = PartnerAccounts::binding(PartnerAccount::QZone)) binding->logOut();
   TencentOAuthStore::clear();  // token, expiry, open id and local app id
   return true;

@@ -28,8 +28,9 @@ using StoreRecord = std::function<bool(ShareInfo)>;
 
 // Unbinding, in the order that never leaves an account shown bound without a session: the cleared
 // record is stored first, and only once it is does the session end through the account's binding
-// (when one is installed) and every stored credential go, not only the expiry. A refused record
-// changes nothing else. False when the account stays bound.
+// (when one is installed) and every stored credential go, not only the expiry. A partner log-in of
+// the account under way ends with it (PartnerAccounts::endLogIn), so its late answer binds nothing.
+// A refused record changes nothing else. False when the account stays bound.
 bool unbindVanu(const StoreRecord& store);
 bool unbindSina(const StoreRecord& store);
 // A Tencent Weibo client that keeps its token keeps the account bound: its earlier record is stored

@@ -40,6 +40,11 @@ void SinaAccountBinding::logIn(kit::ViewController&, std::function<void(const Pa
   client->logIn();
 }
 
+void SinaAccountBinding::abandonLogIn() {
+  pending_ = {};
+  if (SinaWeibo* client = client_.get()) client->abandonLogIn();
+}
+
 bool SinaAccountBinding::logOut() {
   if (SinaWeibo* client = client_.get()) client->logOut();
   SinaWeiboAuthStore::clear();
@@ -49,13 +54,20 @@ bool SinaAccountBinding::logOut() {
 SinaAccountBinding::Pending SinaAccountBinding::takePending() { return std::exchange(pending_, {}); }
 
 void SinaAccountBinding::sinaweiboDidLogIn(SinaWeibo& client) {
+  auto succeeded = takePending().succeeded;
+  if (!succeeded) {
+    // No log-in waits for this session (it was let go): it is neither stored nor kept.
+    kit::logText(kit::LogLevel::Info, "a Sina Weibo session nobody waits for is dropped");
+    client.logOut();
+    return;
+  }
   if (!SinaWeiboAuthStore::save(client))
     kit::logText(kit::LogLevel::Warning, "the Sina Weibo log-in could not be stored");
   const PartnerSession session{.accessToken = client.accessToken(),
                                .refreshToken = client.refreshToken(),
                                .userId = client.userID(),
                                .expirationDate = client.expirationDate().value_or(kit::Date{}).secondsSince1970};
-  if (auto succeeded = takePending().succeeded) succeeded(session);
+  succeeded(session);
 }
 
 void SinaAccountBinding::sinaweiboLogInDidCancel(SinaWeibo&) {

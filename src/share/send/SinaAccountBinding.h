@@ -1,8 +1,9 @@
 #pragma once
-// A settings screen's Sina Weibo account on the app's one Sina Weibo client: a log-in takes the
-// client's delegate for its duration, stores the authorization through SinaWeiboAuthStore (tokens
-// in the keychain) and hands the session to the screen; a log-out forgets both the client's session
-// and the stored one.
+// The Sina Weibo account on the app's one Sina Weibo client, for every screen that logs in: a
+// log-in takes the client's delegate for its duration, stores the authorization through
+// SinaWeiboAuthStore (tokens in the keychain) and hands the session to the screen; a session no
+// log-in waits for any more is dropped. A log-out forgets both the client's session and the stored
+// one.
 
 #include <functional>
 
@@ -18,6 +19,7 @@ class SinaAccountBinding : public PartnerAccountBinding, public SinaWeiboDelegat
   void logIn(kit::ViewController& presenter, std::function<void(const PartnerSession&)> succeeded,
              PartnerLogInFailed failed, std::function<void()> expired) override;
   bool logOut() override;
+  void abandonLogIn() override;
   // How the client's log-in error reads to the user.
   static PartnerLogInFailure failureOf(const SinaWeiboError& error);
 

@@ -48,6 +48,7 @@
 #include "share/VanuSignIn.h"
 #include "share/UnreadableAccounts.h"
 #include "share/screens/ShareScreens.h"
+#include "share/send/PostingChecks.h"
 #include "ui/CustomStatusBar.h"
 #include "recipe/Community.h"
 #include "support/CommunitySignUp.h"
@@ -396,6 +397,57 @@ TEST_F(ShareViewControllerTest, ASinaLogInThatEndsAfterTheScreenWasLeftIsKeptAnd
     open();
     EXPECT_EQ(shownState(ShareScreen::kSinaRow), c.answered ? "已绑定" : "未绑定");
   }
+}
+
+// 取消绑定 while a log-in is held at its token exchange ends that log-in: the row is free at once,
+// the exchange is let go, and its answer binds nothing. (The account reads bound again meanwhile:
+// the client's session, missing when the log-in started, was put back, as the app's checks see it.)
+TEST_F(ShareViewControllerTest, AnUnbindingEndsTheLogInUnderWay) {
+  struct AppChecks {
+    AppChecks() { share::accounts::installPostingChecks(); }
+    ~AppChecks() { share::setPostingCheck(nullptr); }
+  } checks;
+  const std::string uid = std::to_string(standins::sina::kTestUid);
+  ASSERT_TRUE(ShareInfoDao().insert({"sina", "lost-token", "", "oauth", uid, true, true}));
+  sinaStandin_->misbehaviour().add({.fault = standins::Fault::Hold, .match = "/2/oauth2/access_token"});
+  open();
+  dismissOverlays();  // the notice that 新浪微博 cannot share
+  CustomStatusBar::sharedInstance().clearShownLog();
+  ASSERT_EQ(shownState(ShareScreen::kSinaRow), "未绑定");
+  ASSERT_TRUE(tapRow(ShareScreen::kSinaRow));
+  kit::WebView* web = page("授权");
+  ASSERT_TRUE(web);
+  submit(*web, "allow");
+  auto& requests = sinaStandin_->requests();
+  ASSERT_TRUE(spinUntil([&] { return requests.withPathEnding("/2/oauth2/access_token").size() == 1; }, kPageWait));
+  ASSERT_TRUE(spinUntil([&] { return uitest::findView<SinaWeiboAuthorizeView>(window()) == nullptr; }, kPageWait));
+
+  const auto copy = testsupport::sinaClientLoggedIn(*sinaStandin_);
+  ASSERT_TRUE(SinaWeiboAuthStore::save(*copy));
+  ASSERT_TRUE(ShareInfoDao().insert({"sina", copy->accessToken(), "", "oauth", uid, true, true}));
+  open();
+  ASSERT_EQ(shownState(ShareScreen::kSinaRow), "已绑定");
+  answer(ShareScreen::kSinaRow, 1);
+  EXPECT_EQ(shownState(ShareScreen::kSinaRow), "未绑定");
+  kit::AlertView::clearShownLog();
+
+  sinaStandin_->misbehaviour().releaseAll();
+  ASSERT_TRUE(spinUntil([&] { return requests.delayedAnswersDelivered() + requests.delayedAnswersAbandoned() == 1; },
+                        kPageWait));
+  EXPECT_EQ(requests.delayedAnswersAbandoned(), 1u) << "the exchange was still awaited";
+  kit::processEvents();
+  EXPECT_EQ(ShareInfoDao().autoLoadShareInfo("sina"), (ShareInfo{"sina", "", "", "", "", false, false}));
+  EXPECT_FALSE(kit::Keychain::secret(SinaWeiboAuthStore::kKeychainService, SinaWeiboAuthStore::kAccessTokenKey));
+  EXPECT_FALSE(sina_->isLoggedIn());
+  EXPECT_TRUE(CustomStatusBar::sharedInstance().shownLog().empty());
+  EXPECT_TRUE(kit::AlertView::shownLog().empty());
+
+  sinaStandin_->misbehaviour().clear();
+  ASSERT_TRUE(tapRow(ShareScreen::kSinaRow));
+  web = page("授权");
+  ASSERT_TRUE(web) << "no log-in starts after the unbinding";
+  submit(*web, "cancel");
+  ASSERT_TRUE(spinUntil([&] { return uitest::findView<SinaWeiboAuthorizeView>(window()) == nullptr; }, kPageWait));
 }
 
 TEST_F(ShareViewControllerTest, TencentWeiboBindsThroughItsPageAndUnbindsWhole) {
