@@ -149,7 +149,7 @@ struct HttpStandin::Impl {
         if (m.body.empty())
           res.set_content("status " + std::to_string(m.status), "text/plain");
         else
-          res.set_content(m.body, "application/json");
+          res.set_content(m.body, m.type.empty() ? "application/json" : m.type);
         return;
       case Fault::Redirect:
         res.status = m.status;
@@ -160,6 +160,7 @@ struct HttpStandin::Impl {
         break;
     }
     handler(req, res, context);
+    if (m.fault == Fault::Rewrite) rewrite(res, m.body);
     if (m.fault == Fault::CloseEarly) cutShort(res);
     if (m.fault == Fault::Delay || m.fault == Fault::Hold) watchDelivery(res);
     if (m.fault == Fault::Trickle) trickle(res, m.delay);
@@ -242,6 +243,12 @@ struct HttpStandin::Impl {
                                log.noteDelayedAnswer(ok);
                                return ok;
                              });
+  }
+
+  // The page with `added` put in before its "</body>", or at its end.
+  static void rewrite(httplib::Response& res, const std::string& added) {
+    const std::size_t end = res.body.rfind("</body>");
+    res.body.insert(end == std::string::npos ? res.body.size() : end, added);
   }
 
   // Announces the whole body but sends only its first half, then the connection is dropped.

@@ -41,6 +41,8 @@ enum class Fault {
   HugeChunked,  // the same without a length, in chunks (HTTP stand-ins)
   GzipBomb,     // the same packed with gzip as it is sent ("Content-Encoding: gzip", in chunks): a
                 // few kilobytes on the wire for each megabyte unpacked (HTTP stand-ins)
+  Rewrite,      // answer the route's reply with `body` put in before its "</body>" (at its end when
+                // it has none): a page rewritten on its way to the app (HTTP stand-ins)
 };
 
 struct Misbehaviour {
@@ -53,7 +55,8 @@ struct Misbehaviour {
   int status = 500;
   long partBytes = -1;   // Reset: the bytes sent before the reset; Huge...: the body's unpacked size
   std::string location;  // Redirect: scheme, host and port ("http://127.0.0.1:PORT")
-  std::string body;      // Status: the reply body, sent as JSON
+  std::string body;      // Status: the reply body, sent as JSON; Rewrite: what is put in the page
+  std::string type;      // Status: the body's type when it is not JSON ("text/javascript")
   // Set by take(): the releases made so far, so that a release between taking a Hold and waiting
   // on it is not missed.
   unsigned long releasesBefore = 0;
