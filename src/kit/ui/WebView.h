@@ -33,7 +33,11 @@
 // instead, leaves the next one free.
 //
 // Links that ask for a new window open nothing (the app rewrites such links if it wants them).
-// Every web view of the process shares one private, in-memory profile. On screen the page is a
+// Each page is a closed room: it runs in a private, in-memory profile of its own, dropped with it, so
+// that no worker, cache entry, kept redirect or site storage of one page reaches another; only the
+// cookies are shared (cookies(), kit::CookieStore). No page has workers of any kind, peer
+// connections or web transports, which would open roads the origin rule cannot see, and what a
+// page writes to its console reaches the log by its level and line only. On screen the page is a
 // native widget placed, after each paint of the desktop window, where that paint drew the view (and
 // hidden when it drew it nowhere); offscreen it loads and runs without drawing.
 // Main thread only. Built in lumora_kit_web; the engine itself is a module (liblumora_webengine.so)
@@ -143,8 +147,9 @@ class WebView : public View {
   // Deletes every cookie; `done` runs once the engine reports none left (or at once when none).
   static void deleteAllCookies(std::function<void()> done = {});
 
-  // A return address of the owner's (the redirect address of a log-in): the page may go to an
-  // address under it (same origin, path below it), which the delegate then decides on.
+  // A return address of the owner's (the redirect address of a log-in): the page may go to it (the
+  // same scheme, host, port and path, whatever its query and fragment), which the delegate then
+  // decides on. Another path of its host is another origin's page to this rule.
   void allowReturnAddress(const std::string& url);
   // The page carries nothing of the user's: it may go to any origin (with a comment why).
   void setCarriesNoSecret(bool carriesNoSecret) { carriesNoSecret_ = carriesNoSecret; }

@@ -1,7 +1,9 @@
 // The web engine module (liblumora_webengine.so): kit::WebView's pages on Qt WebEngine, loaded by
-// the kit the first time a program needs web pages (see WebEngineModule.h). One private (in-memory)
-// profile serves every page of the process and lives as long as it does, so no page ever outlives
-// its profile. Links Qt only: what it needs of the kit comes through the Host it is given.
+// the kit the first time a program needs web pages (see WebEngineModule.h). Each page is a closed
+// room: a private (in-memory) profile of its own, made with it and dropped after it, so that no
+// worker, cache entry, kept redirect or site storage of one page reaches the next; only the cookies
+// are shared, through the engine's jar (QtEngine). Links Qt only: what it needs of the kit comes
+// through the Host it is given.
 
 #include "kit/modules/WebEngineModule.h"
 
@@ -32,6 +34,7 @@
 #include <unistd.h>
 
 #include <map>
+#include <set>
 #include <tuple>
 #include <utility>
 
@@ -217,30 +220,129 @@ class BackButtonHandOver final : public QObject {
   QPointer<QWebEnginePage> page_;
 };
 
-// Puts every request of one page to its events before it is sent; a request of a page that has
-// ended is blocked. The engine hands a redirect to it only once it has followed the redirect, so a
-// redirect must be decided where it is asked before it is followed: a navigation's, of the page or
-// of a frame, in acceptNavigationRequest. Here a followed redirect of another request (a script's)
-// is cut off, its answer never reaching the page, though it has been sent.
+// A script of the app's own run in every frame of a page, in the page's own world, as its document
+// is made, before any of the page's scripts: it takes away what would open a road the request gate
+// cannot see or that outlives the page. Workers of every kind run beside the page, where a dedicated
+// or shared worker made from a blob: address loads no script through the gate; a peer connection
+// speaks to its ICE and TURN servers over sockets of its own, and a web transport over QUIC, neither
+// of them a request. The engine keeps no shared worker at all (--disable-shared-workers); each name
+// here is gone before the page can take a copy. A frame's first, empty document runs no script of
+// the app's, yet it is the page's own origin and its window has every name: so each frame's window
+// is closed as well as it is added to a document (the insertion's event comes before the page's next
+// line) and whenever the page asks a frame element for it.
+QWebEngineScript closedRoom() {
+  QWebEngineScript script;
+  script.setName(QStringLiteral("lumora-closed-room"));
+  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  script.setWorldId(QWebEngineScript::MainWorld);
+  script.setRunsOnSubFrames(true);
+  script.setSourceCode(QStringLiteral(
+      "(function () {"
+      "  var names = ['Worker', 'SharedWorker', 'ServiceWorker', 'ServiceWorkerContainer',"
+      "    'ServiceWorkerRegistration', 'RTCPeerConnection', 'webkitRTCPeerConnection', 'RTCDataChannel',"
+      "    'RTCIceTransport', 'RTCDtlsTransport', 'RTCSctpTransport', 'WebTransport'];"
+      "  var closed = new WeakSet();"
+      "  function closeFrames(w) {"
+      "    for (var i = 0; i < w.length; ++i) closeRoom(w[i]);"
+      "  }"
+      "  function closeRoom(w) {"
+      "    try {"
+      "      if (!w || closed.has(w)) return;"
+      "      names.forEach(function (name) { delete w[name]; });"
+      "      delete w.Navigator.prototype.serviceWorker;"
+      "      w.addEventListener('DOMNodeInserted', function () { closeFrames(w); }, true);"
+      "      closed.add(w);"
+      "      closeFrames(w);"
+      "    } catch (e) {}"
+      "  }"
+      "  closeRoom(window);"
+      "  [HTMLIFrameElement, HTMLFrameElement, HTMLObjectElement].forEach(function (type) {"
+      "    ['contentWindow', 'contentDocument'].forEach(function (name) {"
+      "      var own = Object.getOwnPropertyDescriptor(type.prototype, name);"
+      "      if (!own || !own.get) return;"
+      "      Object.defineProperty(type.prototype, name, {"
+      "        configurable: false, enumerable: own.enumerable,"
+      "        get: function () {"
+      "          var got = own.get.call(this);"
+      "          if (got) closeRoom(name === 'contentWindow' ? got : got.defaultView);"
+      "          return got;"
+      "        }"
+      "      });"
+      "    });"
+      "  });"
+      "})();"));
+  return script;
+}
+
+// Puts every request of one page's profile to the page's events before it is sent (set on the
+// profile, it sees what a page-level interceptor would miss: a worker's requests among them); a
+// request made once the page has ended is blocked, and so is the script of a worker of any kind. The
+// engine hands a redirect to it only once it has followed the redirect, so a redirect must be decided
+// where it is asked before it is followed: a navigation's, of the page or of a frame, in
+// acceptNavigationRequest. Here a followed redirect of another request (a script's) is cut off, its
+// answer never reaching the page, though it has been sent.
 class RequestGate final : public QWebEngineUrlRequestInterceptor {
  public:
-  RequestGate(QObject* parent, PageEvents*& events) : QWebEngineUrlRequestInterceptor(parent), events_(events) {}
+  RequestGate(QObject* parent, PageEvents& events) : QWebEngineUrlRequestInterceptor(parent), events_(&events) {}
+  void close() { events_ = nullptr; }
   void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+    switch (info.resourceType()) {
+      case QWebEngineUrlRequestInfo::ResourceTypeWorker:
+      case QWebEngineUrlRequestInfo::ResourceTypeSharedWorker:
+      case QWebEngineUrlRequestInfo::ResourceTypeServiceWorker:
+        info.block(true);
+        return;
+      default:
+        break;
+    }
     const bool pageItself = info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame;
     if (!events_ || !events_->allowRequest(str(info.requestUrl().toString()), pageItself)) info.block(true);
   }
 
  private:
-  PageEvents*& events_;
+  PageEvents* events_;
 };
 
-// A page asks its events before each main-frame navigation; once ended it loads nothing more.
+// A private profile of one page, kept in memory: nothing of it is written to disk, and it goes with
+// the page. Its HTTP cache keeps nothing, so no answer (a permanent redirect among them) outlives
+// the request it answered.
+QWebEngineProfile* closedRoomProfile(const std::vector<std::string>& pageSchemes) {
+  // No name: off the record.
+  auto* profile = new QWebEngineProfile();
+  profile->setHttpCacheType(QWebEngineProfile::NoCache);
+  // Addresses of unknown schemes are the app's to handle (its web view's delegate sees them
+  // first); the engine hands none of them to the desktop.
+  profile->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
+  // The profile's child: it lives as long as the profile.
+  auto* noPage = new NoPageHandler(profile);
+  for (const std::string& scheme : pageSchemes) profile->installUrlSchemeHandler(bytes(scheme), noPage);
+  return profile;
+}
+
+// The console's level, for the log: a page's console says what the page wants, the user's secrets
+// among it, so only its level and line reach the app's log.
+const char* levelName(QWebEnginePage::JavaScriptConsoleMessageLevel level) {
+  switch (level) {
+    case QWebEnginePage::InfoMessageLevel:
+      return "info";
+    case QWebEnginePage::WarningMessageLevel:
+      return "warning";
+    default:
+      return "error";
+  }
+}
+
+// A page asks its events before each main-frame navigation; once ended it loads nothing more. It
+// runs in a profile of its own (closedRoomProfile), which it takes and drops after itself.
 class EnginePage final : public QWebEnginePage, public Page {
  public:
-  EnginePage(PageEvents& events, QWebEngineProfile* profile) : QWebEnginePage(profile), events_(&events) {
+  EnginePage(PageEvents& events, QWebEngineProfile& profile, std::function<void(LogLevel, const std::string&)> log)
+      : QWebEnginePage(&profile), events_(&events), profile_(&profile), log_(std::move(log)) {
+    scripts().insert(closedRoom());
     scripts().insert(unusedEscapeWatch());
     scripts().insert(formSentOnce());
-    setUrlRequestInterceptor(new RequestGate(this, events_));  // the page's child
+    gate_ = new RequestGate(&profile, events);  // the profile's child
+    profile.setUrlRequestInterceptor(gate_);
     QObject::connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
       if (!events_) return;
       const std::string address = str(info.url().toString());
@@ -288,10 +390,20 @@ class EnginePage final : public QWebEnginePage, public Page {
     return reinterpret_cast<NativeWidget*>(static_cast<QWidget*>(view));
   }
 
+  ~EnginePage() override {
+    if (onEnded) onEnded();
+    // Once the page is gone: the engine wants no profile to end before its pages.
+    profile_->deleteLater();
+  }
+
   void detach() override {
     events_ = nullptr;
+    gate_->close();
     disconnect();
   }
+
+  // Told as the page ends, before its profile goes.
+  std::function<void()> onEnded;
 
   void end(bool later) override {
     detach();
@@ -320,12 +432,17 @@ class EnginePage final : public QWebEnginePage, public Page {
   QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
 
   // An Escape the page let through goes to the desktop window, as the engine sends the keys no page
-  // uses; posted, since leaving may end this page.
+  // uses; posted, since leaving may end this page. The page's own console messages reach the log
+  // by their level and line alone (the source's address may carry the page's secrets too).
   void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
-                                const QString& source) override {
+                                const QString&) override {
     const bool repeated = message == unusedEscapeReport() + kRepeatMark;
-    if (message != unusedEscapeReport() && !repeated)
-      return QWebEnginePage::javaScriptConsoleMessage(level, message, line, source);
+    if (message != unusedEscapeReport() && !repeated) {
+      if (log_)
+        log_(level == ErrorMessageLevel ? LogLevel::Info : LogLevel::Debug,
+             std::string("web page: console ") + levelName(level) + " at line " + std::to_string(line));
+      return;
+    }
     QWebEngineView* view = QWebEngineView::forPage(this);
     if (QWidget* desktop = view ? view->parentWidget() : nullptr)
       QCoreApplication::postEvent(desktop,
@@ -334,6 +451,9 @@ class EnginePage final : public QWebEnginePage, public Page {
 
  private:
   PageEvents* events_;
+  QWebEngineProfile* profile_;
+  RequestGate* gate_ = nullptr;
+  std::function<void(LogLevel, const std::string&)> log_;
   NavigationType lastType_ = NavigationTypeOther;
 };
 
@@ -353,11 +473,13 @@ void shareOpenGLContexts() {
   qt_gl_set_global_share_context(context);
 }
 
-// The engine: the shared profile, and a mirror of its cookie store that changes at once, while the
-// engine applies each change on its own thread.
+// The engine: a profile per page, and the cookies every page shares. The jar is the shared store
+// the app reads and clears: it changes at once, while the engine applies each change on its own
+// thread. A new page's profile starts with the jar's cookies; a cookie a page's site sets or takes
+// away is the jar's change too, and the app's changes reach every open page.
 class QtEngine final : public Engine {
  public:
-  explicit QtEngine(const Host& host) {
+  explicit QtEngine(const Host& host) : host_(host) {
     shareOpenGLContexts();
     // The engine's sandbox cannot run for the superuser: it refuses to start unless told to go
     // without. Only then is it told, and the log says so.
@@ -366,26 +488,33 @@ class QtEngine final : public Engine {
       if (host.log)
         host.log(LogLevel::Warning, "web pages run without the engine's sandbox (the process runs as root)");
     }
+    // No page of the app has a use for a shared worker: the engine offers none (read as it starts).
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", qgetenv("QTWEBENGINE_CHROMIUM_FLAGS") + " --disable-shared-workers");
     // Before the first profile: the engine takes no new scheme once it runs.
     for (const std::string& scheme : host.pageSchemes) {
       QWebEngineUrlScheme pageScheme(bytes(scheme));
       pageScheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
       QWebEngineUrlScheme::registerScheme(pageScheme);
     }
-    // No name: in memory only. No parent either: it outlives every page, to the end of the process.
-    profile_ = new QWebEngineProfile();
-    // Addresses of unknown schemes are the app's to handle (its web view's delegate sees them
-    // first); the engine hands none of them to the desktop.
-    profile_->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
-    // The profile's child: it lives as long as the profile.
-    auto* noPage = new NoPageHandler(profile_);
-    for (const std::string& scheme : host.pageSchemes) profile_->installUrlSchemeHandler(bytes(scheme), noPage);
-    QWebEngineCookieStore* store = profile_->cookieStore();
-    QObject::connect(store, &QWebEngineCookieStore::cookieAdded, [this](const QNetworkCookie& c) { added(c); });
-    QObject::connect(store, &QWebEngineCookieStore::cookieRemoved, [this](const QNetworkCookie& c) { removed(c); });
   }
 
-  Page* newPage(PageEvents& events) override { return new EnginePage(events, profile_); }
+  Page* newPage(PageEvents& events) override {
+    QWebEngineProfile* profile = closedRoomProfile(host_.pageSchemes);
+    auto* page = new EnginePage(events, *profile, host_.log);
+    QWebEngineCookieStore* store = profile->cookieStore();
+    // Heard while the page lives (it is their context).
+    QObject::connect(store, &QWebEngineCookieStore::cookieAdded, page,
+                     [this, profile](const QNetworkCookie& c) { added(profile, c); });
+    QObject::connect(store, &QWebEngineCookieStore::cookieRemoved, page,
+                     [this, profile](const QNetworkCookie& c) { removed(profile, c); });
+    held_[profile];
+    for (const auto& [key, cookie] : jar_) store->setCookie(toQCookie(cookie));
+    page->onEnded = [this, profile] {
+      held_.erase(profile);
+      tellIfEmpty();
+    };
+    return page;
+  }
 
   std::vector<Cookie> cookies() override {
     std::vector<Cookie> out;
@@ -395,42 +524,56 @@ class QtEngine final : public Engine {
 
   void setCookie(const Cookie& cookie) override {
     jar_[keyOf(cookie)] = cookie;
-    profile_->cookieStore()->setCookie(toQCookie(cookie));
+    for (const auto& [profile, held] : held_) profile->cookieStore()->setCookie(toQCookie(cookie));
   }
 
   void deleteCookie(const Cookie& cookie) override {
     jar_.erase(keyOf(cookie));
-    profile_->cookieStore()->deleteCookie(toQCookie(cookie));
+    for (const auto& [profile, held] : held_) profile->cookieStore()->deleteCookie(toQCookie(cookie));
   }
 
   void deleteAllCookies(std::function<void()> done) override {
-    if (jar_.empty()) {
-      if (done) done();
-    } else if (done) {
-      whenEmpty_.push_back(std::move(done));
-    }
-    profile_->cookieStore()->deleteAllCookies();
+    jar_.clear();
+    if (done) whenEmpty_.push_back(std::move(done));
+    for (const auto& [profile, held] : held_) profile->cookieStore()->deleteAllCookies();
+    tellIfEmpty();
   }
 
  private:
   using Key = std::tuple<std::string, std::string, std::string>;
   static Key keyOf(const Cookie& cookie) { return {cookie.name, cookie.domain, cookie.path}; }
 
-  void added(const QNetworkCookie& c) {
+  // A cookie a page's profile took: the jar's unless it holds it already (the jar's own, handed to
+  // the profile, comes back here).
+  void added(QWebEngineProfile* profile, const QNetworkCookie& c) {
     const Cookie cookie = toCookie(c);
+    held_[profile].insert(keyOf(cookie));
     jar_[keyOf(cookie)] = cookie;
   }
 
-  void removed(const QNetworkCookie& c) {
-    jar_.erase(keyOf(toCookie(c)));
-    if (!jar_.empty()) return;
+  // A cookie a page's profile let go: gone from the jar too when it is the jar's value (a cookie
+  // replaced goes before its successor comes, and the app's own replacement is already in the jar).
+  void removed(QWebEngineProfile* profile, const QNetworkCookie& c) {
+    const Cookie cookie = toCookie(c);
+    held_[profile].erase(keyOf(cookie));
+    if (auto it = jar_.find(keyOf(cookie)); it != jar_.end() && it->second.value == cookie.value) jar_.erase(it);
+    tellIfEmpty();
+  }
+
+  // Those waiting for no cookie to be left, once none is: neither in the jar nor in an open page.
+  void tellIfEmpty() {
+    if (whenEmpty_.empty() || !jar_.empty()) return;
+    for (const auto& [profile, held] : held_)
+      if (!held.empty()) return;
     auto waiting = std::exchange(whenEmpty_, {});
     for (auto& fn : waiting)
       if (fn) fn();
   }
 
-  QWebEngineProfile* profile_ = nullptr;
+  Host host_;
   std::map<Key, Cookie> jar_;
+  // The open pages' profiles, with the cookies each holds as its store last told.
+  std::map<QWebEngineProfile*, std::set<Key>> held_;
   std::vector<std::function<void()>> whenEmpty_;
 };
 
@@ -439,7 +582,7 @@ class QtEngine final : public Engine {
 
 extern "C" __attribute__((visibility("default"))) kit::webengine::Engine* lumora_webengine_v2(
     const kit::webengine::Host& host) {
-  // Never deleted: the profile and its pages last to the end of the process.
+  // Never deleted: the cookies' jar lasts to the end of the process.
   static auto* engine = new kit::webengine::QtEngine(host);
   return engine;
 }

@@ -77,11 +77,16 @@ std::string originOf(const QUrl& url) {
       .toStdString();
 }
 
-// Whether `url` is `returnAddress` or under it: same origin, and a path below the return address's.
-bool isUnder(const QUrl& url, const QUrl& returnAddress) {
-  if (originOf(url) != originOf(returnAddress)) return false;
-  const QString base = returnAddress.path(QUrl::FullyEncoded);
-  return base.isEmpty() || url.path(QUrl::FullyEncoded).startsWith(base);
+// A path as the server reads it: none is the root.
+QString pathOf(const QUrl& url) {
+  const QString path = url.path(QUrl::FullyEncoded);
+  return path.isEmpty() ? QStringLiteral("/") : path;
+}
+
+// Whether `url` is `returnAddress`: the same scheme, host, port and path (its query and fragment
+// are the answer it carries). Never a prefix: the return address's host may serve other pages.
+bool isReturnAddress(const QUrl& url, const QUrl& returnAddress) {
+  return originOf(url) == originOf(returnAddress) && pathOf(url) == pathOf(returnAddress);
 }
 
 // How deep the engine's own calls into web views are nested: a page may not be deleted from inside
@@ -358,7 +363,7 @@ bool WebView::staysOnItsOrigins(const std::string& url) const {
   if (origin.empty()) return false;  // an address that cannot be read goes nowhere
   if (std::find(impl_->origins.begin(), impl_->origins.end(), origin) != impl_->origins.end()) return true;
   return std::any_of(impl_->returnAddresses.begin(), impl_->returnAddresses.end(),
-                     [&](const QUrl& back) { return isUnder(address, back); });
+                     [&](const QUrl& back) { return isReturnAddress(address, back); });
 }
 
 // The delegate decides first (it catches its return address, which never loads); what it lets go

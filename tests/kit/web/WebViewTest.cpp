@@ -303,6 +303,7 @@ TEST_F(WebViewTest, APageStaysOnItsOrigins) {
       {"redirected form", Way::RedirectedForm, false, false, false},
       {"script's post", Way::ScriptPost, false, false, false},
       {"link to the return address", Way::Link, true, false, true},
+      {"link to another path of the return address's host", Way::Link, true, false, false},
       {"plain page's link", Way::Link, false, true, true},
   };
   for (const Case& c : cases) {
@@ -312,7 +313,8 @@ TEST_F(WebViewTest, APageStaysOnItsOrigins) {
     Recorder recorder;
     auto web = std::make_shared<kit::WebView>(kit::Rect{0, 0, 320, 400});
     web->setDelegate(&recorder);
-    if (c.returnAddress) web->allowReturnAddress(elsewhere.origin() + "/linked");
+    // The link goes to "/linked": the return address is that page, or "/link", a prefix of its path.
+    if (c.returnAddress) web->allowReturnAddress(elsewhere.origin() + (c.reaches ? "/linked" : "/link"));
     web->setCarriesNoSecret(c.carriesNoSecret);
     window().addSubview(web);
     if (c.way == Way::RedirectedLoad)
@@ -364,6 +366,27 @@ TEST_F(WebViewTest, APageStaysOnItsOrigins) {
     }
     web->removeFromSuperview();
   }
+}
+
+// Each page starts from nothing an earlier page left: what one page kept in its site's storage or
+// cache is not there for the next page of the same site, while the cookies all pages share are.
+TEST_F(WebViewTest, APageStartsFromNothingButTheSharedCookies) {
+  const std::string url = page(standin_->service().data().recipes[0].id);
+  web_->loadRequest(url);
+  ASSERT_TRUE(testsupport::pageLoaded([&] { return web_.get(); }));
+  evaluate("localStorage.setItem('kept', 'by the first page'); document.cookie = 'shared=yes; path=/'; 'ok'");
+  ASSERT_TRUE(spinUntil([] { return !kit::WebView::cookies().empty(); }, kPageWait));
+  web_.reset();
+
+  web_ = std::make_shared<kit::WebView>(kit::Rect{0, 0, 320, 400});
+  web_->loadRequest(url);
+  ASSERT_TRUE(testsupport::pageLoaded([&] { return web_.get(); }));
+  EXPECT_EQ(evaluate("String(localStorage.getItem('kept'))"), "null");
+  EXPECT_EQ(evaluate("document.cookie"), "shared=yes");
+  bool cleared = false;
+  kit::WebView::deleteAllCookies([&] { cleared = true; });
+  ASSERT_TRUE(spinUntil([&] { return cleared; }, kPageWait));
+  EXPECT_EQ(evaluate("document.cookie"), "");
 }
 
 // A page that cannot be reached reports a failure.
