@@ -229,11 +229,18 @@ void AppDelegate::tellOfReplacedStores() {
   const std::string replaced = joined(store::takeReplacedStores());
   const std::string unreadable = joined(store::takeUnreadableStores());
   const std::string marksSetAside = joined(store::takeSetAsideMarks());
+  const auto notPutBack = store::takeNotPutBack();
   std::string message;
   if (!replaced.empty()) message = replaced + "无法读取，已重新建立。";
   if (!unreadable.empty()) message += unreadable + "无法读取，请检查文件的读写权限。";
   // Removals the damaged mark named may be unfinished: the user sees what is still there.
   if (!marksSetAside.empty()) message += marksSetAside + "中未完成的删除记录无法读取，已另存；请检查其中的条目。";
+  // Not made again from its records, some of which the user may have removed: what to do is said.
+  for (const store::NotPutBack& unrestored : notPutBack) {
+    const std::string marks = unrestored.marks.empty() ? "Documents 中以“.damaged”结尾的删除记录" : unrestored.marks;
+    message += unrestored.what + "未从记录中恢复：其中可能有已删除的条目（删除记录无法读取，已另存为" + marks +
+               "）；移走" + marks + "后重新启动即可恢复。";
+  }
   if (message.empty()) return;
   kit::AlertView::make("提示", message, nullptr, "确定", {})->show();
 }

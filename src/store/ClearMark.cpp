@@ -21,12 +21,14 @@ kit::Result<std::optional<std::vector<std::string>>> read(const char* folder) {
   return idListFile::read(folder, kClearMarkSuffix);
 }
 
-kit::Result<bool> wasSetAside(const char* folder) { return idListFile::wasSetAside(folder, kClearMarkSuffix); }
+kit::Result<std::vector<std::string>> setAsideCopies(const char* folder) {
+  return idListFile::setAsideCopies(folder, kClearMarkSuffix);
+}
 
 kit::Result<void> remove(const char* folder) { return kit::files::remove(markPath(folder)); }
 
-kit::Result<void> forget(const char* folder, const std::string& id) {
-  return idListFile::without(folder, kClearMarkSuffix, {id});
+kit::Result<void> forget(const char* folder, const std::vector<std::string>& ids) {
+  return idListFile::without(folder, kClearMarkSuffix, ids);
 }
 
 void removeUnfinishedWrites(const char* folder) {

@@ -21,12 +21,13 @@ kit::Result<void> write(const char* folder, const std::vector<std::string>& ids)
 // The ids of a clear a kill cut short; nullopt when no clear is under way, or its mark did not read
 // and was set aside now (store/IdListFile.h); an error when that cannot be told.
 kit::Result<std::optional<std::vector<std::string>>> read(const char* folder);
-// Whether a mark of the store's that did not read was ever set aside.
-kit::Result<bool> wasSetAside(const char* folder);
+// The names of the copies of the store's mark that did not read and was set aside (store/IdListFile.h).
+kit::Result<std::vector<std::string>> setAsideCopies(const char* folder);
 kit::Result<void> remove(const char* folder);
-// Takes the recipe out of a mark that names it, before the recipe is added again; an error (and
-// the add must not go on) when the mark cannot be read or written.
-kit::Result<void> forget(const char* folder, const std::string& id);
+// Takes the recipes out of a mark that names them (the mark goes when none is left): before a recipe
+// is added again, or once a launch finishing the clear has marked them each; an error (and the add
+// must not go on) when the mark cannot be read or written.
+kit::Result<void> forget(const char* folder, const std::vector<std::string>& ids);
 // Removes the temporary files of a mark's write that a kill cut short.
 void removeUnfinishedWrites(const char* folder);
 

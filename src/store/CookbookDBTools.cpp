@@ -6,6 +6,7 @@
 #include "store/PlainFileName.h"
 #include "store/RowsAndRecords.h"
 #include "store/SqliteFile.h"
+#include "store/StoreWriteLock.h"
 #include "store/TableRebuild.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -209,8 +210,10 @@ const tableRebuild::Table& listTable() {
   return table;
 }
 
-// The table made again (when it is to be), then the rows and records paired.
+// The removals a kill cut short finished first, so that the table made again (when it is to be)
+// gets no row for a record the user removed; then the records without their row taken back.
 void laterListPass(bool rebuildTable) {
+  const bool mayTakeBack = rowsAndRecords::finishAtStartUp(listRows(), rebuildTable);
   if (rebuildTable && tableRebuild::fill(listTable())) {
     auto db = store::tryOpen(store::documentsFile(kCookbookFile));
     if (db) {
@@ -218,7 +221,7 @@ void laterListPass(bool rebuildTable) {
           store::execute(**db, kCookbookFile, (std::string("DROP TABLE IF EXISTS ") + kListRebuildMark).c_str()));
     }
   }
-  rowsAndRecords::pairAtStartUp(listRows(), rebuildTable);
+  if (mayTakeBack && !rebuildTable) rowsAndRecords::takeBackRecordsWithoutRow(listRows());
 }
 
 // The record an add writes: the recipe as given, with the ticks of the record already there. An
@@ -255,6 +258,8 @@ bool CookbookDBTools::addCookItemToListDB(const CookItem& item) {
     kit::logText(kit::LogLevel::Warning, "not a cookitem");
     return false;
   }
+  // What it reads decides what it writes: no pass's change lands between.
+  store::StoreWriteLock lock(CookItemArchive::kListFolder);
   // A list that cannot say whether the recipe is on it may hold its record, ticks and all.
   const auto listed = isListed(item.cbId);
   const auto hadRecord = CookItemArchive::recordState(CookItemArchive::kListFolder, item.cbId);
@@ -284,6 +289,7 @@ bool CookbookDBTools::saveTicks(const CookItem& item) {
   // A tick is written only over the record of an entry known to be on the list: one the list
   // cannot read, or whose entry is gone, is refused, so that it neither overwrites an unseen
   // record nor brings a removed entry back as a record without its row.
+  store::StoreWriteLock lock(CookItemArchive::kListFolder);
   const auto listed = isListed(item.cbId);
   const auto record = CookItemArchive::archivePresence(CookItemArchive::kListFolder, item.cbId);
   if (!listed || !*listed || !record || *record != kit::files::Presence::Present) {

@@ -10,6 +10,7 @@ std::mutex gMutex;
 std::vector<std::string> gReplaced;
 std::vector<std::string> gUnreadable;
 std::vector<std::string> gSetAsideMarks;
+std::vector<NotPutBack> gNotPutBack;
 }  // namespace
 
 void noteReplacedStore(const std::string& what) {
@@ -40,6 +41,16 @@ void noteSetAsideMark(const std::string& what) {
 std::vector<std::string> takeSetAsideMarks() {
   std::lock_guard lock(gMutex);
   return std::exchange(gSetAsideMarks, {});
+}
+
+void noteNotPutBack(const std::string& what, const std::string& marks) {
+  std::lock_guard lock(gMutex);
+  gNotPutBack.push_back({what, marks});
+}
+
+std::vector<NotPutBack> takeNotPutBack() {
+  std::lock_guard lock(gMutex);
+  return std::exchange(gNotPutBack, {});
 }
 
 }  // namespace store

@@ -24,4 +24,16 @@ std::vector<std::string> takeUnreadableStores();
 void noteSetAsideMark(const std::string& what);
 std::vector<std::string> takeSetAsideMarks();
 
+// The same for the favourites or the shopping list when their table was to be made again from their
+// records but was not, since a mark of their removals that did not read was set aside and is kept
+// beside them: any of those records may be an entry the user removed. The user is told, and what
+// to do: once the set-aside mark is moved away, the next launch makes the table again.
+// `marks` names the set-aside marks (empty when they could not be looked for).
+struct NotPutBack {
+  std::string what;
+  std::string marks;
+};
+void noteNotPutBack(const std::string& what, const std::string& marks);
+std::vector<NotPutBack> takeNotPutBack();
+
 }  // namespace store

@@ -4,6 +4,7 @@
 #include "store/CookDataBase.h"
 #include "store/CookItemArchive.h"
 #include "store/RowsAndRecords.h"
+#include "store/StoreWriteLock.h"
 #include "store/TableRebuild.h"
 
 namespace favourites {
@@ -40,11 +41,13 @@ const tableRebuild::Table& favouriteTable() {
   return table;
 }
 
-// The table made again (when it is to be), then the rows and records paired.
+// The removals a kill cut short finished first, so that the table made again (when it is to be)
+// gets no row for a record the user removed; then the records without their row taken back.
 void laterPass(bool rebuildTable) {
+  const bool mayTakeBack = rowsAndRecords::finishAtStartUp(favouriteRows(), rebuildTable);
   if (rebuildTable && tableRebuild::fill(favouriteTable())) (void)CookDataBase::end_rebuild();
   (void)CookDataBase::ensure_time_index();
-  rowsAndRecords::pairAtStartUp(favouriteRows(), rebuildTable);
+  if (mayTakeBack && !rebuildTable) rowsAndRecords::takeBackRecordsWithoutRow(favouriteRows());
 }
 
 }  // namespace
@@ -62,6 +65,8 @@ laterStartUpPasses::Pass openAtLaunch() {
 }
 
 bool add(const CookItem& item) {
+  // What it reads decides what it writes: no pass's change lands between.
+  store::StoreWriteLock lock(CookItemArchive::kFavoriteFolder);
   // A store that cannot say whether the recipe is a favourite may hold its record: nothing is
   // written over it.
   if (!CookDataBase::collected(item.cbId)) {

@@ -8,6 +8,8 @@
 #include "store/PlainFileName.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_set>
 
 namespace idListFile {
 namespace {
@@ -75,19 +77,20 @@ kit::Result<void> without(const char* folder, const char* suffix, const std::vec
   auto held = read(folder, suffix);
   if (!held) return std::unexpected(held.error());
   if (!*held) return {};
-  const auto named = [&](const std::string& id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); };
-  const auto kept = std::erase_if(**held, named);
+  // A set: a launch finishing a clear of thousands takes a batch out at a time.
+  const std::unordered_set<std::string_view> gone(ids.begin(), ids.end());
+  const auto kept = std::erase_if(**held, [&](const std::string& id) { return gone.contains(id); });
   if (kept == 0) return {};
   if ((*held)->empty()) return kit::files::remove(pathOf(folder, suffix));
   return write(folder, suffix, **held);
 }
 
-kit::Result<bool> wasSetAside(const char* folder, const char* suffix) {
-  const auto names = kit::files::list(kit::Paths::documents());
+kit::Result<std::vector<std::string>> setAsideCopies(const char* folder, const char* suffix) {
+  auto names = kit::files::list(kit::Paths::documents());
   if (!names) return std::unexpected(names.error());
   const std::string setAsideName = pathOf(folder, suffix).filename().string() + "." + std::string(kDamagedIdListMark);
-  return std::any_of(names->begin(), names->end(),
-                     [&](const std::string& name) { return name.starts_with(setAsideName); });
+  std::erase_if(*names, [&](const std::string& name) { return !name.starts_with(setAsideName); });
+  return names;
 }
 
 }  // namespace idListFile

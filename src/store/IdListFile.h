@@ -9,7 +9,7 @@
 // is it would refuse every later add to its store for good. So it is set aside beside itself as
 // "<file>.damaged" (kept for whoever looks into it, never read again), logged and named for the
 // launch's alert once, and the store goes on without it. What it may have named is kept out of the
-// store for as long as the copy is kept beside it (wasSetAside, rowsAndRecords::pairAtStartUp).
+// store for as long as the copy is kept beside it (setAsideCopies, rowsAndRecords::aMarkWasSetAside).
 
 #include "kit/Result.h"
 
@@ -30,7 +30,8 @@ kit::Result<std::optional<std::vector<std::string>>> read(const char* folder, co
 // Writes the file without `ids` (removes it when nothing is left); nothing is written when it
 // names none of them.
 kit::Result<void> without(const char* folder, const char* suffix, const std::vector<std::string>& ids);
-// Whether the store's file was ever set aside as damaged: its copies stay beside it for good.
-kit::Result<bool> wasSetAside(const char* folder, const char* suffix);
+// The names of the copies of the store's file set aside as damaged, which stay beside it for good;
+// empty when it never was.
+kit::Result<std::vector<std::string>> setAsideCopies(const char* folder, const char* suffix);
 
 }  // namespace idListFile

@@ -1,7 +1,7 @@
 #pragma once
 // A store's start-up passes, which a launch leaves for after its first frame so that the first frame
 // does not wait on the number of entries kept: each store's pairing of rows and records
-// (rowsAndRecords::pairAtStartUp: a clear or removals a kill cut short, records without their row),
+// (store/RowsAndRecords.h: a clear or removals a kill cut short, records without their row),
 // and the making again of a table that was missing or damaged, which for thousands of records takes
 // seconds (store/TableRebuild.h). The launch marks a store's pass under way before any screen reads
 // the store and runs it on a worker of its own; a screen that lists the store reads it only once its

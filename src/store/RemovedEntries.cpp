@@ -34,6 +34,8 @@ kit::Result<void> forget(const char* folder, const std::vector<std::string>& ids
   return idListFile::without(folder, kRemovalsSuffix, ids);
 }
 
-kit::Result<bool> wasSetAside(const char* folder) { return idListFile::wasSetAside(folder, kRemovalsSuffix); }
+kit::Result<std::vector<std::string>> setAsideCopies(const char* folder) {
+  return idListFile::setAsideCopies(folder, kRemovalsSuffix);
+}
 
 }  // namespace removedEntries

@@ -22,7 +22,7 @@ kit::Result<void> add(const char* folder, const std::vector<std::string>& ids);
 // (store/IdListFile.h).
 kit::Result<std::vector<std::string>> read(const char* folder);
 kit::Result<void> forget(const char* folder, const std::vector<std::string>& ids);
-// Whether a file of the store's removals that did not read was ever set aside.
-kit::Result<bool> wasSetAside(const char* folder);
+// The names of the copies of the store's mark that did not read and was set aside (store/IdListFile.h).
+kit::Result<std::vector<std::string>> setAsideCopies(const char* folder);
 
 }  // namespace removedEntries

@@ -3,7 +3,9 @@
 #include "kit/Log.h"
 #include "store/ClearMark.h"
 #include "store/CookItemArchive.h"
+#include "store/PassSteps.h"
 #include "store/RemovedEntries.h"
+#include "store/StoreWriteLock.h"
 
 #include <algorithm>
 #include <atomic>
@@ -50,20 +52,31 @@ bool removeClearedWithoutRecord(const Rows& rows, const std::vector<std::string>
   return toGo.empty() || rows.remove(toGo);
 }
 
-// A clear a kill cut short before each of its entries had its own mark: the marks are made now, so
-// that the clear is finished for every entry. False when one cannot be marked yet: the clear's mark
-// stays for a later launch.
-bool markClearCutShort(const Rows& rows, bool tableMadeNow) {
-  clearMark::removeUnfinishedWrites(rows.folder);
+// What one batch of a pass did.
+enum class Progress { More, Done, Stopped };
+
+// The ids of `from` from `at` on, kBatch of them at most.
+std::vector<std::string> batchOf(const std::vector<std::string>& from, std::size_t at) {
+  const std::size_t to = std::min(from.size(), at + store::kPassBatch);
+  return {from.begin() + static_cast<std::ptrdiff_t>(at), from.begin() + static_cast<std::ptrdiff_t>(to)};
+}
+
+// Marks a batch of the entries a clear cut short names, each with its own mark, and takes them out
+// of the clear's mark, all under the store's lock on what the mark names then: an entry the user
+// added again meanwhile was taken out of it by the add, and is left alone.
+Progress markClearBatch(const Rows& rows, bool tableMadeNow) {
+  store::StoreWriteLock lock(rows.folder);
   const auto cleared = clearMark::read(rows.folder);
   if (!cleared) {
     kit::log(kit::LogLevel::Warning, "clear of %s not finished: %s", rows.folder, cleared.error().describe().c_str());
-    return false;
+    return Progress::Stopped;
   }
-  if (!*cleared) return true;
+  if (!*cleared) return Progress::Done;
+  const std::vector<std::string> batch = batchOf(**cleared, 0);
+  passSteps::reached(passSteps::Step::ClearRead, rows.folder);
   bool allMarked = true;
   std::vector<std::string> withoutRecord;
-  for (const std::string& id : **cleared) {
+  for (const std::string& id : batch) {
     const auto marked = CookItemArchive::markForRemoval(rows.folder, id);
     if (!marked) {
       kit::log(kit::LogLevel::Warning, "%s/%s not marked: %s", rows.folder, id.c_str(),
@@ -73,13 +86,26 @@ bool markClearCutShort(const Rows& rows, bool tableMadeNow) {
       withoutRecord.push_back(id);
     }
   }
-  if (!allMarked || !removeClearedWithoutRecord(rows, withoutRecord, tableMadeNow)) return false;
-  if (auto removed = clearMark::remove(rows.folder); !removed) {
-    kit::log(kit::LogLevel::Error, "%s", removed.error().describe().c_str());
-    return false;
+  if (!allMarked || !removeClearedWithoutRecord(rows, withoutRecord, tableMadeNow)) return Progress::Stopped;
+  // Each entry of the batch now carries its own mark, which the marks' pass finishes.
+  if (auto taken = clearMark::forget(rows.folder, batch); !taken) {
+    kit::log(kit::LogLevel::Error, "%s", taken.error().describe().c_str());
+    return Progress::Stopped;
   }
+  if (batch.size() < (*cleared)->size()) return Progress::More;
   kit::log(kit::LogLevel::Info, "finishing the clear of %s", rows.folder);
-  return true;
+  return Progress::Done;
+}
+
+// A clear a kill cut short before each of its entries had its own mark: the marks are made now, a
+// batch at a time, so that the clear is finished for every entry. False when one cannot be marked
+// yet: the clear's mark stays, with what it still names, for a later launch.
+bool markClearCutShort(const Rows& rows, bool tableMadeNow) {
+  clearMark::removeUnfinishedWrites(rows.folder);
+  for (;;) {
+    const Progress progress = markClearBatch(rows, tableMadeNow);
+    if (progress != Progress::More) return progress == Progress::Done;
+  }
 }
 
 // Ids whose removal is done or moot leave the removals of records away (store/RemovedEntries.h).
@@ -92,17 +118,18 @@ void forgetRemovalsOfRecordsAway(const Rows& rows, const std::vector<std::string
   }
 }
 
-// A mark whose record is there again was left by a removal that a later add of the same recipe
-// overtook: the row is the add's, so only the marked file goes. The ids of the removals finished
-// here leave the removals of records away before their marks go, so that a kill between the two
-// leaves a mark that finishes them again.
-void finishMarkedRemovals(const Rows& rows, const std::vector<std::string>& marks) {
-  if (marks.empty()) return;
+// One batch of finishMarkedRemovals, under the store's lock: each mark and its record looked for
+// again, so that a removal the user finished meanwhile, or a recipe added again, is seen as it is.
+void finishMarkedBatch(const Rows& rows, const std::vector<std::string>& marks) {
+  store::StoreWriteLock lock(rows.folder);
+  // Without the rows, a long id's mark cannot be told from another's: the next launch finishes it.
   const auto listed = rows.ids();
+  if (!listed) return;
   std::vector<std::string> rowsToGo, marksToGo, marksAfterRows;
   for (const std::string& mark : marks) {
-    const auto id = CookItemArchive::idOfRemovalMark(mark, listed.value_or(std::vector<std::string>{}));
-    if (!id) continue;
+    const auto id = CookItemArchive::idOfRemovalMark(mark, *listed);
+    const auto markThere = CookItemArchive::archivePresence(rows.folder, mark);
+    if (!id || !markThere || *markThere == Presence::Absent) continue;
     const auto record = CookItemArchive::archivePresence(rows.folder, *id);
     if (!record) continue;  // cannot tell whether it was added again: the next launch finishes it
     if (*record == Presence::Present) {
@@ -112,6 +139,7 @@ void finishMarkedRemovals(const Rows& rows, const std::vector<std::string>& mark
       marksAfterRows.push_back(mark);
     }
   }
+  passSteps::reached(passSteps::Step::RemovalMarksRead, rows.folder);
   if (!rowsToGo.empty() && rows.remove(rowsToGo)) {
     forgetRemovalsOfRecordsAway(rows, rowsToGo);
     marksToGo.insert(marksToGo.end(), marksAfterRows.begin(), marksAfterRows.end());
@@ -123,13 +151,19 @@ void finishMarkedRemovals(const Rows& rows, const std::vector<std::string>& mark
   }
 }
 
-// The records of removed entries that were away when their rows went, back now without a row: the
-// removal is finished for them. An id with a row again was added again before its record came back
-// (or its removal did not go through): its removal is moot, and its id is forgotten with those
-// finished, so that no later launch takes the entry for a removed one. False when those removals
-// cannot be read: any record without its row may then be one of them, which must not be taken back
-// in.
-bool finishRemovalsOfRecordsAway(const Rows& rows) {
+// A mark whose record is there again was left by a removal that a later add of the same recipe
+// overtook: the row is the add's, so only the marked file goes. The ids of the removals finished
+// here leave the removals of records away before their marks go, so that a kill between the two
+// leaves a mark that finishes them again.
+void finishMarkedRemovals(const Rows& rows, const std::vector<std::string>& marks) {
+  for (std::size_t at = 0; at < marks.size(); at += store::kPassBatch) finishMarkedBatch(rows, batchOf(marks, at));
+}
+
+// One batch of finishRemovalsOfRecordsAway, under the store's lock: the removals and the rows read
+// again, so that an entry the user added again meanwhile (its id taken out by the add) is left alone.
+// False when the removals cannot be read.
+bool finishRemovalsAwayBatch(const Rows& rows, const std::vector<std::string>& ids) {
+  store::StoreWriteLock lock(rows.folder);
   const auto removed = removedEntries::read(rows.folder);
   if (!removed) {
     kit::log(kit::LogLevel::Warning, "removals in %s not finished: %s", rows.folder,
@@ -137,10 +171,13 @@ bool finishRemovalsOfRecordsAway(const Rows& rows) {
     return false;
   }
   const auto listed = rows.ids();
-  if (removed->empty() || !listed) return true;
+  if (!listed) return true;  // the next launch that reads them finishes these
+  const std::unordered_set<std::string_view> stillRemoved(removed->begin(), removed->end());
   const std::unordered_set<std::string_view> withRow(listed->begin(), listed->end());
+  passSteps::reached(passSteps::Step::RemovalsAwayRead, rows.folder);
   std::vector<std::string> finished;
-  for (const std::string& id : *removed) {
+  for (const std::string& id : ids) {
+    if (!stillRemoved.contains(id)) continue;
     if (withRow.contains(id)) {
       finished.push_back(id);
       continue;
@@ -156,34 +193,48 @@ bool finishRemovalsOfRecordsAway(const Rows& rows) {
   return true;
 }
 
-// Whether a mark of the store's removals that did not read was ever set aside (store/IdListFile.h),
-// or whether that cannot be told. Its ids are unknown: any record without its row may be an entry it
-// named, which the user removed. Such records stay where they are, never taken back in, for as long
-// as the set-aside mark is kept beside the store, at this launch and every later one: a record of an
-// add a kill cut short stays out with them (the user adds it again), which costs far less than
-// entries the user removed coming back unasked.
-bool aMarkWasSetAside(const Rows& rows) {
-  const auto clear = clearMark::wasSetAside(rows.folder);
-  const auto removals = removedEntries::wasSetAside(rows.folder);
-  if (clear && removals && !*clear && !*removals) return false;
-  kit::log(kit::LogLevel::Info, "records without their row in %s not taken back: a mark of its removals was set aside",
-           rows.folder);
+// The records of removed entries that were away when their rows went, back now without a row: the
+// removal is finished for them. An id with a row again was added again before its record came back
+// (or its removal did not go through): its removal is moot, and its id is forgotten with those
+// finished, so that no later launch takes the entry for a removed one. False when those removals
+// cannot be read: any record without its row may then be one of them, which must not be taken back
+// in.
+bool finishRemovalsOfRecordsAway(const Rows& rows) {
+  const auto removed = removedEntries::read(rows.folder);
+  if (!removed) {
+    kit::log(kit::LogLevel::Warning, "removals in %s not finished: %s", rows.folder,
+             removed.error().describe().c_str());
+    return false;
+  }
+  for (std::size_t at = 0; at < removed->size(); at += store::kPassBatch) {
+    if (!finishRemovalsAwayBatch(rows, batchOf(*removed, at))) return false;
+  }
   return true;
 }
 
-void takeBackRecordsWithoutRow(const Rows& rows) {
-  const auto ids = rows.ids();
-  if (!ids) return;
-  auto records = CookItemArchive::recordsWithoutRow(rows.folder, {ids->begin(), ids->end()});
-  if (!records) {
-    kit::log(kit::LogLevel::Warning, "records in %s not looked at: %s", rows.folder,
-             records.error().describe().c_str());
-    return;
+// Takes back a batch of records without their row, under the store's lock, each looked at again:
+// none that has its row now, or that a removal or clear under way names.
+Progress takeBackBatch(const Rows& rows, const std::vector<std::string>& names) {
+  store::StoreWriteLock lock(rows.folder);
+  const auto keptOut = idsKeptOut(rows.folder);
+  const auto listed = rows.ids();
+  if (!keptOut || !listed) {
+    kit::log(kit::LogLevel::Info, "records without their row in %s not taken back: %s", rows.folder,
+             keptOut ? "its rows cannot be read" : keptOut.error().describe().c_str());
+    return Progress::Stopped;
   }
-  if (records->empty() || !rows.add(*records)) return;
-  for (const CookItem& record : *records) {
+  const std::unordered_set<std::string_view> withRow(listed->begin(), listed->end());
+  std::vector<std::string> without;
+  for (const std::string& name : names) {
+    if (!withRow.contains(name) && !keptOut->contains(name)) without.push_back(name);
+  }
+  const auto records = CookItemArchive::readRecordsNamed(rows.folder, without);
+  passSteps::reached(passSteps::Step::RecordsWithoutRowRead, rows.folder);
+  if (records.empty() || !rows.add(records)) return Progress::More;
+  for (const CookItem& record : records) {
     kit::log(kit::LogLevel::Info, "took back %s/%s: a record without its row", rows.folder, record.cbId.c_str());
   }
+  return Progress::More;
 }
 
 // Marks each entry's record: the ids whose record was marked or is not there; those that cannot
@@ -240,24 +291,67 @@ bool removeMarkedEntries(const Rows& rows, const std::vector<std::string>& ids,
 
 }  // namespace
 
-void pairAtStartUp(const Rows& rows, bool tableMadeNow) {
+bool finishAtStartUp(const Rows& rows, bool tableMadeNow) {
   const bool clearMarked = markClearCutShort(rows, tableMadeNow);
   const auto marks = CookItemArchive::removalMarks(rows.folder);
   if (!marks) {
     // Nothing is removed or taken back: the first launch that can list the folder does it.
     kit::log(kit::LogLevel::Warning, "records in %s not looked at: %s", rows.folder, marks.error().describe().c_str());
-    return;
+    return false;
   }
   finishMarkedRemovals(rows, *marks);
   const bool removalsKnown = finishRemovalsOfRecordsAway(rows);
   CookItemArchive::removeUnfinishedWrites(rows.folder);
   // A clear not yet marked for each entry, or a removal not read, would have its records taken
   // back in.
-  if (!tableMadeNow && clearMarked && removalsKnown && !aMarkWasSetAside(rows)) takeBackRecordsWithoutRow(rows);
+  return clearMarked && removalsKnown;
+}
+
+kit::Result<std::vector<std::string>> setAsideMarks(const char* folder) {
+  auto copies = clearMark::setAsideCopies(folder);
+  if (!copies) return copies;
+  auto removals = removedEntries::setAsideCopies(folder);
+  if (!removals) return removals;
+  copies->insert(copies->end(), removals->begin(), removals->end());
+  return copies;
+}
+
+bool aMarkWasSetAside(const char* folder) {
+  const auto copies = setAsideMarks(folder);
+  return !copies || !copies->empty();
+}
+
+kit::Result<std::unordered_set<std::string>> idsKeptOut(const char* folder) {
+  if (aMarkWasSetAside(folder)) {
+    return kit::fail(kit::ErrorCode::Other, std::string("a mark of the removals in ") + folder + " was set aside");
+  }
+  const auto cleared = clearMark::read(folder);
+  if (!cleared) return std::unexpected(cleared.error());
+  const auto removed = removedEntries::read(folder);
+  if (!removed) return std::unexpected(removed.error());
+  std::unordered_set<std::string> keptOut(removed->begin(), removed->end());
+  if (*cleared) keptOut.insert((*cleared)->begin(), (*cleared)->end());
+  return keptOut;
+}
+
+void takeBackRecordsWithoutRow(const Rows& rows) {
+  const auto ids = rows.ids();
+  if (!ids) return;
+  auto names = CookItemArchive::namesWithoutRowNewestFirst(rows.folder, {ids->begin(), ids->end()});
+  if (!names) {
+    kit::log(kit::LogLevel::Warning, "records in %s not looked at: %s", rows.folder, names.error().describe().c_str());
+    return;
+  }
+  // The oldest first, so that the newest comes first among those taken back.
+  std::reverse(names->begin(), names->end());
+  for (std::size_t at = 0; at < names->size(); at += store::kPassBatch) {
+    if (takeBackBatch(rows, batchOf(*names, at)) == Progress::Stopped) return;
+  }
 }
 
 bool forgetEarlierRemovals(const Rows& rows, const std::string& id) {
-  auto forgotten = clearMark::forget(rows.folder, id);
+  store::StoreWriteLock lock(rows.folder);
+  auto forgotten = clearMark::forget(rows.folder, {id});
   if (forgotten) forgotten = removedEntries::forget(rows.folder, {id});
   if (!forgotten) {
     kit::log(kit::LogLevel::Warning, "%s/%s not added: %s", rows.folder, id.c_str(),
@@ -268,6 +362,7 @@ bool forgetEarlierRemovals(const Rows& rows, const std::string& id) {
 }
 
 bool remove(const Rows& rows, const std::string& id) {
+  store::StoreWriteLock lock(rows.folder);
   std::vector<std::string> marked;
   const auto ids = markEach(rows, {id}, marked);
   if (ids.empty()) return false;
@@ -279,6 +374,8 @@ bool remove(const Rows& rows, const std::string& id) {
 }
 
 bool removeAll(const Rows& rows) {
+  // The whole clear, which the user waits for anyway: a pass finds it done or not begun.
+  store::StoreWriteLock lock(rows.folder);
   const auto listed = rows.ids();
   if (!listed) return false;
   if (listed->empty()) return true;

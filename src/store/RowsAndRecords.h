@@ -7,11 +7,13 @@
 // (CookItemArchive::markForRemoval; a clear's every entry at once, store/ClearMark.h), so that what a
 // kill cuts short is finished, never undone.
 
+#include "kit/Result.h"
 #include "model/CookItem.h"
 
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace rowsAndRecords {
@@ -29,14 +31,36 @@ struct Rows {
 
 // At launch, with the store's table open: finishes the clear and the removals a kill cut short,
 // and those of records that were away (store/RemovedEntries.h), and removes the temporary files of
-// writers that are gone; then, unless the table was made now from the records that read back or
-// the clear's mark or the removals of records away cannot be read, or a mark of them that did not
-// read was set aside (a record without its row may be one the user removed), gives each record without its row its row again, the oldest written first,
-// all in one transaction.
-// A launch runs it on a worker after its first frame (store/LaterStartUpPasses.h).
-void pairAtStartUp(const Rows& rows, bool tableMadeNow);
+// writers that are gone. True when records without their row may be taken back: false while the
+// clear's mark or the removals of records away cannot be read or finished (a record without its row
+// may then be one the user removed). A batch at a time under the store's write lock
+// (store/StoreWriteLock.h), each reading again what it decides on.
+bool finishAtStartUp(const Rows& rows, bool tableMadeNow);
+// Whether a mark of the store's removals that did not read was ever set aside (store/IdListFile.h),
+// or whether that cannot be told. Its ids are unknown: any record without its row may be an entry it
+// named, which the user removed. Such records stay where they are, never taken back in (nor into a
+// table made again), for as long as the set-aside mark is kept beside the store, at this launch and
+// every later one: a record of an add a kill cut short stays out with them (the user adds it again),
+// which costs far less than entries the user removed coming back unasked.
+bool aMarkWasSetAside(const char* folder);
+// The names of those set-aside marks in Documents; an error when they cannot be looked for.
+kit::Result<std::vector<std::string>> setAsideMarks(const char* folder);
+// The ids of records without their row that must not be taken back into the store now: those a
+// clear under way or a removal of a record away names. An error when none may be (a mark of the
+// store's removals that did not read was set aside and is kept beside it, or the marks cannot be
+// read). The caller holds the store's write lock.
+kit::Result<std::unordered_set<std::string>> idsKeptOut(const char* folder);
+// Gives each record without its row its row again, the oldest written first, a batch at a time,
+// each in one transaction under the store's write lock, none that idsKeptOut names or that has its
+// row by then.
+void takeBackRecordsWithoutRow(const Rows& rows);
+// A launch runs these on a worker after its first frame (store/LaterStartUpPasses.h): a table made
+// again (store/TableRebuild.h) between the two, or, when none is, records without their row taken
+// back after finishAtStartUp.
 
-// Before an add of the recipe: takes it out of a clear's mark that names it (store/ClearMark.h) and
+// The user's changes below each take the store's write lock.
+//
+// Before an add of the recipe (which holds the lock from its first read to its last write): takes it out of a clear's mark that names it (store/ClearMark.h) and
 // out of the removals of records away (store/RemovedEntries.h), so that neither takes the entry
 // added again. False (logged), and the add must not go on, when that cannot be done.
 bool forgetEarlierRemovals(const Rows& rows, const std::string& id);

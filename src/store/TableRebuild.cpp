@@ -2,11 +2,46 @@
 
 #include "kit/Log.h"
 #include "store/CookItemArchive.h"
+#include "store/DamagedStores.h"
+#include "store/PassSteps.h"
+#include "store/RowsAndRecords.h"
+#include "store/StoreWriteLock.h"
 
 #include <algorithm>
 #include <unordered_set>
 
 namespace tableRebuild {
+namespace {
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "" : "、") + name;
+  return text;
+}
+
+// Rows for one batch of the records, under the store's write lock: none for a record that a clear
+// or a removal under way names, or when none may be taken back at all (false then, logged).
+bool fillBatch(const Table& table, const std::vector<std::string>& batch) {
+  store::StoreWriteLock lock(table.folder);
+  const auto keptOut = rowsAndRecords::idsKeptOut(table.folder);
+  if (!keptOut) {
+    kit::log(kit::LogLevel::Warning, "the table of %s not made again now: %s", table.folder,
+             keptOut.error().describe().c_str());
+    return false;
+  }
+  std::vector<std::string> names;
+  std::copy_if(batch.begin(), batch.end(), std::back_inserter(names),
+               [&](const std::string& name) { return !keptOut->contains(name); });
+  const auto records = CookItemArchive::readRecordsNamed(table.folder, names);
+  passSteps::reached(passSteps::Step::RebuildBatchRead, table.folder);
+  if (!records.empty() && !table.addBelow(records)) {
+    kit::log(kit::LogLevel::Warning, "the table of %s not made again now: its rows cannot be written", table.folder);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 bool fill(const Table& table) {
   const auto listed = table.ids();
@@ -20,13 +55,21 @@ bool fill(const Table& table) {
              names.error().describe().c_str());
     return false;
   }
+  if (!names->empty()) {
+    // Records the user removed may be among them, and none is told apart: the user hears of it.
+    store::StoreWriteLock lock(table.folder);
+    if (const auto marks = rowsAndRecords::setAsideMarks(table.folder); !marks || !marks->empty()) {
+      const std::string named = marks ? joined(*marks) : marks.error().describe();
+      kit::log(kit::LogLevel::Warning, "the table of %s not made again: a mark of its removals was set aside (%s)",
+               table.folder, named.c_str());
+      store::noteNotPutBack(CookItemArchive::storeNameOf(table.folder), marks ? joined(*marks) : "");
+      return false;
+    }
+  }
   for (std::size_t from = 0; from < names->size(); from += kBatch) {
     const std::size_t to = std::min(names->size(), from + kBatch);
-    const std::vector<std::string> batch(names->begin() + static_cast<std::ptrdiff_t>(from),
-                                         names->begin() + static_cast<std::ptrdiff_t>(to));
-    const auto records = CookItemArchive::readRecordsNamed(table.folder, batch);
-    if (!records.empty() && !table.addBelow(records)) {
-      kit::log(kit::LogLevel::Warning, "the table of %s not made again now: its rows cannot be written", table.folder);
+    if (!fillBatch(table, {names->begin() + static_cast<std::ptrdiff_t>(from),
+                           names->begin() + static_cast<std::ptrdiff_t>(to)})) {
       return false;
     }
   }

@@ -8,10 +8,15 @@
 //
 // The user may add and remove entries meanwhile. An add's row comes first, as any add's: the rows
 // made here go below every row there. A row made here for an entry added meanwhile is not made
-// twice, and none is made for a record that a removal took meanwhile: each batch looks for its
-// records again under the file's write lock, which a removal's row delete waits for.
+// twice, and none is made for a record that a removal took meanwhile: each batch reads its records
+// and writes their rows under the store's write lock (store/StoreWriteLock.h), which every change
+// of the user's takes, and looks for them again under the file's. No row is made for a record that
+// a clear under way or a removal of a record away names, and none at all while a mark of the
+// store's removals that did not read is kept set aside (rowsAndRecords::aMarkWasSetAside): any
+// record may then be an entry the user removed, and the launch says so (store::noteNotPutBack).
 
 #include "model/CookItem.h"
+#include "store/StoreWriteLock.h"
 
 #include <cstddef>
 #include <functional>
@@ -22,7 +27,7 @@
 namespace tableRebuild {
 
 // The records decoded and written at a time.
-inline constexpr std::size_t kBatch = 200;
+inline constexpr std::size_t kBatch = store::kPassBatch;
 
 // One store's table, as this pass uses it.
 struct Table {
@@ -35,8 +40,8 @@ struct Table {
 };
 
 // Gives each record of the folder without a row its row, the newest first. False (logged) when the
-// rows or the folder cannot be read or a batch cannot be written: the table stays marked, and the
-// next launch goes on.
+// rows or the folder cannot be read, a batch cannot be written, or no record may be given its row:
+// the table stays marked, and the next launch goes on.
 bool fill(const Table& table);
 
 }  // namespace tableRebuild

@@ -788,6 +788,58 @@ TEST_F(StoresAtStartUp, anAddThatCannotForgetAnEarlierRemovalIsRefused) {
   }
 }
 
+// A table made again from the records (its file lost) never brings back an entry the user removed
+// while its record was away, now back in the folder: with the removal's mark read, that record is
+// removed first; with the mark set aside as unreadable (emptied), any record may be the removed one,
+// so none is given a row and the launch says so, naming the mark; once the user moves that copy
+// away, the next launch makes the table from them all. Entries added meanwhile stay.
+TEST_F(StoresAtStartUp, aTableMadeAgainBringsBackNoEntryTheUserRemoved) {
+  const struct {
+    const char* name;
+    bool markSetAside;
+  } marks[] = {{"its removal's mark read", false}, {"its removal's mark set aside", true}};
+  for (const RowsAndRecords& entries : storesWithRecords()) {
+    const auto folder = kit::Paths::documents() / entries.folder;
+    const auto away = kit::Paths::documents() / "away";
+    for (const auto& mark : marks) {
+      SCOPED_TRACE(std::string(entries.name) + ", " + mark.name);
+      entries.openAtStartUp();
+      for (const char* id : {"1", "2", "3"}) ASSERT_TRUE(entries.add(recipe(id, std::string("r") + id)));
+      ASSERT_NO_FATAL_FAILURE(removeWhileItsRecordIsAway(entries));
+      for (const char* id : {"1", "2", "3"}) ASSERT_TRUE(kit::files::move(away / id, folder / id));
+      if (mark.markSetAside) {
+        ASSERT_TRUE(kit::files::writeAtomically(removalsOfRecordsAway(entries), ""));
+        entries.openAtStartUp();
+        ASSERT_EQ(store::takeSetAsideMarks().size(), 1u);
+      }
+      ASSERT_TRUE(kit::files::remove(entries.file));
+      (void)store::takeNotPutBack();
+
+      entries.openAtStartUp();
+      auto listed = entries.listed();
+      EXPECT_EQ(std::count(listed.begin(), listed.end(), "2"), 0) << "a removed entry came back";
+      const auto notPutBack = store::takeNotPutBack();
+      if (mark.markSetAside) {
+        EXPECT_TRUE(listed.empty());
+        ASSERT_EQ(notPutBack.size(), 1u);
+        EXPECT_EQ(notPutBack[0].marks, std::string(entries.folder) + ".removed.damaged");
+        EXPECT_TRUE(kit::files::exists(folder / "2")) << "the records stay for the user's word";
+        ASSERT_TRUE(kit::files::move(kit::Paths::documents() / notPutBack[0].marks, away / "mark"));
+        entries.openAtStartUp();
+        EXPECT_EQ(entries.listed().size(), 4u) << "the user moved the mark away: every record is back";
+      } else {
+        EXPECT_EQ(listed, (std::vector<std::string>{"4", "3", "1"}));
+        EXPECT_TRUE(notPutBack.empty());
+        EXPECT_FALSE(kit::files::exists(folder / "2"));
+      }
+
+      ASSERT_TRUE(kit::files::remove(entries.file));
+      ASSERT_TRUE(kit::files::remove(folder));
+      ASSERT_TRUE(kit::files::remove(away));
+    }
+  }
+}
+
 // A damaged store file is set aside at launch, but a store that cannot be made again from its
 // records (the folder a link whose target is gone) was not rebuilt: the launch says it cannot be
 // read, never that it was made afresh. Once the records are back, the store is made from them.
