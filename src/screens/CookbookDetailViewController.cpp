@@ -13,8 +13,10 @@
 #include "net/Reporting.h"
 #include "screens/StepShowViewController.h"
 #include "store/CookDataBase.h"
+#include "store/CookItemArchive.h"
 #include "store/CookbookDBTools.h"
 #include "store/Favourites.h"
+#include "store/LaterStartUpPasses.h"
 #include "ui/MyBarButtonItem.h"
 #include "ui/MyWebViewController.h"
 #include "ui/LeveyTabBarSupport.h"
@@ -216,7 +218,7 @@ void CookbookDetailViewController::dockButtonPressed(kit::Control& sender) {
 // change, the button shows what the store holds and one alert says that nothing was saved.
 bool CookbookDetailViewController::toggleFavorite() {
   const std::string& id = cookItem_.cbId;
-  const auto known = CookDataBase::collected(id);
+  const auto known = storeSays(CookItemArchive::kFavoriteFolder, [&] { return CookDataBase::collected(id); });
   if (!known) {
     refreshFavoriteButton();
     return false;
@@ -237,7 +239,7 @@ bool CookbookDetailViewController::toggleFavorite() {
 
 void CookbookDetailViewController::handleAddButtonEvents() {
   // The store writes or removes the row and the archive together, or neither.
-  const auto known = CookbookDBTools::listed(cookItem_);
+  const auto known = storeSays(CookItemArchive::kListFolder, [&] { return CookbookDBTools::listed(cookItem_); });
   if (!known) return refreshAddButton();
   const bool wasListed = *known;
   const bool changed = wasListed ? CookbookDBTools::deleteCookItemFromListDB(cookItem_)
@@ -268,14 +270,36 @@ void CookbookDetailViewController::showDockState(kit::Button& button, std::optio
   button.setAlpha(held ? 1.0 : kUnknownStateAlpha);
 }
 
+// While the store's start-up pass is under way (its table being made again, removals a kill cut
+// short being finished) its rows say nothing yet of the recipe: the store cannot tell yet.
+std::optional<bool> CookbookDetailViewController::storeSays(const char* folder,
+                                                            const std::function<std::optional<bool>()>& read) {
+  if (laterStartUpPasses::underWay(folder)) return std::nullopt;
+  return read();
+}
+
 void CookbookDetailViewController::refreshFavoriteButton() {
   if (!favoriteButton_) return;
-  showDockState(*favoriteButton_, CookDataBase::collected(cookItem_.cbId), "favorite");
+  const char* folder = CookItemArchive::kFavoriteFolder;
+  showDockState(*favoriteButton_, storeSays(folder, [&] { return CookDataBase::collected(cookItem_.cbId); }),
+                "favorite");
+  whenPassDone(folder, [this] { refreshFavoriteButton(); });
 }
 
 void CookbookDetailViewController::refreshAddButton() {
   if (!addButton_) return;
-  showDockState(*addButton_, CookbookDBTools::listed(cookItem_), "add_to_list");
+  const char* folder = CookItemArchive::kListFolder;
+  showDockState(*addButton_, storeSays(folder, [&] { return CookbookDBTools::listed(cookItem_); }), "add_to_list");
+  whenPassDone(folder, [this] { refreshAddButton(); });
+}
+
+// Shows the button again once the store's pass is done; once, however often it was refreshed meanwhile.
+void CookbookDetailViewController::whenPassDone(const char* folder, std::function<void()> refresh) {
+  if (!laterStartUpPasses::underWay(folder) || !awaitedPasses_.insert(folder).second) return;
+  laterStartUpPasses::whenFinished(folder, lifeGuard(), [this, folder, refresh = std::move(refresh)] {
+    awaitedPasses_.erase(folder);
+    refresh();
+  });
 }
 
 void CookbookDetailViewController::listChangeFromList(const kit::Notification& note) {

@@ -31,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -241,6 +242,10 @@ class CookbookDetailViewController : public kit::ViewController,
   void refreshAddButton();
   // `held`: whether the store holds the recipe, nullopt when it cannot tell.
   static void showDockState(kit::Button& button, std::optional<bool> held, const char* picture);
+  // What the store of the records in Documents/folder holds of the recipe, as `read` says; nullopt
+  // while the store's start-up pass is under way, or when the store cannot tell.
+  static std::optional<bool> storeSays(const char* folder, const std::function<std::optional<bool>()>& read);
+  void whenPassDone(const char* folder, std::function<void()> refresh);
   static constexpr double kUnknownStateAlpha = 0.4;
   bool toggleFavorite();
   static void tellNotSaved(const char* message);
@@ -277,5 +282,7 @@ class CookbookDetailViewController : public kit::ViewController,
   std::shared_ptr<BlogQuickSendViewController> quickSend_;
   // The tablet's share popover; it holds the composer (inside a navigation controller).
   std::shared_ptr<kit::Popover> popoverController_;
+  // The stores whose start-up pass the dock waits for, to show their buttons again.
+  std::set<std::string> awaitedPasses_;
   std::unique_ptr<RecipeShareSignIn> shareSignIn_;
 };

@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <thread>
 
 #include "DetailFixture.h"
@@ -22,6 +24,7 @@
 #include "store/CookbookDBTools.h"
 #include "store/DiskCache.h"
 #include "store/Favourites.h"
+#include "store/LaterStartUpPasses.h"
 #include "kit/Files.h"
 #include "kit/ui/AlertView.h"
 #include "support/ColourContrast.h"
@@ -297,35 +300,69 @@ TEST_F(CookbookDetailViewControllerTest, AChangeTheStoreCannotTakeIsToldAndChang
   }
 }
 
-// A store that cannot tell whether the recipe is in it (its file unreadable) offers neither press
-// on its button: the button is dimmed and a tap changes nothing and tells nothing. It acts again
-// once the store reads.
+// A store that cannot tell whether the recipe is in it (its file unreadable; its start-up pass
+// under way, as while its table is made again and the rows say nothing yet) offers neither press on
+// its button: the button is dimmed and a tap changes nothing and tells nothing. It acts again, and
+// shows what the store holds, once the store reads (at the next opening) or its pass is done (on
+// the screen as it stands).
 TEST_F(CookbookDetailViewControllerTest, AButtonWhoseStoreCannotTellOffersNoPress) {
+  const char* folders[] = {CookItemArchive::kFavoriteFolder, CookItemArchive::kListFolder};
+  const struct {
+    const char* name;
+    std::function<std::shared_ptr<void>()> cannotTell;  // held while the stores cannot tell
+    bool sameScreenAfter;
+  } causes[] = {
+      {"its file unreadable",
+       [] {
+         struct Unreadable {
+           testsupport::ModeFor favouritesMode{CookDataBase::dataFilePath(), std::filesystem::perms::none};
+           testsupport::ModeFor listMode{kit::Paths::documents() / "cookbook.db", std::filesystem::perms::none};
+           testsupport::PermissionsApply asAUser;
+         };
+         return std::make_shared<Unreadable>();
+       },
+       false},
+      {"its start-up pass under way",
+       [&folders] {
+         for (const char* folder : folders) laterStartUpPasses::begin({folder, true, [] {}});
+         return std::shared_ptr<void>(nullptr, [&folders](void*) {
+           for (const char* folder : folders) laterStartUpPasses::finish(folder);
+         });
+       },
+       true},
+  };
   const CookItem item = recipe(recipeWithSteps(3));
   CookDataBase::create_cook_db();
   CookbookDBTools::create_list_db();
   ASSERT_TRUE(favourites::add(item));
   ASSERT_TRUE(CookbookDBTools::addCookItemToListDB(item));
-  {
-    testsupport::ModeFor favouritesMode(CookDataBase::dataFilePath(), std::filesystem::perms::none);
-    testsupport::ModeFor listMode(kit::Paths::documents() / "cookbook.db", std::filesystem::perms::none);
-    testsupport::PermissionsApply asAUser;
-    Detail& detail = openDetail(item);
-    kit::AlertView::clearShownLog();
-    for (kit::Button* button : {&detail.favoriteButton(), &detail.addButton()}) {
-      EXPECT_FALSE(button->isEnabled());
-      (void)kit::simulate::tap(*button);
+  for (const auto& cause : causes) {
+    SCOPED_TRACE(cause.name);
+    Detail* shown = nullptr;
+    {
+      const auto held = cause.cannotTell();
+      Detail& detail = openDetail(item);
+      kit::AlertView::clearShownLog();
+      for (kit::Button* button : {&detail.favoriteButton(), &detail.addButton()}) {
+        EXPECT_FALSE(button->isEnabled());
+        (void)kit::simulate::tap(*button);
+      }
+      EXPECT_EQ(kit::AlertView::shownLog().size(), 0u) << "a tap acts at once: any alert is shown by now";
+      if (cause.sameScreenAfter) {
+        shown = &detail;
+      } else {
+        closeStack();
+      }
     }
-    EXPECT_EQ(kit::AlertView::shownLog().size(), 0u) << "a tap acts at once: any alert is shown by now";
+    Detail& detail = shown ? *shown : openDetail(item);
+    EXPECT_TRUE(detail.favoriteButton().isEnabled());
+    EXPECT_TRUE(detail.addButton().isEnabled());
+    EXPECT_EQ(pictureName(detail.favoriteButton()), "favorite_done.png");
+    EXPECT_EQ(pictureName(detail.addButton()), "add_to_list_done.png");
+    EXPECT_TRUE(CookDataBase::has_collect(item.cbId));
+    EXPECT_TRUE(CookbookDBTools::checkIfInListDB(item));
     closeStack();
   }
-  Detail& detail = openDetail(item);
-  EXPECT_TRUE(detail.favoriteButton().isEnabled());
-  EXPECT_EQ(pictureName(detail.favoriteButton()), "favorite_done.png");
-  EXPECT_EQ(pictureName(detail.addButton()), "add_to_list_done.png");
-  EXPECT_TRUE(CookDataBase::has_collect(item.cbId));
-  EXPECT_TRUE(CookbookDBTools::checkIfInListDB(item));
-  closeStack();
 }
 
 // Pictures downloaded for the screen are gone from tmp/ once read, and so is one that arrives as the
