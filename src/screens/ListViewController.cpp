@@ -179,6 +179,7 @@ ListViewController::RecordsRead ListViewController::readRecords(const std::vecto
     auto record = CookItemArchive::restoreCookItemFromListWithCookID(entries[i].cbId);
     if (!record) {
       read.unread.push_back(entries[i].cbId);
+      if (recordMissing(entries[i].cbId)) read.missing.push_back(entries[i].cbId);
       record = entries[i];
     }
     read.ids.insert(record->cbId);
@@ -212,8 +213,9 @@ void ListViewController::showRead(RecordsRead read, bool storeUnread, bool more)
   items_ = std::move(read.items);
   shownIds_ = std::move(read.ids);
   unreadIds_ = {read.unread.begin(), read.unread.end()};
+  missingIds_ = {read.missing.begin(), read.missing.end()};
   loading_ = more;
-  if (!more) endLoad(storeUnread || !unreadIds_.empty());
+  if (!more) endLoad(storeUnread);
   showListControls();
   refreshTable();
 }
@@ -227,17 +229,31 @@ void ListViewController::appendRead(std::optional<RecordsRead> rest) {
     rest->ids.insert(shownIds_.begin(), shownIds_.end());
     shownIds_.swap(rest->ids);
     unreadIds_.insert(rest->unread.begin(), rest->unread.end());
+    missingIds_.insert(rest->missing.begin(), rest->missing.end());
   }
   loading_ = false;
-  endLoad(!rest || !unreadIds_.empty());
+  endLoad(!rest);
   showListControls();
   refreshTable();
 }
 
 // What cannot be read is told as such, not shown as an empty list; once until it reads again.
-void ListViewController::endLoad(bool readFailed) {
+// Records that are not there are told as missing, not as a fault of access: once until they are
+// back or their entries deleted.
+void ListViewController::endLoad(bool storeUnread) {
+  const bool readFailed = storeUnread || unreadIds_.size() > missingIds_.size();
   if (readFailed && !unreadable_) tellFailure(kUnreadableText);
   unreadable_ = readFailed;
+  const bool missing = !missingIds_.empty();
+  if (missing && !missingTold_ && !readFailed) tellFailure(kRecordsMissingText);
+  missingTold_ = missing;
+}
+
+// Whether the entry's archive is surely not there: its folder was read, and it is not in it. A
+// folder away as a whole, or one that cannot be looked in, cannot tell.
+bool ListViewController::recordMissing(const std::string& cbId) {
+  const auto there = CookItemArchive::archivePresence(CookItemArchive::kListFolder, cbId);
+  return there && *there == kit::files::Presence::Absent;
 }
 
 void ListViewController::refreshTable() {
@@ -486,6 +502,7 @@ void ListViewController::toggleIngredient(kit::IndexPath ip) {
 }
 
 void ListViewController::openDetail(const CookItem& item) {
+  if (missingIds_.contains(item.cbId)) return tellFailure(kRecordMissingText);
   if (unreadIds_.contains(item.cbId)) return tellFailure(kUnreadableText);
   kit::NavigationController* nav = navigationController();
   auto screen = kit::ScreenFactory::make(CookbookDetailViewController::kNibName);
@@ -603,6 +620,7 @@ void ListViewController::CookItemRemoveFromList(const std::string& cbId) {
   items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(at));
   shownIds_.erase(cbId);
   unreadIds_.erase(cbId);
+  missingIds_.erase(cbId);
   showListControls();
   refreshTable();
 }
@@ -628,9 +646,11 @@ void ListViewController::listChange(const kit::Notification& note) {
 // one comes first, as the store lists it.
 void ListViewController::recipeListed(const CookItem& item) {
   auto record = CookItemArchive::restoreCookItemFromListWithCookID(item.cbId);
+  missingIds_.erase(item.cbId);
   if (!record) {
     unreadIds_.insert(item.cbId);
-    endLoad(true);
+    if (recordMissing(item.cbId)) missingIds_.insert(item.cbId);
+    endLoad(false);
   } else {
     unreadIds_.erase(item.cbId);
   }

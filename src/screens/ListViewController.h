@@ -62,6 +62,10 @@ class ListViewController : public kit::ViewController,
   static constexpr const char* kClearTitle = "清空";
   static constexpr const char* kEmptyText = "您还没有添加购物清单";
   static constexpr const char* kUnreadableText = "购物清单无法读取，请检查文件的读写权限";
+  // Entries whose record is not in its folder (the folder read, the file not there): no right of
+  // access is at fault, and only the user's deletion lets them go.
+  static constexpr const char* kRecordsMissingText = "购物清单中有菜谱的记录已不在，这些菜谱无法打开，可以删除";
+  static constexpr const char* kRecordMissingText = "这道菜谱的记录已不在，无法打开，可以从购物清单中删除";
   static constexpr const char* kDeleteAllQuestion = "删除所有清单?";
   static constexpr const char* kFooterText = "食材准备完毕，快叫最爱的人回家吃饭吧！";
   static constexpr const char* kDeleteFailed = "删除失败，请稍后再试";
@@ -184,6 +188,7 @@ class ListViewController : public kit::ViewController,
   struct RecordsRead {
     std::deque<CookItem> items;  // a deque, so that the few shown first go in front of the rest at once
     std::vector<std::string> unread;
+    std::vector<std::string> missing;     // of unread: their record surely not there
     std::unordered_set<std::string> ids;  // of items
   };
   static RecordsRead readRecords(const std::vector<CookItem>& entries, std::size_t from, std::size_t to,
@@ -192,7 +197,8 @@ class ListViewController : public kit::ViewController,
   void loadList();
   void showRead(RecordsRead read, bool storeUnread, bool more);
   void appendRead(std::optional<RecordsRead> rest);
-  void endLoad(bool readFailed);
+  void endLoad(bool storeUnread);
+  static bool recordMissing(const std::string& cbId);
   // A recipe the detail screen put on the list: its one archive read.
   void recipeListed(const CookItem& item);
   // What a clear's worker hands back: whether the store let every entry go, and the entries the
@@ -226,7 +232,9 @@ class ListViewController : public kit::ViewController,
   bool reloadAfterClear_ = false;  // the list changed elsewhere while a clear ran
   bool tableStale_ = false;
   kit::CancelFlag load_;
-  std::unordered_set<std::string> unreadIds_;  // entries shown by their row alone: no archive read
+  std::unordered_set<std::string> unreadIds_;   // entries shown by their row alone: no archive read
+  std::unordered_set<std::string> missingIds_;  // of those, the ones whose archive is surely not there
+  bool missingTold_ = false;
   std::shared_ptr<kit::TableView> tableView_;
   std::unique_ptr<kit::Popover> popoverController_;
   // Addresses queued or downloaded (a failed one leaves again, so that a later ask can retry).

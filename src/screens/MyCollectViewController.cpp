@@ -391,7 +391,10 @@ void MyCollectViewController::openFavourite(const std::string& cbId) {
   // A favourite whose archive is not there, does not read or cannot be looked for (its folder away,
   // no right to look) stays listed, and says so: the archive may come back, and the user may remove
   // the favourite.
-  if (!record) return tellFailure(kUnreadable);
+  if (!record) {
+    const auto there = CookItemArchive::archivePresence(CookItemArchive::kFavoriteFolder, cbId);
+    return tellFailure(there && *there == kit::files::Presence::Absent ? kRecordMissing : kUnreadable);
+  }
   kit::NavigationController* nav = navigationController();
   if (!nav) return;
   auto screen = kit::ScreenFactory::make(CookbookDetailViewController::kNibName);

@@ -80,6 +80,9 @@ class MyCollectViewController : public RequestUIViewController,
   static constexpr const char* kDeleteFailedRecordsAway = "删除失败，收藏的记录文件夹（favorite）不见了，请放回后再试";
   static constexpr const char* kClearFailedRecordsAway = "清空失败，收藏的记录文件夹（favorite）不见了，请放回后再试";
   static constexpr const char* kUnreadable = "收藏无法读取，请检查文件的读写权限";
+  // A favourite whose record is not in its folder (the folder read, the file not there): no right of
+  // access is at fault, and only the user's deletion lets it go.
+  static constexpr const char* kRecordMissing = "这道菜谱的收藏记录已不在，无法打开，可以删除这条收藏";
   static constexpr const char* kClearingText = "正在清空…";
   // Said in place of the list while a launch makes the favourites' table again from their records.
   static constexpr const char* kRestoringText = "正在恢复收藏…";

@@ -200,8 +200,8 @@ TEST_F(ListViewControllerTest, ATickThatCannotBeSavedIsToldAndNotShown) {
 
 // Each id is read once, also when the recipe was put on the list twice (it keeps its one row and
 // place, its archive written again). An entry whose archive is gone or does not read stays listed
-// by its name: the screen says the list cannot be read, a tap on it says so again, and only the
-// user's delete takes it off.
+// by its name: the screen says the list cannot be read, a tap on one says that its archive does not
+// read, or that it is not there, and only the user's delete takes it off.
 TEST_F(ListViewControllerTest, ArchivesAreReadOnceAndEntriesWithoutOneStayAndSaySo) {
   putThree();
   putOnList(dish("soup", "番茄蛋汤", {"番茄:2个"}));  // the same recipe again
@@ -230,11 +230,11 @@ TEST_F(ListViewControllerTest, ArchivesAreReadOnceAndEntriesWithoutOneStayAndSay
   for (int s = 0; s < 5; ++s) (void)cellAt({s, 0});
   EXPECT_EQ(CookItemArchive::archiveReadCount() - readsBefore, 4u);
 
-  for (int section : {0, 1}) {
+  for (const auto& [section, told] : {std::pair{0, ListScreen::kUnreadableText}, {1, ListScreen::kRecordMissingText}}) {
     kit::AlertView::queueAnswer(0);
     ASSERT_TRUE(kit::simulate::tap(cellAt({section, 0})));
     ASSERT_TRUE(spinUntil([&] { return idle(); }));
-    EXPECT_EQ(kit::AlertView::shownLog().back().message, ListScreen::kUnreadableText);
+    EXPECT_EQ(kit::AlertView::shownLog().back().message, told);
     EXPECT_EQ(stack(3).viewControllers().size(), 1u);
   }
   kit::ActionSheet::queueAnswer(0);
@@ -247,7 +247,8 @@ TEST_F(ListViewControllerTest, ArchivesAreReadOnceAndEntriesWithoutOneStayAndSay
 
 // The list folder gone as a whole (moved away), then one recipe added, which makes the folder anew:
 // the entries whose archives are away stay listed, through showing the list and the launches that
-// follow, and with their archives put back every entry shows its ingredients again.
+// follow, told as missing (the folder reads: no right of access is at fault), and with their
+// archives put back every entry shows its ingredients again.
 TEST_F(ListViewControllerTest, AListFolderGoneAndAnAddLosesNoEntry) {
   const auto folder = kit::Paths::documents() / CookItemArchive::kListFolder;
   const auto away = kit::Paths::tmp() / "list-away";
@@ -261,11 +262,13 @@ TEST_F(ListViewControllerTest, AListFolderGoneAndAnAddLosesNoEntry) {
   ASSERT_TRUE(spinUntil([&] { return idle(); }));
   EXPECT_EQ(idsOf(shoppingList().items()), (Strings{"6", "5", "4", "3", "2", "1"}));
   ASSERT_EQ(kit::AlertView::shownLog().size(), 1u);
-  EXPECT_EQ(kit::AlertView::shownLog().back().message, ListScreen::kUnreadableText);
+  EXPECT_EQ(kit::AlertView::shownLog().back().message, ListScreen::kRecordsMissingText);
+  EXPECT_FALSE(shoppingList().unreadable());
   kit::AlertView::queueAnswer(0);
   ASSERT_TRUE(kit::simulate::tap(cellAt({1, 0})));
   ASSERT_TRUE(spinUntil([&] { return idle(); }));
-  EXPECT_EQ(kit::AlertView::shownLog().size(), 2u);
+  ASSERT_EQ(kit::AlertView::shownLog().size(), 2u);
+  EXPECT_EQ(kit::AlertView::shownLog().back().message, ListScreen::kRecordMissingText);
   EXPECT_EQ(stack(3).viewControllers().size(), 1u);
 
   CookbookDBTools::create_list_db();

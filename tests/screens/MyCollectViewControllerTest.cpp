@@ -69,15 +69,15 @@ TEST_F(MyCollectViewControllerTest, ListsNewestFirstAndOpensARecipeFromItsArchiv
       "");
   kit::Screen::snapshot(outputPath("favourites.png"));
 
-  // A favourite whose archive is gone stays listed and, tapped, says so; the others open their
-  // detail, without the bar.
+  // A favourite whose archive is gone stays listed and, tapped, says that it is not there (not that
+  // it cannot be read); the others open their detail, without the bar.
   std::filesystem::remove(kit::Paths::documents() / CookItemArchive::kFavoriteFolder / "c");
   kit::AlertView::clearShownLog();
   kit::AlertView::queueAnswer(0);
   ASSERT_TRUE(kit::simulate::tap(row(1)));
   ASSERT_TRUE(spinUntil([&] { return idle(); }));
   ASSERT_EQ(kit::AlertView::shownLog().size(), 1u);
-  EXPECT_EQ(kit::AlertView::shownLog().back().message, Screen::kUnreadable);
+  EXPECT_EQ(kit::AlertView::shownLog().back().message, Screen::kRecordMissing);
   EXPECT_EQ(stack(2).viewControllers().size(), 1u);
   favourites::openAtStartUp();  // a launch keeps its row
   EXPECT_TRUE(CookDataBase::has_collect("c"));

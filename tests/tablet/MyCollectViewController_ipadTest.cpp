@@ -329,14 +329,14 @@ TEST_F(MyCollectViewController_ipadTest, ManagementModeDeletesByBadgeClearsAllAn
   EXPECT_EQ(rowHeights(), (std::vector<double>{264, 100}));
 
   // A card opens its archived recipe in management mode too; one whose archive is gone stays and,
-  // tapped, says so.
+  // tapped, says that it is not there.
   std::filesystem::remove(kit::Paths::documents() / CookItemArchive::kFavoriteFolder / "e");
   kit::AlertView::clearShownLog();
   kit::AlertView::queueAnswer(0);
   grid(0, 0)->click();
   ASSERT_TRUE(spinUntil([] { return kit::AlertView::visibleAlerts().empty(); }));
   ASSERT_EQ(kit::AlertView::shownLog().size(), 1u);
-  EXPECT_EQ(kit::AlertView::shownLog().back().message, TabletCollectScreen::kUnreadable);
+  EXPECT_EQ(kit::AlertView::shownLog().back().message, TabletCollectScreen::kRecordMissing);
   EXPECT_EQ(stack().viewControllers().size(), 1u);
   grid(0, 1)->click();
   ASSERT_EQ(stack().viewControllers().size(), 2u);
