@@ -237,9 +237,10 @@ void AppDelegate::tellOfReplacedStores() {
   if (!marksSetAside.empty()) message += marksSetAside + "中未完成的删除记录无法读取，已另存；请检查其中的条目。";
   // Not made again from its records, some of which the user may have removed: what to do is said.
   for (const store::NotPutBack& unrestored : notPutBack) {
-    const std::string marks = unrestored.marks.empty() ? "Documents 中以“.damaged”结尾的删除记录" : unrestored.marks;
-    message += unrestored.what + "未从记录中恢复：其中可能有已删除的条目（删除记录无法读取，已另存为" + marks +
-               "）；移走" + marks + "后重新启动即可恢复。";
+    const std::string marks = unrestored.marks.empty() ? "以“.damaged”结尾的删除记录" : unrestored.marks;
+    message += unrestored.what +
+               "未从记录中恢复：其中可能有已删除的条目（删除记录无法读取，已另存为 Documents 文件夹中的" + marks +
+               "）；移走该文件后重新启动即可恢复。";
   }
   if (message.empty()) return;
   kit::AlertView::make("提示", message, nullptr, "确定", {})->show();

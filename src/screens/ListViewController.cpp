@@ -247,6 +247,8 @@ void ListViewController::endLoad(bool storeUnread) {
   const bool missing = !missingIds_.empty();
   if (missing && !missingTold_ && !readFailed) tellFailure(kRecordsMissingText);
   missingTold_ = missing;
+  notPutBack_ =
+      !laterStartUpPasses::underWay(CookItemArchive::kListFolder) && CookbookDBTools::awaitsRebuild().value_or(false);
 }
 
 // Whether the entry's archive is surely not there: its folder was read, and it is not in it. A
@@ -427,7 +429,9 @@ std::shared_ptr<kit::TableViewCell> ListViewController::emptyCell() {
 
 const char* ListViewController::emptyRowText() const {
   const bool rebuilding = loading_ && laterStartUpPasses::rebuilding(CookItemArchive::kListFolder);
-  return rebuilding ? kRestoringText : loading_ || clearing_ ? "" : unreadable_ ? kUnreadableText : kEmptyText;
+  if (rebuilding) return kRestoringText;
+  if (loading_ || clearing_) return "";
+  return unreadable_ ? kUnreadableText : notPutBack_ ? kNotPutBackText : kEmptyText;
 }
 
 double ListViewController::heightForRow(kit::TableView&, kit::IndexPath ip) { return heightOf(kindOf(ip)); }

@@ -77,6 +77,9 @@ class ListViewController : public kit::ViewController,
   static constexpr const char* kClearingText = "正在清空…";
   // Said in place of the list while a launch makes its table again from the entries' records.
   static constexpr const char* kRestoringText = "正在恢复购物清单…";
+  // Said in place of an empty list when the launch could not make its table again from the
+  // entries' records (its alert said why): the entries are not gone.
+  static constexpr const char* kNotPutBackText = "购物清单未能从记录中恢复，条目暂未列出（原因见启动时的提示）";
   // The entries read on the main thread when the screen loads: a screenful and more.
   static constexpr std::size_t kReadAtOnce = 24;
   static constexpr int kConcurrentDownloads = 2;
@@ -227,6 +230,7 @@ class ListViewController : public kit::ViewController,
   // a walk over thousands of entries.
   std::unordered_set<std::string> shownIds_;
   bool unreadable_ = false;  // the last read of the store, or of a record on it, failed
+  bool notPutBack_ = false;  // the launch did not make the table again from the records
   bool loading_ = false;
   bool clearing_ = false;
   bool reloadAfterClear_ = false;  // the list changed elsewhere while a clear ran

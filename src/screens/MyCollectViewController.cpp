@@ -35,6 +35,7 @@ constexpr const char* kClearIdentifier = "clearCell";
 constexpr const char* kNoneIdentifier = "noneCell";
 constexpr const char* kUnreadableIdentifier = "unreadableCell";
 constexpr const char* kRestoringIdentifier = "restoringCell";
+constexpr const char* kNotPutBackIdentifier = "notPutBackCell";
 constexpr const char* kChefCookbookScreen = "ChefCookbookViewController";
 constexpr double kEmptyRowInset = 88;
 const kit::Color kTextGrey = kit::Color::grey(0.2);
@@ -196,6 +197,8 @@ void MyCollectViewController::endRead(bool readFailed) {
   const bool away = !items_.empty() && recordsAway();
   if (away && !recordsAwayTold_) tellFailure(kUnreadable);
   recordsAwayTold_ = away;
+  notPutBack_ =
+      !laterStartUpPasses::underWay(CookItemArchive::kFavoriteFolder) && CookDataBase::awaits_rebuild().value_or(false);
 }
 
 bool MyCollectViewController::recordsAway() {
@@ -309,6 +312,10 @@ std::shared_ptr<kit::TableViewCell> MyCollectViewController::unreadableCell(kit:
   return noticeCell(table, kUnreadableIdentifier, kUnreadable, fontSize);
 }
 
+std::shared_ptr<kit::TableViewCell> MyCollectViewController::notPutBackCell(kit::TableView& table, double fontSize) {
+  return noticeCell(table, kNotPutBackIdentifier, kNotPutBackText, fontSize);
+}
+
 // A line in place of the list, centred in its row.
 std::shared_ptr<kit::TableViewCell> MyCollectViewController::noticeCell(kit::TableView& table, const char* identifier,
                                                                         const char* text, double fontSize) {
@@ -327,6 +334,7 @@ std::shared_ptr<kit::TableViewCell> MyCollectViewController::noticeCell(kit::Tab
 // A store that cannot be read is no empty list: the screen says so, not "nothing collected yet".
 std::shared_ptr<kit::TableViewCell> MyCollectViewController::emptyListCell() {
   if (unreadable_) return unreadableCell(*tableView_, 14);
+  if (notPutBack_) return notPutBackCell(*tableView_, 14);
   if (auto reused = tableView_->dequeueReusableCell(kNoneIdentifier)) return reused;
   auto cell = std::make_shared<kit::TableViewCell>(kit::TableViewCellStyle::Default, kNoneIdentifier);
   cell->setSelectionStyle(kit::TableViewCellSelectionStyle::None);

@@ -86,6 +86,9 @@ class MyCollectViewController : public RequestUIViewController,
   static constexpr const char* kClearingText = "正在清空…";
   // Said in place of the list while a launch makes the favourites' table again from their records.
   static constexpr const char* kRestoringText = "正在恢复收藏…";
+  // Said in place of an empty list when the launch could not make its table again from the
+  // favourites' records (its alert said why): the favourites are not gone.
+  static constexpr const char* kNotPutBackText = "收藏未能从记录中恢复，暂未列出（原因见启动时的提示）";
   // The favourites read on the main thread when the list is read: a screenful and more.
   static constexpr std::size_t kReadAtOnce = 24;
   static constexpr const char* kIdKey = "cbId";
@@ -102,6 +105,7 @@ class MyCollectViewController : public RequestUIViewController,
   const std::vector<FavouriteRow>& items() const { return items_; }
   // The last read of the store failed: the screen says so in place of the list.
   bool unreadable() const { return unreadable_; }
+  bool notPutBack() const { return notPutBack_; }
   bool isEditableMode() const { return isEditableMode_; }
   kit::TableView& tableView() { return *tableView_; }
   // The list is not shown yet (the launch's pass awaited) or a clear is under way.
@@ -148,6 +152,7 @@ class MyCollectViewController : public RequestUIViewController,
   void removeRightButton();
   // What the screen shows in place of the list when the store cannot be read.
   std::shared_ptr<kit::TableViewCell> unreadableCell(kit::TableView& table, double fontSize);
+  std::shared_ptr<kit::TableViewCell> notPutBackCell(kit::TableView& table, double fontSize);
   // Shows the list as it now stands after a change, once the view is loaded.
   virtual void showChangedList();
   // A launch makes the favourites' table again and the list waits for it: the screen says so in
@@ -179,6 +184,7 @@ class MyCollectViewController : public RequestUIViewController,
 
   std::vector<FavouriteRow> items_;
   bool unreadable_ = false;
+  bool notPutBack_ = false;  // the launch did not make the table again from the records
   // The favourites were listed while their records folder was away, and the user told so.
   bool recordsAwayTold_ = false;
   std::shared_ptr<kit::TableView> tableView_;

@@ -200,6 +200,13 @@ bool CookDataBase::end_rebuild() {
   });
 }
 
+std::optional<bool> CookDataBase::awaits_rebuild() {
+  auto db = store::openForOperation(dataFilePath(), "awaits_rebuild");
+  if (!db) return std::nullopt;
+  return store::valueOf(
+      store::attempt(kCollectFile, [&]() -> kit::Result<bool> { return db->tableExists(kFavouritesRebuildMark); }));
+}
+
 bool CookDataBase::ensure_time_index() {
   return store::writeInTransaction(dataFilePath(), "ensure_time_index", true, [](SQLite::Database& db) {
     db.exec("create index if not exists cook_collect_added on cook_collect(addTime)");

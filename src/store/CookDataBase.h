@@ -49,6 +49,10 @@ class CookDataBase {
                              const std::function<bool(const std::string& cbId)>& recordThere);
   // The table holds every favourite's row again: its mark of being made again goes.
   static bool end_rebuild();
+  // Whether the table still carries its mark of being made again: once no start-up pass is making
+  // it, the favourites were not put back from their records (the launch said why). nullopt when the
+  // file cannot be read.
+  static std::optional<bool> awaits_rebuild();
   // An index on the time a favourite was kept, so that the newest favourites are read without
   // sorting every row; made once, off the main thread (a store of 50,000 takes a tenth of a second).
   // Only an addition to the file: a build without it reads the file the same.

@@ -345,6 +345,13 @@ laterStartUpPasses::Pass CookbookDBTools::openListAtLaunch() {
   return {CookItemArchive::kListFolder, rebuildTable, [rebuildTable] { laterListPass(rebuildTable); }};
 }
 
+std::optional<bool> CookbookDBTools::awaitsRebuild() {
+  auto db = store::openDatabase(store::documentsFile(kCookbookFile), false);
+  if (!db) return std::nullopt;
+  return store::valueOf(
+      store::attempt(kCookbookFile, [&]() -> kit::Result<bool> { return db->tableExists(kListRebuildMark); }));
+}
+
 bool CookbookDBTools::checkIfInListDB(const CookItem& item) { return listed(item).value_or(false); }
 
 std::optional<bool> CookbookDBTools::listed(const CookItem& item) {

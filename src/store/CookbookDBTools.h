@@ -57,6 +57,10 @@ class CookbookDBTools {
   // whose archive cannot be read by these); the first `atMost` of them only, when told.
   static std::optional<std::vector<CookItem>> listedEntries(std::size_t atMost = SIZE_MAX);
   static bool checkIfInListDB(const CookItem& item);
+  // Whether the table still carries its mark of being made again: once no start-up pass is making
+  // it, the list was not put back from its records (the launch said why). nullopt when the file
+  // cannot be read.
+  static std::optional<bool> awaitsRebuild();
   // Whether the recipe is on the list; nullopt when the list cannot tell (its file does not open,
   // its rows cannot be read).
   static std::optional<bool> listed(const CookItem& item);

@@ -492,6 +492,24 @@ TEST_F(ListViewControllerTest, AnUnreadableStoreSaysSoRatherThanShowingAnEmptyLi
   EXPECT_EQ(kit::AlertView::shownLog().size(), 1u);
 }
 
+// A list whose file was lost while a mark of its removals that did not read is kept set aside is not
+// made again from its records (any may be an entry the user removed): the screen says the list was
+// not put back, never that nothing was added; once the mark is moved away the launch lists them.
+TEST_F(ListViewControllerTest, AListNotPutBackSaysSoRatherThanShowingAnEmptyList) {
+  putOnList(dish("1", "红烧肉", {"五花肉:500克"}));
+  ASSERT_TRUE(kit::files::writeAtomically(kit::Paths::documents() / "list.removed.damaged", ""));
+  ASSERT_TRUE(kit::files::remove(kit::Paths::documents() / "cookbook.db"));
+  CookbookDBTools::create_list_db();
+  openTabs(3);
+  ASSERT_TRUE(spinUntil([&] { return idle(); }));
+  EXPECT_EQ(rowTexts(shoppingList().tableView()), Strings{ListScreen::kNotPutBackText});
+
+  ASSERT_TRUE(kit::files::remove(kit::Paths::documents() / "list.removed.damaged"));
+  CookbookDBTools::create_list_db();
+  shoppingList().restoreAllList();
+  EXPECT_EQ(idsOf(shoppingList().items()), Strings{"1"});
+}
+
 // A list folder that cannot be looked in (a link whose target is gone, as with a disk not mounted,
 // or a folder the user may not read or search) is no word that the records are gone: every entry stays,
 // listed by its name, one alert says the list cannot be read, and once the folder is back, a launch

@@ -334,6 +334,19 @@ TEST_F(MyCollectViewControllerTest, AnUnreadableStoreSaysSoRatherThanShowingAnEm
   EXPECT_EQ(rowTexts(favourites().tableView()), (Strings{"菜c", "菜b", "菜a"}));
 }
 
+// Favourites whose file was lost while a mark of their removals that did not read is kept set aside
+// are not made again from their records: the screen says so in place of the list, never that
+// nothing was kept.
+TEST_F(MyCollectViewControllerTest, FavouritesNotPutBackSayWhyTheListIsEmpty) {
+  keepThree();
+  ASSERT_TRUE(kit::files::writeAtomically(kit::Paths::documents() / "favorite.clearing.damaged", ""));
+  ASSERT_TRUE(kit::files::remove(CookDataBase::dataFilePath()));
+  ::favourites::openAtStartUp();
+  openTabs(2);
+  ASSERT_TRUE(spinUntil([&] { return idle(); }));
+  EXPECT_EQ(rowTexts(favourites().tableView()), Strings{Screen::kNotPutBackText});
+}
+
 // With its file gone and its records' folder unreadable the launch makes no table: the screen says
 // the favourites cannot be read in place of the list (never "nothing kept yet"), at every visit of
 // the launch, told once; the launch after the folder reads again shows them all.

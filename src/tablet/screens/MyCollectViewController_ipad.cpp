@@ -173,6 +173,7 @@ std::shared_ptr<kit::TableViewCell> MyCollectViewController_ipad::clearAllCell(k
 
 std::shared_ptr<kit::TableViewCell> MyCollectViewController_ipad::emptyCell(kit::TableView& table) {
   if (unreadable()) return unreadableCell(table, 18);
+  if (notPutBack()) return notPutBackCell(table, 18);
   if (auto reused = table.dequeueReusableCell(kNoneIdentifier)) return reused;
   auto cell = std::make_shared<kit::TableViewCell>(kit::TableViewCellStyle::Default, kNoneIdentifier);
   cell->setSelectionStyle(kit::TableViewCellSelectionStyle::None);
