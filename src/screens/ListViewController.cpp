@@ -419,6 +419,7 @@ std::shared_ptr<kit::TableViewCell> ListViewController::emptyCell() {
     auto text = label({0, 0, sizes().boxWidth, kit::Application::currentFrame().height() * kEmptyRowShare}, 14,
                       kit::TextAlignment::Center);
     text->setTextColor(kHeadText);
+    text->setNumberOfLines(0);  // a notice longer than the row is wide wraps
     text->setTag(kEmptyTextTag);
     cell->contentView().addSubview(text);
   }

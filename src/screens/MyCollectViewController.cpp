@@ -324,6 +324,7 @@ std::shared_ptr<kit::TableViewCell> MyCollectViewController::noticeCell(kit::Tab
   cell->setSelectionStyle(kit::TableViewCellSelectionStyle::None);
   cell->contentView().setBackgroundColor(kit::Color::clear());
   cell->textLabel().setText(text);
+  cell->textLabel().setNumberOfLines(0);  // a notice longer than the row is wide wraps
   cell->textLabel().setTextAlignment(kit::TextAlignment::Center);
   cell->textLabel().setFont(kit::Font::system(fontSize));
   cell->textLabel().setTextColor(kit::Color::grey(0.6));

@@ -210,6 +210,7 @@ std::shared_ptr<kit::TableViewCell> ListViewController_iPad::emptyCell(kit::Tabl
   }
   auto cell = plainCell(kEmptyRow);
   cell->textLabel().setText(emptyRowText());
+  cell->textLabel().setNumberOfLines(0);  // a notice longer than the row is wide wraps
   cell->textLabel().setTextAlignment(kit::TextAlignment::Center);
   cell->textLabel().setFont(kit::Font::system(18));
   cell->textLabel().setTextColor(kit::Color::grey(0.6));
