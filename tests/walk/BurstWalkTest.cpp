@@ -1,6 +1,6 @@
 // A burst of clicks acts as one click: the controls of the user's walk (tools/walk), each reached from
 // a fresh start and then clicked once, double-clicked (100, 300 and 380 ms apart) and triple-clicked
-// (150 and 250 ms apart) with pointer events handed to Qt as the window system hands them, stamped
+// (150 and 190 ms apart: a burst ends one double-click interval after its first press) with pointer events handed to Qt as the window system hands them, stamped
 // that far apart, so that Qt makes its own double clicks, whatever the machine's speed.
 // Once the app has settled (nothing in flight at the stand-ins or under way in the app), the screen
 // reached with what the user put on it, the requests every stand-in received (the statistics and
@@ -72,7 +72,7 @@ struct Burst {
 };
 constexpr Burst kOneClick{"1", 1, 0};
 constexpr Burst kBursts[] = {
-    {"2@100", 2, 100}, {"2@300", 2, 300}, {"2@380", 2, 380}, {"3@150", 3, 150}, {"3@250", 3, 250}};
+    {"2@100", 2, 100}, {"2@300", 2, 300}, {"2@380", 2, 380}, {"3@150", 3, 150}, {"3@190", 3, 190}};
 
 // A press as the desktop window got it: when (the X server's milliseconds) and whether Qt made it
 // the second click of a double click.
@@ -221,12 +221,11 @@ class PressRecorder : public QObject {
 };
 
 // Whether the presses that reached the windows made the burst asked for: as many as it has, each
-// within the double-click interval of the one before.
+// within the double-click interval of the first.
 bool madeTheBurst(const std::vector<PressSeen>& presses, const Burst& burst) {
   if (static_cast<int>(presses.size()) != burst.clicks) return false;
   for (std::size_t i = 1; i < presses.size(); ++i)
-    if (presses[i].ms - presses[i - 1].ms >= static_cast<unsigned long>(kit::doubleClickInterval().count()))
-      return false;
+    if (presses[i].ms - presses[0].ms >= static_cast<unsigned long>(kit::doubleClickInterval().count())) return false;
   return true;
 }
 

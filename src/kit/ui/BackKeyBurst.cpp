@@ -18,13 +18,19 @@ std::map<Key, KeyBurst>& bursts() {
   return all;
 }
 
+double secondsOf(Clock::TimePoint at) { return std::chrono::duration<double>(at.time_since_epoch()).count(); }
+
 }  // namespace
 
 bool backPressActs(Key key, Clock::TimePoint pressedAt) {
   KeyBurst& k = bursts()[key];
   k.lastPress = pressedAt;
-  const double seconds = std::chrono::duration<double>(pressedAt.time_since_epoch()).count();
-  return k.burst.pressActs({}, seconds, false);
+  return k.burst.pressActs({}, secondsOf(pressedAt), false);
+}
+
+bool inBurstThatWentBack(Key key, Clock::TimePoint pressedAt) {
+  const auto found = bursts().find(key);
+  return found != bursts().end() && found->second.burst.wouldDrop(secondsOf(pressedAt));
 }
 
 Clock::TimePoint lastBackPress(Key key) {

@@ -18,6 +18,9 @@ namespace kit::keys {
 
 // Whether a press of back key `key` made at `pressedAt` acts; it counts in the key's burst either way.
 bool backPressActs(Key key, Clock::TimePoint pressedAt);
+// Whether a press of `key` at `pressedAt` falls in a burst of it that went back and changed what is
+// shown: Backspace that would now delete in the field the step uncovered is dropped with the burst.
+bool inBurstThatWentBack(Key key, Clock::TimePoint pressedAt);
 // When `key` was last pressed as a back key (the clock's epoch before it ever was).
 Clock::TimePoint lastBackPress(Key key);
 

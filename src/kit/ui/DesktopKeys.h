@@ -9,7 +9,8 @@ namespace kit::DesktopKeys {
 
 inline constexpr const char* kShake = "Ctrl+Z";
 
-// Handles `key` ("Ctrl+Z": modifiers, then the key); false when it means nothing here.
-bool press(const std::string& key);
+// Handles `key` ("Ctrl+Z": modifiers, then the key); false when it means nothing here. A key's own
+// repeat while it is held is taken and does nothing: a held Ctrl+Z shakes once.
+bool press(const std::string& key, bool repeated = false);
 
 }  // namespace kit::DesktopKeys

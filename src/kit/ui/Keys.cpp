@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <optional>
 #include <vector>
 
 #include "kit/ui/ActionSheet.h"
@@ -11,6 +13,7 @@
 #include "kit/ui/Internal.h"
 #include "kit/ui/Overlay.h"
 #include "kit/ui/TextField.h"
+#include "kit/ui/Window.h"
 
 namespace kit::keys {
 namespace {
@@ -36,7 +39,29 @@ void cancelChoice(View& choice) {
   }
 }
 
-TextInput* focusedInput() { return dynamic_cast<TextInput*>(Responder::firstResponder()); }
+// Whether something the user sees lies over `field`: a window of its own made key over the field's
+// (a log-in page's), or a view laid on the field's window above the field's own layer and over the
+// field (a page, a panel, a cover, a presented screen, a popover). What covers the window takes the
+// keyboard: the field beneath gets no key until the cover has gone.
+bool covered(const View& field) {
+  Window* own = field.window();
+  if (!own) return true;
+  if (Window* key = Window::keyWindow(); key && key != own && !key->isHidden()) return true;
+  const View* layer = &field;
+  while (layer->superview() && layer->superview() != own) layer = layer->superview();
+  const Rect at = field.convertRectTo(field.bounds(), nullptr);
+  const auto& layers = own->subviews();
+  auto above = std::ranges::find_if(layers, [&](const auto& v) { return v.get() == layer; });
+  if (above == layers.end()) return false;
+  return std::any_of(std::next(above), layers.end(),
+                     [&](const auto& v) { return !v->isHidden() && v->frame().intersects(at); });
+}
+
+TextInput* focusedInput() {
+  auto* input = dynamic_cast<TextInput*>(Responder::firstResponder());
+  const auto* view = dynamic_cast<const View*>(input);
+  return view && covered(*view) ? nullptr : input;
+}
 
 bool shownOnScreen(const View& view) {
   for (const View* v = &view; v; v = v->superview())
@@ -79,9 +104,17 @@ void moveFocus(TextField& from, bool forward) {
 
 }  // namespace
 
+TextInput* inputTakingKeys() { return focusedInput(); }
+
+namespace {
+// The key whose last press went back, while it is held: its repeats edit nothing the step uncovered.
+std::optional<Key> heldKeyWentBack;
+}  // namespace
+
 void press(Key key, bool repeated) { press(key, repeated, kit::now()); }
 
 void press(Key key, bool repeated, Clock::TimePoint pressedAt) {
+  if (!repeated) heldKeyWentBack.reset();
   const bool escapeOrBack = key == Key::Escape || key == Key::Back;
   if (repeated && escapeOrBack) return;
   if (View* choice = choiceInFront()) {
@@ -91,10 +124,15 @@ void press(Key key, bool repeated, Clock::TimePoint pressedAt) {
   if (TextInput* input = focusedInput()) {
     switch (key) {
       case Key::Backspace:
-        input->deleteBackward();
+        // A quick second Backspace after one that went back finds the field the step uncovered: it
+        // was aimed where the first was, and deletes nothing.
+        // Nor do the repeats of a held Backspace whose press went back.
+        if (!inBurstThatWentBack(key, pressedAt) && !(repeated && heldKeyWentBack == key)) input->deleteBackward();
         return;
       case Key::Return:
-        input->insertText("\n");
+        // A single-line field's return is its action (a search, a send): a held key acts once, while
+        // a text view's line breaks repeat as characters do.
+        if (!repeated || !dynamic_cast<TextField*>(input)) input->insertText("\n");
         return;
       case Key::Left:
         input->moveCaret(-1);
@@ -125,7 +163,9 @@ void press(Key key, bool repeated, Clock::TimePoint pressedAt) {
   }
   if (repeated) return;  // Backspace with no field to delete in is the back key
   const bool backKey = escapeOrBack || (key == Key::Backspace && !focusedInput());
-  if (backKey && backPressActs(key, pressedAt)) ui::goBackFromTop();
+  if (!backKey || !backPressActs(key, pressedAt)) return;
+  heldKeyWentBack = key;
+  ui::goBackFromTop();
 }
 
 void type(const std::string& text) {

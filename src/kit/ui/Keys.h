@@ -1,12 +1,17 @@
 #pragma once
 // Where the keyboard's keys go, the same for the desktop's keys and the tests' simulated ones: an
 // alert or action sheet on screen takes every key (Escape and Back press its cancel button), as it
-// holds the focus on the device; else the focused text input gets them; else Escape, Back and
-// Backspace are the back key, which goes back from what is on top (kit/ui/GoingBack.h).
+// holds the focus on the device; else the focused text input gets them, unless something covers it
+// (a page, a panel, a screen or a popover laid over it, a window of its own made key over its
+// window): what covers the window takes the keyboard, and a field beneath gets nothing, so its text is
+// as it was when the cover goes; else Escape, Back and Backspace are the back key, which goes back
+// from what is on top (kit/ui/GoingBack.h), and other keys are dropped.
 //
 // A key held down repeats. A repeat is no new press of the user's: it goes on editing the focused
-// field (Backspace deletes on), but it never goes back nor answers an alert, so a held Escape leaves
-// one screen, not every screen it passes. Nor does a quick second press of a back key, once the first
+// field (Backspace deletes on, a text view's line breaks repeat), but it never acts: it never goes
+// back, answers an alert, sends a single-line field's return (a search, a send) or repeats a
+// desktop shortcut (kit/ui/DesktopKeys.h), so a held Escape leaves one screen, not every screen it
+// passes. Nor does a quick second press of a back key, once the first
 // has closed what it was aimed at (an alert, a page, a panel, a screen): one burst of presses goes
 // back one step, as a burst of clicks acts once (kit/ui/BackKeyBurst.h).
 
@@ -16,6 +21,7 @@
 #include "kit/Clock.h"
 
 namespace kit {
+class TextInput;
 class View;
 class ViewController;
 }  // namespace kit
@@ -31,6 +37,8 @@ enum class Key { Backspace, Return, Left, Right, Escape, Back, Tab, BackTab, Sel
 // clock (the desktop's keys, which the loop may get to late).
 void press(Key key, bool repeated = false);
 void press(Key key, bool repeated, Clock::TimePoint pressedAt);
+// The focused text input while nothing covers it: where typed text and the editing keys go.
+TextInput* inputTakingKeys();
 // Text a key types (a letter, a sign, a character of an input method's commit).
 void type(const std::string& text);
 // An input method's composing text.

@@ -67,6 +67,7 @@ Window::Window() : Window(Screen::bounds()) {}
 Window::Window(const Rect& frame) : View(frame) {
   setHidden(true);
   registry().push_back(this);
+  watchVisibility(true);
 }
 
 Window::~Window() {
@@ -88,10 +89,14 @@ void Window::setWindowLevel(double level) {
   ui::requestRedraw();
 }
 
-void Window::makeKeyWindow() { gKey = this; }
+void Window::makeKeyWindow() {
+  if (gKey == this) return;
+  gKey = this;
+  noteShownChanged();
+}
 
 void Window::makeKeyAndVisible() {
-  gKey = this;
+  makeKeyWindow();
   const bool wasHidden = isHidden();
   setHidden(false);
   if (wasHidden && root_) {
@@ -137,6 +142,8 @@ void Window::addPresentedView(std::shared_ptr<View> v) { addSubview(std::move(v)
 void Window::didAddSubview(View*) { noteShownChanged(); }
 
 void Window::willRemoveSubview(View*) { noteShownChanged(); }
+
+void Window::visibilityChanged() { noteShownChanged(); }
 
 // ---- touches and the wheel -------------------------------------------------------------------------------------
 

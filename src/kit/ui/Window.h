@@ -64,6 +64,9 @@ class Window : public View {
   // clicks acts on it no more (kit/ui/ScreenChange.h).
   void didAddSubview(View* view) override;
   void willRemoveSubview(View* view) override;
+  // A window of its own shown or hidden (a log-in page's) changes what the screen shows, as does
+  // another window made key.
+  void visibilityChanged() override;
 
  private:
   struct TouchState;

@@ -1,7 +1,10 @@
 // kit/ui/BackKeyBurst through simulate's keys on the kit's test clock: a quick second press of a back
 // key, once the first has closed what lay on top (an alert, a view laid on the window closing at once
 // or on the loop's next turn, a screen), goes back no further; a press after the double-click
-// interval goes back again, and a burst that changes nothing on screen takes every press.
+// interval goes back again, and a burst that changes nothing on screen takes every press. A burst is
+// measured from its first press, so a steady rhythm steps once each burst. And what covers the
+// window takes the keyboard (kit/ui/Keys.h): a field beneath a layer keeps its text through whatever
+// is typed or pressed over the layer, and each burst of a back key closes one layer.
 
 #include <gtest/gtest.h>
 
@@ -12,10 +15,14 @@
 
 #include "kit/EventLoop.h"
 #include "kit/ui/AlertView.h"
+#include "kit/ui/BackKeyBurst.h"
 #include "kit/ui/Keys.h"
 #include "kit/ui/NavigationController.h"
+#include "kit/ui/Popover.h"
 #include "kit/ui/PressHold.h"
 #include "kit/ui/Simulate.h"
+#include "kit/ui/TextField.h"
+#include "kit/ui/Window.h"
 #include "kit/ui/UiFixture.h"
 #include "support/InstalledTestClock.h"
 #include "support/PastDoubleClick.h"
@@ -51,6 +58,16 @@ class BackKeyBurstTest : public uitest::UiTest {
         close();
     });
     return layer;
+  }
+
+  // Past the bursts of every back key, an earlier test's too: each test's clock starts at the real
+  // time, which an earlier test's stepped presses may lie ahead of.
+  void stepPastEveryBurst() {
+    testsupport::stepPastDoubleClick(clock_);
+    for (keys::Key key : {keys::Key::Escape, keys::Key::Back, keys::Key::Backspace}) {
+      const auto burstEnds = keys::lastBackPress(key) + doubleClickInterval() + milliseconds(1);
+      if (burstEnds > now()) clock_.advance(std::chrono::duration_cast<milliseconds>(burstEnds - now()));
+    }
   }
 
   testsupport::InstalledTestClock clock_;
@@ -116,6 +133,138 @@ TEST_F(BackKeyBurstTest, PressesThatChangeNothingOnScreenEachAct) {
   }
   EXPECT_EQ(pressed, 3);
   window().setRootViewController(nullptr);
+}
+
+// A steady rhythm of presses goes a step each burst: a burst ends one interval after its first
+// press, however many presses follow it, and the next press starts a new one.
+TEST_F(BackKeyBurstTest, ASteadyRhythmGoesAStepEachBurst) {
+  const struct {
+    int presses;
+    milliseconds gap;
+    std::size_t steps;  // a burst within each double-click interval (400 ms) from its first press
+  } rhythms[] = {{5, milliseconds(380), 3}, {4, milliseconds(350), 2}, {3, milliseconds(420), 3}};
+  ASSERT_EQ(doubleClickInterval(), milliseconds(400)) << "the rows are timed for the usual interval";
+  for (auto key : {&simulate::pressEscape, &simulate::pressBack}) {
+    for (const auto& r : rhythms) {
+      SCOPED_TRACE(std::to_string(r.presses) + " presses " + std::to_string(r.gap.count()) + " ms apart");
+      auto nav = std::make_shared<NavigationController>(std::make_shared<ViewController>());
+      window().setRootViewController(nav);
+      for (int i = 0; i < 5; ++i) nav->pushViewController(std::make_shared<ViewController>(), false);
+      stepPastEveryBurst();
+      for (int i = 0; i < r.presses; ++i) {
+        if (i > 0) clock_.advance(r.gap);
+        key();
+        processEvents();
+      }
+      EXPECT_EQ(nav->viewControllers().size(), 6 - r.steps);
+      window().setRootViewController(nullptr);
+    }
+  }
+}
+
+// Every kind of layer that covers a screen (a page laid on the window, a screen presented over it, a
+// window of its own made key, a popover), crossed with what a user types or presses over it: the field
+// beneath, focused before the layer came, keeps its text, and each burst of a back key closes the
+// layer alone, never the screen beneath as well (a quick second Backspace finds the field uncovered
+// and deletes nothing).
+TEST_F(BackKeyBurstTest, WhatCoversAFieldTakesTheKeyboard) {
+  struct Layer {
+    const char* name;
+    std::function<std::function<bool()>(NavigationController&)> lay;  // answers whether it still shows
+  };
+  std::shared_ptr<Window> ownWindow;
+  std::unique_ptr<Popover> popover;
+  const Layer layers[] = {
+      {"a page laid on the window",
+       [&](NavigationController&) {
+         std::weak_ptr<View> page = layerClosedByBackKey(true);
+         return std::function<bool()>([page] { return page.lock() && page.lock()->window(); });
+       }},
+      {"a screen presented over it",
+       [&](NavigationController& nav) {
+         nav.presentViewController(std::make_shared<ViewController>(), false);
+         return std::function<bool()>([&nav] { return nav.presentedViewController() != nullptr; });
+       }},
+      {"a window of its own made key",
+       [&](NavigationController&) {
+         ownWindow = std::make_shared<Window>();
+         auto root = std::make_shared<ViewController>();
+         keys::onBackKey(*root, [this, w = ownWindow.get()] {
+           w->setHidden(true);
+           window().makeKeyWindow();
+         });
+         ownWindow->setRootViewController(root);
+         ownWindow->makeKeyAndVisible();
+         return std::function<bool()>([&] { return !ownWindow->isHidden(); });
+       }},
+      {"a popover",
+       [&](NavigationController& nav) {
+         auto content = std::make_shared<ViewController>();
+         popover = std::make_unique<Popover>(content);
+         popover->setPopoverContentSize({200, 150});
+         popover->presentPopoverFromRect({100, 100, 10, 10}, nav.view(), PopoverArrowDirection::Any, false);
+         return std::function<bool()>([content] { return content->isViewLoaded() && content->view().window(); });
+       }},
+  };
+  const auto held = [] {
+    keys::press(keys::Key::Backspace, false, now());
+    for (int i = 0; i < 10; ++i) keys::press(keys::Key::Backspace, true, now());
+  };
+  const auto pressedApart = [this](void (*key)(), int times, milliseconds gap) {
+    return [this, key, times, gap] {
+      for (int i = 0; i < times; ++i) {
+        if (i > 0) clock_.advance(gap);
+        key();
+        processEvents();
+      }
+    };
+  };
+  const struct {
+    const char* name;
+    std::function<void()> input;
+    bool closes;
+  } inputs[] = {
+      {"letters typed", [] { simulate::typeText("ZZ"); }, false},
+      {"Backspace twice at 100 ms", pressedApart(&simulate::pressBackspace, 2, milliseconds(100)), true},
+      {"Backspace twice at 300 ms", pressedApart(&simulate::pressBackspace, 2, milliseconds(300)), true},
+      {"Backspace held", held, true},
+      {"Escape once", pressedApart(&simulate::pressEscape, 1, {}), true},
+      {"Escape twice at 100 ms", pressedApart(&simulate::pressEscape, 2, milliseconds(100)), true},
+      {"Escape twice at 300 ms", pressedApart(&simulate::pressEscape, 2, milliseconds(300)), true},
+      {"Escape three times at 150 ms", pressedApart(&simulate::pressEscape, 3, milliseconds(150)), true},
+      {"Back three times at 150 ms", pressedApart(&simulate::pressBack, 3, milliseconds(150)), true},
+  };
+  for (const Layer& layer : layers) {
+    for (const auto& in : inputs) {
+      SCOPED_TRACE(std::string(layer.name) + ", " + in.name);
+      auto nav = std::make_shared<NavigationController>(std::make_shared<ViewController>());
+      window().setRootViewController(nav);
+      nav->pushViewController(std::make_shared<ViewController>(), false);
+      auto field = std::make_shared<TextField>(Rect{10, 100, 300, 31});
+      field->setText("MYTEXT");
+      nav->topViewController()->view().addSubview(field);
+      simulate::layoutAll();
+      ASSERT_TRUE(simulate::tap(*field));
+      const std::function<bool()> shows = layer.lay(*nav);
+      simulate::layoutAll();
+      ASSERT_TRUE(shows());
+      stepPastEveryBurst();
+      in.input();
+      processEvents();
+      EXPECT_EQ(field->text(), "MYTEXT");
+      EXPECT_EQ(shows(), !in.closes);
+      EXPECT_EQ(nav->viewControllers().size(), 2u) << "the screen beneath stays";
+      if (nav->presentedViewController()) nav->dismissViewController(false);
+      for (const auto& laid : std::vector(window().subviews()))
+        if (laid.get() != &nav->view()) laid->removeFromSuperview();
+      if (ownWindow) ownWindow->setHidden(true);
+      window().makeKeyWindow();
+      popover.reset();
+      ownWindow.reset();
+      field->resignFirstResponder();
+      window().setRootViewController(nullptr);
+    }
+  }
 }
 
 }  // namespace

@@ -114,8 +114,9 @@ struct Burst {
   int clicks;
   unsigned long gapMs;
 };
-// The bursts of the user's walk: double clicks quick and slow (inside the 400 ms interval), triples.
-constexpr Burst kBursts[] = {{2, 100}, {2, 300}, {2, 380}, {3, 150}, {3, 250}};
+// The bursts of the user's walk: double clicks quick and slow, triples, each within the 400 ms
+// interval of its first click (a burst ends one interval after its first press).
+constexpr Burst kBursts[] = {{2, 100}, {2, 300}, {2, 380}, {3, 150}, {3, 190}};
 
 // Whatever the first click brings up or takes away, the rest of its burst acts on nothing, wherever
 // it lands; a click after the burst acts on what is then shown.

@@ -81,10 +81,11 @@ class ScreenHostTest : public uitest::UiTest {
   // A key held down for `repeats` of its repeats, as X delivers them: the press, then each repeat as a
   // release and a press at the same instant, then the release. `marked`: Qt marked the repeats as
   // such, which it does only when it reads each pair together.
-  void holdKey(int code, const QString& text, int repeats, bool marked = true) {
+  void holdKey(int code, const QString& text, int repeats, bool marked = true,
+               Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     unsigned long ms = clock_ += 1000;
     auto send = [&](QEvent::Type type, bool repeated) {
-      QKeyEvent e(type, code, Qt::NoModifier, text, repeated);
+      QKeyEvent e(type, code, modifiers, text, repeated);
       e.setTimestamp(ms);
       QApplication::sendEvent(host_, &e);
     };
@@ -374,6 +375,44 @@ TEST_F(ScreenHostTest, AHeldKeyGoesBackOnce) {
   EXPECT_EQ(field->text(), "ab");
   EXPECT_EQ(nav->viewControllers().size(), 4u);
   window().setRootViewController(nullptr);
+}
+
+// A held key's repeats never repeat an action, marked by Qt or not: a held Ctrl+Z shakes the device
+// once, and a held Return sends a single-line field's return once, while a text view's line breaks
+// repeat as characters do.
+TEST_F(ScreenHostTest, AHeldKeyActsOnce) {
+  pages_->removeFromSuperview();
+  class ShakeCounter : public ViewController {
+   public:
+    int shakes = 0;
+    void motionBegan(Motion) override { ++shakes; }
+  };
+  for (bool marked : {true, false}) {
+    SCOPED_TRACE(marked ? "repeats marked" : "repeats not marked");
+    auto screen = std::make_shared<ShakeCounter>();
+    window().setRootViewController(screen);
+    holdKey(Qt::Key_Z, "\x1a", 15, marked, Qt::ControlModifier);
+    EXPECT_EQ(screen->shakes, 1);
+
+    struct ReturnCounter : TextFieldDelegate {
+      LifeGuard guard;
+      const LifeGuard& lifeGuard() const { return guard; }
+      int returns = 0;
+      bool textFieldShouldReturn(TextField&) override {
+        ++returns;  // a search field's search, a composer's send
+        return false;
+      }
+    } counter;
+    auto field = std::make_shared<TextField>(Rect{10, 100, 300, 31});
+    field->setDelegate(Guarded<TextFieldDelegate>(&counter, counter.guard.token()));
+    screen->view().addSubview(field);
+    ASSERT_TRUE(simulate::tap(*field));
+    holdKey(Qt::Key_Return, "\r", 5, marked);
+    EXPECT_EQ(counter.returns, 1);
+    field->setDelegate(nullptr);
+    field->resignFirstResponder();
+    window().setRootViewController(nullptr);
+  }
 }
 
 }  // namespace

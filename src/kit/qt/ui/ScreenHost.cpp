@@ -89,22 +89,22 @@ std::chrono::milliseconds lateness(const QInputEvent* e) {
   return late >= 0 && late < 5000 ? std::chrono::milliseconds(late) : std::chrono::milliseconds(0);
 }
 
+TextInput* focusedInput() { return keys::inputTakingKeys(); }
+
+}  // namespace
+
 // When the event happened on the kit clock, by which a quick second press of a back key is judged.
 // The clicks kit::simulate makes on a widget are stamped half a second apart however fast a test
 // makes them (kit/qt/ui/WidgetInput.cpp), so a stamp may read ahead of the clock: the press happened
 // then, or two made presses would make a burst. Nothing else stamps ahead; a stamp far ahead is on
 // another clock, and an event with none (0) came now.
-Clock::TimePoint pressedAt(const QInputEvent* e) {
+Clock::TimePoint pressedAt(const QInputEvent& e) {
   constexpr std::int32_t kMadeAheadAtMost = 10 * 60 * 1000;
-  const std::int32_t since = sinceStamped(e);
-  if (e->timestamp() != 0 && since < 0 && since > -kMadeAheadAtMost)
+  const std::int32_t since = sinceStamped(&e);
+  if (e.timestamp() != 0 && since < 0 && since > -kMadeAheadAtMost)
     return kit::now() + std::chrono::milliseconds(-since);
-  return kit::now() - lateness(e);
+  return kit::now() - lateness(&e);
 }
-
-TextInput* focusedInput() { return dynamic_cast<TextInput*>(Responder::firstResponder()); }
-
-}  // namespace
 
 // ---- hooks the views call ---------------------------------------------------------------------
 
@@ -352,7 +352,7 @@ void ScreenHost::press(QMouseEvent* e, bool platformDoubleClick) {
   // A mouse's back button is the back key, as in a desktop browser; a quick second press finds the
   // screen it was aimed at gone, as a click's does, and goes back no further (kit/ui/BackKeyBurst.h).
   if (e->button() == Qt::BackButton) {
-    keys::press(keys::Key::Back, false, pressedAt(e));
+    keys::press(keys::Key::Back, false, pressedAt(*e));
     return;
   }
   if (e->button() != Qt::LeftButton) return;
@@ -418,20 +418,20 @@ void ScreenHost::keyPressEvent(QKeyEvent* e) {
     keys::press(keys::Key::Tab);
     return;
   }
+  // A key held down repeats; what acts takes the user's press alone (kit/ui/Keys.h).
+  const bool repeated = isRepeat(*e);
   // Keys that stand for the device (a shake) come first; a plain letter is no such key.
   if (e->modifiers() & ~Qt::ShiftModifier) {
     const QString name = QKeySequence(e->keyCombination()).toString(QKeySequence::PortableText);
-    if (DesktopKeys::press(fromQString(name))) return;
+    if (DesktopKeys::press(fromQString(name), repeated)) return;
   }
-  // A key held down repeats; the keys that go back take the user's press alone (kit/ui/Keys.h).
-  const bool repeated = isRepeat(*e);
   switch (e->key()) {
     case Qt::Key_Backspace:
-      keys::press(keys::Key::Backspace, repeated, pressedAt(e));
+      keys::press(keys::Key::Backspace, repeated, pressedAt(*e));
       return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-      keys::press(keys::Key::Return);
+      keys::press(keys::Key::Return, repeated);
       return;
     case Qt::Key_Left:
       keys::press(keys::Key::Left);
@@ -440,10 +440,10 @@ void ScreenHost::keyPressEvent(QKeyEvent* e) {
       keys::press(keys::Key::Right);
       return;
     case Qt::Key_Escape:
-      keys::press(keys::Key::Escape, repeated, pressedAt(e));
+      keys::press(keys::Key::Escape, repeated, pressedAt(*e));
       return;
     case Qt::Key_Back:
-      keys::press(keys::Key::Back, repeated, pressedAt(e));
+      keys::press(keys::Key::Back, repeated, pressedAt(*e));
       return;
     default:
       break;

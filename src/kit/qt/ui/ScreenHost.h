@@ -6,15 +6,21 @@
 // native widgets over the window (a web page) as well: the page takes them, and what its click
 // closes or opens takes no later press of the burst.
 
+#include <QInputEvent>
 #include <QPointF>
 #include <QWidget>
 
 #include <utility>
 
+#include "kit/Clock.h"
 #include "kit/qt/ui/StatusBarClock.h"
 #include "kit/ui/ClickBurst.h"
 
 namespace kit::ui {
+
+// When an input event happened on the kit clock, by the window system's timestamp (the loop may get
+// to it late; a test's made clicks are stamped ahead): what a back key's burst is timed by.
+Clock::TimePoint pressedAt(const QInputEvent& event);
 
 class ScreenHost : public QWidget {
  public:
