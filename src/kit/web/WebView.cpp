@@ -4,6 +4,8 @@
 
 #include "kit/ui/WebView.h"
 
+#include <QCoreApplication>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QRegion>
@@ -24,9 +26,11 @@
 #include "kit/qt/ui/ScreenHost.h"
 #include "kit/qt/ui/WidgetInput.h"
 #include "kit/web/WebEngineLoader.h"
+#include "kit/ui/BackKeyBurst.h"
 #include "kit/ui/Dump.h"
 #include "kit/ui/Internal.h"
 #include "kit/ui/Label.h"
+#include "kit/ui/ScreenChange.h"
 
 namespace kit {
 namespace {
@@ -208,6 +212,48 @@ const ui::NativeInput pageInputHooks{
         },
 };
 
+// ---- the mouse's back button over a page: a page's own history is part of what the window shows ----
+
+// A press of the mouse's back button on a page with history behind it steps the page back (the
+// engine's own), which is one step of what the window shows: it counts in the back key's burst
+// (kit/ui/BackKeyBurst.h) and changes what is shown, so a quick second press goes no further than
+// the page the first uncovered; one that acts no more is dropped before the page sees it. A page with
+// no history hands the press to the desktop window, which counts it there.
+class PageBackButtonWatch final : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() != QEvent::MouseButtonPress && e->type() != QEvent::MouseButtonDblClick) return false;
+    const auto& mouse = *static_cast<QMouseEvent*>(e);
+    if (mouse.button() != Qt::BackButton || !watched->isWidgetType()) return false;
+    WebView::Impl* impl = pageOf(*static_cast<QWidget*>(watched));
+    if (!impl || !impl->view.canGoBack()) return false;
+    // Qt offers a press to each widget around the one under the pointer that leaves it.
+    const std::pair<unsigned long long, QPointF> seen{mouse.timestamp(), mouse.globalPosition()};
+    if (std::exchange(last_, seen) == seen) return !acted_;
+    acted_ = keys::backPressActs(keys::Key::Back, ui::pressedAt(mouse));
+    if (acted_) noteShownChanged();
+    return !acted_;
+  }
+
+ private:
+  static WebView::Impl* pageOf(const QWidget& widget) {
+    for (WebView::Impl* impl : liveViews())
+      if (impl->widget && (impl->widget == &widget || impl->widget->isAncestorOf(&widget))) return impl;
+    return nullptr;
+  }
+  std::pair<unsigned long long, QPointF> last_;
+  bool acted_ = false;
+};
+
+void watchPageBackButtons() {
+  static auto* watch = new PageBackButtonWatch();  // the application's for as long as it runs
+  static const bool installed = [] {
+    QCoreApplication::instance()->installEventFilter(watch);
+    return true;
+  }();
+  static_cast<void>(installed);
+}
+
 // The web views the running paint has drawn so far, for what is drawn over them.
 struct DrawnViews {
   unsigned paint = 0;
@@ -258,6 +304,7 @@ WebView::WebView(const Rect& frame) : View(frame), impl_(std::make_unique<Impl>(
     ui::setAfterScreenPaint(&placeWidgets);
     ui::setScreenPaintListener(&coverDrawnPages);
     ui::setNativeInput(pageInputHooks);
+    if (QCoreApplication::instance()) watchPageBackButtons();
   }
   liveViews().insert(impl_.get());
   if (auto engine = webengine::engine()) impl_->page = (*engine)->newPage(*impl_);
@@ -419,6 +466,9 @@ void WebView::loadStarted(const std::string& url) {
     return;
   }
   impl_->refused.reset();  // a refusal before this load cuts nothing of it short
+  // What the page shows is part of what the window shows: a press of a burst that came before the
+  // page moved on (or back through its history) acts no more (kit/ui/ScreenChange.h).
+  noteShownChanged();
   ++impl_->loadsStarted;
   loading_ = true;
   lastLoadOutcome_.reset();
