@@ -123,6 +123,7 @@ void TCWebViewKit::moveWindowOut(bool animated) {
     return;
   }
   kit::Window* window = window_.get();
+  TcApiTool::NoteWindowSlide(kSlideOutSeconds);
   kit::View::animate(
       kitGuard_, kSlideOutSeconds, [window, frame] { window->setFrame(frame); },
       [this](bool finished) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "kit/ui/Application.h"
+#include "kit/ui/ScreenChange.h"
 #include "kit/ui/View.h"
 #include "kit/ui/ViewController.h"
 #include "kit/ui/Window.h"
@@ -124,6 +125,7 @@ std::optional<std::string> decodeAccessToken(const std::string& token, const std
 namespace {
 
 void slideWindows(const std::vector<kit::Window*>& keep, bool animated, double by) {
+  if (!animated) kit::noteShownChanged();
   for (kit::Window* window : kit::Window::windows()) {
     if (std::find(keep.begin(), keep.end(), window) != keep.end()) continue;
     kit::Rect frame = window->frame();
@@ -145,7 +147,13 @@ void MoveAllWindowIntoScreen(const std::vector<kit::Window*>& keep, bool animate
   slideWindows(keep, animated, -kit::Screen::bounds().size.width);
 }
 
+void NoteWindowSlide(double seconds) {
+  kit::noteShownChanged();
+  if (!kit::View::animationsInstant()) kit::noteScreenTransition(seconds);
+}
+
 void MoveWindowAnimation(kit::Window& window, int animationId, const kit::Rect& rect, double seconds) {
+  NoteWindowSlide(seconds);
   kit::View::animate(seconds, [&] {
     if (animationId == 0) window.setFrame(rect);
   });

@@ -47,7 +47,10 @@ std::optional<std::uint8_t> NSString16toNSNumber(const std::string& text);
 // animated over 0.3 s.
 void MoveAllWindowOutOfScreen(const std::vector<kit::Window*>& keep, bool animated);
 void MoveAllWindowIntoScreen(const std::vector<kit::Window*>& keep, bool animated);
-// Animation id 0 moves the window to `rect` over `seconds`; any other id does nothing.
+// A window sliding in or out over `seconds`: what the screen shows changes now, and a press or back
+// key meanwhile finds nothing to act on (kit/ui/ScreenChange.h), as while a screen slides.
+void NoteWindowSlide(double seconds);
+// Animation id 0 moves the window to `rect` over `seconds` (a slide); any other id does nothing.
 void MoveWindowAnimation(kit::Window& window, int animationId, const kit::Rect& rect, double seconds);
 // The controller shown on top of the chain of controllers presented from `controller`.
 kit::ViewController* topViewController(kit::ViewController* controller);
