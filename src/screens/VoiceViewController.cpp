@@ -6,6 +6,7 @@
 #include "kit/NotificationCenter.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Font.h"
+#include "kit/ui/Keys.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Pictures.h"
 #include "model/DateStr.h"
@@ -102,6 +103,9 @@ void VoiceViewController::viewDidLoad() {
   initShopRecordDao();
   navigationItem().setTitleView(MyBarButtonItem::titleView(std::string("语音搜索")));
   navigationItem().setLeftBarButtonItem(MyBarButtonItem::navLeftBarButtonItem(lifeGuard(), [this] { goBack(); }));
+  // One back key, one step: the listening dialog first, the screen at a later press.
+  kit::keys::onBackKeyWhile(
+      *this, [this] { return dialogShown(); }, [this] { cancelDialog(); });
   const bool tablet = kit::Device::isTablet();
   if (tablet) buildTabletPanel();
   button_->setImage(kit::imageNamed(tablet ? "start_voice_ipad.png" : "start_voice.png"), kit::ControlState::Normal);
@@ -182,6 +186,12 @@ void VoiceViewController::speakMoreTime() {
   if (!recognize_ || !resultPanel_) return;
   if (recognize_->superview() != resultPanel_.get()) resultPanel_->addSubview(recognize_);
   recognize_->start();
+}
+
+bool VoiceViewController::dialogShown() const { return recognize_ && recognize_->isShownInWindow(); }
+
+void VoiceViewController::cancelDialog() {
+  if (recognize_) recognize_->cancel();
 }
 
 void VoiceViewController::cancelToSpeak() {

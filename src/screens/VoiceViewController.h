@@ -44,6 +44,10 @@ class VoiceViewController : public kit::ViewController, public VoiceRecognizeCon
   VoiceTabletPanel* resultPanel() { return resultPanel_.get(); }
   void speakMoreTime();
   void cancelToSpeak();
+  // The listening dialog ("请说出内容") is on screen: the back key closes it as its 取消 does, and
+  // goes no further (the phone's screen names it; the tablet's panel asks here first).
+  bool dialogShown() const;
+  void cancelDialog();
   // Picks up to `count` distinct words in the order first drawn (20 draws; for tests).
   static std::vector<std::string> pickSuggestions(const std::vector<std::string>& words, int draws,
                                                   const std::function<unsigned()>& random);

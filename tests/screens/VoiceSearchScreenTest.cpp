@@ -9,8 +9,11 @@
 
 #include "support/ColourContrast.h"
 #include "SearchScreensFixture.h"
+#include "kit/EventLoop.h"
 #include "kit/Settings.h"
 #include "kit/ui/AlertView.h"
+#include "kit/ui/BackKeyBurst.h"
+#include "kit/ui/PressHold.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Pictures.h"
 #include "kit/ui/ScreenFactory.h"
@@ -26,6 +29,8 @@
 #include "screens/VoiceViewController.h"
 #include "store/KeywordDataBase.h"
 #include "store/ShopRecordDao.h"
+#include "support/InstalledTestClock.h"
+#include "support/PastDoubleClick.h"
 #include "support/Spin.h"
 
 namespace searchtest {
@@ -50,15 +55,21 @@ class VoiceSearchScreenTest : public SearchScreensTest {
   SearchViewController& openSearchTab() {
     search_ = std::make_shared<SearchViewController>();
     showInSearchTab(search_);
-    // Offline, the search tab's alert covers the screen: it is answered before the microphone can be
-    // touched, as on a device.
+    answerAlerts();
+    return *search_;
+  }
+  // Offline, the search tab's alert covers the screen: it is answered before the microphone can be
+  // touched, as on a device, once it takes presses.
+  static void answerAlerts() {
+    if (!kit::AlertView::visibleAlerts().empty()) {
+      EXPECT_TRUE(testsupport::pastDoubleClick());
+    }
     for (kit::AlertView* alert : kit::AlertView::visibleAlerts()) {
       const auto views = alert->subviews();
       const auto button = std::find_if(views.begin(), views.end(),
                                        [](const auto& v) { return dynamic_cast<kit::Button*>(v.get()) != nullptr; });
       EXPECT_TRUE(button != views.end() && kit::simulate::tap(**button));
     }
-    return *search_;
   }
   // A new search tab with the voice screen pushed by its microphone.
   VoiceViewController& openVoice() {
@@ -119,6 +130,49 @@ TEST_F(VoiceSearchScreenTest, TheMicrophoneOpensTheVoiceScreenWhichListensAtOnce
   ASSERT_TRUE(spinUntil([&] { return dialog->superview() == nullptr; }));
   EXPECT_EQ(dialog->delegate().get(), nullptr) << "a screen that is gone hears nothing";
   EXPECT_EQ(dialog->imp().currentState(), nullptr) << "leaving ends the waiting error: the dialog is free";
+}
+
+// One back key, one step: over the listening dialog a burst of Escape, the back key or Backspace
+// closes the dialog as its 取消 does and leaves the voice screen up; the next burst leaves it.
+TEST_F(VoiceSearchScreenTest, OneBackKeyClosesTheDialogAloneAndTheNextLeaves) {
+  setNetwork("none");  // the dialog shows its error at once, waiting for the user
+  auto dialog = VoiceRecognize::sharedRecognize();
+  const struct {
+    const char* name;
+    void (*key)();
+    int presses;
+  } bursts[] = {{"Escape once", &kit::simulate::pressEscape, 1},
+                {"Escape twice at 100 ms", &kit::simulate::pressEscape, 2},
+                {"the back key twice at 100 ms", &kit::simulate::pressBack, 2},
+                {"Backspace once", &kit::simulate::pressBackspace, 1},
+                {"Backspace three times at 100 ms", &kit::simulate::pressBackspace, 3}};
+  openSearchTab();
+  for (const auto& b : bursts) {
+    SCOPED_TRACE(b.name);
+    answerAlerts();  // the search tab's offline alert, at each return to it
+    VoiceViewController& voice = tapMicrophone();
+    ASSERT_TRUE(spinUntil([&] {
+      return dialog->imp().finishState() && dialog->imp().currentState() == dialog->imp().finishState() &&
+             dialog->isShownInWindow();
+    }));
+    ASSERT_TRUE(kit::AlertView::visibleAlerts().empty()) << "no alert takes the keys";
+    // The presses' time is the test's from here, past the bursts of the rows before.
+    auto start = std::chrono::system_clock::now();
+    for (kit::keys::Key key : {kit::keys::Key::Escape, kit::keys::Key::Back, kit::keys::Key::Backspace})
+      start =
+          std::max(start, kit::keys::lastBackPress(key) + kit::doubleClickInterval() + std::chrono::milliseconds(1));
+    testsupport::InstalledTestClock clock(start);
+    for (int i = 0; i < b.presses; ++i) {
+      if (i > 0) clock.advance(std::chrono::milliseconds(100));
+      b.key();
+      kit::processEvents();
+    }
+    ASSERT_TRUE(spinUntil([&] { return dialog->isHidden(); })) << "the dialog closed";
+    EXPECT_EQ(nav().topViewController(), &voice) << "the voice screen stays";
+    testsupport::stepPastDoubleClick(clock);
+    b.key();
+    ASSERT_TRUE(spinUntil([&] { return nav().topViewController() == search_.get(); })) << "a later press leaves";
+  }
 }
 
 // The dialog's hint line (the slogan and tips under the microphone) ends above the buttons of

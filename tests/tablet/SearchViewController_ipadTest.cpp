@@ -9,8 +9,11 @@
 #include <set>
 
 #include "TabletFixture.h"
+#include "kit/EventLoop.h"
 #include "kit/NotificationCenter.h"
 #include "kit/ui/AlertView.h"
+#include "kit/ui/BackKeyBurst.h"
+#include "kit/ui/PressHold.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
@@ -26,6 +29,8 @@
 #include "store/KeywordDataBase.h"
 #include "store/DiskCache.h"
 #include "support/ColourContrast.h"
+#include "support/InstalledTestClock.h"
+#include "support/PastDoubleClick.h"
 #include "support/Spin.h"
 #include "tablet/screens/SearchViewController_ipad.h"
 
@@ -293,6 +298,41 @@ TEST_F(SearchViewController_ipadTest, TheVoiceScreenInThePanelWaitsThenPostsAPhr
   voice->hotKeywordAction(0);
   EXPECT_EQ(screen.voiceScreen(), nullptr);
   EXPECT_EQ(screen.historyKeywords().front(), word);
+}
+
+// One back key, one step: over the panel's listening dialog a burst of Escape closes the dialog
+// alone, as its 取消 does; the next burst closes the panel.
+TEST_F(SearchViewController_ipadTest, OneEscapeOverTheListeningDialogClosesItAlone) {
+  SearchViewController_ipad& screen = open();
+  setNetwork("none");  // the dialog shows its error at once, waiting for the user
+  for (const int presses : {1, 2, 3}) {
+    SCOPED_TRACE(std::to_string(presses) + " Escapes 100 ms apart");
+    ASSERT_TRUE(kit::simulate::tap(screen.voiceButton()));
+    auto* voice = dynamic_cast<VoiceViewController*>(screen.voiceScreen());
+    ASSERT_NE(voice, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return voice->view().alpha() == 1; }));
+    ASSERT_TRUE(kit::simulate::tap(voice->speakButton()));
+    auto dialog = VoiceRecognize::sharedRecognize();
+    ASSERT_TRUE(spinUntil([&] {
+      return dialog->imp().finishState() && dialog->imp().currentState() == dialog->imp().finishState() &&
+             dialog->isShownInWindow();
+    }));
+    ASSERT_TRUE(kit::AlertView::visibleAlerts().empty()) << "no alert takes the keys";
+    // The presses' time is the test's from here, past the bursts of the rows before.
+    testsupport::InstalledTestClock clock(std::max<kit::Clock::TimePoint>(
+        std::chrono::system_clock::now(),
+        kit::keys::lastBackPress(kit::keys::Key::Escape) + kit::doubleClickInterval() + std::chrono::milliseconds(1)));
+    for (int i = 0; i < presses; ++i) {
+      if (i > 0) clock.advance(std::chrono::milliseconds(100));
+      kit::simulate::pressEscape();
+      kit::processEvents();
+    }
+    ASSERT_TRUE(spinUntil([&] { return dialog->isHidden(); })) << "the dialog closed";
+    EXPECT_EQ(screen.voiceScreen(), voice) << "the panel stays";
+    testsupport::stepPastDoubleClick(clock);
+    kit::simulate::pressEscape();
+    EXPECT_EQ(screen.voiceScreen(), nullptr) << "a later Escape closes the panel";
+  }
 }
 
 // The voice panel as the tablet draws it: a grey halo 10 points past each edge, the "语音搜索" bar,

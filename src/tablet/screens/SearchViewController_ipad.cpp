@@ -24,6 +24,7 @@
 #include "screens/SearchLists.h"
 #include "screens/SearchListCells.h"
 #include "screens/SearchRequests.h"
+#include "screens/VoiceViewController.h"
 #include "store/DiskCache.h"
 #include "ui/LeveyTabBarSupport.h"
 #include "ui/MyBarButtonItem.h"
@@ -495,8 +496,8 @@ void SearchViewController_ipad::voice() {
     kit::logText(kit::LogLevel::Warning, "no voice search screen");
     return searchBarCancelButtonClicked();
   }
-  // The back key closes the panel as its close button and a tap beside it do.
-  kit::keys::onBackKey(*voiceScreen_, [this] { tapCover(); });
+  // The back key closes the listening dialog, else the panel as its close button and a tap beside it do.
+  kit::keys::onBackKey(*voiceScreen_, [this] { backFromVoicePanel(); });
   auto& centre = kit::NotificationCenter::defaultCenter();
   voiceResultObserver_ = centre.addObserver(lifeGuard(), kVoiceResultNotification,
                                             [this](const kit::Notification& n) { getKeywordsFromVoice(n); });
@@ -530,7 +531,7 @@ void SearchViewController_ipad::voice() {
   closeButton_->setAlpha(0);
   window->addSubview(closeButton_);
   // The button lies on top of the window, over the panel: the back key finds it first.
-  kit::keys::onBackKey(*closeButton_, [this] { tapCover(); });
+  kit::keys::onBackKey(*closeButton_, [this] { backFromVoicePanel(); });
   kit::callAfter(lifeGuard(), std::chrono::milliseconds(100), [this] {
     if (!voiceScreen_) return;
     kit::View::animate(0.15, 0, kit::AnimationCurve::EaseIn, [this] {
@@ -552,6 +553,15 @@ void SearchViewController_ipad::willRotate(const kit::Notification& note) {
   kit::View& panel = voiceScreen_->view();
   kit::View::animate(seconds ? *seconds : 0.3, 0, kit::AnimationCurve::EaseInOut,
                      [&panel] { panel.setTransform(kit::AffineTransform()); });
+}
+
+// One back key, one step: a listening dialog in the panel goes first, as its 取消 does.
+void SearchViewController_ipad::backFromVoicePanel() {
+  auto* voice = dynamic_cast<VoiceViewController*>(voiceScreen_.get());
+  if (voice && voice->dialogShown())
+    voice->cancelDialog();
+  else
+    tapCover();
 }
 
 void SearchViewController_ipad::tapCover() {

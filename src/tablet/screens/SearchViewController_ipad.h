@@ -84,6 +84,7 @@ class SearchViewController_ipad : public kit::ViewController,
   // The voice panel.
   void voice();
   void tapCover();
+  void backFromVoicePanel();
   void willRotate(const kit::Notification& note);
   void getKeywordsFromVoice(const kit::Notification& note);
 

@@ -5,6 +5,7 @@
 
 #include "kit/EventLoop.h"
 #include "kit/NotificationCenter.h"
+#include "kit/ui/ScreenChange.h"
 #include "speech/frontend/adverts/AdvertiseManager.h"
 #include "speech/frontend/dialog/DialogArtwork.h"
 #include "speech/frontend/support/LogManager.h"
@@ -178,6 +179,7 @@ void VoiceRecognizeControlImp::setShowUI(bool show) {
 
 void VoiceRecognizeControlImp::setState(VoiceRecognizeControlBaseState* state) {
   if (state == curState_) return;
+  kit::noteShownChanged();
   if (curState_) curState_->hide();
   curState_ = state;
   if (isShowUI_ && curState_) {
@@ -271,7 +273,11 @@ void VoiceRecognizeControlImp::finish() {
   selfHiddden();
 }
 
+// The dialog is a panel over its screen: its coming and going, and each of its faces (listening,
+// cancelling, an error), change what the window shows, so the rest of a burst of clicks or back keys
+// aimed at one face does not land on the next (kit/ui/ScreenChange.h).
 void VoiceRecognizeControlImp::setHiddenWithSuperview(bool hidden) {
+  if (hidden != isHidden()) kit::noteShownChanged();
   setHidden(hidden);
   if (auto* parent = superview()) parent->setHidden(hidden);
 }
