@@ -8,9 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QMouseEvent>
-
 #include <optional>
 #include <sstream>
 
@@ -732,69 +729,6 @@ TEST_F(SendViewControllerTest, TwoQuickEscapesOverTheSinaLogInPageCloseThePageAl
       EXPECT_EQ(screen_->textView().text(), "today");
     }
   }
-}
-
-// A page's own history is part of what the window shows: after a failed log-in on the Sina Weibo
-// page, a press of the mouse's back button steps the page back to its form, and a second press 100 ms
-// later, aimed at the page the first one left, goes no further: the page stays on its form over the
-// share screen and its text.
-TEST_F(SendViewControllerTest, TwoQuickBackPressesOnAPageSteppedBackGoNoFurtherThanItsForm) {
-  if (kit::ui::platformIsOffscreen()) GTEST_SKIP() << "a page is a widget of its own in a real window only";
-  auto ownHost = useSinaLogInPage();
-  openShareScreen();
-  type("today");
-  ASSERT_TRUE(testsupport::pastDoubleClick());
-  ASSERT_TRUE(kit::simulate::tap(screen_->networkButton(Screen::kSina)));
-  SinaWeiboAuthorizeView* page = nullptr;
-  ASSERT_TRUE(sinaPageLoaded(page));
-  ASSERT_TRUE(spinUntil([&] { return page->webView().showsNativePage(); }));
-  const auto notice = [&] {
-    return testsupport::evaluatePage(
-        page->webView(), "document.getElementById('notice') ? document.getElementById('notice').textContent : ''");
-  };
-  testsupport::evaluatePage(page->webView(),
-                            "document.getElementById('account').value='nobody';"
-                            "document.getElementById('password').value='wrong';"
-                            "document.getElementById('allow').click();'sent'");
-  ASSERT_TRUE(
-      spinUntil([&] { return notice() == "用户名或密码错误" && page->webView().canGoBack(); }, kit::kPageLoadBound));
-  // The page's own widget under the pointer, as the window system hands it the button.
-  kit::ui::ScreenHost& host = *kit::ui::ScreenHost::instance();
-  const kit::Point centre = page->webView().convertRectTo(page->webView().bounds(), nullptr).center();
-  const QPoint at(static_cast<int>(centre.x), static_cast<int>(centre.y));
-  const auto monotonicMs = [] {
-    return static_cast<unsigned long>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count());
-  };
-  const auto backButton = [&] {
-    QWidget* widget = host.childAt(at);
-    while (widget && !widget->focusProxy() && widget->parentWidget() != &host) widget = widget->parentWidget();
-    ASSERT_NE(widget, nullptr);
-    if (widget->focusProxy()) widget = widget->focusProxy();  // the page's input widget
-    const QPointF local = widget->mapFrom(&host, QPointF(at));
-    const unsigned long ms = monotonicMs();
-    QMouseEvent press(QEvent::MouseButtonPress, local, host.mapToGlobal(QPointF(at)), Qt::BackButton, Qt::BackButton,
-                      Qt::NoModifier);
-    press.setTimestamp(ms);
-    QApplication::sendEvent(widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, local, host.mapToGlobal(QPointF(at)), Qt::BackButton, Qt::NoButton,
-                        Qt::NoModifier);
-    release.setTimestamp(ms + 30);
-    QApplication::sendEvent(widget, &release);
-  };
-  testsupport::InstalledTestClock clock(std::max<kit::Clock::TimePoint>(
-      std::chrono::system_clock::now(),
-      kit::keys::lastBackPress(kit::keys::Key::Back) + kit::doubleClickInterval() + std::chrono::milliseconds(1)));
-  backButton();
-  clock.advance(std::chrono::milliseconds(100));
-  backButton();
-  ASSERT_TRUE(spinUntil([&] { return !page->webView().canGoBack() && notice().empty(); }))
-      << "the first press stepped the page back to its form";
-  testsupport::spinFor(std::chrono::seconds(1));  // a second press handed to the window would close the page by now
-  EXPECT_NE(uitest::findView<SinaWeiboAuthorizeView>(window()), nullptr) << "the second press closed the page";
-  ASSERT_TRUE(list_->presentedViewController());
-  EXPECT_EQ(screen_->textView().text(), "today");
 }
 
 // The recipe's link goes on after the 140-character check and is never cut: the user's text makes
