@@ -40,7 +40,8 @@
 // A request that gets no reply tells whether it was sent whole: one never sent whole (no
 // connection, refused, reset or timed out before its last byte was written) fails with
 // ErrorCode::Network or ErrorCode::Timeout, and the server cannot have acted on it; one written whole
-// whose answer never came (a time-out, a reset or close afterwards) fails with
+// whose answer never came (a time-out, a reset or close afterwards), or, for one that is not
+// idempotent or is sent once, whose reply was cut off at its size bound, fails with
 // ErrorCode::Unanswered: the server may have posted, logged in or signed up, and its caller says so
 // (kit::mayHaveActed) instead of "failed". A request that is not idempotent is never tried again
 // once written whole, whatever its retriesOnTimeout.
@@ -51,7 +52,8 @@
 //
 // A body is bounded whether it is kept in memory or written to a download file: past the request's
 // limit (setMaxBodyBytes, else "http.max_body_bytes"), counted once gzip is undone, the transfer is
-// cut off and fails (ErrorCode::Http), and a download's partial file is removed at once.
+// cut off and fails (ErrorCode::Http; Unanswered for a request written whole that a second sending
+// could repeat, as above), and a download's partial file is removed at once.
 
 #include <chrono>
 #include <cstdint>

@@ -880,8 +880,9 @@ class AnsweringPort {
 };
 
 // Once a post's last byte went, no answer that libcurl cannot take as one tells whether the service
-// acted: junk, a body that does not decode, a reply with no status line, a reset and silence are
-// one outcome, unanswered, and the post is never sent again, whatever retries its caller allows.
+// acted: junk, a body that does not decode, a reply with no status line, a reset, silence and a
+// reply cut off at its size bound are one outcome, unanswered, and the post is never sent again,
+// whatever retries its caller allows.
 TEST_F(HttpRequestTest, APostWrittenWholeWithNoSoundAnswerIsUnansweredWhateverCameBack) {
   using Then = AnsweringPort::Then;
   const struct {
@@ -895,7 +896,11 @@ TEST_F(HttpRequestTest, APostWrittenWholeWithNoSoundAnswerIsUnansweredWhateverCa
       {"no status line", "<result>0000</result>\r\n", Then::Close},
       {"reset", "", Then::Reset},
       {"held past its time-out", "", Then::Hold},
+      // The service answered, so it had the post; the answer is cut off at the reply bound.
+      {"a reply past its size bound", "HTTP/1.1 200 OK\r\nContent-Length: 65536\r\n\r\n" + std::string(65536, 'r'),
+       Then::Close},
   };
+  kit::Settings::setOverride("http.max_body_bytes", "4096");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SteppedTimeouts timeouts;

@@ -242,6 +242,14 @@ bool CurlExchange::endedByUs(CURLcode code) const {
          (code == CURLE_ABORTED_BY_CALLBACK && !timedOut_);
 }
 
+// A reply cut off at its bound was an answer begun: the server had the request and acted on it.
+// For a request sent whole that a second sending could repeat (a post, or one marked sent once)
+// that is the outcome of any other ending we cannot read, unanswered; an idempotent request's
+// oversized reply is a bad reply, which its caller may ask for again.
+bool CurlExchange::cutOffAfterActing() const {
+  return bodyTooLarge_ && (!isIdempotent(exchange_->method) || exchange_->sentOnce) && writtenWhole();
+}
+
 Error CurlExchange::errorFor(CURLcode code) const {
   const bool timedOut = timedOut_ || code == CURLE_OPERATION_TIMEDOUT;
   const std::string detail = errorBuffer_[0] ? errorBuffer_ : curl_easy_strerror(code);
@@ -252,6 +260,10 @@ Error CurlExchange::errorFor(CURLcode code) const {
   if (!endedByUs(code) && writtenWhole()) {
     return Error{ErrorCode::Unanswered, timedOut ? "the request was sent and its answer did not come in time"
                                                  : "the request was sent and no sound answer came (" + detail + ")"};
+  }
+  if (cutOffAfterActing()) {
+    return Error{ErrorCode::Unanswered, "the request was sent and its reply, larger than " +
+                                            std::to_string(exchange_->maxBodyBytes) + " bytes, was cut off"};
   }
   if (timedOut) return Error{ErrorCode::Timeout, "the request timed out"};
   if (downloadFailed_) return Error{ErrorCode::Io, "cannot write the download file"};

@@ -48,6 +48,7 @@ class CurlExchange {
   void setBody();
   void setMethod();
   bool endedByUs(CURLcode code) const;
+  bool cutOffAfterActing() const;
   Error errorFor(CURLcode code) const;
   bool writtenWhole() const;
 

@@ -289,8 +289,9 @@ TEST_F(SendViewSendingTest, ARetryGoesOnlyWhereTheShareFailed) {
   EXPECT_EQ(alerts().size(), 1u);
 }
 
-// A network that took the post whole and never answered (its connection reset after it, or its
-// answer held past the post's time-out) may have posted: the alert says so, naming it, and the
+// A network that took the post whole and never answered soundly (its connection reset after it,
+// its answer held past the post's time-out, or an answer larger than the post's reply bound, cut
+// off there) may have posted: the alert says so, naming it, and the
 // screen leaves it out of a retry as it does the networks that posted, so that no press posts it
 // twice without the user picking it again. Each service has the post once.
 TEST_F(SendViewSendingTest, APostSentWholeAndUnansweredIsLeftOutOfARetry) {
@@ -305,15 +306,18 @@ TEST_F(SendViewSendingTest, APostSentWholeAndUnansweredIsLeftOutOfARetry) {
                   {"QQ空间", "qzone", Screen::kQZone, "share/add_share"}};
   testsupport::SteppedTimeouts timeouts;
   for (const auto& network : networks) {
-    for (const standins::Fault fault : {standins::Fault::Swallow, standins::Fault::Hold}) {
-      SCOPED_TRACE(std::string(network.name) + (fault == standins::Fault::Hold ? ", held" : ", reset"));
+    for (const standins::Fault fault : {standins::Fault::Swallow, standins::Fault::Hold, standins::Fault::Huge}) {
+      SCOPED_TRACE(std::string(network.name) + (fault == standins::Fault::Hold   ? ", held"
+                                                : fault == standins::Fault::Huge ? ", past its reply bound"
+                                                                                 : ", reset"));
       kit::AlertView::clearShownLog();
       logInToQZone();
       auto& switches = network.index == Screen::kVanu      ? recipe_->misbehaviour()
                        : network.index == Screen::kSina    ? sina_->misbehaviour()
                        : network.index == Screen::kTencent ? tencent_->misbehaviour()
                                                            : qq_->misbehaviour();
-      switches.add({.fault = fault, .match = network.path, .times = -1});
+      // Larger than any post's reply bound (the partners' 2 MiB, the shared 16 MiB).
+      switches.add({.fault = fault, .match = network.path, .times = -1, .partBytes = 32l << 20});
       Screen& screen = open();
       const Posts before = posts();
       std::set<std::string> earlierJobs;  // kept for a resend by the cases before
