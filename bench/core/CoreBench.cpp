@@ -1,7 +1,7 @@
 // The core's costs next to the bare libraries they stand on, in one run, with the ratios printed:
 //   ListReply_records vs ListReply_bareLibxml2  (aim: within 1.5x)
 //   Favourites_store  vs Favourites_bareSqlite  (aim: within 2x)
-//   FavouritesRead_store vs FavouritesRead_bareSqlite: reading a list of 10,000 (aim: within 2x)
+//   FavouritesRead_store vs FavouritesRead_bareSqlite: reading a list of 10,000 (aim: within 1.3x)
 //   CacheRead_cache   vs CacheRead_plainFile    (aim: within 2x)
 // Run with LUMORA_HOME unset: the program makes and removes a temporary home of its own.
 
@@ -267,7 +267,7 @@ int main(int argc, char** argv) {
   const int status = bench::runComparing(argc, argv, [](const bench::RatioReporter& reporter) {
     reporter.printRatio("ListReply_records", "ListReply_bareLibxml2", 1.5);
     reporter.printRatio("Favourites_store", "Favourites_bareSqlite", 2);
-    reporter.printRatio("FavouritesRead_store", "FavouritesRead_bareSqlite", 2);
+    reporter.printRatio("FavouritesRead_store", "FavouritesRead_bareSqlite", 1.3);
     reporter.printRatio("CacheRead_cache", "CacheRead_plainFile", 2);
   });
   (void)kit::files::remove(home);

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -58,12 +60,19 @@ FavouriteRow favouriteRowOf(SQLite::Statement& query) {
   return {query.getColumn(0).getString(), query.getColumn(1).getString(), query.getColumn(2).getString()};
 }
 
-kit::Result<std::vector<FavouriteRow>> allRows(SQLite::Database& db, std::size_t atMost = SIZE_MAX) {
+// rowid breaks ties between favourites stored within the same second: the later one first.
+constexpr const char* kRowsNewestFirst =
+    "select cbId, cbName, imageUrl from cook_collect order by addTime desc, rowid desc";
+
+// The rows newest first, all of them or the first `atMost`. A query with a limit sorts by keeping
+// its best rows in a tree, dropping the rest as it goes, which costs twice SQLite's sort of every
+// row: so the whole list is asked for with none, not with limit -1.
+kit::Result<std::vector<FavouriteRow>> allRows(SQLite::Database& db, std::optional<std::size_t> atMost = {}) {
   return store::attempt(kCollectFile, [&]() -> kit::Result<std::vector<FavouriteRow>> {
-    // rowid breaks ties between favourites stored within the same second: the later one first.
-    SQLite::Statement query(
-        db, "select cbId, cbName, imageUrl from cook_collect order by addTime desc, rowid desc limit ?");
-    query.bind(1, atMost > static_cast<std::size_t>(INT64_MAX) ? INT64_C(-1) : static_cast<int64_t>(atMost));
+    SQLite::Statement query(db, atMost ? std::string(kRowsNewestFirst) + " limit ?" : kRowsNewestFirst);
+    if (atMost) {
+      query.bind(1, *atMost > static_cast<std::size_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(*atMost));
+    }
     std::vector<FavouriteRow> rows;
     while (query.executeStep()) {
       rows.push_back(favouriteRowOf(query));
