@@ -20,6 +20,7 @@
 #include "store/DiskCache.h"
 #include "ui/MoreTableCell.h"
 #include "ui/PictureDownload.h"
+#include "ui/RetryView.h"
 #include "ui/ScreenSetup.h"
 
 namespace {
@@ -27,6 +28,8 @@ namespace {
 const kit::Color kTableBackground = kit::Color::rgb(250, 250, 250);
 const kit::Color kEmptyTextColour = kit::Color::rgb(154, 152, 155);
 constexpr int kEmptyLabelTag = 2001;
+// The strip over a list whose refresh failed.
+constexpr double kRefreshFailedHeight = 44;
 
 }  // namespace
 
@@ -75,9 +78,9 @@ void CookbookListViewController::viewDidLoad() {
   }
   if (hasSpinner_ && items_.empty()) spinner().startAnimating();
   table.setBackgroundColor(kTableBackground);
-  auto spacer = std::make_shared<kit::View>(kit::Rect{0, 0, table.bounds().width(), gridLayout().headerSpacerHeight});
-  spacer->setBackgroundColor(kit::Color::clear());
-  table.setTableHeaderView(spacer);
+  headerSpacer_ = std::make_shared<kit::View>(kit::Rect{0, 0, table.bounds().width(), gridLayout().headerSpacerHeight});
+  headerSpacer_->setBackgroundColor(kit::Color::clear());
+  table.setTableHeaderView(headerSpacer_);
   table.setDelegate(this);
   table.setDataSource(this);
 }
@@ -292,6 +295,7 @@ void CookbookListViewController::showPage(std::vector<CookItem> records, int tot
   }
   total_ = total;
   loadFailed_ = false;
+  showRefreshFailure(false);
   finishPage(changedFrom);
   downloadIcons();
 }
@@ -299,8 +303,43 @@ void CookbookListViewController::showPage(std::vector<CookItem> records, int tot
 void CookbookListViewController::endLoading() { finishPage(0); }
 
 void CookbookListViewController::endLoadingWithFailure() {
+  const bool refreshOfShownList = isLoadingNew_ && !items_.empty();
   loadFailed_ = true;
   finishPage(0);
+  if (refreshOfShownList) showRefreshFailure(true);
+}
+
+void CookbookListViewController::refreshFailed() {
+  // A page under way tells its own ending.
+  if (items_.empty() || isLoadingNew_ || isLoadingMore_) return;
+  showRefreshFailure(true);
+}
+
+void CookbookListViewController::showRefreshFailure(bool show) {
+  if (!tableView_ || (!show && !refreshFailedStrip_)) return;
+  if (show && !refreshFailedStrip_) {
+    refreshFailedStrip_ =
+        std::make_shared<kit::View>(kit::Rect{0, 0, tableView_->bounds().width(), kRefreshFailedHeight});
+    auto retry = ui::makeRetryView(refreshFailedStrip_->bounds(), kTableBackground, kLoadFailedText, lifeGuard(),
+                                   [this] { retryRefresh(); });
+    retry->setHidden(false);
+    refreshFailedStrip_->addSubview(retry);
+  }
+  const std::shared_ptr<kit::View>& header = show ? refreshFailedStrip_ : headerSpacer_;
+  if (tableView_->tableHeaderView() != header.get()) tableView_->setTableHeaderView(header);
+}
+
+void CookbookListViewController::retryRefresh() {
+  if (isLoadingNew_) return;
+  showRefreshFailure(false);
+  pullDownToRefresh();
+  if (!isLoadingNew_) return;  // ended at once (offline, from the cache)
+  // Shown as a pull shows its load, or by the spinner where the list has no pull header.
+  if (refreshHeader_) {
+    hiddenRefreshHeader(false);
+  } else {
+    spinner().startAnimating();
+  }
 }
 
 void CookbookListViewController::finishPage(int changedFromRow) {
@@ -400,12 +439,12 @@ void CookbookListViewController::blogRequestFailed(kit::HttpRequest& request) {
 }
 
 void CookbookListViewController::blogRequestInbackgroundFinished(kit::HttpRequest& request) {
-  if (request.responseStatusCode() != 200 || request.error()) return;
+  if (request.responseStatusCode() != 200 || request.error()) return refreshFailed();
   std::vector<CookItem> records;
   int total = 0;
   if (parseBlogList(request.responseString(), records, total) != RecipeListReply::kSuccess) {
     kit::logText(kit::LogLevel::Warning, "parse err");
-    return;
+    return refreshFailed();
   }
   cacheReply(request);
   // Only a list whose first recipe changed is worth disturbing the user for.
@@ -418,6 +457,13 @@ void CookbookListViewController::blogRequestInbackgroundFinished(kit::HttpReques
   total_ = total;
   tableView().reloadData();
   downloadIcons();
+}
+
+void CookbookListViewController::blogRequestInbackgroundFailed(kit::HttpRequest& request) {
+  if (request.error()) {
+    kit::log(kit::LogLevel::Warning, "list refresh failed: %s", request.error()->describe().c_str());
+  }
+  refreshFailed();
 }
 
 // ---- pictures -----------------------------------------------------------------------------------

@@ -112,7 +112,8 @@ class CookbookListViewController : public RequestUIViewController,
   // table reloaded.
   void endLoading();
   // The same for a page that could not be had (offline, a failed request, a bad reply): an empty list
-  // then says it failed and offers a retry instead of "nothing found".
+  // then says it failed and offers a retry instead of "nothing found"; a list a new first page was
+  // to replace stays, with the strip of refreshFailed() over it.
   void endLoadingWithFailure();
   // The last page failed and nothing has been shown since.
   bool loadFailed() const { return loadFailed_; }
@@ -129,12 +130,16 @@ class CookbookListViewController : public RequestUIViewController,
   // Fetches a page for display (60 s); a good reply is cached under the MD5 of the URL.
   void requestCookBook(const std::string& url, bool indicator);
   // Fetches a page for the cache; it replaces the list only when its first recipe is new and no
-  // page is loading. Never alerts.
+  // page is loading. Never alerts: a failure puts the strip of refreshFailed() over the list.
   void requestAndCacheInbackground(const std::string& url);
   void blogRequestFinished(kit::HttpRequest& request);
   void blogRequestFailed(kit::HttpRequest& request);
   void blogRequestInbackgroundFinished(kit::HttpRequest& request);
-  void blogRequestInbackgroundFailed(kit::HttpRequest&) {}
+  void blogRequestInbackgroundFailed(kit::HttpRequest& request);
+  // A refresh of a list already shown (a pull, a retry, the refresh behind a cached page) ended
+  // without a new list: the old one stays, and a strip over it says the load failed and offers a
+  // retry (a tap loads the first page again, as a pull does).
+  void refreshFailed();
 
   // ---- pictures ----
   // The picture of `url` when this screen holds it decoded; a null picture otherwise. A picture
@@ -211,8 +216,12 @@ class CookbookListViewController : public RequestUIViewController,
   // A picture whose load ended without one: its grid shows the placeholder, its ring still.
   void pictureFailed(const std::string& key);
   void retryFailedPictures();
+  void showRefreshFailure(bool show);
+  void retryRefresh();
 
   std::shared_ptr<kit::TableView> tableView_;
+  std::shared_ptr<kit::View> headerSpacer_;
+  std::shared_ptr<kit::View> refreshFailedStrip_;
   std::shared_ptr<kit::ActivityIndicator> spinner_;
   std::shared_ptr<kit::RefreshTableHeaderView> refreshHeader_;
 

@@ -10,6 +10,7 @@
 #include "kit/Clock.h"
 #include "kit/Files.h"
 #include "kit/NotificationCenter.h"
+#include "kit/Timer.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/Orientation.h"
@@ -19,6 +20,7 @@
 #include "store/DiskCache.h"
 #include "support/InstalledTestClock.h"
 #include "support/Spin.h"
+#include "support/SteppedTimeouts.h"
 #include "ui/ChefCookbookViewController.h"
 #include "ui/MoreTableCell.h"
 
@@ -131,6 +133,36 @@ TEST_F(CategoryScreenTest, CachedPagesShowFirstAndOnlyTheAllPageRefreshesBehind)
   soups.pullDownToRefresh();
   ASSERT_TRUE(waitUntil([&] { return soups.items().size() > 1; }));
   EXPECT_EQ(askedCategories(), (std::vector<std::string>{"", "煲汤类"}));
+}
+
+// The refresh behind a cached page, held by the service: the cached grid stands still meanwhile
+// (no timer runs, the network thread sleeping until the request's time-out), and once the time-out
+// ends it, a strip over the grid says the load failed; a tap on it loads the page again.
+TEST_F(CategoryScreenTest, AHeldRefreshOverACachedPageIsToldWithARetry) {
+  testsupport::SteppedTimeouts timeouts;
+  DiskCache& cache = DiskCache::sharedCache();
+  cache.setString(pageKey(""), replyWith({{"x1", "旧菜一"}, {"x2", "旧菜二"}}));
+  cache.setString(pageKey("煲汤类"), replyWith({{"s1", "旧汤"}}));
+  standin().misbehaviour().add({.fault = standins::Fault::Hold, .match = "get_cookbook_by_chef", .times = -1});
+  ChefCookbookViewController& screen = openCategories();
+  auto& all = *screen.viewControllers()[0];
+  const auto failureShown = [&] { return labelWithText(all.view(), CookbookListViewController::kLoadFailedText); };
+  ASSERT_TRUE(waitUntil([&] { return standin().requests().inFlight() == 1; }));
+  kit::simulate::layoutAll();
+  EXPECT_TRUE(waitUntil([] { return kit::runningTimers().empty(); }))
+      << kit::runningTimers().size() << " timers run while the refresh is held";
+  EXPECT_FALSE(failureShown());
+
+  timeouts.clock().advance(61s);  // past the refresh's time-out
+  ASSERT_TRUE(waitUntil([&] { return failureShown() != nullptr; })) << all.view().dumpTree();
+  EXPECT_EQ(all.items().front().cbId, "x1") << "the cached grid stays";
+  EXPECT_TRUE(kit::runningTimers().empty()) << kit::runningTimers().size() << " timers run under the failure";
+
+  standin().misbehaviour().clear();
+  ASSERT_TRUE(kit::simulate::tap(*failureShown()));
+  ASSERT_TRUE(waitUntil([&] { return all.items().front().cbId != "x1"; })) << "the retry brought the service's list";
+  EXPECT_FALSE(failureShown());
+  EXPECT_EQ(askedCategories(), (std::vector<std::string>{"", ""}));
 }
 
 TEST_F(CategoryScreenTest, OfflineShowsCachedPagesAndAlertsOnlyWhenAskedForMore) {
