@@ -16,8 +16,7 @@ const std::vector<DefaultSetting>& launchDefaults() {
 }
 
 void initializeUserDefaults(kit::UserDefaults& defaults) {
-  for (const DefaultSetting& d : launchDefaults())
-    if (!defaults.hasValue(d.key)) defaults.set(d.key, d.value);
+  for (const DefaultSetting& d : launchDefaults()) defaults.registerDefault(d.key, d.value);
   // An older version kept the password digest here; it belongs with the password.
   (void)VanuUtils::moveDigestToKeychain();
 }

@@ -273,6 +273,16 @@ Result<std::string> secret(const std::string& service, const std::string& accoun
   return *it->second.asString();
 }
 
+Found<std::string> lookUp(const std::string& service, const std::string& account) {
+  auto found = secret(service, account);
+  if (found) return std::optional(std::move(*found));
+  if (found.error().code != ErrorCode::NotFound) return std::unexpected(found.error());
+  // A file refused or damaged this launch held what it held: its absence here says nothing.
+  if (fileLoss() != FileLoss::None)
+    return fail(ErrorCode::Io, "the keychain file was refused or damaged this launch: its secrets cannot be told");
+  return std::optional<std::string>();
+}
+
 Result<void> removeSecret(const std::string& service, const std::string& account) {
   if (useSecretService()) return secretService::remove(service, account);
   std::lock_guard lock(fileMutex());

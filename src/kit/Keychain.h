@@ -29,6 +29,10 @@ namespace kit::Keychain {
 Result<void> setSecret(const std::string& service, const std::string& account, const std::string& secret);
 // NotFound when nothing is stored.
 Result<std::string> secret(const std::string& service, const std::string& account);
+// The secret, nothing when the keychain was read and holds none, or why it could not be read
+// (refused, unreadable, or refused or damaged earlier this launch, whose secrets are out of reach):
+// what decides a write asks this, never takes an error for "none".
+Found<std::string> lookUp(const std::string& service, const std::string& account);
 Result<void> removeSecret(const std::string& service, const std::string& account);
 
 // "secret-service" or "file": what this process uses.

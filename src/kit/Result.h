@@ -2,6 +2,7 @@
 // Errors and results: code that can fail returns kit::Result<T> and passes errors up with early returns.
 
 #include <expected>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -43,6 +44,12 @@ struct Error {
 
 template <typename T>
 using Result = std::expected<T, Error>;
+
+// What a read of kept data found: the value, nothing (the store was read and holds none), or an error
+// when the store could not be read, so that whether it holds one cannot be told. A caller that
+// decides a write on the read meets the three apart and must say which it takes for which.
+template <typename T>
+using Found = Result<std::optional<T>>;
 
 // `return kit::fail(ErrorCode::Io, "cannot open " + path);`
 inline std::unexpected<Error> fail(ErrorCode code, std::string message) {

@@ -95,6 +95,7 @@ UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) 
 void UserDefaults::load() {
   fileUnreadable_ = false;
   fileSetAside_ = false;
+  registered_.clear();
   toldNotSaved_ = false;
   choiceUnsaved_ = false;
   auto text = files::readAll(file_);
@@ -128,6 +129,23 @@ void UserDefaults::load() {
     return;
   }
   values_ = std::move(*parsed->asDictionary());
+}
+
+Found<Value> UserDefaults::lookUp(const std::string& key) const {
+  std::lock_guard lock(mutex_);
+  const bool fileTells = !fileUnreadable_ && !fileSetAside_;
+  if (auto it = values_.find(key); it != values_.end() && (fileTells || !registered_.contains(key)))
+    return std::optional(it->second);
+  if (fileUnreadable_) return fail(ErrorCode::Io, "the settings file could not be read: " + key + " cannot be told");
+  if (fileSetAside_) return fail(ErrorCode::Io, "the settings file was set aside as damaged: " + key + " cannot be told");
+  return std::optional<Value>();
+}
+
+Found<std::string> UserDefaults::stringIfKnown(const std::string& key) const {
+  auto found = lookUp(key);
+  if (!found) return std::unexpected(found.error());
+  if (!*found) return std::optional<std::string>();
+  return std::optional(stringForKey(key));
 }
 
 bool UserDefaults::hasValue(const std::string& key) const {
@@ -203,6 +221,7 @@ void UserDefaults::set(const std::string& key, Value value) {
   }
   {
     std::lock_guard lock(mutex_);
+    registered_.erase(key);
     auto it = values_.find(key);
     if (it != values_.end() && it->second == value) return;
     values_[key] = std::move(value);
@@ -221,9 +240,21 @@ void UserDefaults::setChoice(const std::string& key, Value value) {
   set(key, std::move(value));
 }
 
+void UserDefaults::registerDefault(const std::string& key, Value value) {
+  {
+    std::lock_guard lock(mutex_);
+    if (values_.contains(key)) return;
+    values_[key] = std::move(value);
+    registered_.insert(key);
+    dirty_ = true;
+  }
+  scheduleSave();
+}
+
 void UserDefaults::remove(const std::string& key) {
   {
     std::lock_guard lock(mutex_);
+    registered_.erase(key);
     if (values_.erase(key) == 0) return;
     dirty_ = true;
   }

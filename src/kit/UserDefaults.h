@@ -14,6 +14,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "kit/LifeGuard.h"
@@ -35,6 +36,14 @@ class UserDefaults {
   bool hasValue(const std::string& key) const;
   std::optional<Value> value(const std::string& key) const;
 
+  // The key's value, nothing when the set holds none and its file was read (or is a first run's), or
+  // an error while the file could not be read or was set aside as damaged and the key was not set
+  // since: the file may hold it. What decides a write reads through this, never through the reads
+  // below, which take "cannot tell" for a missing key.
+  Found<Value> lookUp(const std::string& key) const;
+  // lookUp as stringForKey reads the value.
+  Found<std::string> stringIfKnown(const std::string& key) const;
+
   // Missing keys (and values of another type) read as "", false, 0, 0.0, nothing, {}.
   std::string stringForKey(const std::string& key) const;
   bool boolForKey(const std::string& key) const;
@@ -45,6 +54,10 @@ class UserDefaults {
   Array arrayForKey(const std::string& key) const;
 
   void set(const std::string& key, Value value);
+  // A value the app starts with where the set holds none (the launch's defaults): set as by set()
+  // when the key is missing, but while the file could not be read (or was set aside) it stands for
+  // nothing the user chose, so lookUp gives "cannot tell" for it until it is set.
+  void registerDefault(const std::string& key, Value value);
   // A setting the user chose (a switch, an answer): set as by set(), and when it cannot be saved the
   // app is told (onChangeNotSaved). The app's own bookkeeping uses set(), which only logs.
   void setChoice(const std::string& key, Value value);
@@ -86,6 +99,7 @@ class UserDefaults {
   // The file exists but could not be read: it is never written over (only a damaged one is set aside).
   bool fileUnreadable_ = false;
   bool fileSetAside_ = false;   // the file was damaged and set aside at load
+  std::set<std::string> registered_;  // keys holding a registered default, neither read nor set since
   bool choiceUnsaved_ = false;  // a setChoice not yet written
   bool toldNotSaved_ = false;   // onChangeNotSaved has been called for this launch's set
   LifeGuard guard_;             // the scheduled save is dropped with the object

@@ -13,6 +13,7 @@
 
 #include <mutex>
 #include <set>
+#include <SQLiteCpp/Exception.h>
 #include <stdexcept>
 #include <utility>
 
@@ -31,6 +32,11 @@ constexpr const char* kCreateNoticeTable =
 // hold nothing secret.
 constexpr const char* kTokenService = "lumora.share_info.token";
 constexpr const char* kTokenSecService = "lumora.share_info.tokenSec";
+// Whether new shares go to a bound account ("1" or "0"), kept beside its token: the choice outlives
+// the accounts' database as the binding does, and a repair that finds the token finds the choice in
+// the same file (written whole at once), never one without the other unless a version before the
+// choice was kept wrote the token.
+constexpr const char* kSharingService = "lumora.share_info.sharing";
 
 std::mutex gUserDbMutex;
 std::shared_ptr<SQLite::Database> gUserDb;
@@ -38,6 +44,9 @@ bool gUserDbUnopened = false;  // the last openUserDb found no database it could
 // The file that kept the last openUserDb from writing again the rows its database had lost ("" when
 // none did).
 std::string gRowsNotBackFor;
+// The accounts the last openUserDb wrote again without the choice of whether to share to them, kept
+// off until the user picks them again.
+std::vector<std::string> gChoiceLostFor;
 
 // How the user is told of the accounts' store, as of the other stores (store/DamagedStores.h).
 constexpr const char* kStoreName = "分享账号";
@@ -53,6 +62,15 @@ kit::Result<void> keepSecret(const char* service, const std::string& provider, c
 kit::Result<void> keepTokens(const std::string& provider, const std::string& token, const std::string& tokenSec) {
   if (auto kept = keepSecret(kTokenService, provider, token); !kept) return kept;
   return keepSecret(kTokenSecService, provider, tokenSec);
+}
+
+// Everything the keychain keeps of an account's binding: its tokens and its sharing choice. The
+// token goes first, for it alone makes a repair bind the account again.
+kit::Result<void> forgetBinding(const std::string& provider) {
+  for (const char* service : {kTokenService, kTokenSecService, kSharingService}) {
+    if (auto removed = kit::Keychain::removeSecret(service, provider); !removed) return removed;
+  }
+  return {};
 }
 
 // A token as stored, NotFound when none is, or why the keychain cannot give it (logged, once by the
@@ -87,6 +105,7 @@ struct Notes {
   std::set<std::string> given;
   bool storeGiven = false;     // the accounts' store unopened, told this launch
   bool rowsLostGiven = false;  // its rows lost and not written again, told this launch
+  bool choicesLostGiven = false;  // rows written again without their sharing choice, told this launch
 };
 Notes& notes() {
   static Notes held;
@@ -212,14 +231,29 @@ void forgetKeptNotice(SQLite::Database& db, const std::string& provider) {
   });
 }
 
+// Whether the settings keep a log-in of a network whose token and row are both gone: the keychain
+// file is not there (the file backend's) while the settings name the account's user. Both files the
+// accounts are kept in were lost, which no launch can tell from a first start but by this.
+bool keychainAndRowsLost(const std::vector<std::string>& providers) {
+  if (kit::Keychain::backendName() != "file") return false;
+  const auto keychain = kit::files::presence(kit::Paths::preferences() / "keychain.json");
+  if (!keychain || *keychain != kit::files::Presence::Absent) return false;
+  for (const std::string& provider : providers)
+    if (!share::accountUserId(provider).empty()) return true;
+  return false;
+}
+
 // An account's row lost with the database (the file gone, emptied or damaged and set aside, its
-// folder gone, its table emptied) while its tokens are still in the keychain: the binding was never
-// ended, since an unbinding removes the tokens once its row is written. The row is written again from
-// what the keychain and the clients' settings keep, so that no log-in is asked for again. Its choice
-// of whether new shares go there is not kept elsewhere: it is on again, as a binding leaves it.
-// Returns the file that kept it from being done when the database holds no account at all: the
-// keychain's or the settings', which could not be read ("" when every lost row is back).
-std::string writeLostRowsAgain(SQLite::Database& db) {
+// folder gone, its table emptied) while its token is still in the keychain: the binding was never
+// ended, since an unbinding takes the token away before its row says so, and is refused when it
+// cannot. The row is written again from what the keychain and the clients' settings keep, so that no
+// log-in is asked for again, with the sharing choice kept beside the token; where that choice is not
+// there (a token an older version kept, or a read that cannot tell) the account is written with
+// sharing off and noted for the user to pick again. Only what the keychain was read to hold decides:
+// a token it could not be read for writes nothing. Returns the file that kept it from being done when
+// the database holds no account at all: the keychain's or the settings', which could not be read,
+// or both account files when both were lost ("" when every lost row is back).
+std::string writeLostRowsAgain(SQLite::Database& db, std::vector<std::string>& choiceLost) {
   std::set<std::string> withRow;
   const auto rows = store::attempt(kWhat, [&]() -> kit::Result<void> {
     SQLite::Statement query(db, "select provider from share_info");
@@ -229,14 +263,16 @@ std::string writeLostRowsAgain(SQLite::Database& db) {
   if (!store::succeeded(rows)) return "";
   const kit::UserDefaults& defaults = kit::UserDefaults::standard();
   std::vector<ShareInfo> back;
+  std::vector<std::string> lostWithTheirToken;
   std::string blockedBy;
   for (const std::string& provider : ShareInfoDao::providers()) {
     if (withRow.contains(provider) || provider == "weixin") continue;  // WeChat keeps no token
-    const auto token = kit::Keychain::secret(kTokenService, provider);
-    if (!token && token.error().code == kit::ErrorCode::NotFound &&
-        kit::Keychain::fileLoss() == kit::Keychain::FileLoss::None)
-      continue;  // never bound, or unbound by the user
-    if (!token || token->empty()) {
+    const kit::Found<std::string> token = kit::Keychain::lookUp(kTokenService, provider);
+    if (token && !*token && kit::Keychain::fileLoss() == kit::Keychain::FileLoss::None) {
+      lostWithTheirToken.push_back(provider);
+      continue;  // never bound, unbound by the user, or its token lost with the keychain
+    }
+    if (!token || !*token || (*token)->empty()) {
       blockedBy = "keychain.json";
       continue;
     }
@@ -244,22 +280,31 @@ std::string writeLostRowsAgain(SQLite::Database& db) {
       blockedBy = "lumora-defaults.json";
       continue;
     }
+    const kit::Found<std::string> choice = kit::Keychain::lookUp(kSharingService, provider);
+    const bool choiceKept = choice && *choice;
+    if (!choiceKept) choiceLost.push_back(provider);
     std::string uid = share::accountUserId(provider);
-    if (uid.empty() && provider == "vanu") uid = *token;  // the community's token is its user id
-    back.push_back({provider, "", "", provider == "vanu" ? "xauth" : "oauth", uid, true, true});
+    if (uid.empty() && provider == "vanu") uid = **token;  // the community's token is its user id
+    back.push_back(
+        {provider, "", "", provider == "vanu" ? "xauth" : "oauth", uid, true, choiceKept && **choice == "1"});
   }
   if (!back.empty()) {
     std::string names;
     const auto written = store::inTransaction(db, [&](SQLite::Database& d) {
       for (const ShareInfo& info : back) {
-        if (auto row = writeRow(d, info); !row) throw std::runtime_error(row.error().message);
+        if (auto row = writeRow(d, info); !row) throw SQLite::Exception(row.error().message);
         names += (names.empty() ? "" : ", ") + info.provider;
       }
     });
-    if (!store::succeeded(written)) return withRow.empty() ? "shared.sqlite" : "";
+    if (!store::succeeded(written)) {
+      choiceLost.clear();
+      return withRow.empty() ? "shared.sqlite" : "";
+    }
     kit::log(kit::LogLevel::Warning, "share_info: the rows of %s were lost; written again from the keychain",
              names.c_str());
   }
+  if (withRow.empty() && blockedBy.empty() && back.empty() && keychainAndRowsLost(lostWithTheirToken))
+    return ShareInfoDao::kBothAccountFilesLost;
   return withRow.empty() ? blockedBy : "";
 }
 
@@ -305,6 +350,14 @@ kit::Result<ShareInfo> readRow(SQLite::Database& db, const std::string& provider
     // an expiry reached ends the binding, in the row at once, so that no later launch shows it bound.
     if (!share::unbindsTheAccount(why)) return account;
     query.reset();
+    // The tokens go first: a row unbound over a token kept would be bound again by a repair. While
+    // they cannot go, the row stays as it is, and reads unbound all the same (its time is past).
+    if (auto forgotten = forgetBinding(provider); !forgotten) {
+      if (!kit::Keychain::isLogged(forgotten.error()))
+        kit::log(kit::LogLevel::Error, "share_info: the expired %s account keeps its token: %s", provider.c_str(),
+                 forgotten.error().describe().c_str());
+      return account;
+    }
     if (store::succeeded(writeUnbound(db, provider)))
       kit::log(kit::LogLevel::Warning, "the %s share account is unbound: its log-in has expired", provider.c_str());
     return account;
@@ -372,6 +425,7 @@ std::shared_ptr<SQLite::Database> ShareInfoDao::openUserDb() {
     std::lock_guard lock(gUserDbMutex);
     gUserDbUnopened = db == nullptr;
     gRowsNotBackFor.clear();
+    gChoiceLostFor.clear();
   }
   if (!db) {
     kit::logText(kit::LogLevel::Error, "Could not open db.");
@@ -381,7 +435,12 @@ std::shared_ptr<SQLite::Database> ShareInfoDao::openUserDb() {
     return nullptr;
   }
   store::succeeded(prepareTable(*db));
-  const std::string notBack = writeLostRowsAgain(*db);
+  std::vector<std::string> choiceLost;
+  const std::string notBack = writeLostRowsAgain(*db, choiceLost);
+  {
+    std::lock_guard lock(gUserDbMutex);
+    gChoiceLostFor = choiceLost;
+  }
   if (notBack.empty() && opened.replaced) store::noteReplacedStore(kStoreName);
   if (!notBack.empty()) {
     kit::log(kit::LogLevel::Error, "share_info: no account row, and %s cannot be read to write them again",
@@ -405,6 +464,7 @@ void ShareInfoDao::setUserDb(std::shared_ptr<SQLite::Database> db) {
   held.given.clear();
   held.storeGiven = false;
   held.rowsLostGiven = false;
+  held.choicesLostGiven = false;
 }
 
 std::string ShareInfoDao::takeLostRowsToTell() {
@@ -417,6 +477,19 @@ std::string ShareInfoDao::takeLostRowsToTell() {
   Notes& held = notes();
   std::lock_guard lock(held.mutex);
   return std::exchange(held.rowsLostGiven, true) ? "" : file;
+}
+
+std::vector<std::string> ShareInfoDao::takeSharingChoicesLostToTell() {
+  std::vector<std::string> providers;
+  {
+    std::lock_guard lock(gUserDbMutex);
+    if (!gUserDb) return {};
+    providers = gChoiceLostFor;
+  }
+  Notes& held = notes();
+  std::lock_guard lock(held.mutex);
+  if (providers.empty() || std::exchange(held.choicesLostGiven, true)) return {};
+  return providers;
 }
 
 bool ShareInfoDao::takeUnopenedUserDbToTell() {
@@ -445,23 +518,45 @@ bool ShareInfoDao::insert(const ShareInfo& info) {
       kit::log(kit::LogLevel::Error, "share_info: %s", result.error().describe().c_str());
     return result.has_value();
   };
-  // The row never says bound without its tokens: tokens given are stored before the row, tokens
-  // taken away only once the row is written, so that a refusal of either leaves the account as it
-  // was. Tokens the keychain does not take are not written anywhere, least of all in clear.
-  const std::pair<const char*, const std::string*> tokens[] = {{kTokenService, &info.token},
-                                                               {kTokenSecService, &info.tokenSec}};
-  for (const auto& [service, secret] : tokens) {
-    if (!secret->empty() && !logged(kit::Keychain::setSecret(service, info.provider, *secret))) return false;
+  // The row never says bound without its tokens, nor unbound over a token kept: tokens given (and
+  // the sharing choice beside them) are stored before the row; an unbinding's row is written in a
+  // transaction that commits only once the keychain has let go of the account, so that a refusal of
+  // either leaves the account as it was, and a lost database cannot bring back what the user
+  // unbound. Tokens the keychain does not take are not written anywhere, least of all in clear.
+  if (!info.token.empty()) {
+    // The choice it replaces, put back should the row not be written: a switch the store refused
+    // changes nothing. (A keychain refused or damaged this launch held it in the file set aside,
+    // which a binding replaces: nothing to put back there.)
+    const kit::Found<std::string> choiceBefore = kit::Keychain::lookUp(kSharingService, info.provider);
+    if (!logged(kit::Keychain::setSecret(kTokenService, info.provider, info.token))) return false;
+    if (!info.tokenSec.empty() && !logged(kit::Keychain::setSecret(kTokenSecService, info.provider, info.tokenSec)))
+      return false;
+    if (!logged(kit::Keychain::setSecret(kSharingService, info.provider, flag(info.on && info.sharing)))) return false;
+    if (!store::succeeded(writeRow(*db_, info))) {
+      if (choiceBefore)
+        (void)logged(*choiceBefore ? kit::Keychain::setSecret(kSharingService, info.provider, **choiceBefore)
+                                   : kit::Keychain::removeSecret(kSharingService, info.provider));
+      return false;
+    }
+    if (info.tokenSec.empty()) (void)logged(kit::Keychain::removeSecret(kTokenSecService, info.provider));
+  } else {
+    bool keychainLetGo = false;
+    const auto written = store::inWriteLockedTransaction(*db_, [&](SQLite::Database& d) {
+      if (auto row = writeRow(d, info); !row) throw SQLite::Exception(row.error().message);
+      keychainLetGo = logged(forgetBinding(info.provider));
+      if (!keychainLetGo) throw SQLite::Exception(std::string("the keychain kept the account's token"));
+    });
+    if (!keychainLetGo) {
+      kit::log(kit::LogLevel::Warning, "share_info: %s not unbound: its token could not be taken away",
+               info.provider.c_str());
+      return false;
+    }
+    if (!store::succeeded(written)) return false;
   }
-  if (!store::succeeded(writeRow(*db_, info))) return false;
   // Bound again: nothing is left to tell of it.
   if (info.on) {
     forgetKeptNotice(*db_, info.provider);
     forgetNote(info.provider);
-  }
-  for (const auto& [service, secret] : tokens) {
-    // The row is written: a token left behind is only logged (the next binding replaces it).
-    if (secret->empty()) (void)logged(kit::Keychain::removeSecret(service, info.provider));
   }
   return true;
 }
@@ -484,7 +579,32 @@ bool ShareInfoDao::switchOff(const std::string& provider) {
 }
 
 bool ShareInfoDao::markNotBound(const std::string& provider) {
-  return db_ && store::succeeded(writeNotBound(*db_, provider));
+  if (!db_) return false;
+  // As an unbinding: the token goes first, or the row stays.
+  if (auto forgotten = forgetBinding(provider); !forgotten) {
+    if (!kit::Keychain::isLogged(forgotten.error()))
+      kit::log(kit::LogLevel::Error, "share_info: %s keeps its token: %s", provider.c_str(),
+               forgotten.error().describe().c_str());
+    return false;
+  }
+  return store::succeeded(writeNotBound(*db_, provider));
+}
+
+kit::Result<bool> ShareInfoDao::storedAsBound(const std::string& provider) {
+  if (!db_) return kit::fail(kit::ErrorCode::Io, "shared.sqlite is not open");
+  auto row = store::attempt(kWhat, [&]() -> kit::Result<std::optional<bool>> {
+    SQLite::Statement query(*db_, "select shareOn from share_info where provider=? order by id desc limit 1");
+    query.bind(1, provider);
+    if (!query.executeStep()) return std::optional<bool>();
+    return std::optional(query.getColumn(0).getString() == "1");
+  });
+  if (!row) return std::unexpected(row.error());
+  const kit::Found<std::string> token = kit::Keychain::lookUp(kTokenService, provider);
+  if (!token) return std::unexpected(token.error());
+  // A row lost while the token stays is a binding the next launch writes again; a row that says
+  // bound while its token is not there is out of reach (the keychain's file lost), not unbound.
+  if (*row && **row && !*token) return kit::fail(kit::ErrorCode::NotFound, provider + " is bound without its token");
+  return (*row && **row) || (!*row && *token);
 }
 
 ShareInfoDao::Notices ShareInfoDao::takeAccountsToTell() {

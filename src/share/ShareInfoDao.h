@@ -8,17 +8,19 @@
 // are left empty, and rows an older version wrote with tokens in clear have them moved when the
 // database is opened (openUserDb). The database opened, an account whose row it lost (the file gone,
 // emptied, damaged and set aside, its table emptied) while its token is still in the keychain gets
-// its row again, bound, from the keychain and the clients' settings: only an unbinding removes a
-// token. A damaged file is told as made afresh only once those rows are back. A bound account reads as bound only while it can share: one whose
+// its row again, bound, from the keychain and the clients' settings, sharing as the choice kept
+// beside the token says (off, and told, where none is kept): an unbinding takes the token and the
+// choice away before its row is committed, or does not happen. A damaged file is told as made afresh
+// only once those rows are back. A bound account reads as bound only while it can share: one whose
 // token the keychain cannot give (its file unreadable or refused, damaged, gone, or holding no text
 // for it), or whose partner client would refuse to post (share/AccountPosting.h: its own token or
 // log-in out of reach, its expiry time past), reads as not bound and is noted, with why, for the
 // screens to tell once a launch (takeAccountsToTell). A check never writes on what one launch could
 // not read: the row stays as stored, and the launch that reads the files again finds the account
-// bound. Only an expiry time reached ends the binding: the row is written as not bound at once (its
-// tokens are left where they are: binding again replaces them) and the notice is kept in table
-// rebind_notice until the user has seen it. Every screen that shows or uses the accounts reads them
-// here, the community's too, so that they agree.
+// bound. Only an expiry time reached ends the binding: its tokens go from the keychain and the row
+// is written as not bound at once, and the notice is kept in table rebind_notice until the user has
+// seen it. Every screen that shows or uses the accounts reads them here, the community's too, so
+// that they agree.
 //
 // Thread-safe: the connection is SQLite's serialized kind, and the token-expiry check writes from a
 // worker thread while screens read.
@@ -56,7 +58,13 @@ class ShareInfoDao {
   // had lost ("keychain.json" or "lumora-defaults.json" unreadable, "shared.sqlite" unwritable), when
   // it holds no account at all; "" otherwise. A row lost while its tokens are in the keychain is
   // written again at the launch (from the keychain and what the clients keep in the settings).
+  // Both "keychain.json" and "shared.sqlite" are named when both were lost while the settings still
+  // name an account's user (takeLostRowsToTell gives this).
+  static constexpr const char* kBothAccountFilesLost = "keychain.json+shared.sqlite";
   static std::string takeLostRowsToTell();
+  // Once a launch, the accounts whose lost rows were written again without the user's choice of
+  // whether to share to them (kept off until picked again).
+  static std::vector<std::string> takeSharingChoicesLostToTell();
   // A store with a connection of its own to the user database (for a worker thread); it never
   // creates the file. Its db() is null when the file does not open.
   static ShareInfoDao withOwnConnection();
@@ -64,17 +72,25 @@ class ShareInfoDao {
   ShareInfoDao();
   explicit ShareInfoDao(std::shared_ptr<SQLite::Database> db);
 
-  // Writes the record with bound values, its tokens to the keychain (empty ones are removed there,
-  // after the row: a refused write leaves the account as it was); false when there is no database
-  // or a write fails.
+  // Writes the record with bound values. A record with its token is a binding or a change of its
+  // sharing choice: its tokens and that choice go to the keychain first, then the row. A record
+  // without one is an unbinding: the row is written and the keychain lets go of the account (its
+  // tokens and choice) before that write is committed, so that a lost database never brings back
+  // what the user unbound; when the keychain cannot (its file unreadable, refused, not writable) the
+  // unbinding does not happen. False when there is no database or a write fails: the account stays
+  // as it was.
   bool insert(const ShareInfo& info);
   // Unbinds the provider's account: not on, not shared to, its tokens removed. False when it has no
   // row or the write fails.
   bool switchOff(const std::string& provider);
-  // Only the row's flags set to not bound and not shared to: the keychain is left alone, so this
-  // works while it refuses its file. False when there is no database or the write fails. For an
-  // unbinding the app makes (an expiry reached), never for what a launch could not read.
+  // The row's flags set to not bound and not shared to, once the keychain has let go of the
+  // account's tokens. False when there is no database, the keychain cannot let go, or the write
+  // fails. For an unbinding the app makes (an expiry reached), never for what a launch could not read.
   bool markNotBound(const std::string& provider);
+  // Whether the account is bound as stored (its row, or its token where the row was lost), or an
+  // error when that cannot be told: the database not open or not read, the keychain not read, or a
+  // row that says bound while its token is not there. What decides a write on the binding asks this.
+  kit::Result<bool> storedAsBound(const std::string& provider);
   // Why each account the user has not been told of reads as not bound, by provider.
   using Notices = std::map<std::string, share::PostingRefusal>;
   // The accounts unbound by an expiry since the user was last told (kept in the database, so that a

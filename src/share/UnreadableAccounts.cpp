@@ -60,6 +60,9 @@ bool anyExpired(const ShareInfoDao::Notices& notices) {
 // The line for the accounts' rows the database lost and the launch could not write again, by the
 // file that kept it from doing so.
 std::string lostRowsLine(const std::string& file) {
+  if (file == ShareInfoDao::kBothAccountFilesLost)
+    return "钥匙串文件 keychain.json 和分享账号文件 shared.sqlite 都已丢失，各账号暂时显示为未绑定；放回这两个文件后无需重新绑定，"
+           "否则请重新绑定";
   if (file == "shared.sqlite")
     return "分享账号文件 shared.sqlite 中没有账号记录，且无法写入，各账号暂时显示为未绑定；文件可以写入后无需重新绑定";
   const std::string which = file == "keychain.json" ? "钥匙串文件 keychain.json" : "设置文件 lumora-defaults.json";
@@ -67,14 +70,23 @@ std::string lostRowsLine(const std::string& file) {
          " 暂时无法读取，已绑定的账号无法恢复，暂时显示为未绑定；" + which + " 可以读取后无需重新绑定";
 }
 
+// The line for the accounts written again without the choice of whether to share to them.
+std::string choicesLostLine(const std::vector<std::string>& providers) {
+  ShareInfoDao::Notices named;
+  for (const std::string& provider : providers) named[provider] = PostingRefusal::None;
+  return "分享账号文件 shared.sqlite 中的记录已丢失，" + namesFor(named, PostingRefusal::None) +
+         "已恢复绑定，但是否分享到这些网络的选择无法找回，已暂时关闭；请在分享时重新选择";
+}
+
 }  // namespace
 
 std::string accountsNoticeMessage(const ShareInfoDao::Notices& notices, bool userDbUnopened,
-                                  const std::string& lostRowsFile) {
+                                  const std::string& lostRowsFile, const std::vector<std::string>& choicesLost) {
   std::string message;
   const auto line = [&](const std::string& text) { message += (message.empty() ? "" : "\n") + text; };
   if (userDbUnopened) line("分享账号（shared.sqlite）无法读取，各账号暂时显示为未绑定；文件恢复读取后无需重新绑定");
   if (!lostRowsFile.empty()) line(lostRowsLine(lostRowsFile));
+  if (!choicesLost.empty()) line(choicesLostLine(choicesLost));
   for (const CauseLine& cause : kCauseLines) {
     if (auto names = namesFor(notices, cause.why); !names.empty()) line(cause.before + names + cause.after);
   }
@@ -85,7 +97,8 @@ bool tellUnreadableAccounts() {
   const ShareInfoDao::Notices notices = ShareInfoDao::takeAccountsToTell();
   const bool userDbUnopened = ShareInfoDao::takeUnopenedUserDbToTell();
   const std::string lostRowsFile = ShareInfoDao::takeLostRowsToTell();
-  if (notices.empty() && !userDbUnopened && lostRowsFile.empty()) return false;
+  const std::vector<std::string> choicesLost = ShareInfoDao::takeSharingChoicesLostToTell();
+  if (notices.empty() && !userDbUnopened && lostRowsFile.empty() && choicesLost.empty()) return false;
   std::string providers;
   ShareInfoDao store;
   for (const auto& [provider, why] : notices) {
@@ -98,7 +111,7 @@ bool tellUnreadableAccounts() {
            userDbUnopened ? " (shared.sqlite unopened)" : "", lostRowsFile.empty() ? "" : " (shared.sqlite rows lost)");
   const char* title = anyExpired(notices) ? kAccountsUnreadableTitle : kAccountsCannotShareNowTitle;
   auto alert =
-      kit::AlertView::make(title, accountsNoticeMessage(notices, userDbUnopened, lostRowsFile), nullptr, "确定");
+      kit::AlertView::make(title, accountsNoticeMessage(notices, userDbUnopened, lostRowsFile, choicesLost), nullptr, "确定");
   // Kept until seen: a launch that ends with the alert up tells it again at the next.
   alert->onClick = [notices](kit::AlertView&, int) { ShareInfoDao::forgetToldAccounts(notices); };
   alert->show();

@@ -10,6 +10,7 @@
 // and the launch that reads the file again finds the accounts bound. Main thread.
 
 #include <string>
+#include <vector>
 
 #include "share/ShareInfoDao.h"
 
@@ -19,10 +20,12 @@ inline constexpr const char* kAccountsUnreadableTitle = "账号需要重新绑�
 inline constexpr const char* kAccountsCannotShareNowTitle = "账号暂时无法分享";
 
 // The notice's text: one line per reason, naming the networks it holds for and the file it comes
-// from; first lines for the accounts' database when it could not be opened, and when its lost rows
-// could not be written again (`lostRowsFile`: the file that kept them, ShareInfoDao::takeLostRowsToTell).
+// from; first lines for the accounts' database when it could not be opened, when its lost rows
+// could not be written again (`lostRowsFile`: the file that kept them, ShareInfoDao::takeLostRowsToTell),
+// and for the accounts written again without their sharing choice (`choicesLost`, kept off).
 std::string accountsNoticeMessage(const ShareInfoDao::Notices& notices, bool userDbUnopened = false,
-                                  const std::string& lostRowsFile = "");
+                                  const std::string& lostRowsFile = "",
+                                  const std::vector<std::string>& choicesLost = {});
 
 // True when it told (accounts were found unable to share since the last call).
 bool tellUnreadableAccounts();

@@ -16,14 +16,25 @@ namespace {
 // the user one that was saved.
 struct SavedLogIn {
   std::string userId, name, type;
-  std::optional<std::string> password;  // nullopt when the keychain did not give it
+  std::optional<std::string> password;  // nullopt when the keychain holds none
 };
 
-SavedLogIn savedLogIn() {
+// What is saved of the community's log-in, or why it cannot be told (the settings or the keychain
+// not read): then no log-in is stored over it, for putting back what was not read would erase it.
+kit::Result<SavedLogIn> savedLogIn() {
   const kit::UserDefaults& defaults = kit::UserDefaults::standard();
-  auto password = kit::Keychain::secret(VanuUtils::kPasswordService, VanuUtils::kPasswordAccount);
-  return {VanuUtils::loginId(), VanuUtils::username(), defaults.stringForKey("vanu_type"),
-          password ? std::optional(*password) : std::nullopt};
+  SavedLogIn saved;
+  for (auto [key, into] : {std::pair{"vanu_uid", &saved.userId}, std::pair{"vanu_name", &saved.name},
+                           std::pair{"vanu_type", &saved.type}}) {
+    const kit::Found<std::string> value = defaults.stringIfKnown(key);
+    if (!value) return std::unexpected(value.error());
+    *into = value->value_or("");
+  }
+  const kit::Found<std::string> password =
+      kit::Keychain::lookUp(VanuUtils::kPasswordService, VanuUtils::kPasswordAccount);
+  if (!password) return std::unexpected(password.error());
+  saved.password = *password;
+  return saved;
 }
 
 // What the failed log-in wrote goes: the earlier log-in is put back (its password only where the
@@ -56,7 +67,12 @@ bool signInToVanu(const std::string& userId, const std::string& password, const 
     kit::logText(kit::LogLevel::Warning, "the community log-in could not be stored: shared.sqlite is not open");
     return false;
   }
-  const SavedLogIn earlier = savedLogIn();
+  const kit::Result<SavedLogIn> earlier = savedLogIn();
+  if (!earlier) {
+    kit::log(kit::LogLevel::Warning, "the community log-in could not be stored: the saved one cannot be read (%s)",
+             earlier.error().describe().c_str());
+    return false;
+  }
   // The community's record carries the user id where the partners keep their tokens.
   if (VanuUtils::saveUserId(userId, password, name, loginType) &&
       ShareInfoDao().insert({"vanu", userId, userId, "xauth", userId, true, true})) {
@@ -64,7 +80,7 @@ bool signInToVanu(const std::string& userId, const std::string& password, const 
     return true;
   }
   kit::logText(kit::LogLevel::Warning, "the community log-in could not be stored");
-  restore(earlier);
+  restore(*earlier);
   return false;
 }
 

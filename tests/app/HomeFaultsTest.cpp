@@ -56,6 +56,12 @@
 #include "share/send/SendBlogOperation.h"
 #include "share/send/SendBlogOperationQueue.h"
 #include "share/send/ShareAccountChanges.h"
+#include "share/send/ShareExpiry.h"
+#include "share/ShareAccountSave.h"
+#include "kit/ui/Label.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/Window.h"
+#include "tablet/screens/MoreViewController_iPad.h"
 #include "store/CookDataBase.h"
 #include "store/CookItemArchive.h"
 #include "store/ClearMark.h"
@@ -158,6 +164,8 @@ const Kept kKept[] = {
 };
 
 // TableEmptied is the accounts' database alone (AccountFilesFaultsTest): its file sound, its rows gone.
+// FolderNotTheUsers is the account files' (AccountActionsUnderFaultsTest): the folder that holds the
+// file given to another user, still open to the user's reading, the file still the user's.
 enum class Fault {
   Missing,
   ZeroBytes,
@@ -167,7 +175,8 @@ enum class Fault {
   NoAccess,
   OtherOwner,
   FolderGone,
-  TableEmptied
+  TableEmptied,
+  FolderNotTheUsers
 };
 
 const char* nameOf(Fault fault) {
@@ -190,6 +199,8 @@ const char* nameOf(Fault fault) {
       return "FolderGone";
     case Fault::TableEmptied:
       return "TableEmptied";
+    case Fault::FolderNotTheUsers:
+      return "FolderNotTheUsers";
   }
   return "";
 }
@@ -354,15 +365,24 @@ void giveBack(const std::vector<Ownership>& before) {
   }
 }
 
+struct ActionSet;
+
 struct Cell {
   const Kept* kept;
   Fault fault;
+  const ActionSet* actions = nullptr;  // what the user does under the fault (AccountActionsUnderFaultsTest)
 };
 
-void PrintTo(const Cell& cell, std::ostream* out) { *out << cell.kept->name << " " << nameOf(cell.fault); }
+const char* nameOf(const ActionSet& actions);
+
+void PrintTo(const Cell& cell, std::ostream* out) {
+  *out << cell.kept->name << " " << nameOf(cell.fault);
+  if (cell.actions) *out << " " << nameOf(*cell.actions);
+}
 
 std::string cellName(const ::testing::TestParamInfo<Cell>& info) {
-  return std::string(info.param.kept->name) + "_" + nameOf(info.param.fault);
+  return std::string(info.param.kept->name) + "_" + nameOf(info.param.fault) +
+         (info.param.actions ? std::string("_") + nameOf(*info.param.actions) : "");
 }
 
 std::vector<Cell> everyCell() {
@@ -436,6 +456,9 @@ class HomeFaultsTest : public AppTest, public ::testing::WithParamInterface<Cell
   // A share of one post to every network shown bound; the networks whose post reached their
   // stand-in. A network the result calls posted must have been reached.
   std::set<std::string> shareToEveryBoundNetwork();
+  // The same to the networks the share screen picks: those shown bound whose sharing is on.
+  std::set<std::string> shareToEveryPickedNetwork();
+  std::set<std::string> shareTo(const std::function<bool(const Network&)>& chosen);
   std::size_t postsTo(const std::string& network);
   void expectNothingLost(const Kept& kept, Fault fault);
   void expectEveryAccountPosts();
@@ -674,6 +697,17 @@ void HomeFaultsTest::applyFault(const Kept& kept, Fault fault) {
     case Fault::FolderGone:
       fs::rename(path.parent_path(), away("folder"));
       break;
+    case Fault::FolderNotTheUsers: {
+      if (::geteuid() != 0) GTEST_SKIP() << "cannot be applied: only root gives a folder to another user";
+      // As a backup put back by root leaves it: the folder another user's, open to all for reading.
+      const fs::path folder = path.parent_path();
+      struct stat info {};
+      ASSERT_EQ(::lstat(folder.c_str(), &info), 0) << folder;
+      owners_ = {{folder, info.st_uid, info.st_gid, static_cast<mode_t>(info.st_mode & 07777)}};
+      ASSERT_EQ(::lchown(folder.c_str(), kOtherUser, kOtherUser), 0) << folder;
+      ASSERT_EQ(::chmod(folder.c_str(), 0755), 0) << folder;
+      break;
+    }
     case Fault::TableEmptied: {
       // As a tool that cleans databases would leave it; the user keeps no copy.
       auto db = store::openDatabase(path, false);
@@ -687,6 +721,17 @@ void HomeFaultsTest::applyFault(const Kept& kept, Fault fault) {
 // A fault of mode or owner holds only for an ordinary user: called as one, it fails the cell when the
 // file can still be opened, so that no cell passes on a home that was never faulty.
 void HomeFaultsTest::expectFaultHolds(const Kept& kept, Fault fault) {
+  if (fault == Fault::FolderNotTheUsers) {
+    // Read as before, and nothing can be made beside it.
+    const fs::path beside = at(kept.relative).parent_path() / "fault-probe";
+    const int probe = ::open(beside.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (probe >= 0) {
+      ::close(probe);
+      ::unlink(beside.c_str());
+    }
+    ASSERT_LT(probe, 0) << beside.parent_path() << " still takes a new file: the fault was not applied";
+    return;
+  }
   if (fault != Fault::NoAccess && fault != Fault::OtherOwner) return;
   const fs::path path = at(kept.relative);
   struct stat info {};
@@ -722,6 +767,7 @@ void HomeFaultsTest::undoFault(const Kept& kept, Fault fault) {
       mode_.reset();
       break;
     case Fault::OtherOwner:
+    case Fault::FolderNotTheUsers:
       giveBack(owners_);
       break;
     case Fault::FolderGone:
@@ -779,12 +825,21 @@ std::size_t HomeFaultsTest::postsTo(const std::string& network) {
   return count(standin().requests(), {"weibo_post.php"});
 }
 
-std::set<std::string> HomeFaultsTest::shareToEveryBoundNetwork() {
+std::set<std::string> HomeFaultsTest::shareToEveryBoundNetwork() { return shareTo(shownBound); }
+
+std::set<std::string> HomeFaultsTest::shareToEveryPickedNetwork() {
+  return shareTo([](const Network& network) {
+    const ShareInfo account = ShareInfoDao().autoLoadShareInfo(network.provider);
+    return account.on && account.sharing;
+  });
+}
+
+std::set<std::string> HomeFaultsTest::shareTo(const std::function<bool(const Network&)>& chosen) {
   auto job = std::make_shared<SendBlogInfo>();
   job->uuid = "home-faults-share-" + std::to_string(++shares_);
   std::map<std::string, std::size_t> before;
   for (const Network& network : kNetworks) {
-    if (!shownBound(network)) continue;
+    if (!chosen(network)) continue;
     job->contents[network.key] = "今天做了红烧肉";
     job->toSendItems[network.key] = false;
     before[network.key] = postsTo(network.key);
@@ -1326,5 +1381,295 @@ INSTANTIATE_TEST_SUITE_P(AccountsDatabase, LogInWhileAccountsUnreadableTest,
                                            Cell{&keptNamed("ShareInfo"), Fault::DanglingLink}),
                          cellName);
 
+
+// What the user does to one network under a fault, each as its screen does it.
+enum class Act {
+  UnbindOnPhone,        // 分享设置: the row tapped, 确定 (the community's row logs it out)
+  UnbindOnTablet,       // the tablet's 更多 panel: the row tapped, 确定
+  SwitchOff,            // the share screen: the network's √ tapped off (its store write, as the screen makes it)
+  CommunityLogIn,       // the composer's community log-in with the saved user's name and password
+  LogInCancelled,       // a partner log-in started (PartnerAccounts::logIn) and its page closed
+  ExpiryTold,           // a post's reply said the token expired (ShareReplies' unbinding)
+};
+
+const char* nameOf(Act act) {
+  switch (act) {
+    case Act::UnbindOnPhone:
+      return "UnbindOnPhone";
+    case Act::UnbindOnTablet:
+      return "UnbindOnTablet";
+    case Act::SwitchOff:
+      return "SwitchOff";
+    case Act::CommunityLogIn:
+      return "CommunityLogIn";
+    case Act::LogInCancelled:
+      return "LogInCancelled";
+    case Act::ExpiryTold:
+      return "ExpiryTold";
+  }
+  return "";
+}
+
+struct Step {
+  Act act;
+  const char* network;  // Network::key
+};
+
+// Steps of one launch, each on a network of its own, so that what one does is not undone by another
+// and each network's last choice is known apart.
+struct ActionSet {
+  const char* name;
+  std::vector<Step> steps;
+};
+
+const char* nameOf(const ActionSet& actions) { return actions.name; }
+
+const ActionSet kActionSets[] = {
+    {"Phone",
+     {{Act::UnbindOnPhone, "sina"},
+      {Act::UnbindOnPhone, "tencent"},
+      {Act::UnbindOnPhone, "qzone"},
+      {Act::UnbindOnPhone, "vanu"}}},
+    {"Tablet",
+     {{Act::UnbindOnTablet, "sina"},
+      {Act::UnbindOnTablet, "tencent"},
+      {Act::UnbindOnTablet, "qzone"},
+      {Act::CommunityLogIn, "vanu"}}},
+    {"ShareScreen", {{Act::SwitchOff, "tencent"}, {Act::LogInCancelled, "sina"}, {Act::ExpiryTold, "qzone"}}},
+};
+
+const Network& networkNamed(std::string_view key) {
+  return *std::find_if(std::begin(kNetworks), std::end(kNetworks),
+                       [&](const Network& network) { return network.key == key; });
+}
+
+int shareSettingsRow(std::string_view key) {
+  if (key == "vanu") return ShareViewController::kVanuRow;
+  if (key == "sina") return ShareViewController::kSinaRow;
+  if (key == "tencent") return ShareViewController::kTencentRow;
+  return ShareViewController::kQZoneRow;
+}
+
+// Whether the question before an unbinding is up (on either idiom).
+bool questionShown() {
+  for (const auto* alert : kit::AlertView::visibleAlerts())
+    if (alert->title() == ShareViewController::kUnbindQuestion || alert->title() == MoreViewController_iPad::kUnbindQuestion)
+      return true;
+  return false;
+}
+
+// A Sina log-in whose page the user closes: the app's own binding forgets the client's session when
+// asked to, and its page is closed unanswered.
+class ClosedSinaPage : public PartnerAccountBinding {
+ public:
+  explicit ClosedSinaPage(std::shared_ptr<PartnerAccountBinding> real) : real_(std::move(real)) {}
+  void logIn(kit::ViewController&, std::function<void(const PartnerSession&)>, PartnerLogInFailed failed,
+             std::function<void()>) override {
+    if (failed) failed({.cancelled = true});
+  }
+  bool logOut() override { return real_ ? real_->logOut() : true; }
+
+ private:
+  std::shared_ptr<PartnerAccountBinding> real_;
+};
+
+// The accounts' files under each fault, crossed with what the user does to the accounts under it
+// (unbind each network on the phone and on the tablet, switch one off on the share screen, log out
+// of the community or log in to it, start a partner log-in and close its page, an expiry told),
+// then the fault undone and the accounts' database lost as well: every account is what the user
+// last chose, as the app took it (a change the app refused was told, and left the account as it
+// was), and a share to the networks the share screen picks reaches only those the user chose,
+// counted at the stand-ins. An action the screen does not offer under the fault (the account shown
+// unbound, so its row logs in) is not made.
+class AccountActionsUnderFaultsTest : public AccountFilesFaultsTest {
+ protected:
+  // The user's last choice of a network, as the app took it.
+  struct Choice {
+    bool bound = true;
+    bool sharing = true;
+  };
+
+  void act(const Step& step);
+  // The row's state on 分享设置 after the unbinding the user confirmed there, or on the tablet's panel.
+  std::string unbindOnPhone(const Network& network);
+  std::string unbindOnTablet(const Network& network);
+
+  std::map<std::string, Choice> chosen_;
+  bool refusalTold_ = false;
+};
+
+std::string AccountActionsUnderFaultsTest::unbindOnPhone(const Network& network) {
+  dismissOverlays();
+  ShareViewController* screen = openShareSettings(*delegate);
+  if (!screen) {
+    ADD_FAILURE() << "分享设置 did not open";
+    return "";
+  }
+  dismissOverlays();  // the notice the first accounts screen of a launch may give, read
+  const int row = shareSettingsRow(network.key);
+  if (shownState(*screen, row) != "已绑定") return "";  // the row logs in: no unbinding offered
+  kit::AlertView::queueAnswer(1);  // 确定
+  kit::TableViewCell* cell = screen->tableView().cellForRow({0, row});
+  EXPECT_TRUE(cell && kit::simulate::tap(*cell)) << network.key;
+  // The question is answered, and a refusal's alert may follow it.
+  EXPECT_TRUE(testsupport::spinUntil([] { return !questionShown(); })) << "the question stayed";
+  kit::processEvents();
+  kit::simulate::layoutAll();
+  return shownState(*screen, row);
+}
+
+std::string AccountActionsUnderFaultsTest::unbindOnTablet(const Network& network) {
+  dismissOverlays();
+  auto window = std::make_shared<kit::Window>();
+  window->makeKeyAndVisible();
+  auto panel = std::make_shared<MoreViewController_iPad>();
+  auto nav = std::make_shared<kit::NavigationController>(panel);
+  window->setRootViewController(nav);
+  kit::simulate::layoutAll();
+  const int row = shareSettingsRow(network.key);
+  const auto state = [&] {
+    kit::simulate::layoutAll();
+    kit::TableViewCell* cell = panel->tableView().cellForRow({0, row});
+    auto* label = cell ? dynamic_cast<kit::Label*>(cell->contentView().viewWithTag(3)) : nullptr;
+    return label ? label->text() : std::string("<no row>");
+  };
+  std::string after;
+  if (state() == "已绑定") {
+    kit::AlertView::queueAnswer(1);  // 确定
+    kit::TableViewCell* cell = panel->tableView().cellForRow({0, row});
+    EXPECT_TRUE(cell && kit::simulate::tap(*cell)) << network.key;
+    EXPECT_TRUE(testsupport::spinUntil([] { return !questionShown(); })) << "the question stayed";
+    kit::processEvents();
+    after = state();
+  }
+  window->setRootViewController(nullptr);
+  return after;
+}
+
+void AccountActionsUnderFaultsTest::act(const Step& step) {
+  dismissOverlays();  // what the step before told, read
+  const Network& network = networkNamed(step.network);
+  Choice& choice = chosen_[network.key];
+  const std::size_t refusalsBefore = alertsTitled(share::kAccountNotSavedTitle).size();
+  // An unbinding the screen showed done is the user's choice; one refused leaves the account bound
+  // and is told.
+  const auto unbound = [&](const std::string& after) {
+    if (after.empty()) return;  // not offered
+    if (after == "未绑定") {
+      choice.bound = false;
+      return;
+    }
+    EXPECT_EQ(after, "已绑定") << network.key;
+    EXPECT_GT(alertsTitled(share::kAccountNotSavedTitle).size(), refusalsBefore)
+        << "the unbinding of " << network.key << " was refused and not told";
+  };
+  switch (step.act) {
+    case Act::UnbindOnPhone:
+      return unbound(unbindOnPhone(network));
+    case Act::UnbindOnTablet:
+      return unbound(unbindOnTablet(network));
+    case Act::SwitchOff: {
+      // The share screen's √ shows only on an account shown bound; its tap stores the record with
+      // sharing off (SendViewController::toggleSharing).
+      ShareInfo record = ShareInfoDao().autoLoadShareInfo(network.provider);
+      if (!record.on) return;
+      record.sharing = false;
+      if (share::saveAccount(record)) {
+        choice.sharing = false;
+      } else {
+        EXPECT_GT(alertsTitled(share::kAccountNotSavedTitle).size(), refusalsBefore) << "a refused switch-off untold";
+      }
+      return;
+    }
+    case Act::CommunityLogIn: {
+      // The same user logs in again: bound, or refused and the saved log-in kept; bound either way.
+      VanuQuickLogin login;
+      bool ended = false;
+      login.onSuccess = [&](const std::string&) { ended = true; };
+      login.onFailure = [&](VanuQuickLogin::Failure) { ended = true; };
+      login.login(standins::recipe::kSampleVanuId, standins::recipe::kSamplePassword);
+      EXPECT_TRUE(testsupport::spinUntil([&] { return ended; })) << "the community log-in never ended";
+      return;
+    }
+    case Act::LogInCancelled: {
+      ShareViewController* screen = openShareSettings(*delegate);
+      if (!screen) {
+        ADD_FAILURE() << "分享设置 did not open";
+        return;
+      }
+      auto real = PartnerAccounts::binding(PartnerAccount::Sina);
+      PartnerAccounts::setBinding(PartnerAccount::Sina, std::make_shared<ClosedSinaPage>(real));
+      PartnerAccounts::logIn(PartnerAccount::Sina, *screen, {});
+      PartnerAccounts::setBinding(PartnerAccount::Sina, real);
+      kit::processEvents();
+      return;
+    }
+    case Act::ExpiryTold: {
+      // Only a post tells an expiry, and only an account shown bound posts.
+      if (!shownBound(network)) return;
+      share::expiry::unbindQZone();
+      // Ended, or (the store refused it) left whole, to be told again at the next share.
+      const auto marked = accountsMarkedBound();
+      if (std::find(marked.begin(), marked.end(), network.provider) == marked.end()) choice.bound = false;
+      return;
+    }
+  }
+}
+
+TEST_P(AccountActionsUnderFaultsTest, WhatTheUserLastChoseStandsWhenTheDatabaseIsLostToo) {
+  const Kept& kept = *GetParam().kept;
+  const Fault fault = GetParam().fault;
+  ASSERT_NO_FATAL_FAILURE(seed());
+  ASSERT_NO_FATAL_FAILURE(applyFault(kept, fault));
+  if (IsSkipped()) return;
+  for (const Network& network : kNetworks) chosen_[network.key] = {};
+  {
+    std::optional<testsupport::PermissionsApply> asAUser;
+    if (fault == Fault::NoAccess || fault == Fault::OtherOwner || fault == Fault::FolderNotTheUsers)
+      asAUser.emplace();
+    ASSERT_NO_FATAL_FAILURE(expectFaultHolds(kept, fault));
+    kit::AlertView::clearShownLog();
+    relaunchAsANewProcess();
+    ASSERT_NO_FATAL_FAILURE(endTheGuideIfShown(*delegate));
+    for (const Step& step : GetParam().actions->steps) {
+      SCOPED_TRACE(std::string(nameOf(step.act)) + " " + step.network);
+      act(step);
+    }
+    endDelegate();
+  }
+  ASSERT_NO_FATAL_FAILURE(undoFault(kept, fault));
+  // The accounts' database lost as well, as a full disk's repair or a careless clean-up leaves it.
+  for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+    fs::remove(at("Documents/sqlite/shared.sqlite" + std::string(suffix)));
+
+  kit::AlertView::clearShownLog();
+  relaunchAsANewProcess();
+  const auto shown = shareSettingsAsShown();
+  std::set<std::string> picked;
+  for (const Network& network : kNetworks) {
+    const Choice& choice = chosen_.at(network.key);
+    EXPECT_EQ(shown.at(network.key), choice.bound ? "已绑定" : "未绑定") << network.key << " as the user last chose";
+    const ShareInfo account = ShareInfoDao().autoLoadShareInfo(network.provider);
+    EXPECT_EQ(account.on && account.sharing, choice.bound && choice.sharing)
+        << network.key << " picked on the share screen";
+    if (choice.bound && choice.sharing) picked.insert(network.key);
+  }
+  EXPECT_EQ(shareToEveryPickedNetwork(), picked) << "the networks one share reached";
+  endDelegate();
+}
+
+std::vector<Cell> accountActionCells() {
+  std::vector<Cell> cells;
+  for (const Kept& kept : kKept) {
+    if (!holdsAccounts(kept)) continue;
+    for (Fault fault : {Fault::Missing, Fault::ZeroBytes, Fault::Garbage, Fault::NoAccess, Fault::FolderNotTheUsers,
+                        Fault::DanglingLink})
+      for (const ActionSet& actions : kActionSets) cells.push_back({&kept, fault, &actions});
+  }
+  return cells;
+}
+
+INSTANTIATE_TEST_SUITE_P(AccountFiles, AccountActionsUnderFaultsTest, ::testing::ValuesIn(accountActionCells()),
+                         cellName);
 }  // namespace
 }  // namespace apptest

@@ -90,6 +90,13 @@ void SinaWeibo::logIn() {
   if (!ssoLoggingIn_) showAuthorizeDialog();
 }
 
+void SinaWeibo::logInAfresh() {
+  kit::CookieStore::deleteCookiesForUrl(sina::settings::openPlatformUrl.string() + "/");
+  ssoLoggingIn_ = false;
+  if (sina::settings::multitasking.boolean()) ssoLoggingIn_ = openSsoApp();
+  if (!ssoLoggingIn_) showAuthorizeDialog();
+}
+
 bool SinaWeibo::openSsoApp() {
   auto* app = kit::Application::shared();
   if (!app) return false;

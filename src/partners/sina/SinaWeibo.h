@@ -40,6 +40,10 @@ class SinaWeibo : public SinaWeiboAuthorizeViewDelegate, public SinaWeiboRequest
   static std::string callbackSchemeForKey(const std::string& appKey);
 
   void logIn();
+  // Asks the user to log in even while a session is held, which stays (and posts) until the new one
+  // replaces it: a log-in cancelled or failed leaves it as it was. The open platform's cookies go,
+  // so that the page asks rather than answers for the user.
+  void logInAfresh();
   void logOut();
   // Lets go of the log-in under way: its token exchange goes unanswered and the Sina Weibo app's
   // reply no longer counts, so no message of it follows.

@@ -133,6 +133,30 @@ class LogInRun {
   bool ended_ = false;
 };
 
+const char* providerOf(PartnerAccount account) {
+  switch (account) {
+    case PartnerAccount::Sina:
+      return "sina";
+    case PartnerAccount::TencentWeibo:
+      return "qq";
+    case PartnerAccount::QZone:
+      return "qzone";
+  }
+  return "";
+}
+
+// Whether the store was read and says the account is not bound (no row or an unbound one, and no
+// token kept); false when it says bound or cannot tell.
+bool knownUnbound(PartnerAccount account) {
+  const kit::Result<bool> bound = ShareInfoDao().storedAsBound(providerOf(account));
+  if (!bound) {
+    kit::log(kit::LogLevel::Info, "whether %s is bound cannot be told (%s): what it keeps stays",
+             PartnerAccounts::networkName(account), bound.error().describe().c_str());
+    return false;
+  }
+  return !*bound;
+}
+
 }  // namespace
 
 namespace PartnerAccounts {
@@ -183,9 +207,10 @@ void logIn(PartnerAccount account, kit::ViewController& presenter, PartnerLogInE
   }
   auto partner = binding(account);
   if (!partner) return tellNoClient(networkName(account));
-  // The Sina client answers at once with a session it still holds; a log-in from a screen asks the
-  // user afresh.
-  if (account == PartnerAccount::Sina) partner->logOut();
+  // What a Sina client keeps of an account that is known to be unbound goes before the page; while
+  // the account's files cannot be read (whether it is bound cannot be told), the session saved
+  // stays until a new one is stored, and a log-in cancelled or failed leaves it as it was.
+  if (account == PartnerAccount::Sina && knownUnbound(account)) partner->logOut();
   auto run = std::make_shared<LogInRun>(account, kit::Guarded<kit::ViewController>(&presenter), std::move(endings));
   postChanged(account);
   partner->logIn(

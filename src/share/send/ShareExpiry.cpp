@@ -14,17 +14,19 @@ namespace share::expiry {
 
 namespace {
 
-// The reset row: not bound, not shared to, no tokens (insert removes them from the keychain too).
-void resetRow(const char* provider, const char* authType = "") {
+// The reset row: not bound, not shared to, no tokens (insert takes them out of the keychain too).
+// True when stored. The share's own failure note is what the user sees of an expiry; a reset the
+// store refused (the keychain or the database not writable) leaves the account whole, its client's
+// session too, and the next share meets the refused token again and tries anew.
+bool resetRow(const char* provider, const char* authType = "") {
   ShareInfo info;
   info.provider = provider;
   info.authType = authType;
-  // The share's own failure note is what the user sees of an expiry; a reset the store refused
-  // leaves the row bound, and the next share meets the refused token again and tries anew.
-  if (!ShareInfoDao().insert(info))
-    kit::log(kit::LogLevel::Warning, "the expired %s account could not be reset", provider);
+  const bool stored = ShareInfoDao().insert(info);
+  if (!stored) kit::log(kit::LogLevel::Warning, "the expired %s account could not be reset", provider);
   // Whatever the store kept, a screen showing the account reads it again.
   kit::NotificationCenter::defaultCenter().post(kAccountExpiredNotification, std::string(provider));
+  return stored;
 }
 
 void removeDefaults(std::initializer_list<const char*> keys) {
@@ -43,27 +45,28 @@ bool isTencentExpiry(long long ret, long long errcode) {
 
 bool isQZoneExpiry(long long ret) { return (ret >= 9016 && ret <= 9019) || ret == -23; }
 
+// The row first: only once it says unbound do the clients forget their sessions.
 void unbindSina(SinaWeibo* client) {
+  if (!resetRow("sina", "oauth")) return;
   removeDefaults({"sina-weibo-oauth-expireTime"});
   SinaWeiboAuthStore::clear();
   if (client) client->removeAuthData();
-  resetRow("sina", "oauth");
 }
 
 void unbindTencent(TCWBEngine& engine) {
+  if (!resetRow("qq")) return;
   removeDefaults({"qq-expireTime"});
   engine.deleteAuthorizeDataInKeychain();
-  resetRow("qq");
 }
 
 void unbindQZone() {
+  if (!resetRow("qzone")) return;
   TencentOAuthStore::clear();  // token, expiry, open id and local app id
-  resetRow("qzone");
 }
 
 void endVanuLogin() {
+  if (!resetRow("vanu")) return;
   VanuUtils::clearUserLoginData();
-  resetRow("vanu");
 }
 
 }  // namespace share::expiry

@@ -3,7 +3,9 @@
 // unbinding that follows, which leaves nothing of the account behind (the account row reset, the
 // expiry key and every stored credential removed) so that the next share asks for a log-in. Each
 // unbinding is announced, so that a screen showing the account (the share screen that sent the
-// post) shows it unbound at once. Main thread.
+// post) shows it unbound at once. The row goes first: an unbinding the store refuses (the keychain
+// or the accounts' database not writable) leaves the account whole, its client's session too, and
+// the next share meets the expiry again. Main thread.
 
 class SinaWeibo;
 class TCWBEngine;

@@ -37,7 +37,9 @@ void SinaAccountBinding::logIn(kit::ViewController&, std::function<void(const Pa
   pending_ = {std::move(succeeded), std::move(failed), std::move(expired)};
   client->setDelegate(this);
   // The client shows its dialog on the key window (or opens the partner's app), not over a screen.
-  client->logIn();
+  // A log-in from a screen asks the user afresh; the session held meanwhile stays until the new one
+  // is stored, so that a page closed unanswered costs nothing.
+  client->logInAfresh();
 }
 
 void SinaAccountBinding::abandonLogIn() {
