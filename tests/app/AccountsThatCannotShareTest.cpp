@@ -24,6 +24,7 @@
 #include "kit/Files.h"
 #include "kit/Paths.h"
 #include "kit/UserDefaults.h"
+#include "kit/Value.h"
 #include "net/VanuUtils.h"
 #include "partners/sina/SinaWeiboAuthStore.h"
 #include "share/UnreadableAccounts.h"
@@ -142,7 +143,19 @@ TEST_P(AccountsThatCannotShareTest, ShowUnboundSaySoAndComeBackWithTheirFile) {
   EXPECT_EQ(shownState(*screen, ShareViewController::kVanuRow), expired ? "已绑定" : "未绑定");
   EXPECT_FALSE(ShareInfoDao().autoLoadShareInfo("sina").on) << "what the share screens read";
   EXPECT_EQ(accountsMarkedBound(), c.markedBound);
-  EXPECT_EQ(keychainText(), secrets) << "no token removed";
+  // Only an expiry ends a binding, and it takes the account's token and sharing choice with it, so
+  // that no repair binds it again; every other cause removes nothing.
+  const auto before = kit::Value::fromJson(secrets);
+  ASSERT_TRUE(before && before->asDictionary());
+  kit::Dictionary left = *before->asDictionary();
+  if (expired) {
+    for (const char* key : {"lumora.share_info.token\nsina", "lumora.share_info.sharing\nsina"}) {
+      EXPECT_EQ(left.erase(key), 1u) << key;
+    }
+  }
+  const auto after = kit::Value::fromJson(keychainText());
+  ASSERT_TRUE(after);
+  EXPECT_EQ(*after, kit::Value(left)) << "the keychain's entries";
   ASSERT_TRUE(tapAlertButton("确定"));
 
   if (!expired) c.undo();
