@@ -137,7 +137,8 @@ Found<Value> UserDefaults::lookUp(const std::string& key) const {
   if (auto it = values_.find(key); it != values_.end() && (fileTells || !registered_.contains(key)))
     return std::optional(it->second);
   if (fileUnreadable_) return fail(ErrorCode::Io, "the settings file could not be read: " + key + " cannot be told");
-  if (fileSetAside_) return fail(ErrorCode::Io, "the settings file was set aside as damaged: " + key + " cannot be told");
+  if (fileSetAside_)
+    return fail(ErrorCode::Io, "the settings file was set aside as damaged: " + key + " cannot be told");
   return std::optional<Value>();
 }
 

@@ -98,11 +98,11 @@ class UserDefaults {
   bool saveScheduled_ = false;
   // The file exists but could not be read: it is never written over (only a damaged one is set aside).
   bool fileUnreadable_ = false;
-  bool fileSetAside_ = false;   // the file was damaged and set aside at load
+  bool fileSetAside_ = false;         // the file was damaged and set aside at load
   std::set<std::string> registered_;  // keys holding a registered default, neither read nor set since
-  bool choiceUnsaved_ = false;  // a setChoice not yet written
-  bool toldNotSaved_ = false;   // onChangeNotSaved has been called for this launch's set
-  LifeGuard guard_;             // the scheduled save is dropped with the object
+  bool choiceUnsaved_ = false;        // a setChoice not yet written
+  bool toldNotSaved_ = false;         // onChangeNotSaved has been called for this launch's set
+  LifeGuard guard_;                   // the scheduled save is dropped with the object
 };
 
 }  // namespace kit

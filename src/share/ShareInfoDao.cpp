@@ -103,8 +103,8 @@ struct Notes {
   std::filesystem::path database;
   ShareInfoDao::Notices noted;
   std::set<std::string> given;
-  bool storeGiven = false;     // the accounts' store unopened, told this launch
-  bool rowsLostGiven = false;  // its rows lost and not written again, told this launch
+  bool storeGiven = false;        // the accounts' store unopened, told this launch
+  bool rowsLostGiven = false;     // its rows lost and not written again, told this launch
   bool choicesLostGiven = false;  // rows written again without their sharing choice, told this launch
 };
 Notes& notes() {

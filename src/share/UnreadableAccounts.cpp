@@ -61,7 +61,8 @@ bool anyExpired(const ShareInfoDao::Notices& notices) {
 // file that kept it from doing so.
 std::string lostRowsLine(const std::string& file) {
   if (file == ShareInfoDao::kBothAccountFilesLost)
-    return "钥匙串文件 keychain.json 和分享账号文件 shared.sqlite 都已丢失，各账号暂时显示为未绑定；放回这两个文件后无需重新绑定，"
+    return "钥匙串文件 keychain.json 和分享账号文件 shared.sqlite "
+           "都已丢失，各账号暂时显示为未绑定；放回这两个文件后无需重新绑定，"
            "否则请重新绑定";
   if (file == "shared.sqlite")
     return "分享账号文件 shared.sqlite 中没有账号记录，且无法写入，各账号暂时显示为未绑定；文件可以写入后无需重新绑定";
@@ -110,8 +111,8 @@ bool tellUnreadableAccounts() {
   kit::log(kit::LogLevel::Warning, "share accounts that cannot share are told: %s%s%s", providers.c_str(),
            userDbUnopened ? " (shared.sqlite unopened)" : "", lostRowsFile.empty() ? "" : " (shared.sqlite rows lost)");
   const char* title = anyExpired(notices) ? kAccountsUnreadableTitle : kAccountsCannotShareNowTitle;
-  auto alert =
-      kit::AlertView::make(title, accountsNoticeMessage(notices, userDbUnopened, lostRowsFile, choicesLost), nullptr, "确定");
+  auto alert = kit::AlertView::make(title, accountsNoticeMessage(notices, userDbUnopened, lostRowsFile, choicesLost),
+                                    nullptr, "确定");
   // Kept until seen: a launch that ends with the alert up tells it again at the next.
   alert->onClick = [notices](kit::AlertView&, int) { ShareInfoDao::forgetToldAccounts(notices); };
   alert->show();

@@ -1381,15 +1381,14 @@ INSTANTIATE_TEST_SUITE_P(AccountsDatabase, LogInWhileAccountsUnreadableTest,
                                            Cell{&keptNamed("ShareInfo"), Fault::DanglingLink}),
                          cellName);
 
-
 // What the user does to one network under a fault, each as its screen does it.
 enum class Act {
-  UnbindOnPhone,        // 分享设置: the row tapped, 确定 (the community's row logs it out)
-  UnbindOnTablet,       // the tablet's 更多 panel: the row tapped, 确定
-  SwitchOff,            // the share screen: the network's √ tapped off (its store write, as the screen makes it)
-  CommunityLogIn,       // the composer's community log-in with the saved user's name and password
-  LogInCancelled,       // a partner log-in started (PartnerAccounts::logIn) and its page closed
-  ExpiryTold,           // a post's reply said the token expired (ShareReplies' unbinding)
+  UnbindOnPhone,   // 分享设置: the row tapped, 确定 (the community's row logs it out)
+  UnbindOnTablet,  // the tablet's 更多 panel: the row tapped, 确定
+  SwitchOff,       // the share screen: the network's √ tapped off (its store write, as the screen makes it)
+  CommunityLogIn,  // the composer's community log-in with the saved user's name and password
+  LogInCancelled,  // a partner log-in started (PartnerAccounts::logIn) and its page closed
+  ExpiryTold,      // a post's reply said the token expired (ShareReplies' unbinding)
 };
 
 const char* nameOf(Act act) {
@@ -1453,7 +1452,8 @@ int shareSettingsRow(std::string_view key) {
 // Whether the question before an unbinding is up (on either idiom).
 bool questionShown() {
   for (const auto* alert : kit::AlertView::visibleAlerts())
-    if (alert->title() == ShareViewController::kUnbindQuestion || alert->title() == MoreViewController_iPad::kUnbindQuestion)
+    if (alert->title() == ShareViewController::kUnbindQuestion ||
+        alert->title() == MoreViewController_iPad::kUnbindQuestion)
       return true;
   return false;
 }
@@ -1508,7 +1508,7 @@ std::string AccountActionsUnderFaultsTest::unbindOnPhone(const Network& network)
   dismissOverlays();  // the notice the first accounts screen of a launch may give, read
   const int row = shareSettingsRow(network.key);
   if (shownState(*screen, row) != "已绑定") return "";  // the row logs in: no unbinding offered
-  kit::AlertView::queueAnswer(1);  // 确定
+  kit::AlertView::queueAnswer(1);                       // 确定
   kit::TableViewCell* cell = screen->tableView().cellForRow({0, row});
   EXPECT_TRUE(cell && kit::simulate::tap(*cell)) << network.key;
   // The question is answered, and a refusal's alert may follow it.
@@ -1625,8 +1625,7 @@ TEST_P(AccountActionsUnderFaultsTest, WhatTheUserLastChoseStandsWhenTheDatabaseI
   for (const Network& network : kNetworks) chosen_[network.key] = {};
   {
     std::optional<testsupport::PermissionsApply> asAUser;
-    if (fault == Fault::NoAccess || fault == Fault::OtherOwner || fault == Fault::FolderNotTheUsers)
-      asAUser.emplace();
+    if (fault == Fault::NoAccess || fault == Fault::OtherOwner || fault == Fault::FolderNotTheUsers) asAUser.emplace();
     ASSERT_NO_FATAL_FAILURE(expectFaultHolds(kept, fault));
     kit::AlertView::clearShownLog();
     relaunchAsANewProcess();
